@@ -1,0 +1,3 @@
+#include "shell/KelvoniLexApp.h"
+
+wxIMPLEMENT_APP(KelvoniLexApp);

@@ -1,0 +1,32 @@
+# Precompiled headers: the standard library and the wx headers that a target
+# family needs. wx/wx.h alone costs seconds per translation unit.
+set(QUARN_PCH_STD <string> <vector> <map> <set> <memory> <functional> <algorithm>
+    <cstdint> <cstdio> <cstring> <cwchar> <mutex> <thread> <atomic>)
+set(QUARN_PCH_WX <wx/wxprec.h> <wx/string.h> <wx/window.h> <wx/frame.h>
+    <wx/sizer.h> <wx/button.h> <wx/stattext.h> <wx/textctrl.h> <wx/app.h>
+    <wx/log.h> <wx/msgdlg.h>)
+
+function(quarn_pch target)
+  target_precompile_headers(${target} PRIVATE ${QUARN_PCH_STD} ${QUARN_PCH_WX})
+endfunction()
+
+# Sources of a folder, found by name so that adding a file needs no edit here.
+function(quarn_glob_sources out dir)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  set(${out} ${_src} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest executable per test folder, discovered by CTest.
+function(quarn_add_test_folder name dir)
+  quarn_glob_sources(_src ${dir})
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${name} ${_src})
+  target_link_libraries(${name} PRIVATE quarn_testmain ${ARGN})
+  quarn_pch(${name})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${QUARN_BIN_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)
+endfunction()

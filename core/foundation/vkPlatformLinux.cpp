@@ -1,0 +1,33 @@
+#include "foundation/vkPlatformLinux.h"
+
+#include "foundation/vkUtils.h"
+
+#include <cstdlib>
+
+namespace
+{
+std::wstring tEnvFolder(const char* sName)
+{
+    const char* s = std::getenv(sName);
+    return (s && *s) ? tFromUTF8(s) : std::wstring();
+}
+}
+
+std::wstring tPlatformHomeFolder()
+{
+    std::wstring s = tEnvFolder("HOME");
+    return s.empty() ? std::wstring(L"/tmp") : s;
+}
+
+std::wstring tPlatformLogsFolder(const std::wstring& sAppName)
+{
+    std::wstring s = tEnvFolder("XDG_STATE_HOME");
+    if (s.empty())
+        s = tPlatformHomeFolder() + L"/.local/state";
+    return s + L"/" + sAppName;
+}
+
+std::wstring tPlatformLogFile(const std::wstring& sAppName, const std::wstring& sExecutableName)
+{
+    return tPlatformLogsFolder(sAppName) + L"/" + sExecutableName + L".log";
+}

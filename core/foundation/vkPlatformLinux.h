@@ -1,0 +1,12 @@
+// Where this platform keeps the user's files. Every folder the system uses is
+// decided here, so the rest of the code never spells a platform path.
+#pragma once
+
+#include <string>
+
+// The user's home folder ($HOME).
+std::wstring tPlatformHomeFolder();
+// Logs and error logs: $XDG_STATE_HOME (default ~/.local/state) / app name.
+std::wstring tPlatformLogsFolder(const std::wstring& sAppName);
+// The log file of this process: the logs folder / executable name + ".log".
+std::wstring tPlatformLogFile(const std::wstring& sAppName, const std::wstring& sExecutableName);

@@ -1,0 +1,81 @@
+// Test main: gives each test process its own HOME and XDG folders, the
+// process locale, and a running wx GUI when a display is there.
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <clocale>
+#include <filesystem>
+#include <cstdlib>
+#include <string>
+
+namespace qtest
+{
+extern std::string g_sTempRoot;
+extern bool g_bHaveGui;
+}
+
+namespace
+{
+class tcTestApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+void tSetupFolders()
+{
+    char sTemplate[] = "/tmp/quarn-test-XXXXXX";
+    const char* sRoot = mkdtemp(sTemplate);
+    qtest::g_sTempRoot = sRoot ? sRoot : "/tmp";
+    const std::string& r = qtest::g_sTempRoot;
+    setenv("HOME", r.c_str(), 1);
+    setenv("XDG_STATE_HOME", (r + "/.local/state").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (r + "/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (r + "/.local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (r + "/.cache").c_str(), 1);
+}
+}
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    tSetupFolders();
+    ::testing::InitGoogleTest(&argc, argv);
+
+    int nResult;
+    const char* sDisplay = std::getenv("DISPLAY");
+    if (sDisplay && *sDisplay)
+    {
+        wxApp::SetInstance(new tcTestApp);
+        int nArgc = 1;
+        char* apArgv[] = {argv[0], nullptr};
+        if (!wxEntryStart(nArgc, apArgv) || !wxTheApp->CallOnInit())
+        {
+            std::fprintf(stderr, "cannot start the GUI on display %s\n", sDisplay);
+            return 1;
+        }
+        qtest::g_bHaveGui = true;
+        // An active event loop lets windows and posted events behave as in
+        // the program.
+        wxEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        nResult = RUN_ALL_TESTS();
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+    else
+    {
+        wxInitializer init;
+        nResult = RUN_ALL_TESTS();
+    }
+    if (!std::getenv("QUARN_KEEP_TEST_FILES"))
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(qtest::g_sTempRoot, ec);
+    }
+    return nResult;
+}

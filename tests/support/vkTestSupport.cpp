@@ -1,0 +1,64 @@
+#include "vkTestSupport.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace qtest
+{
+std::string g_sTempRoot;
+bool g_bHaveGui = false;
+
+const std::string& TempRoot() { return g_sTempRoot; }
+
+std::string MakeTempDir(const std::string& sTag)
+{
+    static std::atomic<int> nNext{0};
+    std::string s = g_sTempRoot + "/" + sTag + "-" + std::to_string(++nNext);
+    mkdir(s.c_str(), 0700);
+    return s;
+}
+
+std::string ReadFile(const std::string& sPath)
+{
+    std::ifstream f(sPath, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& sPath, const std::string& sBytes)
+{
+    std::ofstream f(sPath, std::ios::binary | std::ios::trunc);
+    f << sBytes;
+}
+
+bool HaveGui() { return g_bHaveGui; }
+
+void PumpEvents(int nMs)
+{
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+    do
+    {
+        if (wxTheApp)
+        {
+            wxTheApp->ProcessPendingEvents();
+            if (wxEventLoopBase* pLoop = wxEventLoopBase::GetActive())
+                while (pLoop->Pending())
+                    pLoop->Dispatch();
+            else
+                wxYield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < tEnd);
+}
+}
