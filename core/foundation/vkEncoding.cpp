@@ -1,0 +1,4 @@
+#include "foundation/vkEncoding.h"
+
+void tInitEncodingLib() {}
+void tDoneEncodingLib() {}
