@@ -111,3 +111,7 @@ void tFromUTF8Append(const char* sBytes, std::wstring& sOut)
     if (sBytes)
         tDecodeUTF8(reinterpret_cast<const unsigned char*>(sBytes), std::strlen(sBytes), sOut);
 }
+
+#include <wx/string.h>
+bool tShellExecute(const wxString&, const wxString&) { return false; }
+bool tShellExecuteW(const std::wstring&, const std::wstring&) { return false; }

@@ -1,0 +1,19 @@
+// The one way the library asks or tells the user something. On the main
+// thread with a user it shows the toolkit's dialog; off the main thread it
+// shows nothing and answers the default; in no-user-interaction mode it logs
+// "MSG:" with the kind and answers the default. Tests install an answerer.
+#pragma once
+
+#include <functional>
+#include <string>
+
+void tPromptSetNoUserInteraction(bool bNoUserInteraction);
+bool tPromptNoUserInteraction();
+
+// Style bits and answers are the toolkit's (wxYES_NO, wxICON_QUESTION, wxOK,
+// wxYES, wxNO, wxCANCEL). nDefault is the answer given without a user.
+int tPromptMessageBox(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault);
+
+// A scripted answerer replaces the dialog (tests); an empty one removes it.
+using tfPromptAnswerer = std::function<int(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault)>;
+void tPromptSetAnswerer(tfPromptAnswerer fAnswerer);
