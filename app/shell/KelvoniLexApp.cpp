@@ -1,7 +1,9 @@
 #include "shell/KelvoniLexApp.h"
 
 #include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPlatformLinux.h"
+#include "foundation/vkPrompt.h"
 
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
@@ -13,6 +15,7 @@ bool KelvoniLexApp::OnInit()
     // One process-wide character-type locale; formatting never changes it.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     SetAppName("wqTerm");
+    g_sAppName = GetAppName();
 
     for (int i = 1; i < argc; ++i)
     {
@@ -22,6 +25,7 @@ bool KelvoniLexApp::OnInit()
         else if (sArg == "--autoexit")
             m_bAutoExit = true;
     }
+    tPromptSetNoUserInteraction(m_bNoUserInteraction);
 
     wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
     std::wstring sLog = tPlatformLogFile(GetAppName().ToStdWstring(), exe.GetFullName().ToStdWstring());
