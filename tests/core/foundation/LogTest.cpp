@@ -4,6 +4,7 @@
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <regex>
@@ -377,4 +379,29 @@ TEST(LogDeathTest, ProgrammingErrorsEndTheProcess)
             OpenLog(sPath);
         },
         testing::ExitedWithCode(255), "");
+}
+
+TEST(Log, LogWindowIsPlacedByTheBottomRightOfTheTopWindow)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "no display";
+    if (vkLogWindowFrame())
+        GTEST_SKIP() << "the log window of this process exists already";
+    auto* pTop = new wxFrame(nullptr, wxID_ANY, "top", wxPoint(100, 500), wxSize(600, 400));
+    pTop->Show();
+    wxTheApp->SetTopWindow(pTop);
+    qtest::PumpEvents(100);
+    const wxPoint topPos = pTop->GetPosition();
+    const wxSize topSize = pTop->GetSize();
+
+    LoggedLines([] { vkLogVisibleWarning(L"placed"); });
+    wxFrame* pFrame = vkLogWindowFrame();
+    ASSERT_NE(pFrame, nullptr);
+    const int nWidth = std::max(200, pFrame->GetSize().GetWidth());
+    EXPECT_EQ(pFrame->GetPosition(),
+              wxPoint(topPos.x + topSize.GetWidth() + 60 - nWidth, topPos.y + topSize.GetHeight() - 320));
+
+    wxTheApp->SetTopWindow(nullptr);
+    pTop->Destroy();
+    qtest::PumpEvents(50);
 }
