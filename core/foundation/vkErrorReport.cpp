@@ -14,7 +14,6 @@
 
 namespace
 {
-const wchar_t* const kDefaultSupportAddress = L"support@kelvora.com";
 const size_t kTailChars = 1024;
 // Enough bytes for 1,024 characters in any of the file's text forms.
 const long kTailBytes = 4 * 1024 + 4;
@@ -27,7 +26,8 @@ std::mutex& tAddressLock()
 
 std::wstring& tAddress()
 {
-    static std::wstring s(kDefaultSupportAddress);
+    // Empty until the program configures one: no report leaves without it.
+    static std::wstring s;
     return s;
 }
 
@@ -118,7 +118,7 @@ std::wstring tErrorReportMailLink(const std::wstring& sSubject, const std::wstri
 void tSendErrorReport(const std::wstring& sMessage, const std::wstring& sTitle,
                       const std::wstring& sSubject, const std::wstring& sFilePath, bool bAskFirst)
 {
-    if (tPromptNoUserInteraction())
+    if (tPromptNoUserInteraction() || tGetSupportAddress().empty())
         return;
     if (bAskFirst)
     {

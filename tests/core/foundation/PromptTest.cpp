@@ -113,7 +113,12 @@ TEST_F(Prompt, ErrorReportAsksFirstWithTheCrashTextAndStopsOnNo)
         aAsked.push_back({sText, sTitle, nStyle});
         return wxNO;
     });
+    // Nothing is asked while no support address is configured.
     tSendErrorReport(L"It broke. ", L"Error", L"App - report", L"/nonexistent", true);
+    EXPECT_TRUE(aAsked.empty());
+    tSetSupportAddress(L"help@example.org");
+    tSendErrorReport(L"It broke. ", L"Error", L"App - report", L"/nonexistent", true);
+    tSetSupportAddress(L"");
     ASSERT_EQ(aAsked.size(), 1u);
     EXPECT_EQ(aAsked[0].sText.rfind(L"It broke. ", 0), 0u);
     EXPECT_NE(aAsked[0].sText.find(L"APPLICATION_CRASH_MESSAGE2"), std::wstring::npos);
@@ -151,10 +156,10 @@ TEST(ErrorReport, UTF16FilesAreReadByTheirByteOrderMark)
               L"mailto:" + tGetSupportAddress() + L"?Subject=\"S\"&Body=\"a%equals;\"");
 }
 
-TEST(ErrorReport, SupportAddressIsASettingWithADefault)
+TEST(ErrorReport, SupportAddressIsASettingEmptyByDefault)
 {
     const std::wstring sDefault = tGetSupportAddress();
-    EXPECT_NE(sDefault.find(L'@'), std::wstring::npos);
+    EXPECT_TRUE(sDefault.empty());
     tSetSupportAddress(L"help@example.org");
     EXPECT_EQ(tErrorReportMailLink(L"S", L"/none").rfind(L"mailto:help@example.org?", 0), 0u);
     tSetSupportAddress(sDefault);
