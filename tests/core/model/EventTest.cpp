@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -546,4 +547,86 @@ TEST(EventGroups, SingleSuppressionNestsWithTheGroup)
     Evt_NodeModified.Trigger(P(2), nullptr);
     EXPECT_EQ(r.aCalls, Calls({{2, 0}}));
     Evt_NodeModified.RemoveHandler(&r);
+}
+
+namespace
+{
+// During a replay, counts the same event again and triggers it once more.
+struct tsReentrant
+{
+    tcEvent* pEvent;
+    std::vector<intptr_t> aSeen;
+};
+
+void tReenter(tcEvent*, void* pContext, void* p1, void*)
+{
+    auto* s = static_cast<tsReentrant*>(pContext);
+    intptr_t n = reinterpret_cast<intptr_t>(p1);
+    s->aSeen.push_back(n);
+    if (n == 1)
+    {
+        s->pEvent->Freeze();
+        s->pEvent->Trigger(P(10), nullptr);
+        s->pEvent->Thaw();
+        s->pEvent->Suppress();
+        s->pEvent->Allow();
+    }
+}
+}
+
+TEST(Event, HandlerOfAReplayMayCountAndTriggerTheSameEvent)
+{
+    tcEvent e(L"Evt_Reentrant");
+    tsReentrant r{&e, {}};
+    e.AddHandler(&r, tReenter);
+    e.Suppress();
+    e.Allow();
+    e.Freeze();
+    e.Trigger(P(1), nullptr);
+    e.Trigger(P(2), nullptr);
+    e.Thaw();
+    // The nested trigger arrives at its own thaw, before the next replayed one.
+    EXPECT_EQ(r.aSeen, (std::vector<intptr_t>{1, 10, 2}));
+    EXPECT_EQ(e.GetFreezeCount(), 0);
+    EXPECT_EQ(e.GetSuppressCount(), 0);
+}
+
+namespace
+{
+void tTriggerAgainOnce(tcEvent* pEvent, void* pContext, void*, void*)
+{
+    auto* n = static_cast<int*>(pContext);
+    if (++*n == 1)
+        pEvent->Trigger(nullptr, P(99));
+}
+}
+
+TEST(Event, NestedTriggerRunsAtOnceAndItsSecondArgumentIsKept)
+{
+    tcEvent e(L"Evt_Nested");
+    int nCalls = 0;
+    e.AddHandler(&nCalls, tTriggerAgainOnce);
+    e.Trigger(nullptr, P(1));
+    EXPECT_EQ(nCalls, 2);
+    EXPECT_EQ(e.GetData(), P(99));
+}
+
+TEST(Event, CountingFromSeveralThreadsKeepsTheCountsExact)
+{
+    tcEvent e(L"Evt_Threads");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&e] {
+            for (int i = 0; i < 5000; ++i)
+            {
+                e.Suppress();
+                e.Freeze();
+                e.Thaw();
+                e.Allow();
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(e.GetSuppressCount(), 0);
+    EXPECT_EQ(e.GetFreezeCount(), 0);
 }
