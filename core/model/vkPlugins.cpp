@@ -12,10 +12,6 @@ namespace
 {
 bool g_bPluginEventsAlive = false;
 
-bool tSameGUID(const _tGUID& a, const _tGUID& b)
-{
-    return std::memcmp(a.aBytes, b.aBytes, sizeof(a.aBytes)) == 0;
-}
 }
 
 void tPluginEventsSetAlive(bool bAlive)
@@ -60,7 +56,7 @@ void tcPluginRegistry::UnregisterPlugin(const _tGUID& id)
 {
     tcDebugInfo debug("UnregisterPlugin");
     auto it = std::find_if(m_aPlugins.begin(), m_aPlugins.end(),
-                           [&id](const tcPlugin& p) { return tSameGUID(p.id, id); });
+                           [&id](const tcPlugin& p) { return tCmpGUID(p.id, id); });
     if (it == m_aPlugins.end())
         return;
     tcPlugin removed = *it;
@@ -71,14 +67,14 @@ void tcPluginRegistry::UnregisterPlugin(const _tGUID& id)
 
 bool tcPluginRegistry::IsPluginRegistered(const _tGUID& id) const
 {
-    return std::any_of(m_aPlugins.begin(), m_aPlugins.end(), [&id](const tcPlugin& p) { return tSameGUID(p.id, id); });
+    return std::any_of(m_aPlugins.begin(), m_aPlugins.end(), [&id](const tcPlugin& p) { return tCmpGUID(p.id, id); });
 }
 
 bool tcPluginRegistry::FindPlugin(const _tGUID& id, tcPlugin& out) const
 {
     for (const tcPlugin& p : m_aPlugins)
     {
-        if (tSameGUID(p.id, id))
+        if (tCmpGUID(p.id, id))
         {
             out = p;
             return true;
@@ -99,7 +95,7 @@ void tcPluginRegistry::InvokePlugin(const _tGUID& id, void* pData)
 {
     for (const tcPlugin& p : m_aPlugins)
     {
-        if (tSameGUID(p.id, id))
+        if (tCmpGUID(p.id, id))
         {
             // A copy: the function may unregister its own plug-in.
             tcPlugin plugin = p;

@@ -2,15 +2,11 @@
 // process-wide registry that announces every change.
 #pragma once
 
+#include "foundation/vkGUID.h"
+
 #include <wx/string.h>
 
 #include <vector>
-
-// A 16-byte identifier, bytes in storage order; all zero means none.
-struct _tGUID
-{
-    unsigned char aBytes[16];
-};
 
 class tcEvent;
 

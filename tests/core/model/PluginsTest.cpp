@@ -16,14 +16,14 @@ namespace
 _tGUID Id(unsigned char n)
 {
     _tGUID id{};
-    id.aBytes[0] = 0xA0;
-    id.aBytes[15] = n;
+    id.m_aBytes[0] = 0xA0;
+    id.m_aBytes[15] = n;
     return id;
 }
 
 bool Same(const _tGUID& a, const _tGUID& b)
 {
-    return std::memcmp(a.aBytes, b.aBytes, 16) == 0;
+    return std::memcmp(a.m_aBytes, b.m_aBytes, 16) == 0;
 }
 
 int g_nToolCalls = 0;
