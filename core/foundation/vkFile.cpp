@@ -145,10 +145,12 @@ bool tEnsureFolderTreeExists(const std::wstring& sPath)
                 return false;
         }
     }
-    std::string sGiven8 = tToUTF8(sPath);
-    if (!tFolderExists8(sGiven8))
-        tMkdir(sPath);
-    return tFolderExists8(sGiven8);
+    // The resolved path answers: the given one may hold "~" or ".." through
+    // folders that never existed.
+    std::string sCur8 = tToUTF8(sCur);
+    if (!tFolderExists8(sCur8))
+        tMkdir(sCur);
+    return tFolderExists8(sCur8);
 }
 
 bool tRmDir(wxString sPath, bool bRecursive)
