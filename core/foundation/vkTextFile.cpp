@@ -355,7 +355,7 @@ void tcTextFileLineReader::ReadLineIntoBuf(wchar_t* pOut, int nSize)
 
 tcTextFileInputStream::tcTextFileInputStream(wxInputStream& stream, int nEncoding, int nKind)
     : m_nPos(0), m_nLastRead(-1), m_pStream(&stream), m_nKind(nKind), m_nEncoding(nEncoding),
-      m_bPending(false), m_uPending(0)
+      m_bPending(false), m_uPending(0), m_bLineEndGiven(false)
 {
     if (m_nKind >= 0)
         return;
@@ -463,11 +463,19 @@ wchar_t tcTextFileInputStream::GetCharacter()
         m_nLastRead = 1;
         return m_sLine[m_nPos++];
     }
-    int nRemembered = m_nLastRead;
+    bool bFirst = m_nLastRead == -1 || m_bLineEndGiven;
+    m_bLineEndGiven = false;
     m_sLine = GetLine().ToStdWstring();
     m_nPos = 0;
-    if (nRemembered != -1 || m_sLine.empty())
+    if (!bFirst)
         return 10;
+    if (m_sLine.empty())
+    {
+        // This line feed ends the empty first line; the next line must not
+        // add another.
+        m_bLineEndGiven = true;
+        return 10;
+    }
     m_nPos = 1;
     m_nLastRead = 1;
     return m_sLine[0];

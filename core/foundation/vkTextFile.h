@@ -114,4 +114,7 @@ private:
     int m_nEncoding;
     bool m_bPending;
     uint32_t m_uPending;
+    // Set when the line feed handed out for an empty first line already
+    // ended it.
+    bool m_bLineEndGiven;
 };
