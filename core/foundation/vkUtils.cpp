@@ -4,6 +4,7 @@
 #include "foundation/vkThreads.h"
 
 #include <wx/app.h>
+#include <wx/log.h>
 #include <wx/string.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
@@ -122,6 +123,8 @@ bool tShellExecute(const wxString& sTarget, const wxString&)
     // application; elsewhere the child is started and reaped directly.
     if (wxThread::IsMain() && wxTheApp)
     {
+        // A failure is only answered, never shown.
+        wxLogNull noLog;
         const wchar_t* apArgv[] = {L"xdg-open", sTarget.wc_str(), nullptr};
         return wxExecute(apArgv, wxEXEC_ASYNC) > 0;
     }
