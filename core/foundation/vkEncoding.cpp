@@ -127,29 +127,15 @@ void tFillAliases(std::map<std::wstring, int>& m)
     m[L"ms_kanji"] = 16;
 }
 
-// Per-thread scratch buffer, created on the thread's first use and freed
-// when the thread ends.
-struct tsThreadBuffer
-{
-    tcMemBuffer* m_pBuf = nullptr;
-    ~tsThreadBuffer()
-    {
-        delete m_pBuf;
-        m_pBuf = nullptr;
-    }
-};
-
-thread_local tsThreadBuffer t_MBOutBuffer;
-thread_local tsThreadBuffer t_UTF8OutBuffer;
+// Per-thread scratch buffers for 8-bit and UTF-8 output.
+tcThreadBuffer g_MBOutBuffer(1048576);
+tcThreadBuffer g_UTF8OutBuffer(4096);
 
 // The buffer grown to at least uSize bytes; null when it cannot be had.
-char* tThreadBuffer(tsThreadBuffer& b, uint64_t uInitial, uint64_t uSize)
+char* tThreadBuffer(tcThreadBuffer& b, uint64_t uSize)
 {
-    if (!b.m_pBuf)
-        b.m_pBuf = new tcMemBuffer(uInitial < uSize ? uSize : uInitial);
-    else if (b.m_pBuf->m_uSize < uSize || !b.m_pBuf->m_pData)
-        b.m_pBuf->Realloc(uSize);
-    return reinterpret_cast<char*>(b.m_pBuf->m_pData);
+    tcMemBuffer* p = b.Get(uSize);
+    return p ? reinterpret_cast<char*>(p->m_pData) : nullptr;
 }
 
 // A character that no encoding can hold. Handing it to the converters would
@@ -223,7 +209,15 @@ int g_nLuaRingFirst = 0;
 int g_nLuaRingCount = 0;
 }
 
-void tInitEncodingLib() {}
+void tInitEncodingLib()
+{
+    // The toolkit builds its converters on first use and destroys them at
+    // exit in reverse order of that use. Building them now, before the
+    // library registers its own exit hook, keeps them alive for tLibDone.
+    (void)wxConvUTF8;
+    (void)wxConvLibc;
+    (void)wxConvLocal;
+}
 
 void tDoneEncodingLib()
 {
@@ -297,7 +291,7 @@ void tMBToWC(int nEncoding, const char* sText, wchar_t* pOut)
 const char* vkWCToMBFast(int nEncoding, const wchar_t* sText)
 {
     tcMutexRecursiveLocker lock(tEncodingLock());
-    char* pBuf = tThreadBuffer(t_MBOutBuffer, 1048576, 1);
+    char* pBuf = tThreadBuffer(g_MBOutBuffer, 1);
     if (!pBuf)
         return g_sEmpty8;
     pBuf[0] = 0;
@@ -310,7 +304,7 @@ const char* vkWCToMBFast(int nEncoding, const wchar_t* sText)
     size_t n = conv.FromWChar(nullptr, 0, sText, wxNO_LEN);
     if (n == wxCONV_FAILED || n == 0)
         return pBuf;
-    pBuf = tThreadBuffer(t_MBOutBuffer, 1048576, n);
+    pBuf = tThreadBuffer(g_MBOutBuffer, n);
     if (!pBuf)
         return g_sEmpty8;
     if (conv.FromWChar(pBuf, n, sText, wxNO_LEN) == wxCONV_FAILED)
@@ -372,7 +366,7 @@ void tWideToUTF8(const wchar_t* sText, int nLength, std::string& sOut)
     size_t n = wxConvUTF8.FromWChar(nullptr, 0, sText, nLen);
     if (n == wxCONV_FAILED)
         return;
-    char* pBuf = tThreadBuffer(t_UTF8OutBuffer, 4096, n + 1);
+    char* pBuf = tThreadBuffer(g_UTF8OutBuffer, n + 1);
     if (!pBuf)
         return;
     if (wxConvUTF8.FromWChar(pBuf, n, sText, nLen) == wxCONV_FAILED)

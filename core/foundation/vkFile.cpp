@@ -1,5 +1,7 @@
 #include "foundation/vkFile.h"
 
+#include "model/vkAppContext.h"
+
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"
@@ -405,3 +407,7 @@ int tUnmapFile(void* pAddress)
     m.erase(it);
     return munmap(pAddress, static_cast<size_t>(uSize));
 }
+
+tcBackgroundProcessingLocker::tcBackgroundProcessingLocker() { tApp()->PreventBackgroundProcess(); }
+
+tcBackgroundProcessingLocker::~tcBackgroundProcessingLocker() { tApp()->AllowBackgroundProcess(); }

@@ -48,3 +48,14 @@ void* tMapFile(const wxString& sPath, unsigned long long& uSize);
 // Unmaps an address returned by tMapFile (0 on success); any other address
 // is a fatal error.
 int tUnmapFile(void* pAddress);
+
+// tcBackgroundProcessingLocker keeps background work from starting for its
+// scope (open, save, import, close); guards nest.
+class tcBackgroundProcessingLocker
+{
+public:
+    tcBackgroundProcessingLocker();
+    ~tcBackgroundProcessingLocker();
+    tcBackgroundProcessingLocker(const tcBackgroundProcessingLocker&) = delete;
+    tcBackgroundProcessingLocker& operator=(const tcBackgroundProcessingLocker&) = delete;
+};

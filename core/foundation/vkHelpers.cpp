@@ -16,19 +16,16 @@
 
 namespace
 {
+bool tIsLengthChar(wchar_t c) { return c && std::wcschr(L"hlLqjzZt", c); }
+
 const wchar_t* const kWhitespace = L"\t\n\v\f\r\x1C\x1D\x1E\x1F ";
 
 // One 8 MiB buffer per thread, made on the thread's first formatting call and
 // freed when the thread ends. It does not grow.
 const uint64_t kFormatBufferBytes = 8388608;
+tcThreadBuffer g_FormatBuffer(kFormatBufferBytes);
 
-tcMemBuffer& tFormatBuffer()
-{
-    thread_local std::unique_ptr<tcMemBuffer> pBuffer;
-    if (!pBuffer)
-        pBuffer.reset(new tcMemBuffer(kFormatBufferBytes));
-    return *pBuffer;
-}
+tcMemBuffer* tFormatBuffer() { return g_FormatBuffer.Get(); }
 
 // Follows the C library's reading as the toolkit applies it: leading blanks,
 // an optional sign, the longest number prefix; out of range reads as 0.
@@ -61,14 +58,13 @@ double tReadDouble(const wchar_t* s)
 // buffer on overflow, so the result is judged by its return value.
 bool tFormatWide(const wchar_t* sFormat, va_list args, std::wstring& sOut)
 {
-    std::wstring sFmt(sFormat);
-    tStrReplaceW(sFmt, L"%s", L"%ls", true);
-    tStrReplaceW(sFmt, L"%S", L"%s", true);
-    tcMemBuffer& buf = tFormatBuffer();
-    if (!buf.m_pData)
+    std::wstring sFmt;
+    tAdaptWideFormat(sFormat, sFmt);
+    tcMemBuffer* pBuf = tFormatBuffer();
+    if (!pBuf)
         return false;
-    wchar_t* p = reinterpret_cast<wchar_t*>(buf.m_pData);
-    const size_t nChars = buf.m_uSize / sizeof(wchar_t);
+    wchar_t* p = reinterpret_cast<wchar_t*>(pBuf->m_pData);
+    const size_t nChars = pBuf->m_uSize / sizeof(wchar_t);
     p[0] = 0;
     int n = std::vswprintf(p, nChars, sFmt.c_str(), args);
     if (n < 0 || static_cast<size_t>(n) >= nChars)
@@ -80,16 +76,16 @@ bool tFormatWide(const wchar_t* sFormat, va_list args, std::wstring& sOut)
 // Narrow output that does not fit is cut to the buffer less its terminator.
 void tFormatNarrow(const char* sFormat, va_list args, std::string& sOut)
 {
-    tcMemBuffer& buf = tFormatBuffer();
+    tcMemBuffer* pBuf = tFormatBuffer();
     sOut.clear();
-    if (!buf.m_pData)
+    if (!pBuf)
         return;
-    char* p = reinterpret_cast<char*>(buf.m_pData);
+    char* p = reinterpret_cast<char*>(pBuf->m_pData);
     p[0] = 0;
-    int n = std::vsnprintf(p, buf.m_uSize, sFormat, args);
+    int n = std::vsnprintf(p, pBuf->m_uSize, sFormat, args);
     if (n < 0)
         return;
-    size_t nLen = static_cast<size_t>(n) < buf.m_uSize ? static_cast<size_t>(n) : buf.m_uSize - 1;
+    size_t nLen = static_cast<size_t>(n) < pBuf->m_uSize ? static_cast<size_t>(n) : pBuf->m_uSize - 1;
     sOut.assign(p, nLen);
 }
 
@@ -410,3 +406,71 @@ std::string tGetEnvString(const char* sName)
     const char* s = std::getenv(sName);
     return s ? std::string(s) : std::string();
 }
+
+void tAdaptWideFormat(const wchar_t* sFormat, std::wstring& sOut)
+{
+    const wchar_t* p = sFormat;
+    while (*p)
+    {
+        if (*p != L'%')
+        {
+            sOut += *p++;
+            continue;
+        }
+        const wchar_t* pStart = p++;
+        if (*p == L'%')
+        {
+            sOut += L"%%";
+            ++p;
+            continue;
+        }
+        auto tSkipDigits = [&p] { while (*p >= L'0' && *p <= L'9') ++p; };
+        auto tSkipArgPos = [&p, &tSkipDigits] {
+            const wchar_t* q = p;
+            tSkipDigits();
+            if (p > q && *p == L'$')
+                ++p;
+            else
+                p = q;
+        };
+        tSkipArgPos();
+        while (*p && std::wcschr(L"-+ #0'I", *p))
+            ++p;
+        if (*p == L'*')
+        {
+            ++p;
+            tSkipArgPos();
+        }
+        else
+            tSkipDigits();
+        if (*p == L'.')
+        {
+            ++p;
+            if (*p == L'*')
+            {
+                ++p;
+                tSkipArgPos();
+            }
+            else
+                tSkipDigits();
+        }
+        const wchar_t* pLength = p;
+        while (tIsLengthChar(*p))
+            ++p;
+        const bool bNoLength = p == pLength;
+        if (!*p)
+        {
+            sOut.append(pStart, p);
+            break;
+        }
+        sOut.append(pStart, p);
+        if (*p == L's' && bNoLength)
+            sOut += L"ls";
+        else if (*p == L'S' && bNoLength)
+            sOut += L's';
+        else
+            sOut += *p;
+        ++p;
+    }
+}
+

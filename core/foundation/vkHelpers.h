@@ -65,6 +65,10 @@ std::wstring tSubstr(const std::wstring& s, unsigned int uStart, unsigned int uC
 // ("%s" narrow, "%ls" wide). A null format gives an empty result (the append
 // forms leave the output unchanged). Output longer than the per-thread
 // 8 MiB buffer gives "" in the wide forms and is cut in the narrow ones.
+// Rewrites a wide format for the C library: "%s" (any flags, width or
+// precision, no length modifier) becomes "%ls", "%S" becomes "%s", and "%%"
+// stays a literal percent sign. The result is appended to sOut.
+void tAdaptWideFormat(const wchar_t* sFormat, std::wstring& sOut);
 std::wstring tStrFormat(const wchar_t* sFormat, ...);
 void tStrPrintf(std::wstring& sOut, const wchar_t* sFormat, ...);
 void tStrAppendW(std::wstring& sOut, const wchar_t* sFormat, ...);

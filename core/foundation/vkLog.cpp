@@ -4,6 +4,7 @@
 #include "foundation/vkBuildInfo.h"
 #include "foundation/vkErrorReport.h"
 #include "foundation/vkFile.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkMemory.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkThreads.h"
@@ -66,107 +67,13 @@ constexpr int kReportButtonId = 17999;
 const wchar_t kVisibleWarning[] = L"Visible warning: ";
 const wchar_t kError[] = L"ERROR:";
 
-// The format buffer lives in thread-specific data so that it is freed when
-// its thread ends, and stays valid during process exit on the main thread.
-void tFreeFormatBuffer(void* p) { delete static_cast<tcMemBuffer*>(p); }
-
-pthread_key_t tFormatBufferKey()
-{
-    static const pthread_key_t key = [] {
-        pthread_key_t k;
-        pthread_key_create(&k, tFreeFormatBuffer);
-        return k;
-    }();
-    return key;
-}
+// Each thread formats into its own buffer; see tcThreadBuffer.
+tcThreadBuffer g_FormatBuffer(kFormatBufferBytes);
 
 wchar_t* tFormatBuffer()
 {
-    pthread_key_t key = tFormatBufferKey();
-    auto* pBuffer = static_cast<tcMemBuffer*>(pthread_getspecific(key));
-    if (!pBuffer)
-    {
-        pBuffer = new tcMemBuffer(kFormatBufferBytes);
-        if (!pBuffer->m_pData)
-        {
-            delete pBuffer;
-            return nullptr;
-        }
-        pthread_setspecific(key, pBuffer);
-    }
-    return reinterpret_cast<wchar_t*>(pBuffer->m_pData);
-}
-
-bool tIsLengthChar(wchar_t c) { return c && std::wcschr(L"hlLqjzZt", c); }
-
-// Rewrites a log format for the C library: a "%s" conversion without a
-// length modifier becomes "%ls" (wide), a "%S" one becomes "%s" (narrow);
-// flags, width, precision and argument positions are kept, "%%" stays.
-void tAdaptFormat(const wchar_t* sFormat, std::wstring& sOut)
-{
-    const wchar_t* p = sFormat;
-    while (*p)
-    {
-        if (*p != L'%')
-        {
-            sOut += *p++;
-            continue;
-        }
-        const wchar_t* pStart = p++;
-        if (*p == L'%')
-        {
-            sOut += L"%%";
-            ++p;
-            continue;
-        }
-        auto tSkipDigits = [&p] { while (*p >= L'0' && *p <= L'9') ++p; };
-        auto tSkipArgPos = [&p, &tSkipDigits] {
-            const wchar_t* q = p;
-            tSkipDigits();
-            if (p > q && *p == L'$')
-                ++p;
-            else
-                p = q;
-        };
-        tSkipArgPos();
-        while (*p && std::wcschr(L"-+ #0'I", *p))
-            ++p;
-        if (*p == L'*')
-        {
-            ++p;
-            tSkipArgPos();
-        }
-        else
-            tSkipDigits();
-        if (*p == L'.')
-        {
-            ++p;
-            if (*p == L'*')
-            {
-                ++p;
-                tSkipArgPos();
-            }
-            else
-                tSkipDigits();
-        }
-        const wchar_t* pLength = p;
-        while (tIsLengthChar(*p))
-            ++p;
-        const bool bNoLength = p == pLength;
-        if (!*p)
-        {
-            sOut.append(pStart, p);
-            break;
-        }
-        sOut.append(pStart, p);
-        if (*p == L's' && bNoLength)
-            sOut += L"ls";
-        else if (*p == L'S' && bNoLength)
-            sOut += L's';
-        else
-            sOut += *p;
-        ++p;
-    }
+    tcMemBuffer* pBuffer = g_FormatBuffer.Get();
+    return pBuffer ? reinterpret_cast<wchar_t*>(pBuffer->m_pData) : nullptr;
 }
 
 // Formats into the calling thread's buffer behind sLead. Returns the buffer
@@ -179,7 +86,7 @@ wchar_t* tFormat(const wchar_t* sLead, const wchar_t* sFormat, bool bLineEnd, va
     if (!pBuffer)
         return nullptr;
     std::wstring sAdapted;
-    tAdaptFormat(sFormat, sAdapted);
+    tAdaptWideFormat(sFormat, sAdapted);
     if (bLineEnd)
         sAdapted += L'\n';
 

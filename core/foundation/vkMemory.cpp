@@ -193,3 +193,22 @@ void tcModuleManager::DestroyAll()
         delete pModule;
     m_Modules.clear();
 }
+
+namespace
+{
+void tFreeThreadBuffer(void* p) { delete static_cast<tcMemBuffer*>(p); }
+}
+
+tcMemBuffer* tcThreadBuffer::Get(uint64_t uMinSize)
+{
+    std::call_once(m_KeyOnce, [this] { pthread_key_create(&m_Key, tFreeThreadBuffer); });
+    auto* pBuffer = static_cast<tcMemBuffer*>(pthread_getspecific(m_Key));
+    if (!pBuffer)
+    {
+        pBuffer = new tcMemBuffer(m_uInitialSize > uMinSize ? m_uInitialSize : uMinSize);
+        pthread_setspecific(m_Key, pBuffer);
+    }
+    else if (pBuffer->m_uSize < uMinSize || !pBuffer->m_pData)
+        pBuffer->Realloc(uMinSize > m_uInitialSize ? uMinSize : m_uInitialSize);
+    return pBuffer->m_pData ? pBuffer : nullptr;
+}

@@ -148,3 +148,27 @@ public:
 private:
     std::vector<tcModule*> m_Modules;
 };
+
+#include <mutex>
+#include <pthread.h>
+
+// tcThreadBuffer hands each thread its own tcMemBuffer, made on the thread's
+// first use and freed when the thread ends. The main thread's buffer is
+// never freed, so exit hooks may still format and convert text; a
+// thread_local object would be destroyed before them.
+class tcThreadBuffer
+{
+public:
+    constexpr explicit tcThreadBuffer(uint64_t uInitialSize) : m_uInitialSize(uInitialSize) {}
+    tcThreadBuffer(const tcThreadBuffer&) = delete;
+    tcThreadBuffer& operator=(const tcThreadBuffer&) = delete;
+
+    // The calling thread's buffer with at least uMinSize usable bytes (its
+    // contents are lost when it grows), or null when none can be allocated.
+    tcMemBuffer* Get(uint64_t uMinSize = 0);
+
+private:
+    uint64_t m_uInitialSize;
+    std::once_flag m_KeyOnce;
+    pthread_key_t m_Key = 0;
+};

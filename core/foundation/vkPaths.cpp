@@ -1,5 +1,7 @@
 #include "foundation/vkPaths.h"
 
+#include "model/vkEvent.h"
+
 #include "foundation/vkUtils.h"
 
 #include <wx/string.h>
@@ -27,8 +29,6 @@ int32_t tsSuperuserSettings::m_nEditEventsSuspended = 0;
 
 namespace
 {
-tfEditEventsHook g_fDocLoadSuppress = nullptr;
-tfEditEventsHook g_fDocLoadAllow = nullptr;
 std::atomic<uint64_t> g_uDebugBreaks{0};
 
 bool tStat(const std::wstring& sPath, struct stat& st)
@@ -126,23 +126,17 @@ std::wstring tMakeValidFilenameW(const std::wstring& sText)
 
 const wchar_t* tcApp::GetAppName() { return g_sAppName.wc_str(); }
 
-void tSetDocLoadEventHooks(tfEditEventsHook fSuppress, tfEditEventsHook fAllow)
-{
-    g_fDocLoadSuppress = fSuppress;
-    g_fDocLoadAllow = fAllow;
-}
-
 bool tsSuperuserSettings::PushSuspendEditEvents()
 {
-    if (m_nEditEventsSuspended++ == 0 && g_fDocLoadSuppress)
-        g_fDocLoadSuppress();
+    if (m_nEditEventsSuspended++ == 0)
+        tDocLoadEventsSuppress();
     return m_nEditEventsSuspended > 0;
 }
 
 bool tsSuperuserSettings::PopSuspendEditEvents()
 {
-    if (--m_nEditEventsSuspended == 0 && g_fDocLoadAllow)
-        g_fDocLoadAllow();
+    if (--m_nEditEventsSuspended == 0)
+        tDocLoadEventsAllow();
     return m_nEditEventsSuspended > 0;
 }
 

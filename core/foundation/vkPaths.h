@@ -64,10 +64,6 @@ public:
     static const wchar_t* GetAppName();
 };
 
-// The hooks that suppress and allow the document-load event group; set by
-// the document model when it starts. Unset hooks do nothing.
-typedef void (*tfEditEventsHook)();
-void tSetDocLoadEventHooks(tfEditEventsHook fSuppress, tfEditEventsHook fAllow);
 
 // tsSuperuserSettings holds process-wide switches for developers and
 // administrators.

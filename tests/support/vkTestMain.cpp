@@ -7,7 +7,11 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <clocale>
+#include <thread>
 #include <filesystem>
 #include <cstdlib>
 #include <string>
@@ -50,6 +54,17 @@ int main(int argc, char** argv)
     const char* sDisplay = std::getenv("DISPLAY");
     if (sDisplay && *sDisplay)
     {
+        // Under a parallel test run the display may refuse a connection for
+        // a moment; wait for it before the toolkit tries once and gives up.
+        for (int i = 0; i < 50; ++i)
+        {
+            if (Display* pDisplay = XOpenDisplay(nullptr))
+            {
+                XCloseDisplay(pDisplay);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         wxApp::SetInstance(new tcTestApp);
         int nArgc = 1;
         char* apArgv[] = {argv[0], nullptr};

@@ -230,6 +230,9 @@ TEST(Files, CopyFileFailuresAreLoggedAndKeepTheOldTarget)
 
 TEST(Files, CopyFileCopiesEveryByteOfAFileAbove4GiB)
 {
+    // Writes 4 GiB to disk: run on request only.
+    if (!std::getenv("QUARN_SLOW_TESTS"))
+        GTEST_SKIP() << "set QUARN_SLOW_TESTS=1 to copy a 4 GiB file";
     std::string sDir = qtest::MakeTempDir("copy-big");
     struct statvfs vfs;
     const unsigned long long uSize = (1ULL << 32) + 12345;

@@ -1,4 +1,5 @@
 #include "foundation/vkPaths.h"
+#include "model/vkEvent.h"
 
 #include "vkTestSupport.h"
 
@@ -86,31 +87,17 @@ TEST(Paths, AppNameFollowsTheGlobal)
     g_sAppName = sOld;
 }
 
-namespace
-{
-int g_nSuppressed = 0;
-int g_nAllowed = 0;
-void tCountSuppress() { ++g_nSuppressed; }
-void tCountAllow() { ++g_nAllowed; }
-}
-
 TEST(Paths, EditEventSuspensionSuppressesOnFirstPushAndAllowsOnLastPop)
 {
-    tSetDocLoadEventHooks(tCountSuppress, tCountAllow);
-    g_nSuppressed = g_nAllowed = 0;
+    const int nBase = Evt_NodeModified.GetSuppressCount();
     EXPECT_TRUE(tsSuperuserSettings::PushSuspendEditEvents());
     EXPECT_TRUE(tsSuperuserSettings::PushSuspendEditEvents());
-    EXPECT_EQ(g_nSuppressed, 1);
+    EXPECT_EQ(Evt_NodeModified.GetSuppressCount(), nBase + 1);
     EXPECT_TRUE(tsSuperuserSettings::PopSuspendEditEvents());
-    EXPECT_EQ(g_nAllowed, 0);
+    EXPECT_EQ(Evt_NodeModified.GetSuppressCount(), nBase + 1);
     EXPECT_EQ(tsSuperuserSettings::m_nEditEventsSuspended, 1);
     EXPECT_FALSE(tsSuperuserSettings::PopSuspendEditEvents());
-    EXPECT_EQ(g_nAllowed, 1);
-    EXPECT_EQ(g_nSuppressed, 1);
-    tSetDocLoadEventHooks(nullptr, nullptr);
-    // Without hooks the depth is still counted.
-    EXPECT_TRUE(tsSuperuserSettings::PushSuspendEditEvents());
-    EXPECT_FALSE(tsSuperuserSettings::PopSuspendEditEvents());
+    EXPECT_EQ(Evt_NodeModified.GetSuppressCount(), nBase);
 }
 
 TEST(Paths, DebugBreakCountsAndReturns)

@@ -93,8 +93,9 @@ TEST(Strings, PiecesOfAString)
 TEST(Strings, WideFormatTakesWideAndNarrowStrings)
 {
     EXPECT_EQ(tStrFormat(L"%s=%S", L"k\x00E9y", "v\xC3\xA9"), L"k\x00E9y=v\x00E9");
-    // The rewrite of %s also sees the %s inside %%s.
-    EXPECT_EQ(tStrFormat(L"%%s"), L"%ls");
+    // A doubled percent sign stays literal; width and precision stay wide.
+    EXPECT_EQ(tStrFormat(L"%%s"), L"%s");
+    EXPECT_EQ(tStrFormat(L"[%-4s|%.2s]", L"ab", L"xyz"), L"[ab  |xy]");
     EXPECT_EQ(tStrFormat(L"%d-%04x", 7, 255), L"7-00ff");
     EXPECT_EQ(tStrFormat(nullptr), L"");
 

@@ -1,3 +1,4 @@
+#include "foundation/vkFile.h"
 #include "model/vkAppContext.h"
 
 #include "foundation/vkPrompt.h"
@@ -161,4 +162,18 @@ TEST(AppContext, SetLastActivityStoresNow)
     wxDateTime before = wxDateTime::Now();
     app.SetLastActivity();
     EXPECT_FALSE(app.GetLastActivity().IsEarlierThan(before));
+}
+
+TEST(AppContext, BackgroundProcessingGuardsNest)
+{
+    ASSERT_TRUE(tApp()->CanBackgroundProcess());
+    {
+        tcBackgroundProcessingLocker outer;
+        {
+            tcBackgroundProcessingLocker inner;
+            EXPECT_FALSE(tApp()->CanBackgroundProcess());
+        }
+        EXPECT_FALSE(tApp()->CanBackgroundProcess());
+    }
+    EXPECT_TRUE(tApp()->CanBackgroundProcess());
 }
