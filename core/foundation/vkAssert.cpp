@@ -41,6 +41,8 @@ std::vector<tcAssertHandler*>& tHandlers()
 
 // Widening from windows-1252, which source file names and condition texts
 // are written in; bytes the code page leaves undefined keep their value.
+// Self-contained rather than the encoding converters, since an assertion may
+// fire inside them.
 std::wstring tWidenCP1252(const char* s)
 {
     static const wchar_t kHigh[32] = {
