@@ -8,6 +8,7 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkThreads.h"
+#include "languages/vkSortRegistry.h"
 #include "scripting/vkLua.h"
 
 #include <cstdlib>
@@ -23,12 +24,25 @@ void tLibInit()
     tInitEncodingLib();
     // The tool plug-in registry, the sort registry with its three built-in
     // plug-ins and the IO registry are created here once their classes exist.
+    // 5.-6. The sort registry and the three built-in sort plug-ins.
+    if (!g_pSortRegistry)
+    {
+        g_pSortRegistry = new tcSortRegistry;
+        tRegisterBuiltinSortPlugins(g_pSortRegistry);
+    }
     Lua_Init();
 }
 
 void tLibDone()
 {
     Lua_Done();
+    // 3. Every sort plug-in still registered goes, last registered first.
+    if (g_pSortRegistry)
+    {
+        tUnregisterAllSortPlugins(g_pSortRegistry);
+        delete g_pSortRegistry;
+        g_pSortRegistry = nullptr;
+    }
     tDoneEncodingLib();
     tcLog::Done();
     tcThreads::Done();
