@@ -18,8 +18,21 @@ size_t tReadRaw(wxInputStream* pIn, void* pDest, size_t nSize)
 {
     if (!pIn || nSize == 0)
         return 0;
-    pIn->Read(pDest, nSize);
-    return pIn->LastRead();
+    // Read into scratch space so that bytes the stream did not deliver leave
+    // the destination as it was.
+    unsigned char aTmp[4096];
+    size_t nDone = 0;
+    while (nDone < nSize)
+    {
+        size_t nWant = std::min(sizeof aTmp, nSize - nDone);
+        pIn->Read(aTmp, nWant);
+        size_t nGot = std::min(pIn->LastRead(), nWant);
+        std::memcpy(static_cast<unsigned char*>(pDest) + nDone, aTmp, nGot);
+        nDone += nGot;
+        if (nGot < nWant)
+            break;
+    }
+    return nDone;
 }
 
 void tWriteRaw(wxOutputStream* pOut, const void* pSrc, size_t nSize)
@@ -37,11 +50,13 @@ void tWriteU32(wxOutputStream* pOut, uint32_t u)
 
 // The default's little-endian image is read over, so a short read keeps the
 // default's remaining bytes, as a reader of the in-memory image would.
-uint32_t tReadU32(wxInputStream* pIn, uint32_t uDefault)
+uint32_t tReadU32(wxInputStream* pIn, uint32_t uDefault, size_t* pGot = nullptr)
 {
     unsigned char b[4] = {static_cast<unsigned char>(uDefault), static_cast<unsigned char>(uDefault >> 8),
                           static_cast<unsigned char>(uDefault >> 16), static_cast<unsigned char>(uDefault >> 24)};
-    tReadRaw(pIn, b, 4);
+    size_t nGot = tReadRaw(pIn, b, 4);
+    if (pGot)
+        *pGot = nGot;
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
@@ -91,8 +106,9 @@ enum class teCount { Negative, Zero, Eof, Ok };
 
 teCount tReadCounted(wxInputStream* pIn, uint64_t nUnitSize, int& nCount, std::vector<unsigned char>& data)
 {
-    nCount = static_cast<int>(tReadU32(pIn, 0xFFFFFFFFu));
-    if (!pIn || pIn->LastRead() != 4)
+    size_t nGot = 0;
+    nCount = static_cast<int>(tReadU32(pIn, 0xFFFFFFFFu, &nGot));
+    if (nGot != 4)
         return teCount::Eof;
     if (nCount < 0)
         return teCount::Negative;
