@@ -4,6 +4,8 @@
 
 #include <string>
 
+class wxFrame;
+
 // Full path of the log file; set by the program before vkLogInit.
 extern std::wstring g_sLogFilename;
 
@@ -26,23 +28,41 @@ public:
     static void LogStr(const std::wstring& sText, bool bAddLineEnd);
 };
 
-// Formats use %s for a wide string and %S for a narrow UTF-8 string.
+// Formats are wide C formats in which a "%s" conversion (with any flags,
+// width and precision) takes a wide string and "%S" a narrow UTF-8 string;
+// "%%" is a literal percent sign.
+
+// Opens the log file at sPath, emptying it, and writes the two start lines.
 void vkLogInit(const wchar_t* sPath);
+// Writes the shut-down line and closes the file; standard output goes on.
 void vkLogDone();
+// One formatted line.
 void vkLog(const wchar_t* sFormat, ...);
+// Formatted text without a line end; the next write continues its line.
 void vkLogN(const wchar_t* sFormat, ...);
+// One formatted line preceded by "ERROR:".
 void vkLogError(const wchar_t* sFormat, ...);
 void vkLogIndentInc();
+// Ends the process when the level is already 0.
 void vkLogIndentDec();
+// On the main thread only: shows the text in the log window and logs it
+// after "Visible warning: "; from other threads nothing happens.
 void vkLogVisibleWarning(const wchar_t* sFormat, ...);
 void vkLogVisibleWarningStr(const std::wstring& sText);
+// sText is UTF-8.
 void vkLogVisibleWarningStr(const std::string& sText);
 
-// tcLogIndentHelper writes "{" and indents the lines of its scope; "}" follows.
+// The frame of the log window, or null while no visible warning has created
+// it (or the toolkit has destroyed it).
+wxFrame* vkLogWindowFrame();
+
+// tcLogIndentHelper writes "{" and indents the lines of its scope; "}"
+// follows at the outer level when the scope ends.
 class tcLogIndentHelper
 {
 public:
     tcLogIndentHelper();
+    // A name that is not empty is written first, on the line of the "{".
     explicit tcLogIndentHelper(const char* sName);
     ~tcLogIndentHelper();
     tcLogIndentHelper(const tcLogIndentHelper&) = delete;

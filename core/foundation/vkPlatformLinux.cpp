@@ -31,3 +31,8 @@ std::wstring tPlatformLogFile(const std::wstring& sAppName, const std::wstring& 
 {
     return tPlatformLogsFolder(sAppName) + L"/" + sExecutableName + L".log";
 }
+
+std::wstring tPlatformErrorLogsFolder(const std::wstring& sAppName)
+{
+    return tPlatformLogsFolder(sAppName) + L"/Kelvora";
+}

@@ -10,3 +10,6 @@ std::wstring tPlatformHomeFolder();
 std::wstring tPlatformLogsFolder(const std::wstring& sAppName);
 // The log file of this process: the logs folder / executable name + ".log".
 std::wstring tPlatformLogFile(const std::wstring& sAppName, const std::wstring& sExecutableName);
+// Error logs (text copies of the log); the archives for the fault-report
+// sender go into its "Pending" sub-folder.
+std::wstring tPlatformErrorLogsFolder(const std::wstring& sAppName);

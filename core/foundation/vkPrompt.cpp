@@ -1,8 +1,88 @@
 #include "foundation/vkPrompt.h"
 
-// Minimal form until the prompt layer lands: always the default.
-namespace { bool g_bNoUserInteraction = false; }
+#include "foundation/vkLog.h"
+#include "foundation/vkThreads.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace
+{
+std::atomic<bool> g_bNoUserInteraction{false};
+
+std::mutex& tAnswererLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+tfPromptAnswerer& tAnswerer()
+{
+    static tfPromptAnswerer f;
+    return f;
+}
+
+const wchar_t* tKindOfStyle(long nStyle)
+{
+    if (nStyle & wxICON_WARNING)
+        return L"WARNING:";
+    if (nStyle & wxICON_ERROR)
+        return L"ERROR:";
+    if (nStyle & wxICON_QUESTION)
+        return L"QUESTION:";
+    if (nStyle & wxICON_INFORMATION)
+        return L"INFO:";
+    return L"";
+}
+
+// The dialog answers with IDs; callers expect the message-box answers.
+int tAnswerOfId(int nId, int nDefault)
+{
+    switch (nId)
+    {
+    case wxID_YES: return wxYES;
+    case wxID_NO: return wxNO;
+    case wxID_OK: return wxOK;
+    case wxID_CANCEL: return wxCANCEL;
+    default: return nDefault;
+    }
+}
+}
+
 void tPromptSetNoUserInteraction(bool b) { g_bNoUserInteraction = b; }
 bool tPromptNoUserInteraction() { return g_bNoUserInteraction; }
-int tPromptMessageBox(const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; }
-void tPromptSetAnswerer(tfPromptAnswerer) {}
+
+int tPromptMessageBox(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault)
+{
+    if (g_bNoUserInteraction)
+    {
+        vkLog(L"MSG:%s%s", tKindOfStyle(nStyle), sText.c_str());
+        return nDefault;
+    }
+    if (!tcThreads::IsMainThread())
+        return nDefault;
+    tfPromptAnswerer fAnswerer;
+    {
+        std::lock_guard<std::mutex> lock(tAnswererLock());
+        fAnswerer = tAnswerer();
+    }
+    if (fAnswerer)
+        return fAnswerer(sText, sTitle, nStyle, nDefault);
+    if (!wxTheApp || !wxTheApp->IsGUI())
+        return nDefault;
+    // The style's own default button follows the caller's default answer.
+    long nDialogStyle = nStyle;
+    if ((nStyle & wxYES_NO) && nDefault == wxNO)
+        nDialogStyle |= wxNO_DEFAULT;
+    wxMessageDialog dlg(wxTheApp->GetTopWindow(), wxString(sText), wxString(sTitle), nDialogStyle);
+    return tAnswerOfId(dlg.ShowModal(), nDefault);
+}
+
+void tPromptSetAnswerer(tfPromptAnswerer fAnswerer)
+{
+    std::lock_guard<std::mutex> lock(tAnswererLock());
+    tAnswerer() = std::move(fAnswerer);
+}

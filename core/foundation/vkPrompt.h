@@ -12,8 +12,12 @@ bool tPromptNoUserInteraction();
 
 // Style bits and answers are the toolkit's (wxYES_NO, wxICON_QUESTION, wxOK,
 // wxYES, wxNO, wxCANCEL). nDefault is the answer given without a user.
+// Without user interaction the log line is "MSG:", the kind from the icon
+// bits ("WARNING:", "ERROR:", "QUESTION:", "INFO:", nothing for none) and
+// the text.
 int tPromptMessageBox(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault);
 
 // A scripted answerer replaces the dialog (tests); an empty one removes it.
+// It is asked on the main thread only, like the dialog.
 using tfPromptAnswerer = std::function<int(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault)>;
 void tPromptSetAnswerer(tfPromptAnswerer fAnswerer);

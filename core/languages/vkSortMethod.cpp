@@ -10,6 +10,7 @@
 #include "model/vkLibInit.h"
 
 #include <wx/defs.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
@@ -96,6 +97,9 @@ bool tSaveSortPlugin(const std::wstring& sPath, tcSortMethod* pMethod, wxWindow*
     wxString sTemp = wxString(sPath) + L".tmp";
     bool bOk;
     {
+        // Failures are reported here; the stream's own log message would
+        // open a dialog of the toolkit.
+        wxLogNull noLog;
         wxFileOutputStream out(sTemp);
         bOk = out.IsOk();
         if (bOk)
@@ -127,6 +131,7 @@ tcSortMethod* tReadSortPluginFile(const std::wstring& sPath, wxWindow* pParent, 
     teSortFileResult eDummy;
     teSortFileResult& eResult = pResult ? *pResult : eDummy;
 
+    wxLogNull noLog;  // failures are reported below, not by the stream
     wxFileInputStream in(sPath);
     if (sPath.empty() || !in.IsOk())
     {

@@ -12,17 +12,6 @@ const char* const g_sSortGUIDChinesePinyin = "65CCC00626011A409C741359BD86170A";
 
 namespace
 {
-int tHexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 tcSort* tNewSortTable() { return new tcSortTable; }
 // The two Chinese sorts' classes are not in the library yet; until they are,
 // their plug-ins make a table sort so that documents naming them still open.
@@ -33,22 +22,10 @@ tcSort* tNewSortChinesePinyin() { return new tcSortTable; }
 _tGUID tSortGUIDFromHex(const char* sHex)
 {
     _tGUID id;
-    std::memset(&id, 0, sizeof id);
-    if (!sHex || std::strlen(sHex) != 32)
-        return id;
-    unsigned char aBytes[16];
-    for (int i = 0; i < 16; ++i)
-    {
-        int h = tHexValue(sHex[2 * i]), l = tHexValue(sHex[2 * i + 1]);
-        if (h < 0 || l < 0)
-            return id;
-        aBytes[i] = static_cast<unsigned char>(h * 16 + l);
-    }
-    std::memcpy(&id, aBytes, 16);
+    std::string s = sHex ? sHex : "";
+    tTryStringToGUID(id, std::wstring(s.begin(), s.end()));
     return id;
 }
-
-bool tSortGUIDsEqual(const _tGUID& a, const _tGUID& b) { return std::memcmp(&a, &b, 16) == 0; }
 
 tcSortRegistry::~tcSortRegistry()
 {
@@ -76,7 +53,7 @@ void tcSortRegistry::RegisterSortPlugin(const _tGUID& UID, const wxString& sName
 void tcSortRegistry::UnregisterSortPlugin(const _tGUID& id)
 {
     for (auto it = m_aPlugins.begin(); it != m_aPlugins.end(); ++it)
-        if (tSortGUIDsEqual(it->m_ID, id))
+        if (tGUIDsEqual(it->m_ID, id))
         {
             m_aPlugins.erase(it);
             return;
@@ -86,7 +63,7 @@ void tcSortRegistry::UnregisterSortPlugin(const _tGUID& id)
 bool tcSortRegistry::IsSortPluginRegistered(const _tGUID& id) const
 {
     for (const SSortPlugin& rec : m_aPlugins)
-        if (tSortGUIDsEqual(rec.m_ID, id))
+        if (tGUIDsEqual(rec.m_ID, id))
             return true;
     return false;
 }
@@ -94,7 +71,7 @@ bool tcSortRegistry::IsSortPluginRegistered(const _tGUID& id) const
 bool tcSortRegistry::FindSortPlugin(const _tGUID& id, SSortPlugin& out) const
 {
     for (const SSortPlugin& rec : m_aPlugins)
-        if (tSortGUIDsEqual(rec.m_ID, id))
+        if (tGUIDsEqual(rec.m_ID, id))
         {
             out = rec;
             return true;
@@ -112,7 +89,7 @@ const tcSortRegistry::SSortPlugin* tcSortRegistry::GetSortPlugin(unsigned n) con
 tcSort* tcSortRegistry::AllocateSortMethod(const _tGUID& id) const
 {
     for (const SSortPlugin& rec : m_aPlugins)
-        if (tSortGUIDsEqual(rec.m_ID, id))
+        if (tGUIDsEqual(rec.m_ID, id))
             return rec.m_pFactory ? rec.m_pFactory() : nullptr;
     return nullptr;
 }

@@ -6,21 +6,12 @@
 
 #include <vector>
 
-#ifndef QUARN_GUID_DEFINED
-#define QUARN_GUID_DEFINED
-// The system's 16-byte identifier; the bytes have no inner structure and are
-// compared and written in storage order.
-struct _tGUID
-{
-    unsigned char m_aBytes[16];
-};
-#endif
+#include "foundation/vkGUID.h"
 
 class tcSort;
 
-// The 16 bytes of a GUID from its 32-digit text form; all zero for bad text.
+// The GUID of a 32-digit text; all zero for bad text.
 _tGUID tSortGUIDFromHex(const char* sHex);
-bool tSortGUIDsEqual(const _tGUID& a, const _tGUID& b);
 
 // GUIDs of the built-in plug-ins; they are written into every document that
 // uses them and never change.

@@ -9,6 +9,10 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkThreads.h"
 #include "languages/vkSortRegistry.h"
+#include "model/vkAppContext.h"
+#include "model/vkEvent.h"
+#include "model/vkHandleMap.h"
+#include "model/vkPlugins.h"
 #include "scripting/vkLua.h"
 
 #include <cstdlib>
@@ -22,14 +26,14 @@ void tLibInit()
     tcThreads::Init();
     tcLog::Init();
     tInitEncodingLib();
-    // The tool plug-in registry, the sort registry with its three built-in
-    // plug-ins and the IO registry are created here once their classes exist.
+    g_pPluginRegistry = new tcPluginRegistry;
     // 5.-6. The sort registry and the three built-in sort plug-ins.
     if (!g_pSortRegistry)
     {
         g_pSortRegistry = new tcSortRegistry;
         tRegisterBuiltinSortPlugins(g_pSortRegistry);
     }
+    // The IO registry is created here once its class exists.
     Lua_Init();
 }
 
@@ -43,6 +47,9 @@ void tLibDone()
         delete g_pSortRegistry;
         g_pSortRegistry = nullptr;
     }
+    // Plug-ins still registered are reported by the registry's destructor.
+    delete g_pPluginRegistry;
+    g_pPluginRegistry = nullptr;
     tDoneEncodingLib();
     tcLog::Done();
     tcThreads::Done();
@@ -66,4 +73,71 @@ struct tcLibStarter
 }
 
 // 5. The document tracker, the first document events and the application
-// context follow here, then the other events and globals.
+// context.
+tcHandleMap tcDocumentManager::DocumentTracker;
+// Evt_DocumentLoaded, Evt_DirtyStateChanged and Evt_FilterChanged come here.
+tcVantorAppContext g_App;
+
+// 6. The other events and globals.
+
+// The schema events.
+tcEvent Evt_ElementChildRelationsChanged(L"Evt_ElementChildRelationsChanged", true);
+tcEvent Evt_ElementChildOrderChanged(L"Evt_ElementChildOrderChanged", true);
+tcEvent Evt_ElementChildRemoved(L"Evt_ElementChildRemoved", true);
+tcEvent Evt_ElementAttributesChanged(L"Evt_ElementAttributesChanged", true);
+tcEvent Evt_ElementAttributeDeleted(L"Evt_ElementAttributeDeleted", true);
+tcEvent Evt_ElementAttributeRenamed(L"Evt_ElementAttributeRenamed", true);
+tcEvent Evt_ElementAttributeIDChanged(L"Evt_ElementAttributeIDChanged", true);
+tcEvent Evt_ElementRenamed(L"Evt_ElementRenamed", true);
+tcEvent Evt_ElementAdded(L"Evt_ElementAdded", true);
+tcEvent Evt_ElementDeleted(L"Evt_ElementDeleted", true);
+tcEvent Evt_ElementsReordered(L"Evt_ElementsReordered", true);
+tcEvent Evt_EntityChanged(L"Evt_EntityChanged", true);
+tcEvent Evt_EntityRemoved(L"Evt_EntityRemoved", true);
+tcEvent Evt_ListAdded(L"Evt_ListAdded", true);
+tcEvent Evt_ListChanged(L"Evt_ListChanged", true);
+tcEvent Evt_ListToBeRemoved(L"Evt_ListToBeRemoved", true);
+tcEvent Evt_ListRemoved(L"Evt_ListRemoved", true);
+tcEvent Evt_ListItemRemoved(L"Evt_ListItemRemoved", true);
+tcEvent Evt_ListItemRenamed(L"Evt_ListItemRenamed", true);
+tcEvent Evt_ListOrderChanged(L"Evt_ListOrderChanged", true);
+tcEvent Evt_LabelSetAdded(L"Evt_LabelSetAdded", true);
+tcEvent Evt_LabelSetChanged(L"Evt_LabelSetChanged", true);
+tcEvent Evt_LabelSetRemoved(L"Evt_LabelSetRemoved", true);
+tcEvent Evt_LabelRemoved(L"Evt_LabelRemoved", true);
+tcEvent Evt_LabelRenamed(L"Evt_LabelRenamed", true);
+tcEvent Evt_DTDStructureHasChanged(L"Evt_DTDStructureHasChanged", true);
+
+// The node events of the document-load group, in the node module's order
+// (Evt_NodeDeleteFromDoc before them and Evt_EntryChanged after them belong
+// here too).
+tcEvent Evt_NodeModified(L"Evt_NodeModified", true);
+tcEvent Evt_NodeInserted(L"Evt_NodeInserted", true);
+tcEvent Evt_NodeRemoved(L"Evt_NodeRemoved", true);
+tcEvent Evt_NodePostRemove(L"Evt_NodePostRemove", true);
+tcEvent Evt_AttributeModified(L"Evt_AttributeModified", true);
+
+// The groups follow their members and are filled here, so that membership
+// never depends on the order in which the program starts up.
+tcEventGroup g_EvtGroupDTD(L"DTD");
+tcEventGroup g_EvtGroupDocLoad(L"DocLoad");
+namespace
+{
+struct tcEventGroupsFiller
+{
+    tcEventGroupsFiller() { tInitEventGroups(); }
+} g_EventGroupsFiller;
+}
+
+// The tool plug-in events. The registry lives until tLibDone, after these
+// are gone, so it is told when they stop existing.
+tcEvent Evt_PluginRegistered(L"Evt_PluginRegistered", true);
+tcEvent Evt_PluginUnregistered(L"Evt_PluginUnregistered", true);
+namespace
+{
+struct tcPluginEventsLifetime
+{
+    tcPluginEventsLifetime() { tPluginEventsSetAlive(true); }
+    ~tcPluginEventsLifetime() { tPluginEventsSetAlive(false); }
+} g_PluginEventsLifetime;
+}

@@ -1,6 +1,8 @@
 // The library's one Lua 5.1 state and the chunks compiled into it.
 #pragma once
 
+#include <string>
+
 struct lua_State;
 
 // The process-wide Lua state; null before Lua_Init, after Lua_Done, and when
@@ -9,3 +11,32 @@ extern lua_State* g_pLua;
 
 void Lua_Init();
 void Lua_Done();
+
+// tcLuaCompiler compiles a script once into a chunk kept in the state's
+// registry and runs it by its key as often as needed. Main thread only.
+class tcLuaCompiler
+{
+public:
+    // Compiles the script and returns the chunk's key ("wq" and a number that
+    // is never reused); on a compile error shows the message and the script
+    // as visible warnings and returns an empty key.
+    static std::string Precompile(const std::wstring& sScript);
+    // Runs the chunk with no arguments and drops its results: 0 on success,
+    // -1 for an empty key (or no state), otherwise the Lua error code after
+    // a visible warning with the message. The stack is left as it was.
+    static int ExecCompiled(const std::string& sKey);
+    // Does nothing: chunks stay in the state until it is closed.
+    static void DeleteCompiled(const std::string& sKey);
+};
+
+// tcLua holds small helpers for the one state.
+class tcLua
+{
+public:
+    // Runs a full garbage collection; the collector's result.
+    static int CollectGarbage();
+    // The number of values on the state's stack.
+    static int GetStackSize();
+    // Does nothing.
+    static void LogStack();
+};

@@ -133,7 +133,9 @@ TEST(Localisation, ShippedEnglishCatalogueHoldsTheKeysInUse)
     for (const char* sKey : {"MESSAGETITLE_ERROR", "FILE_COULD_NOT_OPEN", "FILE_COULD_NOT_SAVE",
                              "SORTMETHOD_UNKNOWN_PLUGIN", "PRIVILEGE_EDIT_DTD", "PRIVILEGE_MANAGE_USERS",
                              "PRIVILEGE_CREATE_ENTRIES", "PRIVILEGE_EDIT_ENTRIES", "PRIVILEGE_DELETE_ENTRIES",
-                             "PRIVILEGE_EXPORT", "SORTTABLE_TITLE", "DIALOG_OK", "DIALOG_CANCEL"})
+                             "PRIVILEGE_EXPORT", "SORTTABLE_TITLE", "DIALOG_OK", "DIALOG_CANCEL",
+                             "MESSAGETITLE_WARNING", "APPLICATION_CRASH_MESSAGE2"})
         EXPECT_NE(Text(e, sKey), tFromUTF8(sKey)) << sKey;
     EXPECT_NE(Text(e, "SORTMETHOD_UNKNOWN_PLUGIN").find(L"installed, so"), std::wstring::npos) << "quoted comma";
+    EXPECT_EQ(Text(e, "APPLICATION_CRASH_MESSAGE2").substr(0, 2), L"\n\n");
 }

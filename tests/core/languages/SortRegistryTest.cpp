@@ -162,7 +162,7 @@ TEST(SortMethodFile, RoundTripAndReplacingAnExistingFile)
     ASSERT_TRUE(a && b);
     EXPECT_EQ(e, SORTFILE_OK);
     EXPECT_STREQ(a->GetName(), L"Mine \U0001F600");
-    EXPECT_TRUE(tSortGUIDsEqual(a->GetID(), b->GetID()));
+    EXPECT_TRUE(tGUIDsEqual(a->GetID(), b->GetID()));
     EXPECT_EQ(a->GetSort()->Cmp(L"b", L"a"), -1);
 }
 

@@ -1,0 +1,407 @@
+#include "foundation/vkBuildInfo.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkUtils.h"
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const std::regex kPrefix("^[0-9]{8} [0-9]{2}:[0-9]{2}:[0-9]{2}\\|");
+
+std::string NewLogPath()
+{
+    return qtest::MakeTempDir("log") + "/wqTerm.log";
+}
+
+void OpenLog(const std::string& sPath)
+{
+    g_sLogFilename = tFromUTF8(sPath);
+    vkLogInit(g_sLogFilename.c_str());
+}
+
+std::vector<std::string> SplitLines(const std::string& s)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(s);
+    for (std::string sLine; std::getline(in, sLine);)
+        lines.push_back(sLine);
+    return lines;
+}
+
+// The lines written by f into a fresh log file, without the two start lines
+// and the shut-down line; each line keeps its prefix.
+std::vector<std::string> LoggedLines(const std::function<void()>& f)
+{
+    const std::string sPath = NewLogPath();
+    OpenLog(sPath);
+    f();
+    vkLogDone();
+    std::vector<std::string> lines = SplitLines(qtest::ReadFile(sPath));
+    EXPECT_GE(lines.size(), 3u);
+    if (lines.size() < 3)
+        return {};
+    return std::vector<std::string>(lines.begin() + 2, lines.end() - 1);
+}
+
+// The line without its date-and-time prefix; a line without a prefix fails.
+std::string Text(const std::string& sLine)
+{
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(sLine, m, kPrefix)) << "no prefix: " << sLine;
+    return m.empty() ? sLine : m.suffix().str();
+}
+
+std::vector<std::string> Texts(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> texts;
+    for (const std::string& s : lines)
+        texts.push_back(Text(s));
+    return texts;
+}
+
+// What f writes to standard output.
+std::string CapturedStdout(const std::function<void()>& f)
+{
+    const std::string sPath = qtest::MakeTempDir("stdout") + "/out.txt";
+    std::fflush(stdout);
+    const int nSaved = dup(STDOUT_FILENO);
+    const int nFd = open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(nFd, STDOUT_FILENO);
+    close(nFd);
+    f();
+    std::fflush(stdout);
+    dup2(nSaved, STDOUT_FILENO);
+    close(nSaved);
+    return qtest::ReadFile(sPath);
+}
+
+template <typename T> T* FindChild(wxWindow* pParent)
+{
+    for (wxWindow* pChild : pParent->GetChildren())
+        if (auto* p = wxDynamicCast(pChild, T))
+            return p;
+    return nullptr;
+}
+}
+
+TEST(Log, LineIsDateSpaceTimeBarTextAndLineFeed)
+{
+    const std::string sPath = NewLogPath();
+    OpenLog(sPath);
+    vkLog(L"hello %d", 5);
+    vkLogDone();
+    const std::string sAll = qtest::ReadFile(sPath);
+    const std::regex line("[0-9]{8} [0-9]{2}:[0-9]{2}:[0-9]{2}\\|hello 5\n");
+    std::vector<std::string> lines = SplitLines(sAll);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(std::regex_match(lines[2] + "\n", line)) << lines[2];
+    EXPECT_EQ(Text(lines[3]), "Log system shutdown.");
+    EXPECT_EQ(sAll.back(), '\n');
+    EXPECT_NE(sAll.substr(0, 3), "\xEF\xBB\xBF");
+}
+
+TEST(Log, InitEmptiesTheFileAndWritesTheTwoStartLines)
+{
+    const std::string sPath = NewLogPath();
+    qtest::WriteFile(sPath, "old contents\n");
+    OpenLog(sPath);
+    vkLogDone();
+    std::vector<std::string> lines = SplitLines(qtest::ReadFile(sPath));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(Text(lines[0]), "Log system started.");
+    EXPECT_EQ(Text(lines[1]), std::string("Quarn build date/time: ") + tGetBuildDate() + " " + tGetBuildTime());
+}
+
+TEST(Log, NothingReachesTheFileBeforeInitOrAfterDone)
+{
+    const std::string sPath = NewLogPath();
+    vkLog(L"before init");
+    OpenLog(sPath);
+    vkLogDone();
+    const std::string sClosed = qtest::ReadFile(sPath);
+    std::string sOut = CapturedStdout([] {
+        vkLog(L"after done");
+        tcLog::Log("plain after done\n");
+    });
+    EXPECT_EQ(qtest::ReadFile(sPath), sClosed);
+    EXPECT_EQ(sClosed.find("before init"), std::string::npos);
+    EXPECT_EQ(sOut, "after done\nplain after done\n");
+}
+
+TEST(Log, IndentScopeBracesStandAtTheOuterLevel)
+{
+    auto lines = Texts(LoggedLines([] {
+        {
+            tcLogIndentHelper scope;
+            vkLog(L"inner");
+            {
+                tcLogIndentHelper named("Section ");
+                vkLog(L"deeper");
+            }
+        }
+        vkLog(L"after");
+    }));
+    const std::vector<std::string> expected = {"{", "  inner", "  Section {", "    deeper", "  }", "}", "after"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(Log, ContinuedTextJoinsTheNextLine)
+{
+    auto lines = LoggedLines([] {
+        vkLogN(L"a");
+        vkLog(L"b");
+        vkLogN(L"x%d", 1);
+        vkLogN(L"y");
+        tcLog::LogStr(std::string("z"), true);
+    });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Text(lines[0]), "ab");
+    EXPECT_EQ(Text(lines[1]), "x1yz");
+}
+
+TEST(Log, EmptyTextsWriteNothingExceptAnEndedLine)
+{
+    auto lines = LoggedLines([] {
+        tcLog::Log("");
+        tcLog::Log(static_cast<const char*>(nullptr));
+        tcLog::Log(static_cast<const wchar_t*>(nullptr));
+        tcLog::Log(std::wstring());
+        tcLog::LogStr(std::string(), false);
+        vkLog(nullptr);
+        tcLog::LogStr(std::wstring(), true);
+        tcLog::LogStr(std::string(), true);
+    });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(Text(lines[0]), "");
+    EXPECT_EQ(Text(lines[1]), "");
+}
+
+TEST(Log, PlainTextsAreWrittenUnchanged)
+{
+    auto lines = LoggedLines([] {
+        tcLog::Log("narrow \xC3\xA9 %s\n");
+        tcLog::Log(L"wide \u00E9 %S\n");
+        tcLog::LogStr(std::wstring(L"str"), true);
+    });
+    const std::vector<std::string> expected = {"narrow \xC3\xA9 %s", "wide \xC3\xA9 %S", "str"};
+    EXPECT_EQ(Texts(lines), expected);
+}
+
+TEST(Log, FormatsTakeWideForLowerAndNarrowForUpperS)
+{
+    struct tsCase
+    {
+        std::function<void()> log;
+        std::string sExpected;
+    };
+    const std::vector<tsCase> cases = {
+        {[] { vkLog(L"[%s|%S]", L"w\u00EFde", "n\xC3\xA1rrow"); }, "[w\xC3\xAF" "de|n\xC3\xA1rrow]"},
+        {[] { vkLog(L"[%-5s|%5s]", L"ab", L"cd"); }, "[ab   |   cd]"},
+        {[] { vkLog(L"[%.*s]", 2, L"abcdef"); }, "[ab]"},
+        {[] { vkLog(L"[%-4S|%.2S]", "ab", "xyz"); }, "[ab  |xy]"},
+        {[] { vkLog(L"[%ls]", L"already wide"); }, "[already wide]"},
+        {[] { vkLog(L"%%s and %d%%", 5); }, "%s and 5%"},
+        {[] { vkLog(L"%%%s", L"p"); }, "%p"},
+        {[] { vkLog(L"%2$s %1$s", L"world", L"hello"); }, "hello world"},
+        {[] { vkLog(L"%c%5.1f%x", L'q', 2.25, 255u); }, "q  2.2ff"},
+        {[] { vkLogError(L"bad %s", L"thing"); }, "ERROR:bad thing"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        auto lines = LoggedLines(cases[i].log);
+        ASSERT_EQ(lines.size(), 1u) << "case " << i;
+        EXPECT_EQ(Text(lines[0]), cases[i].sExpected) << "case " << i;
+    }
+}
+
+TEST(Log, OverlongTextIsCutAtTheBufferEndAndStillEndsItsLine)
+{
+    const std::wstring sLong(3000000, L'x');
+    auto lines = LoggedLines([&] { vkLog(L"%s", sLong.c_str()); vkLog(L"next"); });
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string sCut = Text(lines[0]);
+    EXPECT_GT(sCut.size(), 2000000u);
+    EXPECT_LT(sCut.size(), sLong.size());
+    EXPECT_EQ(sCut.find_first_not_of('x'), std::string::npos);
+    EXPECT_EQ(Text(lines[1]), "next");
+}
+
+TEST(Log, StandardOutputGetsTheTextWithoutPrefixOrIndent)
+{
+    const std::string sPath = NewLogPath();
+    OpenLog(sPath);
+    std::string sOut = CapturedStdout([] {
+        vkLogIndentInc();
+        vkLog(L"echo %d", 7);
+        vkLogError(L"e");
+        vkLogN(L"par");
+        tcLog::LogStr(std::string("tial"), true);
+        vkLogIndentDec();
+    });
+    vkLogDone();
+    EXPECT_EQ(sOut, "echo 7\nERROR:e\npartial\n");
+    auto lines = SplitLines(qtest::ReadFile(sPath));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(Text(lines[2]), "  echo 7");
+    EXPECT_EQ(Text(lines[4]), "  partial");
+}
+
+TEST(Log, ThreadsEachFormatIntoTheirOwnBuffer)
+{
+    auto lines = LoggedLines([] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([t] {
+                for (int i = 0; i < 50; ++i)
+                    vkLog(L"thread %d line %d %s", t, i, L"end");
+            });
+        for (auto& th : threads)
+            th.join();
+    });
+    ASSERT_EQ(lines.size(), 200u);
+    const std::regex text("thread [0-3] line [0-9]+ end");
+    for (const std::string& s : lines)
+        EXPECT_TRUE(std::regex_match(Text(s), text)) << s;
+}
+
+TEST(Log, VisibleWarningFromAWorkerThreadDoesNothing)
+{
+    const bool bHadWindow = vkLogWindowFrame() != nullptr;
+    std::string sOut;
+    auto lines = LoggedLines([&] {
+        sOut = CapturedStdout([] {
+            std::thread([] {
+                vkLogVisibleWarning(L"from worker %d", 1);
+                vkLogVisibleWarningStr(std::wstring(L"wide"));
+                vkLogVisibleWarningStr(std::string("narrow"));
+            }).join();
+        });
+    });
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(sOut, "");
+    if (!bHadWindow)
+    {
+        EXPECT_EQ(vkLogWindowFrame(), nullptr);
+    }
+}
+
+TEST(Log, VisibleWarningOnTheMainThreadLogsAndShowsTheBareText)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "no display";
+    auto lines = LoggedLines([] {
+        vkLogVisibleWarning(L"Careful %d %S", 3, "\xC3\xA9");
+        vkLogVisibleWarningStr(std::string());
+        vkLogVisibleWarningStr(std::wstring());
+        vkLogVisibleWarningStr(std::string("utf8 \xC3\xA9"));
+    });
+    const std::vector<std::string> expected = {"Visible warning: Careful 3 \xC3\xA9", "Visible warning: utf8 \xC3\xA9"};
+    EXPECT_EQ(Texts(lines), expected);
+
+    wxFrame* pFrame = vkLogWindowFrame();
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_TRUE(pFrame->IsShown());
+    EXPECT_EQ(pFrame->GetTitle(), "Log");
+    EXPECT_EQ(pFrame->GetStatusBar(), nullptr);
+    auto* pText = FindChild<wxTextCtrl>(pFrame);
+    ASSERT_NE(pText, nullptr);
+    const wxString sShown = pText->GetValue();
+    EXPECT_NE(sShown.find(wxString::FromUTF8("Careful 3 \xC3\xA9\n")), wxString::npos) << sShown;
+    EXPECT_EQ(sShown.find("Visible warning"), wxString::npos) << sShown;
+    EXPECT_EQ(pFrame->GetSize().GetHeight(), 300);
+
+    auto* pButton = wxDynamicCast(pFrame->FindWindow(17999), wxButton);
+    ASSERT_NE(pButton, nullptr);
+    EXPECT_EQ(pButton->GetLabel(), "Send report");
+    auto* pStatic = FindChild<wxStaticText>(pFrame);
+    ASSERT_NE(pStatic, nullptr);
+    EXPECT_TRUE(pStatic->GetLabel().StartsWith("You may send a report of this logged information"));
+
+    // Closing only hides the window; the next warning shows it again.
+    qtest::PumpEvents(200);
+    pFrame->Close();
+    qtest::PumpEvents(200);
+    ASSERT_EQ(vkLogWindowFrame(), pFrame);
+    EXPECT_FALSE(pFrame->IsShown());
+    vkLogVisibleWarning(L"again");
+    EXPECT_TRUE(pFrame->IsShown());
+}
+
+TEST(Log, VisibleWarningWithoutAGuiStillReachesTheLog)
+{
+    if (qtest::HaveGui())
+        GTEST_SKIP() << "runs only without a display";
+    auto lines = LoggedLines([] { vkLogVisibleWarning(L"headless %s", L"run"); });
+    const std::vector<std::string> expected = {"Visible warning: headless run"};
+    EXPECT_EQ(Texts(lines), expected);
+    EXPECT_EQ(vkLogWindowFrame(), nullptr);
+}
+
+TEST(LogDeathTest, ProgrammingErrorsEndTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(vkLogIndentDec(), testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(
+        {
+            tcLogIndentHelper scope;
+            vkLogIndentDec();
+            vkLogIndentDec();
+        },
+        testing::ExitedWithCode(255), "");
+    const std::string sPath = NewLogPath();
+    EXPECT_EXIT(
+        {
+            OpenLog(sPath);
+            OpenLog(sPath);
+        },
+        testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(
+        {
+            tcLog::Done();
+            OpenLog(sPath);
+        },
+        testing::ExitedWithCode(255), "");
+}
+
+TEST(Log, LogWindowIsPlacedByTheBottomRightOfTheTopWindow)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "no display";
+    if (vkLogWindowFrame())
+        GTEST_SKIP() << "the log window of this process exists already";
+    auto* pTop = new wxFrame(nullptr, wxID_ANY, "top", wxPoint(100, 500), wxSize(600, 400));
+    pTop->Show();
+    wxTheApp->SetTopWindow(pTop);
+    qtest::PumpEvents(100);
+    const wxPoint topPos = pTop->GetPosition();
+    const wxSize topSize = pTop->GetSize();
+
+    LoggedLines([] { vkLogVisibleWarning(L"placed"); });
+    wxFrame* pFrame = vkLogWindowFrame();
+    ASSERT_NE(pFrame, nullptr);
+    const int nWidth = std::max(200, pFrame->GetSize().GetWidth());
+    EXPECT_EQ(pFrame->GetPosition(),
+              wxPoint(topPos.x + topSize.GetWidth() + 60 - nWidth, topPos.y + topSize.GetHeight() - 320));
+
+    wxTheApp->SetTopWindow(nullptr);
+    pTop->Destroy();
+    qtest::PumpEvents(50);
+}
