@@ -1,19 +1,340 @@
 #include "languages/vkLocalisation.h"
 
-#include <map>
-#include <string>
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkUtils.h"
+#include "languages/vkLangTextFile.h"
 
-// Minimal form until the catalogues land: every key answers its own text.
+#include <map>
+#include <memory>
+#include <vector>
+
+// Constant-initialised (constexpr constructor, null impl): no construction
+// order to respect.
 tcLocalisationEngine g_LocEngine;
+
+struct tcLocalisationEngine::tsImpl
+{
+    std::vector<tsRecord> aRecords;
+    std::map<std::string, int> Index;
+    std::vector<std::unique_ptr<tsRecord>> aUnknown;
+    std::wstring sDuplicates;
+};
+
+tcLocalisationEngine::~tcLocalisationEngine()
+{
+    delete m_pImpl;
+    m_pImpl = nullptr;
+}
+
+tcLocalisationEngine::tsImpl& tcLocalisationEngine::Impl()
+{
+    if (!m_pImpl)
+        m_pImpl = new tsImpl;
+    return *m_pImpl;
+}
+
+size_t tcLocalisationEngine::GetNumRecords() const { return m_pImpl ? m_pImpl->aRecords.size() : 0; }
+
+const tcLocalisationEngine::tsRecord* tcLocalisationEngine::GetRecord(size_t n) const
+{
+    return n < GetNumRecords() ? &m_pImpl->aRecords[n] : nullptr;
+}
+
+const std::wstring& tcLocalisationEngine::GetDuplicateReport() const
+{
+    static const std::wstring s_sEmpty;
+    return m_pImpl ? m_pImpl->sDuplicates : s_sEmpty;
+}
+
+void tcLocalisationEngine::ResetLocStrings()
+{
+    tsImpl& d = Impl();
+    for (tsRecord& r : d.aRecords)
+        r.m_sTranslation.clear();
+    d.Index.clear();
+}
+
+void tcLocalisationEngine::SetLocString(const char* sKey, const wchar_t* sText)
+{
+    tsImpl& d = Impl();
+    std::string sK = sKey ? sKey : "";
+    for (size_t i = 0; i < d.aRecords.size(); ++i)
+        if (d.aRecords[i].m_sKey == sK)
+        {
+            d.aRecords[i].m_sTranslation = sText ? sText : L"";
+            d.Index[sK] = static_cast<int>(i);
+            return;
+        }
+    AddLocString(sKey, L"", sText);
+}
+
+void tcLocalisationEngine::AddLocString(const char* sKey, const wchar_t* sEnglish, const wchar_t* sTranslation)
+{
+    tsImpl& d = Impl();
+    tsRecord r;
+    r.m_sKey = sKey ? sKey : "";
+    r.m_sKeyW = tFromUTF8(r.m_sKey);
+    r.m_sEnglish = sEnglish ? sEnglish : L"";
+    r.m_sTranslation = sTranslation ? sTranslation : L"";
+    d.aRecords.push_back(r);
+    d.Index[r.m_sKey] = static_cast<int>(d.aRecords.size() - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Catalogue files: one entry a line, fields split at commas outside double
+// quotes; inside a field backslash-quote, backslash-backslash, backslash-n and
+// backslash-t stand for a quote, a backslash, a line feed and a tab.
+
+namespace
+{
+// Pieces between commas outside quotes. A doubled quote inside quotes is one
+// quote; a piece that is a quote alone is empty; a piece that begins and ends
+// with a quote loses both.
+std::vector<std::wstring> tSplitFields(const std::wstring& s)
+{
+    std::vector<std::wstring> out;
+    if (s.empty())
+        return out;
+    std::wstring sPiece;
+    bool bQuoted = false;
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        wchar_t c = s[i];
+        if (c == L'"')
+        {
+            if (bQuoted && i + 1 < s.size() && s[i + 1] == L'"')
+            {
+                sPiece += L'"';
+                ++i;
+                continue;
+            }
+            bQuoted = !bQuoted;
+            sPiece += c;
+        }
+        else if (c == L',' && !bQuoted)
+        {
+            out.push_back(sPiece);
+            sPiece.clear();
+        }
+        else
+            sPiece += c;
+    }
+    out.push_back(sPiece);
+    for (std::wstring& p : out)
+    {
+        if (p == L"\"")
+            p.clear();
+        else if (p.size() >= 2 && p.front() == L'"' && p.back() == L'"')
+            p = p.substr(1, p.size() - 2);
+    }
+    return out;
+}
+
+std::wstring tDecodeField(const std::wstring& s)
+{
+    std::wstring sUnq;
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        sUnq += s[i];
+        if (s[i] == L'"' && i + 1 < s.size() && s[i + 1] == L'"')
+            ++i;
+    }
+    std::wstring out;
+    for (size_t i = 0; i < sUnq.size(); ++i)
+    {
+        wchar_t c = sUnq[i];
+        if (c != L'\\' || i + 1 >= sUnq.size())
+        {
+            out += c;
+            continue;
+        }
+        wchar_t n = sUnq[i + 1];
+        if (n == L'"' || n == L'\\')
+            out += n;
+        else if (n == L'n')
+            out += L'\n';
+        else if (n == L't')
+            out += L'\t';
+        else
+        {
+            out += c;
+            out += n;
+        }
+        ++i;
+    }
+    return out;
+}
+
+std::string tEncodeField(const std::wstring& s)
+{
+    std::wstring e;
+    for (wchar_t c : s)
+    {
+        if (c == L'\\')
+            e += L"\\\\";
+        else if (c == L'\t')
+            e += L"\\t";
+        else if (c == L'\n')
+            e += L"\\n";
+        else if (c == L'"')
+            e += L"\\\"";
+        else
+            e += c;
+    }
+    bool bEnclose = e.find_first_of(L"\",") != std::wstring::npos;
+    std::wstring q;
+    for (wchar_t c : e)
+    {
+        q += c;
+        if (c == L'"')
+            q += L'"';
+    }
+    if (bEnclose)
+        q = L"\"" + q + L"\"";
+    return tToUTF8(q);
+}
+}
+
+void tcLocalisationEngine::LoadLocStrings(const wchar_t* sPath, bool bBase, bool bCheckDuplicates)
+{
+    tcDebugInfo dbg("LoadLocStrings");
+    std::wstring sFile = sPath ? sPath : L"";
+    vkLog(L"LoadLocStrings(%s)", sFile.c_str());
+    tsImpl& d = Impl();
+    d.Index.clear();
+    std::vector<std::wstring> asLines;
+    if (sFile.empty() || !langfile::ReadLines(sFile, asLines))
+        return;
+
+    std::wstring sComment;
+    std::vector<std::string> asDuplicates;
+    for (const std::wstring& sLine : asLines)
+    {
+        if (!sLine.empty() && sLine[0] == L'#')
+        {
+            sComment = sLine.substr(1);
+            langfile::Trim(sComment);
+        }
+        std::vector<std::wstring> asFields = tSplitFields(sLine);
+        if (asFields.size() != 2 && asFields.size() != 3)
+            continue;
+        for (std::wstring& f : asFields)
+            f = tDecodeField(f);
+        std::string sKey = tToUTF8(asFields[0]);
+        tsRecord* pRec = nullptr;
+        for (tsRecord& r : d.aRecords)
+            if (r.m_sKey == sKey)
+            {
+                pRec = &r;
+                break;
+            }
+        if (pRec)
+        {
+            if (bCheckDuplicates)
+                asDuplicates.push_back(sKey);
+            if (asFields.size() == 2)
+                (bBase ? pRec->m_sEnglish : pRec->m_sTranslation) = asFields[1];
+            else
+            {
+                pRec->m_sEnglish = asFields[1];
+                pRec->m_sTranslation = asFields[2];
+            }
+            pRec->m_sComment = sComment;
+            continue;
+        }
+        tsRecord r;
+        r.m_sKey = sKey;
+        r.m_sKeyW = tFromUTF8(sKey);
+        if (asFields.size() == 2)
+            (bBase ? r.m_sEnglish : r.m_sTranslation) = asFields[1];
+        else
+        {
+            r.m_sEnglish = asFields[1];
+            r.m_sTranslation = asFields[2];
+        }
+        r.m_sComment = sComment;
+        d.aRecords.push_back(r);
+    }
+
+    d.sDuplicates.clear();
+    if (!asDuplicates.empty())
+    {
+        d.sDuplicates = L"Error - duplicate string keys from language catalog:\n\n";
+        for (size_t i = 0; i < asDuplicates.size() && i < 11; ++i)
+            d.sDuplicates += tFromUTF8(asDuplicates[i]) + L"\n";
+        if (asDuplicates.size() > 11)
+            d.sDuplicates += L"...";
+        vkLogError(L"%s", d.sDuplicates.c_str());
+    }
+
+    vkLog(L"LoadLocStrings:Map");
+    d.Index.clear();
+    for (size_t i = 0; i < d.aRecords.size(); ++i)
+        d.Index[d.aRecords[i].m_sKey] = static_cast<int>(i);
+    vkLog(L"LoadLocStrings:LoadDone");
+}
+
+bool tcLocalisationEngine::SaveLocStrings(const wchar_t* sPath, bool bAllColumns)
+{
+    tcDebugInfo dbg("SaveLocStrings");
+    if (!sPath || !*sPath)
+        return false;
+    vkLog(L"SaveLocStrings(%s)", sPath);
+    std::string sBody;
+    if (m_pImpl)
+        for (const tsRecord& r : m_pImpl->aRecords)
+        {
+            if (bAllColumns)
+                sBody += tEncodeField(r.m_sComment) + "," + tEncodeField(r.m_sKeyW) + "," + tEncodeField(r.m_sEnglish) +
+                         "," + tEncodeField(r.m_sTranslation) + "\n";
+            else if (!r.m_sTranslation.empty())
+                sBody += tEncodeField(r.m_sKeyW) + "," + tEncodeField(r.m_sTranslation) + "\n";
+        }
+    return langfile::WriteUTF8(sPath, sBody);
+}
 
 const wchar_t* tcLocalisationEngine::FindTranslation(const char* sKey)
 {
-    static std::map<std::string, std::wstring> s_Texts;
     if (!sKey || !*sKey)
         return L"";
-    std::wstring& s = s_Texts[sKey];
-    if (s.empty())
-        for (const char* p = sKey; *p; ++p)
-            s += static_cast<wchar_t>(static_cast<unsigned char>(*p));
-    return s.c_str();
+    tsImpl& d = Impl();
+    tsRecord* pRec = nullptr;
+    auto it = d.Index.find(sKey);
+    if (it != d.Index.end() && it->second >= 0 && static_cast<size_t>(it->second) < d.aRecords.size() &&
+        d.aRecords[it->second].m_sKey == sKey)
+        pRec = &d.aRecords[it->second];
+    else
+    {
+        if (it != d.Index.end())
+            d.Index.clear();
+        for (size_t i = 0; i < d.aRecords.size(); ++i)
+        {
+            d.Index[d.aRecords[i].m_sKey] = static_cast<int>(i);
+            if (d.aRecords[i].m_sKey == sKey)
+            {
+                pRec = &d.aRecords[i];
+                break;
+            }
+        }
+    }
+    if (pRec)
+    {
+        ++pRec->m_nCount;
+        if (m_bShowKeys)
+            return pRec->m_sKeyW.c_str();
+        if (m_bTranslationsShown && !pRec->m_sTranslation.empty())
+            return pRec->m_sTranslation.c_str();
+        return pRec->m_sEnglish.c_str();
+    }
+    std::wstring sKeyW = tFromUTF8(sKey);
+    vkLogError(L"FindTranslation:Not found:%s", sKeyW.c_str());
+    for (const auto& p : d.aUnknown)
+        if (p->m_sKey == sKey)
+            return p->m_sKeyW.c_str();
+    std::unique_ptr<tsRecord> p(new tsRecord);
+    p->m_sKey = sKey;
+    p->m_sKeyW = sKeyW;
+    d.aUnknown.push_back(std::move(p));
+    return d.aUnknown.back()->m_sKeyW.c_str();
 }

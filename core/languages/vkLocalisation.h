@@ -1,12 +1,60 @@
-// Interface texts by upper-case key.
+// The interface localisation catalogue: every text shown to a user, looked up
+// by an upper-case ASCII key, with its English base text and a translation.
 #pragma once
 
+#include <string>
+
+// tcLocalisationEngine holds catalogue records in file order; lookups never
+// fail (an unknown key yields the key itself).
 class tcLocalisationEngine
 {
 public:
-    // The text for the key, owned by the engine; the key itself when the
-    // catalogue lacks it; empty for a null or empty key.
+    // One catalogue entry.
+    struct tsRecord
+    {
+        std::string m_sKey;
+        std::wstring m_sKeyW;
+        std::wstring m_sEnglish;
+        std::wstring m_sTranslation;
+        std::wstring m_sComment;  // the last comment line before the entry
+        unsigned m_nCount = 0;    // successful lookups
+    };
+
+    // Nothing is allocated until the first use, so the process-wide engine
+    // is ready before any other static object could ask it for a text.
+    constexpr tcLocalisationEngine() = default;
+    ~tcLocalisationEngine();
+    tcLocalisationEngine(const tcLocalisationEngine&) = delete;
+    tcLocalisationEngine& operator=(const tcLocalisationEngine&) = delete;
+
+    // Clears every translation (English texts, comments and counts stay).
+    void ResetLocStrings();
+    // Sets the translation of the key's record, adding one when absent.
+    void SetLocString(const char* sKey, const wchar_t* sText);
+    // Appends a record without looking for an existing one.
+    void AddLocString(const char* sKey, const wchar_t* sEnglish, const wchar_t* sTranslation);
+    // Reads a catalogue file: with bBase two-field lines give English texts,
+    // else translations. Lines of other than two or three fields are skipped.
+    void LoadLocStrings(const wchar_t* sPath, bool bBase, bool bCheckDuplicates);
+    // Writes key,translation lines (records with a translation), or with
+    // bAllColumns comment,key,English,translation for every record.
+    bool SaveLocStrings(const wchar_t* sPath, bool bAllColumns);
+    // The text for the key, owned by the engine and valid until the records
+    // change; the key itself (kept for the engine's life) when unknown.
     const wchar_t* FindTranslation(const char* sKey);
+
+    size_t GetNumRecords() const;
+    const tsRecord* GetRecord(size_t n) const;
+    // Keys found more than once by the last load with the duplicate check.
+    const std::wstring& GetDuplicateReport() const;
+
+    bool m_bTranslationsShown = true;
+    bool m_bShowKeys = false;
+
+private:
+    struct tsImpl;
+    tsImpl& Impl();
+    tsImpl* m_pImpl = nullptr;
 };
 
 extern tcLocalisationEngine g_LocEngine;

@@ -8,6 +8,7 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkThreads.h"
+#include "languages/vkSortRegistry.h"
 #include "model/vkAppContext.h"
 #include "model/vkEvent.h"
 #include "model/vkHandleMap.h"
@@ -26,14 +27,26 @@ void tLibInit()
     tcLog::Init();
     tInitEncodingLib();
     g_pPluginRegistry = new tcPluginRegistry;
-    // The sort registry with its three built-in plug-ins and the IO registry
-    // are created here once their classes exist.
+    // 5.-6. The sort registry and the three built-in sort plug-ins.
+    if (!g_pSortRegistry)
+    {
+        g_pSortRegistry = new tcSortRegistry;
+        tRegisterBuiltinSortPlugins(g_pSortRegistry);
+    }
+    // The IO registry is created here once its class exists.
     Lua_Init();
 }
 
 void tLibDone()
 {
     Lua_Done();
+    // 3. Every sort plug-in still registered goes, last registered first.
+    if (g_pSortRegistry)
+    {
+        tUnregisterAllSortPlugins(g_pSortRegistry);
+        delete g_pSortRegistry;
+        g_pSortRegistry = nullptr;
+    }
     // Plug-ins still registered are reported by the registry's destructor.
     delete g_pPluginRegistry;
     g_pPluginRegistry = nullptr;

@@ -1,0 +1,659 @@
+#include "languages/vkSortTable.h"
+
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkStream.h"
+#include "languages/vkLangTextFile.h"
+
+#include <wx/mstream.h>
+#include <wx/stream.h>
+#include <wx/string.h>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// tcCodeTable
+
+tcCodeTable::tcCodeTable() { Clear(); }
+
+void tcCodeTable::Clear()
+{
+    m_aPage.assign(0x1100, 0);
+    m_aData.assign(256, -1);
+}
+
+void tcCodeTable::Set(uint32_t nCode, int32_t nValue)
+{
+    if (nCode >= 0x110000)
+        return;
+    uint32_t& nPage = m_aPage[nCode >> 8];
+    if (nPage == 0)
+    {
+        nPage = static_cast<uint32_t>(m_aData.size());
+        m_aData.resize(m_aData.size() + 256, -1);
+    }
+    m_aData[nPage + (nCode & 0xFF)] = nValue;
+}
+
+namespace
+{
+const int g_nMaxValues = 127;
+const int g_nMaxIgnorablePairs = 63;
+
+inline uint32_t tCode(wchar_t c) { return static_cast<uint32_t>(c); }
+
+// -1, 0 or 1 by the first differing value; the shorter list first.
+int tCmpLists(const wchar_t* pa, int na, const wchar_t* pb, int nb)
+{
+    int n = std::min(na, nb);
+    for (int i = 0; i < n; ++i)
+        if (pa[i] != pb[i])
+            return tCode(pa[i]) < tCode(pb[i]) ? -1 : 1;
+    return na < nb ? -1 : na > nb ? 1 : 0;
+}
+
+bool tStartsWith(const wchar_t* p, const std::wstring& s)
+{
+    for (size_t i = 0; i < s.size(); ++i)
+        if (p[i] != s[i])
+            return false;  // also stops at the text's end, since s holds no NUL
+    return true;
+}
+}
+
+// ---------------------------------------------------------------------------
+// Passes and their derived data
+
+bool tcSortTable::SSortTable::CheckIfUsingDigraphs() const
+{
+    for (const SLetter& l : m_aLetters)
+        if (l.m_sName.size() > 1)
+            return true;
+    return false;
+}
+
+bool tcSortTable::SSortTable::UpdateCachedInfo()
+{
+    m_sLetterInitials.clear();
+    m_asLetterChars.clear();
+    m_RankMap.clear();
+    m_LetterMap.clear();
+    for (uint32_t b = 0; b < m_aLetters.size(); ++b)
+    {
+        const SLetter& l = m_aLetters[b];
+        wchar_t cInitial = l.m_sName.empty() ? L'\0' : l.m_sName[0];
+        m_sLetterInitials += cInitial;
+        m_asLetterChars.emplace_back();
+        m_RankMap[0] = 0;
+        for (const std::wstring& e : l.m_asEntries)
+        {
+            m_asLetterChars[b] += e;
+            uint32_t c = e.empty() ? 0 : tCode(e[0]);
+            m_LetterMap[c] = tCode(cInitial);
+            m_RankMap[c] = b + 1;
+        }
+    }
+    m_nLetters = static_cast<unsigned>(m_aLetters.size());
+    m_bDigraphs = CheckIfUsingDigraphs();
+
+    m_Rank.Clear();
+    for (const auto& kv : m_RankMap)
+        m_Rank.Set(kv.first, static_cast<int32_t>(kv.second));
+    auto it0 = m_RankMap.find(0);
+    m_nRank0 = it0 == m_RankMap.end() ? 0 : static_cast<int32_t>(it0->second);
+
+    m_CandIndex.Clear();
+    m_aCandGroups.clear();
+    for (uint32_t b = 0; b < m_aLetters.size(); ++b)
+        for (const std::wstring& e : m_aLetters[b].m_asEntries)
+        {
+            if (e.empty())
+                continue;
+            int32_t g = m_CandIndex.Get(tCode(e[0]));
+            if (g < 0)
+            {
+                g = static_cast<int32_t>(m_aCandGroups.size());
+                m_aCandGroups.emplace_back();
+                m_CandIndex.Set(tCode(e[0]), g);
+            }
+            m_aCandGroups[g].push_back({b, e});
+        }
+    return m_bDigraphs;
+}
+
+void tcSortTable::UpdateCachedInfoMain()
+{
+    m_bDigraphs = false;
+    for (SSortTable& p : m_aPasses)
+        m_bDigraphs = p.UpdateCachedInfo() || m_bDigraphs;
+    if (m_aPasses.empty())
+        return;
+    std::set<uint32_t> known;
+    m_aPasses[0].m_EarlierChars.clear();
+    for (size_t k = 0; k < m_aPasses.size(); ++k)
+    {
+        SSortTable& p = m_aPasses[k];
+        if (k > 0)
+            p.m_EarlierChars = known;
+        for (const auto& kv : p.m_RankMap)
+            if (kv.first != 0)
+                known.insert(kv.first);
+        p.m_KnownChars = known;
+        p.m_Known.Clear();
+        for (uint32_t c : known)
+            p.m_Known.Set(c, 1);
+
+        p.m_PassMap.clear();
+        p.m_Pass.Clear();
+        p.m_nPass0 = 0;
+        if (k > 0)
+        {
+            for (uint32_t c : p.m_EarlierChars)
+                p.m_PassMap[c] = 0;
+            for (const auto& kv : p.m_RankMap)
+                p.m_PassMap[kv.first] = kv.second;
+            for (const auto& kv : p.m_PassMap)
+                p.m_Pass.Set(kv.first, static_cast<int32_t>(kv.second));
+            auto it0 = p.m_PassMap.find(0);
+            p.m_nPass0 = it0 == p.m_PassMap.end() ? 0 : static_cast<int32_t>(it0->second);
+        }
+
+        // Non-empty entries of the passes before this one, by first character.
+        p.m_EarlierIndex.Clear();
+        p.m_aEarlierLonger.clear();
+        for (size_t j = 0; j < k; ++j)
+            for (const SLetter& l : m_aPasses[j].m_aLetters)
+                for (const std::wstring& e : l.m_asEntries)
+                {
+                    if (e.empty())
+                        continue;
+                    uint32_t c = tCode(e[0]);
+                    int32_t v = p.m_EarlierIndex.Get(c);
+                    if (e.size() == 1)
+                    {
+                        if (v != 1)
+                            p.m_EarlierIndex.Set(c, 1);
+                        continue;
+                    }
+                    if (v == 1)
+                        continue;
+                    if (v < 0)
+                    {
+                        p.m_EarlierIndex.Set(c, static_cast<int32_t>(-2 - int32_t(p.m_aEarlierLonger.size())));
+                        p.m_aEarlierLonger.emplace_back();
+                        v = p.m_EarlierIndex.Get(c);
+                    }
+                    p.m_aEarlierLonger[-2 - v].push_back(e);
+                }
+    }
+}
+
+bool tcSortTable::CheckIfUsingDigraphs() const
+{
+    for (const SSortTable& p : m_aPasses)
+        if (p.CheckIfUsingDigraphs())
+            return true;
+    return false;
+}
+
+void InsertLetter(tcSortTable::SSortTable& pass, unsigned nPosition, const std::wstring& sName,
+                  const std::vector<std::wstring>& asEntries)
+{
+    nPosition = std::min<unsigned>(nPosition, static_cast<unsigned>(pass.m_aLetters.size()));
+    pass.m_aLetters.insert(pass.m_aLetters.begin() + nPosition, tcSortTable::SLetter{sName, asEntries});
+    pass.UpdateCachedInfo();
+}
+
+void DeleteLetter(tcSortTable::SSortTable& pass, unsigned nPosition)
+{
+    if (nPosition < pass.m_aLetters.size())
+        pass.m_aLetters.erase(pass.m_aLetters.begin() + nPosition);
+    pass.UpdateCachedInfo();
+}
+
+void SwapLetters(tcSortTable::SSortTable& pass, unsigned i, unsigned j)
+{
+    if (i < pass.m_aLetters.size() && j < pass.m_aLetters.size())
+        std::swap(pass.m_aLetters[i], pass.m_aLetters[j]);
+    pass.UpdateCachedInfo();
+}
+
+// ---------------------------------------------------------------------------
+// Comparison
+
+int tcSortTable::Cmp(const wchar_t* a, const wchar_t* b)
+{
+    if (!*a)
+        return *b ? -1 : 0;
+    if (!*b)
+        return 1;
+    if (m_aPasses.empty())
+    {
+        // No table at all (no defaults file, unreadable block): code-point order.
+        for (; *a && *a == *b; ++a, ++b)
+        {
+        }
+        return *a == *b ? 0 : tCode(*a) < tCode(*b) ? -1 : 1;
+    }
+    if (m_bDigraphs)
+        return CmpDigraph(a, b);
+
+    const SSortTable& first = m_aPasses[0];
+    const wchar_t* pa = a;
+    const wchar_t* pb = b;
+    while (*pa || *pb)
+    {
+        if (*pa == *pb)
+        {
+            ++pa;
+            ++pb;
+            continue;
+        }
+        int32_t va, vb;
+        while (*pa && (va = first.m_Rank.Get(tCode(*pa))) < 0)
+            ++pa;
+        while (*pb && (vb = first.m_Rank.Get(tCode(*pb))) < 0)
+            ++pb;
+        if (!*pa)
+            va = first.m_nRank0;
+        if (!*pb)
+            vb = first.m_nRank0;
+        if (va != vb)
+            return va < vb ? -1 : 1;
+        if (*pa)
+            ++pa;
+        if (*pb)
+            ++pb;
+    }
+
+    for (size_t k = 1; k < m_aPasses.size(); ++k)
+    {
+        const SSortTable& p = m_aPasses[k];
+        pa = a;
+        pb = b;
+        while (*pa || *pb)
+        {
+            if (*pa == *pb)
+            {
+                ++pa;
+                ++pb;
+                continue;
+            }
+            int32_t va = p.m_nPass0, vb = p.m_nPass0;
+            if (*pa)
+            {
+                while (*pa && (va = p.m_Pass.Get(tCode(*pa))) < 0)
+                    ++pa;
+                if (!*pa)
+                    va = 0;
+            }
+            if (*pb)
+            {
+                while (*pb && (vb = p.m_Pass.Get(tCode(*pb))) < 0)
+                    ++pb;
+                if (!*pb)
+                    vb = 0;
+            }
+            if (va != vb)
+                return va < vb ? -1 : 1;
+            if (*pa)
+                ++pa;
+            if (*pb)
+                ++pb;
+        }
+    }
+    return CmpTieBreak(a, b);
+}
+
+int tcSortTable::StringTransformIgnorables(const wchar_t* sText, wchar_t* pOut, unsigned nLength) const
+{
+    const tcCodeTable* pKnown = m_aPasses.empty() ? nullptr : &m_aPasses.back().m_Known;
+    int n = 0;
+    for (unsigned i = 0; i < nLength && sText[i] && n < 2 * g_nMaxIgnorablePairs; ++i)
+        if (!pKnown || pKnown->Get(tCode(sText[i])) < 0)
+        {
+            pOut[n++] = static_cast<wchar_t>(i + 1);
+            pOut[n++] = sText[i];
+        }
+    pOut[n] = 0;
+    return n;
+}
+
+int tcSortTable::CmpTieBreak(const wchar_t* a, const wchar_t* b) const
+{
+    wchar_t aa[128], ab[128];
+    int na = StringTransformIgnorables(a, aa, 0xFFFFFFFFu);
+    int nb = StringTransformIgnorables(b, ab, 0xFFFFFFFFu);
+    return tCmpLists(aa, na, ab, nb);
+}
+
+int tcSortTable::LongestMatch(const SSortTable& pass, const wchar_t* p, uint32_t& nLetter) const
+{
+    int32_t g = pass.m_CandIndex.Get(tCode(*p));
+    if (g < 0)
+        return 0;
+    size_t nBest = 0;
+    for (const SCandidate& c : pass.m_aCandGroups[g])
+        if (c.m_sEntry.size() > nBest && tStartsWith(p, c.m_sEntry))
+        {
+            nBest = c.m_sEntry.size();
+            nLetter = c.m_nLetter;
+        }
+    return static_cast<int>(nBest);
+}
+
+bool tcSortTable::EarlierPrefix(const SSortTable& pass, const wchar_t* p) const
+{
+    int32_t v = pass.m_EarlierIndex.Get(tCode(*p));
+    if (v == 1)
+        return true;
+    if (v > -2)
+        return false;
+    for (const std::wstring& e : pass.m_aEarlierLonger[-2 - v])
+        if (tStartsWith(p, e))
+            return true;
+    return false;
+}
+
+int tcSortTable::StringTransform1_Digraph(const wchar_t* sText, wchar_t* pOut) const
+{
+    int n = 0;
+    if (!m_aPasses.empty() && !m_aPasses[0].m_aLetters.empty())
+    {
+        const SSortTable& first = m_aPasses[0];
+        const wchar_t* p = sText;
+        while (*p)
+        {
+            uint32_t nLetter = 0;
+            int nLen = LongestMatch(first, p, nLetter);
+            if (nLen == 0)
+            {
+                ++p;
+                continue;
+            }
+            if (n < g_nMaxValues)
+                pOut[n++] = static_cast<wchar_t>(nLetter + 1);
+            p += nLen;
+        }
+    }
+    pOut[n] = 0;
+    return n;
+}
+
+int tcSortTable::StringTransform_Digraph(const wchar_t* sText, wchar_t* pOut, int nPass) const
+{
+    int n = 0;
+    if (nPass > 0 && static_cast<size_t>(nPass) < m_aPasses.size())
+    {
+        const SSortTable& pass = m_aPasses[nPass];
+        const wchar_t* p = sText;
+        while (*p)
+        {
+            if (!EarlierPrefix(pass, p))
+            {
+                ++p;
+                continue;
+            }
+            uint32_t nLetter = 0;
+            int nLen = pass.m_aLetters.empty() ? 0 : LongestMatch(pass, p, nLetter);
+            if (n < g_nMaxValues)
+                pOut[n++] = static_cast<wchar_t>(nLen ? nLetter + 1 : 1);
+            p += nLen ? nLen : 1;
+        }
+    }
+    pOut[n] = 0;
+    return n;
+}
+
+int tcSortTable::CmpDigraph(const wchar_t* a, const wchar_t* b) const
+{
+    wchar_t aa[128], ab[128];
+    int na = StringTransform1_Digraph(a, aa);
+    int nb = StringTransform1_Digraph(b, ab);
+    if (int r = tCmpLists(aa, na, ab, nb))
+        return r;
+    for (size_t k = 1; k < m_aPasses.size(); ++k)
+    {
+        na = StringTransform_Digraph(a, aa, static_cast<int>(k));
+        nb = StringTransform_Digraph(b, ab, static_cast<int>(k));
+        if (int r = tCmpLists(aa, na, ab, nb))
+            return r;
+    }
+    return CmpTieBreak(a, b);
+}
+
+int tcSortTable::StringTransform1(const wchar_t* sText, wchar_t* pOut, unsigned nLength) const
+{
+    int n = 0;
+    if (!m_aPasses.empty() && !m_aPasses[0].m_aLetters.empty())
+    {
+        const auto& map = m_aPasses[0].m_LetterMap;
+        for (unsigned i = 0; i < nLength && sText[i] && n < g_nMaxValues; ++i)
+        {
+            auto it = map.find(tCode(sText[i]));
+            if (it != map.end())
+                pOut[n++] = static_cast<wchar_t>(it->second);
+        }
+    }
+    pOut[n] = 0;
+    return n;
+}
+
+int tcSortTable::StringTransform(const wchar_t* sText, wchar_t* pOut, int nPass, unsigned nLength) const
+{
+    int n = 0;
+    if (nPass >= 0 && static_cast<size_t>(nPass) < m_aPasses.size())
+    {
+        const SSortTable& p = m_aPasses[nPass];
+        for (unsigned i = 0; i < nLength && sText[i] && n < g_nMaxValues; ++i)
+        {
+            uint32_t c = tCode(sText[i]);
+            auto it = p.m_RankMap.find(c);
+            if (it != p.m_RankMap.end())
+                pOut[n++] = static_cast<wchar_t>(it->second + 4);
+            else if (p.m_EarlierChars.count(c))
+                pOut[n++] = 1;
+        }
+    }
+    pOut[n] = 0;
+    return n;
+}
+
+bool tcSortTable::ConfigureSortMethod()
+{
+    // The configuration dialog is not part of the library yet.
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Configuration block and defaults file
+//
+// Block layout (stream primitives):
+//   version       int32   1
+//   format        byte    1, or 3 when a letter name or an entry is not
+//                         exactly one character; readers test the bit 2
+//   pass count    int32
+//   per pass:     description string, forward bool, letters string
+//                 (format 1: the initials; format 3: names joined by LF),
+//                 then one entries string per letter (format 1: the entries
+//                 concatenated; format 3: joined by LF)
+// Format 1 splits every string into single characters, so it can only hold
+// one-character names and entries; anything else is written in format 3.
+
+namespace
+{
+// Smallest size of one pass in a block: two string counts and the flag.
+const int64_t g_nMinPassBytes = 9;
+
+std::wstring tJoin(const std::vector<std::wstring>& a)
+{
+    std::wstring s;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (i)
+            s += L'\n';
+        s += a[i];
+    }
+    return s;
+}
+
+std::vector<std::wstring> tSplitNames(const std::wstring& s, bool bFormat3)
+{
+    if (bFormat3)
+        return langfile::Split(s, L'\n');
+    std::vector<std::wstring> a;
+    for (wchar_t c : s)
+        a.emplace_back(1, c);
+    return a;
+}
+
+int64_t tBytesLeft(wxInputStream* pIn)
+{
+    wxFileOffset nLen = pIn->GetLength(), nPos = pIn->TellI();
+    if (nLen == wxInvalidOffset || nPos == wxInvalidOffset)
+        return -1;
+    return nLen > nPos ? nLen - nPos : 0;
+}
+}
+
+void tcSortTable::SaveCfgBlock(wxOutputStream* pOut)
+{
+    bool bFormat3 = false;
+    for (const SSortTable& p : m_aPasses)
+        for (const SLetter& l : p.m_aLetters)
+        {
+            if (l.m_sName.size() != 1)
+                bFormat3 = true;
+            for (const std::wstring& e : l.m_asEntries)
+                if (e.size() != 1)
+                    bFormat3 = true;
+        }
+    Str_WriteInt32(pOut, 1);
+    Str_WriteByte(pOut, bFormat3 ? 3 : 1);
+    Str_WriteInt32(pOut, static_cast<int>(m_aPasses.size()));
+    for (const SSortTable& p : m_aPasses)
+    {
+        Str_WriteString(pOut, p.m_sDescription.c_str());
+        Str_WriteBool(pOut, p.m_bForward);
+        std::vector<std::wstring> asNames;
+        for (const SLetter& l : p.m_aLetters)
+            asNames.push_back(l.m_sName);
+        Str_WriteString(pOut, bFormat3 ? tJoin(asNames).c_str() : p.m_sLetterInitials.c_str());
+        for (const SLetter& l : p.m_aLetters)
+        {
+            std::wstring s;
+            if (bFormat3)
+                s = tJoin(l.m_asEntries);
+            else
+                for (const std::wstring& e : l.m_asEntries)
+                    s += e;
+            Str_WriteString(pOut, s.c_str());
+        }
+    }
+}
+
+bool tcSortTable::ReadCfgBlock(wxInputStream* pIn)
+{
+    ClearTables();
+    if (Str_ReadInt32(pIn) != 1)
+        return false;
+    bool bFormat3 = (Str_ReadByte(pIn) & 2) != 0;
+    int nPasses = Str_ReadInt32(pIn);
+    int64_t nLeft = tBytesLeft(pIn);
+    if (nPasses < 0 || (nLeft >= 0 && int64_t(nPasses) * g_nMinPassBytes > nLeft))
+    {
+        vkLogError(L"tcSortTable: Damaged configuration block (pass count %d)", nPasses);
+        UpdateCachedInfoMain();
+        return false;
+    }
+    for (int i = 0; i < nPasses; ++i)
+    {
+        SSortTable pass;
+        pass.m_sDescription = Str_ReadString(pIn).ToStdWstring();
+        langfile::Trim(pass.m_sDescription);
+        pass.m_bForward = Str_ReadBool(pIn);
+        std::vector<std::wstring> asNames = tSplitNames(Str_ReadString(pIn).ToStdWstring(), bFormat3);
+        for (const std::wstring& sName : asNames)
+            pass.m_aLetters.push_back({sName, tSplitNames(Str_ReadString(pIn).ToStdWstring(), bFormat3)});
+        pass.UpdateCachedInfo();
+        m_aPasses.push_back(std::move(pass));
+    }
+    UpdateCachedInfoMain();
+    return true;
+}
+
+int tcSortTable::InitializeSort(const void* pBlock, unsigned nSize)
+{
+    if (nSize != 0 && pBlock)
+    {
+        vkLog(L"tcSortTable: InitializeSort: Loading stored configuration data block");
+        wxMemoryInputStream in(pBlock, nSize);
+        ReadCfgBlock(&in);
+    }
+    else
+    {
+        vkLog(L"tcSortTable: InitializeSort: Loading default configuration");
+        std::wstring sDir = g_sDataPath.ToStdWstring();
+        if (!sDir.empty() && sDir.back() != L'/')
+            sDir += L'/';
+        LoadDefaultSortTables((sDir + L"SortTables.txt").c_str());
+    }
+    UpdateCachedInfoMain();
+    return 0;
+}
+
+int tcSortTable::LoadDefaultSortTables(const wchar_t* sPath)
+{
+    ClearTables();
+    std::wstring sFile = sPath ? sPath : L"";
+    std::vector<std::wstring> asLines;
+    int nFormat = 0;
+    if (!langfile::ReadLines(sFile, asLines, &nFormat))
+    {
+        vkLogError(L"LoadDefaultSortTables: Failed to open text file (%s)", sFile.c_str());
+        UpdateCachedInfoMain();
+        return -1;
+    }
+    vkLog(L"LoadDefaultSortTables: Opened text file (%s) format=%d", sFile.c_str(), nFormat);
+    SSortTable* pPass = nullptr;
+    size_t nEntryLine = 0;
+    for (const std::wstring& sLine : asLines)
+    {
+        vkLog(L"{%s}", sLine.c_str());
+        if (!sLine.empty() && sLine[0] == L'~')
+        {
+            m_aPasses.emplace_back();
+            pPass = &m_aPasses.back();
+            bool bBackward = sLine.size() > 1 && sLine[1] == L'<';
+            pPass->m_bForward = !bBackward;
+            pPass->m_sDescription = sLine.substr(bBackward ? 2 : 1);
+            langfile::Trim(pPass->m_sDescription);
+            nEntryLine = 0;
+            continue;
+        }
+        if (!pPass)
+            continue;
+        // Letters are added directly and each pass is refreshed once at the
+        // end: refreshing per letter would cost quadratic time on big tables.
+        if (pPass->m_aLetters.empty())
+        {
+            for (wchar_t c : sLine)
+                pPass->m_aLetters.push_back({std::wstring(1, c), {}});
+            continue;
+        }
+        if (nEntryLine < pPass->m_aLetters.size())
+        {
+            for (wchar_t c : sLine)
+                pPass->m_aLetters[nEntryLine].m_asEntries.emplace_back(1, c);
+            ++nEntryLine;
+            continue;
+        }
+        if (!sLine.empty())
+            vkLogError(L"Too many map entries for given key length (%d;entry=%s)",
+                       static_cast<int>(pPass->m_aLetters.size()), sLine.c_str());
+    }
+    for (SSortTable& p : m_aPasses)
+        p.UpdateCachedInfo();
+    UpdateCachedInfoMain();
+    return 0;
+}

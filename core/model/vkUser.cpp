@@ -1,0 +1,577 @@
+#include "model/vkUser.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkStream.h"
+#include "languages/vkLocalisation.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <wx/string.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <regex>
+
+// ---------------------------------------------------------------------------
+// Stored passwords
+//
+// New and changed passwords are stored as
+//   "$pbkdf2-sha256$" iterations "$" salt (hex) "$" PBKDF2-HMAC-SHA256 (hex)
+// in the same text field as the older form. The older form is the password's
+// UTF-16LE units plus a zero unit, zero-padded to a multiple of 8 bytes,
+// enciphered with XTEA (32 cycles, little-endian words) under the configured
+// key and written as upper-case hex digits; it never contains '$', so the
+// prefix tells the two apart.
+
+namespace
+{
+const wchar_t* const g_sHashPrefix = L"$pbkdf2-sha256$";
+const int g_nHashIterations = 60000;
+const int g_nMaxHashIterations = 10000000;  // bounds the work a stored text can ask for
+const size_t g_nSaltBytes = 16;
+const size_t g_nHashBytes = 32;
+
+struct tsKeySetting
+{
+    std::mutex Lock;
+    bool bSet = false;
+    uint32_t aKey[4] = {0, 0, 0, 0};
+};
+
+tsKeySetting& tKeySetting()
+{
+    static tsKeySetting s_Setting;
+    return s_Setting;
+}
+
+int tHexDigit(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    return -1;
+}
+
+std::wstring tToHex(const unsigned char* p, size_t n)
+{
+    static const wchar_t* d = L"0123456789ABCDEF";
+    std::wstring s;
+    for (size_t i = 0; i < n; ++i)
+    {
+        s += d[p[i] >> 4];
+        s += d[p[i] & 15];
+    }
+    return s;
+}
+
+bool tFromHex(const std::wstring& s, std::vector<unsigned char>& out)
+{
+    out.clear();
+    if (s.size() % 2)
+        return false;
+    for (size_t i = 0; i < s.size(); i += 2)
+    {
+        int h = tHexDigit(s[i]), l = tHexDigit(s[i + 1]);
+        if (h < 0 || l < 0)
+            return false;
+        out.push_back(static_cast<unsigned char>(h * 16 + l));
+    }
+    return true;
+}
+
+std::string tPasswordBytes(const wchar_t* sPlain)
+{
+    std::u16string u = tWideToUTF16(sPlain ? sPlain : L"");
+    std::string s;
+    for (char16_t c : u)
+    {
+        s += static_cast<char>(c & 0xFF);
+        s += static_cast<char>(c >> 8);
+    }
+    return s;
+}
+
+void tXteaEncipher(uint32_t v[2], const uint32_t k[4])
+{
+    uint32_t v0 = v[0], v1 = v[1], sum = 0;
+    const uint32_t delta = 0x9E3779B9;
+    for (int i = 0; i < 32; ++i)
+    {
+        v0 += (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + k[sum & 3]);
+        sum += delta;
+        v1 += (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + k[(sum >> 11) & 3]);
+    }
+    v[0] = v0;
+    v[1] = v1;
+}
+
+std::wstring tEncipherXtea(const wchar_t* sPlain, const uint32_t aKey[4])
+{
+    std::string s = tPasswordBytes(sPlain);
+    s.append(2, '\0');
+    s.append((8 - s.size() % 8) % 8, '\0');
+    std::vector<unsigned char> out(s.size());
+    for (size_t i = 0; i < s.size(); i += 8)
+    {
+        auto w = [&](size_t o) {
+            return uint32_t(static_cast<unsigned char>(s[o])) | uint32_t(static_cast<unsigned char>(s[o + 1])) << 8 |
+                   uint32_t(static_cast<unsigned char>(s[o + 2])) << 16 |
+                   uint32_t(static_cast<unsigned char>(s[o + 3])) << 24;
+        };
+        uint32_t v[2] = {w(i), w(i + 4)};
+        tXteaEncipher(v, aKey);
+        for (int k = 0; k < 4; ++k)
+        {
+            out[i + k] = static_cast<unsigned char>(v[0] >> (8 * k));
+            out[i + 4 + k] = static_cast<unsigned char>(v[1] >> (8 * k));
+        }
+    }
+    return tToHex(out.data(), out.size());
+}
+
+bool tPbkdf2(const std::string& sPassword, const std::vector<unsigned char>& aSalt, int nIterations,
+             unsigned char aOut[g_nHashBytes])
+{
+    return PKCS5_PBKDF2_HMAC(sPassword.data(), static_cast<int>(sPassword.size()), aSalt.data(),
+                             static_cast<int>(aSalt.size()), nIterations, EVP_sha256(), static_cast<int>(g_nHashBytes),
+                             aOut) == 1;
+}
+
+bool tMatchesHash(const std::wstring& sStored, const wchar_t* sPlain)
+{
+    // "$pbkdf2-sha256$" iterations "$" salt "$" hash
+    size_t nStart = std::wcslen(g_sHashPrefix);
+    size_t nA = sStored.find(L'$', nStart);
+    if (nA == std::wstring::npos)
+        return false;
+    size_t nB = sStored.find(L'$', nA + 1);
+    if (nB == std::wstring::npos || nA == nStart || nA - nStart > 8)
+        return false;
+    long nIterations = 0;
+    for (size_t i = nStart; i < nA; ++i)
+    {
+        if (sStored[i] < L'0' || sStored[i] > L'9')
+            return false;
+        nIterations = nIterations * 10 + (sStored[i] - L'0');
+    }
+    std::vector<unsigned char> aSalt, aHash;
+    if (nIterations < 1 || nIterations > g_nMaxHashIterations || !tFromHex(sStored.substr(nA + 1, nB - nA - 1), aSalt) ||
+        aSalt.empty() || aSalt.size() > 64 || !tFromHex(sStored.substr(nB + 1), aHash) || aHash.size() != g_nHashBytes)
+        return false;
+    unsigned char aOut[g_nHashBytes];
+    if (!tPbkdf2(tPasswordBytes(sPlain), aSalt, static_cast<int>(nIterations), aOut))
+        return false;
+    return CRYPTO_memcmp(aOut, aHash.data(), g_nHashBytes) == 0;
+}
+
+std::wstring tLower(const std::wstring& s) { return wxString(s).Lower().ToStdWstring(); }
+
+bool tMatchPlain(const std::wstring& sStored, const std::wstring& sGiven)
+{
+    return tUserPasswordMatches(sStored, sGiven.c_str());
+}
+
+bool tMatchStored(const std::wstring& sStored, const std::wstring& sGiven) { return sStored == sGiven; }
+}
+
+bool tSetUserPasswordKey(const std::wstring& sHexKey)
+{
+    tsKeySetting& k = tKeySetting();
+    std::lock_guard<std::mutex> lock(k.Lock);
+    if (sHexKey.empty())
+    {
+        k.bSet = false;
+        std::fill(k.aKey, k.aKey + 4, 0u);
+        return true;
+    }
+    std::vector<unsigned char> b;
+    if (sHexKey.size() != 32 || !tFromHex(sHexKey, b))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        k.aKey[i] = uint32_t(b[4 * i]) << 24 | uint32_t(b[4 * i + 1]) << 16 | uint32_t(b[4 * i + 2]) << 8 | b[4 * i + 3];
+    k.bSet = true;
+    return true;
+}
+
+bool tHasUserPasswordKey()
+{
+    tsKeySetting& k = tKeySetting();
+    std::lock_guard<std::mutex> lock(k.Lock);
+    return k.bSet;
+}
+
+std::wstring tHashUserPassword(const wchar_t* sPlain)
+{
+    std::vector<unsigned char> aSalt(g_nSaltBytes);
+    unsigned char aOut[g_nHashBytes];
+    if (RAND_bytes(aSalt.data(), static_cast<int>(aSalt.size())) != 1 ||
+        !tPbkdf2(tPasswordBytes(sPlain), aSalt, g_nHashIterations, aOut))
+        return std::wstring();  // matches nothing
+    return g_sHashPrefix + std::to_wstring(g_nHashIterations) + L"$" + tToHex(aSalt.data(), aSalt.size()) + L"$" +
+           tToHex(aOut, g_nHashBytes);
+}
+
+bool tUserPasswordMatches(const std::wstring& sStored, const wchar_t* sPlain)
+{
+    if (sStored.compare(0, std::wcslen(g_sHashPrefix), g_sHashPrefix) == 0)
+        return tMatchesHash(sStored, sPlain);
+    uint32_t aKey[4];
+    {
+        tsKeySetting& k = tKeySetting();
+        std::lock_guard<std::mutex> lock(k.Lock);
+        if (!k.bSet)
+            return false;
+        std::copy(k.aKey, k.aKey + 4, aKey);
+    }
+    if (sStored.empty() || sStored.size() % 16)
+        return false;
+    return sStored == tEncipherXtea(sPlain, aKey);
+}
+
+// ---------------------------------------------------------------------------
+// tcUser
+
+void tcUser::SetPassword(const wchar_t* sPlain) { m_sPassword = tHashUserPassword(sPlain); }
+
+bool tcUser::HasPrivilege(int nID) const
+{
+    return std::find(m_aRevoked.begin(), m_aRevoked.end(), nID) == m_aRevoked.end();
+}
+
+void tcUser::SetPrivilege(int nID)
+{
+    auto it = std::find(m_aRevoked.begin(), m_aRevoked.end(), nID);
+    if (it == m_aRevoked.end())
+        return;
+    m_aRevoked.erase(it);
+    // Event to fire here: Evt_PrivilegesChanged (this user, nID).
+}
+
+void tcUser::RemovePrivilege(int nID)
+{
+    if (!HasPrivilege(nID))
+        return;
+    m_aRevoked.push_back(nID);
+    // Event to fire here: Evt_PrivilegesChanged (this user, nID).
+}
+
+void tcUser::SetAllPrivileges()
+{
+    m_aRevoked.clear();
+    m_FieldPrivileges.clear();
+    // Event to fire here: Evt_PrivilegesChanged (this user, -1).
+}
+
+bool tcUser::HasElemPrivileges(unsigned nElementID, unsigned nBits) const
+{
+    auto it = m_FieldPrivileges.find(nElementID);
+    return it == m_FieldPrivileges.end() || (it->second.m_nElementFlags & nBits) == 0;
+}
+
+void tcUser::SetElemPrivileges(unsigned nElementID, unsigned nBits)
+{
+    m_FieldPrivileges[nElementID].m_nElementFlags &= ~nBits;
+}
+
+void tcUser::ClearElemPrivileges(unsigned nElementID, unsigned nBits)
+{
+    m_FieldPrivileges[nElementID].m_nElementFlags |= nBits;
+}
+
+bool tcUser::HasAttrPrivileges(unsigned nElementID, unsigned nAttributeID, unsigned nBits) const
+{
+    auto it = m_FieldPrivileges.find(nElementID);
+    if (it == m_FieldPrivileges.end())
+        return true;
+    auto a = it->second.m_AttrFlags.find(nAttributeID);
+    return a == it->second.m_AttrFlags.end() || (a->second & nBits) == 0;
+}
+
+void tcUser::SetAttrPrivileges(unsigned nElementID, unsigned nAttributeID, unsigned nBits)
+{
+    m_FieldPrivileges[nElementID].m_AttrFlags[nAttributeID] &= ~nBits;
+}
+
+void tcUser::ClearAttrPrivileges(unsigned nElementID, unsigned nAttributeID, unsigned nBits)
+{
+    m_FieldPrivileges[nElementID].m_AttrFlags[nAttributeID] |= nBits;
+}
+
+void tcUser::PackFieldPrivilegesString()
+{
+    std::wstring s = L"<privileges>";
+    for (const auto& e : m_FieldPrivileges)
+        for (const auto& a : e.second.m_AttrFlags)
+            if (a.second & FIELDPRIVILEGE_NOEDIT)
+                s += L"<attr>" + std::to_wstring(e.first) + L"," + std::to_wstring(a.first) + L",NoEdit</attr>";
+    s += L"</privileges>";
+    m_sPackedFieldPrivileges = s;
+    vkLog(L"PACKED[%s]", m_sPackedFieldPrivileges.c_str());
+}
+
+namespace
+{
+// The leading decimal number with an optional sign; 0 when there is none.
+long tLeadingLong(const std::wstring& s)
+{
+    size_t i = 0;
+    bool bNeg = false;
+    if (i < s.size() && (s[i] == L'-' || s[i] == L'+'))
+        bNeg = s[i++] == L'-';
+    long n = 0;
+    for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9' && n < 100000000000L; ++i)
+        n = n * 10 + (s[i] - L'0');
+    return bNeg ? -n : n;
+}
+}
+
+void tcUser::UnpackFieldPrivilegesString()
+{
+    vkLog(L"UnpackFieldPrivilegesString");
+    static const std::wregex s_Attr(L"<attr>([^<]+),([^<]+),([^<]+)</attr>");
+    for (std::wsregex_iterator it(m_sPackedFieldPrivileges.begin(), m_sPackedFieldPrivileges.end(), s_Attr), end;
+         it != end; ++it)
+    {
+        if ((*it)[3].str() != L"NoEdit")
+            continue;
+        ClearAttrPrivileges(static_cast<unsigned>(tLeadingLong((*it)[1].str())),
+                            static_cast<unsigned>(tLeadingLong((*it)[2].str())), FIELDPRIVILEGE_NOEDIT);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// tcUserManager
+
+tcUserManager::~tcUserManager() { UserManagerDestroy(); }
+
+void tcUserManager::UserManagerInit()
+{
+    m_pUser = nullptr;
+    m_bEnabled = false;
+    m_bAllowWithoutLogon = true;
+    m_nNextUserID = 1;
+    const std::pair<int, const char*> aTypes[] = {
+        {PRIVILEGE_EDIT_DTD, "PRIVILEGE_EDIT_DTD"},
+        {PRIVILEGE_MANAGE_USERS, "PRIVILEGE_MANAGE_USERS"},
+        {PRIVILEGE_CREATE_ENTRIES, "PRIVILEGE_CREATE_ENTRIES"},
+        {PRIVILEGE_EDIT_ENTRIES, "PRIVILEGE_EDIT_ENTRIES"},
+        {PRIVILEGE_DELETE_ENTRIES, "PRIVILEGE_DELETE_ENTRIES"},
+        {PRIVILEGE_EXPORT, "PRIVILEGE_EXPORT"},
+    };
+    for (const auto& t : aTypes)
+        AddPrivilegeType(t.first, g_LocEngine.FindTranslation(t.second));
+}
+
+void tcUserManager::UserManagerDestroy()
+{
+    m_pUser = nullptr;
+    for (tcUser* p : m_aUsers)
+        delete p;
+    m_aUsers.clear();
+    m_bEnabled = false;
+    m_bAllowWithoutLogon = true;
+    m_nNextUserID = 1;
+    m_aPrivilegeTypes.clear();
+}
+
+void tcUserManager::AddPrivilegeType(int nID, const wchar_t* sName)
+{
+    tsPrivilege p;
+    p.m_nID = nID;
+    p.m_sName = sName ? sName : L"";
+    m_aPrivilegeTypes.push_back(p);
+}
+
+bool tcUserManager::GetPrivilegeTypeByID(int nID, tsPrivilege& out) const
+{
+    for (const tsPrivilege& p : m_aPrivilegeTypes)
+        if (p.m_nID == nID)
+        {
+            out = p;
+            return true;
+        }
+    return false;
+}
+
+bool tcUserManager::PrivilegeExists(int nID) const
+{
+    tsPrivilege p;
+    return GetPrivilegeTypeByID(nID, p);
+}
+
+unsigned tcUserManager::AllocUserID()
+{
+    unsigned nID = m_nNextUserID;
+    for (const tcUser* p : m_aUsers)
+        if (p->m_nID >= nID)
+            nID = p->m_nID + 1;
+    m_nNextUserID = nID + 1;
+    return nID;
+}
+
+tcUser* tcUserManager::AddUser(const wchar_t* sName, const wchar_t* sPlainPassword, const wchar_t* sFullName,
+                               const wchar_t* sDescription, tcUser* pTemplate)
+{
+    tcUser* p = new tcUser;
+    p->SetName(sName);
+    p->SetFullname(sFullName);
+    p->SetDescription(sDescription);
+    p->SetPassword(sPlainPassword);
+    p->m_nID = AllocUserID();
+    if (pTemplate)
+    {
+        for (const tsPrivilege& t : m_aPrivilegeTypes)
+            if (!pTemplate->HasPrivilege(t.m_nID))
+                p->RemovePrivilege(t.m_nID);
+        p->m_sPackedFieldPrivileges = pTemplate->m_sPackedFieldPrivileges;
+        p->UnpackFieldPrivilegesString();
+    }
+    m_aUsers.push_back(p);
+    return p;
+}
+
+tcUser* tcUserManager::AddUserLoad(unsigned nID, const wchar_t* sName, const wchar_t* sStoredPassword,
+                                   const wchar_t* sFullName, const wchar_t* sDescription)
+{
+    tcUser* p = new tcUser;
+    p->m_nID = nID;
+    p->SetName(sName);
+    p->SetPasswordHashed(sStoredPassword);
+    p->SetFullname(sFullName);
+    p->SetDescription(sDescription);
+    m_aUsers.push_back(p);
+    return p;
+}
+
+unsigned tcUserManager::GetNumActiveUsers() const
+{
+    return static_cast<unsigned>(
+        std::count_if(m_aUsers.begin(), m_aUsers.end(), [](const tcUser* p) { return !p->m_bDeleted; }));
+}
+
+tcUser* tcUserManager::GetActiveUser(unsigned n)
+{
+    for (tcUser* p : m_aUsers)
+        if (!p->m_bDeleted && n-- == 0)
+            return p;
+    return nullptr;
+}
+
+tcUser* tcUserManager::FindUserByID(unsigned nID)
+{
+    for (tcUser* p : m_aUsers)
+        if (p->m_nID == nID)
+            return p;
+    return nullptr;
+}
+
+tcUser* tcUserManager::FindUserByName(const wchar_t* sName)
+{
+    std::wstring s = tLower(sName ? sName : L"");
+    if (s.empty())
+        return nullptr;
+    for (tcUser* p : m_aUsers)
+        if (!p->m_sName.empty() && tLower(p->m_sName) == s)
+            return p;
+    return nullptr;
+}
+
+bool tcUserManager::UserExists(tcUser* pUser) const
+{
+    return pUser && std::find(m_aUsers.begin(), m_aUsers.end(), pUser) != m_aUsers.end();
+}
+
+void tcUserManager::PurgeUser(tcUser* pUser)
+{
+    auto it = std::find(m_aUsers.begin(), m_aUsers.end(), pUser);
+    if (!pUser || it == m_aUsers.end())
+        return;
+    m_aUsers.erase(it);
+    if (m_pUser == pUser)
+        m_pUser = nullptr;
+    delete pUser;
+    // Event to fire here: Evt_UserPurged (this manager, the purged user's ID).
+}
+
+void tcUserManager::SetEnabled(bool bEnabled)
+{
+    m_bEnabled = bEnabled;
+    // Event to fire here: Evt_UserManagementStatusChanged (this manager, null).
+}
+
+void tcUserManager::LogoffQuietly(int nLine)
+{
+    if (m_pUser)
+    {
+        tSoftAssert(false, "vkUser", nLine, "m_pUser==NULL");
+        m_pUser = nullptr;
+    }
+}
+
+tcUser* tcUserManager::FindLogonUser(const wchar_t* sName, const wchar_t* sGiven, tfMatch fMatch)
+{
+    std::wstring sLower = tLower(sName ? sName : L"");
+    std::wstring sG = sGiven ? sGiven : L"";
+    for (tcUser* p : m_aUsers)
+    {
+        if (p->m_bDeleted)
+            continue;
+        std::wstring sUser = tLower(p->m_sName);
+        // A later user of the same name may still match.
+        if (!sUser.empty() && sUser == sLower && fMatch(p->m_sPassword, sG))
+            return p;
+    }
+    return nullptr;
+}
+
+bool tcUserManager::Logon(const wchar_t* sName, const wchar_t* sPlainPassword)
+{
+    LogoffQuietly(448);
+    tcUser* p = FindLogonUser(sName, sPlainPassword, tMatchPlain);
+    if (!p)
+        return false;
+    m_pUser = p;
+    // Event to fire here: Evt_UserLogon (this manager, the user).
+    return true;
+}
+
+bool tcUserManager::LogonHashed(const wchar_t* sName, const wchar_t* sStoredPassword)
+{
+    LogoffQuietly(505);
+    tcUser* p = FindLogonUser(sName, sStoredPassword, tMatchStored);
+    if (!p)
+        return false;
+    m_pUser = p;
+    // Event to fire here: Evt_UserLogon (this manager, the user).
+    return true;
+}
+
+tcUser* tcUserManager::Authenticate(const std::wstring& sName, const std::wstring& sPlainPassword)
+{
+    return FindLogonUser(sName.c_str(), sPlainPassword.c_str(), tMatchPlain);
+}
+
+void tcUserManager::ForceLogon(tcUser* pUser)
+{
+    LogoffQuietly(535);
+    m_pUser = pUser;
+    // Event to fire here: Evt_UserLogon (this manager, the user).
+}
+
+bool tcUserManager::Logoff(bool bAnnounce)
+{
+    tSoftAssert(m_pUser != nullptr, "vkUser", 545, "m_pUser != NULL");
+    m_pUser = nullptr;
+    if (bAnnounce)
+    {
+        // Event to fire here: Evt_UserLogoff (this manager, the user that was logged on).
+    }
+    return true;
+}
