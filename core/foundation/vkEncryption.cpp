@@ -7,6 +7,7 @@
 #include <wx/base64.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/string.h>
 #include <wx/wfstream.h>
 
@@ -459,6 +460,9 @@ void tcXTEAOutputStream::modkey(int n)
 
 bool tEncryptFile(const wxString& sSource, const wxString& sDestination, const unsigned* pKey, bool bTrailer)
 {
+    // Failures are answered, never shown: the toolkit's own messages would
+    // open dialogs.
+    wxLogNull noLog;
     wxFileInputStream in(sSource);
     if (!in.IsOk())
         return false;
