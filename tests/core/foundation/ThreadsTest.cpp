@@ -79,14 +79,16 @@ TEST(ReadersWriter, WaitingWriterKeepsNewReadersOut)
         EXPECT_TRUE(rw.m_bLocked);
         std::this_thread::sleep_for(20ms);
     });
-    std::this_thread::sleep_for(50ms);  // let the writer queue
+    // No way to ask whether the writer queued; give it ample time even on a
+    // loaded machine.
+    std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(bWriterIn);
 
     std::thread third([&] {
         tcReadersWriterReadLock l(&rw);
         bThirdReaderIn = true;
     });
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(bThirdReaderIn) << "a reader arriving behind a waiting writer waits";
 
     nStep = 1;
