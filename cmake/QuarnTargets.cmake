@@ -16,7 +16,10 @@ function(quarn_glob_sources out dir)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest executable per test folder, discovered by CTest.
+# One GoogleTest executable per test folder. CTest runs it in a few shards
+# rather than one process per test: every test process starts the GUI
+# toolkit, which costs about a second.
+set(QUARN_TEST_SHARDS 4 CACHE STRING "CTest shards per test executable")
 function(quarn_add_test_folder name dir)
   quarn_glob_sources(_src ${dir})
   if(NOT _src)
@@ -25,8 +28,10 @@ function(quarn_add_test_folder name dir)
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE quarn_testmain ${ARGN})
   quarn_pch(${name})
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${QUARN_BIN_DIR}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+  math(EXPR _last "${QUARN_TEST_SHARDS} - 1")
+  foreach(i RANGE ${_last})
+    add_test(NAME ${name}/${i} COMMAND ${name} WORKING_DIRECTORY ${QUARN_BIN_DIR})
+    set_tests_properties(${name}/${i} PROPERTIES TIMEOUT 600
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${QUARN_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
