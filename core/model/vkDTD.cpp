@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <thread>
 #include <utility>
 
 namespace
@@ -24,6 +25,23 @@ void tDeleteAll(std::vector<T*>& a)
         delete p;
     a.clear();
 }
+
+// Holds a look-up cache's spin lock for its scope.
+class tcIndexLocker
+{
+public:
+    explicit tcIndexLocker(std::atomic_flag& lock) : m_Lock(lock)
+    {
+        while (m_Lock.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    ~tcIndexLocker() { m_Lock.clear(std::memory_order_release); }
+    tcIndexLocker(const tcIndexLocker&) = delete;
+    tcIndexLocker& operator=(const tcIndexLocker&) = delete;
+
+private:
+    std::atomic_flag& m_Lock;
+};
 
 bool tInRange(int n, size_t uSize)
 {
@@ -71,7 +89,7 @@ void tcDTD::CalculateNextListID()
 
 void tcDTD::ClearIndexes() const
 {
-    tcMutexLocker lock(&m_IndexLock);
+    tcIndexLocker lock(m_IndexLock);
     m_NameIndex.clear();
     m_aNameKeys.clear();
     m_IDIndex.clear();
@@ -92,7 +110,7 @@ tcElement* tcDTD::FindElementByName(const std::wstring& sName) const { return Fi
 tcElement* tcDTD::FindElementByNameView(std::wstring_view sName) const
 {
     {
-        tcMutexLocker lock(&m_IndexLock);
+        tcIndexLocker lock(m_IndexLock);
         auto it = m_NameIndex.find(sName);
         if (it != m_NameIndex.end())
             return it->second;
@@ -103,7 +121,7 @@ tcElement* tcDTD::FindElementByNameView(std::wstring_view sName) const
     {
         if (std::wstring_view(p->GetName()) == sName)
         {
-            tcMutexLocker lock(&m_IndexLock);
+            tcIndexLocker lock(m_IndexLock);
             if (m_NameIndex.find(sName) == m_NameIndex.end())
             {
                 m_aNameKeys.emplace_back(sName);
@@ -118,7 +136,7 @@ tcElement* tcDTD::FindElementByNameView(std::wstring_view sName) const
 tcElement* tcDTD::GetElementByID(unsigned int uID) const
 {
     {
-        tcMutexLocker lock(&m_IndexLock);
+        tcIndexLocker lock(m_IndexLock);
         auto it = m_IDIndex.find(uID);
         if (it != m_IDIndex.end())
             return it->second;
@@ -127,7 +145,7 @@ tcElement* tcDTD::GetElementByID(unsigned int uID) const
     {
         if (p->GetID() == uID)
         {
-            tcMutexLocker lock(&m_IndexLock);
+            tcIndexLocker lock(m_IndexLock);
             m_IDIndex.emplace(uID, p);
             return p;
         }
