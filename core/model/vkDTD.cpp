@@ -10,8 +10,6 @@
 
 namespace
 {
-// Set once at start-up by the owner of the event objects.
-tcEvent* g_pEvtRefTypePreDelete = nullptr;
 
 void* tIDArg(intptr_t n)
 {
@@ -49,9 +47,7 @@ bool tInRange(int n, size_t uSize)
 }
 }
 
-void tSetRefTypePreDeleteEvent(tcEvent* pEvent) { g_pEvtRefTypePreDelete = pEvent; }
 
-tcEvent* tGetRefTypePreDeleteEvent() { return g_pEvtRefTypePreDelete; }
 
 tcDTD::tcDTD()
 {
@@ -360,8 +356,7 @@ void tcDTD::DeleteCrossRefType(int nID)
         ++i;
     if (i == m_apRefTypes.size())
         return;
-    if (g_pEvtRefTypePreDelete)
-        g_pEvtRefTypePreDelete->Trigger(this, tIDArg(nID));
+    Evt_RefTypePreDelete.Trigger(this, tIDArg(nID));
     delete m_apRefTypes[i];
     m_apRefTypes.erase(m_apRefTypes.begin() + i);
     // A set read from storage may lack the label; it is left as it is.

@@ -21,11 +21,6 @@
 
 class tcEvent;
 
-// The event that DeleteCrossRefType fires before a type goes, with (schema,
-// type ID). Null until the library's event objects provide it; then nothing
-// fires.
-void tSetRefTypePreDeleteEvent(tcEvent* pEvent);
-tcEvent* tGetRefTypePreDeleteEvent();
 
 // tcDTD is one document's schema; it owns everything added to it. Nodes point
 // to its element types and attribute definitions and must not outlive them.

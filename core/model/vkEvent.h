@@ -211,6 +211,9 @@ extern tcEvent Evt_LabelRenamed;
 extern tcEvent Evt_DTDStructureHasChanged;
 
 // The node events of the document-load group.
+extern tcEvent Evt_RefTypePreDelete;
+extern tcEvent Evt_RefTypesChanged;
+extern tcEvent Evt_RefLabelsChanged;
 extern tcEvent Evt_NodeModified;
 extern tcEvent Evt_NodeInserted;
 extern tcEvent Evt_NodeRemoved;

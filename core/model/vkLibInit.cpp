@@ -108,6 +108,11 @@ tcEvent Evt_LabelRemoved(L"Evt_LabelRemoved", true);
 tcEvent Evt_LabelRenamed(L"Evt_LabelRenamed", true);
 tcEvent Evt_DTDStructureHasChanged(L"Evt_DTDStructureHasChanged", true);
 
+// The cross-reference events belong to no group.
+tcEvent Evt_RefTypePreDelete(L"Evt_RefTypePreDelete", true);
+tcEvent Evt_RefTypesChanged(L"Evt_RefTypesChanged", true);
+tcEvent Evt_RefLabelsChanged(L"Evt_RefLabelsChanged", true);
+
 // The node events of the document-load group, in the node module's order
 // (Evt_NodeDeleteFromDoc before them and Evt_EntryChanged after them belong
 // here too).

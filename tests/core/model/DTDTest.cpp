@@ -29,14 +29,12 @@ public:
     tcSchemaEventLog()
     {
         g_EvtGroupDTD.AddHandlerAll(this, &tcSchemaEventLog::Record);
-        tSetRefTypePreDeleteEvent(&m_RefTypePreDelete);
-        m_RefTypePreDelete.AddHandler(this, &tcSchemaEventLog::Record);
+        Evt_RefTypePreDelete.AddHandler(this, &tcSchemaEventLog::Record);
     }
     ~tcSchemaEventLog()
     {
         g_EvtGroupDTD.RemoveHandlerAll(this);
-        m_RefTypePreDelete.RemoveHandler(this);
-        tSetRefTypePreDeleteEvent(nullptr);
+        Evt_RefTypePreDelete.RemoveHandler(this);
     }
     static void Record(tcEvent* pEvent, void* pContext, void* p1, void* p2)
     {
@@ -50,7 +48,6 @@ public:
         return a;
     }
 
-    tcEvent m_RefTypePreDelete{L"Evt_RefTypePreDelete", true};
     std::vector<tsCall> m_aCalls;
 };
 
