@@ -109,12 +109,13 @@ void tcUnicodeDatabase::LoadUnicodeDB(const std::wstring& sFolder)
     const unsigned char* p = pData.get();
     uint64_t uBytes = nRead;
 
-    uint32_t uCount = uBytes >= 4 ? tGetLE32(p) : 0;
     if (uBytes < 4)
     {
         vkLogError(L"Failed to load Unicode Character Database UnicodeDatabase.dat (error reading character names block)");
+        UnloadUnicodeDB();
         return;
     }
+    uint32_t uCount = tGetLE32(p);
     if (uCount > kMaxChars)
     {
         vkLogError(L"Failed to load Unicode Character Database UnicodeDatabase.dat (uNumChars is out of range: %d)",
