@@ -6,7 +6,9 @@ liblangtag-common package installs.
 Output: a "File-Date:" line, then records separated by "%%" lines, one
 "Label: value" field a line; characters outside ASCII are written as XML
 character references (&#xHHHH;), as the published registry does; a value
-with line breaks continues on lines that begin with two spaces.
+with line breaks continues on lines that begin with two spaces. The file
+starts with a UTF-8 byte-order mark, so that readers take it as UTF-8
+whatever the process's 8-bit encoding is.
 
 usage: gen_langregistry.py REGISTRY_XML OUT_FILE [OUT_FILE...]
 """
@@ -48,7 +50,7 @@ def convert(xml_path):
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    text = convert(sys.argv[1]).encode("ascii")
+    text = b"\xef\xbb\xbf" + convert(sys.argv[1]).encode("ascii")
     for path in sys.argv[2:]:
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
         tmp = path + ".tmp"
