@@ -2,6 +2,7 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
+#include "languages/vkSortChinese.h"
 #include "languages/vkSortTable.h"
 
 #include <cstring>
@@ -13,10 +14,8 @@ const char* const g_sSortGUIDChinesePinyin = "65CCC00626011A409C741359BD86170A";
 namespace
 {
 tcSort* tNewSortTable() { return new tcSortTable; }
-// The two Chinese sorts' classes are not in the library yet; until they are,
-// their plug-ins make a table sort so that documents naming them still open.
-tcSort* tNewSortChineseRadStr() { return new tcSortTable; }
-tcSort* tNewSortChinesePinyin() { return new tcSortTable; }
+tcSort* tNewSortChineseRadStr() { return new tcSortChineseRadStr; }
+tcSort* tNewSortChinesePinyin() { return new tcSortChinesePinyin; }
 }
 
 _tGUID tSortGUIDFromHex(const char* sHex)

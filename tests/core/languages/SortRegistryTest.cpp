@@ -2,6 +2,7 @@
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
+#include "languages/vkSortChinese.h"
 #include "languages/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "languages/vkSortTable.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace
@@ -52,16 +54,14 @@ TEST(SortRegistry, LibraryLoadRegistersTheThreeBuiltInsInOrder)
     EXPECT_EQ(g_pSortRegistry->GetSortPlugin(0)->m_sDescription, L"Four-pass table-based sorting based on ISO 14651");
 }
 
-TEST(SortRegistry, EveryBuiltInFactoryMakesASort)
+TEST(SortRegistry, EveryBuiltInFactoryMakesItsOwnSortClass)
 {
-    for (unsigned i = 0; i < 3; ++i)
-    {
-        tcSort* pSort = g_pSortRegistry->AllocateSortMethod(g_pSortRegistry->GetSortPlugin(i)->m_ID);
-        ASSERT_NE(pSort, nullptr);
-        // The Chinese sorts are stood in for by the table sort until they exist.
-        EXPECT_NE(dynamic_cast<tcSortTable*>(pSort), nullptr) << "stand-in for plug-in " << i;
-        delete pSort;
-    }
+    std::unique_ptr<tcSort> pTable(g_pSortRegistry->AllocateSortMethod(g_pSortRegistry->GetSortPlugin(0)->m_ID));
+    std::unique_ptr<tcSort> pRadStr(g_pSortRegistry->AllocateSortMethod(g_pSortRegistry->GetSortPlugin(1)->m_ID));
+    std::unique_ptr<tcSort> pPinyin(g_pSortRegistry->AllocateSortMethod(g_pSortRegistry->GetSortPlugin(2)->m_ID));
+    EXPECT_NE(dynamic_cast<tcSortTable*>(pTable.get()), nullptr);
+    EXPECT_NE(dynamic_cast<tcSortChineseRadStr*>(pRadStr.get()), nullptr);
+    EXPECT_NE(dynamic_cast<tcSortChinesePinyin*>(pPinyin.get()), nullptr);
 }
 
 TEST(SortRegistry, UnregisteringKeepsOrderAndIgnoresUnknownGuids)
