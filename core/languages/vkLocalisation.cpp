@@ -1,10 +1,15 @@
 #include "languages/vkLocalisation.h"
 
 #include "foundation/vkDebug.h"
+#include "foundation/vkFile.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLangTextFile.h"
 
+#include <wx/string.h>
+
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -79,6 +84,53 @@ void tcLocalisationEngine::AddLocString(const char* sKey, const wchar_t* sEnglis
     r.m_sTranslation = sTranslation ? sTranslation : L"";
     d.aRecords.push_back(r);
     d.Index[r.m_sKey] = static_cast<int>(d.aRecords.size() - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Language data files
+
+namespace
+{
+const teEncoding g_nUTF8Encoding = 29;
+const teEncoding g_nLatin1Encoding = 0;
+// Longest line kept; the rest of a longer line is cut.
+const size_t g_nMaxLine = 0x20000;
+}
+
+FILE* tOpenLanguageTextFile(const std::wstring& sPath, int& nKind, teEncoding& nEncoding)
+{
+    nEncoding = g_nEncoding;
+    FILE* f = sPath.empty() ? nullptr : tOpenTextFile(sPath, nKind, nEncoding);
+    // Kinds 0 and 3 at offset 0 had no mark.
+    if (!f || (nKind != 0 && nKind != 3) || std::ftell(f) != 0)
+        return f;
+    std::string sBytes;
+    char aBuf[65536];
+    size_t n;
+    while ((n = std::fread(aBuf, 1, sizeof aBuf, f)) > 0)
+        sBytes.append(aBuf, n);
+    std::wstring sDecoded;
+    if (tUTF8AppendTo(sBytes.c_str(), sDecoded))
+        nKind = 3;
+    else
+    {
+        nKind = 0;
+        if (nEncoding == g_nUTF8Encoding)
+            nEncoding = g_nLatin1Encoding;
+    }
+    tResetTextFilePointer(f, 0);
+    return f;
+}
+
+bool tReadLanguageTextLine(tcTextFileLineReader& reader, std::wstring& sLine)
+{
+    reader.ReadLineIntoStr(sLine);
+    // An empty line read at the end is no line: the file ended with a line end.
+    if (sLine.empty() && (!reader.m_pFile || std::feof(reader.m_pFile) || std::ferror(reader.m_pFile)))
+        return false;
+    if (sLine.size() > g_nMaxLine - 1)
+        sLine.resize(g_nMaxLine - 1);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -203,18 +255,22 @@ void tcLocalisationEngine::LoadLocStrings(const wchar_t* sPath, bool bBase, bool
     vkLog(L"LoadLocStrings(%s)", sFile.c_str());
     tsImpl& d = Impl();
     d.Index.clear();
-    std::vector<std::wstring> asLines;
-    if (sFile.empty() || !langfile::ReadLines(sFile, asLines))
+    int nKind = 0;
+    teEncoding nEncoding = g_nEncoding;
+    FILE* f = tOpenLanguageTextFile(sFile, nKind, nEncoding);
+    if (!f)
         return;
+    tcTextFileLineReader reader(f, nKind, nEncoding);
 
     std::wstring sComment;
     std::vector<std::string> asDuplicates;
-    for (const std::wstring& sLine : asLines)
+    std::wstring sLine;
+    while (tReadLanguageTextLine(reader, sLine))
     {
         if (!sLine.empty() && sLine[0] == L'#')
         {
             sComment = sLine.substr(1);
-            langfile::Trim(sComment);
+            tStrTrim(sComment);
         }
         std::vector<std::wstring> asFields = tSplitFields(sLine);
         if (asFields.size() != 2 && asFields.size() != 3)
@@ -256,6 +312,7 @@ void tcLocalisationEngine::LoadLocStrings(const wchar_t* sPath, bool bBase, bool
         r.m_sComment = sComment;
         d.aRecords.push_back(r);
     }
+    tCloseTextFile(f);
 
     d.sDuplicates.clear();
     if (!asDuplicates.empty())
@@ -291,7 +348,19 @@ bool tcLocalisationEngine::SaveLocStrings(const wchar_t* sPath, bool bAllColumns
             else if (!r.m_sTranslation.empty())
                 sBody += tEncodeField(r.m_sKeyW) + "," + tEncodeField(r.m_sTranslation) + "\n";
         }
-    return langfile::WriteUTF8(sPath, sBody);
+    // Written beside the target and renamed over it, so a failure keeps the
+    // old catalogue.
+    std::wstring sTarget = sPath;
+    std::wstring sTemp = sTarget + L".tmp";
+    FILE* f = tCreateUTF8TextFile(sTemp, false);
+    if (!f)
+        return false;
+    bool bOk = std::fwrite(sBody.data(), 1, sBody.size(), f) == sBody.size();
+    bOk = tCloseTextFile(f) == 0 && bOk;
+    bOk = bOk && std::rename(tToUTF8(sTemp).c_str(), tToUTF8(sTarget).c_str()) == 0;
+    if (!bOk)
+        tRmFile(sTemp.c_str());
+    return bOk;
 }
 
 const wchar_t* tcLocalisationEngine::FindTranslation(const char* sKey)
