@@ -140,15 +140,9 @@ private:
     void LogoffQuietly(int nLine);
 };
 
-// The user-password key of the older enciphered password form: 32
-// hexadecimal digits (four 32-bit words, each written high digit first).
-// Empty by default, and then stored passwords of that form never match.
-// An empty text clears it; false (and no change) for a malformed text.
-bool tSetUserPasswordKey(const std::wstring& sHexKey);
-bool tHasUserPasswordKey();
-
 // Whether a plain password matches a stored form: the salted hash that new
-// passwords get, or the enciphered form when the key is configured.
+// passwords get, or the older enciphered form when the text key of the
+// process is configured (tSetTextEncryptionKey in foundation/vkEncryption.h).
 bool tUserPasswordMatches(const std::wstring& sStored, const wchar_t* sPlain);
 // A new stored form of a plain password (salted, so never the same twice).
 std::wstring tHashUserPassword(const wchar_t* sPlain);

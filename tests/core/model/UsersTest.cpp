@@ -1,3 +1,4 @@
+#include "foundation/vkEncryption.h"
 #include "model/vkUser.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ namespace
 // Restores the process-wide key setting after each test.
 struct UsersTest : ::testing::Test
 {
-    void TearDown() override { tSetUserPasswordKey(L""); }
+    void TearDown() override { tSetTextEncryptionKey(L""); }
 };
 
 // XTEA, 32 cycles, all-zero key and block: the published vector DEE9D4D8
@@ -180,19 +181,30 @@ TEST_F(UsersTest, EncipheredFormLogsOnOnlyWithTheConfiguredKey)
 {
     tcUserManager m;
     tcUser* p = m.AddUserLoad(1, L"old", g_sEmptyPasswordUnderZeroKey, nullptr, nullptr);
-    EXPECT_FALSE(tHasUserPasswordKey());
+    EXPECT_TRUE(tGetTextEncryptionKey().empty());
     EXPECT_FALSE(m.Logon(L"old", L"")) << "no key configured";
-    EXPECT_FALSE(tSetUserPasswordKey(L"1234")) << "malformed key";
-    ASSERT_TRUE(tSetUserPasswordKey(g_sZeroKey));
+    EXPECT_FALSE(tSetTextEncryptionKey(L"1234")) << "malformed key";
+    ASSERT_TRUE(tSetTextEncryptionKey(g_sZeroKey));
     EXPECT_TRUE(m.Logon(L"old", L""));
     EXPECT_EQ(m.GetLoggedOnUser(), p);
     EXPECT_FALSE(m.Logon(L"old", L"x"));
-    ASSERT_TRUE(tSetUserPasswordKey(L"000102030405060708090A0B0C0D0E0F"));
+    ASSERT_TRUE(tSetTextEncryptionKey(L"000102030405060708090A0B0C0D0E0F"));
     EXPECT_FALSE(m.Logon(L"old", L"")) << "another key";
     // A changed password moves to the hashed form.
     p->SetPassword(L"new");
-    tSetUserPasswordKey(L"");
+    tSetTextEncryptionKey(L"");
     EXPECT_TRUE(m.Logon(L"old", L"new"));
+}
+
+TEST_F(UsersTest, EncipheredFormIsTheShortTextCipherUnderTheTextKey)
+{
+    ASSERT_TRUE(tSetTextEncryptionKey(L"000102030405060708090A0B0C0D0E0F"));
+    unsigned aKey[4];
+    ASSERT_TRUE(tGetTextEncryptionKeyWords(aKey));
+    tcUserManager m;
+    m.AddUserLoad(1, L"old", tEncryptStringW(L"p\u00e4ss", aKey, 32).c_str(), nullptr, nullptr);
+    EXPECT_FALSE(m.Logon(L"old", L"pass"));
+    EXPECT_TRUE(m.Logon(L"OLD", L"p\u00e4ss"));
 }
 
 TEST_F(UsersTest, AddUserCopiesTheTemplate)
