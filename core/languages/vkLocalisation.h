@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+class tcEvent;
 class tcTextFileLineReader;
 
 // tcLocalisationEngine holds catalogue records in file order; lookups never
@@ -63,6 +64,10 @@ private:
 };
 
 extern tcLocalisationEngine g_LocEngine;
+
+// Triggered by the program with (sender, null) after it changed the
+// interface language.
+extern tcEvent Evt_InterfaceLanguageChanged;
 
 // Language data files (catalogues, sort tables) are opened as tOpenTextFile
 // does with the process encoding, except that a file without a byte-order

@@ -6,6 +6,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkStream.h"
 #include "languages/vkLocalisation.h"
+#include "model/vkEvent.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -148,6 +149,12 @@ bool tUserPasswordMatches(const std::wstring& sStored, const wchar_t* sPlain)
 // ---------------------------------------------------------------------------
 // tcUser
 
+namespace
+{
+// A privilege ID travels in an event's pointer argument.
+void* tIntData(int n) { return reinterpret_cast<void*>(static_cast<intptr_t>(n)); }
+}
+
 void tcUser::SetPassword(const wchar_t* sPlain) { m_sPassword = tHashUserPassword(sPlain); }
 
 bool tcUser::HasPrivilege(int nID) const
@@ -161,7 +168,7 @@ void tcUser::SetPrivilege(int nID)
     if (it == m_aRevoked.end())
         return;
     m_aRevoked.erase(it);
-    // Event to fire here: Evt_PrivilegesChanged (this user, nID).
+    Evt_PrivilegesChanged.Trigger(this, tIntData(nID));
 }
 
 void tcUser::RemovePrivilege(int nID)
@@ -169,14 +176,14 @@ void tcUser::RemovePrivilege(int nID)
     if (!HasPrivilege(nID))
         return;
     m_aRevoked.push_back(nID);
-    // Event to fire here: Evt_PrivilegesChanged (this user, nID).
+    Evt_PrivilegesChanged.Trigger(this, tIntData(nID));
 }
 
 void tcUser::SetAllPrivileges()
 {
     m_aRevoked.clear();
     m_FieldPrivileges.clear();
-    // Event to fire here: Evt_PrivilegesChanged (this user, -1).
+    Evt_PrivilegesChanged.Trigger(this, tIntData(-1));
 }
 
 bool tcUser::HasElemPrivileges(unsigned nElementID, unsigned nBits) const
@@ -390,14 +397,15 @@ void tcUserManager::PurgeUser(tcUser* pUser)
     m_aUsers.erase(it);
     if (m_pUser == pUser)
         m_pUser = nullptr;
+    unsigned nID = pUser->m_nID;
     delete pUser;
-    // Event to fire here: Evt_UserPurged (this manager, the purged user's ID).
+    Evt_UserPurged.Trigger(this, reinterpret_cast<void*>(static_cast<uintptr_t>(nID)));
 }
 
 void tcUserManager::SetEnabled(bool bEnabled)
 {
     m_bEnabled = bEnabled;
-    // Event to fire here: Evt_UserManagementStatusChanged (this manager, null).
+    Evt_UserManagementStatusChanged.Trigger(this, nullptr);
 }
 
 void tcUserManager::LogoffQuietly(int nLine)
@@ -432,7 +440,7 @@ bool tcUserManager::Logon(const wchar_t* sName, const wchar_t* sPlainPassword)
     if (!p)
         return false;
     m_pUser = p;
-    // Event to fire here: Evt_UserLogon (this manager, the user).
+    Evt_UserLogon.Trigger(this, m_pUser);
     return true;
 }
 
@@ -443,7 +451,7 @@ bool tcUserManager::LogonHashed(const wchar_t* sName, const wchar_t* sStoredPass
     if (!p)
         return false;
     m_pUser = p;
-    // Event to fire here: Evt_UserLogon (this manager, the user).
+    Evt_UserLogon.Trigger(this, m_pUser);
     return true;
 }
 
@@ -456,16 +464,15 @@ void tcUserManager::ForceLogon(tcUser* pUser)
 {
     LogoffQuietly(535);
     m_pUser = pUser;
-    // Event to fire here: Evt_UserLogon (this manager, the user).
+    Evt_UserLogon.Trigger(this, m_pUser);
 }
 
 bool tcUserManager::Logoff(bool bAnnounce)
 {
     tSoftAssert(m_pUser != nullptr, "vkUser", 545, "m_pUser != NULL");
+    tcUser* pWas = m_pUser;
     m_pUser = nullptr;
     if (bAnnounce)
-    {
-        // Event to fire here: Evt_UserLogoff (this manager, the user that was logged on).
-    }
+        Evt_UserLogoff.Trigger(this, pWas);
     return true;
 }

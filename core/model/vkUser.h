@@ -5,6 +5,24 @@
 #include <string>
 #include <vector>
 
+class tcEvent;
+
+// The users' events, in the order they are constructed. The arguments are
+// (p1, p2):
+// (the manager, the user): Logon, LogonHashed, ForceLogon.
+extern tcEvent Evt_UserLogon;
+// (the manager, the user that was logged on): Logoff with announce.
+extern tcEvent Evt_UserLogoff;
+// (the user, the privilege ID as an intptr_t, -1 for all): SetPrivilege and
+// RemovePrivilege when the list changed, SetAllPrivileges.
+extern tcEvent Evt_PrivilegesChanged;
+// (the manager, null): SetEnabled.
+extern tcEvent Evt_UserManagementStatusChanged;
+// (the sender, the new user): triggered by the program after AddUser.
+extern tcEvent Evt_UserAdded;
+// (the manager, the purged user's ID as a uintptr_t): PurgeUser.
+extern tcEvent Evt_UserPurged;
+
 // Privilege IDs.
 enum
 {
