@@ -1,5 +1,6 @@
 #include "languages/vkLocalisation.h"
 
+#include "foundation/vkCSV.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkHelpers.h"
@@ -142,7 +143,8 @@ namespace
 {
 // Pieces between commas outside quotes. A doubled quote inside quotes is one
 // quote; a piece that is a quote alone is empty; a piece that begins and ends
-// with a quote loses both.
+// with a quote loses both. Not tStrTokW: that one also joins doubled quotes
+// outside quotes, which splits hand-written lines differently.
 std::vector<std::wstring> tSplitFields(const std::wstring& s)
 {
     std::vector<std::wstring> out;
@@ -185,13 +187,7 @@ std::vector<std::wstring> tSplitFields(const std::wstring& s)
 
 std::wstring tDecodeField(const std::wstring& s)
 {
-    std::wstring sUnq;
-    for (size_t i = 0; i < s.size(); ++i)
-    {
-        sUnq += s[i];
-        if (s[i] == L'"' && i + 1 < s.size() && s[i + 1] == L'"')
-            ++i;
-    }
+    std::wstring sUnq = tUnEscapeCSVString(wxString(s)).ToStdWstring();
     std::wstring out;
     for (size_t i = 0; i < sUnq.size(); ++i)
     {
@@ -234,17 +230,7 @@ std::string tEncodeField(const std::wstring& s)
         else
             e += c;
     }
-    bool bEnclose = e.find_first_of(L"\",") != std::wstring::npos;
-    std::wstring q;
-    for (wchar_t c : e)
-    {
-        q += c;
-        if (c == L'"')
-            q += L'"';
-    }
-    if (bEnclose)
-        q = L"\"" + q + L"\"";
-    return tToUTF8(q);
+    return tToUTF8(tEscapeCSVString(wxString(e)).ToStdWstring());
 }
 }
 
