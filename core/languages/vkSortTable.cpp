@@ -55,6 +55,19 @@ int tCmpLists(const wchar_t* pa, int na, const wchar_t* pb, int nb)
     return na < nb ? -1 : na > nb ? 1 : 0;
 }
 
+// Moves p past the characters the table does not rank; the rank of the one
+// reached, or nAtEnd when the text ends first.
+inline int32_t tSkipToRanked(const tcCodeTable& t, const wchar_t*& p, int32_t nAtEnd)
+{
+    for (; *p; ++p)
+    {
+        int32_t v = t.Get(tCode(*p));
+        if (v >= 0)
+            return v;
+    }
+    return nAtEnd;
+}
+
 bool tStartsWith(const wchar_t* p, const std::wstring& s)
 {
     for (size_t i = 0; i < s.size(); ++i)
@@ -252,15 +265,8 @@ int tcSortTable::Cmp(const wchar_t* a, const wchar_t* b)
             ++pb;
             continue;
         }
-        int32_t va, vb;
-        while (*pa && (va = first.m_Rank.Get(tCode(*pa))) < 0)
-            ++pa;
-        while (*pb && (vb = first.m_Rank.Get(tCode(*pb))) < 0)
-            ++pb;
-        if (!*pa)
-            va = first.m_nRank0;
-        if (!*pb)
-            vb = first.m_nRank0;
+        int32_t va = tSkipToRanked(first.m_Rank, pa, first.m_nRank0);
+        int32_t vb = tSkipToRanked(first.m_Rank, pb, first.m_nRank0);
         if (va != vb)
             return va < vb ? -1 : 1;
         if (*pa)
@@ -282,21 +288,8 @@ int tcSortTable::Cmp(const wchar_t* a, const wchar_t* b)
                 ++pb;
                 continue;
             }
-            int32_t va = p.m_nPass0, vb = p.m_nPass0;
-            if (*pa)
-            {
-                while (*pa && (va = p.m_Pass.Get(tCode(*pa))) < 0)
-                    ++pa;
-                if (!*pa)
-                    va = 0;
-            }
-            if (*pb)
-            {
-                while (*pb && (vb = p.m_Pass.Get(tCode(*pb))) < 0)
-                    ++pb;
-                if (!*pb)
-                    vb = 0;
-            }
+            int32_t va = *pa ? tSkipToRanked(p.m_Pass, pa, 0) : p.m_nPass0;
+            int32_t vb = *pb ? tSkipToRanked(p.m_Pass, pb, 0) : p.m_nPass0;
             if (va != vb)
                 return va < vb ? -1 : 1;
             if (*pa)

@@ -433,10 +433,10 @@ tcUser* tcUserManager::FindLogonUser(const wchar_t* sName, const wchar_t* sGiven
     return nullptr;
 }
 
-bool tcUserManager::Logon(const wchar_t* sName, const wchar_t* sPlainPassword)
+bool tcUserManager::LogonWith(const wchar_t* sName, const wchar_t* sGiven, tfMatch fMatch, int nLine)
 {
-    LogoffQuietly(448);
-    tcUser* p = FindLogonUser(sName, sPlainPassword, tMatchPlain);
+    LogoffQuietly(nLine);
+    tcUser* p = FindLogonUser(sName, sGiven, fMatch);
     if (!p)
         return false;
     m_pUser = p;
@@ -444,15 +444,14 @@ bool tcUserManager::Logon(const wchar_t* sName, const wchar_t* sPlainPassword)
     return true;
 }
 
+bool tcUserManager::Logon(const wchar_t* sName, const wchar_t* sPlainPassword)
+{
+    return LogonWith(sName, sPlainPassword, tMatchPlain, 448);
+}
+
 bool tcUserManager::LogonHashed(const wchar_t* sName, const wchar_t* sStoredPassword)
 {
-    LogoffQuietly(505);
-    tcUser* p = FindLogonUser(sName, sStoredPassword, tMatchStored);
-    if (!p)
-        return false;
-    m_pUser = p;
-    Evt_UserLogon.Trigger(this, m_pUser);
-    return true;
+    return LogonWith(sName, sStoredPassword, tMatchStored, 505);
 }
 
 tcUser* tcUserManager::Authenticate(const std::wstring& sName, const std::wstring& sPlainPassword)

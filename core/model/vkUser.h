@@ -155,6 +155,8 @@ public:
 private:
     typedef bool (*tfMatch)(const std::wstring& sStored, const std::wstring& sGiven);
     tcUser* FindLogonUser(const wchar_t* sName, const wchar_t* sGiven, tfMatch fMatch);
+    // Logon and LogonHashed; nLine is the line their assertion reports.
+    bool LogonWith(const wchar_t* sName, const wchar_t* sGiven, tfMatch fMatch, int nLine);
     void LogoffQuietly(int nLine);
 };
 
