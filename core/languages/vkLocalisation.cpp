@@ -275,28 +275,22 @@ void tcLocalisationEngine::LoadLocStrings(const wchar_t* sPath, bool bBase, bool
         {
             if (bCheckDuplicates)
                 asDuplicates.push_back(sKey);
-            if (asFields.size() == 2)
-                (bBase ? pRec->m_sEnglish : pRec->m_sTranslation) = asFields[1];
-            else
-            {
-                pRec->m_sEnglish = asFields[1];
-                pRec->m_sTranslation = asFields[2];
-            }
-            pRec->m_sComment = sComment;
-            continue;
         }
-        tsRecord r;
-        r.m_sKey = sKey;
-        r.m_sKeyW = tFromUTF8(sKey);
-        if (asFields.size() == 2)
-            (bBase ? r.m_sEnglish : r.m_sTranslation) = asFields[1];
         else
         {
-            r.m_sEnglish = asFields[1];
-            r.m_sTranslation = asFields[2];
+            d.aRecords.emplace_back();
+            pRec = &d.aRecords.back();
+            pRec->m_sKey = sKey;
+            pRec->m_sKeyW = tFromUTF8(sKey);
         }
-        r.m_sComment = sComment;
-        d.aRecords.push_back(r);
+        if (asFields.size() == 2)
+            (bBase ? pRec->m_sEnglish : pRec->m_sTranslation) = asFields[1];
+        else
+        {
+            pRec->m_sEnglish = asFields[1];
+            pRec->m_sTranslation = asFields[2];
+        }
+        pRec->m_sComment = sComment;
     }
     tCloseTextFile(f);
 
