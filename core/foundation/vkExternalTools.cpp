@@ -1,7 +1,9 @@
 #include "foundation/vkExternalTools.h"
 
 #include "foundation/vkDebug.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkStrSplit.h"
 #include "foundation/vkUtils.h"
 
 #include <cerrno>
@@ -26,16 +28,8 @@ tcExternalToolMap::tcMap& tcExternalToolMap::Map()
 
 namespace
 {
-void tReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& sTo)
-{
-    size_t nAt = 0;
-    while ((nAt = s.find(sFrom, nAt)) != std::wstring::npos)
-    {
-        s.replace(nAt, sFrom.size(), sTo);
-        nAt += sTo.size();
-    }
-}
-
+// Only regular files count as tools (tFileExists also accepts devices and
+// pipes).
 bool tIsFile(const std::wstring& sPath)
 {
     struct stat st;
@@ -101,31 +95,27 @@ std::wstring tAutoSearchForTool(std::wstring sFolders, const std::wstring& sTool
         if (sPath && *sPath)
         {
             std::wstring sEnv = tFromUTF8(sPath);
-            tReplaceAll(sEnv, L":", L";");
+            tStrReplaceW(sEnv, L":", L";", true);
             sFolders += L";";
             sFolders += sEnv;
         }
     }
-    tReplaceAll(sFolders, L"\r\n", L";");
-    tReplaceAll(sFolders, L"\r", L";");
-    tReplaceAll(sFolders, L"\n", L";");
-    size_t nStart = 0;
-    for (;;)
+    tStrReplaceW(sFolders, L"\r\n", L";", true);
+    tStrReplaceW(sFolders, L"\r", L";", true);
+    tStrReplaceW(sFolders, L"\n", L";", true);
+    std::vector<std::wstring> aFolders;
+    tcStrTok::StrTokFast(sFolders.c_str(), aFolders, L';');
+    for (const std::wstring& sFolder : aFolders)
     {
-        size_t nAt = sFolders.find(L';', nStart);
-        std::wstring sFolder = sFolders.substr(nStart, nAt == std::wstring::npos ? std::wstring::npos : nAt - nStart);
-        if (!sFolder.empty())
-        {
-            std::wstring sCandidate = sFolder;
-            if (sCandidate.back() != L'/')
-                sCandidate += L'/';
-            sCandidate += sTool;
-            if (tIsFile(sCandidate))
-                return sCandidate;
-        }
-        if (nAt == std::wstring::npos)
-            break;
-        nStart = nAt + 1;
+        if (sFolder.empty())
+            continue;
+        // Not tPathCombineW: a folder ending in a backslash is a name here.
+        std::wstring sCandidate = sFolder;
+        if (sCandidate.back() != L'/')
+            sCandidate += L'/';
+        sCandidate += sTool;
+        if (tIsFile(sCandidate))
+            return sCandidate;
     }
     return std::wstring();
 }

@@ -6,7 +6,9 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPlatformLinux.h"
+#include "foundation/vkStrSplit.h"
 #include "foundation/vkUtils.h"
 
 #include <wx/dir.h>
@@ -25,14 +27,6 @@
 
 namespace
 {
-std::string tPath8(const wchar_t* sPath) { return sPath ? tToUTF8(sPath) : std::string(); }
-
-bool tFolderExists8(const std::string& s)
-{
-    struct stat st;
-    return !s.empty() && stat(s.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 int64_t tGetFileSize8(const std::string& s)
 {
     struct stat st;
@@ -68,8 +62,8 @@ std::map<void*, unsigned long long>& tMappings()
 
 FILE* _wfopen(const wchar_t* sPath, const wchar_t* sMode)
 {
-    std::string sPath8 = tPath8(sPath);
-    std::string sMode8 = tPath8(sMode);
+    std::string sPath8 = tToUTF8(sPath);
+    std::string sMode8 = tToUTF8(sMode);
     return std::fopen(sPath8.c_str(), sMode8.c_str());
 }
 
@@ -91,7 +85,7 @@ FILE* tOpenFile(const wchar_t* sPath, const wchar_t* sMode, bool)
 bool tMkdir(const wchar_t* sPath)
 {
     wxLogNull noLog;
-    std::string s = tPath8(sPath);
+    std::string s = tToUTF8(sPath);
     return !s.empty() && mkdir(s.c_str(), 0777) == 0;
 }
 
@@ -102,7 +96,7 @@ bool tEnsureFolderTreeExists(const std::wstring& sPath)
     tcDebugInfo trace("tEnsureFolderTreeExists");
     if (sPath.empty())
         return false;
-    if (tFolderExists8(tToUTF8(sPath)))
+    if (tFolderExists(sPath))
         return true;
 
     std::wstring s = sPath;
@@ -117,14 +111,10 @@ bool tEnsureFolderTreeExists(const std::wstring& sPath)
         std::free(pCwd);
     }
     // Resolve "." and ".." by name, before anything is created.
-    std::vector<std::wstring> aParts;
-    size_t i = 0;
-    while (i <= s.size())
+    std::vector<std::wstring> aPieces, aParts;
+    tcStrTok::StrTokFast(s.c_str(), aPieces, L'/');
+    for (const std::wstring& sPart : aPieces)
     {
-        size_t j = s.find(L'/', i);
-        if (j == std::wstring::npos)
-            j = s.size();
-        std::wstring sPart = s.substr(i, j - i);
         if (sPart == L"..")
         {
             if (!aParts.empty())
@@ -132,27 +122,24 @@ bool tEnsureFolderTreeExists(const std::wstring& sPath)
         }
         else if (!sPart.empty() && sPart != L".")
             aParts.push_back(sPart);
-        i = j + 1;
     }
 
     std::wstring sCur = L"/";
     for (const std::wstring& sPart : aParts)
     {
         sCur = tPathAppend(sCur, sPart);
-        std::string sCur8 = tToUTF8(sCur);
-        if (!tFolderExists8(sCur8))
+        if (!tFolderExists(sCur))
         {
             tMkdir(sCur);
-            if (!tFolderExists8(sCur8))
+            if (!tFolderExists(sCur))
                 return false;
         }
     }
     // The resolved path answers: the given one may hold "~" or ".." through
     // folders that never existed.
-    std::string sCur8 = tToUTF8(sCur);
-    if (!tFolderExists8(sCur8))
+    if (!tFolderExists(sCur))
         tMkdir(sCur);
-    return tFolderExists8(sCur8);
+    return tFolderExists(sCur);
 }
 
 bool tRmDir(wxString sPath, bool bRecursive)
@@ -177,7 +164,7 @@ bool tRmFile(const wchar_t* sPath)
     if (!sPath || !*sPath)
         return true;
     wxLogNull noLog;
-    std::string s = tPath8(sPath);
+    std::string s = tToUTF8(sPath);
     return !s.empty() && unlink(s.c_str()) == 0;
 }
 
@@ -328,7 +315,7 @@ void tFindAllFiles(std::vector<wxString>& aOut, const wxString& sFolder, const w
                    bool bRecursive)
 {
     wxLogNull noLog;
-    if (!tFolderExists8(tToUTF8(sFolder.ToStdWstring())))
+    if (!tFolderExists(sFolder.ToStdWstring()))
         return;
     wxArrayString aFound;
     int nFlags = wxDIR_FILES | wxDIR_HIDDEN;

@@ -2,6 +2,7 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkStrSplit.h"
 
 #include <cwctype>
 #include <map>
@@ -137,31 +138,17 @@ tsMIMETable& tMIMETable()
     return s_Table;
 }
 
-// Splits at every occurrence of the one-character separator; empty fields
-// are kept.
-std::vector<std::wstring> tSplitAt(const std::wstring& s, wchar_t cSep)
-{
-    std::vector<std::wstring> aFields;
-    size_t nStart = 0;
-    for (;;)
-    {
-        size_t nAt = s.find(cSep, nStart);
-        aFields.push_back(s.substr(nStart, nAt == std::wstring::npos ? std::wstring::npos : nAt - nStart));
-        if (nAt == std::wstring::npos)
-            break;
-        nStart = nAt + 1;
-    }
-    return aFields;
-}
-
 void tBuildTable(std::map<std::wstring, std::wstring>& aTypes)
 {
     aTypes.clear();
     for (const auto& pair : g_aFirstList)
         aTypes[pair[0]] = pair[1];
-    for (const std::wstring& sItem : tSplitAt(g_sSecondList, L'|'))
+    std::vector<std::wstring> aItems;
+    tcStrTok::StrTokFast(g_sSecondList, aItems, L'|');
+    for (const std::wstring& sItem : aItems)
     {
-        std::vector<std::wstring> aPair = tSplitAt(sItem, L',');
+        std::vector<std::wstring> aPair;
+        tcStrTok::StrTokFast(sItem.c_str(), aPair, L',');
         if (aPair.size() == 2)
             aTypes[aPair[0]] = aPair[1];
     }

@@ -1,25 +1,11 @@
 #include "foundation/vkProperties.h"
 
+#include "foundation/vkHelpers.h"
+
 #include <cwchar>
 
 namespace
 {
-// Number readers as the string helpers define them: the value that the
-// toolkit's conversion stores, its success flag ignored.
-long tPropStringToLong(const std::wstring& s)
-{
-    long n = 0;
-    wxString(s).ToLong(&n, 10);
-    return n;
-}
-
-double tPropStringToDouble(const std::wstring& s)
-{
-    double f = 0;
-    wxString(s).ToDouble(&f);
-    return f;
-}
-
 // sWord is lower-case ASCII.
 bool tEqualsNoCaseASCII(const std::wstring& s, const wchar_t* sWord)
 {
@@ -243,7 +229,7 @@ unsigned tcProperties::GetInt(const std::wstring& sPath, const std::wstring& sNa
     int n = FindPropertyIndex(sPath, sName);
     if (n < 0)
         return nDefault;
-    return static_cast<unsigned>(tPropStringToLong(m_aProperties[n].m_sValue));
+    return static_cast<unsigned>(tStringToLong(m_aProperties[n].m_sValue.c_str()));
 }
 
 double tcProperties::GetDouble(const std::wstring& sPath, const std::wstring& sName, double fDefault) const
@@ -251,7 +237,7 @@ double tcProperties::GetDouble(const std::wstring& sPath, const std::wstring& sN
     int n = FindPropertyIndex(sPath, sName);
     if (n < 0)
         return fDefault;
-    return tPropStringToDouble(m_aProperties[n].m_sValue);
+    return tStringToDouble(m_aProperties[n].m_sValue.c_str());
 }
 
 wxString tcProperties::GetString(const std::wstring& sPath, const std::wstring& sName, const wxString& sDefault) const

@@ -1,10 +1,16 @@
 #include "languages/vkLocalisation.h"
 
+#include "foundation/vkCSV.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkFile.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLangTextFile.h"
 
+#include <wx/string.h>
+
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -82,6 +88,53 @@ void tcLocalisationEngine::AddLocString(const char* sKey, const wchar_t* sEnglis
 }
 
 // ---------------------------------------------------------------------------
+// Language data files
+
+namespace
+{
+const teEncoding g_nUTF8Encoding = 29;
+const teEncoding g_nLatin1Encoding = 0;
+// Longest line kept; the rest of a longer line is cut.
+const size_t g_nMaxLine = 0x20000;
+}
+
+FILE* tOpenLanguageTextFile(const std::wstring& sPath, int& nKind, teEncoding& nEncoding)
+{
+    nEncoding = g_nEncoding;
+    FILE* f = sPath.empty() ? nullptr : tOpenTextFile(sPath, nKind, nEncoding);
+    // Kinds 0 and 3 at offset 0 had no mark.
+    if (!f || (nKind != 0 && nKind != 3) || std::ftell(f) != 0)
+        return f;
+    std::string sBytes;
+    char aBuf[65536];
+    size_t n;
+    while ((n = std::fread(aBuf, 1, sizeof aBuf, f)) > 0)
+        sBytes.append(aBuf, n);
+    std::wstring sDecoded;
+    if (tUTF8AppendTo(sBytes.c_str(), sDecoded))
+        nKind = 3;
+    else
+    {
+        nKind = 0;
+        if (nEncoding == g_nUTF8Encoding)
+            nEncoding = g_nLatin1Encoding;
+    }
+    tResetTextFilePointer(f, 0);
+    return f;
+}
+
+bool tReadLanguageTextLine(tcTextFileLineReader& reader, std::wstring& sLine)
+{
+    reader.ReadLineIntoStr(sLine);
+    // An empty line read at the end is no line: the file ended with a line end.
+    if (sLine.empty() && (!reader.m_pFile || std::feof(reader.m_pFile) || std::ferror(reader.m_pFile)))
+        return false;
+    if (sLine.size() > g_nMaxLine - 1)
+        sLine.resize(g_nMaxLine - 1);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Catalogue files: one entry a line, fields split at commas outside double
 // quotes; inside a field backslash-quote, backslash-backslash, backslash-n and
 // backslash-t stand for a quote, a backslash, a line feed and a tab.
@@ -90,7 +143,8 @@ namespace
 {
 // Pieces between commas outside quotes. A doubled quote inside quotes is one
 // quote; a piece that is a quote alone is empty; a piece that begins and ends
-// with a quote loses both.
+// with a quote loses both. Not tStrTokW: that one also joins doubled quotes
+// outside quotes, which splits hand-written lines differently.
 std::vector<std::wstring> tSplitFields(const std::wstring& s)
 {
     std::vector<std::wstring> out;
@@ -133,13 +187,7 @@ std::vector<std::wstring> tSplitFields(const std::wstring& s)
 
 std::wstring tDecodeField(const std::wstring& s)
 {
-    std::wstring sUnq;
-    for (size_t i = 0; i < s.size(); ++i)
-    {
-        sUnq += s[i];
-        if (s[i] == L'"' && i + 1 < s.size() && s[i + 1] == L'"')
-            ++i;
-    }
+    std::wstring sUnq = tUnEscapeCSVString(wxString(s)).ToStdWstring();
     std::wstring out;
     for (size_t i = 0; i < sUnq.size(); ++i)
     {
@@ -182,17 +230,7 @@ std::string tEncodeField(const std::wstring& s)
         else
             e += c;
     }
-    bool bEnclose = e.find_first_of(L"\",") != std::wstring::npos;
-    std::wstring q;
-    for (wchar_t c : e)
-    {
-        q += c;
-        if (c == L'"')
-            q += L'"';
-    }
-    if (bEnclose)
-        q = L"\"" + q + L"\"";
-    return tToUTF8(q);
+    return tToUTF8(tEscapeCSVString(wxString(e)).ToStdWstring());
 }
 }
 
@@ -203,18 +241,22 @@ void tcLocalisationEngine::LoadLocStrings(const wchar_t* sPath, bool bBase, bool
     vkLog(L"LoadLocStrings(%s)", sFile.c_str());
     tsImpl& d = Impl();
     d.Index.clear();
-    std::vector<std::wstring> asLines;
-    if (sFile.empty() || !langfile::ReadLines(sFile, asLines))
+    int nKind = 0;
+    teEncoding nEncoding = g_nEncoding;
+    FILE* f = tOpenLanguageTextFile(sFile, nKind, nEncoding);
+    if (!f)
         return;
+    tcTextFileLineReader reader(f, nKind, nEncoding);
 
     std::wstring sComment;
     std::vector<std::string> asDuplicates;
-    for (const std::wstring& sLine : asLines)
+    std::wstring sLine;
+    while (tReadLanguageTextLine(reader, sLine))
     {
         if (!sLine.empty() && sLine[0] == L'#')
         {
             sComment = sLine.substr(1);
-            langfile::Trim(sComment);
+            tStrTrim(sComment);
         }
         std::vector<std::wstring> asFields = tSplitFields(sLine);
         if (asFields.size() != 2 && asFields.size() != 3)
@@ -233,29 +275,24 @@ void tcLocalisationEngine::LoadLocStrings(const wchar_t* sPath, bool bBase, bool
         {
             if (bCheckDuplicates)
                 asDuplicates.push_back(sKey);
-            if (asFields.size() == 2)
-                (bBase ? pRec->m_sEnglish : pRec->m_sTranslation) = asFields[1];
-            else
-            {
-                pRec->m_sEnglish = asFields[1];
-                pRec->m_sTranslation = asFields[2];
-            }
-            pRec->m_sComment = sComment;
-            continue;
         }
-        tsRecord r;
-        r.m_sKey = sKey;
-        r.m_sKeyW = tFromUTF8(sKey);
-        if (asFields.size() == 2)
-            (bBase ? r.m_sEnglish : r.m_sTranslation) = asFields[1];
         else
         {
-            r.m_sEnglish = asFields[1];
-            r.m_sTranslation = asFields[2];
+            d.aRecords.emplace_back();
+            pRec = &d.aRecords.back();
+            pRec->m_sKey = sKey;
+            pRec->m_sKeyW = tFromUTF8(sKey);
         }
-        r.m_sComment = sComment;
-        d.aRecords.push_back(r);
+        if (asFields.size() == 2)
+            (bBase ? pRec->m_sEnglish : pRec->m_sTranslation) = asFields[1];
+        else
+        {
+            pRec->m_sEnglish = asFields[1];
+            pRec->m_sTranslation = asFields[2];
+        }
+        pRec->m_sComment = sComment;
     }
+    tCloseTextFile(f);
 
     d.sDuplicates.clear();
     if (!asDuplicates.empty())
@@ -291,7 +328,19 @@ bool tcLocalisationEngine::SaveLocStrings(const wchar_t* sPath, bool bAllColumns
             else if (!r.m_sTranslation.empty())
                 sBody += tEncodeField(r.m_sKeyW) + "," + tEncodeField(r.m_sTranslation) + "\n";
         }
-    return langfile::WriteUTF8(sPath, sBody);
+    // Written beside the target and renamed over it, so a failure keeps the
+    // old catalogue.
+    std::wstring sTarget = sPath;
+    std::wstring sTemp = sTarget + L".tmp";
+    FILE* f = tCreateUTF8TextFile(sTemp, false);
+    if (!f)
+        return false;
+    bool bOk = std::fwrite(sBody.data(), 1, sBody.size(), f) == sBody.size();
+    bOk = tCloseTextFile(f) == 0 && bOk;
+    bOk = bOk && std::rename(tToUTF8(sTemp).c_str(), tToUTF8(sTarget).c_str()) == 0;
+    if (!bOk)
+        tRmFile(sTemp.c_str());
+    return bOk;
 }
 
 const wchar_t* tcLocalisationEngine::FindTranslation(const char* sKey)

@@ -2,7 +2,13 @@
 // by an upper-case ASCII key, with its English base text and a translation.
 #pragma once
 
+#include "foundation/vkEncoding.h"
+
+#include <cstdio>
 #include <string>
+
+class tcEvent;
+class tcTextFileLineReader;
 
 // tcLocalisationEngine holds catalogue records in file order; lookups never
 // fail (an unknown key yields the key itself).
@@ -58,3 +64,17 @@ private:
 };
 
 extern tcLocalisationEngine g_LocEngine;
+
+// Triggered by the program with (sender, null) after it changed the
+// interface language.
+extern tcEvent Evt_InterfaceLanguageChanged;
+
+// Language data files (catalogues, sort tables) are opened as tOpenTextFile
+// does with the process encoding, except that a file without a byte-order
+// mark is read as UTF-8 when its bytes are valid UTF-8 and as 8-bit text
+// otherwise: such files are often saved by editors that write no mark.
+// nKind and nEncoding are what the line reader needs; null when the file
+// cannot be opened.
+FILE* tOpenLanguageTextFile(const std::wstring& sPath, int& nKind, teEncoding& nEncoding);
+// The next line, cut to 131,071 characters; false at the end of the file.
+bool tReadLanguageTextLine(tcTextFileLineReader& reader, std::wstring& sLine);

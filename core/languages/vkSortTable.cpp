@@ -1,9 +1,12 @@
 #include "languages/vkSortTable.h"
 
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkStrSplit.h"
 #include "foundation/vkStream.h"
-#include "languages/vkLangTextFile.h"
+#include "foundation/vkTextFile.h"
+#include "languages/vkLocalisation.h"
 
 #include <wx/mstream.h>
 #include <wx/stream.h>
@@ -50,6 +53,19 @@ int tCmpLists(const wchar_t* pa, int na, const wchar_t* pb, int nb)
         if (pa[i] != pb[i])
             return tCode(pa[i]) < tCode(pb[i]) ? -1 : 1;
     return na < nb ? -1 : na > nb ? 1 : 0;
+}
+
+// Moves p past the characters the table does not rank; the rank of the one
+// reached, or nAtEnd when the text ends first.
+inline int32_t tSkipToRanked(const tcCodeTable& t, const wchar_t*& p, int32_t nAtEnd)
+{
+    for (; *p; ++p)
+    {
+        int32_t v = t.Get(tCode(*p));
+        if (v >= 0)
+            return v;
+    }
+    return nAtEnd;
 }
 
 bool tStartsWith(const wchar_t* p, const std::wstring& s)
@@ -249,15 +265,8 @@ int tcSortTable::Cmp(const wchar_t* a, const wchar_t* b)
             ++pb;
             continue;
         }
-        int32_t va, vb;
-        while (*pa && (va = first.m_Rank.Get(tCode(*pa))) < 0)
-            ++pa;
-        while (*pb && (vb = first.m_Rank.Get(tCode(*pb))) < 0)
-            ++pb;
-        if (!*pa)
-            va = first.m_nRank0;
-        if (!*pb)
-            vb = first.m_nRank0;
+        int32_t va = tSkipToRanked(first.m_Rank, pa, first.m_nRank0);
+        int32_t vb = tSkipToRanked(first.m_Rank, pb, first.m_nRank0);
         if (va != vb)
             return va < vb ? -1 : 1;
         if (*pa)
@@ -279,21 +288,8 @@ int tcSortTable::Cmp(const wchar_t* a, const wchar_t* b)
                 ++pb;
                 continue;
             }
-            int32_t va = p.m_nPass0, vb = p.m_nPass0;
-            if (*pa)
-            {
-                while (*pa && (va = p.m_Pass.Get(tCode(*pa))) < 0)
-                    ++pa;
-                if (!*pa)
-                    va = 0;
-            }
-            if (*pb)
-            {
-                while (*pb && (vb = p.m_Pass.Get(tCode(*pb))) < 0)
-                    ++pb;
-                if (!*pb)
-                    vb = 0;
-            }
+            int32_t va = *pa ? tSkipToRanked(p.m_Pass, pa, 0) : p.m_nPass0;
+            int32_t vb = *pb ? tSkipToRanked(p.m_Pass, pb, 0) : p.m_nPass0;
             if (va != vb)
                 return va < vb ? -1 : 1;
             if (*pa)
@@ -499,9 +495,12 @@ std::wstring tJoin(const std::vector<std::wstring>& a)
 
 std::vector<std::wstring> tSplitNames(const std::wstring& s, bool bFormat3)
 {
-    if (bFormat3)
-        return langfile::Split(s, L'\n');
     std::vector<std::wstring> a;
+    if (bFormat3)
+    {
+        tStrTokW(s.c_str(), a, L"\n", nullptr);
+        return a;
+    }
     for (wchar_t c : s)
         a.emplace_back(1, c);
     return a;
@@ -570,7 +569,7 @@ bool tcSortTable::ReadCfgBlock(wxInputStream* pIn)
     {
         SSortTable pass;
         pass.m_sDescription = Str_ReadString(pIn).ToStdWstring();
-        langfile::Trim(pass.m_sDescription);
+        tStrTrim(pass.m_sDescription);
         pass.m_bForward = Str_ReadBool(pIn);
         std::vector<std::wstring> asNames = tSplitNames(Str_ReadString(pIn).ToStdWstring(), bFormat3);
         for (const std::wstring& sName : asNames)
@@ -606,9 +605,10 @@ int tcSortTable::LoadDefaultSortTables(const wchar_t* sPath)
 {
     ClearTables();
     std::wstring sFile = sPath ? sPath : L"";
-    std::vector<std::wstring> asLines;
     int nFormat = 0;
-    if (!langfile::ReadLines(sFile, asLines, &nFormat))
+    teEncoding nEncoding = g_nEncoding;
+    FILE* f = tOpenLanguageTextFile(sFile, nFormat, nEncoding);
+    if (!f)
     {
         vkLogError(L"LoadDefaultSortTables: Failed to open text file (%s)", sFile.c_str());
         UpdateCachedInfoMain();
@@ -617,7 +617,9 @@ int tcSortTable::LoadDefaultSortTables(const wchar_t* sPath)
     vkLog(L"LoadDefaultSortTables: Opened text file (%s) format=%d", sFile.c_str(), nFormat);
     SSortTable* pPass = nullptr;
     size_t nEntryLine = 0;
-    for (const std::wstring& sLine : asLines)
+    tcTextFileLineReader reader(f, nFormat, nEncoding);
+    std::wstring sLine;
+    while (tReadLanguageTextLine(reader, sLine))
     {
         vkLog(L"{%s}", sLine.c_str());
         if (!sLine.empty() && sLine[0] == L'~')
@@ -627,7 +629,7 @@ int tcSortTable::LoadDefaultSortTables(const wchar_t* sPath)
             bool bBackward = sLine.size() > 1 && sLine[1] == L'<';
             pPass->m_bForward = !bBackward;
             pPass->m_sDescription = sLine.substr(bBackward ? 2 : 1);
-            langfile::Trim(pPass->m_sDescription);
+            tStrTrim(pPass->m_sDescription);
             nEntryLine = 0;
             continue;
         }
@@ -652,6 +654,7 @@ int tcSortTable::LoadDefaultSortTables(const wchar_t* sPath)
             vkLogError(L"Too many map entries for given key length (%d;entry=%s)",
                        static_cast<int>(pPass->m_aLetters.size()), sLine.c_str());
     }
+    tCloseTextFile(f);
     for (SSortTable& p : m_aPasses)
         p.UpdateCachedInfo();
     UpdateCachedInfoMain();

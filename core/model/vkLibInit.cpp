@@ -8,11 +8,13 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkThreads.h"
+#include "languages/vkLocalisation.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkAppContext.h"
 #include "model/vkEvent.h"
 #include "model/vkHandleMap.h"
 #include "model/vkPlugins.h"
+#include "model/vkUser.h"
 #include "scripting/vkLua.h"
 
 #include <cstdlib>
@@ -133,6 +135,15 @@ struct tcEventGroupsFiller
     tcEventGroupsFiller() { tInitEventGroups(); }
 } g_EventGroupsFiller;
 }
+
+// The user events, then the interface-language event.
+tcEvent Evt_UserLogon(L"Evt_UserLogon", true);
+tcEvent Evt_UserLogoff(L"Evt_UserLogoff", true);
+tcEvent Evt_PrivilegesChanged(L"Evt_PrivilegesChanged", true);
+tcEvent Evt_UserManagementStatusChanged(L"Evt_UserManagementStatusChanged", true);
+tcEvent Evt_UserAdded(L"Evt_UserAdded", true);
+tcEvent Evt_UserPurged(L"Evt_UserPurged", true);
+tcEvent Evt_InterfaceLanguageChanged(L"Evt_InterfaceLanguageChanged", true);
 
 // The tool plug-in events. The registry lives until tLibDone, after these
 // are gone, so it is told when they stop existing.

@@ -1,9 +1,12 @@
 #include "model/vkUser.h"
 
 #include "foundation/vkAssert.h"
+#include "foundation/vkEncryption.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkStream.h"
 #include "languages/vkLocalisation.h"
+#include "model/vkEvent.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -13,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 #include <regex>
 
 // ---------------------------------------------------------------------------
@@ -21,11 +23,10 @@
 //
 // New and changed passwords are stored as
 //   "$pbkdf2-sha256$" iterations "$" salt (hex) "$" PBKDF2-HMAC-SHA256 (hex)
-// in the same text field as the older form. The older form is the password's
-// UTF-16LE units plus a zero unit, zero-padded to a multiple of 8 bytes,
-// enciphered with XTEA (32 cycles, little-endian words) under the configured
-// key and written as upper-case hex digits; it never contains '$', so the
-// prefix tells the two apart.
+// in the same text field as the older form. The older form is the short-text
+// enciphering of the password (tEncryptString, 32 cycles) under the text key
+// of the process (tSetTextEncryptionKey): upper-case hex digits, so it never
+// contains '$' and the prefix tells the two apart.
 
 namespace
 {
@@ -34,19 +35,7 @@ const int g_nHashIterations = 60000;
 const int g_nMaxHashIterations = 10000000;  // bounds the work a stored text can ask for
 const size_t g_nSaltBytes = 16;
 const size_t g_nHashBytes = 32;
-
-struct tsKeySetting
-{
-    std::mutex Lock;
-    bool bSet = false;
-    uint32_t aKey[4] = {0, 0, 0, 0};
-};
-
-tsKeySetting& tKeySetting()
-{
-    static tsKeySetting s_Setting;
-    return s_Setting;
-}
+const unsigned g_nPasswordCycles = 32;
 
 int tHexDigit(wchar_t c)
 {
@@ -59,18 +48,9 @@ int tHexDigit(wchar_t c)
     return -1;
 }
 
-std::wstring tToHex(const unsigned char* p, size_t n)
-{
-    static const wchar_t* d = L"0123456789ABCDEF";
-    std::wstring s;
-    for (size_t i = 0; i < n; ++i)
-    {
-        s += d[p[i] >> 4];
-        s += d[p[i] & 15];
-    }
-    return s;
-}
+std::wstring tToHex(const unsigned char* p, size_t n) { return tBinToHex(p, static_cast<int>(n), 0).ToStdWstring(); }
 
+// Strict, unlike tHexToBin: a stored hash with a foreign digit matches nothing.
 bool tFromHex(const std::wstring& s, std::vector<unsigned char>& out)
 {
     out.clear();
@@ -96,44 +76,6 @@ std::string tPasswordBytes(const wchar_t* sPlain)
         s += static_cast<char>(c >> 8);
     }
     return s;
-}
-
-void tXteaEncipher(uint32_t v[2], const uint32_t k[4])
-{
-    uint32_t v0 = v[0], v1 = v[1], sum = 0;
-    const uint32_t delta = 0x9E3779B9;
-    for (int i = 0; i < 32; ++i)
-    {
-        v0 += (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + k[sum & 3]);
-        sum += delta;
-        v1 += (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + k[(sum >> 11) & 3]);
-    }
-    v[0] = v0;
-    v[1] = v1;
-}
-
-std::wstring tEncipherXtea(const wchar_t* sPlain, const uint32_t aKey[4])
-{
-    std::string s = tPasswordBytes(sPlain);
-    s.append(2, '\0');
-    s.append((8 - s.size() % 8) % 8, '\0');
-    std::vector<unsigned char> out(s.size());
-    for (size_t i = 0; i < s.size(); i += 8)
-    {
-        auto w = [&](size_t o) {
-            return uint32_t(static_cast<unsigned char>(s[o])) | uint32_t(static_cast<unsigned char>(s[o + 1])) << 8 |
-                   uint32_t(static_cast<unsigned char>(s[o + 2])) << 16 |
-                   uint32_t(static_cast<unsigned char>(s[o + 3])) << 24;
-        };
-        uint32_t v[2] = {w(i), w(i + 4)};
-        tXteaEncipher(v, aKey);
-        for (int k = 0; k < 4; ++k)
-        {
-            out[i + k] = static_cast<unsigned char>(v[0] >> (8 * k));
-            out[i + 4 + k] = static_cast<unsigned char>(v[1] >> (8 * k));
-        }
-    }
-    return tToHex(out.data(), out.size());
 }
 
 bool tPbkdf2(const std::string& sPassword, const std::vector<unsigned char>& aSalt, int nIterations,
@@ -181,32 +123,6 @@ bool tMatchPlain(const std::wstring& sStored, const std::wstring& sGiven)
 bool tMatchStored(const std::wstring& sStored, const std::wstring& sGiven) { return sStored == sGiven; }
 }
 
-bool tSetUserPasswordKey(const std::wstring& sHexKey)
-{
-    tsKeySetting& k = tKeySetting();
-    std::lock_guard<std::mutex> lock(k.Lock);
-    if (sHexKey.empty())
-    {
-        k.bSet = false;
-        std::fill(k.aKey, k.aKey + 4, 0u);
-        return true;
-    }
-    std::vector<unsigned char> b;
-    if (sHexKey.size() != 32 || !tFromHex(sHexKey, b))
-        return false;
-    for (int i = 0; i < 4; ++i)
-        k.aKey[i] = uint32_t(b[4 * i]) << 24 | uint32_t(b[4 * i + 1]) << 16 | uint32_t(b[4 * i + 2]) << 8 | b[4 * i + 3];
-    k.bSet = true;
-    return true;
-}
-
-bool tHasUserPasswordKey()
-{
-    tsKeySetting& k = tKeySetting();
-    std::lock_guard<std::mutex> lock(k.Lock);
-    return k.bSet;
-}
-
 std::wstring tHashUserPassword(const wchar_t* sPlain)
 {
     std::vector<unsigned char> aSalt(g_nSaltBytes);
@@ -222,21 +138,22 @@ bool tUserPasswordMatches(const std::wstring& sStored, const wchar_t* sPlain)
 {
     if (sStored.compare(0, std::wcslen(g_sHashPrefix), g_sHashPrefix) == 0)
         return tMatchesHash(sStored, sPlain);
-    uint32_t aKey[4];
-    {
-        tsKeySetting& k = tKeySetting();
-        std::lock_guard<std::mutex> lock(k.Lock);
-        if (!k.bSet)
-            return false;
-        std::copy(k.aKey, k.aKey + 4, aKey);
-    }
-    if (sStored.empty() || sStored.size() % 16)
+    unsigned aKey[4];
+    if (sStored.empty() || sStored.size() % 16 || !tGetTextEncryptionKeyWords(aKey))
         return false;
-    return sStored == tEncipherXtea(sPlain, aKey);
+    bool bMatch = sStored == tEncryptStringW(sPlain ? sPlain : L"", aKey, g_nPasswordCycles);
+    std::fill(aKey, aKey + 4, 0u);
+    return bMatch;
 }
 
 // ---------------------------------------------------------------------------
 // tcUser
+
+namespace
+{
+// A privilege ID travels in an event's pointer argument.
+void* tIntData(int n) { return reinterpret_cast<void*>(static_cast<intptr_t>(n)); }
+}
 
 void tcUser::SetPassword(const wchar_t* sPlain) { m_sPassword = tHashUserPassword(sPlain); }
 
@@ -251,7 +168,7 @@ void tcUser::SetPrivilege(int nID)
     if (it == m_aRevoked.end())
         return;
     m_aRevoked.erase(it);
-    // Event to fire here: Evt_PrivilegesChanged (this user, nID).
+    Evt_PrivilegesChanged.Trigger(this, tIntData(nID));
 }
 
 void tcUser::RemovePrivilege(int nID)
@@ -259,14 +176,14 @@ void tcUser::RemovePrivilege(int nID)
     if (!HasPrivilege(nID))
         return;
     m_aRevoked.push_back(nID);
-    // Event to fire here: Evt_PrivilegesChanged (this user, nID).
+    Evt_PrivilegesChanged.Trigger(this, tIntData(nID));
 }
 
 void tcUser::SetAllPrivileges()
 {
     m_aRevoked.clear();
     m_FieldPrivileges.clear();
-    // Event to fire here: Evt_PrivilegesChanged (this user, -1).
+    Evt_PrivilegesChanged.Trigger(this, tIntData(-1));
 }
 
 bool tcUser::HasElemPrivileges(unsigned nElementID, unsigned nBits) const
@@ -316,22 +233,6 @@ void tcUser::PackFieldPrivilegesString()
     vkLog(L"PACKED[%s]", m_sPackedFieldPrivileges.c_str());
 }
 
-namespace
-{
-// The leading decimal number with an optional sign; 0 when there is none.
-long tLeadingLong(const std::wstring& s)
-{
-    size_t i = 0;
-    bool bNeg = false;
-    if (i < s.size() && (s[i] == L'-' || s[i] == L'+'))
-        bNeg = s[i++] == L'-';
-    long n = 0;
-    for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9' && n < 100000000000L; ++i)
-        n = n * 10 + (s[i] - L'0');
-    return bNeg ? -n : n;
-}
-}
-
 void tcUser::UnpackFieldPrivilegesString()
 {
     vkLog(L"UnpackFieldPrivilegesString");
@@ -341,8 +242,8 @@ void tcUser::UnpackFieldPrivilegesString()
     {
         if ((*it)[3].str() != L"NoEdit")
             continue;
-        ClearAttrPrivileges(static_cast<unsigned>(tLeadingLong((*it)[1].str())),
-                            static_cast<unsigned>(tLeadingLong((*it)[2].str())), FIELDPRIVILEGE_NOEDIT);
+        ClearAttrPrivileges(static_cast<unsigned>(tStringToLong((*it)[1].str().c_str())),
+                            static_cast<unsigned>(tStringToLong((*it)[2].str().c_str())), FIELDPRIVILEGE_NOEDIT);
     }
 }
 
@@ -496,14 +397,15 @@ void tcUserManager::PurgeUser(tcUser* pUser)
     m_aUsers.erase(it);
     if (m_pUser == pUser)
         m_pUser = nullptr;
+    unsigned nID = pUser->m_nID;
     delete pUser;
-    // Event to fire here: Evt_UserPurged (this manager, the purged user's ID).
+    Evt_UserPurged.Trigger(this, reinterpret_cast<void*>(static_cast<uintptr_t>(nID)));
 }
 
 void tcUserManager::SetEnabled(bool bEnabled)
 {
     m_bEnabled = bEnabled;
-    // Event to fire here: Evt_UserManagementStatusChanged (this manager, null).
+    Evt_UserManagementStatusChanged.Trigger(this, nullptr);
 }
 
 void tcUserManager::LogoffQuietly(int nLine)
@@ -531,26 +433,25 @@ tcUser* tcUserManager::FindLogonUser(const wchar_t* sName, const wchar_t* sGiven
     return nullptr;
 }
 
-bool tcUserManager::Logon(const wchar_t* sName, const wchar_t* sPlainPassword)
+bool tcUserManager::LogonWith(const wchar_t* sName, const wchar_t* sGiven, tfMatch fMatch, int nLine)
 {
-    LogoffQuietly(448);
-    tcUser* p = FindLogonUser(sName, sPlainPassword, tMatchPlain);
+    LogoffQuietly(nLine);
+    tcUser* p = FindLogonUser(sName, sGiven, fMatch);
     if (!p)
         return false;
     m_pUser = p;
-    // Event to fire here: Evt_UserLogon (this manager, the user).
+    Evt_UserLogon.Trigger(this, m_pUser);
     return true;
+}
+
+bool tcUserManager::Logon(const wchar_t* sName, const wchar_t* sPlainPassword)
+{
+    return LogonWith(sName, sPlainPassword, tMatchPlain, 448);
 }
 
 bool tcUserManager::LogonHashed(const wchar_t* sName, const wchar_t* sStoredPassword)
 {
-    LogoffQuietly(505);
-    tcUser* p = FindLogonUser(sName, sStoredPassword, tMatchStored);
-    if (!p)
-        return false;
-    m_pUser = p;
-    // Event to fire here: Evt_UserLogon (this manager, the user).
-    return true;
+    return LogonWith(sName, sStoredPassword, tMatchStored, 505);
 }
 
 tcUser* tcUserManager::Authenticate(const std::wstring& sName, const std::wstring& sPlainPassword)
@@ -562,16 +463,15 @@ void tcUserManager::ForceLogon(tcUser* pUser)
 {
     LogoffQuietly(535);
     m_pUser = pUser;
-    // Event to fire here: Evt_UserLogon (this manager, the user).
+    Evt_UserLogon.Trigger(this, m_pUser);
 }
 
 bool tcUserManager::Logoff(bool bAnnounce)
 {
     tSoftAssert(m_pUser != nullptr, "vkUser", 545, "m_pUser != NULL");
+    tcUser* pWas = m_pUser;
     m_pUser = nullptr;
     if (bAnnounce)
-    {
-        // Event to fire here: Evt_UserLogoff (this manager, the user that was logged on).
-    }
+        Evt_UserLogoff.Trigger(this, pWas);
     return true;
 }

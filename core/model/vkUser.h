@@ -5,6 +5,24 @@
 #include <string>
 #include <vector>
 
+class tcEvent;
+
+// The users' events, in the order they are constructed. The arguments are
+// (p1, p2):
+// (the manager, the user): Logon, LogonHashed, ForceLogon.
+extern tcEvent Evt_UserLogon;
+// (the manager, the user that was logged on): Logoff with announce.
+extern tcEvent Evt_UserLogoff;
+// (the user, the privilege ID as an intptr_t, -1 for all): SetPrivilege and
+// RemovePrivilege when the list changed, SetAllPrivileges.
+extern tcEvent Evt_PrivilegesChanged;
+// (the manager, null): SetEnabled.
+extern tcEvent Evt_UserManagementStatusChanged;
+// (the sender, the new user): triggered by the program after AddUser.
+extern tcEvent Evt_UserAdded;
+// (the manager, the purged user's ID as a uintptr_t): PurgeUser.
+extern tcEvent Evt_UserPurged;
+
 // Privilege IDs.
 enum
 {
@@ -137,18 +155,14 @@ public:
 private:
     typedef bool (*tfMatch)(const std::wstring& sStored, const std::wstring& sGiven);
     tcUser* FindLogonUser(const wchar_t* sName, const wchar_t* sGiven, tfMatch fMatch);
+    // Logon and LogonHashed; nLine is the line their assertion reports.
+    bool LogonWith(const wchar_t* sName, const wchar_t* sGiven, tfMatch fMatch, int nLine);
     void LogoffQuietly(int nLine);
 };
 
-// The user-password key of the older enciphered password form: 32
-// hexadecimal digits (four 32-bit words, each written high digit first).
-// Empty by default, and then stored passwords of that form never match.
-// An empty text clears it; false (and no change) for a malformed text.
-bool tSetUserPasswordKey(const std::wstring& sHexKey);
-bool tHasUserPasswordKey();
-
 // Whether a plain password matches a stored form: the salted hash that new
-// passwords get, or the enciphered form when the key is configured.
+// passwords get, or the older enciphered form when the text key of the
+// process is configured (tSetTextEncryptionKey in foundation/vkEncryption.h).
 bool tUserPasswordMatches(const std::wstring& sStored, const wchar_t* sPlain);
 // A new stored form of a plain password (salted, so never the same twice).
 std::wstring tHashUserPassword(const wchar_t* sPlain);

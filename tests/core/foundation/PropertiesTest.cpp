@@ -181,6 +181,8 @@ TEST(Properties, IntegersRoundTripAsSigned32BitText)
     EXPECT_EQ(p.GetInt(L"/App", L"N", 7), 42u);
     p.SetString(L"/App", L"N", L"abc");
     EXPECT_EQ(p.GetInt(L"/App", L"N", 7), 0u);
+    p.SetString(L"/App", L"N", L"99999999999999999999");
+    EXPECT_EQ(p.GetInt(L"/App", L"N", 7), 0u) << "out of range reads as 0";
     EXPECT_EQ(p.GetInt(L"/App", L"Missing", 7), 7u);
 }
 
@@ -192,6 +194,8 @@ TEST(Properties, DoublesAreWrittenWithSixDecimals)
     EXPECT_EQ(p.GetPropertyValue(0), L"0.100000");
     EXPECT_DOUBLE_EQ(p.GetDouble(L"/App", L"F", 9), 0.1);
     EXPECT_DOUBLE_EQ(p.GetDouble(L"/App", L"Missing", 9), 9);
+    p.SetString(L"/App", L"F", L"1e999");
+    EXPECT_EQ(p.GetDouble(L"/App", L"F", 9), 0) << "out of range reads as 0";
 }
 
 TEST(Properties, StringGettersAnswerTheValueOrTheDefault)

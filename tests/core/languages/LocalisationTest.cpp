@@ -139,3 +139,27 @@ TEST(Localisation, ShippedEnglishCatalogueHoldsTheKeysInUse)
     EXPECT_NE(Text(e, "SORTMETHOD_UNKNOWN_PLUGIN").find(L"installed, so"), std::wstring::npos) << "quoted comma";
     EXPECT_EQ(Text(e, "APPLICATION_CRASH_MESSAGE2").substr(0, 2), L"\n\n");
 }
+
+TEST(Localisation, FilesWithoutMarkAreReadAsUTF8WhenValidElseAs8BitText)
+{
+    const struct
+    {
+        const char* sWhat;
+        std::string sBody;
+        std::wstring sText;
+    } aCases[] = {
+        {"UTF-8 without mark", "K,caf\xC3\xA9 \xE4\xB8\xAD\n", L"caf\u00e9 \u4e2d"},
+        {"8-bit without mark", "K,caf\xE9\n", L"caf\u00e9"},
+        {"UTF-8 with mark", "\xEF\xBB\xBFK,caf\xC3\xA9", L"caf\u00e9"},
+        {"UTF-16 little-endian", std::string("\xFF\xFEK\0,\0\xE9\0\r\0\n\0", 12), L"\u00e9"},
+        {"UTF-16 big-endian", std::string("\xFE\xFF\0K\0,\0\xE9", 8), L"\u00e9"},
+        {"CR LF line ends", "X,x\r\nK,last\r\n", L"last"},
+    };
+    for (const auto& c : aCases)
+    {
+        std::wstring sPath = Write("Enc.lang", c.sBody);
+        tcLocalisationEngine e;
+        e.LoadLocStrings(sPath.c_str(), true, false);
+        EXPECT_EQ(Text(e, "K"), c.sText) << c.sWhat;
+    }
+}

@@ -294,3 +294,16 @@ TEST(SortTableDefaults, ShippedTablesOrderLatinHeadwords)
                          {"unaccented first", L"resume", L"r\u00e9sum\u00e9", -1},
                      });
 }
+
+TEST(SortTableDefaults, DefaultsFileWithoutMarkIsReadAsUTF8)
+{
+    std::wstring sPath = WriteTemp("SortTables.txt", "~Accents\n"
+                                                     "e\xC3\xA9\n"
+                                                     "eE\n"
+                                                     "\xC3\xA9\xC3\x89\n");
+    tcSortTable sort;
+    ASSERT_EQ(sort.LoadDefaultSortTables(sPath.c_str()), 0);
+    ASSERT_EQ(sort.m_aPasses.size(), 1u);
+    EXPECT_EQ(sort.m_aPasses[0].m_sLetterInitials, L"e\u00e9");
+    EXPECT_EQ(Entries(sort, 0, 1), (std::vector<std::wstring>{L"\u00e9", L"\u00c9"}));
+}

@@ -1,15 +1,20 @@
+#include "foundation/vkEncryption.h"
+#include "model/vkEvent.h"
 #include "model/vkUser.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace
 {
 // Restores the process-wide key setting after each test.
 struct UsersTest : ::testing::Test
 {
-    void TearDown() override { tSetUserPasswordKey(L""); }
+    void TearDown() override { tSetTextEncryptionKey(L""); }
 };
 
 // XTEA, 32 cycles, all-zero key and block: the published vector DEE9D4D8
@@ -17,6 +22,39 @@ struct UsersTest : ::testing::Test
 // empty password (one zero unit padded to 8 bytes).
 const wchar_t* const g_sZeroKey = L"00000000000000000000000000000000";
 const wchar_t* const g_sEmptyPasswordUnderZeroKey = L"D8D4E9DED91E13F7";
+
+// Records the triggers of the user events while it exists.
+struct tsEventLog
+{
+    typedef std::tuple<std::wstring, void*, void*> tsCall;
+    std::vector<tsCall> aCalls;
+    std::vector<tcEvent*> aEvents{&Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged,
+                                  &Evt_UserManagementStatusChanged, &Evt_UserPurged};
+
+    tsEventLog()
+    {
+        for (tcEvent* e : aEvents)
+            e->AddHandler(this, &Record);
+    }
+    ~tsEventLog()
+    {
+        for (tcEvent* e : aEvents)
+            e->RemoveHandler(this);
+    }
+    static void Record(tcEvent* e, void* pContext, void* p1, void* p2)
+    {
+        static_cast<tsEventLog*>(pContext)->aCalls.emplace_back(e->GetName(), p1, p2);
+    }
+    // The calls so far, and forgets them.
+    std::vector<tsCall> Take()
+    {
+        std::vector<tsCall> a;
+        a.swap(aCalls);
+        return a;
+    }
+};
+
+void* Int(intptr_t n) { return reinterpret_cast<void*>(n); }
 }
 
 TEST_F(UsersTest, PrivilegesAreHeldUntilRevoked)
@@ -180,19 +218,30 @@ TEST_F(UsersTest, EncipheredFormLogsOnOnlyWithTheConfiguredKey)
 {
     tcUserManager m;
     tcUser* p = m.AddUserLoad(1, L"old", g_sEmptyPasswordUnderZeroKey, nullptr, nullptr);
-    EXPECT_FALSE(tHasUserPasswordKey());
+    EXPECT_TRUE(tGetTextEncryptionKey().empty());
     EXPECT_FALSE(m.Logon(L"old", L"")) << "no key configured";
-    EXPECT_FALSE(tSetUserPasswordKey(L"1234")) << "malformed key";
-    ASSERT_TRUE(tSetUserPasswordKey(g_sZeroKey));
+    EXPECT_FALSE(tSetTextEncryptionKey(L"1234")) << "malformed key";
+    ASSERT_TRUE(tSetTextEncryptionKey(g_sZeroKey));
     EXPECT_TRUE(m.Logon(L"old", L""));
     EXPECT_EQ(m.GetLoggedOnUser(), p);
     EXPECT_FALSE(m.Logon(L"old", L"x"));
-    ASSERT_TRUE(tSetUserPasswordKey(L"000102030405060708090A0B0C0D0E0F"));
+    ASSERT_TRUE(tSetTextEncryptionKey(L"000102030405060708090A0B0C0D0E0F"));
     EXPECT_FALSE(m.Logon(L"old", L"")) << "another key";
     // A changed password moves to the hashed form.
     p->SetPassword(L"new");
-    tSetUserPasswordKey(L"");
+    tSetTextEncryptionKey(L"");
     EXPECT_TRUE(m.Logon(L"old", L"new"));
+}
+
+TEST_F(UsersTest, EncipheredFormIsTheShortTextCipherUnderTheTextKey)
+{
+    ASSERT_TRUE(tSetTextEncryptionKey(L"000102030405060708090A0B0C0D0E0F"));
+    unsigned aKey[4];
+    ASSERT_TRUE(tGetTextEncryptionKeyWords(aKey));
+    tcUserManager m;
+    m.AddUserLoad(1, L"old", tEncryptStringW(L"p\u00e4ss", aKey, 32).c_str(), nullptr, nullptr);
+    EXPECT_FALSE(m.Logon(L"old", L"pass"));
+    EXPECT_TRUE(m.Logon(L"OLD", L"p\u00e4ss"));
 }
 
 TEST_F(UsersTest, AddUserCopiesTheTemplate)
@@ -233,4 +282,67 @@ TEST_F(UsersTest, LookupsAndPurge)
     tcUser stranger;
     m.PurgeUser(&stranger);
     EXPECT_EQ(m.m_aUsers.size(), 2u);
+}
+
+TEST_F(UsersTest, PrivilegeEventsFireOnlyWhenTheListChanges)
+{
+    typedef std::vector<tsEventLog::tsCall> tsCalls;
+    tsEventLog log;
+    tcUser u;
+    u.RemovePrivilege(PRIVILEGE_EDIT_ENTRIES);
+    EXPECT_EQ(log.Take(), (tsCalls{{L"Evt_PrivilegesChanged", &u, Int(301)}}));
+    u.RemovePrivilege(PRIVILEGE_EDIT_ENTRIES);
+    u.SetPrivilege(PRIVILEGE_EXPORT);
+    EXPECT_TRUE(log.Take().empty()) << "already revoked, or never revoked";
+    u.SetPrivilege(PRIVILEGE_EDIT_ENTRIES);
+    EXPECT_EQ(log.Take(), (tsCalls{{L"Evt_PrivilegesChanged", &u, Int(301)}}));
+    u.SetAllPrivileges();
+    EXPECT_EQ(log.Take(), (tsCalls{{L"Evt_PrivilegesChanged", &u, Int(-1)}}));
+
+    tcUserManager m;
+    m.UserManagerInit();
+    tcUser tmpl;
+    tmpl.m_aRevoked = {PRIVILEGE_EXPORT, PRIVILEGE_EDIT_DTD};
+    tcUser* p = m.AddUser(L"new", L"", nullptr, nullptr, &tmpl);
+    EXPECT_EQ(log.Take(), (tsCalls{{L"Evt_PrivilegesChanged", p, Int(100)}, {L"Evt_PrivilegesChanged", p, Int(400)}}))
+        << "one per revoked type, in the manager's order";
+}
+
+TEST_F(UsersTest, LogonLogoffAndManagementEventsCarryTheManagerAndTheUser)
+{
+    typedef std::vector<tsEventLog::tsCall> tsCalls;
+    tcUserManager m;
+    tcUser* a = m.AddUser(L"anna", L"pw", nullptr, nullptr, nullptr);
+    tcUser* b = m.AddUser(L"bob", L"", nullptr, nullptr, nullptr);
+    tsEventLog log;
+
+    EXPECT_FALSE(m.Logon(L"anna", L"wrong"));
+    EXPECT_TRUE(log.Take().empty());
+    EXPECT_TRUE(m.Logon(L"ANNA", L"pw"));
+    EXPECT_EQ(log.Take(), (tsCalls{{L"Evt_UserLogon", &m, a}}));
+    EXPECT_TRUE(m.LogonHashed(L"bob", b->m_sPassword.c_str()));
+    EXPECT_EQ(log.Take(), (tsCalls{{L"Evt_UserLogon", &m, b}})) << "the quiet log-off before it announces nothing";
+    m.ForceLogon(a);
+    EXPECT_EQ(log.Take(), (tsCalls{{L"Evt_UserLogon", &m, a}}));
+    m.Logoff(true);
+    EXPECT_EQ(log.Take(), (tsCalls{{L"Evt_UserLogoff", &m, a}}));
+    m.Logoff(true);
+    EXPECT_EQ(log.Take(), (tsCalls{{L"Evt_UserLogoff", &m, nullptr}})) << "nobody was logged on";
+    m.ForceLogon(b);
+    log.Take();
+    m.Logoff(false);
+    EXPECT_TRUE(log.Take().empty());
+
+    m.SetEnabled(true);
+    m.SetEnabled(true);
+    EXPECT_EQ(log.Take(), (tsCalls{{L"Evt_UserManagementStatusChanged", &m, nullptr},
+                                   {L"Evt_UserManagementStatusChanged", &m, nullptr}}))
+        << "also when the value did not change";
+
+    unsigned nID = b->m_nID;
+    tcUser stranger;
+    m.PurgeUser(&stranger);
+    EXPECT_TRUE(log.Take().empty());
+    m.PurgeUser(b);
+    EXPECT_EQ(log.Take(), (tsCalls{{L"Evt_UserPurged", &m, Int(nID)}}));
 }
