@@ -117,6 +117,7 @@ bool tMarkdownToText(const std::wstring& sInputPath, const std::wstring& sOutput
         {L"\\\\([`*_{}\\[\\]()#+\\-.!>~|])", L"\\1"},
         {L"<[^<>]+>", L""},
     };
+    static const wchar_t* const kRuleLine = L"^\\s*([*\\-_]\\s*){3,}$";
     bool bInCode = false;
     return tConvertLines(sInputPath, sOutputPath, [&](std::wstring& sLine) {
         if (tRegMatch(sLine, L"^\\s*```", false) || tRegMatch(sLine, L"^\\s*~~~", false))
@@ -126,9 +127,15 @@ bool tMarkdownToText(const std::wstring& sInputPath, const std::wstring& sOutput
         }
         if (!bInCode)
         {
-            for (const tsRule& r : kBlockRules)
-                sLine = tRegReplaceW(sLine, r.sPattern, r.sFormat, false);
-            if (tRegMatch(sLine, L"^\\s*([*\\-_]\\s*){3,}$", false))
+            // A rule line is recognised before the bullet markers are taken
+            // off too, or "* * *" would lose its first star as a bullet.
+            for (size_t i = 0; i < sizeof(kBlockRules) / sizeof(kBlockRules[0]); ++i)
+            {
+                if (i == 2 && tRegMatch(sLine, kRuleLine, false))
+                    sLine.clear();
+                sLine = tRegReplaceW(sLine, kBlockRules[i].sPattern, kBlockRules[i].sFormat, false);
+            }
+            if (tRegMatch(sLine, kRuleLine, false))
                 sLine.clear();
             for (const tsRule& r : kInlineRules)
                 sLine = tRegReplaceW(sLine, r.sPattern, r.sFormat, false);
