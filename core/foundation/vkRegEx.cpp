@@ -221,6 +221,8 @@ tcTextSearcher::tcTextSearcher(const wchar_t* sPattern, const tsSearchContext& c
         m_nMode = (context.m_pRegEx && context.m_pRegEx->IsValid()) ? 1 : 2;
     else
         m_sPattern = context.m_bCaseSensitive ? std::wstring(sPattern ? sPattern : L"") : tSearchLowerCase(sPattern);
+    for (int c = 0; c < 256; ++c)
+        m_aLower[c] = tLowerChar(static_cast<wchar_t>(c));
 }
 
 tcTextSearcher::~tcTextSearcher() = default;
@@ -288,10 +290,15 @@ bool tcTextSearcher::SearchPlain(const wchar_t* sText, size_t nLength, tcNode* p
     const wchar_t* pSearch = sText;
     if (!m_Context.m_bCaseSensitive)
     {
-        m_sLowered.resize(nLength);
+        if (m_sLowered.size() < nLength)
+            m_sLowered.resize(nLength);
+        wchar_t* pLow = &m_sLowered[0];
         for (size_t i = nStart; i < nLength; ++i)
-            m_sLowered[i] = tLowerChar(sText[i]);
-        pSearch = m_sLowered.data();
+        {
+            wchar_t c = sText[i];
+            pLow[i] = (c >= 0 && c < 256) ? m_aLower[c] : c;
+        }
+        pSearch = pLow;
     }
     const wchar_t* pPat = m_sPattern.data();
     const wchar_t cFirst = pPat[0];

@@ -143,6 +143,8 @@ private:
     std::wstring m_sPattern;
     // The lower-cased text being searched, kept to reuse its storage.
     std::wstring m_sLowered;
+    // tolower of the characters below 256, taken once per search.
+    wchar_t m_aLower[256];
     // 0 plain, 1 regular expression, 2 regular expression that did not
     // compile (finds nothing).
     int m_nMode;

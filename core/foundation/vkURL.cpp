@@ -52,8 +52,21 @@ int tHexValue(wchar_t c)
 // The skip list, each entry skipped as a run once per step, in this order.
 constexpr wchar_t kLooseSkips[] = {L'-', L' ', L'?', L'!', L'&', L'\'', L'|', 0x00B7, L'(', L')', 0x0306, 0x0302};
 
+inline bool tIsLooseSkip(wchar_t c)
+{
+    switch (c)
+    {
+    case L'-': case L' ': case L'?': case L'!': case L'&': case L'\'': case L'|': case 0x00B7: case L'(':
+    case L')': case 0x0306: case 0x0302: return true;
+    default: return false;
+    }
+}
+
 inline const wchar_t* tLooseSkip(const wchar_t* p)
 {
+    // Most characters start no run at all.
+    if (!tIsLooseSkip(*p))
+        return p;
     for (wchar_t c : kLooseSkips)
         while (*p == c)
             ++p;
