@@ -1,0 +1,538 @@
+#include "foundation/vkRegEx.h"
+
+#include "foundation/vkCSV.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+
+#include <boost/regex.hpp>
+#include <wx/string.h>
+
+#include <cctype>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+
+struct tcRegEx::tsCompiled
+{
+    boost::wregex re;
+};
+
+namespace
+{
+typedef const wchar_t* tpText;
+
+// The compiled pattern, or null and the error text.
+std::shared_ptr<const tcRegEx::tsCompiled> tCompile(const std::wstring& sPattern, bool bCaseSensitive,
+                                                    std::wstring& sError)
+{
+    try
+    {
+        auto p = std::make_shared<tcRegEx::tsCompiled>();
+        boost::regex_constants::syntax_option_type f = boost::regex_constants::normal;
+        if (!bCaseSensitive)
+            f |= boost::regex_constants::icase;
+        p->re.assign(sPattern, f);
+        return p;
+    }
+    catch (const boost::regex_error& e)
+    {
+        sError = tGetBoostRegExError(static_cast<int>(e.code()), static_cast<int>(e.position()));
+    }
+    catch (const std::exception&)
+    {
+        sError = tGetBoostRegExError(12, 0);
+    }
+    return nullptr;
+}
+
+// The match flags for a search that starts at nStart of a text: the text
+// before stays visible, so "^" and "\b" see the character there.
+boost::regex_constants::match_flag_type tFlagsAt(size_t nStart)
+{
+    return nStart > 0 ? boost::regex_constants::match_prev_avail : boost::regex_constants::match_default;
+}
+
+inline wchar_t tLowerChar(wchar_t c)
+{
+    return (c >= 0 && c < 256) ? static_cast<wchar_t>(std::tolower(static_cast<int>(c))) : c;
+}
+
+void tAddResult(std::vector<tsSearchResult>& results, tcNode* pNode, tcAttribute* pAttribute, size_t nPos,
+                size_t nLen, const wchar_t* pText, bool bStoreText)
+{
+    results.emplace_back();
+    tsSearchResult& r = results.back();
+    r.m_pNode = pNode;
+    r.m_pAttribute = pAttribute;
+    r.m_nPos = static_cast<uint32_t>(nPos);
+    r.m_nLen = static_cast<uint32_t>(nLen);
+    if (bStoreText)
+    {
+        r.m_pMatchText = new wchar_t[nLen + 1];
+        std::wmemcpy(r.m_pMatchText, pText + nPos, nLen);
+        r.m_pMatchText[nLen] = 0;
+    }
+}
+
+bool tWholeWordAt(const wchar_t* sText, size_t nLength, size_t nPos, size_t nLen)
+{
+    if (nPos > 0 && !tIsNonLetter(sText[nPos - 1]))
+        return false;
+    return nPos + nLen >= nLength || tIsNonLetter(sText[nPos + nLen]);
+}
+} // namespace
+
+// ---------------------------------------------------------------- tcRegEx
+
+tcRegEx::tcRegEx() = default;
+tcRegEx::~tcRegEx() = default;
+
+bool tcRegEx::IsValid() const
+{
+    return m_pCompiled != nullptr;
+}
+
+tcRegEx* tAllocRegEx(const std::wstring& sPattern, bool bCaseSensitive)
+{
+    tcRegEx* p = new tcRegEx;
+    p->m_pCompiled = tCompile(sPattern, bCaseSensitive, p->m_sError);
+    return p;
+}
+
+std::wstring tGetBoostRegExError(int nCode, int nPosition)
+{
+    const wchar_t* s = nullptr;
+    switch (nCode)
+    {
+    case 2: s = L"Invalid regular expression - Position[%d]"; break;
+    case 3:
+        s = L"Invalid regular expression - An invalid collating element was specified in a [[.name.]] block. "
+            L"Position[%d]";
+        break;
+    case 4:
+        s = L"Invalid regular expression - An invalid character class name was specified in a [[:name:]] block. "
+            L"Position[%d]";
+        break;
+    case 5: s = L"Invalid regular expression - An invalid or trailing escape was encountered. Position[%d]"; break;
+    case 6:
+        s = L"Invalid regular expression - A back-reference to a non-existent marked sub-expression was "
+            L"encountered. Position[%d]";
+        break;
+    case 7: s = L"Invalid regular expression - An invalid character set [...] was encountered. Position[%d]"; break;
+    case 8: s = L"Invalid regular expression - Mismatched '(' and ')' or '[' and ']'. Position[%d]"; break;
+    case 9: s = L"Invalid regular expression - Mismatched '{' and '}'. Position[%d]"; break;
+    case 10: s = L"Invalid regular expression - Invalid contents of a {...} block. Position[%d]"; break;
+    case 11: s = L"Invalid regular expression - A character range was invalid, for example [d-a]. Position[%d]"; break;
+    case 12: s = L"Invalid regular expression - Out of memory. Position[%d]"; break;
+    case 13:
+        s = L"Invalid regular expression - An attempt to repeat something that can not be repeated - for example "
+            L"a*+ Position[%d]";
+        break;
+    case 18:
+        s = L"Invalid regular expression - The expression became too complex to handle. Position[%d]";
+        break;
+    case 19: s = L"Invalid regular expression - Out of program stack space. Position[%d]"; break;
+    default: return tStrFormat(L"Invalid regular expression - Code[%d] Position[%d]", nCode, nPosition);
+    }
+    return tStrFormat(s, nPosition);
+}
+
+// ---------------------------------------------------------- search records
+
+tsSearchResult::tsSearchResult()
+    : m_pNode(nullptr), m_pAttribute(nullptr), m_nPos(0xFFFFFFFF), m_nLen(0xFFFFFFFF), m_pMatchText(nullptr)
+{
+}
+
+tsSearchResult::~tsSearchResult()
+{
+    delete[] m_pMatchText;
+}
+
+tsSearchResult::tsSearchResult(const tsSearchResult& o)
+    : m_pNode(o.m_pNode), m_pAttribute(o.m_pAttribute), m_nPos(o.m_nPos), m_nLen(o.m_nLen), m_pMatchText(nullptr)
+{
+    SetMatchingSubstring(o.m_pMatchText);
+}
+
+tsSearchResult& tsSearchResult::operator=(const tsSearchResult& o)
+{
+    if (this != &o)
+    {
+        m_pNode = o.m_pNode;
+        m_pAttribute = o.m_pAttribute;
+        m_nPos = o.m_nPos;
+        m_nLen = o.m_nLen;
+        SetMatchingSubstring(o.m_pMatchText);
+    }
+    return *this;
+}
+
+tsSearchResult::tsSearchResult(tsSearchResult&& o) noexcept
+    : m_pNode(o.m_pNode), m_pAttribute(o.m_pAttribute), m_nPos(o.m_nPos), m_nLen(o.m_nLen),
+      m_pMatchText(o.m_pMatchText)
+{
+    o.m_pMatchText = nullptr;
+}
+
+tsSearchResult& tsSearchResult::operator=(tsSearchResult&& o) noexcept
+{
+    if (this != &o)
+    {
+        delete[] m_pMatchText;
+        m_pNode = o.m_pNode;
+        m_pAttribute = o.m_pAttribute;
+        m_nPos = o.m_nPos;
+        m_nLen = o.m_nLen;
+        m_pMatchText = o.m_pMatchText;
+        o.m_pMatchText = nullptr;
+    }
+    return *this;
+}
+
+void tsSearchResult::SetMatchingSubstring(const wchar_t* sText)
+{
+    wchar_t* pCopy = vkStrDupU(sText);
+    delete[] m_pMatchText;
+    m_pMatchText = pCopy;
+}
+
+tsSearchContext::tsSearchContext()
+    : m_bFindAll(true), m_bStoreMatchText(false), m_bCaseSensitive(true), m_bWholeWord(false),
+      m_bSearchListValues(false), m_bUseRegEx(false), m_pRegEx(nullptr), m_bSearchAllText(true),
+      m_pStartNode(nullptr), m_pStartAttribute(nullptr), m_nStartPos(-1)
+{
+}
+
+// ------------------------------------------------------------ text search
+
+std::wstring tSearchLowerCase(const wchar_t* sText)
+{
+    std::wstring s(sText ? sText : L"");
+    for (wchar_t& c : s)
+        c = tLowerChar(c);
+    return s;
+}
+
+tcTextSearcher::tcTextSearcher(const wchar_t* sPattern, const tsSearchContext& context)
+    : m_Context(context), m_nMode(0)
+{
+    if (context.m_bUseRegEx)
+        m_nMode = (context.m_pRegEx && context.m_pRegEx->IsValid()) ? 1 : 2;
+    else
+        m_sPattern = context.m_bCaseSensitive ? std::wstring(sPattern ? sPattern : L"") : tSearchLowerCase(sPattern);
+    for (int c = 0; c < 256; ++c)
+        m_aLower[c] = tLowerChar(static_cast<wchar_t>(c));
+}
+
+tcTextSearcher::~tcTextSearcher() = default;
+
+bool tcTextSearcher::SearchText(const wchar_t* sText, tcNode* pNode, tcAttribute* pAttribute, int nStartPos,
+                                std::vector<tsSearchResult>& results)
+{
+    return SearchText(sText, sText ? std::wcslen(sText) : 0, pNode, pAttribute, nStartPos, results);
+}
+
+bool tcTextSearcher::SearchText(const wchar_t* sText, size_t nLength, tcNode* pNode, tcAttribute* pAttribute,
+                                int nStartPos, std::vector<tsSearchResult>& results)
+{
+    if (!sText)
+    {
+        sText = L"";
+        nLength = 0;
+    }
+    size_t nStart = nStartPos < 0 ? 0 : static_cast<size_t>(nStartPos);
+    if (nStart > nLength)
+        return false;
+    switch (m_nMode)
+    {
+    case 0: return SearchPlain(sText, nLength, pNode, pAttribute, nStart, results);
+    case 1: return SearchRegEx(sText, nLength, pNode, pAttribute, nStart, results);
+    default: return false;
+    }
+}
+
+bool tcTextSearcher::SearchRegEx(const wchar_t* sText, size_t nLength, tcNode* pNode, tcAttribute* pAttribute,
+                                 size_t nStart, std::vector<tsSearchResult>& results)
+{
+    const boost::wregex& re = m_Context.m_pRegEx->m_pCompiled->re;
+    tpText pEnd = sText + nLength;
+    try
+    {
+        boost::regex_iterator<tpText> it(sText + nStart, pEnd, re, tFlagsAt(nStart)), end;
+        for (; it != end; ++it)
+        {
+            const boost::match_results<tpText>& m = *it;
+            size_t nPos = static_cast<size_t>(m[0].first - sText);
+            size_t nLen = static_cast<size_t>(m[0].second - m[0].first);
+            if (m_Context.m_bWholeWord && !tWholeWordAt(sText, nLength, nPos, nLen))
+                continue;
+            tAddResult(results, pNode, pAttribute, nPos, nLen, sText, m_Context.m_bStoreMatchText);
+            if (!m_Context.m_bFindAll)
+                return true;
+        }
+    }
+    catch (const std::exception&)
+    {
+        // The engine gave up on this text: no further match in it.
+    }
+    return false;
+}
+
+bool tcTextSearcher::SearchPlain(const wchar_t* sText, size_t nLength, tcNode* pNode, tcAttribute* pAttribute,
+                                 size_t nStart, std::vector<tsSearchResult>& results)
+{
+    size_t nPatLen = m_sPattern.size();
+    if (nPatLen == 0 || nLength - nStart < nPatLen)
+        return false;
+    // Ignoring case, the rest of the text is lowered once for the whole
+    // search; the positions are the same in both.
+    const wchar_t* pSearch = sText;
+    if (!m_Context.m_bCaseSensitive)
+    {
+        if (m_sLowered.size() < nLength)
+            m_sLowered.resize(nLength);
+        wchar_t* pLow = &m_sLowered[0];
+        for (size_t i = nStart; i < nLength; ++i)
+        {
+            wchar_t c = sText[i];
+            pLow[i] = (c >= 0 && c < 256) ? m_aLower[c] : c;
+        }
+        pSearch = pLow;
+    }
+    const wchar_t* pPat = m_sPattern.data();
+    const wchar_t cFirst = pPat[0];
+    size_t nLast = nLength - nPatLen;
+    size_t i = nStart;
+    while (i <= nLast)
+    {
+        const wchar_t* p = std::wmemchr(pSearch + i, cFirst, nLast - i + 1);
+        if (!p)
+            break;
+        i = static_cast<size_t>(p - pSearch);
+        if (std::wmemcmp(p, pPat, nPatLen) != 0)
+        {
+            ++i;
+            continue;
+        }
+        if (m_Context.m_bWholeWord && !tWholeWordAt(sText, nLength, i, nPatLen))
+        {
+            ++i;
+            continue;
+        }
+        tAddResult(results, pNode, pAttribute, i, nPatLen, sText, m_Context.m_bStoreMatchText);
+        if (!m_Context.m_bFindAll)
+            return true;
+        i += nPatLen;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------ words
+
+bool tIsBracket(wchar_t c)
+{
+    switch (c)
+    {
+    case L'(': case L')': case L'<': case L'>': case L'[': case L']': case L'{': case L'}': return true;
+    default: return false;
+    }
+}
+
+bool tIsPunctuation(wchar_t c)
+{
+    switch (c)
+    {
+    case L'!': case L'"': case L'&': case L'\'': case L'*': case L'+': case L',': case L'-': case L'.':
+    case L'/': case L':': case L';': case L'=': case L'?': case L'`': case L'~': case 0x060C: return true;
+    default: return false;
+    }
+}
+
+bool tIsNonLetter(wchar_t c)
+{
+    return c == 0 || tIsWhitespace(c) || tIsBracket(c) || tIsPunctuation(c);
+}
+
+bool CheckWholeWordOnlyU(const wchar_t* sText, const wchar_t* sWord, const wchar_t* pAt)
+{
+    if (!sText || !pAt)
+        return false;
+    size_t nLen = sWord ? std::wcslen(sWord) : 0;
+    if (pAt > sText && !tIsNonLetter(pAt[-1]))
+        return false;
+    return tIsNonLetter(pAt[nLen]);
+}
+
+bool tCheckWholeWordOnlyByPos(const wchar_t* sText, int nPosition, int nLength)
+{
+    if (!sText || nPosition < 0 || nLength < 0)
+        return false;
+    size_t nTextLen = std::wcslen(sText);
+    if (static_cast<size_t>(nPosition) + static_cast<size_t>(nLength) > nTextLen)
+        return false;
+    return tWholeWordAt(sText, nTextLen, static_cast<size_t>(nPosition), static_cast<size_t>(nLength));
+}
+
+// ---------------------------------------------------------------- tcMatch
+
+tcMatch::tcMatch() : m_nPos(-1), m_nLen(-1) {}
+
+void tcMatch::Init(int nPosition, int nLength, const wxString& sText)
+{
+    Init(nPosition, nLength, sText.ToStdWstring());
+}
+
+void tcMatch::Init(int nPosition, int nLength, const std::wstring& sText)
+{
+    m_nPos = nPosition;
+    m_nLen = nLength;
+    m_sText = sText;
+}
+
+void tcMatch::AddSubmatch(int nPosition, int nLength, const wxString& sText)
+{
+    AddSubmatch(nPosition, nLength, sText.ToStdWstring());
+}
+
+void tcMatch::AddSubmatch(int nPosition, int nLength, const std::wstring& sText)
+{
+    m_vSubmatches.emplace_back();
+    m_vSubmatches.back().Init(nPosition, nLength, sText);
+}
+
+wxString tcMatch::GetStr() const
+{
+    return wxString(m_sText);
+}
+
+const tcMatch& tcMatch::GetSubmatch(int nIndex) const
+{
+    static const tcMatch kNone;
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_vSubmatches.size()))
+        return kNone;
+    return m_vSubmatches[static_cast<size_t>(nIndex)];
+}
+
+// ---------------------------------------------------------------- helpers
+
+std::wstring tRegReplaceW(const std::wstring& sText, const std::wstring& sPattern, const std::wstring& sFormat,
+                          bool bCaseSensitive)
+{
+    std::wstring sError;
+    auto p = tCompile(sPattern, bCaseSensitive, sError);
+    if (!p)
+    {
+        vkLogError(L"tRegReplace: %s", sError.c_str());
+        return sText;
+    }
+    try
+    {
+        return boost::regex_replace(sText, p->re, sFormat);
+    }
+    catch (const std::exception& e)
+    {
+        // Counted as no match: the text stays as it was.
+        vkLogError(L"tRegReplace: %S", e.what());
+        return sText;
+    }
+}
+
+wxString tRegReplace(const std::wstring& sText, const std::wstring& sPattern, const std::wstring& sFormat,
+                     bool bCaseSensitive)
+{
+    return wxString(tRegReplaceW(sText, sPattern, sFormat, bCaseSensitive));
+}
+
+std::vector<tcMatch> tRegSearchMatches(const std::wstring& sText, const tcRegEx& regEx)
+{
+    std::vector<tcMatch> v;
+    if (!regEx.IsValid())
+        return v;
+    const boost::wregex& re = regEx.m_pCompiled->re;
+    tpText pBegin = sText.c_str();
+    tpText pEnd = pBegin + sText.size();
+    size_t nStart = 0;
+    boost::match_results<tpText> m;
+    for (;;)
+    {
+        try
+        {
+            if (!boost::regex_search(pBegin + nStart, pEnd, m, re, tFlagsAt(nStart)))
+                break;
+        }
+        catch (const std::exception&)
+        {
+            break; // too complex for the engine: no match
+        }
+        size_t nPos = static_cast<size_t>(m[0].first - pBegin);
+        size_t nLen = static_cast<size_t>(m[0].second - m[0].first);
+        tcMatch match;
+        match.Init(static_cast<int>(nPos), m[0].matched ? static_cast<int>(nLen) : 0,
+                   tSubstr(sText, static_cast<unsigned>(nPos), static_cast<unsigned>(nLen)));
+        for (size_t i = 1; i < m.size(); ++i)
+        {
+            if (m[i].matched)
+                match.AddSubmatch(static_cast<int>(m[i].first - pBegin), static_cast<int>(m[i].second - m[i].first),
+                                  std::wstring(m[i].first, m[i].second));
+            else
+                match.AddSubmatch(-1, -1, std::wstring());
+        }
+        v.push_back(std::move(match));
+        size_t nNext = nLen ? nPos + nLen : nPos + 1;
+        if (nNext >= sText.size())
+            break;
+        nStart = nNext;
+    }
+    return v;
+}
+
+std::vector<tcMatch> tRegSearch(const std::wstring& sText, const std::wstring& sPattern, bool bCaseSensitive)
+{
+    tcRegEx regEx;
+    regEx.m_pCompiled = tCompile(sPattern, bCaseSensitive, regEx.m_sError);
+    if (!regEx.IsValid())
+    {
+        vkLogError(L"tRegSearch:%s", regEx.m_sError.c_str());
+        return {};
+    }
+    return tRegSearchMatches(sText, regEx);
+}
+
+bool tRegMatch(const std::wstring& sText, const std::wstring& sPattern, bool bCaseSensitive)
+{
+    std::wstring sError;
+    auto p = tCompile(sPattern, bCaseSensitive, sError);
+    if (!p)
+    {
+        vkLogError(L"tRegSearch:%s", sError.c_str());
+        return false;
+    }
+    try
+    {
+        return boost::regex_match(sText, p->re);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+bool tRegContains(const std::wstring& sText, const std::wstring& sPattern, bool bCaseSensitive)
+{
+    std::wstring sError;
+    auto p = tCompile(sPattern, bCaseSensitive, sError);
+    if (!p)
+    {
+        vkLogError(L"tRegSearch:%s", sError.c_str());
+        return false;
+    }
+    try
+    {
+        return boost::regex_search(sText, p->re);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}

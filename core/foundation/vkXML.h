@@ -1,0 +1,78 @@
+// XML names, XML and HTML escaping, and file names as URL paths.
+//
+// The escapers take the document so that references to its schema's own
+// entities survive: an ampersand that starts such a reference is written
+// unchanged. Every other ampersand is written as "&amp;", so the result is
+// always well-formed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class wxString;
+class tcDocument;
+
+// 0 when the whole text is an XML 1.0 (Fifth Edition) name, else the 1-based
+// position of the first offending character; 1 for a null or empty text.
+int tIsValidXMLName(const wchar_t* sName);
+// Replaces space , ' | ( ) ? * + / and the double quotation mark by "."; the
+// result may still fail tIsValidXMLName (a leading digit, "&", "<" stay).
+void tMakeValidXMLName(wxString& sName);
+// The same on the text up to its first NUL.
+void tMakeValidXMLNameW(std::wstring& sName);
+// True, after telling the user, when the name (compared in lower case) is one
+// that the document XML format keeps for itself.
+bool tCheckReservedXMLName(wxString sName);
+
+// The reference that the document XML writer puts between the values of a
+// multi-value attribute.
+extern const wchar_t* const g_sListSeparatorReference;
+
+// tsXMLEntities is a schema's entity list as the escapers see it.
+struct tsXMLEntities
+{
+    // The entity names, without "&" and terminator.
+    std::vector<std::wstring> m_vNames;
+    // The schema's entity end character; 0 stands for ";".
+    wchar_t m_cEndChar = L';';
+
+    // Whether the text right after an "&" is one of the names followed by
+    // the end character.
+    bool StartsEntity(const wchar_t* sAfterAmpersand) const;
+};
+
+// How the escapers learn a document's entities: the document model installs
+// a test that answers tsXMLEntities::StartsEntity for the document's schema.
+// Until one is installed a document has no entities of its own.
+typedef bool (*tfXMLDocumentEntityTest)(const tcDocument* pDoc, const wchar_t* sAfterAmpersand);
+void tSetXMLDocumentEntityTest(tfXMLDocumentEntityTest fTest);
+
+// Decode the five predefined references and numeric references; the HTML
+// form also the named references of its table. Unknown names are written
+// back unchanged; a reference to a character XML does not allow (0,
+// surrogates, above U+10FFFF) is dropped. The document is not used.
+wxString tUnescapeXMLCharacters(const tcDocument* pDoc, const wchar_t* sText);
+wxString tUnescapeHTMLCharacters(const tcDocument* pDoc, const wchar_t* sText);
+
+// For attribute values and element content: < > " ' as references, "&" kept
+// only where it starts a reference (a predefined one, one of the document's
+// entities, the list separator or a well-formed numeric reference), and the
+// characters XML 1.0 forbids dropped. pDoc may be null.
+std::wstring tEscapeXMLCharacters(const tcDocument* pDoc, const wchar_t* sText);
+// The same for character data that may hold markup: only ampersands are
+// escaped, and forbidden characters dropped.
+std::wstring tEscapeXMLCharacters_PCDATA(const tcDocument* pDoc, const wchar_t* sText);
+// For HTML: the characters of the HTML reference table as named references,
+// ampersands as above.
+wxString tEscapeHTMLCharacters(const tcDocument* pDoc, const wchar_t* sText);
+
+// The same three with an explicit entity list (null: no document).
+std::wstring tEscapeXMLCharactersWith(const tsXMLEntities* pEntities, const wchar_t* sText);
+std::wstring tEscapeXMLCharactersWith_PCDATA(const tsXMLEntities* pEntities, const wchar_t* sText);
+wxString tEscapeHTMLCharactersWith(const tsXMLEntities* pEntities, const wchar_t* sText);
+
+// A file name as a URL path (no scheme added): a space and the characters
+// that could end an attribute or change the URL's meaning (" # % ? < >,
+// control characters) become %XX, every character from U+007B on becomes its
+// UTF-8 bytes as %XX; "/" and ":" stay.
+std::string tGetURLFromFilename(const wchar_t* sName);
