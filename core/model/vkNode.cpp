@@ -217,9 +217,9 @@ namespace
 // under the parent's child relations: the first insertion position at which
 // the whole sequence conforms, or -1 when none does. The same place as
 // trying every position and testing the sequence each time, in linear time:
-// conformance is a greedy walk over the relations, so the prefix before a
-// position conforms or not independently of what follows, and the suffix
-// after it conforms exactly when the walk reaches it at a relation index no
+// conformance is a greedy walk over the relations, so the part before a
+// position conforms or not independently of what follows, and the part after
+// it conforms exactly when the walk reaches it at a relation index no
 // greater than a bound computed once from the back.
 class tcOrderedPlace
 {
@@ -248,28 +248,52 @@ public:
         const tsType* pNewType = FindType(pNew);
         if (!pNewType || m_nRelations == 0)
             return -1;
-        const size_t n = apChildren.size();
-        // aBound[p]: the largest relation index from which the children from
-        // position p on conform; -1 when none.
-        m_aBound.assign(n + 1, -1);
-        m_aBound[n] = m_nRelations - 1;
-        for (size_t p = n; p-- > 0;)
+        // Children of one type in a row take the same relation, so the walk
+        // runs over runs: every place inside a run behaves alike.
+        m_aRuns.clear();
+        const tcElement* pLast = nullptr;
+        for (size_t p = 0; p < apChildren.size(); ++p)
         {
-            if (m_aBound[p + 1] < 0)
-                break;
-            m_aBound[p] = Last(TypeOf(apChildren[p]), m_aBound[p + 1]);
+            const tcElement* e = apChildren[p] ? apChildren[p]->GetElement() : nullptr;
+            if (m_aRuns.empty() || e != pLast || !e)
+            {
+                m_aRuns.push_back({FindType(e), p, 1});
+                pLast = e;
+            }
+            else
+                ++m_aRuns.back().uLength;
         }
-        int j = 0;
-        for (size_t p = 0; p <= n; ++p)
+        const size_t nRuns = m_aRuns.size();
+        // aBound[k]: the largest relation index from which the children from
+        // run k on conform; -1 when none.
+        m_aBound.assign(nRuns + 1, -1);
+        m_aBound[nRuns] = m_nRelations - 1;
+        for (size_t k = nRuns; k-- > 0;)
         {
-            const int jNew = First(pNewType, j);
-            if (jNew >= 0 && (p == n || jNew <= m_aBound[p]))
-                return static_cast<int>(p);
-            if (p == n)
+            if (m_aBound[k + 1] < 0)
                 break;
-            j = First(TypeOf(apChildren[p]), j);
+            m_aBound[k] = Last(m_aRuns[k].pType, m_aBound[k + 1]);
+        }
+        int j = 0; // the walk's relation index after the runs before k
+        for (size_t k = 0; k <= nRuns; ++k)
+        {
+            // Before run k (or at the end).
+            const int jNew = First(pNewType, j);
+            if (jNew >= 0 && (k == nRuns || jNew <= m_aBound[k]))
+                return static_cast<int>(k == nRuns ? apChildren.size() : m_aRuns[k].uStart);
+            if (k == nRuns)
+                break;
+            j = First(m_aRuns[k].pType, j);
             if (j < 0)
                 break; // the children before any later place do not conform
+            // Inside run k: the part before the place leaves the walk where
+            // the whole run does, the part after it needs run k's bound.
+            if (m_aRuns[k].uLength > 1)
+            {
+                const int jIn = First(pNewType, j);
+                if (jIn >= 0 && jIn <= m_aBound[k])
+                    return static_cast<int>(m_aRuns[k].uStart + 1);
+            }
         }
         return -1;
     }
@@ -281,22 +305,17 @@ private:
         std::vector<int> aRelations; // ascending
     };
 
-    const tsType* TypeOf(const tcNode* pNode)
+    struct tsRun
     {
-        const tcElement* p = pNode ? pNode->GetElement() : nullptr;
-        if (!p)
-            return nullptr;
-        // Children come in runs of one type: remember the last look-up.
-        if (p != m_pLastElement)
-        {
-            m_pLastElement = p;
-            m_pLastType = FindType(p);
-        }
-        return m_pLastType;
-    }
+        const tsType* pType; // null: a child without type or relation
+        size_t uStart;
+        size_t uLength;
+    };
 
     tsType* FindType(const tcElement* p)
     {
+        if (!p)
+            return nullptr;
         for (tsType& t : m_aTypes)
             if (t.pElement == p)
                 return &t;
@@ -322,10 +341,9 @@ private:
     }
 
     std::vector<tsType> m_aTypes;
+    std::vector<tsRun> m_aRuns;
     std::vector<int> m_aBound;
     int m_nRelations = 0;
-    const tcElement* m_pLastElement = nullptr;
-    const tsType* m_pLastType = nullptr;
 };
 }
 

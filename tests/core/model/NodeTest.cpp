@@ -190,7 +190,7 @@ TEST(NodeChildren, OrderedInsertionFindsTheSamePlaceAsTryingEveryPosition)
             P->AddChildElement(types[rng() % 4], CHILD_ZEROORMORE, 0);
         tcNode* parent = Make(P);
         std::vector<tcElement*> kids;
-        const int n = static_cast<int>(rng() % 7);
+        const int n = static_cast<int>(rng() % 10);
         for (int i = 0; i < n; ++i)
         {
             tcElement* t = (rng() % 8 == 0) ? nullptr : types[rng() % 4];
