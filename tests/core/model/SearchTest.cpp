@@ -163,7 +163,8 @@ TEST(SearchTree, FindsEveryHitInDocumentOrderAcrossTextsAndAttributeKinds)
               (tvHits{L"e1.hw@0+3", L"e1.script@4+3", L"t1.text@2+3", L"s1.def@8+3", L"t2.text@0+3", L"e2.hw@3+3",
                       L"e2.hw@12+3", L"e2.tags@0+3", L"t3.text@3+3"}));
     EXPECT_TRUE(bAnswer);
-    EXPECT_FALSE(tSearch(L"zebra", d.root.get(), *std::make_unique<std::vector<tsSearchResult>>(), ctx));
+    EXPECT_EQ(d.Find(L"zebra", ctx, &bAnswer), tvHits{});
+    EXPECT_FALSE(bAnswer);
 }
 
 TEST(SearchTree, OptionsOfCaseWholeWordAndExpressionsPickTheHits)
