@@ -1,5 +1,7 @@
 #include "model/vkNodeStream.h"
 
+#include "foundation/vkStream.h"
+
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 
@@ -11,31 +13,6 @@
 
 namespace
 {
-// Reads up to nSize bytes; the number delivered.
-size_t tReadRaw(wxInputStream* pIn, unsigned char* pDest, size_t nSize)
-{
-    size_t nDone = 0;
-    while (nDone < nSize)
-    {
-        pIn->Read(pDest + nDone, nSize - nDone);
-        const size_t nGot = std::min(pIn->LastRead(), nSize - nDone);
-        if (nGot == 0)
-            break;
-        nDone += nGot;
-    }
-    return nDone;
-}
-
-// The bytes still to come, or -1 when the stream cannot tell.
-int64_t tBytesLeft(wxInputStream* pIn)
-{
-    const wxFileOffset nLen = pIn->GetLength();
-    const wxFileOffset nPos = pIn->TellI();
-    if (nLen == wxInvalidOffset || nPos == wxInvalidOffset)
-        return -1;
-    return nLen > nPos ? int64_t(nLen - nPos) : 0;
-}
-
 enum class teText
 {
     Fail,  // negative count, end of stream, or text cut short
@@ -51,7 +28,7 @@ teText tReadText(wxInputStream* pIn, std::vector<unsigned char>& bytes)
     if (!pIn)
         return teText::Fail;
     unsigned char aCount[4];
-    if (tReadRaw(pIn, aCount, 4) != 4)
+    if (tStreamReadRaw(pIn, aCount, 4) != 4)
         return teText::Fail;
     const int32_t nCount = static_cast<int32_t>(uint32_t(aCount[0]) | uint32_t(aCount[1]) << 8 |
                                                 uint32_t(aCount[2]) << 16 | uint32_t(aCount[3]) << 24);
@@ -60,12 +37,12 @@ teText tReadText(wxInputStream* pIn, std::vector<unsigned char>& bytes)
     if (nCount == 0)
         return teText::Empty;
     const uint64_t nBytes = uint64_t(nCount) * 2;
-    const int64_t nLeft = tBytesLeft(pIn);
+    const int64_t nLeft = tStreamBytesLeft(pIn);
     if (nLeft >= 0 && uint64_t(nLeft) < nBytes)
     {
         // Known to be short: consume the rest so that later reads see the end.
         unsigned char aSkip[4096];
-        while (tReadRaw(pIn, aSkip, sizeof aSkip) == sizeof aSkip)
+        while (tStreamReadRaw(pIn, aSkip, sizeof aSkip) == sizeof aSkip)
         {
         }
         return teText::Fail;
@@ -77,7 +54,7 @@ teText tReadText(wxInputStream* pIn, std::vector<unsigned char>& bytes)
         const size_t nOld = bytes.size();
         const size_t nWant = size_t(std::min<uint64_t>(nChunk, nBytes - nOld));
         bytes.resize(nOld + nWant);
-        const size_t nGot = tReadRaw(pIn, bytes.data() + nOld, nWant);
+        const size_t nGot = tStreamReadRaw(pIn, bytes.data() + nOld, nWant);
         if (nGot < nWant)
             return teText::Fail;
     }
