@@ -139,7 +139,9 @@ std::wstring tcDictionary::GetDocumentSoundPath() const
     // A dummy file name makes the whole stored text the folder part.
     wxFileName fn(wxString(p + (p.back() == L'/' ? L"" : L"/") + L"ignored.txt"), wxPATH_UNIX);
     const std::wstring sFolder = m_pDoc ? m_pDoc->GetDocumentPath() : std::wstring();
-    if (fn.IsAbsolute(wxPATH_UNIX) || sFolder.empty())
+    // wxFileName counts "~/..." as absolute; here it is resolved like any
+    // relative path, so that the home folder is expanded.
+    if (p[0] == L'/' || sFolder.empty())
         return p;
     fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE, wxString(sFolder), wxPATH_UNIX);
     return fn.GetPath(wxPATH_GET_VOLUME, wxPATH_UNIX).ToStdWstring() + L"/";
