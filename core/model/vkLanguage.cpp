@@ -83,6 +83,49 @@ tcEntry* tAsEntry(tcNode* pNode)
 // The homonym number as ordering sees it: 0 without attribute 6.
 unsigned tHomKey(tcEntry* e) { return e && e->HasHomNumAttribute() ? static_cast<unsigned>(e->GetHomNum()) : 0; }
 
+// Reads lemma signs of many entries: the definition of attribute 1 is looked
+// up once per element type rather than at every read.
+class tcLemmaReader
+{
+public:
+    // The lemma sign as display text, markup removed when it has any; tmp
+    // holds the text when it is not the stored one.
+    const wchar_t* Get(tcNode* pNode, std::wstring& tmp)
+    {
+        const wchar_t* s = Raw(pNode, tmp);
+        if (!std::wcschr(s, L'%'))
+            return s;
+        tmp = tStripLemmaMarkup(s);
+        return tmp.c_str();
+    }
+    const wchar_t* Raw(tcNode* pNode, std::wstring& tmp)
+    {
+        tcEntry* e = tAsEntry(pNode);
+        if (!e)
+            return L"";
+        const tcElement* pElement = e->GetElement();
+        if (pElement != m_pElement || !m_bKnown)
+        {
+            m_pElement = pElement;
+            m_pAttr = pElement ? pElement->FindAttributeByID(tcEntry::ATTRID_LEMMASIGN) : nullptr;
+            m_bText = m_pAttr && m_pAttr->GetType() == ATTR_CDATA;
+            m_bKnown = true;
+        }
+        if (!m_pAttr)
+            return L"";
+        if (m_bText)
+            return e->GetAttributeS(m_pAttr);
+        tmp = e->GetLemmaSignL();
+        return tmp.c_str();
+    }
+
+private:
+    const tcElement* m_pElement = nullptr;
+    const tcAttribute* m_pAttr = nullptr;
+    bool m_bText = false;
+    bool m_bKnown = false;
+};
+
 tcAttribute* tCheckAttr(tcDTD* pDTD, unsigned nElement, unsigned nAttribute, int nType)
 {
     tcElement* pElement = pDTD->GetElementByID(nElement);
@@ -259,7 +302,22 @@ struct tsSortKey
     const wchar_t* sLemma;
     unsigned nHom;
     bool bHasHom;
+    size_t nIndex; // position before sorting
 };
+
+// The keys of the children (markup removed); aOwned keeps the texts that
+// are not the stored ones.
+void tMakeKeys(const std::vector<tcNode*>& aNodes, std::vector<std::wstring>& aOwned, std::vector<tsSortKey>& aKeys)
+{
+    tcLemmaReader reader;
+    aOwned.assign(aNodes.size(), std::wstring());
+    aKeys.resize(aNodes.size());
+    for (size_t i = 0; i < aNodes.size(); ++i)
+    {
+        tcEntry* e = tAsEntry(aNodes[i]);
+        aKeys[i] = {e, reader.Get(aNodes[i], aOwned[i]), tHomKey(e), e && e->HasHomNumAttribute(), i};
+    }
+}
 }
 
 void tcLanguage::InsertEntries(const std::vector<tcEntry*>& apEntries)
@@ -276,21 +334,13 @@ void tcLanguage::InsertEntries(const std::vector<tcEntry*>& apEntries)
         return;
     }
 
-    const size_t n0 = GetNumChildren();
-    const size_t n = n0 + apNew.size();
-    std::vector<std::wstring> aOwned(n);
-    std::vector<tsSortKey> aKeys(n);
-    for (size_t i = 0; i < n; ++i)
-    {
-        tcEntry* e = i < n0 ? tAsEntry(GetChildren()[i]) : apNew[i - n0];
-        const wchar_t* s = LemmaText(e, aOwned[i]);
-        if (std::wcschr(s, L'%'))
-        {
-            aOwned[i] = tStripLemmaMarkup(s);
-            s = aOwned[i].c_str();
-        }
-        aKeys[i] = {e, s, tHomKey(e), e && e->HasHomNumAttribute()};
-    }
+    std::vector<tcNode*> aNodes(GetChildren());
+    const size_t n0 = aNodes.size();
+    aNodes.insert(aNodes.end(), apNew.begin(), apNew.end());
+    const size_t n = aNodes.size();
+    std::vector<std::wstring> aOwned;
+    std::vector<tsSortKey> aKeys;
+    tMakeKeys(aNodes, aOwned, aKeys);
     tcSort* pSort = m_pSort;
     auto cmp = [this, pSort](const tsSortKey& a, const tsSortKey& b) {
         gCurrentSortCmp1 = a.pEntry;
@@ -310,20 +360,16 @@ void tcLanguage::InsertEntries(const std::vector<tcEntry*>& apEntries)
     for (size_t i = 1; i < n0 && bFast; ++i)
         if (before(aKeys[i], aKeys[i - 1]))
             bFast = false;
-    std::vector<size_t> aOrder(n);
-    for (size_t i = 0; i < n; ++i)
-        aOrder[i] = i;
     if (bFast)
     {
-        std::stable_sort(aOrder.begin(), aOrder.end(),
-                         [&](size_t a, size_t b) { return before(aKeys[a], aKeys[b]); });
+        std::stable_sort(aKeys.begin(), aKeys.end(), before);
         for (size_t i = 0; i < n && bFast;)
         {
             size_t j = i + 1;
-            bool bZero = aKeys[aOrder[i]].nHom == 0, bNumbered = !bZero;
-            while (j < n && cmp(aKeys[aOrder[i]], aKeys[aOrder[j]]) == 0)
+            bool bZero = aKeys[i].nHom == 0, bNumbered = !bZero;
+            while (j < n && cmp(aKeys[i], aKeys[j]) == 0)
             {
-                (aKeys[aOrder[j]].nHom == 0 ? bZero : bNumbered) = true;
+                (aKeys[j].nHom == 0 ? bZero : bNumbered) = true;
                 ++j;
             }
             if (bZero && bNumbered)
@@ -348,6 +394,9 @@ void tcLanguage::InsertEntries(const std::vector<tcEntry*>& apEntries)
         ResortEntries(false, false, false);
         return;
     }
+    std::vector<size_t> aOrder(n);
+    for (size_t i = 0; i < n; ++i)
+        aOrder[i] = aKeys[i].nIndex;
     PermuteChildren(aOrder);
 }
 
@@ -475,27 +524,11 @@ void tcLanguage::ResortEntries(bool bFixHomonyms, bool bTriggerEvent, bool bMark
     Evt_NodeRemoved.Freeze();
     Evt_NodePostRemove.Freeze();
 
-    const size_t n = GetNumChildren();
-    std::vector<std::wstring> aOwned(n);
-    std::vector<tsSortKey> aKeys(n);
-    for (size_t i = 0; i < n; ++i)
-    {
-        tcEntry* e = tAsEntry(GetChildren()[i]);
-        const wchar_t* s = LemmaText(e, aOwned[i]);
-        if (std::wcschr(s, L'%'))
-        {
-            aOwned[i] = tStripLemmaMarkup(s);
-            s = aOwned[i].c_str();
-        }
-        aKeys[i] = {e, s, tHomKey(e), e && e->HasHomNumAttribute()};
-    }
-    std::vector<size_t> aOrder(n);
-    for (size_t i = 0; i < n; ++i)
-        aOrder[i] = i;
+    std::vector<std::wstring> aOwned;
+    std::vector<tsSortKey> aKeys;
+    tMakeKeys(GetChildren(), aOwned, aKeys);
     tcSort* pSort = m_pSort;
-    std::stable_sort(aOrder.begin(), aOrder.end(), [&](size_t ia, size_t ib) {
-        const tsSortKey& a = aKeys[ia];
-        const tsSortKey& b = aKeys[ib];
+    std::stable_sort(aKeys.begin(), aKeys.end(), [&](const tsSortKey& a, const tsSortKey& b) {
         gCurrentSortCmp1 = a.pEntry;
         gCurrentSortCmp2 = b.pEntry;
         gCurrentSortSection = this;
@@ -504,6 +537,9 @@ void tcLanguage::ResortEntries(bool bFixHomonyms, bool bTriggerEvent, bool bMark
     });
     gCurrentSortCmp1 = gCurrentSortCmp2 = nullptr;
     gCurrentSortSection = nullptr;
+    std::vector<size_t> aOrder(aKeys.size());
+    for (size_t i = 0; i < aKeys.size(); ++i)
+        aOrder[i] = aKeys[i].nIndex;
     PermuteChildren(aOrder);
 
     if (bFixHomonyms)
@@ -523,20 +559,66 @@ void tcLanguage::ResortEntries(bool bFixHomonyms, bool bTriggerEvent, bool bMark
 
 int tcLanguage::FindHit(const wchar_t* sText)
 {
-    int lo = 0, hi = GetNumEntries() - 1;
+    int nFirst, nEnd;
+    FindRun(sText, nFirst, nEnd, false);
+    return nFirst;
+}
+
+void tcLanguage::FindRun(const wchar_t* sText, int& nFirst, int& nEnd, bool bWholeRun)
+{
+    nFirst = nEnd = -1;
+    const int n = GetNumEntries();
+    if (n == 0)
+        return;
+    if (!m_pSort)
+    {
+        // No comparer: everything compares equal, so the first probe hits
+        // and the run is the whole list.
+        nFirst = bWholeRun ? 0 : (n - 1) / 2;
+        nEnd = n;
+        return;
+    }
+    // A null text sorts after every lemma sign and so matches none.
+    if (!sText)
+        return;
+    std::wstring sStripped;
+    if (std::wcschr(sText, L'%'))
+    {
+        sStripped = tStripLemmaMarkup(sText);
+        sText = sStripped.c_str();
+    }
+    tcLemmaReader reader;
     std::wstring tmp;
+    const std::vector<tcNode*>& aChildren = GetChildren();
+    auto cmp = [&](int i) { return m_pSort->Cmp(reader.Get(aChildren[size_t(i)], tmp), sText); };
+    int lo = 0, hi = n - 1, nHit = -1;
     while (lo <= hi)
     {
         int mid = (lo + hi) / 2;
-        int c = CmpLemmaSignsSS(LemmaText(GetEntry(mid), tmp), sText);
+        int c = cmp(mid);
         if (c == 0)
-            return mid;
+        {
+            nHit = mid;
+            break;
+        }
         if (c < 0)
             lo = mid + 1;
         else
             hi = mid - 1;
     }
-    return -1;
+    if (nHit < 0)
+        return;
+    if (!bWholeRun)
+    {
+        nFirst = nHit;
+        return;
+    }
+    nFirst = nHit;
+    while (nFirst > 0 && cmp(nFirst - 1) == 0)
+        --nFirst;
+    nEnd = nHit + 1;
+    while (nEnd < n && cmp(nEnd) == 0)
+        ++nEnd;
 }
 
 bool tcLanguage::EntryExists(const wchar_t* sText)
@@ -561,22 +643,17 @@ std::vector<tcEntry*> tcLanguage::FindEntries(const wchar_t* sText)
 
 void tcLanguage::FindEntries(const wchar_t* sText, std::vector<tcEntry*>& aOut)
 {
-    std::wstring tmp;
     if (m_pSortMethod && !m_pSort)
     {
+        std::wstring tmp;
         for (int i = 0; i < GetNumEntries(); ++i)
             if (tPlainLemmaEqual(LemmaText(GetEntry(i), tmp), sText))
                 aOut.push_back(GetEntry(i));
         return;
     }
-    int nHit = FindHit(sText);
-    if (nHit < 0)
-        return;
-    int f = nHit;
-    while (f > 0 && CmpLemmaSignsSS(LemmaText(GetEntry(f - 1), tmp), sText) == 0)
-        --f;
-    const int n = GetNumEntries();
-    for (int i = f; i < n && CmpLemmaSignsSS(LemmaText(GetEntry(i), tmp), sText) == 0; ++i)
+    int nFirst, nEnd;
+    FindRun(sText, nFirst, nEnd, true);
+    for (int i = nFirst; i >= 0 && i < nEnd; ++i)
         aOut.push_back(GetEntry(i));
 }
 

@@ -147,6 +147,9 @@ private:
     static const wchar_t* LemmaText(tcEntry* pEntry, std::wstring& tmp);
     // Binary search of a text; the index of a hit or -1.
     int FindHit(const wchar_t* sText);
+    // The run [nFirst, nEnd) of entries equal to the text around the hit
+    // (with bWholeRun; else nFirst is the hit); -1 for both without one.
+    void FindRun(const wchar_t* sText, int& nFirst, int& nEnd, bool bWholeRun);
     void OnSchemaChanged(tcEvent* pEvent, void* p1, void* p2);
     // Applies a permutation of the children without node events.
     void PermuteChildren(const std::vector<size_t>& aOrder);
