@@ -242,13 +242,16 @@ void tcDocument::OnLoaded()
 // ---------------------------------------------------------------------------
 // Root and sections
 
-void tcDocument::SetDictionary(tcDictionary* pDictionary)
+void tcDocument::SetDocumentRoot(tcNode* pRoot)
 {
-    m_pRoot = pDictionary;
-    // The root deletes its sections through its document, so it must know it.
-    if (pDictionary)
-        pDictionary->SetDoc(this);
+    m_pRoot = pRoot;
+    // Without its document a dictionary root that still has sections ends
+    // the process when it is deleted.
+    if (pRoot && pRoot->GetClassType() == NODE_DICTIONARY)
+        static_cast<tcDictionary*>(pRoot)->SetDoc(this);
 }
+
+void tcDocument::SetDictionary(tcDictionary* pDictionary) { SetDocumentRoot(pDictionary); }
 
 tcDictionary* tcDocument::GetDictionary()
 {

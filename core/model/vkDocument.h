@@ -145,8 +145,9 @@ public:
     // The handle under which the document is registered in the tracker.
     unsigned long long GetHandle() const { return m_nHandle; }
 
-    // Root. The previous root is not deleted.
-    void SetDocumentRoot(tcNode* pRoot) { m_pRoot = pRoot; }
+    // Root. The previous root is not deleted. A dictionary root learns its
+    // document, through which it deletes its sections.
+    void SetDocumentRoot(tcNode* pRoot);
     void SetDictionary(tcDictionary* pDictionary);
     // The root as a dictionary; null when the root is none.
     tcDictionary* GetDictionary();

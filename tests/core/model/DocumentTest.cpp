@@ -546,3 +546,27 @@ TEST(DocumentTest, SchemaChecksAndEscapersAskTheDocument)
     EXPECT_EQ(L"&foo; &amp;bar;", tEscapeXMLCharacters(&t.doc, L"&foo; &bar;"));
 }
 }
+
+namespace
+{
+TEST(DocumentTest, DictionaryRootLearnsItsDocumentHoweverItIsSet)
+{
+    qdoc::tcTestDoc t;
+    tcNode* pOld = t.doc.GetDocumentRoot();
+    tcDictionary* pNew = static_cast<tcDictionary*>(t.doc.AllocateElementByID(1, true, false));
+    EXPECT_EQ(nullptr, pNew->GetDoc());
+    t.doc.SetDocumentRoot(pNew);
+    delete pOld;
+    EXPECT_EQ(&t.doc, pNew->GetDoc());
+    EXPECT_EQ(pNew, t.doc.GetDictionary());
+    pNew->CreateMonolingual(L"D", L"L", 0, L"", L"");
+    // DeleteDoc (in the fixture) deletes the sections through the document.
+    tcNode* pPlain = t.doc.AllocateElementByID(5, true, false);
+    tcDocument other;
+    other.SetDocumentRoot(pPlain);
+    EXPECT_EQ(nullptr, other.GetDictionary());
+    EXPECT_EQ(0, other.GetNumSections());
+    other.SetDocumentRoot(nullptr);
+    delete pPlain;
+}
+}
