@@ -27,14 +27,17 @@ void tcBlock::Create(const _tGUID& id, unsigned nBlockNum, const wchar_t* sName,
 
 void tcBlock::Set(const wchar_t* sName, const void* pData, unsigned nSize)
 {
-    m_sName = sName ? sName : L"";
+    // Copied before the old contents go, so that a block can be set from
+    // its own name or data.
+    std::wstring sNewName = sName ? sName : L"";
+    std::vector<unsigned char> aNewData;
     if (nSize > 0 && pData)
     {
         const unsigned char* p = static_cast<const unsigned char*>(pData);
-        m_aData.assign(p, p + nSize);
+        aNewData.assign(p, p + nSize);
     }
-    else
-        m_aData.clear();
+    m_sName.swap(sNewName);
+    m_aData.swap(aNewData);
 }
 
 void tcBlock::Destroy()

@@ -42,6 +42,12 @@ TEST(BlockTest, CreateCopiesNameAndDataAndSetReplacesThem)
     EXPECT_NE(static_cast<const void*>(data), static_cast<const void*>(b.GetData()));
     EXPECT_EQ(2, b.GetData()[1]);
 
+    // From its own name and data.
+    b.Set(b.GetName(), b.GetData() + 1, 2);
+    EXPECT_STREQ(L"Name", b.GetName());
+    ASSERT_EQ(2u, b.GetSize());
+    EXPECT_EQ(3, b.GetData()[1]);
+
     b.Set(nullptr, nullptr, 0);
     EXPECT_STREQ(L"", b.GetName());
     EXPECT_EQ(nullptr, b.GetData());
