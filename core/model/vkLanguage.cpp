@@ -769,7 +769,10 @@ void tcLanguage::OnSchemaChanged(tcEvent* pEvent, void* p1, void* p2)
     if (pEvent == &Evt_ElementAttributeIDChanged)
     {
         tcAttribute* pAttr = static_cast<tcAttribute*>(p1);
-        if (!pAttr || !pAttr->GetOwnerElement())
+        // Every section hears every schema; an ID changed in another
+        // document's schema (the default schemas share their IDs) is not
+        // this section's business.
+        if (!pAttr || !pAttr->GetOwnerElement() || pAttr->GetOwnerElement()->GetDTD() != GetDTD())
             return;
         const tcAttributeDesc from(pAttr->GetOwnerElement()->GetID(),
                                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(p2)));

@@ -343,6 +343,14 @@ TEST(LanguageSectionTest, SchemaChangesKeepTheDescriptorsValid)
 {
     tcSectionDoc t;
     tcDTD* pDTD = t.doc.GetDTD();
+    // The same IDs changed in another document's schema change nothing here.
+    {
+        tcTestDoc other;
+        tcAttribute* pOtherFreq = other.doc.GetDTD()->GetElementByID(4)->FindAttributeByID(3);
+        pOtherFreq->SetID(33);
+        Evt_ElementAttributeIDChanged.Trigger(pOtherFreq, reinterpret_cast<void*>(uintptr_t(3)));
+        EXPECT_EQ(tcAttributeDesc(4, 3), t.s->m_FreqDesc);
+    }
     tcAttribute* pFreq = pDTD->GetElementByID(4)->FindAttributeByID(3);
     pFreq->SetID(30);
     Evt_ElementAttributeIDChanged.Trigger(pFreq, reinterpret_cast<void*>(uintptr_t(3)));
