@@ -591,10 +591,21 @@ void tcLanguage::FindRun(const wchar_t* sText, int& nFirst, int& nEnd, bool bWho
     std::wstring tmp;
     const std::vector<tcNode*>& aChildren = GetChildren();
     auto cmp = [&](int i) { return m_pSort->Cmp(reader.Get(aChildren[size_t(i)], tmp), sText); };
+    // Both possible next probes are fetched while this one is compared: the
+    // search is bound by memory latency, not by the comparisons.
+    auto prefetch = [&aChildren](int i) {
+        const char* p = reinterpret_cast<const char*>(aChildren[size_t(i)]);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+    };
     int lo = 0, hi = n - 1, nHit = -1;
     while (lo <= hi)
     {
         int mid = (lo + hi) / 2;
+        if (lo < mid)
+            prefetch((lo + mid - 1) / 2);
+        if (mid < hi)
+            prefetch((mid + 1 + hi) / 2);
         int c = cmp(mid);
         if (c == 0)
         {
