@@ -85,6 +85,21 @@ TEST(BlockTest, PropertiesBlockOfTheDocumentTypeIsByteExact)
     EXPECT_EQ(golden, tWritePropertiesBlock(*doc.GetProperties()));
 }
 
+// The two default special types without pairs: 24 bytes.
+TEST(BlockTest, SpecialTypesBlockOfANewDocumentIsByteExact)
+{
+    tsBytes golden;
+    for (int n : {1, 2, 5, 0, 6, 0})
+        PutInt(golden, n);
+    tcDocument doc;
+    doc.UpdateSpecialsBlock();
+    EXPECT_TRUE(doc.m_bPluginsChanged);
+    tcBlock* pBlock = doc.GetBlockByID(Guid(g_sSpecialTypesBlockGUID), 0);
+    ASSERT_NE(nullptr, pBlock);
+    EXPECT_STREQ(L"SpecialTypes", pBlock->GetName());
+    EXPECT_EQ(golden, tsBytes(pBlock->GetData(), pBlock->GetData() + pBlock->GetSize()));
+}
+
 TEST(BlockTest, PropertiesBlockReadsBackIntoAnotherList)
 {
     tcProperties a;
