@@ -3,6 +3,7 @@
 #include "languages/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "languages/vkUnihan.h"
+#include "UnihanFixture.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,25 +17,11 @@
 
 namespace
 {
-void Put32(std::string& s, uint32_t u)
-{
-    for (int i = 0; i < 4; ++i)
-        s += static_cast<char>((u >> (8 * i)) & 0xFF);
-}
+using qtest::Put32;
 
 std::string Record(int32_t nCode, int32_t nRadical, int32_t nStrokes, const std::u16string& sPinyin)
 {
-    std::string s;
-    Put32(s, static_cast<uint32_t>(nCode));
-    Put32(s, static_cast<uint32_t>(nRadical));
-    Put32(s, static_cast<uint32_t>(nStrokes));
-    for (size_t i = 0; i < 8; ++i)
-    {
-        char16_t c = i < sPinyin.size() ? sPinyin[i] : 0;
-        s += static_cast<char>(c & 0xFF);
-        s += static_cast<char>(c >> 8);
-    }
-    return s;
+    return qtest::UnihanRecord(nCode, nRadical, nStrokes, sPinyin);
 }
 
 // A small Unihan table: U+4E00 yi, U+4E2D zhong, U+4E30 feng (same radical

@@ -1,5 +1,6 @@
 #include "foundation/vkUtils.h"
 #include "languages/vkUnihan.h"
+#include "UnihanFixture.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,27 +11,11 @@
 
 namespace
 {
-void Put32(std::string& s, uint32_t u)
-{
-    for (int i = 0; i < 4; ++i)
-        s += static_cast<char>((u >> (8 * i)) & 0xFF);
-}
+using qtest::Put32;
 
-// One 28-byte record; the Pinyin units are written as given, padded with
-// zero units to eight.
 std::string Record(int32_t nCode, int32_t nRadical, int32_t nStrokes, const std::u16string& sPinyin)
 {
-    std::string s;
-    Put32(s, static_cast<uint32_t>(nCode));
-    Put32(s, static_cast<uint32_t>(nRadical));
-    Put32(s, static_cast<uint32_t>(nStrokes));
-    for (size_t i = 0; i < 8; ++i)
-    {
-        char16_t c = i < sPinyin.size() ? sPinyin[i] : 0;
-        s += static_cast<char>(c & 0xFF);
-        s += static_cast<char>(c >> 8);
-    }
-    return s;
+    return qtest::UnihanRecord(nCode, nRadical, nStrokes, sPinyin);
 }
 
 std::wstring Folder(const std::string& sBytes)
