@@ -13,7 +13,10 @@
 #include "model/vkAppContext.h"
 #include "model/vkEvent.h"
 #include "model/vkHandleMap.h"
+#include "model/vkMask.h"
+#include "model/vkOrder.h"
 #include "model/vkPlugins.h"
+#include "model/vkStyle.h"
 #include "model/vkUser.h"
 #include "scripting/vkLua.h"
 
@@ -157,3 +160,11 @@ struct tcPluginEventsLifetime
     ~tcPluginEventsLifetime() { tPluginEventsSetAlive(false); }
 } g_PluginEventsLifetime;
 }
+
+// The styles module's events: output order, styles, style sets, masks.
+tcEvent Evt_OutputOrderChanged(L"Evt_OutputOrderChanged", true);
+tcEvent Evt_StylesChanged(L"Evt_StylesChanged", true);
+tcEvent Evt_StyleSetRenamed(L"Evt_StyleSetRenamed", true);
+tcEvent Evt_StyleSetDeleted(L"Evt_StyleSetDeleted", true);
+tcEvent Evt_StyleSetAdded(L"Evt_StyleSetAdded", true);
+tcEvent Evt_MasksChanged(L"Evt_MasksChanged", true);
