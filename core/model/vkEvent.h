@@ -210,10 +210,16 @@ extern tcEvent Evt_LabelRemoved;
 extern tcEvent Evt_LabelRenamed;
 extern tcEvent Evt_DTDStructureHasChanged;
 
-// The node events of the document-load group.
+// The cross-reference events.
 extern tcEvent Evt_RefTypePreDelete;
 extern tcEvent Evt_RefTypesChanged;
 extern tcEvent Evt_RefLabelsChanged;
+
+// The node events: an entry changed as a whole (null, entry); a node is
+// being deleted from its document (node, node).
+extern tcEvent Evt_EntryChanged;
+extern tcEvent Evt_NodeDeleteFromDoc;
+// The node events of the document-load group.
 extern tcEvent Evt_NodeModified;
 extern tcEvent Evt_NodeInserted;
 extern tcEvent Evt_NodeRemoved;

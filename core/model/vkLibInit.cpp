@@ -118,9 +118,10 @@ tcEvent Evt_RefTypePreDelete(L"Evt_RefTypePreDelete", true);
 tcEvent Evt_RefTypesChanged(L"Evt_RefTypesChanged", true);
 tcEvent Evt_RefLabelsChanged(L"Evt_RefLabelsChanged", true);
 
-// The node events of the document-load group, in the node module's order
-// (Evt_NodeDeleteFromDoc before them and Evt_EntryChanged after them belong
-// here too).
+// The node events, in the node module's order: the entry event first, then
+// the node-deletion event, then those of the document-load group.
+tcEvent Evt_EntryChanged(L"Evt_EntryChanged", true);
+tcEvent Evt_NodeDeleteFromDoc(L"Evt_NodeDeleteFromDoc", true);
 tcEvent Evt_NodeModified(L"Evt_NodeModified", true);
 tcEvent Evt_NodeInserted(L"Evt_NodeInserted", true);
 tcEvent Evt_NodeRemoved(L"Evt_NodeRemoved", true);

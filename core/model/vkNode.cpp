@@ -1,0 +1,764 @@
+// The node tree: construction, class information, child management and
+// ordered insertion, moves and index look-ups, entries.
+#include "model/vkNode.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkUtils.h"
+#include "model/vkEvent.h"
+
+#include <wx/datetime.h>
+
+#include <algorithm>
+
+const wchar_t* const gsInternalIdAttrName = L"id";
+
+namespace
+{
+tsNodeHooks g_NodeHooks; // constant-initialised: every hook null
+}
+
+void tSetNodeHooks(const tsNodeHooks& hooks)
+{
+    g_NodeHooks = hooks;
+}
+
+const tsNodeHooks& tGetNodeHooks()
+{
+    return g_NodeHooks;
+}
+
+// --- Construction and class information ---------------------------------
+
+tcNode::tcNode() = default;
+
+tcNode::~tcNode()
+{
+    for (tcNode* pChild : m_apChildren)
+    {
+        if (!pChild)
+            continue;
+        pChild->m_pParent = nullptr;
+        delete pChild;
+    }
+    m_apChildren.clear();
+    if (m_pParent)
+        m_pParent->RemoveChild(this);
+    // The slots free themselves by their own types.
+}
+
+int tcNode::GetClassType() const
+{
+    return NODE_NODE;
+}
+
+bool tcNode::IsKindOfClass(int nClass) const
+{
+    return nClass == NODE_NODE;
+}
+
+const wchar_t* tcNode::GetClassName() const
+{
+    return L"NODE_NODE";
+}
+
+std::string tcNode::GetName8() const
+{
+    return tToUTF8(GetElementName());
+}
+
+const wchar_t* tcNode::GetElementName() const
+{
+    return m_pElement ? m_pElement->GetName() : L"(NO_TYPE)";
+}
+
+void tcNode::PreDeleteFromDoc()
+{
+    Evt_NodeDeleteFromDoc.Trigger(this, this);
+}
+
+tcNode* tcNode::GetChild(int nIndex) const
+{
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_apChildren.size())
+    {
+        vkLogError(L"tcNode::GetChild(%d): position out of range (%d children)", nIndex,
+                   static_cast<int>(m_apChildren.size()));
+        return nullptr;
+    }
+    return m_apChildren[nIndex];
+}
+
+void tcNode::ReserveSpaceForChildren(int nCount)
+{
+    if (nCount > 0)
+        m_apChildren.reserve(static_cast<size_t>(nCount));
+}
+
+tcAttribute* tcNode::GetAttributeDescriptor(int nIndex) const
+{
+    if (!m_pElement || nIndex < 0)
+        return nullptr;
+    return m_pElement->GetAttribute(nIndex);
+}
+
+tcDTD* tcNode::GetDTD() const
+{
+    for (const tcNode* p = this; p; p = p->m_pParent)
+        if (p->m_pElement)
+            return p->m_pElement->GetDTD();
+    return nullptr;
+}
+
+bool tcNode::IsSpecialType(const std::vector<tcAttributeDesc>& aDesc) const
+{
+    if (!m_pElement)
+        return false;
+    const unsigned int uID = m_pElement->GetID();
+    for (const tcAttributeDesc& d : aDesc)
+        if (d.idElement == uID)
+            return true;
+    return false;
+}
+
+void tcNode::SetElement(tcElement* pElement, bool bNoDefaults)
+{
+    m_pElement = pElement;
+    m_aValues.clear();
+    const unsigned int uCount = pElement ? pElement->GetNumAttributes() : 0;
+    if (uCount == 0)
+        return;
+    m_aValues.resize(uCount);
+    for (unsigned int u = 0; u < uCount; ++u)
+    {
+        const tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(u));
+        CreateDefaultAttrValue(static_cast<int>(u), pAttr ? pAttr->GetType() : ATTR_MAX, 0, nullptr, bNoDefaults);
+    }
+}
+
+void tcNode::DeleteAllChildren()
+{
+    std::vector<tcNode*> apChildren;
+    apChildren.swap(m_apChildren);
+    for (tcNode* pChild : apChildren)
+    {
+        if (!pChild)
+            continue;
+        pChild->m_pParent = nullptr;
+        delete pChild;
+    }
+}
+
+// --- Children -------------------------------------------------------------
+
+bool tcNode::CanAttach(const tcNode* pChild, const char* sOperation) const
+{
+    if (!pChild)
+    {
+        vkLogError(L"tcNode::%S: no node given", sOperation);
+        return false;
+    }
+    if (pChild->m_pParent)
+    {
+        vkLogError(L"tcNode::%S: the node still has a parent; remove it there first", sOperation);
+        return false;
+    }
+    if (pChild == this)
+    {
+        vkLogError(L"tcNode::%S: a node cannot be its own child", sOperation);
+        return false;
+    }
+    return true;
+}
+
+void tcNode::InsertAt(size_t uPos, tcNode* pChild)
+{
+    if (uPos > m_apChildren.size())
+        uPos = m_apChildren.size();
+    m_apChildren.insert(m_apChildren.begin() + static_cast<std::ptrdiff_t>(uPos), pChild);
+    pChild->m_pParent = this;
+}
+
+void tcNode::Renumber(tcNode* pNode)
+{
+    if (g_NodeHooks.pfnCalculateAutoNumbering)
+        g_NodeHooks.pfnCalculateAutoNumbering(pNode);
+}
+
+void tcNode::AddChildLast(tcNode* pChild)
+{
+    if (!CanAttach(pChild, "AddChildLast"))
+        return;
+    InsertAt(m_apChildren.size(), pChild);
+    Evt_NodeInserted.Trigger(this, pChild);
+}
+
+void tcNode::InsertChild(int nIndex, tcNode* pChild)
+{
+    if (!CanAttach(pChild, "InsertChild"))
+        return;
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_apChildren.size())
+        InsertAt(m_apChildren.size(), pChild);
+    else
+        InsertAt(static_cast<size_t>(nIndex), pChild);
+    Evt_NodeInserted.Trigger(this, pChild);
+}
+
+int tcNode::AddChildOrdered(tcNode* pChild)
+{
+    if (!CanAttach(pChild, "AddChildOrdered"))
+        return -1;
+    return AddChildOrderedUnchecked(pChild);
+}
+
+namespace
+{
+// The place of a new child of type pNew among children of the given types
+// under the parent's child relations: the first insertion position at which
+// the whole sequence conforms, or -1 when none does. The same place as
+// trying every position and testing the sequence each time, in linear time:
+// conformance is a greedy walk over the relations, so the part before a
+// position conforms or not independently of what follows, and the part after
+// it conforms exactly when the walk reaches it at a relation index no
+// greater than a bound computed once from the back.
+class tcOrderedPlace
+{
+public:
+    explicit tcOrderedPlace(const tcElement* pParent)
+    {
+        const unsigned int m = pParent->GetNumChildren();
+        for (unsigned int r = 0; r < m; ++r)
+        {
+            const tcElement* p = pParent->GetChildElement(static_cast<int>(r));
+            if (!p)
+                continue;
+            tsType* pType = FindType(p);
+            if (!pType)
+            {
+                m_aTypes.push_back({p, {}});
+                pType = &m_aTypes.back();
+            }
+            pType->aRelations.push_back(static_cast<int>(r));
+        }
+        m_nRelations = static_cast<int>(m);
+    }
+
+    int Find(const std::vector<tcNode*>& apChildren, const tcElement* pNew)
+    {
+        const tsType* pNewType = FindType(pNew);
+        if (!pNewType || m_nRelations == 0)
+            return -1;
+        // Children of one type in a row take the same relation, so the walk
+        // runs over runs: every place inside a run behaves alike.
+        m_aRuns.clear();
+        const tcElement* pLast = nullptr;
+        for (size_t p = 0; p < apChildren.size(); ++p)
+        {
+            const tcElement* e = apChildren[p] ? apChildren[p]->GetElement() : nullptr;
+            if (m_aRuns.empty() || e != pLast || !e)
+            {
+                m_aRuns.push_back({FindType(e), p, 1});
+                pLast = e;
+            }
+            else
+                ++m_aRuns.back().uLength;
+        }
+        const size_t nRuns = m_aRuns.size();
+        // aBound[k]: the largest relation index from which the children from
+        // run k on conform; -1 when none.
+        m_aBound.assign(nRuns + 1, -1);
+        m_aBound[nRuns] = m_nRelations - 1;
+        for (size_t k = nRuns; k-- > 0;)
+        {
+            if (m_aBound[k + 1] < 0)
+                break;
+            m_aBound[k] = Last(m_aRuns[k].pType, m_aBound[k + 1]);
+        }
+        int j = 0; // the walk's relation index after the runs before k
+        for (size_t k = 0; k <= nRuns; ++k)
+        {
+            // Before run k (or at the end).
+            const int jNew = First(pNewType, j);
+            if (jNew >= 0 && (k == nRuns || jNew <= m_aBound[k]))
+                return static_cast<int>(k == nRuns ? apChildren.size() : m_aRuns[k].uStart);
+            if (k == nRuns)
+                break;
+            j = First(m_aRuns[k].pType, j);
+            if (j < 0)
+                break; // the children before any later place do not conform
+            // Inside run k: the part before the place leaves the walk where
+            // the whole run does, the part after it needs run k's bound.
+            if (m_aRuns[k].uLength > 1)
+            {
+                const int jIn = First(pNewType, j);
+                if (jIn >= 0 && jIn <= m_aBound[k])
+                    return static_cast<int>(m_aRuns[k].uStart + 1);
+            }
+        }
+        return -1;
+    }
+
+private:
+    struct tsType
+    {
+        const tcElement* pElement;
+        std::vector<int> aRelations; // ascending
+    };
+
+    struct tsRun
+    {
+        const tsType* pType; // null: a child without type or relation
+        size_t uStart;
+        size_t uLength;
+    };
+
+    tsType* FindType(const tcElement* p)
+    {
+        if (!p)
+            return nullptr;
+        for (tsType& t : m_aTypes)
+            if (t.pElement == p)
+                return &t;
+        return nullptr;
+    }
+
+    // The first relation of the type at or after j, or -1.
+    static int First(const tsType* pType, int j)
+    {
+        if (!pType)
+            return -1;
+        auto it = std::lower_bound(pType->aRelations.begin(), pType->aRelations.end(), j);
+        return it == pType->aRelations.end() ? -1 : *it;
+    }
+
+    // The last relation of the type at or before nBound, or -1.
+    static int Last(const tsType* pType, int nBound)
+    {
+        if (!pType)
+            return -1;
+        auto it = std::upper_bound(pType->aRelations.begin(), pType->aRelations.end(), nBound);
+        return it == pType->aRelations.begin() ? -1 : *(it - 1);
+    }
+
+    std::vector<tsType> m_aTypes;
+    std::vector<tsRun> m_aRuns;
+    std::vector<int> m_aBound;
+    int m_nRelations = 0;
+};
+}
+
+int tcNode::AddChildOrderedUnchecked(tcNode* pChild)
+{
+    auto appendLast = [&](bool bRenumber) {
+        InsertAt(m_apChildren.size(), pChild);
+        Evt_NodeInserted.Trigger(this, pChild);
+        if (bRenumber)
+            Renumber(pChild);
+        return static_cast<int>(m_apChildren.size()) - 1;
+    };
+    if (m_pElement && m_pElement->AllowsPCDATA())
+        return appendLast(false);
+    const tcElement* pType = pChild->m_pElement;
+    if (!pType || !m_pElement || m_pElement->GetChildIndexByID(pType->GetID()) < 0)
+        return appendLast(true);
+
+    tcOrderedPlace place(m_pElement);
+    int p = place.Find(m_apChildren, pType);
+    if (p < 0)
+        return appendLast(true);
+    while (static_cast<size_t>(p) < m_apChildren.size() && m_apChildren[p] &&
+           m_apChildren[p]->m_pElement == pType)
+        ++p;
+    InsertAt(static_cast<size_t>(p), pChild);
+    Renumber(pChild);
+    Evt_NodeInserted.Trigger(this, pChild);
+    return p;
+}
+
+int tcNode::MoveNode(tcNode* pNode)
+{
+    if (!pNode)
+        return -1;
+    if (pNode->m_pParent)
+        pNode->m_pParent->RemoveChild(pNode);
+    return AddChildOrdered(pNode);
+}
+
+bool tcNode::MoveChild(int nFrom, int nTo)
+{
+    const int n = static_cast<int>(m_apChildren.size());
+    if (nTo < 0 || nFrom < 0 || nFrom >= n || nFrom == nTo || nTo >= n)
+        return false;
+    tcNode* pChild = m_apChildren[nFrom];
+    if (!pChild)
+    {
+        vkLogError(L"tcNode::MoveChild(%d, %d): empty place", nFrom, nTo);
+        return false;
+    }
+    RemoveChildByIndex(static_cast<unsigned int>(nFrom));
+    // An override may have kept the child; never list it twice.
+    if (pChild->m_pParent || FindIndex(pChild) >= 0)
+        return false;
+    InsertAt(static_cast<size_t>(nTo), pChild);
+    Evt_NodeInserted.Trigger(this, pChild);
+    return true;
+}
+
+void tcNode::RemoveChild(tcNode* pChild)
+{
+    if (!pChild)
+        return;
+    const int nIndex = FindIndex(pChild);
+    if (nIndex < 0)
+        return;
+    Evt_NodeRemoved.Trigger(this, pChild);
+    // A handler may have changed the list; look again.
+    const int nNow = FindIndex(pChild);
+    if (nNow >= 0)
+        m_apChildren.erase(m_apChildren.begin() + nNow);
+    pChild->m_pParent = nullptr;
+    Evt_NodePostRemove.Trigger(this, pChild);
+}
+
+void tcNode::RemoveNode()
+{
+    if (m_pParent)
+        m_pParent->RemoveChild(this);
+}
+
+void tcNode::RemoveChildByIndex(unsigned int uIndex)
+{
+    if (uIndex >= m_apChildren.size() || !m_apChildren[uIndex])
+        return;
+    RemoveChild(m_apChildren[uIndex]);
+}
+
+void tcNode::ReplaceChild(tcNode* pOld, tcNode* pNew)
+{
+    const int nIndex = pOld ? FindIndex(pOld) : -1;
+    if (tSoftAssert(nIndex >= 0, "vkNode", 1732, "nIndex>=0", L"ReplaceChild: the node is not a child"))
+        return;
+    if (!CanAttach(pNew, "ReplaceChild"))
+        return;
+    Evt_NodeRemoved.Trigger(this, pOld);
+    const int nNow = FindIndex(pOld);
+    pOld->m_pParent = nullptr;
+    if (nNow >= 0)
+        m_apChildren[nNow] = pNew;
+    else
+        m_apChildren.push_back(pNew);
+    pNew->m_pParent = this;
+    Evt_NodePostRemove.Trigger(this, pOld);
+    Evt_NodeInserted.Trigger(this, pNew);
+}
+
+void tcNode::SetChildAt(int nIndex, tcNode* pChild)
+{
+    if (nIndex < 0)
+    {
+        vkLogError(L"tcNode::SetChildAt(%d): negative position refused", nIndex);
+        return;
+    }
+    if (!pChild)
+    {
+        vkLogError(L"tcNode::SetChildAt(%d): no node given", nIndex);
+        return;
+    }
+    const size_t uPos = static_cast<size_t>(nIndex);
+    if (uPos < m_apChildren.size() && m_apChildren[uPos] == pChild)
+        return;
+    if (!CanAttach(pChild, "SetChildAt"))
+        return;
+    if (m_apChildren.size() <= uPos)
+        m_apChildren.resize(uPos + 1, nullptr);
+    m_apChildren[uPos] = pChild;
+    pChild->m_pParent = this;
+}
+
+void tcNode::SwopChildren(int n1, int n2)
+{
+    const int n = static_cast<int>(m_apChildren.size());
+    if (n1 < 0 || n2 < 0 || n1 >= n || n2 >= n)
+    {
+        vkLogError(L"tcNode::SwopChildren(%d, %d): position out of range (%d children)", n1, n2, n);
+        return;
+    }
+    std::swap(m_apChildren[n1], m_apChildren[n2]);
+}
+
+void tcNode::ReorderChildren()
+{
+    std::vector<tcNode*> apOld;
+    apOld.swap(m_apChildren);
+    m_apChildren.reserve(apOld.size());
+    for (tcNode* pChild : apOld)
+        if (pChild) // the children keep their parent meanwhile
+            AddChildOrderedUnchecked(pChild);
+}
+
+int tcNode::MoveNodeUp()
+{
+    if (!m_pParent)
+        return -1;
+    const int nIndex = FindOurIndex();
+    if (nIndex <= 0)
+        return -1;
+    std::swap(m_pParent->m_apChildren[nIndex], m_pParent->m_apChildren[nIndex - 1]);
+    Renumber(this);
+    return nIndex - 1;
+}
+
+int tcNode::MoveNodeDown()
+{
+    if (!m_pParent)
+        return -1;
+    const int nIndex = FindOurIndex();
+    if (nIndex < 0 || static_cast<size_t>(nIndex) + 1 >= m_pParent->m_apChildren.size())
+        return -1;
+    std::swap(m_pParent->m_apChildren[nIndex], m_pParent->m_apChildren[nIndex + 1]);
+    Renumber(this);
+    return nIndex + 1;
+}
+
+int tcNode::MoveUpRel()
+{
+    const tcNode* pPrev = GetPrevious();
+    if (!pPrev || pPrev->m_pElement != m_pElement)
+        return -1;
+    return MoveNodeUp();
+}
+
+int tcNode::MoveDownRel()
+{
+    const tcNode* pNext = GetNext();
+    if (!pNext || pNext->m_pElement != m_pElement)
+        return -1;
+    return MoveNodeDown();
+}
+
+// --- Look-ups -------------------------------------------------------------
+
+int tcNode::FindIndex(const tcNode* pChild) const
+{
+    if (!pChild)
+        return -1;
+    auto it = std::find(m_apChildren.begin(), m_apChildren.end(), pChild);
+    return it == m_apChildren.end() ? -1 : static_cast<int>(it - m_apChildren.begin());
+}
+
+int tcNode::FindOurIndex() const
+{
+    return m_pParent ? m_pParent->FindIndex(this) : -1;
+}
+
+int tcNode::FindOurIndexOfSameType() const
+{
+    const int nIndex = FindOurIndex();
+    if (nIndex < 0)
+        return 0;
+    int nCount = 0;
+    for (int i = nIndex - 1; i >= 0; --i)
+    {
+        const tcNode* p = m_pParent->m_apChildren[i];
+        if (!p || p->m_pElement != m_pElement)
+            break;
+        ++nCount;
+    }
+    return nCount;
+}
+
+tcNode* tcNode::GetPrevious() const
+{
+    const int nIndex = FindOurIndex();
+    return nIndex > 0 ? m_pParent->m_apChildren[nIndex - 1] : nullptr;
+}
+
+tcNode* tcNode::GetNext() const
+{
+    const int nIndex = FindOurIndex();
+    if (nIndex < 0 || static_cast<size_t>(nIndex) + 1 >= m_pParent->m_apChildren.size())
+        return nullptr;
+    return m_pParent->m_apChildren[nIndex + 1];
+}
+
+namespace
+{
+// The conformance walk over a sequence of element types (null matches no
+// relation).
+template <typename GetType>
+int tConformance(int nLimit, const tcElement* pElement, size_t n, GetType typeAt)
+{
+    if (n == 0 || nLimit <= 0 || !pElement)
+        return 0;
+    const int m = static_cast<int>(pElement->GetNumChildren());
+    const int k = std::min(nLimit, m);
+    size_t i = 0;
+    int j = 0;
+    for (;;)
+    {
+        const tcElement* t = typeAt(i);
+        while (j < m && (!t || pElement->GetChildElement(j) != t))
+            ++j;
+        if (j >= k)
+            return static_cast<int>(i);
+        while (i < n && typeAt(i) == pElement->GetChildElement(j))
+            ++i;
+        if (i >= n)
+            return static_cast<int>(n);
+    }
+}
+}
+
+int FindChildElementInChildNodes(int nLimit, const tcElement* pElement, const std::vector<tcElement*>* pTypes)
+{
+    if (!pTypes)
+        return 0;
+    return tConformance(nLimit, pElement, pTypes->size(), [&](size_t i) -> const tcElement* { return (*pTypes)[i]; });
+}
+
+int tcNode::FindChildElementInChildNodes(int nLimit) const
+{
+    return tConformance(nLimit, m_pElement, m_apChildren.size(), [&](size_t i) -> const tcElement* {
+        return m_apChildren[i] ? m_apChildren[i]->m_pElement : nullptr;
+    });
+}
+
+int tFindNodeIndexOfSameClassType(const tcNode* pNode)
+{
+    if (!pNode || !pNode->GetParent())
+        return -1;
+    const int nClass = pNode->GetClassType();
+    int nCount = 0;
+    for (const tcNode* p : pNode->GetParent()->GetChildren())
+    {
+        if (p == pNode)
+            return nCount;
+        if (p && p->GetClassType() == nClass)
+            ++nCount;
+    }
+    return -1;
+}
+
+// --- Entries --------------------------------------------------------------
+
+int tcEntry::GetClassType() const
+{
+    return NODE_ENTRY;
+}
+
+bool tcEntry::IsKindOfClass(int nClass) const
+{
+    return nClass == NODE_NODE || nClass == NODE_ENTRY;
+}
+
+const wchar_t* tcEntry::GetClassName() const
+{
+    return L"NODE_ENTRY";
+}
+
+void tcEntry::StampChangedTime()
+{
+    const wxDateTime now = wxDateTime::Now();
+    if (tGetNodeHooks().pfnSetChangedTimestamp)
+    {
+        tGetNodeHooks().pfnSetChangedTimestamp(this, now);
+        return;
+    }
+    const std::wstring sTime = now.Format(L"%Y-%m-%d %H:%M:%S").ToStdWstring();
+    for (unsigned int u = 0; u < GetNumAttributes(); ++u)
+    {
+        tcAttribute* pAttr = GetAttrDesc(static_cast<int>(u));
+        if (pAttr && pAttr->GetDefaultType() == ATTRDEF_DATECHANGED)
+            SetAttributeS(pAttr, sTime.c_str());
+    }
+}
+
+void tcEntry::SetNew(bool bNew, bool bStamp)
+{
+    if (bNew)
+        m_uEditFlags |= EDITFLAG_NEW;
+    else
+        m_uEditFlags &= ~EDITFLAG_NEW;
+    if (bStamp && !g_bAdminNoUpdateTimestamps)
+        StampChangedTime();
+}
+
+void tcEntry::SetChanged(bool bChanged, bool bStamp)
+{
+    if (bChanged)
+        m_uEditFlags |= EDITFLAG_CHANGED;
+    else
+        m_uEditFlags &= ~EDITFLAG_CHANGED;
+    if (bChanged && bStamp && !g_bAdminNoUpdateTimestamps)
+        StampChangedTime();
+}
+
+void tcEntry::SetLemmaSign(const wchar_t* sText)
+{
+    tcAttribute* pAttr = GetElement() ? GetElement()->FindAttributeByID(ATTRID_LEMMASIGN) : nullptr;
+    if (!pAttr)
+        return;
+    if (!sText)
+        sText = L"";
+    if (pAttr->GetType() == ATTR_CDATA)
+        SetAttributeS(pAttr, sText);
+    else
+        SetAttributeDisplayByString(pAttr, sText, false, wxString(L","));
+}
+
+const wchar_t* tcEntry::GetLemmaSign() const
+{
+    const tcAttribute* pAttr = GetElement() ? GetElement()->FindAttributeByID(ATTRID_LEMMASIGN) : nullptr;
+    if (!pAttr || pAttr->GetType() != ATTR_CDATA)
+        return L"";
+    return GetAttributeSByID(ATTRID_LEMMASIGN);
+}
+
+std::wstring tcEntry::GetLemmaSignL()
+{
+    const tcAttribute* pAttr = GetElement() ? GetElement()->FindAttributeByID(ATTRID_LEMMASIGN) : nullptr;
+    if (!pAttr)
+        return std::wstring();
+    if (pAttr->GetType() == ATTR_CDATA)
+        return GetAttributeS(pAttr);
+    return GetAttributeDisplayAsString(pAttr, nullptr);
+}
+
+int tcSubentry::GetClassType() const
+{
+    return NODE_SUBENTRY;
+}
+
+bool tcSubentry::IsKindOfClass(int nClass) const
+{
+    return nClass == NODE_NODE || nClass == NODE_ENTRY || nClass == NODE_SUBENTRY;
+}
+
+const wchar_t* tcSubentry::GetClassName() const
+{
+    return L"NODE_SUBENTRY";
+}
+
+// --- Comparison, copying and entry XML -------------------------------------
+// The element-node forms of these four belong with node comparison, node
+// cloning and the entry XML writer and parser; until those land they do
+// nothing here: no difference, no copy, no text, no parse.
+
+bool tcNode::CompareNode(tcNode*, tsCompareContext&)
+{
+    return true;
+}
+
+void tcNode::Clone(tcNode*, tcCloneContext&)
+{
+}
+
+std::wstring tcNode::GenerateXML(bool, bool, bool)
+{
+    return std::wstring();
+}
+
+bool tcNode::ParseXML(const wxString&, tcDocument*, int, std::vector<tcNode*>*)
+{
+    return false;
+}

@@ -1,0 +1,261 @@
+// Text, CDATA and parse-error nodes.
+#include "model/vkTextNode.h"
+
+#include "foundation/vkHelpers.h"
+#include "model/vkEvent.h"
+
+#include <wx/string.h>
+
+#include <algorithm>
+#include <cwchar>
+
+namespace
+{
+wchar_t* tCopyN(const wchar_t* sText, unsigned int uLen)
+{
+    wchar_t* p = new wchar_t[static_cast<size_t>(uLen) + 1];
+    if (sText && uLen > 0)
+        std::wmemcpy(p, sText, uLen);
+    p[uLen] = 0;
+    return p;
+}
+
+struct tsParseError
+{
+    const wchar_t* sText;
+    const wchar_t* sSuggestion;
+};
+
+// Indexed by code.
+const tsParseError kParseErrors[] = {
+    {L"General error", L"?"},
+    {L"Invalid or undefined element name", L"<?>"},
+    {L"Missing attribute name and '='", L"?="},
+    {L"Missing attribute name", L"?"},
+    {L"Missing '=' after attribute name", L"="},
+    {L"Missing attribute value", L"\"?\""},
+    {L"Missing \" before attribute value", L"\""},
+    {L"Missing \" after attribute value", L"\""},
+    {L"'\"' within attribute value is invalid", L"&amp;quot;?"},
+    {L"Attribute repeated", L"?"},
+    {L"Invalid ID", L"?"},
+    {L"Invalid reference", L"invalid reference"},
+    {L"Unknown attribute", L"?"},
+    {L"Invalid attribute value", L"?"},
+    {L"Invalid end tag", L"?>"},
+    {L"Unescaped '<'", L"?>"},
+    {L"Unescaped '>'", L"<?"},
+    {L"Unescaped '/>'", L"<?"},
+    {L"Missing tag name", L"?"},
+    {L"Unmatched end tag", L"<?>"},
+    {L"Unmatched tag", L"</?>"},
+    {L"Fixed attribute value differs from DTD", L"?"},
+    {L"Unescaped '</'", L"?>"},
+};
+constexpr int kNumParseErrors = static_cast<int>(sizeof kParseErrors / sizeof kParseErrors[0]);
+
+const tsParseError* tFindParseError(long long nCode)
+{
+    return (nCode >= 0 && nCode < kNumParseErrors) ? &kParseErrors[nCode] : nullptr;
+}
+}
+
+std::wstring tGetErrorText(int nCode)
+{
+    const tsParseError* p = tFindParseError(nCode);
+    return p ? p->sText
+             : L"Unknown parse error, possibly from newer version of software, please check for updates";
+}
+
+// --- tcText -------------------------------------------------------------------
+
+tcText::tcText(const wchar_t* sText, unsigned int uLen)
+{
+    if (sText && uLen > 0 && sText[0] != 0)
+        m_pText = tCopyN(sText, uLen);
+}
+
+tcText::tcText(wchar_t* pBuffer) : m_pText(pBuffer)
+{
+}
+
+tcText::~tcText()
+{
+    delete[] m_pText;
+}
+
+int tcText::GetClassType() const
+{
+    return NODE_TEXTNODE;
+}
+
+bool tcText::IsKindOfClass(int nClass) const
+{
+    return nClass == NODE_NODE || nClass == NODE_TEXTNODE;
+}
+
+const wchar_t* tcText::GetClassName() const
+{
+    return L"NODE_TEXTNODE";
+}
+
+std::string tcText::GetName8() const
+{
+    return "(text)";
+}
+
+void tcText::ReplaceText(wchar_t* pNew)
+{
+    delete[] m_pText;
+    m_pText = pNew;
+}
+
+void tcText::SetText(const wchar_t* sText)
+{
+    ReplaceText(sText ? vkStrDupU(sText) : nullptr);
+    Evt_NodeModified.Trigger(this, this);
+}
+
+wchar_t* tcText::SetTextWithLen(const wchar_t* sText, unsigned int uLen)
+{
+    wchar_t* p = tCopyN(sText, uLen);
+    ReplaceText(p);
+    return p;
+}
+
+wchar_t* tcText::AllocTextSpace(unsigned int uCount)
+{
+    // One more character, terminated, so that a reader that fills less
+    // never leaves an unterminated text behind.
+    wchar_t* p = new wchar_t[static_cast<size_t>(uCount) + 1];
+    p[uCount] = 0;
+    ReplaceText(p);
+    return p;
+}
+
+void tcText::Clone(tcNode* pSource, tcCloneContext&)
+{
+    const tcText* pText = dynamic_cast<const tcText*>(pSource);
+    if (!pText)
+        return;
+    const std::wstring sCopy = pText->GetTextStr(); // the source may be this node
+    SetText(sCopy.c_str());
+}
+
+std::wstring tcText::GenerateXML(bool, bool, bool)
+{
+    return GetTextStr();
+}
+
+// --- tcCDATA ------------------------------------------------------------------
+
+tcCDATA::~tcCDATA()
+{
+    delete[] m_pText;
+}
+
+int tcCDATA::GetClassType() const
+{
+    return NODE_CDATA;
+}
+
+bool tcCDATA::IsKindOfClass(int nClass) const
+{
+    return nClass == NODE_NODE || nClass == NODE_CDATA;
+}
+
+const wchar_t* tcCDATA::GetClassName() const
+{
+    return L"NODE_CDATA";
+}
+
+void tcCDATA::ReplaceText(wchar_t* pNew)
+{
+    delete[] m_pText;
+    m_pText = pNew;
+}
+
+void tcCDATA::SetText(const wchar_t* sText)
+{
+    ReplaceText(vkStrDupU(sText));
+    Evt_NodeModified.Trigger(this, this);
+}
+
+wchar_t* tcCDATA::SetTextWithLen(const wchar_t* sText, unsigned int uLen)
+{
+    wchar_t* p = tCopyN(sText, uLen);
+    ReplaceText(p);
+    return p;
+}
+
+wchar_t* tcCDATA::AllocTextSpace(unsigned int uCount)
+{
+    wchar_t* p = new wchar_t[static_cast<size_t>(uCount) + 1];
+    p[uCount] = 0;
+    ReplaceText(p);
+    return p;
+}
+
+void tcCDATA::Clone(tcNode* pSource, tcCloneContext&)
+{
+    const tcCDATA* pCData = dynamic_cast<const tcCDATA*>(pSource);
+    if (!pCData)
+        return;
+    const std::wstring sCopy = pCData->GetTextStr();
+    ReplaceText(vkStrDupU(sCopy.c_str()));
+    Evt_NodeModified.Trigger(this, this);
+}
+
+std::wstring tcCDATA::GenerateXML(bool, bool, bool bCDATA)
+{
+    if (bCDATA)
+        return L"<![CDATA[" + GetTextStr() + L"]]>";
+    return GetTextStr();
+}
+
+bool tcCDATA::ParseXML(const wxString& sText, tcDocument*, int, std::vector<tcNode*>*)
+{
+    ReplaceText(vkStrDupU(sText.wc_str()));
+    Evt_NodeModified.Trigger(this, this);
+    return false;
+}
+
+// --- tcErrorNode ----------------------------------------------------------------
+
+int tcErrorNode::GetClassType() const
+{
+    return NODE_ERROR;
+}
+
+bool tcErrorNode::IsKindOfClass(int nClass) const
+{
+    return nClass == NODE_NODE || nClass == NODE_ERROR;
+}
+
+const wchar_t* tcErrorNode::GetClassName() const
+{
+    return L"NODE_ERROR";
+}
+
+std::wstring tcErrorNode::GetErrorText() const
+{
+    const tsParseError* p = tFindParseError(m_uErrorType);
+    return p ? p->sText : tGetErrorText(-1);
+}
+
+std::wstring tcErrorNode::GetErrorSuggestion() const
+{
+    const tsParseError* p = tFindParseError(m_uErrorType);
+    return p ? p->sSuggestion : L"?";
+}
+
+void tcErrorNode::Clone(tcNode* pSource, tcCloneContext&)
+{
+    if (const tcErrorNode* pError = dynamic_cast<const tcErrorNode*>(pSource))
+        m_uErrorType = pError->m_uErrorType;
+}
+
+std::wstring tcErrorNode::GenerateXML(bool, bool, bool)
+{
+    return std::wstring();
+}
