@@ -1,8 +1,13 @@
 // Visibility masks follow the deletion of their lists and list items.
 #include "model/vkAttrList.h"
+#include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkEvent.h"
+#include "model/vkElement.h"
 #include "model/vkMask.h"
+#include "model/vkMasking.h"
+#include "model/vkNode.h"
+#include "model/vkTextNode.h"
 #include "model/vkStyle.h"
 
 #include <gtest/gtest.h>
@@ -97,4 +102,61 @@ TEST(Masks, DestroyEmptiesButKeepsFollowing)
     masks.AddMask(p);
     L->RemoveListItem(1);
     EXPECT_TRUE(p->m_aItems.empty());
+}
+
+namespace
+{
+struct tsMaskedTree
+{
+    tsMaskedTree()
+    {
+        pLabels = NewList(dtd, L"Labels", {1, 2, 3});
+        pOther = NewList(dtd, L"Other", {1, 2});
+        pSense = new tcElement(&dtd);
+        pSense->SetName(L"Sense");
+        pSense->SetID(5);
+        dtd.AddElementLoad(pSense);
+        pSingle = new tcAttribute(pSense);
+        pSingle->SetType(ATTR_LIST);
+        pSingle->SetList(pLabels);
+        pSense->AddAttribute(pSingle);
+        pMulti = new tcAttribute(pSense);
+        pMulti->SetType(ATTR_LISTN);
+        pMulti->SetList(pLabels);
+        pSense->AddAttribute(pMulti);
+        node.SetElement(pSense, true);
+    }
+    tcDTD dtd;
+    tcAttrList* pLabels;
+    tcAttrList* pOther;
+    tcElement* pSense;
+    tcAttribute* pSingle;
+    tcAttribute* pMulti;
+    tcElementNode node;
+    tcStyles styles{L"S"};
+};
+}
+
+TEST(Masks, NodeIsMaskedWhenItsListValueSelectsAMaskedItem)
+{
+    tsMaskedTree t;
+    EXPECT_TRUE(tIsMasked(nullptr, &t.styles));
+    EXPECT_FALSE(tIsMasked(&t.node, nullptr));
+    EXPECT_FALSE(tIsMasked(&t.node, &t.styles)); // no masks
+
+    t.styles.GetMasks()->AddMask(NewMask(t.pOther, {1, 2})); // another list: never masks
+    t.styles.GetMasks()->AddMask(NewMask(t.pLabels, {2}));
+    t.node.SetAttributeListID(t.pSingle, 1);
+    EXPECT_FALSE(tIsMasked(&t.node, &t.styles));
+    t.node.SetAttributeListID(t.pSingle, 2);
+    EXPECT_TRUE(tIsMasked(&t.node, &t.styles));
+
+    t.node.SetAttributeListID(t.pSingle, 3);
+    t.node.AddAttributeListID(t.pMulti, 1);
+    EXPECT_FALSE(tIsMasked(&t.node, &t.styles));
+    t.node.AddAttributeListID(t.pMulti, 2);
+    EXPECT_TRUE(tIsMasked(&t.node, &t.styles));
+
+    tcText text;
+    EXPECT_FALSE(tIsMasked(&text, &t.styles));
 }
