@@ -11,10 +11,8 @@
 #include <cstring>
 #include <vector>
 
-namespace
-{
 // Reads up to nSize bytes over pDest; returns the number delivered.
-size_t tReadRaw(wxInputStream* pIn, void* pDest, size_t nSize)
+size_t tStreamReadRaw(wxInputStream* pIn, void* pDest, size_t nSize)
 {
     if (!pIn || nSize == 0)
         return 0;
@@ -35,6 +33,18 @@ size_t tReadRaw(wxInputStream* pIn, void* pDest, size_t nSize)
     return nDone;
 }
 
+// The bytes still to come, or -1 when the stream cannot tell.
+int64_t tStreamBytesLeft(wxInputStream* pIn)
+{
+    wxFileOffset nLen = pIn->GetLength();
+    wxFileOffset nPos = pIn->TellI();
+    if (nLen == wxInvalidOffset || nPos == wxInvalidOffset)
+        return -1;
+    return nLen > nPos ? int64_t(nLen - nPos) : 0;
+}
+
+namespace
+{
 void tWriteRaw(wxOutputStream* pOut, const void* pSrc, size_t nSize)
 {
     if (pOut && nSize)
@@ -54,21 +64,12 @@ uint32_t tReadU32(wxInputStream* pIn, uint32_t uDefault, size_t* pGot = nullptr)
 {
     unsigned char b[4] = {static_cast<unsigned char>(uDefault), static_cast<unsigned char>(uDefault >> 8),
                           static_cast<unsigned char>(uDefault >> 16), static_cast<unsigned char>(uDefault >> 24)};
-    size_t nGot = tReadRaw(pIn, b, 4);
+    size_t nGot = tStreamReadRaw(pIn, b, 4);
     if (pGot)
         *pGot = nGot;
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-// The bytes still to come, or -1 when the stream cannot tell.
-int64_t tBytesLeft(wxInputStream* pIn)
-{
-    wxFileOffset nLen = pIn->GetLength();
-    wxFileOffset nPos = pIn->TellI();
-    if (nLen == wxInvalidOffset || nPos == wxInvalidOffset)
-        return -1;
-    return nLen > nPos ? int64_t(nLen - nPos) : 0;
-}
 
 // Reads exactly nBytes into out, growing it only as data arrives, so that a
 // damaged count never causes an allocation beyond the stream's real size.
@@ -76,12 +77,12 @@ int64_t tBytesLeft(wxInputStream* pIn)
 bool tReadExact(wxInputStream* pIn, uint64_t nBytes, std::vector<unsigned char>& out)
 {
     out.clear();
-    int64_t nLeft = tBytesLeft(pIn);
+    int64_t nLeft = tStreamBytesLeft(pIn);
     if (nLeft >= 0 && uint64_t(nLeft) < nBytes)
     {
         // Known to be short: skip what is there so later reads see the end.
         unsigned char aSkip[4096];
-        while (tReadRaw(pIn, aSkip, sizeof aSkip) > 0)
+        while (tStreamReadRaw(pIn, aSkip, sizeof aSkip) > 0)
         {
         }
         return false;
@@ -92,7 +93,7 @@ bool tReadExact(wxInputStream* pIn, uint64_t nBytes, std::vector<unsigned char>&
         size_t nWant = size_t(std::min<uint64_t>(nChunk, nBytes - out.size()));
         size_t nOld = out.size();
         out.resize(nOld + nWant);
-        size_t nGot = tReadRaw(pIn, out.data() + nOld, nWant);
+        size_t nGot = tStreamReadRaw(pIn, out.data() + nOld, nWant);
         out.resize(nOld + nGot);
         if (nGot == 0)
             return false;
@@ -232,14 +233,14 @@ bool Str_ReadBool(wxInputStream* pIn) { return Str_ReadByte(pIn) != 0; }
 unsigned char Str_ReadByte(wxInputStream* pIn)
 {
     unsigned char b = 0;
-    tReadRaw(pIn, &b, 1);
+    tStreamReadRaw(pIn, &b, 1);
     return b;
 }
 
 unsigned short Str_ReadCharU(wxInputStream* pIn)
 {
     unsigned char b[2] = {0, 0};
-    tReadRaw(pIn, b, 2);
+    tStreamReadRaw(pIn, b, 2);
     return static_cast<unsigned short>(b[0] | (b[1] << 8));
 }
 

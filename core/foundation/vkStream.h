@@ -18,6 +18,8 @@
 // than the bytes actually there.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 class wxInputStream;
@@ -34,6 +36,12 @@ void Str_WriteString(wxOutputStream* pOut, const wxString& sText);
 void Str_WriteString(wxOutputStream* pOut, const wchar_t* sText);
 void Str_WriteString8(wxOutputStream* pOut, const char* sText);
 void Str_WriteDateTime(wxOutputStream* pOut, const wxDateTime& dt);
+
+// Reads up to nSize bytes over pDest and answers how many arrived; bytes not
+// delivered leave the destination as it was.
+size_t tStreamReadRaw(wxInputStream* pIn, void* pDest, size_t nSize);
+// The bytes still to come, or -1 when the stream cannot tell.
+int64_t tStreamBytesLeft(wxInputStream* pIn);
 
 int Str_ReadInt32(wxInputStream* pIn);
 float Str_ReadFloat(wxInputStream* pIn);

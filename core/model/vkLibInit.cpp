@@ -11,8 +11,10 @@
 #include "languages/vkLocalisation.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkAppContext.h"
+#include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkHandleMap.h"
+#include "model/vkLanguage.h"
 #include "model/vkMask.h"
 #include "model/vkOrder.h"
 #include "model/vkPlugins.h"
@@ -80,8 +82,19 @@ struct tcLibStarter
 // 5. The document tracker, the first document events and the application
 // context.
 tcHandleMap tcDocumentManager::DocumentTracker;
-// Evt_DocumentLoaded, Evt_DirtyStateChanged and Evt_FilterChanged come here.
+tcEvent Evt_DocumentLoaded(L"Evt_DocumentLoaded", true);
+tcEvent Evt_DirtyStateChanged(L"Evt_DirtyStateChanged", true);
+tcEvent Evt_FilterChanged(L"Evt_FilterChanged", true);
 tcVantorAppContext g_App;
+
+// What the schema checks, the XML escapers and the nodes ask of documents.
+namespace
+{
+struct tcDocumentHooksFiller
+{
+    tcDocumentHooksFiller() { tInstallDocumentHooks(); }
+} g_DocumentHooksFiller;
+}
 
 // 6. The other events and globals.
 
@@ -112,6 +125,14 @@ tcEvent Evt_LabelSetRemoved(L"Evt_LabelSetRemoved", true);
 tcEvent Evt_LabelRemoved(L"Evt_LabelRemoved", true);
 tcEvent Evt_LabelRenamed(L"Evt_LabelRenamed", true);
 tcEvent Evt_DTDStructureHasChanged(L"Evt_DTDStructureHasChanged", true);
+
+// The section events.
+tcEvent Evt_LemmasInserted(L"Evt_LemmasInserted", true);
+tcEvent Evt_LemmasResorted(L"Evt_LemmasResorted", true);
+tcEvent Evt_EntryPreDelete(L"Evt_EntryPreDelete", true);
+tcEvent Evt_LemmaInserted(L"Evt_LemmaInserted", true);
+tcEvent Evt_LemmaHomNumChanged(L"Evt_LemmasHomNumChanged", true);
+tcEvent Evt_SelectEntry(L"Evt_SelectEntry", true);
 
 // The cross-reference events belong to no group.
 tcEvent Evt_RefTypePreDelete(L"Evt_RefTypePreDelete", true);

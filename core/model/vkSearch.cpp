@@ -1,0 +1,162 @@
+#include "model/vkSearch.h"
+
+#include "foundation/vkDebug.h"
+#include "model/vkNode.h"
+#include "model/vkTextNode.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+
+namespace
+{
+// The state of one walk. One text searcher serves every text of the search,
+// so the pattern is prepared (and lower-cased) once.
+struct tsWalk
+{
+    tsWalk(const wchar_t* pPattern, tsSearchContext& ctx, std::vector<tsSearchResult>& res)
+        : context(ctx), searcher(pPattern, ctx), results(res), bStarted(ctx.m_pStartNode == nullptr)
+    {
+    }
+
+    tsSearchContext& context;
+    tcTextSearcher searcher;
+    std::vector<tsSearchResult>& results;
+    // False until the walk reaches the resume point.
+    bool bStarted;
+};
+
+template <typename T>
+bool tListed(const std::vector<T*>& v, const T* p)
+{
+    return std::find(v.begin(), v.end(), p) != v.end();
+}
+
+bool tExcluded(const tsSearchContext& ctx, tcNode* pNode)
+{
+    for (tcSearchExclusion* p : ctx.m_setExclusions)
+        if (p && p->Excludes(pNode))
+            return true;
+    return false;
+}
+
+int tStartPos(const tsSearchContext& ctx)
+{
+    return std::max(ctx.m_nStartPos, 0);
+}
+
+// Whether the text of a text node is searched: under every element, or under
+// the listed element types only.
+bool tSearchesTextOf(const tsSearchContext& ctx, const tcNode* pNode)
+{
+    if (ctx.m_bSearchAllText)
+        return true;
+    const tcNode* pParent = pNode->GetParent();
+    return pParent && pParent->GetElement() && tListed(ctx.m_vTextElements, pParent->GetElement());
+}
+
+// Searches the value of one attribute in the text form its type is searched
+// in; true when the search stopped at a first hit.
+bool tSearchAttribute(tsWalk& w, tcNode* pNode, tcAttribute* pAttr, int nStart)
+{
+    const tsSearchContext& ctx = w.context;
+    switch (pAttr->GetType())
+    {
+    case ATTR_CDATA:
+        return w.searcher.SearchText(pNode->GetAttributePStrValue(pAttr), pNode, pAttr, nStart, w.results);
+    case ATTR_NDATA:
+    {
+        wchar_t aNumber[16];
+        std::swprintf(aNumber, sizeof aNumber / sizeof aNumber[0], L"%d", pNode->GetAttributeIIntValue(pAttr));
+        return w.searcher.SearchText(aNumber, pNode, pAttr, nStart, w.results);
+    }
+    case ATTR_LIST:
+    case ATTR_LISTN:
+    case ATTR_LISTNS:
+    {
+        if (!ctx.m_bSearchListValues)
+            return false;
+        const std::wstring s =
+            pNode->GetAttributeDisplayAsString(pAttr, pAttr->GetType() == ATTR_LIST ? nullptr : L",");
+        return w.searcher.SearchText(s.c_str(), s.size(), pNode, pAttr, nStart, w.results);
+    }
+    case ATTR_LUASCRIPT:
+    {
+        if (pAttr->GetDefaultType() == ATTRDEF_FIXED)
+            return false;
+        const std::wstring s = pNode->GetAttributeLuaStrValue(pAttr);
+        return w.searcher.SearchText(s.c_str(), s.size(), pNode, pAttr, nStart, w.results);
+    }
+    default:
+        return false;
+    }
+}
+
+// Visits a node and its subtree in document order; true when the search
+// stopped at a first hit.
+bool tVisit(tsWalk& w, tcNode* pNode)
+{
+    const tsSearchContext& ctx = w.context;
+    if (tExcluded(ctx, pNode))
+        return false;
+
+    if (pNode->GetClassType() == NODE_TEXTNODE && tSearchesTextOf(ctx, pNode))
+    {
+        const tcText* pText = dynamic_cast<const tcText*>(pNode);
+        bool bSearch = pText != nullptr;
+        int nStart = 0;
+        if (bSearch && !w.bStarted)
+        {
+            bSearch = pNode == ctx.m_pStartNode;
+            if (bSearch)
+            {
+                w.bStarted = true;
+                nStart = tStartPos(ctx);
+            }
+        }
+        if (bSearch && w.searcher.SearchText(pText->GetText(), pNode, nullptr, nStart, w.results))
+            return true;
+    }
+
+    // As many definitions as the node has value slots, in the element
+    // type's order.
+    if (pNode->GetElement())
+    {
+        const int nSlots = static_cast<int>(pNode->GetNumAttributes());
+        for (int i = 0; i < nSlots; ++i)
+        {
+            tcAttribute* pAttr = pNode->GetAttrDesc(i);
+            if (!pAttr || tListed(ctx.m_vExcludedAttributes, pAttr))
+                continue;
+            int nStart = 0;
+            if (!w.bStarted)
+            {
+                if (pNode != ctx.m_pStartNode || pAttr != ctx.m_pStartAttribute)
+                    continue;
+                w.bStarted = true;
+                nStart = tStartPos(ctx);
+            }
+            if (tSearchAttribute(w, pNode, pAttr, nStart))
+                return true;
+        }
+    }
+
+    for (tcNode* pChild : pNode->GetChildren())
+        if (pChild && tVisit(w, pChild)) // loaders may leave empty places
+            return true;
+    return false;
+}
+} // namespace
+
+bool tSearch(const wchar_t* pPattern, tcNode* pRoot, std::vector<tsSearchResult>& results,
+             tsSearchContext& context)
+{
+    tcDebugInfo scope("tSearch");
+    if (!pPattern || !*pPattern || !pRoot)
+        return false;
+    tsWalk w(pPattern, context, results);
+    // A first hit ends the walk at once; otherwise the walk goes through the
+    // whole tree, and results may already hold hits of the caller's.
+    const bool bStopped = tVisit(w, pRoot);
+    return bStopped || !results.empty();
+}

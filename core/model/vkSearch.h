@@ -1,0 +1,28 @@
+// The text search of a node tree: walks a subtree in document order and hands
+// each searched text (text nodes and attribute values) to a tcTextSearcher
+// under the options of a tsSearchContext (foundation/vkRegEx.h).
+#pragma once
+
+#include "foundation/vkRegEx.h"
+
+#include <vector>
+
+class tcNode;
+
+// Appends the hits of pPattern at and below pRoot to results (never cleared)
+// and returns true when results holds any hit at the end, or when the search
+// stopped at a first hit (m_bFindAll false). False for a null or empty
+// pattern or a null root. In regular-expression mode the pattern must still be
+// non-empty, but the context's expression is what is searched for.
+//
+// Text nodes are searched under m_bSearchAllText or when their parent's
+// element type is in m_vTextElements; attribute values by type: CDATA as
+// stored, NDATA as its decimal number, list types (with m_bSearchListValues)
+// as their display texts, multi-item lists joined by ",", script attributes
+// (unless fixed) as what their script returns. With a resume point, nothing
+// is searched until the walk reaches the start node's text or its start
+// attribute, and that text from m_nStartPos on.
+//
+// The tree must not change during the walk.
+bool tSearch(const wchar_t* pPattern, tcNode* pRoot, std::vector<tsSearchResult>& results,
+             tsSearchContext& context);

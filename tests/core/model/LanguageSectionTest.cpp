@@ -1,0 +1,386 @@
+#include "languages/vkSort.h"
+#include "languages/vkSortMethod.h"
+
+#include "DocTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <random>
+
+namespace
+{
+using qdoc::Listing;
+using qdoc::tcEventRecorder;
+using qdoc::tcTestDoc;
+
+// Compares by character code and remembers the last texts it was given.
+struct tcCodeSort : tcSort
+{
+    std::wstring sLastA, sLastB;
+    int Cmp(const wchar_t* a, const wchar_t* b) override
+    {
+        sLastA = a;
+        sLastB = b;
+        int r = std::wcscmp(a, b);
+        return r < 0 ? -1 : r > 0 ? 1 : 0;
+    }
+};
+
+// A document with one section sorted by character code.
+struct tcSectionDoc : tcTestDoc
+{
+    tcSortMethod method;
+    tcCodeSort* pSort = new tcCodeSort;
+    tcLanguage* s = nullptr;
+
+    tcSectionDoc()
+    {
+        method.SetSort(pSort);
+        pRoot->CreateMonolingual(L"D", L"L", 0, L"", L"");
+        s = pRoot->GetLanguage(0);
+        s->SetSortMethod(&method);
+    }
+    tcEntry* Add(const wchar_t* sLemma, int nHom = 0)
+    {
+        tcEntry* e = Entry(sLemma, nHom);
+        s->InsertEntry(e);
+        return e;
+    }
+};
+
+TEST(LanguageSectionTest, MarkupCodesAreIgnoredWhenLemmaSignsAreCompared)
+{
+    tcSectionDoc t;
+    struct
+    {
+        const wchar_t* sIn;
+        const wchar_t* sSeen;
+    } cases[] = {
+        {L"%bword%b", L"word"}, {L"%%b", L"%b"},      {L"end%", L"end%"},   {L"%xy", L"%xy"},
+        {L"%Bbo%Ild", L"bold"}, {L"a%%", L"a%"},      {L"%k%l%n%r%s%u", L""}, {L"%", L"%"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::string(c.sIn, c.sIn + std::wcslen(c.sIn)));
+        t.s->CmpLemmaSignsSS(c.sIn, L"z");
+        EXPECT_EQ(c.sSeen, t.pSort->sLastA);
+    }
+    EXPECT_EQ(0, t.s->CmpLemmaSignsSS(L"%bword%b", L"word"));
+    EXPECT_EQ(1, t.s->CmpLemmaSignsSS(nullptr, L"a"));
+    EXPECT_EQ(-1, t.s->CmpLemmaSignsSS(L"a", nullptr));
+    EXPECT_EQ(0, t.s->CmpLemmaSignsSS(nullptr, nullptr));
+    // Entry comparison publishes the entries only while it runs.
+    tcEntry* a = t.Entry(L"a");
+    tcEntry* b = t.Entry(L"b");
+    EXPECT_EQ(-1, t.s->CmpLemmaSigns(a, b));
+    EXPECT_EQ(nullptr, gCurrentSortCmp1);
+    EXPECT_EQ(nullptr, gCurrentSortSection);
+    delete a;
+    delete b;
+}
+
+// Insertion places a new entry after every entry that compares less or
+// equal under the insertion tie-break.
+TEST(LanguageSectionTest, InsertionTieBreaksAsATable)
+{
+    struct
+    {
+        std::vector<std::pair<const wchar_t*, int>> aExisting;
+        std::pair<const wchar_t*, int> inserted;
+        int nPosition;
+    } cases[] = {
+        {{{L"a", 1}, {L"a", 2}}, {L"a", 0}, 2}, // unnumbered after every numbered homonym
+        {{{L"a", 1}, {L"a", 2}}, {L"a", 1}, 1}, // equal number: after the equal one
+        {{{L"a", 0}}, {L"a", 0}, 1},
+        {{{L"a", 0}}, {L"a", 3}, 1},
+        {{{L"a", 2}, {L"a", 3}}, {L"a", 1}, 0},
+        {{{L"b", 0}}, {L"a", 0}, 0},
+        {{{L"a", 0}, {L"c", 0}}, {L"b", 0}, 1},
+        {{}, {L"a", 0}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        tcSectionDoc t;
+        for (const auto& e : c.aExisting)
+            t.Add(e.first, e.second);
+        tcEntry* e = t.Entry(c.inserted.first, c.inserted.second);
+        EXPECT_EQ(c.nPosition, t.s->InsertEntry(e));
+        EXPECT_EQ(e, t.s->GetEntry(c.nPosition));
+    }
+
+    tcSectionDoc t;
+    tcEntry* u = t.Entry(L"a");
+    tcEntry* n = t.Entry(L"a", 1);
+    // Sorting order puts the unnumbered entry first, insertion puts it last.
+    EXPECT_EQ(-1, t.s->CmpLemmaSignsAndHomNum(u, n));
+    EXPECT_EQ(-1, t.s->CmpLemmaSignsAndHomNumInsert(n, u));
+    EXPECT_EQ(-1, t.s->CmpLemmaSignsAndHomNumInsert(u, n));
+    t.s->InsertEntry(n);
+    t.s->InsertEntry(u);
+    EXPECT_EQ((std::vector<std::wstring>{L"a/1", L"a/0"}), Listing(t.s));
+    t.s->ResortEntries(false, false, false);
+    EXPECT_EQ((std::vector<std::wstring>{L"a/0", L"a/1"}), Listing(t.s));
+}
+
+TEST(LanguageSectionTest, HomonymNumbersAsATable)
+{
+    struct
+    {
+        std::vector<int> aBefore;
+        std::vector<int> aAfter;
+        std::vector<int> aReported; // positions
+    } cases[] = {
+        {{3}, {0}, {0}},
+        {{0}, {0}, {}},
+        {{2, 2, 5}, {1, 2, 3}, {0, 2}},
+        {{1, 2}, {1, 2}, {}},
+        {{0, 0}, {1, 2}, {0, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        tcSectionDoc t;
+        std::vector<tcEntry*> a;
+        for (int h : c.aBefore)
+            a.push_back(t.Add(L"w", h));
+        t.Add(L"other", 4);
+        std::vector<tcEntry*> changed;
+        t.s->FixHomonymNumbers(a[0], changed);
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_EQ(c.aAfter[i], a[i]->GetHomNum());
+        std::vector<tcEntry*> want;
+        for (int i : c.aReported)
+            want.push_back(a[size_t(i)]);
+        EXPECT_EQ(want, changed);
+        for (tcEntry* e : changed)
+            EXPECT_TRUE(e->HasChanged());
+    }
+}
+
+TEST(LanguageSectionTest, ChangedLemmaSignMovesTheEntryAndRenumbersBothGroups)
+{
+    {
+        tcSectionDoc t;
+        tcEntry* x1 = t.Add(L"x", 1);
+        tcEntry* x2 = t.Add(L"x", 2);
+        tcEntry* x3 = t.Add(L"x", 3);
+        tcEntry* y = t.Add(L"y");
+        tcEventRecorder rec({&Evt_NodeInserted, &Evt_NodeRemoved, &Evt_NodePostRemove});
+        x2->SetLemmaSign(L"y");
+        std::vector<tcEntry*> changed;
+        t.s->OnLemmaSignChanged(x2, changed);
+        EXPECT_TRUE(rec.aCalls.empty());
+        EXPECT_EQ((std::vector<std::wstring>{L"x/1", L"x/2", L"y/1", L"y/2"}), Listing(t.s));
+        EXPECT_EQ(x1, t.s->GetEntry(0));
+        EXPECT_EQ(x3, t.s->GetEntry(1));
+        EXPECT_EQ(y, t.s->GetEntry(2));
+        EXPECT_EQ(x2, t.s->GetEntry(3));
+        EXPECT_EQ((std::vector<tcEntry*>{x3, y}), changed);
+    }
+    {
+        tcSectionDoc t;
+        t.Add(L"x", 1);
+        tcEntry* x2 = t.Add(L"x", 2);
+        t.Add(L"x", 3);
+        t.Add(L"y");
+        x2->SetLemmaSign(L"y");
+        std::vector<tcEntry*> changed;
+        t.s->OnLemmaSignChanged(x2, changed, false);
+        EXPECT_EQ((std::vector<std::wstring>{L"x/1", L"x/3", L"y/0", L"y/2"}), Listing(t.s));
+        // What the search found with the new lemma sign at the old place.
+        EXPECT_EQ((std::vector<tcEntry*>{x2}), changed);
+    }
+}
+
+TEST(LanguageSectionTest, ResortSortsWithoutNodeEventsAndRenumbersOnRequest)
+{
+    tcSectionDoc t;
+    // Appended out of order, as a loader would.
+    const wchar_t* aLemmas[] = {L"c", L"a", L"b", L"a"};
+    for (const wchar_t* s : aLemmas)
+        t.s->AddChildLast(t.Entry(s));
+    tcEventRecorder rec({&Evt_NodeInserted, &Evt_NodeRemoved, &Evt_LemmasResorted, &Evt_AttributeModified});
+    t.s->ResortEntries(false, false, false);
+    EXPECT_EQ((std::vector<std::wstring>{L"a/0", L"a/0", L"b/0", L"c/0"}), Listing(t.s));
+    EXPECT_TRUE(rec.aCalls.empty());
+
+    t.s->ResortEntries(true, true, true);
+    EXPECT_EQ((std::vector<std::wstring>{L"a/1", L"a/2", L"b/0", L"c/0"}), Listing(t.s));
+    EXPECT_TRUE(t.s->GetEntry(0)->HasChanged());
+    ASSERT_EQ(1, rec.Count(L"Evt_LemmasResorted"));
+    EXPECT_EQ(t.s, std::get<1>(rec.aCalls[0]));
+    // The renumbering's attribute events arrive after the re-sort event.
+    EXPECT_EQ(2, rec.Count(L"Evt_AttributeModified"));
+    EXPECT_EQ(0, rec.Count(L"Evt_NodeInserted"));
+}
+
+TEST(LanguageSectionTest, ExactFindsReturnTheWholeRunInListOrder)
+{
+    tcSectionDoc t;
+    for (const wchar_t* s : {L"a", L"b", L"c", L"d", L"e", L"f", L"g"})
+        t.Add(s);
+    tcEntry* d2 = t.Add(L"d");
+    tcEntry* d3 = t.Add(L"d");
+    std::vector<tcEntry*> hits = t.s->FindEntries(L"d");
+    ASSERT_EQ(3u, hits.size());
+    EXPECT_EQ(t.s->GetEntry(3), hits[0]);
+    EXPECT_EQ(d3, hits[2]);
+    EXPECT_TRUE(t.s->EntryExists(L"g"));
+    EXPECT_FALSE(t.s->EntryExists(L"dd"));
+    EXPECT_TRUE(t.s->FindEntries(L"h").empty());
+    EXPECT_TRUE(t.s->FindEntries(nullptr).empty());
+    EXPECT_EQ(3, t.s->GetNumExactHomonyms(d2));
+    EXPECT_EQ(d2, t.s->FindEntryByID(d2->GetID()));
+    EXPECT_EQ(nullptr, t.s->FindEntryByID(999999));
+
+    tcEntry* foreign = t.Entry(L"d");
+    EXPECT_EQ(-1, t.s->FindLemmaIndex(foreign));
+    std::vector<tcEntry*> run;
+    t.s->FindAllExactHomonyms(foreign, run);
+    EXPECT_EQ(3u, run.size());
+    delete foreign;
+
+    std::vector<tcEntry*> loose;
+    tcEntry* cafe = t.Add(L"Caf\u00e9-au");
+    t.s->FindEntriesInexactLinear(L"cafeau", loose);
+    EXPECT_EQ((std::vector<tcEntry*>{cafe}), loose);
+    loose.clear();
+    t.s->FindEntriesInexact(nullptr, loose);
+    t.s->FindEntriesInexactLinear(nullptr, loose);
+    EXPECT_TRUE(loose.empty());
+}
+
+TEST(LanguageSectionTest, SectionWithoutSortMethodAppendsAndMatchesEverything)
+{
+    tcTestDoc t;
+    t.pRoot->CreateMonolingual(L"D", L"L", 0, L"", L"");
+    tcLanguage* s = t.pRoot->GetLanguage(0);
+    s->SetSortMethod(nullptr);
+    EXPECT_FALSE(s->EntryExists(L"x"));
+    tcEntry* b = t.Entry(L"b");
+    tcEntry* a = t.Entry(L"a", 3);
+    EXPECT_EQ(0, s->InsertEntry(b));
+    EXPECT_EQ(1, s->InsertEntry(a));
+    EXPECT_TRUE(s->EntryExists(L"zzz"));
+    EXPECT_EQ(2u, s->FindEntries(L"zzz").size());
+    std::vector<tcEntry*> changed;
+    s->FixHomonymNumbers(a, changed);
+    s->ResortEntries(true, true, false);
+    EXPECT_EQ((std::vector<std::wstring>{L"b/0", L"a/3"}), Listing(s));
+    EXPECT_TRUE(changed.empty());
+}
+
+// A sort method whose plug-in is not registered has no comparer.
+TEST(LanguageSectionTest, SectionWhoseSortPluginIsMissingDoesNoHarm)
+{
+    tcTestDoc t;
+    tcSortMethod missing;
+    missing.Init(tSortGUIDFromHex("0102030405060708090A0B0C0D0E0F10"));
+    ASSERT_EQ(nullptr, missing.GetSort());
+    t.pRoot->CreateMonolingual(L"D", L"L", 0, L"", L"");
+    tcLanguage* s = t.pRoot->GetLanguage(0);
+    s->SetSortMethod(&missing);
+    EXPECT_FALSE(s->HasComparer());
+    tcEntry* c = t.Entry(L"c", 2);
+    tcEntry* a = t.Entry(L"a", 7);
+    tcEntry* c2 = t.Entry(L"%bc%b", 5);
+    EXPECT_EQ(0, s->InsertEntry(c));
+    EXPECT_EQ(1, s->InsertEntry(a));
+    s->InsertEntries({c2});
+    EXPECT_EQ((std::vector<tcEntry*>{c, c2}), s->FindEntries(L"c"));
+    EXPECT_FALSE(s->EntryExists(L"b"));
+    EXPECT_EQ(2, s->GetNumExactHomonyms(c));
+
+    std::vector<tcEntry*> changed;
+    s->FixHomonymNumbers(a, changed);
+    s->ResortEntries(true, true, true);
+    c->SetLemmaSign(L"zz");
+    s->OnLemmaSignChanged(c, changed);
+    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ((std::vector<std::wstring>{L"zz/2", L"a/7", L"%bc%b/5"}), Listing(s));
+}
+
+// Inserting many entries at once gives what inserting them one by one
+// gives, whether or not the fast path applies.
+TEST(LanguageSectionTest, BulkInsertionMatchesOneByOneInsertion)
+{
+    std::mt19937 rng(7);
+    for (int nMode = 0; nMode < 3; ++nMode)
+    {
+        SCOPED_TRACE(nMode);
+        std::vector<std::pair<std::wstring, int>> aData;
+        for (int i = 0; i < 300; ++i)
+        {
+            std::wstring s(1, wchar_t(L'a' + rng() % 8));
+            s += wchar_t(L'a' + rng() % 3);
+            int h = nMode == 0 ? 0 : nMode == 1 ? int(rng() % 4) + 1 : int(rng() % 3);
+            aData.emplace_back(s, h);
+        }
+        tcSectionDoc one, bulk;
+        std::vector<tcEntry*> aBulk;
+        for (size_t i = 0; i < aData.size(); ++i)
+        {
+            // Half already there, half inserted later.
+            tcEntry* e1 = one.Entry(aData[i].first.c_str(), aData[i].second);
+            tcEntry* e2 = bulk.Entry(aData[i].first.c_str(), aData[i].second);
+            e1->SetAttributeSByID(7, std::to_wstring(i).c_str());
+            e2->SetAttributeSByID(7, std::to_wstring(i).c_str());
+            one.s->InsertEntry(e1);
+            if (i < aData.size() / 2)
+                bulk.s->InsertEntry(e2);
+            else
+                aBulk.push_back(e2);
+        }
+        bulk.s->InsertEntries(aBulk);
+        ASSERT_EQ(one.s->GetNumEntries(), bulk.s->GetNumEntries());
+        for (int i = 0; i < one.s->GetNumEntries(); ++i)
+            ASSERT_STREQ(one.s->GetEntry(i)->GetAttributeSByID(7), bulk.s->GetEntry(i)->GetAttributeSByID(7)) << i;
+    }
+}
+
+TEST(LanguageSectionTest, SchemaChangesKeepTheDescriptorsValid)
+{
+    tcSectionDoc t;
+    tcDTD* pDTD = t.doc.GetDTD();
+    // The same IDs changed in another document's schema change nothing here.
+    {
+        tcTestDoc other;
+        tcAttribute* pOtherFreq = other.doc.GetDTD()->GetElementByID(4)->FindAttributeByID(3);
+        pOtherFreq->SetID(33);
+        Evt_ElementAttributeIDChanged.Trigger(pOtherFreq, reinterpret_cast<void*>(uintptr_t(3)));
+        EXPECT_EQ(tcAttributeDesc(4, 3), t.s->m_FreqDesc);
+    }
+    tcAttribute* pFreq = pDTD->GetElementByID(4)->FindAttributeByID(3);
+    pFreq->SetID(30);
+    Evt_ElementAttributeIDChanged.Trigger(pFreq, reinterpret_cast<void*>(uintptr_t(3)));
+    EXPECT_EQ(tcAttributeDesc(4, 30), t.s->m_FreqDesc);
+    EXPECT_EQ((std::vector<tcAttributeDesc>{{5, 0}}), t.s->m_aSenseDesc);
+
+    // The frequency attribute goes: the pair is cleared, and stays cleared.
+    pDTD->GetElementByID(4)->DeleteAttribute(pFreq);
+    EXPECT_EQ(tcAttributeDesc(0, 0), t.s->m_FreqDesc);
+    pDTD->DeleteElement(pDTD->GetElementByID(5));
+    Evt_ElementDeleted.Trigger(pDTD, nullptr);
+    EXPECT_TRUE(t.s->m_aSenseDesc.empty());
+    EXPECT_EQ((std::vector<tcAttributeDesc>{{8, 1}}), t.s->m_aTEDesc);
+    EXPECT_EQ((std::vector<tcAttributeDesc>{{4, 1}}), t.s->m_aOutputLemmaSignDesc);
+    EXPECT_EQ((std::vector<tcAttributeDesc>{{4, 7}}), t.s->m_aNotesDesc);
+    EXPECT_EQ(tcAttributeDesc(0, 0), t.s->m_FreqDesc);
+}
+
+TEST(LanguageSectionTest, SectionAttributesAndClassInformation)
+{
+    tcSectionDoc t;
+    EXPECT_EQ(NODE_SECTION, t.s->GetClassType());
+    EXPECT_TRUE(t.s->IsKindOfClass(NODE_NODE));
+    EXPECT_FALSE(t.s->IsKindOfClass(NODE_ENTRY));
+    EXPECT_STREQ(L"NODE_SECTION", t.s->GetClassName());
+    EXPECT_EQ(t.pRoot, t.s->GetDictionary());
+    t.s->SetAlphabetQuicklinks(L"abc");
+    EXPECT_EQ(L"abc", t.s->GetAlphabetQuicklinks());
+    EXPECT_EQ(L"", t.s->GetSearchScript());
+    EXPECT_TRUE(t.s->m_bRebuildRefCache);
+    EXPECT_FALSE(t.s->m_bRecollectRefCache);
+}
+}

@@ -1,0 +1,423 @@
+// Text search over a node tree: which texts are searched and in which form,
+// the options of the find tools, resume points and exclusions.
+#include "NodeTestSupport.h"
+
+#include "model/vkSearch.h"
+#include "model/vkTextNode.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace qnode;
+
+namespace
+{
+// A small dictionary:
+//   Dict
+//     e1 Entry  hw "Cat", freq 0, pos noun, tags {animal, pet},
+//               script "lua cat", fixed script
+//       n1 Note   text t1 "A cat sat"
+//       s1 Sense  def "a small cat", text t2 "cat text under sense"
+//     e2 Entry  hw "concatenate cat", freq 42, pos verb, tags {cat food},
+//               script "none"
+//       n2 Note   text t3 "bobcat"
+struct tsDictionary
+{
+    tcDTD dtd;
+    tcElement* Dict = AddType(dtd, L"Dict", 10001);
+    tcElement* Entry = AddType(dtd, L"Entry", 4, NODE_ENTRY);
+    tcElement* Note = AddType(dtd, L"Note", 10002);
+    tcElement* Sense = AddType(dtd, L"Sense", 10003);
+    tcAttrList* pPos = new tcAttrList(L"Pos");
+    tcAttrList* pTags = new tcAttrList(L"Tags");
+    tcAttribute* hw = AddAttr(Entry, 1, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"hw");
+    tcAttribute* freq = AddAttr(Entry, 3, ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"freq");
+    tcAttribute* pos = AddAttr(Entry, 10010, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, pPos, L"pos");
+    tcAttribute* tags = AddAttr(Entry, 10011, ATTR_LISTN, ATTRDEF_IMPLIED, nullptr, pTags, L"tags");
+    tcAttribute* script = AddAttr(Entry, 10012, ATTR_LUASCRIPT, ATTRDEF_IMPLIED, nullptr, nullptr, L"script");
+    tcAttribute* fixedScript =
+        AddAttr(Entry, 10013, ATTR_LUASCRIPT, ATTRDEF_FIXED, L"return 'fixed cat'", nullptr, L"fixedScript");
+    tcAttribute* def = AddAttr(Sense, 10020, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"def");
+
+    std::unique_ptr<tcNode> root{Make(Dict)};
+    tcEntry* e1 = Make<tcEntry>(Entry);
+    tcEntry* e2 = Make<tcEntry>(Entry);
+    tcNode* n1 = Make(Note);
+    tcNode* s1 = Make(Sense);
+    tcNode* n2 = Make(Note);
+    tcText* t1 = new tcText(L"A cat sat", 9);
+    tcText* t2 = new tcText(L"cat text under sense", 20);
+    tcText* t3 = new tcText(L"bobcat", 6);
+    std::map<const void*, std::wstring> labels;
+
+    tsDictionary()
+    {
+        pPos->SetID(dtd.AssignListID());
+        pPos->AddListItem(1, L"noun", true);
+        pPos->AddListItem(2, L"verb", true);
+        dtd.AddAttrListLoad(pPos);
+        pTags->SetID(dtd.AssignListID());
+        pTags->AddListItem(3, L"animal", true);
+        pTags->AddListItem(4, L"pet", true);
+        pTags->AddListItem(5, L"cat food", true);
+        dtd.AddAttrListLoad(pTags);
+        dtd.SetNextListID(100);
+
+        e1->SetAttributeS(hw, L"Cat");
+        e1->SetAttributeI(freq, 0);
+        e1->SetAttributeListID(pos, 1);
+        e1->AddAttributeListID(tags, 3);
+        e1->AddAttributeListID(tags, 4);
+        e1->SetAttributeS(script, L"return 'lua cat'");
+        s1->SetAttributeS(def, L"a small cat");
+        e2->SetAttributeS(hw, L"concatenate cat");
+        e2->SetAttributeI(freq, 42);
+        e2->SetAttributeListID(pos, 2);
+        e2->AddAttributeListID(tags, 5);
+        e2->SetAttributeS(script, L"return 'none'");
+
+        root->AddChildLast(e1);
+        e1->AddChildLast(n1);
+        n1->AddChildLast(t1);
+        e1->AddChildLast(s1);
+        s1->AddChildLast(t2);
+        root->AddChildLast(e2);
+        e2->AddChildLast(n2);
+        n2->AddChildLast(t3);
+
+        labels = {{e1, L"e1"}, {e2, L"e2"}, {n1, L"n1"}, {n2, L"n2"}, {s1, L"s1"},
+                  {t1, L"t1"}, {t2, L"t2"}, {t3, L"t3"}, {root.get(), L"root"}};
+    }
+
+    // "node.attribute@position+length", "text" for a text node's text.
+    std::vector<std::wstring> Describe(const std::vector<tsSearchResult>& results) const
+    {
+        std::vector<std::wstring> out;
+        for (const tsSearchResult& r : results)
+        {
+            auto it = labels.find(r.m_pNode);
+            std::wstring s = it != labels.end() ? it->second : L"?";
+            s += L".";
+            s += r.m_pAttribute ? r.m_pAttribute->GetName() : L"text";
+            s += L"@" + std::to_wstring(r.m_nPos) + L"+" + std::to_wstring(r.m_nLen);
+            out.push_back(s);
+        }
+        return out;
+    }
+
+    std::vector<std::wstring> Find(const wchar_t* sPattern, tsSearchContext& ctx, bool* pAnswer = nullptr)
+    {
+        std::vector<tsSearchResult> results;
+        const bool b = tSearch(sPattern, root.get(), results, ctx);
+        if (pAnswer)
+            *pAnswer = b;
+        return Describe(results);
+    }
+};
+
+typedef std::vector<std::wstring> tvHits;
+
+// Leaves out one node and everything below it.
+class tcExcludeNode : public tcSearchExclusion
+{
+public:
+    explicit tcExcludeNode(tcNode* p) : m_p(p) {}
+    bool Excludes(tcNode* pNode) override
+    {
+        ++m_nAsked;
+        return pNode == m_p;
+    }
+    tcNode* m_p;
+    int m_nAsked = 0;
+};
+}
+
+TEST(SearchTree, RefusesEmptyPatternAndMissingRootAndLeavesResultsAlone)
+{
+    tsDictionary d;
+    tsSearchContext ctx;
+    std::vector<tsSearchResult> results(1);
+    EXPECT_FALSE(tSearch(nullptr, d.root.get(), results, ctx));
+    EXPECT_FALSE(tSearch(L"", d.root.get(), results, ctx));
+    EXPECT_FALSE(tSearch(L"cat", nullptr, results, ctx));
+    std::unique_ptr<tcRegEx> re(tAllocRegEx(L"cat", true));
+    ctx.m_bUseRegEx = true;
+    ctx.m_pRegEx = re.get();
+    EXPECT_FALSE(tSearch(L"", d.root.get(), results, ctx)); // the pattern is required in regex mode too
+    EXPECT_EQ(results.size(), 1u);
+}
+
+TEST(SearchTree, FindsEveryHitInDocumentOrderAcrossTextsAndAttributeKinds)
+{
+    tsDictionary d;
+    tsSearchContext ctx;
+    ctx.m_bCaseSensitive = false;
+    ctx.m_bSearchListValues = true;
+    bool bAnswer = false;
+    // The fixed script is not run; "concatenate cat" holds two hits.
+    EXPECT_EQ(d.Find(L"CAT", ctx, &bAnswer),
+              (tvHits{L"e1.hw@0+3", L"e1.script@4+3", L"t1.text@2+3", L"s1.def@8+3", L"t2.text@0+3", L"e2.hw@3+3",
+                      L"e2.hw@12+3", L"e2.tags@0+3", L"t3.text@3+3"}));
+    EXPECT_TRUE(bAnswer);
+    EXPECT_EQ(d.Find(L"zebra", ctx, &bAnswer), tvHits{});
+    EXPECT_FALSE(bAnswer);
+}
+
+TEST(SearchTree, OptionsOfCaseWholeWordAndExpressionsPickTheHits)
+{
+    std::unique_ptr<tcRegEx> reCat(tAllocRegEx(L"cat", true));
+    std::unique_ptr<tcRegEx> reCAT(tAllocRegEx(L"CAT", false));
+    std::unique_ptr<tcRegEx> reClass(tAllocRegEx(L"c[a-z]t", true));
+    std::unique_ptr<tcRegEx> reBad(tAllocRegEx(L"a(b", true));
+    ASSERT_FALSE(reBad->IsValid());
+    struct tsRow
+    {
+        const char* sCase;
+        bool bCase;
+        bool bWhole;
+        tcRegEx* pRegEx;
+        bool bUseRegEx;
+        tvHits hits;
+    } rows[] = {
+        {"plain, case-sensitive", true, false, nullptr, false,
+         {L"e1.script@4+3", L"t1.text@2+3", L"s1.def@8+3", L"t2.text@0+3", L"e2.hw@3+3", L"e2.hw@12+3",
+          L"t3.text@3+3"}},
+        {"plain, whole words, ignoring case", false, true, nullptr, false,
+         {L"e1.hw@0+3", L"e1.script@4+3", L"t1.text@2+3", L"s1.def@8+3", L"t2.text@0+3", L"e2.hw@12+3"}},
+        {"expression, whole words", true, true, reCat.get(), true,
+         {L"e1.script@4+3", L"t1.text@2+3", L"s1.def@8+3", L"t2.text@0+3", L"e2.hw@12+3"}},
+        // The expression's own case option decides, not the context's.
+        {"expression compiled ignoring case", true, true, reCAT.get(), true,
+         {L"e1.hw@0+3", L"e1.script@4+3", L"t1.text@2+3", L"s1.def@8+3", L"t2.text@0+3", L"e2.hw@12+3"}},
+        {"expression with a class", true, false, reClass.get(), true,
+         {L"e1.script@4+3", L"t1.text@2+3", L"s1.def@8+3", L"t2.text@0+3", L"e2.hw@3+3", L"e2.hw@12+3",
+          L"t3.text@3+3"}},
+        {"expression that did not compile", true, false, reBad.get(), true, {}},
+        {"expression mode without an expression", true, false, nullptr, true, {}},
+    };
+    for (const tsRow& r : rows)
+    {
+        SCOPED_TRACE(r.sCase);
+        tsDictionary d;
+        tsSearchContext ctx;
+        ctx.m_bCaseSensitive = r.bCase;
+        ctx.m_bWholeWord = r.bWhole;
+        ctx.m_bUseRegEx = r.bUseRegEx;
+        ctx.m_pRegEx = r.pRegEx;
+        bool bAnswer = false;
+        EXPECT_EQ(d.Find(L"cat", ctx, &bAnswer), r.hits);
+        EXPECT_EQ(bAnswer, !r.hits.empty());
+    }
+}
+
+TEST(SearchTree, FirstHitStopsTheWalkWithOneResult)
+{
+    tsDictionary d;
+    tsSearchContext ctx;
+    ctx.m_bFindAll = false;
+    bool bAnswer = false;
+    EXPECT_EQ(d.Find(L"cat", ctx, &bAnswer), (tvHits{L"e1.script@4+3"}));
+    EXPECT_TRUE(bAnswer);
+    // The first hit in a deeper node also ends the walk.
+    EXPECT_EQ(d.Find(L"bob", ctx, &bAnswer), (tvHits{L"t3.text@0+3"}));
+    EXPECT_TRUE(bAnswer);
+    EXPECT_EQ(d.Find(L"zebra", ctx, &bAnswer), tvHits{});
+    EXPECT_FALSE(bAnswer);
+}
+
+TEST(SearchTree, EarlierResultsAreKeptAndDoNotCutAFirstHitSearchShort)
+{
+    tsDictionary d;
+    tsSearchContext ctx;
+    ctx.m_bFindAll = false;
+    std::vector<tsSearchResult> results(1); // a hit of an earlier search
+    results[0].m_pNode = d.e1;
+    EXPECT_TRUE(tSearch(L"bob", d.root.get(), results, ctx));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].m_pNode, d.e1);
+    EXPECT_EQ(results[1].m_pNode, d.t3);
+    // Nothing new, but results holds a hit.
+    EXPECT_TRUE(tSearch(L"zebra", d.root.get(), results, ctx));
+    EXPECT_EQ(results.size(), 2u);
+}
+
+TEST(SearchTree, StoredMatchTextIsTheTextAsItStands)
+{
+    tsDictionary d;
+    tsSearchContext ctx;
+    ctx.m_bCaseSensitive = false;
+    std::vector<tsSearchResult> results;
+    ASSERT_TRUE(tSearch(L"cAt", d.e1, results, ctx));
+    for (const tsSearchResult& r : results)
+        EXPECT_EQ(r.m_pMatchText, nullptr);
+
+    results.clear();
+    ctx.m_bStoreMatchText = true;
+    ASSERT_TRUE(tSearch(L"cAt", d.e1, results, ctx));
+    ASSERT_EQ(results.size(), 5u);
+    ASSERT_NE(results[0].m_pMatchText, nullptr);
+    EXPECT_STREQ(results[0].m_pMatchText, L"Cat");
+    EXPECT_STREQ(results[1].m_pMatchText, L"cat");
+
+    std::unique_ptr<tcRegEx> re(tAllocRegEx(L"c\\w+", true));
+    ctx.m_bUseRegEx = true;
+    ctx.m_pRegEx = re.get();
+    results.clear();
+    ASSERT_TRUE(tSearch(L"x", d.e2, results, ctx));
+    ASSERT_FALSE(results.empty());
+    EXPECT_STREQ(results[0].m_pMatchText, L"concatenate");
+    EXPECT_EQ(results[0].m_nLen, 11u);
+}
+
+TEST(SearchTree, ResumePointSkipsEverythingBeforeIt)
+{
+    struct tsRow
+    {
+        const char* sCase;
+        const wchar_t* sStartNode;
+        const wchar_t* sStartAttr; // null: none
+        int nStartPos;
+        bool bWhole;
+        tvHits hits;
+    } rows[] = {
+        {"attribute, after the first hit in it", L"e2", L"hw", 4, false,
+         {L"e2.hw@12+3", L"e2.tags@0+3", L"t3.text@3+3"}},
+        {"attribute, negative position counts as 0", L"e2", L"hw", -5, false,
+         {L"e2.hw@3+3", L"e2.hw@12+3", L"e2.tags@0+3", L"t3.text@3+3"}},
+        {"later attributes are searched from 0", L"e1", L"freq", 99, false,
+         {L"e1.script@4+3", L"t1.text@2+3", L"s1.def@8+3", L"t2.text@0+3", L"e2.hw@3+3", L"e2.hw@12+3",
+          L"e2.tags@0+3", L"t3.text@3+3"}},
+        {"text node, attribute not used", L"t1", L"hw", 3, false,
+         {L"s1.def@8+3", L"t2.text@0+3", L"e2.hw@3+3", L"e2.hw@12+3", L"e2.tags@0+3", L"t3.text@3+3"}},
+        {"whole word in bobcat from 3", L"t3", nullptr, 3, true, {}},
+        {"attribute of another element type", L"e1", L"def", 0, false, {}},
+        {"no start attribute on an element", L"e2", nullptr, 0, false, {}},
+        {"start position past the text", L"t3", nullptr, 50, false, {}},
+    };
+    for (const tsRow& r : rows)
+    {
+        SCOPED_TRACE(r.sCase);
+        tsDictionary d;
+        tsSearchContext ctx;
+        ctx.m_bSearchListValues = true;
+        ctx.m_bWholeWord = r.bWhole;
+        for (auto& kv : d.labels)
+            if (kv.second == r.sStartNode)
+                ctx.m_pStartNode = static_cast<tcNode*>(const_cast<void*>(kv.first));
+        ASSERT_NE(ctx.m_pStartNode, nullptr);
+        if (r.sStartAttr)
+            ctx.m_pStartAttribute = d.Entry->FindAttributeByName(r.sStartAttr)
+                                        ? d.Entry->FindAttributeByName(r.sStartAttr)
+                                        : d.Sense->FindAttributeByName(r.sStartAttr);
+        ctx.m_nStartPos = r.nStartPos;
+        bool bAnswer = true;
+        EXPECT_EQ(d.Find(L"cat", ctx, &bAnswer), r.hits);
+        EXPECT_EQ(bAnswer, !r.hits.empty());
+    }
+}
+
+TEST(SearchTree, ResumingAFirstHitSearchAfterEachHitVisitsEveryHitOnce)
+{
+    tsDictionary d;
+    tsSearchContext ctx;
+    ctx.m_bFindAll = false;
+    ctx.m_bCaseSensitive = false;
+    tvHits seen;
+    for (int i = 0; i < 20; ++i)
+    {
+        std::vector<tsSearchResult> results;
+        if (!tSearch(L"cat", d.root.get(), results, ctx))
+            break;
+        ASSERT_EQ(results.size(), 1u);
+        seen.push_back(d.Describe(results)[0]);
+        ctx.m_pStartNode = results[0].m_pNode;
+        ctx.m_pStartAttribute = results[0].m_pAttribute;
+        ctx.m_nStartPos = static_cast<int>(results[0].m_nPos + results[0].m_nLen);
+    }
+    EXPECT_EQ(seen, (tvHits{L"e1.hw@0+3", L"e1.script@4+3", L"t1.text@2+3", L"s1.def@8+3", L"t2.text@0+3",
+                            L"e2.hw@3+3", L"e2.hw@12+3", L"t3.text@3+3"}));
+}
+
+TEST(SearchTree, ExcludedAttributesAndTextElementsNarrowWhatIsSearched)
+{
+    tsDictionary d;
+    tsSearchContext ctx;
+    ctx.m_vExcludedAttributes = {d.hw, d.script};
+    EXPECT_EQ(d.Find(L"cat", ctx), (tvHits{L"t1.text@2+3", L"s1.def@8+3", L"t2.text@0+3", L"t3.text@3+3"}));
+
+    ctx.m_vExcludedAttributes.clear();
+    ctx.m_bSearchAllText = false;
+    ctx.m_vTextElements = {d.Note};
+    EXPECT_EQ(d.Find(L"cat", ctx),
+              (tvHits{L"e1.script@4+3", L"t1.text@2+3", L"s1.def@8+3", L"e2.hw@3+3", L"e2.hw@12+3",
+                      L"t3.text@3+3"}));
+    ctx.m_vTextElements.clear();
+    EXPECT_EQ(d.Find(L"cat", ctx),
+              (tvHits{L"e1.script@4+3", L"s1.def@8+3", L"e2.hw@3+3", L"e2.hw@12+3"}));
+}
+
+TEST(SearchTree, ValuesAreSearchedInTheTextFormOfTheirType)
+{
+    struct tsRow
+    {
+        const char* sCase;
+        const wchar_t* sPattern;
+        bool bLists;
+        tvHits hits;
+    } rows[] = {
+        {"a number of 0 reads as 0", L"0", false, {L"e1.freq@0+1"}},
+        {"a number in decimal", L"42", false, {L"e2.freq@0+2"}},
+        {"single list off", L"noun", false, {}},
+        {"single list on", L"noun", true, {L"e1.pos@0+4"}},
+        {"multi-list items joined by commas", L"animal,pet", true, {L"e1.tags@0+10"}},
+        {"multi-list off", L"pet", false, {}},
+        {"script result", L"lua", false, {L"e1.script@0+3"}},
+        {"script text itself is not searched", L"return", false, {}},
+        {"fixed script is not run", L"fixed", false, {}},
+    };
+    for (const tsRow& r : rows)
+    {
+        SCOPED_TRACE(r.sCase);
+        tsDictionary d;
+        tsSearchContext ctx;
+        ctx.m_bSearchListValues = r.bLists;
+        EXPECT_EQ(d.Find(r.sPattern, ctx), r.hits);
+    }
+}
+
+TEST(SearchTree, FixedTextValueIsSearchedAsItsDefault)
+{
+    tsDictionary d;
+    tcAttribute* label = AddAttr(d.Sense, 10021, ATTR_CDATA, ATTRDEF_FIXED, L"fixed label", nullptr, L"label");
+    tcNode* s = Make(d.Sense);
+    d.e2->AddChildLast(s);
+    d.labels[s] = L"s2";
+    tsSearchContext ctx;
+    std::vector<tsSearchResult> results;
+    ASSERT_TRUE(tSearch(L"label", d.root.get(), results, ctx));
+    EXPECT_EQ(d.Describe(results), (tvHits{L"s2.label@6+5"}));
+    EXPECT_EQ(results[0].m_pAttribute, label);
+}
+
+TEST(SearchTree, ExclusionTestSkipsANodeWithItsSubtree)
+{
+    tsDictionary d;
+    tcExcludeNode noE1(d.e1);
+    tsSearchContext ctx;
+    ctx.m_setExclusions.insert(&noE1);
+    EXPECT_EQ(d.Find(L"cat", ctx), (tvHits{L"e2.hw@3+3", L"e2.hw@12+3", L"t3.text@3+3"}));
+    // Nothing below an excluded node is asked about: root, e1, e2, n2, t3.
+    EXPECT_EQ(noE1.m_nAsked, 5);
+
+    // Any test that answers yes excludes.
+    tcExcludeNode noT1(d.t1);
+    tcExcludeNode noRoot(d.root.get());
+    ctx.m_setExclusions = {&noT1, &noRoot};
+    bool bAnswer = true;
+    EXPECT_EQ(d.Find(L"cat", ctx, &bAnswer), tvHits{});
+    EXPECT_FALSE(bAnswer);
+}
