@@ -18,6 +18,7 @@
 #include "model/vkMask.h"
 #include "model/vkOrder.h"
 #include "model/vkPlugins.h"
+#include "model/vkRefCache.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
 #include "scripting/vkLua.h"
@@ -190,3 +191,6 @@ tcEvent Evt_StyleSetRenamed(L"Evt_StyleSetRenamed", true);
 tcEvent Evt_StyleSetDeleted(L"Evt_StyleSetDeleted", true);
 tcEvent Evt_StyleSetAdded(L"Evt_StyleSetAdded", true);
 tcEvent Evt_MasksChanged(L"Evt_MasksChanged", true);
+
+// The dictionary names whose referrer look-ups search every section.
+std::vector<std::wstring> g_asRefsToAllSectionsNames;

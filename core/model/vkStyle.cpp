@@ -3,6 +3,7 @@
 #include "foundation/vkCSV.h"
 #include "foundation/vkStrSplit.h"
 #include "model/vkAttribute.h"
+#include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkEvent.h"
 #include "model/vkMask.h"
@@ -419,4 +420,13 @@ std::string tGetColourF(tcStyles* pStyles)
 std::string tGetColourB(tcStyles* pStyles)
 {
     return PageColour(pStyles, false);
+}
+
+void tInstallStyleHooks()
+{
+    tsDocumentStyleHooks hooks = tGetDocumentStyleHooks();
+    hooks.pfnDeleteStyleSet = [](tcStyles* pStyles) { delete pStyles; };
+    hooks.pfnGetOrder = [](tcStyles* pStyles) { return pStyles->GetOrder(); };
+    hooks.pfnStyleSetDeleted = [](tcDocument* pDoc) { Evt_StyleSetDeleted.Trigger(pDoc, nullptr); };
+    tSetDocumentStyleHooks(hooks);
 }

@@ -388,6 +388,11 @@ private:
 std::string tGetColourF(tcStyles* pStyles);
 std::string tGetColourB(tcStyles* pStyles);
 
+// Gives documents the means to release style sets (delete), reach their
+// output orders and announce a deleted set (Evt_StyleSetDeleted with the
+// document). Meant to be called once at load.
+void tInstallStyleHooks();
+
 // The styles module's events, after Evt_OutputOrderChanged and before
 // Evt_MasksChanged.
 extern tcEvent Evt_StylesChanged;   // (null, style or null)

@@ -2,6 +2,7 @@
 // and the set's events.
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
+#include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkEvent.h"
 #include "model/vkMask.h"
@@ -406,4 +407,28 @@ TEST(StyleSet, DestroyLeavesNoStylesNoNameEmptyOrderNoMasks)
     auto* pNew = new tcOrder;
     set.SetOrder(pNew);
     EXPECT_EQ(set.GetOrder(), pNew);
+}
+
+TEST(StyleSet, DocumentDeletesItsStyleSetsAndAnnouncesEachDeletion)
+{
+    const tsDocumentStyleHooks old = tGetDocumentStyleHooks();
+    tInstallStyleHooks();
+    tsEventLog log(Evt_StyleSetDeleted);
+    const unsigned nHandlers = Evt_ListItemRemoved.GetNumHandlers();
+    {
+        tcDocument doc;
+        doc.CreateDoc(L"Dictionary");
+        auto* pSet = new tcStyles(L"A");
+        doc.AddStyleSet(pSet);
+        doc.AddStyleSet(new tcStyles(L"B"));
+        EXPECT_EQ(Evt_ListItemRemoved.GetNumHandlers(), nHandlers + 2);
+        doc.DeleteStyleSet(0);
+        ASSERT_EQ(log.m_aCalls.size(), 1u);
+        EXPECT_EQ(log.m_aCalls[0].first, &doc);
+        EXPECT_EQ(log.m_aCalls[0].second, nullptr);
+        EXPECT_EQ(Evt_ListItemRemoved.GetNumHandlers(), nHandlers + 1); // the set is gone
+        doc.DeleteDoc();
+    }
+    EXPECT_EQ(Evt_ListItemRemoved.GetNumHandlers(), nHandlers);
+    tSetDocumentStyleHooks(old);
 }
