@@ -15,7 +15,11 @@
 #include "model/vkEvent.h"
 #include "model/vkHandleMap.h"
 #include "model/vkLanguage.h"
+#include "model/vkMask.h"
+#include "model/vkOrder.h"
 #include "model/vkPlugins.h"
+#include "model/vkRefCache.h"
+#include "model/vkStyle.h"
 #include "model/vkUser.h"
 #include "scripting/vkLua.h"
 
@@ -179,3 +183,14 @@ struct tcPluginEventsLifetime
     ~tcPluginEventsLifetime() { tPluginEventsSetAlive(false); }
 } g_PluginEventsLifetime;
 }
+
+// The styles module's events: output order, styles, style sets, masks.
+tcEvent Evt_OutputOrderChanged(L"Evt_OutputOrderChanged", true);
+tcEvent Evt_StylesChanged(L"Evt_StylesChanged", true);
+tcEvent Evt_StyleSetRenamed(L"Evt_StyleSetRenamed", true);
+tcEvent Evt_StyleSetDeleted(L"Evt_StyleSetDeleted", true);
+tcEvent Evt_StyleSetAdded(L"Evt_StyleSetAdded", true);
+tcEvent Evt_MasksChanged(L"Evt_MasksChanged", true);
+
+// The dictionary names whose referrer look-ups search every section.
+std::vector<std::wstring> g_asRefsToAllSectionsNames;

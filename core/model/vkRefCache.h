@@ -1,0 +1,36 @@
+// The section's cache of its cross-reference nodes, and the look-ups that
+// answer who refers to an entry or sense and which entries an entry reaches.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class tcEntry;
+class tcLanguage;
+class tcNode;
+class tcReferences;
+
+// Dictionary names whose documents search every section for referrers, as
+// if their property "AllowRefsToAllSections" in "References" were set.
+// Exact, case-sensitive names; empty unless the application fills it.
+extern std::vector<std::wstring> g_asRefsToAllSectionsNames;
+
+// Brings the section's m_apRefCache up to date when a flag asks for it or
+// bForce is set, under the section's write lock (never call it while this
+// thread holds that lock). A full rebuild (m_bRebuildRefCache or bForce)
+// also makes every cross-reference node forget its resolved targets.
+void tRebuildRefCache(tcLanguage* pSection, bool bForce = false);
+
+// Appends every cross-reference node of the searched sections (the entry's
+// own, or all of them; see above) that has a record targeting the entry,
+// once per such record. Compares node IDs only.
+void LemmaFindReferrers(tcEntry* pEntry, std::vector<tcReferences*>& aOut);
+// Appends every cross-reference node of the sense's own section that names
+// the sense as a target, once per match.
+void SenseFindReferrers(tcNode* pSense, std::vector<tcReferences*>& aOut);
+// Appends the entries reachable from the entry through cross-references,
+// each once, in depth-first order of discovery; entries already in aOut
+// count as visited.
+void tEntryFindReferred(tcEntry* pEntry, std::vector<tcEntry*>& aOut);
+// The same, starting from one cross-reference node.
+void tGetReferencedLemmas(tcReferences* pRefs, std::vector<tcEntry*>& aOut);

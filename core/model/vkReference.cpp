@@ -1,0 +1,634 @@
+#include "model/vkReference.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkLog.h"
+#include "model/vkAutoNumber.h"
+#include "model/vkDictionary.h"
+#include "model/vkEvent.h"
+#include "model/vkLanguage.h"
+#include "model/vkMasking.h"
+
+#include <wx/string.h>
+
+#include <atomic>
+#include <utility>
+
+bool g_bShowSenseNumbersIfAllSensesReferenced = true;
+
+namespace
+{
+// Bumped whenever a node leaves a tree; resolved targets stored under an
+// older value are forgotten before use.
+std::atomic<unsigned long long> g_uNodeDeletionGeneration{1};
+
+void OnNodeLeavesTree(tcEvent*, void*, void*, void*)
+{
+    tNoteNodeDeleted();
+}
+
+// The handlers' own context, so that nobody else's removal takes them.
+char g_cDeletionHookContext = 0;
+
+// The node events exist once the library has loaded, before any node is
+// made, so the first cross-reference node hooks them.
+void HookNodeDeletionEvents()
+{
+    static const bool bHooked = [] {
+        Evt_NodeRemoved.AddHandler(&g_cDeletionHookContext, OnNodeLeavesTree);
+        Evt_NodeDeleteFromDoc.AddHandler(&g_cDeletionHookContext, OnNodeLeavesTree);
+        return true;
+    }();
+    (void)bHooked;
+}
+
+tcLanguage* SectionOf(tcNode* pNode)
+{
+    for (tcNode* p = pNode; p; p = p->GetParent())
+        if (p->IsKindOfClass(NODE_SECTION))
+            return static_cast<tcLanguage*>(p);
+    return nullptr;
+}
+}
+
+void tNoteNodeDeleted()
+{
+    g_uNodeDeletionGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned long long tGetNodeDeletionGeneration()
+{
+    return g_uNodeDeletionGeneration.load(std::memory_order_relaxed);
+}
+
+tcReferences::tcReferences() : m_uCacheGeneration(tGetNodeDeletionGeneration())
+{
+    HookNodeDeletionEvents();
+}
+
+tcReferences::~tcReferences() = default;
+
+int tcReferences::GetClassType() const
+{
+    return NODE_REFERENCES;
+}
+
+bool tcReferences::IsKindOfClass(int nClass) const
+{
+    return nClass == NODE_NODE || nClass == NODE_REFERENCES;
+}
+
+const wchar_t* tcReferences::GetClassName() const
+{
+    return L"NODE_REFERENCES";
+}
+
+void tcReferences::PreDeleteFromDoc()
+{
+    tcNode::PreDeleteFromDoc();
+    if (tcLanguage* pSection = SectionOf(this))
+        pSection->m_bRebuildRefCache = true;
+    else
+        vkLogVisibleWarning(L"PreDeleteFromDoc: Node not in document");
+}
+
+void tcReferences::SyncCache()
+{
+    const unsigned long long uNow = tGetNodeDeletionGeneration();
+    if (m_uCacheGeneration != uNow)
+    {
+        ClearCachedReferences();
+        m_uCacheGeneration = uNow;
+    }
+}
+
+int tcReferences::FindRefIndex(unsigned idEntry) const
+{
+    for (size_t i = 0; i < m_aRefs.size(); ++i)
+        if (m_aRefs[i].idEntry == idEntry)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+void tcReferences::AddRefEntry(tcEntry* pEntry, unsigned idType)
+{
+    if (!pEntry)
+        return;
+    SyncCache();
+    tcRef r;
+    r.idRefType = idType;
+    r.idEntry = pEntry->GetID();
+    r.pEntryRef = pEntry;
+    m_aRefs.push_back(std::move(r));
+}
+
+void tcReferences::AddRefEntry(unsigned idEntry, unsigned idType)
+{
+    tcRef r;
+    r.idRefType = idType;
+    r.idEntry = idEntry;
+    m_aRefs.push_back(std::move(r));
+}
+
+void tcReferences::AddRefSense(unsigned idEntry, unsigned idSense, unsigned idType)
+{
+    int n = FindRefIndex(idEntry);
+    if (n < 0)
+    {
+        AddRefEntry(idEntry, idType);
+        n = static_cast<int>(m_aRefs.size()) - 1;
+    }
+    tcRef& r = m_aRefs[n];
+    r.idRefType = idType;
+    r.aidSenses.push_back(idSense);
+    r.apSenses.push_back(nullptr);
+}
+
+void tcReferences::SetRefEntry(unsigned uIndex, tcEntry* pEntry)
+{
+    if (!pEntry || uIndex >= m_aRefs.size())
+        return;
+    SyncCache();
+    m_aRefs[uIndex].idEntry = pEntry->GetID();
+    m_aRefs[uIndex].pEntryRef = pEntry;
+}
+
+void tcReferences::SetResolvedRefEntry(int nIndex, tcEntry* pEntry)
+{
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRefs.size())
+        return;
+    SyncCache();
+    m_aRefs[nIndex].pEntryRef = pEntry;
+}
+
+void tcReferences::SetRefType(unsigned idEntry, unsigned idType)
+{
+    const int n = FindRefIndex(idEntry);
+    if (n < 0)
+    {
+        tSoftAssert(false, "vkReference", __LINE__, "0");
+        return;
+    }
+    m_aRefs[n].idRefType = idType;
+}
+
+void tcReferences::SetRefTypeByIndex(int nIndex, unsigned idType)
+{
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRefs.size())
+    {
+        tSoftAssert(false, "vkReference", __LINE__, "0");
+        return;
+    }
+    m_aRefs[nIndex].idRefType = idType;
+}
+
+void tcReferences::SetRefSenseID(unsigned idEntry, int n, unsigned idSense)
+{
+    const int i = FindRefIndex(idEntry);
+    if (i < 0 || n < 0 || static_cast<size_t>(n) >= m_aRefs[i].aidSenses.size())
+        return;
+    m_aRefs[i].aidSenses[n] = idSense;
+}
+
+void tcReferences::RemoveRefEntryByIndex(unsigned uIndex)
+{
+    if (uIndex < m_aRefs.size())
+        m_aRefs.erase(m_aRefs.begin() + uIndex);
+}
+
+void tcReferences::RemoveRefEntry(unsigned idEntry)
+{
+    const int n = FindRefIndex(idEntry);
+    if (n >= 0)
+        m_aRefs.erase(m_aRefs.begin() + n);
+}
+
+void tcReferences::RemoveRefSense(unsigned idSense)
+{
+    for (tcRef& r : m_aRefs)
+        for (size_t j = 0; j < r.aidSenses.size(); ++j)
+            if (r.aidSenses[j] == idSense)
+            {
+                r.aidSenses.erase(r.aidSenses.begin() + j);
+                r.apSenses.erase(r.apSenses.begin() + j);
+                return;
+            }
+}
+
+void tcReferences::RemoveRefSenseByIndex(unsigned idEntry, unsigned n)
+{
+    const int i = FindRefIndex(idEntry);
+    if (i < 0 || n >= m_aRefs[i].aidSenses.size())
+        return;
+    m_aRefs[i].aidSenses.erase(m_aRefs[i].aidSenses.begin() + n);
+    m_aRefs[i].apSenses.erase(m_aRefs[i].apSenses.begin() + n);
+}
+
+int tcReferences::MoveU(unsigned idEntry)
+{
+    const int n = FindRefIndex(idEntry);
+    if (n <= 0)
+        return -1;
+    std::swap(m_aRefs[n], m_aRefs[n - 1]);
+    return n - 1;
+}
+
+int tcReferences::MoveD(unsigned idEntry)
+{
+    const int n = FindRefIndex(idEntry);
+    if (n < 0 || static_cast<size_t>(n) + 1 >= m_aRefs.size())
+        return -1;
+    std::swap(m_aRefs[n], m_aRefs[n + 1]);
+    return n + 1;
+}
+
+// ---------------------------------------------------------------------------
+// Look-ups
+
+bool tcReferences::HasRefEntry(unsigned idEntry) const
+{
+    return FindRefIndex(idEntry) >= 0;
+}
+
+bool tcReferences::HasRefSense(unsigned idEntry, unsigned idSense) const
+{
+    const int n = FindRefIndex(idEntry);
+    if (n < 0)
+        return false;
+    for (unsigned id : m_aRefs[n].aidSenses)
+        if (id == idSense)
+            return true;
+    return false;
+}
+
+unsigned tcReferences::GetRefEntryID(int nIndex) const
+{
+    if (tSoftAssert(static_cast<unsigned>(nIndex) < m_aRefs.size(), "vkReference", __LINE__,
+                    "nIndex<m_aRefs.size()"))
+        return 0;
+    return m_aRefs[nIndex].idEntry;
+}
+
+unsigned tcReferences::GetRefType(int nIndex) const
+{
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRefs.size())
+    {
+        vkLogError(L"GetRefType:Out of range:%d", nIndex);
+        return 0;
+    }
+    return m_aRefs[nIndex].idRefType;
+}
+
+unsigned tcReferences::GetRefTypeByEntry(unsigned idEntry) const
+{
+    const int n = FindRefIndex(idEntry);
+    if (n < 0)
+    {
+        tSoftAssert(false, "vkReference", __LINE__, "0");
+        return 0;
+    }
+    return m_aRefs[n].idRefType;
+}
+
+namespace
+{
+const tcRef* FindRecordWithSense(const std::vector<tcRef>& aRefs, unsigned idSense)
+{
+    for (const tcRef& r : aRefs)
+        for (unsigned id : r.aidSenses)
+            if (id == idSense)
+                return &r;
+    return nullptr;
+}
+}
+
+unsigned tcReferences::GetRefTypeBySense(unsigned idSense) const
+{
+    const tcRef* p = FindRecordWithSense(m_aRefs, idSense);
+    if (!p)
+    {
+        tSoftAssert(false, "vkReference", __LINE__, "0");
+        return 0;
+    }
+    return p->idRefType;
+}
+
+unsigned tcReferences::GetRefEntryIDFromSenseID(unsigned idSense) const
+{
+    const tcRef* p = FindRecordWithSense(m_aRefs, idSense);
+    if (!p)
+    {
+        tSoftAssert(false, "vkReference", __LINE__, "0");
+        return 0;
+    }
+    return p->idEntry;
+}
+
+int tcReferences::GetNumRefSenses(unsigned idEntry) const
+{
+    const int n = FindRefIndex(idEntry);
+    return n < 0 ? 0 : static_cast<int>(m_aRefs[n].aidSenses.size());
+}
+
+unsigned tcReferences::GetRefSenseID(unsigned idEntry, int n) const
+{
+    const int i = FindRefIndex(idEntry);
+    if (i < 0 || n < 0 || static_cast<size_t>(n) >= m_aRefs[i].aidSenses.size())
+        return 0;
+    return m_aRefs[i].aidSenses[n];
+}
+
+int tcReferences::GetNumRefEntriesOfType(unsigned idType) const
+{
+    int nCount = 0;
+    for (const tcRef& r : m_aRefs)
+        nCount += r.idRefType == idType;
+    return nCount;
+}
+
+tcEntry* tcReferences::GetRefEntryOfType(unsigned idType, int n)
+{
+    for (size_t i = 0; i < m_aRefs.size(); ++i)
+        if (m_aRefs[i].idRefType == idType && n-- == 0)
+            return GetRefEntry(static_cast<int>(i));
+    return nullptr;
+}
+
+tcEntry* tcReferences::GetRefEntry(int nIndex)
+{
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRefs.size())
+    {
+        vkLogError(L"GetRefEntry:Out of range:%d", nIndex);
+        return nullptr;
+    }
+    SyncCache();
+    tcRef& r = m_aRefs[nIndex];
+    if (r.pEntryRef)
+        return r.pEntryRef;
+    tcLanguage* pSection = SectionOf(this);
+    if (!pSection)
+        return r.pEntryRef;
+    r.pEntryRef = pSection->FindEntryByID(r.idEntry);
+    if (r.pEntryRef)
+        return r.pEntryRef;
+    if (tcDictionary* pDict = pSection->GetDictionary())
+    {
+        const int nSections = pDict->GetNumSections();
+        for (int s = 0; s < nSections; ++s)
+        {
+            tcLanguage* pOther = pDict->GetLanguage(s);
+            if (!pOther || pOther == pSection)
+                continue;
+            r.pEntryRef = pOther->FindEntryByID(r.idEntry);
+            if (r.pEntryRef)
+                break;
+        }
+    }
+    return r.pEntryRef;
+}
+
+tcNode* tcReferences::GetRefSense(unsigned idEntry, int n)
+{
+    const int i = FindRefIndex(idEntry);
+    if (n < 0 || (i >= 0 && static_cast<size_t>(n) >= m_aRefs[i].apSenses.size()))
+    {
+        vkLogError(L"GetRefSense:Out of range:%d", n);
+        return nullptr;
+    }
+    if (i < 0)
+        return nullptr;
+    SyncCache();
+    if (!m_aRefs[i].apSenses[n])
+    {
+        if (tcEntry* pEntry = GetRefEntry(i))
+        {
+            tcNode* pSense = pEntry->FindDescendantByID(m_aRefs[i].aidSenses[n]);
+            if (pSense && pSense->GetElement())
+                m_aRefs[i].apSenses[n] = pSense;
+        }
+    }
+    return m_aRefs[i].apSenses[n];
+}
+
+// ---------------------------------------------------------------------------
+// Cache
+
+void tcReferences::ClearCachedReferences()
+{
+    for (tcRef& r : m_aRefs)
+    {
+        r.pEntryRef = nullptr;
+        for (tcNode*& p : r.apSenses)
+            p = nullptr;
+    }
+}
+
+void tcReferences::ClearCachedRefSenses(unsigned idEntry)
+{
+    const int n = FindRefIndex(idEntry);
+    if (n < 0)
+        return;
+    for (tcNode*& p : m_aRefs[n].apSenses)
+        p = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Display texts
+
+void tcReferences::AppendRefEntryString(wxString& sOut, unsigned idEntry)
+{
+    const int n = FindRefIndex(idEntry);
+    if (n < 0)
+    {
+        sOut += wxString::Format(L"(ERROR: UNKNOWN REFENTRY ID: %d)", static_cast<int>(idEntry));
+        return;
+    }
+    tcEntry* pEntry = GetRefEntry(n);
+    if (!pEntry)
+    {
+        sOut += L"(* INVALID CROSS-REFERENCE *)";
+        return;
+    }
+    sOut += wxString(pEntry->GetLemmaSignL());
+    const int nHom = pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM);
+    if (nHom != 0)
+        sOut += wxString::Format(L" %d", nHom);
+}
+
+namespace
+{
+bool IsTextLike(const tcNode* p)
+{
+    const int c = p->GetClassType();
+    return c == NODE_TEXTNODE || c == NODE_ERROR || c == NODE_CDATA;
+}
+
+// True for element types 5 and those listed as senses by the section.
+bool IsSense(tcNode* pNode, tcLanguage* pSection)
+{
+    if (!pNode || IsTextLike(pNode) || !pNode->GetElement())
+        return false;
+    const unsigned uID = pNode->GetElementTypeID();
+    if (uID == 5)
+        return true;
+    if (!pSection)
+        pSection = SectionOf(pNode);
+    if (!pSection)
+        return false;
+    for (const tcAttributeDesc& d : pSection->m_aSenseDesc)
+        if (d.idElement == uID)
+            return true;
+    return false;
+}
+
+wxString SenseLabel(tcNode* pNode, tcStyles* pStyles)
+{
+    wxString s = tGetAutoNumbersString(pNode, pStyles, true);
+    if (s.empty())
+        s = wxString::Format(L"%d", GetSenseNumber(pNode));
+    return s;
+}
+
+struct tsSenseWalk
+{
+    wxString& sOut;
+    const tcRef* pRecord; // null: the node has no record for the entry
+    const wchar_t* sSuffix;
+    tcStyles* pStyles;
+    tcLanguage* pSection;
+
+    bool Lists(unsigned idNode) const
+    {
+        if (!pRecord)
+            return false;
+        for (unsigned id : pRecord->aidSenses)
+            if (id == idNode)
+                return true;
+        return false;
+    }
+
+    void Level(tcNode* C, tcNode* N, std::vector<wxString>& P, int& K)
+    {
+        if (IsTextLike(N) || tIsMasked(N, pStyles))
+            return;
+        const bool bSense = IsSense(N, pSection);
+        if (bSense)
+            P.push_back(SenseLabel(N, pStyles));
+
+        std::vector<unsigned> aOrdinals;
+        std::vector<tcNode*> aNoted;
+        unsigned o = 0;
+        int m = 0;
+        for (tcNode* X : N->GetChildren())
+        {
+            if (!X || !IsSense(X, pSection) || tIsMasked(X, pStyles))
+                continue;
+            ++o;
+            if (Lists(X->GetID()))
+            {
+                aOrdinals.push_back(o);
+                aNoted.push_back(X);
+            }
+            else
+                ++m;
+        }
+
+        bool F = false;
+        if (!aOrdinals.empty())
+        {
+            if (K <= 0)
+                F = true;
+            else
+                sOut += L",";
+            for (const wxString& s : P)
+                sOut += s;
+            ++K;
+            if (m > 0 || g_bShowSenseNumbersIfAllSensesReferenced)
+            {
+                std::vector<std::vector<unsigned>> aRuns;
+                tCondenseNumberList(aOrdinals, aRuns);
+                auto nodeOf = [&](unsigned uOrdinal) {
+                    for (size_t i = 0; i < aOrdinals.size(); ++i)
+                        if (aOrdinals[i] == uOrdinal)
+                            return aNoted[i];
+                    return static_cast<tcNode*>(nullptr);
+                };
+                wxString sRuns;
+                for (size_t r = 0; r < aRuns.size(); ++r)
+                {
+                    if (r > 0)
+                        sRuns += L",";
+                    sRuns += SenseLabel(nodeOf(aRuns[r].front()), pStyles);
+                    if (aRuns[r].size() > 1)
+                    {
+                        sRuns += L"-";
+                        sRuns += SenseLabel(nodeOf(aRuns[r].back()), pStyles);
+                    }
+                }
+                sOut += sRuns;
+            }
+        }
+
+        for (tcNode* X : N->GetChildren())
+        {
+            if (!X)
+                continue;
+            if (X->IsKindOfClass(NODE_SUBENTRY))
+            {
+                std::vector<wxString> aPath;
+                int nCount = 0;
+                Level(X, X, aPath, nCount);
+            }
+            else
+                Level(C, X, P, K);
+        }
+
+        if (bSense)
+            P.pop_back();
+
+        if (F)
+        {
+            const size_t L = sOut.length();
+            wxString R;
+            if (C->IsKindOfClass(NODE_SUBENTRY))
+            {
+                R = L" ";
+                R += wxString(static_cast<tcEntry*>(C)->GetLemmaSignL());
+                if (L > 0)
+                    R += L" ";
+            }
+            else if (L > 0 && C->GetAttributeIByID(tcEntry::ATTRID_HOMNUM) == 0)
+                R = L" ";
+            if (sSuffix && L > 0)
+                R += sSuffix;
+            if (!R.empty())
+                sOut = R + sOut;
+        }
+    }
+};
+}
+
+void tAppendRefSenseString(tcReferences* pRefs, wxString& sOut, unsigned idEntry, const wchar_t* sSuffix,
+                           tcStyles* pStyles)
+{
+    if (!pRefs)
+        return;
+    int nIndex = -1;
+    for (size_t i = 0; i < pRefs->m_aRefs.size(); ++i)
+        if (pRefs->m_aRefs[i].idEntry == idEntry)
+        {
+            nIndex = static_cast<int>(i);
+            break;
+        }
+    if (nIndex < 0)
+        return;
+    tcEntry* E = pRefs->GetRefEntry(nIndex);
+    if (!E)
+        return;
+    tsSenseWalk walk{sOut, &pRefs->m_aRefs[nIndex], sSuffix, pStyles, SectionOf(E)};
+    std::vector<wxString> aPath;
+    int K = 0;
+    walk.Level(E, E, aPath, K);
+}

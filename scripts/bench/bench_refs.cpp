@@ -1,0 +1,161 @@
+// Cross-reference cache and referrer look-ups: 200,000 entries (each with
+// one sense) in one section, 50,000 cross-reference nodes in entries picked
+// by a fixed pseudo-random sequence, each with one record to another entry.
+// Measured: tRebuildRefCache with a full rebuild (best of 5), and
+// LemmaFindReferrers on an unchanged cache (mean of 1,000 calls), against
+// baselines of the same run: a plain pre-order walk of the section, and a
+// plain scan of 50,000 integers in a vector.
+#include "model/vkAttribute.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkElement.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkRefCache.h"
+#include "model/vkReference.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+constexpr int kEntries = 200000;
+constexpr int kRefs = 50000;
+constexpr int kLookUps = 1000;
+
+typedef std::chrono::steady_clock tClock;
+
+double Ms(tClock::time_point a, tClock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+tcElement* Type(tcDTD& dtd, unsigned uID, int nClass)
+{
+    auto* p = new tcElement(&dtd);
+    p->SetID(uID);
+    p->SetClass(nClass);
+    dtd.AddElementLoad(p);
+    return p;
+}
+
+bool CountNode(tcNode*, void* pContext)
+{
+    ++*static_cast<long*>(pContext);
+    return true;
+}
+}
+
+int main()
+{
+    tcDTD dtd;
+    tcElement* pRootT = Type(dtd, 1, NODE_DICTIONARY);
+    for (unsigned id = 1; id <= 5; ++id)
+    {
+        auto* a = new tcAttribute(pRootT);
+        a->SetID(id);
+        pRootT->AddAttribute(a);
+    }
+    tcElement* pSectionT = Type(dtd, 2, NODE_SECTION);
+    tcElement* pEntryT = Type(dtd, 4, NODE_ENTRY);
+    tcElement* pSenseT = Type(dtd, 5, NODE_NODE);
+    tcElement* pRefsT = Type(dtd, 20, NODE_REFERENCES);
+    pEntryT->AddChildElement(pSenseT, CHILD_ZEROORMORE, 0);
+    pEntryT->AddChildElement(pRefsT, CHILD_ZEROORMORE, 0);
+
+    auto* pRoot = new tcDictionary;
+    pRoot->SetElement(pRootT, true);
+    auto* pSection = new tcLanguage;
+    pSection->SetElement(pSectionT, true);
+    pRoot->AddChildLast(pSection);
+
+    unsigned uID = 1;
+    std::vector<tcEntry*> apEntries;
+    apEntries.reserve(kEntries);
+    for (int i = 0; i < kEntries; ++i)
+    {
+        auto* e = new tcEntry;
+        e->SetElement(pEntryT, true);
+        e->SetID(uID++);
+        auto* s = new tcElementNode;
+        s->SetElement(pSenseT, true);
+        s->SetID(uID++);
+        e->AddChildLast(s);
+        pSection->AddChildLast(e);
+        apEntries.push_back(e);
+    }
+    unsigned long long x = 88172645463325252ull; // xorshift
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    std::vector<unsigned> aTargets;
+    for (int i = 0; i < kRefs; ++i)
+    {
+        tcEntry* pFrom = apEntries[next() % kEntries];
+        tcEntry* pTo = apEntries[next() % kEntries];
+        auto* r = new tcReferences;
+        r->SetElement(pRefsT, true);
+        r->SetID(uID++);
+        r->AddRefEntry(pTo->GetID(), 0);
+        pFrom->AddChildLast(r);
+        aTargets.push_back(pTo->GetID());
+    }
+
+    // Baseline 1: a plain walk of every node of the section.
+    double dWalk = 1e300;
+    long nNodes = 0;
+    for (int k = 0; k < 5; ++k)
+    {
+        nNodes = 0;
+        const auto a = tClock::now();
+        pSection->ForAllNodes(CountNode, &nNodes);
+        dWalk = std::min(dWalk, Ms(a, tClock::now()));
+    }
+    double dRebuild = 1e300;
+    for (int k = 0; k < 5; ++k)
+    {
+        const auto a = tClock::now();
+        tRebuildRefCache(pSection, true);
+        dRebuild = std::min(dRebuild, Ms(a, tClock::now()));
+    }
+
+    // Baseline 2: a scan of as many integers as there are records.
+    volatile unsigned uSink = 0;
+    auto a = tClock::now();
+    for (int k = 0; k < kLookUps; ++k)
+    {
+        const unsigned uWanted = apEntries[(k * 7919) % kEntries]->GetID();
+        unsigned n = 0;
+        for (unsigned t : aTargets)
+            n += t == uWanted;
+        uSink = uSink + n;
+    }
+    const double dScan = Ms(a, tClock::now()) / kLookUps;
+
+    size_t uFound = 0;
+    a = tClock::now();
+    for (int k = 0; k < kLookUps; ++k)
+    {
+        std::vector<tcReferences*> out;
+        LemmaFindReferrers(apEntries[(k * 7919) % kEntries], out);
+        uFound += out.size();
+    }
+    const double dLookUp = Ms(a, tClock::now()) / kLookUps;
+
+    std::printf("nodes %ld, cross-reference nodes %zu\n", nNodes, pSection->m_apRefCache.size());
+    std::printf("pre-order walk (baseline)      %8.3f ms\n", dWalk);
+    std::printf("tRebuildRefCache (full)        %8.3f ms  ratio %.2f  (goal 50 ms)\n", dRebuild, dRebuild / dWalk);
+    std::printf("integer scan (baseline)        %8.4f ms\n", dScan);
+    std::printf("LemmaFindReferrers (unchanged) %8.4f ms  ratio %.2f  (goal 1 ms), %zu found\n", dLookUp,
+                dLookUp / dScan, uFound);
+
+    pRoot->RemoveChild(pSection);
+    delete pSection;
+    delete pRoot;
+    return 0;
+}

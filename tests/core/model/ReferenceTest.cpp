@@ -1,0 +1,658 @@
+// Cross-reference nodes: records, resolution across sections, the caches and
+// their invalidation, display texts, the section cache and the referrer
+// look-ups.
+#include "foundation/vkAssert.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkElement.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkRefCache.h"
+#include "model/vkReference.h"
+
+#include <gtest/gtest.h>
+#include <wx/string.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// A dictionary tree without a document: root, sections, entries with senses
+// (which may nest), subentries and cross-reference nodes, with node IDs
+// given in creation order from 100.
+class tcRefTree
+{
+public:
+    explicit tcRefTree(int nSections = 2)
+    {
+        pRootT = Type(L"Dictionary", 1, NODE_DICTIONARY);
+        pSectionT = Type(L"Language", 2, NODE_SECTION);
+        pEntryT = Type(L"Entry", 4, NODE_ENTRY);
+        for (unsigned id : {1u, 6u})
+        {
+            auto* a = new tcAttribute(pEntryT);
+            a->SetID(id);
+            a->SetName(id == 1 ? L"LemmaSign" : L"HomonymNumber");
+            a->SetType(id == 1 ? ATTR_CDATA : ATTR_NDATA);
+            pEntryT->AddAttribute(a);
+        }
+        auto* pName = new tcAttribute(pRootT);
+        pName->SetID(1);
+        pName->SetName(L"Name");
+        pRootT->AddAttribute(pName);
+        pSenseT = Type(L"Sense", 5);
+        pRefsT = Type(L"Refs", 20, NODE_REFERENCES);
+        pSubT = Type(L"Subentry", 30, NODE_SUBENTRY);
+        pSubT->AddAttribute(MakeLemmaAttr(pSubT));
+        pRootT->AddChildElement(pSectionT, CHILD_ZEROORMORE, 0);
+        pSectionT->AddChildElement(pEntryT, CHILD_ZEROORMORE, 0);
+        for (tcElement* p : {pEntryT, pSenseT, pSubT})
+        {
+            p->AddChildElement(pSenseT, CHILD_ZEROORMORE, 0);
+            p->AddChildElement(pSubT, CHILD_ZEROORMORE, 0);
+            p->AddChildElement(pRefsT, CHILD_ZEROORMORE, 0);
+        }
+        pRoot = new tcDictionary;
+        pRoot->SetElement(pRootT, true);
+        for (int i = 0; i < nSections; ++i)
+        {
+            auto* s = new tcLanguage;
+            s->SetElement(pSectionT, true);
+            s->SetID(m_uNextID++);
+            pRoot->AddChildLast(s);
+            apSections.push_back(s);
+        }
+    }
+    ~tcRefTree()
+    {
+        for (tcLanguage* s : apSections)
+        {
+            pRoot->RemoveChild(s);
+            delete s;
+        }
+        delete pRoot;
+    }
+
+    tcEntry* Entry(int nSection, const wchar_t* sLemma, int nHom = 0)
+    {
+        auto* e = new tcEntry;
+        e->SetElement(pEntryT, true);
+        e->SetID(m_uNextID++);
+        e->SetLemmaSign(sLemma);
+        if (nHom)
+            e->SetHomNum(nHom);
+        apSections[nSection]->AddChildLast(e);
+        return e;
+    }
+    tcNode* Sense(tcNode* pParent)
+    {
+        auto* n = new tcElementNode;
+        n->SetElement(pSenseT, true);
+        n->SetID(m_uNextID++);
+        pParent->AddChildLast(n);
+        return n;
+    }
+    tcSubentry* Subentry(tcNode* pParent, const wchar_t* sLemma)
+    {
+        auto* n = new tcSubentry;
+        n->SetElement(pSubT, true);
+        n->SetID(m_uNextID++);
+        n->SetLemmaSign(sLemma);
+        pParent->AddChildLast(n);
+        return n;
+    }
+    tcReferences* Refs(tcNode* pParent)
+    {
+        auto* r = new tcReferences;
+        r->SetElement(pRefsT, true);
+        r->SetID(m_uNextID++);
+        if (pParent)
+            pParent->AddChildLast(r);
+        return r;
+    }
+
+    tcDTD dtd;
+    tcElement* pRootT;
+    tcElement* pSectionT;
+    tcElement* pEntryT;
+    tcElement* pSenseT;
+    tcElement* pRefsT;
+    tcElement* pSubT;
+    tcDictionary* pRoot;
+    std::vector<tcLanguage*> apSections;
+
+private:
+    tcElement* Type(const wchar_t* sName, unsigned uID, int nClass = NODE_NODE)
+    {
+        auto* p = new tcElement(&dtd);
+        p->SetName(sName);
+        p->SetID(uID);
+        p->SetClass(nClass);
+        dtd.AddElementLoad(p);
+        return p;
+    }
+    static tcAttribute* MakeLemmaAttr(tcElement* pOwner)
+    {
+        auto* a = new tcAttribute(pOwner);
+        a->SetID(1);
+        a->SetName(L"LemmaSign");
+        return a;
+    }
+    unsigned m_uNextID = 100;
+};
+
+class tcConditionLog : public tcAssertHandler
+{
+public:
+    tcConditionLog() { tcErrorHandlers::RegisterAssertHandler(this); }
+    ~tcConditionLog() { tcErrorHandlers::UnregisterAssertHandler(this); }
+    void Notify(const char*, int, const char* sCondition, const wchar_t*) override
+    {
+        m_aConditions.push_back(sCondition);
+    }
+    std::vector<std::string> m_aConditions;
+};
+
+std::wstring SenseString(tcReferences* r, unsigned idEntry, const wchar_t* sSuffix = nullptr)
+{
+    wxString s;
+    tAppendRefSenseString(r, s, idEntry, sSuffix, nullptr);
+    return s.ToStdWstring();
+}
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+TEST(References, RecordsForTheSameEntryAreSeenThroughTheFirstOnly)
+{
+    tcReferences r;
+    r.AddRefEntry(7u, 1);
+    r.AddRefEntry(7u, 2);
+    r.AddRefSense(7, 70, 3);
+    EXPECT_EQ(r.GetNumRefEntries(), 2u);
+    EXPECT_EQ(r.GetRefType(0), 3u); // the sense's type overwrote the first record's
+    EXPECT_EQ(r.GetRefType(1), 2u);
+    EXPECT_TRUE(r.HasRefSense(7, 70));
+    EXPECT_EQ(r.GetNumRefSenses(7), 1);
+    r.RemoveRefEntry(7);
+    EXPECT_EQ(r.GetNumRefEntries(), 1u);
+    EXPECT_EQ(r.GetNumRefSenses(7), 0);
+    EXPECT_EQ(r.GetRefType(0), 2u);
+}
+
+TEST(References, AddRefSenseCreatesTheRecordWithItsTypeAndKeepsSlotsInStep)
+{
+    tcReferences r;
+    r.AddRefSense(9, 90, 4);
+    r.AddRefSense(9, 91, 4);
+    r.AddRefSense(9, 90, 4); // duplicates are appended
+    ASSERT_EQ(r.GetNumRefEntries(), 1u);
+    EXPECT_EQ(r.GetRefTypeByEntry(9), 4u);
+    EXPECT_EQ(r.m_aRefs[0].aidSenses, (std::vector<unsigned>{90, 91, 90}));
+    EXPECT_EQ(r.m_aRefs[0].apSenses.size(), 3u);
+    r.RemoveRefSense(90);
+    EXPECT_EQ(r.m_aRefs[0].aidSenses, (std::vector<unsigned>{91, 90}));
+    r.RemoveRefSenseByIndex(9, 1);
+    r.RemoveRefSenseByIndex(9, 5);
+    EXPECT_EQ(r.m_aRefs[0].aidSenses, std::vector<unsigned>{91});
+    EXPECT_EQ(r.m_aRefs[0].apSenses.size(), 1u);
+    EXPECT_EQ(r.GetRefEntryIDFromSenseID(91), 9u);
+    EXPECT_EQ(r.GetRefTypeBySense(91), 4u);
+    r.SetRefSenseID(9, 0, 92);
+    EXPECT_EQ(r.GetRefSenseID(9, 0), 92u);
+    EXPECT_EQ(r.GetRefSenseID(8, 0), 0u);
+}
+
+TEST(References, MovesSwapWholeRecordsAndStopAtTheEnds)
+{
+    tcReferences r;
+    for (unsigned id : {1u, 2u, 3u})
+        r.AddRefSense(id, id * 10, id);
+    EXPECT_EQ(r.MoveU(1), -1);
+    EXPECT_EQ(r.MoveD(3), -1);
+    EXPECT_EQ(r.MoveD(1), 1);
+    EXPECT_EQ(r.GetRefEntryID(0), 2u);
+    EXPECT_EQ(r.GetRefEntryID(1), 1u);
+    EXPECT_EQ(r.m_aRefs[1].aidSenses, std::vector<unsigned>{10});
+    EXPECT_EQ(r.GetRefType(1), 1u);
+    EXPECT_EQ(r.MoveU(3), 1);
+    EXPECT_EQ(r.GetRefEntryID(1), 3u);
+}
+
+TEST(References, CountsAndOfTypeLookUps)
+{
+    tcReferences r;
+    r.AddRefEntry(1u, 5);
+    r.AddRefEntry(2u, 6);
+    r.AddRefEntry(3u, 5);
+    EXPECT_EQ(r.GetNumRefEntriesOfType(5), 2);
+    EXPECT_EQ(r.GetNumRefEntriesOfType(7), 0);
+    r.SetRefType(2, 5);
+    r.SetRefTypeByIndex(0, 8);
+    EXPECT_EQ(r.GetNumRefEntriesOfType(5), 2);
+    EXPECT_EQ(r.GetRefType(0), 8u);
+}
+
+TEST(References, BadIndexesAndUnknownIDsReportAndAnswerZero)
+{
+    tcConditionLog log;
+    tcReferences r;
+    r.AddRefEntry(1u, 5);
+    EXPECT_EQ(r.GetRefEntryID(-1), 0u);
+    EXPECT_EQ(r.GetRefEntryID(1), 0u);
+    EXPECT_EQ(r.GetRefType(3), 0u);
+    EXPECT_EQ(r.GetRefEntry(3), nullptr);
+    EXPECT_EQ(r.GetRefSense(1, 0), nullptr);
+    EXPECT_EQ(r.GetRefSense(2, 0), nullptr);
+    EXPECT_EQ(r.GetRefTypeByEntry(2), 0u);
+    EXPECT_EQ(r.GetRefTypeBySense(2), 0u);
+    EXPECT_EQ(r.GetRefEntryIDFromSenseID(2), 0u);
+    r.SetRefType(2, 9);
+    r.SetRefTypeByIndex(4, 9);
+    EXPECT_EQ(r.GetRefType(0), 5u);
+    EXPECT_EQ(log.m_aConditions,
+              (std::vector<std::string>{"[Soft]nIndex<m_aRefs.size()", "[Soft]nIndex<m_aRefs.size()", "[Soft]0",
+                                        "[Soft]0", "[Soft]0", "[Soft]0", "[Soft]0"}));
+}
+
+// ---------------------------------------------------------------------------
+// Resolution and caches
+
+TEST(References, TargetsResolveInTheOwnSectionThenInTheOthersAndAreCached)
+{
+    tcRefTree t(3);
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b = t.Entry(0, L"b");
+    tcEntry* c = t.Entry(2, L"c");
+    tcReferences* r = t.Refs(a);
+    r->AddRefEntry(b->GetID(), 0);
+    r->AddRefEntry(c->GetID(), 0);
+    r->AddRefEntry(999u, 0);
+    EXPECT_EQ(r->GetRefEntry(0), b);
+    EXPECT_EQ(r->GetRefEntry(1), c);
+    EXPECT_EQ(r->m_aRefs[1].pEntryRef, c);
+    EXPECT_EQ(r->GetRefEntry(2), nullptr);
+    r->ClearCachedReferences();
+    EXPECT_EQ(r->m_aRefs[1].pEntryRef, nullptr);
+    EXPECT_EQ(r->GetRefEntry(1), c);
+
+    // Outside any section only the cache answers.
+    tcReferences loose;
+    loose.AddRefEntry(b->GetID(), 0);
+    EXPECT_EQ(loose.GetRefEntry(0), nullptr);
+    loose.SetResolvedRefEntry(0, b);
+    EXPECT_EQ(loose.GetRefEntry(0), b);
+}
+
+TEST(References, SenseTargetsResolveInsideTheEntryAndKeepTheirCache)
+{
+    tcRefTree t;
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b = t.Entry(0, L"b");
+    tcNode* s1 = t.Sense(b);
+    tcNode* s2 = t.Sense(b);
+    tcReferences* r = t.Refs(a);
+    r->AddRefSense(b->GetID(), s1->GetID(), 0);
+    r->AddRefSense(b->GetID(), 4242, 0);
+    EXPECT_EQ(r->GetRefSense(b->GetID(), 0), s1);
+    EXPECT_EQ(r->GetRefSense(b->GetID(), 1), nullptr);
+    EXPECT_EQ(r->m_aRefs[0].apSenses[1], nullptr);
+
+    r->SetRefSenseID(b->GetID(), 0, s2->GetID());
+    EXPECT_EQ(r->GetRefSense(b->GetID(), 0), s1); // the old cached node
+    r->ClearCachedRefSenses(b->GetID());
+    EXPECT_EQ(r->m_aRefs[0].pEntryRef, b);
+    EXPECT_EQ(r->GetRefSense(b->GetID(), 0), s2);
+}
+
+TEST(References, DeletingATargetMakesCachedPointersStale)
+{
+    tcRefTree t;
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b = t.Entry(1, L"b");
+    tcNode* s = t.Sense(b);
+    tcReferences* r = t.Refs(a);
+    const unsigned idB = b->GetID();
+    r->AddRefSense(idB, s->GetID(), 0);
+    ASSERT_EQ(r->GetRefEntry(0), b);
+    ASSERT_EQ(r->GetRefSense(idB, 0), s);
+
+    delete b; // leaves its section, then is freed
+    EXPECT_EQ(r->GetRefEntry(0), nullptr);
+    EXPECT_EQ(r->GetRefSense(idB, 0), nullptr);
+    wxString sText;
+    r->AppendRefEntryString(sText, idB);
+    EXPECT_EQ(sText, L"(* INVALID CROSS-REFERENCE *)");
+
+    // A deleted sense alone is forgotten as well.
+    tcEntry* c = t.Entry(0, L"c");
+    tcNode* cs = t.Sense(c);
+    r->AddRefSense(c->GetID(), cs->GetID(), 0);
+    ASSERT_EQ(r->GetRefSense(c->GetID(), 0), cs);
+    c->RemoveChild(cs);
+    delete cs;
+    EXPECT_EQ(r->GetRefSense(c->GetID(), 0), nullptr);
+    EXPECT_EQ(r->GetRefEntry(1), c);
+}
+
+TEST(References, PreDeleteMarksTheSectionCacheOrWarnsOutsideASection)
+{
+    tcRefTree t;
+    tcEntry* a = t.Entry(0, L"a");
+    tcReferences* r = t.Refs(a);
+    t.apSections[0]->m_bRebuildRefCache = false;
+    r->PreDeleteFromDoc();
+    EXPECT_TRUE(t.apSections[0]->m_bRebuildRefCache);
+
+    tcReferences loose;
+    testing::internal::CaptureStdout();
+    loose.PreDeleteFromDoc();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("PreDeleteFromDoc: Node not in document"),
+              std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Display texts
+
+TEST(References, EntryStringShowsHeadwordHomonymNumberOrErrors)
+{
+    tcRefTree t;
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b2 = t.Entry(0, L"bank", 2);
+    tcEntry* c = t.Entry(0, L"cat");
+    tcReferences* r = t.Refs(a);
+    r->AddRefEntry(b2->GetID(), 0);
+    r->AddRefEntry(c->GetID(), 0);
+    r->AddRefEntry(555u, 0);
+    struct
+    {
+        unsigned id;
+        const wchar_t* sExpected;
+    } const aCases[] = {
+        {b2->GetID(), L"bank 2"},
+        {c->GetID(), L"cat"},
+        {555, L"(* INVALID CROSS-REFERENCE *)"},
+        {777, L"(ERROR: UNKNOWN REFENTRY ID: 777)"},
+    };
+    for (const auto& k : aCases)
+    {
+        wxString s = L">";
+        r->AppendRefEntryString(s, k.id);
+        EXPECT_EQ(s, wxString(L">") + k.sExpected);
+    }
+}
+
+namespace
+{
+// An entry "t" with three senses, the first with three sub-senses, and a
+// referring entry.
+struct tsSenseTree
+{
+    tcRefTree t;
+    tcEntry* pFrom = t.Entry(0, L"from");
+    tcEntry* pTo = t.Entry(0, L"to");
+    tcNode* s[3] = {t.Sense(pTo), t.Sense(pTo), t.Sense(pTo)};
+    tcNode* sub[3] = {t.Sense(s[0]), t.Sense(s[0]), t.Sense(s[0])};
+    tcReferences* r = t.Refs(pFrom);
+    unsigned id = pTo->GetID();
+};
+}
+
+TEST(References, SenseStringExamples)
+{
+    struct
+    {
+        std::vector<int> aTop; // indexes of referenced top senses
+        std::vector<int> aSub; // indexes of referenced sub-senses of sense 1
+        bool bShowAll;
+        const wchar_t* sSuffix;
+        const wchar_t* sExpected;
+    } const aCases[] = {
+        {{0, 2}, {}, true, nullptr, L" 1,3"},
+        {{0, 1, 2}, {}, true, nullptr, L" 1-3"},
+        {{0, 1, 2}, {}, false, nullptr, L""},
+        {{}, {1}, true, nullptr, L" 12"},
+        {{0, 2}, {}, true, L":", L" :1,3"},
+        {{1}, {0, 1}, true, nullptr, L" 2,11-2"},
+        {{}, {}, true, nullptr, L""},
+    };
+    for (const auto& k : aCases)
+    {
+        tsSenseTree x;
+        for (int i : k.aTop)
+            x.r->AddRefSense(x.id, x.s[i]->GetID(), 0);
+        for (int i : k.aSub)
+            x.r->AddRefSense(x.id, x.sub[i]->GetID(), 0);
+        if (k.aTop.empty() && k.aSub.empty())
+            x.r->AddRefEntry(x.id, 0);
+        g_bShowSenseNumbersIfAllSensesReferenced = k.bShowAll;
+        EXPECT_EQ(SenseString(x.r, x.id, k.sSuffix), k.sExpected) << k.sExpected;
+    }
+    g_bShowSenseNumbersIfAllSensesReferenced = true;
+}
+
+TEST(References, SenseStringOfANumberedHomonymHasNoLeadingBlank)
+{
+    tsSenseTree x;
+    x.pTo->SetHomNum(2);
+    x.r->AddRefSense(x.id, x.s[1]->GetID(), 0);
+    EXPECT_EQ(SenseString(x.r, x.id), L"2");
+    EXPECT_EQ(SenseString(x.r, 4711), L"");
+    EXPECT_EQ(SenseString(nullptr, x.id), L"");
+}
+
+TEST(References, SubentrySensesFormTheirOwnGroupWithTheSubentryLemmaInFront)
+{
+    tsSenseTree x;
+    tcSubentry* pSub = x.t.Subentry(x.pTo, L"to go");
+    tcNode* q1 = x.t.Sense(pSub);
+    x.t.Sense(pSub);
+    x.r->AddRefSense(x.id, x.s[0]->GetID(), 0);
+    x.r->AddRefSense(x.id, q1->GetID(), 0);
+    // The entry's group "1" comes first; the subentry's group "1" is then
+    // put after " to go " and the suffix, and the whole gets the entry's
+    // blank and suffix in front.
+    EXPECT_EQ(SenseString(x.r, x.id, L":"), L" : to go :11");
+}
+
+// ---------------------------------------------------------------------------
+// Section cache
+
+TEST(RefCache, RebuildsOnlyWhenAskedAndClearsTargetsOnFullRebuild)
+{
+    tcRefTree t;
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b = t.Entry(0, L"b");
+    tcReferences* r1 = t.Refs(a);
+    r1->AddRefEntry(b->GetID(), 0);
+    tcLanguage* s = t.apSections[0];
+    tRebuildRefCache(s);
+    EXPECT_EQ(s->m_apRefCache, std::vector<tcReferences*>{r1});
+    EXPECT_FALSE(s->m_bRebuildRefCache);
+
+    tcReferences* r2 = t.Refs(b);
+    tRebuildRefCache(s); // both flags clear: unchanged
+    EXPECT_EQ(s->m_apRefCache.size(), 1u);
+
+    ASSERT_EQ(r1->GetRefEntry(0), b);
+    s->m_bRecollectRefCache = true;
+    tRebuildRefCache(s);
+    EXPECT_EQ(s->m_apRefCache, (std::vector<tcReferences*>{r1, r2}));
+    EXPECT_EQ(r1->m_aRefs[0].pEntryRef, b); // recollecting keeps targets
+    EXPECT_FALSE(s->m_bRecollectRefCache);
+
+    tRebuildRefCache(s, true);
+    EXPECT_EQ(r1->m_aRefs[0].pEntryRef, nullptr);
+    EXPECT_EQ(s->m_apRefCache.size(), 2u);
+
+    tRebuildRefCache(nullptr, true);
+    tcElementNode notASection;
+    tRebuildRefCache(static_cast<tcLanguage*>(static_cast<tcNode*>(&notASection)), true);
+}
+
+// ---------------------------------------------------------------------------
+// Referrer look-ups
+
+TEST(RefLookUps, LemmaReferrersOfTheOwnSectionOncePerRecord)
+{
+    tcRefTree t;
+    tcEntry* e = t.Entry(0, L"e");
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* other = t.Entry(1, L"x");
+    tcReferences* r = t.Refs(a);
+    r->AddRefEntry(e->GetID(), 0);
+    r->AddRefEntry(e->GetID(), 1);
+    tcReferences* rOther = t.Refs(other);
+    rOther->AddRefEntry(e->GetID(), 0);
+
+    std::vector<tcReferences*> out{rOther};
+    LemmaFindReferrers(e, out);
+    EXPECT_EQ(out, (std::vector<tcReferences*>{rOther, r, r}));
+
+    std::vector<tcReferences*> none;
+    LemmaFindReferrers(nullptr, none);
+    tcEntry loose;
+    LemmaFindReferrers(&loose, none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(RefLookUps, ListedDictionaryNameSearchesEverySectionExactNameOnly)
+{
+    tcRefTree t;
+    t.pRoot->SetAttributeSByID(1, L"Bilingual");
+    tcEntry* e = t.Entry(0, L"e");
+    tcEntry* x = t.Entry(1, L"x");
+    tcEntry* y = t.Entry(0, L"y");
+    tcReferences* rX = t.Refs(x);
+    rX->AddRefEntry(e->GetID(), 0);
+    tcReferences* rY = t.Refs(y);
+    rY->AddRefEntry(e->GetID(), 0);
+
+    const auto saved = g_asRefsToAllSectionsNames;
+    g_asRefsToAllSectionsNames = {L"bilingual"};
+    std::vector<tcReferences*> out;
+    LemmaFindReferrers(e, out);
+    EXPECT_EQ(out, std::vector<tcReferences*>{rY});
+
+    g_asRefsToAllSectionsNames = {L"Other", L"Bilingual"};
+    out.clear();
+    LemmaFindReferrers(e, out);
+    EXPECT_EQ(out, (std::vector<tcReferences*>{rY, rX})); // sections in root order
+    g_asRefsToAllSectionsNames = saved;
+}
+
+TEST(RefLookUps, LemmaReferrersSeeNewReferencesOnlyAfterTheCacheIsMarked)
+{
+    tcRefTree t;
+    tcEntry* e = t.Entry(0, L"e");
+    tcEntry* a = t.Entry(0, L"a");
+    std::vector<tcReferences*> out;
+    LemmaFindReferrers(e, out);
+    EXPECT_TRUE(out.empty());
+    tcReferences* r = t.Refs(a);
+    r->AddRefEntry(e->GetID(), 0);
+    t.apSections[0]->m_bRebuildRefCache = true;
+    LemmaFindReferrers(e, out);
+    EXPECT_EQ(out, std::vector<tcReferences*>{r});
+}
+
+TEST(RefLookUps, SenseReferrersOfTheOwnSectionOncePerMatch)
+{
+    tcRefTree t;
+    tcEntry* e = t.Entry(0, L"e");
+    tcNode* s = t.Sense(e);
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* x = t.Entry(1, L"x");
+    tcReferences* r = t.Refs(a);
+    r->AddRefSense(e->GetID(), s->GetID(), 0);
+    r->AddRefSense(e->GetID(), s->GetID(), 0);
+    tcReferences* rX = t.Refs(x);
+    rX->AddRefSense(e->GetID(), s->GetID(), 0);
+    std::vector<tcReferences*> out;
+    SenseFindReferrers(s, out);
+    EXPECT_EQ(out, (std::vector<tcReferences*>{r, r}));
+}
+
+TEST(RefLookUps, ReferredEntriesFollowChainsAndCyclesOnce)
+{
+    tcRefTree t;
+    tcEntry* A = t.Entry(0, L"A");
+    tcEntry* B = t.Entry(0, L"B");
+    tcEntry* C = t.Entry(0, L"C");
+    tcEntry* D = t.Entry(1, L"D");
+    tcEntry* S = t.Entry(0, L"S");
+    t.Refs(A)->AddRefEntry(B->GetID(), 0);
+    tcReferences* rB = t.Refs(B);
+    rB->AddRefEntry(A->GetID(), 0);
+    rB->AddRefEntry(C->GetID(), 0);
+    rB->AddRefEntry(9999u, 0); // unresolvable: contributes nothing
+    t.Refs(t.Sense(C))->AddRefEntry(D->GetID(), 0);
+    t.Refs(S)->AddRefEntry(S->GetID(), 0);
+
+    std::vector<tcEntry*> out;
+    tEntryFindReferred(A, out);
+    EXPECT_EQ(out, (std::vector<tcEntry*>{B, A, C, D}));
+
+    out.clear();
+    tEntryFindReferred(S, out);
+    EXPECT_EQ(out, std::vector<tcEntry*>{S});
+
+    out = {B};
+    tEntryFindReferred(A, out);
+    EXPECT_EQ(out, std::vector<tcEntry*>{B});
+
+    out.clear();
+    tGetReferencedLemmas(rB, out);
+    EXPECT_EQ(out, (std::vector<tcEntry*>{A, B, C, D}));
+}
+
+TEST(RefLookUps, ReferredEntriesOfAVeryLongChainNeedNoDeepStack)
+{
+    tcRefTree t(1);
+    const int n = 200000;
+    std::vector<tcEntry*> a;
+    a.reserve(n);
+    for (int i = 0; i < n; ++i)
+        a.push_back(t.Entry(0, L"e"));
+    for (int i = 0; i + 1 < n; ++i)
+    {
+        tcReferences* r = t.Refs(a[i]);
+        r->AddRefEntry(a[i + 1]->GetID(), 0);
+        r->SetResolvedRefEntry(0, a[i + 1]);
+    }
+    std::vector<tcEntry*> out;
+    tEntryFindReferred(a[0], out);
+    ASSERT_EQ(out.size(), static_cast<size_t>(n - 1));
+    EXPECT_EQ(out.front(), a[1]);
+    EXPECT_EQ(out.back(), a[n - 1]);
+}
+
+TEST(RefLookUps, DocumentPropertyWidensTheSearchToEverySection)
+{
+    tcDocument doc;
+    doc.CreateDoc(L"Dictionary");
+    tcRefTree t(3);
+    t.pRoot->SetDoc(&doc);
+    tcEntry* e = t.Entry(1, L"e");
+    tcEntry* x = t.Entry(2, L"x");
+    tcEntry* y = t.Entry(0, L"y");
+    tcReferences* rX = t.Refs(x);
+    rX->AddRefEntry(e->GetID(), 0);
+    tcReferences* rY = t.Refs(y);
+    rY->AddRefEntry(e->GetID(), 0);
+
+    std::vector<tcReferences*> out;
+    LemmaFindReferrers(e, out);
+    EXPECT_TRUE(out.empty()); // a bilingual dictionary without the property
+
+    doc.GetProperties()->SetProperty(tTYPE_BOOL, L"References", L"AllowRefsToAllSections", L"1");
+    LemmaFindReferrers(e, out);
+    EXPECT_EQ(out, (std::vector<tcReferences*>{rY, rX})); // sections in root order
+
+    // Resolution scans the other sections whatever the property says.
+    EXPECT_EQ(rX->GetRefEntry(0), e);
+    t.pRoot->SetDoc(nullptr);
+}
