@@ -128,7 +128,11 @@ public:
     // The schema-change handler of the descriptors.
     static void OnEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2);
 
-    // The cross-reference cache (rebuilt elsewhere) and its lock.
+    // Rebuilds the cross-reference cache under the section's write lock;
+    // without bForce only when it is marked for a rebuild.
+    void RebuildRefCache(bool bForce = false);
+
+    // The cross-reference cache and its lock.
     std::vector<tcReferences*> m_apRefCache;
     tcReadersWriter* m_pReadersWriter = nullptr;
     bool m_bRebuildRefCache = true;

@@ -191,6 +191,14 @@ tcEvent Evt_StyleSetRenamed(L"Evt_StyleSetRenamed", true);
 tcEvent Evt_StyleSetDeleted(L"Evt_StyleSetDeleted", true);
 tcEvent Evt_StyleSetAdded(L"Evt_StyleSetAdded", true);
 tcEvent Evt_MasksChanged(L"Evt_MasksChanged", true);
+namespace
+{
+// Style sets are released and announced through the document's hooks.
+struct tcStyleHooksFiller
+{
+    tcStyleHooksFiller() { tInstallStyleHooks(); }
+} g_StyleHooksFiller;
+}
 
 // The dictionary names whose referrer look-ups search every section.
 std::vector<std::wstring> g_asRefsToAllSectionsNames;

@@ -2,6 +2,8 @@
 // ordered insertion, moves and index look-ups, entries.
 #include "model/vkNode.h"
 
+#include "model/vkReference.h"
+
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -35,6 +37,7 @@ tcNode::tcNode() = default;
 
 tcNode::~tcNode()
 {
+    tNoteNodeDeleted();
     for (tcNode* pChild : m_apChildren)
     {
         if (!pChild)
@@ -411,6 +414,7 @@ void tcNode::RemoveChild(tcNode* pChild)
     const int nIndex = FindIndex(pChild);
     if (nIndex < 0)
         return;
+    tNoteNodeDeleted();
     Evt_NodeRemoved.Trigger(this, pChild);
     // A handler may have changed the list; look again.
     const int nNow = FindIndex(pChild);
@@ -440,6 +444,7 @@ void tcNode::ReplaceChild(tcNode* pOld, tcNode* pNew)
         return;
     if (!CanAttach(pNew, "ReplaceChild"))
         return;
+    tNoteNodeDeleted();
     Evt_NodeRemoved.Trigger(this, pOld);
     const int nNow = FindIndex(pOld);
     pOld->m_pParent = nullptr;

@@ -206,3 +206,5 @@ void tEntryFindReferred(tcEntry* pEntry, std::vector<tcEntry*>& aOut)
         return;
     tcReferredWalk(aOut).FromEntry(pEntry);
 }
+
+void tcLanguage::RebuildRefCache(bool bForce) { tRebuildRefCache(this, bForce); }

@@ -17,29 +17,10 @@ bool g_bShowSenseNumbersIfAllSensesReferenced = true;
 
 namespace
 {
-// Bumped whenever a node leaves a tree; resolved targets stored under an
-// older value are forgotten before use.
+// Bumped by the node tree whenever a node leaves a tree or is deleted, also
+// while node events are suppressed; resolved targets stored under an older
+// value are forgotten before use.
 std::atomic<unsigned long long> g_uNodeDeletionGeneration{1};
-
-void OnNodeLeavesTree(tcEvent*, void*, void*, void*)
-{
-    tNoteNodeDeleted();
-}
-
-// The handlers' own context, so that nobody else's removal takes them.
-char g_cDeletionHookContext = 0;
-
-// The node events exist once the library has loaded, before any node is
-// made, so the first cross-reference node hooks them.
-void HookNodeDeletionEvents()
-{
-    static const bool bHooked = [] {
-        Evt_NodeRemoved.AddHandler(&g_cDeletionHookContext, OnNodeLeavesTree);
-        Evt_NodeDeleteFromDoc.AddHandler(&g_cDeletionHookContext, OnNodeLeavesTree);
-        return true;
-    }();
-    (void)bHooked;
-}
 
 tcLanguage* SectionOf(tcNode* pNode)
 {
@@ -62,7 +43,6 @@ unsigned long long tGetNodeDeletionGeneration()
 
 tcReferences::tcReferences() : m_uCacheGeneration(tGetNodeDeletionGeneration())
 {
-    HookNodeDeletionEvents();
 }
 
 tcReferences::~tcReferences() = default;

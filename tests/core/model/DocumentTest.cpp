@@ -271,17 +271,21 @@ TEST(DocumentTest, DeletingStyleSetsMovesTheCurrentIndex)
         EXPECT_EQ(2, doc.GetNumOrders());
         EXPECT_EQ(nullptr, doc.GetCurrentOrder());
     }
-    tcDocument doc;
-    doc.AddStyleSet(A);
-    doc.DeleteStyleSet(0);
-    EXPECT_EQ(-1, doc.GetCurrentStyleSet());
-    EXPECT_EQ(nullptr, doc.GetCurrentStyles());
+    {
+        // Its own scope: the fake style sets must go before the real hooks
+        // come back.
+        tcDocument doc;
+        doc.AddStyleSet(A);
+        doc.DeleteStyleSet(0);
+        EXPECT_EQ(-1, doc.GetCurrentStyleSet());
+        EXPECT_EQ(nullptr, doc.GetCurrentStyles());
 
-    doc.AddStyleSet(A);
-    doc.AddStyleSet(B);
-    doc.SwopStyleSets(0, 1);
-    EXPECT_EQ(1, doc.GetStyleSetIndex(A));
-    EXPECT_EQ(0, doc.GetCurrentStyleSet());
+        doc.AddStyleSet(A);
+        doc.AddStyleSet(B);
+        doc.SwopStyleSets(0, 1);
+        EXPECT_EQ(1, doc.GetStyleSetIndex(A));
+        EXPECT_EQ(0, doc.GetCurrentStyleSet());
+    }
     tSetDocumentStyleHooks(old);
 }
 

@@ -11,6 +11,8 @@
 #include "model/vkRefCache.h"
 #include "model/vkReference.h"
 
+#include "model/vkEvent.h"
+
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
@@ -336,6 +338,21 @@ TEST(References, DeletingATargetMakesCachedPointersStale)
     delete cs;
     EXPECT_EQ(r->GetRefSense(c->GetID(), 0), nullptr);
     EXPECT_EQ(r->GetRefEntry(1), c);
+}
+
+TEST(References, TargetsDeletedWhileNodeEventsAreSuppressedAreForgottenToo)
+{
+    tcRefTree t;
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b = t.Entry(1, L"b");
+    tcReferences* r = t.Refs(a);
+    r->AddRefSense(b->GetID(), 0, 0);
+    ASSERT_EQ(r->GetRefEntry(0), b);
+    // Loading suppresses the node events; deletions must still count.
+    tDocLoadEventsSuppress();
+    delete b;
+    tDocLoadEventsAllow();
+    EXPECT_EQ(r->GetRefEntry(0), nullptr);
 }
 
 TEST(References, PreDeleteMarksTheSectionCacheOrWarnsOutsideASection)
