@@ -8,6 +8,8 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkThreads.h"
+#include "io/vkCheckout.h"
+#include "io/vkIORegistry.h"
 #include "languages/vkLocalisation.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkAppContext.h"
@@ -41,13 +43,18 @@ void tLibInit()
         g_pSortRegistry = new tcSortRegistry;
         tRegisterBuiltinSortPlugins(g_pSortRegistry);
     }
-    // The IO registry is created here once its class exists.
+    // The IO registry, empty until the program registers its kinds.
+    if (!g_pIORegistry)
+        g_pIORegistry = new tcIORegistry;
     Lua_Init();
 }
 
 void tLibDone()
 {
     Lua_Done();
+    // Kinds the program did not unregister are freed with the registry.
+    delete g_pIORegistry;
+    g_pIORegistry = nullptr;
     // 3. Every sort plug-in still registered goes, last registered first.
     if (g_pSortRegistry)
     {
@@ -87,6 +94,8 @@ tcEvent Evt_DocumentLoaded(L"Evt_DocumentLoaded", true);
 tcEvent Evt_DirtyStateChanged(L"Evt_DirtyStateChanged", true);
 tcEvent Evt_FilterChanged(L"Evt_FilterChanged", true);
 tcVantorAppContext g_App;
+// The check-out controller of every document.
+tcCheckoutControllerMap g_CheckoutControllers;
 
 // What the schema checks, the XML escapers and the nodes ask of documents.
 namespace

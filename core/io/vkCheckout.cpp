@@ -1,0 +1,136 @@
+#include "io/vkCheckout.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkIORegistry.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkLibInit.h"
+#include "model/vkNode.h"
+#include "model/vkUser.h"
+
+#include <wx/defs.h>
+
+namespace
+{
+const wchar_t sFailedStatus[] = L"Failed to get checkout status";
+const wchar_t sAskCheckout[] =
+    L"Would you like to check this entry out now? (This temporarily locks the entry for exclusive editing by "
+    L"you until you save your changes, after which others may edit the entry further again)";
+const wchar_t sCheckedOutToOther[] = L"Sorry, that entry is checked out to another user.";
+const wchar_t sNoLongerExists[] =
+    L"Sorry, it seems the entry no longer exists. This usually means it has been deleted by another user.";
+
+void ShowError(const std::wstring& sText)
+{
+    tPromptMessageBox(sText, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR | wxCENTRE, wxOK);
+}
+
+// Check-outs are kept per entry of a section, so a node anywhere inside an
+// entry (a sense, a subentry, a text node) stands for its outermost entry.
+tcEntry* OwningEntry(tcNode* pNode)
+{
+    tcEntry* pEntry = nullptr;
+    for (tcNode* p = pNode; p; p = p->GetParent())
+        if (p->IsKindOfClass(NODE_ENTRY))
+            pEntry = static_cast<tcEntry*>(p);
+    return pEntry;
+}
+}
+
+tcCheckoutControllerIO::tcCheckoutControllerIO(tcDocument* pDoc, tcIO* pIO)
+    : m_pDoc(pDoc), m_pIO(pIO), m_pEvtEntryWillChange(new tcEvent(L"EntryWillChange", true)),
+      m_pEvtEntryCheckedOut(new tcEvent(L"EntryCheckedOut", true))
+{
+}
+
+tcCheckoutControllerIO::~tcCheckoutControllerIO()
+{
+    delete m_pEvtEntryWillChange;
+    delete m_pEvtEntryCheckedOut;
+}
+
+bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, bool bQuiet, wxWindow* pParent, void* pContext)
+{
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    return RequestModify(pNode, eChanged, bQuiet, pParent, pContext);
+}
+
+bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChanged, bool bQuiet, wxWindow*,
+                                           void* pContext)
+{
+    eChanged = CHANGEDSTATUS_NONE;
+    if (!pNode)
+        return false;
+    if (!m_pIO)
+        return true;
+    tcEntry* pEntry = OwningEntry(pNode);
+    if (!pEntry || pEntry->IsNew())
+        return true;
+
+    tcDebugInfo di("RequestModify");
+    if (m_pDoc != m_pIO->GetDoc())
+        tAssert("vkCheckoutController", __LINE__, "m_pDoc==m_pIO->GetDoc()");
+
+    int nFlags = g_pIORegistry ? g_pIORegistry->GetIOFlags(m_pIO->GetDatasourceType()) : 0;
+    if (!(nFlags & IOFLAG_NETWORK))
+    {
+        if (pEntry->IsClass(NODE_ENTRY) && !pEntry->HasChanged())
+            m_pEvtEntryWillChange->Trigger(pContext, pEntry);
+        return true;
+    }
+
+    bool bNoAsk = (m_pDoc && m_pDoc->LockedForWriting()) || bQuiet || m_bAutoCheckout;
+    bool bSilent = bNoAsk || tApp()->GetNoUserInteraction();
+    tcCheckout status;
+    status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+    status.m_nUserID = 0;
+    m_pIO->GetCheckoutStatus(pEntry, status, bNoAsk);
+
+    switch (status.m_nStatus)
+    {
+    case CHECKOUT_UNKNOWN:
+        if (!bSilent)
+            ShowError(sFailedStatus);
+        return false;
+    case CHECKOUT_CHECKEDOUTSELF:
+        return true;
+    case CHECKOUT_NOTCHECKEDOUT:
+    case CHECKOUT_CHECKEDOUT:
+        if (!bSilent && tPromptMessageBox(sAskCheckout, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
+                                          wxYES_NO | wxICON_QUESTION | wxCENTRE, wxNO) != wxYES)
+            return false;
+        break;
+    default:
+        if (!bSilent)
+            ShowError(sCheckedOutToOther);
+        return false;
+    }
+
+    if (m_pIO->RequestCheckout(pEntry, status, eChanged))
+    {
+        // The store replaced the entry: the caller's change would land on
+        // data it has not seen.
+        if (eChanged == CHANGEDSTATUS_RELOADED)
+            return false;
+        m_pEvtEntryCheckedOut->Trigger(pContext, pEntry);
+        m_pEvtEntryWillChange->Trigger(pContext, pEntry);
+        return true;
+    }
+    if (bSilent)
+        return false;
+    if (eChanged == CHANGEDSTATUS_DELETED)
+    {
+        ShowError(sNoLongerExists);
+        return false;
+    }
+    std::wstring sText = sCheckedOutToOther;
+    tcUserManager* pUsers = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
+    if (tcUser* pHolder = pUsers ? pUsers->FindUserByID(status.m_nUserID) : nullptr)
+        sText += L" (" + pHolder->m_sName + L")";
+    ShowError(sText);
+    return false;
+}
