@@ -1,5 +1,7 @@
 #include "io/vkExportOptions.h"
 
+#include "model/vkReference.h"
+
 #include "model/vkNode.h"
 
 bool SExportOptions::bShowMaskedEntries = false;
@@ -33,4 +35,15 @@ void tcExclusionHelper::ExcludeSectionEntries(tcNode* pSection, const SExportOpt
         else if (fPasses && options.bUseFilter && !fPasses(pEntry))
             ExcludeEntry(pEntry);
     }
+}
+
+void tcExclusionHelper::CalculateIncludedRefs(tcReferences* pRefs, std::vector<int>& aOut) const
+{
+    if (!pRefs)
+        return;
+    std::vector<tcEntry*> aTargets;
+    const int nRefs = static_cast<int>(pRefs->GetNumRefEntries());
+    for (int i = 0; i < nRefs; ++i)
+        aTargets.push_back(pRefs->GetRefEntry(i));
+    CalculateIncludedRefs(aTargets, aOut);
 }

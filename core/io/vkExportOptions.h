@@ -13,6 +13,7 @@
 class tcAttribute;
 class tcElement;
 class tcEntry;
+class tcReferences;
 class tcNode;
 
 // SExportOptions is a plain copyable record; the field names are also those
@@ -77,6 +78,8 @@ public:
     // reference in order (null for an unresolved one, which is kept). aOut
     // is not cleared first.
     void CalculateIncludedRefs(const std::vector<tcEntry*>& aTargets, std::vector<int>& aOut) const;
+    // The same for the records of a references node, resolved in order.
+    void CalculateIncludedRefs(tcReferences* pRefs, std::vector<int>& aOut) const;
 
     // Fills the set for one language section: an incomplete entry goes when
     // incomplete entries are not wanted; otherwise, with bUseFilter and a

@@ -7,7 +7,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
-#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <clocale>
@@ -55,16 +55,15 @@ int main(int argc, char** argv)
     if (sDisplay && *sDisplay)
     {
         // Under a parallel test run the display may refuse a connection for
-        // a moment; wait for it before the toolkit tries once and gives up.
-        for (int i = 0; i < 50; ++i)
-        {
-            if (Display* pDisplay = XOpenDisplay(nullptr))
-            {
-                XCloseDisplay(pDisplay);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        // a moment (its listen queue is full). The toolkit tries once and
+        // gives up, so open the display here until it answers; the
+        // toolkit's own initialisation then finds it open.
+        // The toolkit's GUI library is already loaded; its entry point is
+        // looked up so that the tests need no headers of it.
+        using tfInitCheck = int (*)(int*, char***);
+        if (auto fInitCheck = reinterpret_cast<tfInitCheck>(dlsym(RTLD_DEFAULT, "gtk_init_check")))
+            for (int i = 0; i < 100 && !fInitCheck(nullptr, nullptr); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         wxApp::SetInstance(new tcTestApp);
         int nArgc = 1;
         char* apArgv[] = {argv[0], nullptr};

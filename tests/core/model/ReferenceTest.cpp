@@ -2,6 +2,7 @@
 // their invalidation, display texts, the section cache and the referrer
 // look-ups.
 #include "foundation/vkAssert.h"
+#include "io/vkExportOptions.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -672,4 +673,20 @@ TEST(RefLookUps, DocumentPropertyWidensTheSearchToEverySection)
     // Resolution scans the other sections whatever the property says.
     EXPECT_EQ(rX->GetRefEntry(0), e);
     t.pRoot->SetDoc(nullptr);
+}
+
+TEST(References, ExportLeavesOutReferencesToExcludedEntries)
+{
+    tcRefTree t;
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b = t.Entry(0, L"b");
+    tcEntry* c = t.Entry(1, L"c");
+    tcReferences* r = t.Refs(a);
+    r->AddRefSense(b->GetID(), 0, 0);
+    r->AddRefSense(c->GetID(), 0, 0);
+    tcExclusionHelper ex;
+    ex.ExcludeEntry(b);
+    std::vector<int> aIncluded;
+    ex.CalculateIncludedRefs(r, aIncluded);
+    EXPECT_EQ(aIncluded, std::vector<int>({1}));
 }
