@@ -1,5 +1,7 @@
 #include "foundation/vkEncryption.h"
 
+#include "foundation/vkHelpers.h"
+
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkThreads.h"
@@ -109,14 +111,7 @@ std::u16string tToUTF16(const wxString& s)
 
 int tHexDigit(wxUniChar c)
 {
-    wxUint32 u = c.GetValue();
-    if (u >= '0' && u <= '9')
-        return static_cast<int>(u - '0');
-    if (u >= 'A' && u <= 'F')
-        return static_cast<int>(u - 'A' + 10);
-    if (u >= 'a' && u <= 'f')
-        return static_cast<int>(u - 'a' + 10);
-    return 0;
+    return std::max(tHexDigitValue(static_cast<wchar_t>(c.GetValue())), 0);
 }
 
 struct tsTextKeySetting

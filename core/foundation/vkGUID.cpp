@@ -1,5 +1,9 @@
 #include "foundation/vkGUID.h"
 
+#include "foundation/vkHelpers.h"
+
+#include <algorithm>
+
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 
@@ -11,17 +15,10 @@ namespace
 {
 const int nSize = 16;
 
-// Hexadecimal digit value; lower-case digits read as upper-case ones, any
-// other character as 0.
+// Hexadecimal digit value; any other character reads as 0.
 int tHexValue(wchar_t c)
 {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    return 0;
+    return std::max(tHexDigitValue(c), 0);
 }
 
 bool tIsHex(wchar_t c)

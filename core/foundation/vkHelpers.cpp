@@ -474,3 +474,14 @@ void tAdaptWideFormat(const wchar_t* sFormat, std::wstring& sOut)
     }
 }
 
+
+int tHexDigitValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    return -1;
+}

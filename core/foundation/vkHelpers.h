@@ -68,6 +68,10 @@ std::wstring tSubstr(const std::wstring& s, unsigned int uStart, unsigned int uC
 // Rewrites a wide format for the C library: "%s" (any flags, width or
 // precision, no length modifier) becomes "%ls", "%S" becomes "%s", and "%%"
 // stays a literal percent sign. The result is appended to sOut.
+// The value of a hexadecimal digit (either case), or -1 for any other
+// character.
+int tHexDigitValue(wchar_t c);
+
 void tAdaptWideFormat(const wchar_t* sFormat, std::wstring& sOut);
 std::wstring tStrFormat(const wchar_t* sFormat, ...);
 void tStrPrintf(std::wstring& sOut, const wchar_t* sFormat, ...);

@@ -38,16 +38,6 @@ constexpr tsRomanStep kRomanSteps[] = {{1000, L"m"}, {900, L"cm"}, {500, L"d"}, 
                                        {90, L"xc"},  {50, L"l"},   {40, L"xl"}, {10, L"x"}, {9, L"ix"},
                                        {5, L"v"},    {4, L"iv"},   {1, L"i"}};
 
-int tHexValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
 
 // The skip list, each entry skipped as a run once per step, in this order.
 constexpr wchar_t kLooseSkips[] = {L'-', L' ', L'?', L'!', L'&', L'\'', L'|', 0x00B7, L'(', L')', 0x0306, 0x0302};
@@ -201,8 +191,8 @@ void tURLUnescape(std::wstring& sText)
         wchar_t c = sText[i];
         if (c == L'%' && i + 2 < sText.size())
         {
-            int h = tHexValue(sText[i + 1]);
-            int l = tHexValue(sText[i + 2]);
+            int h = tHexDigitValue(sText[i + 1]);
+            int l = tHexDigitValue(sText[i + 2]);
             if (h >= 0 && l >= 0)
             {
                 v.push_back(h * 16 + l);

@@ -37,16 +37,6 @@ const size_t g_nSaltBytes = 16;
 const size_t g_nHashBytes = 32;
 const unsigned g_nPasswordCycles = 32;
 
-int tHexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    return -1;
-}
 
 std::wstring tToHex(const unsigned char* p, size_t n) { return tBinToHex(p, static_cast<int>(n), 0).ToStdWstring(); }
 
@@ -58,7 +48,7 @@ bool tFromHex(const std::wstring& s, std::vector<unsigned char>& out)
         return false;
     for (size_t i = 0; i < s.size(); i += 2)
     {
-        int h = tHexDigit(s[i]), l = tHexDigit(s[i + 1]);
+        int h = tHexDigitValue(s[i]), l = tHexDigitValue(s[i + 1]);
         if (h < 0 || l < 0)
             return false;
         out.push_back(static_cast<unsigned char>(h * 16 + l));
