@@ -21,6 +21,7 @@
 #include "model/vkRefCache.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
+#include "model/vkValueHelpers.h"
 #include "scripting/vkLua.h"
 
 #include <cstdlib>
@@ -198,6 +199,18 @@ struct tcStyleHooksFiller
 {
     tcStyleHooksFiller() { tInstallStyleHooks(); }
 } g_StyleHooksFiller;
+
+// The nodes' time stamps and automatic numbers come from the model helpers;
+// the other node hooks stay as their units set them.
+struct tcModelHelperHooksFiller
+{
+    tcModelHelperHooksFiller()
+    {
+        tsNodeHooks hooks = tGetNodeHooks();
+        hooks.pfnSetChangedTimestamp = &tSetChangedTimestamp;
+        tSetNodeHooks(hooks);
+    }
+} g_ModelHelperHooksFiller;
 }
 
 // The dictionary names whose referrer look-ups search every section.
