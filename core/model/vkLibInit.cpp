@@ -11,6 +11,7 @@
 #include "languages/vkLocalisation.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkAppContext.h"
+#include "model/vkAutoNumber.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkHandleMap.h"
@@ -208,6 +209,7 @@ struct tcModelHelperHooksFiller
     {
         tsNodeHooks hooks = tGetNodeHooks();
         hooks.pfnSetChangedTimestamp = &tSetChangedTimestamp;
+        hooks.pfnCalculateAutoNumbering = &CalculateAutoNumbering;
         tSetNodeHooks(hooks);
     }
 } g_ModelHelperHooksFiller;
