@@ -13,6 +13,7 @@
 #include "languages/vkLocalisation.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkAppContext.h"
+#include "model/vkAutoNumber.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkHandleMap.h"
@@ -23,6 +24,7 @@
 #include "model/vkRefCache.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
+#include "model/vkValueHelpers.h"
 #include "scripting/vkLua.h"
 
 #include <cstdlib>
@@ -207,6 +209,19 @@ struct tcStyleHooksFiller
 {
     tcStyleHooksFiller() { tInstallStyleHooks(); }
 } g_StyleHooksFiller;
+
+// The nodes' time stamps and automatic numbers come from the model helpers;
+// the other node hooks stay as their units set them.
+struct tcModelHelperHooksFiller
+{
+    tcModelHelperHooksFiller()
+    {
+        tsNodeHooks hooks = tGetNodeHooks();
+        hooks.pfnSetChangedTimestamp = &tSetChangedTimestamp;
+        hooks.pfnCalculateAutoNumbering = &CalculateAutoNumbering;
+        tSetNodeHooks(hooks);
+    }
+} g_ModelHelperHooksFiller;
 }
 
 // The dictionary names whose referrer look-ups search every section.

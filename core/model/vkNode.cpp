@@ -9,6 +9,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "model/vkEvent.h"
+#include "model/vkValueHelpers.h"
 
 #include <wx/datetime.h>
 
@@ -669,13 +670,7 @@ void tcEntry::StampChangedTime()
         tGetNodeHooks().pfnSetChangedTimestamp(this, now);
         return;
     }
-    const std::wstring sTime = now.Format(L"%Y-%m-%d %H:%M:%S").ToStdWstring();
-    for (unsigned int u = 0; u < GetNumAttributes(); ++u)
-    {
-        tcAttribute* pAttr = GetAttrDesc(static_cast<int>(u));
-        if (pAttr && pAttr->GetDefaultType() == ATTRDEF_DATECHANGED)
-            SetAttributeS(pAttr, sTime.c_str());
-    }
+    tSetChangedTimestamp(this, now);
 }
 
 void tcEntry::SetNew(bool bNew, bool bStamp)

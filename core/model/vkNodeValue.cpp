@@ -12,6 +12,7 @@
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkEvent.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkUser.h"
 #include "scripting/vkLua.h"
 
@@ -202,10 +203,7 @@ int tRunScriptTopLevel(const wxString& sScript, wxString& sResult)
 
 tcEntry* tNearestEntry(tcNode* pNode)
 {
-    for (tcNode* p = pNode; p; p = p->GetParent())
-        if (p->GetClassType() == NODE_ENTRY && (!p->GetParent() || p->GetParent()->GetClassType() == NODE_SECTION))
-            return static_cast<tcEntry*>(p);
-    return nullptr;
+    return static_cast<tcEntry*>(tGetNodeEntry(pNode));
 }
 }
 

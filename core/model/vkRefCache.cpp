@@ -5,6 +5,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkReference.h"
 
 #include <unordered_set>
@@ -29,10 +30,7 @@ bool CollectOnly(tcNode* pNode, void* pContext)
 
 tcLanguage* SectionOf(tcNode* pNode)
 {
-    for (tcNode* p = pNode; p; p = p->GetParent())
-        if (p->IsKindOfClass(NODE_SECTION))
-            return static_cast<tcLanguage*>(p);
-    return nullptr;
+    return static_cast<tcLanguage*>(tGetNodeSection(pNode));
 }
 
 tcDocument* DocumentOf(tcNode* pNode)

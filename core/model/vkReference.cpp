@@ -6,6 +6,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkMasking.h"
 
 #include <wx/string.h>
@@ -24,10 +25,7 @@ std::atomic<unsigned long long> g_uNodeDeletionGeneration{1};
 
 tcLanguage* SectionOf(tcNode* pNode)
 {
-    for (tcNode* p = pNode; p; p = p->GetParent())
-        if (p->IsKindOfClass(NODE_SECTION))
-            return static_cast<tcLanguage*>(p);
-    return nullptr;
+    return static_cast<tcLanguage*>(tGetNodeSection(pNode));
 }
 }
 
