@@ -346,7 +346,8 @@ bool tSaveColours(tcDocument* pDoc, const wchar_t* sPath)
         std::wstring sLine = StyleKey(pStyle) + L"|" + pStyle->sColourF;
         if (!pStyle->sColourB.empty())
             sLine += L"," + pStyle->sColourB;
-        wxScopedCharBuffer utf8 = wxString(sLine).utf8_str();
+        const wxString sWx(sLine);
+        const wxScopedCharBuffer utf8 = sWx.utf8_str();
         if (fwrite(utf8.data(), 1, utf8.length(), f) != utf8.length() || fputc('\n', f) == EOF)
             bOK = false;
     }
