@@ -5,6 +5,7 @@
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkEntity.h"
+#include "model/vkNode.h"
 #include "model/vkOrder.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkSpecialType.h"
@@ -374,4 +375,63 @@ void CreateDefaultPOSs(tcDocument* pDoc)
                              L"adverb", L"abbreviation", L"pronoun", L"conjunction", L"interjection", L"concord",
                              L"idiom", L"proverb"})
         Helper_AddListItem(pDTD, pList, s);
+}
+
+void SetupDefaultAutonumbering(tcDocument* pDoc)
+{
+    if (!pDoc || !pDoc->GetDocumentRoot())
+        return;
+    const int nSections = pDoc->GetNumSections();
+    tcElement* pSense = pDoc->GetDTD()->GetElementByID(5);
+    if (!pSense)
+        return;
+    int nID = NextID(pDoc);
+    tcAttribute* a = InsertElementAttribute(pDoc, 0, pSense, L"SenseNumber", ATTR_NDATA, ATTRDEF_AUTONUMBER, nullptr,
+                                            nID, 0);
+    tAddStyleAttribute(pDoc, pSense, a, nullptr, -1, ON, I, I, I, I, nullptr, nullptr, L" ", nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr);
+    for (int i = 0; i < pDoc->GetNumStyleSets(); i++)
+    {
+        tcStyles* pSet = pDoc->GetStyleSet(i);
+        if (tcStyleAttribute* pStyle = pSet->FindAttributeStyle(pSense, a))
+            for (int eStyle : {AUTONUMBER_NUMBERS, AUTONUMBER_ALPHABETL, AUTONUMBER_ROMANL})
+            {
+                tcAutoNumber level;
+                level.eStyle = eStyle;
+                level.bAlways = false;
+                level.bDepth = true;
+                level.bBreadth = nSections == 1;
+                pStyle->aAutoNumber.push_back(level);
+            }
+        if (nSections == 1)
+            if (tcStyleElement* pStyle = pSet->FindElementStyle(pSense))
+                pStyle->sBetween.clear();
+        tcOrder* pOrder = pSet->GetOrder();
+        tcElementOrderItems* pList = pOrder ? pOrder->GetOrderElement(pSense) : nullptr;
+        int nAt = pList ? pList->FindIndexAttribute(a->GetID()) : -1;
+        if (nAt > 0)
+            MoveItem(pList, nAt, 0);
+    }
+}
+
+void CreateDefaultLabelSets(tcDocument* pDoc)
+{
+    if (!pDoc || !pDoc->GetDocumentRoot())
+        return;
+    tcDTD* pDTD = pDoc->GetDTD();
+    for (unsigned l = 0; l < pDTD->GetNumLists(); l++)
+    {
+        tcAttrList* pList = pDTD->GetAttrList(static_cast<int>(l));
+        for (int s = 0; s < pDoc->GetNumSections(); s++)
+        {
+            tcNode* pSection = pDoc->GetSection(s);
+            const wchar_t* sName = pSection ? pSection->GetAttributeSByID(1) : nullptr;
+            std::wstring sSetName = sName && *sName ? std::wstring(sName) : std::to_wstring(s + 1);
+            tcLabelSet* pSet = new tcLabelSet;
+            pSet->SetName(sSetName.c_str());
+            for (unsigned k = 0; k < pList->GetNumItems(); k++)
+                pSet->AddLabel(pList->GetItemID(k), pList->GetItemText(k));
+            pList->AddLabelSet(pSet);
+        }
+    }
 }

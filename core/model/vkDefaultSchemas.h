@@ -16,3 +16,6 @@ void CreateDefaultRefLabels(tcDocument* pDoc);
 void CreateXMLPredefinedEntities(tcDocument* pDoc);
 void CreateDefaultEntities(tcDocument* pDoc);
 void CreateDefaultPOSs(tcDocument* pDoc);
+// Need a root with its sections; without one they do nothing.
+void SetupDefaultAutonumbering(tcDocument* pDoc);
+void CreateDefaultLabelSets(tcDocument* pDoc);

@@ -1,9 +1,13 @@
 #include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkAttrList.h"
 #include "model/vkDefaultSchemas.h"
 #include "model/vkDocument.h"
 #include "model/vkEntity.h"
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"
+
+#include "DocTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -262,4 +266,58 @@ TEST(DefaultSchemasTest, FeatureBuildersAddTheirRecords)
     CreateDefaultRefLabels(&t.doc);
     ASSERT_EQ(5u, t.doc.GetDTD()->GetNumCrossRefTypes());
     EXPECT_STREQ(L"SYNONYMS", t.doc.GetDTD()->GetRefLabelSet(0)->GetLabelP(3));
+}
+
+namespace
+{
+// A default dictionary with a root of nSections sections.
+struct tcDictDoc : tcNewDoc
+{
+    qdoc::tcDataPathScope path;
+    explicit tcDictDoc(int nSections, const wchar_t* sFirstName = L"")
+    {
+        CreateDefaultVantorDTD(&doc);
+        doc.SetupDefaultSorting();
+        tcDictionary* pRoot = static_cast<tcDictionary*>(doc.AllocateElementByID(1, true, false));
+        doc.SetDictionary(pRoot);
+        for (int i = 0; i < nSections; i++)
+            pRoot->AddLanguage(i == 0 ? wxString(sFirstName) : wxString(L"Second"), 0);
+    }
+};
+} // namespace
+
+TEST(DefaultSchemasTest, AutonumberingDependsOnTheNumberOfSections)
+{
+    for (int nSections : {1, 2})
+    {
+        tcDictDoc t(nSections, L"A");
+        ASSERT_EQ(nSections, t.doc.GetNumSections());
+        SetupDefaultAutonumbering(&t.doc);
+        tcElement* pSense = t.E(L"Sense");
+        tcAttribute* a = pSense->GetAttribute(0);
+        EXPECT_STREQ(L"SenseNumber", a->GetName());
+        EXPECT_EQ(ATTRDEF_AUTONUMBER, a->GetDefaultType());
+        tcStyles* pSet = t.doc.GetStyleSet(0);
+        tcStyleAttribute* pStyle = pSet->FindAttributeStyle(pSense, a);
+        ASSERT_NE(nullptr, pStyle);
+        ASSERT_EQ(3u, pStyle->aAutoNumber.size());
+        EXPECT_EQ(AUTONUMBER_ROMANL, pStyle->aAutoNumber[2].eStyle);
+        EXPECT_EQ(nSections == 1, pStyle->aAutoNumber[0].bBreadth);
+        EXPECT_TRUE(pStyle->aAutoNumber[0].bDepth);
+        EXPECT_STREQ(nSections == 1 ? L"" : L";", pSet->FindElementStyle(pSense)->GetBetween());
+        EXPECT_EQ(0, pSet->GetOrder()->GetOrderElement(pSense)->FindIndexAttribute(a->GetID()));
+    }
+}
+
+TEST(DefaultSchemasTest, LabelSetsAreNamedAfterSectionsOrTheirNumber)
+{
+    tcDictDoc t(2, L"");
+    CreateDefaultPOSs(&t.doc);
+    CreateDefaultLabelSets(&t.doc);
+    tcAttrList* pPOS = t.doc.GetDTD()->FindListByName(L"Part of speech");
+    ASSERT_EQ(2u, pPOS->GetNumLabelSets());
+    EXPECT_STREQ(L"1", pPOS->GetLabelSet(0)->GetName());
+    EXPECT_STREQ(L"Second", pPOS->GetLabelSet(1)->GetName());
+    EXPECT_EQ(14u, pPOS->GetLabelSet(0)->GetNumLabels());
+    EXPECT_STREQ(L"noun", pPOS->GetLabelSet(0)->GetLabelByID(pPOS->GetItemID(0)));
 }
