@@ -8,10 +8,12 @@
 #include "model/vkStyle.h"
 
 #include "DocTestSupport.h"
+#include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -320,4 +322,21 @@ TEST(DefaultSchemasTest, LabelSetsAreNamedAfterSectionsOrTheirNumber)
     EXPECT_STREQ(L"Second", pPOS->GetLabelSet(1)->GetName());
     EXPECT_EQ(14u, pPOS->GetLabelSet(0)->GetNumLabels());
     EXPECT_STREQ(L"noun", pPOS->GetLabelSet(0)->GetLabelByID(pPOS->GetItemID(0)));
+}
+
+TEST(DefaultSchemasTest, ColoursFileUnderDataPathRecoloursTheNewSchema)
+{
+    qdoc::tcDataPathScope scope;
+    std::string sDir = qtest::MakeTempDir("datapath");
+    ASSERT_EQ(0, mkdir((sDir + "/Colours").c_str(), 0700));
+    qtest::WriteFile(sDir + "/Colours/Default.txt", "Lemma|112233,445566\nLemma/LemmaSign|ABCDEF\n");
+    g_sDataPath = wxString::FromUTF8(sDir);
+    tcNewDoc t;
+    CreateDefaultVantorDTD(&t.doc);
+    tcStyles* pSet = t.doc.GetStyleSet(0);
+    EXPECT_STREQ(L"112233", pSet->FindElementStyleByID(4)->GetColourF());
+    EXPECT_STREQ(L"445566", pSet->FindElementStyleByID(4)->GetColourB());
+    EXPECT_STREQ(L"ABCDEF", pSet->FindAttributeStyleByName(L"Lemma", L"LemmaSign")->GetColourF());
+    EXPECT_STREQ(L"", pSet->FindElementStyleByName(L"Sense")->GetColourF());
+    EXPECT_TRUE(t.doc.m_bStylesChanged);
 }

@@ -276,3 +276,62 @@ TEST(SchemaEditTest, CrossRefTypeIsCreatedOnceWithLabels)
     EXPECT_EQ(p, tCreateCrossRefType(&t.doc, L"See"));
     EXPECT_STREQ(L"See", pDTD->GetRefLabelSet(0)->GetLabelS(p->GetID()));
 }
+
+TEST(SchemaEditTest, InsertedAttributeTakesItsPositionInDefinitionsAndNodes)
+{
+    tcEditDoc t;
+    tcEntry* e = t.Add(L"x");
+    tcAttribute* pLemma = t.pEntry->FindAttributeByID(1);
+    tcAttribute* a = InsertElementAttribute(&t.doc, 0, t.pEntry, L"First", ATTR_LISTN, ATTRDEF_IMPLIED, nullptr, 700,
+                                            0);
+    EXPECT_EQ(0, a->GetAttributeIndex());
+    EXPECT_EQ(1, pLemma->GetAttributeIndex());
+    EXPECT_STREQ(L"x", e->GetLemmaSign());
+    ASSERT_NE(nullptr, a->GetList());
+    EXPECT_STREQ(L"First", a->GetList()->GetName());
+    EXPECT_TRUE(e->GetAttributeListN(a)->empty());
+}
+
+TEST(SchemaEditTest, SetListItemAddsMissingItemOnceAndKeepsMultiValuesDistinct)
+{
+    tcEditDoc t;
+    tcEntry* e = t.Add(L"x");
+    tcAttribute* a = AddElementListAttribute(&t.doc, t.pEntry, L"Tags", L"Tags", ATTR_LISTN, ATTRDEF_IMPLIED,
+                                             nullptr, 701, 0);
+    EXPECT_TRUE(Helper_SetListItem(e, L"new", L"Tags"));
+    EXPECT_TRUE(Helper_SetListItem(e, L"new", L"Tags"));
+    EXPECT_EQ(1u, a->GetList()->GetNumItems());
+    EXPECT_EQ(1u, e->GetAttributeListN(a)->size());
+    EXPECT_FALSE(Helper_SetListItem(e, L"new", L"LemmaSign"));
+    EXPECT_FALSE(Helper_SetListItem(e, L"new", L"Missing"));
+    EXPECT_EQ(0u, Helper_AddListItemIfNotAlreadyInList(t.doc.GetDTD(), a->GetList(), L"new"));
+}
+
+TEST(SchemaEditTest, TextContentIsAllowedWithOneTextItemPerOrder)
+{
+    tcEditDoc t;
+    tcElement* pTE = t.doc.GetDTD()->GetElementByID(8);
+    tEnsureElementAllowsPCDATA(&t.doc, pTE);
+    tEnsureElementAllowsPCDATA(&t.doc, pTE);
+    EXPECT_TRUE(pTE->AllowsPCDATA());
+    tcElementOrderItems* pList = t.doc.GetOrderByIndex(0)->GetOrderElement(pTE);
+    int nText = 0;
+    for (unsigned i = 0; i < pList->GetNumOrderItems(); i++)
+        nText += pList->GetOrderItem(i)->GetType() == ORDER_PCDATA;
+    EXPECT_EQ(1, nText);
+}
+
+TEST(SchemaEditTest, AnnouncementsSetChangeFlags)
+{
+    tcEditDoc t;
+    tcEventRecorder rec({&Evt_DTDStructureHasChanged, &Evt_StylesChanged});
+    tDTDStructureHasChanged(&t.doc, true, nullptr);
+    EXPECT_TRUE(t.doc.m_bDTDChanged);
+    EXPECT_TRUE(t.doc.IsDirty());
+    ASSERT_EQ(1, rec.Count(Evt_DTDStructureHasChanged.GetName()));
+    tStyleSetsChanged(&t.doc, false, false);
+    EXPECT_TRUE(t.doc.m_bStylesChanged);
+    EXPECT_EQ(0, rec.Count(Evt_StylesChanged.GetName()));
+    tStyleChanged(&t.doc, nullptr, true);
+    EXPECT_EQ(0, rec.Count(Evt_StylesChanged.GetName()));
+}
