@@ -18,6 +18,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <deque>
 #include <set>
 #include <utility>
 
@@ -739,4 +740,274 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
         }
     }
     return bResult;
+}
+
+// --- Text-node re-parse -----------------------------------------------------
+
+namespace
+{
+bool tIsRunNode(const tcNode* p)
+{
+    return p && (p->IsClass(NODE_TEXTNODE) || p->IsClass(NODE_ERROR));
+}
+
+bool tIsText(const tcNode* p)
+{
+    return p && p->IsClass(NODE_TEXTNODE);
+}
+
+bool tSameNode(tcNode* pA, tcNode* pB)
+{
+    tsCompareContext ctx;
+    return pA->CompareNode(pB, ctx) && ctx.nDiffs == 0;
+}
+
+void tPlaceAt(tcNode* pParent, size_t p, tcNode* pNode)
+{
+    if (p >= pParent->GetChildren().size())
+        pParent->AddChildLast(pNode);
+    else
+        pParent->InsertChild(static_cast<int>(p), pNode);
+}
+}
+
+bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes)
+{
+    if (pNodes)
+        return tcNode::ParseXML(sText, pDoc, nIndex, pNodes);
+    const std::wstring sNew = sText.ToStdWstring();
+    tcNode* pParent = GetParent();
+    if (!pParent)
+    {
+        // Nothing to place markup into: the text is taken as it is.
+        SetText(sNew.c_str());
+        return true;
+    }
+    if (!pDoc)
+        pDoc = tGetNodeDoc(this);
+
+    // 1. The run of text and error nodes around this one.
+    std::deque<tcNode*> aRun;
+    const std::vector<tcNode*>& aKids = pParent->GetChildren();
+    const int nOur = pParent->FindIndex(this);
+    size_t nRunPos = static_cast<size_t>(nOur);
+    aRun.push_back(this);
+    for (int i = nOur - 1; i >= 0 && tIsRunNode(aKids[static_cast<size_t>(i)]); --i)
+    {
+        aRun.push_front(aKids[static_cast<size_t>(i)]);
+        nRunPos = static_cast<size_t>(i);
+    }
+    for (size_t i = static_cast<size_t>(nOur) + 1; i < aKids.size() && tIsRunNode(aKids[i]); ++i)
+        aRun.push_back(aKids[i]);
+    auto contributed = [&](tcNode* p) -> std::wstring {
+        if (p == this)
+            return sNew;
+        return tIsText(p) ? static_cast<tcText*>(p)->GetTextStr() : std::wstring();
+    };
+    std::wstring sCombined;
+    for (tcNode* p : aRun)
+        sCombined += contributed(p);
+
+    // 2. Parse into a list.
+    std::vector<tcNode*> aParsed;
+    Evt_AttributeModified.Suppress();
+    Evt_NodeModified.Suppress();
+    Evt_NodeInserted.Suppress();
+    if (pParent->IsClass(NODE_REFERENCES))
+        pParent->ParseXML(wxString(sCombined), pDoc, -1, &aParsed);
+    else
+        tcNode::ParseXML(wxString(sCombined), pDoc, -1, &aParsed);
+    Evt_NodeInserted.Allow();
+    Evt_NodeModified.Allow();
+    Evt_AttributeModified.Allow();
+    std::deque<tcNode*> aList(aParsed.begin(), aParsed.end());
+
+    bool bPending = true, bFront = false, bBack = false;
+    auto setListed = [](tcNode* p, const std::wstring& s) {
+        Evt_NodeModified.Suppress();
+        static_cast<tcText*>(p)->SetText(s.c_str());
+        Evt_NodeModified.Allow();
+    };
+
+    // 3. Trim at the back.
+    while (!aRun.empty() && !aList.empty())
+    {
+        tcNode* pR = aRun.back();
+        tcNode* pL = aList.back();
+        if (tSameNode(pR, pL))
+        {
+            tDiscard(pDoc, pL);
+            aList.pop_back();
+            aRun.pop_back();
+            if (pR == this)
+                bPending = false;
+            bBack = false;
+            continue;
+        }
+        if (tIsText(pR) && tIsText(pL))
+        {
+            std::wstring sTaken = static_cast<tcText*>(pL)->GetTextStr();
+            while (!aRun.empty() && tIsText(aRun.back()))
+            {
+                std::wstring t = static_cast<tcText*>(aRun.back())->GetTextStr();
+                if (!(t.size() <= sTaken.size() && sTaken.compare(sTaken.size() - t.size(), t.size(), t) == 0))
+                    break;
+                sTaken.resize(sTaken.size() - t.size());
+                if (aRun.back() == this)
+                {
+                    bPending = false;
+                    bBack = true;
+                }
+                aRun.pop_back();
+            }
+            if (sTaken.empty())
+            {
+                tDiscard(pDoc, pL);
+                aList.pop_back();
+            }
+            else
+                setListed(pL, sTaken);
+        }
+        break;
+    }
+
+    // 4. Trim at the front.
+    while (!aRun.empty() && !aList.empty())
+    {
+        tcNode* pR = aRun.front();
+        tcNode* pL = aList.front();
+        if (tSameNode(pR, pL))
+        {
+            tDiscard(pDoc, pL);
+            aList.pop_front();
+            aRun.pop_front();
+            ++nRunPos;
+            if (pR == this)
+                bPending = false;
+            bFront = false;
+            continue;
+        }
+        if (tIsText(pR) && tIsText(pL))
+        {
+            std::wstring sTaken = static_cast<tcText*>(pL)->GetTextStr();
+            while (!aRun.empty() && tIsText(aRun.front()))
+            {
+                std::wstring t = static_cast<tcText*>(aRun.front())->GetTextStr();
+                if (sTaken.compare(0, t.size(), t) != 0 || t.size() > sTaken.size())
+                    break;
+                sTaken.erase(0, t.size());
+                if (aRun.front() == this)
+                {
+                    bPending = false;
+                    bFront = true;
+                }
+                aRun.pop_front();
+                ++nRunPos;
+            }
+            if (sTaken.empty())
+            {
+                tDiscard(pDoc, pL);
+                aList.pop_front();
+            }
+            else
+                setListed(pL, sTaken);
+        }
+        break;
+    }
+
+    // 5. Merge neighbouring parsed text into the edited node.
+    if (bFront)
+    {
+        while (!aList.empty() && tIsText(aList.front()))
+        {
+            SetText((GetTextStr() + static_cast<tcText*>(aList.front())->GetTextStr()).c_str());
+            tDiscard(pDoc, aList.front());
+            aList.pop_front();
+        }
+    }
+    else if (bBack)
+    {
+        while (!aList.empty() && tIsText(aList.back()))
+        {
+            SetText((static_cast<tcText*>(aList.back())->GetTextStr() + GetTextStr()).c_str());
+            tDiscard(pDoc, aList.back());
+            aList.pop_back();
+        }
+    }
+
+    auto dropRun = [&]() {
+        for (tcNode* p : aRun)
+            if (p != this)
+                tDiscard(pDoc, p);
+        aRun.clear();
+    };
+
+    // 6. Place the result.
+    if (aList.size() == 1 && tIsText(aList.front()))
+    {
+        tcNode* pL = aList.front();
+        const std::wstring sL = static_cast<tcText*>(pL)->GetTextStr();
+        if (aRun.size() == 1 && (bPending || tIsText(aRun.front())))
+        {
+            if (bPending)
+                SetText(sL.c_str());
+            else
+                static_cast<tcText*>(aRun.front())->SetText(sL.c_str());
+            tDiscard(pDoc, pL);
+            aRun.clear();
+        }
+        else
+        {
+            if (bPending)
+            {
+                SetText(sL.c_str());
+                tDiscard(pDoc, pL);
+            }
+            else
+                tPlaceAt(pParent, nRunPos, pL);
+            dropRun();
+        }
+    }
+    else if (aList.empty())
+    {
+        dropRun();
+        if (bPending)
+        {
+            SetText(L"");
+            tcNode* pPrev = GetPrevious();
+            tcNode* pNext = GetNext();
+            tcNode* pTake = tIsText(pPrev) ? pPrev : (tIsText(pNext) ? pNext : nullptr);
+            if (pTake)
+            {
+                SetText(static_cast<tcText*>(pTake)->GetText());
+                tDiscard(pDoc, pTake);
+            }
+        }
+    }
+    else
+    {
+        bool bPlaced = false;
+        for (size_t k = 0; k < aList.size(); ++k)
+        {
+            const size_t p = nRunPos + k;
+            tcNode* pL = aList[k];
+            if (bPending && !bPlaced && tIsText(pL))
+            {
+                SetText(static_cast<tcText*>(pL)->GetText());
+                tDiscard(pDoc, pL);
+                if (pParent->FindIndex(this) != static_cast<int>(p))
+                {
+                    pParent->RemoveChild(this);
+                    tPlaceAt(pParent, p, this);
+                }
+                bPlaced = true;
+            }
+            else
+                tPlaceAt(pParent, p, pL);
+        }
+        dropRun();
+        if (bPending && !bPlaced)
+            SetText(L"");
+    }
+    return true;
 }

@@ -75,6 +75,11 @@ public:
     std::wstring GenerateXML(bool bChildren, bool bIDs, bool bCDATA) override;
     // Equal to a text node of the same text.
     bool CompareNode(tcNode* pOther, tsCompareContext& ctx) override;
+    // With pNodes, the plain parse. Without, sText is the node's new text:
+    // it is parsed with the neighbouring text and error nodes and the tree
+    // changed as little as possible, this node staying where it can.
+    // Always true then.
+    bool ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes) override;
 
 protected:
     // Replaces the array without an event.

@@ -299,3 +299,81 @@ TEST(NodeXMLParse, ReferenceItemErrorsKeepTheTextAfterTheErrorNode)
     delete pRefs;
 }
 }
+
+namespace
+{
+struct tcReparse : tcXMLDoc
+{
+    tcNode* pTE = nullptr;
+    tcReparse()
+    {
+        pTE = doc.AllocateElementByID(8, true, false);
+        pRoot->AddChildLast(pTE);
+    }
+    tcText* Add(const wchar_t* s)
+    {
+        tcText* p = new tcText(s, static_cast<unsigned int>(wcslen(s)));
+        pTE->AddChildLast(p);
+        return p;
+    }
+};
+
+TEST(TextReparse, PlainEditKeepsTheSameNodeWithTheNewText)
+{
+    tcReparse r;
+    tcText* p = r.Add(L"old");
+    EXPECT_TRUE(p->ParseXML(wxString(L"new text"), &r.doc, 0, nullptr));
+    ASSERT_EQ(1u, r.pTE->GetNumChildren());
+    EXPECT_EQ(p, r.pTE->GetChild(0));
+    EXPECT_EQ(L"new text", p->GetTextStr());
+}
+
+TEST(TextReparse, MarkupAroundTheMiddleWordMakesAnElement)
+{
+    tcReparse r;
+    tcText* p = r.Add(L"one two three");
+    EXPECT_TRUE(p->ParseXML(wxString(L"one <TE>two</TE> three"), &r.doc, 0, nullptr));
+    EXPECT_EQ(L"T:one |TE|T: three", Describe(r.pTE->GetChildren()));
+    EXPECT_EQ(p, r.pTE->GetChild(0));
+    EXPECT_EQ(L"T:two", Describe(r.pTE->GetChild(1)->GetChildren()));
+}
+
+TEST(TextReparse, EmptiedNodeAbsorbsThePrecedingText)
+{
+    tcReparse r;
+    r.Add(L"a");
+    tcText* p = r.Add(L"b");
+    r.Add(L"c");
+    EXPECT_TRUE(p->ParseXML(wxString(L""), &r.doc, 0, nullptr));
+    EXPECT_EQ(L"T:a|T:c", Describe(r.pTE->GetChildren()));
+    EXPECT_EQ(p, r.pTE->GetChild(0));
+}
+
+TEST(TextReparse, ErrorsStayInTheTreeAndAreReparsedAway)
+{
+    tcReparse r;
+    tcText* p = r.Add(L"x");
+    EXPECT_TRUE(p->ParseXML(wxString(L"a<TE>b"), &r.doc, 0, nullptr));
+    EXPECT_EQ(L"T:a<TE>|E20|T:b", Describe(r.pTE->GetChildren()));
+    tcText* pFirst = static_cast<tcText*>(r.pTE->GetChild(0));
+    EXPECT_TRUE(pFirst->ParseXML(wxString(L"a"), &r.doc, 0, nullptr));
+    std::wstring sAll;
+    for (tcNode* c : r.pTE->GetChildren())
+    {
+        ASSERT_TRUE(c->IsClass(NODE_TEXTNODE));
+        sAll += static_cast<tcText*>(c)->GetTextStr();
+    }
+    EXPECT_EQ(L"ab", sAll);
+}
+
+TEST(TextReparse, WithAVectorItIsThePlainParse)
+{
+    tcReparse r;
+    tcText* p = r.Add(L"x");
+    std::vector<tcNode*> a;
+    EXPECT_TRUE(p->ParseXML(wxString(L"<TE>y</TE>"), &r.doc, -1, &a));
+    EXPECT_EQ(L"TE", Describe(a));
+    EXPECT_EQ(L"T:x", Describe(r.pTE->GetChildren()));
+    tcXMLDoc::Free(a);
+}
+}
