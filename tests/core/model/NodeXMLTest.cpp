@@ -34,7 +34,10 @@ std::wstring Describe(const std::vector<tcNode*>& a)
 
 struct tcXMLDoc : qdoc::tcTestDoc
 {
-    tcXMLDoc() : qdoc::tcTestDoc(false) {}
+    tcXMLDoc() : qdoc::tcTestDoc(false)
+    {
+        qnode::AddAttr(doc.GetDTD()->GetElementByID(8), 2, ATTR_CDATA, ATTRDEF_FIXED, L"F&amp;", nullptr, L"fx");
+    }
     tcNode* Sense() { return doc.AllocateElementByID(5, true, false); }
     std::vector<tcNode*> Parse(tcNode* pParent, const std::wstring& s, bool* pOK = nullptr)
     {
@@ -85,6 +88,8 @@ TEST(NodeXMLParse, InputsGiveTheExpectedNodeSequence)
         {L"<TE a1=\"v\"v\"></TE>", false, L"T:<TE a1=\"v|E8|T:\"v\"></TE>"},
         {L"<TE a1=\"v\" a1=\"w\"></TE>", false, L"T:<TE a1=\"v\" a1=|E9|T:\"w\"></TE>"},
         {L"<TE id=\"x\"></TE>", false, L"T:<TE id=\"x\"|E10|T:></TE>"},
+        {L"<TE fx=\"F&amp;\"></TE>", true, L"TE"},
+        {L"<TE fx=\"G\"></TE>", false, L"T:<TE fx=\"G|E21|T:\"></TE>"},
         {L"<TE zz=\"v\"></TE>", false, L"T:<TE zz|E12|T:=\"v\"></TE>"},
         {L"<TE>a</T<E>", false, L"T:<TE>a</T|E14|T:<E>"},
         {L"<TE>a", false, L"T:<TE>|E20|T:a"},
@@ -270,6 +275,21 @@ TEST(NodeXMLParse, ReplaceModeKeepsUnchangedChildren)
     EXPECT_EQ(pMid, pSense->GetChild(1));
     EXPECT_STREQ(L"new", pSense->GetChild(2)->GetAttributeSByID(1));
     EXPECT_EQ(uTE2, pSense->GetChild(2)->GetID());
+}
+
+TEST(NodeXMLParse, TwoChildrenEqualToOneParsedNodeBothStayInReplaceMode)
+{
+    tcXMLDoc d;
+    tcNode* pSense = d.Sense();
+    d.pRoot->AddChildLast(pSense);
+    pSense->AddChildLast(new tcText(L"same", 4));
+    pSense->AddChildLast(new tcText(L"same", 4));
+    tcNode* p0 = pSense->GetChild(0);
+    tcNode* p1 = pSense->GetChild(1);
+    EXPECT_TRUE(pSense->ParseXML(wxString(L"same"), &d.doc, 0, nullptr));
+    ASSERT_EQ(2u, pSense->GetNumChildren());
+    EXPECT_EQ(p0, pSense->GetChild(0));
+    EXPECT_EQ(p1, pSense->GetChild(1));
 }
 
 TEST(NodeXMLParse, ReferenceItemErrorsKeepTheTextAfterTheErrorNode)
