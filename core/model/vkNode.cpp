@@ -739,26 +739,11 @@ const wchar_t* tcSubentry::GetClassName() const
     return L"NODE_SUBENTRY";
 }
 
-// --- Comparison, copying and entry XML -------------------------------------
-// The element-node forms of these four belong with node comparison, node
-// cloning and the entry XML writer and parser; until those land they do
-// nothing here: no difference, no copy, no text, no parse.
-
-bool tcNode::CompareNode(tcNode*, tsCompareContext&)
-{
-    return true;
-}
+// --- Copying -------------------------------------------------------------
+// The element-node form belongs with node cloning; until that lands it
+// copies nothing. Comparison and entry XML are in vkNodeCompare.cpp and
+// vkNodeXML.cpp.
 
 void tcNode::Clone(tcNode*, tcCloneContext&)
 {
-}
-
-std::wstring tcNode::GenerateXML(bool, bool, bool)
-{
-    return std::wstring();
-}
-
-bool tcNode::ParseXML(const wxString&, tcDocument*, int, std::vector<tcNode*>*)
-{
-    return false;
 }

@@ -102,9 +102,16 @@ public:
 
     // Comparison, copying and entry XML, specified with those features.
     virtual bool CompareNode(tcNode* pOther, tsCompareContext& ctx);
+    // Compares the subtrees, children paired by position (model/vkNodeCompare.h).
+    bool CompareTree(tcNode* pOther, tsCompareContext& ctx);
     virtual void Clone(tcNode* pSource, tcCloneContext& ctx);
     virtual std::wstring GenerateXML(bool bChildren, bool bIDs, bool bCDATA);
     virtual bool ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes);
+    // The entry XML of every child in order; "" without children.
+    std::wstring GenerateXMLChildren(bool bIDs, bool bCDATA);
+    // The scanner of ParseXML: adds each node it makes to pNodes when given,
+    // else appends it as this node's last child. False on an error.
+    bool ParseXMLWorker(const wxString& sText, tcDocument* pDoc, std::vector<tcNode*>* pNodes);
 
     // Plain accessors.
     unsigned int GetID() const { return m_uID; }

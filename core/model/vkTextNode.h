@@ -73,6 +73,13 @@ public:
     void Clone(tcNode* pSource, tcCloneContext& ctx) override;
     // The text verbatim.
     std::wstring GenerateXML(bool bChildren, bool bIDs, bool bCDATA) override;
+    // Equal to a text node of the same text.
+    bool CompareNode(tcNode* pOther, tsCompareContext& ctx) override;
+    // With pNodes, the plain parse. Without, sText is the node's new text:
+    // it is parsed with the neighbouring text and error nodes and the tree
+    // changed as little as possible, this node staying where it can.
+    // Always true then.
+    bool ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes) override;
 
 protected:
     // Replaces the array without an event.
@@ -104,6 +111,8 @@ public:
     void Clone(tcNode* pSource, tcCloneContext& ctx) override;
     // With bCDATA "<![CDATA[" + text + "]]>", otherwise the text alone.
     std::wstring GenerateXML(bool bChildren, bool bIDs, bool bCDATA) override;
+    // Equal to a CDATA node of the same text.
+    bool CompareNode(tcNode* pOther, tsCompareContext& ctx) override;
     // Does not parse: takes the whole text as content, fires
     // Evt_NodeModified and returns false.
     bool ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes) override;
@@ -136,6 +145,8 @@ public:
     void Clone(tcNode* pSource, tcCloneContext& ctx) override;
     // "": error nodes leave no trace in entry XML.
     std::wstring GenerateXML(bool bChildren, bool bIDs, bool bCDATA) override;
+    // Equal to an error node of the same code.
+    bool CompareNode(tcNode* pOther, tsCompareContext& ctx) override;
 
 private:
     unsigned int m_uErrorType = 0;

@@ -112,8 +112,8 @@ TEST(NodeHelpers, QueryPathsOnOneEntry)
         {f.te, L"../text()", L"sense two"},
         {f.te, L"./../../Sense/text()", L""},
         {f.e, L"Sense[2]/text()", L"sense two"},
-        {f.e, L"Sense[2]", L"sense two"}, // the children's XML (the TE writes nothing itself yet)
-        {f.s2, L"/", L"sense two"},
+        {f.e, L"Sense[2]", L"<TE a1=\"\"></TE>sense two"}, // the children's XML
+        {f.s2, L"/", L"<TE a1=\"\"></TE>sense two"},
         {f.e, L"", L""},
         {f.e, L"..//..//..//..", L""},
     };

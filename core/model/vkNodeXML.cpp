@@ -1,0 +1,1013 @@
+// Entry XML writer and parser of element nodes.
+#include "model/vkNodeXML.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkStrSplit.h"
+#include "foundation/vkXML.h"
+#include "io/vkIDAssigner.h"
+#include "model/vkAppContext.h"
+#include "model/vkDTD.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkNode.h"
+#include "model/vkNodeCompare.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkReference.h"
+#include "model/vkTextNode.h"
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <deque>
+#include <set>
+#include <utility>
+
+bool tcNodeParseSettings::m_bParseAutoCreateElements = false;
+
+// --- Writer -----------------------------------------------------------------
+
+std::wstring tcNode::GenerateXML(bool bChildren, bool bIDs, bool bCDATA)
+{
+    tcElement* pElement = GetElement();
+    if (!pElement)
+        tAssert(__FILE__, __LINE__, "GetElement()");
+    const wchar_t* sName = pElement->GetName();
+    if (!sName)
+        sName = L"";
+    tcDocument* pDoc = tGetNodeDoc(this);
+
+    std::wstring s;
+    s += L'<';
+    s += sName;
+    if (bIDs)
+    {
+        s += L' ';
+        s += gsInternalIdAttrName;
+        s += L"=\"";
+        s += std::to_wstring(GetID());
+        s += L'"';
+    }
+    for (unsigned int i = 0; i < pElement->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(i));
+        if (!pAttr || pAttr->GetDefaultType() == ATTRDEF_FIXED)
+            continue;
+        std::wstring sValue = pAttr->GetType() == ATTR_LUASCRIPT ? GetAttributeRawAsString(pAttr, L",")
+                                                                 : GetAttributeDisplayAsString(pAttr, L",");
+        s += L' ';
+        s += pAttr->GetName() ? pAttr->GetName() : L"";
+        s += L"=\"";
+        s += tEscapeXMLCharacters(pDoc, sValue.c_str());
+        s += L'"';
+    }
+    s += L'>';
+
+    if (IsClass(NODE_REFERENCES))
+    {
+        tcReferences* pRefs = static_cast<tcReferences*>(this);
+        for (unsigned int i = 0; i < pRefs->GetNumRefEntries(); ++i)
+        {
+            tcEntry* pTarget = pRefs->GetRefEntry(static_cast<int>(i));
+            if (!pTarget)
+                continue;
+            s += L"<reflemma lemmaid=\"";
+            s += std::to_wstring(pTarget->GetID());
+            s += L"\" type=\"";
+            s += std::to_wstring(pRefs->GetRefType(static_cast<int>(i)));
+            s += L"\">";
+            int nSenses = pRefs->GetNumRefSenses(pTarget->GetID());
+            for (int k = 0; k < nSenses; ++k)
+            {
+                tcNode* pSense = pRefs->GetRefSense(pTarget->GetID(), k);
+                if (!pSense)
+                    continue;
+                s += L"<refsense senseid=\"";
+                s += std::to_wstring(pSense->GetID());
+                s += L"\"/>";
+            }
+            s += L"</reflemma>";
+        }
+    }
+
+    if (bChildren)
+        s += GenerateXMLChildren(bIDs, bCDATA);
+
+    s += L"</";
+    s += sName;
+    s += L'>';
+    return s;
+}
+
+std::wstring tcNode::GenerateXMLChildren(bool bIDs, bool bCDATA)
+{
+    std::wstring s;
+    for (tcNode* pChild : GetChildren())
+        if (pChild)
+            s += pChild->GenerateXML(true, bIDs, bCDATA);
+    return s;
+}
+
+// --- Parser -----------------------------------------------------------------
+
+namespace
+{
+// What one outermost ParseXML call shares with the calls it makes for the
+// content of elements.
+struct tsParseRun
+{
+    int nDepth = 0;
+    // The tree the text is parsed into, searched for IDs already in use.
+    tcNode* pTop = nullptr;
+    // IDs of the children a replace-mode parse replaces: the text may
+    // name them again.
+    std::set<unsigned int> aReplaceable;
+    // IDs given to nodes of this parse.
+    std::set<unsigned int> aTaken;
+};
+
+tsParseRun* g_pParseRun = nullptr;
+
+void tCollectIDs(tcNode* pNode, std::set<unsigned int>& aOut)
+{
+    if (!pNode)
+        return;
+    if (pNode->GetID())
+        aOut.insert(pNode->GetID());
+    for (tcNode* pChild : pNode->GetChildren())
+        tCollectIDs(pChild, aOut);
+}
+
+// Parsed nodes and children that leave the tree: entries wait on the
+// document's deleted list, anything else is the caller's to free.
+void tDiscard(tcDocument* pDoc, tcNode* pNode)
+{
+    if (!pNode)
+        return;
+    bool bTopEntry = tGetNodeEntry(pNode) == pNode;
+    if (pDoc)
+        pDoc->DeleteTreeFromDoc(pNode);
+    else if (pNode->GetParent())
+        pNode->RemoveNode();
+    if (!bTopEntry || !pDoc)
+        delete pNode;
+}
+
+bool tParsedEqual(tcNode* pA, tcNode* pB)
+{
+    tsCompareContext ctx;
+    ctx.bAttrTypesStrict = true;
+    ctx.bCompareAttributesByName = false;
+    ctx.bCompareTimestamps = true;
+    ctx.bCompareRefsByID = false;
+    ctx.bCompareElementTypeIDs = true;
+    ctx.bCompareElementTypesByName = false;
+    ctx.bCompareNodeIDs = true;
+    ctx.bCompareAutoNumbers = false;
+    return pA->CompareTree(pB, ctx) && ctx.nDiffs == 0;
+}
+
+typedef std::pair<std::wstring, std::wstring> tsAttrPair;
+
+struct tsScanner
+{
+    tcNode* pParent;
+    tcDocument* pDoc;
+    std::vector<tcNode*>* pNodes;
+    const std::wstring& s;
+    size_t nPending = 0;
+
+    void Add(tcNode* pNode)
+    {
+        if (pNodes)
+            pNodes->push_back(pNode);
+        else
+            pParent->AddChildLast(pNode);
+    }
+    void Text(size_t nFrom, size_t nTo)
+    {
+        if (nTo > s.size())
+            nTo = s.size();
+        if (nTo <= nFrom)
+            return;
+        tcText* pText = new tcText(s.c_str() + nFrom, static_cast<unsigned int>(nTo - nFrom));
+        Evt_NodeModified.Trigger(pText, pText);
+        Add(pText);
+    }
+    void Error(int nCode)
+    {
+        tcErrorNode* pError =
+            pDoc ? static_cast<tcErrorNode*>(pDoc->AllocateErrorNode()) : new tcErrorNode;
+        pError->SetErrorType(static_cast<unsigned int>(nCode));
+        Add(pError);
+    }
+    bool Fail(size_t nBefore, int nCode, size_t nRest)
+    {
+        if (nBefore > s.size())
+            nBefore = s.size();
+        if (nRest > s.size())
+            nRest = s.size();
+        Text(nPending, nBefore);
+        Error(nCode);
+        Text(nRest, s.size());
+        return false;
+    }
+    // Something left open at the end: the text runs through the word that
+    // follows nFrom.
+    bool FailOpen(size_t nFrom, int nCode)
+    {
+        size_t nBlank = s.find(L' ', nFrom);
+        if (nBlank == std::wstring::npos)
+            nBlank = s.size();
+        return Fail(nBlank, nCode, nBlank);
+    }
+
+    bool Run();
+    bool ParseAttributes(size_t nFrom, size_t nTo, std::vector<tsAttrPair>& aAttrs, std::vector<size_t>& aPos);
+    bool Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent, size_t nContent, size_t nContentEnd,
+               size_t nAfter, const std::wstring& sName);
+    bool BuildReference(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent, size_t nContent,
+                        size_t nContentEnd, size_t nAfter);
+    tcNode* LookupRoot() const;
+    bool IDIsFree(unsigned int uID) const;
+};
+
+bool tsScanner::Run()
+{
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n)
+    {
+        wchar_t c = s[i];
+        if (c == L'>')
+            return Fail(i, (i > 0 && s[i - 1] == L'/') ? PARSEERROR_UNESCAPEDGTSLASH : PARSEERROR_UNSECAPEDGT, i);
+        if (c != L'<')
+        {
+            ++i;
+            continue;
+        }
+        const size_t nLt = i;
+        size_t j = nLt + 1;
+        bool bCDATA = false;
+        for (; j < n; ++j)
+        {
+            if (j - nLt == 9 && s.compare(nLt, 9, L"<![CDATA[") == 0)
+            {
+                bCDATA = true;
+                break;
+            }
+            if (s[j] == L'<')
+                return Fail(j, PARSEERROR_UNESCAPEDLT, j);
+            if (s[j] == L'>')
+                break;
+        }
+        if (bCDATA)
+        {
+            size_t nStart = nLt + 9;
+            size_t nEnd = s.find(L"]]>", nStart);
+            if (nEnd == std::wstring::npos)
+                return FailOpen(nLt, PARSEERROR_UNESCAPEDLT);
+            Text(nPending, nLt);
+            if (nEnd > nStart)
+            {
+                tcCDATA* pCData = pDoc ? static_cast<tcCDATA*>(pDoc->AllocateCDataNode()) : new tcCDATA;
+                pCData->SetTextWithLen(s.c_str() + nStart, static_cast<unsigned int>(nEnd - nStart));
+                Evt_NodeModified.Trigger(pCData, pCData);
+                Add(pCData);
+            }
+            i = nPending = nEnd + 3;
+            continue;
+        }
+        if (j >= n)
+            return FailOpen(nLt, PARSEERROR_UNESCAPEDLT);
+        const size_t nGt = j;
+        if (nGt == nLt + 1)
+            return Fail(nGt, PARSEERROR_MISSINGTAGNAME, nGt);
+        if (s[nLt + 1] == L'/')
+            return Fail(nLt, PARSEERROR_UNMATCHEDENDTAG, nLt);
+        const bool bEmpty = s[nGt - 1] == L'/';
+        const size_t nTagEnd = bEmpty ? nGt - 1 : nGt;
+        size_t nBlank = s.find(L' ', nLt + 1);
+        const size_t nNameEnd = (nBlank != std::wstring::npos && nBlank < nTagEnd) ? nBlank : nTagEnd;
+        const std::wstring sName = s.substr(nLt + 1, nNameEnd - nLt - 1);
+        if (bEmpty)
+        {
+            if (!Build(nLt, nNameEnd, nTagEnd, false, 0, 0, nGt + 1, sName))
+                return false;
+            i = nPending = nGt + 1;
+            continue;
+        }
+
+        // Content: find the matching end tag, counting nested start tags of
+        // the same name.
+        size_t k = nGt + 1;
+        int nDepth = 0;
+        bool bFound = false;
+        size_t nEndLt = 0, nEndGt = 0;
+        while (k < n && !bFound)
+        {
+            if (s[k] != L'<')
+            {
+                ++k;
+                continue;
+            }
+            if (k + 1 < n && s[k + 1] == L'/')
+            {
+                size_t m = k + 2;
+                for (; m < n; ++m)
+                {
+                    if (s[m] == L'<')
+                        return Fail(m, PARSEERROR_INVALIDENDTAG, m);
+                    if (s[m] == L'>')
+                        break;
+                }
+                if (m >= n)
+                    return FailOpen(k, PARSEERROR_UNESCAPEDLTSLASH);
+                if (s.compare(k + 2, m - k - 2, sName) == 0 && m - k - 2 == sName.size())
+                {
+                    if (nDepth == 0)
+                    {
+                        bFound = true;
+                        nEndLt = k;
+                        nEndGt = m;
+                        break;
+                    }
+                    --nDepth;
+                }
+                k = m + 1;
+                continue;
+            }
+            size_t m = s.find(L'>', k + 1);
+            if (m == std::wstring::npos)
+                break;
+            size_t b = s.find(L' ', k + 1);
+            size_t e = (b != std::wstring::npos && b < m) ? b : m;
+            if (e - k - 1 == sName.size() && s.compare(k + 1, e - k - 1, sName) == 0 && s[m - 1] != L'/')
+                ++nDepth;
+            k = m + 1;
+        }
+        if (!bFound)
+            return Fail(nGt + 1, PARSEERROR_UNMATCHEDTAG, nGt + 1);
+        if (!Build(nLt, nNameEnd, nTagEnd, true, nGt + 1, nEndLt, nEndGt + 1, sName))
+            return false;
+        i = nPending = nEndGt + 1;
+    }
+    Text(nPending, n);
+    return true;
+}
+
+// Errors are placed in a canonical layout of the tag: each accepted
+// attribute takes one blank, its name, "=" and its quoted value.
+bool tsScanner::ParseAttributes(size_t nFrom, size_t nTo, std::vector<tsAttrPair>& aAttrs, std::vector<size_t>& aPos)
+{
+    wxArrayString aSplit;
+    std::wstring sTag = s.substr(nFrom, nTo - nFrom);
+    StrHelper_SplitAttrList(sTag.c_str(), aSplit);
+    std::vector<std::wstring> aItems;
+    for (const wxString& sItem : aSplit)
+        aItems.push_back(sItem.ToStdWstring());
+    for (size_t a = 0; a < aItems.size(); ++a)
+    {
+        if (a + 1 < aItems.size() && !aItems[a + 1].empty() && aItems[a + 1][0] == L'=')
+        {
+            aItems[a] += aItems[a + 1];
+            aItems.erase(aItems.begin() + static_cast<long>(a) + 1);
+        }
+        if (!aItems[a].empty() && aItems[a].back() == L'=' && a + 1 < aItems.size())
+        {
+            aItems[a] += aItems[a + 1];
+            aItems.erase(aItems.begin() + static_cast<long>(a) + 1);
+        }
+    }
+
+    size_t nPos = nFrom;
+    for (const std::wstring& sItem : aItems)
+    {
+        if (sItem.empty())
+            continue;
+        const size_t nItem = nPos + 1;
+        const size_t nLen = sItem.size();
+        size_t nEq = sItem.find(L'=');
+        if (nEq == std::wstring::npos)
+        {
+            if (sItem[0] == L'"')
+                return Fail(nItem, PARSEERROR_MISSINGATTRIBUTENAMEANDEQUALS, nItem);
+            return Fail(nItem + 1, PARSEERROR_MISSINGEQUALS, nItem + 1);
+        }
+        if (nEq == 0)
+            return Fail(nItem, PARSEERROR_MISSINGATTRIBUTENAME, nItem);
+        if (nEq == nLen - 1)
+            return Fail(nItem + nLen, PARSEERROR_MISSINGATTRIBUTEVALUE, nItem + nLen);
+        std::wstring sName = sItem.substr(0, nEq);
+        std::wstring sValue = sItem.substr(nEq + 1);
+        const size_t nValue = nItem + nEq + 1;
+        if (sValue[0] != L'"')
+        {
+            if (sValue.find(L'"') != std::wstring::npos)
+                return Fail(nValue, PARSEERROR_MISSINGQUOTATIONBEFOREATTRIBUTEVALUE, nValue);
+            Text(nPending, nValue);
+            Error(PARSEERROR_MISSINGQUOTATIONBEFOREATTRIBUTEVALUE);
+            nPending = nValue;
+            return Fail(nValue + sValue.size(), PARSEERROR_MISSINGQUOTATIONAFTERATTRIBUTEVALUE,
+                        nValue + sValue.size());
+        }
+        if (sValue.size() < 2 || sValue.back() != L'"')
+            return Fail(nItem + nLen, PARSEERROR_MISSINGQUOTATIONAFTERATTRIBUTEVALUE, nItem + nLen);
+        std::wstring sInner = sValue.substr(1, sValue.size() - 2);
+        size_t nQuote = sInner.find(L'"');
+        if (nQuote != std::wstring::npos)
+            return Fail(nValue + 1 + nQuote, PARSEERROR_QUOTATIONWITHINATTRIBUTEVALUE, nValue + 1 + nQuote);
+        for (const tsAttrPair& p : aAttrs)
+            if (p.first == sName)
+                return Fail(nValue, PARSEERROR_ATTRIBUTEREPEATED, nValue);
+        aAttrs.emplace_back(sName, sInner);
+        aPos.push_back(nPos);
+        nPos += 1 + sName.size() + 1 + sInner.size() + 2;
+    }
+    return true;
+}
+
+tcNode* tsScanner::LookupRoot() const
+{
+    tcDocument* pLookup = pDoc;
+    if (!pLookup && tApp())
+        pLookup = tApp()->GetCurrentDoc();
+    return pLookup ? pLookup->GetDocumentRoot() : nullptr;
+}
+
+bool tsScanner::IDIsFree(unsigned int uID) const
+{
+    if (uID == 0)
+        return false;
+    if (g_pParseRun->aTaken.count(uID))
+        return false;
+    if (g_pParseRun->aReplaceable.count(uID))
+        return true;
+    tcNode* pRoot = pDoc ? pDoc->GetDocumentRoot() : nullptr;
+    if (pRoot && pRoot->FindDescendantByID(uID))
+        return false;
+    tcNode* pTop = g_pParseRun->pTop;
+    if (pTop && pTop != pRoot && pTop->FindDescendantByID(uID))
+        return false;
+    return true;
+}
+
+bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent, size_t nContent,
+                      size_t nContentEnd, size_t nAfter, const std::wstring& sName)
+{
+    tcDTD* pDTD = pParent->GetDTD();
+    if (!pDTD && pDoc)
+        pDTD = pDoc->GetDTD();
+    tcElement* pType = pDTD ? pDTD->FindElementByName(sName) : nullptr;
+    if (!pType)
+    {
+        if (pParent->IsClass(NODE_REFERENCES) && sName == L"reflemma")
+            return BuildReference(nLt, nNameEnd, nTagEnd, bContent, nContent, nContentEnd, nAfter);
+        return Fail(nLt, PARSEERROR_INVALIDTAGNAME, nLt);
+    }
+    if (!pDoc)
+        return Fail(nLt, PARSEERROR_INVALIDTAGNAME, nLt);
+    // Deep nesting would exhaust the stack.
+    if (g_pParseRun->nDepth >= gnMaxParseXMLDepth)
+        return Fail(nLt, PARSEERROR_UNKNOWN, nLt);
+
+    std::vector<tsAttrPair> aAttrs;
+    std::vector<size_t> aPos;
+    if (!ParseAttributes(nNameEnd, nTagEnd, aAttrs, aPos))
+        return false;
+
+    bool bHaveID = false;
+    unsigned int uID = 0;
+    for (size_t a = 0; a < aAttrs.size(); ++a)
+    {
+        if (aAttrs[a].first != gsInternalIdAttrName)
+            continue;
+        long nValue = 0;
+        if (!wxString(aAttrs[a].second).ToLong(&nValue, 10))
+        {
+            size_t nEnd = aPos[a] + 1 + aAttrs[a].first.size() + 1 + aAttrs[a].second.size() + 2;
+            return Fail(nEnd, PARSEERROR_INVALIDID, nEnd);
+        }
+        bHaveID = true;
+        uID = static_cast<unsigned int>(static_cast<unsigned long>(nValue) & 0xFFFFFFFFul);
+    }
+
+    // An ID from the text is kept only while no other node has it.
+    const bool bKeepID = bHaveID && IDIsFree(uID);
+    tcNode* pNode = pDoc->AllocateElement(pType, !bKeepID, false);
+    if (!pNode)
+        return Fail(nLt, PARSEERROR_INVALIDTAGNAME, nLt);
+    if (bKeepID)
+    {
+        pNode->SetID(uID);
+        tcIDAssigner* pAssigner = pDoc->GetIDAssigner();
+        if (pAssigner && uID >= pAssigner->m_nNextID)
+            pAssigner->m_nNextID = uID + 1;
+    }
+    g_pParseRun->aTaken.insert(pNode->GetID());
+
+    for (size_t a = 0; a < aAttrs.size(); ++a)
+    {
+        const std::wstring& sAttr = aAttrs[a].first;
+        const std::wstring& sValue = aAttrs[a].second;
+        if (sAttr == gsInternalIdAttrName)
+            continue;
+        const size_t nNamePos = aPos[a] + 1;
+        const size_t nValueEnd = nNamePos + sAttr.size() + 2 + sValue.size();
+        tcAttribute* pAttr = pType->FindAttributeByName(sAttr.c_str());
+        if (!pAttr)
+        {
+            tDiscard(pDoc, pNode);
+            return Fail(nNamePos + sAttr.size(), PARSEERROR_UNKNOWNATTRIBUTE, nNamePos + sAttr.size());
+        }
+        const bool bScript = pAttr->GetType() == ATTR_LUASCRIPT;
+        if (pAttr->GetDefaultType() == ATTRDEF_FIXED)
+        {
+            std::wstring sHave = bScript ? pNode->GetAttributeRawAsString(pAttr, L",")
+                                         : pNode->GetAttributeDisplayAsString(pAttr, L",");
+            if (sHave != sValue && tUnescapeXMLCharacters(pDoc, sValue.c_str()).ToStdWstring() != sHave)
+            {
+                tDiscard(pDoc, pNode);
+                return Fail(nValueEnd, PARSEERROR_INVALIDFIXEDATTRIBUTEVALUE, nValueEnd);
+            }
+            continue;
+        }
+        bool bOK = bScript ? pNode->SetAttributeRawByString(pAttr, sValue.c_str(), false, wxString(L","))
+                           : pNode->SetAttributeDisplayByString(pAttr, sValue.c_str(), false, wxString(L","));
+        if (!bOK)
+        {
+            tDiscard(pDoc, pNode);
+            return Fail(nValueEnd, PARSEERROR_INVALIDATTRIBUTEVALUE, nValueEnd);
+        }
+    }
+
+    Text(nPending, nLt);
+    Add(pNode);
+    if (bContent && nContentEnd > nContent)
+    {
+        wxString sContent(s.substr(nContent, nContentEnd - nContent));
+        if (!pNode->ParseXML(sContent, pDoc, -1, nullptr))
+        {
+            Text(nAfter, s.size());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool tsScanner::BuildReference(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent, size_t nContent,
+                               size_t nContentEnd, size_t nAfter)
+{
+    auto fail = [&]() {
+        Error(PARSEERROR_INVALIDREFERENCE);
+        Text(nPending, nAfter);
+        Text(nAfter, s.size());
+        return false;
+    };
+    std::vector<tsAttrPair> aAttrs;
+    std::vector<size_t> aPos;
+    if (!ParseAttributes(nNameEnd, nTagEnd, aAttrs, aPos))
+        return false;
+    bool bHaveEntry = false, bHaveType = false;
+    long nEntry = 0, nType = 0;
+    for (const tsAttrPair& p : aAttrs)
+    {
+        if (p.first == L"lemmaid")
+        {
+            if (!wxString(p.second).ToLong(&nEntry, 10))
+                return fail();
+            bHaveEntry = true;
+        }
+        else if (p.first == L"type")
+        {
+            if (!wxString(p.second).ToLong(&nType, 10))
+                return fail();
+            bHaveType = true;
+        }
+        else
+            return fail();
+    }
+    if (!bHaveEntry || !bHaveType || nEntry == 0 || nEntry == -1)
+        return fail();
+    const unsigned int idEntry = static_cast<unsigned int>(nEntry);
+    const unsigned int idType = static_cast<unsigned int>(nType);
+    // Targets are looked up in the document the text is parsed into.
+    tcNode* pRoot = LookupRoot();
+    tcNode* pTarget = pRoot ? pRoot->FindDescendantByID(idEntry) : nullptr;
+    if (!pTarget || !pTarget->IsClass(NODE_ENTRY))
+        return fail();
+
+    std::vector<unsigned int> aSenses;
+    if (bContent && nContentEnd > nContent)
+    {
+        std::wstring sContent = s.substr(nContent, nContentEnd - nContent);
+        std::wstring sFixed;
+        for (size_t p = 0; p < sContent.size();)
+        {
+            if (sContent.compare(p, 12, L"></refsense>") == 0)
+            {
+                sFixed += L"/>";
+                p += 12;
+            }
+            else
+                sFixed += sContent[p++];
+        }
+        std::wstring sTight;
+        for (wchar_t c : sFixed)
+            if (c != L' ')
+                sTight += c;
+        static const std::wstring sPrefix = L"<refsensesenseid=\"";
+        size_t p = 0;
+        while (p <= sTight.size())
+        {
+            size_t q = sTight.find(L"\"/>", p);
+            std::wstring sPiece = sTight.substr(p, q == std::wstring::npos ? std::wstring::npos : q - p);
+            p = q == std::wstring::npos ? sTight.size() + 1 : q + 3;
+            if (sPiece.empty())
+                continue;
+            if (sPiece.compare(0, sPrefix.size(), sPrefix) != 0)
+                return fail();
+            unsigned long uSense = 0;
+            for (size_t d = sPrefix.size(); d < sPiece.size(); ++d)
+            {
+                if (sPiece[d] < L'0' || sPiece[d] > L'9')
+                    return fail();
+                uSense = (uSense * 10 + static_cast<unsigned long>(sPiece[d] - L'0')) & 0xFFFFFFFFul;
+            }
+            aSenses.push_back(static_cast<unsigned int>(uSense));
+        }
+    }
+    for (size_t i = 0; i < aSenses.size(); ++i)
+    {
+        if (tSoftAssert(aSenses[i] != 0, __FILE__, __LINE__, "anSenseIds[i]!=0"))
+            return fail();
+        tcNode* pSense = pRoot->FindDescendantByID(aSenses[i]);
+        if (!pSense || tGetNodeEntry(pSense) != pTarget)
+            return fail();
+    }
+    tcReferences* pRefs = static_cast<tcReferences*>(pParent);
+    pRefs->AddRefEntry(idEntry, idType);
+    for (unsigned int idSense : aSenses)
+        pRefs->AddRefSense(idEntry, idSense, idType);
+    Text(nPending, nLt);
+    return true;
+}
+}
+
+bool tcNode::ParseXMLWorker(const wxString& sText, tcDocument* pDoc, std::vector<tcNode*>* pNodes)
+{
+    std::wstring s = sText.ToStdWstring();
+    tsScanner scanner{this, pDoc, pNodes, s};
+    return scanner.Run();
+}
+
+bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes)
+{
+    if (nIndex < -1)
+        return false;
+    if (!pDoc)
+        pDoc = tGetNodeDoc(this);
+
+    tsParseRun run;
+    const bool bOuter = g_pParseRun == nullptr;
+    if (bOuter)
+    {
+        tcNode* pTop = this;
+        while (pTop->GetParent())
+            pTop = pTop->GetParent();
+        run.pTop = pTop;
+        if (nIndex >= 0 && !pNodes)
+            for (size_t i = static_cast<size_t>(nIndex); i < GetChildren().size(); ++i)
+                tCollectIDs(GetChildren()[i], run.aReplaceable);
+        g_pParseRun = &run;
+    }
+    ++g_pParseRun->nDepth;
+
+    Evt_NodeInserted.Suppress();
+    std::vector<tcNode*> aTemp;
+    std::vector<tcNode*>* pOut = (nIndex != -1 && !pNodes) ? &aTemp : pNodes;
+    bool bResult = ParseXMLWorker(sText, pDoc, pOut);
+    Evt_NodeInserted.Allow();
+
+    --g_pParseRun->nDepth;
+    if (bOuter)
+        g_pParseRun = nullptr;
+
+    if (nIndex >= 0 && pNodes)
+    {
+        while (GetNumChildren() > static_cast<unsigned int>(nIndex))
+            tDiscard(pDoc, GetChildren()[static_cast<size_t>(nIndex)]);
+    }
+    else if (nIndex >= 0)
+    {
+        // Keep every child that some parsed node stands for.
+        for (size_t i = static_cast<size_t>(nIndex); i < GetChildren().size();)
+        {
+            tcNode* pChild = GetChildren()[i];
+            bool bKeep = false;
+            for (tcNode* pNew : aTemp)
+                if (tParsedEqual(pChild, pNew))
+                {
+                    bKeep = true;
+                    break;
+                }
+            if (bKeep)
+                ++i;
+            else
+                tDiscard(pDoc, pChild);
+        }
+        for (size_t k = 0; k < aTemp.size(); ++k)
+        {
+            const size_t p = static_cast<size_t>(nIndex) + k;
+            tcNode* pNew = aTemp[k];
+            if (p < GetChildren().size() && tParsedEqual(GetChildren()[p], pNew))
+            {
+                tDiscard(pDoc, pNew);
+                continue;
+            }
+            tcNode* pPlace = pNew;
+            for (size_t q = p + 1; q < GetChildren().size(); ++q)
+                if (tParsedEqual(GetChildren()[q], pNew))
+                {
+                    pPlace = GetChildren()[q];
+                    pPlace->RemoveNode();
+                    tDiscard(pDoc, pNew);
+                    break;
+                }
+            if (p >= GetChildren().size())
+                AddChildLast(pPlace);
+            else
+                InsertChild(static_cast<int>(p), pPlace);
+        }
+    }
+    return bResult;
+}
+
+// --- Text-node re-parse -----------------------------------------------------
+
+namespace
+{
+bool tIsRunNode(const tcNode* p)
+{
+    return p && (p->IsClass(NODE_TEXTNODE) || p->IsClass(NODE_ERROR));
+}
+
+bool tIsText(const tcNode* p)
+{
+    return p && p->IsClass(NODE_TEXTNODE);
+}
+
+bool tSameNode(tcNode* pA, tcNode* pB)
+{
+    tsCompareContext ctx;
+    return pA->CompareNode(pB, ctx) && ctx.nDiffs == 0;
+}
+
+void tPlaceAt(tcNode* pParent, size_t p, tcNode* pNode)
+{
+    if (p >= pParent->GetChildren().size())
+        pParent->AddChildLast(pNode);
+    else
+        pParent->InsertChild(static_cast<int>(p), pNode);
+}
+}
+
+bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes)
+{
+    if (pNodes)
+        return tcNode::ParseXML(sText, pDoc, nIndex, pNodes);
+    const std::wstring sNew = sText.ToStdWstring();
+    tcNode* pParent = GetParent();
+    if (!pParent)
+    {
+        // Nothing to place markup into: the text is taken as it is.
+        SetText(sNew.c_str());
+        return true;
+    }
+    if (!pDoc)
+        pDoc = tGetNodeDoc(this);
+
+    // 1. The run of text and error nodes around this one.
+    std::deque<tcNode*> aRun;
+    const std::vector<tcNode*>& aKids = pParent->GetChildren();
+    const int nOur = pParent->FindIndex(this);
+    size_t nRunPos = static_cast<size_t>(nOur);
+    aRun.push_back(this);
+    for (int i = nOur - 1; i >= 0 && tIsRunNode(aKids[static_cast<size_t>(i)]); --i)
+    {
+        aRun.push_front(aKids[static_cast<size_t>(i)]);
+        nRunPos = static_cast<size_t>(i);
+    }
+    for (size_t i = static_cast<size_t>(nOur) + 1; i < aKids.size() && tIsRunNode(aKids[i]); ++i)
+        aRun.push_back(aKids[i]);
+    auto contributed = [&](tcNode* p) -> std::wstring {
+        if (p == this)
+            return sNew;
+        return tIsText(p) ? static_cast<tcText*>(p)->GetTextStr() : std::wstring();
+    };
+    std::wstring sCombined;
+    for (tcNode* p : aRun)
+        sCombined += contributed(p);
+
+    // 2. Parse into a list.
+    std::vector<tcNode*> aParsed;
+    Evt_AttributeModified.Suppress();
+    Evt_NodeModified.Suppress();
+    Evt_NodeInserted.Suppress();
+    if (pParent->IsClass(NODE_REFERENCES))
+        pParent->ParseXML(wxString(sCombined), pDoc, -1, &aParsed);
+    else
+        tcNode::ParseXML(wxString(sCombined), pDoc, -1, &aParsed);
+    Evt_NodeInserted.Allow();
+    Evt_NodeModified.Allow();
+    Evt_AttributeModified.Allow();
+    std::deque<tcNode*> aList(aParsed.begin(), aParsed.end());
+
+    bool bPending = true, bFront = false, bBack = false;
+    auto setListed = [](tcNode* p, const std::wstring& s) {
+        Evt_NodeModified.Suppress();
+        static_cast<tcText*>(p)->SetText(s.c_str());
+        Evt_NodeModified.Allow();
+    };
+
+    // 3. Trim at the back.
+    while (!aRun.empty() && !aList.empty())
+    {
+        tcNode* pR = aRun.back();
+        tcNode* pL = aList.back();
+        if (tSameNode(pR, pL))
+        {
+            tDiscard(pDoc, pL);
+            aList.pop_back();
+            aRun.pop_back();
+            if (pR == this)
+                bPending = false;
+            bBack = false;
+            continue;
+        }
+        if (tIsText(pR) && tIsText(pL))
+        {
+            std::wstring sTaken = static_cast<tcText*>(pL)->GetTextStr();
+            while (!aRun.empty() && tIsText(aRun.back()))
+            {
+                std::wstring t = static_cast<tcText*>(aRun.back())->GetTextStr();
+                if (!(t.size() <= sTaken.size() && sTaken.compare(sTaken.size() - t.size(), t.size(), t) == 0))
+                    break;
+                sTaken.resize(sTaken.size() - t.size());
+                if (aRun.back() == this)
+                {
+                    bPending = false;
+                    bBack = true;
+                }
+                aRun.pop_back();
+            }
+            if (sTaken.empty())
+            {
+                tDiscard(pDoc, pL);
+                aList.pop_back();
+            }
+            else
+                setListed(pL, sTaken);
+        }
+        break;
+    }
+
+    // 4. Trim at the front.
+    while (!aRun.empty() && !aList.empty())
+    {
+        tcNode* pR = aRun.front();
+        tcNode* pL = aList.front();
+        if (tSameNode(pR, pL))
+        {
+            tDiscard(pDoc, pL);
+            aList.pop_front();
+            aRun.pop_front();
+            ++nRunPos;
+            if (pR == this)
+                bPending = false;
+            bFront = false;
+            continue;
+        }
+        if (tIsText(pR) && tIsText(pL))
+        {
+            std::wstring sTaken = static_cast<tcText*>(pL)->GetTextStr();
+            while (!aRun.empty() && tIsText(aRun.front()))
+            {
+                std::wstring t = static_cast<tcText*>(aRun.front())->GetTextStr();
+                if (sTaken.compare(0, t.size(), t) != 0 || t.size() > sTaken.size())
+                    break;
+                sTaken.erase(0, t.size());
+                if (aRun.front() == this)
+                {
+                    bPending = false;
+                    bFront = true;
+                }
+                aRun.pop_front();
+                ++nRunPos;
+            }
+            if (sTaken.empty())
+            {
+                tDiscard(pDoc, pL);
+                aList.pop_front();
+            }
+            else
+                setListed(pL, sTaken);
+        }
+        break;
+    }
+
+    // 5. Merge neighbouring parsed text into the edited node.
+    if (bFront)
+    {
+        while (!aList.empty() && tIsText(aList.front()))
+        {
+            SetText((GetTextStr() + static_cast<tcText*>(aList.front())->GetTextStr()).c_str());
+            tDiscard(pDoc, aList.front());
+            aList.pop_front();
+        }
+    }
+    else if (bBack)
+    {
+        while (!aList.empty() && tIsText(aList.back()))
+        {
+            SetText((static_cast<tcText*>(aList.back())->GetTextStr() + GetTextStr()).c_str());
+            tDiscard(pDoc, aList.back());
+            aList.pop_back();
+        }
+    }
+
+    auto dropRun = [&]() {
+        for (tcNode* p : aRun)
+            if (p != this)
+                tDiscard(pDoc, p);
+        aRun.clear();
+    };
+
+    // 6. Place the result.
+    if (aList.size() == 1 && tIsText(aList.front()))
+    {
+        tcNode* pL = aList.front();
+        const std::wstring sL = static_cast<tcText*>(pL)->GetTextStr();
+        if (aRun.size() == 1 && (bPending || tIsText(aRun.front())))
+        {
+            if (bPending)
+                SetText(sL.c_str());
+            else
+                static_cast<tcText*>(aRun.front())->SetText(sL.c_str());
+            tDiscard(pDoc, pL);
+            aRun.clear();
+        }
+        else
+        {
+            if (bPending)
+            {
+                SetText(sL.c_str());
+                tDiscard(pDoc, pL);
+            }
+            else
+                tPlaceAt(pParent, nRunPos, pL);
+            dropRun();
+        }
+    }
+    else if (aList.empty())
+    {
+        dropRun();
+        if (bPending)
+        {
+            SetText(L"");
+            tcNode* pPrev = GetPrevious();
+            tcNode* pNext = GetNext();
+            tcNode* pTake = tIsText(pPrev) ? pPrev : (tIsText(pNext) ? pNext : nullptr);
+            if (pTake)
+            {
+                SetText(static_cast<tcText*>(pTake)->GetText());
+                tDiscard(pDoc, pTake);
+            }
+        }
+    }
+    else
+    {
+        bool bPlaced = false;
+        for (size_t k = 0; k < aList.size(); ++k)
+        {
+            const size_t p = nRunPos + k;
+            tcNode* pL = aList[k];
+            if (bPending && !bPlaced && tIsText(pL))
+            {
+                SetText(static_cast<tcText*>(pL)->GetText());
+                tDiscard(pDoc, pL);
+                if (pParent->FindIndex(this) != static_cast<int>(p))
+                {
+                    pParent->RemoveChild(this);
+                    tPlaceAt(pParent, p, this);
+                }
+                bPlaced = true;
+            }
+            else
+                tPlaceAt(pParent, p, pL);
+        }
+        dropRun();
+        if (bPending && !bPlaced)
+            SetText(L"");
+    }
+    return true;
+}

@@ -1,0 +1,399 @@
+#include "io/vkIDAssigner.h"
+#include "model/vkNodeXML.h"
+#include "model/vkReference.h"
+#include "model/vkTextNode.h"
+
+#include "DocTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// "T:text", "C:text", "E<code>", or the element name, for each node.
+std::wstring Describe(const std::vector<tcNode*>& a)
+{
+    std::wstring s;
+    for (tcNode* p : a)
+    {
+        if (!s.empty())
+            s += L"|";
+        if (p->IsClass(NODE_TEXTNODE))
+            s += L"T:" + static_cast<tcText*>(p)->GetTextStr();
+        else if (p->IsClass(NODE_CDATA))
+            s += L"C:" + static_cast<tcCDATA*>(p)->GetTextStr();
+        else if (p->IsClass(NODE_ERROR))
+            s += L"E" + std::to_wstring(static_cast<tcErrorNode*>(p)->GetErrorType());
+        else
+            s += p->GetElementName();
+    }
+    return s;
+}
+
+struct tcXMLDoc : qdoc::tcTestDoc
+{
+    tcXMLDoc() : qdoc::tcTestDoc(false)
+    {
+        qnode::AddAttr(doc.GetDTD()->GetElementByID(8), 2, ATTR_CDATA, ATTRDEF_FIXED, L"F&amp;", nullptr, L"fx");
+    }
+    tcNode* Sense() { return doc.AllocateElementByID(5, true, false); }
+    std::vector<tcNode*> Parse(tcNode* pParent, const std::wstring& s, bool* pOK = nullptr)
+    {
+        std::vector<tcNode*> a;
+        bool bOK = pParent->ParseXML(wxString(s), &doc, -1, &a);
+        if (pOK)
+            *pOK = bOK;
+        return a;
+    }
+    static void Free(std::vector<tcNode*>& a)
+    {
+        for (tcNode* p : a)
+            delete p;
+        a.clear();
+    }
+};
+
+struct tsCase
+{
+    const wchar_t* sInput;
+    bool bOK;
+    const wchar_t* sNodes;
+};
+
+TEST(NodeXMLParse, InputsGiveTheExpectedNodeSequence)
+{
+    const tsCase aCases[] = {
+        {L"plain", true, L"T:plain"},
+        {L"a&lt;b", true, L"T:a&lt;b"},
+        {L"a< b", false, L"T:a<|E15|T: b"},
+        {L"a<b", false, L"T:a<b|E15"},
+        {L"a>b", false, L"T:a|E16|T:>b"},
+        {L"a/>b", false, L"T:a/|E17|T:>b"},
+        {L"x<>y", false, L"T:x<|E18|T:>y"},
+        {L"x</Sense>", false, L"T:x|E19|T:</Sense>"},
+        {L"a<TE x<", false, L"T:a<TE x|E15|T:<"},
+        {L"q<Foo>t</Foo>", false, L"T:q|E1|T:<Foo>t</Foo>"},
+        {L"<TE a1=\"v\">w</TE>z", true, L"TE|T:z"},
+        {L"<TE  a1 = \"v\"  >w</TE>", true, L"TE"},
+        {L"<TE/><TE />", true, L"TE|TE"},
+        {L"<TE \"v\"></TE>", false, L"T:<TE |E2|T:\"v\"></TE>"},
+        {L"<TE =\"v\"></TE>", false, L"T:<TE |E3|T:=\"v\"></TE>"},
+        {L"<TE a1></TE>", false, L"T:<TE a|E4|T:1></TE>"},
+        {L"<TE a1=></TE>", false, L"T:<TE a1=|E5|T:></TE>"},
+        {L"<TE a1='v'></TE>", false, L"T:<TE a1=|E6|T:'v'|E7|T:></TE>"},
+        {L"<TE a1=v\"></TE>", false, L"T:<TE a1=|E6|T:v\"></TE>"},
+        {L"<TE a1=\"v></TE>", false, L"T:<TE a1=\"v|E7|T:></TE>"},
+        {L"<TE a1=\"v\"v\"></TE>", false, L"T:<TE a1=\"v|E8|T:\"v\"></TE>"},
+        {L"<TE a1=\"v\" a1=\"w\"></TE>", false, L"T:<TE a1=\"v\" a1=|E9|T:\"w\"></TE>"},
+        {L"<TE id=\"x\"></TE>", false, L"T:<TE id=\"x\"|E10|T:></TE>"},
+        {L"<TE fx=\"F&amp;\"></TE>", true, L"TE"},
+        {L"<TE fx=\"G\"></TE>", false, L"T:<TE fx=\"G|E21|T:\"></TE>"},
+        {L"<TE zz=\"v\"></TE>", false, L"T:<TE zz|E12|T:=\"v\"></TE>"},
+        {L"<TE>a</T<E>", false, L"T:<TE>a</T|E14|T:<E>"},
+        {L"<TE>a", false, L"T:<TE>|E20|T:a"},
+        {L"<TE>a</TE >", false, L"T:<TE>|E20|T:a</TE >"},
+        {L"<TE>a</TE x", false, L"T:<TE>a</TE|E22|T: x"},
+        {L"<![CDATA[a<b]]>z", true, L"C:a<b|T:z"},
+        {L"<![CDATA[]]>", true, L""},
+        {L"<![CDATA[a", false, L"T:<![CDATA[a|E15"},
+        {L"", true, L""},
+    };
+    tcXMLDoc d;
+    tcNode* pSense = d.Sense();
+    for (const tsCase& c : aCases)
+    {
+        bool bOK = false;
+        std::vector<tcNode*> a = d.Parse(pSense, c.sInput, &bOK);
+        EXPECT_EQ(c.bOK, bOK) << c.sInput;
+        EXPECT_EQ(std::wstring(c.sNodes), Describe(a)) << c.sInput;
+        tcXMLDoc::Free(a);
+    }
+    delete pSense;
+}
+
+TEST(NodeXMLParse, NestedElementsOfTheSameNameAreMatchedByExactName)
+{
+    tcXMLDoc d;
+    tcNode* pEntry = d.doc.AllocateElementByID(4, true, false);
+    for (const wchar_t* s : {L"<Sense><Sense>x</Sense>y</Sense>", L"<Sense id=\"9000\"><Sense>x</Sense>y</Sense>",
+                             L"<Sense><Sense id=\"9001\">x</Sense>y</Sense>"})
+    {
+        std::vector<tcNode*> a = d.Parse(pEntry, s);
+        ASSERT_EQ(1u, a.size()) << s;
+        EXPECT_EQ(L"Sense|T:y", Describe(a[0]->GetChildren())) << s;
+        EXPECT_EQ(L"T:x", Describe(a[0]->GetChild(0)->GetChildren())) << s;
+        tcXMLDoc::Free(a);
+    }
+    delete pEntry;
+}
+
+TEST(NodeXMLParse, ErrorInsideContentKeepsTheRestOfTheInputAsText)
+{
+    tcXMLDoc d;
+    tcNode* pEntry = d.doc.AllocateElementByID(4, true, false);
+    bool bOK = true;
+    std::vector<tcNode*> a = d.Parse(pEntry, L"<Sense>a>b</Sense>tail", &bOK);
+    EXPECT_FALSE(bOK);
+    EXPECT_EQ(L"Sense|T:tail", Describe(a));
+    EXPECT_EQ(L"T:a|E16|T:>b", Describe(a[0]->GetChildren()));
+    tcXMLDoc::Free(a);
+    delete pEntry;
+}
+
+TEST(NodeXMLWrite, ElementsAttributesIDsAndCDATA)
+{
+    tcXMLDoc d;
+    tcEntry* pEntry = d.Entry(L"a<b & \"c\"");
+    tcNode* pSense = d.Sense();
+    pEntry->AddChildLast(pSense);
+    tcNode* pTE = d.doc.AllocateElementByID(8, true, false);
+    pTE->SetAttributeSByID(1, L"x&amp;y");
+    pSense->AddChildLast(pTE);
+    pTE->AddChildLast(new tcText(L"one &lt;", 8));
+    tcCDATA* pC = new tcCDATA;
+    pC->SetText(L"<raw>");
+    pTE->AddChildLast(pC);
+    tcErrorNode* pE = new tcErrorNode;
+    pE->SetErrorType(PARSEERROR_UNESCAPEDLT);
+    pTE->AddChildLast(pE);
+
+    const std::wstring sE = std::to_wstring(pEntry->GetID()), sS = std::to_wstring(pSense->GetID()),
+                       sT = std::to_wstring(pTE->GetID());
+    EXPECT_EQ(L"<Entry id=\"" + sE + L"\" LemmaSign=\"a&lt;b &amp; &quot;c&quot;\" Frequency=\"\" HomonymNumber=\"\" "
+              L"Notes=\"\"><Sense id=\"" + sS + L"\"><TE id=\"" + sT +
+                  L"\" a1=\"x&amp;y\">one &lt;<![CDATA[<raw>]]></TE></Sense></Entry>",
+              pEntry->GenerateXML(true, true, true));
+    EXPECT_EQ(L"<TE a1=\"x&amp;y\">one &lt;<raw></TE>", pTE->GenerateXML(true, false, false));
+    EXPECT_EQ(L"<TE a1=\"x&amp;y\"></TE>", pTE->GenerateXML(false, false, true));
+    EXPECT_EQ(L"one &lt;<![CDATA[<raw>]]>", pTE->GenerateXMLChildren(false, true));
+    EXPECT_EQ(L"", pC->GenerateXMLChildren(true, true));
+    delete pEntry;
+}
+
+TEST(NodeXMLRoundTrip, WrittenEntryReadsBackWithTheSameContent)
+{
+    tcXMLDoc d;
+    tcEntry* pEntry = d.Entry(L"a&lt;b");
+    pEntry->SetFrequency(7);
+    tcNode* pSense = d.Sense();
+    pEntry->AddChildLast(pSense);
+    tcNode* pTE = d.doc.AllocateElementByID(8, true, false);
+    pSense->AddChildLast(pTE);
+    pTE->AddChildLast(new tcText(L"w \"q\" &amp;", 11));
+    tcCDATA* pC = new tcCDATA;
+    pC->SetText(L"<b>&");
+    pTE->AddChildLast(pC);
+
+    const std::wstring sXML = pEntry->GenerateXML(true, true, true);
+    tcNode* pHolder = d.doc.AllocateElementByID(2, true, false);
+    bool bOK = false;
+    std::vector<tcNode*> a = d.Parse(pHolder, sXML, &bOK);
+    EXPECT_TRUE(bOK);
+    ASSERT_EQ(1u, a.size());
+    EXPECT_EQ(sXML, a[0]->GenerateXML(true, true, true));
+    EXPECT_EQ(pEntry->GetID(), a[0]->GetID());
+    EXPECT_EQ(7, static_cast<tcEntry*>(a[0])->GetAttributeIByID(3));
+    tcXMLDoc::Free(a);
+    delete pHolder;
+    delete pEntry;
+}
+
+TEST(NodeXMLParse, IncomingIDsAreKeptOnlyWhenUnused)
+{
+    tcXMLDoc d;
+    tcNode* pSense = d.Sense();
+    d.pRoot->AddChildLast(pSense);
+    const unsigned uUsed = pSense->GetID();
+    std::vector<tcNode*> a = d.Parse(pSense, L"<TE id=\"" + std::to_wstring(uUsed) +
+                                                 L"\"></TE><TE id=\"5000\"></TE><TE id=\"5000\"></TE>");
+    ASSERT_EQ(3u, a.size());
+    EXPECT_NE(uUsed, a[0]->GetID());
+    EXPECT_EQ(5000u, a[1]->GetID());
+    EXPECT_NE(5000u, a[2]->GetID());
+    EXPECT_GT(d.doc.GetIDAssigner()->GetNextID(), 5000u);
+    tcXMLDoc::Free(a);
+}
+
+TEST(NodeXMLParse, NestingBeyondTheCapGivesAnErrorNode)
+{
+    tcXMLDoc d;
+    tcNode* pEntry = d.doc.AllocateElementByID(4, true, false);
+    std::wstring s;
+    for (int i = 0; i < gnMaxParseXMLDepth + 50; ++i)
+        s += L"<Sense>";
+    s += L"x";
+    for (int i = 0; i < gnMaxParseXMLDepth + 50; ++i)
+        s += L"</Sense>";
+    bool bOK = true;
+    std::vector<tcNode*> a = d.Parse(pEntry, s, &bOK);
+    EXPECT_FALSE(bOK);
+    ASSERT_EQ(1u, a.size());
+    tcNode* p = a[0];
+    int nDepth = 0;
+    while (p->GetNumChildren() && p->GetChild(0)->IsClass(0))
+        p = p->GetChild(0), ++nDepth;
+    EXPECT_LT(nDepth, gnMaxParseXMLDepth);
+    EXPECT_EQ(L"E0|T:<Sense>", Describe(p->GetChildren()).substr(0, 12));
+    EXPECT_EQ(1, a[0]->GetNumDescendantsOfClassType(NODE_ERROR));
+    tcXMLDoc::Free(a);
+    delete pEntry;
+}
+
+TEST(NodeXMLParse, ReplaceModeKeepsUnchangedChildren)
+{
+    tcXMLDoc d;
+    tcNode* pSense = d.Sense();
+    d.pRoot->AddChildLast(pSense);
+    tcNode* pTE1 = d.doc.AllocateElementByID(8, true, false);
+    pTE1->SetAttributeSByID(1, L"one");
+    tcNode* pTE2 = d.doc.AllocateElementByID(8, true, false);
+    pSense->AddChildLast(pTE1);
+    pSense->AddChildLast(new tcText(L"mid", 3));
+    pSense->AddChildLast(pTE2);
+    tcNode* pMid = pSense->GetChild(1);
+
+    std::wstring sXML = pSense->GenerateXMLChildren(true, true);
+    {
+        qnode::tcNodeEventLog log;
+        EXPECT_TRUE(pSense->ParseXML(wxString(sXML), &d.doc, 0, nullptr));
+        EXPECT_EQ(0, log.Count(L"NodeInserted"));
+    }
+    ASSERT_EQ(3u, pSense->GetNumChildren());
+    EXPECT_EQ(pTE1, pSense->GetChild(0));
+    EXPECT_EQ(pMid, pSense->GetChild(1));
+    EXPECT_EQ(pTE2, pSense->GetChild(2));
+
+    // The second element changes: the others stay, it is replaced.
+    const unsigned uTE2 = pTE2->GetID();
+    std::wstring sChanged = pTE1->GenerateXML(true, true, true) + L"mid" + L"<TE id=\"" +
+                            std::to_wstring(pTE2->GetID()) + L"\" a1=\"new\"></TE>";
+    EXPECT_TRUE(pSense->ParseXML(wxString(sChanged), &d.doc, 0, nullptr));
+    ASSERT_EQ(3u, pSense->GetNumChildren());
+    EXPECT_EQ(pTE1, pSense->GetChild(0));
+    EXPECT_EQ(pMid, pSense->GetChild(1));
+    EXPECT_STREQ(L"new", pSense->GetChild(2)->GetAttributeSByID(1));
+    EXPECT_EQ(uTE2, pSense->GetChild(2)->GetID());
+}
+
+TEST(NodeXMLParse, TwoChildrenEqualToOneParsedNodeBothStayInReplaceMode)
+{
+    tcXMLDoc d;
+    tcNode* pSense = d.Sense();
+    d.pRoot->AddChildLast(pSense);
+    pSense->AddChildLast(new tcText(L"same", 4));
+    pSense->AddChildLast(new tcText(L"same", 4));
+    tcNode* p0 = pSense->GetChild(0);
+    tcNode* p1 = pSense->GetChild(1);
+    EXPECT_TRUE(pSense->ParseXML(wxString(L"same"), &d.doc, 0, nullptr));
+    ASSERT_EQ(2u, pSense->GetNumChildren());
+    EXPECT_EQ(p0, pSense->GetChild(0));
+    EXPECT_EQ(p1, pSense->GetChild(1));
+}
+
+TEST(NodeXMLParse, ReferenceItemErrorsKeepTheTextAfterTheErrorNode)
+{
+    tcXMLDoc d;
+    tcElement* pRefType = qnode::AddType(*d.doc.GetDTD(), L"Refs", 30, NODE_REFERENCES);
+    tcNode* pRefs = qnode::Make<tcReferences>(pRefType);
+    tcEntry* pTarget = d.Entry(L"t");
+    d.pRoot->AddChildLast(pTarget);
+    const std::wstring sId = std::to_wstring(pTarget->GetID());
+    for (const std::wstring& s : {std::wstring(L"a<reflemma lemmaid=\"0\" type=\"1\"></reflemma>b"),
+                                  L"a<reflemma lemmaid=\"" + sId + L"\" type=\"1\" x=\"2\"></reflemma>b",
+                                  L"a<reflemma lemmaid=\"" + sId + L"\" type=\"1\"><refsense senseid=\"\"/></reflemma>b"})
+    {
+        std::vector<tcNode*> a = d.Parse(pRefs, s);
+        std::wstring sBody = s.substr(1, s.size() - 2);
+        EXPECT_EQ(L"E11|T:a" + sBody + L"|T:b", Describe(a)) << s;
+        EXPECT_EQ(0u, static_cast<tcReferences*>(pRefs)->GetNumRefEntries());
+        tcXMLDoc::Free(a);
+    }
+    std::vector<tcNode*> a = d.Parse(pRefs, L"a<reflemma lemmaid=\"" + sId + L"\" type=\"3\"></reflemma>b");
+    EXPECT_EQ(L"T:a|T:b", Describe(a));
+    ASSERT_EQ(1u, static_cast<tcReferences*>(pRefs)->GetNumRefEntries());
+    EXPECT_EQ(pTarget->GetID(), static_cast<tcReferences*>(pRefs)->GetRefEntryID(0));
+    EXPECT_EQ(3u, static_cast<tcReferences*>(pRefs)->GetRefType(0));
+    tcXMLDoc::Free(a);
+    delete pRefs;
+}
+}
+
+namespace
+{
+struct tcReparse : tcXMLDoc
+{
+    tcNode* pTE = nullptr;
+    tcReparse()
+    {
+        pTE = doc.AllocateElementByID(8, true, false);
+        pRoot->AddChildLast(pTE);
+    }
+    tcText* Add(const wchar_t* s)
+    {
+        tcText* p = new tcText(s, static_cast<unsigned int>(wcslen(s)));
+        pTE->AddChildLast(p);
+        return p;
+    }
+};
+
+TEST(TextReparse, PlainEditKeepsTheSameNodeWithTheNewText)
+{
+    tcReparse r;
+    tcText* p = r.Add(L"old");
+    EXPECT_TRUE(p->ParseXML(wxString(L"new text"), &r.doc, 0, nullptr));
+    ASSERT_EQ(1u, r.pTE->GetNumChildren());
+    EXPECT_EQ(p, r.pTE->GetChild(0));
+    EXPECT_EQ(L"new text", p->GetTextStr());
+}
+
+TEST(TextReparse, MarkupAroundTheMiddleWordMakesAnElement)
+{
+    tcReparse r;
+    tcText* p = r.Add(L"one two three");
+    EXPECT_TRUE(p->ParseXML(wxString(L"one <TE>two</TE> three"), &r.doc, 0, nullptr));
+    EXPECT_EQ(L"T:one |TE|T: three", Describe(r.pTE->GetChildren()));
+    EXPECT_EQ(p, r.pTE->GetChild(0));
+    EXPECT_EQ(L"T:two", Describe(r.pTE->GetChild(1)->GetChildren()));
+}
+
+TEST(TextReparse, EmptiedNodeAbsorbsThePrecedingText)
+{
+    tcReparse r;
+    r.Add(L"a");
+    tcText* p = r.Add(L"b");
+    r.Add(L"c");
+    EXPECT_TRUE(p->ParseXML(wxString(L""), &r.doc, 0, nullptr));
+    EXPECT_EQ(L"T:a|T:c", Describe(r.pTE->GetChildren()));
+    EXPECT_EQ(p, r.pTE->GetChild(0));
+}
+
+TEST(TextReparse, ErrorsStayInTheTreeAndAreReparsedAway)
+{
+    tcReparse r;
+    tcText* p = r.Add(L"x");
+    EXPECT_TRUE(p->ParseXML(wxString(L"a<TE>b"), &r.doc, 0, nullptr));
+    EXPECT_EQ(L"T:a<TE>|E20|T:b", Describe(r.pTE->GetChildren()));
+    tcText* pFirst = static_cast<tcText*>(r.pTE->GetChild(0));
+    EXPECT_TRUE(pFirst->ParseXML(wxString(L"a"), &r.doc, 0, nullptr));
+    std::wstring sAll;
+    for (tcNode* c : r.pTE->GetChildren())
+    {
+        ASSERT_TRUE(c->IsClass(NODE_TEXTNODE));
+        sAll += static_cast<tcText*>(c)->GetTextStr();
+    }
+    EXPECT_EQ(L"ab", sAll);
+}
+
+TEST(TextReparse, WithAVectorItIsThePlainParse)
+{
+    tcReparse r;
+    tcText* p = r.Add(L"x");
+    std::vector<tcNode*> a;
+    EXPECT_TRUE(p->ParseXML(wxString(L"<TE>y</TE>"), &r.doc, -1, &a));
+    EXPECT_EQ(L"TE", Describe(a));
+    EXPECT_EQ(L"T:x", Describe(r.pTE->GetChildren()));
+    tcXMLDoc::Free(a);
+}
+}
