@@ -804,8 +804,11 @@ void tcDocument::OnSchemaEvent(tcEvent* pEvent, void* pContext, void* p1, void* 
     if (pEvent == &Evt_ElementAttributeIDChanged)
         pDoc->OnAttributeIDChanged(static_cast<tcAttribute*>(p1),
                                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(p2)));
-    else if (pEvent == &Evt_ElementAttributeDeleted || pEvent == &Evt_ElementDeleted)
-        pDoc->OnSchemaItemDeleted();
+    else if (pEvent == &Evt_ElementAttributeDeleted)
+        pDoc->OnSchemaItemDeleted(nullptr);
+    else if (pEvent == &Evt_ElementDeleted)
+        // Announced before the element type goes; it counts as deleted.
+        pDoc->OnSchemaItemDeleted(static_cast<const tcElement*>(p2));
 }
 
 void tcDocument::OnAttributeIDChanged(tcAttribute* pAttr, unsigned nOldID)
@@ -829,7 +832,7 @@ void tcDocument::OnAttributeIDChanged(tcAttribute* pAttr, unsigned nOldID)
         UpdateSpecialsBlock();
 }
 
-void tcDocument::OnSchemaItemDeleted()
+void tcDocument::OnSchemaItemDeleted(const tcElement* pGone)
 {
     bool bChanged = false;
     for (tcSpecialType& s : m_aSpecial)
@@ -838,7 +841,8 @@ void tcDocument::OnSchemaItemDeleted()
         {
             const tcAttributeDesc& d = s.aDesc[i];
             tcElement* pElement = m_pDTD->GetElementByID(d.idElement);
-            bool bValid = pElement && (d.idAttribute == 0 || pElement->FindAttributeByID(d.idAttribute));
+            bool bValid = pElement && pElement != pGone &&
+                          (d.idAttribute == 0 || pElement->FindAttributeByID(d.idAttribute));
             if (bValid)
             {
                 ++i;

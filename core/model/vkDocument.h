@@ -293,7 +293,8 @@ public:
 private:
     static void OnSchemaEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2);
     void OnAttributeIDChanged(tcAttribute* pAttr, unsigned nOldID);
-    void OnSchemaItemDeleted();
+    // pGone: an element type announced for deletion, which counts as absent.
+    void OnSchemaItemDeleted(const tcElement* pGone);
     // Clears the clipboard reference when it points into the tree.
     void ForgetClipboardIn(tcNode* pNode);
     void DeleteAllStyleSets();

@@ -126,9 +126,13 @@ private:
     bool m_bKnown = false;
 };
 
-tcAttribute* tCheckAttr(tcDTD* pDTD, unsigned nElement, unsigned nAttribute, int nType)
+// pGone: an element type about to be deleted, which counts as absent.
+tcAttribute* tCheckAttr(tcDTD* pDTD, unsigned nElement, unsigned nAttribute, int nType,
+                        const tcElement* pGone = nullptr)
 {
     tcElement* pElement = pDTD->GetElementByID(nElement);
+    if (pElement && pElement == pGone)
+        return nullptr;
     tcAttribute* pAttr = pElement ? pElement->FindAttributeByID(nAttribute) : nullptr;
     if (pAttr && nType >= 0 && pAttr->GetType() != nType)
         return nullptr;
@@ -807,7 +811,14 @@ void tcLanguage::OnSchemaChanged(tcEvent* pEvent, void* p1, void* p2)
     tcDTD* pDTD = GetDTD();
     if (!pDTD)
         return;
-    if (!tCheckAttr(pDTD, m_FreqDesc.idElement, m_FreqDesc.idAttribute, ATTR_NDATA))
+    // The deletion helper announces an element type before it goes; it
+    // counts as deleted already.
+    const tcElement* pGone = pEvent == &Evt_ElementDeleted ? static_cast<const tcElement*>(p2) : nullptr;
+    auto exists = [pDTD, pGone](unsigned id) {
+        const tcElement* p = pDTD->GetElementByID(id);
+        return p && p != pGone;
+    };
+    if (!tCheckAttr(pDTD, m_FreqDesc.idElement, m_FreqDesc.idAttribute, ATTR_NDATA, pGone))
     {
         vkLog(L"Language: Frequency element/attribute deleted");
         m_FreqDesc = tcAttributeDesc(0, 0);
@@ -826,23 +837,23 @@ void tcLanguage::OnSchemaChanged(tcEvent* pEvent, void* p1, void* p2)
     };
     prune(
         m_aTEDesc,
-        [pDTD](const tcAttributeDesc& d) { return tCheckAttr(pDTD, d.idElement, d.idAttribute, ATTR_CDATA); },
+        [pDTD, pGone, &exists](const tcAttributeDesc& d) { return tCheckAttr(pDTD, d.idElement, d.idAttribute, ATTR_CDATA, pGone); },
         L"Language: TE element/attribute deleted");
     prune(
-        m_aSenseDesc, [pDTD](const tcAttributeDesc& d) { return pDTD->GetElementByID(d.idElement) != nullptr; },
+        m_aSenseDesc, [pDTD, pGone, &exists](const tcAttributeDesc& d) { return exists(d.idElement); },
         L"Language: Sense element deleted");
     prune(
         m_aOutputLemmaSignDesc,
-        [pDTD](const tcAttributeDesc& d) {
-            return d.idAttribute == 0 ? pDTD->GetElementByID(d.idElement) != nullptr
-                                      : tCheckAttr(pDTD, d.idElement, d.idAttribute, ATTR_CDATA) != nullptr;
+        [pDTD, pGone, &exists](const tcAttributeDesc& d) {
+            return d.idAttribute == 0 ? exists(d.idElement)
+                                      : tCheckAttr(pDTD, d.idElement, d.idAttribute, ATTR_CDATA, pGone) != nullptr;
         },
         L"Language: Output lemma sign deleted");
     prune(
         m_aNotesDesc,
-        [pDTD](const tcAttributeDesc& d) {
-            return d.idAttribute == 0 ? pDTD->GetElementByID(d.idElement) != nullptr
-                                      : tCheckAttr(pDTD, d.idElement, d.idAttribute, -1) != nullptr;
+        [pDTD, pGone, &exists](const tcAttributeDesc& d) {
+            return d.idAttribute == 0 ? exists(d.idElement)
+                                      : tCheckAttr(pDTD, d.idElement, d.idAttribute, -1, pGone) != nullptr;
         },
         L"Language: 'Notes' element/attribute deleted");
 }
