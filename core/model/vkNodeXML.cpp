@@ -2,6 +2,8 @@
 #include "model/vkNodeXML.h"
 
 #include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkXML.h"
 #include "io/vkIDAssigner.h"
@@ -13,16 +15,83 @@
 #include "model/vkNodeCompare.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkReference.h"
+#include "model/vkSchemaEdit.h"
+#include "model/vkStyle.h"
+#include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include <deque>
+#include <string>
+#include <vector>
 #include <set>
 #include <utility>
 
 bool tcNodeParseSettings::m_bParseAutoCreateElements = false;
+
+// --- Element types made while parsing ---------------------------------------
+
+namespace
+{
+// Selects the foreground colour of the next type made; shared by all
+// documents so colours continue where the last creation left off.
+int g_nAutoCreatePaletteIndex = 0;
+
+const std::vector<std::wstring>& AutoCreatePalette()
+{
+    static const std::vector<std::wstring> aPalette = {L"",       L"963c3c", L"AD4A18", L"AD9410",
+                                                       L"6B6B21", L"425A10", L"184A18", L"004A4A",
+                                                       L"005263", L"08215A", L"21004A"};
+    return aPalette;
+}
+
+void EnsureChildRelation(tcDocument* pDoc, tcElement* pParent, tcElement* pChild)
+{
+    if (!pParent || !pChild || pParent->FindChildByID(pChild->GetID()))
+        return;
+    AddElementChild(pDoc, pParent, pChild, CHILD_ZEROORMORE, 0);
+}
+} // namespace
+
+tcElement* tCreateElementTypeAnotherNewHelper(tcDTD* pDTD, tcDocument* pDoc, const std::wstring& sName,
+                                              bool bAllowsText)
+{
+    tcDebugInfo debugInfo("tCreateElementTypeAnotherNewHelper");
+    if (!pDTD && pDoc)
+        pDTD = pDoc->GetDTD();
+    if (!pDTD)
+        return nullptr;
+    if (tcElement* pOld = pDTD->FindElementByName(sName))
+        return pOld;
+    vkLog(L"Create element:%s", sName.c_str());
+    const int nID = static_cast<int>(pDTD->AssignTypeID());
+    tcElement* pType = AddElement(pDoc, sName.c_str(), 0, nID, 0, bAllowsText, pDTD);
+    if (pDoc && pType)
+    {
+        const std::vector<std::wstring>& aPalette = AutoCreatePalette();
+        const std::wstring sColour = aPalette[static_cast<size_t>(g_nAutoCreatePaletteIndex) % aPalette.size()];
+        g_nAutoCreatePaletteIndex = (g_nAutoCreatePaletteIndex + 1) % static_cast<int>(aPalette.size());
+        const bool bExample = sName.find(L"example") != std::wstring::npos ||
+                              sName.find(L"Example") != std::wstring::npos;
+        tAddStyleElement(pDoc, pType, L"", -1.0f, STYLE_INHERIT, bExample ? STYLE_ON : STYLE_INHERIT, STYLE_INHERIT,
+                         STYLE_INHERIT, STYLE_INHERIT, L"", L"", bAllowsText ? L" " : L"", L"", sColour.c_str(), L"",
+                         L"", L"", L",");
+    }
+    tDTDStructureHasChanged(pDoc, true, pDTD);
+    return pType;
+}
+
+tcElement* tParseAutoCreateElementHelper(tcDocument* pDoc, tcDTD* pDTD, tcElement* pParent, const std::wstring& sName,
+                                         bool)
+{
+    tcDebugInfo debugInfo("tParseAutoCreateElementHelper");
+    tcElement* pType = tCreateElementTypeAnotherNewHelper(pDTD, pDoc, sName, true);
+    if (pType)
+        EnsureChildRelation(pDoc, pParent, pType);
+    return pType;
+}
 
 // --- Writer -----------------------------------------------------------------
 
@@ -462,7 +531,14 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
     {
         if (pParent->IsClass(NODE_REFERENCES) && sName == L"reflemma")
             return BuildReference(nLt, nNameEnd, nTagEnd, bContent, nContent, nContentEnd, nAfter);
-        return Fail(nLt, PARSEERROR_INVALIDTAGNAME, nLt);
+        if (pDoc && tcNodeParseSettings::m_bParseAutoCreateElements)
+        {
+            tParseAutoCreateElementHelper(pDoc, pDTD, pParent->GetElement(), sName, true);
+            pType = pDTD ? pDTD->FindElementByName(sName) : pDoc->GetDTD() ? pDoc->GetDTD()->FindElementByName(sName)
+                                                                        : nullptr;
+        }
+        if (!pType)
+            return Fail(nLt, PARSEERROR_INVALIDTAGNAME, nLt);
     }
     if (!pDoc)
         return Fail(nLt, PARSEERROR_INVALIDTAGNAME, nLt);
@@ -514,6 +590,14 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
         const size_t nNamePos = aPos[a] + 1;
         const size_t nValueEnd = nNamePos + sAttr.size() + 2 + sValue.size();
         tcAttribute* pAttr = pType->FindAttributeByName(sAttr.c_str());
+        if (!pAttr && tcNodeParseSettings::m_bParseAutoCreateElements)
+        {
+            tCreateAttribute(pDoc, pType, sAttr.c_str(), ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+            pAttr = pType->FindAttributeByName(sAttr.c_str());
+            // The node is not in a tree yet, so the schema edit gave it no slot.
+            if (pAttr && pNode->GetNumAttributes() < pType->GetNumAttributes())
+                pNode->AttributeAdded(pAttr);
+        }
         if (!pAttr)
         {
             tDiscard(pDoc, pNode);

@@ -13,3 +13,18 @@ struct tcNodeParseSettings
 // Elements nested deeper than this are not read: the parser leaves an error
 // node (PARSEERROR_UNKNOWN) and keeps the rest as text.
 constexpr int gnMaxParseXMLDepth = 200;
+
+#include <string>
+
+class tcDocument;
+class tcDTD;
+class tcElement;
+
+// The element type of that name, made (allowing text, with a style of its
+// own) when the schema lacks it and made an allowed child of the parent
+// type; null without a schema. The flag has no effect.
+tcElement* tParseAutoCreateElementHelper(tcDocument* pDoc, tcDTD* pDTD, tcElement* pParent, const std::wstring& sName,
+                                         bool bFlag);
+// The creation step: an existing type of that name is returned unchanged.
+tcElement* tCreateElementTypeAnotherNewHelper(tcDTD* pDTD, tcDocument* pDoc, const std::wstring& sName,
+                                              bool bAllowsText);

@@ -1,6 +1,7 @@
 #include "io/vkIDAssigner.h"
 #include "model/vkNodeXML.h"
 #include "model/vkReference.h"
+#include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 
 #include "DocTestSupport.h"
@@ -396,4 +397,148 @@ TEST(TextReparse, WithAVectorItIsThePlainParse)
     EXPECT_EQ(L"T:x", Describe(r.pTE->GetChildren()));
     tcXMLDoc::Free(a);
 }
+}
+
+namespace
+{
+// Turns parse-time schema growth on for one scope.
+struct tcAutoCreateOn
+{
+    bool bOld = tcNodeParseSettings::m_bParseAutoCreateElements;
+    tcAutoCreateOn() { tcNodeParseSettings::m_bParseAutoCreateElements = true; }
+    ~tcAutoCreateOn() { tcNodeParseSettings::m_bParseAutoCreateElements = bOld; }
+};
+
+const wchar_t* const gaPalette[] = {L"",       L"963c3c", L"AD4A18", L"AD9410", L"6B6B21", L"425A10",
+                                    L"184A18", L"004A4A", L"005263", L"08215A", L"21004A"};
+
+// With one style set, so that created types get styles.
+struct tcStyledXMLDoc : tcXMLDoc
+{
+    tcStyledXMLDoc() { doc.AddStyleSet(new tcStyles(L"Main")); }
+};
+
+int PaletteIndex(const std::wstring& s)
+{
+    for (int i = 0; i < 11; ++i)
+        if (s == gaPalette[i])
+            return i;
+    return -1;
+}
+} // namespace
+
+TEST(NodeXMLAutoCreate, UnknownElementAndAttributeAreCreatedWhenSwitchedOn)
+{
+    tcStyledXMLDoc d;
+    tcAutoCreateOn on;
+    tcNode* pSense = d.Sense();
+    tcElement* pSenseType = pSense->GetElement();
+    tcDTD* pDTD = d.doc.GetDTD();
+    const unsigned uNextID = pDTD->AssignTypeID() + 1;
+    bool bOK = false;
+    std::vector<tcNode*> a = d.Parse(pSense, L"<Gloss note=\"n1\">hi</Gloss>", &bOK);
+    EXPECT_TRUE(bOK);
+    ASSERT_EQ(1u, a.size());
+    EXPECT_EQ(L"Gloss", Describe(a));
+    tcElement* pGloss = pDTD->FindElementByName(L"Gloss");
+    ASSERT_NE(nullptr, pGloss);
+    EXPECT_EQ(uNextID, pGloss->GetID());
+    EXPECT_EQ(0, pGloss->GetClass());
+    EXPECT_TRUE(pGloss->AllowsPCDATA());
+    EXPECT_NE(nullptr, pSenseType->FindChildByID(pGloss->GetID()));
+    tcAttribute* pNote = pGloss->FindAttributeByName(L"note");
+    ASSERT_NE(nullptr, pNote);
+    EXPECT_EQ(ATTR_CDATA, pNote->GetType());
+    EXPECT_EQ(ATTRDEF_IMPLIED, pNote->GetDefaultType());
+    EXPECT_EQ(L"n1", a[0]->GetAttributeDisplayAsString(pNote, L","));
+    EXPECT_EQ(L"T:hi", Describe(a[0]->GetChildren()));
+    ASSERT_GT(d.doc.GetNumStyleSets(), 0);
+    for (int i = 0; i < d.doc.GetNumStyleSets(); ++i)
+    {
+        tcStyleElement* pStyle = d.doc.GetStyleSet(i)->FindElementStyle(pGloss);
+        ASSERT_NE(nullptr, pStyle);
+        EXPECT_EQ(STYLE_INHERIT, pStyle->GetBold());
+        EXPECT_EQ(STYLE_INHERIT, pStyle->GetItalics());
+        EXPECT_EQ(std::wstring(L" "), pStyle->GetBeforeO());
+        EXPECT_EQ(std::wstring(L","), pStyle->GetBetween());
+        EXPECT_GE(PaletteIndex(pStyle->GetColourF()), 0);
+    }
+    // A known element with an unknown attribute: only the attribute is made.
+    std::vector<tcNode*> b = d.Parse(pSense, L"<TE extra=\"x\">w</TE>", &bOK);
+    EXPECT_TRUE(bOK);
+    EXPECT_EQ(L"TE", Describe(b));
+    EXPECT_NE(nullptr, pDTD->GetElementByID(8)->FindAttributeByName(L"extra"));
+    tcXMLDoc::Free(a);
+    tcXMLDoc::Free(b);
+    delete pSense;
+}
+
+TEST(NodeXMLAutoCreate, SwitchedOffUnknownNamesStayErrors)
+{
+    tcStyledXMLDoc d;
+    ASSERT_FALSE(tcNodeParseSettings::m_bParseAutoCreateElements);
+    tcNode* pSense = d.Sense();
+    bool bOK = true;
+    std::vector<tcNode*> a = d.Parse(pSense, L"q<Foo>t</Foo>", &bOK);
+    EXPECT_FALSE(bOK);
+    EXPECT_EQ(L"T:q|E1|T:<Foo>t</Foo>", Describe(a));
+    tcXMLDoc::Free(a);
+    a = d.Parse(pSense, L"<TE zz=\"v\"></TE>", &bOK);
+    EXPECT_FALSE(bOK);
+    EXPECT_EQ(L"T:<TE zz|E12|T:=\"v\"></TE>", Describe(a));
+    EXPECT_EQ(nullptr, d.doc.GetDTD()->FindElementByName(L"Foo"));
+    tcXMLDoc::Free(a);
+    delete pSense;
+}
+
+TEST(NodeXMLAutoCreate, ColoursCycleThroughThePaletteAndExampleNamesAreItalic)
+{
+    tcStyledXMLDoc d;
+    tcStyles* pStyles = d.doc.GetCurrentStyles();
+    ASSERT_NE(nullptr, pStyles);
+    int nFirst = -1;
+    for (int i = 0; i < 12; ++i)
+    {
+        std::wstring sName = L"Auto" + std::to_wstring(i);
+        tcElement* p = tCreateElementTypeAnotherNewHelper(nullptr, &d.doc, sName, false);
+        ASSERT_NE(nullptr, p);
+        tcStyleElement* pStyle = pStyles->FindElementStyle(p);
+        ASSERT_NE(nullptr, pStyle);
+        EXPECT_EQ(std::wstring(L""), pStyle->GetBeforeO());
+        const int n = PaletteIndex(pStyle->GetColourF());
+        if (i == 0)
+            nFirst = n;
+        EXPECT_EQ((nFirst + i) % 11, n) << sName;
+    }
+    const struct
+    {
+        const wchar_t* sName;
+        int nItalic;
+    } aCases[] = {{L"usageExample", STYLE_ON}, {L"myexamples", STYLE_ON}, {L"EXAMPLE", STYLE_INHERIT}};
+    for (const auto& c : aCases)
+    {
+        tcElement* p = tParseAutoCreateElementHelper(&d.doc, nullptr, nullptr, c.sName, false);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(c.nItalic, pStyles->FindElementStyle(p)->GetItalics()) << c.sName;
+    }
+    EXPECT_EQ(nullptr, tParseAutoCreateElementHelper(nullptr, nullptr, nullptr, L"X", true));
+}
+
+TEST(NodeXMLAutoCreate, ExistingTypeIsReusedAndGetsOneChildRelation)
+{
+    tcStyledXMLDoc d;
+    tcDTD* pDTD = d.doc.GetDTD();
+    tcElement* pTE = pDTD->GetElementByID(8);
+    tcElement* pMade = tCreateElementTypeAnotherNewHelper(pDTD, &d.doc, L"Fresh", true);
+    ASSERT_NE(nullptr, pMade);
+    const unsigned uNext = pDTD->AssignTypeID() + 1;
+    // An existing name changes nothing.
+    EXPECT_EQ(pMade, tCreateElementTypeAnotherNewHelper(pDTD, &d.doc, L"Fresh", true));
+    EXPECT_EQ(uNext, pDTD->AssignTypeID());
+    ASSERT_EQ(nullptr, pTE->FindChildByID(pMade->GetID()));
+    const unsigned nBefore = pTE->GetNumChildren();
+    EXPECT_EQ(pMade, tParseAutoCreateElementHelper(&d.doc, pDTD, pTE, L"Fresh", true));
+    EXPECT_EQ(nBefore + 1, pTE->GetNumChildren());
+    EXPECT_EQ(pMade, tParseAutoCreateElementHelper(&d.doc, pDTD, pTE, L"Fresh", true));
+    EXPECT_EQ(nBefore + 1, pTE->GetNumChildren());
 }
