@@ -2,6 +2,7 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
+#include "model/vkReference.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkXML.h"
@@ -280,6 +281,7 @@ tcNode* tcDocument::AllocateElementNode(tcElement* pElement)
     case NODE_DICTIONARY: return new tcDictionary;
     case NODE_SECTION: return new tcLanguage;
     case NODE_ENTRY: return new tcEntry;
+    case NODE_REFERENCES: return new tcReferences;
     case NODE_SUBENTRY: return new tcSubentry;
     default: return new tcElementNode;
     }

@@ -5,8 +5,12 @@
 #include "foundation/vkLog.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
+#include "model/vkAutoNumber.h"
+#include "model/vkDTD.h"
+#include "model/vkEntity.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkReference.h"
 #include "model/vkTextNode.h"
 
 #include <algorithm>
@@ -77,6 +81,28 @@ bool tNodeDiff(tsCompareContext& ctx, tcNode* pL, tcNode* pR)
     }
     tCount(ctx, CAT_CHANGED);
     return false;
+}
+
+// A node-level difference of the given category; always stops the pair.
+bool tNodeDiffOf(tsCompareContext& ctx, tcNode* pL, tcNode* pR, teCategory eCat)
+{
+    if (ctx.bHighlights)
+    {
+        ctx.aHighlightsL.push_back(tHL(pL, nullptr));
+        ctx.aHighlightsR.push_back(tHL(pR, nullptr));
+    }
+    tCount(ctx, eCat);
+    return false;
+}
+
+std::wstring tRefTypeName(tcReferences* pRefs, int nIndex)
+{
+    const unsigned uType = pRefs->GetRefType(nIndex);
+    tcDTD* pDTD = pRefs->GetDTD();
+    if (uType == 0 || !pDTD)
+        return std::wstring();
+    tcRefType* pType = pDTD->GetCrossRefTypeByID(static_cast<int>(uType));
+    return pType && pType->GetName() ? std::wstring(pType->GetName()) : std::wstring();
 }
 
 bool tIsTimestamp(const tcAttribute* pAttr)
@@ -415,4 +441,55 @@ bool tcErrorNode::CompareNode(tcNode* pOther, tsCompareContext& ctx)
         static_cast<tcErrorNode*>(pOther)->GetErrorType() == GetErrorType())
         return true;
     return pOther ? tNodeDiff(ctx, this, pOther) : false;
+}
+
+bool tcReferences::CompareNode(tcNode* pOther, tsCompareContext& ctx)
+{
+    if (!tcNode::CompareNode(pOther, ctx))
+        return false;
+    if (!pOther || !pOther->IsClass(NODE_REFERENCES))
+        return pOther ? tNodeDiff(ctx, this, pOther) : false;
+    tcReferences* pR = static_cast<tcReferences*>(pOther);
+    const unsigned nL = GetNumRefEntries();
+    const unsigned nR = pR->GetNumRefEntries();
+    if (nL != nR)
+        return tNodeDiffOf(ctx, this, pR, tByEmptiness(nL == 0, nR == 0));
+    const bool bInSections = tGetNodeSection(this) && tGetNodeSection(pR);
+    for (unsigned i = 0; i < nL; ++i)
+    {
+        const int n = static_cast<int>(i);
+        const unsigned eL = GetRefEntryID(n);
+        const unsigned eR = pR->GetRefEntryID(n);
+        const std::wstring sTypeL = tRefTypeName(this, n);
+        const std::wstring sTypeR = tRefTypeName(pR, n);
+        if (teStrcmp(sTypeL.c_str(), sTypeR.c_str()) != 0)
+            return tNodeDiffOf(ctx, this, pR, tByEmptiness(sTypeL.empty(), sTypeR.empty()));
+        const int nSenses = GetNumRefSenses(eL);
+        if (nSenses != pR->GetNumRefSenses(eR))
+            return tNodeDiff(ctx, this, pR);
+        if (bInSections)
+        {
+            tcEntry* pTL = GetRefEntry(n);
+            tcEntry* pTR = pR->GetRefEntry(n);
+            // An unresolved target counts as a difference, not as a crash.
+            if (!pTL || !pTR || pTL->GetLemmaSignL() != pTR->GetLemmaSignL())
+                return tNodeDiff(ctx, this, pR);
+        }
+        if (ctx.bCompareRefsByID && eL != eR)
+            return tNodeDiff(ctx, this, pR);
+        for (int k = 0; k < nSenses; ++k)
+        {
+            tcNode* pSL = GetRefSense(eL, k);
+            tcNode* pSR = pR->GetRefSense(eR, k);
+            if (!pSL && !pSR)
+                continue;
+            if (!pSL || !pSR)
+                return tNodeDiff(ctx, this, pR);
+            const bool bSame = ctx.bCompareRefsByID ? pSL->GetID() == pSR->GetID()
+                                                    : GetSenseNumber(pSL) == GetSenseNumber(pSR);
+            if (!bSame)
+                return tNodeDiff(ctx, this, pR);
+        }
+    }
+    return true;
 }

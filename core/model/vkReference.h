@@ -43,6 +43,8 @@ public:
     const wchar_t* GetClassName() const override;
     // Marks the section's cross-reference cache for rebuilding.
     void PreDeleteFromDoc() override;
+    // Element part first, then the records; stops at the first difference.
+    bool CompareNode(tcNode* pOther, tsCompareContext& ctx) override;
 
     // Records.
     unsigned GetNumRefEntries() const { return static_cast<unsigned>(m_aRefs.size()); }

@@ -1,9 +1,16 @@
 #include "model/vkNodeCompare.h"
+#include "model/vkDTD.h"
+#include "model/vkEntity.h"
+#include "model/vkReference.h"
 #include "model/vkTextNode.h"
 
+#include "DocTestSupport.h"
 #include "NodeTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
+#include <utility>
 
 namespace
 {
@@ -128,4 +135,78 @@ TEST(NodeCompare, AttributesByPositionAndByName)
     delete l;
     delete r;
 }
+}
+
+namespace
+{
+// Two documents' worth of schema: a references type (class 6) and two
+// cross-reference types.
+struct tcRefsDoc : qdoc::tcTestDoc
+{
+    tcElement* pRefsType;
+    tcRefsDoc()
+    {
+        pRefsType = AddType(*doc.GetDTD(), L"References", 6, NODE_REFERENCES);
+        doc.GetDTD()->AddCrossRefType(new tcRefType(1, L"see"));
+        doc.GetDTD()->AddCrossRefType(new tcRefType(2, L"cf"));
+    }
+    tcReferences* Refs(const std::vector<std::pair<unsigned, unsigned>>& aRecords)
+    {
+        tcNode* p = doc.AllocateElement(pRefsType, true, false);
+        EXPECT_TRUE(p && p->IsClass(NODE_REFERENCES));
+        tcReferences* pRefs = static_cast<tcReferences*>(p);
+        for (const auto& r : aRecords)
+            pRefs->AddRefEntry(r.first, r.second);
+        return pRefs;
+    }
+};
+} // namespace
+
+TEST(NodeCompare, ReferencesNodesCompareRecordsAndTypeNames)
+{
+    tcRefsDoc d;
+    const struct
+    {
+        std::vector<std::pair<unsigned, unsigned>> aL, aR;
+        bool bByID, bEqual;
+        int nChanged, nOnlyLeft, nOnlyRight;
+    } aCases[] = {
+        {{{10, 1}}, {{10, 1}}, false, true, 0, 0, 0},
+        {{{10, 1}}, {{11, 1}}, false, true, 0, 0, 0},
+        {{{10, 1}}, {{11, 1}}, true, false, 1, 0, 0},
+        {{{10, 1}}, {}, false, false, 0, 1, 0},
+        {{}, {{10, 1}}, false, false, 0, 0, 1},
+        {{{10, 1}}, {{10, 1}, {12, 1}}, false, false, 1, 0, 0},
+        {{{10, 1}}, {{10, 2}}, false, false, 1, 0, 0},
+        {{{10, 1}}, {{10, 0}}, false, false, 0, 1, 0},
+        {{{10, 9}}, {{10, 2}}, false, false, 0, 0, 1},
+    };
+    int nCase = 0;
+    for (const auto& c : aCases)
+    {
+        tcReferences* pL = d.Refs(c.aL);
+        tcReferences* pR = d.Refs(c.aR);
+        tsCompareContext ctx;
+        ctx.bCompareRefsByID = c.bByID;
+        EXPECT_EQ(c.bEqual, pL->CompareNode(pR, ctx)) << nCase;
+        EXPECT_EQ(c.nChanged, ctx.nDiffsChanged) << nCase;
+        EXPECT_EQ(c.nOnlyLeft, ctx.nDiffsOnlyLeft) << nCase;
+        EXPECT_EQ(c.nOnlyRight, ctx.nDiffsOnlyRight) << nCase;
+        delete pL;
+        delete pR;
+        ++nCase;
+    }
+}
+
+TEST(NodeCompare, ReferencesNodesWithDifferentSenseCountsDiffer)
+{
+    tcRefsDoc d;
+    tcReferences* pL = d.Refs({{10, 1}});
+    tcReferences* pR = d.Refs({{10, 1}});
+    pL->AddRefSense(10, 100, 1);
+    tsCompareContext ctx;
+    EXPECT_FALSE(pL->CompareNode(pR, ctx));
+    EXPECT_EQ(1, ctx.nDiffsChanged);
+    delete pL;
+    delete pR;
 }
