@@ -138,6 +138,31 @@ tcAttribute* tCheckAttr(tcDTD* pDTD, unsigned nElement, unsigned nAttribute, int
         return nullptr;
     return pAttr;
 }
+
+// Binary search of a sorted range of n positions for one whose comparison
+// answers 0; -1 when none does. fProbe is told the two possible next probes
+// while a comparison runs, so that it may prefetch them.
+template <class Cmp, class Probe>
+int tFindEqual(int n, Cmp cmp, Probe fProbe)
+{
+    int lo = 0, hi = n - 1;
+    while (lo <= hi)
+    {
+        int mid = (lo + hi) / 2;
+        if (lo < mid)
+            fProbe((lo + mid - 1) / 2);
+        if (mid < hi)
+            fProbe((mid + 1 + hi) / 2);
+        int c = cmp(mid);
+        if (c == 0)
+            return mid;
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -1;
+}
 }
 
 // ---------------------------------------------------------------------------
@@ -602,25 +627,7 @@ void tcLanguage::FindRun(const wchar_t* sText, int& nFirst, int& nEnd, bool bWho
         __builtin_prefetch(p);
         __builtin_prefetch(p + 64);
     };
-    int lo = 0, hi = n - 1, nHit = -1;
-    while (lo <= hi)
-    {
-        int mid = (lo + hi) / 2;
-        if (lo < mid)
-            prefetch((lo + mid - 1) / 2);
-        if (mid < hi)
-            prefetch((mid + 1 + hi) / 2);
-        int c = cmp(mid);
-        if (c == 0)
-        {
-            nHit = mid;
-            break;
-        }
-        if (c < 0)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
+    const int nHit = tFindEqual(n, cmp, prefetch);
     if (nHit < 0)
         return;
     if (!bWholeRun)
@@ -727,21 +734,7 @@ void tcLanguage::FindEntriesInexact(const wchar_t* sText, std::vector<tcEntry*>&
         return;
     std::wstring tmp;
     auto cmp = [&](int i) { return StrCmpLemmaInexactU(tStripLemmaMarkup(LemmaText(GetEntry(i), tmp)).c_str(), sText); };
-    int lo = 0, hi = n - 1, nHit = -1;
-    while (lo <= hi)
-    {
-        int mid = (lo + hi) / 2;
-        int c = cmp(mid);
-        if (c == 0)
-        {
-            nHit = mid;
-            break;
-        }
-        if (c < 0)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
+    const int nHit = tFindEqual(n, cmp, [](int) {});
     if (nHit < 0)
         return;
     int f = nHit;
