@@ -503,3 +503,259 @@ TEST(KelvoniDTDTest, DTDFileRoundTripsAndFailuresLeaveTheTargetAlone)
     EXPECT_EQ(-1, tLoadDTDFile(&none.doc, wxString::FromUTF8(sDir + "/none.wqdtd"), nullptr));
 }
 } // namespace
+
+namespace
+{
+// Sections of older versions, built field by field for the version.
+struct tsOldAttr
+{
+    int nID;
+    int nFlags;
+};
+struct tsOldElement
+{
+    int nClass;
+    int nID;
+    int nFlags;
+    std::vector<tsOldAttr> aAttrs;
+    std::vector<int> aChildren; // IDs, flags 1 each
+};
+
+// The legacy formatting fields of one style.
+void tLegacyFormatting(tcBytes& b, int v, const std::wstring& sFont, const std::vector<int>& aSwitches,
+                       const std::wstring& sBeforeG, const std::wstring& sBetween,
+                       const std::vector<std::pair<std::wstring, std::wstring>>& aExtras = {})
+{
+    if (v <= 40)
+        b.Str(L"dropped");
+    b.Str(sFont);
+    b.I32(0x41400000); // 12.0f
+    for (int i = 0; i < 5; ++i)
+        b.I32(aSwitches[size_t(i)]);
+    if (v >= 39)
+        b.I32(aSwitches[5]).I32(aSwitches[6]);
+    b.Str(L"FF0000").Str(L"").Str(L"<").Str(L">").Str(L"(").Str(L")");
+    if (v >= 33)
+        b.Str(sBeforeG).Str(L"").Str(sBetween);
+    if (v >= 47)
+    {
+        b.B(1).I32(ALIGN_CENTER);
+        for (int i = 0; i < 6; ++i)
+            b.I32(0x3F800000); // 1.0f
+        for (int i = 0; i < 4; ++i)
+            b.I32(BORDER_SOLID).I32(0x40000000).I32(0).Str(L"00FF00");
+    }
+    if (v >= 48)
+    {
+        for (const auto& kv : aExtras)
+            b.Str(kv.first).Str(kv.second);
+        b.Str(L"");
+    }
+}
+
+tcBytes tOldSchema(int v, const std::vector<tsOldElement>& aElements)
+{
+    tcBytes b;
+    b.I32(10000);
+    if (v >= 32)
+        b.I32(1).I32(0);
+    b.I32(int(aElements.size()));
+    for (const tsOldElement& e : aElements)
+    {
+        b.I32(e.nClass).I32(e.nID).I32(e.nFlags).Str(L"E" + std::to_wstring(e.nID)).I32(int(e.aAttrs.size()));
+        for (const tsOldAttr& a : e.aAttrs)
+        {
+            b.I32(a.nID).I32(a.nFlags).I32(ATTR_CDATA).I32(ATTRDEF_IMPLIED).Str(L"a").Str(L"");
+            if (v >= 32)
+                b.I32(-1);
+        }
+    }
+    for (const tsOldElement& e : aElements)
+    {
+        b.I32(int(e.aChildren.size()));
+        for (int nChild : e.aChildren)
+            b.I32(nChild).I32(CHILD_ZEROORMORE).I32(1);
+    }
+    b.I32(0);
+    if (v >= 34)
+        b.B(0);
+    if (v >= 44)
+        b.I32(0).I32(0);
+    return b;
+}
+
+TEST(KelvoniDTDTest, OldSectionHasOneDefaultStyleSetAndPlainSwitches)
+{
+    for (int v : {36, 45, 46})
+    {
+        tcBytes b = tOldSchema(v, {{NODE_ENTRY, 4, 0, {}, {}}});
+        if (v >= 37)
+            b.I32(1).Str(L"Named");
+        b.I32(1).I32(STYLE_ELEMENT).I32(4);
+        tLegacyFormatting(b, v, L"@Arial", {0, 1, 2, 0, 1, 1, 0}, L"[", L";");
+        b.I32(0);
+        tcEmptyDoc back;
+        ASSERT_EQ(0, tLoad(b.a, &back.doc, nullptr, v)) << v;
+        ASSERT_EQ(1, back.doc.GetNumStyleSets()) << v;
+        EXPECT_STREQ(v >= 37 ? L"Named" : L"Default styles", back.doc.GetStyleSet(0)->GetName());
+        tcStyle* p = back.doc.GetStyleSet(0)->GetStyle(0);
+        EXPECT_STREQ(L"Arial", p->GetFont());
+        EXPECT_EQ(12.0f, p->GetFontSize());
+        EXPECT_STREQ(L"FF0000", p->GetColourF());
+        EXPECT_STREQ(L"(", p->GetBeforeO());
+        EXPECT_STREQ(L"[", p->GetBeforeG());
+        EXPECT_STREQ(L";", p->GetBetween());
+        if (v < 46)
+        {
+            EXPECT_EQ(STYLE_INHERIT, p->GetBold()) << v;
+            EXPECT_EQ(STYLE_ON, p->GetItalics()) << v;
+            EXPECT_EQ(STYLE_ON, p->GetUnderline()) << v;
+        }
+        else
+        {
+            EXPECT_EQ(STYLE_OFF, p->GetBold());
+            EXPECT_EQ(STYLE_ON, p->GetItalics());
+            EXPECT_EQ(STYLE_INVERT, p->GetUnderline());
+        }
+        // No small-caps fields before version 39.
+        EXPECT_EQ(v < 39 ? STYLE_INHERIT : STYLE_ON, p->GetSmallCaps()) << v;
+    }
+}
+
+TEST(KelvoniDTDTest, Version32StyleGetsTheOldGroupSeparators)
+{
+    tcBytes b = tOldSchema(32, {{NODE_ENTRY, 4, 0, {}, {}}});
+    b.I32(1).I32(STYLE_ELEMENT).I32(4).Str(L"x").Str(L"y").Str(L"z").B(1);
+    tLegacyFormatting(b, 32, L"Arial", {0, 0, 0, 0, 0, 0, 0}, L"", L"");
+    b.I32(0);
+    tcEmptyDoc back;
+    ASSERT_EQ(0, tLoad(b.a, &back.doc, nullptr, 32));
+    tcStyle* p = back.doc.GetStyleSet(0)->GetStyle(0);
+    EXPECT_STREQ(L"", p->GetBeforeG());
+    EXPECT_STREQ(L"", p->GetAfterG());
+    EXPECT_STREQ(L", ", p->GetBetween());
+    EXPECT_STREQ(L"<", p->GetBeforeI());
+}
+
+TEST(KelvoniDTDTest, Version48ExtrasSetTheLuaModifierAndEndAtAnEmptyKey)
+{
+    tcBytes b = tOldSchema(48, {{NODE_ENTRY, 4, 0, {}, {}}});
+    b.I32(1).Str(L"S").I32(1).I32(STYLE_ELEMENT).I32(4);
+    tLegacyFormatting(b, 48, L"Arial", {0, 0, 0, 0, 0, 0, 0}, L"", L"",
+                      {{L"Other", L"ignored"}, {L"LuaModifier", L"return 1"}});
+    b.I32(0);
+    tcEmptyDoc back;
+    ASSERT_EQ(0, tLoad(b.a, &back.doc, nullptr, 48));
+    tcStyle* p = back.doc.GetStyleSet(0)->GetStyle(0);
+    EXPECT_STREQ(L"return 1", p->GetLuaModifier());
+    EXPECT_TRUE(p->GetParagraph());
+    EXPECT_EQ(ALIGN_CENTER, p->GetAlignment());
+    EXPECT_EQ(BORDER_SOLID, p->BorderR.GetBorderStyle());
+    EXPECT_EQ(2.0f, p->BorderR.GetWidth());
+    EXPECT_STREQ(L"00FF00", p->BorderR.GetColour());
+}
+
+TEST(KelvoniDTDTest, OldReferenceStylesGetSpaceSeparatorsUnlessTheFileKeepsThem)
+{
+    for (bool bKeep : {false, true})
+    {
+        tcBytes b = tOldSchema(47, {{NODE_REFERENCES, 6, 0, {}, {}}});
+        b.I32(1).Str(L"S").I32(1).I32(STYLE_ELEMENT).I32(6);
+        tLegacyFormatting(b, 47, L"Arial", {0, 0, 0, 0, 0, 0, 0}, L"", L"");
+        b.I32(0);
+        tcEmptyDoc back;
+        g_bDTDKeepRefSeparators = bKeep;
+        int n = tLoad(b.a, &back.doc, nullptr, 47);
+        g_bDTDKeepRefSeparators = false;
+        ASSERT_EQ(0, n);
+        tcStyle* p = back.doc.GetStyleSet(0)->GetStyle(0);
+        EXPECT_STREQ(bKeep ? L"" : L" ", p->GetBeforeG());
+        EXPECT_STREQ(bKeep ? L"" : L" ", p->GetBetween());
+    }
+}
+
+TEST(KelvoniDTDTest, OldFlagsComeFromTheElementTypeID)
+{
+    std::vector<tsOldElement> a = {{NODE_DICTIONARY, 1, 99, {}, {2}}, {NODE_SECTION, 2, 99, {}, {4}},
+                                   {NODE_ENTRY, 4, 99, {}, {6}},     {NODE_REFERENCES, 6, 99, {}, {}},
+                                   {NODE_NODE, 9, 99, {}, {}}};
+    for (int v : {41, 42})
+    {
+        tcBytes b = tOldSchema(v, a);
+        b.I32(0);
+        tcEmptyDoc back;
+        ASSERT_EQ(0, tLoad(b.a, &back.doc, nullptr, v));
+        tcDTD* p = back.DTD();
+        if (v == 41)
+        {
+            EXPECT_EQ(15u, p->GetElementByID(1)->GetFlags());
+            EXPECT_EQ(15u, p->GetElementByID(2)->GetFlags());
+            EXPECT_EQ(1, p->GetElementByID(2)->GetChildFlags(0));
+            EXPECT_EQ(3u, p->GetElementByID(4)->GetFlags());
+            EXPECT_EQ(0, p->GetElementByID(4)->GetChildFlags(0));
+            EXPECT_EQ(2u, p->GetElementByID(6)->GetFlags());
+            EXPECT_EQ(0u, p->GetElementByID(9)->GetFlags());
+        }
+        else
+        {
+            for (unsigned id : {1u, 2u, 4u, 6u, 9u})
+                EXPECT_EQ(99u, p->GetElementByID(id)->GetFlags());
+            EXPECT_EQ(1, p->GetElementByID(4)->GetChildFlags(0));
+        }
+    }
+}
+
+TEST(KelvoniDTDTest, OldAttributeFlagsAreAdjustedByVersion)
+{
+    const int nAll = int(ATTRFLAG_NOF1 | ATTRFLAG_NOCOMPARE | ATTRFLAG_NEVERNULL_DEPRECATED);
+    std::vector<tsOldElement> a = {
+        {NODE_ENTRY, 4, 0, {{1, 0}, {6, 0}, {8, 0}, {20, nAll}, {21, nAll}}, {}},
+        {NODE_SUBENTRY, 7, 0, {{1, 0}}, {}},
+    };
+    struct tsCase
+    {
+        int v;
+        unsigned n1, n8, n20, n21, nSub1;
+    } aCases[] = {
+        {30, ATTRFLAG_READONLY, ATTRFLAG_READONLY | ATTRFLAG_NOOUTPUT, ATTRFLAG_NOCOMPARE, 0, ATTRFLAG_READONLY},
+        {47, 0, 0, ATTRFLAG_NOCOMPARE, 0, 0},
+        {48, 0, 0, ATTRFLAG_NOF1 | ATTRFLAG_NOCOMPARE, ATTRFLAG_NOF1 | ATTRFLAG_NOCOMPARE, 0},
+    };
+    for (const tsCase& c : aCases)
+    {
+        tcBytes b = tOldSchema(c.v, a);
+        if (c.v >= 37)
+            b.I32(0);
+        else
+            b.I32(0).I32(0);
+        tcEmptyDoc back;
+        ASSERT_EQ(0, tLoad(b.a, &back.doc, nullptr, c.v)) << c.v;
+        tcElement* pE = back.DTD()->GetElementByID(4);
+        EXPECT_EQ(c.n1, pE->FindAttributeByID(1)->GetFlags()) << c.v;
+        EXPECT_EQ(c.n1, pE->FindAttributeByID(6)->GetFlags()) << c.v;
+        EXPECT_EQ(c.n8, pE->FindAttributeByID(8)->GetFlags()) << c.v;
+        EXPECT_EQ(c.n20, pE->FindAttributeByID(20)->GetFlags()) << c.v;
+        EXPECT_EQ(c.n21, pE->FindAttributeByID(21)->GetFlags()) << c.v;
+        EXPECT_EQ(c.nSub1, back.DTD()->GetElementByID(7)->FindAttributeByID(1)->GetFlags()) << c.v;
+    }
+}
+
+TEST(KelvoniDTDTest, Version50LabelsAreBroughtIntoItemOrderVersion51KeepsThem)
+{
+    for (int v : {50, 51})
+    {
+        tcBytes b;
+        b.I32(10000).I32(5).I32(1);
+        b.I32(1).I32(3).Str(L"L").I32(2).Str(L"b").I32(3).Str(L"c").I32(4).Str(L"d");
+        b.I32(1).Str(L"fr").I32(4).Str(L"D").I32(3).Str(L"C").I32(2).Str(L"B");
+        b.I32(0).I32(0).B(0).I32(0).I32(0).I32(0);
+        tcEmptyDoc back;
+        ASSERT_EQ(0, tLoad(b.a, &back.doc, nullptr, v)) << v;
+        tcLabelSet* pLS = back.DTD()->FindListByID(1)->GetLabelSet(0);
+        std::wstring sOrder;
+        for (unsigned i = 0; i < pLS->GetNumLabels(); ++i)
+            sOrder += pLS->GetLabelByIndex(i);
+        EXPECT_EQ(v == 50 ? L"BCD" : L"DCB", sOrder);
+    }
+}
+} // namespace
