@@ -1,0 +1,1488 @@
+#include "io/vkKelvoniFile.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
+#include "foundation/vkFile.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkUtils.h"
+#include "io/vkIDAssigner.h"
+#include "io/vkKelvoniBlocks.h"
+#include "io/vkKelvoniDTD.h"
+#include "io/vkKelvoniNodes.h"
+#include "io/vkKelvoniStream.h"
+#include "languages/vkLocalisation.h"
+#include "languages/vkSortMethod.h"
+#include "model/vkBlock.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkReference.h"
+#include "model/vkStyle.h"
+#include "model/vkTextNode.h"
+
+#include <wx/filename.h>
+#include <wx/mstream.h>
+#include <wx/stopwatch.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const _tGUID g_KelvoniFileGUID = {
+    {0x5B, 0x2E, 0x91, 0xC4, 0x7A, 0x13, 0x4F, 0x08, 0x9D, 0x61, 0x3C, 0xE2, 0x44, 0xA7, 0x0B, 0x19}};
+
+tcIO* tAllocateKelvoniFile() { return new tcKelvoniFile; }
+
+void tRegisterKelvoniFile(tcIORegistry* pRegistry, IO_SELECTDATASOURCE pSelectProc)
+{
+    if (pRegistry)
+        pRegistry->RegisterIO(g_KelvoniFileGUID, g_nKelvoniFileIOFlags, L"wqdict", L"Kelvoni document",
+                              &tAllocateKelvoniFile, pSelectProc);
+}
+
+namespace
+{
+const wchar_t* const sTruncatedMessage =
+    L"The file appears to be damaged (truncated). Will try to recover as much data as possible.";
+const wchar_t* const sInvalidStringMessage = L"Invalid string encountered. The file may be damaged.";
+const wchar_t* const sDiskFullMessage = L"Error saving data. Please check that the disk is not full.";
+
+// Output is gathered in memory and handed to the system in large pieces.
+const size_t nOutBufferSize = 4u << 20;
+// The smallest child record: class byte, one int32 and the child count.
+const unsigned nMinChildRecordBytes = 9;
+
+long ElapsedMs(const wxStopWatch& sw) { return static_cast<long>(sw.Time()); }
+
+std::string ToPath8(const std::wstring& s) { return tToUTF8(s); }
+
+// Decodes nUnits UTF-16LE units at p into pOut (room for nUnits), joining
+// surrogate pairs; answers the number of characters written.
+size_t DecodeUTF16(const unsigned char* p, size_t nUnits, wchar_t* pOut)
+{
+    size_t nOut = 0;
+    for (size_t i = 0; i < nUnits; ++i)
+    {
+        unsigned u = static_cast<unsigned>(p[2 * i]) | (static_cast<unsigned>(p[2 * i + 1]) << 8);
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < nUnits)
+        {
+            unsigned u2 = static_cast<unsigned>(p[2 * i + 2]) | (static_cast<unsigned>(p[2 * i + 3]) << 8);
+            if (u2 >= 0xDC00 && u2 < 0xE000)
+            {
+                pOut[nOut++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (u2 - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        pOut[nOut++] = static_cast<wchar_t>(u);
+    }
+    return nOut;
+}
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+tcKelvoniFile::tcKelvoniFile() { tDebugContextEnter(L"tcKelvoniFile"); }
+
+tcKelvoniFile::~tcKelvoniFile()
+{
+    CloseInputStream();
+    if (m_nOutFD >= 0)
+        ::close(m_nOutFD);
+    tSoftAssert(!m_pEO, "vkVKInterface", __LINE__, "!m_pEO");
+    tDebugContextLeave(L"tcKelvoniFile");
+}
+
+int tcKelvoniFile::OpenDatasource(const wchar_t* sPath)
+{
+    m_sPath = sPath ? sPath : L"";
+    m_bHavePath = sPath != nullptr;
+    if (!tSoftAssert(m_pDoc != nullptr, "vkVKInterface", __LINE__, "m_pDoc!=NULL"))
+        m_pDoc->SetDocumentPath(GetRelativeRoot().ToStdWstring());
+    m_nStep = 0;
+    m_bDefaultDTD = false;
+    m_bResort = false;
+    m_bSortSubstituted = false;
+    return 1;
+}
+
+wxString tcKelvoniFile::GetDatasource() { return m_bHavePath ? wxString(m_sPath) : wxString(); }
+
+wxString tcKelvoniFile::GetRelativeRoot()
+{
+    if (!m_bHavePath)
+        return wxString();
+    return wxFileName(wxString(m_sPath)).GetPath(wxPATH_GET_VOLUME);
+}
+
+bool tcKelvoniFile::CanRestore() { return !m_aRestoreIDs.empty(); }
+
+void tcKelvoniFile::ClearRestoreInfo()
+{
+    m_aRestoreIDs.clear();
+    m_aRestorePositions.clear();
+}
+
+bool tcKelvoniFile::OpenInputStream()
+{
+    m_nPos = 0;
+    unsigned long long uSize = 0;
+    void* p = tMapFile(wxString(m_sPath), uSize);
+    if (!p)
+        return false;
+    m_pInput = static_cast<const unsigned char*>(p);
+    m_nInputSize = uSize;
+    return true;
+}
+
+void tcKelvoniFile::CloseInputStream()
+{
+    if (m_pInput)
+        tUnmapFile(const_cast<unsigned char*>(m_pInput));
+    m_pInput = nullptr;
+    m_nInputSize = 0;
+    m_nPos = 0;
+    m_nFileVersion = 0;
+    ClearRestoreInfo();
+}
+
+// ---------------------------------------------------------------------------
+// Read primitives
+
+namespace
+{
+inline bool Fits(uint64_t nPos, uint64_t nSize, uint64_t nWant) { return nPos <= nSize && nSize - nPos >= nWant; }
+}
+
+unsigned char tcKelvoniFile::Load_Byte()
+{
+    unsigned char n = 0;
+    if (Fits(m_nPos, m_nInputSize, 1))
+        n = m_pInput[m_nPos];
+    m_nPos += 1;
+    return n;
+}
+
+short tcKelvoniFile::Load_Int16()
+{
+    short n = -1;
+    if (Fits(m_nPos, m_nInputSize, 2))
+    {
+        const unsigned char* p = m_pInput + m_nPos;
+        n = static_cast<short>(static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8));
+    }
+    m_nPos += 2;
+    return n;
+}
+
+int tcKelvoniFile::Load_Int()
+{
+    int n = -1;
+    if (Fits(m_nPos, m_nInputSize, 4))
+    {
+        const unsigned char* p = m_pInput + m_nPos;
+        n = static_cast<int>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                             (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+    }
+    m_nPos += 4;
+    return n;
+}
+
+float tcKelvoniFile::Load_Float()
+{
+    float f = -1.0f;
+    if (Fits(m_nPos, m_nInputSize, 4))
+        std::memcpy(&f, m_pInput + m_nPos, 4);
+    m_nPos += 4;
+    return f;
+}
+
+bool tcKelvoniFile::Load_Data(void* pDest, unsigned nSize)
+{
+    bool bOK = Fits(m_nPos, m_nInputSize, nSize);
+    if (bOK && nSize)
+        std::memcpy(pDest, m_pInput + m_nPos, nSize);
+    m_nPos += nSize;
+    return bOK;
+}
+
+wxDateTime tcKelvoniFile::Load_Timestamp()
+{
+    // int16 year; byte month (0-11); byte day; byte hour; byte minute; byte
+    // second; int16 millisecond.
+    const bool bFits = Fits(m_nPos, m_nInputSize, 9);
+    int nYear = Load_Int16();
+    int nMonth = Load_Byte();
+    int nDay = Load_Byte();
+    int nHour = Load_Byte();
+    int nMinute = Load_Byte();
+    int nSecond = Load_Byte();
+    int nMs = Load_Int16();
+    if (!bFits)
+    {
+        CheckTruncated();
+        return wxDateTime::Now();
+    }
+    // Fields that form no date would trip the date class; such a stamp is
+    // kept as "no date".
+    if (nMonth > 11 || nDay < 1 || nHour > 23 || nMinute > 59 || nSecond > 59 || nMs < 0 || nMs > 999 ||
+        nDay > wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(nMonth), nYear))
+        return wxDateTime();
+    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(nDay), static_cast<wxDateTime::Month>(nMonth), nYear,
+                      static_cast<wxDateTime::wxDateTime_t>(nHour), static_cast<wxDateTime::wxDateTime_t>(nMinute),
+                      static_cast<wxDateTime::wxDateTime_t>(nSecond), static_cast<wxDateTime::wxDateTime_t>(nMs));
+}
+
+bool tcKelvoniFile::CountFits(int64_t nCount, unsigned nItemBytes) const
+{
+    if (nCount < 0)
+        return false;
+    if (m_nPos > m_nInputSize)
+        return nCount == 0;
+    return static_cast<uint64_t>(nCount) <= (m_nInputSize - m_nPos) / (nItemBytes ? nItemBytes : 1);
+}
+
+void tcKelvoniFile::MarkDamaged(const wxString& sText)
+{
+    if (m_bTruncated)
+        return;
+    m_bTruncated = true;
+    AddLoadError(sText);
+}
+
+bool tcKelvoniFile::CheckTruncated()
+{
+    if (m_bTruncated)
+        return true;
+    if (m_nPos > m_nInputSize)
+    {
+        MarkDamaged(sTruncatedMessage);
+        return true;
+    }
+    return false;
+}
+
+template <typename F>
+bool tcKelvoniFile::Load_CountedUTF16Into(F pAlloc)
+{
+    const uint64_t nStart = m_nPos;
+    int nCount = Load_Int();
+    if (nCount == 0 && m_nPos <= m_nInputSize)
+        return true;
+    if (nCount < 0 || m_nPos >= m_nInputSize || !CountFits(nCount, 2))
+    {
+        if (m_nPos <= m_nInputSize || nStart < m_nInputSize)
+            MarkDamaged(sInvalidStringMessage);
+        else
+            CheckTruncated();
+        return false;
+    }
+    wchar_t* pOut = pAlloc(static_cast<unsigned>(nCount));
+    const unsigned char* p = m_pInput + m_nPos;
+    m_nPos += static_cast<uint64_t>(nCount) * 2;
+    if (!pOut)
+        return false;
+    size_t n = DecodeUTF16(p, static_cast<size_t>(nCount), pOut);
+    pOut[n] = 0;
+    return true;
+}
+
+const wchar_t* tcKelvoniFile::Load_StringNew(int nFromVersion)
+{
+    m_sLastString.clear();
+    if (m_nFileVersion < nFromVersion)
+    {
+        // The terminated windows-1252 form of old files.
+        uint64_t nEnd = m_nPos;
+        while (nEnd < m_nInputSize && m_pInput[nEnd] != 0)
+            ++nEnd;
+        if (nEnd >= m_nInputSize)
+        {
+            m_nPos = m_nInputSize + 1;
+            CheckTruncated();
+            return m_sLastString.c_str();
+        }
+        vkMBToWC_C(22, reinterpret_cast<const char*>(m_pInput + m_nPos), static_cast<unsigned>(nEnd - m_nPos),
+                   m_sLastString);
+        m_nPos = nEnd + 1;
+        return m_sLastString.c_str();
+    }
+    if (m_bTextFlag)
+    {
+        std::vector<wchar_t> aBuf;
+        Load_CountedUTF16Into([&](unsigned n) {
+            aBuf.resize(static_cast<size_t>(n) + 1);
+            return aBuf.data();
+        });
+        if (!aBuf.empty())
+            m_sLastString.assign(aBuf.data());
+        return m_sLastString.c_str();
+    }
+    const uint64_t nStart = m_nPos;
+    int nCount = Load_Int();
+    if (nCount == 0 && m_nPos <= m_nInputSize)
+        return m_sLastString.c_str();
+    if (nCount < 0 || m_nPos >= m_nInputSize || !CountFits(nCount, 1))
+    {
+        if (nStart < m_nInputSize)
+            MarkDamaged(sInvalidStringMessage);
+        else
+            CheckTruncated();
+        return m_sLastString.c_str();
+    }
+    vkMBToWC_C(22, reinterpret_cast<const char*>(m_pInput + m_nPos), static_cast<unsigned>(nCount), m_sLastString);
+    m_nPos += static_cast<uint64_t>(nCount);
+    return m_sLastString.c_str();
+}
+
+void tcKelvoniFile::Load_String_TextNode(tcText* pText)
+{
+    Load_CountedUTF16Into([pText](unsigned n) { return pText->AllocTextSpace(n); });
+}
+
+void tcKelvoniFile::Load_String_CDATANode(tcCDATA* pCDATA)
+{
+    Load_CountedUTF16Into([pCDATA](unsigned n) { return pCDATA->AllocTextSpace(n); });
+}
+
+void tcKelvoniFile::Load_String_AttrS(tcNode* pNode, int nIndex)
+{
+    if (m_bTextFlag)
+    {
+        // A count of 0 leaves the slot's default in place.
+        Load_CountedUTF16Into([pNode, nIndex](unsigned n) { return pNode->AllocAttributeS(nIndex, n); });
+        return;
+    }
+    const wchar_t* s = Load_StringNew(0);
+    if (*s)
+        pNode->SetAttributeS(pNode->GetAttrDesc(nIndex), s);
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+int tcKelvoniFile::LoadDictionary(int& nPercent, wchar_t* sMessage)
+{
+    wxString sContext = wxString::Format(L"LoadD(%d)", static_cast<int>(m_nStep + 1));
+    tcDebugContext ctx(sContext.wc_str());
+    wxStopWatch sw;
+    vkLog(L"tcKelvoniFile::LoadDictionary[%d of 3]", static_cast<int>(m_nStep + 1));
+    int nResult = -1;
+    switch (m_nStep)
+    {
+    case 0:
+        nResult = Load0();
+        nPercent = 10;
+        ++m_nStep;
+        break;
+    case 1:
+        nResult = Load1();
+        nPercent = 90;
+        ++m_nStep;
+        break;
+    default:
+        nResult = Load2();
+        nPercent = 100;
+        if (m_pDoc && m_pDoc->GetDTD())
+        {
+            tcDTD* pDTD = m_pDoc->GetDTD();
+            vkLog(L"DTD: %d elements, %d entities", static_cast<int>(pDTD->GetNumElements()),
+                  static_cast<int>(pDTD->GetNumEntities()));
+        }
+        break;
+    }
+    if (sMessage)
+    {
+        wxString sText = g_LocEngine.FindTranslation("WQDICT_LOADING");
+        wcsncpy(sMessage, sText.wc_str(), 8191);
+        sMessage[8191] = 0;
+    }
+    // Files before version 47 had no paragraph settings: entries start as an
+    // indented paragraph.
+    if ((m_nFileVersion <= 46 || !m_pInput) && m_pDoc)
+        tKelvoniSetOldEntryParagraphStyle(m_pDoc);
+    vkLog(L"LoadFile: Took %d ms", static_cast<int>(ElapsedMs(sw)));
+    return nResult;
+}
+
+int tcKelvoniFile::Load0()
+{
+    m_aEntryTimes.clear();
+    m_bTruncated = false;
+    m_nFileVersion = 0;
+    m_bRefSeparator = false;
+    g_bDTDKeepRefSeparators = false;
+    if (!OpenInputStream())
+    {
+        AddLoadError(wxString::Format(g_LocEngine.FindTranslation("WQDICT_COULD_NOT_OPEN"), m_sPath.c_str()));
+        return -1;
+    }
+    tcKelvoniReader r(m_pInput, static_cast<size_t>(m_nInputSize));
+    tsKelvoniHeader h;
+    teKelvoniHeaderResult eHeader = tReadKelvoniHeader(r, h);
+    if (eHeader == KELVONI_HEADER_BADMAGIC || eHeader == KELVONI_HEADER_TRUNCATED)
+    {
+        CloseInputStream();
+        AddLoadError(L"The file has an invalid header, and does not appear to be a valid KelvoniLex database file.");
+        return -1;
+    }
+    m_bRefSeparator = h.m_bRefSeparator;
+    g_bDTDKeepRefSeparators = m_bRefSeparator;
+    m_bTextFlag = h.m_bTextUTF16;
+    if (eHeader == KELVONI_HEADER_BADVERSION)
+    {
+        AddLoadError(wxString::Format(g_LocEngine.FindTranslation("WQDICT_NEWER_VERSION"), h.m_nFileVersion,
+                                      static_cast<int>(KELVONI_FILE_VERSION)));
+        CloseInputStream();
+        return -1;
+    }
+    if (h.m_nFileVersion < KELVONI_FILE_VERSION_READ_MIN)
+    {
+        AddLoadError(wxString::Format(L"This file was written in format version %d, which this program cannot "
+                                      L"read; it reads versions %d to %d.",
+                                      h.m_nFileVersion, static_cast<int>(KELVONI_FILE_VERSION_READ_MIN),
+                                      static_cast<int>(KELVONI_FILE_VERSION)));
+        CloseInputStream();
+        return -1;
+    }
+    if (h.m_nSortVersion <= 4)
+        m_bResort = true;
+    m_nFileVersion = h.m_nFileVersion;
+    m_nPos = KELVONI_HEADER_SIZE;
+    vkLog(L"Load: File version: %d Sort version: %d", m_nFileVersion, h.m_nSortVersion);
+    return 1;
+}
+
+int tcKelvoniFile::Load1()
+{
+    if (!m_pInput || !m_pDoc)
+        return -1;
+    const int v = m_nFileVersion;
+    if (v >= 28)
+        m_pDoc->SetTimestamp(Load_Timestamp());
+    if (v <= 21)
+    {
+        int n = Load_Int();
+        if (CountFits(n, 8))
+            m_nPos += static_cast<uint64_t>(n) * 8;
+        else
+            CheckTruncated();
+    }
+    else
+    {
+        tcIDAssigner* pIDAssigner = m_pDoc->GetIDAssigner();
+        int nNext = Load_Int();
+        if (!tSoftAssert(pIDAssigner != nullptr, "vkVKInterface", __LINE__, "pIDAssigner!=NULL"))
+            pIDAssigner->m_nNextID = static_cast<unsigned>(nNext);
+    }
+
+    if (v >= 30)
+    {
+        vkLog(L"Load: DTD and Styles");
+        if (m_nPos > m_nInputSize)
+            m_nPos = m_nInputSize + 1;
+        const uint64_t nLeft = m_nPos <= m_nInputSize ? m_nInputSize - m_nPos : 0;
+        wxMemoryInputStream in(m_pInput + (m_nPos <= m_nInputSize ? m_nPos : m_nInputSize),
+                               static_cast<size_t>(nLeft));
+        std::vector<wxString> aMessages;
+        int nDTD = Load_DTDAndStyles(&in, m_pDoc, v, m_bTextFlag, &aMessages);
+        for (const wxString& s : aMessages)
+            AddLoadError(s);
+        const wxFileOffset nUsed = in.TellI();
+        // The sort methods and the tree follow the section, so a section that
+        // used up the rest of the file was cut short.
+        if (nDTD < 0 || nUsed < 0 || static_cast<uint64_t>(nUsed) >= nLeft)
+        {
+            m_nPos = m_nInputSize + 1;
+            // The section reader names the damage it stopped at; that is the
+            // one warning.
+            if (nDTD < 0 && !aMessages.empty())
+                m_bTruncated = true;
+            CheckTruncated();
+        }
+        else
+            m_nPos += static_cast<uint64_t>(nUsed);
+        if (CheckTruncated())
+        {
+            CloseInputStream();
+            return -1;
+        }
+    }
+    else
+    {
+        m_bDefaultDTD = true;
+    }
+    g_bDTDKeepRefSeparators = false;
+
+    LoadSortMethods();
+
+    vkLog(L"Load: Document Tree");
+    if (v >= 49)
+        Load_Byte();
+    int nRootType = Load_Int();
+    tcNode* pRootNode = m_pDoc->AllocateElementByID(static_cast<unsigned>(nRootType), false, false);
+    if (!pRootNode)
+    {
+        AddLoadError(wxString::Format(L"Error allocating document top-level root node (element type ID %d) "
+                                      L"(document possibly corrupted or truncated?)",
+                                      nRootType));
+        return -1;
+    }
+    if (!pRootNode->IsClass(NODE_DICTIONARY))
+    {
+        // A schema whose type 1 is no dictionary cannot hold a document.
+        delete pRootNode;
+        AddLoadError(wxString::Format(L"Error allocating document top-level root node (element type ID %d) "
+                                      L"(document possibly corrupted or truncated?)",
+                                      nRootType));
+        return -1;
+    }
+    tcDictionary* pDictionary = static_cast<tcDictionary*>(pRootNode);
+    m_pDoc->SetDictionary(pDictionary);
+
+    ClearRestoreInfo();
+    wxStopWatch swTree;
+    int nTree = LoadNode(pDictionary, 0);
+    vkLog(L"TIMETAKEN:LOADTREE:Took %dms", static_cast<int>(ElapsedMs(swTree)));
+    if (pDictionary->GetID() == 0)
+        pDictionary->SetID(1);
+
+    if (nTree >= 0)
+    {
+        if (m_bResort)
+        {
+            wxStopWatch swSort;
+            for (int i = 0; i < pDictionary->GetNumSections(); ++i)
+                if (tcLanguage* pSection = pDictionary->GetLanguage(i))
+                    pSection->ResortEntries(true, false, false);
+            vkLog(L"RE-SORTING:TIME TAKEN:%d ms", static_cast<int>(ElapsedMs(swSort)));
+        }
+        ResolveReferences();
+        if (v >= 35 && !m_bTruncated)
+            LoadBlocks();
+        ReadUsersAndMasks();
+        m_pDoc->OnLoaded();
+    }
+    m_aEntryTimes.clear();
+    if (m_pDoc->GetIDAssigner())
+        vkLog(L"NEXT ID: %d", static_cast<int>(m_pDoc->GetIDAssigner()->GetNextID()));
+    return nTree < 0 ? nTree : 1;
+}
+
+int tcKelvoniFile::Load2()
+{
+    if (!m_pDoc || !m_pDoc->GetDictionary())
+        return -1;
+    // Documents of the attribute-text model need converting; this build
+    // keeps their text-content attributes as they are.
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    for (unsigned i = 0; pDTD && i < pDTD->GetNumElements(); ++i)
+        if (pDTD->GetElement(static_cast<int>(i))->FindAttributePCData())
+        {
+            vkLog(L"Load2: element type %d keeps a text-content attribute",
+                  static_cast<int>(pDTD->GetElement(static_cast<int>(i))->GetID()));
+            break;
+        }
+    return 0;
+}
+
+void tcKelvoniFile::LoadSortMethods()
+{
+    if (m_nFileVersion >= 40)
+    {
+        int nCount = Load_Int();
+        // GUID, name count, configuration size.
+        if (!CountFits(nCount, 24))
+        {
+            CheckTruncated();
+            if (nCount != 0)
+                MarkDamaged(sTruncatedMessage);
+            nCount = 0;
+        }
+        for (int i = 0; i < nCount && !m_bTruncated; ++i)
+        {
+            _tGUID guid = {};
+            Load_Data(guid.m_aBytes, 16);
+            std::wstring sName = Load_StringNew(0);
+            int nSize = Load_Int();
+            if (!CountFits(nSize, 1))
+            {
+                MarkDamaged(sTruncatedMessage);
+                break;
+            }
+            tcSortMethod* pMethod = new tcSortMethod;
+            pMethod->Init(guid);
+            pMethod->SetName(sName.c_str());
+            const unsigned char* pCfg = m_pInput + m_nPos;
+            m_nPos += static_cast<uint64_t>(nSize);
+            if (pMethod->GetSort() && pMethod->InitUsingCfgData(nSize ? pCfg : nullptr, static_cast<unsigned>(nSize)))
+                m_bResort = true;
+            if (!pMethod->GetSort())
+            {
+                // Keep the configuration for a later program that has the plug-in.
+                pMethod->SetCfgData(nSize ? pCfg : nullptr, static_cast<unsigned>(nSize));
+                AddLoadError(wxString::Format(L"Warning: Unable to find sorting plugin for: %s", sName.c_str()));
+            }
+            vkLog(L"LoadSortMethod(%d): name=%s size=%d", i, sName.c_str(), nSize);
+            m_pDoc->AddSortMethod(pMethod);
+        }
+    }
+    bool bAnyFound = false;
+    for (int i = 0; i < m_pDoc->GetNumSortMethods(); ++i)
+        bAnyFound = bAnyFound || m_pDoc->GetSortMethod(i)->GetSort();
+    if (!bAnyFound)
+        m_pDoc->SetupDefaultSorting();
+    vkLog(L"NUM_SORT_METHODS: %d", m_pDoc->GetNumSortMethods());
+    for (int i = 0; i < m_pDoc->GetNumSortMethods(); ++i)
+    {
+        const wchar_t* sName = m_pDoc->GetSortMethod(i)->GetName();
+        vkLog(L"SORT[%d]: %s", i, sName ? sName : L"");
+    }
+}
+
+int tcKelvoniFile::Load_NodeAttributes(tcNode* pNode)
+{
+    tcElement* pElement = pNode->GetElement();
+    const int nAttrs = static_cast<int>(pElement->GetNumAttributes());
+    for (int i = 0; i < nAttrs; ++i)
+    {
+        tcAttribute* pAttr = pElement->GetAttribute(i);
+        switch (pAttr->GetType())
+        {
+        case ATTR_CDATA:
+        case ATTR_LUASCRIPT:
+            Load_String_AttrS(pNode, i);
+            break;
+        case ATTR_NDATA:
+        {
+            int n = Load_Int();
+            if (n != 0 && m_nPos <= m_nInputSize)
+                pNode->SetAttributeI(pAttr, n);
+            break;
+        }
+        case ATTR_LIST:
+        {
+            int n = Load_Int();
+            if (n != 0 && m_nPos <= m_nInputSize)
+                pNode->SetAttributeListID(pAttr, static_cast<unsigned>(n));
+            break;
+        }
+        case ATTR_LISTN:
+        case ATTR_LISTNS:
+        {
+            int nCount = Load_Int();
+            if (nCount == 0)
+                break;
+            if (!CountFits(nCount, 4))
+            {
+                CheckTruncated();
+                MarkDamaged(sTruncatedMessage);
+                return 0;
+            }
+            for (int j = 0; j < nCount; ++j)
+                pNode->AddAttributeListID(pAttr, static_cast<unsigned>(Load_Int()));
+            break;
+        }
+        default:
+            AddLoadError(wxString::Format(L"Unknown attribute value, cannot load attribute %d (%s:%s)",
+                                          static_cast<int>(pAttr->GetID()), pElement->GetName(),
+                                          pNode->GetClassName()));
+            return -1;
+        }
+        if (m_bTruncated)
+            return 0;
+    }
+    return 0;
+}
+
+int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
+{
+    const int v = m_nFileVersion;
+    const int nClass = pNode->GetClassType();
+    if (nClass == NODE_TEXTNODE)
+        Load_String_TextNode(static_cast<tcText*>(pNode));
+    else if (nClass == NODE_CDATA)
+        Load_String_CDATANode(static_cast<tcCDATA*>(pNode));
+    else if (nClass == NODE_ERROR)
+    {
+        if (v >= 50)
+            static_cast<tcErrorNode*>(pNode)->SetErrorType(static_cast<unsigned>(Load_Int()));
+        else
+        {
+            Load_StringNew(0);
+            Load_StringNew(0);
+        }
+    }
+    else
+    {
+        pNode->SetID(static_cast<unsigned>(Load_Int()));
+        const unsigned nType = pNode->GetElementTypeID();
+        if (nType == 1)
+            Load_Dictionary(static_cast<tcDictionary*>(pNode));
+        else if (nType == 2 && pNode->IsKindOfClass(NODE_SECTION))
+            Load_Language(static_cast<tcLanguage*>(pNode));
+        else if (nType == 4 && pNode->IsKindOfClass(NODE_ENTRY))
+            Load_Entry(static_cast<tcEntry*>(pNode));
+        if (pNode->IsClass(NODE_REFERENCES) && (v >= 45 || nType == 6))
+            Load_References(static_cast<tcReferences*>(pNode));
+        if (!m_bTruncated && Load_NodeAttributes(pNode) < 0)
+            return -1;
+    }
+    if (CheckTruncated())
+        return 0;
+
+    const int nCount = Load_Int();
+    if (nCount == 0 || CheckTruncated())
+        return 0;
+    if (!CountFits(nCount, nMinChildRecordBytes))
+    {
+        MarkDamaged(sTruncatedMessage);
+        return 0;
+    }
+    if (nDepth >= MAX_NODE_DEPTH)
+    {
+        MarkDamaged(wxString::Format(L"File may be damaged! (Node records nest deeper than %d levels under node "
+                                     L"%d)",
+                                     static_cast<int>(MAX_NODE_DEPTH), static_cast<int>(pNode->GetID())));
+        return 0;
+    }
+    pNode->ReserveSpaceForChildren(nCount);
+    const bool bSection = pNode->GetElementTypeID() == 2 && v >= 47;
+    for (int i = 0; i < nCount && !m_bTruncated; ++i)
+    {
+        int nChildClass = -1;
+        int nChildType = -1;
+        tcNode* pChild = nullptr;
+        if (v >= 49)
+        {
+            nChildClass = Load_Byte();
+            if (nChildClass == NODE_TEXTNODE)
+                pChild = m_pDoc->AllocateTextNode();
+            else if (nChildClass == NODE_ERROR)
+                pChild = m_pDoc->AllocateErrorNode();
+            else if (nChildClass == NODE_CDATA && v >= 51)
+                pChild = m_pDoc->AllocateCDataNode();
+            else
+                nChildType = Load_Int();
+        }
+        else
+            nChildType = Load_Int();
+        if (CheckTruncated())
+            break;
+        if (!pChild)
+            pChild = m_pDoc->AllocateElementByID(static_cast<unsigned>(nChildType), false, false);
+        if (!pChild)
+        {
+            MarkDamaged(wxString::Format(L"File may be damaged or truncated! (Unknown child element type: %d "
+                                         L"(class %d); child of node %d (%s, class %d) at index %d)",
+                                         nChildType, nChildClass, static_cast<int>(pNode->GetID()),
+                                         pNode->GetElementName(), nClass, i));
+            break;
+        }
+        pNode->AddChildLast(pChild);
+        const uint64_t nRecordPos = m_nPos;
+        int nResult = LoadNode(pChild, nDepth + 1);
+        if (nResult < 0)
+            return nResult;
+        if (bSection && !m_bTruncated)
+        {
+            m_aRestoreIDs.push_back(pChild->GetID());
+            m_aRestorePositions.push_back(nRecordPos);
+        }
+    }
+    return 0;
+}
+
+tcEntry* tcKelvoniFile::FindEntryByID(unsigned nID) const
+{
+    auto it = std::lower_bound(m_apEntriesByID.begin(), m_apEntriesByID.end(), nID,
+                               [](const tcEntry* p, unsigned id) { return p->GetID() < id; });
+    if (it == m_apEntriesByID.end() || (*it)->GetID() != nID)
+        return nullptr;
+    return *it;
+}
+
+void tcKelvoniFile::BuildEntryListSortedByID()
+{
+    wxStopWatch sw;
+    m_apEntriesByID.clear();
+    tcDictionary* pDictionary = m_pDoc ? m_pDoc->GetDictionary() : nullptr;
+    if (!pDictionary)
+        return;
+    size_t nTotal = 0;
+    for (tcNode* pSection : pDictionary->GetChildren())
+        if (pSection && pSection->IsClass(NODE_SECTION))
+            nTotal += pSection->GetNumChildren();
+    m_apEntriesByID.reserve(nTotal);
+    for (tcNode* pSection : pDictionary->GetChildren())
+    {
+        if (!pSection || !pSection->IsClass(NODE_SECTION))
+            continue;
+        for (tcNode* pChild : pSection->GetChildren())
+            if (pChild && pChild->IsKindOfClass(NODE_ENTRY))
+                m_apEntriesByID.push_back(static_cast<tcEntry*>(pChild));
+    }
+    std::sort(m_apEntriesByID.begin(), m_apEntriesByID.end(),
+              [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
+    vkLog(L"RESOLVE BUILD LEMMA LIST: Took %d ms [Load time]", static_cast<int>(ElapsedMs(sw)));
+}
+
+namespace
+{
+struct tsResolveContext
+{
+    tcKelvoniFile* pFile;
+    int nInvalid;
+};
+
+const wchar_t* HolderLemma(tcNode* pNode)
+{
+    for (tcNode* p = pNode; p; p = p->GetParent())
+        if (p->IsKindOfClass(NODE_ENTRY))
+            return static_cast<tcEntry*>(p)->GetLemmaSign();
+    return L"";
+}
+}
+
+void tcKelvoniFile::ResolveReferences()
+{
+    wxStopWatch sw;
+    wxStopWatch swList;
+    BuildEntryListSortedByID();
+    vkLog(L"RESOLVEREFS:BuildEntryListSortedByID:Took %dms", static_cast<int>(ElapsedMs(swList)));
+    tsResolveContext ctx = {this, 0};
+    wxStopWatch swVisit;
+    tcDictionary* pDictionary = m_pDoc->GetDictionary();
+    pDictionary->ForAllNodesOfClassType(
+        NODE_REFERENCES,
+        [](tcNode* pNode, void* pContext) {
+            tsResolveContext& c = *static_cast<tsResolveContext*>(pContext);
+            tcReferences* pRefs = static_cast<tcReferences*>(pNode);
+            for (size_t i = 0; i < pRefs->m_aRefs.size();)
+            {
+                tcRef& ref = pRefs->m_aRefs[i];
+                tcEntry* pTarget = c.pFile->FindEntryByID(ref.idEntry);
+                if (!pTarget)
+                {
+                    vkLogError(L"Invalid cross-reference on article: %s", HolderLemma(pRefs));
+                    pRefs->RemoveRefEntryByIndex(static_cast<unsigned>(i));
+                    ++c.nInvalid;
+                    continue;
+                }
+                pRefs->SetResolvedRefEntry(static_cast<int>(i), pTarget);
+                for (size_t s = 0; s < ref.aidSenses.size();)
+                {
+                    if (pTarget->FindDescendantByID(ref.aidSenses[s]))
+                    {
+                        ++s;
+                        continue;
+                    }
+                    vkLogError(L"Invalid cross-reference sense on article: %s", HolderLemma(pRefs));
+                    ref.aidSenses.erase(ref.aidSenses.begin() + static_cast<long>(s));
+                    if (s < ref.apSenses.size())
+                        ref.apSenses.erase(ref.apSenses.begin() + static_cast<long>(s));
+                    ++c.nInvalid;
+                }
+                ++i;
+            }
+            return true;
+        },
+        &ctx);
+    m_apEntriesByID.clear();
+    m_apEntriesByID.shrink_to_fit();
+    vkLog(L"RESOLVEREFS:+ForAllNodesOfClassKind:Took %dms", static_cast<int>(ElapsedMs(swVisit)));
+    vkLog(L"RESOLVE REFERENCES: Took %d ms [Load time]", static_cast<int>(ElapsedMs(sw)));
+    if (ctx.nInvalid)
+        AddLoadError(wxString::Format(L"WARNING: Database contains %d invalid cross-reference(s). These will be "
+                                      L"automatically repaired.",
+                                      ctx.nInvalid));
+}
+
+void tcKelvoniFile::LoadBlocks()
+{
+    int nCount = Load_Int();
+    // GUID, version, name count, size.
+    if (!CountFits(nCount, 28))
+    {
+        if (!CheckTruncated())
+            MarkDamaged(sTruncatedMessage);
+        return;
+    }
+    for (int i = 0; i < nCount && !m_bTruncated; ++i)
+    {
+        _tGUID guid = {};
+        Load_Data(guid.m_aBytes, 16);
+        int nVersion = Load_Int();
+        std::wstring sName = Load_StringNew(0);
+        int nSize = Load_Int();
+        if (m_bTruncated || CheckTruncated())
+            break;
+        if (!CountFits(nSize, 1))
+        {
+            MarkDamaged(sTruncatedMessage);
+            break;
+        }
+        m_pDoc->SetBlockLoad(guid, static_cast<unsigned>(nVersion), sName.c_str(), m_pInput + m_nPos,
+                             static_cast<unsigned>(nSize));
+        m_nPos += static_cast<uint64_t>(nSize);
+        vkLog(L"LOADBLOCK:%s[%d] (%s) Size:%d", tGUIDToString(guid).c_str(), nVersion, sName.c_str(), nSize);
+    }
+}
+
+void tcKelvoniFile::ReadUsersAndMasks()
+{
+    if (tcBlock* pUsers = m_pDoc->GetBlockByID(g_UsersBlockGUID, 0))
+        if (pUsers->GetSize() > 0)
+        {
+            wxMemoryInputStream in(pUsers->GetData(), pUsers->GetSize());
+            ReadBlock_Users(&in, pUsers->GetSize(), m_pDoc);
+        }
+    if (tcBlock* pMasks = m_pDoc->GetBlockByID(g_MasksBlockGUID, 0))
+        if (pMasks->GetSize() > 0)
+        {
+            wxMemoryInputStream in(pMasks->GetData(), pMasks->GetSize());
+            ReadBlock_Masks(&in, pMasks->GetSize(), m_pDoc);
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+int tcKelvoniFile::Save(std::vector<tcEntry*>& aChanged)
+{
+    tcDebugInfo dbg("TF_Save");
+    tcDictionary* pDictionary = GetDictionary();
+    std::vector<tcEntry*> aFound;
+    if (pDictionary)
+        for (tcNode* pSection : pDictionary->GetChildren())
+        {
+            if (!pSection || !pSection->IsClass(NODE_SECTION))
+                continue;
+            for (tcNode* pChild : pSection->GetChildren())
+                if (pChild && pChild->IsKindOfClass(NODE_ENTRY))
+                {
+                    tcEntry* pEntry = static_cast<tcEntry*>(pChild);
+                    if (pEntry->IsNew() || pEntry->HasChanged())
+                        aFound.push_back(pEntry);
+                }
+        }
+    aChanged.insert(aChanged.end(), aFound.begin(), aFound.end());
+    int nResult = SaveEntire(m_sPath.c_str());
+    if (nResult < 0)
+        aChanged.clear();
+    else
+        for (tcEntry* pEntry : aChanged)
+            pEntry->ClearEditedFlags();
+    return nResult;
+}
+
+int tcKelvoniFile::SaveAs(const wchar_t* sTarget, tcProgress*)
+{
+    tcDebugInfo dbg("TF_SaveAs");
+    int nResult = SaveEntire(sTarget);
+    if (nResult >= 0)
+        if (tcDictionary* pDictionary = GetDictionary())
+            for (tcNode* pSection : pDictionary->GetChildren())
+            {
+                if (!pSection || !pSection->IsClass(NODE_SECTION))
+                    continue;
+                for (tcNode* pChild : pSection->GetChildren())
+                    if (pChild && pChild->IsClass(NODE_ENTRY))
+                        static_cast<tcEntry*>(pChild)->ClearEditedFlags();
+            }
+    return nResult;
+}
+
+int tcKelvoniFile::ExportDictionary(const wchar_t* sTarget, const SExportOptions& options, tcProgress*)
+{
+    tcDebugInfo dbg("TF_Export");
+    m_pEO.reset(new SExportOptions(options));
+    int nResult = SaveEntire(sTarget);
+    m_pEO.reset();
+    return nResult;
+}
+
+void tcKelvoniFile::BuildExclusions()
+{
+    m_Exclusions = tcExclusionHelper();
+    m_apEntriesByID.clear();
+    if (!m_pEO)
+        return;
+    BuildEntryListSortedByID();
+    tcDictionary* pDictionary = GetDictionary();
+    int nSection = 0;
+    for (tcNode* pSection : pDictionary->GetChildren())
+    {
+        if (!pSection || !pSection->IsClass(NODE_SECTION))
+            continue;
+        vkLog(L"DOING EXCLUDE");
+        tcFilter* pFilter = m_pDoc->GetCurrentFilter(nSection);
+        const size_t nBefore = m_Exclusions.GetNumExcluded();
+        std::function<bool(tcEntry*)> fPasses;
+        if (pFilter && m_fFilterPass)
+            fPasses = [this, pFilter](tcEntry* pEntry) { return m_fFilterPass(pFilter, pEntry); };
+        m_Exclusions.ExcludeSectionEntries(pSection, *m_pEO, fPasses);
+        vkLog(L"%d", static_cast<int>(m_Exclusions.GetNumExcluded() - nBefore));
+        ++nSection;
+    }
+}
+
+int tcKelvoniFile::SaveBytes(const void* pData, size_t nSize)
+{
+    if (m_bWriteError)
+        return -1;
+    const unsigned char* p = static_cast<const unsigned char*>(pData);
+    while (nSize)
+    {
+        if (m_nOutUsed == m_aOutBuffer.size() && FlushOutput() < 0)
+            return -1;
+        size_t n = std::min(nSize, m_aOutBuffer.size() - m_nOutUsed);
+        std::memcpy(m_aOutBuffer.data() + m_nOutUsed, p, n);
+        m_nOutUsed += n;
+        p += n;
+        nSize -= n;
+    }
+    return 0;
+}
+
+int tcKelvoniFile::FlushOutput()
+{
+    if (m_bWriteError)
+        return -1;
+    size_t nDone = 0;
+    while (nDone < m_nOutUsed)
+    {
+        ssize_t n = ::write(m_nOutFD, m_aOutBuffer.data() + nDone, m_nOutUsed - nDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            m_bWriteError = true;
+            AddSaveError(sDiskFullMessage);
+            return -1;
+        }
+        nDone += static_cast<size_t>(n);
+    }
+    m_nOutFlushed += m_nOutUsed;
+    m_nOutUsed = 0;
+    return 0;
+}
+
+int tcKelvoniFile::Save_Data(const void* pData, size_t nSize)
+{
+    if (!pData || !nSize)
+        return 0;
+    return SaveBytes(pData, nSize);
+}
+
+int tcKelvoniFile::Save_Byte(unsigned char n) { return SaveBytes(&n, 1); }
+
+int tcKelvoniFile::Save_Int16(short n)
+{
+    unsigned char a[2] = {static_cast<unsigned char>(n & 0xFF), static_cast<unsigned char>((n >> 8) & 0xFF)};
+    return SaveBytes(a, 2);
+}
+
+int tcKelvoniFile::Save_Int32(int n)
+{
+    if (m_nOutUsed + 4 <= m_aOutBuffer.size() && !m_bWriteError)
+    {
+        // The common case, without the general copy loop.
+        unsigned char* p = m_aOutBuffer.data() + m_nOutUsed;
+        const uint32_t u = static_cast<uint32_t>(n);
+        p[0] = static_cast<unsigned char>(u);
+        p[1] = static_cast<unsigned char>(u >> 8);
+        p[2] = static_cast<unsigned char>(u >> 16);
+        p[3] = static_cast<unsigned char>(u >> 24);
+        m_nOutUsed += 4;
+        return 0;
+    }
+    const uint32_t u = static_cast<uint32_t>(n);
+    unsigned char a[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                          static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+    return SaveBytes(a, 4);
+}
+
+int tcKelvoniFile::Save_Float(float f)
+{
+    unsigned char a[4];
+    std::memcpy(a, &f, 4);
+    return SaveBytes(a, 4);
+}
+
+int tcKelvoniFile::Save_Timestamp(const wxDateTime& dt)
+{
+    wxDateTime t = dt.IsValid() ? dt : wxDateTime::UNow();
+    wxDateTime::Tm tm = t.GetTm();
+    Save_Int16(static_cast<short>(tm.year));
+    Save_Byte(static_cast<unsigned char>(tm.mon));
+    Save_Byte(static_cast<unsigned char>(tm.mday));
+    Save_Byte(static_cast<unsigned char>(tm.hour));
+    Save_Byte(static_cast<unsigned char>(tm.min));
+    Save_Byte(static_cast<unsigned char>(tm.sec));
+    return Save_Int16(static_cast<short>(tm.msec));
+}
+
+int tcKelvoniFile::Save_StringNew(const wchar_t* sText)
+{
+    if (!sText || !*sText)
+        return Save_Int32(0);
+    size_t nLen = wcslen(sText);
+    // Count the units first, then encode straight into the buffer.
+    size_t nUnits = 0;
+    for (size_t i = 0; i < nLen; ++i)
+    {
+        uint32_t c = static_cast<uint32_t>(sText[i]);
+        if (c > 0x10FFFF)
+            continue;
+        nUnits += c >= 0x10000 ? 2 : 1;
+    }
+    if (nUnits > 0x7FFFFFFF)
+        nUnits = 0;
+    Save_Int32(static_cast<int>(nUnits));
+    if (m_bWriteError)
+        return -1;
+    unsigned char aTmp[4];
+    for (size_t i = 0; i < nLen; ++i)
+    {
+        uint32_t c = static_cast<uint32_t>(sText[i]);
+        if (c > 0x10FFFF)
+            continue;
+        size_t nBytes = 2;
+        if (c >= 0x10000)
+        {
+            uint32_t c2 = c - 0x10000;
+            uint32_t hi = 0xD800 + (c2 >> 10), lo = 0xDC00 + (c2 & 0x3FF);
+            aTmp[0] = static_cast<unsigned char>(hi);
+            aTmp[1] = static_cast<unsigned char>(hi >> 8);
+            aTmp[2] = static_cast<unsigned char>(lo);
+            aTmp[3] = static_cast<unsigned char>(lo >> 8);
+            nBytes = 4;
+        }
+        else
+        {
+            aTmp[0] = static_cast<unsigned char>(c);
+            aTmp[1] = static_cast<unsigned char>(c >> 8);
+        }
+        if (m_nOutUsed + nBytes <= m_aOutBuffer.size())
+        {
+            std::memcpy(m_aOutBuffer.data() + m_nOutUsed, aTmp, nBytes);
+            m_nOutUsed += nBytes;
+        }
+        else if (SaveBytes(aTmp, nBytes) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+int tcKelvoniFile::Save_NodeAttributes(tcNode* pNode)
+{
+    tcElement* pElement = pNode->GetElement();
+    const int nAttrs = static_cast<int>(pElement->GetNumAttributes());
+    for (int i = 0; i < nAttrs; ++i)
+    {
+        tcAttribute* pAttr = pElement->GetAttribute(i);
+        const bool bFixed = pAttr->GetDefaultType() == ATTRDEF_FIXED;
+        switch (pAttr->GetType())
+        {
+        case ATTR_CDATA:
+        case ATTR_LUASCRIPT:
+            Save_StringNew(bFixed ? L"" : pNode->GetAttributeSByIndex(static_cast<unsigned>(i)));
+            break;
+        case ATTR_NDATA:
+            Save_Int32(bFixed ? 0 : pNode->GetAttributeIByIndex(static_cast<unsigned>(i)));
+            break;
+        case ATTR_LIST:
+            Save_Int32(pNode->GetAttributeIByIndex(static_cast<unsigned>(i)));
+            break;
+        case ATTR_LISTN:
+        case ATTR_LISTNS:
+        {
+            const std::vector<unsigned int>* pIDs = pNode->GetAttributeListN(pAttr);
+            const size_t n = pIDs ? pIDs->size() : 0;
+            Save_Int32(static_cast<int>(n));
+            for (size_t j = 0; j < n; ++j)
+                Save_Int32(static_cast<int>((*pIDs)[j]));
+            break;
+        }
+        default:
+            // Refused rather than written: a reader could not skip the value.
+            AddSaveError(wxString::Format(L"Unknown attribute type, cannot save attribute %d (%s:%s)",
+                                          static_cast<int>(pAttr->GetID()), pElement->GetName(),
+                                          pNode->GetClassName()));
+            return -1;
+        }
+    }
+    return m_bWriteError ? -1 : 0;
+}
+
+int tcKelvoniFile::SaveNode(tcNode* pNode)
+{
+    const int nClass = pNode->GetClassType();
+    if (nClass == NODE_TEXTNODE)
+        Save_StringNew(static_cast<tcText*>(pNode)->GetText());
+    else if (nClass == NODE_CDATA)
+        Save_StringNew(static_cast<tcCDATA*>(pNode)->GetText());
+    else if (nClass == NODE_ERROR)
+        Save_Int32(static_cast<int>(static_cast<tcErrorNode*>(pNode)->GetErrorType()));
+    else
+    {
+        Save_Int32(static_cast<int>(pNode->GetID()));
+        const unsigned nType = pNode->GetElementTypeID();
+        if (nType == 2 && pNode->IsKindOfClass(NODE_SECTION))
+            Save_Language(static_cast<tcLanguage*>(pNode));
+        else if (nType == 1 && pNode->IsKindOfClass(NODE_DICTIONARY))
+            Save_Dictionary(static_cast<tcDictionary*>(pNode));
+        if (pNode->IsClass(NODE_REFERENCES))
+            Save_References(static_cast<tcReferences*>(pNode));
+        if (pNode->GetElement() && Save_NodeAttributes(pNode) < 0)
+            return -1;
+    }
+
+    const bool bSection = pNode->IsClass(NODE_SECTION);
+    const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+    unsigned nCount = 0;
+    for (tcNode* pChild : apChildren)
+        if (pChild && !(bSection && pChild->IsKindOfClass(NODE_ENTRY) &&
+                        m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pChild))))
+            ++nCount;
+    Save_Int32(static_cast<int>(nCount));
+    for (tcNode* pChild : apChildren)
+    {
+        if (!pChild)
+            continue;
+        if (bSection && pChild->IsKindOfClass(NODE_ENTRY) &&
+            m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pChild)))
+            continue;
+        const int nChildClass = pChild->GetClassType();
+        Save_Byte(static_cast<unsigned char>(nChildClass));
+        if (nChildClass != NODE_TEXTNODE && nChildClass != NODE_ERROR && nChildClass != NODE_CDATA)
+            Save_Int32(static_cast<int>(pChild->GetElementTypeID()));
+        const uint64_t nPos = m_nOutFlushed + m_nOutUsed;
+        int nResult = SaveNode(pChild);
+        if (nResult < 0)
+            return nResult;
+        if (bSection)
+        {
+            m_aRestoreIDs.push_back(pChild->GetID());
+            m_aRestorePositions.push_back(nPos);
+        }
+    }
+    return m_bWriteError ? -1 : 0;
+}
+
+void tcKelvoniFile::SaveSortMethods()
+{
+    const int nCount = m_pDoc->GetNumSortMethods();
+    Save_Int32(nCount);
+    for (int i = 0; i < nCount; ++i)
+    {
+        tcSortMethod* pMethod = m_pDoc->GetSortMethod(i);
+        Save_Data(pMethod->GetID().m_aBytes, 16);
+        Save_StringNew(pMethod->GetName());
+        Save_Int32(static_cast<int>(pMethod->GetCfgSize()));
+        Save_Data(pMethod->GetCfgData(), pMethod->GetCfgSize());
+        vkLog(L"SaveSortMethod(%d): size=%d", i, static_cast<int>(pMethod->GetCfgSize()));
+    }
+}
+
+void tcKelvoniFile::SaveBlocks()
+{
+    const unsigned nCount = m_pDoc->GetNumBlocks();
+    vkLog(L"Saving %d blocks", static_cast<int>(nCount));
+    Save_Int32(static_cast<int>(nCount));
+    for (unsigned i = 0; i < nCount; ++i)
+    {
+        tcBlock* pBlock = m_pDoc->GetBlock(i);
+        Save_Data(pBlock->GetID().m_aBytes, 16);
+        Save_Int32(static_cast<int>(pBlock->GetBlockNum()));
+        Save_StringNew(pBlock->GetName());
+        Save_Int32(static_cast<int>(pBlock->GetSize()));
+        Save_Data(pBlock->GetData(), pBlock->GetSize());
+        vkLog(L"SAVEBLOCK:%s[%d] (%s) Size:%d", tGUIDToString(pBlock->GetID()).c_str(),
+              static_cast<int>(pBlock->GetBlockNum()), pBlock->GetName(), static_cast<int>(pBlock->GetSize()));
+    }
+}
+
+namespace
+{
+// Bytes of a memory output stream.
+std::vector<unsigned char> StreamBytes(wxMemoryOutputStream& out)
+{
+    std::vector<unsigned char> a(out.GetSize());
+    if (!a.empty())
+        out.CopyTo(a.data(), a.size());
+    return a;
+}
+
+mode_t NewFileMode(const std::string& sTarget8)
+{
+    struct stat st;
+    if (::stat(sTarget8.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    mode_t nMask = ::umask(0);
+    ::umask(nMask);
+    return 0666 & ~nMask;
+}
+}
+
+int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
+{
+    const std::wstring sTarget = sPath ? sPath : L"";
+    vkLog(L"SaveEntire: %s", sTarget.c_str());
+    if (tSoftAssert(m_pDoc && m_pDoc->GetDictionary(), "vkVKInterface", __LINE__, "GetDictionary()"))
+    {
+        AddSaveError(L"There is no document to save.");
+        return -1;
+    }
+    wxStopWatch sw;
+    CloseInputStream();
+
+    vkLog(L"SaveEntire: Open output file");
+    m_bWriteError = false;
+    const std::string sTarget8 = ToPath8(sTarget);
+    std::string sTemp8 = sTarget8 + ".saving-XXXXXX";
+    m_nOutFD = sTarget8.empty() ? -1 : ::mkstemp(&sTemp8[0]);
+    if (m_nOutFD < 0)
+    {
+        vkLog(L"SaveEntire: ERROR: Open output file FAILED");
+        AddSaveError(L"A common reason for this is having the same document open in two copies of the software at "
+                     L"once. Other possible causes include attempting to save to a drive that is read-only or "
+                     L"unavailable.");
+        m_Exclusions = tcExclusionHelper();
+        return -1;
+    }
+    ::fchmod(m_nOutFD, NewFileMode(sTarget8));
+    m_aOutBuffer.resize(nOutBufferSize);
+    m_nOutUsed = 0;
+    m_nOutFlushed = 0;
+    m_bTextFlag = true;
+    m_nFileVersion = KELVONI_FILE_VERSION;
+
+    int nResult = 0;
+    {
+        wxMemoryOutputStream header;
+        tcKelvoniWriter w(&header);
+        tWriteKelvoniHeader(w);
+        std::vector<unsigned char> a = StreamBytes(header);
+        if (SaveBytes(a.data(), a.size()) < 0)
+        {
+            vkLog(L"SaveEntire: ERROR: Saving header failed");
+            nResult = -1;
+        }
+    }
+    if (nResult >= 0)
+    {
+        vkLog(L"SaveEntire: Timestamp");
+        Save_Timestamp(m_pDoc->GetTimestamp());
+        tcIDAssigner* pIDs = m_pDoc->GetIDAssigner();
+        if (Save_Int32(static_cast<int>(pIDs ? pIDs->GetNextID() : 1)) < 0)
+        {
+            vkLog(L"SaveEntire: ERROR: Saving 'next ID' failed");
+            nResult = -1;
+        }
+    }
+    if (nResult >= 0)
+    {
+        vkLog(L"SaveEntire: DTD");
+        wxMemoryOutputStream dtd;
+        int nDTD = Save_DTDAndStyles(&dtd, m_pDoc);
+        vkLog(L"SaveEntire: DTD returned %d", nDTD);
+        if (nDTD < 0)
+            nResult = nDTD;
+        else
+        {
+            vkLog(L"SaveEntire: Data");
+            std::vector<unsigned char> a = StreamBytes(dtd);
+            Save_Data(a.data(), a.size());
+        }
+    }
+    if (nResult >= 0)
+    {
+        vkLog(L"SaveEntire: Sort methods");
+        SaveSortMethods();
+        BuildExclusions();
+        vkLog(L"SaveEntire: Document root");
+        tcDictionary* pRoot = m_pDoc->GetDictionary();
+        Save_Byte(static_cast<unsigned char>(pRoot->GetClassType()));
+        Save_Int32(static_cast<int>(pRoot->GetElementTypeID()));
+        nResult = SaveNode(pRoot);
+    }
+    if (nResult >= 0)
+    {
+        vkLog(L"SaveEntire: Blocks");
+        wxMemoryOutputStream users;
+        SaveBlock_Users(&users, m_pDoc);
+        std::vector<unsigned char> aUsers = StreamBytes(users);
+        m_pDoc->SetBlock(g_UsersBlockGUID, 0, g_sUsersBlockName, aUsers.data(), static_cast<unsigned>(aUsers.size()));
+        wxMemoryOutputStream masks;
+        SaveBlock_Masks(&masks, m_pDoc);
+        std::vector<unsigned char> aMasks = StreamBytes(masks);
+        m_pDoc->SetBlock(g_MasksBlockGUID, 0, g_sMasksBlockName, aMasks.data(), static_cast<unsigned>(aMasks.size()));
+        SaveBlocks();
+    }
+
+    vkLog(L"SaveEntire: Closing output file");
+    if (FlushOutput() < 0 && nResult >= 0)
+        nResult = -1;
+    bool bClosed = true;
+    if (!m_bWriteError && ::fsync(m_nOutFD) != 0)
+        bClosed = false;
+    if (::close(m_nOutFD) != 0)
+        bClosed = false;
+    m_nOutFD = -1;
+    if (!bClosed && !m_bWriteError)
+    {
+        m_bWriteError = true;
+        AddSaveError(sDiskFullMessage);
+    }
+    m_aOutBuffer.clear();
+    m_aOutBuffer.shrink_to_fit();
+    if (m_bWriteError)
+    {
+        vkLog(L"SaveEntire: There was a save error");
+        nResult = -1;
+    }
+    if (nResult >= 0 && ::rename(sTemp8.c_str(), sTarget8.c_str()) != 0)
+    {
+        AddSaveError(wxString::Format(L"The saved document could not be put in place of %s.", sTarget.c_str()));
+        nResult = -1;
+    }
+    if (nResult < 0)
+        ::unlink(sTemp8.c_str());
+
+    vkLog(L"SaveEntire: Close stream");
+    if (nResult >= 0)
+    {
+        // Only a document that reached its new place makes that place the
+        // data source; a failed Save As leaves the old one.
+        m_sPath = sTarget;
+        m_bHavePath = true;
+        std::vector<unsigned> aIDs;
+        std::vector<uint64_t> aPositions;
+        aIDs.swap(m_aRestoreIDs);
+        aPositions.swap(m_aRestorePositions);
+        if (OpenInputStream())
+        {
+            m_nFileVersion = KELVONI_FILE_VERSION;
+            m_aRestoreIDs.swap(aIDs);
+            m_aRestorePositions.swap(aPositions);
+        }
+    }
+    else
+    {
+        ClearRestoreInfo();
+        m_nFileVersion = 0;
+    }
+    vkLog(L"tcKelvoniFile::SaveEntire(): Took %d ms", static_cast<int>(ElapsedMs(sw)));
+    m_Exclusions = tcExclusionHelper();
+    m_apEntriesByID.clear();
+    return nResult;
+}

@@ -1,0 +1,216 @@
+// The IO object of the native document file: opening and loading a file in
+// three steps, saving, Save As, filtered export and re-reading one entry.
+// The file layout itself is described beside the primitives
+// (io/vkKelvoniStream.h), the schema section (io/vkKelvoniDTD.h), the users
+// and masks blocks (io/vkKelvoniBlocks.h) and the node records
+// (io/vkKelvoniNodes.h).
+#pragma once
+
+#include "io/vkExportOptions.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class tcDictionary;
+class tcEntry;
+class tcLanguage;
+class tcNode;
+class tcReferences;
+class tcText;
+class tcCDATA;
+class tcFilter;
+struct tcAttributeDesc;
+
+// The test of one entry against a filter, as the filter engine answers it.
+typedef std::function<bool(tcFilter*, tcEntry*)> tfKelvoniFilterPass;
+
+// The registry GUID of the native file type (tag "wqdict").
+extern const _tGUID g_KelvoniFileGUID;
+// The registry flags of the native file type: file, open, Save As, save a
+// copy and save.
+constexpr int g_nKelvoniFileIOFlags = IOFLAG_FILE | IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVEACOPY | IOFLAG_SAVE;
+// The allocate procedure of the type.
+tcIO* tAllocateKelvoniFile();
+// Registers the type under "wqdict" with the program's file chooser (may be
+// null where nobody chooses, as in tools and tests).
+void tRegisterKelvoniFile(tcIORegistry* pRegistry, IO_SELECTDATASOURCE pSelectProc);
+
+// tcKelvoniFile is the IO object of one native document file. After a load
+// or a save the file stays mapped, so that single entries can be read again
+// from their recorded positions (Restore).
+class tcKelvoniFile : public tcIO
+{
+public:
+    // Node records nest at most this deep; a deeper file is damaged.
+    static constexpr int MAX_NODE_DEPTH = 4096;
+
+    tcKelvoniFile();
+    ~tcKelvoniFile() override;
+
+    // Records the path; nothing is read until LoadDictionary. Returns 1.
+    int OpenDatasource(const wchar_t* sPath) override;
+    // The stored path; "" before OpenDatasource.
+    wxString GetDatasource() override;
+    // The folder of the stored path, without a trailing separator.
+    wxString GetRelativeRoot() override;
+    // True while the restore index names at least one entry.
+    bool CanRestore() override;
+    // A new entry read from the entry's record in the file, or null. The
+    // document's entry is not touched.
+    tcEntry* Restore(tcEntry* pEntry) override;
+    void ClearRestoreInfo() override;
+    // One load step per call: 1 go on, 0 done, negative failed.
+    int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
+    // Rewrites the file at the stored path; appends the new and changed
+    // entries to aChanged and clears their flags on success.
+    int Save(std::vector<tcEntry*>& aChanged) override;
+    // Writes the whole document to sTarget, which becomes the data source
+    // once the write succeeded.
+    int SaveAs(const wchar_t* sTarget, tcProgress* pProgress) override;
+    // Writes a copy without the entries the options leave out and without
+    // the references to them; entry flags are not touched.
+    int ExportDictionary(const wchar_t* sTarget, const SExportOptions& options, tcProgress* pProgress) override;
+
+    // Writes the whole document to a temporary file beside sPath and puts it
+    // in place only when every write succeeded. 0 on success, negative on
+    // failure (the file at sPath is then as it was).
+    int SaveEntire(const wchar_t* sPath);
+
+    // Maps the file at the stored path; true when mapped.
+    bool OpenInputStream();
+    void CloseInputStream();
+
+    // The entry of that node ID while references are being resolved.
+    tcEntry* FindEntryByID(unsigned nID) const;
+    void BuildEntryListSortedByID();
+    // True once the input was found cut short or damaged; the first time it
+    // is found, the one warning about it is added to the load errors.
+    bool CheckTruncated();
+
+    // The version of the open input (0 when none) and its text flag.
+    int GetFileVersion() const { return m_nFileVersion; }
+    bool GetTextFlag() const { return m_bTextFlag; }
+    bool IsTruncated() const { return m_bTruncated; }
+    // Entries of the restore index, with the offsets of their records.
+    size_t GetNumRestoreEntries() const { return m_aRestoreIDs.size(); }
+    uint64_t GetRestorePosition(size_t n) const { return m_aRestorePositions[n]; }
+    // How an export asks a section's current filter whether an entry passes;
+    // without one, an export keeps every entry the filter would judge.
+    void SetFilterPass(const tfKelvoniFilterPass& fPass) { m_fFilterPass = fPass; }
+
+    // Whether a sort method had to stand in for one whose plug-in is missing.
+    bool SortMethodSubstituted() const { return m_bSortSubstituted; }
+
+    // Read primitives on the mapped input. The position advances by the
+    // size even past the end; a value that does not fit keeps its default
+    // (int16/int32 -1, byte 0, float -1.0, timestamp now, string "").
+    unsigned char Load_Byte();
+    short Load_Int16();
+    int Load_Int();
+    float Load_Float();
+    wxDateTime Load_Timestamp();
+    // False when fewer than nSize bytes remained (pDest untouched).
+    bool Load_Data(void* pDest, unsigned nSize);
+    // A counted string from fromVersion on, else a terminated one. Valid
+    // until the next string read.
+    const wchar_t* Load_StringNew(int nFromVersion);
+
+    tcKelvoniFile(const tcKelvoniFile&) = delete;
+    tcKelvoniFile& operator=(const tcKelvoniFile&) = delete;
+
+private:
+    friend class tcKelvoniNodeRecords;
+
+    // Load steps.
+    int Load0();
+    int Load1();
+    int Load2();
+    int LoadNode(tcNode* pNode, int nDepth);
+    int Load_NodeAttributes(tcNode* pNode);
+    void LoadSortMethods();
+    void LoadBlocks();
+    void ReadUsersAndMasks();
+    void ResolveReferences();
+    // Reads a counted UTF-16 string into a fresh buffer from pAlloc(n);
+    // false (nothing allocated) for an invalid count.
+    template <typename F>
+    bool Load_CountedUTF16Into(F pAlloc);
+    void Load_String_TextNode(tcText* pText);
+    void Load_String_CDATANode(tcCDATA* pCDATA);
+    void Load_String_AttrS(tcNode* pNode, int nIndex);
+    // Counts that the rest of the input cannot hold are damage.
+    bool CountFits(int64_t nCount, unsigned nItemBytes) const;
+    // Adds sText unless the input was already found damaged, and marks it so.
+    void MarkDamaged(const wxString& sText);
+
+    // Save steps.
+    int SaveNode(tcNode* pNode);
+    int Save_NodeAttributes(tcNode* pNode);
+    void SaveSortMethods();
+    void SaveBlocks();
+    // Fills the exclusion set for every section before anything is written,
+    // so that no section refers to an entry left out of another.
+    void BuildExclusions();
+    void ResetAfterSave(bool bOK);
+
+    // Write primitives into the output buffer; -1 once a write failed.
+    int SaveBytes(const void* pData, size_t nSize);
+    int Save_Data(const void* pData, size_t nSize);
+    int Save_Byte(unsigned char n);
+    int Save_Int16(short n);
+    int Save_Int32(int n);
+    int Save_Int(int n) { return Save_Int32(n); }
+    int Save_Float(float f);
+    int Save_Timestamp(const wxDateTime& dt);
+    int Save_StringNew(const wchar_t* sText);
+    int FlushOutput();
+
+    // Node records (io/vkKelvoniNodes.cpp).
+    void Load_Dictionary(tcDictionary* pDictionary);
+    void Load_Language(tcLanguage* pSection);
+    void Load_Entry(tcEntry* pEntry);
+    void Load_References(tcReferences* pRefs);
+    void Save_Dictionary(tcDictionary* pDictionary);
+    void Save_Language(tcLanguage* pSection);
+    void Save_References(tcReferences* pRefs);
+    void Load_AttributeDescList(std::vector<tcAttributeDesc>& aOut);
+    void Save_AttributeDescList(const std::vector<tcAttributeDesc>& aDesc);
+
+    std::wstring m_sPath;
+    bool m_bHavePath = false;
+    bool m_bWriteError = false;
+    std::unique_ptr<SExportOptions> m_pEO;
+    tcExclusionHelper m_Exclusions;
+    std::vector<unsigned> m_aRestoreIDs;
+    std::vector<uint64_t> m_aRestorePositions;
+    std::wstring m_sLastString;
+    unsigned m_nStep = 0;
+    bool m_bDefaultDTD = false;
+    bool m_bResort = false;
+    bool m_bSortSubstituted = false;
+    bool m_bRefSeparator = false;
+
+    // Mapped input; the position may run past the size.
+    const unsigned char* m_pInput = nullptr;
+    uint64_t m_nInputSize = 0;
+    uint64_t m_nPos = 0;
+    int m_nFileVersion = 0;
+    bool m_bTextFlag = true;
+    bool m_bTruncated = false;
+
+    // Output of a save in progress: a file descriptor and a large buffer.
+    int m_nOutFD = -1;
+    std::vector<unsigned char> m_aOutBuffer;
+    size_t m_nOutUsed = 0;
+    uint64_t m_nOutFlushed = 0;
+    tfKelvoniFilterPass m_fFilterPass;
+
+    std::vector<std::pair<tcEntry*, wxDateTime>> m_aEntryTimes;
+    std::vector<tcEntry*> m_apEntriesByID;
+};

@@ -1,0 +1,321 @@
+#include "io/vkKelvoniNodes.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkLog.h"
+#include "io/vkKelvoniFile.h"
+#include "languages/vkSortMethod.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkReference.h"
+#include "model/vkStyle.h"
+
+namespace
+{
+const wchar_t* const sTruncatedMessage =
+    L"The file appears to be damaged (truncated). Will try to recover as much data as possible.";
+
+const wchar_t* EntryLemma(tcNode* pNode)
+{
+    for (tcNode* p = pNode; p; p = p->GetParent())
+        if (p->IsKindOfClass(NODE_ENTRY))
+            return static_cast<tcEntry*>(p)->GetLemmaSign();
+    return L"";
+}
+
+unsigned EntryID(tcNode* pNode)
+{
+    for (tcNode* p = pNode; p; p = p->GetParent())
+        if (p->IsKindOfClass(NODE_ENTRY))
+            return p->GetID();
+    return 0;
+}
+}
+
+void tKelvoniSetOldEntryParagraphStyle(tcDocument* pDoc)
+{
+    for (int i = 0; pDoc && i < pDoc->GetNumStyleSets(); ++i)
+    {
+        tcStyles* pStyles = pDoc->GetStyleSet(i);
+        tcStyleElement* pStyle = pStyles ? pStyles->FindElementStyleByID(4) : nullptr;
+        if (!pStyle)
+            continue;
+        pStyle->SetParagraph(true);
+        pStyle->SetIndent(-5.0f);
+        pStyle->SetIndentL(5.0f);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Readers
+
+void tcKelvoniFile::Load_Dictionary(tcDictionary* pDictionary)
+{
+    const int v = m_nFileVersion;
+    if (v >= 27 && v <= 40)
+        Load_StringNew(27);
+    for (unsigned id = 1; id <= 5; ++id)
+    {
+        if (id >= 4 && v <= 22)
+            break;
+        const wchar_t* s = Load_StringNew(24);
+        if (*s)
+            pDictionary->SetAttributeSByID(id, s);
+    }
+    if (v >= 23 && v <= 26)
+        Load_StringNew(24);
+}
+
+void tcKelvoniFile::Load_AttributeDescList(std::vector<tcAttributeDesc>& aOut)
+{
+    // The stored list replaces the one a new section starts with.
+    aOut.clear();
+    int nCount = Load_Int();
+    if (nCount == 0)
+        return;
+    if (!CountFits(nCount, 8))
+    {
+        if (!CheckTruncated())
+            MarkDamaged(sTruncatedMessage);
+        return;
+    }
+    aOut.reserve(aOut.size() + static_cast<size_t>(nCount));
+    for (int i = 0; i < nCount; ++i)
+    {
+        unsigned idElement = static_cast<unsigned>(Load_Int());
+        unsigned idAttribute = static_cast<unsigned>(Load_Int());
+        aOut.emplace_back(idElement, idAttribute);
+    }
+}
+
+void tcKelvoniFile::Load_Language(tcLanguage* pSection)
+{
+    const int v = m_nFileVersion;
+    const wchar_t* sName = Load_StringNew(26);
+    if (*sName)
+        pSection->SetAttributeSByID(1, sName);
+    int nOptions = Load_Int();
+    if (nOptions != 0 && m_nPos <= m_nInputSize)
+        pSection->SetAttributeIByID(2, nOptions);
+    if (v >= 19 && v <= 29)
+        Load_StringNew(26);
+    if (v >= 20)
+    {
+        const wchar_t* sAlphabet = Load_StringNew(26);
+        if (*sAlphabet)
+            pSection->SetAttributeSByID(4, sAlphabet);
+    }
+    if (v >= 34)
+        Load_AttributeDescList(pSection->m_aTEDesc);
+    if (v >= 36)
+    {
+        Load_AttributeDescList(pSection->m_aSenseDesc);
+        unsigned idElement = static_cast<unsigned>(Load_Int());
+        unsigned idAttribute = static_cast<unsigned>(Load_Int());
+        pSection->m_FreqDesc = tcAttributeDesc(idElement, idAttribute);
+    }
+    if (v >= 38)
+    {
+        Load_AttributeDescList(pSection->m_aOutputLemmaSignDesc);
+        Load_AttributeDescList(pSection->m_aNotesDesc);
+    }
+    int nSort = v >= 40 ? Load_Int() : 0;
+    if (m_bTruncated || m_nPos > m_nInputSize)
+        return;
+    if (nSort < 0 || nSort >= m_pDoc->GetNumSortMethods())
+    {
+        pSection->SetSortMethod(nullptr);
+        return;
+    }
+    tcSortMethod* pMethod = m_pDoc->GetSortMethod(nSort);
+    vkLog(L"LANGUAGE: SortMethod: %d (%s)", nSort, pMethod->GetName() ? pMethod->GetName() : L"");
+    if (pMethod->GetSort())
+    {
+        pSection->SetSortMethod(pMethod);
+        return;
+    }
+    for (int i = 0; i < m_pDoc->GetNumSortMethods(); ++i)
+        if (m_pDoc->GetSortMethod(i)->GetSort())
+        {
+            pSection->SetSortMethod(m_pDoc->GetSortMethod(i));
+            m_bSortSubstituted = true;
+            return;
+        }
+}
+
+void tcKelvoniFile::Load_Entry(tcEntry* pEntry)
+{
+    if (m_nFileVersion >= 30 && m_nFileVersion <= 45)
+        m_aEntryTimes.emplace_back(pEntry, Load_Timestamp());
+}
+
+void tcKelvoniFile::Load_References(tcReferences* pRefs)
+{
+    int nCount = Load_Int();
+    if (nCount == 0)
+        return;
+    // Type, target and sense count.
+    if (!CountFits(nCount, 12))
+    {
+        if (!CheckTruncated())
+            MarkDamaged(sTruncatedMessage);
+        return;
+    }
+    pRefs->ReserveSpaceForRefEntries(static_cast<unsigned>(nCount));
+    for (int i = 0; i < nCount; ++i)
+    {
+        const unsigned idType = static_cast<unsigned>(Load_Int());
+        const unsigned idEntry = static_cast<unsigned>(Load_Int());
+        const int nSenses = Load_Int();
+        if (m_nPos > m_nInputSize || !CountFits(nSenses, 4))
+        {
+            if (!CheckTruncated())
+                MarkDamaged(sTruncatedMessage);
+            return;
+        }
+        tcRef* pRef = nullptr;
+        for (tcRef& r : pRefs->m_aRefs)
+            if (r.idEntry == idEntry)
+            {
+                pRef = &r;
+                break;
+            }
+        if (pRef)
+            AddLoadError(wxString::Format(L"Warning: Duplicate reference. This will automatically be corrected. "
+                                          L"%s(id=%d)->(id=%d)",
+                                          EntryLemma(pRefs), static_cast<int>(EntryID(pRefs)),
+                                          static_cast<int>(idEntry)));
+        else
+        {
+            pRefs->m_aRefs.emplace_back();
+            pRef = &pRefs->m_aRefs.back();
+            pRef->idRefType = idType;
+            pRef->idEntry = idEntry;
+            pRef->aidSenses.reserve(static_cast<size_t>(nSenses));
+        }
+        for (int s = 0; s < nSenses; ++s)
+        {
+            const unsigned idSense = static_cast<unsigned>(Load_Int());
+            bool bHave = false;
+            for (unsigned id : pRef->aidSenses)
+                bHave = bHave || id == idSense;
+            if (bHave)
+            {
+                AddLoadError(L"Warning: Duplicate reference sense. This will automatically be corrected.");
+                continue;
+            }
+            pRef->aidSenses.push_back(idSense);
+            pRef->apSenses.push_back(nullptr);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writers
+
+void tcKelvoniFile::Save_Dictionary(tcDictionary* pDictionary)
+{
+    for (unsigned id = 1; id <= 5; ++id)
+        Save_StringNew(pDictionary->GetAttributeSByID(id));
+}
+
+void tcKelvoniFile::Save_AttributeDescList(const std::vector<tcAttributeDesc>& aDesc)
+{
+    Save_Int32(static_cast<int>(aDesc.size()));
+    for (const tcAttributeDesc& d : aDesc)
+    {
+        Save_Int32(static_cast<int>(d.idElement));
+        Save_Int32(static_cast<int>(d.idAttribute));
+    }
+}
+
+void tcKelvoniFile::Save_Language(tcLanguage* pSection)
+{
+    Save_StringNew(pSection->GetAttributeSByID(1));
+    Save_Int32(pSection->GetAttributeIByID(2));
+    Save_StringNew(pSection->GetAttributeSByID(4));
+    Save_AttributeDescList(pSection->m_aTEDesc);
+    Save_AttributeDescList(pSection->m_aSenseDesc);
+    Save_Int32(static_cast<int>(pSection->m_FreqDesc.idElement));
+    Save_Int32(static_cast<int>(pSection->m_FreqDesc.idAttribute));
+    Save_AttributeDescList(pSection->m_aOutputLemmaSignDesc);
+    Save_AttributeDescList(pSection->m_aNotesDesc);
+    Save_Int32(m_pDoc->GetSortMethodIndex(pSection->GetSectionSortMethod()));
+}
+
+void tcKelvoniFile::Save_References(tcReferences* pRefs)
+{
+    std::vector<int> aIncluded;
+    if (m_Exclusions.GetNumExcluded() == 0)
+    {
+        aIncluded.reserve(pRefs->m_aRefs.size());
+        for (size_t i = 0; i < pRefs->m_aRefs.size(); ++i)
+            aIncluded.push_back(static_cast<int>(i));
+    }
+    else
+    {
+        // Targets by node ID from the sorted list the export built, so that
+        // a reference into any section is tested.
+        std::vector<tcEntry*> aTargets;
+        aTargets.reserve(pRefs->m_aRefs.size());
+        for (const tcRef& ref : pRefs->m_aRefs)
+            aTargets.push_back(FindEntryByID(ref.idEntry));
+        m_Exclusions.CalculateIncludedRefs(aTargets, aIncluded);
+    }
+    Save_Int32(static_cast<int>(aIncluded.size()));
+    for (int i : aIncluded)
+    {
+        const tcRef& ref = pRefs->m_aRefs[static_cast<size_t>(i)];
+        Save_Int32(static_cast<int>(ref.idRefType));
+        Save_Int32(static_cast<int>(ref.idEntry));
+        Save_Int32(static_cast<int>(ref.aidSenses.size()));
+        for (unsigned id : ref.aidSenses)
+            Save_Int32(static_cast<int>(id));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Restore
+
+tcEntry* tcKelvoniFile::Restore(tcEntry* pEntry)
+{
+    if (tSoftAssert(CanRestore(), __FILE__, __LINE__, "CanRestore()"))
+        return nullptr;
+    if (!pEntry || !m_pDoc || !m_pInput)
+        return nullptr;
+    size_t n = 0;
+    while (n < m_aRestoreIDs.size() && m_aRestoreIDs[n] != pEntry->GetID())
+        ++n;
+    if (n == m_aRestoreIDs.size())
+        return nullptr;
+    tcNode* pNode = m_pDoc->AllocateElementByID(pEntry->GetElementTypeID(), false, false);
+    if (!pNode)
+        return nullptr;
+    if (!pNode->IsKindOfClass(NODE_ENTRY))
+    {
+        delete pNode;
+        return nullptr;
+    }
+    const uint64_t nOldPos = m_nPos;
+    const bool bOldTruncated = m_bTruncated;
+    m_bTruncated = false;
+    m_nPos = m_aRestorePositions[n];
+    pNode->SetID(pEntry->GetID());
+    // Restore only reads entries; the restore index must not grow.
+    std::vector<unsigned> aIDs;
+    std::vector<uint64_t> aPositions;
+    aIDs.swap(m_aRestoreIDs);
+    aPositions.swap(m_aRestorePositions);
+    int nResult = LoadNode(pNode, 1);
+    m_aRestoreIDs.swap(aIDs);
+    m_aRestorePositions.swap(aPositions);
+    const bool bDamaged = m_bTruncated;
+    m_bTruncated = bOldTruncated;
+    m_nPos = nOldPos;
+    if (nResult < 0 || bDamaged)
+    {
+        delete pNode;
+        return nullptr;
+    }
+    return static_cast<tcEntry*>(pNode);
+}
