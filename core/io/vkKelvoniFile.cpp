@@ -14,11 +14,14 @@
 #include "languages/vkLocalisation.h"
 #include "languages/vkSortMethod.h"
 #include "model/vkBlock.h"
+#include "model/vkAutoNumber.h"
 #include "model/vkDTD.h"
+#include "model/vkDefaultSchemas.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkReference.h"
+#include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 
@@ -564,6 +567,19 @@ int tcKelvoniFile::Load1()
                     pSection->ResortEntries(true, false, false);
             vkLog(L"RE-SORTING:TIME TAKEN:%d ms", static_cast<int>(ElapsedMs(swSort)));
         }
+        if (v <= 42)
+        {
+            tcElement* pRootType = m_pDoc->GetDTD()->GetElementByID(1);
+            if (pRootType && !pRootType->FindAttributeByName(L"SoundPath"))
+                AddElementAttribute(m_pDoc, pRootType, L"SoundPath", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr,
+                                    pRootType->FindAttributeByID(8) ? static_cast<int>(m_pDoc->GetDTD()->AssignTypeID())
+                                                                    : 8,
+                                    0, false, true);
+        }
+        if (v >= 28 && v <= 42 && !m_bTruncated)
+            LoadSounds();
+        if (v <= 45)
+            CreateModifiedAttribute();
         ResolveReferences();
         if (v >= 35 && !m_bTruncated)
             LoadBlocks();
@@ -580,6 +596,14 @@ int tcKelvoniFile::Load2()
 {
     if (!m_pDoc || !m_pDoc->GetDictionary())
         return -1;
+    const int v = m_nFileVersion;
+    if (v > 0 && v <= 40)
+        RemoveOldRootAttribute();
+    if (v > 0 && v <= 41)
+    {
+        SetupDefaultAutonumbering(m_pDoc);
+        tFixAutoNumbering(m_pDoc->GetDictionary());
+    }
     // Documents of the attribute-text model need converting; this build
     // keeps their text-content attributes as they are.
     tcDTD* pDTD = m_pDoc->GetDTD();

@@ -180,6 +180,10 @@ private:
     void Save_Language(tcLanguage* pSection);
     void Save_References(tcReferences* pRefs);
     void Load_AttributeDescList(std::vector<tcAttributeDesc>& aOut);
+    // Conversions of files before version 46 (io/vkKelvoniNodes.cpp).
+    void LoadSounds();
+    void CreateModifiedAttribute();
+    void RemoveOldRootAttribute();
     void Save_AttributeDescList(const std::vector<tcAttributeDesc>& aDesc);
 
     std::wstring m_sPath;
@@ -195,6 +199,9 @@ private:
     bool m_bResort = false;
     bool m_bSortSubstituted = false;
     bool m_bRefSeparator = false;
+    // 1 when a file before version 44 used cross-reference type ID 0: every
+    // type ID read is moved up by one.
+    unsigned m_nZeroTypeShift = 0;
 
     // Mapped input; the position may run past the size.
     const unsigned char* m_pInput = nullptr;

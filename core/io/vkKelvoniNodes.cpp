@@ -4,11 +4,20 @@
 #include "foundation/vkLog.h"
 #include "io/vkKelvoniFile.h"
 #include "languages/vkSortMethod.h"
+#include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkReference.h"
+#include "model/vkEntity.h"
+#include "model/vkOrder.h"
+#include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
+#include "model/vkStyleSetHelpers.h"
+#include "model/vkValueHelpers.h"
+
+#include <map>
+#include <set>
 
 namespace
 {
@@ -64,6 +73,63 @@ void tcKelvoniFile::Load_Dictionary(tcDictionary* pDictionary)
     }
     if (v >= 23 && v <= 26)
         Load_StringNew(24);
+    m_nZeroTypeShift = 0;
+    if (v >= 44)
+        return;
+    // Cross-reference types and their labels lived here before the schema
+    // section held them.
+    tcDTD* pDTD = pDictionary->GetDTD();
+    if (!pDTD)
+        return;
+    std::vector<tcRefType*> apTypes;
+    if (v <= 28)
+    {
+        const wchar_t* aNames[] = {L"Equivalence", L"See", L"Synonym", L"Antonym", L"Compare"};
+        for (int i = 0; i < 5; ++i)
+            apTypes.push_back(new tcRefType(i + 1, aNames[i]));
+    }
+    else
+    {
+        int nTypes = Load_Int();
+        if (!CountFits(nTypes, 8))
+            nTypes = 0;
+        for (int i = 0; i < nTypes && !m_bTruncated; ++i)
+        {
+            int nID = Load_Int();
+            apTypes.push_back(new tcRefType(nID, Load_StringNew(29)));
+        }
+    }
+    for (tcRefType* pType : apTypes)
+        if (pType->GetID() == 0)
+            m_nZeroTypeShift = 1;
+    if (m_nZeroTypeShift)
+    {
+        vkLog(L"File uses zero cross-reference type ID");
+        for (tcRefType* pType : apTypes)
+            pType->SetID(pType->GetID() + 1);
+    }
+    for (tcRefType* pType : apTypes)
+        pDTD->AddCrossRefType(pType);
+    int nSets = Load_Int();
+    if (!CountFits(nSets, 8))
+        nSets = 0;
+    for (int i = 0; i < nSets && !m_bTruncated; ++i)
+    {
+        tcRefLabelSet* pSet = new tcRefLabelSet;
+        pSet->SetName(Load_StringNew(26));
+        int nLabels = Load_Int();
+        if (!CountFits(nLabels, 12))
+            nLabels = 0;
+        for (int j = 0; j < nLabels && !m_bTruncated; ++j)
+        {
+            int nType = Load_Int() + static_cast<int>(m_nZeroTypeShift);
+            std::wstring sSingular = Load_StringNew(26);
+            std::wstring sPlural = Load_StringNew(26);
+            pSet->AddLabel(nType, sSingular.c_str(), sPlural.c_str());
+        }
+        pDTD->AddRefLabelSet(pSet);
+    }
+    CheckTruncated();
 }
 
 void tcKelvoniFile::Load_AttributeDescList(std::vector<tcAttributeDesc>& aOut)
@@ -164,7 +230,7 @@ void tcKelvoniFile::Load_References(tcReferences* pRefs)
     pRefs->ReserveSpaceForRefEntries(static_cast<unsigned>(nCount));
     for (int i = 0; i < nCount; ++i)
     {
-        const unsigned idType = static_cast<unsigned>(Load_Int());
+        const unsigned idType = static_cast<unsigned>(Load_Int()) + m_nZeroTypeShift;
         const unsigned idEntry = static_cast<unsigned>(Load_Int());
         const int nSenses = Load_Int();
         if (m_nPos > m_nInputSize || !CountFits(nSenses, 4))
@@ -318,4 +384,140 @@ tcEntry* tcKelvoniFile::Restore(tcEntry* pEntry)
         return nullptr;
     }
     return static_cast<tcEntry*>(pNode);
+}
+
+// ---------------------------------------------------------------------------
+// Conversions of older files
+
+void tcKelvoniFile::CreateModifiedAttribute()
+{
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    tcElement* pEntryType = pDTD ? pDTD->GetElementByID(4) : nullptr;
+    if (!pEntryType || pEntryType->FindAttributeByName(L"Modified"))
+        return;
+    vkLog(L"Creating 'modified' attribute for older file");
+    const int nID = static_cast<int>(pDTD->AssignTypeID());
+    tcAttribute* pAttr = AddElementAttribute(m_pDoc, pEntryType, L"Modified", ATTR_CDATA, ATTRDEF_DATECHANGED,
+                                             nullptr, nID, 0, false, true);
+    if (!pAttr)
+        return;
+    tAddStyleAttribute(m_pDoc, pEntryType, pAttr, nullptr, 8.0f, STYLE_INHERIT, STYLE_INHERIT, STYLE_INHERIT,
+                       STYLE_INHERIT, STYLE_INHERIT, L" [", L"]", nullptr, nullptr, L"AAAAAA", nullptr, nullptr,
+                       nullptr, nullptr);
+    vkLog(L"Converting timestamp attribute values");
+    for (const auto& t : m_aEntryTimes)
+        tSetChangedTimestampAttr(t.first, pAttr, t.second);
+}
+
+void tcKelvoniFile::LoadSounds()
+{
+    tcDictionary* pDictionary = m_pDoc->GetDictionary();
+    std::wstring sFolder = Load_StringNew(0);
+    pDictionary->SetSoundPath(sFolder.c_str());
+    vkLog(L"LOADSOUNDS: Path: %s", sFolder.c_str());
+    int nCount = Load_Int();
+    // Node ID, number, two string counts, timestamp.
+    if (!CountFits(nCount, 25))
+    {
+        if (!CheckTruncated())
+            MarkDamaged(sTruncatedMessage);
+        return;
+    }
+    struct tsSound
+    {
+        unsigned nID;
+        std::wstring sFile;
+    };
+    std::vector<tsSound> aSounds;
+    for (int i = 0; i < nCount; ++i)
+    {
+        const unsigned nID = static_cast<unsigned>(Load_Int());
+        int nSecond = Load_Int();
+        std::wstring sFile = Load_StringNew(0);
+        std::wstring sOther = Load_StringNew(0);
+        Load_Timestamp();
+        if (m_nFileVersion < 32)
+            nSecond = 1;
+        if (CheckTruncated())
+            break;
+        vkLog(L"LoadSounds: %d (%d %d %s %s)", i, static_cast<int>(nID), nSecond, sFile.c_str(), sOther.c_str());
+        aSounds.push_back({nID, sFile});
+    }
+    if (aSounds.empty())
+        return;
+
+    std::map<unsigned, tcNode*> mapNodes;
+    {
+        std::set<unsigned> setWanted;
+        for (const tsSound& s : aSounds)
+            setWanted.insert(s.nID);
+        std::vector<tcNode*> apAll;
+        pDictionary->GetAllDescendants(apAll);
+        for (tcNode* p : apAll)
+            if (p->IsElementNode() && setWanted.count(p->GetID()))
+                mapNodes.emplace(p->GetID(), p);
+    }
+    bool bShared = false;
+    {
+        std::set<unsigned> setSeen;
+        for (const tsSound& s : aSounds)
+            bShared = bShared || !setSeen.insert(s.nID).second;
+    }
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    if (bShared)
+    {
+        // Several sounds on one node: each becomes a "Sound" child.
+        const int nElementID = static_cast<int>(pDTD->AssignTypeID());
+        const int nAttrID = static_cast<int>(pDTD->AssignTypeID());
+        tcElement* pSound = AddElement(m_pDoc, L"Sound", NODE_NODE, nElementID, 0, false, pDTD);
+        if (!pSound)
+            return;
+        if (tcElement* pEntryType = pDTD->GetElementByID(4))
+            AddElementChild(m_pDoc, pEntryType, pSound, CHILD_ZEROORMORE, 0);
+        tcAttribute* pFile = AddElementAttribute(m_pDoc, pSound, L"SoundFile", ATTR_CDATA, ATTRDEF_SOUNDFILE, nullptr,
+                                                 nAttrID, 0, false, true);
+        tcStyle style;
+        tAddStyleAttribute(m_pDoc, pSound, pFile, style);
+        tAddStyleElement(m_pDoc, pSound, nullptr, -1.0f, STYLE_INHERIT, STYLE_INHERIT, STYLE_INHERIT, STYLE_INHERIT,
+                         STYLE_INHERIT, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr);
+        for (const tsSound& s : aSounds)
+        {
+            auto it = mapNodes.find(s.nID);
+            if (it == mapNodes.end())
+                continue;
+            tcNode* pNode = it->second;
+            if (!pNode->GetElement()->FindChildByID(static_cast<unsigned>(nElementID)))
+                AddElementChild(m_pDoc, pNode->GetElement(), pSound, CHILD_ZEROORMORE, 0);
+            tcNode* pChild = m_pDoc->AllocateElement(pSound, true, false);
+            pChild->SetAttributeS(pFile, s.sFile.c_str());
+            pNode->AddChildLast(pChild);
+        }
+        return;
+    }
+    for (const tsSound& s : aSounds)
+    {
+        auto it = mapNodes.find(s.nID);
+        if (it == mapNodes.end())
+            continue;
+        tcNode* pNode = it->second;
+        tcElement* pType = pNode->GetElement();
+        tcAttribute* pFile = pType->FindAttributeByName(L"SoundFile");
+        if (!pFile)
+        {
+            pFile = AddElementAttribute(m_pDoc, pType, L"SoundFile", ATTR_CDATA, ATTRDEF_SOUNDFILE, nullptr,
+                                        static_cast<int>(pDTD->AssignTypeID()), 0, false, true);
+            tcStyle style;
+            tAddStyleAttribute(m_pDoc, pType, pFile, style);
+        }
+        pNode->SetAttributeS(pFile, s.sFile.c_str());
+    }
+}
+
+void tcKelvoniFile::RemoveOldRootAttribute()
+{
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    tcElement* pRootType = pDTD ? pDTD->GetElementByID(1) : nullptr;
+    if (pRootType && pRootType->FindAttributeByID(6))
+        DeleteAttributeHelper(m_pDoc, 1, 6);
 }

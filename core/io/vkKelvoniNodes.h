@@ -9,6 +9,9 @@
 //   5 x string     text attributes 1 to 5 (name, description, created by,
 //                  rights notice, URL)
 //   (27 <= v <= 40: one more string in front, read and dropped)
+//   (29 <= v <= 43: cross-reference types: count, per type int32 ID and
+//   string name; then reference label sets: count, per set a string name,
+//   a label count and per label int32 type ID, singular and plural strings)
 //
 // Section record (element type 2), version 51:
 //   string         text attribute 1, the name
@@ -26,6 +29,10 @@
 // Entry record (element type 4): a 9-byte change time in versions 30 to 45;
 // nothing from 46 on.
 //
+// Sounds section (versions 28 to 42, directly after the root's record):
+//   string sound folder, int32 count, per sound: int32 node ID, int32
+//   (ignored), string file name, string (ignored), timestamp (ignored).
+//
 // References record (class NODE_REFERENCES): int32 count, then per
 // reference: int32 type ID, int32 target entry ID, int32 sense count and
 // that many int32 sense node IDs.
@@ -35,7 +42,7 @@ class tcDocument;
 
 // The oldest file version whose node records this build reads; older files
 // are refused with a load error.
-constexpr int KELVONI_FILE_VERSION_READ_MIN = 46;
+constexpr int KELVONI_FILE_VERSION_READ_MIN = 32;
 
 // Files before version 47 had no paragraph settings: the entry's element
 // style (type 4) becomes a paragraph with a hanging indent in every style
