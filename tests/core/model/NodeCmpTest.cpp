@@ -204,7 +204,7 @@ struct tcResortDoc : qdoc::tcTestDoc
     tcElement* pSense = nullptr;
     tcElement* pNote = nullptr;
     tcAttribute* pRank = nullptr;
-    tcAutoSortManager manager;
+    tcAutoSortManager& manager = *doc.GetAutoSortManager();
 
     tcResortDoc()
     {
