@@ -106,8 +106,19 @@ bool tcFilterNode::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights)
     bool bPass = false;
     if (NodeMatch(pNode))
     {
-        tMarkNode(pHighlights, pNode);
+        // Without a vector there is nothing more to collect: the section's
+        // entry list asks every entry, so the answer comes at the first match.
+        if (!pHighlights)
+            return true;
+        tAddNodeHighlight(*pHighlights, pNode);
         bPass = true;
+    }
+    if (!pHighlights)
+    {
+        for (tcNode* pChild : pNode->GetChildren())
+            if (pChild && Pass(pChild, nullptr))
+                return true;
+        return false;
     }
     return tFilterPassChildren(this, pNode, pHighlights) || bPass;
 }

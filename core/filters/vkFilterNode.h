@@ -52,8 +52,8 @@ public:
     ~tcFilterNode() override = default;
 
     const _tGUID& GetFilterTypeGUID() const override;
-    // Every node of the subtree is visited, so that a vector collects every
-    // match.
+    // With a vector every node of the subtree is visited, so that the vector
+    // collects every match; without one the first match answers.
     bool Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights) override;
     // Whether the node itself matches; the base matches nothing.
     virtual bool NodeMatch(tcNode* pNode);

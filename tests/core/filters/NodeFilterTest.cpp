@@ -307,3 +307,27 @@ TEST(NodeFilter, DepthAndNestingTable)
         EXPECT_EQ(*c.sMarks != 0, p->Pass(c.pNode, nullptr)) << c.sWhat;
     }
 }
+
+// A node filter of the program's kind: NodeMatch is all it provides.
+TEST(NodeFilter, DerivedNodeFilterVisitsEveryNodeWithAVectorAndStopsEarlyWithout)
+{
+    struct tcCounting : tcFilterNode
+    {
+        int nCalls = 0;
+        bool NodeMatch(tcNode* p) override
+        {
+            ++nCalls;
+            return p->GetElement() != nullptr;
+        }
+    };
+    tcFixture f;
+    tcCounting c;
+    std::vector<tsHighlight> a;
+    EXPECT_TRUE(c.Pass(f.bank, &a));
+    EXPECT_EQ(5, c.nCalls); // bank s1 te1 text1 s2, each once
+    EXPECT_EQ(4u, a.size());
+    c.nCalls = 0;
+    EXPECT_TRUE(c.Pass(f.bank, nullptr));
+    EXPECT_EQ(1, c.nCalls);
+    EXPECT_EQ(L"0EFF7468F3653D469246142CC7CD779F", tGUIDToString(c.GetFilterTypeGUID()));
+}
