@@ -209,9 +209,10 @@ bool tcFilterNotElement::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighligh
     bool bPass = false;
     if (pNode->GetElement() && m_pElement && pNode->GetElement() != m_pElement)
     {
+        if (!pHighlights)
+            return true;
         bPass = true;
-        if (pHighlights)
-            tAddNodeHighlight(*pHighlights, pNode);
+        tAddNodeHighlight(*pHighlights, pNode);
     }
     return tFilterPassChildren(this, pNode, pHighlights) || bPass;
 }
@@ -230,9 +231,10 @@ bool tcFilterFirstChild::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighligh
     bool bPass = false;
     if (tHasNoPrevious(pNode))
     {
+        if (!pHighlights)
+            return true;
         bPass = true;
-        if (pHighlights)
-            tAddNodeHighlight(*pHighlights, pNode);
+        tAddNodeHighlight(*pHighlights, pNode);
     }
     return tFilterPassChildren(this, pNode, pHighlights) || bPass;
 }
@@ -249,9 +251,10 @@ bool tcFilterLastChild::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlight
     bool bPass = false;
     if (tHasNoNext(pNode))
     {
+        if (!pHighlights)
+            return true;
         bPass = true;
-        if (pHighlights)
-            tAddNodeHighlight(*pHighlights, pNode);
+        tAddNodeHighlight(*pHighlights, pNode);
     }
     return tFilterPassChildren(this, pNode, pHighlights) || bPass;
 }

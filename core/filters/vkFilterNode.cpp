@@ -88,7 +88,11 @@ bool tFilterPassChildren(tcFilter* pFilter, tcNode* pNode, std::vector<tsHighlig
     bool bAny = false;
     for (tcNode* pChild : pNode->GetChildren())
         if (pChild && pFilter->Pass(pChild, pHighlights))
+        {
             bAny = true;
+            if (!pHighlights)
+                break;
+        }
     return bAny;
 }
 
@@ -206,8 +210,10 @@ bool tcFilterMissingFile::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlig
                 break;
             if (!tFileExists(tPathCombineW(sFolder, sValue)))
             {
+                if (!pHighlights)
+                    return true;
                 bPass = true;
-                tMarkNode(pHighlights, pNode);
+                tAddNodeHighlight(*pHighlights, pNode);
             }
         }
     }
@@ -422,9 +428,13 @@ bool tcFilterMaskVisible::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlig
         FilterBeginEntry();
     if (m_pStyles && tIsMasked(pNode, m_pStyles))
         return false;
-    tMarkNode(pHighlights, pNode);
-    // A masked child only loses its own mark; it does not fail its parent.
-    tFilterPassChildren(this, pNode, pHighlights);
+    // The children's answers do not count (a masked child only loses its
+    // own mark), so without a vector they need not be asked.
+    if (pHighlights)
+    {
+        tAddNodeHighlight(*pHighlights, pNode);
+        tFilterPassChildren(this, pNode, pHighlights);
+    }
     return true;
 }
 
@@ -462,7 +472,9 @@ bool tcFilterNodeID::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights)
     bool bPass = false;
     if (pNode->GetID() == m_uID)
     {
-        tMarkNode(pHighlights, pNode);
+        if (!pHighlights)
+            return true;
+        tAddNodeHighlight(*pHighlights, pNode);
         bPass = true;
     }
     return tFilterPassChildren(this, pNode, pHighlights) || bPass;

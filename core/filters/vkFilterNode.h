@@ -38,8 +38,9 @@ bool tFilterVisitSubtree(tcNode* pNode, F&& fn)
 }
 
 // Calls the filter's Pass on each child of the node, in order and with the
-// same vector, and answers whether any passed; every child is visited, so a
-// vector collects the marks of the whole subtree.
+// same vector, and answers whether any passed. With a vector every child is
+// visited, so that it collects the marks of the whole subtree; without one
+// the first child that passes answers.
 bool tFilterPassChildren(tcFilter* pFilter, tcNode* pNode, std::vector<tsHighlight>* pHighlights);
 
 // tcFilterNode is the base of filters that test each node of a subtree on
