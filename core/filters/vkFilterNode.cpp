@@ -13,7 +13,9 @@
 #include "model/vkSearch.h"
 #include "model/vkStyleSetHelpers.h"
 
+#include <algorithm>
 #include <climits>
+#include <cwchar>
 
 namespace
 {
@@ -116,13 +118,6 @@ bool tcFilterNode::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights)
             return true;
         tAddNodeHighlight(*pHighlights, pNode);
         bPass = true;
-    }
-    if (!pHighlights)
-    {
-        for (tcNode* pChild : pNode->GetChildren())
-            if (pChild && Pass(pChild, nullptr))
-                return true;
-        return false;
     }
     return tFilterPassChildren(this, pNode, pHighlights) || bPass;
 }
