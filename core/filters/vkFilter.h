@@ -58,9 +58,6 @@ public:
     // Releases the two lists only; the children stay alive.
     virtual ~tcFilter() = default;
 
-    tcFilter(const tcFilter&) = delete;
-    tcFilter& operator=(const tcFilter&) = delete;
-
     // The GUID of the filter's class (g_GUID_tcFilter here).
     virtual const _tGUID& GetFilterTypeGUID() const;
     // True when the node passes. With a vector the filter appends (never

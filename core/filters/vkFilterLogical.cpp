@@ -203,6 +203,14 @@ tcFilterNot::tcFilterNot(tcFilter* pFilter)
     m_apFilters.push_back(pFilter);
 }
 
+void tcFilterNot::SetFilter(tcFilter* pFilter)
+{
+    if (m_apFilters.empty())
+        m_apFilters.push_back(pFilter);
+    else
+        m_apFilters[0] = pFilter;
+}
+
 const _tGUID& tcFilterNot::GetFilterTypeGUID() const
 {
     return g_GUID_tcFilterNot;

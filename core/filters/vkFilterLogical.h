@@ -45,10 +45,10 @@ public:
     tcFilterNot();
     explicit tcFilterNot(tcFilter* pFilter);
 
-    // The operand, possibly null.
-    tcFilter* GetFilter() const { return m_apFilters[0]; }
+    // The operand, possibly null (also when a script emptied the list).
+    tcFilter* GetFilter() const { return m_apFilters.empty() ? nullptr : m_apFilters[0]; }
     // Replaces the operand; the one replaced is not deleted.
-    void SetFilter(tcFilter* pFilter) { m_apFilters[0] = pFilter; }
+    void SetFilter(tcFilter* pFilter);
 
     const _tGUID& GetFilterTypeGUID() const override;
     bool Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights) override;

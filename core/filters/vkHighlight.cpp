@@ -78,13 +78,24 @@ int tHighlightNodeKey(tcNode* pNode)
     return -1;
 }
 
+namespace
+{
+// The order of tHighlightLess with the node keys of a and b given.
+bool LessWithKeys(const tsHighlight& a, int nKeyA, const tsHighlight& b, int nKeyB)
+{
+    if (a.pNode != b.pNode)
+        return nKeyA < nKeyB;
+    if (a.pAttribute != b.pAttribute)
+        return std::less<const tcAttribute*>()(a.pAttribute, b.pAttribute);
+    return a.nStart < b.nStart;
+}
+}
+
 bool tHighlightLess(const tsHighlight& a, const tsHighlight& b)
 {
     if (a.pNode != b.pNode)
         return tHighlightNodeKey(a.pNode) < tHighlightNodeKey(b.pNode);
-    if (a.pAttribute != b.pAttribute)
-        return std::less<const tcAttribute*>()(a.pAttribute, b.pAttribute);
-    return a.nStart < b.nStart;
+    return LessWithKeys(a, 0, b, 0);
 }
 
 void tSortHighlights(std::vector<tsHighlight>& aHighlights)
@@ -93,11 +104,16 @@ void tSortHighlights(std::vector<tsHighlight>& aHighlights)
     if (n < 2)
         return;
     // Records carry whole styles, so the stable sort runs on positions and
-    // each record is then moved into place once.
+    // each record is then moved into place once. A key looks at siblings,
+    // so each is computed once.
+    std::vector<int> aKeys(n);
+    for (size_t i = 0; i < n; ++i)
+        aKeys[i] = tHighlightNodeKey(aHighlights[i].pNode);
     std::vector<size_t> aOrder(n);
     std::iota(aOrder.begin(), aOrder.end(), size_t(0));
-    std::stable_sort(aOrder.begin(), aOrder.end(),
-                     [&](size_t a, size_t b) { return tHighlightLess(aHighlights[a], aHighlights[b]); });
+    std::stable_sort(aOrder.begin(), aOrder.end(), [&](size_t a, size_t b) {
+        return LessWithKeys(aHighlights[a], aKeys[a], aHighlights[b], aKeys[b]);
+    });
     // Follow each cycle of the permutation: aOrder[i] is the record that
     // belongs at i.
     for (size_t i = 0; i < n; ++i)

@@ -1,5 +1,7 @@
 #include "FilterTestSupport.h"
 
+#include "filters/vkFilterLogical.h"
+
 #include <gtest/gtest.h>
 
 using qfilter::tcStubFilter;
@@ -99,6 +101,13 @@ TEST(FilterBase, FindAllFiltersOfTypeStopsAtMatchesAndSkipsNulls)
     aFound.clear();
     tFindAllFiltersOfType(&root, aFound, g_GUID_tcFilter);
     EXPECT_EQ(aFound, (std::vector<tcFilter*>{&root}));
+
+    // A conjunction of two conjunctions: only the root.
+    tcFilterAnd inner1(&a, &b), inner2(&c, &d);
+    tcFilterAnd outer(&inner1, &inner2);
+    aFound.clear();
+    tFindAllFiltersOfType(&outer, aFound, g_GUID_tcFilterAnd);
+    EXPECT_EQ(aFound, (std::vector<tcFilter*>{&outer}));
 
     aFound = {&d};
     tFindAllFiltersOfType(&b, aFound, g_GUID_tcFilterText);

@@ -147,6 +147,16 @@ TEST(LogicalFilter, NegationInvertsWithoutMarkingOrHandingOnTheVector)
     EXPECT_FALSE(yes.bSawVector || no.bSawVector);
     // The replaced operand is still usable: it was not deleted.
     EXPECT_TRUE(yes.Pass(f.pEntry, nullptr));
+
+    // A list emptied from outside reads as an empty slot.
+    fNot.m_apFilters.clear();
+    EXPECT_EQ(fNot.GetFilter(), nullptr);
+    EXPECT_TRUE(fNot.Pass(f.pEntry, nullptr));
+    std::set<int> all = {1};
+    fNot.CalcAllPasses(all);
+    fNot.SetFilter(&yes);
+    EXPECT_EQ(fNot.m_apFilters, (std::vector<tcFilter*>{&yes}));
+    EXPECT_FALSE(fNot.Pass(f.pEntry, nullptr));
 }
 
 TEST(LogicalFilter, NodeIntersectionMarksTheNodesAllOperandsMarked)
