@@ -759,3 +759,31 @@ TEST(KelvoniDTDTest, Version50LabelsAreBroughtIntoItemOrderVersion51KeepsThem)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(KelvoniDTDTest, LabelSetOutOfStepWithItsListIsWrittenOneLabelPerItem)
+{
+    tcEmptyDoc src;
+    tcAttrList* pList = new tcAttrList(L"L");
+    pList->SetID(1);
+    pList->AddListItem(2, L"two", true);
+    pList->AddListItem(3, L"three", true);
+    tcLabelSet* pLS = new tcLabelSet();
+    pLS->SetName(L"fr");
+    pLS->AddLabel(3, L"trois"); // no label for item 2
+    pList->AddLabelSetLoad(pLS);
+    src.DTD()->AddAttrListLoad(pList);
+    src.DTD()->AddEntity(L"e", L"v");
+    tBytes a = tSave(&src.doc);
+
+    tcEmptyDoc back;
+    ASSERT_EQ(0, tLoad(a, &back.doc));
+    tcLabelSet* pBack = back.DTD()->FindListByID(1)->GetLabelSet(0);
+    ASSERT_EQ(2u, pBack->GetNumLabels());
+    EXPECT_STREQ(L"two", pBack->GetLabelByID(2));
+    EXPECT_STREQ(L"trois", pBack->GetLabelByID(3));
+    ASSERT_EQ(1u, back.DTD()->GetNumEntities());
+    EXPECT_STREQ(L"v", back.DTD()->GetEntity(0)->GetValue());
+}
+} // namespace
