@@ -787,3 +787,18 @@ TEST(KelvoniDTDTest, LabelSetOutOfStepWithItsListIsWrittenOneLabelPerItem)
     EXPECT_STREQ(L"v", back.DTD()->GetEntity(0)->GetValue());
 }
 } // namespace
+
+namespace
+{
+TEST(KelvoniDTDTest, ClearTextFlagReadsStringsAsWindows1252Bytes)
+{
+    tcBytes b;
+    b.I32(10000).I32(1).I32(0);
+    b.I32(1).I32(NODE_ENTRY).I32(4).I32(0).I32(4).B('c').B('a').B('f').B(0xE9).I32(0);
+    b.I32(0).I32(0).B(0).I32(0).I32(0).I32(0);
+    tcEmptyDoc back;
+    wxMemoryInputStream in(b.a.data(), b.a.size());
+    ASSERT_EQ(0, Load_DTDAndStyles(&in, &back.doc, 51, false, nullptr));
+    EXPECT_STREQ(L"caf\x00E9", back.DTD()->GetElementByID(4)->GetName());
+}
+} // namespace
