@@ -206,15 +206,8 @@ bool tcFilterNotElement::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighligh
 {
     if (!pNode)
         return false;
-    bool bPass = false;
-    if (pNode->GetElement() && m_pElement && pNode->GetElement() != m_pElement)
-    {
-        if (!pHighlights)
-            return true;
-        bPass = true;
-        tAddNodeHighlight(*pHighlights, pNode);
-    }
-    return tFilterPassChildren(this, pNode, pHighlights) || bPass;
+    return tFilterPassNodeOrChildren(this, pNode, pHighlights,
+                                     pNode->GetElement() && m_pElement && pNode->GetElement() != m_pElement);
 }
 
 std::wstring tcFilterNotElement::GetFilterString()
@@ -228,15 +221,7 @@ bool tcFilterFirstChild::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighligh
 {
     if (!pNode)
         return false;
-    bool bPass = false;
-    if (tHasNoPrevious(pNode))
-    {
-        if (!pHighlights)
-            return true;
-        bPass = true;
-        tAddNodeHighlight(*pHighlights, pNode);
-    }
-    return tFilterPassChildren(this, pNode, pHighlights) || bPass;
+    return tFilterPassNodeOrChildren(this, pNode, pHighlights, tHasNoPrevious(pNode));
 }
 
 std::wstring tcFilterFirstChild::GetFilterString()
@@ -248,15 +233,7 @@ bool tcFilterLastChild::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlight
 {
     if (!pNode)
         return false;
-    bool bPass = false;
-    if (tHasNoNext(pNode))
-    {
-        if (!pHighlights)
-            return true;
-        bPass = true;
-        tAddNodeHighlight(*pHighlights, pNode);
-    }
-    return tFilterPassChildren(this, pNode, pHighlights) || bPass;
+    return tFilterPassNodeOrChildren(this, pNode, pHighlights, tHasNoNext(pNode));
 }
 
 std::wstring tcFilterLastChild::GetFilterString()

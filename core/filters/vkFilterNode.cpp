@@ -98,6 +98,18 @@ bool tFilterPassChildren(tcFilter* pFilter, tcNode* pNode, std::vector<tsHighlig
     return bAny;
 }
 
+bool tFilterPassNodeOrChildren(tcFilter* pFilter, tcNode* pNode, std::vector<tsHighlight>* pHighlights,
+                               bool bMatch)
+{
+    if (bMatch)
+    {
+        if (!pHighlights)
+            return true;
+        tAddNodeHighlight(*pHighlights, pNode);
+    }
+    return tFilterPassChildren(pFilter, pNode, pHighlights) || bMatch;
+}
+
 // ---- tcFilterNode ----
 
 const _tGUID& tcFilterNode::GetFilterTypeGUID() const
@@ -109,17 +121,9 @@ bool tcFilterNode::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights)
 {
     if (!pNode)
         return false;
-    bool bPass = false;
-    if (NodeMatch(pNode))
-    {
-        // Without a vector there is nothing more to collect: the section's
-        // entry list asks every entry, so the answer comes at the first match.
-        if (!pHighlights)
-            return true;
-        tAddNodeHighlight(*pHighlights, pNode);
-        bPass = true;
-    }
-    return tFilterPassChildren(this, pNode, pHighlights) || bPass;
+    // Without a vector there is nothing more to collect: the section's entry
+    // list asks every entry, so the answer comes at the first match.
+    return tFilterPassNodeOrChildren(this, pNode, pHighlights, NodeMatch(pNode));
 }
 
 bool tcFilterNode::NodeMatch(tcNode*)
@@ -464,15 +468,7 @@ bool tcFilterNodeID::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights)
 {
     if (!pNode)
         return false;
-    bool bPass = false;
-    if (pNode->GetID() == m_uID)
-    {
-        if (!pHighlights)
-            return true;
-        tAddNodeHighlight(*pHighlights, pNode);
-        bPass = true;
-    }
-    return tFilterPassChildren(this, pNode, pHighlights) || bPass;
+    return tFilterPassNodeOrChildren(this, pNode, pHighlights, pNode->GetID() == m_uID);
 }
 
 std::wstring tcFilterNodeID::GetFilterString()

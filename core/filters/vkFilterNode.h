@@ -42,6 +42,10 @@ bool tFilterVisitSubtree(tcNode* pNode, F&& fn)
 // visited, so that it collects the marks of the whole subtree; without one
 // the first child that passes answers.
 bool tFilterPassChildren(tcFilter* pFilter, tcNode* pNode, std::vector<tsHighlight>* pHighlights);
+// The node passes (and is marked) when bMatch; then its children are asked
+// as above. Without a vector a match answers at once.
+bool tFilterPassNodeOrChildren(tcFilter* pFilter, tcNode* pNode, std::vector<tsHighlight>* pHighlights,
+                               bool bMatch);
 
 // tcFilterNode is the base of filters that test each node of a subtree on
 // its own: a node for which NodeMatch holds is marked, and the tested node
