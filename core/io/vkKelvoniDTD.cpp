@@ -8,6 +8,7 @@
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"
 
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/stream.h>
 #include <wx/string.h>
@@ -923,9 +924,19 @@ int tSaveDTDFile(tcDocument* pDoc, const wxString& sPath)
 
 int tLoadDTDFile(tcDocument* pDoc, const wxString& sPath, std::vector<wxString>* pMessages)
 {
-    wxFileInputStream in(sPath);
-    if (!in.IsOk())
+    // wx would report a missing file through its own log, which shows a
+    // dialog in the program; the caller reports the failure instead.
+    std::unique_ptr<wxFileInputStream> pIn;
+    {
+        wxLogNull noLog;
+        pIn.reset(new wxFileInputStream(sPath));
+    }
+    if (!pIn->IsOk())
+    {
+        vkLogError(L"tLoadDTDFile: could not open %s", sPath.wc_str());
         return -1;
+    }
+    wxFileInputStream& in = *pIn;
     int nVersion = 0;
     bool bTextFlag = true;
     if (Load_DTDAndStylesHeader(pDoc, &in, nVersion, bTextFlag) != 0)

@@ -91,6 +91,10 @@ public:
     uint64_t GetPos() const { return m_nPos; }
     // Moves to an absolute position; memory readers only (false otherwise).
     bool Seek(uint64_t nPos);
+    // The bytes of a memory reader and their number (null and 0 for a
+    // stream reader).
+    const unsigned char* GetData() const { return m_pData; }
+    uint64_t GetSize() const { return m_nSize; }
     // True when some read wanted more bytes than remained.
     bool IsPastEnd() const { return m_bPastEnd; }
     // True when a string count could not be satisfied or was negative.

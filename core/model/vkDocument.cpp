@@ -1,4 +1,5 @@
 #include "model/vkDocument.h"
+#include "model/vkNodeCmp.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
@@ -147,6 +148,7 @@ tcDocument::tcDocument()
 
     m_pReadersWriter = new tcReadersWriter;
     m_pProperties = new tcDocumentProperties(this);
+    m_pAutoSortManager = new tcAutoSortManager;
     ResetDefaultSpecialTypes();
 
     Evt_ElementAttributeIDChanged.AddHandler(this, &tcDocument::OnSchemaEvent);
@@ -178,6 +180,8 @@ tcDocument::~tcDocument()
     m_pProperties = nullptr;
     delete m_pReadersWriter;
     m_pReadersWriter = nullptr;
+    delete m_pAutoSortManager;
+    m_pAutoSortManager = nullptr;
 }
 
 void tcDocument::CreateDoc(const wchar_t* sType)

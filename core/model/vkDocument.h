@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class tcAutoSortManager;
 class tcBlock;
 class tcCheckoutController;
 class tcDictionary;
@@ -138,6 +139,10 @@ public:
     // Deletes the content; sort methods, special types, the ID assigner and
     // the deleted trees stay, and the object can be created again.
     virtual void DeleteDoc();
+
+    // The per-section automatic sorting settings, owned for the document's
+    // lifetime; empty at first.
+    tcAutoSortManager* GetAutoSortManager() const { return m_pAutoSortManager; }
     // Called by a data source once every block is loaded.
     virtual void OnLoaded();
     virtual tcNode* GetDocumentRoot() { return m_pRoot; }
@@ -291,6 +296,8 @@ public:
     std::vector<tcSpecialType> m_aSpecial;
 
 private:
+    tcAutoSortManager* m_pAutoSortManager = nullptr;
+
     static void OnSchemaEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2);
     void OnAttributeIDChanged(tcAttribute* pAttr, unsigned nOldID);
     // pGone: an element type announced for deletion, which counts as absent.

@@ -739,11 +739,5 @@ const wchar_t* tcSubentry::GetClassName() const
     return L"NODE_SUBENTRY";
 }
 
-// --- Copying -------------------------------------------------------------
-// The element-node form belongs with node cloning; until that lands it
-// copies nothing. Comparison and entry XML are in vkNodeCompare.cpp and
-// vkNodeXML.cpp.
-
-void tcNode::Clone(tcNode*, tcCloneContext&)
-{
-}
+// Copying is in vkClone.cpp, comparison and entry XML in vkNodeCompare.cpp
+// and vkNodeXML.cpp.

@@ -104,7 +104,13 @@ public:
     virtual bool CompareNode(tcNode* pOther, tsCompareContext& ctx);
     // Compares the subtrees, children paired by position (model/vkNodeCompare.h).
     bool CompareTree(tcNode* pOther, tsCompareContext& ctx);
+    // Copies the source's attribute values into this node, merging missing
+    // definitions into this node's schema when the context says so
+    // (model/vkClone.h).
     virtual void Clone(tcNode* pSource, tcCloneContext& ctx);
+    // Makes this node a copy of the source: Clone, then copies of the
+    // source's children appended below it. This node keeps its own ID.
+    void CloneTree(tcNode* pSource, tcCloneContext& ctx);
     virtual std::wstring GenerateXML(bool bChildren, bool bIDs, bool bCDATA);
     virtual bool ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::vector<tcNode*>* pNodes);
     // The entry XML of every child in order; "" without children.

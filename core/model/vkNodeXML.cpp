@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 bool tcNodeParseSettings::m_bParseAutoCreateElements = false;
@@ -192,7 +194,68 @@ struct tsParseRun
     std::set<unsigned int> aReplaceable;
     // IDs given to nodes of this parse.
     std::set<unsigned int> aTaken;
+
+    // Built on first need, once per parse: a pasted entry may carry many
+    // IDs and references, and the document may hold millions of nodes.
+    bool bUsedBuilt = false;
+    std::unordered_set<unsigned int> aUsed;
+    tcNode* pEntriesRoot = nullptr;
+    std::unordered_map<unsigned int, tcNode*> aEntries;
+
+    bool IsUsed(tcNode* pRoot, unsigned int uID);
+    tcNode* FindEntry(tcNode* pRoot, unsigned int uID);
 };
+
+void tCollectUsedIDs(tcNode* pNode, std::unordered_set<unsigned int>& aOut)
+{
+    std::vector<tcNode*> aStack{pNode};
+    while (!aStack.empty())
+    {
+        tcNode* p = aStack.back();
+        aStack.pop_back();
+        if (!p)
+            continue;
+        if (p->GetID())
+            aOut.insert(p->GetID());
+        for (tcNode* pChild : p->GetChildren())
+            aStack.push_back(pChild);
+    }
+}
+
+bool tsParseRun::IsUsed(tcNode* pRoot, unsigned int uID)
+{
+    if (!bUsedBuilt)
+    {
+        bUsedBuilt = true;
+        if (pRoot)
+            tCollectUsedIDs(pRoot, aUsed);
+        if (pTop && pTop != pRoot)
+            tCollectUsedIDs(pTop, aUsed);
+    }
+    return aUsed.count(uID) != 0;
+}
+
+tcNode* tsParseRun::FindEntry(tcNode* pRoot, unsigned int uID)
+{
+    if (!pRoot)
+        return nullptr;
+    if (pEntriesRoot != pRoot)
+    {
+        // Entries are the children of the language sections.
+        pEntriesRoot = pRoot;
+        aEntries.clear();
+        for (tcNode* pSection : pRoot->GetChildren())
+            if (pSection)
+                for (tcNode* pEntry : pSection->GetChildren())
+                    if (pEntry && pEntry->IsClass(NODE_ENTRY))
+                        aEntries.emplace(pEntry->GetID(), pEntry);
+    }
+    auto it = aEntries.find(uID);
+    if (it != aEntries.end())
+        return it->second;
+    // An entry somewhere unusual (a tree not yet in a section).
+    return pRoot->FindDescendantByID(uID);
+}
 
 tsParseRun* g_pParseRun = nullptr;
 
@@ -512,12 +575,7 @@ bool tsScanner::IDIsFree(unsigned int uID) const
     if (g_pParseRun->aReplaceable.count(uID))
         return true;
     tcNode* pRoot = pDoc ? pDoc->GetDocumentRoot() : nullptr;
-    if (pRoot && pRoot->FindDescendantByID(uID))
-        return false;
-    tcNode* pTop = g_pParseRun->pTop;
-    if (pTop && pTop != pRoot && pTop->FindDescendantByID(uID))
-        return false;
-    return true;
+    return !g_pParseRun->IsUsed(pRoot, uID);
 }
 
 bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent, size_t nContent,
@@ -628,8 +686,16 @@ bool tsScanner::Build(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool bContent
     Add(pNode);
     if (bContent && nContentEnd > nContent)
     {
-        wxString sContent(s.substr(nContent, nContentEnd - nContent));
-        if (!pNode->ParseXML(sContent, pDoc, -1, nullptr))
+        // The content is scanned in place of a ParseXML call: that would copy
+        // it three times per nesting level.
+        const std::wstring sContent = s.substr(nContent, nContentEnd - nContent);
+        ++g_pParseRun->nDepth;
+        Evt_NodeInserted.Suppress();
+        tsScanner inner{pNode, pDoc, nullptr, sContent};
+        const bool bInner = inner.Run();
+        Evt_NodeInserted.Allow();
+        --g_pParseRun->nDepth;
+        if (!bInner)
         {
             Text(nAfter, s.size());
             return false;
@@ -676,7 +742,9 @@ bool tsScanner::BuildReference(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool
     const unsigned int idType = static_cast<unsigned int>(nType);
     // Targets are looked up in the document the text is parsed into.
     tcNode* pRoot = LookupRoot();
-    tcNode* pTarget = pRoot ? pRoot->FindDescendantByID(idEntry) : nullptr;
+    tcNode* pTarget = nullptr;
+    if (pRoot)
+        pTarget = g_pParseRun ? g_pParseRun->FindEntry(pRoot, idEntry) : pRoot->FindDescendantByID(idEntry);
     if (!pTarget || !pTarget->IsClass(NODE_ENTRY))
         return fail();
 
@@ -724,7 +792,7 @@ bool tsScanner::BuildReference(size_t nLt, size_t nNameEnd, size_t nTagEnd, bool
     {
         if (tSoftAssert(aSenses[i] != 0, __FILE__, __LINE__, "anSenseIds[i]!=0"))
             return fail();
-        tcNode* pSense = pRoot->FindDescendantByID(aSenses[i]);
+        tcNode* pSense = pTarget->FindDescendantByID(aSenses[i]);
         if (!pSense || tGetNodeEntry(pSense) != pTarget)
             return fail();
     }

@@ -2,6 +2,8 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
+#include "model/vkClone.h"
+#include "model/vkDTD.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkDictionary.h"
 #include "model/vkEvent.h"
@@ -609,4 +611,160 @@ void tAppendRefSenseString(tcReferences* pRefs, wxString& sOut, unsigned idEntry
     std::vector<wxString> aPath;
     int K = 0;
     walk.Level(E, E, aPath, K);
+}
+
+// ---------------------------------------------------------------------------
+// Cloning
+
+namespace
+{
+// The node's position among all its parent's children of its element type
+// (the count that GetNthChildOfElementType walks), not only the directly
+// preceding run: senses interleaved with other types keep their place.
+int IndexAmongSameType(const tcNode* pNode)
+{
+    const tcNode* pParent = pNode->GetParent();
+    if (!pParent)
+        return -1;
+    const unsigned uID = pNode->GetElementTypeID();
+    int n = 0;
+    for (const tcNode* p : pParent->GetChildren())
+    {
+        if (p == pNode)
+            return n;
+        if (p && p->GetElementTypeID() == uID)
+            ++n;
+    }
+    return -1;
+}
+
+// The counterpart in pTo of pSense below pFrom, found by the position path
+// from pFrom down to pSense; null when pSense is pFrom, lies outside it, or
+// a step does not exist in pTo.
+tcNode* CorrespondingSense(tcNode* pFrom, tcNode* pSense, tcNode* pTo)
+{
+    std::vector<std::pair<unsigned, int>> aPath; // {element type ID, position}, bottom up
+    for (tcNode* p = pSense; p && p != pFrom; p = p->GetParent())
+    {
+        const int n = IndexAmongSameType(p);
+        if (n < 0)
+            return nullptr;
+        aPath.emplace_back(p->GetElementTypeID(), n);
+    }
+    if (aPath.empty() || !pSense->IsDescendantOf(pFrom))
+        return nullptr;
+    tcNode* pAt = pTo;
+    for (auto it = aPath.rbegin(); it != aPath.rend(); ++it)
+    {
+        if (it->second >= pAt->GetNumChildrenOfElementType(it->first))
+            return nullptr;
+        pAt = pAt->GetNthChildOfElementType(it->first, it->second);
+        if (!pAt)
+            return nullptr;
+    }
+    return pAt;
+}
+
+// The type in the target schema with the name the type has in the source
+// schema; 0 when either schema lacks it or it has no name.
+unsigned MapRefType(tcNode* pSource, tcNode* pTarget, unsigned idType)
+{
+    if (idType == 0)
+        return 0;
+    tcDTD* pSrcDTD = pSource->GetDTD();
+    tcDTD* pDstDTD = pTarget->GetDTD();
+    tcRefType* pType = pSrcDTD ? pSrcDTD->GetCrossRefTypeByID(static_cast<int>(idType)) : nullptr;
+    const wchar_t* sName = pType ? pType->GetName() : nullptr;
+    if (!sName || !*sName || !pDstDTD)
+        return 0;
+    tcRefType* pDst = pDstDTD->GetCrossRefTypeByName(sName);
+    return pDst ? static_cast<unsigned>(pDst->GetID()) : 0;
+}
+}
+
+void tcReferences::Clone(tcNode* pSource, tcCloneContext& ctx)
+{
+    tcReferences* pSrc = dynamic_cast<tcReferences*>(pSource);
+    if (!pSrc)
+    {
+        tcNode::Clone(pSource, ctx);
+        return;
+    }
+    if (ctx.bRefsAtEnd)
+    {
+        ctx.apRefL.push_back(this);
+        ctx.apRefR.push_back(pSrc);
+        return;
+    }
+    tcNode::Clone(pSource, ctx);
+    if (pSrc == this)
+        return;
+
+    tcLanguage* T = SectionOf(this);
+    tcLanguage* S = SectionOf(pSrc);
+    if (T)
+        T->m_bRebuildRefCache = true;
+    const unsigned nRecords = pSrc->GetNumRefEntries();
+    if (nRecords == 0)
+        return;
+
+    if (!T || T == S)
+    {
+        for (unsigned i = 0; i < nRecords; ++i)
+        {
+            tcEntry* E = pSrc->GetRefEntry(static_cast<int>(i));
+            if (!E)
+                continue;
+            const unsigned t = pSrc->GetRefType(static_cast<int>(i));
+            AddRefEntry(E, t);
+            const int nSenses = pSrc->GetNumRefSenses(E->GetID());
+            for (int j = 0; j < nSenses; ++j)
+                AddRefSense(E->GetID(), pSrc->GetRefSenseID(E->GetID(), j), t);
+        }
+        return;
+    }
+
+    for (unsigned i = 0; i < nRecords; ++i)
+    {
+        tcEntry* E = pSrc->GetRefEntry(static_cast<int>(i));
+        if (!E)
+            continue;
+        const int h = E->GetHomNum();
+        const std::wstring sLemma = E->GetLemmaSignL();
+        std::vector<tcEntry*> aFound = T->FindEntries(sLemma.c_str());
+        if (aFound.empty())
+            continue;
+        tcEntry* E2 = aFound.front();
+        if (h != 0 && aFound.size() > 1)
+            for (tcEntry* p : aFound)
+                if (p->GetHomNum() == h)
+                {
+                    E2 = p;
+                    break;
+                }
+
+        unsigned idType = 0;
+        const int nRecord = pSrc->FindRefIndex(E->GetID());
+        if (nRecord < 0)
+            tSoftAssert(false, "vkReference", __LINE__, "0");
+        else
+            idType = MapRefType(pSrc, this, pSrc->m_aRefs[nRecord].idRefType);
+
+        AddRefEntry(E2, idType);
+        const int nSenses = pSrc->GetNumRefSenses(E->GetID());
+        for (int j = 0; j < nSenses; ++j)
+        {
+            tcNode* X = pSrc->GetRefSense(E->GetID(), j);
+            if (!X)
+                continue;
+            tcNode* Y = CorrespondingSense(E, X, E2);
+            if (!Y)
+            {
+                vkLog(L"NO CORRESPONDING SENSE");
+                continue;
+            }
+            if (!HasRefSense(E2->GetID(), Y->GetID()))
+                AddRefSense(E2->GetID(), Y->GetID(), idType);
+        }
+    }
 }

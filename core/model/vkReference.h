@@ -45,6 +45,13 @@ public:
     void PreDeleteFromDoc() override;
     // Element part first, then the records; stops at the first difference.
     bool CompareNode(tcNode* pOther, tsCompareContext& ctx) override;
+    // Copies a source cross-reference node's values and records into this
+    // one. Inside one section the records are copied as they are; into
+    // another section the targets are found again by headword and homonym
+    // number, the types by name and the senses by their position path. With
+    // the context's bRefsAtEnd the pair is only listed in the context. A
+    // source of another class gives the plain value copy.
+    void Clone(tcNode* pSource, tcCloneContext& ctx) override;
 
     // Records.
     unsigned GetNumRefEntries() const { return static_cast<unsigned>(m_aRefs.size()); }

@@ -14,13 +14,13 @@ namespace
 // so the pattern is prepared (and lower-cased) once.
 struct tsWalk
 {
-    tsWalk(const wchar_t* pPattern, tsSearchContext& ctx, std::vector<tsSearchResult>& res)
-        : context(ctx), searcher(pPattern, ctx), results(res), bStarted(ctx.m_pStartNode == nullptr)
+    tsWalk(tcTextSearcher& s, tsSearchContext& ctx, std::vector<tsSearchResult>& res)
+        : context(ctx), searcher(s), results(res), bStarted(ctx.m_pStartNode == nullptr)
     {
     }
 
     tsSearchContext& context;
-    tcTextSearcher searcher;
+    tcTextSearcher& searcher;
     std::vector<tsSearchResult>& results;
     // False until the walk reaches the resume point.
     bool bStarted;
@@ -154,7 +154,16 @@ bool tSearch(const wchar_t* pPattern, tcNode* pRoot, std::vector<tsSearchResult>
     tcDebugInfo scope("tSearch");
     if (!pPattern || !*pPattern || !pRoot)
         return false;
-    tsWalk w(pPattern, context, results);
+    tcTextSearcher searcher(pPattern, context);
+    return tSearch(pPattern, searcher, pRoot, results, context);
+}
+
+bool tSearch(const wchar_t* pPattern, tcTextSearcher& searcher, tcNode* pRoot,
+             std::vector<tsSearchResult>& results, tsSearchContext& context)
+{
+    if (!pPattern || !*pPattern || !pRoot)
+        return false;
+    tsWalk w(searcher, context, results);
     // A first hit ends the walk at once; otherwise the walk goes through the
     // whole tree, and results may already hold hits of the caller's.
     const bool bStopped = tVisit(w, pRoot);

@@ -26,3 +26,9 @@ class tcNode;
 // The tree must not change during the walk.
 bool tSearch(const wchar_t* pPattern, tcNode* pRoot, std::vector<tsSearchResult>& results,
              tsSearchContext& context);
+// The same with a searcher that the caller made for pPattern and this
+// context and keeps between searches: a filter that searches every entry of a
+// section prepares the pattern once and reuses the searcher's buffers. Opens
+// no debug scope (its bookkeeping would cost more than a small entry's walk).
+bool tSearch(const wchar_t* pPattern, tcTextSearcher& searcher, tcNode* pRoot,
+             std::vector<tsSearchResult>& results, tsSearchContext& context);

@@ -134,6 +134,9 @@ public:
     virtual ~tcStyle() = default;
     tcStyle(const tcStyle&) = default;
     tcStyle& operator=(const tcStyle&) = default;
+    // Highlight records carry a whole style and are moved while sorted.
+    tcStyle(tcStyle&&) noexcept = default;
+    tcStyle& operator=(tcStyle&&) noexcept = default;
 
     // -1, STYLE_ELEMENT or STYLE_ATTRIBUTE.
     virtual int GetType() const { return -1; }

@@ -759,3 +759,46 @@ TEST(KelvoniDTDTest, Version50LabelsAreBroughtIntoItemOrderVersion51KeepsThem)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(KelvoniDTDTest, LabelSetOutOfStepWithItsListIsWrittenOneLabelPerItem)
+{
+    tcEmptyDoc src;
+    tcAttrList* pList = new tcAttrList(L"L");
+    pList->SetID(1);
+    pList->AddListItem(2, L"two", true);
+    pList->AddListItem(3, L"three", true);
+    tcLabelSet* pLS = new tcLabelSet();
+    pLS->SetName(L"fr");
+    pLS->AddLabel(3, L"trois"); // no label for item 2
+    pList->AddLabelSetLoad(pLS);
+    src.DTD()->AddAttrListLoad(pList);
+    src.DTD()->AddEntity(L"e", L"v");
+    tBytes a = tSave(&src.doc);
+
+    tcEmptyDoc back;
+    ASSERT_EQ(0, tLoad(a, &back.doc));
+    tcLabelSet* pBack = back.DTD()->FindListByID(1)->GetLabelSet(0);
+    ASSERT_EQ(2u, pBack->GetNumLabels());
+    EXPECT_STREQ(L"two", pBack->GetLabelByID(2));
+    EXPECT_STREQ(L"trois", pBack->GetLabelByID(3));
+    ASSERT_EQ(1u, back.DTD()->GetNumEntities());
+    EXPECT_STREQ(L"v", back.DTD()->GetEntity(0)->GetValue());
+}
+} // namespace
+
+namespace
+{
+TEST(KelvoniDTDTest, ClearTextFlagReadsStringsAsWindows1252Bytes)
+{
+    tcBytes b;
+    b.I32(10000).I32(1).I32(0);
+    b.I32(1).I32(NODE_ENTRY).I32(4).I32(0).I32(4).B('c').B('a').B('f').B(0xE9).I32(0);
+    b.I32(0).I32(0).B(0).I32(0).I32(0).I32(0);
+    tcEmptyDoc back;
+    wxMemoryInputStream in(b.a.data(), b.a.size());
+    ASSERT_EQ(0, Load_DTDAndStyles(&in, &back.doc, 51, false, nullptr));
+    EXPECT_STREQ(L"caf\x00E9", back.DTD()->GetElementByID(4)->GetName());
+}
+} // namespace

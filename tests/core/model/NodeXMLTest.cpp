@@ -1,4 +1,6 @@
 #include "io/vkIDAssigner.h"
+#include "model/vkAppContext.h"
+#include "model/vkAttrList.h"
 #include "model/vkNodeXML.h"
 #include "model/vkReference.h"
 #include "model/vkStyle.h"
@@ -111,6 +113,37 @@ TEST(NodeXMLParse, InputsGiveTheExpectedNodeSequence)
         EXPECT_EQ(std::wstring(c.sNodes), Describe(a)) << c.sInput;
         tcXMLDoc::Free(a);
     }
+    delete pSense;
+}
+
+TEST(NodeXMLParse, AListValueOutsideTheListIsAnInvalidValue)
+{
+    tcXMLDoc d;
+    tcDTD& dtd = *d.doc.GetDTD();
+    tcAttrList* pList = new tcAttrList(L"POS");
+    dtd.AddAttrListLoad(pList);
+    pList->AddListItem(11, L"noun", true);
+    tcElement* pThing = qnode::AddType(dtd, L"Thing", 40);
+    qnode::AddAttr(pThing, 1, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, pList, L"pos");
+    tcNode* pSense = d.Sense();
+    const struct
+    {
+        const wchar_t* sInput;
+        bool bOK;
+        const wchar_t* sNodes;
+    } aCases[] = {
+        {L"<Thing pos=\"noun\"/>", true, L"Thing"},
+        {L"<Thing pos=\"verb\"/>a", false, L"T:<Thing pos=\"verb|E13|T:\"/>a"},
+    };
+    for (const auto& c : aCases)
+    {
+        bool bOK = false;
+        std::vector<tcNode*> a = d.Parse(pSense, c.sInput, &bOK);
+        EXPECT_EQ(c.bOK, bOK) << c.sInput;
+        EXPECT_EQ(std::wstring(c.sNodes), Describe(a)) << c.sInput;
+        tcXMLDoc::Free(a);
+    }
+    EXPECT_EQ(1u, pList->GetNumItems());
     delete pSense;
 }
 
@@ -323,6 +356,91 @@ TEST(NodeXMLParse, ReferenceItemErrorsKeepTheTextAfterTheErrorNode)
 
 namespace
 {
+// A section with a target entry of two senses, and a references type.
+struct tcRefXMLDoc : tcXMLDoc
+{
+    tcLanguage* pSection = nullptr;
+    tcEntry* pTarget = nullptr;
+    tcNode* aSenses[2] = {};
+    tcElement* pRefType = nullptr;
+    tcRefXMLDoc()
+    {
+        pRefType = qnode::AddType(*doc.GetDTD(), L"Refs", 6, NODE_REFERENCES);
+        doc.GetDTD()->GetElementByID(4)->AddChildElement(pRefType, CHILD_ZEROORMORE, 0);
+        pSection = static_cast<tcLanguage*>(doc.AllocateElementByID(2, true, false));
+        pRoot->AddChildLast(pSection);
+        pTarget = Entry(L"target");
+        for (tcNode*& p : aSenses)
+        {
+            p = Sense();
+            pTarget->AddChildLast(p);
+        }
+        pSection->AddChildLast(pTarget);
+    }
+};
+
+TEST(NodeXMLWrite, ReferencesAreWrittenAsReflemmaWithTheirSensesAndReadBack)
+{
+    tcRefXMLDoc d;
+    tcEntry* pEntry = d.Entry(L"from");
+    tcReferences* pRefs = static_cast<tcReferences*>(d.doc.AllocateElement(d.pRefType, true, false));
+    pEntry->AddChildLast(pRefs);
+    d.pSection->AddChildLast(pEntry);
+    const unsigned idT = d.pTarget->GetID();
+    pRefs->AddRefEntry(idT, 2);
+    pRefs->AddRefSense(idT, d.aSenses[1]->GetID(), 2);
+
+    const std::wstring sT = std::to_wstring(idT), sS = std::to_wstring(d.aSenses[1]->GetID());
+    const std::wstring sExpected =
+        L"<Refs><reflemma lemmaid=\"" + sT + L"\" type=\"2\"><refsense senseid=\"" + sS + L"\"/></reflemma></Refs>";
+    EXPECT_EQ(sExpected, pRefs->GenerateXML(true, false, false));
+
+    // Read back into another entry of the same document: the same record.
+    tcEntry* pOther = d.Entry(L"other");
+    d.pSection->AddChildLast(pOther);
+    bool bOK = false;
+    std::vector<tcNode*> a = d.Parse(pOther, sExpected, &bOK);
+    EXPECT_TRUE(bOK);
+    ASSERT_EQ(1u, a.size());
+    ASSERT_TRUE(a[0]->IsClass(NODE_REFERENCES));
+    tcReferences* pBack = static_cast<tcReferences*>(a[0]);
+    ASSERT_EQ(1u, pBack->GetNumRefEntries());
+    EXPECT_EQ(idT, pBack->GetRefEntryID(0));
+    EXPECT_EQ(2u, pBack->GetRefType(0));
+    ASSERT_EQ(1, pBack->GetNumRefSenses(idT));
+    EXPECT_EQ(d.aSenses[1]->GetID(), pBack->GetRefSenseID(idT, 0));
+    pOther->AddChildLast(pBack);
+    EXPECT_EQ(sExpected, pBack->GenerateXML(true, false, false));
+
+    // A sense of another entry is refused with the record.
+    const std::wstring sWrong = L"<Refs><reflemma lemmaid=\"" + sT + L"\" type=\"2\"><refsense senseid=\"" +
+                                std::to_wstring(pEntry->GetID()) + L"\"/></reflemma></Refs>";
+    std::vector<tcNode*> b = d.Parse(pOther, sWrong, &bOK);
+    EXPECT_FALSE(bOK);
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(0u, static_cast<tcReferences*>(b[0])->GetNumRefEntries());
+    tcXMLDoc::Free(b);
+}
+
+TEST(NodeXMLParse, ReferencesResolveInTheDocumentParsedIntoNotTheCurrentOne)
+{
+    tcRefXMLDoc d;
+    tcRefXMLDoc current;
+    tApp()->AppSetDoc(&current.doc);
+    tcReferences* pRefs = static_cast<tcReferences*>(d.doc.AllocateElement(d.pRefType, true, false));
+    // The current document has no entry of that ID unless the IDs collide;
+    // make them differ.
+    const unsigned idT = d.pTarget->GetID();
+    current.pTarget->SetID(idT + 1000);
+    std::vector<tcNode*> a =
+        d.Parse(pRefs, L"<reflemma lemmaid=\"" + std::to_wstring(idT) + L"\" type=\"1\"></reflemma>");
+    tApp()->AppSetDoc(nullptr);
+    EXPECT_TRUE(a.empty());
+    ASSERT_EQ(1u, pRefs->GetNumRefEntries());
+    EXPECT_EQ(idT, pRefs->GetRefEntryID(0));
+    delete pRefs;
+}
+
 struct tcReparse : tcXMLDoc
 {
     tcNode* pTE = nullptr;

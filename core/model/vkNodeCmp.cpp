@@ -1,0 +1,287 @@
+#include "model/vkNodeCmp.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "languages/vkSort.h"
+#include "model/vkAttrList.h"
+#include "model/vkAttribute.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkTextNode.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace
+{
+int CmpTexts(tcStrCmp* pStrCmp, const wchar_t* a, const wchar_t* b)
+{
+    return pStrCmp ? pStrCmp->Cmp(a, b) : teStrcmp(a, b);
+}
+
+int CmpInts(int a, int b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+const wchar_t* FirstText(const tcNode* pNode)
+{
+    const tcNode* p = pNode->GetNthChildOfClassType(NODE_TEXTNODE, 0);
+    return p ? static_cast<const tcText*>(p)->GetText() : L"";
+}
+}
+
+// --- Comparators -------------------------------------------------------------
+
+void tcNodeCmpChildText::Init(tcElement* pElement, tcStrCmp* pStrCmp)
+{
+    m_pElement = pElement;
+    m_pStrCmp = pStrCmp;
+}
+
+int tcNodeCmpChildText::CmpNode(tcNode* a, tcNode* b)
+{
+    if (!m_pElement || !a || !b)
+        return 0;
+    const tcNode* ca = a->GetNthChildOfElementType(m_pElement->GetID(), 0);
+    const tcNode* cb = b->GetNthChildOfElementType(m_pElement->GetID(), 0);
+    if (!ca)
+        return cb ? -1 : 0;
+    if (!cb)
+        return 1;
+    return CmpTexts(m_pStrCmp, FirstText(ca), FirstText(cb));
+}
+
+void tcNodeCmpChildText::Destroy()
+{
+    m_pElement = nullptr;
+}
+
+void tcNodeCmpAttr::Init(tcAttribute* pAttribute, tcStrCmp* pStrCmp)
+{
+    m_pAttribute = pAttribute;
+    m_pStrCmp = pStrCmp;
+}
+
+int tcNodeCmpAttr::CmpNode(tcNode* a, tcNode* b)
+{
+    if (!m_pAttribute || !a || !b)
+        return 0;
+    if (m_pAttribute->GetType() == ATTR_NDATA)
+        return CmpInts(a->GetAttributeI(m_pAttribute), b->GetAttributeI(m_pAttribute));
+    const std::wstring ta = a->GetAttributeDisplayAsString(m_pAttribute, nullptr);
+    const std::wstring tb = b->GetAttributeDisplayAsString(m_pAttribute, nullptr);
+    return CmpTexts(m_pStrCmp, ta.c_str(), tb.c_str());
+}
+
+void tcNodeCmpAttr::Destroy()
+{
+    m_pAttribute = nullptr;
+}
+
+void tcNodeCmpQuery::Init(const std::wstring& sQuery, tcStrCmp* pStrCmp)
+{
+    m_sQuery = sQuery;
+    m_pStrCmp = pStrCmp;
+}
+
+int tcNodeCmpQuery::CmpNode(tcNode* a, tcNode* b)
+{
+    if (m_sQuery.empty())
+        return 0;
+    const std::wstring qa = tQueryS(a, m_sQuery.c_str());
+    const std::wstring qb = tQueryS(b, m_sQuery.c_str());
+    return CmpTexts(m_pStrCmp, qa.c_str(), qb.c_str());
+}
+
+void tcNodeCmpAttrListItemOrder::Init(tcAttribute* pAttribute)
+{
+    m_pAttribute = pAttribute;
+}
+
+int tcNodeCmpAttrListItemOrder::CmpNode(tcNode* a, tcNode* b)
+{
+    if (!m_pAttribute || !a || !b)
+        return 0;
+    const tcAttrList* pList = m_pAttribute->GetList();
+    if (!pList || m_pAttribute->GetType() != ATTR_LIST)
+        return 0;
+    const unsigned ia = a->GetAttributeListID(m_pAttribute);
+    const unsigned ib = b->GetAttributeListID(m_pAttribute);
+    if (ia == 0 || ib == 0)
+        return ia == 0 ? (ib == 0 ? 0 : -1) : 1;
+    return CmpInts(pList->GetIndexFromID(static_cast<int>(ia)), pList->GetIndexFromID(static_cast<int>(ib)));
+}
+
+void tcNodeCmpAttrListItemOrder::Destroy()
+{
+    m_pAttribute = nullptr;
+}
+
+int tNodeCmpHelper(tcNode* a, tcNode* b, const std::vector<tcNodeCmp*>& aCmps)
+{
+    for (tcNodeCmp* pCmp : aCmps)
+        if (pCmp)
+            if (const int n = pCmp->CmpNode(a, b))
+                return n;
+    return 0;
+}
+
+// --- Configurations ----------------------------------------------------------
+
+tcNodeAutoSortConfig::~tcNodeAutoSortConfig()
+{
+    Destroy();
+}
+
+void tcNodeAutoSortConfig::AddElementCmp(tcElement* pElement, tcNodeCmp* pCmp)
+{
+    std::vector<tcNodeCmp*>*& pList = m_mapElementCmps[pElement];
+    if (!pList)
+        pList = new std::vector<tcNodeCmp*>;
+    pList->push_back(pCmp);
+}
+
+const std::vector<tcNodeCmp*>* tcNodeAutoSortConfig::GetElemNodeCmps(tcElement* pElement) const
+{
+    auto it = m_mapElementCmps.find(pElement);
+    return it == m_mapElementCmps.end() ? nullptr : it->second;
+}
+
+void tcNodeAutoSortConfig::Destroy()
+{
+    tcDebugInfo debug("Destroy");
+    for (auto& entry : m_mapElementCmps)
+    {
+        if (!entry.second)
+            continue;
+        for (tcNodeCmp* pCmp : *entry.second)
+            if (pCmp)
+            {
+                pCmp->Destroy();
+                delete pCmp;
+            }
+        delete entry.second;
+        entry.second = nullptr;
+    }
+    m_mapElementCmps.clear();
+}
+
+tcAutoSortManager::~tcAutoSortManager()
+{
+    DestroyAutoSort();
+}
+
+tcNodeAutoSortConfig* tcAutoSortManager::GetAutoSortConfig(tcNode* pSection) const
+{
+    auto it = m_mapConfigs.find(pSection);
+    return it == m_mapConfigs.end() ? nullptr : it->second;
+}
+
+void tcAutoSortManager::DestroyAutoSort()
+{
+    tcDebugInfo debug("DestroyAutoSort");
+    for (auto& entry : m_mapConfigs)
+        if (entry.second)
+        {
+            entry.second->Destroy();
+            delete entry.second;
+            entry.second = nullptr;
+        }
+    m_mapConfigs.clear();
+}
+
+void tcAutoSortContext::InitSortContext(std::set<tcEntry*>* pChanged, bool bDryRun)
+{
+    m_pChangedEntries = pChanged;
+    m_bDryRun = bDryRun;
+}
+
+// --- Re-sorting --------------------------------------------------------------
+
+namespace
+{
+void ResortNode(tcNode* pNode, tcElement* pType, const std::vector<tcNodeCmp*>& aCmps, tcAutoSortContext* pCtx)
+{
+    std::vector<tcNode*> aSorted;
+    std::vector<int> aSlots; // where the nodes of the type stand now
+    const std::vector<tcNode*>& aChildren = pNode->GetChildren();
+    for (size_t i = 0; i < aChildren.size(); ++i)
+        if (aChildren[i] && aChildren[i]->GetElement() == pType)
+        {
+            aSorted.push_back(aChildren[i]);
+            aSlots.push_back(static_cast<int>(i));
+        }
+
+    if (!aSorted.empty())
+    {
+        const std::vector<tcNode*> aOld = aSorted;
+        std::stable_sort(aSorted.begin(), aSorted.end(),
+                         [&](tcNode* x, tcNode* y) { return tNodeCmpHelper(x, y, aCmps) < 0; });
+        if (aSorted != aOld)
+        {
+            tcEntry* pEntry = static_cast<tcEntry*>(tGetNodeEntry(aSorted.front()));
+            bool bDry = false;
+            if (pCtx)
+            {
+                if (pEntry && pCtx->m_pChangedEntries)
+                    pCtx->m_pChangedEntries->insert(pEntry);
+                bDry = pCtx->m_bDryRun;
+            }
+            if (!bDry)
+            {
+                for (tcNode* p : aSorted)
+                    pNode->RemoveChild(p);
+                tcElement* pParentType = pNode->GetElement();
+                if (pParentType && pParentType->AllowsPCDATA())
+                {
+                    // Mixed content: ordered insertion would put every node
+                    // after the text; the sorted nodes take the places the
+                    // nodes of the type held, so the text stays between them.
+                    for (size_t k = 0; k < aSorted.size(); ++k)
+                        pNode->InsertChild(aSlots[k], aSorted[k]);
+                }
+                else
+                    for (tcNode* p : aSorted)
+                        pNode->AddChildOrdered(p);
+                if (pEntry)
+                {
+                    if (pCtx && pCtx->m_bMarkChanged)
+                        pEntry->SetChanged(true, pCtx->m_bStampChanged);
+                    Evt_EntryChanged.Trigger(nullptr, pEntry);
+                }
+            }
+        }
+    }
+
+    // Indexing, since a handler of the node events may change the list.
+    for (unsigned i = 0; i < pNode->GetNumChildren(); ++i)
+        if (tcNode* pChild = pNode->GetChildren()[i])
+            ResortNode(pChild, pType, aCmps, pCtx);
+}
+}
+
+void tAutoResortAll(tcDocument* pDoc, tcAutoSortManager* pManager, tcAutoSortContext* pCtx)
+{
+    tcDebugInfo debug("tAutoResortAll");
+    vkLog(L"tAutoResortAll");
+    if (!pDoc || !pManager)
+        return;
+    for (int i = 0; i < pDoc->GetNumSections(); ++i)
+    {
+        tcNode* pSection = pDoc->GetSection(i);
+        tcNodeAutoSortConfig* pConfig = pSection ? pManager->GetAutoSortConfig(pSection) : nullptr;
+        if (!pConfig)
+            continue;
+        const auto tStart = std::chrono::steady_clock::now();
+        for (const auto& entry : pConfig->m_mapElementCmps)
+            if (entry.second && !entry.second->empty())
+                ResortNode(pSection, entry.first, *entry.second, pCtx);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
+        vkLog(L"AutoResort: Section: Took %d ms", static_cast<int>(ms));
+    }
+}

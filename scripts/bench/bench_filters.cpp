@@ -1,0 +1,273 @@
+// Filters over a section's entry list: Pass(entry, nullptr) once per entry,
+// as the section view calls it, over 100,000 entries of 15 nodes each
+// (entry, 4 senses with a definition and 2 translation equivalents each, 2
+// text nodes; about 600 characters of mixed-case words per entry, from a
+// fixed seed). Measured: a plain case-insensitive quick search for a word
+// found in 1% of the entries, the same as a regular expression, and a
+// three-leaf conjunction (element, attribute value, quick search) that asks
+// every leaf of every entry. The baseline is a hand-written walk over the
+// same texts that lowers each into a reused buffer and looks for the word
+// with wcsstr, measured in this run. Allocations are counted during each
+// timed run by the program's own operator new.
+#include "filters/vkFilterElement.h"
+#include "filters/vkFilterLogical.h"
+#include "filters/vkFilterNode.h"
+#include "model/vkDTD.h"
+#include "model/vkNode.h"
+#include "model/vkTextNode.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::atomic<unsigned long long> g_uAllocations{0};
+}
+
+// The replacement pairs malloc with free; the compiler, seeing new inlined
+// into its callers, cannot tell and warns at every delete.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n)
+{
+    g_uAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+constexpr int kEntries = 100000;
+constexpr int kSenses = 4;
+constexpr int kRepeats = 3; // best of
+const wchar_t* const kWord = L"zebrafish";
+
+double tMs(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct tsRun
+{
+    double dMs = 1e300;
+    unsigned long long uAllocs = 0;
+    int nPassed = 0;
+};
+
+// Best of kRepeats; the allocations and the count are those of the last run.
+template <typename F>
+tsRun tTime(F&& fn)
+{
+    tsRun r;
+    for (int i = 0; i < kRepeats; ++i)
+    {
+        const unsigned long long u0 = g_uAllocations.load();
+        const auto t0 = std::chrono::steady_clock::now();
+        const int n = fn();
+        const double d = tMs(t0);
+        r.uAllocs = g_uAllocations.load() - u0;
+        r.nPassed = n;
+        if (d < r.dMs)
+            r.dMs = d;
+    }
+    return r;
+}
+
+// Mixed-case words of 3 to 8 letters up to about nChars characters.
+std::wstring tText(unsigned& uSeed, size_t nChars)
+{
+    static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::wstring s;
+    while (s.size() < nChars)
+    {
+        if (!s.empty())
+            s += L' ';
+        uSeed = uSeed * 1103515245u + 12345u;
+        const unsigned uLen = 3 + (uSeed >> 16) % 6;
+        for (unsigned i = 0; i < uLen; ++i)
+        {
+            uSeed = uSeed * 1103515245u + 12345u;
+            s += kLetters[(uSeed >> 16) % 52];
+        }
+    }
+    return s;
+}
+
+tcElement* tType(tcDTD& dtd, const wchar_t* sName, unsigned uID, int nClass)
+{
+    tcElement* e = new tcElement(&dtd);
+    e->SetName(sName);
+    e->SetID(uID);
+    e->SetClass(nClass);
+    dtd.AddElementLoad(e);
+    return e;
+}
+
+tcAttribute* tAttr(tcElement* e, unsigned uID, const wchar_t* sName)
+{
+    tcAttribute* a = new tcAttribute(e);
+    a->SetID(uID);
+    a->SetType(ATTR_CDATA);
+    a->SetName(sName);
+    e->AddAttribute(a);
+    return a;
+}
+
+void tPrint(const char* sWhat, const tsRun& r, double dBase)
+{
+    std::printf("%-44s %8.1f ms  %5.2fx baseline  %6.2f allocations/entry  %d passed\n", sWhat, r.dMs,
+                r.dMs / dBase, static_cast<double>(r.uAllocs) / kEntries, r.nPassed);
+}
+}
+
+int main()
+{
+    tcDTD dtd;
+    tcElement* pSectionT = tType(dtd, L"Language", 2, NODE_SECTION);
+    tcElement* pEntryT = tType(dtd, L"Entry", 4, NODE_ENTRY);
+    tcElement* pSenseT = tType(dtd, L"Sense", 5, NODE_NODE);
+    tcElement* pTET = tType(dtd, L"TE", 8, NODE_NODE);
+    tcAttribute* pLemma = tAttr(pEntryT, 1, L"LemmaSign");
+    tcAttribute* pNotes = tAttr(pEntryT, 7, L"Notes");
+    tcAttribute* pDef = tAttr(pSenseT, 20, L"def");
+    tcAttribute* pTE = tAttr(pTET, 1, L"te");
+
+    std::unique_ptr<tcNode> pSection(new tcElementNode);
+    pSection->SetElement(pSectionT, true);
+    pSection->ReserveSpaceForChildren(kEntries);
+    unsigned uSeed = 7;
+    size_t nChars = 0, nNodes = 0;
+    auto text = [&](size_t n, bool bWord) {
+        std::wstring s = tText(uSeed, n);
+        if (bWord)
+            s.replace(s.size() / 2, std::wcslen(kWord), L"ZebraFish");
+        nChars += s.size();
+        return s;
+    };
+    for (int i = 0; i < kEntries; ++i)
+    {
+        // The word sits in the last text of every hundredth entry, so a
+        // search goes through the whole entry first.
+        const bool bWord = i % 100 == 0;
+        tcEntry* e = new tcEntry;
+        e->SetElement(pEntryT, true);
+        e->SetAttributeS(pLemma, text(8, false).c_str());
+        e->SetAttributeS(pNotes, text(60, false).c_str());
+        ++nNodes;
+        const std::wstring sText1 = text(15, false);
+        e->AddChildLast(new tcText(sText1.c_str(), static_cast<unsigned>(sText1.size())));
+        ++nNodes;
+        for (int k = 0; k < kSenses; ++k)
+        {
+            tcNode* s = new tcElementNode;
+            s->SetElement(pSenseT, true);
+            s->SetAttributeS(pDef, text(45, false).c_str());
+            for (int t = 0; t < 2; ++t)
+            {
+                tcNode* te = new tcElementNode;
+                te->SetElement(pTET, true);
+                te->SetAttributeS(pTE, text(35, false).c_str());
+                s->AddChildLast(te);
+                ++nNodes;
+            }
+            e->AddChildLast(s);
+            ++nNodes;
+        }
+        const std::wstring sText2 = text(15, bWord);
+        e->AddChildLast(new tcText(sText2.c_str(), static_cast<unsigned>(sText2.size())));
+        ++nNodes;
+        pSection->AddChildLast(e);
+    }
+    std::printf("%d entries, %.1f nodes and %.0f characters per entry\n", kEntries,
+                static_cast<double>(nNodes) / kEntries, static_cast<double>(nChars) / kEntries);
+
+    const std::vector<tcNode*>& aEntries = pSection->GetChildren();
+
+    // Baseline: every text of the entry lowered into one reused buffer and
+    // searched with wcsstr; stops at the entry's first hit, as the filters do.
+    std::wstring sLow;
+    sLow.reserve(4096);
+    std::wstring sWordLow = kWord;
+    auto lowerFind = [&](const wchar_t* s) {
+        sLow.assign(s);
+        for (wchar_t& c : sLow)
+            if (c >= L'A' && c <= L'Z')
+                c = static_cast<wchar_t>(c - L'A' + L'a');
+        return std::wcsstr(sLow.c_str(), sWordLow.c_str()) != nullptr;
+    };
+    std::vector<tcNode*> aStack;
+    aStack.reserve(64);
+    const tsRun base = tTime([&] {
+        int n = 0;
+        for (tcNode* e : aEntries)
+        {
+            bool bHit = false;
+            aStack.assign(1, e);
+            while (!aStack.empty() && !bHit)
+            {
+                tcNode* p = aStack.back();
+                aStack.pop_back();
+                if (tcText* t = dynamic_cast<tcText*>(p))
+                    bHit = lowerFind(t->GetText());
+                else if (tcElement* el = p->GetElement())
+                    for (unsigned a = 0; a < el->GetNumAttributes() && !bHit; ++a)
+                        bHit = lowerFind(p->GetAttributePStrValue(el->GetAttribute(static_cast<int>(a))));
+                const std::vector<tcNode*>& c = p->GetChildren();
+                for (auto it = c.rbegin(); it != c.rend(); ++it)
+                    aStack.push_back(*it);
+            }
+            n += bHit;
+        }
+        return n;
+    });
+    tPrint("baseline walk with wcsstr", base, base.dMs);
+
+    tcFilterSearchSection quick;
+    quick.m_sSearchText = kWord;
+    quick.ApplySearchSettings();
+    auto passAll = [&](tcFilter& f) {
+        return tTime([&] {
+            int n = 0;
+            for (tcNode* e : aEntries)
+                n += f.Pass(e, nullptr);
+            return n;
+        });
+    };
+    tPrint("quick search, plain, ignoring case", passAll(quick), base.dMs);
+
+    tcFilterSearchSection quickRe;
+    quickRe.m_sSearchText = L"zebra[a-z]ish";
+    quickRe.m_SearchContext.m_bUseRegEx = true;
+    quickRe.ApplySearchSettings();
+    tPrint("quick search, regular expression", passAll(quickRe), base.dMs);
+
+    // Every entry has TE nodes and senses with definitions, so the first two
+    // leaves pass and the quick search is asked of every entry too.
+    tcFilterElement element;
+    element.m_pElement = pTET;
+    tcFilterAttribute attribute;
+    attribute.m_pElement = pSenseT;
+    attribute.m_pAttribute = pDef;
+    std::vector<tcFilter*> aLeaves = {&element, &attribute, &quick};
+    tcFilterAnd conjunction(&aLeaves);
+    tPrint("AND(element, attribute value, quick search)", passAll(conjunction), base.dMs);
+
+    tPrint("  leaf: element", passAll(element), base.dMs);
+    tPrint("  leaf: attribute value", passAll(attribute), base.dMs);
+    return 0;
+}
