@@ -5,6 +5,7 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkLog.h"
+#include "filters/vkFilter.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIDAssigner.h"
 #include "io/vkKelvoniBlocks.h"
@@ -421,7 +422,6 @@ int tcKelvoniFile::Load0()
     m_bTruncated = false;
     m_nFileVersion = 0;
     m_bRefSeparator = false;
-    g_bDTDKeepRefSeparators = false;
     if (!OpenInputStream())
     {
         AddLoadError(wxString::Format(g_LocEngine.FindTranslation("WQDICT_COULD_NOT_OPEN"), m_sPath.c_str()));
@@ -437,7 +437,6 @@ int tcKelvoniFile::Load0()
         return -1;
     }
     m_bRefSeparator = h.m_bRefSeparator;
-    g_bDTDKeepRefSeparators = m_bRefSeparator;
     m_bTextFlag = h.m_bTextUTF16;
     if (eHeader == KELVONI_HEADER_BADVERSION)
     {
@@ -495,7 +494,10 @@ int tcKelvoniFile::Load1()
         wxMemoryInputStream in(m_pInput + (m_nPos <= m_nInputSize ? m_nPos : m_nInputSize),
                                static_cast<size_t>(nLeft));
         std::vector<wxString> aMessages;
+        // The header's setting holds only while this file's section is read.
+        g_bDTDKeepRefSeparators = m_bRefSeparator;
         int nDTD = Load_DTDAndStyles(&in, m_pDoc, v, m_bTextFlag, &aMessages);
+        g_bDTDKeepRefSeparators = false;
         for (const wxString& s : aMessages)
             AddLoadError(s);
         const wxFileOffset nUsed = in.TellI();
@@ -522,7 +524,6 @@ int tcKelvoniFile::Load1()
     {
         m_bDefaultDTD = true;
     }
-    g_bDTDKeepRefSeparators = false;
 
     LoadSortMethods();
 
@@ -1050,8 +1051,8 @@ void tcKelvoniFile::BuildExclusions()
         tcFilter* pFilter = m_pDoc->GetCurrentFilter(nSection);
         const size_t nBefore = m_Exclusions.GetNumExcluded();
         std::function<bool(tcEntry*)> fPasses;
-        if (pFilter && m_fFilterPass)
-            fPasses = [this, pFilter](tcEntry* pEntry) { return m_fFilterPass(pFilter, pEntry); };
+        if (pFilter)
+            fPasses = [pFilter](tcEntry* pEntry) { return pFilter->Pass(pEntry, nullptr); };
         m_Exclusions.ExcludeSectionEntries(pSection, *m_pEO, fPasses);
         vkLog(L"%d", static_cast<int>(m_Exclusions.GetNumExcluded() - nBefore));
         ++nSection;

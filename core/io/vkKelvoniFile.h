@@ -11,7 +11,6 @@
 #include "io/vkIORegistry.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,11 +23,7 @@ class tcNode;
 class tcReferences;
 class tcText;
 class tcCDATA;
-class tcFilter;
 struct tcAttributeDesc;
-
-// The test of one entry against a filter, as the filter engine answers it.
-typedef std::function<bool(tcFilter*, tcEntry*)> tfKelvoniFilterPass;
 
 // The registry GUID of the native file type (tag "wqdict").
 extern const _tGUID g_KelvoniFileGUID;
@@ -100,10 +95,6 @@ public:
     // Entries of the restore index, with the offsets of their records.
     size_t GetNumRestoreEntries() const { return m_aRestoreIDs.size(); }
     uint64_t GetRestorePosition(size_t n) const { return m_aRestorePositions[n]; }
-    // How an export asks a section's current filter whether an entry passes;
-    // without one, an export keeps every entry the filter would judge.
-    void SetFilterPass(const tfKelvoniFilterPass& fPass) { m_fFilterPass = fPass; }
-
     // Whether a sort method had to stand in for one whose plug-in is missing.
     bool SortMethodSubstituted() const { return m_bSortSubstituted; }
 
@@ -216,7 +207,6 @@ private:
     std::vector<unsigned char> m_aOutBuffer;
     size_t m_nOutUsed = 0;
     uint64_t m_nOutFlushed = 0;
-    tfKelvoniFilterPass m_fFilterPass;
 
     std::vector<std::pair<tcEntry*, wxDateTime>> m_aEntryTimes;
     std::vector<tcEntry*> m_apEntriesByID;

@@ -3,6 +3,7 @@
 // export and the restore of single entries.
 #include "io/vkKelvoniFile.h"
 
+#include "filters/vkFilter.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIORegistry.h"
@@ -751,17 +752,19 @@ TEST(KelvoniFile, ExportLeavesOutExcludedEntriesAndEveryReferenceToThem)
     tcRichFixture fx;
     // "date" (first section) is incomplete; "Apfel" (second section) refers
     // to "apple", which the filter of the first section leaves out.
-    int nFilter = 0;
-    tcFilter* pFilter = reinterpret_cast<tcFilter*>(&nFilter);
-    fx.doc.SetFilter(0, pFilter);
+    struct tcNotApple : tcFilter
+    {
+        bool Pass(tcNode* pNode, std::vector<tsHighlight>*) override
+        {
+            return std::wstring(static_cast<tcEntry*>(pNode)->GetLemmaSign()) != L"apple";
+        }
+    } filter;
+    fx.doc.SetFilter(0, &filter);
     SExportOptions options;
     options.bIncludeIncomplete = false;
     options.bUseFilter = true;
     tcKelvoniFile file;
     file.AttachDoc(&fx.doc);
-    file.SetFilterPass([&](tcFilter* f, tcEntry* e) {
-        return f == pFilter && std::wstring(e->GetLemmaSign()) != L"apple";
-    });
     const std::string sPath = TempFile("export.wqdict");
     ASSERT_EQ(0, file.ExportDictionary(W(sPath).c_str(), options, nullptr));
     EXPECT_TRUE(fx.aEntries[0]->GetParent() != nullptr);
