@@ -13,6 +13,7 @@
 #include "model/vkEntity.h"
 #include "model/vkLanguage.h"
 #include "model/vkReference.h"
+#include "model/vkTextNode.h"
 
 #include "vkTestSupport.h"
 
@@ -40,6 +41,8 @@ struct tsOldFile
     // References of the first entry: {type, target}.
     std::vector<std::pair<int, unsigned>> aRefs;
     wxDateTime tEntryTime = wxDateTime(5, wxDateTime::Mar, 2019, 14, 30, 0);
+    // A child of the first entry announced by class byte 15 (versions 49 on).
+    bool bClass15Child = false;
 
     std::string Bytes() const
     {
@@ -81,8 +84,9 @@ struct tsOldFile
         const std::vector<tsType> aTypes = {
             {NODE_DICTIONARY, 1, L"Dictionary", {{1, ATTR_CDATA, L"Name"}}, {2}},
             {NODE_SECTION, 2, L"Language", {{1, ATTR_CDATA, L"Name"}, {2, ATTR_NDATA, L"Options"}}, {4}},
-            {NODE_ENTRY, 4, L"Entry", {{1, ATTR_CDATA, L"LemmaSign"}, {6, ATTR_NDATA, L"HomonymNumber"}}, {6}},
+            {NODE_ENTRY, 4, L"Entry", {{1, ATTR_CDATA, L"LemmaSign"}, {6, ATTR_NDATA, L"HomonymNumber"}}, {6, 9}},
             {NODE_REFERENCES, 6, L"References", {}, {}},
+            {NODE_NODE, 9, L"Note", {}, {}},
         };
         w.WriteInt32(static_cast<int>(aTypes.size()));
         for (const tsType& t : aTypes)
@@ -130,7 +134,9 @@ struct tsOldFile
         }
         if (v >= 40)
             w.WriteInt32(0); // sort methods
-        // Tree: root.
+        // Tree: root. From version 49 every node is announced by its class.
+        if (v >= 49)
+            w.WriteByte(NODE_DICTIONARY);
         w.WriteInt32(1);
         w.WriteInt32(1);
         if (v >= 27 && v <= 40)
@@ -142,6 +148,8 @@ struct tsOldFile
         w.WriteString(L"Old dictionary");
         w.WriteInt32(1);
         // The section.
+        if (v >= 49)
+            w.WriteByte(NODE_SECTION);
         w.WriteInt32(2);
         w.WriteInt32(2);
         w.WriteString(L"Old");
@@ -167,14 +175,32 @@ struct tsOldFile
         for (size_t i = 0; i < aEntries.size(); ++i)
         {
             const bool bRefs = i == 0 && !aRefs.empty();
+            const bool bClass15 = i == 0 && bClass15Child;
+            if (v >= 49)
+                w.WriteByte(NODE_ENTRY);
             w.WriteInt32(4);
             w.WriteInt32(static_cast<int>(aEntries[i].first));
-            w.WriteTimestamp(tEntryTime);
+            if (v <= 45)
+                w.WriteTimestamp(tEntryTime);
             w.WriteString(aEntries[i].second);
             w.WriteInt32(0);
-            w.WriteInt32(bRefs ? 1 : 0);
+            w.WriteInt32((bRefs ? 1 : 0) + (bClass15 ? 1 : 0));
+            if (bClass15)
+            {
+                w.WriteByte(15);
+                if (v >= 51)
+                    w.WriteString(L"<raw/>");
+                else
+                {
+                    w.WriteInt32(9);
+                    w.WriteInt32(950);
+                }
+                w.WriteInt32(0);
+            }
             if (bRefs)
             {
+                if (v >= 49)
+                    w.WriteByte(NODE_REFERENCES);
                 w.WriteInt32(6);
                 w.WriteInt32(900);
                 w.WriteInt32(static_cast<int>(aRefs.size()));
@@ -344,4 +370,33 @@ TEST(KelvoniOldFile, VersionsBeforeTheOldestReadableAreRefusedWithTheReason)
     EXPECT_NE(std::wstring::npos, loaded.file.GetLoadErrors()[0].find(L"format version 31")) <<
         wxString(loaded.file.GetLoadErrors()[0]).utf8_str().data();
     EXPECT_EQ(nullptr, loaded.doc.GetDictionary());
+}
+
+TEST(KelvoniOldFile, ClassByte15IsAnElementInVersion50AndCDATAInVersion51)
+{
+    tsOldFile f;
+    f.aEntries = {{10, L"alpha"}};
+    f.bClass15Child = true;
+    for (int v : {50, 51})
+    {
+        f.nVersion = v;
+        tcLoadedOld loaded(f);
+        ASSERT_EQ(0, loaded.nResult) << v;
+        EXPECT_TRUE(loaded.file.GetLoadErrors().empty()) << v;
+        tcEntry* pEntry = loaded.Section()->GetEntry(0);
+        ASSERT_EQ(1u, pEntry->GetNumChildren()) << v;
+        tcNode* pChild = pEntry->GetChild(0);
+        if (v == 50)
+        {
+            EXPECT_EQ(9u, pChild->GetElementTypeID());
+            EXPECT_EQ(950u, pChild->GetID());
+        }
+        else
+        {
+            ASSERT_TRUE(pChild->IsClass(NODE_CDATA));
+            EXPECT_STREQ(L"<raw/>", static_cast<tcCDATA*>(pChild)->GetText());
+        }
+        // Files of these versions have no entry change times.
+        EXPECT_EQ(nullptr, loaded.doc.GetDTD()->GetElementByID(4)->FindAttributeByName(L"Modified"));
+    }
 }
