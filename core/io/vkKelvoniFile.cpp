@@ -399,6 +399,17 @@ int tcKelvoniFile::LoadDictionary(int& nPercent, wchar_t* sMessage)
             tcDTD* pDTD = m_pDoc->GetDTD();
             vkLog(L"DTD: %d elements, %d entities", static_cast<int>(pDTD->GetNumElements()),
                   static_cast<int>(pDTD->GetNumEntities()));
+            for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
+            {
+                tcElement* pElement = pDTD->GetElement(static_cast<int>(i));
+                vkLog(L"[%s %d]", pElement->GetName(), static_cast<int>(pElement->GetID()));
+                for (unsigned a = 0; a < pElement->GetNumAttributes(); ++a)
+                {
+                    tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(a));
+                    vkLog(L"    %s [%d, %08x] %d", pAttr->GetName(), static_cast<int>(pAttr->GetID()),
+                          static_cast<unsigned>(pAttr->GetFlags()), static_cast<int>(pAttr->GetType()));
+                }
+            }
         }
         break;
     }
