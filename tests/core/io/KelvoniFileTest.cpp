@@ -858,3 +858,32 @@ TEST(KelvoniFile, DataSourceGivesPathAndFolder)
     file.DetachDoc();
     doc.DeleteDoc();
 }
+
+TEST(KelvoniFile, MissingSortPluginIsKeptAndTheDefaultStandsInOnlyWhenNoneIsFound)
+{
+    tcFixture fx;
+    tcSortMethod* pMissing = new tcSortMethod;
+    pMissing->Init(tSortGUIDFromHex("0123456789ABCDEF0123456789ABCDEF"));
+    pMissing->SetName(L"Gone plug-in");
+    fx.doc.AddSortMethod(pMissing);
+    fx.doc.DeleteSortMethod(0);
+    ASSERT_EQ(1, fx.doc.GetNumSortMethods());
+    tcLanguage* s = fx.Section(L"Words");
+    s->SetSortMethod(pMissing);
+    fx.Entry(s, L"b");
+    fx.Entry(s, L"a");
+    const std::string sPath = TempFile("sorting.wqdict");
+    ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
+
+    tcLoaded loaded(sPath);
+    ASSERT_EQ(0, loaded.nResult);
+    EXPECT_EQ(1, loaded.Count(L"Warning: Unable to find sorting plugin for: Gone plug-in"));
+    ASSERT_EQ(2, loaded.doc.GetNumSortMethods());
+    EXPECT_STREQ(L"Gone plug-in", loaded.doc.GetSortMethod(0)->GetName());
+    EXPECT_STREQ(L"Default table-based sorting", loaded.doc.GetSortMethod(1)->GetName());
+    tcLanguage* pSection = loaded.doc.GetDictionary()->GetLanguage(0);
+    EXPECT_EQ(loaded.doc.GetSortMethod(1), pSection->GetSectionSortMethod());
+    EXPECT_TRUE(loaded.file.SortMethodSubstituted());
+    // Entries keep the stored order; loading does not re-sort them.
+    EXPECT_STREQ(L"b", pSection->GetEntry(0)->GetLemmaSign());
+}
