@@ -413,6 +413,9 @@ int tcKelvoniFile::LoadDictionary(int& nPercent, wchar_t* sMessage)
         }
         break;
     }
+    // A failed step leaves nothing mapped.
+    if (nResult < 0)
+        CloseInputStream();
     if (sMessage)
     {
         wxString sText = g_LocEngine.FindTranslation("WQDICT_LOADING");
