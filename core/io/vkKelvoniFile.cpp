@@ -1273,6 +1273,13 @@ int tcKelvoniFile::SaveNode(tcNode* pNode)
         Save_Int32(static_cast<int>(static_cast<tcErrorNode*>(pNode)->GetErrorType()));
     else
     {
+        if (!pNode->GetElement())
+        {
+            // Its type ID would be written as 0, which no reader can follow.
+            AddSaveError(wxString::Format(L"Node without an element type, cannot save node %u",
+                                          pNode->GetID()));
+            return -1;
+        }
         Save_Int32(static_cast<int>(pNode->GetID()));
         const unsigned nType = pNode->GetElementTypeID();
         if (nType == 2 && pNode->IsKindOfClass(NODE_SECTION))
@@ -1281,7 +1288,7 @@ int tcKelvoniFile::SaveNode(tcNode* pNode)
             Save_Dictionary(static_cast<tcDictionary*>(pNode));
         if (pNode->IsClass(NODE_REFERENCES))
             Save_References(static_cast<tcReferences*>(pNode));
-        if (pNode->GetElement() && Save_NodeAttributes(pNode) < 0)
+        if (Save_NodeAttributes(pNode) < 0)
             return -1;
     }
 

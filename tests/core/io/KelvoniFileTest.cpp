@@ -698,6 +698,15 @@ TEST(KelvoniFile, FailedSaveLeavesTheOldFileAndTheDataSource)
     EXPECT_EQ(sOld, qtest::ReadFile(sPath));
     pBad->SetType(ATTR_CDATA);
 
+    // So does an element node without a type: its record could not be read.
+    tcElementNode* pTypeless = new tcElementNode;
+    a->AddChildLast(pTypeless);
+    EXPECT_LT(file.Save(aChanged), 0);
+    EXPECT_EQ(2u, file.GetSaveErrors().size());
+    EXPECT_EQ(sOld, qtest::ReadFile(sPath));
+    pTypeless->RemoveNode();
+    delete pTypeless;
+
     // A Save As that cannot create its file keeps the old data source.
     const std::string sNowhere = TempFile("missing-folder/new.wqdict");
     EXPECT_LT(file.SaveAs(W(sNowhere).c_str(), nullptr), 0);
