@@ -12,6 +12,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "io/vkKelvoniFile.h"
+#include "languages/vkLocalisation.h"
 #include "languages/vkSortMethod.h"
 #include "model/vkBlock.h"
 #include "model/vkDictionary.h"
@@ -71,6 +72,9 @@ int main(int argc, char** argv)
     g_sDataPath = wxFileName(wxString::FromUTF8(argv[0])).GetPath();
     if (g_sDataPath.empty())
         g_sDataPath = ".";
+    // So are the interface texts of the load messages.
+    const std::wstring sCatalogue = (g_sDataPath + "/English.lang").ToStdWstring();
+    g_LocEngine.LoadLocStrings(sCatalogue.c_str(), true, false);
 
     const std::wstring sPath = wxString::FromUTF8(argv[1]).ToStdWstring();
     tcDocument doc;

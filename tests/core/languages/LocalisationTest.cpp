@@ -134,7 +134,9 @@ TEST(Localisation, ShippedEnglishCatalogueHoldsTheKeysInUse)
                              "SORTMETHOD_UNKNOWN_PLUGIN", "PRIVILEGE_EDIT_DTD", "PRIVILEGE_MANAGE_USERS",
                              "PRIVILEGE_CREATE_ENTRIES", "PRIVILEGE_EDIT_ENTRIES", "PRIVILEGE_DELETE_ENTRIES",
                              "PRIVILEGE_EXPORT", "SORTTABLE_TITLE", "DIALOG_OK", "DIALOG_CANCEL",
-                             "MESSAGETITLE_WARNING", "APPLICATION_CRASH_MESSAGE2"})
+                             "MESSAGETITLE_WARNING", "APPLICATION_CRASH_MESSAGE2", "TEXTNODE",
+                             "ErrorNode", "FILTER_HOMOGRAPHS", "FILTER_MARKUP", "WQDICT_LOADING",
+                             "WQDICT_COULD_NOT_OPEN", "WQDICT_NEWER_VERSION"})
         EXPECT_NE(Text(e, sKey), tFromUTF8(sKey)) << sKey;
     EXPECT_NE(Text(e, "SORTMETHOD_UNKNOWN_PLUGIN").find(L"installed, so"), std::wstring::npos) << "quoted comma";
     EXPECT_EQ(Text(e, "APPLICATION_CRASH_MESSAGE2").substr(0, 2), L"\n\n");
