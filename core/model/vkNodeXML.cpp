@@ -257,7 +257,8 @@ tcNode* tsParseRun::FindEntry(tcNode* pRoot, unsigned int uID)
     return pRoot->FindDescendantByID(uID);
 }
 
-tsParseRun* g_pParseRun = nullptr;
+// Per thread: request threads of the document server parse too.
+thread_local tsParseRun* g_pParseRun = nullptr;
 
 void tCollectIDs(tcNode* pNode, std::set<unsigned int>& aOut)
 {
