@@ -456,6 +456,50 @@ TEST(KelvoniFile, HeaderHoldsMagicVersionsAndFlags)
     EXPECT_EQ(0xFF, p[39]);
 }
 
+TEST(KelvoniFile, DocumentTimestampComesBackAndImpossibleFieldsReadAsNoDate)
+{
+    tcFixture fx;
+    fx.Entry(fx.Section(L"Words"), L"stamp");
+    const wxDateTime when(28, wxDateTime::Feb, 2024, 13, 14, 15, 167);
+    fx.doc.SetTimestamp(when);
+    const std::string sPath = TempFile("stamp.wqdict");
+    ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
+    const std::string sGood = qtest::ReadFile(sPath);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(sGood.data()) + 40;
+    EXPECT_EQ(2024, p[0] | (p[1] << 8));
+    EXPECT_EQ(1, p[2]); // months count from 0
+    EXPECT_EQ(28, p[3]);
+    EXPECT_EQ(167, p[7] | (p[8] << 8));
+    {
+        tcLoaded loaded(sPath);
+        ASSERT_GE(loaded.nResult, 0);
+        EXPECT_TRUE(loaded.doc.GetTimestamp() == when);
+    }
+
+    // Offset in the stamp, byte written: a month past December, day 0,
+    // 30 February, hour 24, millisecond 1000.
+    const struct
+    {
+        int nOffset;
+        int nByte;
+        int nByte2;
+    } aCases[] = {{2, 12, -1}, {3, 0, -1}, {3, 30, -1}, {4, 24, -1}, {7, 0xE8, 0x03}};
+    for (const auto& c : aCases)
+    {
+        std::string s = sGood;
+        s[40 + c.nOffset] = static_cast<char>(c.nByte);
+        if (c.nByte2 >= 0)
+            s[40 + c.nOffset + 1] = static_cast<char>(c.nByte2);
+        const std::string sCase = TempFile("badstamp.wqdict");
+        qtest::WriteFile(sCase, s);
+        tcLoaded loaded(sCase);
+        EXPECT_GE(loaded.nResult, 0) << c.nOffset << "=" << c.nByte;
+        EXPECT_FALSE(loaded.doc.GetTimestamp().IsValid()) << c.nOffset << "=" << c.nByte;
+        EXPECT_EQ(0, loaded.DamageWarnings());
+        ASSERT_EQ(1, loaded.doc.GetDictionary()->GetLanguage(0)->GetNumEntries());
+    }
+}
+
 TEST(KelvoniFile, HeadersOfOtherFilesAndVersionsAreRefused)
 {
     tcRichFixture fx;
