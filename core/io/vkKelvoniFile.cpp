@@ -219,29 +219,19 @@ bool tcKelvoniFile::Load_Data(void* pDest, unsigned nSize)
 
 wxDateTime tcKelvoniFile::Load_Timestamp()
 {
-    // int16 year; byte month (0-11); byte day; byte hour; byte minute; byte
-    // second; int16 millisecond.
-    const bool bFits = Fits(m_nPos, m_nInputSize, 9);
-    int nYear = Load_Int16();
-    int nMonth = Load_Byte();
-    int nDay = Load_Byte();
-    int nHour = Load_Byte();
-    int nMinute = Load_Byte();
-    int nSecond = Load_Byte();
-    int nMs = Load_Int16();
+    const bool bFits = Fits(m_nPos, m_nInputSize, KELVONI_TIMESTAMP_SIZE);
+    const unsigned char* p = bFits ? m_pInput + m_nPos : nullptr;
+    m_nPos += KELVONI_TIMESTAMP_SIZE;
     if (!bFits)
     {
         CheckTruncated();
         return wxDateTime::Now();
     }
-    // Fields that form no date would trip the date class; such a stamp is
-    // kept as "no date".
-    if (nMonth > 11 || nDay < 1 || nHour > 23 || nMinute > 59 || nSecond > 59 || nMs < 0 || nMs > 999 ||
-        nDay > wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(nMonth), nYear))
+    // Fields that form no date are kept as "no date".
+    wxDateTime dt;
+    if (!tDecodeKelvoniTimestamp(p, dt))
         return wxDateTime();
-    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(nDay), static_cast<wxDateTime::Month>(nMonth), nYear,
-                      static_cast<wxDateTime::wxDateTime_t>(nHour), static_cast<wxDateTime::wxDateTime_t>(nMinute),
-                      static_cast<wxDateTime::wxDateTime_t>(nSecond), static_cast<wxDateTime::wxDateTime_t>(nMs));
+    return dt;
 }
 
 bool tcKelvoniFile::CountFits(int64_t nCount, unsigned nItemBytes) const
@@ -1158,15 +1148,9 @@ int tcKelvoniFile::Save_Float(float f)
 
 int tcKelvoniFile::Save_Timestamp(const wxDateTime& dt)
 {
-    wxDateTime t = dt.IsValid() ? dt : wxDateTime::UNow();
-    wxDateTime::Tm tm = t.GetTm();
-    Save_Int16(static_cast<short>(tm.year));
-    Save_Byte(static_cast<unsigned char>(tm.mon));
-    Save_Byte(static_cast<unsigned char>(tm.mday));
-    Save_Byte(static_cast<unsigned char>(tm.hour));
-    Save_Byte(static_cast<unsigned char>(tm.min));
-    Save_Byte(static_cast<unsigned char>(tm.sec));
-    return Save_Int16(static_cast<short>(tm.msec));
+    unsigned char b[KELVONI_TIMESTAMP_SIZE];
+    tEncodeKelvoniTimestamp(dt, b);
+    return SaveBytes(b, sizeof b);
 }
 
 int tcKelvoniFile::Save_StringNew(const wchar_t* sText)

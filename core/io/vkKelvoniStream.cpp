@@ -201,14 +201,8 @@ std::wstring tcKelvoniReader::ReadTerminatedString()
     return t1252ToWide(s);
 }
 
-bool tcKelvoniReader::ReadTimestamp(wxDateTime& dtOut)
+bool tDecodeKelvoniTimestamp(const unsigned char* b, wxDateTime& dtOut)
 {
-    unsigned char b[KELVONI_TIMESTAMP_SIZE];
-    if (!Take(b, sizeof b))
-    {
-        dtOut = wxDateTime::Now();
-        return false;
-    }
     int nYear = short(tGetU16(b));
     int nMonth = b[2], nDay = b[3], nHour = b[4], nMinute = b[5], nSecond = b[6];
     int nMilli = short(tGetU16(b + 7));
@@ -218,13 +212,36 @@ bool tcKelvoniReader::ReadTimestamp(wxDateTime& dtOut)
                   nMilli >= 0 && nMilli < 1000 &&
                   nDay <= wxDateTime::GetNumberOfDays(wxDateTime::Month(nMonth), nYear);
     if (!bValid)
+        return false;
+    dtOut.Set(wxDateTime::wxDateTime_t(nDay), wxDateTime::Month(nMonth), nYear, wxDateTime::wxDateTime_t(nHour),
+              wxDateTime::wxDateTime_t(nMinute), wxDateTime::wxDateTime_t(nSecond),
+              wxDateTime::wxDateTime_t(nMilli));
+    return true;
+}
+
+void tEncodeKelvoniTimestamp(const wxDateTime& dt, unsigned char* b)
+{
+    wxDateTime d = dt.IsValid() ? dt : wxDateTime::UNow();
+    wxDateTime::Tm tm = d.GetTm(wxDateTime::Local);
+    b[0] = static_cast<unsigned char>(tm.year);
+    b[1] = static_cast<unsigned char>(tm.year >> 8);
+    b[2] = static_cast<unsigned char>(tm.mon); // 0 = January
+    b[3] = static_cast<unsigned char>(tm.mday);
+    b[4] = static_cast<unsigned char>(tm.hour);
+    b[5] = static_cast<unsigned char>(tm.min);
+    b[6] = static_cast<unsigned char>(tm.sec);
+    b[7] = static_cast<unsigned char>(tm.msec);
+    b[8] = static_cast<unsigned char>(tm.msec >> 8);
+}
+
+bool tcKelvoniReader::ReadTimestamp(wxDateTime& dtOut)
+{
+    unsigned char b[KELVONI_TIMESTAMP_SIZE];
+    if (!Take(b, sizeof b) || !tDecodeKelvoniTimestamp(b, dtOut))
     {
         dtOut = wxDateTime::Now();
         return false;
     }
-    dtOut.Set(wxDateTime::wxDateTime_t(nDay), wxDateTime::Month(nMonth), nYear, wxDateTime::wxDateTime_t(nHour),
-              wxDateTime::wxDateTime_t(nMinute), wxDateTime::wxDateTime_t(nSecond),
-              wxDateTime::wxDateTime_t(nMilli));
     return true;
 }
 
@@ -366,18 +383,8 @@ void tcKelvoniWriter::WriteString(const wxString& sText) { WriteString(sText.wc_
 
 void tcKelvoniWriter::WriteTimestamp(const wxDateTime& dt)
 {
-    wxDateTime d = dt.IsValid() ? dt : wxDateTime::UNow();
-    wxDateTime::Tm tm = d.GetTm(wxDateTime::Local);
     unsigned char b[KELVONI_TIMESTAMP_SIZE];
-    b[0] = static_cast<unsigned char>(tm.year);
-    b[1] = static_cast<unsigned char>(tm.year >> 8);
-    b[2] = static_cast<unsigned char>(tm.mon); // 0 = January
-    b[3] = static_cast<unsigned char>(tm.mday);
-    b[4] = static_cast<unsigned char>(tm.hour);
-    b[5] = static_cast<unsigned char>(tm.min);
-    b[6] = static_cast<unsigned char>(tm.sec);
-    b[7] = static_cast<unsigned char>(tm.msec);
-    b[8] = static_cast<unsigned char>(tm.msec >> 8);
+    tEncodeKelvoniTimestamp(dt, b);
     WriteData(b, sizeof b);
 }
 

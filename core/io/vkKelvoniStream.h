@@ -43,6 +43,12 @@ enum : int
 extern const char g_sKelvoniMagic[17];
 extern const char g_sKelvoniMagicOld[17];
 
+// The 9 bytes of a timestamp. Decoding answers false, leaving dtOut alone,
+// when the fields form no date (the date class would assert on them);
+// encoding writes the time of writing for an invalid date.
+bool tDecodeKelvoniTimestamp(const unsigned char* p, wxDateTime& dtOut);
+void tEncodeKelvoniTimestamp(const wxDateTime& dt, unsigned char* p);
+
 // tcKelvoniReader is a cursor over the bytes of a native file (or of a
 // section of one) that never stops by itself: every read is preset to a
 // default (int32 and int16 -1, byte 0, float -1.0, zero GUID, empty string,
