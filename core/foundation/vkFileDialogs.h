@@ -1,0 +1,52 @@
+// File names, wildcard file search, file and folder dialogs, the clipboard
+// and the schema exports to it. GUI thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class wxString;
+class tcDTD;
+class tcElement;
+
+// File names; none touches the disk.
+std::wstring tFilenameGetExt(const std::wstring& sPath);
+std::wstring tFilenameGetNameWithoutPath(const std::wstring& sPath);
+class tcFilename
+{
+public:
+    // The folder part with its volume, without a trailing separator.
+    static std::wstring GetFolder(const std::wstring& sPath);
+};
+
+// One process-wide wildcard search for plain files.
+std::wstring tFindFirstFile(const std::wstring& sSpec);
+std::wstring tFindNextFile();
+
+// Without a user the open and save dialogs answer the default file name,
+// the multi-file dialog an empty list and the folder dialog the default
+// folder. The wildcard is the toolkit's filter text.
+std::wstring tDlgFileOpen(const std::wstring& sWildcard, const std::wstring& sDefaultFolder,
+                          const std::wstring& sDefaultFile, const std::wstring& sTitle,
+                          bool bRestoreWorkingFolder);
+std::wstring tDlgFileSave(const std::wstring& sWildcard, const std::wstring& sDefaultFolder,
+                          const std::wstring& sDefaultFile, const std::wstring& sTitle,
+                          bool bRestoreWorkingFolder);
+std::vector<std::wstring> tDlgFileOpenMulti(const std::wstring& sWildcard, const std::wstring& sDefaultFolder,
+                                            const std::wstring& sTitle, bool bRestoreWorkingFolder);
+std::wstring tDlgSelectFolder(const std::wstring& sDefaultFolder);
+
+// Clipboard: false (or empty) when it cannot be opened or holds no text.
+bool tCopyTextToClipboard(const wchar_t* sText);
+bool tCopyTextToClipboard(const std::wstring& sText);
+bool tCopyTextToClipboard(const wxString& sText);
+bool tCopyTextFromClipboard(std::wstring& sText);
+std::wstring tCopyTextFromClipboard();
+
+void tCopyElementListToClipboard(tcDTD* pDTD);
+void tCopyAttributeListToClipboard(tcElement* pElement);
+void tCopyAllowedChildElementsListToClipboard(tcElement* pElement);
+void tCopyFullElementListToClipboard(tcDTD* pDTD);
+
+// The label without its mnemonic markers and accelerator.
+std::wstring tStripMenuCodes(const std::wstring& sLabel);

@@ -1,0 +1,176 @@
+// The one generator of benchmark documents: a termbase of generated entries
+// in two sections (by default 100,000 entries, about 2 million nodes: each
+// entry holds five senses, each sense a text and a note element with its
+// text; every tenth entry also has a cross-reference node). With terms, each
+// entry also carries a Term element whose "Term" attribute (the document's
+// term role) holds the headword. The same seed gives the same document.
+#pragma once
+
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkReference.h"
+#include "model/vkSpecialType.h"
+#include "model/vkStyle.h"
+#include "model/vkStyleSetHelpers.h"
+#include "model/vkTextNode.h"
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace qbench
+{
+struct tsTermbaseOptions
+{
+    int nEntries = 100000;
+    int nSenses = 5;
+    bool bTerms = false;
+    unsigned uSeed = 12345;
+};
+
+// Element type IDs and attribute IDs of the generated schema.
+enum : unsigned
+{
+    ID_ROOT = 1,
+    ID_SECTION = 2,
+    ID_ENTRY = 4,
+    ID_SENSE = 5,
+    ID_REFS = 6,
+    ID_NOTE = 9,
+    ID_TERM = 11,
+    ATTR_SENSE_LABEL = 10000,
+    ATTR_TERM_TERM = 10010,
+};
+
+inline double tMs(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+inline long PeakKiB()
+{
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+inline tcElement* AddType(tcDTD& dtd, const wchar_t* sName, unsigned id, int nClass, unsigned nFlags = 0)
+{
+    tcElement* e = new tcElement(&dtd);
+    e->SetName(sName);
+    e->SetID(id);
+    e->SetClass(nClass);
+    e->SetFlags(nFlags);
+    dtd.AddElementLoad(e);
+    return e;
+}
+
+inline tcAttribute* AddAttr(tcElement* e, unsigned id, teType eType, const wchar_t* sName)
+{
+    tcAttribute* a = new tcAttribute(e);
+    a->SetID(id);
+    a->SetType(eType);
+    a->SetName(sName);
+    e->AddAttribute(a);
+    return a;
+}
+
+inline std::wstring Word(std::mt19937& rng, int nMin, int nMax)
+{
+    std::wstring w;
+    int n = nMin + int(rng() % unsigned(nMax - nMin + 1));
+    for (int k = 0; k < n; ++k)
+        w += wchar_t(L'a' + rng() % 26);
+    return w;
+}
+
+inline void BuildTermbase(tcDocument& doc, const tsTermbaseOptions& o = tsTermbaseOptions())
+{
+    doc.CreateDoc(L"Termbase");
+    tcDTD& dtd = *doc.GetDTD();
+    tcElement* pRoot = AddType(dtd, L"Dictionary", ID_ROOT, NODE_DICTIONARY);
+    for (unsigned id = 1; id <= 5; ++id)
+        AddAttr(pRoot, id, ATTR_CDATA, (L"R" + std::to_wstring(id)).c_str());
+    tcElement* pSection = AddType(dtd, L"Language", ID_SECTION, NODE_SECTION);
+    AddAttr(pSection, 1, ATTR_CDATA, L"Name");
+    AddAttr(pSection, 2, ATTR_NDATA, L"Options");
+    AddAttr(pSection, 4, ATTR_CDATA, L"AlphabetQuicklinks");
+    tcElement* pEntry = AddType(dtd, L"Entry", ID_ENTRY, NODE_ENTRY);
+    AddAttr(pEntry, 1, ATTR_CDATA, L"LemmaSign");
+    AddAttr(pEntry, 3, ATTR_NDATA, L"Frequency");
+    AddAttr(pEntry, 6, ATTR_NDATA, L"HomonymNumber");
+    AddAttr(pEntry, 8, ATTR_NDATA, L"Incomplete");
+    tcElement* pSense = AddType(dtd, L"Sense", ID_SENSE, NODE_NODE, ELEMENTFLAG_PCDATA);
+    AddAttr(pSense, ATTR_SENSE_LABEL, ATTR_CDATA, L"Label");
+    tcElement* pRefs = AddType(dtd, L"References", ID_REFS, NODE_REFERENCES);
+    tcElement* pNote = AddType(dtd, L"Note", ID_NOTE, NODE_NODE, ELEMENTFLAG_PCDATA);
+    pRoot->AddChildElement(pSection, CHILD_ZEROORMORE, 0);
+    pSection->AddChildElement(pEntry, CHILD_ZEROORMORE, 0);
+    if (o.bTerms)
+    {
+        tcElement* pTerm = AddType(dtd, L"Term", ID_TERM, NODE_NODE);
+        tcAttribute* pTermAttr = AddAttr(pTerm, ATTR_TERM_TERM, ATTR_CDATA, L"Term");
+        pEntry->AddChildElement(pTerm, CHILD_ZEROORMORE, 0);
+        doc.FindSpecial(SPECIAL_TERM_TERM, true)->Select(pTermAttr);
+    }
+    pEntry->AddChildElement(pSense, CHILD_ZEROORMORE, 0);
+    pEntry->AddChildElement(pRefs, CHILD_ZEROORONE, 0);
+    pSense->AddChildElement(pNote, CHILD_ZEROORMORE, 0);
+    tcStyles* pStyles = new tcStyles(L"Default styles");
+    doc.AddStyleSet(pStyles);
+    tCreateDefaultStyles(&doc, pStyles);
+    doc.SetupDefaultSorting();
+
+    tcDictionary* pDict = static_cast<tcDictionary*>(doc.AllocateElementByID(ID_ROOT, true, false));
+    doc.SetDictionary(pDict);
+    pDict->SetDatabaseName(L"Bench termbase");
+    std::mt19937 rng(o.uSeed);
+    std::vector<tcEntry*> aAll;
+    for (int s = 0; s < 2; ++s)
+    {
+        tcLanguage* pLang = pDict->AddLanguage(s ? L"Second" : L"First", 0);
+        std::vector<tcEntry*> aEntries;
+        for (int i = 0; i < o.nEntries / 2; ++i)
+        {
+            tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementByID(ID_ENTRY, true, false));
+            const std::wstring sLemma = Word(rng, 4, 10);
+            e->SetLemmaSign(sLemma.c_str());
+            e->SetFrequency(int(rng() % 1000));
+            if (o.bTerms)
+            {
+                tcNode* pT = doc.AllocateElementByID(ID_TERM, true, false);
+                pT->SetAttributeSByID(ATTR_TERM_TERM, sLemma.c_str());
+                e->AddChildLast(pT);
+            }
+            for (int k = 0; k < o.nSenses; ++k)
+            {
+                tcNode* pS = doc.AllocateElementByID(ID_SENSE, true, false);
+                pS->SetAttributeSByID(ATTR_SENSE_LABEL, Word(rng, 2, 6).c_str());
+                tcText* t = static_cast<tcText*>(doc.AllocateTextNode());
+                t->SetText((Word(rng, 3, 8) + L" " + Word(rng, 3, 8) + L" " + Word(rng, 3, 8)).c_str());
+                pS->AddChildLast(t);
+                tcNode* pN = doc.AllocateElementByID(ID_NOTE, true, false);
+                tcText* tn = static_cast<tcText*>(doc.AllocateTextNode());
+                tn->SetText(Word(rng, 5, 12).c_str());
+                pN->AddChildLast(tn);
+                pS->AddChildLast(pN);
+                e->AddChildLast(pS);
+            }
+            aEntries.push_back(e);
+        }
+        pLang->InsertEntries(aEntries);
+        aAll.insert(aAll.end(), aEntries.begin(), aEntries.end());
+    }
+    for (size_t i = 0; i < aAll.size(); i += 10)
+    {
+        tcReferences* pR = static_cast<tcReferences*>(doc.AllocateElementByID(ID_REFS, true, false));
+        pR->AddRefEntry(aAll[(i * 7919 + 13) % aAll.size()]->GetID(), 1);
+        pR->AddRefEntry(aAll[(i * 104729 + 5) % aAll.size()]->GetID(), 1);
+        aAll[i]->AddChildLast(pR);
+    }
+}
+}
