@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 void tPromptSetNoUserInteraction(bool bNoUserInteraction);
 bool tPromptNoUserInteraction();
@@ -21,3 +22,17 @@ int tPromptMessageBox(const std::wstring& sText, const std::wstring& sTitle, lon
 // It is asked on the main thread only, like the dialog.
 using tfPromptAnswerer = std::function<int(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault)>;
 void tPromptSetAnswerer(tfPromptAnswerer fAnswerer);
+
+// Text-entry prompts: labelled fields with their initial texts. A scripted
+// text answerer (tests) fills the texts and answers true for OK; an empty
+// one removes it.
+using tfPromptTextAnswerer =
+    std::function<bool(const std::wstring& sMessage, const std::wstring& sCaption,
+                       const std::vector<std::wstring>& asLabels, std::vector<std::wstring>& asTexts)>;
+void tPromptSetTextAnswerer(tfPromptTextAnswerer fAnswerer);
+// Asks the answerer when one is set, else runs fShow (which shows the real
+// prompt and fills the texts on OK) when a modal dialog may show. Without a
+// user or off the main thread: false, texts unchanged.
+bool tPromptTextEntry(const std::wstring& sMessage, const std::wstring& sCaption,
+                      const std::vector<std::wstring>& asLabels, std::vector<std::wstring>& asTexts,
+                      const std::function<bool(std::vector<std::wstring>& asTexts)>& fShow);

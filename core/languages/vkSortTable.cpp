@@ -3,11 +3,14 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkStream.h"
 #include "foundation/vkTextFile.h"
 #include "languages/vkLocalisation.h"
+#include "languages/vkSortTableConfig.h"
 
+#include <wx/gdicmn.h>
 #include <wx/mstream.h>
 #include <wx/stream.h>
 #include <wx/string.h>
@@ -457,8 +460,23 @@ int tcSortTable::StringTransform(const wchar_t* sText, wchar_t* pOut, int nPass,
 
 bool tcSortTable::ConfigureSortMethod()
 {
-    // The configuration dialog is not part of the library yet.
-    return false;
+    if (!tPromptMayShowModal())
+        return false;
+    // Request threads may be comparing with the live passes: the dialog edits
+    // a copy, which replaces them only after OK.
+    tcSortTable edited;
+    edited.m_aPasses = m_aPasses;
+    const wxSize screen = wxGetDisplaySize();
+    bool bOK;
+    {
+        CDlgConfigureSortTable dlg(nullptr, &edited, wxSize(screen.GetWidth() * 5 / 6, screen.GetHeight() * 5 / 6));
+        bOK = dlg.ShowModal() == wxID_OK;
+    }
+    if (!bOK)
+        return false;
+    m_aPasses = std::move(edited.m_aPasses);
+    UpdateCachedInfoMain();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
