@@ -23,90 +23,156 @@
 
 namespace
 {
-void AppendJSONString(std::wstring& sOut, const wchar_t* s)
+// Where the writer puts its text: the output string, or a count of the
+// characters it would put there. A large output string grown by doubling
+// ends in blocks that the allocator takes fresh from the system every time;
+// measuring first lets it be reserved once at its exact size.
+struct tsStringSink
 {
-    static const wchar_t* const sHex = L"0123456789abcdef";
-    sOut += L'"';
-    for (; s && *s; ++s)
+    std::wstring& s;
+    void Put(wchar_t c) { s += c; }
+    void Put(const wchar_t* p, size_t n) { s.append(p, n); }
+    template <size_t N>
+    void Put(const wchar_t (&a)[N])
     {
-        const wchar_t c = *s;
-        switch (c)
-        {
-        case L'"': sOut += L"\\\""; break;
-        case L'\\': sOut += L"\\\\"; break;
-        case L'\b': sOut += L"\\b"; break;
-        case L'\f': sOut += L"\\f"; break;
-        case L'\n': sOut += L"\\n"; break;
-        case L'\r': sOut += L"\\r"; break;
-        case L'\t': sOut += L"\\t"; break;
-        default:
-            if (static_cast<unsigned>(c) < 0x20)
-            {
-                sOut += L"\\u00";
-                sOut += sHex[(c >> 4) & 0xF];
-                sOut += sHex[c & 0xF];
-            }
-            else
-                sOut += c;
-        }
+        s.append(a, N - 1);
     }
-    sOut += L'"';
+};
+
+struct tsCountSink
+{
+    size_t n = 0;
+    void Put(wchar_t) { ++n; }
+    void Put(const wchar_t*, size_t u) { n += u; }
+    template <size_t N>
+    void Put(const wchar_t (&)[N])
+    {
+        n += N - 1;
+    }
+};
+
+bool NeedsEscape(wchar_t c)
+{
+    return c == L'"' || c == L'\\' || static_cast<unsigned>(c) < 0x20;
 }
 
-void AppendJSONString(std::wstring& sOut, const std::wstring& s) { AppendJSONString(sOut, s.c_str()); }
+template <typename tSink>
+void PutString(tSink& out, const wchar_t* s)
+{
+    static const wchar_t* const sHex = L"0123456789abcdef";
+    out.Put(L'"');
+    while (s && *s)
+    {
+        // Runs that need no escape go in at once.
+        const wchar_t* pRun = s;
+        while (*s && !NeedsEscape(*s))
+            ++s;
+        out.Put(pRun, static_cast<size_t>(s - pRun));
+        if (!*s)
+            break;
+        const wchar_t c = *s++;
+        switch (c)
+        {
+        case L'"': out.Put(L"\\\""); break;
+        case L'\\': out.Put(L"\\\\"); break;
+        case L'\b': out.Put(L"\\b"); break;
+        case L'\f': out.Put(L"\\f"); break;
+        case L'\n': out.Put(L"\\n"); break;
+        case L'\r': out.Put(L"\\r"); break;
+        case L'\t': out.Put(L"\\t"); break;
+        default:
+            out.Put(L"\\u00");
+            out.Put(sHex[(c >> 4) & 0xF]);
+            out.Put(sHex[c & 0xF]);
+        }
+    }
+    out.Put(L'"');
+}
+
+template <typename tSink>
+void PutDecimal(tSink& out, unsigned u)
+{
+    wchar_t a[12];
+    wchar_t* p = a + 12;
+    do
+        *--p = static_cast<wchar_t>(L'0' + u % 10);
+    while (u /= 10);
+    out.Put(p, static_cast<size_t>(a + 12 - p));
+}
 
 bool IsLeafClass(int nClass)
 {
     return nClass == NODE_TEXTNODE || nClass == NODE_CDATA || nClass == NODE_ERROR;
 }
-} // namespace
 
-void tGenerateJSON(tcNode* pNode, std::wstring& sOut)
+template <typename tSink>
+void PutNode(tcNode* pNode, tSink& out)
 {
-    if (pNode)
-        tGenerateJSONRec(pNode, sOut);
-}
-
-void tGenerateJSONRec(tcNode* pNode, std::wstring& sOut)
-{
-    sOut += L"{\r\n";
+    out.Put(L"{\r\n");
     const int nClass = pNode->GetClassType();
     tcElement* pElement = pNode->GetElement();
     if (nClass == NODE_TEXTNODE)
     {
-        sOut += L"\"text\":";
-        AppendJSONString(sOut, static_cast<tcText*>(pNode)->GetText());
+        out.Put(L"\"text\":");
+        PutString(out, static_cast<tcText*>(pNode)->GetText());
     }
     else if (pElement && !IsLeafClass(nClass))
     {
         const unsigned uAttrs = pElement->GetNumAttributes();
         const bool bChildren = pNode->GetNumChildren() > 0;
-        sOut += L"\"__wqElementName__\":";
-        AppendJSONString(sOut, pElement->GetName());
-        sOut += L",\r\n\"__wqNodeID__\":";
-        sOut += std::to_wstring(pNode->GetID());
-        sOut += uAttrs > 0 || bChildren ? L",\r\n" : L"\r\n";
+        out.Put(L"\"__wqElementName__\":");
+        PutString(out, pElement->GetName());
+        out.Put(L",\r\n\"__wqNodeID__\":");
+        PutDecimal(out, pNode->GetID());
+        if (uAttrs > 0 || bChildren)
+            out.Put(L',');
+        out.Put(L"\r\n");
         for (unsigned i = 0; i < uAttrs; ++i)
         {
             tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(i));
-            AppendJSONString(sOut, pAttr && pAttr->GetName() ? pAttr->GetName() : L"");
-            sOut += L':';
-            AppendJSONString(sOut, pNode->GetAttributeDisplayAsStringByIndex(i, nullptr));
-            sOut += i + 1 < uAttrs || bChildren ? L",\r\n" : L"\r\n";
+            PutString(out, pAttr && pAttr->GetName() ? pAttr->GetName() : L"");
+            out.Put(L':');
+            // A text value is displayed as stored; read it without a copy.
+            if (pAttr && pAttr->GetType() == ATTR_CDATA)
+                PutString(out, i < pNode->GetNumAttributes() ? pNode->GetAttributePStrValue(pAttr) : L"");
+            else
+                PutString(out, pNode->GetAttributeDisplayAsStringByIndex(i, nullptr).c_str());
+            if (i + 1 < uAttrs || bChildren)
+                out.Put(L',');
+            out.Put(L"\r\n");
         }
         if (bChildren)
         {
-            sOut += L"\"__wqChildren__\":[";
+            out.Put(L"\"__wqChildren__\":[");
             const std::vector<tcNode*>& apChildren = pNode->GetChildren();
             for (size_t i = 0; i < apChildren.size(); ++i)
             {
-                tGenerateJSONRec(apChildren[i], sOut);
-                sOut += i + 1 < apChildren.size() ? L",\r\n" : L"\r\n";
+                PutNode(apChildren[i], out);
+                if (i + 1 < apChildren.size())
+                    out.Put(L',');
+                out.Put(L"\r\n");
             }
-            sOut += L"]\r\n";
+            out.Put(L"]\r\n");
         }
     }
-    sOut += L'}';
+    out.Put(L'}');
+}
+} // namespace
+
+void tGenerateJSON(tcNode* pNode, std::wstring& sOut)
+{
+    if (!pNode)
+        return;
+    tsCountSink count;
+    PutNode(pNode, count);
+    sOut.reserve(sOut.size() + count.n);
+    tGenerateJSONRec(pNode, sOut);
+}
+
+void tGenerateJSONRec(tcNode* pNode, std::wstring& sOut)
+{
+    tsStringSink out{sOut};
+    PutNode(pNode, out);
 }
 
 std::string wqJSONEscape(const std::string& sText)

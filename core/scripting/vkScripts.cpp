@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -759,6 +760,38 @@ std::wstring SortedCorpusList(std::wstring sWork)
     return sOut;
 }
 
+// Puts the entries, in their order, before all others, which keep their
+// order. Taking an entry out searches the child list from its front and
+// closes the gap behind it; from the front the search ends at once. The
+// re-sort that follows puts the kept entries back where they were.
+void MoveToFront(tcLanguage* pSection, const std::vector<tcEntry*>& apFirst)
+{
+    if (apFirst.empty())
+        return;
+    const std::vector<tcNode*>& apChildren = pSection->GetChildren();
+    const size_t n = apChildren.size();
+    std::unordered_map<tcNode*, size_t> mapPos;
+    mapPos.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        mapPos[apChildren[i]] = i;
+    std::unordered_set<tcNode*> setFirst(apFirst.begin(), apFirst.end());
+    std::vector<tcNode*> apWanted(apFirst.begin(), apFirst.end());
+    apWanted.reserve(n);
+    for (tcNode* p : apChildren)
+        if (!setFirst.count(p))
+            apWanted.push_back(p);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const size_t j = mapPos[apWanted[i]];
+        if (j == i)
+            continue;
+        tcNode* pThere = apChildren[i];
+        pSection->SwopChildren(static_cast<int>(i), static_cast<int>(j));
+        mapPos[pThere] = j;
+        mapPos[apWanted[i]] = i;
+    }
+}
+
 void MergeInto(tcDocument* pDoc, const tsHomonymSchema& schema, tcEntry* pS, tcEntry* pM)
 {
     const int fS = schema.Frequency(pS);
@@ -823,34 +856,56 @@ bool tCombineHomonyms(tcLanguage* pSection, tcDocument* pDoc)
         return false;
     const tsHomonymSchema schema(pDoc->GetDTD());
 
-    // Groups of exact homonyms, each collected once: a section whose
-    // comparison groups different texts meets a group once per text.
+    // Groups of exact homonyms, each collected once. A sorted section holds
+    // each group as one run of neighbours; otherwise every headword not met
+    // before is looked up. A comparison that groups different texts meets
+    // a group once per text, so members of a collected group are skipped.
     std::vector<std::vector<tcEntry*>> aGroups;
-    std::unordered_set<std::wstring> setMet;
-    std::unordered_set<tcEntry*> setGrouped;
+    std::vector<tcEntry*> apLone;
     const int nEntries = pSection->GetNumEntries();
-    setMet.reserve(static_cast<size_t>(nEntries));
-    for (int i = 0; i < nEntries; ++i)
-    {
-        tcEntry* pEntry = pSection->GetEntry(i);
-        if (!pEntry || !setMet.insert(pEntry->GetLemmaSign()).second || setGrouped.count(pEntry))
-            continue;
-        std::vector<tcEntry*> apHomonyms;
-        pSection->FindAllExactHomonyms(pEntry, apHomonyms);
-        if (apHomonyms.size() <= 1)
+    if (pSection->HasComparer())
+        for (int i = 0; i < nEntries;)
         {
-            if (schema.IsCorpusEntry(pEntry) && schema.pInitialCorpus)
-            {
-                schema.SetCorpusList(pEntry, CorpusItem(tsHomonymSchema::Display(pEntry, schema.pCorpusForm),
-                                                        schema.Frequency(pEntry)));
-                pEntry->SetChanged(true, false);
-            }
-            Evt_EntryChanged.Trigger(nullptr, pEntry);
-            pDoc->SetDirty();
-            continue;
+            tcEntry* pFirst = pSection->GetEntry(i);
+            std::vector<tcEntry*> apRun{pFirst};
+            for (++i; i < nEntries && pSection->CmpLemmaSigns(pSection->GetEntry(i), pFirst) == 0; ++i)
+                apRun.push_back(pSection->GetEntry(i));
+            if (apRun.size() == 1)
+                apLone.push_back(pFirst);
+            else
+                aGroups.push_back(std::move(apRun));
         }
-        setGrouped.insert(apHomonyms.begin(), apHomonyms.end());
-        aGroups.push_back(std::move(apHomonyms));
+    else
+    {
+        std::unordered_set<std::wstring> setMet;
+        std::unordered_set<tcEntry*> setGrouped;
+        setMet.reserve(static_cast<size_t>(nEntries));
+        for (int i = 0; i < nEntries; ++i)
+        {
+            tcEntry* pEntry = pSection->GetEntry(i);
+            if (!setMet.insert(pEntry->GetLemmaSign()).second || setGrouped.count(pEntry))
+                continue;
+            std::vector<tcEntry*> apHomonyms;
+            pSection->FindAllExactHomonyms(pEntry, apHomonyms);
+            if (apHomonyms.size() <= 1)
+                apLone.push_back(pEntry);
+            else
+            {
+                setGrouped.insert(apHomonyms.begin(), apHomonyms.end());
+                aGroups.push_back(std::move(apHomonyms));
+            }
+        }
+    }
+    for (tcEntry* pEntry : apLone)
+    {
+        if (schema.IsCorpusEntry(pEntry) && schema.pInitialCorpus)
+        {
+            schema.SetCorpusList(pEntry, CorpusItem(tsHomonymSchema::Display(pEntry, schema.pCorpusForm),
+                                                    schema.Frequency(pEntry)));
+            pEntry->SetChanged(true, false);
+        }
+        Evt_EntryChanged.Trigger(nullptr, pEntry);
+        pDoc->SetDirty();
     }
 
     std::vector<tcEntry*> apRemoved;
@@ -875,6 +930,7 @@ bool tCombineHomonyms(tcLanguage* pSection, tcDocument* pDoc)
         }
     }
 
+    MoveToFront(pSection, apRemoved);
     for (tcEntry* pEntry : apRemoved)
     {
         Evt_EntryPreDelete.Trigger(nullptr, pEntry);

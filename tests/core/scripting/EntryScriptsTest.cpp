@@ -359,3 +359,22 @@ TEST(CombineHomonyms, NullArgumentsAndAMissingSchemaChangeNothingHarmful)
     EXPECT_EQ(t.pSection->GetNumEntries(), 2);
     EXPECT_TRUE(t.doc.GetDeleted().empty());
 }
+
+TEST(CombineHomonyms, AComparisonThatGroupsDifferentTextsMergesEachEntryOnce)
+{
+    // Without a sort method every headword compares equal to every other,
+    // so the whole section is one homonym group, met once per text.
+    tcTermbase t;
+    t.pSection->SetSortMethod(nullptr);
+    tcEntry* pRun = t.Lemma(L"run", 0, L"n", 4, L"", L"run");
+    tcEntry* pRuns = t.Lemma(L"run", 0, L"n", 2, L"[CORP2]", L"runs");
+    tcEntry* pWalk = t.Lemma(L"walk", 0, L"n", 1, L"[CORP2]", L"walk");
+    t.ClearChangeState();
+    qdoc::tcEventRecorder rec({&Evt_EntryPreDelete});
+    ASSERT_TRUE(tCombineHomonyms(t.pSection, &t.doc));
+    EXPECT_EQ(rec.aCalls.size(), 2u);
+    EXPECT_EQ(t.doc.GetDeleted(), (std::vector<tcNode*>{pRuns, pWalk}));
+    EXPECT_EQ(t.pSection->GetNumEntries(), 1);
+    EXPECT_EQ(pRun->GetAttributeI(t.pFreq), 7);
+    EXPECT_STREQ(pRun->GetAttributePStrValue(t.pInitial), L"run <4>,runs <2>,walk <1>");
+}
