@@ -26,6 +26,7 @@
 #include <wx/defs.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -48,6 +49,18 @@ tcElement* FindElementOrTell(tcDocument* pDoc, const wxString& sName)
     if (!pElement)
         ScriptError(tStrFormat(L"No such element: %s", s.c_str()));
     return pElement;
+}
+
+// Looks the names up in order; the first missing one is told and the
+// answer is false. A null document is false without a message.
+bool FindElementsOrTell(tcDocument* pDoc, std::initializer_list<std::pair<const wxString&, tcElement*&>> aNames)
+{
+    if (!pDoc)
+        return false;
+    for (const auto& name : aNames)
+        if (!(name.second = FindElementOrTell(pDoc, name.first)))
+            return false;
+    return true;
 }
 
 tcAttribute* FindAttributeOrTell(tcElement* pElement, const wxString& sName)
@@ -178,10 +191,8 @@ int tCreateElementType(tcDocument* pDoc, wxString sName, bool bPCDATA)
 int tCreateAttribute2(tcDocument* pDoc, wxString sElement, wxString sAttribute)
 {
     tcDebugInfo debugInfo("tCreateAttribute2");
-    if (!pDoc)
-        return -1;
-    tcElement* pElement = FindElementOrTell(pDoc, sElement);
-    if (!pElement)
+    tcElement* pElement = nullptr;
+    if (!FindElementsOrTell(pDoc, {{sElement, pElement}}))
         return -1;
     const std::wstring sName = sAttribute.ToStdWstring();
     if (pElement->FindAttributeByName(sName.c_str()))
@@ -189,30 +200,19 @@ int tCreateAttribute2(tcDocument* pDoc, wxString sElement, wxString sAttribute)
         ScriptError(tStrFormat(L"Attribute already exists: %s::%s", sElement.ToStdWstring().c_str(), sName.c_str()));
         return -1;
     }
-    tcAttribute* pAttr = new tcAttribute(pElement);
-    pAttr->SetType(ATTR_CDATA);
-    pAttr->SetDefaultType(ATTRDEF_IMPLIED);
-    pAttr->SetDefault(L"");
-    pAttr->SetID(pDoc->GetDTD()->AssignTypeID());
-    pAttr->SetName(sName.c_str());
-    pElement->AddAttribute(pAttr);
+    // The definition joins every style set's order and every node of the
+    // type gets its value slot.
+    tcAttribute* pAttr = AddElementAttribute(pDoc, pElement, sName.c_str(), ATTR_CDATA, ATTRDEF_IMPLIED, L"",
+                                             static_cast<int>(pDoc->GetDTD()->AssignTypeID()), 0, false, true);
     for (int i = 0; i < pDoc->GetNumStyleSets(); ++i)
     {
-        tcStyles* pStyles = pDoc->GetStyleSet(i);
         tcStyleAttribute* pStyle = new tcStyleAttribute;
         pStyle->pElement = pElement;
         pStyle->pAttribute = pAttr;
         pStyle->sBeforeO = L" ";
         pStyle->sBetween = L", ";
-        pStyles->AddStyle(pStyle);
-        pStyles->GetOrder()->AddElementOrderAttribute(pElement, pAttr, true);
+        pDoc->GetStyleSet(i)->AddStyle(pStyle);
     }
-    std::vector<tcNode*> apAll;
-    if (tcNode* pRoot = pDoc->GetDocumentRoot())
-        pRoot->GetAllDescendants(apAll);
-    for (tcNode* pNode : apAll)
-        if (pNode->GetElement() == pElement)
-            pNode->AttributeAdded(pAttr);
     Evt_ElementAttributesChanged.Trigger(nullptr, pElement);
     tDTDStructureHasChanged(pDoc, true, nullptr);
     return 0;
@@ -221,13 +221,8 @@ int tCreateAttribute2(tcDocument* pDoc, wxString sElement, wxString sAttribute)
 int tSetChildRelation(tcDocument* pDoc, wxString sParent, wxString sChild, wxString sConstraint)
 {
     tcDebugInfo debugInfo("tSetChildRelation");
-    if (!pDoc)
-        return -1;
-    tcElement* pParent = FindElementOrTell(pDoc, sParent);
-    if (!pParent)
-        return -1;
-    tcElement* pChild = FindElementOrTell(pDoc, sChild);
-    if (!pChild)
+    tcElement *pParent = nullptr, *pChild = nullptr;
+    if (!FindElementsOrTell(pDoc, {{sParent, pParent}, {sChild, pChild}}))
         return -1;
     teChildRelationConstraint eConstraint;
     if (!ParseConstraint(sConstraint.ToStdWstring(), eConstraint))
@@ -248,13 +243,8 @@ int tSetChildRelation(tcDocument* pDoc, wxString sParent, wxString sChild, wxStr
 int tRemoveChildRelation(tcDocument* pDoc, wxString sParent, wxString sChild)
 {
     tcDebugInfo debugInfo("tRemoveChildRelation");
-    if (!pDoc)
-        return -1;
-    tcElement* pParent = FindElementOrTell(pDoc, sParent);
-    if (!pParent)
-        return -1;
-    tcElement* pChild = FindElementOrTell(pDoc, sChild);
-    if (!pChild)
+    tcElement *pParent = nullptr, *pChild = nullptr;
+    if (!FindElementsOrTell(pDoc, {{sParent, pParent}, {sChild, pChild}}))
         return -1;
     const int nIndex = pParent->GetChildIndexByID(pChild->GetID());
     if (nIndex < 0 || (pParent->GetChildFlags(nIndex) & CHILDFLAG_READONLY))
@@ -272,10 +262,8 @@ int tRemoveChildRelation(tcDocument* pDoc, wxString sParent, wxString sChild)
 int tRenameElementType(tcDocument* pDoc, wxString sOld, wxString sNew)
 {
     tcDebugInfo debugInfo("tRenameElementType");
-    if (!pDoc)
-        return -1;
-    tcElement* pElement = FindElementOrTell(pDoc, sOld);
-    if (!pElement)
+    tcElement* pElement = nullptr;
+    if (!FindElementsOrTell(pDoc, {{sOld, pElement}}))
         return -1;
     const std::wstring s = sNew.ToStdWstring();
     // Two types of one name would make look-ups by name find either.
@@ -294,10 +282,8 @@ int tRenameElementType(tcDocument* pDoc, wxString sOld, wxString sNew)
 int tMergeAttributes(tcDocument* pDoc, wxString sElement, wxString sFirst, wxString sSecond)
 {
     tcDebugInfo debugInfo("tMergeAttributes");
-    if (!pDoc)
-        return -1;
-    tcElement* pElement = FindElementOrTell(pDoc, sElement);
-    if (!pElement)
+    tcElement* pElement = nullptr;
+    if (!FindElementsOrTell(pDoc, {{sElement, pElement}}))
         return -1;
     tcAttribute* pFirst = FindAttributeOrTell(pElement, sFirst);
     if (!pFirst)
@@ -334,16 +320,8 @@ int tMergeAttributes(tcDocument* pDoc, wxString sElement, wxString sFirst, wxStr
 int InsertParentBetween(tcDocument* pDoc, wxString sParent, wxString sChild, wxString sNew, bool bOneForAll)
 {
     tcDebugInfo debugInfo("InsertParentBetween");
-    if (!pDoc)
-        return -1;
-    tcElement* pParent = FindElementOrTell(pDoc, sParent);
-    if (!pParent)
-        return -1;
-    tcElement* pChild = FindElementOrTell(pDoc, sChild);
-    if (!pChild)
-        return -1;
-    tcElement* pNew = FindElementOrTell(pDoc, sNew);
-    if (!pNew)
+    tcElement *pParent = nullptr, *pChild = nullptr, *pNew = nullptr;
+    if (!FindElementsOrTell(pDoc, {{sParent, pParent}, {sChild, pChild}, {sNew, pNew}}))
         return -1;
     WrapChildren(pDoc, pParent, {pChild}, pNew, bOneForAll);
     return 0;
@@ -364,13 +342,8 @@ int tInsertParentBetweenAll(tcDocument* pDoc, wxString sParent, wxString sChild,
 int tInsertParentBetweenAll(tcDocument* pDoc, wxString sParent, wxString sNew, std::vector<wxString> asChildren)
 {
     tcDebugInfo debugInfo("tInsertParentBetweenAll");
-    if (!pDoc)
-        return -1;
-    tcElement* pNew = FindElementOrTell(pDoc, sNew);
-    if (!pNew)
-        return -1;
-    tcElement* pParent = FindElementOrTell(pDoc, sParent);
-    if (!pParent)
+    tcElement *pNew = nullptr, *pParent = nullptr;
+    if (!FindElementsOrTell(pDoc, {{sNew, pNew}, {sParent, pParent}}))
         return -1;
     std::vector<tcElement*> apChildTypes;
     for (const wxString& sChild : asChildren)
@@ -383,13 +356,8 @@ int tInsertParentBetweenAll(tcDocument* pDoc, wxString sParent, wxString sNew, s
 int tReplaceElementInPlace(tcDocument* pDoc, wxString sOld, wxString sNew, tcNode* pStart)
 {
     tcDebugInfo debugInfo("tReplaceElementInPlace");
-    if (!pDoc)
-        return -1;
-    tcElement* pOld = FindElementOrTell(pDoc, sOld);
-    if (!pOld)
-        return -1;
-    tcElement* pNew = FindElementOrTell(pDoc, sNew);
-    if (!pNew)
+    tcElement *pOld = nullptr, *pNew = nullptr;
+    if (!FindElementsOrTell(pDoc, {{sOld, pOld}, {sNew, pNew}}))
         return -1;
     if (pOld == pNew)
     {
@@ -436,13 +404,8 @@ int tReplaceElementInPlace(tcDocument* pDoc, wxString sOld, wxString sNew, tcNod
 int tMoveAllToGrandparent(tcDocument* pDoc, wxString sParent, wxString sChild)
 {
     tcDebugInfo debugInfo("tMoveAllToGrandparent");
-    if (!pDoc)
-        return -1;
-    tcElement* pParent = FindElementOrTell(pDoc, sParent);
-    if (!pParent)
-        return -1;
-    tcElement* pChild = FindElementOrTell(pDoc, sChild);
-    if (!pChild)
+    tcElement *pParent = nullptr, *pChild = nullptr;
+    if (!FindElementsOrTell(pDoc, {{sParent, pParent}, {sChild, pChild}}))
         return -1;
     for (tcNode* pC : NodesOfType(pDoc, pChild))
     {
@@ -459,13 +422,8 @@ int tMoveAllToGrandparent(tcDocument* pDoc, wxString sParent, wxString sChild)
 int tSortElementsByAttribute(tcDocument* pDoc, wxString sParent, wxString sChild, wxString sAttribute)
 {
     tcDebugInfo debugInfo("tSortElementsByAttribute");
-    if (!pDoc)
-        return -1;
-    tcElement* pParent = FindElementOrTell(pDoc, sParent);
-    if (!pParent)
-        return -1;
-    tcElement* pChild = FindElementOrTell(pDoc, sChild);
-    if (!pChild)
+    tcElement *pParent = nullptr, *pChild = nullptr;
+    if (!FindElementsOrTell(pDoc, {{sParent, pParent}, {sChild, pChild}}))
         return -1;
     tcAttribute* pAttr = FindAttributeOrTell(pChild, sAttribute);
     if (!pAttr)
