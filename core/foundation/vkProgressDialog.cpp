@@ -185,6 +185,9 @@ void tcProgressDialog::Init(const std::wstring& sTitle, const std::wstring& sMes
     const wxSize size = m_pProgress->GetSize();
     if (size.x < kMinDialogWidth)
     {
+        // Also the least width: the dialog fits itself to a longer message
+        // later and would shrink back otherwise.
+        m_pProgress->SetMinSize(wxSize(kMinDialogWidth, -1));
         m_pProgress->SetSize(kMinDialogWidth, size.y);
         m_pProgress->Centre(wxBOTH);
     }

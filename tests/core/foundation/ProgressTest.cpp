@@ -217,6 +217,9 @@ TEST_F(ProgressDialog, NarrowDialogsAreWidenedAndCentredWideOnesKeepTheirWidth)
         EXPECT_NEAR(r.x, screen.x + (screen.width - r.width) / 2, 1);
         EXPECT_NEAR(r.y, screen.y + (screen.height - r.height) / 2, 1);
         EXPECT_TRUE(pDlg->IsShown());
+        // A longer message makes the dialog fit itself again, not narrower.
+        EXPECT_TRUE(progress.Update(1, L"Saving the entries of the first section"));
+        EXPECT_EQ(pDlg->GetSize().x, 650);
         progress.Done();
         EXPECT_EQ(progress.GetDialog(), nullptr);
     }
