@@ -119,7 +119,29 @@ bool tOpenClipboard()
     return wxTheClipboard->Open();
 }
 
-std::wstring tName(const wchar_t* s) { return s ? s : L""; }
+// A missing schema object or name gives an empty name; its line stays.
+template <class tObject>
+std::wstring tNameOf(const tObject* p)
+{
+    const wchar_t* s = p ? p->GetName() : nullptr;
+    return s ? s : L"";
+}
+
+// One line per index, each ended by a line feed.
+template <class tfLine>
+std::wstring tLines(unsigned n, tfLine fLine)
+{
+    std::wstring s;
+    for (unsigned i = 0; i < n; ++i)
+        s += fLine(i) + L"\n";
+    return s;
+}
+
+std::wstring tAttributeLines(const tcElement* pElement, const std::wstring& sPrefix)
+{
+    return tLines(pElement->GetNumAttributes(),
+                  [&](unsigned i) { return sPrefix + tNameOf(pElement->GetAttribute(int(i))); });
+}
 }
 
 std::wstring tFilenameGetExt(const std::wstring& sPath) { return wxFileName(sPath).GetExt().ToStdWstring(); }
@@ -241,13 +263,7 @@ void tCopyElementListToClipboard(tcDTD* pDTD)
     vkLog(L"tCopyElementListToClipboard");
     if (!pDTD)
         return;
-    std::wstring s;
-    for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
-    {
-        const tcElement* pElement = pDTD->GetElement(int(i));
-        s += (pElement ? tName(pElement->GetName()) : L"") + L"\n";
-    }
-    tCopyTextToClipboard(s);
+    tCopyTextToClipboard(tLines(pDTD->GetNumElements(), [&](unsigned i) { return tNameOf(pDTD->GetElement(int(i))); }));
 }
 
 void tCopyAttributeListToClipboard(tcElement* pElement)
@@ -256,13 +272,7 @@ void tCopyAttributeListToClipboard(tcElement* pElement)
     vkLog(L"tCopyAttributeListToClipboard");
     if (!pElement)
         return;
-    std::wstring s;
-    for (unsigned i = 0; i < pElement->GetNumAttributes(); ++i)
-    {
-        const tcAttribute* pAttribute = pElement->GetAttribute(int(i));
-        s += (pAttribute ? tName(pAttribute->GetName()) : L"") + L"\n";
-    }
-    tCopyTextToClipboard(s);
+    tCopyTextToClipboard(tAttributeLines(pElement, L""));
 }
 
 void tCopyAllowedChildElementsListToClipboard(tcElement* pElement)
@@ -271,13 +281,8 @@ void tCopyAllowedChildElementsListToClipboard(tcElement* pElement)
     vkLog(L"tCopyAllowedChildElementsListToClipboard");
     if (!pElement)
         return;
-    std::wstring s;
-    for (unsigned i = 0; i < pElement->GetNumChildren(); ++i)
-    {
-        const tcElement* pChild = pElement->GetChildElement(int(i));
-        s += (pChild ? tName(pChild->GetName()) : L"") + L"\n";
-    }
-    tCopyTextToClipboard(s);
+    tCopyTextToClipboard(
+        tLines(pElement->GetNumChildren(), [&](unsigned i) { return tNameOf(pElement->GetChildElement(int(i))); }));
 }
 
 void tCopyFullElementListToClipboard(tcDTD* pDTD)
@@ -290,18 +295,10 @@ void tCopyFullElementListToClipboard(tcDTD* pDTD)
     for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
     {
         const tcElement* pElement = pDTD->GetElement(int(i));
-        if (!pElement)
-        {
-            s += L"\n";
-            continue;
-        }
-        const std::wstring sElement = tName(pElement->GetName());
+        const std::wstring sElement = tNameOf(pElement);
         s += sElement + L"\n";
-        for (unsigned j = 0; j < pElement->GetNumAttributes(); ++j)
-        {
-            const tcAttribute* pAttribute = pElement->GetAttribute(int(j));
-            s += sElement + L"/" + (pAttribute ? tName(pAttribute->GetName()) : L"") + L"\n";
-        }
+        if (pElement)
+            s += tAttributeLines(pElement, sElement + L"/");
     }
     tCopyTextToClipboard(s);
 }
