@@ -4,9 +4,11 @@
 //
 //   wqdictinfo FILE                 summary
 //   wqdictinfo FILE --resave OUT    summary, then the document saved to OUT
+//   wqdictinfo FILE --json N        only entry N (from 0) of the first
+//                                   section, as node JSON
 //
 // Exit status: 0 on success, 1 when the file did not load (or the re-save
-// failed), 2 on a usage error.
+// failed, or there is no such entry), 2 on a usage error.
 #include "foundation/vkGUID.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -18,12 +20,14 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
+#include "scripting/vkNodeJSON.h"
 
 #include <wx/filename.h>
 #include <wx/init.h>
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -41,8 +45,31 @@ std::string U8(const wxString& s) { return tToUTF8(s.ToStdWstring()); }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT]\n");
+    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT | --json N]\n");
     return 2;
+}
+
+// A whole non-negative decimal number, or -1.
+long EntryIndex(const char* s)
+{
+    char* pEnd = nullptr;
+    long n = std::strtol(s, &pEnd, 10);
+    return *s >= '0' && *s <= '9' && pEnd && *pEnd == 0 && n >= 0 && n <= 0x7FFFFFFF ? n : -1;
+}
+
+// Entry N of the first section as node JSON; false when there is none.
+bool PrintEntryJSON(tcDictionary* pRoot, long nEntry)
+{
+    tcLanguage* pSection = pRoot && pRoot->GetNumSections() > 0 ? pRoot->GetLanguage(0) : nullptr;
+    if (!pSection || nEntry >= pSection->GetNumEntries())
+    {
+        std::fprintf(stderr, "wqdictinfo: no entry %ld in the first section\n", nEntry);
+        return false;
+    }
+    std::wstring sJSON;
+    tGenerateJSON(pSection->GetEntry(static_cast<int>(nEntry)), sJSON);
+    std::fprintf(g_pOut, "%s\n", U8(sJSON).c_str());
+    return true;
 }
 
 void PrintMessages(const char* sWhat, const std::vector<std::wstring>& aMessages)
@@ -55,7 +82,10 @@ void PrintMessages(const char* sWhat, const std::vector<std::wstring>& aMessages
 int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--resave") == 0))
+    const bool bResave = argc == 4 && std::strcmp(argv[2], "--resave") == 0;
+    const bool bJSON = argc == 4 && std::strcmp(argv[2], "--json") == 0;
+    const long nEntry = bJSON ? EntryIndex(argv[3]) : 0;
+    if ((argc != 2 && !bResave && !bJSON) || nEntry < 0)
         return Usage();
     int nOut = dup(1);
     int nNull = open("/dev/null", O_WRONLY);
@@ -89,6 +119,17 @@ int main(int argc, char** argv)
         do
             nResult = file.LoadDictionary(nPercent, aMessage.data());
         while (nResult >= 1);
+        if (bJSON)
+        {
+            if (nResult < 0)
+                std::fprintf(stderr, "wqdictinfo: %s did not load\n", argv[1]);
+            const bool bFound = nResult >= 0 && PrintEntryJSON(doc.GetDictionary(), nEntry);
+            file.DetachDoc();
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+            std::fflush(g_pOut);
+            return bFound ? 0 : 1;
+        }
         std::fprintf(g_pOut, "file: %s\n", argv[1]);
         std::fprintf(g_pOut, "version: %d\n", file.GetFileVersion());
         PrintMessages("load", file.GetLoadErrors());
@@ -120,7 +161,7 @@ int main(int argc, char** argv)
             std::fprintf(g_pOut, "  block %s[%u] %s: %u bytes\n", U8(tGUIDToString(pBlock->GetID())).c_str(),
                         pBlock->GetBlockNum(), U8(std::wstring(pBlock->GetName())).c_str(), pBlock->GetSize());
         }
-        if (argc == 4)
+        if (bResave)
         {
             const std::wstring sOut = wxString::FromUTF8(argv[3]).ToStdWstring();
             int nSave = file.SaveAs(sOut.c_str(), nullptr);

@@ -1,6 +1,7 @@
 #include "model/vkDocChecks.h"
 
 #include "foundation/vkDebug.h"
+#include "foundation/vkFonts.h"
 #include "foundation/vkLog.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
@@ -11,10 +12,6 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
-
-#include <fontconfig/fontconfig.h>
-
-#include <cwctype>
 
 namespace
 {
@@ -170,48 +167,6 @@ void CheckOrderItems(tcStyles* pStyles, tcElement* pElement, bool bRepair, bool&
                                 NameOr(pAttr->GetName()));
     }
 }
-
-std::wstring Lower(const std::wstring& s)
-{
-    std::wstring r(s);
-    for (wchar_t& c : r)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return r;
-}
-
-// The installed font families in lower case, read from fontconfig once.
-const std::set<std::wstring>& InstalledFamilies()
-{
-    static const std::set<std::wstring> s_aFamilies = [] {
-        std::set<std::wstring> a;
-        FcConfig* pConfig = FcInitLoadConfigAndFonts();
-        if (!pConfig)
-            return a;
-        FcPattern* pPattern = FcPatternCreate();
-        FcObjectSet* pObjects = FcObjectSetBuild(FC_FAMILY, static_cast<char*>(nullptr));
-        FcFontSet* pFonts = pPattern && pObjects ? FcFontList(pConfig, pPattern, pObjects) : nullptr;
-        for (int i = 0; pFonts && i < pFonts->nfont; ++i)
-        {
-            FcChar8* sFamily = nullptr;
-            for (int n = 0; FcPatternGetString(pFonts->fonts[i], FC_FAMILY, n, &sFamily) == FcResultMatch; ++n)
-                a.insert(Lower(wxString::FromUTF8(reinterpret_cast<const char*>(sFamily)).ToStdWstring()));
-        }
-        if (pFonts)
-            FcFontSetDestroy(pFonts);
-        if (pObjects)
-            FcObjectSetDestroy(pObjects);
-        if (pPattern)
-            FcPatternDestroy(pPattern);
-        FcConfigDestroy(pConfig);
-        return a;
-    }();
-    return s_aFamilies;
-}
-
-bool FontFaceInstalled(const std::wstring& sFace)
-{
-    return InstalledFamilies().count(Lower(sFace)) != 0;
-}
 }
 
 bool tCheckStyles(tcDocument* pDoc, bool bRepair)
@@ -319,6 +274,6 @@ void tGetFontInfo(tcDocument* pDoc, std::map<std::wstring, unsigned>& fontCounts
         }
     }
     for (const std::wstring& sName : aNames)
-        if (!FontFaceInstalled(sName))
+        if (!tIsFontInstalled(sName))
             missingFonts.insert(sName);
 }

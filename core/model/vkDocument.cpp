@@ -209,6 +209,8 @@ void tcDocument::Destroy()
 
 void tcDocument::DeleteDoc()
 {
+    // Deleted trees point into the schema destroyed below: free them first.
+    ClearDeleted();
     if (m_pRoot)
     {
         // The clipboard must not keep pointing into the deleted tree.

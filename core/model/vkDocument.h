@@ -126,7 +126,7 @@ public:
     // in the document tracker under the next handle.
     tcDocument();
     // The root tree and the deleted trees are the owner's to delete first
-    // (DeleteDoc, ClearDeleted).
+    // (DeleteDoc, which also clears the deleted trees).
     ~tcDocument() override;
 
     // Life cycle.

@@ -1,3 +1,4 @@
+#include "foundation/vkFonts.h"
 #include "model/vkDocChecks.h"
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"
@@ -246,7 +247,9 @@ TEST(FontInfo, InstalledFacesAreFoundWithoutRegardToCase)
     std::map<std::wstring, unsigned> aCounts;
     std::vector<std::pair<tcStyles*, tcStyle*>> aPairs;
     std::set<std::wstring> aMissing;
+    vkFontInit();
     tGetFontInfo(&d.doc, aCounts, aPairs, aMissing);
+    vkFontDone();
     EXPECT_EQ(aCounts.size(), 2u); // counted by the exact name
     EXPECT_TRUE(aMissing.empty());
 }

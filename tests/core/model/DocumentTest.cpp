@@ -233,6 +233,20 @@ TEST(DocumentTest, DeletedEntryWaitsOnTheListAndOtherTreesAreOnlyUnlinked)
     t.doc.DeleteTreeFromMem(nullptr);
 }
 
+TEST(DocumentTest, DeleteDocFreesDeletedTreesWhileTheirSchemaStillExists)
+{
+    qdoc::tcTestDoc t;
+    t.pRoot->CreateMonolingual(L"D", L"L", 0, L"", L"");
+    tcEntry* e = t.Entry(L"word");
+    t.pRoot->GetLanguage(0)->InsertEntry(e);
+    t.doc.DeleteTreeFromDoc(e);
+    ASSERT_EQ(1u, t.doc.GetDeleted().size());
+    t.doc.DeleteDoc();
+    EXPECT_TRUE(t.doc.GetDeleted().empty());
+    // Clearing again after the schema is gone finds nothing to read.
+    t.doc.ClearDeleted();
+}
+
 TEST(DocumentTest, DeletingStyleSetsMovesTheCurrentIndex)
 {
     static std::vector<tcStyles*> s_aDeleted;

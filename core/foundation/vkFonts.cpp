@@ -1,0 +1,124 @@
+#include "foundation/vkFonts.h"
+
+#include "foundation/vkCase.h"
+#include "foundation/vkEncoding.h"
+#include "foundation/vkFontEnumerator.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkProgressDialog.h"
+#include "model/vkValueHelpers.h"
+
+#include <wx/app.h>
+#include <wx/arrstr.h>
+#include <wx/colour.h>
+
+#include <fontconfig/fontconfig.h>
+
+wxArrayString g_FontFaces;
+std::set<std::wstring> g_FontFacesLower;
+
+namespace
+{
+const int ENCODING_WINDOWS_1252 = 22;
+
+void AddFace(const wxString& sFace)
+{
+    if (sFace.StartsWith(L"@"))
+        return;
+    g_FontFaces.Add(sFace);
+    g_FontFacesLower.insert(tStrToLower(sFace.ToStdWstring()));
+}
+
+// Every family name fontconfig knows, each once. Fonts carry one family
+// record per style and sometimes localised names; all of them are names
+// the system resolves.
+std::set<wxString> ReadFontconfigFamilies()
+{
+    std::set<wxString> aFamilies;
+    FcConfig* pConfig = FcInitLoadConfigAndFonts();
+    if (!pConfig)
+        return aFamilies;
+    FcPattern* pPattern = FcPatternCreate();
+    FcObjectSet* pObjects = FcObjectSetBuild(FC_FAMILY, static_cast<char*>(nullptr));
+    FcFontSet* pFonts = pPattern && pObjects ? FcFontList(pConfig, pPattern, pObjects) : nullptr;
+    for (int i = 0; pFonts && i < pFonts->nfont; ++i)
+    {
+        FcChar8* sFamily = nullptr;
+        for (int n = 0; FcPatternGetString(pFonts->fonts[i], FC_FAMILY, n, &sFamily) == FcResultMatch; ++n)
+            aFamilies.insert(wxString::FromUTF8(reinterpret_cast<const char*>(sFamily)));
+    }
+    if (pFonts)
+        FcFontSetDestroy(pFonts);
+    if (pObjects)
+        FcObjectSetDestroy(pObjects);
+    if (pPattern)
+        FcPatternDestroy(pPattern);
+    FcConfigDestroy(pConfig);
+    return aFamilies;
+}
+
+// The toolkit's enumerator needs a display connection; batch tools and
+// console runs have none.
+bool GuiRunning()
+{
+    return wxTheApp && wxTheApp->IsGUI();
+}
+}
+
+bool tcFontEnumerator::OnFacename(const wxString& sFace)
+{
+    AddFace(sFace);
+    return true;
+}
+
+bool tcFontEnumerator::OnFontEncoding(const wxString&, const wxString&)
+{
+    return true;
+}
+
+void vkFontInit()
+{
+    tcLog::LogStr(std::string("vkFontInit: Enumerating fonts"), true);
+    tcStopWatch watch;
+    watch.Resume();
+    if (GuiRunning())
+    {
+        tcFontEnumerator enumerator;
+        enumerator.EnumerateFacenames(wxFONTENCODING_SYSTEM, false);
+    }
+    else
+    {
+        for (const wxString& sFace : ReadFontconfigFamilies())
+            AddFace(sFace);
+    }
+    watch.Pause();
+    vkLog(L"vkFontInit(): Enumerate fonts: took %d ms", static_cast<int>(watch.GetTime()));
+    g_FontFaces.Sort();
+}
+
+void vkFontDone()
+{
+    tcLog::LogStr(std::string("vkFontDone"), true);
+    g_FontFaces.Clear();
+    g_FontFacesLower.clear();
+}
+
+bool vkFontExists(const wxString& sFace)
+{
+    return tIsFontInstalled(sFace.ToStdWstring());
+}
+
+bool tIsFontInstalled(const std::wstring& sFace)
+{
+    return g_FontFacesLower.count(tStrToLower(sFace)) != 0;
+}
+
+bool tIsColourDarkish(const std::wstring& sColour)
+{
+    const wxColour colour = HexToColour(vkWCToMB(ENCODING_WINDOWS_1252, wxString(sColour)));
+    return colour.Red() <= 0x1F && colour.Green() <= 0x1F && colour.Blue() <= 0x1F;
+}
+
+float tPtToPixels(float fPoints)
+{
+    return fPoints / 0.75f;
+}
