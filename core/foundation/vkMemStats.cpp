@@ -112,19 +112,12 @@ private:
 
 void tcMemWalk::Walk(tcNode* pRoot)
 {
-    std::vector<tcNode*> apStack;
-    if (pRoot)
-        apStack.push_back(pRoot);
-    while (!apStack.empty())
-    {
-        tcNode* p = apStack.back();
-        apStack.pop_back();
-        Node(p);
-        const std::vector<tcNode*>& apChildren = p->GetChildren();
-        for (size_t i = apChildren.size(); i-- > 0;)
-            if (apChildren[i])
-                apStack.push_back(apChildren[i]);
-    }
+    pRoot->ForAllNodes(
+        [](tcNode* p, void* pContext) {
+            static_cast<tcMemWalk*>(pContext)->Node(p);
+            return true;
+        },
+        this);
 }
 
 void tcMemWalk::Node(tcNode* pNode)

@@ -11,7 +11,6 @@
 
 #include <wx/window.h>
 
-#include <vector>
 
 const wchar_t g_sGreekAlphabet[] = L"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8\u03b9\u03ba\u03bb\u03bc"
                                    L"\u03bd\u03be\u03bf\u03c0\u03c1\u03c3\u03c4\u03c5\u03c6\u03c7\u03c8\u03c9";
@@ -127,22 +126,23 @@ bool NodeIsEmpty(tcNode* pNode)
 
 tcNode* tGetFirstNodeOfTypeInTree(tcNode* pNode, tcElement* pElement)
 {
-    // A stack rather than recursion: any depth of tree is walked.
-    std::vector<tcNode*> apStack;
-    if (pNode)
-        apStack.push_back(pNode);
-    while (!apStack.empty())
+    if (!pNode || !pElement)
+        return nullptr;
+    struct tsSearch
     {
-        tcNode* p = apStack.back();
-        apStack.pop_back();
-        if (p->GetElement() && p->GetElement() == pElement)
-            return p;
-        const std::vector<tcNode*>& apChildren = p->GetChildren();
-        for (size_t i = apChildren.size(); i-- > 0;)
-            if (apChildren[i])
-                apStack.push_back(apChildren[i]);
-    }
-    return nullptr;
+        tcElement* pElement;
+        tcNode* pFound;
+    } search{pElement, nullptr};
+    pNode->ForAllNodes(
+        [](tcNode* p, void* pContext) {
+            tsSearch* s = static_cast<tsSearch*>(pContext);
+            if (p->GetElement() != s->pElement)
+                return true;
+            s->pFound = p;
+            return false;
+        },
+        &search);
+    return search.pFound;
 }
 
 tcAttribute* tFindAttributeByName(tcDTD* pDTD, const wchar_t* sElementName, const wchar_t* sAttributeName)
