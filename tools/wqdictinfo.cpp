@@ -4,12 +4,15 @@
 //
 //   wqdictinfo FILE                 summary
 //   wqdictinfo FILE --resave OUT    summary, then the document saved to OUT
+//   wqdictinfo FILE --memstats      summary, then the node tree's memory
+//                                   statistics
 //   wqdictinfo FILE --json N        only entry N (from 0) of the first
 //                                   section, as node JSON
 //
 // Exit status: 0 on success, 1 when the file did not load (or the re-save
 // failed, or there is no such entry), 2 on a usage error.
 #include "foundation/vkGUID.h"
+#include "foundation/vkMemStats.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
@@ -30,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -45,7 +49,7 @@ std::string U8(const wxString& s) { return tToUTF8(s.ToStdWstring()); }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT | --json N]\n");
+    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT] [--memstats] | FILE --json N\n");
     return 2;
 }
 
@@ -72,6 +76,47 @@ bool PrintEntryJSON(tcDictionary* pRoot, long nEntry)
     return true;
 }
 
+struct tsOptions
+{
+    const char* sFile = nullptr;
+    const char* sResave = nullptr;
+    bool bMemStats = false;
+    long nJSONEntry = -1;  // -1: no --json
+};
+
+// False on a usage error.
+bool ParseArguments(int argc, char** argv, tsOptions& o)
+{
+    if (argc < 2)
+        return false;
+    o.sFile = argv[1];
+    for (int i = 2; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--resave") == 0 && i + 1 < argc && !o.sResave)
+            o.sResave = argv[++i];
+        else if (std::strcmp(argv[i], "--memstats") == 0)
+            o.bMemStats = true;
+        else if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc && o.nJSONEntry < 0)
+        {
+            o.nJSONEntry = EntryIndex(argv[++i]);
+            if (o.nJSONEntry < 0)
+                return false;
+        }
+        else
+            return false;
+    }
+    // The entry's JSON is the whole output.
+    return o.nJSONEntry < 0 || (!o.sResave && !o.bMemStats);
+}
+
+template <typename T>
+void PrintFigures(const char* sHeading, const std::map<std::wstring, T>& aFigures)
+{
+    std::fprintf(g_pOut, "%s\n", sHeading);
+    for (const auto& f : aFigures)
+        std::fprintf(g_pOut, "  %s: %llu\n", U8(f.first).c_str(), static_cast<unsigned long long>(f.second));
+}
+
 void PrintMessages(const char* sWhat, const std::vector<std::wstring>& aMessages)
 {
     for (const std::wstring& s : aMessages)
@@ -82,10 +127,8 @@ void PrintMessages(const char* sWhat, const std::vector<std::wstring>& aMessages
 int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    const bool bResave = argc == 4 && std::strcmp(argv[2], "--resave") == 0;
-    const bool bJSON = argc == 4 && std::strcmp(argv[2], "--json") == 0;
-    const long nEntry = bJSON ? EntryIndex(argv[3]) : 0;
-    if ((argc != 2 && !bResave && !bJSON) || nEntry < 0)
+    tsOptions options;
+    if (!ParseArguments(argc, argv, options))
         return Usage();
     int nOut = dup(1);
     int nNull = open("/dev/null", O_WRONLY);
@@ -106,7 +149,7 @@ int main(int argc, char** argv)
     const std::wstring sCatalogue = (g_sDataPath + "/English.lang").ToStdWstring();
     g_LocEngine.LoadLocStrings(sCatalogue.c_str(), true, false);
 
-    const std::wstring sPath = wxString::FromUTF8(argv[1]).ToStdWstring();
+    const std::wstring sPath = wxString::FromUTF8(options.sFile).ToStdWstring();
     tcDocument doc;
     doc.CreateDoc(L"");
     int nResult;
@@ -119,18 +162,17 @@ int main(int argc, char** argv)
         do
             nResult = file.LoadDictionary(nPercent, aMessage.data());
         while (nResult >= 1);
-        if (bJSON)
+        if (options.nJSONEntry >= 0)
         {
             if (nResult < 0)
-                std::fprintf(stderr, "wqdictinfo: %s did not load\n", argv[1]);
-            const bool bFound = nResult >= 0 && PrintEntryJSON(doc.GetDictionary(), nEntry);
+                std::fprintf(stderr, "wqdictinfo: %s did not load\n", options.sFile);
+            const bool bFound = nResult >= 0 && PrintEntryJSON(doc.GetDictionary(), options.nJSONEntry);
             file.DetachDoc();
             doc.DeleteDoc();
-            doc.ClearDeleted();
             std::fflush(g_pOut);
             return bFound ? 0 : 1;
         }
-        std::fprintf(g_pOut, "file: %s\n", argv[1]);
+        std::fprintf(g_pOut, "file: %s\n", options.sFile);
         std::fprintf(g_pOut, "version: %d\n", file.GetFileVersion());
         PrintMessages("load", file.GetLoadErrors());
         if (nResult < 0)
@@ -161,9 +203,16 @@ int main(int argc, char** argv)
             std::fprintf(g_pOut, "  block %s[%u] %s: %u bytes\n", U8(tGUIDToString(pBlock->GetID())).c_str(),
                         pBlock->GetBlockNum(), U8(std::wstring(pBlock->GetName())).c_str(), pBlock->GetSize());
         }
-        if (bResave)
+        if (options.bMemStats)
         {
-            const std::wstring sOut = wxString::FromUTF8(argv[3]).ToStdWstring();
+            tsMemStats stats;
+            tcMemStats::GenerateDocumentStatistics(stats, pRoot);
+            PrintFigures("memory statistics (bytes):", stats.aBytes);
+            PrintFigures("Document Instance Statistics:", stats.aCounts);
+        }
+        if (options.sResave)
+        {
+            const std::wstring sOut = wxString::FromUTF8(options.sResave).ToStdWstring();
             int nSave = file.SaveAs(sOut.c_str(), nullptr);
             PrintMessages("save", file.GetSaveErrors());
             std::fprintf(g_pOut, "resave: %s\n", nSave >= 0 ? "ok" : "failed");

@@ -1,6 +1,7 @@
 #include "model/vkAutoNumber.h"
 
 #include "foundation/vkAssert.h"
+#include "foundation/vkNodeActions.h"
 #include "foundation/vkURL.h"
 #include "model/vkAttribute.h"
 #include "model/vkDictionary.h"
@@ -238,10 +239,8 @@ wxString AutoNumberHelper_GetString(int n, teAutoNumberStyle eStyle)
         return CharStyle(n, 0x278A, 10);
     case AUTONUMBER_GREEKALPHABETL:
     {
-        static const wchar_t sGreek[] = L"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8\u03b9\u03ba\u03bb\u03bc"
-                                        L"\u03bd\u03be\u03bf\u03c0\u03c1\u03c3\u03c4\u03c5\u03c6\u03c7\u03c8\u03c9";
         const int nIndex = n - 1 < 0 ? 0 : (n - 1) % 24;
-        return wxString(sGreek[nIndex]);
+        return wxString(g_sGreekAlphabet[nIndex]);
     }
     default:
         return Decimal(n);

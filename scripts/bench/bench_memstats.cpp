@@ -1,0 +1,84 @@
+// Memory statistics of the generated termbase (100,000 entries, about 2
+// million nodes) against, as the baseline, a plain walk that counts the
+// nodes of the same tree, both measured in this run.
+// Targets: 0.6 s or better, at most 4 times the counting walk.
+#include "foundation/vkMemStats.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "vkBenchTermbase.h"
+
+#include <wx/init.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <vector>
+
+using namespace qbench;
+
+namespace
+{
+constexpr int kRepeats = 5; // best of
+
+// The baseline walk: every node once, children in order.
+size_t CountNodes(const tcNode* pRoot)
+{
+    size_t n = 0;
+    std::vector<const tcNode*> apStack{pRoot};
+    while (!apStack.empty())
+    {
+        const tcNode* p = apStack.back();
+        apStack.pop_back();
+        ++n;
+        for (const tcNode* c : p->GetChildren())
+            if (c)
+                apStack.push_back(c);
+    }
+    return n;
+}
+
+template <typename F>
+double tBestMs(F&& fn)
+{
+    double dBest = 1e300;
+    for (int r = 0; r < kRepeats; ++r)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        const double d = tMs(t0);
+        if (d < dBest)
+            dBest = d;
+    }
+    return dBest;
+}
+}
+
+int main()
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    wxInitializer init;
+    tPromptSetNoUserInteraction(true);
+    g_sDataPath = ".";
+    tcDocument doc;
+    BuildTermbase(doc);
+    tcNode* pRoot = doc.GetDictionary();
+
+    size_t nNodes = 0;
+    const double dCount = tBestMs([&] { nNodes = CountNodes(pRoot); });
+    tsMemStats stats;
+    const double dStats = tBestMs([&] {
+        stats = tsMemStats();
+        tcMemStats::GenerateDocumentStatistics(stats, pRoot);
+    });
+
+    std::printf("%zu nodes, best of %d\n", nNodes, kRepeats);
+    std::printf("node-counting walk (baseline)   %9.3f ms\n", dCount);
+    std::printf("memory statistics               %9.3f ms  (%.2fx baseline; target 600 ms, 4x)\n", dStats,
+                dStats / dCount);
+    std::printf("approximate minimum usage       %9.1f MiB, %u element nodes, %u text nodes\n",
+                double(stats.aBytes[L"/total(approx-min-usage)"]) / (1024.0 * 1024.0),
+                stats.aCounts[L"/num_element_nodes"], stats.aCounts[L"text"]);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    return 0;
+}
