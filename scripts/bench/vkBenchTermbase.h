@@ -29,6 +29,8 @@ struct tsTermbaseOptions
     int nEntries = 100000;
     int nSenses = 5;
     bool bTerms = false;
+    // Subentries (element 7, headword attribute 1) per entry.
+    int nSubentries = 0;
     unsigned uSeed = 12345;
 };
 
@@ -42,6 +44,7 @@ enum : unsigned
     ID_REFS = 6,
     ID_NOTE = 9,
     ID_TERM = 11,
+    ID_SUBENTRY = 7,
     ATTR_SENSE_LABEL = 10000,
     ATTR_TERM_TERM = 10010,
 };
@@ -117,6 +120,12 @@ inline void BuildTermbase(tcDocument& doc, const tsTermbaseOptions& o = tsTermba
         pEntry->AddChildElement(pTerm, CHILD_ZEROORMORE, 0);
         doc.FindSpecial(SPECIAL_TERM_TERM, true)->Select(pTermAttr);
     }
+    if (o.nSubentries > 0)
+    {
+        tcElement* pSub = AddType(dtd, L"Subentry", ID_SUBENTRY, NODE_SUBENTRY);
+        AddAttr(pSub, 1, ATTR_CDATA, L"LemmaSign");
+        pEntry->AddChildElement(pSub, CHILD_ZEROORMORE, 0);
+    }
     pEntry->AddChildElement(pSense, CHILD_ZEROORMORE, 0);
     pEntry->AddChildElement(pRefs, CHILD_ZEROORONE, 0);
     pSense->AddChildElement(pNote, CHILD_ZEROORMORE, 0);
@@ -145,6 +154,12 @@ inline void BuildTermbase(tcDocument& doc, const tsTermbaseOptions& o = tsTermba
                 tcNode* pT = doc.AllocateElementByID(ID_TERM, true, false);
                 pT->SetAttributeSByID(ATTR_TERM_TERM, sLemma.c_str());
                 e->AddChildLast(pT);
+            }
+            for (int k = 0; k < o.nSubentries; ++k)
+            {
+                tcNode* pSub = doc.AllocateElementByID(ID_SUBENTRY, true, false);
+                pSub->SetAttributeSByID(1, (sLemma + L" " + Word(rng, 3, 6)).c_str());
+                e->AddChildLast(pSub);
             }
             for (int k = 0; k < o.nSenses; ++k)
             {
