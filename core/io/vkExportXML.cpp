@@ -621,8 +621,15 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
         tcEntry* pProtected = pEntry && pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntry) : nullptr;
         if (pProtected)
             g_App.PushProtected(pProtected);
+        // Text alone stays on the start tag's line: line breaks and tabs
+        // around it would become part of the text for a reader.
+        bool bTextOnly = !bRefs;
+        for (tcNode* pChild : pNode->GetChildren())
+            if (pChild && pChild->GetClassType() != NODE_TEXTNODE && pChild->GetClassType() != NODE_CDATA)
+                bTextOnly = false;
+        const bool bInner = bPreserve || bTextOnly;
         m_pStream->WriteChar('>');
-        if (!bPreserve)
+        if (!bInner)
             m_pStream->WriteChar('\n');
         ++m_nIndent;
         if (bRefs)
@@ -633,23 +640,23 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
         {
             if (bRoot)
                 m_nSection = static_cast<unsigned>(i);
-            WriteNode(aChildren[i], bPreserve);
+            WriteNode(aChildren[i], bInner);
         }
         if (bWrap)
             sText = std::wstring(1, kZeroWidthSpace) + sText + kZeroWidthSpace;
         --m_nIndent;
         if (!sText.empty())
         {
-            if (!bPreserve)
+            if (!bInner)
                 WriteIndent();
             WriteEscapedText(sText.c_str(), true);
-            if (!bPreserve)
+            if (!bInner)
             {
                 m_pStream->WriteChar('\n');
                 WriteIndent();
             }
         }
-        else if (!bPreserve)
+        else if (!bInner)
             WriteIndent();
         m_pStream->Write("</");
         m_pStream->Write(sName);
