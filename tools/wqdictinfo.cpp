@@ -4,6 +4,9 @@
 //
 //   wqdictinfo FILE                 summary
 //   wqdictinfo FILE --resave OUT    summary, then the document saved to OUT
+//   wqdictinfo FILE --xml OUT [--xsl]  the document as document XML (with
+//                                   the stylesheet beside it)
+//   wqdictinfo FILE --tbx OUT       its first section as TBX
 //
 // Exit status: 0 on success, 1 when the file did not load (or the re-save
 // failed), 2 on a usage error.
@@ -11,6 +14,8 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
+#include "io/vkExportTBX.h"
+#include "io/vkExportXML.h"
 #include "io/vkKelvoniFile.h"
 #include "languages/vkLocalisation.h"
 #include "languages/vkSortMethod.h"
@@ -41,7 +46,7 @@ std::string U8(const wxString& s) { return tToUTF8(s.ToStdWstring()); }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT]\n");
+    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT] [--xml OUT [--xsl]] [--tbx OUT]\n");
     return 2;
 }
 
@@ -55,7 +60,24 @@ void PrintMessages(const char* sWhat, const std::vector<std::wstring>& aMessages
 int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--resave") == 0))
+    if (argc < 2)
+        return Usage();
+    std::string sResave, sXML, sTBX;
+    bool bXSL = false;
+    for (int i = 2; i < argc; ++i)
+    {
+        std::string* pTarget = std::strcmp(argv[i], "--resave") == 0 ? &sResave
+                               : std::strcmp(argv[i], "--xml") == 0  ? &sXML
+                               : std::strcmp(argv[i], "--tbx") == 0  ? &sTBX
+                                                                     : nullptr;
+        if (std::strcmp(argv[i], "--xsl") == 0)
+            bXSL = true;
+        else if (pTarget && i + 1 < argc)
+            *pTarget = argv[++i];
+        else
+            return Usage();
+    }
+    if (bXSL && sXML.empty())
         return Usage();
     int nOut = dup(1);
     int nNull = open("/dev/null", O_WRONLY);
@@ -120,13 +142,32 @@ int main(int argc, char** argv)
             std::fprintf(g_pOut, "  block %s[%u] %s: %u bytes\n", U8(tGUIDToString(pBlock->GetID())).c_str(),
                         pBlock->GetBlockNum(), U8(std::wstring(pBlock->GetName())).c_str(), pBlock->GetSize());
         }
-        if (argc == 4)
+        if (!sResave.empty())
         {
-            const std::wstring sOut = wxString::FromUTF8(argv[3]).ToStdWstring();
+            const std::wstring sOut = wxString::FromUTF8(sResave.c_str()).ToStdWstring();
             int nSave = file.SaveAs(sOut.c_str(), nullptr);
             PrintMessages("save", file.GetSaveErrors());
             std::fprintf(g_pOut, "resave: %s\n", nSave >= 0 ? "ok" : "failed");
             if (nSave < 0)
+                nResult = -1;
+        }
+        if (!sXML.empty())
+        {
+            tsXMLExportOptions o;
+            o.bXSLStylesheet = bXSL;
+            const std::wstring sOut = wxString::FromUTF8(sXML.c_str()).ToStdWstring();
+            int n = OutputXML(&doc, *pRoot, sOut.c_str(), SExportOptions(), &o);
+            std::fprintf(g_pOut, "xml: %s\n", n >= 0 ? "ok" : "failed");
+            if (n < 0)
+                nResult = -1;
+        }
+        if (!sTBX.empty())
+        {
+            tsXMLExportOptions o;
+            const std::wstring sOut = wxString::FromUTF8(sTBX.c_str()).ToStdWstring();
+            int n = OutputTBX(&doc, *pRoot, sOut.c_str(), SExportOptions(), &o);
+            std::fprintf(g_pOut, "tbx: %s\n", n >= 0 ? "ok" : "failed");
+            if (n < 0)
                 nResult = -1;
         }
         file.DetachDoc();

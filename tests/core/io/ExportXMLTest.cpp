@@ -5,6 +5,7 @@
 
 #include "foundation/vkUtils.h"
 #include "foundation/vkXML.h"
+#include "io/vkKelvoniFile.h"
 #include "io/vkXMLOutput.h"
 #include "model/vkDTD.h"
 #include "model/vkStyle.h"
@@ -303,4 +304,28 @@ TEST(ExportXML, StyleTextsBecomeNestedTags)
     };
     for (const tsCase& c : aCases)
         EXPECT_EQ(c.sOut, w.ConvertVkStylesToXSLTStyles(c.sIn).ToStdWstring()) << tToUTF8(c.sIn);
+}
+
+TEST(ExportXML, CommandLineToolWritesXMLStylesheetAndTBX)
+{
+    const std::string sTool = std::string(QUARN_BIN_DIR) + "/wqdictinfo";
+    if (access(sTool.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "wqdictinfo is not built";
+    tcXMLTestDoc t(true);
+    const std::string sDir = qtest::MakeTempDir("xmltool");
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(&t.doc);
+        ASSERT_EQ(0, file.SaveAs(tFromUTF8(sDir + "/doc.wqdict").c_str(), nullptr));
+        file.DetachDoc();
+    }
+    std::string sOut;
+    EXPECT_EQ(0, RunCommand(Quote(sTool) + " " + Quote(sDir + "/doc.wqdict") + " --xml " + Quote(sDir + "/doc.xml") +
+                                " --xsl --tbx " + Quote(sDir + "/doc.tbx"),
+                            &sOut))
+        << sOut;
+    EXPECT_NE(std::string::npos, sOut.find("xml: ok\ntbx: ok\n")) << sOut;
+    for (const char* s : {"/doc.xml", "/doc.xsl", "/doc.tbx"})
+        EXPECT_EQ(0, RunCommand("xmllint --noout --nonet " + Quote(sDir + s), &sOut)) << s << sOut;
+    EXPECT_EQ(2, RunCommand(Quote(sTool) + " " + Quote(sDir + "/doc.wqdict") + " --xsl", &sOut));
 }
