@@ -357,7 +357,9 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     tcExportXML::WriteNode(pMartif, false);
 
     m_pScratch->SetDocumentRoot(nullptr);
-    delete pMartif;
+    // At once: children that unlink themselves one by one cost a pass over
+    // their siblings each.
+    m_pScratch->DeleteTreeFromMem(pMartif);
     m_pScratch->DeleteDoc();
     m_pScratch.reset();
 }

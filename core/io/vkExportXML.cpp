@@ -355,10 +355,8 @@ void tcExportXML::WriteAttrPair8(tcAttribute* pAttr, const std::string& sValue)
 
 void tcExportXML::WriteIndent() { m_pStream->WriteTabs(m_nIndent); }
 
-void tcExportXML::ElementBegin(const wchar_t* sName, const char* sAttributes, bool bIndent)
+void tcExportXML::StartTagLine(const wchar_t* sName, const char* sAttributes, const char* sEnd)
 {
-    if (bIndent)
-        ++m_nIndent;
     WriteIndent();
     m_pStream->WriteChar('<');
     m_pStream->WriteW(sName);
@@ -367,7 +365,14 @@ void tcExportXML::ElementBegin(const wchar_t* sName, const char* sAttributes, bo
         m_pStream->WriteChar(' ');
         m_pStream->Write(sAttributes);
     }
-    m_pStream->Write(">\n");
+    m_pStream->Write(sEnd);
+}
+
+void tcExportXML::ElementBegin(const wchar_t* sName, const char* sAttributes, bool bIndent)
+{
+    if (bIndent)
+        ++m_nIndent;
+    StartTagLine(sName, sAttributes, ">\n");
 }
 
 void tcExportXML::ElementEnd(const wchar_t* sName, bool bIndent)
@@ -384,15 +389,7 @@ void tcExportXML::ElementClosed(const wchar_t* sName, const char* sAttributes, b
 {
     if (bIndent)
         ++m_nIndent;
-    WriteIndent();
-    m_pStream->WriteChar('<');
-    m_pStream->WriteW(sName);
-    if (sAttributes)
-    {
-        m_pStream->WriteChar(' ');
-        m_pStream->Write(sAttributes);
-    }
-    m_pStream->Write(" />\n");
+    StartTagLine(sName, sAttributes, " />\n");
     if (bIndent)
         --m_nIndent;
 }
@@ -428,6 +425,8 @@ int tcExportXML::WriteXML(tcDocument* pDoc, const wchar_t* sPath, const SExportO
     m_Options = options;
     vkLog(L"WriteXML: Calculating exclusions");
     m_Exclusions = tcExclusionHelper();
+    m_mapEntries.clear();
+    m_bEntryMapBuilt = false;
     if (tcDictionary* pDict = m_pDoc->GetDictionary())
     {
         int nSection = 0;
@@ -469,6 +468,8 @@ int tcExportXML::WriteXML(tcDocument* pDoc, const wchar_t* sPath, const SExportO
     m_pOwnedStream.reset();
     m_pStream = nullptr;
     m_Exclusions = tcExclusionHelper();
+    m_mapEntries.clear();
+    m_bEntryMapBuilt = false;
     return nResult < 0 ? -1 : 0;
 }
 
@@ -807,8 +808,34 @@ void tcExportXML::WriteAttr_ListN(tcNode* pNode, tcAttribute* pAttr, bool bForce
 
 // ---- cross-references ------------------------------------------------------
 
+void tcExportXML::ResolveReferences(tcReferences* pRefs)
+{
+    // The model finds a target by walking the sections; one look-up table
+    // per export keeps a large document's references linear.
+    if (!m_bEntryMapBuilt)
+    {
+        m_bEntryMapBuilt = true;
+        if (tcDictionary* pDict = m_pDoc->GetDictionary())
+            for (tcNode* pSection : pDict->GetChildren())
+                if (pSection && pSection->IsClass(NODE_SECTION))
+                    for (tcNode* p : pSection->GetChildren())
+                        if (p && p->IsKindOfClass(NODE_ENTRY))
+                            m_mapEntries.emplace(p->GetID(), static_cast<tcEntry*>(p));
+    }
+    for (size_t i = 0; i < pRefs->m_aRefs.size(); ++i)
+    {
+        const tcRef& r = pRefs->m_aRefs[i];
+        if (r.pEntryRef)
+            continue;
+        auto it = m_mapEntries.find(r.idEntry);
+        if (it != m_mapEntries.end())
+            pRefs->SetResolvedRefEntry(static_cast<int>(i), it->second);
+    }
+}
+
 void tcExportXML::WriteXMLReferencesNode(tcReferences* pRefs)
 {
+    ResolveReferences(pRefs);
     if (!m_pXMLOptions->bCrossReferencesAsText)
     {
         for (unsigned i = 0; i < pRefs->GetNumRefEntries(); ++i)

@@ -19,6 +19,7 @@ class tcAttribute;
 class tcDictionary;
 class tcDocument;
 class tcElement;
+class tcEntry;
 class tcNode;
 class tcReferences;
 class tcStyle;
@@ -146,10 +147,14 @@ protected:
     // carry: the headword of the entry element, "AlphabetQuicklinks".
     static bool IsProgramAttribute(tcNode* pNode, tcAttribute* pAttr);
     void WriteDTDSection();
+    // Indentation, "<name", the attributes after a blank, then sEnd.
+    void StartTagLine(const wchar_t* sName, const char* sAttributes, const char* sEnd);
     // "<name attributes/>" on its own line at the current depth.
     void ElementClosedTight(const wchar_t* sName, const std::string& sAttributes);
     void WriteStyleLine(tcStyle* pStyle);
     void LogFailure(const wchar_t* sWhere, const std::wstring& sReason);
+    // Gives the node's records their target entries from the export's table.
+    void ResolveReferences(tcReferences* pRefs);
 
 public:
     std::wstring m_sSenseRefPrefix;
@@ -171,7 +176,8 @@ protected:
     // The "xml:space" definition of each element type met, or null.
     std::unordered_map<const tcElement*, tcAttribute*> m_mapSpaceAttrs;
     std::wstring m_sLastError;
-    std::wstring m_sScratch;
+    std::unordered_map<unsigned, tcEntry*> m_mapEntries;
+    bool m_bEntryMapBuilt = false;
 };
 
 // Writes the document as document XML; then, when a file exists at sPath

@@ -376,12 +376,7 @@ void tcExportXML::WriteDTDSection()
 
 void tcExportXML::ElementClosedTight(const wchar_t* sName, const std::string& sAttributes)
 {
-    WriteIndent();
-    m_pStream->WriteChar('<');
-    m_pStream->WriteW(sName);
-    m_pStream->WriteChar(' ');
-    m_pStream->Write(sAttributes);
-    m_pStream->Write("/>\n");
+    StartTagLine(sName, sAttributes.c_str(), "/>\n");
 }
 
 void tcExportXML::WriteStyleLine(tcStyle* pStyle)
