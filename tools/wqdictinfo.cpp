@@ -4,6 +4,9 @@
 //
 //   wqdictinfo FILE                 summary
 //   wqdictinfo FILE --resave OUT    summary, then the document saved to OUT
+//   wqdictinfo FILE --xml OUT [--xsl]  the document as document XML (with
+//                                   the stylesheet beside it)
+//   wqdictinfo FILE --tbx OUT       its first section as TBX
 //   wqdictinfo FILE --memstats      summary, then the node tree's memory
 //                                   statistics
 //   wqdictinfo FILE --search TEXT [--index]
@@ -21,6 +24,8 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
+#include "io/vkExportTBX.h"
+#include "io/vkExportXML.h"
 #include "io/vkKelvoniFile.h"
 #include "languages/vkLocalisation.h"
 #include "languages/vkSortMethod.h"
@@ -56,7 +61,7 @@ std::string U8(const wxString& s) { return tToUTF8(s.ToStdWstring()); }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT] [--memstats] [--search TEXT [--index]] | FILE --json N\n");
+    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT] [--xml OUT [--xsl]] [--tbx OUT] [--memstats] [--search TEXT [--index]] | FILE --json N\n");
     return 2;
 }
 
@@ -87,6 +92,9 @@ struct tsOptions
 {
     const char* sFile = nullptr;
     const char* sResave = nullptr;
+    const char* sXML = nullptr;
+    bool bXSL = false;
+    const char* sTBX = nullptr;
     bool bMemStats = false;
     const char* sSearch = nullptr;
     bool bIndex = false;
@@ -103,6 +111,12 @@ bool ParseArguments(int argc, char** argv, tsOptions& o)
     {
         if (std::strcmp(argv[i], "--resave") == 0 && i + 1 < argc && !o.sResave)
             o.sResave = argv[++i];
+        else if (std::strcmp(argv[i], "--xml") == 0 && i + 1 < argc && !o.sXML)
+            o.sXML = argv[++i];
+        else if (std::strcmp(argv[i], "--xsl") == 0)
+            o.bXSL = true;
+        else if (std::strcmp(argv[i], "--tbx") == 0 && i + 1 < argc && !o.sTBX)
+            o.sTBX = argv[++i];
         else if (std::strcmp(argv[i], "--memstats") == 0)
             o.bMemStats = true;
         else if (std::strcmp(argv[i], "--search") == 0 && i + 1 < argc && !o.sSearch)
@@ -119,9 +133,9 @@ bool ParseArguments(int argc, char** argv, tsOptions& o)
             return false;
     }
     // The entry's JSON is the whole output.
-    if (o.bIndex && !o.sSearch)
+    if ((o.bIndex && !o.sSearch) || (o.bXSL && !o.sXML))
         return false;
-    return o.nJSONEntry < 0 || (!o.sResave && !o.bMemStats && !o.sSearch);
+    return o.nJSONEntry < 0 || (!o.sResave && !o.bMemStats && !o.sSearch && !o.sXML && !o.sTBX);
 }
 
 template <typename T>
@@ -279,6 +293,25 @@ int main(int argc, char** argv)
             PrintMessages("save", file.GetSaveErrors());
             std::fprintf(g_pOut, "resave: %s\n", nSave >= 0 ? "ok" : "failed");
             if (nSave < 0)
+                nResult = -1;
+        }
+        if (options.sXML)
+        {
+            tsXMLExportOptions o;
+            o.bXSLStylesheet = options.bXSL;
+            const std::wstring sOut = wxString::FromUTF8(options.sXML).ToStdWstring();
+            int n = OutputXML(&doc, *pRoot, sOut.c_str(), SExportOptions(), &o);
+            std::fprintf(g_pOut, "xml: %s\n", n >= 0 ? "ok" : "failed");
+            if (n < 0)
+                nResult = -1;
+        }
+        if (options.sTBX)
+        {
+            tsXMLExportOptions o;
+            const std::wstring sOut = wxString::FromUTF8(options.sTBX).ToStdWstring();
+            int n = OutputTBX(&doc, *pRoot, sOut.c_str(), SExportOptions(), &o);
+            std::fprintf(g_pOut, "tbx: %s\n", n >= 0 ? "ok" : "failed");
+            if (n < 0)
                 nResult = -1;
         }
         file.DetachDoc();
