@@ -22,12 +22,6 @@
 #include <wx/filename.h>
 #include <wx/stopwatch.h>
 
-// The file dialogs are built by another unit of the foundation; until it is
-// linked in, nothing can be chosen.
-std::wstring tDlgFileOpen(const std::wstring& sWildcard, const std::wstring& sDefaultFolder,
-                          const std::wstring& sDefaultFile, const std::wstring& sTitle, bool bRestoreWorkingFolder)
-    __attribute__((weak));
-
 const _tGUID g_XMLLineByLineGUID = {
     {0xA1, 0x56, 0xF8, 0x85, 0x9A, 0xA3, 0x49, 0x49, 0xB0, 0x9B, 0xFB, 0xD8, 0x13, 0xD5, 0x2E, 0x08}};
 
@@ -67,8 +61,6 @@ bool SelectDataSource_XMLLineByLine(std::wstring& sOut)
         tPromptMessageBox(sText, std::wstring(g_LocEngine.FindTranslation("MESSAGETITLE_INFO")),
                           wxOK | wxICON_INFORMATION, wxOK);
     }
-    if (!&tDlgFileOpen)
-        return false;
     std::wstring sPath =
         tDlgFileOpen(L"XML files (*.xml)|*.xml|All files (*.*)|*.*", std::wstring(), std::wstring(), std::wstring(), true);
     if (sPath.empty())

@@ -324,7 +324,7 @@ bool tConvertDocumentFromOldAttrPCDATAModel(tcDocument* pDoc)
     }
     tcDTD* pDTD = pDoc->GetDTD();
     const std::vector<tcElement*> apTypes = Elements(pDTD);
-    tcProgress progress;
+    tcProgressDialog progress;
     progress.Init(L"Converting document to new, improved Document Object Model",
                   L"Converting document to new, improved Document object Model",
                   static_cast<unsigned>(apTypes.size()), PROGRESS_APP_MODAL | PROGRESS_AUTO_HIDE);
@@ -335,6 +335,7 @@ bool tConvertDocumentFromOldAttrPCDATAModel(tcDocument* pDoc)
     tcStyles* pFirst = pDoc->GetNumStyleSets() > 0 ? pDoc->GetStyleSet(0) : nullptr;
     if (!pFirst || !pFirst->GetOrder())
     {
+        progress.Done();
         return true;
     }
 
@@ -387,5 +388,6 @@ bool tConvertDocumentFromOldAttrPCDATAModel(tcDocument* pDoc)
         FixOrders(pDoc, pType, pText);
         DeleteAttributeHelper(pDoc, pType->GetID(), 0);
     }
+    progress.Done();
     return true;
 }
