@@ -181,6 +181,9 @@ private:
     // The old entry record; a scratch entry (bKeep false) leaves nothing in
     // the load state.
     void Load_OldEntryRecord(tcEntry* pEntry, bool bKeep);
+    // The fields entries and sub-entries share: part-of-speech block (kept
+    // for pPOSNode), headword, attributes 2 to 5.
+    void Load_OldHeadFields(tcNode* pNode, unsigned char f, tcNode* pPOSNode);
     void Load_OldDictionaryLabels();
     void Load_OldPartsOfSpeech(tcLanguage* pSection);
     // Reads an int32 (or int16) count and checks it against the bytes left;

@@ -158,28 +158,37 @@ void tcKelvoniFile::Load_PartOfSpeech(tcNode* pNode)
         m_aNodePOS.push_back(std::move(pos));
 }
 
+void tcKelvoniFile::Load_OldHeadFields(tcNode* pNode, unsigned char f, tcNode* pPOSNode)
+{
+    Load_PartOfSpeech(pPOSNode);
+    const wchar_t* s = Load_StringNew(26);
+    if (*s)
+    {
+        if (pNode->IsKindOfClass(NODE_ENTRY))
+            static_cast<tcEntry*>(pNode)->SetLemmaSign(s);
+        else
+            pNode->SetAttributeSByID(1, s);
+    }
+    if (*(s = Load_StringNew(26)))
+        pNode->SetAttributeSByID(2, s);
+    const int nFrequency = Load_Int();
+    if (nFrequency != 0 && m_nPos <= m_nInputSize)
+        pNode->SetAttributeIByID(3, nFrequency);
+    if (f & 2)
+        if (*(s = Load_StringNew(26)))
+            pNode->SetAttributeSByID(4, s);
+    if (f & 4)
+        if (*(s = Load_StringNew(26)))
+            pNode->SetAttributeSByID(5, s);
+}
+
 void tcKelvoniFile::Load_OldEntryRecord(tcEntry* pEntry, bool bKeep)
 {
     const int v = m_nFileVersion;
     const unsigned char f = Load_Byte();
     if (f & 1)
         pEntry->SetAttributeIByID(8, 1);
-    Load_PartOfSpeech(bKeep ? pEntry : nullptr);
-    const wchar_t* sLemma = Load_StringNew(26);
-    if (*sLemma)
-        pEntry->SetLemmaSign(sLemma);
-    const wchar_t* s = Load_StringNew(26);
-    if (*s)
-        pEntry->SetAttributeSByID(2, s);
-    const int nFrequency = Load_Int();
-    if (nFrequency != 0 && m_nPos <= m_nInputSize)
-        pEntry->SetAttributeIByID(3, nFrequency);
-    if (f & 2)
-        if (*(s = Load_StringNew(26)))
-            pEntry->SetAttributeSByID(4, s);
-    if (f & 4)
-        if (*(s = Load_StringNew(26)))
-            pEntry->SetAttributeSByID(5, s);
+    Load_OldHeadFields(pEntry, f, bKeep ? pEntry : nullptr);
     if (f & 8)
     {
         const int nHomonym = Load_Int();
@@ -212,21 +221,7 @@ void tcKelvoniFile::Load_Subentry(tcNode* pNode)
         return;
     }
     const unsigned char f = Load_Byte();
-    Load_PartOfSpeech(pNode);
-    const wchar_t* s = Load_StringNew(26);
-    if (*s)
-        pNode->SetAttributeSByID(1, s);
-    if (*(s = Load_StringNew(26)))
-        pNode->SetAttributeSByID(2, s);
-    const int nFrequency = Load_Int();
-    if (nFrequency != 0 && m_nPos <= m_nInputSize)
-        pNode->SetAttributeIByID(3, nFrequency);
-    if (f & 2)
-        if (*(s = Load_StringNew(26)))
-            pNode->SetAttributeSByID(4, s);
-    if (f & 4)
-        if (*(s = Load_StringNew(26)))
-            pNode->SetAttributeSByID(5, s);
+    Load_OldHeadFields(pNode, f, pNode);
     if (f & 8)
         m_nPos += 4;
     if (f & 16)

@@ -60,6 +60,8 @@ struct tcLegacyDoc
             AddElementAttribute(&doc, pI, L"Text", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 0, 0, false, true);
         tcAttribute* pPOSText = AddElementListAttribute(&doc, pPOS, L"Text", L"POS", ATTR_LIST, ATTRDEF_IMPLIED,
                                                         nullptr, 0, 0);
+        if (!pPOSText->GetList())
+            pPOSText->SetList(tEnsureListExists(doc.GetDTD(), L"POS"));
         AddElementChild(&doc, pEntry, pI, CHILD_ZEROORMORE, 0);
         AddElementChild(&doc, pEntry, pPOS, CHILD_ZEROORMORE, 0);
         tAddStyleElement(&doc, pEntry, nullptr, 12.0f, I, I, I, I, I, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -148,10 +150,12 @@ TEST_F(PCDATAConversion, CasesOfTheConversion)
              tcEntry* p = d.AddEntry(L"<pos>noun</pos>");
              tcAttribute* pList = d.pPOS->FindAttributeByID(0);
              ASSERT_TRUE(tConvertDocumentFromOldAttrPCDATAModel(&d.doc));
+             ASSERT_NE(nullptr, pList->GetList());
              EXPECT_NE(0u, pList->GetID());
              EXPECT_EQ(pList, d.pPOS->FindAttributeByName(L"Text"));
              tcNode* pPOS = p->GetNthChildOfElementType(21, 0);
              ASSERT_NE(nullptr, pPOS);
+             EXPECT_EQ(0u, pPOS->GetNumChildren());
              ASSERT_NE(0u, pList->GetList()->FindByText(L"noun"));
              EXPECT_EQ(pList->GetList()->FindByText(L"noun"), pPOS->GetAttributeListID(pList));
          }},
