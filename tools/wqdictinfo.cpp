@@ -29,6 +29,7 @@
 #include "io/vkKelvoniFile.h"
 #include "languages/vkLocalisation.h"
 #include "languages/vkSortMethod.h"
+#include "model/vkAppContext.h"
 #include "model/vkBlock.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -215,6 +216,8 @@ int main(int argc, char** argv)
     }
     wxInitializer init;
     tPromptSetNoUserInteraction(true);
+    // Batch: old documents are converted without asking.
+    tApp()->SetNoUserInteraction(true);
     // The sort tables lie next to the program.
     g_sDataPath = wxFileName(wxString::FromUTF8(argv[0])).GetPath();
     if (g_sDataPath.empty())
