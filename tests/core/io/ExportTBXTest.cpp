@@ -269,8 +269,10 @@ TEST(ExportTBX, TokenTables)
     EXPECT_EQ(41, GetInputTokenFromOutputToken(24));
     EXPECT_EQ(41, GetInputTokenFromOutputToken(41));
     for (int n = 0; n <= 42; ++n)
+    {
         if (n != 24 && n != 41)
             EXPECT_EQ(n, GetInputTokenFromOutputToken(n));
+    }
 }
 
 namespace
