@@ -271,7 +271,9 @@ TEST(ExportTBX, TokenTables)
     for (int n = 0; n <= 42; ++n)
     {
         if (n != 24 && n != 41)
+        {
             EXPECT_EQ(n, GetInputTokenFromOutputToken(n));
+        }
     }
 }
 
