@@ -4,30 +4,43 @@
 //
 //   wqdictinfo FILE                 summary
 //   wqdictinfo FILE --resave OUT    summary, then the document saved to OUT
+//   wqdictinfo FILE --xml OUT [--xsl]  the document as document XML (with
+//                                   the stylesheet beside it)
+//   wqdictinfo FILE --tbx OUT       its first section as TBX
 //   wqdictinfo FILE --memstats      summary, then the node tree's memory
 //                                   statistics
+//   wqdictinfo FILE --search TEXT [--index]
+//                                   summary, then the multi-document search
+//                                   of every section for TEXT (with --index
+//                                   through search indexes), with times
 //   wqdictinfo FILE --json N        only entry N (from 0) of the first
 //                                   section, as node JSON
 //
 // Exit status: 0 on success, 1 when the file did not load (or the re-save
 // failed, or there is no such entry), 2 on a usage error.
+#include "filters/vkDocSearch.h"
 #include "foundation/vkGUID.h"
 #include "foundation/vkMemStats.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
+#include "io/vkExportTBX.h"
+#include "io/vkExportXML.h"
 #include "io/vkKelvoniFile.h"
 #include "languages/vkLocalisation.h"
 #include "languages/vkSortMethod.h"
+#include "model/vkAppContext.h"
 #include "model/vkBlock.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
+#include "model/vkNodeHelpers.h"
 #include "scripting/vkNodeJSON.h"
 
 #include <wx/filename.h>
 #include <wx/init.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +62,7 @@ std::string U8(const wxString& s) { return tToUTF8(s.ToStdWstring()); }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT] [--memstats] | FILE --json N\n");
+    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT] [--xml OUT [--xsl]] [--tbx OUT] [--memstats] [--search TEXT [--index]] | FILE --json N\n");
     return 2;
 }
 
@@ -80,7 +93,12 @@ struct tsOptions
 {
     const char* sFile = nullptr;
     const char* sResave = nullptr;
+    const char* sXML = nullptr;
+    bool bXSL = false;
+    const char* sTBX = nullptr;
     bool bMemStats = false;
+    const char* sSearch = nullptr;
+    bool bIndex = false;
     long nJSONEntry = -1;  // -1: no --json
 };
 
@@ -94,8 +112,18 @@ bool ParseArguments(int argc, char** argv, tsOptions& o)
     {
         if (std::strcmp(argv[i], "--resave") == 0 && i + 1 < argc && !o.sResave)
             o.sResave = argv[++i];
+        else if (std::strcmp(argv[i], "--xml") == 0 && i + 1 < argc && !o.sXML)
+            o.sXML = argv[++i];
+        else if (std::strcmp(argv[i], "--xsl") == 0)
+            o.bXSL = true;
+        else if (std::strcmp(argv[i], "--tbx") == 0 && i + 1 < argc && !o.sTBX)
+            o.sTBX = argv[++i];
         else if (std::strcmp(argv[i], "--memstats") == 0)
             o.bMemStats = true;
+        else if (std::strcmp(argv[i], "--search") == 0 && i + 1 < argc && !o.sSearch)
+            o.sSearch = argv[++i];
+        else if (std::strcmp(argv[i], "--index") == 0)
+            o.bIndex = true;
         else if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc && o.nJSONEntry < 0)
         {
             o.nJSONEntry = EntryIndex(argv[++i]);
@@ -106,7 +134,9 @@ bool ParseArguments(int argc, char** argv, tsOptions& o)
             return false;
     }
     // The entry's JSON is the whole output.
-    return o.nJSONEntry < 0 || (!o.sResave && !o.bMemStats);
+    if ((o.bIndex && !o.sSearch) || (o.bXSL && !o.sXML))
+        return false;
+    return o.nJSONEntry < 0 || (!o.sResave && !o.bMemStats && !o.sSearch && !o.sXML && !o.sTBX);
 }
 
 template <typename T>
@@ -115,6 +145,51 @@ void PrintFigures(const char* sHeading, const std::map<std::wstring, T>& aFigure
     std::fprintf(g_pOut, "%s\n", sHeading);
     for (const auto& f : aFigures)
         std::fprintf(g_pOut, "  %s: %llu\n", U8(f.first).c_str(), static_cast<unsigned long long>(f.second));
+}
+
+double MsSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Searches every section as the program's multi-document search does for
+// its current document, and prints the results and the times.
+void PrintSearch(tcDocument& doc, const char* sText, bool bIndex)
+{
+    const std::wstring sSearch = wxString::FromUTF8(sText).ToStdWstring();
+    g_bUseSearchIndex = bIndex;
+    if (bIndex)
+    {
+        g_SearchIndexManager.InitSearchIndexManager();
+        const auto t0 = std::chrono::steady_clock::now();
+        g_SearchIndexManager.InitSearchIndexes(&doc);
+        std::fprintf(g_pOut, "index: %u sections in %.1f ms\n", g_SearchIndexManager.GetNumSearchIndexesForDocument(&doc),
+                     MsSince(t0));
+    }
+    const bool bTermbase = tIsTermDocument(&doc);
+    tsResultsTest results;
+    CSearchOptions options;
+    unsigned int uCount = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < doc.GetNumSections(); ++i)
+        DoSearchHelper(&doc, bTermbase, nullptr, static_cast<tcLanguage*>(doc.GetSection(i)), sSearch.c_str(), results,
+                       uCount, options, nullptr);
+    const double dMs = MsSince(t0);
+    for (const tsMatchInfo& m : results.aMatches)
+    {
+        std::string sHeadword = m.pEntry ? U8(std::wstring(m.pEntry->GetLemmaSign())) : std::string();
+        std::fprintf(g_pOut, "  match %d: %s [%s]\n", m.nScore, U8(m.sText).c_str(), sHeadword.c_str());
+        for (const tsLineInfo& l : m.aLines)
+            std::fprintf(g_pOut, "    [%s] %s\n", U8(l.sLabel).c_str(), U8(l.sText).c_str());
+    }
+    std::fprintf(g_pOut, "search: %zu results in %.1f ms (%s, %s)\n", results.aMatches.size(), dMs,
+                 bTermbase ? "termbase" : "dictionary", bIndex ? "index" : "no index");
+    if (bIndex)
+    {
+        g_SearchIndexManager.DestroySearchIndexes(&doc);
+        g_SearchIndexManager.DoneSearchIndexManager();
+    }
+    g_bUseSearchIndex = false;
 }
 
 void PrintMessages(const char* sWhat, const std::vector<std::wstring>& aMessages)
@@ -141,6 +216,8 @@ int main(int argc, char** argv)
     }
     wxInitializer init;
     tPromptSetNoUserInteraction(true);
+    // Batch: old documents are converted without asking.
+    tApp()->SetNoUserInteraction(true);
     // The sort tables lie next to the program.
     g_sDataPath = wxFileName(wxString::FromUTF8(argv[0])).GetPath();
     if (g_sDataPath.empty())
@@ -203,6 +280,8 @@ int main(int argc, char** argv)
             std::fprintf(g_pOut, "  block %s[%u] %s: %u bytes\n", U8(tGUIDToString(pBlock->GetID())).c_str(),
                         pBlock->GetBlockNum(), U8(std::wstring(pBlock->GetName())).c_str(), pBlock->GetSize());
         }
+        if (options.sSearch)
+            PrintSearch(doc, options.sSearch, options.bIndex);
         if (options.bMemStats)
         {
             tsMemStats stats;
@@ -217,6 +296,25 @@ int main(int argc, char** argv)
             PrintMessages("save", file.GetSaveErrors());
             std::fprintf(g_pOut, "resave: %s\n", nSave >= 0 ? "ok" : "failed");
             if (nSave < 0)
+                nResult = -1;
+        }
+        if (options.sXML)
+        {
+            tsXMLExportOptions o;
+            o.bXSLStylesheet = options.bXSL;
+            const std::wstring sOut = wxString::FromUTF8(options.sXML).ToStdWstring();
+            int n = OutputXML(&doc, *pRoot, sOut.c_str(), SExportOptions(), &o);
+            std::fprintf(g_pOut, "xml: %s\n", n >= 0 ? "ok" : "failed");
+            if (n < 0)
+                nResult = -1;
+        }
+        if (options.sTBX)
+        {
+            tsXMLExportOptions o;
+            const std::wstring sOut = wxString::FromUTF8(options.sTBX).ToStdWstring();
+            int n = OutputTBX(&doc, *pRoot, sOut.c_str(), SExportOptions(), &o);
+            std::fprintf(g_pOut, "tbx: %s\n", n >= 0 ? "ok" : "failed");
+            if (n < 0)
                 nResult = -1;
         }
         file.DetachDoc();

@@ -326,6 +326,9 @@ void vkLogInit(const wchar_t* sPath)
     if (g_pLog)
         tAssert("vkLog", 95, "!g_pLog");
     g_pLog = tOpenFile(sPath, L"w");
+    // A line left open before the log existed must not swallow the prefix
+    // of the first line of the file.
+    g_bLogContinues = false;
     vkLog(L"Log system started.");
     vkLog(L"Quarn build date/time: %S %S", tGetBuildDate(), tGetBuildTime());
 }

@@ -27,6 +27,14 @@ std::wstring tPlatformLogsFolder(const std::wstring& sAppName)
     return s + L"/" + sAppName;
 }
 
+std::wstring tPlatformUserDataFolder(const std::wstring& sAppName)
+{
+    std::wstring s = tEnvFolder("XDG_DATA_HOME");
+    if (s.empty())
+        s = tPlatformHomeFolder() + L"/.local/share";
+    return s + L"/" + sAppName;
+}
+
 std::wstring tPlatformLogFile(const std::wstring& sAppName, const std::wstring& sExecutableName)
 {
     return tPlatformLogsFolder(sAppName) + L"/" + sExecutableName + L".log";

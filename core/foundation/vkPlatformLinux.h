@@ -8,6 +8,8 @@
 std::wstring tPlatformHomeFolder();
 // Logs and error logs: $XDG_STATE_HOME (default ~/.local/state) / app name.
 std::wstring tPlatformLogsFolder(const std::wstring& sAppName);
+// The user's data folder: $XDG_DATA_HOME (default ~/.local/share) / app name.
+std::wstring tPlatformUserDataFolder(const std::wstring& sAppName);
 // The log file of this process: the logs folder / executable name + ".log".
 std::wstring tPlatformLogFile(const std::wstring& sAppName, const std::wstring& sExecutableName);
 // Error logs (text copies of the log); the archives for the fault-report

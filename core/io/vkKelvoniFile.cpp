@@ -12,6 +12,7 @@
 #include "io/vkKelvoniDTD.h"
 #include "io/vkKelvoniNodes.h"
 #include "io/vkKelvoniStream.h"
+#include "io/vkPCDATAConversion.h"
 #include "languages/vkLocalisation.h"
 #include "languages/vkSortMethod.h"
 #include "model/vkBlock.h"
@@ -406,6 +407,7 @@ int tcKelvoniFile::LoadDictionary(int& nPercent, wchar_t* sMessage)
     // A failed step leaves nothing mapped.
     if (nResult < 0)
         CloseInputStream();
+    OldPOS_Cleanup();
     if (sMessage)
     {
         wxString sText = g_LocEngine.FindTranslation("WQDICT_LOADING");
@@ -423,6 +425,8 @@ int tcKelvoniFile::LoadDictionary(int& nPercent, wchar_t* sMessage)
 int tcKelvoniFile::Load0()
 {
     m_aEntryTimes.clear();
+    OldPOS_Cleanup();
+    m_bGaSaSeCreated = false;
     m_bTruncated = false;
     m_nFileVersion = 0;
     m_bRefSeparator = false;
@@ -526,8 +530,12 @@ int tcKelvoniFile::Load1()
     }
     else
     {
+        // The fixed schema that files before the schema section imply.
+        CreateDefaultVantorDTD(m_pDoc);
         m_bDefaultDTD = true;
     }
+    if (v <= 30)
+        CreateDefaultEntities(m_pDoc);
 
     LoadSortMethods();
 
@@ -561,6 +569,8 @@ int tcKelvoniFile::Load1()
     vkLog(L"TIMETAKEN:LOADTREE:Took %dms", static_cast<int>(ElapsedMs(swTree)));
     if (pDictionary->GetID() == 0)
         pDictionary->SetID(1);
+    if (v <= 31)
+        ConvertOldPartsOfSpeech();
 
     if (nTree >= 0)
     {
@@ -571,6 +581,17 @@ int tcKelvoniFile::Load1()
                 if (tcLanguage* pSection = pDictionary->GetLanguage(i))
                     pSection->ResortEntries(true, false, false);
             vkLog(L"RE-SORTING:TIME TAKEN:%d ms", static_cast<int>(ElapsedMs(swSort)));
+        }
+        if (v <= 21 && m_pDoc->GetIDAssigner())
+        {
+            // These files kept no next ID.
+            std::vector<tcNode*> apAll;
+            pDictionary->GetAllDescendants(apAll);
+            unsigned nMax = pDictionary->GetID();
+            for (tcNode* p : apAll)
+                nMax = std::max(nMax, p->GetID());
+            m_pDoc->GetIDAssigner()->m_nNextID = nMax + 1;
+            vkLog(L"RECALCULATED NEXT ID: %d", static_cast<int>(nMax + 1));
         }
         if (v <= 42)
         {
@@ -602,6 +623,16 @@ int tcKelvoniFile::Load2()
     if (!m_pDoc || !m_pDoc->GetDictionary())
         return -1;
     const int v = m_nFileVersion;
+    if (m_bDefaultDTD)
+    {
+        // Old files stored children in any order; the fixed schema decides.
+        std::vector<tcNode*> apAll;
+        m_pDoc->GetDictionary()->GetAllDescendants(apAll);
+        m_pDoc->GetDictionary()->ReorderChildren();
+        for (tcNode* p : apAll)
+            if (p->IsElementNode() && !p->IsKindOfClass(NODE_SECTION))
+                p->ReorderChildren();
+    }
     if (v > 0 && v <= 40)
         RemoveOldRootAttribute();
     if (v > 0 && v <= 41)
@@ -609,16 +640,11 @@ int tcKelvoniFile::Load2()
         SetupDefaultAutonumbering(m_pDoc);
         tFixAutoNumbering(m_pDoc->GetDictionary());
     }
-    // Documents of the attribute-text model need converting; this build
-    // keeps their text-content attributes as they are.
-    tcDTD* pDTD = m_pDoc->GetDTD();
-    for (unsigned i = 0; pDTD && i < pDTD->GetNumElements(); ++i)
-        if (pDTD->GetElement(static_cast<int>(i))->FindAttributePCData())
-        {
-            vkLog(L"Load2: element type %d keeps a text-content attribute",
-                  static_cast<int>(pDTD->GetElement(static_cast<int>(i))->GetID()));
-            break;
-        }
+    if (tDocumentUsesOldPCDATAModel(m_pDoc) && !tConvertDocumentFromOldAttrPCDATAModel(m_pDoc))
+    {
+        AddLoadError(L"Unable to convert document to new, improved Document Object Model - cannot proceed.");
+        return -1;
+    }
     return 0;
 }
 
@@ -752,17 +778,24 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
     else
     {
         pNode->SetID(static_cast<unsigned>(Load_Int()));
-        const unsigned nType = pNode->GetElementTypeID();
-        if (nType == 1)
-            Load_Dictionary(static_cast<tcDictionary*>(pNode));
-        else if (nType == 2 && pNode->IsKindOfClass(NODE_SECTION))
-            Load_Language(static_cast<tcLanguage*>(pNode));
-        else if (nType == 4 && pNode->IsKindOfClass(NODE_ENTRY))
-            Load_Entry(static_cast<tcEntry*>(pNode));
-        if (pNode->IsClass(NODE_REFERENCES) && (v >= 45 || nType == 6))
-            Load_References(static_cast<tcReferences*>(pNode));
-        if (!m_bTruncated && Load_NodeAttributes(pNode) < 0)
-            return -1;
+        if (v <= 29)
+            LoadOldRecord(pNode); // old records stand in for the attribute values
+        else
+        {
+            const unsigned nType = pNode->GetElementTypeID();
+            if (v <= 31 && (pNode->IsKindOfClass(NODE_ENTRY) || pNode->IsKindOfClass(NODE_SUBENTRY) || nType == 5))
+                Load_PartOfSpeech(pNode);
+            if (nType == 1)
+                Load_Dictionary(static_cast<tcDictionary*>(pNode));
+            else if (nType == 2 && pNode->IsKindOfClass(NODE_SECTION))
+                Load_Language(static_cast<tcLanguage*>(pNode));
+            else if (nType == 4 && pNode->IsKindOfClass(NODE_ENTRY))
+                Load_Entry(static_cast<tcEntry*>(pNode));
+            if (pNode->IsClass(NODE_REFERENCES) && (v >= 45 || nType == 6))
+                Load_References(static_cast<tcReferences*>(pNode));
+            if (!m_bTruncated && Load_NodeAttributes(pNode) < 0)
+                return -1;
+        }
     }
     if (CheckTruncated())
         return 0;
@@ -805,6 +838,12 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
             nChildType = Load_Int();
         if (CheckTruncated())
             break;
+        // Below version 30 an entry under an entry is a GaSaSe record.
+        if (v <= 29 && nChildType == 4 && pNode->IsKindOfClass(NODE_ENTRY))
+        {
+            CreateGaSaSeDTDEntries();
+            nChildType = 12;
+        }
         if (!pChild)
             pChild = m_pDoc->AllocateElementByID(static_cast<unsigned>(nChildType), false, false);
         if (!pChild)

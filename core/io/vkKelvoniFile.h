@@ -167,6 +167,34 @@ private:
     void Load_Language(tcLanguage* pSection);
     void Load_Entry(tcEntry* pEntry);
     void Load_References(tcReferences* pRefs);
+    // Records of files before version 30 (io/vkKelvoniOldRecords.cpp).
+    void Load_Sense(tcNode* pNode);
+    void Load_Subentry(tcNode* pNode);
+    void Load_TE(tcNode* pNode);
+    void Load_Example(tcNode* pNode);
+    void Load_Definition(tcNode* pNode);
+    void Load_GaSaSe(tcNode* pNode);
+    void Load_PartOfSpeech(tcNode* pNode);
+    // The record of a node of a file before version 30, by element type ID.
+    void LoadOldRecord(tcNode* pNode);
+    void CreateGaSaSeDTDEntries();
+    // The old entry record; a scratch entry (bKeep false) leaves nothing in
+    // the load state.
+    void Load_OldEntryRecord(tcEntry* pEntry, bool bKeep);
+    // The fields entries and sub-entries share: part-of-speech block (kept
+    // for pPOSNode), headword, attributes 2 to 5.
+    void Load_OldHeadFields(tcNode* pNode, unsigned char f, tcNode* pPOSNode);
+    void Load_OldDictionaryLabels();
+    void Load_OldPartsOfSpeech(tcLanguage* pSection);
+    // Reads an int32 (or int16) count and checks it against the bytes left;
+    // -1 (with the one truncation warning) when they cannot hold it.
+    int Load_BoundedCount(bool bInt16, unsigned nMinItemBytes);
+    // The fewest bytes a string field of that threshold can take.
+    unsigned StringMinBytes(int nFromVersion) const { return m_nFileVersion < nFromVersion ? 1u : 4u; }
+    // Parts of speech, usage labels and noun classes of files before
+    // version 32 become attribute lists and values.
+    void ConvertOldPartsOfSpeech();
+    void OldPOS_Cleanup();
     void Save_Dictionary(tcDictionary* pDictionary);
     void Save_Language(tcLanguage* pSection);
     void Save_References(tcReferences* pRefs);
@@ -210,4 +238,37 @@ private:
 
     std::vector<std::pair<tcEntry*, wxDateTime>> m_aEntryTimes;
     std::vector<tcEntry*> m_apEntriesByID;
+
+    // Legacy load state of files before version 32, filled while the tree
+    // is read and consumed after it.
+    struct tsOldLabel
+    {
+        int nID;
+        std::wstring sText;
+    };
+    struct tsOldLabelSet
+    {
+        std::wstring sName;
+        int nSection = -1;
+        std::vector<std::wstring> aszLabels;
+    };
+    struct tsOldPOS
+    {
+        int nID;
+        int nKind;
+        int nSection;
+        std::wstring sText;
+    };
+    struct tsOldNodeRefs
+    {
+        tcNode* pNode;
+        std::vector<int> aIDs;
+    };
+    std::vector<tsOldLabel> m_aOldUL;
+    std::vector<tsOldLabelSet> m_aULLabelSets;
+    std::vector<tsOldPOS> m_aOldPOS;
+    std::vector<tsOldLabelSet> m_aPOSLabelSets;
+    std::vector<tsOldNodeRefs> m_aNodePOS;
+    std::vector<tsOldNodeRefs> m_aNodeUL;
+    bool m_bGaSaSeCreated = false;
 };

@@ -73,6 +73,8 @@ void tcKelvoniFile::Load_Dictionary(tcDictionary* pDictionary)
     }
     if (v >= 23 && v <= 26)
         Load_StringNew(24);
+    if (v <= 31)
+        Load_OldDictionaryLabels();
     m_nZeroTypeShift = 0;
     if (v >= 44)
         return;
@@ -163,6 +165,8 @@ void tcKelvoniFile::Load_Language(tcLanguage* pSection)
     int nOptions = Load_Int();
     if (nOptions != 0 && m_nPos <= m_nInputSize)
         pSection->SetAttributeIByID(2, nOptions);
+    if (v <= 29 && m_nPos <= m_nInputSize && (nOptions & LANG_GASASE_DEPRECATED))
+        CreateGaSaSeDTDEntries();
     if (v >= 19 && v <= 29)
         Load_StringNew(26);
     if (v >= 20)
@@ -170,6 +174,15 @@ void tcKelvoniFile::Load_Language(tcLanguage* pSection)
         const wchar_t* sAlphabet = Load_StringNew(26);
         if (*sAlphabet)
             pSection->SetAttributeSByID(4, sAlphabet);
+    }
+    else
+        pSection->SetAttributeSByID(4, L"A=a|B=b|D=d|E=e|F=f|G=g|H=h|I=i|J=j|K=k|L=l|M=m|N=n|O=o|P=p|R=r|S=s|T=t|U=u|"
+                                       L"V=v|W=w|X=x|Y=y|Z=z");
+    if (v <= 31)
+    {
+        Load_OldPartsOfSpeech(pSection);
+        if (m_bTruncated)
+            return;
     }
     if (v >= 34)
         Load_AttributeDescList(pSection->m_aTEDesc);
@@ -211,7 +224,9 @@ void tcKelvoniFile::Load_Language(tcLanguage* pSection)
 
 void tcKelvoniFile::Load_Entry(tcEntry* pEntry)
 {
-    if (m_nFileVersion >= 30 && m_nFileVersion <= 45)
+    if (m_nFileVersion <= 29)
+        Load_OldEntryRecord(pEntry, true);
+    else if (m_nFileVersion >= 30 && m_nFileVersion <= 45)
         m_aEntryTimes.emplace_back(pEntry, Load_Timestamp());
 }
 
@@ -393,8 +408,17 @@ void tcKelvoniFile::CreateModifiedAttribute()
 {
     tcDTD* pDTD = m_pDoc->GetDTD();
     tcElement* pEntryType = pDTD ? pDTD->GetElementByID(4) : nullptr;
-    if (!pEntryType || pEntryType->FindAttributeByName(L"Modified"))
+    if (!pEntryType)
         return;
+    if (tcAttribute* pOld = pEntryType->FindAttributeByName(L"Modified"))
+    {
+        // The fixed schema of old files has the attribute already; the
+        // change times still belong in it.
+        if (m_bDefaultDTD && pOld->GetDefaultType() == ATTRDEF_DATECHANGED)
+            for (const auto& t : m_aEntryTimes)
+                tSetChangedTimestampAttr(t.first, pOld, t.second);
+        return;
+    }
     vkLog(L"Creating 'modified' attribute for older file");
     const int nID = static_cast<int>(pDTD->AssignTypeID());
     tcAttribute* pAttr = AddElementAttribute(m_pDoc, pEntryType, L"Modified", ATTR_CDATA, ATTRDEF_DATECHANGED,

@@ -27,7 +27,16 @@
 // type ID, attribute ID).
 //
 // Entry record (element type 4): a 9-byte change time in versions 30 to 45;
-// nothing from 46 on.
+// nothing from 46 on. Files before version 30 have the old records of
+// io/vkKelvoniOldRecords.cpp instead of attribute values, and versions 30 and
+// 31 a part-of-speech block in front of entries, senses and sub-entries.
+// Versions before 32 keep usage labels in the root record (after the five
+// strings: int32 count, per label int32 ID and string; int32 set count, per
+// set a string name, a count and per label 4 skipped bytes and a string) and
+// parts of speech in the section record (after the alphabet: int32 count,
+// per item int32 ID, string text, string label, int32 kind; int32 set
+// count, per set a string name, a count and per label int32 index and
+// string).
 //
 // Sounds section (versions 28 to 42, directly after the root's record):
 //   string sound folder, int32 count, per sound: int32 node ID, int32
@@ -42,7 +51,7 @@ class tcDocument;
 
 // The oldest file version whose node records this build reads; older files
 // are refused with a load error.
-constexpr int KELVONI_FILE_VERSION_READ_MIN = 32;
+constexpr int KELVONI_FILE_VERSION_READ_MIN = 17;
 
 // Files before version 47 had no paragraph settings: the entry's element
 // style (type 4) becomes a paragraph with a hanging indent in every style

@@ -5,6 +5,7 @@
 // (plain values, null pointers) or function-local statics.
 #include "model/vkLibInit.h"
 
+#include "filters/vkSearchIndex.h"
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkThreads.h"
@@ -172,6 +173,10 @@ struct tcEventGroupsFiller
     tcEventGroupsFiller() { tInitEventGroups(); }
 } g_EventGroupsFiller;
 }
+
+// The search-index manager follows the node events and the groups it hooks
+// into, so it is gone before they are.
+tcSearchIndexManager g_SearchIndexManager;
 
 // The user events, then the interface-language event.
 tcEvent Evt_UserLogon(L"Evt_UserLogon", true);

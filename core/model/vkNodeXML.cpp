@@ -7,6 +7,7 @@
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkXML.h"
 #include "io/vkIDAssigner.h"
+#include "io/vkPCDATAConversion.h"
 #include "model/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
@@ -49,12 +50,6 @@ const std::vector<std::wstring>& AutoCreatePalette()
     return aPalette;
 }
 
-void EnsureChildRelation(tcDocument* pDoc, tcElement* pParent, tcElement* pChild)
-{
-    if (!pParent || !pChild || pParent->FindChildByID(pChild->GetID()))
-        return;
-    AddElementChild(pDoc, pParent, pChild, CHILD_ZEROORMORE, 0);
-}
 } // namespace
 
 tcElement* tCreateElementTypeAnotherNewHelper(tcDTD* pDTD, tcDocument* pDoc, const std::wstring& sName,
@@ -91,7 +86,7 @@ tcElement* tParseAutoCreateElementHelper(tcDocument* pDoc, tcDTD* pDTD, tcElemen
     tcDebugInfo debugInfo("tParseAutoCreateElementHelper");
     tcElement* pType = tCreateElementTypeAnotherNewHelper(pDTD, pDoc, sName, true);
     if (pType)
-        EnsureChildRelation(pDoc, pParent, pType);
+        tEnsureChildRelation(pDoc, pParent, pType);
     return pType;
 }
 

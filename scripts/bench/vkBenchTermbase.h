@@ -29,6 +29,12 @@ struct tsTermbaseOptions
     int nEntries = 100000;
     int nSenses = 5;
     bool bTerms = false;
+    // Subentries (element 7, headword attribute 1) per entry.
+    int nSubentries = 0;
+    // With terms: one term element type per name (each with a "Term"
+    // attribute) and one term node of each per entry, instead of the single
+    // Term element.
+    std::vector<std::wstring> aTermLanguages;
     unsigned uSeed = 12345;
 };
 
@@ -42,6 +48,7 @@ enum : unsigned
     ID_REFS = 6,
     ID_NOTE = 9,
     ID_TERM = 11,
+    ID_SUBENTRY = 7,
     ATTR_SENSE_LABEL = 10000,
     ATTR_TERM_TERM = 10010,
 };
@@ -110,12 +117,27 @@ inline void BuildTermbase(tcDocument& doc, const tsTermbaseOptions& o = tsTermba
     tcElement* pNote = AddType(dtd, L"Note", ID_NOTE, NODE_NODE, ELEMENTFLAG_PCDATA);
     pRoot->AddChildElement(pSection, CHILD_ZEROORMORE, 0);
     pSection->AddChildElement(pEntry, CHILD_ZEROORMORE, 0);
-    if (o.bTerms)
+    std::vector<tcElement*> apTermTypes;
+    if (o.bTerms && o.aTermLanguages.empty())
     {
         tcElement* pTerm = AddType(dtd, L"Term", ID_TERM, NODE_NODE);
         tcAttribute* pTermAttr = AddAttr(pTerm, ATTR_TERM_TERM, ATTR_CDATA, L"Term");
         pEntry->AddChildElement(pTerm, CHILD_ZEROORMORE, 0);
         doc.FindSpecial(SPECIAL_TERM_TERM, true)->Select(pTermAttr);
+    }
+    if (o.nSubentries > 0)
+    {
+        tcElement* pSub = AddType(dtd, L"Subentry", ID_SUBENTRY, NODE_SUBENTRY);
+        AddAttr(pSub, 1, ATTR_CDATA, L"LemmaSign");
+        pEntry->AddChildElement(pSub, CHILD_ZEROORMORE, 0);
+    }
+    for (size_t i = 0; o.bTerms && i < o.aTermLanguages.size(); ++i)
+    {
+        tcElement* pTerm = AddType(dtd, o.aTermLanguages[i].c_str(), ID_TERM + 100 + unsigned(i), NODE_NODE);
+        tcAttribute* pTermAttr = AddAttr(pTerm, ATTR_TERM_TERM + 100 + unsigned(i), ATTR_CDATA, L"Term");
+        pEntry->AddChildElement(pTerm, CHILD_ZEROORMORE, 0);
+        doc.FindSpecial(SPECIAL_TERM_TERM, true)->Select(pTermAttr);
+        apTermTypes.push_back(pTerm);
     }
     pEntry->AddChildElement(pSense, CHILD_ZEROORMORE, 0);
     pEntry->AddChildElement(pRefs, CHILD_ZEROORONE, 0);
@@ -140,10 +162,22 @@ inline void BuildTermbase(tcDocument& doc, const tsTermbaseOptions& o = tsTermba
             const std::wstring sLemma = Word(rng, 4, 10);
             e->SetLemmaSign(sLemma.c_str());
             e->SetFrequency(int(rng() % 1000));
-            if (o.bTerms)
+            if (o.bTerms && apTermTypes.empty())
             {
                 tcNode* pT = doc.AllocateElementByID(ID_TERM, true, false);
                 pT->SetAttributeSByID(ATTR_TERM_TERM, sLemma.c_str());
+                e->AddChildLast(pT);
+            }
+            for (int k = 0; k < o.nSubentries; ++k)
+            {
+                tcNode* pSub = doc.AllocateElementByID(ID_SUBENTRY, true, false);
+                pSub->SetAttributeSByID(1, (sLemma + L" " + Word(rng, 3, 6)).c_str());
+                e->AddChildLast(pSub);
+            }
+            for (tcElement* pTermType : apTermTypes)
+            {
+                tcNode* pT = doc.AllocateElement(pTermType, true, false);
+                pT->SetAttributeS(pTermType->GetAttribute(0), sLemma.c_str());
                 e->AddChildLast(pT);
             }
             for (int k = 0; k < o.nSenses; ++k)

@@ -1,0 +1,62 @@
+#include "filters/vkResultsHTML.h"
+
+#include "foundation/vkUtils.h"
+#include "foundation/vkXML.h"
+#include "model/vkValueHelpers.h"
+
+const wchar_t* const g_aResultLineColours[10] = {L"970000", L"AD4A18", L"AD9410", L"6B6B21", L"425A10",
+                                                 L"184A18", L"004A4A", L"005263", L"08215A", L"21004A"};
+
+namespace
+{
+// Every value inside an attribute goes through the attribute escaper.
+std::string Attr(const std::wstring& s) { return tToUTF8(tEscapeXMLCharacters(nullptr, s.c_str())); }
+
+std::string Attr(int n) { return Attr(std::to_wstring(n)); }
+
+std::string Text(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s.c_str())); }
+}
+
+void tcResultsHTMLGenerator::GenerateLines(std::string& sHtml, int nResultIndex, const std::vector<tsLineInfo>& aLines)
+{
+    if (aLines.empty())
+        return;
+    const bool bLinks = nResultIndex >= 0;
+    if (bLinks)
+    {
+        sHtml += "<span style=\"font-size:0.9em\">";
+        sHtml += "<a href=\"vantor://MULTIDOC_CREATE_ENTRY_ALL_LINES/";
+        sHtml += Attr(nResultIndex);
+        sHtml += "\">";
+        sHtml += "&nbsp;&#x25B6;&nbsp;Create new entry with all lines";
+        sHtml += "</a> ";
+        sHtml += "</span>";
+    }
+    for (size_t i = 0; i < aLines.size(); ++i)
+    {
+        const tsLineInfo& line = aLines[i];
+        sHtml += "<div style=\"margin:0;padding:0.1em;color:#";
+        sHtml += Attr(g_aResultLineColours[i % 10]);
+        if (line.nHighlightLength > 0)
+            sHtml += ";border:1px dotted grey";
+        sHtml += ";font-size:0.9em\">";
+        if (bLinks && !line.sText.empty())
+        {
+            sHtml += "<a href=\"vantor://TEXT_COMMAND_MENU/";
+            sHtml += Attr(nResultIndex);
+            sHtml += "/";
+            sHtml += Attr(static_cast<int>(i));
+            sHtml += "\">";
+            sHtml += "&nbsp;&#x25B6;&nbsp;";
+            sHtml += "</a> ";
+        }
+        if (!line.sLabel.empty())
+        {
+            sHtml += "[";
+            sHtml += Text(line.sLabel);
+            sHtml += "] ";
+        }
+        sHtml += tEscapeHTMLChars8(tToUTF8(line.sText).c_str());
+        sHtml += "</div>";
+    }
+}

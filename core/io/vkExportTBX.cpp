@@ -1,0 +1,472 @@
+#include "io/vkExportTBX.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "io/vkKelvoniDTD.h"
+#include "io/vkKelvoniStream.h"
+#include "io/vkXMLOutput.h"
+#include "languages/vkLanguageList.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkSchemaEdit.h"
+#include "model/vkTextNode.h"
+
+#include <wx/mstream.h>
+
+#include <mutex>
+#include <unordered_map>
+
+const wchar_t* const g_sTBXXCSHost = L"http://www.tbxinfo.net";
+
+namespace
+{
+const wchar_t* const kXCSPath = L"/fileadmin/standards/tbx/TBXXCSV02.XCS";
+
+bool HasName(tcNode* pNode, const wchar_t* sName)
+{
+    return pNode && pNode->GetElement() && std::wcscmp(pNode->GetElement()->GetName(), sName) == 0;
+}
+
+void CollectByName(tcNode* pNode, const wchar_t* sName, std::vector<tcNode*>& aOut)
+{
+    if (HasName(pNode, sName))
+        aOut.push_back(pNode);
+    for (tcNode* p : pNode->GetChildren())
+        if (p)
+            CollectByName(p, sName, aOut);
+}
+
+tcNode* NthChildByName(tcNode* pNode, const wchar_t* sName, int n)
+{
+    for (tcNode* p : pNode->GetChildren())
+        if (HasName(p, sName) && n-- == 0)
+            return p;
+    return nullptr;
+}
+
+int CountChildrenByName(tcNode* pNode, const wchar_t* sName)
+{
+    int n = 0;
+    for (tcNode* p : pNode->GetChildren())
+        n += HasName(p, sName);
+    return n;
+}
+}
+
+tcExportTBX::tcExportTBX()
+{
+    tDebugContextEnter(L"ExportTBX");
+    m_pLanguageList = new tcLanguageList();
+}
+
+tcExportTBX::~tcExportTBX()
+{
+    delete m_pLanguageList;
+    tDebugContextLeave(L"ExportTBX");
+}
+
+void tcExportTBX::WriteAttribute(tcNode* pNode, tcAttribute* pAttr)
+{
+    if (pNode && pAttr && !IsProgramAttribute(pNode, pAttr))
+        tcExportXML::WriteAttribute(pNode, pAttr);
+}
+
+int tcExportTBX::WriteXMLHeader(const wchar_t*)
+{
+    WriteInterchangeHeader("<!-- Kelvora - TBX version 0.05 -->");
+    return 0;
+}
+
+void tcExportTBX::WriteXMLDTD() {}
+
+void tcExportTBX::WriteXMLDoc() { WriteNode(m_pDoc->GetDocumentRoot()); }
+
+void tcExportTBX::WriteNode(tcNode* pNode)
+{
+    if (!pNode)
+        return;
+    const unsigned nID = pNode->GetElementTypeID();
+    if (nID == 2)
+        WriteSection(pNode);
+    else if (nID == 1)
+        // A file needs its root element even when there is no section.
+        WriteSection(pNode->GetNumChildren() > 0 ? pNode->GetChild(0) : nullptr);
+    else
+        tcExportXML::WriteNode(pNode, false);
+}
+
+tcNode* tcExportTBX::CreateNodeByElementName(const wchar_t* sName)
+{
+    tcDTD* pDTD = m_pScratch->GetDTD();
+    tcElement* pElement = pDTD->FindElementByName(sName);
+    if (!pElement)
+    {
+        // Added silently: the scratch schema has no listeners to tell.
+        pElement = new tcElement(pDTD);
+        pElement->SetName(sName);
+        pElement->SetID(pDTD->AssignTypeID());
+        pElement->SetClass(NODE_SUBENTRY);
+        pDTD->AddElementLoad(pElement);
+    }
+    return m_pScratch->AllocateElement(pElement, true, true);
+}
+
+void tcExportTBX::forceSetAttrib(tcNode* pNode, const wchar_t* sName, const wchar_t* sValue)
+{
+    tcElement* pElement = pNode ? pNode->GetElement() : nullptr;
+    if (!pElement)
+        return;
+    tcAttribute* pAttr = tCreateAttribute(m_pScratch.get(), pElement, sName, ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+    if (pAttr)
+        pNode->SetAttributeDisplayByString(pAttr, sValue, true, wxString(L","));
+}
+
+void tcExportTBX::copyAllAttribs(tcNode* pDest, tcNode* pSource, bool bCreate)
+{
+    tcElement* pSourceType = pSource->GetElement();
+    tcElement* pDestType = pDest->GetElement();
+    if (!pSourceType || !pDestType)
+        return;
+    for (unsigned i = 0; i < pSourceType->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pAttr = pSourceType->GetAttribute(static_cast<int>(i));
+        const teType eType = pAttr->GetType();
+        if (eType != ATTR_NDATA && eType != ATTR_CDATA)
+            continue;
+        const wchar_t* sText = eType == ATTR_CDATA ? pSource->GetAttributeS(pAttr) : nullptr;
+        if (eType == ATTR_CDATA && (!sText || !*sText))
+            continue;
+        tcAttribute* pDestAttr = pDestType->FindAttributeByName(pAttr->GetName());
+        if (!pDestAttr && bCreate)
+            pDestAttr = tCreateAttribute(m_pScratch.get(), pDestType, pAttr->GetName(), ATTRDEF_IMPLIED, eType, false, 0);
+        if (!pDestAttr)
+            continue;
+        if (eType == ATTR_NDATA)
+            pDest->SetAttributeI(pDestAttr, pSource->GetAttributeI(pAttr));
+        else
+            pDest->SetAttributeDisplayByString(pDestAttr, sText, true, wxString(L","));
+    }
+}
+
+void tcExportTBX::AppendTo(tcNode* pParent, tcNode* pChild)
+{
+    if (pParent && pChild)
+        pParent->AddChildLast(pChild);
+}
+
+void tcExportTBX::SetPCData(tcNode* pNode, const wchar_t* sText)
+{
+    std::wstring s = sText ? sText : L"";
+    for (size_t n = 0; (n = s.find(L"%n", n)) != std::wstring::npos;)
+        s.replace(n, 2, L"\n"), ++n;
+    tcText* pText = nullptr;
+    for (tcNode* p : pNode->GetChildren())
+        if (p && p->IsClass(NODE_TEXTNODE))
+        {
+            pText = static_cast<tcText*>(p);
+            break;
+        }
+    if (!pText)
+    {
+        pText = static_cast<tcText*>(m_pScratch->AllocateTextNode());
+        pNode->AddChildLast(pText);
+    }
+    pText->SetText(s.c_str());
+}
+
+void tcExportTBX::RecursiveBuildTree(tcNode* pNode)
+{
+    if (!pNode || m_aParents.empty())
+        return;
+    tcNode* pTop = m_aParents.back();
+    switch (pNode->GetClassType())
+    {
+    case NODE_TEXTNODE:
+    {
+        tcText* pText = static_cast<tcText*>(m_pScratch->AllocateTextNode());
+        pText->SetText(static_cast<tcText*>(pNode)->GetText());
+        pTop->AddChildLast(pText);
+        return;
+    }
+    case NODE_CDATA:
+    {
+        tcCDATA* pCDATA = static_cast<tcCDATA*>(m_pScratch->AllocateCDataNode());
+        pCDATA->SetText(static_cast<tcCDATA*>(pNode)->GetText());
+        pTop->AddChildLast(pCDATA);
+        return;
+    }
+    case NODE_ERROR:
+        return;
+    default:
+        break;
+    }
+    if (!pNode->GetElement())
+        return;
+    tcNode* pCopy = CreateNodeByElementName(pNode->GetElementName());
+    pTop->AddChildLast(pCopy);
+    copyAllAttribs(pCopy, pNode, true);
+    m_aParents.push_back(pCopy);
+    for (tcNode* pChild : pNode->GetChildren())
+        RecursiveBuildTree(pChild);
+    m_aParents.pop_back();
+}
+
+void tcExportTBX::WriteSection(tcNode* pSection)
+{
+    // The scratch document: a copy of the schema, through the native
+    // DTD-and-styles section, so that copies keep their element types and
+    // attribute definitions.
+    m_pScratch.reset(new tcDocument());
+    m_pScratch->CreateDoc(L"TBX");
+    {
+        wxMemoryOutputStream out;
+        Save_DTDAndStyles(&out, m_pDoc);
+        const size_t nSize = out.GetSize();
+        std::vector<char> aBytes(nSize);
+        out.CopyTo(aBytes.data(), nSize);
+        wxMemoryInputStream in(aBytes.data(), nSize);
+        Load_DTDAndStyles(&in, m_pScratch.get(), KELVONI_FILE_VERSION, true, nullptr);
+    }
+    const bool bNtig = m_pScratch->GetDTD()->FindElementByName(L"ntig") != nullptr;
+
+    tcNode* pMartif = CreateNodeByElementName(L"martif");
+    // The tree is the scratch document's root, so that attribute
+    // definitions made later reach the nodes that exist by then.
+    m_pScratch->SetDocumentRoot(pMartif);
+    forceSetAttrib(pMartif, L"type", L"TBX");
+
+    tcNode* pHeaderEntry = nullptr;
+    if (tcDictionary* pDict = m_pDoc->GetDictionary())
+        if (tcNode* pFirst = pDict->GetNumSections() > 0 ? pDict->GetSection(0) : nullptr)
+            for (tcNode* pEntry : pFirst->GetChildren())
+            {
+                for (tcNode* pChild : pEntry ? pEntry->GetChildren() : std::vector<tcNode*>())
+                    if (pChild && pChild->GetElement() &&
+                        std::wcscmp(pChild->GetElement()->GetName(), L"encodingDesc") == 0)
+                    {
+                        pHeaderEntry = pEntry;
+                        break;
+                    }
+                if (pHeaderEntry)
+                    break;
+            }
+
+    tcNode* pHeader = CreateNodeByElementName(L"martifHeader");
+    pMartif->AddChildLast(pHeader);
+    if (pHeaderEntry)
+    {
+        m_aParents.push_back(pHeader);
+        for (tcNode* pChild : pHeaderEntry->GetChildren())
+            RecursiveBuildTree(pChild);
+        m_aParents.pop_back();
+    }
+    else
+    {
+        tcNode* pFileDesc = CreateNodeByElementName(L"fileDesc");
+        pHeader->AddChildLast(pFileDesc);
+        tcNode* pSourceDesc = CreateNodeByElementName(L"sourceDesc");
+        pFileDesc->AddChildLast(pSourceDesc);
+        pSourceDesc->AddChildLast(CreateNodeByElementName(L"p"));
+        tcNode* pEncodingDesc = CreateNodeByElementName(L"encodingDesc");
+        pHeader->AddChildLast(pEncodingDesc);
+        tcNode* pP = CreateNodeByElementName(L"p");
+        pEncodingDesc->AddChildLast(pP);
+        SetPCData(pP, (std::wstring(g_sTBXXCSHost) + kXCSPath).c_str());
+    }
+    tcNode* pText = CreateNodeByElementName(L"text");
+    pMartif->AddChildLast(pText);
+    tcNode* pBody = CreateNodeByElementName(L"body");
+    pText->AddChildLast(pBody);
+
+    for (tcNode* pEntry : pSection ? pSection->GetChildren() : std::vector<tcNode*>())
+    {
+        if (!pEntry || pEntry == pHeaderEntry)
+            continue;
+        if (pEntry->IsKindOfClass(NODE_ENTRY) && m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pEntry)))
+            continue;
+        std::unordered_map<std::wstring, tcNode*> mapLangSets;
+        tcNode* pTermEntry = CreateNodeByElementName(L"termEntry");
+        pBody->AddChildLast(pTermEntry);
+        m_aParents.push_back(pTermEntry);
+        for (tcNode* pChild : pEntry->GetChildren())
+        {
+            tcElement* pType = pChild ? pChild->GetElement() : nullptr;
+            tcAttribute* pTermAttr = pType ? pType->FindAttributeByName(L"Term") : nullptr;
+            tcNode* pLangSet = nullptr;
+            tcNode* pTerm = nullptr;
+            if (pTermAttr)
+            {
+                const std::wstring sLang = pType->GetName();
+                auto it = mapLangSets.find(sLang);
+                if (it == mapLangSets.end())
+                {
+                    pLangSet = CreateNodeByElementName(L"langSet");
+                    pTermEntry->AddChildLast(pLangSet);
+                    // The list answers an unknown name with the name itself.
+                    std::wstring sCode = m_pLanguageList->GetLanguageCode(sLang);
+                    if (sCode == sLang && m_pLanguageList->GetLanguageFromCode(sCode).empty())
+                        sCode.clear();
+                    forceSetAttrib(pLangSet, L"xml:lang", sCode.c_str());
+                    mapLangSets.emplace(sLang, pLangSet);
+                }
+                else
+                    pLangSet = it->second;
+                pTerm = CreateNodeByElementName(L"term");
+                SetPCData(pTerm, pChild->GetAttributePStrValue(pTermAttr));
+                if (!bNtig)
+                {
+                    tcNode* pTig = CreateNodeByElementName(L"tig");
+                    pLangSet->AddChildLast(pTig);
+                    pTig->AddChildLast(pTerm);
+                    m_aParents.push_back(pTig);
+                }
+                else
+                    m_aParents.push_back(pLangSet);
+            }
+            if (pChild)
+                for (tcNode* pGrandChild : pChild->GetChildren())
+                    RecursiveBuildTree(pGrandChild);
+            if (pTermAttr && bNtig)
+            {
+                std::vector<tcNode*> aGroups;
+                CollectByName(pLangSet, L"termGrp", aGroups);
+                const int i = pChild->FindOurIndexOfSameType();
+                if (static_cast<int>(aGroups.size()) < i + 1)
+                {
+                    tcNode* pNtig = CountChildrenByName(pLangSet, L"ntig") > i ? NthChildByName(pLangSet, L"ntig", i)
+                                                                               : nullptr;
+                    if (!pNtig)
+                    {
+                        pNtig = CreateNodeByElementName(L"ntig");
+                        pLangSet->AddChildLast(pNtig);
+                    }
+                    tcNode* pGroup = CreateNodeByElementName(L"termGrp");
+                    pNtig->AddChildLast(pGroup);
+                    pGroup->AddChildLast(pTerm);
+                }
+                else
+                    aGroups[static_cast<size_t>(i)]->AddChildLast(pTerm);
+            }
+            if (pTermAttr)
+                m_aParents.pop_back();
+        }
+        m_aParents.pop_back();
+    }
+
+    tcExportXML::WriteNode(pMartif, false);
+
+    m_pScratch->SetDocumentRoot(nullptr);
+    // At once: children that unlink themselves one by one cost a pass over
+    // their siblings each.
+    m_pScratch->DeleteTreeFromMem(pMartif);
+    m_pScratch->DeleteDoc();
+    m_pScratch.reset();
+}
+
+int OutputTBX(tcDocument* pDoc, tcDictionary& /*root*/, const wchar_t* sPath, const SExportOptions& options,
+              tsXMLExportOptions* pXMLOptions)
+{
+    vkLog(L"OutputTBX(%s)", sPath ? sPath : L"");
+    tcExportTBX writer;
+    tsXMLExportOptions none;
+    tsXMLExportOptions* p = pXMLOptions ? pXMLOptions : &none;
+    p->bCrossReferencesAsText = true;
+    p->bListAttributesAsText = true;
+    p->bXSLStylesheet = false;
+    p->bUseHiddenCharactersForPCDATA = false;
+    p->bExportEmptyAttributes = false;
+    SExportOptions copy = options;
+    copy.bNoIdExport = true;
+    InitTBXTokens();
+    return writer.WriteXML(pDoc, sPath, copy, p);
+}
+
+// ---- token tables ----------------------------------------------------------
+
+namespace
+{
+struct tsTBXTables
+{
+    std::map<std::wstring, int> mapInputNames;
+    std::map<int, std::wstring> mapInputTokens;
+    std::map<std::wstring, int> mapOutputNames;
+    std::map<int, int> mapOutputToInput;
+    std::map<int, int> mapInputToOutput;
+};
+
+tsTBXTables& Tables()
+{
+    static tsTBXTables t;
+    return t;
+}
+
+std::once_flag g_TBXTokensOnce;
+
+std::wstring Lower(const std::wstring& s)
+{
+    std::wstring w = s;
+    for (wchar_t& c : w)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return w;
+}
+}
+
+void InitTBXTokens()
+{
+    std::call_once(g_TBXTokensOnce, [] {
+        static const std::pair<const wchar_t*, int> kTokens[] = {
+            {L"martif", 0},        {L"martifheader", 1}, {L"filedesc", 2},     {L"encodingdesc", 3},
+            {L"revisiondesc", 4},  {L"text", 5},         {L"body", 6},         {L"termentry", 7},
+            {L"back", 8},          {L"auxinfo", 9},      {L"langset", 10},     {L"ntig", 11},
+            {L"tig", 12},          {L"termgrp", 13},     {L"term", 14},        {L"termnote", 15},
+            {L"termnotegrp", 16},  {L"termcomplist", 17}, {L"titlestmt", 18},  {L"title", 19},
+            {L"descrip", 20},      {L"descripgrp", 21},  {L"admin", 22},       {L"admingrp", 23},
+            {L"transacgrp", 25},   {L"note", 26},        {L"ref", 27},         {L"xref", 28},
+            {L"foreign", 29},      {L"hi", 30},          {L"bpt", 31},         {L"ept", 32},
+            {L"ph", 33},           {L"transac", 34},     {L"transacnote", 35}, {L"descripnote", 36},
+            {L"termcompgrp", 37},  {L"item", 38},        {L"itemgrp", 39},     {L"sourcedesc", 40},
+            {L"date", 42},
+        };
+        tsTBXTables& t = Tables();
+        for (const auto& k : kTokens)
+        {
+            t.mapInputNames[k.first] = k.second;
+            t.mapOutputNames[k.first] = k.second;
+            t.mapOutputToInput[k.second] = k.second;
+        }
+        for (const auto& it : t.mapInputNames)
+            t.mapInputTokens[it.second] = it.first;
+        for (const auto& it : t.mapOutputToInput)
+            t.mapInputToOutput[it.second] = it.first;
+    });
+}
+
+int GetTokenFromInputString(const std::wstring& sName)
+{
+    const auto& m = Tables().mapInputNames;
+    auto it = m.find(Lower(sName));
+    return it == m.end() ? TBX_TOKEN_UNKNOWN : it->second;
+}
+
+int GetTokenFromOutputString(const std::wstring& sName)
+{
+    const auto& m = Tables().mapOutputNames;
+    auto it = m.find(Lower(sName));
+    return it == m.end() ? TBX_TOKEN_UNKNOWN : it->second;
+}
+
+int GetInputTokenFromOutputToken(int nToken)
+{
+    const auto& m = Tables().mapOutputToInput;
+    auto it = m.find(nToken);
+    return it == m.end() ? TBX_TOKEN_UNKNOWN : it->second;
+}
+
+std::wstring GetOutputFromTokenString(const std::wstring& sName)
+{
+    const auto& m = Tables().mapInputTokens;
+    auto it = m.find(GetInputTokenFromOutputToken(GetTokenFromOutputString(sName)));
+    return it == m.end() ? std::wstring() : it->second;
+}

@@ -1,0 +1,94 @@
+// The TBX writer: the first section of a termbase as a TBX ("martif") file,
+// and the TBX token tables that the TBX importer reads element names with.
+//
+// The TBX-shaped tree is built in a scratch document that holds a copy of
+// the user's schema, so the user's document, schema and search indexes are
+// never touched by an export.
+#pragma once
+
+#include "io/vkExportXML.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class tcLanguageList;
+
+// The host of the XCS address in the default TBX header.
+extern const wchar_t* const g_sTBXXCSHost;
+
+// The output tokens of the TBX names; every name's token is its number in
+// the token table, TBX_TOKEN_UNKNOWN answers for any other name.
+enum TBX_OUTPUT_TOKENS
+{
+    TBX_TOKEN_MARTIF = 0,
+    TBX_TOKEN_TERMENTRY = 7,
+    TBX_TOKEN_LANGSET = 10,
+    TBX_TOKEN_NTIG = 11,
+    TBX_TOKEN_TIG = 12,
+    TBX_TOKEN_TERM = 14,
+    TBX_TOKEN_UNKNOWN = 41
+};
+
+// tcExportTBX writes one document per OutputTBX call.
+class tcExportTBX : public tcExportXML
+{
+public:
+    tcExportTBX();
+    ~tcExportTBX() override;
+
+    void WriteAttribute(tcNode* pNode, tcAttribute* pAttr) override;
+    int WriteXMLHeader(const wchar_t* sPath) override;
+    void WriteXMLDTD() override;
+    void WriteXMLDoc() override;
+
+    // Copies the values of the source's text and number attributes; other
+    // types are not copied. Missing definitions are made when bCreate.
+    virtual void copyAllAttribs(tcNode* pDest, tcNode* pSource, bool bCreate);
+    // Sets an attribute from display text, making a text definition when the
+    // element type has none of that name.
+    virtual void forceSetAttrib(tcNode* pNode, const wchar_t* sName, const wchar_t* sValue);
+    // A new detached node of the scratch schema's element type of that name,
+    // made (node class 7) when missing.
+    virtual tcNode* CreateNodeByElementName(const wchar_t* sName);
+    // Section: the TBX tree built, written and removed; root: its first
+    // section only; anything else as the base writes it.
+    virtual void WriteNode(tcNode* pNode);
+    using tcExportXML::WriteNode;
+
+    // Copies the source subtree under the top of m_aParents.
+    void RecursiveBuildTree(tcNode* pNode);
+    // The node's text content ("%n" as line feeds) in its first text child.
+    void SetPCData(tcNode* pNode, const wchar_t* sText);
+
+    tcLanguageList* m_pLanguageList = nullptr;
+    std::vector<tcNode*> m_aParents;
+
+protected:
+    bool HasInternalDTD() const override { return false; }
+    bool OmitEmptyAttributeValues() const override { return true; }
+
+private:
+    // Builds and writes the tree of one section (null: a section-less
+    // document, written with an empty body).
+    void WriteSection(tcNode* pSection);
+    void AppendTo(tcNode* pParent, tcNode* pChild);
+
+    std::unique_ptr<tcDocument> m_pScratch;
+};
+
+// Writes the first section of the document as TBX; 0 or -1. The root
+// argument is not used; the XML options are overwritten.
+int OutputTBX(tcDocument* pDoc, tcDictionary& root, const wchar_t* sPath, const SExportOptions& options,
+              tsXMLExportOptions* pXMLOptions);
+
+// The TBX token tables, filled once; later calls change nothing.
+void InitTBXTokens();
+// Token of a TBX element name in any mix of capitals; 41 for others.
+int GetTokenFromInputString(const std::wstring& sName);
+int GetTokenFromOutputString(const std::wstring& sName);
+// 41 for a token that is not in the table.
+int GetInputTokenFromOutputToken(int nToken);
+// The lower-case name of a known TBX element; empty for others.
+std::wstring GetOutputFromTokenString(const std::wstring& sName);

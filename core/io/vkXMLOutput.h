@@ -1,0 +1,71 @@
+// The output file of the XML writers: a buffered UTF-8 writer into a
+// temporary file beside the target, which replaces the target only when
+// every write and the close succeeded.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// tcXMLOutput is one file being written. Writes after a failure are dropped;
+// the first failure's reason is kept for the caller to report.
+class tcXMLOutput
+{
+public:
+    tcXMLOutput();
+    // An output that was not committed is removed with its temporary file.
+    virtual ~tcXMLOutput();
+
+    // Creates the temporary file in the target's folder; false (with a
+    // reason) when it cannot be created.
+    bool Open(const std::wstring& sTarget);
+    // Flushes, closes and renames the temporary file over the target; false
+    // (the target unchanged, the temporary file removed) on any failure.
+    bool Commit();
+    // Removes the temporary file; the target stays as it was.
+    void Abort();
+
+    void Write(const char* p, size_t n);
+    void Write(const char* s);
+    void Write(const std::string& s) { Write(s.data(), s.size()); }
+    // Wide text as UTF-8, without a temporary copy.
+    void WriteW(const wchar_t* s, size_t n);
+    void WriteW(const wchar_t* s);
+    void WriteW(const std::wstring& s) { WriteW(s.data(), s.size()); }
+    void WriteInt(long long n);
+    void WriteChar(char c);
+    // n tab characters.
+    void WriteTabs(unsigned n);
+
+    bool IsOK() const { return m_bOK; }
+    const std::wstring& GetError() const { return m_sError; }
+    const std::wstring& GetTarget() const { return m_sTarget; }
+    unsigned long long GetBytesWritten() const { return m_nWritten; }
+
+    tcXMLOutput(const tcXMLOutput&) = delete;
+    tcXMLOutput& operator=(const tcXMLOutput&) = delete;
+
+protected:
+    // Writes bytes to the file; the number written, or -1 (errno set).
+    // Tests replace it to make a disk fail.
+    virtual long WriteBytes(int nFD, const char* p, size_t n);
+
+private:
+    void Flush();
+    void Fail(const std::wstring& sWhat, int nErrno);
+    void Grow(size_t n)
+    {
+        if (m_aBuffer.size() - m_nUsed < n)
+            Flush();
+    }
+
+    std::vector<char> m_aBuffer;
+    size_t m_nUsed = 0;
+    int m_nFD = -1;
+    bool m_bOK = false;
+    bool m_bCommitted = false;
+    unsigned long long m_nWritten = 0;
+    std::wstring m_sTarget;
+    std::string m_sTemp8;
+    std::wstring m_sError;
+};

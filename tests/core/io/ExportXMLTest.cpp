@@ -1,0 +1,331 @@
+// The document XML writer: the golden file of a small document, well-formed
+// and valid output, escaping, the stylesheet beside the file, and failed
+// writes that keep the old file.
+#include "io/vkExportXML.h"
+
+#include "foundation/vkUtils.h"
+#include "foundation/vkXML.h"
+#include "io/vkKelvoniFile.h"
+#include "io/vkXMLOutput.h"
+#include "model/vkDTD.h"
+#include "model/vkStyle.h"
+
+#include "XMLExportFixture.h"
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace qxml;
+
+namespace
+{
+std::string Write(tcDocument& doc, const std::string& sPath, tsXMLExportOptions o = tsXMLExportOptions(),
+                  SExportOptions eo = SExportOptions())
+{
+    tcExportXML w;
+    const std::wstring sPathW(sPath.begin(), sPath.end());
+    EXPECT_EQ(0, w.WriteXML(&doc, sPathW.c_str(), eo, &o)) << tToUTF8(w.GetLastError());
+    return qtest::ReadFile(sPath);
+}
+
+void ExpectGolden(const std::string& sActual, const std::string& sGoldenName)
+{
+    const std::string sGoldenPath = std::string(QUARN_TEST_DATA_DIR) + "/" + sGoldenName;
+    const std::string sMasked = Masked(sActual);
+    if (getenv("QUARN_UPDATE_GOLDEN"))
+        qtest::WriteFile(sGoldenPath, sMasked);
+    EXPECT_EQ(qtest::ReadFile(sGoldenPath), sMasked) << "golden file " << sGoldenName;
+}
+
+// An output that stops accepting bytes after a budget.
+class tcFailingOutput : public tcXMLOutput
+{
+public:
+    explicit tcFailingOutput(long nBudget) : m_nBudget(nBudget) {}
+
+protected:
+    long WriteBytes(int nFD, const char* p, size_t n) override
+    {
+        if (m_nBudget <= 0)
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+        long k = std::min<long>(static_cast<long>(n), m_nBudget);
+        m_nBudget -= k;
+        return tcXMLOutput::WriteBytes(nFD, p, static_cast<size_t>(k));
+    }
+
+private:
+    long m_nBudget;
+};
+
+class tcFailingWriter : public tcExportXML
+{
+public:
+    explicit tcFailingWriter(long nBudget) : m_nBudget(nBudget) {}
+
+protected:
+    tcXMLOutput* NewOutput() override { return new tcFailingOutput(m_nBudget); }
+
+private:
+    long m_nBudget;
+};
+}
+
+TEST(ExportXML, GoldenFileWithIDsAndReferencesByID)
+{
+    tcXMLTestDoc t;
+    const std::string sDir = qtest::MakeTempDir("xmlgolden");
+    ExpectGolden(Write(t.doc, sDir + "/doc.xml"), "xmlexport_ids.xml");
+}
+
+TEST(ExportXML, GoldenFileWithTextReferencesListTextsAndHiddenCharacters)
+{
+    tcXMLTestDoc t;
+    const std::string sDir = qtest::MakeTempDir("xmlgolden");
+    tsXMLExportOptions o;
+    o.bCrossReferencesAsText = true;
+    o.bListAttributesAsText = true;
+    o.bUseHiddenCharactersForPCDATA = true;
+    o.bExportEmptyAttributes = true;
+    SExportOptions eo;
+    eo.bNoIdExport = true;
+    tcExportXML w;
+    tsXMLSectionOptions so;
+    so.nRefLabelSet = 0;
+    so.mapLabelSets.Set(static_cast<int>(t.doc.GetDTD()->GetAttrList(0)->GetID()), 0);
+    w.SetSectionOptions(0, so);
+    const std::string sPath = sDir + "/doc.xml";
+    ASSERT_EQ(0, w.WriteXML(&t.doc, std::wstring(sPath.begin(), sPath.end()).c_str(), eo, &o));
+    ExpectGolden(qtest::ReadFile(sPath), "xmlexport_text.xml");
+}
+
+TEST(ExportXML, OutputIsWellFormedUnderEveryOptionMix)
+{
+    tcXMLTestDoc t;
+    const std::string sDir = qtest::MakeTempDir("xmlwf");
+    for (int nMask = 0; nMask < 32; ++nMask)
+    {
+        tsXMLExportOptions o;
+        o.bCrossReferencesAsText = nMask & 1;
+        o.bListAttributesAsText = nMask & 2;
+        o.bXSLStylesheet = nMask & 4;
+        o.bUseHiddenCharactersForPCDATA = nMask & 8;
+        o.bExportEmptyAttributes = nMask & 16;
+        const std::string sPath = sDir + "/doc" + std::to_string(nMask) + ".xml";
+        Write(t.doc, sPath, o);
+        std::string sOut;
+        EXPECT_EQ(0, RunCommand("xmllint --noout --nonet " + Quote(sPath), &sOut)) << nMask << "\n" << sOut;
+        if (o.bXSLStylesheet)
+        {
+            const std::string sXSL = sDir + "/doc" + std::to_string(nMask) + ".xsl";
+            EXPECT_EQ(0, RunCommand("xmllint --noout --nonet " + Quote(sXSL), &sOut)) << nMask << "\n" << sOut;
+        }
+    }
+}
+
+TEST(ExportXML, DocumentThatSatisfiesItsSchemaIsValid)
+{
+    tcXMLTestDoc t(true);
+    const std::string sDir = qtest::MakeTempDir("xmlvalid");
+    for (bool bText : {false, true})
+    {
+        tsXMLExportOptions o;
+        o.bCrossReferencesAsText = bText;
+        o.bListAttributesAsText = bText;
+        const std::string sPath = sDir + "/doc.xml";
+        Write(t.doc, sPath, o);
+        std::string sOut;
+        EXPECT_EQ(0, RunCommand("xmllint --noout --nonet --valid " + Quote(sPath), &sOut)) << sOut;
+        EXPECT_EQ(std::string::npos, sOut.find("validity")) << sOut;
+    }
+}
+
+TEST(ExportXML, StylesheetTurnsTheFileIntoHTML)
+{
+    tcXMLTestDoc t(true);
+    const std::string sDir = qtest::MakeTempDir("xmlxsl");
+    for (bool bText : {false, true})
+    {
+        tsXMLExportOptions o;
+        o.bXSLStylesheet = true;
+        o.bCrossReferencesAsText = bText;
+        const std::string sXML = Write(t.doc, sDir + "/my dict.xml", o);
+        // Beside the file under its own stem; the link is the bare name as
+        // a URL.
+        EXPECT_NE(std::string::npos, sXML.find("<?xml-stylesheet type=\"text/xsl\" href=\"my%20dict.xsl\"?>\n"));
+        std::string sHTML;
+        ASSERT_EQ(0, RunCommand("cd " + Quote(sDir) + " && xsltproc --nonet " + Quote(sDir + "/my dict.xml") + " > out.html",
+                         &sHTML))
+            << sHTML;
+        std::string sOut;
+        EXPECT_EQ(0, RunCommand("xmllint --noout --html " + Quote(sDir + "/out.html"), &sOut)) << sOut;
+        const std::string sPage = qtest::ReadFile(sDir + "/out.html");
+        EXPECT_NE(std::string::npos, sPage.find("<table border=\"1\">"));
+        EXPECT_NE(std::string::npos, sPage.find("apple"));
+    }
+}
+
+TEST(ExportXML, StylesheetPathStaysBesideTheTarget)
+{
+    struct tsCase
+    {
+        const wchar_t* sTarget;
+        const wchar_t* sStylesheet;
+    };
+    const tsCase aCases[] = {
+        {L"/data/xml files/out.xml", L"/data/xml files/out.xsl"},
+        {L"/tmp/a.b/export", L"/tmp/a.b/export.xsl"},
+        {L"out.XML", L"out.xsl"},
+        {L"/tmp/style.xsl", L"/tmp/style.xsl.xsl"},
+    };
+    for (const tsCase& c : aCases)
+        EXPECT_EQ(c.sStylesheet, tcExportXML::GetStylesheetPath(c.sTarget)) << tToUTF8(c.sTarget);
+}
+
+TEST(ExportXML, EscapingTable)
+{
+    struct tsCase
+    {
+        const wchar_t* sIn;
+        const wchar_t* sContent;
+        bool bBalanced;
+    };
+    const tsCase aCases[] = {
+        {L"a < b", L"a &lt; b", false},
+        {L"x > y", L"x &gt; y", true},
+        {L"&lt;tag&gt;", L"&lt;tag&gt;", true},
+        {L"fish & chips", L"fish &amp; chips", true},
+        {L"&#x41;&#65;", L"&#x41;&#65;", true},
+        {L"&#xZZ;", L"&amp;#xZZ;", true},
+        {L"<i>in</i>", L"&lt;i&gt;in&lt;/i&gt;", true},
+        {L"<i>open", L"&lt;i&gt;open", false},
+        {L"<i><b>x</i></b>", L"&lt;i&gt;&lt;b&gt;x&lt;/i&gt;&lt;/b&gt;", false},
+        {L"<br/><a href=\"x\">y</a>", L"&lt;br/&gt;&lt;a href=\"x\"&gt;y&lt;/a&gt;", true},
+        {L"<a b=\"<\">", L"&lt;a b=\"&lt;\"&gt;", false},
+        {L"bell\x07here", L"bellhere", true},
+        {L"end ]]> here", L"end ]]&gt; here", false},
+    };
+    for (const tsCase& c : aCases)
+    {
+        EXPECT_EQ(c.sContent, tEscapeXMLContent(nullptr, c.sIn)) << tToUTF8(c.sIn);
+        EXPECT_EQ(c.bBalanced, tIsBalancedXMLFragment(c.sIn)) << tToUTF8(c.sIn);
+    }
+    const std::pair<const wchar_t*, const wchar_t*> aNames[] = {
+        {L"Part of speech", L"Part.of.speech"}, {L"1st", L"_1st"},  {L"a&b", L"a_b"},
+        {L"", L"_"},                            {L"xml:lang", L"xml:lang"}, {L"<x>", L"_x_"},
+    };
+    for (const auto& n : aNames)
+        EXPECT_EQ(n.second, tMakeStrictXMLName(n.first)) << tToUTF8(n.first);
+}
+
+TEST(ExportXML, InvalidNamesAndCDATAStayWellFormed)
+{
+    tcXMLTestDoc t;
+    t.doc.GetDTD()->GetElementByID(9)->SetName(L"9 pre&post");
+    t.doc.GetDTD()->GetElementByID(5)->GetAttribute(0)->SetName(L"#num");
+    const std::string sDir = qtest::MakeTempDir("xmlnames");
+    const std::string sXML = Write(t.doc, sDir + "/doc.xml");
+    EXPECT_NE(std::string::npos, sXML.find("<_9.pre_post id=\"8\" xml:space=\"preserve\">"));
+    EXPECT_NE(std::string::npos, sXML.find("<Sense id=\"5\" _num=\"1\">"));
+    EXPECT_NE(std::string::npos, sXML.find("<![CDATA[keep ]]]]><![CDATA[> this]]>"));
+    std::string sOut;
+    EXPECT_EQ(0, RunCommand("xmllint --noout --nonet " + Quote(sDir + "/doc.xml"), &sOut)) << sOut;
+}
+
+TEST(ExportXML, FailedWriteGivesMinusOneAndKeepsTheOldFile)
+{
+    tcXMLTestDoc t;
+    const std::string sDir = qtest::MakeTempDir("xmlfail");
+    const std::string sPath = sDir + "/doc.xml";
+    for (bool bXSL : {false, true})
+        for (long nBudget : {0L, 100L, 5000L})
+        {
+            qtest::WriteFile(sPath, "old");
+            qtest::WriteFile(sDir + "/doc.xsl", "old xsl");
+            tcFailingWriter w(nBudget);
+            tsXMLExportOptions o;
+            o.bXSLStylesheet = bXSL;
+            EXPECT_EQ(-1, w.WriteXML(&t.doc, std::wstring(sPath.begin(), sPath.end()).c_str(), SExportOptions(), &o));
+            EXPECT_NE(std::wstring::npos, w.GetLastError().find(L"No space left")) << tToUTF8(w.GetLastError());
+            EXPECT_EQ("old", qtest::ReadFile(sPath));
+            EXPECT_EQ("old xsl", qtest::ReadFile(sDir + "/doc.xsl"));
+        }
+    std::string sList;
+    RunCommand("ls -A " + Quote(sDir), &sList);
+    EXPECT_EQ("doc.xml\ndoc.xsl\n", sList) << "no temporary file is left behind";
+}
+
+TEST(ExportXML, FolderThatCannotBeWrittenGivesMinusOne)
+{
+    tcXMLTestDoc t;
+    tcExportXML w;
+    tsXMLExportOptions o;
+    EXPECT_EQ(-1, w.WriteXML(&t.doc, L"/nonexistent-folder/doc.xml", SExportOptions(), &o));
+    EXPECT_EQ(-1, w.WriteXML(nullptr, L"/tmp/x.xml", SExportOptions(), &o));
+}
+
+TEST(ExportXML, ExcludedEntriesAreLeftOut)
+{
+    tcXMLTestDoc t;
+    t.pPear2->SetIncomplete(true);
+    SExportOptions eo;
+    eo.bIncludeIncomplete = false;
+    const std::string sDir = qtest::MakeTempDir("xmlexcl");
+    const std::string sXML = Write(t.doc, sDir + "/doc.xml", tsXMLExportOptions(), eo);
+    EXPECT_EQ(std::string::npos, sXML.find("id=\"" + std::to_string(t.pPear2->GetID()) + "\" LemmaSign"));
+    EXPECT_NE(std::string::npos, sXML.find("id=\"" + std::to_string(t.pPear1->GetID()) + "\" LemmaSign"));
+}
+
+TEST(ExportXML, StyleTextsBecomeNestedTags)
+{
+    tcXMLTestDoc t;
+    tcExportXML w;
+    w.m_pDoc = &t.doc;
+    struct tsCase
+    {
+        const wchar_t* sIn;
+        const wchar_t* sOut;
+    };
+    const tsCase aCases[] = {
+        {L"%bword", L"<b>word</b>"},
+        {L"a%lb%lc", L"a<sub>b</sub>c"},
+        {L"%ia%b", L"<i>a<b></b></i>"},
+        {L"%b1%i2%b3%i", L"<b>1<i>2</i></b><i>3</i>"},
+        {L"%b%ix%i%b", L"<b><i>x</i></b>"},
+        {L"x%ny", L"x<br/>y"},
+        {L"100%%", L"100%"},
+        {L"%%b", L"<b></b>"},
+        {L"<a> & %ub", L"&lt;a&gt; &amp; <u>b</u>"},
+        {L"%r2%r %k", L"<sup>2</sup> <s></s>"},
+    };
+    for (const tsCase& c : aCases)
+        EXPECT_EQ(c.sOut, w.ConvertVkStylesToXSLTStyles(c.sIn).ToStdWstring()) << tToUTF8(c.sIn);
+}
+
+TEST(ExportXML, CommandLineToolWritesXMLStylesheetAndTBX)
+{
+    const std::string sTool = std::string(QUARN_BIN_DIR) + "/wqdictinfo";
+    if (access(sTool.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "wqdictinfo is not built";
+    tcXMLTestDoc t(true);
+    const std::string sDir = qtest::MakeTempDir("xmltool");
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(&t.doc);
+        ASSERT_EQ(0, file.SaveAs(tFromUTF8(sDir + "/doc.wqdict").c_str(), nullptr));
+        file.DetachDoc();
+    }
+    std::string sOut;
+    EXPECT_EQ(0, RunCommand(Quote(sTool) + " " + Quote(sDir + "/doc.wqdict") + " --xml " + Quote(sDir + "/doc.xml") +
+                                " --xsl --tbx " + Quote(sDir + "/doc.tbx"),
+                            &sOut))
+        << sOut;
+    EXPECT_NE(std::string::npos, sOut.find("xml: ok\ntbx: ok\n")) << sOut;
+    for (const char* s : {"/doc.xml", "/doc.xsl", "/doc.tbx"})
+        EXPECT_EQ(0, RunCommand("xmllint --noout --nonet " + Quote(sDir + s), &sOut)) << s << sOut;
+    EXPECT_EQ(2, RunCommand(Quote(sTool) + " " + Quote(sDir + "/doc.wqdict") + " --xsl", &sOut));
+}
