@@ -138,43 +138,6 @@ void tPromptSetAnswerer(tfPromptAnswerer fAnswerer)
     tAnswerer() = std::move(fAnswerer);
 }
 
-namespace
-{
-tfPromptTextAnswerer& tTextAnswerer()
-{
-    static tfPromptTextAnswerer f;
-    return f;
-}
-}
-
-void tPromptSetTextAnswerer(tfPromptTextAnswerer fAnswerer)
-{
-    std::lock_guard<std::mutex> lock(tAnswererLock());
-    tTextAnswerer() = std::move(fAnswerer);
-}
-
-bool tPromptTextEntry(const std::wstring& sMessage, const std::wstring& sCaption,
-                      const std::vector<std::wstring>& asLabels, std::vector<std::wstring>& asTexts,
-                      const std::function<bool(std::vector<std::wstring>& asTexts)>& fShow)
-{
-    if (g_bNoUserInteraction || !tcThreads::IsMainThread())
-        return false;
-    tfPromptTextAnswerer fAnswerer;
-    {
-        std::lock_guard<std::mutex> lock(tAnswererLock());
-        fAnswerer = tTextAnswerer();
-    }
-    std::vector<std::wstring> asWork = asTexts;
-    bool bOK;
-    if (fAnswerer)
-        bOK = fAnswerer(sMessage, sCaption, asLabels, asWork);
-    else if (wxTheApp && wxTheApp->IsGUI() && fShow)
-        bOK = fShow(asWork);
-    else
-        return false;
-    if (bOK)
-        asTexts = std::move(asWork);
-    return bOK;
 bool tPromptMayShowProgress()
 {
     return !g_bNoUserInteraction && tcThreads::IsMainThread() && tGuiRunning();
@@ -284,4 +247,43 @@ void tPromptForgetDialog(wxDialog* pDialog)
 {
     auto& a = tDrivenDialogs();
     a.erase(std::remove(a.begin(), a.end(), pDialog), a.end());
+}
+
+namespace
+{
+tfPromptTextAnswerer& tTextAnswerer()
+{
+    static tfPromptTextAnswerer f;
+    return f;
+}
+}
+
+void tPromptSetTextAnswerer(tfPromptTextAnswerer fAnswerer)
+{
+    std::lock_guard<std::mutex> lock(tAnswererLock());
+    tTextAnswerer() = std::move(fAnswerer);
+}
+
+bool tPromptTextEntry(const std::wstring& sMessage, const std::wstring& sCaption,
+                      const std::vector<std::wstring>& asLabels, std::vector<std::wstring>& asTexts,
+                      const std::function<bool(std::vector<std::wstring>& asTexts)>& fShow)
+{
+    if (g_bNoUserInteraction || !tcThreads::IsMainThread())
+        return false;
+    tfPromptTextAnswerer fAnswerer;
+    {
+        std::lock_guard<std::mutex> lock(tAnswererLock());
+        fAnswerer = tTextAnswerer();
+    }
+    std::vector<std::wstring> asWork = asTexts;
+    bool bOK;
+    if (fAnswerer)
+        bOK = fAnswerer(sMessage, sCaption, asLabels, asWork);
+    else if (tPromptMayShowModal() && fShow)
+        bOK = fShow(asWork);
+    else
+        return false;
+    if (bOK)
+        asTexts = std::move(asWork);
+    return bOK;
 }

@@ -25,19 +25,6 @@ int tPromptMessageBox(const std::wstring& sText, const std::wstring& sTitle, lon
 using tfPromptAnswerer = std::function<int(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault)>;
 void tPromptSetAnswerer(tfPromptAnswerer fAnswerer);
 
-// Text-entry prompts: labelled fields with their initial texts. A scripted
-// text answerer (tests) fills the texts and answers true for OK; an empty
-// one removes it.
-using tfPromptTextAnswerer =
-    std::function<bool(const std::wstring& sMessage, const std::wstring& sCaption,
-                       const std::vector<std::wstring>& asLabels, std::vector<std::wstring>& asTexts)>;
-void tPromptSetTextAnswerer(tfPromptTextAnswerer fAnswerer);
-// Asks the answerer when one is set, else runs fShow (which shows the real
-// prompt and fills the texts on OK) when a modal dialog may show. Without a
-// user or off the main thread: false, texts unchanged.
-bool tPromptTextEntry(const std::wstring& sMessage, const std::wstring& sCaption,
-                      const std::vector<std::wstring>& asLabels, std::vector<std::wstring>& asTexts,
-                      const std::function<bool(std::vector<std::wstring>& asTexts)>& fShow);
 // Gates: whether a dialog may open now. Both need the main thread, a user
 // (not no-user-interaction mode) and a running GUI.
 bool tPromptMayShowProgress();
@@ -89,3 +76,17 @@ void tPromptDriveDialog(wxDialog* pDialog);
 // Tells the prompt layer that the dialog goes away, so the driver is never
 // handed a dialog that is gone.
 void tPromptForgetDialog(wxDialog* pDialog);
+
+// Text-entry prompts: labelled fields with their initial texts. A scripted
+// text answerer (tests) fills the texts and answers true for OK; an empty
+// one removes it.
+using tfPromptTextAnswerer =
+    std::function<bool(const std::wstring& sMessage, const std::wstring& sCaption,
+                       const std::vector<std::wstring>& asLabels, std::vector<std::wstring>& asTexts)>;
+void tPromptSetTextAnswerer(tfPromptTextAnswerer fAnswerer);
+// Asks the answerer when one is set, else runs fShow (which shows the real
+// prompt and fills the texts on OK) when a modal dialog may show. Without a
+// user or off the main thread: false, texts unchanged.
+bool tPromptTextEntry(const std::wstring& sMessage, const std::wstring& sCaption,
+                      const std::vector<std::wstring>& asLabels, std::vector<std::wstring>& asTexts,
+                      const std::function<bool(std::vector<std::wstring>& asTexts)>& fShow);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/defs.h>
+#include <wx/string.h>
 
 #include <cstdio>
 #include <string>
@@ -88,6 +89,8 @@ bool tHas(const std::string& sOut, const std::string& sLine) { return sOut.find(
 // A document source whose lock is not held.
 struct tcUnlockedIO : tcIO
 {
+    int OpenDatasource(const wchar_t*) override { return 0; }
+    wxString GetDatasource() override { return wxString(); }
     bool CheckDocLock() override { return false; }
 };
 }
@@ -214,6 +217,7 @@ TEST_F(BulkRename, RefusalsChangeNothing)
         if (c.bNoPrivilege)
         {
             tcUserManager* pUsers = d.doc.GetUserManager();
+            pUsers->SetEnabled(true);
             tcUser* pUser = pUsers->AddUser(L"ann", L"pw", L"", L"", nullptr);
             pUser->RemovePrivilege(PRIVILEGE_EDIT_DTD);
             ASSERT_TRUE(pUsers->Logon(L"ann", L"pw"));
