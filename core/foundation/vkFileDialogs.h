@@ -36,6 +36,13 @@ std::vector<std::wstring> tDlgFileOpenMulti(const std::wstring& sWildcard, const
                                             const std::wstring& sTitle, bool bRestoreWorkingFolder);
 std::wstring tDlgSelectFolder(const std::wstring& sDefaultFolder);
 
+// How many file dialogs of the open/save family are showing now.
+int tDlgFileShowingCount();
+// The help page opened when a file dialog is asked for while another one is
+// showing; the program fills it. Empty (the default) opens nothing.
+void tSetFileDialogHelpAddress(const std::wstring& sAddress);
+std::wstring tGetFileDialogHelpAddress();
+
 // Clipboard: false (or empty) when it cannot be opened or holds no text.
 bool tCopyTextToClipboard(const wchar_t* sText);
 bool tCopyTextToClipboard(const std::wstring& sText);

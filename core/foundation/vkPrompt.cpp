@@ -4,8 +4,12 @@
 #include "foundation/vkThreads.h"
 
 #include <wx/app.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -23,6 +27,53 @@ tfPromptAnswerer& tAnswerer()
 {
     static tfPromptAnswerer f;
     return f;
+}
+
+tfPromptFileAnswerer& tFileAnswerer()
+{
+    static tfPromptFileAnswerer f;
+    return f;
+}
+
+tfPromptFileAnswerer tCurrentFileAnswerer()
+{
+    std::lock_guard<std::mutex> lock(tAnswererLock());
+    return tFileAnswerer();
+}
+
+bool tGuiRunning() { return wxTheApp && wxTheApp->IsGUI(); }
+
+// The driver and the dialogs handed to it that are still open; touched on
+// the main thread only.
+tfPromptDialogDriver& tDriver()
+{
+    static tfPromptDialogDriver f;
+    return f;
+}
+
+std::vector<wxDialog*>& tDrivenDialogs()
+{
+    static std::vector<wxDialog*> a;
+    return a;
+}
+
+// Every modal dialog of the process passes the toolkit's hook, also those
+// that the library does not show itself.
+class tcDriverHook : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog* pDialog) override
+    {
+        tPromptDriveDialog(pDialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* pDialog) override { tPromptForgetDialog(pDialog); }
+};
+
+tcDriverHook& tHook()
+{
+    static tcDriverHook hook;
+    return hook;
 }
 
 const wchar_t* tKindOfStyle(long nStyle)
@@ -71,7 +122,7 @@ int tPromptMessageBox(const std::wstring& sText, const std::wstring& sTitle, lon
     }
     if (fAnswerer)
         return fAnswerer(sText, sTitle, nStyle, nDefault);
-    if (!wxTheApp || !wxTheApp->IsGUI())
+    if (!tGuiRunning())
         return nDefault;
     // The style's own default button follows the caller's default answer.
     long nDialogStyle = nStyle;
@@ -85,4 +136,115 @@ void tPromptSetAnswerer(tfPromptAnswerer fAnswerer)
 {
     std::lock_guard<std::mutex> lock(tAnswererLock());
     tAnswerer() = std::move(fAnswerer);
+}
+
+bool tPromptMayShowProgress()
+{
+    return !g_bNoUserInteraction && tcThreads::IsMainThread() && tGuiRunning();
+}
+
+bool tPromptMayShowModal()
+{
+    return !g_bNoUserInteraction && tcThreads::IsMainThread() && tGuiRunning();
+}
+
+void tPromptSetFileAnswerer(tfPromptFileAnswerer fAnswerer)
+{
+    std::lock_guard<std::mutex> lock(tAnswererLock());
+    tFileAnswerer() = std::move(fAnswerer);
+}
+
+bool tPromptMayAskFile()
+{
+    if (g_bNoUserInteraction || !tcThreads::IsMainThread())
+        return false;
+    return tCurrentFileAnswerer() || tGuiRunning();
+}
+
+int tPromptAskFile(const tsPromptFileRequest& request, std::vector<std::wstring>& aPaths)
+{
+    aPaths.clear();
+    if (!tPromptMayAskFile())
+        return wxID_CANCEL;
+    if (tfPromptFileAnswerer fAnswerer = tCurrentFileAnswerer())
+    {
+        if (fAnswerer(request, aPaths))
+            return wxID_OK;
+        aPaths.clear();
+        return wxID_CANCEL;
+    }
+    if (request.eKind == tePromptFileKind::Folder)
+    {
+        wxDirDialog dlg(nullptr, request.sTitle, request.sDefaultFolder, wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER);
+        const int nRet = dlg.ShowModal();
+        if (nRet == wxID_OK)
+            aPaths.push_back(dlg.GetPath().ToStdWstring());
+        return nRet;
+    }
+    long nStyle = wxFD_OPEN;
+    if (request.eKind == tePromptFileKind::Save)
+        nStyle = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    else if (request.eKind == tePromptFileKind::OpenMulti)
+        nStyle = wxFD_OPEN | wxFD_MULTIPLE;
+    wxFileDialog dlg(nullptr, request.sTitle, request.sDefaultFolder, request.sDefaultFile, request.sWildcard, nStyle);
+    const int nRet = dlg.ShowModal();
+    if (nRet != wxID_OK)
+        return nRet;
+    if (request.eKind == tePromptFileKind::OpenMulti)
+    {
+        wxArrayString asPaths;
+        dlg.GetPaths(asPaths);
+        for (const wxString& s : asPaths)
+            aPaths.push_back(s.ToStdWstring());
+    }
+    else
+        aPaths.push_back(dlg.GetPath().ToStdWstring());
+    return nRet;
+}
+
+void tPromptSetDialogDriver(tfPromptDialogDriver fDriver)
+{
+    if (!tcThreads::IsMainThread())
+        return;
+    static bool bRegistered = false;
+    tDrivenDialogs().clear();
+    tDriver() = std::move(fDriver);
+    // The toolkit refuses to unregister a hook it does not know.
+    if (bool(tDriver()) != bRegistered)
+    {
+        if (bRegistered)
+            tHook().Unregister();
+        else
+            tHook().Register();
+        bRegistered = !bRegistered;
+    }
+}
+
+void tPromptDriveDialog(wxDialog* pDialog)
+{
+    if (!pDialog || !tDriver() || !tcThreads::IsMainThread() || !wxTheApp)
+        return;
+    // Some dialogs pass the toolkit's hook twice (their own ShowModal and
+    // the base class's); the driver gets each once.
+    auto& a = tDrivenDialogs();
+    if (std::find(a.begin(), a.end(), pDialog) != a.end())
+        return;
+    a.push_back(pDialog);
+    // Queued, so that the driver runs inside the dialog's own loop (or the
+    // next event handling after a progress dialog opened).
+    wxTheApp->CallAfter([pDialog] {
+        auto& a = tDrivenDialogs();
+        if (std::find(a.begin(), a.end(), pDialog) == a.end())
+            return;
+        // A copy: the driver may replace itself.
+        tfPromptDialogDriver fDriver = tDriver();
+        if (fDriver)
+            fDriver(pDialog);
+    });
+}
+
+void tPromptForgetDialog(wxDialog* pDialog)
+{
+    auto& a = tDrivenDialogs();
+    a.erase(std::remove(a.begin(), a.end(), pDialog), a.end());
 }

@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+class wxDialog;
 
 void tPromptSetNoUserInteraction(bool bNoUserInteraction);
 bool tPromptNoUserInteraction();
@@ -21,3 +24,55 @@ int tPromptMessageBox(const std::wstring& sText, const std::wstring& sTitle, lon
 // It is asked on the main thread only, like the dialog.
 using tfPromptAnswerer = std::function<int(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault)>;
 void tPromptSetAnswerer(tfPromptAnswerer fAnswerer);
+
+// Gates: whether a dialog may open now. Both need the main thread, a user
+// (not no-user-interaction mode) and a running GUI.
+bool tPromptMayShowProgress();
+bool tPromptMayShowModal();
+
+// File and folder choosers. The request is what the dialog would show; the
+// answer is the chosen paths (one for every kind but OpenMulti) or a cancel.
+enum class tePromptFileKind
+{
+    Open,
+    Save,
+    OpenMulti,
+    Folder,
+};
+
+struct tsPromptFileRequest
+{
+    tePromptFileKind eKind = tePromptFileKind::Open;
+    std::wstring sTitle;
+    std::wstring sDefaultFolder;
+    std::wstring sDefaultFile;
+    std::wstring sWildcard;
+};
+
+// A scripted file answerer (tests) takes the place of the chooser: it fills
+// the paths and answers true, or answers false for Cancel. An empty one
+// removes it. Asked on the main thread only.
+using tfPromptFileAnswerer = std::function<bool(const tsPromptFileRequest& request, std::vector<std::wstring>& aPaths)>;
+void tPromptSetFileAnswerer(tfPromptFileAnswerer fAnswerer);
+
+// Whether a chooser may be asked at all: a user, the main thread, and an
+// answerer or a running GUI. Callers answer their default otherwise.
+bool tPromptMayAskFile();
+
+// Asks the answerer, else shows the toolkit's chooser modally (no parent,
+// default position and size). Answers the toolkit's return code (wxID_OK
+// when aPaths holds the choice). Call only when tPromptMayAskFile is true.
+int tPromptAskFile(const tsPromptFileRequest& request, std::vector<std::wstring>& aPaths);
+
+// The dialog driver (tests): called with every modal dialog once its modal
+// loop runs, and with every progress dialog once the events after its
+// opening are handled, so that a test can click, type, read controls and
+// end the dialog. Runs on the main thread; an empty driver removes it.
+using tfPromptDialogDriver = std::function<void(wxDialog* pDialog)>;
+void tPromptSetDialogDriver(tfPromptDialogDriver fDriver);
+// Hands a dialog that is not modal (a progress dialog) to the driver later,
+// while it is still open.
+void tPromptDriveDialog(wxDialog* pDialog);
+// Tells the prompt layer that the dialog goes away, so the driver is never
+// handed a dialog that is gone.
+void tPromptForgetDialog(wxDialog* pDialog);

@@ -4,7 +4,12 @@
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
 #include <wx/defs.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/textctrl.h>
 
 #include <cstdio>
 #include <string>
@@ -20,6 +25,8 @@ protected:
     void TearDown() override
     {
         tPromptSetAnswerer(nullptr);
+        tPromptSetFileAnswerer(nullptr);
+        tPromptSetDialogDriver(nullptr);
         tPromptSetNoUserInteraction(false);
     }
 };
@@ -163,4 +170,139 @@ TEST(ErrorReport, SupportAddressIsASettingEmptyByDefault)
     tSetSupportAddress(L"help@example.org");
     EXPECT_EQ(tErrorReportMailLink(L"S", L"/none").rfind(L"mailto:help@example.org?", 0), 0u);
     tSetSupportAddress(sDefault);
+}
+
+namespace
+{
+// Runs the event loop until the condition holds or about 10 s have passed.
+template <class tfCondition>
+bool tWaitUntil(tfCondition fCondition)
+{
+    for (int i = 0; i < 1000 && !fCondition(); ++i)
+        qtest::PumpEvents(10);
+    return fCondition();
+}
+}
+
+TEST_F(Prompt, GatesOpenOnlyForAUserOnTheMainThreadWithAGui)
+{
+    struct
+    {
+        bool bNoUser;
+        bool bWorker;
+        bool bAnswerer;
+        bool bModal;  // and progress
+        bool bFile;
+    } const aCases[] = {
+        {false, false, false, true, true},
+        {true, false, false, false, false},
+        {false, true, false, false, false},
+        {false, false, true, true, true},
+        {true, false, true, false, false},
+        {false, true, true, false, false},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(std::to_string(c.bNoUser) + std::to_string(c.bWorker) + std::to_string(c.bAnswerer));
+        tPromptSetNoUserInteraction(c.bNoUser);
+        tPromptSetFileAnswerer(c.bAnswerer ? tfPromptFileAnswerer([](const tsPromptFileRequest&, std::vector<std::wstring>&) {
+            return false;
+        })
+                                           : tfPromptFileAnswerer());
+        bool bModal = false, bProgress = false, bFile = false;
+        auto tAsk = [&] {
+            bModal = tPromptMayShowModal();
+            bProgress = tPromptMayShowProgress();
+            bFile = tPromptMayAskFile();
+        };
+        if (c.bWorker)
+            std::thread(tAsk).join();
+        else
+            tAsk();
+        // Without a display only an answerer can answer a chooser.
+        const bool bGui = qtest::HaveGui();
+        EXPECT_EQ(bModal, c.bModal && bGui);
+        EXPECT_EQ(bProgress, c.bModal && bGui);
+        EXPECT_EQ(bFile, c.bFile && (bGui || c.bAnswerer));
+    }
+    tPromptSetFileAnswerer(nullptr);
+}
+
+TEST_F(Prompt, AFileAnswererAnswersPathsOrCancel)
+{
+    std::vector<tePromptFileKind> aKinds;
+    bool bOk = true;
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest& r, std::vector<std::wstring>& aPaths) {
+        aKinds.push_back(r.eKind);
+        aPaths = {L"/p/1", L"/p/2"};
+        return bOk;
+    });
+    tsPromptFileRequest request;
+    request.eKind = tePromptFileKind::OpenMulti;
+    std::vector<std::wstring> aPaths{L"stale"};
+    EXPECT_EQ(tPromptAskFile(request, aPaths), wxID_OK);
+    EXPECT_EQ(aPaths, (std::vector<std::wstring>{L"/p/1", L"/p/2"}));
+    bOk = false;
+    request.eKind = tePromptFileKind::Folder;
+    EXPECT_EQ(tPromptAskFile(request, aPaths), wxID_CANCEL);
+    EXPECT_TRUE(aPaths.empty());
+    EXPECT_EQ(aKinds, (std::vector<tePromptFileKind>{tePromptFileKind::OpenMulti, tePromptFileKind::Folder}));
+    tPromptSetFileAnswerer(nullptr);
+}
+
+TEST_F(Prompt, TheDriverGetsEveryModalDialogOnceItsLoopRuns)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    // A dialog that the library does not show itself, with a text to type.
+    wxDialog dlg(nullptr, wxID_ANY, L"Rename");
+    wxTextCtrl* pText = new wxTextCtrl(&dlg, wxID_ANY, L"old");
+    new wxButton(&dlg, wxID_OK, L"OK");
+    std::vector<std::wstring> aSeen;
+    bool bInLoop = false;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        bInLoop = pDialog->IsModal() && wxEventLoopBase::GetActive() != nullptr;
+        aSeen.push_back(pDialog->GetTitle().ToStdWstring() + L":" +
+                        static_cast<wxTextCtrl*>(pDialog->FindWindow(pText->GetId()))->GetValue().ToStdWstring());
+        pText->SetFocus();
+        pText->ChangeValue(L"new");
+        wxWindow* pOk = pDialog->FindWindow(wxID_OK);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        click.SetEventObject(pOk);
+        pOk->GetEventHandler()->ProcessEvent(click);
+    });
+    EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+    EXPECT_TRUE(bInLoop);
+    EXPECT_EQ(aSeen, (std::vector<std::wstring>{L"Rename:old"}));
+    EXPECT_EQ(pText->GetValue(), L"new");
+
+    // Without a driver the toolkit's own loop runs on; a queued end stops it.
+    tPromptSetDialogDriver(nullptr);
+    bool bEnded = false;
+    wxTheApp->CallAfter([&] {
+        bEnded = true;
+        dlg.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(bEnded);
+    EXPECT_EQ(aSeen.size(), 1u);
+}
+
+TEST_F(Prompt, ADialogForgottenBeforeItsTurnIsNeverDriven)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    int nDriven = 0;
+    tPromptSetDialogDriver([&](wxDialog*) { ++nDriven; });
+    {
+        wxDialog dlg(nullptr, wxID_ANY, L"Gone");
+        tPromptDriveDialog(&dlg);
+        tPromptForgetDialog(&dlg);
+    }
+    wxDialog kept(nullptr, wxID_ANY, L"Kept");
+    tPromptDriveDialog(&kept);
+    EXPECT_TRUE(tWaitUntil([&] { return nDriven > 0; }));
+    qtest::PumpEvents(50);
+    EXPECT_EQ(nDriven, 1);
+    tPromptForgetDialog(&kept);
 }

@@ -1,0 +1,309 @@
+#include "foundation/vkFileDialogs.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkThreads.h"
+#include "foundation/vkUtils.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAttribute.h"
+#include "model/vkDTD.h"
+#include "model/vkElement.h"
+
+#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/menuitem.h>
+#include <wx/utils.h>
+
+#include <mutex>
+
+namespace
+{
+// Main thread only, like the dialogs themselves.
+int g_nShowingFileDialogs = 0;
+
+std::mutex& tHelpAddressLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::wstring& tHelpAddress()
+{
+    static std::wstring s;
+    return s;
+}
+
+// What tells the three open/save dialogs apart.
+struct tsFileDialogKind
+{
+    const char* sName;
+    tePromptFileKind eKind;
+    const char* sTitleKey;
+    const wchar_t* sFallbackTitle;
+};
+
+const tsFileDialogKind kOpen{"tDlgFileOpen", tePromptFileKind::Open, "DLG_FILE_CHOOSE_A_FILE", L"Choose a file"};
+const tsFileDialogKind kSave{"tDlgFileSave", tePromptFileKind::Save, "DLG_FILE_SELECTOUTPUTFILE", L"Choose a file"};
+const tsFileDialogKind kOpenMulti{"tDlgFileOpenMulti", tePromptFileKind::OpenMulti, "DLG_FILE_CHOOSE_A_FILE",
+                                  L"Choose one or more files"};
+
+// The interface text stands in for an empty title; a key the catalogue
+// lacks comes back as the key itself, which no user should see.
+std::wstring tFileDialogTitle(const tsFileDialogKind& kind, const std::wstring& sTitle)
+{
+    std::wstring s = sTitle;
+    if (s.empty())
+    {
+        const wchar_t* sText = g_LocEngine.FindTranslation(kind.sTitleKey);
+        s = sText ? sText : L"";
+    }
+    const std::string sKey = kind.sTitleKey;
+    if (s.empty() || s == std::wstring(sKey.begin(), sKey.end()))
+        s = kind.sFallbackTitle;
+    return s;
+}
+
+// Shows one dialog of the family; the caller has answered the batch case.
+int tRunFileDialog(const tsFileDialogKind& kind, const std::wstring& sWildcard, const std::wstring& sDefaultFolder,
+                   const std::wstring& sDefaultFile, const std::wstring& sTitle, bool bRestoreWorkingFolder,
+                   std::vector<std::wstring>& aPaths)
+{
+    tsPromptFileRequest request;
+    request.eKind = kind.eKind;
+    request.sTitle = tFileDialogTitle(kind, sTitle);
+    request.sDefaultFolder = sDefaultFolder;
+    request.sDefaultFile = sDefaultFile;
+    request.sWildcard = sWildcard;
+
+    const wxString sWorkingFolder = bRestoreWorkingFolder ? wxGetCwd() : wxString();
+    tcLog::LogStr(std::string(kind.sName) + ":ShowModal", true);
+    if (g_nShowingFileDialogs > 0)
+    {
+        const std::wstring sHelp = tGetFileDialogHelpAddress();
+        if (!sHelp.empty())
+            tShellExecuteW(sHelp, L"");
+    }
+    ++g_nShowingFileDialogs;
+    const int nRet = tPromptAskFile(request, aPaths);
+    --g_nShowingFileDialogs;
+    const std::string sName = kind.sName;
+    vkLog(L"%s:ShowModal:Ret=%d", std::wstring(sName.begin(), sName.end()).c_str(), nRet);
+    if (bRestoreWorkingFolder)
+        wxSetWorkingDirectory(sWorkingFolder);
+    if (nRet != wxID_OK)
+        aPaths.clear();
+    return nRet;
+}
+
+std::wstring tRunSingleFileDialog(const tsFileDialogKind& kind, const std::wstring& sWildcard,
+                                  const std::wstring& sDefaultFolder, const std::wstring& sDefaultFile,
+                                  const std::wstring& sTitle, bool bRestoreWorkingFolder)
+{
+    tcDebugInfo debugInfo(kind.sName);
+    if (!tPromptMayAskFile())
+        return sDefaultFile;
+    std::vector<std::wstring> aPaths;
+    tRunFileDialog(kind, sWildcard, sDefaultFolder, sDefaultFile, sTitle, bRestoreWorkingFolder, aPaths);
+    return aPaths.empty() ? std::wstring() : aPaths.front();
+}
+
+// The clipboard belongs to the GUI thread of a running GUI.
+bool tOpenClipboard()
+{
+    if (!tcThreads::IsMainThread() || !wxTheApp || !wxTheApp->IsGUI())
+        return false;
+    return wxTheClipboard->Open();
+}
+
+// A missing schema object or name gives an empty name; its line stays.
+template <class tObject>
+std::wstring tNameOf(const tObject* p)
+{
+    const wchar_t* s = p ? p->GetName() : nullptr;
+    return s ? s : L"";
+}
+
+// One line per index, each ended by a line feed.
+template <class tfLine>
+std::wstring tLines(unsigned n, tfLine fLine)
+{
+    std::wstring s;
+    for (unsigned i = 0; i < n; ++i)
+        s += fLine(i) + L"\n";
+    return s;
+}
+
+std::wstring tAttributeLines(const tcElement* pElement, const std::wstring& sPrefix)
+{
+    return tLines(pElement->GetNumAttributes(),
+                  [&](unsigned i) { return sPrefix + tNameOf(pElement->GetAttribute(int(i))); });
+}
+}
+
+std::wstring tFilenameGetExt(const std::wstring& sPath) { return wxFileName(sPath).GetExt().ToStdWstring(); }
+
+std::wstring tFilenameGetNameWithoutPath(const std::wstring& sPath)
+{
+    return wxFileName(sPath).GetFullName().ToStdWstring();
+}
+
+std::wstring tcFilename::GetFolder(const std::wstring& sPath)
+{
+    return wxFileName(sPath).GetPath(wxPATH_GET_VOLUME).ToStdWstring();
+}
+
+std::wstring tFindFirstFile(const std::wstring& sSpec)
+{
+    // A missing folder is no match, not a message to the user.
+    wxLogNull noLog;
+    return wxFindFirstFile(sSpec, wxFILE).ToStdWstring();
+}
+
+std::wstring tFindNextFile() { return wxFindNextFile().ToStdWstring(); }
+
+std::wstring tDlgFileOpen(const std::wstring& sWildcard, const std::wstring& sDefaultFolder,
+                          const std::wstring& sDefaultFile, const std::wstring& sTitle, bool bRestoreWorkingFolder)
+{
+    return tRunSingleFileDialog(kOpen, sWildcard, sDefaultFolder, sDefaultFile, sTitle, bRestoreWorkingFolder);
+}
+
+std::wstring tDlgFileSave(const std::wstring& sWildcard, const std::wstring& sDefaultFolder,
+                          const std::wstring& sDefaultFile, const std::wstring& sTitle, bool bRestoreWorkingFolder)
+{
+    return tRunSingleFileDialog(kSave, sWildcard, sDefaultFolder, sDefaultFile, sTitle, bRestoreWorkingFolder);
+}
+
+std::vector<std::wstring> tDlgFileOpenMulti(const std::wstring& sWildcard, const std::wstring& sDefaultFolder,
+                                            const std::wstring& sTitle, bool bRestoreWorkingFolder)
+{
+    tcDebugInfo debugInfo(kOpenMulti.sName);
+    std::vector<std::wstring> aPaths;
+    if (tPromptMayAskFile())
+        tRunFileDialog(kOpenMulti, sWildcard, sDefaultFolder, L"", sTitle, bRestoreWorkingFolder, aPaths);
+    return aPaths;
+}
+
+std::wstring tDlgSelectFolder(const std::wstring& sDefaultFolder)
+{
+    tcDebugInfo debugInfo("tDlgSelectFolder");
+    // Without a user an unattended run goes on with the default folder.
+    if (!tPromptMayAskFile())
+        return sDefaultFolder;
+    tsPromptFileRequest request;
+    request.eKind = tePromptFileKind::Folder;
+    request.sTitle = L"Choose a directory";
+    request.sDefaultFolder = sDefaultFolder;
+    std::vector<std::wstring> aPaths;
+    if (tPromptAskFile(request, aPaths) != wxID_OK || aPaths.empty())
+        return std::wstring();
+    return aPaths.front();
+}
+
+int tDlgFileShowingCount() { return g_nShowingFileDialogs; }
+
+void tSetFileDialogHelpAddress(const std::wstring& sAddress)
+{
+    std::lock_guard<std::mutex> lock(tHelpAddressLock());
+    tHelpAddress() = sAddress;
+}
+
+std::wstring tGetFileDialogHelpAddress()
+{
+    std::lock_guard<std::mutex> lock(tHelpAddressLock());
+    return tHelpAddress();
+}
+
+bool tCopyTextToClipboard(const wxString& sText)
+{
+    if (!tOpenClipboard())
+        return false;
+    // The clipboard owns the data object from here on.
+    wxTheClipboard->SetData(new wxTextDataObject(sText));
+    wxTheClipboard->Close();
+    return true;
+}
+
+bool tCopyTextToClipboard(const wchar_t* sText) { return tCopyTextToClipboard(wxString(sText ? sText : L"")); }
+
+bool tCopyTextToClipboard(const std::wstring& sText) { return tCopyTextToClipboard(wxString(sText)); }
+
+bool tCopyTextFromClipboard(std::wstring& sText)
+{
+    tcDebugInfo debugInfo("tCopyTextFromClipboard");
+    if (!tOpenClipboard())
+        return false;
+    bool bRead = false;
+    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT))
+    {
+        wxTextDataObject data;
+        if (wxTheClipboard->GetData(data))
+        {
+            sText = data.GetText().ToStdWstring();
+            bRead = true;
+        }
+    }
+    wxTheClipboard->Close();
+    return bRead;
+}
+
+std::wstring tCopyTextFromClipboard()
+{
+    std::wstring s;
+    tCopyTextFromClipboard(s);
+    return s;
+}
+
+void tCopyElementListToClipboard(tcDTD* pDTD)
+{
+    tcDebugInfo debugInfo("tCopyElementListToClipboard");
+    vkLog(L"tCopyElementListToClipboard");
+    if (!pDTD)
+        return;
+    tCopyTextToClipboard(tLines(pDTD->GetNumElements(), [&](unsigned i) { return tNameOf(pDTD->GetElement(int(i))); }));
+}
+
+void tCopyAttributeListToClipboard(tcElement* pElement)
+{
+    tcDebugInfo debugInfo("tCopyAttributeListToClipboard");
+    vkLog(L"tCopyAttributeListToClipboard");
+    if (!pElement)
+        return;
+    tCopyTextToClipboard(tAttributeLines(pElement, L""));
+}
+
+void tCopyAllowedChildElementsListToClipboard(tcElement* pElement)
+{
+    tcDebugInfo debugInfo("tCopyAllowedChildElementsListToClipboard");
+    vkLog(L"tCopyAllowedChildElementsListToClipboard");
+    if (!pElement)
+        return;
+    tCopyTextToClipboard(
+        tLines(pElement->GetNumChildren(), [&](unsigned i) { return tNameOf(pElement->GetChildElement(int(i))); }));
+}
+
+void tCopyFullElementListToClipboard(tcDTD* pDTD)
+{
+    tcDebugInfo debugInfo("tCopyFullElementListToClipboard");
+    vkLog(L"tCopyFullElementListToClipboard");
+    if (!pDTD)
+        return;
+    std::wstring s;
+    for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
+    {
+        const tcElement* pElement = pDTD->GetElement(int(i));
+        const std::wstring sElement = tNameOf(pElement);
+        s += sElement + L"\n";
+        if (pElement)
+            s += tAttributeLines(pElement, sElement + L"/");
+    }
+    tCopyTextToClipboard(s);
+}
+
+std::wstring tStripMenuCodes(const std::wstring& sLabel)
+{
+    return wxStripMenuCodes(sLabel, wxStrip_Mnemonics | wxStrip_Accel).ToStdWstring();
+}
