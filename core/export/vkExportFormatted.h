@@ -25,6 +25,7 @@ class tcSortedEntry;
 class tcSpecialType;
 class tcStyle;
 class tcStyleElement;
+class tcStyles;
 struct tsHighlight;
 class wxOutputStream;
 
@@ -176,6 +177,10 @@ private:
 
     tcProgress* m_pProgress = nullptr;
     bool m_bWriteError = false;
+    // The last entry style looked up during a walk.
+    mutable const tcStyles* m_pStyleCacheSet = nullptr;
+    mutable const tcElement* m_pStyleCacheElement = nullptr;
+    mutable tcStyleElement* m_pStyleCacheStyle = nullptr;
 };
 
 // Inserts the record into the list, which is kept in the section's sort

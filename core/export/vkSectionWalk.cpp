@@ -222,7 +222,16 @@ void tcExportFormatted::WriteArticle(tcEntry* pEntry, tcSortedEntry*) { WriteArt
 tcStyleElement* tcExportFormatted::EntryStyle(tcEntry* pEntry) const
 {
     tcStyles* pStyles = m_pDoc ? m_pDoc->GetCurrentStyles() : nullptr;
-    return pStyles && pEntry ? pStyles->FindElementStyle(pEntry->GetElement()) : nullptr;
+    if (!pStyles || !pEntry)
+        return nullptr;
+    // Entries of one walk share their element: the last look-up serves.
+    if (pStyles != m_pStyleCacheSet || pEntry->GetElement() != m_pStyleCacheElement)
+    {
+        m_pStyleCacheSet = pStyles;
+        m_pStyleCacheElement = pEntry->GetElement();
+        m_pStyleCacheStyle = pStyles->FindElementStyle(m_pStyleCacheElement);
+    }
+    return m_pStyleCacheStyle;
 }
 
 void tcExportFormatted::WriteParagraph(tcEntry* pEntry)
@@ -251,6 +260,7 @@ bool tcExportFormatted::LoadCandidate(tcEntry* pEntry)
 
 bool tcExportFormatted::WriteLanguage(tcLanguage* pLanguage)
 {
+    m_pStyleCacheSet = nullptr;
     if (!m_pLanguage || !pLanguage || !m_pLanguage->IsKindOfClass(NODE_SECTION) ||
         !pLanguage->IsKindOfClass(NODE_SECTION))
         return false;
@@ -285,10 +295,11 @@ void tcExportFormatted::WriteSortedByAttribute(const std::vector<tcEntry*>& aEnt
     struct tsRow
     {
         std::unique_ptr<tcSortedEntry> pRecord;
-        wxString sKey;
+        std::wstring sKey;
         int nKey = 0;
         long long nHom = 0;
     };
+    const bool bNumbers = tComparesAsNumber(pAttr);
     std::vector<tsRow> aRows;
     std::vector<tcNode*> aNodes;
     for (tcEntry* pEntry : aEntries)
@@ -296,27 +307,29 @@ void tcExportFormatted::WriteSortedByAttribute(const std::vector<tcEntry*>& aEnt
         aNodes.clear();
         if (pOwner)
             pEntry->FindDescendantsOfElementType(pOwner->GetID(), aNodes);
+        const int nHom = tHomNum(pEntry);
+        // Unnumbered homonyms and entries without numbers go after numbered
+        // ones with the same key, as sorted insertion places them.
+        const long long nHomKey = pEntry->HasHomNumAttribute() && nHom != 0 ? nHom : LLONG_MAX;
         const size_t nRecords = aNodes.empty() ? 1 : aNodes.size();
         for (size_t k = 0; k < nRecords; ++k)
         {
             tsRow row;
             row.pRecord.reset(new tcSortedEntry(pEntry));
-            if (!aNodes.empty())
-                row.pRecord->SetValAttr(aNodes[k], tSameAttribute(aNodes[k], pAttr));
+            if (aNodes.empty())
+                row.sKey = L"-";
+            else
+            {
+                // What GetVal answers for the record just made, read once.
+                tcAttribute* pOwn = tSameAttribute(aNodes[k], pAttr);
+                row.pRecord->SetValAttr(aNodes[k], pOwn);
+                row.sKey = pOwn ? aNodes[k]->GetAttributeDisplayAsString(pOwn, nullptr) : std::wstring(L"-");
+            }
+            if (bNumbers)
+                row.nKey = tStringToInt(row.sKey.c_str());
+            row.nHom = nHomKey;
             aRows.push_back(std::move(row));
         }
-    }
-    const bool bNumbers = tComparesAsNumber(pAttr);
-    for (tsRow& row : aRows)
-    {
-        row.pRecord->GetVal(row.sKey);
-        if (bNumbers)
-            row.nKey = tStringToInt(row.sKey.wc_str());
-        tcEntry* pEntry = row.pRecord->pEntry;
-        const int nHom = tHomNum(pEntry);
-        // Unnumbered homonyms and entries without numbers go after numbered
-        // ones with the same key, as sorted insertion places them.
-        row.nHom = pEntry->HasHomNumAttribute() && nHom != 0 ? nHom : LLONG_MAX;
     }
     tcLanguage* pSection = m_pLanguage;
     if (pSection->HasComparer())
@@ -331,7 +344,7 @@ void tcExportFormatted::WriteSortedByAttribute(const std::vector<tcEntry*>& aEnt
             if (bNumbers)
                 return a->nKey < b->nKey;
             const int r =
-                tCmpTexts(pSection, a->sKey.wc_str(), b->sKey.wc_str(), a->pRecord->pEntry, b->pRecord->pEntry);
+                tCmpTexts(pSection, a->sKey.c_str(), b->sKey.c_str(), a->pRecord->pEntry, b->pRecord->pEntry);
             return r < 0 || (r == 0 && a->nHom < b->nHom);
         });
         std::vector<tsRow> aSorted;
@@ -385,10 +398,14 @@ bool tcExportFormatted::WriteInSectionOrder(const std::vector<tcEntry*>& aCandid
         pProgress = m_pProgress;
         if (!pProgress)
         {
-            pOwnProgress.reset(new tcProgress);
+            pOwnProgress.reset(new tcProgressDialog);
             pProgress = pOwnProgress.get();
         }
-        pProgress->Init(L"Export", tStrFormat(L"[%d/%d]", 0, static_cast<int>(uCount)), uCount, 239);
+        // The toolkit's style 239: abort, application-modal, auto-hide,
+        // elapsed and remaining time, smooth, skip.
+        const unsigned uFlags = PROGRESS_CAN_ABORT | PROGRESS_APP_MODAL | PROGRESS_AUTO_HIDE | PROGRESS_ELAPSED_TIME |
+                                PROGRESS_REMAINING_TIME | PROGRESS_SMOOTH | PROGRESS_CAN_SKIP;
+        pProgress->Init(L"Export", tStrFormat(L"[%d/%d]", 0, static_cast<int>(uCount)), uCount, uFlags);
     }
     std::deque<int> aLatestCounts;
     std::wstring sSpeed;

@@ -20,11 +20,18 @@
 
 namespace
 {
-// Counts what it is given, so that nothing is optimised away.
+// Copies what it is given into a buffer, as a generator that writes does.
 class tcCountingGenerator : public tcOutputGenerator
 {
 public:
-    void WriteStr(const wchar_t* s, unsigned n) override { m_nChars += n + (n ? unsigned(s[0] & 1) : 0); }
+    void WriteStr(const wchar_t* s, unsigned n) override
+    {
+        if (m_sBuffer.size() > 65536)
+            m_sBuffer.clear();
+        m_sBuffer.append(s, n);
+        m_nChars += n;
+    }
+    std::wstring m_sBuffer;
     void ParagraphBegin(tcStyleElement*) override { ++m_nParagraphs; }
     unsigned long long m_nChars = 0;
     unsigned long long m_nParagraphs = 0;

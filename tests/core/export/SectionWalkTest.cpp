@@ -4,6 +4,7 @@
 #include "filters/vkFilter.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
+#include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIO.h"
 #include "model/vkAppContext.h"
@@ -89,6 +90,12 @@ private:
     int m_nCancelAt;
     int m_nUpdates = 0;
 };
+
+std::wstring ExportFlags()
+{
+    return std::to_wstring(PROGRESS_CAN_ABORT | PROGRESS_APP_MODAL | PROGRESS_AUTO_HIDE | PROGRESS_ELAPSED_TIME |
+                           PROGRESS_REMAINING_TIME | PROGRESS_SMOOTH | PROGRESS_CAN_SKIP);
+}
 
 int64_t g_nFakeNow = 0;
 int64_t FakeClock() { return g_nFakeNow += 100; }
@@ -221,7 +228,7 @@ TEST(SectionWalk, ScriptedCancelStopsTheWalk)
         EXPECT_EQ(w.Run(w.f.pSection1, &bResult), c.sWritten);
         EXPECT_EQ(bResult, c.nCancelAt == 0);
         ASSERT_GE(progress.asShown.size(), 2u);
-        EXPECT_EQ(progress.asShown[0], L"Export|[0/4]|4|239");
+        EXPECT_EQ(progress.asShown[0], L"Export|[0/4]|4|" + ExportFlags());
         EXPECT_EQ(progress.asShown[1], L"0|[0/4] apple");
         EXPECT_NE(w.g.Joined().find(L"WriteFooter"), std::wstring::npos);
     }
@@ -242,7 +249,7 @@ TEST(SectionWalk, ProgressOfAnEmptySectionHasMaximumZeroAndLongHeadwordsAreCut)
         EXPECT_EQ(w.Run(w.f.pSection1, &bResult), L"");
         EXPECT_TRUE(bResult);
         ASSERT_EQ(progress.asShown.size(), 1u);
-        EXPECT_EQ(progress.asShown[0], L"Export|[0/0]|0|239");
+        EXPECT_EQ(progress.asShown[0], L"Export|[0/0]|0|" + ExportFlags());
     }
     {
         tcWalk w(o);
@@ -356,4 +363,18 @@ TEST(FindEntryInsertPosition, IntegersCompareAsNumbersAndNoSortMethodAppends)
     tcSortedEntry r1(f2.AddEntry(f2.pSection1, L"z")), r2(f2.AddEntry(f2.pSection1, L"a"));
     EXPECT_EQ(FindEntryInsertPosition(f2.pSection1, aList2, &r1, nullptr), 0);
     EXPECT_EQ(FindEntryInsertPosition(f2.pSection1, aList2, &r2, nullptr), 1);
+}
+
+TEST(SectionWalk, ProgressDialogOfItsOwnWithoutAUser)
+{
+    tcWalk w;
+    const bool bOld = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(true);
+    tPromptSetNoUserInteraction(true);
+    w.e.m_bShowProgress = true;
+    bool bResult = false;
+    EXPECT_EQ(w.Run(w.f.pSection1, &bResult), L"apple,bank1,bank2,cherry");
+    EXPECT_TRUE(bResult);
+    tPromptSetNoUserInteraction(bOld);
+    tApp()->SetNoUserInteraction(bOld);
 }
