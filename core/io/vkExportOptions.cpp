@@ -8,6 +8,14 @@ bool SExportOptions::bShowMaskedEntries = false;
 
 SExportOptions::SExportOptions() { hashReserved.max_load_factor(1.0f); }
 
+bool SExportOptions::IsMaskedByCondition(tcNode* pNode) const
+{
+    for (tcNodeCondition* pCondition : setMaskConditions)
+        if (pCondition && pCondition->Test(pNode))
+            return true;
+    return false;
+}
+
 void tcExclusionHelper::ExcludeEntry(tcEntry* pEntry) { m_setExcluded.insert(pEntry); }
 
 bool tcExclusionHelper::IsEntryExcluded(tcEntry* pEntry) const { return m_setExcluded.count(pEntry) != 0; }

@@ -4,7 +4,10 @@
 
 #include <wx/string.h>
 
+#include "model/vkSpecialType.h"
+
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -15,6 +18,26 @@ class tcElement;
 class tcEntry;
 class tcReferences;
 class tcNode;
+
+// tcNodeCondition is a test of one node that callers hand to the exporters
+// and searches (masking and skip rules); whoever creates it owns it.
+class tcNodeCondition
+{
+public:
+    virtual ~tcNodeCondition() = default;
+    // Names the condition in traces.
+    virtual std::wstring GetConditionString() = 0;
+    // True when the condition holds for the node (for a mask: hide it).
+    virtual bool Test(tcNode* pNode) = 0;
+};
+
+// The label sets chosen for one language section: the reference label-set
+// index and the label set of each attribute list (list ID to index).
+struct tsSectionLabelSets
+{
+    int nRefLabelSet = 0;
+    tcLSMap mapLists;
+};
 
 // SExportOptions is a plain copyable record; the field names are also those
 // of the scripting API.
@@ -57,6 +80,20 @@ struct SExportOptions
     bool bIncludeTextNodes = true;
     int nHTMLProvider = 1;
     std::unordered_set<unsigned> hashReserved;
+    // Write each entry's node ID as an "xml:id" value before the entry.
+    bool bOutputEntryID = false;
+    // (element ID, attribute ID) pairs that get click-to-select links when
+    // bPerAttributeClickToSelect is set.
+    std::vector<std::pair<int, int>> aClickToSelectAttributes;
+    // Per section index; a section without an entry uses the lists' own
+    // texts.
+    std::map<int, tsSectionLabelSets> mapLabelSets;
+    // Hidden-entry rules, not owned: a node for which one answers true is
+    // left out.
+    std::unordered_set<tcNodeCondition*> setMaskConditions;
+
+    // True when one of the hidden-entry rules holds for the node.
+    bool IsMaskedByCondition(tcNode* pNode) const;
 
     // Shared by every record; false at start.
     static bool bShowMaskedEntries;

@@ -7,6 +7,7 @@
 #include "foundation/vkUtils.h"
 #include "languages/vkLocalisation.h"
 #include "languages/vkSort.h"
+#include "model/vkDocument.h"
 #include "model/vkLibInit.h"
 
 #include <wx/defs.h>
@@ -180,5 +181,18 @@ tcSortMethod* tReadSortPluginFile(const std::wstring& sPath, wxWindow* pParent, 
     pMethod->SetName(sName.c_str());
     pMethod->InitUsingCfgData(aBlock.empty() ? nullptr : aBlock.data(), static_cast<unsigned>(aBlock.size()));
     eResult = SORTFILE_OK;
+    return pMethod;
+}
+
+tcSortMethod* tLoadSortPlugin(const std::wstring& sPath, tcDocument* pDoc, wxWindow* pParent)
+{
+    if (!pDoc)
+    {
+        tcLog::Log("tLoadSortPlugin");
+        return nullptr;
+    }
+    tcSortMethod* pMethod = tReadSortPluginFile(sPath, pParent);
+    if (pMethod)
+        pDoc->AddSortMethod(pMethod);
     return pMethod;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class tcDocument;
 class tcSort;
 class wxWindow;
 
@@ -81,3 +82,6 @@ bool tSaveSortPlugin(const std::wstring& sPath, tcSortMethod* pMethod, wxWindow*
 // the caller owns; null with the reason in eResult. With a parent window an
 // unopenable file, a damaged file and an unknown plug-in are shown.
 tcSortMethod* tReadSortPluginFile(const std::wstring& sPath, wxWindow* pParent, teSortFileResult* pResult = nullptr);
+// Reads a file and adds the new sort method to the document, which owns it
+// from then on; null (the document unchanged) when nothing was added.
+tcSortMethod* tLoadSortPlugin(const std::wstring& sPath, tcDocument* pDoc, wxWindow* pParent);

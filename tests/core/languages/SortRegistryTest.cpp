@@ -6,6 +6,7 @@
 #include "languages/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "languages/vkSortTable.h"
+#include "model/vkDocument.h"
 #include "model/vkLibInit.h"
 #include "vkTestSupport.h"
 
@@ -221,4 +222,24 @@ TEST(SortMethodFile, RefusedFiles)
     teSortFileResult e = SORTFILE_OK;
     EXPECT_EQ(tReadSortPluginFile(tFromUTF8(sDir + "/missing.wqsort"), nullptr, &e), nullptr);
     EXPECT_EQ(e, SORTFILE_CANNOT_OPEN);
+}
+
+TEST(SortMethodFile, LoadingAddsTheMethodToTheDocument)
+{
+    std::string sDir = qtest::MakeTempDir("wqsort");
+    std::unique_ptr<tcSortMethod> m(NewTableMethod(L"Shared", sorttest::Simple(L"ab")));
+    const std::wstring sPath = tFromUTF8(sDir + "/s.wqsort");
+    ASSERT_TRUE(tSaveSortPlugin(sPath, m.get(), nullptr));
+    tcDocument doc;
+    EXPECT_EQ(tLoadSortPlugin(sPath, nullptr, nullptr), nullptr);
+    tcSortMethod* a = tLoadSortPlugin(sPath, &doc, nullptr);
+    tcSortMethod* b = tLoadSortPlugin(sPath, &doc, nullptr);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(doc.GetNumSortMethods(), 2);
+    EXPECT_EQ(doc.GetSortMethod(1), b);
+    EXPECT_STREQ(b->GetName(), L"Shared");
+    qtest::WriteFile(sDir + "/v2.wqsort", std::string("\xAA\xBA\xEE\xFE\x02\x00\x00\x00", 8));
+    EXPECT_EQ(tLoadSortPlugin(tFromUTF8(sDir + "/v2.wqsort"), &doc, nullptr), nullptr);
+    EXPECT_EQ(tLoadSortPlugin(tFromUTF8(sDir + "/missing.wqsort"), &doc, nullptr), nullptr);
+    EXPECT_EQ(doc.GetNumSortMethods(), 2);
 }

@@ -1,0 +1,347 @@
+#include "export/vkExportFormatted.h"
+
+#include "export/vkOutputGenerator.h"
+#include "export/vkReplacingFile.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkDTD.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+
+#include <wx/mstream.h>
+
+#include <cwchar>
+
+// tcError ----------------------------------------------------------------
+
+void tcError::SetError(const wchar_t* sMessage) { m_sMessage = sMessage ? sMessage : L""; }
+
+void tcError::SetNode(tcNode* pNode)
+{
+    while (pNode && pNode->GetID() == 0 && pNode->GetParent())
+        pNode = pNode->GetParent();
+    m_pNode = pNode;
+}
+
+// Opening and closing -----------------------------------------------------
+
+tcExportFormatted::tcExportFormatted() { tDebugContextEnter(L"ExpFormatted"); }
+
+tcExportFormatted::~tcExportFormatted()
+{
+    if (m_bOwnStreams)
+    {
+        // Never closed: the temporary file goes and the target stays.
+        delete m_pStream;
+        if (m_pFileStream != m_pStream)
+            delete m_pFileStream;
+    }
+    tDebugContextLeave(L"ExpFormatted");
+}
+
+bool tcExportFormatted::IsOpen() { return m_pStream != nullptr; }
+
+void tcExportFormatted::ClearSmartRefTypes()
+{
+    m_pSmartRefGroupElement = nullptr;
+    m_pSmartRefGroupTypeAttr = nullptr;
+    m_pSmartRefElement = nullptr;
+    m_pSmartRefTargetAttr = nullptr;
+    m_pSmartRefHomNumAttr = nullptr;
+    m_pSmartRefSenseNumAttr = nullptr;
+}
+
+void tcExportFormatted::ClearSmartRefs()
+{
+    ClearSmartRefTypes();
+    m_pRefTargetSpecial = nullptr;
+    m_pRefDisplaySpecial = nullptr;
+    m_mapSmartRefEntries.clear();
+}
+
+void tcExportFormatted::ClearSectionState()
+{
+    m_nLanguage = -1;
+    m_pLanguage = nullptr;
+    ClearSmartRefs();
+}
+
+bool tcExportFormatted::IsRTL() const { return m_pLanguage && (m_pLanguage->GetAttributeIByID(2) & LANG_RTL) != 0; }
+
+void tcExportFormatted::Init(const wchar_t* sFile, const SExportOptions* pOptions, tcOutputGenerator* pGenerator)
+{
+    ClearSectionState();
+    if (pOptions)
+        m_Options = *pOptions;
+    m_pGenerator = pGenerator;
+    m_bWriteError = false;
+    auto* pFile = new tcReplacingFileOutputStream(sFile ? sFile : L"");
+    if (!pFile->IsOk())
+    {
+        delete pFile;
+        m_pStream = nullptr;
+        m_pFileStream = nullptr;
+        m_pGenerator = nullptr;
+        return;
+    }
+    if (pGenerator && pGenerator->RequiresPostWriteHeader())
+    {
+        m_pStream = new wxMemoryOutputStream;
+        m_pFileStream = pFile;
+    }
+    else
+    {
+        m_pStream = pFile;
+        m_pFileStream = nullptr;
+    }
+    m_bOwnStreams = true;
+    if (m_pGenerator)
+        m_pGenerator->InitGenerator(m_pStream);
+}
+
+void tcExportFormatted::Init(wxOutputStream* pStream, const SExportOptions* pOptions, tcOutputGenerator* pGenerator)
+{
+    if (!pStream)
+        tAssert(__FILE__, __LINE__, "pStream");
+    if (m_pStream)
+        tAssert(__FILE__, __LINE__, "!m_pStream");
+    m_pGenerator = pGenerator;
+    ClearSectionState();
+    m_bWriteError = false;
+    if (pGenerator && pGenerator->RequiresPostWriteHeader())
+    {
+        m_pFileStream = pStream;
+        m_pStream = new wxMemoryOutputStream;
+    }
+    else
+    {
+        m_pFileStream = nullptr;
+        m_pStream = pStream;
+    }
+    if (m_pGenerator)
+        m_pGenerator->InitGenerator(m_pStream);
+    m_bOwnStreams = false;
+    if (pOptions)
+        m_Options = *pOptions;
+}
+
+namespace
+{
+// Puts an owned file in its target's place; a failure keeps the old file
+// and is shown with the file's name.
+bool tFinishFile(wxOutputStream* pStream)
+{
+    auto* pFile = dynamic_cast<tcReplacingFileOutputStream*>(pStream);
+    if (!pFile || pFile->Commit())
+        return true;
+    const std::wstring sMessage = std::wstring(g_LocEngine.FindTranslation("EXPORT_FILE_NOT_WRITTEN")) + L" " +
+                                  pFile->GetTarget();
+    vkLogVisibleWarning(L"%s", sMessage.c_str());
+    return false;
+}
+}
+
+void tcExportFormatted::Done()
+{
+    if (m_pGenerator && m_pGenerator->RequiresPostWriteHeader() && m_pFileStream)
+    {
+        m_pGenerator->SetStream(m_pFileStream);
+        m_pGenerator->PostWriteHeader(IsRTL());
+        if (auto* pMemory = dynamic_cast<wxMemoryOutputStream*>(m_pStream))
+        {
+            wxStreamBuffer* pBuffer = pMemory->GetOutputStreamBuffer();
+            const size_t nSize = static_cast<size_t>(pMemory->GetLength());
+            if (nSize)
+                m_pFileStream->Write(pBuffer->GetBufferStart(), nSize);
+        }
+        delete m_pStream;
+        m_pStream = nullptr;
+        if (m_bOwnStreams)
+        {
+            m_bWriteError = !tFinishFile(m_pFileStream);
+            delete m_pFileStream;
+        }
+        m_pFileStream = nullptr;
+    }
+    else
+    {
+        if (m_bOwnStreams)
+        {
+            m_bWriteError = !tFinishFile(m_pStream);
+            delete m_pStream;
+            if (m_pFileStream != m_pStream)
+                delete m_pFileStream;
+        }
+        m_pStream = nullptr;
+        m_pFileStream = nullptr;
+    }
+    m_bOwnStreams = false;
+    m_nLanguage = -1;
+    m_pLanguage = nullptr;
+    m_pGenerator = nullptr;
+}
+
+bool tcExportFormatted::Export(tcLanguage* pLanguage)
+{
+    SetLanguage(pLanguage);
+    if (m_pGenerator)
+        m_pGenerator->WriteHeader(IsRTL());
+    WriteEntriesPre();
+    const bool bResult = WriteLanguage(pLanguage);
+    WriteEntriesPost();
+    if (m_pGenerator)
+        m_pGenerator->WriteFooter();
+    return bResult;
+}
+
+// Text output --------------------------------------------------------------
+
+namespace
+{
+// True when the name is "#x" followed by upper-case hexadecimal digits only;
+// uCode is then the character, or 0 for codes that are no character (zero,
+// surrogates, above U+10FFFF, too many digits), which are dropped.
+bool tParseHexReference(const wchar_t* p, size_t n, unsigned& uCode)
+{
+    uCode = 0;
+    if (n < 3 || p[0] != L'#' || p[1] != L'x')
+        return false;
+    bool bTooLarge = false;
+    for (size_t k = 2; k < n; ++k)
+    {
+        const wchar_t c = p[k];
+        unsigned d;
+        if (c >= L'0' && c <= L'9')
+            d = unsigned(c - L'0');
+        else if (c >= L'A' && c <= L'F')
+            d = unsigned(c - L'A' + 10);
+        else
+            return false;
+        if (uCode > 0x10FFFFu)
+            bTooLarge = true;
+        else
+            uCode = uCode * 16 + d;
+    }
+    if (bTooLarge || uCode > 0x10FFFFu || (uCode >= 0xD800u && uCode <= 0xDFFFu))
+        uCode = 0;
+    return true;
+}
+}
+
+void tcExportFormatted::Outs(const wchar_t* sText, unsigned int uLength, bool bForce)
+{
+    if (!m_pGenerator)
+        return;
+    if (!m_Options.bEntities || (!bForce && m_Options.bNoTransforms))
+    {
+        m_pGenerator->WriteStr(sText, uLength);
+        return;
+    }
+    m_sOutsBuffer.clear();
+    if (!sText || !*sText || uLength == 0)
+        return;
+    tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+    const wchar_t cStart = pDTD ? pDTD->GetEntityStartChar() : L'&';
+    const wchar_t cEnd = pDTD ? pDTD->GetEntityEndChar() : L';';
+    if (!cStart || !std::wmemchr(sText, cStart, uLength))
+    {
+        m_pGenerator->WriteStr(sText, uLength);
+        return;
+    }
+    m_sOutsBuffer.reserve(uLength);
+    const size_t nLen = uLength;
+    const unsigned nEntities = pDTD ? pDTD->GetNumEntities() : 0;
+    size_t i = 0;
+    while (i < nLen)
+    {
+        // Runs without the start character are copied in one piece.
+        const wchar_t* pNext = std::wmemchr(sText + i, cStart, nLen - i);
+        const size_t nStart = pNext ? size_t(pNext - sText) : nLen;
+        if (nStart > i)
+            m_sOutsBuffer.append(sText + i, nStart - i);
+        i = nStart;
+        if (i >= nLen)
+            break;
+
+        bool bMatched = false;
+        for (unsigned e = 0; e < nEntities && !bMatched; ++e)
+        {
+            const tcEntity* pEntity = pDTD->GetEntity(static_cast<int>(e));
+            const wchar_t* sName = pEntity ? pEntity->GetEntity() : nullptr;
+            if (!sName)
+                continue;
+            const size_t n = std::wcslen(sName);
+            const size_t nAfter = i + 1 + n;
+            if (nAfter > nLen || std::wmemcmp(sText + i + 1, sName, n) != 0)
+                continue;
+            if (cEnd && (nAfter >= nLen || sText[nAfter] != cEnd))
+                continue;
+            const wchar_t* sValue = pEntity->GetValue();
+            if (sValue)
+                m_sOutsBuffer.append(sValue);
+            i = nAfter + (cEnd ? 1 : 0);
+            bMatched = true;
+        }
+        if (bMatched)
+            continue;
+
+        size_t j = i + 1;
+        if (cEnd)
+        {
+            const wchar_t* pEnd = std::wmemchr(sText + j, cEnd, nLen - j);
+            if (!pEnd)
+            {
+                m_sOutsBuffer.append(1, cStart);
+                ++i;
+                continue;
+            }
+            j = size_t(pEnd - sText);
+        }
+        else
+            j = nLen;
+        unsigned uCode;
+        if (tParseHexReference(sText + i + 1, j - i - 1, uCode))
+        {
+            if (uCode)
+                m_sOutsBuffer.append(1, static_cast<wchar_t>(uCode));
+            i = j + (cEnd ? 1 : 0);
+            continue;
+        }
+        m_sOutsBuffer.append(1, cStart);
+        if (m_pErrors)
+        {
+            const std::wstring sName(sText + i + 1, j - i - 1);
+            tcError error;
+            error.SetError(tStrFormat(L"Warning: Unknown entity &%s;", sName.c_str()).c_str());
+            m_pErrors->push_back(error);
+        }
+        ++i;
+    }
+    m_pGenerator->WriteStr(m_sOutsBuffer.wx_str(), static_cast<unsigned int>(m_sOutsBuffer.length()));
+}
+
+// Element, attribute, style and reference output: a later unit fills these.
+
+void tcExportFormatted::BeginGroup(tcElement*, const tcStyleElement*) {}     // writes nothing yet
+void tcExportFormatted::InGroup(tcElement*, const tcStyleElement*) {}        // writes nothing yet
+void tcExportFormatted::EndGroup(tcElement*, const tcStyleElement*) {}       // writes nothing yet
+void tcExportFormatted::StyleBegin(const tcStyle*, int) {}                   // writes nothing yet
+void tcExportFormatted::StyleEnd(const tcStyle*) {}                          // writes nothing yet
+void tcExportFormatted::BeginElement(tcNode*, const tcStyle*) {}             // writes nothing yet
+void tcExportFormatted::EndElement(tcNode*, const tcStyle*) {}               // writes nothing yet
+void tcExportFormatted::BeginAttribute(tcNode*, tcElement*, tcAttribute*, const tcStyle*, const wchar_t*) {} // writes nothing yet
+void tcExportFormatted::EndAttribute(tcNode*, tcElement*, tcAttribute*, const tcStyle*, const wchar_t*) {}   // writes nothing yet
+void tcExportFormatted::WriteLemmaNode(tcEntry*) {}                          // writes nothing yet
+void tcExportFormatted::WriteChildElementsOfType(tcNode*, tcElement*, int) {} // writes nothing yet
+void tcExportFormatted::WriteElement(tcNode*, const tcStyle*, int, int) {}   // writes nothing yet
+void tcExportFormatted::WriteElementCollapsed(tcNode*, const tcStyle*, int) {} // writes nothing yet
+void tcExportFormatted::WriteAttribute(tcNode*, tcAttribute*, int, int) {}   // writes nothing yet
+void tcExportFormatted::WriteAttributeValue(tcNode*, tcAttribute*, const tcStyle*, std::wstring&) {} // writes nothing yet
+void tcExportFormatted::WriteReferencesBegin(tcReferences*) {}               // writes nothing yet
+void tcExportFormatted::WriteReferencesEnd(tcReferences*) {}                 // writes nothing yet
+
+void tcExportFormatted::WriteEntriesPre() {}
+void tcExportFormatted::WriteEntriesPost() {}

@@ -1,0 +1,191 @@
+// The formatted exporter: renders language sections, single entries or
+// single nodes through the document's current style set and output order
+// into an output generator, and the text primitive Outs with its entity and
+// character-reference expansion.
+#pragma once
+
+#include "io/vkExportOptions.h"
+
+#include <wx/string.h>
+
+#include <deque>
+#include <map>
+#include <vector>
+
+class tcAttribute;
+class tcDocument;
+class tcElement;
+class tcEntry;
+class tcLanguage;
+class tcNode;
+class tcOutputGenerator;
+class tcProgress;
+class tcReferences;
+class tcSortedEntry;
+class tcSpecialType;
+class tcStyle;
+class tcStyleElement;
+class tcStyles;
+struct tsHighlight;
+class wxOutputStream;
+
+// tcError is one problem found while writing: a message and, where the
+// caller knows them, the node and attribute it concerns.
+class tcError
+{
+public:
+    tcError() = default;
+    // Null empties the message.
+    void SetError(const wchar_t* sMessage);
+    // A node without an ID (text, CDATA, error) is replaced by its nearest
+    // ancestor that has one.
+    void SetNode(tcNode* pNode);
+    void SetAttribute(tcAttribute* pAttr) { m_pAttribute = pAttr; }
+
+    wxString m_sMessage;
+    tcNode* m_pNode = nullptr;
+    tcAttribute* m_pAttribute = nullptr;
+};
+
+// tcExportFormatted is the styled exporter. Every step of a walk goes
+// through a virtual slot, so a derived exporter that overrides one changes
+// the whole walk; the slot order is a contract with derived exporters.
+class tcExportFormatted
+{
+public:
+    tcExportFormatted();
+    virtual ~tcExportFormatted();
+
+    // True between a successful Init and Done.
+    virtual bool IsOpen();
+    // Opens a new file. It is written beside the target under a temporary
+    // name and replaces the target in Done only when everything was
+    // written; a file that cannot be created leaves the exporter closed.
+    virtual void Init(const wchar_t* sFile, const SExportOptions* pOptions, tcOutputGenerator* pGenerator);
+    // Writes to the caller's stream, which must not be null, while the
+    // exporter is closed.
+    virtual void Init(wxOutputStream* pStream, const SExportOptions* pOptions, tcOutputGenerator* pGenerator);
+    // Writes a post-written header before the body, releases or detaches
+    // the streams and clears the section and the generator.
+    virtual void Done();
+    virtual bool WriteLanguage(tcLanguage* pLanguage);
+    virtual int SetLanguage(tcLanguage* pLanguage);
+    virtual void BeginGroup(tcElement* pElement, const tcStyleElement* pStyle);
+    virtual void InGroup(tcElement* pElement, const tcStyleElement* pStyle);
+    virtual void EndGroup(tcElement* pElement, const tcStyleElement* pStyle);
+    virtual void StyleBegin(const tcStyle* pStyle, int nDirection);
+    virtual void StyleEnd(const tcStyle* pStyle);
+    virtual void BeginElement(tcNode* pNode, const tcStyle* pStyle);
+    virtual void EndElement(tcNode* pNode, const tcStyle* pStyle);
+    virtual void BeginAttribute(tcNode* pNode, tcElement* pElement, tcAttribute* pAttr, const tcStyle* pStyle,
+                                const wchar_t* sText);
+    virtual void EndAttribute(tcNode* pNode, tcElement* pElement, tcAttribute* pAttr, const tcStyle* pStyle,
+                              const wchar_t* sText);
+    // Whether an entry must be loaded before IncludeArticle can judge it.
+    virtual bool EntryRequiresLoadForIncludeCheck(tcEntry* pEntry);
+    virtual bool EntryRequiresLoadAfterIncludeCheck(tcEntry* pEntry);
+    // The incomplete-entry rule and the section's current filter.
+    virtual bool IncludeArticle(tcEntry* pEntry);
+    virtual void WriteArticle(tcEntry* pEntry);
+    virtual void WriteEntrySorted(tcEntry* pEntry, tcSortedEntry* pSorted);
+    virtual void WriteArticle(tcEntry* pEntry, tcSortedEntry* pSorted);
+    virtual void WriteLemmaNode(tcEntry* pEntry);
+    virtual void WriteChildElementsOfType(tcNode* pNode, tcElement* pElement, int nOccurrence);
+    virtual void WriteElement(tcNode* pNode, const tcStyle* pStyle, int n1, int n2);
+    virtual void WriteElementCollapsed(tcNode* pNode, const tcStyle* pStyle, int n);
+    virtual void WriteAttribute(tcNode* pNode, tcAttribute* pAttr, int n1, int n2);
+    virtual void WriteAttributeValue(tcNode* pNode, tcAttribute* pAttr, const tcStyle* pStyle, std::wstring& sText);
+    virtual void WriteReferencesBegin(tcReferences* pRefs);
+    virtual void WriteReferencesEnd(tcReferences* pRefs);
+    virtual void WriteEntriesPre();
+    virtual void WriteEntriesPost();
+    // Binds the exporter to a document (null unbinds) and reads its output
+    // settings.
+    virtual void InitFormattedExporter(tcDocument* pDoc);
+
+    // Header, the section's entries, footer; the result of WriteLanguage.
+    bool Export(tcLanguage* pLanguage);
+    // The text output primitive: expands entities and "#x" character
+    // references when the options ask for it.
+    void Outs(const wchar_t* sText, unsigned int uLength, bool bForce);
+    // The vectors must outlive the next output; not owned.
+    void SetHighlights(std::vector<tsHighlight>* pHighlights) { m_pHighlights = pHighlights; }
+    void SetCollapse(std::vector<tcNode*>* pCollapse) { m_pCollapse = pCollapse; }
+    // The reporter the section walk shows its progress and asks for a
+    // cancel through while m_bShowProgress is set; null (the default) makes
+    // the walk open a progress dialog of its own. Not owned.
+    void SetProgress(tcProgress* pProgress) { m_pProgress = pProgress; }
+    // True when the last file opened by Init(file) could not be written
+    // whole: the previous file was kept and a visible warning named it.
+    bool HasWriteError() const { return m_bWriteError; }
+
+    tcExportFormatted(const tcExportFormatted&) = delete;
+    tcExportFormatted& operator=(const tcExportFormatted&) = delete;
+
+    std::vector<tsHighlight>* m_pHighlights = nullptr;
+    std::vector<tcNode*>* m_pCollapse = nullptr;
+    tcDocument* m_pDoc = nullptr;
+    tcOutputGenerator* m_pGenerator = nullptr;
+    SExportOptions m_Options;
+    // What the generator writes to; with a post-written header a memory
+    // stream that Done copies after the header into m_pFileStream.
+    wxOutputStream* m_pStream = nullptr;
+    wxOutputStream* m_pFileStream = nullptr;
+    bool m_bOwnStreams = false;
+    int m_nLanguage = -1;
+    tcLanguage* m_pLanguage = nullptr;
+    wxString m_sSenseReferencePrefix = L":";
+    bool m_bCollateReferencedHomonyms = false;
+    bool m_bReferencesDisplayChildren = false;
+    bool m_bInReferences = false;
+    unsigned int m_idCurrentRefEntry = 0xFFFFFFFFu;
+    wxString m_sOutsBuffer;
+    // When set, Outs appends a record for every unknown entity (not owned).
+    std::vector<tcError>* m_pErrors = nullptr;
+    bool m_bShowProgress = false;
+    tcElement* m_pSmartRefGroupElement = nullptr;
+    tcAttribute* m_pSmartRefGroupTypeAttr = nullptr;
+    tcElement* m_pSmartRefElement = nullptr;
+    tcAttribute* m_pSmartRefTargetAttr = nullptr;
+    tcAttribute* m_pSmartRefHomNumAttr = nullptr;
+    tcAttribute* m_pSmartRefSenseNumAttr = nullptr;
+    std::map<tcNode*, tcEntry*> m_mapSmartRefEntries;
+    tcSpecialType* m_pRefTargetSpecial = nullptr;
+    tcSpecialType* m_pRefDisplaySpecial = nullptr;
+    std::deque<int> m_anColSpan;
+    std::deque<int> m_anRowSpan;
+
+private:
+    // The per-section state that both Init forms and InitFormattedExporter
+    // clear.
+    void ClearSectionState();
+    void ClearSmartRefs();
+    // The six generated-reference types: all set or all null.
+    void ClearSmartRefTypes();
+    // The current section is right to left.
+    bool IsRTL() const;
+    // The style of the entry's element in the document's current style set.
+    tcStyleElement* EntryStyle(tcEntry* pEntry) const;
+    // Loads the entry through the current IO; false when it is to be
+    // skipped.
+    bool LoadCandidate(tcEntry* pEntry);
+    void WriteSortedByAttribute(const std::vector<tcEntry*>& aEntries);
+    void WriteSortedByOverride(std::vector<tcEntry*>& aEntries);
+    // The section walk; false after a cancel.
+    bool WriteInSectionOrder(const std::vector<tcEntry*>& aCandidates);
+    void WriteParagraph(tcEntry* pEntry);
+
+    tcProgress* m_pProgress = nullptr;
+    bool m_bWriteError = false;
+    // The last entry style looked up during a walk.
+    mutable const tcStyles* m_pStyleCacheSet = nullptr;
+    mutable const tcElement* m_pStyleCacheElement = nullptr;
+    mutable tcStyleElement* m_pStyleCacheStyle = nullptr;
+};
+
+// Inserts the record into the list, which is kept in the section's sort
+// order by the records' values, and answers the index where it went; a key
+// equal to existing ones goes after them. pAttr decides whether the values
+// are compared as numbers.
+int FindEntryInsertPosition(tcLanguage* pSection, std::vector<tcSortedEntry*>& aList, tcSortedEntry* pRecord,
+                            tcAttribute* pAttr);

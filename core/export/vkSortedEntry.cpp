@@ -1,0 +1,229 @@
+#include "export/vkSortedEntry.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "model/vkDTD.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNodeHelpers.h"
+
+#include <wx/string.h>
+
+tcSortedEntry::tcSortedEntry(tcEntry* pEntry, const wchar_t* sCachedVal)
+    : szCachedVal(const_cast<wchar_t*>(sCachedVal)), pEntry(pEntry)
+{
+}
+
+tcSortedEntry::~tcSortedEntry() { delete[] szCachedVal; }
+
+void tcSortedEntry::SetValAttr(tcNode* pNode, tcAttribute* pAttr)
+{
+    idValNode = idValAttr = 0;
+    pValNode = pNode;
+    pValAttr = pAttr;
+    if (pNode && pAttr)
+    {
+        idValAttr = static_cast<int>(pAttr->GetID());
+        idValNode = static_cast<int>(pNode->GetID());
+    }
+    else
+    {
+        pValNode = nullptr;
+        pValAttr = nullptr;
+    }
+}
+
+tcAttribute* tcSortedEntry::GetValAttr()
+{
+    pValAttr = nullptr;
+    pValNode = nullptr;
+    if (idValNode == 0 || !pEntry)
+        return nullptr;
+    pValNode = pEntry->FindDescendantByID(static_cast<unsigned>(idValNode));
+    if (!pValNode)
+        return nullptr;
+    tcElement* pElement = pValNode->GetElement();
+    pValAttr = pElement ? pElement->FindAttributeByID(static_cast<unsigned>(idValAttr)) : nullptr;
+    return pValAttr;
+}
+
+bool tcSortedEntry::GetVal(wxString& sText)
+{
+    if (pRowNode)
+    {
+        if (!pValNode)
+            sText += L"-";
+        else
+            sText += tQuery(pValNode, L"/");
+        return true;
+    }
+    if (!pEntry)
+    {
+        sText = L"-";
+        return false;
+    }
+    pValAttr = nullptr;
+    if (idValNode == 0)
+    {
+        pValNode = nullptr;
+        sText = L"-";
+        return false;
+    }
+    if (!GetValAttr() || !pValNode)
+    {
+        sText = L"-";
+        return false;
+    }
+    sText = pValNode->GetAttributeDisplayAsString(pValAttr, nullptr);
+    return true;
+}
+
+void tcSortedEntry::GetTextCommandStrings(std::vector<std::wstring>&, std::vector<std::wstring>&) {}
+
+bool tcSortedEntry::GetValS(std::wstring& sText)
+{
+    wxString s;
+    const bool bResult = GetVal(s);
+    sText = s.ToStdWstring();
+    return bResult;
+}
+
+// The experimental records --------------------------------------------------
+
+void tcExperimentalXML::CalcNodeDepthHelper(tcNode* pNode, int& nDepth)
+{
+    for (tcNode* p = pNode ? pNode->GetParent() : nullptr; p; p = p->GetParent())
+        ++nDepth;
+}
+
+bool tcExperimentalXML::GetVal(wxString& sText)
+{
+    if (pRowNode && pRowNode->GetElement())
+    {
+        int nDepth = 0;
+        CalcNodeDepthHelper(pRowNode, nDepth);
+        sText += wxString(static_cast<size_t>(nDepth), L' ');
+        sText += pRowNode->GetElementName();
+    }
+    return true;
+}
+
+tcExperimentalTMX::tcExperimentalTMX(tcDocument* pDoc)
+{
+    if (!pDoc)
+        tAssert(__FILE__, __LINE__, "pDoc!=NULL");
+    tcDTD* pDTD = pDoc->GetDTD();
+    m_pSegElement = pDTD ? pDTD->FindElementByName(L"seg") : nullptr;
+}
+
+void tcExperimentalTMX::GetTextCommandStrings(std::vector<std::wstring>& aTexts, std::vector<std::wstring>& aLanguages)
+{
+    if (!pRowNode || !m_pSegElement)
+        return;
+    std::vector<tcNode*> aSegs;
+    pRowNode->FindDescendantsOfElementType(m_pSegElement->GetID(), aSegs);
+    for (tcNode* pSeg : aSegs)
+    {
+        const std::wstring t = tQueryS(pSeg, L"/");
+        if (t.empty())
+            continue;
+        aTexts.push_back(t);
+        aLanguages.push_back(tQueryS(pSeg->GetParent(), L"@lang"));
+    }
+}
+
+bool tcExperimentalXLIFF::GetVal(wxString& sText)
+{
+    if (pRowNode && pValNode)
+    {
+        sText += L"  ";
+        sText += tQuery(pValNode, L"/");
+        const std::wstring sTarget = tQueryS(pValNode->GetParent(), L"/target/");
+        if (!sTarget.empty())
+            sText += L" [" + sTarget + L"]";
+    }
+    return true;
+}
+
+void tcExperimentalXLIFF::GetTextCommandStrings(std::vector<std::wstring>& aTexts, std::vector<std::wstring>& aLanguages)
+{
+    if (!pRowNode || !pValNode)
+        return;
+    aTexts.push_back(tQueryS(pValNode, L"/"));
+    aTexts.push_back(tQueryS(pValNode->GetParent(), L"/target/"));
+    tcNode* pRoot = pValNode;
+    while (pRoot->GetParent())
+        pRoot = pRoot->GetParent();
+    aLanguages.push_back(tQueryS(pRoot, L"/xliff/file/@source-language"));
+    aLanguages.push_back(tQueryS(pRoot, L"/xliff/file/@target-language"));
+}
+
+bool tcExperimentalXLIFFFile::GetVal(wxString& sText)
+{
+    sText += L"file";
+    if (pRowNode && pRowNode->GetElement())
+    {
+        sText += L" srclang=" + tQuery(pRowNode, L"@source-language");
+        sText += L" trglang=" + tQuery(pRowNode, L"@target-language");
+        sText += L" original=" + tQuery(pRowNode, L"@original");
+    }
+    sText += L":";
+    return true;
+}
+
+// The list and the comparator --------------------------------------------------
+
+tcSortedEntryList::~tcSortedEntryList()
+{
+    tcDebugInfo dbg("~tcSortedEntryList");
+    for (tcSortedEntry* p : m_apEntries)
+        delete p;
+}
+
+void tcSortedEntryList::AddEntrySorted(tcEntry* pEntry, tcNodeCmp* pCmp)
+{
+    if (!pEntry)
+        return;
+    tcSortedEntry* pRecord = new tcSortedEntry(pEntry);
+    if (pCmp)
+        FindInsertPositionAndInsert(pRecord, pCmp);
+    else
+        m_apEntries.push_back(pRecord);
+}
+
+int tcSortedEntryList::FindInsertPositionAndInsert(tcSortedEntry* pRecord, tcNodeCmp* pCmp)
+{
+    int nLow = 0;
+    int nHigh = static_cast<int>(m_apEntries.size()) - 1;
+    while (nLow <= nHigh)
+    {
+        const int nMiddle = (nLow + nHigh) / 2;
+        const int r = pCmp ? pCmp->CmpNode(m_apEntries[nMiddle]->pEntry, pRecord ? pRecord->pEntry : nullptr) : 0;
+        if (r > 0)
+            nHigh = nMiddle - 1;
+        else
+            nLow = nMiddle + 1;
+    }
+    m_apEntries.insert(m_apEntries.begin() + nLow, pRecord);
+    return nLow;
+}
+
+tcLemmaCmp::tcLemmaCmp(tcLanguage* pSection) : m_pSection(pSection)
+{
+    if (!m_pSection)
+        tAssert(__FILE__, __LINE__, "m_pSection!=NULL");
+}
+
+int tcLemmaCmp::CmpNode(tcNode* a, tcNode* b)
+{
+    tcEntry* pa = a && a->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(a) : nullptr;
+    tcEntry* pb = b && b->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(b) : nullptr;
+    const int r = m_pSection->CmpLemmaSigns(pa, pb);
+    if (r != 0)
+        return r;
+    if (!pa || !pa->HasHomNumAttribute())
+        return 0;
+    const unsigned ha = static_cast<unsigned>(pa->GetAttributeIByID(tcEntry::ATTRID_HOMNUM));
+    const unsigned hb = pb ? static_cast<unsigned>(pb->GetAttributeIByID(tcEntry::ATTRID_HOMNUM)) : 0;
+    return ha < hb ? -1 : ha > hb ? 1 : 0;
+}

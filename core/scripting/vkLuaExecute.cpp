@@ -1,0 +1,399 @@
+#include "scripting/vkLuaExecute.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkUtils.h"
+#include "model/vkAppContext.h"
+#include "scripting/vkLua.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include <cmath>
+#include <cstring>
+
+std::string g_sCachedScript;
+
+namespace
+{
+// Compiled chunks by UTF-8 text live in a registry table of the state, so
+// that scripts run in turn are compiled once each and a new state starts
+// with none. Bounded: a full cache starts afresh.
+const char* const g_sChunkCacheKey = "wqChunkCache";
+size_t g_nCachedChunks = 0;
+const size_t g_nMaxChunks = 256;
+
+void tDefaultPushUserObject(lua_State* L, void* p, const char*) { lua_pushlightuserdata(L, p); }
+tfLuaPushUserObject g_fPushUserObject = &tDefaultPushUserObject;
+
+const char* const g_sNoLua = "Lua is not available";
+
+wxString tLuaText(lua_State* L, int nIndex)
+{
+    size_t nLen = 0;
+    const char* s = lua_tolstring(L, nIndex, &nLen);
+    return s ? wxString(tFromUTF8(std::string(s, nLen))) : wxString();
+}
+
+void tPushTypedArgs(lua_State* L, int numArgs, va_list args)
+{
+    for (int i = 0; i < numArgs; ++i)
+    {
+        const wchar_t* sType = va_arg(args, const wchar_t*);
+        const std::wstring t = sType ? sType : L"";
+        if (t == L"string")
+        {
+            const wchar_t* s = va_arg(args, const wchar_t*);
+            const std::string s8 = tToUTF8(s ? s : L"");
+            lua_pushlstring(L, s8.data(), s8.size());
+        }
+        else if (t == L"boolean")
+            lua_pushboolean(L, va_arg(args, int) != 0);
+        else if (t == L"int")
+            lua_pushnumber(L, va_arg(args, int));
+        else if (t == L"void*")
+            lua_pushlightuserdata(L, va_arg(args, void*));
+        else
+            g_fPushUserObject(L, va_arg(args, void*), tToUTF8(t).c_str());
+    }
+}
+
+// Pushes the compiled chunk of the text; on a compile error the status,
+// with the message in sResult (the caller restores the stack).
+int tPushChunk(lua_State* L, const std::string& sUTF8, wxString& sResult)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, g_sChunkCacheKey);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, g_sChunkCacheKey);
+        g_nCachedChunks = 0;
+    }
+    lua_pushlstring(L, sUTF8.data(), sUTF8.size());
+    lua_rawget(L, -2);
+    if (lua_isfunction(L, -1))
+    {
+        lua_remove(L, -2);
+        g_sCachedScript = sUTF8;
+        return 0;
+    }
+    lua_pop(L, 1);
+    const int nStatus = luaL_loadbuffer(L, sUTF8.data(), sUTF8.size(), "");
+    if (nStatus != 0)
+    {
+        sResult = tLuaText(L, -1);
+        vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
+        g_sCachedScript.clear();
+        return nStatus;
+    }
+    if (g_nCachedChunks >= g_nMaxChunks)
+    {
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, g_sChunkCacheKey);
+        lua_replace(L, -3);
+        g_nCachedChunks = 0;
+    }
+    lua_pushlstring(L, sUTF8.data(), sUTF8.size());
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    ++g_nCachedChunks;
+    lua_remove(L, -2);
+    g_sCachedScript = sUTF8;
+    return 0;
+}
+
+// The names a confined run may see, copied from the globals once per state.
+const char* const g_asSafeGlobals[] = {"assert", "error", "ipairs", "next", "pairs", "pcall", "print", "rawequal",
+                                      "rawget", "rawset", "select", "tonumber", "tostring", "type", "unpack",
+                                      "xpcall", "getmetatable", "setmetatable", "collectgarbage", "_VERSION",
+                                      "string", "table", "math", "coroutine", nullptr};
+
+// Pushes a fresh environment whose reads fall back on the safe globals.
+void tPushSandbox(lua_State* L)
+{
+    static const char* const sKey = "wqSafeGlobals";
+    lua_getfield(L, LUA_REGISTRYINDEX, sKey);
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        for (const char* const* p = g_asSafeGlobals; *p; ++p)
+        {
+            lua_getglobal(L, *p);
+            lua_setfield(L, -2, *p);
+        }
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, sKey);
+    }
+    lua_newtable(L);                 // env
+    lua_newtable(L);                 // its metatable
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_remove(L, -2);               // the safe globals
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -2, "_G");
+}
+
+// tLuaExecuteLoadedScript; with bEnvBelow the chunk's environment lies
+// below it and the function is looked up there instead of in the globals.
+int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, int numArgs, va_list args,
+                   bool bEnvBelow)
+{
+    if (numArgs > 0)
+    {
+        if (lua_pcall(L, 0, 0, 0) != 0)
+            lua_pop(L, 1); // top-level errors are not reported
+        if (bEnvBelow)
+        {
+            lua_getfield(L, -1, sFunctionName ? sFunctionName : "");
+            lua_remove(L, -2);
+        }
+        else
+            lua_getglobal(L, sFunctionName ? sFunctionName : "");
+        va_list copy;
+        va_copy(copy, args);
+        tPushTypedArgs(L, numArgs, copy);
+        va_end(copy);
+    }
+    const int nStatus = lua_pcall(L, numArgs > 0 ? numArgs : 0, 1, 0);
+    sResult = lua_gettop(L) > 0 ? tLuaText(L, -1) : wxString();
+    if (nStatus != 0)
+    {
+        vkLog(L"LUA: Returned: [%d] %s", nStatus, sResult.wc_str());
+        if (!sResult.empty() && !(tApp() && tApp()->GetNoUserInteraction()))
+            vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
+    }
+    if (numArgs > 0)
+        lua_pop(L, 1);
+    return nStatus;
+}
+
+void tInstructionLimitHook(lua_State* L, lua_Debug*) { luaL_error(L, "instruction limit exceeded"); }
+
+// Restores the hook that was there before a limited run.
+struct tsSavedHook
+{
+    lua_Hook fHook;
+    int nMask;
+    int nCount;
+};
+
+// The call of step 2 onwards, with the chunk on top and the stack size the
+// caller remembered.
+int tRunChunk(lua_State* L, int nTop, const tsLuaRestriction* pRestriction, wxString& sResult,
+              const char* sFunctionName, int numArgs, va_list args)
+{
+    tsSavedHook saved = {lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)};
+    if (pRestriction)
+    {
+        if (pRestriction->bSandbox)
+            tPushSandbox(L);
+        else
+            lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_setfenv(L, -2);
+        if (pRestriction->nInstructionLimit > 0)
+            lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, pRestriction->nInstructionLimit);
+    }
+    else
+    {
+        // A chunk cached by a confined run must see the real globals here.
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_setfenv(L, -2);
+    }
+    int nStatus;
+    if (numArgs > 0)
+    {
+        // A confined chunk defines its functions in its own environment,
+        // where they are looked up.
+        const bool bOwnEnv = pRestriction && pRestriction->bSandbox;
+        if (bOwnEnv)
+        {
+            lua_getfenv(L, -1);
+            lua_insert(L, -2);
+        }
+        nStatus = tExecuteLoaded(L, sResult, sFunctionName, numArgs, args, bOwnEnv);
+    }
+    else
+        nStatus = tExecuteLoaded(L, sResult, "main", 0, args, false);
+    lua_sethook(L, saved.fHook, saved.nMask, saved.nCount);
+    lua_settop(L, nTop);
+    return nStatus;
+}
+
+int tExecuteString(const tsLuaRestriction* pRestriction, wxString sScript, wxString& sResult,
+                   const char* sFunctionName, int numArgs, va_list args)
+{
+    lua_State* L = g_pLua;
+    if (!L)
+    {
+        sResult = g_sNoLua;
+        return LUA_ERRRUN;
+    }
+    const int nTop = tcLua::GetStackSize();
+    sScript.Replace(L"%n", L"\n");
+    const std::string sUTF8 = tToUTF8(sScript.ToStdWstring());
+    const int nCompile = tPushChunk(L, sUTF8, sResult);
+    if (nCompile != 0)
+    {
+        lua_settop(L, nTop);
+        return nCompile;
+    }
+    return tRunChunk(L, nTop, pRestriction, sResult, sFunctionName, numArgs, args);
+}
+}
+
+// Argument helpers ---------------------------------------------------------
+
+bool tLuaCheckArgs(lua_State* L, const char* sTypes, const char* sFunctionName)
+{
+    // lua_error longjmps out of this frame: nothing here may need a
+    // destructor.
+    if (!L)
+        return false;
+    const int nArgs = lua_gettop(L);
+    const int nTypes = sTypes ? static_cast<int>(std::strlen(sTypes)) : 0;
+    bool bOk = nArgs >= nTypes;
+    for (int i = 0; bOk && i < nTypes; ++i)
+    {
+        const char c = sTypes[i];
+        if (c == 'd' || c == 'f')
+            bOk = lua_isnumber(L, i + 1) != 0;
+        else if (c == 's')
+            bOk = lua_isstring(L, i + 1) != 0;
+    }
+    if (bOk)
+        return true;
+    lua_pushstring(L, "incorrect argument to function:");
+    lua_pushstring(L, sFunctionName ? sFunctionName : "");
+    lua_concat(L, 2);
+    lua_error(L);
+    return false;
+}
+
+int tLuaGetInt(lua_State* L, int nIndex)
+{
+    if (!L)
+        return 0;
+    const double d = lua_tonumber(L, nIndex);
+    if (!(d == d))
+        return 0;
+    if (d >= 2147483647.0)
+        return 2147483647;
+    if (d <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(d);
+}
+
+int tLuaGetIntSafe(lua_State* L, int nIndex, int nDefault)
+{
+    if (!L || lua_gettop(L) < nIndex || lua_type(L, nIndex) != LUA_TNUMBER)
+        return nDefault;
+    return tLuaGetInt(L, nIndex);
+}
+
+wxString tLuaGetStr(lua_State* L, int nIndex)
+{
+    if (!L || !lua_isstring(L, nIndex))
+        return wxString();
+    return tLuaText(L, nIndex);
+}
+
+wxString tLuaGetStrSafe(lua_State* L, int nIndex, const wchar_t* sDefault)
+{
+    if (!L || lua_gettop(L) < nIndex || !lua_isstring(L, nIndex))
+        return wxString(sDefault ? sDefault : L"");
+    return tLuaText(L, nIndex);
+}
+
+void tLuaPushInt(lua_State* L, int nValue)
+{
+    if (L)
+        lua_pushnumber(L, nValue);
+}
+
+// Execution ------------------------------------------------------------------
+
+int tLuaExecuteLoadedScript(wxString& sResult, const char* sFunctionName, int numArgs, va_list args)
+{
+    lua_State* L = g_pLua;
+    if (!L)
+    {
+        sResult = g_sNoLua;
+        return LUA_ERRRUN;
+    }
+    return tExecuteLoaded(L, sResult, sFunctionName, numArgs, args, false);
+}
+
+int tLuaExecuteScriptFromString(wxString sScript, wxString& sResult, const char* sFunctionName, int numArgs, ...)
+{
+    va_list args;
+    va_start(args, numArgs);
+    const int nStatus = tExecuteString(nullptr, sScript, sResult, sFunctionName, numArgs, args);
+    va_end(args);
+    return nStatus;
+}
+
+int tLuaExecuteScriptRestrictedV(const tsLuaRestriction& restriction, const wxString& sScript, wxString& sResult,
+                                 const char* sFunctionName, int numArgs, va_list args)
+{
+    return tExecuteString(&restriction, sScript, sResult, sFunctionName, numArgs, args);
+}
+
+int tLuaExecuteScriptFromFile(const wxString& sPath, wxString& sResult, const char* sFunctionName, int numArgs, ...)
+{
+    tcDebugInfo dbg("LuaF");
+    // The file's top level may redefine what cached chunks define.
+    g_sCachedScript.clear();
+    tLuaClearScriptCache();
+    lua_State* L = g_pLua;
+    if (!L)
+    {
+        sResult = g_sNoLua;
+        return LUA_ERRRUN;
+    }
+    const int nTop = lua_gettop(L);
+    const int nStatus = luaL_loadfile(L, tToUTF8(sPath.ToStdWstring()).c_str());
+    if (nStatus != 0)
+    {
+        const char* sName = nStatus == LUA_ERRSYNTAX
+                                ? "LUA_ERRSYNTAX: Syntax error or incorrect file encoding (use utf8 without signature)"
+                            : nStatus == LUA_ERRMEM  ? "LUA_ERRMEM"
+                            : nStatus == LUA_ERRFILE ? "LUA_ERRFILE"
+                                                     : "Unknown";
+        sResult = wxString::Format(L"%d(", nStatus) + wxString(sName) + L")\n" + tLuaText(L, -1);
+        vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
+        vkLog(L"%s", sPath.wc_str());
+        lua_settop(L, nTop);
+        return nStatus;
+    }
+    va_list args;
+    va_start(args, numArgs);
+    const int nResult = numArgs > 0 ? tLuaExecuteLoadedScript(sResult, sFunctionName, numArgs, args)
+                                    : tLuaExecuteLoadedScript(sResult, "main", 0, args);
+    va_end(args);
+    lua_settop(L, nTop);
+    return nResult;
+}
+
+void tLuaSetUserObjectPusher(tfLuaPushUserObject fPusher)
+{
+    g_fPushUserObject = fPusher ? fPusher : &tDefaultPushUserObject;
+}
+
+void tLuaClearScriptCache()
+{
+    if (g_pLua)
+    {
+        lua_pushnil(g_pLua);
+        lua_setfield(g_pLua, LUA_REGISTRYINDEX, g_sChunkCacheKey);
+    }
+    g_nCachedChunks = 0;
+}

@@ -1,0 +1,70 @@
+// Running script texts and files in the library's Lua state with typed
+// arguments and one text result, and the argument helpers of native
+// functions called from Lua.
+//
+// Typed arguments come as numArgs pairs of (type name, value) in the
+// variable arguments: "string" a const wchar_t*, "boolean" and "int" an int,
+// "void*" a pointer (a light user data); any other name (null counts as
+// empty) a pointer pushed as an object of the scripting API's type of that
+// name.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdarg>
+#include <string>
+
+struct lua_State;
+
+// The UTF-8 text of the chunk compiled last; empty at start and after a
+// script file ran.
+extern std::string g_sCachedScript;
+
+// Argument helpers. tLuaCheckArgs checks one type letter per argument ("d"
+// and "f" a number, "s" a string or number, any other letter anything) and
+// raises the Lua error "incorrect argument to function:<name>" when one does
+// not fit or arguments are missing; it returns only when they fit.
+bool tLuaCheckArgs(lua_State* L, const char* sTypes, const char* sFunctionName);
+// The number, truncated toward zero.
+int tLuaGetInt(lua_State* L, int nIndex);
+int tLuaGetIntSafe(lua_State* L, int nIndex, int nDefault);
+// The text decoded from UTF-8; empty when not a string or number.
+wxString tLuaGetStr(lua_State* L, int nIndex);
+wxString tLuaGetStrSafe(lua_State* L, int nIndex, const wchar_t* sDefault);
+void tLuaPushInt(lua_State* L, int nValue);
+
+// Script execution in g_pLua. The result is the Lua status (0 success, 2
+// run-time error, 3 syntax error, 4 out of memory, 5 error handler, 6 file
+// error); sResult is always overwritten: the call's first result as text,
+// or the error message. With numArgs > 0 the chunk runs once to define its
+// functions and then the global function named sFunctionName is called;
+// with 0 the chunk itself is the call. Without a Lua state the status is 2
+// and sResult says so.
+int tLuaExecuteScriptFromString(wxString sScript, wxString& sResult, const char* sFunctionName, int numArgs, ...);
+int tLuaExecuteScriptFromFile(const wxString& sPath, wxString& sResult, const char* sFunctionName, int numArgs, ...);
+// The common second half: the compiled chunk must be on top of the stack.
+int tLuaExecuteLoadedScript(wxString& sResult, const char* sFunctionName, int numArgs, va_list args);
+
+// How a restricted run is confined: the environment it sees and the most
+// instructions it may execute.
+struct tsLuaRestriction
+{
+    // Without io, os, package, debug, dofile, loadfile, load, loadstring,
+    // require, module, getfenv and setfenv; a fresh table per run, so runs
+    // share nothing.
+    bool bSandbox = true;
+    // A run that executes more instructions fails with status 2; 0 means no
+    // limit.
+    int nInstructionLimit = 0;
+};
+// As tLuaExecuteScriptFromString, confined as asked.
+int tLuaExecuteScriptRestrictedV(const tsLuaRestriction& restriction, const wxString& sScript, wxString& sResult,
+                                 const char* sFunctionName, int numArgs, va_list args);
+
+// How arguments of an API type are pushed; the scripting API installs its
+// own once its types are registered. Until then they are light user data.
+typedef void (*tfLuaPushUserObject)(lua_State* L, void* pObject, const char* sTypeName);
+void tLuaSetUserObjectPusher(tfLuaPushUserObject fPusher);
+
+// Forgets every cached chunk (the state is about to close, or tests).
+void tLuaClearScriptCache();

@@ -1,0 +1,89 @@
+#include "scripting/vkScriptTrust.h"
+
+#include "foundation/vkLog.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "scripting/vkLuaExecute.h"
+
+#include <cstdarg>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace
+{
+const int g_nDefaultInstructionLimit = 10000000;
+
+struct tsTrustState
+{
+    tfScriptTrustAnswerer fAnswerer;
+    bool bAllowWithoutUser = false;
+    int nInstructionLimit = g_nDefaultInstructionLimit;
+    // Answers by document handle, kind and script text.
+    std::map<std::tuple<unsigned long long, std::wstring, std::wstring>, bool> mapAnswers;
+    // Refusals already logged, so that a hook run per value logs once.
+    std::set<std::pair<unsigned long long, std::wstring>> setLogged;
+};
+
+tsTrustState& tState()
+{
+    static tsTrustState s_state;
+    return s_state;
+}
+}
+
+void tScriptTrustSetAnswerer(tfScriptTrustAnswerer fAnswerer)
+{
+    tState().fAnswerer = std::move(fAnswerer);
+    tState().mapAnswers.clear();
+}
+
+void tScriptTrustSetAllowWithoutUser(bool bAllow) { tState().bAllowWithoutUser = bAllow; }
+bool tScriptTrustAllowWithoutUser() { return tState().bAllowWithoutUser; }
+void tScriptTrustSetInstructionLimit(int nLimit) { tState().nInstructionLimit = nLimit > 0 ? nLimit : 0; }
+int tScriptTrustGetInstructionLimit() { return tState().nInstructionLimit; }
+
+void tScriptTrustReset()
+{
+    tsTrustState& s = tState();
+    s.fAnswerer = nullptr;
+    s.bAllowWithoutUser = false;
+    s.nInstructionLimit = g_nDefaultInstructionLimit;
+    s.mapAnswers.clear();
+    s.setLogged.clear();
+}
+
+bool tIsDocumentScriptTrusted(tcDocument* pDoc, const std::wstring& sKind, const std::wstring& sScript)
+{
+    tsTrustState& s = tState();
+    const bool bNoUser = tApp() && tApp()->GetNoUserInteraction();
+    if (!s.fAnswerer || bNoUser)
+        return s.bAllowWithoutUser;
+    const auto key = std::make_tuple(pDoc ? pDoc->GetHandle() : 0ull, sKind, sScript);
+    auto it = s.mapAnswers.find(key);
+    if (it != s.mapAnswers.end())
+        return it->second;
+    const bool bTrusted = s.fAnswerer(pDoc, sKind, sScript);
+    s.mapAnswers[key] = bTrusted;
+    return bTrusted;
+}
+
+int tRunDocumentScript(tcDocument* pDoc, const wchar_t* sKind, const wxString& sScript, wxString& sResult,
+                       const char* sFunctionName, int numArgs, ...)
+{
+    const std::wstring sKindText = sKind ? sKind : L"";
+    if (!tIsDocumentScriptTrusted(pDoc, sKindText, sScript.ToStdWstring()))
+    {
+        sResult = L"The document's script " + sKindText + L" is not trusted and did not run";
+        if (tState().setLogged.insert(std::make_pair(pDoc ? pDoc->GetHandle() : 0ull, sKindText)).second)
+            vkLog(L"%s", sResult.wc_str());
+        return SCRIPT_NOT_TRUSTED;
+    }
+    tsLuaRestriction restriction;
+    restriction.nInstructionLimit = tState().nInstructionLimit;
+    va_list args;
+    va_start(args, numArgs);
+    const int nStatus = tLuaExecuteScriptRestrictedV(restriction, sScript, sResult, sFunctionName, numArgs, args);
+    va_end(args);
+    return nStatus;
+}

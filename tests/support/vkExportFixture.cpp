@@ -1,0 +1,209 @@
+#include "vkExportFixture.h"
+
+#include "foundation/vkPaths.h"
+#include "model/vkAttrList.h"
+#include "model/vkDTD.h"
+#include "model/vkMask.h"
+#include "model/vkOrder.h"
+#include "model/vkReference.h"
+#include "model/vkStyle.h"
+#include "model/vkTextNode.h"
+
+namespace qtest
+{
+namespace
+{
+tcElement* tType(tcDTD& dtd, const wchar_t* sName, unsigned id, int nClass, unsigned nFlags = 0)
+{
+    tcElement* e = new tcElement(&dtd);
+    e->SetName(sName);
+    e->SetID(id);
+    e->SetClass(nClass);
+    e->SetFlags(nFlags);
+    dtd.AddElementLoad(e);
+    return e;
+}
+
+tcAttribute* tAttr(tcElement* e, unsigned id, teType eType, const wchar_t* sName)
+{
+    tcAttribute* a = new tcAttribute(e);
+    a->SetID(id);
+    a->SetType(eType);
+    a->SetName(sName);
+    e->AddAttribute(a);
+    return a;
+}
+}
+
+tcExportFixture::tcExportFixture(const tsExportFixtureOptions& o)
+{
+    m_sOldDataPath = g_sDataPath;
+    g_sDataPath = QUARN_BIN_DIR;
+    doc.CreateDoc(L"Vantor");
+    tcDTD& dtd = *doc.GetDTD();
+    tcElement* pDict = tType(dtd, L"Dictionary", 1, NODE_DICTIONARY);
+    for (unsigned id : {1u, 2u, 3u, 4u, 5u})
+        tAttr(pDict, id, ATTR_CDATA, (L"R" + std::to_wstring(id)).c_str());
+    tcElement* pLang = tType(dtd, L"Language", 2, NODE_SECTION);
+    tAttr(pLang, 1, ATTR_CDATA, L"Name");
+    tAttr(pLang, 2, ATTR_NDATA, L"Options");
+    tAttr(pLang, 4, ATTR_CDATA, L"AlphabetQuicklinks");
+
+    pPOSList = new tcAttrList(L"POS");
+    pPOSList->SetID(dtd.AssignListID());
+    nNoun = dtd.AssignListID();
+    nVerb = dtd.AssignListID();
+    pPOSList->AddListItem(static_cast<int>(nNoun), L"noun", true);
+    pPOSList->AddListItem(static_cast<int>(nVerb), L"verb", true);
+    pShortLabels = new tcLabelSet;
+    pShortLabels->SetName(L"Short");
+    pShortLabels->AddLabel(nNoun, L"n.");
+    pShortLabels->AddLabel(nVerb, L"v.");
+    pPOSList->AddLabelSetLoad(pShortLabels);
+    dtd.AddAttrListLoad(pPOSList);
+
+    pEntryElement = tType(dtd, L"Entry", 4, NODE_ENTRY);
+    pLemma = tAttr(pEntryElement, 1, ATTR_CDATA, L"LemmaSign");
+    pHom = tAttr(pEntryElement, 6, ATTR_NDATA, L"HomonymNumber");
+    pIncomplete = tAttr(pEntryElement, 8, ATTR_NDATA, L"Incomplete");
+    pPOS = tAttr(pEntryElement, 20, ATTR_LIST, L"POS");
+    pPOS->SetList(pPOSList);
+    pSenseElement = tType(dtd, L"Sense", 5, NODE_NODE, ELEMENTFLAG_PCDATA);
+    pRefsElement = tType(dtd, L"References", 6, NODE_REFERENCES);
+    pSubentryElement = tType(dtd, L"Subentry", 9, NODE_SUBENTRY);
+    pSubHeadword = tAttr(pSubentryElement, 30, ATTR_CDATA, L"Headword");
+    pDict->AddChildElement(pLang, CHILD_ZEROORMORE, 0);
+    pLang->AddChildElement(pEntryElement, CHILD_ZEROORMORE, 0);
+    pEntryElement->AddChildElement(pSenseElement, CHILD_ZEROORMORE, 0);
+    pEntryElement->AddChildElement(pSubentryElement, CHILD_ZEROORMORE, 0);
+    pEntryElement->AddChildElement(pRefsElement, CHILD_ZEROORONE, 0);
+    pSubentryElement->AddChildElement(pSenseElement, CHILD_ZEROORMORE, 0);
+    if (o.bSmartRefs)
+    {
+        tcElement* pGroup = tType(dtd, L"RefGroup", 7500, NODE_NODE);
+        tAttr(pGroup, 7510, ATTR_CDATA, L"Type");
+        tcElement* pRef = tType(dtd, L"Ref", 7501, NODE_NODE);
+        tAttr(pRef, 7520, ATTR_CDATA, L"Target");
+        tAttr(pRef, 7521, ATTR_NDATA, L"HomNum");
+        tAttr(pRef, 7522, ATTR_CDATA, L"Senses");
+        pEntryElement->AddChildElement(pGroup, CHILD_ZEROORMORE, 0);
+        pGroup->AddChildElement(pRef, CHILD_ZEROORMORE, 0);
+    }
+    if (o.bRoles)
+    {
+        doc.FindSpecial(SPECIAL_REFTARGET, true)->Select(pLemma);
+        doc.FindSpecial(SPECIAL_REFDISPLAY, true)->Select(pLemma);
+        doc.FindSpecial(SPECIAL_LEX_LEMMASIGN, true)->Select(pSubHeadword);
+    }
+
+    pStyles = new tcStyles(L"Fixture styles");
+    auto* pEntryStyle = new tcStyleElement;
+    pEntryStyle->pElement = pEntryElement;
+    pEntryStyle->bParagraph = true;
+    pStyles->AddStyle(pEntryStyle);
+    auto* pSenseStyle = new tcStyleElement;
+    pSenseStyle->pElement = pSenseElement;
+    pStyles->AddStyle(pSenseStyle);
+    auto* pLemmaStyle = new tcStyleAttribute;
+    pLemmaStyle->pElement = pEntryElement;
+    pLemmaStyle->pAttribute = pLemma;
+    pLemmaStyle->nB = STYLE_ON;
+    pStyles->AddStyle(pLemmaStyle);
+    tcOrder* pOrder = pStyles->GetOrder();
+    pOrder->AddElementOrderAttribute(pEntryElement, pLemma, true);
+    pOrder->AddElementOrderAttribute(pEntryElement, pHom, true);
+    pOrder->AddElementOrderAttribute(pEntryElement, pPOS, true);
+    pOrder->AddElementOrderChild(pEntryElement, pSenseElement, true);
+    pOrder->AddElementOrderChild(pEntryElement, pSubentryElement, true);
+    pOrder->AddElementOrderChild(pEntryElement, pRefsElement, true);
+    pOrder->AddElementOrderAttribute(pSubentryElement, pSubHeadword, true);
+    pOrder->AddElementOrderChild(pSubentryElement, pSenseElement, true);
+    pOrder->AddElementOrderPCDATA(pSenseElement, true);
+    auto* pMask = new tcMask;
+    pMask->m_pList = pPOSList;
+    pMask->m_aItems.push_back(static_cast<int32_t>(nVerb));
+    pStyles->GetMasks()->AddMask(pMask);
+    doc.AddStyleSet(pStyles);
+    doc.SetCurrentStyleSet(0);
+    // Sections are made with the document's first sort method.
+    doc.SetupDefaultSorting();
+
+    pRoot = static_cast<tcDictionary*>(doc.AllocateElementByID(1, true, false));
+    doc.SetDictionary(pRoot);
+    pSection1 = pRoot->AddLanguage(L"English", 0);
+    pSection2 = pRoot->AddLanguage(L"Arabic", LANG_RTL);
+    if (!o.bSorting)
+    {
+        pSection1->SetSortMethod(nullptr);
+        pSection2->SetSortMethod(nullptr);
+    }
+    if (!o.bEntries)
+        return;
+    tcEntry* pApple = AddEntry(pSection1, L"apple", 0, L"noun");
+    AddSense(pApple, L"a round fruit");
+    tcEntry* pBank1 = AddEntry(pSection1, L"bank", 1, L"noun");
+    AddSense(pBank1, L"money");
+    AddEntry(pSection1, L"bank", 2, L"verb");
+    tcEntry* pCherry = AddEntry(pSection1, L"cherry");
+    pCherry->SetIncomplete(true);
+    AddReference(pApple, pBank1);
+    AddEntry(pSection2, L"salaam");
+}
+
+tcExportFixture::~tcExportFixture()
+{
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    g_sDataPath = m_sOldDataPath;
+}
+
+tcEntry* tcExportFixture::AddEntry(tcLanguage* pSection, const wchar_t* sLemma, int nHom, const wchar_t* sPOS)
+{
+    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementByID(4, true, false));
+    e->SetLemmaSign(sLemma);
+    if (nHom)
+        e->SetHomNum(nHom);
+    if (sPOS)
+        e->SetAttributeListID(pPOS, pPOSList->FindByText(sPOS));
+    pSection->InsertEntry(e);
+    return e;
+}
+
+tcNode* tcExportFixture::AddSense(tcNode* pParent, const wchar_t* sText)
+{
+    tcNode* pSense = doc.AllocateElementByID(5, true, false);
+    tcText* pText = static_cast<tcText*>(doc.AllocateTextNode());
+    pText->SetText(sText);
+    pSense->AddChildLast(pText);
+    pParent->AddChildLast(pSense);
+    return pSense;
+}
+
+tcReferences* tcExportFixture::AddReference(tcEntry* pFrom, tcEntry* pTo)
+{
+    auto* pRefs = static_cast<tcReferences*>(doc.AllocateElementByID(6, true, false));
+    pRefs->AddRefEntry(pTo->GetID(), 0);
+    pFrom->AddChildLast(pRefs);
+    return pRefs;
+}
+
+tcSubentry* tcExportFixture::AddSubentry(tcNode* pParent, const wchar_t* sHeadword)
+{
+    auto* pSub = static_cast<tcSubentry*>(doc.AllocateElementByID(9, true, false));
+    pSub->SetAttributeS(pSubHeadword, sHeadword);
+    pParent->AddChildLast(pSub);
+    return pSub;
+}
+
+tcEntry* tcExportFixture::Find(tcLanguage* pSection, const wchar_t* sLemma, int nHom) const
+{
+    for (tcNode* p : pSection->GetChildren())
+        if (p && p->IsKindOfClass(NODE_ENTRY))
+        {
+            auto* e = static_cast<tcEntry*>(p);
+            if (std::wstring(e->GetLemmaSign()) == sLemma && e->GetHomNum() == nHom)
+                return e;
+        }
+    return nullptr;
+}
+}

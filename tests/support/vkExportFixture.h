@@ -1,0 +1,78 @@
+// A small dictionary document for export tests: entry type 4 with headword
+// (1), homonym number (6), incomplete flag (8) and a part-of-speech list
+// attribute (20) whose list has a label set; senses (5) with text; a
+// references element (6); a subentry type (9) with a headword attribute
+// (30); optionally the generated-reference types 7500/7501 and the roles 5,
+// 6 and 200; two sections, the second right to left; a style set with an
+// output order and a mask that hides verbs.
+#pragma once
+
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+
+#include <wx/string.h>
+
+#include <string>
+#include <vector>
+
+class tcAttrList;
+class tcLabelSet;
+class tcReferences;
+class tcStyles;
+class tcSubentry;
+
+namespace qtest
+{
+struct tsExportFixtureOptions
+{
+    // Element types 7500 (attribute 7510) and 7501 (7520, 7521, 7522).
+    bool bSmartRefs = false;
+    // Roles 5 and 6 on the entry headword, 200 on the subentry headword.
+    bool bRoles = false;
+    // The default sort method for both sections; without it sections
+    // append.
+    bool bSorting = true;
+    // The default entries (see the constructor); without them the sections
+    // are empty.
+    bool bEntries = true;
+};
+
+class tcExportFixture
+{
+public:
+    // With bEntries: section 1 "English" holds apple (noun, sense "a round
+    // fruit"), bank 1 (noun, sense "money"), bank 2 (verb), cherry
+    // (incomplete) and a reference from apple to bank 1; section 2 "Arabic"
+    // (right to left) holds salaam.
+    explicit tcExportFixture(const tsExportFixtureOptions& options = tsExportFixtureOptions());
+    ~tcExportFixture();
+
+    tcEntry* AddEntry(tcLanguage* pSection, const wchar_t* sLemma, int nHom = 0, const wchar_t* sPOS = nullptr);
+    tcNode* AddSense(tcNode* pParent, const wchar_t* sText);
+    tcReferences* AddReference(tcEntry* pFrom, tcEntry* pTo);
+    tcSubentry* AddSubentry(tcNode* pParent, const wchar_t* sHeadword);
+    // The entry of the section with that headword and homonym number.
+    tcEntry* Find(tcLanguage* pSection, const wchar_t* sLemma, int nHom = 0) const;
+
+    wxString m_sOldDataPath;
+    tcDocument doc;
+    tcDictionary* pRoot = nullptr;
+    tcLanguage* pSection1 = nullptr;
+    tcLanguage* pSection2 = nullptr;
+    tcElement* pEntryElement = nullptr;
+    tcElement* pSenseElement = nullptr;
+    tcElement* pRefsElement = nullptr;
+    tcElement* pSubentryElement = nullptr;
+    tcAttribute* pLemma = nullptr;
+    tcAttribute* pHom = nullptr;
+    tcAttribute* pIncomplete = nullptr;
+    tcAttribute* pPOS = nullptr;
+    tcAttribute* pSubHeadword = nullptr;
+    tcAttrList* pPOSList = nullptr;
+    tcLabelSet* pShortLabels = nullptr;
+    tcStyles* pStyles = nullptr;
+    unsigned nNoun = 0;
+    unsigned nVerb = 0;
+};
+}
