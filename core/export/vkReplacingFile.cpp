@@ -4,31 +4,17 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 
 tcReplacingFileOutputStream::tcReplacingFileOutputStream(const std::wstring& sTarget) : m_sTarget(sTarget)
 {
-    if (sTarget.empty())
+    if (!m_File.Create(tToUTF8(sTarget), "export"))
     {
         m_bFailed = true;
         m_lasterror = wxSTREAM_WRITE_ERROR;
         return;
     }
-    m_sTemp = tToUTF8(sTarget) + ".XXXXXX";
-    m_fd = mkstemp(&m_sTemp[0]);
-    if (m_fd < 0)
-    {
-        m_sTemp.clear();
-        m_bFailed = true;
-        m_lasterror = wxSTREAM_WRITE_ERROR;
-        return;
-    }
-    // mkstemp makes the file private; an export is an ordinary document.
-    const mode_t uMask = umask(0);
-    umask(uMask);
-    fchmod(m_fd, 0666 & ~uMask);
+    m_fd = m_File.GetFD();
 }
 
 tcReplacingFileOutputStream::~tcReplacingFileOutputStream() { Discard(); }
@@ -64,32 +50,23 @@ bool tcReplacingFileOutputStream::Commit()
 {
     if (m_fd < 0)
         return false;
-    bool bOk = !m_bFailed;
-    bOk = ::fsync(m_fd) == 0 && bOk;
-    bOk = ::close(m_fd) == 0 && bOk;
     m_fd = -1;
-    if (bOk)
-        bOk = std::rename(m_sTemp.c_str(), tToUTF8(m_sTarget).c_str()) == 0;
-    if (!bOk)
+    if (m_bFailed)
     {
-        ::unlink(m_sTemp.c_str());
+        m_File.Discard();
+        return false;
+    }
+    if (!m_File.Commit())
+    {
         m_bFailed = true;
         m_lasterror = wxSTREAM_WRITE_ERROR;
+        return false;
     }
-    m_sTemp.clear();
-    return bOk;
+    return true;
 }
 
 void tcReplacingFileOutputStream::Discard()
 {
-    if (m_fd >= 0)
-    {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_sTemp.empty())
-    {
-        ::unlink(m_sTemp.c_str());
-        m_sTemp.clear();
-    }
+    m_File.Discard();
+    m_fd = -1;
 }

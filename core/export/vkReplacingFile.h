@@ -3,6 +3,8 @@
 // close succeeded, so that a failed export keeps the previous file.
 #pragma once
 
+#include "foundation/vkReplacingFile.h"
+
 #include <wx/stream.h>
 
 #include <string>
@@ -30,7 +32,7 @@ protected:
 
 private:
     std::wstring m_sTarget;
-    std::string m_sTemp;
+    tcReplacingFile m_File;
     int m_fd = -1;
     bool m_bFailed = false;
 };

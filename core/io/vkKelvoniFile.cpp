@@ -5,6 +5,7 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkReplacingFile.h"
 #include "filters/vkFilter.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIDAssigner.h"
@@ -36,7 +37,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 const _tGUID g_KelvoniFileGUID = {
@@ -1391,15 +1391,6 @@ std::vector<unsigned char> StreamBytes(wxMemoryOutputStream& out)
     return a;
 }
 
-mode_t NewFileMode(const std::string& sTarget8)
-{
-    struct stat st;
-    if (::stat(sTarget8.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    mode_t nMask = ::umask(0);
-    ::umask(nMask);
-    return 0666 & ~nMask;
-}
 }
 
 int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
@@ -1417,8 +1408,8 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
     vkLog(L"SaveEntire: Open output file");
     m_bWriteError = false;
     const std::string sTarget8 = ToPath8(sTarget);
-    std::string sTemp8 = sTarget8 + ".saving-XXXXXX";
-    m_nOutFD = sTarget8.empty() ? -1 : ::mkstemp(&sTemp8[0]);
+    tcReplacingFile out;
+    m_nOutFD = out.Create(sTarget8, "saving") ? out.GetFD() : -1;
     if (m_nOutFD < 0)
     {
         vkLog(L"SaveEntire: ERROR: Open output file FAILED");
@@ -1428,7 +1419,6 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
         m_Exclusions = tcExclusionHelper();
         return -1;
     }
-    ::fchmod(m_nOutFD, NewFileMode(sTarget8));
     m_aOutBuffer.resize(nOutBufferSize);
     m_nOutUsed = 0;
     m_nOutFlushed = 0;
@@ -1501,17 +1491,7 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
     vkLog(L"SaveEntire: Closing output file");
     if (FlushOutput() < 0 && nResult >= 0)
         nResult = -1;
-    bool bClosed = true;
-    if (!m_bWriteError && ::fsync(m_nOutFD) != 0)
-        bClosed = false;
-    if (::close(m_nOutFD) != 0)
-        bClosed = false;
     m_nOutFD = -1;
-    if (!bClosed && !m_bWriteError)
-    {
-        m_bWriteError = true;
-        AddSaveError(sDiskFullMessage);
-    }
     m_aOutBuffer.clear();
     m_aOutBuffer.shrink_to_fit();
     if (m_bWriteError)
@@ -1519,13 +1499,19 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
         vkLog(L"SaveEntire: There was a save error");
         nResult = -1;
     }
-    if (nResult >= 0 && ::rename(sTemp8.c_str(), sTarget8.c_str()) != 0)
+    if (nResult < 0)
+        out.Discard();
+    else if (!out.Commit())
     {
-        AddSaveError(wxString::Format(L"The saved document could not be put in place of %s.", sTarget.c_str()));
+        if (out.GetFailedStep() == tcReplacingFile::STEP_RENAME)
+            AddSaveError(wxString::Format(L"The saved document could not be put in place of %s.", sTarget.c_str()));
+        else
+        {
+            m_bWriteError = true;
+            AddSaveError(sDiskFullMessage);
+        }
         nResult = -1;
     }
-    if (nResult < 0)
-        ::unlink(sTemp8.c_str());
 
     vkLog(L"SaveEntire: Close stream");
     if (nResult >= 0)

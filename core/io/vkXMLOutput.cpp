@@ -7,22 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 const size_t kBufferSize = 1 << 16;
-
-mode_t NewFileMode(const std::string& sTarget8)
-{
-    struct stat st;
-    if (::stat(sTarget8.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    mode_t nMask = ::umask(0);
-    ::umask(nMask);
-    return 0666 & ~nMask;
-}
 }
 
 tcXMLOutput::tcXMLOutput() : m_aBuffer(kBufferSize) {}
@@ -42,15 +31,12 @@ bool tcXMLOutput::Open(const std::wstring& sTarget)
         m_sError = L"No file name was given.";
         return false;
     }
-    m_sTemp8 = sTarget8 + ".writing-XXXXXX";
-    m_nFD = ::mkstemp(&m_sTemp8[0]);
-    if (m_nFD < 0)
+    if (!m_File.Create(sTarget8, "writing"))
     {
-        Fail(L"The file could not be created", errno);
-        m_sTemp8.clear();
+        Fail(L"The file could not be created", m_File.GetErrno());
         return false;
     }
-    ::fchmod(m_nFD, NewFileMode(sTarget8));
+    m_nFD = m_File.GetFD();
     m_bOK = true;
     return true;
 }
@@ -94,17 +80,26 @@ bool tcXMLOutput::Commit()
         return false;
     }
     Flush();
-    if (m_bOK && ::fsync(m_nFD) != 0)
-        Fail(L"Writing the file failed", errno);
-    if (::close(m_nFD) != 0)
-        Fail(L"Closing the file failed", errno);
     m_nFD = -1;
-    if (m_bOK && ::rename(m_sTemp8.c_str(), tToUTF8(m_sTarget).c_str()) != 0)
-        Fail(L"The written file could not replace the target", errno);
     if (!m_bOK)
     {
-        ::unlink(m_sTemp8.c_str());
-        m_sTemp8.clear();
+        m_File.Discard();
+        return false;
+    }
+    if (!m_File.Commit())
+    {
+        switch (m_File.GetFailedStep())
+        {
+        case tcReplacingFile::STEP_CLOSE:
+            Fail(L"Closing the file failed", m_File.GetErrno());
+            break;
+        case tcReplacingFile::STEP_RENAME:
+            Fail(L"The written file could not replace the target", m_File.GetErrno());
+            break;
+        default:
+            Fail(L"Writing the file failed", m_File.GetErrno());
+            break;
+        }
         return false;
     }
     m_bCommitted = true;
@@ -113,12 +108,8 @@ bool tcXMLOutput::Commit()
 
 void tcXMLOutput::Abort()
 {
-    if (m_nFD >= 0)
-        ::close(m_nFD);
+    m_File.Discard();
     m_nFD = -1;
-    if (!m_sTemp8.empty())
-        ::unlink(m_sTemp8.c_str());
-    m_sTemp8.clear();
     m_bOK = false;
 }
 

@@ -3,6 +3,8 @@
 // every write and the close succeeded.
 #pragma once
 
+#include "foundation/vkReplacingFile.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -66,6 +68,6 @@ private:
     bool m_bCommitted = false;
     unsigned long long m_nWritten = 0;
     std::wstring m_sTarget;
-    std::string m_sTemp8;
+    tcReplacingFile m_File;
     std::wstring m_sError;
 };

@@ -1,0 +1,80 @@
+#include "foundation/vkReplacingFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// A replaced file keeps its permissions; mkstemp alone would make every
+// saved file private.
+mode_t tNewFileMode(const std::string& sTarget8)
+{
+    struct stat st;
+    if (::stat(sTarget8.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    mode_t nMask = ::umask(0);
+    ::umask(nMask);
+    return 0666 & ~nMask;
+}
+}
+
+tcReplacingFile::~tcReplacingFile() { Discard(); }
+
+bool tcReplacingFile::Fail(teStep eStep, int nErrno)
+{
+    m_eFailed = eStep;
+    m_nErrno = nErrno;
+    return false;
+}
+
+bool tcReplacingFile::Create(const std::string& sTarget8, const char* sTag)
+{
+    Discard();
+    m_eFailed = STEP_NONE;
+    m_nErrno = 0;
+    m_sTarget8 = sTarget8;
+    if (sTarget8.empty())
+        return Fail(STEP_CREATE, ENOENT);
+    m_sTemp8 = sTarget8 + "." + (sTag ? sTag : "tmp") + "-XXXXXX";
+    m_nFD = ::mkstemp(&m_sTemp8[0]);
+    if (m_nFD < 0)
+    {
+        const int nErrno = errno;
+        m_sTemp8.clear();
+        return Fail(STEP_CREATE, nErrno);
+    }
+    ::fchmod(m_nFD, tNewFileMode(sTarget8));
+    return true;
+}
+
+bool tcReplacingFile::Commit()
+{
+    if (m_nFD < 0)
+        return Fail(STEP_CREATE, EBADF);
+    bool bOK = true;
+    if (::fsync(m_nFD) != 0)
+        bOK = Fail(STEP_SYNC, errno);
+    if (::close(m_nFD) != 0 && bOK)
+        bOK = Fail(STEP_CLOSE, errno);
+    m_nFD = -1;
+    if (bOK && std::rename(m_sTemp8.c_str(), m_sTarget8.c_str()) != 0)
+        bOK = Fail(STEP_RENAME, errno);
+    if (!bOK)
+        ::unlink(m_sTemp8.c_str());
+    m_sTemp8.clear();
+    return bOK;
+}
+
+void tcReplacingFile::Discard()
+{
+    if (m_nFD >= 0)
+        ::close(m_nFD);
+    m_nFD = -1;
+    if (!m_sTemp8.empty())
+        ::unlink(m_sTemp8.c_str());
+    m_sTemp8.clear();
+}

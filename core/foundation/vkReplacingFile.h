@@ -1,0 +1,53 @@
+// A new file written under a temporary name in its target's folder, put in
+// the target's place only once every write, the sync and the close
+// succeeded, so that a failed write keeps the old file.
+#pragma once
+
+#include <string>
+
+// tcReplacingFile is one such file. Without a successful Commit the
+// temporary file is removed and the target is left as it was.
+class tcReplacingFile
+{
+public:
+    // The step that failed last.
+    enum teStep
+    {
+        STEP_NONE,
+        STEP_CREATE,
+        STEP_SYNC,
+        STEP_CLOSE,
+        STEP_RENAME,
+    };
+
+    tcReplacingFile() = default;
+    ~tcReplacingFile();
+    tcReplacingFile(const tcReplacingFile&) = delete;
+    tcReplacingFile& operator=(const tcReplacingFile&) = delete;
+
+    // Creates the temporary file beside the target (its name is the target's
+    // with sTag and a random suffix), with the target's permissions when the
+    // target exists, else those the process's mask gives a new file.
+    bool Create(const std::string& sTarget8, const char* sTag);
+    // The open file descriptor, or -1.
+    int GetFD() const { return m_nFD; }
+    // Syncs, closes and renames the file over the target; false (the
+    // temporary file removed, the target untouched) when a step failed.
+    bool Commit();
+    // Closes and removes the temporary file; the target is untouched.
+    void Discard();
+
+    teStep GetFailedStep() const { return m_eFailed; }
+    // errno of the failed step.
+    int GetErrno() const { return m_nErrno; }
+    const std::string& GetTarget() const { return m_sTarget8; }
+
+private:
+    bool Fail(teStep eStep, int nErrno);
+
+    std::string m_sTarget8;
+    std::string m_sTemp8;
+    int m_nFD = -1;
+    teStep m_eFailed = STEP_NONE;
+    int m_nErrno = 0;
+};
