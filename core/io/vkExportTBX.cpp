@@ -9,6 +9,7 @@
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkTextNode.h"
 
@@ -117,7 +118,12 @@ void tcExportTBX::forceSetAttrib(tcNode* pNode, const wchar_t* sName, const wcha
     tcElement* pElement = pNode ? pNode->GetElement() : nullptr;
     if (!pElement)
         return;
-    tcAttribute* pAttr = tCreateAttribute(m_pScratch.get(), pElement, sName, ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+    tcAttribute* pAttr = pElement->FindAttributeByName(sName);
+    if (!pAttr)
+    {
+        pAttr = tCreateAttribute(m_pScratch.get(), pElement, sName, ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+        AttributeCreated(pElement, sName);
+    }
     if (pAttr)
         pNode->SetAttributeDisplayByString(pAttr, sValue, true, wxString(L","));
 }
@@ -139,7 +145,10 @@ void tcExportTBX::copyAllAttribs(tcNode* pDest, tcNode* pSource, bool bCreate)
             continue;
         tcAttribute* pDestAttr = pDestType->FindAttributeByName(pAttr->GetName());
         if (!pDestAttr && bCreate)
+        {
             pDestAttr = tCreateAttribute(m_pScratch.get(), pDestType, pAttr->GetName(), ATTRDEF_IMPLIED, eType, false, 0);
+            AttributeCreated(pDestType, pAttr->GetName());
+        }
         if (!pDestAttr)
             continue;
         if (eType == ATTR_NDATA)
@@ -149,10 +158,11 @@ void tcExportTBX::copyAllAttribs(tcNode* pDest, tcNode* pSource, bool bCreate)
     }
 }
 
-void tcExportTBX::AppendTo(tcNode* pParent, tcNode* pChild)
+void tcExportTBX::AttributeCreated(tcElement* pElement, const wchar_t* sName)
 {
-    if (pParent && pChild)
-        pParent->AddChildLast(pChild);
+    // Nodes written before the definition existed left its absence cached.
+    if (std::wcscmp(sName, L"xml:space") == 0)
+        m_mapSpaceAttrs.erase(pElement);
 }
 
 void tcExportTBX::SetPCData(tcNode* pNode, const wchar_t* sText)
@@ -212,6 +222,191 @@ void tcExportTBX::RecursiveBuildTree(tcNode* pNode)
     m_aParents.pop_back();
 }
 
+tcNode* tcExportTBX::FindHeaderEntry()
+{
+    tcDictionary* pDict = m_pDoc->GetDictionary();
+    tcNode* pFirst = pDict && pDict->GetNumSections() > 0 ? pDict->GetSection(0) : nullptr;
+    if (!pFirst)
+        return nullptr;
+    for (tcNode* pEntry : pFirst->GetChildren())
+        if (pEntry)
+            for (tcNode* pChild : pEntry->GetChildren())
+                if (HasName(pChild, L"encodingDesc"))
+                    return pEntry;
+    return nullptr;
+}
+
+void tcExportTBX::BuildHeader(tcNode* pHeader, tcNode* pHeaderEntry)
+{
+    if (pHeaderEntry)
+    {
+        m_aParents.push_back(pHeader);
+        for (tcNode* pChild : pHeaderEntry->GetChildren())
+            RecursiveBuildTree(pChild);
+        m_aParents.pop_back();
+        return;
+    }
+    tcNode* pFileDesc = CreateNodeByElementName(L"fileDesc");
+    pHeader->AddChildLast(pFileDesc);
+    tcNode* pSourceDesc = CreateNodeByElementName(L"sourceDesc");
+    pFileDesc->AddChildLast(pSourceDesc);
+    pSourceDesc->AddChildLast(CreateNodeByElementName(L"p"));
+    tcNode* pEncodingDesc = CreateNodeByElementName(L"encodingDesc");
+    pHeader->AddChildLast(pEncodingDesc);
+    tcNode* pP = CreateNodeByElementName(L"p");
+    pEncodingDesc->AddChildLast(pP);
+    SetPCData(pP, (std::wstring(g_sTBXXCSHost) + kXCSPath).c_str());
+}
+
+const std::wstring& tcExportTBX::LanguageCode(const wchar_t* sLang)
+{
+    auto it = m_mapLangCodes.find(sLang);
+    if (it != m_mapLangCodes.end())
+        return it->second;
+    // The list answers an unknown name with the name itself.
+    std::wstring sCode = m_pLanguageList->GetLanguageCode(sLang);
+    if (sCode == sLang && m_pLanguageList->GetLanguageFromCode(sCode).empty())
+        sCode.clear();
+    return m_mapLangCodes.emplace(sLang, std::move(sCode)).first->second;
+}
+
+tcAttribute* tcExportTBX::TermAttribute(tcElement* pType)
+{
+    if (!pType)
+        return nullptr;
+    auto it = m_mapTermAttrs.find(pType);
+    if (it == m_mapTermAttrs.end())
+        it = m_mapTermAttrs.emplace(pType, pType->FindAttributeByName(L"Term")).first;
+    return it->second;
+}
+
+tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
+{
+    // Language element name and its langSet; an entry has a few at most.
+    std::vector<std::pair<const wchar_t*, tcNode*>>& aLangSets = m_aLangSets;
+    aLangSets.clear();
+    tcNode* pTermEntry = CreateNodeByElementName(L"termEntry");
+    pBody->AddChildLast(pTermEntry);
+    m_aParents.push_back(pTermEntry);
+    for (tcNode* pChild : pEntry->GetChildren())
+    {
+        tcElement* pType = pChild ? pChild->GetElement() : nullptr;
+        tcAttribute* pTermAttr = TermAttribute(pType);
+        tcNode* pLangSet = nullptr;
+        tcNode* pTerm = nullptr;
+        if (pTermAttr)
+        {
+            const wchar_t* sLang = pType->GetName();
+            for (const auto& it : aLangSets)
+                if (std::wcscmp(it.first, sLang) == 0)
+                {
+                    pLangSet = it.second;
+                    break;
+                }
+            if (!pLangSet)
+            {
+                pLangSet = CreateNodeByElementName(L"langSet");
+                pTermEntry->AddChildLast(pLangSet);
+                forceSetAttrib(pLangSet, L"xml:lang", LanguageCode(sLang).c_str());
+                aLangSets.emplace_back(sLang, pLangSet);
+            }
+            pTerm = CreateNodeByElementName(L"term");
+            SetPCData(pTerm, pChild->GetAttributePStrValue(pTermAttr));
+            if (!bNtig)
+            {
+                tcNode* pTig = CreateNodeByElementName(L"tig");
+                pLangSet->AddChildLast(pTig);
+                pTig->AddChildLast(pTerm);
+                m_aParents.push_back(pTig);
+            }
+            else
+                m_aParents.push_back(pLangSet);
+        }
+        if (pChild)
+            for (tcNode* pGrandChild : pChild->GetChildren())
+                RecursiveBuildTree(pGrandChild);
+        if (pTermAttr && bNtig)
+        {
+            std::vector<tcNode*> aGroups;
+            CollectByName(pLangSet, L"termGrp", aGroups);
+            const int i = pChild->FindOurIndexOfSameType();
+            if (static_cast<int>(aGroups.size()) < i + 1)
+            {
+                tcNode* pNtig = CountChildrenByName(pLangSet, L"ntig") > i ? NthChildByName(pLangSet, L"ntig", i)
+                                                                           : nullptr;
+                if (!pNtig)
+                {
+                    pNtig = CreateNodeByElementName(L"ntig");
+                    pLangSet->AddChildLast(pNtig);
+                }
+                tcNode* pGroup = CreateNodeByElementName(L"termGrp");
+                pNtig->AddChildLast(pGroup);
+                pGroup->AddChildLast(pTerm);
+            }
+            else
+                aGroups[static_cast<size_t>(i)]->AddChildLast(pTerm);
+        }
+        if (pTermAttr)
+            m_aParents.pop_back();
+    }
+    m_aParents.pop_back();
+    return pTermEntry;
+}
+
+bool tcExportTBX::IsPlainContainer(tcNode* pNode)
+{
+    tcElement* pElement = pNode->GetElement();
+    if (!pElement || pElement->GetID() == 1 || pElement->GetID() == 4 || tGetNodeEntry(pNode))
+        return false;
+    const int nClass = pNode->GetClassType();
+    if (nClass == NODE_TEXTNODE || nClass == NODE_CDATA || nClass == NODE_ERROR || nClass == NODE_REFERENCES ||
+        nClass == NODE_ENTRY)
+        return false;
+    tcAttribute* pSpace = pElement->FindAttributeByName(L"xml:space");
+    return !pSpace || pNode->GetAttributeDisplayAsString(pSpace, nullptr) != L"preserve";
+}
+
+void tcExportTBX::StartTag(tcNode* pNode, std::wstring& sText)
+{
+    WriteIndent();
+    m_pStream->WriteChar('<');
+    m_pStream->Write(ElementName8(pNode->GetElement()));
+    if (!m_Options.bNoIdExport)
+    {
+        m_pStream->Write(" id=\"");
+        m_pStream->WriteInt(pNode->GetID());
+        m_pStream->WriteChar('"');
+    }
+    m_sPCDATA.clear();
+    tcElement* pElement = pNode->GetElement();
+    for (unsigned i = 0; i < pElement->GetNumAttributes(); ++i)
+        WriteAttribute(pNode, pElement->GetAttribute(static_cast<int>(i)));
+    sText.clear();
+    sText.swap(m_sPCDATA);
+}
+
+void tcExportTBX::OpenElement(tcNode* pNode, std::wstring& sText)
+{
+    StartTag(pNode, sText);
+    m_pStream->Write(">\n");
+    ++m_nIndent;
+}
+
+void tcExportTBX::CloseElement(tcNode* pNode, const std::wstring& sText)
+{
+    --m_nIndent;
+    WriteIndent();
+    if (!sText.empty())
+    {
+        WriteEscapedText(sText.c_str(), true);
+        m_pStream->WriteChar('\n');
+        WriteIndent();
+    }
+    m_pStream->Write("</");
+    m_pStream->Write(ElementName8(pNode->GetElement()));
+    m_pStream->Write(">\n");
+}
+
 void tcExportTBX::WriteSection(tcNode* pSection)
 {
     // The scratch document: a copy of the schema, through the native
@@ -236,125 +431,75 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     m_pScratch->SetDocumentRoot(pMartif);
     forceSetAttrib(pMartif, L"type", L"TBX");
 
-    tcNode* pHeaderEntry = nullptr;
-    if (tcDictionary* pDict = m_pDoc->GetDictionary())
-        if (tcNode* pFirst = pDict->GetNumSections() > 0 ? pDict->GetSection(0) : nullptr)
-            for (tcNode* pEntry : pFirst->GetChildren())
-            {
-                for (tcNode* pChild : pEntry ? pEntry->GetChildren() : std::vector<tcNode*>())
-                    if (pChild && pChild->GetElement() &&
-                        std::wcscmp(pChild->GetElement()->GetName(), L"encodingDesc") == 0)
-                    {
-                        pHeaderEntry = pEntry;
-                        break;
-                    }
-                if (pHeaderEntry)
-                    break;
-            }
-
+    tcNode* pHeaderEntry = FindHeaderEntry();
     tcNode* pHeader = CreateNodeByElementName(L"martifHeader");
     pMartif->AddChildLast(pHeader);
-    if (pHeaderEntry)
-    {
-        m_aParents.push_back(pHeader);
-        for (tcNode* pChild : pHeaderEntry->GetChildren())
-            RecursiveBuildTree(pChild);
-        m_aParents.pop_back();
-    }
-    else
-    {
-        tcNode* pFileDesc = CreateNodeByElementName(L"fileDesc");
-        pHeader->AddChildLast(pFileDesc);
-        tcNode* pSourceDesc = CreateNodeByElementName(L"sourceDesc");
-        pFileDesc->AddChildLast(pSourceDesc);
-        pSourceDesc->AddChildLast(CreateNodeByElementName(L"p"));
-        tcNode* pEncodingDesc = CreateNodeByElementName(L"encodingDesc");
-        pHeader->AddChildLast(pEncodingDesc);
-        tcNode* pP = CreateNodeByElementName(L"p");
-        pEncodingDesc->AddChildLast(pP);
-        SetPCData(pP, (std::wstring(g_sTBXXCSHost) + kXCSPath).c_str());
-    }
+    BuildHeader(pHeader, pHeaderEntry);
     tcNode* pText = CreateNodeByElementName(L"text");
     pMartif->AddChildLast(pText);
     tcNode* pBody = CreateNodeByElementName(L"body");
     pText->AddChildLast(pBody);
 
-    for (tcNode* pEntry : pSection ? pSection->GetChildren() : std::vector<tcNode*>())
-    {
-        if (!pEntry || pEntry == pHeaderEntry)
-            continue;
-        if (pEntry->IsKindOfClass(NODE_ENTRY) && m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pEntry)))
-            continue;
-        std::unordered_map<std::wstring, tcNode*> mapLangSets;
-        tcNode* pTermEntry = CreateNodeByElementName(L"termEntry");
-        pBody->AddChildLast(pTermEntry);
-        m_aParents.push_back(pTermEntry);
-        for (tcNode* pChild : pEntry->GetChildren())
-        {
-            tcElement* pType = pChild ? pChild->GetElement() : nullptr;
-            tcAttribute* pTermAttr = pType ? pType->FindAttributeByName(L"Term") : nullptr;
-            tcNode* pLangSet = nullptr;
-            tcNode* pTerm = nullptr;
-            if (pTermAttr)
-            {
-                const std::wstring sLang = pType->GetName();
-                auto it = mapLangSets.find(sLang);
-                if (it == mapLangSets.end())
-                {
-                    pLangSet = CreateNodeByElementName(L"langSet");
-                    pTermEntry->AddChildLast(pLangSet);
-                    // The list answers an unknown name with the name itself.
-                    std::wstring sCode = m_pLanguageList->GetLanguageCode(sLang);
-                    if (sCode == sLang && m_pLanguageList->GetLanguageFromCode(sCode).empty())
-                        sCode.clear();
-                    forceSetAttrib(pLangSet, L"xml:lang", sCode.c_str());
-                    mapLangSets.emplace(sLang, pLangSet);
-                }
-                else
-                    pLangSet = it->second;
-                pTerm = CreateNodeByElementName(L"term");
-                SetPCData(pTerm, pChild->GetAttributePStrValue(pTermAttr));
-                if (!bNtig)
-                {
-                    tcNode* pTig = CreateNodeByElementName(L"tig");
-                    pLangSet->AddChildLast(pTig);
-                    pTig->AddChildLast(pTerm);
-                    m_aParents.push_back(pTig);
-                }
-                else
-                    m_aParents.push_back(pLangSet);
-            }
-            if (pChild)
-                for (tcNode* pGrandChild : pChild->GetChildren())
-                    RecursiveBuildTree(pGrandChild);
-            if (pTermAttr && bNtig)
-            {
-                std::vector<tcNode*> aGroups;
-                CollectByName(pLangSet, L"termGrp", aGroups);
-                const int i = pChild->FindOurIndexOfSameType();
-                if (static_cast<int>(aGroups.size()) < i + 1)
-                {
-                    tcNode* pNtig = CountChildrenByName(pLangSet, L"ntig") > i ? NthChildByName(pLangSet, L"ntig", i)
-                                                                               : nullptr;
-                    if (!pNtig)
-                    {
-                        pNtig = CreateNodeByElementName(L"ntig");
-                        pLangSet->AddChildLast(pNtig);
-                    }
-                    tcNode* pGroup = CreateNodeByElementName(L"termGrp");
-                    pNtig->AddChildLast(pGroup);
-                    pGroup->AddChildLast(pTerm);
-                }
-                else
-                    aGroups[static_cast<size_t>(i)]->AddChildLast(pTerm);
-            }
-            if (pTermAttr)
-                m_aParents.pop_back();
-        }
-        m_aParents.pop_back();
-    }
+    auto Skipped = [&](tcNode* pEntry) {
+        return !pEntry || pEntry == pHeaderEntry ||
+               (pEntry->IsKindOfClass(NODE_ENTRY) && m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pEntry)));
+    };
+    static const std::vector<tcNode*> s_aNone;
+    const std::vector<tcNode*>& aEntries = pSection ? pSection->GetChildren() : s_aNone;
 
-    tcExportXML::WriteNode(pMartif, false);
+    // The usual frame lets each term entry be built, written and freed on
+    // its own, which keeps the scratch tree small; anything unusual on the
+    // frame (preserved space, entry classes) writes the whole tree at once.
+    const bool bStream = !m_pXMLOptions->bUseHiddenCharactersForPCDATA && IsPlainContainer(pMartif) &&
+                         IsPlainContainer(pText) && IsPlainContainer(pBody);
+    if (!bStream)
+    {
+        for (tcNode* pEntry : aEntries)
+            if (!Skipped(pEntry))
+                BuildTermEntry(pEntry, pBody, bNtig);
+        tcExportXML::WriteNode(pMartif, false);
+    }
+    else
+    {
+        std::wstring sMartifText, sTextText, sBodyText;
+        OpenElement(pMartif, sMartifText);
+        tcExportXML::WriteNode(pHeader, false);
+        OpenElement(pText, sTextText);
+        bool bBodyOpen = false;
+        for (tcNode* pEntry : aEntries)
+        {
+            if (Skipped(pEntry))
+                continue;
+            tcNode* pTermEntry = BuildTermEntry(pEntry, pBody, bNtig);
+            if (!bBodyOpen)
+            {
+                OpenElement(pBody, sBodyText);
+                bBodyOpen = true;
+            }
+            tcExportXML::WriteNode(pTermEntry, false);
+            pBody->RemoveChild(pTermEntry);
+            m_pScratch->DeleteTreeFromMem(pTermEntry);
+        }
+        if (bBodyOpen)
+            CloseElement(pBody, sBodyText);
+        else
+        {
+            StartTag(pBody, sBodyText);
+            if (sBodyText.empty())
+                m_pStream->Write("/>");
+            else
+            {
+                m_pStream->WriteChar('>');
+                WriteEscapedText(sBodyText.c_str(), true);
+                m_pStream->Write("</");
+                m_pStream->Write(ElementName8(pBody->GetElement()));
+                m_pStream->WriteChar('>');
+            }
+            m_pStream->WriteChar('\n');
+        }
+        CloseElement(pText, sTextText);
+        CloseElement(pMartif, sMartifText);
+    }
 
     m_pScratch->SetDocumentRoot(nullptr);
     // At once: children that unlink themselves one by one cost a pass over

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class tcLanguageList;
@@ -73,9 +74,27 @@ private:
     // Builds and writes the tree of one section (null: a section-less
     // document, written with an empty body).
     void WriteSection(tcNode* pSection);
-    void AppendTo(tcNode* pParent, tcNode* pChild);
+    // The first entry of the first section with an "encodingDesc" child.
+    tcNode* FindHeaderEntry();
+    void BuildHeader(tcNode* pHeader, tcNode* pHeaderEntry);
+    // The termEntry of one entry, appended to the body.
+    tcNode* BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig);
+    // Whether the base writer would write the node as a plain element
+    // around element children, so that its tags can be written apart.
+    bool IsPlainContainer(tcNode* pNode);
+    // The start tag as the base writer writes it; sText gets the text that
+    // goes before the end tag.
+    void StartTag(tcNode* pNode, std::wstring& sText);
+    void OpenElement(tcNode* pNode, std::wstring& sText);
+    void CloseElement(tcNode* pNode, const std::wstring& sText);
+    const std::wstring& LanguageCode(const wchar_t* sLang);
+    tcAttribute* TermAttribute(tcElement* pType);
+    void AttributeCreated(tcElement* pElement, const wchar_t* sName);
 
     std::unique_ptr<tcDocument> m_pScratch;
+    std::unordered_map<std::wstring, std::wstring> m_mapLangCodes;
+    std::unordered_map<const tcElement*, tcAttribute*> m_mapTermAttrs;
+    std::vector<std::pair<const wchar_t*, tcNode*>> m_aLangSets;
 };
 
 // Writes the first section of the document as TBX; 0 or -1. The root

@@ -3,7 +3,8 @@
 // TBX file, each as a ratio to the native file's Save As of the same
 // document in the same run. Prints the peak memory of the process.
 // Targets: XML at most 3 times the native save and 3 s, TBX at most 5 times
-// and 5 s.
+// and 5 s. With BENCH_TBX_OUT set, the TBX file is written there and kept,
+// so that the output of two builds can be compared.
 #include "foundation/vkFile.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
@@ -17,6 +18,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -31,7 +33,8 @@ int main()
     const std::string sBase = "/tmp/bench_xmlexport_" + std::to_string(getpid());
     const std::wstring sNative = tFromUTF8(sBase + ".wqdict");
     const std::wstring sXML = tFromUTF8(sBase + ".xml");
-    const std::wstring sTBX = tFromUTF8(sBase + ".tbx");
+    const char* sKeep = std::getenv("BENCH_TBX_OUT");
+    const std::wstring sTBX = tFromUTF8(sKeep && *sKeep ? std::string(sKeep) : sBase + ".tbx");
 
     tcDocument doc;
     tsTermbaseOptions o;
@@ -73,6 +76,7 @@ int main()
     doc.ClearDeleted();
     unlink((sBase + ".wqdict").c_str());
     unlink((sBase + ".xml").c_str());
-    unlink((sBase + ".tbx").c_str());
+    if (!sKeep || !*sKeep)
+        unlink((sBase + ".tbx").c_str());
     return nSave == 0 && nXML == 0 && nTBX == 0 ? 0 : 1;
 }
