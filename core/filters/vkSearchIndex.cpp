@@ -71,8 +71,100 @@ void tcSentenceParserHelperTestSearchIndex::GotWordOneShot(const wchar_t* sWord,
 {
     if (!m_pIndex || !m_pKeyBuffer)
         return;
-    if (tLooseMatchKeyToBuffer(sWord, m_pKeyBuffer, tcSearchIndex::KEY_BUFFER) > 0)
-        m_pIndex->m_setCurrentKeys.emplace(m_pKeyBuffer);
+    if (const unsigned int n = tLooseMatchKeyToBuffer(sWord, m_pKeyBuffer, tcSearchIndex::KEY_BUFFER))
+        m_pIndex->AddCurrentKey(m_pKeyBuffer, n);
+}
+
+// ---------------------------------------------------------------------------
+// tcSearchIndexEntrySet
+
+tcSearchIndexEntrySet::tcSearchIndexEntrySet(std::initializer_list<tcNode*> a)
+{
+    for (tcNode* p : a)
+        Insert(p);
+}
+
+tcSearchIndexEntrySet::tcSearchIndexEntrySet(const tcSearchIndexEntrySet& o)
+    : m_pOne(o.m_pOne), m_pMany(o.m_pMany ? new std::vector<tcNode*>(*o.m_pMany) : nullptr)
+{
+}
+
+tcSearchIndexEntrySet& tcSearchIndexEntrySet::operator=(const tcSearchIndexEntrySet& o)
+{
+    if (this != &o)
+    {
+        m_pOne = o.m_pOne;
+        m_pMany.reset(o.m_pMany ? new std::vector<tcNode*>(*o.m_pMany) : nullptr);
+    }
+    return *this;
+}
+
+size_t tcSearchIndexEntrySet::count(tcNode* p) const
+{
+    if (!m_pMany)
+        return p && p == m_pOne ? 1 : 0;
+    return std::binary_search(m_pMany->begin(), m_pMany->end(), p, std::less<tcNode*>()) ? 1 : 0;
+}
+
+bool tcSearchIndexEntrySet::Insert(tcNode* p)
+{
+    if (!p)
+        return false;
+    if (!m_pMany)
+    {
+        if (!m_pOne)
+        {
+            m_pOne = p;
+            return true;
+        }
+        if (m_pOne == p)
+            return false;
+        m_pMany.reset(new std::vector<tcNode*>());
+        m_pMany->reserve(4);
+        if (std::less<tcNode*>()(p, m_pOne))
+            m_pMany->assign({p, m_pOne});
+        else
+            m_pMany->assign({m_pOne, p});
+        m_pOne = nullptr;
+        return true;
+    }
+    // Entries mostly come in address order during a build: try the end first.
+    std::vector<tcNode*>& a = *m_pMany;
+    if (std::less<tcNode*>()(a.back(), p))
+    {
+        a.push_back(p);
+        return true;
+    }
+    auto it = std::lower_bound(a.begin(), a.end(), p, std::less<tcNode*>());
+    if (it != a.end() && *it == p)
+        return false;
+    a.insert(it, p);
+    return true;
+}
+
+void tcSearchIndexEntrySet::Erase(tcNode* p)
+{
+    if (!m_pMany)
+    {
+        if (m_pOne == p)
+            m_pOne = nullptr;
+        return;
+    }
+    std::vector<tcNode*>& a = *m_pMany;
+    auto it = std::lower_bound(a.begin(), a.end(), p, std::less<tcNode*>());
+    if (it == a.end() || *it != p)
+        return;
+    a.erase(it);
+    if (a.size() == 1)
+    {
+        m_pOne = a[0];
+        m_pMany.reset();
+    }
+}
+
+bool tcSearchIndexEntrySet::operator==(const tcSearchIndexEntrySet& o) const
+{
+    return size() == o.size() && std::equal(begin(), end(), o.begin());
 }
 
 // ---------------------------------------------------------------------------
@@ -82,18 +174,174 @@ tcSearchIndex::tcSearchIndex(tcDocument* pDoc, tcLanguage* pSection) : m_pDoc(pD
 
 void tcSearchIndex::InvalidateIndex()
 {
-    m_mapKeyEntries.clear();
+    m_aKeys.clear();
+    m_aFreeKeys.clear();
+    m_aChars.clear();
+    m_uCharsEnd = 0;
+    m_uDeadChars = 0;
+    m_aTable.clear();
+    m_uNumKeys = 0;
     m_mapEntryKeys.clear();
-    m_setCurrentKeys.clear();
+    m_aCurrentChars.clear();
+    m_aCurrentKeys.clear();
     m_bGenerated = false;
+}
+
+namespace
+{
+uint32_t tKeyHash(const wchar_t* s, uint32_t uLength)
+{
+    uint32_t h = 2166136261u;
+    for (uint32_t i = 0; i < uLength; ++i)
+        h = (h ^ static_cast<uint32_t>(s[i])) * 16777619u;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    return h;
+}
+}
+
+void tcSearchIndex::AddCurrentKey(const wchar_t* sKey, unsigned int uLength)
+{
+    if (!sKey || uLength == 0)
+        return;
+    const auto uOffset = static_cast<uint32_t>(m_aCurrentChars.size());
+    m_aCurrentChars.insert(m_aCurrentChars.end(), sKey, sKey + uLength);
+    m_aCurrentKeys.push_back({uOffset, uLength, tKeyHash(sKey, uLength)});
+}
+
+int32_t tcSearchIndex::FindSlot(const wchar_t* s, uint32_t uLength, uint32_t uHash) const
+{
+    if (m_aTable.empty())
+        return -1;
+    const size_t uMask = m_aTable.size() - 1;
+    for (size_t i = uHash & uMask;; i = (i + 1) & uMask)
+    {
+        const uint64_t u = m_aTable[i];
+        if (u == 0)
+            return -1;
+        if (static_cast<uint32_t>(u >> 32) != uHash)
+            continue;
+        const auto uSlot = static_cast<uint32_t>(u) - 1;
+        const tsKey& key = m_aKeys[uSlot];
+        if (key.uLength == uLength && std::wmemcmp(KeyChars(key), s, uLength) == 0)
+            return static_cast<int32_t>(uSlot);
+    }
+}
+
+void tcSearchIndex::GrowTable()
+{
+    std::vector<uint64_t> aOld;
+    aOld.swap(m_aTable);
+    m_aTable.assign(aOld.empty() ? 4096 : aOld.size() * 2, 0);
+    const size_t uMask = m_aTable.size() - 1;
+    for (uint64_t u : aOld)
+        if (u != 0)
+        {
+            size_t i = (u >> 32) & uMask;
+            while (m_aTable[i] != 0)
+                i = (i + 1) & uMask;
+            m_aTable[i] = u;
+        }
+}
+
+uint32_t tcSearchIndex::StoreChars(const wchar_t* s, uint32_t uLength)
+{
+    // A key too long for the rest of a block starts the next one; one longer
+    // than a block gets a block of its own size.
+    uint32_t uPos = m_uCharsEnd & CHAR_BLOCK_MASK;
+    if (m_aChars.empty() || uPos + uLength > CHAR_BLOCK_MASK + 1 || (uPos == 0 && m_uCharsEnd != 0))
+    {
+        const size_t uSize = std::max<size_t>(CHAR_BLOCK_MASK + 1, uLength);
+        m_aChars.emplace_back(new wchar_t[uSize]);
+        m_uCharsEnd = static_cast<uint32_t>((m_aChars.size() - 1) << CHAR_BLOCK_BITS);
+        uPos = 0;
+    }
+    std::wmemcpy(m_aChars.back().get() + uPos, s, uLength);
+    const uint32_t uOffset = m_uCharsEnd;
+    // A block holding a longer key is full.
+    m_uCharsEnd = uPos + uLength > CHAR_BLOCK_MASK ? static_cast<uint32_t>(m_aChars.size() << CHAR_BLOCK_BITS)
+                                                   : m_uCharsEnd + uLength;
+    return uOffset;
+}
+
+uint32_t tcSearchIndex::FindOrAddSlot(const wchar_t* s, uint32_t uLength, uint32_t uHash)
+{
+    const int32_t nFound = FindSlot(s, uLength, uHash);
+    if (nFound >= 0)
+        return static_cast<uint32_t>(nFound);
+    if ((m_uNumKeys + 1) * 10 > m_aTable.size() * 7)
+        GrowTable();
+    uint32_t uSlot;
+    if (!m_aFreeKeys.empty())
+    {
+        uSlot = m_aFreeKeys.back();
+        m_aFreeKeys.pop_back();
+    }
+    else
+    {
+        uSlot = static_cast<uint32_t>(m_aKeys.size());
+        m_aKeys.emplace_back();
+    }
+    tsKey& key = m_aKeys[uSlot];
+    key.uOffset = StoreChars(s, uLength);
+    key.uLength = uLength;
+    key.uHash = uHash;
+    const size_t uMask = m_aTable.size() - 1;
+    size_t i = uHash & uMask;
+    while (m_aTable[i] != 0)
+        i = (i + 1) & uMask;
+    m_aTable[i] = static_cast<uint64_t>(uHash) << 32 | (uSlot + 1);
+    ++m_uNumKeys;
+    return uSlot;
+}
+
+void tcSearchIndex::FreeSlot(uint32_t uSlot)
+{
+    tsKey& key = m_aKeys[uSlot];
+    const size_t uMask = m_aTable.size() - 1;
+    size_t i = key.uHash & uMask;
+    while (static_cast<uint32_t>(m_aTable[i]) != uSlot + 1)
+        i = (i + 1) & uMask;
+    // Backward shift: later places of the run move up so that every key
+    // stays reachable from its home place.
+    for (size_t j = (i + 1) & uMask; m_aTable[j] != 0; j = (j + 1) & uMask)
+    {
+        const size_t uHome = (m_aTable[j] >> 32) & uMask;
+        const bool bMovable = i <= j ? (uHome <= i || uHome > j) : (uHome <= i && uHome > j);
+        if (bMovable)
+        {
+            m_aTable[i] = m_aTable[j];
+            i = j;
+        }
+    }
+    m_aTable[i] = 0;
+    m_uDeadChars += key.uLength;
+    key.uLength = 0;
+    m_aFreeKeys.push_back(uSlot);
+    --m_uNumKeys;
+    if (m_uDeadChars > CHAR_BLOCK_MASK && m_uDeadChars * 2 > m_aChars.size() << CHAR_BLOCK_BITS)
+        CompactChars();
+}
+
+void tcSearchIndex::CompactChars()
+{
+    std::vector<std::unique_ptr<wchar_t[]>> aOld;
+    aOld.swap(m_aChars);
+    m_uCharsEnd = 0;
+    for (tsKey& key : m_aKeys)
+        if (!key.entries.empty())
+            key.uOffset = StoreChars(aOld[key.uOffset >> CHAR_BLOCK_BITS].get() + (key.uOffset & CHAR_BLOCK_MASK),
+                                     key.uLength);
+    m_uDeadChars = 0;
 }
 
 void tcSearchIndex::AddValueKeys(tcSentenceParserHelperTestSearchIndex& parser, const wchar_t* sText)
 {
     if (!sText || !*sText)
         return;
-    if (tLooseMatchKeyToBuffer(sText, parser.m_pKeyBuffer, KEY_BUFFER) > 0)
-        m_setCurrentKeys.emplace(parser.m_pKeyBuffer);
+    if (const unsigned int n = tLooseMatchKeyToBuffer(sText, parser.m_pKeyBuffer, KEY_BUFFER))
+        AddCurrentKey(parser.m_pKeyBuffer, n);
     parser.ParseWordsOneShot(sText);
 }
 
@@ -135,18 +383,21 @@ void tcSearchIndex::GenerateEntryWith(tcSentenceParserHelperTestSearchIndex& par
 {
     parser.m_pIndex = this;
     parser.m_bLowerCase = false;
-    m_setCurrentKeys.clear();
+    m_aCurrentChars.clear();
+    m_aCurrentKeys.clear();
     Recurse(parser, pEntry);
     tsEntryKeys aKeys;
-    aKeys.reserve(m_setCurrentKeys.size());
-    for (const std::wstring& sKey : m_setCurrentKeys)
+    aKeys.reserve(m_aCurrentKeys.size());
+    for (const tsCurrentKey& k : m_aCurrentKeys)
     {
-        auto it = m_mapKeyEntries.try_emplace(sKey).first;
-        it->second.insert(pEntry);
-        aKeys.push_back(&*it);
+        const uint32_t uSlot = FindOrAddSlot(m_aCurrentChars.data() + k.uOffset, k.uLength, k.uHash);
+        // A key met twice in the entry is listed once.
+        if (m_aKeys[uSlot].entries.Insert(pEntry))
+            aKeys.push_back(uSlot);
     }
     m_mapEntryKeys[pEntry] = std::move(aKeys);
-    m_setCurrentKeys.clear();
+    m_aCurrentChars.clear();
+    m_aCurrentKeys.clear();
 }
 
 void tcSearchIndex::GenerateEntry(tcNode* pEntry)
@@ -169,11 +420,12 @@ void tcSearchIndex::RemoveEntryFromIndex(tcNode* pNode)
     auto it = m_mapEntryKeys.find(pNode);
     if (it == m_mapEntryKeys.end())
         return;
-    for (tsKeyMap::value_type* pItem : it->second)
+    for (uint32_t uSlot : it->second)
     {
-        pItem->second.erase(pNode);
-        if (pItem->second.empty())
-            m_mapKeyEntries.erase(pItem->first);
+        tsEntrySet& entries = m_aKeys[uSlot].entries;
+        entries.Erase(pNode);
+        if (entries.empty())
+            FreeSlot(uSlot);
     }
     m_mapEntryKeys.erase(it);
 }
@@ -221,6 +473,7 @@ unsigned int tcSearchIndex::GenerateIndex()
     }
     else
     {
+        m_mapEntryKeys.reserve(m_pSection->GetChildren().size());
         for (tcNode* pEntry : m_pSection->GetChildren())
             if (pEntry)
                 GenerateEntry(pEntry);
@@ -294,8 +547,11 @@ void tcSearchIndex::CollectEntriesUnder(tcNode* pTree, std::vector<tcNode*>& aOu
 
 const tcSearchIndex::tsEntrySet* tcSearchIndex::FindKey(const std::wstring& sKey) const
 {
-    auto it = m_mapKeyEntries.find(sKey);
-    return it == m_mapKeyEntries.end() ? nullptr : &it->second;
+    const auto uLength = static_cast<uint32_t>(sKey.size());
+    if (uLength == 0)
+        return nullptr;
+    const int32_t nSlot = FindSlot(sKey.data(), uLength, tKeyHash(sKey.data(), uLength));
+    return nSlot < 0 ? nullptr : &m_aKeys[static_cast<size_t>(nSlot)].entries;
 }
 
 std::vector<std::wstring> tcSearchIndex::GetEntryKeys(tcNode* pEntry) const
@@ -303,31 +559,32 @@ std::vector<std::wstring> tcSearchIndex::GetEntryKeys(tcNode* pEntry) const
     std::vector<std::wstring> a;
     auto it = m_mapEntryKeys.find(pEntry);
     if (it != m_mapEntryKeys.end())
-        for (const tsKeyMap::value_type* pItem : it->second)
-            a.push_back(pItem->first);
+        for (uint32_t uSlot : it->second)
+            a.push_back(KeyText(m_aKeys[uSlot]));
     std::sort(a.begin(), a.end());
     return a;
 }
 
 std::map<std::wstring, tcSearchIndex::tsEntrySet> tcSearchIndex::GetContents() const
 {
-    return std::map<std::wstring, tsEntrySet>(m_mapKeyEntries.begin(), m_mapKeyEntries.end());
+    std::map<std::wstring, tsEntrySet> map;
+    for (const tsKey& key : m_aKeys)
+        if (!key.entries.empty())
+            map.emplace(KeyText(key), key.entries);
+    return map;
 }
 
 size_t tcSearchIndex::GetMemoryUsage() const
 {
-    // Node sizes of the standard containers on this platform, roughly.
-    constexpr size_t uHashNode = 16, uTreeNode = 32;
-    size_t u = m_mapKeyEntries.bucket_count() * sizeof(void*) + m_mapEntryKeys.bucket_count() * sizeof(void*);
-    for (const auto& item : m_mapKeyEntries)
-    {
-        u += uHashNode + sizeof(item);
-        if (item.first.capacity() > 3)
-            u += (item.first.capacity() + 1) * sizeof(wchar_t);
-        u += item.second.size() * (uTreeNode + sizeof(tcNode*));
-    }
+    // Node size of the standard hash map on this platform, roughly.
+    constexpr size_t uHashNode = 16;
+    size_t u = m_aKeys.size() * sizeof(tsKey) + m_aFreeKeys.capacity() * sizeof(uint32_t) +
+               (m_aChars.size() << CHAR_BLOCK_BITS) * sizeof(wchar_t) + m_aTable.capacity() * sizeof(uint64_t) +
+               m_mapEntryKeys.bucket_count() * sizeof(void*);
+    for (const tsKey& key : m_aKeys)
+        u += key.entries.GetMemoryUsage();
     for (const auto& item : m_mapEntryKeys)
-        u += uHashNode + sizeof(item) + item.second.capacity() * sizeof(void*);
+        u += uHashNode + sizeof(item) + item.second.capacity() * sizeof(uint32_t);
     return u;
 }
 
