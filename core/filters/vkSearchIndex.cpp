@@ -84,17 +84,51 @@ tcSearchIndexEntrySet::tcSearchIndexEntrySet(std::initializer_list<tcNode*> a)
         Insert(p);
 }
 
-tcSearchIndexEntrySet::tcSearchIndexEntrySet(const tcSearchIndexEntrySet& o)
-    : m_pOne(o.m_pOne), m_pMany(o.m_pMany ? new std::vector<tcNode*>(*o.m_pMany) : nullptr)
+tcSearchIndexEntrySet::tsMany* tcSearchIndexEntrySet::Allocate(uint32_t uCapacity)
 {
+    void* p = std::malloc(sizeof(tsMany) + (uCapacity - 1) * sizeof(tcNode*));
+    if (!p)
+        throw std::bad_alloc();
+    auto* pMany = static_cast<tsMany*>(p);
+    pMany->uSize = 0;
+    pMany->uCapacity = uCapacity;
+    return pMany;
+}
+
+void tcSearchIndexEntrySet::SetMany(tsMany* p)
+{
+    std::free(m_pMany);
+    m_pMany = p;
+}
+
+tcSearchIndexEntrySet::tcSearchIndexEntrySet(const tcSearchIndexEntrySet& o) : m_pOne(o.m_pOne)
+{
+    if (o.m_pMany)
+    {
+        m_pMany = Allocate(o.m_pMany->uSize);
+        m_pMany->uSize = o.m_pMany->uSize;
+        std::copy(o.begin(), o.end(), m_pMany->a);
+    }
 }
 
 tcSearchIndexEntrySet& tcSearchIndexEntrySet::operator=(const tcSearchIndexEntrySet& o)
 {
     if (this != &o)
     {
+        tcSearchIndexEntrySet copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+tcSearchIndexEntrySet& tcSearchIndexEntrySet::operator=(tcSearchIndexEntrySet&& o) noexcept
+{
+    if (this != &o)
+    {
+        SetMany(o.m_pMany);
         m_pOne = o.m_pOne;
-        m_pMany.reset(o.m_pMany ? new std::vector<tcNode*>(*o.m_pMany) : nullptr);
+        o.m_pMany = nullptr;
+        o.m_pOne = nullptr;
     }
     return *this;
 }
@@ -103,13 +137,14 @@ size_t tcSearchIndexEntrySet::count(tcNode* p) const
 {
     if (!m_pMany)
         return p && p == m_pOne ? 1 : 0;
-    return std::binary_search(m_pMany->begin(), m_pMany->end(), p, std::less<tcNode*>()) ? 1 : 0;
+    return std::binary_search(begin(), end(), p, std::less<tcNode*>()) ? 1 : 0;
 }
 
 bool tcSearchIndexEntrySet::Insert(tcNode* p)
 {
     if (!p)
         return false;
+    const std::less<tcNode*> less;
     if (!m_pMany)
     {
         if (!m_pOne)
@@ -119,26 +154,33 @@ bool tcSearchIndexEntrySet::Insert(tcNode* p)
         }
         if (m_pOne == p)
             return false;
-        m_pMany.reset(new std::vector<tcNode*>());
-        m_pMany->reserve(4);
-        if (std::less<tcNode*>()(p, m_pOne))
-            m_pMany->assign({p, m_pOne});
-        else
-            m_pMany->assign({m_pOne, p});
+        tsMany* pMany = Allocate(4);
+        pMany->uSize = 2;
+        pMany->a[0] = less(p, m_pOne) ? p : m_pOne;
+        pMany->a[1] = less(p, m_pOne) ? m_pOne : p;
+        m_pMany = pMany;
         m_pOne = nullptr;
         return true;
     }
+    tcNode** pBegin = m_pMany->a;
+    tcNode** pEnd = pBegin + m_pMany->uSize;
     // Entries mostly come in address order during a build: try the end first.
-    std::vector<tcNode*>& a = *m_pMany;
-    if (std::less<tcNode*>()(a.back(), p))
-    {
-        a.push_back(p);
-        return true;
-    }
-    auto it = std::lower_bound(a.begin(), a.end(), p, std::less<tcNode*>());
-    if (it != a.end() && *it == p)
+    tcNode** it = less(pEnd[-1], p) ? pEnd : std::lower_bound(pBegin, pEnd, p, less);
+    if (it != pEnd && *it == p)
         return false;
-    a.insert(it, p);
+    if (m_pMany->uSize == m_pMany->uCapacity)
+    {
+        tsMany* pGrown = Allocate(m_pMany->uCapacity * 2);
+        pGrown->uSize = m_pMany->uSize;
+        std::copy(pBegin, pEnd, pGrown->a);
+        it = pGrown->a + (it - pBegin);
+        SetMany(pGrown);
+        pBegin = m_pMany->a;
+        pEnd = pBegin + m_pMany->uSize;
+    }
+    std::copy_backward(it, pEnd, pEnd + 1);
+    *it = p;
+    ++m_pMany->uSize;
     return true;
 }
 
@@ -150,15 +192,16 @@ void tcSearchIndexEntrySet::Erase(tcNode* p)
             m_pOne = nullptr;
         return;
     }
-    std::vector<tcNode*>& a = *m_pMany;
-    auto it = std::lower_bound(a.begin(), a.end(), p, std::less<tcNode*>());
-    if (it == a.end() || *it != p)
+    tcNode** pBegin = m_pMany->a;
+    tcNode** pEnd = pBegin + m_pMany->uSize;
+    tcNode** it = std::lower_bound(pBegin, pEnd, p, std::less<tcNode*>());
+    if (it == pEnd || *it != p)
         return;
-    a.erase(it);
-    if (a.size() == 1)
+    std::copy(it + 1, pEnd, it);
+    if (--m_pMany->uSize == 1)
     {
-        m_pOne = a[0];
-        m_pMany.reset();
+        m_pOne = m_pMany->a[0];
+        SetMany(nullptr);
     }
 }
 
@@ -174,7 +217,8 @@ tcSearchIndex::tcSearchIndex(tcDocument* pDoc, tcLanguage* pSection) : m_pDoc(pD
 
 void tcSearchIndex::InvalidateIndex()
 {
-    m_aKeys.clear();
+    m_aKeyBlocks.clear();
+    m_uKeySlots = 0;
     m_aFreeKeys.clear();
     m_aChars.clear();
     m_uCharsEnd = 0;
@@ -223,7 +267,7 @@ int32_t tcSearchIndex::FindSlot(const wchar_t* s, uint32_t uLength, uint32_t uHa
         if (static_cast<uint32_t>(u >> 32) != uHash)
             continue;
         const auto uSlot = static_cast<uint32_t>(u) - 1;
-        const tsKey& key = m_aKeys[uSlot];
+        const tsKey& key = Key(uSlot);
         if (key.uLength == uLength && std::wmemcmp(KeyChars(key), s, uLength) == 0)
             return static_cast<int32_t>(uSlot);
     }
@@ -280,10 +324,11 @@ uint32_t tcSearchIndex::FindOrAddSlot(const wchar_t* s, uint32_t uLength, uint32
     }
     else
     {
-        uSlot = static_cast<uint32_t>(m_aKeys.size());
-        m_aKeys.emplace_back();
+        uSlot = m_uKeySlots++;
+        if ((uSlot >> KEY_BLOCK_BITS) >= m_aKeyBlocks.size())
+            m_aKeyBlocks.emplace_back(new tsKey[1u << KEY_BLOCK_BITS]);
     }
-    tsKey& key = m_aKeys[uSlot];
+    tsKey& key = Key(uSlot);
     key.uOffset = StoreChars(s, uLength);
     key.uLength = uLength;
     key.uHash = uHash;
@@ -298,7 +343,7 @@ uint32_t tcSearchIndex::FindOrAddSlot(const wchar_t* s, uint32_t uLength, uint32
 
 void tcSearchIndex::FreeSlot(uint32_t uSlot)
 {
-    tsKey& key = m_aKeys[uSlot];
+    tsKey& key = Key(uSlot);
     const size_t uMask = m_aTable.size() - 1;
     size_t i = key.uHash & uMask;
     while (static_cast<uint32_t>(m_aTable[i]) != uSlot + 1)
@@ -329,8 +374,8 @@ void tcSearchIndex::CompactChars()
     std::vector<std::unique_ptr<wchar_t[]>> aOld;
     aOld.swap(m_aChars);
     m_uCharsEnd = 0;
-    for (tsKey& key : m_aKeys)
-        if (!key.entries.empty())
+    for (uint32_t uSlot = 0; uSlot < m_uKeySlots; ++uSlot)
+        if (tsKey& key = Key(uSlot); !key.entries.empty())
             key.uOffset = StoreChars(aOld[key.uOffset >> CHAR_BLOCK_BITS].get() + (key.uOffset & CHAR_BLOCK_MASK),
                                      key.uLength);
     m_uDeadChars = 0;
@@ -358,8 +403,10 @@ void tcSearchIndex::Recurse(tcSentenceParserHelperTestSearchIndex& parser, tcNod
             tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(i));
             if (!pAttr || pAttr == pLang || pAttr->GetType() == ATTR_LUASCRIPT)
                 continue;
-            const std::wstring sText = pNode->GetAttributeDisplayAsString(pAttr, L",");
-            AddValueKeys(parser, sText.c_str());
+            if (pAttr->GetType() == ATTR_CDATA)
+                AddValueKeys(parser, pNode->GetAttributePStrValue(pAttr));
+            else
+                AddValueKeys(parser, pNode->GetAttributeDisplayAsString(pAttr, L",").c_str());
         }
     }
     else if (pNode->IsKindOfClass(NODE_TEXTNODE))
@@ -392,7 +439,7 @@ void tcSearchIndex::GenerateEntryWith(tcSentenceParserHelperTestSearchIndex& par
     {
         const uint32_t uSlot = FindOrAddSlot(m_aCurrentChars.data() + k.uOffset, k.uLength, k.uHash);
         // A key met twice in the entry is listed once.
-        if (m_aKeys[uSlot].entries.Insert(pEntry))
+        if (Key(uSlot).entries.Insert(pEntry))
             aKeys.push_back(uSlot);
     }
     m_mapEntryKeys[pEntry] = std::move(aKeys);
@@ -422,7 +469,7 @@ void tcSearchIndex::RemoveEntryFromIndex(tcNode* pNode)
         return;
     for (uint32_t uSlot : it->second)
     {
-        tsEntrySet& entries = m_aKeys[uSlot].entries;
+        tsEntrySet& entries = Key(uSlot).entries;
         entries.Erase(pNode);
         if (entries.empty())
             FreeSlot(uSlot);
@@ -551,7 +598,7 @@ const tcSearchIndex::tsEntrySet* tcSearchIndex::FindKey(const std::wstring& sKey
     if (uLength == 0)
         return nullptr;
     const int32_t nSlot = FindSlot(sKey.data(), uLength, tKeyHash(sKey.data(), uLength));
-    return nSlot < 0 ? nullptr : &m_aKeys[static_cast<size_t>(nSlot)].entries;
+    return nSlot < 0 ? nullptr : &Key(static_cast<uint32_t>(nSlot)).entries;
 }
 
 std::vector<std::wstring> tcSearchIndex::GetEntryKeys(tcNode* pEntry) const
@@ -560,7 +607,7 @@ std::vector<std::wstring> tcSearchIndex::GetEntryKeys(tcNode* pEntry) const
     auto it = m_mapEntryKeys.find(pEntry);
     if (it != m_mapEntryKeys.end())
         for (uint32_t uSlot : it->second)
-            a.push_back(KeyText(m_aKeys[uSlot]));
+            a.push_back(KeyText(Key(uSlot)));
     std::sort(a.begin(), a.end());
     return a;
 }
@@ -568,8 +615,8 @@ std::vector<std::wstring> tcSearchIndex::GetEntryKeys(tcNode* pEntry) const
 std::map<std::wstring, tcSearchIndex::tsEntrySet> tcSearchIndex::GetContents() const
 {
     std::map<std::wstring, tsEntrySet> map;
-    for (const tsKey& key : m_aKeys)
-        if (!key.entries.empty())
+    for (uint32_t uSlot = 0; uSlot < m_uKeySlots; ++uSlot)
+        if (const tsKey& key = Key(uSlot); !key.entries.empty())
             map.emplace(KeyText(key), key.entries);
     return map;
 }
@@ -578,11 +625,11 @@ size_t tcSearchIndex::GetMemoryUsage() const
 {
     // Node size of the standard hash map on this platform, roughly.
     constexpr size_t uHashNode = 16;
-    size_t u = m_aKeys.size() * sizeof(tsKey) + m_aFreeKeys.capacity() * sizeof(uint32_t) +
+    size_t u = (m_aKeyBlocks.size() << KEY_BLOCK_BITS) * sizeof(tsKey) + m_aFreeKeys.capacity() * sizeof(uint32_t) +
                (m_aChars.size() << CHAR_BLOCK_BITS) * sizeof(wchar_t) + m_aTable.capacity() * sizeof(uint64_t) +
                m_mapEntryKeys.bucket_count() * sizeof(void*);
-    for (const tsKey& key : m_aKeys)
-        u += key.entries.GetMemoryUsage();
+    for (uint32_t uSlot = 0; uSlot < m_uKeySlots; ++uSlot)
+        u += Key(uSlot).entries.GetMemoryUsage();
     for (const auto& item : m_mapEntryKeys)
         u += uHashNode + sizeof(item) + item.second.capacity() * sizeof(uint32_t);
     return u;

@@ -8,7 +8,7 @@
 #include "filters/vkWordParser.h"
 
 #include <cstdint>
-#include <deque>
+#include <cstdlib>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -59,28 +59,42 @@ public:
     tcSearchIndexEntrySet() = default;
     tcSearchIndexEntrySet(std::initializer_list<tcNode*> a);
     tcSearchIndexEntrySet(const tcSearchIndexEntrySet& o);
-    tcSearchIndexEntrySet(tcSearchIndexEntrySet&& o) noexcept = default;
+    tcSearchIndexEntrySet(tcSearchIndexEntrySet&& o) noexcept : m_pOne(o.m_pOne), m_pMany(o.m_pMany)
+    {
+        o.m_pOne = nullptr;
+        o.m_pMany = nullptr;
+    }
     tcSearchIndexEntrySet& operator=(const tcSearchIndexEntrySet& o);
-    tcSearchIndexEntrySet& operator=(tcSearchIndexEntrySet&& o) noexcept = default;
+    tcSearchIndexEntrySet& operator=(tcSearchIndexEntrySet&& o) noexcept;
+    ~tcSearchIndexEntrySet() { std::free(m_pMany); }
 
-    const_iterator begin() const { return m_pMany ? m_pMany->data() : &m_pOne; }
+    const_iterator begin() const { return m_pMany ? m_pMany->a : &m_pOne; }
     const_iterator end() const { return begin() + size(); }
-    size_t size() const { return m_pMany ? m_pMany->size() : (m_pOne ? 1 : 0); }
+    size_t size() const { return m_pMany ? m_pMany->uSize : (m_pOne ? 1 : 0); }
     bool empty() const { return size() == 0; }
     size_t count(tcNode* p) const;
     // False when the entry was listed already (or is null).
     bool Insert(tcNode* p);
     void Erase(tcNode* p);
-    size_t GetMemoryUsage() const { return m_pMany ? sizeof(*m_pMany) + m_pMany->capacity() * sizeof(tcNode*) : 0; }
+    size_t GetMemoryUsage() const { return m_pMany ? sizeof(tsMany) + (m_pMany->uCapacity - 1) * sizeof(tcNode*) : 0; }
 
     bool operator==(const tcSearchIndexEntrySet& o) const;
     bool operator!=(const tcSearchIndexEntrySet& o) const { return !(*this == o); }
 
 private:
+    // Two or more entries, sorted, in one allocation.
+    struct tsMany
+    {
+        uint32_t uSize;
+        uint32_t uCapacity;
+        tcNode* a[1];
+    };
+    static tsMany* Allocate(uint32_t uCapacity);
+    void SetMany(tsMany* p);
+
     // The only entry while there is at most one.
     tcNode* m_pOne = nullptr;
-    // Two or more, sorted.
-    std::unique_ptr<std::vector<tcNode*>> m_pMany;
+    tsMany* m_pMany = nullptr;
 };
 
 // tcSearchIndex lists the entries of one section (in a "TMX" document the
@@ -179,8 +193,15 @@ private:
     // them; a key never spans two blocks.
     static constexpr uint32_t CHAR_BLOCK_BITS = 18;
     static constexpr uint32_t CHAR_BLOCK_MASK = (1u << CHAR_BLOCK_BITS) - 1;
-    // Slots in a deque: they stay where they are while it grows.
-    std::deque<tsKey> m_aKeys;
+    // Slots in fixed blocks: they stay where they are while more come.
+    static constexpr uint32_t KEY_BLOCK_BITS = 14;
+    tsKey& Key(uint32_t u) { return m_aKeyBlocks[u >> KEY_BLOCK_BITS][u & ((1u << KEY_BLOCK_BITS) - 1)]; }
+    const tsKey& Key(uint32_t u) const
+    {
+        return m_aKeyBlocks[u >> KEY_BLOCK_BITS][u & ((1u << KEY_BLOCK_BITS) - 1)];
+    }
+    std::vector<std::unique_ptr<tsKey[]>> m_aKeyBlocks;
+    uint32_t m_uKeySlots = 0;
     std::vector<uint32_t> m_aFreeKeys;
     std::vector<std::unique_ptr<wchar_t[]>> m_aChars;
     // Where the next key's characters go.
