@@ -58,6 +58,9 @@ std::vector<tcNode*> tCandidates(tcLanguage* pSection, tcSearchIndex* pIndex, co
     return pSection->GetChildren();
 }
 
+// How many entries ahead a section scan asks for memory.
+constexpr size_t kAhead = 4;
+
 int tSectionIndex(tcLanguage* pSection)
 {
     return pSection ? pSection->FindOurIndex() : -1;
@@ -76,8 +79,13 @@ void FindEntriesInexactLinearHelper(tcLanguage* pSection, const wchar_t* sText, 
 {
     if (!sText || !pSection)
         return;
-    for (tcNode* pNode : pSection->GetChildren())
+    const std::vector<tcNode*>& aSection = pSection->GetChildren();
+    for (size_t i = 0; i < aSection.size(); ++i)
     {
+        // Each entry is a cache miss: ask for the ones ahead early.
+        if (i + kAhead < aSection.size() && aSection[i + kAhead])
+            __builtin_prefetch(aSection[i + kAhead]);
+        tcNode* pNode = aSection[i];
         if (!pNode || !pNode->IsKindOfClass(NODE_ENTRY))
             continue;
         auto* pEntry = static_cast<tcEntry*>(pNode);
@@ -122,8 +130,12 @@ void DoSearchVantor(tcDocument* pDoc, tcLanguage* pSection, const wchar_t* sText
     std::wstring sHeadword;
     // Pre-order over the entry's subtree, the entry itself included.
     std::vector<tcNode*> aStack;
-    for (tcNode* pNode : pSection->GetChildren())
+    const std::vector<tcNode*>& aSection = pSection->GetChildren();
+    for (size_t i = 0; i < aSection.size(); ++i)
     {
+        if (i + kAhead < aSection.size() && aSection[i + kAhead])
+            __builtin_prefetch(aSection[i + kAhead]);
+        tcNode* pNode = aSection[i];
         if (!pNode || !pNode->IsKindOfClass(NODE_ENTRY))
             continue;
         auto* pEntry = static_cast<tcEntry*>(pNode);
@@ -135,9 +147,14 @@ void DoSearchVantor(tcDocument* pDoc, tcLanguage* pSection, const wchar_t* sText
             tcNode* pSub = aStack.back();
             aStack.pop_back();
             const std::vector<tcNode*>& aChildren = pSub->GetChildren();
+            // The walk is bound by memory: fetch the children while the
+            // nodes before them are looked at.
             for (auto it = aChildren.rbegin(); it != aChildren.rend(); ++it)
                 if (*it)
+                {
+                    __builtin_prefetch(*it);
                     aStack.push_back(*it);
+                }
             if (pSub->GetElementTypeID() != uSubentry)
                 continue;
             const wchar_t* sValue;

@@ -435,6 +435,11 @@ void tcSearchIndex::GenerateEntryWith(tcSentenceParserHelperTestSearchIndex& par
     Recurse(parser, pEntry);
     tsEntryKeys aKeys;
     aKeys.reserve(m_aCurrentKeys.size());
+    // The table is far larger than the caches: ask for every place the
+    // entry's keys need before the first is looked at.
+    if (!m_aTable.empty())
+        for (const tsCurrentKey& k : m_aCurrentKeys)
+            __builtin_prefetch(&m_aTable[k.uHash & (m_aTable.size() - 1)]);
     for (const tsCurrentKey& k : m_aCurrentKeys)
     {
         const uint32_t uSlot = FindOrAddSlot(m_aCurrentChars.data() + k.uOffset, k.uLength, k.uHash);
