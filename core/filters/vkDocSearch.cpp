@@ -58,6 +58,9 @@ std::vector<tcNode*> tCandidates(tcLanguage* pSection, tcSearchIndex* pIndex, co
     return pSection->GetChildren();
 }
 
+// How many entries ahead a section scan asks for memory.
+constexpr size_t kAhead = 4;
+
 int tSectionIndex(tcLanguage* pSection)
 {
     return pSection ? pSection->FindOurIndex() : -1;
@@ -76,11 +79,25 @@ void FindEntriesInexactLinearHelper(tcLanguage* pSection, const wchar_t* sText, 
 {
     if (!sText || !pSection)
         return;
-    for (tcNode* pNode : pSection->GetChildren())
+    const std::vector<tcNode*>& aSection = pSection->GetChildren();
+    for (size_t i = 0; i < aSection.size(); ++i)
     {
+        // Each entry is a cache miss: ask for the ones ahead early.
+        if (i + kAhead < aSection.size() && aSection[i + kAhead])
+            __builtin_prefetch(aSection[i + kAhead]);
+        tcNode* pNode = aSection[i];
         if (!pNode || !pNode->IsKindOfClass(NODE_ENTRY))
             continue;
         auto* pEntry = static_cast<tcEntry*>(pNode);
+        // Without a filter the checks have no effects, so the cheap
+        // comparison, which rejects nearly every entry, goes first.
+        if (!pFilter)
+        {
+            if (StrCmpLemmaInexactU(pEntry->GetLemmaSign(), sText) == 0 &&
+                !tSkipEntry(pEntry, nullptr, bIncludeIncomplete))
+                aEntries.push_back(pEntry);
+            continue;
+        }
         if (tSkipEntry(pEntry, pFilter, bIncludeIncomplete))
             continue;
         if (StrCmpLemmaInexactU(pEntry->GetLemmaSign(), sText) == 0)
@@ -107,22 +124,50 @@ void DoSearchVantor(tcDocument* pDoc, tcLanguage* pSection, const wchar_t* sText
     // The per-entry trace lines are for developers only: at this rate they
     // would fill the log.
     const bool bTrace = g_bShowDebugInfo;
-    std::vector<tcNode*> aSubs;
-    for (tcNode* pNode : pSection->GetChildren())
+    const unsigned int uSubentry = pSubentry->GetID();
+    // A text headword is read in place; other kinds need their display text.
+    const bool bText = pHeadword->GetType() == ATTR_CDATA;
+    std::wstring sHeadword;
+    // Pre-order over the entry's subtree, the entry itself included.
+    std::vector<tcNode*> aStack;
+    const std::vector<tcNode*>& aSection = pSection->GetChildren();
+    for (size_t i = 0; i < aSection.size(); ++i)
     {
+        if (i + kAhead < aSection.size() && aSection[i + kAhead])
+            __builtin_prefetch(aSection[i + kAhead]);
+        tcNode* pNode = aSection[i];
         if (!pNode || !pNode->IsKindOfClass(NODE_ENTRY))
             continue;
         auto* pEntry = static_cast<tcEntry*>(pNode);
         if (bTrace)
             vkLog(L"<<<<<<<<COMPARE_SUB_LEMMA:%s>>>>>>>>>>>", pEntry->GetLemmaSign());
-        aSubs.clear();
-        pEntry->FindDescendantsOfElementType(pSubentry->GetID(), aSubs);
-        for (tcNode* pSub : aSubs)
+        aStack.assign(1, pEntry);
+        while (!aStack.empty())
         {
-            const std::wstring sHeadword = pSub->GetAttributeDisplayAsString(pHeadword, nullptr);
+            tcNode* pSub = aStack.back();
+            aStack.pop_back();
+            const std::vector<tcNode*>& aChildren = pSub->GetChildren();
+            // The walk is bound by memory: fetch the children while the
+            // nodes before them are looked at.
+            for (auto it = aChildren.rbegin(); it != aChildren.rend(); ++it)
+                if (*it)
+                {
+                    __builtin_prefetch(*it);
+                    aStack.push_back(*it);
+                }
+            if (pSub->GetElementTypeID() != uSubentry)
+                continue;
+            const wchar_t* sValue;
+            if (bText)
+                sValue = pSub->GetAttributePStrValue(pHeadword);
+            else
+            {
+                sHeadword = pSub->GetAttributeDisplayAsString(pHeadword, nullptr);
+                sValue = sHeadword.c_str();
+            }
             if (bTrace)
-                vkLog(L"<<<<<<<<COMPARE_SUB:%s,%s>>>>>>>>>>>", sHeadword.c_str(), sText);
-            if (StrCmpLemmaInexactU(sHeadword.c_str(), sText) == 0)
+                vkLog(L"<<<<<<<<COMPARE_SUB:%s,%s>>>>>>>>>>>", sValue, sText);
+            if (StrCmpLemmaInexactU(sValue, sText) == 0)
             {
                 tcLog::LogStr(std::string("!!!! SUBENTRY_MATCH !!!!!!"), true);
                 aMatches.push_back(tMatch(100, pDoc, pEntry, pSub, sText));

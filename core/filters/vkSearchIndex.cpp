@@ -71,8 +71,143 @@ void tcSentenceParserHelperTestSearchIndex::GotWordOneShot(const wchar_t* sWord,
 {
     if (!m_pIndex || !m_pKeyBuffer)
         return;
-    if (tLooseMatchKeyToBuffer(sWord, m_pKeyBuffer, tcSearchIndex::KEY_BUFFER) > 0)
-        m_pIndex->m_setCurrentKeys.emplace(m_pKeyBuffer);
+    if (const unsigned int n = tLooseMatchKeyToBuffer(sWord, m_pKeyBuffer, tcSearchIndex::KEY_BUFFER))
+        m_pIndex->AddCurrentKey(m_pKeyBuffer, n);
+}
+
+// ---------------------------------------------------------------------------
+// tcSearchIndexEntrySet
+
+tcSearchIndexEntrySet::tcSearchIndexEntrySet(std::initializer_list<tcNode*> a)
+{
+    for (tcNode* p : a)
+        Insert(p);
+}
+
+tcSearchIndexEntrySet::tsMany* tcSearchIndexEntrySet::Allocate(uint32_t uCapacity)
+{
+    void* p = std::malloc(sizeof(tsMany) + (uCapacity - 1) * sizeof(tcNode*));
+    if (!p)
+        throw std::bad_alloc();
+    auto* pMany = static_cast<tsMany*>(p);
+    pMany->uSize = 0;
+    pMany->uCapacity = uCapacity;
+    return pMany;
+}
+
+void tcSearchIndexEntrySet::SetMany(tsMany* p)
+{
+    std::free(m_pMany);
+    m_pMany = p;
+}
+
+tcSearchIndexEntrySet::tcSearchIndexEntrySet(const tcSearchIndexEntrySet& o) : m_pOne(o.m_pOne)
+{
+    if (o.m_pMany)
+    {
+        m_pMany = Allocate(o.m_pMany->uSize);
+        m_pMany->uSize = o.m_pMany->uSize;
+        std::copy(o.begin(), o.end(), m_pMany->a);
+    }
+}
+
+tcSearchIndexEntrySet& tcSearchIndexEntrySet::operator=(const tcSearchIndexEntrySet& o)
+{
+    if (this != &o)
+    {
+        tcSearchIndexEntrySet copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+tcSearchIndexEntrySet& tcSearchIndexEntrySet::operator=(tcSearchIndexEntrySet&& o) noexcept
+{
+    if (this != &o)
+    {
+        SetMany(o.m_pMany);
+        m_pOne = o.m_pOne;
+        o.m_pMany = nullptr;
+        o.m_pOne = nullptr;
+    }
+    return *this;
+}
+
+size_t tcSearchIndexEntrySet::count(tcNode* p) const
+{
+    if (!m_pMany)
+        return p && p == m_pOne ? 1 : 0;
+    return std::binary_search(begin(), end(), p, std::less<tcNode*>()) ? 1 : 0;
+}
+
+bool tcSearchIndexEntrySet::Insert(tcNode* p)
+{
+    if (!p)
+        return false;
+    const std::less<tcNode*> less;
+    if (!m_pMany)
+    {
+        if (!m_pOne)
+        {
+            m_pOne = p;
+            return true;
+        }
+        if (m_pOne == p)
+            return false;
+        tsMany* pMany = Allocate(4);
+        pMany->uSize = 2;
+        pMany->a[0] = less(p, m_pOne) ? p : m_pOne;
+        pMany->a[1] = less(p, m_pOne) ? m_pOne : p;
+        m_pMany = pMany;
+        m_pOne = nullptr;
+        return true;
+    }
+    tcNode** pBegin = m_pMany->a;
+    tcNode** pEnd = pBegin + m_pMany->uSize;
+    // Entries mostly come in address order during a build: try the end first.
+    tcNode** it = less(pEnd[-1], p) ? pEnd : std::lower_bound(pBegin, pEnd, p, less);
+    if (it != pEnd && *it == p)
+        return false;
+    if (m_pMany->uSize == m_pMany->uCapacity)
+    {
+        tsMany* pGrown = Allocate(m_pMany->uCapacity * 2);
+        pGrown->uSize = m_pMany->uSize;
+        std::copy(pBegin, pEnd, pGrown->a);
+        it = pGrown->a + (it - pBegin);
+        SetMany(pGrown);
+        pBegin = m_pMany->a;
+        pEnd = pBegin + m_pMany->uSize;
+    }
+    std::copy_backward(it, pEnd, pEnd + 1);
+    *it = p;
+    ++m_pMany->uSize;
+    return true;
+}
+
+void tcSearchIndexEntrySet::Erase(tcNode* p)
+{
+    if (!m_pMany)
+    {
+        if (m_pOne == p)
+            m_pOne = nullptr;
+        return;
+    }
+    tcNode** pBegin = m_pMany->a;
+    tcNode** pEnd = pBegin + m_pMany->uSize;
+    tcNode** it = std::lower_bound(pBegin, pEnd, p, std::less<tcNode*>());
+    if (it == pEnd || *it != p)
+        return;
+    std::copy(it + 1, pEnd, it);
+    if (--m_pMany->uSize == 1)
+    {
+        m_pOne = m_pMany->a[0];
+        SetMany(nullptr);
+    }
+}
+
+bool tcSearchIndexEntrySet::operator==(const tcSearchIndexEntrySet& o) const
+{
+    return size() == o.size() && std::equal(begin(), end(), o.begin());
 }
 
 // ---------------------------------------------------------------------------
@@ -82,18 +217,176 @@ tcSearchIndex::tcSearchIndex(tcDocument* pDoc, tcLanguage* pSection) : m_pDoc(pD
 
 void tcSearchIndex::InvalidateIndex()
 {
-    m_mapKeyEntries.clear();
+    m_aKeyBlocks.clear();
+    m_uKeySlots = 0;
+    m_aFreeKeys.clear();
+    m_aChars.clear();
+    m_uCharsEnd = 0;
+    m_uDeadChars = 0;
+    m_aTable.clear();
+    m_uNumKeys = 0;
     m_mapEntryKeys.clear();
-    m_setCurrentKeys.clear();
+    m_aCurrentChars.clear();
+    m_aCurrentKeys.clear();
     m_bGenerated = false;
+}
+
+namespace
+{
+uint32_t tKeyHash(const wchar_t* s, uint32_t uLength)
+{
+    uint32_t h = 2166136261u;
+    for (uint32_t i = 0; i < uLength; ++i)
+        h = (h ^ static_cast<uint32_t>(s[i])) * 16777619u;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    return h;
+}
+}
+
+void tcSearchIndex::AddCurrentKey(const wchar_t* sKey, unsigned int uLength)
+{
+    if (!sKey || uLength == 0)
+        return;
+    const auto uOffset = static_cast<uint32_t>(m_aCurrentChars.size());
+    m_aCurrentChars.insert(m_aCurrentChars.end(), sKey, sKey + uLength);
+    m_aCurrentKeys.push_back({uOffset, uLength, tKeyHash(sKey, uLength)});
+}
+
+int32_t tcSearchIndex::FindSlot(const wchar_t* s, uint32_t uLength, uint32_t uHash) const
+{
+    if (m_aTable.empty())
+        return -1;
+    const size_t uMask = m_aTable.size() - 1;
+    for (size_t i = uHash & uMask;; i = (i + 1) & uMask)
+    {
+        const uint64_t u = m_aTable[i];
+        if (u == 0)
+            return -1;
+        if (static_cast<uint32_t>(u >> 32) != uHash)
+            continue;
+        const auto uSlot = static_cast<uint32_t>(u) - 1;
+        const tsKey& key = Key(uSlot);
+        if (key.uLength == uLength && std::wmemcmp(KeyChars(key), s, uLength) == 0)
+            return static_cast<int32_t>(uSlot);
+    }
+}
+
+void tcSearchIndex::GrowTable()
+{
+    std::vector<uint64_t> aOld;
+    aOld.swap(m_aTable);
+    m_aTable.assign(aOld.empty() ? 4096 : aOld.size() * 2, 0);
+    const size_t uMask = m_aTable.size() - 1;
+    for (uint64_t u : aOld)
+        if (u != 0)
+        {
+            size_t i = (u >> 32) & uMask;
+            while (m_aTable[i] != 0)
+                i = (i + 1) & uMask;
+            m_aTable[i] = u;
+        }
+}
+
+uint32_t tcSearchIndex::StoreChars(const wchar_t* s, uint32_t uLength)
+{
+    // A key too long for the rest of a block starts the next one; one longer
+    // than a block gets a block of its own size.
+    uint32_t uPos = m_uCharsEnd & CHAR_BLOCK_MASK;
+    if (m_aChars.empty() || uPos + uLength > CHAR_BLOCK_MASK + 1 || (uPos == 0 && m_uCharsEnd != 0))
+    {
+        const size_t uSize = std::max<size_t>(CHAR_BLOCK_MASK + 1, uLength);
+        m_aChars.emplace_back(new wchar_t[uSize]);
+        m_uCharsEnd = static_cast<uint32_t>((m_aChars.size() - 1) << CHAR_BLOCK_BITS);
+        uPos = 0;
+    }
+    std::wmemcpy(m_aChars.back().get() + uPos, s, uLength);
+    const uint32_t uOffset = m_uCharsEnd;
+    // A block holding a longer key is full.
+    m_uCharsEnd = uPos + uLength > CHAR_BLOCK_MASK ? static_cast<uint32_t>(m_aChars.size() << CHAR_BLOCK_BITS)
+                                                   : m_uCharsEnd + uLength;
+    return uOffset;
+}
+
+uint32_t tcSearchIndex::FindOrAddSlot(const wchar_t* s, uint32_t uLength, uint32_t uHash)
+{
+    const int32_t nFound = FindSlot(s, uLength, uHash);
+    if (nFound >= 0)
+        return static_cast<uint32_t>(nFound);
+    if ((m_uNumKeys + 1) * 10 > m_aTable.size() * 7)
+        GrowTable();
+    uint32_t uSlot;
+    if (!m_aFreeKeys.empty())
+    {
+        uSlot = m_aFreeKeys.back();
+        m_aFreeKeys.pop_back();
+    }
+    else
+    {
+        uSlot = m_uKeySlots++;
+        if ((uSlot >> KEY_BLOCK_BITS) >= m_aKeyBlocks.size())
+            m_aKeyBlocks.emplace_back(new tsKey[1u << KEY_BLOCK_BITS]);
+    }
+    tsKey& key = Key(uSlot);
+    key.uOffset = StoreChars(s, uLength);
+    key.uLength = uLength;
+    key.uHash = uHash;
+    const size_t uMask = m_aTable.size() - 1;
+    size_t i = uHash & uMask;
+    while (m_aTable[i] != 0)
+        i = (i + 1) & uMask;
+    m_aTable[i] = static_cast<uint64_t>(uHash) << 32 | (uSlot + 1);
+    ++m_uNumKeys;
+    return uSlot;
+}
+
+void tcSearchIndex::FreeSlot(uint32_t uSlot)
+{
+    tsKey& key = Key(uSlot);
+    const size_t uMask = m_aTable.size() - 1;
+    size_t i = key.uHash & uMask;
+    while (static_cast<uint32_t>(m_aTable[i]) != uSlot + 1)
+        i = (i + 1) & uMask;
+    // Backward shift: later places of the run move up so that every key
+    // stays reachable from its home place.
+    for (size_t j = (i + 1) & uMask; m_aTable[j] != 0; j = (j + 1) & uMask)
+    {
+        const size_t uHome = (m_aTable[j] >> 32) & uMask;
+        const bool bMovable = i <= j ? (uHome <= i || uHome > j) : (uHome <= i && uHome > j);
+        if (bMovable)
+        {
+            m_aTable[i] = m_aTable[j];
+            i = j;
+        }
+    }
+    m_aTable[i] = 0;
+    m_uDeadChars += key.uLength;
+    key.uLength = 0;
+    m_aFreeKeys.push_back(uSlot);
+    --m_uNumKeys;
+    if (m_uDeadChars > CHAR_BLOCK_MASK && m_uDeadChars * 2 > m_aChars.size() << CHAR_BLOCK_BITS)
+        CompactChars();
+}
+
+void tcSearchIndex::CompactChars()
+{
+    std::vector<std::unique_ptr<wchar_t[]>> aOld;
+    aOld.swap(m_aChars);
+    m_uCharsEnd = 0;
+    for (uint32_t uSlot = 0; uSlot < m_uKeySlots; ++uSlot)
+        if (tsKey& key = Key(uSlot); !key.entries.empty())
+            key.uOffset = StoreChars(aOld[key.uOffset >> CHAR_BLOCK_BITS].get() + (key.uOffset & CHAR_BLOCK_MASK),
+                                     key.uLength);
+    m_uDeadChars = 0;
 }
 
 void tcSearchIndex::AddValueKeys(tcSentenceParserHelperTestSearchIndex& parser, const wchar_t* sText)
 {
     if (!sText || !*sText)
         return;
-    if (tLooseMatchKeyToBuffer(sText, parser.m_pKeyBuffer, KEY_BUFFER) > 0)
-        m_setCurrentKeys.emplace(parser.m_pKeyBuffer);
+    if (const unsigned int n = tLooseMatchKeyToBuffer(sText, parser.m_pKeyBuffer, KEY_BUFFER))
+        AddCurrentKey(parser.m_pKeyBuffer, n);
     parser.ParseWordsOneShot(sText);
 }
 
@@ -110,8 +403,10 @@ void tcSearchIndex::Recurse(tcSentenceParserHelperTestSearchIndex& parser, tcNod
             tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(i));
             if (!pAttr || pAttr == pLang || pAttr->GetType() == ATTR_LUASCRIPT)
                 continue;
-            const std::wstring sText = pNode->GetAttributeDisplayAsString(pAttr, L",");
-            AddValueKeys(parser, sText.c_str());
+            if (pAttr->GetType() == ATTR_CDATA)
+                AddValueKeys(parser, pNode->GetAttributePStrValue(pAttr));
+            else
+                AddValueKeys(parser, pNode->GetAttributeDisplayAsString(pAttr, L",").c_str());
         }
     }
     else if (pNode->IsKindOfClass(NODE_TEXTNODE))
@@ -135,18 +430,26 @@ void tcSearchIndex::GenerateEntryWith(tcSentenceParserHelperTestSearchIndex& par
 {
     parser.m_pIndex = this;
     parser.m_bLowerCase = false;
-    m_setCurrentKeys.clear();
+    m_aCurrentChars.clear();
+    m_aCurrentKeys.clear();
     Recurse(parser, pEntry);
     tsEntryKeys aKeys;
-    aKeys.reserve(m_setCurrentKeys.size());
-    for (const std::wstring& sKey : m_setCurrentKeys)
+    aKeys.reserve(m_aCurrentKeys.size());
+    // The table is far larger than the caches: ask for every place the
+    // entry's keys need before the first is looked at.
+    if (!m_aTable.empty())
+        for (const tsCurrentKey& k : m_aCurrentKeys)
+            __builtin_prefetch(&m_aTable[k.uHash & (m_aTable.size() - 1)]);
+    for (const tsCurrentKey& k : m_aCurrentKeys)
     {
-        auto it = m_mapKeyEntries.try_emplace(sKey).first;
-        it->second.insert(pEntry);
-        aKeys.push_back(&*it);
+        const uint32_t uSlot = FindOrAddSlot(m_aCurrentChars.data() + k.uOffset, k.uLength, k.uHash);
+        // A key met twice in the entry is listed once.
+        if (Key(uSlot).entries.Insert(pEntry))
+            aKeys.push_back(uSlot);
     }
     m_mapEntryKeys[pEntry] = std::move(aKeys);
-    m_setCurrentKeys.clear();
+    m_aCurrentChars.clear();
+    m_aCurrentKeys.clear();
 }
 
 void tcSearchIndex::GenerateEntry(tcNode* pEntry)
@@ -169,11 +472,12 @@ void tcSearchIndex::RemoveEntryFromIndex(tcNode* pNode)
     auto it = m_mapEntryKeys.find(pNode);
     if (it == m_mapEntryKeys.end())
         return;
-    for (tsKeyMap::value_type* pItem : it->second)
+    for (uint32_t uSlot : it->second)
     {
-        pItem->second.erase(pNode);
-        if (pItem->second.empty())
-            m_mapKeyEntries.erase(pItem->first);
+        tsEntrySet& entries = Key(uSlot).entries;
+        entries.Erase(pNode);
+        if (entries.empty())
+            FreeSlot(uSlot);
     }
     m_mapEntryKeys.erase(it);
 }
@@ -221,6 +525,7 @@ unsigned int tcSearchIndex::GenerateIndex()
     }
     else
     {
+        m_mapEntryKeys.reserve(m_pSection->GetChildren().size());
         for (tcNode* pEntry : m_pSection->GetChildren())
             if (pEntry)
                 GenerateEntry(pEntry);
@@ -294,8 +599,11 @@ void tcSearchIndex::CollectEntriesUnder(tcNode* pTree, std::vector<tcNode*>& aOu
 
 const tcSearchIndex::tsEntrySet* tcSearchIndex::FindKey(const std::wstring& sKey) const
 {
-    auto it = m_mapKeyEntries.find(sKey);
-    return it == m_mapKeyEntries.end() ? nullptr : &it->second;
+    const auto uLength = static_cast<uint32_t>(sKey.size());
+    if (uLength == 0)
+        return nullptr;
+    const int32_t nSlot = FindSlot(sKey.data(), uLength, tKeyHash(sKey.data(), uLength));
+    return nSlot < 0 ? nullptr : &Key(static_cast<uint32_t>(nSlot)).entries;
 }
 
 std::vector<std::wstring> tcSearchIndex::GetEntryKeys(tcNode* pEntry) const
@@ -303,31 +611,32 @@ std::vector<std::wstring> tcSearchIndex::GetEntryKeys(tcNode* pEntry) const
     std::vector<std::wstring> a;
     auto it = m_mapEntryKeys.find(pEntry);
     if (it != m_mapEntryKeys.end())
-        for (const tsKeyMap::value_type* pItem : it->second)
-            a.push_back(pItem->first);
+        for (uint32_t uSlot : it->second)
+            a.push_back(KeyText(Key(uSlot)));
     std::sort(a.begin(), a.end());
     return a;
 }
 
 std::map<std::wstring, tcSearchIndex::tsEntrySet> tcSearchIndex::GetContents() const
 {
-    return std::map<std::wstring, tsEntrySet>(m_mapKeyEntries.begin(), m_mapKeyEntries.end());
+    std::map<std::wstring, tsEntrySet> map;
+    for (uint32_t uSlot = 0; uSlot < m_uKeySlots; ++uSlot)
+        if (const tsKey& key = Key(uSlot); !key.entries.empty())
+            map.emplace(KeyText(key), key.entries);
+    return map;
 }
 
 size_t tcSearchIndex::GetMemoryUsage() const
 {
-    // Node sizes of the standard containers on this platform, roughly.
-    constexpr size_t uHashNode = 16, uTreeNode = 32;
-    size_t u = m_mapKeyEntries.bucket_count() * sizeof(void*) + m_mapEntryKeys.bucket_count() * sizeof(void*);
-    for (const auto& item : m_mapKeyEntries)
-    {
-        u += uHashNode + sizeof(item);
-        if (item.first.capacity() > 3)
-            u += (item.first.capacity() + 1) * sizeof(wchar_t);
-        u += item.second.size() * (uTreeNode + sizeof(tcNode*));
-    }
+    // Node size of the standard hash map on this platform, roughly.
+    constexpr size_t uHashNode = 16;
+    size_t u = (m_aKeyBlocks.size() << KEY_BLOCK_BITS) * sizeof(tsKey) + m_aFreeKeys.capacity() * sizeof(uint32_t) +
+               (m_aChars.size() << CHAR_BLOCK_BITS) * sizeof(wchar_t) + m_aTable.capacity() * sizeof(uint64_t) +
+               m_mapEntryKeys.bucket_count() * sizeof(void*);
+    for (uint32_t uSlot = 0; uSlot < m_uKeySlots; ++uSlot)
+        u += Key(uSlot).entries.GetMemoryUsage();
     for (const auto& item : m_mapEntryKeys)
-        u += uHashNode + sizeof(item) + item.second.capacity() * sizeof(void*);
+        u += uHashNode + sizeof(item) + item.second.capacity() * sizeof(uint32_t);
     return u;
 }
 

@@ -7,6 +7,9 @@
 
 #include "filters/vkWordParser.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +49,54 @@ public:
     wchar_t* m_pKeyBuffer = nullptr;
 };
 
+// tcSearchIndexEntrySet holds the entries of one key, ordered by identity.
+// Most keys hold a single entry, which is kept without an allocation.
+class tcSearchIndexEntrySet
+{
+public:
+    typedef tcNode* const* const_iterator;
+
+    tcSearchIndexEntrySet() = default;
+    tcSearchIndexEntrySet(std::initializer_list<tcNode*> a);
+    tcSearchIndexEntrySet(const tcSearchIndexEntrySet& o);
+    tcSearchIndexEntrySet(tcSearchIndexEntrySet&& o) noexcept : m_pOne(o.m_pOne), m_pMany(o.m_pMany)
+    {
+        o.m_pOne = nullptr;
+        o.m_pMany = nullptr;
+    }
+    tcSearchIndexEntrySet& operator=(const tcSearchIndexEntrySet& o);
+    tcSearchIndexEntrySet& operator=(tcSearchIndexEntrySet&& o) noexcept;
+    ~tcSearchIndexEntrySet() { std::free(m_pMany); }
+
+    const_iterator begin() const { return m_pMany ? m_pMany->a : &m_pOne; }
+    const_iterator end() const { return begin() + size(); }
+    size_t size() const { return m_pMany ? m_pMany->uSize : (m_pOne ? 1 : 0); }
+    bool empty() const { return size() == 0; }
+    size_t count(tcNode* p) const;
+    // False when the entry was listed already (or is null).
+    bool Insert(tcNode* p);
+    void Erase(tcNode* p);
+    size_t GetMemoryUsage() const { return m_pMany ? sizeof(tsMany) + (m_pMany->uCapacity - 1) * sizeof(tcNode*) : 0; }
+
+    bool operator==(const tcSearchIndexEntrySet& o) const;
+    bool operator!=(const tcSearchIndexEntrySet& o) const { return !(*this == o); }
+
+private:
+    // Two or more entries, sorted, in one allocation.
+    struct tsMany
+    {
+        uint32_t uSize;
+        uint32_t uCapacity;
+        tcNode* a[1];
+    };
+    static tsMany* Allocate(uint32_t uCapacity);
+    void SetMany(tsMany* p);
+
+    // The only entry while there is at most one.
+    tcNode* m_pOne = nullptr;
+    tsMany* m_pMany = nullptr;
+};
+
 // tcSearchIndex lists the entries of one section (in a "TMX" document the
 // translation units "tu" of the whole document) under the keys of their
 // values and words. It never owns the entries.
@@ -54,7 +105,7 @@ class tcSearchIndex
 public:
     // The size of a key buffer: a key keeps at most 32767 characters.
     static constexpr unsigned int KEY_BUFFER = 32768;
-    typedef std::set<tcNode*> tsEntrySet;
+    typedef tcSearchIndexEntrySet tsEntrySet;
 
     tcSearchIndex(tcDocument* pDoc, tcLanguage* pSection);
 
@@ -75,12 +126,13 @@ public:
     // not generated. Entries that no longer belong here are only taken out.
     void UpdateDirties();
 
-    // The entries under an exact key; null when the key is absent.
+    // The entries under an exact key; null when the key is absent. Valid
+    // until the index changes.
     const tsEntrySet* FindKey(const std::wstring& sKey) const;
     // Whether the entry is indexed, and its keys (empty when it is not).
     bool HasEntry(tcNode* pEntry) const { return m_mapEntryKeys.count(pEntry) != 0; }
     std::vector<std::wstring> GetEntryKeys(tcNode* pEntry) const;
-    size_t GetNumKeys() const { return m_mapKeyEntries.size(); }
+    size_t GetNumKeys() const { return m_uNumKeys; }
     size_t GetNumEntries() const { return m_mapEntryKeys.size(); }
     // Every key with its entries, by code units: for comparing two indexes.
     std::map<std::wstring, tsEntrySet> GetContents() const;
@@ -92,28 +144,78 @@ public:
     void MarkEntryUnindexed(tcNode* pEntry);
     // The listed, new and dirty entries that lie in the tree, by identity.
     void CollectEntriesUnder(tcNode* pTree, std::vector<tcNode*>& aOut) const;
+    // Adds a key (not empty) to the keys being collected.
+    void AddCurrentKey(const wchar_t* sKey, unsigned int uLength);
 
     tcDocument* m_pDoc;
     tcLanguage* m_pSection;
     bool m_bGenerated = false;
     std::set<tcNode*> m_setNewEntries;
     std::set<tcNode*> m_setDirtyEntries;
-    // Scratch: the keys of the entry being indexed.
-    std::set<std::wstring> m_setCurrentKeys;
 
 private:
-    typedef std::unordered_map<std::wstring, tsEntrySet> tsKeyMap;
-    // Each indexed entry lists the map items of its keys, which stay where
-    // they are while they exist.
-    typedef std::vector<tsKeyMap::value_type*> tsEntryKeys;
+    // A key: its characters in m_aChars, its hash and its entries. A free
+    // slot has no entries.
+    struct tsKey
+    {
+        uint32_t uOffset;
+        uint32_t uLength;
+        uint32_t uHash;
+        tsEntrySet entries;
+    };
+    // A key being collected, its characters in m_aCurrentChars.
+    struct tsCurrentKey
+    {
+        uint32_t uOffset;
+        uint32_t uLength;
+        uint32_t uHash;
+    };
+    // Each indexed entry lists the slots of its keys.
+    typedef std::vector<uint32_t> tsEntryKeys;
 
     // Collects keys with the parser and buffer of one run.
     void AddValueKeys(tcSentenceParserHelperTestSearchIndex& parser, const wchar_t* sText);
     void Recurse(tcSentenceParserHelperTestSearchIndex& parser, tcNode* pNode);
     void GenerateEntryWith(tcSentenceParserHelperTestSearchIndex& parser, tcNode* pEntry);
 
-    tsKeyMap m_mapKeyEntries;
+    // The slot of a key, or -1.
+    int32_t FindSlot(const wchar_t* s, uint32_t uLength, uint32_t uHash) const;
+    uint32_t FindOrAddSlot(const wchar_t* s, uint32_t uLength, uint32_t uHash);
+    void FreeSlot(uint32_t uSlot);
+    void GrowTable();
+    void CompactChars();
+    const wchar_t* KeyChars(const tsKey& key) const { return m_aChars[key.uOffset >> CHAR_BLOCK_BITS].get() + (key.uOffset & CHAR_BLOCK_MASK); }
+    std::wstring KeyText(const tsKey& key) const { return std::wstring(KeyChars(key), key.uLength); }
+    // Stores the characters of a key; the offset of the copy.
+    uint32_t StoreChars(const wchar_t* s, uint32_t uLength);
+
+    // Key characters live in fixed blocks, so that growing never copies
+    // them; a key never spans two blocks.
+    static constexpr uint32_t CHAR_BLOCK_BITS = 18;
+    static constexpr uint32_t CHAR_BLOCK_MASK = (1u << CHAR_BLOCK_BITS) - 1;
+    // Slots in fixed blocks: they stay where they are while more come.
+    static constexpr uint32_t KEY_BLOCK_BITS = 14;
+    tsKey& Key(uint32_t u) { return m_aKeyBlocks[u >> KEY_BLOCK_BITS][u & ((1u << KEY_BLOCK_BITS) - 1)]; }
+    const tsKey& Key(uint32_t u) const
+    {
+        return m_aKeyBlocks[u >> KEY_BLOCK_BITS][u & ((1u << KEY_BLOCK_BITS) - 1)];
+    }
+    std::vector<std::unique_ptr<tsKey[]>> m_aKeyBlocks;
+    uint32_t m_uKeySlots = 0;
+    std::vector<uint32_t> m_aFreeKeys;
+    std::vector<std::unique_ptr<wchar_t[]>> m_aChars;
+    // Where the next key's characters go.
+    uint32_t m_uCharsEnd = 0;
+    // Characters of freed keys still stored.
+    size_t m_uDeadChars = 0;
+    // Open addressing: hash in the high half, slot + 1 in the low one, 0 for
+    // an empty place.
+    std::vector<uint64_t> m_aTable;
+    size_t m_uNumKeys = 0;
     std::unordered_map<tcNode*, tsEntryKeys> m_mapEntryKeys;
+    // Scratch: the keys of the entry being indexed.
+    std::vector<wchar_t> m_aCurrentChars;
+    std::vector<tsCurrentKey> m_aCurrentKeys;
     // The parser of the run in progress (GenerateIndexRecurse called alone
     // makes its own).
     tcSentenceParserHelperTestSearchIndex* m_pRunParser = nullptr;

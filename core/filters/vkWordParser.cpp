@@ -4,8 +4,10 @@
 
 #include <wx/string.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <cwchar>
 
 const wchar_t* const g_sWordSeparators = L"+,.!?_|&$=#@*;:\"'[]{}()<>~`^/\r\n\t\u00A0";
 
@@ -206,20 +208,71 @@ void tcWordParser::ParseWordsOneShot(const wchar_t* sText)
 
 tcWordCounter::tcWordCounter() : m_uTotalWords(0), m_bCountFrequencies(true) {}
 
+namespace
+{
+size_t tWordHash(const wchar_t* s, size_t uLength)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < uLength; ++i)
+        h = (h ^ static_cast<uint32_t>(s[i])) * 1099511628211ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+}
+}
+
+void tcWordCounter::LookupInsert(size_t uHash, std::pair<const std::wstring, uint64_t>* pItem)
+{
+    if ((m_uLookupUsed + 1) * 2 > m_aLookup.size())
+    {
+        std::vector<tsLookupItem> aOld;
+        aOld.swap(m_aLookup);
+        m_aLookup.assign(aOld.empty() ? 1024 : aOld.size() * 2, tsLookupItem{0, nullptr});
+        m_uLookupUsed = 0;
+        for (const tsLookupItem& item : aOld)
+            if (item.pItem)
+                LookupInsert(item.uHash, item.pItem);
+    }
+    const size_t uMask = m_aLookup.size() - 1;
+    size_t i = uHash & uMask;
+    while (m_aLookup[i].pItem)
+        i = (i + 1) & uMask;
+    m_aLookup[i] = {uHash, pItem};
+    ++m_uLookupUsed;
+}
+
+void tcWordCounter::RebuildLookup()
+{
+    m_aLookup.clear();
+    m_uLookupUsed = 0;
+    for (auto& item : m_Words)
+        LookupInsert(tWordHash(item.first.data(), item.first.size()), &item);
+}
+
 void tcWordCounter::GotWord(const wchar_t* sWord)
 {
     ++m_uTotalWords;
     if (!m_bCountFrequencies)
         return;
-    const std::wstring_view sView(sWord);
-    auto itLookup = m_Lookup.find(sView);
-    if (itLookup != m_Lookup.end())
+    const size_t uLength = std::wcslen(sWord);
+    const size_t uHash = tWordHash(sWord, uLength);
+    if (!m_aLookup.empty())
     {
-        ++*itLookup->second;
-        return;
+        const size_t uMask = m_aLookup.size() - 1;
+        for (size_t i = uHash & uMask; m_aLookup[i].pItem; i = (i + 1) & uMask)
+        {
+            const tsLookupItem& item = m_aLookup[i];
+            if (item.uHash == uHash && item.pItem->first.size() == uLength &&
+                std::equal(sWord, sWord + uLength, item.pItem->first.data()))
+            {
+                ++item.pItem->second;
+                return;
+            }
+        }
     }
-    auto it = m_Words.emplace(std::wstring(sView), 1).first;
-    m_Lookup.emplace(std::wstring_view(it->first), &it->second);
+    auto it = m_Words.emplace(std::wstring(sWord, uLength), 1).first;
+    LookupInsert(uHash, &*it);
     if (m_Words.size() > m_uMaxWords)
         TrimLeastFrequent();
 }
@@ -246,7 +299,8 @@ void tcWordCounter::CountWords(const wxString& sText, bool bCountFrequencies)
 
 void tcWordCounter::Cleanup()
 {
-    m_Lookup.clear();
+    m_aLookup.clear();
+    m_uLookupUsed = 0;
     m_Words.clear();
     m_uTotalWords = 0;
     m_bCountFrequencies = true;
@@ -268,13 +322,13 @@ void tcWordCounter::TrimLeastFrequent()
         {
             if (it->second <= t)
             {
-                m_Lookup.erase(std::wstring_view(it->first));
                 it = m_Words.erase(it);
                 --uToRemove;
             }
             else
                 ++it;
         }
+    RebuildLookup();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,8 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class wxString;
 
@@ -129,9 +130,17 @@ public:
     size_t m_uTrimTo = 5000000;
 
 private:
-    // Finds a word's count without a search of the ordered map; the views
-    // point at the map's own keys, which stay where they are.
-    std::unordered_map<std::wstring_view, uint64_t*> m_Lookup;
+    // Finds a word's count without a search of the ordered map: open
+    // addressing over the map's own items, which stay where they are.
+    struct tsLookupItem
+    {
+        size_t uHash;
+        std::pair<const std::wstring, uint64_t>* pItem;
+    };
+    std::vector<tsLookupItem> m_aLookup;
+    size_t m_uLookupUsed = 0;
+    void LookupInsert(size_t uHash, std::pair<const std::wstring, uint64_t>* pItem);
+    void RebuildLookup();
 };
 
 // The number of words of the text.
