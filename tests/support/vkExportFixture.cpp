@@ -1,4 +1,5 @@
 #include "vkExportFixture.h"
+#include "vkSchemaBuild.h"
 
 #include "foundation/vkPaths.h"
 #include "model/vkAttrList.h"
@@ -11,43 +12,19 @@
 
 namespace qtest
 {
-namespace
-{
-tcElement* tType(tcDTD& dtd, const wchar_t* sName, unsigned id, int nClass, unsigned nFlags = 0)
-{
-    tcElement* e = new tcElement(&dtd);
-    e->SetName(sName);
-    e->SetID(id);
-    e->SetClass(nClass);
-    e->SetFlags(nFlags);
-    dtd.AddElementLoad(e);
-    return e;
-}
-
-tcAttribute* tAttr(tcElement* e, unsigned id, teType eType, const wchar_t* sName)
-{
-    tcAttribute* a = new tcAttribute(e);
-    a->SetID(id);
-    a->SetType(eType);
-    a->SetName(sName);
-    e->AddAttribute(a);
-    return a;
-}
-}
-
 tcExportFixture::tcExportFixture(const tsExportFixtureOptions& o)
 {
     m_sOldDataPath = g_sDataPath;
     g_sDataPath = QUARN_BIN_DIR;
     doc.CreateDoc(L"Vantor");
     tcDTD& dtd = *doc.GetDTD();
-    tcElement* pDict = tType(dtd, L"Dictionary", 1, NODE_DICTIONARY);
+    tcElement* pDict = AddType(dtd, L"Dictionary", 1, NODE_DICTIONARY);
     for (unsigned id : {1u, 2u, 3u, 4u, 5u})
-        tAttr(pDict, id, ATTR_CDATA, (L"R" + std::to_wstring(id)).c_str());
-    tcElement* pLang = tType(dtd, L"Language", 2, NODE_SECTION);
-    tAttr(pLang, 1, ATTR_CDATA, L"Name");
-    tAttr(pLang, 2, ATTR_NDATA, L"Options");
-    tAttr(pLang, 4, ATTR_CDATA, L"AlphabetQuicklinks");
+        AddAttr(pDict, id, ATTR_CDATA, (L"R" + std::to_wstring(id)).c_str());
+    tcElement* pLang = AddType(dtd, L"Language", 2, NODE_SECTION);
+    AddAttr(pLang, 1, ATTR_CDATA, L"Name");
+    AddAttr(pLang, 2, ATTR_NDATA, L"Options");
+    AddAttr(pLang, 4, ATTR_CDATA, L"AlphabetQuicklinks");
 
     pPOSList = new tcAttrList(L"POS");
     pPOSList->SetID(dtd.AssignListID());
@@ -62,16 +39,16 @@ tcExportFixture::tcExportFixture(const tsExportFixtureOptions& o)
     pPOSList->AddLabelSetLoad(pShortLabels);
     dtd.AddAttrListLoad(pPOSList);
 
-    pEntryElement = tType(dtd, L"Entry", 4, NODE_ENTRY);
-    pLemma = tAttr(pEntryElement, 1, ATTR_CDATA, L"LemmaSign");
-    pHom = tAttr(pEntryElement, 6, ATTR_NDATA, L"HomonymNumber");
-    pIncomplete = tAttr(pEntryElement, 8, ATTR_NDATA, L"Incomplete");
-    pPOS = tAttr(pEntryElement, 20, ATTR_LIST, L"POS");
+    pEntryElement = AddType(dtd, L"Entry", 4, NODE_ENTRY);
+    pLemma = AddAttr(pEntryElement, 1, ATTR_CDATA, L"LemmaSign");
+    pHom = AddAttr(pEntryElement, 6, ATTR_NDATA, L"HomonymNumber");
+    pIncomplete = AddAttr(pEntryElement, 8, ATTR_NDATA, L"Incomplete");
+    pPOS = AddAttr(pEntryElement, 20, ATTR_LIST, L"POS");
     pPOS->SetList(pPOSList);
-    pSenseElement = tType(dtd, L"Sense", 5, NODE_NODE, ELEMENTFLAG_PCDATA);
-    pRefsElement = tType(dtd, L"References", 6, NODE_REFERENCES);
-    pSubentryElement = tType(dtd, L"Subentry", 9, NODE_SUBENTRY);
-    pSubHeadword = tAttr(pSubentryElement, 30, ATTR_CDATA, L"Headword");
+    pSenseElement = AddType(dtd, L"Sense", 5, NODE_NODE, ELEMENTFLAG_PCDATA);
+    pRefsElement = AddType(dtd, L"References", 6, NODE_REFERENCES);
+    pSubentryElement = AddType(dtd, L"Subentry", 9, NODE_SUBENTRY);
+    pSubHeadword = AddAttr(pSubentryElement, 30, ATTR_CDATA, L"Headword");
     pDict->AddChildElement(pLang, CHILD_ZEROORMORE, 0);
     pLang->AddChildElement(pEntryElement, CHILD_ZEROORMORE, 0);
     pEntryElement->AddChildElement(pSenseElement, CHILD_ZEROORMORE, 0);
@@ -80,12 +57,12 @@ tcExportFixture::tcExportFixture(const tsExportFixtureOptions& o)
     pSubentryElement->AddChildElement(pSenseElement, CHILD_ZEROORMORE, 0);
     if (o.bSmartRefs)
     {
-        tcElement* pGroup = tType(dtd, L"RefGroup", 7500, NODE_NODE);
-        tAttr(pGroup, 7510, ATTR_CDATA, L"Type");
-        tcElement* pRef = tType(dtd, L"Ref", 7501, NODE_NODE);
-        tAttr(pRef, 7520, ATTR_CDATA, L"Target");
-        tAttr(pRef, 7521, ATTR_NDATA, L"HomNum");
-        tAttr(pRef, 7522, ATTR_CDATA, L"Senses");
+        tcElement* pGroup = AddType(dtd, L"RefGroup", 7500, NODE_NODE);
+        AddAttr(pGroup, 7510, ATTR_CDATA, L"Type");
+        tcElement* pRef = AddType(dtd, L"Ref", 7501, NODE_NODE);
+        AddAttr(pRef, 7520, ATTR_CDATA, L"Target");
+        AddAttr(pRef, 7521, ATTR_NDATA, L"HomNum");
+        AddAttr(pRef, 7522, ATTR_CDATA, L"Senses");
         pEntryElement->AddChildElement(pGroup, CHILD_ZEROORMORE, 0);
         pGroup->AddChildElement(pRef, CHILD_ZEROORMORE, 0);
     }

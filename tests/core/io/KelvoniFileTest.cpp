@@ -22,6 +22,7 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 
+#include "vkSchemaBuild.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,32 +42,8 @@ struct tcDataPath
     ~tcDataPath() { g_sDataPath = sOld; }
 };
 
-tcElement* AddType(tcDTD& dtd, const wchar_t* sName, unsigned id, int nClass, unsigned nFlags = 0)
-{
-    tcElement* e = new tcElement(&dtd);
-    e->SetName(sName);
-    e->SetID(id);
-    e->SetClass(nClass);
-    e->SetFlags(nFlags);
-    dtd.AddElementLoad(e);
-    return e;
-}
-
-tcAttribute* AddAttr(tcElement* e, unsigned id, teType eType, const wchar_t* sName,
-                     teDefaultType eKind = ATTRDEF_IMPLIED, const wchar_t* sDefault = nullptr,
-                     tcAttrList* pList = nullptr)
-{
-    tcAttribute* a = new tcAttribute(e);
-    a->SetID(id);
-    a->SetType(eType);
-    a->SetDefaultType(eKind);
-    a->SetName(sName);
-    a->SetDefault(sDefault);
-    if (pList)
-        a->SetList(pList);
-    e->AddAttribute(a);
-    return a;
-}
+using qtest::AddAttr;
+using qtest::AddType;
 
 const wchar_t* const sTruncated =
     L"The file appears to be damaged (truncated). Will try to recover as much data as possible.";

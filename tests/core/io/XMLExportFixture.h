@@ -17,6 +17,7 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 
+#include "vkSchemaBuild.h"
 #include "vkTestSupport.h"
 
 #include <cstdio>
@@ -25,32 +26,10 @@
 
 namespace qxml
 {
-inline tcElement* AddType(tcDTD& dtd, const wchar_t* sName, unsigned id, int nClass, unsigned nFlags = 0)
-{
-    tcElement* e = new tcElement(&dtd);
-    e->SetName(sName);
-    e->SetID(id);
-    e->SetClass(nClass);
-    e->SetFlags(nFlags);
-    dtd.AddElementLoad(e);
-    return e;
-}
+using qtest::AddAttr;
+using qtest::AddType;
 
-inline tcAttribute* AddAttr(tcElement* e, unsigned id, teType eType, const wchar_t* sName,
-                            teDefaultType eKind = ATTRDEF_IMPLIED, const wchar_t* sDefault = nullptr,
-                            tcAttrList* pList = nullptr, unsigned nFlags = 0)
-{
-    tcAttribute* a = new tcAttribute(e);
-    a->SetID(id);
-    a->SetType(eType);
-    a->SetName(sName);
-    a->SetDefaultType(eKind);
-    a->SetDefault(sDefault);
-    a->SetList(pList);
-    a->SetFlags(nFlags);
-    e->AddAttribute(a);
-    return a;
-}
+
 
 inline tcNode* Text(tcDocument& doc, tcNode* pParent, const wchar_t* s)
 {
