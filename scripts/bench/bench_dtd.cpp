@@ -1,10 +1,6 @@
 // Look-up of element types by name: tcDTD::FindElementByName against a plain
 // std::unordered_map<std::wstring, tcElement*> filled with the same names,
 // both measured in this run on the same generated schema.
-//
-// Build by hand from the top folder, after the library is built:
-//   g++ -O2 -std=c++17 -Icore $(wx-config --cxxflags) scripts/bench/bench_dtd.cpp \
-//       -Lbuild/bin -lquarn $(wx-config --libs) -Wl,-rpath,$PWD/build/bin -o build/bench_dtd
 #include "model/vkDTD.h"
 
 #include <chrono>
