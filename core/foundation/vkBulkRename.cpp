@@ -30,11 +30,8 @@
 
 namespace
 {
-std::wstring tLoc(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? s : L"";
-}
+// The catalogue answers the key itself for a text it lacks.
+std::wstring tLoc(const char* sKey) { return g_LocEngine.FindTranslation(sKey); }
 
 bool tAskDangerous(const std::wstring& sDetails)
 {

@@ -231,3 +231,15 @@ void StrHelper_SplitAttrList(const wchar_t* sText, wxArrayString& aOut)
     if (!sItem.empty())
         aOut.Add(wxString(sItem));
 }
+
+std::wstring tStrJoin(const std::vector<std::wstring>& aPieces, const wchar_t* sSep)
+{
+    std::wstring s;
+    for (size_t i = 0; i < aPieces.size(); ++i)
+    {
+        if (i && sSep)
+            s += sSep;
+        s += aPieces[i];
+    }
+    return s;
+}

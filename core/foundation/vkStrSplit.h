@@ -41,3 +41,7 @@ void tSmartSplit(const std::wstring& sText, std::vector<std::wstring>& aOut,
 // Space-separated items with double-quoted parts kept whole (quotes kept);
 // runs of spaces give no empty items.
 void StrHelper_SplitAttrList(const wchar_t* sText, wxArrayString& aOut);
+
+// The pieces joined with the separator between each two; the inverse of
+// the fast splitters for a separator the pieces do not hold.
+std::wstring tStrJoin(const std::vector<std::wstring>& aPieces, const wchar_t* sSep);

@@ -499,18 +499,6 @@ namespace
 // Smallest size of one pass in a block: two string counts and the flag.
 const int64_t g_nMinPassBytes = 9;
 
-std::wstring tJoin(const std::vector<std::wstring>& a)
-{
-    std::wstring s;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        if (i)
-            s += L'\n';
-        s += a[i];
-    }
-    return s;
-}
-
 std::vector<std::wstring> tSplitNames(const std::wstring& s, bool bFormat3)
 {
     std::vector<std::wstring> a;
@@ -555,12 +543,12 @@ void tcSortTable::SaveCfgBlock(wxOutputStream* pOut)
         std::vector<std::wstring> asNames;
         for (const SLetter& l : p.m_aLetters)
             asNames.push_back(l.m_sName);
-        Str_WriteString(pOut, bFormat3 ? tJoin(asNames).c_str() : p.m_sLetterInitials.c_str());
+        Str_WriteString(pOut, bFormat3 ? tStrJoin(asNames, L"\n").c_str() : p.m_sLetterInitials.c_str());
         for (const SLetter& l : p.m_aLetters)
         {
             std::wstring s;
             if (bFormat3)
-                s = tJoin(l.m_asEntries);
+                s = tStrJoin(l.m_asEntries, L"\n");
             else
                 for (const std::wstring& e : l.m_asEntries)
                     s += e;

@@ -20,23 +20,8 @@
 
 namespace
 {
-wxString tLoc(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? wxString(s) : wxString();
-}
-
-std::wstring tJoin(const std::vector<std::wstring>& as, const wchar_t* sSep)
-{
-    std::wstring s;
-    for (size_t i = 0; i < as.size(); ++i)
-    {
-        if (i)
-            s += sSep;
-        s += as[i];
-    }
-    return s;
-}
+// The catalogue answers the key itself for a text it lacks.
+wxString tLoc(const char* sKey) { return wxString(g_LocEngine.FindTranslation(sKey)); }
 
 // Entries typed one a line; Windows line ends count as plain ones and every
 // piece between line feeds is an entry, empty ones too.
@@ -213,7 +198,7 @@ void CSortTableConfig::SetLetterRow(long nRow, bool bInsert)
         m_pListCharacters->InsertItem(nRow, letter.m_sName);
     else
         m_pListCharacters->SetItem(nRow, 0, letter.m_sName);
-    m_pListCharacters->SetItem(nRow, 1, tJoin(letter.m_asEntries, L","));
+    m_pListCharacters->SetItem(nRow, 1, tStrJoin(letter.m_asEntries, L","));
 }
 
 // Selects a letter row and runs what its selection event does.
@@ -291,7 +276,7 @@ void CSortTableConfig::OnEdit(wxCommandEvent&)
     if (size_t(m_nSelectedLetter) >= pass.m_aLetters.size())
         return;
     tcSortTable::SLetter& letter = pass.m_aLetters[size_t(m_nSelectedLetter)];
-    std::vector<std::wstring> asTexts{letter.m_sName, tJoin(letter.m_asEntries, L"\n")};
+    std::vector<std::wstring> asTexts{letter.m_sName, tStrJoin(letter.m_asEntries, L"\n")};
     if (!tAskLetter(this, tLoc("SORTTABLE_EDIT_HELP"), tLoc("SORTTABLE_EDIT_TITLE"),
                     {tLoc("SORTTABLE_EDIT_LETTER"), tLoc("SORTTABLE_EDIT_CHARACTERS")}, asTexts) ||
         asTexts.size() < 2 || asTexts[0].empty())

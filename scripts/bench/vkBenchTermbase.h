@@ -15,6 +15,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
+#include "../../tests/support/vkSchemaBuild.h"
 
 #include <chrono>
 #include <random>
@@ -65,26 +66,11 @@ inline long PeakKiB()
     return ru.ru_maxrss;
 }
 
-inline tcElement* AddType(tcDTD& dtd, const wchar_t* sName, unsigned id, int nClass, unsigned nFlags = 0)
-{
-    tcElement* e = new tcElement(&dtd);
-    e->SetName(sName);
-    e->SetID(id);
-    e->SetClass(nClass);
-    e->SetFlags(nFlags);
-    dtd.AddElementLoad(e);
-    return e;
-}
 
-inline tcAttribute* AddAttr(tcElement* e, unsigned id, teType eType, const wchar_t* sName)
-{
-    tcAttribute* a = new tcAttribute(e);
-    a->SetID(id);
-    a->SetType(eType);
-    a->SetName(sName);
-    e->AddAttribute(a);
-    return a;
-}
+// The schema helpers of the tests build the generated schema too.
+using qtest::AddAttr;
+using qtest::AddType;
+
 
 inline std::wstring Word(std::mt19937& rng, int nMin, int nMax)
 {
