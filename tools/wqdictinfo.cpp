@@ -22,7 +22,6 @@
 #include "foundation/vkGUID.h"
 #include "foundation/vkMemStats.h"
 #include "foundation/vkPaths.h"
-#include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "io/vkExportTBX.h"
 #include "io/vkExportXML.h"
@@ -215,8 +214,8 @@ int main(int argc, char** argv)
         g_pOut = fdopen(nOut, "w");
     }
     wxInitializer init;
-    tPromptSetNoUserInteraction(true);
-    // Batch: old documents are converted without asking.
+    // Batch: nothing asks (the context tells the prompt layer), so old
+    // documents are converted without a question.
     tApp()->SetNoUserInteraction(true);
     // The sort tables lie next to the program.
     g_sDataPath = wxFileName(wxString::FromUTF8(argv[0])).GetPath();
