@@ -35,6 +35,14 @@ std::wstring tPlatformUserDataFolder(const std::wstring& sAppName)
     return s + L"/" + sAppName;
 }
 
+std::wstring tPlatformSettingsFile(const std::wstring& sAppName)
+{
+    std::wstring s = tEnvFolder("XDG_CONFIG_HOME");
+    if (s.empty())
+        s = tPlatformHomeFolder() + L"/.config";
+    return s + L"/" + sAppName + L".conf";
+}
+
 std::wstring tPlatformLogFile(const std::wstring& sAppName, const std::wstring& sExecutableName)
 {
     return tPlatformLogsFolder(sAppName) + L"/" + sExecutableName + L".log";

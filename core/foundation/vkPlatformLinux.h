@@ -10,6 +10,9 @@ std::wstring tPlatformHomeFolder();
 std::wstring tPlatformLogsFolder(const std::wstring& sAppName);
 // The user's data folder: $XDG_DATA_HOME (default ~/.local/share) / app name.
 std::wstring tPlatformUserDataFolder(const std::wstring& sAppName);
+// The settings file of an edition: $XDG_CONFIG_HOME (default ~/.config) /
+// app name + ".conf", where wxFileConfig keeps it in the XDG layout.
+std::wstring tPlatformSettingsFile(const std::wstring& sAppName);
 // The log file of this process: the logs folder / executable name + ".log".
 std::wstring tPlatformLogFile(const std::wstring& sAppName, const std::wstring& sExecutableName);
 // Error logs (text copies of the log); the archives for the fault-report
