@@ -13,6 +13,12 @@ extern "C" {
 
 lua_State* g_pLua = nullptr;
 
+std::recursive_mutex& tLuaMutex()
+{
+    static std::recursive_mutex s_Mutex;
+    return s_Mutex;
+}
+
 namespace
 {
 // Keys are never reused while the process runs, failed compilations
@@ -29,6 +35,7 @@ std::wstring tLuaText(lua_State* L, int nIndex)
 
 void Lua_Init()
 {
+    tcLuaLock lock(tLuaMutex());
     g_pLua = luaL_newstate();
     if (g_pLua)
         luaL_openlibs(g_pLua);
@@ -36,6 +43,7 @@ void Lua_Init()
 
 void Lua_Done()
 {
+    tcLuaLock lock(tLuaMutex());
     if (g_pLua)
     {
         lua_close(g_pLua);
@@ -45,6 +53,7 @@ void Lua_Done()
 
 std::string tcLuaCompiler::Precompile(const std::wstring& sScript)
 {
+    tcLuaLock lock(tLuaMutex());
     char sKey[32];
     std::snprintf(sKey, sizeof sKey, "wq%d", g_nNextChunkNumber++);
     lua_State* L = g_pLua;
@@ -67,6 +76,7 @@ std::string tcLuaCompiler::Precompile(const std::wstring& sScript)
 
 int tcLuaCompiler::ExecCompiled(const std::string& sKey)
 {
+    tcLuaLock lock(tLuaMutex());
     lua_State* L = g_pLua;
     if (sKey.empty() || !L)
         return -1;

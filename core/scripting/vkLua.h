@@ -1,6 +1,7 @@
 // The library's one Lua 5.1 state and the chunks compiled into it.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 struct lua_State;
@@ -8,6 +9,12 @@ struct lua_State;
 // The process-wide Lua state; null before Lua_Init, after Lua_Done, and when
 // the state could not be created.
 extern lua_State* g_pLua;
+
+// The one lock of the Lua state, recursive so that Lua calling back into code
+// that runs Lua again does not block itself. Every call into the state takes
+// it, on any thread; where the preview lock is needed too, that one first.
+std::recursive_mutex& tLuaMutex();
+using tcLuaLock = std::lock_guard<std::recursive_mutex>;
 
 void Lua_Init();
 void Lua_Done();

@@ -231,6 +231,7 @@ int tRunChunk(lua_State* L, int nTop, const tsLuaRestriction* pRestriction, wxSt
 int tExecuteString(const tsLuaRestriction* pRestriction, wxString sScript, wxString& sResult,
                    const char* sFunctionName, int numArgs, va_list args)
 {
+    tcLuaLock lock(tLuaMutex());
     lua_State* L = g_pLua;
     if (!L)
     {
@@ -323,6 +324,7 @@ void tLuaPushInt(lua_State* L, int nValue)
 
 int tLuaExecuteLoadedScript(wxString& sResult, const char* sFunctionName, int numArgs, va_list args)
 {
+    tcLuaLock lock(tLuaMutex());
     lua_State* L = g_pLua;
     if (!L)
     {
@@ -349,6 +351,7 @@ int tLuaExecuteScriptRestrictedV(const tsLuaRestriction& restriction, const wxSt
 
 int tLuaExecuteScriptFromFile(const wxString& sPath, wxString& sResult, const char* sFunctionName, int numArgs, ...)
 {
+    tcLuaLock lock(tLuaMutex());
     tcDebugInfo dbg("LuaF");
     // The file's top level may redefine what cached chunks define.
     g_sCachedScript.clear();
