@@ -379,8 +379,26 @@ int tLuaExecuteScriptFromFile(const wxString& sPath, wxString& sResult, const ch
     }
     va_list args;
     va_start(args, numArgs);
-    const int nResult = numArgs > 0 ? tLuaExecuteLoadedScript(sResult, sFunctionName, numArgs, args)
-                                    : tLuaExecuteLoadedScript(sResult, "main", 0, args);
+    int nResult;
+    if (numArgs > 0 || !sFunctionName || !*sFunctionName)
+        nResult = tLuaExecuteLoadedScript(sResult, numArgs > 0 ? sFunctionName : "main", numArgs, args);
+    else
+    {
+        // Callers name the file's entry function ("main") and expect it to
+        // run; a file that defines none is its own call. The name is cleared
+        // first so that a file without it never runs one an earlier file left.
+        lua_pushnil(L);
+        lua_setglobal(L, sFunctionName);
+        nResult = tExecuteLoaded(L, sResult, sFunctionName, 0, args, false);
+        if (nResult == 0)
+        {
+            lua_getglobal(L, sFunctionName);
+            if (lua_isfunction(L, -1))
+                nResult = tExecuteLoaded(L, sResult, sFunctionName, 0, args, false);
+            else
+                lua_pop(L, 1);
+        }
+    }
     va_end(args);
     lua_settop(L, nTop);
     return nResult;

@@ -113,6 +113,27 @@ TEST(LuaExecute, ScriptFiles)
     EXPECT_EQ(tcLua::GetStackSize(), nTop);
 }
 
+TEST(LuaExecute, ScriptFileEntryFunctionRunsWhenDefined)
+{
+    tcQuiet quiet;
+    const int nTop = tcLua::GetStackSize();
+    const std::string sDir = qtest::MakeTempDir("luamain");
+    qtest::WriteFile(sDir + "/main.lua", "calls = (calls or 0) + 1\nfunction main() return 7 end");
+    qtest::WriteFile(sDir + "/chunk.lua", "return 3");
+    qtest::WriteFile(sDir + "/fails.lua", "function main() error('boom') end");
+    wxString s;
+    EXPECT_EQ(tLuaExecuteScriptFromFile(wxString::FromUTF8(sDir + "/main.lua"), s, "main", 0), 0);
+    EXPECT_EQ(s, wxString(L"7"));
+    // A file without the function is its own call; the earlier file's main
+    // does not run.
+    EXPECT_EQ(tLuaExecuteScriptFromFile(wxString::FromUTF8(sDir + "/chunk.lua"), s, "main", 0), 0);
+    EXPECT_EQ(s, wxString(L"3"));
+    EXPECT_EQ(tLuaExecuteScriptFromFile(wxString::FromUTF8(sDir + "/fails.lua"), s, "main", 0), 2);
+    EXPECT_NE(s.find(L"boom"), wxString::npos);
+    EXPECT_EQ(RunText(L"return calls"), L"1");
+    EXPECT_EQ(tcLua::GetStackSize(), nTop);
+}
+
 TEST(LuaExecute, ArgumentHelpers)
 {
     tcQuiet quiet;
