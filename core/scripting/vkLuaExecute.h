@@ -41,10 +41,10 @@ void tLuaPushInt(lua_State* L, int nValue);
 // with 0 the chunk itself is the call. Without a Lua state the status is 2
 // and sResult says so.
 int tLuaExecuteScriptFromString(wxString sScript, wxString& sResult, const char* sFunctionName, int numArgs, ...);
-int tLuaExecuteScriptFromFile(const wxString& sPath, wxString& sResult, const char* sFunctionName, int numArgs, ...);
 // A file run with no arguments runs its top level and then, when the file
 // defined it, the named function (callers name "main"), whose result it
 // returns.
+int tLuaExecuteScriptFromFile(const wxString& sPath, wxString& sResult, const char* sFunctionName, int numArgs, ...);
 // The common second half: the compiled chunk must be on top of the stack.
 int tLuaExecuteLoadedScript(wxString& sResult, const char* sFunctionName, int numArgs, va_list args);
 
