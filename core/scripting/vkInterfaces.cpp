@@ -1,0 +1,83 @@
+#include "scripting/vkInterfaces.h"
+
+#include "foundation/vkHelpers.h"
+
+#include <map>
+
+namespace
+{
+// Built on first use, so that an interface registered while another
+// library's globals are constructed still finds it.
+std::map<std::string, tcInterface*>& tInterfaceMap()
+{
+    static std::map<std::string, tcInterface*> map;
+    return map;
+}
+}
+
+std::wstring tcVariant::ToArgString() const
+{
+    switch (m_nKind)
+    {
+    case KIND_EMPTY:
+    case KIND_EMPTY2: return std::wstring();
+    case KIND_BOOL: return m_Value.b ? L"t" : L"f";
+    case KIND_INT: return std::to_wstring(m_Value.n);
+    case KIND_POINTER: return tPointerToStringDec(m_Value.p);
+    default: return m_sText;
+    }
+}
+
+tcInterface::~tcInterface() = default;
+
+bool tcInterface::ICallMethod(const std::string&, const std::vector<std::wstring>&) { return false; }
+
+tcVariant tcInterface::ICallMethodNew(const std::string& sMethod, const std::vector<tcVariant>& aArgs)
+{
+    return TmpPassthroughWrapperCall(sMethod, aArgs);
+}
+
+bool tcInterface::ICallMethod0(const std::string& sMethod) { return ICallMethod(sMethod, {}); }
+
+tcVariant tcInterface::TmpPassthroughWrapperCall(const std::string& sMethod, const std::vector<tcVariant>& aArgs)
+{
+    std::vector<std::wstring> asArgs;
+    asArgs.reserve(aArgs.size());
+    for (const tcVariant& v : aArgs)
+        asArgs.push_back(v.ToArgString());
+    return tcVariant(ICallMethod(sMethod, asArgs));
+}
+
+tcVariant tcInterface::ICallMethodNew0(const std::string& sMethod) { return ICallMethodNew(sMethod, {}); }
+
+tcVariant tcInterface::ICallMethodNew1(const std::string& sMethod, const tcVariant& arg)
+{
+    return ICallMethodNew(sMethod, std::vector<tcVariant>{arg});
+}
+
+void tcInterfaceRegistry::RegisterNamedInterface(const std::string& sName, tcInterface* pInterface)
+{
+    tInterfaceMap()[sName] = pInterface;
+}
+
+void tcInterfaceRegistry::UnregisterNamedInterface(const std::string& sName) { tInterfaceMap().erase(sName); }
+
+tcInterface* tcInterfaceRegistry::FindNamedInterface(const std::string& sName)
+{
+    auto& map = tInterfaceMap();
+    auto it = map.find(sName);
+    return it == map.end() ? nullptr : it->second;
+}
+
+bool tcInterfaceRegistry::ICallMethodInNamedInterface(const std::string& sName, const std::string& sMethod,
+                                                      const std::vector<std::wstring>& asArgs)
+{
+    tcInterface* p = FindNamedInterface(sName);
+    return p && p->ICallMethod(sMethod, asArgs);
+}
+
+bool tcInterfaceRegistry::ICallMethodInNamedInterface0(const std::string& sName, const std::string& sMethod)
+{
+    tcInterface* p = FindNamedInterface(sName);
+    return p && p->ICallMethod(sMethod, {});
+}
