@@ -60,20 +60,14 @@ bool tConfigureScriptText(tcView* pView, tcDocument* pDoc, tcProperties* pProper
     return true;
 }
 
-// Runs a script file's function "main" without arguments. The file helper,
-// given no arguments, runs only the file's top level (which defines main),
-// so main is called after it; it is cleared first so that a file without
-// one does not run the main an earlier file left behind. Errors are
-// reported by the runners; the result is ignored.
+// Runs a script file's function "main" without arguments; errors are
+// reported by the runner, the result is ignored.
 void tRunLuaFileMain(const std::wstring& sPath)
 {
     wxString sResult;
-    tLuaExecuteScriptFromString(L"main = nil", sResult, "main", 0);
-    if (tLuaExecuteScriptFromFile(sPath, sResult, "main", 0) != 0)
-        return;
-    tLuaExecuteScriptFromString(L"if type(main) == 'function' then main() end", sResult, "main", 0);
+    tLuaExecuteScriptFromFile(sPath, sResult, "main", 0);
 }
-}
+}  // namespace
 
 // tcActionEntriesLua --------------------------------------------------------
 
