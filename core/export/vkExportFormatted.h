@@ -215,7 +215,7 @@ private:
     void WriteRefHomNum(tcReferences* pRefs, const std::wstring& sText);
     // The collated form of one type: one item per run of equal headwords.
     void WriteCollatedReferences(tcReferences* pRefs, unsigned int idType, tcNode* pGroup);
-    // The whole non-collated, non-generated form of one node.
+    // Every type of the node, written straight to the generator.
     void WriteReferencesPlain(tcReferences* pRefs);
     // Builds, writes and removes the generated reference groups.
     void WriteSmartReferences(tcReferences* pRefs);
