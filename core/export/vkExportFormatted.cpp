@@ -340,8 +340,6 @@ void tcExportFormatted::WriteElement(tcNode*, const tcStyle*, int, int) {}   // 
 void tcExportFormatted::WriteElementCollapsed(tcNode*, const tcStyle*, int) {} // writes nothing yet
 void tcExportFormatted::WriteAttribute(tcNode*, tcAttribute*, int, int) {}   // writes nothing yet
 void tcExportFormatted::WriteAttributeValue(tcNode*, tcAttribute*, const tcStyle*, std::wstring&) {} // writes nothing yet
-void tcExportFormatted::WriteReferencesBegin(tcReferences*) {}               // writes nothing yet
-void tcExportFormatted::WriteReferencesEnd(tcReferences*) {}                 // writes nothing yet
 
 void tcExportFormatted::WriteEntriesPre() {}
 void tcExportFormatted::WriteEntriesPost() {}

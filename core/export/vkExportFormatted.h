@@ -181,6 +181,47 @@ private:
     mutable const tcStyles* m_pStyleCacheSet = nullptr;
     mutable const tcElement* m_pStyleCacheElement = nullptr;
     mutable tcStyleElement* m_pStyleCacheStyle = nullptr;
+
+    // --- Cross-reference output (export/vkExportReferences.cpp) ---------
+public:
+    // Writes the references of one type (0: untyped) of the node, after a
+    // ", " when nGroupsWritten is not 0, and counts the group; answers the
+    // generated group node while generated references are used, else null.
+    tcNode* WriteReferencesOfType(tcReferences* pRefs, unsigned int idType, int& nGroupsWritten);
+    // Writes one referenced entry: homonym number, linked headword, sense
+    // numbers.
+    void WriteRefLemmaString(tcReferences* pRefs, unsigned int idEntry);
+    // Appends one generated reference node for the target to the group.
+    void OutputSmartRef(tcNode* pGroup, tcReferences* pRefs, tcEntry* pTarget);
+
+private:
+    // Where the homonym number of a referenced entry goes, by the output
+    // order of the entry element.
+    enum teRefHomNumPlace
+    {
+        REFHOM_NONE,
+        REFHOM_BEFORE,
+        REFHOM_AFTER
+    };
+    teRefHomNumPlace RefHomNumPlace() const;
+    // A target the style set's masks or the options' hidden-entry rules
+    // hide.
+    bool IsRefTargetHidden(tcEntry* pTarget) const;
+    // The label of a reference type for n references; "" for type 0.
+    std::wstring RefTypeLabel(unsigned int idType, int nRefs) const;
+    // The displayed homonym number of a target, "" when it has none.
+    std::wstring RefHomNumText(tcEntry* pTarget) const;
+    // Writes a homonym-number text framed as the entry's number attribute.
+    void WriteRefHomNum(tcReferences* pRefs, const std::wstring& sText);
+    // The collated form of one type: one item per run of equal headwords.
+    void WriteCollatedReferences(tcReferences* pRefs, unsigned int idType, tcNode* pGroup);
+    // Every type of the node, written straight to the generator.
+    void WriteReferencesPlain(tcReferences* pRefs);
+    // Builds, writes and removes the generated reference groups.
+    void WriteSmartReferences(tcReferences* pRefs);
+    // Structural text that goes to the generator without Outs.
+    void WriteStrRaw(const wchar_t* sText);
+    // --- end of cross-reference output ----------------------------------
 };
 
 // Inserts the record into the list, which is kept in the section's sort
