@@ -184,3 +184,83 @@ tcEntry* tcExportFixture::Find(tcLanguage* pSection, const wchar_t* sLemma, int 
     return nullptr;
 }
 }
+
+// ---- The fixture of the check, pattern and operand filters ----
+#include "model/vkUser.h"
+
+namespace qtest
+{
+tcNode* AddChildOfType(tcExportFixture& f, tcNode* pParent, tcElement* pElement)
+{
+    tcNode* p = f.doc.AllocateElement(pElement, true, false);
+    pParent->AddChildLast(p);
+    return p;
+}
+
+void BuildCheckFixture(tcExportFixture& f, tsCheckFixture& c)
+{
+    tcDTD& dtd = *f.doc.GetDTD();
+    c.pChangedBy = AddAttr(f.pEntryElement, 40, ATTR_NDATA, L"ChangedBy", ATTRDEF_USERCHANGED);
+    c.pCreatedBy = AddAttr(f.pEntryElement, 41, ATTR_NDATA, L"CreatedBy", ATTRDEF_USERCREATED);
+    c.pDomainList = new tcAttrList(L"Domain");
+    c.pDomainList->SetID(dtd.AssignListID());
+    c.nFood = dtd.AssignListID();
+    c.nFinance = dtd.AssignListID();
+    c.pDomainList->AddListItem(static_cast<int>(c.nFood), L"food", true);
+    c.pDomainList->AddListItem(static_cast<int>(c.nFinance), L"finance", true);
+    dtd.AddAttrListLoad(c.pDomainList);
+    c.pTags = AddAttr(f.pEntryElement, 42, ATTR_LISTN, L"Tags", ATTRDEF_IMPLIED, nullptr, c.pDomainList);
+    c.pDef = AddAttr(f.pSenseElement, 50, ATTR_CDATA, L"Def");
+    c.pNote = AddAttr(f.pSenseElement, 51, ATTR_CDATA, L"Note");
+    c.pDefinitionElement = AddType(dtd, L"Definition", 10, NODE_NODE, ELEMENTFLAG_PCDATA);
+    c.pExampleElement = AddType(dtd, L"Example", 11, NODE_NODE);
+    c.pSource = AddAttr(c.pExampleElement, 60, ATTR_CDATA, L"Source", ATTRDEF_REQUIRED);
+    f.pSenseElement->AddChildElement(c.pDefinitionElement, CHILD_ZEROORMORE, 0);
+    f.pSenseElement->AddChildElement(c.pExampleElement, CHILD_ZEROORMORE, 0);
+
+    f.doc.GetUserManager()->AddUserLoad(5, L"eva", L"", L"", L"");
+    f.doc.GetUserManager()->AddUserLoad(7, L"max", L"", L"", L"");
+
+    c.pNounsHidden = new tcStyles(L"Nouns hidden");
+    auto* pMask = new tcMask;
+    pMask->m_pList = f.pPOSList;
+    pMask->m_aItems.push_back(static_cast<int32_t>(f.nNoun));
+    c.pNounsHidden->GetMasks()->AddMask(pMask);
+    f.doc.AddStyleSet(c.pNounsHidden);
+
+    c.pApple = f.AddEntry(f.pSection1, L"apple", 0, L"noun");
+    c.pApple->SetAttributeI(c.pChangedBy, 5);
+    c.pApple->AddAttributeListID(c.pTags, c.nFood);
+    c.pApple->AddAttributeListID(c.pTags, c.nFinance);
+    c.pAppleSense1 = AddChildOfType(f, c.pApple, f.pSenseElement);
+    c.pAppleSense1->SetAttributeS(c.pDef, L"fruit");
+    AddChildOfType(f, c.pAppleSense1, c.pDefinitionElement);
+    AddChildOfType(f, c.pAppleSense1, c.pDefinitionElement);
+    AddChildOfType(f, c.pAppleSense1, c.pExampleElement)->SetAttributeS(c.pSource, L"x");
+    c.pAppleSense2 = AddChildOfType(f, c.pApple, f.pSenseElement);
+    c.pAppleSense2->SetAttributeS(c.pDef, L"fruit");
+    c.pAppleSense2->SetAttributeS(c.pNote, L"fruit");
+
+    c.pBank1 = f.AddEntry(f.pSection1, L"bank", 1, L"noun");
+    c.pBank1->SetAttributeI(c.pChangedBy, 7);
+    c.pBank1->SetAttributeI(c.pCreatedBy, 5);
+    c.pBank2 = f.AddEntry(f.pSection1, L"bank", 2, L"verb");
+    c.pBank2Sense = AddChildOfType(f, c.pBank2, f.pSenseElement);
+    AddChildOfType(f, c.pBank2Sense, c.pExampleElement);
+    c.pCherry = f.AddEntry(f.pSection1, L"cherry");
+    c.pCherry->SetAttributeI(c.pChangedBy, 5);
+    c.pCherrySense = AddChildOfType(f, c.pCherry, f.pSenseElement);
+    auto* pError = static_cast<tcErrorNode*>(f.doc.AllocateErrorNode());
+    pError->SetErrorType(19);
+    c.pCherrySense->AddChildLast(pError);
+    c.pErrorNode = pError;
+    c.pSalaam = f.AddEntry(f.pSection2, L"salaam");
+
+    c.pAppleRefs = f.AddReference(c.pApple, c.pBank1);
+    c.pAppleRefs->AddRefEntry(c.pCherry->GetID(), 0);
+    c.pBank1Refs = f.AddReference(c.pBank1, c.pApple);
+    c.pCherryRefs = f.AddReference(c.pCherry, c.pBank2);
+    c.pCherryRefs->AddRefEntry(999999u, 0);
+    c.pSalaamRefs = f.AddReference(c.pSalaam, c.pApple);
+}
+}

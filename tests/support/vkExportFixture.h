@@ -76,3 +76,66 @@ public:
     unsigned nVerb = 0;
 };
 }
+
+// ---- The fixture of the check, pattern and operand filters ----
+namespace qtest
+{
+// What BuildCheckFixture adds to an export fixture made without its
+// default entries (bEntries false).
+//
+// Schema: a list Domain ("food", "finance"); Entry gets ChangedBy (40,
+// last-modified user), CreatedBy (41, creating user) and Tags (42,
+// multi-list over Domain); Sense gets Def (50,
+// text) and Note (51, text); new element types Definition (10, text) and
+// Example (11, with the required text attribute Source, 60), both allowed
+// under Sense. Users 5 "eva" and 7 "max". A second style set "Nouns hidden"
+// masks nouns (the fixture's own set masks verbs).
+//
+// Section 1 "English":
+//   apple (noun, ChangedBy 5, Tags {food, finance})
+//     sApple1 Def "fruit" { Definition, Definition, Example (Source "x") }
+//     sApple2 Def "fruit" Note "fruit"
+//     References -> bank 1, -> cherry
+//   bank 1 (noun, ChangedBy 7, CreatedBy 5, Tags {})
+//     References -> apple
+//   bank 2 (verb)
+//     sBank2 { Example (no Source) }
+//   cherry (ChangedBy 5)
+//     sCherry { error node of code 19 }
+//     References -> bank 2, -> entry ID 999999 (not in the document)
+// Section 2 "Arabic":
+//   salaam
+//     References -> apple
+struct tsCheckFixture
+{
+    tcAttribute* pChangedBy = nullptr;
+    tcAttribute* pCreatedBy = nullptr;
+    tcAttribute* pTags = nullptr;
+    tcAttrList* pDomainList = nullptr;
+    unsigned nFood = 0;
+    unsigned nFinance = 0;
+    tcAttribute* pDef = nullptr;
+    tcAttribute* pNote = nullptr;
+    tcAttribute* pSource = nullptr;
+    tcElement* pDefinitionElement = nullptr;
+    tcElement* pExampleElement = nullptr;
+    tcStyles* pNounsHidden = nullptr;
+    tcEntry* pApple = nullptr;
+    tcEntry* pBank1 = nullptr;
+    tcEntry* pBank2 = nullptr;
+    tcEntry* pCherry = nullptr;
+    tcEntry* pSalaam = nullptr;
+    tcNode* pAppleSense1 = nullptr;
+    tcNode* pAppleSense2 = nullptr;
+    tcNode* pBank2Sense = nullptr;
+    tcNode* pCherrySense = nullptr;
+    tcNode* pErrorNode = nullptr;
+    tcReferences* pAppleRefs = nullptr;
+    tcReferences* pBank1Refs = nullptr;
+    tcReferences* pCherryRefs = nullptr;
+    tcReferences* pSalaamRefs = nullptr;
+};
+void BuildCheckFixture(tcExportFixture& f, tsCheckFixture& c);
+// Appends a new element node of the type to the parent.
+tcNode* AddChildOfType(tcExportFixture& f, tcNode* pParent, tcElement* pElement);
+}
