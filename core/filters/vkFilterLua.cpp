@@ -18,11 +18,7 @@ const _tGUID& tcFilterLua::GetFilterTypeGUID() const
 bool tcFilterLua::RunMain(long& nValue)
 {
     wxString sResult;
-    // The scripting layer calls a named function only when it is given an
-    // argument (without one it runs the file's top level alone), so main is
-    // handed one placeholder it may ignore.
-    const int nStatus =
-        tLuaExecuteScriptFromFile(wxString(m_sScriptFile), sResult, "main", 1, L"void*", static_cast<void*>(nullptr));
+    const int nStatus = tLuaExecuteScriptFromFile(wxString(m_sScriptFile), sResult, "main", 0);
     // After an error the result holds the message, which is no result of
     // the script's (a message such as "5" must not read as a number).
     if (nStatus != 0)
