@@ -5,13 +5,16 @@
 // fixed seed). Measured: a plain case-insensitive quick search for a word
 // found in 1% of the entries, the same as a regular expression, and a
 // three-leaf conjunction (element, attribute value, quick search) that asks
-// every leaf of every entry. The baseline is a hand-written walk over the
+// every leaf of every entry; the word search filter (plain, ignoring case, and
+// as a wildcard expression) and an entry-list search filter that holds the
+// IDs of every other entry (50,000). The baseline is a hand-written walk over the
 // same texts that lowers each into a reused buffer and looks for the word
 // with wcsstr, measured in this run. Allocations are counted during each
 // timed run by the program's own operator new.
 #include "filters/vkFilterElement.h"
 #include "filters/vkFilterLogical.h"
 #include "filters/vkFilterNode.h"
+#include "filters/vkFilterSearch.h"
 #include "model/vkDTD.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
@@ -166,6 +169,7 @@ int main()
         const bool bWord = i % 100 == 0;
         tcEntry* e = new tcEntry;
         e->SetElement(pEntryT, true);
+        e->SetID(static_cast<unsigned>(i + 1));
         e->SetAttributeS(pLemma, text(8, false).c_str());
         e->SetAttributeS(pNotes, text(60, false).c_str());
         ++nNodes;
@@ -269,5 +273,21 @@ int main()
 
     tPrint("  leaf: element", passAll(element), base.dMs);
     tPrint("  leaf: attribute value", passAll(attribute), base.dMs);
+
+    // Targets: the word search at most 250 ms and 3x the baseline walk; the
+    // entry list at most 50 ms.
+    tcFilterSearch word(kWord, false, false, false);
+    const tsRun wordRun = passAll(word);
+    tPrint("word search filter, plain, ignoring case", wordRun, base.dMs);
+    tcFilterSearch wildcard(L"zebra*", false, false, true);
+    tPrint("word search filter, wildcard expression", passAll(wildcard), base.dMs);
+    tcFilterSearch listed(kWord, false, false, false);
+    for (int i = 0; i < kEntries; i += 2)
+        listed.m_anEntries.push_back(i + 1);
+    const tsRun listRun = passAll(listed);
+    tPrint("entry list of 50,000 IDs", listRun, base.dMs);
+    std::printf("targets: word search %s (%.1f ms <= 250, %.2fx <= 3), entry list %s (%.1f ms <= 50)\n",
+                wordRun.dMs <= 250 && wordRun.dMs <= 3 * base.dMs ? "met" : "MISSED", wordRun.dMs,
+                wordRun.dMs / base.dMs, listRun.dMs <= 50 ? "met" : "MISSED", listRun.dMs);
     return 0;
 }

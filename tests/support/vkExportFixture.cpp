@@ -183,6 +183,43 @@ tcEntry* tcExportFixture::Find(tcLanguage* pSection, const wchar_t* sLemma, int 
         }
     return nullptr;
 }
+
+// Text-search additions ------------------------------------------------------
+
+tsSearchFixtureParts tAddSearchFixtureParts(tcExportFixture& f)
+{
+    tsSearchFixtureParts parts;
+    parts.pDefinition = AddAttr(f.pSenseElement, 40, ATTR_CDATA, L"Definition");
+    parts.pNote = AddAttr(f.pEntryElement, 41, ATTR_CDATA, L"Note");
+    parts.pChangedBy = AddAttr(f.pEntryElement, 42, ATTR_NDATA, L"ChangedBy", ATTRDEF_USERCHANGED);
+    parts.pRemark = AddAttr(f.pEntryElement, 43, ATTR_CDATA, L"Remark");
+    tcOrder* pOrder = f.pStyles->GetOrder();
+    pOrder->AddElementOrderAttribute(f.pSenseElement, parts.pDefinition, true);
+    pOrder->AddElementOrderAttribute(f.pEntryElement, parts.pNote, true);
+    pOrder->AddElementOrderAttribute(f.pEntryElement, parts.pChangedBy, true);
+    pOrder->AddElementOrderAttribute(f.pEntryElement, parts.pRemark, true);
+    f.pSection1->m_aNotesDesc.emplace_back(4u, 43u);
+    // The nodes made before get the new slots, as a schema edit gives them.
+    std::vector<tcNode*> aNodes;
+    f.pRoot->GetAllDescendants(aNodes);
+    for (tcNode* p : aNodes)
+        for (tcAttribute* a : {parts.pDefinition, parts.pNote, parts.pChangedBy, parts.pRemark})
+            if (p->GetElement() == a->GetOwnerElement())
+                p->AttributeAdded(a);
+    if (tcEntry* pBank1 = f.Find(f.pSection1, L"bank", 1))
+        if (tcEntry* pApple = f.Find(f.pSection1, L"apple"))
+            f.AddReference(pBank1, pApple);
+    if (tcEntry* pCherry = f.Find(f.pSection1, L"cherry"))
+    {
+        parts.pErrorNode = f.doc.AllocateErrorNode();
+        auto* pText = static_cast<tcText*>(f.doc.AllocateTextNode());
+        pText->SetText(L"broken cherry text");
+        parts.pErrorText = pText;
+        parts.pErrorNode->AddChildLast(pText);
+        pCherry->AddChildLast(parts.pErrorNode);
+    }
+    return parts;
+}
 }
 
 // ---- The fixture of the check, pattern and operand filters ----

@@ -75,6 +75,23 @@ public:
     unsigned nNoun = 0;
     unsigned nVerb = 0;
 };
+
+// Text-search additions ------------------------------------------------------
+// Parts that the search filter tests add to the default fixture: a visible
+// text attribute "Definition" (40) on senses; on entries a visible text
+// attribute "Note" (41), a user stamp "ChangedBy" (42, user-changed kind) and
+// a notes field "Remark" (43, the first section's notes role); a reference
+// back from bank 1 to apple; an error node holding a text under cherry.
+struct tsSearchFixtureParts
+{
+    tcAttribute* pDefinition = nullptr;
+    tcAttribute* pNote = nullptr;
+    tcAttribute* pChangedBy = nullptr;
+    tcAttribute* pRemark = nullptr;
+    tcNode* pErrorNode = nullptr;
+    tcNode* pErrorText = nullptr;
+};
+tsSearchFixtureParts tAddSearchFixtureParts(tcExportFixture& f);
 }
 
 // ---- The fixture of the check, pattern and operand filters ----

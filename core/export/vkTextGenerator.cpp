@@ -1,0 +1,102 @@
+#include "export/vkTextGenerator.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkUtils.h"
+
+#include <wx/stream.h>
+
+#include <cwchar>
+#include <string>
+
+namespace
+{
+const wchar_t* const kContext = L"TextGen";
+
+void tWriteUTF8(wxOutputStream* pStream, const std::string& s)
+{
+    if (pStream && !s.empty())
+        pStream->Write(s.data(), s.size());
+}
+}
+
+std::wstring tTextFromMarkup(const wchar_t* sText, unsigned int uLength)
+{
+    std::wstring s;
+    if (!sText)
+        return s;
+    s.reserve(uLength);
+    for (unsigned int i = 0; i < uLength && sText[i]; ++i)
+    {
+        const wchar_t c = sText[i];
+        if (c != L'%' || i + 1 >= uLength || !sText[i + 1])
+        {
+            s += c;
+            continue;
+        }
+        const wchar_t cCode = sText[++i];
+        switch (cCode)
+        {
+        case L'%':
+            s += L'%';
+            break;
+        case L'n':
+            s += L"\r\n";
+            break;
+        case L'B':
+        case L'I':
+        case L'b':
+        case L'i':
+        case L'k':
+        case L'l':
+        case L'r':
+        case L's':
+        case L'u':
+            break;
+        default:
+            s += c;
+            s += cCode;
+            break;
+        }
+    }
+    return s;
+}
+
+tcTextGenerator::tcTextGenerator()
+{
+    tDebugContextEnter(kContext);
+}
+
+tcTextGenerator::~tcTextGenerator()
+{
+    tDebugContextLeave(kContext);
+}
+
+void tcTextGenerator::BeginRTL()
+{
+    tWriteUTF8(m_pStream, tToUTF8(std::wstring(1, L'\x202E')));
+}
+
+void tcTextGenerator::EndRTL()
+{
+    tWriteUTF8(m_pStream, tToUTF8(std::wstring(1, L'\x202C')));
+}
+
+void tcTextGenerator::WriteHyperlink(const wchar_t* sText)
+{
+    if (sText)
+        WriteStr(sText, static_cast<unsigned int>(std::wcslen(sText)));
+}
+
+void tcTextGenerator::ParagraphBegin(tcStyleElement*) {}
+
+void tcTextGenerator::ParagraphEnd()
+{
+    tWriteUTF8(m_pStream, "\r\n");
+}
+
+void tcTextGenerator::WriteStr(const wchar_t* sText, unsigned int uLength)
+{
+    if (!sText)
+        return;
+    tWriteUTF8(m_pStream, tToUTF8(tTextFromMarkup(sText, uLength)));
+}
