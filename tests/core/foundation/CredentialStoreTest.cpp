@@ -252,6 +252,15 @@ TEST_F(CredentialStore, SecretServiceOnAPrivateBusStoresReadsAndRemoves)
     std::string sAddress = tReadLine(bus.fdOut);
     ASSERT_FALSE(sAddress.empty()) << "the session bus did not start";
     asEnv.push_back("DBUS_SESSION_BUS_ADDRESS=" + sAddress);
+    {
+        // A bus on which no Secret Service answers: no store.
+        tcScopedEnv address("DBUS_SESSION_BUS_ADDRESS", sAddress.c_str());
+        tCredentialStoreUse(teCredentialBackend::CREDENTIALS_SECRET_SERVICE);
+        std::wstring s;
+        EXPECT_FALSE(tCredentialStoreAvailable());
+        EXPECT_FALSE(tCredentialStoreSet(L"/OpenAI", L"APIKey", L"nobody keeps this"));
+        EXPECT_FALSE(tCredentialStoreGet(L"/OpenAI", L"APIKey", s));
+    }
     tsChild keyring =
         tSpawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, asEnv);
     tsChildGuard keyringGuard{keyring};
