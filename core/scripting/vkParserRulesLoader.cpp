@@ -8,6 +8,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkTextFile.h"
+#include "foundation/vkUtils.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
@@ -45,10 +46,9 @@ tcElement* tFindElement(tcDocument* pDoc, const std::wstring& sName)
 std::wstring tCanonicalPath(const std::wstring& sPath)
 {
     char aBuffer[PATH_MAX];
-    const wxScopedCharBuffer sUTF8 = wxString(sPath).utf8_str();
-    if (!realpath(sUTF8.data(), aBuffer))
+    if (!realpath(tToUTF8(sPath).c_str(), aBuffer))
         return sPath;
-    return wxString::FromUTF8(aBuffer).ToStdWstring();
+    return tFromUTF8(aBuffer);
 }
 
 // Removes itself from the list of open files at the end of its scope.
