@@ -17,7 +17,10 @@ struct tsParsePath
     // Set when the path grew too deep; the parse then fails as a whole.
     bool bAborted = false;
 };
-thread_local tsParsePath t_Path;
+// The library is linked when the program starts, never opened later, so its
+// thread-local data can sit in the static block: reaching it is then one load
+// instead of a call per guard.
+thread_local tsParsePath t_Path __attribute__((tls_model("initial-exec")));
 
 // The cursor after the node: its next sibling, at the start.
 inline void tAdvance(tsNodeEat& eat)
@@ -204,13 +207,27 @@ bool tcParser::Parse(tsNodeEat& eat, const tsParserRule* pRule, tsParseMatchInfo
 
 // ---- tcParseConditionMatchRule ----
 
+namespace
+{
+// Whether a condition can lead back to a rule: the structural ones can, and
+// so can the excluded rule of "anynodeexcept:", which keeps its own guard.
+bool tIsLeaf(const tcParseCondition* p)
+{
+    return !dynamic_cast<const tcParseConditionSequence*>(p) && !dynamic_cast<const tcParseOr*>(p) &&
+           !dynamic_cast<const tcParseConditionOptional*>(p) && !dynamic_cast<const tcParseConditionMatchRule*>(p);
+}
+} // namespace
+
 bool tcParseConditionMatchRule::PrepParseGraph(tcParser& parser, std::vector<std::wstring>& asErrors)
 {
     if (m_pRule)
         return true;
     m_pRule = parser.m_Rules.FindRule(m_sRuleName);
     if (m_pRule)
+    {
+        m_bLeaf = m_pRule->pCondition && tIsLeaf(m_pRule->pCondition);
         return true;
+    }
     asErrors.push_back(tStrFormat(L"Invalid user-rule name, rule not found:%s", m_sRuleName.c_str()));
     return false;
 }
@@ -220,6 +237,8 @@ bool tcParseConditionMatchRule::ParseConditionTest(tsNodeEat& eat, const tsParse
 {
     if (!m_pRule)
         return false;
+    if (m_bLeaf && !pInfo)
+        return m_pRule->pCondition->ParseConditionTest(eat, m_pRule, nullptr);
     tcParsePathGuard guard(m_pRule, eat);
     if (!guard.Entered())
         return false;

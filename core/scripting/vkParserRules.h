@@ -227,6 +227,9 @@ public:
     std::wstring m_sRuleName;
     // Not owned; null until prepared.
     tsParserRule* m_pRule = nullptr;
+    // The referenced rule's condition is a leaf, which never comes back to
+    // a rule: it is tested without noting it on the path.
+    bool m_bLeaf = false;
 };
 
 // tcParsePathGuard enters a rule at a cursor on the current parse path of
