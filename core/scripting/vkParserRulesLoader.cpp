@@ -382,6 +382,7 @@ void tcParserRulesLoader::AddKeywordRule(tcParserRules* pRules, const std::wstri
 bool tcParserRulesLoader::LoadParseActionLine(tcParserRules* pRules, const std::wstring& sLine, const std::wstring&,
                                               tcDocument*)
 {
+    tcDebugInfo trace("LoadParseActionLine");
     if (sLine.empty() || sLine[0] == L'#')
         return true;
     const size_t nEquals = sLine.find(L'=');

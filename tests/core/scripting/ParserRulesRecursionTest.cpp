@@ -50,9 +50,13 @@ TEST(ParserRecursion, RulesReenteredWithoutConsumingEnd)
         const tsOutcome o = f.Parse(parser, f.Run(L"Sense Sense"));
         EXPECT_EQ(c.bMatch, o.bMatch) << c.sRules;
         EXPECT_EQ(c.sCursor, o.sCursor) << c.sRules;
-        // The path is left empty: the next parse works as before.
+        // The path is left empty: the next parse works as before, also
+        // without match info (the filter's way).
         const tsOutcome again = f.Parse(parser, f.Run(L"Sense Sense"));
         EXPECT_EQ(c.bMatch, again.bMatch) << c.sRules;
+        tcNode* pRun = f.Run(L"Sense Sense");
+        tsNodeEat eat{pRun->GetChild(0), 0};
+        EXPECT_EQ(c.bMatch, parser.Parse(eat, parser.m_Rules.FindRule(L"root"), nullptr)) << c.sRules;
     }
 }
 

@@ -149,6 +149,15 @@ TEST(ParserRules, RulesTextAgainstSiblingRunTable)
         EXPECT_EQ(r.sCursor, o.sCursor) << sWhat;
         EXPECT_EQ(r.sRecords, o.sRecords) << sWhat;
         EXPECT_EQ(r.sTouched, o.sTouched) << sWhat;
+        // Without match info (the filter's way) the answer and the cursor
+        // are the same.
+        tcNode* pRun = f.Run(r.sRun);
+        tsNodeEat eat{pRun->GetNumChildren() ? pRun->GetChild(0) : nullptr, 0};
+        EXPECT_EQ(r.bMatch, parser.Parse(eat, parser.m_Rules.FindRule(L"root"), nullptr)) << sWhat;
+        std::wstring sCursor = eat.pNode ? f.Name(eat.pNode) : L"end";
+        if (eat.nPos)
+            sCursor += L"@" + std::to_wstring(eat.nPos);
+        EXPECT_EQ(r.sCursor, sCursor) << sWhat;
     }
 }
 
