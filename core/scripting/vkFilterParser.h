@@ -1,0 +1,52 @@
+// The parser filter: an entry passes when the rule "root" of a rule set
+// matches a run of siblings that starts at any node of the entry's tree.
+#pragma once
+
+#include "filters/vkFilterNode.h"
+#include "scripting/vkParserRules.h"
+
+#include <string>
+
+class tcElement;
+class tcNode;
+
+// tcFilterParser tests every node of the subtree as the start of a run that
+// the root rule must match. Its creator loads and prepares the rules through
+// m_Parser and calls IMPORTANTOnRulesLoaded after every load or clear.
+class tcFilterParser : public tcFilterNode
+{
+public:
+    tcFilterParser();
+    ~tcFilterParser() override;
+
+    // "Parser".
+    std::wstring GetFilterString() override;
+    bool NodeMatch(tcNode* pNode) override;
+
+    // Looks "root" up again; the stored rule (null for none) is what
+    // NodeMatch trusts, so this must follow every change of the rules.
+    void IMPORTANTOnRulesLoaded();
+
+    tcParser m_Parser;
+    // The rule "root" of m_Parser; not owned, null until looked up.
+    const tsParserRule* m_pRootRule;
+
+protected:
+    // The stored root rule, looked up first when none is stored.
+    const tsParserRule* RootRule();
+};
+
+// tcFilterParserNode tests only the nodes of one element type, and with
+// m_bNegate passes where the root rule does not match.
+class tcFilterParserNode : public tcFilterParser
+{
+public:
+    tcFilterParserNode();
+    ~tcFilterParserNode() override;
+
+    bool NodeMatch(tcNode* pNode) override;
+
+    // Null tests every node. Not owned.
+    tcElement* m_pElement;
+    bool m_bNegate;
+};

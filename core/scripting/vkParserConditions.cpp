@@ -1,0 +1,379 @@
+#include "scripting/vkParserConditions.h"
+
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkNodeActions.h"
+#include "foundation/vkRegEx.h"
+#include "model/vkAttribute.h"
+#include "model/vkElement.h"
+#include "model/vkNode.h"
+#include "model/vkTextNode.h"
+
+#include <cwchar>
+#include <string_view>
+
+namespace
+{
+inline void tConsume(tsNodeEat& eat)
+{
+    eat.pNode = eat.pNode->GetNext();
+    eat.nPos = 0;
+}
+
+inline bool tIsText(const tcNode* pNode)
+{
+    return pNode && pNode->IsKindOfClass(NODE_TEXTNODE);
+}
+
+// A text node's text and its part from a position on.
+struct tsText
+{
+    const wchar_t* s;
+    int n;
+    // The position, held inside the text.
+    int p;
+    const wchar_t* Rest() const { return s + p; }
+    int RestLength() const { return n - p; }
+    bool RestStartsWith(const std::wstring& x) const
+    {
+        return static_cast<int>(x.size()) <= RestLength() && std::wmemcmp(Rest(), x.data(), x.size()) == 0;
+    }
+    bool RestEndsWith(const std::wstring& x) const
+    {
+        return static_cast<int>(x.size()) <= RestLength() &&
+               std::wmemcmp(s + n - x.size(), x.data(), x.size()) == 0;
+    }
+};
+
+tsText tTextAt(const tcNode* pNode, int nPos)
+{
+    tsText t;
+    t.s = static_cast<const tcText*>(pNode)->GetText();
+    t.n = static_cast<int>(std::wcslen(t.s));
+    t.p = nPos < 0 ? 0 : (nPos > t.n ? t.n : nPos);
+    return t;
+}
+
+void tRecordWhole(tcNode* pNode, const tsParserRule* pRule, tsParseMatchInfo* pInfo)
+{
+    if (!pInfo)
+        return;
+    if (tIsText(pNode))
+        pInfo->Record(pNode, pInfo->Label(pRule), 0, tTextAt(pNode, 0).n);
+    else
+        pInfo->Record(pNode, pRule, -1, -1);
+}
+
+tcRegEx* tCompileLogged(const std::wstring& sPattern, const wchar_t* sWhat)
+{
+    tcRegEx* p = tAllocRegEx(sPattern, true);
+    if (!p->IsValid())
+        vkLogError(L"%s%s: %s", sWhat, sPattern.c_str(), p->m_sError.c_str());
+    return p;
+}
+} // namespace
+
+bool tcParseConditionNil::ParseConditionTest(tsNodeEat& eat, const tsParserRule* pRule, tsParseMatchInfo* pInfo)
+{
+    if (eat.pNode)
+        return false;
+    if (pInfo)
+        pInfo->Record(nullptr, pRule, 0, 0);
+    return true;
+}
+
+bool tcParseConditionFalse::ParseConditionTest(tsNodeEat&, const tsParserRule*, tsParseMatchInfo*)
+{
+    return false;
+}
+
+bool tcParseConditionTrue::ParseConditionTest(tsNodeEat&, const tsParserRule*, tsParseMatchInfo*)
+{
+    return true;
+}
+
+bool tcParseConditionAnyElement::ParseConditionTest(tsNodeEat& eat, const tsParserRule*, tsParseMatchInfo*)
+{
+    if (!eat.pNode || !eat.pNode->GetElement())
+        return false;
+    tConsume(eat);
+    return true;
+}
+
+bool tcParseConditionAnyNode::ParseConditionTest(tsNodeEat& eat, const tsParserRule* pRule, tsParseMatchInfo* pInfo)
+{
+    if (!eat.pNode)
+        return false;
+    tRecordWhole(eat.pNode, pRule, pInfo);
+    tConsume(eat);
+    return true;
+}
+
+bool tcParseConditionNonFinalNode::ParseConditionTest(tsNodeEat& eat, const tsParserRule*, tsParseMatchInfo*)
+{
+    if (!eat.pNode || !eat.pNode->GetNext())
+        return false;
+    tConsume(eat);
+    return true;
+}
+
+bool tcParseConditionIsElement::ParseConditionTest(tsNodeEat& eat, const tsParserRule* pRule,
+                                                   tsParseMatchInfo* pInfo)
+{
+    if (!eat.pNode || eat.pNode->GetElement() != m_pElement)
+        return false;
+    if (pInfo)
+        pInfo->Record(eat.pNode, pRule, -1, -1);
+    tConsume(eat);
+    return true;
+}
+
+bool tcParseConditionHasParent::ParseConditionTest(tsNodeEat& eat, const tsParserRule*, tsParseMatchInfo*)
+{
+    if (!eat.pNode)
+        return false;
+    const tcNode* pParent = eat.pNode->GetParent();
+    if (!pParent || !pParent->GetElement() || pParent->GetElement() != m_pElement)
+        return false;
+    if (m_bConsume)
+        tConsume(eat);
+    return true;
+}
+
+bool tcParseConditionNotHasParent::ParseConditionTest(tsNodeEat& eat, const tsParserRule*, tsParseMatchInfo*)
+{
+    if (!eat.pNode)
+        return false;
+    const tcNode* pParent = eat.pNode->GetParent();
+    if (pParent && pParent->GetElement() == m_pElement)
+        return false;
+    if (m_bConsume)
+        tConsume(eat);
+    return true;
+}
+
+bool tcParseConditionHasPrevious::ParseConditionTest(tsNodeEat& eat, const tsParserRule*, tsParseMatchInfo*)
+{
+    if (!eat.pNode)
+        return false;
+    const tcNode* pPrevious = eat.pNode->GetPrevious();
+    if (!pPrevious || !pPrevious->GetElement() || pPrevious->GetElement() != m_pElement)
+        return false;
+    if (m_bConsume)
+        tConsume(eat);
+    return true;
+}
+
+bool tcParseConditionIsFinal::ParseConditionTest(tsNodeEat& eat, const tsParserRule*, tsParseMatchInfo*)
+{
+    return eat.pNode && !eat.pNode->GetNext();
+}
+
+bool tcParseConditionIsFirst::ParseConditionTest(tsNodeEat& eat, const tsParserRule*, tsParseMatchInfo*)
+{
+    return eat.pNode && !eat.pNode->GetPrevious();
+}
+
+bool tcParseConditionAdvanceToFinalNode::ParseConditionTest(tsNodeEat& eat, const tsParserRule*, tsParseMatchInfo*)
+{
+    if (!eat.pNode)
+        return false;
+    const tcNode* pParent = eat.pNode->GetParent();
+    if (pParent && pParent->GetNumChildren() > 0)
+    {
+        tcNode* pLast = pParent->GetChildren().back();
+        if (pLast && pLast != eat.pNode)
+        {
+            eat.pNode = pLast;
+            eat.nPos = 0;
+        }
+    }
+    return true;
+}
+
+bool tcParseConditionIsEmpty::ParseConditionTest(tsNodeEat& eat, const tsParserRule*, tsParseMatchInfo*)
+{
+    if (!eat.pNode || !NodeIsEmpty(eat.pNode))
+        return false;
+    if (m_bConsume)
+        tConsume(eat);
+    return true;
+}
+
+bool tcParseConditionNotEmpty::ParseConditionTest(tsNodeEat& eat, const tsParserRule*, tsParseMatchInfo*)
+{
+    if (!eat.pNode || NodeIsEmpty(eat.pNode))
+        return false;
+    if (m_bConsume)
+        tConsume(eat);
+    return true;
+}
+
+bool tcParseConditionAttrMatchStr::ParseConditionTest(tsNodeEat& eat, const tsParserRule*, tsParseMatchInfo*)
+{
+    if (!eat.pNode || !m_pAttribute || !eat.pNode->GetElement() ||
+        eat.pNode->GetElement() != m_pAttribute->GetOwnerElement())
+        return false;
+    return eat.pNode->GetAttributeDisplayAsString(m_pAttribute, L",") == m_sValue;
+}
+
+tcParseConditionAttrMatchRegex::tcParseConditionAttrMatchRegex(tcAttribute* pAttribute, const std::wstring& sPattern)
+    : m_pAttribute(pAttribute), m_sPattern(sPattern)
+{
+    std::unique_ptr<tcRegEx> pPlain(tCompileLogged(sPattern, L"attr-matchregex:"));
+    // The whole text must match: the pattern is anchored at both ends once
+    // here, after it was seen to compile on its own.
+    if (pPlain->IsValid())
+        m_pWhole.reset(tAllocRegEx(L"\\A(?:" + sPattern + L")\\z", true));
+    if (m_pWhole && !m_pWhole->IsValid())
+        m_pWhole.reset();
+}
+
+tcParseConditionAttrMatchRegex::~tcParseConditionAttrMatchRegex() = default;
+
+bool tcParseConditionAttrMatchRegex::ParseConditionTest(tsNodeEat& eat, const tsParserRule*, tsParseMatchInfo*)
+{
+    if (!m_pWhole || !eat.pNode || !m_pAttribute || !eat.pNode->GetElement() ||
+        eat.pNode->GetElement() != m_pAttribute->GetOwnerElement())
+        return false;
+    return !tRegSearchMatches(eat.pNode->GetAttributeDisplayAsString(m_pAttribute, L","), *m_pWhole).empty();
+}
+
+bool tcParseConditionTextBeforeEndsWith::ParseConditionTest(tsNodeEat& eat, const tsParserRule* pRule,
+                                                            tsParseMatchInfo* pInfo)
+{
+    if (!tIsText(eat.pNode))
+        return false;
+    const tsText t = tTextAt(eat.pNode, eat.nPos);
+    if (!t.RestEndsWith(m_sSuffix))
+        return false;
+    const int nSuffix = static_cast<int>(m_sSuffix.size());
+    if (pInfo)
+        pInfo->Record(eat.pNode, pInfo->Label(pRule), t.p, t.n - t.p - nSuffix);
+    if (m_sSuffix.empty())
+        tConsume(eat);
+    else
+        eat.nPos = t.n - nSuffix;
+    return true;
+}
+
+bool tcParseConditionAnyNodeExcept::PrepParseGraph(tcParser& parser, std::vector<std::wstring>& asErrors)
+{
+    tsParserRule* p = parser.m_Rules.FindRule(m_sRuleName);
+    if (!p)
+    {
+        asErrors.push_back(L"AnyNodeExcept:Rule not found");
+        return false;
+    }
+    if (!p->pCondition)
+    {
+        asErrors.push_back(L"AnyNodeExcept:Rule pCondition is NULL");
+        return false;
+    }
+    m_pRule = p;
+    return true;
+}
+
+bool tcParseConditionAnyNodeExcept::ParseConditionTest(tsNodeEat& eat, const tsParserRule* pRule,
+                                                       tsParseMatchInfo* pInfo)
+{
+    if (!eat.pNode || !m_pRule || !m_pRule->pCondition)
+        return false;
+    tsNodeEat copy = eat;
+    bool bExcluded;
+    {
+        // The excluded rule is tried at this cursor like a reference, so that
+        // a rule that excludes itself ends.
+        tcParsePathGuard guard(m_pRule, copy);
+        bExcluded = guard.Entered() && m_pRule->pCondition->ParseConditionTest(copy, m_pRule, nullptr);
+    }
+    if (bExcluded)
+        return false;
+    tRecordWhole(eat.pNode, pRule, pInfo);
+    tConsume(eat);
+    return true;
+}
+
+// ---- text conditions ----
+
+bool tcNodeConditionTextStartsWith::Test(tcNode* pText, int nPos, int& nStart, int& nLength)
+{
+    const tsText t = tTextAt(pText, nPos);
+    if (!t.RestStartsWith(m_sText))
+        return false;
+    nStart = t.p;
+    nLength = static_cast<int>(m_sText.size());
+    return true;
+}
+
+tcNodeConditionTextMatchRegex::tcNodeConditionTextMatchRegex(const std::wstring& s)
+    : m_sText(s), m_pRegEx(tCompileLogged(s, L"text-matchregex:"))
+{
+}
+
+tcNodeConditionTextMatchRegex::~tcNodeConditionTextMatchRegex() = default;
+
+bool tcNodeConditionTextMatchRegex::Test(tcNode* pText, int nPos, int& nStart, int& nLength)
+{
+    if (!m_pRegEx->IsValid())
+        return false;
+    const tsText t = tTextAt(pText, nPos);
+    const std::vector<tcMatch> aMatches = tRegSearchMatches(std::wstring(t.Rest(), t.RestLength()), *m_pRegEx);
+    if (aMatches.empty() || !aMatches.front().Matched())
+        return false;
+    nStart = t.p + aMatches.front().GetPos();
+    nLength = aMatches.front().GetLen();
+    return true;
+}
+
+bool tcNodeConditionTextEndsWith::Test(tcNode* pText, int nPos, int& nStart, int& nLength)
+{
+    const tsText t = tTextAt(pText, nPos);
+    if (!t.RestEndsWith(m_sText))
+        return false;
+    nStart = t.p;
+    nLength = t.n - t.p;
+    return true;
+}
+
+bool tcNodeConditionTextFinal::Test(tcNode* pText, int nPos, int& nStart, int& nLength)
+{
+    const tsText t = tTextAt(pText, nPos);
+    if (!t.RestEndsWith(m_sText))
+        return false;
+    nLength = static_cast<int>(m_sText.size());
+    nStart = t.n - nLength;
+    return true;
+}
+
+bool tcNodeConditionTextNotContains::Test(tcNode* pText, int nPos, int& nStart, int& nLength)
+{
+    if (m_sText.empty())
+        return false;
+    const tsText t = tTextAt(pText, nPos);
+    if (std::wstring_view(t.Rest(), t.RestLength()).find(m_sText) != std::wstring_view::npos)
+        return false;
+    nStart = t.p;
+    nLength = t.n - t.p;
+    return true;
+}
+
+bool tcNodeConditionTextNotStartsWith::Test(tcNode* pText, int nPos, int& nStart, int& nLength)
+{
+    const tsText t = tTextAt(pText, nPos);
+    if (t.RestStartsWith(m_sText))
+        return false;
+    nStart = t.p;
+    nLength = t.n - t.p;
+    return true;
+}
+
+bool tcNodeConditionTextNotEndsWith::Test(tcNode* pText, int nPos, int& nStart, int& nLength)
+{
+    const tsText t = tTextAt(pText, nPos);
+    if (t.RestEndsWith(m_sText))
+        return false;
+    nStart = t.p;
+    nLength = t.n - t.p;
+    return true;
+}
