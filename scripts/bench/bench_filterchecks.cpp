@@ -7,6 +7,7 @@
 // before the answer). The baseline is one pass that reads the same values
 // the same way and puts them into one hash set, measured in this run. The
 // marks are checked against a comparison of every pair.
+#include "../../tests/support/vkSchemaBuild.h"
 #include "filters/vkFilterCheck.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
@@ -60,26 +61,6 @@ std::wstring tText(unsigned& uSeed)
     return s;
 }
 
-tcElement* tType(tcDTD& dtd, const wchar_t* sName, unsigned uID, int nClass)
-{
-    tcElement* e = new tcElement(&dtd);
-    e->SetName(sName);
-    e->SetID(uID);
-    e->SetClass(nClass);
-    dtd.AddElementLoad(e);
-    return e;
-}
-
-tcAttribute* tAttr(tcElement* e, unsigned uID, const wchar_t* sName)
-{
-    tcAttribute* a = new tcAttribute(e);
-    a->SetID(uID);
-    a->SetType(ATTR_CDATA);
-    a->SetName(sName);
-    e->AddAttribute(a);
-    return a;
-}
-
 struct tsPairHash
 {
     size_t operator()(const std::pair<const void*, std::wstring>& k) const
@@ -92,11 +73,11 @@ struct tsPairHash
 int main()
 {
     tcDTD dtd;
-    tcElement* pEntryT = tType(dtd, L"Entry", 4, NODE_ENTRY);
-    tcElement* pSenseT = tType(dtd, L"Sense", 5, NODE_NODE);
-    tAttr(pEntryT, 1, L"LemmaSign");
-    tcAttribute* pDef = tAttr(pSenseT, 20, L"def");
-    tcAttribute* pNote = tAttr(pSenseT, 21, L"note");
+    tcElement* pEntryT = qtest::AddType(dtd, L"Entry", 4, NODE_ENTRY);
+    tcElement* pSenseT = qtest::AddType(dtd, L"Sense", 5, NODE_NODE);
+    qtest::AddAttr(pEntryT, 1, ATTR_CDATA, L"LemmaSign");
+    tcAttribute* pDef = qtest::AddAttr(pSenseT, 20, ATTR_CDATA, L"def");
+    tcAttribute* pNote = qtest::AddAttr(pSenseT, 21, ATTR_CDATA, L"note");
 
     // bRepeats: one value in twenty repeats an earlier one; otherwise only
     // the last sense's note repeats the first sense's.

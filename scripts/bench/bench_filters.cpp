@@ -11,6 +11,7 @@
 // same texts that lowers each into a reused buffer and looks for the word
 // with wcsstr, measured in this run. Allocations are counted during each
 // timed run by the program's own operator new.
+#include "../../tests/support/vkSchemaBuild.h"
 #include "filters/vkFilterElement.h"
 #include "filters/vkFilterLogical.h"
 #include "filters/vkFilterNode.h"
@@ -18,6 +19,8 @@
 #include "model/vkDTD.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
+
+#include "vkBenchAllocCounter.h"
 
 #include <atomic>
 #include <chrono>
@@ -28,30 +31,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-std::atomic<unsigned long long> g_uAllocations{0};
-}
-
-// The replacement pairs malloc with free; the compiler, seeing new inlined
-// into its callers, cannot tell and warns at every delete.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n)
-{
-    g_uAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -79,11 +58,11 @@ tsRun tTime(F&& fn)
     tsRun r;
     for (int i = 0; i < kRepeats; ++i)
     {
-        const unsigned long long u0 = g_uAllocations.load();
+        const unsigned long long u0 = qbench::g_uAllocations.load();
         const auto t0 = std::chrono::steady_clock::now();
         const int n = fn();
         const double d = tMs(t0);
-        r.uAllocs = g_uAllocations.load() - u0;
+        r.uAllocs = qbench::g_uAllocations.load() - u0;
         r.nPassed = n;
         if (d < r.dMs)
             r.dMs = d;
@@ -111,26 +90,6 @@ std::wstring tText(unsigned& uSeed, size_t nChars)
     return s;
 }
 
-tcElement* tType(tcDTD& dtd, const wchar_t* sName, unsigned uID, int nClass)
-{
-    tcElement* e = new tcElement(&dtd);
-    e->SetName(sName);
-    e->SetID(uID);
-    e->SetClass(nClass);
-    dtd.AddElementLoad(e);
-    return e;
-}
-
-tcAttribute* tAttr(tcElement* e, unsigned uID, const wchar_t* sName)
-{
-    tcAttribute* a = new tcAttribute(e);
-    a->SetID(uID);
-    a->SetType(ATTR_CDATA);
-    a->SetName(sName);
-    e->AddAttribute(a);
-    return a;
-}
-
 void tPrint(const char* sWhat, const tsRun& r, double dBase)
 {
     std::printf("%-44s %8.1f ms  %5.2fx baseline  %6.2f allocations/entry  %d passed\n", sWhat, r.dMs,
@@ -141,14 +100,14 @@ void tPrint(const char* sWhat, const tsRun& r, double dBase)
 int main()
 {
     tcDTD dtd;
-    tcElement* pSectionT = tType(dtd, L"Language", 2, NODE_SECTION);
-    tcElement* pEntryT = tType(dtd, L"Entry", 4, NODE_ENTRY);
-    tcElement* pSenseT = tType(dtd, L"Sense", 5, NODE_NODE);
-    tcElement* pTET = tType(dtd, L"TE", 8, NODE_NODE);
-    tcAttribute* pLemma = tAttr(pEntryT, 1, L"LemmaSign");
-    tcAttribute* pNotes = tAttr(pEntryT, 7, L"Notes");
-    tcAttribute* pDef = tAttr(pSenseT, 20, L"def");
-    tcAttribute* pTE = tAttr(pTET, 1, L"te");
+    tcElement* pSectionT = qtest::AddType(dtd, L"Language", 2, NODE_SECTION);
+    tcElement* pEntryT = qtest::AddType(dtd, L"Entry", 4, NODE_ENTRY);
+    tcElement* pSenseT = qtest::AddType(dtd, L"Sense", 5, NODE_NODE);
+    tcElement* pTET = qtest::AddType(dtd, L"TE", 8, NODE_NODE);
+    tcAttribute* pLemma = qtest::AddAttr(pEntryT, 1, ATTR_CDATA, L"LemmaSign");
+    tcAttribute* pNotes = qtest::AddAttr(pEntryT, 7, ATTR_CDATA, L"Notes");
+    tcAttribute* pDef = qtest::AddAttr(pSenseT, 20, ATTR_CDATA, L"def");
+    tcAttribute* pTE = qtest::AddAttr(pTET, 1, ATTR_CDATA, L"te");
 
     std::unique_ptr<tcNode> pSection(new tcElementNode);
     pSection->SetElement(pSectionT, true);

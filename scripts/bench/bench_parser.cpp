@@ -16,6 +16,8 @@
 #include "scripting/vkFilterParser.h"
 #include "scripting/vkParserRulesLoader.h"
 
+#include "vkBenchAllocCounter.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,30 +25,6 @@
 #include <new>
 #include <thread>
 #include <vector>
-
-namespace
-{
-std::atomic<unsigned long long> g_uAllocations{0};
-}
-
-// The replacement pairs malloc with free; the compiler, seeing new inlined
-// into its callers, cannot tell and warns at every delete.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n)
-{
-    g_uAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -87,11 +65,11 @@ tsRun tTime(F&& fn)
     tsRun r;
     for (int i = 0; i < kRepeats; ++i)
     {
-        const unsigned long long u0 = g_uAllocations.load();
+        const unsigned long long u0 = qbench::g_uAllocations.load();
         const auto t0 = std::chrono::steady_clock::now();
         const int n = fn();
         const double d = qbench::tMs(t0);
-        r.uAllocs = g_uAllocations.load() - u0;
+        r.uAllocs = qbench::g_uAllocations.load() - u0;
         r.nPassed = n;
         if (d < r.dMs)
             r.dMs = d;
