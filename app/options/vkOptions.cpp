@@ -49,6 +49,35 @@ bool tReadBoolDefault(const wchar_t* sKey, bool bDefault)
     return bDefault;
 }
 
+// FNV-1a over the path, a separator and the name.
+uint64_t tKeyHash(const std::wstring& sPath, const std::wstring& sName)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (wchar_t c : sPath)
+        h = (h ^ static_cast<uint32_t>(c)) * 1099511628211ull;
+    h = (h ^ 0x1F) * 1099511628211ull;
+    for (wchar_t c : sName)
+        h = (h ^ static_cast<uint32_t>(c)) * 1099511628211ull;
+    return h;
+}
+
+// sWord is lower-case ASCII.
+bool tEqualsNoCaseASCII(const std::wstring& s, const wchar_t* sWord)
+{
+    size_t n = std::wcslen(sWord);
+    if (s.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        wchar_t c = s[i];
+        if (c >= L'A' && c <= L'Z')
+            c = c - L'A' + L'a';
+        if (c != sWord[i])
+            return false;
+    }
+    return true;
+}
+
 bool tIsSecret(const tcProperty& p)
 {
     return p.m_Var.m_eMetatype == tMETATYPE_PASSWORD || tIsSecretSettingKey(p.m_Var.m_sPath, p.m_Var.m_sName);
@@ -62,6 +91,32 @@ tcOptions* tGetOptions()
 }
 
 tcOptions::~tcOptions() { m_aChangeHandlers.clear(); }
+
+int tcOptions::FindIndexFast(const std::wstring& sPath, const std::wstring& sName) const
+{
+    if (m_mapIndex.size() == m_aProperties.size())
+    {
+        auto it = m_mapIndex.find(tKeyHash(sPath, sName));
+        if (it != m_mapIndex.end() && it->second < m_aProperties.size())
+        {
+            const tcVar& var = m_aProperties[it->second].m_Var;
+            if (var.m_sName == sName && var.m_sPath == sPath)
+                return static_cast<int>(it->second);
+        }
+    }
+    return FindPropertyIndex(sPath, sName);
+}
+
+bool tcOptions::GetBool(const std::wstring& sPath, const std::wstring& sName, bool bDefault) const
+{
+    int n = FindIndexFast(sPath, sName);
+    if (n < 0)
+        return bDefault;
+    const std::wstring& s = m_aProperties[n].m_sValue;
+    if (s.empty())
+        return bDefault;
+    return s == L"1" || tEqualsNoCaseASCII(s, L"true") || tEqualsNoCaseASCII(s, L"on");
+}
 
 unsigned tcOptions::GetNumProperties() const { return static_cast<unsigned>(m_aProperties.size()); }
 
@@ -92,6 +147,21 @@ void tcOptions::LoadSecret(unsigned nIndex)
 void tcOptions::OnPropertyAdded(unsigned nIndex)
 {
     tcProperties::OnPropertyAdded(nIndex);
+    if (m_mapIndex.size() + 1 == m_aProperties.size())
+    {
+        for (auto& entry : m_mapIndex)
+            if (entry.second >= nIndex)
+                ++entry.second;
+        const tcVar& var = m_aProperties[nIndex].m_Var;
+        m_mapIndex.emplace(tKeyHash(var.m_sPath, var.m_sName), nIndex);
+    }
+    else
+    {
+        // The set was cleared or the hashes collided: index every record again.
+        m_mapIndex.clear();
+        for (unsigned i = 0; i < m_aProperties.size(); ++i)
+            m_mapIndex.emplace(tKeyHash(m_aProperties[i].m_Var.m_sPath, m_aProperties[i].m_Var.m_sName), i);
+    }
     if (tIsSecret(m_aProperties[nIndex]))
     {
         // The store may answer even without a settings file.

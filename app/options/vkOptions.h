@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // tcOptions is the option set: every declared setting takes its stored value
@@ -29,6 +31,9 @@ public:
     tcOptions& operator=(const tcOptions&) = delete;
 
     unsigned GetNumProperties() const override;
+    // As the base answers, without copying the value: the hot read of every
+    // switch.
+    bool GetBool(const std::wstring& sPath, const std::wstring& sName, bool bDefault) const override;
     // Writes the new value back (not flushed) and, unless a declaration is
     // taking its stored value, tells every change handler in order.
     void OnPropertyValueChanged(unsigned nIndex) override;
@@ -47,6 +52,14 @@ public:
 
 private:
     void LoadSecret(unsigned nIndex);
+    // The record's index through m_mapIndex, else by binary search; -1 when
+    // there is none.
+    int FindIndexFast(const std::wstring& sPath, const std::wstring& sName) const;
+
+    // Hash of path and name to the record's index: a look-up accelerator
+    // kept in step with every insertion; each hit is checked against the
+    // record, so a stale or colliding entry only costs the binary search.
+    std::unordered_map<uint64_t, unsigned> m_mapIndex;
 };
 
 // The one option set of the program; never null.

@@ -374,3 +374,26 @@ TEST_F(OptionsRecord, MirrorsWordCountAndCheckoutFromTheOptionSet)
     EXPECT_TRUE(options.m_bAutoCheckout);
     pOptions->Clear();
 }
+
+TEST(OptionsLookup, GetBoolFindsEveryRecordAfterInsertsInAnyOrderAndClear)
+{
+    tcOptions options;
+    std::vector<int> aOrder;
+    for (int i = 0; i < 300; ++i)
+        aOrder.push_back((i * 7919) % 300);
+    for (int i : aOrder)
+        options.AddProperty(tTYPE_BOOL, L"/G" + std::to_wstring(i % 17), L"K" + std::to_wstring(i),
+                            i % 3 ? L"ON" : L"OFF", L"");
+    options.SetProperty(tTYPE_BOOL, L"/A", L"Inserted", L"1");
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(options.GetBool(L"/G" + std::to_wstring(i % 17), L"K" + std::to_wstring(i), false), i % 3 != 0) << i;
+    EXPECT_TRUE(options.GetBool(L"/A", L"Inserted", false));
+    EXPECT_TRUE(options.GetBool(L"/G1", L"Missing", true));
+    options.Clear();
+    EXPECT_FALSE(options.GetBool(L"/G1", L"K1", false));
+    options.AddProperty(tTYPE_BOOL, L"/G1", L"K1", L"true", L"");
+    options.AddProperty(tTYPE_BOOL, L"/G0", L"K0", L"", L"");
+    EXPECT_TRUE(options.GetBool(L"/G1", L"K1", false));
+    EXPECT_TRUE(options.GetBool(L"/G0", L"K0", true)) << "an empty value gives the caller's default";
+    EXPECT_FALSE(options.GetBool(L"/G2", L"K2", false));
+}
