@@ -247,6 +247,19 @@ TEST_F(OptionsSecrets, ClearValueOfAnOldFileMovesIntoTheStore)
         EXPECT_EQ(sLog.find(sSecret), std::string::npos) << sSecret;
 }
 
+TEST_F(OptionsSecrets, StoredSecretWinsAndAStaleClearCopyLeavesTheFile)
+{
+    ASSERT_TRUE(tCredentialStoreSet(L"/Settings", L"proxypass", L"from-store"));
+    OpenSettings("[Settings]\nproxy=host:8080\nproxypass=stale-clear\n");
+    std::wstring s;
+    ASSERT_TRUE(tReadSecretSetting(L"/Settings", L"proxypass", s));
+    EXPECT_EQ(s, L"from-store");
+    std::string sBytes = qtest::ReadFile(m_sFile);
+    EXPECT_EQ(sBytes.find("stale-clear"), std::string::npos);
+    EXPECT_NE(sBytes.find("proxy=host:8080"), std::string::npos);
+    EXPECT_FALSE(tReadSecretSetting(L"/Settings", L"other", s));
+}
+
 TEST_F(OptionsSecrets, WithoutStoreAClearValueStaysAndIsUsed)
 {
     tCredentialStoreUse(teCredentialBackend::CREDENTIALS_NONE);
