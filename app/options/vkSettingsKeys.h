@@ -647,9 +647,9 @@ inline constexpr tsSettingKey SK_UserInterface_Fonts_Entries{L"/UserInterface/Fo
 // ---- Entries that features read and write through the settings-file object
 
 inline constexpr tsSettingKey SK_Window_x{L"/Window", L"x", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
-    L"Main frame position (start-up reads, frame close writes; Parts 10.101, 10.116)"};
+    L"Main frame position (start-up reads, frame close writes)"};
 inline constexpr tsSettingKey SK_Window_y{L"/Window", L"y", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
-    L"Main frame position (start-up reads, frame close writes; Parts 10.101, 10.116)"};
+    L"Main frame position (start-up reads, frame close writes)"};
 inline constexpr tsSettingKey SK_Window_width{L"/Window", L"width", tTYPE_INTEGER, L"780", tMETATYPE_UNSPECIFIED,
     L"Main frame size"};
 inline constexpr tsSettingKey SK_Window_height{L"/Window", L"height", tTYPE_INTEGER, L"585", tMETATYPE_UNSPECIFIED,
@@ -659,71 +659,71 @@ inline constexpr tsSettingKey SK_Window_maximized{L"/Window", L"maximized", tTYP
 inline constexpr tsSettingKey SK_Window_StatusBar{L"/Window", L"StatusBar", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
     L"Status bar shown (written on frame close)"};
 inline constexpr tsSettingKey SK_Window_Overlay_XPos{L"/Window/Overlay", L"XPos", tTYPE_INTEGER, L"-1", tMETATYPE_UNSPECIFIED,
-    L"Overlay editor position (Part 9.221)"};
+    L"Overlay editor position"};
 inline constexpr tsSettingKey SK_Window_Overlay_YPos{L"/Window/Overlay", L"YPos", tTYPE_INTEGER, L"-1", tMETATYPE_UNSPECIFIED,
-    L"Overlay editor position (Part 9.221)"};
+    L"Overlay editor position"};
 inline constexpr tsSettingKey SK_Window_Overlay_XSize{L"/Window/Overlay", L"XSize", tTYPE_INTEGER, L"500", tMETATYPE_UNSPECIFIED,
     L"Overlay editor size"};
 inline constexpr tsSettingKey SK_Window_Overlay_YSize{L"/Window/Overlay", L"YSize", tTYPE_INTEGER, L"200", tMETATYPE_UNSPECIFIED,
     L"Overlay editor size"};
 inline constexpr tsSettingKey SK_WebLayoutEngine_SelectedBrowserComponent{L"/WebLayoutEngine", L"SelectedBrowserComponent", tTYPE_INTEGER, L"", tMETATYPE_UNSPECIFIED,
-    L"HTML component of the preview: the View menu writes 0, 1 or 2 and flushes (Part 10.110); the preview reads it (subsystem 15)"};
+    L"HTML component of the preview: the View menu writes 0, 1 or 2 and flushes; the preview reads it"};
 inline constexpr tsSettingKey SK_Settings_AutoUpdate{L"/Settings", L"AutoUpdate", tTYPE_BOOL, L"0", tMETATYPE_UNSPECIFIED,
     L"Check state of the Help menu's automatic-update item; read by the menus and on frame close"};
 inline constexpr tsSettingKey SK_Settings_autoproxy{L"/Settings", L"autoproxy", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
-    L"Proxy settings of the proxy dialog (subsystem 8); each written entry is flushed at once; proxypass is a secret (see above)"};
+    L"Proxy settings of the proxy dialog; each written entry is flushed at once; proxypass is a secret (see above)"};
 inline constexpr tsSettingKey SK_Settings_proxy{L"/Settings", L"proxy", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
-    L"Proxy settings of the proxy dialog (subsystem 8); each written entry is flushed at once; proxypass is a secret (see above)"};
+    L"Proxy settings of the proxy dialog; each written entry is flushed at once; proxypass is a secret (see above)"};
 inline constexpr tsSettingKey SK_Settings_proxyuser{L"/Settings", L"proxyuser", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
-    L"Proxy settings of the proxy dialog (subsystem 8); each written entry is flushed at once; proxypass is a secret (see above)"};
+    L"Proxy settings of the proxy dialog; each written entry is flushed at once; proxypass is a secret (see above)"};
 inline constexpr tsSettingKey SK_Settings_proxypass{L"/Settings", L"proxypass", tTYPE_STRING, L"", tMETATYPE_PASSWORD,
-    L"Proxy settings of the proxy dialog (subsystem 8); each written entry is flushed at once; proxypass is a secret (see above)"};
+    L"Proxy settings of the proxy dialog; each written entry is flushed at once; proxypass is a secret (see above)"};
 inline constexpr tsSettingKey SK_Settings_ODBCBatchSize{L"/Settings", L"ODBCBatchSize", tTYPE_INTEGER, L"50", tMETATYPE_UNSPECIFIED,
-    L"Database bulk loading (subsystem 21); read only"};
+    L"Database bulk loading; read only"};
 inline constexpr tsSettingKey SK_Settings_ODBCNumThreads{L"/Settings", L"ODBCNumThreads", tTYPE_INTEGER, L"12", tMETATYPE_UNSPECIFIED,
-    L"Database bulk loading (subsystem 21); read only"};
+    L"Database bulk loading; read only"};
 inline constexpr tsSettingKey SK_Settings_MaxCorpusCachedResults{L"/Settings", L"MaxCorpusCachedResults", tTYPE_INTEGER, L"", tMETATYPE_UNSPECIFIED,
-    L"Corpus text cache (subsystem 24)"};
+    L"Corpus text cache"};
 inline constexpr tsSettingKey SK_Compare_ShowOnlyInCurrent{L"/Compare", L"ShowOnlyInCurrent", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
-    L"Compare window check boxes (subsystem 25); written and flushed when the window's settings are saved"};
+    L"Compare window check boxes; written and flushed when the window's settings are saved"};
 inline constexpr tsSettingKey SK_Compare_ShowOnlyInOther{L"/Compare", L"ShowOnlyInOther", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
-    L"Compare window check boxes (subsystem 25); written and flushed when the window's settings are saved"};
+    L"Compare window check boxes; written and flushed when the window's settings are saved"};
 inline constexpr tsSettingKey SK_Compare_ShowDifferent{L"/Compare", L"ShowDifferent", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
-    L"Compare window check boxes (subsystem 25); written and flushed when the window's settings are saved"};
+    L"Compare window check boxes; written and flushed when the window's settings are saved"};
 inline constexpr tsSettingKey SK_Compare_ShowDifferentNewer{L"/Compare", L"ShowDifferentNewer", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
-    L"Compare window check boxes (subsystem 25); written and flushed when the window's settings are saved"};
+    L"Compare window check boxes; written and flushed when the window's settings are saved"};
 inline constexpr tsSettingKey SK_Compare_AutoSelect{L"/Compare", L"AutoSelect", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
-    L"Compare window check boxes (subsystem 25); written and flushed when the window's settings are saved"};
+    L"Compare window check boxes; written and flushed when the window's settings are saved"};
 inline constexpr tsSettingKey SK_Compare_DiffCounts{L"/Compare", L"DiffCounts", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
-    L"Compare window check boxes (subsystem 25); written and flushed when the window's settings are saved"};
+    L"Compare window check boxes; written and flushed when the window's settings are saved"};
 inline constexpr tsSettingKey SK_Compare_ShowSame{L"/Compare", L"ShowSame", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
-    L"Compare window check boxes (subsystem 25); written and flushed when the window's settings are saved"};
+    L"Compare window check boxes; written and flushed when the window's settings are saved"};
 inline constexpr tsSettingKey SK_Compare_SameID{L"/Compare", L"SameID", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
-    L"Compare window check boxes (subsystem 25); written and flushed when the window's settings are saved"};
+    L"Compare window check boxes; written and flushed when the window's settings are saved"};
 inline constexpr tsSettingKey SK_Find_Recent_d{L"/Find", L"Recent%d", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
-    L"The last 20 search texts of the search-and-replace dialog (subsystem 18), numbered from 0"};
+    L"The last 20 search texts of the search-and-replace dialog, numbered from 0"};
 inline constexpr tsSettingKey SK_RecentDocuments_Document_d{L"/RecentDocuments", L"Document%d", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
-    L"The recent-documents list (subsystem 8), at most 256 entries, numbered from 0"};
+    L"The recent-documents list, at most 256 entries, numbered from 0"};
 inline constexpr tsSettingKey SK_PerDatasource_SelectedSection{L"", L"SelectedSection", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
-    L"The main frame (Part 0.10) writes the index of the selected section when a document of two or more sections closes, and selects that section again when it builds the section windows (the first one when the number is not below the number of section windows)"};
+    L"The main frame writes the index of the selected section when a document of two or more sections closes, and selects that section again when it builds the section windows (the first one when the number is not below the number of section windows)"};
 inline constexpr tsSettingKey SK_PerDatasource_UserInterface_ExpandedView{L"/UserInterface", L"ExpandedView", tTYPE_BOOL, L"0", tMETATYPE_UNSPECIFIED,
     L"Expanded view of this document, used when /UserInterface ExpandedViewDefault is 2"};
 inline constexpr tsSettingKey SK_PerDatasource_User_Username{L"/User", L"Username", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
-    L"Last user name logged on to this data source (Part 10.107, subsystems 21, 25)"};
+    L"Last user name logged on to this data source"};
 inline constexpr tsSettingKey SK_PerDatasource_User_ODBCUsername{L"/User", L"ODBCUsername", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
-    L"Database log-on of this data source (subsystem 21); ODBCPassword is a secret (see above)"};
+    L"Database log-on of this data source; ODBCPassword is a secret (see above)"};
 inline constexpr tsSettingKey SK_PerDatasource_User_ODBCPassword{L"/User", L"ODBCPassword", tTYPE_STRING, L"", tMETATYPE_PASSWORD,
-    L"Database log-on of this data source (subsystem 21); ODBCPassword is a secret (see above)"};
+    L"Database log-on of this data source; ODBCPassword is a secret (see above)"};
 inline constexpr tsSettingKey SK_PerDatasource_SectionID_SearchCaseSensitive{L"SectionID%d", L"SearchCaseSensitive", tTYPE_BOOL, L"0", tMETATYPE_UNSPECIFIED,
-    L"Quick-search options of the section (subsystem 12)"};
+    L"Quick-search options of the section"};
 inline constexpr tsSettingKey SK_PerDatasource_SectionID_SearchWholeWordOnly{L"SectionID%d", L"SearchWholeWordOnly", tTYPE_BOOL, L"0", tMETATYPE_UNSPECIFIED,
-    L"Quick-search options of the section (subsystem 12)"};
+    L"Quick-search options of the section"};
 inline constexpr tsSettingKey SK_PerDatasource_SectionID_SearchRegEx{L"SectionID%d", L"SearchRegEx", tTYPE_BOOL, L"0", tMETATYPE_UNSPECIFIED,
-    L"Quick-search options of the section (subsystem 12)"};
+    L"Quick-search options of the section"};
 inline constexpr tsSettingKey SK_PerDatasource_SectionID_FormatReferenceLabelSet{L"SectionID%d", L"FormatReferenceLabelSet", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
     L""};
 inline constexpr tsSettingKey SK_PerDatasource_SectionID_FormatLabelSetMap{L"SectionID%d", L"FormatLabelSetMap", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
-    L"The label-set map of the section in its text form (Part 0.2)"};
+    L"The label-set map of the section in its text form"};
 inline constexpr tsSettingKey SK_PerDatasource_SectionID_FormatEntities{L"SectionID%d", L"FormatEntities", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
     L""};
 inline constexpr tsSettingKey SK_PerDatasource_SectionID_FormatUsernames{L"SectionID%d", L"FormatUsernames", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
