@@ -17,6 +17,9 @@ wxFileConfig* tCreateSettingsFile(const wxString& sLocalFile)
     wxFileName::Mkdir(wxFileName(sFile).GetPath(), 0700, wxPATH_MKDIR_FULL);
     g_pConfig = new wxFileConfig(g_sAppName, wxEmptyString, sFile, wxEmptyString,
                                  wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, wxConvAuto());
+    // Values are read as stored: a "$NAME" in a script, expression or
+    // password is not replaced by an environment variable.
+    g_pConfig->SetExpandEnvVars(false);
     return g_pConfig;
 }
 
