@@ -1,6 +1,9 @@
 #include "filters/vkFilter.h"
 
 #include "foundation/vkHelpers.h"
+#include "model/vkAttrList.h"
+#include "model/vkAttribute.h"
+#include "model/vkElement.h"
 
 const _tGUID& tcFilter::GetFilterTypeGUID() const
 {
@@ -91,4 +94,22 @@ void tFindAllFiltersOfType(tcFilter* pRoot, std::vector<tcFilter*>& aFound, cons
     }
     for (size_t i = 0; i < pRoot->m_apFilters.size(); ++i)
         tFindAllFiltersOfType(pRoot->m_apFilters[i], aFound, gType);
+}
+
+const wchar_t* tNameOf(const tcElement* pElement)
+{
+    const wchar_t* s = pElement ? pElement->GetName() : nullptr;
+    return s ? s : L"";
+}
+
+const wchar_t* tNameOf(const tcAttribute* pAttr)
+{
+    const wchar_t* s = pAttr ? pAttr->GetName() : nullptr;
+    return s ? s : L"";
+}
+
+const wchar_t* tNameOf(const tcAttrList* pList)
+{
+    const wchar_t* s = pList ? pList->GetName() : nullptr;
+    return s ? s : L"";
 }

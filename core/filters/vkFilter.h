@@ -9,7 +9,16 @@
 #include <string>
 #include <vector>
 
+class tcAttrList;
+class tcAttribute;
+class tcElement;
 class tcNode;
+
+// The name of a schema object as filters show and compare it: empty for
+// none or a missing name.
+const wchar_t* tNameOf(const tcElement* pElement);
+const wchar_t* tNameOf(const tcAttribute* pAttr);
+const wchar_t* tNameOf(const tcAttrList* pList);
 
 // Filter type GUIDs, bytes in storage order. Stored settings and other code
 // compare these values; classes that do not override GetFilterTypeGUID

@@ -15,18 +15,6 @@
 
 namespace
 {
-const wchar_t* tNameOf(const tcElement* pElement)
-{
-    const wchar_t* s = pElement ? pElement->GetName() : nullptr;
-    return s ? s : L"";
-}
-
-const wchar_t* tNameOf(const tcAttribute* pAttr)
-{
-    const wchar_t* s = pAttr ? pAttr->GetName() : nullptr;
-    return s ? s : L"";
-}
-
 // Whether the node is one of the candidates of a filter bound to an element
 // type: by type ID, as the model's descendant queries compare; nodes without
 // a type never are.

@@ -19,18 +19,6 @@
 
 namespace
 {
-void tMarkNode(std::vector<tsHighlight>* pHighlights, tcNode* pNode)
-{
-    if (pHighlights)
-        tAddNodeHighlight(*pHighlights, pNode);
-}
-
-void tMarkAttribute(std::vector<tsHighlight>* pHighlights, tcNode* pNode, tcAttribute* pAttr)
-{
-    if (pHighlights)
-        tAddAttributeHighlight(*pHighlights, pNode, pAttr);
-}
-
 // Counts one use of a field; the field drops out when its count is used up.
 template <typename M>
 void tCountDown(M& map, typename M::iterator it)

@@ -10,24 +10,6 @@
 
 namespace
 {
-const wchar_t* tNameOf(const tcElement* pElement)
-{
-    const wchar_t* s = pElement ? pElement->GetName() : nullptr;
-    return s ? s : L"";
-}
-
-const wchar_t* tNameOf(const tcAttribute* pAttr)
-{
-    const wchar_t* s = pAttr ? pAttr->GetName() : nullptr;
-    return s ? s : L"";
-}
-
-const wchar_t* tNameOf(const tcAttrList* pList)
-{
-    const wchar_t* s = pList ? pList->GetName() : nullptr;
-    return s ? s : L"";
-}
-
 // A pattern member: its name, or "[text]" for a node without element.
 std::wstring tPatternName(const tcElement* pElement)
 {
@@ -66,18 +48,6 @@ bool tOwnThenChildren(tcFilter* pFilter, tcNode* pNode, std::vector<tsHighlight>
     if (bOwn && !pHighlights)
         return true;
     return tFilterPassChildren(pFilter, pNode, pHighlights) || bOwn;
-}
-
-void tMarkNode(std::vector<tsHighlight>* pHighlights, tcNode* pNode)
-{
-    if (pHighlights)
-        tAddNodeHighlight(*pHighlights, pNode);
-}
-
-void tMarkAttribute(std::vector<tsHighlight>* pHighlights, tcNode* pNode, tcAttribute* pAttr)
-{
-    if (pHighlights)
-        tAddAttributeHighlight(*pHighlights, pNode, pAttr);
 }
 
 // The descriptor of a child in the adjacency test; a null child is no node.

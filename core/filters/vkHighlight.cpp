@@ -47,6 +47,18 @@ void tAddAttributeHighlight(std::vector<tsHighlight>& aHighlights, tcNode* pNode
     SetAllBorders(h.Style, BORDER_DASHED);
 }
 
+void tMarkNode(std::vector<tsHighlight>* pHighlights, tcNode* pNode)
+{
+    if (pHighlights)
+        tAddNodeHighlight(*pHighlights, pNode);
+}
+
+void tMarkAttribute(std::vector<tsHighlight>* pHighlights, tcNode* pNode, tcAttribute* pAttr)
+{
+    if (pHighlights)
+        tAddAttributeHighlight(*pHighlights, pNode, pAttr);
+}
+
 int tHighlightNodeKey(tcNode* pNode)
 {
     if (!pNode)

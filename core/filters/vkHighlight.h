@@ -31,6 +31,9 @@ struct tsHighlight
 void tAddNodeHighlight(std::vector<tsHighlight>& aHighlights, tcNode* pNode);
 // Appends an attribute highlight: all four borders dashed, 2.0 wide, "404090".
 void tAddAttributeHighlight(std::vector<tsHighlight>& aHighlights, tcNode* pNode, tcAttribute* pAttribute);
+// The same when the caller asked for marks, that is pHighlights is not null.
+void tMarkNode(std::vector<tsHighlight>* pHighlights, tcNode* pNode);
+void tMarkAttribute(std::vector<tsHighlight>* pHighlights, tcNode* pNode, tcAttribute* pAttribute);
 
 // The place of a node on the scale of node IDs: its own ID for an element
 // node, else derived from the nearest element siblings or ancestors' next
