@@ -26,8 +26,14 @@ struct tcWalkRun
     }
     ~tcWalkRun() { e.Done(); }
 
-    // Takes the options again (after the test changed them).
-    void Apply() { e.m_Options = options; }
+    // Takes the options again (after the test changed them) and binds the
+    // section again, which reads the document's settings over them.
+    void Apply()
+    {
+        e.m_Options = options;
+        e.SetLanguage(f.pSection1);
+        g.Clear();
+    }
     std::vector<std::wstring> Entry(tcEntry* pEntry)
     {
         Apply();
