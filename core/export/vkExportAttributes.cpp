@@ -185,6 +185,11 @@ void tcExportFormatted::WriteAttribute(tcNode* pNode, tcAttribute* pAttr, int nP
                     sText = pUser ? pUser->m_sName : std::to_wstring(v);
                 }
             }
+            // Without numbering levels the number is plain decimal; asking the
+            // numbering would count the node's siblings (all entries of the
+            // section, for an entry) for nothing.
+            else if (pStyle->aAutoNumber.empty())
+                sText = std::to_wstring(v);
             else
                 sText = tGetAutoNumberString(pNode, pAttr, pStyle, false, nullptr).ToStdWstring();
         }
