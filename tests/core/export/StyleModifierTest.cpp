@@ -54,17 +54,21 @@ TEST(StyleModifier, ChangesACopyThatSeesTheNodeAndEntry)
     tcTrusted trust;
     tcExportFixture f;
     tcStyleElement* s = SenseStyle(f);
-    s->m_sLuaModifier = L"gCurrentStyle.sBeforeI = '<' .. gCurrentNode.ElementName .. ':' .. "
-                        L"gCurrentEntry.LemmaSign .. '>'; gCurrentStyle.sColourF = 'bad'";
+    s->m_sLuaModifier = L"gCurrentStyle.sColourF = 'bad'; local a = gCurrentStyle.sColourF; "
+                        L"gCurrentStyle.sColourF = 'A0B0C0'; "
+                        L"gCurrentStyle.sBeforeI = '<' .. gCurrentNode.ElementName .. ':' .. "
+                        L"gCurrentEntry.LemmaSign .. ':' .. a .. ':' .. gCurrentStyle.sColourF .. '>'";
     tcWalkRun run(f);
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
     const auto a = run.Entry(pApple);
-    EXPECT_EQ(run.Text(), L"applenoun<Sense:apple>a round fruit");
+    // A colour a script sets goes through the checked setter: six
+    // hexadecimal digits or nothing.
+    EXPECT_EQ(run.Text(), L"applenoun<Sense:apple::A0B0C0>a round fruit");
     // The set's style is untouched; only its compiled handle is kept.
     EXPECT_TRUE(s->sBeforeI.empty());
     EXPECT_FALSE(s->m_sCompiledHandle.empty());
-    // A colour a script sets goes through the checked setter.
     EXPECT_EQ(Count(a, L"BeginStyle(Sense"), 1);
+    EXPECT_TRUE(s->sColourF.empty());
     EXPECT_EQ(gCurrentNode, nullptr);
     EXPECT_EQ(gCurrentStyle, nullptr);
 }
