@@ -9,7 +9,9 @@
 #include "languages/vkLocalisation.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
+#include "model/vkElement.h"
 #include "model/vkLanguage.h"
+#include "model/vkStyle.h"
 
 #include <wx/mstream.h>
 
@@ -323,23 +325,123 @@ void tcExportFormatted::Outs(const wchar_t* sText, unsigned int uLength, bool bF
     m_pGenerator->WriteStr(m_sOutsBuffer.wx_str(), static_cast<unsigned int>(m_sOutsBuffer.length()));
 }
 
-// Element, attribute, style and reference output: a later unit fills these.
+// Styles and groups ------------------------------------------------------------
+// The frame of one styled element: table, row, cell, paragraph start, outer
+// prefix, style start, inner prefix, content, inner suffix, style end, outer
+// suffix, paragraph end, cell, row, table end. Style texts are written with
+// the force flag, so entities in them expand even with bNoTransforms.
 
-void tcExportFormatted::BeginGroup(tcElement*, const tcStyleElement*) {}     // writes nothing yet
-void tcExportFormatted::InGroup(tcElement*, const tcStyleElement*) {}        // writes nothing yet
-void tcExportFormatted::EndGroup(tcElement*, const tcStyleElement*) {}       // writes nothing yet
-void tcExportFormatted::StyleBegin(const tcStyle*, int) {}                   // writes nothing yet
-void tcExportFormatted::StyleEnd(const tcStyle*) {}                          // writes nothing yet
-void tcExportFormatted::BeginElement(tcNode*, const tcStyle*) {}             // writes nothing yet
-void tcExportFormatted::EndElement(tcNode*, const tcStyle*) {}               // writes nothing yet
-void tcExportFormatted::BeginAttribute(tcNode*, tcElement*, tcAttribute*, const tcStyle*, const wchar_t*) {} // writes nothing yet
-void tcExportFormatted::EndAttribute(tcNode*, tcElement*, tcAttribute*, const tcStyle*, const wchar_t*) {}   // writes nothing yet
-void tcExportFormatted::WriteLemmaNode(tcEntry*) {}                          // writes nothing yet
-void tcExportFormatted::WriteChildElementsOfType(tcNode*, tcElement*, int) {} // writes nothing yet
-void tcExportFormatted::WriteElement(tcNode*, const tcStyle*, int, int) {}   // writes nothing yet
-void tcExportFormatted::WriteElementCollapsed(tcNode*, const tcStyle*, int) {} // writes nothing yet
-void tcExportFormatted::WriteAttribute(tcNode*, tcAttribute*, int, int) {}   // writes nothing yet
-void tcExportFormatted::WriteAttributeValue(tcNode*, tcAttribute*, const tcStyle*, std::wstring&) {} // writes nothing yet
+namespace
+{
+bool tHasTable(const tcStyle* p) { return p->GetTable() || p->GetTableB(); }
+bool tHasRow(const tcStyle* p) { return p->GetRow() || p->GetRowB(); }
+bool tHasCol(const tcStyle* p) { return p->GetCol() || p->GetColB(); }
+}
+
+void tcExportFormatted::WriteStyleText(const std::wstring& sText)
+{
+    if (!sText.empty())
+        Outs(sText.c_str(), static_cast<unsigned int>(sText.size()), true);
+}
+
+void tcExportFormatted::StyleBegin(const tcStyle* pStyle, int nDirection)
+{
+    if (!pStyle || !m_pGenerator)
+        return;
+    if (tHasTable(pStyle))
+        m_pGenerator->TableB(pStyle, 2);
+    if (tHasRow(pStyle))
+        m_pGenerator->RowB(pStyle, 0);
+    if (tHasCol(pStyle))
+    {
+        const int nColSpan = m_anColSpan.empty() ? 1 : m_anColSpan.back();
+        const int nRowSpan = m_anRowSpan.empty() ? 1 : m_anRowSpan.back();
+        m_pGenerator->ColB(pStyle, static_cast<unsigned int>(nColSpan), static_cast<unsigned int>(nRowSpan));
+    }
+    m_pGenerator->ParagraphB(pStyle, nDirection);
+    if (!pStyle->sBeforeO.empty())
+    {
+        m_pGenerator->BeginStyleBeforeO(pStyle, false);
+        WriteStyleText(pStyle->sBeforeO);
+        m_pGenerator->EndStyleBeforeO(pStyle, false);
+    }
+    m_pGenerator->BeginStyle(pStyle, false);
+    if (!pStyle->sBeforeI.empty())
+    {
+        m_pGenerator->BeginStyleBeforeI(pStyle, false);
+        WriteStyleText(pStyle->sBeforeI);
+        m_pGenerator->EndStyleBeforeI(pStyle, false);
+    }
+}
+
+void tcExportFormatted::StyleEnd(const tcStyle* pStyle)
+{
+    if (!pStyle || !m_pGenerator)
+        return;
+    if (!pStyle->sAfterI.empty())
+    {
+        m_pGenerator->BeginStyleAfterI(pStyle, false);
+        WriteStyleText(pStyle->sAfterI);
+        m_pGenerator->EndStyleAfterI(pStyle, false);
+    }
+    // A later paragraph style may have closed this one already; then it
+    // gets no paragraph end of its own.
+    const bool bInnermost = !m_pGenerator->m_apStyles.empty() && m_pGenerator->m_apStyles.back() == pStyle;
+    m_pGenerator->EndStyle(pStyle, false);
+    if (!pStyle->sAfterO.empty())
+    {
+        m_pGenerator->BeginStyleAfterO(pStyle, false);
+        WriteStyleText(pStyle->sAfterO);
+        m_pGenerator->EndStyleAfterO(pStyle, false);
+    }
+    if (bInnermost)
+        m_pGenerator->ParagraphE(pStyle);
+    if (tHasCol(pStyle))
+        m_pGenerator->ColE(pStyle);
+    if (tHasRow(pStyle))
+        m_pGenerator->RowE(pStyle);
+    if (tHasTable(pStyle))
+        m_pGenerator->TableE(pStyle);
+}
+
+void tcExportFormatted::BeginGroup(tcElement* pElement, const tcStyleElement* pStyle)
+{
+    if (!pStyle)
+        return;
+    if (!pStyle->bParagraph && m_pGenerator && pElement)
+    {
+        const int nDirection = pElement->GetDirection();
+        if (nDirection == 1)
+            m_pGenerator->BeginLTR();
+        else if (nDirection == -1)
+            m_pGenerator->BeginRTL();
+    }
+    WriteStyleText(pStyle->sBeforeG);
+}
+
+void tcExportFormatted::InGroup(tcElement*, const tcStyleElement* pStyle)
+{
+    if (pStyle)
+        WriteStyleText(pStyle->sBetween);
+}
+
+void tcExportFormatted::EndGroup(tcElement* pElement, const tcStyleElement* pStyle)
+{
+    if (!pStyle)
+        return;
+    WriteStyleText(pStyle->sAfterG);
+    if (!pStyle->bParagraph && m_pGenerator && pElement)
+    {
+        const int nDirection = pElement->GetDirection();
+        if (nDirection == 1)
+            m_pGenerator->EndLTR();
+        else if (nDirection == -1)
+            m_pGenerator->EndRTL();
+    }
+}
+
+// Element, attribute and entry output: vkExportElements.cpp and
+// vkExportAttributes.cpp; cross-reference output: vkExportReferences.cpp.
 
 void tcExportFormatted::WriteEntriesPre() {}
 void tcExportFormatted::WriteEntriesPost() {}

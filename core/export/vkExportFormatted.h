@@ -10,11 +10,14 @@
 
 #include <deque>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class tcAttribute;
 class tcDocument;
 class tcElement;
+class tcElementOrderItems;
 class tcEntry;
 class tcLanguage;
 class tcNode;
@@ -24,6 +27,7 @@ class tcReferences;
 class tcSortedEntry;
 class tcSpecialType;
 class tcStyle;
+class tcStyleAttribute;
 class tcStyleElement;
 class tcStyles;
 struct tsHighlight;
@@ -115,6 +119,9 @@ public:
     // cancel through while m_bShowProgress is set; null (the default) makes
     // the walk open a progress dialog of its own. Not owned.
     void SetProgress(tcProgress* pProgress) { m_pProgress = pProgress; }
+    // Builds the experimental identifier cache of the bound document (see
+    // export/vkXRefCache.h); a cache of another document is dropped first.
+    void InitExperimentalXRefCache();
     // True when the last file opened by Init(file) could not be written
     // whole: the previous file was kept and a visible warning named it.
     bool HasWriteError() const { return m_bWriteError; }
@@ -154,6 +161,39 @@ public:
     tcSpecialType* m_pRefDisplaySpecial = nullptr;
     std::deque<int> m_anColSpan;
     std::deque<int> m_anRowSpan;
+
+protected:
+    // The document's current style set; null when the index is out of range.
+    tcStyles* CurrentStyles() const;
+    // Look-ups in the current style set and its output order, kept for one
+    // entry (or one top-level node) so that the walk does not search the
+    // set's lists for every node.
+    tcStyleElement* FindElementStyle(tcElement* pElement);
+    tcStyleAttribute* FindAttributeStyle(tcElement* pElement, tcAttribute* pAttr);
+    tcElementOrderItems* FindOrderItems(tcElement* pElement);
+    // The style modifier procedure: when the style's Lua modifier applies,
+    // runs it on a copy for the node and answers the copy (the caller owns
+    // it); null when no modifier applies and the style stands as it is.
+    std::unique_ptr<tcStyleElement> RunElementModifier(tcStyleElement* pStyle, tcNode* pNode);
+    std::unique_ptr<tcStyleAttribute> RunAttributeModifier(tcStyleAttribute* pStyle, tcNode* pNode,
+                                                           tcAttribute* pAttr);
+    // A prefix, suffix or group text (forced through Outs); nothing when
+    // empty.
+    void WriteStyleText(const std::wstring& sText);
+    // Writes a text with the highlights that lie on it, between the
+    // generator's BeginChunks and EndChunks.
+    void WriteHighlightedText(const std::wstring& sText, const std::vector<const tsHighlight*>& apHighlights);
+    // Text nodes of mixed content, an error node's suggestion.
+    void WriteMixedContent(tcNode* pNode);
+    // Not masked by the current style set or by a hidden-entry rule
+    // (always shown with bShowAll).
+    bool IsShownUnderMasks(tcNode* pNode, tcStyles* pStyles);
+
+    // Depth of nested walk calls; the look-up caches are emptied when a
+    // top-level call starts.
+    int m_nWalkDepth = 0;
+    void EnterWalk();
+    void LeaveWalk() { --m_nWalkDepth; }
 
 private:
     // The per-section state that both Init forms and InitFormattedExporter
@@ -222,7 +262,18 @@ private:
     // Structural text that goes to the generator without Outs.
     void WriteStrRaw(const wchar_t* sText);
     // --- end of cross-reference output ----------------------------------
+    // The walk's look-up caches (see FindElementStyle).
+    const tcStyles* m_pWalkCacheSet = nullptr;
+    std::unordered_map<const tcElement*, tcStyleElement*> m_mapElementStyles;
+    std::unordered_map<const tcAttribute*, tcStyleAttribute*> m_mapAttributeStyles;
+    std::unordered_map<const tcElement*, tcElementOrderItems*> m_mapOrderItems;
 };
+
+// The element nodes whose output has begun and not yet ended, innermost
+// last; shared by every exporter (one export runs at a time).
+extern std::vector<tcNode*> g_apElementStack;
+// The element being written; null outside an export.
+tcNode* tCurrentElement();
 
 // Inserts the record into the list, which is kept in the section's sort
 // order by the records' values, and answers the index where it went; a key

@@ -148,10 +148,91 @@ wxString tcStyle::GetStyleAsCSVString() const
     return s;
 }
 
+namespace
+{
+// One field of a style line read the way the general tokeniser reads it: a
+// quote switches quoting on or off (commas inside do not split), a doubled
+// quote is one quote, and a field enclosed in quotes loses them. Used for
+// fields that tEscapeCSVString cannot have written, so that such stored
+// lines read as they always did.
+size_t ReadLooseField(const wchar_t* p, size_t i, std::wstring& sField)
+{
+    sField.clear();
+    bool bQuoted = false;
+    while (p[i] && (bQuoted || p[i] != L','))
+    {
+        if (p[i] == L'"')
+        {
+            if (p[i + 1] == L'"')
+                ++i;
+            else
+                bQuoted = !bQuoted;
+        }
+        sField += p[i];
+        ++i;
+    }
+    if (sField == L"\"")
+        sField.clear();
+    else if (sField.size() >= 2 && sField.front() == L'"' && sField.back() == L'"')
+        sField = sField.substr(1, sField.size() - 2);
+    return i;
+}
+
+// One field as tEscapeCSVString writes it: a field that opens with a quote
+// runs to its closing quote and inside it a doubled quote is one quote; any
+// other field runs to the next comma. A quoted field followed by anything
+// but a comma or the end was not written that way and is read loosely.
+size_t ReadStyleField(const wchar_t* p, size_t i, std::wstring& sField)
+{
+    if (p[i] != L'"')
+        return ReadLooseField(p, i, sField);
+    sField.clear();
+    size_t j = i + 1;
+    for (;;)
+    {
+        if (!p[j])
+            return ReadLooseField(p, i, sField);
+        if (p[j] == L'"')
+        {
+            if (p[j + 1] == L'"')
+            {
+                sField += L'"';
+                j += 2;
+                continue;
+            }
+            ++j;
+            break;
+        }
+        sField += p[j++];
+    }
+    if (p[j] && p[j] != L',')
+        return ReadLooseField(p, i, sField);
+    return j;
+}
+
+// The fields of a style line; an empty line has none.
+void SplitStyleLine(const wxString& sLine, wxArrayString& a)
+{
+    const wchar_t* p = sLine.wc_str();
+    if (!p || !*p)
+        return;
+    std::wstring sField;
+    size_t i = 0;
+    for (;;)
+    {
+        i = ReadStyleField(p, i, sField);
+        a.Add(sField);
+        if (!p[i])
+            break;
+        ++i; // the comma; a comma at the end leaves one empty field
+    }
+}
+}
+
 void tcStyle::SetStyleFromCSVString(const wxString& sLine)
 {
     wxArrayString a;
-    tStrTok(sLine.wc_str(), a, L",", L"\"");
+    SplitStyleLine(sLine, a);
     const size_t n = a.size();
     auto text = [&](size_t k, std::wstring& out) {
         if (k <= n)

@@ -8,7 +8,9 @@
 
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
+#include "model/vkAttrList.h"
 #include "model/vkDocument.h"
+#include "model/vkMask.h"
 #include "model/vkLanguage.h"
 #include "model/vkReference.h"
 #include "model/vkSpecialType.h"
@@ -37,6 +39,12 @@ struct tsTermbaseOptions
     // Term element.
     std::vector<std::wstring> aTermLanguages;
     unsigned uSeed = 12345;
+    // With masks: senses carry a "Register" list value (one of four items)
+    // and the style set gets this many masks (up to four), each hiding one
+    // item.
+    int nMasks = 0;
+    // A Lua modifier for the sense style (empty: none).
+    std::wstring sSenseModifier;
 };
 
 // Element type IDs and attribute IDs of the generated schema.
@@ -51,6 +59,7 @@ enum : unsigned
     ID_TERM = 11,
     ID_SUBENTRY = 7,
     ATTR_SENSE_LABEL = 10000,
+    ATTR_SENSE_REGISTER = 10001,
     ATTR_TERM_TERM = 10010,
 };
 
@@ -99,6 +108,21 @@ inline void BuildTermbase(tcDocument& doc, const tsTermbaseOptions& o = tsTermba
     AddAttr(pEntry, 8, ATTR_NDATA, L"Incomplete");
     tcElement* pSense = AddType(dtd, L"Sense", ID_SENSE, NODE_NODE, ELEMENTFLAG_PCDATA);
     AddAttr(pSense, ATTR_SENSE_LABEL, ATTR_CDATA, L"Label");
+    tcAttrList* pRegisters = nullptr;
+    tcAttribute* pRegister = nullptr;
+    std::vector<unsigned> aRegisterItems;
+    if (o.nMasks > 0)
+    {
+        pRegisters = new tcAttrList(L"Register");
+        pRegisters->SetID(dtd.AssignListID());
+        for (const wchar_t* sItem : {L"formal", L"informal", L"slang", L"archaic"})
+        {
+            aRegisterItems.push_back(dtd.AssignListID());
+            pRegisters->AddListItem(int(aRegisterItems.back()), sItem, true);
+        }
+        dtd.AddAttrListLoad(pRegisters);
+        pRegister = AddAttr(pSense, ATTR_SENSE_REGISTER, ATTR_LIST, L"Register", ATTRDEF_IMPLIED, nullptr, pRegisters);
+    }
     tcElement* pRefs = AddType(dtd, L"References", ID_REFS, NODE_REFERENCES);
     tcElement* pNote = AddType(dtd, L"Note", ID_NOTE, NODE_NODE, ELEMENTFLAG_PCDATA);
     pRoot->AddChildElement(pSection, CHILD_ZEROORMORE, 0);
@@ -131,6 +155,16 @@ inline void BuildTermbase(tcDocument& doc, const tsTermbaseOptions& o = tsTermba
     tcStyles* pStyles = new tcStyles(L"Default styles");
     doc.AddStyleSet(pStyles);
     tCreateDefaultStyles(&doc, pStyles);
+    for (int m = 0; m < o.nMasks && m < 4; ++m)
+    {
+        tcMask* pMask = new tcMask;
+        pMask->m_pList = pRegisters;
+        pMask->m_aItems.push_back(int32_t(aRegisterItems[size_t(3 - m)]));
+        pStyles->GetMasks()->AddMask(pMask);
+    }
+    if (!o.sSenseModifier.empty())
+        if (tcStyleElement* pSenseStyle = pStyles->FindElementStyle(pSense))
+            pSenseStyle->m_sLuaModifier = o.sSenseModifier;
     doc.SetupDefaultSorting();
 
     tcDictionary* pDict = static_cast<tcDictionary*>(doc.AllocateElementByID(ID_ROOT, true, false));
@@ -170,6 +204,8 @@ inline void BuildTermbase(tcDocument& doc, const tsTermbaseOptions& o = tsTermba
             {
                 tcNode* pS = doc.AllocateElementByID(ID_SENSE, true, false);
                 pS->SetAttributeSByID(ATTR_SENSE_LABEL, Word(rng, 2, 6).c_str());
+                if (pRegister)
+                    pS->SetAttributeListID(pRegister, aRegisterItems[rng() % aRegisterItems.size()]);
                 tcText* t = static_cast<tcText*>(doc.AllocateTextNode());
                 t->SetText((Word(rng, 3, 8) + L" " + Word(rng, 3, 8) + L" " + Word(rng, 3, 8)).c_str());
                 pS->AddChildLast(t);

@@ -143,7 +143,8 @@ TEST(ExportFormatted, PostWrittenHeaderPrecedesTheBodyForBothInitForms)
             sBytes.resize(mem.GetLength());
             mem.CopyTo(&sBytes[0], sBytes.size());
         }
-        EXPECT_EQ(sBytes, "[post-header][header][footer]") << nForm;
+        // The body (the one entry) follows the post-written header.
+        EXPECT_EQ(sBytes, "[post-header][header]salaam[footer]") << nForm;
         const auto aCalls = g.Calls({L"PostWriteHeader", L"SetStream", L"WriteHeader"});
         ASSERT_EQ(aCalls.size(), 4u);
         EXPECT_EQ(aCalls[1], L"WriteHeader(true)"); // the second section is right to left

@@ -191,8 +191,7 @@ TEST(PhraseSearch, PhrasePassesFromItsEntryListAndRestoresTheLists)
     EXPECT_EQ(phrase.m_anEntries.size(), 2u) << "the caller's lists are left alone";
 }
 
-// The exporter renders no texts yet; enabled once it writes the entry's texts.
-TEST(PhraseSearch, DISABLED_PhraseIsMarkedInTheRenderedEntry)
+TEST(PhraseSearch, PhraseIsMarkedInTheRenderedEntry)
 {
     tcSearchFixture s;
     const std::wstring sRendered = Render(s.pApple, s.f.pSection1);
@@ -210,8 +209,7 @@ TEST(PhraseSearch, DISABLED_PhraseIsMarkedInTheRenderedEntry)
     EXPECT_EQ(std::wstring(v[0].Style.GetColourB()), L"73D69B");
 }
 
-// The exporter renders no texts yet; enabled once it writes the entry's texts.
-TEST(PhraseSearch, DISABLED_EntryOfTheSecondSectionGetsPhraseMarks)
+TEST(PhraseSearch, EntryOfTheSecondSectionGetsPhraseMarks)
 {
     tcSearchFixture s;
     ASSERT_NE(s.pSalaam, nullptr);
