@@ -2,6 +2,7 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
+#include "scripting/vkLuaBinding.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -37,8 +38,10 @@ void Lua_Init()
 {
     tcLuaLock lock(tLuaMutex());
     g_pLua = luaL_newstate();
-    if (g_pLua)
-        luaL_openlibs(g_pLua);
+    if (!g_pLua)
+        return;
+    luaL_openlibs(g_pLua);
+    tLuaOpenScriptingAPI(g_pLua);
 }
 
 void Lua_Done()

@@ -18,9 +18,6 @@ namespace
 {
 // Marks a state that has the packages.
 const char* const g_sOpenedKey = "wqScriptingAPI";
-// The table the script gate's confined environments read their globals
-// from (it is made on the first confined run).
-const char* const g_sSafeGlobalsKey = "wqSafeGlobals";
 
 // The names of the current objects that confined runs may read.
 const char* const g_asCurrentNames[] = {"gCurrentNode",  "gCurrentEntry",          "gCurrentStyle",
@@ -82,17 +79,7 @@ void tPushTyped(lua_State* L, void* pObject, const char* sType)
 
 void tExposeCurrentObjectsToConfinedRuns(lua_State* L)
 {
-    lua_getfield(L, LUA_REGISTRYINDEX, g_sSafeGlobalsKey);
-    if (!lua_istable(L, -1))
-    {
-        lua_pop(L, 1);
-        // A confined empty run makes the gate build its table of globals.
-        tsLuaRestriction restriction;
-        wxString sResult;
-        va_list none{};
-        tLuaExecuteScriptRestrictedV(restriction, L"", sResult, "main", 0, none);
-        lua_getfield(L, LUA_REGISTRYINDEX, g_sSafeGlobalsKey);
-    }
+    tLuaPushSafeGlobals(L);
     if (lua_istable(L, -1))
     {
         lua_newtable(L);

@@ -118,20 +118,7 @@ const char* const g_asSafeGlobals[] = {"assert", "error", "ipairs", "next", "pai
 // Pushes a fresh environment whose reads fall back on the safe globals.
 void tPushSandbox(lua_State* L)
 {
-    static const char* const sKey = "wqSafeGlobals";
-    lua_getfield(L, LUA_REGISTRYINDEX, sKey);
-    if (lua_isnil(L, -1))
-    {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        for (const char* const* p = g_asSafeGlobals; *p; ++p)
-        {
-            lua_getglobal(L, *p);
-            lua_setfield(L, -2, *p);
-        }
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, sKey);
-    }
+    tLuaPushSafeGlobals(L);
     lua_newtable(L);                 // env
     lua_newtable(L);                 // its metatable
     lua_pushvalue(L, -3);
@@ -417,4 +404,21 @@ void tLuaClearScriptCache()
         lua_setfield(g_pLua, LUA_REGISTRYINDEX, g_sChunkCacheKey);
     }
     g_nCachedChunks = 0;
+}
+
+void tLuaPushSafeGlobals(lua_State* L)
+{
+    static const char* const sKey = "wqSafeGlobals";
+    lua_getfield(L, LUA_REGISTRYINDEX, sKey);
+    if (!lua_isnil(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    for (const char* const* p = g_asSafeGlobals; *p; ++p)
+    {
+        lua_getglobal(L, *p);
+        lua_setfield(L, -2, *p);
+    }
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, sKey);
 }

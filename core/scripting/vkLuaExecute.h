@@ -64,6 +64,11 @@ struct tsLuaRestriction
 int tLuaExecuteScriptRestrictedV(const tsLuaRestriction& restriction, const wxString& sScript, wxString& sResult,
                                  const char* sFunctionName, int numArgs, va_list args);
 
+// Pushes the table a confined run's reads fall back on (made once per state
+// from the safe globals). The scripting API gives it a metatable so that
+// confined runs also read the current objects.
+void tLuaPushSafeGlobals(lua_State* L);
+
 // How arguments of an API type are pushed; the scripting API installs its
 // own once its types are registered. Until then they are light user data.
 typedef void (*tfLuaPushUserObject)(lua_State* L, void* pObject, const char* sTypeName);
