@@ -400,8 +400,6 @@ int tcOpenAI::DoRequest(const std::string& sKey, std::string& sResponse, const s
     curl_easy_setopt(pCURL, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(pCURL, CURLOPT_WRITEDATA, nullptr);
     curl_slist_free_all(pHeaders);
-    if (!sUseKey.empty())
-        std::fill(sUseKey.begin(), sUseKey.end(), '\0');
     if (res != CURLE_OK)
     {
         vkLog(L"DoRequest:error");

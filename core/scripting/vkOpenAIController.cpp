@@ -418,7 +418,6 @@ bool tcOpenAIController::DoQuery(tcOpenAIRequestSettings* pSettings, const std::
 
     tcOpenAI client;
     client.m_sAPIKey = sKey;
-    std::fill(sKey.begin(), sKey.end(), '\0');
     const std::wstring sFullLog = m_sLogFile.empty() ? std::wstring() : m_sLogFile + L"_FullOpenAILog.txt";
     for (unsigned i = 1; i <= n; ++i)
     {
