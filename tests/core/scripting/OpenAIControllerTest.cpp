@@ -320,6 +320,7 @@ TEST_F(OpenAIController, TasksAndPromptsFollowTheTermsTemplateAndFormat)
         {"term twice", L"x", "ON", L"$term$ and $term$", L"", {"x and x"}},
         {"XML format", L"x", "ON", L"T:$term$", L"XML", {"T:x, and return as structured XML"}},
         {"other format", L"x", "ON", L"T:$term$", L"Structured XML", {"T:x, and return as Structured XML"}},
+        {"percent signs stay text", L"50%s", "ON", L"100%s %d $term$", L"", {"100%s %d 50%s"}},
     };
     size_t nSeen = 0;
     for (const auto& c : aCases)
