@@ -233,13 +233,13 @@ bool tcActionEntriesXSLTConv::InitialConfigure(tcDocument* pDoc, tcProperties* p
     // stored earlier stays.
     std::wstring sChosen = tDlgSelectFolder(L"");
     if (!sChosen.empty())
-        pProps->SetStringW(kSettingsPath, L"ScriptFolder", sChosen);
+        pProps->SetProperty(tTYPE_STRING, kSettingsPath, L"ScriptFolder", wxString(sChosen));
     std::wstring sFolder = pProps->GetStringS(kSettingsPath, L"ScriptFolder", L"");
     if (sFolder.empty() || !tFolderExists(sFolder))
     {
         sFolder = tDlgSelectFolder(L"");
         if (!sFolder.empty())
-            pProps->SetStringW(kSettingsPath, L"ScriptFolder", sFolder);
+            pProps->SetProperty(tTYPE_STRING, kSettingsPath, L"ScriptFolder", wxString(sFolder));
     }
     if (sFolder.empty() || !tFolderExists(sFolder))
     {
