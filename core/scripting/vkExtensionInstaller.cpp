@@ -16,7 +16,11 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <cwctype>
 #include <memory>
 #include <sys/stat.h>
@@ -115,6 +119,84 @@ bool tMakeFolderInside(const std::wstring& sFolder, const std::string& sRootReal
     return true;
 }
 
+// What the archive's central directory says of one entry, before the
+// toolkit cleans it: the toolkit drops a leading "/" from names and the
+// file type (link or not) from the attributes.
+struct tsRawEntry
+{
+    std::string sName;
+    unsigned nMadeBy = 0;
+    uint32_t nExternal = 0;
+};
+
+uint32_t tLE(const unsigned char* p, int nBytes)
+{
+    uint32_t n = 0;
+    for (int i = nBytes - 1; i >= 0; --i)
+        n = (n << 8) | p[i];
+    return n;
+}
+
+// The central directory by local-header offset. Layout used (little-endian):
+//   end record   "PK\5\6" ... +12 directory size (4), +16 directory offset (4)
+//   entry        "PK\1\2" +5 system made by (1), +28 name length (2),
+//                +30 extra length (2), +32 comment length (2),
+//                +38 external attributes (4), +42 local header offset (4),
+//                +46 name
+// Every length is checked against the bytes that remain. Empty when the
+// directory cannot be read this way (for example a ZIP64 archive); the
+// toolkit's own view of the entries is used then.
+std::map<uint64_t, tsRawEntry> tReadCentralDirectory(const std::wstring& sArchive)
+{
+    std::map<uint64_t, tsRawEntry> aEntries;
+    FILE* pFile = fopen(tToUTF8(sArchive).c_str(), "rb");
+    if (!pFile)
+        return aEntries;
+    std::unique_ptr<FILE, decltype(&fclose)> closer(pFile, &fclose);
+    if (fseeko(pFile, 0, SEEK_END) != 0)
+        return aEntries;
+    const off_t nSize = ftello(pFile);
+    const off_t nTail = std::min<off_t>(nSize, 22 + 65535);
+    if (nTail < 22 || fseeko(pFile, nSize - nTail, SEEK_SET) != 0)
+        return aEntries;
+    std::vector<unsigned char> aTail(static_cast<size_t>(nTail));
+    if (fread(aTail.data(), 1, aTail.size(), pFile) != aTail.size())
+        return aEntries;
+    size_t nEnd = std::string::npos;
+    for (size_t i = aTail.size() - 22 + 1; i-- > 0;)
+        if (aTail[i] == 'P' && aTail[i + 1] == 'K' && aTail[i + 2] == 5 && aTail[i + 3] == 6)
+        {
+            nEnd = i;
+            break;
+        }
+    if (nEnd == std::string::npos)
+        return aEntries;
+    const uint64_t nEndPos = static_cast<uint64_t>(nSize - nTail) + nEnd;
+    const uint64_t nDirSize = tLE(&aTail[nEnd + 12], 4), nDirPos = tLE(&aTail[nEnd + 16], 4);
+    if (nDirPos + nDirSize > nEndPos || fseeko(pFile, static_cast<off_t>(nDirPos), SEEK_SET) != 0)
+        return aEntries;
+    std::vector<unsigned char> aDir(static_cast<size_t>(nDirSize));
+    if (fread(aDir.data(), 1, aDir.size(), pFile) != aDir.size())
+        return aEntries;
+    size_t n = 0;
+    while (n + 46 <= aDir.size())
+    {
+        const unsigned char* p = &aDir[n];
+        if (p[0] != 'P' || p[1] != 'K' || p[2] != 1 || p[3] != 2)
+            break;
+        const size_t nName = tLE(p + 28, 2), nExtra = tLE(p + 30, 2), nComment = tLE(p + 32, 2);
+        if (46 + nName + nExtra + nComment > aDir.size() - n)
+            break;
+        tsRawEntry e;
+        e.nMadeBy = p[5];
+        e.nExternal = tLE(p + 38, 4);
+        e.sName.assign(reinterpret_cast<const char*>(p + 46), nName);
+        aEntries[tLE(p + 42, 4)] = e;
+        n += 46 + nName + nExtra + nComment;
+    }
+    return aEntries;
+}
+
 // Copies the current entry into sDest, written beside it and renamed into
 // place; false with a warning naming the file when anything failed.
 bool tUnpackFile(wxZipInputStream& zip, const std::wstring& sDest, const std::wstring& sArchive)
@@ -182,11 +264,21 @@ bool tInstallExtension(const std::wstring& sTarget, const std::wstring& sArchive
         vkLogVisibleWarning(sProblem.c_str(), sArchive.c_str());
         return false;
     }
+    const std::map<uint64_t, tsRawEntry> aRaw = tReadCentralDirectory(sArchive);
     int nEntries = 0;
     for (std::unique_ptr<wxZipEntry> pEntry(zip.GetNextEntry()); pEntry; pEntry.reset(zip.GetNextEntry()))
     {
         ++nEntries;
         std::wstring sName = pEntry->GetInternalName().ToStdWstring();
+        unsigned nMadeBy = static_cast<unsigned>(pEntry->GetSystemMadeBy());
+        uint32_t nExternal = pEntry->GetExternalAttributes();
+        auto itRaw = aRaw.find(static_cast<uint64_t>(pEntry->GetOffset()));
+        if (itRaw != aRaw.end())
+        {
+            sName = wxString(itRaw->second.sName.c_str(), wxConvLocal).ToStdWstring();
+            nMadeBy = itRaw->second.nMadeBy;
+            nExternal = itRaw->second.nExternal;
+        }
         for (wchar_t& c : sName)
             if (c == L'\\')
                 c = L'/';
@@ -195,8 +287,7 @@ bool tInstallExtension(const std::wstring& sTarget, const std::wstring& sArchive
             vkLogVisibleWarning(L"Skipped the entry %s of extension %s (%s)", sName.c_str(), sArchive.c_str(), sWhy);
             continue;
         }
-        const int nUnixType = (pEntry->GetExternalAttributes() >> 16) & S_IFMT;
-        if (pEntry->GetSystemMadeBy() == wxZIP_SYSTEM_UNIX && nUnixType == S_IFLNK)
+        if (nMadeBy == wxZIP_SYSTEM_UNIX && ((nExternal >> 16) & S_IFMT) == S_IFLNK)
         {
             vkLogVisibleWarning(L"Skipped the entry %s of extension %s (a link)", sName.c_str(), sArchive.c_str());
             continue;
