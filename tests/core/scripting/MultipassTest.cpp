@@ -207,19 +207,13 @@ struct Multipass : ::testing::Test
                                 bool* pbConfigured = nullptr)
     {
         asFolderAnswers = {W(sFolder)};
-        return DebugEcho(CaptureOutput([&] {
+        return CaptureOutput([&] {
             const bool b = action.InitialConfigure(&t.doc, &props);
             if (pbConfigured)
                 *pbConfigured = b;
             if (b)
                 Run(action, aEntries);
-        }));
-    }
-    static std::string DebugEcho(const std::string& s)
-    {
-        if (std::getenv("MP_DEBUG"))
-            std::fprintf(stderr, "%s", s.c_str());
-        return s;
+        });
     }
 };
 
