@@ -287,6 +287,11 @@ std::wstring tPrivateTempFolder()
         vkLogError(L"Cannot create the temporary folder %S: %S", s8.c_str(), std::strerror(errno));
         return std::wstring();
     }
+    // A folder of ours that others may read (made by hand, say) is closed
+    // first; one that is not ours, or a link, is never used.
+    struct stat st;
+    if (lstat(s8.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+        chmod(s8.c_str(), 0700);
     if (!tIsPrivateFolder(s8))
     {
         vkLogError(L"The temporary folder %S is not a private folder of this user", s8.c_str());
