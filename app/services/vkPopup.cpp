@@ -43,18 +43,22 @@ tcPopup::tcPopup(wxWindow* pParent, const wchar_t* sTitle, int x, int y, int nWi
     SetSizer(pSizer);
 }
 
-tcPopup::~tcPopup()
+// The toolkit deletes a destroyed popup later, in idle time, when a newer
+// popup with its own view may exist already: only the current popup owns
+// the view.
+void tcPopup::Forget()
 {
+    if (g_pHTMLPopup != this)
+        return;
     DeleteHTMLWindow(g_pHTMLPopupProvider);
-    if (g_pHTMLPopup == this)
-        g_pHTMLPopup = nullptr;
+    g_pHTMLPopup = nullptr;
 }
+
+tcPopup::~tcPopup() { Forget(); }
 
 void tcPopup::OnClose(wxCloseEvent&)
 {
-    DeleteHTMLWindow(g_pHTMLPopupProvider);
-    if (g_pHTMLPopup == this)
-        g_pHTMLPopup = nullptr;
+    Forget();
     Destroy();
 }
 

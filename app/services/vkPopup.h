@@ -17,6 +17,9 @@ public:
     ~tcPopup() override;
 
 private:
+    // Deletes the view and clears both pointers when this is the current
+    // popup.
+    void Forget();
     void OnClose(wxCloseEvent& event);
     void OnButtonClose(wxCommandEvent& event);
     wxDECLARE_EVENT_TABLE();
