@@ -321,6 +321,7 @@ void tPressKeysLater(std::vector<int> anKeys, int nDelayMs)
 TEST_F(CommandMenus, APopupMenuClosedByEscapeCallsNothingAndLeavesNoHandler)
 {
     std::vector<tsCommandDesc> a{tCommand(&m_Interface, "Pick", L"Pick"), tCommand(&m_Interface, "Other", L"Other")};
+    tcDisplayInputLock input;
     ASSERT_TRUE(tWaitFor([&] { return m_pFrame->IsShownOnScreen(); }));
     m_pFrame->Raise();
     qtest::PumpEvents(200);

@@ -17,7 +17,9 @@ protected:
     {
         if (!qtest::HaveGui())
             GTEST_SKIP() << "no display";
-        m_pFrame = new wxFrame(nullptr, wxID_ANY, "Check boxes", wxPoint(60, 60), wxSize(300, 200));
+        // Apart from the other tests' windows: test processes share the
+        // display, and the mouse test must hit this box.
+        m_pFrame = new wxFrame(nullptr, wxID_ANY, "Check boxes", wxPoint(900, 650), wxSize(300, 200));
         wxPanel* pPanel = new wxPanel(m_pFrame);
         m_pBox = new wxCheckBox(pPanel, wxID_ANY, "Show masked entries", wxPoint(10, 10));
         m_pFrame->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_anReachedFrame.push_back(e.GetInt()); });
@@ -123,14 +125,15 @@ TEST_F(InterfaceCheckBox, WithoutABoxTheLinkIsBoundOnTheHandler)
 TEST_F(InterfaceCheckBox, TickingAndUntickingWithTheMouseCallsTrueThenFalse)
 {
     LinkIDToInterfaceCallCheckBox(&m_Handler, &m_Interface, m_pBox, m_pBox->GetId(), "Clicked", {});
+    tcDisplayInputLock input;
     ASSERT_TRUE(tWaitFor([&] { return m_pBox->IsShownOnScreen(); }));
+    m_pFrame->Raise();
     qtest::PumpEvents(200);
     wxUIActionSimulator sim;
     const wxPoint point = m_pBox->ClientToScreen(wxPoint(8, m_pBox->GetSize().GetHeight() / 2));
     for (int i = 0; i < 2; ++i)
     {
         sim.MouseMove(point);
-        qtest::PumpEvents(50);
         sim.MouseClick();
         const size_t nWant = static_cast<size_t>(i) + 1;
         ASSERT_TRUE(tWaitFor([&] { return m_Interface.m_aCalls.size() >= nWant; }));

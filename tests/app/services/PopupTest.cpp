@@ -175,15 +175,17 @@ TEST_F(Popup, AClickedWebLinkOpensInTheSystemBrowser)
     const std::string sOldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (sDir + ":" + sOldPath).c_str(), 1);
 
+    tcDisplayInputLock input;
     tHTMLPopup(nullptr, "Links", "<html><body><a href=\"https://example.org/a?b=1&amp;c=2\"><font size=7>"
                                  "LINKLINKLINK</font></a></body></html>",
-               40, 40, 400, 300);
+               // Apart from the other tests' windows on the shared display.
+               600, 60, 400, 300);
     ASSERT_NE(tPopupView(), nullptr);
     ASSERT_TRUE(tWaitFor([] { return tPopupView()->IsShownOnScreen(); }));
+    g_pHTMLPopup->Raise();
     qtest::PumpEvents(300);
     wxUIActionSimulator sim;
     sim.MouseMove(tPopupView()->ClientToScreen(wxPoint(30, 25)));
-    qtest::PumpEvents(100);
     sim.MouseClick();
     const bool bOpened = tWaitFor([&] { return !qtest::ReadFile(sRecord).empty(); });
     setenv("PATH", sOldPath.c_str(), 1);
