@@ -58,8 +58,9 @@ tcMessageBox::tcMessageBox(wxWindow* pParent, const wchar_t* sText, const wchar_
     }
     wxStaticText* pText = new wxStaticText(this, wxID_ANY, wxString(sText ? sText : L""));
     pText->Wrap(600);
-    // Expanding already fills the row's height, so no vertical alignment.
-    pRow->Add(pText, 0, wxEXPAND | wxLEFT | wxRIGHT, 15);
+    // Centred beside the icon; the toolkit refuses expanding and centring
+    // across the row together.
+    pRow->Add(pText, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 15);
     pTop->Add(pRow, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
     pTop->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
     wxButton* pOK = new wxButton(this, wxID_OK, wxString(g_LocEngine.FindTranslation("DIALOG_OK")));
