@@ -1,10 +1,14 @@
 #include "CommandDescTestSupport.h"
 
+#include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUIControlMap.h"
+#include "options/vkOptions.h"
+#include "options/vkShortcuts.h"
 #include "services/vkCommandDescMenus.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
@@ -379,6 +383,30 @@ TEST_F(CommandMenus, TheMinibarButtonCallsTheMethodAndCleanupLeavesNothing)
     // Built again on the same object.
     bar.InitMinibar(m_pFrame, L"Again", &m_Interface, "ShowMiniConfig");
     EXPECT_TRUE(bar.m_pPanel);
+}
+
+TEST_F(CommandMenus, TheMinibarTakesItsImageFileAndTheInterfaceFont)
+{
+    const wxString sOldAppData = g_sAppDataPath;
+    const std::string sUser = qtest::MakeTempDir("appdata");
+    g_sAppDataPath = wxString::FromUTF8(sUser);
+    wxFileName::Mkdir(wxString::FromUTF8(sUser + "/Images/Toolbar"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    tWritePNG(sUser + "/Images/Toolbar/MiniConfig.png", 13);
+    const std::vector<tsUIConfig> aOldFonts = g_Options.m_aUIConfig;
+    ClearUIItems(g_Options);
+    AddUIItem(g_Options, g_guidUIItemDefault, L"Default", L"Default", L"DejaVu Serif", 11);
+    {
+        CMinibar bar;
+        bar.InitMinibar(m_pFrame, L"Heading", &m_Interface, "ShowMiniConfig");
+        auto* pButton = dynamic_cast<wxBitmapButton*>(bar.m_pControlMap->GetControlByName(L"button_miniconfig"));
+        ASSERT_NE(pButton, nullptr);
+        EXPECT_EQ(pButton->GetBitmapLabel().GetSize(), wxSize(13, 13));
+        // The face of the default item, at 8 points whatever its size.
+        EXPECT_EQ(bar.m_pHeading->GetFont().GetFaceName(), "DejaVu Serif");
+        EXPECT_EQ(bar.m_pHeading->GetFont().GetPointSize(), 8);
+    }
+    g_Options.m_aUIConfig = aOldFonts;
+    g_sAppDataPath = sOldAppData;
 }
 
 TEST_F(CommandMenus, AParentDestroyedFirstTakesThePanelAndItsHandlerCleanly)

@@ -1,5 +1,6 @@
 #include "CommandDescTestSupport.h"
 
+#include "foundation/vkPrompt.h"
 #include "services/vkHtmlProvider.h"
 #include "services/vkPopup.h"
 
@@ -97,10 +98,14 @@ TEST_F(Popup, ThePopupOpensThereAndASecondCallChangesOnlyTitleAndPage)
     EXPECT_EQ(tPopupView()->ToText().Find("Alpha"), wxNOT_FOUND);
 }
 
-TEST_F(Popup, WithoutParentItOpensAtTheDefaultSize)
+TEST_F(Popup, WithoutParentItOpensAtTheDefaultSizeAlsoWithoutAUser)
 {
+    // Nothing waits for the user, so the popup opens as usual.
+    tPromptSetNoUserInteraction(true);
     tHTMLPopup(nullptr, "Alone", "<p>x</p>");
+    tPromptSetNoUserInteraction(false);
     ASSERT_NE(g_pHTMLPopup, nullptr);
+    EXPECT_TRUE(g_pHTMLPopup->IsShown());
     EXPECT_EQ(g_pHTMLPopup->GetSize(), wxSize(400, 300));
     EXPECT_EQ(g_pHTMLPopup->GetParent(), nullptr);
 }
