@@ -1,0 +1,21 @@
+#include "services/vkCommandDesc.h"
+
+void tStoreInterfaceCall(tcInterfaceCallMap& map, int nID, tcInterface* pInterface, const std::string& sMethod,
+                         const std::vector<std::wstring>& asArgs)
+{
+    tsInterfaceCall& call = map[nID];
+    call.m_pInterface = pInterface;
+    call.m_sMethod = sMethod;
+    call.m_asArgs = asArgs;
+    call.m_bVariant = false;
+}
+
+void tStoreInterfaceCall(tcInterfaceCallMap& map, int nID, tcInterface* pInterface, const std::string& sMethod,
+                         const std::vector<tcVariant>& aVarArgs)
+{
+    tsInterfaceCall& call = map[nID];
+    call.m_pInterface = pInterface;
+    call.m_sMethod = sMethod;
+    call.m_aVarArgs = aVarArgs;
+    call.m_bVariant = true;
+}

@@ -1,0 +1,97 @@
+#include "services/vkMenuItems.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkPaths.h"
+#include "services/vkImages.h"
+
+#include <wx/bitmap.h>
+#include <wx/menu.h>
+
+namespace
+{
+const std::wstring g_sPlatformMarker = L"/mac/";
+
+std::wstring tThisPlatformText(const std::wstring& sText)
+{
+    const size_t nMarker = sText.find(g_sPlatformMarker);
+    return nMarker == std::wstring::npos ? sText : sText.substr(0, nMarker);
+}
+
+wxString tReplaceAll(const wchar_t* sText, const wchar_t* sFrom, const wchar_t* sTo)
+{
+    wxString s(sText ? sText : L"");
+    s.Replace(sFrom, sTo, true);
+    return s;
+}
+}
+
+wxString EscapeMenuString(const wchar_t* sText) { return tReplaceAll(sText, L"&", L"&&"); }
+
+wxString UnEscapeMenuString(const wchar_t* sText) { return tReplaceAll(sText, L"&&", L"&"); }
+
+std::wstring ProcessMenuString(const std::wstring& sLabel) { return tThisPlatformText(sLabel); }
+
+std::wstring ProcessButtonString(const std::wstring& sText) { return tThisPlatformText(sText); }
+
+std::wstring ProcessMessageBoxString(const std::wstring& sText) { return tThisPlatformText(sText); }
+
+std::wstring ProcessMultiPlatformStringGeneric(const std::wstring& sText) { return tThisPlatformText(sText); }
+
+void AppendMenuItem(wxMenu* pMenu, int nID, const wxString& sLabel, const wxString& sHelp, const wxString& sImage,
+                    bool bCheckable, const wxString& sCheckedImage)
+{
+    if (!pMenu)
+        return;
+    wxMenuItem* pItem = new wxMenuItem(pMenu, nID, wxString(ProcessMenuString(sLabel.ToStdWstring())), sHelp,
+                                       bCheckable ? wxITEM_CHECK : wxITEM_NORMAL);
+    if (!sImage.empty())
+    {
+        // Both names share the folder of the first.
+        const std::wstring sPath = tFindImageFile(L"Menu", sImage.ToStdWstring());
+        const std::wstring sFolder = sPath.substr(0, sPath.size() - sImage.ToStdWstring().size());
+        if (bCheckable && !sCheckedImage.empty())
+            pItem->SetBitmap(tLoadPNG(sFolder + sCheckedImage.ToStdWstring()));
+        else
+            pItem->SetBitmap(tLoadPNG(sPath));
+    }
+    pMenu->Append(pItem);
+}
+
+void AppendMenuItem(wxMenu* pMenu, int nID, const std::wstring& sLabel, const std::wstring& sHelp,
+                    const std::wstring& sImage, bool bCheckable, const std::wstring& sCheckedImage)
+{
+    AppendMenuItem(pMenu, nID, wxString(sLabel), wxString(sHelp), wxString(sImage), bCheckable,
+                   wxString(sCheckedImage));
+}
+
+void AppendCheckItem(wxMenu* pMenu, int nID, const wxString& sLabel, const wxString& sHelp, const wxString& sImage,
+                     const wxString& sCheckedImage)
+{
+    AppendMenuItem(pMenu, nID, sLabel, sHelp, sImage, true, sCheckedImage);
+}
+
+void AppendMenuItem(wxMenu* pMenu, int nID, const wxString& sLabel, const wxBitmap& bitmap)
+{
+    if (!pMenu)
+        return;
+    wxMenuItem* pItem = new wxMenuItem(pMenu, nID, sLabel, wxString(), wxITEM_NORMAL);
+    if (bitmap.IsOk())
+        pItem->SetBitmap(bitmap);
+    pMenu->Append(pItem);
+}
+
+wxMenuItem* tAppendMenuItem(wxMenu* pMenu, int nID, const std::wstring& sLabel, const std::wstring& sHelp,
+                            const std::wstring& sIconPath)
+{
+    tcDebugInfo debug("tAppendMenuItem");
+    if (!pMenu)
+        return nullptr;
+    wxMenuItem* pItem = new wxMenuItem(pMenu, nID, wxString(ProcessMenuString(sLabel)), wxString(sHelp));
+    if (!sIconPath.empty() && tFileExists(sIconPath))
+    {
+        wxBitmap bitmap = tLoadPNG(sIconPath);
+        if (bitmap.IsOk())
+            pItem->SetBitmap(bitmap);
+    }
+    return pMenu->Append(pItem);
+}

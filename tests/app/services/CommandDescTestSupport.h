@@ -1,0 +1,135 @@
+// What the tests of the message boxes, popup, menus and linked controls
+// share: a recording interface, log capture, PNG files and event waits.
+#pragma once
+
+#include "vkTestSupport.h"
+
+#include "scripting/vkInterfaces.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/image.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// tcRecordingInterface records every call, string or variant form, with its
+// method and arguments.
+class tcRecordingInterface : public tcInterface
+{
+public:
+    struct tsCall
+    {
+        std::string sMethod;
+        bool bVariant = false;
+        std::vector<std::wstring> asArgs;
+        std::vector<tcVariant> aVarArgs;
+    };
+
+    bool ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs) override
+    {
+        m_aCalls.push_back({sMethod, false, asArgs, {}});
+        return true;
+    }
+    tcVariant ICallMethodNew(const std::string& sMethod, const std::vector<tcVariant>& aArgs) override
+    {
+        m_aCalls.push_back({sMethod, true, {}, aArgs});
+        return tcVariant(true);
+    }
+
+    std::vector<tsCall> m_aCalls;
+};
+
+// Standard output (where the log echoes) while the function runs.
+inline std::string tCaptureLog(const std::function<void()>& f)
+{
+    ::testing::internal::CaptureStdout();
+    f();
+    std::fflush(stdout);
+    return ::testing::internal::GetCapturedStdout();
+}
+
+// The visible warnings in captured output, in order.
+inline std::vector<std::string> tVisibleWarnings(const std::string& sOut)
+{
+    std::vector<std::string> a;
+    const std::string sKey = "Visible warning: ";
+    for (size_t p = sOut.find(sKey); p != std::string::npos; p = sOut.find(sKey, p + 1))
+        a.push_back(sOut.substr(p + sKey.size(), sOut.find('\n', p) - p - sKey.size()));
+    return a;
+}
+
+// Writes a PNG of one colour and size; the size tells the files apart.
+inline void tWritePNG(const std::string& sPath, int nSize, unsigned char r = 200, unsigned char g = 40,
+                      unsigned char b = 40)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage image(nSize, nSize);
+    image.SetRGB(wxRect(0, 0, nSize, nSize), r, g, b);
+    ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(sPath), wxBITMAP_TYPE_PNG)) << sPath;
+}
+
+// Handles events until the condition holds or about five seconds passed.
+inline bool tWaitFor(const std::function<bool()>& fDone, int nMs = 5000)
+{
+    for (int i = 0; i < nMs / 20; ++i)
+    {
+        if (fDone())
+            return true;
+        qtest::PumpEvents(20);
+        // Idle time, in which the toolkit deletes destroyed windows.
+        if (wxTheApp)
+            wxTheApp->ProcessIdle();
+    }
+    return fDone();
+}
+
+// The same pixels (both invalid counts as the same).
+inline bool tSameBitmap(const wxBitmap& a, const wxBitmap& b)
+{
+    if (!a.IsOk() || !b.IsOk())
+        return a.IsOk() == b.IsOk();
+    if (a.GetSize() != b.GetSize())
+        return false;
+    wxImage ia = a.ConvertToImage(), ib = b.ConvertToImage();
+    return std::equal(ia.GetData(), ia.GetData() + ia.GetWidth() * ia.GetHeight() * 3, ib.GetData());
+}
+
+// Test processes share one display, and with it the pointer, the keyboard
+// and the grabs of pop-up menus: tests that send real input hold this lock
+// (one per display) while they do.
+class tcDisplayInputLock
+{
+public:
+    tcDisplayInputLock()
+    {
+        const char* sDisplay = std::getenv("DISPLAY");
+        std::string sPath = "/tmp/quarn-display-input";
+        for (const char* p = sDisplay ? sDisplay : ""; *p; ++p)
+            sPath += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        m_nFile = open((sPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_nFile >= 0)
+            flock(m_nFile, LOCK_EX);
+    }
+    ~tcDisplayInputLock()
+    {
+        if (m_nFile >= 0)
+            close(m_nFile);
+    }
+    tcDisplayInputLock(const tcDisplayInputLock&) = delete;
+    tcDisplayInputLock& operator=(const tcDisplayInputLock&) = delete;
+
+private:
+    int m_nFile = -1;
+};
