@@ -614,7 +614,12 @@ void tcHTTPConnection::Serve()
             std::unique_ptr<tcPocoRequestHandler> pHandler = m_State.m_pFactory->createRequestHandler();
             switch (pHandler->handleRequest(m_sTarget, response))
             {
-            case tcPocoRequestHandler::REQUEST_ANSWERED: break;
+            case tcPocoRequestHandler::REQUEST_ANSWERED:
+                // Taken but not answered: an empty reply, framed so that the
+                // connection can go on.
+                if (!sink.IsSent() && !sink.m_bChunked && sink.m_nContentLength < 0)
+                    sink.m_nContentLength = 0;
+                break;
             case tcPocoRequestHandler::REQUEST_DECLINED: sink.SendPlain(404); break;
             case tcPocoRequestHandler::REQUEST_REFUSED: sink.SendPlain(503); break;
             case tcPocoRequestHandler::REQUEST_FAILED:
