@@ -133,7 +133,9 @@ struct tsDiscardBody
 class tcHTTPConnection;
 
 // tcRequestPool runs complete requests on a fixed set of threads; a request
-// that finds every thread busy and the queue full is refused.
+// that finds every thread busy and the queue full is refused. The thread
+// that went idle last is woken first, so that a light load keeps few threads
+// warm instead of cycling through all of them.
 class tcRequestPool
 {
 public:
@@ -142,20 +144,34 @@ public:
     void Start(unsigned nThreads, unsigned nMaxQueued)
     {
         m_nMaxQueued = nMaxQueued;
+        m_aWorkers.reserve(nThreads);
         for (unsigned i = 0; i < nThreads; ++i)
-            m_aThreads.emplace_back([this] { Run(); });
+            m_aWorkers.push_back(std::make_unique<tsWorker>());
+        for (unsigned i = 0; i < nThreads; ++i)
+            m_aThreads.emplace_back([this, i] { Run(*m_aWorkers[i]); });
     }
 
     bool Enqueue(std::shared_ptr<tcHTTPConnection> pConnection)
     {
+        tsWorker* pWake = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
-            // Threads about to take a request do not count as waiting.
-            if (m_bStop || m_Queue.size() >= m_nMaxQueued + m_nIdle)
+            if (m_bStop)
+                return false;
+            if (!m_apIdle.empty())
+            {
+                pWake = m_apIdle.back();
+                m_apIdle.pop_back();
+                pWake->bWoken = true;
+                ++m_nWoken;
+            }
+            // Requests that a woken thread is about to take are not waiting.
+            else if ((m_Queue.size() > m_nWoken ? m_Queue.size() - m_nWoken : 0) >= m_nMaxQueued)
                 return false;
             m_Queue.push_back(std::move(pConnection));
         }
-        m_Cond.notify_one();
+        if (pWake)
+            pWake->cond.notify_one();
         return true;
     }
 
@@ -165,8 +181,12 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_bStop = true;
+            for (tsWorker* p : m_apIdle)
+                p->bWoken = true;
+            m_apIdle.clear();
         }
-        m_Cond.notify_all();
+        for (auto& p : m_aWorkers)
+            p->cond.notify_one();
         for (std::thread& t : m_aThreads)
             if (t.joinable())
                 t.join();
@@ -174,14 +194,23 @@ public:
     }
 
 private:
-    void Run();
+    struct tsWorker
+    {
+        std::condition_variable cond;
+        bool bWoken = false;
+    };
+
+    void Run(tsWorker& self);
 
     std::mutex m_Mutex;
-    std::condition_variable m_Cond;
     std::deque<std::shared_ptr<tcHTTPConnection>> m_Queue;
+    std::vector<std::unique_ptr<tsWorker>> m_aWorkers;
+    // Idle threads, the latest last.
+    std::vector<tsWorker*> m_apIdle;
     std::vector<std::thread> m_aThreads;
     unsigned m_nMaxQueued = 0;
-    unsigned m_nIdle = 0;
+    // Threads woken for a request that have not yet taken one.
+    size_t m_nWoken = 0;
     bool m_bStop = false;
 };
 }
@@ -275,7 +304,7 @@ private:
     int64_t m_nRemaining = 0;
     // Bytes that go out before the buffered body: the header, chunk lines.
     std::string m_sOut;
-    std::vector<char> m_aBuffer;
+    std::unique_ptr<char[]> m_aBuffer;
 };
 
 std::ostream& tcPocoServerResponseSink::Send()
@@ -316,8 +345,8 @@ std::ostream& tcPocoServerResponseSink::Send()
         m_sOut += "Connection: keep-alive\r\n";
     m_sOut += "\r\n";
 
-    m_aBuffer.resize(kBodyBufferBytes);
-    setp(m_aBuffer.data(), m_aBuffer.data() + m_aBuffer.size());
+    m_aBuffer.reset(new char[kBodyBufferBytes]);
+    setp(m_aBuffer.get(), m_aBuffer.get() + kBodyBufferBytes);
     return m_Stream;
 }
 
@@ -351,7 +380,7 @@ bool tcPocoServerResponseSink::FlushBody(bool bFinal)
         return false;
     const char* p = pbase();
     size_t n = static_cast<size_t>(pptr() - pbase());
-    setp(m_aBuffer.data(), m_aBuffer.data() + m_aBuffer.size());
+    setp(m_aBuffer.get(), m_aBuffer.get() + kBodyBufferBytes);
     if (m_bFailed || m_bFinished)
         return false;
     switch (m_eBody)
@@ -437,6 +466,7 @@ public:
 
     void Start()
     {
+        std::lock_guard<std::mutex> lock(m_Mutex);
         beast::error_code ec;
         m_Socket.set_option(tcp::no_delay(true), ec);
         // Request threads write with their own time-out on the raw socket.
@@ -449,10 +479,32 @@ public:
 
     void CloseIfIdle()
     {
+        std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_ePhase != PHASE_SERVING)
             Close();
     }
 
+    void CloseNow()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Close();
+    }
+
+    // On a request thread, once the reply is out: the next request is read
+    // from here, which saves a round through the strand per request.
+    void AfterServe(bool bKeepAlive)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_ePhase != PHASE_SERVING)
+            return;
+        if (bKeepAlive && !m_State.m_bStopping)
+            ReadRequest();
+        else
+            Close();
+    }
+
+private:
+    // The functions below run with m_Mutex held.
     void Close()
     {
         if (m_ePhase == PHASE_CLOSED)
@@ -465,7 +517,6 @@ public:
         m_Socket.close(ec);
     }
 
-private:
     enum tePhase
     {
         PHASE_READING,
@@ -480,6 +531,7 @@ private:
         unsigned nGeneration = ++m_nTimerGeneration;
         m_Timer.expires_after(std::chrono::milliseconds(nMs));
         m_Timer.async_wait([self = shared_from_this(), nGeneration](beast::error_code ec) {
+            std::lock_guard<std::mutex> lock(self->m_Mutex);
             if (!ec && nGeneration == self->m_nTimerGeneration)
                 self->Close();
         });
@@ -499,7 +551,10 @@ private:
         m_Parser->body_limit(m_State.m_Limits.m_nMaxBodyBytes);
         ArmTimer(m_State.m_Limits.m_nReceiveTimeoutMs);
         http::async_read(m_Socket, m_Buffer, *m_Parser,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             std::lock_guard<std::mutex> lock(self->m_Mutex);
+                             self->OnRead(ec);
+                         });
     }
 
     void OnRead(beast::error_code ec)
@@ -544,6 +599,7 @@ private:
         ArmTimer(m_State.m_Limits.m_nWriteTimeoutMs);
         net::async_write(m_Socket, net::buffer(*m_pReply),
                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             std::lock_guard<std::mutex> lock(self->m_Mutex);
                              if (self->m_ePhase != PHASE_REPLYING)
                                  return;
                              if (ec)
@@ -566,6 +622,7 @@ private:
     {
         m_Socket.async_read_some(net::buffer(m_aDrain),
                                  [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                     std::lock_guard<std::mutex> lock(self->m_Mutex);
                                      if (self->m_ePhase != PHASE_LINGERING)
                                          return;
                                      if (ec)
@@ -575,17 +632,10 @@ private:
                                  });
     }
 
-    void AfterServe(bool bKeepAlive)
-    {
-        if (m_ePhase != PHASE_SERVING)
-            return;
-        if (bKeepAlive && !m_State.m_bStopping)
-            ReadRequest();
-        else
-            Close();
-    }
-
     tsHTTPServerState& m_State;
+    // Serialises the socket and timer between the strand's handlers and the
+    // request thread that hands the connection back.
+    std::mutex m_Mutex;
     tcp::socket m_Socket;
     net::steady_timer m_Timer;
     // Only the latest timer may close the connection.
@@ -636,25 +686,31 @@ void tcHTTPConnection::Serve()
     {
         vkLogError(L"HTTP request failed: %S", e.what());
     }
-    net::post(Executor(), [self = shared_from_this(), bKeepAlive] { self->AfterServe(bKeepAlive); });
+    AfterServe(bKeepAlive);
 }
 
-void tcRequestPool::Run()
+void tcRequestPool::Run(tsWorker& self)
 {
+    std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;)
     {
-        std::shared_ptr<tcHTTPConnection> p;
+        if (!m_Queue.empty())
         {
-            std::unique_lock<std::mutex> lock(m_Mutex);
-            ++m_nIdle;
-            m_Cond.wait(lock, [this] { return m_bStop || !m_Queue.empty(); });
-            --m_nIdle;
-            if (m_Queue.empty())
-                return;
-            p = std::move(m_Queue.front());
+            std::shared_ptr<tcHTTPConnection> p = std::move(m_Queue.front());
             m_Queue.pop_front();
+            lock.unlock();
+            p->Serve();
+            p.reset();
+            lock.lock();
+            continue;
         }
-        p->Serve();
+        if (m_bStop)
+            return;
+        m_apIdle.push_back(&self);
+        self.cond.wait(lock, [&] { return self.bWoken; });
+        self.bWoken = false;
+        if (m_nWoken > 0)
+            --m_nWoken;
     }
 }
 }
@@ -734,7 +790,7 @@ void tsHTTPServerState::Shutdown()
         net::post(p->Executor(), [p] { p->CloseIfIdle(); });
     m_Pool.Stop();
     for (auto& p : Connections())
-        net::post(p->Executor(), [p] { p->Close(); });
+        net::post(p->Executor(), [p] { p->CloseNow(); });
     m_Work.reset();
     if (bThreads)
     {
@@ -883,7 +939,7 @@ bool tcPocoHTTPServer::StartServer()
         pState->m_Pool.Start(nThreads, m_Limits.m_nMaxQueuedRequests);
         pState->m_Work.emplace(pState->m_Context.get_executor());
         pState->Accept();
-        unsigned nIO = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+        unsigned nIO = std::clamp(std::thread::hardware_concurrency() / 1, 1u, 8u);
         tsHTTPServerState* p = pState.get();
         for (unsigned i = 0; i < nIO; ++i)
             pState->m_aIOThreads.emplace_back([p] {
