@@ -915,31 +915,35 @@ bool tcPocoHTTPServer::StartServer()
         return false;
     }
 
-    auto pState = std::make_unique<tsHTTPServerState>(m_Limits);
-    tcp::endpoint endpoint(address, static_cast<uint16_t>(m_nPort));
-    pState->m_Acceptor.open(endpoint.protocol(), ec);
-    if (!ec)
-        pState->m_Acceptor.set_option(net::socket_base::reuse_address(true), ec);
-    if (!ec)
-        pState->m_Acceptor.bind(endpoint, ec);
-    if (!ec)
-        pState->m_Acceptor.listen(kListenBacklog, ec);
-    if (ec)
-    {
-        tPortWarning();
-        return false;
-    }
-
-    // The port is open: whatever fails from here closes it again.
+    // Whatever fails once the port is open closes it again and leaves the
+    // listener not running.
+    std::unique_ptr<tsHTTPServerState> pState;
     try
     {
+        pState = std::make_unique<tsHTTPServerState>(m_Limits);
+        tcp::endpoint endpoint(address, static_cast<uint16_t>(m_nPort));
+        pState->m_Acceptor.open(endpoint.protocol(), ec);
+        if (!ec)
+            pState->m_Acceptor.set_option(net::socket_base::reuse_address(true), ec);
+        if (!ec)
+            pState->m_Acceptor.bind(endpoint, ec);
+        if (!ec)
+            pState->m_Acceptor.listen(kListenBacklog, ec);
+        if (ec)
+        {
+            pState.reset();
+            tPortWarning();
+            return false;
+        }
         pState->m_nPort = pState->m_Acceptor.local_endpoint().port();
         pState->m_pFactory = std::make_shared<tcPocoRequestHandlerFactory>(m_pServer);
         unsigned nThreads = std::clamp(m_Limits.m_nMaxRequestThreads, 1u, kMaxRequestThreads);
         pState->m_Pool.Start(nThreads, m_Limits.m_nMaxQueuedRequests);
         pState->m_Work.emplace(pState->m_Context.get_executor());
         pState->Accept();
-        unsigned nIO = std::clamp(std::thread::hardware_concurrency() / 1, 1u, 8u);
+        // Threads that only read, parse and time connections; they never
+        // wait on a handler.
+        unsigned nIO = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
         tsHTTPServerState* p = pState.get();
         for (unsigned i = 0; i < nIO; ++i)
             pState->m_aIOThreads.emplace_back([p] {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -650,4 +653,39 @@ TEST(HTTPListener, ListensOnLoopbackUnlessToldOtherwise)
     ASSERT_TRUE(other.Connected());
     other.Send(tGet("/wide"));
     EXPECT_EQ(other.ReadReply().sBody, "/wide");
+}
+
+TEST(HTTPListener, FailureAfterThePortOpenedClosesItAgain)
+{
+    tcEchoServer server;
+    tcHeldPort held;
+    const unsigned nPort = held.Port();
+    held.Release();
+    const size_t nThreads = tThreadCount();
+    // Too little address space for the request threads' stacks: the start
+    // fails after the socket was opened.
+    long nVmKB = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string sLine; std::getline(status, sLine);)
+        if (sLine.compare(0, 7, "VmSize:") == 0)
+            nVmKB = std::stol(sLine.substr(7));
+    ASSERT_GT(nVmKB, 0);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(nVmKB) * 1024 + (48u << 20);
+    tcPocoHTTPServer listener(&server, nPort);
+    bool bStarted = true;
+    std::string sLog = tCapture([&] {
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+        bStarted = listener.StartServer();
+        ::setrlimit(RLIMIT_AS, &old);
+    });
+    EXPECT_FALSE(bStarted);
+    EXPECT_FALSE(listener.IsRunning());
+    EXPECT_NE(sLog.find("could not be started"), std::string::npos) << sLog;
+    EXPECT_EQ(tThreadCount(), nThreads);
+    EXPECT_FALSE(tcTestClient(nPort, 1000).Connected());
+    ASSERT_TRUE(listener.StartServer());
+    EXPECT_EQ(tRequest(nPort, tGet("/later")).sBody, "/later");
 }
