@@ -265,7 +265,11 @@ public:
     // A plain reply with its reason as the body, when nothing went out yet.
     void SendPlain(int nStatus);
     // The reply cannot be completed: the connection closes after it.
-    void Abandon() { m_bAbandoned = true; }
+    void Abandon()
+    {
+        m_bAbandoned = true;
+        m_bKeepAlive = false;
+    }
     // Sends what is left; true when the connection may serve another request.
     bool Finish();
 
@@ -673,10 +677,10 @@ void tcHTTPConnection::Serve()
             case tcPocoRequestHandler::REQUEST_DECLINED: sink.SendPlain(404); break;
             case tcPocoRequestHandler::REQUEST_REFUSED: sink.SendPlain(503); break;
             case tcPocoRequestHandler::REQUEST_FAILED:
-                if (sink.IsSent())
-                    sink.Abandon();
-                else
-                    sink.SendPlain(500);
+                // Whatever state the handler left behind goes with its
+                // connection.
+                sink.Abandon();
+                sink.SendPlain(500);
                 break;
             }
         }

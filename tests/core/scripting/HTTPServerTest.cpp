@@ -233,23 +233,32 @@ TEST_F(HTTPServerTest, UnansweredRequestsGetAnAnswer)
         const char* sPath;
         int nStatus;
         const char* sBody;
+        bool bKeptOpen;
     } aCases[] = {
-        {"/declined", 404, "Not Found\n"},
-        {"/silent", 200, ""},
-        {"/throw", 500, "Internal Server Error\n"},
-        {"/throw-int", 500, "Internal Server Error\n"},
-        {"/ok", 200, "fine"},
+        {"/declined", 404, "Not Found\n", true},
+        {"/silent", 200, "", true},
+        {"/throw", 500, "Internal Server Error\n", false},
+        {"/throw-int", 500, "Internal Server Error\n", false},
+        {"/ok", 200, "fine", true},
     };
     for (const auto& c : aCases)
     {
-        // On one connection each: the listener's own answers keep it open.
         tcTestClient client(m_nPort);
         client.Send(tGet(c.sPath));
         tsReply r = client.ReadReply();
         EXPECT_EQ(r.nStatus, c.nStatus) << c.sPath;
         EXPECT_EQ(r.sBody, c.sBody) << c.sPath;
-        client.Send(tGet("/ok"));
-        EXPECT_EQ(client.ReadReply().sBody, "fine") << "after " << c.sPath;
+        if (c.bKeptOpen)
+        {
+            client.Send(tGet("/ok"));
+            EXPECT_EQ(client.ReadReply().sBody, "fine") << "after " << c.sPath;
+        }
+        else
+        {
+            EXPECT_EQ(r.Header("connection"), "close") << c.sPath;
+            EXPECT_TRUE(client.WaitClosed()) << c.sPath;
+        }
+        EXPECT_EQ(tRequest(m_nPort, tGet("/ok")).sBody, "fine") << "after " << c.sPath;
     }
 
     // Failing after the header went out: the connection ends, short.
