@@ -477,6 +477,35 @@ TEST_F(HTTPServerTest, StalledHalfHeaderIsClosedOnTimeOut)
     EXPECT_EQ(tRequest(m_nPort, tGet("/after")).nStatus, 200);
 }
 
+TEST_F(HTTPServerTest, AClientThatStopsReadingReleasesTheRequestThread)
+{
+    std::atomic<bool> bDone{false};
+    std::atomic<bool> bStreamFailed{false};
+    m_Server.fHandle = [&](const std::string&, tcServerResponse* p) {
+        p->SetChunkedTransferEncoding(true);
+        std::ostream& out = p->Send();
+        const std::string sBlock(1 << 16, 'x');
+        for (int i = 0; i < 1024 && out; ++i) // up to 64 MiB
+            out << sBlock;
+        bStreamFailed = !out;
+        bDone = true;
+        return true;
+    };
+    tsHTTPServerLimits limits;
+    limits.m_nWriteTimeoutMs = 300;
+    Start(limits);
+    tcTestClient client(m_nPort);
+    int nSmall = 4096;
+    ::setsockopt(client.Fd(), SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof nSmall);
+    client.Send(tGet("/big"));
+    auto t0 = std::chrono::steady_clock::now();
+    while (!bDone && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(bDone);
+    EXPECT_TRUE(bStreamFailed);
+    EXPECT_EQ(tRequest(m_nPort, tGet("/next")).nStatus, 200);
+}
+
 TEST_F(HTTPServerTest, IdleKeepAliveConnectionsHoldNoThread)
 {
     m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
