@@ -670,6 +670,48 @@ TEST(HTTPListener, StopUnderLoadEndsCleanly)
     EXPECT_EQ(nBad.load(), 0);
 }
 
+TEST(HTTPListener, StopLetsRunningRequestsFinishAndRefusesWaitingOnes)
+{
+    tcScriptedServer server;
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool bRelease = false;
+    std::atomic<int> nEntered{0};
+    server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
+        ++nEntered;
+        std::unique_lock<std::mutex> lock(mutex);
+        cond.wait(lock, [&] { return bRelease; });
+        return tAnswer(p, sPath);
+    };
+    tcPocoHTTPServer listener(&server, 0);
+    tsHTTPServerLimits limits;
+    limits.m_nMaxRequestThreads = 1;
+    listener.SetLimits(limits);
+    ASSERT_TRUE(listener.StartServer());
+    tcTestClient running(listener.GetPort()), waiting(listener.GetPort());
+    running.Send(tGet("/running"));
+    while (nEntered == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waiting.Send(tGet("/waiting"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread stopper([&] { listener.StopServer(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bRelease = true;
+    }
+    cond.notify_all();
+    stopper.join();
+    tsReply r = running.ReadReply();
+    EXPECT_EQ(r.nStatus, 200);
+    EXPECT_EQ(r.sBody, "/running");
+    // Detached before it ran: not dispatched, but answered.
+    EXPECT_EQ(waiting.ReadReply().nStatus, 503);
+    EXPECT_EQ(nEntered.load(), 1);
+    EXPECT_TRUE(running.WaitClosed());
+    EXPECT_TRUE(waiting.WaitClosed());
+}
+
 TEST(HTTPListener, ListensOnLoopbackUnlessToldOtherwise)
 {
     tcEchoServer server;
