@@ -506,6 +506,23 @@ TEST_F(HTTPServerTest, AClientThatStopsReadingReleasesTheRequestThread)
     EXPECT_EQ(tRequest(m_nPort, tGet("/next")).nStatus, 200);
 }
 
+TEST_F(HTTPServerTest, TheReceiveTimeOutDoesNotCutASlowHandler)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return tAnswer(p, sPath);
+    };
+    tsHTTPServerLimits limits;
+    limits.m_nReceiveTimeoutMs = 200;
+    Start(limits);
+    tcTestClient client(m_nPort);
+    client.Send(tGet("/slow"));
+    EXPECT_EQ(client.ReadReply().sBody, "/slow");
+    // The connection waits for its next request afresh.
+    client.Send(tGet("/slow2"));
+    EXPECT_EQ(client.ReadReply().sBody, "/slow2");
+}
+
 TEST_F(HTTPServerTest, IdleKeepAliveConnectionsHoldNoThread)
 {
     m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
