@@ -1,0 +1,105 @@
+// The core of the built-in HTTP server, without sockets: the abstract
+// response a handler answers through, the request handlers, the dispatcher
+// that offers a request path to its handlers by regular expression, and the
+// manager that stops every running server together.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+// tcServerResponse is the reply of one request as a handler sees it. The
+// listener implements it; the status stays 200 OK unless the listener
+// changes it.
+class tcServerResponse
+{
+public:
+    virtual ~tcServerResponse() = default;
+    // Sends the status line and the headers set so far; the body goes to the
+    // stream returned, which stays valid until the request ends.
+    virtual std::ostream& Send() = 0;
+    virtual void SetChunkedTransferEncoding(bool bChunked) = 0;
+    virtual void SetContentLength(int64_t nLength) = 0;
+    virtual void SetContentType(const std::string& sType) = 0;
+};
+
+// tcServerRequestHandler answers the requests whose path its pattern finds.
+class tcServerRequestHandler
+{
+public:
+    virtual ~tcServerRequestHandler() = default;
+    // True when it answered the request; false lets the next handler try.
+    virtual bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) = 0;
+};
+
+// tcServer is the dispatcher of one server: its handlers in registration
+// order, each with the regular expression it answers to, and the stopped
+// flag that the listener consults before it hands a request over.
+class tcServer
+{
+public:
+    tcServer();
+    virtual ~tcServer();
+    tcServer(const tcServer&) = delete;
+    tcServer& operator=(const tcServer&) = delete;
+
+    virtual void Stop();
+    virtual void Resume();
+    // Whether requests are refused; read by every request thread.
+    virtual bool IsStopped() const;
+    // Answers one request (path and query as received); the program's
+    // servers call TryHandleRequest.
+    virtual bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) = 0;
+    // Appends the handler for the Perl-syntax, case-sensitive pattern, which
+    // is searched for anywhere in the path; the server owns the handler.
+    virtual void AddRequestHandler(const std::string& sPattern, tcServerRequestHandler* pHandler);
+    // Deletes every handler and empties the list.
+    virtual void DeleteAllRequestHandlers();
+
+    // Offers the path to the handlers whose pattern it contains, in order,
+    // until one answers; true when one did. Writes nothing otherwise.
+    bool TryHandleRequest(const std::string& sPath, tcServerResponse* pResponse);
+
+    // The compiled form of a pattern; opaque outside the dispatcher.
+    struct tsCompiledPattern;
+
+    // tsHandlerEntry is one registered handler with its pattern.
+    struct tsHandlerEntry
+    {
+        std::string m_sPattern;
+        tcServerRequestHandler* m_pHandler = nullptr;
+        // Compiled when added; null when the pattern is invalid.
+        std::shared_ptr<const tsCompiledPattern> m_pCompiled;
+        // Why the pattern did not compile; empty when it did.
+        std::wstring m_sError;
+    };
+
+    // Read without a lock by the request threads: change it only while no
+    // request is served.
+    std::vector<tsHandlerEntry> m_aHandlers;
+    // Written by the thread that stops or resumes, read by request threads.
+    std::atomic<bool> m_bStopped;
+};
+
+// tcServerManager keeps the running servers, not owned, so that they can be
+// stopped together.
+class tcServerManager
+{
+public:
+    tcServerManager();
+    ~tcServerManager();
+    tcServerManager(const tcServerManager&) = delete;
+    tcServerManager& operator=(const tcServerManager&) = delete;
+
+    // Appends the server unless it is null or already listed.
+    void AddServer(tcServer* pServer);
+    // Removes the server from the list; no effect when absent.
+    void RemoveServer(tcServer* pServer);
+    // Stops every listed server in list order.
+    void StopAll();
+
+    std::vector<tcServer*> m_apServers;
+};

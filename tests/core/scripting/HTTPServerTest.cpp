@@ -1,0 +1,788 @@
+#include "HTTPServerTestClient.h"
+
+#include "scripting/vkServerPoco.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace qhttp;
+
+namespace
+{
+// Answers through a function the test sets.
+class tcScriptedServer : public tcServer
+{
+public:
+    bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override
+    {
+        return fHandle(sPath, pResponse);
+    }
+    std::function<bool(const std::string&, tcServerResponse*)> fHandle;
+};
+
+bool tAnswer(tcServerResponse* pResponse, const std::string& sBody)
+{
+    pResponse->SetChunkedTransferEncoding(false);
+    pResponse->SetContentType("text/plain");
+    pResponse->SetContentLength(static_cast<int64_t>(sBody.size()));
+    pResponse->Send() << sBody;
+    return true;
+}
+
+std::string tCapture(const std::function<void()>& f)
+{
+    ::testing::internal::CaptureStdout();
+    f();
+    std::fflush(stdout);
+    return ::testing::internal::GetCapturedStdout();
+}
+
+size_t tThreadCount()
+{
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// A free loopback port, held until Release.
+class tcHeldPort
+{
+public:
+    tcHeldPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_fd, 1);
+        socklen_t n = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n);
+        m_nPort = ntohs(a.sin_port);
+    }
+    ~tcHeldPort() { Release(); }
+    void Release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    unsigned Port() const { return m_nPort; }
+
+private:
+    int m_fd;
+    unsigned m_nPort;
+};
+
+// A listener on a free loopback port for a scripted server.
+class HTTPServerTest : public ::testing::Test
+{
+protected:
+    void Start(const tsHTTPServerLimits& limits = tsHTTPServerLimits())
+    {
+        m_pListener = std::make_unique<tcPocoHTTPServer>(&m_Server, 0);
+        m_pListener->SetLimits(limits);
+        ASSERT_TRUE(m_pListener->StartServer());
+        m_nPort = m_pListener->GetPort();
+        ASSERT_NE(m_nPort, 0u);
+    }
+    void TearDown() override
+    {
+        if (m_pListener)
+            m_pListener->StopServer();
+        m_pListener.reset();
+    }
+
+    tcScriptedServer m_Server;
+    std::unique_ptr<tcPocoHTTPServer> m_pListener;
+    unsigned m_nPort = 0;
+};
+}
+
+TEST_F(HTTPServerTest, RequestUriReachesTheDispatcherAsReceived)
+{
+    std::string sSeen;
+    std::mutex mutex;
+    m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
+        std::lock_guard<std::mutex> lock(mutex);
+        sSeen = sPath;
+        return tAnswer(p, sPath);
+    };
+    Start();
+    for (const char* sTarget : {"/a/b?x=1", "/a%20b?q=%C3%A4&r=%2F#frag", "/", "/x?y=a+b"})
+    {
+        tsReply r = tRequest(m_nPort, tGet(sTarget));
+        EXPECT_EQ(r.nStatus, 200) << sTarget;
+        EXPECT_EQ(r.sBody, sTarget);
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(sSeen, sTarget);
+    }
+    // A body is read and dropped; only the URI reaches the dispatcher.
+    tsReply r = tRequest(m_nPort, "POST /a/b?x=1 HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhello");
+    EXPECT_EQ(r.nStatus, 200);
+    EXPECT_EQ(r.sBody, "/a/b?x=1");
+}
+
+TEST_F(HTTPServerTest, LongUrisArriveIntact)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
+    Start();
+    for (size_t nLength : {20u * 1024u, 2u * 1024u * 1024u})
+    {
+        std::string sTarget = "/jsonrpc/?q=";
+        for (size_t i = 0; sTarget.size() < nLength; ++i)
+            sTarget += "abcdefghijklmnopqrstuvwxyz%2C0123456789"[i % 39];
+        tsReply r = tRequest(m_nPort, tGet(sTarget));
+        EXPECT_EQ(r.nStatus, 200) << nLength;
+        EXPECT_EQ(r.sBody.size(), sTarget.size());
+        EXPECT_TRUE(r.sBody == sTarget) << nLength;
+    }
+}
+
+TEST_F(HTTPServerTest, MalformedAndOversizedRequestsAreRefusedAndServingGoesOn)
+{
+    std::atomic<int> nDispatched{0};
+    m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
+        ++nDispatched;
+        return tAnswer(p, sPath);
+    };
+    Start();
+    const std::string sBigBody(2u << 20, 'b');
+    std::string sChunkedBig = "POST /x HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 20; ++i)
+        sChunkedBig += "10000\r\n" + std::string(0x10000, 'c') + "\r\n";
+    sChunkedBig += "0\r\n\r\n";
+    struct
+    {
+        const char* sName;
+        std::string sRequest;
+        int nStatus;
+    } aCases[] = {
+        {"not HTTP", "GARBAGE\r\n\r\n", 400},
+        {"no version", "GET /x\r\n\r\n", 400},
+        {"space in the target", "GET /a b HTTP/1.1\r\nHost: h\r\n\r\n", 400},
+        {"control byte in the target", std::string("GET /a\x01" "b HTTP/1.1\r\n\r\n"), 400},
+        {"header without colon", "GET /x HTTP/1.1\r\nBad Header\r\n\r\n", 400},
+        {"bad length", "POST /x HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400},
+        {"two lengths", "POST /x HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+        {"bad chunk", "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\n", 400},
+        {"headers over 8 MiB",
+         "GET /x HTTP/1.1\r\nX-Big: " + std::string(9u << 20, 'h') + "\r\n\r\n", 431},
+        {"URI over 8 MiB", tGet("/" + std::string(9u << 20, 'u')), 431},
+        {"body over 1 MiB", "POST /x HTTP/1.1\r\nHost: h\r\nContent-Length: 2097152\r\n\r\n" + sBigBody, 413},
+        {"chunked body over 1 MiB", sChunkedBig, 413},
+    };
+    for (const auto& c : aCases)
+    {
+        tcTestClient client(m_nPort);
+        ASSERT_TRUE(client.Connected());
+        // Large requests go out from a thread of their own, so that the
+        // reply can come while the rest is still being sent.
+        std::thread sender([&] { client.Send(c.sRequest); });
+        tsReply r = client.ReadReply();
+        sender.join();
+        EXPECT_EQ(r.nStatus, c.nStatus) << c.sName;
+        EXPECT_EQ(r.Header("connection"), "close") << c.sName;
+        EXPECT_TRUE(client.WaitClosed()) << c.sName;
+        tsReply ok = tRequest(m_nPort, tGet("/after"));
+        EXPECT_EQ(ok.nStatus, 200) << "after " << c.sName;
+    }
+    EXPECT_EQ(nDispatched.load(), static_cast<int>(std::size(aCases)));
+}
+
+TEST_F(HTTPServerTest, UnansweredRequestsGetAnAnswer)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) -> bool {
+        if (sPath == "/declined")
+            return false;
+        if (sPath == "/silent")
+            return true;
+        if (sPath == "/throw")
+            throw std::runtime_error("broken handler");
+        if (sPath == "/throw-int")
+            throw 42;
+        if (sPath == "/throw-late")
+        {
+            p->SetContentLength(100);
+            p->Send() << "partial";
+            throw std::runtime_error("broken after sending");
+        }
+        return tAnswer(p, "fine");
+    };
+    Start();
+    struct
+    {
+        const char* sPath;
+        int nStatus;
+        const char* sBody;
+        bool bKeptOpen;
+    } aCases[] = {
+        {"/declined", 404, "Not Found\n", true},
+        {"/silent", 200, "", true},
+        {"/throw", 500, "Internal Server Error\n", false},
+        {"/throw-int", 500, "Internal Server Error\n", false},
+        {"/ok", 200, "fine", true},
+    };
+    for (const auto& c : aCases)
+    {
+        tcTestClient client(m_nPort);
+        client.Send(tGet(c.sPath));
+        tsReply r = client.ReadReply();
+        EXPECT_EQ(r.nStatus, c.nStatus) << c.sPath;
+        EXPECT_EQ(r.sBody, c.sBody) << c.sPath;
+        if (c.bKeptOpen)
+        {
+            client.Send(tGet("/ok"));
+            EXPECT_EQ(client.ReadReply().sBody, "fine") << "after " << c.sPath;
+        }
+        else
+        {
+            EXPECT_EQ(r.Header("connection"), "close") << c.sPath;
+            EXPECT_TRUE(client.WaitClosed()) << c.sPath;
+        }
+        EXPECT_EQ(tRequest(m_nPort, tGet("/ok")).sBody, "fine") << "after " << c.sPath;
+    }
+
+    // Failing after the header went out: the connection ends, short.
+    {
+        tcTestClient client(m_nPort);
+        client.Send(tGet("/throw-late"));
+        std::string s = client.ReadAll();
+        EXPECT_NE(s.find("Content-Length: 100\r\n"), std::string::npos) << s;
+        EXPECT_NE(s.find("\r\n\r\npartial"), std::string::npos) << s;
+        EXPECT_EQ(s.find("partial") + 7, s.size());
+    }
+
+    // A stopped dispatcher gets nothing; the port stays open.
+    m_Server.Stop();
+    tsReply r = tRequest(m_nPort, tGet("/ok"));
+    EXPECT_EQ(r.nStatus, 503);
+    m_Server.Resume();
+    EXPECT_EQ(tRequest(m_nPort, tGet("/ok")).nStatus, 200);
+}
+
+TEST_F(HTTPServerTest, RepliesAreFramedAsTheHandlerSays)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) -> bool {
+        if (sPath == "/chunked")
+        {
+            p->SetChunkedTransferEncoding(true);
+            p->SetContentType("text/html");
+            std::ostream& out = p->Send();
+            for (int i = 0; i < 5000; ++i)
+                out << "line " << i << "\n";
+            return true;
+        }
+        if (sPath == "/unframed")
+        {
+            p->SetChunkedTransferEncoding(false);
+            p->SetContentType("application/json");
+            p->Send() << "{\"a\":1}";
+            return true;
+        }
+        if (sPath == "/too-long")
+        {
+            p->SetContentLength(3);
+            p->Send() << "abcdef";
+            return true;
+        }
+        if (sPath == "/type")
+        {
+            p->SetContentType("text/plain\r\nSet-Cookie: x=1");
+            p->SetContentLength(2);
+            p->Send() << "ok";
+            return true;
+        }
+        return tAnswer(p, "body of " + sPath);
+    };
+    Start();
+    std::string sExpected;
+    for (int i = 0; i < 5000; ++i)
+        sExpected += "line " + std::to_string(i) + "\n";
+
+    // Keep-alive, with two requests sent at once.
+    {
+        tcTestClient client(m_nPort);
+        client.Send(tGet("/one"));
+        EXPECT_EQ(client.ReadReply().sBody, "body of /one");
+        client.Send(tGet("/chunked") + tGet("/two"));
+        tsReply r = client.ReadReply();
+        EXPECT_EQ(r.Header("transfer-encoding"), "chunked");
+        EXPECT_EQ(r.Header("content-type"), "text/html");
+        EXPECT_TRUE(r.sBody == sExpected);
+        EXPECT_EQ(client.ReadReply().sBody, "body of /two");
+    }
+    // Neither length nor chunks: the body ends with the connection.
+    {
+        tcTestClient client(m_nPort);
+        client.Send(tGet("/unframed"));
+        tsReply r = client.ReadReply();
+        EXPECT_EQ(r.nStatus, 200);
+        EXPECT_EQ(r.Header("connection"), "close");
+        EXPECT_EQ(r.sBody, "{\"a\":1}");
+    }
+    // More than the announced length: cut there and the connection closes.
+    {
+        tcTestClient client(m_nPort);
+        client.Send(tGet("/too-long"));
+        tsReply r = client.ReadReply();
+        EXPECT_EQ(r.sBody, "abc");
+        EXPECT_TRUE(client.WaitClosed());
+    }
+    // A line break in a content type cannot add a header.
+    {
+        tsReply r = tRequest(m_nPort, tGet("/type"));
+        EXPECT_FALSE(r.HasHeader("set-cookie"));
+        EXPECT_EQ(r.sBody, "ok");
+    }
+    // HEAD gets the headers only; HTTP/1.0 gets no chunks.
+    {
+        tcTestClient client(m_nPort);
+        client.Send("HEAD /x HTTP/1.1\r\nHost: h\r\n\r\n" + tGet("/y"));
+        tsReply r = client.ReadReply(true);
+        EXPECT_EQ(r.nStatus, 200);
+        EXPECT_EQ(r.Header("content-length"), "10");
+        EXPECT_EQ(client.ReadReply().sBody, "body of /y");
+    }
+    {
+        tcTestClient client(m_nPort);
+        client.Send("GET /chunked HTTP/1.0\r\n\r\n");
+        tsReply r = client.ReadReply();
+        EXPECT_FALSE(r.HasHeader("transfer-encoding"));
+        EXPECT_TRUE(r.sBody == sExpected);
+    }
+    // Connection: close is honoured.
+    {
+        tcTestClient client(m_nPort);
+        client.Send("GET /z HTTP/1.1\r\nConnection: close\r\n\r\n");
+        tsReply r = client.ReadReply();
+        EXPECT_EQ(r.sBody, "body of /z");
+        EXPECT_EQ(r.Header("connection"), "close");
+        EXPECT_TRUE(client.WaitClosed());
+    }
+}
+
+TEST_F(HTTPServerTest, HundredConcurrentClientsAreAllAnsweredByAtMost64Threads)
+{
+    std::atomic<int> nActive{0};
+    std::atomic<int> nPeak{0};
+    m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
+        int n = ++nActive;
+        int nOld = nPeak.load();
+        while (n > nOld && !nPeak.compare_exchange_weak(nOld, n))
+        {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        --nActive;
+        return tAnswer(p, sPath);
+    };
+    Start();
+    std::vector<std::thread> aClients;
+    std::vector<int> aStatus(100, 0);
+    std::vector<std::string> aBody(100);
+    for (int i = 0; i < 100; ++i)
+        aClients.emplace_back([&, i] {
+            tsReply r = tRequest(m_nPort, tGet("/c/" + std::to_string(i)));
+            aStatus[i] = r.nStatus;
+            aBody[i] = r.sBody;
+        });
+    for (auto& t : aClients)
+        t.join();
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ(aStatus[i], 200) << i;
+        EXPECT_EQ(aBody[i], "/c/" + std::to_string(i));
+    }
+    EXPECT_LE(nPeak.load(), 64);
+    EXPECT_GE(nPeak.load(), 32); // they did run side by side
+}
+
+TEST_F(HTTPServerTest, RequestsBeyondTheQueueGet503)
+{
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool bRelease = false;
+    std::atomic<int> nEntered{0};
+    m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
+        ++nEntered;
+        std::unique_lock<std::mutex> lock(mutex);
+        cond.wait(lock, [&] { return bRelease; });
+        return tAnswer(p, sPath);
+    };
+    tsHTTPServerLimits limits;
+    limits.m_nMaxRequestThreads = 1;
+    limits.m_nMaxQueuedRequests = 1;
+    Start(limits);
+    tcTestClient a(m_nPort), b(m_nPort), c(m_nPort);
+    a.Send(tGet("/a"));
+    while (nEntered == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    b.Send(tGet("/b"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c.Send(tGet("/c"));
+    tsReply rc = c.ReadReply();
+    EXPECT_EQ(rc.nStatus, 503);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bRelease = true;
+    }
+    cond.notify_all();
+    EXPECT_EQ(a.ReadReply().sBody, "/a");
+    EXPECT_EQ(b.ReadReply().sBody, "/b");
+}
+
+TEST_F(HTTPServerTest, StalledHalfHeaderIsClosedOnTimeOut)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
+    tsHTTPServerLimits limits;
+    limits.m_nReceiveTimeoutMs = 300;
+    Start(limits);
+    tcTestClient client(m_nPort);
+    auto t0 = std::chrono::steady_clock::now();
+    client.Send("GET /x HTTP/1.1\r\nHost: 127.0");
+    EXPECT_TRUE(client.WaitClosed());
+    auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GE(nMs, 250);
+    EXPECT_LT(nMs, 5000);
+    // A slow drip does not reset the clock.
+    tcTestClient drip(m_nPort);
+    t0 = std::chrono::steady_clock::now();
+    bool bOpen = true;
+    for (int i = 0; i < 30 && bOpen; ++i)
+    {
+        bOpen = drip.Send("X");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(drip.WaitClosed());
+    nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(nMs, 2000);
+    EXPECT_EQ(tRequest(m_nPort, tGet("/after")).nStatus, 200);
+}
+
+TEST_F(HTTPServerTest, AClientThatStopsReadingReleasesTheRequestThread)
+{
+    std::atomic<bool> bDone{false};
+    std::atomic<bool> bStreamFailed{false};
+    m_Server.fHandle = [&](const std::string&, tcServerResponse* p) {
+        p->SetChunkedTransferEncoding(true);
+        std::ostream& out = p->Send();
+        const std::string sBlock(1 << 16, 'x');
+        for (int i = 0; i < 1024 && out; ++i) // up to 64 MiB
+            out << sBlock;
+        bStreamFailed = !out;
+        bDone = true;
+        return true;
+    };
+    tsHTTPServerLimits limits;
+    limits.m_nWriteTimeoutMs = 300;
+    Start(limits);
+    tcTestClient client(m_nPort);
+    int nSmall = 4096;
+    ::setsockopt(client.Fd(), SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof nSmall);
+    client.Send(tGet("/big"));
+    auto t0 = std::chrono::steady_clock::now();
+    while (!bDone && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(bDone);
+    EXPECT_TRUE(bStreamFailed);
+    EXPECT_EQ(tRequest(m_nPort, tGet("/next")).nStatus, 200);
+}
+
+TEST_F(HTTPServerTest, TheReceiveTimeOutDoesNotCutASlowHandler)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return tAnswer(p, sPath);
+    };
+    tsHTTPServerLimits limits;
+    limits.m_nReceiveTimeoutMs = 200;
+    Start(limits);
+    tcTestClient client(m_nPort);
+    client.Send(tGet("/slow"));
+    EXPECT_EQ(client.ReadReply().sBody, "/slow");
+    // The connection waits for its next request afresh.
+    client.Send(tGet("/slow2"));
+    EXPECT_EQ(client.ReadReply().sBody, "/slow2");
+}
+
+TEST_F(HTTPServerTest, IdleKeepAliveConnectionsHoldNoThread)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) { return tAnswer(p, sPath); };
+    tsHTTPServerLimits limits;
+    limits.m_nMaxRequestThreads = 1;
+    limits.m_nMaxQueuedRequests = 1;
+    Start(limits);
+    std::vector<std::unique_ptr<tcTestClient>> aIdle;
+    for (int i = 0; i < 20; ++i)
+    {
+        aIdle.push_back(std::make_unique<tcTestClient>(m_nPort));
+        aIdle.back()->Send(tGet("/idle"));
+        EXPECT_EQ(aIdle.back()->ReadReply().nStatus, 200);
+    }
+    // With 20 idle connections open, the one request thread still serves.
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(tRequest(m_nPort, tGet("/fresh")).sBody, "/fresh");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    aIdle[7]->Send(tGet("/again"));
+    EXPECT_EQ(aIdle[7]->ReadReply().sBody, "/again");
+}
+
+TEST(HTTPListener, DoubleStartWarnsAndKeepsOneSocket)
+{
+    tcEchoServer server;
+    tcPocoHTTPServer listener(&server, 0);
+    ASSERT_TRUE(listener.StartServer());
+    unsigned nPort = listener.GetPort();
+    std::string sLog = tCapture([&] { EXPECT_TRUE(listener.StartServer()); });
+    EXPECT_NE(sLog.find("Server already running"), std::string::npos) << sLog;
+    EXPECT_EQ(listener.GetPort(), nPort);
+    EXPECT_EQ(tRequest(nPort, tGet("/x")).sBody, "/x");
+    // The port is taken by the one socket.
+    tcEchoServer other;
+    tcPocoHTTPServer second(&other, nPort);
+    sLog = tCapture([&] { EXPECT_FALSE(second.StartServer()); });
+    EXPECT_FALSE(second.IsRunning());
+    EXPECT_TRUE(listener.StopServer());
+}
+
+TEST(HTTPListener, PortInUseFailsWithItsNumberAndLaterStartWorks)
+{
+    tcHeldPort held;
+    tcEchoServer server;
+    tcPocoHTTPServer listener(&server, held.Port());
+    std::string sLog = tCapture([&] { EXPECT_FALSE(listener.StartServer()); });
+    EXPECT_NE(sLog.find("Error: Port " + std::to_string(held.Port()) +
+                        " in use already, please select a different port, or stop the existing software using the port"),
+              std::string::npos)
+        << sLog;
+    EXPECT_FALSE(listener.IsRunning());
+    held.Release();
+    ASSERT_TRUE(listener.StartServer());
+    EXPECT_EQ(tRequest(held.Port(), tGet("/now")).sBody, "/now");
+}
+
+TEST(HTTPListener, StopNeverStartedChangesNothing)
+{
+    tcEchoServer server;
+    tcPocoHTTPServer listener(&server, 0);
+    EXPECT_TRUE(listener.StopServer());
+    EXPECT_FALSE(listener.IsRunning());
+    EXPECT_TRUE(listener.StopServer());
+}
+
+TEST(HTTPListener, InvalidPortOrAddressFails)
+{
+    tcEchoServer server;
+    tcPocoHTTPServer tooHigh(&server, 65536 + 80);
+    tCapture([&] { EXPECT_FALSE(tooHigh.StartServer()); });
+    EXPECT_FALSE(tooHigh.IsRunning());
+    tcPocoHTTPServer badAddress(&server, 0);
+    tsHTTPServerLimits limits;
+    limits.m_sBindAddress = "not an address";
+    badAddress.SetLimits(limits);
+    tCapture([&] { EXPECT_FALSE(badAddress.StartServer()); });
+    EXPECT_FALSE(badAddress.IsRunning());
+}
+
+TEST(HTTPListener, RestartsOnTheSamePortWithoutGrowingThreads)
+{
+    tcEchoServer server;
+    size_t nThreadsBefore = tThreadCount();
+    unsigned nPort = 0;
+    {
+        tcPocoHTTPServer probe(&server, 0);
+        ASSERT_TRUE(probe.StartServer());
+        nPort = probe.GetPort();
+        probe.StopServer();
+        tcPocoHTTPServer first(&server, nPort);
+        ASSERT_TRUE(first.StartServer());
+        EXPECT_EQ(first.GetPort(), nPort);
+        // A connection left open across the stop.
+        tcTestClient idle(nPort);
+        idle.Send(tGet("/idle"));
+        EXPECT_EQ(idle.ReadReply().nStatus, 200);
+        EXPECT_TRUE(first.StopServer());
+        EXPECT_TRUE(idle.WaitClosed());
+        EXPECT_EQ(tThreadCount(), nThreadsBefore);
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(first.StartServer()) << i;
+            EXPECT_EQ(tRequest(nPort, tGet("/again")).sBody, "/again");
+            EXPECT_TRUE(first.StopServer());
+            EXPECT_EQ(tThreadCount(), nThreadsBefore) << i;
+        }
+    }
+    // After the stop, a new listener can take the port.
+    tcPocoHTTPServer next(&server, nPort);
+    ASSERT_TRUE(next.StartServer());
+    EXPECT_EQ(tRequest(nPort, tGet("/next")).sBody, "/next");
+    EXPECT_TRUE(next.StopServer());
+    EXPECT_EQ(tThreadCount(), nThreadsBefore);
+    tcTestClient refused(nPort);
+    EXPECT_FALSE(refused.Connected());
+}
+
+TEST(HTTPListener, StopUnderLoadEndsCleanly)
+{
+    tcScriptedServer server;
+    std::atomic<int> nServed{0};
+    server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
+        ++nServed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return tAnswer(p, sPath);
+    };
+    tcPocoHTTPServer listener(&server, 0);
+    ASSERT_TRUE(listener.StartServer());
+    unsigned nPort = listener.GetPort();
+    std::atomic<bool> bRun{true};
+    std::atomic<int> nBad{0};
+    std::vector<std::thread> aClients;
+    for (int i = 0; i < 96; ++i)
+        aClients.emplace_back([&, i] {
+            while (bRun)
+            {
+                tcTestClient client(nPort, 5000);
+                if (!client.Connected())
+                    continue;
+                for (int k = 0; k < 20 && bRun; ++k)
+                {
+                    std::string sPath = "/load/" + std::to_string(i) + "/" + std::to_string(k);
+                    if (!client.Send(tGet(sPath)))
+                        break;
+                    tsReply r = client.ReadReply();
+                    if (r.nStatus == 0)
+                        break; // closed by the stop
+                    if (!(r.nStatus == 200 && r.sBody == sPath) && r.nStatus != 503)
+                        ++nBad;
+                }
+            }
+        });
+    while (nServed < 500)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(listener.StopServer());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_FALSE(listener.IsRunning());
+    bRun = false;
+    for (auto& t : aClients)
+        t.join();
+    EXPECT_EQ(nBad.load(), 0);
+}
+
+TEST(HTTPListener, StopLetsRunningRequestsFinishAndRefusesWaitingOnes)
+{
+    tcScriptedServer server;
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool bRelease = false;
+    std::atomic<int> nEntered{0};
+    server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
+        ++nEntered;
+        std::unique_lock<std::mutex> lock(mutex);
+        cond.wait(lock, [&] { return bRelease; });
+        return tAnswer(p, sPath);
+    };
+    tcPocoHTTPServer listener(&server, 0);
+    tsHTTPServerLimits limits;
+    limits.m_nMaxRequestThreads = 1;
+    listener.SetLimits(limits);
+    ASSERT_TRUE(listener.StartServer());
+    tcTestClient running(listener.GetPort()), waiting(listener.GetPort());
+    running.Send(tGet("/running"));
+    while (nEntered == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waiting.Send(tGet("/waiting"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread stopper([&] { listener.StopServer(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bRelease = true;
+    }
+    cond.notify_all();
+    stopper.join();
+    tsReply r = running.ReadReply();
+    EXPECT_EQ(r.nStatus, 200);
+    EXPECT_EQ(r.sBody, "/running");
+    // Detached before it ran: not dispatched, but answered.
+    EXPECT_EQ(waiting.ReadReply().nStatus, 503);
+    EXPECT_EQ(nEntered.load(), 1);
+    EXPECT_TRUE(running.WaitClosed());
+    EXPECT_TRUE(waiting.WaitClosed());
+}
+
+TEST(HTTPListener, ListensOnLoopbackUnlessToldOtherwise)
+{
+    tcEchoServer server;
+    tcPocoHTTPServer listener(&server, 0);
+    EXPECT_EQ(listener.GetLimits().m_sBindAddress, "127.0.0.1");
+    ASSERT_TRUE(listener.StartServer());
+    unsigned nPort = listener.GetPort();
+    EXPECT_TRUE(tcTestClient(nPort).Connected());
+    // Another loopback address of this machine is not the bound one.
+    EXPECT_FALSE(tcTestClient(nPort, 1000, "127.0.0.2").Connected());
+    listener.StopServer();
+
+    tsHTTPServerLimits limits;
+    limits.m_sBindAddress = "0.0.0.0";
+    listener.SetLimits(limits);
+    ASSERT_TRUE(listener.StartServer());
+    nPort = listener.GetPort();
+    tcTestClient other(nPort, 1000, "127.0.0.2");
+    ASSERT_TRUE(other.Connected());
+    other.Send(tGet("/wide"));
+    EXPECT_EQ(other.ReadReply().sBody, "/wide");
+}
+
+TEST(HTTPListener, FailureAfterThePortOpenedClosesItAgain)
+{
+    tcEchoServer server;
+    tcHeldPort held;
+    const unsigned nPort = held.Port();
+    held.Release();
+    const size_t nThreads = tThreadCount();
+    // Too little address space for the request threads' stacks: the start
+    // fails after the socket was opened.
+    long nVmKB = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string sLine; std::getline(status, sLine);)
+        if (sLine.compare(0, 7, "VmSize:") == 0)
+            nVmKB = std::stol(sLine.substr(7));
+    ASSERT_GT(nVmKB, 0);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(nVmKB) * 1024 + (48u << 20);
+    tcPocoHTTPServer listener(&server, nPort);
+    bool bStarted = true;
+    std::string sLog = tCapture([&] {
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+        bStarted = listener.StartServer();
+        ::setrlimit(RLIMIT_AS, &old);
+    });
+    EXPECT_FALSE(bStarted);
+    EXPECT_FALSE(listener.IsRunning());
+    EXPECT_NE(sLog.find("could not be started"), std::string::npos) << sLog;
+    EXPECT_EQ(tThreadCount(), nThreads);
+    EXPECT_FALSE(tcTestClient(nPort, 1000).Connected());
+    ASSERT_TRUE(listener.StartServer());
+    EXPECT_EQ(tRequest(nPort, tGet("/later")).sBody, "/later");
+}
