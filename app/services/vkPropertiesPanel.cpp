@@ -46,6 +46,17 @@ bool tChooseFolder(const std::wstring& sStart, std::wstring& sChosen)
     return true;
 }
 
+// Fits a column to its contents, but never narrower than its heading, so
+// that no heading is cut.
+void tFitColumn(wxListCtrl* pList, int nColumn)
+{
+    pList->SetColumnWidth(nColumn, wxLIST_AUTOSIZE);
+    const int nContents = pList->GetColumnWidth(nColumn);
+    pList->SetColumnWidth(nColumn, wxLIST_AUTOSIZE_USEHEADER);
+    if (pList->GetColumnWidth(nColumn) < nContents)
+        pList->SetColumnWidth(nColumn, nContents);
+}
+
 // Integers are typed with digit groups; they are stored without them.
 std::wstring tStripIntegerSeparators(const std::wstring& s)
 {
@@ -122,9 +133,12 @@ CPropertiesPanel::CPropertiesPanel(wxWindow* pParent, tcProperties* pProperties,
         m_pList->SetItem(nRow, COL_DESCRIPTION, var.GetDescription());
         m_mapRows[nRow] = i;
     }
-    m_pList->SetColumnWidth(COL_CATEGORY, bAnyCategory ? wxLIST_AUTOSIZE : 0);
+    if (bAnyCategory)
+        tFitColumn(m_pList, COL_CATEGORY);
+    else
+        m_pList->SetColumnWidth(COL_CATEGORY, 0);
     for (int c : {COL_PROPERTY, COL_VALUE, COL_TYPE, COL_DESCRIPTION})
-        m_pList->SetColumnWidth(c, wxLIST_AUTOSIZE);
+        tFitColumn(m_pList, c);
     m_pList->SetColumnWidth(COL_DEFAULT, 95);
     pTop->Add(m_pList, 1, wxEXPAND);
     SetSizer(pTop);
@@ -143,7 +157,7 @@ void CPropertiesPanel::OnSize(wxSizeEvent& event)
 void CPropertiesPanel::LayoutValueColumn()
 {
     wxWindowUpdateLocker freeze(m_pList);
-    m_pList->SetColumnWidth(COL_VALUE, wxLIST_AUTOSIZE);
+    tFitColumn(m_pList, COL_VALUE);
     const int w = GetClientSize().x;
     if (w > 0 && m_pList->GetColumnWidth(COL_VALUE) > w / 4)
         m_pList->SetColumnWidth(COL_VALUE, w < 200 ? 50 : w / 4);

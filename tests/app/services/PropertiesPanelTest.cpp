@@ -1,6 +1,10 @@
+#include "foundation/vkCredentialStore.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProperties.h"
+#include "options/vkConfig.h"
+#include "options/vkOptions.h"
 #include "services/vkPropertiesPanel.h"
 #include "services/vkTextInput.h"
 
@@ -8,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/fileconf.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
@@ -465,4 +470,41 @@ TEST_F(PropertiesPanel, EnterOnASelectedRowOpensItsEditor)
     EXPECT_EQ(m_aAsked[0].sMessage, L"Enter new value (Second)");
     EXPECT_EQ(props.GetPropertyValue(1), L"typed");
     EXPECT_EQ(pPanel->m_pList->GetItemText(1, 2), "typed");
+}
+
+TEST_F(PropertiesPanel, OnTheOptionSetAPasswordGoesToTheCredentialStoreAndANumberToTheFile)
+{
+    if (g_sAppName.empty())
+        g_sAppName = L"wqTerm";
+    tCredentialStoreUse(teCredentialBackend::CREDENTIALS_MEMORY);
+    const std::string sFile = qtest::MakeTempDir("panel-settings") + "/wqTerm.conf";
+    tCreateSettingsFile(wxString::FromUTF8(sFile));
+    {
+        tcOptions options;
+        options.AddProperty(tTYPE_STRING, L"/Network", L"ProxyPassword", L"", L"Password of the proxy", tMETATYPE_PASSWORD);
+        options.AddProperty(tTYPE_INTEGER, L"/Network", L"Port", L"80");
+        std::vector<std::wstring> asHandled;
+        auto pHandler = options.SubscribeChangeHandler(
+            [&](const tcProperty& p, const wchar_t*) { asHandled.push_back(p.GetVar().GetName()); });
+        CPropertiesPanel* pPanel = MakePanel(&options, L"/Network");
+        ASSERT_EQ(pPanel->m_pList->GetItemCount(), 2);
+        // Rows follow the set's order: Port, then ProxyPassword.
+        AnswerText(L"8,080");
+        pPanel->EditRow(0);
+        AnswerText(L"pa55word");
+        pPanel->EditRow(1);
+        EXPECT_EQ(m_aAsked.at(1).asTexts, (std::vector<std::wstring>{L""}));
+        EXPECT_EQ(asHandled, (std::vector<std::wstring>{L"Port", L"ProxyPassword"}));
+        EXPECT_EQ(pPanel->m_pList->GetItemText(1, 2), "**********");
+        g_pConfig->Flush();
+        const std::string sBytes = qtest::ReadFile(sFile);
+        EXPECT_NE(sBytes.find("Port=8080"), std::string::npos) << sBytes;
+        EXPECT_EQ(sBytes.find("pa55word"), std::string::npos) << sBytes;
+        std::wstring sSecret;
+        EXPECT_TRUE(tCredentialStoreGet(L"/Network", L"ProxyPassword", sSecret));
+        EXPECT_EQ(sSecret, L"pa55word");
+        pPanel->Destroy();
+    }
+    tDeleteSettingsFile();
+    tCredentialStoreRemove(L"/Network", L"ProxyPassword");
 }

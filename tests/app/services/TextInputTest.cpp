@@ -13,6 +13,7 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
@@ -451,34 +452,37 @@ TEST_F(TextInput, ThePromptBoxSizeSelectionAndMaskFollowTheSwitches)
     {
         const char* sCase;
         std::wstring sDefault;
-        bool bMulti, bSelectAll, bPassword;
+        bool bMulti, bSelectAll, bPassword, bRightToLeft;
         bool bExpectMulti;
         long nFrom, nTo;  // the selection
     } const aCases[] = {
-        {"select all", L"abc", false, true, false, false, 0, 3},
-        {"select all, empty default", L"", false, true, false, false, 0, 0},
-        {"no select all", L"abc", false, false, false, false, 3, 3},
-        {"multi-line", L"", true, false, false, true, 0, 0},
-        {"password never multi-line", L"", true, false, true, false, 0, 0},
+        {"select all", L"abc", false, true, false, false, false, 0, 3},
+        {"select all, empty default", L"", false, true, false, false, false, 0, 0},
+        {"no select all", L"abc", false, false, false, false, false, 3, 3},
+        {"multi-line", L"", true, false, false, false, true, 0, 0},
+        {"password never multi-line", L"", true, false, true, false, false, 0, 0},
+        {"right-to-left", L"abc", false, false, false, true, false, 3, 3},
     };
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(c.sCase);
         long nFrom = -1, nTo = -1;
-        bool bMulti = false, bMasked = false, bFocus = false;
+        bool bMulti = false, bMasked = false, bFocus = false, bRight = false;
         wxSize size;
         tPromptSetDialogDriver([&](wxDialog* pDialog) {
             wxTextCtrl* p = tTextBox(pDialog, ID_TEXTENTRY_TEXT);
             p->GetSelection(&nFrom, &nTo);
             bMulti = p->IsMultiLine();
             bMasked = p->HasFlag(wxTE_PASSWORD);
+            bRight = p->HasFlag(wxTE_RIGHT);
             bFocus = wxWindow::FindFocus() == p;
             size = p->GetSize();
             pDialog->EndModal(wxID_CANCEL);
         });
         std::wstring sResult;
-        EXPECT_FALSE(vkGetTextFromUser(sResult, L"m", L"c", c.sDefault, nullptr, -1, -1, true, c.bMulti, false,
-                                       c.bSelectAll, c.bPassword));
+        EXPECT_FALSE(vkGetTextFromUser(sResult, L"m", L"c", c.sDefault, nullptr, -1, -1, true, c.bMulti,
+                                       c.bRightToLeft, c.bSelectAll, c.bPassword));
+        EXPECT_EQ(bRight, c.bRightToLeft);
         EXPECT_EQ(nFrom, c.nFrom);
         EXPECT_EQ(nTo, c.nTo);
         EXPECT_EQ(bMulti, c.bExpectMulti);
@@ -490,6 +494,30 @@ TEST_F(TextInput, ThePromptBoxSizeSelectionAndMaskFollowTheSwitches)
         else
             EXPECT_LT(size.y, 100);
     }
+}
+
+TEST_F(TextInput, ThePromptIsCentredOnItsParentWhateverPositionIsGiven)
+{
+    NeedGui();
+    wxFrame* pFrame = new wxFrame(nullptr, wxID_ANY, L"Parent", wxPoint(200, 150), wxSize(800, 600));
+    pFrame->Show();
+    qtest::PumpEvents(50);
+    wxPoint dialogCentre, parentCentre;
+    wxWindow* pParent = nullptr;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        const wxRect r = pDialog->GetScreenRect();
+        dialogCentre = r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
+        const wxRect p = pFrame->GetScreenRect();
+        parentCentre = p.GetPosition() + wxPoint(p.width / 2, p.height / 2);
+        pParent = pDialog->GetParent();
+        pDialog->EndModal(wxID_CANCEL);
+    });
+    std::wstring sResult;
+    vkGetTextFromUser(sResult, L"m", L"c", L"", pFrame, 3, 4, false);
+    EXPECT_EQ(pParent, pFrame);
+    EXPECT_NEAR(dialogCentre.x, parentCentre.x, 2);
+    EXPECT_NEAR(dialogCentre.y, parentCentre.y, 2);
+    delete pFrame;
 }
 
 TEST_F(TextInput, ThePromptTakesKeysTypedByTheUser)
