@@ -22,6 +22,8 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <string>
 #include <thread>
@@ -89,6 +91,23 @@ void tToggle(wxCheckBox* pCheck)
     event.SetEventObject(pCheck);
     event.SetInt(pCheck->GetValue() ? 1 : 0);
     pCheck->GetEventHandler()->ProcessEvent(event);
+}
+
+// Whether the control holds the focus inside its dialog. The toolkit's own
+// answer follows the display's input focus, which other test processes on
+// the same display may hold; the window's focus widget does not. The GUI
+// library is loaded already, so its functions are looked up by name.
+bool tHasFocusInDialog(wxDialog* pDialog, wxWindow* pControl)
+{
+    using tfGetFocus = void* (*)(void*);
+    using tfIsAncestor = int (*)(void*, void*);
+    static auto fGetFocus = reinterpret_cast<tfGetFocus>(dlsym(RTLD_DEFAULT, "gtk_window_get_focus"));
+    static auto fIsAncestor = reinterpret_cast<tfIsAncestor>(dlsym(RTLD_DEFAULT, "gtk_widget_is_ancestor"));
+    if (!fGetFocus || !fIsAncestor)
+        return wxWindow::FindFocus() == pControl;
+    void* pFocus = fGetFocus(pDialog->GetHandle());
+    void* pWidget = pControl->GetHandle();
+    return pFocus && (pFocus == pWidget || fIsAncestor(pFocus, pWidget));
 }
 
 wxTextCtrl* tTextBox(wxDialog* pDialog, int nId) { return dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(nId)); }
@@ -330,20 +349,21 @@ TEST_F(TextInput, TheFirstTextBoxGetsTheFocusEvenAfterAPropertiesPanel)
     props.AddProperty(tTYPE_STRING, L"/A", L"x", L"1");
     tcControlDescPropertiesPanel panel(&props, L"/A");
     std::vector<tsTextInputField> aFields{tsTextInputField(&panel), tsTextInputField(L"Name", L"")};
-    wxWindow* pFocus = nullptr;
+    bool bFocus = false;
     wxWindow* pExpected = nullptr;
     size_t nPanels = 0;
     tPromptSetDialogDriver([&](wxDialog* pDialog) {
         qtest::PumpEvents(50);
-        pFocus = wxWindow::FindFocus();
         pExpected = pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1);
+        bFocus = pExpected && tHasFocusInDialog(pDialog, pExpected) &&
+                 !tHasFocusInDialog(pDialog, pDialog->FindWindow(wxID_OK));
         nPanels = tFindAll<CPropertiesPanel>(pDialog).size();
         tClick(pDialog, wxID_OK);
     });
     EXPECT_TRUE(tShowTextInputDialog(nullptr, aFields));
     EXPECT_EQ(nPanels, 1u);
     ASSERT_NE(pExpected, nullptr);
-    EXPECT_EQ(pFocus, pExpected);
+    EXPECT_TRUE(bFocus);
     // The panel's slot keeps the field's initial value.
     EXPECT_EQ(aFields[0].m_sResult, L"");
 }
@@ -475,7 +495,7 @@ TEST_F(TextInput, ThePromptBoxSizeSelectionAndMaskFollowTheSwitches)
             bMulti = p->IsMultiLine();
             bMasked = p->HasFlag(wxTE_PASSWORD);
             bRight = p->HasFlag(wxTE_RIGHT);
-            bFocus = wxWindow::FindFocus() == p;
+            bFocus = tHasFocusInDialog(pDialog, p);
             size = p->GetSize();
             pDialog->EndModal(wxID_CANCEL);
         });
