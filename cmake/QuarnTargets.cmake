@@ -30,7 +30,9 @@ function(quarn_add_test_folder name dir)
   quarn_pch(${name})
   math(EXPR _last "${QUARN_TEST_SHARDS} - 1")
   foreach(i RANGE ${_last})
-    add_test(NAME ${name}/${i} COMMAND ${name} WORKING_DIRECTORY ${QUARN_BIN_DIR})
+    # Each shard gets a display of its own (see scripts/with-xvfb).
+    add_test(NAME ${name}/${i} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}>
+      WORKING_DIRECTORY ${QUARN_BIN_DIR})
     set_tests_properties(${name}/${i} PROPERTIES TIMEOUT 600
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${QUARN_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
   endforeach()

@@ -8,6 +8,7 @@
 #include "services/vkPropertiesPanel.h"
 #include "services/vkTextInput.h"
 
+#include "vkDisplayInputLock.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -449,6 +450,7 @@ TEST_F(PropertiesPanel, TheValueColumnIsCappedByThePanelWidth)
 
 TEST_F(PropertiesPanel, EnterOnASelectedRowOpensItsEditor)
 {
+    tcDisplayInputLock input;
     tcProperties props;
     props.AddProperty(tTYPE_STRING, L"/K", L"First", L"1");
     props.AddProperty(tTYPE_STRING, L"/K", L"Second", L"2");

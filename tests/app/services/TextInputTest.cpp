@@ -6,6 +6,7 @@
 #include "services/vkPropertiesPanel.h"
 #include "services/vkTextInput.h"
 
+#include "vkDisplayInputLock.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -543,6 +544,7 @@ TEST_F(TextInput, ThePromptIsCentredOnItsParentWhateverPositionIsGiven)
 TEST_F(TextInput, ThePromptTakesKeysTypedByTheUser)
 {
     NeedGui();
+    tcDisplayInputLock input;
     bool bTyped = false, bReturnEnded = false;
     tPromptSetDialogDriver([&](wxDialog* pDialog) {
         wxTextCtrl* p = tTextBox(pDialog, ID_TEXTENTRY_TEXT);
