@@ -155,11 +155,16 @@ std::string Shown(const tcRun& run, const std::string& sName, const std::vector<
 TEST(RTFExport, AWholeSectionIsReadBackWithItsHeadwords)
 {
     tcExportFixture f;
+    f.AddSense(f.AddEntry(f.pSection1, L"caf\u00E9"), L"{coffee} \U0001F600");
     tcRun run;
     ASSERT_EQ(Test_ExportRTF(&f.doc, f.pSection1, run.Path("one.rtf").c_str()), 0);
     const std::string s = run.File("one.rtf");
     EXPECT_TRUE(BracesBalanced(s)) << s;
     EXPECT_EQ(s.rfind("{\\rtf1", 0), 0u);
+    // A file of code page 1252 with every other character escaped.
+    EXPECT_EQ(std::count_if(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }), 0);
+    EXPECT_TRUE(Has(s, "caf\\u233 ?")) << s;
+    EXPECT_TRUE(Has(s, "\\{coffee\\} \\u-10179 ?\\u-8704 ?")) << s;
     const std::string sText = ReadBack(run.sDir + "/one.rtf");
     for (const char* sWord : {"apple", "bank", "a round fruit", "money", "cherry"})
         EXPECT_TRUE(Has(sText, sWord)) << sWord << "\n" << sText;
@@ -185,6 +190,8 @@ TEST(RTFExport, OneFilePerSectionAndBothFilesOpened)
     EXPECT_TRUE(BracesBalanced(sEnglish));
     EXPECT_TRUE(Has(sEnglish, "STYLEREF \"Entry__LemmaSign\"")) << sEnglish;
     EXPECT_TRUE(Has(ReadBack(run.sDir + "/en.rtf"), "apple"));
+    EXPECT_TRUE(Has(run.File("ar.rtf"), "\\rtlpar")) << "a right-to-left section";
+    EXPECT_FALSE(Has(sEnglish, "\\rtlpar"));
     const std::string sArabic = ReadBack(run.sDir + "/ar.rtf");
     EXPECT_TRUE(Has(sArabic, "salaam")) << sArabic;
     EXPECT_FALSE(Has(sArabic, "apple"));

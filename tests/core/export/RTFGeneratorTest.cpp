@@ -315,7 +315,9 @@ TEST(RTFBody, Fragments)
              s.BorderT.SetWidth(100);
              s.BorderT.SetPadding(3);
          },
-         paragraph, "\n\\par\\pard\\plain\\sb0\\sa0\\qj\\pnhang\\li0\\fi0\\ri0\\brdrt\\brdrbtw\\brdrs\\brsp3\\brdrw50\\brdrth "},
+         paragraph,
+         "\n\\par\\pard\\plain\\sb0\\sa0\\qj\\pnhang\\li0\\fi0\\ri0"
+         "\\brdrt\\brdrbtw\\brdrs\\brsp3\\brdrw50\\brdrth "},
         {"border 75 wide, grouped",
          [](tcStyle& s, tsRTFOptions& o) {
              s.bParagraph = true;
