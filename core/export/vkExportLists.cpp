@@ -96,19 +96,24 @@ int tCmpTexts(tcLanguage* pSection, const std::wstring& a, const std::wstring& b
     return r;
 }
 
-// Writes the lines to a new file that replaces sPath only when complete.
+// Writes the lines to a new file that replaces sPath only when complete;
+// the bytes go out in large blocks, not one write per line.
 bool tWriteLines(const std::wstring& sPath, const std::vector<std::wstring>& asLines)
 {
     tcReplacingFileOutputStream file(sPath);
-    std::string sBuffer;
-    for (const std::wstring& sLine : asLines)
+    const size_t nBlock = 1 << 16;
+    std::string sBuffer, sLine;
+    sBuffer.reserve(nBlock + 1024);
+    for (size_t i = 0; i < asLines.size() && file.IsOk(); ++i)
     {
-        if (!file.IsOk())
-            break;
-        sBuffer.clear();
-        tToUTF8(sLine.c_str(), sBuffer);
+        tToUTF8(asLines[i].c_str(), sLine);
+        sBuffer += sLine;
         sBuffer += '\n';
-        file.Write(sBuffer.data(), sBuffer.size());
+        if (sBuffer.size() >= nBlock || i + 1 == asLines.size())
+        {
+            file.Write(sBuffer.data(), sBuffer.size());
+            sBuffer.clear();
+        }
     }
     if (file.IsOk() && file.Commit())
         return true;
