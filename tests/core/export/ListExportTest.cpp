@@ -82,11 +82,19 @@ TEST(ListExport, IndexListsEveryValueAtItsPlace)
     // A section without a sort method keeps the entries' order.
     f.pSection1->SetSortMethod(nullptr);
     EXPECT_EQ(tLemmaListLines(f.pSection1, options), (std::vector<std::wstring>{L"zest", L"core", L"account"}));
-    // Integer values sort as numbers.
-    options.pAttrSortBy = f.pHom;
-    f.doc.SetupDefaultSorting();
     EXPECT_TRUE(tLemmaListLines(nullptr, options).empty());
     EXPECT_FALSE(vkExportLemmaSigns(nullptr, L"/tmp/x", options));
+}
+
+TEST(ListExport, IntegerValuesSortAsNumbers)
+{
+    tcExportFixture f{tNoEntries()};
+    f.AddEntry(f.pSection1, L"x", 10);
+    f.AddEntry(f.pSection1, L"y", 9);
+    f.AddEntry(f.pSection1, L"z", 2);
+    SExportOptions options;
+    options.pAttrSortBy = f.pHom;
+    EXPECT_EQ(tLemmaListLines(f.pSection1, options), (std::vector<std::wstring>{L"2", L"9", L"10"}));
 }
 
 TEST(ListExport, SortedRowsMatchInsertingOneByOne)
@@ -228,4 +236,8 @@ TEST(ListExportProcedure, UnwritableFileIsReportedAndTheOthersStillWritten)
     ASSERT_EQ(asWarnings.size(), 1u);
     EXPECT_NE(asWarnings[0].find(sBad), std::string::npos) << asWarnings[0];
     EXPECT_EQ(qtest::ReadFile(sDir + "/3.txt"), "zebra\n");
+    // A cancel after a failed file does not hide the failure.
+    tcScriptedSaveDialogs again({qtest::W(sBad), L""});
+    qtest::VisibleWarnings([&] { nResult = Export_LemmaSigns(&t.f.doc, SExportOptions(), nullptr); });
+    EXPECT_EQ(nResult, -1);
 }
