@@ -1,5 +1,6 @@
 #include "export/vkExportRTF.h"
 
+#include "export/vkExportBusy.h"
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkRTFGenerator.h"
@@ -388,7 +389,7 @@ int Export_RTF(tcDocument* pDoc, const SExportOptions& options, void* pData)
             continue;
         const int s = i + 1;
         const std::wstring sSectionName = pSection->GetAttributeSByID(1) ? pSection->GetAttributeSByID(1) : L"";
-        const std::wstring sTitle = tStrFormat(tLoc("EXPORT_CHOOSE_FILE").c_str(), sSectionName.c_str(), s, nSections);
+        const std::wstring sTitle = tFillTranslation("EXPORT_CHOOSE_FILE", sSectionName, s, nSections);
         const std::wstring sRootName = pRoot->GetAttributeSByID(1) ? pRoot->GetAttributeSByID(1) : L"";
         std::wstring sSuggested = !sRootName.empty() && !sSectionName.empty()
                                       ? tStrFormat(L"%s - %s", sRootName.c_str(), sSectionName.c_str())
