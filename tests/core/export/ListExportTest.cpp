@@ -156,8 +156,8 @@ TEST(ListExportProcedure, DialogPerNonEmptySectionWithItsTitle)
     tcScriptedSaveDialogs dialogs({qtest::W(sDir + "/1.txt"), qtest::W(sDir + "/3.txt")});
     EXPECT_EQ(Export_LemmaSigns(&t.f.doc, SExportOptions(), nullptr), 1);
     ASSERT_EQ(dialogs.m_aRequests.size(), 2u);
-    EXPECT_EQ(dialogs.m_aRequests[0].sTitle, L"Choose the file for section English (1 of 3)");
-    EXPECT_EQ(dialogs.m_aRequests[1].sTitle, L"Choose the file for section Third (3 of 3)");
+    EXPECT_EQ(dialogs.m_aRequests[0].sTitle, L"Choose the output file for section English (1 of 3)");
+    EXPECT_EQ(dialogs.m_aRequests[1].sTitle, L"Choose the output file for section Third (3 of 3)");
     EXPECT_EQ(dialogs.m_aRequests[0].sDefaultFile, L"Dict - English.txt");
     EXPECT_EQ(dialogs.m_aRequests[0].sWildcard, L"Text files (*.txt)|*.txt");
     EXPECT_EQ(qtest::ReadFile(sDir + "/1.txt"), "apple\npear\n");
