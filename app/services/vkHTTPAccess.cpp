@@ -115,12 +115,32 @@ void tPreferConnection(const tsNetConnection& v)
         tQueuePreferredConnectionStore();
 }
 
+// Where a transfer's body goes. The declared length is reserved once per
+// attempt, up to kMaxReserve: a peer's claim must not make us allocate
+// much, and a larger body still grows as it arrives.
+struct tsBodySink
+{
+    static constexpr curl_off_t kMaxReserve = 256 * 1024 * 1024;
+    std::string* pBody = nullptr;
+    CURL* pCURL = nullptr;
+    bool bSized = false;
+};
+
 size_t tWriteBody(char* pData, size_t nSize, size_t nCount, void* pTarget)
 {
     const size_t n = nSize * nCount;
+    auto* pSink = static_cast<tsBodySink*>(pTarget);
     try
     {
-        static_cast<std::string*>(pTarget)->append(pData, n);
+        if (!pSink->bSized)
+        {
+            pSink->bSized = true;
+            curl_off_t nLength = -1;
+            if (curl_easy_getinfo(pSink->pCURL, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &nLength) == CURLE_OK &&
+                nLength > 0 && nLength <= tsBodySink::kMaxReserve)
+                pSink->pBody->reserve(pSink->pBody->size() + static_cast<size_t>(nLength));
+        }
+        pSink->pBody->append(pData, n);
     }
     catch (const std::exception&)
     {
@@ -321,8 +341,11 @@ std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders
     curl_easy_setopt(pCURL, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(pCURL, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(pCURL, CURLOPT_CONNECTTIMEOUT, static_cast<long>(nConnectTimeoutSeconds));
+    tsBodySink sink;
+    sink.pBody = &sBody;
+    sink.pCURL = pCURL;
     curl_easy_setopt(pCURL, CURLOPT_WRITEFUNCTION, &tWriteBody);
-    curl_easy_setopt(pCURL, CURLOPT_WRITEDATA, &sBody);
+    curl_easy_setopt(pCURL, CURLOPT_WRITEDATA, &sink);
     if (pHeaders)
     {
         curl_easy_setopt(pCURL, CURLOPT_HEADERFUNCTION, &tWriteHeader);
@@ -331,9 +354,13 @@ std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders
     curl_easy_setopt(pCURL, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(pCURL, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(pCURL, CURLOPT_MAXREDIRS, 30L);
+    curl_easy_setopt(pCURL, CURLOPT_BUFFERSIZE, 512L * 1024);
     // A variant that broke off mid-body must not leave its bytes in front of
     // the next variant's.
-    tGetURLPerformHelper(pCURL, [&sBody] { sBody.clear(); });
+    tGetURLPerformHelper(pCURL, [&sink] {
+        sink.pBody->clear();
+        sink.bSized = false;
+    });
     curl_easy_cleanup(pCURL);
     return sBody;
 }
