@@ -4,6 +4,7 @@
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDefaultSchemas.h"
+#include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
@@ -262,6 +263,8 @@ TEST(DisplayHelpersTest, WritingDirectionOfAttributesHeadwordsAndWindows)
 
     EXPECT_FALSE(tDocumentHasDictionary(nullptr));
     EXPECT_FALSE(tDocumentHasDictionary(pDoc));
+    pDoc->SetDictionary(static_cast<tcDictionary*>(pDoc->AllocateElementByID(1, true, false)));
+    EXPECT_TRUE(tDocumentHasDictionary(pDoc));
 
     if (qtest::HaveGui())
     {

@@ -193,6 +193,17 @@ TEST_F(HTTPAccessTest, StartUpOrdersTheVariantsFromUseProxyAndPreferredConnectio
         EXPECT_EQ(Stored(), r.sStored) << r.sCase;
     }
 
+    // Each variant is logged in order once the configured proxy is placed.
+    const std::string sLog = m_sDir + "/init.log";
+    vkLogInit(tFromUTF8(sLog).c_str());
+    Restart(L"proxy:3128", L"0,");
+    vkLogDone();
+    const std::string sText = qtest::ReadFile(sLog);
+    const size_t nProxy = sText.find("NETCONN:1,proxy:3128\n");
+    EXPECT_NE(sText.find("CURLInit"), std::string::npos) << sText;
+    ASSERT_NE(nProxy, std::string::npos) << sText;
+    EXPECT_NE(sText.find("NETCONN:0,\n", nProxy), std::string::npos) << sText;
+
     // A second initialisation in the same process keeps the list as it is.
     Restart(L"proxy:3128", L"");
     tSetNetConnections(Variants({{0, ""}, {1, "kept:1"}}));
