@@ -1,0 +1,226 @@
+// HTTP client speed against a bare libcurl transfer measured in the same run:
+// tGetURL of a 64 MB body from a loopback server, against libcurl fetching
+// the same body into a callback that discards it; then both with 8 threads
+// fetching at once. Target: 500 MB/s or more, within 1.25x of the baseline.
+#include "services/vkHTTPAccess.h"
+
+#include <curl/curl.h>
+#include <wx/init.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const size_t kBodyBytes = 64u * 1024 * 1024;
+const int kRuns = 5;
+const int kThreads = 8;
+
+// A loopback server that answers every request with the same body, one
+// thread per connection, straight from one buffer: the server's own copies
+// stay out of the measurement.
+class tcBodyServer
+{
+public:
+    tcBodyServer() : m_sBody(kBodyBytes, 'x')
+    {
+        for (size_t i = 0; i < m_sBody.size(); i += 4096)
+            m_sBody[i] = static_cast<char>('a' + (i / 4096) % 26);
+        m_sHead = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                  std::to_string(m_sBody.size()) + "\r\nConnection: close\r\n\r\n";
+        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
+        int nOn = 1;
+        setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_nSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(m_nSocket, 64);
+        socklen_t n = sizeof a;
+        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&a), &n);
+        m_nPort = ntohs(a.sin_port);
+        m_Accept = std::thread([this] { Accept(); });
+    }
+    ~tcBodyServer()
+    {
+        m_bStop = true;
+        shutdown(m_nSocket, SHUT_RDWR);
+        close(m_nSocket);
+        m_Accept.join();
+    }
+    std::string URL() const { return "http://127.0.0.1:" + std::to_string(m_nPort) + "/body"; }
+
+private:
+    void Accept()
+    {
+        while (!m_bStop)
+        {
+            const int c = accept(m_nSocket, nullptr, nullptr);
+            if (c < 0)
+                return;
+            std::thread([this, c] { Serve(c); }).detach();
+        }
+    }
+    void Serve(int c)
+    {
+        std::string sRequest;
+        char buf[4096];
+        while (sRequest.find("\r\n\r\n") == std::string::npos)
+        {
+            const ssize_t n = read(c, buf, sizeof buf);
+            if (n <= 0)
+            {
+                close(c);
+                return;
+            }
+            sRequest.append(buf, static_cast<size_t>(n));
+        }
+        if (SendAll(c, m_sHead.data(), m_sHead.size()))
+            SendAll(c, m_sBody.data(), m_sBody.size());
+        close(c);
+    }
+    static bool SendAll(int c, const char* p, size_t n)
+    {
+        while (n)
+        {
+            const ssize_t k = send(c, p, n, MSG_NOSIGNAL);
+            if (k <= 0)
+                return false;
+            p += k;
+            n -= static_cast<size_t>(k);
+        }
+        return true;
+    }
+
+    std::string m_sBody;
+    std::string m_sHead;
+    int m_nSocket = -1;
+    unsigned short m_nPort = 0;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_Accept;
+};
+
+size_t tDiscard(char*, size_t nSize, size_t nCount, void* pTotal)
+{
+    *static_cast<size_t*>(pTotal) += nSize * nCount;
+    return nSize * nCount;
+}
+
+// The baseline: one easy handle, the body counted and thrown away.
+size_t tBareFetch(const std::string& sURL)
+{
+    size_t nTotal = 0;
+    CURL* p = curl_easy_init();
+    curl_easy_setopt(p, CURLOPT_URL, sURL.c_str());
+    curl_easy_setopt(p, CURLOPT_PROXY, "");
+    curl_easy_setopt(p, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(p, CURLOPT_WRITEFUNCTION, &tDiscard);
+    curl_easy_setopt(p, CURLOPT_WRITEDATA, &nTotal);
+    curl_easy_perform(p);
+    curl_easy_cleanup(p);
+    return nTotal;
+}
+
+size_t tKeep(char* pData, size_t nSize, size_t nCount, void* pBody)
+{
+    static_cast<std::string*>(pBody)->append(pData, nSize * nCount);
+    return nSize * nCount;
+}
+
+// A second reference: bare libcurl keeping the body in memory, the cost any
+// in-memory result pays (fresh pages for 64 MB).
+size_t tBareFetchIntoMemory(const std::string& sURL)
+{
+    std::string sBody;
+    CURL* p = curl_easy_init();
+    curl_easy_setopt(p, CURLOPT_URL, sURL.c_str());
+    curl_easy_setopt(p, CURLOPT_PROXY, "");
+    curl_easy_setopt(p, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(p, CURLOPT_WRITEFUNCTION, &tKeep);
+    curl_easy_setopt(p, CURLOPT_WRITEDATA, &sBody);
+    curl_easy_perform(p);
+    curl_easy_cleanup(p);
+    return sBody.size();
+}
+
+size_t tClientFetch(const std::wstring& sURL) { return tGetURL(sURL).size(); }
+
+template <class F> double Seconds(F f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Best of kRuns: each run fetches once on each of nThreads threads.
+template <class F> double BestMBps(int nThreads, F fFetch, bool& bComplete)
+{
+    double fBest = 0;
+    for (int r = 0; r < kRuns; ++r)
+    {
+        std::atomic<size_t> nBytes{0};
+        const double s = Seconds([&] {
+            std::vector<std::thread> a;
+            for (int t = 0; t < nThreads; ++t)
+                a.emplace_back([&] { nBytes += fFetch(); });
+            for (std::thread& t : a)
+                t.join();
+        });
+        bComplete = bComplete && nBytes == kBodyBytes * static_cast<size_t>(nThreads);
+        fBest = std::max(fBest, nBytes / s / 1e6);
+    }
+    return fBest;
+}
+
+void Report(const char* sWhat, double fMBps, double fBaseMBps)
+{
+    const double fRatio = fMBps > 0 ? fBaseMBps / fMBps : 0.0;
+    std::printf("%-34s %8.0f MB/s   bare libcurl %8.0f MB/s   time ratio %5.2f   target >= 500 MB/s, <= 1.25x: %s\n",
+                sWhat, fMBps, fBaseMBps, fRatio, fMBps >= 500 && fRatio <= 1.25 ? "met" : "MISSED");
+}
+}
+
+int main()
+{
+    wxInitializer init;
+    if (!tCURLInit())
+    {
+        std::fprintf(stderr, "tCURLInit failed\n");
+        return 1;
+    }
+    tcBodyServer server;
+    const std::string sURL = server.URL();
+    const std::wstring sWideURL(sURL.begin(), sURL.end());
+    std::printf("64 MB body from 127.0.0.1, best of %d runs, %u processors\n", kRuns,
+                std::thread::hardware_concurrency());
+
+    for (int nThreads : {1, kThreads})
+    {
+        bool bComplete = true;
+        // Warm both paths once.
+        tBareFetch(sURL);
+        tClientFetch(sWideURL);
+        const double fBase = BestMBps(nThreads, [&] { return tBareFetch(sURL); }, bComplete);
+        const double fMemory = BestMBps(nThreads, [&] { return tBareFetchIntoMemory(sURL); }, bComplete);
+        const double fClient = BestMBps(nThreads, [&] { return tClientFetch(sWideURL); }, bComplete);
+        const std::string sWhat = "tGetURL, " + std::to_string(nThreads) + (nThreads == 1 ? " thread" : " threads");
+        Report(sWhat.c_str(), fClient, fBase);
+        std::printf("%-34s %8.0f MB/s   time ratio of tGetURL to it %5.2f\n", "  bare libcurl into a string",
+                    fMemory, fClient > 0 ? fMemory / fClient : 0.0);
+        if (!bComplete)
+            std::printf("  (a transfer came back short)\n");
+    }
+    tCURLDone();
+    return 0;
+}
