@@ -517,6 +517,35 @@ private:
     tcExportFormatted* m_pExporter = nullptr;
 };
 
+// The catalogue's title with the section name for "%s" and the numbers for
+// the two "%d"; a catalogue text with other codes cannot break the format.
+std::wstring tFormatChooseTitle(const std::wstring& sFormat, const std::wstring& sName, int nSection, int nCount)
+{
+    std::wstring sOut;
+    int nNumbers = 0;
+    for (size_t i = 0; i < sFormat.size(); ++i)
+    {
+        if (sFormat[i] == L'%' && i + 1 < sFormat.size())
+        {
+            const wchar_t c = sFormat[i + 1];
+            if (c == L's')
+            {
+                sOut += sName;
+                ++i;
+                continue;
+            }
+            if (c == L'd' && nNumbers < 2)
+            {
+                sOut += std::to_wstring(nNumbers++ == 0 ? nSection : nCount);
+                ++i;
+                continue;
+            }
+        }
+        sOut += sFormat[i];
+    }
+    return sOut;
+}
+
 std::wstring tTextAttr1(tcNode* pNode)
 {
     const wchar_t* s = pNode ? pNode->GetAttributeSByID(1) : nullptr;
@@ -569,14 +598,15 @@ int Export_HTML(tcDocument* pDoc, const SExportOptions& options, void* data)
     {
         tcLanguage* pSection = aSections[i];
         const std::wstring sSectionName = tTextAttr1(pSection);
-        const wxString sTitle = wxString::Format(wxString(tLoc("EXPORT_CHOOSE_FILE")), wxString(sSectionName),
-                                                 static_cast<int>(i + 1), static_cast<int>(aSections.size()));
-        wxString sDefault = (pDict->GetAttributeSByID(1) && pSection->GetAttributeSByID(1))
+        const std::wstring sTitle = tFormatChooseTitle(tLoc("EXPORT_CHOOSE_FILE"), sSectionName,
+                                                       static_cast<int>(i + 1), static_cast<int>(aSections.size()));
+        // An unnamed dictionary or section would give a name like " - x".
+        wxString sDefault = (!sDictName.empty() && !sSectionName.empty())
                                 ? wxString(sDictName + L" - " + sSectionName)
                                 : wxString::Format(L"%d", static_cast<int>(i + 1));
         sDefault += L".html";
         tMakeValidFilename(sDefault);
-        const std::wstring sPath = tDlgFileSave(sWildcard, L"", sDefault.ToStdWstring(), sTitle.ToStdWstring(), true);
+        const std::wstring sPath = tDlgFileSave(sWildcard, L"", sDefault.ToStdWstring(), sTitle, true);
         if (sPath.empty())
             return 0;
         if (tExportHTMLSection(pDoc, pSection, options, html, sPath, bIndex, bHeader) < 0)
