@@ -3,6 +3,7 @@
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkHTMLGenerator.h"
+#include "export/vkReplacingFile.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkCase.h"
 #include "foundation/vkDebug.h"
@@ -30,6 +31,7 @@
 #include <wx/busyinfo.h>
 #include <wx/filename.h>
 #include <wx/stream.h>
+#include <wx/wfstream.h>
 
 #include <cmath>
 #include <cstdio>
@@ -280,20 +282,34 @@ public:
 
 private:
     // Opens the exporter on the file; a file that cannot be opened is shown
-    // by name.
+    // by name. The exporter writes through a buffer: the generator writes
+    // many small pieces and the file stream has none of its own.
     bool Open(const wxString& sPath)
     {
-        m_pExporter->Init(sPath.wc_str(), &m_Options, &m_Generator);
-        if (m_pExporter->IsOpen())
-            return true;
-        vkLogVisibleWarningStr(tLoc("EXPORTHTML_COULD_NOT_OPEN") + L" " + sPath.ToStdWstring());
-        return false;
+        auto pFile = std::make_unique<tcReplacingFileOutputStream>(sPath.ToStdWstring());
+        if (!pFile->IsOk())
+        {
+            vkLogVisibleWarningStr(tLoc("EXPORTHTML_COULD_NOT_OPEN") + L" " + sPath.ToStdWstring());
+            return false;
+        }
+        m_pFile = std::move(pFile);
+        m_pBuffer = std::make_unique<wxBufferedOutputStream>(*m_pFile, 1 << 16);
+        m_pExporter->Init(m_pBuffer.get(), &m_Options, &m_Generator);
+        return true;
     }
-    // Done, answering whether the file was written whole.
+    // Done; the file replaces its target only when it was written whole,
+    // otherwise the old file stays and the failure is shown by name.
     bool Close()
     {
         m_pExporter->Done();
-        return !m_pExporter->HasWriteError();
+        m_pBuffer->Sync();
+        const bool bWritten = m_pBuffer->IsOk() && m_pFile->IsOk();
+        m_pBuffer.reset();
+        const bool bOk = bWritten && m_pFile->Commit();
+        if (!bOk)
+            vkLogVisibleWarningStr(tLoc("EXPORT_FILE_NOT_WRITTEN") + L" " + m_pFile->GetTarget());
+        m_pFile.reset();
+        return bOk;
     }
     void Raw(const std::string& s) { tWriteRaw(&m_Generator, s); }
     void Head()
@@ -515,6 +531,8 @@ private:
     bool m_bHeader;
     tcHTMLGenerator m_Generator;
     tcExportFormatted* m_pExporter = nullptr;
+    std::unique_ptr<tcReplacingFileOutputStream> m_pFile;
+    std::unique_ptr<wxBufferedOutputStream> m_pBuffer;
 };
 
 // The catalogue's title with the section name for "%s" and the numbers for

@@ -23,6 +23,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 bool g_bNewHTMLAudioTags = false;
 int* g_pnUseHtmlProviderTempWorkaround = nullptr;
@@ -684,6 +685,13 @@ std::string tMarkerColour(const tcStyle* pStyle)
     return tEscapeHTMLAttr8(tToUTF8(pStyle->sColourF));
 }
 
+bool tIsVerbFormsFull(tcNode* pNode)
+{
+    const tcElement* pElement = pNode ? pNode->GetElement() : nullptr;
+    const wchar_t* s = pElement ? pElement->GetName() : nullptr;
+    return s && std::wcscmp(s, L"_VerbFormsFull") == 0;
+}
+
 std::string tElementName8(tcNode* pNode)
 {
     const tcElement* pElement = pNode ? pNode->GetElement() : nullptr;
@@ -719,7 +727,7 @@ void tcHTMLGenerator::BeginElement(tcNode* pNode, const tcStyle* pStyle)
               tEscapeText8(it->second) + "</span><br>");
         bToggle = true;
     }
-    if (tElementName8(pNode) == "_VerbFormsFull")
+    if (tIsVerbFormsFull(pNode))
     {
         Write(tHTMLFormat("<span class=\"tClickable\" onclick=\"tToggleVisibleInlineBlock('tTOGGLE%u');\">Verb "
                           "Forms (Full):</span><br>",
@@ -738,7 +746,7 @@ void tcHTMLGenerator::EndElement(tcNode* pNode, const tcStyle* pStyle)
         return;
     if (m_HTMLOptions.bEditInPreview)
         Write("</span>");
-    if (m_HTMLOptions.mapToggleHeadings.count(pNode->GetElement()) || tElementName8(pNode) == "_VerbFormsFull")
+    if (m_HTMLOptions.mapToggleHeadings.count(pNode->GetElement()) || tIsVerbFormsFull(pNode))
         Write("</span>");
     if (m_bPreview && m_HTMLOptions.bEditInPreview && m_HTMLOptions.bEditInPreviewShowEditTags &&
         !tIsEntryStyle(pStyle, pNode))

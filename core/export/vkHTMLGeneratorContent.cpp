@@ -212,6 +212,74 @@ void tcHTMLGenerator::EndChunks()
     --m_nChunkDepth;
 }
 
+namespace
+{
+// tEscapeHTMLChars8(tToUTF8(text)) in one pass, for the common case;
+// false (nothing appended) for a text with a code point UTF-8 cannot hold,
+// which the general path handles. bPercent tells whether markup may follow.
+bool tAppendEscapedUTF8(const wchar_t* sText, size_t n, std::string& sOut, bool& bPercent)
+{
+    bPercent = false;
+    const size_t nStart = sOut.size();
+    wchar_t cPrev = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const wchar_t c = sText[i];
+        const unsigned long u = static_cast<unsigned long>(c);
+        if (u < 0x80)
+        {
+            switch (c)
+            {
+            case L'&': sOut += "&amp;"; break;
+            case L'<': sOut += "&lt;"; break;
+            case L'>': sOut += "&gt;"; break;
+            case L' ':
+                if (cPrev == L' ')
+                    sOut += "&nbsp;";
+                else
+                    sOut += ' ';
+                break;
+            case L'%':
+                bPercent = true;
+                sOut += '%';
+                break;
+            default: sOut += static_cast<char>(c); break;
+            }
+        }
+        else if (u < 0x800)
+        {
+            sOut += static_cast<char>(0xC0 | (u >> 6));
+            sOut += static_cast<char>(0x80 | (u & 0x3F));
+        }
+        else if (u < 0x10000)
+        {
+            if (u >= 0xD800 && u <= 0xDFFF)
+            {
+                sOut.resize(nStart);
+                return false;
+            }
+            sOut += static_cast<char>(0xE0 | (u >> 12));
+            sOut += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            sOut += static_cast<char>(0x80 | (u & 0x3F));
+        }
+        else if (u <= 0x10FFFF)
+        {
+            sOut += static_cast<char>(0xF0 | (u >> 18));
+            sOut += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            sOut += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            sOut += static_cast<char>(0x80 | (u & 0x3F));
+        }
+        else
+        {
+            sOut.resize(nStart);
+            return false;
+        }
+        cPrev = c;
+    }
+    return true;
+}
+}
+
 void tcHTMLGenerator::WriteStr(const wchar_t* sText, unsigned int uLength)
 {
     const bool bShow = m_HTMLOptions.bShowWhitespace;
@@ -221,29 +289,42 @@ void tcHTMLGenerator::WriteStr(const wchar_t* sText, unsigned int uLength)
     if (sText)
         while (n < uLength && sText[n])
             ++n;
-    std::string s8;
-    if (bShow)
-    {
-        std::wstring w;
-        w.reserve(n + 8);
-        for (size_t i = 0; i < n; ++i)
-            if (sText[i] == L' ')
-                w += L"\u00B7\u200B";
-            else
-                w += sText[i];
-        s8 = tToUTF8(w);
-    }
-    else
-        s8 = tToUTF8(std::wstring(sText, n));
-    const std::string sEscaped = tEscapeHTMLChars8(s8.c_str());
     const int nItalic = !m_abItalic.empty() && m_abItalic.back();
     const int nBold = !m_abBold.empty() && m_abBold.back();
+    if (!bShow)
+    {
+        // The exporter's main path: one pass, no markup, no copies.
+        std::string sEscaped;
+        bool bPercent = false;
+        if (!tAppendEscapedUTF8(sText, n, sEscaped, bPercent))
+            sEscaped = tEscapeHTMLChars8(tToUTF8(std::wstring(sText, n)).c_str());
+        else if (!bPercent)
+        {
+            Write(sEscaped);
+            return;
+        }
+        std::string sOut;
+        if (m_nChunkDepth < 1)
+            sOut = HTMLTranslateMarkup2(sEscaped.c_str(), nItalic, nBold, false);
+        else
+            tTranslateMarkup(sEscaped.c_str(), nItalic, nBold, false, g_HTMLMarkupRuns, sOut);
+        Write(sOut);
+        return;
+    }
+    std::wstring w;
+    w.reserve(n + 8);
+    for (size_t i = 0; i < n; ++i)
+        if (sText[i] == L' ')
+            w += L"\u00B7\u200B";
+        else
+            w += sText[i];
+    const std::string sEscaped = tEscapeHTMLChars8(tToUTF8(w).c_str());
     std::string sOut;
     if (m_nChunkDepth < 1)
-        sOut = HTMLTranslateMarkup2(sEscaped.c_str(), nItalic, nBold, bShow);
+        sOut = HTMLTranslateMarkup2(sEscaped.c_str(), nItalic, nBold, true);
     else
-        tTranslateMarkup(sEscaped.c_str(), nItalic, nBold, bShow, g_HTMLMarkupRuns, sOut);
-    if (bShow && !(g_pnUseHtmlProviderTempWorkaround && *g_pnUseHtmlProviderTempWorkaround == 1))
+        tTranslateMarkup(sEscaped.c_str(), nItalic, nBold, true, g_HTMLMarkupRuns, sOut);
+    if (!(g_pnUseHtmlProviderTempWorkaround && *g_pnUseHtmlProviderTempWorkaround == 1))
         for (size_t i = sOut.find("\xE2\x80\x8B"); i != std::string::npos; i = sOut.find("\xE2\x80\x8B", i + 5))
             sOut.replace(i, 3, "<wbr>");
     Write(sOut);

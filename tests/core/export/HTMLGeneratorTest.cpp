@@ -524,6 +524,13 @@ TEST(HTMLGenerator, WriteStrEscapesTranslatesInContextAndWritesOnlyItsLength)
     out.gen.WriteStr(L"ab", 10);
     out.gen.WriteStr(nullptr, 3);
     EXPECT_EQ("ab", out.Next());
+    // Beyond ASCII the text is the escaped UTF-8 form; a text UTF-8 cannot
+    // hold is left out as a whole.
+    for (const wchar_t* s : {L"\x00E9<  \x20AC \x0001D11E&", L"a\xD800b"})
+    {
+        out.Str(s);
+        EXPECT_EQ(tEscapeHTMLChars8(tToUTF8(s).c_str()), out.Next());
+    }
 }
 
 TEST(HTMLGenerator, ChunksCarryARunAcrossWritesAndCloseItAtTheEnd)
