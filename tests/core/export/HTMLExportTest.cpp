@@ -216,13 +216,23 @@ TEST_F(HTMLExport, TemplateFramesEveryFile)
 
 TEST_F(HTMLExport, AFileThatCannotBeWrittenIsAnErrorInEveryLayout)
 {
+    // The visible warnings of a run.
+    const auto fWarned = [this](int& nResult) {
+        testing::internal::CaptureStdout();
+        nResult = Run();
+        return testing::internal::GetCapturedStdout();
+    };
     for (int nMode : {0, 1, 2})
     {
         aRequests.clear();
         html.nOutputMode = nMode;
         asAnswers = {sDir + "/missing/x.html"};
-        EXPECT_EQ(-1, Run()) << nMode;
+        int nResult = 0;
+        const std::string sLog = fWarned(nResult);
+        EXPECT_EQ(-1, nResult) << nMode;
         EXPECT_EQ(1u, aRequests.size()) << "stops at the failing section, layout " << nMode;
+        EXPECT_NE(std::string::npos, sLog.find("Visible warning: ")) << sLog;
+        EXPECT_NE(std::string::npos, sLog.find(sDir + "/missing/x.html")) << sLog;
     }
     // A later file of the layout: the place of a group or entry file is
     // taken by a folder.
@@ -233,8 +243,11 @@ TEST_F(HTMLExport, AFileThatCannotBeWrittenIsAnErrorInEveryLayout)
         aRequests.clear();
         html.nOutputMode = nMode;
         asAnswers = {sDir + "/d.html", sDir + "/a.html"};
-        EXPECT_EQ(-1, Run()) << nMode;
+        int nResult = 0;
+        const std::string sLog = fWarned(nResult);
+        EXPECT_EQ(-1, nResult) << nMode;
         EXPECT_EQ(1u, aRequests.size()) << nMode;
+        EXPECT_NE(std::string::npos, sLog.find(nMode == 1 ? sDir + "/d_B.html" : sDir + "/bank_1.html")) << sLog;
     }
 }
 
