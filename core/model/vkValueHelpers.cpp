@@ -174,6 +174,23 @@ std::string tEscapeHTMLChars8(const char* sText)
     return EscapeHTML<char, std::string>(sText);
 }
 
+std::string tEscapeHTMLAttr8(const std::string& sText)
+{
+    std::string sOut;
+    sOut.reserve(sText.size());
+    for (const char c : sText)
+        switch (c)
+        {
+        case '&': sOut += "&amp;"; break;
+        case '<': sOut += "&lt;"; break;
+        case '>': sOut += "&gt;"; break;
+        case '"': sOut += "&quot;"; break;
+        case '\'': sOut += "&#39;"; break;
+        default: sOut += c; break;
+        }
+    return sOut;
+}
+
 std::wstring tCreateLocalFileURL2(const std::wstring& sPath, bool bAddPrefix)
 {
     std::wstring s = sPath;

@@ -22,6 +22,9 @@ std::wstring tExpandEntities(tcDTD* pDTD, const wchar_t* sText);
 // "&", "<", ">" as entities; every blank after a blank as "&nbsp;".
 std::wstring tEscapeHTMLChars(const wchar_t* sText);
 std::string tEscapeHTMLChars8(const char* sText);
+// The one escaper of values inside HTML attributes (UTF-8): "&", "<", ">",
+// the double and the single quote as entities; blanks stay as they are.
+std::string tEscapeHTMLAttr8(const std::string& sText);
 // "file:///" in front (with bAddPrefix), blanks as "%20", backslashes as "/".
 std::wstring tCreateLocalFileURL2(const std::wstring& sPath, bool bAddPrefix);
 std::string tGetFilenameString8(const std::wstring& sPath);

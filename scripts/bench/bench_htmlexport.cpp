@@ -1,0 +1,141 @@
+// HTML export speed on the shared termbase of 100,000 entries in two
+// sections, against the native save of the same document measured in the
+// same run:
+//  1. the one-file HTML export of both sections (target: within 3x of the
+//     save and under 3 s);
+//  2. the preview path: each entry alone through WriteArticle into a memory
+//     stream with a preview generator, in entries per second (target:
+//     20,000/s or more, and a per-entry cost within 1.5x of the per-entry
+//     cost inside the whole export).
+#include "vkBenchTermbase.h"
+
+#include "export/vkExportFormatted.h"
+#include "export/vkExportHTML.h"
+#include "export/vkHTMLGenerator.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkExportOptions.h"
+#include "io/vkKelvoniFile.h"
+
+#include <wx/init.h>
+#include <wx/mstream.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace qbench;
+
+namespace
+{
+long long tFileSize(const std::string& s)
+{
+    struct stat st;
+    return stat(s.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+}
+
+int main()
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    wxInitializer init;
+    tPromptSetNoUserInteraction(true);
+    g_sDataPath = ".";
+    const std::string sBase = "/tmp/bench_htmlexport_" + std::to_string(getpid());
+
+    tcDocument doc;
+    BuildTermbase(doc);
+    tcDictionary* pDict = doc.GetDictionary();
+    std::vector<tcLanguage*> aSections;
+    size_t nEntries = 0;
+    for (tcNode* p : pDict->GetChildren())
+        if (p->IsKindOfClass(NODE_SECTION))
+        {
+            aSections.push_back(static_cast<tcLanguage*>(p));
+            nEntries += p->GetNumChildren();
+        }
+
+    // Baseline: the native save.
+    const std::string sNative8 = sBase + ".wqdict";
+    double dSave = 0;
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        auto t0 = std::chrono::steady_clock::now();
+        const int n = file.SaveAs(std::wstring(sNative8.begin(), sNative8.end()).c_str(), nullptr);
+        dSave = tMs(t0);
+        file.DetachDoc();
+        if (n < 0)
+        {
+            std::printf("save failed\n");
+            return 1;
+        }
+    }
+    const long long nNativeBytes = tFileSize(sNative8);
+    unlink(sNative8.c_str());
+
+    // 1. The one-file export of both sections.
+    SExportOptions options;
+    tsHTMLOptions html;
+    double dExport = 0;
+    long long nHTMLBytes = 0;
+    int nResult = 1;
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < aSections.size(); ++i)
+        {
+            const std::string s = sBase + "_" + std::to_string(i) + ".html";
+            if (tExportHTMLSection(&doc, aSections[i], options, html, std::wstring(s.begin(), s.end())) != 1)
+                nResult = -1;
+        }
+        dExport = tMs(t0);
+        for (size_t i = 0; i < aSections.size(); ++i)
+        {
+            const std::string s = sBase + "_" + std::to_string(i) + ".html";
+            nHTMLBytes += tFileSize(s);
+            unlink(s.c_str());
+        }
+    }
+
+    // 2. The preview path, entry by entry.
+    double dPreview = 0;
+    unsigned long long nPreviewBytes = 0;
+    {
+        tcHTMLGenerator gen;
+        gen.m_bPreview = true;
+        tcExportFormatted exporter;
+        auto t0 = std::chrono::steady_clock::now();
+        for (tcLanguage* pSection : aSections)
+            for (tcNode* p : pSection->GetChildren())
+            {
+                if (!p->IsKindOfClass(NODE_ENTRY))
+                    continue;
+                wxMemoryOutputStream mem;
+                exporter.Init(&mem, &options, &gen);
+                exporter.WriteArticle(static_cast<tcEntry*>(p));
+                exporter.Done();
+                nPreviewBytes += mem.GetLength();
+            }
+        dPreview = tMs(t0);
+    }
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+
+    const double dPerEntryExport = dExport * 1000.0 / double(nEntries);
+    const double dPerEntryPreview = dPreview * 1000.0 / double(nEntries);
+    const double dRate = dPreview > 0 ? double(nEntries) / (dPreview / 1000.0) : 0.0;
+    std::printf("entries: %zu in %zu sections; native file %.1f MB, HTML %.1f MB\n", nEntries, aSections.size(),
+                double(nNativeBytes) / 1e6, double(nHTMLBytes) / 1e6);
+    std::printf("native save (baseline): %8.1f ms\n", dSave);
+    std::printf("HTML export, one file:  %8.1f ms  (target < 3000 ms), result %d\n", dExport, nResult);
+    std::printf("export / save: %.2f  (target <= 3)\n", dSave > 0 ? dExport / dSave : 0.0);
+    std::printf("preview, entry by entry: %8.1f ms, %.0f entries/s  (target >= 20000/s), %.1f MB\n", dPreview, dRate,
+                double(nPreviewBytes) / 1e6);
+    std::printf("per entry: preview %.2f us, inside the export %.2f us; preview / export: %.2f  (target <= 1.5)\n",
+                dPerEntryPreview, dPerEntryExport, dPerEntryExport > 0 ? dPerEntryPreview / dPerEntryExport : 0.0);
+    std::printf("peak memory: %.1f MB\n", double(PeakKiB()) / 1024.0);
+    return nResult == 1 ? 0 : 1;
+}
