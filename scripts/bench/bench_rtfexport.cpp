@@ -1,10 +1,14 @@
 // RTF export speed and memory on one section of 50,000 entries of the
 // shared generated termbase (100,000 entries in two sections), against the
-// native save of the same document measured in the same run. The body of
+// HTML export of the same section and the native save of the same document,
+// measured in the same run. The body of
 // an RTF file is held in memory until its header is written, so the peak
 // memory growth of the export is printed against the size of the body.
-// Targets: under 2 s, memory growth at most 1.5 times the body.
+// Targets: under 2 s, within 1.5 times the HTML export, memory growth at
+// most 1.5 times the body.
 #include "export/vkExportFormatted.h"
+#include "export/vkExportHTML.h"
+#include "export/vkHTMLGenerator.h"
 #include "export/vkRTFGenerator.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -110,6 +114,17 @@ tsRTFRun ExportRTF(tcLanguage* pSection, const std::string& sPath8)
     return r;
 }
 
+double ExportHTML(tcDocument& doc, tcLanguage* pSection, const std::string& sPath8)
+{
+    const std::wstring sPath(sPath8.begin(), sPath8.end());
+    SExportOptions options;
+    tsHTMLOptions html;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int n = tExportHTMLSection(&doc, pSection, options, html, sPath);
+    const double f = tMs(t0);
+    return n < 0 ? -1 : f;
+}
+
 double SaveNative(tcDocument& doc, const std::string& sPath8)
 {
     const std::wstring sPath(sPath8.begin(), sPath8.end());
@@ -132,6 +147,7 @@ int main()
     const std::string sBase = "/tmp/bench_rtfexport_" + std::to_string(getpid());
     const std::string sRTF = sBase + ".rtf";
     const std::string sNative = sBase + ".wqdict";
+    const std::string sHTML = sBase + ".html";
 
     tcDocument doc;
     tsTermbaseOptions o;
@@ -143,8 +159,16 @@ int main()
     tsRTFRun best;
     best.fMs = 1e30;
     double fNative = 1e30;
+    double fHTML = 1e30;
     for (int nRound = 0; nRound < 3; ++nRound)
     {
+        const double fH = ExportHTML(doc, pSection, sHTML);
+        if (fH < 0)
+        {
+            std::printf("the HTML file could not be written\n");
+            return 1;
+        }
+        fHTML = std::min(fHTML, fH);
         const tsRTFRun r = ExportRTF(pSection, sRTF);
         if (r.nFileBytes < 0)
         {
@@ -164,6 +188,7 @@ int main()
     const long long nNativeBytes = FileSize(sNative);
     unlink(sRTF.c_str());
     unlink(sNative.c_str());
+    unlink(sHTML.c_str());
 
     const long long nBody = best.nBodyBytes;
     const double fGrowth = double(best.nGrowthKiB) * 1024.0;
@@ -171,6 +196,8 @@ int main()
                 double(best.nFileBytes) / 1e6, double(nBody) / 1e6);
     std::printf("RTF export:   %8.1f ms  (%.0f entries/s; target < 2000 ms)\n", best.fMs,
                 nEntries / (best.fMs / 1000.0));
+    std::printf("HTML export:  %8.1f ms  (the same section)\n", fHTML);
+    std::printf("RTF export / HTML export: %.2f (target <= 1.5)\n", best.fMs / fHTML);
     std::printf("native save:  %8.1f ms  (the whole document, both sections, %.1f MB)\n", fNative,
                 double(nNativeBytes) / 1e6);
     std::printf("RTF export / native save: %.2f\n", best.fMs / fNative);
