@@ -1,6 +1,7 @@
 #include "scripting/vkNodeJSON.h"
 
 #include "foundation/vkDebug.h"
+#include "foundation/vkJSONRead.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
@@ -17,6 +18,7 @@
 #include <rapidjson/reader.h>
 #include <wx/string.h>
 
+#include <cstring>
 #include <string>
 
 // --- Writer -----------------------------------------------------------------
@@ -200,56 +202,6 @@ namespace
 typedef rapidjson::Document tdJSON;
 typedef rapidjson::Value tvJSON;
 
-// Passes the parser's events on to the document and refuses them once
-// objects and arrays nest deeper than the cap, so that the parse stops
-// with an error offset instead of building a tree nothing could walk.
-struct tsDepthCappedHandler
-{
-    explicit tsDepthCappedHandler(tdJSON& d) : doc(d) {}
-    tdJSON& doc;
-    int nDepth = 0;
-
-    bool Null() { return doc.Null(); }
-    bool Bool(bool b) { return doc.Bool(b); }
-    bool Int(int i) { return doc.Int(i); }
-    bool Uint(unsigned u) { return doc.Uint(u); }
-    bool Int64(int64_t i) { return doc.Int64(i); }
-    bool Uint64(uint64_t u) { return doc.Uint64(u); }
-    bool Double(double d) { return doc.Double(d); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool bCopy) { return doc.RawNumber(s, n, bCopy); }
-    bool String(const char* s, rapidjson::SizeType n, bool bCopy) { return doc.String(s, n, bCopy); }
-    bool Key(const char* s, rapidjson::SizeType n, bool bCopy) { return doc.Key(s, n, bCopy); }
-    bool StartObject() { return ++nDepth <= gnMaxParseJSONDepth && doc.StartObject(); }
-    bool EndObject(rapidjson::SizeType n)
-    {
-        --nDepth;
-        return doc.EndObject(n);
-    }
-    bool StartArray() { return ++nDepth <= gnMaxParseJSONDepth && doc.StartArray(); }
-    bool EndArray(rapidjson::SizeType n)
-    {
-        --nDepth;
-        return doc.EndArray(n);
-    }
-};
-
-// Runs the iterative reader into the document (for Populate).
-struct tsCappedParse
-{
-    explicit tsCappedParse(const char* s) : sText(s) {}
-    const char* sText;
-    rapidjson::ParseResult result;
-
-    bool operator()(tdJSON& doc)
-    {
-        tsDepthCappedHandler handler(doc);
-        rapidjson::StringStream stream(sText);
-        rapidjson::Reader reader;
-        result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
-        return !result.IsError();
-    }
-};
-
 class tcJSONMapper
 {
 public:
@@ -363,10 +315,10 @@ int tcParseToDocTreeJSON::Parse(const char* sText, tcNode* pNode, tcDocument* pD
     if (!pDTD && pDoc)
         pDTD = pDoc->GetDTD();
     tdJSON json;
-    tsCappedParse parse(sText ? sText : "");
-    json.Populate(parse);
-    if (parse.result.IsError())
-        return static_cast<int>(parse.result.Offset());
+    const char* s = sText ? sText : "";
+    const rapidjson::ParseResult result = tParseJSONCapped(json, s, std::strlen(s), gnMaxParseJSONDepth);
+    if (result.IsError())
+        return static_cast<int>(result.Offset());
     if (!json.IsObject() || !pNode)
         return 0;
     tcJSONMapper mapper(pDoc, pDTD);

@@ -1,6 +1,7 @@
 #include "scripting/vkOpenAI.h"
 
 #include "foundation/vkHelpers.h"
+#include "foundation/vkJSONRead.h"
 #include "foundation/vkLog.h"
 
 #include <curl/curl.h>
@@ -107,55 +108,6 @@ bool tIsLoopbackHost(std::string sHost)
 
 typedef rapidjson::Document tdJSON;
 typedef rapidjson::Value tvJSON;
-
-// Hands the reader's events to the document and refuses them once objects
-// and arrays nest deeper than the cap.
-struct tsCappedReplyHandler
-{
-    explicit tsCappedReplyHandler(tdJSON& d) : doc(d) {}
-    tdJSON& doc;
-    int nDepth = 0;
-
-    bool Null() { return doc.Null(); }
-    bool Bool(bool b) { return doc.Bool(b); }
-    bool Int(int i) { return doc.Int(i); }
-    bool Uint(unsigned u) { return doc.Uint(u); }
-    bool Int64(int64_t i) { return doc.Int64(i); }
-    bool Uint64(uint64_t u) { return doc.Uint64(u); }
-    bool Double(double d) { return doc.Double(d); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool bCopy) { return doc.RawNumber(s, n, bCopy); }
-    bool String(const char* s, rapidjson::SizeType n, bool bCopy) { return doc.String(s, n, bCopy); }
-    bool Key(const char* s, rapidjson::SizeType n, bool bCopy) { return doc.Key(s, n, bCopy); }
-    bool StartObject() { return ++nDepth <= gnMaxOpenAIReplyDepth && doc.StartObject(); }
-    bool EndObject(rapidjson::SizeType n)
-    {
-        --nDepth;
-        return doc.EndObject(n);
-    }
-    bool StartArray() { return ++nDepth <= gnMaxOpenAIReplyDepth && doc.StartArray(); }
-    bool EndArray(rapidjson::SizeType n)
-    {
-        --nDepth;
-        return doc.EndArray(n);
-    }
-};
-
-struct tsCappedReplyParse
-{
-    tsCappedReplyParse(const char* s, size_t n) : pText(s), nLength(n) {}
-    const char* pText;
-    size_t nLength;
-    bool bParsed = false;
-
-    bool operator()(tdJSON& doc)
-    {
-        tsCappedReplyHandler handler(doc);
-        rapidjson::MemoryStream stream(pText, nLength);
-        rapidjson::Reader reader;
-        bParsed = !reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler).IsError();
-        return bParsed;
-    }
-};
 
 // The answer of a parsed reply: 1 from a "text", 0 from a "message", -1
 // when there is none. A choice whose value is not a string is passed over.
@@ -429,9 +381,7 @@ int tcOpenAIDoRequestHelper::DoRequest(tcOpenAI* pClient, const std::string& sPr
     if (sReply.compare(0, 3, "\xEF\xBB\xBF") == 0)
         nStart = 3;
     tdJSON doc;
-    tsCappedReplyParse parse(sReply.data() + nStart, sReply.size() - nStart);
-    doc.Populate(parse);
-    if (!parse.bParsed)
+    if (tParseJSONCapped(doc, sReply.data() + nStart, sReply.size() - nStart, gnMaxOpenAIReplyDepth).IsError())
     {
         vkLog(L"rapidjson ParseError:%S", sReply.c_str());
         return nTransfer;
