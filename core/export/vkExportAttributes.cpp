@@ -69,27 +69,6 @@ bool tHasPair(const std::vector<tcAttributeDesc>& a, unsigned uElement, unsigned
     return false;
 }
 
-// Saves the current objects and puts them back after a modifier run.
-class tcCurrentKeeper
-{
-public:
-    tcCurrentKeeper() : m_pNode(gCurrentNode), m_pEntry(gCurrentEntry), m_pStyle(gCurrentStyle) {}
-    ~tcCurrentKeeper()
-    {
-        gCurrentNode = m_pNode;
-        gCurrentEntry = m_pEntry;
-        gCurrentStyle = m_pStyle;
-        gCurrentStyleAttribute = nullptr;
-    }
-    tcCurrentKeeper(const tcCurrentKeeper&) = delete;
-    tcCurrentKeeper& operator=(const tcCurrentKeeper&) = delete;
-
-private:
-    tcNode* m_pNode;
-    tcEntry* m_pEntry;
-    tcStyle* m_pStyle;
-};
-
 void tReportAttributeModifier(tcNode* pNode, tcAttribute* pAttr)
 {
     const tcElement* e = pNode ? pNode->GetElement() : nullptr;
@@ -106,7 +85,7 @@ std::unique_ptr<tcStyleAttribute> tcExportFormatted::RunAttributeModifier(tcStyl
     tStyleModifierCompile(pStyle);
     auto pCopy = std::make_unique<tcStyleAttribute>(*pStyle);
     {
-        tcCurrentKeeper keep;
+        tcLuaStyleCurrentKeeper keep;
         gCurrentEntry = tEntryOf(pNode);
         gCurrentNode = pNode;
         gCurrentStyleAttribute = pAttr;
@@ -223,7 +202,7 @@ void tcExportFormatted::WriteAttribute(tcNode* pNode, tcAttribute* pAttr, int nP
                 if (bModifier)
                 {
                     // Each separator may be the script's own.
-                    tcCurrentKeeper keep;
+                    tcLuaStyleCurrentKeeper keep;
                     gCurrentEntry = tEntryOf(pNode);
                     gCurrentNode = pNode;
                     gCurrentStyleAttribute = pAttr;

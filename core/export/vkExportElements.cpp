@@ -212,27 +212,6 @@ bool tcExportFormatted::IsShownUnderMasks(tcNode* pNode, tcStyles* pStyles)
 
 namespace
 {
-// Saves the current objects a modifier run changes and puts them back.
-class tcCurrentObjectsKeeper
-{
-public:
-    tcCurrentObjectsKeeper() : m_pNode(gCurrentNode), m_pEntry(gCurrentEntry), m_pStyle(gCurrentStyle) {}
-    ~tcCurrentObjectsKeeper()
-    {
-        gCurrentNode = m_pNode;
-        gCurrentEntry = m_pEntry;
-        gCurrentStyle = m_pStyle;
-        gCurrentStyleAttribute = nullptr;
-    }
-    tcCurrentObjectsKeeper(const tcCurrentObjectsKeeper&) = delete;
-    tcCurrentObjectsKeeper& operator=(const tcCurrentObjectsKeeper&) = delete;
-
-private:
-    tcNode* m_pNode;
-    tcEntry* m_pEntry;
-    tcStyle* m_pStyle;
-};
-
 std::wstring tElementName(const tcNode* pNode)
 {
     const tcElement* e = pNode ? pNode->GetElement() : nullptr;
@@ -248,7 +227,7 @@ std::unique_ptr<tcStyleElement> tcExportFormatted::RunElementModifier(tcStyleEle
     tStyleModifierCompile(pStyle);
     auto pCopy = std::make_unique<tcStyleElement>(*pStyle);
     {
-        tcCurrentObjectsKeeper keep;
+        tcLuaStyleCurrentKeeper keep;
         gCurrentEntry = tEntryOf(pNode);
         gCurrentNode = pNode;
         gCurrentStyleAttribute = nullptr;

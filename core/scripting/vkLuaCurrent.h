@@ -40,3 +40,22 @@ private:
     tcNode* m_pNode;
     tcEntry* m_pEntry;
 };
+
+// tcLuaStyleCurrentKeeper does the same for a style modifier's run: it also
+// puts gCurrentStyle back and leaves gCurrentStyleAttribute null.
+class tcLuaStyleCurrentKeeper
+{
+public:
+    tcLuaStyleCurrentKeeper() : m_pStyle(gCurrentStyle) {}
+    ~tcLuaStyleCurrentKeeper()
+    {
+        gCurrentStyle = m_pStyle;
+        gCurrentStyleAttribute = nullptr;
+    }
+    tcLuaStyleCurrentKeeper(const tcLuaStyleCurrentKeeper&) = delete;
+    tcLuaStyleCurrentKeeper& operator=(const tcLuaStyleCurrentKeeper&) = delete;
+
+private:
+    tcLuaCurrentKeeper m_Objects;
+    tcStyle* m_pStyle;
+};
