@@ -61,23 +61,6 @@ uint64_t tKeyHash(const std::wstring& sPath, const std::wstring& sName)
     return h;
 }
 
-// sWord is lower-case ASCII.
-bool tEqualsNoCaseASCII(const std::wstring& s, const wchar_t* sWord)
-{
-    size_t n = std::wcslen(sWord);
-    if (s.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-    {
-        wchar_t c = s[i];
-        if (c >= L'A' && c <= L'Z')
-            c = c - L'A' + L'a';
-        if (c != sWord[i])
-            return false;
-    }
-    return true;
-}
-
 bool tIsSecret(const tcProperty& p)
 {
     return p.m_Var.m_eMetatype == tMETATYPE_PASSWORD || tIsSecretSettingKey(p.m_Var.m_sPath, p.m_Var.m_sName);
@@ -112,10 +95,7 @@ bool tcOptions::GetBool(const std::wstring& sPath, const std::wstring& sName, bo
     int n = FindIndexFast(sPath, sName);
     if (n < 0)
         return bDefault;
-    const std::wstring& s = m_aProperties[n].m_sValue;
-    if (s.empty())
-        return bDefault;
-    return s == L"1" || tEqualsNoCaseASCII(s, L"true") || tEqualsNoCaseASCII(s, L"on");
+    return tPropertyTextIsTrue(m_aProperties[n].m_sValue, bDefault);
 }
 
 unsigned tcOptions::GetNumProperties() const { return static_cast<unsigned>(m_aProperties.size()); }

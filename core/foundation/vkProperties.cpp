@@ -216,12 +216,16 @@ void tcProperties::SetStringW(const std::wstring& sPath, const std::wstring& sNa
         SetPropertyValue(static_cast<unsigned>(n), sValue);
 }
 
-bool tcProperties::GetBool(const std::wstring& sPath, const std::wstring& sName, bool bDefault) const
+bool tPropertyTextIsTrue(const std::wstring& s, bool bDefault)
 {
-    std::wstring s = GetValue(sPath, sName, wxString()).ToStdWstring();
     if (s.empty())
         return bDefault;
     return s == L"1" || tEqualsNoCaseASCII(s, L"true") || tEqualsNoCaseASCII(s, L"on");
+}
+
+bool tcProperties::GetBool(const std::wstring& sPath, const std::wstring& sName, bool bDefault) const
+{
+    return tPropertyTextIsTrue(GetValue(sPath, sName, wxString()).ToStdWstring(), bDefault);
 }
 
 unsigned tcProperties::GetInt(const std::wstring& sPath, const std::wstring& sName, unsigned nDefault) const

@@ -78,6 +78,10 @@ public:
     std::wstring m_sValue;
 };
 
+// How GetBool reads a value text: "1", and "true" or "on" in any case, are
+// true; any other text is false; an empty one is bDefault.
+bool tPropertyTextIsTrue(const std::wstring& s, bool bDefault);
+
 // tcProperties is an ordered property list, sorted by path and then name
 // (character codes, case-sensitive). Values are stored as text; the typed
 // accessors convert on each call. No lock: one thread at a time.
