@@ -14,12 +14,26 @@
 
 #include <wx/evtloop.h>
 
+#include <ctime>
+
 bool g_bLowPowerMode = false;
 
 namespace
 {
 const wchar_t kLuaPrefix[] = L"$LUA$:";
 const size_t kLuaPrefixLength = 6;
+
+// The context keeps the time to the second, and building it from the local
+// time costs far more than the filter may spend per event; within the second
+// already stored the stamp would not change.
+void tStampActivity()
+{
+    const time_t tNow = std::time(nullptr);
+    const wxDateTime& last = tApp()->GetLastActivity();
+    if (last.IsValid() && last.GetTicks() == tNow)
+        return;
+    tApp()->SetLastActivity();
+}
 }
 
 // Idle events from any source; nothing else goes through the table.
@@ -49,20 +63,20 @@ int tAppFilterEvent(wxEvent& event)
     const wxEventType t = event.GetEventType();
     if (t == wxEVT_KEY_DOWN)
     {
-        tApp()->SetLastActivity();
+        tStampActivity();
         const wxKeyEvent& key = static_cast<const wxKeyEvent&>(event);
         return tAppRunLuaKeyBinding(key.GetKeyCode(), key.ControlDown(), key.AltDown(), key.ShiftDown());
     }
     if (t == wxEVT_MOTION || t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_MIDDLE_DOWN ||
         t == wxEVT_SET_FOCUS || t == wxEVT_KILL_FOCUS)
     {
-        tApp()->SetLastActivity();
+        tStampActivity();
         return -1;
     }
     // Events handled from within a long operation count as activity too.
     const wxEventLoopBase* pLoop = wxEventLoopBase::GetActive();
     if (pLoop && pLoop->IsYielding())
-        tApp()->SetLastActivity();
+        tStampActivity();
     return -1;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkPlatformLinux.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkURL.h"
 #include "foundation/vkUtils.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -267,4 +269,16 @@ TEST_F(FaultReports, FatalExceptionFlagsLogsAndSavesAnErrorLog)
     EXPECT_TRUE(tApp()->m_bHandlingFatalException);
     EXPECT_EQ(nStops, 1);
     EXPECT_NE(qtest::ReadFile(sLogPath).find("ERROR:FATAL EXCEPTION"), std::string::npos);
+    // The error log is saved under a report id of 32 hexadecimal digits.
+    bool bSaved = false;
+    std::error_code ec;
+    const std::string sFolder = tToUTF8(tPlatformErrorLogsFolder(g_sAppName.ToStdWstring()));
+    for (const auto& f : std::filesystem::directory_iterator(sFolder, ec))
+    {
+        const std::string sName = f.path().filename().string();
+        const size_t n = sName.find("(Exception)_");
+        if (n != std::string::npos && sName.size() == n + 12 + 32 + 4)
+            bSaved = true;
+    }
+    EXPECT_TRUE(bSaved) << sFolder;
 }

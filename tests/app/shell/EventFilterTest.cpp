@@ -32,7 +32,7 @@ public:
 // Resets the protected last-activity time of the application context.
 struct tcActivityReset : tcVantorAppContext
 {
-    static void Reset() { g_App.*(&tcActivityReset::m_LastActivity) = wxDateTime(); }
+    static void Reset(const wxDateTime& when = wxDateTime()) { g_App.*(&tcActivityReset::m_LastActivity) = when; }
 };
 
 tcNode* g_pSeenNode = nullptr;
@@ -205,4 +205,11 @@ TEST_F(EventFilter, MotionAndKeysStampActivityOtherEventsDoNot)
     PostKey('Z', false, false, false);
     EXPECT_TRUE(tApp()->GetLastActivity().IsValid());
     EXPECT_EQ(m_nKeysSeen, 1);
+
+    // An activity stored an hour ago is moved on by the next motion.
+    const wxDateTime old = wxDateTime::Now() - wxTimeSpan::Hour();
+    tcActivityReset::Reset(old);
+    m_pPanel->GetEventHandler()->QueueEvent(motion.Clone());
+    qtest::PumpEvents(20);
+    EXPECT_FALSE(tApp()->GetLastActivity().IsEarlierThan(before));
 }
