@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -281,4 +282,63 @@ TEST_F(FaultReports, FatalExceptionFlagsLogsAndSavesAnErrorLog)
             bSaved = true;
     }
     EXPECT_TRUE(bSaved) << sFolder;
+}
+
+namespace
+{
+// Puts a stand-in for the system's open command first on PATH; it writes
+// the address it is given to a file.
+class tcFakeBrowser
+{
+public:
+    tcFakeBrowser()
+    {
+        m_sDir = qtest::MakeTempDir("browser");
+        m_sOut = m_sDir + "/opened.txt";
+        qtest::WriteFile(m_sDir + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_sOut + "'\n");
+        std::filesystem::permissions(m_sDir + "/xdg-open", std::filesystem::perms::owner_all);
+        const char* sPath = std::getenv("PATH");
+        m_sOldPath = sPath ? sPath : "";
+        setenv("PATH", (m_sDir + ":" + m_sOldPath).c_str(), 1);
+    }
+    ~tcFakeBrowser() { setenv("PATH", m_sOldPath.c_str(), 1); }
+
+    // What was opened, waiting up to nMs for the stand-in to finish.
+    std::string Opened(int nMs)
+    {
+        for (int i = 0; i < nMs / 20; ++i)
+        {
+            std::string s = qtest::ReadFile(m_sOut);
+            if (!s.empty())
+                return s;
+            qtest::PumpEvents(20);
+        }
+        return qtest::ReadFile(m_sOut);
+    }
+
+private:
+    std::string m_sDir, m_sOut, m_sOldPath;
+};
+}
+
+TEST_F(FaultReports, FatalReportsOpenTheBrowserOnlyWhenAReportMayGoOut)
+{
+    tcFakeBrowser browser;
+    tSetFaultReportHost(L"reports.example");
+    tGetOptions()->SetBool(L"/App/FaultReports", L"AllowSend", false);
+    m_Handler.Notify("A.cpp", 5, "off", L"");
+    tApp()->SetNoUserInteraction(true);
+    tGetOptions()->SetBool(L"/App/FaultReports", L"AllowSend", true);
+    m_Handler.Notify("A.cpp", 6, "batch", L"");
+    EXPECT_EQ(browser.Opened(300), "");
+
+    tApp()->SetNoUserInteraction(false);
+    m_Handler.Notify("A.cpp", 7, "p&q", L"00112233445566778899AABBCCDDEEFF");
+    const std::string sOpened = browser.Opened(5000);
+    EXPECT_EQ(sOpened.find("https://reports.example/app/report.php?app=wqTerm15N"), 0u) << sOpened;
+    EXPECT_NE(sOpened.find("&type=assert&guid=00112233445566778899AABBCCDDEEFF&assert=p%26q%20(A.cpp%3A7)&data="),
+              std::string::npos)
+        << sOpened;
+    EXPECT_EQ(sOpened.find("batch"), std::string::npos);
+    EXPECT_EQ(sOpened.find("off"), std::string::npos);
 }
