@@ -2,6 +2,7 @@
 
 #include "foundation/vkBuildInfo.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
 #include "foundation/vkErrorReport.h"
 #include "foundation/vkFormat.h"
 #include "foundation/vkGUID.h"
