@@ -1,0 +1,146 @@
+#include "shell/vkAppEvents.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "model/vkAppContext.h"
+#include "model/vkMainThreadQueue.h"
+#include "model/vkNode.h"
+#include "options/vkOptions.h"
+#include "scripting/vkLua.h"
+#include "scripting/vkLuaCurrent.h"
+#include "scripting/vkLuaExecute.h"
+#include "shell/KelvoniLexApp.h"
+#include "shell/vkAssertReports.h"
+
+#include <wx/evtloop.h>
+
+#include <ctime>
+
+bool g_bLowPowerMode = false;
+
+namespace
+{
+const wchar_t kLuaPrefix[] = L"$LUA$:";
+const size_t kLuaPrefixLength = 6;
+
+// The context keeps the time to the second, and building it from the local
+// time costs far more than the filter may spend per event; within the second
+// already stored the stamp would not change.
+void tStampActivity()
+{
+    const time_t tNow = std::time(nullptr);
+    const wxDateTime& last = tApp()->GetLastActivity();
+    if (last.IsValid() && last.GetTicks() == tNow)
+        return;
+    tApp()->SetLastActivity();
+}
+}
+
+// Idle events from any source; nothing else goes through the table.
+wxBEGIN_EVENT_TABLE(KelvoniLexApp, wxApp)
+    EVT_IDLE(KelvoniLexApp::OnIdle)
+wxEND_EVENT_TABLE()
+
+tsAppFrameHooks& tAppFrameHooks()
+{
+    static tsAppFrameHooks hooks;
+    return hooks;
+}
+
+void tToggleLowPowerMode()
+{
+    tcDebugInfo scope("tToggleLowPowerMode");
+    vkLog(L"tToggleLowPowerMode");
+    g_bLowPowerMode = !g_bLowPowerMode;
+    if (tAppFrameHooks().fApplyPowerMode)
+        tAppFrameHooks().fApplyPowerMode();
+}
+
+int tAppFilterEvent(wxEvent& event)
+{
+    // Runs for every event of the program: a few comparisons and, for user
+    // input, one time stamp.
+    const wxEventType t = event.GetEventType();
+    if (t == wxEVT_KEY_DOWN)
+    {
+        tStampActivity();
+        const wxKeyEvent& key = static_cast<const wxKeyEvent&>(event);
+        return tAppRunLuaKeyBinding(key.GetKeyCode(), key.ControlDown(), key.AltDown(), key.ShiftDown());
+    }
+    if (t == wxEVT_MOTION || t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_MIDDLE_DOWN ||
+        t == wxEVT_SET_FOCUS || t == wxEVT_KILL_FOCUS)
+    {
+        tStampActivity();
+        return -1;
+    }
+    // Events handled from within a long operation count as activity too.
+    const wxEventLoopBase* pLoop = wxEventLoopBase::GetActive();
+    if (pLoop && pLoop->IsYielding())
+        tStampActivity();
+    return -1;
+}
+
+int tAppRunLuaKeyBinding(int nKeyCode, bool bControl, bool bAlt, bool bShift)
+{
+    tcDebugInfo scope("AppFE");
+    for (const tsKeyboardShortcut& k : g_Options.m_aShortcuts)
+    {
+        if (k.m_nKeyCode != nKeyCode || k.m_bControl != bControl || k.m_bAlt != bAlt || k.m_bShift != bShift)
+            continue;
+        // A binding that types text is the windows' business.
+        if (k.m_sText.compare(0, kLuaPrefixLength, kLuaPrefix) != 0)
+            continue;
+        const std::wstring sScript = k.m_sText.substr(k.m_sText.find(L':') + 1);
+        vkLog(L"$LUA$ Script");
+        if (!sScript.empty())
+        {
+            // Held across the run so that scripts on other threads never see
+            // this key's current objects.
+            tcLuaLock lock(tLuaMutex());
+            gCurrentNode = nullptr;
+            gCurrentEntry = nullptr;
+            tcEntry* pEntry = nullptr;
+            tcNode* pNode = nullptr;
+            const tsAppFrameHooks& hooks = tAppFrameHooks();
+            if (hooks.fGetSelectedSection && hooks.fGetSelectedSection(pEntry, pNode))
+            {
+                gCurrentEntry = pEntry;
+                gCurrentNode = pNode ? pNode : static_cast<tcNode*>(pEntry);
+            }
+            {
+                tcDebugInfo run("LuaKey");
+                wxString sError;
+                tLuaExecuteScriptFromString(sScript, sError, "main", 0);
+            }
+            gCurrentEntry = nullptr;
+            gCurrentNode = nullptr;
+        }
+        return 1;
+    }
+    return -1;
+}
+
+bool tAppIdle() { return tRunMainThreadCalls(); }
+
+void tAppRecordOpenFileRequest(std::wstring& sPending, const wxString& sPath)
+{
+    tcDebugInfo scope("AppMacOpenFile");
+    vkLog(L"MacOpenFile: %s", sPath.wc_str());
+    sPending = sPath.ToStdWstring();
+}
+
+int KelvoniLexApp::FilterEvent(wxEvent& event) { return tAppFilterEvent(event); }
+
+void KelvoniLexApp::OnIdle(wxIdleEvent& event)
+{
+    tcDebugInfo scope("i");
+    // More idle time only while calls wait; queuing one wakes the loop, so
+    // an idle program sleeps.
+    if (tAppIdle())
+        event.RequestMore();
+    event.Skip();
+}
+
+void KelvoniLexApp::OnFatalException() { tReportFatalException(); }
+
+void KelvoniLexApp::MacOpenFile(const wxString& sPath) { tAppRecordOpenFileRequest(m_sPendingOpenFile, sPath); }

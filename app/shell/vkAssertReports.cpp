@@ -1,0 +1,319 @@
+#include "shell/vkAssertReports.h"
+
+#include "foundation/vkBuildInfo.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
+#include "foundation/vkErrorReport.h"
+#include "foundation/vkFormat.h"
+#include "foundation/vkGUID.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkURL.h"
+#include "foundation/vkUtils.h"
+#include "foundation/vkWorkQueue.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "options/vkSettingsKeys.h"
+#include "services/vkHTTPAccess.h"
+#include "services/vkLogsFolder.h"
+
+#include <wx/datetime.h>
+#include <wx/module.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The maker's web host for fault reports, chosen when the program is built;
+// without one no report leaves the computer.
+#ifndef QUARN_FAULT_REPORT_HOST
+#define QUARN_FAULT_REPORT_HOST ""
+#endif
+
+namespace
+{
+// Identity of this build as the fault-report page knows it.
+const wchar_t* const kEditionName = L"wqTerm";
+const wchar_t* const kVersionText = L"15.1.0.4810";
+const int kMajorVersion = 15;
+const wchar_t* const kReportPath = L"/app/report.php";
+const int kConnectTimeoutSeconds = 30;
+
+// AllowSend as last read on the main thread; assertions read it anywhere.
+std::atomic<bool> g_bAllowSend{true};
+
+std::mutex& tHostLock()
+{
+    static std::mutex* p = new std::mutex;
+    return *p;
+}
+std::wstring& tHost()
+{
+    static std::wstring* p = new std::wstring(tFromUTF8(QUARN_FAULT_REPORT_HOST));
+    return *p;
+}
+
+tsStressTestHooks& tStressHooks()
+{
+    static tsStressTestHooks* p = new tsStressTestHooks;
+    return *p;
+}
+bool tStressTestsRunning() { return tStressHooks().fRunning && tStressHooks().fRunning(); }
+void tStressTestsStop()
+{
+    if (tStressHooks().fStop)
+        tStressHooks().fStop();
+}
+
+// tcFaultReportWork fetches one report address and drops the reply; a page
+// that cannot be reached is not reported.
+class tcFaultReportWork : public tcWork
+{
+public:
+    explicit tcFaultReportWork(std::wstring sURL) : m_sURL(std::move(sURL)) {}
+    bool DoWork() override
+    {
+        if (g_bCURLInitialized)
+            tGetURL(m_sURL, nullptr, kConnectTimeoutSeconds);
+        return true;
+    }
+
+private:
+    std::wstring m_sURL;
+};
+
+// The sender's queue, made on the first report. Its results are deleted by
+// whoever touches the queue next.
+std::mutex& tSenderLock()
+{
+    static std::mutex* p = new std::mutex;
+    return *p;
+}
+tcWorkQueue*& tSender()
+{
+    static tcWorkQueue* p = nullptr;
+    return p;
+}
+
+void tDeleteResultsLocked()
+{
+    if (!tSender())
+        return;
+    while (tcWork* p = tSender()->PopResult())
+        delete p;
+}
+
+void tQueueReport(const std::wstring& sURL)
+{
+    std::lock_guard<std::mutex> lock(tSenderLock());
+    if (!tSender())
+    {
+        tSender() = new tcWorkQueue;
+        tSender()->Start(1, 50);
+    }
+    tDeleteResultsLocked();
+    tSender()->EnqueueWork(new tcFaultReportWork(sURL));
+}
+
+bool tStartsWithSoft(const char* s) { return s && std::string(s).compare(0, 6, "[Soft]") == 0; }
+
+// Leaves the sender before the toolkit's thread module ends the threads.
+class tcFaultReportModule : public wxModule
+{
+public:
+    bool OnInit() override { return true; }
+    void OnExit() override { tFaultReportsDone(); }
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(tcFaultReportModule);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(tcFaultReportModule, wxModule);
+}
+
+tcAssertHandlerApp::tcAssertHandlerApp()
+{
+    tcOptions* pOptions = tGetOptions();
+    const tsSettingKey& key = SK_App_FaultReports_AllowSend;
+    tDeclareSetting(*pOptions, key);
+    g_bAllowSend = pOptions->GetBool(key.m_sPath, key.m_sKey, true);
+    m_pSubscription = pOptions->SubscribeChangeHandler([](const tcProperty& prop, const wchar_t* sValue) {
+        const tsSettingKey& k = SK_App_FaultReports_AllowSend;
+        if (prop.GetVar().GetPath() == k.m_sPath && prop.GetVar().GetName() == k.m_sKey)
+            g_bAllowSend = sValue && *sValue ? tStrIsTrueHelper(sValue) : true;
+    });
+}
+
+tcAssertHandlerApp::~tcAssertHandlerApp() { tGetOptions()->UnsubscribeChangeHandler(m_pSubscription); }
+
+void tcAssertHandlerApp::Notify(const char* sFile, int nLine, const char* sCondition, const wchar_t* sReportId)
+{
+    tApp()->m_bHandlingAssertion = true;
+    const bool bSoft = tStartsWithSoft(sCondition);
+    // A fatal assertion ends the process: the stress tests stop first so
+    // that their threads do not go on meanwhile.
+    if (!bSoft && tStressTestsRunning())
+        tStressTestsStop();
+
+    const std::wstring sAssert = tStrFormat(L"%s (%s:%d)", vkFromUTF8(sCondition ? sCondition : "").wc_str(),
+                                            vkFromUTF8(sFile ? sFile : "").wc_str(), nLine);
+    const tsFaultReport report = tGatherFaultReport(true, sReportId ? sReportId : L"", sAssert);
+    const std::wstring sPage = tGetFaultReportPage();
+    const bool bSend = tFaultReportsMaySend();
+
+    if (bSoft)
+    {
+        // Sent in the background: the failing thread goes on at once and no
+        // window is touched from it.
+        if (bSend)
+            tQueueReport(tBuildFaultReportURL(sPage, report));
+        tApp()->m_bHandlingAssertion = false;
+        return;
+    }
+    if (bSend)
+        tShellExecuteW(tBuildFaultReportURL(sPage, report), L"");
+}
+
+std::wstring tGetAppIdString()
+{
+    std::wstring s = tStrFormat(L"%s%dN", kEditionName, kMajorVersion);
+    if (tIsRunningOutsideAppBundle())
+        s += L"[dev]";
+    const tsStressTestHooks& h = tStressHooks();
+    if (h.fEnabled && h.fEnabled() && h.fRunCount)
+    {
+        const int nRuns = h.fRunCount();
+        if (nRuns >= 1)
+            s += tStrFormat(L"[monkeyruns:%d]", nRuns);
+    }
+    return s;
+}
+
+tsFaultReport tGatherFaultReport(bool bAssert, const std::wstring& sGuid, const std::wstring& sAssert)
+{
+    tsFaultReport r;
+    r.sAppId = tGetAppIdString();
+    r.sVersion = kVersionText;
+    const wxDateTime now = wxDateTime::Now();
+    r.sDate = (now.FormatISODate() + L" " + now.FormatISOTime()).ToStdWstring();
+    r.sOS = tGetOSName(tGetOSVersion());
+    r.sBuildDate = tStrFormat(L"%s %s", vkFromUTF8(tGetBuildDate()).wc_str(), vkFromUTF8(tGetBuildTime()).wc_str());
+    r.bAssert = bAssert;
+    r.sGuid = sGuid;
+    if (bAssert)
+        r.sAssert = sAssert;
+    r.sData = tDebugContextString();
+    return r;
+}
+
+std::wstring tBuildFaultReportURL(const std::wstring& sPage, const tsFaultReport& r)
+{
+    auto esc = [](const std::wstring& s) { return tURLEscape(wxString(s)).ToStdWstring(); };
+    std::wstring s = sPage;
+    s += L"?app=" + esc(r.sAppId);
+    s += L"&version=" + esc(r.sVersion);
+    s += L"&date=" + esc(r.sDate);
+    s += L"&os=" + esc(r.sOS);
+    s += L"&builddate=" + esc(r.sBuildDate);
+    s += r.bAssert ? std::wstring(L"&type=assert") : L"&type=" + esc(L"exception");
+    s += L"&guid=" + esc(r.sGuid);
+    if (r.bAssert)
+        s += L"&assert=" + esc(r.sAssert);
+    s += L"&data=" + esc(r.sData);
+    return s;
+}
+
+void tSetFaultReportHost(const std::wstring& sHost)
+{
+    std::lock_guard<std::mutex> lock(tHostLock());
+    tHost() = sHost;
+}
+
+std::wstring tGetFaultReportHost()
+{
+    std::lock_guard<std::mutex> lock(tHostLock());
+    return tHost();
+}
+
+std::wstring tGetFaultReportPage()
+{
+    std::wstring sHost = tGetFaultReportHost();
+    while (!sHost.empty() && sHost.back() == L'/')
+        sHost.pop_back();
+    if (sHost.empty())
+        return std::wstring();
+    if (sHost.find(L"://") == std::wstring::npos)
+        sHost = L"https://" + sHost;
+    return sHost + kReportPath;
+}
+
+bool tFaultReportsMaySend()
+{
+    return g_bAllowSend && !tApp()->GetNoUserInteraction() && !tPromptNoUserInteraction() &&
+           !tGetFaultReportPage().empty();
+}
+
+bool tFaultReportsWait(int nTimeoutMs)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> lock(tSenderLock());
+            tDeleteResultsLocked();
+            if (!tSender() || tSender()->GetNumUnfinishedJobs() == 0)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= tEnd)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void tFaultReportsDone()
+{
+    std::lock_guard<std::mutex> lock(tSenderLock());
+    if (!tSender())
+        return;
+    // Jobs still running belong to their workers from here on.
+    std::vector<tcWork*> aHandedOver;
+    tSender()->Destroy(&aHandedOver);
+    tDeleteResultsLocked();
+    delete tSender();
+    tSender() = nullptr;
+}
+
+void tReportFatalException()
+{
+    tApp()->m_bHandlingFatalException = true;
+    if (tStressTestsRunning())
+        tStressTestsStop();
+    vkLogError(L"FATAL EXCEPTION");
+
+    _tGUID guid;
+    const std::wstring sGuid = tCreateGUID(guid) ? tGUIDToString(guid) : std::wstring();
+    const wxString sLogPath = vkSaveErrorLog(nullptr, L"Exception", sGuid.c_str());
+
+    if (tFaultReportsMaySend())
+        tShellExecuteW(tBuildFaultReportURL(tGetFaultReportPage(), tGatherFaultReport(false, sGuid, L"")), L"");
+
+    tInitializeWin32MemInfo();
+    tcProcessMemoryInfo mem;
+    if (mem.GetMemUsageInfo())
+    {
+        vkLog(L"MEMINFO:WorkingSetSize=%s", tCommafyIntC(mem.m_uWorkingSetSize).c_str());
+        vkLog(L"MEMINFO:PeakWorkingSetSize=%s", tCommafyIntC(mem.m_uPeakWorkingSetSize).c_str());
+        vkLog(L"MEMINFO:PagefileUsage=%s", tCommafyIntC(mem.m_uPagefileUsage).c_str());
+        vkLog(L"MEMINFO:PeakPagefileUsage=%s", tCommafyIntC(mem.m_uPeakPagefileUsage).c_str());
+    }
+
+    const wchar_t* sMessage = g_LocEngine.FindTranslation("APPLICATION_CRASH_MESSAGE");
+    const wchar_t* sTitle = g_LocEngine.FindTranslation("MESSAGETITLE_ERROR");
+    tSendErrorReport(sMessage ? sMessage : L"", sTitle ? sTitle : L"",
+                     g_sAppName.ToStdWstring() + L" - Fatal Error Report", sLogPath.ToStdWstring(), true);
+}
+
+void tSetStressTestHooks(const tsStressTestHooks& hooks) { tStressHooks() = hooks; }
