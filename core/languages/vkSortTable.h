@@ -94,8 +94,8 @@ public:
         bool CheckIfUsingDigraphs() const;
     };
 
-    static const int32_t kDigraphSkip = -1;
-    static const int32_t kDigraphLook = 0x7FFFFFFF;
+    static constexpr int32_t kDigraphSkip = -1;
+    static constexpr int32_t kDigraphLook = 0x7FFFFFFF;
 
     tcSortTable() = default;
 
