@@ -137,6 +137,18 @@ bool tcSortTable::SSortTable::UpdateCachedInfo()
             }
             m_aCandGroups[g].push_back({b, e});
         }
+    // Longest first; the stable sort keeps letter and entry order among
+    // entries of one length, where the earliest letter wins.
+    m_DigraphOwn.Clear();
+    for (std::vector<SCandidate>& group : m_aCandGroups)
+    {
+        std::stable_sort(group.begin(), group.end(), [](const SCandidate& x, const SCandidate& y) {
+            return x.m_sEntry.size() > y.m_sEntry.size();
+        });
+        const SCandidate& best = group.front();
+        m_DigraphOwn.Set(tCode(best.m_sEntry[0]),
+                         best.m_sEntry.size() > 1 ? kDigraphLook : static_cast<int32_t>(best.m_nLetter + 1));
+    }
     return m_bDigraphs;
 }
 
@@ -180,6 +192,7 @@ void tcSortTable::UpdateCachedInfoMain()
         // Non-empty entries of the passes before this one, by first character.
         p.m_EarlierIndex.Clear();
         p.m_aEarlierLonger.clear();
+        std::vector<uint32_t> aEarlierFirst;
         for (size_t j = 0; j < k; ++j)
             for (const SLetter& l : m_aPasses[j].m_aLetters)
                 for (const std::wstring& e : l.m_asEntries)
@@ -188,6 +201,8 @@ void tcSortTable::UpdateCachedInfoMain()
                         continue;
                     uint32_t c = tCode(e[0]);
                     int32_t v = p.m_EarlierIndex.Get(c);
+                    if (v == kDigraphSkip)
+                        aEarlierFirst.push_back(c);
                     if (e.size() == 1)
                     {
                         if (v != 1)
@@ -196,7 +211,7 @@ void tcSortTable::UpdateCachedInfoMain()
                     }
                     if (v == 1)
                         continue;
-                    if (v < 0)
+                    if (v == -1) // a first longer entry; later ones join its list
                     {
                         p.m_EarlierIndex.Set(c, static_cast<int32_t>(-2 - int32_t(p.m_aEarlierLonger.size())));
                         p.m_aEarlierLonger.emplace_back();
@@ -204,6 +219,19 @@ void tcSortTable::UpdateCachedInfoMain()
                     }
                     p.m_aEarlierLonger[-2 - v].push_back(e);
                 }
+
+        // A later pass counts a character only where an earlier pass has an
+        // entry; after a one-character earlier entry nothing else is looked at.
+        p.m_DigraphStep.Clear();
+        if (k > 0)
+            for (uint32_t c : aEarlierFirst)
+            {
+                int32_t nOwn = p.m_DigraphOwn.Get(c);
+                if (p.m_EarlierIndex.Get(c) != 1)
+                    p.m_DigraphStep.Set(c, kDigraphLook);
+                else
+                    p.m_DigraphStep.Set(c, nOwn == kDigraphSkip ? 1 : nOwn);
+            }
     }
 }
 
@@ -331,14 +359,13 @@ int tcSortTable::LongestMatch(const SSortTable& pass, const wchar_t* p, uint32_t
     int32_t g = pass.m_CandIndex.Get(tCode(*p));
     if (g < 0)
         return 0;
-    size_t nBest = 0;
     for (const SCandidate& c : pass.m_aCandGroups[g])
-        if (c.m_sEntry.size() > nBest && tStartsWith(p, c.m_sEntry))
+        if (tStartsWith(p, c.m_sEntry))
         {
-            nBest = c.m_sEntry.size();
             nLetter = c.m_nLetter;
+            return static_cast<int>(c.m_sEntry.size());
         }
-    return static_cast<int>(nBest);
+    return 0;
 }
 
 bool tcSortTable::EarlierPrefix(const SSortTable& pass, const wchar_t* p) const
@@ -354,25 +381,79 @@ bool tcSortTable::EarlierPrefix(const SSortTable& pass, const wchar_t* p) const
     return false;
 }
 
+inline uint32_t tcSortTable::NextDigraphFirst(const SSortTable& pass, const wchar_t*& p) const
+{
+    while (*p)
+    {
+        int32_t v = pass.m_DigraphOwn.Get(tCode(*p));
+        if (v == kDigraphSkip)
+        {
+            ++p;
+            continue;
+        }
+        if (v != kDigraphLook)
+        {
+            ++p;
+            return static_cast<uint32_t>(v);
+        }
+        uint32_t nLetter = 0;
+        int nLen = LongestMatch(pass, p, nLetter);
+        if (nLen == 0)
+        {
+            ++p;
+            continue;
+        }
+        p += nLen;
+        return nLetter + 1;
+    }
+    return 0;
+}
+
+inline uint32_t tcSortTable::NextDigraphLater(const SSortTable& pass, const wchar_t*& p) const
+{
+    while (*p)
+    {
+        int32_t v = pass.m_DigraphStep.Get(tCode(*p));
+        if (v == kDigraphSkip)
+        {
+            ++p;
+            continue;
+        }
+        if (v != kDigraphLook)
+        {
+            ++p;
+            return static_cast<uint32_t>(v);
+        }
+        if (!EarlierPrefix(pass, p))
+        {
+            ++p;
+            continue;
+        }
+        uint32_t nLetter = 0;
+        int nLen = pass.m_aLetters.empty() ? 0 : LongestMatch(pass, p, nLetter);
+        if (nLen == 0)
+        {
+            ++p;
+            return 1;
+        }
+        p += nLen;
+        return nLetter + 1;
+    }
+    return 0;
+}
+
 int tcSortTable::StringTransform1_Digraph(const wchar_t* sText, wchar_t* pOut) const
 {
     int n = 0;
-    if (!m_aPasses.empty() && !m_aPasses[0].m_aLetters.empty())
+    if (!m_aPasses.empty())
     {
-        const SSortTable& first = m_aPasses[0];
         const wchar_t* p = sText;
-        while (*p)
+        while (n < g_nMaxValues)
         {
-            uint32_t nLetter = 0;
-            int nLen = LongestMatch(first, p, nLetter);
-            if (nLen == 0)
-            {
-                ++p;
-                continue;
-            }
-            if (n < g_nMaxValues)
-                pOut[n++] = static_cast<wchar_t>(nLetter + 1);
-            p += nLen;
+            uint32_t v = NextDigraphFirst(m_aPasses[0], p);
+            if (!v)
+                break;
+            pOut[n++] = static_cast<wchar_t>(v);
         }
     }
     pOut[n] = 0;
@@ -384,40 +465,61 @@ int tcSortTable::StringTransform_Digraph(const wchar_t* sText, wchar_t* pOut, in
     int n = 0;
     if (nPass > 0 && static_cast<size_t>(nPass) < m_aPasses.size())
     {
-        const SSortTable& pass = m_aPasses[nPass];
         const wchar_t* p = sText;
-        while (*p)
+        while (n < g_nMaxValues)
         {
-            if (!EarlierPrefix(pass, p))
-            {
-                ++p;
-                continue;
-            }
-            uint32_t nLetter = 0;
-            int nLen = pass.m_aLetters.empty() ? 0 : LongestMatch(pass, p, nLetter);
-            if (n < g_nMaxValues)
-                pOut[n++] = static_cast<wchar_t>(nLen ? nLetter + 1 : 1);
-            p += nLen ? nLen : 1;
+            uint32_t v = NextDigraphLater(m_aPasses[nPass], p);
+            if (!v)
+                break;
+            pOut[n++] = static_cast<wchar_t>(v);
         }
     }
     pOut[n] = 0;
     return n;
 }
 
+// Compares the two letter-number lists of one pass value by value as they
+// are produced, so that the walk ends at the first difference. Only the
+// first g_nMaxValues numbers of a text take part. Where both texts stand on
+// the same character and what follows cannot change its value, both get the
+// same value and the character is passed over at once.
+template <bool bFirst>
+int tcSortTable::CmpDigraphPass(const SSortTable& pass, const wchar_t* a, const wchar_t* b) const
+{
+    const tcCodeTable& step = bFirst ? pass.m_DigraphOwn : pass.m_DigraphStep;
+    int n = 0;
+    while (n < g_nMaxValues)
+    {
+        while (*a && *a == *b)
+        {
+            int32_t v = step.Get(tCode(*a));
+            if (v == kDigraphLook)
+                break;
+            ++a;
+            ++b;
+            if (v != kDigraphSkip && ++n == g_nMaxValues)
+                return 0;
+        }
+        uint32_t va = bFirst ? NextDigraphFirst(pass, a) : NextDigraphLater(pass, a);
+        uint32_t vb = bFirst ? NextDigraphFirst(pass, b) : NextDigraphLater(pass, b);
+        if (va != vb)
+            return va < vb ? -1 : 1;  // 0, the end, sorts first
+        if (va == 0)
+            return 0;
+        ++n;
+    }
+    return 0;
+}
+
 int tcSortTable::CmpDigraph(const wchar_t* a, const wchar_t* b) const
 {
-    wchar_t aa[128], ab[128];
-    int na = StringTransform1_Digraph(a, aa);
-    int nb = StringTransform1_Digraph(b, ab);
-    if (int r = tCmpLists(aa, na, ab, nb))
+    if (m_aPasses.empty())
+        return CmpTieBreak(a, b);
+    if (int r = CmpDigraphPass<true>(m_aPasses[0], a, b))
         return r;
     for (size_t k = 1; k < m_aPasses.size(); ++k)
-    {
-        na = StringTransform_Digraph(a, aa, static_cast<int>(k));
-        nb = StringTransform_Digraph(b, ab, static_cast<int>(k));
-        if (int r = tCmpLists(aa, na, ab, nb))
+        if (int r = CmpDigraphPass<false>(m_aPasses[k], a, b))
             return r;
-    }
     return CmpTieBreak(a, b);
 }
 

@@ -70,20 +70,32 @@ public:
         tcCodeTable m_Pass;
         int32_t m_nPass0 = 0;  // value of a text already at its end in a later pass
         tcCodeTable m_Known;
-        // Digraph procedure: this pass's non-empty entries by first character
-        // (letter order, then entry order), and whether an earlier pass has a
-        // non-empty entry starting at a character (1: a one-character entry,
-        // 0: only longer ones, listed in m_aEarlierLonger).
+        // Digraph procedure: this pass's non-empty entries by first character,
+        // longest first and otherwise in letter and entry order, so that the
+        // first entry that matches is the one the procedure takes; and
+        // whether an earlier pass has a non-empty entry starting at a
+        // character (1: a one-character entry, 0: only longer ones, listed in
+        // m_aEarlierLonger).
         tcCodeTable m_CandIndex;
         std::vector<std::vector<SCandidate>> m_aCandGroups;
         tcCodeTable m_EarlierIndex;
         std::vector<std::vector<std::wstring>> m_aEarlierLonger;
+        // What one character does in the digraph procedure when what follows
+        // it cannot matter: kDigraphSkip (no value), a letter number (one
+        // value, one character consumed), or kDigraphLook (the entries must be
+        // matched against the text). m_DigraphOwn is this pass read as a
+        // first pass, m_DigraphStep this pass read as a later one.
+        tcCodeTable m_DigraphOwn;
+        tcCodeTable m_DigraphStep;
 
         // Rebuilds the per-pass derived data; returns the digraph flag.
         bool UpdateCachedInfo();
         // True when a letter name of this pass has more than one character.
         bool CheckIfUsingDigraphs() const;
     };
+
+    static constexpr int32_t kDigraphSkip = -1;
+    static constexpr int32_t kDigraphLook = 0x7FFFFFFF;
 
     tcSortTable() = default;
 
@@ -122,6 +134,13 @@ private:
     int CmpTieBreak(const wchar_t* a, const wchar_t* b) const;
     int LongestMatch(const SSortTable& pass, const wchar_t* p, uint32_t& nLetter) const;
     bool EarlierPrefix(const SSortTable& pass, const wchar_t* p) const;
+    // The next letter number of the digraph procedure from p on (moving p
+    // past what it consumed), or 0 at the end of the text.
+    uint32_t NextDigraphFirst(const SSortTable& pass, const wchar_t*& p) const;
+    uint32_t NextDigraphLater(const SSortTable& pass, const wchar_t*& p) const;
+    // One pass of the digraph procedure on both texts at once, stopping at
+    // the first difference.
+    template <bool bFirst> int CmpDigraphPass(const SSortTable& pass, const wchar_t* a, const wchar_t* b) const;
 };
 
 // Letter editing on one pass; each refreshes the pass.

@@ -492,14 +492,132 @@ void tcNode::SwopChildren(int n1, int n2)
     std::swap(m_apChildren[n1], m_apChildren[n2]);
 }
 
+namespace
+{
+// True when the triggers of an insertion event reach no handler now, or are
+// queued in the order they were fired; the list a handler would see in the
+// middle of a reordering cannot matter then.
+bool tInsertionsUnseen(const tcEvent& e)
+{
+    return e.GetFreezeCount() > 0 || (e.GetNumHandlers() == 0 && e.GetNumLuaHandlers() == 0);
+}
+
+// True when the triggers of an event are dropped or reach no handler at all,
+// so that their order cannot matter.
+bool tTriggersUnseen(const tcEvent& e)
+{
+    return e.GetSuppressCount() > 0 ||
+           (e.GetFreezeCount() == 0 && e.GetNumHandlers() == 0 && e.GetNumLuaHandlers() == 0);
+}
+
+// The order that handing the children one by one to ordered insertion gives,
+// computed at once, for parents whose child relations name each element
+// type at most once. Under such relations a conforming list has its
+// children sorted by the relation index of their type, and a new child
+// goes after every child whose relation index is not greater than its own:
+// the whole reordering is a stable sort by relation index. A child without
+// a relation (or without a type) is appended, and from then on the list
+// conforms nowhere, so it and every child after it keep their order at the
+// end. Returns false (and leaves apNew alone) when a type has several
+// relations; nSorted is the number of children that took the sorted part.
+bool tOrderedAtOnce(const tcElement* pParent, const std::vector<tcNode*>& apOld, std::vector<tcNode*>& apNew,
+                    size_t& nSorted)
+{
+    std::vector<std::pair<const tcElement*, unsigned int>> aRelations;
+    const unsigned int m = pParent->GetNumChildren();
+    for (unsigned int r = 0; r < m; ++r)
+        if (const tcElement* p = pParent->GetChildElement(static_cast<int>(r)))
+            aRelations.push_back({p, r});
+    std::sort(aRelations.begin(), aRelations.end());
+    for (size_t i = 1; i < aRelations.size(); ++i)
+        if (aRelations[i].first == aRelations[i - 1].first)
+            return false;
+
+    // Relation index of each child of the sorted part; runs of one type
+    // look their relation up once.
+    std::vector<unsigned int> aIndex;
+    aIndex.reserve(apOld.size());
+    const tcElement* pLast = nullptr;
+    unsigned int uLast = 0;
+    nSorted = apOld.size();
+    for (size_t i = 0; i < apOld.size(); ++i)
+    {
+        const tcElement* e = apOld[i]->GetElement();
+        if (!e || e != pLast)
+        {
+            auto it = std::lower_bound(aRelations.begin(), aRelations.end(), std::make_pair(e, 0u));
+            if (!e || it == aRelations.end() || it->first != e)
+            {
+                nSorted = i;
+                break;
+            }
+            pLast = e;
+            uLast = it->second;
+        }
+        aIndex.push_back(uLast);
+    }
+
+    // Counting sort: stable and linear.
+    std::vector<size_t> aStart(m + 1, 0);
+    for (unsigned int r : aIndex)
+        ++aStart[r + 1];
+    for (unsigned int r = 0; r < m; ++r)
+        aStart[r + 1] += aStart[r];
+    apNew.assign(apOld.size(), nullptr);
+    for (size_t i = 0; i < nSorted; ++i)
+        apNew[aStart[aIndex[i]]++] = apOld[i];
+    std::copy(apOld.begin() + static_cast<std::ptrdiff_t>(nSorted), apOld.end(),
+              apNew.begin() + static_cast<std::ptrdiff_t>(nSorted));
+    return true;
+}
+}
+
 void tcNode::ReorderChildren()
 {
     std::vector<tcNode*> apOld;
-    apOld.swap(m_apChildren);
+    apOld.reserve(m_apChildren.size());
+    for (tcNode* pChild : m_apChildren)
+        if (pChild) // the children keep their parent meanwhile
+            apOld.push_back(pChild);
+    m_apChildren.clear();
+
+    // When nobody can watch the list grow, the final order is built at once
+    // and the insertions and renumberings are announced afterwards, in the
+    // order and interleaving that one-by-one insertion has.
+    if (tInsertionsUnseen(Evt_NodeInserted) && tTriggersUnseen(Evt_AttributeModified))
+    {
+        const bool bText = m_pElement && m_pElement->AllowsPCDATA();
+        std::vector<tcNode*> apNew;
+        size_t nSorted = 0;
+        bool bDone = true;
+        if (bText || !m_pElement)
+            apNew = apOld; // every child is appended
+        else
+            bDone = tOrderedAtOnce(m_pElement, apOld, apNew, nSorted);
+        if (bDone)
+        {
+            m_apChildren = std::move(apNew);
+            for (size_t i = 0; i < apOld.size(); ++i)
+            {
+                tcNode* pChild = apOld[i];
+                if (i < nSorted)
+                {
+                    // An ordered insertion renumbers before it announces.
+                    Renumber(pChild);
+                    Evt_NodeInserted.Trigger(this, pChild);
+                    continue;
+                }
+                Evt_NodeInserted.Trigger(this, pChild);
+                if (!bText)
+                    Renumber(pChild);
+            }
+            return;
+        }
+    }
+
     m_apChildren.reserve(apOld.size());
     for (tcNode* pChild : apOld)
-        if (pChild) // the children keep their parent meanwhile
-            AddChildOrderedUnchecked(pChild);
+        AddChildOrderedUnchecked(pChild);
 }
 
 int tcNode::MoveNodeUp()

@@ -1,5 +1,6 @@
 // Table-sort comparison speed on synthetic Latin headwords, against wcscmp
-// on the same pairs in the same run.
+// on the same pairs in the same run, and the digraph procedure (the same
+// table with "ch" and "ll" as letters) against the plain one.
 //   bench_sorttable [path/to/SortTables.txt] [headwords]
 #include "languages/vkSortTable.h"
 
@@ -9,7 +10,9 @@
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
+#include <fcntl.h>
 #include <random>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -53,8 +56,15 @@ template <class F> double NsPerCall(const std::vector<std::pair<const wchar_t*, 
     return std::chrono::duration<double, std::nano>(t1 - t0).count() / aPairs.size();
 }
 
-void Run(const char* sTitle, tcSortTable& sort, const std::vector<std::wstring>& aWords)
+// Nanoseconds per comparison: random pairs, sorted neighbours, std::sort.
+struct tsTimes
 {
+    double dRandom, dNear, dSort;
+};
+
+tsTimes Run(const char* sTitle, tcSortTable& sort, const std::vector<std::wstring>& aWords)
+{
+    tsTimes times{};
     // Random pairs, and neighbours in sorted order (long shared prefixes).
     std::vector<std::wstring> aSorted(aWords);
     std::sort(aSorted.begin(), aSorted.end());
@@ -73,6 +83,8 @@ void Run(const char* sTitle, tcSortTable& sort, const std::vector<std::wstring>&
         double dT2 = NsPerCall(aNear, fTable, nSink), dB2 = NsPerCall(aNear, fBase, nSink);
         if (nRound)
         {
+            times.dRandom = dT1;
+            times.dNear = dT2;
             std::printf("%s\n", sTitle);
             std::printf("  random pairs:     Cmp %7.1f ns   wcscmp %6.1f ns   ratio %5.1f\n", dT1, dB1, dT1 / dB1);
             std::printf("  sorted neighbours: Cmp %7.1f ns   wcscmp %6.1f ns   ratio %5.1f\n", dT2, dB2, dT2 / dB2);
@@ -90,8 +102,28 @@ void Run(const char* sTitle, tcSortTable& sort, const std::vector<std::wstring>&
     });
     auto t1 = std::chrono::steady_clock::now();
     double dNs = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    times.dSort = dNs / nCalls;
     std::printf("  std::sort of %zu headwords: %ld comparisons, %.1f ns each (sink %ld)\n", aWords.size(), nCalls,
-                dNs / nCalls, nSink & 1);
+                times.dSort, nSink & 1);
+    return times;
+}
+
+// The loader logs every line it reads, and the log echoes to standard output.
+int LoadQuietly(tcSortTable& sort, const std::wstring& sPath)
+{
+    std::fflush(stdout);
+    int nSaved = dup(1), nNull = open("/dev/null", O_WRONLY);
+    if (nSaved >= 0 && nNull >= 0)
+        dup2(nNull, 1);
+    int r = sort.LoadDefaultSortTables(sPath.c_str());
+    std::fflush(stdout);
+    if (nSaved >= 0 && nNull >= 0)
+        dup2(nSaved, 1);
+    if (nNull >= 0)
+        close(nNull);
+    if (nSaved >= 0)
+        close(nSaved);
+    return r;
 }
 }
 
@@ -101,14 +133,14 @@ int main(int argc, char** argv)
     size_t nWords = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200000;
     std::wstring wPath(sPath.begin(), sPath.end());
     tcSortTable sort;
-    if (sort.LoadDefaultSortTables(wPath.c_str()) != 0)
+    if (LoadQuietly(sort, wPath) != 0)
     {
         std::fprintf(stderr, "cannot read %s\n", sPath.c_str());
         return 1;
     }
     std::vector<std::wstring> aWords = MakeHeadwords(nWords);
     std::printf("%zu synthetic Latin headwords, %zu passes\n", aWords.size(), sort.m_aPasses.size());
-    Run("4-pass table", sort, aWords);
+    const tsTimes plain = Run("4-pass table", sort, aWords);
     // Digraph procedure: the same table with "ch" and "ll" as letters.
     tcSortTable::SSortTable& first = sort.m_aPasses[0];
     unsigned nC = static_cast<unsigned>(first.m_sLetterInitials.find(L'c'));
@@ -116,6 +148,8 @@ int main(int argc, char** argv)
     InsertLetter(first, nL + 1, L"ll", {L"ll", L"Ll", L"LL"});
     InsertLetter(first, nC + 1, L"ch", {L"ch", L"Ch", L"CH"});
     sort.UpdateCachedInfoMain();
-    Run("4-pass table with digraphs ch and ll", sort, aWords);
+    const tsTimes digraph = Run("4-pass table with digraphs ch and ll", sort, aWords);
+    std::printf("digraphs against the plain table: random pairs %.2fx, sorted neighbours %.2fx, std::sort %.2fx\n",
+                digraph.dRandom / plain.dRandom, digraph.dNear / plain.dNear, digraph.dSort / plain.dSort);
     return 0;
 }
