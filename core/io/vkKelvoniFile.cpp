@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 const _tGUID g_KelvoniFileGUID = {
@@ -154,8 +155,47 @@ void tcKelvoniFile::CloseInputStream()
     m_pInput = nullptr;
     m_nInputSize = 0;
     m_nPos = 0;
+    m_nInputReleased = 0;
     m_nFileVersion = 0;
     ClearRestoreInfo();
+}
+
+void tcKelvoniFile::ReleaseReadInput(bool bAll)
+{
+    // Enough to make the call worth it, little enough to keep the resident
+    // part of the file small.
+    const uint64_t nBatch = uint64_t(2) << 20;
+    const uint64_t nPage = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t nRead = std::min(m_nPos, m_nInputSize);
+    if (!m_pInput || nRead <= m_nInputReleased || (!bAll && nRead - m_nInputReleased < nBatch))
+        return;
+    const uint64_t nEnd = nRead / nPage * nPage;
+    if (nEnd <= m_nInputReleased)
+        return;
+    // The mapping is read-only, so dropping its pages loses nothing.
+    madvise(const_cast<unsigned char*>(m_pInput) + m_nInputReleased, static_cast<size_t>(nEnd - m_nInputReleased),
+            MADV_DONTNEED);
+    m_nInputReleased = nEnd;
+}
+
+tcNode* tcKelvoniFile::AllocateChildByID(unsigned nID)
+{
+    // Only while the tree is read: afterwards (Restore) the schema may have
+    // changed and the cache would be stale.
+    if (!m_bCollectRefs)
+        return m_pDoc->AllocateElementByID(nID, false, false);
+    tsTypeCacheSlot& slot = m_aTypeCache[nID % (sizeof m_aTypeCache / sizeof m_aTypeCache[0])];
+    if (!slot.pElement || slot.nID != nID)
+    {
+        tcNode* pNode = m_pDoc->AllocateElementByID(nID, false, false);
+        if (pNode)
+        {
+            slot.nID = nID;
+            slot.pElement = pNode->GetElement();
+        }
+        return pNode;
+    }
+    return m_pDoc->AllocateElement(slot.pElement, false, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -311,13 +351,13 @@ const wchar_t* tcKelvoniFile::Load_StringNew(int nFromVersion)
     }
     if (m_bTextFlag)
     {
-        std::vector<wchar_t> aBuf;
+        // Decoded straight into the kept string, cut at the first NUL as a
+        // C string would be.
         Load_CountedUTF16Into([&](unsigned n) {
-            aBuf.resize(static_cast<size_t>(n) + 1);
-            return aBuf.data();
+            m_sLastString.resize(static_cast<size_t>(n) + 1);
+            return &m_sLastString[0];
         });
-        if (!aBuf.empty())
-            m_sLastString.assign(aBuf.data());
+        m_sLastString.resize(std::wcslen(m_sLastString.c_str()));
         return m_sLastString.c_str();
     }
     const uint64_t nStart = m_nPos;
@@ -565,7 +605,20 @@ int tcKelvoniFile::Load1()
 
     ClearRestoreInfo();
     wxStopWatch swTree;
-    int nTree = LoadNode(pDictionary, 0);
+    m_apLoadedRefs.clear();
+    m_bCollectRefs = true;
+    for (tsTypeCacheSlot& slot : m_aTypeCache)
+        slot = tsTypeCacheSlot();
+    int nTree = 0;
+    {
+        // Texts are filled in after their nodes were made: they too belong
+        // in the document's storage.
+        tcNodeStoreScope scope(m_pDoc->GetNodeStore());
+        nTree = LoadNode(pDictionary, 0);
+    }
+    m_bCollectRefs = false;
+    m_bRefsCollected = v >= 47 && !m_bResort;
+    ReleaseReadInput(true);
     vkLog(L"TIMETAKEN:LOADTREE:Took %dms", static_cast<int>(ElapsedMs(swTree)));
     if (pDictionary->GetID() == 0)
         pDictionary->SetID(1);
@@ -845,7 +898,7 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
             nChildType = 12;
         }
         if (!pChild)
-            pChild = m_pDoc->AllocateElementByID(static_cast<unsigned>(nChildType), false, false);
+            pChild = AllocateChildByID(static_cast<unsigned>(nChildType));
         if (!pChild)
         {
             MarkDamaged(wxString::Format(L"File may be damaged or truncated! (Unknown child element type: %d "
@@ -855,6 +908,8 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
             break;
         }
         pNode->AddChildLast(pChild);
+        if (m_bCollectRefs && pChild->IsClass(NODE_REFERENCES))
+            m_apLoadedRefs.push_back(static_cast<tcReferences*>(pChild));
         const uint64_t nRecordPos = m_nPos;
         int nResult = LoadNode(pChild, nDepth + 1);
         if (nResult < 0)
@@ -863,6 +918,7 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
         {
             m_aRestoreIDs.push_back(pChild->GetID());
             m_aRestorePositions.push_back(nRecordPos);
+            ReleaseReadInput(false);
         }
     }
     return 0;
@@ -870,17 +926,17 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
 
 tcEntry* tcKelvoniFile::FindEntryByID(unsigned nID) const
 {
-    auto it = std::lower_bound(m_apEntriesByID.begin(), m_apEntriesByID.end(), nID,
-                               [](const tcEntry* p, unsigned id) { return p->GetID() < id; });
-    if (it == m_apEntriesByID.end() || (*it)->GetID() != nID)
+    auto it = std::lower_bound(m_aEntryIDs.begin(), m_aEntryIDs.end(), nID);
+    if (it == m_aEntryIDs.end() || *it != nID)
         return nullptr;
-    return *it;
+    return m_apEntriesByID[static_cast<size_t>(it - m_aEntryIDs.begin())];
 }
 
 void tcKelvoniFile::BuildEntryListSortedByID()
 {
     wxStopWatch sw;
     m_apEntriesByID.clear();
+    m_aEntryIDs.clear();
     tcDictionary* pDictionary = m_pDoc ? m_pDoc->GetDictionary() : nullptr;
     if (!pDictionary)
         return;
@@ -888,17 +944,28 @@ void tcKelvoniFile::BuildEntryListSortedByID()
     for (tcNode* pSection : pDictionary->GetChildren())
         if (pSection && pSection->IsClass(NODE_SECTION))
             nTotal += pSection->GetNumChildren();
-    m_apEntriesByID.reserve(nTotal);
+    // Sorting (ID, entry) pairs keeps the comparisons off the nodes.
+    std::vector<std::pair<unsigned, tcEntry*>> aPairs;
+    aPairs.reserve(nTotal);
     for (tcNode* pSection : pDictionary->GetChildren())
     {
         if (!pSection || !pSection->IsClass(NODE_SECTION))
             continue;
         for (tcNode* pChild : pSection->GetChildren())
             if (pChild && pChild->IsKindOfClass(NODE_ENTRY))
-                m_apEntriesByID.push_back(static_cast<tcEntry*>(pChild));
+                aPairs.emplace_back(pChild->GetID(), static_cast<tcEntry*>(pChild));
     }
-    std::sort(m_apEntriesByID.begin(), m_apEntriesByID.end(),
-              [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
+    std::stable_sort(aPairs.begin(), aPairs.end(),
+                     [](const std::pair<unsigned, tcEntry*>& a, const std::pair<unsigned, tcEntry*>& b) {
+                         return a.first < b.first;
+                     });
+    m_apEntriesByID.reserve(aPairs.size());
+    m_aEntryIDs.reserve(aPairs.size());
+    for (const auto& pr : aPairs)
+    {
+        m_aEntryIDs.push_back(pr.first);
+        m_apEntriesByID.push_back(pr.second);
+    }
     vkLog(L"RESOLVE BUILD LEMMA LIST: Took %d ms [Load time]", static_cast<int>(ElapsedMs(sw)));
 }
 
@@ -928,8 +995,7 @@ void tcKelvoniFile::ResolveReferences()
     tsResolveContext ctx = {this, 0};
     wxStopWatch swVisit;
     tcDictionary* pDictionary = m_pDoc->GetDictionary();
-    pDictionary->ForAllNodesOfClassType(
-        NODE_REFERENCES,
+    const tfNodeVisitor fnResolve =
         [](tcNode* pNode, void* pContext) {
             tsResolveContext& c = *static_cast<tsResolveContext*>(pContext);
             tcReferences* pRefs = static_cast<tcReferences*>(pNode);
@@ -961,10 +1027,23 @@ void tcKelvoniFile::ResolveReferences()
                 ++i;
             }
             return true;
-        },
-        &ctx);
+        };
+    if (m_bRefsCollected)
+    {
+        // The references nodes as the tree reader made them: the same nodes
+        // in the same (pre-)order as a walk of the tree, without the walk.
+        for (tcReferences* pRefs : m_apLoadedRefs)
+            fnResolve(pRefs, &ctx);
+    }
+    else
+        pDictionary->ForAllNodesOfClassType(NODE_REFERENCES, fnResolve, &ctx);
+    m_apLoadedRefs.clear();
+    m_apLoadedRefs.shrink_to_fit();
+    m_bRefsCollected = false;
     m_apEntriesByID.clear();
     m_apEntriesByID.shrink_to_fit();
+    m_aEntryIDs.clear();
+    m_aEntryIDs.shrink_to_fit();
     vkLog(L"RESOLVEREFS:+ForAllNodesOfClassKind:Took %dms", static_cast<int>(ElapsedMs(swVisit)));
     vkLog(L"RESOLVE REFERENCES: Took %d ms [Load time]", static_cast<int>(ElapsedMs(sw)));
     if (ctx.nInvalid)
@@ -1196,7 +1275,51 @@ int tcKelvoniFile::Save_StringNew(const wchar_t* sText)
 {
     if (!sText || !*sText)
         return Save_Int32(0);
-    size_t nLen = wcslen(sText);
+    if (m_bWriteError)
+        return -1;
+    const size_t nLen = wcslen(sText);
+    // The count, then at most two units a character: when that fits the
+    // buffer, the text is encoded straight into it in one pass and the
+    // count filled in afterwards.
+    const size_t nMost = 4 + nLen * 4;
+    if (nMost > m_aOutBuffer.size())
+        return Save_LongString(sText, nLen);
+    if (m_nOutUsed + nMost > m_aOutBuffer.size() && FlushOutput() < 0)
+        return -1;
+    unsigned char* const pStart = m_aOutBuffer.data() + m_nOutUsed;
+    unsigned char* p = pStart + 4;
+    for (size_t i = 0; i < nLen; ++i)
+    {
+        const uint32_t c = static_cast<uint32_t>(sText[i]);
+        if (c < 0x10000)
+        {
+            p[0] = static_cast<unsigned char>(c);
+            p[1] = static_cast<unsigned char>(c >> 8);
+            p += 2;
+        }
+        else if (c <= 0x10FFFF)
+        {
+            const uint32_t c2 = c - 0x10000;
+            const uint32_t hi = 0xD800 + (c2 >> 10), lo = 0xDC00 + (c2 & 0x3FF);
+            p[0] = static_cast<unsigned char>(hi);
+            p[1] = static_cast<unsigned char>(hi >> 8);
+            p[2] = static_cast<unsigned char>(lo);
+            p[3] = static_cast<unsigned char>(lo >> 8);
+            p += 4;
+        }
+        // Values beyond Unicode are left out, as UTF-16 cannot hold them.
+    }
+    const uint32_t nUnits = static_cast<uint32_t>((p - pStart - 4) / 2);
+    pStart[0] = static_cast<unsigned char>(nUnits);
+    pStart[1] = static_cast<unsigned char>(nUnits >> 8);
+    pStart[2] = static_cast<unsigned char>(nUnits >> 16);
+    pStart[3] = static_cast<unsigned char>(nUnits >> 24);
+    m_nOutUsed += static_cast<size_t>(p - pStart);
+    return 0;
+}
+
+int tcKelvoniFile::Save_LongString(const wchar_t* sText, size_t nLen)
+{
     // Count the units first, then encode straight into the buffer.
     size_t nUnits = 0;
     for (size_t i = 0; i < nLen; ++i)
@@ -1316,10 +1439,12 @@ int tcKelvoniFile::SaveNode(tcNode* pNode)
     }
 
     const bool bSection = pNode->IsClass(NODE_SECTION);
+    // Only an export leaves entries out; a plain save asks nobody.
+    const bool bExclude = bSection && m_Exclusions.GetNumExcluded() > 0;
     const std::vector<tcNode*>& apChildren = pNode->GetChildren();
     unsigned nCount = 0;
     for (tcNode* pChild : apChildren)
-        if (pChild && !(bSection && pChild->IsKindOfClass(NODE_ENTRY) &&
+        if (pChild && !(bExclude && pChild->IsKindOfClass(NODE_ENTRY) &&
                         m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pChild))))
             ++nCount;
     Save_Int32(static_cast<int>(nCount));
@@ -1327,7 +1452,7 @@ int tcKelvoniFile::SaveNode(tcNode* pNode)
     {
         if (!pChild)
             continue;
-        if (bSection && pChild->IsKindOfClass(NODE_ENTRY) &&
+        if (bExclude && pChild->IsKindOfClass(NODE_ENTRY) &&
             m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pChild)))
             continue;
         const int nChildClass = pChild->GetClassType();

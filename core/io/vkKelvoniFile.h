@@ -23,6 +23,7 @@ class tcNode;
 class tcReferences;
 class tcText;
 class tcCDATA;
+class tcElement;
 struct tcAttributeDesc;
 
 // The registry GUID of the native file type (tag "wqdict").
@@ -139,6 +140,13 @@ private:
     bool CountFits(int64_t nCount, unsigned nItemBytes) const;
     // Adds sText unless the input was already found damaged, and marks it so.
     void MarkDamaged(const wxString& sText);
+    // A new element node of that type ID for the tree reader; null (logged
+    // by the document) for an unknown ID.
+    tcNode* AllocateChildByID(unsigned nID);
+    // Hands the pages of the input read so far back to the system once
+    // enough have gathered (bAll: whatever was read), so that a large file
+    // does not stay resident next to the document built from it.
+    void ReleaseReadInput(bool bAll);
 
     // Save steps.
     int SaveNode(tcNode* pNode);
@@ -160,6 +168,8 @@ private:
     int Save_Float(float f);
     int Save_Timestamp(const wxDateTime& dt);
     int Save_StringNew(const wchar_t* sText);
+    // A text longer than the output buffer can take in one piece.
+    int Save_LongString(const wchar_t* sText, size_t nLen);
     int FlushOutput();
 
     // Node records (io/vkKelvoniNodes.cpp).
@@ -237,7 +247,25 @@ private:
     uint64_t m_nOutFlushed = 0;
 
     std::vector<std::pair<tcEntry*, wxDateTime>> m_aEntryTimes;
+    // The entry list and, at the same positions, the entries' node IDs.
     std::vector<tcEntry*> m_apEntriesByID;
+    std::vector<unsigned> m_aEntryIDs;
+    // The references nodes the tree reader made, in reading order; used
+    // instead of a walk of the tree when nothing reordered it since.
+    std::vector<tcReferences*> m_apLoadedRefs;
+    bool m_bCollectRefs = false;
+    bool m_bRefsCollected = false;
+    // Element types by ID as the tree reader last found them (a small
+    // direct-mapped cache in front of the schema's look-up).
+    struct tsTypeCacheSlot
+    {
+        unsigned nID = 0;
+        tcElement* pElement = nullptr;
+    };
+    tsTypeCacheSlot m_aTypeCache[32];
+    // Mapped input before this offset has been read and its pages handed
+    // back (they come in again from the file if read once more).
+    uint64_t m_nInputReleased = 0;
 
     // Legacy load state of files before version 32, filled while the tree
     // is read and consumed after it.

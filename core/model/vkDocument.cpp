@@ -278,10 +278,17 @@ tcNode* tcDocument::GetSection(int n)
 // ---------------------------------------------------------------------------
 // Node allocation
 
+// Node storage aligns pieces to 8 bytes.
+static_assert(alignof(tcDictionary) <= 8 && alignof(tcLanguage) <= 8 && alignof(tcEntry) <= 8 &&
+                  alignof(tcReferences) <= 8 && alignof(tcSubentry) <= 8 && alignof(tcText) <= 8 &&
+                  alignof(tcCDATA) <= 8 && alignof(tcErrorNode) <= 8,
+              "a node class needs more alignment than node storage gives");
+
 tcNode* tcDocument::AllocateElementNode(tcElement* pElement)
 {
     if (!pElement)
         return nullptr;
+    tcNodeStoreScope scope(&m_NodeStore);
     switch (pElement->GetClass())
     {
     case NODE_DICTIONARY: return new tcDictionary;
@@ -295,6 +302,7 @@ tcNode* tcDocument::AllocateElementNode(tcElement* pElement)
 
 tcNode* tcDocument::AllocateElement(tcElement* pElement, bool bAssignID, bool bNoDefaults)
 {
+    tcNodeStoreScope scope(&m_NodeStore);
     tcNode* pNode = AllocateElementNode(pElement);
     if (!pNode)
         return nullptr;
@@ -332,9 +340,23 @@ tcNode* tcDocument::AllocateElementByName(const wchar_t* sName, bool bAssignID, 
     return AllocateElement(pElement, bAssignID, bNoDefaults);
 }
 
-tcNode* tcDocument::AllocateCDataNode() { return new tcCDATA; }
-tcNode* tcDocument::AllocateErrorNode() { return new tcErrorNode; }
-tcNode* tcDocument::AllocateTextNode() { return new tcText; }
+tcNode* tcDocument::AllocateCDataNode()
+{
+    tcNodeStoreScope scope(&m_NodeStore);
+    return new tcCDATA;
+}
+
+tcNode* tcDocument::AllocateErrorNode()
+{
+    tcNodeStoreScope scope(&m_NodeStore);
+    return new tcErrorNode;
+}
+
+tcNode* tcDocument::AllocateTextNode()
+{
+    tcNodeStoreScope scope(&m_NodeStore);
+    return new tcText;
+}
 
 void tcDocument::DocElementAllocated(tcNode* pNode)
 {

@@ -5,6 +5,7 @@
 
 #include "foundation/vkGUID.h"
 #include "foundation/vkProperties.h"
+#include "model/vkNodeStore.h"
 #include "model/vkSpecialType.h"
 
 #include <wx/datetime.h>
@@ -174,6 +175,9 @@ public:
     tcNode* AllocateCDataNode();
     tcNode* AllocateErrorNode();
     tcNode* AllocateTextNode();
+    // Where this document's nodes, value slots and texts are kept; a loader
+    // that fills texts after allocating holds a tcNodeStoreScope on it.
+    tcNodeStore* GetNodeStore() { return &m_NodeStore; }
 
     // Removal. An entry taken out of the document waits on the deleted list
     // until ClearDeleted; any other tree is only unlinked and is the
@@ -322,6 +326,7 @@ private:
     std::vector<tcFilter*> m_apFilters;
     tcDocumentProperties* m_pProperties = nullptr;
     std::wstring m_sDocumentPath;
+    tcNodeStore m_NodeStore;
 };
 
 // After a change of a node: the date-changed and user-changed stamps of the

@@ -9,6 +9,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "model/vkEvent.h"
+#include "model/vkNodeStore.h"
 #include "model/vkValueHelpers.h"
 
 #include <wx/datetime.h>
@@ -50,6 +51,41 @@ tcNode::~tcNode()
     if (m_pParent)
         m_pParent->RemoveChild(this);
     // The slots free themselves by their own types.
+    RebuildValues(0, -1, -1);
+}
+
+void* tcNode::operator new(size_t nBytes)
+{
+    return tNodeStoreAlloc(nBytes);
+}
+
+void tcNode::operator delete(void* p)
+{
+    tNodeStoreFree(p);
+}
+
+void tcNode::RebuildValues(unsigned int uCount, int nInsertAt, int nEraseAt)
+{
+    tcAttrValue* pNew = nullptr;
+    if (uCount > 0)
+    {
+        pNew = static_cast<tcAttrValue*>(tNodeStoreAlloc(sizeof(tcAttrValue) * uCount));
+        unsigned int uOld = 0;
+        for (unsigned int u = 0; u < uCount; ++u)
+        {
+            if (static_cast<int>(uOld) == nEraseAt)
+                ++uOld;
+            if (static_cast<int>(u) == nInsertAt || uOld >= m_uNumValues)
+                new (&pNew[u]) tcAttrValue;
+            else
+                new (&pNew[u]) tcAttrValue(std::move(m_pValues[uOld++]));
+        }
+    }
+    for (unsigned int u = 0; u < m_uNumValues; ++u)
+        m_pValues[u].~tcAttrValue();
+    tNodeStoreFree(m_pValues);
+    m_pValues = pNew;
+    m_uNumValues = uCount;
 }
 
 int tcNode::GetClassType() const
@@ -128,11 +164,11 @@ bool tcNode::IsSpecialType(const std::vector<tcAttributeDesc>& aDesc) const
 void tcNode::SetElement(tcElement* pElement, bool bNoDefaults)
 {
     m_pElement = pElement;
-    m_aValues.clear();
+    RebuildValues(0, -1, -1);
     const unsigned int uCount = pElement ? pElement->GetNumAttributes() : 0;
     if (uCount == 0)
         return;
-    m_aValues.resize(uCount);
+    RebuildValues(uCount, -1, -1);
     for (unsigned int u = 0; u < uCount; ++u)
     {
         const tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(u));

@@ -133,7 +133,7 @@ public:
     unsigned int GetElementTypeID() const { return m_pElement ? m_pElement->GetID() : 0; }
     bool IsClass(int nClass) const { return GetClassType() == nClass; }
     // The number of value slots.
-    unsigned int GetNumAttributes() const { return static_cast<unsigned int>(m_aValues.size()); }
+    unsigned int GetNumAttributes() const { return m_uNumValues; }
     // The element type's definition at that index; null when out of range.
     tcAttribute* GetAttributeDescriptor(int nIndex) const;
     tcAttribute* GetAttrDesc(int nIndex) const { return GetAttributeDescriptor(nIndex); }
@@ -322,6 +322,12 @@ public:
     tcNode(const tcNode&) = delete;
     tcNode& operator=(const tcNode&) = delete;
 
+    // Nodes live in the block storage of model/vkNodeStore.h: the document
+    // that makes a node supplies the block, and a node deleted alone, or
+    // after moving to another document, gives its memory back to its block.
+    static void* operator new(size_t nBytes);
+    static void operator delete(void* p);
+
 protected:
     // The slot of a definition, or null (logged) when its index is out of
     // range; null for a null definition.
@@ -351,11 +357,17 @@ private:
                        bool bDeprecated);
     bool SortIDsInListOrder(const tcAttribute* pAttr, std::vector<unsigned int>& aIDs);
     std::wstring UserName(int nUserID);
+    // Replaces the slot array by one of uCount slots, moving the old slots
+    // over in order: an empty slot comes in at nInsertAt, the slot at
+    // nEraseAt is dropped (-1: neither). Values beyond uCount are freed.
+    void RebuildValues(unsigned int uCount, int nInsertAt, int nEraseAt);
 
     unsigned int m_uID = 0;
+    unsigned int m_uNumValues = 0;
     std::vector<tcNode*> m_apChildren;
     tcNode* m_pParent = nullptr;
-    std::vector<tcAttrValue> m_aValues;
+    // uNumValues slots in block storage, or null.
+    tcAttrValue* m_pValues = nullptr;
     tcElement* m_pElement = nullptr;
 };
 

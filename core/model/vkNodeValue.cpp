@@ -13,6 +13,7 @@
 #include "model/vkDTD.h"
 #include "model/vkEvent.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkNodeStore.h"
 #include "model/vkUser.h"
 #include "scripting/vkLua.h"
 
@@ -48,7 +49,7 @@ tcAttrValue& tcAttrValue::operator=(tcAttrValue&& o) noexcept
 void tcAttrValue::Free()
 {
     if (IsText())
-        delete[] m_u.pText;
+        tNodeStoreFree(m_u.pText);
     else if (IsIDList())
         delete m_u.pIDs;
     m_eType = ATTR_MAX;
@@ -67,8 +68,7 @@ wchar_t* tcAttrValue::MakeTextBuffer(teType eType, unsigned int n)
 {
     Free();
     m_eType = eType;
-    m_u.pText = new wchar_t[static_cast<size_t>(n) + 1];
-    m_u.pText[n] = 0;
+    m_u.pText = tNewStoredText(n);
     return m_u.pText;
 }
 
@@ -91,8 +91,14 @@ void tcAttrValue::SetText(const wchar_t* sText)
     if (!IsText())
         return;
     // Copy first: the new text may be the old one.
-    wchar_t* pNew = (sText && *sText) ? vkStrDupU(sText) : nullptr;
-    delete[] m_u.pText;
+    wchar_t* pNew = nullptr;
+    if (sText && *sText)
+    {
+        const size_t n = std::wcslen(sText);
+        pNew = tNewStoredText(static_cast<unsigned int>(n));
+        std::wmemcpy(pNew, sText, n);
+    }
+    tNodeStoreFree(m_u.pText);
     m_u.pText = pNew;
 }
 
@@ -212,14 +218,14 @@ tcEntry* tNearestEntry(tcNode* pNode)
 const tcAttrValue* tcNode::SlotByIndex(int nIndex, bool bLog) const
 {
     const unsigned int uDefs = m_pElement ? m_pElement->GetNumAttributes() : 0;
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aValues.size() || static_cast<unsigned int>(nIndex) >= uDefs)
+    if (nIndex < 0 || static_cast<unsigned int>(nIndex) >= m_uNumValues || static_cast<unsigned int>(nIndex) >= uDefs)
     {
         if (bLog)
             vkLogError(L"tcNode: attribute slot %d out of range (%d slots, %d definitions)", nIndex,
-                       static_cast<int>(m_aValues.size()), static_cast<int>(uDefs));
+                       static_cast<int>(m_uNumValues), static_cast<int>(uDefs));
         return nullptr;
     }
-    return &m_aValues[static_cast<size_t>(nIndex)];
+    return &m_pValues[nIndex];
 }
 
 tcAttrValue* tcNode::SlotByIndex(int nIndex, bool bLog)
@@ -366,43 +372,43 @@ void tcNode::AttributeAdded(tcAttribute* pAttr)
 {
     if (!pAttr)
         return;
-    m_aValues.emplace_back();
-    CreateDefaultAttrValue(static_cast<int>(m_aValues.size()) - 1, pAttr->GetType(), 0, nullptr, false);
+    RebuildValues(m_uNumValues + 1, static_cast<int>(m_uNumValues), -1);
+    CreateDefaultAttrValue(static_cast<int>(m_uNumValues) - 1, pAttr->GetType(), 0, nullptr, false);
 }
 
 void tcNode::AttributeInserted(int nIndex, tcAttribute* pAttr)
 {
-    if (!pAttr || nIndex < 0 || static_cast<size_t>(nIndex) > m_aValues.size())
+    if (!pAttr || nIndex < 0 || static_cast<unsigned int>(nIndex) > m_uNumValues)
     {
         vkLogError(L"tcNode::AttributeInserted(%d): position out of range (%d slots)", nIndex,
-                   static_cast<int>(m_aValues.size()));
+                   static_cast<int>(m_uNumValues));
         return;
     }
-    m_aValues.emplace(m_aValues.begin() + nIndex);
+    RebuildValues(m_uNumValues + 1, nIndex, -1);
     CreateDefaultAttrValue(nIndex, pAttr->GetType(), 0, nullptr, false);
 }
 
 void tcNode::AttributeDeleted(int nIndex)
 {
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aValues.size())
+    if (nIndex < 0 || static_cast<unsigned int>(nIndex) >= m_uNumValues)
     {
         vkLogError(L"tcNode::AttributeDeleted(%d): position out of range (%d slots)", nIndex,
-                   static_cast<int>(m_aValues.size()));
+                   static_cast<int>(m_uNumValues));
         return;
     }
-    m_aValues.erase(m_aValues.begin() + nIndex);
+    RebuildValues(m_uNumValues - 1, -1, nIndex);
 }
 
 void tcNode::AttributesSwopped(int n1, int n2)
 {
-    const int n = static_cast<int>(m_aValues.size());
+    const int n = static_cast<int>(m_uNumValues);
     if (n1 < 0 || n2 < 0 || n1 >= n || n2 >= n)
     {
         vkLogError(L"tcNode::AttributesSwopped(%d, %d): position out of range (%d slots)", n1, n2, n);
         return;
     }
     if (n1 != n2)
-        m_aValues[n1].Swap(m_aValues[n2]);
+        m_pValues[n1].Swap(m_pValues[n2]);
 }
 
 wchar_t* tcNode::AllocAttributeS(int nIndex, unsigned int n)

@@ -3,6 +3,7 @@
 
 #include "foundation/vkHelpers.h"
 #include "model/vkEvent.h"
+#include "model/vkNodeStore.h"
 
 #include <wx/string.h>
 
@@ -13,11 +14,16 @@ namespace
 {
 wchar_t* tCopyN(const wchar_t* sText, unsigned int uLen)
 {
-    wchar_t* p = new wchar_t[static_cast<size_t>(uLen) + 1];
+    wchar_t* p = tNewStoredText(uLen);
     if (sText && uLen > 0)
         std::wmemcpy(p, sText, uLen);
-    p[uLen] = 0;
     return p;
+}
+
+// A stored copy of the text; null for null.
+wchar_t* tDupStored(const wchar_t* sText)
+{
+    return sText ? tCopyN(sText, static_cast<unsigned int>(std::wcslen(sText))) : nullptr;
 }
 
 struct tsParseError
@@ -75,13 +81,14 @@ tcText::tcText(const wchar_t* sText, unsigned int uLen)
         m_pText = tCopyN(sText, uLen);
 }
 
-tcText::tcText(wchar_t* pBuffer) : m_pText(pBuffer)
+tcText::tcText(wchar_t* pBuffer) : m_pText(tDupStored(pBuffer))
 {
+    delete[] pBuffer;
 }
 
 tcText::~tcText()
 {
-    delete[] m_pText;
+    tNodeStoreFree(m_pText);
 }
 
 int tcText::GetClassType() const
@@ -106,13 +113,13 @@ std::string tcText::GetName8() const
 
 void tcText::ReplaceText(wchar_t* pNew)
 {
-    delete[] m_pText;
+    tNodeStoreFree(m_pText);
     m_pText = pNew;
 }
 
 void tcText::SetText(const wchar_t* sText)
 {
-    ReplaceText(sText ? vkStrDupU(sText) : nullptr);
+    ReplaceText(tDupStored(sText));
     Evt_NodeModified.Trigger(this, this);
 }
 
@@ -127,8 +134,7 @@ wchar_t* tcText::AllocTextSpace(unsigned int uCount)
 {
     // One more character, terminated, so that a reader that fills less
     // never leaves an unterminated text behind.
-    wchar_t* p = new wchar_t[static_cast<size_t>(uCount) + 1];
-    p[uCount] = 0;
+    wchar_t* p = tNewStoredText(uCount);
     ReplaceText(p);
     return p;
 }
@@ -151,7 +157,7 @@ std::wstring tcText::GenerateXML(bool, bool, bool)
 
 tcCDATA::~tcCDATA()
 {
-    delete[] m_pText;
+    tNodeStoreFree(m_pText);
 }
 
 int tcCDATA::GetClassType() const
@@ -171,13 +177,13 @@ const wchar_t* tcCDATA::GetClassName() const
 
 void tcCDATA::ReplaceText(wchar_t* pNew)
 {
-    delete[] m_pText;
+    tNodeStoreFree(m_pText);
     m_pText = pNew;
 }
 
 void tcCDATA::SetText(const wchar_t* sText)
 {
-    ReplaceText(vkStrDupU(sText));
+    ReplaceText(tDupStored(sText));
     Evt_NodeModified.Trigger(this, this);
 }
 
@@ -190,8 +196,7 @@ wchar_t* tcCDATA::SetTextWithLen(const wchar_t* sText, unsigned int uLen)
 
 wchar_t* tcCDATA::AllocTextSpace(unsigned int uCount)
 {
-    wchar_t* p = new wchar_t[static_cast<size_t>(uCount) + 1];
-    p[uCount] = 0;
+    wchar_t* p = tNewStoredText(uCount);
     ReplaceText(p);
     return p;
 }
@@ -202,7 +207,7 @@ void tcCDATA::Clone(tcNode* pSource, tcCloneContext&)
     if (!pCData)
         return;
     const std::wstring sCopy = pCData->GetTextStr();
-    ReplaceText(vkStrDupU(sCopy.c_str()));
+    ReplaceText(tDupStored(sCopy.c_str()));
     Evt_NodeModified.Trigger(this, this);
 }
 
@@ -215,7 +220,7 @@ std::wstring tcCDATA::GenerateXML(bool, bool, bool bCDATA)
 
 bool tcCDATA::ParseXML(const wxString& sText, tcDocument*, int, std::vector<tcNode*>*)
 {
-    ReplaceText(vkStrDupU(sText.wc_str()));
+    ReplaceText(tDupStored(sText.wc_str()));
     Evt_NodeModified.Trigger(this, this);
     return false;
 }

@@ -1,0 +1,81 @@
+// The memory of nodes, their value slots and their texts: handed out from
+// large blocks instead of one system allocation each.
+//
+// A block is 256 KiB, aligned to its size, with a small header that counts
+// what still uses it:
+//   offset 0   4  live count: pieces handed out and not yet freed (while the
+//                 block is a store's current block, a large bias instead,
+//                 settled when the store moves on)
+//   offset 4   4  unused
+//   offset 8   8  the block's size in bytes (a multiple of 256 KiB)
+//   offset 16     pieces, one after the other, each a multiple of 8 bytes
+// Freeing a piece finds its block by rounding the address down, so a piece
+// can be freed on any thread, after its store is gone and from whatever
+// document its node has moved to. A block goes back to the system when its
+// count reaches 0; the room of a piece freed earlier is not handed out again.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// tcNodeStore is the block source of one document. Pieces are taken from
+// its current block by the one thread that holds it (tcNodeStoreScope);
+// nothing else needs a lock.
+class tcNodeStore
+{
+public:
+    tcNodeStore() = default;
+    // Lets go of the current block; pieces still in use keep their blocks.
+    ~tcNodeStore();
+
+    // nBytes of memory aligned to 8; never null (a failed block allocation
+    // throws std::bad_alloc, as new does).
+    void* Alloc(size_t nBytes);
+
+    tcNodeStore(const tcNodeStore&) = delete;
+    tcNodeStore& operator=(const tcNodeStore&) = delete;
+
+private:
+    friend class tcNodeStoreScope;
+
+    unsigned char* m_pBlock = nullptr;
+    size_t m_nUsed = 0;
+    // Pieces handed out from the current block (its count is settled when
+    // the block is retired).
+    uint32_t m_nHanded = 0;
+    // The thread that holds the store (the address of a per-thread marker),
+    // null while nobody does.
+    std::atomic<const void*> m_pOwner{nullptr};
+};
+
+// tcNodeStoreScope makes a document's store the one that node memory comes
+// from on this thread while the scope lasts. When another thread holds that
+// store already, this thread takes its memory from the shared store instead.
+class tcNodeStoreScope
+{
+public:
+    explicit tcNodeStoreScope(tcNodeStore* pStore);
+    ~tcNodeStoreScope();
+
+    tcNodeStoreScope(const tcNodeStoreScope&) = delete;
+    tcNodeStoreScope& operator=(const tcNodeStoreScope&) = delete;
+
+private:
+    tcNodeStore* m_pPrevious;
+    tcNodeStore* m_pClaimed = nullptr;
+};
+
+// Memory for node storage from the thread's current store, or from the
+// process-wide shared store (under a lock) outside any scope. Aligned to 8.
+void* tNodeStoreAlloc(size_t nBytes);
+// Gives back memory from tNodeStoreAlloc; null is ignored.
+void tNodeStoreFree(void* p);
+
+// A text buffer of n characters plus the terminator, which is set; freed
+// with tNodeStoreFree.
+wchar_t* tNewStoredText(unsigned int n);
+// Hands the blocks kept for reuse back to the system; answers their bytes.
+// Up to 512 MiB of blocks given back by closed documents are kept, because
+// fresh pages cost a page fault each when the next document is loaded.
+size_t tNodeStoreTrim();
