@@ -19,6 +19,7 @@ struct tsRun
     std::string sHome;
     std::vector<std::string> aLines;
     std::string sSettings;
+    std::string sStdout;
 };
 
 tsRun tRunAutoExit(const std::string& sExtraArgs)
@@ -37,6 +38,7 @@ tsRun tRunAutoExit(const std::string& sExtraArgs)
     while (std::getline(in, sLine))
         r.aLines.push_back(sLine.size() > 18 ? sLine.substr(18) : std::string());
     r.sSettings = qtest::ReadFile(r.sHome + "/config/wqTerm.conf");
+    r.sStdout = qtest::ReadFile(r.sHome + "/stdout.txt");
     return r;
 }
 
@@ -123,13 +125,15 @@ TEST(EndToEnd, AutoExitRunsTheWholeStartUpAndShutDownInOrder)
     EXPECT_NE(r.sSettings.find("ReferenceArrowString="), std::string::npos);
 }
 
-TEST(EndToEnd, OptionValuesAreConsumedAndAnUnknownToolDoesNothing)
+TEST(EndToEnd, OptionValuesAreConsumedAndPluginPackagesAreInstalled)
 {
-    const tsRun r = tRunAutoExit("--stressteststart 40817 --tool NoSuchTool");
+    const tsRun r = tRunAutoExit("--stressteststart 40817 --tool NoSuchTool /nonexistent/Sample.WQPlugin");
     ASSERT_EQ(r.nExit, 0);
     EXPECT_GE(tFind(r.aLines, "<App:ArgRunTool:1>"), 0);
     EXPECT_GE(tFind(r.aLines, "ArgRunTool:NoSuchTool{"), 0);
-    // The access code is no document.
-    EXPECT_EQ(tFind(r.aLines, "Open("), -1);
+    // The stress-test value is no document; a plug-in package in any case is
+    // installed, not opened.
+    EXPECT_GE(tFind(r.aLines, "Open(/nonexistent/Sample.WQPlugin)"), 0);
+    EXPECT_NE(r.sStdout.find("Plugin_Install: No such file"), std::string::npos);
     EXPECT_GE(tFind(r.aLines, "Log system shutdown."), 0);
 }
