@@ -38,6 +38,12 @@ public:
     int OnRun() override;
     int OnExit() override;
 
+private:
+    // Set when start-up ends with an automatic exit: the main loop is skipped
+    // and the shut-down runs as after a normal close.
+    bool m_bExitAfterInit = false;
+
+public:
     // The first block of the shut-down: servers, usage log, controller.
     void App_Cleanup();
 
@@ -47,10 +53,5 @@ public:
     std::unique_ptr<wxSingleInstanceChecker> m_pInstallerLock;
     // The main frame while it exists.
     wxFrame* m_pFrame = nullptr;
-
-private:
-    // Set when start-up ends with an automatic exit: the main loop is skipped
-    // and the shut-down runs as after a normal close.
-    bool m_bExitAfterInit = false;
 };
 wxDECLARE_APP(KelvoniLexApp);

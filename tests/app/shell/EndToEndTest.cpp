@@ -127,13 +127,22 @@ TEST(EndToEnd, AutoExitRunsTheWholeStartUpAndShutDownInOrder)
 
 TEST(EndToEnd, OptionValuesAreConsumedAndPluginPackagesAreInstalled)
 {
-    const tsRun r = tRunAutoExit("--stressteststart 40817 --tool NoSuchTool /nonexistent/Sample.WQPlugin");
+    const std::string sScripts = qtest::MakeTempDir("wqterm-e2e-lua");
+    qtest::WriteFile(sScripts + "/a.lua", "function main() return 1 end\n");
+    qtest::WriteFile(sScripts + "/b.lua", "function main() return 2 end\n");
+    const tsRun r = tRunAutoExit("--runluascript '" + sScripts + "/a.lua' --stressteststart 40817 --tool NoSuchTool " +
+                                 "/nonexistent/Sample.WQPlugin --runluascript '" + sScripts + "/b.lua'");
     ASSERT_EQ(r.nExit, 0);
-    EXPECT_GE(tFind(r.aLines, "<App:ArgRunTool:1>"), 0);
-    EXPECT_GE(tFind(r.aLines, "ArgRunTool:NoSuchTool{"), 0);
     // The stress-test value is no document; a plug-in package in any case is
-    // installed, not opened.
-    EXPECT_GE(tFind(r.aLines, "Open(/nonexistent/Sample.WQPlugin)"), 0);
+    // installed, not opened; then the scripts in order, then the tool.
+    const int nOpen = tFind(r.aLines, "Open(/nonexistent/Sample.WQPlugin)");
+    ASSERT_GE(nOpen, 0);
     EXPECT_NE(r.sStdout.find("Plugin_Install: No such file"), std::string::npos);
+    const int nA = tFind(r.aLines, "ArgLuaExec:" + sScripts + "/a.lua{", nOpen);
+    ASSERT_GE(nA, 0);
+    const int nB = tFind(r.aLines, "ArgLuaExec:" + sScripts + "/b.lua{", nA);
+    ASSERT_GE(nB, 0);
+    EXPECT_GE(tFind(r.aLines, "<App:ArgRunTool:1>", nB), 0);
+    EXPECT_GE(tFind(r.aLines, "ArgRunTool:NoSuchTool{", nB), 0);
     EXPECT_GE(tFind(r.aLines, "Log system shutdown."), 0);
 }
