@@ -42,6 +42,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/snglinst.h>
+#include <wx/splash.h>
 #include <wx/stdpaths.h>
 #include <wx/stopwatch.h>
 #include <wx/sysopt.h>
@@ -147,6 +148,8 @@ void tMakeFolder(const wxString& sFolder)
 }
 }
 
+wxLog* tCreateToolkitLogTarget() { return new tcToolkitLogToLog; }
+
 void tLoadInterfaceCatalogues(const wxString& sProgramFolder, const wxString& sChosen)
 {
     g_LocEngine.LoadLocStrings((sProgramFolder + L"English.lang").wc_str(), true, true);
@@ -207,7 +210,7 @@ bool KelvoniLexApp::OnInit()
     tInitEventGroups();
     g_sLogFilename = sLogPath.ToStdWstring();
     vkLogInit(g_sLogFilename.c_str());
-    delete wxLog::SetActiveTarget(new tcToolkitLogToLog);
+    delete wxLog::SetActiveTarget(tCreateToolkitLogTarget());
 
     // 13
     tLoadAppProperties(*tGetAppProperties(), tPathCombine(g_sDataPath, L"AppConfig.txt").ToStdWstring());
@@ -326,10 +329,14 @@ bool KelvoniLexApp::OnInit()
     vkLog(L"A");
     if (cmd.sDocument.empty() && !bNoSplash && cmd.aTools.empty())
     {
-        // The splash screen shows once the image ships with the program.
         const wxString sSplash = g_sAppDataPath + L"/Images/Splash.png";
-        if (wxFileExists(sSplash))
+        wxBitmap bitmap;
+        if (wxFileExists(sSplash) && bitmap.LoadFile(sSplash, wxBITMAP_TYPE_PNG))
         {
+            // It closes itself through its own timer.
+            new wxSplashScreen(bitmap, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT,
+                               tIsRunningOutsideAppBundle() ? 50 : 350, nullptr, wxID_ANY, wxDefaultPosition,
+                               wxDefaultSize, wxSIMPLE_BORDER | wxSTAY_ON_TOP);
             vkLog(L"B");
             vkLog(L"C");
         }

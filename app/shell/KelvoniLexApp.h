@@ -8,6 +8,7 @@
 #include <memory>
 
 class wxFrame;
+class wxLog;
 class wxSingleInstanceChecker;
 
 // The frame sets its timer intervals from it; start-up sets it on battery
@@ -25,6 +26,10 @@ extern const int g_nMajorVersion;
 // English in any case: the chosen name itself when that is an existing file,
 // else sProgramFolder + name + ".lang".
 void tLoadInterfaceCatalogues(const wxString& sProgramFolder, const wxString& sChosen);
+
+// A toolkit log target that writes every toolkit message into the program's
+// log (never a dialog), owned by the caller.
+wxLog* tCreateToolkitLogTarget();
 
 class KelvoniLexApp : public wxApp
 {

@@ -1,11 +1,13 @@
 // Pieces of the start-up that can run inside a test process.
 #include "shell/KelvoniLexApp.h"
 
+#include "foundation/vkLog.h"
 #include "languages/vkLocalisation.h"
 
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
 
 #include <string>
 
@@ -55,4 +57,19 @@ TEST(StartUpCatalogues, AMissingChosenCatalogueKeepsTheBaseTexts)
     const wxString sFolder = tMakeCatalogFolder("cat-missing", "STARTUP_TEST_KEY_MISSING");
     tLoadInterfaceCatalogues(sFolder, L"Klingon");
     EXPECT_EQ(tText("STARTUP_TEST_KEY_MISSING"), L"Base text");
+}
+
+TEST(StartUpToolkitLog, ToolkitMessagesGoIntoTheProgramLog)
+{
+    const std::string sLog = qtest::MakeTempDir("toolkit-log") + "/test.log";
+    vkLogInit(wxString::FromUTF8(sLog).wc_str());
+    wxLog* pOld = wxLog::SetActiveTarget(tCreateToolkitLogTarget());
+    wxLogError(L"toolkit error %d", 7);
+    wxLogWarning(L"toolkit warning");
+    wxLog::FlushActive();
+    delete wxLog::SetActiveTarget(pOld);
+    vkLogDone();
+    const std::string sText = qtest::ReadFile(sLog);
+    EXPECT_NE(sText.find("toolkit error 7"), std::string::npos);
+    EXPECT_NE(sText.find("toolkit warning"), std::string::npos);
 }
