@@ -1,48 +1,594 @@
 #include "shell/KelvoniLexApp.h"
 
+#include "shell/vkAppEvents.h"
+#include "shell/vkAssertReports.h"
+
+#include "shell/vkCommandLine.h"
+#include "shell/vkRegistrations.h"
+#include "shell/vkWindowGeometry.h"
+
+#include "filters/vkSearchIndex.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
+#include "foundation/vkFonts.h"
+#include "foundation/vkFormat.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPlatformLinux.h"
+#include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
+#include "foundation/vkUtils.h"
+#include "languages/vkLanguageDatabase.h"
+#include "languages/vkLocalisation.h"
+#include "languages/vkUnicode.h"
+#include "languages/vkUnihan.h"
+#include "model/vkAppContext.h"
+#include "model/vkEvent.h"
+#include "model/vkLibInit.h"
+#include "model/vkPlugins.h"
+#include "options/vkAppProperties.h"
+#include "options/vkCatalogs.h"
+#include "options/vkConfig.h"
+#include "options/vkOptions.h"
+#include "options/vkPluginFiles.h"
+#include "options/vkSettingsKeys.h"
+#include "scripting/vkExternalPrograms.h"
+#include "scripting/vkLuaExecute.h"
+#include "services/vkHTTPAccess.h"
+#include "services/vkLogsFolder.h"
 
+#include <wx/datetime.h>
+#include <wx/dir.h>
+#include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/snglinst.h>
+#include <wx/splash.h>
 #include <wx/stdpaths.h>
+#include <wx/stopwatch.h>
+#include <wx/sysopt.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
 
 #include <clocale>
+#include <string>
+#include <vector>
+
+const wchar_t* const g_sEditionName = L"wqTerm";
+const wchar_t* const g_sVendorName = L"Kelvora";
+const wchar_t* const g_sVersionText = L"15.1.0.4810";
+const int g_nMajorVersion = 15;
+
+namespace
+{
+const char* const g_sBuildDate = __DATE__;
+const char* const g_sBuildTime = __TIME__;
+
+// Toolkit log messages go into the program's log, never into a dialog.
+class tcToolkitLogToLog : public wxLog
+{
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& sMsg) override { vkLog(L"wx: %s", sMsg.wc_str()); }
+};
+
+const char* tYesNo(bool b) { return b ? "YES" : "NO"; }
+
+// The lines that say in which build, on which machine and with which folders
+// this run started.
+void tLogBanner()
+{
+    const std::string sRule(49, '-');
+    tcLog::LogStr(sRule, true);
+    const wxDateTime now = wxDateTime::Now();
+    vkLog(L"DATETIME        : %s %s", now.FormatISODate().wc_str(), now.FormatISOTime().wc_str());
+    vkLog(L"App path (full) : %s", g_sAppPathFull.wc_str());
+    vkLog(L"App version     : %s", g_sVersionText);
+    vkLog(L"App major version: %d", g_nMajorVersion);
+    tcLog::LogStr(std::string("DOM version     : 2"), true);
+    vkLog(L"Operating System: %s", tGetOSName(tGetOSVersion()).c_str());
+    const char* sLocale = std::setlocale(LC_ALL, nullptr);
+    vkLog(L"Locale          : %s", vkFromUTF8(sLocale ? sLocale : "").wc_str());
+    vkLog(L"Build date/time : %S %S", g_sBuildDate, g_sBuildTime);
+    vkLog(L"Log level       : %d", 1);
+    vkLog(L"AppPathFull: %s", g_sAppPathFull.wc_str());
+    vkLog(L"AppPath    : %s", g_sAppPath.wc_str());
+    vkLog(L"LogFilename: %s", g_sLogFilename.c_str());
+    vkLog(L"LibDataPath: %s", g_sLibDataPath.wc_str());
+    vkLog(L"DataPath   : %s", g_sDataPath.wc_str());
+    vkLog(L"AppDataPath: %s", g_sAppDataPath.wc_str());
+    tcLog::LogStr(std::string("ExecPath   :"), true);
+    tcLog::LogStr(g_sExecPath, true);
+    vkLog(L"Cores/CPUs      : %d", wxThread::GetCPUCount());
+    vkLog(L"64-bit          : %S", tYesNo(sizeof(void*) == 8));
+    const unsigned nOne = 1;
+    vkLog(L"Little-endian   : %S", tYesNo(*reinterpret_cast<const unsigned char*>(&nOne) == 1));
+    vkLog(L"Size(wchar_t)   : %d", static_cast<int>(sizeof(wchar_t)));
+    vkLog(L"Size(wchar_t)    : %d", static_cast<int>(sizeof(wchar_t)));
+    tcLog::LogStr(std::string("size:pointer       : 64-bit"), true);
+    vkLog(L"size:size_t      : %d", static_cast<int>(sizeof(size_t)));
+    vkLog(L"size:int         : %d", static_cast<int>(sizeof(int)));
+    vkLog(L"size:long        : %d", static_cast<int>(sizeof(long)));
+    vkLog(L"size:long long   : %d", static_cast<int>(sizeof(long long)));
+    vkLog(L"size:short       : %d", static_cast<int>(sizeof(short)));
+    vkLog(L"OS description  : %s", wxGetOsDescription().wc_str());
+    const wxMemorySize nFree = wxGetFreeMemory();
+    vkLog(L"Free memory     : %s",
+          tCommafyInt(nFree > 0 ? static_cast<unsigned long long>(nFree.GetValue()) : 0ULL).wc_str());
+    wxDiskspaceSize_t nTotal = 0, nDiskFree = 0;
+    if (wxGetDiskSpace(g_sAppPath, &nTotal, &nDiskFree) && nTotal > 0)
+    {
+        vkLog(L"Disk free       : %s", tCommafyInt(static_cast<unsigned long long>(nDiskFree.GetValue())).wc_str());
+        vkLog(L"Disk total      : %s", tCommafyInt(static_cast<unsigned long long>(nTotal.GetValue())).wc_str());
+    }
+    vkLog(L"InitializeWin32MemInfo:%S (if this did not succeed it is nothing to worry about)",
+          tInitializeWin32MemInfo() ? "SUCCEEDED" : "FAILED");
+    tcProcessMemoryInfo mem;
+    if (mem.GetMemUsageInfo())
+    {
+        vkLog(L"MEMINFO:WorkingSetSize=%s", tCommafyIntC(mem.m_uWorkingSetSize).c_str());
+        vkLog(L"MEMINFO:PeakWorkingSetSize=%s", tCommafyIntC(mem.m_uPeakWorkingSetSize).c_str());
+        vkLog(L"MEMINFO:PagefileUsage=%s", tCommafyIntC(mem.m_uPagefileUsage).c_str());
+        vkLog(L"MEMINFO:PeakPagefileUsage=%s", tCommafyIntC(mem.m_uPeakPagefileUsage).c_str());
+    }
+    // The stress-test system is set up later, so it reads disabled here.
+    vkLog(L"MONKEYS         : %s", L"Compiled,Disabled");
+    tcLog::LogStr(sRule, true);
+}
+
+// Resets and resumes the step watch; the caller logs the time afterwards.
+void tRestart(wxStopWatch& sw) { sw.Start(0); }
+
+void tLogTime(const wchar_t* sFormat, wxStopWatch& sw) { vkLog(sFormat, static_cast<int>(sw.Time())); }
+
+void tMakeFolder(const wxString& sFolder)
+{
+    if (!wxDirExists(sFolder))
+        wxFileName::Mkdir(sFolder, 0777, wxPATH_MKDIR_FULL);
+}
+}
+
+wxLog* tCreateToolkitLogTarget() { return new tcToolkitLogToLog; }
+
+void tLoadInterfaceCatalogues(const wxString& sProgramFolder, const wxString& sChosen)
+{
+    g_LocEngine.LoadLocStrings((sProgramFolder + L"English.lang").wc_str(), true, true);
+    if (sChosen.empty() || sChosen.CmpNoCase(L"English") == 0)
+        return;
+    const wxString sPath = wxFileExists(sChosen) ? sChosen : sProgramFolder + sChosen + L".lang";
+    g_LocEngine.LoadLocStrings(sPath.wc_str(), false, false);
+}
+
+KelvoniLexApp::KelvoniLexApp()
+{
+    tcDebugContext ctx(L"App::App");
+    wxHandleFatalExceptions(true);
+    g_pConfig = nullptr;
+    // Debian has no locale named "UTF-8"; formatting never changes this.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+}
 
 bool KelvoniLexApp::OnInit()
 {
-    // One process-wide character-type locale; formatting never changes it.
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-    SetAppName("wqTerm");
-    g_sAppName = GetAppName();
+    // 1
+    wxStopWatch swTotal;
+    wxStopWatch sw;
+    tcDebugContext ctx(L"App_OnInit");
 
-    for (int i = 1; i < argc; ++i)
-    {
-        wxString sArg = argv[i];
-        if (sArg == "--nouserinteraction")
-            m_bNoUserInteraction = true;
-        else if (sArg == "--autoexit")
-            m_bAutoExit = true;
-    }
-    tPromptSetNoUserInteraction(m_bNoUserInteraction);
+    // 2
+    SetVendorName(g_sVendorName);
+    const std::wstring sAppName = g_sEditionName;
+    if (sAppName.empty())
+        tAssert("KelvoniLexApp", __LINE__, "!sAppName.empty()");
+    SetAppName(sAppName);
+    tApp()->SetAppName(sAppName);
 
-    wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
-    std::wstring sLog = tPlatformLogFile(GetAppName().ToStdWstring(), exe.GetFullName().ToStdWstring());
-    wxFileName::Mkdir(wxFileName(sLog).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    g_sLogFilename = sLog;
+    // 3: the edition's settings file in the XDG config folder.
+    tCreateSettingsFile(tPlatformSettingsFile(sAppName));
+    if (!g_pConfig)
+        tAssert("KelvoniLexApp", __LINE__, "g_pConfig!=NULL");
+
+    // 4
+    wxSystemOptions::SetOption(L"mac.listctrl.always_use_generic", 1);
+
+    // 5-7, 9: the data lies beside the executable.
+    g_sAppPathFull = wxStandardPaths::Get().GetExecutablePath();
+    g_sAppPath = g_sAppPathFull.BeforeLast(L'/') + L"/";
+    g_sExecPath = g_sAppPath.ToStdWstring();
+
+    // 8: the log folder follows the platform (XDG state folder).
+    const wxString sExeName = wxFileName(g_sAppPathFull).GetFullName();
+    const wxString sLogPath = tPlatformLogFile(sAppName, sExeName.ToStdWstring());
+    wxFileName::Mkdir(wxFileName(sLogPath).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+
+    // 10
+    g_sDataPath = g_sAppPath;
+    g_sAppDataPath = tPathCombine(g_sDataPath, sAppName);
+    g_sLibDataPath = g_sDataPath;
+
+    // 11, 12
+    tInitEventGroups();
+    g_sLogFilename = sLogPath.ToStdWstring();
     vkLogInit(g_sLogFilename.c_str());
+    delete wxLog::SetActiveTarget(tCreateToolkitLogTarget());
+
+    // 13
+    tLoadAppProperties(*tGetAppProperties(), tPathCombine(g_sDataPath, L"AppConfig.txt").ToStdWstring());
+
+    // 14: registered for the life of the process, never deleted.
+    tcErrorHandlers::RegisterAssertHandler(new tcAssertHandlerApp());
+
+    // 15
+    tSetupDefaultEncoding();
+    tDetermineOSVersion();
+
+    // 16: every argument first, then the banner.
+    std::vector<wxString> aArgs;
+    for (int i = 0; i < argc; ++i)
+    {
+        aArgs.push_back(argv[i]);
+        vkLog(L"argv[%d]=%s", i, aArgs.back().wc_str());
+    }
+    tLogBanner();
+
+    // 17
+    const wxString sLockName = tGetAppProperties()->GetString(L"", L"BlockInstaller", wxString());
+    if (!sLockName.empty())
+    {
+        wxLogNull noLog;
+        m_pInstallerLock = std::make_unique<wxSingleInstanceChecker>(sLockName);
+    }
+
+    // 18: the program's catalogues lie in "<edition>/Languages/" of the data
+    // folder where that exists, else beside the program.
+    const wxString sEditionCatalogs = g_sAppDataPath + L"/Languages/";
+    g_sCatalogFolder = wxDirExists(sEditionCatalogs) ? sEditionCatalogs : g_sDataPath;
+    if (g_sCatalogFolderUser.empty())
+    {
+        const wxString sDocuments = tGetUserDocumentsFolder();
+        if (!sDocuments.empty())
+        {
+            wxFileName user = wxFileName::DirName(sDocuments);
+            user.AppendDir(sAppName);
+            user.AppendDir(L"LocalisationCatalogs");
+            g_sCatalogFolderUser = user.GetPath(wxPATH_GET_SEPARATOR);
+            tMakeFolder(g_sCatalogFolderUser);
+        }
+    }
+    vkLog(L"CatalogFolderUser:%s", g_sCatalogFolderUser.wc_str());
+    tLocalisationInit();
+    tLocalisationLoadSettings();
+    tLoadInterfaceCatalogues(g_sCatalogFolder, g_sCatalogFile);
+
+    // 19
+    {
+        const wchar_t* s = g_LocEngine.FindTranslation("APPLICATION_NAME");
+        g_sAppName = (s && wcscmp(s, L"APPLICATION_NAME") != 0) ? wxString(s) : wxString();
+    }
+
+    // 20: the HTML engine selection comes with the preview area.
+
+    // 21
+    const wxString sDocFolder = GetDefaultAppDocumentsFolder();
+    if (!sDocFolder.empty())
+    {
+        tMakeFolder(sDocFolder);
+        tMakeFolder(tPathCombine(sDocFolder, L"Backups"));
+    }
+
+    // 22
+    if (!tCURLInit())
+        vkLog(L">>> tCURLInit failed");
+
+    // 23
+    vkLog(L"PowerStatus init check");
+    g_PowerStatus.CheckSystemPowerStatus();
+    tcOptions* pOptions = tGetOptions();
+    pOptions->AddProperty(tTYPE_BOOL, L"/App", L"ForceLowPowerMode", L"OFF", L"Force lowpower mode always?");
+    const bool bForceLowPower = pOptions->GetBool(L"/App", L"ForceLowPowerMode", false);
+    vkLog(L"PowerStatus init check done");
+
+    // 24
+    const tsCommandLine cmd = tParseCommandLine(aArgs, tIsStressTestBuild());
+    // Document-server settings apply here once the server is built.
+    if (cmd.bNoUserInteraction)
+    {
+        tApp()->SetNoUserInteraction(true);
+        tPromptSetNoUserInteraction(true);
+    }
+
+    // 25
+    {
+        auto it = cmd.mapSwitches.find("lowpower");
+        if ((it != cmd.mapSwitches.end() && it->second == "true") || bForceLowPower || g_PowerStatus.m_bOnBattery ||
+            g_PowerStatus.m_bLowBattery)
+            g_bLowPowerMode = true;
+    }
+
+    // 26
+    pOptions->AddProperty(tTYPE_BOOL, L"/App", L"DeveloperTools", L"0",
+                          L"Enable mostly internal-use developer options, such as GUID generator [Restart of "
+                          L"application may be required]");
+    pOptions->AddProperty(tTYPE_BOOL, L"/App", L"Experimental", L"0",
+                          L"Enable limited in-development functionality that may still be unstable (USE WITH "
+                          L"CAUTION! MAKE BACKUPS); such functionality will be labelled as experimental where it "
+                          L"appears [Restart of application may be required]");
+
+    // 27, 28
+    wxInitAllImageHandlers();
+    pOptions->AddProperty(tTYPE_BOOL, L"/App", L"NoSplash", L"0",
+                          L"If on, disables displaying of the splash screen on application startup");
+    const bool bNoSplash = pOptions->GetBool(L"/App", L"NoSplash", false);
+
+    // 29
+    wxString sDocument = cmd.sDocument;
+    wxYield();
+    if (!m_sPendingOpenFile.empty())
+        sDocument = m_sPendingOpenFile;
+
+    // 30
+    vkLog(L"A");
+    if (cmd.sDocument.empty() && !bNoSplash && cmd.aTools.empty())
+    {
+        const wxString sSplash = g_sAppDataPath + L"/Images/Splash.png";
+        wxBitmap bitmap;
+        if (wxFileExists(sSplash) && bitmap.LoadFile(sSplash, wxBITMAP_TYPE_PNG))
+        {
+            // It closes itself through its own timer.
+            new wxSplashScreen(bitmap, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT,
+                               tIsRunningOutsideAppBundle() ? 50 : 350, nullptr, wxID_ANY, wxDefaultPosition,
+                               wxDefaultSize, wxSIMPLE_BORDER | wxSTAY_ON_TOP);
+            vkLog(L"B");
+            vkLog(L"C");
+        }
+    }
+    vkLog(L"D");
+
+    // 31: the external tools the converters and XSLT steps run (the PDF
+    // converter is set up here once it is built).
+    tInitExternalTools();
+
+    // 32
+    {
+        const std::wstring sCharDB = tPathCombine(g_sLibDataPath, L"CharacterDatabase").ToStdWstring();
+        tRestart(sw);
+        LoadUnihanDB(sCharDB);
+        tLogTime(L"InitTime[LoadUnihanDB]:%dms", sw);
+        tRestart(sw);
+        g_UnicodeDB.LoadUnicodeBlocks(sCharDB);
+        tLogTime(L"InitTime[LoadUnicodeBlocks]:%dms", sw);
+        tRestart(sw);
+        g_UnicodeDB.LoadUnicodeDB(sCharDB);
+        tLogTime(L"InitTime[LoadUnicodeDB]:%dms", sw);
+    }
+
+    // 33-35
+    tRestart(sw);
+    vkFontInit();
+    tLogTime(L"InitTime[FontInit]:%dms", sw);
+    tRestart(sw);
+    tInitLanguageDatabase(tPathCombine(g_sLibDataPath, L"LanguageRegistry").ToStdWstring());
+    tLogTime(L"InitTime[LangDB]:%dms", sw);
+    tRestart(sw);
+    tPluginsInit();
+    tLogTime(L"InitTime[Plugins]:%dms", sw);
+
+    // 36
+    Register_SortPlugins();
+    tRegisterIOTypes();
+
+    // 37: the scripting API of the program registers here once it is built.
+    {
+        tcDebugInfo di("OnInitOurLuaAPI");
+    }
+
+    // 38
+    tRestart(sw);
+    LoadOptions();
+    tLogTime(L"InitTime[LoadOptions]:%dms", sw);
+
+    // 39: the server manager starts here once it is built.
+    g_SearchIndexManager.InitSearchIndexManager();
+
+    // 40: the controller comes with the command layer; until then the user
+    // preference settings are declared here, as its initialisation does.
+    vkLog(L"<App:Controller>");
+    tDeclareStartupSettings(*pOptions);
+    vkLog(L"<App:SetController>");
+
+    // 41: the corpus search options come with the corpus tool.
+
+    // 42: the fault-report sender starts here once it is built.
+    tRestart(sw);
+    tLogTime(L"InitTime[ErrReport]:%dms", sw);
+
+    // 43
+    tRestart(sw);
+    LoadUseFonts();
+    tLogTime(L"InitTime[LoadUseFonts]:%dms", sw);
+
+    // 44: the stress-test system is set up here once it is built; only a
+    // build with the stress-test option enables it.
+    tRestart(sw);
+    tLogTime(L"InitTime[StressTest]:%dms", sw);
+
+    // 45
+    tRestart(sw);
+    Plugins_Load(g_sAppPath);
+    tLogTime(L"InitTime[Plugins_Load]:%dms", sw);
+
+    // 46
+    const tsWindowGeometry stored = tReadWindowGeometry(g_pConfig);
+    vkLog(L"Window settings: %s (%d %d, %d %d)", stored.bMaximized ? L"Maximized" : L"Not maximized", stored.x,
+          stored.y, stored.nWidth, stored.nHeight);
+    const wxRect display = wxGetClientDisplayRect();
+    const tsWindowGeometry geometry = tClampWindowGeometry(stored, display.GetWidth(), display.GetHeight());
+
+    // 47: a plain frame until the main frame is built.
+    vkLog(L"<App:Frame>");
+    tRestart(sw);
+    m_pFrame = new wxFrame(nullptr, wxID_ANY, g_sAppName, wxPoint(geometry.x, geometry.y),
+                           wxSize(geometry.nWidth, geometry.nHeight));
+    tLogTime(L"InitTime[CreateFrame]:%dms", sw);
+    vkLog(L"<App:ControllerFrameInit>");
+    tRestart(sw);
+    tLogTime(L"InitTime[InitFrame]:%dms", sw);
+    SetTopWindow(m_pFrame);
+    vkLog(L"<App:FrameShow>");
+    tRestart(sw);
+    m_pFrame->Show(true);
+    tLogTime(L"InitTime[ShowFrame]:%dms", sw);
+    vkLog(L"<App:FrameShown>");
+    if (geometry.bMaximized)
+        m_pFrame->Maximize(true);
+
+    // 48: the usage log opens here once it is built.
+    vkLog(L"<App:ImprovementProgram>");
+
+    // 49: the document server comes with its subsystem.
+
+    // 50
+    if (!sDocument.empty())
+    {
+        vkLog(L"Open(%s)", sDocument.wc_str());
+        vkLog(L"{");
+        vkLogIndentInc();
+        if (tIsPluginFileName(sDocument))
+            Plugin_Install(sDocument);
+        // Opening a document comes with the main frame.
+        vkLogIndentDec();
+        vkLog(L"}");
+    }
+
+    // 51
+    if (m_pFrame)
+        m_pFrame->Maximize(true);
+
+    // 52
+    vkLog(L"<App:LuaArgs:%d>", static_cast<int>(cmd.aLuaScripts.size()));
+    for (const wxString& sScript : cmd.aLuaScripts)
+    {
+        tcDebugInfo di("LuaArg");
+        vkLogN(L"ArgLuaExec:%s{", sScript.wc_str());
+        wxString sError;
+        tLuaExecuteScriptFromFile(sScript, sError, "main", 0);
+        vkLog(L"}end-script");
+    }
+
+    // 53
+    vkLog(L"<App:ArgRunTool:%d>", static_cast<int>(cmd.aTools.size()));
+    for (const wxString& sTool : cmd.aTools)
+    {
+        tcDebugInfo di("ArgRunTool");
+        vkLogN(L"ArgRunTool:%s{", sTool.wc_str());
+        if (g_pPluginRegistry)
+        {
+            for (unsigned i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i)
+            {
+                const tcPlugin plugin = g_pPluginRegistry->GetPlugin(i);
+                if (plugin.nKind == 0 && plugin.sName == sTool && plugin.fn)
+                {
+                    g_pPluginRegistry->InvokePlugin(plugin, nullptr);
+                    break;
+                }
+            }
+        }
+        vkLog(L"}");
+    }
+
+    // 54: the frame goes and the shut-down runs as after a close, so that
+    // settings changed by scripts reach the settings file.
+    if (cmd.bAutoExit)
+    {
+        vkLog(L"<App:AutoExit>");
+        for (int i = 0; i < 25; ++i)
+        {
+            ProcessPendingEvents();
+            wxMilliSleep(10);
+            if (m_pFrame)
+            {
+                wxSafeYield(m_pFrame);
+                wxIdleEvent idle;
+                m_pFrame->ProcessWindowEvent(idle);
+            }
+        }
+        if (m_pFrame)
+        {
+            m_pFrame->Destroy();
+            m_pFrame = nullptr;
+            DeletePendingObjects();
+        }
+        m_bExitAfterInit = true;
+        return true;
+    }
+
+    // 55: the update check starts here once it is built; never without a
+    // user.
+    vkLog(L"<App:CheckNewVersion>");
+    vkLog(L"<App:CheckNewVersion:Done>");
+
+    // 56, 57: the stress tests and the document server start here once they
+    // are built.
+
+    // 58
+    vkLog(L"<App:InitSuccess>");
+    vkLog(L"InitTime[AppOnInit]:%dms", static_cast<int>(swTotal.Time()));
     return true;
 }
 
 int KelvoniLexApp::OnRun()
 {
-    // The main frame and its loop come with the application shell.
-    return 0;
+    if (m_bExitAfterInit)
+        return 0;
+    return wxApp::OnRun();
 }
 
 int KelvoniLexApp::OnExit()
 {
-    vkLogDone();
+    tcDebugInfo di("OnExit");
+    vkLog(L"OnExit");
+    // The regular-expression importer's dialog goes here once it is built.
+    Plugins_Unload();
     return wxApp::OnExit();
+}
+
+void KelvoniLexApp::App_Cleanup()
+{
+    tcDebugContext ctx(L"App_Cleanup");
+    vkLog(L"App_Cleanup");
+    // The servers, the usage log and the controller stop here once they are
+    // built.
+}
+
+KelvoniLexApp::~KelvoniLexApp()
+{
+    {
+        tcDebugContext ctx(L"~App");
+        vkLog(L"~App");
+        App_Cleanup();
+        m_pInstallerLock.reset();
+        // The update check, the fault-report sender and the server manager
+        // stop here once they are built.
+        g_SearchIndexManager.DoneSearchIndexManager();
+        SaveOptions();
+        tUnregisterIOTypes();
+        Unregister_SortPlugins();
+        tPluginsDone();
+        tDoneLanguageDatabase();
+        vkFontDone();
+        g_UnicodeDB.UnloadUnicodeDB();
+        UnloadUnihanDB();
+        // The converters are released here once they are built.
+        tLocalisationDone();
+        if (g_pConfig)
+            tDeleteSettingsFile();
+        g_pConfig = nullptr;
+        vkLog(L"~App: DoneCURL");
+        tCURLDone();
+    }
+    // Toolkit messages after this point have nowhere to go.
+    delete wxLog::SetActiveTarget(nullptr);
+    vkLogDone();
 }

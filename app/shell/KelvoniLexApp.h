@@ -1,19 +1,60 @@
-// The application object of wqTerm.
+// The application object of wqTerm: it starts every service of the program
+// in one fixed order and stops them again in the reverse one.
 #pragma once
 
 #include <wx/app.h>
+#include <wx/string.h>
+
+#include <memory>
+#include <string>
+
+class wxFrame;
+class wxLog;
+class wxSingleInstanceChecker;
+
+// Edition, vendor and version of this build.
+extern const wchar_t* const g_sEditionName;
+extern const wchar_t* const g_sVendorName;
+extern const wchar_t* const g_sVersionText;
+extern const int g_nMajorVersion;
+
+// Loads "English.lang" of sProgramFolder (ending with a separator) as the
+// base texts, then the chosen catalogue as translations unless it is named
+// English in any case: the chosen name itself when that is an existing file,
+// else sProgramFolder + name + ".lang".
+void tLoadInterfaceCatalogues(const wxString& sProgramFolder, const wxString& sChosen);
+
+// A toolkit log target that writes every toolkit message into the program's
+// log (never a dialog), owned by the caller.
+wxLog* tCreateToolkitLogTarget();
 
 class KelvoniLexApp : public wxApp
 {
 public:
+    KelvoniLexApp();
+    // The shut-down: undoes start-up in the reverse order.
+    ~KelvoniLexApp() override;
+
     bool OnInit() override;
+    // Leaves at once when start-up ended with an automatic exit.
     int OnRun() override;
     int OnExit() override;
 
-    // --nouserinteraction: answer every question with its default.
-    bool m_bNoUserInteraction = false;
-    // --autoexit: leave as soon as start-up and command-line work are done.
-    bool m_bAutoExit = false;
+private:
+    // Set when start-up ends with an automatic exit: the main loop is skipped
+    // and the shut-down runs as after a normal close.
+    bool m_bExitAfterInit = false;
+
+public:
+    // The first block of the shut-down: servers, usage log, controller.
+    void App_Cleanup();
+
+    // Set by an open-file request of the system; read once by start-up.
+    std::wstring m_sPendingOpenFile;
+    // Held while the program runs when the property "BlockInstaller" names it.
+    std::unique_ptr<wxSingleInstanceChecker> m_pInstallerLock;
+    // The main frame while it exists.
+    wxFrame* m_pFrame = nullptr;
 
     // ---- Event filter, idle work, open-file requests, fault reports ----
     // (defined in vkAppEvents.cpp; low-power mode in vkAppEvents.h)
@@ -26,12 +67,9 @@ public:
     // Records a file the system asks the program to open; the toolkit calls
     // it on macOS only, start-up reads what it stored.
     void MacOpenFile(const wxString& sPath);
-    // The pending open-file path: empty until an open request arrives.
-    std::wstring m_sPendingOpenFile;
 
 private:
     wxDECLARE_EVENT_TABLE();
     // ---- end of event filter, idle work and fault reports ----
 };
-
 wxDECLARE_APP(KelvoniLexApp);

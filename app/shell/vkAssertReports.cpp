@@ -1,5 +1,7 @@
 #include "shell/vkAssertReports.h"
 
+#include "shell/KelvoniLexApp.h"
+
 #include "foundation/vkBuildInfo.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"
@@ -36,10 +38,6 @@
 
 namespace
 {
-// Identity of this build as the fault-report page knows it.
-const wchar_t* const kEditionName = L"wqTerm";
-const wchar_t* const kVersionText = L"15.1.0.4810";
-const int kMajorVersion = 15;
 const wchar_t* const kReportPath = L"/app/report.php";
 const int kConnectTimeoutSeconds = 30;
 
@@ -179,7 +177,7 @@ void tcAssertHandlerApp::Notify(const char* sFile, int nLine, const char* sCondi
 
 std::wstring tGetAppIdString()
 {
-    std::wstring s = tStrFormat(L"%s%dN", kEditionName, kMajorVersion);
+    std::wstring s = tStrFormat(L"%s%dN", g_sEditionName, g_nMajorVersion);
     if (tIsRunningOutsideAppBundle())
         s += L"[dev]";
     const tsStressTestHooks& h = tStressHooks();
@@ -196,7 +194,7 @@ tsFaultReport tGatherFaultReport(bool bAssert, const std::wstring& sGuid, const 
 {
     tsFaultReport r;
     r.sAppId = tGetAppIdString();
-    r.sVersion = kVersionText;
+    r.sVersion = g_sVersionText;
     const wxDateTime now = wxDateTime::Now();
     r.sDate = (now.FormatISODate() + L" " + now.FormatISOTime()).ToStdWstring();
     r.sOS = tGetOSName(tGetOSVersion());

@@ -77,7 +77,8 @@ const int kNumOSNames = sizeof(g_asOSNames) / sizeof(g_asOSNames[0]);
 
 bool tDetermineOSVersion()
 {
-    g_nOSVersion = 21;
+    // The program runs on Linux only.
+    g_nOSVersion = 20;
     return true;
 }
 

@@ -99,8 +99,8 @@ TEST(OSInfo, KindIsRecordedOnceAndNamed)
     EXPECT_EQ(tGetOSVersion(), -1);
     EXPECT_EQ(tGetOSName(tGetOSVersion()), L"Unknown");
     EXPECT_TRUE(tDetermineOSVersion());
-    EXPECT_EQ(tGetOSVersion(), 21);
-    EXPECT_EQ(tGetOSName(tGetOSVersion()), L"Apple Mac OS X");
+    EXPECT_EQ(tGetOSVersion(), 20);
+    EXPECT_EQ(tGetOSName(tGetOSVersion()), L"Linux");
     EXPECT_FALSE(tIsWin9X());
     struct
     {

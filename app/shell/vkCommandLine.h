@@ -1,0 +1,41 @@
+// The start-up command line: what the program was asked to do after it
+// started, read without side effects so that the reading can be tested.
+#pragma once
+
+#include <wx/string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// tsCommandLine is the record of one command line; it lives only during
+// start-up.
+struct tsCommandLine
+{
+    // Scripts to run after start-up, in command-line order.
+    std::vector<wxString> aLuaScripts;
+    // Tool plug-ins to run after the scripts, in command-line order.
+    std::vector<wxString> aTools;
+    // "key=value" document-server settings, applied as they are read.
+    std::vector<wxString> aServerSettings;
+    // The first plain argument; empty when there is none.
+    wxString sDocument;
+    wxString sStressTestConfig = L"Monkey.txt";
+    bool bStressTestStart = false;
+    bool bStressTestEnable = false;
+    bool bServerStart = false;
+    bool bAutoExit = false;
+    bool bNoUserInteraction = false;
+    // Narrow switches; the only key is "lowpower" ("true").
+    std::map<std::string, std::string> mapSwitches;
+};
+
+// Reads aArgs[1] onwards (aArgs[0] is the program). An option that takes a
+// value takes the next argument whatever it looks like; one that stands last
+// does nothing. The two stress-test options always take their value and
+// switch something on only when bStressTestBuild is set (there is no access
+// code). Option names are compared exactly.
+tsCommandLine tParseCommandLine(const std::vector<wxString>& aArgs, bool bStressTestBuild);
+
+// True in a build made with the stress-test option.
+bool tIsStressTestBuild();

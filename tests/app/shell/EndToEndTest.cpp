@@ -1,0 +1,148 @@
+// Starts the real program on a display of its own with a fresh home folder,
+// lets it exit by itself and reads its log and settings file.
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace
+{
+struct tsRun
+{
+    int nExit = -1;
+    std::string sHome;
+    std::vector<std::string> aLines;
+    std::string sSettings;
+    std::string sStdout;
+};
+
+tsRun tRunAutoExit(const std::string& sExtraArgs)
+{
+    tsRun r;
+    r.sHome = qtest::MakeTempDir("wqterm-e2e");
+    const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
+    const std::string sCmd = "env HOME='" + r.sHome + "' XDG_STATE_HOME='" + r.sHome + "/state' XDG_CONFIG_HOME='" +
+                             r.sHome + "/config' XDG_DATA_HOME='" + r.sHome + "/data' bash '" + sWithXvfb + "' '" +
+                             std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --autoexit " + sExtraArgs +
+                             " > '" + r.sHome + "/stdout.txt' 2>&1";
+    const int nStatus = std::system(sCmd.c_str());
+    r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    std::istringstream in(qtest::ReadFile(r.sHome + "/state/wqTerm/wqTerm.log"));
+    std::string sLine;
+    while (std::getline(in, sLine))
+        r.aLines.push_back(sLine.size() > 18 ? sLine.substr(18) : std::string());
+    r.sSettings = qtest::ReadFile(r.sHome + "/config/wqTerm.conf");
+    r.sStdout = qtest::ReadFile(r.sHome + "/stdout.txt");
+    return r;
+}
+
+// The index of the first line at or after nFrom that starts with sPrefix;
+// -1 when there is none.
+int tFind(const std::vector<std::string>& a, const std::string& sPrefix, int nFrom = 0)
+{
+    for (int i = nFrom; i < static_cast<int>(a.size()); ++i)
+        if (a[i].compare(0, sPrefix.size(), sPrefix) == 0)
+            return i;
+    return -1;
+}
+}
+
+TEST(EndToEnd, AutoExitRunsTheWholeStartUpAndShutDownInOrder)
+{
+    const tsRun r = tRunAutoExit("");
+    ASSERT_EQ(r.nExit, 0);
+    ASSERT_FALSE(r.aLines.empty());
+
+    // In order: argv, the banner, the catalogue, the registry, the frame, the
+    // automatic exit, the shut-down.
+    const char* aOrder[] = {"argv[0]=",
+                            "argv[1]=--nouserinteraction",
+                            "argv[2]=--autoexit",
+                            "-------------------------------------------------",
+                            "DATETIME        : ",
+                            "App version     : 15.1.0.4810",
+                            "Operating System: Linux",
+                            "Size(wchar_t)    : 4",
+                            "MONKEYS         : Compiled,Disabled",
+                            "-------------------------------------------------",
+                            "CATALOG",
+                            "IOREGISTRY: Registering wqdict (Kelvoni document)",
+                            "IOREGISTRY: Registering hw (Headword list)",
+                            "Window settings: Maximized (0 0, 780 585)",
+                            "<App:Frame>",
+                            "<App:ControllerFrameInit>",
+                            "<App:FrameShow>",
+                            "<App:FrameShown>",
+                            "<App:ImprovementProgram>",
+                            "<App:LuaArgs:0>",
+                            "<App:ArgRunTool:0>",
+                            "<App:AutoExit>",
+                            "OnExit",
+                            "~App",
+                            "App_Cleanup",
+                            "IOREGISTRY: Unregistering (wqdict",
+                            "Unregister_SortPlugins",
+                            "~App: DoneCURL",
+                            "Log system shutdown."};
+    int nAt = 0;
+    for (const char* s : aOrder)
+    {
+        const int n = tFind(r.aLines, s, nAt);
+        ASSERT_GE(n, 0) << "missing or out of order: " << s;
+        nAt = n + 1;
+    }
+
+    // Every timed step from the character database to the frame, once.
+    const char* aTimed[] = {"LoadUnihanDB", "LoadUnicodeBlocks", "LoadUnicodeDB", "FontInit",
+                            "LangDB",       "Plugins",           "LoadOptions",   "ErrReport",
+                            "LoadUseFonts", "StressTest",        "Plugins_Load",  "CreateFrame",
+                            "InitFrame",    "ShowFrame"};
+    for (const char* sStep : aTimed)
+    {
+        const std::regex re(std::string(".*InitTime\\[") + sStep + "\\]:[0-9]+ms$");
+        int nCount = 0;
+        for (const std::string& sLine : r.aLines)
+            if (std::regex_match(sLine, re))
+                ++nCount;
+        EXPECT_EQ(nCount, 1) << sStep;
+    }
+    // The automatic exit leaves before the update check and the end of start-up.
+    EXPECT_EQ(tFind(r.aLines, "<App:CheckNewVersion>"), -1);
+    EXPECT_EQ(tFind(r.aLines, "<App:InitSuccess>"), -1);
+    EXPECT_EQ(r.aLines.back(), "Log system shutdown.");
+
+    // The deletion of the settings store wrote the start-up settings.
+    EXPECT_NE(r.sSettings.find("[App]"), std::string::npos);
+    EXPECT_NE(r.sSettings.find("ForceLowPowerMode="), std::string::npos);
+    EXPECT_NE(r.sSettings.find("NoSplash="), std::string::npos);
+    EXPECT_NE(r.sSettings.find("[TermDisplay]"), std::string::npos);
+    EXPECT_NE(r.sSettings.find("ReferenceArrowString="), std::string::npos);
+}
+
+TEST(EndToEnd, OptionValuesAreConsumedAndPluginPackagesAreInstalled)
+{
+    const std::string sScripts = qtest::MakeTempDir("wqterm-e2e-lua");
+    qtest::WriteFile(sScripts + "/a.lua", "function main() return 1 end\n");
+    qtest::WriteFile(sScripts + "/b.lua", "function main() return 2 end\n");
+    const tsRun r = tRunAutoExit("--runluascript '" + sScripts + "/a.lua' --stressteststart 40817 --tool NoSuchTool " +
+                                 "/nonexistent/Sample.WQPlugin --runluascript '" + sScripts + "/b.lua'");
+    ASSERT_EQ(r.nExit, 0);
+    // The stress-test value is no document; a plug-in package in any case is
+    // installed, not opened; then the scripts in order, then the tool.
+    const int nOpen = tFind(r.aLines, "Open(/nonexistent/Sample.WQPlugin)");
+    ASSERT_GE(nOpen, 0);
+    EXPECT_NE(r.sStdout.find("Plugin_Install: No such file"), std::string::npos);
+    const int nA = tFind(r.aLines, "ArgLuaExec:" + sScripts + "/a.lua{", nOpen);
+    ASSERT_GE(nA, 0);
+    const int nB = tFind(r.aLines, "ArgLuaExec:" + sScripts + "/b.lua{", nA);
+    ASSERT_GE(nB, 0);
+    EXPECT_GE(tFind(r.aLines, "<App:ArgRunTool:1>", nB), 0);
+    EXPECT_GE(tFind(r.aLines, "ArgRunTool:NoSuchTool{", nB), 0);
+    EXPECT_GE(tFind(r.aLines, "Log system shutdown."), 0);
+}
