@@ -240,6 +240,12 @@ tcNode* tBuildTreeFromFieldList(tcNode* pNode, const std::vector<tcField>& aPath
 namespace
 {
 const wchar_t* const SEPARATOR_TOKEN = L"{|}";
+// The list separator of every value written; made once.
+const wxString& ListSeparator()
+{
+    static const wxString s(L",");
+    return s;
+}
 
 struct tsPart
 {
@@ -260,6 +266,9 @@ struct tsSplitJob
     bool bOutsideBrackets;
     bool bOutsideQuotes;
     bool bAsChildren;
+    std::vector<std::vector<tcNode*>> aaChildren;
+    std::vector<tsPart> aParts;
+    std::vector<tcAttribute*> aSplit;
 };
 
 std::vector<std::wstring> SplitSeparators(const wchar_t* sSeparators)
@@ -322,7 +331,7 @@ void AddText(tcDocument* pDoc, tcNode* pNode, const std::wstring& sText)
 void SetValue(tcDocument* pDoc, tcNode* pNode, tcAttribute* pAttr, const std::wstring& sText)
 {
     if (pAttr)
-        pNode->SetAttributeDisplayByString(pAttr, sText.c_str(), true, L",");
+        pNode->SetAttributeDisplayByString(pAttr, sText.c_str(), true, ListSeparator());
     else if (!sText.empty())
         AddText(pDoc, pNode, sText);
 }
@@ -340,7 +349,7 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
         {
             const std::wstring* pHit = nullptr;
             for (const std::wstring& sSep : job.asSeparators)
-                if (sValue.compare(i, sSep.size(), sSep) == 0)
+                if (sSep[0] == c && sValue.compare(i, sSep.size(), sSep) == 0)
                 {
                     pHit = &sSep;
                     break;
@@ -377,21 +386,30 @@ void MoveChildren(tcNode* pFrom, tcNode* pTo)
     }
 }
 
-bool SplitNode(const tsSplitJob& job, tcNode* pNode)
+bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
 {
+    if (pNode->GetNumChildren() > 0)
     {
         // The children as they are now: nodes this call adds are not split
-        // again.
-        const std::vector<tcNode*> aChildren = pNode->GetChildren();
-        for (tcNode* pChild : aChildren)
-            if (pChild && pChild->GetElement() && !SplitNode(job, pChild))
+        // again. One buffer per depth, reused across the walk.
+        if (job.aaChildren.size() <= nDepth)
+            job.aaChildren.resize(nDepth + 1);
+        job.aaChildren[nDepth].assign(pNode->GetChildren().begin(), pNode->GetChildren().end());
+        for (size_t i = 0; i < job.aaChildren[nDepth].size(); ++i)
+        {
+            tcNode* pChild = job.aaChildren[nDepth][i];
+            if (pChild && pChild->GetElement() && !SplitNode(job, pChild, nDepth + 1))
                 return false;
+        }
     }
     if (pNode->GetElement() != job.pElement)
         return true;
 
-    std::vector<tsPart> aParts;
-    std::vector<tcAttribute*> aSplit;
+    // The children's calls are over, so the job's buffers are free.
+    std::vector<tsPart>& aParts = job.aParts;
+    std::vector<tcAttribute*>& aSplit = job.aSplit;
+    aParts.clear();
+    aSplit.clear();
     for (tcAttribute* pAttr : job.aAttributes)
     {
         const std::wstring sValue = pAttr ? pNode->GetAttributeDisplayAsString(pAttr, L",") : NodeText(pNode);
@@ -416,16 +434,18 @@ bool SplitNode(const tsSplitJob& job, tcNode* pNode)
         if (!pParent)
             return false;
 
+    // Parts become plain new nodes, without required children: the split
+    // node's own children move into them.
     bool bRemoved = false;
     if (bNewElements)
     {
         std::vector<tcNode*> aNew;
         for (const tsPart& part : aParts)
         {
-            tcNode* pNew = AllocateElementHelper(job.pNewElement, pDoc);
+            tcNode* pNew = pDoc->AllocateElement(job.pNewElement, true, false);
             if (!pNew)
                 continue;
-            pNew->SetAttributeDisplayByString(job.pNewAttribute, part.sText.c_str(), true, L",");
+            pNew->SetAttributeDisplayByString(job.pNewAttribute, part.sText.c_str(), true, ListSeparator());
             (job.bAsChildren ? pNode : pParent)->AddChildOrdered(pNew);
             aNew.push_back(pNew);
         }
@@ -434,7 +454,7 @@ bool SplitNode(const tsSplitJob& job, tcNode* pNode)
         for (tcAttribute* pAttr : aSplit)
         {
             if (pAttr)
-                pNode->SetAttributeDisplayByString(pAttr, L"", true, L",");
+                pNode->SetAttributeDisplayByString(pAttr, L"", true, ListSeparator());
             else
                 ClearNodeText(pDoc, pNode);
         }
@@ -452,23 +472,30 @@ bool SplitNode(const tsSplitJob& job, tcNode* pNode)
     else
     {
         tcNode* pFirstMade = nullptr;
+        // Inserting each new node at the place right after the split node,
+        // from the last part back, leaves them in part order.
+        const int nAfter = pNode->FindOurIndex() + 1;
+        pParent->ReserveSpaceForChildren(static_cast<int>(pParent->GetNumChildren() + aParts.size()));
         for (size_t i = aParts.size() - 1; i >= 1; --i)
         {
             const tsPart& part = aParts[i];
             if (part.sText.empty())
                 continue;
-            tcNode* pNew = AllocateElementHelper(pNode->GetElement(), pDoc);
+            tcNode* pNew = pDoc->AllocateElement(pNode->GetElement(), true, false);
             if (!pNew)
                 continue;
             SetValue(pDoc, pNew, part.pAttr, part.sText);
-            pParent->InsertChild(pNode->FindOurIndex() + 1, pNew);
+            pParent->InsertChild(nAfter, pNew);
             if (!pFirstMade)
                 pFirstMade = pNew;
         }
         for (tcAttribute* pAttr : aSplit)
         {
+            // The first part's attribute is written just below.
+            if (pAttr && pAttr == aParts.front().pAttr)
+                continue;
             if (pAttr)
-                pNode->SetAttributeDisplayByString(pAttr, L"", true, L",");
+                pNode->SetAttributeDisplayByString(pAttr, L"", true, ListSeparator());
             else
                 ClearNodeText(pDoc, pNode);
         }
@@ -503,8 +530,11 @@ bool tSplitField(tcDocument* pDoc, tcNode* pNode, tcElement* pElement, const std
                    pNewAttribute,
                    bOutsideBrackets,
                    bOutsideQuotes,
-                   bAsChildren};
-    return SplitNode(job, pNode);
+                   bAsChildren,
+                   {},
+                   {},
+                   {}};
+    return SplitNode(job, pNode, 0);
 }
 
 bool tSplitField(tcDocument* pDoc, tcNode* pNode, tcElement* pElement, tcAttribute* pAttribute,

@@ -14,6 +14,7 @@
 #include "model/vkStyleSetHelpers.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace
@@ -41,12 +42,14 @@ void AddRequiredChildren(tcDocument* pDoc, tcNode* pNode, tcHandledTypes& aHandl
 void AddRequiredChild(tcDocument* pDoc, tcNode* pNode, tcElement* pType, teChildRelationConstraint eConstraint,
                       tcHandledTypes& aHandled, bool bMark)
 {
-    tcDebugInfo trace("AutoAddRequiredChildHelper");
     if (!pNode || !pType || !pDoc || !IsRequired(eConstraint))
         return;
     if (std::find(aHandled.begin(), aHandled.end(), pType) != aHandled.end() ||
         pNode->HaveChildrenOfElementType(pType->GetID()))
         return;
+    // Opened only when a child is made: allocation runs this for every new
+    // node, and most types require nothing.
+    tcDebugInfo trace("AutoAddRequiredChildHelper");
     tcNode* pChild = pDoc->AllocateElement(pType, true, false);
     if (!pChild)
         return;
@@ -70,13 +73,19 @@ void AddRequiredChild(tcDocument* pDoc, tcNode* pNode, tcElement* pType, teChild
 
 void AddRequiredChildren(tcDocument* pDoc, tcNode* pNode, tcHandledTypes& aHandled, bool bMark)
 {
-    tcDebugInfo trace("AutoAddRequiredChildrenHelper");
     tcElement* pElement = pNode ? pNode->GetElement() : nullptr;
     if (!pElement)
         return;
+    std::unique_ptr<tcDebugInfo> pTrace;
     for (unsigned i = 0; i < pElement->GetNumChildren(); ++i)
-        if (const tcChildRelation* pRel = pElement->GetChildRelation(static_cast<int>(i)))
-            AddRequiredChild(pDoc, pNode, pRel->pElement, pRel->eConstraint, aHandled, bMark);
+    {
+        const tcChildRelation* pRel = pElement->GetChildRelation(static_cast<int>(i));
+        if (!pRel || !IsRequired(pRel->eConstraint))
+            continue;
+        if (!pTrace)
+            pTrace = std::make_unique<tcDebugInfo>("AutoAddRequiredChildrenHelper");
+        AddRequiredChild(pDoc, pNode, pRel->pElement, pRel->eConstraint, aHandled, bMark);
+    }
 }
 
 tcNode* AllocateWithChildren(tcElement* pType, tcDocument* pDoc)
