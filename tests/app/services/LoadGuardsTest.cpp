@@ -227,9 +227,9 @@ TEST_F(LoadGuards, ASectionWithIDTwelveAddsItsSegment)
 TEST_F(LoadGuards, IOFlagsComeFromTheRegistryByTheIOsType)
 {
     ASSERT_NE(nullptr, g_pIORegistry);
-    const _tGUID type = tStringToGUID(L"C3700000000000000000000000000001");
+    const _tGUID type = tStringToGUID(L"5EED0000000000000000000000000001");
     g_pIORegistry->RegisterIO(
-        type, IOFLAG_NETWORK | IOFLAG_OPEN, L"c37fake", L"Fake source", []() -> tcIO* { return new tcFakeIO; },
+        type, IOFLAG_NETWORK | IOFLAG_OPEN, L"fakesource", L"Fake source", []() -> tcIO* { return new tcFakeIO; },
         [](std::wstring&) { return false; });
     io.SetDatasourceType(type);
     EXPECT_EQ(IOFLAG_NETWORK | IOFLAG_OPEN, GetIOFlags(&io));
