@@ -1,0 +1,49 @@
+#include "options/vkModifyGate.h"
+
+#include "io/vkCheckout.h"
+#include "model/vkAppContext.h"
+#include "options/vkOptions.h"
+#include "users/vkPrivileges.h"
+
+bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChangedStatus* pStatus, bool bSilent,
+                              wxWindow* pParent, void* pContext)
+{
+    teChangedStatus eLocal = CHANGEDSTATUS_NONE;
+    teChangedStatus& eStatus = pStatus ? *pStatus : eLocal;
+    eStatus = CHANGEDSTATUS_NONE;
+    if (!pNode)
+        return false;
+    if (!pDoc || !pIO)
+        return true;
+    if (g_Options.m_bAutoCheckout)
+        bSilent = true;
+    if (!tMayEditEntries(pDoc))
+        return false;
+    auto it = g_CheckoutControllers.find(pDoc);
+    if (it == g_CheckoutControllers.end() || !it->second)
+        return true;
+    return it->second->RequestModify(pNode, eStatus, bSilent, pParent, pContext);
+}
+
+bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, bool bSilent, wxWindow* pParent,
+                              void* pContext)
+{
+    return tRequestModifyInDocument(pDoc, pIO, pNode, nullptr, bSilent, pParent, pContext);
+}
+
+bool tRequestModify(tcNode* pNode, teChangedStatus* pStatus, bool bSilent, wxWindow* pParent)
+{
+    if (pStatus)
+        *pStatus = CHANGEDSTATUS_NONE;
+    if (!pNode)
+        return false;
+    tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
+    if (!pIO)
+        return true;
+    return tRequestModifyInDocument(pIO->GetDoc(), pIO, pNode, pStatus, bSilent, pParent, nullptr);
+}
+
+bool tRequestModify(tcNode* pNode, bool bSilent, wxWindow* pParent)
+{
+    return tRequestModify(pNode, static_cast<teChangedStatus*>(nullptr), bSilent, pParent);
+}

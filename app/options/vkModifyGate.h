@@ -1,0 +1,25 @@
+// The modification gate: every change the program makes to a node asks
+// here first. It joins three decisions: is there a document, may the
+// checking user edit entries, and does the document's check-out controller
+// let the node's entry be changed now (which may check it out). A false
+// answer means: leave the node alone. Main thread; shows nothing itself.
+#pragma once
+
+#include "io/vkIO.h"
+
+class tcDocument;
+class tcNode;
+class wxWindow;
+
+// The gate for the current document and IO; the status is discarded.
+// bSilent: check out without asking and without error boxes.
+bool tRequestModify(tcNode* pNode, bool bSilent, wxWindow* pParent = nullptr);
+// The same, handing back what the controller reported about the entry (0
+// for every refusal before the controller is asked).
+bool tRequestModify(tcNode* pNode, teChangedStatus* pStatus, bool bSilent = false, wxWindow* pParent = nullptr);
+// The gate for an explicit document and IO; pContext goes unchanged to the
+// controller's check-out events.
+bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, bool bSilent, wxWindow* pParent,
+                              void* pContext);
+bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChangedStatus* pStatus, bool bSilent,
+                              wxWindow* pParent, void* pContext);

@@ -1,0 +1,6 @@
+#include "services/vkAppEvents.h"
+
+#include "model/vkEvent.h"
+
+// Defined together, so that their construction order is this one.
+tcEvent Evt_ChangeIndexBy(L"Evt_ChangeIndexBy");

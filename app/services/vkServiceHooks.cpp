@@ -1,0 +1,7 @@
+#include "services/vkServiceHooks.h"
+
+tsServiceHooks& tServiceHooks()
+{
+    static tsServiceHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,40 @@
+// Calls from the program's shared helpers into windows that other parts of
+// the program build: the main frame, the section windows, their entry trees
+// and previews. Each window family fills its members when it exists and
+// empties them when it goes; a helper that finds a member empty acts as if
+// there were no frame or window.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CHtmlProvider;
+class tcEntry;
+class tcLanguage;
+class tcNode;
+class wxWindow;
+
+// tsServiceHooks is the one table of those calls.
+struct tsServiceHooks
+{
+    // The section window that shows the node (its section or one that
+    // contains it); null when none does.
+    std::function<wxWindow*(tcNode* pNode)> fnGetSectionWindowForNode;
+    // In that section window: selects the new node in the entry tree and
+    // tells the window that a node was added.
+    std::function<void(wxWindow* pSectionWindow, tcNode* pNewNode)> fnShowAddedNode;
+    // The first registered section window showing the section moves the
+    // entry to its new place in its list; false when no window shows it.
+    std::function<bool(tcLanguage* pSection, tcEntry* pEntry, std::vector<tcEntry*>& aChanged, bool bKeepPosition)>
+        fnSectionLemmaSignHasChanged;
+    // Asks the main frame to run the export of the IO type with that tag;
+    // false when there is no main frame.
+    std::function<bool(const std::wstring& sIOTag)> fnDoExportByIOTag;
+    // The HTML view of the selected section window; null without a frame,
+    // a selected section window or an HTML view.
+    std::function<CHtmlProvider*()> fnGetSelectedSectionHtmlView;
+};
+
+// The table; every member is empty until its window family fills it.
+tsServiceHooks& tServiceHooks();
