@@ -7,6 +7,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkMemory.h"
+#include "foundation/vkPaths.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "languages/vkLocalisation.h"
@@ -780,7 +781,7 @@ void CFrameWindow::InitMenus()
     // top-level menus with their titles, File/Quit and Help/About.
     wxMenuBar* pBar = new wxMenuBar;
     m_pFileMenu = new wxMenu;
-    m_pFileMenu->Append(ID_QUIT, tCatalogueText("MENU_FILE_QUIT"));
+    m_pFileMenu->Append(ID_QUIT, tCatalogueText("MENU_FILE_EXIT"));
     m_pEditMenu = new wxMenu;
     m_pViewMenu = new wxMenu;
     m_pEntryMenu = new wxMenu;
@@ -789,7 +790,10 @@ void CFrameWindow::InitMenus()
     m_pToolsMenu = new wxMenu;
     m_pWindowMenu = new wxMenu;
     m_pHelpMenu = new wxMenu;
-    m_pHelpMenu->Append(ID_HELP_ABOUT, tCatalogueText("MENU_HELP_ABOUT"));
+    // The label is a format that takes the program's name.
+    wxString sAbout = tCatalogueText("MENU_HELP_ABOUT");
+    sAbout.Replace("%s", wxString(g_sAppName), false);
+    m_pHelpMenu->Append(ID_HELP_ABOUT, sAbout, tCatalogueText("MENU_HELP_ABOUT2"));
     pBar->Append(m_pFileMenu, tCatalogueText("MENU_FILE"));
     pBar->Append(m_pEditMenu, tCatalogueText("MENU_EDIT"));
     pBar->Append(m_pViewMenu, tCatalogueText("MENU_VIEW"));
@@ -830,9 +834,10 @@ void CFrameWindow::Delete_Doc(tcDocument*)
 {
 }
 
-void CFrameWindow::CloseApplication()
+bool CFrameWindow::CloseApplication()
 {
-    Close(false);
+    // Saving, asking and closing the document come with the close handler.
+    return Close(false);
 }
 
 // ---- command handlers ----
@@ -848,7 +853,8 @@ void CFrameWindow::NoteHandler(const char* sName, bool bUsageLog)
 void CFrameWindow::OnQuit(wxCommandEvent&)
 {
     NoteHandler("OnQuit");
-    CloseApplication();
+    if (!CloseApplication())
+        vkLog(L"OnQuit: Could not exit the application");
 }
 
 void CFrameWindow::OnHelpAbout(wxCommandEvent&)

@@ -184,7 +184,8 @@ public:
     void OnDocumentClosing(tcDocument* pDoc);
     void Delete_IO();
     void Delete_Doc(tcDocument* pDoc);
-    void CloseApplication();
+    // Closes the frame; false when the close was refused.
+    bool CloseApplication();
 
     // Menu handlers of the command table.
     void OnQuit(wxCommandEvent& event);

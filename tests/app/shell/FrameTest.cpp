@@ -2,6 +2,7 @@
 // interfaces, the frame services and the markup-shortcut defaults.
 #include "vkFrameFixture.h"
 
+#include "foundation/vkPaths.h"
 #include "scripting/vkInterfaces.h"
 #include "model/vkEvent.h"
 #include "model/vkUser.h"
@@ -81,7 +82,10 @@ TEST_F(tcFrameTest, MenuBarHasTheNineMenusQuitAndAbout)
     ASSERT_EQ(pBar->GetMenuCount(), 9u);
     EXPECT_EQ(pBar->GetMenu(0), pFrame->m_pFileMenu);
     EXPECT_EQ(pBar->GetMenu(8), pFrame->m_pHelpMenu);
-    EXPECT_EQ(pBar->GetMenuLabelText(7), "Tabs");
+    const char* asTitles[] = {"&File", "&Edit", "&View", "E&ntry", "&Database", "F&ormat", "&Tools", "Tabs", "&Help"};
+    for (unsigned i = 0; i < 9; ++i)
+        EXPECT_EQ(pBar->GetMenuLabel(i), asTitles[i]) << i;
+    EXPECT_EQ(pFrame->m_pHelpMenu->FindItem(ID_HELP_ABOUT)->GetItemLabel(), "&About " + g_sAppName + "...");
     EXPECT_NE(pFrame->m_pFileMenu->FindItem(ID_QUIT), nullptr);
     EXPECT_NE(pFrame->m_pHelpMenu->FindItem(ID_HELP_ABOUT), nullptr);
 }

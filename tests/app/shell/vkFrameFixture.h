@@ -5,6 +5,7 @@
 #include "vkTestSupport.h"
 
 #include "foundation/vkLog.h"
+#include "languages/vkLocalisation.h"
 #include "options/vkConfig.h"
 #include "shell/KelvoniLexFrm.h"
 
@@ -21,6 +22,14 @@ protected:
     {
         if (!qtest::HaveGui())
             GTEST_SKIP() << "no display";
+        // The menus take their titles from the program's catalogue.
+        static bool bCatalogue = false;
+        if (!bCatalogue)
+        {
+            const wxString sPath = wxString::FromUTF8(std::string(QUARN_BIN_DIR) + "/English.lang");
+            g_LocEngine.LoadLocStrings(sPath.wc_str(), true, false);
+            bCatalogue = true;
+        }
         m_sDir = qtest::MakeTempDir("frame");
         m_sLog = m_sDir + "/wqTerm.log";
         vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
