@@ -298,14 +298,7 @@ void tFakeIdleProcessMessageLoop(int nMs)
             return;
         wxIdleEvent idle;
         idle.RequestMore(false);
-        pFrame->ProcessWindowEventLocally(idle);
-        wxWindowList& children = pFrame->GetChildren();
-        for (wxWindow* pChild : children)
-        {
-            wxIdleEvent childIdle;
-            childIdle.RequestMore(false);
-            pChild->ProcessWindowEventLocally(childIdle);
-        }
+        pFrame->SendIdleEvents(idle);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "../../core/model/DocTestSupport.h"
 
 #include "model/vkAppContext.h"
+#include "options/vkOptions.h"
+#include "options/vkSettingsKeys.h"
 #include "shell/vkWindowList.h"
 
 namespace
@@ -70,4 +72,29 @@ TEST_F(tcFrameTest, DocumentWithoutItsDictionaryClosesEveryWindow)
     EXPECT_EQ(tGetNumWQWindows(), 0u);
     EXPECT_EQ(nClosed, 3);
     EXPECT_NE(Log().find("Load time CREATE SECTION WINDOWS: "), std::string::npos);
+}
+
+TEST_F(tcFrameTest, ExpandedViewDefaultOnePostsTheExpandedViewCommand)
+{
+    CFrameWindow* pFrame = OpenFrame();
+    tDeclareStartupSettings(*tGetOptions());
+    qdoc::tcTestDoc d(false);
+    struct tsCase
+    {
+        unsigned nDefault;
+        const char* sHandler;
+    } aCases[] = {{1, "OnWindowExpandedView"}, {0, ""}, {3, ""}};
+    for (const auto& c : aCases)
+    {
+        tGetOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", c.nDefault);
+        g_App.aSections.clear();
+        pFrame->m_sLastHandler.clear();
+        pFrame->OnDocumentChanged(&d.doc);
+        // Posted, not run inside the call.
+        EXPECT_EQ(pFrame->m_sLastHandler, "");
+        RunPending();
+        EXPECT_EQ(pFrame->m_sLastHandler, c.sHandler) << c.nDefault;
+    }
+    tGetOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", 0);
+    g_App.aSections.clear();
 }
