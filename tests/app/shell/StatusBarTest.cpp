@@ -1,6 +1,14 @@
 // The status bar's document summary and the timers' power modes.
 #include "vkFrameFixture.h"
 
+#include "../../core/model/DocTestSupport.h"
+
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+#include "model/vkAppContext.h"
+#include "model/vkLibInit.h"
+#include "options/vkOptions.h"
+#include "options/vkSettingsKeys.h"
 #include "services/vkLogsFolder.h"
 #include "shell/vkFrameCommands.h"
 
@@ -97,4 +105,72 @@ TEST_F(tcFrameTest, FieldTwoShowsTheWordCountWithoutADocument)
     pFrame->m_sWordCount.clear();
     pFrame->UpdateStatusBar2();
     EXPECT_EQ(pFrame->GetStatusBar()->GetStatusText(2), "");
+}
+
+namespace
+{
+// An IO that reports fixed status values.
+class CFakeStatusIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return "fake"; }
+    void GetStatusInfo(tcIOStatusInfo& info) override { info = m_Stats; }
+    tcIOStatusInfo m_Stats;
+};
+}
+
+TEST_F(tcFrameTest, FieldTwoReadsTheCurrentDocumentAndIO)
+{
+    CFrameWindow* pFrame = OpenFrame("[UserInterface]\nShowWordCount=1\n");
+    tDeclareStartupSettings(*tGetOptions());
+    qdoc::tcTestDoc d(false);
+    tcNode* pSection = d.doc.AllocateElementByID(2, true, false);
+    d.pRoot->AddChildLast(pSection);
+    tcIORegistry registry;
+    tcIORegistry* pOldRegistry = g_pIORegistry;
+    g_pIORegistry = &registry;
+    struct tsType
+    {
+        unsigned char nByte;
+        int nFlags;
+        const wchar_t* sTag;
+    } aTypes[] = {{1, 0x100, L"cached"}, {2, 0x100, L"odbc"}, {3, 0x1 | 0x10, L"kelvoni"}};
+    for (const auto& t : aTypes)
+    {
+        _tGUID guid{};
+        guid.m_aBytes[0] = t.nByte;
+        registry.RegisterIO(guid, t.nFlags, t.sTag, t.sTag, [] { return static_cast<tcIO*>(new CFakeStatusIO); },
+                            [](std::wstring&) { return false; });
+    }
+    CFakeStatusIO io;
+    io.m_Stats = {{L"numloaded", L"1"}, {L"numcheckouts", L"2"}};
+    g_App.AppSetDoc(&d.doc);
+    g_App.AppSetIO(&io);
+    pFrame->m_sWordCount = L"12";
+    struct tsCase
+    {
+        unsigned char nType;
+        int nEntries;
+        const char* sExpected;
+    } aCases[] = {
+        {1, 0, "Words: 12"},
+        {1, 4, "Words: 12 | DBCache: 25% (1/4) Checkouts:2"},
+        {2, 4, "Words: 12 | NO CACHE. 25% (1/4) Checkouts:2"},
+        {3, 4, "Words: 12"},
+    };
+    int nAdded = 0;
+    for (const auto& c : aCases)
+    {
+        for (; nAdded < c.nEntries; ++nAdded)
+            pSection->AddChildLast(d.Entry(L"a"));
+        _tGUID guid{};
+        guid.m_aBytes[0] = c.nType;
+        io.SetDatasourceType(guid);
+        pFrame->UpdateStatusBar2();
+        EXPECT_EQ(pFrame->GetStatusBar()->GetStatusText(2), c.sExpected) << int(c.nType) << "/" << c.nEntries;
+    }
+    g_App.AppSetIO(nullptr);
+    g_App.AppSetDoc(nullptr);
+    g_pIORegistry = pOldRegistry;
 }
