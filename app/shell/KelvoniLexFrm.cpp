@@ -57,43 +57,6 @@ private:
     wxStopWatch m_Watch;
 };
 
-// Some frame members (title, user field, tool plug-in menu, the event
-// handlers of close, size, paint, idle, timers, keys and dropped files)
-// live in KelvoniLexFrmEvents.cpp. The frame calls and binds them when
-// they are there, so that it works with and without them.
-#define FRAME_OPTIONAL_CALL(NAME)                                                                                      \
-    template <class T> auto tCall##NAME(T* p, int)->decltype(p->NAME(), void()) { p->NAME(); }                        \
-    template <class T> void tCall##NAME(T*, long) {}
-FRAME_OPTIONAL_CALL(UpdateTitle)
-FRAME_OPTIONAL_CALL(UpdateStatusBar1)
-FRAME_OPTIONAL_CALL(UpdateToolsPluginsMenu)
-
-template <class T> auto tCallCoreEventDispatch(T* p, tcEvent* pEvent, void* p1, int)
-    -> decltype(p->OnCoreEvent(pEvent, p1), void())
-{
-    p->OnCoreEvent(pEvent, p1);
-}
-template <class T> void tCallCoreEventDispatch(T*, tcEvent*, void*, long) {}
-
-// Binds T::NAME when the frame itself declares it with that event type.
-#define FRAME_OPTIONAL_BIND(NAME, EVTCLASS)                                                                            \
-    template <class T, class = std::enable_if_t<std::is_same<decltype(&T::NAME), void (T::*)(EVTCLASS&)>::value>>     \
-    bool tBind##NAME(T* p, wxEventTypeTag<EVTCLASS> type, int nID, int)                                              \
-    {                                                                                                                  \
-        p->Bind(type, &T::NAME, p, nID);                                                                               \
-        return true;                                                                                                   \
-    }                                                                                                                  \
-    template <class T> bool tBind##NAME(T*, wxEventTypeTag<EVTCLASS>, int, long) { return false; }
-FRAME_OPTIONAL_BIND(OnCloseWindow, wxCloseEvent)
-FRAME_OPTIONAL_BIND(OnSize, wxSizeEvent)
-FRAME_OPTIONAL_BIND(FrmIdle, wxIdleEvent)
-FRAME_OPTIONAL_BIND(OnPaint, wxPaintEvent)
-FRAME_OPTIONAL_BIND(FrmTimer, wxTimerEvent)
-FRAME_OPTIONAL_BIND(OnTimerQ, wxTimerEvent)
-FRAME_OPTIONAL_BIND(UIdle, wxTimerEvent)
-FRAME_OPTIONAL_BIND(OnCharHook, wxKeyEvent)
-FRAME_OPTIONAL_BIND(OnDropFiles, wxDropFilesEvent)
-
 // The core events the frame follows, in registration order.
 tcEvent* const s_apFrameEvents[] = {
     &Evt_SpecialTypesChanged, &Evt_InterfaceLanguageChanged, &Evt_DirtyStateChanged, &Evt_DTDStructureHasChanged,
@@ -231,6 +194,47 @@ wxBEGIN_EVENT_TABLE(CFrameWindow, wxFrame)
     EVT_MENU(26341, CFrameWindow::OnHelpCheckForUpdates)
     EVT_MENU(26342, CFrameWindow::OnHelpAutoUpdate)
 wxEND_EVENT_TABLE()
+
+// Some frame members (title, user field, tool plug-in menu, the event
+// handlers of close, size, paint, idle, timers, keys and dropped files)
+// live in KelvoniLexFrmEvents.cpp. The frame calls and binds them when
+// they are there, so that it works with and without them.
+struct CFrameWindow::tsOptionalMembers
+{
+#define FRAME_OPTIONAL_CALL(NAME)                                                                                      \
+    template <class T> static auto tCall##NAME(T* p, int)->decltype(p->NAME(), void()) { p->NAME(); }                        \
+    template <class T> static void tCall##NAME(T*, long) {}
+FRAME_OPTIONAL_CALL(UpdateTitle)
+FRAME_OPTIONAL_CALL(UpdateStatusBar1)
+FRAME_OPTIONAL_CALL(UpdateToolsPluginsMenu)
+
+template <class T> static auto tCallCoreEventDispatch(T* p, tcEvent* pEvent, void* p1, int)
+    -> decltype(p->OnCoreEvent(pEvent, p1), void())
+{
+    p->OnCoreEvent(pEvent, p1);
+}
+template <class T> static void tCallCoreEventDispatch(T*, tcEvent*, void*, long) {}
+
+// Binds T::NAME when the frame itself declares it with that event type.
+#define FRAME_OPTIONAL_BIND(NAME, EVTCLASS)                                                                            \
+    template <class T, class = std::enable_if_t<std::is_same<decltype(&T::NAME), void (T::*)(EVTCLASS&)>::value>>     \
+    static bool tBind##NAME(T* p, wxEventTypeTag<EVTCLASS> type, int nID, int)                                              \
+    {                                                                                                                  \
+        p->Bind(type, &T::NAME, p, nID);                                                                               \
+        return true;                                                                                                   \
+    }                                                                                                                  \
+    template <class T> static bool tBind##NAME(T*, wxEventTypeTag<EVTCLASS>, int, long) { return false; }
+FRAME_OPTIONAL_BIND(OnCloseWindow, wxCloseEvent)
+FRAME_OPTIONAL_BIND(OnSize, wxSizeEvent)
+FRAME_OPTIONAL_BIND(FrmIdle, wxIdleEvent)
+FRAME_OPTIONAL_BIND(OnPaint, wxPaintEvent)
+FRAME_OPTIONAL_BIND(FrmTimer, wxTimerEvent)
+FRAME_OPTIONAL_BIND(OnTimerQ, wxTimerEvent)
+FRAME_OPTIONAL_BIND(UIdle, wxTimerEvent)
+FRAME_OPTIONAL_BIND(OnCharHook, wxKeyEvent)
+FRAME_OPTIONAL_BIND(OnDropFiles, wxDropFilesEvent)
+};
+
 
 // ---- frame services ----
 
@@ -434,7 +438,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     }
     {
         tcInitTimer t(L"UpdateTitle");
-        tCallUpdateTitle(this, 0);
+        tsOptionalMembers::tCallUpdateTitle(this, 0);
     }
     {
         tcInitTimer t(L"StatusBar");
@@ -455,15 +459,15 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     DragAcceptFiles(true);
     vkLog(L"<Frm:RegisterEvents>");
     RegisterCoreEvents(true);
-    tBindOnCloseWindow(this, wxEVT_CLOSE_WINDOW, wxID_ANY, 0);
-    tBindOnSize(this, wxEVT_SIZE, wxID_ANY, 0);
-    tBindFrmIdle(this, wxEVT_IDLE, wxID_ANY, 0);
-    tBindOnPaint(this, wxEVT_PAINT, wxID_ANY, 0);
-    tBindFrmTimer(this, wxEVT_TIMER, ID_TIMER_FRAME, 0);
-    tBindOnTimerQ(this, wxEVT_TIMER, ID_TIMER_EDIT_EVENTS, 0);
-    tBindUIdle(this, wxEVT_TIMER, ID_TIMER_USER_IDLE, 0);
-    tBindOnCharHook(this, wxEVT_CHAR_HOOK, wxID_ANY, 0);
-    tBindOnDropFiles(this, wxEVT_DROP_FILES, wxID_ANY, 0);
+    tsOptionalMembers::tBindOnCloseWindow(this, wxEVT_CLOSE_WINDOW, wxID_ANY, 0);
+    tsOptionalMembers::tBindOnSize(this, wxEVT_SIZE, wxID_ANY, 0);
+    tsOptionalMembers::tBindFrmIdle(this, wxEVT_IDLE, wxID_ANY, 0);
+    tsOptionalMembers::tBindOnPaint(this, wxEVT_PAINT, wxID_ANY, 0);
+    tsOptionalMembers::tBindFrmTimer(this, wxEVT_TIMER, ID_TIMER_FRAME, 0);
+    tsOptionalMembers::tBindOnTimerQ(this, wxEVT_TIMER, ID_TIMER_EDIT_EVENTS, 0);
+    tsOptionalMembers::tBindUIdle(this, wxEVT_TIMER, ID_TIMER_USER_IDLE, 0);
+    tsOptionalMembers::tBindOnCharHook(this, wxEVT_CHAR_HOOK, wxID_ANY, 0);
+    tsOptionalMembers::tBindOnDropFiles(this, wxEVT_DROP_FILES, wxID_ANY, 0);
     vkLog(L"<Frm:RegisterToolPlugins>");
     {
         tcInitTimer t(L"RegisterToolPlugins");
@@ -471,7 +475,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
         // their registration must not rebuild the menu once per tool.
         Evt_PluginRegistered.Suppress();
         Evt_PluginRegistered.Allow();
-        tCallUpdateToolsPluginsMenu(this, 0);
+        tsOptionalMembers::tCallUpdateToolsPluginsMenu(this, 0);
     }
     vkLog(L"<Frm:StartWinTimers>");
     m_FrameTimer.SetOwner(this, ID_TIMER_FRAME);
@@ -563,7 +567,7 @@ void CFrameWindow::RegisterCoreEvents(bool bRegister)
 
 void CFrameWindow::FrameCoreEventHandler(tcEvent* pEvent, void* pContext, void* p1, void*)
 {
-    tCallCoreEventDispatch(static_cast<CFrameWindow*>(pContext), pEvent, p1, 0);
+    tsOptionalMembers::tCallCoreEventDispatch(static_cast<CFrameWindow*>(pContext), pEvent, p1, 0);
 }
 
 // ---- document ----
@@ -667,7 +671,7 @@ void CFrameWindow::UpdateDatasourceName()
 {
     tcIO* pIO = g_App.GetCurrentIO();
     m_sDatasource = pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring();
-    tCallUpdateTitle(this, 0);
+    tsOptionalMembers::tCallUpdateTitle(this, 0);
 }
 
 void CFrameWindow::TBDestroy()
@@ -714,7 +718,7 @@ void CFrameWindow::InitStatusBar()
 {
     m_pStatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
     m_pStatusBar->SetFieldsCount(3, kStatusFieldWidths);
-    tCallUpdateStatusBar1(this, 0);
+    tsOptionalMembers::tCallUpdateStatusBar1(this, 0);
     UpdateStatusBar2();
 }
 

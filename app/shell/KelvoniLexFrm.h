@@ -363,6 +363,13 @@ private:
     void RegisterCoreEvents(bool bRegister);
     // The one native handler of those events.
     static void FrameCoreEventHandler(tcEvent* pEvent, void* pContext, void* p1, void* p2);
+    // Calls and binds the members declared below when they are there; a
+    // member of the frame, so their access does not matter.
+    struct tsOptionalMembers;
 
     wxDECLARE_EVENT_TABLE();
+
+public:
+    // The frame's events and its reactions to core events are declared
+    // below (their bodies are in KelvoniLexFrmEvents.cpp).
 };
