@@ -5,6 +5,7 @@
 
 #include "export/vkHTMLGenerator.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkFile.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkMemory.h"
 #include "foundation/vkPaths.h"
@@ -839,6 +840,14 @@ bool CFrameWindow::CloseApplication()
 
 // ---- command handlers ----
 
+bool CFrameWindow::RefuseDuringLoadAll(const char* sOperation)
+{
+    if (!g_bLoadAllInProgress)
+        return false;
+    vkLog(L"Abandoning %S as we are in the middle of a LoadAll and can't abandon it safely", sOperation);
+    return true;
+}
+
 void CFrameWindow::NoteHandler(const char* sName, bool bUsageLog)
 {
     m_sLastHandler = sName;
@@ -948,6 +957,10 @@ void CFrameWindow::OnFileNew(wxCommandEvent&)
 void CFrameWindow::OnFileClose(wxCommandEvent&)
 {
     NoteHandler("OnFileClose");
+    if (RefuseDuringLoadAll("OnFileClose"))
+        return;
+    tcBackgroundProcessingLocker lock;
+    // TryCloseCurrentDocument comes with closing documents.
 }
 
 void CFrameWindow::OnFileSave(wxCommandEvent&)
@@ -974,6 +987,9 @@ void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)
 void CFrameWindow::OnFileIO_Import(wxCommandEvent& event)
 {
     NoteHandler("OnFileIO_Import");
+    if (RefuseDuringLoadAll("OnFileIO_Import"))
+        return;
+    tcBackgroundProcessingLocker lock;
     // Index into its list; the handler finds no target beyond the list.
     const int nIndex = event.GetId() - 26599;
     (void)nIndex;

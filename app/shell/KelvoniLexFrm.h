@@ -285,6 +285,10 @@ public:
     void OnHelpCheckForUpdates(wxCommandEvent& event);
     void OnHelpAutoUpdate(wxCommandEvent& event);
 
+    // While all entries load, logs that the operation is abandoned and
+    // answers true: the caller stops without a message.
+    static bool RefuseDuringLoadAll(const char* sOperation);
+
     // The last menu handler that ran and the last id the shared command
     // handler acted on, for fault reports.
     std::string m_sLastHandler;

@@ -194,3 +194,22 @@ TEST(FrameCommandTable, ProgramEventsCarryTheirNames)
         EXPECT_EQ(c.pEvent->GetName(), c.sName);
     EXPECT_EQ(std::wstring(g_sUserGuidePath), L"/Documentation/Vantor\\ Suite\\ User\\ Guide.pdf");
 }
+
+TEST_F(tcFrameTest, CloseAndImportAreRefusedWhileAllEntriesLoad)
+{
+    CFrameWindow* pFrame = OpenFrame();
+    g_bLoadAllInProgress = true;
+    EXPECT_EQ(tRun(pFrame, 26003), "OnFileClose");
+    EXPECT_EQ(tRun(pFrame, 26599), "OnFileIO_Import");
+    g_bLoadAllInProgress = false;
+    EXPECT_EQ(tRun(pFrame, 26003), "OnFileClose");
+    EXPECT_FALSE(CFrameWindow::RefuseDuringLoadAll("Nothing"));
+    CloseFrame();
+    const std::string sLog = Log();
+    const std::string sTail = " as we are in the middle of a LoadAll and can't abandon it safely";
+    size_t nClose = sLog.find("Abandoning OnFileClose" + sTail);
+    ASSERT_NE(nClose, std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("Abandoning OnFileIO_Import" + sTail), std::string::npos);
+    // Once the load is over the close goes ahead: one refusal only.
+    EXPECT_EQ(sLog.find("Abandoning OnFileClose", nClose + 1), std::string::npos);
+}
