@@ -142,6 +142,39 @@ TEST_F(tcFrameTest, StatusFieldsOutsideTheBarAreIgnored)
     EXPECT_EQ(pFrame->GetStatusBar()->GetStatusText(1), "");
 }
 
+namespace
+{
+// Records the reports instead of showing them; answers as told.
+class tcRecordingProgress : public tcProgressDialog
+{
+public:
+    bool Update(unsigned uValue, const std::wstring& sMessage) override
+    {
+        m_auValues.push_back(uValue);
+        m_asMessages.push_back(sMessage);
+        return m_bAnswer;
+    }
+    std::vector<unsigned> m_auValues;
+    std::vector<std::wstring> m_asMessages;
+    bool m_bAnswer = true;
+};
+}
+
+TEST_F(tcFrameTest, ProgressReportsMoveTheDialogToTheLoadingMilestone)
+{
+    tcRecordingProgress progress;
+    tcInterfaceFrameProgressTest report(&progress);
+    EXPECT_TRUE(report.ICallMethod("UpdateProgress", {L"Reading entries", L"ignored"}));
+    progress.m_bAnswer = false;
+    EXPECT_FALSE(report.ICallMethod("UpdateProgress", {L"cancelled"}));
+    // Unknown methods, a near name and no argument are not reports.
+    EXPECT_TRUE(report.ICallMethod("UpdateProgres", {L"x"}));
+    EXPECT_TRUE(report.ICallMethod("updateprogress", {L"x"}));
+    EXPECT_TRUE(report.ICallMethod("UpdateProgress", {}));
+    EXPECT_EQ(progress.m_auValues, (std::vector<unsigned>{40, 40}));
+    EXPECT_EQ(progress.m_asMessages, (std::vector<std::wstring>{L"Reading entries", L"cancelled"}));
+}
+
 TEST_F(tcFrameTest, ProgressReportsNeverStopALoad)
 {
     tcInterfaceFrameProgressTest noDialog(nullptr);
