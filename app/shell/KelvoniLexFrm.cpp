@@ -307,6 +307,14 @@ void tFakeIdleProcessMessageLoop(int nMs)
     }
 }
 
+void tSetMenuItemLabelAndHelp(wxMenu* pMenu, int nID, const wchar_t* sLabel, const wchar_t* sHelp)
+{
+    if (!pMenu || !pMenu->FindItem(nID))
+        return;
+    pMenu->SetLabel(nID, sLabel ? sLabel : L"");
+    pMenu->SetHelpString(nID, sHelp ? sHelp : L"");
+}
+
 tsTimerIntervals tGetTimerIntervals(bool bLowPower, bool bDevelopmentRun)
 {
     if (bLowPower)
@@ -699,6 +707,8 @@ void CFrameWindow::EnableRestoreMenuItem(bool bEnable)
     if (!pBar || !pBar->FindItem(ID_EDIT_RESTORE))
         return;
     tcIO* pIO = g_App.GetCurrentIO();
+    // The user's edit privilege joins these conditions with user
+    // management; Restore itself checks it meanwhile.
     pBar->Enable(ID_EDIT_RESTORE, bEnable && pIO && pIO->CanRestore());
 }
 

@@ -134,6 +134,9 @@ wxSize tLocalisationEditorSize(const wxSize& frameSize);
 // The about box's size.
 inline constexpr int kAboutBoxWidth = 720;
 inline constexpr int kAboutBoxHeight = 500;
+// Sets the label and help text of the menu's item with that id, when the
+// menu holds one; a null text counts as empty.
+void tSetMenuItemLabelAndHelp(wxMenu* pMenu, int nID, const wchar_t* sLabel, const wchar_t* sHelp);
 // Keeps the interface alive during long work for about nMs milliseconds,
 // in 10 ms rounds; nothing without a frame or for 0.
 void tFakeIdleProcessMessageLoop(int nMs);

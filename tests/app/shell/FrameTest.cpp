@@ -3,6 +3,8 @@
 #include "vkFrameFixture.h"
 
 #include "foundation/vkPaths.h"
+#include "io/vkIO.h"
+#include "model/vkAppContext.h"
 #include "scripting/vkInterfaces.h"
 #include "model/vkEvent.h"
 #include "model/vkUser.h"
@@ -298,4 +300,61 @@ TEST(FrameServices, WithoutAFrameTheEditorAnswersItsArgument)
     ASSERT_EQ(tFrameWindow(), nullptr);
     EXPECT_EQ(tOpenLocalisationEditor(1), 1);
     EXPECT_EQ(tOpenLocalisationEditor(0), 0);
+}
+
+namespace
+{
+class tcRestoreIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return "restore"; }
+    bool CanRestore() override { return m_bCanRestore; }
+    bool m_bCanRestore = false;
+};
+}
+
+TEST_F(tcFrameTest, RestoreItemNeedsTheRequestAnIOAndItsRestore)
+{
+    CFrameWindow* pFrame = OpenFrame();
+    pFrame->m_pEditMenu->Append(ID_EDIT_RESTORE, "Restore");
+    tcRestoreIO io;
+    struct tsCase
+    {
+        bool bIO;
+        bool bCanRestore;
+        bool bAsk;
+        bool bEnabled;
+    } aCases[] = {
+        {true, true, true, true}, {true, false, true, false}, {false, true, true, false}, {true, true, false, false},
+    };
+    for (const auto& c : aCases)
+    {
+        io.m_bCanRestore = c.bCanRestore;
+        g_App.AppSetIO(c.bIO ? &io : nullptr);
+        pFrame->EnableRestoreMenuItem(!c.bAsk);
+        pFrame->EnableRestoreMenuItem(c.bAsk);
+        EXPECT_EQ(pFrame->GetMenuBar()->IsEnabled(ID_EDIT_RESTORE), c.bEnabled)
+            << c.bIO << c.bCanRestore << c.bAsk;
+    }
+    g_App.AppSetIO(nullptr);
+}
+
+TEST_F(tcFrameTest, MenuItemLabelAndHelpChangeOnlyAnExistingItem)
+{
+    CFrameWindow* pFrame = OpenFrame();
+    wxMenu* pMenu = pFrame->m_pFileMenu;
+    // Not a stock id: the toolkit gives stock items a help text of its own.
+    pMenu->Append(ID_FILE_NEW, "&New", "New document");
+    tSetMenuItemLabelAndHelp(pMenu, ID_FILE_NEW, L"&Fresh", L"Starts afresh");
+    EXPECT_EQ(pMenu->GetLabel(ID_FILE_NEW), "&Fresh");
+    EXPECT_EQ(pMenu->GetHelpString(ID_FILE_NEW), "Starts afresh");
+    tSetMenuItemLabelAndHelp(pMenu, ID_FILE_NEW, L"&New", nullptr);
+    EXPECT_EQ(pMenu->GetLabel(ID_FILE_NEW), "&New");
+    EXPECT_EQ(pMenu->GetHelpString(ID_FILE_NEW), "");
+    const size_t nItems = pMenu->GetMenuItemCount();
+    tSetMenuItemLabelAndHelp(pMenu, 26999, L"none", L"none");
+    tSetMenuItemLabelAndHelp(nullptr, ID_FILE_NEW, L"none", L"none");
+    EXPECT_EQ(pMenu->GetMenuItemCount(), nItems);
+    EXPECT_EQ(pMenu->FindItem(26999), nullptr);
 }
