@@ -14,7 +14,6 @@
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "model/vkDocInfo.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkLibInit.h"
@@ -36,7 +35,9 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <type_traits>
 
 namespace
