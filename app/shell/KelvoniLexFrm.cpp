@@ -1,0 +1,1439 @@
+#include "shell/KelvoniLexFrm.h"
+
+#include "shell/vkFrameCommands.h"
+#include "shell/vkWindowList.h"
+
+#include "export/vkHTMLGenerator.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkFile.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkMemory.h"
+#include "foundation/vkPaths.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkLanguage.h"
+#include "model/vkLibInit.h"
+#include "model/vkPlugins.h"
+#include "model/vkStyle.h"
+#include "model/vkUser.h"
+#include "options/vkConfig.h"
+#include "options/vkOptions.h"
+#include "services/vkDisplayHelpers.h"
+#include "services/vkLogsFolder.h"
+#include "services/vkMRU.h"
+
+#include <wx/app.h>
+#include <wx/fileconf.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <type_traits>
+
+namespace
+{
+CFrameWindow* s_pFrameWindow = nullptr;
+
+// The program's HTML-engine choice, which the core library reads too.
+int s_nHtmlEngineChoice = 2;
+
+// Timed construction step: logs "InitTime[<name>]:%dms" when it ends.
+class tcInitTimer
+{
+public:
+    explicit tcInitTimer(const wchar_t* sName) : m_sName(sName) { m_Watch.Start(); }
+    ~tcInitTimer() { vkLog(L"InitTime[%s]:%dms", m_sName, static_cast<int>(m_Watch.Time())); }
+
+private:
+    const wchar_t* m_sName;
+    wxStopWatch m_Watch;
+};
+
+// The core events the frame follows, in registration order.
+tcEvent* const s_apFrameEvents[] = {
+    &Evt_SpecialTypesChanged, &Evt_InterfaceLanguageChanged, &Evt_DirtyStateChanged, &Evt_DTDStructureHasChanged,
+    &Evt_EntryPreDelete, &Evt_PluginRegistered, &Evt_PluginUnregistered, &Evt_StyleSetDeleted, &Evt_StyleSetAdded,
+    &Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged, &Evt_CreateDoc,
+};
+
+const wchar_t* tCatalogueText(const char* sKey)
+{
+    return g_LocEngine.FindTranslation(sKey);
+}
+}
+
+int32_t g_nNoUserInteraction = 0;
+bool g_bLoadAllInProgress = false;
+bool g_bLowPowerMode = false;
+std::wstring (*g_pfServerStatusText)() = nullptr;
+std::map<tcDocument*, tsMarkupShortcutMap*> g_mapMarkupShortcuts;
+
+wxBEGIN_EVENT_TABLE(CFrameWindow, wxFrame)
+    EVT_MENU(5006, CFrameWindow::OnQuit)
+    EVT_MENU(5014, CFrameWindow::OnHelpAbout)
+    EVT_MENU(26002, CFrameWindow::OnFileNew)
+    EVT_MENU(26003, CFrameWindow::OnFileClose)
+    EVT_MENU(26004, CFrameWindow::OnFileSave)
+    EVT_MENU(26984, CFrameWindow::OnMenuCommand)
+    EVT_MENU_RANGE(26343, 26470, CFrameWindow::OnFileIO_Open)
+    EVT_MENU_RANGE(26471, 26598, CFrameWindow::OnFileIO_SaveAs)
+    EVT_MENU_RANGE(26599, 26726, CFrameWindow::OnFileIO_Import)
+    EVT_MENU_RANGE(26727, 26854, CFrameWindow::OnFileIO_Export)
+    EVT_MENU_RANGE(26855, 26982, CFrameWindow::OnFileIO_ExportEntry)
+    EVT_MENU(26009, CFrameWindow::OnFileBackup)
+    EVT_MENU(26012, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26010, CFrameWindow::OnFileCompare)
+    EVT_MENU(26011, CFrameWindow::OnFileCompareOutputText)
+    EVT_MENU_RANGE(26014, 26029, CFrameWindow::OnFileMRU)
+    EVT_MENU(26031, CFrameWindow::OnEditRestore)
+    EVT_MENU(26030, CFrameWindow::OnEditFind)
+    EVT_MENU(26032, CFrameWindow::OnEditReplace)
+    EVT_MENU(26033, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26034, CFrameWindow::OnTagEntry)
+    EVT_MENU_RANGE(26035, 26045, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26046, CFrameWindow::OnShowTagged)
+    EVT_MENU(26047, CFrameWindow::OnNextTagged)
+    EVT_MENU(26048, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26049, CFrameWindow::OnBold)
+    EVT_MENU(26050, CFrameWindow::OnItalics)
+    EVT_MENU(26051, CFrameWindow::OnUnderline)
+    EVT_MENU(26052, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26053, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26985, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26054, CFrameWindow::OnEditCopyLemmaSign)
+    EVT_MENU(26055, CFrameWindow::OnEditCopyArticle)
+    EVT_MENU(26056, CFrameWindow::OnEditCopyArticleHTML)
+    EVT_MENU(26058, CFrameWindow::OnViewToggleLinkedView)
+    EVT_MENU(26059, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26057, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26060, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26061, CFrameWindow::OnViewFanouts)
+    EVT_MENU(26062, CFrameWindow::OnViewStatusBar)
+    EVT_MENU(26063, CFrameWindow::OnViewToggleFullscreen)
+    EVT_MENU(26065, CFrameWindow::OnViewHtmlWX)
+    EVT_MENU(26066, CFrameWindow::OnViewHtmlWXWebkit)
+    EVT_MENU(26067, CFrameWindow::OnViewHtmlIE)
+    EVT_MENU(26068, CFrameWindow::OnViewUseColoursInAttributesWindow)
+    EVT_MENU(26069, CFrameWindow::OnViewWideToolsWindow)
+    EVT_MENU(26070, CFrameWindow::OnViewTreeViewDragAndDrop)
+    EVT_MENU(26071, CFrameWindow::OnViewToggleTree)
+    EVT_MENU(26072, CFrameWindow::OnViewTreeView)
+    EVT_MENU(26073, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26074, CFrameWindow::OnViewZoomDefault)
+    EVT_MENU(26075, CFrameWindow::OnViewZoomIn)
+    EVT_MENU(26076, CFrameWindow::OnViewZoomOut)
+    EVT_MENU(26077, CFrameWindow::OnEntryNew)
+    EVT_MENU(26078, CFrameWindow::OnEntryDuplicate)
+    EVT_MENU(26079, CFrameWindow::OnEntryDelete)
+    EVT_MENU(26080, CFrameWindow::OnCmdDeleteTagged)
+    EVT_MENU(26081, CFrameWindow::OnEntryToggleIncomplete)
+    EVT_MENU(12293, CFrameWindow::OnEntryFirst)
+    EVT_MENU(12294, CFrameWindow::OnEntryPrevious)
+    EVT_MENU(12295, CFrameWindow::OnEntryNext)
+    EVT_MENU(12296, CFrameWindow::OnEntryLast)
+    EVT_MENU(26082, CFrameWindow::OnEntryWebSearch)
+    EVT_MENU(26083, CFrameWindow::OnEntryImageSearch)
+    EVT_MENU(26084, CFrameWindow::OnDictionaryProperties)
+    EVT_MENU(26085, CFrameWindow::OnDictionaryCustomiseDTD)
+    EVT_MENU(26086, CFrameWindow::OnDictionarySaveDTD)
+    EVT_MENU(26087, CFrameWindow::OnDictionaryLock)
+    EVT_MENU(26088, CFrameWindow::OnDictionaryUserManagement)
+    EVT_MENU(26089, CFrameWindow::OnDictionaryConfigureSorting)
+    EVT_MENU(26091, CFrameWindow::OnDictionaryShowStatistics)
+    EVT_MENU(26090, CFrameWindow::OnDictionaryShowFullStatistics)
+    EVT_MENU(26092, CFrameWindow::OnDictionaryUserStats)
+    EVT_MENU(26093, CFrameWindow::OnDictionaryErrorCheck)
+    EVT_MENU(26094, CFrameWindow::OnFormatStyles)
+    EVT_MENU(26095, CFrameWindow::OnFormatShowWhitespace)
+    EVT_MENU(26096, CFrameWindow::OnFormatLoadColourScheme)
+    EVT_MENU(26097, CFrameWindow::OnFormatSaveColourScheme)
+    EVT_MENU(26099, CFrameWindow::OnFormatHighlightUndefinedTEs)
+    EVT_MENU(26100, CFrameWindow::OnFormatHighlightUndefinedEx)
+    EVT_MENU(26101, CFrameWindow::OnFormatHighlightDuplicates)
+    EVT_MENU(26102, CFrameWindow::OnFormatHighlightSelected)
+    EVT_MENU(26103, CFrameWindow::OnFormatClickToSelect)
+    EVT_MENU(26104, CFrameWindow::OnFormatPreviewSelectedOnly)
+    EVT_MENU(26105, CFrameWindow::OnFormatPreviewSelectedSubtree)
+    EVT_MENU(26106, CFrameWindow::OnFormatUnderlineHyperlinks)
+    EVT_MENU(26107, CFrameWindow::OnFormatShowAll)
+    EVT_MENU(26108, CFrameWindow::OnFormatPreviewAllStyleSets)
+    EVT_MENU(26109, CFrameWindow::OnFormatToggleStyleSet)
+    EVT_MENU(5022, CFrameWindow::OnToolsOptions)
+    EVT_MENU(26114, CFrameWindow::OnToolsOptions)
+    EVT_MENU(26110, CFrameWindow::OnToolsCharacterInformation)
+    EVT_MENU(26111, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26112, CFrameWindow::OnToolsWordCount)
+    EVT_MENU(26113, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26198, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26199, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26200, CFrameWindow::OnMenuCommand)
+    EVT_MENU_RANGE(26115, 26194, CFrameWindow::OnToolsPlugin)
+    EVT_MENU(26195, CFrameWindow::OnToolsToggleRAYT)
+    EVT_MENU(26196, CFrameWindow::OnToolsShowRAYTHelp)
+    EVT_MENU(26197, CFrameWindow::OnToolsAdministration)
+    EVT_MENU(26202, CFrameWindow::OnWindowNext)
+    EVT_MENU(26203, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26204, CFrameWindow::OnWindowTabbedView)
+    EVT_MENU(26207, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26201, CFrameWindow::OnMenuCommand)
+    EVT_MENU(26205, CFrameWindow::OnWindowSwop)
+    EVT_MENU(26206, CFrameWindow::OnWindowExpandedView)
+    EVT_MENU(26336, CFrameWindow::OnHelpUserGuide)
+    EVT_MENU(26337, CFrameWindow::OnHelpFAQ)
+    EVT_MENU(26338, CFrameWindow::OnHelpVideos)
+    EVT_MENU(26339, CFrameWindow::OnHelpWeb)
+    EVT_MENU(26340, CFrameWindow::OnHelpSupport)
+    EVT_MENU(26341, CFrameWindow::OnHelpCheckForUpdates)
+    EVT_MENU(26342, CFrameWindow::OnHelpAutoUpdate)
+wxEND_EVENT_TABLE()
+
+// Some frame members (title, user field, tool plug-in menu, the event
+// handlers of close, size, paint, idle, timers, keys and dropped files)
+// live in KelvoniLexFrmEvents.cpp. The frame calls and binds them when
+// they are there, so that it works with and without them.
+struct CFrameWindow::tsOptionalMembers
+{
+#define FRAME_OPTIONAL_CALL(NAME)                                                                                      \
+    template <class T> static auto tCall##NAME(T* p, int)->decltype(p->NAME(), void()) { p->NAME(); }                        \
+    template <class T> static void tCall##NAME(T*, long) {}
+FRAME_OPTIONAL_CALL(UpdateTitle)
+FRAME_OPTIONAL_CALL(UpdateStatusBar1)
+FRAME_OPTIONAL_CALL(UpdateToolsPluginsMenu)
+
+template <class T> static auto tCallCoreEventDispatch(T* p, tcEvent* pEvent, void* p1, int)
+    -> decltype(p->OnCoreEvent(pEvent, p1), void())
+{
+    p->OnCoreEvent(pEvent, p1);
+}
+template <class T> static void tCallCoreEventDispatch(T*, tcEvent*, void*, long) {}
+
+// Binds T::NAME when the frame itself declares it with that event type.
+#define FRAME_OPTIONAL_BIND(NAME, EVTCLASS)                                                                            \
+    template <class T, class = std::enable_if_t<std::is_same<decltype(&T::NAME), void (T::*)(EVTCLASS&)>::value>>     \
+    static bool tBind##NAME(T* p, wxEventTypeTag<EVTCLASS> type, int nID, int)                                              \
+    {                                                                                                                  \
+        p->Bind(type, &T::NAME, p, nID);                                                                               \
+        return true;                                                                                                   \
+    }                                                                                                                  \
+    template <class T> static bool tBind##NAME(T*, wxEventTypeTag<EVTCLASS>, int, long) { return false; }
+FRAME_OPTIONAL_BIND(OnCloseWindow, wxCloseEvent)
+FRAME_OPTIONAL_BIND(OnSize, wxSizeEvent)
+FRAME_OPTIONAL_BIND(FrmIdle, wxIdleEvent)
+FRAME_OPTIONAL_BIND(OnPaint, wxPaintEvent)
+FRAME_OPTIONAL_BIND(FrmTimer, wxTimerEvent)
+FRAME_OPTIONAL_BIND(OnTimerQ, wxTimerEvent)
+FRAME_OPTIONAL_BIND(UIdle, wxTimerEvent)
+FRAME_OPTIONAL_BIND(OnCharHook, wxKeyEvent)
+FRAME_OPTIONAL_BIND(OnDropFiles, wxDropFilesEvent)
+};
+
+
+// ---- frame services ----
+
+CFrameWindow* tFrameWindow()
+{
+    return s_pFrameWindow;
+}
+
+bool tNoUserInteraction()
+{
+    return g_nNoUserInteraction > 0 || g_App.GetNoUserInteraction();
+}
+
+void tPostUICommand(int nID)
+{
+    CFrameWindow* pFrame = tFrameWindow();
+    if (!pFrame)
+        return;
+    wxCommandEvent event(wxEVT_MENU, nID);
+    event.SetEventObject(pFrame);
+    pFrame->GetEventHandler()->AddPendingEvent(event);
+}
+
+void tClampWindowPosition(wxWindow* pWindow)
+{
+    if (!pWindow)
+        return;
+    wxPoint pos = pWindow->GetPosition();
+    wxPoint clamped(pos.x < 1 ? 1 : pos.x, pos.y < 1 ? 1 : pos.y);
+    if (clamped != pos)
+        pWindow->Move(clamped);
+}
+
+int tOpenLocalisationEditor(int bNew)
+{
+    CFrameWindow* pFrame = tFrameWindow();
+    return pFrame ? pFrame->OpenLocalisationEditor(bNew) : bNew;
+}
+
+wxSize tLocalisationEditorSize(const wxSize& frameSize)
+{
+    int w = frameSize.x < 200 ? 200 : frameSize.x;
+    int h = frameSize.y < 200 ? 200 : frameSize.y;
+    return wxSize((w * 2) / 3 + 20, (h * 2) / 3 + 20);
+}
+
+void tFakeIdleProcessMessageLoop(int nMs)
+{
+    tcDebugInfo debug("tFakeIdleProcessMessageLoop");
+    CFrameWindow* pFrame = tFrameWindow();
+    if (!pFrame || nMs == 0)
+        return;
+    for (unsigned n = 0; n < static_cast<unsigned>(nMs); n += 10)
+    {
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(10);
+        // A handler run above may have closed the frame.
+        pFrame = tFrameWindow();
+        if (!pFrame)
+            return;
+        wxSafeYield(pFrame, false);
+        pFrame = tFrameWindow();
+        if (!pFrame)
+            return;
+        wxIdleEvent idle;
+        idle.RequestMore(false);
+        pFrame->SendIdleEvents(idle);
+    }
+}
+
+void tSetMenuItemLabelAndHelp(wxMenu* pMenu, int nID, const wchar_t* sLabel, const wchar_t* sHelp)
+{
+    if (!pMenu || !pMenu->FindItem(nID))
+        return;
+    pMenu->SetLabel(nID, sLabel ? sLabel : L"");
+    pMenu->SetHelpString(nID, sHelp ? sHelp : L"");
+}
+
+tsTimerIntervals tGetTimerIntervals(bool bLowPower, bool bDevelopmentRun)
+{
+    if (bLowPower)
+        return {500, 250, 500};
+    return {250, bDevelopmentRun ? 50 : 100, 100};
+}
+
+std::wstring tBuildStatusBar2Text(const tsStatusBar2Input& in)
+{
+    std::wstring sText = in.sServerStatus;
+    if (in.bHaveDoc && in.nEntries != 0 && (in.nIOFlags & 0x100))
+    {
+        std::wstring sDB;
+        bool bDatabase = false;
+        if (in.sIOTag == L"cached")
+        {
+            sDB = L"DBCache: ";
+            bDatabase = true;
+        }
+        else if (in.sIOTag == L"odbc")
+        {
+            sDB = L"NO CACHE. ";
+            bDatabase = true;
+        }
+        if (bDatabase)
+        {
+            auto it = in.mapStats.find(L"numloaded");
+            long nLoaded = it == in.mapStats.end() ? 0 : std::wcstol(it->second.c_str(), nullptr, 10);
+            auto itCo = in.mapStats.find(L"numcheckouts");
+            std::wstring sCheckouts = itCo == in.mapStats.end() ? std::wstring() : itCo->second;
+            int nPercent = static_cast<int>(nLoaded * 100.0 / in.nEntries);
+            sDB += std::to_wstring(nPercent) + L"% (" + std::to_wstring(nLoaded) + L"/" +
+                   std::to_wstring(in.nEntries) + L")" + L" Checkouts:" + sCheckouts;
+        }
+        if (!sDB.empty())
+        {
+            if (!sText.empty())
+                sText += L" | ";
+            sText += sDB;
+        }
+    }
+    if (in.bShowWordCount && !in.sWordCount.empty())
+    {
+        std::wstring sWords = L"Words: " + in.sWordCount;
+        sText = sText.empty() ? sWords : sWords + L" | " + sText;
+    }
+    return sText;
+}
+
+// ---- named interfaces ----
+
+bool tcInterfaceFrame::ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs)
+{
+    if (sMethod != "SetStatusText")
+        return false;
+    if (m_pFrame && !asArgs.empty())
+        m_pFrame->SetStatusTextSafe(asArgs[0].c_str(), 0);
+    return true;
+}
+
+bool tcInterfaceFrameProgressTest::ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs)
+{
+    if (sMethod == "UpdateProgress" && !asArgs.empty() && m_pDialog)
+        return m_pDialog->Update(40, asArgs[0]);
+    return true;
+}
+
+// ---- construction and destruction ----
+
+CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxSize& size)
+    : wxFrame(nullptr, ID_FRAME_WINDOW, sTitle, pos, size, wxDEFAULT_FRAME_STYLE, "frame")
+{
+    wxStopWatch ctorWatch;
+    // Step 2: the members start as declared; the watches and timers here.
+    m_StatusRefreshWatch.Reset();
+    m_StatusRefreshWatch.Resume();
+    m_PowerCheckWatch.Reset();
+    m_PowerCheckWatch.Resume();
+    m_BackupWatch.Start();
+
+    // Step 3.
+    g_pnUseHtmlProviderTempWorkaround = &s_nHtmlEngineChoice;
+    g_apInterfaceCallMaps.push_back(&g_InterfaceCallMap);
+    // Step 4.
+    SetSizer(new wxBoxSizer(wxHORIZONTAL));
+    // Step 5.
+    s_pFrameWindow = this;
+    // Step 6.
+    m_pFrameInterface = new tcInterfaceFrame(this);
+    tcInterfaceRegistry::RegisterNamedInterface("frame", m_pFrameInterface);
+    // Steps 7 and 8.
+    m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
+    m_nRecentItems = 12;
+    m_bShowStatusBar = true;
+    if (g_pConfig)
+    {
+        bool b = true;
+        g_pConfig->Read("/Window/StatusBar", &b, true);
+        m_bShowStatusBar = b;
+    }
+    // Step 9.
+    if (!g_mapMarkupShortcuts.count(nullptr))
+    {
+        auto* pMap = new tsMarkupShortcutMap;
+        const std::pair<int, const wchar_t*> aDefaults[] = {{66, L"%b"}, {73, L"%i"}, {85, L"%u"},
+                                                           {2, L"%b"},  {9, L"%i"},  {21, L"%u"}};
+        for (const auto& d : aDefaults)
+        {
+            tsMarkupShortcut key;
+            key.bControl = true;
+            key.nKeyCode = d.first;
+            (*pMap)[key] = {d.second, d.second};
+        }
+        g_mapMarkupShortcuts[nullptr] = pMap;
+    }
+    {
+        tcInitTimer t(L"MRU");
+        m_pMRU = new CMRU;
+        if (g_pConfig)
+            m_pMRU->Load(g_pConfig);
+    }
+    m_bFullScreen = false;
+    {
+        tcInitTimer t(L"Menu");
+        InitMenus();
+    }
+    {
+        tcInitTimer t(L"OnDocumentChanged");
+        OnDocumentChanged(nullptr);
+    }
+    {
+        tcInitTimer t(L"UpdateTitle");
+        tsOptionalMembers::tCallUpdateTitle(this, 0);
+    }
+    {
+        tcInitTimer t(L"StatusBar");
+        if (m_bShowStatusBar)
+            InitStatusBar();
+    }
+    {
+        tcInitTimer t(L"StartTimer");
+        m_BackupWatch.Start();
+        m_nTransientStatusMs = -1;
+    }
+    vkLog(L"<Frm:ShowStartPage>");
+    {
+        tcInitTimer t(L"StartPage");
+        ShowStartPage();
+    }
+    vkLog(L"<Frm:DragAcceptFiles>");
+    DragAcceptFiles(true);
+    vkLog(L"<Frm:RegisterEvents>");
+    RegisterCoreEvents(true);
+    tsOptionalMembers::tBindOnCloseWindow(this, wxEVT_CLOSE_WINDOW, wxID_ANY, 0);
+    tsOptionalMembers::tBindOnSize(this, wxEVT_SIZE, wxID_ANY, 0);
+    tsOptionalMembers::tBindFrmIdle(this, wxEVT_IDLE, wxID_ANY, 0);
+    tsOptionalMembers::tBindOnPaint(this, wxEVT_PAINT, wxID_ANY, 0);
+    tsOptionalMembers::tBindFrmTimer(this, wxEVT_TIMER, ID_TIMER_FRAME, 0);
+    tsOptionalMembers::tBindOnTimerQ(this, wxEVT_TIMER, ID_TIMER_EDIT_EVENTS, 0);
+    tsOptionalMembers::tBindUIdle(this, wxEVT_TIMER, ID_TIMER_USER_IDLE, 0);
+    tsOptionalMembers::tBindOnCharHook(this, wxEVT_CHAR_HOOK, wxID_ANY, 0);
+    tsOptionalMembers::tBindOnDropFiles(this, wxEVT_DROP_FILES, wxID_ANY, 0);
+    vkLog(L"<Frm:RegisterToolPlugins>");
+    {
+        tcInitTimer t(L"RegisterToolPlugins");
+        // The Tools-menu tools register here once the tools unit exists;
+        // their registration must not rebuild the menu once per tool.
+        Evt_PluginRegistered.Suppress();
+        Evt_PluginRegistered.Allow();
+        tsOptionalMembers::tCallUpdateToolsPluginsMenu(this, 0);
+    }
+    vkLog(L"<Frm:StartWinTimers>");
+    m_FrameTimer.SetOwner(this, ID_TIMER_FRAME);
+    m_UserIdleTimer.SetOwner(this, ID_TIMER_USER_IDLE);
+    m_TimerQ.SetOwner(this, ID_TIMER_EDIT_EVENTS);
+    ApplyPowerMode();
+    vkLog(L"InitTime[FRAME_CTOR]:%dms", static_cast<int>(ctorWatch.Time()));
+    vkLog(L"<Frm:/CTOR>");
+}
+
+CFrameWindow::~CFrameWindow()
+{
+    tcDebugInfo debug("~CFrameWindow");
+    tcLogIndentHelper indent("~CFrameWindow");
+    if (m_pCommandHandler)
+    {
+        tcDebugInfo debugPop("PopFrmEvtHandler");
+        vkLog(L"PopFrmEvtHandler");
+        PopEventHandler(false);
+        delete m_pCommandHandler;
+        m_pCommandHandler = nullptr;
+    }
+    vkLog(L"UnregisterFrameInterface");
+    tcInterfaceRegistry::UnregisterNamedInterface("frame");
+    delete m_pFrameInterface;
+    m_pFrameInterface = nullptr;
+    s_pFrameWindow = nullptr;
+    vkLog(L"StopTimers");
+    m_FrameTimer.Stop();
+    m_UserIdleTimer.Stop();
+    m_TimerQ.Stop();
+    m_bClosing = true;
+    vkLog(L"UnregisterToolPlugins");
+    Evt_PluginUnregistered.Suppress();
+    Evt_PluginUnregistered.Allow();
+    vkLog(L"UnregisterEvents");
+    RegisterCoreEvents(false);
+    vkLog(L"DestroyWindows");
+    auto destroy = [](wxWindow*& p) {
+        if (p)
+            p->Destroy();
+        p = nullptr;
+    };
+    destroy(m_pStartPage);
+    destroy(m_pAdminDialog);
+    destroy(m_pHelpWindow);
+    if (m_pModuleManager)
+    {
+        m_pModuleManager->DestroyAll();
+        delete m_pModuleManager;
+        m_pModuleManager = nullptr;
+    }
+    destroy(m_pMultiDocManager);
+    destroy(m_pCharacterDialog);
+    destroy(m_pLocalisationEditor);
+    destroy(m_pAboutDialog);
+    destroy(m_pCompareDialog);
+    destroy(m_pFindDialog);
+    {
+        tcDebugInfo debugClose("CloseDoc");
+        vkLog(L"CloseDoc");
+        if (g_App.GetCurrentDoc())
+            CloseDoc(g_App.GetCurrentDoc());
+    }
+    vkLog(L"DeleteMRU");
+    m_sDatasource.clear();
+    delete m_pMRU;
+    m_pMRU = nullptr;
+    auto it = std::find(g_apInterfaceCallMaps.begin(), g_apInterfaceCallMaps.end(), &g_InterfaceCallMap);
+    if (it != g_apInterfaceCallMaps.end())
+        g_apInterfaceCallMaps.erase(it);
+    if (g_pnUseHtmlProviderTempWorkaround == &s_nHtmlEngineChoice)
+        g_pnUseHtmlProviderTempWorkaround = nullptr;
+}
+
+void CFrameWindow::RegisterCoreEvents(bool bRegister)
+{
+    if (bRegister)
+    {
+        for (tcEvent* p : s_apFrameEvents)
+            p->AddHandler(this, &CFrameWindow::FrameCoreEventHandler);
+    }
+    else
+    {
+        for (size_t i = std::size(s_apFrameEvents); i-- > 0;)
+            s_apFrameEvents[i]->RemoveHandler(this);
+    }
+}
+
+void CFrameWindow::FrameCoreEventHandler(tcEvent* pEvent, void* pContext, void* p1, void*)
+{
+    tsOptionalMembers::tCallCoreEventDispatch(static_cast<CFrameWindow*>(pContext), pEvent, p1, 0);
+}
+
+// ---- document ----
+
+void CFrameWindow::OnDocumentChanged(tcDocument* pDoc)
+{
+    tcDebugInfo debug("OnDocumentChanged");
+    wxStopWatch watch;
+    if (tDocumentHasDictionary(pDoc))
+    {
+        int nSections = pDoc->GetNumSections();
+        std::wstring sType = pDoc->GetDocumentType();
+        if (nSections == 0 || sType == L"XLIFF" || sType == L"TMX")
+            g_App.aSections.push_back(tcSection{});
+        else
+            for (int i = 0; i < nSections; ++i)
+            {
+                tcSection section;
+                section.pLanguage = dynamic_cast<tcLanguage*>(pDoc->GetSection(i));
+                g_App.aSections.push_back(section);
+            }
+        CreateSectionWindows(pDoc);
+        int nExpanded = static_cast<int>(tGetOptions()->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0));
+        if (nExpanded == 1)
+            tPostUICommand(ID_WINDOW_EXPANDED_VIEW);
+        // Value 2 reads the document's own setting once per-source paths exist.
+    }
+    else
+    {
+        DeleteTabs();
+        while (tGetNumWQWindows() > 0)
+        {
+            CWQWindow* p = tGetWQWindow(0);
+            p->OnWindowClosing();
+            tRemoveWQWindow(p);
+            p->Destroy();
+        }
+        Refresh();
+    }
+    vkLog(L"Load time CREATE SECTION WINDOWS: %d ms", static_cast<int>(watch.Time()));
+    UpdateMenuStates(pDoc != nullptr);
+    UpdateDatasourceName();
+    RepositionWindows(GetClientSize());
+}
+
+void CFrameWindow::OnDocumentDeleting(tcDocument* pDoc)
+{
+    tcDebugInfo debug("OnDocumentDeleting");
+    auto it = g_mapMarkupShortcuts.find(pDoc);
+    if (it != g_mapMarkupShortcuts.end() && pDoc)
+    {
+        delete it->second;
+        g_mapMarkupShortcuts.erase(it);
+    }
+    for (wxWindow** pp : {&m_pAdminDialog, &m_pCompareDialog, &m_pFindDialog})
+    {
+        if (*pp)
+            (*pp)->Destroy();
+        *pp = nullptr;
+    }
+    if (pDoc && pDoc == g_App.GetCurrentDoc())
+    {
+        OnDocumentChanged(nullptr);
+        g_App.AppDeleteDoc();
+    }
+}
+
+void CFrameWindow::CloseDoc(tcDocument* pDoc)
+{
+    if (!pDoc)
+        return;
+    OnDocumentClosing(pDoc);
+    Delete_IO();
+    Delete_Doc(pDoc);
+}
+
+void CFrameWindow::ShowStartPage()
+{
+    tcDebugInfo debug("ShowStartPage");
+    tcLogIndentHelper indent("ShowStartPage");
+    if (!m_pStartPage)
+    {
+        vkLog(L"[Frm:CreateStartPage]");
+        m_pStartPage = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(540, 405));
+        vkLog(L"[Frm:CreateStartPage:Done]");
+    }
+    vkLog(L"[Frm:UpdateStartPage]");
+    m_pStartPage->CentreOnParent();
+    vkLog(L"[Frm:ShowStartPage]");
+    m_pStartPage->Show();
+    vkLog(L"[Frm:ShowStartPage:Done]");
+}
+
+void CFrameWindow::HideStartPage()
+{
+    if (m_pStartPage)
+        m_pStartPage->Hide();
+}
+
+void CFrameWindow::UpdateDatasourceName()
+{
+    tcIO* pIO = g_App.GetCurrentIO();
+    m_sDatasource = pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring();
+    tsOptionalMembers::tCallUpdateTitle(this, 0);
+}
+
+void CFrameWindow::TBDestroy()
+{
+    tcDebugInfo debug("TBDestroy");
+    if (m_pToolbar)
+    {
+        SetToolBar(nullptr);
+        delete m_pToolbar;
+        m_pToolbar = nullptr;
+    }
+}
+
+void CFrameWindow::ResetDocumentBars()
+{
+    UpdateDatasourceName();
+    SetStatusTextSafe(L"", 1);
+    TBDestroy();
+}
+
+void CFrameWindow::EnableRestoreMenuItem(bool bEnable)
+{
+    wxMenuBar* pBar = GetMenuBar();
+    if (!pBar || !pBar->FindItem(ID_EDIT_RESTORE))
+        return;
+    tcIO* pIO = g_App.GetCurrentIO();
+    // The user's edit privilege joins these conditions with user
+    // management; Restore itself checks it meanwhile.
+    pBar->Enable(ID_EDIT_RESTORE, bEnable && pIO && pIO->CanRestore());
+}
+
+int CFrameWindow::OpenLocalisationEditor(int bNew)
+{
+    NoteHandler("OpenLocalisationEditor");
+    if (m_pLocalisationEditor)
+        m_pLocalisationEditor->Destroy();
+    m_pLocalisationEditor = nullptr;
+    // The editor dialog comes with the catalogue editor, at
+    // tLocalisationEditorSize(GetSize()).
+    return bNew;
+}
+
+// ---- status bar and power mode ----
+
+void CFrameWindow::InitStatusBar()
+{
+    m_pStatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
+    m_pStatusBar->SetFieldsCount(3, kStatusFieldWidths);
+    tsOptionalMembers::tCallUpdateStatusBar1(this, 0);
+    UpdateStatusBar2();
+}
+
+void CFrameWindow::SetStatusTextSafe(const wchar_t* sText, int nField)
+{
+    if (!m_pStatusBar || nField < 0 || nField >= m_pStatusBar->GetFieldsCount())
+        return;
+    m_pStatusBar->SetStatusText(sText ? sText : L"", nField);
+}
+
+void CFrameWindow::UpdateStatusBar2()
+{
+    tcDebugInfo debug("UpdateStatusBar2");
+    if (!m_pStatusBar)
+        return;
+    tsStatusBar2Input in;
+    if (g_pfServerStatusText)
+        in.sServerStatus = g_pfServerStatusText();
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcIO* pIO = g_App.GetCurrentIO();
+    if (pDoc)
+    {
+        in.bHaveDoc = true;
+        for (int i = 0; i < pDoc->GetNumSections(); ++i)
+            if (tcNode* pSection = pDoc->GetSection(i))
+                in.nEntries += pSection->GetNumChildren();
+        if (pIO && g_pIORegistry)
+        {
+            _tGUID type = pIO->GetDatasourceType();
+            in.nIOFlags = g_pIORegistry->GetIOFlags(type);
+            const wchar_t* sTag = g_pIORegistry->GetIOTag(type);
+            in.sIOTag = sTag ? sTag : L"";
+            if (in.nEntries != 0 && (in.nIOFlags & 0x100) && (in.sIOTag == L"cached" || in.sIOTag == L"odbc"))
+                pIO->GetStatusInfo(in.mapStats);
+        }
+    }
+    in.bShowWordCount = tGetOptions()->GetBool(L"/UserInterface", L"ShowWordCount", true);
+    in.sWordCount = m_sWordCount;
+    std::wstring sText = tBuildStatusBar2Text(in);
+    SetStatusTextSafe(sText.c_str(), 2);
+}
+
+void CFrameWindow::ApplyPowerMode()
+{
+    tcDebugInfo debug("ApplyPowerMode");
+    tsTimerIntervals t = tGetTimerIntervals(g_bLowPowerMode, tIsRunningOutsideAppBundle());
+    m_UserIdleTimer.Start(t.nUserIdle);
+    m_FrameTimer.Start(t.nFrame);
+    m_TimerQ.Start(t.nEditEvents);
+}
+
+// ---- bodies that later work fills ----
+
+void CFrameWindow::InitMenus()
+{
+    // The full menus come with the menu builder; until then the nine
+    // top-level menus with their titles, File/Quit and Help/About.
+    wxMenuBar* pBar = new wxMenuBar;
+    m_pFileMenu = new wxMenu;
+    m_pFileMenu->Append(ID_QUIT, tCatalogueText("MENU_FILE_EXIT"));
+    m_pEditMenu = new wxMenu;
+    m_pViewMenu = new wxMenu;
+    m_pEntryMenu = new wxMenu;
+    m_pDatabaseMenu = new wxMenu;
+    m_pFormatMenu = new wxMenu;
+    m_pToolsMenu = new wxMenu;
+    m_pWindowMenu = new wxMenu;
+    m_pHelpMenu = new wxMenu;
+    // The label is a format that takes the program's name.
+    wxString sAbout = tCatalogueText("MENU_HELP_ABOUT");
+    sAbout.Replace("%s", wxString(g_sAppName), false);
+    m_pHelpMenu->Append(ID_HELP_ABOUT, sAbout, tCatalogueText("MENU_HELP_ABOUT2"));
+    pBar->Append(m_pFileMenu, tCatalogueText("MENU_FILE"));
+    pBar->Append(m_pEditMenu, tCatalogueText("MENU_EDIT"));
+    pBar->Append(m_pViewMenu, tCatalogueText("MENU_VIEW"));
+    pBar->Append(m_pEntryMenu, tCatalogueText("MENU_ENTRY"));
+    pBar->Append(m_pDatabaseMenu, tCatalogueText("MENU_DATABASE"));
+    pBar->Append(m_pFormatMenu, tCatalogueText("MENU_FORMAT"));
+    pBar->Append(m_pToolsMenu, tCatalogueText("MENU_TOOLS"));
+    pBar->Append(m_pWindowMenu, "Tabs");
+    pBar->Append(m_pHelpMenu, tCatalogueText("MENU_HELP"));
+    SetMenuBar(pBar);
+}
+
+void CFrameWindow::UpdateMenuStates(bool)
+{
+}
+
+void CFrameWindow::CreateSectionWindows(tcDocument*)
+{
+}
+
+void CFrameWindow::DeleteTabs()
+{
+}
+
+void CFrameWindow::RepositionWindows(const wxSize&)
+{
+}
+
+void CFrameWindow::OnDocumentClosing(tcDocument*)
+{
+}
+
+void CFrameWindow::Delete_IO()
+{
+}
+
+void CFrameWindow::Delete_Doc(tcDocument*)
+{
+}
+
+bool CFrameWindow::CloseApplication()
+{
+    // Saving, asking and closing the document come with the close handler.
+    return Close(false);
+}
+
+// ---- command handlers ----
+
+bool CFrameWindow::RefuseDuringLoadAll(const char* sOperation)
+{
+    if (!g_bLoadAllInProgress)
+        return false;
+    vkLog(L"Abandoning %S as we are in the middle of a LoadAll and can't abandon it safely", sOperation);
+    return true;
+}
+
+void CFrameWindow::NoteHandler(const char* sName, bool bUsageLog)
+{
+    m_sLastHandler = sName;
+    // The usage log comes with the improvement programme; until then the
+    // handler's name is only kept for fault reports.
+    (void)bUsageLog;
+}
+
+void CFrameWindow::OnQuit(wxCommandEvent&)
+{
+    NoteHandler("OnQuit");
+    if (!CloseApplication())
+        vkLog(L"OnQuit: Could not exit the application");
+}
+
+void CFrameWindow::OnHelpAbout(wxCommandEvent&)
+{
+    NoteHandler("OnHelpAbout");
+    tcDebugInfo debug("OnHelpAbout");
+    if (m_pAboutDialog)
+        m_pAboutDialog->Destroy();
+    m_pAboutDialog = nullptr;
+    // The about box (kAboutBoxWidth by kAboutBoxHeight) comes with its dialog.
+}
+
+void CFrameWindow::OnEntryPrevious(wxCommandEvent&)
+{
+    NoteHandler("OnEntryPrevious", false);
+}
+
+void CFrameWindow::OnEntryNext(wxCommandEvent&)
+{
+    NoteHandler("OnEntryNext", false);
+}
+
+void CFrameWindow::OnViewStatusBar(wxCommandEvent&)
+{
+    NoteHandler("OnViewStatusBar");
+    m_bShowStatusBar = !m_bShowStatusBar;
+    if (m_bShowStatusBar && !m_pStatusBar)
+        InitStatusBar();
+    else if (!m_bShowStatusBar && m_pStatusBar)
+    {
+        wxStatusBar* pBar = m_pStatusBar;
+        m_pStatusBar = nullptr;
+        SetStatusBar(nullptr);
+        pBar->Destroy();
+    }
+    if (wxMenuBar* pBar = GetMenuBar())
+        if (pBar->FindItem(ID_VIEW_STATUSBAR))
+            pBar->Check(ID_VIEW_STATUSBAR, m_bShowStatusBar);
+    RepositionWindows(GetClientSize());
+}
+
+void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
+{
+    NoteHandler("OnMenuCommand", false);
+    const int nID = event.GetId();
+    switch (nID)
+    {
+    case ID_FILE_MULTIDOC:
+    case ID_EDIT_NEXT_FILTER_MATCH:
+    case 26048:
+    case 26052:
+    case 26053:
+    case 26057:
+    case 26059:
+    case 26060:
+    case 26073:
+    case 26113:
+    case 26198:
+    case 26199:
+    case 26200:
+    case 26201:
+    case 26203:
+    case ID_DOC_STATUS_UPDATE:
+    case ID_HAMBURGER_MENU:
+        // Their targets (controller, section windows, dialogs) fill these.
+        m_nLastMenuCommand = nID;
+        break;
+    case 26111:
+        m_nLastMenuCommand = nID;
+        break;
+    case ID_WINDOW_ALWAYS_ON_TOP:
+    {
+        m_nLastMenuCommand = nID;
+        bool bOnTop = !(GetWindowStyleFlag() & wxSTAY_ON_TOP);
+        SetWindowStyleFlag(bOnTop ? (GetWindowStyleFlag() | wxSTAY_ON_TOP) : (GetWindowStyleFlag() & ~wxSTAY_ON_TOP));
+        if (wxMenuBar* pBar = GetMenuBar())
+            if (pBar->FindItem(nID))
+                pBar->Check(nID, bOnTop);
+        break;
+    }
+    default:
+        // Tag commands 26035 to 26044; 26045 is none.
+        if (nID >= ID_TAG_COMMAND_FIRST && nID < ID_TAG_COMMAND_LAST)
+            m_nLastMenuCommand = nID;
+        break;
+    }
+}
+
+void CFrameWindow::OnFileNew(wxCommandEvent&)
+{
+    NoteHandler("OnFileNew");
+}
+
+void CFrameWindow::OnFileClose(wxCommandEvent&)
+{
+    NoteHandler("OnFileClose");
+    if (RefuseDuringLoadAll("OnFileClose"))
+        return;
+    tcBackgroundProcessingLocker lock;
+    // TryCloseCurrentDocument comes with closing documents.
+}
+
+void CFrameWindow::OnFileSave(wxCommandEvent&)
+{
+    NoteHandler("OnFileSave");
+}
+
+void CFrameWindow::OnFileIO_Open(wxCommandEvent& event)
+{
+    NoteHandler("OnFileIO_Open");
+    // Index into its list; the handler finds no target beyond the list.
+    const int nIndex = event.GetId() - 26343;
+    (void)nIndex;
+}
+
+void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)
+{
+    NoteHandler("OnFileIO_SaveAs");
+    // Index into its list; the handler finds no target beyond the list.
+    const int nIndex = event.GetId() - 26471;
+    (void)nIndex;
+}
+
+void CFrameWindow::OnFileIO_Import(wxCommandEvent& event)
+{
+    NoteHandler("OnFileIO_Import");
+    if (RefuseDuringLoadAll("OnFileIO_Import"))
+        return;
+    tcBackgroundProcessingLocker lock;
+    // Index into its list; the handler finds no target beyond the list.
+    const int nIndex = event.GetId() - 26599;
+    (void)nIndex;
+}
+
+void CFrameWindow::OnFileIO_Export(wxCommandEvent& event)
+{
+    NoteHandler("OnFileIO_Export");
+    // Index into its list; the handler finds no target beyond the list.
+    const int nIndex = event.GetId() - 26727;
+    (void)nIndex;
+}
+
+void CFrameWindow::OnFileIO_ExportEntry(wxCommandEvent& event)
+{
+    NoteHandler("OnFileIO_ExportEntry");
+    // Index into its list; the handler finds no target beyond the list.
+    const int nIndex = event.GetId() - 26855;
+    (void)nIndex;
+}
+
+void CFrameWindow::OnFileBackup(wxCommandEvent&)
+{
+    NoteHandler("OnFileBackup");
+}
+
+void CFrameWindow::OnFileCompare(wxCommandEvent&)
+{
+    NoteHandler("OnFileCompare");
+}
+
+void CFrameWindow::OnFileCompareOutputText(wxCommandEvent&)
+{
+    NoteHandler("OnFileCompareOutputText");
+}
+
+void CFrameWindow::OnFileMRU(wxCommandEvent& event)
+{
+    NoteHandler("OnFileMRU");
+    // Index into its list; the handler finds no target beyond the list.
+    const int nIndex = event.GetId() - 26014;
+    (void)nIndex;
+}
+
+void CFrameWindow::OnEditRestore(wxCommandEvent&)
+{
+    NoteHandler("OnEditRestore");
+}
+
+void CFrameWindow::OnEditFind(wxCommandEvent&)
+{
+    NoteHandler("OnEditFind");
+}
+
+void CFrameWindow::OnEditReplace(wxCommandEvent&)
+{
+    NoteHandler("OnEditReplace");
+}
+
+void CFrameWindow::OnTagEntry(wxCommandEvent&)
+{
+    NoteHandler("OnTagEntry");
+}
+
+void CFrameWindow::OnShowTagged(wxCommandEvent&)
+{
+    NoteHandler("OnShowTagged");
+}
+
+void CFrameWindow::OnNextTagged(wxCommandEvent&)
+{
+    NoteHandler("OnNextTagged");
+}
+
+void CFrameWindow::OnBold(wxCommandEvent&)
+{
+    NoteHandler("OnBold");
+}
+
+void CFrameWindow::OnItalics(wxCommandEvent&)
+{
+    NoteHandler("OnItalics");
+}
+
+void CFrameWindow::OnUnderline(wxCommandEvent&)
+{
+    NoteHandler("OnUnderline");
+}
+
+void CFrameWindow::OnEditCopyLemmaSign(wxCommandEvent&)
+{
+    NoteHandler("OnEditCopyLemmaSign");
+}
+
+void CFrameWindow::OnEditCopyArticle(wxCommandEvent&)
+{
+    NoteHandler("OnEditCopyArticle");
+}
+
+void CFrameWindow::OnEditCopyArticleHTML(wxCommandEvent&)
+{
+    NoteHandler("OnEditCopyArticleHTML");
+}
+
+void CFrameWindow::OnViewToggleLinkedView(wxCommandEvent&)
+{
+    NoteHandler("OnViewToggleLinkedView");
+}
+
+void CFrameWindow::OnViewFanouts(wxCommandEvent&)
+{
+    NoteHandler("OnViewFanouts");
+}
+
+void CFrameWindow::OnViewToggleFullscreen(wxCommandEvent&)
+{
+    NoteHandler("OnViewToggleFullscreen");
+}
+
+void CFrameWindow::OnViewHtmlWX(wxCommandEvent&)
+{
+    NoteHandler("OnViewHtmlWX");
+}
+
+void CFrameWindow::OnViewHtmlWXWebkit(wxCommandEvent&)
+{
+    NoteHandler("OnViewHtmlWXWebkit");
+}
+
+void CFrameWindow::OnViewHtmlIE(wxCommandEvent&)
+{
+    NoteHandler("OnViewHtmlIE");
+}
+
+void CFrameWindow::OnViewUseColoursInAttributesWindow(wxCommandEvent&)
+{
+    NoteHandler("OnViewUseColoursInAttributesWindow");
+}
+
+void CFrameWindow::OnViewWideToolsWindow(wxCommandEvent&)
+{
+    NoteHandler("OnViewWideToolsWindow");
+}
+
+void CFrameWindow::OnViewTreeViewDragAndDrop(wxCommandEvent&)
+{
+    NoteHandler("OnViewTreeViewDragAndDrop");
+}
+
+void CFrameWindow::OnViewToggleTree(wxCommandEvent&)
+{
+    NoteHandler("OnViewToggleTree");
+}
+
+void CFrameWindow::OnViewTreeView(wxCommandEvent&)
+{
+    NoteHandler("OnViewTreeView");
+}
+
+void CFrameWindow::OnViewZoomDefault(wxCommandEvent&)
+{
+    NoteHandler("OnViewZoomDefault");
+}
+
+void CFrameWindow::OnViewZoomIn(wxCommandEvent&)
+{
+    NoteHandler("OnViewZoomIn");
+}
+
+void CFrameWindow::OnViewZoomOut(wxCommandEvent&)
+{
+    NoteHandler("OnViewZoomOut");
+}
+
+void CFrameWindow::OnEntryNew(wxCommandEvent&)
+{
+    NoteHandler("OnEntryNew");
+}
+
+void CFrameWindow::OnEntryDuplicate(wxCommandEvent&)
+{
+    NoteHandler("OnEntryDuplicate");
+}
+
+void CFrameWindow::OnEntryDelete(wxCommandEvent&)
+{
+    NoteHandler("OnEntryDelete");
+}
+
+void CFrameWindow::OnCmdDeleteTagged(wxCommandEvent&)
+{
+    NoteHandler("OnCmdDeleteTagged");
+}
+
+void CFrameWindow::OnEntryToggleIncomplete(wxCommandEvent&)
+{
+    NoteHandler("OnEntryToggleIncomplete");
+}
+
+void CFrameWindow::OnEntryFirst(wxCommandEvent&)
+{
+    NoteHandler("OnEntryFirst");
+}
+
+void CFrameWindow::OnEntryLast(wxCommandEvent&)
+{
+    NoteHandler("OnEntryLast");
+}
+
+void CFrameWindow::OnEntryWebSearch(wxCommandEvent&)
+{
+    NoteHandler("OnEntryWebSearch");
+}
+
+void CFrameWindow::OnEntryImageSearch(wxCommandEvent&)
+{
+    NoteHandler("OnEntryImageSearch");
+}
+
+void CFrameWindow::OnDictionaryProperties(wxCommandEvent&)
+{
+    NoteHandler("OnDictionaryProperties");
+}
+
+void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&)
+{
+    NoteHandler("OnDictionaryCustomiseDTD");
+}
+
+void CFrameWindow::OnDictionarySaveDTD(wxCommandEvent&)
+{
+    NoteHandler("OnDictionarySaveDTD");
+}
+
+void CFrameWindow::OnDictionaryLock(wxCommandEvent&)
+{
+    NoteHandler("OnDictionaryLock");
+}
+
+void CFrameWindow::OnDictionaryUserManagement(wxCommandEvent&)
+{
+    NoteHandler("OnDictionaryUserManagement");
+}
+
+void CFrameWindow::OnDictionaryConfigureSorting(wxCommandEvent&)
+{
+    NoteHandler("OnDictionaryConfigureSorting");
+}
+
+void CFrameWindow::OnDictionaryShowStatistics(wxCommandEvent&)
+{
+    NoteHandler("OnDictionaryShowStatistics");
+}
+
+void CFrameWindow::OnDictionaryShowFullStatistics(wxCommandEvent&)
+{
+    NoteHandler("OnDictionaryShowFullStatistics");
+}
+
+void CFrameWindow::OnDictionaryUserStats(wxCommandEvent&)
+{
+    NoteHandler("OnDictionaryUserStats");
+}
+
+void CFrameWindow::OnDictionaryErrorCheck(wxCommandEvent&)
+{
+    NoteHandler("OnDictionaryErrorCheck");
+}
+
+void CFrameWindow::OnFormatStyles(wxCommandEvent&)
+{
+    NoteHandler("OnFormatStyles");
+}
+
+void CFrameWindow::OnFormatShowWhitespace(wxCommandEvent&)
+{
+    NoteHandler("OnFormatShowWhitespace");
+}
+
+void CFrameWindow::OnFormatLoadColourScheme(wxCommandEvent&)
+{
+    NoteHandler("OnFormatLoadColourScheme");
+}
+
+void CFrameWindow::OnFormatSaveColourScheme(wxCommandEvent&)
+{
+    NoteHandler("OnFormatSaveColourScheme");
+}
+
+void CFrameWindow::OnFormatHighlightUndefinedTEs(wxCommandEvent&)
+{
+    NoteHandler("OnFormatHighlightUndefinedTEs");
+}
+
+void CFrameWindow::OnFormatHighlightUndefinedEx(wxCommandEvent&)
+{
+    NoteHandler("OnFormatHighlightUndefinedEx");
+}
+
+void CFrameWindow::OnFormatHighlightDuplicates(wxCommandEvent&)
+{
+    NoteHandler("OnFormatHighlightDuplicates");
+}
+
+void CFrameWindow::OnFormatHighlightSelected(wxCommandEvent&)
+{
+    NoteHandler("OnFormatHighlightSelected");
+}
+
+void CFrameWindow::OnFormatClickToSelect(wxCommandEvent&)
+{
+    NoteHandler("OnFormatClickToSelect");
+}
+
+void CFrameWindow::OnFormatPreviewSelectedOnly(wxCommandEvent&)
+{
+    NoteHandler("OnFormatPreviewSelectedOnly");
+}
+
+void CFrameWindow::OnFormatPreviewSelectedSubtree(wxCommandEvent&)
+{
+    NoteHandler("OnFormatPreviewSelectedSubtree");
+}
+
+void CFrameWindow::OnFormatUnderlineHyperlinks(wxCommandEvent&)
+{
+    NoteHandler("OnFormatUnderlineHyperlinks");
+}
+
+void CFrameWindow::OnFormatShowAll(wxCommandEvent&)
+{
+    NoteHandler("OnFormatShowAll");
+}
+
+void CFrameWindow::OnFormatPreviewAllStyleSets(wxCommandEvent&)
+{
+    NoteHandler("OnFormatPreviewAllStyleSets");
+}
+
+void CFrameWindow::OnFormatToggleStyleSet(wxCommandEvent&)
+{
+    NoteHandler("OnFormatToggleStyleSet");
+}
+
+void CFrameWindow::OnToolsOptions(wxCommandEvent&)
+{
+    NoteHandler("OnToolsOptions");
+}
+
+void CFrameWindow::OnToolsCharacterInformation(wxCommandEvent&)
+{
+    NoteHandler("OnToolsCharacterInformation");
+}
+
+void CFrameWindow::OnToolsWordCount(wxCommandEvent&)
+{
+    NoteHandler("OnToolsWordCount");
+}
+
+void CFrameWindow::OnToolsPlugin(wxCommandEvent& event)
+{
+    NoteHandler("OnToolsPlugin");
+    // Index into its list; the handler finds no target beyond the list.
+    const int nIndex = event.GetId() - 26115;
+    (void)nIndex;
+}
+
+void CFrameWindow::OnToolsToggleRAYT(wxCommandEvent&)
+{
+    NoteHandler("OnToolsToggleRAYT");
+}
+
+void CFrameWindow::OnToolsShowRAYTHelp(wxCommandEvent&)
+{
+    NoteHandler("OnToolsShowRAYTHelp");
+}
+
+void CFrameWindow::OnToolsAdministration(wxCommandEvent&)
+{
+    NoteHandler("OnToolsAdministration");
+}
+
+void CFrameWindow::OnWindowNext(wxCommandEvent&)
+{
+    NoteHandler("OnWindowNext");
+}
+
+void CFrameWindow::OnWindowTabbedView(wxCommandEvent&)
+{
+    NoteHandler("OnWindowTabbedView");
+}
+
+void CFrameWindow::OnWindowSwop(wxCommandEvent&)
+{
+    NoteHandler("OnWindowSwop");
+}
+
+void CFrameWindow::OnWindowExpandedView(wxCommandEvent&)
+{
+    NoteHandler("OnWindowExpandedView");
+}
+
+void CFrameWindow::OnHelpUserGuide(wxCommandEvent&)
+{
+    NoteHandler("OnHelpUserGuide");
+}
+
+void CFrameWindow::OnHelpFAQ(wxCommandEvent&)
+{
+    NoteHandler("OnHelpFAQ");
+}
+
+void CFrameWindow::OnHelpVideos(wxCommandEvent&)
+{
+    NoteHandler("OnHelpVideos");
+}
+
+void CFrameWindow::OnHelpWeb(wxCommandEvent&)
+{
+    NoteHandler("OnHelpWeb");
+}
+
+void CFrameWindow::OnHelpSupport(wxCommandEvent&)
+{
+    NoteHandler("OnHelpSupport");
+}
+
+void CFrameWindow::OnHelpCheckForUpdates(wxCommandEvent&)
+{
+    NoteHandler("OnHelpCheckForUpdates");
+}
+
+void CFrameWindow::OnHelpAutoUpdate(wxCommandEvent&)
+{
+    NoteHandler("OnHelpAutoUpdate");
+}

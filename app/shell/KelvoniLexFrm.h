@@ -1,0 +1,382 @@
+// The program's one main window: menu bar, toolbar, status bar, start page
+// or section windows, the tab strip, the modeless dialogs and the three
+// interface timers; and the services through which the rest of the program
+// reaches it. GUI thread only.
+#pragma once
+
+#include "foundation/vkProgressDialog.h"
+#include "scripting/vkInterfaces.h"
+
+#include <wx/frame.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+class CFrameWindow;
+class CMRU;
+class CWQWindow;
+class tcDocument;
+class tcEvent;
+class tcIO;
+class tcModuleManager;
+class wxMenu;
+class wxStatusBar;
+class wxToolBar;
+
+// tcInterfaceFrame is the frame as the named interface "frame".
+class tcInterfaceFrame : public tcInterface
+{
+public:
+    explicit tcInterfaceFrame(CFrameWindow* pFrame) : m_pFrame(pFrame) {}
+    // "SetStatusText" (exactly) puts the first argument into status field 0
+    // and answers true, also without a status bar or an argument; every
+    // other name answers false.
+    bool ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs) override;
+
+    // Not owned.
+    CFrameWindow* m_pFrame;
+};
+
+// tcInterfaceFrameProgressTest lets loading code report progress by name.
+class tcInterfaceFrameProgressTest : public tcInterface
+{
+public:
+    explicit tcInterfaceFrameProgressTest(tcProgressDialog* pDialog) : m_pDialog(pDialog) {}
+    // "UpdateProgress" with an argument and a dialog moves the dialog to 40
+    // with the argument as its message and answers that; everything else
+    // does nothing and answers true, so a load never stops for a report.
+    bool ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs) override;
+
+    // Not owned.
+    tcProgressDialog* m_pDialog;
+};
+
+// tsMarkupShortcut is a key with its modifiers.
+struct tsMarkupShortcut
+{
+    bool bAlt = false;
+    bool bControl = false;
+    bool bShift = false;
+    int nKeyCode = 0;
+    bool operator<(const tsMarkupShortcut& o) const
+    {
+        return std::tie(bAlt, bControl, bShift, nKeyCode) < std::tie(o.bAlt, o.bControl, o.bShift, o.nKeyCode);
+    }
+};
+// Key to the markup inserted before and after the selection.
+using tsMarkupShortcutMap = std::map<tsMarkupShortcut, std::pair<std::wstring, std::wstring>>;
+// Per document (the null document holds the defaults); the maps are owned.
+extern std::map<tcDocument*, tsMarkupShortcutMap*> g_mapMarkupShortcuts;
+
+// Status-bar field widths (-1: takes the rest).
+inline constexpr int kStatusFieldWidths[3] = {-1, 90, 300};
+
+// Timer intervals in ms of one power mode.
+struct tsTimerIntervals
+{
+    int nUserIdle;
+    int nFrame;
+    int nEditEvents;
+};
+// The intervals for the power mode and whether this is a development run.
+tsTimerIntervals tGetTimerIntervals(bool bLowPower, bool bDevelopmentRun);
+
+// What field 2 of the status bar summarises; filled from the current
+// document, IO and server by the frame.
+struct tsStatusBar2Input
+{
+    std::wstring sServerStatus;
+    bool bHaveDoc = false;
+    // Entries in all sections.
+    long nEntries = 0;
+    // The current IO's registry flags and tag.
+    int nIOFlags = 0;
+    std::wstring sIOTag;
+    // The IO's status values ("numloaded", "numcheckouts").
+    std::map<std::wstring, std::wstring> mapStats;
+    bool bShowWordCount = true;
+    std::wstring sWordCount;
+};
+// The text of field 2.
+std::wstring tBuildStatusBar2Text(const tsStatusBar2Input& in);
+
+// The text of the document server's state; empty when none runs. Filled by
+// the server once it exists.
+extern std::wstring (*g_pfServerStatusText)();
+// The low-power flag, read by the power mode.
+extern bool g_bLowPowerMode;
+
+// Raised around work that must not ask the user; above 0 means no dialogs.
+extern int32_t g_nNoUserInteraction;
+// True while a load-on-demand request makes the current IO load entries.
+extern bool g_bLoadAllInProgress;
+
+// The frame, or null before start-up made it and after it was destroyed.
+CFrameWindow* tFrameWindow();
+// True while dialogs must not be shown.
+bool tNoUserInteraction();
+// Queues the menu command on the frame; it runs after the caller returns.
+// Nothing without a frame.
+void tPostUICommand(int nID);
+// Moves a window whose top-left corner is left of or above (1, 1) to at
+// least (1, 1), keeping its size.
+void tClampWindowPosition(wxWindow* pWindow);
+// The frame's OpenLocalisationEditor, or bNew without a frame.
+int tOpenLocalisationEditor(int bNew);
+// The localisation editor's size for a frame of the given size.
+wxSize tLocalisationEditorSize(const wxSize& frameSize);
+// The about box's size.
+inline constexpr int kAboutBoxWidth = 720;
+inline constexpr int kAboutBoxHeight = 500;
+// Sets the label and help text of the menu's item with that id, when the
+// menu holds one; a null text counts as empty.
+void tSetMenuItemLabelAndHelp(wxMenu* pMenu, int nID, const wchar_t* sLabel, const wchar_t* sHelp);
+// Keeps the interface alive during long work for about nMs milliseconds,
+// in 10 ms rounds; nothing without a frame or for 0.
+void tFakeIdleProcessMessageLoop(int nMs);
+
+// CFrameWindow is the main window.
+class CFrameWindow : public wxFrame
+{
+public:
+    CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxSize& size);
+    ~CFrameWindow() override;
+
+    // Sets the frame up for the document, or clears it for null or a
+    // document without its dictionary object.
+    void OnDocumentChanged(tcDocument* pDoc);
+    // A document is being deleted: forget what the frame holds for it.
+    void OnDocumentDeleting(tcDocument* pDoc);
+    // OnDocumentClosing, Delete_IO, Delete_Doc; nothing for null.
+    void CloseDoc(tcDocument* pDoc);
+    void ShowStartPage();
+    void HideStartPage();
+    // m_sDatasource from the current IO, then the title.
+    void UpdateDatasourceName();
+    // Removes the main toolbar.
+    void TBDestroy();
+    // Title, status field 1, index-by attribute and toolbar after a document
+    // is gone.
+    void ResetDocumentBars();
+    // Enables Edit/Restore only when asked and the current IO can restore.
+    void EnableRestoreMenuItem(bool bEnable);
+    // The localisation editor's modeless window; answers bNew until the
+    // editor exists.
+    int OpenLocalisationEditor(int bNew);
+
+    // Status bar and power mode.
+    void InitStatusBar();
+    // Sets a field when there is a bar that has it; null counts as empty.
+    void SetStatusTextSafe(const wchar_t* sText, int nField);
+    void UpdateStatusBar2();
+    // Restarts the three timers with the current power mode's intervals.
+    void ApplyPowerMode();
+
+    // Bodies that later work fills; each does nothing until then.
+    void InitMenus();
+    void UpdateMenuStates(bool bHaveDoc);
+    void CreateSectionWindows(tcDocument* pDoc);
+    void DeleteTabs();
+    void RepositionWindows(const wxSize& size);
+    void OnDocumentClosing(tcDocument* pDoc);
+    void Delete_IO();
+    void Delete_Doc(tcDocument* pDoc);
+    // Closes the frame; false when the close was refused.
+    bool CloseApplication();
+
+    // Menu handlers of the command table.
+    void OnQuit(wxCommandEvent& event);
+    void OnHelpAbout(wxCommandEvent& event);
+    void OnFileNew(wxCommandEvent& event);
+    void OnFileClose(wxCommandEvent& event);
+    void OnFileSave(wxCommandEvent& event);
+    void OnMenuCommand(wxCommandEvent& event);
+    void OnFileIO_Open(wxCommandEvent& event);
+    void OnFileIO_SaveAs(wxCommandEvent& event);
+    void OnFileIO_Import(wxCommandEvent& event);
+    void OnFileIO_Export(wxCommandEvent& event);
+    void OnFileIO_ExportEntry(wxCommandEvent& event);
+    void OnFileBackup(wxCommandEvent& event);
+    void OnFileCompare(wxCommandEvent& event);
+    void OnFileCompareOutputText(wxCommandEvent& event);
+    void OnFileMRU(wxCommandEvent& event);
+    void OnEditRestore(wxCommandEvent& event);
+    void OnEditFind(wxCommandEvent& event);
+    void OnEditReplace(wxCommandEvent& event);
+    void OnTagEntry(wxCommandEvent& event);
+    void OnShowTagged(wxCommandEvent& event);
+    void OnNextTagged(wxCommandEvent& event);
+    void OnBold(wxCommandEvent& event);
+    void OnItalics(wxCommandEvent& event);
+    void OnUnderline(wxCommandEvent& event);
+    void OnEditCopyLemmaSign(wxCommandEvent& event);
+    void OnEditCopyArticle(wxCommandEvent& event);
+    void OnEditCopyArticleHTML(wxCommandEvent& event);
+    void OnViewToggleLinkedView(wxCommandEvent& event);
+    void OnViewFanouts(wxCommandEvent& event);
+    void OnViewStatusBar(wxCommandEvent& event);
+    void OnViewToggleFullscreen(wxCommandEvent& event);
+    void OnViewHtmlWX(wxCommandEvent& event);
+    void OnViewHtmlWXWebkit(wxCommandEvent& event);
+    void OnViewHtmlIE(wxCommandEvent& event);
+    void OnViewUseColoursInAttributesWindow(wxCommandEvent& event);
+    void OnViewWideToolsWindow(wxCommandEvent& event);
+    void OnViewTreeViewDragAndDrop(wxCommandEvent& event);
+    void OnViewToggleTree(wxCommandEvent& event);
+    void OnViewTreeView(wxCommandEvent& event);
+    void OnViewZoomDefault(wxCommandEvent& event);
+    void OnViewZoomIn(wxCommandEvent& event);
+    void OnViewZoomOut(wxCommandEvent& event);
+    void OnEntryNew(wxCommandEvent& event);
+    void OnEntryDuplicate(wxCommandEvent& event);
+    void OnEntryDelete(wxCommandEvent& event);
+    void OnCmdDeleteTagged(wxCommandEvent& event);
+    void OnEntryToggleIncomplete(wxCommandEvent& event);
+    void OnEntryFirst(wxCommandEvent& event);
+    void OnEntryPrevious(wxCommandEvent& event);
+    void OnEntryNext(wxCommandEvent& event);
+    void OnEntryLast(wxCommandEvent& event);
+    void OnEntryWebSearch(wxCommandEvent& event);
+    void OnEntryImageSearch(wxCommandEvent& event);
+    void OnDictionaryProperties(wxCommandEvent& event);
+    void OnDictionaryCustomiseDTD(wxCommandEvent& event);
+    void OnDictionarySaveDTD(wxCommandEvent& event);
+    void OnDictionaryLock(wxCommandEvent& event);
+    void OnDictionaryUserManagement(wxCommandEvent& event);
+    void OnDictionaryConfigureSorting(wxCommandEvent& event);
+    void OnDictionaryShowStatistics(wxCommandEvent& event);
+    void OnDictionaryShowFullStatistics(wxCommandEvent& event);
+    void OnDictionaryUserStats(wxCommandEvent& event);
+    void OnDictionaryErrorCheck(wxCommandEvent& event);
+    void OnFormatStyles(wxCommandEvent& event);
+    void OnFormatShowWhitespace(wxCommandEvent& event);
+    void OnFormatLoadColourScheme(wxCommandEvent& event);
+    void OnFormatSaveColourScheme(wxCommandEvent& event);
+    void OnFormatHighlightUndefinedTEs(wxCommandEvent& event);
+    void OnFormatHighlightUndefinedEx(wxCommandEvent& event);
+    void OnFormatHighlightDuplicates(wxCommandEvent& event);
+    void OnFormatHighlightSelected(wxCommandEvent& event);
+    void OnFormatClickToSelect(wxCommandEvent& event);
+    void OnFormatPreviewSelectedOnly(wxCommandEvent& event);
+    void OnFormatPreviewSelectedSubtree(wxCommandEvent& event);
+    void OnFormatUnderlineHyperlinks(wxCommandEvent& event);
+    void OnFormatShowAll(wxCommandEvent& event);
+    void OnFormatPreviewAllStyleSets(wxCommandEvent& event);
+    void OnFormatToggleStyleSet(wxCommandEvent& event);
+    void OnToolsOptions(wxCommandEvent& event);
+    void OnToolsCharacterInformation(wxCommandEvent& event);
+    void OnToolsWordCount(wxCommandEvent& event);
+    void OnToolsPlugin(wxCommandEvent& event);
+    void OnToolsToggleRAYT(wxCommandEvent& event);
+    void OnToolsShowRAYTHelp(wxCommandEvent& event);
+    void OnToolsAdministration(wxCommandEvent& event);
+    void OnWindowNext(wxCommandEvent& event);
+    void OnWindowTabbedView(wxCommandEvent& event);
+    void OnWindowSwop(wxCommandEvent& event);
+    void OnWindowExpandedView(wxCommandEvent& event);
+    void OnHelpUserGuide(wxCommandEvent& event);
+    void OnHelpFAQ(wxCommandEvent& event);
+    void OnHelpVideos(wxCommandEvent& event);
+    void OnHelpWeb(wxCommandEvent& event);
+    void OnHelpSupport(wxCommandEvent& event);
+    void OnHelpCheckForUpdates(wxCommandEvent& event);
+    void OnHelpAutoUpdate(wxCommandEvent& event);
+
+    // While all entries load, logs that the operation is abandoned and
+    // answers true: the caller stops without a message.
+    static bool RefuseDuringLoadAll(const char* sOperation);
+
+    // The last menu handler that ran and the last id the shared command
+    // handler acted on, for fault reports.
+    std::string m_sLastHandler;
+    int m_nLastMenuCommand = 0;
+
+    // Class-wide no-user-interaction counter (g_nNoUserInteraction).
+    static int32_t& NoUserInteractionCounter() { return g_nNoUserInteraction; }
+
+    tcInterfaceFrame* m_pFrameInterface = nullptr;
+    wxEvtHandler* m_pCommandHandler = nullptr;
+    wxWindow* m_pMultiDocManager = nullptr;
+    bool m_bTabbedMode = false;
+    bool m_bFullScreen = false;
+    wxToolBar* m_pToolbar = nullptr;
+    tcStopWatch m_StatusRefreshWatch;
+    std::wstring m_sWordCount;
+    bool m_bStatusDirty = true;
+    tcStopWatch m_PowerCheckWatch;
+    wxTimer m_TimerQ;
+    wxTimer m_FrameTimer;
+    wxTimer m_UserIdleTimer;
+    wxStopWatch m_BackupWatch;
+    int m_nBusy = 0;
+    std::wstring m_sTransientStatus;
+    int m_nTransientStatusMs = -1;
+    // Owned by the toolkit frame.
+    wxStatusBar* m_pStatusBar = nullptr;
+    bool m_bShowStatusBar = true;
+    // Menus: not owned (the menu bar owns them).
+    wxMenu* m_pFileMenu = nullptr;
+    wxMenu* m_pRecentMenu = nullptr;
+    wxMenu* m_pEditMenu = nullptr;
+    wxMenu* m_pViewMenu = nullptr;
+    wxMenu* m_pHtmlEngineMenu = nullptr;
+    wxMenu* m_pEntryMenu = nullptr;
+    wxMenu* m_pDatabaseMenu = nullptr;
+    wxMenu* m_pFormatMenu = nullptr;
+    wxMenu* m_pHighlightMenu = nullptr;
+    wxMenu* m_pToolsMenu = nullptr;
+    wxMenu* m_pWindowMenu = nullptr;
+    wxMenu* m_pHelpMenu = nullptr;
+    CMRU* m_pMRU = nullptr;
+    int m_nRecentItems = 12;
+    // Not owned.
+    CWQWindow* m_pHighlightedWindow = nullptr;
+    tcModuleManager* m_pModuleManager = nullptr;
+    wxWindow* m_pHelpWindow = nullptr;
+    wxWindow* m_pCharacterDialog = nullptr;
+    wxWindow* m_pLocalisationEditor = nullptr;
+    wxWindow* m_pAboutDialog = nullptr;
+    wxWindow* m_pAdminDialog = nullptr;
+    wxWindow* m_pStartPage = nullptr;
+    wxWindow* m_pCompareDialog = nullptr;
+    wxWindow* m_pFindDialog = nullptr;
+    bool m_bLoading = false;
+    bool m_bCreatingDocument = false;
+    std::wstring m_sDatasource;
+    std::vector<int> m_anOpenIDs;
+    std::vector<int> m_anSaveAsIDs;
+    std::vector<int> m_anImportIDs;
+    // Registry index to IO flag 0x40; IO tag to IO flag 0x80 (merge-only).
+    std::map<int, bool> m_mapImporterFlag40;
+    std::map<std::wstring, bool> m_mapMergeOnlyIO;
+    std::vector<int> m_anExportIDs;
+    std::vector<int> m_anExportEntryIDs;
+    std::vector<int> m_anToolIDs;
+    bool m_bClosing = false;
+    wxWindow* m_pTabs = nullptr;
+    void* m_TabListener = nullptr;
+
+private:
+    // Logs the handler, remembers it as the last one and writes its usage
+    // line when it has one.
+    void NoteHandler(const char* sName, bool bUsageLog = true);
+    // Registers or removes the frame on the core events it follows.
+    void RegisterCoreEvents(bool bRegister);
+    // The one native handler of those events.
+    static void FrameCoreEventHandler(tcEvent* pEvent, void* pContext, void* p1, void* p2);
+    // Calls and binds the members declared below when they are there; a
+    // member of the frame, so their access does not matter.
+    struct tsOptionalMembers;
+
+    wxDECLARE_EVENT_TABLE();
+
+public:
+    // The frame's events and its reactions to core events are declared
+    // below (their bodies are in KelvoniLexFrmEvents.cpp).
+};

@@ -1,0 +1,107 @@
+#include "shell/vkWindowList.h"
+
+#include "foundation/vkLog.h"
+
+#include <algorithm>
+
+std::vector<CWQWindow*> g_apWQWindows;
+
+wxBEGIN_EVENT_TABLE(CWQWindow, wxPanel)
+    EVT_SET_FOCUS(CWQWindow::OnSetFocus)
+wxEND_EVENT_TABLE()
+
+CWQWindow::CWQWindow(wxWindow* pParent, wxWindowID nID, const wxPoint& pos, const wxSize& size, long nStyle,
+                     const wxString& sName)
+    : wxPanel(pParent, nID, pos, size, nStyle, sName)
+{
+}
+
+void CWQWindow::RefreshWindow()
+{
+}
+
+void CWQWindow::OnWindowClosing()
+{
+    tcLog::LogStr(std::string("OnWindowClosing"), true);
+}
+
+void CWQWindow::OnWQSetFocus()
+{
+}
+
+void CWQWindow::OnSetFocus(wxFocusEvent& event)
+{
+    tcLog::LogStr(std::string("OnSetFocus"), true);
+    OnWQSetFocus();
+    event.Skip();
+}
+
+void tAddWQWindow(CWQWindow* pWindow)
+{
+    g_apWQWindows.push_back(pWindow);
+}
+
+void tInsertWQWindow(uint32_t nIndex, CWQWindow* pWindow)
+{
+    // Callers insert at an existing section's index; beyond the end appends.
+    if (nIndex > g_apWQWindows.size())
+        nIndex = static_cast<uint32_t>(g_apWQWindows.size());
+    g_apWQWindows.insert(g_apWQWindows.begin() + nIndex, pWindow);
+}
+
+void tRemoveWQWindow(CWQWindow* pWindow)
+{
+    auto it = std::find(g_apWQWindows.begin(), g_apWQWindows.end(), pWindow);
+    if (it != g_apWQWindows.end())
+        g_apWQWindows.erase(it);
+}
+
+uint32_t tGetNumWQWindows()
+{
+    return static_cast<uint32_t>(g_apWQWindows.size());
+}
+
+CWQWindow* tGetWQWindow(uint32_t nIndex)
+{
+    return nIndex < g_apWQWindows.size() ? g_apWQWindows[nIndex] : nullptr;
+}
+
+// The walks below read the length at every step: a window's GetWindowType or
+// RefreshWindow may change the list.
+uint32_t tGetNumWQWindowsOfType(int nType)
+{
+    uint32_t n = 0;
+    for (size_t i = 0; i < g_apWQWindows.size(); ++i)
+        if (g_apWQWindows[i]->GetWindowType() == nType)
+            ++n;
+    return n;
+}
+
+CWQWindow* tGetWQWindowOfType(uint32_t nOrdinal, int nType)
+{
+    uint32_t n = 0;
+    for (size_t i = 0; i < g_apWQWindows.size(); ++i)
+    {
+        CWQWindow* p = g_apWQWindows[i];
+        if (p->GetWindowType() == nType)
+        {
+            if (n == nOrdinal)
+                return p;
+            ++n;
+        }
+    }
+    return nullptr;
+}
+
+uint32_t tFindWQWindowIndex(CWQWindow* pWindow)
+{
+    auto it = std::find(g_apWQWindows.begin(), g_apWQWindows.end(), pWindow);
+    return it == g_apWQWindows.end() ? static_cast<uint32_t>(-1)
+                                     : static_cast<uint32_t>(it - g_apWQWindows.begin());
+}
+
+void tRefreshAllWQWindows()
+{
+    for (size_t i = 0; i < g_apWQWindows.size(); ++i)
+        g_apWQWindows[i]->RefreshWindow();
+}

@@ -1,0 +1,57 @@
+// The registered-window list: the frame's document windows in section order,
+// and the abstract base class every registered window derives from. Main
+// thread only; the list never owns, creates or destroys a window.
+#pragma once
+
+#include <wx/panel.h>
+
+#include <cstdint>
+#include <vector>
+
+// Window type of a section window (the only type there is).
+enum : int
+{
+    WQWINDOW_SECTION = 0
+};
+
+// CWQWindow is a document window that the frame registers in the list.
+class CWQWindow : public wxPanel
+{
+public:
+    CWQWindow(wxWindow* pParent, wxWindowID nID, const wxPoint& pos, const wxSize& size, long nStyle,
+              const wxString& sName);
+
+    // The window type, WQWINDOW_SECTION for a section window.
+    virtual int GetWindowType() = 0;
+    // Redraws the contents from the document; the base does nothing.
+    virtual void RefreshWindow();
+    // The window is about to be destroyed; the base logs "OnWindowClosing".
+    virtual void OnWindowClosing();
+    // The window received the keyboard focus; the base does nothing.
+    virtual void OnWQSetFocus();
+
+    // Logs "OnSetFocus", tells the subclass and lets the toolkit go on.
+    void OnSetFocus(wxFocusEvent& event);
+
+private:
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The list, in the order the frame appended or inserted the windows.
+extern std::vector<CWQWindow*> g_apWQWindows;
+
+void tAddWQWindow(CWQWindow* pWindow);
+// Before the element at nIndex; nIndex equal to the count appends.
+void tInsertWQWindow(uint32_t nIndex, CWQWindow* pWindow);
+// Removes the first occurrence; nothing when absent.
+void tRemoveWQWindow(CWQWindow* pWindow);
+uint32_t tGetNumWQWindows();
+// Null when the index is not below the count.
+CWQWindow* tGetWQWindow(uint32_t nIndex);
+uint32_t tGetNumWQWindowsOfType(int nType);
+// The n-th (from 0) window of the type in list order, or null. Note the
+// order: ordinal first.
+CWQWindow* tGetWQWindowOfType(uint32_t nOrdinal, int nType);
+// The index of the first occurrence, or uint32_t(-1) when absent.
+uint32_t tFindWQWindowIndex(CWQWindow* pWindow);
+void tRefreshAllWQWindows();

@@ -1,0 +1,81 @@
+// A real main frame over a temporary settings file and log, for the shell's
+// tests.
+#pragma once
+
+#include "vkTestSupport.h"
+
+#include "foundation/vkLog.h"
+#include "languages/vkLocalisation.h"
+#include "options/vkConfig.h"
+#include "shell/KelvoniLexFrm.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/fileconf.h>
+
+#include <string>
+
+class tcFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!qtest::HaveGui())
+            GTEST_SKIP() << "no display";
+        // The menus take their titles from the program's catalogue.
+        static bool bCatalogue = false;
+        if (!bCatalogue)
+        {
+            const wxString sPath = wxString::FromUTF8(std::string(QUARN_BIN_DIR) + "/English.lang");
+            g_LocEngine.LoadLocStrings(sPath.wc_str(), true, false);
+            bCatalogue = true;
+        }
+        m_sDir = qtest::MakeTempDir("frame");
+        m_sLog = m_sDir + "/wqTerm.log";
+        vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+        m_bLogOpen = true;
+    }
+    void TearDown() override
+    {
+        CloseFrame();
+        tDeleteSettingsFile();
+        if (m_bLogOpen)
+            vkLogDone();
+    }
+    // Writes the settings file first when sContent is given.
+    CFrameWindow* OpenFrame(const std::string& sContent = std::string())
+    {
+        const std::string sFile = m_sDir + "/wqTerm.conf";
+        if (!sContent.empty())
+            qtest::WriteFile(sFile, sContent);
+        tCreateSettingsFile(wxString::FromUTF8(sFile));
+        m_pFrame = new CFrameWindow("wqTerm", wxPoint(10, 10), wxSize(780, 585));
+        m_pFrame->Show();
+        qtest::PumpEvents(20);
+        return m_pFrame;
+    }
+    void CloseFrame()
+    {
+        if (m_pFrame && tFrameWindow() == m_pFrame)
+            delete m_pFrame;
+        m_pFrame = nullptr;
+        qtest::PumpEvents(10);
+    }
+    // Runs the frame's queued events, and those they queue.
+    void RunPending()
+    {
+        for (int i = 0; i < 3 && m_pFrame && tFrameWindow(); ++i)
+            wxTheApp->ProcessPendingEvents();
+    }
+    std::string Log()
+    {
+        vkLogDone();
+        m_bLogOpen = false;
+        return qtest::ReadFile(m_sLog);
+    }
+
+    std::string m_sDir;
+    std::string m_sLog;
+    bool m_bLogOpen = false;
+    CFrameWindow* m_pFrame = nullptr;
+};
