@@ -1,5 +1,6 @@
 #include "shell/KelvoniLexFrm.h"
 
+#include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"
 #include "shell/vkWindowList.h"
 
@@ -74,7 +75,6 @@ const wchar_t* tCatalogueText(const char* sKey)
 
 int32_t g_nNoUserInteraction = 0;
 bool g_bLoadAllInProgress = false;
-bool g_bLowPowerMode = false;
 std::wstring (*g_pfServerStatusText)() = nullptr;
 std::map<tcDocument*, tsMarkupShortcutMap*> g_mapMarkupShortcuts;
 

@@ -109,8 +109,6 @@ std::wstring tBuildStatusBar2Text(const tsStatusBar2Input& in);
 // The text of the document server's state; empty when none runs. Filled by
 // the server once it exists.
 extern std::wstring (*g_pfServerStatusText)();
-// The low-power flag, read by the power mode.
-extern bool g_bLowPowerMode;
 
 // Raised around work that must not ask the user; above 0 means no dialogs.
 extern int32_t g_nNoUserInteraction;

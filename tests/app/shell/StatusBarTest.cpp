@@ -10,6 +10,7 @@
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
 #include "services/vkLogsFolder.h"
+#include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"
 
 #include <wx/statusbr.h>
