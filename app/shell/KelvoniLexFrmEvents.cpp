@@ -668,6 +668,18 @@ const tsLangRow g_aLangRows[] = {
     {eFormat, 26109, eKey, "MENU_FORMAT_STYLESET", nullptr},
 };
 
+// The toolkit refuses an empty label: a text the catalogue leaves empty
+// keeps the item's label and only changes its help text.
+void tSetItemTexts(wxMenu* pMenu, int nID, const wchar_t* sLabel, const wchar_t* sHelp)
+{
+    if (!pMenu || !pMenu->FindItem(nID))
+        return;
+    if (sLabel && *sLabel)
+        tSetMenuItemLabelAndHelp(pMenu, nID, sLabel, sHelp);
+    else
+        pMenu->SetHelpString(nID, sHelp ? sHelp : L"");
+}
+
 // The rows after the Tools menu's special ones.
 const tsLangRow g_aLangRowsTail[] = {
     {eTools, 26110, eKey, "MENU_TOOLS_CHARACTER", nullptr},
@@ -702,7 +714,8 @@ void CFrameWindow::UILangChanged()
         const char* asTitles[] = {"MENU_FILE",   "MENU_EDIT",  "MENU_VIEW",   "MENU_ENTRY", "MENU_DATABASE",
                                   "MENU_FORMAT", "MENU_TOOLS", "MENU_WINDOW", "MENU_HELP"};
         for (size_t i = 0; i < 9 && i < pBar->GetMenuCount(); ++i)
-            pBar->SetMenuLabel(i, tTr(asTitles[i]));
+            if (*tTr(asTitles[i]))
+                pBar->SetMenuLabel(i, tTr(asTitles[i]));
     }
 
     wxMenu* const apMenus[] = {m_pMenuFile,     m_pMenuEdit,   m_pMenuView,  m_pMenuViewHtml, m_pMenuEntry,
@@ -736,27 +749,27 @@ void CFrameWindow::UILangChanged()
             sHelp = tTr(sHelpKey.c_str());
             break;
         }
-        tSetMenuItemLabelAndHelp(pMenu, row.nID, sLabel.c_str(), sHelp.c_str());
+        tSetItemTexts(pMenu, row.nID, sLabel.c_str(), sHelp.c_str());
     };
     for (const tsLangRow& row : g_aLangRows)
         tApply(row);
 
     const std::wstring sOptions = ProcessMenuString(tTr("MENU_TOOLS_OPTIONS"));
-    tSetMenuItemLabelAndHelp(m_pMenuTools, wxID_PREFERENCES, sOptions.c_str(), tTr("MENU_TOOLS_OPTIONS2"));
-    tSetMenuItemLabelAndHelp(m_pMenuTools, 26114, sOptions.c_str(), tTr("MENU_TOOLS_OPTIONS2"));
+    tSetItemTexts(m_pMenuTools, wxID_PREFERENCES, sOptions.c_str(), tTr("MENU_TOOLS_OPTIONS2"));
+    tSetItemTexts(m_pMenuTools, 26114, sOptions.c_str(), tTr("MENU_TOOLS_OPTIONS2"));
     for (const tsLangRow& row : g_aLangRowsTail)
     {
         tApply(row);
         if (row.nID == 26112 && row.eMenu == eTools)
         {
             const std::wstring sTagged = std::wstring(tTr("MENU_TOOLS_WORDCOUNT")) + L" (Tagged)";
-            tSetMenuItemLabelAndHelp(m_pMenuTools, 26113, sTagged.c_str(), tTr("MENU_TOOLS_WORDCOUNT2"));
+            tSetItemTexts(m_pMenuTools, 26113, sTagged.c_str(), tTr("MENU_TOOLS_WORDCOUNT2"));
         }
     }
     if (g_pConfig && g_pConfig->ReadBool("/Settings/AutoUpdate", false))
-        tSetMenuItemLabelAndHelp(m_pMenuHelp, 26342, tTr("MENU_HELP_AUTOUPDATE"), tTr("MENU_HELP_AUTOUPDATE2"));
+        tSetItemTexts(m_pMenuHelp, 26342, tTr("MENU_HELP_AUTOUPDATE"), tTr("MENU_HELP_AUTOUPDATE2"));
     const std::wstring sAbout = tFillOne(tTr("MENU_HELP_ABOUT"), g_sAppName.ToStdWstring(), L's');
-    tSetMenuItemLabelAndHelp(m_pMenuHelp, wxID_ABOUT, sAbout.c_str(), tTr("MENU_HELP_ABOUT2"));
+    tSetItemTexts(m_pMenuHelp, wxID_ABOUT, sAbout.c_str(), tTr("MENU_HELP_ABOUT2"));
 
     UpdateTitle();
     // The start page is rebuilt and centred here once it exists.
