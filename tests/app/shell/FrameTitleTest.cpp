@@ -195,3 +195,17 @@ TEST_F(FrameFixture, CatalogueTextIsNeverUsedAsAFormat)
     g_LocEngine.ResetLocStrings();
     g_sAppName = "wqTerm";
 }
+
+TEST_F(FrameFixture, EmptyCatalogueTextKeepsTheMenuLabel)
+{
+    m_pFrame->m_pMenuView->Append(26058, "Linked view", "old help");
+    g_LocEngine.SetLocString("MENU_VIEW_LINKEDVIEW", L"");
+    g_LocEngine.SetLocString("MENU_VIEW_LINKEDVIEW2", L"new help");
+    g_LocEngine.SetLocString("MENU_FILE", L"");
+    Evt_InterfaceLanguageChanged.Trigger(nullptr, nullptr);
+    EXPECT_EQ(m_pFrame->m_pMenuView->GetLabel(26058).ToStdString(), "Linked view");
+    EXPECT_EQ(m_pFrame->m_pMenuView->GetHelpString(26058).ToStdString(), "new help");
+    EXPECT_EQ(m_pFrame->GetMenuBar()->GetMenuLabel(0).ToStdString(), "&File");
+    g_LocEngine.ResetLocStrings();
+    g_sAppName = "wqTerm";
+}
