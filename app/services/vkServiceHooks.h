@@ -34,6 +34,10 @@ struct tsServiceHooks
     // The HTML view of the selected section window; null without a frame,
     // a selected section window or an HTML view.
     std::function<CHtmlProvider*()> fnGetSelectedSectionHtmlView;
+    // The automatic backup of the current document; true when it was made.
+    std::function<bool()> fnAutoBackup;
+    // Saves the current document; true when it was saved.
+    std::function<bool()> fnSaveDocument;
 };
 
 // The table; every member is empty until its window family fills it.

@@ -5,6 +5,8 @@
 #include "shell/vkWindowList.h"
 
 #include "export/vkHTMLGenerator.h"
+#include "foundation/vkPrompt.h"
+#include "services/vkServiceHooks.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkLog.h"
@@ -197,47 +199,6 @@ wxBEGIN_EVENT_TABLE(CFrameWindow, wxFrame)
     EVT_MENU(26342, CFrameWindow::OnHelpAutoUpdate)
 wxEND_EVENT_TABLE()
 
-// Some frame members (title, user field, tool plug-in menu, the event
-// handlers of close, size, paint, idle, timers, keys and dropped files)
-// live in KelvoniLexFrmEvents.cpp. The frame calls and binds them when
-// they are there, so that it works with and without them.
-struct CFrameWindow::tsOptionalMembers
-{
-#define FRAME_OPTIONAL_CALL(NAME)                                                                                      \
-    template <class T> static auto tCall##NAME(T* p, int)->decltype(p->NAME(), void()) { p->NAME(); }                        \
-    template <class T> static void tCall##NAME(T*, long) {}
-FRAME_OPTIONAL_CALL(UpdateTitle)
-FRAME_OPTIONAL_CALL(UpdateStatusBar1)
-FRAME_OPTIONAL_CALL(UpdateToolsPluginsMenu)
-
-template <class T> static auto tCallCoreEventDispatch(T* p, tcEvent* pEvent, void* p1, int)
-    -> decltype(p->OnCoreEvent(pEvent, p1), void())
-{
-    p->OnCoreEvent(pEvent, p1);
-}
-template <class T> static void tCallCoreEventDispatch(T*, tcEvent*, void*, long) {}
-
-// Binds T::NAME when the frame itself declares it with that event type.
-#define FRAME_OPTIONAL_BIND(NAME, EVTCLASS)                                                                            \
-    template <class T, class = std::enable_if_t<std::is_same<decltype(&T::NAME), void (T::*)(EVTCLASS&)>::value>>     \
-    static bool tBind##NAME(T* p, wxEventTypeTag<EVTCLASS> type, int nID, int)                                              \
-    {                                                                                                                  \
-        p->Bind(type, &T::NAME, p, nID);                                                                               \
-        return true;                                                                                                   \
-    }                                                                                                                  \
-    template <class T> static bool tBind##NAME(T*, wxEventTypeTag<EVTCLASS>, int, long) { return false; }
-FRAME_OPTIONAL_BIND(OnCloseWindow, wxCloseEvent)
-FRAME_OPTIONAL_BIND(OnSize, wxSizeEvent)
-FRAME_OPTIONAL_BIND(FrmIdle, wxIdleEvent)
-FRAME_OPTIONAL_BIND(OnPaint, wxPaintEvent)
-FRAME_OPTIONAL_BIND(FrmTimer, wxTimerEvent)
-FRAME_OPTIONAL_BIND(OnTimerQ, wxTimerEvent)
-FRAME_OPTIONAL_BIND(UIdle, wxTimerEvent)
-FRAME_OPTIONAL_BIND(OnCharHook, wxKeyEvent)
-FRAME_OPTIONAL_BIND(OnDropFiles, wxDropFilesEvent)
-};
-
-
 // ---- frame services ----
 
 CFrameWindow* tFrameWindow()
@@ -394,7 +355,8 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     m_StatusRefreshWatch.Resume();
     m_PowerCheckWatch.Reset();
     m_PowerCheckWatch.Resume();
-    m_BackupWatch.Start();
+    m_BackupWatch.Reset();
+    m_BackupWatch.Resume();
 
     // Step 3.
     g_pnUseHtmlProviderTempWorkaround = &s_nHtmlEngineChoice;
@@ -448,7 +410,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     }
     {
         tcInitTimer t(L"UpdateTitle");
-        tsOptionalMembers::tCallUpdateTitle(this, 0);
+        UpdateTitle();
     }
     {
         tcInitTimer t(L"StatusBar");
@@ -457,7 +419,8 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     }
     {
         tcInitTimer t(L"StartTimer");
-        m_BackupWatch.Start();
+        m_BackupWatch.Reset();
+    m_BackupWatch.Resume();
         m_nTransientStatusMs = -1;
     }
     vkLog(L"<Frm:ShowStartPage>");
@@ -469,15 +432,15 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     DragAcceptFiles(true);
     vkLog(L"<Frm:RegisterEvents>");
     RegisterCoreEvents(true);
-    tsOptionalMembers::tBindOnCloseWindow(this, wxEVT_CLOSE_WINDOW, wxID_ANY, 0);
-    tsOptionalMembers::tBindOnSize(this, wxEVT_SIZE, wxID_ANY, 0);
-    tsOptionalMembers::tBindFrmIdle(this, wxEVT_IDLE, wxID_ANY, 0);
-    tsOptionalMembers::tBindOnPaint(this, wxEVT_PAINT, wxID_ANY, 0);
-    tsOptionalMembers::tBindFrmTimer(this, wxEVT_TIMER, ID_TIMER_FRAME, 0);
-    tsOptionalMembers::tBindOnTimerQ(this, wxEVT_TIMER, ID_TIMER_EDIT_EVENTS, 0);
-    tsOptionalMembers::tBindUIdle(this, wxEVT_TIMER, ID_TIMER_USER_IDLE, 0);
-    tsOptionalMembers::tBindOnCharHook(this, wxEVT_CHAR_HOOK, wxID_ANY, 0);
-    tsOptionalMembers::tBindOnDropFiles(this, wxEVT_DROP_FILES, wxID_ANY, 0);
+    Bind(wxEVT_CLOSE_WINDOW, &CFrameWindow::OnCloseWindow, this, wxID_ANY);
+    Bind(wxEVT_SIZE, static_cast<void (CFrameWindow::*)(wxSizeEvent&)>(&CFrameWindow::RepositionWindows), this, wxID_ANY);
+    Bind(wxEVT_IDLE, &CFrameWindow::FrmIdle, this, wxID_ANY);
+    Bind(wxEVT_PAINT, &CFrameWindow::OnPaint, this, wxID_ANY);
+    Bind(wxEVT_TIMER, &CFrameWindow::FrmTimer, this, ID_TIMER_FRAME);
+    Bind(wxEVT_TIMER, &CFrameWindow::OnTimerQ, this, ID_TIMER_EDIT_EVENTS);
+    Bind(wxEVT_TIMER, &CFrameWindow::UIdle, this, ID_TIMER_USER_IDLE);
+    Bind(wxEVT_CHAR_HOOK, &CFrameWindow::OnCharHook, this, wxID_ANY);
+    Bind(wxEVT_DROP_FILES, &CFrameWindow::OnDropFiles, this, wxID_ANY);
     vkLog(L"<Frm:RegisterToolPlugins>");
     {
         tcInitTimer t(L"RegisterToolPlugins");
@@ -485,7 +448,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
         // their registration must not rebuild the menu once per tool.
         Evt_PluginRegistered.Suppress();
         Evt_PluginRegistered.Allow();
-        tsOptionalMembers::tCallUpdateToolsPluginsMenu(this, 0);
+        UpdateToolsPluginsMenu();
     }
     vkLog(L"<Frm:StartWinTimers>");
     m_FrameTimer.SetOwner(this, ID_TIMER_FRAME);
@@ -575,9 +538,9 @@ void CFrameWindow::RegisterCoreEvents(bool bRegister)
     }
 }
 
-void CFrameWindow::FrameCoreEventHandler(tcEvent* pEvent, void* pContext, void* p1, void*)
+void CFrameWindow::FrameCoreEventHandler(tcEvent* pEvent, void* pContext, void* p1, void* p2)
 {
-    tsOptionalMembers::tCallCoreEventDispatch(static_cast<CFrameWindow*>(pContext), pEvent, p1, 0);
+    CoreEventHandler(pEvent, pContext, p1, p2);
 }
 
 // ---- document ----
@@ -681,7 +644,7 @@ void CFrameWindow::UpdateDatasourceName()
 {
     tcIO* pIO = g_App.GetCurrentIO();
     m_sDatasource = pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring();
-    tsOptionalMembers::tCallUpdateTitle(this, 0);
+    UpdateTitle();
 }
 
 void CFrameWindow::TBDestroy()
@@ -730,7 +693,7 @@ void CFrameWindow::InitStatusBar()
 {
     m_pStatusBar = CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
     m_pStatusBar->SetFieldsCount(3, kStatusFieldWidths);
-    tsOptionalMembers::tCallUpdateStatusBar1(this, 0);
+    UpdateStatusBar1();
     UpdateStatusBar2();
 }
 
@@ -826,6 +789,45 @@ void CFrameWindow::CreateSectionWindows(tcDocument*)
 void CFrameWindow::DeleteTabs()
 {
 }
+
+bool CFrameWindow::TakeCareOfDirtyDocument()
+{
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc || !pDoc->IsDirty())
+        return true;
+    const int nAnswer = tPromptMessageBox(g_LocEngine.FindTranslation("DOC_UNSAVED_CHANGES"),
+                                          g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
+                                          wxYES_NO | wxCANCEL | wxICON_QUESTION, wxNO);
+    if (nAnswer == wxCANCEL)
+        return false;
+    if (nAnswer != wxYES)
+        return true;
+    // Closing after "Yes" without a save would lose the changes.
+    if (!tServiceHooks().fnSaveDocument)
+    {
+        vkLog(L"TakeCareOfDirtyDocument: the document cannot be saved here; not closing");
+        return false;
+    }
+    return tServiceHooks().fnSaveDocument();
+}
+
+void CFrameWindow::AutoBackup()
+{
+    if (!tServiceHooks().fnAutoBackup || !tServiceHooks().fnAutoBackup())
+        return;
+    m_sTransientStatus = g_LocEngine.FindTranslation("BACKUP_CREATED_SUCCESSFULLY");
+    m_nTransientStatusMs = 60000;
+}
+
+bool CFrameWindow::OpenDocument(const wxString& sDatasource, bool, bool)
+{
+    vkLog(L"Unknown datasource type (%s)", sDatasource.wc_str());
+    return false;
+}
+
+void CFrameWindow::UpdateSelectedWindow(bool, wxDC*) {}
+void CFrameWindow::UpdateEntryMenuStates() {}
+void CFrameWindow::UpdateDatabaseMenuStates() {}
 
 void CFrameWindow::RepositionWindows(const wxSize&)
 {

@@ -22,10 +22,19 @@ class CFrameWindow;
 class CMRU;
 class CWQWindow;
 class tcDocument;
+class tcEntry;
 class tcEvent;
 class tcIO;
 class tcModuleManager;
+class wxCloseEvent;
+class wxDC;
+class wxDropFilesEvent;
+class wxIdleEvent;
+class wxKeyEvent;
 class wxMenu;
+class wxPaintEvent;
+class wxSizeEvent;
+class wxTimerEvent;
 class wxStatusBar;
 class wxToolBar;
 
@@ -182,6 +191,17 @@ public:
     void CreateSectionWindows(tcDocument* pDoc);
     void DeleteTabs();
     void RepositionWindows(const wxSize& size);
+    // Asks about unsaved changes of the current document; false when the
+    // user cancelled or the changes could not be saved.
+    bool TakeCareOfDirtyDocument();
+    // Makes the automatic backup (through the service hooks) and shows the
+    // result for a minute.
+    void AutoBackup();
+    bool OpenDocument(const wxString& sDatasource, bool bNoUserInteraction = false, bool bKeepMRU = false);
+    // The section windows' parts: empty until the section window exists.
+    void UpdateSelectedWindow(bool bPaint, wxDC* pDC);
+    void UpdateEntryMenuStates();
+    void UpdateDatabaseMenuStates();
     void OnDocumentClosing(tcDocument* pDoc);
     void Delete_IO();
     void Delete_Doc(tcDocument* pDoc);
@@ -311,7 +331,9 @@ public:
     wxTimer m_TimerQ;
     wxTimer m_FrameTimer;
     wxTimer m_UserIdleTimer;
-    wxStopWatch m_BackupWatch;
+    // On the replaceable clock of tcStopWatch, so that the backup countdown
+    // can be tested.
+    tcStopWatch m_BackupWatch;
     int m_nBusy = 0;
     std::wstring m_sTransientStatus;
     int m_nTransientStatusMs = -1;
@@ -368,13 +390,70 @@ private:
     void RegisterCoreEvents(bool bRegister);
     // The one native handler of those events.
     static void FrameCoreEventHandler(tcEvent* pEvent, void* pContext, void* p1, void* p2);
-    // Calls and binds the members declared below when they are there; a
-    // member of the frame, so their access does not matter.
-    struct tsOptionalMembers;
 
     wxDECLARE_EVENT_TABLE();
 
+
+    // ==== frame events, timers, title, status field 1, tool plug-ins and
+    // ==== interface language (KelvoniLexFrmEvents.cpp) ====================
 public:
-    // The frame's events and its reactions to core events are declared
-    // below (their bodies are in KelvoniLexFrmEvents.cpp).
+    void OnCloseWindow(wxCloseEvent& event);
+    void RepositionWindows(wxSizeEvent& event);
+    void FrmIdle(wxIdleEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void FrmTimer(wxTimerEvent& event);
+    void OnTimerQ(wxTimerEvent& event);
+    void UIdle(wxTimerEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnDropFiles(wxDropFilesEvent& event);
+    // One frame-timer tick, as the timer event runs it.
+    void FrmTimerTick();
+    // One user-idle tick; false when nothing was done for lack of idle time.
+    void UIdleTick();
+    // The interval of each timer in the current power mode.
+    static int FrameTimerInterval();
+    static int TimerQInterval();
+    static int UserIdleInterval();
+
+    // The native handler registered on every core event the frame follows:
+    // fn(event, frame, p1, p2). Off the GUI thread it forwards the call.
+    static void CoreEventHandler(tcEvent* pEvent, void* pContext, void* p1, void* p2);
+    // The dispatch of one core event; GUI thread only.
+    void OnCoreEvent(tcEvent* pEvent, void* p1);
+
+    void UpdateTitle();
+    void UpdateStatusBar1();
+    void UpdateToolsPluginsMenu();
+    void TBCreate();
+    void UILangChanged();
+
+    // The window title as UpdateTitle builds it.
+    wxString BuildTitle();
+
+    // Hooks into the section windows, filled when they exist; null means
+    // "no selected section window".
+    struct tsSectionHooks
+    {
+        // Word count of the current entry of the selected section; -1 unknown.
+        int (*pfnWordCount)(CFrameWindow* pFrame) = nullptr;
+        // Passes the key to the selected section's Escape handling; false
+        // when there is no selected section window.
+        bool (*pfnEscapeKey)(CFrameWindow* pFrame, wxKeyEvent& event) = nullptr;
+        // The current entry of the selected section; null when none.
+        tcEntry* (*pfnCurrentEntry)(CFrameWindow* pFrame) = nullptr;
+        // Clears the entry selection of the selected section.
+        void (*pfnClearSelection)(CFrameWindow* pFrame) = nullptr;
+        // Whether there is a selected section window.
+        bool (*pfnHasSelected)(CFrameWindow* pFrame) = nullptr;
+    };
+    static tsSectionHooks s_SectionHooks;
+
+    // What the user-idle check measures from while no user event was seen:
+    // the frame's creation.
+    wxDateTime m_FrameCreated = wxDateTime::Now();
+    // The document-modified mark of the window.
+    bool m_bModifiedMark = false;
+    // The separator that follows the tool plug-in items; null when none.
+    wxMenuItem* m_pToolPluginSeparator = nullptr;
+    // ==== end of frame events block =========================================
 };

@@ -1,0 +1,147 @@
+// Times the main frame's timer tick when nothing changed: 10,000 ticks with
+// a document open and automatic backups on, against 10,000 calls of an empty
+// handler, and counts the title and status-field writes among them (there
+// must be none).
+#include "shell/KelvoniLexFrm.h"
+
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "options/vkOptions.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/statusbr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+constexpr int kTicks = 10000;
+
+class tcBenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+class tcCountingFrame : public CFrameWindow
+{
+public:
+    tcCountingFrame() : CFrameWindow("bench", wxDefaultPosition, wxSize(800, 600)) {}
+    void SetTitle(const wxString& sTitle) override
+    {
+        ++m_nTitleWrites;
+        CFrameWindow::SetTitle(sTitle);
+    }
+    unsigned m_nTitleWrites = 0;
+};
+
+class tcCountingStatusBar : public wxStatusBar
+{
+public:
+    explicit tcCountingStatusBar(wxWindow* pParent) : wxStatusBar(pParent, wxID_ANY) {}
+    unsigned m_nWrites = 0;
+
+protected:
+    // Every field text that reaches the bar passes here.
+    void DoUpdateStatusText(int nField) override
+    {
+        ++m_nWrites;
+        wxStatusBar::DoUpdateStatusText(nField);
+    }
+};
+
+// The baseline: a timer handler that does nothing, called the same way.
+class tcEmptyHandler
+{
+public:
+    // Polymorphic like the frame, so that both calls go the same way.
+    virtual ~tcEmptyHandler() = default;
+    void OnTimer(wxTimerEvent&) { ++m_nCalls; }
+    volatile unsigned m_nCalls = 0;
+};
+
+template <class F> double Ms(F f)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+}
+
+wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+
+int main(int argc, char** argv)
+{
+    const char* sDisplay = std::getenv("DISPLAY");
+    if (!sDisplay || !*sDisplay)
+    {
+        std::printf("bench_app_frametick: needs a display (DISPLAY is not set); skipped\n");
+        return 0;
+    }
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    {
+        std::printf("bench_app_frametick: the toolkit did not start; skipped\n");
+        return 0;
+    }
+
+    tcDocument doc;
+    g_pDoc = &doc;
+    g_App.AppSetDoc(&doc);
+    g_Options.m_bDoAutomaticBackups = true;
+    g_Options.m_nAutomaticBackupInterval = 3600;
+    g_Options.m_bShowWordCount = true;
+
+    tcCountingFrame* pFrame = new tcCountingFrame;
+    pFrame->m_FrameTimer.Stop();
+    pFrame->m_TimerQ.Stop();
+    pFrame->m_UserIdleTimer.Stop();
+    tcCountingStatusBar* pBar = new tcCountingStatusBar(pFrame);
+    const int anWidths[] = {-1, 90, 300};
+    pBar->SetFieldsCount(3, anWidths);
+    pFrame->SetStatusBar(pBar);
+    pFrame->m_pStatusBar = pBar;
+
+    wxTimerEvent event(pFrame->m_FrameTimer);
+    // The first ticks build the status fields and the title once.
+    for (int i = 0; i < 3; ++i)
+        pFrame->FrmTimer(event);
+    pFrame->m_nTitleWrites = 0;
+    pBar->m_nWrites = 0;
+
+    tcEmptyHandler empty;
+    void (tcEmptyHandler::*volatile pfnEmpty)(wxTimerEvent&) = &tcEmptyHandler::OnTimer;
+    void (CFrameWindow::*volatile pfnTick)(wxTimerEvent&) = &CFrameWindow::FrmTimer;
+
+    double dEmpty = 1e300, dTicks = 1e300;
+    for (int nRound = 0; nRound < 5; ++nRound)
+    {
+        double d = Ms([&] {
+            for (int i = 0; i < kTicks; ++i)
+                (empty.*pfnEmpty)(event);
+        });
+        dEmpty = std::min(dEmpty, d);
+        d = Ms([&] {
+            for (int i = 0; i < kTicks; ++i)
+                (pFrame->*pfnTick)(event);
+        });
+        dTicks = std::min(dTicks, d);
+    }
+
+    std::printf("frame ticks, nothing changed: %d ticks in %.3f ms (%.3f us per tick; target 20 ms)\n", kTicks, dTicks,
+                dTicks * 1000.0 / kTicks);
+    std::printf("empty handler calls:          %d calls in %.3f ms\n", kTicks, dEmpty);
+    std::printf("ratio ticks / empty calls:    %.1f\n", dEmpty > 0 ? dTicks / dEmpty : 0.0);
+    std::printf("SetTitle calls among the ticks: %u; status-field updates: %u\n", pFrame->m_nTitleWrites,
+                pBar->m_nWrites);
+
+    g_pDoc = nullptr;
+    g_App.AppSetDoc(nullptr);
+    pFrame->Destroy();
+    wxTheApp->ProcessIdle();
+    wxEntryCleanup();
+    return 0;
+}

@@ -1,0 +1,411 @@
+// The main frame's timers, close handler and dropped files, on a real frame
+// with an injected stopwatch clock.
+#include "FrameEventsTestSupport.h"
+
+#include <wx/fileconf.h>
+
+#include <set>
+
+using qframe::FrameFixture;
+using qframe::g_nNowMs;
+
+namespace
+{
+const wchar_t* kCountdown = L"Backup in %d s";
+
+int CountdownNumber(const std::string& s)
+{
+    const std::string sPrefix = "Backup in ";
+    if (s.compare(0, sPrefix.size(), sPrefix) != 0)
+        return -1;
+    return std::atoi(s.c_str() + sPrefix.size());
+}
+}
+
+TEST_F(FrameFixture, BackupCountsDownFrom25To1ThenRunsAndStartsAgainFromZero)
+{
+    g_LocEngine.SetLocString("AUTOBACKUP_COUNTDOWN", kCountdown);
+    g_LocEngine.SetLocString("BACKUP_CREATED_SUCCESSFULLY", L"Backup made");
+    g_Options.m_nAutomaticBackupInterval = 60;
+    OpenDoc();
+    const int nStep = CFrameWindow::FrameTimerInterval();
+
+    std::vector<int> aSeen;
+    int64_t nStart = g_nNowMs;
+    int64_t nBackupAt = -1;
+    while (g_nNowMs - nStart < 60000)
+    {
+        Tick();
+        int n = CountdownNumber(Field(0));
+        if (n >= 0 && (aSeen.empty() || aSeen.back() != n))
+            aSeen.push_back(n);
+        if (Field(0) == "Backup made" && nBackupAt < 0)
+            nBackupAt = g_nNowMs - nStart;
+    }
+    std::vector<int> aExpected;
+    for (int n = 25; n >= 1; --n)
+        aExpected.push_back(n);
+    EXPECT_EQ(aSeen, aExpected);
+    EXPECT_EQ(nBackupAt, 60000);
+    // The title carries the message too, and the stopwatch starts from 0.
+    EXPECT_NE(Title().find("[Backup made]"), std::string::npos) << Title();
+    EXPECT_EQ(m_pFrame->m_BackupWatch.GetTime(), 0u);
+    // No countdown in the first 35 seconds of the next interval.
+    for (int i = 0; i < 35000 / nStep; ++i)
+        Tick();
+    EXPECT_EQ(CountdownNumber(Field(0)), -1) << Field(0);
+    Tick();
+    EXPECT_EQ(CountdownNumber(Field(0)), 25) << Field(0);
+}
+
+TEST_F(FrameFixture, BackupIntervalOf59SecondsNeverBacksUp)
+{
+    g_LocEngine.SetLocString("AUTOBACKUP_COUNTDOWN", kCountdown);
+    g_LocEngine.SetLocString("BACKUP_CREATED_SUCCESSFULLY", L"Backup made");
+    g_Options.m_nAutomaticBackupInterval = 59;
+    OpenDoc();
+    for (int i = 0; i < 2000; ++i)
+    {
+        Tick();
+        ASSERT_EQ(Field(0), "") << "tick " << i;
+    }
+    EXPECT_TRUE(m_pFrame->m_sTransientStatus.empty());
+    EXPECT_GE(m_pFrame->m_BackupWatch.GetTime(), 2000u * CFrameWindow::FrameTimerInterval());
+}
+
+TEST_F(FrameFixture, BackupWaitsWhileNoDocumentOrLoadingOrSwitchedOff)
+{
+    g_LocEngine.SetLocString("AUTOBACKUP_COUNTDOWN", kCountdown);
+    g_Options.m_nAutomaticBackupInterval = 60;
+    struct
+    {
+        const char* sCase;
+        bool bDoc;
+        bool bLoading;
+        bool bOn;
+    } aRows[] = {
+        {"no document", false, false, true},
+        {"loading a data source", true, true, true},
+        {"automatic backups off", true, false, false},
+    };
+    OpenDoc();
+    for (const auto& r : aRows)
+    {
+        g_App.AppSetDoc(r.bDoc ? m_pDoc : nullptr);
+        m_pFrame->m_bLoading = r.bLoading;
+        g_Options.m_bDoAutomaticBackups = r.bOn;
+        g_nNowMs += 59000;
+        Tick();
+        EXPECT_EQ(Field(0), "") << r.sCase;
+    }
+}
+
+TEST_F(FrameFixture, BackupMessageStaysSixtySecondsInFieldAndTitle)
+{
+    g_LocEngine.SetLocString("BACKUP_CREATED_SUCCESSFULLY", L"Backup made");
+    g_Options.m_nAutomaticBackupInterval = 3600;
+    OpenDoc();
+    Tick(3600000);
+    ASSERT_EQ(Field(0), "Backup made");
+    const int nTicks = 60000 / CFrameWindow::FrameTimerInterval();
+    for (int i = 1; i < nTicks; ++i)
+    {
+        Tick();
+        ASSERT_EQ(Field(0), "Backup made") << "tick " << i;
+    }
+    EXPECT_NE(Title().find(" [Backup made]"), std::string::npos) << Title();
+    Tick();
+    EXPECT_EQ(Field(0), "");
+    EXPECT_EQ(Title().find("Backup made"), std::string::npos) << Title();
+    EXPECT_EQ(m_pFrame->m_nTransientStatusMs < 0, true);
+}
+
+TEST_F(FrameFixture, CreatingADocumentRestartsTheBackupWatchAndClearsTheMessage)
+{
+    m_pFrame->m_sTransientStatus = L"old";
+    m_pFrame->m_nTransientStatusMs = 5000;
+    g_nNowMs += 40000;
+    ASSERT_GE(m_pFrame->m_BackupWatch.GetTime(), 40000u);
+    Evt_CreateDoc.Trigger(m_pFrame, nullptr);
+    EXPECT_EQ(m_pFrame->m_BackupWatch.GetTime(), 0u);
+    EXPECT_TRUE(m_pFrame->m_sTransientStatus.empty());
+    EXPECT_EQ(m_pFrame->m_nTransientStatusMs, -1);
+}
+
+TEST_F(FrameFixture, WordCountOfTheSelectedEntryReachesFieldTwoWhenItChanges)
+{
+    static int s_nWords = 1200;
+    CFrameWindow::s_SectionHooks.pfnWordCount = [](CFrameWindow*) { return s_nWords; };
+    OpenDoc();
+    struct
+    {
+        const char* sCase;
+        bool bShow;
+        int nWords;
+        const char* sField;
+    } aRows[] = {
+        {"count shown", true, 1200, "Words: 1200"},
+        {"count changes", true, 7, "Words: 7"},
+        {"count unknown", true, -1, ""},
+        {"count zero", true, 0, "Words: 0"},
+        {"option off", false, 55, ""},
+    };
+    for (const auto& r : aRows)
+    {
+        g_Options.m_bShowWordCount = r.bShow;
+        s_nWords = r.nWords;
+        Tick(10);  // well within the once-a-second refresh: only a change shows
+        EXPECT_EQ(Field(2), r.sField) << r.sCase;
+    }
+}
+
+TEST_F(FrameFixture, PowerCheckEvery20SecondsSwitchesLowPowerOnAndNeverOff)
+{
+    g_PowerStatus.m_bOnBattery = true;
+    Tick(19000);
+    EXPECT_FALSE(g_bLowPowerMode);
+    EXPECT_EQ(Title().find("[battery]"), std::string::npos) << Title();
+    Tick(1500);
+    EXPECT_TRUE(g_bLowPowerMode);
+    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), 250);
+    EXPECT_EQ(m_pFrame->m_TimerQ.GetInterval(), 500);
+    EXPECT_EQ(m_pFrame->m_UserIdleTimer.GetInterval(), 500);
+    EXPECT_NE(Title().find(" [battery]\xF0\x9F\x94\x8B"), std::string::npos) << Title();
+    EXPECT_NE(Title().find(" [low power mode]"), std::string::npos) << Title();
+
+    g_PowerStatus.m_bOnBattery = false;
+    Tick(20500);
+    EXPECT_TRUE(g_bLowPowerMode);
+    EXPECT_EQ(Title().find("[battery]"), std::string::npos) << Title();
+    EXPECT_NE(Title().find(" [low power mode]"), std::string::npos) << Title();
+}
+
+TEST_F(FrameFixture, TimerIntervalsFollowThePowerMode)
+{
+    g_bLowPowerMode = false;
+    m_pFrame->ApplyPowerMode();
+    EXPECT_EQ(m_pFrame->m_UserIdleTimer.GetInterval(), 250);
+    EXPECT_EQ(m_pFrame->m_TimerQ.GetInterval(), 100);
+    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), CFrameWindow::FrameTimerInterval());
+    g_bLowPowerMode = true;
+    m_pFrame->ApplyPowerMode();
+    EXPECT_EQ(m_pFrame->m_UserIdleTimer.GetInterval(), 500);
+    EXPECT_EQ(m_pFrame->m_TimerQ.GetInterval(), 500);
+    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), 250);
+    StopTimers();
+}
+
+TEST_F(FrameFixture, UserIdleWorkWaitsThirtySecondsFromTheLastActivity)
+{
+    qframe::tcIdleIO io;
+    g_App.AppSetIO(&io);
+    static int s_nCleared = 0;
+    CFrameWindow::s_SectionHooks.pfnHasSelected = [](CFrameWindow*) { return true; };
+    CFrameWindow::s_SectionHooks.pfnClearSelection = [](CFrameWindow*) { ++s_nCleared; };
+
+    // No user event yet: the frame's creation counts as the last activity.
+    qframe::tcActivityAccess::Unset();
+    ASSERT_FALSE(g_App.GetLastActivity().IsValid());
+    m_pFrame->UIdleTick();
+    EXPECT_EQ(io.m_nCalls, 0);
+
+    m_pFrame->m_FrameCreated = wxDateTime::Now() - wxTimeSpan::Seconds(31);
+    m_pFrame->UIdleTick();
+    EXPECT_EQ(io.m_nCalls, 1);
+    EXPECT_EQ(s_nCleared, 0);
+
+    // Background work blocked: nothing, and the block count is unchanged.
+    g_App.PreventBackgroundProcess();
+    m_pFrame->UIdleTick();
+    EXPECT_EQ(io.m_nCalls, 1);
+    g_App.AllowBackgroundProcess();
+    EXPECT_TRUE(g_App.CanBackgroundProcess());
+
+    // An IO that answers false: logged, and the entry selection is cleared.
+    io.m_bAnswer = false;
+    m_pFrame->UIdleTick();
+    EXPECT_EQ(io.m_nCalls, 2);
+    EXPECT_EQ(s_nCleared, 1);
+    EXPECT_NE(Log().find("ProcessUserIdle false"), std::string::npos);
+    EXPECT_TRUE(g_App.CanBackgroundProcess());
+
+    // A recent user event.
+    g_App.SetLastActivity();
+    m_pFrame->UIdleTick();
+    EXPECT_EQ(io.m_nCalls, 2);
+
+    // No IO.
+    g_App.AppSetIO(nullptr);
+    g_App.SetLastActivity();
+    m_pFrame->m_FrameCreated = wxDateTime::Now() - wxTimeSpan::Seconds(60);
+    m_pFrame->UIdleTick();
+    EXPECT_EQ(io.m_nCalls, 2);
+}
+
+TEST_F(FrameFixture, CloseDuringLoadAllIsVetoedAndLogged)
+{
+    g_bLoadAllInProgress = true;
+    m_pFrame->Close(false);
+    qtest::PumpEvents(30);
+    EXPECT_EQ(tFrameWindow(), m_pFrame);
+    EXPECT_FALSE(m_pFrame->m_bClosing);
+    EXPECT_NE(Log().find("Abandoning OnCloseWindow as we are in the middle of a LoadAll and can't abandon it safely"),
+              std::string::npos);
+    g_bLoadAllInProgress = false;
+}
+
+TEST_F(FrameFixture, CancelledCloseKeepsTheWindowAndRestartsTheFrameTimer)
+{
+    OpenDoc()->SetDirty();
+    int nAsked = 0;
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int) {
+        ++nAsked;
+        return int(wxCANCEL);
+    });
+    m_pFrame->Close(false);
+    qtest::PumpEvents(30);
+    EXPECT_EQ(nAsked, 1);
+    ASSERT_EQ(tFrameWindow(), m_pFrame);
+    EXPECT_FALSE(m_pFrame->m_bClosing);
+    EXPECT_TRUE(m_pFrame->m_FrameTimer.IsRunning());
+    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), CFrameWindow::FrameTimerInterval());
+    EXPECT_NE(Log().find("OnCloseWindow: Cancelled"), std::string::npos);
+    EXPECT_EQ(g_App.GetCurrentDoc(), m_pDoc);
+    StopTimers();
+
+    // Backups go on afterwards.
+    g_LocEngine.SetLocString("BACKUP_CREATED_SUCCESSFULLY", L"Backup made");
+    g_Options.m_nAutomaticBackupInterval = 60;
+    Tick(60000);
+    EXPECT_EQ(Field(0), "Backup made");
+}
+
+TEST_F(FrameFixture, CloseWritesWindowGeometryAndDestroysTheFrame)
+{
+    m_pFrame->SetSize(30, 40, 500, 300);
+    qtest::PumpEvents(30);
+    const wxPoint pos = m_pFrame->GetPosition();
+    const wxSize size = m_pFrame->GetSize();
+    m_pFrame->Close(false);
+    qframe::tDeletePending();
+    EXPECT_EQ(tFrameWindow(), nullptr);
+    g_pConfig->SetPath("/Window");
+    EXPECT_EQ(g_pConfig->ReadLong("x", -1), pos.x);
+    EXPECT_EQ(g_pConfig->ReadLong("y", -1), pos.y);
+    EXPECT_EQ(g_pConfig->ReadLong("width", -1), size.x);
+    EXPECT_EQ(g_pConfig->ReadLong("height", -1), size.y);
+    EXPECT_FALSE(g_pConfig->ReadBool("maximized", true));
+    EXPECT_TRUE(g_pConfig->ReadBool("StatusBar", false));
+    g_pConfig->SetPath("/");
+    // Written to the file, not only held in memory.
+    EXPECT_NE(qtest::ReadFile(m_sDir + "/settings.ini").find("maximized=0"), std::string::npos);
+}
+
+TEST_F(FrameFixture, ClosingAMaximisedFrameKeepsTheStoredRectangle)
+{
+    g_pConfig->Write("/Window/x", 1);
+    g_pConfig->Write("/Window/y", 2);
+    g_pConfig->Write("/Window/width", 3);
+    g_pConfig->Write("/Window/height", 4);
+    m_pFrame->m_bMaximized = true;
+    m_pFrame->Close(false);
+    qframe::tDeletePending();
+    EXPECT_EQ(tFrameWindow(), nullptr);
+    EXPECT_EQ(g_pConfig->ReadLong("/Window/x", -1), 1);
+    EXPECT_EQ(g_pConfig->ReadLong("/Window/y", -1), 2);
+    EXPECT_EQ(g_pConfig->ReadLong("/Window/width", -1), 3);
+    EXPECT_EQ(g_pConfig->ReadLong("/Window/height", -1), 4);
+    EXPECT_TRUE(g_pConfig->ReadBool("/Window/maximized", false));
+}
+
+namespace
+{
+void Drop(CFrameWindow* pFrame, const std::vector<std::string>& aFiles)
+{
+    wxString* asFiles = new wxString[aFiles.size()];
+    for (size_t i = 0; i < aFiles.size(); ++i)
+        asFiles[i] = wxString::FromUTF8(aFiles[i]);
+    // The event owns the array.
+    wxDropFilesEvent event(wxEVT_DROP_FILES, int(aFiles.size()), asFiles);
+    event.SetEventObject(pFrame);
+    pFrame->ProcessWindowEvent(event);
+}
+}
+
+TEST_F(FrameFixture, ThreeDroppedFilesOpenOnlyTheFirst)
+{
+    Drop(m_pFrame, {m_sDir + "/first.xyz", m_sDir + "/second.xyz", m_sDir + "/third.xyz"});
+    const std::string sLog = Log();
+    EXPECT_NE(sLog.find("OnDropFiles"), std::string::npos);
+    EXPECT_NE(sLog.find("first.xyz"), std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find("second.xyz"), std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find("third.xyz"), std::string::npos) << sLog;
+}
+
+TEST_F(FrameFixture, DroppedScriptInCapitalsAsksBeforeItRuns)
+{
+    g_LocEngine.SetLocString("GENERIC_CONFIRM_DANGEROUS", L"Dangerous?");
+    g_LocEngine.SetLocString("MESSAGETITLE_WARNING", L"Warning");
+    const std::string sScript = m_sDir + "/tool.LUA";
+    const std::string sMarker = m_sDir + "/ran.txt";
+    qtest::WriteFile(sScript, "function main() local f = io.open('" + sMarker +
+                                  "', 'w') f:write('x') f:close() return 'done' end\n");
+    std::wstring sText, sTitle;
+    long nStyle = 0;
+    int nAnswer = wxNO;
+    tPromptSetAnswerer([&](const std::wstring& t, const std::wstring& ti, long s, int) {
+        sText = t;
+        sTitle = ti;
+        nStyle = s;
+        return nAnswer;
+    });
+    Drop(m_pFrame, {sScript});
+    EXPECT_EQ(sText, L"Dangerous?\n\n" + tFromUTF8(sScript));
+    EXPECT_EQ(sTitle, L"Warning");
+    EXPECT_TRUE(nStyle & wxNO_DEFAULT);
+    EXPECT_TRUE(qtest::ReadFile(sMarker).empty());
+    EXPECT_EQ(Log().find("[DropFile]LuaExec:"), std::string::npos);
+
+    nAnswer = wxYES;
+    Drop(m_pFrame, {sScript});
+    EXPECT_EQ(qtest::ReadFile(sMarker), "x");
+    const std::string sLog = Log();
+    EXPECT_NE(sLog.find("[DropFile]LuaExec:" + sScript + "{}"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("Script returned: done"), std::string::npos) << sLog;
+}
+
+TEST_F(FrameFixture, DroppedScriptIsNotRunWithoutUserInteraction)
+{
+    const std::string sScript = m_sDir + "/tool.lua";
+    const std::string sMarker = m_sDir + "/ran.txt";
+    qtest::WriteFile(sScript, "local f = io.open('" + sMarker + "', 'w') f:write('x') f:close()\n");
+    int nAsked = 0;
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int) {
+        ++nAsked;
+        return int(wxYES);
+    });
+    tPromptSetNoUserInteraction(true);
+    Drop(m_pFrame, {sScript});
+    EXPECT_EQ(nAsked, 0);
+    EXPECT_TRUE(qtest::ReadFile(sMarker).empty());
+    const std::string sLog = Log();
+    EXPECT_NE(sLog.find("[DropFile]Not running the Lua script without user interaction:" + sScript),
+              std::string::npos)
+        << sLog;
+    EXPECT_EQ(sLog.find("LuaExec"), std::string::npos);
+}
+
+TEST_F(FrameFixture, KeyHookPassesTheKeyOnToTheFocusedControl)
+{
+    static int s_nSeen = 0;
+    CFrameWindow::s_SectionHooks.pfnEscapeKey = [](CFrameWindow*, wxKeyEvent&) {
+        ++s_nSeen;
+        return true;
+    };
+    wxKeyEvent event(wxEVT_CHAR_HOOK);
+    event.m_keyCode = WXK_ESCAPE;
+    event.SetEventObject(m_pFrame);
+    m_pFrame->OnCharHook(event);
+    EXPECT_EQ(s_nSeen, 1);
+    EXPECT_TRUE(event.GetSkipped());
+}
