@@ -82,13 +82,18 @@ std::string tScriptLiteral(const std::string& s)
     return sOut + "'";
 }
 
+// The same files as byte paths, so that they can be removed after the
+// toolkit's converters are gone.
+std::vector<std::string> s_asTempHTMLPageFiles;
+
 void tPruneTempHTMLPages()
 {
     wxLogNull noLog;
     while (g_asTempHTMLPages.size() > 32)
     {
-        unlink(wxString(g_asTempHTMLPages.front()).fn_str());
+        unlink(s_asTempHTMLPageFiles.front().c_str());
         g_asTempHTMLPages.erase(g_asTempHTMLPages.begin());
+        s_asTempHTMLPageFiles.erase(s_asTempHTMLPageFiles.begin());
     }
 }
 
@@ -205,8 +210,12 @@ public:
     }
     void RunScript(const std::string& sScript)
     {
-        if (m_pWebView)
-            m_pWebView->RunScriptAsync(wxString::FromUTF8(sScript.data(), sScript.size()));
+        // Run to its end before returning: a later script then sees its
+        // effect, and its result cannot be taken for another script's.
+        if (!m_pWebView)
+            return;
+        wxLogNull noLog;
+        m_pWebView->RunScript(wxString::FromUTF8(sScript.data(), sScript.size()), nullptr);
     }
     std::string RunScriptWithResult(const std::string& sScript)
     {
@@ -231,19 +240,22 @@ public:
             if (!m_pWebView->AddScriptMessageHandler(s_sMessageHandler))
                 return 0;
             m_pWebView->AddUserScript(s_sHostScript, wxWEBVIEW_INJECT_AT_DOCUMENT_START);
-            m_pWebView->RunScriptAsync(s_sHostScript);
+            wxLogNull noLog;
+            m_pWebView->RunScript(s_sHostScript, nullptr);
             m_bHostInstalled = true;
         }
         m_Callbacks[sName] = callback;
         return 1;
     }
-    bool Find(const wxString& sText, bool bForward, bool bMatchCase, bool bWrap, bool bHighlight)
+    bool Find(const wxString& sText, bool bForward, bool bMatchCase, bool bWrap, bool)
     {
         if (!m_pWebView || sText.empty())
             return false;
-        int nFlags = (bForward ? 0 : wxWEBVIEW_FIND_BACKWARDS) | (bMatchCase ? wxWEBVIEW_FIND_MATCH_CASE : 0) |
-                     (bWrap ? wxWEBVIEW_FIND_WRAP : 0) | (bHighlight ? wxWEBVIEW_FIND_HIGHLIGHT_RESULT : 0);
-        return m_pWebView->Find(sText, nFlags) != wxNOT_FOUND;
+        // The page's own search answers at once and selects what it found.
+        const std::string sScript = "window.find(" + tScriptLiteral(sText.utf8_string()) + ", " +
+                                    (bMatchCase ? "true" : "false") + ", " + (bForward ? "false" : "true") + ", " +
+                                    (bWrap ? "true" : "false") + ")";
+        return RunScriptWithResult(sScript) == "true";
     }
     void Copy()
     {
@@ -511,13 +523,15 @@ std::wstring tWriteTempHTMLPage(const std::string& sHTML, const wchar_t* sSuffix
         return std::wstring();
     }
     g_asTempHTMLPages.push_back(sPath);
+    s_asTempHTMLPageFiles.push_back(std::string(wxString(sPath).fn_str()));
     tPruneTempHTMLPages();
     return sPath;
 }
 
 void tDeleteTempHTMLPages()
 {
-    for (const std::wstring& sPath : g_asTempHTMLPages)
-        unlink(wxString(sPath).fn_str());
+    for (const std::string& sPath : s_asTempHTMLPageFiles)
+        unlink(sPath.c_str());
     g_asTempHTMLPages.clear();
+    s_asTempHTMLPageFiles.clear();
 }
