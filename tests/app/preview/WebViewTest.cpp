@@ -11,6 +11,10 @@
 
 #include <functional>
 
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 struct tsHost
@@ -51,6 +55,15 @@ bool tWaitFor(const std::function<bool()>& fDone, int nMs = 15000)
     }
     return true;
 }
+
+// Temporary pages of this process go to a folder of its own, so that a
+// test may take it away without disturbing other test processes.
+class tcOwnTempFolder : public ::testing::Environment
+{
+public:
+    void SetUp() override { setenv("XDG_RUNTIME_DIR", qtest::MakeTempDir("webview-runtime").c_str(), 1); }
+};
+::testing::Environment* const s_pOwnTempFolder = ::testing::AddGlobalTestEnvironment(new tcOwnTempFolder);
 
 class WebView : public ::testing::Test
 {
@@ -178,4 +191,22 @@ TEST_F(WebView, LinksGoToTheOwnerAndMailLinksToTheMailProgram)
     EXPECT_EQ(s_asMails.size(), 1u);
     // Handled links were vetoed: the page stays.
     EXPECT_EQ(m_pProvider->RunScriptWithResult("document.location.href"), sURL);
+}
+
+TEST_F(WebView, APageThatCannotBeWrittenIsShownAsContent)
+{
+    ASSERT_TRUE(Show("<p>first</p>"));
+    ASSERT_FALSE(g_asTempHTMLPages.empty());
+    const std::string sPath = wxString(g_asTempHTMLPages.back()).utf8_string();
+    const std::string sFolder = sPath.substr(0, sPath.rfind('/'));
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs to hand the folder to another user";
+    // A folder that is no longer this user's own is not written to.
+    ASSERT_EQ(chown(sFolder.c_str(), 65534, 65534), 0);
+    const size_t nFiles = g_asTempHTMLPages.size();
+    const bool bShown = Show("<p>second</p>");
+    ASSERT_EQ(chown(sFolder.c_str(), 0, 0), 0);
+    ASSERT_TRUE(bShown);
+    EXPECT_EQ(g_asTempHTMLPages.size(), nFiles);
+    EXPECT_EQ(m_pProvider->RunScriptWithResult("document.querySelector('p').textContent"), "second");
 }
