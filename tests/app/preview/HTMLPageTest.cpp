@@ -1,5 +1,7 @@
 #include "foundation/vkPaths.h"
+#include "model/vkDefaultSchemas.h"
 #include "model/vkDocument.h"
+#include "model/vkStyle.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "vkTestSupport.h"
@@ -76,15 +78,41 @@ TEST(HTMLPageHeader, HeadLinesComeBeforeTheScriptsInOrder)
     EXPECT_TRUE(tHas(s, ".tClickable:hover{text-decoration:underline;cursor:pointer}</style>\r\n<title>t</title>"));
 }
 
-TEST(HTMLPageHeader, ADarkDocumentBackgroundBringsTheLinkRules)
+TEST(HTMLPageHeader, TheDocumentsEntryStyleGivesTheDefaultColours)
 {
-    // Without style sets the document's colours are the program's defaults.
     tcDocument doc;
+    doc.CreateDoc(L"Vantor");
+    CreateEmptyVantorDTD(&doc);
+    ASSERT_EQ(doc.GetCurrentStyleSet(), 0);
+    tcStyleElement* pEntry = doc.GetStyleSet(0)->FindElementStyleByID(4);
+    ASSERT_NE(pEntry, nullptr);
     g_pDoc = &doc;
-    const std::string s = tHeader("t", false, nullptr, nullptr, nullptr, nullptr);
+    const struct
+    {
+        const wchar_t* sBack;
+        const wchar_t* sText;
+        const char* sCallerBack;
+        const char* sWanted;
+        bool bLinkRules;
+    } aCases[] = {
+        {L"101010", L"EEEEEE", nullptr, "text=\"#EEEEEE\" bgcolor=\"#101010\"", true},
+        {L"101010", L"EEEEEE", "101010", "text=\"#EEEEEE\" bgcolor=\"#101010\"", false},
+        {L"FFFFF0", L"000010", nullptr, "text=\"#000010\" bgcolor=\"#FFFFF0\"", false},
+    };
+    for (const auto& c : aCases)
+    {
+        pEntry->SetColourB(c.sBack);
+        pEntry->SetColourF(c.sText);
+        const std::string sPage = tHeader("t", false, nullptr, nullptr, c.sCallerBack, nullptr);
+        EXPECT_TRUE(tHas(sPage, c.sWanted)) << sPage;
+        EXPECT_EQ(tHas(sPage, s_sLinkRules), c.bLinkRules) << sPage;
+    }
+    // A current style set outside the list means none: the defaults.
+    doc.SetCurrentStyleSet(5);
+    EXPECT_TRUE(tHas(tHeader("t", false, nullptr, nullptr, nullptr, nullptr), "text=\"#000000\" bgcolor=\"#FFFFFF\""));
     g_pDoc = nullptr;
-    EXPECT_TRUE(tHas(s, "text=\"#000000\" bgcolor=\"#FFFFFF\"")) << s;
-    EXPECT_FALSE(tHas(s, s_sLinkRules));
+    doc.DeleteDoc();
+    doc.ClearDeleted();
 }
 
 TEST(HTMLPageHelpers, StylesheetsAreInlinedOrLinked)

@@ -210,3 +210,23 @@ TEST_F(WebView, APageThatCannotBeWrittenIsShownAsContent)
     EXPECT_EQ(g_asTempHTMLPages.size(), nFiles);
     EXPECT_EQ(m_pProvider->RunScriptWithResult("document.querySelector('p').textContent"), "second");
 }
+
+TEST_F(WebView, VoidCallbacksAndNamesRegisteredLaterWork)
+{
+    ASSERT_TRUE(Show("<p>later</p>"));
+    // Registered while a page is shown: that page can call it at once.
+    ASSERT_EQ(m_pProvider->RegisterVoidCallback(
+                  L"OnDomNewline", &m_Host,
+                  [](void* pOwner, const std::vector<std::wstring>& asArgs) {
+                      static_cast<tsHost*>(pOwner)->aCalls.push_back(asArgs);
+                  }),
+              1);
+    EXPECT_EQ(m_pProvider->RegisterVoidCallback(L"", &m_Host, nullptr), 0);
+    m_pProvider->RunScript("wxWebKitHost.OnDomNewline(7, 'x')", "test");
+    ASSERT_TRUE(tWaitFor([&] { return m_Host.aCalls.size() == 1; }));
+    EXPECT_EQ(m_Host.aCalls[0], (std::vector<std::wstring>{L"7", L"x"}));
+    // The next page has the host object from its start.
+    ASSERT_TRUE(Show("<script>wxWebKitHost.OnDomNewline('from the page');</script>"));
+    ASSERT_TRUE(tWaitFor([&] { return m_Host.aCalls.size() == 2; }));
+    EXPECT_EQ(m_Host.aCalls[1], (std::vector<std::wstring>{L"from the page"}));
+}
