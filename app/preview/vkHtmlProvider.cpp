@@ -267,7 +267,11 @@ public:
         if (m_pWebView)
             m_pWebView->Print();
     }
-    bool ShowsOwnPage() const { return m_pWebView && !m_sOwnURL.empty() && m_pWebView->GetCurrentURL() == m_sOwnURL; }
+    // A jump to an anchor of the page leaves it the view's own.
+    bool ShowsOwnPage() const
+    {
+        return m_pWebView && !m_sOwnURL.empty() && m_pWebView->GetCurrentURL().BeforeFirst('#') == m_sOwnURL;
+    }
 
 private:
     void OnLinkClicked(wxWebViewEvent& event)

@@ -149,6 +149,10 @@ TEST_F(WebView, HostCallbacksReachTheirHandlerOnlyFromTheOwnPage)
     EXPECT_EQ(m_Host.aCalls[0], (std::vector<std::wstring>{L"a", L"b,c"}));
     EXPECT_EQ(m_Host.aCalls[1], (std::vector<std::wstring>{L"\u00e9%"}));
     EXPECT_EQ(m_pProvider->RunScriptWithResult("typeof wxWebKitHost.Anything"), "function");
+    // A jump to an anchor stays on the view's own page.
+    m_pProvider->RunScript("location.hash = 'here'; wxWebKitHost.X('anchor')", "test");
+    ASSERT_TRUE(tWaitFor([&] { return m_Host.aCalls.size() == 3; }));
+    EXPECT_EQ(m_Host.aCalls[2], (std::vector<std::wstring>{L"anchor"}));
 
     // A page the view did not build may not call the host.
     const std::string sDir = qtest::MakeTempDir("webview-foreign");
@@ -159,7 +163,7 @@ TEST_F(WebView, HostCallbacksReachTheirHandlerOnlyFromTheOwnPage)
     EXPECT_EQ(m_pProvider->RunScriptWithResult("document.body.textContent"), "foreign");
     m_pProvider->RunScript("wxWebKitHost.X('foreign')", "test");
     qtest::PumpEvents(500);
-    EXPECT_EQ(m_Host.aCalls.size(), 2u);
+    EXPECT_EQ(m_Host.aCalls.size(), 3u);
 }
 
 TEST_F(WebView, PageLoadedFiresOncePerPage)
