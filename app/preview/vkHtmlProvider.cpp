@@ -45,7 +45,7 @@ std::wstring tDecodeURIComponent(const wxString& sPart)
     const std::string s = sPart.utf8_string();
     for (size_t i = 0; i < s.size(); ++i)
     {
-        if (s[i] == '%' && i + 2 < s.size() + 0 && isxdigit((unsigned char)s[i + 1]) &&
+        if (s[i] == '%' && i + 2 < s.size() && isxdigit((unsigned char)s[i + 1]) &&
             isxdigit((unsigned char)s[i + 2]))
         {
             sBytes += (char)std::stoi(s.substr(i + 1, 2), nullptr, 16);
