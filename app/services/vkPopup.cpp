@@ -3,7 +3,8 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "languages/vkLocalisation.h"
-#include "services/vkHtmlProvider.h"
+#include "preview/vkHTMLPage.h"
+#include "preview/vkHtmlProvider.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -14,7 +15,7 @@ CHtmlProvider* g_pHTMLPopupProvider = nullptr;
 namespace
 {
 // Web links open in the system browser; the view follows every other link.
-bool tPopupLinkHandler(void*, const wxString& sAddress) { return tOpenWebLinkInBrowser(sAddress); }
+bool tPopupLinkHandler(void*, const wchar_t* sAddress) { return tOpenWebLinkInBrowser(sAddress); }
 
 int tHalfOf(int nParent) { return nParent < 20 ? 10 : nParent / 2; }
 }
@@ -90,7 +91,7 @@ void tHTMLPopup(wxWindow* pParent, const wxString& sTitle, const wxString& sHTML
         g_pHTMLPopup = new tcPopup(pParent, sTitle.wc_str(), rect.x, rect.y, rect.width, rect.height, true);
     }
     if (g_pHTMLPopupProvider)
-        g_pHTMLPopupProvider->SetPage(sHTML.utf8_string());
+        g_pHTMLPopupProvider->SetPage8(sHTML.utf8_string());
     g_pHTMLPopup->Show();
 }
 

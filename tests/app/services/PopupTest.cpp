@@ -1,7 +1,8 @@
 #include "CommandDescTestSupport.h"
 
 #include "foundation/vkPrompt.h"
-#include "services/vkHtmlProvider.h"
+#include "preview/vkHTMLPage.h"
+#include "preview/vkHtmlProvider.h"
 #include "services/vkPopup.h"
 
 #include <wx/button.h>
@@ -18,14 +19,19 @@ namespace
 class Popup : public ::testing::Test
 {
 protected:
+    int64_t m_nEngine = 2;
     void SetUp() override
     {
         if (!qtest::HaveGui())
             GTEST_SKIP() << "no display";
+        // These tests read the page back from the plain HTML window.
+        m_nEngine = g_nHTMLProvider;
+        g_nHTMLProvider = 0;
     }
     void TearDown() override
     {
         tHTMLPopupClose();
+        g_nHTMLProvider = m_nEngine;
         for (wxFrame* p : m_apFrames)
             p->Destroy();
         qtest::PumpEvents(30);

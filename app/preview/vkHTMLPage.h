@@ -1,0 +1,33 @@
+// The skeleton every program page starts with, and the small helpers the
+// pages share. Page text is UTF-8; line ends in the skeleton are CR LF.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CHtmlProvider;
+class tcDocument;
+class wxString;
+
+// The document whose entry style gives pages their default colours; null
+// without one.
+extern tcDocument* g_pDoc;
+
+// Colours are six hexadecimal digits without "#"; null arguments take the
+// defaults (title: the program's name; colours: the document's entry style).
+void tAppendHTMLPageHeader(std::string& sOut, const char* sTitle, bool bRTL, const char* sBodyAttributes,
+                           const char* sTextColour, const char* sBackgroundColour, const char* sExtraCSS,
+                           const std::vector<std::string>* pHeadLines = nullptr);
+// Inlines the stylesheet when it can be read, else links it.
+void tAddStylesheetToHTMLHead(const std::wstring& sPath, std::vector<std::string>& asHeadLines);
+// Appends the file's lines as UTF-8, each ended by "\n"; false when it
+// cannot be opened.
+bool tLoadFileIntoString(const std::wstring& sPath, std::string& sOut);
+// The script that makes the UTF-8 text the content of the element.
+std::string tMakeSetElementContentScript(const wchar_t* sElementId, const char* sHTML);
+void tScriptSetElementContent(CHtmlProvider* pProvider, const wchar_t* sElementId, const char* sHTML);
+// A local path as a URL the current HTML view can load.
+std::wstring tPathToHTMLFileURL(const std::wstring& sPath);
+// Opens "http://" and "https://" addresses in the system browser and
+// answers true; false for every other address.
+bool tOpenWebLinkInBrowser(const wxString& sAddress);

@@ -1,0 +1,541 @@
+#include "preview/vkHtmlProvider.h"
+
+#include "foundation/vkExternalTools.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkUtils.h"
+#include "options/vkConfig.h"
+
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/html/htmlwin.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/thread.h>
+#include <wx/uri.h>
+#include <wx/weakref.h>
+#include <wx/webview.h>
+
+#include <cstdio>
+#include <map>
+#include <unistd.h>
+
+int64_t g_nHTMLProvider = 2;
+std::vector<std::wstring> g_asTempHTMLPages;
+
+namespace
+{
+void tOpenMailLink(const wxString& sURL) { tShellExecute(sURL, wxString()); }
+
+// Name of the page's message channel to the host.
+const char* const s_sMessageHandler = "wqHost";
+
+// Every method of wxWebKitHost posts its name and arguments, each
+// URI-encoded and comma separated; names nobody registered are dropped by
+// the host, so calling them does nothing.
+const char* const s_sHostScript =
+    "if (!window.wxWebKitHost) { window.wxWebKitHost = new Proxy({}, { get: function(t, k) {"
+    " if (typeof k !== 'string' || k === 'then') return undefined;"
+    " return function() { var a = [encodeURIComponent(k)];"
+    " for (var i = 0; i < arguments.length; i++) a.push(encodeURIComponent(String(arguments[i])));"
+    " try { window.webkit.messageHandlers.wqHost.postMessage(a.join(',')); } catch (e) {} }; } }); }";
+
+std::wstring tDecodeURIComponent(const wxString& sPart)
+{
+    std::string sBytes;
+    const std::string s = sPart.utf8_string();
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (s[i] == '%' && i + 2 < s.size() && isxdigit((unsigned char)s[i + 1]) &&
+            isxdigit((unsigned char)s[i + 2]))
+        {
+            sBytes += (char)std::stoi(s.substr(i + 1, 2), nullptr, 16);
+            i += 2;
+        }
+        else
+            sBytes += s[i];
+    }
+    return wxString::FromUTF8(sBytes.data(), sBytes.size()).ToStdWstring();
+}
+
+// A single-quoted script literal of the text.
+std::string tScriptLiteral(const std::string& s)
+{
+    std::string sOut = "'";
+    for (char c : s)
+    {
+        switch (c)
+        {
+        case '\\': sOut += "\\\\"; break;
+        case '\'': sOut += "\\'"; break;
+        case '\r': sOut += "\\r"; break;
+        case '\n': sOut += "\\n"; break;
+        case '<': sOut += "\\x3c"; break;
+        default: sOut += c;
+        }
+    }
+    // Line and paragraph separators end a literal in older engines.
+    size_t n;
+    while ((n = sOut.find("\xE2\x80\xA8")) != std::string::npos)
+        sOut.replace(n, 3, "\\u2028");
+    while ((n = sOut.find("\xE2\x80\xA9")) != std::string::npos)
+        sOut.replace(n, 3, "\\u2029");
+    return sOut + "'";
+}
+
+// The same files as byte paths, so that they can be removed after the
+// toolkit's converters are gone.
+std::vector<std::string> s_asTempHTMLPageFiles;
+
+void tPruneTempHTMLPages()
+{
+    wxLogNull noLog;
+    while (g_asTempHTMLPages.size() > 32)
+    {
+        unlink(s_asTempHTMLPageFiles.front().c_str());
+        g_asTempHTMLPages.erase(g_asTempHTMLPages.begin());
+        s_asTempHTMLPageFiles.erase(s_asTempHTMLPageFiles.begin());
+    }
+}
+
+// Files still listed at exit are removed with the program.
+struct tsTempHTMLPagesAtExit
+{
+    ~tsTempHTMLPagesAtExit() { tDeleteTempHTMLPages(); }
+} s_TempHTMLPagesAtExit;
+
+// The toolkit's HTML window with the owner's link handler in front of its
+// own link following.
+class CHtmlWX : public wxHtmlWindow
+{
+public:
+    CHtmlWX(wxWindow* pParent, void* pOwner, tfHTMLLinkHandler fLinkHandler)
+        : wxHtmlWindow(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO, "htmlWindow")
+    {
+        if (pOwner && fLinkHandler)
+        {
+            m_pOwner = pOwner;
+            m_fLinkHandler = fLinkHandler;
+        }
+    }
+    virtual void SetPage8(const std::string& sHTML) { SetPage(wxString::FromUTF8(sHTML.data(), sHTML.size())); }
+    virtual void LoadPage(const wchar_t* sAddress)
+    {
+        // A page that cannot be loaded is the view's own business, not a
+        // toolkit dialog.
+        wxLogNull noLog;
+        wxHtmlWindow::LoadPage(sAddress ? wxString(sAddress) : wxString());
+    }
+
+protected:
+    void OnLinkClicked(const wxHtmlLinkInfo& link) override
+    {
+        if (m_fLinkHandler && m_fLinkHandler(m_pOwner, link.GetHref().wc_str()))
+            return;
+        wxLogNull noLog;
+        wxHtmlWindow::OnLinkClicked(link);
+    }
+
+private:
+    void* m_pOwner = nullptr;
+    tfHTMLLinkHandler m_fLinkHandler = nullptr;
+};
+
+struct tsHostCallback
+{
+    void* pOwner = nullptr;
+    tfHTMLScriptCallback fHandler = nullptr;
+    tfHTMLVoidScriptCallback fVoidHandler = nullptr;
+};
+
+// A window that holds the web view.
+class CHtmlWXWebkit : public wxWindow
+{
+public:
+    CHtmlWXWebkit(CHtmlProvider* pProvider, wxWindow* pParent, void* pOwner, tfHTMLLinkHandler fLinkHandler,
+                  void* pData)
+        : wxWindow(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0), m_pProvider(pProvider)
+    {
+        vkLog(L"AllocWebkit");
+        if (!pParent)
+            vkLog(L"NULL parent");
+        m_pWebView = wxWebView::New(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
+                                    wxWebViewBackendDefault, 0);
+        wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
+        if (m_pWebView)
+        {
+            m_pWebView->EnableAccessToDevTools(true);
+            m_pWebView->EnableContextMenu(true);
+            pSizer->Add(m_pWebView, 1, wxEXPAND, 0);
+            m_pWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlWXWebkit::OnLinkClicked, this, m_pWebView->GetId());
+            m_pWebView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlWXWebkit::OnHTMLLoaded, this, m_pWebView->GetId());
+            m_pWebView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlWXWebkit::OnScriptMessage, this,
+                             m_pWebView->GetId());
+        }
+        vkLog(L"SetSizer");
+        SetSizer(pSizer);
+        if (pOwner && (fLinkHandler || pData))
+        {
+            m_pOwner = pOwner;
+            m_fLinkHandler = fLinkHandler;
+            m_pData = pData;
+        }
+        vkLog(L"done_ctor");
+    }
+    void DetachProvider() { m_pProvider = nullptr; }
+
+    void SetPage8(const std::string& sHTML)
+    {
+        if (!m_pWebView)
+            return;
+        const std::wstring sPath = tWriteTempHTMLPage(sHTML, L".html");
+        if (!sPath.empty())
+        {
+            vkLog(L"WEBKIT %ls", sPath.c_str());
+            m_sOwnURL = "file://" + wxString(sPath);
+            m_pWebView->LoadURL(m_sOwnURL);
+        }
+        else
+        {
+            // No file could be written: the page goes in as content.
+            m_sOwnURL = "file:///";
+            m_pWebView->SetPage(wxString::FromUTF8(sHTML.data(), sHTML.size()), m_sOwnURL);
+        }
+    }
+    void LoadPage(const wchar_t* sAddress)
+    {
+        if (!m_pWebView)
+            return;
+        m_sOwnURL.clear();
+        m_pWebView->LoadURL(tWebViewLoadURL(sAddress ? wxString(sAddress) : wxString()));
+    }
+    void RunScript(const std::string& sScript)
+    {
+        // Run to its end before returning: a later script then sees its
+        // effect, and its result cannot be taken for another script's.
+        if (!m_pWebView)
+            return;
+        wxLogNull noLog;
+        m_pWebView->RunScript(wxString::FromUTF8(sScript.data(), sScript.size()), nullptr);
+    }
+    std::string RunScriptWithResult(const std::string& sScript)
+    {
+        if (!m_pWebView)
+            return std::string();
+        // The last expression's value as text; String() joins arrays with
+        // commas.
+        const std::string sWrapped = "(function(){ var v = (0, eval)(" + tScriptLiteral(sScript) +
+                                     "); return (v === undefined || v === null) ? '' : String(v); })()";
+        wxString sResult;
+        wxLogNull noLog;
+        if (!m_pWebView->RunScript(wxString::FromUTF8(sWrapped.data(), sWrapped.size()), &sResult))
+            return std::string();
+        return sResult.utf8_string();
+    }
+    int Register(const wchar_t* sName, const tsHostCallback& callback)
+    {
+        if (!m_pWebView || !sName || !*sName)
+            return 0;
+        if (!m_bHostInstalled)
+        {
+            if (!m_pWebView->AddScriptMessageHandler(s_sMessageHandler))
+                return 0;
+            m_pWebView->AddUserScript(s_sHostScript, wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+            wxLogNull noLog;
+            m_pWebView->RunScript(s_sHostScript, nullptr);
+            m_bHostInstalled = true;
+        }
+        m_Callbacks[sName] = callback;
+        return 1;
+    }
+    bool Find(const wxString& sText, bool bForward, bool bMatchCase, bool bWrap, bool)
+    {
+        if (!m_pWebView || sText.empty())
+            return false;
+        // The page's own search answers at once and selects what it found.
+        const std::string sScript = "window.find(" + tScriptLiteral(sText.utf8_string()) + ", " +
+                                    (bMatchCase ? "true" : "false") + ", " + (bForward ? "false" : "true") + ", " +
+                                    (bWrap ? "true" : "false") + ")";
+        return RunScriptWithResult(sScript) == "true";
+    }
+    void Copy()
+    {
+        if (m_pWebView && m_pWebView->CanCopy())
+            m_pWebView->Copy();
+    }
+    void Print()
+    {
+        if (m_pWebView)
+            m_pWebView->Print();
+    }
+    // A jump to an anchor of the page leaves it the view's own.
+    bool ShowsOwnPage() const
+    {
+        return m_pWebView && !m_sOwnURL.empty() && m_pWebView->GetCurrentURL().BeforeFirst('#') == m_sOwnURL;
+    }
+
+private:
+    void OnLinkClicked(wxWebViewEvent& event)
+    {
+        const wxString sURL = event.GetURL();
+        if (sURL.empty())
+            return;
+        if (tIsMailtoURL(sURL))
+        {
+            event.Veto();
+            if (g_fHTMLMailOpener)
+                g_fHTMLMailOpener(sURL);
+            return;
+        }
+        // The view's own pages are not links.
+        if (sURL == m_sOwnURL || sURL == "about:blank")
+            return;
+        if (m_fLinkHandler && m_fLinkHandler(m_pOwner, sURL.wc_str()))
+            event.Veto();
+    }
+    void OnHTMLLoaded(wxWebViewEvent& event)
+    {
+        // Frames inside the page report their own loads.
+        if (m_pProvider && event.GetURL() == m_pWebView->GetCurrentURL() && event.GetURL() != "about:blank")
+            m_pProvider->m_PageLoaded.Emit();
+    }
+    void OnScriptMessage(wxWebViewEvent& event)
+    {
+        // A page that is not the view's own (a followed link) cannot reach
+        // the host.
+        if (!ShowsOwnPage())
+            return;
+        wxArrayString asParts = wxSplit(event.GetString(), ',', 0);
+        if (asParts.empty())
+            return;
+        auto it = m_Callbacks.find(tDecodeURIComponent(asParts[0]));
+        if (it == m_Callbacks.end())
+            return;
+        std::vector<std::wstring> asArgs;
+        for (size_t i = 1; i < asParts.size(); ++i)
+            asArgs.push_back(tDecodeURIComponent(asParts[i]));
+        const tsHostCallback callback = it->second;
+        if (callback.fHandler)
+            callback.fHandler(callback.pOwner, asArgs);
+        else if (callback.fVoidHandler)
+            callback.fVoidHandler(callback.pOwner, asArgs);
+    }
+
+    CHtmlProvider* m_pProvider;
+    wxWebView* m_pWebView = nullptr;
+    void* m_pOwner = nullptr;
+    tfHTMLLinkHandler m_fLinkHandler = nullptr;
+    void* m_pData = nullptr;
+    wxString m_sOwnURL;
+    bool m_bHostInstalled = false;
+    std::map<std::wstring, tsHostCallback> m_Callbacks;
+};
+}
+
+class CHtmlProviderWX : public CHtmlProvider
+{
+public:
+    CHtmlProviderWX(wxWindow* pParent, void* pOwner, tfHTMLLinkHandler fLinkHandler, void* pData)
+    {
+        vkLog(L"CREATE_BROWSER: WXHTML");
+        m_pWindow = new CHtmlWX(pParent, pOwner, fLinkHandler);
+        m_pData = pData;
+        vkLog(L"CREATE_BROWSER: WXHTML: Done");
+    }
+    ~CHtmlProviderWX() override
+    {
+        // The parent may have destroyed the window already.
+        if (m_pWindow)
+            m_pWindow->Destroy();
+    }
+    void SetPage8(const std::string& sHTML) override
+    {
+        if (m_pWindow)
+            m_pWindow->SetPage8(sHTML);
+    }
+    void LoadPage(const wchar_t* sAddress) override
+    {
+        if (m_pWindow)
+            m_pWindow->LoadPage(sAddress);
+    }
+    std::string RunScriptWithResult(const std::string&) override { return std::string(); }
+    void RunScript(const std::string&, const char*) override {}
+    bool SupportsScripts() const override { return false; }
+    bool Find(const wxString&, bool, bool, bool, bool) override { return false; }
+    int RegisterCallback(const wchar_t*, void*, tfHTMLScriptCallback) override { return 0; }
+    int RegisterVoidCallback(const wchar_t*, void*, tfHTMLVoidScriptCallback) override { return 0; }
+    void Copy() override {}
+    void Print() override {}
+    wxWindow* GetWindow() override { return m_pWindow.get(); }
+
+private:
+    wxWeakRef<CHtmlWX> m_pWindow;
+};
+
+class CHtmlProviderWXWebkit : public CHtmlProvider
+{
+public:
+    CHtmlProviderWXWebkit(wxWindow* pParent, void* pOwner, tfHTMLLinkHandler fLinkHandler, void* pData)
+    {
+        vkLog(L"CREATE_BROWSER: WEBKIT");
+        m_pWindow = new CHtmlWXWebkit(this, pParent, pOwner, fLinkHandler, pData);
+        m_pData = pData;
+        vkLog(L"CREATE_BROWSER: WEBKIT: Done");
+    }
+    ~CHtmlProviderWXWebkit() override
+    {
+        if (m_pWindow)
+        {
+            m_pWindow->DetachProvider();
+            m_pWindow->Destroy();
+        }
+    }
+    void SetPage8(const std::string& sHTML) override
+    {
+        if (m_pWindow)
+            m_pWindow->SetPage8(sHTML);
+    }
+    void LoadPage(const wchar_t* sAddress) override
+    {
+        if (m_pWindow)
+            m_pWindow->LoadPage(sAddress);
+    }
+    std::string RunScriptWithResult(const std::string& sScript) override
+    {
+        return m_pWindow ? m_pWindow->RunScriptWithResult(sScript) : std::string();
+    }
+    void RunScript(const std::string& sScript, const char*) override
+    {
+        if (m_pWindow)
+            m_pWindow->RunScript(sScript);
+    }
+    bool SupportsScripts() const override { return true; }
+    bool Find(const wxString& sText, bool bForward, bool bMatchCase, bool bWrap, bool bHighlight) override
+    {
+        return m_pWindow && m_pWindow->Find(sText, bForward, bMatchCase, bWrap, bHighlight);
+    }
+    int RegisterCallback(const wchar_t* sName, void* pOwner, tfHTMLScriptCallback fHandler) override
+    {
+        tsHostCallback callback;
+        callback.pOwner = pOwner;
+        callback.fHandler = fHandler;
+        return m_pWindow && fHandler ? m_pWindow->Register(sName, callback) : 0;
+    }
+    int RegisterVoidCallback(const wchar_t* sName, void* pOwner, tfHTMLVoidScriptCallback fHandler) override
+    {
+        tsHostCallback callback;
+        callback.pOwner = pOwner;
+        callback.fVoidHandler = fHandler;
+        return m_pWindow && fHandler ? m_pWindow->Register(sName, callback) : 0;
+    }
+    void Copy() override
+    {
+        if (m_pWindow)
+            m_pWindow->Copy();
+    }
+    void Print() override
+    {
+        if (m_pWindow)
+            m_pWindow->Print();
+    }
+    wxWindow* GetWindow() override { return m_pWindow.get(); }
+
+private:
+    wxWeakRef<CHtmlWXWebkit> m_pWindow;
+};
+
+tfHTMLMailOpener g_fHTMLMailOpener = tOpenMailLink;
+
+CHtmlProvider::~CHtmlProvider()
+{
+    vkLog(L"~CHtmlProvider");
+    m_PageLoaded.DisconnectAll();
+}
+
+void CHtmlProvider::SetPage(const std::wstring& sHTML) { SetPage8(wxString(sHTML).utf8_string()); }
+
+void CHtmlProvider::SetSize(int x, int y, int nWidth, int nHeight)
+{
+    if (wxWindow* pWindow = GetWindow())
+        pWindow->SetSize(x, y, nWidth, nHeight, wxSIZE_AUTO);
+}
+
+void tInitWebLayoutEngineSelection()
+{
+    if (!g_pConfig)
+    {
+        wxLogDebug("g_pConfig!=NULL");
+        return;
+    }
+    g_pConfig->SetPath("/WebLayoutEngine");
+    long nValue = 0;
+    if (g_pConfig->Read("SelectedBrowserComponent", &nValue))
+        g_nHTMLProvider = nValue;
+    g_pConfig->SetPath("/");
+    if (g_nHTMLProvider != 0 && g_nHTMLProvider != 2)
+        g_nHTMLProvider = 2;
+}
+
+CHtmlProvider* CreateHTMLWindow(wxWindow* pParent, void* pOwner, tfHTMLLinkHandler fLinkHandler, void* pData,
+                                int nEngine)
+{
+    vkLog(L"CreateHTMLWindow");
+    if (!pParent)
+        return nullptr;
+    if (nEngine == 2 || g_nHTMLProvider == 2)
+        return new CHtmlProviderWXWebkit(pParent, pOwner, fLinkHandler, pData);
+    return new CHtmlProviderWX(pParent, pOwner, fLinkHandler, pData);
+}
+
+void DeleteHTMLWindow(CHtmlProvider*& pProvider)
+{
+    delete pProvider;
+    pProvider = nullptr;
+}
+
+bool tIsMailtoURL(const wxString& sURL) { return sURL.Left(7).Lower() == "mailto:"; }
+
+wxString tWebViewLoadURL(const wxString& sAddress)
+{
+    if (sAddress.StartsWith("https://") || sAddress.StartsWith("http://") || sAddress.StartsWith("file://"))
+        return sAddress;
+    wxString sPath = sAddress;
+    sPath.Replace("\\", "/");
+    // An absolute path brings its own slash.
+    while (sPath.StartsWith("/"))
+        sPath.Remove(0, 1);
+    return "file:///" + sPath;
+}
+
+std::wstring tWriteTempHTMLPage(const std::string& sHTML, const wchar_t* sSuffix)
+{
+    std::wstring sPath;
+    const int nFile = tCreatePrivateTempFile(L"wqTmp", sSuffix ? sSuffix : L"", sPath);
+    if (nFile < 0)
+        return std::wstring();
+    FILE* pFile = fdopen(nFile, "wb");
+    bool bWritten = pFile != nullptr;
+    if (pFile)
+    {
+        bWritten = fwrite("\xEF\xBB\xBF", 1, 3, pFile) == 3 && fwrite(sHTML.data(), 1, sHTML.size(), pFile) == sHTML.size();
+        bWritten = fclose(pFile) == 0 && bWritten;
+    }
+    else
+        close(nFile);
+    if (!bWritten)
+    {
+        unlink(wxString(sPath).fn_str());
+        return std::wstring();
+    }
+    g_asTempHTMLPages.push_back(sPath);
+    s_asTempHTMLPageFiles.push_back(std::string(wxString(sPath).fn_str()));
+    tPruneTempHTMLPages();
+    return sPath;
+}
+
+void tDeleteTempHTMLPages()
+{
+    for (const std::string& sPath : s_asTempHTMLPageFiles)
+        unlink(sPath.c_str());
+    g_asTempHTMLPages.clear();
+    s_asTempHTMLPageFiles.clear();
+}
