@@ -23,7 +23,7 @@
 #include "model/vkStyleSetHelpers.h"
 #include "options/vkModifyGate.h"
 #include "services/vkAppEvents.h"
-#include "services/vkHtmlProvider.h"
+#include "preview/vkHtmlProvider.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkServiceHooks.h"

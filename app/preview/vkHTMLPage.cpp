@@ -5,6 +5,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
+#include "model/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
@@ -14,7 +15,6 @@
 
 #include <cstdio>
 
-tcDocument* g_pDoc = nullptr;
 
 namespace
 {
@@ -28,11 +28,12 @@ void tAppendHTMLPageHeader(std::string& sOut, const char* sTitle, bool bRTL, con
                            const std::vector<std::string>* pHeadLines)
 {
     tcStyles* pStyles = nullptr;
-    if (g_pDoc)
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (pDoc)
     {
-        const int n = g_pDoc->GetCurrentStyleSet();
-        if (n >= 0 && n < g_pDoc->GetNumStyleSets())
-            pStyles = g_pDoc->GetStyleSet(n);
+        const int n = pDoc->GetCurrentStyleSet();
+        if (n >= 0 && n < pDoc->GetNumStyleSets())
+            pStyles = pDoc->GetStyleSet(n);
     }
     std::string sBackground, sText;
     bool bDarkLinks = false;
@@ -40,13 +41,13 @@ void tAppendHTMLPageHeader(std::string& sOut, const char* sTitle, bool bRTL, con
         sBackground = sBackgroundColour;
     else
     {
-        sBackground = g_pDoc ? tGetColourB(pStyles) : std::string("FFFFFF");
+        sBackground = pDoc ? tGetColourB(pStyles) : std::string("FFFFFF");
         bDarkLinks = sBackground.size() == 6 && tIsColourDarkish(tWide(sBackground.c_str()));
     }
     if (sTextColour)
         sText = sTextColour;
     else
-        sText = g_pDoc ? tGetColourF(pStyles) : std::string("000000");
+        sText = pDoc ? tGetColourF(pStyles) : std::string("000000");
 
     sOut += "<!DOCTYPE html>\r\n";
     sOut += bRTL ? "<html DIR=\"RTL\">\r\n" : "<html DIR=\"LTR\">\r\n";

@@ -9,9 +9,6 @@ class CHtmlProvider;
 class tcDocument;
 class wxString;
 
-// The document whose entry style gives pages their default colours; null
-// without one.
-extern tcDocument* g_pDoc;
 
 // Colours are six hexadecimal digits without "#"; null arguments take the
 // defaults (title: the program's name; colours: the document's entry style).

@@ -1,5 +1,6 @@
 #include "shell/KelvoniLexApp.h"
 
+#include "shell/KelvoniLexFrm.h"
 #include "shell/vkAppEvents.h"
 #include "shell/vkAssertReports.h"
 
@@ -426,11 +427,10 @@ bool KelvoniLexApp::OnInit()
     const wxRect display = wxGetClientDisplayRect();
     const tsWindowGeometry geometry = tClampWindowGeometry(stored, display.GetWidth(), display.GetHeight());
 
-    // 47: a plain frame until the main frame is built.
+    // 47
     vkLog(L"<App:Frame>");
     tRestart(sw);
-    m_pFrame = new wxFrame(nullptr, wxID_ANY, g_sAppName, wxPoint(geometry.x, geometry.y),
-                           wxSize(geometry.nWidth, geometry.nHeight));
+    m_pFrame = new CFrameWindow(g_sAppName, wxPoint(geometry.x, geometry.y), wxSize(geometry.nWidth, geometry.nHeight));
     tLogTime(L"InitTime[CreateFrame]:%dms", sw);
     vkLog(L"<App:ControllerFrameInit>");
     tRestart(sw);

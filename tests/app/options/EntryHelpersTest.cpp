@@ -15,7 +15,7 @@
 #include "model/vkUser.h"
 #include "options/vkEntryHelpers.h"
 #include "services/vkAppEvents.h"
-#include "services/vkHtmlProvider.h"
+#include "preview/vkHtmlProvider.h"
 #include "services/vkServiceHooks.h"
 #include "vkExportFixture.h"
 #include "vkSchemaBuild.h"
@@ -414,8 +414,15 @@ namespace
 struct tcRecordingProvider : CHtmlProvider
 {
     std::string sScript;
-    void SetPage(const std::string&) override {}
-    void LoadPage(const wxString&) override {}
+    void SetPage8(const std::string&) override {}
+    void LoadPage(const wchar_t*) override {}
+    void RunScript(const std::string&, const char*) override {}
+    bool SupportsScripts() const override { return true; }
+    bool Find(const wxString&, bool, bool, bool, bool) override { return false; }
+    int RegisterCallback(const wchar_t*, void*, tfHTMLScriptCallback) override { return 0; }
+    int RegisterVoidCallback(const wchar_t*, void*, tfHTMLVoidScriptCallback) override { return 0; }
+    void Copy() override {}
+    void Print() override {}
     wxWindow* GetWindow() override { return nullptr; }
     std::string RunScriptWithResult(const std::string& s) override
     {

@@ -2,6 +2,7 @@
 #include "model/vkDefaultSchemas.h"
 #include "model/vkDocument.h"
 #include "model/vkStyle.h"
+#include "model/vkAppContext.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "vkTestSupport.h"
@@ -27,7 +28,7 @@ const char* const s_sLinkRules = "a{color:#5060FF;text-decoration:none;}";
 
 TEST(HTMLPageHeader, SkeletonPartsFollowTheArguments)
 {
-    ASSERT_EQ(g_pDoc, nullptr);
+    ASSERT_EQ(g_App.GetCurrentDoc(), nullptr);
     struct tsCase
     {
         const char* sTitle;
@@ -86,7 +87,7 @@ TEST(HTMLPageHeader, TheDocumentsEntryStyleGivesTheDefaultColours)
     ASSERT_EQ(doc.GetCurrentStyleSet(), 0);
     tcStyleElement* pEntry = doc.GetStyleSet(0)->FindElementStyleByID(4);
     ASSERT_NE(pEntry, nullptr);
-    g_pDoc = &doc;
+    g_App.AppSetDoc(&doc);
     const struct
     {
         const wchar_t* sBack;
@@ -110,7 +111,7 @@ TEST(HTMLPageHeader, TheDocumentsEntryStyleGivesTheDefaultColours)
     // A current style set outside the list means none: the defaults.
     doc.SetCurrentStyleSet(5);
     EXPECT_TRUE(tHas(tHeader("t", false, nullptr, nullptr, nullptr, nullptr), "text=\"#000000\" bgcolor=\"#FFFFFF\""));
-    g_pDoc = nullptr;
+    g_App.AppSetDoc(nullptr);
     doc.DeleteDoc();
     doc.ClearDeleted();
 }
