@@ -34,6 +34,7 @@
 #include "options/vkOptions.h"
 #include "options/vkPluginFiles.h"
 #include "options/vkSettingsKeys.h"
+#include "preview/vkHtmlProvider.h"
 #include "scripting/vkExternalPrograms.h"
 #include "scripting/vkLuaExecute.h"
 #include "services/vkHTTPAccess.h"
@@ -269,7 +270,8 @@ bool KelvoniLexApp::OnInit()
         g_sAppName = (s && wcscmp(s, L"APPLICATION_NAME") != 0) ? wxString(s) : wxString();
     }
 
-    // 20: the HTML engine selection comes with the preview area.
+    // 20
+    tInitWebLayoutEngineSelection();
 
     // 21
     const wxString sDocFolder = GetDefaultAppDocumentsFolder();
