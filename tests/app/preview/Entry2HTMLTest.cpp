@@ -165,3 +165,29 @@ TEST(Entry2HTML, FormatFlagsReachTheExportOptions)
     FillInSettingsFromFormatSettings(options, format);
     EXPECT_TRUE(options.bNotes);
 }
+
+TEST(Entry2HTML, NullEntryIsASoftAssertionAndAppendsNothing)
+{
+    std::string s = "kept";
+    ::testing::internal::CaptureStdout();
+    Entry2HTML(s, nullptr, SFormat(), nullptr, 0, 0, true, nullptr, nullptr);
+    const std::string sLog = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ("kept", s);
+    EXPECT_NE(std::string::npos, sLog.find("pEntry!=NULL")) << sLog;
+}
+
+TEST(Entry2HTML, MaskConditionsAreCopiedIntoTheRendering)
+{
+    // A condition that hides the sense node leaves its text out.
+    struct tcHideSenses : tcNodeCondition
+    {
+        std::wstring GetConditionString() override { return L"senses"; }
+        bool Test(tcNode* pNode) override { return pNode && pNode->GetElementTypeID() == 5; }
+    } hide;
+    tcExportFixture f;
+    std::unordered_set<tcNodeCondition*> set{&hide};
+    std::string s;
+    Entry2HTML(s, f.Find(f.pSection1, L"apple"), SFormat(), nullptr, 0, 0, false, &set, nullptr);
+    EXPECT_NE(std::string::npos, s.find("apple")) << s;
+    EXPECT_EQ(std::string::npos, s.find("a round fruit")) << s;
+}
