@@ -47,7 +47,6 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
                 int nClickToSelect, int nShowAll, bool bMarkChanged,
                 const std::unordered_set<tcNodeCondition*>* pMaskConditions, tcExportFormatted* pExporter)
 {
-    tcMutexLocker lock(&g_PreviewMutex);
     if (tSoftAssert(pEntry != nullptr, __FILE__, __LINE__, "pEntry!=NULL"))
         return;
     auto* pAsEntry = dynamic_cast<tcEntry*>(pEntry);
@@ -86,6 +85,11 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
         options.setMaskConditions = *pMaskConditions;
     options.nHTMLProvider = g_nHTMLProvider;
 
+    // The options are this call's own; from here on the generator and the
+    // exporter touch what renderings share (the export information, the
+    // exporter's caches, Lua-computed values), so the rest runs under the
+    // lock, which is released after the generator is gone.
+    tcMutexLocker lock(&g_PreviewMutex);
     tcHTMLGenerator generator;
     wxMemoryOutputStream stream;
     std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> owned(nullptr, tDelExporter);

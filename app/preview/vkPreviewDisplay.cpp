@@ -19,6 +19,8 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <memory>
 
 namespace
@@ -52,14 +54,6 @@ tcLanguage* tOtherSection(const tsPreviewSection& section)
         return nullptr;
     const int nOther = tSectionPosition(section.pLanguage) == 0 ? 1 : 0;
     return nOther < pRoot->GetNumLanguages() ? pRoot->GetLanguage(nOther) : nullptr;
-}
-
-bool tHasRecord(const std::vector<tsHighlight>& a, tcNode* pNode, tcAttribute* pAttr)
-{
-    for (const tsHighlight& h : a)
-        if (h.pNode == pNode && h.pAttribute == pAttr)
-            return true;
-    return false;
 }
 
 class tcAdjacentTextNodesFilter : public tcFilter
@@ -238,25 +232,51 @@ void tAddHighlights(const tsPreviewSection& section, tcNode* pEntry, std::vector
         style.SetColourF(L"FFFF22");
         style.SetColourB(L"555555");
         tAllBorders(style, 1.0f, BORDER_DASHED, L"888888");
+        // Each value is read once; the pairs are then compared in the
+        // order node i, attribute, later node j.
+        std::map<tcElement*, std::vector<size_t>> mapGroups;
+        std::vector<size_t> aRank(aAll.size(), 0);
+        for (size_t i = 0; i < aAll.size(); ++i)
+            if (tcElement* pElement = aAll[i]->GetElement())
+            {
+                auto& a = mapGroups[pElement];
+                aRank[i] = a.size();
+                a.push_back(i);
+            }
+        std::set<std::pair<tcNode*, tcAttribute*>> setMarked;
+        for (const tsHighlight& h : aHighlights)
+            setMarked.insert({h.pNode, h.pAttribute});
+        std::map<tcAttribute*, std::vector<std::wstring>> mapValues;
         for (size_t i = 0; i < aAll.size(); ++i)
         {
             tcElement* pElement = aAll[i]->GetElement();
             if (!pElement)
                 continue;
+            const std::vector<size_t>& aGroup = mapGroups[pElement];
             for (unsigned a = 0; a < pElement->GetNumAttributes(); ++a)
             {
                 tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(a));
                 if (!pAttr || pAttr->GetType() != ATTR_CDATA)
                     continue;
-                const std::wstring sValue = aAll[i]->GetAttributeDeprecatedAsString(pAttr, L",");
+                auto it = mapValues.find(pAttr);
+                if (it == mapValues.end())
+                {
+                    std::vector<std::wstring> aValues;
+                    aValues.reserve(aGroup.size());
+                    for (size_t k : aGroup)
+                        aValues.push_back(aAll[k]->GetAttributeDeprecatedAsString(pAttr, L","));
+                    it = mapValues.emplace(pAttr, std::move(aValues)).first;
+                }
+                const std::vector<std::wstring>& aValues = it->second;
+                const std::wstring& sValue = aValues[aRank[i]];
                 if (sValue.empty())
                     continue;
-                for (size_t j = i + 1; j < aAll.size(); ++j)
+                for (size_t r = aRank[i] + 1; r < aGroup.size(); ++r)
                 {
-                    if (aAll[j]->GetElement() != pElement || aAll[j]->GetAttributeDeprecatedAsString(pAttr, L",") != sValue)
+                    if (aValues[r] != sValue)
                         continue;
-                    for (tcNode* pNode : {aAll[i], aAll[j]})
-                        if (!tHasRecord(aHighlights, pNode, pAttr))
+                    for (tcNode* pNode : {aAll[i], aAll[aGroup[r]]})
+                        if (setMarked.insert({pNode, pAttr}).second)
                         {
                             tsHighlight h;
                             h.pNode = pNode;
