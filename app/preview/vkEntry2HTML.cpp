@@ -14,6 +14,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkValueHelpers.h"
 
+#include <wx/filename.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
@@ -107,7 +108,9 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
         html.bAudioTag = g_bNewHTMLAudioTags;
         html.bAudioTagControls = true;
         html.bAudioTagNoDownload = false;
-        html.sDocumentFolder = pDoc->GetDocumentPath();
+        // Relative sound folders are resolved against the document's folder.
+        if (!pDoc->GetDocumentPath().empty())
+            html.sDocumentFolder = wxFileName(pDoc->GetDocumentPath()).GetPath().ToStdWstring();
         if (tcDictionary* pRoot = pDoc->GetDictionary())
             html.sSoundFolder = pRoot->GetSoundPath() ? pRoot->GetSoundPath() : L"";
     }
