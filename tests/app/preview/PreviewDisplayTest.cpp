@@ -198,3 +198,33 @@ TEST(PreviewHighlights, NullEntryAddsNothingAndAllStyleSetsNeedsTwo)
     x.section.bPreviewAllStyleSets = false;
     EXPECT_FALSE(tIsPreviewingAllStyleSets(x.section));
 }
+
+TEST(PreviewHighlights, TheSectionsCurrentFilterAddsItsHitsAfterTheSelectedNode)
+{
+    // Marks the entry it is asked about.
+    struct tcMarkAll : tcFilter
+    {
+        bool Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights) override
+        {
+            if (pHighlights)
+                tAddNodeHighlight(*pHighlights, pNode);
+            return true;
+        }
+    } filter;
+    tcHighlightFixture x;
+    tcNode* pSense = x.pApple->GetChildren()[0];
+    x.section.pSelectedNode = pSense;
+    x.f.doc.SetFilter(0, &filter);
+    auto a = x.Collect();
+    ASSERT_GE(a.size(), 2u);
+    EXPECT_EQ(pSense, a[0].pNode);
+    EXPECT_EQ(x.pApple, a[1].pNode);
+    // Another section's filter is not this section's.
+    x.f.doc.SetFilter(0, nullptr);
+    x.f.doc.SetFilter(1, &filter);
+    EXPECT_EQ(0u, x.CountFor(x.Collect(), x.pApple));
+    x.section.pLanguage = x.f.pSection2;
+    tcNode* pSalaam = x.f.Find(x.f.pSection2, L"salaam");
+    EXPECT_EQ(1u, x.CountFor(x.Collect(pSalaam), pSalaam));
+    x.f.doc.SetFilter(1, nullptr);
+}
