@@ -3,6 +3,7 @@
 #include "vkExportFixture.h"
 
 #include "export/vkExportFormatted.h"
+#include "foundation/vkReadersWriter.h"
 #include "io/vkExportOptions.h"
 #include "model/vkNode.h"
 
@@ -141,6 +142,8 @@ TEST(Entry2HTML, ThreadsRenderWholeEntriesMatchingASerialRun)
     std::vector<std::thread> aThreads;
     for (size_t t = 0; t < aOut.size(); ++t)
         aThreads.emplace_back([&, t] {
+            // As the document server does around its look-ups.
+            tcReadersWriterReadLock read(f.doc.GetReadersWriter());
             for (int i = 0; i < nRounds; ++i)
                 for (tcEntry* p : aEntries)
                     Entry2HTML(aOut[t], p, SFormat(), nullptr, 0, 0, false, nullptr, t % 2 ? &shared : nullptr);
