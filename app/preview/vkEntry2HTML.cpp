@@ -1,0 +1,139 @@
+#include "preview/vkEntry2HTML.h"
+
+#include "export/vkExportFormatted.h"
+#include "export/vkFormattedExporterRegistry.h"
+#include "export/vkHTMLGenerator.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkThreads.h"
+#include "foundation/vkUtils.h"
+#include "io/vkExportOptions.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkValueHelpers.h"
+
+#include <wx/filename.h>
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <memory>
+
+tcMutex g_PreviewMutex;
+int g_nHTMLProvider = 2;
+
+namespace
+{
+constexpr size_t LEMMA_CUT = 200;
+
+// The index of the entry's section among its parent's children; 0 without
+// a section or parent.
+int tSectionIndex(tcNode* pSection)
+{
+    if (!pSection || !pSection->GetParent())
+        return 0;
+    const auto& aSiblings = pSection->GetParent()->GetChildren();
+    auto it = std::find(aSiblings.begin(), aSiblings.end(), pSection);
+    return it == aSiblings.end() ? 0 : static_cast<int>(it - aSiblings.begin());
+}
+}
+
+void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& format)
+{
+    options.bNotes = format.ShowNotes;
+}
+
+void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::vector<tsHighlight>* pHighlights,
+                int nClickToSelect, int nShowAll, bool bMarkChanged,
+                const std::unordered_set<tcNodeCondition*>* pMaskConditions, tcExportFormatted* pExporter)
+{
+    if (tSoftAssert(pEntry != nullptr, __FILE__, __LINE__, "pEntry!=NULL"))
+        return;
+    auto* pAsEntry = dynamic_cast<tcEntry*>(pEntry);
+    if (bMarkChanged && pAsEntry && pAsEntry->HasChanged())
+        sOut += "* ";
+
+    if (sOut.size() > ENTRY2HTML_SIZE_LIMIT)
+    {
+        std::wstring sLemma = pAsEntry && pAsEntry->GetLemmaSign() ? pAsEntry->GetLemmaSign() : L"";
+        if (sLemma.size() > LEMMA_CUT)
+            sLemma.resize(LEMMA_CUT);
+        sOut += "<b>";
+        sOut += tToUTF8(tEscapeHTMLChars(sLemma.c_str()));
+        sOut += "</b> (Memory limit reached)<br>";
+        return;
+    }
+
+    tcNode* pSectionNode = tGetNodeSection(pEntry);
+    auto* pSection = dynamic_cast<tcLanguage*>(pSectionNode);
+    SExportOptions options;
+    FillInSettingsFromFormatSettings(options, format);
+    tsSectionLabelSets& labels = options.mapLabelSets[tSectionIndex(pSectionNode)];
+    labels.nRefLabelSet = format.FormatReferenceLabelSet;
+    labels.mapLists = format.FormatLabelSetMap;
+    options.bFrequency = format.FormatFrequency;
+    options.bTimestamps = format.FormatTimestamps;
+    options.bUsernames = format.FormatUsernames;
+    options.bIncompleteMarker = format.bIncompleteMarker;
+    options.bHyperlink = format.bHyperlink;
+    options.bExpandTildes = format.bExpandTildes;
+    options.bEntities = format.FormatEntities;
+    options.bNoTransforms = format.bNoTransforms;
+    options.bShowAll = nShowAll != 0;
+    options.bClickToSelect = nClickToSelect != 0;
+    if (pMaskConditions)
+        options.setMaskConditions = *pMaskConditions;
+    options.nHTMLProvider = g_nHTMLProvider;
+
+    // The options are this call's own; from here on the generator and the
+    // exporter touch what renderings share (the export information, the
+    // exporter's caches, Lua-computed values), so the rest runs under the
+    // lock, which is released after the generator is gone.
+    tcMutexLocker lock(&g_PreviewMutex);
+    tcHTMLGenerator generator;
+    wxMemoryOutputStream stream;
+    std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> owned(nullptr, tDelExporter);
+    tcExportFormatted* pUse = pExporter;
+    if (!pUse)
+    {
+        owned.reset(tAllocExporter());
+        pUse = owned.get();
+    }
+    pUse->Init(&stream, &options, &generator);
+    pUse->SetLanguage(pSection);
+    if (tcDocument* pDoc = tGetNodeDoc(pEntry))
+    {
+        tsHTMLOptions& html = generator.m_HTMLOptions;
+        html.bAudioTag = g_bNewHTMLAudioTags;
+        html.bAudioTagControls = true;
+        html.bAudioTagNoDownload = false;
+        // Relative sound folders are resolved against the document's folder.
+        if (!pDoc->GetDocumentPath().empty())
+            html.sDocumentFolder = wxFileName(pDoc->GetDocumentPath()).GetPath().ToStdWstring();
+        if (tcDictionary* pRoot = pDoc->GetDictionary())
+            html.sSoundFolder = pRoot->GetSoundPath() ? pRoot->GetSoundPath() : L"";
+    }
+    pUse->SetHighlights(pHighlights);
+    if (pAsEntry)
+        pUse->WriteArticle(pAsEntry);
+    // The exporter keeps pointers to this call's stream, options and
+    // highlights; a caller's exporter must not see them afterwards.
+    pUse->SetHighlights(nullptr);
+    if (!pUse->m_pFileStream || pUse->m_pFileStream == &stream)
+    {
+        pUse->m_pStream = nullptr;
+        pUse->m_pFileStream = nullptr;
+    }
+    pUse->m_pGenerator = nullptr;
+
+    const size_t n = stream.GetLength();
+    if (n)
+    {
+        std::string sBytes(n, '\0');
+        stream.CopyTo(&sBytes[0], n);
+        // Up to the first zero byte, as a C string would be read.
+        const size_t nZero = sBytes.find('\0');
+        sOut.append(sBytes, 0, nZero == std::string::npos ? n : nZero);
+    }
+}

@@ -1,0 +1,55 @@
+// The common entry renderer: one entry as styled HTML, appended to a UTF-8
+// string. The GUI thread and the document server's request threads call it;
+// one program-wide mutex serialises every rendering.
+#pragma once
+
+#include "model/vkSpecialType.h"
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class tcExportFormatted;
+class tcMutex;
+class tcNode;
+class tcNodeCondition;
+struct SExportOptions;
+struct tsHighlight;
+
+// The preview format settings of one section window (stored per data source
+// and section by the section window).
+struct SFormat
+{
+    bool FormatFrequency = false;
+    bool FormatTimestamps = false;
+    bool FormatUsernames = true;
+    bool bIncompleteMarker = false;
+    bool bHyperlink = false;
+    bool bExpandTildes = true;
+    bool FormatEntities = true;
+    bool bNoTransforms = false;
+    tcLSMap FormatLabelSetMap;
+    // The second label-set list; kept with the first.
+    tcLSMap FormatLabelSetMap2;
+    int FormatReferenceLabelSet = 0;
+    bool ShowNotes = true;
+};
+
+// Held for a whole rendering; not recursive, so Entry2HTML must never be
+// called from an exporter or generator callback of a running one.
+extern tcMutex g_PreviewMutex;
+// The HTML engine of the program's views (0 plain window, 2 web view).
+extern int g_nHTMLProvider;
+
+// Output beyond this many bytes replaces each further entry by one line.
+constexpr size_t ENTRY2HTML_SIZE_LIMIT = 30000000;
+
+// Copies the notes flag into the options.
+void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& format);
+
+// Appends the entry's HTML to sOut. With bMarkChanged an entry with unsaved
+// changes gets "* " in front. A null exporter means a new default one for
+// this call; a caller's exporter is used and kept.
+void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::vector<tsHighlight>* pHighlights,
+                int nClickToSelect, int nShowAll, bool bMarkChanged,
+                const std::unordered_set<tcNodeCondition*>* pMaskConditions, tcExportFormatted* pExporter);

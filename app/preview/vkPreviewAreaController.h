@@ -1,0 +1,56 @@
+// The preview-area controller of one language section window: the widget
+// tree behind the page's updatable elements, the widgets per entry and the
+// alphabet quick-link bar. GUI thread only.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CHTMLWidgetManager;
+class CHtmlProvider;
+class CWQHTMLToolbar;
+class tcDocument;
+class tcLanguage;
+class tcWidget;
+
+// True while the main frame shows exactly two section windows side by side;
+// set by the frame, unset means no.
+extern bool (*g_fIsTwoSectionSideBySide)();
+
+class CPreviewAreaController
+{
+public:
+    CPreviewAreaController() = default;
+    // Runs Destroy.
+    virtual ~CPreviewAreaController();
+    CPreviewAreaController(const CPreviewAreaController&) = delete;
+    CPreviewAreaController& operator=(const CPreviewAreaController&) = delete;
+
+    // Once per section window; a second Init first destroys what the first
+    // made. The toolbar may be null.
+    virtual void Init(tcDocument* pDoc, tcLanguage* pLanguage, CHtmlProvider* pProvider, CWQHTMLToolbar* pToolbar);
+    // Reads the section's AlphabetQuicklinks text ("A=a|B=b|Ch=ch").
+    virtual void ParseAlphabetQuicklinks();
+
+    void Destroy();
+    // Before every rebuild of the page: all widgets and the map go.
+    void ClearAllObjects();
+    // Appends the quick-link bar for a view nWidth pixels wide.
+    void AppendAlphabetBarHTML(std::string& sOut, int nWidth) const;
+
+    // A new page was loaded into the view.
+    void DocumentLoaded();
+    // Edit-in-preview is not part of this build: no updates are blocked.
+    bool BlockUpdates() const { return false; }
+
+    // Entry ID to that entry's widgets; the widgets belong to the manager.
+    std::map<unsigned, std::vector<tcWidget*>> m_mapEntryWidgets;
+    tcDocument* m_pDoc = nullptr;
+    tcLanguage* m_pLanguage = nullptr;
+    CHTMLWidgetManager* m_pWidgetManager = nullptr;
+    CHtmlProvider* m_pProvider = nullptr;
+    CWQHTMLToolbar* m_pToolbar = nullptr;
+    std::vector<std::wstring> m_asQuicklinkLabels;
+    std::vector<std::wstring> m_asQuicklinkTargets;
+};

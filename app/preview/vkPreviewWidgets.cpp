@@ -1,0 +1,153 @@
+#include "preview/vkPreviewWidgets.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkRegEx.h"
+#include "foundation/vkUtils.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkValueHelpers.h"
+
+#include <wx/string.h>
+
+#include <exception>
+
+tsPreviewWidgetHooks g_PreviewWidgetHooks;
+unsigned g_uPreviewStatusDebugCounter = 0;
+
+namespace
+{
+void tReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& sTo)
+{
+    size_t nPos = 0;
+    while ((nPos = s.find(sFrom, nPos)) != std::wstring::npos)
+    {
+        s.replace(nPos, sFrom.size(), sTo);
+        nPos += sTo.size();
+    }
+}
+
+// The longest prefix of at most nMax characters that ends outside any tag
+// and any entity, so the cut view stays well-formed markup.
+size_t tSafeCut(const std::wstring& s, size_t nMax)
+{
+    if (s.size() <= nMax)
+        return s.size();
+    size_t nCut = nMax;
+    const size_t nOpen = s.rfind(L'<', nCut - 1);
+    const size_t nClose = s.rfind(L'>', nCut - 1);
+    if (nOpen != std::wstring::npos && (nClose == std::wstring::npos || nClose < nOpen))
+        nCut = nOpen;
+    const size_t nAmp = s.rfind(L'&', nCut - 1);
+    const size_t nSemi = s.rfind(L';', nCut - 1);
+    if (nCut > 0 && nAmp != std::wstring::npos && (nSemi == std::wstring::npos || nSemi < nAmp))
+        nCut = nAmp;
+    return nCut;
+}
+
+tcNode* tFindEntry(tcLanguage* pLanguage, unsigned uEntryID)
+{
+    return pLanguage ? pLanguage->FindEntryByID(uEntryID) : nullptr;
+}
+}
+
+void tGenerateEntryXMLView(std::string& sOut, tcNode* pEntry)
+{
+    if (!pEntry)
+        return;
+    try
+    {
+        std::wstring s = tEscapeHTMLChars(pEntry->GenerateXML(true, false, true).c_str());
+        tReplaceAll(s, L"&lt;", L"<span style=\"color:#218429\">&lt;");
+        tReplaceAll(s, L"&gt;", L"&gt;</span>");
+        s = tRegReplaceW(s, L"&lt;([A-Za-z]+) ", L"&lt;<span style=\"color:#3152A5\">\\1</span> ", true);
+        s = tRegReplaceW(s, L"&lt;([A-Za-z]+)&gt;", L"&lt;<span style=\"color:#3152A5\">\\1</span>&gt;", true);
+        s = tRegReplaceW(s, L"&lt;/([A-Za-z]+)&gt;", L"&lt;/<span style=\"color:#3152A5\">\\1</span>&gt;", true);
+        s.resize(tSafeCut(s, XML_VIEW_MAX_CHARS));
+        sOut += tToUTF8(s);
+    }
+    catch (const std::exception&)
+    {
+        static bool s_bReported = false;
+        sOut += "(Unexpected error generating and displaying XML)";
+        if (!s_bReported)
+        {
+            s_bReported = true;
+            tSoftAssert(false, __FILE__, __LINE__, "0");
+        }
+    }
+}
+
+std::string tGetEntryUnsavedMarkerHTML(tcNode* pNode)
+{
+    auto* pEntry = dynamic_cast<tcEntry*>(pNode);
+    if (!pEntry || !tIsEntryNode(pNode))
+        return std::string();
+    if (pEntry->IsNew())
+        return "<a style=\"text-decoration:none\" href=\"#\" title=\"New entry (unsaved)\">!\xF0\x9F\x86\x95</a>";
+    if (pEntry->HasChanged())
+        return "<a style=\"text-decoration:none\" href=\"#\" title=\"Unsaved changes\">*</a>";
+    return std::string();
+}
+
+void tcWidgetHTML::SetContent(const std::string& sHTML)
+{
+    if (g_PreviewWidgetHooks.fSetElementContent)
+        g_PreviewWidgetHooks.fSetElementContent(m_pProvider, wxString::FromUTF8(m_sElementID).ToStdWstring(),
+                                                sHTML);
+}
+
+void tcWidgetEntryHTML::RedrawWidget()
+{
+    if (!m_pLanguage || !m_pSection || !m_pDoc)
+        return;
+    if (g_bShowDebugInfo)
+        vkLogVisibleWarning(L"tcWidgetEntryHTML::RedrawWidget()");
+    tcNode* pEntry = tFindEntry(m_pLanguage, m_uEntryID);
+    if (!pEntry)
+        return;
+    if (g_PreviewWidgetHooks.fRefreshEntry)
+        g_PreviewWidgetHooks.fRefreshEntry(m_pSection, pEntry, m_pStyles, m_sElementID);
+}
+
+void tcWidgetEntryXML::RedrawWidget()
+{
+    tcNode* pEntry = tFindEntry(m_pLanguage, m_uEntryID);
+    if (!pEntry)
+        return;
+    std::string sHTML;
+    tGenerateEntryXMLView(sHTML, pEntry);
+    SetContent(sHTML);
+}
+
+void tcWidgetEntryStatus::RedrawWidget()
+{
+    tcNode* pEntry = tFindEntry(m_pLanguage, m_uEntryID);
+    if (!pEntry)
+        return;
+    std::string sHTML;
+    if (m_pSection && g_PreviewWidgetHooks.fStatusCells)
+        sHTML = g_PreviewWidgetHooks.fStatusCells(m_pSection, m_pDoc, pEntry);
+    if (g_bShowDebugInfo)
+        sHTML += "<br>" + std::to_string(++g_uPreviewStatusDebugCounter);
+    SetContent(sHTML);
+}
+
+void tcWidgetEntryEditStatus::RedrawWidget()
+{
+    tcNode* pEntry = tFindEntry(m_pLanguage, m_uEntryID);
+    if (!pEntry)
+        return;
+    std::string sHTML = tGetEntryUnsavedMarkerHTML(pEntry);
+    if (g_bShowDebugInfo)
+    {
+        sHTML += "<div id=\"DebugStatus\"><br>" + std::to_string(++g_uPreviewStatusDebugCounter);
+        if (g_PreviewWidgetHooks.fHighlightedIDs)
+            for (const std::string& sID : g_PreviewWidgetHooks.fHighlightedIDs())
+                sHTML += ",hl=" + tEscapeHTMLChars8(sID.c_str());
+        sHTML += "</div>";
+    }
+    SetContent(sHTML);
+}

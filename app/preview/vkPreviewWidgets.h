@@ -1,0 +1,130 @@
+// The widgets behind a preview page's updatable elements (an entry's
+// article, its XML source view and its status cells), and the two HTML
+// pieces the entry rows share with them. GUI thread only.
+#pragma once
+
+#include "foundation/vkWidget.h"
+
+#include <set>
+#include <string>
+
+class CHtmlProvider;
+class tcDocument;
+class tcLanguage;
+class tcNode;
+class tcStyles;
+
+// Longest XML view in characters; a longer one is cut before a tag or
+// entity that would cross this length.
+constexpr size_t XML_VIEW_MAX_CHARS = 523264;
+
+// Appends the coloured XML source view of the entry (nothing for null).
+void tGenerateEntryXMLView(std::string& sOut, tcNode* pEntry);
+// The unsaved-state marker of an entry; empty for other nodes.
+std::string tGetEntryUnsavedMarkerHTML(tcNode* pEntry);
+
+// Until the section window and its entry rows are built, what the widgets
+// ask of them goes through these hooks; unset, they do nothing or give
+// empty text.
+struct tsPreviewWidgetHooks
+{
+    // Re-renders the entry with the style set into its element.
+    void (*fRefreshEntry)(void* pSection, tcNode* pEntry, tcStyles* pStyles, const std::string& sElementID) = nullptr;
+    // The entry's status icons (last flag set).
+    std::string (*fStatusCells)(void* pSection, tcDocument* pDoc, tcNode* pEntry) = nullptr;
+    // Sets an element's content in the view's page.
+    void (*fSetElementContent)(CHtmlProvider* pProvider, const std::wstring& sElementID,
+                               const std::string& sHTML) = nullptr;
+    // The element ids that edit-in-preview has highlighted.
+    std::set<std::string> (*fHighlightedIDs)() = nullptr;
+};
+extern tsPreviewWidgetHooks g_PreviewWidgetHooks;
+
+// Shared by both status widgets.
+extern unsigned g_uPreviewStatusDebugCounter;
+
+// tcWidgetHTML is a widget bound to one element of one HTML view.
+class tcWidgetHTML : public tcWidget
+{
+public:
+    tcWidgetHTML(CHtmlProvider* pProvider, const std::string& sElementID)
+        : m_pProvider(pProvider), m_sElementID(sElementID)
+    {
+    }
+    void RedrawWidget() override {}
+    virtual std::wstring GetWidgetName() const { return std::wstring(); }
+
+    CHtmlProvider* m_pProvider;
+    std::string m_sElementID;
+
+protected:
+    // Puts the HTML into the element through the hook.
+    void SetContent(const std::string& sHTML);
+};
+
+class tcWidgetEntryHTML : public tcWidgetHTML
+{
+public:
+    tcWidgetEntryHTML(void* pSection, CHtmlProvider* pProvider, const std::string& sElementID, tcDocument* pDoc,
+                      tcLanguage* pLanguage, unsigned uEntryID, tcStyles* pStyles)
+        : tcWidgetHTML(pProvider, sElementID), m_pSection(pSection), m_pDoc(pDoc), m_pLanguage(pLanguage),
+          m_uEntryID(uEntryID), m_pStyles(pStyles)
+    {
+    }
+    void RedrawWidget() override;
+    std::wstring GetWidgetName() const override { return L"tcWidgetEntryHTML"; }
+
+    void* m_pSection;
+    tcDocument* m_pDoc;
+    tcLanguage* m_pLanguage;
+    unsigned m_uEntryID;
+    tcStyles* m_pStyles;
+};
+
+class tcWidgetEntryXML : public tcWidgetHTML
+{
+public:
+    tcWidgetEntryXML(CHtmlProvider* pProvider, const std::string& sElementID, tcLanguage* pLanguage,
+                     unsigned uEntryID)
+        : tcWidgetHTML(pProvider, sElementID), m_pLanguage(pLanguage), m_uEntryID(uEntryID)
+    {
+    }
+    void RedrawWidget() override;
+    std::wstring GetWidgetName() const override { return L"tcWidgetEntryXML"; }
+
+    tcLanguage* m_pLanguage;
+    unsigned m_uEntryID;
+};
+
+class tcWidgetEntryStatus : public tcWidgetHTML
+{
+public:
+    tcWidgetEntryStatus(void* pSection, tcDocument* pDoc, CHtmlProvider* pProvider, const std::string& sElementID,
+                        tcLanguage* pLanguage, unsigned uEntryID)
+        : tcWidgetHTML(pProvider, sElementID), m_pSection(pSection), m_pDoc(pDoc), m_pLanguage(pLanguage),
+          m_uEntryID(uEntryID)
+    {
+    }
+    void RedrawWidget() override;
+    std::wstring GetWidgetName() const override { return L"tcWidgetEntryStatus"; }
+
+    void* m_pSection;
+    tcDocument* m_pDoc;
+    tcLanguage* m_pLanguage;
+    unsigned m_uEntryID;
+};
+
+class tcWidgetEntryEditStatus : public tcWidgetHTML
+{
+public:
+    tcWidgetEntryEditStatus(CHtmlProvider* pProvider, const std::string& sElementID, tcLanguage* pLanguage,
+                            unsigned uEntryID)
+        : tcWidgetHTML(pProvider, sElementID), m_pLanguage(pLanguage), m_uEntryID(uEntryID)
+    {
+    }
+    void RedrawWidget() override;
+    std::wstring GetWidgetName() const override { return L"tcWidgetEntryEditStatus"; }
+
+    tcLanguage* m_pLanguage;
+    unsigned m_uEntryID;
+};
