@@ -1,5 +1,7 @@
 #include "preview/vkEntry2HTML.h"
 
+#include "preview/vkHtmlProvider.h"
+
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkHTMLGenerator.h"
@@ -21,7 +23,6 @@
 #include <memory>
 
 tcMutex g_PreviewMutex;
-int g_nHTMLProvider = 2;
 
 namespace
 {
@@ -84,7 +85,7 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
     options.bClickToSelect = nClickToSelect != 0;
     if (pMaskConditions)
         options.setMaskConditions = *pMaskConditions;
-    options.nHTMLProvider = g_nHTMLProvider;
+    options.nHTMLProvider = static_cast<int>(g_nHTMLProvider);
 
     // The options are this call's own; from here on the generator and the
     // exporter touch what renderings share (the export information, the

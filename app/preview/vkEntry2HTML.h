@@ -38,8 +38,6 @@ struct SFormat
 // Held for a whole rendering; not recursive, so Entry2HTML must never be
 // called from an exporter or generator callback of a running one.
 extern tcMutex g_PreviewMutex;
-// The HTML engine of the program's views (0 plain window, 2 web view).
-extern int g_nHTMLProvider;
 
 // Output beyond this many bytes replaces each further entry by one line.
 constexpr size_t ENTRY2HTML_SIZE_LIMIT = 30000000;

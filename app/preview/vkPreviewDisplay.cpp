@@ -14,7 +14,7 @@
 #include "model/vkNode.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
-#include "services/vkHtmlProvider.h"
+#include "preview/vkHtmlProvider.h"
 
 #include <wx/string.h>
 
@@ -94,7 +94,7 @@ tcFilter* tNewAdjacentTextNodesFilter() { return new tcAdjacentTextNodesFilter; 
 void tDisplayHTML(const tsPreviewSection& section, const std::string& sPage)
 {
     if (section.pProvider)
-        section.pProvider->SetPage(sPage);
+        section.pProvider->SetPage8(sPage);
 }
 
 bool tIsPreviewingAllStyleSets(const tsPreviewSection& section)

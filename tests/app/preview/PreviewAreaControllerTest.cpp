@@ -8,7 +8,7 @@
 
 #include "foundation/vkWidget.h"
 #include "model/vkLanguage.h"
-#include "services/vkHtmlProvider.h"
+#include "preview/vkHtmlProvider.h"
 
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
@@ -135,8 +135,12 @@ TEST(PreviewAreaController, BarShownInARealViewThroughDisplayHTML)
     if (!qtest::HaveGui())
         GTEST_SKIP() << "no display";
     tcQuicklinks q(L"A=a|B=b");
+    // The plain view, whose shown text the test reads back.
+    const int64_t nEngine = g_nHTMLProvider;
+    g_nHTMLProvider = 0;
     auto* pFrame = new wxFrame(nullptr, wxID_ANY, "preview", wxDefaultPosition, wxSize(600, 400));
     CHtmlProvider* pProvider = CreateHTMLWindow(pFrame, pFrame, nullptr, nullptr, 0);
+    g_nHTMLProvider = nEngine;
     ASSERT_NE(nullptr, pProvider);
     pFrame->Show();
     q.c.Init(&q.f.doc, q.f.pSection1, pProvider, nullptr);
