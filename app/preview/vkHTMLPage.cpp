@@ -99,26 +99,10 @@ void tAddStylesheetToHTMLHead(const std::wstring& sPath, std::vector<std::string
 
 bool tLoadFileIntoString(const std::wstring& sPath, std::string& sOut)
 {
-    int nKind = 0;
-    FILE* pFile = tOpenTextFile(wxString(sPath), nKind, 29);
-    if (!pFile)
-        return false;
-    tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
-    std::wstring sLine;
-    for (;;)
-    {
-        sLine.clear();
-        reader.ReadLineIntoStr(sLine);
-        if (std::feof(pFile))
-        {
-            if (!sLine.empty())
-                sOut += tUTF8(sLine) + "\n";
-            break;
-        }
+    return tForEachTextFileLine(wxString(sPath), static_cast<teEncoding>(29), [&](const std::wstring& sLine) {
         sOut += tUTF8(sLine) + "\n";
-    }
-    tCloseTextFile(pFile);
-    return true;
+        return true;
+    });
 }
 
 std::string tMakeSetElementContentScript(const wchar_t* sElementId, const char* sHTML)

@@ -156,27 +156,7 @@ bool tSectionIsRTL(tcLanguage* pSection)
 template <class tfLine>
 bool tReadTemplateLines(const wxString& sFile, tfLine fLine)
 {
-    if (sFile.empty())
-        return false;
-    int nKind = 0;
-    FILE* pFile = tOpenTextFile(sFile, nKind, static_cast<teEncoding>(g_nEncoding));
-    if (!pFile)
-        return false;
-    tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
-    std::wstring sLine;
-    for (;;)
-    {
-        sLine.clear();
-        reader.ReadLineIntoStr(sLine);
-        if (sLine.empty() && std::feof(pFile))
-            break;
-        if (!fLine(sLine))
-            break;
-        if (std::feof(pFile))
-            break;
-    }
-    tCloseTextFile(pFile);
-    return true;
+    return !sFile.empty() && tForEachTextFileLine(sFile, static_cast<teEncoding>(g_nEncoding), fLine);
 }
 }
 

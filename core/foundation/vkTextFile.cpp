@@ -487,3 +487,25 @@ bool tcTextFileInputStream::Eof() const
         return false;
     return m_pStream->Eof();
 }
+
+bool tForEachTextFileLine(const wxString& sPath, teEncoding nEncoding, const std::function<bool(const std::wstring&)>& fLine)
+{
+    int nKind = 0;
+    FILE* pFile = tOpenTextFile(sPath, nKind, nEncoding);
+    if (!pFile)
+        return false;
+    tcTextFileLineReader reader(pFile, nKind, nEncoding);
+    std::wstring sLine;
+    for (;;)
+    {
+        sLine.clear();
+        reader.ReadLineIntoStr(sLine);
+        const bool bEnd = std::feof(pFile) != 0;
+        if (bEnd && sLine.empty())
+            break;
+        if (!fLine(sLine) || bEnd)
+            break;
+    }
+    tCloseTextFile(pFile);
+    return true;
+}

@@ -9,6 +9,7 @@
 #include "foundation/vkEncoding.h"
 
 #include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <string>
 
@@ -82,6 +83,12 @@ public:
     int m_nKind;
     teEncoding m_nEncoding;
 };
+
+// Opens the text file (its mark decides the encoding, else nEncoding) and
+// hands fLine every line without its end; a last line that is empty is not
+// handed over. Stops early when fLine answers false; false when the file
+// cannot be opened.
+bool tForEachTextFileLine(const wxString& sPath, teEncoding nEncoding, const std::function<bool(const std::wstring&)>& fLine);
 
 // tcTextFileInputStream reads text from a wx input stream it does not own,
 // by line or by character (a line feed ends each line).
