@@ -1,5 +1,7 @@
 #include "preview/vkPreviewAreaController.h"
 
+#include "preview/vkHtmlProvider.h"
+
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkWidget.h"
@@ -36,11 +38,17 @@ void CPreviewAreaController::Init(tcDocument* pDoc, tcLanguage* pLanguage, CHtml
     m_pWidgetManager = new CHTMLWidgetManager;
     m_pWidgetManager->Init();
     ParseAlphabetQuicklinks();
+    if (m_pProvider)
+        m_PageLoadedConnection = m_pProvider->m_PageLoaded.Connect([this] { DocumentLoaded(); });
+    // The toolbar's signals are connected once the preview toolbar exists.
 }
 
 void CPreviewAreaController::Destroy()
 {
     vkLog(L"Destroy");
+    if (m_pProvider && m_PageLoadedConnection)
+        m_pProvider->m_PageLoaded.Disconnect(m_PageLoadedConnection);
+    m_PageLoadedConnection.reset();
     m_pDoc = nullptr;
     ClearAllObjects();
     delete m_pWidgetManager;
@@ -115,3 +123,9 @@ void CPreviewAreaController::AppendAlphabetBarHTML(std::string& sOut, int nWidth
 }
 
 void CPreviewAreaController::DocumentLoaded() {}
+
+void CPreviewAreaController::OnSearch(const wxString& sText, bool bForward)
+{
+    if (m_pProvider)
+        m_pProvider->Find(sText, bForward, false, true, true);
+}

@@ -3,6 +3,8 @@
 // alphabet quick-link bar. GUI thread only.
 #pragma once
 
+#include "preview/vkHTMLPageSignal.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -12,7 +14,9 @@ class CHtmlProvider;
 class CWQHTMLToolbar;
 class tcDocument;
 class tcLanguage;
+class tcNode;
 class tcWidget;
+class wxString;
 
 // True while the main frame shows exactly two section windows side by side;
 // set by the frame, unset means no.
@@ -39,10 +43,24 @@ public:
     // Appends the quick-link bar for a view nWidth pixels wide.
     void AppendAlphabetBarHTML(std::string& sOut, int nWidth) const;
 
-    // A new page was loaded into the view.
+    // A new page was loaded into the view: edit-in-preview would re-inject
+    // its scripts here; without it nothing is to do.
     void DocumentLoaded();
-    // Edit-in-preview is not part of this build: no updates are blocked.
+    // Finds the text in the page (the toolbar's search).
+    void OnSearch(const wxString& sText, bool bForward);
+    // The toolbar's formatting commands go to edit-in-preview, which this
+    // build does not have yet: they do nothing, as without its controller.
+    void OnBold() {}
+    void OnItalic() {}
+    void OnUnderline() {}
+    void OnStrikeThrough() {}
+    void OnSuperscript() {}
+    void OnSubscript() {}
+    // Without edit-in-preview no updates are blocked and focus changes have
+    // no controller to go to.
     bool BlockUpdates() const { return false; }
+    void SetFocusNode1(tcNode*) {}
+    void SetSoftFocusNode(tcNode*) {}
 
     // Entry ID to that entry's widgets; the widgets belong to the manager.
     std::map<unsigned, std::vector<tcWidget*>> m_mapEntryWidgets;
@@ -53,4 +71,6 @@ public:
     CWQHTMLToolbar* m_pToolbar = nullptr;
     std::vector<std::wstring> m_asQuicklinkLabels;
     std::vector<std::wstring> m_asQuicklinkTargets;
+    // The connection to the provider's page-loaded signal while initialised.
+    tcSignal<>::tcIdentity m_PageLoadedConnection;
 };

@@ -163,3 +163,48 @@ TEST(PreviewAreaController, BarShownInARealViewThroughDisplayHTML)
     pFrame->Destroy();
     qtest::PumpEvents(50);
 }
+
+namespace
+{
+// Records the searches it is asked for.
+struct tcFindRecorder : CHtmlProvider
+{
+    std::vector<std::string> aFinds;
+    void SetPage8(const std::string&) override {}
+    void LoadPage(const wchar_t*) override {}
+    std::string RunScriptWithResult(const std::string&) override { return {}; }
+    void RunScript(const std::string&, const char*) override {}
+    bool SupportsScripts() const override { return false; }
+    bool Find(const wxString& s, bool bForward, bool bCase, bool bWrap, bool bHighlight) override
+    {
+        aFinds.push_back(s.utf8_string() + (bForward ? " fwd" : " back") + (bCase ? " case" : "") +
+                         (bWrap ? " wrap" : "") + (bHighlight ? " mark" : ""));
+        return true;
+    }
+    int RegisterCallback(const wchar_t*, void*, tfHTMLScriptCallback) override { return 0; }
+    int RegisterVoidCallback(const wchar_t*, void*, tfHTMLVoidScriptCallback) override { return 0; }
+    void Copy() override {}
+    void Print() override {}
+    wxWindow* GetWindow() override { return nullptr; }
+};
+}
+
+TEST(PreviewAreaController, FollowsThePageLoadsOfItsViewAndSearchesIt)
+{
+    tcExportFixture f;
+    tcFindRecorder provider;
+    CPreviewAreaController c;
+    tCaptureLog([&] { c.Init(&f.doc, f.pSection1, &provider, nullptr); });
+    EXPECT_TRUE(c.m_PageLoadedConnection);
+    provider.m_PageLoaded.Emit();
+    c.OnSearch(L"cat", false);
+    c.OnSearch(L"dog", true);
+    EXPECT_EQ(provider.aFinds, (std::vector<std::string>{"cat back wrap mark", "dog fwd wrap mark"}));
+    // A second Init leaves one connection; Destroy drops it.
+    tCaptureLog([&] { c.Init(&f.doc, f.pSection1, &provider, nullptr); });
+    tCaptureLog([&] { c.Destroy(); });
+    EXPECT_FALSE(c.m_PageLoadedConnection);
+    provider.m_PageLoaded.Emit();
+    c.OnSearch(L"gone", true);
+    EXPECT_EQ(provider.aFinds.size(), 2u);
+}
