@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     }
 
     tcDocument doc;
-    g_pDoc = &doc;
+    g_App.AppSetDoc(&doc);
     g_App.AppSetDoc(&doc);
     g_Options.m_bDoAutomaticBackups = true;
     g_Options.m_nAutomaticBackupInterval = 3600;
@@ -138,7 +138,7 @@ int main(int argc, char** argv)
     std::printf("SetTitle calls among the ticks: %u; status-field updates: %u\n", pFrame->m_nTitleWrites,
                 pBar->m_nWrites);
 
-    g_pDoc = nullptr;
+    g_App.AppSetDoc(nullptr);
     g_App.AppSetDoc(nullptr);
     pFrame->Destroy();
     wxTheApp->ProcessIdle();
