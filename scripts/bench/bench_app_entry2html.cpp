@@ -75,35 +75,41 @@ int main()
     const double dExport = tMs(t0);
     const double dExportRate = dExport > 0 ? double(nAll) / (dExport / 1000.0) : 0.0;
 
-    // 1. One thread.
+    // 1. One thread, and 2. eight threads sharing the same entries; each the
+    // best of five alternating rounds, so that a busy moment of the machine
+    // does not decide the ratio.
     const SFormat format;
     size_t nBytes = 0;
-    t0 = std::chrono::steady_clock::now();
-    for (tcEntry* p : aEntries)
+    double dOne = 1e30, dEight = 1e30;
+    for (int nRound = 0; nRound < 5; ++nRound)
     {
-        std::string s;
-        Entry2HTML(s, p, format, nullptr, 0, 0, false, nullptr, nullptr);
-        nBytes += s.size();
-    }
-    const double dOne = tMs(t0);
-    const double dRate = dOne > 0 ? double(aEntries.size()) / (dOne / 1000.0) : 0.0;
+        nBytes = 0;
+        t0 = std::chrono::steady_clock::now();
+        for (tcEntry* p : aEntries)
+        {
+            std::string s;
+            Entry2HTML(s, p, format, nullptr, 0, 0, false, nullptr, nullptr);
+            nBytes += s.size();
+        }
+        dOne = std::min(dOne, tMs(t0));
 
-    // 2. Eight threads sharing the same entries.
-    t0 = std::chrono::steady_clock::now();
-    {
-        std::vector<std::thread> aThreads;
-        for (size_t t = 0; t < 8; ++t)
-            aThreads.emplace_back([&, t] {
-                for (size_t i = t; i < aEntries.size(); i += 8)
-                {
-                    std::string s;
-                    Entry2HTML(s, aEntries[i], format, nullptr, 0, 0, false, nullptr, nullptr);
-                }
-            });
-        for (auto& th : aThreads)
-            th.join();
+        t0 = std::chrono::steady_clock::now();
+        {
+            std::vector<std::thread> aThreads;
+            for (size_t t = 0; t < 8; ++t)
+                aThreads.emplace_back([&, t] {
+                    for (size_t i = t; i < aEntries.size(); i += 8)
+                    {
+                        std::string s;
+                        Entry2HTML(s, aEntries[i], format, nullptr, 0, 0, false, nullptr, nullptr);
+                    }
+                });
+            for (auto& th : aThreads)
+                th.join();
+        }
+        dEight = std::min(dEight, tMs(t0));
     }
-    const double dEight = tMs(t0);
+    const double dRate = dOne > 0 ? double(aEntries.size()) / (dOne / 1000.0) : 0.0;
 
     // 3. Repeated values in one large entry.
     tcDTD* pDTD = doc.GetDTD();
