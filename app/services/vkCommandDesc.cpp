@@ -1,5 +1,8 @@
 #include "services/vkCommandDesc.h"
 
+#include "foundation/vkLinkToken.h"
+#include "foundation/vkUtils.h"
+
 void tStoreInterfaceCall(tcInterfaceCallMap& map, int nID, tcInterface* pInterface, const std::string& sMethod,
                          const std::vector<std::wstring>& asArgs)
 {
@@ -18,4 +21,16 @@ void tStoreInterfaceCall(tcInterfaceCallMap& map, int nID, tcInterface* pInterfa
     call.m_sMethod = sMethod;
     call.m_aVarArgs = aVarArgs;
     call.m_bVariant = true;
+}
+
+std::wstring tMakeCommandsHexLink(const std::wstring& sCommands)
+{
+    static const wchar_t* const HEX = L"0123456789ABCDEF";
+    std::wstring sLink = L"vantor://COMMANDS_HEX/";
+    for (unsigned char b : tToUTF8(sCommands))
+    {
+        sLink += HEX[b >> 4];
+        sLink += HEX[b & 0xF];
+    }
+    return tAddLinkToken(sLink);
 }

@@ -61,3 +61,7 @@ void tStoreInterfaceCall(tcInterfaceCallMap& map, int nID, tcInterface* pInterfa
                          const std::vector<std::wstring>& asArgs);
 void tStoreInterfaceCall(tcInterfaceCallMap& map, int nID, tcInterface* pInterface, const std::string& sMethod,
                          const std::vector<tcVariant>& aVarArgs);
+
+// "vantor://COMMANDS_HEX/" followed by the command text as UTF-8, each byte
+// two upper-case hexadecimal digits, and the process's link token suffix.
+std::wstring tMakeCommandsHexLink(const std::wstring& sCommands);

@@ -3,6 +3,8 @@
 #include "foundation/vkHelpers.h"
 
 #include <map>
+#include <mutex>
+#include <unordered_map>
 
 namespace
 {
@@ -12,6 +14,22 @@ std::map<std::string, tcInterface*>& tInterfaceMap()
 {
     static std::map<std::string, tcInterface*> map;
     return map;
+}
+
+struct tsLiveInterfaces
+{
+    std::mutex mutex;
+    std::uint64_t nNext = 1;
+    std::unordered_map<std::uint64_t, tcInterface*> byHandle;
+    std::unordered_map<const tcInterface*, std::uint64_t> byInterface;
+};
+
+// Never deleted: interfaces that are globals of other units may be destroyed
+// after this unit's globals.
+tsLiveInterfaces& tLiveInterfaces()
+{
+    static tsLiveInterfaces* p = new tsLiveInterfaces;
+    return *p;
 }
 }
 
@@ -28,7 +46,7 @@ std::wstring tcVariant::ToArgString() const
     }
 }
 
-tcInterface::~tcInterface() = default;
+tcInterface::~tcInterface() { tReleaseInterfaceHandle(this); }
 
 bool tcInterface::ICallMethod(const std::string&, const std::vector<std::wstring>&) { return false; }
 
@@ -80,4 +98,38 @@ bool tcInterfaceRegistry::ICallMethodInNamedInterface0(const std::string& sName,
 {
     tcInterface* p = FindNamedInterface(sName);
     return p && p->ICallMethod(sMethod, {});
+}
+
+std::uint64_t tGetInterfaceHandle(tcInterface* pInterface)
+{
+    if (!pInterface)
+        return 0;
+    tsLiveInterfaces& t = tLiveInterfaces();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.byInterface.find(pInterface);
+    if (it != t.byInterface.end())
+        return it->second;
+    const std::uint64_t n = t.nNext++;
+    t.byInterface.emplace(pInterface, n);
+    t.byHandle.emplace(n, pInterface);
+    return n;
+}
+
+tcInterface* tFindInterfaceByHandle(std::uint64_t nHandle)
+{
+    tsLiveInterfaces& t = tLiveInterfaces();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.byHandle.find(nHandle);
+    return it == t.byHandle.end() ? nullptr : it->second;
+}
+
+void tReleaseInterfaceHandle(tcInterface* pInterface)
+{
+    tsLiveInterfaces& t = tLiveInterfaces();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.byInterface.find(pInterface);
+    if (it == t.byInterface.end())
+        return;
+    t.byHandle.erase(it->second);
+    t.byInterface.erase(it);
 }

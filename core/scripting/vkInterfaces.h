@@ -65,6 +65,7 @@ public:
 class tcInterface
 {
 public:
+    // Leaves the live-interface table, so that no handle outlives it.
     virtual ~tcInterface();
     // Runs the named method with string arguments; true when the method
     // exists and succeeded. The base knows no method.
@@ -104,3 +105,16 @@ public:
     // false for an unknown name.
     static bool ICallMethodInNamedInterface0(const std::string& sName, const std::string& sMethod);
 };
+
+// The live-interface table: handles by which pages rendered by this process
+// name an interface in their links. A handle is assigned on first request
+// from a counter that starts at 1 and is never reused; it is written in
+// decimal and never stored in a file. Any thread (one lock).
+
+// The interface's handle, entering it in the table on the first request;
+// 0 for null.
+std::uint64_t tGetInterfaceHandle(tcInterface* pInterface);
+// The live interface with that handle, or null.
+tcInterface* tFindInterfaceByHandle(std::uint64_t nHandle);
+// Removes the interface's entry; nothing for one that has no handle.
+void tReleaseInterfaceHandle(tcInterface* pInterface);
