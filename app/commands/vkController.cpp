@@ -1,5 +1,21 @@
 #include "commands/vkController.h"
 
+#include "commands/vkDocController.h"
+#include "commands/vkDocumentManager.h"
+#include "commands/vkInterfaceController.h"
+#include "commands/vkInterfaceLambda.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkPaths.h"
+#include "io/vkCheckout.h"
+#include "io/vkIO.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "options/vkAppProperties.h"
+#include "options/vkOptions.h"
+#include "scripting/vkOpenAIController.h"
+#include "shell/vkFrameCommands.h"
+
 #include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLinkToken.h"
@@ -118,5 +134,167 @@ void CController::ExecuteCommandsHex(const std::wstring& sPayload)
         }
         else
             pInterface->ICallMethod(sMethod, std::vector<std::wstring>(aFields.begin() + 3, aFields.end()));
+    }
+}
+
+bool g_bLinkedViewTE = false;
+bool g_bPreviewXML = false;
+tcEvent Evt_LinkedViewModeChanged(L"Evt_LinkedViewModeChanged", true);
+tcInterfaceController* g_pControllerInterface = nullptr;
+
+namespace
+{
+CController* g_pController = nullptr;
+
+// Registration order of Init; Done unregisters in reverse.
+const char* const COMMAND_INTERFACES[] = {"Launch",       "TmpWasFrm",    "websearch",      "multidoc",
+                                          "NodeCommand",  "NodeStats",    "WindowCommands", "MiscCommands",
+                                          "NodeAction",   "ElementCommand", "Clipboard"};
+
+// The interfaces whose method tables are not wired yet answer every call
+// with false; the lambda interfaces get their methods with their tables.
+tcInterface* tMakeCommandInterface(const std::string& sName)
+{
+    if (sName == "Clipboard" || sName == "WindowCommands")
+        return new tcInterfaceLambda;
+    return new tcInterface;
+}
+}
+
+CController* tController() { return g_pController; }
+void tSetController(CController* pController) { g_pController = pController; }
+
+CController::CController()
+{
+    m_pControllerInterface = new tcInterfaceController(this);
+    tcInterfaceRegistry::RegisterNamedInterface("controller", m_pControllerInterface);
+}
+
+CController::~CController()
+{
+    if (g_pControllerInterface == m_pControllerInterface)
+        g_pControllerInterface = nullptr;
+    tcInterfaceRegistry::UnregisterNamedInterface("controller");
+    delete m_pControllerInterface;
+}
+
+void CController::Init(bool)
+{
+    if (m_pFrame)
+        tAssert("Controller", 2422, "m_pFrame==NULL");
+    m_pDocumentManager = new CDocumentManager;
+    g_pControllerInterface = m_pControllerInterface;
+    std::wstring sLog = GetDefaultAppDocumentsFolder();
+    tStrPathAppendW(sLog, L"wqLogOpenAIOutput.txt");
+    tOpenAIController_Init(sLog, tGetAppProperties());
+    for (const char* sName : COMMAND_INTERFACES)
+    {
+        tcInterface* p = tMakeCommandInterface(sName);
+        m_aInterfaces.emplace_back(sName, p);
+        tcInterfaceRegistry::RegisterNamedInterface(sName, p);
+    }
+    Evt_CreateDoc.AddHandler(this, &CController::OnDocEvent);
+    Evt_DeleteDoc.AddHandler(this, &CController::OnDocEvent);
+}
+
+void CController::Done()
+{
+    Evt_DeleteDoc.RemoveHandler(this);
+    Evt_CreateDoc.RemoveHandler(this);
+    for (auto it = m_aInterfaces.rbegin(); it != m_aInterfaces.rend(); ++it)
+    {
+        // Only our own entry: someone may have registered over the name.
+        if (tcInterfaceRegistry::FindNamedInterface(it->first) == it->second)
+            tcInterfaceRegistry::UnregisterNamedInterface(it->first);
+        delete it->second;
+    }
+    m_aInterfaces.clear();
+    tOpenAIController_Done();
+    g_pControllerInterface = nullptr;
+    delete m_pDocumentManager;
+    m_pDocumentManager = nullptr;
+}
+
+CDocController* CController::GetDocController(tcDocument* pDoc) const
+{
+    auto it = m_DocControllers.find(pDoc);
+    return it == m_DocControllers.end() ? nullptr : it->second;
+}
+
+void CController::DocSignal(tcDocument* pDoc, int nSignal, void* pObject)
+{
+    if (CDocController* p = pDoc ? GetDocController(pDoc) : nullptr)
+        p->OnSignal(nSignal, pObject);
+}
+
+void CController::DoCommand(int nCommand)
+{
+    if (nCommand == 2)
+    {
+        g_bLinkedViewTE = !g_bLinkedViewTE;
+        Evt_LinkedViewModeChanged.Trigger(this, nullptr);
+    }
+    else if (nCommand == 4)
+    {
+        g_bPreviewXML = !g_bPreviewXML;
+        Evt_PreviewOptionChanged.Trigger(this, nullptr);
+    }
+}
+
+void CController::DoUICommand(int nID)
+{
+    if (nID != 26984)
+        return;
+    tcIO* pIO = tApp()->GetCurrentIO();
+    if (!pIO || !pIO->CanIOUpdate())
+        return;
+    vkLog(L"IOUpdate");
+    if (!pIO->IOUpdate())
+        vkLogVisibleWarning(L"Failed to update the document status");
+}
+
+void CController::OnDocEvent(tcEvent* pEvent, void* pContext, void*, void* pSecond)
+{
+    auto* pThis = static_cast<CController*>(pContext);
+    auto* pDoc = static_cast<tcDocument*>(pSecond);
+    if (!pThis || !pDoc)
+        return;
+    if (pEvent == &Evt_CreateDoc)
+        pThis->OnDocumentCreated(pDoc);
+    else if (pEvent == &Evt_DeleteDoc)
+        pThis->OnDocumentDeleted(pDoc);
+}
+
+void CController::OnDocumentCreated(tcDocument* pDoc)
+{
+    auto* pCheckout = new tcCheckoutControllerIO(pDoc, nullptr);
+    auto it = g_CheckoutControllers.find(pDoc);
+    if (it != g_CheckoutControllers.end() && it->second != pCheckout)
+        delete it->second;
+    g_CheckoutControllers[pDoc] = pCheckout;
+    pDoc->SetCheckoutController(pCheckout);
+    pCheckout->SetAutoCheckout(g_Options.m_bAutoCheckout);
+    auto* pDocController = new CDocController;
+    pDocController->Init(m_pFrame, pDoc);
+    delete GetDocController(pDoc);
+    m_DocControllers[pDoc] = pDocController;
+}
+
+void CController::OnDocumentDeleted(tcDocument* pDoc)
+{
+    auto it = m_DocControllers.find(pDoc);
+    if (it != m_DocControllers.end())
+    {
+        if (it->second)
+            it->second->Cleanup();
+        delete it->second;
+        m_DocControllers.erase(it);
+    }
+    auto itCheckout = g_CheckoutControllers.find(pDoc);
+    if (itCheckout != g_CheckoutControllers.end())
+    {
+        pDoc->SetCheckoutController(nullptr);
+        delete itCheckout->second;
+        g_CheckoutControllers.erase(itCheckout);
     }
 }

@@ -1,12 +1,62 @@
-// The controller: the program's command layer. Links in the program's own
-// pages reach the command interfaces through it.
+// The controller: the program's command layer. It owns the named command
+// interfaces, the document manager and one document controller per open
+// document; links in the program's own pages reach the command interfaces
+// through it. GUI main thread only.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
+
+class CDocController;
+class CDocumentManager;
+class CFrameWindow;
+class tcDocument;
+class tcEvent;
+class tcInterface;
+class tcInterfaceController;
+class tcProperties;
+
+// The translation-equivalent linked view (menu 26059) and the preview's XML
+// view (menu 26060); false at start.
+extern bool g_bLinkedViewTE;
+extern bool g_bPreviewXML;
+// (controller, null) after g_bLinkedViewTE flipped.
+extern tcEvent Evt_LinkedViewModeChanged;
 
 class CController
 {
 public:
+    // Registers the "controller" interface.
+    CController();
+    // Unregisters "controller"; document controllers go with their documents.
+    virtual ~CController();
+
+    // The document manager, the AI query controller, the eleven command
+    // interfaces and the document-event handlers. A frame already set is a
+    // broken invariant.
+    void Init(bool bUnused);
+    // Undoes Init, in reverse.
+    void Done();
+    void SetFrame(CFrameWindow* pFrame) { m_pFrame = pFrame; }
+
+    CDocumentManager* GetDocumentManager() const { return m_pDocumentManager; }
+    // The document's controller, or null.
+    CDocController* GetDocController(tcDocument* pDoc) const;
+    tcInterfaceController* GetControllerInterface() const { return m_pControllerInterface; }
+
+    // Passes the signal to the document's controller; none: nothing.
+    void DocSignal(tcDocument* pDoc, int nSignal, void* pObject);
+    // 2: flips the linked view; 4: flips the preview's XML view.
+    void DoCommand(int nCommand);
+    // 26984, the network update of the current IO, when it supports one.
+    void DoUICommand(int nID);
+
+    // Evt_CreateDoc and Evt_DeleteDoc; the document is the second argument.
+    static void OnDocEvent(tcEvent* pEvent, void* pContext, void* pFirst, void* pSecond);
+    void OnDocumentCreated(tcDocument* pDoc);
+    void OnDocumentDeleted(tcDocument* pDoc);
+
     // Runs the calls of a command string carried hex-encoded in a
     // "vantor://COMMANDS_HEX/" link: the payload is the part after
     // "COMMANDS_HEX/", UTF-8 bytes as pairs of hexadecimal digits followed by
@@ -17,4 +67,21 @@ public:
     // a registered name), method, arguments. A call to no live interface is
     // logged; the other calls still run.
     static void ExecuteCommandsHex(const std::wstring& sPayload);
+
+    CController(const CController&) = delete;
+    CController& operator=(const CController&) = delete;
+
+private:
+    tcInterfaceController* m_pControllerInterface = nullptr;
+    CFrameWindow* m_pFrame = nullptr;
+    CDocumentManager* m_pDocumentManager = nullptr;
+    std::map<tcDocument*, CDocController*> m_DocControllers;
+    // The command interfaces of Init, in registration order, owned.
+    std::vector<std::pair<std::string, tcInterface*>> m_aInterfaces;
 };
+
+// The one controller, or null before start-up and after shut-down.
+CController* tController();
+void tSetController(CController* pController);
+// The controller's interface between Init and Done, else null.
+extern tcInterfaceController* g_pControllerInterface;

@@ -1,0 +1,27 @@
+// CDocController: the per-document commands. The controller makes one when
+// a document is created and deletes it when the document is deleted.
+#pragma once
+
+class CFrameWindow;
+class tcDocument;
+
+class CDocController
+{
+public:
+    virtual ~CDocController() = default;
+    void Init(CFrameWindow* pFrame, tcDocument* pDoc)
+    {
+        m_pFrame = pFrame;
+        m_pDoc = pDoc;
+    }
+    // Runs before deletion, while the (emptied) document still exists.
+    virtual void Cleanup() {}
+    // A numbered document signal; none is handled yet.
+    virtual void OnSignal(int /*nSignal*/, void* /*pObject*/) {}
+
+    tcDocument* GetDoc() const { return m_pDoc; }
+
+protected:
+    CFrameWindow* m_pFrame = nullptr;
+    tcDocument* m_pDoc = nullptr;
+};

@@ -1,0 +1,109 @@
+#include "commands/vkController.h"
+
+#include "commands/vkDocController.h"
+#include "commands/vkDocumentManager.h"
+#include "commands/vkInterfaceController.h"
+#include "io/vkCheckout.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "shell/vkFrameCommands.h"
+#include "scripting/vkInterfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace
+{
+const char* const NAMES[] = {"Launch",      "TmpWasFrm",  "websearch",    "multidoc",   "NodeCommand",   "NodeStats",
+                             "WindowCommands", "MiscCommands", "NodeAction", "ElementCommand", "Clipboard", "OpenAI"};
+
+void tCount(tcEvent*, void* pContext, void*, void*) { ++*static_cast<int*>(pContext); }
+}
+
+TEST(Controller, RegistryAfterInitDoneAndDestruction)
+{
+    auto p = std::make_unique<CController>();
+    EXPECT_EQ(tcInterfaceRegistry::FindNamedInterface("controller"), p->GetControllerInterface());
+    EXPECT_EQ(g_pControllerInterface, nullptr);
+    p->Init(false);
+    EXPECT_EQ(g_pControllerInterface, p->GetControllerInterface());
+    ASSERT_NE(p->GetDocumentManager(), nullptr);
+    for (const char* s : NAMES)
+        EXPECT_NE(tcInterfaceRegistry::FindNamedInterface(s), nullptr) << s;
+    // Tables that are not wired yet answer false; lambda ones refuse strings.
+    EXPECT_FALSE(tcInterfaceRegistry::ICallMethodInNamedInterface0("NodeCommand", "ShowNodeInfo"));
+    EXPECT_FALSE(tcInterfaceRegistry::ICallMethodInNamedInterface0("Clipboard", "Copy"));
+    EXPECT_FALSE(tcInterfaceRegistry::FindNamedInterface("Clipboard")->ICallMethodNew0("Copy").GetBool());
+    p->Done();
+    for (const char* s : NAMES)
+        EXPECT_EQ(tcInterfaceRegistry::FindNamedInterface(s), nullptr) << s;
+    EXPECT_EQ(g_pControllerInterface, nullptr);
+    EXPECT_EQ(p->GetDocumentManager(), nullptr);
+    EXPECT_NE(tcInterfaceRegistry::FindNamedInterface("controller"), nullptr);
+    p.reset();
+    EXPECT_EQ(tcInterfaceRegistry::FindNamedInterface("controller"), nullptr);
+}
+
+TEST(Controller, DocumentGetsControllersFromCreateToDelete)
+{
+    CController c;
+    c.Init(false);
+    tcDocument* pDoc = c.GetDocumentManager()->CreateEmptyDocument(L"Terminology");
+    CDocController* pDocController = c.GetDocController(pDoc);
+    ASSERT_NE(pDocController, nullptr);
+    EXPECT_EQ(pDocController->GetDoc(), pDoc);
+    ASSERT_EQ(g_CheckoutControllers.count(pDoc), 1u);
+    EXPECT_EQ(pDoc->GetCheckoutController(), g_CheckoutControllers[pDoc]);
+    auto* pCheckout = dynamic_cast<tcCheckoutControllerIO*>(pDoc->GetCheckoutController());
+    ASSERT_NE(pCheckout, nullptr);
+    EXPECT_EQ(pCheckout->GetIO(), nullptr);
+
+    // A document the manager did not make has no controller.
+    tcDocument other;
+    EXPECT_EQ(c.GetDocController(&other), nullptr);
+    c.DocSignal(&other, 1, nullptr);
+    c.DocSignal(nullptr, 1, nullptr);
+
+    ::testing::internal::CaptureStdout();
+    c.GetDocumentManager()->DeleteDocument(pDoc);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.GetDocController(pDoc), nullptr);
+    EXPECT_EQ(g_CheckoutControllers.count(pDoc), 0u);
+    c.Done();
+}
+
+TEST(Controller, ViewTogglesFireEachTime)
+{
+    CController c;
+    int nLinked = 0, nPreview = 0;
+    Evt_LinkedViewModeChanged.AddHandler(&nLinked, tCount);
+    Evt_PreviewOptionChanged.AddHandler(&nPreview, tCount);
+    const bool bLinked = g_bLinkedViewTE, bXML = g_bPreviewXML;
+    c.DoCommand(2);
+    EXPECT_NE(g_bLinkedViewTE, bLinked);
+    c.DoCommand(2);
+    EXPECT_EQ(g_bLinkedViewTE, bLinked);
+    EXPECT_EQ(nLinked, 2);
+    c.DoCommand(4);
+    EXPECT_NE(g_bPreviewXML, bXML);
+    c.DoCommand(4);
+    c.DoCommand(3);
+    EXPECT_EQ(g_bPreviewXML, bXML);
+    EXPECT_EQ(nPreview, 2);
+    EXPECT_EQ(nLinked, 2);
+    Evt_LinkedViewModeChanged.RemoveHandler(&nLinked);
+    Evt_PreviewOptionChanged.RemoveHandler(&nPreview);
+}
+
+TEST(Controller, NetworkUpdateWithoutIOLogsNothing)
+{
+    CController c;
+    ::testing::internal::CaptureStdout();
+    c.DoUICommand(26984);
+    c.DoUICommand(26983);
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
