@@ -1,5 +1,7 @@
 // tcInterfaceController: the named interface "controller" of the command
-// controller. Its methods are not wired yet: every call answers false.
+// controller, the receiver of developer and power-user commands from menus
+// and links. Unknown methods answer false; a known method answers true even
+// when a missing argument made it do nothing.
 #pragma once
 
 #include "scripting/vkInterfaces.h"
@@ -11,6 +13,8 @@ class tcInterfaceController : public tcInterface
 public:
     explicit tcInterfaceController(CController* pController) : m_pController(pController) {}
     CController* GetController() const { return m_pController; }
+
+    bool ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& aArgs) override;
 
 private:
     CController* m_pController;
