@@ -4,6 +4,8 @@
 #include "commands/vkDocumentManager.h"
 #include "commands/vkInterfaceController.h"
 #include "io/vkCheckout.h"
+#include "io/vkIO.h"
+#include "model/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "shell/vkFrameCommands.h"
@@ -106,4 +108,54 @@ TEST(Controller, NetworkUpdateWithoutIOLogsNothing)
     c.DoUICommand(26983);
     std::fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+namespace
+{
+// An IO that may support the status update and records it.
+class tcUpdateIO : public tcIO
+{
+public:
+    tcUpdateIO(bool bCan, bool bResult) : m_bCan(bCan), m_bResult(bResult) {}
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return wxString(); }
+    bool CanIOUpdate() override { return m_bCan; }
+    bool IOUpdate() override
+    {
+        ++m_nUpdates;
+        return m_bResult;
+    }
+    bool m_bCan, m_bResult;
+    int m_nUpdates = 0;
+};
+}
+
+TEST(Controller, NetworkUpdateOnlyForIOsThatSupportIt)
+{
+    CController c;
+    struct
+    {
+        int nID;
+        bool bCan, bResult;
+        int nUpdates;
+        bool bLogged, bWarned;
+    } cases[] = {
+        {26983, true, true, 0, false, false},
+        {26984, false, true, 0, false, false},
+        {26984, true, true, 1, true, false},
+        {26984, true, false, 1, true, true},
+    };
+    for (auto& k : cases)
+    {
+        tcUpdateIO io(k.bCan, k.bResult);
+        tApp()->AppSetIO(&io);
+        ::testing::internal::CaptureStdout();
+        c.DoUICommand(k.nID);
+        std::fflush(stdout);
+        const std::string sOut = ::testing::internal::GetCapturedStdout();
+        tApp()->AppSetIO(nullptr);
+        EXPECT_EQ(io.m_nUpdates, k.nUpdates) << k.nID << k.bCan << k.bResult;
+        EXPECT_EQ(sOut.find("IOUpdate") != std::string::npos, k.bLogged) << sOut;
+        EXPECT_EQ(sOut.find("Failed to update the document status") != std::string::npos, k.bWarned) << sOut;
+    }
 }
