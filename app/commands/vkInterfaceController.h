@@ -15,6 +15,12 @@ public:
     CController* GetController() const { return m_pController; }
 
     bool ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& aArgs) override;
+    // "AttributeSetFlags" and "AttributeToggleFlag" (attribute definition,
+    // flags, [document]): only for an attribute of the DTD of an open
+    // document (the given one, else the current one), a user who may edit
+    // the DTD and no IO that locks the DTD; refusals are logged and change
+    // nothing. Any other method: false.
+    tcVariant ICallMethodNew(const std::string& sMethod, const std::vector<tcVariant>& aArgs) override;
 
 private:
     CController* m_pController;

@@ -4,6 +4,12 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkProperties.h"
 #include "options/vkAppProperties.h"
+#include "../../core/model/DocTestSupport.h"
+#include "io/vkIO.h"
+#include "model/vkAppContext.h"
+#include "model/vkAttribute.h"
+#include "model/vkDTD.h"
+#include "model/vkElement.h"
 
 #include <gtest/gtest.h>
 
@@ -90,4 +96,62 @@ TEST(InterfaceController, UnknownMethodIsFalseInBothForms)
     EXPECT_FALSE(p->ICallMethodNew0("NoSuchMethod").GetBool());
     EXPECT_FALSE(p->ICallMethod0("suspendeditevents"));
     EXPECT_TRUE(p->ICallMethod("FilterParserMatches", {}));
+}
+
+namespace
+{
+class tcLockingIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return wxString(); }
+    bool CanModifyDTDWithoutLocking() override { return false; }
+};
+}
+
+TEST(InterfaceController, AttributeFlagsOnlyOnLiveDefinitionsWithRights)
+{
+    CController c;
+    tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
+    qdoc::tcTestDoc t;
+    tApp()->AppSetDoc(&t.doc);
+    tcAttribute* pAttr = t.doc.GetDTD()->GetElementByID(4)->GetAttribute(0);
+    ASSERT_NE(pAttr, nullptr);
+    auto Toggle = [&](void* pAddr, int32_t nBits, std::vector<tcVariant> aMore = {}) {
+        std::vector<tcVariant> a{tcVariant(pAddr), tcVariant(nBits)};
+        a.insert(a.end(), aMore.begin(), aMore.end());
+        return p->ICallMethodNew("AttributeToggleFlag", a).GetBool();
+    };
+
+    pAttr->SetFlags(0x1);
+    EXPECT_TRUE(Toggle(pAttr, 0x3));
+    EXPECT_EQ(pAttr->GetFlags(), 0x0u);
+    pAttr->SetFlags(0x4);
+    EXPECT_TRUE(Toggle(pAttr, 0x3));
+    EXPECT_EQ(pAttr->GetFlags(), 0x7u);
+    EXPECT_TRUE(p->ICallMethodNew("AttributeSetFlags", {tcVariant(static_cast<void*>(pAttr))}).GetBool());
+    EXPECT_EQ(pAttr->GetFlags(), 0x0u);
+
+    // Addresses that are no attribute definition of an open document.
+    int nNotAnAttribute = 0;
+    tcDocument closed;
+    std::string sOut = tCapture([&] {
+        EXPECT_TRUE(Toggle(&nNotAnAttribute, 0x1));
+        EXPECT_TRUE(Toggle(pAttr, 0x1, {tcVariant(static_cast<void*>(&closed))}));
+    });
+    EXPECT_EQ(nNotAnAttribute, 0);
+    EXPECT_EQ(pAttr->GetFlags(), 0x0u);
+    EXPECT_NE(sOut.find("no such attribute definition"), std::string::npos) << sOut;
+    EXPECT_NE(sOut.find("not open"), std::string::npos) << sOut;
+
+    // A data source that locks the DTD refuses.
+    tcLockingIO io;
+    tApp()->AppSetIO(&io);
+    sOut = tCapture([&] { EXPECT_TRUE(Toggle(pAttr, 0x1)); });
+    tApp()->AppSetIO(nullptr);
+    EXPECT_EQ(pAttr->GetFlags(), 0x0u);
+    EXPECT_NE(sOut.find("locks the DTD"), std::string::npos) << sOut;
+
+    EXPECT_FALSE(p->ICallMethodNew("OptionsSetFontSizeX", {}).GetBool());
+    tApp()->AppSetDoc(nullptr);
 }
