@@ -8,6 +8,7 @@
 #include "model/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
+#include "model/vkStyle.h"
 #include "shell/vkFrameCommands.h"
 #include "scripting/vkInterfaces.h"
 
@@ -158,4 +159,47 @@ TEST(Controller, NetworkUpdateOnlyForIOsThatSupportIt)
         EXPECT_EQ(sOut.find("IOUpdate") != std::string::npos, k.bLogged) << sOut;
         EXPECT_EQ(sOut.find("Failed to update the document status") != std::string::npos, k.bWarned) << sOut;
     }
+}
+
+namespace
+{
+void tCountStyles(tcEvent*, void* pContext, void*, void*) { ++*static_cast<int*>(pContext); }
+}
+
+TEST(DocController, StyleSetCommandAcceptsOnlyExistingIndexes)
+{
+    tcDocument doc;
+    doc.CreateDoc(L"Vantor");
+    // The document releases its style sets.
+    doc.AddStyleSet(new tcStyles(L"A"));
+    doc.AddStyleSet(new tcStyles(L"B"));
+    CDocController dc;
+    dc.Init(nullptr, &doc);
+    ASSERT_EQ(doc.GetCurrentStyleSet(), 0);
+    int nFired = 0;
+    Evt_StylesChanged.AddHandler(&nFired, tCountStyles);
+    struct
+    {
+        std::vector<tcVariant> aArgs;
+        int nCurrent, nFired;
+    } cases[] = {
+        {{tcVariant(int32_t(0))}, 0, 0},
+        {{tcVariant(int32_t(1))}, 1, 1},
+        {{tcVariant(int32_t(1))}, 1, 1},
+        {{tcVariant(int32_t(2))}, 1, 1},
+        {{tcVariant(int32_t(-1))}, 1, 1},
+        {{}, 0, 2},
+    };
+    for (auto& k : cases)
+    {
+        ::testing::internal::CaptureStdout();
+        dc.DoDocCommand(6, k.aArgs);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(doc.GetCurrentStyleSet(), k.nCurrent);
+        EXPECT_EQ(nFired, k.nFired);
+    }
+    dc.DoDocCommand(5, {tcVariant(int32_t(1))});
+    EXPECT_EQ(doc.GetCurrentStyleSet(), 0);
+    Evt_StylesChanged.RemoveHandler(&nFired);
+    dc.Cleanup();
 }
