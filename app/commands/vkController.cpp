@@ -31,17 +31,6 @@
 
 namespace
 {
-int tHexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    return -1;
-}
-
 // The reference of a call: a handle when all decimal digits, else a name.
 tcInterface* tResolveInterface(const std::wstring& sRef)
 {
@@ -81,7 +70,7 @@ void CController::ExecuteCommandsHex(const std::wstring& sPayload)
         return;
     }
     for (wchar_t c : sHex)
-        if (tHexDigit(c) < 0)
+        if (tHexDigitValue(c) < 0)
         {
             vkLog(L"Command link refused: the payload holds a character that is not a hexadecimal digit");
             return;
@@ -91,7 +80,7 @@ void CController::ExecuteCommandsHex(const std::wstring& sPayload)
     std::string sBytes;
     for (size_t i = 0; i + 1 < sHex.size(); i += 2)
     {
-        const char b = static_cast<char>(tHexDigit(sHex[i]) * 16 + tHexDigit(sHex[i + 1]));
+        const char b = static_cast<char>(tHexDigitValue(sHex[i]) * 16 + tHexDigitValue(sHex[i + 1]));
         if (b == 0)
             break;
         sBytes += b;
