@@ -61,4 +61,47 @@ void PumpEvents(int nMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < tEnd);
 }
+
+tcEnvGuard::tcEnvGuard(const char* sName, const char* sValue) : m_sName(sName)
+{
+    const char* s = std::getenv(sName);
+    m_bHad = s != nullptr;
+    if (s)
+        m_sOld = s;
+    if (sValue)
+        setenv(sName, sValue, 1);
+    else
+        unsetenv(sName);
+}
+
+tcEnvGuard::~tcEnvGuard()
+{
+    if (m_bHad)
+        setenv(m_sName.c_str(), m_sOld.c_str(), 1);
+    else
+        unsetenv(m_sName.c_str());
+}
+
+namespace
+{
+std::string tNewFakeProgramDir(const std::string& sName, const std::string& sBody)
+{
+    const std::string sDir = MakeTempDir("fake-" + sName);
+    const std::string sScript = sDir + "/" + sName;
+    WriteFile(sScript, "#!/bin/sh\n" + sBody);
+    chmod(sScript.c_str(), 0755);
+    return sDir;
+}
+
+std::string tPathWithFirst(const std::string& sDir)
+{
+    const char* s = std::getenv("PATH");
+    return s && *s ? sDir + ":" + s : sDir;
+}
+}
+
+tcFakeProgram::tcFakeProgram(const std::string& sName, const std::string& sBody)
+    : m_sDir(tNewFakeProgramDir(sName, sBody)), m_Path("PATH", tPathWithFirst(m_sDir).c_str())
+{
+}
 }

@@ -16,4 +16,34 @@ void WriteFile(const std::string& sPath, const std::string& sBytes);
 bool HaveGui();
 // Runs the wx event loop for about nMs milliseconds, handling pending events.
 void PumpEvents(int nMs = 50);
+
+// tcEnvGuard sets an environment variable for its scope (null removes it)
+// and puts the earlier state back.
+class tcEnvGuard
+{
+public:
+    tcEnvGuard(const char* sName, const char* sValue);
+    ~tcEnvGuard();
+    tcEnvGuard(const tcEnvGuard&) = delete;
+    tcEnvGuard& operator=(const tcEnvGuard&) = delete;
+
+private:
+    std::string m_sName, m_sOld;
+    bool m_bHad;
+};
+
+// tcFakeProgram puts a shell script of that name, in a new folder, first on
+// PATH for its scope: a stand-in for a program such as xdg-open. sBody is
+// the script after its "#!/bin/sh" line; "$(dirname "$0")" is Dir().
+class tcFakeProgram
+{
+public:
+    tcFakeProgram(const std::string& sName, const std::string& sBody);
+    // The script's folder, where it may write what it records.
+    const std::string& Dir() const { return m_sDir; }
+
+private:
+    std::string m_sDir;
+    tcEnvGuard m_Path;
+};
 }

@@ -38,18 +38,10 @@ struct tcScreenScope
 class tcRecordingOpener
 {
 public:
-    tcRecordingOpener()
+    tcRecordingOpener() : m_Opener("xdg-open", "printf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened.txt\"\n")
     {
-        const std::string sDir = qtest::MakeTempDir("opener");
-        m_sRecord = sDir + "/opened.txt";
-        const std::string sScript = sDir + "/xdg-open";
-        qtest::WriteFile(sScript, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + m_sRecord + "'\n");
-        chmod(sScript.c_str(), 0755);
-        const char* sPath = std::getenv("PATH");
-        m_sOldPath = sPath ? sPath : "";
-        setenv("PATH", (sDir + ":" + m_sOldPath).c_str(), 1);
+        m_sRecord = m_Opener.Dir() + "/opened.txt";
     }
-    ~tcRecordingOpener() { setenv("PATH", m_sOldPath.c_str(), 1); }
     // The recorded lines once the opener ran, or after nMs without a run.
     std::string Wait(int nMs)
     {
@@ -60,8 +52,8 @@ public:
     }
 
 private:
+    qtest::tcFakeProgram m_Opener;
     std::string m_sRecord;
-    std::string m_sOldPath;
 };
 
 struct tcNewDoc

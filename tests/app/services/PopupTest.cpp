@@ -179,12 +179,8 @@ TEST_F(Popup, APopupDeletedLateLeavesTheNewerPopupsViewAlone)
 TEST_F(Popup, AClickedWebLinkOpensInTheSystemBrowser)
 {
     // A recording stand-in for the system's opener, first on PATH.
-    const std::string sDir = qtest::MakeTempDir("opener");
-    const std::string sRecord = sDir + "/opened.txt";
-    qtest::WriteFile(sDir + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + sRecord + "'\n");
-    chmod((sDir + "/xdg-open").c_str(), 0755);
-    const std::string sOldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (sDir + ":" + sOldPath).c_str(), 1);
+    qtest::tcFakeProgram opener("xdg-open", "printf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    const std::string sRecord = opener.Dir() + "/opened.txt";
 
     tcDisplayInputLock input;
     tHTMLPopup(nullptr, "Links", "<html><body><a href=\"https://example.org/a?b=1&amp;c=2\"><font size=7>"
@@ -213,7 +209,6 @@ TEST_F(Popup, AClickedWebLinkOpensInTheSystemBrowser)
         sim.MouseClick();
         bOpened = tWaitFor([&] { return !qtest::ReadFile(sRecord).empty(); }, 4000);
     }
-    setenv("PATH", sOldPath.c_str(), 1);
     ASSERT_TRUE(bOpened);
     const std::string sRecorded = qtest::ReadFile(sRecord);
     EXPECT_EQ(sRecorded.substr(0, sRecorded.find('\n') + 1), "https://example.org/a?b=1&c=2\n");
@@ -223,12 +218,8 @@ TEST_F(Popup, AClickedWebLinkOpensInTheSystemBrowser)
 
 TEST(WebLinks, OnlyHttpAndHttpsGoToTheBrowser)
 {
-    const std::string sDir = qtest::MakeTempDir("opener");
-    const std::string sRecord = sDir + "/opened.txt";
-    qtest::WriteFile(sDir + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + sRecord + "'\n");
-    chmod((sDir + "/xdg-open").c_str(), 0755);
-    const std::string sOldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (sDir + ":" + sOldPath).c_str(), 1);
+    qtest::tcFakeProgram opener("xdg-open", "printf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    const std::string sRecord = opener.Dir() + "/opened.txt";
     struct
     {
         const char* sAddress;
@@ -251,7 +242,6 @@ TEST(WebLinks, OnlyHttpAndHttpsGoToTheBrowser)
     }
     const bool bAll = tWaitFor([&] { return qtest::ReadFile(sRecord).size() >= sExpected.size(); });
     qtest::PumpEvents(100);
-    setenv("PATH", sOldPath.c_str(), 1);
     EXPECT_TRUE(bAll);
     // Order of two asynchronous starts is not fixed.
     const std::string sGot = qtest::ReadFile(sRecord);

@@ -291,17 +291,10 @@ namespace
 class tcFakeBrowser
 {
 public:
-    tcFakeBrowser()
+    tcFakeBrowser() : m_Browser("xdg-open", "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n")
     {
-        m_sDir = qtest::MakeTempDir("browser");
-        m_sOut = m_sDir + "/opened.txt";
-        qtest::WriteFile(m_sDir + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_sOut + "'\n");
-        std::filesystem::permissions(m_sDir + "/xdg-open", std::filesystem::perms::owner_all);
-        const char* sPath = std::getenv("PATH");
-        m_sOldPath = sPath ? sPath : "";
-        setenv("PATH", (m_sDir + ":" + m_sOldPath).c_str(), 1);
+        m_sOut = m_Browser.Dir() + "/opened.txt";
     }
-    ~tcFakeBrowser() { setenv("PATH", m_sOldPath.c_str(), 1); }
 
     // What was opened, waiting up to nMs for the stand-in to finish.
     std::string Opened(int nMs)
@@ -317,7 +310,8 @@ public:
     }
 
 private:
-    std::string m_sDir, m_sOut, m_sOldPath;
+    qtest::tcFakeProgram m_Browser;
+    std::string m_sOut;
 };
 }
 

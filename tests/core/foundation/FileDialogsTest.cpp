@@ -80,22 +80,16 @@ protected:
 class tcRecordingOpen
 {
 public:
-    tcRecordingOpen()
+    tcRecordingOpen() : m_Opener("xdg-open", "echo \"$#:$*\" >> \"$(dirname \"$0\")/record\"\n")
     {
-        m_sDir = qtest::MakeTempDir("recording-open");
+        m_sDir = m_Opener.Dir();
         m_sRecord = m_sDir + "/record";
-        const std::string sScript = m_sDir + "/xdg-open";
-        qtest::WriteFile(sScript, "#!/bin/sh\necho \"$#:$*\" >> '" + m_sRecord + "'\n");
-        chmod(sScript.c_str(), 0755);
-        const char* sPath = std::getenv("PATH");
-        m_sOldPath = sPath ? sPath : "";
-        setenv("PATH", (m_sDir + ":" + m_sOldPath).c_str(), 1);
     }
-    ~tcRecordingOpen() { setenv("PATH", m_sOldPath.c_str(), 1); }
     std::string Record() const { return qtest::ReadFile(m_sRecord); }
 
 private:
-    std::string m_sDir, m_sRecord, m_sOldPath;
+    qtest::tcFakeProgram m_Opener;
+    std::string m_sDir, m_sRecord;
 };
 
 // The title the window system shows, read from the toolkit's GTK window;

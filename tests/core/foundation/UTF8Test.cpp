@@ -147,18 +147,12 @@ class tcFakeOpen
 {
 public:
     tcFakeOpen()
+        : m_Opener("xdg-open", "d=\"$(dirname \"$0\")\"\nprintf '%s\\n%s' \"$#\" \"$1\" > \"$d/record.tmp\"\n"
+                               "mv \"$d/record.tmp\" \"$d/record\"\n")
     {
-        m_sDir = qtest::MakeTempDir("fake-open");
+        m_sDir = m_Opener.Dir();
         m_sRecord = m_sDir + "/record";
-        std::string sScript = m_sDir + "/xdg-open";
-        qtest::WriteFile(sScript, "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" + m_sRecord +
-                                      ".tmp'\nmv '" + m_sRecord + ".tmp' '" + m_sRecord + "'\n");
-        chmod(sScript.c_str(), 0755);
-        const char* sPath = std::getenv("PATH");
-        m_sOldPath = sPath ? sPath : "";
-        setenv("PATH", (m_sDir + ":" + m_sOldPath).c_str(), 1);
     }
-    ~tcFakeOpen() { setenv("PATH", m_sOldPath.c_str(), 1); }
 
     // What the command received, or empty when it did not run in time.
     std::string WaitForRecord(int nMs)
@@ -174,7 +168,8 @@ public:
     }
 
 private:
-    std::string m_sDir, m_sRecord, m_sOldPath;
+    qtest::tcFakeProgram m_Opener;
+    std::string m_sDir, m_sRecord;
 };
 }
 

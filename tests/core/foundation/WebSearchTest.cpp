@@ -79,18 +79,10 @@ TEST(WebSearchTest, AddressPerKindAndHostSettings)
 class tcRecordingOpener
 {
 public:
-    tcRecordingOpener()
+    tcRecordingOpener() : m_Opener("xdg-open", "printf '%s|%s\\n' \"$#\" \"$*\" >> \"$(dirname \"$0\")/opened.txt\"\n")
     {
-        const std::string sDir = qtest::MakeTempDir("xdg-open");
-        m_sRecord = sDir + "/opened.txt";
-        const std::string sScript = sDir + "/xdg-open";
-        qtest::WriteFile(sScript, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$*\" >> '" + m_sRecord + "'\n");
-        chmod(sScript.c_str(), 0755);
-        const char* sPath = std::getenv("PATH");
-        m_sOldPath = sPath ? sPath : "";
-        setenv("PATH", (sDir + ":" + m_sOldPath).c_str(), 1);
+        m_sRecord = m_Opener.Dir() + "/opened.txt";
     }
-    ~tcRecordingOpener() { setenv("PATH", m_sOldPath.c_str(), 1); }
 
     // The record once it holds nLines lines (or after about five seconds).
     std::string WaitForLines(int nLines)
@@ -111,7 +103,7 @@ public:
 
 private:
     std::string m_sRecord;
-    std::string m_sOldPath;
+    qtest::tcFakeProgram m_Opener;
 };
 
 TEST(WebSearchTest, EnginesHandTheirAddressToTheOpenCommand)

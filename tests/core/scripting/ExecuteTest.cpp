@@ -46,28 +46,9 @@ std::string Script(const std::string& sFolder, const std::string& sName, const s
 }
 
 // Sets PATH for the scope.
-class tcPathGuard
+struct tcPathGuard : qtest::tcEnvGuard
 {
-public:
-    explicit tcPathGuard(const std::string& sPath)
-    {
-        const char* s = std::getenv("PATH");
-        m_bHad = s != nullptr;
-        if (s)
-            m_sOld = s;
-        setenv("PATH", sPath.c_str(), 1);
-    }
-    ~tcPathGuard()
-    {
-        if (m_bHad)
-            setenv("PATH", m_sOld.c_str(), 1);
-        else
-            unsetenv("PATH");
-    }
-
-private:
-    bool m_bHad;
-    std::string m_sOld;
+    explicit tcPathGuard(const std::string& sPath) : qtest::tcEnvGuard("PATH", sPath.c_str()) {}
 };
 
 std::vector<std::string> Lines(const std::string& s)

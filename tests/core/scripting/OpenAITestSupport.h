@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scripting/vkOpenAI.h"
+#include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,33 +14,10 @@
 
 namespace qai
 {
-// Takes OPENAI_API_KEY out of the environment (or sets it) for a scope.
-class tcEnvKeyScope
+// Sets or removes OPENAI_API_KEY for the scope.
+struct tcEnvKeyScope : qtest::tcEnvGuard
 {
-public:
-    explicit tcEnvKeyScope(const char* sValue = nullptr)
-    {
-        if (const char* s = std::getenv("OPENAI_API_KEY"))
-        {
-            m_bHad = true;
-            m_sOld = s;
-        }
-        if (sValue)
-            setenv("OPENAI_API_KEY", sValue, 1);
-        else
-            unsetenv("OPENAI_API_KEY");
-    }
-    ~tcEnvKeyScope()
-    {
-        if (m_bHad)
-            setenv("OPENAI_API_KEY", m_sOld.c_str(), 1);
-        else
-            unsetenv("OPENAI_API_KEY");
-    }
-
-private:
-    bool m_bHad = false;
-    std::string m_sOld;
+    explicit tcEnvKeyScope(const char* sValue = nullptr) : qtest::tcEnvGuard("OPENAI_API_KEY", sValue) {}
 };
 
 // Restores the process-wide limits and endpoints after a test changed them.
