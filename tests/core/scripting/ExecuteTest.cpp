@@ -15,27 +15,13 @@
 #include <vector>
 
 using qscript::CaptureOutput;
+using qscript::VisibleWarnings;
 
 namespace
 {
 std::wstring W(const std::string& s) { return tFromUTF8(s); }
 
 // The texts of the visible warnings in a log text.
-std::vector<std::string> VisibleWarnings(const std::string& sLog)
-{
-    std::vector<std::string> a;
-    std::istringstream in(sLog);
-    std::string sLine;
-    const std::string sTag = "Visible warning: ";
-    while (std::getline(in, sLine))
-    {
-        size_t n = sLine.find(sTag);
-        if (n != std::string::npos)
-            a.push_back(sLine.substr(n + sTag.size()));
-    }
-    return a;
-}
-
 // An executable shell script.
 std::string Script(const std::string& sFolder, const std::string& sName, const std::string& sBody)
 {

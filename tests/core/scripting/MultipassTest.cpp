@@ -30,21 +30,6 @@ namespace
 {
 std::wstring W(const std::string& s) { return tFromUTF8(s); }
 
-std::vector<std::string> VisibleWarnings(const std::string& sLog)
-{
-    std::vector<std::string> a;
-    std::istringstream in(sLog);
-    std::string sLine;
-    const std::string sTag = "Visible warning: ";
-    while (std::getline(in, sLine))
-    {
-        size_t n = sLine.find(sTag);
-        if (n != std::string::npos)
-            a.push_back(sLine.substr(n + sTag.size()));
-    }
-    return a;
-}
-
 bool HasWarning(const std::string& sLog, const std::string& sText)
 {
     for (const std::string& s : VisibleWarnings(sLog))

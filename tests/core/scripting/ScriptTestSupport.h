@@ -49,6 +49,22 @@ inline std::vector<std::string> MsgLines(const std::string& sLog)
     return a;
 }
 
+// The texts of the visible warnings in a log text.
+inline std::vector<std::string> VisibleWarnings(const std::string& sLog)
+{
+    std::vector<std::string> a;
+    std::istringstream in(sLog);
+    std::string sLine;
+    const std::string sTag = "Visible warning: ";
+    while (std::getline(in, sLine))
+    {
+        size_t n = sLine.find(sTag);
+        if (n != std::string::npos)
+            a.push_back(sLine.substr(n + sTag.size()));
+    }
+    return a;
+}
+
 // Element type IDs of the termbase.
 enum : unsigned
 {
