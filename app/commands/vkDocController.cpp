@@ -30,6 +30,8 @@
 
 #include <wx/fileconf.h>
 
+#include <memory>
+
 namespace
 {
 const wchar_t* const ALLOW_REFS_ALL_SECTIONS_HELP =

@@ -6,6 +6,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkProperties.h"
 #include "io/vkIO.h"
+#include "filters/vkSearchIndex.h"
 #include "languages/vkLanguageDatabase.h"
 #include "model/vkAppContext.h"
 #include "model/vkAttribute.h"
@@ -267,6 +268,34 @@ TEST(DocControllerLoaded, WorksWithoutSettingsFrameOrWindows)
 
     CDocController detached;
     EXPECT_EQ(tCapture([&] { detached.OnDocumentLoaded(); }).find("InitSearchIndexes"), std::string::npos);
+}
+
+TEST(DocControllerLoaded, SearchIndexesAreBuiltOnlyWhenInUse)
+{
+    tsFixture f;
+    tApp()->AppSetDoc(&f.t.doc);
+    const bool bOldNoUser = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(true);
+    CDocController dc;
+    dc.Init(nullptr, &f.t.doc);
+    const bool bOld = g_bUseSearchIndex;
+    for (bool bUse : {false, true})
+    {
+        g_bUseSearchIndex = bUse;
+        const std::string sOut = tCapture([&] { dc.OnDocumentLoaded(); });
+        EXPECT_EQ(g_SearchIndexManager.GetNumSearchIndexesForDocument(&f.t.doc), bUse ? 2u : 0u);
+        const size_t nAt = sOut.find("InitSearchIndexes for doc\n");
+        EXPECT_EQ(nAt != std::string::npos, bUse) << sOut;
+        if (bUse)
+        {
+            EXPECT_NE(sOut.find("InitSearchIndexes for doc:Done", nAt), std::string::npos) << sOut;
+        }
+    }
+    g_bUseSearchIndex = bOld;
+    g_SearchIndexManager.DestroySearchIndexes(&f.t.doc);
+    tApp()->SetNoUserInteraction(bOldNoUser);
+    tApp()->AppSetDoc(nullptr);
+    dc.Cleanup();
 }
 
 TEST(DocController, SchemaChangesOfItsOwnDocumentRebuildTheInfoAndCloseTheFinder)
