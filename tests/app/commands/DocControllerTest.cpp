@@ -607,6 +607,7 @@ TEST(DocTreeHelpers, DeleteTreeRemovesOnlyTreesInsideTheEntryAndMarksIt)
         tcNode* apTrees[] = {f.pSense, f.pEntry, f.apSections[0], pOtherSense};
         tcNode* pTree = apTrees[k.nTree];
         f.pEntry->ClearEditedFlags();
+        f.t.doc.CopyNode(f.pTE);
         qdoc::tcEventRecorder events({&Evt_EntryChanged, &Evt_NodeDeleteFromDoc});
         const int nEntries = f.apSections[0]->GetNumChildren();
         const std::string sOut = tCapture([&] { Helper_DeleteTreeFromDoc(&f.t.doc, pTree, f.pEntry); });
@@ -622,6 +623,8 @@ TEST(DocTreeHelpers, DeleteTreeRemovesOnlyTreesInsideTheEntryAndMarksIt)
             // The sense and its translation equivalent left the document.
             EXPECT_EQ(events.Count(L"Evt_NodeDeleteFromDoc"), 2) << k.sCase;
             EXPECT_EQ(f.t.pRoot->FindDescendantByID(f.pEntry->GetID()), f.pEntry);
+            // The document forgets the copied node that went with the tree.
+            EXPECT_EQ(f.t.doc.GetClipboard(), nullptr) << k.sCase;
         }
         else
         {
@@ -629,6 +632,7 @@ TEST(DocTreeHelpers, DeleteTreeRemovesOnlyTreesInsideTheEntryAndMarksIt)
             EXPECT_EQ(f.pEntry->GetChildren().size(), 1u) << k.sCase;
             EXPECT_FALSE(f.pEntry->HasChanged()) << k.sCase;
             EXPECT_TRUE(events.aCalls.empty()) << k.sCase;
+            EXPECT_EQ(f.t.doc.GetClipboard(), f.pTE) << k.sCase;
         }
     }
     tsFixture f;
