@@ -444,13 +444,13 @@ void CSection::CreateEntryListPane()
 
     if (NumSections(m_pDoc) == 2)
     {
-        m_pBilingualRefs = new wxListCtrl(pPanel, ID_SECTION_BILINGUALREFS, wxDefaultPosition, wxDefaultSize,
+        m_pBilingualRefs = new wxListCtrl(pPanel, ID_SECTION_BILINGUALREFS, wxDefaultPosition, wxSize(-1, 90),
                                           wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "List");
         m_pBilingualRefs->InsertColumn(0, Translation("SECTION_BILINGUAL_REFERENCES"));
         m_pBilingualRefs->SetColumnWidth(0, 320);
     }
 
-    m_pMRUList = new wxListCtrl(pPanel, ID_SECTION_MRULIST, wxDefaultPosition, wxDefaultSize,
+    m_pMRUList = new wxListCtrl(pPanel, ID_SECTION_MRULIST, wxDefaultPosition, wxSize(-1, 120),
                                 wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER, wxDefaultValidator, "List");
     m_pMRUList->InsertColumn(0, L"MRU:");
     m_pMRUList->SetColumnWidth(0, 320);

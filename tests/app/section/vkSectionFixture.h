@@ -49,6 +49,7 @@ protected:
     void TearDown() override
     {
         CloseSections();
+        m_pFixture.reset();
         CloseFrame();
         tDeleteSettingsFile();
         g_nHTMLProvider = m_nOldProvider;
@@ -106,6 +107,16 @@ protected:
         return qtest::ReadFile(m_sLog);
     }
 
+    // The two-section document of the export tests, owned by the test so
+    // that it outlives the windows.
+    qtest::tcExportFixture& Doc(const qtest::tsExportFixtureOptions& options = qtest::tsExportFixtureOptions())
+    {
+        if (!m_pFixture)
+            m_pFixture = std::make_unique<qtest::tcExportFixture>(options);
+        return *m_pFixture;
+    }
+
+    std::unique_ptr<qtest::tcExportFixture> m_pFixture;
     int64_t m_nOldProvider = 0;
     std::string m_sDir;
     std::string m_sLog;
