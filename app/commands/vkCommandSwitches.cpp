@@ -1,7 +1,6 @@
 #include "commands/vkCommandSwitches.h"
 
-bool g_bSmartPreview = false;
-bool g_bEditPreview = false;
+// g_bSmartPreview and g_bEditPreview live with the section window state.
 bool g_bShowAllFieldsDuringFind = false;
 bool g_bPreviewMaskedEntries = false;
 bool g_bRepairDupIDsOnSave = false;
