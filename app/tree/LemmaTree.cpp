@@ -1,5 +1,6 @@
 #include "tree/LemmaTree.h"
 
+#include "commands/vkSectionHandlers.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"
@@ -24,8 +25,6 @@
 #include <wx/menu.h>
 
 #include <cstdio>
-
-tcEvent Evt_OptionsFontsChanged(L"Evt_OptionsFontsChanged", true);
 
 wxBEGIN_EVENT_TABLE(CLemmaTree, wxTreeCtrl)
     EVT_TREE_ITEM_MENU(tLEMMATREE_ID, CLemmaTree::OnItemMenu)

@@ -23,10 +23,6 @@ class tcLanguage;
 class tcNode;
 class tcNodeSet;
 
-// Fired by the options dialog when interface fonts changed; every tree
-// takes its new font.
-extern tcEvent Evt_OptionsFontsChanged;
-
 // Window and timer ids of the tree.
 constexpr int tLEMMATREE_ID = 7003;
 constexpr int tLEMMATREE_TIMER_ID = 30500;
