@@ -68,7 +68,10 @@ CLemmaTree::~CLemmaTree()
     delete m_pDragNodes;
     m_pDragNodes = nullptr;
     Evt_OptionsFontsChanged.RemoveHandler(static_cast<void*>(this));
-    // The items go while this class still handles their delete events.
+    // The items go while this class still handles their delete events; the
+    // section, which may be going too, hears nothing of it.
+    m_SectionCalls = tsLemmaTreeSectionCalls();
+    ++m_nHoldSelectionEvents;
     DeleteAllItems();
 }
 
