@@ -350,3 +350,35 @@ TEST_F(LemmaTree, TagsMarkAndUnmarkTheLabel)
     EXPECT_EQ("Note", pTree->GetItemText(pTree->FindItemForNode(a)));
     EXPECT_FALSE(pTree->ICallMethod("TagNode", {}));
 }
+
+TEST_F(LemmaTree, RelabellingAnInlineTextRelabelsItsParent)
+{
+    tcNode* pSense = t.Add(t.pEntry, ID_SENSE);
+    tcText* pText = static_cast<tcText*>(t.AddText(pSense, L"red"));
+    tcNode* pAuto = t.Add(t.pEntry, ID_AUTO);
+    pTree->BuildTree(t.pEntry);
+    pText->SetText(L"green");
+    pTree->RefreshNodeLabel(pText);
+    EXPECT_EQ("Sense -> Text: 'green'", pTree->GetItemText(pTree->FindItemForNode(pSense)));
+
+    // A text without parent is refused, not followed.
+    tcText* pLoose = static_cast<tcText*>(t.doc.AllocateTextNode());
+    pTree->RefreshNodeLabel(pLoose);
+    delete pLoose;
+
+    // Nodes with automatic numbers are relabelled after a renumbering.
+    pTree->SetItemText(pTree->FindItemForNode(pAuto), "stale");
+    pTree->SetItemText(pTree->FindItemForNode(pSense), "stale");
+    pTree->RefreshNumberedLabels(t.pEntry);
+    EXPECT_NE("stale", pTree->GetItemText(pTree->FindItemForNode(pAuto)));
+    EXPECT_EQ("stale", pTree->GetItemText(pTree->FindItemForNode(pSense)));
+}
+
+TEST_F(LemmaTree, ReinitReadsTheDocumentsAutoCollapseElements)
+{
+    t.doc.GetProperties()->SetProperty(tTYPE_STRING, L"TreeView", L"AutoCollapseElements", L"Note;Sense");
+    pTree->m_TreeConfig.m_setHideChildren.insert(t.pSenseType);
+    pTree->ReinitTreeView();
+    EXPECT_EQ(std::unordered_set<tcElement*>({t.pSenseType, t.pNoteType}), pTree->m_TreeConfig.m_setAutoCollapse);
+    EXPECT_TRUE(pTree->m_TreeConfig.m_setHideChildren.empty());
+}
