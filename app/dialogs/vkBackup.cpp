@@ -29,6 +29,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/icon.h>
+#include <wx/log.h>
 
 #include <cstdarg>
 #include <cwchar>
@@ -117,6 +118,13 @@ private:
     tcReadersWriter* m_pRW;
     bool m_bOwns = false;
 };
+
+// Failures are reported by the command, not by the toolkit.
+bool tMakeBackupFolder(const std::wstring& sPath, bool bWithParents)
+{
+    wxLogNull noToolkitLog;
+    return bWithParents ? wxFileName::Mkdir(sPath, 0777, wxPATH_MKDIR_FULL) : wxMkdir(sPath, 0777);
+}
 
 // Lowers the save-in-progress counter on every way out.
 class tcBusyCount
@@ -261,10 +269,10 @@ tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDate
 
     const wxDateTime when = pWhen ? *pWhen : wxDateTime::Now();
     const std::wstring sRoot = tBackupRootFolder(sFolderSetting);
-    if (!tFolderExists(sRoot) && !wxFileName::Mkdir(sRoot, 0777, wxPATH_MKDIR_FULL))
+    if (!tFolderExists(sRoot) && !tMakeBackupFolder(sRoot, true))
         tShow(tText("BACKUP_FOLDER_CREATE_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
     const std::wstring sFolder = tUniqueBackupFolder(sRoot, tBackupFolderName(sName, when, sLabel));
-    if (!wxMkdir(sFolder, 0777))
+    if (!tMakeBackupFolder(sFolder, false))
     {
         vkLog(L"OnFileBackup: cannot create [%s]", sFolder.c_str());
         tShow(tText("BACKUP_FOLDER_CREATE_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
