@@ -15,12 +15,16 @@
 #include "options/vkAppProperties.h"
 #include "options/vkOptions.h"
 
+#include "vkDialogsTestSupport.h"
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/datetime.h>
+#include <wx/dialog.h>
+#include <wx/stattext.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -362,4 +366,121 @@ TEST_F(FileBackup, ADocumentWithoutItsOwnIOIsBackedUpAsWell)
     EXPECT_GE(out.nResult, 0);
     EXPECT_TRUE(fs::exists(fs::path(out.sPath)));
     EXPECT_EQ(nullptr, tApp()->GetCurrentIO());
+}
+
+namespace
+{
+// The texts a dialog shows in its static texts.
+std::wstring tShownText(wxWindow* p)
+{
+    std::wstring s;
+    for (wxWindow* pChild : p->GetChildren())
+    {
+        if (auto* pText = dynamic_cast<wxStaticText*>(pChild))
+        {
+            // Wrapping turns blanks into line ends.
+            std::wstring sLabel = pText->GetLabel().ToStdWstring();
+            std::replace(sLabel.begin(), sLabel.end(), L'\n', L' ');
+            s += sLabel + L"|";
+        }
+        s += tShownText(pChild);
+    }
+    return s;
+}
+
+class FileBackupWithUser : public FileBackup
+{
+protected:
+    void SetUp() override
+    {
+        if (!qtest::HaveGui())
+            GTEST_SKIP() << "needs a display";
+        qtest::LoadEnglishCatalogueOnce();
+        FileBackup::SetUp();
+        tApp()->SetNoUserInteraction(false);
+        tPromptSetNoUserInteraction(false);
+        tPromptSetTextAnswerer([this](const std::wstring& sMessage, const std::wstring&,
+                                      const std::vector<std::wstring>&, std::vector<std::wstring>& asTexts) {
+            m_asAsked.push_back(sMessage);
+            if (!m_bAnswerOK)
+                return false;
+            asTexts.assign(1, m_sLabel);
+            return true;
+        });
+        tPromptSetDialogDriver([this](wxDialog* pDialog) {
+            m_asShown.push_back(pDialog->GetTitle().ToStdWstring() + L": " + tShownText(pDialog));
+            pDialog->EndModal(wxID_OK);
+        });
+    }
+    void TearDown() override
+    {
+        tPromptSetTextAnswerer(nullptr);
+        tPromptSetDialogDriver(nullptr);
+        FileBackup::TearDown();
+    }
+    std::wstring m_sLabel;
+    bool m_bAnswerOK = true;
+    std::vector<std::wstring> m_asAsked, m_asShown;
+};
+}
+
+TEST_F(FileBackupWithUser, TheLabelJoinsTheFolderNameAndTheUserIsToldWhereTheCopyIs)
+{
+    m_sLabel = L"  before merge ";
+    int nBusy = 0;
+    const tsFileBackupOutcome out = tDoFileBackup(nBusy, nullptr, &g_When);
+    ASSERT_EQ(1u, m_asAsked.size());
+    EXPECT_NE(std::wstring::npos, m_asAsked[0].find(L"Enter optional descriptive label"));
+    EXPECT_EQ(m_sRoot + L"/Ndebele (2024-03-05 09h07) before merge/Backup 2024-03-05 Ndebele.wqtbase", out.sPath);
+    EXPECT_TRUE(fs::exists(fs::path(out.sPath)));
+    ASSERT_EQ(1u, m_asShown.size());
+    EXPECT_NE(std::wstring::npos, m_asShown[0].find(L"Backup created successfully. [Took "));
+    EXPECT_NE(std::wstring::npos, m_asShown[0].find(L"(" + out.sPath + L")"));
+    EXPECT_EQ(std::wstring::npos, m_asShown[0].find(L"partial backup"));
+    EXPECT_EQ(0, nBusy);
+}
+
+TEST_F(FileBackupWithUser, ACancelledLabelAndLoadGiveAnUnlabelledCopyMarkedPartial)
+{
+    m_bAnswerOK = false;
+    io.bCancel = true;
+    int nBusy = 0;
+    const tsFileBackupOutcome out = tDoFileBackup(nBusy, nullptr, &g_When);
+    EXPECT_EQ(Folder() + L"/Backup 2024-03-05 Ndebele.wqtbase", out.sPath);
+    EXPECT_TRUE(out.bPartial);
+    ASSERT_EQ(2u, m_asShown.size()) << "the load warning, then the result";
+    EXPECT_NE(std::wstring::npos, m_asShown[0].find(L"PARTIAL BACKUP ONLY"));
+    EXPECT_NE(std::wstring::npos,
+              m_asShown[1].find(L"[WARNING] Possible partial backup only - it is recommended you try again"));
+}
+
+TEST_F(FileBackupWithUser, ALockedDocumentIsReportedToTheUser)
+{
+    std::thread writer;
+    std::mutex m;
+    std::condition_variable cv;
+    bool bLocked = false, bRelease = false;
+    writer = std::thread([&] {
+        tcReadersWriterWriteLock lock(f.doc.GetReadersWriter());
+        std::unique_lock<std::mutex> g(m);
+        bLocked = true;
+        cv.notify_all();
+        cv.wait(g, [&] { return bRelease; });
+    });
+    {
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [&] { return bLocked; });
+    }
+    int nBusy = 0;
+    const tsFileBackupOutcome out = tDoFileBackup(nBusy, nullptr, &g_When);
+    {
+        std::lock_guard<std::mutex> g(m);
+        bRelease = true;
+    }
+    cv.notify_all();
+    writer.join();
+    EXPECT_TRUE(out.bBusy);
+    ASSERT_EQ(1u, m_asShown.size());
+    EXPECT_NE(std::wstring::npos, m_asShown[0].find(L"The document is busy"));
+    EXPECT_EQ(0u, NumFolders());
 }

@@ -18,6 +18,7 @@
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
 
+#include "vkDialogsTestSupport.h"
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"
 
@@ -68,12 +69,11 @@ protected:
     {
         if (!qtest::HaveGui())
             GTEST_SKIP() << "needs a display";
+        qtest::LoadEnglishCatalogueOnce();
         static bool bOnce = false;
         if (!bOnce)
         {
             bOnce = true;
-            const std::wstring sPath = wxString::FromUTF8(QUARN_BIN_DIR "/English.lang").ToStdWstring();
-            g_LocEngine.LoadLocStrings(sPath.c_str(), true, false);
             tDeclareStartupSettings(*tGetOptions());
             if (!g_pIORegistry)
                 g_pIORegistry = new tcIORegistry;

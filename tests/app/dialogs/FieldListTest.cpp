@@ -10,6 +10,7 @@
 #include "model/vkElement.h"
 #include "model/vkEvent.h"
 
+#include "vkDialogsTestSupport.h"
 #include "vkExportFixture.h"
 #include "vkSchemaBuild.h"
 #include "vkTestSupport.h"
@@ -24,16 +25,6 @@
 
 namespace
 {
-void tLoadCatalogue()
-{
-    static bool bLoaded = false;
-    if (bLoaded)
-        return;
-    bLoaded = true;
-    const std::wstring sPath = wxString::FromUTF8(QUARN_BIN_DIR "/English.lang").ToStdWstring();
-    g_LocEngine.LoadLocStrings(sPath.c_str(), true, false);
-}
-
 class FieldList : public ::testing::Test
 {
 protected:
@@ -41,7 +32,7 @@ protected:
     {
         if (!qtest::HaveGui())
             GTEST_SKIP() << "needs a display";
-        tLoadCatalogue();
+        qtest::LoadEnglishCatalogueOnce();
         if (g_EvtGroupDTD.GetNumEvents() == 0)
             tInitEventGroups();
         m_pFrame = new wxFrame(nullptr, wxID_ANY, L"Field list host", wxDefaultPosition, wxSize(400, 500));
