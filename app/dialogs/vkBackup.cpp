@@ -254,19 +254,6 @@ tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDate
             sLabel = tBackupLabel(sEntered);
     }
 
-    // The export reads the whole document: no other writer may change it
-    // meanwhile, and none may be waited for on the GUI thread.
-    tcTryWriteLock lock(pDoc->GetReadersWriter());
-    if (!lock.Owns())
-    {
-        tcLog::LogStr(std::string("BUSY"), true);
-        vkLog(L"OnFileBackup: the document is locked for writing; no backup made");
-        if (bUser)
-            tShow(tText("BACKUP_DOCUMENT_BUSY"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
-        out.bBusy = true;
-        return out;
-    }
-
     const wxDateTime when = pWhen ? *pWhen : wxDateTime::Now();
     const std::wstring sRoot = tBackupRootFolder(sFolderSetting);
     if (!tFolderExists(sRoot) && !tMakeBackupFolder(sRoot, true))
@@ -278,7 +265,25 @@ tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDate
         tShow(tText("BACKUP_FOLDER_CREATE_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
         return out;
     }
-    out.sPath = sFolder + L"/" + tBackupFileName(sName, when);
+    const std::wstring sPath = sFolder + L"/" + tBackupFileName(sName, when);
+
+    // The export reads the whole document: no other writer may change it
+    // meanwhile, and none may be waited for on the GUI thread. The lock is
+    // not held while a message waits for the user.
+    auto pLock = std::make_unique<tcTryWriteLock>(pDoc->GetReadersWriter());
+    if (!pLock->Owns())
+    {
+        pLock.reset();
+        // The folder was made a moment ago and is empty.
+        wxRmdir(sFolder);
+        tcLog::LogStr(std::string("BUSY"), true);
+        vkLog(L"OnFileBackup: the document is locked for writing; no backup made");
+        if (bUser)
+            tShow(tText("BACKUP_DOCUMENT_BUSY"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
+        out.bBusy = true;
+        return out;
+    }
+    out.sPath = sPath;
 
     tcStopWatch watch;
     watch.Resume();
@@ -305,6 +310,7 @@ tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDate
     }
     else
         vkLog(L"OnFileBackup: the native document type is not registered");
+    pLock.reset();
     const uint64_t nMs = watch.GetTime();
     pBusyInfo.reset();
     out.nResult = nResult;

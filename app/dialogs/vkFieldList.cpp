@@ -9,9 +9,13 @@
 #include "model/vkElement.h"
 #include "model/vkStyleSetHelpers.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checklst.h>
 #include <wx/sizer.h>
+#include <wx/thread.h>
+
+#include <set>
 
 namespace
 {
@@ -22,6 +26,14 @@ std::wstring tText(const char* sKey)
 }
 
 std::wstring tName(const wchar_t* s) { return s ? s : L""; }
+
+// The lists that exist; created and destroyed on the GUI thread only, so a
+// call handed over from another thread checks here that its list is alive.
+std::set<CFieldList*>& tLiveLists()
+{
+    static std::set<CFieldList*> s;
+    return s;
+}
 }
 
 wxBEGIN_EVENT_TABLE(CFieldList, wxPanel)
@@ -43,14 +55,33 @@ CFieldList::CFieldList(tcDocument* pDoc, bool bDocumentTextRow, bool bElementRow
     SetSizer(pSizer);
     m_ControlMap.AddWindow(m_pCheckList, L"checklist_fields");
     RebuildList();
+    tLiveLists().insert(this);
     g_EvtGroupDTD.AddHandlerAll(this, &CFieldList::OnSchemaEvent);
 }
 
-CFieldList::~CFieldList() { g_EvtGroupDTD.RemoveHandlerAll(this); }
+CFieldList::~CFieldList()
+{
+    g_EvtGroupDTD.RemoveHandlerAll(this);
+    tLiveLists().erase(this);
+}
 
 void CFieldList::OnSchemaEvent(tcEvent*, void* pContext, void*, void*)
 {
-    static_cast<CFieldList*>(pContext)->RebuildList();
+    auto* pList = static_cast<CFieldList*>(pContext);
+    if (wxIsMainThread())
+    {
+        pList->RebuildList();
+        return;
+    }
+    // Schema events may fire on request threads; the list is rebuilt on the
+    // GUI thread, and only while it still exists.
+    if (!wxTheApp)
+        return;
+    wxTheApp->CallAfter([pList]() {
+        if (tLiveLists().count(pList))
+            pList->RebuildList();
+    });
+    wxWakeUpIdle();
 }
 
 void CFieldList::RebuildList()

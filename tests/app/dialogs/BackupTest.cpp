@@ -170,12 +170,12 @@ struct tcOwnIO : tcIO
     }
     void AttachDoc(tcDocument* pDoc) override
     {
-        asCalls.push_back(L"attach");
+        asCalls.push_back(pDoc->LockedForWriting() ? L"attach locked" : L"attach");
         tcIO::AttachDoc(pDoc);
     }
     void DetachDoc() override
     {
-        asCalls.push_back(L"detach");
+        asCalls.push_back(GetDoc() && GetDoc()->LockedForWriting() ? L"detach locked" : L"detach");
         tcIO::DetachDoc();
     }
     std::vector<std::wstring> asCalls;
@@ -269,7 +269,8 @@ TEST_F(FileBackup, WritesEveryEntryIntoANewDatedFolderAndGivesTheDocumentBack)
     // The incomplete entry (cherry) goes too.
     const std::vector<std::wstring> asWant = {L"apple", L"bank", L"bank", L"cherry"};
     EXPECT_EQ(asWant, tHeadwordsOf(out.sPath));
-    const std::vector<std::wstring> asAttach = {L"detach", L"attach"};
+    // The document leaves its IO and comes back under the write lock.
+    const std::vector<std::wstring> asAttach = {L"detach locked", L"attach locked"};
     EXPECT_EQ(asAttach, io.asCalls) << "the document is attached to its own IO again";
     EXPECT_EQ(&io, tApp()->GetCurrentIO());
     EXPECT_FALSE(f.doc.LockedForWriting());
@@ -409,6 +410,7 @@ protected:
         });
         tPromptSetDialogDriver([this](wxDialog* pDialog) {
             m_asShown.push_back(pDialog->GetTitle().ToStdWstring() + L": " + tShownText(pDialog));
+            m_bLockedDuringMessage = m_bLockedDuringMessage || f.doc.LockedForWriting();
             pDialog->EndModal(wxID_OK);
         });
     }
@@ -421,6 +423,7 @@ protected:
     std::wstring m_sLabel;
     bool m_bAnswerOK = true;
     std::vector<std::wstring> m_asAsked, m_asShown;
+    bool m_bLockedDuringMessage = false;
 };
 }
 
@@ -437,6 +440,7 @@ TEST_F(FileBackupWithUser, TheLabelJoinsTheFolderNameAndTheUserIsToldWhereTheCop
     EXPECT_NE(std::wstring::npos, m_asShown[0].find(L"Backup created successfully. [Took "));
     EXPECT_NE(std::wstring::npos, m_asShown[0].find(L"(" + out.sPath + L")"));
     EXPECT_EQ(std::wstring::npos, m_asShown[0].find(L"partial backup"));
+    EXPECT_FALSE(m_bLockedDuringMessage) << "no lock is held while the user reads";
     EXPECT_EQ(0, nBusy);
 }
 

@@ -21,6 +21,7 @@
 #include <wx/frame.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -234,6 +235,22 @@ TEST_F(FieldList, ASchemaChangeRebuildsWithTheNewLabelAndEveryRowTicked)
     qtest::PumpEvents(20);
     // The destroyed list no longer listens.
     f.pPOS->RenameAttribute(L"POS");
+}
+
+TEST_F(FieldList, ASchemaChangeOnAnotherThreadRebuildsOnTheGUIThreadWhileTheListLives)
+{
+    CFieldList* p = Make(true, false);
+    Click(p, ID_FIELDLIST_NONE);
+    std::thread([&] { f.pPOS->RenameAttribute(L"PartOfSpeech"); }).join();
+    EXPECT_EQ("0000000000", Ticks(p)) << "the other thread does not touch the window";
+    qtest::PumpEvents(50);
+    EXPECT_EQ(L"  Entry::PartOfSpeech  [POS]", p->m_pCheckList->GetString(5).ToStdWstring());
+    EXPECT_EQ("1111111111", Ticks(p));
+
+    // A list that is gone by the time the call runs is left alone.
+    std::thread([&] { f.pPOS->RenameAttribute(L"POS"); }).join();
+    p->Destroy();
+    qtest::PumpEvents(50);
 }
 
 TEST(FieldListExcludes, TicksBecomeExclusions)
