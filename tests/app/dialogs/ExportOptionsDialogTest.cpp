@@ -17,6 +17,7 @@
 #include "model/vkLibInit.h"
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
+#include "services/vkPropertiesPanel.h"
 
 #include "vkDialogsTestSupport.h"
 #include "vkExportFixture.h"
@@ -26,6 +27,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
@@ -191,7 +193,7 @@ TEST_F(ExportOptionsDialog, StartsFromTheStoredSettingsAndNeverExpandsTildes)
 TEST_F(ExportOptionsDialog, OKStoresTheBoxesInTheSettingsAndTheRecord)
 {
     SExportOptions record = Contrary();
-    std::vector<std::wstring> asOrder;
+    record.bOutputEntryID = false;
     CDlgExportOptions dlg(&record, &f.doc, g_Formatted, nullptr, wxSize(640, 560), L"HTML", L"");
     std::string sShown;
     tPromptSetDialogDriver([&](wxDialog* p) {
@@ -200,7 +202,18 @@ TEST_F(ExportOptionsDialog, OKStoresTheBoxesInTheSettingsAndTheRecord)
         Click(Box(p, ID_EXPORTOPTIONS_SHOWINCOMPLETE));
         Click(Box(p, ID_EXPORTOPTIONS_NOTES));
         // The advanced box stores its settings at once.
-        tGetOptions()->SetString(L"/Exporters/Options", L"OutputEntryID", L"ON");
+        tPromptSetTextAnswerer([](const std::wstring&, const std::wstring&, const std::vector<std::wstring>&,
+                                  std::vector<std::wstring>& asTexts) {
+            asTexts.assign(1, L"1");
+            return true;
+        });
+        auto* pAdvanced = static_cast<CDlgExportOptions*>(p)->m_pAdvanced;
+        for (long n = 0; n < pAdvanced->m_pList->GetItemCount(); ++n)
+            if (pAdvanced->m_pList->GetItemText(n, 1) == L"OutputEntryID")
+                pAdvanced->EditRow(n);
+        tPromptSetTextAnswerer(nullptr);
+        EXPECT_TRUE(tGetOptions()->GetBool(L"/Exporters/Options", L"OutputEntryID", false));
+        EXPECT_FALSE(static_cast<CDlgExportOptions*>(p)->m_Options.bOutputEntryID) << "not before the settings are stored";
         Press(p, wxID_OK);
     });
     EXPECT_TRUE(tRunExportOptionsDialog(dlg, record));
