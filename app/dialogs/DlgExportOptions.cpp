@@ -7,6 +7,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
+#include "dialogs/vkLocText.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
 #include "model/vkLibInit.h"
@@ -25,15 +26,9 @@
 
 namespace
 {
-std::wstring tText(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? s : L"";
-}
-
 std::wstring tTitle(const std::wstring& sDisplayName)
 {
-    std::wstring s = tText("EXPORT_TITLE");
+    std::wstring s = tLocText("EXPORT_TITLE");
     if (!sDisplayName.empty())
         s += L" - " + sDisplayName;
     return s;
@@ -112,13 +107,13 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
 
     m_pNotebook = new wxNotebook(this, wxID_ANY);
     wxPanel* pGeneral = new wxPanel(m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-    m_pNotebook->AddPage(pGeneral, tText("EXPORT_TAB_GENERAL"), true);
+    m_pNotebook->AddPage(pGeneral, tLocText("EXPORT_TAB_GENERAL"), true);
     m_pFieldList = new CFieldList(pDoc, true, true, false, m_pNotebook, ID_EXPORTOPTIONS_FIELDLIST, false);
-    m_pNotebook->AddPage(m_pFieldList, tText("GENERIC_FIELDS"), false);
+    m_pNotebook->AddPage(m_pFieldList, tLocText("GENERIC_FIELDS"), false);
 
     wxBoxSizer* pGeneralSizer = new wxBoxSizer(wxVERTICAL);
     auto fBox = [&](const char* sKey, int nProportion) {
-        wxStaticBoxSizer* pBox = new wxStaticBoxSizer(wxVERTICAL, pGeneral, tText(sKey));
+        wxStaticBoxSizer* pBox = new wxStaticBoxSizer(wxVERTICAL, pGeneral, tLocText(sKey));
         pGeneralSizer->Add(pBox, nProportion, wxEXPAND | wxALL, 4);
         return pBox;
     };
@@ -130,8 +125,8 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
     };
 
     wxStaticBoxSizer* pData = fBox("EXPORT_DATA_OPTIONS", 0);
-    m_pCheckUseFilters = fCheck(pData, ID_EXPORTOPTIONS_USEFILTERS, tText("GENERIC_USE_FILTERS"), m_Options.bUseFilter);
-    m_pCheckIncludeIncomplete = fCheck(pData, ID_EXPORTOPTIONS_INCLUDEINCOMPLETE, tText("EXPORT_INCLUDE_INCOMPLETE"),
+    m_pCheckUseFilters = fCheck(pData, ID_EXPORTOPTIONS_USEFILTERS, tLocText("GENERIC_USE_FILTERS"), m_Options.bUseFilter);
+    m_pCheckIncludeIncomplete = fCheck(pData, ID_EXPORTOPTIONS_INCLUDEINCOMPLETE, tLocText("EXPORT_INCLUDE_INCOMPLETE"),
                                        m_Options.bIncludeIncomplete);
     m_pCheckMasked = fCheck(pData, wxID_ANY, L"Preview/Export masked entries always, even if hidden by styleset mask",
                             SExportOptions::bShowMaskedEntries);
@@ -153,7 +148,7 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
     };
     for (const auto& f : aFormat)
     {
-        wxCheckBox* p = fCheck(pFormat, f.nID, tText(f.sKey), f.bValue);
+        wxCheckBox* p = fCheck(pFormat, f.nID, tLocText(f.sKey), f.bValue);
         p->Enable(bFormatted);
         m_apFormatChecks.push_back(p);
     }
@@ -173,9 +168,9 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
     }
     pSizer->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
     wxBoxSizer* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    m_pBtnOK = new wxButton(this, wxID_OK, tText("DIALOG_OK"));
+    m_pBtnOK = new wxButton(this, wxID_OK, tLocText("DIALOG_OK"));
     m_pBtnOK->SetDefault();
-    m_pBtnCancel = new wxButton(this, wxID_CANCEL, tText("DIALOG_CANCEL"));
+    m_pBtnCancel = new wxButton(this, wxID_CANCEL, tLocText("DIALOG_CANCEL"));
     pButtons->Add(m_pBtnOK, 0, wxALL, 2);
     pButtons->Add(m_pBtnCancel, 0, wxALL, 2);
     pSizer->Add(pButtons, 0, wxALIGN_CENTRE | wxALL, 2);

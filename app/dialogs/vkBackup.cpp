@@ -2,6 +2,7 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkProgressDialog.h"
@@ -11,6 +12,7 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
+#include "dialogs/vkLocText.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
 #include "model/vkDictionary.h"
@@ -65,26 +67,11 @@ std::wstring tValid(const std::wstring& s)
     return w.ToStdWstring();
 }
 
-std::wstring tTrimmed(const std::wstring& s)
-{
-    const wchar_t* sSpace = L" \t\r\n";
-    const size_t nFirst = s.find_first_not_of(sSpace);
-    if (nFirst == std::wstring::npos)
-        return std::wstring();
-    return s.substr(nFirst, s.find_last_not_of(sSpace) - nFirst + 1);
-}
-
-std::wstring tText(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? s : L"";
-}
-
 bool tHaveUser() { return !tApp()->GetNoUserInteraction() && !tPromptNoUserInteraction(); }
 
 void tShow(const std::wstring& sText, const char* sTitleKey, int nStyle, wxWindow* pFrame)
 {
-    tMessageBox(sText.c_str(), tText(sTitleKey).c_str(), nStyle, pFrame);
+    tMessageBox(sText.c_str(), tLocText(sTitleKey).c_str(), nStyle, pFrame);
 }
 
 // The document's write lock taken without waiting: the backup must not
@@ -157,7 +144,8 @@ std::wstring tBackupRootFolder(const std::wstring& sFolder)
 std::wstring tBackupFolderName(const std::wstring& sName, const wxDateTime& when, const std::wstring& sLabel)
 {
     std::wstring s = sName + tFormat(L" (%ls %02dh%02d)", tDate(when).c_str(), when.GetHour(), when.GetMinute());
-    const std::wstring sTrimmed = tTrimmed(sLabel);
+    std::wstring sTrimmed = sLabel;
+    tStrTrim(sTrimmed);
     if (!sTrimmed.empty())
         s += L" " + sTrimmed;
     return tValid(s);
@@ -235,7 +223,7 @@ tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDate
         tMessageBox(L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there "
                     L"was an error), so the backup may be a PARTIAL BACKUP ONLY - to ensure a complete backup, the "
                     L"'load all' must complete successfully. It is recommended you try again.",
-                    tText("MESSAGETITLE_WARNING").c_str(), wxICON_INFORMATION);
+                    tLocText("MESSAGETITLE_WARNING").c_str(), wxICON_INFORMATION);
         out.bPartial = true;
     }
 
@@ -257,12 +245,12 @@ tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDate
     const wxDateTime when = pWhen ? *pWhen : wxDateTime::Now();
     const std::wstring sRoot = tBackupRootFolder(sFolderSetting);
     if (!tFolderExists(sRoot) && !tMakeBackupFolder(sRoot, true))
-        tShow(tText("BACKUP_FOLDER_CREATE_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
+        tShow(tLocText("BACKUP_FOLDER_CREATE_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
     const std::wstring sFolder = tUniqueBackupFolder(sRoot, tBackupFolderName(sName, when, sLabel));
     if (!tMakeBackupFolder(sFolder, false))
     {
         vkLog(L"OnFileBackup: cannot create [%s]", sFolder.c_str());
-        tShow(tText("BACKUP_FOLDER_CREATE_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
+        tShow(tLocText("BACKUP_FOLDER_CREATE_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
         return out;
     }
     const std::wstring sPath = sFolder + L"/" + tBackupFileName(sName, when);
@@ -279,7 +267,7 @@ tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDate
         tcLog::LogStr(std::string("BUSY"), true);
         vkLog(L"OnFileBackup: the document is locked for writing; no backup made");
         if (bUser)
-            tShow(tText("BACKUP_DOCUMENT_BUSY"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
+            tShow(tLocText("BACKUP_DOCUMENT_BUSY"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
         out.bBusy = true;
         return out;
     }
@@ -289,7 +277,7 @@ tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDate
     watch.Resume();
     std::unique_ptr<wxBusyInfo> pBusyInfo;
     if (bUser && tPromptMayShowModal())
-        pBusyInfo = std::make_unique<wxBusyInfo>(wxString(tText("DOC_SAVING") + L"\n" + out.sPath));
+        pBusyInfo = std::make_unique<wxBusyInfo>(wxString(tLocText("DOC_SAVING") + L"\n" + out.sPath));
     int nResult = -1;
     tcIO* pIO = g_pIORegistry ? g_pIORegistry->AllocateIO(g_KelvoniFileGUID) : nullptr;
     if (pIO)
@@ -320,14 +308,14 @@ tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDate
         return out;
     if (nResult < 0)
     {
-        tShow(tText("BACKUP_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
+        tShow(tLocText("BACKUP_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
         return out;
     }
     std::wstring sPathShown = out.sPath;
     for (wchar_t& c : sPathShown)
         if (c == L'\\')
             c = L'/';
-    std::wstring sMessage = tText("BACKUP_CREATED_SUCCESSFULLY") +
+    std::wstring sMessage = tLocText("BACKUP_CREATED_SUCCESSFULLY") +
                             tFormat(L" [Took %dms]", static_cast<int>(nMs)) + L"\n(" + sPathShown + L")";
     if (out.bPartial)
         sMessage += L"\n\n[WARNING] Possible partial backup only - it is recommended you try again, allowing the "

@@ -1,6 +1,7 @@
 #include "dialogs/vkFieldList.h"
 
 #include "foundation/vkLog.h"
+#include "dialogs/vkLocText.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
@@ -19,12 +20,6 @@
 
 namespace
 {
-std::wstring tText(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? s : L"";
-}
-
 std::wstring tName(const wchar_t* s) { return s ? s : L""; }
 
 // The lists that exist; created and destroyed on the GUI thread only, so a
@@ -50,8 +45,8 @@ CFieldList::CFieldList(tcDocument* pDoc, bool bDocumentTextRow, bool bElementRow
     wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
     m_pCheckList = new wxCheckListBox(this, ID_FIELDLIST_CHECKLIST);
     pSizer->Add(m_pCheckList, 1, wxEXPAND);
-    pSizer->Add(new wxButton(this, ID_FIELDLIST_ALL, tText("SEARCH_FIELDS_ALL")), 0, wxEXPAND);
-    pSizer->Add(new wxButton(this, ID_FIELDLIST_NONE, tText("SEARCH_FIELDS_NONE")), 0, wxEXPAND);
+    pSizer->Add(new wxButton(this, ID_FIELDLIST_ALL, tLocText("SEARCH_FIELDS_ALL")), 0, wxEXPAND);
+    pSizer->Add(new wxButton(this, ID_FIELDLIST_NONE, tLocText("SEARCH_FIELDS_NONE")), 0, wxEXPAND);
     SetSizer(pSizer);
     m_ControlMap.AddWindow(m_pCheckList, L"checklist_fields");
     RebuildList();
@@ -91,7 +86,7 @@ void CFieldList::RebuildList()
     m_aItems.clear();
     m_pCheckList->Clear();
     std::vector<std::wstring> asLabels;
-    const std::wstring sText = tText("TEXTNODE");
+    const std::wstring sText = tLocText("TEXTNODE");
     auto fAdd = [&](int nKind, tcElement* pElement, tcAttribute* pAttribute, const std::wstring& sLabel) {
         tsFieldListItem item;
         item.nKind = nKind;
