@@ -315,8 +315,6 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     vkLog(L"</LoadSelection>");
     m_SearchTimer.SetOwner(this, ID_SECTION_SEARCHTIMER);
 
-    UpdateLayout();
-
     vkLog(L"[Load time] General: %d ms", static_cast<int>(swLoad.GetTime()));
     vkLog(L"Section window opened: %s, %d entries", SectionName().c_str(), CountEntries());
 }
