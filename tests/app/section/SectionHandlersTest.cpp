@@ -11,6 +11,10 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkUser.h"
+#include "model/vkDTD.h"
+#include "model/vkStyle.h"
+#include "model/vkOrder.h"
+#include "scripting/vkOpenAIController.h"
 #include "options/vkConfig.h"
 #include "shell/vkFrameCommands.h"
 
@@ -261,4 +265,152 @@ TEST_F(tcSectionTest, LinkedViewChangesRefreshOtherWindowsWhenBothModesAreOff)
     EXPECT_EQ(SeamCount("RecreateBilingualRefs", -1, p1), 1);
     EXPECT_EQ(SeamCount("RecreateBilingualRefs", -1, p2), 0);
     g_bLinkedView = false;
+}
+
+namespace
+{
+struct tsDispatchCase
+{
+    tcEvent* pEvent;
+    // 1: the first section, 2: the second, 0: null.
+    int nFirst;
+    const char* sExpected;
+};
+} // namespace
+
+TEST_F(tcSectionTest, DocumentEventsCallTheirUpdateOperationsInOrder)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    const tsDispatchCase aCases[] = {
+        {&Evt_DTDStructureHasChanged, 0, "RefreshControls:13"},
+        {&Evt_ElementAttributeIDChanged, 0, "RefreshControls:15"},
+        {&Evt_StylesChanged, 0, "RefreshControls:15"},
+        {&Evt_ElementRenamed, 0, "TreeReinit RefreshControls:15 OnDTDChanged FormatPanelRefresh"},
+        {&Evt_ElementsReordered, 0, "TreeReinit RefreshControls:15 OnDTDChanged FormatPanelRefresh"},
+        {&Evt_ElementDeleted, 0, "TreeReinit SelectedNodeChanged RefreshControls:13 OnDTDChanged FormatPanelRefresh"},
+        {&Evt_ListAdded, 0, "CheckSelectedLabelSetValidity Rebuild_FormatLabelSets RefreshControls:15 OnDTDChanged"},
+        {&Evt_ListItemRenamed, 0, "RefreshControls:15 OnDTDChanged"},
+        {&Evt_ListOrderChanged, 0, "OnDTDChanged"},
+        {&Evt_LabelSetChanged, 0, "CheckSelectedLabelSetValidity Rebuild_FormatLabelSets RefreshControls:3"},
+        {&Evt_UserAdded, 0, "RecreateFilter"},
+        {&Evt_RefTypesChanged, 0, "RefreshControls:13 Rebuild_FormatLabelSetR:-2 OnDTDChanged"},
+        {&Evt_PreviewOptionChanged, 0, "UpdateToolbar2Status"},
+        {&Evt_UserLogon, 0, "OnPrivilegesChanged"},
+        {&Evt_UserManagementStatusChanged, 0, "OnPrivilegesChanged"},
+        {&Evt_LemmasResorted, 1, "CorpusResortAllSearches RefreshControls:15"},
+        {&Evt_LemmasResorted, 2, ""},
+        {&Evt_OptionsFontsChanged, 0, "RebuildAttributes"},
+        {&Evt_EntityChanged, 0, ""},
+    };
+    for (const tsDispatchCase& c : aCases)
+    {
+        s_aSeamCalls.clear();
+        void* pFirst = c.nFirst == 1 ? f.pSection1 : c.nFirst == 2 ? static_cast<void*>(f.pSection2) : nullptr;
+        c.pEvent->Trigger(pFirst, nullptr);
+        std::string s;
+        for (const tsSeamCall& call : s_aSeamCalls)
+        {
+            if (call.pWindow != p)
+                continue;
+            if (!s.empty())
+                s += " ";
+            s += call.sOperation;
+            if (call.sOperation == "RefreshControls" || call.sOperation == "Rebuild_FormatLabelSetR")
+                s += ":" + std::to_string(call.nArg);
+        }
+        EXPECT_EQ(s, c.sExpected) << wxString(c.pEvent->GetName());
+    }
+}
+
+TEST_F(tcSectionTest, AnEntryFromTheAIControllerIsSavedAndSelectedInItsSection)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p1 = OpenSection(&f.doc, f.pSection1);
+    CSection* p2 = OpenSection(&f.doc, f.pSection2);
+    tDeclareSectionSettings();
+    tGetOptions()->AddProperty(tTYPE_BOOL, L"/OpenAI", L"AutoSaveChanges", L"OFF");
+    tcEntry* pNew = f.AddEntry(f.pSection1, L"date");
+    s_aSeamCalls.clear();
+    Evt_LemmaInserted.Trigger(tControllerOpenAI(), pNew);
+    EXPECT_EQ(SeamCount("CFrameWindow::Save"), 0);
+    EXPECT_EQ(SeamCount("SetSelectedEntry", static_cast<int>(pNew->GetID()), p1), 1);
+    EXPECT_EQ(SeamCount("SetSelectedEntry", -1, p2), 0);
+    EXPECT_EQ(SeamCount("AddEntryToLemmaList", -1, p1), 1);
+    EXPECT_EQ(SeamCount("AddEntryToLemmaList", -1, p2), 0);
+    tGetOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", true);
+    s_aSeamCalls.clear();
+    Evt_LemmaInserted.Trigger(tControllerOpenAI(), pNew);
+    EXPECT_EQ(SeamCount("CFrameWindow::Save", -1, p1), 1);
+    // Any other sender only adds the row.
+    s_aSeamCalls.clear();
+    Evt_LemmaInserted.Trigger(nullptr, pNew);
+    EXPECT_EQ(SeamCount("CFrameWindow::Save"), 0);
+    EXPECT_EQ(SeamCount("SetSelectedEntry"), 0);
+    EXPECT_EQ(SeamCount("AddEntryToLemmaList", -1, p1), 1);
+    tGetOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", false);
+}
+
+TEST_F(tcSectionTest, ChangesFromTheWindowsOwnEditorsOnlyUpdateItsList)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    s_aSeamCalls.clear();
+    Evt_EntryChanged.Trigger(nullptr, pApple);
+    EXPECT_EQ(SeamCount("OnEntryChanged", -1, p), 1);
+    s_aSeamCalls.clear();
+    Evt_EntryChanged.Trigger(p, pApple);
+    EXPECT_EQ(SeamCount("OnEntryChanged", -1, p), 0);
+    // Another section's entry is not this window's.
+    s_aSeamCalls.clear();
+    Evt_EntryChanged.Trigger(nullptr, f.pSection2->GetEntry(0));
+    EXPECT_EQ(SeamCount("OnEntryChanged", -1, p), 0);
+    EXPECT_TRUE(f.doc.IsDirty());
+}
+
+TEST_F(tcSectionTest, SelectEntryAndDeleteIOReachOnlyTheirOwnWindows)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p1 = OpenSection(&f.doc, f.pSection1);
+    CSection* p2 = OpenSection(&f.doc, f.pSection2);
+    tcEntry* pSalaam = f.pSection2->GetEntry(0);
+    s_aSeamCalls.clear();
+    Evt_SelectEntry.Trigger(nullptr, pSalaam);
+    EXPECT_EQ(SeamCount("SetSelectedEntry", -1, p1), 0);
+    EXPECT_EQ(SeamCount("SetSelectedEntry", static_cast<int>(pSalaam->GetID()), p2), 1);
+
+    tcNamedIO io;
+    qtest::tcExportFixture other;
+    io.SetDoc(&other.doc);
+    vkLogDone();
+    vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+    Evt_DeleteIO.Trigger(nullptr, &io);
+    io.SetDoc(&f.doc);
+    Evt_DeleteIO.Trigger(nullptr, &io);
+    const std::string sLog = Log();
+    size_t n = 0;
+    for (size_t i = sLog.find("OnIODelete"); i != std::string::npos; i = sLog.find("OnIODelete", i + 1))
+        ++n;
+    EXPECT_EQ(n, 2u) << sLog;
+}
+
+TEST_F(tcSectionTest, FocusMakesTheWindowsSectionTheSelectedOne)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p2 = OpenSection(&f.doc, f.pSection2);
+    CSection* p1 = OpenSection(&f.doc, f.pSection1);
+    p2->OnWQSetFocus();
+    EXPECT_EQ(g_App.nSelectedSection, 1);
+    p1->OnWQSetFocus();
+    EXPECT_EQ(g_App.nSelectedSection, 0);
+    wxFocusEvent ev(wxEVT_SET_FOCUS, p2->GetId());
+    ev.SetEventObject(p2);
+    p2->GetEventHandler()->ProcessEvent(ev);
+    EXPECT_EQ(g_App.nSelectedSection, 1);
 }
