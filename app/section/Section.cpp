@@ -25,6 +25,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMenuItems.h"
 #include "shell/KelvoniLexFrm.h"
+#include "export/vkFormattedExporterRegistry.h"
 #include "export/vkSortedEntry.h"
 #include "filters/vkFilter.h"
 
@@ -49,7 +50,6 @@ bool g_bXMLEditControl = true;
 bool g_bSmartPreview = false;
 bool g_bEditPreview = false;
 bool g_bTermSynonymsAsXRefs = true;
-int g_idCurrentFormattedExporter = 0;
 tcInterface* g_pInterfaceStatsController = nullptr;
 
 void tToggleXMLEditControl() { g_bXMLEditControl = !g_bXMLEditControl; }

@@ -193,10 +193,10 @@ void tToggleXMLEditControl();
 // Preview switches every section constructor writes.
 extern bool g_bSmartPreview;
 extern bool g_bEditPreview;
-// Term synonyms shown as cross-references, and the formatted exporter the
-// preview uses (2 termbase, 0 otherwise).
+// Term synonyms shown as cross-references. The constructor also sets the
+// formatted exporter the preview uses (g_idCurrentFormattedExporter: 2 for
+// a termbase, 0 otherwise).
 extern bool g_bTermSynonymsAsXRefs;
-extern int g_idCurrentFormattedExporter;
 // The statistics command interface of the link commands; null until the
 // statistics view exists.
 extern tcInterface* g_pInterfaceStatsController;
