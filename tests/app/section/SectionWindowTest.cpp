@@ -3,6 +3,8 @@
 #include "vkSectionFixture.h"
 
 #include <wx/listctrl.h>
+#include "options/vkEntryHelpers.h"
+
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/notebook.h>
@@ -330,4 +332,35 @@ TEST_F(tcSectionTest, SectionCommandIdsReachOnCommand)
         p->GetEventHandler()->ProcessEvent(ev);
         EXPECT_EQ(SeamCount("OnCommand", c.nID, p), c.bReaches ? 1 : 0) << c.nID;
     }
+}
+
+TEST_F(tcSectionTest, EntryLabelsMarkUnsavedChangesOnlyWhenAsked)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    std::wstring s = L"x";
+    p->GetEntryListLabel(s, nullptr, true);
+    EXPECT_EQ(s, L"x(null)");
+    pApple->SetChanged(true, false);
+    s.clear();
+    p->GetEntryListLabel(s, pApple, false);
+    EXPECT_EQ(s, L"apple");
+    p->GetEntryListLabel(s, pApple, true);
+    EXPECT_EQ(s, L"apple (*)");
+    pApple->SetChanged(false, false);
+    p->GetEntryListLabel(s, pApple, true);
+    EXPECT_EQ(s, L"apple");
+    // Indexed by an attribute: an entry without a row keeps the caller's
+    // text, and an empty text reads "-".
+    tcAttribute* pOld = g_pIndexByAttribute;
+    g_pIndexByAttribute = f.pPOS;
+    s = L"kept";
+    p->GetEntryListLabel(s, pApple, false);
+    EXPECT_EQ(s, L"kept");
+    s.clear();
+    p->GetEntryListLabel(s, pApple, false);
+    EXPECT_EQ(s, L"-");
+    g_pIndexByAttribute = pOld;
 }
