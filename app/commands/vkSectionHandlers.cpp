@@ -382,7 +382,7 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
                     bRemoved = true;
                 }
             }
-            if (bRemoved && pEntry && static_cast<tcNode*>(pEntry) != pSecond &&
+            if (bRemoved && pEntry && m_pLanguage && static_cast<tcNode*>(pEntry) != pSecond &&
                 std::none_of(m_apSorted.begin(), m_apSorted.end(),
                              [pEntry](tcSortedEntry* p) { return p && p->GetEntry() == pEntry; }))
                 FindEntryInsertPosition(m_pLanguage, m_apSorted, new tcSortedEntry(pEntry), m_pIndexByAttribute);

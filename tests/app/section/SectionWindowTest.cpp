@@ -364,3 +364,45 @@ TEST_F(tcSectionTest, EntryLabelsMarkUnsavedChangesOnlyWhenAsked)
     EXPECT_EQ(s, L"-");
     g_pIndexByAttribute = pOld;
 }
+
+// One section window filling the frame; with QUARN_SECTION_SHOT1 set the
+// screen goes to that PNG file.
+TEST_F(tcSectionTest, OneSectionFillsTheFrameWithThePreviewAtTheRight)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame(std::string(), wxSize(1200, 800));
+    CSection* p = OpenSection(&f.doc, f.pSection1, m_pFrame->GetClientSize());
+    p->UpdateLayout();
+    qtest::PumpEvents(300);
+    EXPECT_TRUE(p->m_bCompactLayout);
+    const wxRect rcList = p->m_pSashEntryList->GetRect();
+    const wxRect rcNotebook = p->m_pSashNotebook->GetRect();
+    const wxRect rcPreview = p->m_pSashPreview->GetRect();
+    EXPECT_EQ(rcList.GetRight() + 1, rcNotebook.GetLeft());
+    EXPECT_EQ(rcNotebook.GetRight() + 1, rcPreview.GetLeft());
+    EXPECT_EQ(rcPreview.GetRight() + 1, p->GetClientSize().GetWidth());
+    if (const char* sShot = std::getenv("QUARN_SECTION_SHOT1"))
+    {
+        wxScreenDC dc;
+        const wxSize size = dc.GetSize();
+        wxBitmap bmp(size);
+        wxMemoryDC mem(bmp);
+        mem.Blit(0, 0, size.GetWidth(), size.GetHeight(), &dc, 0, 0);
+        mem.SelectObject(wxNullBitmap);
+        bmp.SaveFile(sShot, wxBITMAP_TYPE_PNG);
+    }
+}
+
+TEST_F(tcSectionTest, AWindowNotYetPlacedKeepsTheStoredListWidth)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    SetSectionSetting(L"SidePanelWidth", L"600");
+    CSection* p = new CSection(m_pFrame, wxID_ANY, &f.doc, f.pSection1);
+    tAddWQWindow(p);
+    m_apSections.push_back(p);
+    qtest::PumpEvents(200);
+    p->SetSize(0, 0, 1100, 600);
+    qtest::PumpEvents(100);
+    EXPECT_EQ(p->m_pSashEntryList->GetSize().GetWidth(), 600) << p->GetClientSize().GetWidth();
+}
