@@ -4,7 +4,9 @@
 
 #include "commands/vkController.h"
 #include "commands/vkSectionHandlers.h"
+#include "export/vkSortedEntry.h"
 #include "filters/vkFilter.h"
+#include "model/vkElement.h"
 #include "foundation/vkReadersWriter.h"
 #include "io/vkIO.h"
 #include "model/vkEvent.h"
@@ -413,4 +415,33 @@ TEST_F(tcSectionTest, FocusMakesTheWindowsSectionTheSelectedOne)
     ev.SetEventObject(p2);
     p2->GetEventHandler()->ProcessEvent(ev);
     EXPECT_EQ(g_App.nSelectedSection, 1);
+}
+
+TEST_F(tcSectionTest, ANodeLeavingAnotherSectionTakesItsSortByRowsAlong)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    tcEntry* pSalaam = f.pSection2->GetEntry(0);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    tcNode* pSense = f.AddSense(pSalaam, L"peace");
+    tcNode* pSense2 = f.AddSense(pSalaam, L"greeting");
+    // Rows standing for the values of the senses' attribute.
+    p->m_pIndexByAttribute = qtest::tAddSearchFixtureParts(f).pDefinition;
+    ASSERT_NE(p->m_pIndexByAttribute, nullptr);
+    auto row = [](tcEntry* pEntry, tcNode* pNode)
+    {
+        tcSortedEntry* pRow = new tcSortedEntry(pEntry);
+        pRow->idValNode = pNode ? static_cast<int>(pNode->GetID()) : 0;
+        return pRow;
+    };
+    p->m_apSorted = {row(pApple, nullptr), row(pSalaam, pSense), row(pSalaam, pSense2)};
+    Evt_NodeDeleteFromDoc.Trigger(pSense, pSense);
+    ASSERT_EQ(p->m_apSorted.size(), 2u);
+    EXPECT_EQ(p->m_apSorted[1]->idValNode, static_cast<int>(pSense2->GetID()));
+    // The last value row of the entry gives way to one plain row.
+    Evt_NodeDeleteFromDoc.Trigger(pSense2, pSense2);
+    ASSERT_EQ(p->m_apSorted.size(), 2u);
+    EXPECT_EQ(p->m_apSorted[0]->GetEntry() == pSalaam || p->m_apSorted[1]->GetEntry() == pSalaam, true);
+    EXPECT_EQ(p->m_pEntryList->GetItemCount(), 2);
 }

@@ -406,3 +406,22 @@ TEST_F(tcSectionTest, AWindowNotYetPlacedKeepsTheStoredListWidth)
     qtest::PumpEvents(100);
     EXPECT_EQ(p->m_pSashEntryList->GetSize().GetWidth(), 600) << p->GetClientSize().GetWidth();
 }
+
+TEST_F(tcSectionTest, ANewWindowHasSixShortPageTitlesWithPageOneSelected)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    SetSectionSetting(L"EditPanelsHeight", L"0.99");
+    CSection* p = new CSection(m_pFrame, wxID_ANY, &f.doc, f.pSection1);
+    m_apSections.push_back(p);
+    tAddWQWindow(p);
+    ASSERT_EQ(p->m_pNotebook->GetPageCount(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(p->m_pNotebook->GetPageText(i), wxString::Format("F%d", static_cast<int>(i + 1)));
+    EXPECT_EQ(p->m_pNotebook->GetSelection(), 1);
+    EXPECT_DOUBLE_EQ(p->m_dEditPanelsHeight, 0.5);
+    CloseSections();
+    SetSectionSetting(L"EditPanelsHeight", L"0.6");
+    p = OpenSection(&f.doc, f.pSection1);
+    EXPECT_DOUBLE_EQ(p->m_dEditPanelsHeight, 0.6);
+}
