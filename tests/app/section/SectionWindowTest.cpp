@@ -425,3 +425,32 @@ TEST_F(tcSectionTest, ANewWindowHasSixShortPageTitlesWithPageOneSelected)
     p = OpenSection(&f.doc, f.pSection1);
     EXPECT_DOUBLE_EQ(p->m_dEditPanelsHeight, 0.6);
 }
+
+TEST_F(tcSectionTest, ListEventsReachTheirHandlersById)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    struct
+    {
+        wxEventType eType;
+        int nID;
+        const char* sHandler;
+    } aCases[] = {
+        {wxEVT_LIST_ITEM_SELECTED, ID_SECTION_MRULIST, "OnMRU"},
+        {wxEVT_LIST_ITEM_ACTIVATED, ID_SECTION_MRULIST, "OnMRU"},
+        {wxEVT_LIST_ITEM_SELECTED, ID_SECTION_ENTRYLIST, "OnListEntry"},
+        {wxEVT_LIST_ITEM_ACTIVATED, ID_SECTION_ENTRYLIST, "EntryListActivate"},
+        {wxEVT_LIST_ITEM_SELECTED, ID_SECTION_BILINGUALREFS, "OnBilingualRefs"},
+    };
+    for (const auto& c : aCases)
+    {
+        s_aSeamCalls.clear();
+        wxListEvent ev(c.eType, c.nID);
+        ev.m_itemIndex = 3;
+        ev.StopPropagation();
+        p->GetEventHandler()->ProcessEvent(ev);
+        EXPECT_EQ(SeamCount(c.sHandler, 3, p), 1) << c.sHandler;
+        EXPECT_EQ(s_aSeamCalls.size(), 1u) << c.sHandler;
+    }
+}
