@@ -181,6 +181,10 @@ bool tDocumentHasPresetTitle(tcDocument* pDoc, const std::wstring& sPreset);
 // nothing.
 void tDeclareSectionSettings();
 
+// Points the frame's section hooks at the selected section window; the
+// section constructor calls it, and a second call changes nothing.
+void tInstallSectionFrameHooks();
+
 // Module state of the section code -------------------------------------------
 
 // Fired with the section window and its new selected node; re-emitting, so a

@@ -454,3 +454,27 @@ TEST_F(tcSectionTest, ListEventsReachTheirHandlersById)
         EXPECT_EQ(s_aSeamCalls.size(), 1u) << c.sHandler;
     }
 }
+
+TEST_F(tcSectionTest, TheFramesHooksReachTheSelectedSectionWindow)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p1 = OpenSection(&f.doc, f.pSection1);
+    CSection* p2 = OpenSection(&f.doc, f.pSection2);
+    const CFrameWindow::tsSectionHooks& hooks = CFrameWindow::s_SectionHooks;
+    ASSERT_TRUE(hooks.pfnHasSelected && hooks.pfnCurrentEntry && hooks.pfnWordCount && hooks.pfnClearSelection);
+    g_App.nSelectedSection = -1;
+    EXPECT_FALSE(hooks.pfnHasSelected(m_pFrame));
+    EXPECT_EQ(hooks.pfnCurrentEntry(m_pFrame), nullptr);
+    EXPECT_EQ(hooks.pfnWordCount(m_pFrame), -1);
+    p2->m_pSelectedEntry = f.pSection2->GetEntry(0);
+    p2->m_nWordCount = 7;
+    p2->OnWQSetFocus();
+    EXPECT_TRUE(hooks.pfnHasSelected(m_pFrame));
+    EXPECT_EQ(hooks.pfnCurrentEntry(m_pFrame), f.pSection2->GetEntry(0));
+    EXPECT_EQ(hooks.pfnWordCount(m_pFrame), 7);
+    s_aSeamCalls.clear();
+    hooks.pfnClearSelection(m_pFrame);
+    EXPECT_EQ(SeamCount("SetSelectedEntry", 0, p2), 1);
+    EXPECT_EQ(SeamCount("SetSelectedEntry", -1, p1), 0);
+}
