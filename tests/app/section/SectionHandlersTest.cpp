@@ -338,8 +338,8 @@ TEST_F(tcSectionTest, AnEntryFromTheAIControllerIsSavedAndSelectedInItsSection)
     s_aSeamCalls.clear();
     Evt_LemmaInserted.Trigger(tControllerOpenAI(), pNew);
     EXPECT_EQ(SeamCount("CFrameWindow::Save"), 0);
-    EXPECT_EQ(SeamCount("SetSelectedEntry", static_cast<int>(pNew->GetID()), p1), 1);
-    EXPECT_EQ(SeamCount("SetSelectedEntry", -1, p2), 0);
+    EXPECT_EQ(p1->m_pSelectedEntry, pNew);
+    EXPECT_EQ(p2->m_pSelectedEntry, nullptr);
     EXPECT_EQ(SeamCount("AddEntryToLemmaList", -1, p1), 1);
     EXPECT_EQ(SeamCount("AddEntryToLemmaList", -1, p2), 0);
     tGetOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", true);
@@ -348,9 +348,10 @@ TEST_F(tcSectionTest, AnEntryFromTheAIControllerIsSavedAndSelectedInItsSection)
     EXPECT_EQ(SeamCount("CFrameWindow::Save", -1, p1), 1);
     // Any other sender only adds the row.
     s_aSeamCalls.clear();
+    p1->m_pSelectedEntry = nullptr;
     Evt_LemmaInserted.Trigger(nullptr, pNew);
     EXPECT_EQ(SeamCount("CFrameWindow::Save"), 0);
-    EXPECT_EQ(SeamCount("SetSelectedEntry"), 0);
+    EXPECT_EQ(p1->m_pSelectedEntry, nullptr);
     EXPECT_EQ(SeamCount("AddEntryToLemmaList", -1, p1), 1);
     tGetOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", false);
 }
@@ -383,8 +384,8 @@ TEST_F(tcSectionTest, SelectEntryAndDeleteIOReachOnlyTheirOwnWindows)
     tcEntry* pSalaam = f.pSection2->GetEntry(0);
     s_aSeamCalls.clear();
     Evt_SelectEntry.Trigger(nullptr, pSalaam);
-    EXPECT_EQ(SeamCount("SetSelectedEntry", -1, p1), 0);
-    EXPECT_EQ(SeamCount("SetSelectedEntry", static_cast<int>(pSalaam->GetID()), p2), 1);
+    EXPECT_EQ(p1->m_pSelectedEntry, nullptr);
+    EXPECT_EQ(p2->m_pSelectedEntry, pSalaam);
 
     tcNamedIO io;
     qtest::tcExportFixture other;

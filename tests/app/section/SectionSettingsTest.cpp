@@ -157,7 +157,7 @@ TEST_F(tcSectionSettingsTest, RecentEntriesRestoreOnceEachInOrderAndTheSelection
     EXPECT_EQ(p->m_pMRUList->GetItemText(0), "apple");
     EXPECT_EQ(p->m_pMRUList->GetItemText(1), "cherry");
     EXPECT_EQ(p->GetMRUEntry(0), pApple);
-    EXPECT_EQ(SeamCount("SetSelectedEntry", static_cast<int>(pBank->GetID()), p), 1);
+    EXPECT_EQ(p->m_pSelectedEntry, pBank);
 
     // Saved back in row order, with the selection.
     p->m_pSelectedEntry = pCherry;

@@ -473,8 +473,8 @@ TEST_F(tcSectionTest, TheFramesHooksReachTheSelectedSectionWindow)
     EXPECT_TRUE(hooks.pfnHasSelected(m_pFrame));
     EXPECT_EQ(hooks.pfnCurrentEntry(m_pFrame), f.pSection2->GetEntry(0));
     EXPECT_EQ(hooks.pfnWordCount(m_pFrame), 7);
-    s_aSeamCalls.clear();
+    p1->m_pSelectedEntry = f.pSection1->GetEntry(0);
     hooks.pfnClearSelection(m_pFrame);
-    EXPECT_EQ(SeamCount("SetSelectedEntry", 0, p2), 1);
-    EXPECT_EQ(SeamCount("SetSelectedEntry", -1, p1), 0);
+    EXPECT_EQ(p2->m_pSelectedEntry, nullptr);
+    EXPECT_EQ(p1->m_pSelectedEntry, f.pSection1->GetEntry(0));
 }
