@@ -181,6 +181,10 @@ bool tDocumentHasPresetTitle(tcDocument* pDoc, const std::wstring& sPreset);
 // nothing.
 void tDeclareSectionSettings();
 
+// Points the frame's section hooks at the selected section window; the
+// section constructor calls it, and a second call changes nothing.
+void tInstallSectionFrameHooks();
+
 // Module state of the section code -------------------------------------------
 
 // Fired with the section window and its new selected node; re-emitting, so a
@@ -193,10 +197,10 @@ void tToggleXMLEditControl();
 // Preview switches every section constructor writes.
 extern bool g_bSmartPreview;
 extern bool g_bEditPreview;
-// Term synonyms shown as cross-references, and the formatted exporter the
-// preview uses (2 termbase, 0 otherwise).
+// Term synonyms shown as cross-references. The constructor also sets the
+// formatted exporter the preview uses (g_idCurrentFormattedExporter: 2 for
+// a termbase, 0 otherwise).
 extern bool g_bTermSynonymsAsXRefs;
-extern int g_idCurrentFormattedExporter;
 // The statistics command interface of the link commands; null until the
 // statistics view exists.
 extern tcInterface* g_pInterfaceStatsController;

@@ -9,6 +9,9 @@
 #include "languages/vkLocalisation.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
+#include "export/vkSortedEntry.h"
+#include "model/vkAttribute.h"
+#include "model/vkElement.h"
 #include "model/vkNode.h"
 #include "options/vkEntryHelpers.h"
 
@@ -17,6 +20,7 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstring>
 
 void (*g_pfSectionSeamHook)(CSection* pWindow, const char* sOperation, int nArg) = nullptr;
@@ -111,8 +115,24 @@ void CSection::GetEntryListLabel(std::wstring& sText, tcEntry* pEntry, bool bMar
     }
     if (g_pIndexByAttribute)
     {
-        // The rows that stand for attribute values come with the entry list;
-        // until then the caller's text stays.
+        const bool bHasRow = std::any_of(m_apSorted.begin(), m_apSorted.end(),
+                                         [pEntry](tcSortedEntry* p) { return p && p->GetEntry() == pEntry; });
+        tcElement* pOwner = g_pIndexByAttribute->GetOwnerElement();
+        tcNode* pValueNode = nullptr;
+        if (bHasRow && pOwner)
+        {
+            if (pEntry->GetElementTypeID() == pOwner->GetID())
+                pValueNode = pEntry;
+            else
+            {
+                std::vector<tcNode*> apNodes;
+                pEntry->FindDescendantsOfElementType(pOwner->GetID(), apNodes);
+                if (!apNodes.empty())
+                    pValueNode = apNodes.front();
+            }
+        }
+        if (pValueNode)
+            sText = pValueNode->GetAttributeDeprecatedAsString(g_pIndexByAttribute, L"");
         if (sText.empty())
             sText = L"-";
     }
