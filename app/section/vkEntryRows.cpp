@@ -276,13 +276,27 @@ void tSortEntryRows(tcLanguage* pSection, tcAttribute* pSortBy, std::vector<tcSo
     tcSort* pSort = pSection && pSection->HasComparer() ? pSection->GetSectionSort() : nullptr;
     if (!pSort)
         return;
-    // Sorts written in Lua may look at the section and the two entries.
+    // The texts and entries sit next to each other, so the comparisons do
+    // not chase row pointers. Sorts written in Lua may look at the section
+    // and the two entries.
+    struct tsKeyed
+    {
+        const wchar_t* sText;
+        tcEntry* pEntry;
+        tcSortedEntry* pRow;
+    };
+    std::vector<tsKeyed> aKeyed;
+    aKeyed.reserve(apRows.size());
+    for (tcSortedEntry* p : apRows)
+        aKeyed.push_back({tSortText(p), p->pEntry, p});
     gCurrentSortSection = pSection;
-    std::sort(apRows.begin(), apRows.end(), [pSort](const tcSortedEntry* a, const tcSortedEntry* b) {
-        gCurrentSortCmp1 = a->pEntry;
-        gCurrentSortCmp2 = b->pEntry;
-        return pSort->Cmp(tSortText(a), tSortText(b)) < 0;
+    std::sort(aKeyed.begin(), aKeyed.end(), [pSort](const tsKeyed& a, const tsKeyed& b) {
+        gCurrentSortCmp1 = a.pEntry;
+        gCurrentSortCmp2 = b.pEntry;
+        return pSort->Cmp(a.sText, b.sText) < 0;
     });
+    for (size_t i = 0; i < aKeyed.size(); ++i)
+        apRows[i] = aKeyed[i].pRow;
     gCurrentSortSection = nullptr;
     gCurrentSortCmp1 = nullptr;
     gCurrentSortCmp2 = nullptr;

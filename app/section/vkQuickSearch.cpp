@@ -1,23 +1,59 @@
 #include "section/vkQuickSearch.h"
 
 #include "export/vkSortedEntry.h"
+#include "model/vkAttribute.h"
+#include "model/vkElement.h"
 #include "model/vkLanguage.h"
 
 #include <wx/string.h>
 
 #include <algorithm>
+#include <typeinfo>
+
+namespace
+{
+// The text a row shows. An entry row shows its headword, read in place
+// (the headword definition of the last element type is kept); every other
+// row is asked through its GetVal.
+class tcShownText
+{
+public:
+    const wchar_t* Get(tcSortedEntry* pRow)
+    {
+        tcEntry* pEntry = pRow->pEntry;
+        if (pEntry && !pRow->pRowNode && pRow->idValNode == static_cast<int>(pEntry->GetID()) &&
+            pRow->idValAttr == static_cast<int>(tcEntry::ATTRID_LEMMASIGN) &&
+            typeid(*pRow) == typeid(tcSortedEntry))
+        {
+            tcElement* pElement = pEntry->GetElement();
+            if (pElement != m_pElement)
+            {
+                m_pElement = pElement;
+                tcAttribute* pAttr = pElement ? pElement->FindAttributeByID(tcEntry::ATTRID_LEMMASIGN) : nullptr;
+                m_pLemma = pAttr && pAttr->GetType() == ATTR_CDATA ? pAttr : nullptr;
+            }
+            if (m_pLemma)
+                return pEntry->GetAttributeS(m_pLemma);
+        }
+        m_sBuffer.clear();
+        pRow->GetVal(m_sBuffer);
+        return m_sBuffer.wc_str();
+    }
+
+private:
+    tcElement* m_pElement = nullptr;
+    tcAttribute* m_pLemma = nullptr;
+    wxString m_sBuffer;
+};
+}
 
 int tQuickSearchRow(tcLanguage* pSection, const std::vector<tcSortedEntry*>& apRows, const wchar_t* sText)
 {
     if (!pSection || apRows.empty())
         return -1;
     const wchar_t* sKey = sText ? sText : L"";
-    wxString sRow;
-    auto fCmp = [&](int nRow) {
-        sRow.clear();
-        apRows[static_cast<size_t>(nRow)]->GetVal(sRow);
-        return pSection->CmpLemmaSignsSS(sRow.wc_str(), sKey);
-    };
+    tcShownText shown;
+    auto fCmp = [&](int nRow) { return pSection->CmpLemmaSignsSS(shown.Get(apRows[static_cast<size_t>(nRow)]), sKey); };
     int nLow = 0;
     int nHigh = static_cast<int>(apRows.size()) - 1;
     int nResult = -1;
