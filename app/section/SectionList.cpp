@@ -1033,7 +1033,7 @@ void CSection::OnIdle(wxIdleEvent& event)
         m_bRecountWords = false;
     }
     --m_nDebugInOnIdle;
-    event.Skip();
+    (void)event;
 }
 
 void CSection::ShowDefaultPreviewPage() { m_bRefreshPreview = true; }

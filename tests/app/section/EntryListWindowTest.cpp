@@ -12,6 +12,7 @@
 #include "io/vkIORegistry.h"
 #include "model/vkLibInit.h"
 #include "options/vkEntryHelpers.h"
+#include "scripting/vkScriptTrust.h"
 #include "section/vkEntryListCtrl.h"
 
 #include <wx/frame.h>
@@ -573,4 +574,30 @@ TEST_F(tcEntryListTest, TheNinetySeventhEntryPushesTheOldestOut)
     EXPECT_EQ(p->GetMRUEntry(0), p->GetLemmaListEntry(96));
     EXPECT_EQ(p->FindMRURow(p->GetLemmaListEntry(0)), -1);
     EXPECT_EQ(p->GetMRUEntry(95), p->GetLemmaListEntry(1));
+}
+
+// A language's own search script runs only once the document is trusted;
+// until then the typed text positions the list as without one.
+TEST_F(tcEntryListTest, SearchScriptRunsOnlyThroughTheTrustGate)
+{
+    qtest::tcExportFixture& f = Doc();
+    tcElement* pLanguage = f.doc.GetDTD()->GetElementByID(2);
+    AddAttr(pLanguage, 9000, ATTR_CDATA, L"SearchScript");
+    AddAttr(pLanguage, 9001, ATTR_CDATA, L"ClickScript");
+    tcLanguage* pThird = f.pRoot->AddLanguage(L"Third", 0);
+    f.AddEntry(pThird, L"alpha");
+    f.AddEntry(pThird, L"beta");
+    pThird->SetSearchScript(L"function main()%n  wqt_searched = 1%nend");
+    ASSERT_FALSE(pThird->GetSearchScript().empty());
+    tScriptTrustReset();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, pThird);
+    p->m_pQuickSearch->SetValue("beta");
+    qtest::PumpEvents(5);
+    EXPECT_EQ(Selected(p), 1) << "untrusted: searched as without a script";
+    tScriptTrustSetAllowWithoutUser(true);
+    p->m_pQuickSearch->SetValue("alpha");
+    qtest::PumpEvents(5);
+    EXPECT_EQ(Selected(p), 1) << "trusted: the script decides, the list stays";
+    tScriptTrustReset();
 }
