@@ -601,3 +601,26 @@ TEST_F(tcEntryListTest, SearchScriptRunsOnlyThroughTheTrustGate)
     EXPECT_EQ(Selected(p), 1) << "trusted: the script decides, the list stays";
     tScriptTrustReset();
 }
+
+// Editing the entry element's "Incomplete" flag (element 4, attribute 8)
+// marks the entry changed without new time stamps; other edits stamp.
+TEST_F(tcEntryListTest, IncompleteFlagEditStampsNothing)
+{
+    qtest::tsExportFixtureOptions o;
+    o.bEntries = false;
+    qtest::tcExportFixture& f = Doc(o);
+    tcAttribute* pChanged = AddAttr(f.pEntryElement, 50, ATTR_CDATA, L"Changed", ATTRDEF_DATECHANGED);
+    tcEntry* pApple = f.AddEntry(f.pSection1, L"apple");
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    p->SetSelectedEntry(pApple->GetID());
+    pApple->SetAttributeS(pChanged, L"2000-01-01 00:00:00");
+    pApple->SetIncomplete(true);
+    p->OnAttributeEdited(pApple, f.pIncomplete);
+    EXPECT_TRUE(pApple->HasChanged());
+    EXPECT_EQ(std::wstring(pApple->GetAttributeS(pChanged)), L"2000-01-01 00:00:00")
+        << "the flag edit left the stamp alone";
+    pApple->SetHomNum(3);
+    p->OnAttributeEdited(pApple, f.pHom);
+    EXPECT_NE(std::wstring(pApple->GetAttributeS(pChanged)), L"2000-01-01 00:00:00");
+}
