@@ -636,4 +636,8 @@ public:
     void PredictRenumbering(tcEntry* pEntry, std::vector<tcEntry*>& apOut);
     // Moves rows after a headword change, local or from elsewhere.
     void OnLemmaSignHasChangedFrom(tcEntry* pEntry, std::vector<tcEntry*>& apAffected, bool bFromElsewhere);
+    // Follow-up after a node was added to an entry by the tree or a command.
+    void OnNodeAdded(tcNode* pNode);
+    // The node the deferred soft highlight keeps in m_pSoftHighlightNodes.
+    tcNode* m_pSoftHighlightNode = nullptr;
 };

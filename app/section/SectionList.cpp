@@ -121,6 +121,8 @@ void CSection::RebuildLemmaList()
     if (bOrdinary)
         m_nFilterMatches = static_cast<unsigned>(rows.m_nFilterMatches);
     rows.MoveInto(m_apSorted);
+    vkLog(L"TIMETAKEN:SORT_BUILDLIST_UNSORTED:Took %dms", rows.m_nBuildMs);
+    vkLog(L"TIMETAKEN:SORT_BUILDLIST_stdSORT:Took %dms", rows.m_nSortMs);
     vkLog(L"TIMETAKEN:SORT_BUILDLIST:Took %dms", static_cast<int>(sw.GetTime()));
     if (g_bShowBenchmarkInfo)
         vkLogVisibleWarning(L"TIMETAKEN:SORT_BUILDLIST:Took %dms", static_cast<int>(sw.GetTime()));
@@ -720,6 +722,7 @@ void CSection::SoftHighlightNode(tcNode* pNode, bool bDeferred)
         else
             m_pSoftHighlightNodes = new tcNodeSet;
         m_pSoftHighlightNodes->AddNode(pNode);
+        m_pSoftHighlightNode = pNode;
         return;
     }
     m_pPreviewAreaController->SetSoftFocusNode(pNode);
@@ -811,17 +814,20 @@ void CSection::SetFocusToQuickSearch()
         m_pQuickSearch->SetFocus();
 }
 
-// The attribute panels search their own rows.
+// The control rows searched here belong to the attribute panels; without
+// the F1 panel there is nothing to focus.
 void CSection::SetFocusToAttributesWindow(tcNode* pNode, bool bScrollOnly)
 {
+    if (!m_pAttributes1 || !pNode)
+        return;
     tSectionSeam(this, "SetFocusToAttributesWindow", bScrollOnly ? 1 : 0);
-    (void)pNode;
 }
 
 void CSection::SetFocusToAttribute(tcNode* pNode, tcAttribute* pAttr)
 {
-    tSectionSeam(this, "SetFocusToAttribute", pAttr ? static_cast<int>(pAttr->GetID()) : 0);
-    (void)pNode;
+    if (!m_pAttributes1 || !pNode || !pAttr)
+        return;
+    tSectionSeam(this, "SetFocusToAttribute", static_cast<int>(pAttr->GetID()));
 }
 
 // Change propagation, refresh flags and idle -----------------------------------------
@@ -1021,10 +1027,13 @@ void CSection::OnIdle(wxIdleEvent& event)
             tcDebugInfo soft("IdleRefrSoftHighl");
             tcNodeSet* pSet = m_pSoftHighlightNodes;
             m_pSoftHighlightNodes = nullptr;
-            if (pSet->GetNumNodes() > 0 && m_pPreviewAreaController)
+            tcNode* pNode = m_pSoftHighlightNode;
+            m_pSoftHighlightNode = nullptr;
+            if (pSet->GetNumNodes() > 0 && pSet->NodeInSet(pNode) && m_pPreviewAreaController)
             {
                 tcDebugInfo inner("SoftHighlightNode");
                 m_pPreviewAreaController->SetSoftFocusNode(nullptr);
+                SoftHighlightNode(pNode, false);
             }
             delete pSet;
         }
@@ -1034,6 +1043,42 @@ void CSection::OnIdle(wxIdleEvent& event)
     }
     --m_nDebugInOnIdle;
     (void)event;
+}
+
+void CSection::OnNodeAdded(tcNode* pNode)
+{
+    if (!pNode)
+        return;
+    if (tcNode* pEntry = tGetNodeEntry(pNode))
+        if (pEntry->IsKindOfClass(NODE_ENTRY))
+            static_cast<tcEntry*>(pEntry)->SetChanged(true, true);
+    SelectedEntryHasChanged(true);
+    RebuildAttributes(false);
+    if (pNode->IsKindOfClass(NODE_TEXTNODE) || pNode->IsKindOfClass(NODE_ERROR) || pNode->IsKindOfClass(NODE_CDATA))
+    {
+        SetFocusToAttributesWindow(pNode, false);
+        return;
+    }
+    // The cross-reference editor of a new references node opens only with
+    // a user, once it exists; other element nodes get the focus.
+    if (!pNode->IsKindOfClass(NODE_REFERENCES))
+        SetFocusToAttributesWindow(pNode, false);
+    tcElement* pElement = pNode->GetElement();
+    if (!m_pIndexByAttribute || !pElement || m_pIndexByAttribute->GetOwnerElement() != pElement)
+        return;
+    // The entry's upkeep may have given the node its row already.
+    int nRow = -1;
+    for (size_t i = 0; i < m_apSorted.size() && nRow < 0; ++i)
+        if (m_apSorted[i]->idValNode == static_cast<int>(pNode->GetID()))
+            nRow = static_cast<int>(i);
+    if (nRow < 0)
+    {
+        auto* pRow = new tcSortedEntry(static_cast<tcEntry*>(tGetNodeEntry(pNode)));
+        pRow->SetValAttr(pNode, m_pIndexByAttribute);
+        nRow = FindEntryInsertPosition(m_pLanguage, m_apSorted, pRow, m_pIndexByAttribute);
+        RefreshLemmaListFrom(nRow);
+    }
+    SelectListRow(nRow, false);
 }
 
 void CSection::ShowDefaultPreviewPage() { m_bRefreshPreview = true; }

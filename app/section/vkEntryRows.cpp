@@ -18,13 +18,15 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 tcEntryRows::~tcEntryRows() { tDeleteEntryRows(m_apRows); }
 
 tcEntryRows::tcEntryRows(tcEntryRows&& other) noexcept
     : m_apRows(std::move(other.m_apRows)), m_nListEntries(other.m_nListEntries),
-      m_nFilterMatches(other.m_nFilterMatches), m_bNoFileNode(other.m_bNoFileNode)
+      m_nFilterMatches(other.m_nFilterMatches), m_bNoFileNode(other.m_bNoFileNode), m_nBuildMs(other.m_nBuildMs),
+      m_nSortMs(other.m_nSortMs)
 {
     other.m_apRows.clear();
 }
@@ -39,6 +41,8 @@ tcEntryRows& tcEntryRows::operator=(tcEntryRows&& other) noexcept
         m_nListEntries = other.m_nListEntries;
         m_nFilterMatches = other.m_nFilterMatches;
         m_bNoFileNode = other.m_bNoFileNode;
+        m_nBuildMs = other.m_nBuildMs;
+        m_nSortMs = other.m_nSortMs;
     }
     return *this;
 }
@@ -181,8 +185,14 @@ bool tAddSortByRows(tcElement* pOwner, tcAttribute* pAttr, tcEntry* pEntry, std:
     return !apNodes.empty();
 }
 
+double tElapsedMs(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void tBuildOrdinaryRows(const tsEntryRowsInput& in, tcEntryRows& rows)
 {
+    const auto t0 = std::chrono::steady_clock::now();
     if (!in.pSection || !in.pSection->IsKindOfClass(NODE_SECTION))
         return;
     auto* pSection = static_cast<tcLanguage*>(in.pSection);
@@ -227,8 +237,11 @@ void tBuildOrdinaryRows(const tsEntryRowsInput& in, tcEntryRows& rows)
         pRow->SetValAttr(pEntry, pLemma);
         rows.m_apRows.push_back(pRow);
     }
+    rows.m_nBuildMs = static_cast<int>(tElapsedMs(t0));
+    const auto tSort = std::chrono::steady_clock::now();
     if (pOwner)
         tSortEntryRows(pSection, pSortBy, rows.m_apRows);
+    rows.m_nSortMs = static_cast<int>(tElapsedMs(tSort));
 }
 
 const wchar_t* tSortText(const tcSortedEntry* p) { return p->szCachedVal ? p->szCachedVal : L""; }

@@ -61,6 +61,9 @@ public:
     int m_nFilterMatches = 0;
     // XLIFF without a "file" element type: rows are source rows only.
     bool m_bNoFileNode = false;
+    // Milliseconds spent making the rows and sorting them.
+    int m_nBuildMs = 0;
+    int m_nSortMs = 0;
 };
 
 // Builds the rows for the document's type: "XML", "TMX", "XLIFF", else the

@@ -624,3 +624,29 @@ TEST_F(tcEntryListTest, IncompleteFlagEditStampsNothing)
     p->OnAttributeEdited(pApple, f.pHom);
     EXPECT_NE(std::wstring(pApple->GetAttributeS(pChanged)), L"2000-01-01 00:00:00");
 }
+
+// In a list sorted by a sense attribute, a new sense gets its own row at
+// its sorted place, selected.
+TEST_F(tcEntryListTest, AddedNodeOfTheSortByTypeGetsItsOwnRow)
+{
+    qtest::tsExportFixtureOptions o;
+    o.bEntries = false;
+    qtest::tcExportFixture& f = Doc(o);
+    tcAttribute* pLabel = AddAttr(f.pSenseElement, 72, ATTR_CDATA, L"Label");
+    tcEntry* pApple = f.AddEntry(f.pSection1, L"apple");
+    tcEntry* pBank = f.AddEntry(f.pSection1, L"bank");
+    f.AddSense(pApple, L"x")->SetAttributeS(pLabel, L"b");
+    f.AddSense(pBank, L"y")->SetAttributeS(pLabel, L"d");
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    p->m_pIndexByAttribute = pLabel;
+    p->RebuildLemmaList();
+    p->SetSelectedEntry(pBank->GetID());
+    tcNode* pNew = f.AddSense(pBank, L"z");
+    pNew->SetAttributeS(pLabel, L"c");
+    p->OnNodeAdded(pNew);
+    ASSERT_EQ(p->m_pEntryList->GetItemCount(), 3);
+    EXPECT_EQ(Text(p, 1), L"c   *") << "the changed entry's new row";
+    EXPECT_EQ(Selected(p), 1);
+    EXPECT_TRUE(pBank->HasChanged());
+}
