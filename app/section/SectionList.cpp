@@ -117,7 +117,9 @@ void CSection::RebuildLemmaList()
     tcEntryRows rows = tBuildEntryRows(in);
     if (rows.m_bNoFileNode)
         vkLog(L"RebuildLemmaList: source rows only");
-    m_nListEntries = static_cast<unsigned>(rows.m_nListEntries);
+    // TMX and XLIFF lists count nothing.
+    if (bOrdinary || m_pDoc->DocumentTypeIs(L"XML"))
+        m_nListEntries = static_cast<unsigned>(rows.m_nListEntries);
     if (bOrdinary)
         m_nFilterMatches = static_cast<unsigned>(rows.m_nFilterMatches);
     rows.MoveInto(m_apSorted);

@@ -650,3 +650,50 @@ TEST_F(tcEntryListTest, AddedNodeOfTheSortByTypeGetsItsOwnRow)
     EXPECT_EQ(Selected(p), 1);
     EXPECT_TRUE(pBank->HasChanged());
 }
+
+TEST_F(tcEntryListTest, SwapExchangesTwoSingleRowsAndTheirRecentLabels)
+{
+    CSection* p = Open();
+    tcEntry* pApple = Find(L"apple");
+    tcEntry* pCherry = Find(L"cherry");
+    p->SetSelectedEntry(pApple->GetID());
+    p->SetSelectedEntry(pCherry->GetID());
+    pApple->SetChanged(true, false);
+    p->SwapLemmasInList(0, 3);
+    EXPECT_EQ(p->GetLemmaListEntry(0), pCherry);
+    EXPECT_EQ(p->GetLemmaListEntry(3), pApple);
+    EXPECT_EQ(p->GetLemmaListEntry(1), Find(L"bank", 1));
+    EXPECT_EQ(p->m_pMRUList->GetItemText(1), "apple (*)");
+    // A row past the end swaps nothing.
+    p->SwapLemmasInList(0, 9);
+    EXPECT_EQ(p->GetLemmaListEntry(0), pCherry);
+}
+
+// Editing the sort-by value of one node moves that node's row and selects
+// it; the entry's other row stays where it was.
+TEST_F(tcEntryListTest, SortByEditMovesJustThatRow)
+{
+    qtest::tsExportFixtureOptions o;
+    o.bEntries = false;
+    qtest::tcExportFixture& f = Doc(o);
+    tcAttribute* pLabel = AddAttr(f.pSenseElement, 72, ATTR_CDATA, L"Label");
+    tcEntry* pApple = f.AddEntry(f.pSection1, L"apple");
+    tcEntry* pBank = f.AddEntry(f.pSection1, L"bank");
+    tcNode* pFirst = f.AddSense(pApple, L"x");
+    pFirst->SetAttributeS(pLabel, L"a");
+    f.AddSense(pApple, L"x")->SetAttributeS(pLabel, L"c");
+    f.AddSense(pBank, L"y")->SetAttributeS(pLabel, L"b");
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    p->m_pIndexByAttribute = pLabel;
+    p->RebuildLemmaList();
+    ASSERT_EQ(Text(p, 0), L"a");
+    p->SetSelectedEntry(pApple->GetID());
+    pFirst->SetAttributeS(pLabel, L"d");
+    p->OnAttributeEdited(pFirst, pLabel);
+    EXPECT_EQ(Text(p, 0), L"b");
+    EXPECT_EQ(Text(p, 1), L"c   *");
+    EXPECT_EQ(Text(p, 2), L"d   *");
+    EXPECT_EQ(Selected(p), 2);
+    EXPECT_EQ(p->GetSelectedEntry(), pApple);
+}
