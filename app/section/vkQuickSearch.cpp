@@ -21,9 +21,10 @@ public:
     const wchar_t* Get(tcSortedEntry* pRow)
     {
         tcEntry* pEntry = pRow->pEntry;
-        if (pEntry && !pRow->pRowNode && pRow->idValNode == static_cast<int>(pEntry->GetID()) &&
-            pRow->idValAttr == static_cast<int>(tcEntry::ATTRID_LEMMASIGN) &&
-            typeid(*pRow) == typeid(tcSortedEntry))
+        // The row's own fields tell an entry row, so that the entry is
+        // touched only for its headword.
+        if (pEntry && !pRow->pRowNode && pRow->pValNode == pEntry &&
+            pRow->idValAttr == static_cast<int>(tcEntry::ATTRID_LEMMASIGN) && typeid(*pRow) == typeid(tcSortedEntry))
         {
             tcElement* pElement = pEntry->GetElement();
             if (pElement != m_pElement)
@@ -60,6 +61,10 @@ int tQuickSearchRow(tcLanguage* pSection, const std::vector<tcSortedEntry*>& apR
     while (nLow <= nHigh)
     {
         const int nMiddle = (nLow + nHigh) / 2;
+        // Both rows the next step may read are fetched while this one
+        // compares.
+        __builtin_prefetch(apRows[static_cast<size_t>((nLow + nMiddle) / 2)]);
+        __builtin_prefetch(apRows[static_cast<size_t>((nMiddle + 1 + nHigh) / 2)]);
         const int r = fCmp(nMiddle);
         if (r == 0)
         {
