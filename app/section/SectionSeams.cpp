@@ -29,24 +29,6 @@ void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg)
         g_pfSectionSeamHook(pWindow, sOperation, nArg);
 }
 
-// ==== SectionTree.cpp: tree view ============================================
-
-void CSection::TreeCreate() { tSectionSeam(this, "TreeCreate"); }
-void CSection::TreeDestroy() { tSectionSeam(this, "TreeDestroy"); }
-void CSection::RecreateLemmaTree() { tSectionSeam(this, "RecreateLemmaTree"); }
-void CSection::ToggleTreeView() { tSectionSeam(this, "ToggleTreeView"); }
-void CSection::MiniConfig_TreeView() { tSectionSeam(this, "MiniConfig_TreeView"); }
-wxWindow* CSection::TreeWindow() { return nullptr; }
-void CSection::TreeReinit() { tSectionSeam(this, "TreeReinit"); }
-void CSection::TreeRefreshNodeLabel(tcNode*) { tSectionSeam(this, "TreeRefreshNodeLabel"); }
-void CSection::TreeRebuildChildItems(tcNode*) { tSectionSeam(this, "TreeRebuildChildItems"); }
-void CSection::TreeAddNodeItem(tcNode*) { tSectionSeam(this, "TreeAddNodeItem"); }
-void CSection::TreeDeleteNodeItem(tcNode*) { tSectionSeam(this, "TreeDeleteNodeItem"); }
-bool CSection::TreeHasItemForNode(tcNode*) { return false; }
-void CSection::TreeSelectNodeHeld(tcNode*) { tSectionSeam(this, "TreeSelectNodeHeld"); }
-
-// ==== end of SectionTree.cpp block ==========================================
-
 // ==== SectionAttributes.cpp: attribute panels F1 and F2 =====================
 
 void CSection::CreateAttributePages()

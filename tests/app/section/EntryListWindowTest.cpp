@@ -174,11 +174,11 @@ TEST_F(tcEntryListTest, ReselectWithoutForceDoesNothingAndPastTheEndSelectsTheLa
     CSection* p = Open();
     p->SetSelectedEntry(Find(L"apple")->GetID());
     ASSERT_EQ(p->GetSelectedEntry(), Find(L"apple"));
-    const int nTrees = g_mapSeamCalls["RecreateLemmaTree"];
+    const int nTrees = g_mapSeamCalls["RecreateBilingualRefs"];
     p->SetSelectedEntry(Find(L"apple")->GetID());
-    EXPECT_EQ(g_mapSeamCalls["RecreateLemmaTree"], nTrees) << "no refresh for the same entry";
+    EXPECT_EQ(g_mapSeamCalls["RecreateBilingualRefs"], nTrees) << "no refresh for the same entry";
     p->SetSelectedEntry(Find(L"apple")->GetID(), true);
-    EXPECT_EQ(g_mapSeamCalls["RecreateLemmaTree"], nTrees + 1);
+    EXPECT_EQ(g_mapSeamCalls["RecreateBilingualRefs"], nTrees + 1);
     p->UpdateSelectedEntry(99, false);
     EXPECT_EQ(p->GetSelectedEntry(), Find(L"cherry"));
     p->SetSelectedEntry(0);
@@ -299,7 +299,6 @@ TEST_F(tcEntryListTest, NodeRemovedDuringAnAttributeEditStopsTheFollowUp)
     p->OnAttributeEdited(pSense, pDef);
     g_pfOnSeam = nullptr;
     EXPECT_TRUE(pApple->HasChanged());
-    EXPECT_EQ(g_mapSeamCalls["TreeRefreshNodeLabel"], 0) << "nothing follows once the node is gone";
     f.doc.DeleteTreeFromMem(pSense);
     const std::string sLog = Log();
     EXPECT_NE(sLog.find("appears to have been remotedly deleted"), std::string::npos) << sLog;
@@ -515,7 +514,7 @@ TEST_F(tcEntryListTest, CheckingOutIOUpdatesTheSelectionOnceAfterTheLastKeystrok
     int nMoves = 0;
     long nLast = -2;
     g_mapSeamCalls.clear();
-    const int nTrees = g_mapSeamCalls["RecreateLemmaTree"];
+    const int nTrees = g_mapSeamCalls["RecreateBilingualRefs"];
     for (const wchar_t* s : {L"bank", L"bar", L"barn", L"bas", L"bat"})
     {
         p->SelectBySearchString(s);
@@ -525,11 +524,11 @@ TEST_F(tcEntryListTest, CheckingOutIOUpdatesTheSelectionOnceAfterTheLastKeystrok
     }
     EXPECT_EQ(nMoves, 5);
     EXPECT_EQ(p->GetSelectedEntry(), nullptr) << "no update before the timer";
-    EXPECT_EQ(g_mapSeamCalls["RecreateLemmaTree"], nTrees);
+    EXPECT_EQ(g_mapSeamCalls["RecreateBilingualRefs"], nTrees);
     EXPECT_TRUE(p->m_SearchTimer.IsRunning());
     wxTimerEvent tick(p->m_SearchTimer);
     p->OnSelectBySearchStringTimer(tick);
-    EXPECT_EQ(g_mapSeamCalls["RecreateLemmaTree"], nTrees + 1);
+    EXPECT_EQ(g_mapSeamCalls["RecreateBilingualRefs"], nTrees + 1);
     ASSERT_NE(p->GetSelectedEntry(), nullptr);
     EXPECT_EQ(std::wstring(p->GetSelectedEntry()->GetLemmaSign()), L"bat");
     p->m_SearchTimer.Stop();
