@@ -621,4 +621,27 @@ private:
     int ReadIntSetting(const wchar_t* sName, int nDefault) const;
 
     wxDECLARE_EVENT_TABLE();
+
+public:
+    // Entry list state (SectionList.cpp) ------------------------------------------------
+    // The section's current filter, or null.
+    tcFilter* GetSectionFilter() const;
+    void RefreshAllListRows();
+    // Selects and focuses the row and scrolls to it; bQuiet keeps the
+    // list's selection event from selecting the entry again.
+    void SelectListRow(int nRow, bool bQuiet);
+    // A move of the list selection that selects the row's entry.
+    void MoveListSelection(int nRow);
+    // Takes the entry's rows out, appending their old numbers.
+    void RemoveEntryRows(tcEntry* pEntry, std::vector<int>& anRemoved);
+    // Re-sorts an entry whose headword the user changed here.
+    void LemmaSignHasChanged(tcEntry* pEntry);
+    // The entries whose homonym numbers a re-sort of the entry may change.
+    void PredictRenumbering(tcEntry* pEntry, std::vector<tcEntry*>& apOut);
+    // Moves rows after a headword change, local or from elsewhere.
+    void OnLemmaSignHasChangedFrom(tcEntry* pEntry, std::vector<tcEntry*>& apAffected, bool bFromElsewhere);
+    // Follow-up after a node was added to an entry by the tree or a command.
+    void OnNodeAdded(tcNode* pNode);
+    // The node the deferred soft highlight keeps in m_pSoftHighlightNodes.
+    tcNode* m_pSoftHighlightNode = nullptr;
 };

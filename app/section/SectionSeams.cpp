@@ -33,6 +33,7 @@ void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg)
         g_pfSectionSeamHook(pWindow, sOperation, nArg);
 }
 
+<<<<<<< HEAD
 // ==== SectionList.cpp: entry list, selection, refresh and idle, upkeep,
 // ==== quick search, recent entries ==========================================
 
@@ -287,6 +288,8 @@ void CSection::RefreshMRUStrings() { tSectionSeam(this, "RefreshMRUStrings"); }
 
 // ==== end of SectionList.cpp block ==========================================
 
+=======
+>>>>>>> work-c44s
 // ==== SectionAttributes.cpp: attribute panels F1 and F2 =====================
 
 void CSection::CreateAttributePages()
