@@ -76,8 +76,13 @@ void AddInterfaceItem(wxMenu* pMenu, const wchar_t* sLabel, const wchar_t* sHelp
                       const char* sInterface, const char* sMethod)
 {
     wxMenuItem* pItem = tAppendMenuItem(pMenu, wxID_ANY, sLabel, sHelp, sIcon);
-    if (pItem)
-        tFrameBindHelperTestTemp2(tcInterfaceRegistry::FindNamedInterface(sInterface), pItem->GetId(), sMethod, {});
+    tcInterface* pInterface = tcInterfaceRegistry::FindNamedInterface(sInterface);
+    // Before the command layer has registered its interfaces the item stays
+    // unbound; a warning at every start would tell the user nothing.
+    if (!pInterface)
+        vkLog(L"InitMenus: no interface %S for %S", sInterface, sMethod);
+    else if (pItem)
+        tFrameBindHelperTestTemp2(pInterface, pItem->GetId(), sMethod, {});
 }
 }
 

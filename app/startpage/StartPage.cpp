@@ -21,6 +21,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "scripting/vkInterfaces.h"
 #include "services/vkMRU.h"
+#include "toolbars/vkToolbar.h"
 
 #include <wx/dir.h>
 #include <wx/log.h>
@@ -46,9 +47,12 @@ std::string Attr(const std::wstring& s) { return tEscapeHTMLAttr8(U8(s)); }
 
 std::wstring Stripped(const std::wstring& s) { return wxStripMenuCodes(s, wxStrip_All).ToStdWstring(); }
 
-// The file URL of a data file under the folder.
+// The file URL of a data file under the folder; the edition's folder falls
+// back to the data folder for files it does not hold.
 std::string ImageURL(const wxString& sFolder, const wchar_t* sRelative)
 {
+    if (&sFolder == &g_sAppDataPath)
+        return Attr(tPathToHTMLFileURL(tEditionDataFile(sRelative)));
     return Attr(tPathToHTMLFileURL(tPathCombineW(sFolder.ToStdWstring(), sRelative)));
 }
 
