@@ -336,7 +336,7 @@ void CWQMainToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::w
         }
         m_anIcons[i] = tLoadBitmap(sPath);
     }
-    const bool bMayEdit = tMayEditEntries();
+    const bool bMayEdit = pDoc && tMayEditEntries(pDoc);
     for (int i = 0; i < 30; ++i)
     {
         const tsButton& b = kButtons[i];
@@ -387,9 +387,10 @@ void CWQMainToolbar::UpdateEnabledStates()
         EnableTool(nID, D);
     tcIO* pIO = g_App.GetCurrentIO();
     EnableTool(ID_DOC_STATUS_UPDATE, D && pIO && pIO->CanIOUpdate());
-    EnableTool(26077, D && tMayCreateEntries());
-    EnableTool(26079, D && tMayDeleteEntries());
-    EnableTool(26094, D && tMayEditDTD());
+    // The document is passed: the type rules (TMX, XLIFF) apply only then.
+    EnableTool(26077, D && tMayCreateEntries(pDoc));
+    EnableTool(26079, D && tMayDeleteEntries(pDoc));
+    EnableTool(26094, D && tMayEditDTD(pDoc));
     EnableTool(26095, true);
 }
 
