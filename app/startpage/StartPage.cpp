@@ -223,13 +223,16 @@ void CStartPageBackups::GeneratePage(std::string& sOut)
     if (!sFolder.empty() && tFolderExists(sFolder))
         tFindAllFilesW(m_asFiles, sFolder, L"*.*", true);
     unsigned long long nTotal = 0;
-    for (const std::wstring& sPath : m_asFiles)
+    // Sizes by listing position too, so that the rows need no map look-up.
+    std::vector<unsigned long long> anSizes(m_asFiles.size(), 0);
+    for (size_t i = 0; i < m_asFiles.size(); ++i)
     {
-        const int64_t nSize = tGetFileSizeW(sPath);
+        const int64_t nSize = tGetFileSizeW(m_asFiles[i]);
         if (nSize < 0)
             continue;
-        m_mapFileSizes[sPath] = nSize;
-        nTotal += static_cast<unsigned long long>(nSize);
+        m_mapFileSizes.emplace_hint(m_mapFileSizes.end(), m_asFiles[i], nSize);
+        anSizes[i] = static_cast<unsigned long long>(nSize);
+        nTotal += anSizes[i];
     }
     sOut += "<div style=\"padding:0.5em;margin:0.5em\">";
     sOut += Text(T("OPTIONS_BACKUPS_FOLDER"));
@@ -242,8 +245,9 @@ void CStartPageBackups::GeneratePage(std::string& sOut)
     static const char* const kStyle = " style=\"border-top:1px dotted #808080;padding:0.1em;\"";
     sOut.reserve(sOut.size() + m_asFiles.size() * 400);
     unsigned n = 0;
-    for (const std::wstring& sPath : m_asFiles)
+    for (size_t i = 0; i < m_asFiles.size(); ++i)
     {
+        const std::wstring& sPath = m_asFiles[i];
         std::wstring sShown = sPath;
         if (!sFolder.empty() && sPath.compare(0, sFolder.size(), sFolder) == 0)
         {
@@ -251,8 +255,6 @@ void CStartPageBackups::GeneratePage(std::string& sOut)
             if (!sShown.empty() && (sShown[0] == L'/' || sShown[0] == L'\\'))
                 sShown.erase(0, 1);
         }
-        auto it = m_mapFileSizes.find(sPath);
-        const unsigned long long nSize = it == m_mapFileSizes.end() ? 0 : static_cast<unsigned long long>(it->second);
         char sNumber[32];
         std::snprintf(sNumber, sizeof sNumber, "%u.&nbsp;", ++n);
         sOut += "<tr><td";
@@ -261,11 +263,15 @@ void CStartPageBackups::GeneratePage(std::string& sOut)
         sOut += sNumber;
         sOut += "</td><td";
         sOut += kStyle;
-        sOut += "> <a href=\"" + Attr(L"vantor://OPEN_NO_MRU/wqdict|" + sPath) + "\" class=\"mru\"><font color=\"#0000FF\">";
+        sOut += "> <a href=\"vantor://OPEN_NO_MRU/wqdict|";
+        sOut += Attr(sPath);
+        sOut += "\" class=\"mru\"><font color=\"#0000FF\">";
         sOut += Text(sShown);
         sOut += "</font></a></td><td";
         sOut += kStyle;
-        sOut += " align=right>" + U8(tCommafyIntC(nSize)) + "</td></tr>";
+        sOut += " align=right>";
+        sOut += U8(tCommafyIntC(anSizes[i]));
+        sOut += "</td></tr>";
     }
     sOut += "</table></div>";
 }
