@@ -8,6 +8,8 @@
 #include "foundation/vkUtils.h"
 #include "io/vkIORegistry.h"
 #include "menus/vkMenuFormat.h"
+#include "options/vkOptions.h"
+#include "preview/vkHtmlProvider.h"
 #include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 #include "scripting/vkInterfaces.h"
@@ -224,4 +226,33 @@ TEST(MenuFormat, OnlyTextsWithExactlyOneStringConversionAreUsed)
     for (const auto& c : aCases)
         EXPECT_EQ(tToUTF8(tFormatCatalogueOneS(c.sCatalogue, L"E %s", L"X")), c.sWant)
             << (c.sCatalogue ? tToUTF8(c.sCatalogue) : "null");
+}
+
+TEST_F(MenuBar, CheckItemsStartTickedFromTheirSettings)
+{
+    const int64_t nEngine = g_nHTMLProvider;
+    g_nHTMLProvider = 2;
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/UserInterface", L"TreeViewDragAndDrop", L"1");
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/UserInterface", L"UseColoursInAttributesWindow", L"0");
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/UserInterface", L"WideToolsWindow", L"0");
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/UserInterface", L"UnderlineLinks", L"1");
+    OpenFrame();
+    g_nHTMLProvider = nEngine;
+    wxMenuBar* pBar = m_pFrame->GetMenuBar();
+    struct
+    {
+        int nID;
+        bool bTicked;
+    } aCases[] = {{26070, true},  {26068, false}, {26069, false}, {26066, true}, {26065, false},
+                  {26062, true},  {26106, true},  {26087, false}, {26207, false}, {26204, m_pFrame->m_bTabbedMode}};
+    for (const auto& c : aCases)
+        EXPECT_EQ(pBar->IsChecked(c.nID), c.bTicked) << c.nID;
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/UserInterface", L"TreeViewDragAndDrop", L"0");
+    // "Copy entry &XML" keeps X as its mnemonic; the prefixes stand before
+    // the tag commands, not before their help.
+    EXPECT_EQ(Label(m_pFrame->m_pEditMenu, 26057), "Copy entry &XML");
+    EXPECT_EQ(Label(m_pFrame->m_pEditMenu, 26035), "[" + T("GENERIC_ALL_SECTIONS") + "] " + T("MENU_EDIT_TAG_ALL"));
+    EXPECT_EQ(m_pFrame->m_pEditMenu->FindItem(26035)->GetHelp().ToStdString(), T("MENU_EDIT_TAG_ALL2"));
+    EXPECT_EQ(Label(m_pFrame->m_pEditMenu, 26041),
+              "[" + T("GENERIC_CURRENT_SECTION") + "] " + T("MENU_EDIT_TAG_RANGE") + "\tCtrl+Shift+Enter");
 }

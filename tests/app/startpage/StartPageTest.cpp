@@ -278,3 +278,20 @@ TEST_F(StartPage, TheBackupsFolderLinkOpensAnExistingFolderOnly)
                          "this (" + sDir + "/none)"),
               std::string::npos);
 }
+
+TEST_F(StartPage, WebLinksAndTheBackupsFolderOpenThroughXdgOpen)
+{
+    tResetStartPageActions();
+    qtest::tcFakeProgram xdg("xdg-open", "echo \"$@\" >> \"$(dirname \"$0\")/opened.txt\"");
+    const std::string sDir = qtest::MakeTempDir("xdgbackups");
+    g_Options.m_sBackupFolder = tFromUTF8(sDir);
+    EXPECT_TRUE(Dispatch(L"https://example.org/a b"));
+    EXPECT_TRUE(Dispatch(L"vantor://SP_BACKUPS_FOLDER_OPEN/"));
+    std::string sOpened;
+    for (int i = 0; i < 100 && Count(sOpened, "\n") < 2; ++i)
+    {
+        qtest::PumpEvents(20);
+        sOpened = qtest::ReadFile(xdg.Dir() + "/opened.txt");
+    }
+    EXPECT_EQ(sOpened, "https://example.org/a b\n" + sDir + "\n");
+}
