@@ -251,3 +251,22 @@ TEST(InstalledImages, EveryIconOfTheNameTableIsInTheProgramFolder)
     EXPECT_TRUE(wxFileExists(wxString::FromUTF8(std::string(QUARN_BIN_DIR) + "/bullet.gif")));
     EXPECT_TRUE(wxFileExists(wxString::FromUTF8(std::string(QUARN_BIN_DIR) + "/StartPage.css")));
 }
+
+TEST_F(Toolbar, ClicksReachTheFrameUnlessTheToolbarLinkedThem)
+{
+    CWQMainToolbar* p = Make();
+    ASSERT_TRUE(p);
+    // Zoom is the frame's command.
+    wxCommandEvent zoom(wxEVT_TOOL, 26074);
+    zoom.SetEventObject(p);
+    p->ProcessWindowEvent(zoom);
+    EXPECT_EQ(m_pFrame->m_sLastHandler, "OnViewZoomDefault");
+    // The quick-settings button posts its command to the frame.
+    const int nMenuID = p->GetToolByPos(1)->GetId();
+    m_pFrame->m_nLastMenuCommand = 0;
+    wxCommandEvent menu(wxEVT_TOOL, nMenuID);
+    menu.SetEventObject(p);
+    p->ProcessWindowEvent(menu);
+    RunPending();
+    EXPECT_EQ(m_pFrame->m_nLastMenuCommand, ID_HAMBURGER_MENU);
+}
