@@ -35,7 +35,7 @@ namespace
 // The maker's pages; the host is a placeholder until the program has a
 // home page of its own.
 const wchar_t* const kMakerSite = L"https://kelvonilex.example";
-const wchar_t* const kLuaSamplesRepository = L"https://github.com/kelvonilex/lua-samples";
+const wchar_t* const kLuaSamplesRepository = L"https://github.com/kelvonilex.example/lua-samples";
 
 const wchar_t* T(const char* sKey) { return g_LocEngine.FindTranslation(sKey); }
 

@@ -111,3 +111,33 @@ TEST_F(StartPageView, ScreenshotsOfTheToolbarAtBothIconSizes)
     tGetOptions()->SetProperty(tTYPE_INTEGER, L"/UserInterface", L"MainToolbarIconSize", L"0");
     m_pFrame->TBDestroy();
 }
+
+namespace
+{
+std::vector<int> g_anPosted;
+}
+
+TEST_F(StartPageView, ClicksInTheWebViewReachTheDispatcher)
+{
+    OpenFrame();
+    auto* pPage = dynamic_cast<CStartPage*>(m_pFrame->m_pStartPage);
+    ASSERT_TRUE(pPage && pPage->m_pHTML);
+    g_anPosted.clear();
+    tStartPageActions().fnPostCommand = [](int n) { g_anPosted.push_back(n); };
+    pPage->m_nPage = STARTPAGE_TASKS;
+    pPage->UpdateHTML();
+    if (!WaitLoaded(pPage, 8000))
+        GTEST_SKIP() << "the web view did not load a page on this display";
+    // The page-select link: the dispatcher rebuilds the page as page 3.
+    pPage->m_pHTML->RunScript("document.querySelector('a[href=\"vantor://SP_SELECT_PAGE/3\"]').click()", "test");
+    for (int i = 0; i < 200 && pPage->m_nPage != STARTPAGE_EXTENSIONS; ++i)
+        qtest::PumpEvents(20);
+    EXPECT_EQ(pPage->m_nPage, STARTPAGE_EXTENSIONS);
+    ASSERT_TRUE(WaitLoaded(pPage, 8000));
+    // A command link of the page, with its token, posts its command.
+    pPage->m_pHTML->RunScript("document.querySelector('a[href*=\"UI_CMD_wqcmdsep_26200\"]').click()", "test");
+    for (int i = 0; i < 200 && g_anPosted.empty(); ++i)
+        qtest::PumpEvents(20);
+    tResetStartPageActions();
+    EXPECT_EQ(g_anPosted, std::vector<int>{26200});
+}
