@@ -459,7 +459,12 @@ bool KelvoniLexApp::OnInit()
         vkLogIndentInc();
         if (tIsPluginFileName(sDocument))
             Plugin_Install(sDocument);
-        // Opening a document comes with the main frame.
+        else if (auto* pFrame = dynamic_cast<CFrameWindow*>(m_pFrame))
+        {
+            // OpenDocument overwrites the name it is given.
+            std::wstring sName = sDocument.ToStdWstring();
+            pFrame->OpenDocument(sName, false, true);
+        }
         vkLogIndentDec();
         vkLog(L"}");
     }

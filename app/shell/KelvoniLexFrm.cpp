@@ -782,35 +782,6 @@ void CFrameWindow::UpdateMenuStates(bool)
 {
 }
 
-void CFrameWindow::CreateSectionWindows(tcDocument*)
-{
-}
-
-void CFrameWindow::DeleteTabs()
-{
-}
-
-bool CFrameWindow::TakeCareOfDirtyDocument()
-{
-    tcDocument* pDoc = g_App.GetCurrentDoc();
-    if (!pDoc || !pDoc->IsDirty())
-        return true;
-    const int nAnswer = tPromptMessageBox(g_LocEngine.FindTranslation("DOC_UNSAVED_CHANGES"),
-                                          g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
-                                          wxYES_NO | wxCANCEL | wxICON_QUESTION, wxNO);
-    if (nAnswer == wxCANCEL)
-        return false;
-    if (nAnswer != wxYES)
-        return true;
-    // Closing after "Yes" without a save would lose the changes.
-    if (!tServiceHooks().fnSaveDocument)
-    {
-        vkLog(L"TakeCareOfDirtyDocument: the document cannot be saved here; not closing");
-        return false;
-    }
-    return tServiceHooks().fnSaveDocument();
-}
-
 void CFrameWindow::AutoBackup()
 {
     if (!tServiceHooks().fnAutoBackup || !tServiceHooks().fnAutoBackup())
@@ -819,37 +790,8 @@ void CFrameWindow::AutoBackup()
     m_nTransientStatusMs = 60000;
 }
 
-bool CFrameWindow::OpenDocument(const wxString& sDatasource, bool, bool)
-{
-    vkLog(L"Unknown datasource type (%s)", sDatasource.wc_str());
-    return false;
-}
-
-void CFrameWindow::UpdateSelectedWindow(bool, wxDC*) {}
 void CFrameWindow::UpdateEntryMenuStates() {}
 void CFrameWindow::UpdateDatabaseMenuStates() {}
-
-void CFrameWindow::RepositionWindows(const wxSize&)
-{
-}
-
-void CFrameWindow::OnDocumentClosing(tcDocument*)
-{
-}
-
-void CFrameWindow::Delete_IO()
-{
-}
-
-void CFrameWindow::Delete_Doc(tcDocument*)
-{
-}
-
-bool CFrameWindow::CloseApplication()
-{
-    // Saving, asking and closing the document come with the close handler.
-    return Close(false);
-}
 
 // ---- command handlers ----
 
@@ -965,6 +907,9 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
 void CFrameWindow::OnFileNew(wxCommandEvent&)
 {
     NoteHandler("OnFileNew");
+    tcDebugInfo debug("OnFileNew");
+    vkLog(L"FRM:OnFileNew");
+    DoFileNew();
 }
 
 void CFrameWindow::OnFileClose(wxCommandEvent&)
@@ -973,7 +918,7 @@ void CFrameWindow::OnFileClose(wxCommandEvent&)
     if (RefuseDuringLoadAll("OnFileClose"))
         return;
     tcBackgroundProcessingLocker lock;
-    // TryCloseCurrentDocument comes with closing documents.
+    TryCloseCurrentDocument();
 }
 
 void CFrameWindow::OnFileSave(wxCommandEvent&)
@@ -986,7 +931,11 @@ void CFrameWindow::OnFileIO_Open(wxCommandEvent& event)
     NoteHandler("OnFileIO_Open");
     // Index into its list; the handler finds no target beyond the list.
     const int nIndex = event.GetId() - 26343;
-    (void)nIndex;
+    if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
+        return;
+    const _tGUID type = g_pIORegistry->GetIOType(nIndex);
+    vkLog(L"Frm: OnFileIO_Open: %s", g_pIORegistry->GetIOName(type));
+    DoFileOpen(type);
 }
 
 void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)
@@ -1005,7 +954,24 @@ void CFrameWindow::OnFileIO_Import(wxCommandEvent& event)
     tcBackgroundProcessingLocker lock;
     // Index into its list; the handler finds no target beyond the list.
     const int nIndex = event.GetId() - 26599;
-    (void)nIndex;
+    if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
+        return;
+    const _tGUID type = g_pIORegistry->GetIOType(nIndex);
+    const std::wstring sTag = g_pIORegistry->GetIOTag(type);
+    const bool bMergeOnly = m_mapMergeOnlyIO.count(sTag) && m_mapMergeOnlyIO[sTag];
+    vkLog(L"Frm: OnFileIO_Import: %s", g_pIORegistry->GetIOName(type));
+    if (bMergeOnly || g_App.GetCurrentDoc())
+    {
+        // Merging into a document comes with the merge operation.
+        vkLog(L"OnFileIO_Import: merging is not available in this build");
+        return;
+    }
+    if (!TakeCareOfDirtyDocument())
+        return;
+    std::wstring sSource;
+    if (!g_pIORegistry->SelectDatasource(type, sSource))
+        return;
+    LoadDatasource(sSource.c_str(), type, std::wstring(), std::wstring(), true);
 }
 
 void CFrameWindow::OnFileIO_Export(wxCommandEvent& event)
@@ -1032,11 +998,15 @@ void CFrameWindow::OnFileBackup(wxCommandEvent&)
 void CFrameWindow::OnFileCompare(wxCommandEvent&)
 {
     NoteHandler("OnFileCompare");
+    tcDebugInfo debug("OnFileCompare");
+    vkLog(L"FRM:OnFileCompare");
 }
 
 void CFrameWindow::OnFileCompareOutputText(wxCommandEvent&)
 {
     NoteHandler("OnFileCompareOutputText");
+    tcDebugInfo debug("OnFileCompareOutputText");
+    vkLog(L"FRM:OnFileCompareOutputText");
 }
 
 void CFrameWindow::OnFileMRU(wxCommandEvent& event)
@@ -1044,7 +1014,10 @@ void CFrameWindow::OnFileMRU(wxCommandEvent& event)
     NoteHandler("OnFileMRU");
     // Index into its list; the handler finds no target beyond the list.
     const int nIndex = event.GetId() - 26014;
-    (void)nIndex;
+    vkLog(L"Frm: OnFileMRU: %d", nIndex);
+    if (!m_pMRU || nIndex < 0 || static_cast<size_t>(nIndex) >= m_pMRU->size())
+        return;
+    LoadMRUItem(m_pMRU->GetFile(static_cast<unsigned>(nIndex)).ToStdWstring());
 }
 
 void CFrameWindow::OnEditRestore(wxCommandEvent&)
@@ -1393,6 +1366,10 @@ void CFrameWindow::OnWindowNext(wxCommandEvent&)
 void CFrameWindow::OnWindowTabbedView(wxCommandEvent&)
 {
     NoteHandler("OnWindowTabbedView");
+    SetUseTabbedView();
+    if (wxMenuBar* pBar = GetMenuBar())
+        if (pBar->FindItem(26204))
+            pBar->Check(26204, m_bTabbedMode);
 }
 
 void CFrameWindow::OnWindowSwop(wxCommandEvent&)
@@ -1403,6 +1380,7 @@ void CFrameWindow::OnWindowSwop(wxCommandEvent&)
 void CFrameWindow::OnWindowExpandedView(wxCommandEvent&)
 {
     NoteHandler("OnWindowExpandedView");
+    ToggleExpandedView();
 }
 
 void CFrameWindow::OnHelpUserGuide(wxCommandEvent&)
