@@ -513,6 +513,12 @@ CFrameWindow::~CFrameWindow()
         if (g_App.GetCurrentDoc())
             CloseDoc(g_App.GetCurrentDoc());
     }
+    // Registered windows still shown are children of the frame and go with
+    // it; none may stay in the list.
+    m_pTabs = nullptr;
+    while (tGetNumWQWindows() > 0)
+        tRemoveWQWindow(tGetWQWindow(0));
+    m_pHighlightedWindow = nullptr;
     vkLog(L"DeleteMRU");
     m_sDatasource.clear();
     delete m_pMRU;
@@ -562,6 +568,8 @@ void CFrameWindow::OnDocumentChanged(tcDocument* pDoc)
                 section.pLanguage = dynamic_cast<tcLanguage*>(pDoc->GetSection(i));
                 g_App.aSections.push_back(section);
             }
+        // Windows of an earlier set-up go first, so that none is left over.
+        DestroySectionWindows();
         CreateSectionWindows(pDoc);
         int nExpanded = static_cast<int>(tGetOptions()->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0));
         if (nExpanded == 1)
@@ -570,14 +578,7 @@ void CFrameWindow::OnDocumentChanged(tcDocument* pDoc)
     }
     else
     {
-        DeleteTabs();
-        while (tGetNumWQWindows() > 0)
-        {
-            CWQWindow* p = tGetWQWindow(0);
-            p->OnWindowClosing();
-            tRemoveWQWindow(p);
-            p->Destroy();
-        }
+        DestroySectionWindows();
         Refresh();
     }
     vkLog(L"Load time CREATE SECTION WINDOWS: %d ms", static_cast<int>(watch.Time()));

@@ -248,6 +248,8 @@ public:
     void SetUseTabbedView();
     void ToggleExpandedView();
     void EnsureNotInExpandedView();
+    // Closes, unregisters and destroys every registered window and the strip.
+    void DestroySectionWindows();
     // Height of the tab strip for its font, at least 28.
     int TabHeight() const;
     // The section windows' parts: empty until the section window exists.

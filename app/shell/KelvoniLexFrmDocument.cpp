@@ -612,7 +612,11 @@ void CFrameWindow::OpenDocument(std::wstring& sName, bool bSuppressUserInteracti
     if (nBar == std::wstring::npos)
     {
         const _tGUID type = ChooseIOTypeForName(sName);
-        LoadDatasource(sName.c_str(), type, parts.sUser, parts.sPassword, true);
+        // Loading with a type nobody registered would end the program.
+        if (!g_pIORegistry || !g_pIORegistry->GetIOFlags(type))
+            vkLogVisibleWarning(L"OpenDocument: no registered document type opens %s", sName.c_str());
+        else
+            LoadDatasource(sName.c_str(), type, parts.sUser, parts.sPassword, true);
     }
     else
     {
@@ -778,7 +782,8 @@ bool CFrameWindow::TakeCareOfDirtyDocument()
         return false;
     tcDocument* pDoc = g_App.GetCurrentDoc();
     tcIO* pIO = g_App.GetCurrentIO();
-    const bool bUser = !g_App.GetNoUserInteraction();
+    // Either switch means a batch run: nobody could answer.
+    const bool bUser = !g_App.GetNoUserInteraction() && !tPromptNoUserInteraction();
     if (pDoc && bUser && pIO && (GetIOFlags(pIO) & 0x100) && pIO->CheckDocLock())
     {
         const std::wstring sText =

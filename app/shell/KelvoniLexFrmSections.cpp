@@ -116,6 +116,19 @@ void CFrameWindow::CreateSectionWindows(tcDocument* pDoc)
     }
 }
 
+void CFrameWindow::DestroySectionWindows()
+{
+    DeleteTabs();
+    while (tGetNumWQWindows() > 0)
+    {
+        CWQWindow* p = tGetWQWindow(0);
+        p->OnWindowClosing();
+        tRemoveWQWindow(p);
+        p->Destroy();
+    }
+    m_pHighlightedWindow = nullptr;
+}
+
 void CFrameWindow::DeleteTabs()
 {
     tcDebugInfo debug("DeleteTabs");
@@ -193,12 +206,8 @@ void CFrameWindow::PositionWindows(int nWidth, int nHeight)
         }
         UpdateSelectedWindow(true, nullptr);
     }
-    else if (m_pStartPage)
-    {
-        m_pStartPage->SetSize(0, 0, nWidth, nHeight);
-        if (GetSizer())
-            GetSizer()->Add(m_pStartPage, 1, wxALL | wxFIXED_MINSIZE, 32);
-    }
+    // Without section windows the start page lays itself out (it keeps its
+    // own size and stays centred).
 }
 
 void CFrameWindow::UpdateSelectedWindow(bool bForce, wxDC* pDC)
@@ -332,15 +341,7 @@ void CFrameWindow::OnSectionsChanged()
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (!pDoc)
         return;
-    DeleteTabs();
-    while (tGetNumWQWindows() > 0)
-    {
-        CWQWindow* p = tGetWQWindow(0);
-        p->OnWindowClosing();
-        tRemoveWQWindow(p);
-        p->Destroy();
-    }
-    m_pHighlightedWindow = nullptr;
+    DestroySectionWindows();
     g_App.SetSelectedSection(-1);
     g_App.aSections.clear();
     if (tIsOneWindowDocument(pDoc))
