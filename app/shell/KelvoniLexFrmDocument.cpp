@@ -418,6 +418,7 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
     pProgress.reset();
     const bool bLoggedOn = tDoDocumentAuthentication(pDoc, sUser, sPassword);
     pLock.reset();
+    vkLog(L"OpenDatasource:Unlocked");
     if (!bLoggedOn)
     {
         closePartial();
@@ -484,6 +485,7 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
 void CFrameWindow::OnDocumentLoaded()
 {
     tcDebugInfo debug("OnDocumentLoaded");
+    vkLog(L"OnDocumentLoaded");
     m_bCreatingDocument = false;
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (tSoftAssert(pDoc != nullptr, __FILE__, __LINE__, "pDoc!=NULL"))

@@ -87,7 +87,9 @@ TEST_F(tcFrameTest, EveryRowOfTheTableReachesItsHandler)
     {
         EXPECT_EQ(tRun(pFrame, row.nID), row.sHandler) << row.nID;
         if (row.nID == 26002)
+        {
             EXPECT_NE(g_App.GetCurrentDoc(), nullptr);
+        }
     }
     tPromptSetNoUserInteraction(false);
     // Nothing the rows ran replaced the document or closed the frame.
