@@ -1,6 +1,7 @@
 #include "shell/KelvoniLexApp.h"
 
 #include "shell/KelvoniLexFrm.h"
+#include "shell/vkScriptTrustQuestion.h"
 #include "shell/vkAppEvents.h"
 #include "shell/vkAssertReports.h"
 
@@ -391,6 +392,8 @@ bool KelvoniLexApp::OnInit()
     tRestart(sw);
     LoadOptions();
     tLogTime(L"InitTime[LoadOptions]:%dms", sw);
+    // Scripts that come with a document run only once the user trusted it.
+    tInstallScriptTrustQuestion();
 
     // 39: the server manager starts here once it is built.
     g_SearchIndexManager.InitSearchIndexManager();

@@ -441,8 +441,8 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
         tcDebugInfo debugLua("LuaOnDocumentOpen");
         wxString sOut;
         // Document code runs only once the user trusted the document, confined.
-        tRunDocumentScript(pDoc, L"Lua/OnDocumentOpen", sScript, sOut, "main", 0);
-        if (!sOut.empty())
+        const int nStatus = tRunDocumentScript(pDoc, L"Lua/OnDocumentOpen", sScript, sOut, "main", 0);
+        if (nStatus != SCRIPT_NOT_TRUSTED && !sOut.empty())
             tMessageBox(sOut.wc_str(), tLocOrEmpty("MESSAGETITLE_INFO").c_str(), wxOK | wxCENTRE, nullptr);
     }
     if (!tNoUserInteraction())

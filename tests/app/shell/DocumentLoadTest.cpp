@@ -23,6 +23,9 @@
 #include "model/vkSpecialType.h"
 #include "section/Section.h"
 #include "shell/vkDocumentOpen.h"
+#include "shell/vkScriptTrustQuestion.h"
+#include "scripting/vkScriptTrust.h"
+#include "foundation/vkUtils.h"
 #include "shell/vkWindowList.h"
 
 
@@ -389,4 +392,43 @@ TEST_F(DocumentLoad, SelectedSourceIsNotCutAtAFixedLength)
     g_Script.nOpen = 0;
     m_pFrame->DoFileOpen(kScriptedType);
     EXPECT_NE(Log().find("LoadDatasource(" + std::string(70000, 'x') + "): Cancelled"), std::string::npos);
+}
+
+TEST_F(DocumentLoad, OpenAndCloseHooksRunOnlyWhenTrustedAndConfined)
+{
+    OpenFrame();
+    const std::string sMarker = m_sDir + "/escaped.txt";
+    const std::wstring sOpen = L"return 'hook' .. '-ran'";
+    const std::wstring sClose =
+        L"local f = io.open('" + tFromUTF8(sMarker) + L"', 'w') f:write('x') f:close() return 'closed'";
+    g_Script.fBuild = [&](tcDocument* pDoc) {
+        pDoc->GetProperties()->SetProperty(tTYPE_STRING, L"Lua", L"OnDocumentOpen", sOpen);
+        pDoc->GetProperties()->SetProperty(tTYPE_STRING, L"Lua", L"OnDocumentClose", sClose);
+        pDoc->UpdatePropertiesBlock();
+    };
+    // A batch run without the setting runs neither hook.
+    tScriptTrustReset();
+    Load();
+    m_pFrame->TryCloseCurrentDocument();
+    std::string sLog = qtest::ReadFile(m_sLog);
+    EXPECT_EQ(sLog.find("hook-ran"), std::string::npos);
+    // With the setting the open hook runs; the close hook finds no io.
+    tScriptTrustReset();
+    tScriptTrustSetAllowWithoutUser(true);
+    Load(L"/tmp/other.src");
+    m_pFrame->TryCloseCurrentDocument();
+    tScriptTrustReset();
+    sLog = qtest::ReadFile(m_sLog);
+    EXPECT_NE(sLog.find("MSG:hook-ran"), std::string::npos) << sLog;
+    EXPECT_TRUE(qtest::ReadFile(sMarker).empty());
+}
+
+TEST(ScriptTrustKey, DependsOnSourceKindAndScript)
+{
+    const std::wstring k = tScriptTrustKey(L"/a.wqtbase", L"Lua/OnDocumentOpen", L"x");
+    EXPECT_EQ(k.size(), 16u);
+    EXPECT_EQ(k, tScriptTrustKey(L"/a.wqtbase", L"Lua/OnDocumentOpen", L"x"));
+    EXPECT_NE(k, tScriptTrustKey(L"/b.wqtbase", L"Lua/OnDocumentOpen", L"x"));
+    EXPECT_NE(k, tScriptTrustKey(L"/a.wqtbase", L"Lua/OnDocumentClose", L"x"));
+    EXPECT_NE(k, tScriptTrustKey(L"/a.wqtbase", L"Lua/OnDocumentOpen", L"y"));
 }
