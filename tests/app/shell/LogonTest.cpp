@@ -14,6 +14,10 @@
 #include "services/vkServiceHooks.h"
 #include "shell/vkDlgLogon.h"
 #include "shell/vkDocumentOpen.h"
+#include "model/vkStyle.h"
+#include "model/vkStyleSetHelpers.h"
+
+#include "../../core/model/DocTestSupport.h"
 
 #include <wx/menu.h>
 #include <wx/textctrl.h>
@@ -257,4 +261,37 @@ TEST_F(Logon, RecentLabelsShortenPastSixtyEightCharacters)
     EXPECT_EQ(pMenu->FindItemByPosition(9)->GetItemLabel(), "wqdict|/d/8&&x");
     pFrame->m_pRecentMenu = nullptr;
     delete pMenu;
+}
+
+TEST(MissingFonts, MessageNamesEachFontOnceAndEachStyleThatUsesIt)
+{
+    qdoc::tcTestDoc d(false);
+    auto* pSet = new tcStyles(L"Main");
+    d.doc.AddStyleSet(pSet);
+    tCreateDefaultStyles(&d.doc, pSet);
+    for (unsigned i = 0; i < pSet->GetNumStyles(); ++i)
+        pSet->GetStyle(i)->sFont.clear();
+    // Two missing fonts used by three element styles.
+    std::vector<tcStyleElement*> apElementStyles;
+    for (unsigned i = 0; i < pSet->GetNumStyles() && apElementStyles.size() < 3; ++i)
+        if (pSet->GetStyle(i)->GetType() == STYLE_ELEMENT)
+            apElementStyles.push_back(static_cast<tcStyleElement*>(pSet->GetStyle(i)));
+    ASSERT_EQ(apElementStyles.size(), 3u);
+    apElementStyles[0]->sFont = L"NoSuchFace Qz9";
+    apElementStyles[1]->sFont = L"NoSuchFace Qz9";
+    apElementStyles[2]->sFont = L"Other Missing Face";
+    g_LocEngine.SetLocString("GENERIC_ELEMENT", L"Element");
+    const std::wstring s = tBuildMissingFontsText(&d.doc);
+    ASSERT_EQ(s.rfind(L"The following fonts used in the document are not present:\n\nNoSuchFace Qz9\nOther Missing "
+                      L"Face\n\nFields using these fonts",
+                      0),
+              0u)
+        << s;
+    const std::wstring sFirst = L"NoSuchFace Qz9, Styleset:Main, Element:" +
+                                std::wstring(apElementStyles[0]->pElement->GetName()) + L"\n";
+    EXPECT_NE(s.find(L"Tools/Options.)\n\n" + sFirst), std::wstring::npos) << s;
+    size_t nStyleLines = 0;
+    for (size_t n = s.find(L", Styleset:Main, "); n != std::wstring::npos; n = s.find(L", Styleset:Main, ", n + 1))
+        ++nStyleLines;
+    EXPECT_EQ(nStyleLines, 3u);
 }
