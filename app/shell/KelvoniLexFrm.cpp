@@ -26,6 +26,7 @@
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
 #include "services/vkDisplayHelpers.h"
+#include "services/vkLoadGuards.h"
 #include "services/vkLogsFolder.h"
 #include "services/vkMRU.h"
 
@@ -572,9 +573,12 @@ void CFrameWindow::OnDocumentChanged(tcDocument* pDoc)
         DestroySectionWindows();
         CreateSectionWindows(pDoc);
         int nExpanded = static_cast<int>(tGetOptions()->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0));
+        wxString sPath;
         if (nExpanded == 1)
             tPostUICommand(ID_WINDOW_EXPANDED_VIEW);
-        // Value 2 reads the document's own setting once per-source paths exist.
+        else if (nExpanded == 2 && g_pConfig && tGetPerDatasourceConfigPath(sPath) &&
+                 g_pConfig->ReadBool(sPath + "/UserInterface/ExpandedView", false))
+            tPostUICommand(ID_WINDOW_EXPANDED_VIEW);
     }
     else
     {

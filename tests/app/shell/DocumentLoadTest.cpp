@@ -23,6 +23,9 @@
 #include "model/vkSpecialType.h"
 #include "section/Section.h"
 #include "shell/vkDocumentOpen.h"
+#include "options/vkOptions.h"
+#include "options/vkSettingsKeys.h"
+#include "shell/vkTabs.h"
 #include "shell/vkScriptTrustQuestion.h"
 #include "scripting/vkScriptTrust.h"
 #include "foundation/vkUtils.h"
@@ -431,4 +434,42 @@ TEST(ScriptTrustKey, DependsOnSourceKindAndScript)
     EXPECT_NE(k, tScriptTrustKey(L"/b.wqtbase", L"Lua/OnDocumentOpen", L"x"));
     EXPECT_NE(k, tScriptTrustKey(L"/a.wqtbase", L"Lua/OnDocumentClose", L"x"));
     EXPECT_NE(k, tScriptTrustKey(L"/a.wqtbase", L"Lua/OnDocumentOpen", L"y"));
+}
+
+TEST_F(DocumentLoad, SelectedSectionAndExpandedViewAreRememberedPerSource)
+{
+    OpenFrame();
+    tDeclareStartupSettings(*tGetOptions());
+    tGetOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", 2);
+    m_pFrame->m_bTabbedMode = true;
+    g_Script.nSections = 3;
+    Load(L"/tmp/remember.src");
+    ASSERT_EQ(tGetNumWQWindows(), 3u);
+    ASSERT_NE(m_pFrame->m_pTabs, nullptr);
+    m_pFrame->m_pTabs->SetSelection(2, true);
+    EXPECT_EQ(g_App.nSelectedSection, 2);
+    m_pFrame->TryCloseCurrentDocument();
+    Load(L"/tmp/remember.src");
+    EXPECT_EQ(g_App.nSelectedSection, 2);
+    EXPECT_EQ(m_pFrame->m_pTabs->GetSelection(), 2);
+    EXPECT_TRUE(tGetWQWindow(2)->IsShown());
+    m_pFrame->TryCloseCurrentDocument();
+    // Another source starts at its first section.
+    Load(L"/tmp/other.src");
+    EXPECT_EQ(g_App.nSelectedSection, 0);
+    m_pFrame->TryCloseCurrentDocument();
+
+    // A two-section source left expanded opens expanded again.
+    m_pFrame->m_bTabbedMode = false;
+    g_Script.nSections = 2;
+    Load(L"/tmp/expanded.src");
+    ASSERT_EQ(tGetNumWQWindows(), 2u);
+    m_pFrame->ToggleExpandedView();
+    ASSERT_EQ(tGetNumWQWindows(), 1u);
+    m_pFrame->TryCloseCurrentDocument();
+    Load(L"/tmp/expanded.src");
+    RunPending();
+    EXPECT_EQ(tGetNumWQWindows(), 1u);
+    m_pFrame->TryCloseCurrentDocument();
+    tGetOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", 0);
 }
