@@ -168,7 +168,8 @@ bool tDoDocumentAuthentication(tcDocument* pDoc, const std::wstring& sUserName, 
     }
     if (!bLoggedOn)
     {
-        if (tNoUserInteraction())
+        // Either switch means nobody can answer a dialog.
+        if (tNoUserInteraction() || tPromptNoUserInteraction())
         {
             for (wchar_t& c : sPass)
                 c = L'D';

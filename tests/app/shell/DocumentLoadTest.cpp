@@ -21,6 +21,7 @@
 #include "model/vkLibInit.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkSpecialType.h"
+#include "model/vkUser.h"
 #include "section/Section.h"
 #include "shell/vkDocumentOpen.h"
 #include "options/vkOptions.h"
@@ -472,4 +473,30 @@ TEST_F(DocumentLoad, SelectedSectionAndExpandedViewAreRememberedPerSource)
     EXPECT_EQ(tGetNumWQWindows(), 1u);
     m_pFrame->TryCloseCurrentDocument();
     tGetOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", 0);
+}
+
+TEST_F(DocumentLoad, RefusedLogOnDeletesTheLoadedDocument)
+{
+    OpenFrame();
+    for (bool bAllow : {false, true})
+    {
+        g_Script.fBuild = [bAllow](tcDocument* pDoc) {
+            tcUserManager* pUsers = pDoc->GetUserManager();
+            pUsers->AddUser(L"anna", L"secret", L"Anna", L"", nullptr);
+            pUsers->SetEnabled(true);
+            pUsers->m_bAllowWithoutLogon = bAllow;
+        };
+        m_pFrame->LoadDatasource(L"/tmp/users.src", kScriptedType, L"anna", L"wrong", true);
+        EXPECT_EQ(g_App.GetCurrentDoc() != nullptr, bAllow);
+        EXPECT_EQ(g_nLiveIOs, bAllow ? 1 : 0);
+        // The recent list was updated before the log-on.
+        EXPECT_EQ(m_pFrame->m_pMRU->GetFile(0), "scripted|/tmp/users.src");
+        m_pFrame->TryCloseCurrentDocument();
+    }
+    m_pFrame->LoadDatasource(L"/tmp/users.src", kScriptedType, L"ANNA", L"secret", true);
+    ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+    EXPECT_NE(g_App.GetCurrentDoc()->GetUserManager()->GetLoggedOnUser(), nullptr);
+    // The credentials handed to the source are forgotten after the load.
+    EXPECT_TRUE(g_App.GetCurrentIO()->GetAuthPassword().empty());
+    EXPECT_EQ(Log().find("secret"), std::string::npos);
 }
