@@ -1,6 +1,7 @@
 #include "shell/KelvoniLexApp.h"
 
 #include "shell/KelvoniLexFrm.h"
+#include "shell/vkDocumentOpen.h"
 #include "shell/vkScriptTrustQuestion.h"
 #include "shell/vkAppEvents.h"
 #include "shell/vkAssertReports.h"
@@ -232,7 +233,8 @@ bool KelvoniLexApp::OnInit()
     for (int i = 0; i < argc; ++i)
     {
         aArgs.push_back(argv[i]);
-        vkLog(L"argv[%d]=%s", i, aArgs.back().wc_str());
+        // A document name may carry a password; the log never does.
+        vkLog(L"argv[%d]=%s", i, tMaskDocumentName(aArgs.back().ToStdWstring()).c_str());
     }
     tLogBanner();
 
@@ -457,7 +459,7 @@ bool KelvoniLexApp::OnInit()
     // 50
     if (!sDocument.empty())
     {
-        vkLog(L"Open(%s)", sDocument.wc_str());
+        vkLog(L"Open(%s)", tMaskDocumentName(sDocument.ToStdWstring()).c_str());
         vkLog(L"{");
         vkLogIndentInc();
         if (tIsPluginFileName(sDocument))

@@ -35,6 +35,14 @@ tsDocumentName tSplitDocumentName(const std::wstring& sName)
     return out;
 }
 
+std::wstring tMaskDocumentName(const std::wstring& sName)
+{
+    const tsDocumentName parts = tSplitDocumentName(sName);
+    if (parts.sPassword.empty())
+        return sName;
+    return parts.sUser + L":***?" + parts.sRest;
+}
+
 void tWipeString(std::wstring& s)
 {
     for (wchar_t& c : s)

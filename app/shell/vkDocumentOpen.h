@@ -19,6 +19,10 @@ struct tsDocumentName
 // first ":" of the credentials part separates user and password.
 tsDocumentName tSplitDocumentName(const std::wstring& sName);
 
+// The name as it may be logged: a password in its credentials part is
+// replaced by "***"; anything else unchanged.
+std::wstring tMaskDocumentName(const std::wstring& sName);
+
 // Overwrites every character with 'D', keeping the length.
 void tWipeString(std::wstring& s);
 

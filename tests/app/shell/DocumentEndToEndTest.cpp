@@ -4,6 +4,8 @@
 #include "vkDocFixture.h"
 #include "vkEndToEnd.h"
 
+#include "shell/vkDocumentOpen.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -112,4 +114,19 @@ TEST(DocumentEndToEnd, DamagedFilesReportTheirErrorsAndExitNormally)
             EXPECT_EQ(r.sSettings.find(c.sName), std::string::npos) << c.sName;
         }
     }
+}
+
+TEST(DocumentEndToEnd, PasswordOnTheCommandLineNeverReachesTheLog)
+{
+    const std::string sHome = qtest::MakeTempDir("wqterm-doc");
+    const std::string sFile = sHome + "/one.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sFile, qshell::tSections(1)));
+    const qe2e::tsRun r = qe2e::tRunAutoExit("'anna:Pw7secret?wqdict|" + sFile + "'", sHome);
+    ASSERT_EQ(r.nExit, 0) << r.sStdout;
+    const std::string sLog = qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log");
+    EXPECT_EQ(sLog.find("Pw7secret"), std::string::npos);
+    EXPECT_NE(sLog.find("anna:***?wqdict|"), std::string::npos);
+    EXPECT_NE(sLog.find("Section window opened: English, 3 entries"), std::string::npos);
+    EXPECT_EQ(tMaskDocumentName(L"bob?wqdict|/x"), L"bob?wqdict|/x");
+    EXPECT_EQ(tMaskDocumentName(L"?a:b"), L"?a:b");
 }
