@@ -11,6 +11,7 @@
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
 #include "commands/vkDocumentManager.h"
+#include "filters/vkSearchIndex.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
@@ -267,6 +268,7 @@ void CFrameWindow::OnDocumentClosing(tcDocument* pDoc)
     if (!pDoc)
         return;
     vkLog(L"DestroySearchIndexes");
+    g_SearchIndexManager.DestroySearchIndexes(pDoc);
     vkLog(L"DestroySearchIndexes: done");
     const wxString sScript = pDoc->GetProperties()->GetValue(L"Lua", L"OnDocumentClose", wxString());
     if (!sScript.empty())
