@@ -430,25 +430,6 @@ void CFrameWindow::InitMenus()
     SetMenuBar(pBar);
 }
 
-void CFrameWindow::UpdateMRUMenu()
-{
-    if (!m_pRecentMenu)
-        return;
-    while (m_pRecentMenu->GetMenuItemCount() > 0)
-        m_pRecentMenu->Destroy(m_pRecentMenu->FindItemByPosition(0));
-    if (!m_pMRU)
-        return;
-    const size_t nItems = std::min<size_t>(m_pMRU->size(), size_t(ID_MRU_LAST - ID_MRU_FIRST + 1));
-    for (size_t i = 0; i < nItems; ++i)
-    {
-        // Entries are "tag|path"; the menu shows the path.
-        const wxString sEntry = m_pMRU->GetFile(unsigned(i));
-        const wxString sPath = sEntry.Contains("|") ? sEntry.AfterFirst('|') : sEntry;
-        const wxString sLabel = wxString::Format("&%d ", int(i + 1) % 10) + EscapeMenuString(sPath.wc_str());
-        m_pRecentMenu->Append(ID_MRU_FIRST + int(i), sLabel, sPath);
-    }
-}
-
 void CFrameWindow::UpdateMenuStates(bool bHaveDoc)
 {
     tcDebugInfo debug("UpdateMenuStates");
@@ -549,12 +530,3 @@ void CFrameWindow::UpdateWindowMenuStates()
         EnableIn(m_pWindowMenu, nID, true);
 }
 
-CWQWindow* CFrameWindow::GetSelectedWindow()
-{
-    wxWindow* pFocus = wxWindow::FindFocus();
-    for (; pFocus; pFocus = pFocus->GetParent())
-        for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
-            if (tGetWQWindow(i) == pFocus)
-                return tGetWQWindow(i);
-    return nullptr;
-}

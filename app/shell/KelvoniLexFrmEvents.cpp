@@ -343,7 +343,8 @@ void CFrameWindow::OnDropFiles(wxDropFilesEvent& event)
     const wxString sPath = event.GetFiles()[0];
     if (wxFileName(sPath).GetExt().Lower() != "lua")
     {
-        OpenDocument(sPath, false, false);
+        std::wstring sName = sPath.ToStdWstring();
+        OpenDocument(sName, false, false);
         return;
     }
     // A dropped script runs with the user's rights; without a user nobody

@@ -114,8 +114,10 @@ void DefaultPostCommand(int nID) { tPostUICommand(nID); }
 
 void DefaultOpenDocument(const std::wstring& sDatasource, bool bMRU)
 {
+    // The frame wipes the name it was given (it may hold a password).
+    std::wstring sName = sDatasource;
     if (CFrameWindow* pFrame = tFrameWindow())
-        pFrame->OpenDocument(wxString(sDatasource), false, bMRU);
+        pFrame->OpenDocument(sName, false, bMRU);
 }
 
 // File/Open of a type is the frame's Open command of its registry index.

@@ -5,9 +5,8 @@
 #include "model/vkAppContext.h"
 #include "model/vkLibInit.h"
 #include "shell/KelvoniLexFrm.h"
+#include "shell/vkTabs.h"
 #include "shell/vkWindowList.h"
-
-void (*g_pfnSelectSectionTab)(unsigned nIndex) = nullptr;
 
 namespace
 {
@@ -28,8 +27,8 @@ void SelectTarget(uint32_t t)
                     tGetWQWindow(i)->Hide();
         }
         pTarget->SetFocus();
-        if (bTabbed && g_pfnSelectSectionTab)
-            g_pfnSelectSectionTab(t);
+        if (bTabbed)
+            pFrame->m_pTabs->SetSelection(static_cast<int>(t), false);
     }
     if (pFrame)
         pFrame->UpdateEntryMenuStates();

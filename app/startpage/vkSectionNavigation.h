@@ -12,7 +12,3 @@ void SectionWindowLast();
 
 // Adds the four commands as methods of the "WindowCommands" interface.
 void tAddWindowCommandMethods(tcInterfaceLambda* pInterface);
-
-// Selects tab n of the frame's section tab strip without telling its
-// listeners; null until the tab strip exists.
-extern void (*g_pfnSelectSectionTab)(unsigned nIndex);

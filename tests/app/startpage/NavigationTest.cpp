@@ -3,6 +3,7 @@
 
 #include "commands/vkInterfaceLambda.h"
 #include "model/vkAppContext.h"
+#include "shell/vkTabs.h"
 #include "shell/vkWindowList.h"
 #include "startpage/vkSectionNavigation.h"
 
@@ -23,7 +24,6 @@ public:
     wxTextCtrl* m_pText;
 };
 
-std::vector<unsigned> g_anTabs;
 
 class Navigation : public tcFrameTest
 {
@@ -34,12 +34,9 @@ protected:
         if (IsSkipped())
             return;
         OpenFrame();
-        g_anTabs.clear();
-        g_pfnSelectSectionTab = [](unsigned n) { g_anTabs.push_back(n); };
     }
     void TearDown() override
     {
-        g_pfnSelectSectionTab = nullptr;
         for (CSectionStandIn* p : m_apWindows)
             tRemoveWQWindow(p);
         m_apWindows.clear();
@@ -83,7 +80,7 @@ protected:
     }
 
     std::vector<CSectionStandIn*> m_apWindows;
-    wxWindow* m_pTabs = nullptr;
+    CTabs* m_pTabs = nullptr;
 };
 }
 
@@ -116,7 +113,7 @@ TEST_F(Navigation, NextAndPreviousWrapAround)
     // Outside tabbed mode every window stays visible.
     for (CSectionStandIn* p : m_apWindows)
         EXPECT_TRUE(p->IsShown());
-    EXPECT_TRUE(g_anTabs.empty());
+    EXPECT_EQ(m_pFrame->m_pTabs, nullptr);
 }
 
 TEST_F(Navigation, WithTheFocusOutsideEveryWindowNextSelectsTheFirst)
@@ -138,7 +135,8 @@ TEST_F(Navigation, WithTheFocusOutsideEveryWindowNextSelectsTheFirst)
 TEST_F(Navigation, InTabbedModeOnlyTheTargetIsShownAndItsTabSelected)
 {
     AddWindows(3);
-    m_pTabs = new wxWindow(m_pFrame, wxID_ANY);
+    m_pTabs = new CTabs(m_pFrame, wxDefaultPosition, wxSize(600, 24));
+    m_pTabs->InitTabs({L"1. a", L"2. b", L"3. c"}, 0);
     m_pFrame->m_pTabs = m_pTabs;
     m_pFrame->m_bTabbedMode = true;
     FocusInto(0);
@@ -146,7 +144,7 @@ TEST_F(Navigation, InTabbedModeOnlyTheTargetIsShownAndItsTabSelected)
     EXPECT_FALSE(m_apWindows[0]->IsShown());
     EXPECT_TRUE(m_apWindows[1]->IsShown());
     EXPECT_FALSE(m_apWindows[2]->IsShown());
-    EXPECT_EQ(g_anTabs, std::vector<unsigned>{1});
+    EXPECT_EQ(m_pTabs->GetSelection(), 1);
     m_pFrame->m_pTabs = nullptr;
 }
 
