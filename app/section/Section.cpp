@@ -323,14 +323,21 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
 tcSection& CSection::SectionRecord()
 {
     const int nIndex = GetSectionIndex();
+    // The frame owns the records; a window outliving its record (closing
+    // after the frame set up the next document) writes into scratch.
     if (g_App.aSections.size() <= static_cast<size_t>(nIndex))
-        g_App.aSections.resize(static_cast<size_t>(nIndex) + 1);
+    {
+        static tcSection scratch;
+        scratch = tcSection{};
+        return scratch;
+    }
     return g_App.aSections[static_cast<size_t>(nIndex)];
 }
 
 int CSection::GetSectionIndex() const
 {
-    if (!m_pSectionNode || !m_pSectionNode->GetParent())
+    // A window over the whole document (TMX, XLIFF) is the one section 0.
+    if (!m_pSectionNode || !m_pSectionNode->GetParent() || !m_bIsLanguage)
         return 0;
     const int n = m_pSectionNode->FindOurIndex();
     return n < 0 ? 0 : n;

@@ -554,6 +554,9 @@ void CFrameWindow::OnDocumentChanged(tcDocument* pDoc)
     wxStopWatch watch;
     if (tDocumentHasDictionary(pDoc))
     {
+        // Windows of an earlier set-up go first, so that none is left over
+        // and none writes into the new records as it closes.
+        DestroySectionWindows();
         int nSections = pDoc->GetNumSections();
         std::wstring sType = pDoc->GetDocumentType();
         if (nSections == 0 || sType == L"XLIFF" || sType == L"TMX")
@@ -565,8 +568,6 @@ void CFrameWindow::OnDocumentChanged(tcDocument* pDoc)
                 section.pLanguage = dynamic_cast<tcLanguage*>(pDoc->GetSection(i));
                 g_App.aSections.push_back(section);
             }
-        // Windows of an earlier set-up go first, so that none is left over.
-        DestroySectionWindows();
         CreateSectionWindows(pDoc);
         int nExpanded = static_cast<int>(tGetOptions()->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0));
         wxString sPath;
