@@ -820,13 +820,22 @@ void CAttributes1::ModifyComboCtrl(int nIndex, tcNode* pNode, tcAttribute* pAttr
         row.pCombo->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Attributes1_OnFocus(this, e); });
     }
     row.pCombo->SetInsertionPointEnd();
-    const tsUIConfig ui = GetUIConfig(g_Options, g_guidUIItemDefault);
+    // Before start-up registered the interface items there is no configured
+    // font; the toolkit's default then applies.
+    const tsUIConfig ui = g_Options.m_aUIConfig.empty() ? tsUIConfig() : GetUIConfig(g_Options, g_guidUIItemDefault);
     int nSize = static_cast<int>(ui.m_fSize);
     if (nSize >= 2)
         --nSize;
-    wxFont font(wxFontInfo(nSize > 0 ? nSize : 10).FaceName(sFont.empty() ? ui.m_sFont : sFont));
-    if (font.IsOk() && font != row.pCombo->GetFont())
-        row.pCombo->SetFont(font);
+    const std::wstring sFace = sFont.empty() ? ui.m_sFont : sFont;
+    if (nSize > 0 || !sFace.empty())
+    {
+        wxFontInfo info(nSize > 0 ? nSize : row.pCombo->GetFont().GetPointSize());
+        if (!sFace.empty())
+            info.FaceName(sFace);
+        const wxFont font(info);
+        if (font.IsOk() && font != row.pCombo->GetFont())
+            row.pCombo->SetFont(font);
+    }
     if (g_bShowDebugInfo)
         vkLogVisibleWarning(L"readonly=%ls", bReadOnly ? L"true" : L"false");
     row.pCombo->Enable(!bReadOnly);
