@@ -1,9 +1,216 @@
 #include "commands/vkDocController.h"
 
+#include "commands/vkCommandSeams.h"
+#include "export/vkExportBusy.h"
+#include "filters/vkSearchIndex.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkProperties.h"
+#include "io/vkIO.h"
+#include "languages/vkLanguageDatabase.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkAttribute.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkElement.h"
 #include "model/vkEvent.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
+#include "options/vkConfig.h"
+#include "services/vkServiceHooks.h"
+#include "services/vkTextInput.h"
+#include "shell/KelvoniLexFrm.h"
+#include "users/vkPrivileges.h"
+
+#include <wx/fileconf.h>
+
+#include <memory>
+
+namespace
+{
+const wchar_t* const ALLOW_REFS_ALL_SECTIONS_HELP =
+    L"Allow cross-references to all sections in a multi-section document (if OFF, then cross-references will only be "
+    L"allowed within the current section only)";
+const wchar_t* const ALLOW_REFS_ALL_TYPES_HELP =
+    L"Allow cross-references to any node in the document tree (in Vantor by default, if this is OFF, then only "
+    L"cross-references to senses are allowed)";
+const wchar_t* const AUTO_NEW_EDIT_CONTROLS_HELP =
+    L"[Optional] User interface customization: Newline-separated list of slash-separated parent/child element names "
+    L"for which to add auto new text boxes under Attributes (F1) e.g. Sense/Definition (or F2 list attributes, e.g. "
+    L"Sense/PartOfSpeechElem:PartOfSpeechAttr)";
+
+// The tree-view signals that become a link for the node's element type.
+struct tsLinkSignal
+{
+    int nSignal;
+    const wchar_t* sName;
+    const wchar_t* sLink;
+    bool bDebugContext;
+};
+const tsLinkSignal LINK_SIGNALS[] = {
+    {10279, L"Node_Element_Stats_Details", L"vantor://SHOW_DETAILS_wqcmdsep_%d/", false},
+    {10280, L"Node_Element_Stats_Sibling_Patterns", L"vantor://SHOW_SIBLING_PATTERNS_wqcmdsep_%d/", false},
+    {10281, L"Node_Element_Stats_Child_Values", L"vantor://SHOW_CHILD_VALUES_wqcmdsep_%d/", true},
+    {10282, L"Node_Element_Stats_Child_ValuesL", L"vantor://SHOW_CHILD_VALUES_L_wqcmdsep_%d/", true},
+    {10283, L"Node_Element_Stats_Child_ValuesR", L"vantor://SHOW_CHILD_VALUES_R_wqcmdsep_%d/", true},
+    {10284, L"Node_Element_Stats_Child_ValuesBetween", L"vantor://SHOW_CHILD_VALUES_BETWEEN_wqcmdsep_%d/", true},
+    {10285, L"Node_Element_Filter", L"vantor://FILTER_ELEMENT_wqcmdsep_%d/", false},
+};
+
+std::wstring tFormatID(const wchar_t* sFormat, unsigned nFirst)
+{
+    return wxString::Format(sFormat, static_cast<int>(nFirst)).ToStdWstring();
+}
+
+wxWindow* tSectionWindowOfNode(tcNode* pNode)
+{
+    const auto& fn = tServiceHooks().fnGetSectionWindowForNode;
+    return fn ? fn(pNode) : nullptr;
+}
+
+// Adds "xml:lang" to the language section type of a dictionary that has no
+// language-code attribute, and fills it from each section's name.
+void tAddSectionLanguageCodes(tcDocument* pDoc)
+{
+    tcDTD* pDTD = pDoc->GetDTD();
+    tcElement* pSectionType = pDTD ? pDTD->GetElementByID(2) : nullptr;
+    if (!pSectionType || tGetXMLLangAttr(pSectionType))
+        return;
+    tcIO* pIO = tApp()->GetCurrentIO();
+    if (pIO && !pIO->CanModifyDTDWithoutLocking())
+        return;
+    const int nID = static_cast<int>(pDTD->AssignTypeID());
+    tcAttribute* pAttr = AddElementAttribute(pDoc, pSectionType, L"xml:lang", ATTR_CDATA, ATTRDEF_IMPLIED, L"", nID,
+                                             0, false, true);
+    if (!pAttr)
+        return;
+    if (!g_pLanguageDatabase)
+    {
+        vkLog(L"OnDocumentLoaded: no language database, sections keep an empty xml:lang");
+        return;
+    }
+    for (int i = 0; i < pDoc->GetNumSections(); ++i)
+    {
+        tcNode* pSection = pDoc->GetSection(i);
+        const wchar_t* sName = pSection ? pSection->GetAttributeSByID(1) : nullptr;
+        if (!sName || !*sName)
+            continue;
+        std::wstring sLanguage = sName;
+        const std::wstring sCode = g_pLanguageDatabase->GetLanguageCode(sLanguage, L"", L"", L"");
+        if (!sCode.empty())
+            pSection->SetAttributeDisplayByString(pAttr, sCode.c_str(), false, wxString(L","));
+    }
+}
+
+bool tIsPresetTitle(tcDocument* pDoc)
+{
+    tcDictionary* pRoot = pDoc->GetDictionary();
+    const wchar_t* sTitle = pRoot ? pRoot->GetAttributeSByID(1) : nullptr;
+    if (!sTitle)
+        return false;
+    for (const std::wstring& s : tGetAllowRefsToAllSectionsTitles())
+        if (s == sTitle)
+            return true;
+    return false;
+}
+}
+
+std::vector<std::wstring> tGetAllowRefsToAllSectionsTitles()
+{
+    std::vector<std::wstring> aTitles;
+    if (!g_pConfig)
+        return aTitles;
+    wxString sList;
+    g_pConfig->Read("/References/AllowRefsToAllSectionsTitles", &sList, wxString());
+    const std::wstring s = sList.ToStdWstring();
+    size_t nAt = 0;
+    while (nAt <= s.size())
+    {
+        size_t nEnd = s.find(L'|', nAt);
+        if (nEnd == std::wstring::npos)
+            nEnd = s.size();
+        if (nEnd > nAt)
+            aTitles.push_back(s.substr(nAt, nEnd - nAt));
+        nAt = nEnd + 1;
+    }
+    return aTitles;
+}
+
+void tStylesDialogSize(int nFrameWidth, int nFrameHeight, int& nWidth, int& nHeight)
+{
+    nWidth = nFrameWidth < 699 ? 620 : nFrameWidth * 8 / 9;
+    nHeight = nFrameHeight < 497 ? 440 : nFrameHeight * 8 / 9;
+}
+
+CDocController::CDocController() { vkLog(L"CDocController"); }
+
+CDocController::~CDocController()
+{
+    vkLog(L"~CDocController");
+    CloseDupFinder();
+    if (m_pDoc)
+    {
+        tSoftAssert(false, "DocController", __LINE__, "m_pDoc==NULL");
+        Cleanup();
+    }
+}
+
+void CDocController::Init(CFrameWindow* pFrame, tcDocument* pDoc)
+{
+    if (!pDoc)
+        tAssert("DocController", __LINE__, "pDoc!=NULL");
+    if (m_pDoc)
+        Evt_DTDStructureHasChanged.RemoveHandler(this);
+    m_pFrame = pFrame;
+    m_pDoc = pDoc;
+    Evt_DTDStructureHasChanged.AddHandler(this, &CDocController::OnEvent_DTDChanged);
+}
+
+void CDocController::Cleanup()
+{
+    vkLog(L"Cleanup");
+    CloseDupFinder();
+    if (m_pDoc)
+        Evt_DTDStructureHasChanged.RemoveHandler(this);
+    m_pDoc = nullptr;
+    m_pFrame = nullptr;
+}
+
+void CDocController::CloseDupFinder()
+{
+    vkLog(L"CloseDupFinder");
+    if (!m_bDupFinderOpen)
+        return;
+    m_bDupFinderOpen = false;
+    tCommandSeam("CloseDupFinder", tCommandSeams().fnCloseDupFinder, m_pDoc);
+}
+
+void CDocController::ToggleDuplicateFinder()
+{
+    vkLog(L"ToggleDuplicateFinder");
+    if (!m_pDoc)
+        return;
+    if (m_bDupFinderOpen)
+        tCommandSeam("CloseDupFinder", tCommandSeams().fnCloseDupFinder, m_pDoc);
+    m_bDupFinderOpen = tCommandSeam("ToggleDuplicateFinder", tCommandSeams().fnOpenDupFinder, m_pDoc);
+}
+
+void CDocController::OnEvent_DTDChanged(tcEvent*, void* pContext, void*, void* pSecond)
+{
+    auto* pThis = static_cast<CDocController*>(pContext);
+    if (!pThis || !pThis->m_pDoc)
+        return;
+    if (pSecond && pSecond != pThis->m_pDoc->GetDTD())
+        return;
+    pThis->m_DocInfo.InitDocInfo(pThis->m_pDoc);
+    pThis->CloseDupFinder();
+}
 
 void CDocController::DoDocCommand(int nCommand, const std::vector<tcVariant>& aArgs)
 {
@@ -20,4 +227,207 @@ void CDocController::DoDocCommand(int nCommand, const std::vector<tcVariant>& aA
         return;
     m_pDoc->SetCurrentStyleSet(nIndex);
     Evt_StylesChanged.Trigger(this, nullptr);
+}
+
+tcNode* CDocController::LiveNode(void* pObject) const
+{
+    if (!pObject || !m_pDoc)
+        return nullptr;
+    tcNode* pRoot = m_pDoc->GetDocumentRoot();
+    if (!pRoot)
+        return nullptr;
+    // Compared by address only: the object is not read before it is found.
+    if (pRoot == pObject || pRoot->FindDescendant(static_cast<const tcNode*>(pObject)))
+        return static_cast<tcNode*>(pObject);
+    return nullptr;
+}
+
+tcElement* CDocController::LiveElement(void* pObject) const
+{
+    tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+    if (!pObject || !pDTD)
+        return nullptr;
+    for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
+        if (pDTD->GetElement(static_cast<int>(i)) == pObject)
+            return pDTD->GetElement(static_cast<int>(i));
+    return nullptr;
+}
+
+void CDocController::RunLinkForNode(tcNode* pNode, const wchar_t* sFormat)
+{
+    if (!pNode || !pNode->GetElement())
+        return;
+    wxWindow* pSection = tSectionWindowOfNode(pNode);
+    if (!pSection)
+        return;
+    tCommandSeam("OnLinkClicked", tCommandSeams().fnSectionLinkClicked, pSection,
+                 tFormatID(sFormat, pNode->GetElement()->GetID()));
+}
+
+void CDocController::QueryNode(tcNode* pNode)
+{
+    if (!pNode)
+        return;
+    std::vector<tsTextInputField> aFields{tsTextInputField(L"Enter tQuery expression", L"")};
+    if (!tApp()->GetNoUserInteraction())
+    {
+        if (!tShowTextInputDialog(nullptr, aFields,
+                                  L"Enter tQuery expression (e.g. '@Attribute', '/', '/Child/', "
+                                  L"'/Child[1]/Subchild[2]/' etc. - this is a small subset of XPath)",
+                                  L"Enter tQuery expression"))
+            return;
+    }
+    const std::wstring sResult = tQueryS(pNode, aFields[0].m_sResult.c_str());
+    const std::wstring sText = L"tQuery returned:" + sResult;
+    if (tApp()->GetNoUserInteraction())
+        vkLogVisibleWarningStr(sText);
+    else
+    {
+        const wchar_t* sTitle = g_LocEngine.FindTranslation("MESSAGETITLE_INFO");
+        tPromptMessageBox(sText, sTitle ? sTitle : L"", wxOK | wxICON_INFORMATION, wxOK);
+    }
+}
+
+void CDocController::OnSignal(int nSignal, void* pObject)
+{
+    if (!m_pDoc)
+        tAssert("DocController", __LINE__, "m_pDoc!=NULL");
+    for (const tsLinkSignal& s : LINK_SIGNALS)
+        if (s.nSignal == nSignal)
+        {
+            std::unique_ptr<tcDebugContext> pContext;
+            if (s.bDebugContext)
+                pContext = std::make_unique<tcDebugContext>(s.sName);
+            RunLinkForNode(LiveNode(pObject), s.sLink);
+            return;
+        }
+    switch (nSignal)
+    {
+    case 10286:
+    {
+        tcDebugContext context(L"Node_tQuery");
+        QueryNode(LiveNode(pObject));
+        break;
+    }
+    case 26072:
+        if (tcNode* pNode = LiveNode(pObject))
+            if (wxWindow* pSection = tSectionWindowOfNode(pNode))
+                tCommandSeam("DoCommand2", tCommandSeams().fnSectionDoCommand2, pSection, 26072);
+        break;
+    case 26094:
+        if (tMayEditDTD(m_pDoc))
+            OpenStylesDialog(LiveElement(pObject));
+        break;
+    default:
+        break;
+    }
+}
+
+void CDocController::DoNodeCommand(CEdit* pItem, int nCommand)
+{
+    if (!pItem)
+        return;
+    tcNode* pNode = tCommandSeam("CEdit::GetNode", tCommandSeams().fnEditItemNode, pItem);
+    if (!pNode)
+        return;
+    wxWindow* pSection = tSectionWindowOfNode(pNode);
+    if (!pSection)
+    {
+        vkLog(L"Warning:DoNodeCommand:Section not found");
+        return;
+    }
+    tCommandSeam("CEdit::HandleCmd", tCommandSeams().fnEditItemHandleCmd, pItem, pSection, nCommand, m_pDoc);
+}
+
+void CDocController::OpenStylesDialog(tcElement* pElement)
+{
+    if (!m_pDoc || !tMayEditDTD(m_pDoc))
+        return;
+    if (!pElement)
+        pElement = m_pDoc->GetDTD() ? m_pDoc->GetDTD()->GetElementByID(4) : nullptr;
+    int nFrameWidth = 0, nFrameHeight = 0;
+    if (m_pFrame)
+        m_pFrame->GetSize(&nFrameWidth, &nFrameHeight);
+    int nWidth = 0, nHeight = 0;
+    tStylesDialogSize(nFrameWidth, nFrameHeight, nWidth, nHeight);
+    tCommandSeam("OpenStylesDialog", tCommandSeams().fnOpenStylesDialog, m_pDoc, pElement, nWidth, nHeight);
+}
+
+void CDocController::FilterChildParent(unsigned nSection, tcElement* pParent, tcElement* pChild)
+{
+    vkLog(L"FilterChildParent");
+    if (!m_pDoc || !pParent || !pChild)
+        return;
+    const int nSections = m_pDoc->GetNumSections();
+    if (nSections < 0 || nSection > static_cast<unsigned>(nSections))
+        return;
+    const std::wstring sLink = wxString::Format(L"vantor://FILTER_CHILD_wqcmdsep_%d,%d/",
+                                                static_cast<int>(pParent->GetID()), static_cast<int>(pChild->GetID()))
+                                   .ToStdWstring();
+    const bool bAll = nSection == static_cast<unsigned>(nSections);
+    for (int i = bAll ? 0 : static_cast<int>(nSection); i < (bAll ? nSections : static_cast<int>(nSection) + 1); ++i)
+    {
+        wxWindow* pWindow =
+            tCommandSeam("SectionWindowOfSection", tCommandSeams().fnSectionWindowOfSection, m_pDoc, i);
+        if (pWindow)
+            tCommandSeam("OnLinkClicked", tCommandSeams().fnSectionLinkClicked, pWindow, sLink);
+    }
+}
+
+void CDocController::OnDocumentLoaded()
+{
+    if (!m_pDoc)
+        return;
+    if (m_pDoc->GetDocumentType() == L"Vantor")
+        tAddSectionLanguageCodes(m_pDoc);
+
+    m_DocInfo.InitDocInfo(m_pDoc);
+
+    if (tcDocumentProperties* pProps = m_pDoc->GetProperties())
+    {
+        const bool bPreset = tIsPresetTitle(m_pDoc);
+        pProps->AddProperty(tTYPE_BOOL, L"References", L"AllowRefsToAllSections", bPreset ? L"ON" : L"OFF",
+                            ALLOW_REFS_ALL_SECTIONS_HELP);
+        pProps->AddProperty(tTYPE_BOOL, L"References", L"AllowRefsToAllNodeTypes", L"OFF", ALLOW_REFS_ALL_TYPES_HELP);
+        if (bPreset)
+            pProps->SetBool(L"References", L"AllowRefsToAllSections", true);
+        pProps->AddProperty(tTYPE_STRING, L"UserInterface", L"AutoNewEditControls", wxString(),
+                            AUTO_NEW_EDIT_CONTROLS_HELP);
+    }
+
+    if (g_bUseSearchIndex)
+    {
+        tcExportBusyNotice busy(L"Generating search indexes, please wait (if this is an unwanted delay, you can "
+                                L"disable this under Options) ...");
+        vkLog(L"InitSearchIndexes for doc");
+        g_SearchIndexManager.InitSearchIndexes(tApp()->GetDoc());
+        vkLog(L"InitSearchIndexes for doc:Done");
+    }
+}
+
+void Helper_CloneChildren(tcDocument* pDoc, tcNode* pTarget, tcNode* pSource)
+{
+    if (!pDoc || !pTarget || !pSource)
+        return;
+    // A copy: adding to a target inside the source changes the list.
+    const std::vector<tcNode*> aChildren = pSource->GetChildren();
+    for (tcNode* pChild : aChildren)
+        if (tcNode* pCopy = tCloneTree(pDoc, pChild))
+            pTarget->AddChildLast(pCopy);
+}
+
+void Helper_DeleteTreeFromDoc(tcDocument* pDoc, tcNode* pTree, tcEntry* pEntry)
+{
+    if (!pDoc || !pTree || !pEntry)
+        return;
+    if (pTree == pEntry || !pTree->IsDescendantOf(pEntry) || tGetNodeDoc(pEntry) != pDoc)
+    {
+        vkLog(L"Helper_DeleteTreeFromDoc refused: the tree does not lie inside the entry of this document");
+        return;
+    }
+    pDoc->DeleteTreeFromDoc(pTree);
+    delete pTree;
+    tNodeModified(pDoc, pEntry, true, true);
+    pEntry->SetChanged(true, false);
+    Evt_EntryChanged.Trigger(nullptr, pEntry);
 }

@@ -1,6 +1,10 @@
 #include "commands/vkInterfaceController.h"
 
+#include "commands/vkCommandSeams.h"
+#include "commands/vkCommandSwitches.h"
 #include "commands/vkController.h"
+#include "foundation/vkGUID.h"
+#include "io/vkExportOptions.h"
 #include "foundation/vkHelpers.h"
 #include "io/vkIO.h"
 #include "model/vkAppContext.h"
@@ -14,7 +18,12 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkProperties.h"
 #include "options/vkAppProperties.h"
+#include "options/vkConfig.h"
 #include "shell/KelvoniLexFrm.h"
+#include "services/vkMessageBox.h"
+#include "shell/vkRegistrations.h"
+
+#include <wx/fileconf.h>
 
 #include <set>
 
@@ -26,8 +35,7 @@ const std::set<std::string>& tPendingMethods()
 {
     static const std::set<std::string> s = {
         "FilterSimilar",         "FilterSimilarChild2", "SimilarSubtreeStats",   "SimilarSubtreeStatsFiltered",
-        "ReloadParserAnalyzerRules", "ShowTextCommandsMenu", "FilterParserMatches", "TreeViewSettingsDialog",
-        "termbase:add_languages"};
+        "ReloadParserAnalyzerRules", "FilterParserMatches", "TreeViewSettingsDialog"};
     return s;
 }
 
@@ -44,6 +52,48 @@ tcAttribute* tFindAttributeDef(tcDocument* pDoc, const void* pAddress)
                 if (pElement->GetAttribute(static_cast<int>(a)) == pAddress)
                     return pElement->GetAttribute(static_cast<int>(a));
     return nullptr;
+}
+
+// The current IO is one of the two database data sources (plain or with a
+// local cache), compared by the registry GUID of its type.
+bool tIsCurrentIODatabase(tcDocument* pDoc)
+{
+    tcIO* pIO = tApp()->GetCurrentIO();
+    if (!pDoc || !pIO)
+        return false;
+    const _tGUID type = pIO->GetDatasourceType();
+    for (size_t i = 0; i < g_nIORegistrations; ++i)
+    {
+        const tsIORegistration& row = g_aIORegistrations[i];
+        const std::wstring sTag = row.sTag ? row.sTag : L"";
+        if (row.pGUID && (sTag == L"odbc" || sTag == L"cached") && tGUIDsEqual(*row.pGUID, type))
+            return true;
+    }
+    return false;
+}
+
+// Writes a preview or application switch to the settings file at once.
+void tWriteSwitch(const char* sKey, bool bValue)
+{
+    if (!g_pConfig)
+        return;
+    g_pConfig->Write(sKey, bValue);
+    g_pConfig->Flush();
+}
+
+void tRefreshAllSectionWindows()
+{
+    tCommandSeam("RefreshAllSectionWindows", tCommandSeams().fnRefreshAllSectionWindows);
+}
+
+// The preview toggles end alike: previews rebuilt, and the reminder that
+// the layout engine matters.
+void tAfterPreviewToggle()
+{
+    tCommandSeam("ReinitializeAllPreviewAreas", tCommandSeams().fnReinitializeAllPreviewAreas);
+    tMessageBox(L"You may have to restart the application for the changes to take effect. Please note you should "
+                L"also use the CEF3 or or WebKit or Edge HTML layout engine, if the option is available under your "
+                L"View menu");
 }
 
 bool tMissing(const char* sMethod, size_t nHave, size_t nNeed)
@@ -70,7 +120,70 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
     }
     if (sMethod == "ShowHelp")
     {
-        tMissing("ShowHelp", aArgs.size(), 1);
+        if (!tMissing("ShowHelp", aArgs.size(), 1))
+            tCommandSeam("ShowHelp", tCommandSeams().fnShowHelp, aArgs[0]);
+        return true;
+    }
+    if (sMethod == "ShowTextCommandsMenu")
+    {
+        if (!tMissing("ShowTextCommandsMenu", aArgs.size(), 1))
+            tCommandSeam("ShowTextCommandsMenu", tCommandSeams().fnShowTextCommandsMenu, aArgs[0]);
+        return true;
+    }
+    if (sMethod == "ToggleEditPreviewBothAtOnce")
+    {
+        const bool bOn = !(g_bSmartPreview && g_bEditPreview);
+        g_bSmartPreview = g_bEditPreview = bOn;
+        tWriteSwitch("/Preview/SmartPreview", g_bSmartPreview);
+        tWriteSwitch("/Preview/EditPreview", g_bEditPreview);
+        tAfterPreviewToggle();
+        return true;
+    }
+    if (sMethod == "ToggleSmartPreview")
+    {
+        g_bSmartPreview = !g_bSmartPreview;
+        tWriteSwitch("/Preview/SmartPreview", g_bSmartPreview);
+        tAfterPreviewToggle();
+        return true;
+    }
+    if (sMethod == "ToggleEditPreview")
+    {
+        g_bEditPreview = !g_bEditPreview;
+        tWriteSwitch("/Preview/EditPreview", g_bEditPreview);
+        // Editing happens in the smart preview only.
+        if (g_bEditPreview && !g_bSmartPreview)
+        {
+            g_bSmartPreview = true;
+            tWriteSwitch("/Preview/SmartPreview", true);
+        }
+        tAfterPreviewToggle();
+        return true;
+    }
+    if (sMethod == "ToggleRepairDupIDsOnSave")
+    {
+        g_bRepairDupIDsOnSave = !g_bRepairDupIDsOnSave;
+        return true;
+    }
+    if (sMethod == "ToggleNewEditController")
+    {
+        g_bUseNewEditController = !g_bUseNewEditController;
+        tWriteSwitch("/App/UseNewerEditController", g_bUseNewEditController);
+        tRefreshAllSectionWindows();
+        return true;
+    }
+    if (sMethod == "termbase:add_languages")
+    {
+        // The rule of the add-languages button, checked again here: the
+        // method is reachable by name from links and menus too.
+        tcDocument* pDoc = tApp()->GetDoc();
+        if (!pDoc)
+            vkLog(L"controller: termbase:add_languages refused: no document is open");
+        else if (!tUserHasPrivilege(100, pDoc) || !tMayEditEntries(pDoc))
+            vkLog(L"controller: termbase:add_languages refused: the user may not edit the DTD and entries");
+        else if (tIsCurrentIODatabase(pDoc))
+            vkLog(L"controller: termbase:add_languages refused: the termbase lives in a database");
+        else
+            tCommandSeam("TermbaseAddAdditionalLanguages", tCommandSeams().fnAddTermbaseLanguages, pDoc);
         return true;
     }
     if (sMethod == "SuspendEditEvents")
@@ -84,6 +197,7 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
     if (sMethod == "ToggleNoUpdateTimestamps")
     {
         g_bAdminNoUpdateTimestamps = !g_bAdminNoUpdateTimestamps;
+        tRefreshAllSectionWindows();
         return true;
     }
     if (sMethod == "ToggleBenchmarkInfo")
@@ -94,6 +208,7 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
     if (sMethod == "ToggleDebugInfo")
     {
         g_bShowDebugInfo = !g_bShowDebugInfo;
+        tRefreshAllSectionWindows();
         return true;
     }
     if (sMethod == "ToggleAllowAddChildWithNoChildRelation")
@@ -108,6 +223,8 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
         if (pOptions->FindPropertyIndex(aArgs[0], aArgs[1]) < 0)
             pOptions->AddProperty(tTYPE_BOOL, aArgs[0], aArgs[1], L"false");
         pOptions->SetBool(aArgs[0], aArgs[1], !pOptions->GetBool(aArgs[0], aArgs[1], false));
+        if (aArgs[0] == L"/AttrWindow" || aArgs[0] == L"/TreeView")
+            tCommandSeam("ApplySettingsChange", tCommandSeams().fnApplySettingsChange, aArgs[0]);
         return true;
     }
     if (sMethod == "ChangeUserSettingInt")
@@ -115,6 +232,8 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
         if (tMissing("ChangeUserSettingInt", aArgs.size(), 3) || !pOptions)
             return true;
         pOptions->SetInt(aArgs[0], aArgs[1], static_cast<unsigned>(tStringToInt(aArgs[2].c_str())));
+        if (aArgs[0] == L"/AttrWindow")
+            tCommandSeam("ApplySettingsChange", tCommandSeams().fnApplySettingsChange, aArgs[0]);
         return true;
     }
     return tPendingMethods().count(sMethod) != 0;
@@ -122,6 +241,27 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
 
 tcVariant tcInterfaceController::ICallMethodNew(const std::string& sMethod, const std::vector<tcVariant>& aArgs)
 {
+    if (sMethod == "SetOptionShowAllFieldsDuringFind")
+    {
+        if (!aArgs.empty() && aArgs[0].GetKind() == tcVariant::KIND_BOOL)
+            g_bShowAllFieldsDuringFind = aArgs[0].GetBool();
+        tCommandSeam("RefreshAllPreviews", tCommandSeams().fnRefreshAllPreviews);
+        return tcVariant(true);
+    }
+    if (sMethod == "TogglePreviewMaskedEntries")
+    {
+        g_bPreviewMaskedEntries = !g_bPreviewMaskedEntries;
+        SExportOptions::bShowMaskedEntries = g_bPreviewMaskedEntries;
+        tCommandSeam("RefreshAllPreviews", tCommandSeams().fnRefreshAllPreviews);
+        return tcVariant(true);
+    }
+    if (sMethod == "OptionsSetFontSize")
+    {
+        // The size must come as a float or double variant, kinds that the
+        // variant cannot carry yet: every call is one of the wrong kinds.
+        vkLog(L"controller: OptionsSetFontSize refused: the size is not a float or double");
+        return tcVariant(false);
+    }
     const bool bSet = sMethod == "AttributeSetFlags";
     if (!bSet && sMethod != "AttributeToggleFlag")
         return tcVariant(false);

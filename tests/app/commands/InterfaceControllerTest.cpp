@@ -155,3 +155,263 @@ TEST(InterfaceController, AttributeFlagsOnlyOnLiveDefinitionsWithRights)
     EXPECT_FALSE(p->ICallMethodNew("OptionsSetFontSizeX", {}).GetBool());
     tApp()->AppSetDoc(nullptr);
 }
+
+#include "commands/vkCommandSeams.h"
+#include "commands/vkCommandSwitches.h"
+#include "io/vkExportOptions.h"
+#include "options/vkConfig.h"
+#include "shell/vkRegistrations.h"
+#include "../../support/vkTestSupport.h"
+
+#include <wx/fileconf.h>
+
+namespace
+{
+struct tsSettingsFileScope
+{
+    tsSettingsFileScope()
+    {
+        tCreateSettingsFile(wxString::FromUTF8(qtest::MakeTempDir("ifcontroller-cfg") + "/settings.ini"));
+    }
+    ~tsSettingsFileScope() { tDeleteSettingsFile(); }
+};
+
+bool tConfigBool(const char* sKey)
+{
+    bool b = false;
+    g_pConfig->Read(sKey, &b, false);
+    return b;
+}
+}
+
+TEST(InterfaceController, PreviewTogglesChangeAndStoreTheirSwitches)
+{
+    CController c;
+    tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
+    tsSettingsFileScope settings;
+    int nReinit = 0;
+    tCommandSeams().fnReinitializeAllPreviewAreas = [&] { return ++nReinit > 0; };
+    const bool bOldNoUser = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(true);
+    struct
+    {
+        const char* sMethod;
+        bool bSmart, bEdit;            // before
+        bool bSmartAfter, bEditAfter;  // after
+        bool bSmartWritten, bEditWritten;
+    } cases[] = {
+        {"ToggleEditPreviewBothAtOnce", true, false, true, true, true, true},
+        {"ToggleEditPreviewBothAtOnce", true, true, false, false, true, true},
+        {"ToggleEditPreviewBothAtOnce", false, false, true, true, true, true},
+        {"ToggleSmartPreview", false, true, true, true, true, false},
+        {"ToggleSmartPreview", true, false, false, false, true, false},
+        {"ToggleEditPreview", false, false, true, true, true, true},
+        {"ToggleEditPreview", true, true, true, false, false, true},
+    };
+    for (const auto& k : cases)
+    {
+        g_bSmartPreview = k.bSmart;
+        g_bEditPreview = k.bEdit;
+        g_pConfig->DeleteAll();
+        nReinit = 0;
+        bool bResult = false;
+        const std::string sOut = tCapture([&] { bResult = p->ICallMethod0(k.sMethod); });
+        EXPECT_TRUE(bResult) << k.sMethod;
+        EXPECT_EQ(g_bSmartPreview, k.bSmartAfter) << k.sMethod << k.bSmart << k.bEdit;
+        EXPECT_EQ(g_bEditPreview, k.bEditAfter) << k.sMethod << k.bSmart << k.bEdit;
+        EXPECT_EQ(g_pConfig->HasEntry("/Preview/SmartPreview"), k.bSmartWritten) << k.sMethod;
+        EXPECT_EQ(g_pConfig->HasEntry("/Preview/EditPreview"), k.bEditWritten) << k.sMethod;
+        if (k.bSmartWritten)
+        {
+            EXPECT_EQ(tConfigBool("/Preview/SmartPreview"), k.bSmartAfter) << k.sMethod;
+        }
+        if (k.bEditWritten)
+        {
+            EXPECT_EQ(tConfigBool("/Preview/EditPreview"), k.bEditAfter) << k.sMethod;
+        }
+        EXPECT_EQ(nReinit, 1) << k.sMethod;
+        EXPECT_NE(sOut.find("MSG:"), std::string::npos) << sOut;
+        EXPECT_NE(sOut.find("You may have to restart the application"), std::string::npos) << sOut;
+    }
+
+    // Without preview windows the re-creation is logged, not claimed.
+    tCommandSeams() = tsCommandSeams();
+    const std::string sOut = tCapture([&] { p->ICallMethod0("ToggleSmartPreview"); });
+    EXPECT_NE(sOut.find("ReinitializeAllPreviewAreas: no receiver yet"), std::string::npos) << sOut;
+    tApp()->SetNoUserInteraction(bOldNoUser);
+    g_bSmartPreview = g_bEditPreview = false;
+}
+
+TEST(InterfaceController, SwitchesThatRefreshTheSectionWindows)
+{
+    CController c;
+    tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
+    tsSettingsFileScope settings;
+    int nRefresh = 0;
+    std::vector<std::wstring> aApplied;
+    tCommandSeams().fnRefreshAllSectionWindows = [&] { return ++nRefresh > 0; };
+    tCommandSeams().fnApplySettingsChange = [&](const std::wstring& s) {
+        aApplied.push_back(s);
+        return true;
+    };
+    struct
+    {
+        const char* sMethod;
+        bool* pSwitch;
+        int nRefreshes;
+    } cases[] = {
+        {"ToggleNoUpdateTimestamps", &g_bAdminNoUpdateTimestamps, 1},
+        {"ToggleDebugInfo", &g_bShowDebugInfo, 1},
+        {"ToggleNewEditController", &g_bUseNewEditController, 1},
+        {"ToggleRepairDupIDsOnSave", &g_bRepairDupIDsOnSave, 0},
+        {"ToggleBenchmarkInfo", &g_bShowBenchmarkInfo, 0},
+    };
+    for (const auto& k : cases)
+    {
+        const bool bBefore = *k.pSwitch;
+        nRefresh = 0;
+        EXPECT_TRUE(p->ICallMethod0(k.sMethod));
+        EXPECT_NE(*k.pSwitch, bBefore) << k.sMethod;
+        EXPECT_EQ(nRefresh, k.nRefreshes) << k.sMethod;
+        EXPECT_TRUE(p->ICallMethod0(k.sMethod));
+        EXPECT_EQ(*k.pSwitch, bBefore) << k.sMethod;
+    }
+    EXPECT_TRUE(g_pConfig->HasEntry("/App/UseNewerEditController"));
+    EXPECT_EQ(tConfigBool("/App/UseNewerEditController"), g_bUseNewEditController);
+
+    // Settings under the attribute window and the tree view are re-applied.
+    tGetAppProperties()->AddProperty(tTYPE_INTEGER, L"/AttrWindow", L"CmdTestWidth", L"3");
+    EXPECT_TRUE(p->ICallMethod("ToggleUserSetting", {L"/AttrWindow", L"CmdTestFlag"}));
+    EXPECT_TRUE(p->ICallMethod("ToggleUserSetting", {L"/TreeView", L"CmdTestFlag"}));
+    EXPECT_TRUE(p->ICallMethod("ToggleUserSetting", {L"/CmdTest3", L"Flag"}));
+    EXPECT_TRUE(p->ICallMethod("ChangeUserSettingInt", {L"/AttrWindow", L"CmdTestWidth", L"9"}));
+    EXPECT_TRUE(p->ICallMethod("ChangeUserSettingInt", {L"/AttrWindow", L"CmdTestWidth", L"wide"}));
+    EXPECT_EQ(tGetAppProperties()->GetInt(L"/AttrWindow", L"CmdTestWidth", 7), 0u);
+    const std::vector<std::wstring> aWanted = {L"/AttrWindow", L"/TreeView", L"/AttrWindow", L"/AttrWindow"};
+    EXPECT_EQ(aApplied, aWanted);
+    tCommandSeams() = tsCommandSeams();
+}
+
+TEST(InterfaceController, PreviewOptionsOfTheVariantCall)
+{
+    CController c;
+    tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
+    int nRefresh = 0;
+    tCommandSeams().fnRefreshAllPreviews = [&] { return ++nRefresh > 0; };
+    g_bShowAllFieldsDuringFind = false;
+    EXPECT_TRUE(p->ICallMethodNew("SetOptionShowAllFieldsDuringFind", {tcVariant(true)}).GetBool());
+    EXPECT_TRUE(g_bShowAllFieldsDuringFind);
+    EXPECT_TRUE(p->ICallMethodNew("SetOptionShowAllFieldsDuringFind", {}).GetBool());
+    EXPECT_TRUE(g_bShowAllFieldsDuringFind);
+    EXPECT_TRUE(p->ICallMethodNew("SetOptionShowAllFieldsDuringFind", {tcVariant(false)}).GetBool());
+    EXPECT_FALSE(g_bShowAllFieldsDuringFind);
+
+    const bool bMasked = g_bPreviewMaskedEntries;
+    EXPECT_TRUE(p->ICallMethodNew0("TogglePreviewMaskedEntries").GetBool());
+    EXPECT_NE(g_bPreviewMaskedEntries, bMasked);
+    EXPECT_EQ(SExportOptions::bShowMaskedEntries, g_bPreviewMaskedEntries);
+    EXPECT_TRUE(p->ICallMethodNew0("TogglePreviewMaskedEntries").GetBool());
+    EXPECT_EQ(g_bPreviewMaskedEntries, bMasked);
+    EXPECT_EQ(SExportOptions::bShowMaskedEntries, bMasked);
+    EXPECT_EQ(nRefresh, 5);
+
+    // No size arrives as a float: an unknown font or a wrong kind is false.
+    tCapture([&] {
+        EXPECT_FALSE(p->ICallMethodNew("OptionsSetFontSize", {tcVariant(int32_t(12)),
+                                                              tcVariant(L"00000000000000000000000000000000")})
+                         .GetBool());
+        EXPECT_FALSE(p->ICallMethodNew0("OptionsSetFontSize").GetBool());
+    });
+    tCommandSeams() = tsCommandSeams();
+}
+
+namespace
+{
+class tcTypedIO : public tcIO
+{
+public:
+    explicit tcTypedIO(const wchar_t* sTag)
+    {
+        for (size_t i = 0; i < g_nIORegistrations; ++i)
+            if (g_aIORegistrations[i].sTag && std::wstring(g_aIORegistrations[i].sTag) == sTag)
+                SetDatasourceType(*g_aIORegistrations[i].pGUID);
+    }
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return wxString(); }
+};
+}
+
+TEST(InterfaceController, AddLanguagesFollowsTheButtonsRule)
+{
+    CController c;
+    tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
+    std::vector<tcDocument*> aOpened;
+    tCommandSeams().fnAddTermbaseLanguages = [&](tcDocument* pDoc) {
+        aOpened.push_back(pDoc);
+        return true;
+    };
+    struct
+    {
+        const char* sCase;
+        bool bDoc;
+        const wchar_t* sType;
+        const wchar_t* sIOTag;  // the current IO's registry tag, or none
+        const char* sRefusal;   // null: the dialog opens
+    } cases[] = {
+        {"termbase", true, L"Terminology", nullptr, nullptr},
+        {"termbase in a file", true, L"Terminology", L"wqdict", nullptr},
+        {"no document", false, L"Terminology", nullptr, "no document is open"},
+        {"entries not editable", true, L"XML", nullptr, "may not edit"},
+        {"database", true, L"Terminology", L"odbc", "lives in a database"},
+        {"cached database", true, L"Terminology", L"cached", "lives in a database"},
+    };
+    for (const auto& k : cases)
+    {
+        qdoc::tcTestDoc t(false);
+        t.doc.GetProperties()->SetProperty(tTYPE_STRING, L"Document", L"Type", k.sType);
+        if (k.bDoc)
+            tApp()->AppSetDoc(&t.doc);
+        tcTypedIO io(k.sIOTag ? k.sIOTag : L"");
+        if (k.sIOTag)
+            tApp()->AppSetIO(&io);
+        aOpened.clear();
+        bool bResult = false;
+        const std::string sOut = tCapture([&] { bResult = p->ICallMethod0("termbase:add_languages"); });
+        tApp()->AppSetIO(nullptr);
+        tApp()->AppSetDoc(nullptr);
+        EXPECT_TRUE(bResult) << k.sCase;
+        if (k.sRefusal)
+        {
+            EXPECT_TRUE(aOpened.empty()) << k.sCase;
+            EXPECT_NE(sOut.find(k.sRefusal), std::string::npos) << k.sCase << ": " << sOut;
+        }
+        else
+        {
+            ASSERT_EQ(aOpened.size(), 1u) << k.sCase;
+            EXPECT_EQ(aOpened[0], &t.doc);
+        }
+    }
+    tCommandSeams() = tsCommandSeams();
+}
+
+TEST(InterfaceController, WindowCommandsWithoutWindowsAreLoggedNotClaimed)
+{
+    CController c;
+    tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
+    std::vector<std::wstring> aHelp, aTerms;
+    tCommandSeams().fnShowHelp = [&](const std::wstring& s) {
+        aHelp.push_back(s);
+        return true;
+    };
+    EXPECT_TRUE(p->ICallMethod("ShowHelp", {L"index.html"}));
+    EXPECT_EQ(aHelp, std::vector<std::wstring>{L"index.html"});
+    tCommandSeams() = tsCommandSeams();
+    std::string sOut = tCapture([&] {
+        EXPECT_TRUE(p->ICallMethod("ShowHelp", {L"index.html"}));
+        EXPECT_TRUE(p->ICallMethod("ShowTextCommandsMenu", {L"house"}));
+    });
+    EXPECT_NE(sOut.find("ShowHelp: no receiver yet"), std::string::npos) << sOut;
+    EXPECT_NE(sOut.find("ShowTextCommandsMenu: no receiver yet"), std::string::npos) << sOut;
+    sOut = tCapture([&] { EXPECT_TRUE(p->ICallMethod("ShowTextCommandsMenu", {})); });
+    EXPECT_NE(sOut.find("nothing done"), std::string::npos) << sOut;
+}

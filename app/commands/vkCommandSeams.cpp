@@ -1,0 +1,7 @@
+#include "commands/vkCommandSeams.h"
+
+tsCommandSeams& tCommandSeams()
+{
+    static tsCommandSeams seams;
+    return seams;
+}

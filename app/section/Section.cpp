@@ -1,0 +1,674 @@
+// The section window: construction, destruction, the base-window overrides,
+// the event table, the accelerators and the module state of the section
+// code. The panes' contents are built by the operations of the other
+// section files.
+#include "section/Section.h"
+
+#include "commands/vkController.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkFileDialogs.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkUIControlMap.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkElement.h"
+#include "model/vkEvent.h"
+#include "model/vkLanguage.h"
+#include "model/vkNodeHelpers.h"
+#include "options/vkEntryHelpers.h"
+#include "options/vkSettingsKeys.h"
+#include "preview/vkHtmlProvider.h"
+#include "preview/vkPreviewAreaController.h"
+#include "services/vkLoadGuards.h"
+#include "services/vkMenuItems.h"
+#include "shell/KelvoniLexFrm.h"
+#include "export/vkSortedEntry.h"
+#include "filters/vkFilter.h"
+
+#include <wx/accel.h>
+#include <wx/button.h>
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/sashwin.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+// Module state -------------------------------------------------------------------
+
+tcEventReemit Evt_CLang_SelectedNodeChanged(L"Evt_CLang_SelectedNodeChanged");
+bool g_bXMLEditControl = true;
+bool g_bSmartPreview = false;
+bool g_bEditPreview = false;
+bool g_bTermSynonymsAsXRefs = true;
+int g_idCurrentFormattedExporter = 0;
+tcInterface* g_pInterfaceStatsController = nullptr;
+
+void tToggleXMLEditControl() { g_bXMLEditControl = !g_bXMLEditControl; }
+
+namespace
+{
+// Live section windows by address, with their serials: events queued from
+// other threads look their window up here before they touch it.
+std::mutex g_LiveLock;
+std::unordered_map<const void*, uint64_t> g_mapLive;
+std::atomic<uint64_t> g_nNextSerial{1};
+CSection* g_pLastAnnouncer = nullptr;
+
+inline constexpr tsSettingKey SK_UserInterface_Section_FirstPresetTitle{
+    L"/UserInterface/Section", L"FirstPresetTitle", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
+    L"Document title that turns on smart preview and edit-in-preview; empty for none"};
+inline constexpr tsSettingKey SK_UserInterface_Section_SecondPresetTitle{
+    L"/UserInterface/Section", L"SecondPresetTitle", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
+    L"Document title whose section windows show no delete-entry button; empty for none"};
+
+std::wstring Translation(const char* sKey)
+{
+    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
+    return s ? std::wstring(s) : std::wstring();
+}
+
+} // namespace
+
+// The section settings are declared before the window reads or writes
+// them, so that a write reaches every window's change handler.
+void tDeclareSectionSettings()
+{
+    tcOptions* pOptions = tGetOptions();
+    for (const tsSettingKey* pKey :
+         {&SK_UserInterface_Section_SidePanelWidth, &SK_UserInterface_Section_PreviewWidth,
+          &SK_UserInterface_Section_EditPanelsHeight, &SK_UserInterface_Section_ShowDeleteEntryButton,
+          &SK_UserInterface_Section_EntryListWidthCol0, &SK_UserInterface_Section_EntryListWidthCol1,
+          &SK_UserInterface_WideToolsWindow, &SK_Preview_SmartPreview, &SK_Preview_EditPreview,
+          &SK_TermDisplay_SynonymsAsXRefs, &SK_UserInterface_Section_FirstPresetTitle,
+          &SK_UserInterface_Section_SecondPresetTitle})
+        tDeclareSetting(*pOptions, *pKey);
+}
+
+namespace
+{
+// Number of language sections of the document.
+int NumSections(tcDocument* pDoc)
+{
+    tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
+    return pRoot ? pRoot->GetNumSections() : 0;
+}
+} // namespace
+
+void tAnnounceSelectedNode(CSection* pWindow, tcNode* pNode)
+{
+    g_pLastAnnouncer = pWindow;
+    Evt_CLang_SelectedNodeChanged.Trigger(pWindow, pNode);
+}
+
+CSection* tLastSelectedNodeAnnouncer() { return g_pLastAnnouncer; }
+
+bool tSectionWindowAlive(const void* pWindow, uint64_t nSerial)
+{
+    std::lock_guard<std::mutex> lock(g_LiveLock);
+    auto it = g_mapLive.find(pWindow);
+    return it != g_mapLive.end() && it->second == nSerial;
+}
+
+uint64_t tSectionWindowSerial(const void* pWindow)
+{
+    std::lock_guard<std::mutex> lock(g_LiveLock);
+    auto it = g_mapLive.find(pWindow);
+    return it == g_mapLive.end() ? 0 : it->second;
+}
+
+std::wstring tGetFirstPresetTitle()
+{
+    return tGetOptions()->GetStringS(SK_UserInterface_Section_FirstPresetTitle.m_sPath,
+                                     SK_UserInterface_Section_FirstPresetTitle.m_sKey, L"");
+}
+
+std::wstring tGetSecondPresetTitle()
+{
+    return tGetOptions()->GetStringS(SK_UserInterface_Section_SecondPresetTitle.m_sPath,
+                                     SK_UserInterface_Section_SecondPresetTitle.m_sKey, L"");
+}
+
+bool tDocumentHasPresetTitle(tcDocument* pDoc, const std::wstring& sPreset)
+{
+    if (sPreset.empty() || !pDoc)
+        return false;
+    tcDictionary* pRoot = pDoc->GetDictionary();
+    const wchar_t* sTitle = pRoot ? pRoot->GetAttributeSByID(1) : nullptr;
+    return sTitle && sPreset == sTitle;
+}
+
+// Event table -----------------------------------------------------------------------
+
+// The set-focus entry of the table is the base window's own: its table
+// routes the event to OnSetFocus, which calls OnWQSetFocus.
+wxBEGIN_EVENT_TABLE(CSection, CWQWindow)
+    EVT_SIZE(CSection::OnSize)
+    EVT_LIST_ITEM_SELECTED(ID_SECTION_ENTRYLIST, CSection::OnListEntry)
+    EVT_LIST_ITEM_ACTIVATED(ID_SECTION_ENTRYLIST, CSection::EntryListActivate)
+    EVT_LIST_COL_END_DRAG(ID_SECTION_ENTRYLIST, CSection::OnEntryListColumnUserResized)
+    EVT_IDLE(CSection::OnIdle)
+    EVT_TEXT(ID_SECTION_QUICKSEARCH, CSection::OnQuickSearchChange)
+    EVT_BUTTON(ID_SECTION_ENTRY_NEW, CSection::OnNewEntry)
+    EVT_BUTTON(ID_SECTION_ENTRY_DELETE, CSection::OnDeleteEntry)
+    EVT_MENU(ID_SECTION_PAGE_F1 + 0, CSection::OnNotebookPage0)
+    EVT_MENU(ID_SECTION_PAGE_F1 + 1, CSection::OnNotebookPage1)
+    EVT_MENU(ID_SECTION_PAGE_F1 + 2, CSection::OnNotebookPage2)
+    EVT_MENU(ID_SECTION_PAGE_F1 + 3, CSection::OnNotebookPage3)
+    EVT_MENU(ID_SECTION_PAGE_F1 + 4, CSection::OnNotebookPage4)
+    EVT_MENU(ID_SECTION_PAGE_F1 + 5, CSection::OnNotebookPage5)
+    EVT_MENU(ID_SECTION_PAGE_F1 + 6, CSection::OnNotebookPage6)
+    EVT_MENU(ID_SECTION_GOTO_QUICKSEARCH, CSection::OnGotoQuickSearch)
+    EVT_MENU(ID_SECTION_GOTO_ENTRYLIST, CSection::OnGotoLemmaList)
+    EVT_MENU(ID_SECTION_ENTRYLIST_WIDTH_DEC, CSection::OnEntryListWidthDec)
+    EVT_MENU(ID_SECTION_ENTRYLIST_WIDTH_INC, CSection::OnEntryListWidthInc)
+    EVT_MENU(ID_SECTION_ENTRY_FIRST, CSection::OnEntryFirst)
+    EVT_MENU(ID_SECTION_ENTRY_PREVIOUS, CSection::OnEntryPrevious)
+    EVT_MENU(ID_SECTION_ENTRY_NEXT, CSection::OnEntryNext)
+    EVT_MENU(ID_SECTION_ENTRY_LAST, CSection::OnEntryLast)
+    EVT_MENU(ID_SECTION_ENTRY_LUA, CSection::OnEntryLua)
+    EVT_LIST_ITEM_SELECTED(ID_SECTION_BILINGUALREFS, CSection::OnBilingualRefs)
+    EVT_LIST_ITEM_SELECTED(ID_SECTION_MRULIST, CSection::OnMRU)
+    EVT_LIST_ITEM_ACTIVATED(ID_SECTION_MRULIST, CSection::OnMRU)
+    EVT_SASH_DRAGGED(ID_SECTION_SASH_PREVIEW, CSection::OnSashEvent)
+    EVT_SASH_DRAGGED(ID_SECTION_SASH_ENTRYLIST, CSection::OnSashEvent)
+    EVT_SASH_DRAGGED(ID_SECTION_SASH_NOTEBOOK, CSection::OnSashEvent)
+    EVT_TIMER(ID_SECTION_SEARCHTIMER, CSection::OnSelectBySearchStringTimer)
+    EVT_MENU(ID_SECTION_COMMAND_12298, CSection::OnCommand)
+    EVT_MENU(12300, CSection::OnCommand)
+    EVT_MENU(12301, CSection::OnCommand)
+    EVT_MENU(12302, CSection::OnCommand)
+    EVT_MENU(12303, CSection::OnCommand)
+    EVT_MENU(12304, CSection::OnCommand)
+    EVT_MENU(12305, CSection::OnCommand)
+    EVT_MENU(12306, CSection::OnCommand)
+    EVT_MENU(12307, CSection::OnCommand)
+    EVT_MENU(12308, CSection::OnCommand)
+    EVT_MENU(12309, CSection::OnCommand)
+    EVT_MENU(12310, CSection::OnCommand)
+    EVT_MENU(12311, CSection::OnCommand)
+    EVT_MENU_RANGE(ID_SECTION_COMMAND_FIRST, ID_SECTION_COMMAND_LAST, CSection::OnCommand)
+wxEND_EVENT_TABLE()
+
+// Construction ------------------------------------------------------------------------
+
+CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNode* pSection)
+    : CWQWindow(pFrame, nID, wxDefaultPosition, wxDefaultSize, 0, wxString(wxPanelNameStr)),
+      m_SearchTimer()
+{
+    tcLogIndentHelper trace("CSection");
+    m_pFrame = pFrame;
+    m_nSerial = g_nNextSerial.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> lock(g_LiveLock);
+        g_mapLive[this] = m_nSerial;
+    }
+    CreateInterfaces();
+    tcStopWatch swLoad;
+    swLoad.Reset();
+
+    if (!pDoc)
+        tAssert(__FILE__, __LINE__, "pDoc");
+    m_pDoc = pDoc;
+    m_bTermDocument = tIsTermDocument(pDoc);
+    g_idCurrentFormattedExporter = m_bTermDocument ? 2 : 0;
+
+    tDeclareSectionSettings();
+    tcOptions* pOptions = tGetOptions();
+    g_bTermSynonymsAsXRefs = pOptions->GetBool(L"/TermDisplay", L"SynonymsAsXRefs", g_bTermSynonymsAsXRefs);
+    m_dPreviewWidth = tClampStoredShare(pOptions->GetDouble(g_sSectionSettingsPath, L"PreviewWidth", 0.55), 0.55);
+    m_dEditPanelsHeight =
+        tClampStoredShare(pOptions->GetDouble(g_sSectionSettingsPath, L"EditPanelsHeight", 0.6), 0.5);
+
+    m_pSectionNode = pSection;
+    m_bIsLanguage = pSection && pSection->IsKindOfClass(NODE_SECTION);
+    m_pLanguage = m_bIsLanguage ? static_cast<tcLanguage*>(pSection) : nullptr;
+    m_pSelectedEntry = nullptr;
+    SectionRecord().pSelectedEntry = nullptr;
+    if (m_bIsLanguage)
+        SectionRecord().pLanguage = m_pLanguage;
+
+    m_pSashPreview = new wxSashWindow(this, ID_SECTION_SASH_PREVIEW, wxDefaultPosition, wxDefaultSize,
+                                      wxSW_3DSASH | wxSW_3DBORDER | wxCLIP_CHILDREN, "sashWindow");
+    m_pSashPreview->SetExtraBorderSize(m_pSashPreview->GetExtraBorderSize() + 2);
+    m_pSashPreview->SetSashVisible(wxSASH_LEFT, true);
+
+    m_bRefreshPreview = false;
+    m_bRefreshListRows = false;
+    m_bShowingStatistics = false;
+    m_sPreviewHTML.clear();
+    m_SearchContext.m_bCaseSensitive = false;
+    m_SearchContext.m_bWholeWord = false;
+    m_SearchContext.m_bUseRegEx = false;
+    m_FormatSettings.Reset();
+    m_bShowHeadwordPreview = false;
+    m_nMaxPreviewEntries = 100;
+    LoadPerDatasourceSettings();
+
+    FillToolTips();
+
+    if (tDocumentHasPresetTitle(pDoc, tGetFirstPresetTitle()))
+    {
+        g_bSmartPreview = true;
+        g_bEditPreview = true;
+    }
+    else
+    {
+        g_bSmartPreview = pOptions->GetBool(L"/Preview", L"SmartPreview", false);
+        g_bEditPreview = pOptions->GetBool(L"/Preview", L"EditPreview", false);
+    }
+
+    m_nSidePanelWidth = tClampStoredSidePanelWidth(ReadIntSetting(L"SidePanelWidth", 140));
+
+    CreateEntryListPane();
+
+    m_pSelectedNode = nullptr;
+    SectionRecord().pSelectedNode = nullptr;
+    TreeCreate();
+
+    CreateNotebook();
+
+    vkLog(L"<CreatePreviewWindow>");
+    CreatePreviewPane();
+
+    vkLog(L"<CreateStatisticsView>");
+    // The statistics view is made by the statistics code once it exists.
+
+    vkLog(L"<SetupAccelerators>");
+    InstallAccelerators();
+    vkLog(L"<AdjustWindowStyles>");
+    SetWindowStyleFlag(GetWindowStyleFlag() | wxWANTS_CHARS);
+
+    vkLog(L"<OnFontsChanged>");
+    OnFontsChanged();
+
+    if (g_pIndexByAttribute && m_pLanguage)
+    {
+        vkLog(L"<SortByRequestLoadAll>");
+        m_pIndexByAttribute = g_pIndexByAttribute;
+        tRequestLoadAll(m_pLanguage);
+    }
+
+    vkLog(L"Section::Section:<RefreshEverything>");
+    RefreshEverything();
+    vkLog(L"Section::Section:</RefreshEverything>");
+    OnPrivilegesChanged();
+    m_bRebuildAttributesPending = false;
+
+    RegisterEventHandlers();
+    m_hOptionsListener = pOptions->SubscribeChangeHandler(
+        [this](const tcProperty& property, const wchar_t* sValue)
+        { OnOptionChanged(property.GetVar().GetPath(), property.GetVar().GetName(), sValue); });
+    if (m_pNotebook)
+        m_pNotebook->Bind(wxEVT_RIGHT_UP, &CSection::OnNotebookRightClick, this);
+
+    vkLog(L"<LoadSelection>");
+    LoadSelection();
+    vkLog(L"</LoadSelection>");
+    m_SearchTimer.SetOwner(this, ID_SECTION_SEARCHTIMER);
+
+    UpdateLayout();
+
+    vkLog(L"[Load time] General: %d ms", static_cast<int>(swLoad.GetTime()));
+    vkLog(L"Section window opened: %s, %d entries", SectionName().c_str(), CountEntries());
+}
+
+tcSection& CSection::SectionRecord()
+{
+    const int nIndex = GetSectionIndex();
+    if (g_App.aSections.size() <= static_cast<size_t>(nIndex))
+        g_App.aSections.resize(static_cast<size_t>(nIndex) + 1);
+    return g_App.aSections[static_cast<size_t>(nIndex)];
+}
+
+int CSection::GetSectionIndex() const
+{
+    if (!m_pSectionNode || !m_pSectionNode->GetParent())
+        return 0;
+    const int n = m_pSectionNode->FindOurIndex();
+    return n < 0 ? 0 : n;
+}
+
+std::wstring CSection::SectionName() const
+{
+    if (m_pLanguage)
+        return m_pLanguage->GetName().ToStdWstring();
+    tcDictionary* pRoot = m_pDoc ? m_pDoc->GetDictionary() : nullptr;
+    const wchar_t* sTitle = pRoot ? pRoot->GetAttributeSByID(1) : nullptr;
+    return sTitle ? std::wstring(sTitle) : std::wstring();
+}
+
+int CSection::CountEntries() const
+{
+    if (m_pLanguage)
+        return m_pLanguage->GetNumEntries();
+    tcDictionary* pRoot = m_pDoc ? m_pDoc->GetDictionary() : nullptr;
+    int n = 0;
+    for (int i = 0; pRoot && i < pRoot->GetNumLanguages(); ++i)
+        if (tcLanguage* pLang = pRoot->GetLanguage(i))
+            n += pLang->GetNumEntries();
+    return n;
+}
+
+int CSection::ReadIntSetting(const wchar_t* sName, int nDefault) const
+{
+    // The text, so that negative and out-of-range values are seen as such.
+    const wxString s = tGetOptions()->GetValue(g_sSectionSettingsPath, sName, wxString());
+    long n = 0;
+    if (s.empty() || !s.ToLong(&n))
+        return nDefault;
+    if (n > 1000000000L)
+        return 1000000000;
+    if (n < -1000000000L)
+        return -1000000000;
+    return static_cast<int>(n);
+}
+
+void CSection::FillToolTips()
+{
+    auto stripped = [](const char* sKey) { return tStripMenuCodes(Translation(sKey)); };
+    m_mapToolTips[L"layout/toggle_columns_mode"] =
+        L"Toggle terminology column layout mode, where each language is displayed in a new column (or in a "
+        L"multi-column table when exporting)";
+    m_mapToolTips[L"preview_area/config_menu"] = L"Display the Preview Area local-user-configuration menu";
+    m_mapToolTips[L"preview_area/ShowDocumentInfo"] = L"Document information and statistics";
+    m_mapToolTips[L"preview_area/toggle_multiple_style_sets_columns_view"] =
+        L"Toggle Preview Area mode in which all style-sets are displayed at once in columns";
+    m_mapToolTips[L"preview_area/toggle_spellchecking"] =
+        L"Toggle spellchecking in Preview Area [requires appropriate spellcheckers to be installed in your user "
+        L"Plugins/Extensions folder]";
+    m_mapToolTips[L"preview_area/ToggleDuplicateFinder"] = L"Toggle wqTerm Duplicate Finder [beta]";
+    m_mapToolTips[L"preview_area/print"] = L"Print Preview Area contents";
+    m_mapToolTips[L"preview_area/ToggleNotes"] = stripped("EXPORT_SHOW_NOTES");
+    m_mapToolTips[L"preview_area/ToggleSelectedEntryOnly"] = stripped("MENU_FORMAT_PREVIEWSELECTEDONLY");
+    m_mapToolTips[L"preview_area/toggle_show_usernames"] = stripped("FORMAT_SHOW_USERNAMES");
+    m_mapToolTips[L"preview_area/toggle_show_timestamps"] = stripped("EXPORT_SHOW_TIMESTAMPS");
+}
+
+void CSection::CreateEntryListPane()
+{
+    m_pSashEntryList = new wxSashWindow(this, ID_SECTION_SASH_ENTRYLIST, wxDefaultPosition, wxDefaultSize,
+                                        wxSW_3DSASH | wxSW_3DBORDER | wxCLIP_CHILDREN, "sashWindow");
+    m_pSashEntryList->SetExtraBorderSize(m_pSashEntryList->GetExtraBorderSize() + 2);
+    m_pEntryListPanel = new wxPanel(m_pSashEntryList, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxTAB_TRAVERSAL | wxNO_BORDER);
+    m_pSashEntryList->SetSashVisible(wxSASH_RIGHT, true);
+    wxPanel* pPanel = m_pEntryListPanel;
+
+    m_pButtonNew = new wxButton(pPanel, ID_SECTION_ENTRY_NEW, ProcessButtonString(Translation("SECTION_ENTRY_NEW")));
+    m_ControlMap.AddControl(m_pButtonNew, L"entry/new");
+
+    const bool bShowDelete = tGetOptions()->GetBool(g_sSectionSettingsPath, L"ShowDeleteEntryButton", true) &&
+                             !tDocumentHasPresetTitle(m_pDoc, tGetSecondPresetTitle());
+    if (bShowDelete)
+    {
+        m_pButtonDelete =
+            new wxButton(pPanel, ID_SECTION_ENTRY_DELETE, ProcessButtonString(Translation("SECTION_ENTRY_DELETE")));
+        m_ControlMap.AddControl(m_pButtonDelete, L"entry/delete");
+    }
+    tApplyButtonImages(tPathCombineW(g_sDataPath.ToStdWstring(), L"Images/Menu/"),
+                       std::map<std::wstring, std::wstring>{{L"entry/new", L"NewEntry.png"},
+                                                            {L"entry/delete", L"Dustbin.png"}},
+                       m_ControlMap);
+
+    // A plain text box until the field edit control exists.
+    m_pQuickSearch = new wxTextCtrl(pPanel, ID_SECTION_QUICKSEARCH, wxEmptyString);
+    m_nFilterMatches = 0;
+    m_bListBuildToggle = false;
+    m_nListEntries = 0;
+    m_nIgnoreListSelect = 0;
+
+    m_pEntryList = CreateEntryListCtrl(pPanel);
+    if (m_pEntryList)
+    {
+        m_pEntryList->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CSection::OnEntryListRightClick, this);
+        m_pEntryList->InsertColumn(0, m_bTermDocument ? L"Terms" : L"Entries");
+        if (m_bTermDocument)
+        {
+            m_pEntryList->InsertColumn(1, L"-");
+            m_pEntryList->SetColumnWidth(0, tEntryListColumn0Width(ReadIntSetting(L"EntryListWidthCol0", 0),
+                                                                   m_nSidePanelWidth));
+            m_pEntryList->SetColumnWidth(1, tEntryListColumn1Width(ReadIntSetting(L"EntryListWidthCol1", 320)));
+        }
+        else
+            m_pEntryList->SetColumnWidth(0, 320);
+    }
+
+    if (NumSections(m_pDoc) == 2)
+    {
+        m_pBilingualRefs = new wxListCtrl(pPanel, ID_SECTION_BILINGUALREFS, wxDefaultPosition, wxSize(-1, 90),
+                                          wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "List");
+        m_pBilingualRefs->InsertColumn(0, Translation("SECTION_BILINGUAL_REFERENCES"));
+        m_pBilingualRefs->SetColumnWidth(0, 320);
+    }
+
+    m_pMRUList = new wxListCtrl(pPanel, ID_SECTION_MRULIST, wxDefaultPosition, wxSize(-1, 120),
+                                wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER, wxDefaultValidator, "List");
+    m_pMRUList->InsertColumn(0, L"MRU:");
+    m_pMRUList->SetColumnWidth(0, 320);
+    m_bInMRUSelect = false;
+
+    wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
+    const int nRow = wxEXPAND | wxLEFT | wxRIGHT;
+    pSizer->Add(m_pButtonNew, 0, nRow, 1);
+    if (m_pButtonDelete)
+        pSizer->Add(m_pButtonDelete, 0, nRow, 1);
+    if (m_pBilingualRefs)
+        pSizer->Add(m_pBilingualRefs, 0, nRow, 1);
+    pSizer->Add(new wxStaticText(pPanel, wxID_ANY, L"Quick-search (Esc):"), 0, nRow, 1);
+    pSizer->Add(m_pQuickSearch, 0, nRow, 1);
+    pSizer->Add(new wxStaticText(pPanel, wxID_ANY, L"Entry List: (Esc, Tab)"), 0, wxLEFT | wxRIGHT, 1);
+    if (m_pEntryList)
+        pSizer->Add(m_pEntryList, 8, wxEXPAND | wxALL, 1);
+    pSizer->Add(new wxStaticText(pPanel, wxID_ANY, L"Recent Entries:"), 0, nRow, 1);
+    pSizer->Add(m_pMRUList, 0, wxEXPAND | wxALL, 1);
+    pPanel->SetSizer(pSizer);
+}
+
+void CSection::CreateNotebook()
+{
+    m_pSashNotebook = new wxSashWindow(this, ID_SECTION_SASH_NOTEBOOK, wxDefaultPosition, wxDefaultSize,
+                                       wxSW_3DSASH | wxSW_3DBORDER | wxCLIP_CHILDREN | wxTAB_TRAVERSAL,
+                                       "sashWindow");
+    m_pSashNotebook->SetExtraBorderSize(m_pSashNotebook->GetExtraBorderSize() + 2);
+    m_pNotebookPanel = new wxPanel(m_pSashNotebook, wxID_ANY);
+    m_pSashNotebook->SetSashVisible(wxSASH_TOP, true);
+    m_pNotebook = new wxNotebook(m_pNotebookPanel, ID_SECTION_NOTEBOOK);
+    wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
+    pSizer->Add(m_pNotebook, 1, wxEXPAND | wxALL, 0);
+    m_pNotebookPanel->SetSizer(pSizer);
+
+    wxImageList* pImages = new wxImageList(16, 16);
+    for (int i = 1; i <= 7; ++i)
+    {
+        const std::wstring sPath =
+            tPathCombineW(g_sDataPath.ToStdWstring(), L"Images/F" + std::to_wstring(i) + L".png");
+        wxBitmap bmp;
+        if (wxFileExists(sPath))
+            bmp.LoadFile(sPath, wxBITMAP_TYPE_PNG);
+        if (!bmp.IsOk() || bmp.GetWidth() != 16 || bmp.GetHeight() != 16)
+            bmp = wxBitmap(16, 16);
+        pImages->Add(bmp);
+    }
+    m_pNotebook->AssignImageList(pImages);
+
+    CreateAttributePages();
+
+    // F3 to F5: the search, format and filter panels are built by the side
+    // panel code; until then their pages are empty.
+    static const char* const asKeys[] = {"F3_SEARCH", "F4_FORMAT", "F5_FILTER"};
+    for (int i = 0; i < 3; ++i)
+    {
+        wxPanel* pPage = new wxPanel(m_pNotebook, wxID_ANY);
+        m_pNotebook->AddPage(pPage, Translation(asKeys[i]), true, 2 + i);
+        m_apPanels[static_cast<size_t>(2 + i)] = pPage;
+    }
+    // F6: the corpus page, empty until the corpus tool exists.
+    {
+        wxPanel* pPage = new wxPanel(m_pNotebook, wxID_ANY);
+        m_pNotebook->AddPage(pPage, Translation("F6_CORPUS"), true, 5);
+        m_apPanels[5] = pPage;
+    }
+    static const wchar_t* const asShort[] = {L"F1", L"F2", L"F3", L"F4", L"F5", L"F6"};
+    for (size_t i = 0; i < 6 && i < m_pNotebook->GetPageCount(); ++i)
+        m_pNotebook->SetPageText(i, asShort[i]);
+
+    SetupXMLEditControl();
+    if (m_pNotebook->GetPageCount() > 1)
+        m_pNotebook->SetSelection(1);
+    RebuildAllFilters();
+}
+
+void CSection::CreatePreviewPane()
+{
+    m_pPreviewPanel = new wxPanel(m_pSashPreview, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+    m_pHtml = CreateHTMLWindow(m_pPreviewPanel, this, &CSection::SectionLinkClick, nullptr,
+                               static_cast<int>(g_nHTMLProvider));
+    wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
+    // The preview toolbar is added above the view once it exists.
+    vkLog(L"Toolbar2:Create");
+    CreateToolbar2();
+    vkLog(L"Toolbar2:Create:Done");
+    if (m_pHtml && m_pHtml->GetWindow())
+        pSizer->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
+    m_pPreviewPanel->SetSizer(pSizer);
+
+    m_pPreviewAreaController = new CPreviewAreaController();
+    m_pPreviewAreaController->Init(m_pDoc, m_pLanguage, m_pHtml, m_pPreviewToolbar);
+}
+
+void CSection::InstallAccelerators()
+{
+    const int nAltCmdShift = wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT;
+    wxAcceleratorEntry aEntries[12] = {
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, ID_SECTION_PAGE_F1 + 0),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F2, ID_SECTION_PAGE_F1 + 1),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F3, ID_SECTION_PAGE_F1 + 2),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F4, ID_SECTION_PAGE_F1 + 3),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F5, ID_SECTION_PAGE_F1 + 4),
+        wxAcceleratorEntry(nAltCmdShift, WXK_LEFT, ID_SECTION_ENTRYLIST_WIDTH_DEC),
+        wxAcceleratorEntry(nAltCmdShift, WXK_RIGHT, ID_SECTION_ENTRYLIST_WIDTH_INC),
+        wxAcceleratorEntry(wxACCEL_ALT, WXK_HOME, ID_SECTION_ENTRY_FIRST),
+        wxAcceleratorEntry(wxACCEL_ALT, WXK_END, ID_SECTION_ENTRY_LAST),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F6, ID_SECTION_PAGE_F1 + 5),
+        wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F7, ID_SECTION_PAGE_F1 + 6),
+        wxAcceleratorEntry(wxACCEL_ALT | wxACCEL_CTRL, WXK_F8, ID_SECTION_ENTRY_LUA),
+    };
+    SetAcceleratorTable(wxAcceleratorTable(12, aEntries));
+}
+
+// Destruction -------------------------------------------------------------------------
+
+CSection::~CSection()
+{
+    tcLogIndentHelper trace("~CSection");
+    {
+        std::lock_guard<std::mutex> lock(g_LiveLock);
+        g_mapLive.erase(this);
+    }
+    // The rule-match caches of the selected entry belong to the selection
+    // code; nothing is cached until it exists.
+    tSoftAssert(m_nDebugInOnIdle == 0, "Section.cpp", __LINE__, "m_nDebugInOnIdle==0");
+
+    m_hPreviewSelectListener = nullptr;
+    m_hPreviewEntryListener = nullptr;
+    if (m_hOptionsListener)
+    {
+        tGetOptions()->UnsubscribeChangeHandler(m_hOptionsListener);
+        m_hOptionsListener.reset();
+    }
+    UnregisterEventHandlers();
+
+    if (m_pDoc && m_pDoc->GetCurrentFilter(GetSectionIndex()))
+        m_pDoc->SetFilter(GetSectionIndex(), nullptr);
+    for (tcFilter* pFilter : m_apFiltersToDelete)
+        delete pFilter;
+    m_apFiltersToDelete.clear();
+
+    m_pSelectedEntry = nullptr;
+    SectionRecord().pSelectedEntry = nullptr;
+    // Listeners must not keep a node of a window that is going away.
+    if (g_pLastAnnouncer == this && Evt_CLang_SelectedNodeChanged.HasFired() && m_pSelectedNode &&
+        Evt_CLang_SelectedNodeChanged.GetData() == m_pSelectedNode)
+        tAnnounceSelectedNode(this, nullptr);
+    if (g_pLastAnnouncer == this)
+        g_pLastAnnouncer = nullptr;
+    m_pSelectedNode = nullptr;
+    SectionRecord().pSelectedNode = nullptr;
+
+    for (tcSortedEntry* pRow : m_apSorted)
+        delete pRow;
+    m_apSorted.clear();
+    m_pFilterTagged = nullptr;
+
+    FiltersNew_Delete();
+    ClearAttributePanels();
+
+    vkLog(L"~Section:Delete preview area");
+    delete m_pPreviewAreaController;
+    m_pPreviewAreaController = nullptr;
+    vkLog(L"~Section:Delete HTML toolbar");
+    m_pPreviewToolbar = nullptr;
+    DelToolbar2();
+    vkLog(L"~Section:Delete HTML window");
+    DeleteHTMLWindow(m_pHtml);
+    vkLog(L"~Section:Delete previewsash");
+    if (m_pSashPreview)
+        m_pSashPreview->Destroy();
+    m_pSashPreview = nullptr;
+    vkLog(L"~Section:Destroy Tree View");
+    TreeDestroy();
+    vkLog(L"~Section:Delete corpus notebook page/tab");
+    vkLog(L"~Section:Delete corpus manager");
+    vkLog(L"~Section:Delete corpus");
+    vkLog(L"~Section:Delete snapshots manager");
+    vkLog(L"~Section:Cleanup interfaces");
+    CleanupInterfaces();
+    vkLog(L"~Section:Done");
+}
+
+// Base-window overrides -----------------------------------------------------------
+
+int CSection::GetWindowType() { return WQWINDOW_SECTION; }
+
+void CSection::RefreshWindow()
+{
+    RecreateLemmaTree();
+    RecreateBilingualRefs();
+    m_bRefreshPreview = true;
+    m_bRefreshListRows = true;
+}
+
+void CSection::OnWindowClosing()
+{
+    CWQWindow::OnWindowClosing();
+    SaveSelection();
+}
+
+void CSection::OnWQSetFocus()
+{
+    tcLogIndentHelper trace("OnWQSetFocus");
+    CWQWindow::OnWQSetFocus();
+    g_App.SetSelectedSection(GetSectionIndex());
+    vkLog(L"Lang::OnWQSetFocus: %d", g_App.nSelectedSection);
+}
+
+// Filters --------------------------------------------------------------------------
+
+void CSection::UnapplyFilter()
+{
+    tcEntry* pSelected = m_pSelectedEntry;
+    if (m_pDoc)
+        m_pDoc->SetFilter(GetSectionIndex(), nullptr);
+    RefreshEverything();
+    if (pSelected)
+        SetSelectedEntry(pSelected->GetID(), false);
+}

@@ -1,0 +1,620 @@
+// The section window: the editing window of one language section of the
+// open document (entry list, recent entries, tree view, side-panel notebook
+// and preview), and the module state shared by all section windows.
+// Everything here runs on the GUI thread unless a comment says otherwise.
+#pragma once
+
+#include "foundation/vkProgressDialog.h"
+#include "foundation/vkRegEx.h"
+#include "foundation/vkThreads.h"
+#include "foundation/vkUIControlMap.h"
+#include "options/vkOptions.h"
+#include "section/vkFormatSettings.h"
+#include "services/vkCommandDescMenus.h"
+#include "shell/vkWindowList.h"
+
+#include <wx/timer.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class CAttributes1;
+class CAttributes2;
+class CCorpus;
+class CDlgCorpSearch;
+class CF1Controller;
+class CFrameWindow;
+class CHtmlProvider;
+class CLemmaTree;
+class CPreviewAreaController;
+class CWQHTMLToolbar;
+class WQXMLEditor;
+class tcAttribute;
+class tcCorpusManager;
+class tcDocument;
+class tcEntry;
+class tcEvent;
+class tcEventReemit;
+class tcFilter;
+class tcFilterTagged;
+class tcInterface;
+class tcLanguage;
+class tcNode;
+class tcNodeSet;
+class tcSortedEntry;
+class tcStatsView;
+struct tcSection;
+struct tsSnapshotStore;
+class wxButton;
+class wxCommandEvent;
+class wxIdleEvent;
+class wxKeyEvent;
+class wxListCtrl;
+class wxListEvent;
+class wxMouseEvent;
+class wxNotebook;
+class wxPanel;
+class wxSashEvent;
+class wxSashWindow;
+class wxSizeEvent;
+class wxStaticText;
+class wxTextCtrl;
+class wxTimerEvent;
+
+// Window and command ids of the section window.
+enum : int
+{
+    ID_SECTION_BILINGUALREFS = 6999,
+    ID_SECTION_ENTRYLIST = 7000,
+    ID_SECTION_MRULIST = 7002,
+    ID_SECTION_QUICKSEARCH = 7004,
+    ID_SECTION_NOTEBOOK = 7005,
+    ID_SECTION_ENTRY_NEW = 11806,
+    ID_SECTION_ENTRY_DELETE = 11807,
+    // F1 to F7: 11809 + page index.
+    ID_SECTION_PAGE_F1 = 11809,
+    ID_SECTION_PAGE_F7 = 11815,
+    ID_SECTION_GOTO_QUICKSEARCH = 11816,
+    ID_SECTION_GOTO_ENTRYLIST = 11817,
+    ID_SECTION_COMMAND_FIRST = 12160,
+    ID_SECTION_COMMAND_LAST = 12180,
+    ID_SECTION_ENTRYLIST_WIDTH_DEC = 12291,
+    ID_SECTION_ENTRYLIST_WIDTH_INC = 12292,
+    ID_SECTION_ENTRY_FIRST = 12293,
+    ID_SECTION_ENTRY_PREVIOUS = 12294,
+    ID_SECTION_ENTRY_NEXT = 12295,
+    ID_SECTION_ENTRY_LAST = 12296,
+    ID_SECTION_ENTRY_LUA = 12297,
+    ID_SECTION_COMMAND_12298 = 12298,
+    ID_SECTION_COMMAND2_FIRST = 12300,
+    ID_SECTION_COMMAND2_LAST = 12311,
+    ID_SECTION_SASH_PREVIEW = 20999,
+    ID_SECTION_SASH_ENTRYLIST = 21001,
+    ID_SECTION_SASH_NOTEBOOK = 21002,
+    ID_SECTION_SEARCHTIMER = 26988
+};
+
+// The settings of the section layout, shared by every section window.
+inline constexpr wchar_t g_sSectionSettingsPath[] = L"/UserInterface/Section";
+
+// A rectangle in client coordinates; width or height 0 with bShown false
+// means the pane is not placed.
+struct tsPaneRect
+{
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    bool bShown = false;
+    bool operator==(const tsPaneRect& o) const
+    {
+        return x == o.x && y == o.y && w == o.w && h == o.h && bShown == o.bShown;
+    }
+};
+
+// What the layout of a section window depends on.
+struct tsSectionLayoutInput
+{
+    // Client size; 0 or less counts as 20.
+    int nClientWidth = 0;
+    int nClientHeight = 0;
+    // The main frame's width, for the first entry-list width.
+    int nFrameWidth = 0;
+    unsigned nNumWindows = 1;
+    bool bTabbedView = false;
+    bool bHaveTree = false;
+    // The tree's tool panel and title exist; nTitleHeight is the title's
+    // best height.
+    bool bHaveTreeToolPanel = false;
+    int nTitleHeight = 0;
+    bool bWideToolsWindow = false;
+    int nSidePanelWidth = 0;
+    double dPreviewWidth = 0.55;
+    double dEditPanelsHeight = 0.6;
+};
+
+// The pane rectangles and the corrected values the layout stores back.
+struct tsSectionLayout
+{
+    bool bCompactLayout = false;
+    int nSidePanelWidth = 0;
+    double dPreviewWidth = 0.55;
+    double dEditPanelsHeight = 0.6;
+    tsPaneRect rcEntryList;
+    tsPaneRect rcToolPanel;
+    tsPaneRect rcTree;
+    tsPaneRect rcNotebook;
+    tsPaneRect rcPreview;
+};
+
+// The pane layout of a section window from its inputs; no window is
+// touched.
+tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in);
+
+// The entry-list width of the settings with its replacements: 0 or less and
+// above 10000 become 140, 1 to 19 become 20.
+int tClampStoredSidePanelWidth(int nStored);
+// A stored share below 0.05 or above 0.95 becomes the fallback.
+double tClampStoredShare(double dStored, double dFallback);
+// Width of column 0 of a termbase's entry list: the stored width when it is
+// 20 to 2000, else the side-panel width minus 50 (0 for 50 or less) raised
+// to 70 and cut to 500.
+int tEntryListColumn0Width(int nStored, int nSidePanelWidth);
+// Column 1: the stored width when it is 20 to 2000, else 320.
+int tEntryListColumn1Width(int nStored);
+// "Name (Key)" becomes "Key Name"; anything else is returned unchanged.
+std::wstring GetMacNotebookTitle(const std::wstring& sText);
+
+// The two preset document titles, settings under /UserInterface/Section
+// (FirstPresetTitle, SecondPresetTitle), empty by default; an empty preset
+// matches no title.
+std::wstring tGetFirstPresetTitle();
+std::wstring tGetSecondPresetTitle();
+// The document's title (attribute 1 of its root) equals the preset.
+bool tDocumentHasPresetTitle(tcDocument* pDoc, const std::wstring& sPreset);
+// Declares the settings the section windows read and write (the layout
+// keys, the preset titles, the preview switches); a second call changes
+// nothing.
+void tDeclareSectionSettings();
+
+// Module state of the section code -------------------------------------------
+
+// Fired with the section window and its new selected node; re-emitting, so a
+// handler added later receives the last announcement at once.
+extern tcEventReemit Evt_CLang_SelectedNodeChanged;
+// The XML-editor switch of the F7 page; initially true.
+extern bool g_bXMLEditControl;
+// Flips g_bXMLEditControl.
+void tToggleXMLEditControl();
+// Preview switches every section constructor writes.
+extern bool g_bSmartPreview;
+extern bool g_bEditPreview;
+// Term synonyms shown as cross-references, and the formatted exporter the
+// preview uses (2 termbase, 0 otherwise).
+extern bool g_bTermSynonymsAsXRefs;
+extern int g_idCurrentFormattedExporter;
+// The statistics command interface of the link commands; null until the
+// statistics view exists.
+extern tcInterface* g_pInterfaceStatsController;
+
+// Announces the window's new selected node (Evt_CLang_SelectedNodeChanged)
+// and remembers which window announced it.
+class CSection;
+void tAnnounceSelectedNode(CSection* pWindow, tcNode* pNode);
+// The window of the last announcement, or null.
+CSection* tLastSelectedNodeAnnouncer();
+
+// Called by every interim body of a section operation with the window, the
+// operation's name and its argument (a command id, a row); null for none.
+extern void (*g_pfSectionSeamHook)(CSection* pWindow, const char* sOperation, int nArg);
+// Logs the interim body (except the idle handler) and tells the hook.
+void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg = 0);
+
+// Whether the section window still exists; safe on any thread. The serial
+// tells a window apart from a later one at the same address.
+bool tSectionWindowAlive(const void* pWindow, uint64_t nSerial);
+// The live window's serial, or 0 when no section window lives there.
+uint64_t tSectionWindowSerial(const void* pWindow);
+
+// CSection is the editing window of one language section.
+class CSection : public CWQWindow
+{
+public:
+    // pSection is the language section node, or the document root for a
+    // document shown as one tree. A null document is fatal.
+    CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNode* pSection);
+    ~CSection() override;
+
+    // CWQWindow --------------------------------------------------------------
+    int GetWindowType() override;
+    void RefreshWindow() override;
+    void OnWindowClosing() override;
+    void OnWQSetFocus() override;
+
+    // What the constructor was given.
+    tcDocument* GetDocument() const { return m_pDoc; }
+    tcNode* GetSectionNode() const { return m_pSectionNode; }
+    // The section's position among its parent's children; 0 without parent.
+    int GetSectionIndex() const;
+    // Distinguishes this window from a later one at the same address.
+    uint64_t GetSerial() const { return m_nSerial; }
+
+    // Tags (sorted list of node IDs) ---------------------------------------------
+    bool IsTagged(tcNode* pNode) const;
+    void Tag(tcNode* pNode);
+    void Untag(tcNode* pNode);
+    void ClearAllTags();
+    void InvertTagged();
+    void TagRangeToSelectedEntry();
+    void FilterTagged();
+    bool SelectNextTagged();
+    void ViewTagged();
+    void GetTaggedEntries(std::vector<tcEntry*>& apOut);
+    void GetTaggedEntriesInDocumentOrder(std::vector<tcEntry*>& apOut);
+    void AddTaggedIDsToSet(std::set<int>& setOut);
+
+    // Layout and notebook -------------------------------------------------------
+    void UpdateLayout();
+    void OnSize(wxSizeEvent& event);
+    void OnSashEvent(wxSashEvent& event);
+    void SetSidePanelWidth(unsigned nWidth);
+    void OnOptionChanged(const std::wstring& sPath, const std::wstring& sName, const wchar_t* sValue);
+    void OnEntryListWidthDec(wxCommandEvent& event);
+    void OnEntryListWidthInc(wxCommandEvent& event);
+    void OnEntryListColumnUserResized(wxListEvent& event);
+    void OnFontsChanged();
+    void OnInterfaceLanguageChanged();
+    void MacSmartAdaptNotebookTitlesOnSize();
+    void OnNotebookPage0(wxCommandEvent& event);
+    void OnNotebookPage1(wxCommandEvent& event);
+    void OnNotebookPage2(wxCommandEvent& event);
+    void OnNotebookPage3(wxCommandEvent& event);
+    void OnNotebookPage4(wxCommandEvent& event);
+    void OnNotebookPage5(wxCommandEvent& event);
+    void OnNotebookPage6(wxCommandEvent& event);
+    void SetSelectedTab(wxWindow* pPanel, bool bFocus);
+    void OnNotebookRightClick(wxMouseEvent& event);
+
+    // Per-data-source settings and saved selection -------------------------------
+    void LoadPerDatasourceSettings();
+    void SavePerDatasourceSettings();
+    void LoadSelection();
+    void SaveSelection();
+    void OnIODelete();
+
+    // Filters ---------------------------------------------------------------------
+    // Clears the section's filter, rebuilds everything and selects the
+    // selected entry again.
+    void UnapplyFilter();
+    void RecreateFilter();
+    void ApplySpecialFilter(tcFilter* pFilter);
+    void AddTemporaryUserFilter(tcFilter* pFilter);
+    void RebuildAllFilters();
+    void FiltersNew_Delete();
+
+    // Entry list (building, sorting, lookup) -------------------------------------
+    // The entry-list control; the interim one is a plain virtual list.
+    wxListCtrl* CreateEntryListCtrl(wxWindow* pParent);
+    void RebuildLemmaList();
+    int AddEntryToLemmaList(tcEntry* pEntry);
+    void RefreshLemmaListFrom(int nRow);
+    void RefreshLemmaListItem(int nRow);
+    void EnsureEntryInLemmaList(tcEntry* pEntry);
+    void GetLBCurrentIndexes(tcEntry* pEntry, std::vector<int>& anOut);
+    int GetCurrentEntryListIndex();
+    tcNode* GetSortedEntryAt(unsigned nIndex);
+    tcEntry* GetLemmaListEntry(int nRow);
+    bool IsEntryVisible(tcEntry* pEntry);
+    // The entry's label in the section's other lists.
+    void GetEntryListLabel(std::wstring& sText, tcEntry* pEntry, bool bMarkChanges);
+    void GetFilteredEntries(std::vector<tcEntry*>& apOut);
+    void GetAllEntries(std::vector<tcEntry*>& apOut);
+    void GetSelectedEntryAsList(std::vector<tcEntry*>& apOut);
+    void OnListEntry(wxListEvent& event);
+    void EntryListActivate(wxListEvent& event);
+    void OnEntryListRightClick(wxListEvent& event);
+    // Entry list upkeep on change.
+    void UpdateLemmaListOnEntryChange(tcEntry* pEntry);
+    void LC_EntryPreDelete(tcEntry* pEntry);
+    void OnLemmaSignHasChanged(tcEntry* pEntry);
+    void SwapLemmasInList(int nRow1, int nRow2);
+    void CheckIfEntryListSortByAttrChanged(tcNode* pNode, tcAttribute* pAttr);
+    void OnAttributeEdited_CheckIfLemmaSignEdited(tcNode* pNode, tcAttribute* pAttr);
+
+    // Selection, navigation, focus -------------------------------------------------
+    void SetSelectedEntry(unsigned nEntryID, bool bForce = false);
+    void UpdateSelectedEntry(int nRow, bool bForce);
+    void SetSelectedNode(tcNode* pNode, bool bNotify = true);
+    void SelectedNodeChanged();
+    void SelectedEntryHasChanged(bool bStamp);
+    void SelectedNodeHasBeenDeleted();
+    tcNode* GetSelectedNode() { return m_pSelectedNode; }
+    tcEntry* GetSelectedEntry() const { return m_pSelectedEntry; }
+    tcNode* GetCurrentEntryOrNode();
+    bool SetNodeSelection(tcEntry* pEntry, tcNode* pNode = nullptr, unsigned nAttrID = 0,
+                          bool bSetFocusToAttribute = true, bool bScrollOnly = true);
+    bool ShouldHighlightSelectedNode();
+    void SoftHighlightNode(tcNode* pNode, bool bDeferred);
+    void EntryFirst();
+    void EntryPrevious();
+    void EntryNext();
+    void EntryLast();
+    void OnEntryFirst(wxCommandEvent& event);
+    void OnEntryPrevious(wxCommandEvent& event);
+    void OnEntryNext(wxCommandEvent& event);
+    void OnEntryLast(wxCommandEvent& event);
+    void OnGotoQuickSearch(wxCommandEvent& event);
+    void OnGotoLemmaList(wxCommandEvent& event);
+    bool OnEscapeKey(wxKeyEvent& event);
+    void SetFocusToQuickSearch();
+    void SetFocusToAttributesWindow(tcNode* pNode, bool bScrollOnly = false);
+    void SetFocusToAttribute(tcNode* pNode, tcAttribute* pAttr);
+
+    // Change propagation, refresh flags, idle -------------------------------------
+    void RefreshControls(bool bTree, bool bBilingualRefs, bool bAttributes, bool bPreview);
+    void RefreshEverything();
+    void RefreshPreview();
+    void MarkEntryChanged(tcEntry* pEntry);
+    void UpdateSectionUIIfEntryChanged(int nModifyStatus);
+    void OnEntryChanged(tcEntry* pEntry);
+    void OnPropertiesEdited();
+    void ApplySettingsChange_TreeView();
+    void ApplySettingsChange_AttributesWindow();
+    void ApplySettingsChange_Preview();
+    void PreviewRefreshEntry(tcEntry* pEntry);
+    void PreviewRefreshEntryTmp(tcNode* pNode, bool bForce);
+    void OnDocumentSaved();
+    void DoUIHandlingForDocumentWasSaved();
+    void OnIdle(wxIdleEvent& event);
+    void ShowDefaultPreviewPage();
+    void OnDTDChanged();
+    void OnAttributeEdited(tcNode* pNode, tcAttribute* pAttr);
+    void OnAttributeEdited_CheckIfTEEdited(tcNode* pNode, tcAttribute* pAttr);
+
+    // Quick search and recent entries --------------------------------------------
+    void OnQuickSearchChange(wxCommandEvent& event);
+    void SelectBySearchString(const std::wstring& sText);
+    void OnSelectBySearchStringTimer(wxTimerEvent& event);
+    void ClearQuickSearch();
+    void AddEntryToMRU(tcEntry* pEntry);
+    void OnMRU(wxListEvent& event);
+    void RefreshMRUStrings();
+    // The recent-entries row that stands for the entry, or -1.
+    int FindMRURow(tcEntry* pEntry) const;
+    // Removes the entry's recent-entries row, when it has one.
+    void RemoveMRURow(tcEntry* pEntry);
+    // The entry of a recent-entries row, resolved through the language;
+    // null when the row or its entry is gone.
+    tcEntry* GetMRUEntry(long nRow) const;
+    // Appends a recent-entries row for the entry at the end.
+    void AppendMRURow(tcEntry* pEntry);
+    // Removes the entry's bilingual-references row, when it has one.
+    void RemoveBilingualRefsRow(tcEntry* pEntry);
+
+    // Tree view and XML editor -------------------------------------------------------
+    void TreeCreate();
+    void TreeDestroy();
+    void RecreateLemmaTree();
+    void ToggleTreeView();
+    void MiniConfig_TreeView();
+    void SetupXMLEditControl();
+    // The tree view as a window, for the layout; null while hidden.
+    wxWindow* TreeWindow();
+    // Tree calls of the document-event handlers; each does nothing while
+    // the tree view is hidden.
+    void TreeReinit();
+    void TreeRefreshNodeLabel(tcNode* pNode);
+    // Rebuilds the child items of the parent's item.
+    void TreeRebuildChildItems(tcNode* pParent);
+    // Adds the child's item below its parent's item, at its index.
+    void TreeAddNodeItem(tcNode* pChild);
+    void TreeDeleteNodeItem(tcNode* pNode);
+    bool TreeHasItemForNode(tcNode* pNode);
+    // Selects the node's item with the tree's selection events held back.
+    void TreeSelectNodeHeld(tcNode* pNode);
+
+    // Attribute panels (F1, F2) -------------------------------------------------------
+    // Adds the F1 and F2 pages to the notebook and binds the controller.
+    void CreateAttributePages();
+    void InitF1Controller();
+    void RebuildAttributes(bool bKeepScroll);
+    // Destruction step: the panels drop their controls.
+    void ClearAttributePanels();
+    // Calls of the document-event handlers on the attribute panels.
+    void AttributesClearControls();
+    void AttributesLoadF1Settings();
+    // The sender is one of the F1 panel's control groups or sub-groups.
+    bool AttributesHaveControlsForNode(void* pSender);
+    void F1CheckForRemovedNodeControls(tcEntry* pEntry);
+    // Format panel refresh.
+    void FormatPanelRefresh();
+    // The corpus panel re-sorts its searches.
+    void CorpusResortAllSearches();
+    void CheckSelectedLabelSetValidity();
+    void Rebuild_FormatLabelSets();
+    void Rebuild_FormatLabelSetR(int nIndex);
+
+    // Preview -----------------------------------------------------------------------
+    void CreatePreviewHtml();
+    static bool SectionLinkClick(void* pOwner, const wchar_t* sAddress);
+    void CreateToolbar2();
+    void DelToolbar2();
+    void UpdateToolbar2Status();
+
+    // Bilingual references ---------------------------------------------------------
+    void RecreateBilingualRefs();
+    void OnBilingualRefs(wxListEvent& event);
+
+    // Entries: create, delete, restore, commands ----------------------------------
+    void OnNewEntry(wxCommandEvent& event);
+    void OnDeleteEntry(wxCommandEvent& event);
+    void EntryNew(const std::wstring& sText);
+    void EntryDuplicate();
+    void EntryDelete(tcEntry* pEntry, bool bConfirmed);
+    void EntryDeleteSelected();
+    void LemmaRestore();
+    void LemmaToggleIncomplete();
+    void OnCommand(wxCommandEvent& event);
+    void DoCommand1(int nCommand);
+    void DoCommand2(int nID);
+    void OnEntryLua(wxCommandEvent& event);
+    void OnPrivilegesChanged();
+    void CreateSnapshotOfEntry(tcEntry* pEntry);
+    void ShowStatistics(bool bFull);
+
+    // Command interfaces -------------------------------------------------------------
+    void CreateInterfaces();
+    void CleanupInterfaces();
+
+    // Document-model events (app/commands/vkSectionHandlers.cpp) -----------------------
+    void RegisterEventHandlers();
+    void UnregisterEventHandlers();
+    // Native handlers, called as fn(event, window, p1, p2).
+    static void OnEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2);
+    static void OnEvent_NodeInserted(tcEvent* pEvent, void* pContext, void* p1, void* p2);
+    static void OnEvent_AttributeModified(tcEvent* pEvent, void* pContext, void* p1, void* p2);
+    static void OnEntryBeforeChange(tcEvent* pEvent, void* pContext, void* p1, void* p2);
+    static void OnEntryCheckedOut(tcEvent* pEvent, void* pContext, void* p1, void* p2);
+    // The dispatch of one event on the GUI thread.
+    void DispatchEvent(tcEvent* pEvent, void* p1, void* p2);
+    void HandleNodeInserted(tcNode* pParent, tcNode* pChild);
+    void HandleAttributeModified(tcNode* pNode);
+    void HandleEntryBeforeChange(tcEntry* pEntry);
+    void HandleEntryCheckedOut(tcEntry* pEntry);
+    // The node lies inside the selected entry (walking up from the node).
+    bool SelectedEntryContains(const tcNode* pNode) const;
+    // The node lies in this section (walking up from the node).
+    bool SectionContains(const tcNode* pNode) const;
+
+    // Members, in declaration order ----------------------------------------------------
+    tcInterface* m_pInterfaceSection = nullptr;
+    tcInterface* m_pInterfacePreview = nullptr;
+    tcNodeSet* m_pSoftHighlightNodes = nullptr;
+    bool m_bDocumentSaved = false;
+    tcMutex m_Mutex;
+    bool m_bIsLanguage = true;
+    wxStaticText* m_pTreeTitle = nullptr;
+    wxPanel* m_pTreeToolPanel = nullptr;
+    wxEvtHandler* m_pTreeToolHandler = nullptr;
+    std::vector<unsigned> m_anTagged;
+    std::array<wxWindow*, 7> m_apPanels{};
+    wxSashWindow* m_pSashPreview = nullptr;
+    CPreviewAreaController* m_pPreviewAreaController = nullptr;
+    tsSnapshotStore* m_pSnapshots = nullptr;
+    std::set<unsigned> m_setCheckedOutToSelf;
+    wxListCtrl* m_pEntryList = nullptr;
+    wxTextCtrl* m_pQuickSearch = nullptr;
+    CLemmaTree* m_pTree = nullptr;
+    CHtmlProvider* m_pHtml = nullptr;
+    CWQHTMLToolbar* m_pPreviewToolbar = nullptr;
+    std::map<std::wstring, std::wstring> m_mapToolbarIcons;
+    wxWindow* m_pToolbar2 = nullptr;
+    tcUIControlMap m_ControlMap;
+    tcEvtHandlerTest m_EvtHandler;
+    wxListCtrl* m_pBilingualRefs = nullptr;
+    wxListCtrl* m_pMRUList = nullptr;
+    bool m_bInMRUSelect = false;
+    wxSashWindow* m_pSashNotebook = nullptr;
+    wxSashWindow* m_pSashEntryList = nullptr;
+    int m_nSidePanelWidth = 0;
+    double m_dPreviewWidth = 0.55;
+    double m_dEditPanelsHeight = 0.5;
+    tcOptions::tpChangeHandler m_hOptionsListener;
+    void* m_hPreviewSelectListener = nullptr;
+    void* m_hPreviewEntryListener = nullptr;
+    tcNode* m_pSelectedNode = nullptr;
+    wxNotebook* m_pNotebook = nullptr;
+    CAttributes1* m_pAttributes1 = nullptr;
+    CAttributes2* m_pAttributes2 = nullptr;
+    // Owned; made and deleted by the attribute-panel code.
+    CF1Controller* m_pF1Controller = nullptr;
+    int m_nIgnoreListSelect = 0;
+    tcStopWatch m_swRebuildAttributes;
+    unsigned m_nRebuildAttributesLimitMs = 2000;
+    tsSearchContext m_SearchContext;
+    tsSectionSearchResults m_SearchResults;
+    unsigned m_nSearchResultsPage = 0;
+    std::vector<tcSortedEntry*> m_apSorted;
+    tcAttribute* m_pIndexByAttribute = nullptr;
+    tsFormatSettings m_FormatSettings;
+    bool m_bShowHeadwordPreview = false;
+    int m_nMaxPreviewEntries = 100;
+    std::vector<tcFilter*> m_aFilterConditions;
+    tcFilterTagged* m_pFilterTagged = nullptr;
+    std::vector<tcFilter*> m_apFiltersToDelete;
+    tsSpecialFilters m_SpecialFilters;
+    unsigned m_nFilterMatches = 0;
+    bool m_bListBuildToggle = false;
+    unsigned m_nListEntries = 0;
+    int m_nExtraRows = 0;
+    bool m_bRealtimeFilterCheck = false;
+    CDlgCorpSearch* m_pCorpusSearch = nullptr;
+    CCorpus* m_pCorpus = nullptr;
+    tcCorpusManager* m_pCorpusManager = nullptr;
+    int m_nCorpusRow = -1;
+    WQXMLEditor* m_pXMLEditor = nullptr;
+    std::string m_sPreviewHTML;
+    bool m_bRefreshPreview = false;
+    bool m_bRefreshListRows = false;
+    bool m_bRelayoutCorpusPanel = false;
+    bool m_bRecountWords = true;
+    int m_nWordCount = -1;
+    tcStatsView* m_pStatsView = nullptr;
+    tcDocument* m_pDoc = nullptr;
+    tcLanguage* m_pLanguage = nullptr;
+    tcEntry* m_pSelectedEntry = nullptr;
+    bool m_bShowingStatistics = false;
+    bool m_bCompactLayout = false;
+    wxWindow* m_pFocusAfterRebuild = nullptr;
+    unsigned m_nFocusAfterRebuildNodeID = 0;
+    unsigned m_nFocusAfterRebuildAttrID = 0;
+    bool m_bRebuildAttributesPending = false;
+    tcEntry* m_pReselectEntry = nullptr;
+    bool m_bTermDocument = false;
+    std::map<std::wstring, std::wstring> m_mapToolTips;
+    wxTimer m_SearchTimer;
+    int m_nDebugInOnIdle = 0;
+
+    // Kept beside the members above: the node the constructor was given
+    // (also for a document root), the frame, the button controls and the
+    // window's serial.
+    tcNode* m_pSectionNode = nullptr;
+    CFrameWindow* m_pFrame = nullptr;
+    wxButton* m_pButtonNew = nullptr;
+    wxButton* m_pButtonDelete = nullptr;
+    wxPanel* m_pEntryListPanel = nullptr;
+    wxPanel* m_pNotebookPanel = nullptr;
+    wxPanel* m_pPreviewPanel = nullptr;
+    uint64_t m_nSerial = 0;
+    // The last layout applied, for tests and the tool panel.
+    tsSectionLayout m_LastLayout;
+
+private:
+    // Applies a computed layout to the panes.
+    void ApplyLayout(const tsSectionLayout& layout);
+    // The layout input of the current window state.
+    tsSectionLayoutInput GetLayoutInput();
+    // Builds the entry-list pane (buttons, lists, labels and sizer).
+    void CreateEntryListPane();
+    void CreateNotebook();
+    void CreatePreviewPane();
+    void InstallAccelerators();
+    void FillToolTips();
+    // Common tail of the seven page commands.
+    void SelectNotebookPage(int nPage, bool bFocus);
+    // The application context's record of this section, grown as needed.
+    tcSection& SectionRecord();
+    // The section's name for the log; the document title for a root.
+    std::wstring SectionName() const;
+    // Entries of the section (of every section for a root).
+    int CountEntries() const;
+    // A /UserInterface/Section integer read from its text, so that negative
+    // values are seen as such; the default when absent or not a number.
+    int ReadIntSetting(const wchar_t* sName, int nDefault) const;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,418 @@
+// Pane layout of the section window: the pure computation of the pane
+// rectangles, its application, the sashes, the layout settings and their
+// change notification, fonts, notebook titles and page commands.
+#include "section/Section.h"
+
+#include "foundation/vkEncoding.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkRegEx.h"
+#include "languages/vkLocalisation.h"
+#include "options/vkShortcuts.h"
+#include "services/vkMenuItems.h"
+#include "shell/KelvoniLexFrm.h"
+
+#include <wx/button.h>
+#include <wx/font.h>
+#include <wx/fontmap.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/sashwin.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+
+namespace
+{
+std::wstring Translation(const char* sKey)
+{
+    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
+    return s ? std::wstring(s) : std::wstring();
+}
+
+double Clamp005095(double d) { return std::min(0.95, std::max(0.05, d)); }
+
+tsPaneRect Rect(int x, int y, int w, int h) { return tsPaneRect{x, y, w, h, true}; }
+
+// The base-10 integer of the whole text; false for anything else.
+bool ParseInt(const wchar_t* sText, long& n)
+{
+    if (!sText || !*sText)
+        return false;
+    wchar_t* pEnd = nullptr;
+    errno = 0;
+    n = std::wcstol(sText, &pEnd, 10);
+    return errno == 0 && pEnd && *pEnd == 0;
+}
+
+bool WideToolsWindow() { return tGetOptions()->GetBool(L"/UserInterface", L"WideToolsWindow", false); }
+} // namespace
+
+// Pure layout ------------------------------------------------------------------------
+
+int tClampStoredSidePanelWidth(int nStored)
+{
+    if (nStored <= 0 || nStored > 10000)
+        return 140;
+    return nStored < 20 ? 20 : nStored;
+}
+
+double tClampStoredShare(double dStored, double dFallback)
+{
+    return (dStored < 0.05 || dStored > 0.95 || std::isnan(dStored)) ? dFallback : dStored;
+}
+
+int tEntryListColumn0Width(int nStored, int nSidePanelWidth)
+{
+    if (nStored >= 20 && nStored <= 2000)
+        return nStored;
+    int n = nSidePanelWidth > 50 ? nSidePanelWidth - 50 : 0;
+    return std::min(500, std::max(70, n));
+}
+
+int tEntryListColumn1Width(int nStored) { return (nStored >= 20 && nStored <= 2000) ? nStored : 320; }
+
+tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in)
+{
+    tsSectionLayout out;
+    const int w = in.nClientWidth > 0 ? in.nClientWidth : 20;
+    const int h = in.nClientHeight > 0 ? in.nClientHeight : 20;
+
+    out.bCompactLayout = (in.nNumWindows == 1 || in.nNumWindows > 2) ? true : in.bTabbedView;
+
+    int L = in.nSidePanelWidth;
+    if (L == 0)
+        L = in.nFrameWidth / 10;
+    if (L < 20)
+        L = 20;
+    const int W = std::max(w, 320);
+    if (L > W - 40)
+        L = W - 40;
+    out.nSidePanelWidth = L;
+
+    out.dEditPanelsHeight = tClampStoredShare(in.dEditPanelsHeight, 0.5);
+    out.dPreviewWidth = in.dPreviewWidth;
+    const double eh = out.dEditPanelsHeight;
+
+    const int H = std::max(h, 280);
+    const int R = W - L;
+    out.rcEntryList = Rect(0, 0, L, H);
+    const bool bToolPanel = in.bHaveTree && in.bHaveTreeToolPanel;
+    const int b = bToolPanel ? in.nTitleHeight : 0;
+
+    if (out.bCompactLayout)
+    {
+        out.dPreviewWidth = tClampStoredShare(in.dPreviewWidth, 0.55);
+        int P = std::max(static_cast<int>(R * out.dPreviewWidth), 30);
+        P = std::min(P, W - 30 - L);
+        if (in.bHaveTree)
+        {
+            const int N = static_cast<int>(H * eh);
+            const int T = H - N;
+            if (bToolPanel)
+            {
+                out.rcToolPanel = Rect(L, 0, R - P, b);
+                out.rcTree = Rect(L, b, R - P, T - b);
+            }
+            else
+                out.rcTree = Rect(L, 0, R - P, T);
+            if (in.bWideToolsWindow)
+            {
+                out.rcNotebook = Rect(L, T, R, N);
+                out.rcPreview = Rect(W - P, 0, P, T);
+            }
+            else
+            {
+                out.rcNotebook = Rect(L, T, R - P, N);
+                out.rcPreview = Rect(W - P, 0, P, H);
+            }
+        }
+        else if (in.bWideToolsWindow)
+        {
+            const int N = static_cast<int>(H * eh);
+            out.rcPreview = Rect(L, 0, R, H - N);
+            out.rcNotebook = Rect(L, H - N, R, N);
+        }
+        else
+        {
+            out.rcNotebook = Rect(L, 0, R - P, H);
+            out.rcPreview = Rect(W - P, 0, P, H);
+        }
+    }
+    else if (in.bHaveTree)
+    {
+        const int V = H / 3;
+        const int S = H - V;
+        const int N = static_cast<int>(S * eh);
+        const int T = S - N;
+        out.rcPreview = Rect(L, 0, R, V);
+        if (bToolPanel)
+        {
+            out.rcToolPanel = Rect(L, V, R, b);
+            out.rcTree = Rect(L, V + b, R, T - b);
+        }
+        else
+            out.rcTree = Rect(L, V, R, T);
+        out.rcNotebook = Rect(L, V + T, R, H - V - T);
+    }
+    else
+    {
+        const int N = static_cast<int>(H * eh);
+        out.rcPreview = Rect(L, 0, R, H - N);
+        out.rcNotebook = Rect(L, H - N, R, N);
+    }
+    return out;
+}
+
+std::wstring GetMacNotebookTitle(const std::wstring& sText)
+{
+    const std::vector<tcMatch> aMatches = tRegSearch(sText, L"^([^\\(\\)]+) \\(([^\\)]+)\\)$", true);
+    if (aMatches.empty() || aMatches[0].GetNumSubmatches() < 2)
+        return sText;
+    const tcMatch& m1 = aMatches[0].GetSubmatch(0);
+    const tcMatch& m2 = aMatches[0].GetSubmatch(1);
+    if (!m1.Matched() || !m2.Matched())
+        return sText;
+    return std::wstring(m2.GetStrW()) + L" " + m1.GetStrW();
+}
+
+// Applying the layout ----------------------------------------------------------------
+
+tsSectionLayoutInput CSection::GetLayoutInput()
+{
+    tsSectionLayoutInput in;
+    GetClientSize(&in.nClientWidth, &in.nClientHeight);
+    CFrameWindow* pFrame = tFrameWindow();
+    in.nFrameWidth = pFrame ? pFrame->GetSize().GetWidth() : (m_pFrame ? m_pFrame->GetSize().GetWidth() : 0);
+    in.nNumWindows = tGetNumWQWindows();
+    in.bTabbedView = pFrame ? pFrame->m_bTabbedMode : (m_pFrame && m_pFrame->m_bTabbedMode);
+    in.bHaveTree = m_pTree != nullptr;
+    in.bHaveTreeToolPanel = m_pTreeToolPanel && m_pTreeTitle;
+    in.nTitleHeight = m_pTreeTitle ? m_pTreeTitle->GetBestSize().GetHeight() : 0;
+    in.bWideToolsWindow = WideToolsWindow();
+    in.nSidePanelWidth = m_nSidePanelWidth;
+    in.dPreviewWidth = m_dPreviewWidth;
+    in.dEditPanelsHeight = m_dEditPanelsHeight;
+    return in;
+}
+
+void CSection::UpdateLayout()
+{
+    const tsSectionLayout layout = tComputeSectionLayout(GetLayoutInput());
+    if (layout.bCompactLayout != m_bCompactLayout)
+        m_bRefreshPreview = true;
+    m_bCompactLayout = layout.bCompactLayout;
+    m_nSidePanelWidth = layout.nSidePanelWidth;
+    m_dEditPanelsHeight = layout.dEditPanelsHeight;
+    m_dPreviewWidth = layout.dPreviewWidth;
+    ApplyLayout(layout);
+    m_bRelayoutCorpusPanel = true;
+    MacSmartAdaptNotebookTitlesOnSize();
+}
+
+void CSection::ApplyLayout(const tsSectionLayout& layout)
+{
+    m_LastLayout = layout;
+    auto place = [](wxWindow* pWindow, const tsPaneRect& rc)
+    {
+        if (pWindow && rc.bShown)
+            pWindow->SetSize(rc.x, rc.y, rc.w, rc.h);
+    };
+    place(m_pSashEntryList, layout.rcEntryList);
+    place(m_pTreeToolPanel, layout.rcToolPanel);
+    place(reinterpret_cast<wxWindow*>(TreeWindow()), layout.rcTree);
+    if (m_pSashNotebook)
+        place(m_pSashNotebook, layout.rcNotebook);
+    else
+        place(m_pNotebook, layout.rcNotebook);
+    place(m_pSashPreview, layout.rcPreview);
+}
+
+void CSection::OnSize(wxSizeEvent& event)
+{
+    UpdateLayout();
+    event.Skip();
+}
+
+void CSection::OnSashEvent(wxSashEvent& event)
+{
+    if (event.GetDragStatus() == wxSASH_STATUS_OUT_OF_RANGE)
+        return;
+    const wxRect rc = event.GetDragRect();
+    int cw = 0, ch = 0;
+    GetClientSize(&cw, &ch);
+    switch (event.GetId())
+    {
+    case ID_SECTION_SASH_PREVIEW:
+    {
+        if (!m_bCompactLayout || cw <= 0)
+            return;
+        const int nBase = std::max(m_nSidePanelWidth, 50);
+        const double d = cw > nBase ? Clamp005095(static_cast<double>(rc.width) / (cw - nBase)) : 0.05;
+        m_dPreviewWidth = d;
+        tGetOptions()->SetDouble(g_sSectionSettingsPath, L"PreviewWidth", d);
+        break;
+    }
+    case ID_SECTION_SASH_ENTRYLIST: SetSidePanelWidth(static_cast<unsigned>(std::max(0, rc.width))); break;
+    case ID_SECTION_SASH_NOTEBOOK:
+    {
+        if (ch <= 0)
+            return;
+        if (!m_bCompactLayout && m_pTree)
+            ch -= ch / 3;
+        if (ch <= 0)
+            return;
+        tGetOptions()->SetDouble(g_sSectionSettingsPath, L"EditPanelsHeight",
+                                 Clamp005095(static_cast<double>(rc.height) / ch));
+        break;
+    }
+    default: break;
+    }
+}
+
+void CSection::SetSidePanelWidth(unsigned nWidth)
+{
+    m_nSidePanelWidth = static_cast<int>(std::max(std::min(nWidth, 1000000000u), 20u));
+    tGetOptions()->SetInt(g_sSectionSettingsPath, L"SidePanelWidth", static_cast<unsigned>(m_nSidePanelWidth));
+}
+
+void CSection::OnOptionChanged(const std::wstring& sPath, const std::wstring& sName, const wchar_t* sValue)
+{
+    if (sPath != g_sSectionSettingsPath)
+        return;
+    if (sName == L"SidePanelWidth")
+    {
+        long n = 0;
+        if (!ParseInt(sValue, n) || n <= 0)
+            return;
+        m_nSidePanelWidth = static_cast<int>(std::min(10000L, std::max(20L, n)));
+        UpdateLayout();
+    }
+    else if (sName == L"PreviewWidth")
+    {
+        m_dPreviewWidth = Clamp005095(tGetOptions()->GetDouble(g_sSectionSettingsPath, L"PreviewWidth", 0.55));
+        UpdateLayout();
+    }
+    else if (sName == L"EditPanelsHeight")
+    {
+        m_dEditPanelsHeight =
+            Clamp005095(tGetOptions()->GetDouble(g_sSectionSettingsPath, L"EditPanelsHeight", 0.6));
+        UpdateLayout();
+    }
+}
+
+void CSection::OnEntryListWidthDec(wxCommandEvent&)
+{
+    if (m_nSidePanelWidth >= 21)
+        SetSidePanelWidth(static_cast<unsigned>(m_nSidePanelWidth - 1));
+}
+
+void CSection::OnEntryListWidthInc(wxCommandEvent&)
+{
+    SetSidePanelWidth(static_cast<unsigned>(m_nSidePanelWidth + 1));
+}
+
+void CSection::OnEntryListColumnUserResized(wxListEvent& event)
+{
+    vkLog(L"OnEntryListColumnUserResized");
+    const int nColumn = event.GetColumn();
+    if (m_pEntryList && nColumn >= 0 && nColumn < m_pEntryList->GetColumnCount())
+    {
+        const std::wstring sName = L"EntryListWidthCol" + std::to_wstring(nColumn);
+        const int nWidth = m_pEntryList->GetColumnWidth(nColumn);
+        tcOptions* pOptions = tGetOptions();
+        if (!pOptions->PropertyExists(g_sSectionSettingsPath, sName))
+            pOptions->AddProperty(tTYPE_INTEGER, g_sSectionSettingsPath, sName, L"0");
+        pOptions->SetInt(g_sSectionSettingsPath, sName, static_cast<unsigned>(nWidth));
+    }
+    event.Skip();
+}
+
+void CSection::OnFontsChanged()
+{
+    // Before the options are loaded there is no font to apply.
+    if (g_Options.m_aUIConfig.empty())
+        return;
+    const tsUIConfig cfg = GetUIConfig(g_Options, g_guidUIItemEntryList);
+    const int nSize = std::max(1, static_cast<int>(cfg.m_fSize));
+    wxFont font(nSize, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, cfg.m_sFont,
+                wxFont::GetDefaultEncoding());
+    if (!font.IsOk())
+        return;
+    if (m_pEntryList)
+        m_pEntryList->SetFont(font);
+    if (m_pBilingualRefs)
+        m_pBilingualRefs->SetFont(font);
+    if (m_pMRUList)
+        m_pMRUList->SetFont(font);
+}
+
+void CSection::OnInterfaceLanguageChanged()
+{
+    static const char* const asKeys[] = {"F1_ATTRIBUTES", "F2_ATTRIBUTES", "F3_SEARCH", "F4_FORMAT", "F5_FILTER"};
+    for (size_t i = 0; m_pNotebook && i < 5 && i < m_pNotebook->GetPageCount(); ++i)
+        m_pNotebook->SetPageText(i, Translation(asKeys[i]));
+    static const struct
+    {
+        const wchar_t* sName;
+        const char* sKey;
+    } aButtons[] = {{L"entry/delete", "SECTION_ENTRY_DELETE"}, {L"entry/new", "SECTION_ENTRY_NEW"}};
+    for (const auto& b : aButtons)
+        if (wxButton* pButton = dynamic_cast<wxButton*>(m_ControlMap.GetControlByName(b.sName)))
+            pButton->SetLabel(ProcessButtonString(Translation(b.sKey)));
+}
+
+void CSection::MacSmartAdaptNotebookTitlesOnSize()
+{
+    if (!m_pNotebook)
+        return;
+    static const char* const asKeys[] = {"F1_ATTRIBUTES", "F2_ATTRIBUTES", "F3_SEARCH",
+                                         "F4_FORMAT",     "F5_FILTER",     "F6_CORPUS"};
+    static const wchar_t* const asShort[] = {L"F1", L"F2", L"F3", L"F4", L"F5", L"F6"};
+    const bool bLong = m_pNotebook->GetSize().GetWidth() >= 400;
+    for (size_t i = 0; i < 6 && i < m_pNotebook->GetPageCount(); ++i)
+    {
+        const wxString sTitle = bLong ? wxString(GetMacNotebookTitle(Translation(asKeys[i]))) : wxString(asShort[i]);
+        if (m_pNotebook->GetPageText(i) != sTitle)
+            m_pNotebook->SetPageText(i, sTitle);
+    }
+}
+
+// Page commands ---------------------------------------------------------------------
+
+void CSection::SelectNotebookPage(int nPage, bool bFocus)
+{
+    if (!m_pNotebook || nPage < 0 || static_cast<size_t>(nPage) >= m_pNotebook->GetPageCount())
+        return;
+    m_pNotebook->SetSelection(static_cast<size_t>(nPage));
+    if (bFocus)
+        m_pNotebook->SetFocus();
+}
+
+void CSection::OnNotebookPage0(wxCommandEvent&) { SelectNotebookPage(0, true); }
+void CSection::OnNotebookPage1(wxCommandEvent&) { SelectNotebookPage(1, false); }
+// The search and format panels' own selection handling comes with them.
+void CSection::OnNotebookPage2(wxCommandEvent&) { SelectNotebookPage(2, false); }
+void CSection::OnNotebookPage3(wxCommandEvent&) { SelectNotebookPage(3, false); }
+void CSection::OnNotebookPage4(wxCommandEvent&) { SelectNotebookPage(4, false); }
+void CSection::OnNotebookPage5(wxCommandEvent&) { SelectNotebookPage(5, false); }
+
+void CSection::OnNotebookPage6(wxCommandEvent&)
+{
+    if (m_pXMLEditor)
+        SelectNotebookPage(6, false);
+}
+
+void CSection::SetSelectedTab(wxWindow* pPanel, bool bFocus)
+{
+    if (!m_pNotebook || !pPanel)
+        return;
+    for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
+        if (m_pNotebook->GetPage(i) == pPanel)
+        {
+            SelectNotebookPage(static_cast<int>(i), bFocus);
+            return;
+        }
+}

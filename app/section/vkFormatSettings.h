@@ -1,0 +1,48 @@
+// The preview format settings of one section window, and the side-panel
+// state records the window keeps for its search and filter panels.
+#pragma once
+
+#include "io/vkExportOptions.h"
+#include "model/vkSpecialType.h"
+
+#include <vector>
+
+class tcFilter;
+class tcNode;
+
+// tsFormatSettings is how a section window formats its preview; stored per
+// data source and section.
+struct tsFormatSettings
+{
+    tsFormatSettings() { ExportOptions.bNotes = true; }
+
+    bool bEntities = true;
+    bool bFrequency = false;
+    bool bTimestamps = false;
+    bool bUsernames = true;
+    // Follows the user-names flag; set on every load, never stored.
+    bool bUserStamps = true;
+    // Label set of the references; 0 the first.
+    int nReferenceLabelSet = 0;
+    // Label set shown per attribute list.
+    tcLSMap mapLabelSets;
+    SExportOptions ExportOptions;
+
+    // The values a new section window starts from.
+    void Reset() { *this = tsFormatSettings(); }
+};
+
+// tsSectionSearchResults holds the nodes the section search found.
+struct tsSectionSearchResults
+{
+    std::vector<tcNode*> apNodes;
+    void Clear() { apNodes.clear(); }
+};
+
+// tsSpecialFilters is the filter panel's special-filter state: the one
+// special filter in force (not owned) and the temporary user filters.
+struct tsSpecialFilters
+{
+    tcFilter* pSpecial = nullptr;
+    std::vector<tcFilter*> apTemporary;
+};

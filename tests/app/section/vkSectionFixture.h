@@ -1,0 +1,126 @@
+// A real main frame over a temporary settings file and log, with the
+// section windows of a small document inside it, for the section tests.
+#pragma once
+
+#include "vkExportFixture.h"
+#include "vkTestSupport.h"
+
+#include "foundation/vkLog.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "options/vkConfig.h"
+#include "options/vkOptions.h"
+#include "preview/vkHtmlProvider.h"
+#include "section/Section.h"
+#include "shell/KelvoniLexFrm.h"
+#include "shell/vkWindowList.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/fileconf.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class tcSectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!qtest::HaveGui())
+            GTEST_SKIP() << "no display";
+        static bool bCatalogue = false;
+        if (!bCatalogue)
+        {
+            const wxString sPath = wxString::FromUTF8(std::string(QUARN_BIN_DIR) + "/English.lang");
+            g_LocEngine.LoadLocStrings(sPath.wc_str(), true, false);
+            bCatalogue = true;
+        }
+        // The plain view: these tests read the window, not a web page.
+        m_nOldProvider = g_nHTMLProvider;
+        g_nHTMLProvider = 0;
+        m_sDir = qtest::MakeTempDir("section");
+        m_sLog = m_sDir + "/wqTerm.log";
+        vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+        m_bLogOpen = true;
+        g_apWQWindows.clear();
+    }
+    void TearDown() override
+    {
+        CloseSections();
+        m_pFixture.reset();
+        CloseFrame();
+        tDeleteSettingsFile();
+        g_nHTMLProvider = m_nOldProvider;
+        g_App.aSections.clear();
+        g_App.nSelectedSection = -1;
+        if (m_bLogOpen)
+            vkLogDone();
+    }
+    // Writes the settings file first when sContent is given.
+    CFrameWindow* OpenFrame(const std::string& sContent = std::string(), const wxSize& size = wxSize(1000, 700))
+    {
+        const std::string sFile = m_sDir + "/wqTerm.conf";
+        if (!sContent.empty())
+            qtest::WriteFile(sFile, sContent);
+        tCreateSettingsFile(wxString::FromUTF8(sFile));
+        m_pFrame = new CFrameWindow("wqTerm", wxPoint(0, 0), size);
+        m_pFrame->Show();
+        qtest::PumpEvents(20);
+        return m_pFrame;
+    }
+    void CloseFrame()
+    {
+        if (m_pFrame && tFrameWindow() == m_pFrame)
+            delete m_pFrame;
+        m_pFrame = nullptr;
+        qtest::PumpEvents(10);
+    }
+    // A section window registered with the frame, as the frame makes them.
+    CSection* OpenSection(tcDocument* pDoc, tcNode* pSection, const wxSize& size = wxSize(900, 600))
+    {
+        CSection* p = new CSection(m_pFrame, wxID_ANY, pDoc, pSection);
+        tAddWQWindow(p);
+        p->SetSize(0, 0, size.GetWidth(), size.GetHeight());
+        m_apSections.push_back(p);
+        return p;
+    }
+    void CloseSection(CSection* p)
+    {
+        for (size_t i = 0; i < m_apSections.size(); ++i)
+            if (m_apSections[i] == p)
+                m_apSections.erase(m_apSections.begin() + static_cast<long>(i));
+        tRemoveWQWindow(p);
+        p->OnWindowClosing();
+        delete p;
+    }
+    void CloseSections()
+    {
+        while (!m_apSections.empty())
+            CloseSection(m_apSections.back());
+    }
+    std::string Log()
+    {
+        vkLogDone();
+        m_bLogOpen = false;
+        return qtest::ReadFile(m_sLog);
+    }
+
+    // The two-section document of the export tests, owned by the test so
+    // that it outlives the windows.
+    qtest::tcExportFixture& Doc(const qtest::tsExportFixtureOptions& options = qtest::tsExportFixtureOptions())
+    {
+        if (!m_pFixture)
+            m_pFixture = std::make_unique<qtest::tcExportFixture>(options);
+        return *m_pFixture;
+    }
+
+    std::unique_ptr<qtest::tcExportFixture> m_pFixture;
+    int64_t m_nOldProvider = 0;
+    std::string m_sDir;
+    std::string m_sLog;
+    bool m_bLogOpen = false;
+    CFrameWindow* m_pFrame = nullptr;
+    std::vector<CSection*> m_apSections;
+};
