@@ -860,7 +860,9 @@ void CAttributes1::OnTextChanged(CF1Controller* pController, tsOnTextChangeData*
     pPanel->SetXMLEditorRow(*pRow, nRow, pBoxNode, 0, false, pDoc, false, nullptr, true);
     if (pEntry->IsKindOfClass(NODE_ENTRY))
         static_cast<tcEntry*>(pEntry)->SetChanged(true, true);
-    Evt_EntryChanged.Trigger(nullptr, pEntry);
+    // The row is the sender, so that the section knows the change as one of
+    // its own editors' and does not rebuild the row being typed into.
+    Evt_EntryChanged.Trigger(pRow, pEntry);
     pDoc->SetDirty();
     tNodeModified(pDoc, pBoxNode, true, true);
 }

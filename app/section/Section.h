@@ -617,4 +617,10 @@ private:
     int ReadIntSetting(const wchar_t* sName, int nDefault) const;
 
     wxDECLARE_EVENT_TABLE();
+
+    // Attribute window state
+public:
+    // What the attribute pages read of the section (owned; made and deleted
+    // with the pages).
+    struct tsF1SectionState* m_pF1State = nullptr;
 };
