@@ -747,7 +747,8 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
         DeleteControls(*row.paSubControls);
         row.paSubControls.reset();
     }
-    if (row.pXMLEditor && row.pXMLEditor->GetCreateMode() == bReadOnly)
+    // An editor disabled because its node went away is made anew.
+    if (row.pXMLEditor && row.pXMLEditor->GetCreateMode() == bReadOnly && row.pXMLEditor->IsEnabled())
     {
         row.pXMLEditor->SetEditNode(bNewBox ? nullptr : pNode, bNewBox ? -1 : nEditMode);
         if (!bKeepSize)
