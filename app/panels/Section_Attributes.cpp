@@ -31,6 +31,7 @@
 #include "services/vkMenuItems.h"
 #include "services/vkStyleFallbacks.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
@@ -1002,12 +1003,25 @@ void CAttributes2::EnsureRowVisible(int nColumn)
 
 void CAttributes2::ClearControls()
 {
+    // Tearing down a native list box costs far more than hiding it, and a
+    // rebuild replaces every column: the old ones go at once from view and
+    // from the list, and are deleted when the program is next idle.
+    Freeze();
     for (tsF1CheckList& column : m_aCheckLists)
     {
-        delete column.pLabel;
-        delete column.pList;
+        for (wxWindow* w : {static_cast<wxWindow*>(column.pLabel), static_cast<wxWindow*>(column.pList)})
+        {
+            if (!w)
+                continue;
+            w->Hide();
+            if (wxTheApp)
+                wxTheApp->ScheduleForDestruction(w);
+            else
+                delete w;
+        }
     }
     m_aCheckLists.clear();
+    Thaw();
 }
 
 void CAttributes2::OnCheckLists(wxCommandEvent& event)

@@ -882,9 +882,21 @@ void CAttributes1::ModifyCtrl_ListChoice(int nIndex, tcNode* pNode, tcAttribute*
         DeleteControls(*row.paSubControls);
         row.paSubControls.reset();
     }
+    wxArrayString aItems;
+    aItems.Add(L"-");
+    for (unsigned i = 0; pList && i < pList->GetNumItems(); ++i)
+    {
+        const wxString sName = pList->GetItemText(i) ? pList->GetItemText(i) : L"";
+        aItems.Add(bRTL ? wxString(L"\u202E") + sName + L"\u202C" : sName);
+    }
+    bool bSameItems = false;
     if (row.pChoice && row.pChoice->IsEnabled())
     {
-        row.pChoice->Clear();
+        // The same list again (the usual case when the selection moves to a
+        // node of the same type) keeps its items.
+        bSameItems = row.pChoice->GetStrings() == aItems;
+        if (!bSameItems)
+            row.pChoice->Clear();
         if (g_bShowDebugInfo)
             vkLogVisibleWarning(L"ListChoice:Re-use existing id=%d index=%d", row.nID, nIndex);
     }
@@ -897,16 +909,12 @@ void CAttributes1::ModifyCtrl_ListChoice(int nIndex, tcNode* pNode, tcAttribute*
             vkLogVisibleWarning(L"ListChoice:Create new id=%d index=%d", row.nID, nIndex);
     }
     tSetWindowRTL(row.pChoice, bRTL);
-    wxArrayString aItems;
-    aItems.Add(L"-");
-    for (unsigned i = 0; pList && i < pList->GetNumItems(); ++i)
+    if (!bSameItems)
     {
-        const wxString sName = pList->GetItemText(i) ? pList->GetItemText(i) : L"";
-        aItems.Add(bRTL ? wxString(L"\u202E") + sName + L"\u202C" : sName);
+        row.pChoice->Freeze();
+        row.pChoice->Append(aItems);
+        row.pChoice->Thaw();
     }
-    row.pChoice->Freeze();
-    row.pChoice->Append(aItems);
-    row.pChoice->Thaw();
     int nSelection = 0;
     if (!bNewBox && pNode && pList)
     {
@@ -917,8 +925,10 @@ void CAttributes1::ModifyCtrl_ListChoice(int nIndex, tcNode* pNode, tcAttribute*
             nSelection = nAt >= 0 ? nAt + 1 : 0;
         }
     }
-    row.pChoice->SetSelection(nSelection);
-    row.pChoice->Enable(!bReadOnly);
+    if (row.pChoice->GetSelection() != nSelection)
+        row.pChoice->SetSelection(nSelection);
+    if (row.pChoice->IsEnabled() == bReadOnly)
+        row.pChoice->Enable(!bReadOnly);
 }
 
 void CAttributes1::ModifyCtrl_CDATA(int nIndex, tcNode* pNode, bool bReadOnly)
