@@ -105,6 +105,40 @@ int tF1RowHeightFromProbe(int nBestHeight)
     return std::min(nHeight, 100);
 }
 
+void tDeclareAttrWindowSettings(tcProperties& set)
+{
+    // The rows name the keys and defaults; the attribute window declares
+    // them with the texts the settings dialog shows.
+    static const struct
+    {
+        const tsSettingKey* m_pKey;
+        const wchar_t* m_sDescription;
+    } aKeys[] = {
+        {&SK_AttrWindow_ShowNewBoxes, L"Show special 'new' boxes under Attributes (F1)"},
+        {&SK_AttrWindow_GroupFields, L"Group configured related text fields on single rows under Attributes (F1)"},
+        {&SK_AttrWindow_BoldHeadings,
+         L"Show headings in bold under Attributes (F1). Setting may require re-opening the document."},
+        {&SK_AttrWindow_BoldLabels,
+         L"Show labels in bold under Attributes (F1). Setting may require re-opening the document."},
+        {&SK_AttrWindow_ShowFixedAttributes,
+         L"Show 'fixed value' (read-only) attributes under Attributes (F1) (except 'fixed script attribute "
+         L"values', which are controlled by a separate setting)."},
+        {&SK_AttrWindow_ShowFixedScriptAttributes, L"Show 'fixed script attribute values' under Attributes (F1)."},
+        {&SK_AttrWindow_EditNumberingAsLetters,
+         L"Allow display and edit of integer attributes based on numbering scheme (e.g. letters) defined in "
+         L"Styles system instead of underlying numberical value under Attributes (F1)"},
+        {&SK_AttrWindow_ShowHeadingHierarchy,
+         L"[Beta/Experimental] Show element nesting hierarchy for element headings instead of only the element "
+         L"name itself (e.g. Grandparent/Parent/Element)"},
+        {&SK_AttrWindow_TextLabelWidth, L"Width in pixels of left-side edit control labels under Attributes (F1)."},
+        {&SK_AttrWindow_MaxRebuildTime,
+         L"If attributes windows is taking longer than this amount of time to rebuild, then stop. [Milliseconds]"},
+    };
+    for (const auto& k : aKeys)
+        set.AddProperty(k.m_pKey->m_eType, k.m_pKey->m_sPath, k.m_pKey->m_sKey, k.m_pKey->m_sDefault,
+                        k.m_sDescription, k.m_pKey->m_eMetatype);
+}
+
 void GetAttrWindowOptions(tsF1Config& config, const tcProperties* pOptions)
 {
     if (!pOptions)
@@ -133,6 +167,7 @@ void InitF1Config(tsF1Config& config, tcDocument* pDoc)
     config.m_mapDisplayItems.clear();
     if (!pDoc)
         return;
+    tDeclareAttrWindowSettings(*tGetOptions());
     GetAttrWindowOptions(config, tGetOptions());
     // The schema summary comes from the document controller's document
     // information, which the controller does not keep yet.

@@ -98,6 +98,9 @@ struct tsF1Config
 // Empties the record and reads the settings for the document; without a
 // document only the containers are emptied.
 void InitF1Config(tsF1Config& config, tcDocument* pDoc);
+// Declares the /AttrWindow settings (keys, types and defaults of the settings
+// key table) with their descriptions; a setting already there keeps its value.
+void tDeclareAttrWindowSettings(tcProperties& set);
 // Reads the eight switches and the label width from the option set; nothing
 // without one.
 void GetAttrWindowOptions(tsF1Config& config, const tcProperties* pOptions);

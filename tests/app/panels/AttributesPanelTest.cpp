@@ -418,7 +418,7 @@ TEST_F(AttributesPanel, BuildersMakeAndReplaceTheControlsOfTheirKind)
     tsF1Control& picture = p1->m_aControls[5];
     ASSERT_NE(nullptr, picture.pBrowse);
     EXPECT_EQ(picture.nID + 1200, picture.pBrowse->GetId());
-    EXPECT_EQ(wxString(g_LocEngine.FindTranslation("ATTRIBUTES_FILE_BROWSE")), picture.pBrowse->GetLabel());
+    EXPECT_EQ(L"Browse...", picture.pBrowse->GetLabel());
     EXPECT_EQ(500 - 74, picture.pBrowse->GetPosition().x);
     EXPECT_EQ(L"a.png", picture.pText->GetValue());
     // The same row made read-only: a new control and no button.

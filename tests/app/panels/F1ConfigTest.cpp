@@ -191,3 +191,19 @@ TEST(F1Config, RebuildLimitAndRowHeightRules)
     for (const auto& c : aColumns)
         EXPECT_EQ(c.nWant, CAttributes2::ColumnWidthFor(c.nWidth, c.bWide, c.bCompact)) << c.nWidth;
 }
+
+TEST(F1Config, SettingsAreDeclaredWithTheirDescriptionsAndKeepStoredValues)
+{
+    tcProperties set;
+    set.SetProperty(tTYPE_INTEGER, L"/AttrWindow", L"TextLabelWidth", L"120");
+    tDeclareAttrWindowSettings(set);
+    const int nWidth = set.FindPropertyIndex(L"/AttrWindow", L"TextLabelWidth");
+    ASSERT_GE(nWidth, 0);
+    EXPECT_EQ(L"120", set.GetPropertyValue(static_cast<unsigned>(nWidth)));
+    const int nBoxes = set.FindPropertyIndex(L"/AttrWindow", L"ShowNewBoxes");
+    ASSERT_GE(nBoxes, 0);
+    EXPECT_EQ(L"Show special 'new' boxes under Attributes (F1)",
+              set.GetPropertyVar(static_cast<unsigned>(nBoxes)).GetDescription());
+    EXPECT_TRUE(set.GetBool(L"/AttrWindow", L"ShowNewBoxes", false));
+    EXPECT_EQ(6000u, set.GetInt(L"/AttrWindow", L"MaxRebuildTime", 0));
+}

@@ -11,6 +11,7 @@
 
 #include "foundation/vkAssert.h"
 #include "io/vkCheckout.h"
+#include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
@@ -96,6 +97,13 @@ protected:
     {
         if (!g_bHaveGui)
             GTEST_SKIP() << "no display";
+        static bool bCatalogue = false;
+        if (!bCatalogue)
+        {
+            const wxString sPath = wxString::FromUTF8(std::string(QUARN_BIN_DIR) + "/English.lang");
+            g_LocEngine.LoadLocStrings(sPath.wc_str(), true, false);
+            bCatalogue = true;
+        }
         io.SetDoc(&f.doc);
         g_App.AppSetDoc(&f.doc);
         g_App.AppSetIO(&io);
