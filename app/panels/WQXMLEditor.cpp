@@ -3,6 +3,8 @@
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 
+#include <wx/app.h>
+
 WQXMLEditor::WQXMLEditor(wxWindow* pParent, wxWindowID id, tcDocument* pDoc, int /*nFlag*/, bool bReadOnly,
                          bool /*bUseStyleColours*/, const _tGUID* /*pFontGUID*/, const wxPoint& pos,
                          const wxSize& size, long nStyle)
@@ -29,6 +31,18 @@ void WQXMLEditor::SetEditNode(tcNode* pNode, int nEditMode)
     // No change event: showing a node is not an edit.
     if (GetValue() != wxString(sText))
         ChangeValue(sText);
+}
+
+bool WQXMLEditor::Destroy()
+{
+    m_pfnTextChanged = nullptr;
+    m_pAttachedData = nullptr;
+    m_pNode = nullptr;
+    Hide();
+    if (!wxTheApp)
+        return wxTextCtrl::Destroy();
+    wxTheApp->ScheduleForDestruction(this);
+    return true;
 }
 
 void WQXMLEditor::OnText(wxCommandEvent& event)

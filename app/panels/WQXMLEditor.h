@@ -33,6 +33,10 @@ public:
     // state: the next non-empty text tells the callback again.
     void SetEditNode(tcNode* pNode, int nEditMode);
     tcNode* GetEditNode() const { return m_pNode; }
+    // Deferred: the editor may be asked to go from inside one of its own
+    // events, so it leaves the screen at once and is deleted when the
+    // program is next idle. It tells its callback nothing after this.
+    bool Destroy() override;
     int GetEditMode() const { return m_nEditMode; }
 
     // Set by the attribute panel.

@@ -298,9 +298,25 @@ TEST_F(AttributesPanel, ShrinkingRebuildFreesIdsAndTheLowestFreeIdComesNext)
     EXPECT_EQ(8206, p1->m_aControls[0].nID);
     EXPECT_EQ(8209, p1->AllocateControlID());
     p1->ReleaseControlID(8209);
+    Rebuild(pBig);
+    auto editors = [this]
+    {
+        int n = 0;
+        for (wxWindow* w : p1->GetChildren())
+            n += dynamic_cast<WQXMLEditor*>(w) && w->IsShown();
+        return n;
+    };
+    EXPECT_EQ(5, editors());
     p1->ClearControls();
     EXPECT_TRUE(p1->m_aControls.empty());
     EXPECT_EQ(8206, p1->AllocateControlID());
+    // XML editors leave the screen at once and are deleted when idle.
+    EXPECT_EQ(0, editors());
+    wxTheApp->ProcessIdle();
+    size_t nLeft = 0;
+    for (wxWindow* w : p1->GetChildren())
+        nLeft += dynamic_cast<WQXMLEditor*>(w) != nullptr;
+    EXPECT_EQ(0u, nLeft);
 }
 
 TEST_F(AttributesPanel, MaxRebuildTimeIsLimitedAndCutsTheWalkShort)
