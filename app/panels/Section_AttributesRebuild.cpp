@@ -32,6 +32,7 @@
 #include "services/vkMenuItems.h"
 #include "users/vkPrivileges.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
@@ -175,15 +176,24 @@ void tRebuildAttributes(tsF1SectionState& state, bool bDontChangeScrollPosition)
     tAddTextCtrls(state, pRoot);
 
     // The kept field whose row did not come back (its node went away, or
-    // the time limit cut the walk short) must not stay on its old node.
+    // the time limit cut the walk short) must not stay on top pointing at
+    // its old node: it leaves the rows, and its window, which may be inside
+    // its own event, is deleted when the program is next idle.
     if (state.bKeptFound && !state.bKeptPlaced)
     {
-        tsF1Control& kept = p1->m_aControls[0];
-        kept.pNode = nullptr;
-        kept.idElem = 0;
-        kept.idAttr = 0;
+        auto first = p1->m_aControls.begin();
+        std::rotate(first, first + 1, first + p1->m_nNumUsedControls);
+        tsF1Control& kept = p1->m_aControls[static_cast<size_t>(p1->m_nNumUsedControls - 1)];
         if (kept.pText)
-            kept.pText->Disable();
+        {
+            kept.pText->Hide();
+            if (wxTheApp)
+                wxTheApp->ScheduleForDestruction(kept.pText);
+            else
+                delete kept.pText;
+            kept.pText = nullptr;
+        }
+        --p1->m_nNumUsedControls;
     }
 
     if (g_bShowBenchmarkInfo)

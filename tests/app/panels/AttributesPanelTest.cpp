@@ -374,6 +374,31 @@ TEST_F(AttributesPanel, TheKeptControlKeepsItsWindowAndCaretAtItsNewRow)
     EXPECT_EQ(nullptr, state.pKeptControl);
 }
 
+TEST_F(AttributesPanel, AKeptControlWhoseNodeWentAwayLeavesTheRows)
+{
+    tcElement* pDefType = NewType(L"Def", 202, f.pEntryElement, 0);
+    AddAttr(pDefType, 1, ATTR_CDATA, L"Text");
+    tcEntry* pEntry = f.AddEntry(f.pSection1, L"apple");
+    tcNode* pDef = AddNode(pEntry, pDefType);
+    MakePanels();
+    Rebuild(pEntry);
+    ASSERT_EQ("HTTTLHT", Kinds());
+    CTextCtrl* pField = p1->m_aControls[6].pText;
+    state.pKeptControl = pField;
+    state.idKeptNode = pDef->GetID();
+    state.idKeptAttr = 1;
+    pEntry->RemoveChild(pDef);
+    tRebuildAttributes(state, true);
+    EXPECT_EQ("HTTTL", Kinds());
+    // Hidden now, deleted when idle.
+    EXPECT_FALSE(pField->IsShown());
+    for (const tsF1Control& r : p1->m_aControls)
+        EXPECT_NE(pField, r.pText);
+    EXPECT_EQ(5u, p1->m_setUsedIDs.size());
+    Settle();
+    delete pDef;
+}
+
 TEST_F(AttributesPanel, PlaceholdersComeBeforeTheirChildAndTheRestBeforeAnUnlistedOne)
 {
     tcElement* pGrp = NewType(L"Grp", 210, f.pEntryElement, 0);
