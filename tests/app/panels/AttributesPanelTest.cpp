@@ -2,6 +2,7 @@
 // controls, row kinds per document shape, the row pool, the builders, the
 // grouping and the new-box edits against the modification gate.
 #include "vkAttrPanelFixture.h"
+#include "vkTestSupport.h"
 
 #include "foundation/vkProgressDialog.h"
 #include "languages/vkLocalisation.h"
@@ -444,9 +445,12 @@ TEST_F(AttributesPanel, BuildersMakeAndReplaceTheControlsOfTheirKind)
     tcEntry* pEntry = f.AddEntry(f.pSection1, L"apple");
     pEntry->SetAttributeS(pPicture, L"a.png");
     MakePanels(500, 400);
-    g_aUseFonts.push_back({L"English", L"Entry|LemmaSign", L"Serif"});
-    g_aUseFonts.push_back({L"English", L"Entry|LemmaSign", L"Monospace"});
-    g_aUseFonts.push_back({L"Other", L"Entry|LemmaSign", L"Sans"});
+    // Fonts.txt with two lines for the row; the later one wins.
+    const std::string sFonts = MakeTempDir("fonts") + "/Fonts.txt";
+    WriteFile(sFonts, "English,Entry|LemmaSign,Serif\nOther,Entry|LemmaSign,Sans\nEnglish,Entry|LemmaSign,Monospace\n");
+    g_aUseFonts.clear();
+    ASSERT_TRUE(tLoadUseFontsFile(wxString::FromUTF8(sFonts).ToStdWstring()));
+    ASSERT_EQ(3u, g_aUseFonts.size());
     f.pSection1->SetAttributeSByID(1, L"English");
     state.pLanguageNode = f.pSection1;
     Rebuild(pEntry);
