@@ -25,6 +25,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMenuItems.h"
 #include "shell/KelvoniLexFrm.h"
+#include "export/vkFormattedExporterRegistry.h"
 #include "export/vkSortedEntry.h"
 #include "filters/vkFilter.h"
 
@@ -49,7 +50,6 @@ bool g_bXMLEditControl = true;
 bool g_bSmartPreview = false;
 bool g_bEditPreview = false;
 bool g_bTermSynonymsAsXRefs = true;
-int g_idCurrentFormattedExporter = 0;
 tcInterface* g_pInterfaceStatsController = nullptr;
 
 void tToggleXMLEditControl() { g_bXMLEditControl = !g_bXMLEditControl; }
@@ -206,6 +206,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
 {
     tcLogIndentHelper trace("CSection");
     m_pFrame = pFrame;
+    tInstallSectionFrameHooks();
     m_nSerial = g_nNextSerial.fetch_add(1);
     {
         std::lock_guard<std::mutex> lock(g_LiveLock);
@@ -314,8 +315,6 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     LoadSelection();
     vkLog(L"</LoadSelection>");
     m_SearchTimer.SetOwner(this, ID_SECTION_SEARCHTIMER);
-
-    UpdateLayout();
 
     vkLog(L"[Load time] General: %d ms", static_cast<int>(swLoad.GetTime()));
     vkLog(L"Section window opened: %s, %d entries", SectionName().c_str(), CountEntries());

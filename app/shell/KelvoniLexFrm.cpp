@@ -3,6 +3,7 @@
 #include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"
 #include "shell/vkWindowList.h"
+#include "startpage/StartPage.h"
 
 #include "export/vkHTMLGenerator.h"
 #include "foundation/vkPrompt.h"
@@ -68,11 +69,6 @@ tcEvent* const s_apFrameEvents[] = {
     &Evt_EntryPreDelete, &Evt_PluginRegistered, &Evt_PluginUnregistered, &Evt_StyleSetDeleted, &Evt_StyleSetAdded,
     &Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged, &Evt_CreateDoc,
 };
-
-const wchar_t* tCatalogueText(const char* sKey)
-{
-    return g_LocEngine.FindTranslation(sKey);
-}
 }
 
 int32_t g_nNoUserInteraction = 0;
@@ -624,11 +620,11 @@ void CFrameWindow::ShowStartPage()
     if (!m_pStartPage)
     {
         vkLog(L"[Frm:CreateStartPage]");
-        m_pStartPage = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(540, 405));
+        m_pStartPage = new CStartPage(this, wxSize(540, 405));
         vkLog(L"[Frm:CreateStartPage:Done]");
     }
     vkLog(L"[Frm:UpdateStartPage]");
-    m_pStartPage->CentreOnParent();
+    static_cast<CStartPage*>(m_pStartPage)->RefreshAndCentre();
     vkLog(L"[Frm:ShowStartPage]");
     m_pStartPage->Show();
     vkLog(L"[Frm:ShowStartPage:Done]");
@@ -747,41 +743,6 @@ void CFrameWindow::ApplyPowerMode()
 
 // ---- bodies that later work fills ----
 
-void CFrameWindow::InitMenus()
-{
-    // The full menus come with the menu builder; until then the nine
-    // top-level menus with their titles, File/Quit and Help/About.
-    wxMenuBar* pBar = new wxMenuBar;
-    m_pFileMenu = new wxMenu;
-    m_pFileMenu->Append(ID_QUIT, tCatalogueText("MENU_FILE_EXIT"));
-    m_pEditMenu = new wxMenu;
-    m_pViewMenu = new wxMenu;
-    m_pEntryMenu = new wxMenu;
-    m_pDatabaseMenu = new wxMenu;
-    m_pFormatMenu = new wxMenu;
-    m_pToolsMenu = new wxMenu;
-    m_pWindowMenu = new wxMenu;
-    m_pHelpMenu = new wxMenu;
-    // The label is a format that takes the program's name.
-    wxString sAbout = tCatalogueText("MENU_HELP_ABOUT");
-    sAbout.Replace("%s", wxString(g_sAppName), false);
-    m_pHelpMenu->Append(ID_HELP_ABOUT, sAbout, tCatalogueText("MENU_HELP_ABOUT2"));
-    pBar->Append(m_pFileMenu, tCatalogueText("MENU_FILE"));
-    pBar->Append(m_pEditMenu, tCatalogueText("MENU_EDIT"));
-    pBar->Append(m_pViewMenu, tCatalogueText("MENU_VIEW"));
-    pBar->Append(m_pEntryMenu, tCatalogueText("MENU_ENTRY"));
-    pBar->Append(m_pDatabaseMenu, tCatalogueText("MENU_DATABASE"));
-    pBar->Append(m_pFormatMenu, tCatalogueText("MENU_FORMAT"));
-    pBar->Append(m_pToolsMenu, tCatalogueText("MENU_TOOLS"));
-    pBar->Append(m_pWindowMenu, "Tabs");
-    pBar->Append(m_pHelpMenu, tCatalogueText("MENU_HELP"));
-    SetMenuBar(pBar);
-}
-
-void CFrameWindow::UpdateMenuStates(bool)
-{
-}
-
 void CFrameWindow::CreateSectionWindows(tcDocument*)
 {
 }
@@ -826,8 +787,6 @@ bool CFrameWindow::OpenDocument(const wxString& sDatasource, bool, bool)
 }
 
 void CFrameWindow::UpdateSelectedWindow(bool, wxDC*) {}
-void CFrameWindow::UpdateEntryMenuStates() {}
-void CFrameWindow::UpdateDatabaseMenuStates() {}
 
 void CFrameWindow::RepositionWindows(const wxSize&)
 {

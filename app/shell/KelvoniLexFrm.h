@@ -456,4 +456,26 @@ public:
     // The separator that follows the tool plug-in items; null when none.
     wxMenuItem* m_pToolPluginSeparator = nullptr;
     // ==== end of frame events block =========================================
+
+    // Menus and toolbars
+public:
+    // Enables Window/next, swop and expanded view.
+    void UpdateWindowMenuStates();
+    // Rebuilds the recent-documents submenu from the recent list.
+    void UpdateMRUMenu();
+    // The registered window that holds the keyboard focus or contains the
+    // focused control; null when the focus is elsewhere.
+    CWQWindow* GetSelectedWindow();
+    // The handler the items built from command records are linked on; it is
+    // pushed on the frame and kept in m_pCommandHandler, which the
+    // destructor pops and deletes.
+    class tcEvtHandlerTest* m_pMenuEventHandler = nullptr;
+    // Submenus of File: not owned.
+    wxMenu* m_pMenuSaveACopy = nullptr;
+    wxMenu* m_pMenuImport = nullptr;
+    wxMenu* m_pMenuExport = nullptr;
+    wxMenu* m_pMenuExportEntry = nullptr;
+    // IO tag to "merge-only importer" (flag 0x80); the one map the import
+    // handler reads, under its menu-builder name.
+    std::map<std::wstring, bool>& m_mapMergeOnlyImport = m_mapMergeOnlyIO;
 };

@@ -543,18 +543,6 @@ void CFrameWindow::UpdateToolsPluginsMenu()
         m_pToolPluginSeparator = tInsertMenuSeparator(m_pToolsMenu, nBase + size_t(n));
 }
 
-void CFrameWindow::TBCreate()
-{
-    tcDebugInfo di("TBCreate");
-    TBDestroy();
-    // The main toolbar class builds its tools here once it exists; until
-    // then the frame keeps no toolbar.
-    tcDebugInfo diPos("RepositionWindows");
-    int nWidth = 1, nHeight = 1;
-    GetClientSize(&nWidth, &nHeight);
-    RepositionWindows(wxSize(nWidth, nHeight));
-}
-
 // ---- interface language --------------------------------------------------------
 
 namespace

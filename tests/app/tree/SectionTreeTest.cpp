@@ -1,0 +1,108 @@
+// The tree view of a real section window: selecting an entry shows its
+// tree, selections travel between tree and section, and the tree calls of
+// the document-event handlers keep it current.
+#include "../section/vkSectionFixture.h"
+
+#include "model/vkTextNode.h"
+#include "tree/LemmaTree.h"
+
+#include <cstdlib>
+
+TEST_F(tcSectionTest, SelectingAnEntryShowsItsTree)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    p->UpdateLayout();
+    ASSERT_NE(nullptr, p->m_pTree);
+    EXPECT_EQ(p->m_pTree, p->TreeWindow());
+    EXPECT_FALSE(p->m_pTree->GetRootItem().IsOk());
+
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    p->SetSelectedEntry(pApple->GetID(), true);
+    p->SetSelectedNode(pApple, false);
+    p->RecreateLemmaTree();
+    qtest::PumpEvents(100);
+    const wxTreeItemId idRoot = p->m_pTree->GetRootItem();
+    ASSERT_TRUE(idRoot.IsOk());
+    EXPECT_EQ(0u, p->m_pTree->GetItemText(idRoot).find("Entry: apple"));
+    // The entry was the section's choice: selected, and not reported back.
+    EXPECT_EQ(idRoot, p->m_pTree->GetSelection());
+    EXPECT_EQ(static_cast<tcNode*>(pApple), p->m_pSelectedNode);
+    // The sense shows its lone text inline.
+    tcNode* pSense = pApple->GetNthChildOfClassType(NODE_NODE, 0);
+    ASSERT_NE(nullptr, pSense);
+    EXPECT_EQ(0u, p->m_pTree->GetChildrenCount(p->m_pTree->FindItemForNode(pSense)));
+    if (const char* sShot = std::getenv("QUARN_TREE_SHOT"))
+        std::system((std::string("import -window root ") + sShot).c_str());
+
+    // A selection in the tree becomes the section's selected node.
+    tcNode* pChild = pApple->GetChild(0);
+    ASSERT_NE(nullptr, pChild);
+    p->m_pTree->SelectNode(pChild);
+    qtest::PumpEvents(100);
+    EXPECT_EQ(pChild, p->m_pSelectedNode);
+    // One the section makes itself is not reported back.
+    p->m_pSelectedNode = nullptr;
+    p->TreeSelectNodeHeld(pApple);
+    EXPECT_EQ(nullptr, p->m_pSelectedNode);
+    EXPECT_EQ(idRoot, p->m_pTree->GetSelection());
+}
+
+TEST_F(tcSectionTest, DocumentEventTreeCallsKeepTheTreeCurrent)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    p->SetSelectedEntry(pApple->GetID(), true);
+    p->RecreateLemmaTree();
+
+    // The section's document-event handling adds the new node's item.
+    tcNode* pSense = f.AddSense(pApple, L"new sense");
+    ASSERT_TRUE(p->TreeHasItemForNode(pSense));
+    p->TreeDeleteNodeItem(pSense);
+    EXPECT_FALSE(p->TreeHasItemForNode(pSense));
+    // An error node in front has no item and does not count.
+    tcNode* pError = f.doc.AllocateErrorNode();
+    pApple->InsertChild(0, pError);
+    EXPECT_FALSE(p->TreeHasItemForNode(pError));
+    p->TreeAddNodeItem(pSense);
+    ASSERT_TRUE(p->TreeHasItemForNode(pSense));
+    const wxTreeItemId idRoot = p->m_pTree->GetRootItem();
+    int nExpected = 0;
+    for (tcNode* c : pApple->GetChildren())
+    {
+        if (c == pSense)
+            break;
+        nExpected += c->IsKindOfClass(NODE_ERROR) ? 0 : 1;
+    }
+    wxTreeItemIdValue cookie;
+    wxTreeItemId id = p->m_pTree->GetFirstChild(idRoot, cookie);
+    for (int i = 0; i < nExpected && id.IsOk(); ++i)
+        id = p->m_pTree->GetNextChild(idRoot, cookie);
+    EXPECT_EQ(p->m_pTree->FindItemForNode(pSense), id);
+    EXPECT_EQ(0u, p->m_pTree->GetChildrenCount(id));
+
+    p->TreeDeleteNodeItem(pSense);
+    p->TreeRebuildChildItems(pApple);
+    EXPECT_TRUE(p->TreeHasItemForNode(pSense));
+    EXPECT_FALSE(p->TreeHasItemForNode(pError));
+    p->TreeReinit();
+    p->TreeRefreshNodeLabel(pSense);
+
+    p->TreeDestroy();
+    EXPECT_EQ(nullptr, p->m_pTree);
+    EXPECT_EQ(nullptr, p->TreeWindow());
+    // Hidden, the calls do nothing.
+    p->TreeRefreshNodeLabel(pSense);
+    p->TreeAddNodeItem(pSense);
+    p->TreeRebuildChildItems(pApple);
+    p->TreeSelectNodeHeld(pSense);
+    p->RecreateLemmaTree();
+    EXPECT_FALSE(p->TreeHasItemForNode(pSense));
+    p->TreeCreate();
+    p->RecreateLemmaTree();
+    EXPECT_TRUE(p->TreeHasItemForNode(pSense));
+}
