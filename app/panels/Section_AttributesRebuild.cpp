@@ -29,6 +29,7 @@
 #include "options/vkShortcuts.h"
 #include "scripting/vkInterfaces.h"
 #include "services/vkDisplayHelpers.h"
+#include "tree/vkElemDisplayItem.h"
 #include "services/vkMenuItems.h"
 #include "users/vkPrivileges.h"
 
@@ -258,8 +259,14 @@ std::wstring tHeadingText(tsF1SectionState& state, CAttributes1* p1, tcNode* pNo
     tcElement* pElement = pNode->GetElement();
     tcStyles* pStyles = state.pDocument ? state.pDocument->GetCurrentStyles() : nullptr;
     std::wstring sExtra = tGetAutoNumbersString(pNode, pStyles, false).ToStdWstring();
-    // Display items of the element type come from the configuration's
-    // presets, of which none ships.
+    auto it = p1->m_F1Config.m_mapDisplayItems.find(pElement);
+    if (it != p1->m_F1Config.m_mapDisplayItems.end())
+    {
+        std::vector<tcElemDisplayItem*> apItems;
+        for (const auto& pItem : it->second)
+            apItems.push_back(pItem.get());
+        sExtra += tJoinDisplayItems(apItems, pNode);
+    }
     std::wstring sText = std::wstring(pElement->GetName()) + L": " + sExtra;
     const std::wstring sAlt = tAltElementName(p1->m_F1Config, pElement);
     if (!sAlt.empty())

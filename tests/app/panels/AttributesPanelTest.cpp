@@ -4,6 +4,9 @@
 #include "vkAttrPanelFixture.h"
 #include "vkTestSupport.h"
 
+#include "model/vkDocInfo.h"
+#include "tree/vkElemDisplayItem.h"
+
 #include "foundation/vkProgressDialog.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkEvent.h"
@@ -261,6 +264,31 @@ TEST_F(AttributesPanel, RowKindsFollowTheShapeOfEachNode)
     // The block's editor is labelled with its element.
     Rebuild(pEntry);
     EXPECT_EQ(L"Block#", p1->m_aControls[6].pLabel->GetLabel());
+}
+
+TEST_F(AttributesPanel, HeadingsCarryDisplayItemsAlternativeNamesAndTheHierarchy)
+{
+    tcElement* pDefType = NewType(L"Def", 202, f.pEntryElement, 0);
+    AddAttr(pDefType, 1, ATTR_CDATA, L"Text");
+    tcElement* pSubType = NewType(L"Sub", 203, pDefType, 0);
+    AddAttr(pSubType, 1, ATTR_CDATA, L"Text");
+    tcEntry* pEntry = f.AddEntry(f.pSection1, L"apple");
+    tcNode* pDef = AddNode(pEntry, pDefType);
+    AddNode(pDef, pSubType);
+    MakePanels();
+    p1->m_F1Config.m_mapDisplayItems[pDefType].push_back(std::make_shared<tcElemDisplayText>(L"one"));
+    p1->m_F1Config.m_mapDisplayItems[pDefType].push_back(std::make_shared<tcElemDisplayText>(L""));
+    p1->m_F1Config.m_mapDisplayItems[pDefType].push_back(std::make_shared<tcElemDisplayText>(L"two"));
+    tcDocDTDInfo info;
+    info.m_ElementNames[pDefType] = L"Definition";
+    p1->m_F1Config.m_pDTDInfo = &info;
+    p1->m_F1Config.m_bShowHeadingHierarchy = true;
+    Rebuild(pEntry);
+    ASSERT_EQ("HTTTLHTHT", Kinds());
+    EXPECT_EQ(L"Def: one two (Definition)", p1->m_aControls[5].pHeading->GetLabel());
+    EXPECT_EQ(L"Def/Sub: ", p1->m_aControls[7].pHeading->GetLabel());
+    p1->m_F1Config.m_pDTDInfo = nullptr;
+    p1->ClearControls();
 }
 
 TEST_F(AttributesPanel, AnXMLTypeDocumentShowsOnlyTheSelectedNode)
