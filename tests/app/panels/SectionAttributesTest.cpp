@@ -49,9 +49,10 @@ TEST_F(tcSectionTest, SelectingAnEntryFillsTheF1AndF2Pages)
     qtest::PumpEvents(50);
     EXPECT_TRUE(pSection->m_pAttributes1->m_pIncompleteCheckBox->GetValue());
 
-    pSection->m_pSelectedEntry = pApple;
-    pSection->RebuildAttributes(false);
+    // Selecting the entry in the list rebuilds the pages.
+    pSection->SelectListRow(0, false);
     qtest::PumpEvents(100);
+    ASSERT_EQ(pApple, pSection->m_pSelectedEntry);
     CAttributes1* p1 = pSection->m_pAttributes1;
     EXPECT_FALSE(p1->m_pIncompleteCheckBox->GetValue());
     // Heading, headword, homonym number, incomplete flag, part of speech,
