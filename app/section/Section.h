@@ -644,4 +644,9 @@ public:
     void OnNodeAdded(tcNode* pNode);
     // The node the deferred soft highlight keeps in m_pSoftHighlightNodes.
     tcNode* m_pSoftHighlightNode = nullptr;
+
+    // Attribute window state
+    // What the attribute pages read of the section (owned; made and deleted
+    // with the pages).
+    struct tsF1SectionState* m_pF1State = nullptr;
 };

@@ -33,31 +33,6 @@ void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg)
         g_pfSectionSeamHook(pWindow, sOperation, nArg);
 }
 
-// ==== SectionAttributes.cpp: attribute panels F1 and F2 =====================
-
-void CSection::CreateAttributePages()
-{
-    // Empty pages until the attribute panels exist.
-    static const char* const asKeys[] = {"F1_ATTRIBUTES", "F2_ATTRIBUTES"};
-    for (int i = 0; i < 2; ++i)
-    {
-        wxPanel* pPage = new wxPanel(m_pNotebook, wxID_ANY);
-        const wchar_t* sTitle = g_LocEngine.FindTranslation(asKeys[i]);
-        m_pNotebook->AddPage(pPage, sTitle ? sTitle : L"", true, i);
-        m_apPanels[static_cast<size_t>(i)] = pPage;
-    }
-    InitF1Controller();
-}
-void CSection::InitF1Controller() { tSectionSeam(this, "InitF1Controller"); }
-void CSection::RebuildAttributes(bool) { tSectionSeam(this, "RebuildAttributes"); }
-void CSection::ClearAttributePanels() { tSectionSeam(this, "ClearAttributePanels"); }
-void CSection::AttributesClearControls() { tSectionSeam(this, "AttributesClearControls"); }
-void CSection::AttributesLoadF1Settings() { tSectionSeam(this, "AttributesLoadF1Settings"); }
-bool CSection::AttributesHaveControlsForNode(void*) { return false; }
-void CSection::F1CheckForRemovedNodeControls(tcEntry*) { tSectionSeam(this, "F1CheckForRemovedNodeControls"); }
-
-// ==== end of SectionAttributes.cpp block ====================================
-
 // ==== Later work: preview content, toolbars, side panels F3 to F7, entry
 // ==== commands, bilingual references, interfaces, statistics =================
 
