@@ -11,6 +11,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkNodeStore.h"
 #include "model/vkTextNode.h"
 #include "options/vkConfig.h"
 #include "options/vkModifyGate.h"
@@ -534,6 +535,9 @@ bool tSplitField(tcDocument* pDoc, tcNode* pNode, tcElement* pElement, const std
                    {},
                    {},
                    {}};
+    // The new nodes and their values come from the document's own blocks
+    // for the whole walk, not one claim of the store per node.
+    tcNodeStoreScope scope(pDoc->GetNodeStore());
     return SplitNode(job, pNode, 0);
 }
 

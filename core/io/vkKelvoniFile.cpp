@@ -13,6 +13,7 @@
 #include "io/vkKelvoniDTD.h"
 #include "io/vkKelvoniNodes.h"
 #include "io/vkKelvoniStream.h"
+#include "io/vkOutputPipe.h"
 #include "io/vkPCDATAConversion.h"
 #include "languages/vkLocalisation.h"
 #include "languages/vkSortMethod.h"
@@ -59,8 +60,11 @@ const wchar_t* const sTruncatedMessage =
 const wchar_t* const sInvalidStringMessage = L"Invalid string encountered. The file may be damaged.";
 const wchar_t* const sDiskFullMessage = L"Error saving data. Please check that the disk is not full.";
 
-// Output is gathered in memory and handed to the system in large pieces.
-const size_t nOutBufferSize = 4u << 20;
+// Output is gathered in memory and handed to the writing thread in large
+// pieces; a few of them take turns, so that filling goes on while the system
+// copies.
+const size_t nOutBufferSize = 1u << 20;
+const size_t nOutBuffers = 4;
 // The smallest child record: class byte, one int32 and the child count.
 const unsigned nMinChildRecordBytes = 9;
 
@@ -870,6 +874,12 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
     }
     pNode->ReserveSpaceForChildren(nCount);
     const bool bSection = pNode->GetElementTypeID() == 2 && v >= 47;
+    if (bSection)
+    {
+        // The count is bounded by the bytes left, so this cannot run away.
+        m_aRestoreIDs.reserve(m_aRestoreIDs.size() + static_cast<size_t>(nCount));
+        m_aRestorePositions.reserve(m_aRestorePositions.size() + static_cast<size_t>(nCount));
+    }
     for (int i = 0; i < nCount && !m_bTruncated; ++i)
     {
         int nChildClass = -1;
@@ -940,32 +950,47 @@ void tcKelvoniFile::BuildEntryListSortedByID()
     tcDictionary* pDictionary = m_pDoc ? m_pDoc->GetDictionary() : nullptr;
     if (!pDictionary)
         return;
+    // Entries are sorted by (ID, reading order) as one 64-bit key each, in
+    // place; the entries are then put at their sorted places in a second
+    // walk. That takes a third of the memory of sorting (ID, entry) pairs
+    // with a stable sort, which matters at the peak of a large load.
+    std::vector<uint64_t> aKeys;
     size_t nTotal = 0;
     for (tcNode* pSection : pDictionary->GetChildren())
         if (pSection && pSection->IsClass(NODE_SECTION))
             nTotal += pSection->GetNumChildren();
-    // Sorting (ID, entry) pairs keeps the comparisons off the nodes.
-    std::vector<std::pair<unsigned, tcEntry*>> aPairs;
-    aPairs.reserve(nTotal);
-    for (tcNode* pSection : pDictionary->GetChildren())
+    aKeys.reserve(nTotal);
+    const auto ForEachEntry = [pDictionary](auto fn) {
+        for (tcNode* pSection : pDictionary->GetChildren())
+        {
+            if (!pSection || !pSection->IsClass(NODE_SECTION))
+                continue;
+            for (tcNode* pChild : pSection->GetChildren())
+                if (pChild && pChild->IsKindOfClass(NODE_ENTRY))
+                    fn(static_cast<tcEntry*>(pChild));
+        }
+    };
+    ForEachEntry([&aKeys](tcEntry* pEntry) {
+        aKeys.push_back((uint64_t(pEntry->GetID()) << 32) | uint64_t(aKeys.size()));
+    });
+    // Reading positions must fit the key's lower half.
+    if (aKeys.size() > 0xFFFFFFFFu)
+        aKeys.resize(0xFFFFFFFFu);
+    std::sort(aKeys.begin(), aKeys.end());
+    std::vector<uint32_t> aPlace(aKeys.size());
+    m_aEntryIDs.resize(aKeys.size());
+    for (size_t i = 0; i < aKeys.size(); ++i)
     {
-        if (!pSection || !pSection->IsClass(NODE_SECTION))
-            continue;
-        for (tcNode* pChild : pSection->GetChildren())
-            if (pChild && pChild->IsKindOfClass(NODE_ENTRY))
-                aPairs.emplace_back(pChild->GetID(), static_cast<tcEntry*>(pChild));
+        m_aEntryIDs[i] = static_cast<unsigned>(aKeys[i] >> 32);
+        aPlace[static_cast<size_t>(aKeys[i] & 0xFFFFFFFFu)] = static_cast<uint32_t>(i);
     }
-    std::stable_sort(aPairs.begin(), aPairs.end(),
-                     [](const std::pair<unsigned, tcEntry*>& a, const std::pair<unsigned, tcEntry*>& b) {
-                         return a.first < b.first;
-                     });
-    m_apEntriesByID.reserve(aPairs.size());
-    m_aEntryIDs.reserve(aPairs.size());
-    for (const auto& pr : aPairs)
-    {
-        m_aEntryIDs.push_back(pr.first);
-        m_apEntriesByID.push_back(pr.second);
-    }
+    std::vector<uint64_t>().swap(aKeys);
+    m_apEntriesByID.resize(aPlace.size());
+    size_t nRead = 0;
+    ForEachEntry([this, &aPlace, &nRead](tcEntry* pEntry) {
+        if (nRead < aPlace.size())
+            m_apEntriesByID[aPlace[nRead++]] = pEntry;
+    });
     vkLog(L"RESOLVE BUILD LEMMA LIST: Took %d ms [Load time]", static_cast<int>(ElapsedMs(sw)));
 }
 
@@ -1201,21 +1226,13 @@ int tcKelvoniFile::SaveBytes(const void* pData, size_t nSize)
 
 int tcKelvoniFile::FlushOutput()
 {
-    if (m_bWriteError)
+    if (m_bWriteError || !m_pOutPipe)
         return -1;
-    size_t nDone = 0;
-    while (nDone < m_nOutUsed)
+    if (!m_pOutPipe->Hand(m_aOutBuffer, m_nOutUsed))
     {
-        ssize_t n = ::write(m_nOutFD, m_aOutBuffer.data() + nDone, m_nOutUsed - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            m_bWriteError = true;
-            AddSaveError(sDiskFullMessage);
-            return -1;
-        }
-        nDone += static_cast<size_t>(n);
+        m_bWriteError = true;
+        AddSaveError(sDiskFullMessage);
+        return -1;
     }
     m_nOutFlushed += m_nOutUsed;
     m_nOutUsed = 0;
@@ -1408,8 +1425,23 @@ int tcKelvoniFile::Save_NodeAttributes(tcNode* pNode)
     return m_bWriteError ? -1 : 0;
 }
 
+namespace
+{
+// The walk of a save is bound by memory latency: nodes, their child arrays
+// and texts lie apart. Asking for them ahead lets the fetches overlap.
+inline void PrefetchNode(const tcNode* p)
+{
+    __builtin_prefetch(p);
+    // A node's members reach into the next cache line.
+    __builtin_prefetch(reinterpret_cast<const char*>(p) + 64);
+}
+}
+
 int tcKelvoniFile::SaveNode(tcNode* pNode)
 {
+    const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+    if (!apChildren.empty())
+        __builtin_prefetch(apChildren.data());
     const int nClass = pNode->GetClassType();
     if (nClass == NODE_TEXTNODE)
         Save_StringNew(static_cast<tcText*>(pNode)->GetText());
@@ -1441,15 +1473,31 @@ int tcKelvoniFile::SaveNode(tcNode* pNode)
     const bool bSection = pNode->IsClass(NODE_SECTION);
     // Only an export leaves entries out; a plain save asks nobody.
     const bool bExclude = bSection && m_Exclusions.GetNumExcluded() > 0;
-    const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+    const size_t nChildren = apChildren.size();
+    if (nChildren > 0 && apChildren[0])
+        PrefetchNode(apChildren[0]);
+    if (nChildren > 1 && apChildren[1])
+        PrefetchNode(apChildren[1]);
     unsigned nCount = 0;
     for (tcNode* pChild : apChildren)
         if (pChild && !(bExclude && pChild->IsKindOfClass(NODE_ENTRY) &&
                         m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pChild))))
             ++nCount;
     Save_Int32(static_cast<int>(nCount));
-    for (tcNode* pChild : apChildren)
+    if (bSection)
     {
+        m_aRestoreIDs.reserve(m_aRestoreIDs.size() + nCount);
+        m_aRestorePositions.reserve(m_aRestorePositions.size() + nCount);
+    }
+    for (size_t i = 0; i < nChildren; ++i)
+    {
+        tcNode* pChild = apChildren[i];
+        // Two siblings ahead for the node, one ahead for its child array
+        // (its node was asked for in the previous round).
+        if (i + 2 < nChildren && apChildren[i + 2])
+            PrefetchNode(apChildren[i + 2]);
+        if (i + 1 < nChildren && apChildren[i + 1] && !apChildren[i + 1]->GetChildren().empty())
+            __builtin_prefetch(apChildren[i + 1]->GetChildren().data());
         if (!pChild)
             continue;
         if (bExclude && pChild->IsKindOfClass(NODE_ENTRY) &&
@@ -1544,7 +1592,8 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
         m_Exclusions = tcExclusionHelper();
         return -1;
     }
-    m_aOutBuffer.resize(nOutBufferSize);
+    m_pOutPipe.reset(new tcOutputPipe(m_nOutFD, nOutBufferSize, nOutBuffers));
+    m_aOutBuffer = m_pOutPipe->TakeBuffer();
     m_nOutUsed = 0;
     m_nOutFlushed = 0;
     m_bTextFlag = true;
@@ -1616,6 +1665,12 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
     vkLog(L"SaveEntire: Closing output file");
     if (FlushOutput() < 0 && nResult >= 0)
         nResult = -1;
+    if (!m_bWriteError && !m_pOutPipe->Finish())
+    {
+        m_bWriteError = true;
+        AddSaveError(sDiskFullMessage);
+    }
+    m_pOutPipe.reset();
     m_nOutFD = -1;
     m_aOutBuffer.clear();
     m_aOutBuffer.shrink_to_fit();

@@ -24,6 +24,7 @@ class tcReferences;
 class tcText;
 class tcCDATA;
 class tcElement;
+class tcOutputPipe;
 struct tcAttributeDesc;
 
 // The registry GUID of the native file type (tag "wqdict").
@@ -240,9 +241,11 @@ private:
     bool m_bTextFlag = true;
     bool m_bTruncated = false;
 
-    // Output of a save in progress: a file descriptor and a large buffer.
+    // Output of a save in progress: a file descriptor, the buffer being
+    // filled and the pipe that writes filled buffers.
     int m_nOutFD = -1;
     std::vector<unsigned char> m_aOutBuffer;
+    std::unique_ptr<tcOutputPipe> m_pOutPipe;
     size_t m_nOutUsed = 0;
     uint64_t m_nOutFlushed = 0;
 
