@@ -396,9 +396,23 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
         if (job.aaChildren.size() <= nDepth)
             job.aaChildren.resize(nDepth + 1);
         job.aaChildren[nDepth].assign(pNode->GetChildren().begin(), pNode->GetChildren().end());
-        for (size_t i = 0; i < job.aaChildren[nDepth].size(); ++i)
+        // Deeper calls may move the buffers, never their elements: the array
+        // stays where it is.
+        tcNode* const* apChildren = job.aaChildren[nDepth].data();
+        const size_t nChildren = job.aaChildren[nDepth].size();
+        for (size_t i = 0; i < nChildren && i < 2; ++i)
+            if (apChildren[i])
+                tPrefetchStored(apChildren[i], 2);
+        for (size_t i = 0; i < nChildren; ++i)
         {
-            tcNode* pChild = job.aaChildren[nDepth][i];
+            // Large walks wait on memory: the node two ahead and the child
+            // array one ahead are asked for early (a subtree mostly lies
+            // after its node).
+            if (i + 2 < nChildren && apChildren[i + 2])
+                tPrefetchStored(apChildren[i + 2], nChildren > 64 ? 8 : 2);
+            if (i + 1 < nChildren && apChildren[i + 1] && apChildren[i + 1]->GetNumChildren() > 0)
+                tPrefetchStored(apChildren[i + 1]->GetChildren().data(), 1);
+            tcNode* pChild = apChildren[i];
             if (pChild && pChild->GetElement() && !SplitNode(job, pChild, nDepth + 1))
                 return false;
         }

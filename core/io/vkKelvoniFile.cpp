@@ -24,6 +24,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
+#include "model/vkNodeStore.h"
 #include "model/vkReference.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
@@ -1428,13 +1429,10 @@ int tcKelvoniFile::Save_NodeAttributes(tcNode* pNode)
 namespace
 {
 // The walk of a save is bound by memory latency: nodes, their child arrays
-// and texts lie apart. Asking for them ahead lets the fetches overlap.
-inline void PrefetchNode(const tcNode* p)
-{
-    __builtin_prefetch(p);
-    // A node's members reach into the next cache line.
-    __builtin_prefetch(reinterpret_cast<const char*>(p) + 64);
-}
+// and texts lie apart, so they are asked for ahead. A node's members reach
+// into a second cache line; an entry's subtree mostly follows its node.
+const int nNodeLines = 2;
+const int nEntryLines = 16;
 }
 
 int tcKelvoniFile::SaveNode(tcNode* pNode)
@@ -1475,9 +1473,9 @@ int tcKelvoniFile::SaveNode(tcNode* pNode)
     const bool bExclude = bSection && m_Exclusions.GetNumExcluded() > 0;
     const size_t nChildren = apChildren.size();
     if (nChildren > 0 && apChildren[0])
-        PrefetchNode(apChildren[0]);
+        tPrefetchStored(apChildren[0], nNodeLines);
     if (nChildren > 1 && apChildren[1])
-        PrefetchNode(apChildren[1]);
+        tPrefetchStored(apChildren[1], nNodeLines);
     unsigned nCount = 0;
     for (tcNode* pChild : apChildren)
         if (pChild && !(bExclude && pChild->IsKindOfClass(NODE_ENTRY) &&
@@ -1495,7 +1493,7 @@ int tcKelvoniFile::SaveNode(tcNode* pNode)
         // Two siblings ahead for the node, one ahead for its child array
         // (its node was asked for in the previous round).
         if (i + 2 < nChildren && apChildren[i + 2])
-            PrefetchNode(apChildren[i + 2]);
+            tPrefetchStored(apChildren[i + 2], bSection ? nEntryLines : nNodeLines);
         if (i + 1 < nChildren && apChildren[i + 1] && !apChildren[i + 1]->GetChildren().empty())
             __builtin_prefetch(apChildren[i + 1]->GetChildren().data());
         if (!pChild)
