@@ -974,9 +974,8 @@ void tcKelvoniFile::BuildEntryListSortedByID()
     ForEachEntry([&aKeys](tcEntry* pEntry) {
         aKeys.push_back((uint64_t(pEntry->GetID()) << 32) | uint64_t(aKeys.size()));
     });
-    // Reading positions must fit the key's lower half.
-    if (aKeys.size() > 0xFFFFFFFFu)
-        aKeys.resize(0xFFFFFFFFu);
+    // Reading positions fit the key's lower half: a document cannot hold
+    // 2^32 entries in memory.
     std::sort(aKeys.begin(), aKeys.end());
     std::vector<uint32_t> aPlace(aKeys.size());
     m_aEntryIDs.resize(aKeys.size());
@@ -1289,26 +1288,19 @@ int tcKelvoniFile::Save_Timestamp(const wxDateTime& dt)
     return SaveBytes(b, sizeof b);
 }
 
-int tcKelvoniFile::Save_StringNew(const wchar_t* sText)
+namespace
 {
-    if (!sText || !*sText)
-        return Save_Int32(0);
-    if (m_bWriteError)
-        return -1;
-    const size_t nLen = wcslen(sText);
-    // The count, then at most two units a character: when that fits the
-    // buffer, the text is encoded straight into it in one pass and the
-    // count filled in afterwards.
-    const size_t nMost = 4 + nLen * 4;
-    if (nMost > m_aOutBuffer.size())
-        return Save_LongString(sText, nLen);
-    if (m_nOutUsed + nMost > m_aOutBuffer.size() && FlushOutput() < 0)
-        return -1;
-    unsigned char* const pStart = m_aOutBuffer.data() + m_nOutUsed;
-    unsigned char* p = pStart + 4;
-    for (size_t i = 0; i < nLen; ++i)
+// Encodes the text as UTF-16LE at p, at most nMax characters, and stops at
+// its end; answers the end of the bytes and sets nRead to the characters
+// read. Values beyond Unicode are left out, as UTF-16 cannot hold them.
+inline unsigned char* EncodeUTF16(const wchar_t* sText, size_t nMax, unsigned char* p, size_t& nRead)
+{
+    size_t i = 0;
+    for (; i < nMax; ++i)
     {
         const uint32_t c = static_cast<uint32_t>(sText[i]);
+        if (c == 0)
+            break;
         if (c < 0x10000)
         {
             p[0] = static_cast<unsigned char>(c);
@@ -1325,13 +1317,56 @@ int tcKelvoniFile::Save_StringNew(const wchar_t* sText)
             p[3] = static_cast<unsigned char>(lo >> 8);
             p += 4;
         }
-        // Values beyond Unicode are left out, as UTF-16 cannot hold them.
     }
-    const uint32_t nUnits = static_cast<uint32_t>((p - pStart - 4) / 2);
-    pStart[0] = static_cast<unsigned char>(nUnits);
-    pStart[1] = static_cast<unsigned char>(nUnits >> 8);
-    pStart[2] = static_cast<unsigned char>(nUnits >> 16);
-    pStart[3] = static_cast<unsigned char>(nUnits >> 24);
+    nRead = i;
+    return p;
+}
+
+inline void PutUInt32(unsigned char* p, uint32_t n)
+{
+    p[0] = static_cast<unsigned char>(n);
+    p[1] = static_cast<unsigned char>(n >> 8);
+    p[2] = static_cast<unsigned char>(n >> 16);
+    p[3] = static_cast<unsigned char>(n >> 24);
+}
+
+// Texts up to this length are encoded in one pass, without measuring them
+// first, when the buffer has room for the longest encoding.
+const size_t nShortText = 256;
+}
+
+int tcKelvoniFile::Save_StringNew(const wchar_t* sText)
+{
+    if (!sText || !*sText)
+        return Save_Int32(0);
+    if (m_bWriteError)
+        return -1;
+    if (m_aOutBuffer.size() - m_nOutUsed >= 4 + nShortText * 4)
+    {
+        unsigned char* const pStart = m_aOutBuffer.data() + m_nOutUsed;
+        size_t nRead = 0;
+        unsigned char* p = EncodeUTF16(sText, nShortText, pStart + 4, nRead);
+        if (nRead < nShortText || sText[nShortText] == 0)
+        {
+            PutUInt32(pStart, static_cast<uint32_t>((p - pStart - 4) / 2));
+            m_nOutUsed += static_cast<size_t>(p - pStart);
+            return 0;
+        }
+        // Longer: measured and written below, over what was encoded.
+    }
+    const size_t nLen = wcslen(sText);
+    // The count, then at most two units a character: when that fits the
+    // buffer, the text is encoded straight into it in one pass and the
+    // count filled in afterwards.
+    const size_t nMost = 4 + nLen * 4;
+    if (nMost > m_aOutBuffer.size())
+        return Save_LongString(sText, nLen);
+    if (m_nOutUsed + nMost > m_aOutBuffer.size() && FlushOutput() < 0)
+        return -1;
+    unsigned char* const pStart = m_aOutBuffer.data() + m_nOutUsed;
+    size_t nRead = 0;
+    unsigned char* p = EncodeUTF16(sText, nLen, pStart + 4, nRead);
+    PutUInt32(pStart, static_cast<uint32_t>((p - pStart - 4) / 2));
     m_nOutUsed += static_cast<size_t>(p - pStart);
     return 0;
 }
@@ -1435,12 +1470,13 @@ const int nNodeLines = 2;
 const int nEntryLines = 16;
 }
 
-int tcKelvoniFile::SaveNode(tcNode* pNode)
+int tcKelvoniFile::SaveNode(tcNode* pNode) { return SaveNode(pNode, pNode->GetClassType()); }
+
+int tcKelvoniFile::SaveNode(tcNode* pNode, const int nClass)
 {
     const std::vector<tcNode*>& apChildren = pNode->GetChildren();
     if (!apChildren.empty())
-        __builtin_prefetch(apChildren.data());
-    const int nClass = pNode->GetClassType();
+        tPrefetchStored(apChildren.data(), 1);
     if (nClass == NODE_TEXTNODE)
         Save_StringNew(static_cast<tcText*>(pNode)->GetText());
     else if (nClass == NODE_CDATA)
@@ -1462,13 +1498,13 @@ int tcKelvoniFile::SaveNode(tcNode* pNode)
             Save_Language(static_cast<tcLanguage*>(pNode));
         else if (nType == 1 && pNode->IsKindOfClass(NODE_DICTIONARY))
             Save_Dictionary(static_cast<tcDictionary*>(pNode));
-        if (pNode->IsClass(NODE_REFERENCES))
+        if (nClass == NODE_REFERENCES)
             Save_References(static_cast<tcReferences*>(pNode));
         if (Save_NodeAttributes(pNode) < 0)
             return -1;
     }
 
-    const bool bSection = pNode->IsClass(NODE_SECTION);
+    const bool bSection = nClass == NODE_SECTION;
     // Only an export leaves entries out; a plain save asks nobody.
     const bool bExclude = bSection && m_Exclusions.GetNumExcluded() > 0;
     const size_t nChildren = apChildren.size();
@@ -1495,7 +1531,7 @@ int tcKelvoniFile::SaveNode(tcNode* pNode)
         if (i + 2 < nChildren && apChildren[i + 2])
             tPrefetchStored(apChildren[i + 2], bSection ? nEntryLines : nNodeLines);
         if (i + 1 < nChildren && apChildren[i + 1] && !apChildren[i + 1]->GetChildren().empty())
-            __builtin_prefetch(apChildren[i + 1]->GetChildren().data());
+            tPrefetchStored(apChildren[i + 1]->GetChildren().data(), 1);
         if (!pChild)
             continue;
         if (bExclude && pChild->IsKindOfClass(NODE_ENTRY) &&
@@ -1506,7 +1542,7 @@ int tcKelvoniFile::SaveNode(tcNode* pNode)
         if (nChildClass != NODE_TEXTNODE && nChildClass != NODE_ERROR && nChildClass != NODE_CDATA)
             Save_Int32(static_cast<int>(pChild->GetElementTypeID()));
         const uint64_t nPos = m_nOutFlushed + m_nOutUsed;
-        int nResult = SaveNode(pChild);
+        int nResult = SaveNode(pChild, nChildClass);
         if (nResult < 0)
             return nResult;
         if (bSection)

@@ -151,6 +151,8 @@ private:
 
     // Save steps.
     int SaveNode(tcNode* pNode);
+    // The same for a node whose class type the caller has read already.
+    int SaveNode(tcNode* pNode, int nClass);
     int Save_NodeAttributes(tcNode* pNode);
     void SaveSortMethods();
     void SaveBlocks();

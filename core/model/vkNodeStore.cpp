@@ -1,6 +1,7 @@
 // Block storage of nodes, value slots and texts.
 #include "model/vkNodeStore.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -158,13 +159,12 @@ private:
                     bOK = false;
                 }
             }
-            if (bOK)
-                bOK = madvise(pPage, nChunkAlign, MADV_POPULATE_WRITE) == 0;
+            // Not offered by this system: node creation faults as before.
+            const bool bUnknown = bOK && madvise(pPage, nChunkAlign, MADV_POPULATE_WRITE) != 0 && errno == EINVAL;
             lock.lock();
             if (pChunk)
                 m_pChunk = pChunk;
-            // Not offered by this system: node creation faults as before.
-            if (!bOK && !pChunk)
+            if (bUnknown)
                 m_bOff = true;
         }
     }
