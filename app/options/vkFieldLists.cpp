@@ -341,7 +341,9 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
 {
     bool bInQuotes = false;
     int nBrackets = 0;
-    std::wstring sPart;
+    // A part is the text between two separators, quotes and brackets
+    // included: it is copied once, when its end is found.
+    size_t nStart = 0;
     const size_t n = sValue.size();
     for (size_t i = 0; i < n;)
     {
@@ -357,9 +359,9 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
                 }
             if (pHit)
             {
-                aParts.push_back(tsPart{std::move(sPart), pAttr});
-                sPart.clear();
+                aParts.push_back(tsPart{sValue.substr(nStart, i - nStart), pAttr});
                 i += pHit->size();
+                nStart = i;
                 continue;
             }
         }
@@ -369,11 +371,10 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
             ++nBrackets;
         else if (c == L')' && nBrackets > 0)
             --nBrackets;
-        sPart += c;
         ++i;
     }
-    if (!sPart.empty())
-        aParts.push_back(tsPart{std::move(sPart), pAttr});
+    if (nStart < n)
+        aParts.push_back(tsPart{sValue.substr(nStart), pAttr});
 }
 
 // Moves every child of pFrom into pTo, in order.
