@@ -42,6 +42,8 @@ struct tsAnnouncements
         static_cast<tsAnnouncements*>(pContext)->a.emplace_back(p1, p2);
     }
 };
+
+long SelectedRow(wxListCtrl* pList) { return pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
 } // namespace
 
 TEST_F(tcSectionTest, NoEventReachesADestroyedWindow)
@@ -107,7 +109,9 @@ TEST_F(tcSectionTest, AnotherWindowsPreDeleteUntagsAndDropsTheRecentRow)
     ASSERT_NE(pOther->m_pBilingualRefs, nullptr);
     pOther->m_pBilingualRefs->InsertItem(0, "apple");
     pOther->m_pBilingualRefs->SetItemData(0, pApple->GetID());
-    s_aSeamCalls.clear();
+    ASSERT_TRUE(pA->IsEntryVisible(pApple));
+    ASSERT_TRUE(pB->IsEntryVisible(pApple));
+    const int nOtherRows = pOther->m_pEntryList->GetItemCount();
 
     Evt_EntryPreDelete.Trigger(pB, pApple);
     EXPECT_FALSE(pA->IsTagged(pApple));
@@ -117,11 +121,12 @@ TEST_F(tcSectionTest, AnotherWindowsPreDeleteUntagsAndDropsTheRecentRow)
     EXPECT_EQ(pA->GetMRUEntry(0), pCherry);
     EXPECT_EQ(pA->FindMRURow(pApple), -1);
     // The deleting window takes its own rows out; the others are told.
-    EXPECT_EQ(SeamCount("LC_EntryPreDelete", -1, pA), 1);
-    EXPECT_EQ(SeamCount("LC_EntryPreDelete", -1, pB), 0);
+    EXPECT_FALSE(pA->IsEntryVisible(pApple));
+    EXPECT_EQ(pA->m_pEntryList->GetItemCount(), static_cast<int>(pA->m_apSorted.size()));
+    EXPECT_TRUE(pB->IsEntryVisible(pApple));
     EXPECT_EQ(pA->m_pSelectedEntry, nullptr);
     EXPECT_EQ(pOther->m_pBilingualRefs->GetItemCount(), 0);
-    EXPECT_EQ(SeamCount("LC_EntryPreDelete", -1, pOther), 0);
+    EXPECT_EQ(pOther->m_pEntryList->GetItemCount(), nOtherRows);
 }
 
 TEST_F(tcSectionTest, IndexByChangesSaveSettingsOnlyForTheFirstSection)
@@ -156,7 +161,10 @@ TEST_F(tcSectionTest, DestructionClearsTheFilterAndAnnouncesNoNode)
     tcFilter filter;
     f.doc.SetFilter(1, &filter);
     tcEntry* pSalaam = f.pSection2->GetEntry(0);
-    p->SetSelectedNode(pSalaam, true);
+    // Selecting the entry selects its node and announces it.
+    p->SetSelectedEntry(pSalaam->GetID(), false);
+    ASSERT_EQ(p->m_pSelectedNode, pSalaam);
+    ASSERT_EQ(tLastSelectedNodeAnnouncer(), p);
     CloseSection(p);
     EXPECT_EQ(f.doc.GetCurrentFilter(1), nullptr);
     tsAnnouncements later;
@@ -169,8 +177,9 @@ TEST_F(tcSectionTest, DestructionClearsTheFilterAndAnnouncesNoNode)
     // A window whose node was not the last announcement stays quiet.
     CSection* pA = OpenSection(&f.doc, f.pSection1);
     CSection* pB = OpenSection(&f.doc, f.pSection2);
-    pA->SetSelectedNode(f.Find(f.pSection1, L"apple"), true);
-    pB->SetSelectedNode(pSalaam, true);
+    pA->SetSelectedEntry(f.Find(f.pSection1, L"apple")->GetID(), false);
+    pB->SetSelectedEntry(pSalaam->GetID(), false);
+    ASSERT_EQ(tLastSelectedNodeAnnouncer(), pB);
     CloseSection(pA);
     tsAnnouncements after;
     Evt_CLang_SelectedNodeChanged.AddHandler(&after, &tsAnnouncements::Handler);
@@ -223,13 +232,17 @@ TEST_F(tcSectionTest, InsertedEntriesClearTheFilterAndSelectTheEntryAgain)
     p->m_pSelectedEntry = pBank;
     tcFilter filter;
     f.doc.SetFilter(0, &filter);
-    s_aSeamCalls.clear();
+    ASSERT_EQ(SelectedRow(p->m_pEntryList), -1);
     // Another section's insertion is not for this window.
     Evt_LemmasInserted.Trigger(nullptr, f.pSection2);
     EXPECT_EQ(f.doc.GetCurrentFilter(0), &filter);
+    EXPECT_EQ(SelectedRow(p->m_pEntryList), -1);
     Evt_LemmasInserted.Trigger(nullptr, f.pSection1);
     EXPECT_EQ(f.doc.GetCurrentFilter(0), nullptr);
-    EXPECT_EQ(SeamCount("SetSelectedEntry", static_cast<int>(pBank->GetID()), p), 1);
+    // The rebuilt list has the same entry selected, row and node.
+    EXPECT_EQ(p->m_pSelectedEntry, pBank);
+    EXPECT_EQ(p->GetLemmaListEntry(static_cast<int>(SelectedRow(p->m_pEntryList))), pBank);
+    EXPECT_EQ(p->m_pSelectedNode, pBank);
 }
 
 TEST_F(tcSectionTest, CheckedOutEntriesAreRememberedAndMarkTheList)
@@ -335,24 +348,48 @@ TEST_F(tcSectionTest, AnEntryFromTheAIControllerIsSavedAndSelectedInItsSection)
     tDeclareSectionSettings();
     tGetOptions()->AddProperty(tTYPE_BOOL, L"/OpenAI", L"AutoSaveChanges", L"OFF");
     tcEntry* pNew = f.AddEntry(f.pSection1, L"date");
+    const int nRows1 = p1->m_pEntryList->GetItemCount();
+    const int nRows2 = p2->m_pEntryList->GetItemCount();
+    ASSERT_FALSE(p1->IsEntryVisible(pNew));
+    // Rows of the entry in the window's list.
+    auto rows = [](CSection* p, tcEntry* pEntry)
+    {
+        std::vector<int> an;
+        p->GetLBCurrentIndexes(pEntry, an);
+        return an.size();
+    };
     s_aSeamCalls.clear();
     Evt_LemmaInserted.Trigger(tControllerOpenAI(), pNew);
     EXPECT_EQ(SeamCount("CFrameWindow::Save"), 0);
+    // Its one new row is the selected one.
     EXPECT_EQ(p1->m_pSelectedEntry, pNew);
+    EXPECT_EQ(rows(p1, pNew), 1u);
+    EXPECT_EQ(p1->m_pEntryList->GetItemCount(), nRows1 + 1);
+    ASSERT_GE(SelectedRow(p1->m_pEntryList), 0);
+    EXPECT_EQ(p1->GetLemmaListEntry(static_cast<int>(SelectedRow(p1->m_pEntryList))), pNew);
     EXPECT_EQ(p2->m_pSelectedEntry, nullptr);
-    EXPECT_EQ(SeamCount("AddEntryToLemmaList", -1, p1), 1);
-    EXPECT_EQ(SeamCount("AddEntryToLemmaList", -1, p2), 0);
+    EXPECT_EQ(p2->m_pEntryList->GetItemCount(), nRows2);
+    // The same insertion with a filter on: still one row.
+    tcFilter filter;
+    f.doc.SetFilter(0, &filter);
+    p1->LC_EntryPreDelete(pNew);
+    p1->SetSelectedEntry(0, false);
     tGetOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", true);
     s_aSeamCalls.clear();
     Evt_LemmaInserted.Trigger(tControllerOpenAI(), pNew);
     EXPECT_EQ(SeamCount("CFrameWindow::Save", -1, p1), 1);
+    EXPECT_EQ(p1->m_pSelectedEntry, pNew);
+    EXPECT_EQ(rows(p1, pNew), 1u);
+    f.doc.SetFilter(0, nullptr);
     // Any other sender only adds the row.
+    p1->LC_EntryPreDelete(pNew);
+    p1->SetSelectedEntry(0, false);
     s_aSeamCalls.clear();
-    p1->m_pSelectedEntry = nullptr;
     Evt_LemmaInserted.Trigger(nullptr, pNew);
     EXPECT_EQ(SeamCount("CFrameWindow::Save"), 0);
     EXPECT_EQ(p1->m_pSelectedEntry, nullptr);
-    EXPECT_EQ(SeamCount("AddEntryToLemmaList", -1, p1), 1);
+    EXPECT_EQ(rows(p1, pNew), 1u);
+    EXPECT_EQ(p1->m_pEntryList->GetItemCount(), nRows1 + 1);
     tGetOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", false);
 }
 
