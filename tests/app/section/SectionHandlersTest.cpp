@@ -22,6 +22,7 @@
 
 #include <wx/listctrl.h>
 
+#include <cstdio>
 #include <thread>
 
 namespace
@@ -198,27 +199,34 @@ TEST_F(tcSectionTest, ChangesDuringABulkWriteAreDeferredToTheNextIdle)
     ASSERT_NE(pSense, nullptr);
     p->m_pSelectedEntry = pApple;
     ASSERT_NE(f.doc.GetReadersWriter(), nullptr);
+    ASSERT_NE(p->m_pPreviewAreaController, nullptr);
     f.doc.GetReadersWriter()->m_bLocked = true;
+    p->m_bRefreshPreview = false;
+    p->m_bRefreshListRows = false;
     s_aSeamCalls.clear();
     Evt_AttributeModified.Trigger(pSense, nullptr);
     Evt_NodeInserted.Trigger(pApple, pSense);
     EXPECT_EQ(p->m_pReselectEntry, pApple);
-    EXPECT_EQ(SeamCount("PreviewRefreshEntry"), 0);
-    EXPECT_EQ(SeamCount("PreviewRefreshEntryTmp"), 0);
+    // Nothing of the preview is touched while the write runs.
+    EXPECT_FALSE(p->m_bRefreshPreview);
+    EXPECT_FALSE(p->m_bRefreshListRows);
     f.doc.GetReadersWriter()->m_bLocked = false;
     p->m_pReselectEntry = nullptr;
     Evt_AttributeModified.Trigger(pSense, nullptr);
-    EXPECT_EQ(SeamCount("PreviewRefreshEntry", -1, p), 1);
+    EXPECT_TRUE(p->m_bRefreshPreview);
     EXPECT_EQ(p->m_pReselectEntry, nullptr);
 
     // Events about other entries leave the window alone; a new entry of the
     // section marks the list rows.
     s_aSeamCalls.clear();
+    p->m_bRefreshPreview = false;
+    p->m_bRefreshListRows = false;
     tcEntry* pCherry = f.Find(f.pSection1, L"cherry");
     Evt_AttributeModified.Trigger(pCherry, nullptr);
     Evt_NodeModified.Trigger(pCherry, pCherry);
     EXPECT_TRUE(s_aSeamCalls.empty());
-    p->m_bRefreshListRows = false;
+    EXPECT_FALSE(p->m_bRefreshPreview);
+    EXPECT_FALSE(p->m_bRefreshListRows);
     Evt_NodeInserted.Trigger(f.pSection1, pCherry);
     EXPECT_TRUE(p->m_bRefreshListRows);
 }
@@ -291,6 +299,52 @@ struct tsDispatchCase
     int nFirst;
     const char* sExpected;
 };
+
+// The update operations a log shows, in order: the tree's reinit, the DTD
+// upkeep and the operations that are not built yet.
+std::string UpdateOperations(const std::string& sLog)
+{
+    std::string s;
+    auto add = [&s](const std::string& sOperation)
+    {
+        if (!s.empty())
+            s += " ";
+        s += sOperation;
+    };
+    size_t nStart = 0;
+    while (nStart < sLog.size())
+    {
+        size_t nEnd = sLog.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = sLog.size();
+        std::string sLine = sLog.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        // Past the time stamp and the indent.
+        const size_t nBar = sLine.find('|');
+        if (nBar != std::string::npos)
+            sLine = sLine.substr(nBar + 1);
+        const size_t nText = sLine.find_first_not_of(" \t");
+        if (nText == std::string::npos)
+            continue;
+        sLine = sLine.substr(nText);
+        while (!sLine.empty() && (sLine.back() == '\r' || sLine.back() == ' '))
+            sLine.pop_back();
+        static const std::string sSeam = "Section: ";
+        if (sLine == "ReinitTreeView")
+            add("TreeReinit");
+        else if (sLine == "CSection::OnDTDChanged")
+            add("OnDTDChanged");
+        else if (sLine.compare(0, sSeam.size(), sSeam) == 0 && sLine.find(" not available yet") != std::string::npos)
+        {
+            const size_t nParen = sLine.find(" (");
+            std::string sName = sLine.substr(sSeam.size(), nParen - sSeam.size());
+            if (sName == "Rebuild_FormatLabelSetR")
+                sName += ":" + sLine.substr(nParen + 2, sLine.find(')', nParen) - nParen - 2);
+            add(sName);
+        }
+    }
+    return s;
+}
 } // namespace
 
 TEST_F(tcSectionTest, DocumentEventsCallTheirUpdateOperationsInOrder)
@@ -298,43 +352,48 @@ TEST_F(tcSectionTest, DocumentEventsCallTheirUpdateOperationsInOrder)
     qtest::tcExportFixture& f = Doc();
     OpenFrame();
     CSection* p = OpenSection(&f.doc, f.pSection1);
+    ASSERT_NE(p->m_pTree, nullptr);
+    // "+preview": the preview is rebuilt at the next idle.
     const tsDispatchCase aCases[] = {
-        {&Evt_DTDStructureHasChanged, 0, "RefreshControls:13"},
-        {&Evt_ElementAttributeIDChanged, 0, "RefreshControls:15"},
-        {&Evt_StylesChanged, 0, "RefreshControls:15"},
-        {&Evt_ElementRenamed, 0, "TreeReinit RefreshControls:15 OnDTDChanged FormatPanelRefresh"},
-        {&Evt_ElementsReordered, 0, "TreeReinit RefreshControls:15 OnDTDChanged FormatPanelRefresh"},
-        {&Evt_ElementDeleted, 0, "TreeReinit SelectedNodeChanged RefreshControls:13 OnDTDChanged FormatPanelRefresh"},
-        {&Evt_ListAdded, 0, "CheckSelectedLabelSetValidity Rebuild_FormatLabelSets RefreshControls:15 OnDTDChanged"},
-        {&Evt_ListItemRenamed, 0, "RefreshControls:15 OnDTDChanged"},
-        {&Evt_ListOrderChanged, 0, "OnDTDChanged"},
-        {&Evt_LabelSetChanged, 0, "CheckSelectedLabelSetValidity Rebuild_FormatLabelSets RefreshControls:3"},
+        {&Evt_DTDStructureHasChanged, 0, "TreeReinit RecreateBilingualRefs +preview"},
+        {&Evt_ElementAttributeIDChanged, 0, "RecreateBilingualRefs RebuildAttributes +preview"},
+        {&Evt_StylesChanged, 0, "RecreateBilingualRefs RebuildAttributes +preview"},
+        {&Evt_ElementRenamed, 0,
+         "TreeReinit RecreateBilingualRefs RebuildAttributes OnDTDChanged RecreateFilter FormatPanelRefresh +preview"},
+        {&Evt_ElementsReordered, 0,
+         "TreeReinit RecreateBilingualRefs RebuildAttributes OnDTDChanged RecreateFilter FormatPanelRefresh +preview"},
+        {&Evt_ElementDeleted, 0,
+         "TreeReinit RebuildAttributes RecreateBilingualRefs OnDTDChanged RecreateFilter FormatPanelRefresh +preview"},
+        {&Evt_ListAdded, 0,
+         "CheckSelectedLabelSetValidity Rebuild_FormatLabelSets RecreateBilingualRefs RebuildAttributes OnDTDChanged "
+         "RecreateFilter +preview"},
+        {&Evt_ListItemRenamed, 0, "RecreateBilingualRefs RebuildAttributes OnDTDChanged RecreateFilter +preview"},
+        {&Evt_ListOrderChanged, 0, "OnDTDChanged RecreateFilter"},
+        {&Evt_LabelSetChanged, 0, "CheckSelectedLabelSetValidity Rebuild_FormatLabelSets RebuildAttributes +preview"},
         {&Evt_UserAdded, 0, "RecreateFilter"},
-        {&Evt_RefTypesChanged, 0, "RefreshControls:13 Rebuild_FormatLabelSetR:-2 OnDTDChanged"},
-        {&Evt_PreviewOptionChanged, 0, "UpdateToolbar2Status"},
+        {&Evt_RefTypesChanged, 0,
+         "RecreateBilingualRefs Rebuild_FormatLabelSetR:-2 OnDTDChanged RecreateFilter +preview"},
+        {&Evt_PreviewOptionChanged, 0, "UpdateToolbar2Status +preview"},
         {&Evt_UserLogon, 0, "OnPrivilegesChanged"},
         {&Evt_UserManagementStatusChanged, 0, "OnPrivilegesChanged"},
-        {&Evt_LemmasResorted, 1, "CorpusResortAllSearches RefreshControls:15"},
+        {&Evt_LemmasResorted, 1, "CorpusResortAllSearches RecreateBilingualRefs RebuildAttributes +preview"},
         {&Evt_LemmasResorted, 2, ""},
         {&Evt_OptionsFontsChanged, 0, "RebuildAttributes"},
-        {&Evt_EntityChanged, 0, ""},
+        {&Evt_EntityChanged, 0, "+preview"},
     };
     for (const tsDispatchCase& c : aCases)
     {
-        s_aSeamCalls.clear();
+        vkLogDone();
+        std::remove(m_sLog.c_str());
+        vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+        p->m_bRefreshPreview = false;
         void* pFirst = c.nFirst == 1 ? f.pSection1 : c.nFirst == 2 ? static_cast<void*>(f.pSection2) : nullptr;
         c.pEvent->Trigger(pFirst, nullptr);
-        std::string s;
-        for (const tsSeamCall& call : s_aSeamCalls)
-        {
-            if (call.pWindow != p)
-                continue;
-            if (!s.empty())
-                s += " ";
-            s += call.sOperation;
-            if (call.sOperation == "RefreshControls" || call.sOperation == "Rebuild_FormatLabelSetR")
-                s += ":" + std::to_string(call.nArg);
-        }
+        std::string s = UpdateOperations(Log());
+        vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+        m_bLogOpen = true;
+        if (p->m_bRefreshPreview)
+            s += s.empty() ? "+preview" : " +preview";
         EXPECT_EQ(s, c.sExpected) << wxString(c.pEvent->GetName());
     }
 }
@@ -399,16 +458,16 @@ TEST_F(tcSectionTest, ChangesFromTheWindowsOwnEditorsOnlyUpdateItsList)
     OpenFrame();
     CSection* p = OpenSection(&f.doc, f.pSection1);
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
-    s_aSeamCalls.clear();
+    // A change from elsewhere refreshes the preview as well as the rows;
+    // the window's own change and another section's entry leave it.
+    p->m_bRefreshPreview = false;
     Evt_EntryChanged.Trigger(nullptr, pApple);
-    EXPECT_EQ(SeamCount("OnEntryChanged", -1, p), 1);
-    s_aSeamCalls.clear();
+    EXPECT_TRUE(p->m_bRefreshPreview);
+    p->m_bRefreshPreview = false;
     Evt_EntryChanged.Trigger(p, pApple);
-    EXPECT_EQ(SeamCount("OnEntryChanged", -1, p), 0);
-    // Another section's entry is not this window's.
-    s_aSeamCalls.clear();
+    EXPECT_FALSE(p->m_bRefreshPreview);
     Evt_EntryChanged.Trigger(nullptr, f.pSection2->GetEntry(0));
-    EXPECT_EQ(SeamCount("OnEntryChanged", -1, p), 0);
+    EXPECT_FALSE(p->m_bRefreshPreview);
     EXPECT_TRUE(f.doc.IsDirty());
 }
 
