@@ -60,12 +60,18 @@ TEST_F(tcSectionTest, NoEventReachesADestroyedWindow)
     EXPECT_EQ(Evt_IndexBy.GetNumHandlers(), nIndexBy);
     EXPECT_EQ(Evt_NodeModified.GetNumHandlers(), nBefore);
     s_aSeamCalls.clear();
+    vkLog(L"-- window closed --");
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
     Evt_EntryPreDelete.Trigger(nullptr, pApple);
     Evt_NodeModified.Trigger(pApple, pApple);
     Evt_OptionsLayoutChanged.Trigger(nullptr, nullptr);
     Evt_UserAdded.Trigger(nullptr, nullptr);
     EXPECT_TRUE(s_aSeamCalls.empty());
+    // The delete handler logs its steps when it runs.
+    const std::string sLog = Log();
+    const size_t nClosed = sLog.find("-- window closed --");
+    ASSERT_NE(nClosed, std::string::npos);
+    EXPECT_EQ(sLog.find("EntryPreDelete:", nClosed), std::string::npos) << sLog.substr(nClosed);
 }
 
 TEST_F(tcSectionTest, AnEventFiredOnAnotherThreadArrivesOnTheGuiThread)
