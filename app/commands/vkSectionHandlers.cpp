@@ -460,14 +460,9 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
         tcEntry* pEntry = static_cast<tcEntry*>(p2);
         tCHECK_ENTRYISENTRY(pEntry);
         const bool bHere = pEntry && m_bIsLanguage && SectionContains(pEntry);
-        if (pEntry && p1 && p1 == static_cast<void*>(tControllerOpenAI()))
-        {
-            if (tGetOptions()->GetBool(L"/OpenAI", L"AutoSaveChanges", false))
-                tSectionSeam(this, "CFrameWindow::Save");
-            if (bHere)
-                SetSelectedEntry(pEntry->GetID(), false);
-            RefreshControls(true, false, false, true);
-        }
+        // The row goes in before the AI controller's entry is selected: an
+        // entry without a row cannot be selected, and under a filter the
+        // selection would add a second row of its own.
         if (bHere)
         {
             const int nSelected = GetCurrentEntryListIndex();
@@ -480,6 +475,14 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
                                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
                 --m_nIgnoreListSelect;
             }
+        }
+        if (pEntry && p1 && p1 == static_cast<void*>(tControllerOpenAI()))
+        {
+            if (tGetOptions()->GetBool(L"/OpenAI", L"AutoSaveChanges", false))
+                tSectionSeam(this, "CFrameWindow::Save");
+            if (bHere)
+                SetSelectedEntry(pEntry->GetID(), false);
+            RefreshControls(true, false, false, true);
         }
         return;
     }

@@ -22,6 +22,7 @@
 
 #include <wx/listctrl.h>
 
+#include <cstdio>
 #include <thread>
 
 namespace
@@ -42,6 +43,8 @@ struct tsAnnouncements
         static_cast<tsAnnouncements*>(pContext)->a.emplace_back(p1, p2);
     }
 };
+
+long SelectedRow(wxListCtrl* pList) { return pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
 } // namespace
 
 TEST_F(tcSectionTest, NoEventReachesADestroyedWindow)
@@ -57,12 +60,18 @@ TEST_F(tcSectionTest, NoEventReachesADestroyedWindow)
     EXPECT_EQ(Evt_IndexBy.GetNumHandlers(), nIndexBy);
     EXPECT_EQ(Evt_NodeModified.GetNumHandlers(), nBefore);
     s_aSeamCalls.clear();
+    vkLog(L"-- window closed --");
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
     Evt_EntryPreDelete.Trigger(nullptr, pApple);
     Evt_NodeModified.Trigger(pApple, pApple);
     Evt_OptionsLayoutChanged.Trigger(nullptr, nullptr);
     Evt_UserAdded.Trigger(nullptr, nullptr);
     EXPECT_TRUE(s_aSeamCalls.empty());
+    // The delete handler logs its steps when it runs.
+    const std::string sLog = Log();
+    const size_t nClosed = sLog.find("-- window closed --");
+    ASSERT_NE(nClosed, std::string::npos);
+    EXPECT_EQ(sLog.find("EntryPreDelete:", nClosed), std::string::npos) << sLog.substr(nClosed);
 }
 
 TEST_F(tcSectionTest, AnEventFiredOnAnotherThreadArrivesOnTheGuiThread)
@@ -107,7 +116,9 @@ TEST_F(tcSectionTest, AnotherWindowsPreDeleteUntagsAndDropsTheRecentRow)
     ASSERT_NE(pOther->m_pBilingualRefs, nullptr);
     pOther->m_pBilingualRefs->InsertItem(0, "apple");
     pOther->m_pBilingualRefs->SetItemData(0, pApple->GetID());
-    s_aSeamCalls.clear();
+    ASSERT_TRUE(pA->IsEntryVisible(pApple));
+    ASSERT_TRUE(pB->IsEntryVisible(pApple));
+    const int nOtherRows = pOther->m_pEntryList->GetItemCount();
 
     Evt_EntryPreDelete.Trigger(pB, pApple);
     EXPECT_FALSE(pA->IsTagged(pApple));
@@ -117,11 +128,12 @@ TEST_F(tcSectionTest, AnotherWindowsPreDeleteUntagsAndDropsTheRecentRow)
     EXPECT_EQ(pA->GetMRUEntry(0), pCherry);
     EXPECT_EQ(pA->FindMRURow(pApple), -1);
     // The deleting window takes its own rows out; the others are told.
-    EXPECT_EQ(SeamCount("LC_EntryPreDelete", -1, pA), 1);
-    EXPECT_EQ(SeamCount("LC_EntryPreDelete", -1, pB), 0);
+    EXPECT_FALSE(pA->IsEntryVisible(pApple));
+    EXPECT_EQ(pA->m_pEntryList->GetItemCount(), static_cast<int>(pA->m_apSorted.size()));
+    EXPECT_TRUE(pB->IsEntryVisible(pApple));
     EXPECT_EQ(pA->m_pSelectedEntry, nullptr);
     EXPECT_EQ(pOther->m_pBilingualRefs->GetItemCount(), 0);
-    EXPECT_EQ(SeamCount("LC_EntryPreDelete", -1, pOther), 0);
+    EXPECT_EQ(pOther->m_pEntryList->GetItemCount(), nOtherRows);
 }
 
 TEST_F(tcSectionTest, IndexByChangesSaveSettingsOnlyForTheFirstSection)
@@ -156,7 +168,10 @@ TEST_F(tcSectionTest, DestructionClearsTheFilterAndAnnouncesNoNode)
     tcFilter filter;
     f.doc.SetFilter(1, &filter);
     tcEntry* pSalaam = f.pSection2->GetEntry(0);
-    p->SetSelectedNode(pSalaam, true);
+    // Selecting the entry selects its node and announces it.
+    p->SetSelectedEntry(pSalaam->GetID(), false);
+    ASSERT_EQ(p->m_pSelectedNode, pSalaam);
+    ASSERT_EQ(tLastSelectedNodeAnnouncer(), p);
     CloseSection(p);
     EXPECT_EQ(f.doc.GetCurrentFilter(1), nullptr);
     tsAnnouncements later;
@@ -169,8 +184,9 @@ TEST_F(tcSectionTest, DestructionClearsTheFilterAndAnnouncesNoNode)
     // A window whose node was not the last announcement stays quiet.
     CSection* pA = OpenSection(&f.doc, f.pSection1);
     CSection* pB = OpenSection(&f.doc, f.pSection2);
-    pA->SetSelectedNode(f.Find(f.pSection1, L"apple"), true);
-    pB->SetSelectedNode(pSalaam, true);
+    pA->SetSelectedEntry(f.Find(f.pSection1, L"apple")->GetID(), false);
+    pB->SetSelectedEntry(pSalaam->GetID(), false);
+    ASSERT_EQ(tLastSelectedNodeAnnouncer(), pB);
     CloseSection(pA);
     tsAnnouncements after;
     Evt_CLang_SelectedNodeChanged.AddHandler(&after, &tsAnnouncements::Handler);
@@ -189,27 +205,34 @@ TEST_F(tcSectionTest, ChangesDuringABulkWriteAreDeferredToTheNextIdle)
     ASSERT_NE(pSense, nullptr);
     p->m_pSelectedEntry = pApple;
     ASSERT_NE(f.doc.GetReadersWriter(), nullptr);
+    ASSERT_NE(p->m_pPreviewAreaController, nullptr);
     f.doc.GetReadersWriter()->m_bLocked = true;
+    p->m_bRefreshPreview = false;
+    p->m_bRefreshListRows = false;
     s_aSeamCalls.clear();
     Evt_AttributeModified.Trigger(pSense, nullptr);
     Evt_NodeInserted.Trigger(pApple, pSense);
     EXPECT_EQ(p->m_pReselectEntry, pApple);
-    EXPECT_EQ(SeamCount("PreviewRefreshEntry"), 0);
-    EXPECT_EQ(SeamCount("PreviewRefreshEntryTmp"), 0);
+    // Nothing of the preview is touched while the write runs.
+    EXPECT_FALSE(p->m_bRefreshPreview);
+    EXPECT_FALSE(p->m_bRefreshListRows);
     f.doc.GetReadersWriter()->m_bLocked = false;
     p->m_pReselectEntry = nullptr;
     Evt_AttributeModified.Trigger(pSense, nullptr);
-    EXPECT_EQ(SeamCount("PreviewRefreshEntry", -1, p), 1);
+    EXPECT_TRUE(p->m_bRefreshPreview);
     EXPECT_EQ(p->m_pReselectEntry, nullptr);
 
     // Events about other entries leave the window alone; a new entry of the
     // section marks the list rows.
     s_aSeamCalls.clear();
+    p->m_bRefreshPreview = false;
+    p->m_bRefreshListRows = false;
     tcEntry* pCherry = f.Find(f.pSection1, L"cherry");
     Evt_AttributeModified.Trigger(pCherry, nullptr);
     Evt_NodeModified.Trigger(pCherry, pCherry);
     EXPECT_TRUE(s_aSeamCalls.empty());
-    p->m_bRefreshListRows = false;
+    EXPECT_FALSE(p->m_bRefreshPreview);
+    EXPECT_FALSE(p->m_bRefreshListRows);
     Evt_NodeInserted.Trigger(f.pSection1, pCherry);
     EXPECT_TRUE(p->m_bRefreshListRows);
 }
@@ -223,13 +246,17 @@ TEST_F(tcSectionTest, InsertedEntriesClearTheFilterAndSelectTheEntryAgain)
     p->m_pSelectedEntry = pBank;
     tcFilter filter;
     f.doc.SetFilter(0, &filter);
-    s_aSeamCalls.clear();
+    ASSERT_EQ(SelectedRow(p->m_pEntryList), -1);
     // Another section's insertion is not for this window.
     Evt_LemmasInserted.Trigger(nullptr, f.pSection2);
     EXPECT_EQ(f.doc.GetCurrentFilter(0), &filter);
+    EXPECT_EQ(SelectedRow(p->m_pEntryList), -1);
     Evt_LemmasInserted.Trigger(nullptr, f.pSection1);
     EXPECT_EQ(f.doc.GetCurrentFilter(0), nullptr);
-    EXPECT_EQ(SeamCount("SetSelectedEntry", static_cast<int>(pBank->GetID()), p), 1);
+    // The rebuilt list has the same entry selected, row and node.
+    EXPECT_EQ(p->m_pSelectedEntry, pBank);
+    EXPECT_EQ(p->GetLemmaListEntry(static_cast<int>(SelectedRow(p->m_pEntryList))), pBank);
+    EXPECT_EQ(p->m_pSelectedNode, pBank);
 }
 
 TEST_F(tcSectionTest, CheckedOutEntriesAreRememberedAndMarkTheList)
@@ -278,6 +305,52 @@ struct tsDispatchCase
     int nFirst;
     const char* sExpected;
 };
+
+// The update operations a log shows, in order: the tree's reinit, the DTD
+// upkeep and the operations that are not built yet.
+std::string UpdateOperations(const std::string& sLog)
+{
+    std::string s;
+    auto add = [&s](const std::string& sOperation)
+    {
+        if (!s.empty())
+            s += " ";
+        s += sOperation;
+    };
+    size_t nStart = 0;
+    while (nStart < sLog.size())
+    {
+        size_t nEnd = sLog.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = sLog.size();
+        std::string sLine = sLog.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        // Past the time stamp and the indent.
+        const size_t nBar = sLine.find('|');
+        if (nBar != std::string::npos)
+            sLine = sLine.substr(nBar + 1);
+        const size_t nText = sLine.find_first_not_of(" \t");
+        if (nText == std::string::npos)
+            continue;
+        sLine = sLine.substr(nText);
+        while (!sLine.empty() && (sLine.back() == '\r' || sLine.back() == ' '))
+            sLine.pop_back();
+        static const std::string sSeam = "Section: ";
+        if (sLine == "ReinitTreeView")
+            add("TreeReinit");
+        else if (sLine == "CSection::OnDTDChanged")
+            add("OnDTDChanged");
+        else if (sLine.compare(0, sSeam.size(), sSeam) == 0 && sLine.find(" not available yet") != std::string::npos)
+        {
+            const size_t nParen = sLine.find(" (");
+            std::string sName = sLine.substr(sSeam.size(), nParen - sSeam.size());
+            if (sName == "Rebuild_FormatLabelSetR")
+                sName += ":" + sLine.substr(nParen + 2, sLine.find(')', nParen) - nParen - 2);
+            add(sName);
+        }
+    }
+    return s;
+}
 } // namespace
 
 TEST_F(tcSectionTest, DocumentEventsCallTheirUpdateOperationsInOrder)
@@ -285,43 +358,48 @@ TEST_F(tcSectionTest, DocumentEventsCallTheirUpdateOperationsInOrder)
     qtest::tcExportFixture& f = Doc();
     OpenFrame();
     CSection* p = OpenSection(&f.doc, f.pSection1);
+    ASSERT_NE(p->m_pTree, nullptr);
+    // "+preview": the preview is rebuilt at the next idle.
     const tsDispatchCase aCases[] = {
-        {&Evt_DTDStructureHasChanged, 0, "RefreshControls:13"},
-        {&Evt_ElementAttributeIDChanged, 0, "RefreshControls:15"},
-        {&Evt_StylesChanged, 0, "RefreshControls:15"},
-        {&Evt_ElementRenamed, 0, "TreeReinit RefreshControls:15 OnDTDChanged FormatPanelRefresh"},
-        {&Evt_ElementsReordered, 0, "TreeReinit RefreshControls:15 OnDTDChanged FormatPanelRefresh"},
-        {&Evt_ElementDeleted, 0, "TreeReinit SelectedNodeChanged RefreshControls:13 OnDTDChanged FormatPanelRefresh"},
-        {&Evt_ListAdded, 0, "CheckSelectedLabelSetValidity Rebuild_FormatLabelSets RefreshControls:15 OnDTDChanged"},
-        {&Evt_ListItemRenamed, 0, "RefreshControls:15 OnDTDChanged"},
-        {&Evt_ListOrderChanged, 0, "OnDTDChanged"},
-        {&Evt_LabelSetChanged, 0, "CheckSelectedLabelSetValidity Rebuild_FormatLabelSets RefreshControls:3"},
+        {&Evt_DTDStructureHasChanged, 0, "TreeReinit RecreateBilingualRefs +preview"},
+        {&Evt_ElementAttributeIDChanged, 0, "RecreateBilingualRefs RebuildAttributes +preview"},
+        {&Evt_StylesChanged, 0, "RecreateBilingualRefs RebuildAttributes +preview"},
+        {&Evt_ElementRenamed, 0,
+         "TreeReinit RecreateBilingualRefs RebuildAttributes OnDTDChanged RecreateFilter FormatPanelRefresh +preview"},
+        {&Evt_ElementsReordered, 0,
+         "TreeReinit RecreateBilingualRefs RebuildAttributes OnDTDChanged RecreateFilter FormatPanelRefresh +preview"},
+        {&Evt_ElementDeleted, 0,
+         "TreeReinit RebuildAttributes RecreateBilingualRefs OnDTDChanged RecreateFilter FormatPanelRefresh +preview"},
+        {&Evt_ListAdded, 0,
+         "CheckSelectedLabelSetValidity Rebuild_FormatLabelSets RecreateBilingualRefs RebuildAttributes OnDTDChanged "
+         "RecreateFilter +preview"},
+        {&Evt_ListItemRenamed, 0, "RecreateBilingualRefs RebuildAttributes OnDTDChanged RecreateFilter +preview"},
+        {&Evt_ListOrderChanged, 0, "OnDTDChanged RecreateFilter"},
+        {&Evt_LabelSetChanged, 0, "CheckSelectedLabelSetValidity Rebuild_FormatLabelSets RebuildAttributes +preview"},
         {&Evt_UserAdded, 0, "RecreateFilter"},
-        {&Evt_RefTypesChanged, 0, "RefreshControls:13 Rebuild_FormatLabelSetR:-2 OnDTDChanged"},
-        {&Evt_PreviewOptionChanged, 0, "UpdateToolbar2Status"},
+        {&Evt_RefTypesChanged, 0,
+         "RecreateBilingualRefs Rebuild_FormatLabelSetR:-2 OnDTDChanged RecreateFilter +preview"},
+        {&Evt_PreviewOptionChanged, 0, "UpdateToolbar2Status +preview"},
         {&Evt_UserLogon, 0, "OnPrivilegesChanged"},
         {&Evt_UserManagementStatusChanged, 0, "OnPrivilegesChanged"},
-        {&Evt_LemmasResorted, 1, "CorpusResortAllSearches RefreshControls:15"},
+        {&Evt_LemmasResorted, 1, "CorpusResortAllSearches RecreateBilingualRefs RebuildAttributes +preview"},
         {&Evt_LemmasResorted, 2, ""},
         {&Evt_OptionsFontsChanged, 0, "RebuildAttributes"},
-        {&Evt_EntityChanged, 0, ""},
+        {&Evt_EntityChanged, 0, "+preview"},
     };
     for (const tsDispatchCase& c : aCases)
     {
-        s_aSeamCalls.clear();
+        vkLogDone();
+        std::remove(m_sLog.c_str());
+        vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+        p->m_bRefreshPreview = false;
         void* pFirst = c.nFirst == 1 ? f.pSection1 : c.nFirst == 2 ? static_cast<void*>(f.pSection2) : nullptr;
         c.pEvent->Trigger(pFirst, nullptr);
-        std::string s;
-        for (const tsSeamCall& call : s_aSeamCalls)
-        {
-            if (call.pWindow != p)
-                continue;
-            if (!s.empty())
-                s += " ";
-            s += call.sOperation;
-            if (call.sOperation == "RefreshControls" || call.sOperation == "Rebuild_FormatLabelSetR")
-                s += ":" + std::to_string(call.nArg);
-        }
+        std::string s = UpdateOperations(Log());
+        vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+        m_bLogOpen = true;
+        if (p->m_bRefreshPreview)
+            s += s.empty() ? "+preview" : " +preview";
         EXPECT_EQ(s, c.sExpected) << wxString(c.pEvent->GetName());
     }
 }
@@ -335,24 +413,48 @@ TEST_F(tcSectionTest, AnEntryFromTheAIControllerIsSavedAndSelectedInItsSection)
     tDeclareSectionSettings();
     tGetOptions()->AddProperty(tTYPE_BOOL, L"/OpenAI", L"AutoSaveChanges", L"OFF");
     tcEntry* pNew = f.AddEntry(f.pSection1, L"date");
+    const int nRows1 = p1->m_pEntryList->GetItemCount();
+    const int nRows2 = p2->m_pEntryList->GetItemCount();
+    ASSERT_FALSE(p1->IsEntryVisible(pNew));
+    // Rows of the entry in the window's list.
+    auto rows = [](CSection* p, tcEntry* pEntry)
+    {
+        std::vector<int> an;
+        p->GetLBCurrentIndexes(pEntry, an);
+        return an.size();
+    };
     s_aSeamCalls.clear();
     Evt_LemmaInserted.Trigger(tControllerOpenAI(), pNew);
     EXPECT_EQ(SeamCount("CFrameWindow::Save"), 0);
+    // Its one new row is the selected one.
     EXPECT_EQ(p1->m_pSelectedEntry, pNew);
+    EXPECT_EQ(rows(p1, pNew), 1u);
+    EXPECT_EQ(p1->m_pEntryList->GetItemCount(), nRows1 + 1);
+    ASSERT_GE(SelectedRow(p1->m_pEntryList), 0);
+    EXPECT_EQ(p1->GetLemmaListEntry(static_cast<int>(SelectedRow(p1->m_pEntryList))), pNew);
     EXPECT_EQ(p2->m_pSelectedEntry, nullptr);
-    EXPECT_EQ(SeamCount("AddEntryToLemmaList", -1, p1), 1);
-    EXPECT_EQ(SeamCount("AddEntryToLemmaList", -1, p2), 0);
+    EXPECT_EQ(p2->m_pEntryList->GetItemCount(), nRows2);
+    // The same insertion with a filter on: still one row.
+    tcFilter filter;
+    f.doc.SetFilter(0, &filter);
+    p1->LC_EntryPreDelete(pNew);
+    p1->SetSelectedEntry(0, false);
     tGetOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", true);
     s_aSeamCalls.clear();
     Evt_LemmaInserted.Trigger(tControllerOpenAI(), pNew);
     EXPECT_EQ(SeamCount("CFrameWindow::Save", -1, p1), 1);
+    EXPECT_EQ(p1->m_pSelectedEntry, pNew);
+    EXPECT_EQ(rows(p1, pNew), 1u);
+    f.doc.SetFilter(0, nullptr);
     // Any other sender only adds the row.
+    p1->LC_EntryPreDelete(pNew);
+    p1->SetSelectedEntry(0, false);
     s_aSeamCalls.clear();
-    p1->m_pSelectedEntry = nullptr;
     Evt_LemmaInserted.Trigger(nullptr, pNew);
     EXPECT_EQ(SeamCount("CFrameWindow::Save"), 0);
     EXPECT_EQ(p1->m_pSelectedEntry, nullptr);
-    EXPECT_EQ(SeamCount("AddEntryToLemmaList", -1, p1), 1);
+    EXPECT_EQ(rows(p1, pNew), 1u);
+    EXPECT_EQ(p1->m_pEntryList->GetItemCount(), nRows1 + 1);
     tGetOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", false);
 }
 
@@ -362,16 +464,16 @@ TEST_F(tcSectionTest, ChangesFromTheWindowsOwnEditorsOnlyUpdateItsList)
     OpenFrame();
     CSection* p = OpenSection(&f.doc, f.pSection1);
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
-    s_aSeamCalls.clear();
+    // A change from elsewhere refreshes the preview as well as the rows;
+    // the window's own change and another section's entry leave it.
+    p->m_bRefreshPreview = false;
     Evt_EntryChanged.Trigger(nullptr, pApple);
-    EXPECT_EQ(SeamCount("OnEntryChanged", -1, p), 1);
-    s_aSeamCalls.clear();
+    EXPECT_TRUE(p->m_bRefreshPreview);
+    p->m_bRefreshPreview = false;
     Evt_EntryChanged.Trigger(p, pApple);
-    EXPECT_EQ(SeamCount("OnEntryChanged", -1, p), 0);
-    // Another section's entry is not this window's.
-    s_aSeamCalls.clear();
+    EXPECT_FALSE(p->m_bRefreshPreview);
     Evt_EntryChanged.Trigger(nullptr, f.pSection2->GetEntry(0));
-    EXPECT_EQ(SeamCount("OnEntryChanged", -1, p), 0);
+    EXPECT_FALSE(p->m_bRefreshPreview);
     EXPECT_TRUE(f.doc.IsDirty());
 }
 

@@ -48,12 +48,17 @@ TEST_F(tcSectionTest, FunctionKeysSelectPagesAndAltKeysMoveInTheList)
     Press(sim, WXK_F7, wxMOD_NONE);
     EXPECT_EQ(p->m_pNotebook->GetSelection(), 5);
 
+    // From a middle row to the first and then the last entry.
+    const int nLast = p->m_pEntryList->GetItemCount() - 1;
+    ASSERT_GE(nLast, 2);
+    p->SetSelectedEntry(p->GetLemmaListEntry(1)->GetID());
+    ASSERT_EQ(p->m_pSelectedEntry, p->GetLemmaListEntry(1));
     p->m_pEntryList->SetFocus();
     Press(sim, WXK_HOME, wxMOD_ALT);
-    EXPECT_EQ(SeamCount("OnEntryFirst", -1, p), 1);
+    EXPECT_EQ(p->m_pSelectedEntry, p->GetLemmaListEntry(0));
     p->m_pEntryList->SetFocus();
     Press(sim, WXK_END, wxMOD_ALT);
-    EXPECT_EQ(SeamCount("OnEntryLast", -1, p), 1);
+    EXPECT_EQ(p->m_pSelectedEntry, p->GetLemmaListEntry(nLast));
     // The X server's own keys turn Ctrl+Alt+F8 into a console switch; a
     // desktop session leaves it to the program, so the test display does.
     if (std::system("setxkbmap -option srvrkeys:none >/dev/null 2>&1") != 0)

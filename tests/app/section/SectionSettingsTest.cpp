@@ -153,17 +153,21 @@ TEST_F(tcSectionSettingsTest, RecentEntriesRestoreOnceEachInOrderAndTheSelection
     g_pConfig->SetPath("/Elsewhere");
     CSection* p = OpenSection(&f.doc, f.pSection1);
     EXPECT_EQ(g_pConfig->GetPath(), "/Elsewhere");
-    ASSERT_EQ(p->m_pMRUList->GetItemCount(), 2);
-    EXPECT_EQ(p->m_pMRUList->GetItemText(0), "apple");
-    EXPECT_EQ(p->m_pMRUList->GetItemText(1), "cherry");
-    EXPECT_EQ(p->GetMRUEntry(0), pApple);
+    // The restored selection goes to the top, as every selection does.
+    ASSERT_EQ(p->m_pMRUList->GetItemCount(), 3);
+    EXPECT_EQ(p->GetMRUEntry(0), pBank);
+    EXPECT_EQ(p->m_pMRUList->GetItemText(1), "apple");
+    EXPECT_EQ(p->m_pMRUList->GetItemText(2), "cherry");
+    EXPECT_EQ(p->GetMRUEntry(1), pApple);
     EXPECT_EQ(p->m_pSelectedEntry, pBank);
 
     // Saved back in row order, with the selection.
     p->m_pSelectedEntry = pCherry;
     p->SaveSelection();
     EXPECT_EQ(g_pConfig->GetPath(), "/Elsewhere");
-    EXPECT_EQ(Stored(PathOf(L"dict", f.pSection1), "MRU"), std::string(wxString(a + L"," + c).ToStdString()));
+    const std::wstring b = std::to_wstring(pBank->GetID());
+    EXPECT_EQ(Stored(PathOf(L"dict", f.pSection1), "MRU"),
+              std::string(wxString(b + L"," + a + L"," + c).ToStdString()));
     EXPECT_EQ(Stored(PathOf(L"dict", f.pSection1), "Selected"), std::to_string(pCherry->GetID()));
 }
 

@@ -358,6 +358,11 @@ TEST_F(tcSectionTest, EntryLabelsMarkUnsavedChangesOnlyWhenAsked)
     g_pIndexByAttribute = f.pPOS;
     s = L"kept";
     p->GetEntryListLabel(s, pApple, false);
+    EXPECT_EQ(s, L"noun");
+    p->LC_EntryPreDelete(pApple);
+    ASSERT_FALSE(p->IsEntryVisible(pApple));
+    s = L"kept";
+    p->GetEntryListLabel(s, pApple, false);
     EXPECT_EQ(s, L"kept");
     s.clear();
     p->GetEntryListLabel(s, pApple, false);
@@ -431,28 +436,47 @@ TEST_F(tcSectionTest, ListEventsReachTheirHandlersById)
     qtest::tcExportFixture& f = Doc();
     OpenFrame();
     CSection* p = OpenSection(&f.doc, f.pSection1);
+    ASSERT_EQ(p->m_pEntryList->GetItemCount(), 4);
+    // Row 3 of the entry list and row 3 of the recent entries (listed in
+    // the opposite order) hold different entries.
+    auto fillRecent = [p]
+    {
+        p->m_pMRUList->DeleteAllItems();
+        for (int i = 3; i >= 0; --i)
+            p->AppendMRURow(p->GetLemmaListEntry(i));
+    };
     struct
     {
         wxEventType eType;
         int nID;
         const char* sHandler;
+        bool bRecent;
     } aCases[] = {
-        {wxEVT_LIST_ITEM_SELECTED, ID_SECTION_MRULIST, "OnMRU"},
-        {wxEVT_LIST_ITEM_ACTIVATED, ID_SECTION_MRULIST, "OnMRU"},
-        {wxEVT_LIST_ITEM_SELECTED, ID_SECTION_ENTRYLIST, "OnListEntry"},
-        {wxEVT_LIST_ITEM_ACTIVATED, ID_SECTION_ENTRYLIST, "EntryListActivate"},
-        {wxEVT_LIST_ITEM_SELECTED, ID_SECTION_BILINGUALREFS, "OnBilingualRefs"},
+        {wxEVT_LIST_ITEM_SELECTED, ID_SECTION_MRULIST, "OnMRU", true},
+        {wxEVT_LIST_ITEM_ACTIVATED, ID_SECTION_MRULIST, "OnMRU", true},
+        {wxEVT_LIST_ITEM_SELECTED, ID_SECTION_ENTRYLIST, "OnListEntry", false},
+        {wxEVT_LIST_ITEM_ACTIVATED, ID_SECTION_ENTRYLIST, "EntryListActivate", false},
     };
     for (const auto& c : aCases)
     {
-        s_aSeamCalls.clear();
+        fillRecent();
+        p->SetSelectedEntry(0, false);
+        ASSERT_EQ(p->m_pSelectedEntry, nullptr);
+        tcEntry* pExpected = c.bRecent ? p->GetMRUEntry(3) : p->GetLemmaListEntry(3);
+        ASSERT_NE(p->GetMRUEntry(3), p->GetLemmaListEntry(3));
         wxListEvent ev(c.eType, c.nID);
         ev.m_itemIndex = 3;
         ev.StopPropagation();
         p->GetEventHandler()->ProcessEvent(ev);
-        EXPECT_EQ(SeamCount(c.sHandler, 3, p), 1) << c.sHandler;
-        EXPECT_EQ(s_aSeamCalls.size(), 1u) << c.sHandler;
+        EXPECT_EQ(p->m_pSelectedEntry, pExpected) << c.sHandler;
     }
+    s_aSeamCalls.clear();
+    wxListEvent ev(wxEVT_LIST_ITEM_SELECTED, ID_SECTION_BILINGUALREFS);
+    ev.m_itemIndex = 3;
+    ev.StopPropagation();
+    p->GetEventHandler()->ProcessEvent(ev);
+    EXPECT_EQ(SeamCount("OnBilingualRefs", 3, p), 1);
+    EXPECT_EQ(s_aSeamCalls.size(), 1u);
 }
 
 TEST_F(tcSectionTest, TheFramesHooksReachTheSelectedSectionWindow)
