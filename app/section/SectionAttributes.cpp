@@ -1,5 +1,6 @@
 // The section's side of the attribute window: the F1 and F2 pages of its
 // notebook, their controller, and the rebuild for the current selection.
+#include "foundation/vkLog.h"
 #include "section/Section.h"
 
 #include "panels/Section_Attributes.h"
@@ -42,6 +43,7 @@ void CSection::InitF1Controller()
 
 void CSection::RebuildAttributes(bool bKeepScroll)
 {
+    vkLog(L"CSection::RebuildAttributes");
     if (!m_pF1State)
         return;
     tsF1SectionState& state = *m_pF1State;

@@ -340,6 +340,8 @@ std::string UpdateOperations(const std::string& sLog)
             add("TreeReinit");
         else if (sLine == "CSection::OnDTDChanged")
             add("OnDTDChanged");
+        else if (sLine == "CSection::RebuildAttributes")
+            add("RebuildAttributes");
         else if (sLine.compare(0, sSeam.size(), sSeam) == 0 && sLine.find(" not available yet") != std::string::npos)
         {
             const size_t nParen = sLine.find(" (");

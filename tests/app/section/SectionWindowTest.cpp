@@ -256,6 +256,12 @@ TEST_F(tcSectionTest, PostedSashDragsStoreWidthAndSharesForEveryWindow)
     m_pFrame->m_bTabbedMode = true;
     CSection* p1 = OpenSection(&f.doc, f.pSection1, wxSize(900, 600));
     CSection* p2 = OpenSection(&f.doc, f.pSection2, wxSize(900, 600));
+    // The frame places its windows on its next layout; the drags below are
+    // measured against 900 pixels.
+    qtest::PumpEvents(30);
+    for (CSection* p : {p1, p2})
+        p->SetSize(0, 0, 900, 600);
+    qtest::PumpEvents(30);
     auto drag = [](CSection* p, int nID, const wxRect& rc, wxSashDragStatus eStatus)
     {
         wxSashEvent ev(nID, wxSASH_RIGHT);
