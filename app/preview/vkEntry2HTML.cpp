@@ -6,6 +6,7 @@
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkHTMLGenerator.h"
 #include "foundation/vkAssert.h"
+#include "foundation/vkThreads.h"
 #include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
 #include "model/vkDictionary.h"
@@ -22,10 +23,7 @@
 #include <cstring>
 #include <memory>
 
-// Turns of a millisecond: the renderer's working set then moves to another
-// processor about every fifty entries, and a caller waits about a millisecond
-// for each thread ahead of it.
-tcTurnMutex g_PreviewMutex(std::chrono::milliseconds(1));
+tcMutex g_PreviewMutex;
 
 namespace
 {
@@ -96,7 +94,7 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
     // runs under the lock, which is released after the generator is gone.
     wxMemoryOutputStream stream;
     {
-        tcTurnMutexLocker lock(g_PreviewMutex);
+        tcMutexLocker lock(&g_PreviewMutex);
         tcHTMLGenerator generator;
         std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> owned(nullptr, tDelExporter);
         tcExportFormatted* pUse = pExporter;

@@ -3,7 +3,6 @@
 // one program-wide mutex serialises every rendering.
 #pragma once
 
-#include "foundation/vkTurnMutex.h"
 #include "model/vkSpecialType.h"
 
 #include <string>
@@ -11,6 +10,7 @@
 #include <vector>
 
 class tcExportFormatted;
+class tcMutex;
 class tcNode;
 class tcNodeCondition;
 struct SExportOptions;
@@ -36,10 +36,8 @@ struct SFormat
 };
 
 // Held for a whole rendering; not recursive, so Entry2HTML must never be
-// called from an exporter or generator callback of a running one. Renderings
-// from several threads queue on it back to back, so it changes hands in turns
-// (tcTurnMutexLocker).
-extern tcTurnMutex g_PreviewMutex;
+// called from an exporter or generator callback of a running one.
+extern tcMutex g_PreviewMutex;
 
 // Output beyond this many bytes replaces each further entry by one line.
 constexpr size_t ENTRY2HTML_SIZE_LIMIT = 30000000;
