@@ -20,6 +20,7 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 tcMutex g_PreviewMutex;
@@ -87,54 +88,56 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
         options.setMaskConditions = *pMaskConditions;
     options.nHTMLProvider = static_cast<int>(g_nHTMLProvider);
 
-    // The options are this call's own; from here on the generator and the
-    // exporter touch what renderings share (the export information, the
-    // exporter's caches, Lua-computed values), so the rest runs under the
-    // lock, which is released after the generator is gone.
-    tcMutexLocker lock(&g_PreviewMutex);
-    tcHTMLGenerator generator;
+    // The options and the stream are this call's own; from here on the
+    // generator and the exporter touch what renderings share (the export
+    // information, the exporter's caches, Lua-computed values), so that part
+    // runs under the lock, which is released after the generator is gone.
     wxMemoryOutputStream stream;
-    std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> owned(nullptr, tDelExporter);
-    tcExportFormatted* pUse = pExporter;
-    if (!pUse)
     {
-        owned.reset(tAllocExporter());
-        pUse = owned.get();
+        tcMutexLocker lock(&g_PreviewMutex);
+        tcHTMLGenerator generator;
+        std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> owned(nullptr, tDelExporter);
+        tcExportFormatted* pUse = pExporter;
+        if (!pUse)
+        {
+            owned.reset(tAllocExporter());
+            pUse = owned.get();
+        }
+        pUse->Init(&stream, &options, &generator);
+        pUse->SetLanguage(pSection);
+        if (tcDocument* pDoc = tGetNodeDoc(pEntry))
+        {
+            tsHTMLOptions& html = generator.m_HTMLOptions;
+            html.bAudioTag = g_bNewHTMLAudioTags;
+            html.bAudioTagControls = true;
+            html.bAudioTagNoDownload = false;
+            // Relative sound folders are resolved against the document's folder.
+            if (!pDoc->GetDocumentPath().empty())
+                html.sDocumentFolder = wxFileName(pDoc->GetDocumentPath()).GetPath().ToStdWstring();
+            if (tcDictionary* pRoot = pDoc->GetDictionary())
+                html.sSoundFolder = pRoot->GetSoundPath() ? pRoot->GetSoundPath() : L"";
+        }
+        pUse->SetHighlights(pHighlights);
+        if (pAsEntry)
+            pUse->WriteArticle(pAsEntry);
+        // The exporter keeps pointers to this call's stream, options and
+        // highlights; a caller's exporter must not see them afterwards.
+        pUse->SetHighlights(nullptr);
+        if (!pUse->m_pFileStream || pUse->m_pFileStream == &stream)
+        {
+            pUse->m_pStream = nullptr;
+            pUse->m_pFileStream = nullptr;
+        }
+        pUse->m_pGenerator = nullptr;
     }
-    pUse->Init(&stream, &options, &generator);
-    pUse->SetLanguage(pSection);
-    if (tcDocument* pDoc = tGetNodeDoc(pEntry))
-    {
-        tsHTMLOptions& html = generator.m_HTMLOptions;
-        html.bAudioTag = g_bNewHTMLAudioTags;
-        html.bAudioTagControls = true;
-        html.bAudioTagNoDownload = false;
-        // Relative sound folders are resolved against the document's folder.
-        if (!pDoc->GetDocumentPath().empty())
-            html.sDocumentFolder = wxFileName(pDoc->GetDocumentPath()).GetPath().ToStdWstring();
-        if (tcDictionary* pRoot = pDoc->GetDictionary())
-            html.sSoundFolder = pRoot->GetSoundPath() ? pRoot->GetSoundPath() : L"";
-    }
-    pUse->SetHighlights(pHighlights);
-    if (pAsEntry)
-        pUse->WriteArticle(pAsEntry);
-    // The exporter keeps pointers to this call's stream, options and
-    // highlights; a caller's exporter must not see them afterwards.
-    pUse->SetHighlights(nullptr);
-    if (!pUse->m_pFileStream || pUse->m_pFileStream == &stream)
-    {
-        pUse->m_pStream = nullptr;
-        pUse->m_pFileStream = nullptr;
-    }
-    pUse->m_pGenerator = nullptr;
 
+    // Straight from the stream's buffer, up to the first zero byte, as a C
+    // string would be read.
     const size_t n = stream.GetLength();
     if (n)
     {
-        std::string sBytes(n, '\0');
-        stream.CopyTo(&sBytes[0], n);
-        // Up to the first zero byte, as a C string would be read.
-        const size_t nZero = sBytes.find('\0');
-        sOut.append(sBytes, 0, nZero == std::string::npos ? n : nZero);
+        const char* pBytes = static_cast<const char*>(stream.GetOutputStreamBuffer()->GetBufferStart());
+        const void* pZero = std::memchr(pBytes, 0, n);
+        sOut.append(pBytes, pZero ? static_cast<const char*>(pZero) - pBytes : n);
     }
 }
