@@ -295,8 +295,6 @@ void CSection::F1CheckForRemovedNodeControls(tcEntry*) { tSectionSeam(this, "F1C
 // ==== Later work: preview content, toolbars, side panels F3 to F7, entry
 // ==== commands, bilingual references, interfaces, statistics =================
 
-void CSection::CreatePreviewHtml() { tSectionSeam(this, "CreatePreviewHtml"); }
-
 bool CSection::SectionLinkClick(void* pOwner, const wchar_t* sAddress)
 {
     // Every link is taken (and logged) until the link commands exist, so
