@@ -232,7 +232,9 @@ std::string tRunCustomPreviewToolbar(const tsSectionPreview& page)
         return std::string();
     // Code that comes with the document: trusted once, confined, limited.
     wxString sResult;
-    if (tRunDocumentScript(pDoc, L"Preview/CustomPreviewToolbar", sScript, sResult, "main", 0) != 0)
+    // The runner calls a named function only when it passes arguments; main
+    // gets one empty text that it is free to ignore.
+    if (tRunDocumentScript(pDoc, L"Preview/CustomPreviewToolbar", sScript, sResult, "main", 1, L"string", L"") != 0)
         return std::string();
     return sResult.utf8_string();
 }
