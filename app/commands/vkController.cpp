@@ -15,6 +15,7 @@
 #include "options/vkOptions.h"
 #include "scripting/vkOpenAIController.h"
 #include "shell/vkFrameCommands.h"
+#include "startpage/vkSectionNavigation.h"
 
 #include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"
@@ -179,6 +180,7 @@ void CController::Init(bool)
     for (const char* sName : COMMAND_INTERFACES)
     {
         tcInterface* p = tMakeCommandInterface(sName);
+        if (std::string(sName) == "WindowCommands") tAddWindowCommandMethods(static_cast<tcInterfaceLambda*>(p));
         m_aInterfaces.emplace_back(sName, p);
         tcInterfaceRegistry::RegisterNamedInterface(sName, p);
     }

@@ -44,6 +44,18 @@
 bool g_bLinkedView = false;
 bool g_bSuppressAttributeRebuild = false;
 
+namespace
+{
+// The GUI thread never changes, so each thread asks once: the node events
+// come by the million.
+bool OnMainThread()
+{
+    static thread_local const bool s_bMain = wxIsMainThread();
+    return s_bMain;
+}
+
+} // namespace
+
 const std::vector<tcEvent*>& tSectionWindowEvents()
 {
     static const std::vector<tcEvent*> s_apEvents = {
@@ -113,7 +125,7 @@ void tRunOnSectionWindow(CSection* pWindow, std::function<void(CSection*)> fCall
 {
     if (!pWindow)
         return;
-    if (wxIsMainThread())
+    if (OnMainThread())
     {
         fCall(pWindow);
         return;
@@ -204,8 +216,12 @@ void CSection::UnregisterEventHandlers()
 void CSection::OnEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2)
 {
     CSection* pWindow = static_cast<CSection*>(pContext);
-    if (wxIsMainThread())
+    if (OnMainThread())
     {
+        // Changes of nodes outside the selected entry are the bulk: they
+        // end here.
+        if (pEvent == &Evt_NodeModified && !pWindow->SelectedEntryContains(static_cast<tcNode*>(p2)))
+            return;
         pWindow->DispatchEvent(pEvent, p1, p2);
         return;
     }
@@ -217,7 +233,7 @@ void CSection::OnEvent_NodeInserted(tcEvent*, void* pContext, void* p1, void* p2
     CSection* pWindow = static_cast<CSection*>(pContext);
     tcNode* pParent = static_cast<tcNode*>(p1);
     tcNode* pChild = static_cast<tcNode*>(p2);
-    if (wxIsMainThread())
+    if (OnMainThread())
         pWindow->HandleNodeInserted(pParent, pChild);
     else
         tRunOnSectionWindow(pWindow, [pParent, pChild](CSection* p) { p->HandleNodeInserted(pParent, pChild); });
@@ -227,8 +243,11 @@ void CSection::OnEvent_AttributeModified(tcEvent*, void* pContext, void* p1, voi
 {
     CSection* pWindow = static_cast<CSection*>(pContext);
     tcNode* pNode = static_cast<tcNode*>(p1);
-    if (wxIsMainThread())
-        pWindow->HandleAttributeModified(pNode);
+    if (OnMainThread())
+    {
+        if (pWindow->SelectedEntryContains(pNode))
+            pWindow->HandleAttributeModified(pNode);
+    }
     else
         tRunOnSectionWindow(pWindow, [pNode](CSection* p) { p->HandleAttributeModified(pNode); });
 }
@@ -254,7 +273,9 @@ bool CSection::SelectedEntryContains(const tcNode* pNode) const
     const tcNode* pEntry = m_pSelectedEntry;
     if (!pEntry)
         return false;
-    for (const tcNode* p = pNode; p; p = p->GetParent())
+    // Above the entry's own level nothing can lie inside it.
+    const tcNode* pLevel = pEntry->GetParent();
+    for (const tcNode* p = pNode; p && p != pLevel; p = p->GetParent())
         if (p == pEntry)
             return true;
     return false;
@@ -361,7 +382,7 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
                     bRemoved = true;
                 }
             }
-            if (bRemoved && pEntry && static_cast<tcNode*>(pEntry) != pSecond &&
+            if (bRemoved && pEntry && m_pLanguage && static_cast<tcNode*>(pEntry) != pSecond &&
                 std::none_of(m_apSorted.begin(), m_apSorted.end(),
                              [pEntry](tcSortedEntry* p) { return p && p->GetEntry() == pEntry; }))
                 FindEntryInsertPosition(m_pLanguage, m_apSorted, new tcSortedEntry(pEntry), m_pIndexByAttribute);
@@ -439,14 +460,9 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
         tcEntry* pEntry = static_cast<tcEntry*>(p2);
         tCHECK_ENTRYISENTRY(pEntry);
         const bool bHere = pEntry && m_bIsLanguage && SectionContains(pEntry);
-        if (pEntry && p1 && p1 == static_cast<void*>(tControllerOpenAI()))
-        {
-            if (tGetOptions()->GetBool(L"/OpenAI", L"AutoSaveChanges", false))
-                tSectionSeam(this, "CFrameWindow::Save");
-            if (bHere)
-                SetSelectedEntry(pEntry->GetID(), false);
-            RefreshControls(true, false, false, true);
-        }
+        // The row goes in before the AI controller's entry is selected: an
+        // entry without a row cannot be selected, and under a filter the
+        // selection would add a second row of its own.
         if (bHere)
         {
             const int nSelected = GetCurrentEntryListIndex();
@@ -459,6 +475,14 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
                                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
                 --m_nIgnoreListSelect;
             }
+        }
+        if (pEntry && p1 && p1 == static_cast<void*>(tControllerOpenAI()))
+        {
+            if (tGetOptions()->GetBool(L"/OpenAI", L"AutoSaveChanges", false))
+                tSectionSeam(this, "CFrameWindow::Save");
+            if (bHere)
+                SetSelectedEntry(pEntry->GetID(), false);
+            RefreshControls(true, false, false, true);
         }
         return;
     }

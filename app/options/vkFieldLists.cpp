@@ -11,6 +11,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkNodeStore.h"
 #include "model/vkTextNode.h"
 #include "options/vkConfig.h"
 #include "options/vkModifyGate.h"
@@ -340,7 +341,9 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
 {
     bool bInQuotes = false;
     int nBrackets = 0;
-    std::wstring sPart;
+    // A part is the text between two separators, quotes and brackets
+    // included: it is copied once, when its end is found.
+    size_t nStart = 0;
     const size_t n = sValue.size();
     for (size_t i = 0; i < n;)
     {
@@ -356,9 +359,9 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
                 }
             if (pHit)
             {
-                aParts.push_back(tsPart{std::move(sPart), pAttr});
-                sPart.clear();
+                aParts.push_back(tsPart{sValue.substr(nStart, i - nStart), pAttr});
                 i += pHit->size();
+                nStart = i;
                 continue;
             }
         }
@@ -368,11 +371,10 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
             ++nBrackets;
         else if (c == L')' && nBrackets > 0)
             --nBrackets;
-        sPart += c;
         ++i;
     }
-    if (!sPart.empty())
-        aParts.push_back(tsPart{std::move(sPart), pAttr});
+    if (nStart < n)
+        aParts.push_back(tsPart{sValue.substr(nStart), pAttr});
 }
 
 // Moves every child of pFrom into pTo, in order.
@@ -395,9 +397,23 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
         if (job.aaChildren.size() <= nDepth)
             job.aaChildren.resize(nDepth + 1);
         job.aaChildren[nDepth].assign(pNode->GetChildren().begin(), pNode->GetChildren().end());
-        for (size_t i = 0; i < job.aaChildren[nDepth].size(); ++i)
+        // Deeper calls may move the buffers, never their elements: the array
+        // stays where it is.
+        tcNode* const* apChildren = job.aaChildren[nDepth].data();
+        const size_t nChildren = job.aaChildren[nDepth].size();
+        for (size_t i = 0; i < nChildren && i < 2; ++i)
+            if (apChildren[i])
+                tPrefetchStored(apChildren[i], 2);
+        for (size_t i = 0; i < nChildren; ++i)
         {
-            tcNode* pChild = job.aaChildren[nDepth][i];
+            // Large walks wait on memory: the node two ahead and the child
+            // array one ahead are asked for early (a subtree mostly lies
+            // after its node).
+            if (i + 2 < nChildren && apChildren[i + 2])
+                tPrefetchStored(apChildren[i + 2], nChildren > 64 ? 8 : 2);
+            if (i + 1 < nChildren && apChildren[i + 1] && apChildren[i + 1]->GetNumChildren() > 0)
+                tPrefetchStored(apChildren[i + 1]->GetChildren().data(), 1);
+            tcNode* pChild = apChildren[i];
             if (pChild && pChild->GetElement() && !SplitNode(job, pChild, nDepth + 1))
                 return false;
         }
@@ -534,6 +550,9 @@ bool tSplitField(tcDocument* pDoc, tcNode* pNode, tcElement* pElement, const std
                    {},
                    {},
                    {}};
+    // The new nodes and their values come from the document's own blocks
+    // for the whole walk, not one claim of the store per node.
+    tcNodeStoreScope scope(pDoc->GetNodeStore());
     return SplitNode(job, pNode, 0);
 }
 

@@ -25,6 +25,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMenuItems.h"
 #include "shell/KelvoniLexFrm.h"
+#include "export/vkFormattedExporterRegistry.h"
 #include "export/vkSortedEntry.h"
 #include "filters/vkFilter.h"
 
@@ -49,7 +50,6 @@ bool g_bXMLEditControl = true;
 bool g_bSmartPreview = false;
 bool g_bEditPreview = false;
 bool g_bTermSynonymsAsXRefs = true;
-int g_idCurrentFormattedExporter = 0;
 tcInterface* g_pInterfaceStatsController = nullptr;
 
 void tToggleXMLEditControl() { g_bXMLEditControl = !g_bXMLEditControl; }
@@ -206,6 +206,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
 {
     tcLogIndentHelper trace("CSection");
     m_pFrame = pFrame;
+    tInstallSectionFrameHooks();
     m_nSerial = g_nNextSerial.fetch_add(1);
     {
         std::lock_guard<std::mutex> lock(g_LiveLock);
@@ -315,8 +316,6 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     vkLog(L"</LoadSelection>");
     m_SearchTimer.SetOwner(this, ID_SECTION_SEARCHTIMER);
 
-    UpdateLayout();
-
     vkLog(L"[Load time] General: %d ms", static_cast<int>(swLoad.GetTime()));
     vkLog(L"Section window opened: %s, %d entries", SectionName().c_str(), CountEntries());
 }
@@ -324,14 +323,21 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
 tcSection& CSection::SectionRecord()
 {
     const int nIndex = GetSectionIndex();
+    // The frame owns the records; a window outliving its record (closing
+    // after the frame set up the next document) writes into scratch.
     if (g_App.aSections.size() <= static_cast<size_t>(nIndex))
-        g_App.aSections.resize(static_cast<size_t>(nIndex) + 1);
+    {
+        static tcSection scratch;
+        scratch = tcSection{};
+        return scratch;
+    }
     return g_App.aSections[static_cast<size_t>(nIndex)];
 }
 
 int CSection::GetSectionIndex() const
 {
-    if (!m_pSectionNode || !m_pSectionNode->GetParent())
+    // A window over the whole document (TMX, XLIFF) is the one section 0.
+    if (!m_pSectionNode || !m_pSectionNode->GetParent() || !m_bIsLanguage)
         return 0;
     const int n = m_pSectionNode->FindOurIndex();
     return n < 0 ? 0 : n;

@@ -181,6 +181,10 @@ bool tDocumentHasPresetTitle(tcDocument* pDoc, const std::wstring& sPreset);
 // nothing.
 void tDeclareSectionSettings();
 
+// Points the frame's section hooks at the selected section window; the
+// section constructor calls it, and a second call changes nothing.
+void tInstallSectionFrameHooks();
+
 // Module state of the section code -------------------------------------------
 
 // Fired with the section window and its new selected node; re-emitting, so a
@@ -193,10 +197,10 @@ void tToggleXMLEditControl();
 // Preview switches every section constructor writes.
 extern bool g_bSmartPreview;
 extern bool g_bEditPreview;
-// Term synonyms shown as cross-references, and the formatted exporter the
-// preview uses (2 termbase, 0 otherwise).
+// Term synonyms shown as cross-references. The constructor also sets the
+// formatted exporter the preview uses (g_idCurrentFormattedExporter: 2 for
+// a termbase, 0 otherwise).
 extern bool g_bTermSynonymsAsXRefs;
-extern int g_idCurrentFormattedExporter;
 // The statistics command interface of the link commands; null until the
 // statistics view exists.
 extern tcInterface* g_pInterfaceStatsController;
@@ -638,4 +642,32 @@ private:
     int ReadIntSetting(const wchar_t* sName, int nDefault) const;
 
     wxDECLARE_EVENT_TABLE();
+
+public:
+    // Entry list state (SectionList.cpp) ------------------------------------------------
+    // The section's current filter, or null.
+    tcFilter* GetSectionFilter() const;
+    void RefreshAllListRows();
+    // Selects and focuses the row and scrolls to it; bQuiet keeps the
+    // list's selection event from selecting the entry again.
+    void SelectListRow(int nRow, bool bQuiet);
+    // A move of the list selection that selects the row's entry.
+    void MoveListSelection(int nRow);
+    // Takes the entry's rows out, appending their old numbers.
+    void RemoveEntryRows(tcEntry* pEntry, std::vector<int>& anRemoved);
+    // Re-sorts an entry whose headword the user changed here.
+    void LemmaSignHasChanged(tcEntry* pEntry);
+    // The entries whose homonym numbers a re-sort of the entry may change.
+    void PredictRenumbering(tcEntry* pEntry, std::vector<tcEntry*>& apOut);
+    // Moves rows after a headword change, local or from elsewhere.
+    void OnLemmaSignHasChangedFrom(tcEntry* pEntry, std::vector<tcEntry*>& apAffected, bool bFromElsewhere);
+    // Follow-up after a node was added to an entry by the tree or a command.
+    void OnNodeAdded(tcNode* pNode);
+    // The node the deferred soft highlight keeps in m_pSoftHighlightNodes.
+    tcNode* m_pSoftHighlightNode = nullptr;
+
+    // Attribute window state
+    // What the attribute pages read of the section (owned; made and deleted
+    // with the pages).
+    struct tsF1SectionState* m_pF1State = nullptr;
 };

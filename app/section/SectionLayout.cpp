@@ -200,6 +200,12 @@ tsSectionLayoutInput CSection::GetLayoutInput()
 
 void CSection::UpdateLayout()
 {
+    // The toolkit sizes a new child 20 by 20 before the frame places it;
+    // laying that out would cut the stored entry-list width to fit and keep
+    // the cut value.
+    const wxSize client = GetClientSize();
+    if (client.GetWidth() <= 20 && client.GetHeight() <= 20)
+        return;
     const tsSectionLayout layout = tComputeSectionLayout(GetLayoutInput());
     if (layout.bCompactLayout != m_bCompactLayout)
         m_bRefreshPreview = true;

@@ -6,6 +6,7 @@
 
 #include "commands/vkCommandSwitches.h"
 #include "commands/vkController.h"
+#include "export/vkFormattedExporterRegistry.h"
 #include "foundation/vkLog.h"
 #include "io/vkIO.h"
 #include "model/vkAppContext.h"
@@ -130,7 +131,7 @@ tsSectionPreview CSection::MakePreviewRecord()
     page.pToolTips = &m_mapToolTips;
     if (m_pHtml && m_pHtml->GetWindow())
         page.nViewWidth = m_pHtml->GetWindow()->GetClientSize().GetWidth();
-    page.nCurrentFormattedExporter = g_idCurrentFormattedExporter;
+    page.nCurrentFormattedExporter = static_cast<int>(g_idCurrentFormattedExporter);
 
     page.bPreviewSelectedOnly = g_Options.m_bPreviewSelectedOnly;
     page.bPreviewSelectedSubtree = g_Options.m_bPreviewSelectedSubtree;

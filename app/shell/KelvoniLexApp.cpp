@@ -1,6 +1,8 @@
 #include "shell/KelvoniLexApp.h"
 
 #include "shell/KelvoniLexFrm.h"
+#include "shell/vkDocumentOpen.h"
+#include "shell/vkScriptTrustQuestion.h"
 #include "shell/vkAppEvents.h"
 #include "shell/vkAssertReports.h"
 
@@ -231,7 +233,8 @@ bool KelvoniLexApp::OnInit()
     for (int i = 0; i < argc; ++i)
     {
         aArgs.push_back(argv[i]);
-        vkLog(L"argv[%d]=%s", i, aArgs.back().wc_str());
+        // A document name may carry a password; the log never does.
+        vkLog(L"argv[%d]=%s", i, tMaskDocumentName(aArgs.back().ToStdWstring()).c_str());
     }
     tLogBanner();
 
@@ -391,6 +394,8 @@ bool KelvoniLexApp::OnInit()
     tRestart(sw);
     LoadOptions();
     tLogTime(L"InitTime[LoadOptions]:%dms", sw);
+    // Scripts that come with a document run only once the user trusted it.
+    tInstallScriptTrustQuestion();
 
     // 39: the server manager starts here once it is built.
     g_SearchIndexManager.InitSearchIndexManager();
@@ -454,12 +459,17 @@ bool KelvoniLexApp::OnInit()
     // 50
     if (!sDocument.empty())
     {
-        vkLog(L"Open(%s)", sDocument.wc_str());
+        vkLog(L"Open(%s)", tMaskDocumentName(sDocument.ToStdWstring()).c_str());
         vkLog(L"{");
         vkLogIndentInc();
         if (tIsPluginFileName(sDocument))
             Plugin_Install(sDocument);
-        // Opening a document comes with the main frame.
+        else if (auto* pFrame = dynamic_cast<CFrameWindow*>(m_pFrame))
+        {
+            // OpenDocument overwrites the name it is given.
+            std::wstring sName = sDocument.ToStdWstring();
+            pFrame->OpenDocument(sName, false, true);
+        }
         vkLogIndentDec();
         vkLog(L"}");
     }

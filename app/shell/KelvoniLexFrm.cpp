@@ -3,6 +3,7 @@
 #include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"
 #include "shell/vkWindowList.h"
+#include "startpage/StartPage.h"
 
 #include "export/vkHTMLGenerator.h"
 #include "foundation/vkPrompt.h"
@@ -26,6 +27,7 @@
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
 #include "services/vkDisplayHelpers.h"
+#include "services/vkLoadGuards.h"
 #include "services/vkLogsFolder.h"
 #include "services/vkMRU.h"
 
@@ -68,11 +70,6 @@ tcEvent* const s_apFrameEvents[] = {
     &Evt_EntryPreDelete, &Evt_PluginRegistered, &Evt_PluginUnregistered, &Evt_StyleSetDeleted, &Evt_StyleSetAdded,
     &Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged, &Evt_CreateDoc,
 };
-
-const wchar_t* tCatalogueText(const char* sKey)
-{
-    return g_LocEngine.FindTranslation(sKey);
-}
 }
 
 int32_t g_nNoUserInteraction = 0;
@@ -513,6 +510,12 @@ CFrameWindow::~CFrameWindow()
         if (g_App.GetCurrentDoc())
             CloseDoc(g_App.GetCurrentDoc());
     }
+    // Registered windows still shown are children of the frame and go with
+    // it; none may stay in the list.
+    m_pTabs = nullptr;
+    while (tGetNumWQWindows() > 0)
+        tRemoveWQWindow(tGetWQWindow(0));
+    m_pHighlightedWindow = nullptr;
     vkLog(L"DeleteMRU");
     m_sDatasource.clear();
     delete m_pMRU;
@@ -551,6 +554,9 @@ void CFrameWindow::OnDocumentChanged(tcDocument* pDoc)
     wxStopWatch watch;
     if (tDocumentHasDictionary(pDoc))
     {
+        // Windows of an earlier set-up go first, so that none is left over
+        // and none writes into the new records as it closes.
+        DestroySectionWindows();
         int nSections = pDoc->GetNumSections();
         std::wstring sType = pDoc->GetDocumentType();
         if (nSections == 0 || sType == L"XLIFF" || sType == L"TMX")
@@ -564,20 +570,16 @@ void CFrameWindow::OnDocumentChanged(tcDocument* pDoc)
             }
         CreateSectionWindows(pDoc);
         int nExpanded = static_cast<int>(tGetOptions()->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0));
+        wxString sPath;
         if (nExpanded == 1)
             tPostUICommand(ID_WINDOW_EXPANDED_VIEW);
-        // Value 2 reads the document's own setting once per-source paths exist.
+        else if (nExpanded == 2 && g_pConfig && tGetPerDatasourceConfigPath(sPath) &&
+                 g_pConfig->ReadBool(sPath + "/UserInterface/ExpandedView", false))
+            tPostUICommand(ID_WINDOW_EXPANDED_VIEW);
     }
     else
     {
-        DeleteTabs();
-        while (tGetNumWQWindows() > 0)
-        {
-            CWQWindow* p = tGetWQWindow(0);
-            p->OnWindowClosing();
-            tRemoveWQWindow(p);
-            p->Destroy();
-        }
+        DestroySectionWindows();
         Refresh();
     }
     vkLog(L"Load time CREATE SECTION WINDOWS: %d ms", static_cast<int>(watch.Time()));
@@ -624,11 +626,11 @@ void CFrameWindow::ShowStartPage()
     if (!m_pStartPage)
     {
         vkLog(L"[Frm:CreateStartPage]");
-        m_pStartPage = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(540, 405));
+        m_pStartPage = new CStartPage(this, wxSize(540, 405));
         vkLog(L"[Frm:CreateStartPage:Done]");
     }
     vkLog(L"[Frm:UpdateStartPage]");
-    m_pStartPage->CentreOnParent();
+    static_cast<CStartPage*>(m_pStartPage)->RefreshAndCentre();
     vkLog(L"[Frm:ShowStartPage]");
     m_pStartPage->Show();
     vkLog(L"[Frm:ShowStartPage:Done]");
@@ -747,70 +749,6 @@ void CFrameWindow::ApplyPowerMode()
 
 // ---- bodies that later work fills ----
 
-void CFrameWindow::InitMenus()
-{
-    // The full menus come with the menu builder; until then the nine
-    // top-level menus with their titles, File/Quit and Help/About.
-    wxMenuBar* pBar = new wxMenuBar;
-    m_pFileMenu = new wxMenu;
-    m_pFileMenu->Append(ID_QUIT, tCatalogueText("MENU_FILE_EXIT"));
-    m_pEditMenu = new wxMenu;
-    m_pViewMenu = new wxMenu;
-    m_pEntryMenu = new wxMenu;
-    m_pDatabaseMenu = new wxMenu;
-    m_pFormatMenu = new wxMenu;
-    m_pToolsMenu = new wxMenu;
-    m_pWindowMenu = new wxMenu;
-    m_pHelpMenu = new wxMenu;
-    // The label is a format that takes the program's name.
-    wxString sAbout = tCatalogueText("MENU_HELP_ABOUT");
-    sAbout.Replace("%s", wxString(g_sAppName), false);
-    m_pHelpMenu->Append(ID_HELP_ABOUT, sAbout, tCatalogueText("MENU_HELP_ABOUT2"));
-    pBar->Append(m_pFileMenu, tCatalogueText("MENU_FILE"));
-    pBar->Append(m_pEditMenu, tCatalogueText("MENU_EDIT"));
-    pBar->Append(m_pViewMenu, tCatalogueText("MENU_VIEW"));
-    pBar->Append(m_pEntryMenu, tCatalogueText("MENU_ENTRY"));
-    pBar->Append(m_pDatabaseMenu, tCatalogueText("MENU_DATABASE"));
-    pBar->Append(m_pFormatMenu, tCatalogueText("MENU_FORMAT"));
-    pBar->Append(m_pToolsMenu, tCatalogueText("MENU_TOOLS"));
-    pBar->Append(m_pWindowMenu, "Tabs");
-    pBar->Append(m_pHelpMenu, tCatalogueText("MENU_HELP"));
-    SetMenuBar(pBar);
-}
-
-void CFrameWindow::UpdateMenuStates(bool)
-{
-}
-
-void CFrameWindow::CreateSectionWindows(tcDocument*)
-{
-}
-
-void CFrameWindow::DeleteTabs()
-{
-}
-
-bool CFrameWindow::TakeCareOfDirtyDocument()
-{
-    tcDocument* pDoc = g_App.GetCurrentDoc();
-    if (!pDoc || !pDoc->IsDirty())
-        return true;
-    const int nAnswer = tPromptMessageBox(g_LocEngine.FindTranslation("DOC_UNSAVED_CHANGES"),
-                                          g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
-                                          wxYES_NO | wxCANCEL | wxICON_QUESTION, wxNO);
-    if (nAnswer == wxCANCEL)
-        return false;
-    if (nAnswer != wxYES)
-        return true;
-    // Closing after "Yes" without a save would lose the changes.
-    if (!tServiceHooks().fnSaveDocument)
-    {
-        vkLog(L"TakeCareOfDirtyDocument: the document cannot be saved here; not closing");
-        return false;
-    }
-    return tServiceHooks().fnSaveDocument();
-}
-
 void CFrameWindow::AutoBackup()
 {
     if (!tServiceHooks().fnAutoBackup || !tServiceHooks().fnAutoBackup())
@@ -819,37 +757,6 @@ void CFrameWindow::AutoBackup()
     m_nTransientStatusMs = 60000;
 }
 
-bool CFrameWindow::OpenDocument(const wxString& sDatasource, bool, bool)
-{
-    vkLog(L"Unknown datasource type (%s)", sDatasource.wc_str());
-    return false;
-}
-
-void CFrameWindow::UpdateSelectedWindow(bool, wxDC*) {}
-void CFrameWindow::UpdateEntryMenuStates() {}
-void CFrameWindow::UpdateDatabaseMenuStates() {}
-
-void CFrameWindow::RepositionWindows(const wxSize&)
-{
-}
-
-void CFrameWindow::OnDocumentClosing(tcDocument*)
-{
-}
-
-void CFrameWindow::Delete_IO()
-{
-}
-
-void CFrameWindow::Delete_Doc(tcDocument*)
-{
-}
-
-bool CFrameWindow::CloseApplication()
-{
-    // Saving, asking and closing the document come with the close handler.
-    return Close(false);
-}
 
 // ---- command handlers ----
 
@@ -965,6 +872,9 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
 void CFrameWindow::OnFileNew(wxCommandEvent&)
 {
     NoteHandler("OnFileNew");
+    tcDebugInfo debug("OnFileNew");
+    vkLog(L"FRM:OnFileNew");
+    DoFileNew();
 }
 
 void CFrameWindow::OnFileClose(wxCommandEvent&)
@@ -973,7 +883,7 @@ void CFrameWindow::OnFileClose(wxCommandEvent&)
     if (RefuseDuringLoadAll("OnFileClose"))
         return;
     tcBackgroundProcessingLocker lock;
-    // TryCloseCurrentDocument comes with closing documents.
+    TryCloseCurrentDocument();
 }
 
 void CFrameWindow::OnFileSave(wxCommandEvent&)
@@ -986,7 +896,11 @@ void CFrameWindow::OnFileIO_Open(wxCommandEvent& event)
     NoteHandler("OnFileIO_Open");
     // Index into its list; the handler finds no target beyond the list.
     const int nIndex = event.GetId() - 26343;
-    (void)nIndex;
+    if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
+        return;
+    const _tGUID type = g_pIORegistry->GetIOType(nIndex);
+    vkLog(L"Frm: OnFileIO_Open: %s", g_pIORegistry->GetIOName(type));
+    DoFileOpen(type);
 }
 
 void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)
@@ -1005,7 +919,24 @@ void CFrameWindow::OnFileIO_Import(wxCommandEvent& event)
     tcBackgroundProcessingLocker lock;
     // Index into its list; the handler finds no target beyond the list.
     const int nIndex = event.GetId() - 26599;
-    (void)nIndex;
+    if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
+        return;
+    const _tGUID type = g_pIORegistry->GetIOType(nIndex);
+    const std::wstring sTag = g_pIORegistry->GetIOTag(type);
+    const bool bMergeOnly = m_mapMergeOnlyIO.count(sTag) && m_mapMergeOnlyIO[sTag];
+    vkLog(L"Frm: OnFileIO_Import: %s", g_pIORegistry->GetIOName(type));
+    if (bMergeOnly || g_App.GetCurrentDoc())
+    {
+        // Merging into a document comes with the merge operation.
+        vkLog(L"OnFileIO_Import: merging is not available in this build");
+        return;
+    }
+    if (!TakeCareOfDirtyDocument())
+        return;
+    std::wstring sSource;
+    if (!g_pIORegistry->SelectDatasource(type, sSource))
+        return;
+    LoadDatasource(sSource.c_str(), type, std::wstring(), std::wstring(), true);
 }
 
 void CFrameWindow::OnFileIO_Export(wxCommandEvent& event)
@@ -1032,11 +963,15 @@ void CFrameWindow::OnFileBackup(wxCommandEvent&)
 void CFrameWindow::OnFileCompare(wxCommandEvent&)
 {
     NoteHandler("OnFileCompare");
+    tcDebugInfo debug("OnFileCompare");
+    vkLog(L"FRM:OnFileCompare");
 }
 
 void CFrameWindow::OnFileCompareOutputText(wxCommandEvent&)
 {
     NoteHandler("OnFileCompareOutputText");
+    tcDebugInfo debug("OnFileCompareOutputText");
+    vkLog(L"FRM:OnFileCompareOutputText");
 }
 
 void CFrameWindow::OnFileMRU(wxCommandEvent& event)
@@ -1044,7 +979,10 @@ void CFrameWindow::OnFileMRU(wxCommandEvent& event)
     NoteHandler("OnFileMRU");
     // Index into its list; the handler finds no target beyond the list.
     const int nIndex = event.GetId() - 26014;
-    (void)nIndex;
+    vkLog(L"Frm: OnFileMRU: %d", nIndex);
+    if (!m_pMRU || nIndex < 0 || static_cast<size_t>(nIndex) >= m_pMRU->size())
+        return;
+    LoadMRUItem(m_pMRU->GetFile(static_cast<unsigned>(nIndex)).ToStdWstring());
 }
 
 void CFrameWindow::OnEditRestore(wxCommandEvent&)
@@ -1393,6 +1331,10 @@ void CFrameWindow::OnWindowNext(wxCommandEvent&)
 void CFrameWindow::OnWindowTabbedView(wxCommandEvent&)
 {
     NoteHandler("OnWindowTabbedView");
+    SetUseTabbedView();
+    if (wxMenuBar* pBar = GetMenuBar())
+        if (pBar->FindItem(26204))
+            pBar->Check(26204, m_bTabbedMode);
 }
 
 void CFrameWindow::OnWindowSwop(wxCommandEvent&)
@@ -1403,6 +1345,7 @@ void CFrameWindow::OnWindowSwop(wxCommandEvent&)
 void CFrameWindow::OnWindowExpandedView(wxCommandEvent&)
 {
     NoteHandler("OnWindowExpandedView");
+    ToggleExpandedView();
 }
 
 void CFrameWindow::OnHelpUserGuide(wxCommandEvent&)

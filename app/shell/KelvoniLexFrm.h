@@ -4,6 +4,7 @@
 // reaches it. GUI thread only.
 #pragma once
 
+#include "foundation/vkGUID.h"
 #include "foundation/vkProgressDialog.h"
 #include "scripting/vkInterfaces.h"
 
@@ -12,7 +13,9 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -20,12 +23,15 @@
 
 class CFrameWindow;
 class CMRU;
+class CSection;
+class CTabs;
 class CWQWindow;
 class tcDocument;
 class tcEntry;
 class tcEvent;
 class tcIO;
 class tcModuleManager;
+class tcNode;
 class wxCloseEvent;
 class wxDC;
 class wxDropFilesEvent;
@@ -197,7 +203,55 @@ public:
     // Makes the automatic backup (through the service hooks) and shows the
     // result for a minute.
     void AutoBackup();
-    bool OpenDocument(const wxString& sDatasource, bool bNoUserInteraction = false, bool bKeepMRU = false);
+    // Opens a document given by one name ("user:password?", "tag|", data
+    // source). The caller's string is overwritten with 'D's.
+    void OpenDocument(std::wstring& sName, bool bSuppressUserInteraction = false, bool bMRU = true);
+    // File/Open for one IO type.
+    void DoFileOpen(const _tGUID& type);
+    // Opens a recent-list entry; answers the name.
+    std::wstring LoadMRUItem(const std::wstring& sName);
+    void MRUAdd(const _tGUID& type, const wchar_t* sName);
+    void MRURemove(const _tGUID& type, const wchar_t* sName);
+    void UpdateMRUMenu();
+    // The IO type a name without a tag opens with.
+    static _tGUID ChooseIOTypeForName(const std::wstring& sName);
+    // Turns the data source into the one open document; the outcome shows in
+    // the application context. Callers ask about unsaved changes first.
+    void LoadDatasource(const wchar_t* sDatasource, const _tGUID& type, const std::wstring& sUser,
+                        const std::wstring& sPassword, bool bUpdateMRU);
+    tcDocument* Create_Doc(const std::wstring& sType);
+    void Create_IO(const _tGUID& type);
+    // Sets the current document up after loading or creation.
+    void OnDocumentLoaded();
+    void SaveLoadErrorReport(const std::wstring& sName, tcIO* pIO);
+    void DoFileNew();
+    void CreateNewTermbase();
+    // True when no document is open afterwards.
+    bool TryCloseCurrentDocument();
+
+    // Section windows and tabs.
+    void CreateTabs(int nSelected);
+    void PositionWindows(int nWidth, int nHeight);
+    CSection* GetSelectedSectionWindow();
+    tcNode* GetSelectedSection();
+    tcNode* GetCurrentLanguage();
+    CWQWindow* GetSelectedWindow();
+    CSection* GetSectionWindow(tcNode* pNode);
+    CSection* GetLanguageWindow(tcNode* pLanguage);
+    void SetSelectedTabBySectionWindow(CSection* pWindow);
+    void OnSelectedTabChanged(int nOld, int nNew);
+    void OnSectionsChanged();
+    void UpdateTabTitles();
+    std::wstring GetTabTitle(int nSection);
+    void SwitchFromTabbedViewToSideBySide();
+    void SwitchFromSideBySideToTabbed();
+    void SetUseTabbedView();
+    void ToggleExpandedView();
+    void EnsureNotInExpandedView();
+    // Closes, unregisters and destroys every registered window and the strip.
+    void DestroySectionWindows();
+    // Height of the tab strip for its font, at least 28.
+    int TabHeight() const;
     // The section windows' parts: empty until the section window exists.
     void UpdateSelectedWindow(bool bPaint, wxDC* pDC);
     void UpdateEntryMenuStates();
@@ -379,8 +433,8 @@ public:
     std::vector<int> m_anExportEntryIDs;
     std::vector<int> m_anToolIDs;
     bool m_bClosing = false;
-    wxWindow* m_pTabs = nullptr;
-    void* m_TabListener = nullptr;
+    CTabs* m_pTabs = nullptr;
+    std::shared_ptr<std::function<void(int, int)>> m_TabListener;
 
 private:
     // Logs the handler, remembers it as the last one and writes its usage
@@ -456,4 +510,21 @@ public:
     // The separator that follows the tool plug-in items; null when none.
     wxMenuItem* m_pToolPluginSeparator = nullptr;
     // ==== end of frame events block =========================================
+
+    // Menus and toolbars
+public:
+    // Enables Window/next, swop and expanded view.
+    void UpdateWindowMenuStates();
+    // The handler the items built from command records are linked on; it is
+    // pushed on the frame and kept in m_pCommandHandler, which the
+    // destructor pops and deletes.
+    class tcEvtHandlerTest* m_pMenuEventHandler = nullptr;
+    // Submenus of File: not owned.
+    wxMenu* m_pMenuSaveACopy = nullptr;
+    wxMenu* m_pMenuImport = nullptr;
+    wxMenu* m_pMenuExport = nullptr;
+    wxMenu* m_pMenuExportEntry = nullptr;
+    // IO tag to "merge-only importer" (flag 0x80); the one map the import
+    // handler reads, under its menu-builder name.
+    std::map<std::wstring, bool>& m_mapMergeOnlyImport = m_mapMergeOnlyIO;
 };

@@ -343,7 +343,8 @@ void CFrameWindow::OnDropFiles(wxDropFilesEvent& event)
     const wxString sPath = event.GetFiles()[0];
     if (wxFileName(sPath).GetExt().Lower() != "lua")
     {
-        OpenDocument(sPath, false, false);
+        std::wstring sName = sPath.ToStdWstring();
+        OpenDocument(sName, false, false);
         return;
     }
     // A dropped script runs with the user's rights; without a user nobody
@@ -541,18 +542,6 @@ void CFrameWindow::UpdateToolsPluginsMenu()
     }
     if (n > 0)
         m_pToolPluginSeparator = tInsertMenuSeparator(m_pToolsMenu, nBase + size_t(n));
-}
-
-void CFrameWindow::TBCreate()
-{
-    tcDebugInfo di("TBCreate");
-    TBDestroy();
-    // The main toolbar class builds its tools here once it exists; until
-    // then the frame keeps no toolbar.
-    tcDebugInfo diPos("RepositionWindows");
-    int nWidth = 1, nHeight = 1;
-    GetClientSize(&nWidth, &nHeight);
-    RepositionWindows(wxSize(nWidth, nHeight));
 }
 
 // ---- interface language --------------------------------------------------------

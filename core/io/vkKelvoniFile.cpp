@@ -13,6 +13,7 @@
 #include "io/vkKelvoniDTD.h"
 #include "io/vkKelvoniNodes.h"
 #include "io/vkKelvoniStream.h"
+#include "io/vkOutputPipe.h"
 #include "io/vkPCDATAConversion.h"
 #include "languages/vkLocalisation.h"
 #include "languages/vkSortMethod.h"
@@ -23,6 +24,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
+#include "model/vkNodeStore.h"
 #include "model/vkReference.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
@@ -59,8 +61,11 @@ const wchar_t* const sTruncatedMessage =
 const wchar_t* const sInvalidStringMessage = L"Invalid string encountered. The file may be damaged.";
 const wchar_t* const sDiskFullMessage = L"Error saving data. Please check that the disk is not full.";
 
-// Output is gathered in memory and handed to the system in large pieces.
-const size_t nOutBufferSize = 4u << 20;
+// Output is gathered in memory and handed to the writing thread in large
+// pieces; a few of them take turns, so that filling goes on while the system
+// copies.
+const size_t nOutBufferSize = 1u << 20;
+const size_t nOutBuffers = 4;
 // The smallest child record: class byte, one int32 and the child count.
 const unsigned nMinChildRecordBytes = 9;
 
@@ -870,6 +875,12 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
     }
     pNode->ReserveSpaceForChildren(nCount);
     const bool bSection = pNode->GetElementTypeID() == 2 && v >= 47;
+    if (bSection)
+    {
+        // The count is bounded by the bytes left, so this cannot run away.
+        m_aRestoreIDs.reserve(m_aRestoreIDs.size() + static_cast<size_t>(nCount));
+        m_aRestorePositions.reserve(m_aRestorePositions.size() + static_cast<size_t>(nCount));
+    }
     for (int i = 0; i < nCount && !m_bTruncated; ++i)
     {
         int nChildClass = -1;
@@ -940,32 +951,46 @@ void tcKelvoniFile::BuildEntryListSortedByID()
     tcDictionary* pDictionary = m_pDoc ? m_pDoc->GetDictionary() : nullptr;
     if (!pDictionary)
         return;
+    // Entries are sorted by (ID, reading order) as one 64-bit key each, in
+    // place; the entries are then put at their sorted places in a second
+    // walk. That takes a third of the memory of sorting (ID, entry) pairs
+    // with a stable sort, which matters at the peak of a large load.
+    std::vector<uint64_t> aKeys;
     size_t nTotal = 0;
     for (tcNode* pSection : pDictionary->GetChildren())
         if (pSection && pSection->IsClass(NODE_SECTION))
             nTotal += pSection->GetNumChildren();
-    // Sorting (ID, entry) pairs keeps the comparisons off the nodes.
-    std::vector<std::pair<unsigned, tcEntry*>> aPairs;
-    aPairs.reserve(nTotal);
-    for (tcNode* pSection : pDictionary->GetChildren())
+    aKeys.reserve(nTotal);
+    const auto ForEachEntry = [pDictionary](auto fn) {
+        for (tcNode* pSection : pDictionary->GetChildren())
+        {
+            if (!pSection || !pSection->IsClass(NODE_SECTION))
+                continue;
+            for (tcNode* pChild : pSection->GetChildren())
+                if (pChild && pChild->IsKindOfClass(NODE_ENTRY))
+                    fn(static_cast<tcEntry*>(pChild));
+        }
+    };
+    ForEachEntry([&aKeys](tcEntry* pEntry) {
+        aKeys.push_back((uint64_t(pEntry->GetID()) << 32) | uint64_t(aKeys.size()));
+    });
+    // Reading positions fit the key's lower half: a document cannot hold
+    // 2^32 entries in memory.
+    std::sort(aKeys.begin(), aKeys.end());
+    std::vector<uint32_t> aPlace(aKeys.size());
+    m_aEntryIDs.resize(aKeys.size());
+    for (size_t i = 0; i < aKeys.size(); ++i)
     {
-        if (!pSection || !pSection->IsClass(NODE_SECTION))
-            continue;
-        for (tcNode* pChild : pSection->GetChildren())
-            if (pChild && pChild->IsKindOfClass(NODE_ENTRY))
-                aPairs.emplace_back(pChild->GetID(), static_cast<tcEntry*>(pChild));
+        m_aEntryIDs[i] = static_cast<unsigned>(aKeys[i] >> 32);
+        aPlace[static_cast<size_t>(aKeys[i] & 0xFFFFFFFFu)] = static_cast<uint32_t>(i);
     }
-    std::stable_sort(aPairs.begin(), aPairs.end(),
-                     [](const std::pair<unsigned, tcEntry*>& a, const std::pair<unsigned, tcEntry*>& b) {
-                         return a.first < b.first;
-                     });
-    m_apEntriesByID.reserve(aPairs.size());
-    m_aEntryIDs.reserve(aPairs.size());
-    for (const auto& pr : aPairs)
-    {
-        m_aEntryIDs.push_back(pr.first);
-        m_apEntriesByID.push_back(pr.second);
-    }
+    std::vector<uint64_t>().swap(aKeys);
+    m_apEntriesByID.resize(aPlace.size());
+    size_t nRead = 0;
+    ForEachEntry([this, &aPlace, &nRead](tcEntry* pEntry) {
+        if (nRead < aPlace.size())
+            m_apEntriesByID[aPlace[nRead++]] = pEntry;
+    });
     vkLog(L"RESOLVE BUILD LEMMA LIST: Took %d ms [Load time]", static_cast<int>(ElapsedMs(sw)));
 }
 
@@ -1201,21 +1226,13 @@ int tcKelvoniFile::SaveBytes(const void* pData, size_t nSize)
 
 int tcKelvoniFile::FlushOutput()
 {
-    if (m_bWriteError)
+    if (m_bWriteError || !m_pOutPipe)
         return -1;
-    size_t nDone = 0;
-    while (nDone < m_nOutUsed)
+    if (!m_pOutPipe->Hand(m_aOutBuffer, m_nOutUsed))
     {
-        ssize_t n = ::write(m_nOutFD, m_aOutBuffer.data() + nDone, m_nOutUsed - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            m_bWriteError = true;
-            AddSaveError(sDiskFullMessage);
-            return -1;
-        }
-        nDone += static_cast<size_t>(n);
+        m_bWriteError = true;
+        AddSaveError(sDiskFullMessage);
+        return -1;
     }
     m_nOutFlushed += m_nOutUsed;
     m_nOutUsed = 0;
@@ -1271,26 +1288,19 @@ int tcKelvoniFile::Save_Timestamp(const wxDateTime& dt)
     return SaveBytes(b, sizeof b);
 }
 
-int tcKelvoniFile::Save_StringNew(const wchar_t* sText)
+namespace
 {
-    if (!sText || !*sText)
-        return Save_Int32(0);
-    if (m_bWriteError)
-        return -1;
-    const size_t nLen = wcslen(sText);
-    // The count, then at most two units a character: when that fits the
-    // buffer, the text is encoded straight into it in one pass and the
-    // count filled in afterwards.
-    const size_t nMost = 4 + nLen * 4;
-    if (nMost > m_aOutBuffer.size())
-        return Save_LongString(sText, nLen);
-    if (m_nOutUsed + nMost > m_aOutBuffer.size() && FlushOutput() < 0)
-        return -1;
-    unsigned char* const pStart = m_aOutBuffer.data() + m_nOutUsed;
-    unsigned char* p = pStart + 4;
-    for (size_t i = 0; i < nLen; ++i)
+// Encodes the text as UTF-16LE at p, at most nMax characters, and stops at
+// its end; answers the end of the bytes and sets nRead to the characters
+// read. Values beyond Unicode are left out, as UTF-16 cannot hold them.
+inline unsigned char* EncodeUTF16(const wchar_t* sText, size_t nMax, unsigned char* p, size_t& nRead)
+{
+    size_t i = 0;
+    for (; i < nMax; ++i)
     {
         const uint32_t c = static_cast<uint32_t>(sText[i]);
+        if (c == 0)
+            break;
         if (c < 0x10000)
         {
             p[0] = static_cast<unsigned char>(c);
@@ -1307,13 +1317,56 @@ int tcKelvoniFile::Save_StringNew(const wchar_t* sText)
             p[3] = static_cast<unsigned char>(lo >> 8);
             p += 4;
         }
-        // Values beyond Unicode are left out, as UTF-16 cannot hold them.
     }
-    const uint32_t nUnits = static_cast<uint32_t>((p - pStart - 4) / 2);
-    pStart[0] = static_cast<unsigned char>(nUnits);
-    pStart[1] = static_cast<unsigned char>(nUnits >> 8);
-    pStart[2] = static_cast<unsigned char>(nUnits >> 16);
-    pStart[3] = static_cast<unsigned char>(nUnits >> 24);
+    nRead = i;
+    return p;
+}
+
+inline void PutUInt32(unsigned char* p, uint32_t n)
+{
+    p[0] = static_cast<unsigned char>(n);
+    p[1] = static_cast<unsigned char>(n >> 8);
+    p[2] = static_cast<unsigned char>(n >> 16);
+    p[3] = static_cast<unsigned char>(n >> 24);
+}
+
+// Texts up to this length are encoded in one pass, without measuring them
+// first, when the buffer has room for the longest encoding.
+const size_t nShortText = 256;
+}
+
+int tcKelvoniFile::Save_StringNew(const wchar_t* sText)
+{
+    if (!sText || !*sText)
+        return Save_Int32(0);
+    if (m_bWriteError)
+        return -1;
+    if (m_aOutBuffer.size() - m_nOutUsed >= 4 + nShortText * 4)
+    {
+        unsigned char* const pStart = m_aOutBuffer.data() + m_nOutUsed;
+        size_t nRead = 0;
+        unsigned char* p = EncodeUTF16(sText, nShortText, pStart + 4, nRead);
+        if (nRead < nShortText || sText[nShortText] == 0)
+        {
+            PutUInt32(pStart, static_cast<uint32_t>((p - pStart - 4) / 2));
+            m_nOutUsed += static_cast<size_t>(p - pStart);
+            return 0;
+        }
+        // Longer: measured and written below, over what was encoded.
+    }
+    const size_t nLen = wcslen(sText);
+    // The count, then at most two units a character: when that fits the
+    // buffer, the text is encoded straight into it in one pass and the
+    // count filled in afterwards.
+    const size_t nMost = 4 + nLen * 4;
+    if (nMost > m_aOutBuffer.size())
+        return Save_LongString(sText, nLen);
+    if (m_nOutUsed + nMost > m_aOutBuffer.size() && FlushOutput() < 0)
+        return -1;
+    unsigned char* const pStart = m_aOutBuffer.data() + m_nOutUsed;
+    size_t nRead = 0;
+    unsigned char* p = EncodeUTF16(sText, nLen, pStart + 4, nRead);
+    PutUInt32(pStart, static_cast<uint32_t>((p - pStart - 4) / 2));
     m_nOutUsed += static_cast<size_t>(p - pStart);
     return 0;
 }
@@ -1408,9 +1461,22 @@ int tcKelvoniFile::Save_NodeAttributes(tcNode* pNode)
     return m_bWriteError ? -1 : 0;
 }
 
-int tcKelvoniFile::SaveNode(tcNode* pNode)
+namespace
 {
-    const int nClass = pNode->GetClassType();
+// The walk of a save is bound by memory latency: nodes, their child arrays
+// and texts lie apart, so they are asked for ahead. A node's members reach
+// into a second cache line; an entry's subtree mostly follows its node.
+const int nNodeLines = 2;
+const int nEntryLines = 16;
+}
+
+int tcKelvoniFile::SaveNode(tcNode* pNode) { return SaveNode(pNode, pNode->GetClassType()); }
+
+int tcKelvoniFile::SaveNode(tcNode* pNode, const int nClass)
+{
+    const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+    if (!apChildren.empty())
+        tPrefetchStored(apChildren.data(), 1);
     if (nClass == NODE_TEXTNODE)
         Save_StringNew(static_cast<tcText*>(pNode)->GetText());
     else if (nClass == NODE_CDATA)
@@ -1432,24 +1498,40 @@ int tcKelvoniFile::SaveNode(tcNode* pNode)
             Save_Language(static_cast<tcLanguage*>(pNode));
         else if (nType == 1 && pNode->IsKindOfClass(NODE_DICTIONARY))
             Save_Dictionary(static_cast<tcDictionary*>(pNode));
-        if (pNode->IsClass(NODE_REFERENCES))
+        if (nClass == NODE_REFERENCES)
             Save_References(static_cast<tcReferences*>(pNode));
         if (Save_NodeAttributes(pNode) < 0)
             return -1;
     }
 
-    const bool bSection = pNode->IsClass(NODE_SECTION);
+    const bool bSection = nClass == NODE_SECTION;
     // Only an export leaves entries out; a plain save asks nobody.
     const bool bExclude = bSection && m_Exclusions.GetNumExcluded() > 0;
-    const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+    const size_t nChildren = apChildren.size();
+    if (nChildren > 0 && apChildren[0])
+        tPrefetchStored(apChildren[0], nNodeLines);
+    if (nChildren > 1 && apChildren[1])
+        tPrefetchStored(apChildren[1], nNodeLines);
     unsigned nCount = 0;
     for (tcNode* pChild : apChildren)
         if (pChild && !(bExclude && pChild->IsKindOfClass(NODE_ENTRY) &&
                         m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pChild))))
             ++nCount;
     Save_Int32(static_cast<int>(nCount));
-    for (tcNode* pChild : apChildren)
+    if (bSection)
     {
+        m_aRestoreIDs.reserve(m_aRestoreIDs.size() + nCount);
+        m_aRestorePositions.reserve(m_aRestorePositions.size() + nCount);
+    }
+    for (size_t i = 0; i < nChildren; ++i)
+    {
+        tcNode* pChild = apChildren[i];
+        // Two siblings ahead for the node, one ahead for its child array
+        // (its node was asked for in the previous round).
+        if (i + 2 < nChildren && apChildren[i + 2])
+            tPrefetchStored(apChildren[i + 2], bSection ? nEntryLines : nNodeLines);
+        if (i + 1 < nChildren && apChildren[i + 1] && !apChildren[i + 1]->GetChildren().empty())
+            tPrefetchStored(apChildren[i + 1]->GetChildren().data(), 1);
         if (!pChild)
             continue;
         if (bExclude && pChild->IsKindOfClass(NODE_ENTRY) &&
@@ -1460,7 +1542,7 @@ int tcKelvoniFile::SaveNode(tcNode* pNode)
         if (nChildClass != NODE_TEXTNODE && nChildClass != NODE_ERROR && nChildClass != NODE_CDATA)
             Save_Int32(static_cast<int>(pChild->GetElementTypeID()));
         const uint64_t nPos = m_nOutFlushed + m_nOutUsed;
-        int nResult = SaveNode(pChild);
+        int nResult = SaveNode(pChild, nChildClass);
         if (nResult < 0)
             return nResult;
         if (bSection)
@@ -1544,7 +1626,8 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
         m_Exclusions = tcExclusionHelper();
         return -1;
     }
-    m_aOutBuffer.resize(nOutBufferSize);
+    m_pOutPipe.reset(new tcOutputPipe(m_nOutFD, nOutBufferSize, nOutBuffers));
+    m_aOutBuffer = m_pOutPipe->TakeBuffer();
     m_nOutUsed = 0;
     m_nOutFlushed = 0;
     m_bTextFlag = true;
@@ -1616,6 +1699,12 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
     vkLog(L"SaveEntire: Closing output file");
     if (FlushOutput() < 0 && nResult >= 0)
         nResult = -1;
+    if (!m_bWriteError && !m_pOutPipe->Finish())
+    {
+        m_bWriteError = true;
+        AddSaveError(sDiskFullMessage);
+    }
+    m_pOutPipe.reset();
     m_nOutFD = -1;
     m_aOutBuffer.clear();
     m_aOutBuffer.shrink_to_fit();

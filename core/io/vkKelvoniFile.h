@@ -24,6 +24,7 @@ class tcReferences;
 class tcText;
 class tcCDATA;
 class tcElement;
+class tcOutputPipe;
 struct tcAttributeDesc;
 
 // The registry GUID of the native file type (tag "wqdict").
@@ -150,6 +151,8 @@ private:
 
     // Save steps.
     int SaveNode(tcNode* pNode);
+    // The same for a node whose class type the caller has read already.
+    int SaveNode(tcNode* pNode, int nClass);
     int Save_NodeAttributes(tcNode* pNode);
     void SaveSortMethods();
     void SaveBlocks();
@@ -240,9 +243,11 @@ private:
     bool m_bTextFlag = true;
     bool m_bTruncated = false;
 
-    // Output of a save in progress: a file descriptor and a large buffer.
+    // Output of a save in progress: a file descriptor, the buffer being
+    // filled and the pipe that writes filled buffers.
     int m_nOutFD = -1;
     std::vector<unsigned char> m_aOutBuffer;
+    std::unique_ptr<tcOutputPipe> m_pOutPipe;
     size_t m_nOutUsed = 0;
     uint64_t m_nOutFlushed = 0;
 

@@ -1,11 +1,19 @@
 // Block storage of nodes, value slots and texts.
 #include "model/vkNodeStore.h"
 
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <cstdio>
@@ -69,20 +77,147 @@ unsigned char* MapAligned(size_t nSize, size_t nAlign)
     return reinterpret_cast<unsigned char*>(uAligned);
 }
 
+// A chunk for fresh blocks, to be backed by large pages.
+unsigned char* MapChunk()
+{
+    unsigned char* pChunk = MapAligned(nChunkSize, nChunkAlign);
+    madvise(pChunk, nChunkSize, MADV_HUGEPAGE);
+    return pChunk;
+}
+
+// Fresh memory costs a page fault per large page, and on some machines the
+// system takes long to clear one. A helper thread clears the next large page
+// of the chunk being handed out (and maps the next chunk) while the current
+// one is used, so that node creation seldom waits for it. It works at most
+// one large page ahead, so the memory it touches early stays small.
+class tcPrefaulter
+{
+public:
+    // Asks for the large page at p to be made resident.
+    void Populate(unsigned char* p) { Post(tsJob{p, false}); }
+    // Asks for a new chunk with its first large page resident.
+    void PrepareChunk() { Post(tsJob{nullptr, true}); }
+    // The prepared chunk, or null when there is none yet.
+    unsigned char* TakeChunk()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        unsigned char* p = m_pChunk;
+        m_pChunk = nullptr;
+        return p;
+    }
+
+private:
+    struct tsJob
+    {
+        unsigned char* pPage;
+        bool bChunk;
+    };
+    void Post(const tsJob& job)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_bOff || m_aJobs.size() >= 4)
+            return;
+        if (!m_bStarted)
+        {
+            m_bStarted = true;
+            try
+            {
+                std::thread([this] { Run(); }).detach();
+            }
+            catch (const std::system_error&)
+            {
+                m_bOff = true;
+                return;
+            }
+        }
+        m_aJobs.push_back(job);
+        m_Wake.notify_one();
+    }
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        for (;;)
+        {
+            m_Wake.wait(lock, [this] { return !m_aJobs.empty(); });
+            const tsJob job = m_aJobs.front();
+            m_aJobs.erase(m_aJobs.begin());
+            if (job.bChunk && m_pChunk)
+                continue;
+            lock.unlock();
+            unsigned char* pChunk = nullptr;
+            unsigned char* pPage = job.pPage;
+            bool bOK = true;
+            if (job.bChunk)
+            {
+                try
+                {
+                    pChunk = MapChunk();
+                    pPage = pChunk;
+                }
+                catch (const std::bad_alloc&)
+                {
+                    bOK = false;
+                }
+            }
+            // Not offered by this system: node creation faults as before.
+            const bool bUnknown = bOK && madvise(pPage, nChunkAlign, MADV_POPULATE_WRITE) != 0 && errno == EINVAL;
+            lock.lock();
+            if (pChunk)
+                m_pChunk = pChunk;
+            if (bUnknown)
+                m_bOff = true;
+        }
+    }
+
+    std::mutex m_Lock;
+    std::condition_variable m_Wake;
+    std::vector<tsJob> m_aJobs;
+    unsigned char* m_pChunk = nullptr;
+    bool m_bStarted = false;
+    bool m_bOff = false;
+};
+
+// Never destroyed: its thread outlives static destruction.
+tcPrefaulter& Prefaulter()
+{
+    static tcPrefaulter* p = new tcPrefaulter;
+    return *p;
+}
+
+// The chunk that fresh blocks are cut from, and how many it has given.
+unsigned char* g_pFreshChunk = nullptr;
+size_t g_nFreshTaken = 0;
+
 unsigned char* TakeBlock()
 {
     std::lock_guard<std::mutex> lock(KeptLock());
     std::vector<unsigned char*>& a = KeptBlocks();
-    if (a.empty())
+    if (!a.empty())
     {
-        unsigned char* pChunk = MapAligned(nChunkSize, nChunkAlign);
-        madvise(pChunk, nChunkSize, MADV_HUGEPAGE);
-        // Handed out from the low end first.
-        for (size_t n = nChunkSize; n > 0; n -= nBlockSize)
-            a.push_back(pChunk + n - nBlockSize);
+        unsigned char* p = a.back();
+        a.pop_back();
+        return p;
     }
-    unsigned char* p = a.back();
-    a.pop_back();
+    constexpr size_t nBlocksPerChunk = nChunkSize / nBlockSize;
+    constexpr size_t nBlocksPerPage = nChunkAlign / nBlockSize;
+    if (!g_pFreshChunk || g_nFreshTaken == nBlocksPerChunk)
+    {
+        g_pFreshChunk = Prefaulter().TakeChunk();
+        if (!g_pFreshChunk)
+            g_pFreshChunk = MapChunk();
+        g_nFreshTaken = 0;
+    }
+    unsigned char* p = g_pFreshChunk + g_nFreshTaken * nBlockSize;
+    // Entering a large page: the next one is made ready meanwhile.
+    if (g_nFreshTaken % nBlocksPerPage == 0)
+    {
+        const size_t nPage = g_nFreshTaken / nBlocksPerPage;
+        if (nPage + 1 < nChunkSize / nChunkAlign)
+            Prefaulter().Populate(g_pFreshChunk + (nPage + 1) * nChunkAlign);
+        else
+            Prefaulter().PrepareChunk();
+    }
+    ++g_nFreshTaken;
     return p;
 }
 

@@ -75,6 +75,17 @@ void tNodeStoreFree(void* p);
 // A text buffer of n characters plus the terminator, which is set; freed
 // with tNodeStoreFree.
 wchar_t* tNewStoredText(unsigned int n);
+// Asks the processor for nLines cache lines from p ahead of their use. Walks
+// over large trees are bound by memory latency, and a node, its values and
+// texts mostly lie together in the order they were made; a wrong guess
+// costs little.
+inline void tPrefetchStored(const void* p, int nLines)
+{
+    const char* pc = static_cast<const char*>(p);
+    for (int i = 0; i < nLines; ++i)
+        __builtin_prefetch(pc + 64 * i);
+}
+
 // Hands the blocks kept for reuse back to the system; answers their bytes.
 // Up to 512 MiB of blocks given back by closed documents are kept, because
 // fresh pages cost a page fault each when the next document is loaded.

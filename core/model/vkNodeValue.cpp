@@ -30,11 +30,9 @@ extern "C" {
 
 // --- tcAttrValue ------------------------------------------------------------
 
-tcAttrValue::tcAttrValue(tcAttrValue&& o) noexcept
-{
-    m_u.pText = nullptr;
-    Swap(o);
-}
+static_assert(sizeof(tcAttrValue) == 8, "a value slot is one word");
+
+tcAttrValue::tcAttrValue(tcAttrValue&& o) noexcept { Swap(o); }
 
 tcAttrValue& tcAttrValue::operator=(tcAttrValue&& o) noexcept
 {
@@ -49,41 +47,37 @@ tcAttrValue& tcAttrValue::operator=(tcAttrValue&& o) noexcept
 void tcAttrValue::Free()
 {
     if (IsText())
-        tNodeStoreFree(m_u.pText);
+        tNodeStoreFree(TextPointer());
     else if (IsIDList())
-        delete m_u.pIDs;
-    m_eType = ATTR_MAX;
-    m_u.pText = nullptr;
+        delete IDsPointer();
+    m_uBits = 0;
 }
 
 void tcAttrValue::MakeText(teType eType, const wchar_t* sText)
 {
     Free();
-    m_eType = eType;
-    m_u.pText = nullptr;
+    SetPointer(eType, nullptr);
     SetText(sText);
 }
 
 wchar_t* tcAttrValue::MakeTextBuffer(teType eType, unsigned int n)
 {
     Free();
-    m_eType = eType;
-    m_u.pText = tNewStoredText(n);
-    return m_u.pText;
+    wchar_t* p = tNewStoredText(n);
+    SetPointer(eType, p);
+    return p;
 }
 
 void tcAttrValue::MakeNumber(teType eType, int nValue)
 {
     Free();
-    m_eType = eType;
-    m_u.nValue = nValue;
+    m_uBits = Tag(eType) | (uint64_t(static_cast<uint32_t>(nValue)) << 32);
 }
 
 void tcAttrValue::MakeIDList(teType eType)
 {
     Free();
-    m_u.pIDs = new std::vector<unsigned int>;
-    m_eType = eType;
+    SetPointer(eType, new std::vector<unsigned int>);
 }
 
 void tcAttrValue::SetText(const wchar_t* sText)
@@ -98,15 +92,11 @@ void tcAttrValue::SetText(const wchar_t* sText)
         pNew = tNewStoredText(static_cast<unsigned int>(n));
         std::wmemcpy(pNew, sText, n);
     }
-    tNodeStoreFree(m_u.pText);
-    m_u.pText = pNew;
+    tNodeStoreFree(TextPointer());
+    SetPointer(GetType(), pNew);
 }
 
-void tcAttrValue::Swap(tcAttrValue& o) noexcept
-{
-    std::swap(m_eType, o.m_eType);
-    std::swap(m_u, o.m_u);
-}
+void tcAttrValue::Swap(tcAttrValue& o) noexcept { std::swap(m_uBits, o.m_uBits); }
 
 // --- Helpers ----------------------------------------------------------------
 

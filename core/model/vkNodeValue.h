@@ -4,6 +4,7 @@
 
 #include "model/vkAttribute.h"
 
+#include <cstdint>
 #include <vector>
 
 // Families of value types: the slot operations of one family read and write
@@ -19,7 +20,7 @@ inline bool tIsIDListValueType(int eType) { return eType == ATTR_LISTN || eType 
 class tcAttrValue
 {
 public:
-    tcAttrValue() { m_u.pText = nullptr; }
+    tcAttrValue() = default;
     ~tcAttrValue() { Free(); }
     tcAttrValue(tcAttrValue&& o) noexcept;
     tcAttrValue& operator=(tcAttrValue&& o) noexcept;
@@ -27,10 +28,14 @@ public:
     tcAttrValue& operator=(const tcAttrValue&) = delete;
 
     // The type the content was made for; ATTR_MAX while nothing is stored.
-    teType GetType() const { return m_eType; }
-    bool IsText() const { return tIsTextValueType(m_eType); }
-    bool IsNumber() const { return tIsNumberValueType(m_eType); }
-    bool IsIDList() const { return tIsIDListValueType(m_eType); }
+    teType GetType() const
+    {
+        const unsigned n = static_cast<unsigned>(m_uBits & nTagMask);
+        return n ? static_cast<teType>(n - 1) : ATTR_MAX;
+    }
+    bool IsText() const { return tIsTextValueType(GetType()); }
+    bool IsNumber() const { return tIsNumberValueType(GetType()); }
+    bool IsIDList() const { return tIsIDListValueType(GetType()); }
 
     // Frees the content and leaves the slot holding nothing (ATTR_MAX).
     void Free();
@@ -46,30 +51,41 @@ public:
     void MakeIDList(teType eType);
 
     // Null unless a text is stored.
-    const wchar_t* GetText() const { return IsText() ? m_u.pText : nullptr; }
+    const wchar_t* GetText() const { return IsText() ? TextPointer() : nullptr; }
     // Replaces the text of a text slot (copy; null or "" stores none).
     void SetText(const wchar_t* sText);
     // 0 unless a number is stored.
-    int GetNumber() const { return IsNumber() ? m_u.nValue : 0; }
+    int GetNumber() const { return IsNumber() ? static_cast<int>(static_cast<uint32_t>(m_uBits >> 32)) : 0; }
     void SetNumber(int nValue)
     {
         if (IsNumber())
-            m_u.nValue = nValue;
+            m_uBits = (m_uBits & nTagMask) | (uint64_t(static_cast<uint32_t>(nValue)) << 32);
     }
     // Null unless an ID list is stored.
-    std::vector<unsigned int>* GetIDs() { return IsIDList() ? m_u.pIDs : nullptr; }
-    const std::vector<unsigned int>* GetIDs() const { return IsIDList() ? m_u.pIDs : nullptr; }
+    std::vector<unsigned int>* GetIDs() { return IsIDList() ? IDsPointer() : nullptr; }
+    const std::vector<unsigned int>* GetIDs() const { return IsIDList() ? IDsPointer() : nullptr; }
 
     // Exchanges the whole content of two slots.
     void Swap(tcAttrValue& o) noexcept;
 
 private:
-    teType m_eType = ATTR_MAX;
-    union tuContent
+    // One word per slot, as documents hold millions of them: the low three
+    // bits are the type plus one (0: nothing stored); above them the text or
+    // ID-list pointer (both aligned to 8), or the number in the upper half.
+    static constexpr uint64_t nTagMask = 7;
+    static uint64_t Tag(teType eType)
     {
-        wchar_t* pText;                  // text family, owned, may be null
-        int nValue;                      // number family
-        std::vector<unsigned int>* pIDs; // ID-list family, owned, never null
-    };
-    tuContent m_u;
+        return eType >= ATTR_CDATA && eType < ATTR_MAX ? static_cast<uint64_t>(eType) + 1 : 0;
+    }
+    wchar_t* TextPointer() const { return reinterpret_cast<wchar_t*>(static_cast<uintptr_t>(m_uBits & ~nTagMask)); }
+    std::vector<unsigned int>* IDsPointer() const
+    {
+        return reinterpret_cast<std::vector<unsigned int>*>(static_cast<uintptr_t>(m_uBits & ~nTagMask));
+    }
+    void SetPointer(teType eType, const void* p)
+    {
+        m_uBits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) | Tag(eType);
+    }
+
+    uint64_t m_uBits = 0;
 };

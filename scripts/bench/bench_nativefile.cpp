@@ -50,6 +50,7 @@ int main()
     double dWrite = 0;
     size_t nNodes = 0;
     long nPeakBuilt = 0;
+    long nPeakSaved = 0;
     {
         tcDocument doc;
         BuildTermbase(doc);
@@ -60,6 +61,7 @@ int main()
         auto t0 = std::chrono::steady_clock::now();
         int n = file.SaveAs(sPath.c_str(), nullptr);
         dSave = tMs(t0);
+        nPeakSaved = PeakKiB();
         if (n < 0)
         {
             std::printf("save failed\n");
@@ -68,7 +70,7 @@ int main()
         file.DetachDoc();
 
         // Baseline: as many bytes written to a new file in the same folder,
-        // in the saver's 4 MB pieces, and flushed to the disk as it does.
+        // in the saver's 1 MB pieces, and flushed to the disk as it does.
         FILE* f = std::fopen(sPath8.c_str(), "rb");
         size_t nSize = 0;
         if (f)
@@ -78,7 +80,7 @@ int main()
             std::fclose(f);
         }
         const std::string sWrite8 = sPath8 + ".plain";
-        std::vector<char> aPiece(size_t(4) << 20, 'x');
+        std::vector<char> aPiece(size_t(1) << 20, 'x');
         t0 = std::chrono::steady_clock::now();
         int fd = ::open(sWrite8.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         for (size_t nDone = 0; fd >= 0 && nDone < nSize;)
@@ -156,10 +158,10 @@ int main()
     std::printf("plain read:  %8.1f ms\n", dRead);
     std::printf("load:        %8.1f ms  (target <= 350 ms), result %d\n", dLoad, nResult);
     std::printf("load / plain read: %.1f  (target <= 15)\n", dRead > 0 ? dLoad / dRead : 0.0);
-    std::printf("peak memory: %.1f MB  (target <= 300 MB; at start %.1f MB, after building %.1f MB, after loading "
-                "%.1f MB)\n",
+    std::printf("peak memory: %.1f MB  (target <= 300 MB; at start %.1f MB, after building %.1f MB, after saving "
+                "%.1f MB, after loading %.1f MB)\n",
                 double(PeakKiB()) / 1024.0, double(nPeakStart) / 1024.0, double(nPeakBuilt) / 1024.0,
-                double(nPeakLoaded) / 1024.0);
+                double(nPeakSaved) / 1024.0, double(nPeakLoaded) / 1024.0);
     std::printf("bytes per node: %.1f (the built document's growth of the peak over its nodes)\n",
                 nNodes ? double(nPeakBuilt - nPeakStart) * 1024.0 / double(nNodes) : 0.0);
     return nResult == 0 ? 0 : 1;

@@ -425,3 +425,29 @@ TEST_F(FieldDocument, TreeBuildingReusesWhatMayNotBeAddedAgain)
     const std::string sNull = CaptureStdout([&] { EXPECT_EQ(nullptr, tBuildTreeFromFieldList(pCherry, aNull, 2, false, false, false)); });
     EXPECT_NE(std::string::npos, sNull.find("AddChildElement:(NULL)"));
 }
+
+// A walk over a section of many entries (past the look-ahead of the walk)
+// splits every entry's field once, in order, and leaves the others alone.
+TEST_F(FieldDocument, SplittingAWholeSectionReachesEveryEntryInOrder)
+{
+    std::vector<tcEntry*> apEntries;
+    for (int i = 0; i < 300; ++i)
+    {
+        tcEntry* e = f.AddEntry(f.pSection2, (L"many" + std::to_wstring(1000 + i)).c_str());
+        tcNode* p = f.doc.AllocateElement(pField, true, false);
+        const std::wstring s = std::to_wstring(i);
+        p->SetAttributeS(pValue, (L"a" + s + L";b" + s + (i % 3 ? L";c" + s : std::wstring())).c_str());
+        e->AddChildLast(p);
+        apEntries.push_back(e);
+    }
+    ASSERT_TRUE(tSplitField(&f.doc, f.pSection2, pField, pValue, L";", nullptr, nullptr, nullptr, false, false,
+                            false));
+    for (int i = 0; i < 300; ++i)
+    {
+        const std::string s = std::to_string(i);
+        EXPECT_EQ("F:a" + s + " F:b" + s + (i % 3 ? " F:c" + s : std::string()), Dump(apEntries[size_t(i)]))
+            << "entry " << i;
+        EXPECT_TRUE(apEntries[size_t(i)]->HasChanged());
+    }
+    EXPECT_EQ("", Dump(pCherry));
+}

@@ -3,9 +3,13 @@
 #include "vkSectionFixture.h"
 
 #include <wx/listctrl.h>
+#include "options/vkEntryHelpers.h"
+
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/notebook.h>
+#include <wx/sashwin.h>
+#include <wx/sizer.h>
 
 #include <cstdlib>
 
@@ -58,4 +62,449 @@ TEST_F(tcSectionTest, TwoSectionsSideBySideScreenshot)
         mem.SelectObject(wxNullBitmap);
         bmp.SaveFile(sShot, wxBITMAP_TYPE_PNG);
     }
+}
+
+namespace
+{
+// The windows held by a vertical sizer, in order.
+std::vector<wxWindow*> SizerWindows(wxWindow* pPanel)
+{
+    std::vector<wxWindow*> a;
+    if (wxSizer* pSizer = pPanel ? pPanel->GetSizer() : nullptr)
+        for (wxSizerItem* pItem : pSizer->GetChildren())
+            if (pItem->GetWindow())
+                a.push_back(pItem->GetWindow());
+    return a;
+}
+
+wxString LabelOf(wxWindow* p) { return p ? p->GetLabel() : wxString(); }
+
+void MakeTermbase(qtest::tcExportFixture& f)
+{
+    f.doc.GetProperties()->SetProperty(tTYPE_STRING, L"Document", L"Type", L"Terminology");
+}
+} // namespace
+
+TEST_F(tcSectionTest, OnlyTwoSectionDocumentsGetTheBilingualReferencesList)
+{
+    for (int nSections : {1, 2, 3})
+    {
+        m_pFixture.reset();
+        qtest::tcExportFixture& f = Doc();
+        if (nSections == 1)
+        {
+            delete f.pSection2;
+            f.pSection2 = nullptr;
+        }
+        if (nSections == 3)
+            f.pRoot->AddLanguage(L"French", 0);
+        if (!m_pFrame)
+            OpenFrame();
+        CSection* p = OpenSection(&f.doc, f.pSection1);
+        EXPECT_EQ(p->m_pBilingualRefs != nullptr, nSections == 2) << nSections;
+        // Above the quick-search label, below the buttons.
+        const std::vector<wxWindow*> a = SizerWindows(p->m_pEntryListPanel);
+        ASSERT_GE(a.size(), 4u);
+        if (nSections == 2)
+            EXPECT_EQ(a[2], p->m_pBilingualRefs);
+        else
+            EXPECT_EQ(LabelOf(a[2]), "Quick-search (Esc):");
+        CloseSections();
+    }
+}
+
+TEST_F(tcSectionTest, StoredLayoutValuesAreReplacedAsReadBackFromTheControls)
+{
+    struct
+    {
+        const wchar_t* sSide;
+        const wchar_t* sCol0;
+        const wchar_t* sPreview;
+        int nSide;
+        int nCol0;
+        double dPreview;
+    } aCases[] = {
+        {L"0", L"0", L"0.55", 140, 90, 0.55},   {L"5", L"0", L"0.55", 20, 70, 0.55},
+        {L"10001", L"0", L"0.55", 140, 90, 0.55}, {L"40", L"0", L"0.55", 40, 70, 0.55},
+        {L"600", L"0", L"0.55", 600, 500, 0.55}, {L"140", L"2000", L"0.05", 140, 2000, 0.05},
+        {L"140", L"2001", L"0.049", 140, 90, 0.55}, {L"20", L"0", L"0.55", 20, 70, 0.55},
+    };
+    qtest::tcExportFixture& f = Doc();
+    MakeTermbase(f);
+    OpenFrame();
+    for (const auto& c : aCases)
+    {
+        SetSectionSetting(L"SidePanelWidth", c.sSide);
+        SetSectionSetting(L"EntryListWidthCol0", c.sCol0);
+        SetSectionSetting(L"PreviewWidth", c.sPreview);
+        CSection* p = OpenSection(&f.doc, f.pSection1, wxSize(1000, 600));
+        p->UpdateLayout();
+        EXPECT_EQ(p->m_pSashEntryList->GetSize().GetWidth(), c.nSide) << c.sSide;
+        ASSERT_EQ(p->m_pEntryList->GetColumnCount(), 2);
+        EXPECT_EQ(p->m_pEntryList->GetColumnWidth(0), c.nCol0) << c.sSide << " " << c.sCol0;
+        EXPECT_EQ(p->m_pEntryList->GetColumnWidth(1), 320);
+        EXPECT_DOUBLE_EQ(p->m_dPreviewWidth, c.dPreview) << c.sPreview;
+        const int R = 1000 - c.nSide;
+        EXPECT_EQ(p->m_pSashPreview->GetSize().GetWidth(), std::max(static_cast<int>(R * c.dPreview), 30));
+        CloseSections();
+    }
+}
+
+TEST_F(tcSectionTest, ATermbaseListHasTermsAndDashColumnsOtherListsOneColumn)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    ASSERT_EQ(p->m_pEntryList->GetColumnCount(), 1);
+    wxListItem item;
+    item.SetMask(wxLIST_MASK_TEXT);
+    p->m_pEntryList->GetColumn(0, item);
+    EXPECT_EQ(item.GetText(), "Entries");
+    EXPECT_EQ(p->m_pEntryList->GetColumnWidth(0), 320);
+    CloseSections();
+    MakeTermbase(f);
+    p = OpenSection(&f.doc, f.pSection1);
+    ASSERT_EQ(p->m_pEntryList->GetColumnCount(), 2);
+    p->m_pEntryList->GetColumn(0, item);
+    EXPECT_EQ(item.GetText(), "Terms");
+    p->m_pEntryList->GetColumn(1, item);
+    EXPECT_EQ(item.GetText(), "-");
+}
+
+TEST_F(tcSectionTest, WithoutTheDeleteButtonTheQuickSearchLabelMovesUp)
+{
+    qtest::tcExportFixture& f = Doc();
+    delete f.pSection2;
+    f.pSection2 = nullptr;
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    std::vector<wxWindow*> a = SizerWindows(p->m_pEntryListPanel);
+    ASSERT_EQ(a.size(), 8u);
+    EXPECT_EQ(a[0]->GetId(), ID_SECTION_ENTRY_NEW);
+    EXPECT_EQ(a[1]->GetId(), ID_SECTION_ENTRY_DELETE);
+    EXPECT_EQ(LabelOf(a[2]), "Quick-search (Esc):");
+    EXPECT_EQ(a[3], p->m_pQuickSearch);
+    EXPECT_EQ(LabelOf(a[4]), "Entry List: (Esc, Tab)");
+    EXPECT_EQ(a[5], p->m_pEntryList);
+    EXPECT_EQ(LabelOf(a[6]), "Recent Entries:");
+    EXPECT_EQ(a[7], p->m_pMRUList);
+    CloseSections();
+
+    SetSectionSetting(L"ShowDeleteEntryButton", L"OFF");
+    p = OpenSection(&f.doc, f.pSection1);
+    a = SizerWindows(p->m_pEntryListPanel);
+    ASSERT_EQ(a.size(), 7u);
+    EXPECT_EQ(a[0]->GetId(), ID_SECTION_ENTRY_NEW);
+    EXPECT_EQ(LabelOf(a[1]), "Quick-search (Esc):");
+    EXPECT_EQ(p->m_ControlMap.GetControlByName(L"entry/delete"), nullptr);
+    CloseSections();
+
+    // The second preset title hides it too; an empty preset matches nothing.
+    SetSectionSetting(L"ShowDeleteEntryButton", L"ON");
+    ASSERT_TRUE(f.pRoot->SetAttributeSByID(1, L"Preset Two"));
+    p = OpenSection(&f.doc, f.pSection1);
+    EXPECT_EQ(SizerWindows(p->m_pEntryListPanel).size(), 8u);
+    CloseSections();
+    SetSectionSetting(L"SecondPresetTitle", L"Preset Two");
+    p = OpenSection(&f.doc, f.pSection1);
+    EXPECT_EQ(SizerWindows(p->m_pEntryListPanel).size(), 7u);
+}
+
+TEST_F(tcSectionTest, FirstPresetTitleTurnsOnSmartAndEditPreview)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    ASSERT_TRUE(f.pRoot->SetAttributeSByID(1, L"Preset One"));
+    tGetOptions()->SetStringW(L"/Preview", L"SmartPreview", L"false");
+    tGetOptions()->SetStringW(L"/Preview", L"EditPreview", L"false");
+    OpenSection(&f.doc, f.pSection1);
+    EXPECT_FALSE(g_bSmartPreview);
+    EXPECT_FALSE(g_bEditPreview);
+    CloseSections();
+    SetSectionSetting(L"FirstPresetTitle", L"Preset One");
+    OpenSection(&f.doc, f.pSection1);
+    EXPECT_TRUE(g_bSmartPreview);
+    EXPECT_TRUE(g_bEditPreview);
+    CloseSections();
+    g_bSmartPreview = g_bEditPreview = false;
+}
+
+TEST_F(tcSectionTest, NotebookTitlesAreShortBelow400Pixels)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    ASSERT_GE(p->m_pNotebook->GetPageCount(), 6u);
+    p->m_pNotebook->SetSize(399, 300);
+    p->MacSmartAdaptNotebookTitlesOnSize();
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(p->m_pNotebook->GetPageText(i), wxString::Format("F%d", static_cast<int>(i + 1)));
+    p->m_pNotebook->SetSize(400, 300);
+    p->MacSmartAdaptNotebookTitlesOnSize();
+    EXPECT_EQ(p->m_pNotebook->GetPageText(0), "F1 Attributes");
+    EXPECT_EQ(p->m_pNotebook->GetPageText(2), "F3 Search");
+    EXPECT_EQ(p->m_pNotebook->GetPageText(5), "F6 Corpus");
+    p->OnInterfaceLanguageChanged();
+    EXPECT_EQ(p->m_pNotebook->GetPageText(0), "Attributes (F1)");
+    EXPECT_EQ(p->m_pNotebook->GetPageText(5), "F6 Corpus");
+}
+
+TEST_F(tcSectionTest, PostedSashDragsStoreWidthAndSharesForEveryWindow)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    m_pFrame->m_bTabbedMode = true;
+    CSection* p1 = OpenSection(&f.doc, f.pSection1, wxSize(900, 600));
+    CSection* p2 = OpenSection(&f.doc, f.pSection2, wxSize(900, 600));
+    // The frame places its windows on its next layout; the drags below are
+    // measured against 900 pixels.
+    qtest::PumpEvents(30);
+    for (CSection* p : {p1, p2})
+        p->SetSize(0, 0, 900, 600);
+    qtest::PumpEvents(30);
+    auto drag = [](CSection* p, int nID, const wxRect& rc, wxSashDragStatus eStatus)
+    {
+        wxSashEvent ev(nID, wxSASH_RIGHT);
+        ev.SetDragRect(rc);
+        ev.SetDragStatus(eStatus);
+        wxPostEvent(p, ev);
+        qtest::PumpEvents(30);
+    };
+    drag(p1, ID_SECTION_SASH_ENTRYLIST, wxRect(0, 0, 200, 600), wxSASH_STATUS_OK);
+    EXPECT_EQ(tGetOptions()->GetValue(g_sSectionSettingsPath, L"SidePanelWidth", wxString()), "200");
+    EXPECT_EQ(p1->m_nSidePanelWidth, 200);
+    EXPECT_EQ(p2->m_nSidePanelWidth, 200);
+    EXPECT_EQ(p2->m_pSashEntryList->GetSize().GetWidth(), 200);
+
+    drag(p1, ID_SECTION_SASH_ENTRYLIST, wxRect(0, 0, 500, 600), wxSASH_STATUS_OUT_OF_RANGE);
+    EXPECT_EQ(p2->m_nSidePanelWidth, 200);
+    drag(p1, ID_SECTION_SASH_ENTRYLIST, wxRect(0, 0, 3, 600), wxSASH_STATUS_OK);
+    EXPECT_EQ(p2->m_nSidePanelWidth, 20);
+    drag(p1, ID_SECTION_SASH_ENTRYLIST, wxRect(0, 0, 200, 600), wxSASH_STATUS_OK);
+
+    // The preview share is the dragged width over what is right of the list.
+    ASSERT_TRUE(p1->m_bCompactLayout);
+    drag(p1, ID_SECTION_SASH_PREVIEW, wxRect(550, 0, 350, 600), wxSASH_STATUS_OK);
+    EXPECT_DOUBLE_EQ(p1->m_dPreviewWidth, 0.5);
+    EXPECT_DOUBLE_EQ(p2->m_dPreviewWidth, 0.5);
+    EXPECT_EQ(p2->m_pSashPreview->GetSize().GetWidth(), 350);
+    drag(p1, ID_SECTION_SASH_PREVIEW, wxRect(0, 0, 5000, 600), wxSASH_STATUS_OK);
+    EXPECT_DOUBLE_EQ(p2->m_dPreviewWidth, 0.95);
+
+    drag(p2, ID_SECTION_SASH_NOTEBOOK, wxRect(0, 300, 400, 150), wxSASH_STATUS_OK);
+    EXPECT_DOUBLE_EQ(p1->m_dEditPanelsHeight, 0.25);
+    EXPECT_DOUBLE_EQ(tGetOptions()->GetDouble(g_sSectionSettingsPath, L"EditPanelsHeight", 0), 0.25);
+}
+
+TEST_F(tcSectionTest, SidePanelWidthChangesArePositiveIntegersOnly)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1, wxSize(12000, 600));
+    struct
+    {
+        const wchar_t* sValue;
+        int nExpected;
+    } aCases[] = {{L"300", 300}, {L"50000", 10000}, {L"abc", 10000}, {L"0", 10000}, {L"-5", 10000},
+                  {L"12x", 10000}, {L"19", 20},     {L"21", 21}};
+    for (const auto& c : aCases)
+    {
+        SetSectionSetting(L"SidePanelWidth", c.sValue);
+        EXPECT_EQ(p->m_nSidePanelWidth, c.nExpected) << c.sValue;
+    }
+    // The notification clamps proportions instead of replacing them.
+    SetSectionSetting(L"PreviewWidth", L"0.01");
+    EXPECT_DOUBLE_EQ(p->m_dPreviewWidth, 0.05);
+    SetSectionSetting(L"EditPanelsHeight", L"0.99");
+    EXPECT_DOUBLE_EQ(p->m_dEditPanelsHeight, 0.95);
+}
+
+TEST_F(tcSectionTest, SectionCommandIdsReachOnCommand)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    struct
+    {
+        int nID;
+        bool bReaches;
+    } aCases[] = {{12298, true}, {12300, true},  {12305, true},  {12311, true}, {12160, true},
+                  {12170, true}, {12180, true},  {12299, false}, {12159, false}, {12181, false}, {12312, false}};
+    for (const auto& c : aCases)
+    {
+        wxCommandEvent ev(wxEVT_MENU, c.nID);
+        ev.SetEventObject(p);
+        ev.StopPropagation();
+        p->GetEventHandler()->ProcessEvent(ev);
+        EXPECT_EQ(SeamCount("OnCommand", c.nID, p), c.bReaches ? 1 : 0) << c.nID;
+    }
+}
+
+TEST_F(tcSectionTest, EntryLabelsMarkUnsavedChangesOnlyWhenAsked)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    std::wstring s = L"x";
+    p->GetEntryListLabel(s, nullptr, true);
+    EXPECT_EQ(s, L"x(null)");
+    pApple->SetChanged(true, false);
+    s.clear();
+    p->GetEntryListLabel(s, pApple, false);
+    EXPECT_EQ(s, L"apple");
+    p->GetEntryListLabel(s, pApple, true);
+    EXPECT_EQ(s, L"apple (*)");
+    pApple->SetChanged(false, false);
+    p->GetEntryListLabel(s, pApple, true);
+    EXPECT_EQ(s, L"apple");
+    // Indexed by an attribute: an entry without a row keeps the caller's
+    // text, and an empty text reads "-".
+    tcAttribute* pOld = g_pIndexByAttribute;
+    g_pIndexByAttribute = f.pPOS;
+    s = L"kept";
+    p->GetEntryListLabel(s, pApple, false);
+    EXPECT_EQ(s, L"noun");
+    p->LC_EntryPreDelete(pApple);
+    ASSERT_FALSE(p->IsEntryVisible(pApple));
+    s = L"kept";
+    p->GetEntryListLabel(s, pApple, false);
+    EXPECT_EQ(s, L"kept");
+    s.clear();
+    p->GetEntryListLabel(s, pApple, false);
+    EXPECT_EQ(s, L"-");
+    g_pIndexByAttribute = pOld;
+}
+
+// One section window filling the frame; with QUARN_SECTION_SHOT1 set the
+// screen goes to that PNG file.
+TEST_F(tcSectionTest, OneSectionFillsTheFrameWithThePreviewAtTheRight)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame(std::string(), wxSize(1200, 800));
+    CSection* p = OpenSection(&f.doc, f.pSection1, m_pFrame->GetClientSize());
+    p->UpdateLayout();
+    qtest::PumpEvents(300);
+    EXPECT_TRUE(p->m_bCompactLayout);
+    const wxRect rcList = p->m_pSashEntryList->GetRect();
+    const wxRect rcNotebook = p->m_pSashNotebook->GetRect();
+    const wxRect rcPreview = p->m_pSashPreview->GetRect();
+    EXPECT_EQ(rcList.GetRight() + 1, rcNotebook.GetLeft());
+    EXPECT_EQ(rcNotebook.GetRight() + 1, rcPreview.GetLeft());
+    EXPECT_EQ(rcPreview.GetRight() + 1, p->GetClientSize().GetWidth());
+    if (const char* sShot = std::getenv("QUARN_SECTION_SHOT1"))
+    {
+        wxScreenDC dc;
+        const wxSize size = dc.GetSize();
+        wxBitmap bmp(size);
+        wxMemoryDC mem(bmp);
+        mem.Blit(0, 0, size.GetWidth(), size.GetHeight(), &dc, 0, 0);
+        mem.SelectObject(wxNullBitmap);
+        bmp.SaveFile(sShot, wxBITMAP_TYPE_PNG);
+    }
+}
+
+TEST_F(tcSectionTest, AWindowNotYetPlacedKeepsTheStoredListWidth)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    SetSectionSetting(L"SidePanelWidth", L"600");
+    CSection* p = new CSection(m_pFrame, wxID_ANY, &f.doc, f.pSection1);
+    tAddWQWindow(p);
+    m_apSections.push_back(p);
+    qtest::PumpEvents(200);
+    p->SetSize(0, 0, 1100, 600);
+    qtest::PumpEvents(100);
+    EXPECT_EQ(p->m_pSashEntryList->GetSize().GetWidth(), 600) << p->GetClientSize().GetWidth();
+}
+
+TEST_F(tcSectionTest, ANewWindowHasSixShortPageTitlesWithPageOneSelected)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    SetSectionSetting(L"EditPanelsHeight", L"0.99");
+    CSection* p = new CSection(m_pFrame, wxID_ANY, &f.doc, f.pSection1);
+    m_apSections.push_back(p);
+    tAddWQWindow(p);
+    ASSERT_EQ(p->m_pNotebook->GetPageCount(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(p->m_pNotebook->GetPageText(i), wxString::Format("F%d", static_cast<int>(i + 1)));
+    EXPECT_EQ(p->m_pNotebook->GetSelection(), 1);
+    EXPECT_DOUBLE_EQ(p->m_dEditPanelsHeight, 0.5);
+    CloseSections();
+    SetSectionSetting(L"EditPanelsHeight", L"0.6");
+    p = OpenSection(&f.doc, f.pSection1);
+    EXPECT_DOUBLE_EQ(p->m_dEditPanelsHeight, 0.6);
+}
+
+TEST_F(tcSectionTest, ListEventsReachTheirHandlersById)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    ASSERT_EQ(p->m_pEntryList->GetItemCount(), 4);
+    // Row 3 of the entry list and row 3 of the recent entries (listed in
+    // the opposite order) hold different entries.
+    auto fillRecent = [p]
+    {
+        p->m_pMRUList->DeleteAllItems();
+        for (int i = 3; i >= 0; --i)
+            p->AppendMRURow(p->GetLemmaListEntry(i));
+    };
+    struct
+    {
+        wxEventType eType;
+        int nID;
+        const char* sHandler;
+        bool bRecent;
+    } aCases[] = {
+        {wxEVT_LIST_ITEM_SELECTED, ID_SECTION_MRULIST, "OnMRU", true},
+        {wxEVT_LIST_ITEM_ACTIVATED, ID_SECTION_MRULIST, "OnMRU", true},
+        {wxEVT_LIST_ITEM_SELECTED, ID_SECTION_ENTRYLIST, "OnListEntry", false},
+        {wxEVT_LIST_ITEM_ACTIVATED, ID_SECTION_ENTRYLIST, "EntryListActivate", false},
+    };
+    for (const auto& c : aCases)
+    {
+        fillRecent();
+        p->SetSelectedEntry(0, false);
+        ASSERT_EQ(p->m_pSelectedEntry, nullptr);
+        tcEntry* pExpected = c.bRecent ? p->GetMRUEntry(3) : p->GetLemmaListEntry(3);
+        ASSERT_NE(p->GetMRUEntry(3), p->GetLemmaListEntry(3));
+        wxListEvent ev(c.eType, c.nID);
+        ev.m_itemIndex = 3;
+        ev.StopPropagation();
+        p->GetEventHandler()->ProcessEvent(ev);
+        EXPECT_EQ(p->m_pSelectedEntry, pExpected) << c.sHandler;
+    }
+    s_aSeamCalls.clear();
+    wxListEvent ev(wxEVT_LIST_ITEM_SELECTED, ID_SECTION_BILINGUALREFS);
+    ev.m_itemIndex = 3;
+    ev.StopPropagation();
+    p->GetEventHandler()->ProcessEvent(ev);
+    EXPECT_EQ(SeamCount("OnBilingualRefs", 3, p), 1);
+    EXPECT_EQ(s_aSeamCalls.size(), 1u);
+}
+
+TEST_F(tcSectionTest, TheFramesHooksReachTheSelectedSectionWindow)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p1 = OpenSection(&f.doc, f.pSection1);
+    CSection* p2 = OpenSection(&f.doc, f.pSection2);
+    const CFrameWindow::tsSectionHooks& hooks = CFrameWindow::s_SectionHooks;
+    ASSERT_TRUE(hooks.pfnHasSelected && hooks.pfnCurrentEntry && hooks.pfnWordCount && hooks.pfnClearSelection);
+    g_App.nSelectedSection = -1;
+    EXPECT_FALSE(hooks.pfnHasSelected(m_pFrame));
+    EXPECT_EQ(hooks.pfnCurrentEntry(m_pFrame), nullptr);
+    EXPECT_EQ(hooks.pfnWordCount(m_pFrame), -1);
+    p2->m_pSelectedEntry = f.pSection2->GetEntry(0);
+    p2->m_nWordCount = 7;
+    p2->OnWQSetFocus();
+    EXPECT_TRUE(hooks.pfnHasSelected(m_pFrame));
+    EXPECT_EQ(hooks.pfnCurrentEntry(m_pFrame), f.pSection2->GetEntry(0));
+    EXPECT_EQ(hooks.pfnWordCount(m_pFrame), 7);
+    p1->m_pSelectedEntry = f.pSection1->GetEntry(0);
+    hooks.pfnClearSelection(m_pFrame);
+    EXPECT_EQ(p2->m_pSelectedEntry, nullptr);
+    EXPECT_EQ(p1->m_pSelectedEntry, f.pSection1->GetEntry(0));
 }

@@ -41,6 +41,8 @@ protected:
         m_nOldProvider = g_nHTMLProvider;
         g_nHTMLProvider = 0;
         m_sDir = qtest::MakeTempDir("section");
+        g_pfSectionSeamHook = &tcSectionTest::SeamHook;
+        s_aSeamCalls.clear();
         m_sLog = m_sDir + "/wqTerm.log";
         vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
         m_bLogOpen = true;
@@ -53,6 +55,7 @@ protected:
         CloseFrame();
         tDeleteSettingsFile();
         g_nHTMLProvider = m_nOldProvider;
+        g_pfSectionSeamHook = nullptr;
         g_App.aSections.clear();
         g_App.nSelectedSection = -1;
         if (m_bLogOpen)
@@ -65,6 +68,7 @@ protected:
         if (!sContent.empty())
             qtest::WriteFile(sFile, sContent);
         tCreateSettingsFile(wxString::FromUTF8(sFile));
+        ResetSectionSettings();
         m_pFrame = new CFrameWindow("wqTerm", wxPoint(0, 0), size);
         m_pFrame->Show();
         qtest::PumpEvents(20);
@@ -105,6 +109,53 @@ protected:
         vkLogDone();
         m_bLogOpen = false;
         return qtest::ReadFile(m_sLog);
+    }
+
+    // One interim body called: the window, the operation and its argument.
+    struct tsSeamCall
+    {
+        CSection* pWindow;
+        std::string sOperation;
+        int nArg;
+        bool bMainThread;
+    };
+    static inline std::vector<tsSeamCall> s_aSeamCalls;
+    static void SeamHook(CSection* pWindow, const char* sOperation, int nArg)
+    {
+        if (std::string(sOperation) == "OnIdle")
+            return;
+        s_aSeamCalls.push_back({pWindow, sOperation, nArg, wxIsMainThread()});
+    }
+    // Calls of the operation (with that argument when given).
+    static int SeamCount(const std::string& sOperation, int nArg = -1, CSection* pWindow = nullptr)
+    {
+        int n = 0;
+        for (const tsSeamCall& c : s_aSeamCalls)
+            if (c.sOperation == sOperation && (nArg == -1 || c.nArg == nArg) && (!pWindow || c.pWindow == pWindow))
+                ++n;
+        return n;
+    }
+
+    // The section settings back at their defaults; the option set lives for
+    // the whole process, so every test starts from the same values.
+    static void ResetSectionSettings()
+    {
+        tDeclareSectionSettings();
+        tcOptions* p = tGetOptions();
+        const wchar_t* sPath = g_sSectionSettingsPath;
+        p->SetStringW(sPath, L"SidePanelWidth", L"140");
+        p->SetStringW(sPath, L"PreviewWidth", L"0.55");
+        p->SetStringW(sPath, L"EditPanelsHeight", L"0.6");
+        p->SetStringW(sPath, L"ShowDeleteEntryButton", L"ON");
+        p->SetStringW(sPath, L"EntryListWidthCol0", L"0");
+        p->SetStringW(sPath, L"EntryListWidthCol1", L"0");
+        p->SetStringW(sPath, L"FirstPresetTitle", L"");
+        p->SetStringW(sPath, L"SecondPresetTitle", L"");
+        p->SetStringW(L"/UserInterface", L"WideToolsWindow", L"0");
+    }
+    static void SetSectionSetting(const wchar_t* sName, const wchar_t* sValue)
+    {
+        tGetOptions()->SetStringW(g_sSectionSettingsPath, sName, sValue);
     }
 
     // The two-section document of the export tests, owned by the test so

@@ -1,5 +1,6 @@
 // Starts the real program on a display of its own with a fresh home folder,
 // lets it exit by itself and reads its log and settings file.
+#include "vkEndToEnd.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,47 +12,9 @@
 #include <sys/wait.h>
 #include <vector>
 
-namespace
-{
-struct tsRun
-{
-    int nExit = -1;
-    std::string sHome;
-    std::vector<std::string> aLines;
-    std::string sSettings;
-    std::string sStdout;
-};
-
-tsRun tRunAutoExit(const std::string& sExtraArgs)
-{
-    tsRun r;
-    r.sHome = qtest::MakeTempDir("wqterm-e2e");
-    const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
-    const std::string sCmd = "env HOME='" + r.sHome + "' XDG_STATE_HOME='" + r.sHome + "/state' XDG_CONFIG_HOME='" +
-                             r.sHome + "/config' XDG_DATA_HOME='" + r.sHome + "/data' bash '" + sWithXvfb + "' '" +
-                             std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --autoexit " + sExtraArgs +
-                             " > '" + r.sHome + "/stdout.txt' 2>&1";
-    const int nStatus = std::system(sCmd.c_str());
-    r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-    std::istringstream in(qtest::ReadFile(r.sHome + "/state/wqTerm/wqTerm.log"));
-    std::string sLine;
-    while (std::getline(in, sLine))
-        r.aLines.push_back(sLine.size() > 18 ? sLine.substr(18) : std::string());
-    r.sSettings = qtest::ReadFile(r.sHome + "/config/wqTerm.conf");
-    r.sStdout = qtest::ReadFile(r.sHome + "/stdout.txt");
-    return r;
-}
-
-// The index of the first line at or after nFrom that starts with sPrefix;
-// -1 when there is none.
-int tFind(const std::vector<std::string>& a, const std::string& sPrefix, int nFrom = 0)
-{
-    for (int i = nFrom; i < static_cast<int>(a.size()); ++i)
-        if (a[i].compare(0, sPrefix.size(), sPrefix) == 0)
-            return i;
-    return -1;
-}
-}
+using qe2e::tFind;
+using qe2e::tRunAutoExit;
+using qe2e::tsRun;
 
 TEST(EndToEnd, AutoExitRunsTheWholeStartUpAndShutDownInOrder)
 {

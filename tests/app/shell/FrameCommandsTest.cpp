@@ -5,6 +5,7 @@
 #include "io/vkIORegistry.h"
 #include "model/vkAppContext.h"
 #include "model/vkEvent.h"
+#include "foundation/vkPrompt.h"
 #include "model/vkLibInit.h"
 #include "shell/vkFrameCommands.h"
 
@@ -79,8 +80,18 @@ TEST_F(tcFrameTest, EveryRowOfTheTableReachesItsHandler)
         // Just outside the ranges and ids the table does not hold.
         {26013, ""}, {26098, ""}, {26983, ""}, {26986, ""}, {26987, ""}, {26343 - 1000, ""}, {27000, ""},
     };
+    // File/New makes a termbase after a notice and File/Close closes it
+    // again; in a batch run neither waits for a user.
+    tPromptSetNoUserInteraction(true);
     for (const auto& row : aRows)
+    {
         EXPECT_EQ(tRun(pFrame, row.nID), row.sHandler) << row.nID;
+        if (row.nID == 26002)
+        {
+            EXPECT_NE(g_App.GetCurrentDoc(), nullptr);
+        }
+    }
+    tPromptSetNoUserInteraction(false);
     // Nothing the rows ran replaced the document or closed the frame.
     EXPECT_EQ(tFrameWindow(), pFrame);
     EXPECT_EQ(g_App.GetCurrentDoc(), nullptr);

@@ -52,6 +52,8 @@ TEST_F(tcFrameTest, DocumentGetsOneViewRecordPerSectionOrOneForTMXAndXLIFF)
         else
             EXPECT_EQ(g_App.aSections[0].pLanguage, nullptr);
     }
+    // The section windows go before their document does.
+    pFrame->OnDocumentChanged(nullptr);
     g_App.aSections.clear();
 }
 
@@ -96,5 +98,6 @@ TEST_F(tcFrameTest, ExpandedViewDefaultOnePostsTheExpandedViewCommand)
         EXPECT_EQ(pFrame->m_sLastHandler, c.sHandler) << c.nDefault;
     }
     tGetOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", 0);
+    pFrame->OnDocumentChanged(nullptr);
     g_App.aSections.clear();
 }

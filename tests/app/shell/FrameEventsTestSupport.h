@@ -119,7 +119,11 @@ protected:
         g_App.AppSetIO(nullptr);
         g_App.AppSetDoc(nullptr);
         g_App.AppSetDoc(nullptr);
+        if (m_bDeleteDocHandler)
+            Evt_DeleteDoc.RemoveHandler(this);
+        m_bDeleteDocHandler = false;
         delete m_pDoc;
+        m_pDoc = nullptr;
         g_bLoadAllInProgress = false;
         g_bLowPowerMode = false;
         g_PowerStatus = tcPowerStatus();
@@ -134,9 +138,19 @@ protected:
         m_pFrame->m_UserIdleTimer.Stop();
     }
     // A current document, known to the frame and the application context.
+    bool m_bDeleteDocHandler = false;
     tcDocument* OpenDoc()
     {
         m_pDoc = new tcDocument;
+        // Closing the frame deletes its current document; the fixture then
+        // must not delete it again.
+        if (!m_bDeleteDocHandler)
+            Evt_DeleteDoc.AddHandler(this, [](tcEvent*, void* pContext, void*, void* pDoc) {
+            auto* pFixture = static_cast<FrameFixture*>(pContext);
+            if (pDoc == pFixture->m_pDoc)
+                pFixture->m_pDoc = nullptr;
+        });
+        m_bDeleteDocHandler = true;
         g_App.AppSetDoc(m_pDoc);
         g_App.AppSetDoc(m_pDoc);
         return m_pDoc;

@@ -27,7 +27,10 @@ protected:
         FrameFixture::SetUp();
         if (IsSkipped())
             return;
-        // The full Tools menu has nine items before the plug-in items.
+        // Nine stand-in items before the plug-in items, in place of the
+        // real menu's, so that the counts below are the plug-in block's.
+        while (Tools()->GetMenuItemCount() > 0)
+            Tools()->Destroy(Tools()->FindItemByPosition(0));
         for (int i = 0; i < 9; ++i)
             m_pFrame->m_pToolsMenu->Append(27000 + i, wxString::Format("Tool item %d", i));
     }

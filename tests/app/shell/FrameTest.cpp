@@ -16,21 +16,6 @@
 #include <chrono>
 #include <vector>
 
-namespace
-{
-// The offsets of the texts in the log, in order; -1 for one not found after
-// the one before.
-void tExpectInOrder(const std::string& sLog, const std::vector<std::string>& asTexts)
-{
-    size_t nFrom = 0;
-    for (const std::string& s : asTexts)
-    {
-        size_t n = sLog.find(s, nFrom);
-        ASSERT_NE(n, std::string::npos) << "missing or out of order: " << s << "\n" << sLog;
-        nFrom = n + s.size();
-    }
-}
-}
 
 TEST_F(tcFrameTest, ConstructionAndDestructionRunInTheirOrder)
 {

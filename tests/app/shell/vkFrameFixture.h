@@ -14,6 +14,19 @@
 #include <wx/fileconf.h>
 
 #include <string>
+#include <vector>
+
+// Each text occurs in the log after the one before it.
+inline void tExpectInOrder(const std::string& sLog, const std::vector<std::string>& asTexts)
+{
+    size_t nFrom = 0;
+    for (const std::string& s : asTexts)
+    {
+        size_t n = sLog.find(s, nFrom);
+        ASSERT_NE(n, std::string::npos) << "missing or out of order: " << s << "\n" << sLog;
+        nFrom = n + s.size();
+    }
+}
 
 class tcFrameTest : public ::testing::Test
 {

@@ -23,10 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -306,6 +309,69 @@ TEST(NativeFileRoundTrip, NodesMadeOnOtherThreadsAndFreedAnywhereStayIntact)
     }
     for (std::thread& th : aThreads)
         th.join();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
+
+// Large enough for the save to pass many buffers to its writing thread: the
+// pieces arrive in order, the file reads back whole, and the re-save is the
+// same bytes.
+TEST(NativeFileRoundTrip, DocumentOfManyWriteBuffersReadsBackAndResavesExactly)
+{
+    tcDataPath path;
+    const std::string sFirst = TempFile("many-first.wqdict");
+    const std::string sSecond = TempFile("many-second.wqdict");
+    std::wstring sBuilt;
+    {
+        tcDocument built;
+        BuildDocument(built, 6000);
+        sBuilt = TreeXML(built);
+        ASSERT_EQ(0, SaveDoc(built, sFirst));
+        built.DeleteDoc();
+        built.ClearDeleted();
+    }
+    const std::string sBytes = qtest::ReadFile(sFirst);
+    // More bytes than all the buffers that take turns hold at once.
+    ASSERT_GT(sBytes.size(), size_t(4) << 20);
+    tcLoaded loaded(sFirst);
+    ASSERT_EQ(0, loaded.nResult);
+    EXPECT_TRUE(loaded.aErrors.empty());
+    EXPECT_TRUE(TreeXML(loaded.doc) == sBuilt);
+    ASSERT_EQ(0, SaveDoc(loaded.doc, sSecond));
+    const std::string sSecondBytes = qtest::ReadFile(sSecond);
+    // A re-save of what was read back is the same bytes.
+    const std::string sThird = TempFile("many-third.wqdict");
+    tcLoaded again(sSecond);
+    ASSERT_EQ(0, again.nResult);
+    ASSERT_EQ(0, SaveDoc(again.doc, sThird));
+    EXPECT_TRUE(qtest::ReadFile(sThird) == sSecondBytes);
+}
+
+// A write that fails while the walk is still filling later buffers: the
+// save fails with one message, and the file it was to replace stays.
+TEST(NativeFileRoundTrip, WriteFailingInTheMiddleOfALargeSaveKeepsThePreviousFile)
+{
+    tcDataPath path;
+    tcDocument doc;
+    BuildDocument(doc, 6000);
+    const std::string sPath = TempFile("failing.wqdict");
+    qtest::WriteFile(sPath, "previous contents");
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    void (*pOldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 1500000;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    tcKelvoniFile file;
+    file.AttachDoc(&doc);
+    const int nResult = file.SaveAs(W(sPath).c_str(), nullptr);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, pOldHandler);
+    EXPECT_EQ(-1, nResult);
+    ASSERT_EQ(1u, file.GetSaveErrors().size());
+    EXPECT_EQ(L"Error saving data. Please check that the disk is not full.", file.GetSaveErrors()[0]);
+    EXPECT_EQ("previous contents", qtest::ReadFile(sPath));
+    file.DetachDoc();
     doc.DeleteDoc();
     doc.ClearDeleted();
 }

@@ -505,3 +505,94 @@ TEST(NodeValueSlots, SlotsFollowSchemaChanges)
     EXPECT_STREQ(n->GetAttributeS(c), L"xy");
     delete n;
 }
+
+// A slot keeps its type beside its content in one word: every family must
+// read back exactly what was stored, whatever the bits of the number or the
+// address, and a change of family must free what was held before.
+TEST(NodeValueWord, EveryFamilyReadsBackWhatWasStored)
+{
+    struct tsCase
+    {
+        teType eType;
+        int nValue;
+    };
+    const tsCase aNumbers[] = {{ATTR_NDATA, 0},        {ATTR_NDATA, -1},      {ATTR_NDATA, 2147483647},
+                               {ATTR_NDATA, -2147483647 - 1}, {ATTR_LIST, 7},  {ATTR_LIST, -8}};
+    for (const tsCase& c : aNumbers)
+    {
+        tcAttrValue v;
+        v.MakeNumber(c.eType, c.nValue);
+        EXPECT_EQ(c.eType, v.GetType()) << c.nValue;
+        EXPECT_TRUE(v.IsNumber());
+        EXPECT_FALSE(v.IsText());
+        EXPECT_EQ(nullptr, v.GetText());
+        EXPECT_EQ(nullptr, v.GetIDs());
+        EXPECT_EQ(c.nValue, v.GetNumber());
+        v.SetNumber(~c.nValue);
+        EXPECT_EQ(~c.nValue, v.GetNumber());
+        EXPECT_EQ(c.eType, v.GetType());
+    }
+
+    for (teType eType : {ATTR_CDATA, ATTR_LUASCRIPT})
+    {
+        tcAttrValue v;
+        v.MakeText(eType, L"caf\u00E9 \U0001D11E");
+        EXPECT_EQ(eType, v.GetType());
+        EXPECT_STREQ(L"caf\u00E9 \U0001D11E", v.GetText());
+        EXPECT_EQ(0, v.GetNumber());
+        v.SetText(v.GetText()); // its own text
+        EXPECT_STREQ(L"caf\u00E9 \U0001D11E", v.GetText());
+        v.SetText(L"");
+        EXPECT_EQ(nullptr, v.GetText());
+        EXPECT_EQ(eType, v.GetType());
+        wchar_t* p = v.MakeTextBuffer(eType, 3);
+        p[0] = L'a';
+        p[1] = L'b';
+        p[2] = L'c';
+        EXPECT_STREQ(L"abc", v.GetText());
+    }
+
+    for (teType eType : {ATTR_LISTN, ATTR_LISTNS})
+    {
+        tcAttrValue v;
+        v.MakeIDList(eType);
+        ASSERT_NE(nullptr, v.GetIDs());
+        v.GetIDs()->assign({5, 3, 0xFFFFFFFFu});
+        EXPECT_EQ(eType, v.GetType());
+        EXPECT_EQ((std::vector<unsigned int>{5, 3, 0xFFFFFFFFu}), *v.GetIDs());
+        EXPECT_EQ(0, v.GetNumber());
+        EXPECT_EQ(nullptr, v.GetText());
+        // From list to number and back to text: what was held is freed.
+        v.MakeNumber(ATTR_NDATA, -5);
+        EXPECT_EQ(nullptr, v.GetIDs());
+        EXPECT_EQ(-5, v.GetNumber());
+        v.MakeText(ATTR_CDATA, L"x");
+        EXPECT_STREQ(L"x", v.GetText());
+    }
+
+    tcAttrValue empty;
+    EXPECT_EQ(ATTR_MAX, empty.GetType());
+    EXPECT_EQ(nullptr, empty.GetText());
+    EXPECT_EQ(0, empty.GetNumber());
+    empty.SetNumber(3); // not a number slot: no change
+    EXPECT_EQ(ATTR_MAX, empty.GetType());
+}
+
+TEST(NodeValueWord, MovesAndSwapsCarryTypeAndContent)
+{
+    tcAttrValue a, b;
+    a.MakeText(ATTR_CDATA, L"text");
+    b.MakeNumber(ATTR_NDATA, -42);
+    a.Swap(b);
+    EXPECT_EQ(ATTR_NDATA, a.GetType());
+    EXPECT_EQ(-42, a.GetNumber());
+    EXPECT_STREQ(L"text", b.GetText());
+    tcAttrValue c(std::move(b));
+    EXPECT_STREQ(L"text", c.GetText());
+    EXPECT_EQ(ATTR_MAX, b.GetType());
+    a = std::move(c);
+    EXPECT_STREQ(L"text", a.GetText());
+    a.Free();
+    EXPECT_EQ(ATTR_MAX, a.GetType());
+    EXPECT_EQ(nullptr, a.GetText());
+}

@@ -1,0 +1,325 @@
+#include "dialogs/vkBackup.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkFile.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkProgressDialog.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkReadersWriter.h"
+#include "io/vkExportOptions.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
+#include "dialogs/vkLocText.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLibInit.h"
+#include "options/vkAppProperties.h"
+#include "options/vkOptions.h"
+#include "services/vkLoadGuards.h"
+#include "services/vkMessageBox.h"
+#include "services/vkTextInput.h"
+
+#include <boost/thread/shared_mutex.hpp>
+
+#include <wx/busyinfo.h>
+#include <wx/datetime.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/icon.h>
+#include <wx/log.h>
+
+#include <cstdarg>
+#include <cwchar>
+#include <memory>
+
+namespace
+{
+constexpr size_t NAME_MAX_CHARS = 100;
+constexpr size_t LABEL_MAX_CHARS = 200;
+constexpr size_t FILE_MAX_CHARS = 200;
+
+std::wstring tFormat(const wchar_t* sFormat, ...)
+{
+    wchar_t buf[512];
+    va_list args;
+    va_start(args, sFormat);
+    vswprintf(buf, sizeof(buf) / sizeof(buf[0]), sFormat, args);
+    va_end(args);
+    return buf;
+}
+
+std::wstring tDate(const wxDateTime& when)
+{
+    return tFormat(L"%04d-%02d-%02d", when.GetYear(), static_cast<int>(when.GetMonth()) + 1, when.GetDay());
+}
+
+std::wstring tCut(const std::wstring& s, size_t nMax) { return s.size() > nMax ? s.substr(0, nMax) : s; }
+
+std::wstring tValid(const std::wstring& s)
+{
+    wxString w(s);
+    tMakeValidFilename(w);
+    return w.ToStdWstring();
+}
+
+bool tHaveUser() { return !tApp()->GetNoUserInteraction() && !tPromptNoUserInteraction(); }
+
+void tShow(const std::wstring& sText, const char* sTitleKey, int nStyle, wxWindow* pFrame)
+{
+    tMessageBox(sText.c_str(), tLocText(sTitleKey).c_str(), nStyle, pFrame);
+}
+
+// The document's write lock taken without waiting: the backup must not
+// block the GUI thread behind a writer, nor take the lock a second time on
+// a thread that holds it (it is not re-entrant). Keeps the lock's "locked"
+// mark as the library's own write guard does.
+class tcTryWriteLock
+{
+public:
+    explicit tcTryWriteLock(tcReadersWriter* pRW) : m_pRW(pRW)
+    {
+        if (m_pRW && m_pRW->m_pMutex && !m_pRW->m_bLocked && m_pRW->m_pMutex->try_lock())
+        {
+            m_bOwns = true;
+            m_pRW->m_bLocked = true;
+        }
+    }
+    ~tcTryWriteLock()
+    {
+        if (!m_bOwns)
+            return;
+        m_pRW->m_bLocked = false;
+        m_pRW->m_pMutex->unlock();
+    }
+    bool Owns() const { return m_bOwns; }
+
+    tcTryWriteLock(const tcTryWriteLock&) = delete;
+    tcTryWriteLock& operator=(const tcTryWriteLock&) = delete;
+
+private:
+    tcReadersWriter* m_pRW;
+    bool m_bOwns = false;
+};
+
+// Failures are reported by the command, not by the toolkit.
+bool tMakeBackupFolder(const std::wstring& sPath, bool bWithParents)
+{
+    wxLogNull noToolkitLog;
+    return bWithParents ? wxFileName::Mkdir(sPath, 0777, wxPATH_MKDIR_FULL) : wxMkdir(sPath, 0777);
+}
+
+// Lowers the save-in-progress counter on every way out.
+class tcBusyCount
+{
+public:
+    explicit tcBusyCount(int& nCount) : m_nCount(nCount) { ++m_nCount; }
+    ~tcBusyCount() { --m_nCount; }
+    tcBusyCount(const tcBusyCount&) = delete;
+    tcBusyCount& operator=(const tcBusyCount&) = delete;
+
+private:
+    int& m_nCount;
+};
+}
+
+std::wstring tBackupDocumentName(const std::wstring& sTitle)
+{
+    return sTitle.empty() ? std::wstring(L"Unnamed") : tCut(sTitle, NAME_MAX_CHARS);
+}
+
+std::wstring tBackupLabel(const std::wstring& sEntered) { return tMakeValidFilenameW(tCut(sEntered, LABEL_MAX_CHARS)); }
+
+std::wstring tBackupRootFolder(const std::wstring& sFolder)
+{
+    if (!sFolder.empty() && (sFolder.back() == L'/' || sFolder.back() == L'\\'))
+        return sFolder.substr(0, sFolder.size() - 1);
+    return sFolder;
+}
+
+std::wstring tBackupFolderName(const std::wstring& sName, const wxDateTime& when, const std::wstring& sLabel)
+{
+    std::wstring s = sName + tFormat(L" (%ls %02dh%02d)", tDate(when).c_str(), when.GetHour(), when.GetMinute());
+    std::wstring sTrimmed = sLabel;
+    tStrTrim(sTrimmed);
+    if (!sTrimmed.empty())
+        s += L" " + sTrimmed;
+    return tValid(s);
+}
+
+std::wstring tUniqueBackupFolder(const std::wstring& sRoot, const std::wstring& sFolderName)
+{
+    const std::wstring sFirst = sRoot + L"/" + sFolderName;
+    std::wstring sPath = sFirst;
+    for (int n = 2; tFolderExists(sPath); ++n)
+    {
+        sPath = sFirst + L" (" + std::to_wstring(n) + L")";
+        vkLog(L"[%s]", sPath.c_str());
+    }
+    return sPath;
+}
+
+std::wstring tBackupFileName(const std::wstring& sName, const wxDateTime& when)
+{
+    return tValid(tCut(L"Backup " + tDate(when) + L" " + sName, FILE_MAX_CHARS) + L".wqtbase");
+}
+
+std::wstring tAutoBackupFileName(const std::wstring& sTitle, const wxDateTime& when)
+{
+    const std::wstring sName = sTitle.empty() ? std::wstring(L"Unnamed") : sTitle;
+    return tValid(tCut(L"AutoBackup " + tDate(when) + L" " + sName, FILE_MAX_CHARS) + L".wqtbase");
+}
+
+std::wstring tAutoBackupPath(const std::wstring& sFolder, const std::wstring& sTitle, const wxDateTime& when)
+{
+    return tBackupRootFolder(sFolder) + L"/" + tAutoBackupFileName(sTitle, when);
+}
+
+std::wstring tDefaultBackupFolder()
+{
+    std::wstring s = GetDefaultAppDocumentsFolder();
+    tStrPathAppendW(s, L"Backups");
+    return s;
+}
+
+const std::wstring& tBackupFolder()
+{
+    if (g_Options.m_sBackupFolder.empty())
+        g_Options.m_sBackupFolder = tDefaultBackupFolder();
+    return g_Options.m_sBackupFolder;
+}
+
+SExportOptions tBackupExportOptions()
+{
+    SExportOptions options;
+    options.bUseFilter = false;
+    options.bIncludeIncomplete = true;
+    return options;
+}
+
+tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDateTime* pWhen)
+{
+    tsFileBackupOutcome out;
+    tcDebugInfo trace("OnFileBackup");
+    vkLog(L"FRM:OnFileBackup");
+    if (nSaveBusy > 0)
+    {
+        tcLog::LogStr(std::string("BUSY"), true);
+        out.bBusy = true;
+        return out;
+    }
+    tcDocument* pDoc = tApp()->GetDoc();
+    if (!pDoc || !pDoc->GetDictionary())
+        return out;
+    tcBusyCount busy(nSaveBusy);
+    const bool bUser = tHaveUser();
+
+    if (tRequestLoadAll(nullptr) != 1)
+    {
+        tMessageBox(L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there "
+                    L"was an error), so the backup may be a PARTIAL BACKUP ONLY - to ensure a complete backup, the "
+                    L"'load all' must complete successfully. It is recommended you try again.",
+                    tLocText("MESSAGETITLE_WARNING").c_str(), wxICON_INFORMATION);
+        out.bPartial = true;
+    }
+
+    const std::wstring sFolderSetting = tBackupFolder();
+    const wchar_t* sTitle = pDoc->GetDictionary()->GetAttributeSByID(1);
+    const std::wstring sName = tBackupDocumentName(sTitle ? sTitle : L"");
+
+    std::wstring sLabel;
+    if (bUser)
+    {
+        std::wstring sEntered;
+        if (vkGetTextFromUser(sEntered,
+                              L"Enter optional descriptive label to add to output folder name (or press enter to "
+                              L"continue)",
+                              L"Enter optional descriptive label for output folder name"))
+            sLabel = tBackupLabel(sEntered);
+    }
+
+    const wxDateTime when = pWhen ? *pWhen : wxDateTime::Now();
+    const std::wstring sRoot = tBackupRootFolder(sFolderSetting);
+    if (!tFolderExists(sRoot) && !tMakeBackupFolder(sRoot, true))
+        tShow(tLocText("BACKUP_FOLDER_CREATE_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
+    const std::wstring sFolder = tUniqueBackupFolder(sRoot, tBackupFolderName(sName, when, sLabel));
+    if (!tMakeBackupFolder(sFolder, false))
+    {
+        vkLog(L"OnFileBackup: cannot create [%s]", sFolder.c_str());
+        tShow(tLocText("BACKUP_FOLDER_CREATE_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
+        return out;
+    }
+    const std::wstring sPath = sFolder + L"/" + tBackupFileName(sName, when);
+
+    // The export reads the whole document: no other writer may change it
+    // meanwhile, and none may be waited for on the GUI thread. The lock is
+    // not held while a message waits for the user.
+    auto pLock = std::make_unique<tcTryWriteLock>(pDoc->GetReadersWriter());
+    if (!pLock->Owns())
+    {
+        pLock.reset();
+        // The folder was made a moment ago and is empty.
+        wxRmdir(sFolder);
+        tcLog::LogStr(std::string("BUSY"), true);
+        vkLog(L"OnFileBackup: the document is locked for writing; no backup made");
+        if (bUser)
+            tShow(tLocText("BACKUP_DOCUMENT_BUSY"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
+        out.bBusy = true;
+        return out;
+    }
+    out.sPath = sPath;
+
+    tcStopWatch watch;
+    watch.Resume();
+    std::unique_ptr<wxBusyInfo> pBusyInfo;
+    if (bUser && tPromptMayShowModal())
+        pBusyInfo = std::make_unique<wxBusyInfo>(wxString(tLocText("DOC_SAVING") + L"\n" + out.sPath));
+    int nResult = -1;
+    tcIO* pIO = g_pIORegistry ? g_pIORegistry->AllocateIO(g_KelvoniFileGUID) : nullptr;
+    if (pIO)
+    {
+        tcIO* pCurrentIO = tApp()->GetCurrentIO();
+        if (pCurrentIO)
+            pCurrentIO->DetachDoc();
+        pIO->AttachDoc(pDoc);
+        nResult = pIO->OpenDatasource(out.sPath.c_str());
+        if (nResult <= 0)
+            nResult = nResult < 0 ? nResult : -1;
+        else
+            nResult = pIO->ExportDictionary(out.sPath.c_str(), tBackupExportOptions(), nullptr);
+        pIO->DetachDoc();
+        delete pIO;
+        if (pCurrentIO)
+            pCurrentIO->AttachDoc(pDoc);
+    }
+    else
+        vkLog(L"OnFileBackup: the native document type is not registered");
+    pLock.reset();
+    const uint64_t nMs = watch.GetTime();
+    pBusyInfo.reset();
+    out.nResult = nResult;
+    vkLog(L"OnFileBackup: result %d [%s]", nResult, out.sPath.c_str());
+
+    if (!bUser)
+        return out;
+    if (nResult < 0)
+    {
+        tShow(tLocText("BACKUP_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR, pFrame);
+        return out;
+    }
+    std::wstring sPathShown = out.sPath;
+    for (wchar_t& c : sPathShown)
+        if (c == L'\\')
+            c = L'/';
+    std::wstring sMessage = tLocText("BACKUP_CREATED_SUCCESSFULLY") +
+                            tFormat(L" [Took %dms]", static_cast<int>(nMs)) + L"\n(" + sPathShown + L")";
+    if (out.bPartial)
+        sMessage += L"\n\n[WARNING] Possible partial backup only - it is recommended you try again, allowing the "
+                    L"'load all' to complete.";
+    tShow(sMessage, "MESSAGETITLE_INFO", wxICON_INFORMATION, pFrame);
+    return out;
+}

@@ -1,0 +1,70 @@
+// Backups of the open document: the names of backup folders and files, the
+// backup folder itself, and the File/Create backup command that the main
+// frame runs.
+#pragma once
+
+#include <string>
+
+class tcDocument;
+class wxDateTime;
+class wxWindow;
+struct SExportOptions;
+
+// The document name a backup uses: "Unnamed" for an empty title, else the
+// title's first 100 characters.
+std::wstring tBackupDocumentName(const std::wstring& sTitle);
+// A label the user typed: its first 200 characters, made valid as a file
+// name.
+std::wstring tBackupLabel(const std::wstring& sEntered);
+// The folder with one trailing "/" (or else one trailing "\") taken away.
+std::wstring tBackupRootFolder(const std::wstring& sFolder);
+// "<name> (YYYY-MM-DD HHhMM)", then " <label>" when the trimmed label is not
+// empty, the whole made valid as a file name. Local time.
+std::wstring tBackupFolderName(const std::wstring& sName, const wxDateTime& when, const std::wstring& sLabel);
+// sRoot + "/" + sFolderName, or, while a folder of that path exists, the
+// first of "<that> (2)", "<that> (3)", ... that does not.
+std::wstring tUniqueBackupFolder(const std::wstring& sRoot, const std::wstring& sFolderName);
+// "Backup YYYY-MM-DD <name>" cut to 200 characters, then ".wqtbase", made
+// valid as a file name.
+std::wstring tBackupFileName(const std::wstring& sName, const wxDateTime& when);
+// The automatic backup's file: "AutoBackup YYYY-MM-DD <title>" ("Unnamed"
+// for an empty title) cut to 200 characters, then ".wqtbase", made valid as
+// a file name.
+std::wstring tAutoBackupFileName(const std::wstring& sTitle, const wxDateTime& when);
+// The automatic backup's full path in the folder (one trailing separator of
+// the folder taken away). The same title on the same day gives the same path.
+std::wstring tAutoBackupPath(const std::wstring& sFolder, const std::wstring& sTitle, const wxDateTime& when);
+
+// "Backups" in the program's folder of the user's documents.
+std::wstring tDefaultBackupFolder();
+// The backup folder of the options record; an empty one is set to the
+// default first, for the rest of the run.
+const std::wstring& tBackupFolder();
+// The export options of every backup: the defaults with every entry,
+// filtered out or incomplete, written.
+SExportOptions tBackupExportOptions();
+
+// What one run of the backup command did.
+struct tsFileBackupOutcome
+{
+    // Nothing was done because a save or backup was running (the counter was
+    // above zero) or the document was locked for writing elsewhere.
+    bool bBusy = false;
+    // The load of all entries did not complete.
+    bool bPartial = false;
+    // The export's result: negative when the backup failed.
+    int nResult = -1;
+    // The backup file, once its name is known.
+    std::wstring sPath;
+};
+
+// The backup command: with the save-in-progress counter above zero it logs
+// "BUSY" and does nothing; otherwise it raises the counter for its run and
+// lowers it on every way out. It loads all entries, asks for an optional
+// label (only with a user), creates a new dated folder under the backup
+// folder and writes the document into it through a second native IO while
+// holding the document's write lock; when that lock is held elsewhere it
+// reports the document busy and writes nothing. The document is attached to
+// its own IO again afterwards. Messages go to pFrame. pWhen replaces the
+// current local time (tests).
+tsFileBackupOutcome tDoFileBackup(int& nSaveBusy, wxWindow* pFrame, const wxDateTime* pWhen = nullptr);

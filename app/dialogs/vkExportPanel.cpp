@@ -1,0 +1,8 @@
+#include "dialogs/vkExportPanel.h"
+
+CExportPanel::CExportPanel(wxWindow* pParent)
+    : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL)
+{
+}
+
+void CExportPanel::OnOK() {}

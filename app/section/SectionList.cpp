@@ -1,0 +1,1265 @@
+// The section window's entry list and everything that moves through it:
+// building and looking up the rows, selection and navigation, the refresh
+// flags and the idle handler, the upkeep of the rows after edits, quick
+// search and the recent entries. The rows themselves are made and kept by
+// the window-free functions of vkEntryRows.h.
+#include "section/Section.h"
+#include "section/vkEntryListCtrl.h"
+#include "section/vkEntryRows.h"
+#include "section/vkQuickSearch.h"
+
+#include "export/vkExportFormatted.h"
+#include "export/vkSortedEntry.h"
+#include "filters/vkFilter.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkNodeActions.h"
+#include "foundation/vkNodeSet.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkIO.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "commands/vkSectionHandlers.h"
+#include "options/vkEntryHelpers.h"
+#include "preview/vkHtmlProvider.h"
+#include "preview/vkPreviewAreaController.h"
+#include "options/vkModifyGate.h"
+#include "scripting/vkScriptTrust.h"
+#include "services/vkDisplayHelpers.h"
+#include "services/vkLoadGuards.h"
+#include "users/vkPrivileges.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/event.h>
+#include <wx/frame.h>
+#include <wx/eventfilter.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+namespace
+{
+// The IO checks entries out: quick search defers the selection.
+constexpr int IOFLAG_CHECKS_OUT = 0x100;
+// The recent-entries list shows at most this many rows.
+constexpr long MRU_MAX_ROWS = static_cast<long>(tcRecentEntries::s_nMaxRows);
+
+void tUsage(const wchar_t* sHandler) { vkLog(L"ui,%s", sHandler); }
+
+long tFirstSelected(wxListCtrl* pList) { return pList ? pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1; }
+
+// The row's label of the recent-entries list, with its change mark.
+std::wstring tLabel(CSection* pWindow, tcEntry* pEntry)
+{
+    std::wstring s;
+    pWindow->GetEntryListLabel(s, pEntry, true);
+    return s;
+}
+} // namespace
+
+// Entry list: building, sorting and lookup ---------------------------------------
+
+wxListCtrl* CSection::CreateEntryListCtrl(wxWindow* pParent)
+{
+    return new CWQListCtrl(pParent, ID_SECTION_ENTRYLIST, m_pDoc, &m_apSorted, [this](tsEntryRowState& state) {
+        state.bRightToLeft = m_pLanguage && (m_pLanguage->GetOptions() & LANG_RTL) != 0;
+        state.pIndexBy = g_pIndexByAttribute;
+        state.pIO = g_App.GetCurrentIO();
+        state.pTagged = &m_anTagged;
+        state.pCheckedOut = &m_setCheckedOutToSelf;
+    });
+}
+
+tcFilter* CSection::GetSectionFilter() const
+{
+    return m_pDoc ? m_pDoc->GetCurrentFilter(GetSectionIndex()) : nullptr;
+}
+
+void CSection::RebuildLemmaList()
+{
+    tcDebugInfo trace("RebuildLemmaList");
+    tcStopWatch sw;
+    sw.Reset();
+    tsEntryRowsInput in;
+    in.pDoc = m_pDoc;
+    in.pSection = m_pSectionNode;
+    in.pFilter = GetSectionFilter();
+    in.pSortBy = m_pIndexByAttribute;
+    in.sIndexByLanguage = g_sIndexByLanguage;
+    const bool bOrdinary = !tIsXMLTypeDocument(m_pDoc);
+    if (bOrdinary)
+    {
+        m_nFilterMatches = 0;
+        m_nExtraRows = 0;
+        // Matches are counted on every filtered rebuild.
+        m_bListBuildToggle = in.pFilter != nullptr;
+        in.bCountMatches = m_bListBuildToggle;
+        const int nTotal = m_pLanguage ? m_pLanguage->GetNumEntries() : 0;
+        in.fnProgress = [&sw, nTotal](int nDone, int) {
+            if (wxFrame* pFrame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame))
+                if (pFrame->GetStatusBar())
+                    pFrame->SetStatusText(wxString::Format(L"Entry list: %d/%d (%dms)", nDone, nTotal,
+                                                           static_cast<int>(sw.GetTime())),
+                                          0);
+        };
+    }
+    tcEntryRows rows = tBuildEntryRows(in);
+    if (rows.m_bNoFileNode)
+        vkLog(L"RebuildLemmaList: source rows only");
+    // TMX and XLIFF lists count nothing.
+    if (bOrdinary || m_pDoc->DocumentTypeIs(L"XML"))
+        m_nListEntries = static_cast<unsigned>(rows.m_nListEntries);
+    if (bOrdinary)
+        m_nFilterMatches = static_cast<unsigned>(rows.m_nFilterMatches);
+    rows.MoveInto(m_apSorted);
+    vkLog(L"TIMETAKEN:SORT_BUILDLIST_UNSORTED:Took %dms", rows.m_nBuildMs);
+    vkLog(L"TIMETAKEN:SORT_BUILDLIST_stdSORT:Took %dms", rows.m_nSortMs);
+    vkLog(L"TIMETAKEN:SORT_BUILDLIST:Took %dms", static_cast<int>(sw.GetTime()));
+    if (g_bShowBenchmarkInfo)
+        vkLogVisibleWarning(L"TIMETAKEN:SORT_BUILDLIST:Took %dms", static_cast<int>(sw.GetTime()));
+
+    m_pSelectedEntry = nullptr;
+    SectionRecord().pSelectedEntry = nullptr;
+    if (m_pEntryList)
+    {
+        m_pEntryList->SetItemCount(static_cast<long>(m_apSorted.size()));
+        if (!m_apSorted.empty())
+            m_pEntryList->RefreshItems(0, static_cast<long>(m_apSorted.size()) - 1);
+    }
+    {
+        tcDebugInfo refresh("RefreshControls");
+        RecreateLemmaTree();
+        RecreateBilingualRefs();
+        m_bRefreshPreview = true;
+        m_bRefreshListRows = true;
+    }
+    vkLog(L"SECTION: RebuildEntryList(): %d ms [Load time]", static_cast<int>(sw.GetTime()));
+}
+
+int CSection::AddEntryToLemmaList(tcEntry* pEntry)
+{
+    if (!pEntry)
+        return -1;
+    int nFirstChanged = -1;
+    const int nRow = tAddEntryRows(m_pLanguage, m_apSorted, pEntry, m_pIndexByAttribute, nFirstChanged);
+    RefreshLemmaListFrom(nFirstChanged < 0 ? 0 : nFirstChanged);
+    if (GetSectionFilter())
+        ++m_nExtraRows;
+    return nRow;
+}
+
+void CSection::RefreshLemmaListFrom(int nRow)
+{
+    tcStopWatch sw;
+    sw.Reset();
+    if (m_pEntryList)
+    {
+        const long nCount = static_cast<long>(m_apSorted.size());
+        m_pEntryList->SetItemCount(nCount);
+        if (nCount > 0)
+            m_pEntryList->RefreshItems(std::min<long>(std::max(nRow, 0), nCount - 1), nCount - 1);
+    }
+    vkLog(L"REFRESHITEMS: %d ms", static_cast<int>(sw.GetTime()));
+}
+
+void CSection::RefreshLemmaListItem(int nRow)
+{
+    if (m_pEntryList && nRow >= 0 && nRow < m_pEntryList->GetItemCount())
+        m_pEntryList->RefreshItem(nRow);
+}
+
+void CSection::RefreshAllListRows()
+{
+    if (!m_pEntryList)
+        return;
+    if (m_pEntryList->GetItemCount() > 0)
+        m_pEntryList->RefreshItems(0, m_pEntryList->GetItemCount() - 1);
+}
+
+void CSection::EnsureEntryInLemmaList(tcEntry* pEntry)
+{
+    if (pEntry && GetSectionFilter() && !IsEntryVisible(pEntry))
+        AddEntryToLemmaList(pEntry);
+}
+
+void CSection::GetLBCurrentIndexes(tcEntry* pEntry, std::vector<int>& anOut) { tEntryRowIndexes(m_apSorted, pEntry, anOut); }
+
+int CSection::GetCurrentEntryListIndex()
+{
+    tcDebugInfo trace("GetCurrentEntryListIndex");
+    const long nSelected = tFirstSelected(m_pEntryList);
+    if (tIsXMLTypeDocument(m_pDoc))
+        return static_cast<int>(nSelected);
+    return tEntryRowFor(m_apSorted, m_pSelectedEntry, nSelected);
+}
+
+tcNode* CSection::GetSortedEntryAt(unsigned nIndex) { return tEntryRowNode(m_apSorted, static_cast<long>(nIndex)); }
+
+tcEntry* CSection::GetLemmaListEntry(int nRow) { return tEntryRowEntry(m_apSorted, nRow); }
+
+bool CSection::IsEntryVisible(tcEntry* pEntry) { return pEntry && tEntryRowFor(m_apSorted, pEntry, -1) >= 0; }
+
+void CSection::GetEntryListLabel(std::wstring& sText, tcEntry* pEntry, bool bMarkChanges)
+{
+    if (!pEntry)
+    {
+        sText += L"(null)";
+        return;
+    }
+    if (g_pIndexByAttribute)
+    {
+        std::vector<tcNode*> apNodes;
+        if (tcElement* pOwner = g_pIndexByAttribute->GetOwnerElement())
+            pEntry->FindDescendantsOfElementType(pOwner->GetID(), apNodes);
+        if (IsEntryVisible(pEntry) && !apNodes.empty())
+            sText = apNodes.front()->GetAttributeDeprecatedAsString(g_pIndexByAttribute, nullptr);
+        if (sText.empty())
+            sText = L"-";
+    }
+    else
+        sText = pEntry->GetLemmaSignL();
+    if (bMarkChanges && pEntry->HasChanged())
+        sText += L" (*)";
+}
+
+void CSection::GetFilteredEntries(std::vector<tcEntry*>& apOut)
+{
+    if (!m_bIsLanguage || !m_pLanguage)
+        return;
+    tcFilter* pFilter = GetSectionFilter();
+    for (int i = 0; i < m_pLanguage->GetNumEntries(); ++i)
+    {
+        tcEntry* pEntry = m_pLanguage->GetEntry(i);
+        tRequestLoadSafe(pEntry);
+        if (!pFilter || pFilter->Pass(pEntry, nullptr))
+            apOut.push_back(pEntry);
+    }
+}
+
+void CSection::GetAllEntries(std::vector<tcEntry*>& apOut)
+{
+    if (!m_bIsLanguage || !m_pLanguage)
+        return;
+    apOut.reserve(apOut.size() + static_cast<size_t>(m_pLanguage->GetNumEntries()));
+    for (int i = 0; i < m_pLanguage->GetNumEntries(); ++i)
+        apOut.push_back(m_pLanguage->GetEntry(i));
+}
+
+void CSection::GetSelectedEntryAsList(std::vector<tcEntry*>& apOut)
+{
+    if (m_bIsLanguage && m_pSelectedEntry)
+        apOut.push_back(m_pSelectedEntry);
+}
+
+void CSection::OnListEntry(wxListEvent& event)
+{
+    tcDebugInfo trace("OnListEntry");
+    if (m_nIgnoreListSelect > 0)
+        return;
+    tUsage(L"EntryList");
+    UpdateSelectedEntry(static_cast<int>(event.GetIndex()), false);
+}
+
+void CSection::EntryListActivate(wxListEvent& event)
+{
+    tUsage(L"EntryListActivate");
+    UpdateSelectedEntry(static_cast<int>(event.GetIndex()), true);
+}
+
+void CSection::SelectListRow(int nRow, bool bQuiet)
+{
+    if (!m_pEntryList || nRow < 0 || nRow >= m_pEntryList->GetItemCount())
+        return;
+    if (bQuiet)
+        ++m_nIgnoreListSelect;
+    m_pEntryList->SetItemState(nRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    tListCtrlEnsureVisibleWithContext(m_pEntryList, nRow);
+    if (bQuiet)
+        --m_nIgnoreListSelect;
+}
+
+// Entry list upkeep on change --------------------------------------------------
+
+void CSection::UpdateLemmaListOnEntryChange(tcEntry* pEntry)
+{
+    if (!pEntry)
+        return;
+    tcDebugInfo trace("UpdateLemmaListOnEntryChange");
+    std::vector<int> anRows;
+    GetLBCurrentIndexes(pEntry, anRows);
+    // Rows of a sort-by list move with their values; an entry the filter
+    // left out gets no row from an edit.
+    if (m_pIndexByAttribute && !anRows.empty())
+    {
+        const long nSelected = tFirstSelected(m_pEntryList);
+        const bool bWasSelected = nSelected >= 0 && GetLemmaListEntry(static_cast<int>(nSelected)) == pEntry;
+        std::vector<int> anRemoved;
+        const int nSelection = tRemoveEntryRows(m_apSorted, pEntry, nSelected, anRemoved);
+        int nFirstChanged = -1;
+        const int nRow = tAddEntryRows(m_pLanguage, m_apSorted, pEntry, m_pIndexByAttribute, nFirstChanged);
+        RefreshLemmaListFrom(0);
+        SelectListRow(bWasSelected ? nRow : nSelection, true);
+    }
+    else
+        for (int nRow : anRows)
+            RefreshLemmaListItem(nRow);
+    const int nMRU = FindMRURow(pEntry);
+    if (nMRU >= 0)
+        m_pMRUList->SetItemText(nMRU, tLabel(this, pEntry));
+}
+
+void CSection::LC_EntryPreDelete(tcEntry* pEntry)
+{
+    std::vector<int> anRemoved;
+    RemoveEntryRows(pEntry, anRemoved);
+}
+
+void CSection::RemoveEntryRows(tcEntry* pEntry, std::vector<int>& anRemoved)
+{
+    tcDebugInfo trace("LC_EntryPreDelete");
+    const long nSelected = tFirstSelected(m_pEntryList);
+    const size_t nBefore = anRemoved.size();
+    const int nSelection = tRemoveEntryRows(m_apSorted, pEntry, nSelected, anRemoved);
+    if (!m_pEntryList)
+        return;
+    const long nCount = static_cast<long>(m_apSorted.size());
+    m_pEntryList->SetItemCount(nCount);
+    if (anRemoved.size() > nBefore && nSelection >= 0 && nSelection != tFirstSelected(m_pEntryList))
+        SelectListRow(nSelection, true);
+    if (nCount > 0)
+        m_pEntryList->RefreshItems(0, nCount - 1);
+    else
+        m_pEntryList->DeleteAllItems();
+}
+
+void CSection::SwapLemmasInList(int nRow1, int nRow2)
+{
+    tcDebugInfo trace("SwapLemmasInList");
+    tcEntry* pFirst = GetLemmaListEntry(nRow1);
+    tcEntry* pSecond = GetLemmaListEntry(nRow2);
+    // Only rows of two entries that each have one row are exchanged.
+    std::vector<int> an1, an2;
+    GetLBCurrentIndexes(pFirst, an1);
+    GetLBCurrentIndexes(pSecond, an2);
+    if (!pFirst || !pSecond || an1.size() != 1 || an2.size() != 1)
+    {
+        vkLog(L"SwapLemmasInList: rows %d and %d are not single rows of two entries", nRow1, nRow2);
+        return;
+    }
+    std::swap(m_apSorted[static_cast<size_t>(nRow1)], m_apSorted[static_cast<size_t>(nRow2)]);
+    RefreshLemmaListItem(nRow1);
+    RefreshLemmaListItem(nRow2);
+    for (tcEntry* pEntry : {pFirst, pSecond})
+    {
+        const int nMRU = FindMRURow(pEntry);
+        if (nMRU >= 0)
+            m_pMRUList->SetItemText(nMRU, tLabel(this, pEntry));
+    }
+}
+
+void CSection::OnAttributeEdited_CheckIfLemmaSignEdited(tcNode* pNode, tcAttribute* pAttr)
+{
+    tcDebugInfo trace("OnAttributeEdited_CheckIfLemmaSignEdited");
+    if (pNode && pAttr && pNode->IsKindOfClass(NODE_ENTRY) && pAttr->GetID() == tcEntry::ATTRID_LEMMASIGN)
+        LemmaSignHasChanged(static_cast<tcEntry*>(pNode));
+}
+
+void CSection::LemmaSignHasChanged(tcEntry* pEntry)
+{
+    tcDebugInfo trace("LemmaSignHasChanged");
+    if (!pEntry || !m_pLanguage)
+        return;
+    // The homonyms whose numbers the move would change are asked for first,
+    // quietly; the renumbering happens only when every one may be changed.
+    std::vector<tcEntry*> apWouldChange;
+    PredictRenumbering(pEntry, apWouldChange);
+    bool bRefused = false;
+    for (tcEntry* p : apWouldChange)
+    {
+        teChangedStatus eStatus = teChangedStatus();
+        if (p != pEntry && !tRequestModify(p, &eStatus, true, nullptr))
+            bRefused = true;
+    }
+    std::vector<tcEntry*> apAffected;
+    m_pLanguage->OnLemmaSignChanged(pEntry, apAffected, !bRefused);
+    if (bRefused)
+    {
+        if (!g_App.GetNoUserInteraction())
+            tPromptMessageBox(L"Could not check out or modify all required entries.",
+                              g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR, wxOK);
+        vkLog(L"OnLSChanged: Some failed");
+    }
+    OnLemmaSignHasChangedFrom(pEntry, apAffected, false);
+}
+
+void CSection::PredictRenumbering(tcEntry* pEntry, std::vector<tcEntry*>& apOut)
+{
+    if (!m_pLanguage || !pEntry->HasHomNumAttribute())
+        return;
+    auto fAdd = [&](tcEntry* p) {
+        if (p && std::find(apOut.begin(), apOut.end(), p) == apOut.end())
+            apOut.push_back(p);
+    };
+    // The group the entry joins is renumbered. The entry still stands at
+    // its old place, so the group is looked for entry by entry.
+    for (int i = 0; i < m_pLanguage->GetNumEntries(); ++i)
+    {
+        tcEntry* p = m_pLanguage->GetEntry(i);
+        if (p && p != pEntry && m_pLanguage->CmpLemmaSigns(p, pEntry) == 0)
+            fAdd(p);
+    }
+    // In the group it leaves, the numbers above its own close up.
+    const int nOld = pEntry->GetHomNum();
+    const int n = m_pLanguage->FindLemmaIndex(pEntry);
+    if (nOld != 0 && n >= 0)
+        for (int nStep : {-1, 1})
+        {
+            tcEntry* pNeighbour = m_pLanguage->GetEntry(n + nStep);
+            for (int k = n + nStep; pNeighbour; k += nStep)
+            {
+                tcEntry* p = m_pLanguage->GetEntry(k);
+                if (!p || p->GetHomNum() == 0 || m_pLanguage->CmpLemmaSigns(p, pNeighbour) != 0)
+                    break;
+                if (p->GetHomNum() > nOld)
+                    fAdd(p);
+            }
+        }
+}
+
+void CSection::OnLemmaSignHasChanged(tcEntry* pEntry)
+{
+    std::vector<tcEntry*> apAffected{pEntry};
+    OnLemmaSignHasChangedFrom(pEntry, apAffected, true);
+}
+
+void CSection::OnLemmaSignHasChangedFrom(tcEntry* pEntry, std::vector<tcEntry*>& apAffected, bool bFromElsewhere)
+{
+    tcDebugInfo trace("OnLemmaSignHasChanged");
+    // Both modes move the rows; a change from elsewhere asked nobody.
+    vkLog(L"OnLemmaSignHasChanged: %s", bFromElsewhere ? L"from elsewhere" : L"local");
+    if (!pEntry)
+        return;
+    const bool bSorted = m_pLanguage && m_pLanguage->HasComparer();
+    if (pEntry == m_pSelectedEntry && bSorted)
+    {
+        vkLog(L"OnLemmaSignHasChanged: Re-insert selected");
+        const int nRow = GetCurrentEntryListIndex();
+        if (!tSoftAssert(nRow >= 0 && nRow < static_cast<int>(m_apSorted.size()), __FILE__, __LINE__,
+                         "nEntryListIndex>=0 && nEntryListIndex<m_apSorted.size()"))
+        {
+            const int nNew =
+                tReinsertEntryRow(m_pLanguage, m_apSorted, nRow, m_apSorted[static_cast<size_t>(nRow)]->GetValAttr());
+            RefreshAllListRows();
+            SelectListRow(nNew, true);
+        }
+    }
+    // Every changed row moves to its place in both modes, so that the rows
+    // stay in order for the binary searches.
+    std::vector<tcEntry*> apMoved = apAffected;
+    if (std::find(apMoved.begin(), apMoved.end(), pEntry) == apMoved.end())
+        apMoved.push_back(pEntry);
+    if (bSorted)
+    {
+        const long nSelected = tFirstSelected(m_pEntryList);
+        tcEntry* pSelectedRowEntry = GetLemmaListEntry(static_cast<int>(nSelected));
+        if (tReinsertEntriesRows(m_pLanguage, m_apSorted, apMoved) >= 0 && pSelectedRowEntry)
+        {
+            RefreshAllListRows();
+            SelectListRow(tEntryRowFor(m_apSorted, pSelectedRowEntry, -1), true);
+        }
+    }
+    for (tcEntry* p : apAffected)
+        UpdateLemmaListOnEntryChange(p);
+    RefreshAllListRows();
+    if (!m_bTermDocument && m_pEntryList)
+        m_pEntryList->SetColumnWidth(0, wxLIST_AUTOSIZE);
+}
+
+void CSection::CheckIfEntryListSortByAttrChanged(tcNode* pNode, tcAttribute* pAttr)
+{
+    if (!m_pIndexByAttribute || pAttr != m_pIndexByAttribute)
+        return;
+    tcEntry* pEntry = static_cast<tcEntry*>(tGetNodeEntry(pNode));
+    if (tSoftAssert(pEntry != nullptr, __FILE__, __LINE__, "pEntry!=NULL"))
+        return;
+    tcDebugInfo trace("CheckIfEntryListSortByAttrChanged");
+    vkLog(L"CheckIfEntryListSortByAttrChanged: Re-insert");
+    const long nSelected = tFirstSelected(m_pEntryList);
+    auto fIs = [&](long n) {
+        return n >= 0 && static_cast<size_t>(n) < m_apSorted.size() && m_apSorted[static_cast<size_t>(n)]->pEntry == pEntry &&
+               m_apSorted[static_cast<size_t>(n)]->idValNode == static_cast<int>(pNode->GetID());
+    };
+    int nRow = fIs(nSelected) ? static_cast<int>(nSelected) : -1;
+    for (size_t i = 0; nRow < 0 && i < m_apSorted.size(); ++i)
+        if (fIs(static_cast<long>(i)))
+            nRow = static_cast<int>(i);
+    if (nRow < 0)
+    {
+        vkLogVisibleWarning(L"Sort-by attribute edited, but it's not in the Entry List");
+        tSoftAssert(false, __FILE__, __LINE__, "nListSel>=0");
+        return;
+    }
+    const int nNew = tReinsertEntryRow(m_pLanguage, m_apSorted, nRow, m_pIndexByAttribute);
+    RefreshAllListRows();
+    SelectListRow(nNew, true);
+}
+
+// Selection, navigation and focus ---------------------------------------------------
+
+void CSection::SetSelectedEntry(unsigned nEntryID, bool bForce)
+{
+    vkLog(L"CSection::SetSelectedEntry(%d)", static_cast<int>(nEntryID));
+    if (nEntryID == 0)
+    {
+        UpdateSelectedEntry(-1, bForce);
+        return;
+    }
+    if (!m_bIsLanguage || !m_pLanguage)
+        return;
+    int nRow = tEntryRowByID(m_apSorted, nEntryID);
+    if (nRow < 0)
+    {
+        tcEntry* pEntry = m_pLanguage->FindEntryByID(nEntryID);
+        if (!pEntry || !GetSectionFilter())
+            return;
+        nRow = AddEntryToLemmaList(pEntry);
+        bForce = true;
+    }
+    if (nRow < 0 || nRow >= static_cast<int>(m_apSorted.size()))
+        return;
+    SelectListRow(nRow, true);
+    UpdateSelectedEntry(nRow, bForce);
+}
+
+void CSection::UpdateSelectedEntry(int nRow, bool bForce)
+{
+    tcDebugInfo trace("UpdateSelectedEntry");
+    tcEntry* pCandidate = nullptr;
+    const int nCount = static_cast<int>(m_apSorted.size());
+    if (nRow >= 0 && nCount > 0)
+    {
+        nRow = std::min(nRow, nCount - 1);
+        tcSortedEntry* pRow = m_apSorted[static_cast<size_t>(nRow)];
+        if (pRow->pRowNode)
+        {
+            m_pSelectedNode = pRow->pRowNode;
+            SectionRecord().pSelectedNode = m_pSelectedNode;
+            m_pSelectedEntry = nullptr;
+            SectionRecord().pSelectedEntry = nullptr;
+            RecreateLemmaTree();
+            RebuildAttributes(false);
+            m_bRefreshPreview = true;
+            return;
+        }
+        pCandidate = pRow->pEntry;
+        if (!pCandidate)
+        {
+            tPromptMessageBox(L"Could not find entry. The entry may have been deleted, or the database may need to "
+                              L"be checked with the database adminstration tool.",
+                              L"Error", wxOK | wxICON_ERROR, wxOK);
+            nRow = -1;
+            bForce = true;
+        }
+        else if (m_pLanguage && m_pLanguage->FindLemmaIndex(pCandidate) < 0)
+        {
+            vkLogVisibleWarning(L"Something went wrong - entry to select no longer present");
+            tSoftAssert(false, "Section", __LINE__, "m_pLanguage->FindLemmaIndex(pEntryToSelect)>=0");
+            pCandidate = nullptr;
+            nRow = -1;
+        }
+    }
+    const bool bChange = pCandidate != m_pSelectedEntry;
+    if (!bChange && !bForce && m_pSelectedNode == pCandidate && !m_bShowingStatistics)
+        return;
+    if (pCandidate && tRequestLoad(pCandidate))
+    {
+        m_bShowingStatistics = false;
+        m_pSelectedEntry = pCandidate;
+        SectionRecord().pSelectedEntry = pCandidate;
+        if (bChange && m_pSelectedNode == pCandidate)
+            m_pSelectedNode = nullptr;
+        SetSelectedNode(pCandidate, true);
+        AddEntryToMRU(pCandidate);
+    }
+    else
+    {
+        tcDebugInfo deselect("Deselect");
+        m_pSelectedEntry = nullptr;
+        SectionRecord().pSelectedEntry = nullptr;
+        SetSelectedNode(nullptr, true);
+    }
+    tcDebugInfo refresh("RefreshControls");
+    RecreateLemmaTree();
+    RecreateBilingualRefs();
+    m_bRefreshPreview = true;
+    m_bRefreshListRows = true;
+}
+
+void CSection::SetSelectedNode(tcNode* pNode, bool bNotify)
+{
+    if (pNode == m_pSelectedNode)
+        return;
+    if (pNode && !tIsTMXDocument(m_pDoc) && tGetNodeEntry(pNode) != m_pSelectedEntry)
+    {
+        m_pSelectedNode = nullptr;
+        return;
+    }
+    m_pSelectedNode = pNode;
+    SectionRecord().pSelectedNode = pNode;
+    if (bNotify)
+        tAnnounceSelectedNode(this, pNode);
+    SelectedNodeChanged();
+}
+
+void CSection::SelectedNodeChanged()
+{
+    tcDebugInfo trace("SelectedNodeChanged");
+    if (m_pButtonDelete)
+        m_pButtonDelete->Enable(m_pSelectedEntry && tMayDeleteEntries(m_pDoc));
+    RebuildAttributes(false);
+    if (g_Options.m_bPreviewSelectedSubtree || (ShouldHighlightSelectedNode() && !g_bEditPreview))
+        PreviewRefreshEntry(m_pSelectedEntry);
+    else if (g_bEditPreview && m_pPreviewAreaController)
+        m_pPreviewAreaController->SetFocusNode1(m_pSelectedNode);
+}
+
+void CSection::SelectedEntryHasChanged(bool bStamp)
+{
+    if (m_pSelectedEntry)
+        m_pSelectedEntry->SetChanged(true, bStamp);
+    UpdateLemmaListOnEntryChange(m_pSelectedEntry);
+    PreviewRefreshEntryTmp(m_pSelectedEntry, true);
+    if (m_pDoc)
+        m_pDoc->SetDirty();
+}
+
+void CSection::SelectedNodeHasBeenDeleted()
+{
+    SetSelectedNode(nullptr, true);
+    SelectedEntryHasChanged(true);
+}
+
+tcNode* CSection::GetCurrentEntryOrNode()
+{
+    return tIsXMLTypeDocument(m_pDoc) ? m_pSelectedNode : static_cast<tcNode*>(m_pSelectedEntry);
+}
+
+bool CSection::SetNodeSelection(tcEntry* pEntry, tcNode* pNode, unsigned nAttrID, bool bSetFocusToAttribute,
+                                bool bScrollOnly)
+{
+    tcDebugInfo trace("SetNodeSelection");
+    if (pEntry && pEntry != m_pSelectedEntry)
+    {
+        tcNodeSet watch;
+        watch.AddNode(pEntry);
+        if (pNode)
+            watch.AddNode(pNode);
+        SetSelectedEntry(pEntry->GetID(), false);
+        if (!watch.NodeInSet(pEntry))
+        {
+            vkLog(L"Warning: SetNodeSelection:Entry dangling after SetSelectedEntry() - probably remotely deleted?");
+            vkLog(L"CSection::SetSelectedEntry(%d)", 0);
+            UpdateSelectedEntry(-1, true);
+            return false;
+        }
+        if (pNode && pNode != pEntry && !watch.NodeInSet(pNode))
+        {
+            vkLog(L"Warning: SetNodeSelection:Node dangling after SetSelectedEntry() - probably remotely deleted?");
+            return false;
+        }
+    }
+    if (!pNode)
+        return true;
+    tcAttribute* pAttr = nullptr;
+    if (nAttrID != 0 && pNode->GetElement())
+        pAttr = pNode->GetElement()->FindAttributeByID(nAttrID);
+    tcNode* pShown = pNode;
+    if (TreeWindow() && !TreeHasItemForNode(pNode) && pNode->IsKindOfClass(NODE_TEXTNODE) && pNode->GetParent() &&
+        pNode->GetParent()->GetNumChildren() == 1)
+        pShown = pNode->GetParent();
+    if (TreeWindow())
+        TreeSelectNodeHeld(pShown);
+    SetSelectedNode(pShown, true);
+    if (bSetFocusToAttribute || bScrollOnly)
+    {
+        if (!pAttr)
+            SetFocusToAttributesWindow(pNode, bScrollOnly);
+        else if (bSetFocusToAttribute)
+            SetFocusToAttribute(pNode, pAttr);
+    }
+    return true;
+}
+
+bool CSection::ShouldHighlightSelectedNode()
+{
+    return g_Options.m_bHighlightSelected && m_pSelectedNode &&
+           !tGetOptions()->GetBool(L"/Preview", L"NoPreviewHighlights", false);
+}
+
+void CSection::SoftHighlightNode(tcNode* pNode, bool bDeferred)
+{
+    if (!m_pPreviewAreaController)
+        return;
+    if (!pNode || tGetOptions()->GetBool(L"/Preview", L"NoPreviewHighlights", false))
+    {
+        m_pPreviewAreaController->SetSoftFocusNode(nullptr);
+        return;
+    }
+    if (bDeferred)
+    {
+        if (m_pSoftHighlightNodes)
+            m_pSoftHighlightNodes->ClearNodes();
+        else
+            m_pSoftHighlightNodes = new tcNodeSet;
+        m_pSoftHighlightNodes->AddNode(pNode);
+        m_pSoftHighlightNode = pNode;
+        return;
+    }
+    m_pPreviewAreaController->SetSoftFocusNode(pNode);
+}
+
+void CSection::MoveListSelection(int nRow)
+{
+    SelectListRow(nRow, false);
+    // The list reports selections the window made itself on some
+    // platforms only; the change test keeps a second update away.
+    UpdateSelectedEntry(nRow, false);
+}
+
+void CSection::EntryFirst()
+{
+    if (!m_apSorted.empty())
+        MoveListSelection(0);
+}
+
+void CSection::EntryPrevious()
+{
+    if (m_apSorted.size() < 2)
+        return;
+    const int nRow = GetCurrentEntryListIndex();
+    if (nRow > 0)
+        MoveListSelection(nRow - 1);
+}
+
+void CSection::EntryNext()
+{
+    if (m_apSorted.empty())
+        return;
+    const long nRow = tFirstSelected(m_pEntryList);
+    if (nRow < 0)
+        MoveListSelection(0);
+    else if (nRow + 1 < static_cast<long>(m_apSorted.size()))
+        MoveListSelection(static_cast<int>(nRow + 1));
+}
+
+void CSection::EntryLast()
+{
+    if (!m_apSorted.empty())
+        MoveListSelection(static_cast<int>(m_apSorted.size()) - 1);
+}
+
+void CSection::OnEntryFirst(wxCommandEvent&)
+{
+    tUsage(L"OnEntryFirst");
+    EntryFirst();
+}
+void CSection::OnEntryPrevious(wxCommandEvent&) { EntryPrevious(); }
+void CSection::OnEntryNext(wxCommandEvent&) { EntryNext(); }
+void CSection::OnEntryLast(wxCommandEvent&)
+{
+    tUsage(L"OnEntryLast");
+    EntryLast();
+}
+
+void CSection::OnGotoQuickSearch(wxCommandEvent&)
+{
+    tUsage(L"OnGotoQuickSearch");
+    SetFocusToQuickSearch();
+    if (m_pQuickSearch)
+        m_pQuickSearch->SetSelection(0, m_pQuickSearch->GetLastPosition());
+}
+
+void CSection::OnGotoLemmaList(wxCommandEvent&)
+{
+    tUsage(L"OnGotoLemmaList");
+    if (m_pEntryList)
+        m_pEntryList->SetFocus();
+}
+
+bool CSection::OnEscapeKey(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_ESCAPE)
+        return false;
+    wxCommandEvent command;
+    if (event.ShiftDown())
+        OnGotoLemmaList(command);
+    else
+        OnGotoQuickSearch(command);
+    return true;
+}
+
+void CSection::SetFocusToQuickSearch()
+{
+    if (m_pQuickSearch)
+        m_pQuickSearch->SetFocus();
+}
+
+// The control rows searched here belong to the attribute panels; without
+// the F1 panel there is nothing to focus.
+void CSection::SetFocusToAttributesWindow(tcNode* pNode, bool bScrollOnly)
+{
+    if (!m_pAttributes1 || !pNode)
+        return;
+    tSectionSeam(this, "SetFocusToAttributesWindow", bScrollOnly ? 1 : 0);
+}
+
+void CSection::SetFocusToAttribute(tcNode* pNode, tcAttribute* pAttr)
+{
+    if (!m_pAttributes1 || !pNode || !pAttr)
+        return;
+    tSectionSeam(this, "SetFocusToAttribute", static_cast<int>(pAttr->GetID()));
+}
+
+// Change propagation, refresh flags and idle -----------------------------------------
+
+void CSection::RefreshControls(bool bTree, bool bBilingualRefs, bool bAttributes, bool bPreview)
+{
+    if (bTree)
+        RecreateLemmaTree();
+    if (bBilingualRefs)
+        RecreateBilingualRefs();
+    if (bAttributes)
+        RebuildAttributes(false);
+    if (bPreview)
+        m_bRefreshPreview = true;
+    m_bRefreshListRows = true;
+}
+
+void CSection::RefreshEverything()
+{
+    vkLog(L"RefreshEverything");
+    vkLog(L"RefreshEverything:SetSelectedEntry");
+    vkLog(L"CSection::SetSelectedEntry(%d)", 0);
+    UpdateSelectedEntry(-1, false);
+    vkLog(L"RefreshEverything:SetSelectedEntry:Done");
+    {
+        tcWindowPaintFreezer freeze(m_pEntryList);
+        vkLog(L"RefreshEverything:RebuildLemmaList");
+        RebuildLemmaList();
+        vkLog(L"RefreshEverything:RebuildLemmaList:Done");
+    }
+    vkLog(L"RefreshEverything:RebuildRefCache");
+    tcStopWatch sw;
+    sw.Reset();
+    if (m_bIsLanguage && m_pLanguage)
+        m_pLanguage->RebuildRefCache(true);
+    vkLog(L"Section:RebuildRefCache: %d ms [Load time]", static_cast<int>(sw.GetTime()));
+    SelectedNodeChanged();
+}
+
+void CSection::RefreshPreview() { m_bRefreshPreview = true; }
+
+void CSection::MarkEntryChanged(tcEntry* pEntry)
+{
+    if (tSoftAssert(pEntry != nullptr, __FILE__, __LINE__, "pEntry!=NULL"))
+        return;
+    pEntry->SetChanged(true, true);
+    UpdateLemmaListOnEntryChange(pEntry);
+    RefreshControls(true, true, true, true);
+    if (m_pDoc)
+        m_pDoc->SetDirty();
+}
+
+void CSection::UpdateSectionUIIfEntryChanged(int nModifyStatus)
+{
+    // Status 2: the selected entry was reloaded while it was checked out.
+    if (nModifyStatus != 2 || !m_pSelectedEntry)
+        return;
+    tcEntry* pEntry = m_pSelectedEntry;
+    m_pSelectedNode = nullptr;
+    SetSelectedNode(pEntry, true);
+    RefreshControls(true, true, true, true);
+    UpdateLemmaListOnEntryChange(pEntry);
+}
+
+void CSection::OnEntryChanged(tcEntry* pEntry)
+{
+    UpdateLemmaListOnEntryChange(pEntry);
+    if (pEntry && pEntry == m_pSelectedEntry)
+        RefreshControls(true, false, true, true);
+    else
+        RefreshControls(false, false, false, true);
+}
+
+void CSection::OnPropertiesEdited()
+{
+    if (m_pPreviewAreaController)
+        m_pPreviewAreaController->ParseAlphabetQuicklinks();
+    RefreshControls(true, true, false, true);
+    ShowDefaultPreviewPage();
+}
+
+void CSection::ApplySettingsChange_TreeView()
+{
+    TreeReinit();
+    RefreshControls(true, true, true, true);
+}
+
+void CSection::ApplySettingsChange_AttributesWindow()
+{
+    AttributesClearControls();
+    AttributesLoadF1Settings();
+    RefreshControls(true, true, true, !g_bSmartPreview);
+}
+
+void CSection::ApplySettingsChange_Preview() { m_bRefreshPreview = true; }
+
+void CSection::PreviewRefreshEntry(tcEntry* pEntry) { PreviewRefreshEntryTmp(pEntry, false); }
+
+void CSection::PreviewRefreshEntryTmp(tcNode* pNode, bool bForce)
+{
+    if (!m_pHtml || !m_pPreviewAreaController)
+        return;
+    m_bRecountWords = true;
+    // Widgets are redrawn in place only by the web view's smart preview,
+    // which keeps widget lists; every other case rebuilds the page.
+    if (!g_bSmartPreview || !m_pHtml->SupportsScripts() || !pNode)
+    {
+        m_bRefreshPreview = true;
+        return;
+    }
+    if (m_pPreviewAreaController->BlockUpdates())
+    {
+        if (bForce)
+            m_bRefreshListRows = true;
+        return;
+    }
+    if (bForce)
+        m_bRefreshListRows = true;
+}
+
+void CSection::OnDocumentSaved()
+{
+    vkLog(L"EntriesSaved");
+    {
+        tcMutexLocker lock(&m_Mutex);
+        m_bDocumentSaved = true;
+    }
+    // The idle handler does the visible work; wake it.
+    wxWakeUpIdle();
+}
+
+void CSection::DoUIHandlingForDocumentWasSaved()
+{
+    vkLog(L"DoUIHandlingForDocumentWasSaved");
+    vkLog(L"{");
+    vkLogIndentInc();
+    if (!wxIsMainThread())
+        tAssert("Section.cpp", __LINE__, "tcThreads::IsMainThread()");
+    {
+        tcMutexLocker lock(&m_Mutex);
+        m_bDocumentSaved = false;
+    }
+    m_setCheckedOutToSelf.clear();
+    RefreshAllListRows();
+    RefreshMRUStrings();
+    m_bRefreshPreview = true;
+    vkLogIndentDec();
+    vkLog(L"}");
+}
+
+void CSection::OnIdle(wxIdleEvent& event)
+{
+    tcDebugInfo trace("SectOnIdle");
+    ++m_nDebugInOnIdle;
+    if (m_pReselectEntry)
+    {
+        tcEntry* pEntry = m_pReselectEntry;
+        m_pReselectEntry = nullptr;
+        if (pEntry == m_pSelectedEntry)
+            SetSelectedEntry(pEntry->GetID(), true);
+    }
+    bool bSaved = false;
+    {
+        tcMutexLocker lock(&m_Mutex);
+        bSaved = m_bDocumentSaved;
+    }
+    if (bSaved)
+        DoUIHandlingForDocumentWasSaved();
+    if (m_bRebuildAttributesPending)
+    {
+        vkLog(L"DoAsyncRebuildAttributes");
+        RebuildAttributes(false);
+        m_bRebuildAttributesPending = false;
+        vkLog(L"DoAsyncRebuildAttributes:Done");
+    }
+    if (m_bIsLanguage && m_pLanguage)
+        m_pLanguage->RebuildRefCache(false);
+    if (m_pLanguage)
+    {
+        if (m_bRefreshListRows)
+        {
+            RefreshAllListRows();
+            m_bRefreshListRows = false;
+        }
+        m_bRelayoutCorpusPanel = false;
+        if (m_bRefreshPreview)
+        {
+            if (m_pHtml)
+            {
+                CreatePreviewHtml();
+                m_pHtml->SetPage8(m_sPreviewHTML);
+            }
+            m_bRefreshPreview = false;
+        }
+        if (m_pSoftHighlightNodes)
+        {
+            tcDebugInfo soft("IdleRefrSoftHighl");
+            tcNodeSet* pSet = m_pSoftHighlightNodes;
+            m_pSoftHighlightNodes = nullptr;
+            tcNode* pNode = m_pSoftHighlightNode;
+            m_pSoftHighlightNode = nullptr;
+            if (pSet->GetNumNodes() > 0 && pSet->NodeInSet(pNode) && m_pPreviewAreaController)
+            {
+                tcDebugInfo inner("SoftHighlightNode");
+                m_pPreviewAreaController->SetSoftFocusNode(nullptr);
+                SoftHighlightNode(pNode, false);
+            }
+            delete pSet;
+        }
+        // The word count needs the entry's plain text, which comes later.
+        m_nWordCount = -1;
+        m_bRecountWords = false;
+    }
+    --m_nDebugInOnIdle;
+    (void)event;
+}
+
+void CSection::OnNodeAdded(tcNode* pNode)
+{
+    if (!pNode)
+        return;
+    if (tcNode* pEntry = tGetNodeEntry(pNode))
+        if (pEntry->IsKindOfClass(NODE_ENTRY))
+            static_cast<tcEntry*>(pEntry)->SetChanged(true, true);
+    SelectedEntryHasChanged(true);
+    RebuildAttributes(false);
+    if (pNode->IsKindOfClass(NODE_TEXTNODE) || pNode->IsKindOfClass(NODE_ERROR) || pNode->IsKindOfClass(NODE_CDATA))
+    {
+        SetFocusToAttributesWindow(pNode, false);
+        return;
+    }
+    // The cross-reference editor of a new references node opens only with
+    // a user, once it exists; other element nodes get the focus.
+    if (!pNode->IsKindOfClass(NODE_REFERENCES))
+        SetFocusToAttributesWindow(pNode, false);
+    tcElement* pElement = pNode->GetElement();
+    if (!m_pIndexByAttribute || !pElement || m_pIndexByAttribute->GetOwnerElement() != pElement)
+        return;
+    // The entry's upkeep may have given the node its row already.
+    int nRow = -1;
+    for (size_t i = 0; i < m_apSorted.size() && nRow < 0; ++i)
+        if (m_apSorted[i]->idValNode == static_cast<int>(pNode->GetID()))
+            nRow = static_cast<int>(i);
+    if (nRow < 0)
+    {
+        auto* pRow = new tcSortedEntry(static_cast<tcEntry*>(tGetNodeEntry(pNode)));
+        pRow->SetValAttr(pNode, m_pIndexByAttribute);
+        nRow = FindEntryInsertPosition(m_pLanguage, m_apSorted, pRow, m_pIndexByAttribute);
+        RefreshLemmaListFrom(nRow);
+    }
+    SelectListRow(nRow, false);
+}
+
+void CSection::ShowDefaultPreviewPage() { m_bRefreshPreview = true; }
+
+void CSection::OnDTDChanged()
+{
+    vkLog(L"CSection::OnDTDChanged");
+    RecreateFilter();
+}
+
+void CSection::OnAttributeEdited(tcNode* pNode, tcAttribute* pAttr)
+{
+    tcEntry* pEntry = static_cast<tcEntry*>(tGetNodeEntry(pNode));
+    if (!pEntry || !pNode)
+        return;
+    const bool bStamp = !(pNode->GetElement() && pNode->GetElement()->GetID() == 4 && pAttr &&
+                          pAttr->GetID() == tcEntry::ATTRID_INCOMPLETE);
+    pEntry->SetChanged(true, bStamp);
+    UpdateLemmaListOnEntryChange(pEntry);
+    PreviewRefreshEntry(pEntry);
+    if (m_pDoc)
+        m_pDoc->SetDirty();
+    tcNodeSet watch;
+    watch.AddNode(pEntry);
+    watch.AddNode(pNode);
+    if (pAttr)
+    {
+        OnAttributeEdited_CheckIfLemmaSignEdited(pNode, pAttr);
+        if (pEntry == m_pSelectedEntry)
+            OnAttributeEdited_CheckIfTEEdited(pNode, pAttr);
+    }
+    if (!m_pSelectedEntry || !watch.NodeInSet(pEntry) || !watch.NodeInSet(pNode))
+    {
+        vkLogVisibleWarning(L"Current entry and/or node appears to have been remotedly deleted while processing a TE "
+                            L"change, sorry");
+        return;
+    }
+    tNodeModified(m_pDoc, pNode, bStamp, true);
+    if (pEntry == m_pSelectedEntry)
+        TreeRefreshNodeLabel(pNode);
+    if (pAttr)
+        CheckIfEntryListSortByAttrChanged(pNode, pAttr);
+}
+
+void CSection::OnAttributeEdited_CheckIfTEEdited(tcNode* pNode, tcAttribute* pAttr)
+{
+    if (!pNode || !pAttr || !m_bIsLanguage || !m_pLanguage || !pNode->GetElement())
+        return;
+    for (const tcAttributeDesc& desc : m_pLanguage->m_aTEDesc)
+        if (desc.idElement == pNode->GetElement()->GetID() && desc.idAttribute == pAttr->GetID())
+        {
+            RecreateBilingualRefs();
+            return;
+        }
+}
+
+// Quick search and recent entries --------------------------------------------------
+
+void CSection::OnQuickSearchChange(wxCommandEvent& event)
+{
+    if (!m_bIsLanguage || !m_pLanguage)
+        return;
+    wxString sScript = m_pLanguage->GetSearchScript();
+    if (!sScript.empty())
+    {
+        sScript.Replace(L"%n", L"\n");
+        wxString sResult;
+        // A document's script runs only once the user trusted it; otherwise
+        // the text is searched as without one.
+        if (tRunDocumentScript(m_pDoc, L"Section/QuickSearch", sScript, sResult, "main", 0) != SCRIPT_NOT_TRUSTED)
+            return;
+    }
+    SelectBySearchString(event.GetString().ToStdWstring());
+}
+
+namespace
+{
+// Holds back every event of the window while positioning moves the list.
+class tcBlockAllEvents : public wxEventFilter
+{
+public:
+    explicit tcBlockAllEvents(wxWindow* pWindow) : m_pWindow(pWindow) { wxEvtHandler::AddFilter(this); }
+    ~tcBlockAllEvents() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        for (wxObject* p = event.GetEventObject(); p; )
+        {
+            wxWindow* pWindow = wxDynamicCast(p, wxWindow);
+            if (!pWindow)
+                break;
+            if (pWindow == m_pWindow)
+                return Event_Ignore;
+            p = pWindow->GetParent();
+        }
+        return Event_Skip;
+    }
+
+private:
+    wxWindow* m_pWindow;
+};
+} // namespace
+
+void CSection::SelectBySearchString(const std::wstring& sText)
+{
+    if (tDocumentHasPresetTitle(m_pDoc, tGetFirstPresetTitle()))
+    {
+        if (!m_pEntryList)
+            return;
+        const long nRow = m_pEntryList->FindItem(-1, sText, true);
+        if (nRow >= 0)
+            m_pEntryList->SetItemState(nRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        return;
+    }
+    if (!m_bIsLanguage)
+        return;
+    const int nRow = tQuickSearchRow(m_pLanguage, m_apSorted, sText.c_str());
+    if (nRow < 0)
+        return;
+    {
+        tcBlockAllEvents block(this);
+        SelectListRow(nRow, true);
+    }
+    tcIO* pIO = g_App.GetCurrentIO();
+    if (pIO && (GetIOFlags(pIO) & IOFLAG_CHECKS_OUT))
+    {
+        m_SearchTimer.Stop();
+        m_SearchTimer.StartOnce(500);
+        return;
+    }
+    UpdateSelectedEntry(nRow, false);
+}
+
+void CSection::OnSelectBySearchStringTimer(wxTimerEvent&)
+{
+    UpdateSelectedEntry(static_cast<int>(tFirstSelected(m_pEntryList)), false);
+}
+
+void CSection::ClearQuickSearch()
+{
+    if (m_pQuickSearch)
+        m_pQuickSearch->SetValue(wxString());
+}
+
+void CSection::AddEntryToMRU(tcEntry* pEntry)
+{
+    if (m_bInMRUSelect || !pEntry || !m_pMRUList)
+        return;
+    RemoveMRURow(pEntry);
+    const long nRow = m_pMRUList->InsertItem(0, tLabel(this, pEntry));
+    if (nRow >= 0)
+        m_pMRUList->SetItemData(nRow, static_cast<wxUIntPtr>(pEntry->GetID()));
+    while (m_pMRUList->GetItemCount() > MRU_MAX_ROWS)
+        m_pMRUList->DeleteItem(m_pMRUList->GetItemCount() - 1);
+}
+
+void CSection::OnMRU(wxListEvent& event)
+{
+    tUsage(L"OnMRU");
+    // The row keeps the entry's ID: an entry deleted meanwhile is ignored.
+    tcEntry* pEntry = GetMRUEntry(event.GetIndex());
+    if (pEntry && pEntry->IsKindOfClass(NODE_ENTRY))
+    {
+        m_bInMRUSelect = true;
+        SetSelectedEntry(pEntry->GetID(), true);
+    }
+    m_bInMRUSelect = false;
+}
+
+void CSection::RefreshMRUStrings()
+{
+    vkLog(L"RefreshMRUStrings");
+    if (!m_pMRUList)
+        return;
+    for (long i = 0; i < m_pMRUList->GetItemCount(); ++i)
+        if (tcEntry* pEntry = GetMRUEntry(i))
+        {
+            const wxString sLabel = tLabel(this, pEntry);
+            if (m_pMRUList->GetItemText(i) != sLabel)
+                m_pMRUList->SetItemText(i, sLabel);
+        }
+}

@@ -1,0 +1,524 @@
+// The frame's section windows: creating them for a document, the tab strip,
+// the layout, the selected section and the three view arrangements.
+#include "shell/KelvoniLexFrm.h"
+
+#include "shell/vkFrameCommands.h"
+#include "shell/vkTabs.h"
+#include "shell/vkWindowList.h"
+
+#include "section/Section.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkDictionary.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "options/vkConfig.h"
+#include "options/vkEntryHelpers.h"
+#include "options/vkOptions.h"
+#include "services/vkLoadGuards.h"
+
+#include <wx/dcclient.h>
+#include <wx/fileconf.h>
+#include <wx/sizer.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+int g_nNumSectionsForWindows = 0;
+
+namespace
+{
+constexpr int kFirstSectionWindowID = 15999;
+
+bool tIsOneWindowDocument(tcDocument* pDoc)
+{
+    return pDoc->GetNumSections() == 0 || tIsXLIFFDocument(pDoc) || tIsTMXDocument(pDoc);
+}
+
+int tDictSections(tcDocument* pDoc)
+{
+    tcDictionary* pDict = pDoc ? pDoc->GetDictionary() : nullptr;
+    return pDict ? pDict->GetNumSections() : 0;
+}
+
+CSection* tAsSection(CWQWindow* p)
+{
+    return p && p->GetWindowType() == WQWINDOW_SECTION ? dynamic_cast<CSection*>(p) : nullptr;
+}
+
+// The registered window that holds the focus or contains the focused
+// control; null when none does.
+CWQWindow* tFocusedWQWindow()
+{
+    wxWindow* pFocus = wxWindow::FindFocus();
+    if (!pFocus)
+        return nullptr;
+    for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
+        for (wxWindow* p = pFocus; p; p = p->GetParent())
+            if (p == tGetWQWindow(i))
+                return tGetWQWindow(i);
+    return nullptr;
+}
+}
+
+int CFrameWindow::TabHeight() const
+{
+    const wxFont font = m_pTabs ? m_pTabs->GetFont() : GetFont();
+    const int nPixel = font.IsOk() ? font.GetPixelSize().y : 0;
+    const int h = static_cast<int>(nPixel * 1.8);
+    return h >= 28 ? h : 28;
+}
+
+void CFrameWindow::CreateSectionWindows(tcDocument* pDoc)
+{
+    tcDebugInfo debug("CreateSectionWindows");
+    if (!pDoc)
+        return;
+    if (tIsOneWindowDocument(pDoc))
+        tAddWQWindow(new CSection(this, kFirstSectionWindowID, pDoc, static_cast<tcNode*>(pDoc->GetDictionary())));
+    else
+        for (int i = 0; i < pDoc->GetNumSections(); ++i)
+            tAddWQWindow(new CSection(this, kFirstSectionWindowID + i, pDoc, pDoc->GetSection(i)));
+    wxStopWatch watch;
+    const bool bTabs = tDictSections(pDoc) > 2 || (tDictSections(pDoc) == 2 && m_bTabbedMode);
+    int nSelected = 0;
+    if (tGetNumWQWindows() > 0)
+    {
+        wxString sPath;
+        if (g_pConfig && tGetPerDatasourceConfigPath(sPath) && pDoc->GetNumSections() >= 2)
+        {
+            const long n = g_pConfig->Read(sPath + "/SelectedSection", 0L);
+            if (static_cast<unsigned long>(n) < tGetNumWQWindows())
+                nSelected = static_cast<int>(n);
+        }
+        g_App.SetSelectedSection(nSelected);
+        CWQWindow* pSelected = tGetWQWindow(static_cast<uint32_t>(nSelected));
+        pSelected->SetFocus();
+        if (bTabs)
+        {
+            for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
+                if (tGetWQWindow(i) != pSelected)
+                    tGetWQWindow(i)->Hide();
+            pSelected->Raise();
+            pSelected->Refresh();
+            pSelected->SetFocus();
+        }
+    }
+    g_nNumSectionsForWindows = pDoc->GetNumSections();
+    vkLog(L"Load time SetSelectedSection(0): %d ms", static_cast<int>(watch.Time()));
+    if (bTabs)
+    {
+        DeleteTabs();
+        CreateTabs(nSelected);
+    }
+}
+
+void CFrameWindow::DestroySectionWindows()
+{
+    DeleteTabs();
+    while (tGetNumWQWindows() > 0)
+    {
+        CWQWindow* p = tGetWQWindow(0);
+        p->OnWindowClosing();
+        tRemoveWQWindow(p);
+        p->Destroy();
+    }
+    m_pHighlightedWindow = nullptr;
+}
+
+void CFrameWindow::DeleteTabs()
+{
+    tcDebugInfo debug("DeleteTabs");
+    if (!m_pTabs)
+        return;
+    m_pTabs->RemoveListener(m_TabListener);
+    m_TabListener.reset();
+    m_pTabs->Destroy();
+    m_pTabs = nullptr;
+}
+
+void CFrameWindow::CreateTabs(int nSelected)
+{
+    tcDebugInfo debug("CreateTabs");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    std::vector<std::wstring> asLabels;
+    const int nSections = pDoc ? pDoc->GetNumSections() : 0;
+    for (int i = 0; i < nSections; ++i)
+    {
+        asLabels.push_back(GetTabTitle(i));
+        vkLog(L"Tab title: %s", asLabels.back().c_str());
+    }
+    wxFont font = GetFont();
+    const int nHeight = [&] {
+        const int nPixel = font.IsOk() ? font.GetPixelSize().y : 0;
+        const int h = static_cast<int>(nPixel * 1.8);
+        return h >= 28 ? h : 28;
+    }();
+    const int nWidth = GetSize().x - 20;
+    vkLog(L"Tab configured font size / height: %f %d; Tab size: %d,%d",
+          font.IsOk() ? static_cast<double>(font.GetPointSize()) : 0.0, font.IsOk() ? font.GetPixelSize().y : 0,
+          nWidth, nHeight);
+    m_pTabs = new CTabs(this, wxPoint(0, 0), wxSize(nWidth, nHeight));
+    m_pTabs->SetFont(font);
+    m_pTabs->InitTabs(asLabels, nSelected);
+    m_TabListener = m_pTabs->AddListener([this](int nOld, int nNew) { OnSelectedTabChanged(nOld, nNew); });
+}
+
+void CFrameWindow::RepositionWindows(const wxSize& size)
+{
+    PositionWindows(size.x, size.y);
+}
+
+void CFrameWindow::PositionWindows(int nWidth, int nHeight)
+{
+    tcDebugInfo debug("PositionWindows");
+    if (GetSizer())
+        GetSizer()->Clear(false);
+    if (m_pTabs)
+    {
+        m_pTabs->SetSize(m_pTabs->GetPosition().x, m_pTabs->GetPosition().y, nWidth, TabHeight());
+        m_pTabs->Refresh();
+    }
+    const uint32_t n = tGetNumWQWindows();
+    if (n > 0)
+    {
+        if (n == 1)
+            tGetWQWindow(0)->SetSize(0, 0, nWidth, nHeight);
+        else if (m_pTabs)
+        {
+            int h = m_pTabs->GetSize().y;
+            if (h < 28)
+                h = 28;
+            for (uint32_t i = 0; i < n; ++i)
+                tGetWQWindow(i)->SetSize(0, h, nWidth, nHeight - h);
+        }
+        else
+        {
+            const int c = nWidth / static_cast<int>(n);
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                const int w = i + 1 == n ? nWidth - c * static_cast<int>(n - 1) - 4 : c - 4;
+                tGetWQWindow(i)->SetSize(c * static_cast<int>(i) + 2, 2, w, nHeight - 4);
+            }
+        }
+        UpdateSelectedWindow(true, nullptr);
+    }
+    // Without section windows the start page lays itself out (it keeps its
+    // own size and stays centred).
+}
+
+void CFrameWindow::UpdateSelectedWindow(bool bForce, wxDC* pDC)
+{
+    tcDebugInfo debug("UpdateSelectedWindow");
+    CWQWindow* w = GetSelectedWindow();
+    if (!bForce && w == m_pHighlightedWindow)
+        return;
+    if (CSection* pSection = tAsSection(w))
+        if (tcNode* pNode = pSection->GetSectionNode())
+        {
+            const int n = pNode->FindOurIndex();
+            g_App.SetSelectedSection(n < 0 ? 0 : n);
+        }
+    UpdateEntryMenuStates();
+    std::unique_ptr<wxClientDC> pOwn;
+    if (!pDC)
+    {
+        pOwn = std::make_unique<wxClientDC>(this);
+        pDC = pOwn.get();
+    }
+    pDC->SetBrush(*wxTRANSPARENT_BRUSH);
+    m_pHighlightedWindow = w;
+    const uint32_t n = tGetNumWQWindows();
+    if (n == 0)
+        pDC->Clear();
+    else if (n == 2 && !m_pTabs)
+    {
+        const int oy = GetClientAreaOrigin().y;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            CWQWindow* p = tGetWQWindow(i);
+            const wxPoint pos = p->GetPosition();
+            const wxSize size = p->GetSize();
+            pDC->SetPen(p == w ? *wxBLUE_PEN : *wxMEDIUM_GREY_PEN);
+            pDC->DrawRectangle(pos.x - 1, pos.y + oy - 1, size.x + 2, size.y + 2);
+            pDC->DrawRectangle(pos.x - 2, pos.y + oy - 2, size.x + 4, size.y + 4);
+        }
+    }
+}
+
+CSection* CFrameWindow::GetSelectedSectionWindow()
+{
+    const int nSelected = g_App.nSelectedSection;
+    if (nSelected < 0)
+        return nullptr;
+    return tAsSection(tGetWQWindowOfType(static_cast<uint32_t>(nSelected), WQWINDOW_SECTION));
+}
+
+tcNode* CFrameWindow::GetSelectedSection()
+{
+    if (CSection* p = GetSelectedSectionWindow())
+        return p->GetSectionNode();
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcDictionary* pDict = pDoc ? pDoc->GetDictionary() : nullptr;
+    return pDict && pDict->GetNumSections() > 0 ? pDict->GetLanguage(0) : nullptr;
+}
+
+tcNode* CFrameWindow::GetCurrentLanguage()
+{
+    return GetSelectedSection();
+}
+
+CWQWindow* CFrameWindow::GetSelectedWindow()
+{
+    return tFocusedWQWindow();
+}
+
+CSection* CFrameWindow::GetSectionWindow(tcNode* pNode)
+{
+    if (!pNode)
+        return nullptr;
+    for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
+        if (CSection* p = tAsSection(tGetWQWindow(i)))
+            if (p->GetSectionNode() && pNode->IsDescendantOf(p->GetSectionNode()))
+                return p;
+    return nullptr;
+}
+
+CSection* CFrameWindow::GetLanguageWindow(tcNode* pLanguage)
+{
+    return GetSectionWindow(pLanguage);
+}
+
+void CFrameWindow::SetSelectedTabBySectionWindow(CSection* w)
+{
+    tcDebugInfo debug("SetSelectedTabBySectionWindow");
+    if (!w || tFocusedWQWindow() == w)
+        return;
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc || !m_pTabs)
+        return;
+    if (!((m_bTabbedMode && pDoc->GetNumSections() >= 1) || tDictSections(pDoc) >= 3))
+        return;
+    for (int i = 0; i < pDoc->GetNumSections(); ++i)
+        if (pDoc->GetSection(i) == w->GetSectionNode())
+        {
+            m_pTabs->SetSelection(i, true);
+            return;
+        }
+}
+
+void CFrameWindow::OnSelectedTabChanged(int, int nNew)
+{
+    tcDebugInfo debug("OnSelectedTabChanged");
+    vkLog(L"OnSelectedTabChanged");
+    if (tGetNumWQWindows() >= 2)
+    {
+        g_App.SetSelectedSection(nNew);
+        if (CWQWindow* p = tGetWQWindow(static_cast<uint32_t>(nNew)))
+        {
+            if (m_pTabs)
+            {
+                p->Raise();
+                p->Show();
+                for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
+                    if (tGetWQWindow(i) != p)
+                        tGetWQWindow(i)->Hide();
+            }
+            p->SetFocus();
+            if (m_pTabs)
+                m_pTabs->SetSelection(nNew, false);
+        }
+    }
+    UpdateEntryMenuStates();
+}
+
+void CFrameWindow::OnSectionsChanged()
+{
+    tcDebugInfo debug("OnSectionsChanged");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc)
+        return;
+    DestroySectionWindows();
+    g_App.SetSelectedSection(-1);
+    g_App.aSections.clear();
+    if (tIsOneWindowDocument(pDoc))
+        g_App.aSections.push_back(tcSection{});
+    else
+        for (int i = 0; i < pDoc->GetNumSections(); ++i)
+        {
+            tcSection section;
+            section.pLanguage = dynamic_cast<tcLanguage*>(pDoc->GetSection(i));
+            g_App.aSections.push_back(section);
+        }
+    CreateSectionWindows(pDoc);
+    UpdateMenuStates(true);
+    UpdateDatasourceName();
+    RepositionWindows(GetClientSize());
+}
+
+void CFrameWindow::UpdateTabTitles()
+{
+    tcDebugInfo debug("UpdateTabTitles");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc || !m_pTabs)
+        return;
+    std::vector<std::wstring> asLabels;
+    for (int i = 0; i < pDoc->GetNumSections(); ++i)
+        asLabels.push_back(GetTabTitle(i));
+    m_pTabs->UpdateTabLabels(asLabels);
+}
+
+std::wstring CFrameWindow::GetTabTitle(int i)
+{
+    tcDebugInfo debug("GetTabTitle");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc || i < 0 || i >= pDoc->GetNumSections())
+        return std::wstring();
+    tcNode* pSection = pDoc->GetSection(i);
+    std::wstring s = std::to_wstring(i + 1) + L". ";
+    if (pSection)
+    {
+        if (const wchar_t* sName = pSection->GetAttributeSByID(1))
+            s += sName;
+        const std::wstring sLang = tGetXMLLang(pSection);
+        if (!sLang.empty())
+            s += L" [" + sLang + L"]";
+    }
+    return s;
+}
+
+void CFrameWindow::SwitchFromTabbedViewToSideBySide()
+{
+    tcDebugInfo debug("SwitchFromTabbedViewToSideBySide");
+    if (tDictSections(g_App.GetCurrentDoc()) != 2 || !m_pTabs)
+        return;
+    DeleteTabs();
+    for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
+        tGetWQWindow(i)->Show();
+    RepositionWindows(GetClientSize());
+}
+
+void CFrameWindow::SwitchFromSideBySideToTabbed()
+{
+    tcDebugInfo debug("SwitchFromSideBySideToTabbed");
+    if (tDictSections(g_App.GetCurrentDoc()) != 2 || m_pTabs || tGetNumWQWindows() == 0)
+        return;
+    CWQWindow* w = tFocusedWQWindow();
+    if (!w)
+        w = tGetWQWindow(0);
+    for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
+        if (tGetWQWindow(i) != w)
+            tGetWQWindow(i)->Hide();
+    CreateTabs(static_cast<int>(tFindWQWindowIndex(w)));
+    RepositionWindows(GetClientSize());
+}
+
+void CFrameWindow::SetUseTabbedView()
+{
+    tcDebugInfo debug("SetUseTabbedView");
+    vkLog(L"SetUseTabbedView");
+    m_bTabbedMode = !m_bTabbedMode;
+    if (tDictSections(g_App.GetCurrentDoc()) == 2)
+    {
+        const uint32_t n = tGetNumWQWindows();
+        if (n == 2 && !m_pTabs)
+        {
+            if (m_bTabbedMode)
+                SwitchFromSideBySideToTabbed();
+            else
+                OnSectionsChanged();
+        }
+        else if (n == 2 && m_pTabs)
+        {
+            if (m_bTabbedMode)
+                OnSectionsChanged();
+            else
+                SwitchFromTabbedViewToSideBySide();
+        }
+        else
+            OnSectionsChanged();
+    }
+    tGetOptions()->SetBool(L"/UserInterface", L"TabbedMode", m_bTabbedMode);
+}
+
+void CFrameWindow::ToggleExpandedView()
+{
+    tcDebugInfo debug("ToggleExpandedView");
+    vkLog(L"ToggleExpandedView");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (tGetNumWQWindows() == 0 || !pDoc)
+        return;
+    wxBusyCursor busy;
+    if (m_bTabbedMode && tDictSections(pDoc) == 2)
+    {
+        if (tGetNumWQWindows() == 2)
+        {
+            if (m_pTabs)
+                SwitchFromTabbedViewToSideBySide();
+            else
+                SwitchFromSideBySideToTabbed();
+        }
+        else
+        {
+            vkLogVisibleWarning(L"Should be two windows, there are %d - recreating",
+                                static_cast<int>(tGetNumWQWindows()));
+            tcDebugInfo debugRecreate("ToggleExRecreate");
+            OnSectionsChanged();
+        }
+        return;
+    }
+    if (m_pTabs)
+        return;
+    CWQWindow* w = tFocusedWQWindow();
+    if (!w)
+        w = tGetWQWindow(0);
+    CSection* pSection = tAsSection(w);
+    if (tGetNumWQWindows() == 1)
+    {
+        if (pSection)
+        {
+            for (int d = 0; d < pDoc->GetNumSections(); ++d)
+                if (pDoc->GetSection(d) != pSection->GetSectionNode())
+                {
+                    auto* pNew = new CSection(this, kFirstSectionWindowID + d, pDoc, pDoc->GetSection(d));
+                    const uint32_t nAt = static_cast<uint32_t>(d) < tGetNumWQWindows()
+                                             ? static_cast<uint32_t>(d)
+                                             : tGetNumWQWindows();
+                    tInsertWQWindow(nAt, pNew);
+                }
+            RepositionWindows(GetClientSize());
+            w->SetFocus();
+        }
+    }
+    else
+    {
+        if (pSection && pSection->GetSectionNode())
+        {
+            const int n = pSection->GetSectionNode()->FindOurIndex();
+            g_App.SetSelectedSection(n < 0 ? 0 : n);
+        }
+        for (uint32_t i = tGetNumWQWindows(); i-- > 0;)
+        {
+            CWQWindow* p = tGetWQWindow(i);
+            if (p == w)
+                continue;
+            p->OnWindowClosing();
+            tRemoveWQWindow(p);
+            p->Destroy();
+        }
+        RepositionWindows(GetClientSize());
+    }
+    UpdateMenuStates(true);
+}
+
+void CFrameWindow::EnsureNotInExpandedView()
+{
+    tcDebugInfo debug("EnsureNotInExpandedView");
+    vkLog(L"EnsureNotInExpandedView");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (pDoc && static_cast<int>(tGetNumWQWindowsOfType(WQWINDOW_SECTION)) < tDictSections(pDoc))
+        ToggleExpandedView();
+}

@@ -1,0 +1,369 @@
+#include "shell/vkDlgLogon.h"
+
+#include "shell/KelvoniLexFrm.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkUIControlMap.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkAttribute.h"
+#include "model/vkDocChecks.h"
+#include "model/vkDocument.h"
+#include "model/vkElement.h"
+#include "model/vkStyle.h"
+#include "model/vkUser.h"
+#include "options/vkConfig.h"
+#include "options/vkOptions.h"
+#include "services/vkLoadGuards.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/fileconf.h>
+#include <wx/image.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <map>
+#include <set>
+
+namespace
+{
+constexpr int ID_LOGON_USERNAME = 10899;
+constexpr int ID_LOGON_PASSWORD = 10900;
+constexpr int ID_DONTSHOWAGAIN = 19319;
+
+wxString tLoc(const char* sKey)
+{
+    return g_LocEngine.FindTranslation(sKey);
+}
+}
+
+// ---- CDlgLogon ----
+
+wxIMPLEMENT_DYNAMIC_CLASS(CDlgLogon, wxDialog);
+
+wxBEGIN_EVENT_TABLE(CDlgLogon, wxDialog)
+    EVT_BUTTON(wxID_OK, CDlgLogon::OnOK)
+wxEND_EVENT_TABLE()
+
+CDlgLogon::CDlgLogon(wxWindow* pParent, const wchar_t* sUserName, const wchar_t* sPassword, const wchar_t* sCaption,
+                     long nButtons)
+    : wxDialog(pParent, wxID_ANY, sCaption ? sCaption : L"", wxDefaultPosition, wxSize(420, 230),
+               wxDEFAULT_DIALOG_STYLE),
+      m_sUserName(sUserName ? sUserName : L""), m_sPassword(sPassword ? sPassword : L"")
+{
+    auto* pMain = new wxBoxSizer(wxVERTICAL);
+    auto* pRow = new wxBoxSizer(wxHORIZONTAL);
+    auto* pImage = new wxBoxSizer(wxVERTICAL);
+    pImage->AddStretchSpacer();
+    const wxString sImage = g_sDataPath + L"/Images/CrystalProject/48x48/apps/password.png";
+    wxBitmap bitmap;
+    if (wxFileExists(sImage) && bitmap.LoadFile(sImage, wxBITMAP_TYPE_PNG))
+        pImage->Add(new wxStaticBitmap(this, wxID_ANY, bitmap), 0, wxALL, 2);
+    pImage->AddStretchSpacer();
+    pRow->Add(pImage, 0, wxEXPAND | wxALL, 2);
+    auto* pFields = new wxBoxSizer(wxVERTICAL);
+    pFields->Add(new wxStaticText(this, wxID_ANY, tLoc("LOGON_USERNAME")), 0, wxALL, 2);
+    m_pUserName = new wxTextCtrl(this, ID_LOGON_USERNAME, m_sUserName);
+    pFields->Add(m_pUserName, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
+    pFields->Add(new wxStaticText(this, wxID_ANY, tLoc("LOGON_PASSWORD")), 0, wxALL, 2);
+    m_pPassword = new wxTextCtrl(this, ID_LOGON_PASSWORD, m_sPassword, wxDefaultPosition, wxDefaultSize,
+                                 wxTE_PASSWORD);
+    pFields->Add(m_pPassword, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
+    pFields->AddStretchSpacer();
+    pRow->Add(pFields, 1, wxEXPAND | wxALL, 2);
+    pMain->Add(pRow, 1, wxEXPAND | wxALL, 2);
+    pMain->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    pMain->Add(CreateButtonSizer(nButtons), 0, wxEXPAND | wxALL, 10);
+    SetSizer(pMain);
+    tFitToMinSize(this, 420, 230);
+    CentreOnParent();
+    if (!m_sUserName.empty())
+    {
+        m_pPassword->SetFocus();
+        if (!m_sPassword.empty())
+            m_pPassword->SelectAll();
+    }
+    else
+        m_pUserName->SetFocus();
+    Raise();
+}
+
+CDlgLogon::~CDlgLogon() = default;
+
+void CDlgLogon::WipePassword()
+{
+    for (wchar_t& c : m_sPassword)
+        c = L'D';
+    if (m_pPassword)
+        m_pPassword->ChangeValue(m_sPassword);
+}
+
+void CDlgLogon::OnOK(wxCommandEvent&)
+{
+    m_sUserName = m_pUserName->GetValue().ToStdWstring();
+    m_sPassword = m_pPassword->GetValue().ToStdWstring();
+    EndModal(wxID_OK);
+}
+
+bool GetUserNameAndPassword(wxWindow* pParent, std::wstring& sUserName, std::wstring& sPassword,
+                            const wchar_t* sCaption)
+{
+    vkLog(L"GetUserNameAndPassword");
+    auto* pDlg = new CDlgLogon(pParent, sUserName.c_str(), sPassword.c_str(), sCaption, wxOK | wxCANCEL | 0x1);
+    const int nResult = pDlg->ShowModal();
+    tPromptForgetDialog(pDlg);
+    bool bOK = false;
+    if (nResult == wxID_OK)
+    {
+        sUserName = pDlg->m_sUserName;
+        sPassword = pDlg->m_sPassword;
+        pDlg->WipePassword();
+        bOK = true;
+    }
+    pDlg->Destroy();
+    return bOK;
+}
+
+// ---- document log-on ----
+
+namespace
+{
+bool tUserKeyPath(wxString& sPath)
+{
+    if (!tGetPerDatasourceConfigPath(sPath))
+        return false;
+    sPath += L"/User/Username";
+    return true;
+}
+}
+
+bool tDoDocumentAuthentication(tcDocument* pDoc, const std::wstring& sUserName, const std::wstring& sPassword)
+{
+    tcDebugInfo debug("tDoDocumentAuthentication");
+    if (!pDoc)
+        return false;
+    tcUserManager* pUsers = pDoc->GetUserManager();
+    if (!pUsers || !pUsers->IsEnabled() || pUsers->GetNumActiveUsers() == 0 || pDoc->GetCurrentUser())
+        return true;
+    std::wstring sUser;
+    wxString sKey;
+    const bool bHaveKey = tUserKeyPath(sKey);
+    if (bHaveKey && g_pConfig)
+        sUser = g_pConfig->Read(sKey, wxString()).ToStdWstring();
+    std::wstring sPass;
+    bool bLoggedOn = false;
+    if (!sUserName.empty())
+    {
+        sUser = sUserName;
+        sPass = sPassword;
+        bLoggedOn = pUsers->Logon(sUser.c_str(), sPass.c_str());
+    }
+    if (!bLoggedOn)
+    {
+        // Either switch means nobody can answer a dialog.
+        if (tNoUserInteraction() || tPromptNoUserInteraction())
+        {
+            for (wchar_t& c : sPass)
+                c = L'D';
+            return pUsers->m_bAllowWithoutLogon;
+        }
+        for (;;)
+        {
+            if (!GetUserNameAndPassword(nullptr, sUser, sPass, g_LocEngine.FindTranslation("LOGON_TITLE")))
+            {
+                for (wchar_t& c : sPass)
+                    c = L'D';
+                return pUsers->m_bAllowWithoutLogon;
+            }
+            if (pUsers->Logon(sUser.c_str(), sPass.c_str()))
+                break;
+        }
+    }
+    for (wchar_t& c : sPass)
+        c = L'D';
+    if (bHaveKey && g_pConfig)
+    {
+        g_pConfig->Write(sKey, wxString(sUser));
+        g_pConfig->Flush();
+    }
+    return true;
+}
+
+// ---- missing fonts ----
+
+std::wstring tBuildMissingFontsText(tcDocument* pDoc)
+{
+    if (!pDoc)
+        return std::wstring();
+    std::map<std::wstring, unsigned> fontCounts;
+    std::vector<std::pair<tcStyles*, tcStyle*>> fontStyles;
+    std::set<std::wstring> missing;
+    tGetFontInfo(pDoc, fontCounts, fontStyles, missing);
+    if (missing.empty())
+        return std::wstring();
+    std::wstring s = L"The following fonts used in the document are not present:\n\n";
+    for (const std::wstring& sFont : missing)
+        s += sFont + L"\n";
+    s += L"\nFields using these fonts in the styles may display incorrectly in the Preview Area, but this is "
+         L"otherwise harmless, and does not affect editing; if you need these fields to display correctly in the "
+         L"Preview Area, install the fonts onto your system. (If the text displays incorrectly in the Tree View or "
+         L"Attributes editing windows, then try select a different font under Tools/Options.)\n";
+    s += L"\n";
+    for (const auto& [pStyles, pStyle] : fontStyles)
+    {
+        if (!pStyle)
+            continue;
+        const std::wstring sFont = pStyle->GetFont();
+        // The core compares font names without regard to case.
+        bool bMissing = false;
+        for (const std::wstring& m : missing)
+            if (wxString(m).CmpNoCase(sFont) == 0)
+                bMissing = true;
+        if (!bMissing)
+            continue;
+        s += sFont + L", " + L"Styleset:" + std::wstring(pStyles && pStyles->GetName() ? pStyles->GetName() : L"") +
+             L", ";
+        if (pStyle->GetType() == STYLE_ELEMENT)
+        {
+            auto* p = static_cast<tcStyleElement*>(pStyle);
+            s += std::wstring(g_LocEngine.FindTranslation("GENERIC_ELEMENT")) + L":" +
+                 (p->pElement && p->pElement->GetName() ? p->pElement->GetName() : L"");
+        }
+        else if (pStyle->GetType() == STYLE_ATTRIBUTE)
+        {
+            auto* p = static_cast<tcStyleAttribute*>(pStyle);
+            s += std::wstring(g_LocEngine.FindTranslation("STYLE_ATTRIBUTE")) + L":" +
+                 (p->pElement && p->pElement->GetName() ? p->pElement->GetName() : L"") + L"::" +
+                 (p->pAttribute ? p->pAttribute->GetName() : L"");
+        }
+        s += L"\n";
+    }
+    return s;
+}
+
+void CheckFonts(tcDocument* pDoc)
+{
+    tcDebugInfo debug("CheckFonts");
+    vkLog(L"CheckFonts");
+    if (!pDoc)
+        return;
+    const std::wstring sText = tBuildMissingFontsText(pDoc);
+    if (sText.empty())
+        return;
+    vkLog(L"Have missing fonts");
+    vkLog(L"Show detailed missing font info");
+    vkLog(L"Show missing fonts message");
+    tcOptions* pOptions = tGetOptions();
+    pOptions->AddProperty(tTYPE_BOOL, L"/UserInterface", L"DontShowMissingFontsWarning", L"0",
+                          L"Don't show warning every time");
+    tMessageBoxDontShowAgain(pOptions, L"/UserInterface", L"DontShowMissingFontsWarning", sText,
+                             g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), 2052, nullptr, true);
+}
+
+// ---- don't-show-again message box ----
+
+namespace
+{
+class CMessageBoxDontShowAgain : public wxDialog
+{
+public:
+    CMessageBoxDontShowAgain(tcOptions* pOptions, const std::wstring& sPath, const std::wstring& sKey,
+                             const std::wstring& sMessage, const std::wstring& sTitle, long nStyle,
+                             wxWindow* pParent, bool bNoMeansCancel)
+        : wxDialog(pParent, wxID_ANY, sTitle, wxDefaultPosition, wxDefaultSize,
+                   wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
+          m_pOptions(pOptions), m_sPath(sPath), m_sKey(sKey)
+    {
+        auto* pMain = new wxBoxSizer(wxVERTICAL);
+        auto* pRow = new wxBoxSizer(wxHORIZONTAL);
+        const wxArtID art = (nStyle & 0x200)   ? wxART_ERROR
+                            : (nStyle & 0x100) ? wxART_WARNING
+                            : (nStyle & 0x400) ? wxART_QUESTION
+                                               : wxART_INFORMATION;
+        pRow->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX)), 0,
+                  wxLEFT | wxRIGHT, 5);
+        auto* pText = new wxStaticText(this, wxID_ANY, sMessage);
+        pRow->Add(pText, 1, wxEXPAND | wxALL, 5);
+        pMain->Add(pRow, 0, wxEXPAND | wxALL, 16);
+        if (m_pOptions && !m_sKey.empty())
+        {
+            auto* pCheck = new wxCheckBox(this, ID_DONTSHOWAGAIN, tLoc("&Don't show this again"));
+            pMain->Add(pCheck, 0, wxALL, 4);
+            Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_bDontShowAgain = e.IsChecked(); }, ID_DONTSHOWAGAIN);
+        }
+        auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
+        wxButton* pOK = nullptr;
+        wxButton* pYes = nullptr;
+        wxButton* pCancel = nullptr;
+        wxButton* pNo = nullptr;
+        if (nStyle & 0x4)
+            pButtons->Add(pOK = new wxButton(this, wxID_OK, tLoc("DIALOG_OK")), 0, wxALIGN_CENTRE | wxALL, 2);
+        if (nStyle & 0x2)
+            pButtons->Add(pYes = new wxButton(this, wxID_YES, tLoc("BUTTON_YES")), 0, wxALIGN_CENTRE | wxALL, 2);
+        if (nStyle & 0x10)
+            pButtons->Add(pCancel = new wxButton(this, wxID_CANCEL, tLoc("DIALOG_CANCEL")), 0,
+                          wxALIGN_CENTRE | wxALL, 2);
+        if (nStyle & 0x8)
+            pButtons->Add(pNo = new wxButton(this, bNoMeansCancel ? wxID_CANCEL : wxID_NO, tLoc("BUTTON_NO")), 0,
+                          wxALIGN_CENTRE | wxALL, 2);
+        wxButton* pDefault = nullptr;
+        if (pNo && (nStyle & 0x80))
+            pDefault = pNo;
+        else if (pCancel && (nStyle & 0x80))
+            pDefault = pCancel;
+        else
+            pDefault = pOK ? pOK : pYes ? pYes : pNo ? pNo : pCancel;
+        if (pDefault)
+        {
+            pDefault->SetDefault();
+            pDefault->SetFocus();
+        }
+        pMain->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxSize(500, -1)), 0, wxEXPAND | wxALL, 3);
+        pMain->Add(pButtons, 0, wxALIGN_CENTRE | wxALL, 2);
+        SetSizer(pMain);
+        pText->Wrap(450);
+        Fit();
+        CentreOnParent();
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Store(); EndModal(4); }, wxID_OK);
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Store(); EndModal(2); }, wxID_YES);
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(16); }, wxID_CANCEL);
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(8); }, wxID_NO);
+    }
+
+private:
+    // A tick counts only with OK or Yes.
+    void Store()
+    {
+        if (m_bDontShowAgain && m_pOptions && !m_sKey.empty())
+            m_pOptions->SetBool(m_sPath, m_sKey, true);
+    }
+    tcOptions* m_pOptions;
+    std::wstring m_sPath;
+    std::wstring m_sKey;
+    bool m_bDontShowAgain = false;
+};
+}
+
+int tMessageBoxDontShowAgain(tcOptions* pOptions, const std::wstring& sPath, const std::wstring& sKey,
+                             const std::wstring& sMessage, const std::wstring& sTitle, long nStyle,
+                             wxWindow* pParent, bool bNoMeansCancel)
+{
+    if (pOptions && !sKey.empty() && pOptions->GetBool(sPath, sKey, false))
+        return 2;
+    if (g_App.GetNoUserInteraction() || tPromptNoUserInteraction() || !tPromptMayShowModal())
+        return 2;
+    auto* pDlg = new CMessageBoxDontShowAgain(pOptions, sPath, sKey, sMessage, sTitle, nStyle, pParent,
+                                              bNoMeansCancel);
+    const int nResult = pDlg->ShowModal();
+    tPromptForgetDialog(pDlg);
+    pDlg->Destroy();
+    return nResult;
+}

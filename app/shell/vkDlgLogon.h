@@ -1,0 +1,58 @@
+// Document log-on: the log-on dialog, its usual wrapper, the log-on of a
+// freshly read document, and the check for fonts the document names but
+// this system lacks. GUI thread only.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <string>
+
+class tcDocument;
+class tcOptions;
+class wxTextCtrl;
+
+// CDlgLogon asks for a user name and a password; it neither checks nor
+// stores them, and never logs them.
+class CDlgLogon : public wxDialog
+{
+public:
+    // Null texts count as empty. nButtons: the toolkit's button flags.
+    CDlgLogon(wxWindow* pParent, const wchar_t* sUserName, const wchar_t* sPassword, const wchar_t* sCaption,
+              long nButtons);
+    ~CDlgLogon() override;
+    // Overwrites the password (member and field) with as many 'D's.
+    void WipePassword();
+
+    // The initial values; after OK what the user entered.
+    std::wstring m_sUserName;
+    std::wstring m_sPassword;
+    wxTextCtrl* m_pUserName = nullptr;
+    wxTextCtrl* m_pPassword = nullptr;
+
+private:
+    void OnOK(wxCommandEvent& event);
+    wxDECLARE_EVENT_TABLE();
+    wxDECLARE_DYNAMIC_CLASS_NO_COPY(CDlgLogon);
+    CDlgLogon() = default;
+};
+
+// Shows the dialog with the current values; on OK copies the entries back
+// and answers true; Cancel leaves both strings unchanged.
+bool GetUserNameAndPassword(wxWindow* pParent, std::wstring& sUserName, std::wstring& sPassword,
+                            const wchar_t* sCaption);
+
+// True when somebody is logged on to the document, or no one needs to be.
+bool tDoDocumentAuthentication(tcDocument* pDoc, const std::wstring& sUserName, const std::wstring& sPassword);
+
+// The message naming the document's missing fonts and the styles that use
+// them; empty when none is missing.
+std::wstring tBuildMissingFontsText(tcDocument* pDoc);
+// Tells the user about missing fonts once per document, unless suppressed.
+void CheckFonts(tcDocument* pDoc);
+
+// A message box with a "Don't show this again" check box bound to a boolean
+// preference. Answers 2 (Yes) at once when the preference is set or
+// without a user; otherwise the button chosen (2, 4, 8, 16).
+int tMessageBoxDontShowAgain(tcOptions* pOptions, const std::wstring& sPath, const std::wstring& sKey,
+                             const std::wstring& sMessage, const std::wstring& sTitle, long nStyle,
+                             wxWindow* pParent, bool bNoMeansCancel);

@@ -1,0 +1,121 @@
+#include "shell/vkDocumentOpen.h"
+
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "io/vkIO.h"
+#include "languages/vkLocalisation.h"
+#include "services/vkLogsFolder.h"
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <cstring>
+
+tsDocumentName tSplitDocumentName(const std::wstring& sName)
+{
+    tsDocumentName out;
+    const size_t nQ = sName.find(L'?');
+    if (nQ == std::wstring::npos || nQ == 0)
+    {
+        out.sRest = sName;
+        return out;
+    }
+    const std::wstring sCred = sName.substr(0, nQ);
+    out.sRest = sName.substr(nQ + 1);
+    const size_t nColon = sCred.find(L':');
+    if (nColon == std::wstring::npos)
+        out.sUser = sCred;
+    else
+    {
+        out.sUser = sCred.substr(0, nColon);
+        out.sPassword = sCred.substr(nColon + 1);
+    }
+    return out;
+}
+
+std::wstring tMaskDocumentName(const std::wstring& sName)
+{
+    const tsDocumentName parts = tSplitDocumentName(sName);
+    if (parts.sPassword.empty())
+        return sName;
+    return parts.sUser + L":***?" + parts.sRest;
+}
+
+void tWipeString(std::wstring& s)
+{
+    for (wchar_t& c : s)
+        c = L'D';
+}
+
+std::wstring tLocOrEmpty(const char* sKey)
+{
+    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
+    if (!s)
+        return std::wstring();
+    // The engine answers the key itself for a key it lacks.
+    const std::wstring sText(s);
+    return sText == std::wstring(sKey, sKey + std::strlen(sKey)) ? std::wstring() : sText;
+}
+
+std::wstring tBuildLoadErrorMessage(int nResult, const std::vector<std::wstring>& aErrors)
+{
+    std::wstring sText;
+    if (nResult < 0)
+        sText = tLocOrEmpty(aErrors.empty() ? "DOC_LOAD_FAILED_NO_REASONS_GIVEN" : "DOC_LOAD_FAILED");
+    else
+        sText = tLocOrEmpty("DOC_LOAD_WARNINGS");
+    const size_t nShown = aErrors.size() < 8 ? aErrors.size() : 8;
+    for (size_t i = 0; i < nShown; ++i)
+        sText += std::to_wstring(i + 1) + L".\t" + aErrors[i] + L"\n";
+    if (aErrors.size() > 8)
+    {
+        wxString sMore = tLocOrEmpty("DOC_LOAD_ERRORS_MORE");
+        sMore.Replace("%d", wxString::Format("%d", static_cast<int>(aErrors.size())), false);
+        sText += sMore.ToStdWstring();
+    }
+    sText += tLocOrEmpty("DOC_LOAD_ERROR_REPORT");
+    return sText;
+}
+
+std::wstring tRecentMenuLabel(const std::wstring& sEntry)
+{
+    if (sEntry.size() <= 68)
+        return sEntry;
+    const size_t nBar = sEntry.find(L'|');
+    const std::wstring sTag = nBar == std::wstring::npos ? sEntry : sEntry.substr(0, nBar);
+    return sTag + L"|..." + sEntry.substr(sEntry.size() - 65);
+}
+
+std::wstring tLoadErrorReportFolder()
+{
+    const std::wstring sFolder = tGetLogsSubfolder(L"KelvoraErrorReports");
+    return wxFileName::DirExists(sFolder) ? sFolder : std::wstring();
+}
+
+std::wstring tSaveLoadErrorReport(const std::wstring& sName, tcIO* pIO)
+{
+    if (!pIO)
+        return std::wstring();
+    const std::wstring sFolder = tLoadErrorReportFolder();
+    if (sFolder.empty())
+        return std::wstring();
+    const wxDateTime now = wxDateTime::Now();
+    const std::wstring sFile = tMakeValidFilenameW(
+        wxString::Format(L"Load error report (%ls) (%04d-%02d-%02d %02dh%02d).txt", sName.c_str(), now.GetYear(),
+                         static_cast<int>(now.GetMonth()) + 1, now.GetDay(), now.GetHour(), now.GetMinute())
+            .ToStdWstring());
+    const std::wstring sPath = sFolder + L"/" + sFile;
+    wxLogNull noLog;
+    FILE* f = std::fopen(wxString(sPath).utf8_str(), "wb");
+    if (!f)
+        return std::wstring();
+    std::string sOut = "LOAD ERROR REPORT: \"" + std::string(wxString(sPath).utf8_str()) + "\"\n\n";
+    for (const std::wstring& s : pIO->GetLoadErrors())
+        sOut += std::string(wxString(s).utf8_str()) + "\n";
+    const bool bOK = std::fwrite(sOut.data(), 1, sOut.size(), f) == sOut.size();
+    if (std::fclose(f) != 0 || !bOK)
+        return std::wstring();
+    return sPath;
+}

@@ -1,0 +1,45 @@
+// The pure parts of opening and loading documents that the frame uses and
+// tests check on their own: the document-name syntax, the load-error text,
+// recent-list labels and the load-error report file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class tcIO;
+
+// A document name split into its credentials part and the rest.
+struct tsDocumentName
+{
+    std::wstring sUser;
+    std::wstring sPassword;
+    std::wstring sRest;
+};
+// "user[:password]?rest" when a "?" stands at position 1 or later; the
+// first ":" of the credentials part separates user and password.
+tsDocumentName tSplitDocumentName(const std::wstring& sName);
+
+// The name as it may be logged: a password in its credentials part is
+// replaced by "***"; anything else unchanged.
+std::wstring tMaskDocumentName(const std::wstring& sName);
+
+// Overwrites every character with 'D', keeping the length.
+void tWipeString(std::wstring& s);
+
+// The catalogue text of the key, empty when the catalogue lacks it.
+std::wstring tLocOrEmpty(const char* sKey);
+
+// The text reporting a load: the heading for the result, at most eight
+// numbered errors, the "more" line and the report note.
+std::wstring tBuildLoadErrorMessage(int nResult, const std::vector<std::wstring>& aErrors);
+
+// The label of a recent-documents entry: the entry, or for one longer than
+// 68 characters its tag, "|..." and its last 65 characters.
+std::wstring tRecentMenuLabel(const std::wstring& sEntry);
+
+// The folder of load-error reports: "KelvoraErrorReports" in the user's
+// logs folder (created when missing); empty when it cannot be made.
+std::wstring tLoadErrorReportFolder();
+// Writes the IO's load errors into a new report in that folder; returns the
+// file's path, empty when nothing was written. Never writes elsewhere.
+std::wstring tSaveLoadErrorReport(const std::wstring& sName, tcIO* pIO);

@@ -1,0 +1,645 @@
+#include "startpage/StartPage.h"
+
+#include "shell/KelvoniLexFrm.h"
+#include "shell/vkFrameCommands.h"
+
+#include "foundation/vkFileDialogs.h"
+#include "foundation/vkFile.h"
+#include "foundation/vkFormat.h"
+#include "foundation/vkGUID.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLinkToken.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkUtils.h"
+#include "io/vkIORegistry.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkLibInit.h"
+#include "model/vkValueHelpers.h"
+#include "options/vkOptions.h"
+#include "preview/vkHTMLPage.h"
+#include "preview/vkHtmlProvider.h"
+#include "scripting/vkInterfaces.h"
+#include "services/vkMRU.h"
+#include "toolbars/vkToolbar.h"
+
+#include <wx/dir.h>
+#include <wx/log.h>
+#include <wx/menuitem.h>
+#include <wx/sizer.h>
+
+#include <cstdio>
+
+namespace
+{
+// The maker's pages; the host is a placeholder until the program has a
+// home page of its own.
+const wchar_t* const kMakerSite = L"https://kelvonilex.example";
+const wchar_t* const kLuaSamplesRepository = L"https://github.com/kelvonilex.example/lua-samples";
+
+const wchar_t* T(const char* sKey) { return g_LocEngine.FindTranslation(sKey); }
+
+std::string U8(const std::wstring& s) { return tToUTF8(s); }
+// Text content: escaped, then UTF-8.
+std::string Text(const std::wstring& s) { return U8(tEscapeHTMLChars(s.c_str())); }
+// An attribute value: UTF-8, through the one attribute escaper.
+std::string Attr(const std::wstring& s) { return tEscapeHTMLAttr8(U8(s)); }
+
+std::wstring Stripped(const std::wstring& s) { return wxStripMenuCodes(s, wxStrip_All).ToStdWstring(); }
+
+// The file URL of a data file under the folder; the edition's folder falls
+// back to the data folder for files it does not hold.
+std::string ImageURL(const wxString& sFolder, const wchar_t* sRelative)
+{
+    if (&sFolder == &g_sAppDataPath)
+        return Attr(tPathToHTMLFileURL(tEditionDataFile(sRelative)));
+    return Attr(tPathToHTMLFileURL(tPathCombineW(sFolder.ToStdWstring(), sRelative)));
+}
+
+// A task item; sLabelHTML is finished HTML (the label in its page's form).
+void AppendTaskItem(std::string& sOut, const std::wstring& sLink, const std::string& sImageURL,
+                    const std::string& sLabelHTML, const std::wstring& sTooltip = std::wstring())
+{
+    sOut += "<div class=\"taskitem\"><a href=\"";
+    sOut += Attr(sLink);
+    if (sTooltip.empty())
+        sOut += "\" class=\"task\">";
+    else
+        sOut += "\" class=\"task\" title=\"" + Attr(sTooltip) + "\">";
+    sOut += "<img align=\"center\" src=\"" + sImageURL + "\" alt=\"-\" width=32 height=32 border=0>";
+    sOut += sLabelHTML;
+    sOut += "</a></div>";
+}
+std::string TasksLabel(const std::wstring& sLabel) { return " <font color=\"#0000FF\">" + Text(sLabel) + "</font>"; }
+std::string PlainLabel(const std::wstring& sLabel) { return " " + Text(sLabel); }
+
+bool StartsWith(const std::wstring& s, const wchar_t* sPrefix) { return s.rfind(sPrefix, 0) == 0; }
+
+void ReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& sTo)
+{
+    for (size_t n = s.find(sFrom); n != std::wstring::npos; n = s.find(sFrom, n + sTo.size()))
+        s.replace(n, sFrom.size(), sTo);
+}
+
+// The only escapes a document link carries: blanks, bars and the two smb
+// forms of a network path.
+std::wstring DecodeDocumentPayload(std::wstring s)
+{
+    ReplaceAll(s, L"%20", L" ");
+    ReplaceAll(s, L"%7C", L"|");
+    ReplaceAll(s, L"smb://", L"\\\\");
+    ReplaceAll(s, L"smb:\\\\", L"\\\\");
+    return s;
+}
+
+const wchar_t* TooltipForType(const std::wstring& sName)
+{
+    if (sName == L"TMX (Translation Memory eXchange) in TMX mode [beta]")
+        return L"Open and browse Translation Memory data for viewing in the open standard .tmx XML-based format";
+    if (sName == L"ODBC database (with local cache)")
+        return L"Open a project that is in a multi-user relational database server. You need the data-source name "
+               L"and the table prefix that your administrator gave you; data sources are set up with "
+               L"'Tools/ODBC Configuration Dialog'. The local cache makes working with the database much faster; "
+               L"'Tools/Reset Cache' empties it.";
+    if (sName == L"TBX (TermBase eXchange)")
+        return L"Open and import terminology data that is in the open standard .tbx XML-based format. Some "
+               L"conversions are one-way and make the data more wqTerm-like; extremely large files (such as the "
+               L"IATE terminology) are supported.";
+    return nullptr;
+}
+
+// ---- the default actions --------------------------------------------------
+
+void DefaultPostCommand(int nID) { tPostUICommand(nID); }
+
+void DefaultOpenDocument(const std::wstring& sDatasource, bool bMRU)
+{
+    // The frame wipes the name it was given (it may hold a password).
+    std::wstring sName = sDatasource;
+    if (CFrameWindow* pFrame = tFrameWindow())
+        pFrame->OpenDocument(sName, false, bMRU);
+}
+
+// File/Open of a type is the frame's Open command of its registry index.
+void DefaultFileOpen(const _tGUID& type)
+{
+    for (int i = 0; g_pIORegistry && i < g_pIORegistry->GetNumIO() && i <= ID_IO_OPEN_LAST - ID_IO_OPEN_FIRST; ++i)
+        if (tGUIDsEqual(g_pIORegistry->GetIOType(i), type))
+        {
+            tPostUICommand(ID_IO_OPEN_FIRST + i);
+            return;
+        }
+    vkLog(L"Start page: no document type %s to open", tGUIDToString(type).c_str());
+}
+
+void DefaultCallNamed(const std::string& sInterface, const std::string& sMethod)
+{
+    tcInterfaceRegistry::ICallMethodInNamedInterface0(sInterface, sMethod);
+}
+
+// tShellExecute starts xdg-open with the target as its one argument and
+// refuses targets that start with "-" or have an unknown scheme.
+void DefaultShellOpen(const std::wstring& sTarget) { tShellExecuteW(sTarget, std::wstring()); }
+
+tsStartPageActions MakeDefaults()
+{
+    return {&DefaultPostCommand, &DefaultOpenDocument, &DefaultFileOpen, &DefaultCallNamed, &DefaultShellOpen};
+}
+
+bool LinkHandler(void* pOwner, const wchar_t* sAddress)
+{
+    return static_cast<CStartPage*>(pOwner)->DispatchLink(sAddress);
+}
+}
+
+tsStartPageActions& tStartPageActions()
+{
+    static tsStartPageActions s_Actions = MakeDefaults();
+    return s_Actions;
+}
+
+void tResetStartPageActions() { tStartPageActions() = MakeDefaults(); }
+
+std::wstring tMakeUICommandLink(int nCommand)
+{
+    return tAddLinkToken(L"vantor://UI_CMD_wqcmdsep_" + std::to_wstring(nCommand) + L"/");
+}
+
+std::wstring tGetSamplesFolder()
+{
+    const std::wstring sApp = g_sAppPath.ToStdWstring();
+    const size_t nBundle = sApp.find(L".app");
+    const std::wstring sPart = nBundle == std::wstring::npos ? sApp : sApp.substr(0, nBundle);
+    const size_t nSlash = sPart.rfind(L'/');
+    const std::wstring sFolder = nSlash == std::wstring::npos ? std::wstring() : sApp.substr(0, nSlash);
+    return sFolder + L"/Samples";
+}
+
+std::wstring tGetStartPageBackupFolder() { return g_Options.m_sBackupFolder; }
+
+// ---- page pieces --------------------------------------------------------------
+
+void AppendNavHeader(CStartPage* pStartPage, std::string& sOut, int nPage, const std::wstring& sLabel,
+                     const std::wstring& sLink, const wchar_t* sIconPath)
+{
+    const bool bSelected = pStartPage && pStartPage->m_nPage == nPage;
+    sOut += "<a class=\"tasksectionheader ";
+    sOut += bSelected ? "title_selected" : "title";
+    sOut += "\" href=\"" + Attr(sLink) + "\">";
+    if (sIconPath)
+        sOut += "<img border=\"0\" width=\"16\" height=\"16\" src=\"" + ImageURL(g_sDataPath, sIconPath) + "\"> ";
+    sOut += Text(sLabel);
+    sOut += "</a>";
+}
+
+void AppendBulletImage(std::string& sOut)
+{
+    sOut += "<img src=\"" + ImageURL(g_sDataPath, L"bullet.gif") + "\" alt=\"-\" width=\"12\" height=\"9\">";
+}
+
+void GeneratePage_Extensions(std::string& sOut)
+{
+    struct tsRow
+    {
+        int nCommand;
+        const wxString* pFolder;
+        const wchar_t* sImage;
+        const wchar_t* sLabel;
+    };
+    const tsRow aRows[] = {
+        {26200, &g_sDataPath, L"Images/Info32.png", L"Show installed extensions/plug-ins"},
+        {26199, &g_sDataPath, L"Images/CheckForUpdates.png", L"Get extensions online"},
+        {26198, &g_sAppDataPath, L"Images/Toolbar/32/NewEntry.png", L"Install an extension/plug-in (.zip)"},
+    };
+    for (const tsRow& row : aRows)
+        AppendTaskItem(sOut, tMakeUICommandLink(row.nCommand), ImageURL(*row.pFolder, row.sImage),
+                       PlainLabel(Stripped(row.sLabel)));
+}
+
+void CStartPageBackups::GeneratePage(std::string& sOut)
+{
+    vkLog(L"GeneratePage");
+    m_asFiles.clear();
+    m_mapFileSizes.clear();
+    const std::wstring sFolder = tGetStartPageBackupFolder();
+    if (!sFolder.empty() && tFolderExists(sFolder))
+        tFindAllFilesW(m_asFiles, sFolder, L"*.*", true);
+    unsigned long long nTotal = 0;
+    // Sizes by listing position too, so that the rows need no map look-up.
+    std::vector<unsigned long long> anSizes(m_asFiles.size(), 0);
+    for (size_t i = 0; i < m_asFiles.size(); ++i)
+    {
+        const int64_t nSize = tGetFileSizeW(m_asFiles[i]);
+        if (nSize < 0)
+            continue;
+        m_mapFileSizes.emplace_hint(m_mapFileSizes.end(), m_asFiles[i], nSize);
+        anSizes[i] = static_cast<unsigned long long>(nSize);
+        nTotal += anSizes[i];
+    }
+    sOut += "<div style=\"padding:0.5em;margin:0.5em\">";
+    sOut += Text(T("OPTIONS_BACKUPS_FOLDER"));
+    sOut += "<br><b>" + Text(sFolder) + "</b>";
+    sOut += " (<a class=\"mru\" href=\"vantor://SP_BACKUPS_FOLDER_OPEN/\">Open &raquo;</a>";
+    sOut += " | <a class=\"mru\" href=\"vantor://SP_BACKUPS_FOLDER_CONFIGURE/\">Configure &raquo;</a>)";
+    sOut += "<br><br><a class=\"mru\" href=\"vantor://SP_BACKUPS/\">Refresh</a></div>";
+    sOut += "<div style=\"padding:0.5em;margin:0.5em\"><table border=0 cellspacing=0 cellpadding=0>";
+    sOut += "<tr><td>&nbsp;</td><td>&nbsp;</td><td><b>" + U8(tCommafyIntC(nTotal)) + "</b></td></tr>";
+    static const char* const kStyle = " style=\"border-top:1px dotted #808080;padding:0.1em;\"";
+    sOut.reserve(sOut.size() + m_asFiles.size() * 400);
+    unsigned n = 0;
+    for (size_t i = 0; i < m_asFiles.size(); ++i)
+    {
+        const std::wstring& sPath = m_asFiles[i];
+        std::wstring sShown = sPath;
+        if (!sFolder.empty() && sPath.compare(0, sFolder.size(), sFolder) == 0)
+        {
+            sShown = sPath.substr(sFolder.size());
+            if (!sShown.empty() && (sShown[0] == L'/' || sShown[0] == L'\\'))
+                sShown.erase(0, 1);
+        }
+        char sNumber[32];
+        std::snprintf(sNumber, sizeof sNumber, "%u.&nbsp;", ++n);
+        sOut += "<tr><td";
+        sOut += kStyle;
+        sOut += ">";
+        sOut += sNumber;
+        sOut += "</td><td";
+        sOut += kStyle;
+        sOut += "> <a href=\"vantor://OPEN_NO_MRU/wqdict|";
+        sOut += Attr(sPath);
+        sOut += "\" class=\"mru\"><font color=\"#0000FF\">";
+        sOut += Text(sShown);
+        sOut += "</font></a></td><td";
+        sOut += kStyle;
+        sOut += " align=right>";
+        sOut += U8(tCommafyIntC(anSizes[i]));
+        sOut += "</td></tr>";
+    }
+    sOut += "</table></div>";
+}
+
+bool CStartPageBackups::OnLinkClicked(const std::wstring& sLink)
+{
+    static const wchar_t kOpenNoMRU[] = L"vantor://OPEN_NO_MRU/";
+    if (StartsWith(sLink, kOpenNoMRU))
+    {
+        tStartPageActions().fnOpenDocument(DecodeDocumentPayload(sLink.substr(wcslen(kOpenNoMRU))), false);
+        return true;
+    }
+    if (sLink == L"vantor://SP_BACKUPS_FOLDER_OPEN/")
+    {
+        const std::wstring sFolder = tGetStartPageBackupFolder();
+        if (!sFolder.empty() && tFolderExists(sFolder))
+            tStartPageActions().fnShellOpen(sFolder);
+        else
+            vkLogVisibleWarning(L"Configured backup folder does not exist - use Tools/Options (or Preferences) "
+                                L"dialog to fix this (%s)",
+                                sFolder.c_str());
+        return true;
+    }
+    if (sLink == L"vantor://SP_BACKUPS_FOLDER_CONFIGURE/")
+    {
+        tStartPageActions().fnPostCommand(ID_PREFERENCES);
+        return true;
+    }
+    return false;
+}
+
+// ---- the panel -------------------------------------------------------------------
+
+CStartPage::CStartPage(wxWindow* pParent, const wxSize& size)
+    : wxPanel(pParent, wxID_ANY, wxDefaultPosition, size, wxBORDER_SIMPLE)
+{
+    m_pHTML = CreateHTMLWindow(this, this, &LinkHandler, nullptr, -1);
+    auto* pSizer = new wxBoxSizer(wxVERTICAL);
+    if (m_pHTML && m_pHTML->GetWindow())
+        pSizer->Add(m_pHTML->GetWindow(), 1, wxEXPAND | wxALL, 0);
+    UpdateHTML();
+    SetSizer(pSizer);
+    Move(0, 0);
+    vkLog(L"CStartPage");
+}
+
+CStartPage::~CStartPage() { DeleteHTMLWindow(m_pHTML); }
+
+void CStartPage::SetHtml(const std::string& sHTML)
+{
+    vkLog(L"SetHtml");
+    if (m_pHTML)
+        m_pHTML->SetPage8(sHTML);
+}
+
+void CStartPage::RefreshAndCentre()
+{
+    UpdateHTML();
+    CentreOnParent(wxBOTH);
+}
+
+void CStartPage::UpdateHTML() { SetHtml(BuildHTML()); }
+
+std::string CStartPage::BuildHTML()
+{
+    vkLog(L"UpdateHTML");
+    std::vector<std::string> asHead;
+    tAddStylesheetToHTMLHead(tPathCombineW(g_sDataPath.ToStdWstring(), L"StartPage.css"), asHead);
+    std::string s;
+    tAppendHTMLPageHeader(s, nullptr, false, "style=\"font-family:Arial,Verdana;margin:0;padding:0;font-size:1em\"",
+                          nullptr, nullptr, nullptr, &asHead);
+    s += "<div class=\"main\"><div class=\"navbar\">";
+    vkLog(L"<StartPage:TabTitles>");
+    AppendNavHeader(this, s, STARTPAGE_TASKS, T("STARTPAGE_TASKS"), L"vantor://SP_TASKS/", L"Images/F1.png");
+    AppendNavHeader(this, s, STARTPAGE_SAMPLES, T("STARTPAGE_SAMPLES"), L"vantor://SP_SAMPLES/", L"Images/Samples.png");
+    AppendNavHeader(this, s, STARTPAGE_BACKUPS, tStripMenuCodes(L"Backups"), L"vantor://SP_BACKUPS/",
+                    L"Images/Menu/OpenDocument.png");
+    AppendNavHeader(this, s, STARTPAGE_EXTENSIONS, tStripMenuCodes(L"Extensions"), L"vantor://SP_SELECT_PAGE/3",
+                    L"Images/Info.png");
+    AppendNavHeader(this, s, STARTPAGE_SETTINGS, tStripMenuCodes(L"Settings"), L"vantor://SP_SETTINGS/",
+                    L"Images/Menu/Options.png");
+    AppendNavHeader(this, s, STARTPAGE_HELP, tStripMenuCodes(T("MENU_HELP")), L"vantor://SP_HELP/",
+                    L"Images/Menu/Help.png");
+    AppendNavHeader(this, s, STARTPAGE_HELP, L"64-bit", L"vantor://SP_HELP/", nullptr);
+    s += "</div><div class=\"mainpage\">";
+
+    switch (m_nPage)
+    {
+    case STARTPAGE_SAMPLES:
+    {
+        vkLog(L"<StartPage:SAMPLES>");
+        wxLogNull noToolkitLog;
+        std::vector<wxString> asFiles;
+        const wxString sFolder = tGetSamplesFolder();
+        if (wxDir::Exists(sFolder))
+            for (const wchar_t* sExtension : {L"wqdict", L"wqtbase", L"wqdatabase"})
+            {
+                wxDir dir(sFolder);
+                wxString sName;
+                for (bool b = dir.GetFirst(&sName, wxString(L"*.") + sExtension, wxDIR_FILES); b;
+                     b = dir.GetNext(&sName))
+                    asFiles.push_back(sFolder + "/" + sName);
+            }
+        s += "<div>";
+        for (const wxString& sPath : asFiles)
+        {
+            AppendBulletImage(s);
+            const std::wstring sName = sPath.AfterLast('/').BeforeLast('.').ToStdWstring();
+            s += " <a href=\"" + Attr(L"vantor://OPEN_RECENT/wqdict|" + sPath.ToStdWstring()) +
+                 "\" class=\"mru\"><font color=\"#0000FF\">" + Text(sName) + "</font></a><br />";
+        }
+        s += "</div>";
+        break;
+    }
+    case STARTPAGE_BACKUPS:
+        vkLog(L"<StartPage:BACKUPS>");
+        m_Backups.GeneratePage(s);
+        break;
+    case STARTPAGE_EXTENSIONS:
+        vkLog(L"<StartPage:EXTENSIONS>");
+        GeneratePage_Extensions(s);
+        break;
+    case STARTPAGE_SETTINGS:
+        // The settings page comes with the AI configuration status page.
+        vkLog(L"<StartPage:SETTINGS>");
+        break;
+    case STARTPAGE_HELP:
+    {
+        vkLog(L"<StartPage:HELP>");
+        struct tsRow
+        {
+            std::wstring sLink;
+            const wchar_t* sImage;
+            std::wstring sLabel;
+        };
+        const std::wstring sSite = kMakerSite;
+        const tsRow aRows[] = {
+            {L"vantor://SP_HELP_VIDEOS/", L"Images/CrystalProject/32x32/mimetypes/video.png",
+             Stripped(T("MENU_HELP_VIDEOS"))},
+            {L"vantor://SP_HELP_USERGUIDE/", L"Images/MustHave/Help_32x32.png", Stripped(T("MENU_HELP_USERGUIDE"))},
+            {L"vantor://SP_HELP_FAQ/", L"Images/MustHave/Help_32x32.png", Stripped(T("MENU_HELP_FAQ"))},
+            {L"vantor://SP_HELP_SUPPORT/", L"Images/CrystalProject/32x32/mimetypes/agt_support.png",
+             Stripped(T("MENU_HELP_SUPPORT"))},
+            {tMakeUICommandLink(26341), L"Images/CheckForUpdates.png", Stripped(T("MENU_HELP_UPDATES"))},
+            {sSite + L"/kelvonilex/changelog.html", L"Images/WhatsNew.png",
+             L"ChangeLog (\"What's New\"): List of new features in each release"},
+            {sSite + L"/store/", L"Images/WhatsNew.png", L""},
+            {sSite + L"/", L"Images/WhatsNew.png", Stripped(T("MENU_HELP_WEBSITE"))},
+            {sSite + L"/articles/Using-OpenAI-Integration/", L"Images/MustHave/Help_32x32.png",
+             Stripped(L"Getting Started with AI Integration and Entry Creation How-To")},
+            {sSite + L"/zeduvodari/", L"Images/MustHave/Help_32x32.png", Stripped(L"[Advanced] Lua scripting")},
+            {kLuaSamplesRepository, L"Images/MustHave/Help_32x32.png",
+             Stripped(L"[Advanced] Lua scripting samples (GitHub)")},
+        };
+        for (const tsRow& row : aRows)
+        {
+            // The store's label follows its image with no blank.
+            const std::string sLabel = row.sLabel.empty() ? std::string("Online Store") : PlainLabel(row.sLabel);
+            AppendTaskItem(s, row.sLink, ImageURL(g_sDataPath, row.sImage), sLabel);
+        }
+        s += "<div style=\"font-size:0.9em;border:1px dotted grey;margin:2em 1em 1em 1em;padding:1em\">"
+             "This is the 64-bit version of this application.<br/>"
+             "Use 'Help / Check for updates' to look for a newer version, and keep complete backups of your "
+             "work before upgrading.<br/>"
+             "'Help/About' shows the version you are running.<br/>"
+             "<b>To work with very large TBX files (e.g. 2GB or larger), the 64-bit version should be used.</b><br/>"
+             "<b>Q: What is the difference between 64-bit and 32-bit?</b><br/>"
+             "A 32-bit program can use only 2 to 4 GB of memory.<br/>"
+             "<b>Q: Should I use the 64-bit version or the 32-bit version?</b><br/>"
+             "The 64-bit version, for data that needs more than about 2 GB of memory, such as IATE TBX data."
+             "<br/>Recent versions of macOS only support 64-bit.<br/>"
+             "<b>Q: Are my project files compatible between the 64-bit and 32-bit versions?</b><br/>"
+             "Yes: both use the same file format and database schema.<br/>"
+             "<b>Q: How can I tell how much memory my project requires?</b><br/>"
+             "On Windows, the Task Manager shows it.<br/>"
+             "<b>Tips for working with large datasets:</b><br/>"
+             "* Keep an eye on your local auto 'Backups' folder, as it may use up hard disk quickly."
+             "</div>";
+        break;
+    }
+    default:
+    {
+        vkLog(L"<StartPage:TASKS>");
+        vkLog(L"<StartPage:TASKS:New>");
+        const wxString& sData = g_sDataPath;
+        AppendTaskItem(s, L"vantor://NEW/", ImageURL(sData, L"Images/CrystalProject/32x32/actions/new window.png"),
+                       TasksLabel(T("STARTPAGE_NEW")));
+        vkLog(L"<StartPage:TASKS:Open>");
+        for (int i = 0; g_pIORegistry && i < g_pIORegistry->GetNumIO(); ++i)
+        {
+            const _tGUID type = g_pIORegistry->GetIOType(i);
+            if (!(g_pIORegistry->GetIOFlags(type) & 0x10))
+                continue;
+            const std::wstring sName = g_pIORegistry->GetIOName(type);
+            const std::wstring sLabel = std::wstring(T("STARTPAGE_OPEN")) + L": " + sName;
+            const wchar_t* sTooltip = TooltipForType(sName);
+            vkLog(L"<StartPage:TASKS:Open:%d>", i);
+            AppendTaskItem(s, L"vantor://OPEN/" + tGUIDToString(type),
+                           ImageURL(sData, L"Images/CrystalProject/32x32/actions/project_open.png"), TasksLabel(sLabel),
+                           sTooltip ? sTooltip : L"");
+        }
+        AppendTaskItem(s, tMakeUICommandLink(ID_FILE_MULTIDOC),
+                       ImageURL(g_sAppDataPath, L"Images/Toolbar/32/MultiDocument.png"),
+                       TasksLabel(L"Open for Multi-Document Smart-Search"),
+                       L"This allows you to load many documents at once into the background, and search in all of "
+                       L"them while you work: documents of many formats (TMX, TBX, XLIFF and wqTerm's own). Searches "
+                       L"can run automatically, and translations can be inserted through the Microsoft Word or "
+                       L"Microsoft Excel popup tool. It also offers basic batch conversion of translation-memory or "
+                       L"XLIFF data into wqTerm format.");
+        s += "<div class=\"taskitem\"><a href=\"vantor://CALLMETHOD_NAMED_INTERFACE/Launch/wqCorpus\" class=\"task\">";
+        s += "<img align=\"center\" src=\"" + ImageURL(g_sAppDataPath, L"Images/Toolbar/32/wqCorpus.png") +
+             "\" alt=\"-\" width=32 height=32 border=0>";
+        s += TasksLabel(L"Launch wqCorpus");
+        s += "</a> | (<a href=\"vantor://CALLMETHOD_NAMED_INTERFACE/Launch/wqCorpusLinked\" class=\"task\">"
+             "<font color=\"#0000FF\">Launch Linked</font></a>)</div>";
+
+        CMRU* pMRU = tFrameWindow() ? tFrameWindow()->m_pMRU : nullptr;
+        const size_t nRecent = pMRU ? pMRU->size() : 0;
+        vkLog(L"<StartPage:TASKS:Recent(%d)>", static_cast<int>(nRecent));
+        s += "<div class=\"taskitem\"><img align=\"center\" src=\"" +
+             ImageURL(sData, L"Images/CrystalProject/32x32/actions/project_open.png") +
+             "\" alt=\"-\" width=32 height=32 border=0>" + Text(T("STARTPAGE_OPENRECENT")) + ":</div><div>";
+        if (nRecent == 0)
+            s += "<font color=\"#0000FF\">" + Text(T("STARTPAGE_NO_RECENT")) + "</font>";
+        else
+        {
+            s += "<table border=0 cellpadding=1 cellspacing=0>";
+            for (size_t i = 0; i < nRecent && i < 12; ++i)
+            {
+                std::wstring sEntry = pMRU->GetFile(unsigned(i)).ToStdWstring();
+                if (sEntry.find(L"|\\\\") != std::wstring::npos)
+                    ReplaceAll(sEntry, L"|\\\\", L"|smb:\\\\");
+                vkLog(L"<StartPage:TASKS:Recent:%d,%s>", static_cast<int>(i), sEntry.c_str());
+                const size_t nBar = sEntry.find(L'|');
+                const std::wstring sShown = nBar == std::wstring::npos ? std::wstring() : sEntry.substr(nBar + 1);
+                s += "<tr><td valign=\"top\">" + std::to_string(i + 1) + ".</td><td><a href=\"" +
+                     Attr(L"vantor://OPEN_RECENT/" + sEntry) + "\" class=\"mru\"><font color=\"#0000FF\">" +
+                     Text(sShown) + "</font></a></td></tr>";
+            }
+            s += "</table>";
+        }
+        s += "</div>";
+        break;
+    }
+    }
+    s += "</div></div></body></html>";
+    vkLog(L"<StartPage:SetHTML");
+    return s;
+}
+
+bool CStartPage::DispatchLink(const wchar_t* sLinkText)
+{
+    if (!sLinkText)
+        return false;
+    std::wstring sLink = sLinkText;
+    if (StartsWith(sLink, L"https://") || StartsWith(sLink, L"http://"))
+    {
+        tStartPageActions().fnShellOpen(sLink);
+        UpdateHTML();
+        return true;
+    }
+    vkLog(L"%s", sLink.c_str());
+    tsStartPageActions& actions = tStartPageActions();
+    if (StartsWith(sLink, L"vantor://NEW/"))
+    {
+        actions.fnPostCommand(ID_FILE_NEW);
+        return true;
+    }
+    static const wchar_t kCall[] = L"vantor://CALLMETHOD_NAMED_INTERFACE/";
+    if (StartsWith(sLink, kCall))
+    {
+        const std::wstring sRest = sLink.substr(wcslen(kCall));
+        const size_t nSlash = sRest.find(L'/');
+        const std::wstring sInterface = sRest.substr(0, nSlash);
+        const std::wstring sMethod = nSlash == std::wstring::npos ? std::wstring() : sRest.substr(nSlash + 1);
+        // A page link can be pasted from anywhere: only the two calls the
+        // page itself writes are made.
+        if (sInterface == L"Launch" && (sMethod == L"wqCorpus" || sMethod == L"wqCorpusLinked"))
+            actions.fnCallNamed(tToUTF8(sInterface), tToUTF8(sMethod));
+        else
+            vkLog(L"Start page: refused the named-interface call %s/%s", sInterface.c_str(), sMethod.c_str());
+        return true;
+    }
+    if (StartsWith(sLink, L"vantor://UI_CMD"))
+    {
+        if (!tStripLinkToken(sLink))
+        {
+            vkLog(L"Start page: refused a command link without this program's token");
+            return true;
+        }
+        size_t nAt = sLink.find(L"_wqcmdsep_");
+        size_t nSkip = 10;
+        if (nAt == std::wstring::npos)
+        {
+            nAt = sLink.find(L':', wcslen(L"vantor://UI_CMD"));
+            nSkip = 1;
+        }
+        const std::wstring sNumber = nAt == std::wstring::npos ? std::wstring() : sLink.substr(nAt + nSkip);
+        const int nCommand = tStringToInt(sNumber.c_str());
+        vkLog(L"UI_CMD:%d", nCommand);
+        actions.fnPostCommand(nCommand);
+        return true;
+    }
+    static const wchar_t kOpen[] = L"vantor://OPEN/";
+    if (StartsWith(sLink, kOpen))
+    {
+        const std::wstring sGUID = sLink.substr(wcslen(kOpen));
+        bool bValid = sGUID.size() == 32;
+        for (size_t i = 0; bValid && i < sGUID.size(); ++i)
+            bValid = tHexDigitValue(sGUID[i]) >= 0;
+        _tGUID type{};
+        if (!bValid || !tTryStringToGUID(type, sGUID))
+        {
+            // Only the page's own links are sure to be well formed.
+            vkLog(L"Start page: the document type of the open link is not 32 hexadecimal digits (%s)", sGUID.c_str());
+            return true;
+        }
+        actions.fnFileOpen(type);
+        return true;
+    }
+    static const wchar_t kOpenRecent[] = L"vantor://OPEN_RECENT/";
+    if (StartsWith(sLink, kOpenRecent))
+    {
+        actions.fnOpenDocument(DecodeDocumentPayload(sLink.substr(wcslen(kOpenRecent))), true);
+        return true;
+    }
+    if (m_Backups.OnLinkClicked(sLink))
+        return true;
+    static const wchar_t kSelect[] = L"vantor://SP_SELECT_PAGE/";
+    int nPage = -1;
+    if (sLink == L"vantor://SP_BACKUPS/")
+        nPage = STARTPAGE_BACKUPS;
+    else if (StartsWith(sLink, kSelect))
+        nPage = tStringToInt(sLink.substr(sLink.rfind(L'/') + 1).c_str());
+    else if (sLink == L"vantor://SP_TASKS/")
+        nPage = STARTPAGE_TASKS;
+    else if (sLink == L"vantor://SP_SAMPLES/")
+        nPage = STARTPAGE_SAMPLES;
+    else if (sLink == L"vantor://SP_SETTINGS/")
+        nPage = STARTPAGE_SETTINGS;
+    else if (sLink == L"vantor://SP_HELP/")
+        nPage = STARTPAGE_HELP;
+    if (nPage >= 0 || StartsWith(sLink, kSelect))
+    {
+        m_nPage = nPage;
+        UpdateHTML();
+        return true;
+    }
+    // The help commands are the frame's Help menu commands.
+    const std::pair<const wchar_t*, int> aHelp[] = {{L"vantor://SP_HELP_USERGUIDE/", 26336},
+                                                    {L"vantor://SP_HELP_FAQ/", 26337},
+                                                    {L"vantor://SP_HELP_VIDEOS/", 26338},
+                                                    {L"vantor://SP_HELP_SUPPORT/", 26340}};
+    for (const auto& help : aHelp)
+        if (sLink == help.first)
+        {
+            actions.fnPostCommand(help.second);
+            return true;
+        }
+    return false;
+}
+
+void tFitHTMLChildToClient(CStartPage* pStartPage)
+{
+    if (!pStartPage || !pStartPage->m_pHTML)
+        return;
+    const wxSize size = pStartPage->GetClientSize();
+    pStartPage->m_pHTML->SetSize(0, 0, size.GetWidth(), size.GetHeight());
+}

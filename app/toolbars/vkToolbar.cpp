@@ -1,0 +1,471 @@
+#include "toolbars/vkToolbar.h"
+
+#include "shell/KelvoniLexFrm.h"
+#include "shell/vkFrameCommands.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkUIControlMap.h"
+#include "io/vkIO.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkAttribute.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocInfo.h"
+#include "model/vkDocument.h"
+#include "model/vkElement.h"
+#include "model/vkEvent.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkSpecialType.h"
+#include "model/vkUser.h"
+#include "options/vkEntryHelpers.h"
+#include "options/vkOptions.h"
+#include "services/vkAppEvents.h"
+#include "services/vkCommandDescMenus.h"
+#include "services/vkImages.h"
+#include "services/vkMenuItems.h"
+#include "users/vkPrivileges.h"
+
+#include <wx/choice.h>
+#include <wx/image.h>
+#include <wx/menuitem.h>
+
+#include <algorithm>
+#include <set>
+
+tcEvent Evt_IndexBy(L"Evt_IndexBy");
+std::wstring g_sIndexByLanguage;
+bool g_bLargeToolbarIcons = false;
+
+namespace
+{
+// Horizontal, flat, dockable, text labels, no border.
+constexpr long kToolbarStyle = 0x200164;
+constexpr int kIndexByChoiceID = 1;
+
+const wchar_t* T(const char* sKey) { return g_LocEngine.FindTranslation(sKey); }
+
+// A document is gone: nothing may keep pointing into it.
+void OnDeleteDocument(tcEvent*, void*, void*, void*)
+{
+    g_pIndexByAttribute = nullptr;
+    g_sIndexByLanguage.clear();
+}
+char s_cDeleteDocContext = 0;
+}
+
+std::wstring tEditionDataFile(const std::wstring& sRelative)
+{
+    const std::wstring sEdition = tPathCombineW(g_sAppDataPath.ToStdWstring(), sRelative);
+    if (tFileExists(sEdition))
+        return sEdition;
+    return tPathCombineW(g_sDataPath.ToStdWstring(), sRelative);
+}
+
+int tToolbarIconSize(unsigned nWidth, double dScale, long nSetting, bool& bLarge)
+{
+    bLarge = nWidth > 999 || dScale > 1.1;
+    int nSize = 32;
+    if (nSetting == 16 || nSetting == 32)
+        nSize = static_cast<int>(nSetting);
+    if (nSetting == 16)
+        bLarge = false;
+    return nSize;
+}
+
+// ---- CWQToolbar ------------------------------------------------------------------
+
+CWQToolbar::CWQToolbar(wxWindow* pParent)
+    : wxToolBar(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, kToolbarStyle, wxString())
+{
+}
+
+CWQToolbar::~CWQToolbar()
+{
+    if (m_pDispatchHandler)
+    {
+        RemoveEventHandler(m_pDispatchHandler);
+        delete m_pDispatchHandler;
+        m_pDispatchHandler = nullptr;
+    }
+}
+
+void CWQToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::wstring& sKey)
+{
+    SetMargins(0, 0);
+    SetToolPacking(0);
+    SetToolSeparation(0);
+    m_pDispatchHandler = new tcEvtHandlerTest;
+    PushEventHandler(m_pDispatchHandler);
+    m_nIconSize = 32;
+    g_bLargeToolbarIcons = false;
+    const double dScale = GetContentScaleFactor();
+    vkLog(L"InitToolbar ContainerSize=%d,%d ScaleFactor=%.3lf", static_cast<int>(nWidth), static_cast<int>(nHeight),
+          dScale);
+    const long nSetting = tGetOptions()->GetInt(L"/UserInterface", sKey, 0);
+    m_nIconSize = tToolbarIconSize(nWidth, dScale, nSetting, g_bLargeToolbarIcons);
+    const int nBitmap = std::max(m_nIconSize, 20);
+    SetToolBitmapSize(wxSize(nBitmap, nBitmap));
+    m_sImageFolder = tPathCombineW(g_sAppDataPath.ToStdWstring(),
+                                   m_nIconSize == 32 ? L"Images/Toolbar/32/" : L"Images/Toolbar/16/");
+}
+
+void CWQToolbar::UpdateState(int) {}
+void CWQToolbar::UpdateEnabledStates() {}
+void CWQToolbar::PrepareTools() {}
+
+void CWQToolbar::AddItem(int nKind, int nNumber, const std::string& sFirst, const std::string& sSecond,
+                         const std::wstring& sIconFile)
+{
+    tsItem item;
+    item.nKind = nKind;
+    item.nNumber = nNumber;
+    item.sFirst = sFirst;
+    item.sSecond = sSecond;
+    item.nIcon = tLoadBitmap(tPathCombineW(m_sImageFolder, sIconFile));
+    m_aItems.push_back(item);
+}
+
+void CWQToolbar::AddSeparatorItem()
+{
+    tsItem item;
+    item.nKind = 1;
+    m_aItems.push_back(item);
+}
+
+void CWQToolbar::OnEvent(tcEvent*, void*, void*) { UpdateEnabledStates(); }
+
+void CWQToolbar::StaticOnEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2)
+{
+    static_cast<CWQToolbar*>(pContext)->OnEvent(pEvent, p1, p2);
+}
+
+wxBitmap CWQToolbar::ToolBitmap(int nIcon) const
+{
+    wxBitmap& bitmap = tGetBitmap(nIcon);
+    if (bitmap.IsOk())
+        return bitmap;
+    wxImage empty(m_nIconSize, m_nIconSize);
+    empty.InitAlpha();
+    std::fill(empty.GetAlpha(), empty.GetAlpha() + m_nIconSize * m_nIconSize, 0);
+    return wxBitmap(empty);
+}
+
+// ---- CWQMainToolbar ---------------------------------------------------------------
+
+namespace
+{
+// One button: label (key or text), tooltip (key or text), icon, command id;
+// bAsIs takes both texts literally.
+struct tsButton
+{
+    const char* sLabel;
+    const char* sTooltip;
+    const wchar_t* sIcon;
+    int nID;
+    bool bAsIs;
+    bool bSeparatorAfter;
+};
+// Id 0: chosen by the toolkit. Button 11 (search) is made separately.
+const tsButton kButtons[30] = {
+    {"SHORT_SAVE", "MENU_FILE_SAVE", L"Save.png", 26004, false, false},
+    {"Menu", "Quick-settings menu", L"Hamburger.png", 0, false, false},
+    {"Update", "Network Update", L"NetworkUpdate.png", ID_DOC_STATUS_UPDATE, false, true},
+    {"SHORT_RESTORE", "MENU_EDIT_RESTORE", L"Restore.png", 26031, false, false},
+    {"Tag entry", "MENU_EDIT_TAG", L"Tag.png", 26034, false, false},
+    {"Clear tags", "MENU_EDIT_TAGS_CLEAR", L"ClearTags.png", 26037, false, false},
+    {"wqCorpus examples", "Paste Examples From wqCorpus", L"wqCorpus.png", 26052, true, true},
+    {"SHORT_BOLD", "STYLE_BOLD", L"Bold.png", 26049, false, false},
+    {"SHORT_ITALICS", "STYLE_ITALICS", L"Italics.png", 26050, false, false},
+    {"SHORT_UNDERLINE", "STYLE_UNDERLINE", L"Underline.png", 26051, false, true},
+    {"SHORT_REPLACE", "MENU_EDIT_SEARCHANDREPLACE", L"Search.png", 26032, false, true},
+    {"Multi-Doc Search", "Multi-Doc Search", L"MultiDocument.png", 0, false, true},
+    {"Zoom 100%", "MENU_VIEW_ZOOMDEFAULT", L"Zoom.png", 26074, false, false},
+    {"Zoom in", "MENU_VIEW_ZOOMIN", L"ZoomIn.png", 26075, false, false},
+    {"Zoom out", "MENU_VIEW_ZOOMOUT", L"ZoomOut.png", 26076, false, true},
+    {"SHORT_FIRST", "MENU_ENTRY_FIRST", L"First.png", 12293, false, false},
+    {"SHORT_PREVIOUS", "MENU_ENTRY_PREVIOUS", L"Previous.png", 12294, false, false},
+    {"SHORT_NEXT", "MENU_ENTRY_NEXT", L"Next.png", 12295, false, false},
+    {"SHORT_LAST", "MENU_ENTRY_LAST", L"Last.png", 12296, false, true},
+    {"SHORT_ENTRY_NEW", "MENU_ENTRY_NEWENTRY", L"NewEntry.png", 26077, false, false},
+    {"SHORT_ENTRY_DELETE", "MENU_ENTRY_DELETE", L"Dustbin.png", 26079, false, true},
+    {"Web search", "MENU_ENTRY_WEBSEARCH", L"Google.png", 26082, false, true},
+    {"Statistics", "MENU_DATABASE_FULLSTATISTICS", L"Statistics.png", 26090, false, false},
+    {"User statistics", "MENU_DATABASE_USERSTATISTICS", L"UserStatistics.png", 26092, false, false},
+    {"Error check", "MENU_DATABASE_ERRORCHECK", L"ErrorCheck.png", 26093, false, true},
+    {"Styles", "MENU_FORMAT_STYLES", L"Styles.png", 26094, false, false},
+    {"Show whitespace", "Show whitespace", L"Whitespace.png", 26095, true, true},
+    {"MENU_TOOLS_OPTIONS", "MENU_TOOLS_OPTIONS", L"Options.png", ID_PREFERENCES, false, false},
+    {"Character info", "MENU_TOOLS_CHARACTER", L"Character.png", 26110, false, true},
+    {"User guide", "MENU_HELP_USERGUIDE", L"Help.png", 26336, false, false},
+};
+
+// A short text or menu key, processed for this platform and without
+// mnemonics and accelerators.
+wxString ButtonText(const char* sKey)
+{
+    return wxStripMenuCodes(wxString(ProcessMenuString(T(sKey))), wxStrip_All);
+}
+
+void PostQuickSettings() { tPostUICommand(ID_HAMBURGER_MENU); }
+
+// Every node of the element type, in pre-order from the node.
+void CollectNodes(tcNode* pNode, const tcElement* pElement, std::vector<tcNode*>& aOut)
+{
+    std::vector<tcNode*> aStack{pNode};
+    while (!aStack.empty())
+    {
+        tcNode* p = aStack.back();
+        aStack.pop_back();
+        if (!p)
+            continue;
+        if (p->GetElement() == pElement)
+            aOut.push_back(p);
+        for (unsigned i = p->GetNumChildren(); i-- > 0;)
+            aStack.push_back(p->GetChild(static_cast<int>(i)));
+    }
+}
+}
+
+CWQMainToolbar::CWQMainToolbar(wxWindow* pParent) : CWQToolbar(pParent)
+{
+    Evt_ChangeIndexBy.AddHandler(this, &CWQToolbar::StaticOnEvent);
+    Evt_UserLogon.AddHandler(this, &CWQToolbar::StaticOnEvent);
+    Evt_PrivilegesChanged.AddHandler(this, &CWQToolbar::StaticOnEvent);
+    Evt_UserManagementStatusChanged.AddHandler(this, &CWQToolbar::StaticOnEvent);
+    Bind(wxEVT_CHOICE, &CWQMainToolbar::OnChoice, this, kIndexByChoiceID);
+    // The index-by globals must not outlive their document.
+    static bool s_bDeleteDocHandler = false;
+    if (!s_bDeleteDocHandler)
+    {
+        Evt_DeleteDoc.AddHandler(&s_cDeleteDocContext, &OnDeleteDocument);
+        s_bDeleteDocHandler = true;
+    }
+}
+
+CWQMainToolbar::~CWQMainToolbar()
+{
+    Evt_UserManagementStatusChanged.RemoveHandler(this);
+    Evt_PrivilegesChanged.RemoveHandler(this);
+    Evt_UserLogon.RemoveHandler(this);
+    Evt_ChangeIndexBy.RemoveHandler(this);
+}
+
+void CWQMainToolbar::OnChoice(wxCommandEvent&) { OnIndexBy(); }
+
+void CWQMainToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::wstring& sKey)
+{
+    tcDebugInfo debug("CWQMainToolbar::InitToolbar");
+    CWQToolbar::InitToolbar(nWidth, nHeight, sKey);
+    g_pIndexByAttribute = nullptr;
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcDTD* pDTD = pDoc ? pDoc->GetDTD() : nullptr;
+    if (pDoc && tIsTMXDocument(pDoc))
+    {
+        m_pIndexBy = new wxChoice(this, kIndexByChoiceID);
+        m_pIndexBy->SetToolTip("Select the language/field to sort entries by");
+        tTryAdjustFont(m_pIndexBy, true, 0);
+        g_sIndexByLanguage.clear();
+        tcElement* pTUV = pDTD ? pDTD->FindElementByName(L"tuv") : nullptr;
+        tcAttribute* pLang = nullptr;
+        if (pTUV)
+        {
+            pLang = pTUV->FindAttributeByName(L"lang");
+            if (!pLang)
+                pLang = pTUV->FindAttributeByName(L"xml:lang");
+        }
+        if (pTUV && pLang)
+        {
+            std::vector<tcNode*> aNodes;
+            CollectNodes(pDoc->GetDictionary(), pTUV, aNodes);
+            std::set<std::wstring> setLanguages;
+            for (tcNode* p : aNodes)
+                setLanguages.insert(p->GetAttributeDisplayAsString(pLang, L","));
+            for (const std::wstring& s : setLanguages)
+                m_pIndexBy->Append(wxString(s));
+            if (!setLanguages.empty())
+                m_pIndexBy->SetSelection(0);
+        }
+    }
+    else if (pDoc && tIsTermDocument(pDoc))
+    {
+        m_pIndexBy = new wxChoice(this, kIndexByChoiceID);
+        tTryAdjustFont(m_pIndexBy, true, 0);
+        m_pIndexBy->Append("-");
+        tcDocDTDInfo info;
+        info.InitDocDTDInfo(pDoc);
+        if (tcSpecialType* pTerms = pDoc->FindSpecial(SPECIAL_TERM_TERM, false))
+            for (const tcAttributeDesc& desc : pTerms->aDesc)
+            {
+                tcElement* pElement = pDTD ? pDTD->GetElementByID(desc.idElement) : nullptr;
+                tcAttribute* pAttr = pElement ? pElement->FindAttributeByID(desc.idAttribute) : nullptr;
+                if (!pAttr)
+                    continue;
+                std::wstring sLabel = pElement->GetName() ? pElement->GetName() : L"";
+                auto it = info.m_ElementNames.find(pElement);
+                if (it != info.m_ElementNames.end() && !it->second.empty())
+                    sLabel += L" (" + it->second + L")";
+                const int n = m_pIndexBy->Append(wxString(sLabel));
+                if (!g_pIndexByAttribute)
+                {
+                    g_pIndexByAttribute = pAttr;
+                    m_pIndexBy->SetSelection(n);
+                }
+            }
+    }
+    if (m_pIndexBy)
+        AddControl(m_pIndexBy, wxString());
+    PrepareTools();
+    const std::wstring sCommonIcons =
+        tPathCombineW(g_sDataPath.ToStdWstring(), m_nIconSize == 32 ? L"Common/Icons/32" : L"Common/Icons/16");
+    const std::wstring sToolbarFolder = m_nIconSize == 32 ? L"Images/Toolbar/32/" : L"Images/Toolbar/16/";
+    for (int i = 0; i < 30; ++i)
+    {
+        std::wstring sPath;
+        if (i == 1)
+            sPath = tPathCombineW(sCommonIcons, kButtons[i].sIcon);
+        else
+        {
+            sPath = tPathCombineW(m_sImageFolder, kButtons[i].sIcon);
+            // The edition's own folder may not hold every icon.
+            if (!tFileExists(sPath))
+                sPath = tPathCombineW(tPathCombineW(g_sDataPath.ToStdWstring(), sToolbarFolder), kButtons[i].sIcon);
+        }
+        m_anIcons[i] = tLoadBitmap(sPath);
+    }
+    const bool bMayEdit = pDoc && tMayEditEntries(pDoc);
+    for (int i = 0; i < 30; ++i)
+    {
+        const tsButton& b = kButtons[i];
+        wxString sLabel, sTooltip;
+        const char* sLabelKey = b.sLabel;
+        const char* sTooltipKey = b.sTooltip;
+        if (b.nID == 26032 && !bMayEdit)
+        {
+            sLabelKey = "SHORT_FIND";
+            sTooltipKey = "MENU_EDIT_FIND";
+        }
+        if (b.bAsIs)
+        {
+            sLabel = b.sLabel;
+            sTooltip = b.sTooltip;
+        }
+        else
+        {
+            sLabel = ButtonText(sLabelKey);
+            sTooltip = ButtonText(sTooltipKey);
+        }
+        const int nID = b.nID ? b.nID : wxWindow::NewControlId();
+        if (b.nID == 26095)
+            AddCheckTool(nID, sLabel, ToolBitmap(m_anIcons[i]), wxNullBitmap, sTooltip);
+        else
+            AddTool(nID, sLabel, ToolBitmap(m_anIcons[i]), sTooltip);
+        if (i == 1)
+            LinkIDToFunctionCall(m_pDispatchHandler, nullptr, nID, &PostQuickSettings);
+        else if (i == 11)
+        {
+            if (tcInterface* pInterface = tcInterfaceRegistry::FindNamedInterface("TmpWasFrm"))
+                LinkIDToInterfaceCall(m_pDispatchHandler, pInterface, nullptr, nID, "mdm/open", {});
+        }
+        if (b.bSeparatorAfter)
+            AddSeparator();
+    }
+    UpdateEnabledStates();
+    Realize();
+}
+
+void CWQMainToolbar::UpdateState(int) { tcDebugInfo debug("UpdateState"); }
+
+void CWQMainToolbar::UpdateEnabledStates()
+{
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    const bool D = pDoc != nullptr;
+    for (int nID : {26004, 26031, 26034, 26037, 26052, 26049, 26050, 26051, 26032})
+        EnableTool(nID, D);
+    tcIO* pIO = g_App.GetCurrentIO();
+    EnableTool(ID_DOC_STATUS_UPDATE, D && pIO && pIO->CanIOUpdate());
+    // The document is passed: the type rules (TMX, XLIFF) apply only then.
+    EnableTool(26077, D && tMayCreateEntries(pDoc));
+    EnableTool(26079, D && tMayDeleteEntries(pDoc));
+    EnableTool(26094, D && tMayEditDTD(pDoc));
+    EnableTool(26095, true);
+}
+
+void CWQMainToolbar::OnEvent(tcEvent* pEvent, void* p1, void* p2)
+{
+    if (pEvent != &Evt_ChangeIndexBy)
+    {
+        CWQToolbar::OnEvent(pEvent, p1, p2);
+        return;
+    }
+    if (!m_pIndexBy)
+        return;
+    wxString sWanted = "-";
+    if (g_pIndexByAttribute)
+    {
+        tcElement* pElement = g_pIndexByAttribute->GetOwnerElement();
+        sWanted = pElement && pElement->GetName() ? wxString(pElement->GetName()) : wxString();
+    }
+    for (unsigned i = 0; i < m_pIndexBy->GetCount(); ++i)
+        if (m_pIndexBy->GetString(i) == sWanted)
+        {
+            m_pIndexBy->SetSelection(static_cast<int>(i));
+            return;
+        }
+}
+
+void CWQMainToolbar::OnIndexBy()
+{
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc || !m_pIndexBy)
+        return;
+    g_pIndexByAttribute = nullptr;
+    g_sIndexByLanguage.clear();
+    if (tIsTMXDocument(pDoc))
+    {
+        g_sIndexByLanguage = m_pIndexBy->GetStringSelection().ToStdWstring();
+        Evt_IndexBy.Trigger(this, nullptr);
+        return;
+    }
+    const int n = m_pIndexBy->GetSelection();
+    if (n <= 0)
+    {
+        Evt_IndexBy.Trigger(this, nullptr);
+        return;
+    }
+    tcSpecialType* pTerms = pDoc->FindSpecial(SPECIAL_TERM_TERM, false);
+    tcElement* pElement = nullptr;
+    if (pTerms && static_cast<size_t>(n - 1) < pTerms->aDesc.size())
+    {
+        const tcAttributeDesc& desc = pTerms->aDesc[static_cast<size_t>(n - 1)];
+        pElement = pDoc->GetDTD() ? pDoc->GetDTD()->GetElementByID(desc.idElement) : nullptr;
+        if (pElement)
+            g_pIndexByAttribute = pElement->FindAttributeByID(desc.idAttribute);
+    }
+    if (g_pIndexByAttribute)
+        vkLog(L"IndexBy: %s::%s", pElement->GetName() ? pElement->GetName() : L"",
+              g_pIndexByAttribute->GetName() ? g_pIndexByAttribute->GetName() : L"");
+    else
+        vkLog(L"IndexBy: NOT FOUND (Index %d)", n - 1);
+    Evt_IndexBy.Trigger(this, g_pIndexByAttribute);
+}
+
+// ---- the frame's toolbar ------------------------------------------------------------
+
+void CFrameWindow::TBCreate()
+{
+    tcDebugInfo di("TBCreate");
+    TBDestroy();
+    int nWidth = 1, nHeight = 1;
+    GetClientSize(&nWidth, &nHeight);
+    auto* pToolbar = new CWQMainToolbar(this);
+    m_pToolbar = pToolbar;
+    pToolbar->InitToolbar(static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight), L"MainToolbarIconSize");
+    SetToolBar(pToolbar);
+    tcDebugInfo diPos("RepositionWindows");
+    GetClientSize(&nWidth, &nHeight);
+    RepositionWindows(wxSize(nWidth, nHeight));
+}

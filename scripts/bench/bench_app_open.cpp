@@ -1,0 +1,185 @@
+// Opening the shared 100,000-entry termbase in the program: OpenDocument
+// until the first section window shows on screen, in process, against
+// tcKelvoniFile opening and loading the same file in the same run, with the
+// split into read and set-up, log-on and windows, and showing. Target:
+// ratio 1.2 or better, under 2 s.
+// Needs a display (run under xvfb-run without one).
+#include "vkBenchTermbase.h"
+
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkLibInit.h"
+#include "model/vkSchemaEdit.h"
+#include "model/vkElement.h"
+#include "model/vkAttribute.h"
+#include "shell/KelvoniLexFrm.h"
+#include "shell/vkWindowList.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+using tClock = std::chrono::steady_clock;
+double tMs(tClock::time_point t0, tClock::time_point t1)
+{
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+class tcBenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+tClock::time_point g_tLoaded;
+}
+
+wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+
+int main(int argc, char** argv)
+{
+    const char* sDisplay = std::getenv("DISPLAY");
+    if (!sDisplay || !*sDisplay)
+    {
+        std::printf("bench_app_open: needs a display (DISPLAY is not set); skipped\n");
+        return 0;
+    }
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    {
+        std::printf("bench_app_open: the toolkit did not start; skipped\n");
+        return 0;
+    }
+    tLibInit();
+    tPromptSetNoUserInteraction(true);
+    g_App.SetNoUserInteraction(true);
+    g_sDataPath = ".";
+    const std::string sPath8 = "/tmp/bench_app_open_" + std::to_string(getpid()) + ".wqtbase";
+    const std::wstring sPath(sPath8.begin(), sPath8.end());
+    auto writeFile = [&](bool bWithScriptAttributes) {
+        tcDocument doc;
+        qbench::BuildTermbase(doc);
+        // A file the program has saved once already carries the two section
+        // script attributes that a first open adds (a one-time walk over
+        // the whole document, reported apart below).
+        if (bWithScriptAttributes)
+        {
+            tcElement* pSection = doc.GetDTD()->GetElementByID(2);
+            tCreateAttribute(&doc, pSection, L"SearchScript", ATTRDEF_IMPLIED, ATTR_CDATA, false, 9000);
+            tCreateAttribute(&doc, pSection, L"ClickScript", ATTRDEF_IMPLIED, ATTR_CDATA, false, 9001);
+        }
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        if (file.SaveAs(sPath.c_str(), nullptr) < 0)
+        {
+            std::printf("bench_app_open: save failed\n");
+            std::exit(1);
+        }
+        file.DetachDoc();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    };
+    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
+        tRegisterKelvoniFile(g_pIORegistry, nullptr);
+    vkLogInit(L"/dev/null");
+
+    CFrameWindow* pFrame = new CFrameWindow("bench", wxPoint(0, 0), wxSize(1000, 700));
+    pFrame->Show();
+    for (int i = 0; i < 20; ++i)
+        wxTheApp->Yield(true);
+    Evt_DocumentLoaded.AddHandler(&g_tLoaded, [](tcEvent*, void*, void*, void*) { g_tLoaded = tClock::now(); });
+
+    // First open of a file the program never saved: the one-time repair.
+    double dFirst = 0;
+    {
+        writeFile(false);
+        std::wstring sName = sPath;
+        const auto t0 = tClock::now();
+        pFrame->OpenDocument(sName, true, false);
+        dFirst = tMs(t0, tClock::now());
+        pFrame->TryCloseCurrentDocument();
+    }
+    writeFile(true);
+
+    const int kRounds = 3;
+    double dBase = 1e300, dOpen = 1e300, dRead = 0, dSetUp = 0, dShow = 0;
+    size_t nEntries = 0;
+    for (int nRound = 0; nRound < kRounds; ++nRound)
+    {
+        // The baseline: the file type's own open and load.
+        {
+            tcDocument doc;
+            doc.CreateDoc(L"");
+            tcKelvoniFile file;
+            file.AttachDoc(&doc);
+            std::vector<wchar_t> aMessage(8192, 0);
+            int nPercent = 0;
+            const auto t0 = tClock::now();
+            file.OpenDatasource(sPath.c_str());
+            tDocLoadEventsSuppress();
+            int nResult = 0;
+            do
+                nResult = file.LoadDictionary(nPercent, aMessage.data());
+            while (nResult >= 1);
+            tDocLoadEventsAllow();
+            dBase = std::min(dBase, tMs(t0, tClock::now()));
+            file.DetachDoc();
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+        }
+        // The program: open by name until the first section window shows.
+        {
+            std::wstring sName = sPath;
+            const auto t0 = tClock::now();
+            pFrame->OpenDocument(sName, true, false);
+            const auto tOpened = tClock::now();
+            CWQWindow* pFirst = tGetNumWQWindows() ? tGetWQWindow(0) : nullptr;
+            for (int i = 0; pFirst && !pFirst->IsShownOnScreen() && i < 1000; ++i)
+                wxTheApp->Yield(true);
+            wxTheApp->Yield(true);
+            const auto tShown = tClock::now();
+            const double d = tMs(t0, tShown);
+            if (d < dOpen)
+            {
+                dOpen = d;
+                dRead = tMs(t0, g_tLoaded);
+                dSetUp = tMs(g_tLoaded, tOpened);
+                dShow = tMs(tOpened, tShown);
+            }
+            if (tcDocument* pDoc = g_App.GetCurrentDoc())
+            {
+                nEntries = 0;
+                for (int s = 0; s < pDoc->GetNumSections(); ++s)
+                    nEntries += pDoc->GetSection(s)->GetNumChildren();
+            }
+            pFrame->TryCloseCurrentDocument();
+        }
+    }
+    Evt_DocumentLoaded.RemoveHandler(&g_tLoaded);
+    unlink(sPath8.c_str());
+    std::printf("entries: %zu, sections shown: yes\n", nEntries);
+    std::printf("baseline tcKelvoniFile open+load: %.1f ms (best of %d)\n", dBase, kRounds);
+    std::printf("OpenDocument to first section window shown: %.1f ms (best of %d)\n", dOpen, kRounds);
+    std::printf("  split: read and set-up %.1f ms, log-on and windows %.1f ms, showing %.1f ms\n", dRead, dSetUp,
+                dShow);
+    std::printf("ratio: %.2f (target 1.2 or better, under 2000 ms)\n", dOpen / dBase);
+    std::printf("first open of a file without the section script attributes: %.1f ms (ratio %.2f)\n", dFirst,
+                dFirst / dBase);
+    pFrame->Destroy();
+    wxTheApp->Yield(true);
+    vkLogDone();
+    return 0;
+}

@@ -1,0 +1,210 @@
+// The enabled and ticked states of the real menu bar for the document, its
+// sections and style sets, the current user's privileges and the current IO.
+#include "../shell/vkFrameFixture.h"
+#include "../../../scripts/bench/vkBenchTermbase.h"
+
+#include "foundation/vkGUID.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+#include "model/vkAppContext.h"
+#include "model/vkLibInit.h"
+#include "model/vkUser.h"
+
+#include <wx/menu.h>
+
+#include <functional>
+
+namespace
+{
+tcIO* AllocateNothing() { return nullptr; }
+bool SelectNothing(std::wstring&) { return false; }
+
+class tcLockIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return "lock"; }
+    bool CheckDocLock() override { return m_bLocked; }
+    bool m_bLocked = false;
+};
+
+_tGUID TypeID(int n)
+{
+    _tGUID g{};
+    g.m_aBytes[0] = 0x6b;
+    g.m_aBytes[15] = static_cast<unsigned char>(n);
+    return g;
+}
+
+class MenuStates : public tcFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_pSaved = g_pIORegistry;
+        g_pIORegistry = &m_Registry;
+        // 0: Save a copy and Export; 1: Export only; 2: locks.
+        m_Registry.RegisterIO(TypeID(0), 0x2 | 0x8 | 0x10, L"a", L"Both", &AllocateNothing, &SelectNothing);
+        m_Registry.RegisterIO(TypeID(1), 0x8, L"b", L"Export", &AllocateNothing, &SelectNothing);
+        m_Registry.RegisterIO(TypeID(2), 0x100, L"l", L"Locking", &AllocateNothing, &SelectNothing);
+        qbench::tsTermbaseOptions o;
+        o.nEntries = 4;
+        o.nSenses = 1;
+        qbench::BuildTermbase(m_Doc, o);
+        OpenFrame();
+    }
+    void TearDown() override
+    {
+        g_App.AppDeleteDoc();
+        g_App.AppSetIO(nullptr);
+        tcFrameTest::TearDown();
+        if (m_pSaved)
+            g_pIORegistry = m_pSaved;
+    }
+    bool On(wxMenu* pMenu, int nID) { return pMenu->FindItem(nID) && pMenu->IsEnabled(nID); }
+
+    tcIORegistry m_Registry;
+    tcIORegistry* m_pSaved = nullptr;
+    tcDocument m_Doc;
+    tcLockIO m_IO;
+};
+}
+
+TEST_F(MenuStates, EachInputEnablesItsItemsOnly)
+{
+    tcUserManager* pUsers = m_Doc.GetUserManager();
+    ASSERT_TRUE(pUsers);
+    tcUser* pUser = pUsers->AddUser(L"u", L"pw", L"U", L"", nullptr);
+    struct tsCase
+    {
+        const char* sName;
+        std::function<void()> fnSetUp;
+        bool bDatabaseUpdate;
+        // File save, current-section tag, style set, customise DTD, lock
+        // enabled, lock ticked, user management, Export item (type 1),
+        // Export submenu, Save a copy item (type 0), load colour scheme,
+        // save colour scheme.
+        std::string sWant;
+    } aCases[] = {
+        {"no document", [&] { g_App.AppDeleteDoc(); }, false, "000000000000"},
+        {"a two-section document, one style set", [] {}, false, "110100111111"},
+        {"a locking IO that holds the lock",
+         [&] {
+             m_IO.SetDatasourceType(TypeID(2));
+             m_IO.m_bLocked = true;
+             g_App.AppSetIO(&m_IO);
+         },
+         false, "110111111111"},
+        {"a non-locking IO that reports a lock: ticked but disabled",
+         [&] {
+             m_IO.SetDatasourceType(TypeID(1));
+             m_IO.m_bLocked = true;
+             g_App.AppSetIO(&m_IO);
+         },
+         false, "110101111111"},
+        {"no DTD privilege",
+         [&] {
+             pUsers->SetEnabled(true);
+             pUsers->ForceLogon(pUser);
+             pUser->RemovePrivilege(100);
+             m_IO.SetDatasourceType(TypeID(2));
+             g_App.AppSetIO(&m_IO);
+         },
+         false, "110000111101"},
+        {"DTD but not user privilege: lock off after the full update",
+         [&] {
+             pUsers->SetEnabled(true);
+             pUsers->ForceLogon(pUser);
+             pUser->RemovePrivilege(200);
+             m_IO.SetDatasourceType(TypeID(2));
+             g_App.AppSetIO(&m_IO);
+         },
+         false, "110100011111"},
+        {"... and on after the database update",
+         [&] {
+             pUsers->SetEnabled(true);
+             pUsers->ForceLogon(pUser);
+             pUser->RemovePrivilege(200);
+             m_IO.SetDatasourceType(TypeID(2));
+             g_App.AppSetIO(&m_IO);
+         },
+         true, "110110011111"},
+        {"no export privilege: Export off, Save a copy on",
+         [&] {
+             pUsers->SetEnabled(true);
+             pUsers->ForceLogon(pUser);
+             pUser->RemovePrivilege(400);
+         },
+         false, "110100100111"},
+        // Last: the style set stays.
+        {"a second style set", [&] { m_Doc.AddStyleSet(new tcStyles(L"Second")); }, false, "111100111111"},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        g_App.AppSetDoc(&m_Doc);
+        g_App.AppSetIO(nullptr);
+        m_IO.m_bLocked = false;
+        pUsers->SetEnabled(false);
+        pUsers->m_pUser = nullptr;
+        pUser->SetAllPrivileges();
+        c.fnSetUp();
+        m_pFrame->UpdateMenuStates(g_App.GetCurrentDoc() != nullptr);
+        if (c.bDatabaseUpdate)
+            m_pFrame->UpdateDatabaseMenuStates();
+        std::string s;
+        auto add = [&](bool b) { s += b ? '1' : '0'; };
+        add(On(m_pFrame->m_pFileMenu, 26004));
+        add(On(m_pFrame->m_pEditMenu, 26040));
+        add(On(m_pFrame->m_pFormatMenu, 26109));
+        add(On(m_pFrame->m_pDatabaseMenu, 26085));
+        add(On(m_pFrame->m_pDatabaseMenu, 26087));
+        add(m_pFrame->m_pDatabaseMenu->IsChecked(26087));
+        add(On(m_pFrame->m_pDatabaseMenu, 26088));
+        add(On(m_pFrame->m_pMenuExport, 26728));
+        add(On(m_pFrame->m_pFileMenu, 26006));
+        add(On(m_pFrame->m_pMenuSaveACopy, 26727));
+        add(On(m_pFrame->m_pFormatMenu, 26096));
+        add(On(m_pFrame->m_pFormatMenu, 26097));
+        EXPECT_EQ(c.sWant, s);
+        // Always the same, whatever the case.
+        EXPECT_TRUE(On(m_pFrame->m_pFileMenu, 26003));
+        EXPECT_TRUE(On(m_pFrame->m_pFileMenu, 26002));
+        EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, 26077));
+        EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, 26083));
+        EXPECT_TRUE(On(m_pFrame->m_pFileMenu, 26007));
+    }
+    pUsers->SetEnabled(false);
+    pUsers->m_pUser = nullptr;
+}
+
+TEST_F(MenuStates, TheExportSubmenuIsOffWhenEveryExportTypeAlsoSavesACopy)
+{
+    // Only type 0 (both kinds) counts, as a Save a copy item.
+    m_Registry.Unregister(TypeID(1));
+    CloseFrame();
+    OpenFrame();
+    g_App.AppSetDoc(&m_Doc);
+    m_pFrame->UpdateMenuStates(true);
+    EXPECT_TRUE(m_pFrame->m_pMenuExport->IsEnabled(26727));
+    EXPECT_FALSE(m_pFrame->m_pFileMenu->IsEnabled(26006));
+    EXPECT_TRUE(m_pFrame->m_pFileMenu->IsEnabled(26005));
+}
+
+TEST_F(MenuStates, OneSectionDisablesTheCurrentSectionTagCommands)
+{
+    g_App.AppSetDoc(&m_Doc);
+    m_pFrame->UpdateMenuStates(true);
+    for (int nID = 26035; nID <= 26044; ++nID)
+        EXPECT_TRUE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
+    m_Doc.GetDictionary()->RemoveChildByIndex(1);
+    ASSERT_EQ(m_Doc.GetNumSections(), 1);
+    m_pFrame->UpdateMenuStates(true);
+    for (int nID = 26035; nID <= 26039; ++nID)
+        EXPECT_TRUE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
+    for (int nID = 26040; nID <= 26044; ++nID)
+        EXPECT_FALSE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
+}

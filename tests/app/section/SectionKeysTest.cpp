@@ -1,0 +1,78 @@
+// The section window's accelerators, pressed as real keys.
+#include "vkDisplayInputLock.h"
+#include "vkSectionFixture.h"
+
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/uiaction.h>
+
+#include <cstdlib>
+
+namespace
+{
+// Presses the key on the focused entry list and lets the events run.
+void Press(wxUIActionSimulator& sim, int nKey, int nModifiers)
+{
+    sim.Char(nKey, nModifiers);
+    qtest::PumpEvents(60);
+}
+} // namespace
+
+TEST_F(tcSectionTest, FunctionKeysSelectPagesAndAltKeysMoveInTheList)
+{
+    tcDisplayInputLock input;
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame(std::string(), wxSize(1000, 700));
+    CSection* p = OpenSection(&f.doc, f.pSection1, m_pFrame->GetClientSize());
+    m_pFrame->Raise();
+    qtest::PumpEvents(100);
+    p->m_pEntryList->SetFocus();
+    wxUIActionSimulator sim;
+    // Without a window manager keys go to the window under the pointer.
+    sim.MouseMove(p->m_pEntryList->GetScreenRect().GetPosition() + wxPoint(20, 40));
+    qtest::PumpEvents(100);
+
+    struct
+    {
+        int nKey;
+        int nPage;
+    } aPages[] = {{WXK_F3, 2}, {WXK_F1, 0}, {WXK_F5, 4}, {WXK_F2, 1}, {WXK_F4, 3}, {WXK_F6, 5}};
+    for (const auto& c : aPages)
+    {
+        p->m_pEntryList->SetFocus();
+        Press(sim, c.nKey, wxMOD_NONE);
+        EXPECT_EQ(p->m_pNotebook->GetSelection(), c.nPage) << c.nKey - WXK_F1 + 1;
+    }
+    // F7 does nothing while there is no XML editor.
+    p->m_pEntryList->SetFocus();
+    Press(sim, WXK_F7, wxMOD_NONE);
+    EXPECT_EQ(p->m_pNotebook->GetSelection(), 5);
+
+    // From a middle row to the first and then the last entry.
+    const int nLast = p->m_pEntryList->GetItemCount() - 1;
+    ASSERT_GE(nLast, 2);
+    p->SetSelectedEntry(p->GetLemmaListEntry(1)->GetID());
+    ASSERT_EQ(p->m_pSelectedEntry, p->GetLemmaListEntry(1));
+    p->m_pEntryList->SetFocus();
+    Press(sim, WXK_HOME, wxMOD_ALT);
+    EXPECT_EQ(p->m_pSelectedEntry, p->GetLemmaListEntry(0));
+    p->m_pEntryList->SetFocus();
+    Press(sim, WXK_END, wxMOD_ALT);
+    EXPECT_EQ(p->m_pSelectedEntry, p->GetLemmaListEntry(nLast));
+    // The X server's own keys turn Ctrl+Alt+F8 into a console switch; a
+    // desktop session leaves it to the program, so the test display does.
+    if (std::system("setxkbmap -option srvrkeys:none >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setxkbmap is missing: Ctrl+Alt+F8 cannot reach the program on this display";
+    qtest::PumpEvents(100);
+    p->m_pEntryList->SetFocus();
+    Press(sim, WXK_F8, wxMOD_ALT | wxMOD_CONTROL);
+    EXPECT_EQ(SeamCount("OnEntryLua", -1, p), 1);
+
+    const int nWidth = p->m_nSidePanelWidth;
+    p->m_pEntryList->SetFocus();
+    Press(sim, WXK_RIGHT, wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_EQ(p->m_nSidePanelWidth, nWidth + 1);
+    p->m_pEntryList->SetFocus();
+    Press(sim, WXK_LEFT, wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_EQ(p->m_nSidePanelWidth, nWidth);
+}

@@ -1,0 +1,132 @@
+// The program opens a native document named on its command line: one
+// section window per section, and a damaged file reports its load errors
+// and exits normally.
+#include "vkDocFixture.h"
+#include "vkEndToEnd.h"
+
+#include "shell/vkDocumentOpen.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <wx/init.h>
+
+#include <fstream>
+
+namespace
+{
+// The program's lines without the log's indentation.
+qe2e::tsRun tRun(const std::string& sFile, const std::string& sHome)
+{
+    qe2e::tsRun r = qe2e::tRunAutoExit("'" + sFile + "'", sHome);
+    for (std::string& s : r.aLines)
+        s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+    return r;
+}
+
+int tCountLines(const std::vector<std::string>& a, const std::string& sPrefix)
+{
+    int n = 0;
+    for (const std::string& s : a)
+        if (s.compare(0, sPrefix.size(), sPrefix) == 0)
+            ++n;
+    return n;
+}
+
+std::vector<std::string> tReports(const std::string& sHome)
+{
+    std::vector<std::string> a;
+    const std::string sDir = sHome + "/state/wqTerm/Kelvora/KelvoraErrorReports";
+    if (DIR* d = opendir(sDir.c_str()))
+    {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind("Load error report", 0) == 0)
+                a.push_back(sDir + "/" + e->d_name);
+        closedir(d);
+    }
+    return a;
+}
+}
+
+TEST(DocumentEndToEnd, TwoSectionTermbaseShowsItsTabsAndEntryCounts)
+{
+    const std::string sHome = qtest::MakeTempDir("wqterm-doc");
+    const std::string sFile = sHome + "/two.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sFile, qshell::tSections(2)));
+    const qe2e::tsRun r = tRun(sFile, sHome);
+    ASSERT_EQ(r.nExit, 0) << r.sStdout;
+    EXPECT_GE(qe2e::tFind(r.aLines, "Frm: LoadDatasource: "), 0);
+    EXPECT_GE(qe2e::tFind(r.aLines, "Section window opened: English, 3 entries"), 0);
+    EXPECT_GE(qe2e::tFind(r.aLines, "Section window opened: French, 2 entries"), 0);
+    // Tabbed mode is on by default, so a two-section document gets tabs.
+    EXPECT_GE(qe2e::tFind(r.aLines, "Tab title: 1. English [en]"), 0);
+    EXPECT_GE(qe2e::tFind(r.aLines, "Tab title: 2. French [fr]"), 0);
+    EXPECT_EQ(qe2e::tFind(r.aLines, "HaveLoadErrors:"), -1);
+    // The loaded document is on the recent list.
+    EXPECT_NE(r.sSettings.find("two.wqtbase"), std::string::npos) << r.sSettings;
+}
+
+TEST(DocumentEndToEnd, DamagedFilesReportTheirErrorsAndExitNormally)
+{
+    const std::string sHome = qtest::MakeTempDir("wqterm-doc");
+    const std::string sGood = sHome + "/good.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sGood, qshell::tSections(2)));
+    const std::string sBytes = qtest::ReadFile(sGood);
+    ASSERT_GT(sBytes.size(), 64u);
+    struct tsCase
+    {
+        const char* sName;
+        std::string sContent;
+    };
+    std::vector<tsCase> aCases = {
+        {"cut16", sBytes.substr(0, 16)},
+        {"cutHalf", sBytes.substr(0, sBytes.size() / 2)},
+        {"cutLast", sBytes.substr(0, sBytes.size() - 7)},
+        {"garbage", std::string(4096, '\x5a')},
+    };
+    for (const tsCase& c : aCases)
+    {
+        const std::string sRunHome = qtest::MakeTempDir("wqterm-bad");
+        const std::string sFile = sRunHome + "/" + c.sName + ".wqtbase";
+        qtest::WriteFile(sFile, c.sContent);
+        const qe2e::tsRun r = tRun(sFile, sRunHome);
+        EXPECT_EQ(r.nExit, 0) << c.sName << r.sStdout;
+        const int nAt = qe2e::tFind(r.aLines, "HaveLoadErrors:");
+        if (nAt < 0)
+        {
+            // A cut the reader can still make sense of loads with its sections.
+            EXPECT_GE(qe2e::tFind(r.aLines, "Section window opened: "), 0) << c.sName;
+            continue;
+        }
+        EXPECT_NE(r.aLines[nAt + 1], "0") << c.sName;
+        // The message's own lines follow the warning's first line unprefixed.
+        const std::string sLog = qtest::ReadFile(sRunHome + "/state/wqTerm/wqTerm.log");
+        EXPECT_NE(sLog.find("Visible warning: [The document "), std::string::npos) << c.sName;
+        EXPECT_NE(sLog.find("\n1.\t"), std::string::npos) << c.sName;
+        const std::vector<std::string> aReports = tReports(sRunHome);
+        ASSERT_EQ(aReports.size(), 1u) << c.sName;
+        EXPECT_EQ(qtest::ReadFile(aReports[0]).rfind("LOAD ERROR REPORT: \"" + aReports[0] + "\"\n\n", 0), 0u)
+            << c.sName;
+        // A failed load leaves no document and no recent entry.
+        if (qe2e::tFind(r.aLines, "Removing from MRU: ") >= 0)
+        {
+            EXPECT_EQ(tCountLines(r.aLines, "Section window opened: "), 0) << c.sName;
+            EXPECT_EQ(r.sSettings.find(c.sName), std::string::npos) << c.sName;
+        }
+    }
+}
+
+TEST(DocumentEndToEnd, PasswordOnTheCommandLineNeverReachesTheLog)
+{
+    const std::string sHome = qtest::MakeTempDir("wqterm-doc");
+    const std::string sFile = sHome + "/one.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sFile, qshell::tSections(1)));
+    const qe2e::tsRun r = qe2e::tRunAutoExit("'anna:Pw7secret?wqdict|" + sFile + "'", sHome);
+    ASSERT_EQ(r.nExit, 0) << r.sStdout;
+    const std::string sLog = qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log");
+    EXPECT_EQ(sLog.find("Pw7secret"), std::string::npos);
+    EXPECT_NE(sLog.find("anna:***?wqdict|"), std::string::npos);
+    EXPECT_NE(sLog.find("Section window opened: English, 3 entries"), std::string::npos);
+    EXPECT_EQ(tMaskDocumentName(L"bob?wqdict|/x"), L"bob?wqdict|/x");
+    EXPECT_EQ(tMaskDocumentName(L"?a:b"), L"?a:b");
+}

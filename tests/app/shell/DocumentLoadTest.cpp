@@ -1,0 +1,502 @@
+// Loading a data source into the frame's one document, over a scriptable
+// IO type: opening results, load errors and warnings, what is left after a
+// failure, the document lock, and the set-up of a loaded document.
+#include "vkFrameFixture.h"
+
+#include "../../core/model/DocTestSupport.h"
+
+#include "foundation/vkPrompt.h"
+#include "foundation/vkReadersWriter.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
+#include "foundation/vkGUID.h"
+#include "services/vkMRU.h"
+#include "model/vkAppContext.h"
+#include "model/vkAttribute.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkElement.h"
+#include "model/vkLibInit.h"
+#include "model/vkSchemaEdit.h"
+#include "model/vkSpecialType.h"
+#include "model/vkUser.h"
+#include "section/Section.h"
+#include "shell/vkDocumentOpen.h"
+#include "options/vkOptions.h"
+#include "options/vkSettingsKeys.h"
+#include "shell/vkTabs.h"
+#include "shell/vkScriptTrustQuestion.h"
+#include "scripting/vkScriptTrust.h"
+#include "foundation/vkUtils.h"
+#include "shell/vkWindowList.h"
+
+
+#include <functional>
+
+namespace
+{
+// What the next fake IO does.
+struct tsScript
+{
+    int nOpen = 1;
+    int nLoad = 0;
+    int nSections = 2;
+    std::vector<std::wstring> aErrors;
+    // Runs on the freshly read document (schema and sections exist).
+    std::function<void(tcDocument*)> fBuild;
+};
+tsScript g_Script;
+int g_nLiveIOs = 0;
+
+class CScriptedIO : public tcIO
+{
+public:
+    CScriptedIO() { ++g_nLiveIOs; }
+    ~CScriptedIO() override { --g_nLiveIOs; }
+    int OpenDatasource(const wchar_t* sSource) override
+    {
+        m_sSource = sSource ? sSource : L"";
+        return g_Script.nOpen;
+    }
+    wxString GetDatasource() override { return m_sSource; }
+    int LoadDictionary(int& nPercent, wchar_t* sMessage) override
+    {
+        nPercent = 100;
+        sMessage[0] = 0;
+        tcDocument* pDoc = GetDoc();
+        qdoc::BuildSchema(*pDoc->GetDTD());
+        pDoc->SetupDefaultSorting();
+        auto* pRoot = static_cast<tcDictionary*>(pDoc->AllocateElementByID(1, true, false));
+        pDoc->SetDictionary(pRoot);
+        static const wchar_t* aNames[] = {L"English", L"French", L"German"};
+        for (int i = 0; i < g_Script.nSections; ++i)
+            pRoot->AddLanguage(aNames[i % 3], 0);
+        for (const std::wstring& s : g_Script.aErrors)
+            AddLoadError(s);
+        if (g_Script.fBuild)
+            g_Script.fBuild(pDoc);
+        return g_Script.nLoad;
+    }
+    std::wstring m_sSource;
+};
+
+const _tGUID kScriptedType = [] {
+    _tGUID g{};
+    g.m_aBytes[0] = 0x5c;
+    g.m_aBytes[15] = 0x42;
+    return g;
+}();
+
+class DocumentLoad : public tcFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_pOldRegistry = g_pIORegistry;
+        g_pIORegistry = &m_Registry;
+        m_Registry.RegisterIO(kScriptedType, 0x10 | 0x800, L"scripted", L"Scripted source",
+                              [] { return static_cast<tcIO*>(new CScriptedIO); },
+                              [](std::wstring& s) {
+                                  s = std::wstring(70000, L'x');
+                                  return true;
+                              });
+        g_Script = tsScript();
+        tPromptSetNoUserInteraction(true);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            CloseFrame();
+            g_pIORegistry = m_pOldRegistry;
+            tPromptSetNoUserInteraction(false);
+            tPromptSetAnswerer({});
+        }
+        tcFrameTest::TearDown();
+    }
+    void Load(const std::wstring& sSource = L"/tmp/scripted.src")
+    {
+        m_pFrame->LoadDatasource(sSource.c_str(), kScriptedType, L"", L"", true);
+    }
+    tcIORegistry m_Registry;
+    tcIORegistry* m_pOldRegistry = nullptr;
+};
+}
+
+TEST_F(DocumentLoad, OpenResultsDecideWhatRemains)
+{
+    OpenFrame();
+    struct tsCase
+    {
+        int nOpen;
+        int nLoad;
+        bool bDocument;
+        const char* sLogLine;
+    } aCases[] = {
+        {0, 0, false, "LoadDatasource(/tmp/scripted.src): Cancelled"},
+        {-1, 0, false, "Removing from MRU: /tmp/scripted.src"},
+        {1, 0, true, "OpenDatasource:Ret=1"},
+        {1, -1, false, "Removing from MRU: /tmp/scripted.src"},
+    };
+    for (const auto& c : aCases)
+    {
+        g_Script.nOpen = c.nOpen;
+        g_Script.nLoad = c.nLoad;
+        Load();
+        EXPECT_EQ(g_App.GetCurrentDoc() != nullptr, c.bDocument) << c.nOpen << "," << c.nLoad;
+        EXPECT_EQ(g_App.GetCurrentIO() != nullptr, c.bDocument) << c.nOpen << "," << c.nLoad;
+        EXPECT_EQ(g_nLiveIOs, c.bDocument ? 1 : 0) << c.nOpen << "," << c.nLoad;
+        EXPECT_EQ(tGetNumWQWindows(), c.bDocument ? 2u : 0u) << c.nOpen << "," << c.nLoad;
+        EXPECT_FALSE(m_pFrame->m_bLoading);
+        // The recent list holds the source only after a successful load.
+        const bool bListed = m_pFrame->m_pMRU->size() > 0 && m_pFrame->m_pMRU->GetFile(0) == "scripted|/tmp/scripted.src";
+        EXPECT_EQ(bListed, c.bDocument) << c.nOpen << "," << c.nLoad;
+        m_pFrame->TryCloseCurrentDocument();
+        EXPECT_EQ(g_nLiveIOs, 0);
+    }
+    const std::string sLog = Log();
+    for (const auto& c : aCases)
+        EXPECT_NE(sLog.find(c.sLogLine), std::string::npos) << c.sLogLine;
+}
+
+TEST_F(DocumentLoad, EightErrorsAreListedNineAddTheMoreLine)
+{
+    OpenFrame();
+    tPromptSetNoUserInteraction(false);
+    std::vector<std::wstring> aShown;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long nStyle, int nDefault) {
+        EXPECT_TRUE(nStyle & wxICON_ERROR);
+        aShown.push_back(sText);
+        return nDefault;
+    });
+    g_LocEngine.SetLocString("DOC_LOAD_ERRORS_MORE", L"MORE:%d");
+    g_LocEngine.SetLocString("DOC_LOAD_FAILED", L"FAILED:");
+    g_LocEngine.SetLocString("DOC_LOAD_WARNINGS", L"WARNINGS:");
+    g_LocEngine.SetLocString("DOC_LOAD_ERROR_REPORT", L"REPORT");
+    for (int n : {8, 9})
+    {
+        g_Script.aErrors.clear();
+        for (int i = 1; i <= n; ++i)
+            g_Script.aErrors.push_back(L"e" + std::to_wstring(i));
+        g_Script.nLoad = -1;
+        Load();
+        EXPECT_EQ(g_App.GetCurrentDoc(), nullptr);
+    }
+    ASSERT_EQ(aShown.size(), 2u);
+    std::wstring sEight = L"FAILED:";
+    for (int i = 1; i <= 8; ++i)
+        sEight += std::to_wstring(i) + L".\te" + std::to_wstring(i) + L"\n";
+    EXPECT_EQ(aShown[0], sEight + L"REPORT");
+    EXPECT_EQ(aShown[1], sEight + L"MORE:9REPORT");
+    // A successful load with messages keeps its document.
+    g_Script.aErrors = {L"repaired"};
+    g_Script.nLoad = 0;
+    Load();
+    EXPECT_NE(g_App.GetCurrentDoc(), nullptr);
+    ASSERT_EQ(aShown.size(), 3u);
+    EXPECT_EQ(aShown[2], L"WARNINGS:1.\trepaired\nREPORT");
+    EXPECT_TRUE(g_App.GetCurrentIO()->GetLoadErrors().empty());
+    const std::string sLog = Log();
+    EXPECT_NE(sLog.find("HaveLoadErrors:\n"), std::string::npos);
+}
+
+TEST_F(DocumentLoad, WriteLockIsHeldThroughSetUpAndFreeBeforeTheWindows)
+{
+    OpenFrame();
+    std::vector<bool> aLockedAtSetUp;
+    Evt_DocumentLoaded.AddHandler(&aLockedAtSetUp, [](tcEvent*, void* pContext, void*, void* pDoc) {
+        static_cast<std::vector<bool>*>(pContext)->push_back(
+            static_cast<tcDocument*>(pDoc)->GetReadersWriter()->m_bLocked);
+    });
+    Load();
+    Evt_DocumentLoaded.RemoveHandler(&aLockedAtSetUp);
+    EXPECT_EQ(aLockedAtSetUp, std::vector<bool>{true});
+    ASSERT_EQ(tGetNumWQWindows(), 2u);
+    tExpectInOrder(Log(), {"OpenDatasource:Locked", "OnDocumentLoaded", "OpenDatasource:Unlocked",
+                           "Section window opened: English, 0 entries", "Section window opened: French, 0 entries"});
+    EXPECT_FALSE(g_App.GetCurrentDoc()->GetReadersWriter()->m_bLocked);
+}
+
+TEST_F(DocumentLoad, DocumentTypeIsInferredFromTheSchema)
+{
+    OpenFrame();
+    struct tsCase
+    {
+        const wchar_t* sFirstElement;
+        bool bLanguageSpecial;
+        const wchar_t* sType;
+    } aCases[] = {
+        {L"Termbase", false, L"Terminology"}, {L"TermBase", false, L"Terminology"},
+        {L"termbase", false, L"Vantor"},      {L"Dictionary", true, L"Terminology"},
+        {L"Dictionary", false, L"Vantor"},
+    };
+    for (const auto& c : aCases)
+    {
+        g_Script.fBuild = [&](tcDocument* pDoc) {
+            pDoc->GetDTD()->GetElement(0)->SetName(c.sFirstElement);
+            if (c.bLanguageSpecial)
+                pDoc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+            // A loaded document's set-up reads its stored blocks again.
+            pDoc->UpdateSpecialsBlock();
+        };
+        Load();
+        ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+        EXPECT_EQ(g_App.GetCurrentDoc()->GetDocumentType(), c.sType) << c.sFirstElement;
+        // Dictionaries get the dictionary-only properties, termbases do not.
+        const bool bGroupA =
+            g_App.GetCurrentDoc()->GetProperties()->FindPropertyIndex(L"Format", L"SenseReferencePrefix") >= 0;
+        EXPECT_EQ(bGroupA, std::wstring(c.sType) == L"Vantor") << c.sFirstElement;
+        EXPECT_GE(g_App.GetCurrentDoc()->GetProperties()->FindPropertyIndex(L"Lua", L"OnDocumentOpen"), 0);
+        EXPECT_GE(g_App.GetCurrentDoc()->GetProperties()->FindPropertyIndex(L"WatchFolders", L"AutoSave"), 0);
+    }
+}
+
+TEST_F(DocumentLoad, MissingTermSpecialTypesAreRebuiltFromTermAttributes)
+{
+    OpenFrame();
+    struct tsCase
+    {
+        bool bHaveLanguage;
+        bool bHaveTerm;
+        size_t nLanguagePairs;
+        size_t nTermPairs;
+    } aCases[] = {{true, false, 0, 1}, {false, true, 1, 0}, {false, false, 1, 1}, {true, true, 0, 0}};
+    for (const auto& c : aCases)
+    {
+        unsigned nTermAttr = 0;
+        g_Script.fBuild = [&](tcDocument* pDoc) {
+            pDoc->GetProperties()->SetProperty(tTYPE_STRING, L"Document", L"Type", L"Terminology");
+            tcElement* pSense = pDoc->GetDTD()->GetElementByID(5);
+            nTermAttr = tCreateAttribute(pDoc, pSense, L"Term", ATTRDEF_IMPLIED, ATTR_CDATA, false, 40)->GetID();
+            if (c.bHaveLanguage)
+                pDoc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+            if (c.bHaveTerm)
+                pDoc->FindSpecial(SPECIAL_TERM_TERM, true);
+            pDoc->UpdateSpecialsBlock();
+            pDoc->UpdatePropertiesBlock();
+        };
+        Load();
+        tcDocument* pDoc = g_App.GetCurrentDoc();
+        ASSERT_NE(pDoc, nullptr);
+        tcSpecialType* pLang = pDoc->FindSpecial(SPECIAL_TERM_LANGUAGE, false);
+        tcSpecialType* pTerm = pDoc->FindSpecial(SPECIAL_TERM_TERM, false);
+        ASSERT_NE(pLang, nullptr);
+        ASSERT_NE(pTerm, nullptr);
+        ASSERT_EQ(pLang->aDesc.size(), c.nLanguagePairs);
+        ASSERT_EQ(pTerm->aDesc.size(), c.nTermPairs);
+        if (c.nLanguagePairs)
+        {
+            EXPECT_EQ(pLang->aDesc[0].idAttribute, 0u);
+        }
+        if (c.nTermPairs)
+        {
+            EXPECT_EQ(pTerm->aDesc[0].idElement, 5u);
+            EXPECT_EQ(pTerm->aDesc[0].idAttribute, nTermAttr);
+        }
+    }
+}
+
+TEST_F(DocumentLoad, LoadingReplacesTheOpenDocumentWithoutAsking)
+{
+    OpenFrame();
+    Load(L"/tmp/first.src");
+    tcDocument* pFirst = g_App.GetCurrentDoc();
+    ASSERT_NE(pFirst, nullptr);
+    pFirst->SetDirty();
+    tPromptSetNoUserInteraction(false);
+    int nAsked = 0;
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int nDefault) {
+        ++nAsked;
+        return nDefault;
+    });
+    Load(L"/tmp/second.src");
+    EXPECT_EQ(nAsked, 0);
+    ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+    EXPECT_EQ(g_App.GetCurrentIO()->GetDatasource(), "/tmp/second.src");
+    EXPECT_EQ(g_nLiveIOs, 1);
+    EXPECT_EQ(m_pFrame->m_pMRU->GetFile(0), "scripted|/tmp/second.src");
+    EXPECT_EQ(m_pFrame->m_pMRU->GetFile(1), "scripted|/tmp/first.src");
+}
+
+TEST_F(DocumentLoad, NameParsingLeavesOnlyDsAndTheCounterAsItWas)
+{
+    OpenFrame();
+    struct tsCase
+    {
+        const wchar_t* sName;
+        const wchar_t* sSource;
+        const wchar_t* sUser;
+        bool bLoads;
+    } aCases[] = {
+        {L"?scripted|/a", L"", L"", false},
+        {L"anna?scripted|/b", L"/b", L"anna", true},
+        {L"anna:pw:x?scripted|/c", L"/c", L"anna", true},
+        {L"scripted|/d|e", L"/d|e", L"", true},
+        {L"nosuchtag|/e", L"", L"", false},
+    };
+    for (const auto& c : aCases)
+    {
+        const int32_t nBefore = g_nNoUserInteraction;
+        std::wstring sName = c.sName;
+        const size_t nLength = sName.size();
+        m_pFrame->OpenDocument(sName, true, true);
+        EXPECT_EQ(g_nNoUserInteraction, nBefore) << c.sName;
+        EXPECT_EQ(sName, std::wstring(sName.size(), L'D')) << c.sName;
+        EXPECT_LE(sName.size(), nLength);
+        EXPECT_EQ(g_App.GetCurrentDoc() != nullptr, c.bLoads) << c.sName;
+        if (c.bLoads)
+        {
+            EXPECT_EQ(g_App.GetCurrentIO()->GetDatasource(), c.sSource) << c.sName;
+        }
+        m_pFrame->TryCloseCurrentDocument();
+    }
+    // The credentials part is split at its first ":".
+    const tsDocumentName parts = tSplitDocumentName(L"anna:pw:x?scripted|/c");
+    EXPECT_EQ(parts.sUser, L"anna");
+    EXPECT_EQ(parts.sPassword, L"pw:x");
+    EXPECT_EQ(parts.sRest, L"scripted|/c");
+    EXPECT_EQ(tSplitDocumentName(L"?a").sRest, L"?a");
+    EXPECT_EQ(tSplitDocumentName(L"bob?x").sPassword, L"");
+    EXPECT_EQ(Log().find("pw:x"), std::string::npos);
+}
+
+TEST_F(DocumentLoad, ExtensionsChooseTheImporterXMLOnlyInLowerCase)
+{
+    OpenFrame();
+    _tGUID aTypes[4] = {};
+    const wchar_t* aTags[] = {L"TBXImporter", L"XLIFFImporter", L"TMXImporter", L"XMLImporter"};
+    for (int i = 0; i < 4; ++i)
+    {
+        aTypes[i].m_aBytes[0] = static_cast<unsigned char>(0x70 + i);
+        m_Registry.RegisterIO(aTypes[i], 0x10, aTags[i], aTags[i], [] { return static_cast<tcIO*>(new CScriptedIO); },
+                              [](std::wstring&) { return false; });
+    }
+    struct tsCase
+    {
+        const wchar_t* sName;
+        int nType;
+    } aCases[] = {{L"a.tbx", 0}, {L"a.XLIFF", 1}, {L"a.xlf", 1}, {L"a.TMX", 2}, {L"a.xml", 3},
+                  {L"a.XML", -1}, {L"a.wqtbase", -1}, {L"noext", -1}};
+    for (const auto& c : aCases)
+    {
+        const _tGUID got = CFrameWindow::ChooseIOTypeForName(c.sName);
+        const _tGUID want = c.nType < 0 ? g_KelvoniFileGUID : aTypes[c.nType];
+        EXPECT_TRUE(tGUIDsEqual(got, want)) << c.sName;
+    }
+}
+
+TEST_F(DocumentLoad, SelectedSourceIsNotCutAtAFixedLength)
+{
+    OpenFrame();
+    g_Script.nOpen = 0;
+    m_pFrame->DoFileOpen(kScriptedType);
+    EXPECT_NE(Log().find("LoadDatasource(" + std::string(70000, 'x') + "): Cancelled"), std::string::npos);
+}
+
+TEST_F(DocumentLoad, OpenAndCloseHooksRunOnlyWhenTrustedAndConfined)
+{
+    OpenFrame();
+    const std::string sMarker = m_sDir + "/escaped.txt";
+    const std::wstring sOpen = L"return 'hook' .. '-ran'";
+    const std::wstring sClose =
+        L"local f = io.open('" + tFromUTF8(sMarker) + L"', 'w') f:write('x') f:close() return 'closed'";
+    g_Script.fBuild = [&](tcDocument* pDoc) {
+        pDoc->GetProperties()->SetProperty(tTYPE_STRING, L"Lua", L"OnDocumentOpen", sOpen);
+        pDoc->GetProperties()->SetProperty(tTYPE_STRING, L"Lua", L"OnDocumentClose", sClose);
+        pDoc->UpdatePropertiesBlock();
+    };
+    // A batch run without the setting runs neither hook.
+    tScriptTrustReset();
+    Load();
+    m_pFrame->TryCloseCurrentDocument();
+    std::string sLog = qtest::ReadFile(m_sLog);
+    EXPECT_EQ(sLog.find("hook-ran"), std::string::npos);
+    // With the setting the open hook runs; the close hook finds no io.
+    tScriptTrustReset();
+    tScriptTrustSetAllowWithoutUser(true);
+    Load(L"/tmp/other.src");
+    m_pFrame->TryCloseCurrentDocument();
+    tScriptTrustReset();
+    sLog = qtest::ReadFile(m_sLog);
+    EXPECT_NE(sLog.find("MSG:hook-ran"), std::string::npos) << sLog;
+    EXPECT_TRUE(qtest::ReadFile(sMarker).empty());
+}
+
+TEST(ScriptTrustKey, DependsOnSourceKindAndScript)
+{
+    const std::wstring k = tScriptTrustKey(L"/a.wqtbase", L"Lua/OnDocumentOpen", L"x");
+    EXPECT_EQ(k.size(), 16u);
+    EXPECT_EQ(k, tScriptTrustKey(L"/a.wqtbase", L"Lua/OnDocumentOpen", L"x"));
+    EXPECT_NE(k, tScriptTrustKey(L"/b.wqtbase", L"Lua/OnDocumentOpen", L"x"));
+    EXPECT_NE(k, tScriptTrustKey(L"/a.wqtbase", L"Lua/OnDocumentClose", L"x"));
+    EXPECT_NE(k, tScriptTrustKey(L"/a.wqtbase", L"Lua/OnDocumentOpen", L"y"));
+}
+
+TEST_F(DocumentLoad, SelectedSectionAndExpandedViewAreRememberedPerSource)
+{
+    OpenFrame();
+    tDeclareStartupSettings(*tGetOptions());
+    tGetOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", 2);
+    m_pFrame->m_bTabbedMode = true;
+    g_Script.nSections = 3;
+    Load(L"/tmp/remember.src");
+    ASSERT_EQ(tGetNumWQWindows(), 3u);
+    ASSERT_NE(m_pFrame->m_pTabs, nullptr);
+    m_pFrame->m_pTabs->SetSelection(2, true);
+    EXPECT_EQ(g_App.nSelectedSection, 2);
+    m_pFrame->TryCloseCurrentDocument();
+    Load(L"/tmp/remember.src");
+    EXPECT_EQ(g_App.nSelectedSection, 2);
+    EXPECT_EQ(m_pFrame->m_pTabs->GetSelection(), 2);
+    EXPECT_TRUE(tGetWQWindow(2)->IsShown());
+    m_pFrame->TryCloseCurrentDocument();
+    // Another source starts at its first section.
+    Load(L"/tmp/other.src");
+    EXPECT_EQ(g_App.nSelectedSection, 0);
+    m_pFrame->TryCloseCurrentDocument();
+
+    // A two-section source left expanded opens expanded again.
+    m_pFrame->m_bTabbedMode = false;
+    g_Script.nSections = 2;
+    Load(L"/tmp/expanded.src");
+    ASSERT_EQ(tGetNumWQWindows(), 2u);
+    m_pFrame->ToggleExpandedView();
+    ASSERT_EQ(tGetNumWQWindows(), 1u);
+    m_pFrame->TryCloseCurrentDocument();
+    Load(L"/tmp/expanded.src");
+    RunPending();
+    EXPECT_EQ(tGetNumWQWindows(), 1u);
+    m_pFrame->TryCloseCurrentDocument();
+    tGetOptions()->SetInt(L"/UserInterface", L"ExpandedViewDefault", 0);
+}
+
+TEST_F(DocumentLoad, RefusedLogOnDeletesTheLoadedDocument)
+{
+    OpenFrame();
+    for (bool bAllow : {false, true})
+    {
+        g_Script.fBuild = [bAllow](tcDocument* pDoc) {
+            tcUserManager* pUsers = pDoc->GetUserManager();
+            pUsers->AddUser(L"anna", L"secret", L"Anna", L"", nullptr);
+            pUsers->SetEnabled(true);
+            pUsers->m_bAllowWithoutLogon = bAllow;
+        };
+        m_pFrame->LoadDatasource(L"/tmp/users.src", kScriptedType, L"anna", L"wrong", true);
+        EXPECT_EQ(g_App.GetCurrentDoc() != nullptr, bAllow);
+        EXPECT_EQ(g_nLiveIOs, bAllow ? 1 : 0);
+        // The recent list was updated before the log-on.
+        EXPECT_EQ(m_pFrame->m_pMRU->GetFile(0), "scripted|/tmp/users.src");
+        m_pFrame->TryCloseCurrentDocument();
+    }
+    m_pFrame->LoadDatasource(L"/tmp/users.src", kScriptedType, L"ANNA", L"secret", true);
+    ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+    EXPECT_NE(g_App.GetCurrentDoc()->GetUserManager()->GetLoggedOnUser(), nullptr);
+    // The credentials handed to the source are forgotten after the load.
+    EXPECT_TRUE(g_App.GetCurrentIO()->GetAuthPassword().empty());
+    EXPECT_EQ(Log().find("secret"), std::string::npos);
+}

@@ -1,0 +1,143 @@
+// The start page in the real web view, and screenshots of the frame with its
+// toolbar at both icon sizes (written to the build's "screenshots" folder).
+#include "../shell/vkFrameFixture.h"
+
+#include "foundation/vkPaths.h"
+#include "options/vkOptions.h"
+#include "preview/vkHtmlProvider.h"
+#include "startpage/StartPage.h"
+#include "toolbars/vkToolbar.h"
+
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+
+namespace
+{
+class StartPageView : public tcFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        m_nEngine = g_nHTMLProvider;
+        g_nHTMLProvider = 2;
+        m_sDataPath = g_sDataPath;
+        m_sAppDataPath = g_sAppDataPath;
+        // The program's data lies beside it.
+        g_sDataPath = wxString::FromUTF8(std::string(QUARN_BIN_DIR) + "/");
+        g_sAppDataPath = g_sDataPath + "wqTerm";
+        tcFrameTest::SetUp();
+    }
+    void TearDown() override
+    {
+        tcFrameTest::TearDown();
+        g_nHTMLProvider = m_nEngine;
+        g_sDataPath = m_sDataPath;
+        g_sAppDataPath = m_sAppDataPath;
+    }
+    // Runs the event loop until the page reports loaded, at most nMs.
+    bool WaitLoaded(CStartPage* pPage, int nMs)
+    {
+        bool bLoaded = false;
+        auto id = pPage->m_pHTML->m_PageLoaded.Connect([&bLoaded] { bLoaded = true; });
+        for (int n = 0; n < nMs / 20 && !bLoaded; ++n)
+            qtest::PumpEvents(20);
+        pPage->m_pHTML->m_PageLoaded.Disconnect(id);
+        return bLoaded;
+    }
+    // The root window as a PNG under the build's screenshots folder; empty
+    // when ImageMagick cannot take it.
+    std::string Shot(const std::string& sName)
+    {
+        qtest::PumpEvents(200);
+        const std::string sDir = std::string(QUARN_BIN_DIR) + "/../screenshots";
+        wxFileName::Mkdir(wxString::FromUTF8(sDir), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        const std::string sFile = sDir + "/" + sName + ".png";
+        const std::string sCmd = "import -window root '" + sFile + "' 2>/dev/null";
+        if (std::system(sCmd.c_str()) != 0)
+            return std::string();
+        return sFile;
+    }
+    int64_t m_nEngine = 2;
+    wxString m_sDataPath;
+    wxString m_sAppDataPath;
+};
+}
+
+TEST_F(StartPageView, TheWebViewShowsTheHeadersAndTheStylesheet)
+{
+    OpenFrame();
+    auto* pPage = dynamic_cast<CStartPage*>(m_pFrame->m_pStartPage);
+    ASSERT_TRUE(pPage && pPage->m_pHTML);
+    ASSERT_TRUE(pPage->m_pHTML->SupportsScripts()) << "the configured engine is the web view";
+    pPage->m_nPage = STARTPAGE_HELP;
+    pPage->UpdateHTML();
+    if (!WaitLoaded(pPage, 8000))
+        GTEST_SKIP() << "the web view did not load a page on this display";
+    EXPECT_EQ(pPage->m_pHTML->RunScriptWithResult("document.querySelectorAll('a.tasksectionheader').length"), "7");
+    EXPECT_EQ(pPage->m_pHTML->RunScriptWithResult("document.querySelectorAll('.title_selected').length"), "2");
+    // The stylesheet applies: the selected header is drawn white on blue.
+    EXPECT_EQ(pPage->m_pHTML->RunScriptWithResult(
+                  "getComputedStyle(document.querySelector('.title_selected')).color"),
+              "rgb(255, 255, 255)");
+    m_pFrame->SetSize(900, 640);
+    tFitHTMLChildToClient(pPage);
+    const std::string sFile = Shot("startpage-help");
+    if (!sFile.empty())
+    {
+        EXPECT_GT(qtest::ReadFile(sFile).size(), 10000u);
+    }
+}
+
+TEST_F(StartPageView, ScreenshotsOfTheToolbarAtBothIconSizes)
+{
+    OpenFrame();
+    m_pFrame->SetSize(1100, 500);
+    for (const wchar_t* sSize : {L"32", L"16"})
+    {
+        tGetOptions()->SetProperty(tTYPE_INTEGER, L"/UserInterface", L"MainToolbarIconSize", sSize);
+        m_pFrame->TBCreate();
+        auto* p = dynamic_cast<CWQMainToolbar*>(m_pFrame->m_pToolbar);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->m_nIconSize, sSize[0] == L'3' ? 32 : 16);
+        EXPECT_EQ(m_pFrame->GetToolBar(), p);
+        const std::string sFile = Shot(std::string("toolbar-") + wxString(sSize).ToStdString());
+        if (!sFile.empty())
+        {
+            EXPECT_GT(qtest::ReadFile(sFile).size(), 5000u);
+        }
+    }
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/UserInterface", L"MainToolbarIconSize", L"0");
+    m_pFrame->TBDestroy();
+}
+
+namespace
+{
+std::vector<int> g_anPosted;
+}
+
+TEST_F(StartPageView, ClicksInTheWebViewReachTheDispatcher)
+{
+    OpenFrame();
+    auto* pPage = dynamic_cast<CStartPage*>(m_pFrame->m_pStartPage);
+    ASSERT_TRUE(pPage && pPage->m_pHTML);
+    g_anPosted.clear();
+    tStartPageActions().fnPostCommand = [](int n) { g_anPosted.push_back(n); };
+    pPage->m_nPage = STARTPAGE_TASKS;
+    pPage->UpdateHTML();
+    if (!WaitLoaded(pPage, 8000))
+        GTEST_SKIP() << "the web view did not load a page on this display";
+    // The page-select link: the dispatcher rebuilds the page as page 3.
+    pPage->m_pHTML->RunScript("document.querySelector('a[href=\"vantor://SP_SELECT_PAGE/3\"]').click()", "test");
+    for (int i = 0; i < 200 && pPage->m_nPage != STARTPAGE_EXTENSIONS; ++i)
+        qtest::PumpEvents(20);
+    EXPECT_EQ(pPage->m_nPage, STARTPAGE_EXTENSIONS);
+    ASSERT_TRUE(WaitLoaded(pPage, 8000));
+    // A command link of the page, with its token, posts its command.
+    pPage->m_pHTML->RunScript("document.querySelector('a[href*=\"UI_CMD_wqcmdsep_26200\"]').click()", "test");
+    for (int i = 0; i < 200 && g_anPosted.empty(); ++i)
+        qtest::PumpEvents(20);
+    tResetStartPageActions();
+    EXPECT_EQ(g_anPosted, std::vector<int>{26200});
+}
