@@ -1044,3 +1044,44 @@ TEST_F(SectionPreviewPage, CustomToolbarScriptRunsOnlyWhenTheDocumentIsTrusted)
     tScriptTrustReset();
 }
 } // namespace
+
+namespace
+{
+std::map<std::wstring, std::wstring> tHostileServerStatus() { return {{L"b<key>", L"x\"<script>"}, {L"a", L"1"}}; }
+}
+
+TEST_F(SectionPreviewPage, TextsFromOutsideStayTextAndAttributeValuesStayInside)
+{
+    AddEntries(3);
+    g_SectionPreviewSeams.fServerStatus = tHostileServerStatus;
+    std::map<std::wstring, std::wstring> mapTips = {
+        {L"preview_area/toggle_multiple_style_sets_columns_view", L"say \"hi\" <b>"}};
+    AddStyleSet(L"Two");
+    tsSectionPreview page = Page(0);
+    page.pToolTips = &mapTips;
+    page.Settings.bColumnView = true;
+    const std::string s = Build(page);
+    // Status pairs in key order, as text.
+    EXPECT_TRUE(InOrder(s, {"<div><b>Server Status:</b><br>", "a:1<br>", "b&lt;key&gt;:x\"&lt;script&gt;<br>",
+                            "</div>"}))
+        << s;
+    EXPECT_EQ(std::string::npos, s.find("x\"<script>"));
+    // The tooltip cannot leave its title attribute.
+    EXPECT_NE(std::string::npos, s.find("title=\"say &quot;hi&quot; &lt;b&gt;\"")) << s;
+    EXPECT_EQ(std::string::npos, s.find("\"hi\""));
+}
+
+TEST_F(SectionPreviewPage, TaggedEntriesBoxAndXMLViewFollowTheSelectedEntry)
+{
+    AddEntries(4);
+    m_anTagged = {m_apEntries[3]->GetID()};
+    tsSectionPreview page = Page(0);
+    page.bShowTagged = true;
+    page.bXMLView = true;
+    page.bPreviewSelectedOnly = true;
+    const std::string s = Build(page);
+    EXPECT_TRUE(InOrder(s, {"sense of e01", "XML: [ <a href=\"vantor://COMMANDS_HEX/", "\">Close XML View</a> ]<br>",
+                            "&lt;<span style=\"color:#3152A5\">", "border: 1px solid red", "sense of e04",
+                            "</td></tr></table></td></tr>", "</table>"}))
+        << s;
+}
