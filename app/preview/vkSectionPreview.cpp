@@ -17,6 +17,7 @@
 #include "filters/vkResultsHTML.h"
 #include "filters/vkSearchOptions.h"
 #include "foundation/vkAssert.h"
+#include "foundation/vkFormat.h"
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkNodeActions.h"
 #include "foundation/vkPaths.h"
@@ -27,6 +28,7 @@
 #include "io/vkIO.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
+#include "model/vkElement.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkMasking.h"
@@ -1086,7 +1088,27 @@ void tCreateSectionPreviewHtml(tsSectionPreview& page, std::string& sPage, bool 
             std::wstring sName = page.pIO->GetDatasource().ToStdWstring();
             sPage += " Datasource=\"" + Esc(sName.empty() ? L"-" : sName) + "\"";
         }
+        tcProcessMemoryInfo mem;
+        const bool bMem = mem.GetMemUsageInfo();
+        constexpr uint64_t MB = 1048576;
+        if (bMem)
+        {
+            char sMem[160];
+            std::snprintf(sMem, sizeof sMem, "<br>Mem: Working set: %llu (peak %llu) / Pagefile use: %llu (peak %llu) MB",
+                          static_cast<unsigned long long>(mem.m_uWorkingSetSize / MB),
+                          static_cast<unsigned long long>(mem.m_uPeakWorkingSetSize / MB),
+                          static_cast<unsigned long long>(mem.m_uPagefileUsage / MB),
+                          static_cast<unsigned long long>(mem.m_uPeakPagefileUsage / MB));
+            sPage += sMem;
+        }
         sPage += "</div>";
+        if (bMem && mem.m_uWorkingSetSize > 1677721600ull)
+            sPage += "<div align=center style=\"margin:0;font-size:0.8em;border:1px dotted red;background-color:#800000;"
+                     "color:white;padding:4px\">[WARNING: Application memory usage high]<br>Working set size: " +
+                     tToUTF8(tCommafyIntC(mem.m_uWorkingSetSize)) +
+                     "<br>Peak working set: " + tToUTF8(tCommafyIntC(mem.m_uPeakWorkingSetSize)) +
+                     "<br>Page file usage: " + tToUTF8(tCommafyIntC(mem.m_uPagefileUsage)) +
+                     "<br>Peak page file usage: " + tToUTF8(tCommafyIntC(mem.m_uPeakPagefileUsage)) + "</div>";
     }
     tAppendPreviewDashboardHTML(page, sPage);
     AppendNotices(page, sPage);
@@ -1094,7 +1116,7 @@ void tCreateSectionPreviewHtml(tsSectionPreview& page, std::string& sPage, bool 
         tDoEntryRealTimeDuplicateIDCheck(pDoc, page.Section.pSelectedEntry, L"FullPreviewRefresh");
 
     tcNode* pSelectedNode = page.Section.pSelectedNode;
-    const bool bLanguageSection = page.pSectionNode && page.pSectionNode->GetClassType() == 2;
+    const bool bLanguageSection = page.pSectionNode && page.pSectionNode->GetClassType() == NODE_SECTION;
     if (!bStatistics && pSelectedNode && (tIsXLIFFDocument(pDoc) || tIsTMXDocument(pDoc)))
         AppendUnitBoxes(page, sPage);
     else if (!bLanguageSection && tIsXMLTypeDocument(pDoc) && !bStatistics && pSelectedNode)

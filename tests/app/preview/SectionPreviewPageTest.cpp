@@ -487,6 +487,12 @@ TEST_F(SectionPreviewPage, NoticesAndWarningsAppearInTheirOrderBeforeTheEntries)
     page.pIO = &m_IO;
     page.nIOFlags = 0x100;
     page.Settings.sBackupFolder = L"/home/u/Backups";
+    // The folder itself as well as a subfolder.
+    for (const wchar_t* sSource : {L"/home/u/Backups/terms.vtd", L"/home/u/Backups/old/terms.vtd"})
+    {
+        m_IO.m_sSource = sSource;
+        EXPECT_NE(std::string::npos, Build(page).find("configured backups folder")) << wxString(sSource);
+    }
     const std::string s = Build(page);
     EXPECT_TRUE(InOrder(s, {"[Database lock is set]", "[SUPERUSER NO-UPDATE-TIMESTAMPS IS ON!]",
                             "[SUPERUSER Edit Events Suspended]", "Warning: You are working 'in' your configured "
@@ -1034,6 +1040,14 @@ TEST_F(SectionPreviewPage, CustomToolbarScriptRunsOnlyWhenTheDocumentIsTrusted)
     // The user refuses.
     tScriptTrustSetAnswerer([](tcDocument*, const std::wstring&, const std::wstring&) { return false; });
     EXPECT_EQ("", tRunCustomPreviewToolbar(page));
+    // A batch run never asks: a willing answerer does not let it run.
+    tScriptTrustReset();
+    tScriptTrustSetAnswerer([](tcDocument*, const std::wstring&, const std::wstring&) { return true; });
+    const bool bOldNoUser = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(true);
+    EXPECT_EQ("", tRunCustomPreviewToolbar(page));
+    tApp()->SetNoUserInteraction(bOldNoUser);
+    EXPECT_EQ("<b>mine</b>", tRunCustomPreviewToolbar(page));
     // Allowed: the row holds the script's HTML; io is not reachable.
     tScriptTrustReset();
     tScriptTrustSetAllowWithoutUser(true);
