@@ -38,7 +38,6 @@
 #include "model/vkValueHelpers.h"
 #include "options/vkEntryHelpers.h"
 #include "scripting/vkInterfaces.h"
-#include "scripting/vkLua.h"
 #include "commands/vkCommandSwitches.h"
 #include "services/vkCommandDesc.h"
 #include "services/vkLoadGuards.h"
@@ -85,15 +84,16 @@ int SectionPosition(tcNode* pSection)
     return it == a.end() ? 0 : static_cast<int>(it - a.begin());
 }
 
-// What every preview rendering holds: the Lua lock first (exporters may run
-// Lua), then the preview mutex that server threads take in Entry2HTML.
+// What every preview rendering holds: the preview mutex, in the same order
+// as Entry2HTML takes it (before anything the exporter locks inside, such as
+// the Lua state), so that the GUI and server threads never wait on each
+// other crosswise.
 class tcRenderLock
 {
 public:
-    tcRenderLock() : m_Lua(tLuaMutex()), m_Preview(&g_PreviewMutex) {}
+    tcRenderLock() : m_Preview(&g_PreviewMutex) {}
 
 private:
-    tcLuaLock m_Lua;
     tcMutexLocker m_Preview;
 };
 
@@ -376,10 +376,12 @@ std::string GetEntryStatusHTML(const tsSectionPreview& page, tcNode* pNode, bool
     return s;
 }
 
-void OutputEntryStatusCell(const tsSectionPreview& page, tcNode* pEntry, wxOutputStream& stream,
-                           bool bShowCheckoutStatus, const std::string& sElementID)
+namespace
 {
-    std::string sIcons = GetEntryStatusHTML(page, pEntry, bShowCheckoutStatus);
+// The status cell around icons made beforehand.
+void WriteStatusCell(const tsSectionPreview& page, tcNode* pEntry, wxOutputStream& stream, bool bShowCheckoutStatus,
+                     std::string sIcons, const std::string& sElementID)
+{
     if (sIcons.empty())
         sIcons = "&nbsp;";
     const bool bFound = EntryHasFirstFindHighlight(pEntry);
@@ -405,10 +407,15 @@ void OutputEntryStatusCell(const tsSectionPreview& page, tcNode* pEntry, wxOutpu
     Put(stream, s);
 }
 
-namespace
-{
 void OutputEntryLocked(tsSectionPreview& page, wxOutputStream& stream, tcEntry* pEntry, bool bShowCheckoutStatus,
-                       tcExportFormatted* pExporter, tcSortedEntry* pItem);
+                       tcExportFormatted* pExporter, tcSortedEntry* pItem, const std::string& sIcons);
+} // namespace
+
+void OutputEntryStatusCell(const tsSectionPreview& page, tcNode* pEntry, wxOutputStream& stream,
+                           bool bShowCheckoutStatus, const std::string& sElementID)
+{
+    WriteStatusCell(page, pEntry, stream, bShowCheckoutStatus, GetEntryStatusHTML(page, pEntry, bShowCheckoutStatus),
+                    sElementID);
 }
 
 std::string tAnalyzerTextMatchHTML(const std::wstring& sText, int nStart, int nLength)
@@ -438,22 +445,26 @@ void OutputEntry(tsSectionPreview& page, wxOutputStream& stream, tcEntry* pEntry
     if (!pEntry || !pExporter)
         return;
     tcDocument* pDoc = page.Section.pDoc;
+    // The check-out query may ask the data source over the network: it runs
+    // before the lock is taken.
+    const std::string sIcons = GetEntryStatusHTML(page, pEntry, bShowCheckoutStatus);
     // Server threads render the same document through Entry2HTML and read
     // its current style set: the row holds the preview mutex over its
     // renderings and over any style-set switch with its restore.
     tcRenderLock lock;
     if (nStyleSet != OUTPUT_ENTRY_CURRENT_STYLES && pDoc)
     {
-        WithStyleSet(pDoc, nStyleSet, [&] { OutputEntryLocked(page, stream, pEntry, bShowCheckoutStatus, pExporter, pItem); });
+        WithStyleSet(pDoc, nStyleSet,
+                     [&] { OutputEntryLocked(page, stream, pEntry, bShowCheckoutStatus, pExporter, pItem, sIcons); });
         return;
     }
-    OutputEntryLocked(page, stream, pEntry, bShowCheckoutStatus, pExporter, pItem);
+    OutputEntryLocked(page, stream, pEntry, bShowCheckoutStatus, pExporter, pItem, sIcons);
 }
 
 namespace
 {
 void OutputEntryLocked(tsSectionPreview& page, wxOutputStream& stream, tcEntry* pEntry, bool bShowCheckoutStatus,
-                       tcExportFormatted* pExporter, tcSortedEntry* pItem)
+                       tcExportFormatted* pExporter, tcSortedEntry* pItem, const std::string& sIcons)
 {
     tcDocument* pDoc = page.Section.pDoc;
     tcLanguage* pLanguage = page.Section.pLanguage;
@@ -506,13 +517,13 @@ void OutputEntryLocked(tsSectionPreview& page, wxOutputStream& stream, tcEntry* 
         if (bWidgets)
             Put(stream, "</div>");
         Put(stream, "</td>");
-        OutputEntryStatusCell(page, pEntry, stream, bShowCheckoutStatus, sStatusID);
+        WriteStatusCell(page, pEntry, stream, bShowCheckoutStatus, sIcons, sStatusID);
         EditStatusCell("<td width=8 align=right class=\"EntryStatus\">");
         Put(stream, "</tr>\r\n");
         return;
     }
     EditStatusCell("<td width=8 class=\"EntryStatus\">");
-    OutputEntryStatusCell(page, pEntry, stream, bShowCheckoutStatus, sStatusID);
+    WriteStatusCell(page, pEntry, stream, bShowCheckoutStatus, sIcons, sStatusID);
     if (pStyles)
         Put(stream, std::string("<td") + sDir + " class=\"Entry\" style=\"color:#" + Attr(tGetColourF(pStyles)) +
                         ";background-color:#" + Attr(tGetColourB(pStyles)) + ";\">");

@@ -4,6 +4,7 @@
 #include "../section/vkSectionFixture.h"
 
 #include "foundation/vkWidget.h"
+#include "io/vkKelvoniFile.h"
 #include "model/vkTextNode.h"
 #include "preview/vkPreviewAreaController.h"
 #include "preview/vkPreviewWidgets.h"
@@ -106,6 +107,14 @@ TEST_F(SectionPreviewWindow, IdleRebuildShowsTheSelectedEntryAndThoseAfterIt)
     }
     if (const char* sShot = std::getenv("QUARN_PREVIEW_SHOT"))
         SaveScreenshot(sShot);
+    // The same document as a file, for running the program on it.
+    if (const char* sFile = std::getenv("QUARN_PREVIEW_FIXTURE"))
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(&f.doc);
+        EXPECT_GE(file.SaveAs(wxString::FromUTF8(sFile).wc_str(), nullptr), 0);
+        file.DetachDoc();
+    }
 }
 
 TEST_F(SectionPreviewWindow, RefreshReplacesOnlyItsEntrysElementAndMarksItsStatusWidgets)
