@@ -597,6 +597,27 @@ public:
     // The last layout applied, for tests and the tool panel.
     tsSectionLayout m_LastLayout;
 
+    // Preview page state ---------------------------------------------------------
+    // Builds the page into m_sPreviewHTML: the statistics page with
+    // bStatistics or without a selected entry, else the selected entry and
+    // those after it. Always true.
+    bool CreatePreviewHtml(bool bStatistics, bool bElementStatistics);
+    // Hands m_sPreviewHTML to the view.
+    void DisplayHTML();
+    // What a page build reads of this window.
+    struct tsSectionPreview MakePreviewRecord();
+    void Preview_GenerateEntry(class wxOutputStream& stream, tcNode* pEntry);
+    // Re-renders the entry with the style set into the shown page's element.
+    void SmartPreview_DoRefreshEntry(tcNode* pEntry, class tcStyles* pStyles, const std::string& sElementID);
+    std::wstring GetEntryHTML(tcNode* pEntry, bool bBare = false);
+    void Preview_GenerateStats(std::string& sOut, bool bStatistics, bool bFilter);
+    void AppendPreviewDashboardHTML(std::string& sOut);
+    void AppendSnapshotsToolbarHTML(std::string& sOut, const std::wstring& sLabel);
+    void ShowDocumentInfo();
+    // The last build's count of following entries and the entries written.
+    int m_nPreviewFollowingCount = 0;
+    std::vector<tcEntry*> m_apPreviewWritten;
+
 private:
     // Applies a computed layout to the panes.
     void ApplyLayout(const tsSectionLayout& layout);

@@ -36,8 +36,6 @@ void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg)
 // ==== Later work: preview content, toolbars, side panels F3 to F7, entry
 // ==== commands, bilingual references, interfaces, statistics =================
 
-void CSection::CreatePreviewHtml() { tSectionSeam(this, "CreatePreviewHtml"); }
-
 bool CSection::SectionLinkClick(void* pOwner, const wchar_t* sAddress)
 {
     // Every link is taken (and logged) until the link commands exist, so
