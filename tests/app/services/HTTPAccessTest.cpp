@@ -88,8 +88,10 @@ public:
             (void)!read(c, buf, sizeof buf);
             const std::string s = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nPARTIAL-";
             (void)!write(c, s.data(), s.size());
-            close(c);
+            // Marked before the close: the client may check as soon as the
+            // connection ends.
             m_bServed = true;
+            close(c);
         });
     }
     ~tcTruncatingPeer()
