@@ -16,6 +16,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
+#include "vkSchemaBuild.h"
 
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -108,28 +109,8 @@ const tsTerm kFrench[] = {
     {L"virus", L"n m", L"Programme qui se copie dans d'autres programmes."},
 };
 
-tcElement* AddType(tcDTD& dtd, const wchar_t* sName, unsigned id, int nClass, unsigned nFlags = 0)
-{
-    tcElement* e = new tcElement(&dtd);
-    e->SetName(sName);
-    e->SetID(id);
-    e->SetClass(nClass);
-    e->SetFlags(nFlags);
-    dtd.AddElementLoad(e);
-    return e;
-}
-
-tcAttribute* AddAttr(tcElement* e, unsigned id, const wchar_t* sName)
-{
-    tcAttribute* a = new tcAttribute(e);
-    a->SetID(id);
-    a->SetType(ATTR_CDATA);
-    a->SetName(sName);
-    a->SetDefaultType(ATTRDEF_IMPLIED);
-    a->SetDefault(nullptr);
-    e->AddAttribute(a);
-    return a;
-}
+using qschema::AddAttr;
+using qschema::AddType;
 
 void AddSection(tcDocument& doc, tcDictionary* pDict, const wchar_t* sName, const tsTerm* pTerms, size_t nTerms)
 {
@@ -156,11 +137,11 @@ void BuildSample(tcDocument& doc)
     tcDTD& dtd = *doc.GetDTD();
     tcElement* pRoot = AddType(dtd, L"Dictionary", ID_ROOT, NODE_DICTIONARY);
     tcElement* pSection = AddType(dtd, L"Language", ID_SECTION, NODE_SECTION);
-    AddAttr(pSection, ATTR_NAME, L"Name");
+    AddAttr(pSection, ATTR_NAME, ATTR_CDATA, L"Name");
     tcElement* pEntry = AddType(dtd, L"Entry", ID_ENTRY, NODE_ENTRY);
-    AddAttr(pEntry, ATTR_LEMMA, L"LemmaSign");
+    AddAttr(pEntry, ATTR_LEMMA, ATTR_CDATA, L"LemmaSign");
     tcElement* pSense = AddType(dtd, L"Sense", ID_SENSE, NODE_NODE, ELEMENTFLAG_PCDATA);
-    AddAttr(pSense, ATTR_POS, L"PartOfSpeech");
+    AddAttr(pSense, ATTR_POS, ATTR_CDATA, L"PartOfSpeech");
     pRoot->AddChildElement(pSection, CHILD_ZEROORMORE, 0);
     pSection->AddChildElement(pEntry, CHILD_ZEROORMORE, 0);
     pEntry->AddChildElement(pSense, CHILD_ONEORMORE, 0);

@@ -211,23 +211,6 @@ wxString ButtonText(const char* sKey)
 }
 
 void PostQuickSettings() { tPostUICommand(ID_HAMBURGER_MENU); }
-
-// Every node of the element type, in pre-order from the node.
-void CollectNodes(tcNode* pNode, const tcElement* pElement, std::vector<tcNode*>& aOut)
-{
-    std::vector<tcNode*> aStack{pNode};
-    while (!aStack.empty())
-    {
-        tcNode* p = aStack.back();
-        aStack.pop_back();
-        if (!p)
-            continue;
-        if (p->GetElement() == pElement)
-            aOut.push_back(p);
-        for (unsigned i = p->GetNumChildren(); i-- > 0;)
-            aStack.push_back(p->GetChild(static_cast<int>(i)));
-    }
-}
 }
 
 CWQMainToolbar::CWQMainToolbar(wxWindow* pParent) : CWQToolbar(pParent)
@@ -277,10 +260,10 @@ void CWQMainToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::w
             if (!pLang)
                 pLang = pTUV->FindAttributeByName(L"xml:lang");
         }
-        if (pTUV && pLang)
+        if (pTUV && pLang && pDoc->GetDictionary())
         {
             std::vector<tcNode*> aNodes;
-            CollectNodes(pDoc->GetDictionary(), pTUV, aNodes);
+            pDoc->GetDictionary()->FindDescendantsOfElementType(pTUV->GetID(), aNodes);
             std::set<std::wstring> setLanguages;
             for (tcNode* p : aNodes)
                 setLanguages.insert(p->GetAttributeDisplayAsString(pLang, L","));

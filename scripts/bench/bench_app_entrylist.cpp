@@ -13,6 +13,7 @@
 #include "section/vkEntryRows.h"
 #include "section/vkQuickSearch.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 #include <wx/string.h>
@@ -27,22 +28,6 @@ using namespace qbench;
 
 namespace
 {
-template <class F> double Ms(F f)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return tMs(t0);
-}
-
-// The fastest of a few runs.
-template <class F> double Best(int nRuns, F f)
-{
-    double d = 1e300;
-    for (int i = 0; i < nRuns; ++i)
-        d = std::min(d, Ms(f));
-    return d;
-}
-
 void Report(const char* sWhat, double dValue, double dBase, double dTargetRatio)
 {
     const double dRatio = dBase > 0 ? dValue / dBase : 0.0;
@@ -92,7 +77,7 @@ int main()
 
     // (a) Ordinary rebuild.
     size_t nRows = 0;
-    const double dOrdinary = Best(5, [&] { nRows = tBuildEntryRows(in).m_apRows.size(); });
+    const double dOrdinary = tBestMs(5, [&] { nRows = tBuildEntryRows(in).m_apRows.size(); });
     std::printf("ordinary rows: %zu\n", nRows);
     ReportAbsolute("(a) rebuild, ordinary", dOrdinary, 30);
 
@@ -110,7 +95,7 @@ int main()
     {
         in.pSortBy = c.pAttr;
         const bool bIntegers = tEntryRowsSortAsIntegers(c.pAttr);
-        const double dRebuild = Best(2, [&] { nRows = tBuildEntryRows(in).m_apRows.size(); });
+        const double dRebuild = tBestMs(2, [&] { nRows = tBuildEntryRows(in).m_apRows.size(); });
         tcEntryRows built = tBuildEntryRows(in);
         // The rows in built order again (node IDs follow document order),
         // so both sorts start from the same sequence of texts.
@@ -123,20 +108,20 @@ int main()
         for (int r = 0; r < 3; ++r)
         {
             std::vector<tcSortedEntry*> apRows = apBuiltOrder;
-            dSort = std::min(dSort, Ms([&] { tSortEntryRows(pSection, c.pAttr, apRows); }));
+            dSort = std::min(dSort, tTimeMs([&] { tSortEntryRows(pSection, c.pAttr, apRows); }));
             std::vector<const wchar_t*> as = asTexts;
             if (bIntegers)
-                dBase = std::min(dBase, Ms([&] {
-                                     std::sort(as.begin(), as.end(), [](const wchar_t* a, const wchar_t* b) {
-                                         return _wtoi(a) < _wtoi(b);
-                                     });
-                                 }));
+                dBase = std::min(dBase, tTimeMs([&] {
+                                          std::sort(as.begin(), as.end(), [](const wchar_t* a, const wchar_t* b) {
+                                              return _wtoi(a) < _wtoi(b);
+                                          });
+                                      }));
             else
-                dBase = std::min(dBase, Ms([&] {
-                                     std::sort(as.begin(), as.end(), [pSort](const wchar_t* a, const wchar_t* b) {
-                                         return pSort->Cmp(a, b) < 0;
-                                     });
-                                 }));
+                dBase = std::min(dBase, tTimeMs([&] {
+                                          std::sort(as.begin(), as.end(), [pSort](const wchar_t* a, const wchar_t* b) {
+                                              return pSort->Cmp(a, b) < 0;
+                                          });
+                                      }));
             g_nSink += static_cast<long>(as.size() + apRows.size());
         }
         std::printf("rows: %zu\n", nRows);
@@ -164,12 +149,12 @@ int main()
     for (int i = 0; i < 10000; ++i)
         asKeys.push_back(Word(rng, 1, 6));
     long nSum = 0;
-    const double dSearch = Best(3, [&] {
+    const double dSearch = tBestMs(3, [&] {
         for (const std::wstring& s : asKeys)
             nSum += tQuickSearchRow(pSection, rows.m_apRows, s.c_str());
     });
     long nBaseSum = 0;
-    const double dLower = Best(3, [&] {
+    const double dLower = tBestMs(3, [&] {
         for (const std::wstring& s : asKeys)
             nBaseSum += std::lower_bound(asShown.begin(), asShown.end(), s,
                                          [pSection](const std::wstring& a, const std::wstring& b) {

@@ -6,10 +6,10 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/init.h>
 
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <vector>
@@ -36,21 +36,6 @@ size_t CountNodes(const tcNode* pRoot)
     }
     return n;
 }
-
-template <typename F>
-double tBestMs(F&& fn)
-{
-    double dBest = 1e300;
-    for (int r = 0; r < kRepeats; ++r)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        const double d = tMs(t0);
-        if (d < dBest)
-            dBest = d;
-    }
-    return dBest;
-}
 }
 
 int main()
@@ -64,9 +49,9 @@ int main()
     tcNode* pRoot = doc.GetDictionary();
 
     size_t nNodes = 0;
-    const double dCount = tBestMs([&] { nNodes = CountNodes(pRoot); });
+    const double dCount = tBestMs(kRepeats, [&] { nNodes = CountNodes(pRoot); });
     tsMemStats stats;
-    const double dStats = tBestMs([&] {
+    const double dStats = tBestMs(kRepeats, [&] {
         stats = tsMemStats();
         tcMemStats::GenerateDocumentStatistics(stats, pRoot);
     });

@@ -3,6 +3,7 @@
 
 #include "../../core/model/DocTestSupport.h"
 #include "../../support/vkTestSupport.h"
+#include "vkCaptureStdout.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkProperties.h"
 #include "io/vkIO.h"
@@ -27,13 +28,7 @@
 
 namespace
 {
-std::string tCapture(const std::function<void()>& f)
-{
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
+using qtest::tCaptureStdout;
 
 // Stand-ins for windows: addresses that the seams pass on, never read.
 int s_aWindows[3];
@@ -128,7 +123,7 @@ struct tsLanguageDatabaseScope
         qtest::WriteFile(sDir + "/language-subtag-registry.txt", REGISTRY);
         qtest::WriteFile(sDir + "/LanguageAliases.txt", "");
         qtest::WriteFile(sDir + "/RightToLeft.txt", "");
-        tCapture([&] { tInitLanguageDatabase(tFromUTF8(sDir)); });
+        tCaptureStdout([&] { tInitLanguageDatabase(tFromUTF8(sDir)); });
     }
     ~tsLanguageDatabaseScope() { tDoneLanguageDatabase(); }
 };
@@ -195,7 +190,7 @@ TEST(DocControllerLoaded, LanguageCodesAreAddedOnceAndOnlyWhereTheSchemaMayChang
             tApp()->AppSetIO(&io);
         CDocController dc;
         dc.Init(nullptr, &f.t.doc);
-        tCapture([&] {
+        tCaptureStdout([&] {
             dc.OnDocumentLoaded();
             dc.OnDocumentLoaded();
         });
@@ -243,9 +238,9 @@ TEST(DocControllerLoaded, PropertiesAreDeclaredOnceAndAPresetTitleAllowsAllSecti
             pProps->SetProperty(tTYPE_BOOL, L"References", L"AllowRefsToAllSections", k.sStored);
         CDocController dc;
         dc.Init(nullptr, &f.t.doc);
-        tCapture([&] { dc.OnDocumentLoaded(); });
+        tCaptureStdout([&] { dc.OnDocumentLoaded(); });
         const unsigned nProperties = pProps->GetNumProperties();
-        tCapture([&] { dc.OnDocumentLoaded(); });
+        tCaptureStdout([&] { dc.OnDocumentLoaded(); });
         EXPECT_EQ(pProps->GetNumProperties(), nProperties) << k.sCase;
         EXPECT_GE(pProps->FindPropertyIndex(L"References", L"AllowRefsToAllNodeTypes"), 0) << k.sCase;
         EXPECT_GE(pProps->FindPropertyIndex(L"UserInterface", L"AutoNewEditControls"), 0) << k.sCase;
@@ -262,12 +257,12 @@ TEST(DocControllerLoaded, WorksWithoutSettingsFrameOrWindows)
     tsFixture f;
     CDocController dc;
     dc.Init(nullptr, &f.t.doc);
-    tCapture([&] { dc.OnDocumentLoaded(); });
+    tCaptureStdout([&] { dc.OnDocumentLoaded(); });
     EXPECT_GE(f.t.doc.GetProperties()->FindPropertyIndex(L"References", L"AllowRefsToAllSections"), 0);
     dc.Cleanup();
 
     CDocController detached;
-    EXPECT_EQ(tCapture([&] { detached.OnDocumentLoaded(); }).find("InitSearchIndexes"), std::string::npos);
+    EXPECT_EQ(tCaptureStdout([&] { detached.OnDocumentLoaded(); }).find("InitSearchIndexes"), std::string::npos);
 }
 
 TEST(DocControllerLoaded, SearchIndexesAreBuiltOnlyWhenInUse)
@@ -282,7 +277,7 @@ TEST(DocControllerLoaded, SearchIndexesAreBuiltOnlyWhenInUse)
     for (bool bUse : {false, true})
     {
         g_bUseSearchIndex = bUse;
-        const std::string sOut = tCapture([&] { dc.OnDocumentLoaded(); });
+        const std::string sOut = tCaptureStdout([&] { dc.OnDocumentLoaded(); });
         EXPECT_EQ(g_SearchIndexManager.GetNumSearchIndexesForDocument(&f.t.doc), bUse ? 2u : 0u);
         const size_t nAt = sOut.find("InitSearchIndexes for doc\n");
         EXPECT_EQ(nAt != std::string::npos, bUse) << sOut;
@@ -304,33 +299,33 @@ TEST(DocController, SchemaChangesOfItsOwnDocumentRebuildTheInfoAndCloseTheFinder
     tsFixture f, other;
     CDocController dc;
     dc.Init(nullptr, &f.t.doc);
-    tCapture([&] { dc.ToggleDuplicateFinder(); });
+    tCaptureStdout([&] { dc.ToggleDuplicateFinder(); });
     ASSERT_TRUE(dc.IsDupFinderOpen());
 
-    tCapture([&] { tDTDStructureHasChanged(&other.t.doc, false, other.t.doc.GetDTD()); });
+    tCaptureStdout([&] { tDTDStructureHasChanged(&other.t.doc, false, other.t.doc.GetDTD()); });
     EXPECT_EQ(dc.m_DocInfo.m_pDoc, nullptr);
     EXPECT_TRUE(dc.IsDupFinderOpen());
     EXPECT_EQ(seams.nDupClose, 0);
 
-    tCapture([] { Evt_DTDStructureHasChanged.Trigger(nullptr, nullptr); });
+    tCaptureStdout([] { Evt_DTDStructureHasChanged.Trigger(nullptr, nullptr); });
     EXPECT_EQ(dc.m_DocInfo.m_pDoc, &f.t.doc);
     EXPECT_FALSE(dc.IsDupFinderOpen());
     EXPECT_EQ(seams.nDupClose, 1);
 
     // Toggling re-opens: the open dialog closes first.
-    tCapture([&] {
+    tCaptureStdout([&] {
         dc.ToggleDuplicateFinder();
         dc.ToggleDuplicateFinder();
     });
     EXPECT_EQ(seams.nDupOpen, 3);
     EXPECT_EQ(seams.nDupClose, 2);
-    tCapture([&] { tDTDStructureHasChanged(&f.t.doc, false, nullptr); });
+    tCaptureStdout([&] { tDTDStructureHasChanged(&f.t.doc, false, nullptr); });
     EXPECT_EQ(seams.nDupClose, 3);
 
     // After clean-up the controller no longer follows the schema.
     dc.m_DocInfo.ResetDocInfo();
-    tCapture([&] { dc.Cleanup(); });
-    tCapture([&] { tDTDStructureHasChanged(&f.t.doc, false, nullptr); });
+    tCaptureStdout([&] { dc.Cleanup(); });
+    tCaptureStdout([&] { tDTDStructureHasChanged(&f.t.doc, false, nullptr); });
     EXPECT_EQ(dc.m_DocInfo.m_pDoc, nullptr);
 }
 
@@ -339,11 +334,11 @@ TEST(DocController, DestroyingAnAttachedControllerCleansUp)
     tsFixture f;
     auto* p = new CDocController;
     p->Init(nullptr, &f.t.doc);
-    const std::string sLog = tCapture([&] { delete p; });
+    const std::string sLog = tCaptureStdout([&] { delete p; });
     EXPECT_NE(sLog.find("m_pDoc==NULL"), std::string::npos) << sLog;
     EXPECT_NE(sLog.find("Cleanup"), std::string::npos) << sLog;
     // No handler of the deleted controller is left behind.
-    tCapture([&] { tDTDStructureHasChanged(&f.t.doc, false, nullptr); });
+    tCaptureStdout([&] { tDTDStructureHasChanged(&f.t.doc, false, nullptr); });
 }
 
 TEST(DocController, NodeCommandsRunInTheSectionWindowHoldingTheNode)
@@ -382,7 +377,7 @@ TEST(DocController, NodeCommandsRunInTheSectionWindowHoldingTheNode)
     for (const auto& k : cases)
     {
         aCalls.clear();
-        const std::string sOut = tCapture([&] { dc.DoNodeCommand(k.pItem, k.nCommand); });
+        const std::string sOut = tCaptureStdout([&] { dc.DoNodeCommand(k.pItem, k.nCommand); });
         ASSERT_EQ(aCalls.size(), k.nCalls) << k.nCommand;
         EXPECT_EQ(sOut.find("Warning:DoNodeCommand:Section not found") != std::string::npos, k.bWarned) << sOut;
     }
@@ -390,7 +385,7 @@ TEST(DocController, NodeCommandsRunInTheSectionWindowHoldingTheNode)
 
     // Without any receiver the command is logged, nothing claimed.
     tCommandSeams().fnEditItemHandleCmd = nullptr;
-    EXPECT_NE(tCapture([&] { dc.DoNodeCommand(pWithNode, 7); }).find("CEdit::HandleCmd: no receiver yet"),
+    EXPECT_NE(tCaptureStdout([&] { dc.DoNodeCommand(pWithNode, 7); }).find("CEdit::HandleCmd: no receiver yet"),
               std::string::npos);
     dc.Cleanup();
 }
@@ -427,7 +422,7 @@ TEST(DocController, SignalsBecomeLinksForTheNodesElementType)
     for (const auto& k : cases)
     {
         seams.aLinks.clear();
-        tCapture([&] { dc.OnSignal(k.nSignal, k.pNode); });
+        tCaptureStdout([&] { dc.OnSignal(k.nSignal, k.pNode); });
         if (!k.sLink)
         {
             EXPECT_TRUE(seams.aLinks.empty()) << k.nSignal;
@@ -439,7 +434,7 @@ TEST(DocController, SignalsBecomeLinksForTheNodesElementType)
     }
 
     // 26072 toggles the tree view of the node's section window.
-    tCapture([&] {
+    tCaptureStdout([&] {
         dc.OnSignal(26072, f.pTE);
         dc.OnSignal(26072, pDetached);
     });
@@ -452,7 +447,7 @@ TEST(DocController, SignalsBecomeLinksForTheNodesElementType)
     tcElement* pSenseType = f.t.doc.GetDTD()->GetElementByID(5);
     tcElement* pEntryType = f.t.doc.GetDTD()->GetElementByID(4);
     tsFixture other;
-    tCapture([&] {
+    tCaptureStdout([&] {
         dc.OnSignal(26094, pSenseType);
         dc.OnSignal(26094, nullptr);
         dc.OnSignal(26094, other.t.doc.GetDTD()->GetElementByID(5));
@@ -474,7 +469,7 @@ TEST(DocController, QueryWithoutUserRunsTheEmptyExpression)
     dc.Init(nullptr, &f.t.doc);
     const bool bOld = tApp()->GetNoUserInteraction();
     tApp()->SetNoUserInteraction(true);
-    const std::string sOut = tCapture([&] {
+    const std::string sOut = tCaptureStdout([&] {
         dc.OnSignal(10286, f.pTE);
         dc.OnSignal(10286, nullptr);
     });
@@ -531,7 +526,7 @@ TEST(DocController, ChildParentFilterRunsInOneOrEverySectionWindow)
         if (!k.bSecondWindow)
             seams.mapWindowOfSection.erase(1);
         seams.aLinks.clear();
-        tCapture([&] { dc.FilterChildParent(k.nSection, pSense, pTE); });
+        tCaptureStdout([&] { dc.FilterChildParent(k.nSection, pSense, pTE); });
         ASSERT_EQ(seams.aLinks.size(), k.aWindows.size()) << k.nSection;
         for (size_t i = 0; i < k.aWindows.size(); ++i)
         {
@@ -540,7 +535,7 @@ TEST(DocController, ChildParentFilterRunsInOneOrEverySectionWindow)
         }
     }
     seams.aLinks.clear();
-    tCapture([&] { dc.FilterChildParent(0, nullptr, pTE); });
+    tCaptureStdout([&] { dc.FilterChildParent(0, nullptr, pTE); });
     EXPECT_TRUE(seams.aLinks.empty());
     dc.Cleanup();
 }
@@ -610,7 +605,7 @@ TEST(DocTreeHelpers, DeleteTreeRemovesOnlyTreesInsideTheEntryAndMarksIt)
         f.t.doc.CopyNode(f.pTE);
         qdoc::tcEventRecorder events({&Evt_EntryChanged, &Evt_NodeDeleteFromDoc});
         const int nEntries = f.apSections[0]->GetNumChildren();
-        const std::string sOut = tCapture([&] { Helper_DeleteTreeFromDoc(&f.t.doc, pTree, f.pEntry); });
+        const std::string sOut = tCaptureStdout([&] { Helper_DeleteTreeFromDoc(&f.t.doc, pTree, f.pEntry); });
         EXPECT_EQ(f.apSections[0]->GetNumChildren(), nEntries) << k.sCase;
         EXPECT_EQ(f.pEntry->GetParent(), f.apSections[0]) << k.sCase;
         EXPECT_EQ(pOtherSense->GetParent(), pOther) << k.sCase;

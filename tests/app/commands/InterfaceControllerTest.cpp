@@ -10,6 +10,7 @@
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
+#include "vkCaptureStdout.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,7 @@
 #include <vector>
 #include <string>
 
-namespace
-{
-std::string tCapture(const std::function<void()>& f)
-{
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
-}
+using qtest::tCaptureStdout;
 
 TEST(InterfaceController, SwitchesAndSettings)
 {
@@ -81,7 +73,7 @@ TEST(InterfaceController, MissingArgumentsLogAndDoNothing)
     for (auto& k : cases)
     {
         bool bResult = false;
-        const std::string sOut = tCapture([&] { bResult = p->ICallMethod(k.sMethod, k.aArgs); });
+        const std::string sOut = tCaptureStdout([&] { bResult = p->ICallMethod(k.sMethod, k.aArgs); });
         EXPECT_TRUE(bResult) << k.sMethod;
         EXPECT_NE(sOut.find("nothing done"), std::string::npos) << k.sMethod << ": " << sOut;
     }
@@ -135,7 +127,7 @@ TEST(InterfaceController, AttributeFlagsOnlyOnLiveDefinitionsWithRights)
     // Addresses that are no attribute definition of an open document.
     int nNotAnAttribute = 0;
     tcDocument closed;
-    std::string sOut = tCapture([&] {
+    std::string sOut = tCaptureStdout([&] {
         EXPECT_TRUE(Toggle(&nNotAnAttribute, 0x1));
         EXPECT_TRUE(Toggle(pAttr, 0x1, {tcVariant(static_cast<void*>(&closed))}));
     });
@@ -147,7 +139,7 @@ TEST(InterfaceController, AttributeFlagsOnlyOnLiveDefinitionsWithRights)
     // A data source that locks the DTD refuses.
     tcLockingIO io;
     tApp()->AppSetIO(&io);
-    sOut = tCapture([&] { EXPECT_TRUE(Toggle(pAttr, 0x1)); });
+    sOut = tCaptureStdout([&] { EXPECT_TRUE(Toggle(pAttr, 0x1)); });
     tApp()->AppSetIO(nullptr);
     EXPECT_EQ(pAttr->GetFlags(), 0x0u);
     EXPECT_NE(sOut.find("locks the DTD"), std::string::npos) << sOut;
@@ -215,7 +207,7 @@ TEST(InterfaceController, PreviewTogglesChangeAndStoreTheirSwitches)
         g_pConfig->DeleteAll();
         nReinit = 0;
         bool bResult = false;
-        const std::string sOut = tCapture([&] { bResult = p->ICallMethod0(k.sMethod); });
+        const std::string sOut = tCaptureStdout([&] { bResult = p->ICallMethod0(k.sMethod); });
         EXPECT_TRUE(bResult) << k.sMethod;
         EXPECT_EQ(g_bSmartPreview, k.bSmartAfter) << k.sMethod << k.bSmart << k.bEdit;
         EXPECT_EQ(g_bEditPreview, k.bEditAfter) << k.sMethod << k.bSmart << k.bEdit;
@@ -236,7 +228,7 @@ TEST(InterfaceController, PreviewTogglesChangeAndStoreTheirSwitches)
 
     // Without preview windows the re-creation is logged, not claimed.
     tCommandSeams() = tsCommandSeams();
-    const std::string sOut = tCapture([&] { p->ICallMethod0("ToggleSmartPreview"); });
+    const std::string sOut = tCaptureStdout([&] { p->ICallMethod0("ToggleSmartPreview"); });
     EXPECT_NE(sOut.find("ReinitializeAllPreviewAreas: no receiver yet"), std::string::npos) << sOut;
     tApp()->SetNoUserInteraction(bOldNoUser);
     g_bSmartPreview = g_bEditPreview = false;
@@ -316,7 +308,7 @@ TEST(InterfaceController, PreviewOptionsOfTheVariantCall)
     EXPECT_EQ(nRefresh, 5);
 
     // No size arrives as a float: an unknown font or a wrong kind is false.
-    tCapture([&] {
+    tCaptureStdout([&] {
         EXPECT_FALSE(p->ICallMethodNew("OptionsSetFontSize", {tcVariant(int32_t(12)),
                                                               tcVariant(L"00000000000000000000000000000000")})
                          .GetBool());
@@ -376,7 +368,7 @@ TEST(InterfaceController, AddLanguagesFollowsTheButtonsRule)
             tApp()->AppSetIO(&io);
         aOpened.clear();
         bool bResult = false;
-        const std::string sOut = tCapture([&] { bResult = p->ICallMethod0("termbase:add_languages"); });
+        const std::string sOut = tCaptureStdout([&] { bResult = p->ICallMethod0("termbase:add_languages"); });
         tApp()->AppSetIO(nullptr);
         tApp()->AppSetDoc(nullptr);
         EXPECT_TRUE(bResult) << k.sCase;
@@ -406,12 +398,12 @@ TEST(InterfaceController, WindowCommandsWithoutWindowsAreLoggedNotClaimed)
     EXPECT_TRUE(p->ICallMethod("ShowHelp", {L"index.html"}));
     EXPECT_EQ(aHelp, std::vector<std::wstring>{L"index.html"});
     tCommandSeams() = tsCommandSeams();
-    std::string sOut = tCapture([&] {
+    std::string sOut = tCaptureStdout([&] {
         EXPECT_TRUE(p->ICallMethod("ShowHelp", {L"index.html"}));
         EXPECT_TRUE(p->ICallMethod("ShowTextCommandsMenu", {L"house"}));
     });
     EXPECT_NE(sOut.find("ShowHelp: no receiver yet"), std::string::npos) << sOut;
     EXPECT_NE(sOut.find("ShowTextCommandsMenu: no receiver yet"), std::string::npos) << sOut;
-    sOut = tCapture([&] { EXPECT_TRUE(p->ICallMethod("ShowTextCommandsMenu", {})); });
+    sOut = tCaptureStdout([&] { EXPECT_TRUE(p->ICallMethod("ShowTextCommandsMenu", {})); });
     EXPECT_NE(sOut.find("nothing done"), std::string::npos) << sOut;
 }

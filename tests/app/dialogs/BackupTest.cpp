@@ -224,6 +224,33 @@ protected:
             return 0;
         return static_cast<size_t>(std::distance(fs::directory_iterator(fs::path(m_sRoot)), fs::directory_iterator()));
     }
+    // Runs the backup while another thread holds the document's write lock,
+    // and lets that thread go once the backup has returned.
+    tsFileBackupOutcome BackUpWhileLockedElsewhere(int& nBusy)
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        bool bLocked = false, bRelease = false;
+        std::thread writer([&] {
+            tcReadersWriterWriteLock lock(f.doc.GetReadersWriter());
+            std::unique_lock<std::mutex> g(m);
+            bLocked = true;
+            cv.notify_all();
+            cv.wait(g, [&] { return bRelease; });
+        });
+        {
+            std::unique_lock<std::mutex> g(m);
+            cv.wait(g, [&] { return bLocked; });
+        }
+        const tsFileBackupOutcome out = tDoFileBackup(nBusy, nullptr, &g_When);
+        {
+            std::lock_guard<std::mutex> g(m);
+            bRelease = true;
+        }
+        cv.notify_all();
+        writer.join();
+        return out;
+    }
 
     qtest::tcExportFixture f;
     tcOwnIO io;
@@ -293,28 +320,8 @@ TEST_F(FileBackup, WhileASaveRunsItOnlyLogsBusyAndKeepsTheCounter)
 
 TEST_F(FileBackup, ADocumentLockedForWritingElsewhereIsReportedBusyAndNothingIsWritten)
 {
-    std::mutex m;
-    std::condition_variable cv;
-    bool bLocked = false, bRelease = false;
-    std::thread writer([&] {
-        tcReadersWriterWriteLock lock(f.doc.GetReadersWriter());
-        std::unique_lock<std::mutex> g(m);
-        bLocked = true;
-        cv.notify_all();
-        cv.wait(g, [&] { return bRelease; });
-    });
-    {
-        std::unique_lock<std::mutex> g(m);
-        cv.wait(g, [&] { return bLocked; });
-    }
     int nBusy = 0;
-    const tsFileBackupOutcome out = tDoFileBackup(nBusy, nullptr, &g_When);
-    {
-        std::lock_guard<std::mutex> g(m);
-        bRelease = true;
-    }
-    cv.notify_all();
-    writer.join();
+    const tsFileBackupOutcome out = BackUpWhileLockedElsewhere(nBusy);
 
     EXPECT_TRUE(out.bBusy);
     EXPECT_LT(out.nResult, 0);
@@ -460,29 +467,8 @@ TEST_F(FileBackupWithUser, ACancelledLabelAndLoadGiveAnUnlabelledCopyMarkedParti
 
 TEST_F(FileBackupWithUser, ALockedDocumentIsReportedToTheUser)
 {
-    std::thread writer;
-    std::mutex m;
-    std::condition_variable cv;
-    bool bLocked = false, bRelease = false;
-    writer = std::thread([&] {
-        tcReadersWriterWriteLock lock(f.doc.GetReadersWriter());
-        std::unique_lock<std::mutex> g(m);
-        bLocked = true;
-        cv.notify_all();
-        cv.wait(g, [&] { return bRelease; });
-    });
-    {
-        std::unique_lock<std::mutex> g(m);
-        cv.wait(g, [&] { return bLocked; });
-    }
     int nBusy = 0;
-    const tsFileBackupOutcome out = tDoFileBackup(nBusy, nullptr, &g_When);
-    {
-        std::lock_guard<std::mutex> g(m);
-        bRelease = true;
-    }
-    cv.notify_all();
-    writer.join();
+    const tsFileBackupOutcome out = BackUpWhileLockedElsewhere(nBusy);
     EXPECT_TRUE(out.bBusy);
     ASSERT_EQ(1u, m_asShown.size());
     EXPECT_NE(std::wstring::npos, m_asShown[0].find(L"The document is busy"));

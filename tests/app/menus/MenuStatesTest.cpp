@@ -88,57 +88,44 @@ TEST_F(MenuStates, EachInputEnablesItsItemsOnly)
         // Export submenu, Save a copy item (type 0), load colour scheme,
         // save colour scheme.
         std::string sWant;
-    } aCases[] = {
+    };
+    // The steps the cases combine: a current IO of one registered type, and
+    // the user logged on without one privilege.
+    auto useIO = [&](int nType, bool bLocked) {
+        m_IO.SetDatasourceType(TypeID(nType));
+        m_IO.m_bLocked = bLocked;
+        g_App.AppSetIO(&m_IO);
+    };
+    auto logOnWithout = [&](int nPrivilege) {
+        pUsers->SetEnabled(true);
+        pUsers->ForceLogon(pUser);
+        pUser->RemovePrivilege(nPrivilege);
+    };
+    const tsCase aCases[] = {
         {"no document", [&] { g_App.AppDeleteDoc(); }, false, "000000000000"},
         {"a two-section document, one style set", [] {}, false, "110100111111"},
-        {"a locking IO that holds the lock",
-         [&] {
-             m_IO.SetDatasourceType(TypeID(2));
-             m_IO.m_bLocked = true;
-             g_App.AppSetIO(&m_IO);
-         },
-         false, "110111111111"},
-        {"a non-locking IO that reports a lock: ticked but disabled",
-         [&] {
-             m_IO.SetDatasourceType(TypeID(1));
-             m_IO.m_bLocked = true;
-             g_App.AppSetIO(&m_IO);
-         },
-         false, "110101111111"},
+        {"a locking IO that holds the lock", [&] { useIO(2, true); }, false, "110111111111"},
+        {"a non-locking IO that reports a lock: ticked but disabled", [&] { useIO(1, true); }, false,
+         "110101111111"},
         {"no DTD privilege",
          [&] {
-             pUsers->SetEnabled(true);
-             pUsers->ForceLogon(pUser);
-             pUser->RemovePrivilege(100);
-             m_IO.SetDatasourceType(TypeID(2));
-             g_App.AppSetIO(&m_IO);
+             logOnWithout(100);
+             useIO(2, false);
          },
          false, "110000111101"},
         {"DTD but not user privilege: lock off after the full update",
          [&] {
-             pUsers->SetEnabled(true);
-             pUsers->ForceLogon(pUser);
-             pUser->RemovePrivilege(200);
-             m_IO.SetDatasourceType(TypeID(2));
-             g_App.AppSetIO(&m_IO);
+             logOnWithout(200);
+             useIO(2, false);
          },
          false, "110100011111"},
         {"... and on after the database update",
          [&] {
-             pUsers->SetEnabled(true);
-             pUsers->ForceLogon(pUser);
-             pUser->RemovePrivilege(200);
-             m_IO.SetDatasourceType(TypeID(2));
-             g_App.AppSetIO(&m_IO);
+             logOnWithout(200);
+             useIO(2, false);
          },
          true, "110110011111"},
-        {"no export privilege: Export off, Save a copy on",
-         [&] {
-             pUsers->SetEnabled(true);
-             pUsers->ForceLogon(pUser);
-             pUser->RemovePrivilege(400);
-         },
-         false, "110100100111"},
+        {"no export privilege: Export off, Save a copy on", [&] { logOnWithout(400); }, false, "110100100111"},
         // Last: the style set stays.
         {"a second style set", [&] { m_Doc.AddStyleSet(new tcStyles(L"Second")); }, false, "111100111111"},
     };

@@ -22,16 +22,15 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 
+#include "vkFileSizeLimit.h"
 #include "vkSchemaBuild.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <random>
 #include <sstream>
-#include <sys/resource.h>
 
 namespace
 {
@@ -757,18 +756,14 @@ TEST(KelvoniFile, FullDiskIsReportedOnceAndKeepsThePreviousFile)
         fx.Entry(s, (L"entry number " + std::to_wstring(i)).c_str());
     const std::string sPath = TempFile("full.wqdict");
     qtest::WriteFile(sPath, "previous contents");
-    // A file-size limit makes writes fail as on a full disk.
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    void (*pOldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 8192;
-    setrlimit(RLIMIT_FSIZE, &limited);
     tcKelvoniFile file;
     file.AttachDoc(&fx.doc);
-    int nResult = file.SaveAs(W(sPath).c_str(), nullptr);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, pOldHandler);
+    int nResult = 0;
+    {
+        // Writes fail as on a full disk.
+        qtest::tcFileSizeLimit limit(8192);
+        nResult = file.SaveAs(W(sPath).c_str(), nullptr);
+    }
     EXPECT_EQ(-1, nResult);
     ASSERT_EQ(1u, file.GetSaveErrors().size());
     EXPECT_EQ(L"Error saving data. Please check that the disk is not full.", file.GetSaveErrors()[0]);

@@ -18,18 +18,17 @@
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
 
+#include "vkFileSizeLimit.h"
 #include "vkSchemaBuild.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
 
 namespace
 {
@@ -356,17 +355,14 @@ TEST(NativeFileRoundTrip, WriteFailingInTheMiddleOfALargeSaveKeepsThePreviousFil
     BuildDocument(doc, 6000);
     const std::string sPath = TempFile("failing.wqdict");
     qtest::WriteFile(sPath, "previous contents");
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    void (*pOldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 1500000;
-    setrlimit(RLIMIT_FSIZE, &limited);
     tcKelvoniFile file;
     file.AttachDoc(&doc);
-    const int nResult = file.SaveAs(W(sPath).c_str(), nullptr);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, pOldHandler);
+    int nResult = 0;
+    {
+        // Writes fail as on a full disk.
+        qtest::tcFileSizeLimit limit(1500000);
+        nResult = file.SaveAs(W(sPath).c_str(), nullptr);
+    }
     EXPECT_EQ(-1, nResult);
     ASSERT_EQ(1u, file.GetSaveErrors().size());
     EXPECT_EQ(L"Error saving data. Please check that the disk is not full.", file.GetSaveErrors()[0]);
