@@ -1,6 +1,7 @@
 #include "section/vkQuickSearch.h"
 
 #include "export/vkSortedEntry.h"
+#include "languages/vkSort.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
@@ -8,6 +9,7 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <typeinfo>
 
 namespace
@@ -54,7 +56,17 @@ int tQuickSearchRow(tcLanguage* pSection, const std::vector<tcSortedEntry*>& apR
         return -1;
     const wchar_t* sKey = sText ? sText : L"";
     tcShownText shown;
-    auto fCmp = [&](int nRow) { return pSection->CmpLemmaSignsSS(shown.Get(apRows[static_cast<size_t>(nRow)]), sKey); };
+    // The section's comparison looks for inline markup in both texts on
+    // every call; the typed text is looked at once here, and a row text
+    // without markup goes straight to the sort.
+    tcSort* pSort = pSection->GetSectionSort();
+    const bool bPlainKey = pSort && !std::wcschr(sKey, L'%');
+    auto fCmp = [&](int nRow) {
+        const wchar_t* sRow = shown.Get(apRows[static_cast<size_t>(nRow)]);
+        if (bPlainKey && sRow && !std::wcschr(sRow, L'%'))
+            return pSort->Cmp(sRow, sKey);
+        return pSection->CmpLemmaSignsSS(sRow, sKey);
+    };
     int nLow = 0;
     int nHigh = static_cast<int>(apRows.size()) - 1;
     int nResult = -1;
