@@ -853,7 +853,6 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
         break;
     case 26203:
         m_nLastMenuCommand = nID;
-        NoteHandler("WindowPrevious");
         SectionWindowPrevious();
         break;
     case ID_WINDOW_ALWAYS_ON_TOP:
