@@ -81,8 +81,9 @@ void CSection::TreeCreate()
     m_mapToolTips[L"treeview_button_miniconfig"] = L"Change local user Tree-View-related settings";
     AddHandlerButton(pHandler, m_pInterfaceSection, pButton->GetId(), "MiniConfig_TreeView");
 
+    // The focus key's modifier is written as this platform's control key.
     m_pTreeTitle = new wxStaticText(m_pTreeToolPanel, wxID_ANY,
-                                    L"Tree View: Entry Structure (Right-click to Edit): (Focus: \u23181)");
+                                    L"Tree View: Entry Structure (Right-click to Edit): (Focus: Ctrl+1)");
     wxString sFace = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName();
     if (!g_Options.m_aUIConfig.empty())
         sFace = GetUIConfig(g_Options, g_guidUIItemDefault).m_sFont;
