@@ -317,7 +317,8 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     m_SearchTimer.SetOwner(this, ID_SECTION_SEARCHTIMER);
 
     vkLog(L"[Load time] General: %d ms", static_cast<int>(swLoad.GetTime()));
-    vkLog(L"Section window opened: %s, %d entries", SectionName().c_str(), CountEntries());
+    vkLog(L"Section window opened: %s, %d entries, %d list rows", SectionName().c_str(), CountEntries(),
+          static_cast<int>(m_apSorted.size()));
 }
 
 tcSection& CSection::SectionRecord()

@@ -336,23 +336,42 @@ void CSection::OnEntryListColumnUserResized(wxListEvent& event)
     event.Skip();
 }
 
+namespace
+{
+// The pane's sizer gives the entry list all the height the other controls
+// leave; the two small lists keep only a few rows of their font.
+void tFitSmallList(wxListCtrl* pList, int nLines)
+{
+    if (pList)
+        pList->SetMinSize(wxSize(-1, nLines * (pList->GetCharHeight() + 6) + 4));
+}
+}
+
 void CSection::OnFontsChanged()
 {
     // Before the options are loaded there is no font to apply.
-    if (g_Options.m_aUIConfig.empty())
-        return;
-    const tsUIConfig cfg = GetUIConfig(g_Options, g_guidUIItemEntryList);
-    const int nSize = std::max(1, static_cast<int>(cfg.m_fSize));
-    wxFont font(nSize, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, cfg.m_sFont,
-                wxFont::GetDefaultEncoding());
-    if (!font.IsOk())
-        return;
-    if (m_pEntryList)
-        m_pEntryList->SetFont(font);
-    if (m_pBilingualRefs)
-        m_pBilingualRefs->SetFont(font);
-    if (m_pMRUList)
-        m_pMRUList->SetFont(font);
+    if (!g_Options.m_aUIConfig.empty())
+    {
+        const tsUIConfig cfg = GetUIConfig(g_Options, g_guidUIItemEntryList);
+        const int nSize = std::max(1, static_cast<int>(cfg.m_fSize));
+        wxFont font(nSize, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, cfg.m_sFont,
+                    wxFont::GetDefaultEncoding());
+        if (font.IsOk())
+        {
+            if (m_pEntryList)
+                m_pEntryList->SetFont(font);
+            if (m_pBilingualRefs)
+                m_pBilingualRefs->SetFont(font);
+            if (m_pMRUList)
+                m_pMRUList->SetFont(font);
+        }
+    }
+    // The references list shows its heading and two rows, the recent
+    // entries three rows.
+    tFitSmallList(m_pBilingualRefs, 3);
+    tFitSmallList(m_pMRUList, 3);
+    if (m_pEntryListPanel)
+        m_pEntryListPanel->Layout();
 }
 
 void CSection::OnInterfaceLanguageChanged()

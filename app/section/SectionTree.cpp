@@ -4,6 +4,7 @@
 #include "section/Section.h"
 
 #include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkNodeActions.h"
 #include "foundation/vkPaths.h"
@@ -13,7 +14,17 @@
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
 #include "options/vkEntryHelpers.h"
+#include "options/vkOptions.h"
+#include "options/vkShortcuts.h"
+#include "services/vkCommandDescMenus.h"
+#include "services/vkImages.h"
 #include "tree/LemmaTree.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include <wx/panel.h>
 #include <wx/stopwatch.h>
@@ -49,6 +60,42 @@ void CSection::TreeCreate()
     };
     m_pTree->SetSectionCalls(calls);
     m_pTree->SetBackgroundColour(tTreeBackground(m_pDoc));
+
+    // The title bar above the tree: the tree's settings button and its title.
+    m_pTreeToolPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    wxBoxSizer* pSizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* pHandler = new tcEvtHandlerTest2(m_pTreeToolPanel);
+    m_pTreeToolHandler = pHandler;
+    m_pTreeToolPanel->PushEventHandler(pHandler);
+
+    wxBitmap bitmap = tLoadPNG(tFindImageFile(L"Toolbar", L"MiniConfig.png"));
+    // Without the image file the button still has to show.
+    if (!bitmap.IsOk())
+        bitmap = wxArtProvider::GetBitmap(wxART_GO_DOWN, wxART_BUTTON, wxSize(16, 16));
+    if (!bitmap.IsOk())
+        bitmap = wxBitmap(16, 16);
+    wxBitmapButton* pButton =
+        new wxBitmapButton(m_pTreeToolPanel, wxID_ANY, bitmap, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    pSizer->Add(pButton, 0, wxALL, 0);
+    m_ControlMap.AddControl(pButton, L"treeview_button_miniconfig");
+    m_mapToolTips[L"treeview_button_miniconfig"] = L"Change local user Tree-View-related settings";
+    AddHandlerButton(pHandler, m_pInterfaceSection, pButton->GetId(), "MiniConfig_TreeView");
+
+    // The focus key's modifier is written as this platform's control key.
+    m_pTreeTitle = new wxStaticText(m_pTreeToolPanel, wxID_ANY,
+                                    L"Tree View: Entry Structure (Right-click to Edit): (Focus: Ctrl+1)");
+    wxString sFace = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName();
+    if (!g_Options.m_aUIConfig.empty())
+        sFace = GetUIConfig(g_Options, g_guidUIItemDefault).m_sFont;
+    m_pTreeTitle->SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, sFace,
+                                 static_cast<wxFontEncoding>(vkGetEncoding(g_nEncoding))));
+    pSizer->Add(m_pTreeTitle, 1, wxEXPAND);
+    m_pTreeToolPanel->SetSizer(pSizer);
+    m_ControlMap.AddControl(m_pTreeTitle, L"title_treeview");
+    m_mapToolTips[L"title_treeview"] =
+        L"The Tree View is where most editing of an entry's structure takes place (e.g. add/remove/re-order "
+        L"elements). Right-click on nodes for editing options.";
+    tApplyControlTooltipsByName(m_ControlMap, m_mapToolTips);
 }
 
 void CSection::TreeDestroy()
@@ -57,6 +104,11 @@ void CSection::TreeDestroy()
     if (m_pTree)
         m_pTree->Destroy();
     m_pTree = nullptr;
+    if (m_pTreeTitle)
+    {
+        m_ControlMap.DelWindow(m_pTreeTitle);
+        m_ControlMap.DelWindow(L"treeview_button_miniconfig");
+    }
     if (m_pTreeToolPanel)
     {
         if (m_pTreeToolHandler)

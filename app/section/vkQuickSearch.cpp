@@ -1,6 +1,7 @@
 #include "section/vkQuickSearch.h"
 
 #include "export/vkSortedEntry.h"
+#include "languages/vkSort.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
@@ -8,6 +9,7 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <typeinfo>
 
 namespace
@@ -48,39 +50,118 @@ private:
 };
 }
 
-int tQuickSearchRow(tcLanguage* pSection, const std::vector<tcSortedEntry*>& apRows, const wchar_t* sText)
+namespace
 {
-    if (!pSection || apRows.empty())
-        return -1;
-    const wchar_t* sKey = sText ? sText : L"";
-    tcShownText shown;
-    auto fCmp = [&](int nRow) { return pSection->CmpLemmaSignsSS(shown.Get(apRows[static_cast<size_t>(nRow)]), sKey); };
+// The binary search of the positioning over rows 0 to n - 1, with the row
+// comparison given: the first row that equals the text, else the row it
+// would be inserted before (n when it follows every row).
+template <class Cmp, class Fetch> int tSearchRows(int n, Cmp fCmp, Fetch fFetch)
+{
     int nLow = 0;
-    int nHigh = static_cast<int>(apRows.size()) - 1;
-    int nResult = -1;
+    int nHigh = n - 1;
     while (nLow <= nHigh)
     {
         const int nMiddle = (nLow + nHigh) / 2;
         // Both rows the next step may read are fetched while this one
         // compares.
-        __builtin_prefetch(apRows[static_cast<size_t>((nLow + nMiddle) / 2)]);
-        __builtin_prefetch(apRows[static_cast<size_t>((nMiddle + 1 + nHigh) / 2)]);
+        fFetch((nLow + nMiddle) / 2);
+        fFetch((nMiddle + 1 + nHigh) / 2);
         const int r = fCmp(nMiddle);
         if (r == 0)
         {
-            nResult = nMiddle;
+            int nResult = nMiddle;
             while (nResult > 0 && fCmp(nResult - 1) == 0)
                 --nResult;
-            break;
+            return nResult;
         }
         if (r < 0)
             nLow = nMiddle + 1;
         else
             nHigh = nMiddle - 1;
     }
-    if (nResult < 0)
-        nResult = nLow;
-    return std::min(nResult, static_cast<int>(apRows.size()) - 1);
+    return nLow;
+}
+
+// A copy of the shown texts of the rows last searched, in one buffer. While
+// the user types into one list, each text is positioned in the copy instead
+// of reaching into one entry after another. The live texts of the rows
+// beside the answer confirm it every time; a copy that no longer matches
+// only costs a search in the rows themselves, and a fresh copy.
+struct tsShownCopy
+{
+    const tcLanguage* pSection = nullptr;
+    const tcSortedEntry* const* pRows = nullptr;
+    size_t nRows = 0;
+    // Searches of the same rows in a row; the copy is made at the second.
+    int nSearches = 0;
+    bool bValid = false;
+    std::vector<wchar_t> aText;
+    std::vector<size_t> anStart;
+
+    const wchar_t* Text(size_t nRow) const { return aText.data() + anStart[nRow]; }
+};
+tsShownCopy g_Copy;
+}
+
+int tQuickSearchRow(tcLanguage* pSection, const std::vector<tcSortedEntry*>& apRows, const wchar_t* sText)
+{
+    if (!pSection || apRows.empty())
+        return -1;
+    const wchar_t* sKey = sText ? sText : L"";
+    tcShownText shown;
+    // The section's comparison looks for inline markup in both texts on
+    // every call; the typed text is looked at once here, and a row text
+    // without markup goes straight to the sort.
+    tcSort* pSort = pSection->GetSectionSort();
+    const bool bPlainKey = pSort && !std::wcschr(sKey, L'%');
+    auto fCmpText = [&](const wchar_t* sRow) {
+        if (bPlainKey && sRow && !std::wcschr(sRow, L'%'))
+            return pSort->Cmp(sRow, sKey);
+        return pSection->CmpLemmaSignsSS(sRow, sKey);
+    };
+    auto fCmpLive = [&](int nRow) { return fCmpText(shown.Get(apRows[static_cast<size_t>(nRow)])); };
+    const int n = static_cast<int>(apRows.size());
+    const int nLast = n - 1;
+
+    tsShownCopy& copy = g_Copy;
+    if (copy.pSection != pSection || copy.pRows != apRows.data() || copy.nRows != apRows.size())
+    {
+        copy.pSection = pSection;
+        copy.pRows = apRows.data();
+        copy.nRows = apRows.size();
+        copy.nSearches = 0;
+        copy.bValid = false;
+        copy.aText.clear();
+        copy.anStart.clear();
+    }
+    if (!copy.bValid && ++copy.nSearches >= 2)
+    {
+        copy.aText.clear();
+        copy.anStart.clear();
+        copy.anStart.reserve(apRows.size());
+        for (tcSortedEntry* pRow : apRows)
+        {
+            const wchar_t* s = shown.Get(pRow);
+            copy.anStart.push_back(copy.aText.size());
+            copy.aText.insert(copy.aText.end(), s, s + std::wcslen(s));
+            copy.aText.push_back(L'\0');
+        }
+        copy.bValid = true;
+    }
+    if (copy.bValid)
+    {
+        const int nPos = tSearchRows(
+            n, [&](int nRow) { return fCmpText(copy.Text(static_cast<size_t>(nRow))); },
+            [&](int nRow) { __builtin_prefetch(copy.Text(static_cast<size_t>(nRow))); });
+        // The answer holds for the rows as they are now when the row before
+        // sorts before the text and the row itself does not.
+        if ((nPos == 0 || fCmpLive(nPos - 1) < 0) && (nPos == n || fCmpLive(nPos) >= 0))
+            return std::min(nPos, nLast);
+        copy.bValid = false;
+        copy.nSearches = 0;
+    }
+    const int nPos = tSearchRows(n, fCmpLive, [&](int nRow) { __builtin_prefetch(apRows[static_cast<size_t>(nRow)]); });
+    return std::min(nPos, nLast);
 }
 
 void tcRecentEntries::Add(unsigned nEntryID)

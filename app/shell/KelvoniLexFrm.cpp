@@ -4,6 +4,7 @@
 #include "shell/vkFrameCommands.h"
 #include "shell/vkWindowList.h"
 #include "startpage/StartPage.h"
+#include "startpage/vkSectionNavigation.h"
 
 #include "export/vkHTMLGenerator.h"
 #include "foundation/vkPrompt.h"
@@ -842,7 +843,6 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
     case 26199:
     case 26200:
     case 26201:
-    case 26203:
     case ID_DOC_STATUS_UPDATE:
     case ID_HAMBURGER_MENU:
         // Their targets (controller, section windows, dialogs) fill these.
@@ -850,6 +850,10 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
         break;
     case 26111:
         m_nLastMenuCommand = nID;
+        break;
+    case 26203:
+        m_nLastMenuCommand = nID;
+        SectionWindowPrevious();
         break;
     case ID_WINDOW_ALWAYS_ON_TOP:
     {
@@ -1326,6 +1330,7 @@ void CFrameWindow::OnToolsAdministration(wxCommandEvent&)
 void CFrameWindow::OnWindowNext(wxCommandEvent&)
 {
     NoteHandler("OnWindowNext");
+    SectionWindowNext();
 }
 
 void CFrameWindow::OnWindowTabbedView(wxCommandEvent&)

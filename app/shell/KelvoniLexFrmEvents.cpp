@@ -3,6 +3,7 @@
 // its reactions to core events: title, status field 1, the tool plug-in
 // items of the Tools menu and the menu texts of the interface language.
 #include "shell/KelvoniLexFrm.h"
+#include "startpage/StartPage.h"
 
 #include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"
@@ -540,8 +541,13 @@ void CFrameWindow::UpdateToolsPluginsMenu()
         m_anToolIDs.push_back(kFirstToolPluginID + n);
         ++n;
     }
-    if (n > 0)
-        m_pToolPluginSeparator = tInsertMenuSeparator(m_pToolsMenu, nBase + size_t(n));
+    // The full Tools menu already has a separator after position 8, which
+    // then follows the plug-in items; a second one would stand right below it.
+    const size_t nAfter = nBase + size_t(n);
+    const bool bSeparatorFollows =
+        nAfter < m_pToolsMenu->GetMenuItemCount() && m_pToolsMenu->FindItemByPosition(nAfter)->IsSeparator();
+    if (n > 0 && !bSeparatorFollows)
+        m_pToolPluginSeparator = tInsertMenuSeparator(m_pToolsMenu, nAfter);
 }
 
 // ---- interface language --------------------------------------------------------
@@ -764,5 +770,6 @@ void CFrameWindow::UILangChanged()
     tSetItemTexts(m_pHelpMenu, wxID_ABOUT, sAbout.c_str(), tTr("MENU_HELP_ABOUT2"));
 
     UpdateTitle();
-    // The start page is rebuilt and centred here once it exists.
+    if (m_pStartPage)
+        static_cast<CStartPage*>(m_pStartPage)->RefreshAndCentre();
 }

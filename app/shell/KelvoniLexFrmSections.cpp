@@ -7,6 +7,7 @@
 #include "shell/vkWindowList.h"
 
 #include "section/Section.h"
+#include "startpage/StartPage.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
@@ -206,8 +207,14 @@ void CFrameWindow::PositionWindows(int nWidth, int nHeight)
         }
         UpdateSelectedWindow(true, nullptr);
     }
-    // Without section windows the start page lays itself out (it keeps its
-    // own size and stays centred).
+    else if (m_pStartPage)
+    {
+        m_pStartPage->SetSize(nWidth, nHeight);
+        m_pStartPage->Move(0, 0);
+        tFitHTMLChildToClient(static_cast<CStartPage*>(m_pStartPage));
+        if (GetSizer())
+            GetSizer()->Add(m_pStartPage, 1, wxALL | wxFIXED_MINSIZE, 32);
+    }
 }
 
 void CFrameWindow::UpdateSelectedWindow(bool bForce, wxDC* pDC)

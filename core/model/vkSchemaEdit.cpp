@@ -37,17 +37,31 @@ bool IsMultiListType(teType e)
 }
 
 // Every node of the element type in the document's tree, in pre-order.
+// Nodes of the dictionary and section classes stand at the top of the tree
+// (the root and its children), so for those only the top is looked at;
+// any other type is searched for in the whole tree.
 std::vector<tcNode*> NodesOfType(tcDocument* pDoc, const tcElement* pElement)
 {
     std::vector<tcNode*> aOut;
     tcNode* pRoot = pDoc ? pDoc->GetDocumentRoot() : nullptr;
-    if (!pRoot)
+    if (!pRoot || !pElement)
         return aOut;
-    std::vector<tcNode*> aAll;
-    pRoot->GetAllDescendants(aAll);
-    for (tcNode* p : aAll)
-        if (p->GetElement() == pElement)
-            aOut.push_back(p);
+    const int nClass = pElement->GetClass();
+    if (nClass == NODE_DICTIONARY || nClass == NODE_SECTION)
+    {
+        if (pRoot->GetElement() == pElement)
+            aOut.push_back(pRoot);
+        if (nClass == NODE_SECTION)
+            for (size_t i = 0; i < pRoot->GetNumChildren(); ++i)
+                if (tcNode* p = pRoot->GetChildren()[i])
+                    if (p->GetElement() == pElement)
+                        aOut.push_back(p);
+        return aOut;
+    }
+    pRoot->FindDescendantsOfElementType(pElement->GetID(), aOut);
+    // The type itself must match, not only its number.
+    aOut.erase(std::remove_if(aOut.begin(), aOut.end(), [&](tcNode* p) { return p->GetElement() != pElement; }),
+               aOut.end());
     return aOut;
 }
 

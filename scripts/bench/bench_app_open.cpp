@@ -1,8 +1,9 @@
 // Opening the shared 100,000-entry termbase in the program: OpenDocument
 // until the first section window shows on screen, in process, against
 // tcKelvoniFile opening and loading the same file in the same run, with the
-// split into read and set-up, log-on and windows, and showing. Target:
-// ratio 1.2 or better, under 2 s.
+// split into read and set-up, log-on and windows, and showing; once for a
+// file that already has the section script attributes and once for one to
+// which opening adds them. Target: ratio 1.2 or better, under 2 s.
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchTermbase.h"
 
@@ -67,14 +68,17 @@ int main(int argc, char** argv)
     tPromptSetNoUserInteraction(true);
     g_App.SetNoUserInteraction(true);
     g_sDataPath = ".";
-    const std::string sPath8 = "/tmp/bench_app_open_" + std::to_string(getpid()) + ".wqtbase";
-    const std::wstring sPath(sPath8.begin(), sPath8.end());
-    auto writeFile = [&](bool bWithScriptAttributes) {
+    // Two files of the same document: one the program has saved before,
+    // which carries the two section script attributes, and one it never
+    // saved, to which opening adds them.
+    const std::string sBase8 = "/tmp/bench_app_open_" + std::to_string(getpid());
+    const std::string asPath8[2] = {sBase8 + "_saved.wqtbase", sBase8 + "_new.wqtbase"};
+    std::wstring asPath[2];
+    for (int k = 0; k < 2; ++k)
+        asPath[k] = std::wstring(asPath8[k].begin(), asPath8[k].end());
+    auto writeFile = [&](const std::wstring& sPath, bool bWithScriptAttributes) {
         tcDocument doc;
         qbench::BuildTermbase(doc);
-        // A file the program has saved once already carries the two section
-        // script attributes that a first open adds (a one-time walk over
-        // the whole document, reported apart below).
         if (bWithScriptAttributes)
         {
             tcElement* pSection = doc.GetDTD()->GetElementByID(2);
@@ -95,6 +99,8 @@ int main(int argc, char** argv)
     if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
         tRegisterKelvoniFile(g_pIORegistry, nullptr);
     vkLogInit(L"/dev/null");
+    writeFile(asPath[0], true);
+    writeFile(asPath[1], false);
 
     CFrameWindow* pFrame = new CFrameWindow("bench", wxPoint(0, 0), wxSize(1000, 700));
     pFrame->Show();
@@ -102,82 +108,85 @@ int main(int argc, char** argv)
         wxTheApp->Yield(true);
     Evt_DocumentLoaded.AddHandler(&g_tLoaded, [](tcEvent*, void*, void*, void*) { g_tLoaded = tClock::now(); });
 
-    // First open of a file the program never saved: the one-time repair.
-    double dFirst = 0;
+    struct tsCase
     {
-        writeFile(false);
-        std::wstring sName = sPath;
-        const auto t0 = tClock::now();
-        pFrame->OpenDocument(sName, true, false);
-        dFirst = tMs(t0, tClock::now());
-        pFrame->TryCloseCurrentDocument();
-    }
-    writeFile(true);
+        const char* sName;
+        double dBase = 1e300, dOpen = 1e300, dRead = 0, dSetUp = 0, dShow = 0;
+        size_t nEntries = 0;
+    } aCases[2];
+    aCases[0].sName = "file with the section script attributes";
+    aCases[1].sName = "file without them (opening adds them)";
 
     const int kRounds = 3;
-    double dBase = 1e300, dOpen = 1e300, dRead = 0, dSetUp = 0, dShow = 0;
-    size_t nEntries = 0;
     for (int nRound = 0; nRound < kRounds; ++nRound)
-    {
-        // The baseline: the file type's own open and load.
+        for (int k = 0; k < 2; ++k)
         {
-            tcDocument doc;
-            doc.CreateDoc(L"");
-            tcKelvoniFile file;
-            file.AttachDoc(&doc);
-            std::vector<wchar_t> aMessage(8192, 0);
-            int nPercent = 0;
-            const auto t0 = tClock::now();
-            file.OpenDatasource(sPath.c_str());
-            tDocLoadEventsSuppress();
-            int nResult = 0;
-            do
-                nResult = file.LoadDictionary(nPercent, aMessage.data());
-            while (nResult >= 1);
-            tDocLoadEventsAllow();
-            dBase = std::min(dBase, tMs(t0, tClock::now()));
-            file.DetachDoc();
-            doc.DeleteDoc();
-            doc.ClearDeleted();
-        }
-        // The program: open by name until the first section window shows.
-        {
-            std::wstring sName = sPath;
-            const auto t0 = tClock::now();
-            pFrame->OpenDocument(sName, true, false);
-            const auto tOpened = tClock::now();
-            CWQWindow* pFirst = tGetNumWQWindows() ? tGetWQWindow(0) : nullptr;
-            for (int i = 0; pFirst && !pFirst->IsShownOnScreen() && i < 1000; ++i)
+            tsCase& c = aCases[k];
+            // Closing may have saved the repaired file; each round starts
+            // from a file without the attributes again.
+            if (k == 1 && nRound > 0)
+                writeFile(asPath[1], false);
+            // The baseline: the file type's own open and load.
+            {
+                tcDocument doc;
+                doc.CreateDoc(L"");
+                tcKelvoniFile file;
+                file.AttachDoc(&doc);
+                std::vector<wchar_t> aMessage(8192, 0);
+                int nPercent = 0;
+                const auto t0 = tClock::now();
+                file.OpenDatasource(asPath[k].c_str());
+                tDocLoadEventsSuppress();
+                int nResult = 0;
+                do
+                    nResult = file.LoadDictionary(nPercent, aMessage.data());
+                while (nResult >= 1);
+                tDocLoadEventsAllow();
+                c.dBase = std::min(c.dBase, tMs(t0, tClock::now()));
+                file.DetachDoc();
+                doc.DeleteDoc();
+                doc.ClearDeleted();
+            }
+            // The program: open by name until the first section window shows.
+            {
+                std::wstring sName = asPath[k];
+                const auto t0 = tClock::now();
+                pFrame->OpenDocument(sName, true, false);
+                const auto tOpened = tClock::now();
+                CWQWindow* pFirst = tGetNumWQWindows() ? tGetWQWindow(0) : nullptr;
+                for (int i = 0; pFirst && !pFirst->IsShownOnScreen() && i < 1000; ++i)
+                    wxTheApp->Yield(true);
                 wxTheApp->Yield(true);
-            wxTheApp->Yield(true);
-            const auto tShown = tClock::now();
-            const double d = tMs(t0, tShown);
-            if (d < dOpen)
-            {
-                dOpen = d;
-                dRead = tMs(t0, g_tLoaded);
-                dSetUp = tMs(g_tLoaded, tOpened);
-                dShow = tMs(tOpened, tShown);
+                const auto tShown = tClock::now();
+                const double d = tMs(t0, tShown);
+                if (d < c.dOpen)
+                {
+                    c.dOpen = d;
+                    c.dRead = tMs(t0, g_tLoaded);
+                    c.dSetUp = tMs(g_tLoaded, tOpened);
+                    c.dShow = tMs(tOpened, tShown);
+                }
+                if (tcDocument* pDoc = g_App.GetCurrentDoc())
+                {
+                    c.nEntries = 0;
+                    for (int s = 0; s < pDoc->GetNumSections(); ++s)
+                        c.nEntries += pDoc->GetSection(s)->GetNumChildren();
+                }
+                pFrame->TryCloseCurrentDocument();
             }
-            if (tcDocument* pDoc = g_App.GetCurrentDoc())
-            {
-                nEntries = 0;
-                for (int s = 0; s < pDoc->GetNumSections(); ++s)
-                    nEntries += pDoc->GetSection(s)->GetNumChildren();
-            }
-            pFrame->TryCloseCurrentDocument();
         }
-    }
     Evt_DocumentLoaded.RemoveHandler(&g_tLoaded);
-    unlink(sPath8.c_str());
-    std::printf("entries: %zu, sections shown: yes\n", nEntries);
-    std::printf("baseline tcKelvoniFile open+load: %.1f ms (best of %d)\n", dBase, kRounds);
-    std::printf("OpenDocument to first section window shown: %.1f ms (best of %d)\n", dOpen, kRounds);
-    std::printf("  split: read and set-up %.1f ms, log-on and windows %.1f ms, showing %.1f ms\n", dRead, dSetUp,
-                dShow);
-    std::printf("ratio: %.2f (target 1.2 or better, under 2000 ms)\n", dOpen / dBase);
-    std::printf("first open of a file without the section script attributes: %.1f ms (ratio %.2f)\n", dFirst,
-                dFirst / dBase);
+    for (const std::string& s : asPath8)
+        unlink(s.c_str());
+    for (const tsCase& c : aCases)
+    {
+        std::printf("%s: entries %zu, sections shown: yes\n", c.sName, c.nEntries);
+        std::printf("  baseline tcKelvoniFile open+load: %.1f ms (best of %d)\n", c.dBase, kRounds);
+        std::printf("  OpenDocument to first section window shown: %.1f ms (best of %d)\n", c.dOpen, kRounds);
+        std::printf("  split: read and set-up %.1f ms, log-on and windows %.1f ms, showing %.1f ms\n", c.dRead,
+                    c.dSetUp, c.dShow);
+        std::printf("  ratio: %.2f (target 1.2 or better, under 2000 ms)\n", c.dOpen / c.dBase);
+    }
     pFrame->Destroy();
     wxTheApp->Yield(true);
     vkLogDone();

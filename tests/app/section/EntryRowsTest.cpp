@@ -362,6 +362,25 @@ TEST(QuickSearch, FirstOfManyEqualRowsWins)
     EXPECT_EQ(tQuickSearchRow(f.pSection1, rows.m_apRows, L"bank"), 1);
 }
 
+// Typing into a list whose rows changed in place since the last keystrokes
+// positions by the rows as they are now.
+TEST(QuickSearch, RowsChangedBetweenKeystrokesAreSearchedAsTheyAreNow)
+{
+    tcExportFixture f;
+    tcEntryRows rows = tBuildEntryRows(Input(f));
+    ASSERT_EQ(Lemmas(rows.m_apRows), (std::vector<std::wstring>{L"apple", L"bank", L"bank", L"cherry"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tQuickSearchRow(f.pSection1, rows.m_apRows, L"c"), 3);
+    // The last row becomes "zebra", the first "aardvark": still in order.
+    f.Find(f.pSection1, L"cherry")->SetLemmaSign(L"zebra");
+    f.Find(f.pSection1, L"apple")->SetLemmaSign(L"aardvark");
+    EXPECT_EQ(tQuickSearchRow(f.pSection1, rows.m_apRows, L"c"), 3);
+    EXPECT_EQ(tQuickSearchRow(f.pSection1, rows.m_apRows, L"zebra"), 3);
+    EXPECT_EQ(tQuickSearchRow(f.pSection1, rows.m_apRows, L"ab"), 1);
+    EXPECT_EQ(tQuickSearchRow(f.pSection1, rows.m_apRows, L"aardvark"), 0);
+    EXPECT_EQ(tQuickSearchRow(f.pSection1, rows.m_apRows, L"apple"), 1);
+}
+
 // Recent entries ------------------------------------------------------------
 
 TEST(RecentEntries, TableKeepsOneRowPerEntryNewestFirst)

@@ -10,6 +10,8 @@
 #include <wx/notebook.h>
 #include <wx/sashwin.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
+#include "tree/LemmaTree.h"
 
 #include <cstdlib>
 
@@ -507,4 +509,44 @@ TEST_F(tcSectionTest, TheFramesHooksReachTheSelectedSectionWindow)
     hooks.pfnClearSelection(m_pFrame);
     EXPECT_EQ(p2->m_pSelectedEntry, nullptr);
     EXPECT_EQ(p1->m_pSelectedEntry, f.pSection1->GetEntry(0));
+}
+
+TEST_F(tcSectionTest, TheTreeViewHasItsTitleBarUntilItIsDestroyed)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1, wxSize(1000, 600));
+    ASSERT_NE(p->m_pTree, nullptr);
+    ASSERT_NE(p->m_pTreeToolPanel, nullptr);
+    ASSERT_NE(p->m_pTreeTitle, nullptr);
+    EXPECT_EQ(p->m_pTreeTitle->GetLabel().Left(10), "Tree View:");
+    EXPECT_NE(p->m_ControlMap.GetControlByName(L"treeview_button_miniconfig"), nullptr);
+    EXPECT_EQ(p->m_ControlMap.GetControlByName(L"title_treeview"), p->m_pTreeTitle);
+    EXPECT_FALSE(p->m_pTreeTitle->GetToolTipText().empty());
+    // The bar stands right above the tree, as wide as it.
+    const wxRect rcBar = p->m_pTreeToolPanel->GetRect(), rcTree = p->m_pTree->GetRect();
+    EXPECT_EQ(rcBar.GetBottom() + 1, rcTree.GetTop());
+    EXPECT_EQ(rcBar.GetWidth(), rcTree.GetWidth());
+    p->TreeDestroy();
+    EXPECT_EQ(p->m_pTreeToolPanel, nullptr);
+    EXPECT_EQ(p->m_pTreeTitle, nullptr);
+    EXPECT_FALSE(p->m_ControlMap.HaveControl(L"treeview_button_miniconfig"));
+    EXPECT_FALSE(p->m_ControlMap.HaveControl(L"title_treeview"));
+    CloseSections();
+}
+
+TEST_F(tcSectionTest, TheEntryListTakesTheHeightTheOtherListsLeave)
+{
+    qtest::tcExportFixture& f = Doc();
+    OpenFrame();
+    // A small window, as a frame that is not maximised gives.
+    CSection* p = OpenSection(&f.doc, f.pSection1, wxSize(760, 420));
+    qtest::PumpEvents(20);
+    ASSERT_NE(p->m_pBilingualRefs, nullptr);
+    const int nList = p->m_pEntryList->GetSize().GetHeight();
+    EXPECT_GT(nList, p->m_pMRUList->GetSize().GetHeight());
+    EXPECT_GT(nList, p->m_pBilingualRefs->GetSize().GetHeight());
+    // The recent entries still show a few rows.
+    EXPECT_GE(p->m_pMRUList->GetSize().GetHeight(), 3 * p->m_pMRUList->GetCharHeight());
+    CloseSections();
 }

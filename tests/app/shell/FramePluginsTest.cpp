@@ -128,3 +128,22 @@ TEST_F(FramePlugins, LanguageChangeKeepsThePluginNumbers)
     EXPECT_EQ(m_pFrame->GetMenuBar()->GetMenuLabel(6).ToStdString(), "E&xtras");
     g_LocEngine.ResetLocStrings();
 }
+
+TEST_F(FramePlugins, ASeparatorAlreadyBelowThePluginItemsIsNotDoubled)
+{
+    // The real menu has a separator at position 9, before its last items.
+    Tools()->AppendSeparator();
+    Tools()->Append(27100, "Last item");
+    Register(1, "One");
+    Register(2, "Two");
+    ASSERT_EQ(Tools()->GetMenuItemCount(), 13u);
+    EXPECT_EQ(Tools()->FindItemByPosition(9)->GetId(), 26115);
+    EXPECT_EQ(Tools()->FindItemByPosition(10)->GetId(), 26116);
+    EXPECT_TRUE(Tools()->FindItemByPosition(11)->IsSeparator());
+    EXPECT_EQ(Tools()->FindItemByPosition(12)->GetId(), 27100);
+    // Removing them leaves the menu's own separator in place.
+    UnregisterAll();
+    ASSERT_EQ(Tools()->GetMenuItemCount(), 11u);
+    EXPECT_TRUE(Tools()->FindItemByPosition(9)->IsSeparator());
+    EXPECT_EQ(Tools()->FindItemByPosition(10)->GetId(), 27100);
+}

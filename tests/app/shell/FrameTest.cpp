@@ -212,7 +212,10 @@ TEST_F(tcFrameTest, SecondStartPageReusesTheFirst)
     wxWindow* pFirst = pFrame->m_pStartPage;
     pFrame->ShowStartPage();
     EXPECT_EQ(pFrame->m_pStartPage, pFirst);
-    EXPECT_EQ(pFirst->GetSize(), wxSize(540, 405));
+    // Without section windows the page fills the client area inside a
+    // 32-pixel border.
+    EXPECT_EQ(pFirst->GetSize(), pFrame->GetClientSize() - wxSize(64, 64));
+    EXPECT_EQ(pFirst->GetPosition(), wxPoint(32, 32));
     EXPECT_TRUE(pFirst->IsShown());
     pFrame->HideStartPage();
     EXPECT_FALSE(pFirst->IsShown());

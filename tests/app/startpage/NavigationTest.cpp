@@ -163,3 +163,23 @@ TEST_F(Navigation, TheWindowCommandsInterfaceRunsTheCommandsByName)
     for (const char* s : {"SectionWindowNext", "SectionWindowPrevious"})
         EXPECT_TRUE(commands.HasMethod(s));
 }
+
+TEST_F(Navigation, TheWindowMenuCommandsStepThroughTheWindows)
+{
+    AddWindows(3);
+    FocusInto(1);
+    ASSERT_EQ(Focused(), 1) << "the focus must sit in the second window for this test";
+    auto post = [&](int nID) {
+        wxCommandEvent event(wxEVT_MENU, nID);
+        m_pFrame->GetEventHandler()->ProcessEvent(event);
+        qtest::PumpEvents(30);
+        return Focused();
+    };
+    EXPECT_EQ(post(26202), 2);
+    EXPECT_EQ(post(26202), 0);
+    EXPECT_EQ(post(26203), 2);
+    EXPECT_EQ(g_App.nSelectedSection, 2);
+    const std::string sLog = Log();
+    EXPECT_NE(sLog.find("cmd,SectionWindowNext"), std::string::npos);
+    EXPECT_NE(sLog.find("cmd,SectionWindowPrevious"), std::string::npos);
+}

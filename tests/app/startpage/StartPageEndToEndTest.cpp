@@ -79,16 +79,16 @@ TEST(StartPageEndToEnd, TheSampleOpensWithItsTwoSections)
     ASSERT_EQ(r.nExit, 0);
     const int nOpen = tFind(r.aLines, "Open(");
     ASSERT_GE(nOpen, 0);
-    if (tFind(r.aLines, "Load time CREATE SECTION WINDOWS", nOpen) < 0)
-        GTEST_SKIP() << "the program does not open a document from its command line yet (the frame's "
-                        "OpenDocument refuses); the sample itself is checked by wqdictinfo";
-    bool bEnglish = false, bFrench = false;
-    for (size_t i = size_t(nOpen); i < r.aLines.size(); ++i)
-    {
-        bEnglish = bEnglish || r.aLines[i].find("English") != std::string::npos;
-        bFrench = bFrench || r.aLines[i].find("French") != std::string::npos;
-    }
-    EXPECT_TRUE(bEnglish && bFrench);
+    EXPECT_GE(tFind(r.aLines, "Load time CREATE SECTION WINDOWS", nOpen), 0);
+    // One window per section, each listing every entry of the generator.
+    const int nEnglish = tFind(r.aLines, "Section window opened: English,", nOpen);
+    const int nFrench = tFind(r.aLines, "Section window opened: French,", nOpen);
+    ASSERT_GE(nEnglish, 0);
+    ASSERT_GE(nFrench, 0);
+    EXPECT_EQ(r.aLines[size_t(nEnglish)], "Section window opened: English, 30 entries, 30 list rows");
+    EXPECT_EQ(r.aLines[size_t(nFrench)], "Section window opened: French, 25 entries, 25 list rows");
+    EXPECT_LT(tFind(r.aLines, "Section window opened:", nFrench + 1), 0) << "no third window";
+    EXPECT_LT(tFind(r.aLines, "SOFTASSERT", nOpen), 0);
 }
 
 TEST(SampleTermbase, HasTwoSectionsOfTheGeneratorsSizes)

@@ -4,8 +4,11 @@
 
 #include "foundation/vkGUID.h"
 #include "foundation/vkLinkToken.h"
+#include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkEvent.h"
 #include "options/vkOptions.h"
 #include "services/vkMRU.h"
 #include "startpage/StartPage.h"
@@ -293,5 +296,18 @@ TEST_F(StartPage, WebLinksAndTheBackupsFolderOpenThroughXdgOpen)
         qtest::PumpEvents(20);
         sOpened = qtest::ReadFile(xdg.Dir() + "/opened.txt");
     }
-    EXPECT_EQ(sOpened, "https://example.org/a b\n" + sDir + "\n");
+    // Each opens in a process of its own, so they may finish in any order.
+    const std::string sWeb = "https://example.org/a b\n";
+    EXPECT_TRUE(sOpened == sWeb + sDir + "\n" || sOpened == sDir + "\n" + sWeb) << sOpened;
+}
+
+TEST_F(StartPage, ALanguageChangeRebuildsThePage)
+{
+    vkLog(L"-- language change --");
+    Evt_InterfaceLanguageChanged.Trigger(nullptr, nullptr);
+    const std::string sLog = Log();
+    const size_t nMarker = sLog.find("-- language change --");
+    ASSERT_NE(nMarker, std::string::npos);
+    EXPECT_NE(sLog.find("UpdateHTML", nMarker), std::string::npos);
+    EXPECT_NE(sLog.find("SetHtml", nMarker), std::string::npos);
 }

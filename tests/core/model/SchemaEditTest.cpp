@@ -335,3 +335,24 @@ TEST(SchemaEditTest, AnnouncementsSetChangeFlags)
     tStyleChanged(&t.doc, nullptr, true);
     EXPECT_EQ(0, rec.Count(Evt_StylesChanged.GetName()));
 }
+
+TEST(SchemaEditTest, SectionAttributeReachesEverySectionAndLeavesTheEntriesAlone)
+{
+    tcEditDoc t;
+    tcEntry* e = t.Add(L"x");
+    tcLanguage* pSecond = t.pRoot->AddLanguage(L"M", 0);
+    ASSERT_NE(nullptr, pSecond);
+    ASSERT_EQ(t.s->GetElement(), pSecond->GetElement());
+    const unsigned nEntryAttributes = t.pEntry->GetNumAttributes();
+    tcElement* pSectionType = t.s->GetElement();
+    tcAttribute* a = tCreateAttribute(&t.doc, pSectionType, L"SearchScript", ATTRDEF_IMPLIED, ATTR_CDATA, false, 9000);
+    ASSERT_NE(nullptr, a);
+    for (tcLanguage* pSection : {t.s, pSecond})
+    {
+        EXPECT_STREQ(L"", pSection->GetAttributeS(a));
+        pSection->SetAttributeSByID(9000, L"return 1");
+        EXPECT_STREQ(L"return 1", pSection->GetAttributeS(a));
+    }
+    EXPECT_EQ(nEntryAttributes, t.pEntry->GetNumAttributes());
+    EXPECT_STREQ(L"x", e->GetAttributeSByID(tcEntry::ATTRID_LEMMASIGN));
+}

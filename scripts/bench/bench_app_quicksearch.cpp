@@ -1,0 +1,161 @@
+// One keystroke in the quick-search box of a section window showing one
+// section of 100,000 generated entries: from the text event to the new
+// selection being done (list row selected and shown, entry selected),
+// timed over 1,000 typed texts. Target: 5 ms per keystroke. The baseline
+// of the same run is the bare positioning of the same texts in the same
+// rows, so the ratio shows what the window adds to it.
+// Needs a display (run under xvfb-run without one).
+#include "vkBenchTermbase.h"
+
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkLibInit.h"
+#include "section/Section.h"
+#include "section/vkQuickSearch.h"
+#include "shell/KelvoniLexFrm.h"
+#include "shell/vkWindowList.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+using tClock = std::chrono::steady_clock;
+double tMs(tClock::time_point t0, tClock::time_point t1)
+{
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+class tcBenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+volatile long g_nSink = 0;
+}
+
+wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+
+int main(int argc, char** argv)
+{
+    const char* sDisplay = std::getenv("DISPLAY");
+    if (!sDisplay || !*sDisplay)
+    {
+        std::printf("bench_app_quicksearch: needs a display (DISPLAY is not set); skipped\n");
+        return 0;
+    }
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    {
+        std::printf("bench_app_quicksearch: the toolkit did not start; skipped\n");
+        return 0;
+    }
+    tLibInit();
+    tPromptSetNoUserInteraction(true);
+    g_App.SetNoUserInteraction(true);
+    g_sDataPath = ".";
+    vkLogInit(L"/dev/null");
+
+    // Two sections of 100,000 entries each, saved and opened as a user would.
+    const std::string sPath8 = "/tmp/bench_app_quicksearch_" + std::to_string(getpid()) + ".wqtbase";
+    const std::wstring sPath(sPath8.begin(), sPath8.end());
+    {
+        tcDocument doc;
+        qbench::tsTermbaseOptions o;
+        o.nEntries = 200000;
+        qbench::BuildTermbase(doc, o);
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        if (file.SaveAs(sPath.c_str(), nullptr) < 0)
+        {
+            std::printf("bench_app_quicksearch: save failed\n");
+            return 1;
+        }
+        file.DetachDoc();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
+        tRegisterKelvoniFile(g_pIORegistry, nullptr);
+
+    CFrameWindow* pFrame = new CFrameWindow("bench", wxPoint(0, 0), wxSize(1000, 700));
+    pFrame->Show();
+    std::wstring sName = sPath;
+    pFrame->OpenDocument(sName, true, false);
+    unlink(sPath8.c_str());
+    CSection* pSection = tGetNumWQWindows() ? dynamic_cast<CSection*>(tGetWQWindow(0)) : nullptr;
+    if (!pSection || !pSection->m_pQuickSearch)
+    {
+        std::printf("bench_app_quicksearch: no section window opened\n");
+        return 1;
+    }
+    for (int i = 0; i < 50 && !pSection->IsShownOnScreen(); ++i)
+        wxTheApp->Yield(true);
+    wxTheApp->Yield(true);
+    std::printf("section rows: %zu\n", pSection->m_apSorted.size());
+
+    std::mt19937 rng(11);
+    std::vector<std::wstring> asKeys;
+    for (int i = 0; i < 1000; ++i)
+        asKeys.push_back(qbench::Word(rng, 1, 6));
+
+    // The window: each text is typed as one change of the box, which the
+    // box reports as its text event; the selection is done when it returns.
+    // The idle work the selection leaves (preview, panels) runs between
+    // keystrokes and is not timed.
+    double dWorst = 0, dTotal = 0;
+    std::vector<double> adEach;
+    size_t nSelected = 0;
+    for (const std::wstring& s : asKeys)
+    {
+        const auto t0 = tClock::now();
+        pSection->m_pQuickSearch->SetValue(s);
+        const double d = tMs(t0, tClock::now());
+        adEach.push_back(d);
+        dTotal += d;
+        dWorst = std::max(dWorst, d);
+        nSelected += pSection->GetSelectedEntry() ? 1 : 0;
+        wxTheApp->Yield(true);
+    }
+    std::sort(adEach.begin(), adEach.end());
+    const double dMean = dTotal / static_cast<double>(asKeys.size());
+    const double dMedian = adEach[adEach.size() / 2];
+    const double dP99 = adEach[adEach.size() * 99 / 100];
+
+    // The baseline: the positioning alone, on the window's own rows.
+    tcLanguage* pLanguage = pSection->m_pLanguage;
+    double dBase = 1e300;
+    for (int r = 0; r < 3; ++r)
+    {
+        const auto t0 = tClock::now();
+        for (const std::wstring& s : asKeys)
+            g_nSink += tQuickSearchRow(pLanguage, pSection->m_apSorted, s.c_str());
+        dBase = std::min(dBase, tMs(t0, tClock::now()) / static_cast<double>(asKeys.size()));
+    }
+
+    std::printf("keystrokes: %zu, entry selected after %zu\n", asKeys.size(), nSelected);
+    std::printf("text event to selection done: mean %.3f ms, median %.3f ms   target 5 ms %s\n", dMean, dMedian,
+                dMean <= 5.0 ? "met" : "MISSED");
+    std::printf("  99th percentile %.3f ms (%s), worst %.3f ms\n", dP99, dP99 <= 5.0 ? "within 5 ms" : "over 5 ms",
+                dWorst);
+    std::printf("baseline positioning alone: %.4f ms per keystroke   ratio (mean) %.1f\n", dBase,
+                dBase > 0 ? dMean / dBase : 0.0);
+    pFrame->TryCloseCurrentDocument();
+    pFrame->Destroy();
+    wxTheApp->Yield(true);
+    vkLogDone();
+    return 0;
+}
