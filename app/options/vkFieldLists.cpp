@@ -270,6 +270,7 @@ struct tsSplitJob
     std::vector<std::vector<tcNode*>> aaChildren;
     std::vector<tsPart> aParts;
     std::vector<tcAttribute*> aSplit;
+    std::vector<tcNode*> aMade;
 };
 
 std::vector<std::wstring> SplitSeparators(const wchar_t* sSeparators)
@@ -335,6 +336,20 @@ void SetValue(tcDocument* pDoc, tcNode* pNode, tcAttribute* pAttr, const std::ws
         pNode->SetAttributeDisplayByString(pAttr, sText.c_str(), true, ListSeparator());
     else if (!sText.empty())
         AddText(pDoc, pNode, sText);
+}
+
+// A new node of the type holding the part: in the attribute, or for a null
+// attribute in a text child. A plain text value is made with the node, with
+// no default to replace first.
+tcNode* MakePartNode(tcDocument* pDoc, tcElement* pType, tcAttribute* pAttr, const std::wstring& sText)
+{
+    const bool bDirect = pAttr && tIsTextValueType(pAttr->GetType()) && pAttr->GetDefaultType() != ATTRDEF_FIXED &&
+                         pType && pType->FindAttributeByID(pAttr->GetID()) == pAttr;
+    tcNode* pNew = bDirect ? pDoc->AllocateElementWithText(pType, true, false, pAttr, sText.c_str())
+                           : pDoc->AllocateElement(pType, true, false);
+    if (pNew && !bDirect)
+        SetValue(pDoc, pNew, pAttr, sText);
+    return pNew;
 }
 
 void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* pAttr, std::vector<tsPart>& aParts)
@@ -458,10 +473,9 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
         std::vector<tcNode*> aNew;
         for (const tsPart& part : aParts)
         {
-            tcNode* pNew = pDoc->AllocateElement(job.pNewElement, true, false);
+            tcNode* pNew = MakePartNode(pDoc, job.pNewElement, job.pNewAttribute, part.sText);
             if (!pNew)
                 continue;
-            pNew->SetAttributeDisplayByString(job.pNewAttribute, part.sText.c_str(), true, ListSeparator());
             (job.bAsChildren ? pNode : pParent)->AddChildOrdered(pNew);
             aNew.push_back(pNew);
         }
@@ -487,24 +501,20 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
     }
     else
     {
-        tcNode* pFirstMade = nullptr;
-        // Inserting each new node at the place right after the split node,
-        // from the last part back, leaves them in part order.
-        const int nAfter = pNode->FindOurIndex() + 1;
-        pParent->ReserveSpaceForChildren(static_cast<int>(pParent->GetNumChildren() + aParts.size()));
-        for (size_t i = aParts.size() - 1; i >= 1; --i)
+        // Each non-empty part after the first becomes a node of the split
+        // node's type right after it, in part order; all go in with one move
+        // of the later siblings.
+        std::vector<tcNode*>& aMade = job.aMade;
+        aMade.clear();
+        for (size_t i = 1; i < aParts.size(); ++i)
         {
             const tsPart& part = aParts[i];
             if (part.sText.empty())
                 continue;
-            tcNode* pNew = pDoc->AllocateElement(pNode->GetElement(), true, false);
-            if (!pNew)
-                continue;
-            SetValue(pDoc, pNew, part.pAttr, part.sText);
-            pParent->InsertChild(nAfter, pNew);
-            if (!pFirstMade)
-                pFirstMade = pNew;
+            if (tcNode* pNew = MakePartNode(pDoc, pNode->GetElement(), part.pAttr, part.sText))
+                aMade.push_back(pNew);
         }
+        pParent->InsertChildren(pNode->FindOurIndex() + 1, aMade);
         for (tcAttribute* pAttr : aSplit)
         {
             // The first part's attribute is written just below.
@@ -515,8 +525,9 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
             else
                 ClearNodeText(pDoc, pNode);
         }
-        if (pFirstMade)
-            MoveChildren(pNode, pFirstMade);
+        // The children go to the node of the last part.
+        if (!aMade.empty())
+            MoveChildren(pNode, aMade.back());
         SetValue(pDoc, pNode, aParts.front().pAttr, aParts.front().sText);
     }
     if (!bRemoved)
@@ -547,6 +558,7 @@ bool tSplitField(tcDocument* pDoc, tcNode* pNode, tcElement* pElement, const std
                    bOutsideBrackets,
                    bOutsideQuotes,
                    bAsChildren,
+                   {},
                    {},
                    {},
                    {}};

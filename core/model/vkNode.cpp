@@ -163,6 +163,12 @@ bool tcNode::IsSpecialType(const std::vector<tcAttributeDesc>& aDesc) const
 
 void tcNode::SetElement(tcElement* pElement, bool bNoDefaults)
 {
+    SetElementWithText(pElement, bNoDefaults, nullptr, nullptr);
+}
+
+void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcAttribute* pAttr,
+                                const wchar_t* sText)
+{
     m_pElement = pElement;
     RebuildValues(0, -1, -1);
     const unsigned int uCount = pElement ? pElement->GetNumAttributes() : 0;
@@ -171,8 +177,11 @@ void tcNode::SetElement(tcElement* pElement, bool bNoDefaults)
     RebuildValues(uCount, -1, -1);
     for (unsigned int u = 0; u < uCount; ++u)
     {
-        const tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(u));
-        CreateDefaultAttrValue(static_cast<int>(u), pAttr ? pAttr->GetType() : ATTR_MAX, 0, nullptr, bNoDefaults);
+        const tcAttribute* pDef = pElement->GetAttribute(static_cast<int>(u));
+        const teType eType = pDef ? pDef->GetType() : ATTR_MAX;
+        // A fixed definition stores nothing; its text is the default.
+        const bool bText = sText && pDef == pAttr && tIsTextValueType(eType) && pDef->GetDefaultType() != ATTRDEF_FIXED;
+        CreateDefaultAttrValue(static_cast<int>(u), eType, 0, bText ? sText : nullptr, bNoDefaults);
     }
 }
 
@@ -242,6 +251,26 @@ void tcNode::InsertChild(int nIndex, tcNode* pChild)
     else
         InsertAt(static_cast<size_t>(nIndex), pChild);
     Evt_NodeInserted.Trigger(this, pChild);
+}
+
+void tcNode::InsertChildren(int nIndex, const std::vector<tcNode*>& aChildren)
+{
+    std::vector<tcNode*> aTaken;
+    aTaken.reserve(aChildren.size());
+    for (tcNode* pChild : aChildren)
+    {
+        if (!CanAttach(pChild, "InsertChildren"))
+            continue;
+        // Marks the node as taken, so that a repeat is refused above.
+        pChild->m_pParent = this;
+        aTaken.push_back(pChild);
+    }
+    const size_t uPos = nIndex < 0 || static_cast<size_t>(nIndex) > m_apChildren.size()
+                            ? m_apChildren.size()
+                            : static_cast<size_t>(nIndex);
+    m_apChildren.insert(m_apChildren.begin() + static_cast<std::ptrdiff_t>(uPos), aTaken.begin(), aTaken.end());
+    for (tcNode* pChild : aTaken)
+        Evt_NodeInserted.Trigger(this, pChild);
 }
 
 int tcNode::AddChildOrdered(tcNode* pChild)
