@@ -248,10 +248,14 @@ const wxString& ListSeparator()
     return s;
 }
 
+// A part is a stretch of one of the values being split, which stay alive
+// until the node is done.
 struct tsPart
 {
-    std::wstring sText;
+    const wchar_t* pText;
+    size_t nLen;
     tcAttribute* pAttr; // null: the node's text
+    std::wstring Text() const { return std::wstring(pText, nLen); }
 };
 
 // What one split call works with, made once for the whole subtree.
@@ -271,6 +275,9 @@ struct tsSplitJob
     std::vector<tsPart> aParts;
     std::vector<tcAttribute*> aSplit;
     std::vector<tcNode*> aMade;
+    // The values of the node being split; reserved for every attribute once,
+    // so that the parts' pointers into them stay valid.
+    std::vector<std::wstring> asValues;
 };
 
 std::vector<std::wstring> SplitSeparators(const wchar_t* sSeparators)
@@ -341,14 +348,14 @@ void SetValue(tcDocument* pDoc, tcNode* pNode, tcAttribute* pAttr, const std::ws
 // A new node of the type holding the part: in the attribute, or for a null
 // attribute in a text child. A plain text value is made with the node, with
 // no default to replace first.
-tcNode* MakePartNode(tcDocument* pDoc, tcElement* pType, tcAttribute* pAttr, const std::wstring& sText)
+tcNode* MakePartNode(tcDocument* pDoc, tcElement* pType, tcAttribute* pAttr, const tsPart& part)
 {
     const bool bDirect = pAttr && tIsTextValueType(pAttr->GetType()) && pAttr->GetDefaultType() != ATTRDEF_FIXED &&
                          pType && pType->FindAttributeByID(pAttr->GetID()) == pAttr;
-    tcNode* pNew = bDirect ? pDoc->AllocateElementWithText(pType, true, false, pAttr, sText.c_str())
+    tcNode* pNew = bDirect ? pDoc->AllocateElementWithText(pType, true, false, pAttr, part.pText, part.nLen)
                            : pDoc->AllocateElement(pType, true, false);
     if (pNew && !bDirect)
-        SetValue(pDoc, pNew, pAttr, sText);
+        SetValue(pDoc, pNew, pAttr, part.Text());
     return pNew;
 }
 
@@ -374,7 +381,7 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
                 }
             if (pHit)
             {
-                aParts.push_back(tsPart{sValue.substr(nStart, i - nStart), pAttr});
+                aParts.push_back(tsPart{sValue.data() + nStart, i - nStart, pAttr});
                 i += pHit->size();
                 nStart = i;
                 continue;
@@ -389,7 +396,7 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
         ++i;
     }
     if (nStart < n)
-        aParts.push_back(tsPart{sValue.substr(nStart), pAttr});
+        aParts.push_back(tsPart{sValue.data() + nStart, n - nStart, pAttr});
 }
 
 // Moves every child of pFrom into pTo, in order.
@@ -441,9 +448,11 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
     std::vector<tcAttribute*>& aSplit = job.aSplit;
     aParts.clear();
     aSplit.clear();
+    job.asValues.clear();
     for (tcAttribute* pAttr : job.aAttributes)
     {
-        const std::wstring sValue = pAttr ? pNode->GetAttributeDisplayAsString(pAttr, L",") : NodeText(pNode);
+        job.asValues.push_back(pAttr ? pNode->GetAttributeDisplayAsString(pAttr, L",") : NodeText(pNode));
+        const std::wstring& sValue = job.asValues.back();
         if (sValue.empty())
             continue;
         if (!job.sCondition.empty() && !tRegContains(sValue, job.sCondition, true))
@@ -473,7 +482,7 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
         std::vector<tcNode*> aNew;
         for (const tsPart& part : aParts)
         {
-            tcNode* pNew = MakePartNode(pDoc, job.pNewElement, job.pNewAttribute, part.sText);
+            tcNode* pNew = MakePartNode(pDoc, job.pNewElement, job.pNewAttribute, part);
             if (!pNew)
                 continue;
             (job.bAsChildren ? pNode : pParent)->AddChildOrdered(pNew);
@@ -509,9 +518,9 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
         for (size_t i = 1; i < aParts.size(); ++i)
         {
             const tsPart& part = aParts[i];
-            if (part.sText.empty())
+            if (part.nLen == 0)
                 continue;
-            if (tcNode* pNew = MakePartNode(pDoc, pNode->GetElement(), part.pAttr, part.sText))
+            if (tcNode* pNew = MakePartNode(pDoc, pNode->GetElement(), part.pAttr, part))
                 aMade.push_back(pNew);
         }
         pParent->InsertChildren(pNode->FindOurIndex() + 1, aMade);
@@ -528,7 +537,7 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
         // The children go to the node of the last part.
         if (!aMade.empty())
             MoveChildren(pNode, aMade.back());
-        SetValue(pDoc, pNode, aParts.front().pAttr, aParts.front().sText);
+        SetValue(pDoc, pNode, aParts.front().pAttr, aParts.front().Text());
     }
     if (!bRemoved)
         tNodeModified(pDoc, pNode, false, false);
@@ -561,7 +570,9 @@ bool tSplitField(tcDocument* pDoc, tcNode* pNode, tcElement* pElement, const std
                    {},
                    {},
                    {},
+                   {},
                    {}};
+    job.asValues.reserve(aAttributes.size());
     // The new nodes and their values come from the document's own blocks
     // for the whole walk, not one claim of the store per node.
     tcNodeStoreScope scope(pDoc->GetNodeStore());

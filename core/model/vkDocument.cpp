@@ -306,13 +306,13 @@ tcNode* tcDocument::AllocateElement(tcElement* pElement, bool bAssignID, bool bN
 }
 
 tcNode* tcDocument::AllocateElementWithText(tcElement* pElement, bool bAssignID, bool bNoDefaults,
-                                            const tcAttribute* pAttr, const wchar_t* sText)
+                                            const tcAttribute* pAttr, const wchar_t* sText, size_t nLen)
 {
     tcNodeStoreScope scope(&m_NodeStore);
     tcNode* pNode = AllocateElementNode(pElement);
     if (!pNode)
         return nullptr;
-    pNode->SetElementWithText(pElement, bNoDefaults, pAttr, sText);
+    pNode->SetElementWithText(pElement, bNoDefaults, pAttr, sText, nLen);
     if (bAssignID)
     {
         if (m_pIDAssigner)

@@ -15,6 +15,7 @@
 #include <wx/datetime.h>
 
 #include <algorithm>
+#include <cwchar>
 
 const wchar_t* const gsInternalIdAttrName = L"id";
 
@@ -167,7 +168,7 @@ void tcNode::SetElement(tcElement* pElement, bool bNoDefaults)
 }
 
 void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcAttribute* pAttr,
-                                const wchar_t* sText)
+                                const wchar_t* sText, size_t nLen)
 {
     m_pElement = pElement;
     RebuildValues(0, -1, -1);
@@ -181,7 +182,14 @@ void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcA
         const teType eType = pDef ? pDef->GetType() : ATTR_MAX;
         // A fixed definition stores nothing; its text is the default.
         const bool bText = sText && pDef == pAttr && tIsTextValueType(eType) && pDef->GetDefaultType() != ATTRDEF_FIXED;
-        CreateDefaultAttrValue(static_cast<int>(u), eType, 0, bText ? sText : nullptr, bNoDefaults);
+        if (bText && nLen != static_cast<size_t>(-1) && nLen > 0 && nLen < 0x7FFFFFFF)
+        {
+            wchar_t* pBuffer = m_pValues[u].MakeTextBuffer(eType, static_cast<unsigned int>(nLen));
+            std::wmemcpy(pBuffer, sText, nLen);
+            continue;
+        }
+        CreateDefaultAttrValue(static_cast<int>(u), eType, 0, bText ? (nLen == 0 ? L"" : sText) : nullptr,
+                               bNoDefaults);
     }
 }
 
@@ -255,21 +263,30 @@ void tcNode::InsertChild(int nIndex, tcNode* pChild)
 
 void tcNode::InsertChildren(int nIndex, const std::vector<tcNode*>& aChildren)
 {
+    // The accepted nodes are copied only once one is refused.
     std::vector<tcNode*> aTaken;
-    aTaken.reserve(aChildren.size());
-    for (tcNode* pChild : aChildren)
+    bool bRefused = false;
+    for (size_t i = 0; i < aChildren.size(); ++i)
     {
+        tcNode* pChild = aChildren[i];
         if (!CanAttach(pChild, "InsertChildren"))
+        {
+            if (!bRefused)
+                aTaken.assign(aChildren.begin(), aChildren.begin() + static_cast<std::ptrdiff_t>(i));
+            bRefused = true;
             continue;
+        }
         // Marks the node as taken, so that a repeat is refused above.
         pChild->m_pParent = this;
-        aTaken.push_back(pChild);
+        if (bRefused)
+            aTaken.push_back(pChild);
     }
+    const std::vector<tcNode*>& aIn = bRefused ? aTaken : aChildren;
     const size_t uPos = nIndex < 0 || static_cast<size_t>(nIndex) > m_apChildren.size()
                             ? m_apChildren.size()
                             : static_cast<size_t>(nIndex);
-    m_apChildren.insert(m_apChildren.begin() + static_cast<std::ptrdiff_t>(uPos), aTaken.begin(), aTaken.end());
-    for (tcNode* pChild : aTaken)
+    m_apChildren.insert(m_apChildren.begin() + static_cast<std::ptrdiff_t>(uPos), aIn.begin(), aIn.end());
+    for (tcNode* pChild : aIn)
         Evt_NodeInserted.Trigger(this, pChild);
 }
 

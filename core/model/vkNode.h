@@ -151,8 +151,10 @@ public:
     // SetElement with the value of one text definition (CDATA or script,
     // not fixed) made in the same step instead of its default; other
     // definitions, or a null text, get what SetElement gives. No event: the
-    // node is meant to be new.
-    void SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcAttribute* pAttr, const wchar_t* sText);
+    // node is meant to be new. With a length, the first nLen characters of
+    // sText are taken (it need not be terminated there).
+    void SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcAttribute* pAttr, const wchar_t* sText,
+                            size_t nLen = static_cast<size_t>(-1));
     // Destroys every child; no event.
     void DeleteAllChildren();
 

@@ -62,6 +62,37 @@ TEST(NodeWithText, TheTextGoesOnlyIntoAPlainTextDefinition)
     }
 }
 
+TEST(NodeWithText, WithALengthTakesThatStretchOfTheText)
+{
+    tcDTD dtd;
+    tcElement* T = AddType(dtd, L"T", 1);
+    tcAttribute* pPlain = AddAttr(T, 10, ATTR_CDATA, ATTRDEF_VALUE, L"dflt");
+    tcAttribute* pFixed = AddAttr(T, 12, ATTR_CDATA, ATTRDEF_FIXED, L"fixed");
+    const wchar_t* sLine = L"one;two;three";
+    struct tsRow
+    {
+        const char* sName;
+        const tcAttribute* pAttr;
+        const wchar_t* sText;
+        size_t nLen;
+        std::wstring sPlain;
+    } rows[] = {
+        {"a stretch inside a longer text", pPlain, sLine + 4, 3, L"two"},
+        {"the whole text", pPlain, sLine, 13, L"one;two;three"},
+        {"no characters store none", pPlain, sLine, 0, L""},
+        {"a fixed definition keeps its default", pFixed, sLine, 3, L"dflt"},
+    };
+    for (const tsRow& r : rows)
+    {
+        SCOPED_TRACE(r.sName);
+        tcElementNode n;
+        n.SetElementWithText(T, false, r.pAttr, r.sText, r.nLen);
+        EXPECT_EQ(r.sPlain, Text(&n, pPlain));
+        EXPECT_EQ(L"fixed", Text(&n, pFixed));
+        EXPECT_EQ(ATTR_CDATA, n.GetAttributeValueType(0));
+    }
+}
+
 TEST(NodeWithText, TheDocumentMakesTheSameNodeAsDefaultThenSet)
 {
     tcDocument doc;
