@@ -22,6 +22,7 @@
 #include <wx/fileconf.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 
 namespace
@@ -364,7 +365,8 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
     bool bInQuotes = false;
     int nBrackets = 0;
     // A part is the text between two separators, quotes and brackets
-    // included: it is copied once, when its end is found.
+    // included: it is marked when its end is found and copied only into
+    // the node it becomes.
     size_t nStart = 0;
     const size_t n = sValue.size();
     for (size_t i = 0; i < n;)
@@ -374,7 +376,8 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
         {
             const std::wstring* pHit = nullptr;
             for (const std::wstring& sSep : job.asSeparators)
-                if (sSep[0] == c && sValue.compare(i, sSep.size(), sSep) == 0)
+                if (sSep[0] == c && sSep.size() <= n - i &&
+                    (sSep.size() == 1 || std::wmemcmp(sValue.data() + i + 1, sSep.data() + 1, sSep.size() - 1) == 0))
                 {
                     pHit = &sSep;
                     break;

@@ -171,7 +171,8 @@ void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcA
                                 const wchar_t* sText, size_t nLen)
 {
     m_pElement = pElement;
-    RebuildValues(0, -1, -1);
+    if (m_pValues || m_uNumValues)
+        RebuildValues(0, -1, -1);
     const unsigned int uCount = pElement ? pElement->GetNumAttributes() : 0;
     if (uCount == 0)
         return;
@@ -181,11 +182,12 @@ void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcA
         const tcAttribute* pDef = pElement->GetAttribute(static_cast<int>(u));
         const teType eType = pDef ? pDef->GetType() : ATTR_MAX;
         // A fixed definition stores nothing; its text is the default.
-        const bool bText = sText && pDef == pAttr && tIsTextValueType(eType) && pDef->GetDefaultType() != ATTRDEF_FIXED;
-        if (bText && nLen != static_cast<size_t>(-1) && nLen > 0 && nLen < 0x7FFFFFFF)
+        const bool bText =
+            sText && pDef == pAttr && tIsTextValueType(eType) && pDef->GetDefaultType() != ATTRDEF_FIXED;
+        if (bText && nLen != static_cast<size_t>(-1) && nLen > 0)
         {
-            wchar_t* pBuffer = m_pValues[u].MakeTextBuffer(eType, static_cast<unsigned int>(nLen));
-            std::wmemcpy(pBuffer, sText, nLen);
+            const unsigned int n = static_cast<unsigned int>(std::min<size_t>(nLen, 0x7FFFFFFE));
+            std::wmemcpy(m_pValues[u].MakeTextBuffer(eType, n), sText, n);
             continue;
         }
         CreateDefaultAttrValue(static_cast<int>(u), eType, 0, bText ? (nLen == 0 ? L"" : sText) : nullptr,

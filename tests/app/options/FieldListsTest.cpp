@@ -290,6 +290,8 @@ TEST_F(FieldDocument, SplittingATableOfValues)
         {"either letter", L"1a2b3", L"a{|}b", nullptr, false, false, false, false, "F:1 F:2 F:3"},
         {"two-character separators", L"x; y, z", L"; {|}, ", nullptr, false, false, false, false, "F:x F:y F:z"},
         {"the token is no separator", L"p{|}q", L"{|}", nullptr, false, false, false, false, "F:p{|}q"},
+        {"a separator cut off at the end", L"a--b-", L"--", nullptr, false, false, false, false, "F:a F:b-"},
+        {"the longer separator's start", L"a-b--c", L"--{|}-", nullptr, false, false, false, false, "F:a F:b F:c"},
         {"an empty part is skipped for siblings", L"a,,b", L",", nullptr, false, false, false, false, "F:a F:b"},
         {"an empty part becomes a child", L"a,,b", L",", nullptr, true, false, false, true, "F:{P:a P: P:b}"},
         {"inside quotes", L"\"a,b\",c", L",", nullptr, false, false, true, false, "F:\"a,b\" F:c"},
