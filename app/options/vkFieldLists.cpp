@@ -22,6 +22,7 @@
 #include <wx/fileconf.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 
 namespace
@@ -248,10 +249,14 @@ const wxString& ListSeparator()
     return s;
 }
 
+// A part is a stretch of one of the values being split, which stay alive
+// until the node is done.
 struct tsPart
 {
-    std::wstring sText;
+    const wchar_t* pText;
+    size_t nLen;
     tcAttribute* pAttr; // null: the node's text
+    std::wstring Text() const { return std::wstring(pText, nLen); }
 };
 
 // What one split call works with, made once for the whole subtree.
@@ -270,6 +275,10 @@ struct tsSplitJob
     std::vector<std::vector<tcNode*>> aaChildren;
     std::vector<tsPart> aParts;
     std::vector<tcAttribute*> aSplit;
+    std::vector<tcNode*> aMade;
+    // The values of the node being split; reserved for every attribute once,
+    // so that the parts' pointers into them stay valid.
+    std::vector<std::wstring> asValues;
 };
 
 std::vector<std::wstring> SplitSeparators(const wchar_t* sSeparators)
@@ -337,12 +346,27 @@ void SetValue(tcDocument* pDoc, tcNode* pNode, tcAttribute* pAttr, const std::ws
         AddText(pDoc, pNode, sText);
 }
 
+// A new node of the type holding the part: in the attribute, or for a null
+// attribute in a text child. A plain text value is made with the node, with
+// no default to replace first.
+tcNode* MakePartNode(tcDocument* pDoc, tcElement* pType, tcAttribute* pAttr, const tsPart& part)
+{
+    const bool bDirect = pAttr && tIsTextValueType(pAttr->GetType()) && pAttr->GetDefaultType() != ATTRDEF_FIXED &&
+                         pType && pType->FindAttributeByID(pAttr->GetID()) == pAttr;
+    tcNode* pNew = bDirect ? pDoc->AllocateElementWithText(pType, true, false, pAttr, part.pText, part.nLen)
+                           : pDoc->AllocateElement(pType, true, false);
+    if (pNew && !bDirect)
+        SetValue(pDoc, pNew, pAttr, part.Text());
+    return pNew;
+}
+
 void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* pAttr, std::vector<tsPart>& aParts)
 {
     bool bInQuotes = false;
     int nBrackets = 0;
     // A part is the text between two separators, quotes and brackets
-    // included: it is copied once, when its end is found.
+    // included: it is marked when its end is found and copied only into
+    // the node it becomes.
     size_t nStart = 0;
     const size_t n = sValue.size();
     for (size_t i = 0; i < n;)
@@ -352,14 +376,15 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
         {
             const std::wstring* pHit = nullptr;
             for (const std::wstring& sSep : job.asSeparators)
-                if (sSep[0] == c && sValue.compare(i, sSep.size(), sSep) == 0)
+                if (sSep[0] == c && sSep.size() <= n - i &&
+                    (sSep.size() == 1 || std::wmemcmp(sValue.data() + i + 1, sSep.data() + 1, sSep.size() - 1) == 0))
                 {
                     pHit = &sSep;
                     break;
                 }
             if (pHit)
             {
-                aParts.push_back(tsPart{sValue.substr(nStart, i - nStart), pAttr});
+                aParts.push_back(tsPart{sValue.data() + nStart, i - nStart, pAttr});
                 i += pHit->size();
                 nStart = i;
                 continue;
@@ -374,7 +399,7 @@ void ScanValue(const tsSplitJob& job, const std::wstring& sValue, tcAttribute* p
         ++i;
     }
     if (nStart < n)
-        aParts.push_back(tsPart{sValue.substr(nStart), pAttr});
+        aParts.push_back(tsPart{sValue.data() + nStart, n - nStart, pAttr});
 }
 
 // Moves every child of pFrom into pTo, in order.
@@ -426,9 +451,11 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
     std::vector<tcAttribute*>& aSplit = job.aSplit;
     aParts.clear();
     aSplit.clear();
+    job.asValues.clear();
     for (tcAttribute* pAttr : job.aAttributes)
     {
-        const std::wstring sValue = pAttr ? pNode->GetAttributeDisplayAsString(pAttr, L",") : NodeText(pNode);
+        job.asValues.push_back(pAttr ? pNode->GetAttributeDisplayAsString(pAttr, L",") : NodeText(pNode));
+        const std::wstring& sValue = job.asValues.back();
         if (sValue.empty())
             continue;
         if (!job.sCondition.empty() && !tRegContains(sValue, job.sCondition, true))
@@ -458,10 +485,9 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
         std::vector<tcNode*> aNew;
         for (const tsPart& part : aParts)
         {
-            tcNode* pNew = pDoc->AllocateElement(job.pNewElement, true, false);
+            tcNode* pNew = MakePartNode(pDoc, job.pNewElement, job.pNewAttribute, part);
             if (!pNew)
                 continue;
-            pNew->SetAttributeDisplayByString(job.pNewAttribute, part.sText.c_str(), true, ListSeparator());
             (job.bAsChildren ? pNode : pParent)->AddChildOrdered(pNew);
             aNew.push_back(pNew);
         }
@@ -487,24 +513,20 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
     }
     else
     {
-        tcNode* pFirstMade = nullptr;
-        // Inserting each new node at the place right after the split node,
-        // from the last part back, leaves them in part order.
-        const int nAfter = pNode->FindOurIndex() + 1;
-        pParent->ReserveSpaceForChildren(static_cast<int>(pParent->GetNumChildren() + aParts.size()));
-        for (size_t i = aParts.size() - 1; i >= 1; --i)
+        // Each non-empty part after the first becomes a node of the split
+        // node's type right after it, in part order; all go in with one move
+        // of the later siblings.
+        std::vector<tcNode*>& aMade = job.aMade;
+        aMade.clear();
+        for (size_t i = 1; i < aParts.size(); ++i)
         {
             const tsPart& part = aParts[i];
-            if (part.sText.empty())
+            if (part.nLen == 0)
                 continue;
-            tcNode* pNew = pDoc->AllocateElement(pNode->GetElement(), true, false);
-            if (!pNew)
-                continue;
-            SetValue(pDoc, pNew, part.pAttr, part.sText);
-            pParent->InsertChild(nAfter, pNew);
-            if (!pFirstMade)
-                pFirstMade = pNew;
+            if (tcNode* pNew = MakePartNode(pDoc, pNode->GetElement(), part.pAttr, part))
+                aMade.push_back(pNew);
         }
+        pParent->InsertChildren(pNode->FindOurIndex() + 1, aMade);
         for (tcAttribute* pAttr : aSplit)
         {
             // The first part's attribute is written just below.
@@ -515,9 +537,10 @@ bool SplitNode(tsSplitJob& job, tcNode* pNode, size_t nDepth)
             else
                 ClearNodeText(pDoc, pNode);
         }
-        if (pFirstMade)
-            MoveChildren(pNode, pFirstMade);
-        SetValue(pDoc, pNode, aParts.front().pAttr, aParts.front().sText);
+        // The children go to the node of the last part.
+        if (!aMade.empty())
+            MoveChildren(pNode, aMade.back());
+        SetValue(pDoc, pNode, aParts.front().pAttr, aParts.front().Text());
     }
     if (!bRemoved)
         tNodeModified(pDoc, pNode, false, false);
@@ -549,7 +572,10 @@ bool tSplitField(tcDocument* pDoc, tcNode* pNode, tcElement* pElement, const std
                    bAsChildren,
                    {},
                    {},
+                   {},
+                   {},
                    {}};
+    job.asValues.reserve(aAttributes.size());
     // The new nodes and their values come from the document's own blocks
     // for the whole walk, not one claim of the store per node.
     tcNodeStoreScope scope(pDoc->GetNodeStore());

@@ -302,11 +302,17 @@ tcNode* tcDocument::AllocateElementNode(tcElement* pElement)
 
 tcNode* tcDocument::AllocateElement(tcElement* pElement, bool bAssignID, bool bNoDefaults)
 {
+    return AllocateElementWithText(pElement, bAssignID, bNoDefaults, nullptr, nullptr);
+}
+
+tcNode* tcDocument::AllocateElementWithText(tcElement* pElement, bool bAssignID, bool bNoDefaults,
+                                            const tcAttribute* pAttr, const wchar_t* sText, size_t nLen)
+{
     tcNodeStoreScope scope(&m_NodeStore);
     tcNode* pNode = AllocateElementNode(pElement);
     if (!pNode)
         return nullptr;
-    pNode->SetElement(pElement, bNoDefaults);
+    pNode->SetElementWithText(pElement, bNoDefaults, pAttr, sText, nLen);
     if (bAssignID)
     {
         if (m_pIDAssigner)

@@ -169,6 +169,10 @@ public:
     // with bAssignID it gets the next ID and its defaults
     // (DocElementAllocated).
     tcNode* AllocateElement(tcElement* pElement, bool bAssignID, bool bNoDefaults);
+    // AllocateElement with the text of one text definition made in the same
+    // step (tcNode::SetElementWithText): no default to replace, no event.
+    tcNode* AllocateElementWithText(tcElement* pElement, bool bAssignID, bool bNoDefaults, const tcAttribute* pAttr,
+                                    const wchar_t* sText, size_t nLen = static_cast<size_t>(-1));
     // Null (with an error line) for an unknown ID or name.
     tcNode* AllocateElementByID(unsigned nID, bool bAssignID, bool bNoDefaults);
     tcNode* AllocateElementByName(const wchar_t* sName, bool bAssignID, bool bNoDefaults);

@@ -15,6 +15,7 @@
 #include <wx/datetime.h>
 
 #include <algorithm>
+#include <cwchar>
 
 const wchar_t* const gsInternalIdAttrName = L"id";
 
@@ -163,16 +164,34 @@ bool tcNode::IsSpecialType(const std::vector<tcAttributeDesc>& aDesc) const
 
 void tcNode::SetElement(tcElement* pElement, bool bNoDefaults)
 {
+    SetElementWithText(pElement, bNoDefaults, nullptr, nullptr);
+}
+
+void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcAttribute* pAttr,
+                                const wchar_t* sText, size_t nLen)
+{
     m_pElement = pElement;
-    RebuildValues(0, -1, -1);
+    if (m_pValues || m_uNumValues)
+        RebuildValues(0, -1, -1);
     const unsigned int uCount = pElement ? pElement->GetNumAttributes() : 0;
     if (uCount == 0)
         return;
     RebuildValues(uCount, -1, -1);
     for (unsigned int u = 0; u < uCount; ++u)
     {
-        const tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(u));
-        CreateDefaultAttrValue(static_cast<int>(u), pAttr ? pAttr->GetType() : ATTR_MAX, 0, nullptr, bNoDefaults);
+        const tcAttribute* pDef = pElement->GetAttribute(static_cast<int>(u));
+        const teType eType = pDef ? pDef->GetType() : ATTR_MAX;
+        // A fixed definition stores nothing; its text is the default.
+        const bool bText =
+            sText && pDef == pAttr && tIsTextValueType(eType) && pDef->GetDefaultType() != ATTRDEF_FIXED;
+        if (bText && nLen != static_cast<size_t>(-1) && nLen > 0)
+        {
+            const unsigned int n = static_cast<unsigned int>(std::min<size_t>(nLen, 0x7FFFFFFE));
+            std::wmemcpy(m_pValues[u].MakeTextBuffer(eType, n), sText, n);
+            continue;
+        }
+        CreateDefaultAttrValue(static_cast<int>(u), eType, 0, bText ? (nLen == 0 ? L"" : sText) : nullptr,
+                               bNoDefaults);
     }
 }
 
@@ -242,6 +261,35 @@ void tcNode::InsertChild(int nIndex, tcNode* pChild)
     else
         InsertAt(static_cast<size_t>(nIndex), pChild);
     Evt_NodeInserted.Trigger(this, pChild);
+}
+
+void tcNode::InsertChildren(int nIndex, const std::vector<tcNode*>& aChildren)
+{
+    // The accepted nodes are copied only once one is refused.
+    std::vector<tcNode*> aTaken;
+    bool bRefused = false;
+    for (size_t i = 0; i < aChildren.size(); ++i)
+    {
+        tcNode* pChild = aChildren[i];
+        if (!CanAttach(pChild, "InsertChildren"))
+        {
+            if (!bRefused)
+                aTaken.assign(aChildren.begin(), aChildren.begin() + static_cast<std::ptrdiff_t>(i));
+            bRefused = true;
+            continue;
+        }
+        // Marks the node as taken, so that a repeat is refused above.
+        pChild->m_pParent = this;
+        if (bRefused)
+            aTaken.push_back(pChild);
+    }
+    const std::vector<tcNode*>& aIn = bRefused ? aTaken : aChildren;
+    const size_t uPos = nIndex < 0 || static_cast<size_t>(nIndex) > m_apChildren.size()
+                            ? m_apChildren.size()
+                            : static_cast<size_t>(nIndex);
+    m_apChildren.insert(m_apChildren.begin() + static_cast<std::ptrdiff_t>(uPos), aIn.begin(), aIn.end());
+    for (tcNode* pChild : aIn)
+        Evt_NodeInserted.Trigger(this, pChild);
 }
 
 int tcNode::AddChildOrdered(tcNode* pChild)

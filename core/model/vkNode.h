@@ -148,6 +148,13 @@ public:
     // with defaults (bNoDefaults: without the definitions' default texts).
     // Values held before are freed.
     void SetElement(tcElement* pElement, bool bNoDefaults);
+    // SetElement with the value of one text definition (CDATA or script,
+    // not fixed) made in the same step instead of its default; other
+    // definitions, or a null text, get what SetElement gives. No event: the
+    // node is meant to be new. With a length, the first nLen characters of
+    // sText are taken (it need not be terminated there).
+    void SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcAttribute* pAttr, const wchar_t* sText,
+                            size_t nLen = static_cast<size_t>(-1));
     // Destroys every child; no event.
     void DeleteAllChildren();
 
@@ -157,6 +164,11 @@ public:
     void AddChildLast(tcNode* pChild);
     // Inserts before nIndex; a negative or too large position appends.
     void InsertChild(int nIndex, tcNode* pChild);
+    // Inserts the nodes in their order before nIndex (a negative or too
+    // large position appends) with one move of the later children, then
+    // fires Evt_NodeInserted (this, child) for each in order. Nodes the
+    // attach rules refuse are skipped (logged), as are repeats.
+    void InsertChildren(int nIndex, const std::vector<tcNode*>& aChildren);
     // Inserts where the element type's child relations place the child and
     // returns its position; -1 when refused.
     int AddChildOrdered(tcNode* pChild);

@@ -290,6 +290,8 @@ TEST_F(FieldDocument, SplittingATableOfValues)
         {"either letter", L"1a2b3", L"a{|}b", nullptr, false, false, false, false, "F:1 F:2 F:3"},
         {"two-character separators", L"x; y, z", L"; {|}, ", nullptr, false, false, false, false, "F:x F:y F:z"},
         {"the token is no separator", L"p{|}q", L"{|}", nullptr, false, false, false, false, "F:p{|}q"},
+        {"a separator cut off at the end", L"a--b-", L"--", nullptr, false, false, false, false, "F:a F:b-"},
+        {"the longer separator's start", L"a-b--c", L"--{|}-", nullptr, false, false, false, false, "F:a F:b F:c"},
         {"an empty part is skipped for siblings", L"a,,b", L",", nullptr, false, false, false, false, "F:a F:b"},
         {"an empty part becomes a child", L"a,,b", L",", nullptr, true, false, false, true, "F:{P:a P: P:b}"},
         {"inside quotes", L"\"a,b\",c", L",", nullptr, false, false, true, false, "F:\"a,b\" F:c"},
@@ -450,4 +452,57 @@ TEST_F(FieldDocument, SplittingAWholeSectionReachesEveryEntryInOrder)
         EXPECT_TRUE(apEntries[size_t(i)]->HasChanged());
     }
     EXPECT_EQ("", Dump(pCherry));
+}
+
+// Listeners of new nodes see each part's node already holding its value,
+// with a new ID and the defaults of the type, announced in part order once
+// all of them are in place.
+TEST_F(FieldDocument, NewSiblingsAreAnnouncedInPartOrderWithTheirValues)
+{
+    tcAttribute* pNumber = qtest::AddAttr(pField, 313, ATTR_NDATA, L"Number", ATTRDEF_VALUE, L"4");
+    tcNode* pNode = AddField(L"a;b;c;d");
+    pNode->SetAttributeS(pOther, L"o");
+    struct tsSeen
+    {
+        tcNode* pParent;
+        std::vector<std::string> aValues;
+        std::vector<unsigned> aIDs;
+        std::vector<int> aNumbers;
+        std::vector<unsigned> aChildren;
+        static void On(tcEvent*, void* pContext, void* p1, void* p2)
+        {
+            auto* s = static_cast<tsSeen*>(pContext);
+            auto* pChild = static_cast<tcNode*>(p2);
+            if (p1 != s->pParent || !pChild->GetElement())
+                return;
+            tcAttribute* pValue = pChild->GetElement()->FindAttributeByID(310);
+            s->aValues.push_back(std::string(wxString(pChild->GetAttributeS(pValue)).utf8_str()));
+            s->aIDs.push_back(pChild->GetID());
+            s->aNumbers.push_back(pChild->GetAttributeIByID(313));
+            s->aChildren.push_back(s->pParent->GetNumChildren());
+        }
+    } seen{pCherry, {}, {}, {}, {}};
+    const unsigned nBefore = pCherry->GetNumChildren();
+    Evt_NodeInserted.AddHandler(&seen, &tsSeen::On);
+    const bool bOK = tSplitField(&f.doc, pCherry, pField, pValue, L";", nullptr, nullptr, nullptr, false, false, false);
+    Evt_NodeInserted.RemoveHandler(&seen);
+    ASSERT_TRUE(bOK);
+    EXPECT_EQ("F:a F:b F:c F:d", Dump(pCherry));
+    EXPECT_EQ((std::vector<std::string>{"b", "c", "d"}), seen.aValues);
+    EXPECT_EQ((std::vector<int>{4, 4, 4}), seen.aNumbers);
+    EXPECT_EQ((std::vector<unsigned>{nBefore + 3, nBefore + 3, nBefore + 3}), seen.aChildren);
+    ASSERT_EQ(3u, seen.aIDs.size());
+    for (unsigned uID : seen.aIDs)
+        EXPECT_NE(0u, uID);
+    EXPECT_NE(seen.aIDs[0], seen.aIDs[1]);
+    // The attribute not split stays on the split node only.
+    EXPECT_EQ(std::wstring(L"o"), pNode->GetAttributeS(pOther));
+    for (tcNode* p : pCherry->GetChildren())
+    {
+        if (p != pNode && p->GetElement() == pField)
+        {
+            EXPECT_EQ(std::wstring(L""), p->GetAttributeS(pOther));
+        }
+    }
+    (void)pNumber;
 }
