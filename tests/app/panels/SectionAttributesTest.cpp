@@ -3,7 +3,7 @@
 
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
-#include "panels/vkFieldEditControl.h"
+#include "options/vkFieldEditControl.h"
 
 #include "model/vkAttrList.h"
 
