@@ -148,7 +148,11 @@ void CTextCtrl::UseFont(const std::wstring& sFontName)
 
 void CTextCtrl::OnFontsChanged()
 {
-    const tsUIConfig config = GetUIConfig(g_Options, m_UIItem);
+    // Before start-up registered the interface items there is no configured
+    // font; the toolkit's default then applies.
+    const tsUIConfig config = g_Options.m_aUIConfig.empty() ? tsUIConfig() : GetUIConfig(g_Options, m_UIItem);
+    if (g_Options.m_aUIConfig.empty() && m_sFontName.empty())
+        return;
     int nSize = static_cast<int>(std::floor(config.m_fSize));
     if (nSize < 1)
         nSize = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize();

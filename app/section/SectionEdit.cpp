@@ -165,6 +165,7 @@ void CSection::DoUnderline()
 void CSection::OnPrivilegesChanged()
 {
     tcDebugInfo trace("OnPrivilegesChanged");
+    vkLog(L"CSection::OnPrivilegesChanged");
     InstallAttributeEditHooks();
     if (m_pAttributes1 && m_pAttributes1->m_pIncompleteCheckBox)
         m_pAttributes1->m_pIncompleteCheckBox->Enable(m_pSelectedEntry && tMayEditEntries(m_pDoc));
