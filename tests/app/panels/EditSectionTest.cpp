@@ -13,6 +13,7 @@
 #include "io/vkCheckout.h"
 #include "model/vkAttrList.h"
 #include "model/vkEvent.h"
+#include "model/vkUser.h"
 #include "options/vkEntryHelpers.h"
 
 #include <wx/checkbox.h>
@@ -82,6 +83,7 @@ protected:
         g_App.AppDeleteDoc();
         tcSectionTest::TearDown();
     }
+    void ExpectEveryPathRefused(CSection* p, tcRefusingCheckout* pCheckout);
     tcEntry* pApple = nullptr;
 };
 } // namespace
@@ -126,15 +128,12 @@ TEST_F(EditSection, ValuesTypedIntoAnIntegerFieldAreReadAsTheirLeadingNumber)
     }
 }
 
-TEST_F(EditSection, EveryEditPathLeavesTheEntryAloneWhenTheCheckOutIsRefused)
+// Every edit path against a gate that refuses: the document stays as it
+// was, clean, without an entry-changed event, and the controls show the
+// stored values. pCheckout, when given, must have been asked each time.
+void EditSection::ExpectEveryPathRefused(CSection* p, tcRefusingCheckout* pCheckout)
 {
-    CSection* p = Open();
     qtest::tcExportFixture& f = Doc();
-    tcFakeEditIO io;
-    io.SetDoc(&f.doc);
-    tcRefusingCheckout checkout;
-    g_App.AppSetIO(&io);
-    g_CheckoutControllers[&f.doc] = &checkout;
     // The refusal messages are logged instead of shown.
     const bool bOldNoUser = tPromptNoUserInteraction();
     tPromptSetNoUserInteraction(true);
@@ -199,10 +198,13 @@ TEST_F(EditSection, EveryEditPathLeavesTheEntryAloneWhenTheCheckOutIsRefused)
     const bool bIncomplete = p1->m_pIncompleteCheckBox->GetValue();
     for (const auto& c : aCases)
     {
-        const int nAsked = checkout.nCalls;
+        const int nAsked = pCheckout ? pCheckout->nCalls : 0;
         c.fnEdit();
         qtest::PumpEvents(10);
-        EXPECT_GT(checkout.nCalls, nAsked) << c.sPath;
+        if (pCheckout)
+        {
+            EXPECT_GT(pCheckout->nCalls, nAsked) << c.sPath;
+        }
         EXPECT_STREQ(L"apple", pApple->GetAttributeSByID(1)) << c.sPath;
         EXPECT_EQ(L"apple", pLemma->GetValue()) << c.sPath;
         EXPECT_EQ(nPOS, pPOS->GetSelection()) << c.sPath;
@@ -215,8 +217,66 @@ TEST_F(EditSection, EveryEditPathLeavesTheEntryAloneWhenTheCheckOutIsRefused)
     }
     Evt_EntryChanged.RemoveHandler(&g_nEntryChanged);
     tPromptSetNoUserInteraction(bOldNoUser);
+}
+
+TEST_F(EditSection, EveryEditPathLeavesTheEntryAloneWhenTheCheckOutIsRefused)
+{
+    CSection* p = Open();
+    qtest::tcExportFixture& f = Doc();
+    tcFakeEditIO io;
+    io.SetDoc(&f.doc);
+    tcRefusingCheckout checkout;
+    g_App.AppSetIO(&io);
+    g_CheckoutControllers[&f.doc] = &checkout;
+    ExpectEveryPathRefused(p, &checkout);
     g_CheckoutControllers.erase(&f.doc);
     g_App.AppSetIO(nullptr);
+}
+
+TEST_F(EditSection, EveryEditPathLeavesTheEntryAloneForAUserWithoutTheEditRight)
+{
+    CSection* p = Open();
+    qtest::tcExportFixture& f = Doc();
+    tcUserManager* pUsers = f.doc.GetUserManager();
+    if (!pUsers)
+        GTEST_SKIP() << "the fixture document has no user manager";
+    tcFakeEditIO io;
+    io.SetDoc(&f.doc);
+    tcRefusingCheckout checkout;
+    checkout.bAnswer = true;
+    g_App.AppSetIO(&io);
+    g_CheckoutControllers[&f.doc] = &checkout;
+    tcUser* pAnna = pUsers->AddUser(L"anna", L"pw", L"Anna", L"", nullptr);
+    pUsers->SetEnabled(true);
+    pUsers->ForceLogon(pAnna);
+    pAnna->RemovePrivilege(PRIVILEGE_EDIT_ENTRIES);
+    ExpectEveryPathRefused(p, nullptr);
+    // Refused before the check-out is asked.
+    EXPECT_EQ(0, checkout.nCalls);
+    pUsers->SetEnabled(false);
+    g_CheckoutControllers.erase(&f.doc);
+    g_App.AppSetIO(nullptr);
+}
+
+TEST_F(EditSection, LoggingOffDisablesTheNewEntryButtonAtOnce)
+{
+    CSection* p = Open();
+    qtest::tcExportFixture& f = Doc();
+    tcUserManager* pUsers = f.doc.GetUserManager();
+    if (!pUsers)
+        GTEST_SKIP() << "the fixture document has no user manager";
+    tcUser* pAnna = pUsers->AddUser(L"anna", L"pw", L"Anna", L"", nullptr);
+    pUsers->SetEnabled(true);
+    pUsers->ForceLogon(pAnna);
+    p->OnPrivilegesChanged();
+    wxWindow* pNew = p->FindWindow(ID_SECTION_ENTRY_NEW);
+    ASSERT_NE(nullptr, pNew);
+    EXPECT_TRUE(pNew->IsEnabled());
+    EXPECT_TRUE(p->m_pAttributes1->m_pIncompleteCheckBox->IsEnabled());
+    pUsers->Logoff(true);
+    EXPECT_FALSE(pNew->IsEnabled());
+    EXPECT_FALSE(p->m_pAttributes1->m_pIncompleteCheckBox->IsEnabled());
+    pUsers->SetEnabled(false);
 }
 
 TEST_F(EditSection, TogglingIncompleteTwiceRestoresTheEntryAndTheBoxFollows)
