@@ -2,8 +2,10 @@
 // 50,000 entries, 20 characters typed into its headword field with real key
 // presses, the time per key until the node holds the typed text, against
 // the bare write of the same texts (set the attribute, mark the entry
-// changed and the document dirty) in the same run. Target: under 10 ms per
-// key. The preview page is not built here yet, so the time until the
+// changed and the document dirty) and the same keys into a plain toolkit
+// field, in the same run; the simulated key itself takes most of the time,
+// so the field's own cost is its time less the plain field's. Target: under
+// 10 ms per key. The preview page is not built here yet, so the time until the
 // preview shows the text is not measured.
 #include "vkBenchTermbase.h"
 
@@ -27,7 +29,7 @@
 
 namespace
 {
-constexpr int kExtraSenses = 55;
+constexpr int kExtraSenses = 140;
 constexpr int kKeys = 20;
 
 class tcBenchApp : public wxApp
@@ -141,6 +143,31 @@ int main(int argc, char** argv)
         ++nTyped;
     }
 
+    // The same keys into a plain toolkit field of the same frame: what the
+    // display and the toolkit take alone.
+    auto* pPlain = new wxTextCtrl(pFrame, wxID_ANY, L"", wxPoint(0, 510), wxSize(300, 30));
+    Settle();
+    pPlain->SetFocus();
+    sim.MouseMove(pPlain->GetScreenRect().GetPosition() + wxPoint(10, 5));
+    Settle();
+    double dPlain = 0;
+    int nPlain = 0;
+    for (int i = 0; i < kKeys; ++i)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        sim.Char(static_cast<wchar_t>(L'a' + i % 26));
+        bool bArrived = false;
+        for (int n = 0; n < 2000 && !bArrived; ++n)
+        {
+            wxTheApp->Yield(true);
+            bArrived = pPlain->GetValue().length() == static_cast<size_t>(i + 1);
+        }
+        if (!bArrived)
+            break;
+        dPlain += qbench::tMs(t0);
+        ++nPlain;
+    }
+
     // The bare write of the same texts.
     double dBare = 0;
     std::wstring sBare = sStart;
@@ -163,6 +190,12 @@ int main(int argc, char** argv)
         std::printf("key to node:   %.3f ms per key (target under 10 ms)\n", dPerKey);
         std::printf("bare write:    %.4f ms per key\n", dBarePerKey);
         std::printf("ratio key / bare write: %.1f\n", dBarePerKey > 0 ? dPerKey / dBarePerKey : 0.0);
+        if (nPlain > 0)
+            std::printf("plain toolkit field: %.3f ms per key; ratio field / plain field: %.2f\n", dPlain / nPlain,
+                        dPerKey / (dPlain / nPlain));
+        if (nPlain > 0)
+            std::printf("own cost per key (field less plain field): %.3f ms (target under 10 ms)\n",
+                        dPerKey - dPlain / nPlain);
     }
     std::printf("key to shown preview: not measured (the preview page is not built yet)\n");
 
