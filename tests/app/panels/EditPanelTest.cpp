@@ -230,15 +230,14 @@ TEST_F(EditPanel, AListPlaceholderCreatesItsChildWithTheChosenItem)
         const unsigned n = pEntry->GetNumChildren();
         tPROC_UI_CONTROL_CALLBACK_NewListElem(&data, 3, c.nChoice, std::wstring());
         ASSERT_EQ(n + 1, pEntry->GetNumChildren()) << c.nChoice;
-        tcNode* pNew = pEntry->GetNthChildOfElementType(f.pSenseElement->GetID(), 0);
-        for (unsigned i = 0; i < pEntry->GetNumChildren(); ++i)
-            if (pEntry->GetChild(static_cast<int>(i))->GetElement() == f.pSenseElement)
-                pNew = pEntry->GetChild(static_cast<int>(i));
-        (void)pNew;
         bool bFound = false;
+        // The senses before it carry other items (or none, for "-" first).
         for (unsigned i = 0; i < pEntry->GetNumChildren(); ++i)
-            if (pEntry->GetChild(static_cast<int>(i))->GetAttributeListID(pKind) == c.nWant)
+        {
+            tcNode* pChild = pEntry->GetChild(static_cast<int>(i));
+            if (pChild->GetElement() == f.pSenseElement && pChild->GetAttributeListID(pKind) == c.nWant)
                 bFound = true;
+        }
         EXPECT_TRUE(bFound) << c.nChoice;
     }
     EXPECT_TRUE(f.doc.IsDirty());
@@ -271,4 +270,32 @@ TEST_F(EditPanel, TabbingIntoRowFortyCentresIt)
     eOther.SetEventObject(pFrame);
     Attributes1_OnFocus(p1, eOther);
     EXPECT_FALSE(eOther.GetSkipped());
+}
+
+TEST_F(EditPanel, TextTypedIntoACDATARowIsWrittenAndFollowedUp)
+{
+    tcElement* pNote = AddType(*f.doc.GetDTD(), L"Note", 201, NODE_NODE, ELEMENTFLAG_PCDATA);
+    AddAttr(pNote, 1, ATTR_CDATA, L"Kind");
+    f.pEntryElement->AddChildElement(pNote, CHILD_ZEROORMORE, 0);
+    tcEntry* pEntry = f.AddEntry(f.pSection1, L"apple");
+    tcNode* pNode = AddNode(pEntry, pNote);
+    auto* pCDATA = new tcCDATA();
+    pCDATA->SetText(L"raw");
+    pNode->AddChildLast(pCDATA);
+    MakePanels();
+    Rebuild(pEntry);
+    CTextCtrl* pField = nullptr;
+    for (tsF1Control& r : p1->m_aControls)
+        if (r.pNode == pCDATA)
+            pField = r.pText;
+    ASSERT_NE(nullptr, pField);
+    pField->SetValue(L"cooked");
+    EXPECT_EQ(L"cooked", pCDATA->GetTextStr());
+    EXPECT_EQ(1, nFollowUps);
+    // Refused: the row shows the stored text again.
+    checkout.bAnswer = false;
+    pField->SetValue(L"burnt");
+    EXPECT_EQ(L"cooked", pCDATA->GetTextStr());
+    EXPECT_EQ(L"cooked", pField->GetValue());
+    EXPECT_EQ(1, nFollowUps);
 }
