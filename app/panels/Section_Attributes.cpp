@@ -5,7 +5,7 @@
 #include "panels/Section_Attributes.h"
 
 #include "panels/WQXMLEditor.h"
-#include "panels/vkFieldEditControl.h"
+#include "options/vkFieldEditControl.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkHelpers.h"
@@ -335,6 +335,11 @@ void CF1Controller::CheckForRemovedNodeControls(tcNode* pKeepRoot)
 wxBEGIN_EVENT_TABLE(CAttributes1, wxPanel)
     EVT_SIZE(CAttributes1::OnSize)
     EVT_SCROLLWIN(CAttributes1::OnScroll)
+    EVT_CHECKBOX(ID_F1_INCOMPLETE, CAttributes1::OnIncomplete)
+    EVT_COMMAND_RANGE(ID_F1_FIRST_CONTROL, ID_F1_LAST_CONTROL, wxEVT_TEXT, CAttributes1::OnTextChange)
+    EVT_COMMAND_RANGE(ID_F1_FIRST_CONTROL, ID_F1_LAST_CONTROL, wxEVT_CHOICE, CAttributes1::OnAttrChoice)
+    EVT_COMMAND_RANGE(ID_F1_LAST_CONTROL + 1, ID_F1_LAST_CONTROL + ID_F1_BROWSE_OFFSET, wxEVT_BUTTON,
+                      CAttributes1::OnBrowse)
 wxEND_EVENT_TABLE()
 // clang-format on
 

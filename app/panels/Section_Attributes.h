@@ -232,6 +232,18 @@ struct tsF1SectionState
     std::function<bool(tcNode*, tcNode*, tcAttribute*, unsigned, bool)> fnSetMultiListItem;
     // Called after a new box created a node (the section refreshes the entry).
     std::function<void(tcNode* pEntry)> fnSelectedEntryHasChanged;
+    // The section's edit operations (entry, node, attribute, value); each
+    // asks the modification gate and answers false when nothing changed.
+    // Without them every edit is refused.
+    std::function<bool(tcNode*, tcNode*, tcAttribute*, int)> fnSetAttributeI;
+    std::function<bool(tcNode*, tcNode*, tcAttribute*, unsigned)> fnSetSingleListItem;
+    // The follow-up of a change the panel wrote itself (entry, node,
+    // attribute or null for a text node).
+    std::function<void(tcNode*, tcNode*, tcAttribute*)> fnAttributeEdited;
+    // A refused edit: the display follows what the gate reported.
+    std::function<void(tcNode* pEntry, int nStatus)> fnUpdateIfEntryChanged;
+    // Rebuilds both pages (keeping the scroll position when asked).
+    std::function<void(bool bKeepScroll)> fnRebuildAttributes;
 };
 
 // Rebuilds both pages for the state's selection.
@@ -331,6 +343,26 @@ public:
     wxCheckBox* m_pIncompleteCheckBox = nullptr;
     std::set<int32_t> m_setUsedIDs;
 
+    // Edit handlers.
+    void OnIncomplete(wxCommandEvent& event);
+    void OnTextChange(wxCommandEvent& event);
+    void OnAttrChoice(wxCommandEvent& event);
+    void OnBrowse(wxCommandEvent& event);
+    // The edit gate of the panel's fields: true when the edit may go ahead.
+    bool OnAttemptEditCallback(wxWindow* pControl);
+    // Whether an integer attribute of the node shows in a numbering style,
+    // and which.
+    bool EditNumberAsLetters(tcNode* pNode, tcAttribute* pAttribute, int& nStyle) const;
+    // The number whose rendering in the style is the text (1 to 199), or -1.
+    static int ParseNumberAsLetters(const std::wstring& sText, int nStyle);
+    // The row whose edit window (or one of its fields') has the id; null
+    // when none.
+    tsF1Control* FindRowByID(int nID);
+    // Shows the stored value again in the row's control.
+    void RestoreRowValue(tsF1Control& row);
+    // The top-level row index of the row that owns the window, or -1.
+    int FindRowOwning(wxWindow* pWindow) const;
+
 private:
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
@@ -386,12 +418,16 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Edit seams: the edit gate of field controls and the value text of a field
-// (interim: the gate refuses, values show plainly).
+// Edit callbacks: the edit gate of field controls and the value text of a
+// field.
 bool Attributes1_OnAttemptEditCallback(wxWindow* pControl, void* pPanel);
 std::wstring GetAttributes1AttrEditString(CAttributes1* pPanel, tcNode* pNode, tcAttribute* pAttribute);
+// The file-type filter of a browse button for an attribute's default kind:
+// its media kind first, then all files.
+std::wstring tBrowseFilter(int eDefaultType);
 // The focus handler bound to every edit control of the panel.
 void Attributes1_OnFocus(CAttributes1* pPanel, wxFocusEvent& event);
-// The placeholder callback of list new boxes (interim: refuses).
+// The placeholder callback of list new boxes: creates the child with the
+// chosen item (nValue: choice index, 0 for "-").
 void tPROC_UI_CONTROL_CALLBACK_NewListElem(tsOnTextChangeData* pData, int nKind, int nValue,
                                            const std::wstring& sText);

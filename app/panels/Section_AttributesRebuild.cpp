@@ -5,7 +5,7 @@
 #include "panels/Section_Attributes.h"
 
 #include "panels/WQXMLEditor.h"
-#include "panels/vkFieldEditControl.h"
+#include "options/vkFieldEditControl.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"

@@ -5,7 +5,7 @@
 // editor replaces this control.
 #pragma once
 
-#include "panels/vkFieldEditControl.h"
+#include "options/vkFieldEditControl.h"
 
 #include <wx/textctrl.h>
 
@@ -38,6 +38,7 @@ public:
     // program is next idle. It tells its callback nothing after this.
     bool Destroy() override;
     int GetEditMode() const { return m_nEditMode; }
+    void SetValueFromOverlay(const wxString& sText) override { SetValue(sText); }
 
     // Set by the attribute panel.
     tfXMLEditorTextChanged m_pfnTextChanged = nullptr;

@@ -670,4 +670,19 @@ public:
     // What the attribute pages read of the section (owned; made and deleted
     // with the pages).
     struct tsF1SectionState* m_pF1State = nullptr;
+
+    // Attribute editing (SectionEdit.cpp) ---------------------------------------------
+    // Each asks the modification gate first; false when nothing changed.
+    bool DoEdit_SetAttributeI(tcEntry* pEntry, tcNode* pNode, tcAttribute* pAttribute, int nValue);
+    bool DoEdit_SetSingleListItem(tcEntry* pEntry, tcNode* pNode, tcAttribute* pAttribute, unsigned nItemID);
+    bool DoEdit_SetMultiListItem(tcEntry* pEntry, tcNode* pNode, tcAttribute* pAttribute, unsigned nItemID,
+                                 bool bSet);
+    // The selected entry's headword as the user reads it; "" without one.
+    std::wstring GetSelectedEntryTerm();
+    // Insert the markup codes into the focused field.
+    void DoBold();
+    void DoItalics();
+    void DoUnderline();
+    // Connects the attribute pages' edits to the operations above.
+    void InstallAttributeEditHooks();
 };

@@ -88,12 +88,10 @@ void CSection::EntryDuplicate() { tSectionSeam(this, "EntryDuplicate"); }
 void CSection::EntryDelete(tcEntry*, bool) { tSectionSeam(this, "EntryDelete"); }
 void CSection::EntryDeleteSelected() { tSectionSeam(this, "EntryDeleteSelected"); }
 void CSection::LemmaRestore() { tSectionSeam(this, "LemmaRestore"); }
-void CSection::LemmaToggleIncomplete() { tSectionSeam(this, "LemmaToggleIncomplete"); }
 void CSection::OnCommand(wxCommandEvent& event) { tSectionSeam(this, "OnCommand", event.GetId()); }
 void CSection::DoCommand1(int nCommand) { tSectionSeam(this, "DoCommand1", nCommand); }
 void CSection::DoCommand2(int nID) { tSectionSeam(this, "DoCommand2", nID); }
 void CSection::OnEntryLua(wxCommandEvent&) { tSectionSeam(this, "OnEntryLua"); }
-void CSection::OnPrivilegesChanged() { tSectionSeam(this, "OnPrivilegesChanged"); }
 void CSection::CreateSnapshotOfEntry(tcEntry*) { tSectionSeam(this, "CreateSnapshotOfEntry"); }
 void CSection::ShowStatistics(bool bFull) { tSectionSeam(this, "ShowStatistics", bFull ? 1 : 0); }
 void CSection::CreateInterfaces() { tSectionSeam(this, "CreateInterfaces"); }

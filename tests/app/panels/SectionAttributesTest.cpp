@@ -3,7 +3,7 @@
 
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
-#include "panels/vkFieldEditControl.h"
+#include "options/vkFieldEditControl.h"
 
 #include "model/vkAttrList.h"
 
@@ -73,9 +73,10 @@ TEST_F(tcSectionTest, SelectingAnEntryFillsTheF1AndF2Pages)
     EXPECT_EQ(p1->m_F1Config.m_nTextLabelWidth, p1->m_aControls[1].pText->GetPosition().x);
     EXPECT_LE(p1->m_aControls[1].pText->GetRect().GetRight(), p1->GetSize().GetWidth());
 
-    // Fields of the panel refuse typed keys until their entry may be edited.
+    // Fields of the panel ask the modification gate, which lets a document
+    // without a data source be edited.
     CTextCtrl* pField = p1->m_aControls[1].pText;
-    EXPECT_FALSE(pField->AskOverlayCallback(pField));
+    EXPECT_TRUE(pField->AskOverlayCallback(pField));
 
     // A node of the entry removed: its controls are disabled.
     tcNode* pSense = pApple->GetChild(0);

@@ -4,7 +4,7 @@
 
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
-#include "panels/vkFieldEditControl.h"
+#include "options/vkFieldEditControl.h"
 
 #include "vkExportFixture.h"
 #include "vkSchemaBuild.h"

@@ -342,6 +342,8 @@ std::string UpdateOperations(const std::string& sLog)
             add("OnDTDChanged");
         else if (sLine == "CSection::RebuildAttributes")
             add("RebuildAttributes");
+        else if (sLine == "CSection::OnPrivilegesChanged")
+            add("OnPrivilegesChanged");
         else if (sLine.compare(0, sSeam.size(), sSeam) == 0 && sLine.find(" not available yet") != std::string::npos)
         {
             const size_t nParen = sLine.find(" (");

@@ -1,0 +1,351 @@
+#include "options/vkFieldEditControl.h"
+
+#include "foundation/vkLog.h"
+#include "model/vkEvent.h"
+#include "options/vkDlgOverlay.h"
+#include "options/vkOptions.h"
+#include "options/vkRAYTMatch.h"
+#include "options/vkShortcuts.h"
+#include "shell/KelvoniLexFrm.h"
+
+#include <wx/accel.h>
+#include <wx/font.h>
+#include <wx/settings.h>
+#include <wx/window.h>
+
+#include <cmath>
+
+// Raised by the options when the interface fonts change.
+extern tcEvent Evt_OptionsFontsChanged;
+
+bool Helper_CheckWXKeyEventForMarkup(const wxKeyEvent& event, tcDocument* pDoc, std::wstring& sOpening,
+                                     std::wstring& sClosing)
+{
+    tsMarkupShortcut key;
+    key.bAlt = event.AltDown();
+    key.bControl = event.ControlDown();
+    key.bShift = event.ShiftDown();
+    key.nKeyCode = event.GetKeyCode();
+    // -1: no map for the document; 0: no shortcut; 1: found.
+    auto lookUp = [&](tcDocument* p) -> int
+    {
+        auto itMap = g_mapMarkupShortcuts.find(p);
+        if (itMap == g_mapMarkupShortcuts.end() || !itMap->second)
+            return -1;
+        auto it = itMap->second->find(key);
+        if (it == itMap->second->end())
+            return 0;
+        sOpening = it->second.first;
+        sClosing = it->second.second;
+        return sOpening.empty() ? 0 : 1;
+    };
+    if (pDoc && lookUp(pDoc) == 1)
+        return true;
+    return lookUp(nullptr) == 1;
+}
+
+std::wstring tApplyMarkup(const std::wstring& sSelection, bool bHasSelection, const std::wstring& sOpening,
+                          const std::wstring& sClosing)
+{
+    if (!bHasSelection)
+        return sOpening;
+    const size_t nO = sOpening.size(), nC = sClosing.size();
+    if (sSelection.size() >= nO + nC && sSelection.compare(0, nO, sOpening) == 0 &&
+        sSelection.compare(sSelection.size() - nC, nC, sClosing) == 0)
+        return sSelection.substr(nO, sSelection.size() - nO - nC);
+    return sOpening + sSelection + sClosing;
+}
+
+bool tTagShortcutWritesClosing(const std::wstring& sBefore, const std::wstring& sTag)
+{
+    const size_t nOpen = sBefore.rfind(L"<" + sTag);
+    const size_t nClose = sBefore.rfind(L"</" + sTag + L">");
+    if (nOpen == std::wstring::npos)
+        return false;
+    return nClose == std::wstring::npos || nOpen > nClose;
+}
+
+bool tIsNavigationOrModifierKey(int k)
+{
+    return k == 9 || k == 300 || (k >= 308 && k <= 310) || (k >= 312 && k <= 318) || k == 366 || k == 367 ||
+           (k >= 393 && k <= 395);
+}
+
+namespace
+{
+// GDK key values of the tab keys; a code 9 from any other key is Ctrl+I.
+constexpr unsigned GDK_TAB = 0xff09;
+constexpr unsigned GDK_ISO_LEFT_TAB = 0xfe20;
+
+bool IsGatedKey(const wxKeyEvent& event)
+{
+    const int k = event.GetKeyCode();
+    if (k == WXK_ESCAPE)
+        return false;
+    if (k == 9 && event.ControlDown() && event.GetRawKeyCode() != GDK_TAB &&
+        event.GetRawKeyCode() != GDK_ISO_LEFT_TAB)
+        return true;
+    return !tIsNavigationOrModifierKey(k);
+}
+} // namespace
+
+CTextCtrl::CTextCtrl(wxWindow* pParent, wxWindowID id, const wxString& sValue, const wxPoint& pos,
+                     const wxSize& size, long nStyle, bool bMarkupInsertion, const std::wstring& sFontName,
+                     const _tGUID* pUIItem, bool bReadOnly)
+    : wxTextCtrl(pParent, id, sValue, pos, size,
+                 nStyle | (bReadOnly ? (wxTE_READONLY | wxBORDER_STATIC) : 0)),
+      m_bMarkupInsertion(bMarkupInsertion), m_sFontName(sFontName)
+{
+    static const _tGUID guidNone{};
+    m_UIItem = (pUIItem && !tGUIDsEqual(*pUIItem, guidNone)) ? *pUIItem : g_guidUIItemDefault;
+    SetOverlayOwnerWindow(this);
+    Bind(wxEVT_CHAR, &CTextCtrl::OnChar, this);
+    Bind(wxEVT_KEY_DOWN, &CTextCtrl::OnKeyDown, this);
+    Bind(wxEVT_TEXT, &CTextCtrl::OnTextChanged, this);
+    Bind(wxEVT_SET_FOCUS, &CTextCtrl::OnSetFocus, this);
+    Bind(wxEVT_MENU, &CTextCtrl::OnOverlayCommand, this, ID_OVERLAY_COMMAND);
+    OnFontsChanged();
+    m_bReadOnly = bReadOnly || (nStyle & wxTE_READONLY) != 0;
+    if (m_bReadOnly)
+        SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
+    if (!(nStyle & wxTE_MULTILINE))
+    {
+        wxAcceleratorEntry aEntries[3];
+        aEntries[0].Set(wxACCEL_NORMAL, WXK_F12, ID_OVERLAY_COMMAND);
+        aEntries[1].Set(wxACCEL_CTRL, WXK_F12, ID_OVERLAY_COMMAND);
+        aEntries[2].Set(wxACCEL_NORMAL, WXK_F13, ID_OVERLAY_COMMAND);
+        SetAcceleratorTable(wxAcceleratorTable(3, aEntries));
+    }
+    Evt_OptionsFontsChanged.AddHandler(static_cast<void*>(this), &CTextCtrl::OnFontsEvent);
+}
+
+CTextCtrl::~CTextCtrl()
+{
+    Evt_OptionsFontsChanged.RemoveHandler(static_cast<void*>(this));
+    if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == this)
+    {
+        CDlgOverlay* pDlg = g_pDlgOverlay;
+        g_pDlgOverlay = nullptr;
+        pDlg->SetF1(nullptr, nullptr);
+        pDlg->Destroy();
+    }
+}
+
+void CTextCtrl::OnFontsEvent(tcEvent* /*pEvent*/, void* pContext, void* /*p1*/, void* /*p2*/)
+{
+    // Fonts change on the GUI thread only (the options dialog).
+    if (pContext)
+        static_cast<CTextCtrl*>(pContext)->OnFontsChanged();
+}
+
+void CTextCtrl::UseFont(const std::wstring& sFontName)
+{
+    if (sFontName == m_sFontName)
+        return;
+    m_sFontName = sFontName;
+    OnFontsChanged();
+}
+
+void CTextCtrl::OnFontsChanged()
+{
+    // Before start-up registered the interface items there is no configured
+    // font; the toolkit's default then applies.
+    const tsUIConfig config = g_Options.m_aUIConfig.empty() ? tsUIConfig() : GetUIConfig(g_Options, m_UIItem);
+    if (g_Options.m_aUIConfig.empty() && m_sFontName.empty())
+        return;
+    int nSize = static_cast<int>(std::floor(config.m_fSize));
+    if (nSize < 1)
+        nSize = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize();
+    const std::wstring& sFace = m_sFontName.empty() ? config.m_sFont : m_sFontName;
+    wxFont font(nSize, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, sFace);
+    if (font.IsOk())
+        SetFont(font);
+}
+
+void CTextCtrl::SetReadOnly(bool bReadOnly)
+{
+    if (bReadOnly == m_bReadOnly)
+        return;
+    m_bReadOnly = bReadOnly;
+    if (bReadOnly)
+    {
+        SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
+        SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENUTEXT));
+    }
+    else
+        SetBackgroundColour(wxNullColour);
+    SetEditable(!bReadOnly);
+    long nStyle = GetWindowStyleFlag();
+    nStyle = bReadOnly ? (nStyle | wxTE_READONLY) : (nStyle & ~static_cast<long>(wxTE_READONLY));
+    SetWindowStyleFlag(nStyle);
+    Refresh();
+}
+
+void CTextCtrl::WriteAtCaret(const wxString& sText)
+{
+    long nFrom = 0, nTo = 0;
+    GetSelection(&nFrom, &nTo);
+    if (nFrom != nTo)
+        Replace(nFrom, nTo, sText);
+    else
+        WriteText(sText);
+}
+
+void CTextCtrl::InsertMarkup(const std::wstring& sOpening, const std::wstring& sClosing)
+{
+    long nFrom = 0, nTo = 0;
+    GetSelection(&nFrom, &nTo);
+    if (nFrom == nTo)
+    {
+        WriteText(sOpening);
+        return;
+    }
+    const std::wstring sSel = GetRange(nFrom, nTo).ToStdWstring();
+    const std::wstring sNew = tApplyMarkup(sSel, true, sOpening, sClosing);
+    Replace(nFrom, nTo, sNew);
+    SetSelection(nFrom, nFrom + static_cast<long>(sNew.size()));
+}
+
+void CTextCtrl::OnChar(wxKeyEvent& event)
+{
+    const int k = event.GetKeyCode();
+    if (IsGatedKey(event) && !AskOverlayCallback(GetOverlayOwnerWindow()))
+        return;
+
+    const bool bModifier = event.ControlDown() || event.ShiftDown() || event.AltDown();
+    if (m_paDropdownValues && !m_paDropdownValues->empty() && !bModifier && (k == WXK_UP || k == WXK_DOWN))
+    {
+        if (k == WXK_UP)
+            return;
+        const std::vector<std::wstring>& a = *m_paDropdownValues;
+        const std::wstring sText = GetValue().ToStdWstring();
+        vkLog(L"DROPDOWN: %s", sText.c_str());
+        int nFound = -1;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            vkLog(L"DROPDOWN: %d %s %s", static_cast<int>(i), a[i].c_str(), sText.c_str());
+            if (a[i] == sText)
+            {
+                nFound = static_cast<int>(i);
+                break;
+            }
+        }
+        vkLog(L"DROPDOWN: %d (%d)", nFound, static_cast<int>(a.size()));
+        // The Down key writes: the edit gate must agree, as for a typed key.
+        if (nFound < static_cast<int>(a.size()) - 1 && AskOverlayCallback(GetOverlayOwnerWindow()))
+        {
+            const size_t nNext = static_cast<size_t>(nFound + 1);
+            vkLog(L"DROPDOWN: WRITE: %d %s %s", static_cast<int>(nNext), a[nNext].c_str(), sText.c_str());
+            SetValue(a[nNext]);
+            SetInsertionPointEnd();
+        }
+        return;
+    }
+
+    if (m_bMarkupInsertion && g_Options.m_bEnableRAYT && !event.ControlDown() && !event.AltDown())
+    {
+        const wxChar c = event.GetUnicodeKey();
+        if (c != WXK_NONE && c >= 32)
+        {
+            const long nCaret = GetInsertionPoint();
+            int nPos = static_cast<int>(nCaret);
+            wxString sReplacement;
+            const bool bConsumed = tRAYT(GetRange(0, nCaret), static_cast<int>(c), nPos, sReplacement);
+            if (nPos != static_cast<int>(nCaret))
+            {
+                Replace(nPos, nCaret, sReplacement);
+                SetInsertionPoint(nPos + static_cast<long>(sReplacement.length()));
+            }
+            if (bConsumed)
+                return;
+        }
+    }
+
+    std::wstring sOpening, sClosing;
+    if (m_bMarkupInsertion && Helper_CheckWXKeyEventForMarkup(event, nullptr, sOpening, sClosing))
+    {
+        InsertMarkup(sOpening, sClosing);
+        return;
+    }
+    event.Skip();
+}
+
+void CTextCtrl::OnKeyDown(wxKeyEvent& event)
+{
+    const tsKeyboardShortcut* pFound = nullptr;
+    for (const tsKeyboardShortcut& s : g_Options.m_aShortcuts)
+        if (s.m_nKeyCode == event.GetKeyCode() && s.m_bControl == event.ControlDown() &&
+            s.m_bAlt == event.AltDown() && s.m_bShift == event.ShiftDown())
+        {
+            pFound = &s;
+            break;
+        }
+    if (!pFound)
+    {
+        event.Skip();
+        return;
+    }
+    if (!AskOverlayCallback(GetOverlayOwnerWindow()))
+        return;
+    const std::wstring& sText = pFound->m_sText;
+    static const std::wstring sTag = L"$TAG$:";
+    if (sText.compare(0, sTag.size(), sTag) == 0)
+    {
+        const std::wstring sName = sText.substr(sTag.size());
+        const std::wstring sOpen = L"<" + sName + L">", sClose = L"</" + sName + L">";
+        long nFrom = 0, nTo = 0;
+        GetSelection(&nFrom, &nTo);
+        if (nFrom != nTo)
+        {
+            const wxString sSel = GetRange(nFrom, nTo);
+            Replace(nFrom, nTo, sOpen + sSel + sClose);
+            return;
+        }
+        const std::wstring sBefore = GetRange(0, GetInsertionPoint()).ToStdWstring();
+        WriteText(tTagShortcutWritesClosing(sBefore, sName) ? sClose : sOpen);
+        return;
+    }
+    if (sText.compare(0, 6, L"$LUA$:") == 0)
+        return;
+    WriteAtCaret(sText);
+}
+
+void CTextCtrl::OnTextChanged(wxCommandEvent& event)
+{
+    if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == this)
+        g_pDlgOverlay->SetTextValue(GetValue(), false);
+    event.Skip();
+}
+
+void CTextCtrl::OnSetFocus(wxFocusEvent& event)
+{
+    event.Skip();
+    if (!g_pDlgOverlay || IsMultiLineField() || g_pDlgOverlay->IsOwnTextField(this))
+        return;
+    if (g_pDlgOverlay->GetAttached() != this)
+        g_pDlgOverlay->SetF1(this, this);
+    g_pDlgOverlay->SetTextValue(GetValue(), true);
+}
+
+void CTextCtrl::OnOverlayCommand(wxCommandEvent& event)
+{
+    if (wxWindow::FindFocus() != this)
+    {
+        event.Skip();
+        return;
+    }
+    if (!g_pDlgOverlay)
+        g_pDlgOverlay = new CDlgOverlay(nullptr);
+    else if (g_pDlgOverlay->GetAttached() == this && g_pDlgOverlay->IsShown())
+    {
+        CDlgOverlay* pDlg = g_pDlgOverlay;
+        g_pDlgOverlay = nullptr;
+        pDlg->SetF1(nullptr, nullptr);
+        pDlg->Destroy();
+        return;
+    }
+    g_pDlgOverlay->Show();
+    g_pDlgOverlay->SetF1(this, this);
+    g_pDlgOverlay->FocusOwnTextField();
+    g_pDlgOverlay->SetTextValue(GetValue(), true);
+}

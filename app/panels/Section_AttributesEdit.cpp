@@ -1,0 +1,579 @@
+// The attribute panel's edit handlers and callbacks: typed text, list
+// choices, the incomplete box, browsed media files, the edit gate of its
+// fields, the focus handler, list placeholders, and the conversions between
+// stored values and the text a row shows.
+#include "panels/Section_Attributes.h"
+
+#include "options/vkFieldEditControl.h"
+#include "panels/WQXMLEditor.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkFileDialogs.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAttrList.h"
+#include "model/vkAttribute.h"
+#include "model/vkAutoNumber.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkElement.h"
+#include "model/vkEvent.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkSchemaEdit.h"
+#include "model/vkStyle.h"
+#include "model/vkTextNode.h"
+#include "options/vkModifyGate.h"
+#include "services/vkElementCreation.h"
+#include "services/vkMessageBox.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+namespace
+{
+const wchar_t* const sEDIT_FAILED_TEXT = L"Edit failed (entry was possibly externally modified, e.g. by another "
+                                         L"user - please reselect and try again, if entry still present)";
+const wchar_t* const sEDIT_FAILED_TITLE = L"Edit failed due to entry-changed detection";
+
+std::wstring Loc(const char* sKey, const wchar_t* sFallback)
+{
+    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
+    return s && *s ? s : sFallback;
+}
+
+// The leading decimal number of the text, 0 when none.
+int LeadingNumber(const std::wstring& s)
+{
+    size_t i = 0;
+    while (i < s.size() && (s[i] == L' ' || s[i] == L'\t'))
+        ++i;
+    bool bNegative = false;
+    if (i < s.size() && (s[i] == L'-' || s[i] == L'+'))
+        bNegative = s[i++] == L'-';
+    long long n = 0;
+    bool bAny = false;
+    for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9'; ++i)
+    {
+        bAny = true;
+        if (n < 1000000000000LL)
+            n = n * 10 + (s[i] - L'0');
+    }
+    if (!bAny)
+        return 0;
+    if (n > 2147483647LL)
+        n = 2147483647LL;
+    return static_cast<int>(bNegative ? -n : n);
+}
+
+bool RowOwns(const tsF1Control& c, const wxWindow* p)
+{
+    return p && (c.pText == p || static_cast<const wxWindow*>(c.pXMLEditor) == p || c.pCombo == p ||
+                 c.pChoice == p || c.pBrowse == p);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Value conversions
+
+bool CAttributes1::EditNumberAsLetters(tcNode* pNode, tcAttribute* pAttribute, int& nStyle) const
+{
+    nStyle = 0;
+    if (!pNode || !pAttribute || pAttribute->GetType() != ATTR_NDATA || !m_pDocument)
+        return false;
+    tcStyles* pStyles = m_pDocument->GetCurrentStyles();
+    if (!pStyles || !pNode->GetElement())
+        return false;
+    tcStyleAttribute* pStyle = pStyles->FindAttributeStyle(pNode->GetElement(), pAttribute);
+    if (!pStyle || pStyle->aAutoNumber.empty())
+        return false;
+    size_t nLevel = 0;
+    tcNode* pEntry = tGetNodeEntry(pNode);
+    if (pNode != pEntry)
+        for (tcNode* p = pNode->GetParent(); p && p->GetElement() == pNode->GetElement(); p = p->GetParent())
+        {
+            ++nLevel;
+            if (p == pEntry)
+                break;
+        }
+    const std::vector<tcAutoNumber>& a = pStyle->aAutoNumber;
+    nStyle = a[std::min(nLevel, a.size() - 1)].eStyle;
+    return nStyle != AUTONUMBER_HIDE;
+}
+
+int CAttributes1::ParseNumberAsLetters(const std::wstring& sText, int nStyle)
+{
+    for (int n = 1; n < 200; ++n)
+        if (AutoNumberHelper_GetString(n, static_cast<teAutoNumberStyle>(nStyle)).ToStdWstring() == sText)
+            return n;
+    return -1;
+}
+
+std::wstring GetAttributes1AttrEditString(CAttributes1* pPanel, tcNode* pNode, tcAttribute* pAttribute)
+{
+    if (!pNode || !pAttribute)
+        return std::wstring();
+    switch (pAttribute->GetType())
+    {
+    case ATTR_CDATA:
+    case ATTR_LUASCRIPT:
+    {
+        const wchar_t* s = pNode->GetAttributeS(pAttribute);
+        return s ? s : L"";
+    }
+    case ATTR_NDATA:
+    {
+        const int v = pNode->GetAttributeI(pAttribute);
+        int nStyle = 0;
+        if (pPanel && pPanel->m_F1Config.m_bEditNumberingAsLetters &&
+            pPanel->EditNumberAsLetters(pNode, pAttribute, nStyle))
+        {
+            if (v == 0)
+                return std::wstring();
+            const std::wstring s = AutoNumberHelper_GetString(v, static_cast<teAutoNumberStyle>(nStyle)).ToStdWstring();
+            if (!s.empty())
+                return s;
+        }
+        return std::to_wstring(v);
+    }
+    default:
+        tSoftAssert(false, __FILE__, __LINE__, "0");
+        return std::wstring();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Row lookup
+
+tsF1Control* CAttributes1::FindRowByID(int nID)
+{
+    for (tsF1Control& row : m_aControls)
+    {
+        if (row.paSubControls)
+        {
+            for (tsF1Control& sub : *row.paSubControls)
+                if (sub.nID == nID && GetEditControl(sub))
+                    return &sub;
+            continue;
+        }
+        if (row.nID == nID && GetEditControl(row))
+            return &row;
+    }
+    return nullptr;
+}
+
+int CAttributes1::FindRowOwning(wxWindow* pWindow) const
+{
+    for (size_t i = 0; i < m_aControls.size(); ++i)
+    {
+        const tsF1Control& row = m_aControls[i];
+        if (row.paSubControls)
+            for (const tsF1Control& sub : *row.paSubControls)
+                if (RowOwns(sub, pWindow))
+                    return static_cast<int>(i);
+        if (RowOwns(row, pWindow))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CAttributes1::RestoreRowValue(tsF1Control& row)
+{
+    if (!row.pNode)
+        return;
+    std::wstring sValue;
+    if (row.idAttr == 0 && row.idElem == 0)
+    {
+        if (row.pNode->IsClass(NODE_CDATA))
+            sValue = static_cast<tcCDATA*>(row.pNode)->GetTextStr();
+        else if (row.pNode->IsClass(NODE_TEXTNODE))
+            sValue = static_cast<tcText*>(row.pNode)->GetTextStr();
+    }
+    else if (row.bNewBox)
+        sValue.clear();
+    else if (tcElement* pElement = row.pNode->GetElement())
+        sValue = GetAttributes1AttrEditString(this, row.pNode, pElement->FindAttributeByID(row.idAttr));
+    if (row.pText && row.pText->GetValue() != wxString(sValue))
+        row.pText->ChangeValue(sValue);
+    else if (!row.pText && row.pCombo && row.pCombo->GetValue() != wxString(sValue))
+        row.pCombo->ChangeValue(sValue);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+void CAttributes1::OnIncomplete(wxCommandEvent& event)
+{
+    tcNode* pEntry = m_pSection ? m_pSection->pSelectedEntry : nullptr;
+    if (!pEntry || !pEntry->GetElement())
+        return;
+    tcAttribute* pAttribute = pEntry->GetElement()->FindAttributeByID(8);
+    if (!pAttribute)
+        return;
+    const bool bChecked = event.IsChecked();
+    const bool bDone = m_pSection->fnSetAttributeI &&
+                       m_pSection->fnSetAttributeI(pEntry, pEntry, pAttribute, bChecked ? 1 : 0);
+    if (!bDone && m_pIncompleteCheckBox)
+        m_pIncompleteCheckBox->SetValue(!bChecked);
+}
+
+void CAttributes1::OnTextChange(wxCommandEvent& event)
+{
+    if (m_bRebuilding)
+        return;
+    tsF1Control* pControl = FindRowByID(event.GetId());
+    if (tSoftAssert(pControl != nullptr, __FILE__, __LINE__, "pControl!=NULL"))
+        return;
+    // XML editors write through their own callback.
+    if (pControl->pXMLEditor)
+        return;
+    if (tSoftAssert(pControl->pNode != nullptr, __FILE__, __LINE__, "pNode!=NULL"))
+        return;
+    wxString sNew;
+    if (pControl->pText)
+        sNew = pControl->pText->GetValue();
+    else if (pControl->pCombo)
+        sNew = pControl->pCombo->GetValue();
+    else
+    {
+        tSoftAssert(false, __FILE__, __LINE__, "pControl->pCombo!=NULL");
+        return;
+    }
+    tcNode* pNode = pControl->pNode;
+    tcNode* pEntry = m_pSection ? m_pSection->pSelectedEntry : nullptr;
+
+    // Pastes, drops, the overlay editor and combo boxes change the text
+    // without passing the key gate, so the gate is asked again here.
+    teChangedStatus eStatus = CHANGEDSTATUS_NONE;
+    if (!pControl->bNewBox && !tRequestModify(pEntry ? pEntry : tGetNodeEntry(pNode), &eStatus, false, nullptr))
+    {
+        RestoreRowValue(*pControl);
+        if (m_pSection && m_pSection->fnUpdateIfEntryChanged)
+            m_pSection->fnUpdateIfEntryChanged(pEntry, static_cast<int>(eStatus));
+        return;
+    }
+
+    const std::wstring sText = sNew.ToStdWstring();
+    if (pControl->idAttr == 0 && pControl->idElem == 0)
+    {
+        if (pNode->IsClass(NODE_CDATA))
+            static_cast<tcCDATA*>(pNode)->SetTextWithLen(sText.c_str(), static_cast<unsigned>(sText.size()));
+        else if (pNode->IsClass(NODE_TEXTNODE))
+            static_cast<tcText*>(pNode)->SetTextWithLen(sText.c_str(), static_cast<unsigned>(sText.size()));
+        if (m_pSection && m_pSection->fnAttributeEdited)
+            m_pSection->fnAttributeEdited(pEntry, pNode, nullptr);
+        return;
+    }
+    if (!pControl->bNewBox)
+    {
+        tcAttribute* pAttribute = pNode->GetElement() ? pNode->GetElement()->FindAttributeByID(pControl->idAttr) : nullptr;
+        if (tSoftAssert(pAttribute != nullptr, __FILE__, __LINE__, "pAttribute!=NULL",
+                        L"Sorry, an error occurred. Please try select another entry, then re-select the entry you "
+                        L"are working on, and try again. If that still doesn't work, please save, close and re-open "
+                        L"the database."))
+            return;
+        switch (pAttribute->GetType())
+        {
+        case ATTR_CDATA:
+        case ATTR_LUASCRIPT: pNode->SetAttributeS(pAttribute, sText.c_str()); break;
+        case ATTR_NDATA:
+        {
+            int v = LeadingNumber(sText);
+            int nStyle = 0;
+            if (m_F1Config.m_bEditNumberingAsLetters && EditNumberAsLetters(pNode, pAttribute, nStyle))
+            {
+                const int n = ParseNumberAsLetters(sText, nStyle);
+                if (n != -1)
+                    v = n;
+            }
+            pNode->SetAttributeI(pAttribute, v);
+            break;
+        }
+        default: tMessageBox(L"Error - unknown data type", L"Error - unknown data type", wxOK); break;
+        }
+        if (m_pSection && m_pSection->fnAttributeEdited)
+            m_pSection->fnAttributeEdited(pEntry, pNode, pAttribute);
+        return;
+    }
+
+    // A new box: a child that does not exist yet, under a sense.
+    tcDocument* pDoc = m_pDocument;
+    tcLanguage* pSection = nullptr;
+    if (!pDoc || !IsSenseNode(pNode, pSection) ||
+        !CheckElementAndAttributeExist(pDoc->GetDTD(), pControl->idElem, pControl->idAttr, ATTR_CDATA))
+        return;
+    if (!tRequestModify(pEntry ? pEntry : tGetNodeEntry(pNode), &eStatus, false, nullptr))
+    {
+        RestoreRowValue(*pControl);
+        if (m_pSection && m_pSection->fnUpdateIfEntryChanged)
+            m_pSection->fnUpdateIfEntryChanged(pEntry, static_cast<int>(eStatus));
+        return;
+    }
+    tcNode* pNew = AllocateElementByIDHelper(static_cast<int>(pControl->idElem), pDoc);
+    if (!pNew)
+        return;
+    tcAttribute* pAttribute = pNew->GetElement() ? pNew->GetElement()->FindAttributeByID(pControl->idAttr) : nullptr;
+    if (pAttribute)
+        pNew->SetAttributeS(pAttribute, sText.c_str());
+    pNode->AddChildOrdered(pNew);
+    if (m_pSection)
+    {
+        m_pSection->pKeptControl = pControl->pText;
+        m_pSection->idKeptNode = pNew->GetID();
+        m_pSection->idKeptAttr = pControl->idAttr;
+        if (m_pSection->fnRebuildAttributes)
+            m_pSection->fnRebuildAttributes(true);
+        if (m_pSection->fnSelectedEntryHasChanged)
+            m_pSection->fnSelectedEntryHasChanged(pEntry);
+        // The entry is marked changed and the document dirty like any edit.
+        if (m_pSection->fnAttributeEdited)
+            m_pSection->fnAttributeEdited(pEntry, pNew, pAttribute);
+    }
+    tNodeModified(pDoc, pNew, true, true);
+}
+
+void CAttributes1::OnAttrChoice(wxCommandEvent& event)
+{
+    vkLog(L"OnAttrChoice:%d", event.GetId());
+    if (g_bShowDebugInfo)
+        vkLogVisibleWarning(L"OnAttrChoice(%d)", event.GetId());
+    tsF1Control* pControl = nullptr;
+    wxObject* pSource = event.GetEventObject();
+    for (tsF1Control& row : m_aControls)
+    {
+        if (row.paSubControls)
+            for (tsF1Control& sub : *row.paSubControls)
+                if (sub.pChoice && sub.pChoice == pSource)
+                    pControl = &sub;
+        if (!pControl && row.pChoice && row.pChoice == pSource)
+            pControl = &row;
+        if (pControl)
+            break;
+    }
+    if (g_bShowDebugInfo)
+        vkLogVisibleWarning(L"Changed: Control ID %d", event.GetId());
+    if (tSoftAssert(pControl != nullptr, __FILE__, __LINE__, "pControl!=nullptr"))
+        return;
+    if (tSoftAssert(pControl->pChoice != nullptr, __FILE__, __LINE__, "pControl->pChoice!=NULL"))
+        return;
+    if (pControl->pfnCallback)
+    {
+        pControl->pfnCallback(pControl->pCallbackData, 3, pControl->pChoice->GetSelection(), std::wstring());
+        return;
+    }
+    if (tSoftAssert(pControl->pNode != nullptr, __FILE__, __LINE__, "pControl->pNode!=NULL"))
+        return;
+    const int k = pControl->pChoice->GetSelection();
+    tcNode* pNode = pControl->pNode;
+    tcAttribute* pAttribute = pNode->GetElement() ? pNode->GetElement()->FindAttributeByID(pControl->idAttr) : nullptr;
+    tcAttrList* pList = pAttribute ? pAttribute->GetList() : nullptr;
+    if (!pList)
+        return;
+    unsigned nID = 0;
+    if (k >= 1 && static_cast<unsigned>(k - 1) < pList->GetNumItems())
+        nID = pList->GetItemID(static_cast<unsigned>(k - 1));
+    const unsigned nCurrent = pNode->GetAttributeListID(pAttribute);
+    if (nID == nCurrent)
+        return;
+    tsF1SectionState* pState = m_pSection;
+    wxChoice* pChoice = pControl->pChoice;
+    const bool bDone = pState && pState->fnSetSingleListItem &&
+                       pState->fnSetSingleListItem(pState->pSelectedEntry, pNode, pAttribute, nID);
+    if (!bDone)
+    {
+        // The choice shows the stored item again.
+        int nSelection = 0;
+        if (nCurrent != 0)
+        {
+            const int nAt = pList->GetIndexFromID(static_cast<int>(nCurrent));
+            nSelection = nAt >= 0 ? nAt + 1 : 0;
+        }
+        pChoice->SetSelection(nSelection);
+    }
+}
+
+void CAttributes1::OnBrowse(wxCommandEvent& event)
+{
+    tsF1Control* pControl = nullptr;
+    int nIndex = -1;
+    for (size_t i = 0; i < m_aControls.size(); ++i)
+        if (m_aControls[i].nID + ID_F1_BROWSE_OFFSET == event.GetId())
+        {
+            pControl = &m_aControls[i];
+            nIndex = static_cast<int>(i);
+            break;
+        }
+    if (tSoftAssert(pControl != nullptr, __FILE__, __LINE__, "nTextBox!=-1"))
+        return;
+    tcNode* pNode = pControl->pNode;
+    tcAttribute* pAttribute =
+        pNode && pNode->GetElement() ? pNode->GetElement()->FindAttributeByID(pControl->idAttr) : nullptr;
+    if (!pAttribute)
+        return;
+    tcNode* pEntry = m_pSection ? m_pSection->pSelectedEntry : nullptr;
+    teChangedStatus eStatus = CHANGEDSTATUS_NONE;
+    if (!tRequestModify(pEntry ? pEntry : tGetNodeEntry(pNode), &eStatus, false, nullptr))
+    {
+        if (m_pSection && m_pSection->fnUpdateIfEntryChanged)
+            m_pSection->fnUpdateIfEntryChanged(pEntry, static_cast<int>(eStatus));
+        return;
+    }
+    const std::wstring sFilter = tBrowseFilter(pAttribute->GetDefaultType());
+    std::wstring sFolder;
+    if (tcDictionary* pDict = m_pDocument ? m_pDocument->GetDictionary() : nullptr)
+        sFolder = pDict->GetDocumentSoundPath();
+    const std::wstring sPath = tDlgFileOpen(sFilter, sFolder, std::wstring(), std::wstring(), true);
+    if (sPath.empty())
+        return;
+    const wxFileName file(sPath);
+    const std::wstring sName = file.GetFullName().ToStdWstring();
+    // The stored name is looked up in the sound folder only, so a file
+    // from elsewhere is offered to be copied there.
+    if (!sFolder.empty())
+    {
+        wxFileName inFolder(sFolder, sName);
+        wxFileName chosen(sPath);
+        inFolder.Normalize(wxPATH_NORM_ABSOLUTE | wxPATH_NORM_DOTS);
+        chosen.Normalize(wxPATH_NORM_ABSOLUTE | wxPATH_NORM_DOTS);
+        if (inFolder.GetFullPath() != chosen.GetFullPath())
+        {
+            if (inFolder.FileExists())
+                vkLog(L"OnBrowse: %s already in the sound folder, kept", sName.c_str());
+            else if (tPromptMessageBox(L"The file is not in the document's sound folder, so the stored name " + sName +
+                                           L" would not find it. Copy it to " + sFolder + L"?",
+                                       L"Copy file", wxYES_NO | wxICON_QUESTION, wxYES) == wxYES)
+            {
+                wxFileName::Mkdir(sFolder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+                if (!wxCopyFile(sPath, inFolder.GetFullPath(), false))
+                    tMessageBox((L"The file could not be copied to " + sFolder).c_str(), L"Copy file", wxOK);
+            }
+        }
+    }
+    pNode->SetAttributeS(pAttribute, sName.c_str());
+    if (m_pSection && m_pSection->fnAttributeEdited)
+        m_pSection->fnAttributeEdited(pEntry, pNode, pAttribute);
+    if (nIndex >= 0 && nIndex < static_cast<int>(m_aControls.size()))
+    {
+        const bool bReadOnly = false;
+        if (pAttribute->GetList())
+            ModifyComboCtrl(nIndex, pNode, pAttribute, bReadOnly);
+        else
+            ModifyCtrl_Text(nIndex, pNode, pAttribute, bReadOnly);
+    }
+}
+
+std::wstring tBrowseFilter(int eDefaultType)
+{
+    std::wstring s;
+    if (eDefaultType == ATTRDEF_VIDEOFILE)
+        s = Loc("FILETYPE_VIDEO", L"Video files") +
+            L" (*.mov;*.avi;*.mp4;*.flv;*.wmv;*.mpg;*.mpeg)|*.mov;*.avi;*.mp4;*.flv;*.wmv;*.mpg;*.mpeg";
+    else if (eDefaultType == ATTRDEF_IMAGEFILE)
+        s = Loc("FILETYPE_IMAGE", L"Image files") +
+            L" (*.gif;*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.webp)|*.gif;*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.webp";
+    else
+        s = Loc("FILETYPE_AUDIO", L"Audio files") + L" (*.wav;*.mp3;*.wma;*.ogg)|*.wav;*.mp3;*.wma;*.ogg";
+    return s + L"|" + Loc("FILETYPE_ALL", L"All files") + L" (*.*)|*.*";
+}
+
+// ---------------------------------------------------------------------------
+// Callbacks
+
+bool CAttributes1::OnAttemptEditCallback(wxWindow* pControl)
+{
+    tcDebugInfo trace("OnAttemptEditCallback");
+    bool bFound = false;
+    for (const tsF1Control& row : m_aControls)
+    {
+        if (row.paSubControls)
+        {
+            for (const tsF1Control& sub : *row.paSubControls)
+                if (sub.pText == pControl || static_cast<wxWindow*>(sub.pXMLEditor) == pControl)
+                    bFound = true;
+        }
+        else if (row.pText == pControl || static_cast<wxWindow*>(row.pXMLEditor) == pControl)
+            bFound = true;
+        if (bFound)
+            break;
+    }
+    if (!bFound)
+        return false;
+    tcNode* pEntry = m_pSection ? m_pSection->pSelectedEntry : nullptr;
+    teChangedStatus eStatus = CHANGEDSTATUS_NONE;
+    if (tRequestModify(pEntry, &eStatus, false, nullptr))
+        return true;
+    if (m_pSection && m_pSection->fnUpdateIfEntryChanged)
+        m_pSection->fnUpdateIfEntryChanged(pEntry, static_cast<int>(eStatus));
+    return false;
+}
+
+bool Attributes1_OnAttemptEditCallback(wxWindow* pControl, void* pPanel)
+{
+    tcDebugInfo trace("Attributes1_OnAttemptEditCallback");
+    return pPanel && static_cast<CAttributes1*>(pPanel)->OnAttemptEditCallback(pControl);
+}
+
+void Attributes1_OnFocus(CAttributes1* pPanel, wxFocusEvent& event)
+{
+    tcDebugInfo trace("OnFocus");
+    wxWindow* pWindow = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (!pWindow || !pPanel)
+    {
+        event.Skip();
+        return;
+    }
+    const int nRow = pPanel->FindRowOwning(pWindow);
+    if (nRow < 0)
+        return;
+    pPanel->EnsureRowVisible(nRow);
+    event.Skip();
+}
+
+void tPROC_UI_CONTROL_CALLBACK_NewListElem(tsOnTextChangeData* pData, int /*nKind*/, int nValue,
+                                           const std::wstring& /*sText*/)
+{
+    tcDebugInfo trace("tPROC_UI_CONTROL_CALLBACK_NewListElem");
+    if (!pData || !pData->pElement || !pData->pAttribute || !pData->pParent)
+        return;
+    tcAttrList* pList = pData->pAttribute->GetList();
+    if (!pList || pData->pAttribute->GetType() != ATTR_LIST)
+        return;
+    // The parent may have gone since the placeholder was built.
+    if (!pData->NodesStillThere())
+        return;
+    teChangedStatus eStatus = CHANGEDSTATUS_NONE;
+    if (!tRequestModify(pData->pEntry, &eStatus, false, nullptr))
+    {
+        tMessageBox(sEDIT_FAILED_TEXT, sEDIT_FAILED_TITLE, wxICON_INFORMATION);
+        return;
+    }
+    tcDocument* pDoc = tGetNodeDoc(pData->pParent);
+    if (!pDoc)
+        return;
+    tcNode* pNew = pDoc->AllocateElement(pData->pElement, true, false);
+    if (!pNew)
+        return;
+    tcNode* pParent = pData->pParent;
+    tcNode* pEntry = pData->pEntry;
+    tcAttribute* pAttribute = pData->pAttribute;
+    pParent->AddChildOrdered(pNew);
+    if (nValue < 1)
+        pNew->SetAttributeListID(pAttribute, 0);
+    else if (static_cast<unsigned>(nValue) <= pList->GetNumItems())
+        pNew->SetAttributeListID(pAttribute, pList->GetItemID(static_cast<unsigned>(nValue - 1)));
+    if (pEntry && pEntry->IsKindOfClass(NODE_ENTRY))
+        static_cast<tcEntry*>(pEntry)->SetChanged(true, true);
+    pDoc->SetDirty();
+    // The section rebuilds the panel on this, which deletes pData.
+    Evt_EntryChanged.Trigger(nullptr, pEntry);
+    tNodeModified(pDoc, pParent, true, true);
+}
