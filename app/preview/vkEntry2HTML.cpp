@@ -20,8 +20,10 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 tcMutex g_PreviewMutex;
 
@@ -39,6 +41,31 @@ int tSectionIndex(tcNode* pSection)
     auto it = std::find(aSiblings.begin(), aSiblings.end(), pSection);
     return it == aSiblings.end() ? 0 : static_cast<int>(it - aSiblings.begin());
 }
+
+// Holds g_PreviewMutex for a rendering. A busy mutex is polled with short,
+// growing sleeps rather than waited on: a thread blocked in the mutex makes
+// every release a wake-up system call, and the woken thread mostly finds the
+// mutex taken again by the thread that released it, which keeps rendering.
+// Polling leaves releases free and the holder on its warm processor.
+class tcPreviewLock
+{
+public:
+    tcPreviewLock()
+    {
+        if (g_PreviewMutex.TryLock())
+            return;
+        auto pause = std::chrono::microseconds(20);
+        const auto longest = std::chrono::microseconds(320);
+        while (!g_PreviewMutex.TryLock())
+        {
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, longest);
+        }
+    }
+    ~tcPreviewLock() { g_PreviewMutex.Unlock(); }
+    tcPreviewLock(const tcPreviewLock&) = delete;
+    tcPreviewLock& operator=(const tcPreviewLock&) = delete;
+};
 }
 
 void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& format)
@@ -94,7 +121,7 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
     // runs under the lock, which is released after the generator is gone.
     wxMemoryOutputStream stream;
     {
-        tcMutexLocker lock(&g_PreviewMutex);
+        tcPreviewLock lock;
         tcHTMLGenerator generator;
         std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> owned(nullptr, tDelExporter);
         tcExportFormatted* pUse = pExporter;
