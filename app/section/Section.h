@@ -649,4 +649,17 @@ public:
     // What the attribute pages read of the section (owned; made and deleted
     // with the pages).
     struct tsF1SectionState* m_pF1State = nullptr;
+
+    // Entry creation and deletion (SectionEntries.cpp) -------------------------
+    // Files a freshly inserted entry into the list, renumbers its homonyms
+    // and selects it.
+    void OnInsertNewLemma(tcEntry* pEntry);
+    // EntryDelete with its answer: true when the entry was deleted.
+    bool EntryDeleteChecked(tcEntry* pEntry, bool bQuiet);
+    // Deletes one entry; bQuiet skips both questions (as does no user).
+    bool EntryDeleteInternal(tcEntry* pEntry, bool bQuiet);
+    // Numbers the entry's exact homonyms (pSkip left out) from nFirstNumber,
+    // changing only entries whose quiet check-out was granted; false when
+    // one was refused. bSecondPass is set when an entry was reloaded.
+    bool RenumberHomonymsGated(tcEntry* pEntry, tcEntry* pSkip, int nFirstNumber, bool& bSecondPass);
 };
