@@ -453,12 +453,16 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     m_TimerQ.SetOwner(this, ID_TIMER_EDIT_EVENTS);
     ApplyPowerMode();
     // Save/backup/export wiring: the program's services reach these through the hooks.
-    tServiceHooks().fnSaveDocument = [this] { return Save(); };
-    tServiceHooks().fnAutoBackup = [this] {
-        AutoBackup();
-        return true;
-    };
-    tServiceHooks().fnDoExportByIOTag = [this](const std::wstring& sTag) { return DoExportByIOTag(sTag); };
+    // A replacement installed before the frame (as tests do) stays.
+    if (!tServiceHooks().fnSaveDocument)
+        tServiceHooks().fnSaveDocument = [this] { return Save(); };
+    if (!tServiceHooks().fnAutoBackup)
+    {
+        tServiceHooks().fnAutoBackup = [this] { return CreateAutoBackup(); };
+        m_bOwnBackupHook = true;
+    }
+    if (!tServiceHooks().fnDoExportByIOTag)
+        tServiceHooks().fnDoExportByIOTag = [this](const std::wstring& sTag) { return DoExportByIOTag(sTag); };
     vkLog(L"InitTime[FRAME_CTOR]:%dms", static_cast<int>(ctorWatch.Time()));
     vkLog(L"<Frm:/CTOR>");
 }
@@ -482,7 +486,8 @@ CFrameWindow::~CFrameWindow()
     s_pFrameWindow = nullptr;
     // Save/backup/export wiring.
     tServiceHooks().fnSaveDocument = nullptr;
-    tServiceHooks().fnAutoBackup = nullptr;
+    if (m_bOwnBackupHook)
+        tServiceHooks().fnAutoBackup = nullptr;
     tServiceHooks().fnDoExportByIOTag = nullptr;
     vkLog(L"StopTimers");
     m_FrameTimer.Stop();

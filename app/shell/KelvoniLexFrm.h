@@ -548,5 +548,10 @@ public:
     // when none matches.
     bool DoExportByIOName(const std::wstring& sName);
     bool DoExportByIOTag(const std::wstring& sTag);
+    // The backup itself, as AutoBackup describes it; true when it was made.
+    bool CreateAutoBackup();
+    // The frame installed the backup hook itself; otherwise a replacement
+    // backup stands in the hook and AutoBackup runs that instead.
+    bool m_bOwnBackupHook = false;
     // ==== end of saving block ===============================================
 };

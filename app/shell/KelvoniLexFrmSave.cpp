@@ -39,6 +39,7 @@
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
+#include "services/vkServiceHooks.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/busyinfo.h>
@@ -273,11 +274,25 @@ bool CFrameWindow::Save()
 
 void CFrameWindow::AutoBackup()
 {
+    if (!m_bOwnBackupHook && tServiceHooks().fnAutoBackup)
+    {
+        if (tServiceHooks().fnAutoBackup())
+        {
+            m_sTransientStatus = tLocText("BACKUP_CREATED_SUCCESSFULLY");
+            m_nTransientStatusMs = 60000;
+        }
+        return;
+    }
+    CreateAutoBackup();
+}
+
+bool CFrameWindow::CreateAutoBackup()
+{
     tcDebugInfo debug("AutoBackup");
     vkLog(L"CreateAutoBackup");
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (!pDoc)
-        return;
+        return false;
     auto setStatus = [this](const std::wstring& sText) {
         m_sTransientStatus = sText;
         m_nTransientStatusMs = 60000;
@@ -286,14 +301,14 @@ void CFrameWindow::AutoBackup()
     {
         tcLog::LogStr(std::string("BUSY"), true);
         setStatus(tLocText("AUTOBACKUP_FAILED"));
-        return;
+        return false;
     }
     tcSaveBusy busy(m_nBusy);
     const std::wstring sFolder = tBackupRootFolder(tBackupFolder());
     if (!wxDirExists(sFolder) && !wxMkdir(sFolder, 0777))
     {
         setStatus(tLocText("BACKUP_FOLDER_CREATE_FAILED"));
-        return;
+        return false;
     }
     const wchar_t* sTitle = pDoc->GetDictionary() ? pDoc->GetDictionary()->GetAttributeSByID(1) : nullptr;
     const std::wstring sPath = tAutoBackupPath(sFolder, sTitle ? sTitle : L"", wxDateTime::Now());
@@ -327,13 +342,14 @@ void CFrameWindow::AutoBackup()
     if (nResult < 0)
     {
         setStatus(tLocText("AUTOBACKUP_FAILED"));
-        return;
+        return false;
     }
     std::wstring sShown = sPath;
     for (wchar_t& c : sShown)
         if (c == L'\\')
             c = L'/';
     setStatus(tLocText("BACKUP_CREATED_SUCCESSFULLY") + L" (" + sShown + L")");
+    return true;
 }
 
 void CFrameWindow::OnFileBackup(wxCommandEvent&)
