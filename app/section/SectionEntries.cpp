@@ -2,6 +2,7 @@
 // from the input dialog or a pasted list, duplicates, deletion with its
 // reference and homonym upkeep, and restoring the stored version.
 #include "section/Section.h"
+#include "section/vkEntryOps.h"
 
 #include "dialogs/vkLocText.h"
 #include "foundation/vkDebug.h"
@@ -80,8 +81,6 @@ bool tTreeHoldsID(tcNode* pNode, unsigned nID)
 }
 } // namespace
 
-// Splits pasted text into its non-empty lines: CR LF, LF CR and LF all
-// count as CR.
 std::vector<std::wstring> tSplitNewEntryLines(const std::wstring& sInput)
 {
     std::wstring s = sInput;
@@ -107,8 +106,6 @@ std::vector<std::wstring> tSplitNewEntryLines(const std::wstring& sInput)
     return asLines;
 }
 
-// The columns of one line of a termbase list: "#" and tab separate; empty
-// columns are kept in place or removed; every column is trimmed.
 std::vector<std::wstring> tSplitTermColumns(const std::wstring& sLine, bool bPreserveEmpty)
 {
     std::vector<std::wstring> asColumns;
@@ -131,8 +128,6 @@ std::vector<std::wstring> tSplitTermColumns(const std::wstring& sLine, bool bPre
     return asColumns;
 }
 
-// The warning before deleting an entry that others refer to: the first 20
-// referring headwords, then "..." and the count.
 std::wstring tReferencedWarning(const std::vector<tcEntry*>& apReferring)
 {
     std::wstring s = tLocText("ENTRY_DELETE_IS_REFERENCED1") + L"\n\n";
@@ -144,9 +139,6 @@ std::wstring tReferencedWarning(const std::vector<tcEntry*>& apReferring)
     return s;
 }
 
-// The row to select after rows were removed: the remembered row lowered by
-// one for every removed row before it, kept within the remaining rows; -1
-// when none remain.
 int tRowAfterDeletion(int nRemembered, const std::vector<int>& anRemoved, int nRowsLeft)
 {
     if (nRowsLeft <= 0)
