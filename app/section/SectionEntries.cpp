@@ -49,6 +49,12 @@ bool tAskYesNo(const std::wstring& sText, const char* sTitleKey)
     return tPromptMessageBox(sText, tLocText(sTitleKey), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxNO) == wxYES;
 }
 
+// The setting is made when it is stored first.
+void tStorePreserveEmptyColumns(tcOptions* pOptions, bool bValue)
+{
+    pOptions->SetProperty(tTYPE_BOOL, L"/UserInterface/NewEntry", L"PreserveEmptyColumns", bValue ? L"true" : L"false");
+}
+
 const wchar_t* const kRemotelyDeleted = L"Sorry, entry may have remotely deleted";
 
 std::wstring tLemmaOf(tcEntry* pEntry)
@@ -207,7 +213,7 @@ void CSection::EntryNew(const std::wstring& sText)
         if (bTermMode)
         {
             bPreserveEmpty = true;
-            pOptions->SetBool(L"/UserInterface/NewEntry", L"PreserveEmptyColumns", true);
+            tStorePreserveEmptyColumns(pOptions, true);
         }
     }
     else
@@ -221,7 +227,7 @@ void CSection::EntryNew(const std::wstring& sText)
         if (bTermMode)
         {
             bPreserveEmpty = tStrIsTrueHelper(aFields[2].m_sResult.c_str());
-            pOptions->SetBool(L"/UserInterface/NewEntry", L"PreserveEmptyColumns", bPreserveEmpty);
+            tStorePreserveEmptyColumns(pOptions, bPreserveEmpty);
         }
         if (pFocus)
             pFocus->SetFocus();

@@ -11,6 +11,9 @@
 #include "model/vkNode.h"
 #include "model/vkReference.h"
 #include "section/vkEntryOps.h"
+#include "model/vkSpecialType.h"
+#include "options/vkEntryHelpers.h"
+#include "vkSchemaBuild.h"
 
 #include <wx/listctrl.h>
 
@@ -420,4 +423,61 @@ TEST_F(EntryOps, SelectionAfterDeletingRowFiveTheLastAndTheOnlyRow)
     p2->EntryDeleteSelected();
     EXPECT_EQ(p2->GetSelectedEntry(), nullptr);
     EXPECT_EQ(f.pSection2->GetNumEntries(), 0);
+}
+
+// A termbase with three term types: Term (the index-by attribute), Gloss
+// and a list-valued Category whose list is the fixture's part of speech.
+TEST_F(EntryOps, TermColumnsFillTheTermFieldsInOrder)
+{
+    qtest::tcExportFixture& f = Doc();
+    tcElement* pA = qtest::AddType(*f.doc.GetDTD(), L"TermA", 50, NODE_NODE);
+    tcAttribute* pTerm = qtest::AddAttr(pA, 51, ATTR_CDATA, L"Term");
+    tcElement* pB = qtest::AddType(*f.doc.GetDTD(), L"TermB", 52, NODE_NODE);
+    tcAttribute* pGloss = qtest::AddAttr(pB, 53, ATTR_CDATA, L"Gloss");
+    tcElement* pC = qtest::AddType(*f.doc.GetDTD(), L"TermC", 54, NODE_NODE);
+    tcAttribute* pCategory = qtest::AddAttr(pC, 55, ATTR_LIST, L"Category", ATTRDEF_IMPLIED, nullptr, f.pPOSList);
+    for (tcElement* e : {pA, pB, pC})
+        f.pEntryElement->AddChildElement(e, CHILD_ZEROORMORE, 0);
+    for (tcAttribute* a : {pGloss, pTerm, pCategory})
+        f.doc.FindSpecial(SPECIAL_TERM_TERM, true)->Select(a);
+    f.doc.FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+    tcAttribute* pOldIndexBy = g_pIndexByAttribute;
+    g_pIndexByAttribute = pTerm;
+    CSection* p = Open(f, f.pSection1);
+    // As in the program, the section's document is the current one.
+    g_App.AppSetDoc(&f.doc);
+    tPromptSetNoUserInteraction(true);
+    auto fValue = [&](tcEntry* e, tcElement* pType, tcAttribute* pAttr) -> std::wstring {
+        std::vector<tcNode*> a;
+        e->FindDescendantsOfElementType(pType->GetID(), a);
+        return a.empty() ? L"<none>" : a[0]->GetAttributeDeprecatedAsString(pAttr, nullptr);
+    };
+    const struct
+    {
+        const wchar_t* sLine;
+        const wchar_t* sTerm;
+        const wchar_t* sGloss;
+        const wchar_t* sCategory;
+    } aRows[] = {
+        {L"water#eau", L"water", L"eau", L"<none>"},
+        {L"fire\tfeu", L"fire", L"feu", L"<none>"},
+        {L"earth##noun", L"earth", L"", L"noun"},
+        {L"air#wind#adjective#surplus", L"air", L"wind", L"adjective"},
+    };
+    for (const auto& r : aRows)
+    {
+        const int nBefore = f.pSection1->GetNumEntries();
+        p->EntryNew(r.sLine);
+        ASSERT_EQ(f.pSection1->GetNumEntries(), nBefore + 1) << r.sLine;
+        tcEntry* e = p->GetSelectedEntry();
+        ASSERT_NE(e, nullptr) << r.sLine;
+        EXPECT_EQ(fValue(e, pA, pTerm), r.sTerm) << r.sLine;
+        EXPECT_EQ(fValue(e, pB, pGloss), r.sGloss) << r.sLine;
+        EXPECT_EQ(fValue(e, pC, pCategory), r.sCategory) << r.sLine;
+    }
+    EXPECT_NE(f.pPOSList->FindByText(L"adjective"), 0u) << "a new list item is added";
+    EXPECT_TRUE(tGetOptions()->GetBool(L"/UserInterface/NewEntry", L"PreserveEmptyColumns", false));
+    EXPECT_NE(Log().find("column(s) beyond the 3 term fields were ignored"), std::string::npos);
+    g_pIndexByAttribute = pOldIndexBy;
+    g_App.AppSetDoc(nullptr);
 }
