@@ -14,6 +14,7 @@
 #include "foundation/vkMemory.h"
 #include "foundation/vkPaths.h"
 #include "io/vkIO.h"
+#include "section/Section.h"
 #include "io/vkIORegistry.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
@@ -973,6 +974,13 @@ void CFrameWindow::OnFileMRU(wxCommandEvent& event)
 void CFrameWindow::OnEditRestore(wxCommandEvent&)
 {
     NoteHandler("OnEditRestore");
+    // Entry command wiring: restore from the stored version.
+    tcIO* pIO = g_App.GetCurrentIO();
+    CSection* pSection = GetSelectedSectionWindow();
+    if (!pIO || !pIO->CanRestore() || !pSection || !pSection->GetSelectedEntry())
+        return;
+    vkLog(L"Frm: Restore");
+    pSection->LemmaRestore();
 }
 
 void CFrameWindow::OnEditFind(wxCommandEvent&)
@@ -1103,16 +1111,25 @@ void CFrameWindow::OnViewZoomOut(wxCommandEvent&)
 void CFrameWindow::OnEntryNew(wxCommandEvent&)
 {
     NoteHandler("OnEntryNew");
+    // Entry command wiring.
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->EntryNew(std::wstring());
 }
 
 void CFrameWindow::OnEntryDuplicate(wxCommandEvent&)
 {
     NoteHandler("OnEntryDuplicate");
+    // Entry command wiring.
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->EntryDuplicate();
 }
 
 void CFrameWindow::OnEntryDelete(wxCommandEvent&)
 {
     NoteHandler("OnEntryDelete");
+    // Entry command wiring.
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->EntryDeleteSelected();
 }
 
 void CFrameWindow::OnCmdDeleteTagged(wxCommandEvent&)
