@@ -9,6 +9,7 @@
 #include "dialogs/DlgExportOptions.h"
 #include "dialogs/vkBackup.h"
 #include "dialogs/vkLocText.h"
+#include "export/vkHTMLGenerator.h"
 #include "export/vkRTFGenerator.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -44,6 +45,7 @@
 
 #include <wx/busyinfo.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -649,8 +651,22 @@ void CFrameWindow::DoExport(const _tGUID& type)
             data.p = p;
             data.fnFree = [p] { delete p; };
         }
-        // The HTML, online and index exporters' records and pages come with
-        // their option pages.
+        else if (sTag == L"html")
+        {
+            auto* p = new tsHTMLOptions();
+            p->pProperties = tGetOptions();
+            if (tcIO* pIO = g_App.GetCurrentIO())
+                p->sDocumentFolder = wxFileName(pIO->GetDatasource()).GetPath().ToStdWstring();
+            const wchar_t* sSounds = pDoc->GetDictionary() ? pDoc->GetDictionary()->GetSoundPath() : nullptr;
+            p->sSoundFolder = sSounds ? sSounds : L"";
+            p->bAudioTag = true;
+            p->bAudioTagNoDownload = false;
+            p->bAudioTagControls = true;
+            data.p = p;
+            data.fnFree = [p] { delete p; };
+        }
+        // The online and index exporters' records and the option pages come
+        // with those exporters.
 
         const wxSize size(std::max(450, GetSize().GetWidth() * 76 / 100),
                           std::max(450, GetSize().GetWidth() * 76 / 100 * 30 / 43));
