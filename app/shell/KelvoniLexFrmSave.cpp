@@ -6,6 +6,7 @@
 
 #include "shell/vkWindowList.h"
 
+#include "commands/vkCommandSwitches.h"
 #include "dialogs/DlgExportOptions.h"
 #include "dialogs/vkBackup.h"
 #include "dialogs/vkLocText.h"
@@ -48,6 +49,7 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include <map>
 #include <memory>
 
 namespace
@@ -168,6 +170,57 @@ std::wstring tExportNoteForTag(const std::wstring& sTag)
     return std::wstring();
 }
 
+// Every node whose ID an earlier node of the document (in document order)
+// already carries, with the entry it belongs to. The first node of each ID
+// keeps it, so references to it stay valid.
+void tFindDuplicateIDs(tcNode* pNode, tcEntry* pEntry, std::map<unsigned, tcNode*>& mapSeen,
+                       std::vector<std::pair<tcNode*, tcEntry*>>& aOut)
+{
+    if (!pNode)
+        return;
+    if (pNode->IsKindOfClass(NODE_ENTRY))
+        pEntry = static_cast<tcEntry*>(pNode);
+    if (pNode->GetID() != 0 && !mapSeen.emplace(pNode->GetID(), pNode).second)
+        aOut.emplace_back(pNode, pEntry);
+    for (unsigned i = 0; i < pNode->GetNumChildren(); ++i)
+        tFindDuplicateIDs(pNode->GetChild(static_cast<int>(i)), pEntry, mapSeen, aOut);
+}
+
+// Gives every repeated node ID but the first a fresh one before a save;
+// the number of nodes changed.
+int tRepairDuplicateIDs(tcDocument* pDoc)
+{
+    auto pNote = tBusyNote(L"Pre-save checking for duplicate IDs ...");
+    tcDebugContext context(L"OnSaveDupIDCheck");
+    vkLog(L"tFindDuplicateIDs");
+    std::map<unsigned, tcNode*> mapSeen;
+    std::vector<std::pair<tcNode*, tcEntry*>> aDuplicates;
+    tFindDuplicateIDs(pDoc->GetDictionary(), nullptr, mapSeen, aDuplicates);
+    if (!aDuplicates.empty() && pDoc->GetIDAssigner())
+    {
+        const std::wstring sText =
+            wxString::Format(L"Duplicate IDs found in pre-save check: %d - auto-repairing. Please inform Kelvora this "
+                             L"is occurring and what you were doing at the time.",
+                             static_cast<int>(aDuplicates.size()))
+                .ToStdWstring();
+        vkLogVisibleWarning(L"%s", sText.c_str());
+        tTell(sText, "MESSAGETITLE_WARNING", wxICON_WARNING);
+        tSoftAssert(false, __FILE__, __LINE__, "nSaveFullCheckAutoRepairingDupID!=0");
+        for (const auto& d : aDuplicates)
+        {
+            if (!d.second || !tRequestLoadSafe(d.second))
+                continue;
+            d.first->SetID(pDoc->GetIDAssigner()->AssignID());
+            d.second->SetChanged(true, false);
+        }
+        for (tcNode* pChild : pDoc->GetDictionary()->GetChildren())
+            if (pChild && pChild->IsKindOfClass(NODE_SECTION))
+                static_cast<tcLanguage*>(pChild)->m_bRebuildRefCache = true;
+    }
+    vkLog(L"tFindDuplicateIDs:Done");
+    return static_cast<int>(aDuplicates.size());
+}
+
 // ---- Save and the automatic backup ----
 
 bool CFrameWindow::Save()
@@ -236,6 +289,8 @@ bool CFrameWindow::Save()
     }
     else
     {
+        if (g_bRepairDupIDsOnSave && tDocumentHasPresetTitle(pDoc, tGetFirstPresetTitle()))
+            tRepairDuplicateIDs(pDoc);
         std::vector<tcEntry*> aWritten;
         if (g_pIORegistry && (g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & 0x100))
             nResult = pIO->Save(aWritten);

@@ -6,6 +6,7 @@
 #include "vkExportFixture.h"
 #include "vkFrameFixture.h"
 
+#include "commands/vkCommandSwitches.h"
 #include "dialogs/vkLocText.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIO.h"
@@ -347,4 +348,32 @@ TEST_F(Save, RestoreFromTheSavedFileReattachesIncomingReferences)
                           static_cast<tcReferences*>(pApple->GetChild(static_cast<int>(i)))->HasRefEntry(nID);
     EXPECT_TRUE(bReferenced);
     EXPECT_EQ(p->GetSelectedEntry(), pRestored);
+}
+
+TEST_F(Save, DuplicateIDRepairKeepsTheFirstNodesIDAndRenumbersTheOthers)
+{
+    const std::string sPath = m_sDir + "/dup.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+    Open(sPath);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    pDoc->GetDictionary()->SetAttributeSByID(1, L"Preset project");
+    tGetOptions()->SetStringW(L"/UserInterface/Section", L"FirstPresetTitle", L"Preset project");
+    auto* pSection = static_cast<tcLanguage*>(pDoc->GetDictionary()->GetChild(0));
+    tcEntry* pFirst = pSection->GetEntry(0);
+    tcEntry* pSecond = pSection->GetEntry(1);
+    tcEntry* pThird = pSection->GetEntry(2);
+    const unsigned nID = pFirst->GetID();
+    pSecond->SetID(nID);
+    pThird->SetID(nID);
+    pDoc->SetDirty();
+    const bool bOld = g_bRepairDupIDsOnSave;
+    g_bRepairDupIDsOnSave = true;
+    EXPECT_TRUE(m_pFrame->Save());
+    g_bRepairDupIDsOnSave = bOld;
+    tGetOptions()->SetStringW(L"/UserInterface/Section", L"FirstPresetTitle", L"");
+    EXPECT_EQ(pFirst->GetID(), nID);
+    EXPECT_NE(pSecond->GetID(), nID);
+    EXPECT_NE(pThird->GetID(), nID);
+    EXPECT_NE(pSecond->GetID(), pThird->GetID());
+    EXPECT_TRUE(AnyMessageHas(L"Duplicate IDs found in pre-save check: 2 - auto-repairing."));
 }
