@@ -661,5 +661,8 @@ public:
     // Numbers the entry's exact homonyms (pSkip left out) from nFirstNumber,
     // changing only entries whose quiet check-out was granted; false when
     // one was refused. bSecondPass is set when an entry was reloaded.
-    bool RenumberHomonymsGated(tcEntry* pEntry, tcEntry* pSkip, int nFirstNumber, bool& bSecondPass);
+    bool RenumberHomonymsGated(tcEntry* pEntry, tcEntry* pSkip, int nFirstNumber, bool& bSecondPass,
+                               std::vector<tcEntry*>* pRenumbered = nullptr);
+    // Above 0 while EntryNew files a batch: only its last entry is selected.
+    int m_nEntryBatch = 0;
 };

@@ -258,6 +258,11 @@ void CSection::EntryNew(const std::wstring& sText)
         apTermAttrs.erase(std::remove(apTermAttrs.begin(), apTermAttrs.end(), g_pIndexByAttribute), apTermAttrs.end());
         apTermAttrs.insert(apTermAttrs.begin(), g_pIndexByAttribute);
     }
+    // Selecting each new entry of a long list would rebuild the panes once
+    // per line; only the last one is selected.
+    tcNodeSet created;
+    tcEntry* pLast = nullptr;
+    ++m_nEntryBatch;
     for (const std::wstring& sLine : asLines)
     {
         std::vector<std::wstring> asColumns;
@@ -310,10 +315,16 @@ void CSection::EntryNew(const std::wstring& sText)
         if (m_pEntryList)
             m_pEntryList->SetFocus();
         OnInsertNewLemma(pEntry);
+        created.AddNode(pEntry);
+        pLast = pEntry;
     }
+    --m_nEntryBatch;
+    if (pLast && created.NodeInSet(pLast))
+        SetSelectedEntry(pLast->GetID(), true);
 }
 
-bool CSection::RenumberHomonymsGated(tcEntry* pEntry, tcEntry* pSkip, int nFirstNumber, bool& bSecondPass)
+bool CSection::RenumberHomonymsGated(tcEntry* pEntry, tcEntry* pSkip, int nFirstNumber, bool& bSecondPass,
+                                     std::vector<tcEntry*>* pRenumbered)
 {
     // Numbers are changed only on entries whose check-out was granted, so
     // that no entry held by someone else is written over.
@@ -349,7 +360,10 @@ bool CSection::RenumberHomonymsGated(tcEntry* pEntry, tcEntry* pSkip, int nFirst
             p->SetHomNum(nNext);
             p->SetChanged(true, false);
             m_pDoc->SetDirty();
-            UpdateLemmaListOnEntryChange(p);
+            if (pRenumbered)
+                pRenumbered->push_back(p);
+            else
+                UpdateLemmaListOnEntryChange(p);
         }
         ++nNext;
     }
@@ -373,10 +387,14 @@ void CSection::OnInsertNewLemma(tcEntry* pEntry)
     watch.AddNode(pEntry);
     bool bSecondPass = false;
     bool bGranted = true;
+    std::vector<tcEntry*> apRenumbered;
     if (pEntry->HasHomNumAttribute() && m_pLanguage && m_pLanguage->HasComparer())
-        bGranted = RenumberHomonymsGated(pEntry, nullptr, 1, bSecondPass);
-    if (watch.NodeInSet(pEntry))
-        UpdateLemmaListOnEntryChange(pEntry);
+        bGranted = RenumberHomonymsGated(pEntry, nullptr, 1, bSecondPass, &apRenumbered);
+    // The new entry's rows were made just now; they change only with its
+    // number.
+    for (tcEntry* p : apRenumbered)
+        if (watch.NodeInSet(pEntry) || p != pEntry)
+            UpdateLemmaListOnEntryChange(p);
     if (!bGranted)
     {
         if (!tNoUser())
@@ -389,7 +407,7 @@ void CSection::OnInsertNewLemma(tcEntry* pEntry)
         bool bIgnored = false;
         RenumberHomonymsGated(pEntry, nullptr, 1, bIgnored);
     }
-    if (watch.NodeInSet(pEntry))
+    if (watch.NodeInSet(pEntry) && m_nEntryBatch == 0)
         SetSelectedEntry(pEntry->GetID(), true);
 }
 

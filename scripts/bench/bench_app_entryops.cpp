@@ -84,7 +84,8 @@ int main(int argc, char** argv)
     g_sDataPath = ".";
     vkLogInit(L"/dev/null");
     qbench::tsTermbaseOptions o;
-    o.nEntries = 50000;
+    // Two sections: the first holds 50,000.
+    o.nEntries = 100000;
     const std::vector<std::wstring> asWords = Headwords(5000);
     std::wstring sPaste;
     for (const std::wstring& s : asWords)
