@@ -602,8 +602,12 @@ bool CSection::EntryDeleteInternal(tcEntry* pEntry, bool bQuiet)
                                                          : -1;
     std::vector<int> anRemoved;
     RemoveEntryRows(pEntry, anRemoved);
+    // The cache lists the section's reference nodes: it changes only when
+    // the entry held some or was referred to.
+    std::vector<tcReferences*> apOwnRefs;
+    tCollectReferences(pEntry, apOwnRefs);
     m_pDoc->DeleteTreeFromDoc(pEntry);
-    if (m_bIsLanguage)
+    if (m_bIsLanguage && (bHadReferences || !apOwnRefs.empty()))
         m_pLanguage->RebuildRefCache(false);
     if (bWasSelected)
     {
