@@ -9,6 +9,7 @@
 #include "commands/vkCommandSwitches.h"
 #include "dialogs/vkLocText.h"
 #include "foundation/vkPrompt.h"
+#include "io/vkCheckout.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
@@ -17,6 +18,7 @@
 #include "model/vkLibInit.h"
 #include "model/vkReference.h"
 #include "options/vkOptions.h"
+#include "services/vkLoadGuards.h"
 #include "section/Section.h"
 #include "shell/vkWindowList.h"
 
@@ -376,4 +378,65 @@ TEST_F(Save, DuplicateIDRepairKeepsTheFirstNodesIDAndRenumbersTheOthers)
     EXPECT_NE(pThird->GetID(), nID);
     EXPECT_NE(pSecond->GetID(), pThird->GetID());
     EXPECT_TRUE(AnyMessageHas(L"Duplicate IDs found in pre-save check: 2 - auto-repairing."));
+}
+
+TEST_F(Save, SaveAsAnswersFalseAndWritesNothingWhenNotAllEntriesLoad)
+{
+    const std::string sPath = m_sDir + "/doc.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+    Open(sPath);
+    g_App.GetCurrentDoc()->SetDirty();
+    tcIO* pIO = g_App.GetCurrentIO();
+    const std::string sOther = m_sDir + "/other.wqtbase";
+    // A load that is already running refuses the load of all entries.
+    g_bInRequestLoad = true;
+    const bool bSaved = m_pFrame->DoSaveAs(wxString::FromUTF8(sOther).ToStdWstring());
+    g_bInRequestLoad = false;
+    EXPECT_FALSE(bSaved);
+    EXPECT_FALSE(wxFileName::FileExists(sOther));
+    EXPECT_EQ(g_App.GetCurrentIO(), pIO);
+    EXPECT_TRUE(g_App.GetCurrentDoc()->IsDirty());
+    EXPECT_EQ(m_pFrame->m_nBusy, 0);
+}
+
+namespace
+{
+// Refuses every check-out.
+struct tcRefuseAll : tcCheckoutController
+{
+    bool RequestModify(tcNode*, bool, wxWindow*, void*) override { return false; }
+    bool RequestModify(tcNode*, teChangedStatus& eChanged, bool, wxWindow*, void*) override
+    {
+        eChanged = CHANGEDSTATUS_NONE;
+        return false;
+    }
+};
+}
+
+TEST_F(Save, RestoreThatCannotCheckOutTheOldEntryKeepsItAndDropsTheCopy)
+{
+    const std::string sPath = m_sDir + "/doc.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+    Open(sPath);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    auto* pSection = static_cast<tcLanguage*>(pDoc->GetDictionary()->GetChild(0));
+    tcEntry* pBread = pSection->GetEntry(1);
+    const unsigned nID = pBread->GetID();
+    pBread->SetLemmaSign(L"brioche");
+    pBread->SetChanged(true, false);
+    CSection* p = Section();
+    ASSERT_NE(p, nullptr);
+    p->SetSelectedEntry(nID, true);
+    tcRefuseAll controller;
+    g_CheckoutControllers[pDoc] = &controller;
+    tPromptSetNoUserInteraction(true);
+    p->LemmaRestore();
+    g_CheckoutControllers.erase(pDoc);
+    EXPECT_EQ(pSection->FindEntryByID(nID), pBread);
+    EXPECT_EQ(std::wstring(pBread->GetLemmaSign()), L"brioche");
+    int nWithID = 0;
+    for (int i = 0; i < pSection->GetNumEntries(); ++i)
+        nWithID += pSection->GetEntry(i)->GetID() == nID ? 1 : 0;
+    EXPECT_EQ(nWithID, 1);
+    EXPECT_EQ(pSection->GetNumEntries(), 3);
 }
