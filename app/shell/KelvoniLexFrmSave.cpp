@@ -720,8 +720,22 @@ void CFrameWindow::DoExport(const _tGUID& type)
             data.p = p;
             data.fnFree = [p] { delete p; };
         }
-        // The online and index exporters' records and the option pages come
-        // with those exporters.
+        else if (sTag == L"hw" && sDisplayName == L"Index (Entry List with sort-by if applied)")
+        {
+            // One sort-by attribute per document section, from the window
+            // showing it.
+            auto* p = new std::vector<tcAttribute*>();
+            for (tcNode* pChild : pDoc->GetDictionary()->GetChildren())
+                if (pChild && pChild->IsKindOfClass(NODE_SECTION))
+                {
+                    CSection* pWindow = GetSectionWindow(pChild);
+                    p->push_back(pWindow ? pWindow->m_pIndexByAttribute : nullptr);
+                }
+            data.p = p;
+            data.fnFree = [p] { delete p; };
+        }
+        // The online exporter's record and the option pages come with those
+        // exporters.
 
         const wxSize size(std::max(450, GetSize().GetWidth() * 76 / 100),
                           std::max(450, GetSize().GetWidth() * 76 / 100 * 30 / 43));
