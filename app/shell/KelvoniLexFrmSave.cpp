@@ -826,12 +826,18 @@ bool CFrameWindow::DoExportByIOTag(const std::wstring& sTag)
 void CFrameWindow::OnFileSave(wxCommandEvent&)
 {
     NoteHandler("OnFileSave");
+    // The item is disabled without a document; a stray command does nothing.
+    if (!g_App.GetCurrentDoc())
+        return;
     Save();
 }
 
 void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)
 {
     NoteHandler("OnFileIO_SaveAs");
+    // The item is disabled without a document; a stray command does nothing.
+    if (!g_App.GetCurrentDoc())
+        return;
     const int nIndex = event.GetId() - 26471;
     if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
         return;
@@ -841,6 +847,9 @@ void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)
 void CFrameWindow::OnFileIO_Export(wxCommandEvent& event)
 {
     NoteHandler("OnFileIO_Export");
+    // The item is disabled without a document; a stray command does nothing.
+    if (!g_App.GetCurrentDoc())
+        return;
     const int nIndex = event.GetId() - 26727;
     if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
         return;
@@ -850,6 +859,9 @@ void CFrameWindow::OnFileIO_Export(wxCommandEvent& event)
 void CFrameWindow::OnFileIO_ExportEntry(wxCommandEvent& event)
 {
     NoteHandler("OnFileIO_ExportEntry");
+    // The item is disabled without a document; a stray command does nothing.
+    if (!g_App.GetCurrentDoc())
+        return;
     const int nIndex = event.GetId() - 26855;
     if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
         return;
