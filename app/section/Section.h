@@ -685,4 +685,19 @@ public:
     void DoUnderline();
     // Connects the attribute pages' edits to the operations above.
     void InstallAttributeEditHooks();
+    // Entry creation and deletion (SectionEntries.cpp) -------------------------
+    // Files a freshly inserted entry into the list, renumbers its homonyms
+    // and selects it.
+    void OnInsertNewLemma(tcEntry* pEntry);
+    // EntryDelete with its answer: true when the entry was deleted.
+    bool EntryDeleteChecked(tcEntry* pEntry, bool bQuiet);
+    // Deletes one entry; bQuiet skips both questions (as does no user).
+    bool EntryDeleteInternal(tcEntry* pEntry, bool bQuiet);
+    // Numbers the entry's exact homonyms (pSkip left out) from nFirstNumber,
+    // changing only entries whose quiet check-out was granted; false when
+    // one was refused. bSecondPass is set when an entry was reloaded.
+    bool RenumberHomonymsGated(tcEntry* pEntry, tcEntry* pSkip, int nFirstNumber, bool& bSecondPass,
+                               std::vector<tcEntry*>* pRenumbered = nullptr);
+    // Above 0 while EntryNew files a batch: only its last entry is selected.
+    int m_nEntryBatch = 0;
 };

@@ -81,13 +81,6 @@ void CSection::OnEntryListRightClick(wxListEvent& event)
 {
     tSectionSeam(this, "OnEntryListRightClick", static_cast<int>(event.GetIndex()));
 }
-void CSection::OnNewEntry(wxCommandEvent&) { tSectionSeam(this, "OnNewEntry"); }
-void CSection::OnDeleteEntry(wxCommandEvent&) { tSectionSeam(this, "OnDeleteEntry"); }
-void CSection::EntryNew(const std::wstring&) { tSectionSeam(this, "EntryNew"); }
-void CSection::EntryDuplicate() { tSectionSeam(this, "EntryDuplicate"); }
-void CSection::EntryDelete(tcEntry*, bool) { tSectionSeam(this, "EntryDelete"); }
-void CSection::EntryDeleteSelected() { tSectionSeam(this, "EntryDeleteSelected"); }
-void CSection::LemmaRestore() { tSectionSeam(this, "LemmaRestore"); }
 void CSection::OnCommand(wxCommandEvent& event) { tSectionSeam(this, "OnCommand", event.GetId()); }
 void CSection::DoCommand1(int nCommand) { tSectionSeam(this, "DoCommand1", nCommand); }
 void CSection::DoCommand2(int nID) { tSectionSeam(this, "DoCommand2", nID); }

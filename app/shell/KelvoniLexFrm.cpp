@@ -15,6 +15,7 @@
 #include "foundation/vkMemory.h"
 #include "foundation/vkPaths.h"
 #include "io/vkIO.h"
+#include "section/Section.h"
 #include "io/vkIORegistry.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
@@ -453,6 +454,17 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     m_UserIdleTimer.SetOwner(this, ID_TIMER_USER_IDLE);
     m_TimerQ.SetOwner(this, ID_TIMER_EDIT_EVENTS);
     ApplyPowerMode();
+    // Save/backup/export wiring: the program's services reach these through the hooks.
+    // A replacement installed before the frame (as tests do) stays.
+    if (!tServiceHooks().fnSaveDocument)
+        tServiceHooks().fnSaveDocument = [this] { return Save(); };
+    if (!tServiceHooks().fnAutoBackup)
+    {
+        tServiceHooks().fnAutoBackup = [this] { return CreateAutoBackup(); };
+        m_bOwnBackupHook = true;
+    }
+    if (!tServiceHooks().fnDoExportByIOTag)
+        tServiceHooks().fnDoExportByIOTag = [this](const std::wstring& sTag) { return DoExportByIOTag(sTag); };
     vkLog(L"InitTime[FRAME_CTOR]:%dms", static_cast<int>(ctorWatch.Time()));
     vkLog(L"<Frm:/CTOR>");
 }
@@ -474,6 +486,11 @@ CFrameWindow::~CFrameWindow()
     delete m_pFrameInterface;
     m_pFrameInterface = nullptr;
     s_pFrameWindow = nullptr;
+    // Save/backup/export wiring.
+    tServiceHooks().fnSaveDocument = nullptr;
+    if (m_bOwnBackupHook)
+        tServiceHooks().fnAutoBackup = nullptr;
+    tServiceHooks().fnDoExportByIOTag = nullptr;
     vkLog(L"StopTimers");
     m_FrameTimer.Stop();
     m_UserIdleTimer.Stop();
@@ -750,13 +767,7 @@ void CFrameWindow::ApplyPowerMode()
 
 // ---- bodies that later work fills ----
 
-void CFrameWindow::AutoBackup()
-{
-    if (!tServiceHooks().fnAutoBackup || !tServiceHooks().fnAutoBackup())
-        return;
-    m_sTransientStatus = g_LocEngine.FindTranslation("BACKUP_CREATED_SUCCESSFULLY");
-    m_nTransientStatusMs = 60000;
-}
+// AutoBackup, Save, Save As, merge and export: KelvoniLexFrmSave.cpp.
 
 
 // ---- command handlers ----
@@ -890,10 +901,6 @@ void CFrameWindow::OnFileClose(wxCommandEvent&)
     TryCloseCurrentDocument();
 }
 
-void CFrameWindow::OnFileSave(wxCommandEvent&)
-{
-    NoteHandler("OnFileSave");
-}
 
 void CFrameWindow::OnFileIO_Open(wxCommandEvent& event)
 {
@@ -907,13 +914,6 @@ void CFrameWindow::OnFileIO_Open(wxCommandEvent& event)
     DoFileOpen(type);
 }
 
-void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)
-{
-    NoteHandler("OnFileIO_SaveAs");
-    // Index into its list; the handler finds no target beyond the list.
-    const int nIndex = event.GetId() - 26471;
-    (void)nIndex;
-}
 
 void CFrameWindow::OnFileIO_Import(wxCommandEvent& event)
 {
@@ -931,8 +931,12 @@ void CFrameWindow::OnFileIO_Import(wxCommandEvent& event)
     vkLog(L"Frm: OnFileIO_Import: %s", g_pIORegistry->GetIOName(type));
     if (bMergeOnly || g_App.GetCurrentDoc())
     {
-        // Merging into a document comes with the merge operation.
-        vkLog(L"OnFileIO_Import: merging is not available in this build");
+        // Save/merge wiring: an import into an open document is a merge.
+        if (!g_App.GetCurrentDoc())
+            return;
+        std::wstring sSource;
+        if (g_pIORegistry->SelectDatasource(type, sSource) && !sSource.empty())
+            MergeDatasource(sSource, type, false);
         return;
     }
     if (!TakeCareOfDirtyDocument())
@@ -943,26 +947,8 @@ void CFrameWindow::OnFileIO_Import(wxCommandEvent& event)
     LoadDatasource(sSource.c_str(), type, std::wstring(), std::wstring(), true);
 }
 
-void CFrameWindow::OnFileIO_Export(wxCommandEvent& event)
-{
-    NoteHandler("OnFileIO_Export");
-    // Index into its list; the handler finds no target beyond the list.
-    const int nIndex = event.GetId() - 26727;
-    (void)nIndex;
-}
 
-void CFrameWindow::OnFileIO_ExportEntry(wxCommandEvent& event)
-{
-    NoteHandler("OnFileIO_ExportEntry");
-    // Index into its list; the handler finds no target beyond the list.
-    const int nIndex = event.GetId() - 26855;
-    (void)nIndex;
-}
 
-void CFrameWindow::OnFileBackup(wxCommandEvent&)
-{
-    NoteHandler("OnFileBackup");
-}
 
 void CFrameWindow::OnFileCompare(wxCommandEvent&)
 {
@@ -992,6 +978,13 @@ void CFrameWindow::OnFileMRU(wxCommandEvent& event)
 void CFrameWindow::OnEditRestore(wxCommandEvent&)
 {
     NoteHandler("OnEditRestore");
+    // Entry command wiring: restore from the stored version.
+    tcIO* pIO = g_App.GetCurrentIO();
+    CSection* pSection = GetSelectedSectionWindow();
+    if (!pIO || !pIO->CanRestore() || !pSection || !pSection->GetSelectedEntry())
+        return;
+    vkLog(L"Frm: Restore");
+    pSection->LemmaRestore();
 }
 
 void CFrameWindow::OnEditFind(wxCommandEvent&)
@@ -1122,16 +1115,25 @@ void CFrameWindow::OnViewZoomOut(wxCommandEvent&)
 void CFrameWindow::OnEntryNew(wxCommandEvent&)
 {
     NoteHandler("OnEntryNew");
+    // Entry command wiring.
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->EntryNew(std::wstring());
 }
 
 void CFrameWindow::OnEntryDuplicate(wxCommandEvent&)
 {
     NoteHandler("OnEntryDuplicate");
+    // Entry command wiring.
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->EntryDuplicate();
 }
 
 void CFrameWindow::OnEntryDelete(wxCommandEvent&)
 {
     NoteHandler("OnEntryDelete");
+    // Entry command wiring.
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->EntryDeleteSelected();
 }
 
 void CFrameWindow::OnCmdDeleteTagged(wxCommandEvent&)

@@ -200,8 +200,8 @@ public:
     // Asks about unsaved changes of the current document; false when the
     // user cancelled or the changes could not be saved.
     bool TakeCareOfDirtyDocument();
-    // Makes the automatic backup (through the service hooks) and shows the
-    // result for a minute.
+    // Writes a copy of the document into the backup folder and shows the
+    // result in the transient status text for a minute.
     void AutoBackup();
     // Opens a document given by one name ("user:password?", "tag|", data
     // source). The caller's string is overwritten with 'D's.
@@ -527,4 +527,31 @@ public:
     // IO tag to "merge-only importer" (flag 0x80); the one map the import
     // handler reads, under its menu-builder name.
     std::map<std::wstring, bool>& m_mapMergeOnlyImport = m_mapMergeOnlyIO;
+
+    // ==== saving, Save As, merge and export (KelvoniLexFrmSave.cpp) ==========
+public:
+    // Writes the document back to its data source, or to a native file the
+    // user picks; false when refused (busy, LoadAll), cancelled or failed.
+    bool Save();
+    // Saves under a new name with an IO type that can save; an empty name
+    // asks for one. True when saved.
+    bool SaveAs(const _tGUID& type, const std::wstring& sName);
+    // SaveAs in the native format.
+    bool DoSaveAs(const std::wstring& sName);
+    // Reports a failed save or the IO's save errors (DOC_SAVING_ERROR).
+    void ShowSaveErrors(int nResult, tcIO* pIO);
+    // 1 merged, 0 cancelled or refused, negative the IO's failure.
+    int MergeDatasource(const std::wstring& sName, const _tGUID& type, bool bNoMRU);
+    // Export through the options dialog (none for per-entry exporters).
+    void DoExport(const _tGUID& type);
+    // DoExport for the first IO type of that display name (or tag); false
+    // when none matches.
+    bool DoExportByIOName(const std::wstring& sName);
+    bool DoExportByIOTag(const std::wstring& sTag);
+    // The backup itself, as AutoBackup describes it; true when it was made.
+    bool CreateAutoBackup();
+    // The frame installed the backup hook itself; otherwise a replacement
+    // backup stands in the hook and AutoBackup runs that instead.
+    bool m_bOwnBackupHook = false;
+    // ==== end of saving block ===============================================
 };

@@ -817,7 +817,7 @@ bool CFrameWindow::TakeCareOfDirtyDocument()
         if (nAnswer == wxYES)
         {
             // Closing after "Yes" without a save would lose the changes.
-            if (!tServiceHooks().fnSaveDocument || !tServiceHooks().fnSaveDocument())
+            if (tServiceHooks().fnSaveDocument ? !tServiceHooks().fnSaveDocument() : !Save())
             {
                 vkLog(L"TakeCareOfDirtyDocument: the document was not saved; not closing");
                 return false;

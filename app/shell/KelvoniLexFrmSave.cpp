@@ -1,0 +1,869 @@
+// The frame's writing of the open document: Save in place or to a new
+// native file, the automatic backup and the backup command, Save As under
+// any IO type that can save, merging another data source in, and export
+// through the export options dialog.
+#include "shell/KelvoniLexFrm.h"
+
+#include "shell/vkWindowList.h"
+
+#include "commands/vkCommandSwitches.h"
+#include "dialogs/DlgExportOptions.h"
+#include "dialogs/vkBackup.h"
+#include "dialogs/vkLocText.h"
+#include "export/vkHTMLGenerator.h"
+#include "export/vkRTFGenerator.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkFile.h"
+#include "foundation/vkFileDialogs.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkReadersWriter.h"
+#include "io/vkCheckout.h"
+#include "io/vkExportOptions.h"
+#include "io/vkExportXML.h"
+#include "io/vkIDAssigner.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkLanguage.h"
+#include "model/vkLibInit.h"
+#include "model/vkNodeHelpers.h"
+#include "foundation/vkProperties.h"
+#include "options/vkEntryHelpers.h"
+#include "options/vkOptions.h"
+#include "scripting/vkScriptTrust.h"
+#include "section/Section.h"
+#include "services/vkLoadGuards.h"
+#include "services/vkMessageBox.h"
+#include "services/vkServiceHooks.h"
+#include "users/vkPrivileges.h"
+
+#include <wx/busyinfo.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <map>
+#include <memory>
+
+namespace
+{
+// Raises the save-in-progress counter for its scope.
+class tcSaveBusy
+{
+public:
+    explicit tcSaveBusy(int& nBusy) : m_nBusy(nBusy) { ++m_nBusy; }
+    ~tcSaveBusy() { --m_nBusy; }
+    tcSaveBusy(const tcSaveBusy&) = delete;
+    tcSaveBusy& operator=(const tcSaveBusy&) = delete;
+
+private:
+    int& m_nBusy;
+};
+
+const wchar_t* const kBusyText = L"Sorry, the document is busy (most probably busy performing an auto-backup?); please "
+                                 L"wait a few seconds and try again.";
+
+std::wstring tNativeFilter()
+{
+    return tLocText("FILETYPE_KELVONITERM") + L" (*.wqtbase)|*.wqtbase";
+}
+
+// A message for the user; logged instead without one.
+void tTell(const std::wstring& sText, const char* sTitleKey, long nIcon)
+{
+    tPromptMessageBox(sText, tLocText(sTitleKey), wxOK | nIcon, wxOK);
+}
+
+// Every registered section window, in registration order.
+std::vector<CSection*> tSectionWindows()
+{
+    std::vector<CSection*> ap;
+    for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
+    {
+        CWQWindow* p = tGetWQWindow(i);
+        if (p && p->GetWindowType() == WQWINDOW_SECTION)
+            if (auto* pSection = dynamic_cast<CSection*>(p))
+                ap.push_back(pSection);
+    }
+    return ap;
+}
+
+// A busy note that is only shown with a user and a running interface.
+std::unique_ptr<wxBusyInfo> tBusyNote(const std::wstring& sText)
+{
+    if (!tPromptMayShowModal())
+        return nullptr;
+    return std::make_unique<wxBusyInfo>(wxString(sText));
+}
+
+// The data handed to an export procedure and how to free it.
+struct tsExporterData
+{
+    void* p = nullptr;
+    std::function<void()> fnFree;
+    ~tsExporterData()
+    {
+        if (fnFree)
+            fnFree();
+    }
+};
+} // namespace
+
+// The first error lines of a list (at most 8), then the "more" line.
+std::wstring tFormatErrorList(const std::vector<std::wstring>& asErrors, bool bLogThem)
+{
+    std::wstring s;
+    const size_t nShown = std::min<size_t>(asErrors.size(), 8);
+    for (size_t i = 0; i < nShown; ++i)
+    {
+        s += wxString::Format(L"%d.\t%s\n", static_cast<int>(i + 1), asErrors[i].c_str()).ToStdWstring();
+        if (bLogThem)
+            vkLogVisibleWarning(L"%d. %s\n", static_cast<int>(i + 1), asErrors[i].c_str());
+    }
+    if (asErrors.size() > 8)
+        s += wxString::Format(wxString(tLocText("DOC_LOAD_ERRORS_MORE")), static_cast<int>(asErrors.size())).ToStdWstring();
+    return s;
+}
+
+// The note at the top of the export options dialog for the exporter's tag.
+std::wstring tExportNoteForTag(const std::wstring& sTag)
+{
+    if (sTag == L"xml" || sTag == L"exportxmlf")
+        return L"Please note there are two different XML exporters, that each serve broadly different purposes. Make "
+               L"sure you use the most appropriate one, depending on what you are trying to accomplish.\n\n"
+               L"1. The 'XML (Formatted / Publish-friendly)' exporter generates XML that is generally easier to work "
+               L"with and better suited for PUBLISHING applications, e.g. typesetting or creating electronic "
+               L"dictionaries. It includes automatically-generated punctuation, as well as output order, visibility "
+               L"and 'mask' transformations. The primary disadvantage is that you (generally speaking) cannot easily "
+               L"bring this data back into Vantor/wqTerm/wqDatabase without losing editing-related meta-information "
+               L"such as F2 lists, stylesets, labelsets and smart cross-references. The output generated by this XML "
+               L"exporter resembles (in ordering and auto-punctuation) the output you see in the Preview Area.\n\n"
+               L"2. The 'XML (Data / Structured)' exporter is generally better for DATA MANIPULATION and/or "
+               L"RE-IMPORTING purposes. This generates XML that more closely matches how Vantor/wqTerm/wqDatabase "
+               L"internally represents its data in memory This XML is thus usually more complex to work with, but is "
+               L"generally a better option if you want to e.g. programmatically make changes to the data outside of "
+               L"Vantor and want to then bring it back into Vantor/wqTerm/wqDatabase again, while still preserving "
+               L"meta-information such as F2 lists, stylesets, labelsets, and smart cross-references. This option "
+               L"is not usually the best choice if your intention is to use the export for publishing, as things "
+               L"like output order, visibility and 'mask' transformations are not applied. Roughly speaking, the "
+               L"output generated by this XML exporter resembles what you see in the Tree View and F1 and F2 "
+               L"windows.";
+    if (sTag == L"html" || sTag == L"online")
+        return L"Please note the 'HTML (Web Page)' and 'Vantor Online Publishing' exporters are not to be "
+               L"confused.\n\nThe 'HTML (Web Page)' exporter generates static HTML files that can be easily uploaded "
+               L"to a website. However, it will not have functionality such as a pre-generated search index, search "
+               L"box, or advanced features like a user logon system, title/bouquet restriction abilities, or "
+               L"advanced search logs (as these features generally require functionality beyond what 'plain' HTML "
+               L"is capable of).\n\nThe 'Vantor Online Publishing' exporter generates and/or publishes SQL data for "
+               L"(and is typically used in conjunction with) a 'Vantor Online Publishing server' (available "
+               L"separately, or this could also be used by a programmer to implement something similar). The Vantor "
+               L"Online Publishing system includes functionality such as pre-generated search index, search box, "
+               L"and advanced features like user management, title/bouquet restriction abilities, and advanced "
+               L"search logs.";
+    return std::wstring();
+}
+
+// Every node whose ID an earlier node of the document (in document order)
+// already carries, with the entry it belongs to. The first node of each ID
+// keeps it, so references to it stay valid.
+void tFindDuplicateIDs(tcNode* pNode, tcEntry* pEntry, std::map<unsigned, tcNode*>& mapSeen,
+                       std::vector<std::pair<tcNode*, tcEntry*>>& aOut)
+{
+    if (!pNode)
+        return;
+    if (pNode->IsKindOfClass(NODE_ENTRY))
+        pEntry = static_cast<tcEntry*>(pNode);
+    if (pNode->GetID() != 0 && !mapSeen.emplace(pNode->GetID(), pNode).second)
+        aOut.emplace_back(pNode, pEntry);
+    for (unsigned i = 0; i < pNode->GetNumChildren(); ++i)
+        tFindDuplicateIDs(pNode->GetChild(static_cast<int>(i)), pEntry, mapSeen, aOut);
+}
+
+// Gives every repeated node ID but the first a fresh one before a save;
+// the number of nodes changed.
+int tRepairDuplicateIDs(tcDocument* pDoc)
+{
+    auto pNote = tBusyNote(L"Pre-save checking for duplicate IDs ...");
+    tcDebugContext context(L"OnSaveDupIDCheck");
+    vkLog(L"tFindDuplicateIDs");
+    std::map<unsigned, tcNode*> mapSeen;
+    std::vector<std::pair<tcNode*, tcEntry*>> aDuplicates;
+    tFindDuplicateIDs(pDoc->GetDictionary(), nullptr, mapSeen, aDuplicates);
+    if (!aDuplicates.empty() && pDoc->GetIDAssigner())
+    {
+        const std::wstring sText =
+            wxString::Format(L"Duplicate IDs found in pre-save check: %d - auto-repairing. Please inform Kelvora this "
+                             L"is occurring and what you were doing at the time.",
+                             static_cast<int>(aDuplicates.size()))
+                .ToStdWstring();
+        vkLogVisibleWarning(L"%s", sText.c_str());
+        tTell(sText, "MESSAGETITLE_WARNING", wxICON_WARNING);
+        tSoftAssert(false, __FILE__, __LINE__, "nSaveFullCheckAutoRepairingDupID!=0");
+        for (const auto& d : aDuplicates)
+        {
+            if (!d.second || !tRequestLoadSafe(d.second))
+                continue;
+            d.first->SetID(pDoc->GetIDAssigner()->AssignID());
+            d.second->SetChanged(true, false);
+        }
+        for (tcNode* pChild : pDoc->GetDictionary()->GetChildren())
+            if (pChild && pChild->IsKindOfClass(NODE_SECTION))
+                static_cast<tcLanguage*>(pChild)->m_bRebuildRefCache = true;
+    }
+    vkLog(L"tFindDuplicateIDs:Done");
+    return static_cast<int>(aDuplicates.size());
+}
+
+// ---- Save and the automatic backup ----
+
+bool CFrameWindow::Save()
+{
+    vkLog(L"FRM:Save");
+    tcDebugInfo debug("Save");
+    tcBackgroundProcessingLocker background;
+    if (g_bLoadAllInProgress)
+    {
+        vkLog(L"Abandoning Save as we are in the middle of a LoadAll and can't abandon it safely");
+        return false;
+    }
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc)
+    {
+        tSoftAssert(false, __FILE__, __LINE__, "GetDoc()!=NULL");
+        return false;
+    }
+    tcIO* pIO = g_App.GetCurrentIO();
+    if (pIO && g_pIORegistry && !(g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & 0x1))
+        return SaveAs(g_KelvoniFileGUID, std::wstring());
+    if (m_nBusy > 0)
+    {
+        vkLog(L"Save:BUSY");
+        tTell(kBusyText, "MESSAGETITLE_ERROR", wxICON_ERROR);
+        return false;
+    }
+    tcSaveBusy busy(m_nBusy);
+
+    bool bCreatedIO = false;
+    if (!pIO)
+    {
+        Create_IO(g_KelvoniFileGUID);
+        pIO = g_App.GetCurrentIO();
+        bCreatedIO = true;
+        if (!pIO)
+            return false;
+    }
+
+    int nResult = -1;
+    if (pIO->GetDatasource().empty())
+    {
+        const std::wstring sName =
+            tDlgFileSave(tNativeFilter(), g_Options.m_sProjectFolder, std::wstring(), std::wstring(), true);
+        if (sName.empty())
+        {
+            vkLog(L"Save: Untitled document: Prompt for filename cancelled");
+            if (bCreatedIO)
+                Delete_IO();
+            return false;
+        }
+        auto pNote = tBusyNote(tLocText("DOC_SAVING"));
+        {
+            tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+            nResult = pIO->SaveAs(sName.c_str(), nullptr);
+        }
+        if (nResult >= 0)
+        {
+            UpdateDatasourceName();
+            for (CSection* pSection : tSectionWindows())
+            {
+                pSection->ShowDefaultPreviewPage();
+                pSection->OnDocumentSaved();
+            }
+        }
+    }
+    else
+    {
+        if (g_bRepairDupIDsOnSave && tDocumentHasPresetTitle(pDoc, tGetFirstPresetTitle()))
+            tRepairDuplicateIDs(pDoc);
+        std::vector<tcEntry*> aWritten;
+        if (g_pIORegistry && (g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & 0x100))
+            nResult = pIO->Save(aWritten);
+        else
+        {
+            auto pNote = tBusyNote(tLocText("DOC_SAVING"));
+            if (pDoc->LockedForWriting())
+            {
+                tSoftAssert(false, __FILE__, __LINE__, "!GetDoc()->LockedForWriting()");
+                vkLogVisibleWarning(L"WARNING:Save being called but document already locked, so we can't lock for "
+                                    L"the save. (This is unlikely to be harmful, but shouldn't really occur.)");
+                nResult = pIO->Save(aWritten);
+            }
+            else
+            {
+                vkLog(L"Save:LockDoc");
+                tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+                vkLog(L"Save:DocLocked");
+                nResult = pIO->Save(aWritten);
+                vkLog(L"Save:Saved:Unlock");
+            }
+        }
+    }
+
+    if (nResult >= 0)
+    {
+        MRUAdd(pIO->GetDatasourceType(), pIO->GetDatasource().wc_str());
+        for (CSection* pSection : tSectionWindows())
+            pSection->OnDocumentSaved();
+        pDoc->ClearDirty();
+        pDoc->ClearDeleted();
+    }
+    ShowSaveErrors(nResult, pIO);
+    if (nResult < 0 && bCreatedIO)
+        Delete_IO();
+    return nResult >= 0;
+}
+
+void CFrameWindow::AutoBackup()
+{
+    if (!m_bOwnBackupHook && tServiceHooks().fnAutoBackup)
+    {
+        if (tServiceHooks().fnAutoBackup())
+        {
+            m_sTransientStatus = tLocText("BACKUP_CREATED_SUCCESSFULLY");
+            m_nTransientStatusMs = 60000;
+        }
+        return;
+    }
+    CreateAutoBackup();
+}
+
+bool CFrameWindow::CreateAutoBackup()
+{
+    tcDebugInfo debug("AutoBackup");
+    vkLog(L"CreateAutoBackup");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc)
+        return false;
+    auto setStatus = [this](const std::wstring& sText) {
+        m_sTransientStatus = sText;
+        m_nTransientStatusMs = 60000;
+    };
+    if (m_nBusy > 0)
+    {
+        tcLog::LogStr(std::string("BUSY"), true);
+        setStatus(tLocText("AUTOBACKUP_FAILED"));
+        return false;
+    }
+    tcSaveBusy busy(m_nBusy);
+    const std::wstring sFolder = tBackupRootFolder(tBackupFolder());
+    if (!wxDirExists(sFolder) && !wxMkdir(sFolder, 0777))
+    {
+        setStatus(tLocText("BACKUP_FOLDER_CREATE_FAILED"));
+        return false;
+    }
+    const wchar_t* sTitle = pDoc->GetDictionary() ? pDoc->GetDictionary()->GetAttributeSByID(1) : nullptr;
+    const std::wstring sPath = tAutoBackupPath(sFolder, sTitle ? sTitle : L"", wxDateTime::Now());
+    int nResult = -1;
+    {
+        wxBusyCursor cursor;
+        auto pNote = tBusyNote(tLocText("AUTOBACKUP_SAVING"));
+        tcIO* pIO = g_pIORegistry ? g_pIORegistry->AllocateIO(g_KelvoniFileGUID) : nullptr;
+        if (pIO)
+        {
+            tcIO* pCurrentIO = g_App.GetCurrentIO();
+            if (pCurrentIO)
+                pCurrentIO->DetachDoc();
+            pIO->AttachDoc(pDoc);
+            vkLog(L"CreateAutoBackup:Lock");
+            {
+                tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+                vkLog(L"CreateAutoBackup:Locked");
+                nResult = pIO->OpenDatasource(sPath.c_str());
+                if (nResult <= 0)
+                    nResult = nResult < 0 ? nResult : -1;
+                else
+                    nResult = pIO->ExportDictionary(sPath.c_str(), tBackupExportOptions(), nullptr);
+                pIO->DetachDoc();
+                delete pIO;
+                if (pCurrentIO)
+                    pCurrentIO->AttachDoc(pDoc);
+            }
+        }
+    }
+    if (nResult < 0)
+    {
+        setStatus(tLocText("AUTOBACKUP_FAILED"));
+        return false;
+    }
+    std::wstring sShown = sPath;
+    for (wchar_t& c : sShown)
+        if (c == L'\\')
+            c = L'/';
+    setStatus(tLocText("BACKUP_CREATED_SUCCESSFULLY") + L" (" + sShown + L")");
+    return true;
+}
+
+void CFrameWindow::OnFileBackup(wxCommandEvent&)
+{
+    NoteHandler("OnFileBackup");
+    tDoFileBackup(m_nBusy, this);
+}
+
+// ---- Save As and its reports ----
+
+bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
+{
+    tcDebugInfo debug("SaveAs");
+    tcBackgroundProcessingLocker background;
+    if (g_bLoadAllInProgress)
+    {
+        vkLog(L"Abandoning SaveAs as we are in the middle of a LoadAll and can't abandon it safely");
+        return false;
+    }
+    const wchar_t* sTypeName = g_pIORegistry ? g_pIORegistry->GetIOName(type) : nullptr;
+    vkLog(L"Frm: SaveAs: %s", sTypeName ? sTypeName : L"");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc || !g_pIORegistry)
+    {
+        tSoftAssert(false, __FILE__, __LINE__, "pDoc!=NULL");
+        return false;
+    }
+    const bool bNative = tGUIDsEqual(type, g_KelvoniFileGUID);
+    // A copy in another format takes the document's content out of the
+    // program just as an export does.
+    if (!bNative && !tMayExport(pDoc))
+    {
+        vkLog(L"SaveAs: Insufficient privileges to export");
+        if (!tNoUserInteraction())
+            vkLogVisibleWarning(L"Export: Insufficient privileges to export; contact your project administrator to "
+                                L"ensure you have sufficient privileges. If that still fails, please contact "
+                                L"technical support.");
+        return false;
+    }
+    // Writing a partly loaded document would drop the entries not loaded.
+    if (tRequestLoadAll(nullptr) != 1)
+    {
+        vkLog(L"SaveAs: not all entries could be loaded; nothing saved");
+        return false;
+    }
+    std::wstring sTarget = sName;
+    if (sTarget.empty())
+    {
+        if (bNative)
+        {
+            const wchar_t* sTitle = pDoc->GetDictionary() ? pDoc->GetDictionary()->GetAttributeSByID(1) : nullptr;
+            wxString sProposedName = wxString(sTitle && *sTitle ? sTitle : L"-") + L".wqdict";
+            tMakeValidFilename(sProposedName);
+            const std::wstring sProposed = sProposedName.ToStdWstring();
+            sTarget = tDlgFileSave(tNativeFilter(), g_Options.m_sProjectFolder, sProposed, std::wstring(), true);
+            if (sTarget.empty())
+                return false;
+        }
+        else if (!g_pIORegistry->SelectDatasource(type, sTarget) || sTarget.empty())
+            return false;
+    }
+    if (m_nBusy > 0)
+    {
+        vkLog(L"SaveAs:BUSY");
+        tTell(kBusyText, "MESSAGETITLE_ERROR", wxICON_ERROR);
+        return false;
+    }
+    tcSaveBusy busy(m_nBusy);
+    if (pDoc->GetIDAssigner())
+        pDoc->GetIDAssigner()->RetrieveNextID();
+    tcIO* pIO = g_pIORegistry->AllocateIO(type);
+    if (!pIO)
+        return false;
+    pIO->SetDoc(pDoc);
+    int nResult = -1;
+    {
+        tcProgressDialog progress;
+        progress.Init(tLocText("DOC_SAVING"), std::wstring(107, L' '), 100, 227);
+        vkLog(L"SaveAs:Lock");
+        tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+        tcStopWatch watch;
+        watch.Resume();
+        nResult = pIO->SaveAs(sTarget.c_str(), &progress);
+        vkLog(L"SaveAs: %d in %d ms", nResult, static_cast<int>(watch.GetTime()));
+    }
+    ShowSaveErrors(nResult, pIO);
+    if (nResult < 0)
+    {
+        tTell(tLocText("DOC_SAVE_AS_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR);
+        delete pIO;
+        UpdateTitle();
+        return false;
+    }
+    wxBusyCursor cursor;
+    Delete_IO();
+    pIO->AttachDoc(pDoc);
+    auto it = g_CheckoutControllers.find(pDoc);
+    if (it != g_CheckoutControllers.end())
+        if (auto* pIOController = dynamic_cast<tcCheckoutControllerIO*>(it->second))
+            pIOController->SetIO(pIO);
+    g_App.AppSetIO(pIO);
+    UpdateDatasourceName();
+    MRUAdd(type, pIO->GetDatasource().wc_str());
+    for (CSection* pSection : tSectionWindows())
+        pSection->OnDocumentSaved();
+    pDoc->ClearDirty();
+    pDoc->ClearDeleted();
+    return true;
+}
+
+bool CFrameWindow::DoSaveAs(const std::wstring& sName)
+{
+    return SaveAs(g_KelvoniFileGUID, sName);
+}
+
+void CFrameWindow::ShowSaveErrors(int nResult, tcIO* pIO)
+{
+    const std::vector<std::wstring> asErrors = pIO ? pIO->GetSaveErrors() : std::vector<std::wstring>();
+    if (nResult >= 0 && asErrors.empty())
+        return;
+    std::wstring sText = tLocText("DOC_SAVING_ERROR") + L" " + std::to_wstring(nResult);
+    if (!asErrors.empty())
+    {
+        sText += L"\n\n" + tFormatErrorList(asErrors, true);
+        pIO->ClearSaveErrors();
+    }
+    vkLog(L"ShowSaveErrors: %s", sText.c_str());
+    if (!tNoUserInteraction())
+        tTell(sText, "MESSAGETITLE_ERROR", wxICON_ERROR);
+}
+
+// ---- merge ----
+
+int CFrameWindow::MergeDatasource(const std::wstring& sName, const _tGUID& type, bool bNoMRU)
+{
+    tcDebugInfo debug("MergeDatasource");
+    tcBackgroundProcessingLocker background;
+    if (g_bLoadAllInProgress)
+    {
+        vkLog(L"Abandoning MergeDatasource as we are in the middle of a LoadAll and can't abandon it safely");
+        return 0;
+    }
+    const wchar_t* sTypeName = g_pIORegistry ? g_pIORegistry->GetIOName(type) : nullptr;
+    vkLog(L"FRM:MergeDatasource: %s,%s", sTypeName ? sTypeName : L"", sName.c_str());
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc || !g_pIORegistry)
+        return 0;
+    wxBusyCursor cursor;
+    const int nSections = pDoc->GetNumSections();
+    tcIO* pIO = g_pIORegistry->AllocateIO(type);
+    if (!pIO)
+    {
+        vkLog(L"MergeDatasource: the IO type cannot be allocated");
+        return 0;
+    }
+    tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+    int nResult = pIO->OpenDatasource(sName.c_str());
+    if (nResult == 0)
+    {
+        vkLog(L"MergeDatasource(%s): Cancelled", sName.c_str());
+        delete pIO;
+        return 0;
+    }
+    pIO->AttachDoc(pDoc);
+    if (nResult > 0)
+    {
+        std::vector<wchar_t> status(8192, L'\0');
+        tcStopWatch watch;
+        watch.Resume();
+        int nPercent = 0;
+        do
+        {
+            status[0] = 0;
+            nResult = pIO->LoadMerge(nPercent, status.data());
+            watch.Pause();
+            vkLog(L"%d s : %s", static_cast<int>(watch.GetTime() / 1000), status.data());
+            watch.Resume();
+        } while (nResult > 0);
+        vkLog(L"Load time: %d ms", static_cast<int>(watch.GetTime()));
+    }
+    if (pDoc->GetNumSections() != nSections)
+    {
+        vkLog(L"MergeDatasource: sections %d -> %d", nSections, pDoc->GetNumSections());
+        OnSectionsChanged();
+    }
+    const std::vector<std::wstring> asErrors = pIO->GetLoadErrors();
+    if (nResult < 0 || !asErrors.empty())
+    {
+        vkLog(L"Errors on load: %d", static_cast<int>(asErrors.size()));
+        std::wstring sText = tLocText(nResult >= 0          ? "DOC_LOAD_WARNINGS"
+                                      : !asErrors.empty() ? "DOC_LOAD_FAILED"
+                                                          : "DOC_LOAD_FAILED_NO_REASONS_GIVEN");
+        sText += L"\n\n" + tFormatErrorList(asErrors, false) + tLocText("DOC_LOAD_ERROR_REPORT");
+        tTell(sText, "MESSAGETITLE_ERROR", wxICON_ERROR);
+        SaveLoadErrorReport(sName, pIO);
+        pIO->ClearLoadErrors();
+    }
+    if (nResult < 0)
+    {
+        vkLog(L"Removing from MRU: %s", sName.c_str());
+        if (!bNoMRU)
+            MRURemove(type, sName.c_str());
+        pIO->DetachDoc();
+        delete pIO;
+        return nResult;
+    }
+    pDoc->SetDirty();
+    Evt_LemmasInserted.Trigger(this, nullptr);
+    if (!bNoMRU)
+        MRUAdd(type, pIO->GetDatasource().wc_str());
+    pIO->DetachDoc();
+    delete pIO;
+    const wxString sScript = pDoc->GetProperties()->GetValue(L"Lua", L"OnMergeImport", wxString());
+    if (!sScript.empty())
+    {
+        tcDebugInfo debugLua("LuaOnMergeImport");
+        wxString sOut;
+        // Document code runs only once the user trusted it.
+        tRunDocumentScript(pDoc, L"Lua/OnMergeImport", sScript, sOut, "OnMergeImport", 1, L"tcDocument", pDoc);
+    }
+    return 1;
+}
+
+// ---- export ----
+
+void CFrameWindow::DoExport(const _tGUID& type)
+{
+    tcDebugInfo debug("DoExport");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc || !g_pIORegistry)
+    {
+        tSoftAssert(false, __FILE__, __LINE__, "GetDoc()!=NULL");
+        return;
+    }
+    tcBackgroundProcessingLocker background;
+    if (g_bLoadAllInProgress)
+    {
+        vkLog(L"Abandoning OnFileIO_Export as we are in the middle of a LoadAll and can't abandon it safely");
+        return;
+    }
+    if (!tMayExport(pDoc))
+    {
+        const wchar_t* sText = L"Export: Insufficient privileges to export; contact your project administrator to "
+                               L"ensure you have sufficient privileges. If that still fails, please contact "
+                               L"technical support.";
+        if (!tNoUserInteraction())
+            vkLogVisibleWarning(L"%s", sText);
+        vkLog(L"%s", sText);
+        return;
+    }
+    const int nFlags = g_pIORegistry->GetIOFlags(type);
+    const wchar_t* sTagC = g_pIORegistry->GetIOTag(type);
+    const std::wstring sTag = sTagC ? sTagC : L"";
+    const wchar_t* sNameC = g_pIORegistry->GetIOName(type);
+    const std::wstring sDisplayName = sNameC ? sNameC : L"";
+
+    SExportOptions options;
+    options.bShowAll = g_Options.m_bShowAll;
+    options.bUseFilter = false;
+    options.bIncludeIncomplete = false;
+    options.bHyperlink = false;
+    options.bIncompleteMarker = true;
+    options.bFrequency = false;
+    options.bEntities = true;
+    options.bNoTransforms = false;
+    options.pAttrSortBy = g_pIndexByAttribute;
+
+    tsExporterData data;
+    bool bTextAllStyleSets = false;
+    if (!(nFlags & 0x400))
+    {
+        if (sTag == L"text")
+            data.p = &bTextAllStyleSets;
+        else if (sTag == L"xml")
+        {
+            auto* p = new tsXMLExportOptions();
+            data.p = p;
+            data.fnFree = [p] { delete p; };
+        }
+        else if (sTag == L"rtf")
+        {
+            auto* p = new tsRTFOptions();
+            p->bRunningHeader = true;
+            if (tIsTermDocument(pDoc))
+            {
+                if (g_pIndexByAttribute && g_pIndexByAttribute->GetOwnerElement())
+                {
+                    p->nRunningHeaderElementID = static_cast<int>(g_pIndexByAttribute->GetOwnerElement()->GetID());
+                    p->nRunningHeaderAttributeID = static_cast<int>(g_pIndexByAttribute->GetID());
+                }
+            }
+            else
+            {
+                p->nRunningHeaderElementID = 4;
+                p->nRunningHeaderAttributeID = 1;
+            }
+            data.p = p;
+            data.fnFree = [p] { delete p; };
+        }
+        else if (sTag == L"html")
+        {
+            auto* p = new tsHTMLOptions();
+            p->pProperties = tGetOptions();
+            if (tcIO* pIO = g_App.GetCurrentIO())
+                p->sDocumentFolder = wxFileName(pIO->GetDatasource()).GetPath().ToStdWstring();
+            const wchar_t* sSounds = pDoc->GetDictionary() ? pDoc->GetDictionary()->GetSoundPath() : nullptr;
+            p->sSoundFolder = sSounds ? sSounds : L"";
+            p->bAudioTag = true;
+            p->bAudioTagNoDownload = false;
+            p->bAudioTagControls = true;
+            data.p = p;
+            data.fnFree = [p] { delete p; };
+        }
+        else if (sTag == L"hw" && sDisplayName == L"Index (Entry List with sort-by if applied)")
+        {
+            // One sort-by attribute per document section, from the window
+            // showing it.
+            auto* p = new std::vector<tcAttribute*>();
+            for (tcNode* pChild : pDoc->GetDictionary()->GetChildren())
+                if (pChild && pChild->IsKindOfClass(NODE_SECTION))
+                {
+                    CSection* pWindow = GetSectionWindow(pChild);
+                    p->push_back(pWindow ? pWindow->m_pIndexByAttribute : nullptr);
+                }
+            data.p = p;
+            data.fnFree = [p] { delete p; };
+        }
+        // The online exporter's record and the option pages come with those
+        // exporters.
+
+        const wxSize size(std::max(450, GetSize().GetWidth() * 76 / 100),
+                          std::max(450, GetSize().GetWidth() * 76 / 100 * 30 / 43));
+        CDlgExportOptions dlg(&options, pDoc, type, this, size, sDisplayName, tExportNoteForTag(sTag));
+        if (!tRunExportOptionsDialog(dlg, options))
+            return;
+        if (sTag == L"text")
+            bTextAllStyleSets = tGetOptions()->GetBool(L"/Exporters/Options", L"ExportAllStyleSets", false);
+    }
+    vkLog(L"EXPORT: USE FILTER: %s", options.bUseFilter ? L"ON" : L"OFF");
+    if (!(nFlags & 0x400) && tRequestLoadAll(nullptr) != 1)
+        return;
+    if (g_pIORegistry->IsProcExporter(type))
+    {
+        g_pIORegistry->Export(type, pDoc, options, data.p);
+        return;
+    }
+    std::wstring sTarget;
+    if (tGUIDsEqual(type, g_KelvoniFileGUID))
+    {
+        sTarget = tDlgFileSave(tNativeFilter(), g_Options.m_sProjectFolder, std::wstring(), std::wstring(), true);
+        if (sTarget.empty())
+            return;
+    }
+    else if (!g_pIORegistry->SelectDatasource(type, sTarget) || sTarget.empty())
+        return;
+    tcIO* pIO = g_pIORegistry->AllocateIO(type);
+    if (!pIO)
+    {
+        tAssert(__FILE__, __LINE__, "pIO");
+        return;
+    }
+    tcIO* pCurrentIO = g_App.GetCurrentIO();
+    if (pCurrentIO)
+        pCurrentIO->DetachDoc();
+    pIO->AttachDoc(pDoc);
+    int nResult = -1;
+    {
+        tcProgressDialog progress;
+        progress.Init(tLocText("DOC_SAVING"), std::wstring(107, L' '), 100, 227);
+        auto pNote = tBusyNote(tLocText("EXPORT_EXPORTING"));
+        nResult = pIO->ExportDictionary(sTarget.c_str(), options, &progress);
+    }
+    if (nResult < 0)
+        tTell(tLocText("DOC_EXPORT_FAILED"), "MESSAGETITLE_ERROR", wxICON_ERROR);
+    pIO->DetachDoc();
+    delete pIO;
+    if (pCurrentIO)
+        pCurrentIO->AttachDoc(pDoc);
+}
+
+bool CFrameWindow::DoExportByIOName(const std::wstring& sName)
+{
+    if (!g_pIORegistry)
+        return false;
+    for (int i = 0; i < g_pIORegistry->GetNumIO(); ++i)
+    {
+        const _tGUID type = g_pIORegistry->GetIOType(i);
+        const wchar_t* s = g_pIORegistry->GetIOName(type);
+        if (s && sName == s)
+        {
+            DoExport(type);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CFrameWindow::DoExportByIOTag(const std::wstring& sTag)
+{
+    if (!g_pIORegistry)
+        return false;
+    for (int i = 0; i < g_pIORegistry->GetNumIO(); ++i)
+    {
+        const _tGUID type = g_pIORegistry->GetIOType(i);
+        const wchar_t* s = g_pIORegistry->GetIOTag(type);
+        if (s && sTag == s)
+        {
+            DoExport(type);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- menu handlers ----
+
+void CFrameWindow::OnFileSave(wxCommandEvent&)
+{
+    NoteHandler("OnFileSave");
+    // The item is disabled without a document; a stray command does nothing.
+    if (!g_App.GetCurrentDoc())
+        return;
+    Save();
+}
+
+void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& event)
+{
+    NoteHandler("OnFileIO_SaveAs");
+    // The item is disabled without a document; a stray command does nothing.
+    if (!g_App.GetCurrentDoc())
+        return;
+    const int nIndex = event.GetId() - 26471;
+    if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
+        return;
+    SaveAs(g_pIORegistry->GetIOType(nIndex), std::wstring());
+}
+
+void CFrameWindow::OnFileIO_Export(wxCommandEvent& event)
+{
+    NoteHandler("OnFileIO_Export");
+    // The item is disabled without a document; a stray command does nothing.
+    if (!g_App.GetCurrentDoc())
+        return;
+    const int nIndex = event.GetId() - 26727;
+    if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
+        return;
+    DoExport(g_pIORegistry->GetIOType(nIndex));
+}
+
+void CFrameWindow::OnFileIO_ExportEntry(wxCommandEvent& event)
+{
+    NoteHandler("OnFileIO_ExportEntry");
+    // The item is disabled without a document; a stray command does nothing.
+    if (!g_App.GetCurrentDoc())
+        return;
+    const int nIndex = event.GetId() - 26855;
+    if (!g_pIORegistry || nIndex < 0 || nIndex >= g_pIORegistry->GetNumIO())
+        return;
+    DoExport(g_pIORegistry->GetIOType(nIndex));
+}

@@ -1,0 +1,167 @@
+// Entry creation and deletion in a section window on a 50,000-entry
+// section: 5,000 pasted lines through CSection::EntryNew, then 1,000 quiet
+// deletions through CSection::EntryDeleteInternal, each against the
+// library's own tcLanguage::InsertEntry or tcDocument::DeleteTreeFromDoc of
+// the same number of entries on an equal section in the same run. Targets:
+// each under 1 s and at most 5 times its baseline.
+// Needs a display (run under xvfb-run without one).
+#include "vkBenchTermbase.h"
+
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkLibInit.h"
+#include "section/Section.h"
+#include "shell/KelvoniLexFrm.h"
+#include "shell/vkWindowList.h"
+#include "services/vkElementCreation.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using tClock = std::chrono::steady_clock;
+double tMsSince(tClock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(tClock::now() - t0).count();
+}
+
+class tcBenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+void Report(const char* sWhat, double dValue, double dBase)
+{
+    const double dRatio = dBase > 0 ? dValue / dBase : 0.0;
+    const bool bMet = dValue < 1000.0 && dRatio <= 5.0;
+    std::printf("%-34s %9.1f ms   baseline %8.1f ms   ratio %6.2f   target under 1000 ms and 5x %s\n", sWhat,
+                dValue, dBase, dRatio, bMet ? "met" : "MISSED");
+}
+
+// Distinct pasted headwords, the same in both runs.
+std::vector<std::wstring> Headwords(int n)
+{
+    std::mt19937 rng(4242);
+    std::vector<std::wstring> a;
+    for (int i = 0; i < n; ++i)
+        a.push_back(qbench::Word(rng, 4, 10) + std::to_wstring(i));
+    return a;
+}
+}
+
+wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+
+int main(int argc, char** argv)
+{
+    const char* sDisplay = std::getenv("DISPLAY");
+    if (!sDisplay || !*sDisplay)
+    {
+        std::printf("bench_app_entryops: needs a display (DISPLAY is not set); skipped\n");
+        return 0;
+    }
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    {
+        std::printf("bench_app_entryops: the toolkit did not start; skipped\n");
+        return 0;
+    }
+    tLibInit();
+    tPromptSetNoUserInteraction(true);
+    g_App.SetNoUserInteraction(true);
+    g_sDataPath = ".";
+    vkLogInit(L"/dev/null");
+    qbench::tsTermbaseOptions o;
+    // Two sections: the first holds 50,000.
+    o.nEntries = 100000;
+    const std::vector<std::wstring> asWords = Headwords(5000);
+    std::wstring sPaste;
+    for (const std::wstring& s : asWords)
+        sPaste += s + L"\r\n";
+
+    // The baseline: the library alone on an equal section.
+    double dInsertBase = 0, dDeleteBase = 0;
+    {
+        tcDocument doc;
+        qbench::BuildTermbase(doc, o);
+        auto* pSection = static_cast<tcLanguage*>(doc.GetSection(0));
+        std::vector<tcEntry*> apNew;
+        const auto t0 = tClock::now();
+        for (const std::wstring& s : asWords)
+        {
+            auto* e = static_cast<tcEntry*>(AllocateElementByIDHelper(4, &doc));
+            e->SetLemmaSign(s.c_str());
+            pSection->InsertEntry(e);
+            apNew.push_back(e);
+        }
+        dInsertBase = tMsSince(t0);
+        const auto t1 = tClock::now();
+        for (int i = 0; i < 1000; ++i)
+            doc.DeleteTreeFromDoc(apNew[static_cast<size_t>(i)]);
+        dDeleteBase = tMsSince(t1);
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+
+    // The program: a section window on the same kind of section.
+    CFrameWindow* pFrame = new CFrameWindow("bench", wxPoint(0, 0), wxSize(1000, 700));
+    pFrame->Show();
+    for (int i = 0; i < 20; ++i)
+        wxTheApp->Yield(true);
+    tcDocument doc;
+    qbench::BuildTermbase(doc, o);
+    g_App.AppSetDoc(&doc);
+    auto* pSection = static_cast<tcLanguage*>(doc.GetSection(0));
+    CSection* pWindow = new CSection(pFrame, wxID_ANY, &doc, pSection);
+    tAddWQWindow(pWindow);
+    pWindow->SetSize(0, 0, 900, 600);
+    for (int i = 0; i < 20; ++i)
+        wxTheApp->Yield(true);
+    const int nBefore = pSection->GetNumEntries();
+    const auto t0 = tClock::now();
+    pWindow->EntryNew(sPaste);
+    const double dPaste = tMsSince(t0);
+    const int nAdded = pSection->GetNumEntries() - nBefore;
+    std::vector<tcEntry*> apGone;
+    for (const std::wstring& s : asWords)
+    {
+        std::vector<tcEntry*> a = pSection->FindEntries(s.c_str());
+        if (!a.empty())
+            apGone.push_back(a[0]);
+        if (apGone.size() == 1000)
+            break;
+    }
+    const auto t1 = tClock::now();
+    int nDeleted = 0;
+    for (tcEntry* e : apGone)
+        nDeleted += pWindow->EntryDeleteInternal(e, true) ? 1 : 0;
+    const double dDelete = tMsSince(t1);
+
+    std::printf("section: %d entries; pasted lines made %d entries; quiet deletions done: %d\n", nBefore, nAdded,
+                nDeleted);
+    Report("EntryNew, 5,000 pasted lines", dPaste, dInsertBase);
+    Report("EntryDeleteInternal, 1,000 quiet", dDelete, dDeleteBase);
+
+    tRemoveWQWindow(pWindow);
+    pWindow->OnWindowClosing();
+    delete pWindow;
+    g_App.AppSetDoc(nullptr);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    pFrame->Destroy();
+    wxTheApp->Yield(true);
+    vkLogDone();
+    return 0;
+}

@@ -1,0 +1,133 @@
+// Saving the shared 100,000-entry termbase from the program: File/Save
+// (CFrameWindow::Save, in place, with its lock, busy note and upkeep of the
+// section windows and recent list) against the native file's own
+// tcKelvoniFile::Save of the same document in the same run. Target: ratio
+// 1.1 or better.
+// Needs a display (run under xvfb-run without one).
+#include "vkBenchTermbase.h"
+
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkLibInit.h"
+#include "shell/KelvoniLexFrm.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+using tClock = std::chrono::steady_clock;
+double tMsSince(tClock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(tClock::now() - t0).count();
+}
+
+class tcBenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+}
+
+wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+
+int main(int argc, char** argv)
+{
+    const char* sDisplay = std::getenv("DISPLAY");
+    if (!sDisplay || !*sDisplay)
+    {
+        std::printf("bench_app_save: needs a display (DISPLAY is not set); skipped\n");
+        return 0;
+    }
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    {
+        std::printf("bench_app_save: the toolkit did not start; skipped\n");
+        return 0;
+    }
+    tLibInit();
+    tPromptSetNoUserInteraction(true);
+    g_App.SetNoUserInteraction(true);
+    g_sDataPath = ".";
+    const std::string sPath8 = "/tmp/bench_app_save_" + std::to_string(getpid()) + ".wqtbase";
+    const std::wstring sPath(sPath8.begin(), sPath8.end());
+    {
+        tcDocument doc;
+        qbench::BuildTermbase(doc);
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        if (file.SaveAs(sPath.c_str(), nullptr) < 0)
+        {
+            std::printf("bench_app_save: save failed\n");
+            return 1;
+        }
+        file.DetachDoc();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
+        tRegisterKelvoniFile(g_pIORegistry, nullptr);
+    vkLogInit(L"/dev/null");
+
+    CFrameWindow* pFrame = new CFrameWindow("bench", wxPoint(0, 0), wxSize(1000, 700));
+    pFrame->Show();
+    for (int i = 0; i < 20; ++i)
+        wxTheApp->Yield(true);
+    std::wstring sName = sPath;
+    pFrame->OpenDocument(sName, true, false);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcIO* pIO = g_App.GetCurrentIO();
+    if (!pDoc || !pIO)
+    {
+        std::printf("bench_app_save: the document did not open\n");
+        return 1;
+    }
+    size_t nEntries = 0;
+    for (int s = 0; s < pDoc->GetNumSections(); ++s)
+        nEntries += pDoc->GetSection(s)->GetNumChildren();
+
+    const int kRounds = 3;
+    double dBase = 1e300, dSave = 1e300;
+    bool bAllSaved = true;
+    for (int nRound = 0; nRound < kRounds; ++nRound)
+    {
+        // The baseline: the file type's own save of the same document.
+        {
+            pDoc->SetDirty();
+            std::vector<tcEntry*> aWritten;
+            const auto t0 = tClock::now();
+            const int n = pIO->Save(aWritten);
+            dBase = std::min(dBase, tMsSince(t0));
+            bAllSaved = bAllSaved && n >= 0;
+        }
+        {
+            pDoc->SetDirty();
+            const auto t0 = tClock::now();
+            const bool b = pFrame->Save();
+            dSave = std::min(dSave, tMsSince(t0));
+            bAllSaved = bAllSaved && b && !pDoc->IsDirty();
+        }
+    }
+    std::printf("entries: %zu, every save succeeded: %s\n", nEntries, bAllSaved ? "yes" : "NO");
+    std::printf("baseline tcKelvoniFile::Save: %.1f ms (best of %d)\n", dBase, kRounds);
+    std::printf("CFrameWindow::Save: %.1f ms (best of %d)\n", dSave, kRounds);
+    std::printf("ratio: %.2f (target 1.1 or better) %s\n", dSave / dBase, dSave / dBase <= 1.1 ? "met" : "MISSED");
+    pFrame->TryCloseCurrentDocument();
+    unlink(sPath8.c_str());
+    pFrame->Destroy();
+    wxTheApp->Yield(true);
+    vkLogDone();
+    return 0;
+}

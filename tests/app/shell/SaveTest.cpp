@@ -1,0 +1,442 @@
+// The frame writes the open document: Save in place and to a new file,
+// refusals while busy, Save As for import-only sources, the error report,
+// a save that fails on a full disk, the backups and restoring an entry
+// from the saved file.
+#include "vkDocFixture.h"
+#include "vkExportFixture.h"
+#include "vkFrameFixture.h"
+
+#include "commands/vkCommandSwitches.h"
+#include "dialogs/vkLocText.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkCheckout.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
+#include "model/vkAppContext.h"
+#include "model/vkLanguage.h"
+#include "model/vkLibInit.h"
+#include "model/vkReference.h"
+#include "options/vkOptions.h"
+#include "services/vkLoadGuards.h"
+#include "section/Section.h"
+#include "shell/vkWindowList.h"
+
+#include <wx/filename.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+const _tGUID kImportOnlyType = {{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD,
+                                 0xEE, 0xF0, 0x01}};
+
+// A source that loads nothing and cannot save in place.
+class CImportOnlyIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return L"imported.src"; }
+};
+
+// An IO whose save reports the errors it was given.
+class CFailingIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return L"failing.src"; }
+};
+
+class Save : public tcFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_pOldRegistry = g_pIORegistry;
+        g_pIORegistry = &m_Registry;
+        tRegisterKelvoniFile(&m_Registry, nullptr);
+        m_Registry.RegisterIO(kImportOnlyType, 0x10, L"importonly", L"Import only",
+                              [] { return static_cast<tcIO*>(new CImportOnlyIO); }, nullptr);
+        // A user, but every question and file chooser is answered here.
+        tPromptSetNoUserInteraction(false);
+        tPromptSetAnswerer([this](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+            m_asMessages.push_back(sText);
+            return nDefault;
+        });
+        tPromptSetFileAnswerer([this](const tsPromptFileRequest& r, std::vector<std::wstring>& aPaths) {
+            ++m_nFileQuestions;
+            m_LastFileRequest = r;
+            if (m_sAnswerFile.empty())
+                return false;
+            aPaths.push_back(m_sAnswerFile);
+            return true;
+        });
+        g_Options.m_sBackupFolder = wxString::FromUTF8(m_sDir + "/Backups/").ToStdWstring();
+        OpenFrame();
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            if (m_pFrame && g_App.GetCurrentDoc())
+            {
+                tPromptSetNoUserInteraction(true);
+                m_pFrame->TryCloseCurrentDocument();
+            }
+            CloseFrame();
+            g_pIORegistry = m_pOldRegistry;
+            tPromptSetAnswerer({});
+            tPromptSetFileAnswerer({});
+            tPromptSetNoUserInteraction(false);
+            g_Options.m_sBackupFolder.clear();
+        }
+        tcFrameTest::TearDown();
+    }
+    // Opens a written document in the frame.
+    void Open(const std::string& sPath)
+    {
+        m_pFrame->LoadDatasource(wxString::FromUTF8(sPath).wc_str(), g_KelvoniFileGUID, L"", L"", true);
+        qtest::PumpEvents(5);
+        ASSERT_NE(g_App.GetCurrentDoc(), nullptr) << Log();
+    }
+    // The first section window.
+    CSection* Section()
+    {
+        for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
+            if (tGetWQWindow(i)->GetWindowType() == WQWINDOW_SECTION)
+                return dynamic_cast<CSection*>(tGetWQWindow(i));
+        return nullptr;
+    }
+    // An open document with no data source, as a new one has.
+    void NewUntitledDocument()
+    {
+        const std::string sPath = m_sDir + "/seed.wqtbase";
+        ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+        Open(sPath);
+        m_pFrame->Delete_IO();
+        ASSERT_EQ(g_App.GetCurrentIO(), nullptr);
+        g_App.GetCurrentDoc()->SetDirty();
+    }
+    bool AnyMessageHas(const std::wstring& s) const
+    {
+        for (const std::wstring& m : m_asMessages)
+            if (m.find(s) != std::wstring::npos)
+                return true;
+        return false;
+    }
+
+    tcIORegistry m_Registry;
+    tcIORegistry* m_pOldRegistry = nullptr;
+    std::vector<std::wstring> m_asMessages;
+    std::wstring m_sAnswerFile;
+    int m_nFileQuestions = 0;
+    tsPromptFileRequest m_LastFileRequest;
+};
+} // namespace
+
+TEST_F(Save, InPlaceSaveWritesTheFileAndCleansTheDocument)
+{
+    const std::string sPath = m_sDir + "/doc.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+    Open(sPath);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcLanguage* pSection = static_cast<tcLanguage*>(pDoc->GetDictionary()->GetChild(0));
+    tcEntry* pBread = pSection->GetEntry(1);
+    pBread->SetLemmaSign(L"brioche");
+    pBread->SetChanged(true, false);
+    pDoc->SetDirty();
+    const std::string sBefore = qtest::ReadFile(sPath);
+    EXPECT_TRUE(m_pFrame->Save());
+    EXPECT_FALSE(pDoc->IsDirty());
+    EXPECT_EQ(m_pFrame->m_nBusy, 0);
+    EXPECT_NE(qtest::ReadFile(sPath), sBefore);
+    EXPECT_EQ(m_nFileQuestions, 0);
+    tExpectInOrder(Log(), {"FRM:Save", "Save:LockDoc", "Save:DocLocked", "Save:Saved:Unlock"});
+}
+
+TEST_F(Save, UntitledDocumentAsksForAFileAndCancellingDropsTheNewIO)
+{
+    NewUntitledDocument();
+    EXPECT_EQ(g_App.GetCurrentIO(), nullptr);
+    EXPECT_FALSE(m_pFrame->Save());
+    EXPECT_EQ(m_nFileQuestions, 1);
+    EXPECT_EQ(m_LastFileRequest.sWildcard.find(L"(*.wqtbase)|*.wqtbase") != std::wstring::npos, true);
+    EXPECT_EQ(g_App.GetCurrentIO(), nullptr);
+    EXPECT_TRUE(g_App.GetCurrentDoc()->IsDirty());
+    EXPECT_EQ(m_pFrame->m_nBusy, 0);
+
+    m_sAnswerFile = wxString::FromUTF8(m_sDir + "/new.wqtbase").ToStdWstring();
+    EXPECT_TRUE(m_pFrame->Save());
+    ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+    EXPECT_EQ(g_App.GetCurrentIO()->GetDatasource().ToStdWstring(), m_sAnswerFile);
+    EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty());
+    EXPECT_TRUE(wxFileName::FileExists(m_sAnswerFile));
+    EXPECT_NE(Log().find("Save: Untitled document: Prompt for filename cancelled"), std::string::npos);
+}
+
+TEST_F(Save, BusyRefusalsKeepTheCounter)
+{
+    const std::string sPath = m_sDir + "/doc.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+    Open(sPath);
+    g_App.GetCurrentDoc()->SetDirty();
+    m_pFrame->m_nBusy = 1;
+    EXPECT_FALSE(m_pFrame->Save());
+    EXPECT_EQ(m_pFrame->m_nBusy, 1);
+    EXPECT_TRUE(AnyMessageHas(L"Sorry, the document is busy (most probably busy performing an auto-backup?)"));
+    EXPECT_FALSE(m_pFrame->SaveAs(g_KelvoniFileGUID, wxString::FromUTF8(m_sDir + "/other.wqtbase").ToStdWstring()));
+    EXPECT_EQ(m_pFrame->m_nBusy, 1);
+    EXPECT_FALSE(wxFileName::FileExists(m_sDir + "/other.wqtbase"));
+    m_pFrame->AutoBackup();
+    EXPECT_EQ(m_pFrame->m_nBusy, 1);
+    EXPECT_EQ(m_pFrame->m_nTransientStatusMs, 60000);
+    wxCommandEvent backup(wxEVT_MENU, 26009);
+    m_pFrame->ProcessWindowEvent(backup);
+    EXPECT_EQ(m_pFrame->m_nBusy, 1);
+    EXPECT_FALSE(wxFileName::DirExists(m_sDir + "/Backups"));
+    m_pFrame->m_nBusy = 0;
+    EXPECT_TRUE(g_App.GetCurrentDoc()->IsDirty());
+    tExpectInOrder(Log(), {"Save:BUSY", "SaveAs:BUSY", "BUSY", "FRM:OnFileBackup", "BUSY"});
+}
+
+TEST_F(Save, ImportOnlySourceIsSavedAsANativeFile)
+{
+    NewUntitledDocument();
+    m_pFrame->Create_IO(kImportOnlyType);
+    ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+    m_sAnswerFile = wxString::FromUTF8(m_sDir + "/converted.wqtbase").ToStdWstring();
+    EXPECT_TRUE(m_pFrame->Save());
+    ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+    EXPECT_TRUE(tGUIDsEqual(g_App.GetCurrentIO()->GetDatasourceType(), g_KelvoniFileGUID));
+    EXPECT_TRUE(wxFileName::FileExists(m_sAnswerFile));
+    // The proposed name is the title with the native extension.
+    EXPECT_NE(m_LastFileRequest.sDefaultFile.find(L".wqdict"), std::wstring::npos) << m_LastFileRequest.sDefaultFile;
+    EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty());
+}
+
+TEST_F(Save, SaveErrorsListEightAndThenTheCount)
+{
+    g_LocEngine.SetLocString("DOC_LOAD_ERRORS_MORE", L"(%d errors in all)");
+    for (int nErrors : {8, 9})
+    {
+        m_asMessages.clear();
+        CFailingIO io;
+        for (int i = 1; i <= nErrors; ++i)
+            io.AddSaveError(wxString::Format("problem %d", i));
+        m_pFrame->ShowSaveErrors(-3, &io);
+        ASSERT_EQ(m_asMessages.size(), 1u);
+        const std::wstring& s = m_asMessages[0];
+        EXPECT_NE(s.find(tLocText("DOC_SAVING_ERROR") + L" -3"), std::wstring::npos) << s;
+        EXPECT_NE(s.find(L"8.\tproblem 8\n"), std::wstring::npos) << s;
+        EXPECT_EQ(s.find(L"problem 9"), std::wstring::npos) << s;
+        EXPECT_EQ(s.find(L"(9 errors in all)") != std::wstring::npos, nErrors == 9) << s;
+        EXPECT_TRUE(io.GetSaveErrors().empty());
+    }
+    m_asMessages.clear();
+    CFailingIO clean;
+    m_pFrame->ShowSaveErrors(0, &clean);
+    EXPECT_TRUE(m_asMessages.empty());
+}
+
+TEST_F(Save, FullDiskKeepsTheOldFileByteForByteAndTheDocumentDirty)
+{
+    const std::string sPath = m_sDir + "/doc.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(2)));
+    Open(sPath);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcLanguage* pSection = static_cast<tcLanguage*>(pDoc->GetDictionary()->GetChild(0));
+    // Far more than the limit below allows.
+    for (int i = 0; i < 4000; ++i)
+    {
+        tcEntry* e = static_cast<tcEntry*>(pDoc->AllocateElementByID(4, true, false));
+        e->SetLemmaSign((L"entry" + std::to_wstring(i) + std::wstring(200, L'x')).c_str());
+        e->SetChanged(true, false);
+        pSection->InsertEntry(e);
+    }
+    pDoc->SetDirty();
+    const std::string sBefore = qtest::ReadFile(sPath);
+    ASSERT_FALSE(sBefore.empty());
+
+    // Root ignores file modes, so the disk is made "full" by the file size
+    // limit; the signal would end the process instead of failing the write.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto fOldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 256 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool bSaved = m_pFrame->Save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, fOldSignal);
+
+    EXPECT_FALSE(bSaved);
+    EXPECT_EQ(qtest::ReadFile(sPath), sBefore);
+    EXPECT_TRUE(pDoc->IsDirty());
+    EXPECT_EQ(m_pFrame->m_nBusy, 0);
+    EXPECT_TRUE(AnyMessageHas(tLocText("DOC_SAVING_ERROR")));
+    ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+    EXPECT_EQ(g_App.GetCurrentIO()->GetDatasource().ToStdWstring(), wxString::FromUTF8(sPath).ToStdWstring());
+}
+
+TEST_F(Save, AutomaticBackupWritesANativeCopyAndKeepsTheDocumentsOwnSource)
+{
+    const std::string sPath = m_sDir + "/doc.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+    Open(sPath);
+    tcIO* pIO = g_App.GetCurrentIO();
+    g_App.GetCurrentDoc()->SetDirty();
+    m_pFrame->AutoBackup();
+    EXPECT_EQ(m_pFrame->m_nBusy, 0);
+    EXPECT_EQ(g_App.GetCurrentIO(), pIO);
+    EXPECT_EQ(pIO->GetDoc(), g_App.GetCurrentDoc());
+    EXPECT_TRUE(g_App.GetCurrentDoc()->IsDirty());
+    const std::wstring sStatus = m_pFrame->m_sTransientStatus;
+    EXPECT_NE(sStatus.find(wxString::FromUTF8(m_sDir + "/Backups/AutoBackup ").ToStdWstring()), std::wstring::npos)
+        << sStatus;
+    EXPECT_EQ(sStatus.find(L"//"), std::wstring::npos) << sStatus;
+    const size_t nOpen = sStatus.find(L" (");
+    ASSERT_NE(nOpen, std::wstring::npos);
+    const std::wstring sBackup = sStatus.substr(nOpen + 2, sStatus.size() - nOpen - 3);
+    EXPECT_TRUE(wxFileName::FileExists(sBackup)) << sBackup;
+}
+
+TEST_F(Save, RestoreFromTheSavedFileReattachesIncomingReferences)
+{
+    const std::string sPath = m_sDir + "/refs.wqtbase";
+    {
+        qtest::tcExportFixture f;
+        tcKelvoniFile file;
+        file.AttachDoc(&f.doc);
+        ASSERT_GE(file.SaveAs(wxString::FromUTF8(sPath).wc_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    Open(sPath);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    auto* pSection1 = static_cast<tcLanguage*>(pDoc->GetDictionary()->GetChild(0));
+    CSection* p = Section();
+    ASSERT_NE(p, nullptr);
+    tcEntry* pApple = nullptr;
+    tcEntry* pBank1 = nullptr;
+    for (int i = 0; i < pSection1->GetNumEntries(); ++i)
+    {
+        tcEntry* e = pSection1->GetEntry(i);
+        if (std::wstring(e->GetLemmaSign()) == L"apple")
+            pApple = e;
+        if (std::wstring(e->GetLemmaSign()) == L"bank" && e->GetHomNum() == 1)
+            pBank1 = e;
+    }
+    ASSERT_TRUE(pApple && pBank1);
+    const unsigned nID = pBank1->GetID();
+    pBank1->SetLemmaSign(L"bench");
+    pBank1->SetChanged(true, false);
+    p->SetSelectedEntry(nID, true);
+    ASSERT_EQ(p->GetSelectedEntry(), pBank1);
+    tPromptSetNoUserInteraction(true);
+    wxCommandEvent restore(wxEVT_MENU, 26031);
+    m_pFrame->ProcessWindowEvent(restore);
+    tcEntry* pRestored = pSection1->FindEntryByID(nID);
+    ASSERT_NE(pRestored, nullptr);
+    EXPECT_EQ(std::wstring(pRestored->GetLemmaSign()), L"bank");
+    EXPECT_EQ(pRestored->GetHomNum(), 1);
+    // Apple's reference points at the restored entry again.
+    bool bReferenced = false;
+    for (unsigned i = 0; i < pApple->GetNumChildren(); ++i)
+        if (pApple->GetChild(static_cast<int>(i))->IsKindOfClass(NODE_REFERENCES))
+            bReferenced = bReferenced ||
+                          static_cast<tcReferences*>(pApple->GetChild(static_cast<int>(i)))->HasRefEntry(nID);
+    EXPECT_TRUE(bReferenced);
+    EXPECT_EQ(p->GetSelectedEntry(), pRestored);
+}
+
+TEST_F(Save, DuplicateIDRepairKeepsTheFirstNodesIDAndRenumbersTheOthers)
+{
+    const std::string sPath = m_sDir + "/dup.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+    Open(sPath);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    pDoc->GetDictionary()->SetAttributeSByID(1, L"Preset project");
+    tGetOptions()->SetStringW(L"/UserInterface/Section", L"FirstPresetTitle", L"Preset project");
+    auto* pSection = static_cast<tcLanguage*>(pDoc->GetDictionary()->GetChild(0));
+    tcEntry* pFirst = pSection->GetEntry(0);
+    tcEntry* pSecond = pSection->GetEntry(1);
+    tcEntry* pThird = pSection->GetEntry(2);
+    const unsigned nID = pFirst->GetID();
+    pSecond->SetID(nID);
+    pThird->SetID(nID);
+    pDoc->SetDirty();
+    const bool bOld = g_bRepairDupIDsOnSave;
+    g_bRepairDupIDsOnSave = true;
+    EXPECT_TRUE(m_pFrame->Save());
+    g_bRepairDupIDsOnSave = bOld;
+    tGetOptions()->SetStringW(L"/UserInterface/Section", L"FirstPresetTitle", L"");
+    EXPECT_EQ(pFirst->GetID(), nID);
+    EXPECT_NE(pSecond->GetID(), nID);
+    EXPECT_NE(pThird->GetID(), nID);
+    EXPECT_NE(pSecond->GetID(), pThird->GetID());
+    EXPECT_TRUE(AnyMessageHas(L"Duplicate IDs found in pre-save check: 2 - auto-repairing."));
+}
+
+TEST_F(Save, SaveAsAnswersFalseAndWritesNothingWhenNotAllEntriesLoad)
+{
+    const std::string sPath = m_sDir + "/doc.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+    Open(sPath);
+    g_App.GetCurrentDoc()->SetDirty();
+    tcIO* pIO = g_App.GetCurrentIO();
+    const std::string sOther = m_sDir + "/other.wqtbase";
+    // A load that is already running refuses the load of all entries.
+    g_bInRequestLoad = true;
+    const bool bSaved = m_pFrame->DoSaveAs(wxString::FromUTF8(sOther).ToStdWstring());
+    g_bInRequestLoad = false;
+    EXPECT_FALSE(bSaved);
+    EXPECT_FALSE(wxFileName::FileExists(sOther));
+    EXPECT_EQ(g_App.GetCurrentIO(), pIO);
+    EXPECT_TRUE(g_App.GetCurrentDoc()->IsDirty());
+    EXPECT_EQ(m_pFrame->m_nBusy, 0);
+}
+
+namespace
+{
+// Refuses every check-out.
+struct tcRefuseAll : tcCheckoutController
+{
+    bool RequestModify(tcNode*, bool, wxWindow*, void*) override { return false; }
+    bool RequestModify(tcNode*, teChangedStatus& eChanged, bool, wxWindow*, void*) override
+    {
+        eChanged = CHANGEDSTATUS_NONE;
+        return false;
+    }
+};
+}
+
+TEST_F(Save, RestoreThatCannotCheckOutTheOldEntryKeepsItAndDropsTheCopy)
+{
+    const std::string sPath = m_sDir + "/doc.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+    Open(sPath);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    auto* pSection = static_cast<tcLanguage*>(pDoc->GetDictionary()->GetChild(0));
+    tcEntry* pBread = pSection->GetEntry(1);
+    const unsigned nID = pBread->GetID();
+    pBread->SetLemmaSign(L"brioche");
+    pBread->SetChanged(true, false);
+    CSection* p = Section();
+    ASSERT_NE(p, nullptr);
+    p->SetSelectedEntry(nID, true);
+    tcRefuseAll controller;
+    g_CheckoutControllers[pDoc] = &controller;
+    tPromptSetNoUserInteraction(true);
+    p->LemmaRestore();
+    g_CheckoutControllers.erase(pDoc);
+    EXPECT_EQ(pSection->FindEntryByID(nID), pBread);
+    EXPECT_EQ(std::wstring(pBread->GetLemmaSign()), L"brioche");
+    int nWithID = 0;
+    for (int i = 0; i < pSection->GetNumEntries(); ++i)
+        nWithID += pSection->GetEntry(i)->GetID() == nID ? 1 : 0;
+    EXPECT_EQ(nWithID, 1);
+    EXPECT_EQ(pSection->GetNumEntries(), 3);
+}
