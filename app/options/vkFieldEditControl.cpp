@@ -3,10 +3,10 @@
 #include "foundation/vkLog.h"
 #include "model/vkEvent.h"
 #include "options/vkDlgOverlay.h"
+#include "options/vkMarkupShortcuts.h"
 #include "options/vkOptions.h"
 #include "options/vkRAYTMatch.h"
 #include "options/vkShortcuts.h"
-#include "shell/KelvoniLexFrm.h"
 
 #include <wx/accel.h>
 #include <wx/font.h>

@@ -52,9 +52,8 @@ protected:
     wxWindow* m_pOwnerWindow = nullptr;
 };
 
-// The markup-shortcut maps (tsMarkupShortcut, tsMarkupShortcutMap and
-// g_mapMarkupShortcuts, the defaults under the null document) belong to the
-// frame, which fills them when it is made.
+// The markup-shortcut maps are in options/vkMarkupShortcuts.h; the frame
+// puts the defaults in when it is made.
 // Looks the key up in the document's map, then in the defaults; true when
 // one was found with a non-empty opening code.
 bool Helper_CheckWXKeyEventForMarkup(const wxKeyEvent& event, tcDocument* pDoc, std::wstring& sOpening,

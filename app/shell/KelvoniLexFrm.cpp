@@ -77,7 +77,6 @@ tcEvent* const s_apFrameEvents[] = {
 int32_t g_nNoUserInteraction = 0;
 bool g_bLoadAllInProgress = false;
 std::wstring (*g_pfServerStatusText)() = nullptr;
-std::map<tcDocument*, tsMarkupShortcutMap*> g_mapMarkupShortcuts;
 
 wxBEGIN_EVENT_TABLE(CFrameWindow, wxFrame)
     EVT_MENU(5006, CFrameWindow::OnQuit)
@@ -378,20 +377,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
         m_bShowStatusBar = b;
     }
     // Step 9.
-    if (!g_mapMarkupShortcuts.count(nullptr))
-    {
-        auto* pMap = new tsMarkupShortcutMap;
-        const std::pair<int, const wchar_t*> aDefaults[] = {{66, L"%b"}, {73, L"%i"}, {85, L"%u"},
-                                                           {2, L"%b"},  {9, L"%i"},  {21, L"%u"}};
-        for (const auto& d : aDefaults)
-        {
-            tsMarkupShortcut key;
-            key.bControl = true;
-            key.nKeyCode = d.first;
-            (*pMap)[key] = {d.second, d.second};
-        }
-        g_mapMarkupShortcuts[nullptr] = pMap;
-    }
+    tEnsureDefaultMarkupShortcuts();
     {
         tcInitTimer t(L"MRU");
         m_pMRU = new CMRU;
@@ -609,12 +595,7 @@ void CFrameWindow::OnDocumentChanged(tcDocument* pDoc)
 void CFrameWindow::OnDocumentDeleting(tcDocument* pDoc)
 {
     tcDebugInfo debug("OnDocumentDeleting");
-    auto it = g_mapMarkupShortcuts.find(pDoc);
-    if (it != g_mapMarkupShortcuts.end() && pDoc)
-    {
-        delete it->second;
-        g_mapMarkupShortcuts.erase(it);
-    }
+    tDeleteMarkupShortcuts(pDoc);
     for (wxWindow** pp : {&m_pAdminDialog, &m_pCompareDialog, &m_pFindDialog})
     {
         if (*pp)

@@ -6,6 +6,7 @@
 
 #include "foundation/vkGUID.h"
 #include "foundation/vkProgressDialog.h"
+#include "options/vkMarkupShortcuts.h"
 #include "scripting/vkInterfaces.h"
 
 #include <wx/frame.h>
@@ -71,23 +72,6 @@ public:
     // Not owned.
     tcProgressDialog* m_pDialog;
 };
-
-// tsMarkupShortcut is a key with its modifiers.
-struct tsMarkupShortcut
-{
-    bool bAlt = false;
-    bool bControl = false;
-    bool bShift = false;
-    int nKeyCode = 0;
-    bool operator<(const tsMarkupShortcut& o) const
-    {
-        return std::tie(bAlt, bControl, bShift, nKeyCode) < std::tie(o.bAlt, o.bControl, o.bShift, o.nKeyCode);
-    }
-};
-// Key to the markup inserted before and after the selection.
-using tsMarkupShortcutMap = std::map<tsMarkupShortcut, std::pair<std::wstring, std::wstring>>;
-// Per document (the null document holds the defaults); the maps are owned.
-extern std::map<tcDocument*, tsMarkupShortcutMap*> g_mapMarkupShortcuts;
 
 // Status-bar field widths (-1: takes the rest).
 inline constexpr int kStatusFieldWidths[3] = {-1, 90, 300};

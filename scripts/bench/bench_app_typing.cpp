@@ -5,30 +5,73 @@
 // changed and the document dirty) and the same keys into a plain toolkit
 // field, in the same run; the simulated key itself takes most of the time,
 // so the field's own cost is its time less the plain field's. Target: under
-// 10 ms per key. The preview page is not built here yet, so the time until the
-// preview shows the text is not measured.
+// 10 ms per key.
+// Then the same keys into the headword field of a real section window, once
+// with the plain HTML view and once with the web view: the time per key
+// until the shown preview page holds the typed text (read back from the
+// view, idle driven as the program's loop does), against a bare
+// CreatePreviewHtml plus DisplayHTML of the same page until it shows, in the
+// same run. Targets: at most 2 times the bare build, under 150 ms per key
+// with the plain view and 300 ms with the web view.
 #include "vkBenchTermbase.h"
 
 #include "options/vkFieldEditControl.h"
 #include "panels/Section_Attributes.h"
 
+#include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
 #include "model/vkAppContext.h"
 #include "options/vkModifyGate.h"
 #include "options/vkOptions.h"
 #include "options/vkShortcuts.h"
+#include "preview/vkHtmlProvider.h"
+#include "section/Section.h"
+#include "shell/KelvoniLexFrm.h"
+#include "shell/vkWindowList.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/html/htmlwin.h>
+#include <wx/notebook.h>
 #include <wx/init.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
+// The figures go to the standard output as it was at start; the program's
+// log, which echoes to the standard output, goes nowhere.
+FILE* g_pOut = stdout;
+
+void QuietLog()
+{
+    std::fflush(stdout);
+    const int nSaved = dup(1);
+    const int nNull = open("/dev/null", O_WRONLY);
+    if (nSaved < 0 || nNull < 0)
+        return;
+    g_pOut = fdopen(nSaved, "w");
+    dup2(nNull, 1);
+    close(nNull);
+}
+
+__attribute__((format(printf, 1, 2))) void Out(const char* sFormat, ...)
+{
+    va_list args;
+    va_start(args, sFormat);
+    std::vfprintf(g_pOut, sFormat, args);
+    va_end(args);
+    std::fflush(g_pOut);
+}
+
 constexpr int kExtraSenses = 140;
 constexpr int kKeys = 20;
 
@@ -44,6 +87,130 @@ void Settle()
         wxYield();
     wxTheApp->ProcessIdle();
 }
+
+// The text of the page the view shows.
+bool ShownPageHolds(CHtmlProvider* pView, const std::wstring& sText)
+{
+    if (!pView)
+        return false;
+    if (pView->SupportsScripts())
+    {
+        const std::string s8 = wxString(sText).ToStdString(wxConvUTF8);
+        return pView->RunScriptWithResult("document.body && document.body.innerText.indexOf('" + s8 +
+                                          "') >= 0 ? 1 : 0") == "1";
+    }
+    auto* pHtml = dynamic_cast<wxHtmlWindow*>(pView->GetWindow());
+    return pHtml && pHtml->ToText().Find(wxString(sText)) != wxNOT_FOUND;
+}
+
+// One turn of the program's loop: pending events, then idle.
+void Turn()
+{
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessIdle();
+}
+
+// Turns the loop until the shown page holds the text; false after 20 s.
+bool WaitShown(CHtmlProvider* pView, const std::wstring& sText)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    while (!ShownPageHolds(pView, sText))
+    {
+        if (qbench::tMs(t0) > 20000)
+            return false;
+        Turn();
+    }
+    return true;
+}
+
+struct tsPreviewTimes
+{
+    int nTyped = 0;
+    double dTypedPerKey = 0;
+    int nBare = 0;
+    double dBarePerKey = 0;
+};
+
+// Keys typed into the headword field of a real section window with the
+// given view, each until the shown page holds the text; then the bare build
+// and display of the same page with the same texts written directly.
+tsPreviewTimes TimePreview(CFrameWindow* pFrame, tcDocument& doc, tcNode* pSection, tcEntry* pEntry,
+                           tcAttribute* pLemma, int nEngine, wchar_t cFirst)
+{
+    tsPreviewTimes r;
+    g_nHTMLProvider = nEngine;
+    CSection* p = new CSection(pFrame, wxID_ANY, &doc, pSection);
+    tAddWQWindow(p);
+    p->SetSize(0, 0, 1100, 760);
+    p->UpdateLayout();
+    for (int i = 0; i < 20; ++i)
+        Turn();
+    if (p->m_pNotebook)
+        p->m_pNotebook->SetSelection(0);
+    p->SetSelectedEntry(pEntry->GetID(), true);
+    const std::wstring sStart = pEntry->GetAttributeS(pLemma) ? pEntry->GetAttributeS(pLemma) : L"";
+    CTextCtrl* pField = nullptr;
+    for (int n = 0; n < 200 && !pField; ++n)
+    {
+        Turn();
+        for (tsF1Control& c : p->m_pAttributes1->m_aControls)
+            if (c.pNode == pEntry && c.idAttr == 1 && c.pText)
+                pField = c.pText;
+    }
+    if (!pField || !WaitShown(p->m_pHtml, sStart))
+    {
+        Out("  no headword field or no page shown with engine %d\n", nEngine);
+        tRemoveWQWindow(p);
+        p->OnWindowClosing();
+        delete p;
+        return r;
+    }
+    pField->SetFocus();
+    wxUIActionSimulator sim;
+    sim.MouseMove(pField->GetScreenRect().GetPosition() + wxPoint(10, 5));
+    for (int i = 0; i < 5; ++i)
+        Turn();
+    pField->SetInsertionPointEnd();
+    std::wstring sWant = sStart;
+    double dTyped = 0;
+    for (int i = 0; i < kKeys; ++i)
+    {
+        const wchar_t c = static_cast<wchar_t>(cFirst + i % 26);
+        sWant += c;
+        const auto t0 = std::chrono::steady_clock::now();
+        sim.Char(c);
+        if (!WaitShown(p->m_pHtml, sWant))
+            break;
+        dTyped += qbench::tMs(t0);
+        ++r.nTyped;
+    }
+    if (r.nTyped)
+        r.dTypedPerKey = dTyped / r.nTyped;
+
+    // The bare page: the same texts written to the node, the page built and
+    // handed to the view, until the view shows it.
+    double dBare = 0;
+    for (int i = 0; i < kKeys; ++i)
+    {
+        sWant += static_cast<wchar_t>(cFirst + i % 26);
+        pEntry->SetAttributeS(pLemma, sWant.c_str());
+        const auto t0 = std::chrono::steady_clock::now();
+        p->CreatePreviewHtml();
+        p->DisplayHTML();
+        if (!WaitShown(p->m_pHtml, sWant))
+            break;
+        dBare += qbench::tMs(t0);
+        ++r.nBare;
+    }
+    if (r.nBare)
+        r.dBarePerKey = dBare / r.nBare;
+    tRemoveWQWindow(p);
+    p->OnWindowClosing();
+    delete p;
+    for (int i = 0; i < 5; ++i)
+        Turn();
+    return r;
+}
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
@@ -53,14 +220,15 @@ int main(int argc, char** argv)
     const char* sDisplay = std::getenv("DISPLAY");
     if (!sDisplay || !*sDisplay)
     {
-        std::printf("bench_app_typing: needs a display (DISPLAY is not set); skipped\n");
+        Out("bench_app_typing: needs a display (DISPLAY is not set); skipped\n");
         return 0;
     }
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
     {
-        std::printf("bench_app_typing: the toolkit did not start; skipped\n");
+        Out("bench_app_typing: the toolkit did not start; skipped\n");
         return 0;
     }
+    QuietLog();
     tcDocument doc;
     qbench::tsTermbaseOptions o;
     o.nEntries = 100000;
@@ -111,7 +279,7 @@ int main(int argc, char** argv)
             pField = r.pText;
     if (!pField || !pLemma)
     {
-        std::printf("bench_app_typing: no headword field; skipped\n");
+        Out("bench_app_typing: no headword field; skipped\n");
         return 0;
     }
     pField->SetFocus();
@@ -182,27 +350,71 @@ int main(int argc, char** argv)
         dBare += qbench::tMs(t0);
     }
 
-    std::printf("typing: %zu rows in an entry of a section of %u entries, %d of %d keys arrived\n",
+    Out("typing: %zu rows in an entry of a section of %u entries, %d of %d keys arrived\n",
                 p1->m_aControls.size(), pSection->GetNumChildren(), nTyped, kKeys);
     if (nTyped > 0)
     {
         const double dPerKey = dTyped / nTyped, dBarePerKey = dBare / kKeys;
-        std::printf("key to node:   %.3f ms per key (target under 10 ms)\n", dPerKey);
-        std::printf("bare write:    %.4f ms per key\n", dBarePerKey);
-        std::printf("ratio key / bare write: %.1f\n", dBarePerKey > 0 ? dPerKey / dBarePerKey : 0.0);
+        Out("key to node:   %.3f ms per key (target under 10 ms)\n", dPerKey);
+        Out("bare write:    %.4f ms per key\n", dBarePerKey);
+        Out("ratio key / bare write: %.1f\n", dBarePerKey > 0 ? dPerKey / dBarePerKey : 0.0);
         if (nPlain > 0)
-            std::printf("plain toolkit field: %.3f ms per key; ratio field / plain field: %.2f\n", dPlain / nPlain,
+            Out("plain toolkit field: %.3f ms per key; ratio field / plain field: %.2f\n", dPlain / nPlain,
                         dPerKey / (dPlain / nPlain));
         if (nPlain > 0)
-            std::printf("own cost per key (field less plain field): %.3f ms (target under 10 ms)\n",
+            Out("own cost per key (field less plain field): %.3f ms (target under 10 ms)\n",
                         dPerKey - dPlain / nPlain);
     }
-    std::printf("key to shown preview: not measured (the preview page is not built yet)\n");
 
     p1->ClearControls();
     p2->ClearControls();
     pFrame->Destroy();
     Settle();
+
+    // The shown preview of a real section window, plain view then web view.
+    tPromptSetNoUserInteraction(true);
+    g_App.SetNoUserInteraction(true);
+    vkLogInit(L"/dev/null");
+    doc.ClearDirty();
+    auto* pMain = new CFrameWindow("bench", wxPoint(0, 0), wxSize(1200, 800));
+    pMain->Show();
+    Settle();
+    const int64_t nOldEngine = g_nHTMLProvider;
+    const struct
+    {
+        int nEngine;
+        const char* sName;
+        double dTarget;
+        wchar_t cFirst;
+    } aViews[] = {{0, "plain view", 150.0, L'a'}, {2, "web view", 300.0, L'a'}};
+    for (const auto& v : aViews)
+    {
+        const tsPreviewTimes t =
+            TimePreview(pMain, doc, pSection, static_cast<tcEntry*>(pEntry), pLemma, v.nEngine, v.cFirst);
+        Out("key to shown preview (%s): %d of %d keys shown", v.sName, t.nTyped, kKeys);
+        if (t.nTyped > 0)
+            Out(", %.2f ms per key (target under %.0f ms: %s)", t.dTypedPerKey, v.dTarget,
+                        t.dTypedPerKey < v.dTarget ? "met" : "MISSED");
+        Out("\n");
+        if (t.nBare > 0)
+            Out("  bare CreatePreviewHtml + DisplayHTML until shown: %.2f ms per page\n", t.dBarePerKey);
+        if (t.nTyped > 0 && t.nBare > 0)
+            Out("  ratio key to shown preview / bare page: %.2fx (target <= 2x: %s)\n",
+                        t.dTypedPerKey / t.dBarePerKey, t.dTypedPerKey <= 2.0 * t.dBarePerKey ? "met" : "MISSED");
+        // The simulated key itself costs what it costs in the plain field.
+        if (t.nTyped > 0 && t.nBare > 0 && nPlain > 0)
+        {
+            const double dOwn = t.dTypedPerKey - dPlain / nPlain;
+            Out("  less the plain field's key (%.2f ms): %.2f ms per key, ratio to bare page %.2fx\n", dPlain / nPlain,
+                dOwn, dOwn / t.dBarePerKey);
+        }
+    }
+    g_nHTMLProvider = nOldEngine;
+    // The document is the bench's: the frame must not close it.
+    g_App.AppSetDoc(nullptr);
+    pMain->Destroy();
+    Settle();
+    vkLogDone();
     g_App.AppSetDoc(nullptr);
     doc.DeleteDoc();
     wxEntryCleanup();

@@ -6,11 +6,11 @@
 #include "vkTestSupport.h"
 
 #include "options/vkFieldEditControl.h"
+#include "options/vkMarkupShortcuts.h"
 #include "options/vkOptions.h"
 #include "options/vkRAYT.h"
 #include "options/vkRAYTMatch.h"
 #include "options/vkShortcuts.h"
-#include "shell/KelvoniLexFrm.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -39,19 +39,7 @@ protected:
     {
         if (!qtest::g_bHaveGui)
             GTEST_SKIP() << "no display";
-        if (!g_mapMarkupShortcuts.count(nullptr))
-        {
-            auto* pMap = new tsMarkupShortcutMap;
-            for (const auto& d : {std::make_pair(66, L"%b"), std::make_pair(73, L"%i"), std::make_pair(85, L"%u"),
-                                  std::make_pair(2, L"%b"), std::make_pair(9, L"%i"), std::make_pair(21, L"%u")})
-            {
-                tsMarkupShortcut key;
-                key.bControl = true;
-                key.nKeyCode = d.first;
-                (*pMap)[key] = {d.second, d.second};
-            }
-            g_mapMarkupShortcuts[nullptr] = pMap;
-        }
+        tEnsureDefaultMarkupShortcuts();
         m_aOldShortcuts = g_Options.m_aShortcuts;
         g_Options.m_aShortcuts.clear();
         m_aOldRAYT = g_Options.m_aRAYT;

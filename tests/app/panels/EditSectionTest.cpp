@@ -18,8 +18,13 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/html/htmlwin.h>
 #include <wx/notebook.h>
+#include <wx/stopwatch.h>
 #include <wx/uiaction.h>
+
+#include <functional>
+#include <string>
 
 namespace
 {
@@ -45,6 +50,32 @@ struct tcRefusingCheckout : tcCheckoutController
         return bAnswer;
     }
 };
+
+// The text of the shown preview page as the view itself holds it.
+std::string ShownPreviewText(CSection* p)
+{
+    if (!p->m_pHtml)
+        return std::string();
+    if (p->m_pHtml->SupportsScripts())
+        return p->m_pHtml->RunScriptWithResult("document.body ? document.body.innerText : ''");
+    auto* pView = dynamic_cast<wxHtmlWindow*>(p->m_pHtml->GetWindow());
+    return pView ? pView->ToText().ToStdString(wxConvUTF8) : std::string();
+}
+
+// The page is rebuilt at idle: pending events, then idle, as the program's
+// loop runs them.
+bool WaitForPreview(CSection* p, const std::function<bool(const std::string&)>& fDone, int nMs = 20000)
+{
+    wxStopWatch watch;
+    while (!fDone(ShownPreviewText(p)))
+    {
+        if (watch.Time() > nMs)
+            return false;
+        qtest::PumpEvents(20);
+        wxTheApp->ProcessIdle();
+    }
+    return true;
+}
 
 int g_nEntryChanged = 0;
 void CountEntryChanged(tcEvent*, void*, void*, void*) { ++g_nEntryChanged; }
@@ -84,16 +115,27 @@ protected:
         tcSectionTest::TearDown();
     }
     void ExpectEveryPathRefused(CSection* p, tcRefusingCheckout* pCheckout);
+    void ExpectTypedKeyReachesEntryAndPreview(bool bWebView);
     tcEntry* pApple = nullptr;
 };
 } // namespace
 
-TEST_F(EditSection, ATypedCharacterChangesTheEntryAndDirtiesTheDocument)
+// Types 's' after "apple" into the headword field with a real key press and
+// checks the node, the flags and the shown preview page.
+void EditSection::ExpectTypedKeyReachesEntryAndPreview(bool bWebView)
 {
+    g_nHTMLProvider = bWebView ? 2 : 0;
     CSection* p = Open();
     CTextCtrl* pField = p->m_pAttributes1->m_aControls[1].pText;
     ASSERT_NE(nullptr, pField);
     ASSERT_EQ(L"apple", pField->GetValue());
+    ASSERT_NE(nullptr, p->m_pHtml);
+    ASSERT_EQ(bWebView, p->m_pHtml->SupportsScripts());
+    // The page before the edit is shown, so that the text found later is
+    // the edit's and not a page still loading.
+    EXPECT_TRUE(WaitForPreview(p, [](const std::string& s) { return s.find("round fruit") != std::string::npos; }))
+        << ShownPreviewText(p);
+    EXPECT_EQ(std::string::npos, ShownPreviewText(p).find("apples"));
     tcDisplayInputLock lock;
     pField->SetFocus();
     pField->SetInsertionPointEnd();
@@ -104,12 +146,22 @@ TEST_F(EditSection, ATypedCharacterChangesTheEntryAndDirtiesTheDocument)
     for (int i = 0; i < 100 && pField->GetValue() != L"apples"; ++i)
         qtest::PumpEvents(10);
     EXPECT_EQ(L"apples", pField->GetValue());
-    // The preview page is still built elsewhere: the node and the flags show
-    // that the edit went through the section's follow-up.
     EXPECT_STREQ(L"apples", pApple->GetAttributeSByID(1));
     EXPECT_TRUE(Doc().doc.IsDirty());
     EXPECT_TRUE(pApple->HasChanged());
+    // The page is rebuilt at idle; read back from the view itself.
+    EXPECT_TRUE(WaitForPreview(p, [](const std::string& s) { return s.find("apples") != std::string::npos; }))
+        << ShownPreviewText(p);
+    const std::string sShown = ShownPreviewText(p);
+    EXPECT_NE(std::string::npos, sShown.find("round fruit")) << sShown;
 }
+
+TEST_F(EditSection, ATypedCharacterChangesTheEntryAndDirtiesTheDocument)
+{
+    ExpectTypedKeyReachesEntryAndPreview(false);
+}
+
+TEST_F(EditSection, ATypedCharacterShowsInTheWebViewPreview) { ExpectTypedKeyReachesEntryAndPreview(true); }
 
 TEST_F(EditSection, ValuesTypedIntoAnIntegerFieldAreReadAsTheirLeadingNumber)
 {
