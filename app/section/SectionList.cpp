@@ -44,6 +44,7 @@
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
+#include <wx/stopwatch.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -66,6 +67,39 @@ std::wstring tLabel(CSection* pWindow, tcEntry* pEntry)
     pWindow->GetEntryListLabel(s, pEntry, true);
     return s;
 }
+
+// The list build's progress in field 0 of the main frame's status bar. The
+// status bar repaints itself at once on every text change, which costs more
+// than building a thousand rows; the texts in between are only written at a
+// pace a reader can follow, and the last one always, so the bar ends with the
+// same text.
+class tcListBuildStatus
+{
+public:
+    bool Wanted(int nDone, int nEntries)
+    {
+        if (!m_bLooked)
+        {
+            m_bLooked = true;
+            if (wxFrame* pFrame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame))
+                m_pFrame = pFrame->GetStatusBar() ? pFrame : nullptr;
+            m_Shown.Start();
+        }
+        if (!m_pFrame)
+            return false;
+        return nDone + 1000 > nEntries || m_Shown.Time() >= 80;
+    }
+    void Set(const wxString& sText)
+    {
+        m_pFrame->SetStatusText(sText, 0);
+        m_Shown.Start();
+    }
+
+private:
+    wxFrame* m_pFrame = nullptr;
+    wxStopWatch m_Shown;
+    bool m_bLooked = false;
+};
 } // namespace
 
 // Entry list: building, sorting and lookup ---------------------------------------
@@ -91,6 +125,7 @@ void CSection::RebuildLemmaList()
     tcDebugInfo trace("RebuildLemmaList");
     tcStopWatch sw;
     sw.Reset();
+    tcListBuildStatus progress;
     tsEntryRowsInput in;
     in.pDoc = m_pDoc;
     in.pSection = m_pSectionNode;
@@ -106,12 +141,10 @@ void CSection::RebuildLemmaList()
         m_bListBuildToggle = in.pFilter != nullptr;
         in.bCountMatches = m_bListBuildToggle;
         const int nTotal = m_pLanguage ? m_pLanguage->GetNumEntries() : 0;
-        in.fnProgress = [&sw, nTotal](int nDone, int) {
-            if (wxFrame* pFrame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame))
-                if (pFrame->GetStatusBar())
-                    pFrame->SetStatusText(wxString::Format(L"Entry list: %d/%d (%dms)", nDone, nTotal,
-                                                           static_cast<int>(sw.GetTime())),
-                                          0);
+        in.fnProgress = [&sw, &progress, nTotal](int nDone, int nEntries) {
+            if (progress.Wanted(nDone, nEntries))
+                progress.Set(
+                    wxString::Format(L"Entry list: %d/%d (%dms)", nDone, nTotal, static_cast<int>(sw.GetTime())));
         };
     }
     tcEntryRows rows = tBuildEntryRows(in);
