@@ -348,6 +348,13 @@ long tSelectedRow(wxListCtrl* pList, const std::vector<tcSortedEntry*>& apRows, 
     {
         if (pList->GetSelectedItemCount() == 0)
             return -1;
+        // The selection is usually in view.
+        const long nCount = pList->GetItemCount();
+        const long nTop = std::max(0L, pList->GetTopItem());
+        const long nEnd = std::min(nCount, nTop + pList->GetCountPerPage() + 1);
+        for (long n = nTop; n < nEnd; ++n)
+            if (pList->GetItemState(n, wxLIST_STATE_SELECTED))
+                return n;
         if (pSelected && bOneRowPerEntry)
         {
             const int nRow = tEntryRowNear(apRows, pSelected, tRowHint(pSection, pSelected));
@@ -379,10 +386,20 @@ void CSection::RemoveEntryRows(tcEntry* pEntry, std::vector<int>& anRemoved)
                             : nSelection == tFirstSelected(m_pEntryList);
     if (anRemoved.size() > nBefore && nSelection >= 0 && !bThere)
         SelectListRow(nSelection, true);
-    if (nCount > 0)
-        m_pEntryList->RefreshItems(0, nCount - 1);
-    else
+    if (nCount == 0)
+    {
         m_pEntryList->DeleteAllItems();
+        return;
+    }
+    // Rows in view change only when a removed row was at or above the last
+    // of them.
+    const long nLastShown = std::max(0L, m_pEntryList->GetTopItem()) + m_pEntryList->GetCountPerPage();
+    if (anRemoved.size() > nBefore)
+    {
+        const long nFirst = *std::min_element(anRemoved.begin() + static_cast<long>(nBefore), anRemoved.end());
+        if (nFirst <= nLastShown)
+            m_pEntryList->RefreshItems(std::min(nFirst, nCount - 1), nCount - 1);
+    }
 }
 
 void CSection::SwapLemmasInList(int nRow1, int nRow2)
