@@ -359,22 +359,80 @@ void CSection::LC_EntryPreDelete(tcEntry* pEntry)
     RemoveEntryRows(pEntry, anRemoved);
 }
 
+namespace
+{
+// Where the entry's row probably is: rows without a sort-by attribute follow
+// the section's order.
+long tRowHint(tcLanguage* pSection, tcEntry* pEntry)
+{
+    const int n = pSection && pEntry ? pSection->FindLemmaIndex(pEntry) : -1;
+    return n < 0 ? 0 : n;
+}
+
+// The list's selected row. The generic control walks every item to find
+// it, so with at most one row selected the row of the selected entry is
+// checked first; only when that fails is the control asked.
+long tSelectedRow(wxListCtrl* pList, const std::vector<tcSortedEntry*>& apRows, tcEntry* pSelected,
+                  tcLanguage* pSection, bool bOneRowPerEntry)
+{
+    if (!pList)
+        return -1;
+    if (pList->HasFlag(wxLC_SINGLE_SEL))
+    {
+        if (pList->GetSelectedItemCount() == 0)
+            return -1;
+        // The selection is usually in view.
+        const long nCount = pList->GetItemCount();
+        const long nTop = std::max(0L, pList->GetTopItem());
+        const long nEnd = std::min(nCount, nTop + pList->GetCountPerPage() + 1);
+        for (long n = nTop; n < nEnd; ++n)
+            if (pList->GetItemState(n, wxLIST_STATE_SELECTED))
+                return n;
+        if (pSelected && bOneRowPerEntry)
+        {
+            const int nRow = tEntryRowNear(apRows, pSelected, tRowHint(pSection, pSelected));
+            if (nRow >= 0 && nRow < pList->GetItemCount() && pList->GetItemState(nRow, wxLIST_STATE_SELECTED))
+                return nRow;
+        }
+    }
+    return tFirstSelected(pList);
+}
+}
+
 void CSection::RemoveEntryRows(tcEntry* pEntry, std::vector<int>& anRemoved)
 {
     tcDebugInfo trace("LC_EntryPreDelete");
-    const long nSelected = tFirstSelected(m_pEntryList);
+    // Ordinary rows: one per entry, in the section's order.
+    const bool bOneRow = !m_pIndexByAttribute && m_bIsLanguage && m_pLanguage && !tIsXMLTypeDocument(m_pDoc);
+    const long nSelected = tSelectedRow(m_pEntryList, m_apSorted, m_pSelectedEntry, m_pLanguage, bOneRow);
     const size_t nBefore = anRemoved.size();
-    const int nSelection = tRemoveEntryRows(m_apSorted, pEntry, nSelected, anRemoved);
+    const int nSelection =
+        tRemoveEntryRows(m_apSorted, pEntry, nSelected, anRemoved, bOneRow ? tRowHint(m_pLanguage, pEntry) : -1);
     if (!m_pEntryList)
         return;
     const long nCount = static_cast<long>(m_apSorted.size());
     m_pEntryList->SetItemCount(nCount);
-    if (anRemoved.size() > nBefore && nSelection >= 0 && nSelection != tFirstSelected(m_pEntryList))
+    // With one row selected at most, the row's own state tells whether the
+    // selection is there already.
+    const bool bThere = m_pEntryList->HasFlag(wxLC_SINGLE_SEL)
+                            ? nSelection >= 0 && m_pEntryList->GetItemState(nSelection, wxLIST_STATE_SELECTED) != 0
+                            : nSelection == tFirstSelected(m_pEntryList);
+    if (anRemoved.size() > nBefore && nSelection >= 0 && !bThere)
         SelectListRow(nSelection, true);
-    if (nCount > 0)
-        m_pEntryList->RefreshItems(0, nCount - 1);
-    else
+    if (nCount == 0)
+    {
         m_pEntryList->DeleteAllItems();
+        return;
+    }
+    // Rows in view change only when a removed row was at or above the last
+    // of them.
+    const long nLastShown = std::max(0L, m_pEntryList->GetTopItem()) + m_pEntryList->GetCountPerPage();
+    if (anRemoved.size() > nBefore)
+    {
+        const long nFirst = *std::min_element(anRemoved.begin() + static_cast<long>(nBefore), anRemoved.end());
+        if (nFirst <= nLastShown)
+            m_pEntryList->RefreshItems(std::min(nFirst, nCount - 1), nCount - 1);
+    }
 }
 
 void CSection::SwapLemmasInList(int nRow1, int nRow2)

@@ -326,6 +326,24 @@ void tEntryRowIndexes(const std::vector<tcSortedEntry*>& apRows, const tcEntry* 
             aOut.push_back(static_cast<int>(i));
 }
 
+int tEntryRowNear(const std::vector<tcSortedEntry*>& apRows, const tcEntry* pEntry, long nHint)
+{
+    const long nCount = static_cast<long>(apRows.size());
+    if (!pEntry || nCount == 0)
+        return -1;
+    const long nStart = std::max(0L, std::min(nHint, nCount - 1));
+    for (long d = 0; nStart + d < nCount || nStart - d - 1 >= 0; ++d)
+    {
+        const long nUp = nStart + d;
+        if (nUp < nCount && apRows[static_cast<size_t>(nUp)]->pEntry == pEntry)
+            return static_cast<int>(nUp);
+        const long nDown = nStart - d - 1;
+        if (nDown >= 0 && apRows[static_cast<size_t>(nDown)]->pEntry == pEntry)
+            return static_cast<int>(nDown);
+    }
+    return -1;
+}
+
 int tEntryRowFor(const std::vector<tcSortedEntry*>& apRows, const tcEntry* pEntry, long nSelectedRow)
 {
     if (!pEntry)
@@ -404,10 +422,17 @@ int tAddEntryRows(tcLanguage* pSection, std::vector<tcSortedEntry*>& apRows, tcE
 }
 
 int tRemoveEntryRows(std::vector<tcSortedEntry*>& apRows, const tcEntry* pEntry, long nSelectedRow,
-                     std::vector<int>& aRemoved)
+                     std::vector<int>& aRemoved, long nOneRowHint)
 {
     const size_t nBefore = aRemoved.size();
-    tEntryRowIndexes(apRows, pEntry, aRemoved);
+    if (nOneRowHint >= 0)
+    {
+        const int nRow = tEntryRowNear(apRows, pEntry, nOneRowHint);
+        if (nRow >= 0)
+            aRemoved.push_back(nRow);
+    }
+    else
+        tEntryRowIndexes(apRows, pEntry, aRemoved);
     long nSelection = nSelectedRow;
     for (size_t k = aRemoved.size(); k > nBefore; --k)
     {

@@ -85,6 +85,10 @@ void tDeleteEntryRows(std::vector<tcSortedEntry*>& apRows);
 
 // The rows of the entry, ascending.
 void tEntryRowIndexes(const std::vector<tcSortedEntry*>& apRows, const tcEntry* pEntry, std::vector<int>& aOut);
+// The entry's row when it has at most one (no sort-by attribute): searched
+// outwards from nHint, so a near hint finds it without a walk of every row;
+// -1 without one.
+int tEntryRowNear(const std::vector<tcSortedEntry*>& apRows, const tcEntry* pEntry, long nHint);
 // The selected row when it shows the entry, else the entry's first row;
 // -1 without one.
 int tEntryRowFor(const std::vector<tcSortedEntry*>& apRows, const tcEntry* pEntry, long nSelectedRow);
@@ -105,9 +109,10 @@ int tAddEntryRows(tcLanguage* pSection, std::vector<tcSortedEntry*>& apRows, tcE
 // Deletes the entry's rows, appending their old numbers to aRemoved, and
 // answers where the selection goes: the old selection lowered by the rows
 // removed above it, the last row when it fell off the end, -1 when the list
-// is empty or nothing was selected.
+// is empty or nothing was selected. With nOneRowHint >= 0 the entry has at
+// most one row, looked for near that row (tEntryRowNear).
 int tRemoveEntryRows(std::vector<tcSortedEntry*>& apRows, const tcEntry* pEntry, long nSelectedRow,
-                     std::vector<int>& aRemoved);
+                     std::vector<int>& aRemoved, long nOneRowHint = -1);
 // Takes one row out and inserts it again at its sorted place; its new row.
 int tReinsertEntryRow(tcLanguage* pSection, std::vector<tcSortedEntry*>& apRows, int nRow, tcAttribute* pAttr);
 // Takes the rows of the entries out and inserts them again, each by its own

@@ -425,6 +425,42 @@ TEST_F(EntryOps, SelectionAfterDeletingRowFiveTheLastAndTheOnlyRow)
     EXPECT_EQ(f.pSection2->GetNumEntries(), 0);
 }
 
+// Quiet deletions of other entries keep the control's selected row on the
+// selected entry, whether the rows went above or below it, and leave an
+// unselected list unselected.
+TEST_F(EntryOps, DeletingOtherEntriesKeepsTheSelectedRowOnItsEntry)
+{
+    qtest::tcExportFixture& f = Doc();
+    for (const wchar_t* s : {L"date", L"egg", L"fig", L"grape"})
+        f.AddEntry(f.pSection1, s);
+    CSection* p = Open(f, f.pSection1);
+    tPromptSetNoUserInteraction(true);
+    auto fSelected = [p] { return p->m_pEntryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); };
+    // apple, bank 1, bank 2, cherry, date, egg, fig, grape
+    tcEntry* pEgg = f.Find(f.pSection1, L"egg");
+    p->SetSelectedEntry(pEgg->GetID(), true);
+    ASSERT_EQ(fSelected(), 5);
+    struct
+    {
+        const wchar_t* sLemma;
+        long nRow;
+    } aCases[] = {{L"apple", 4}, {L"grape", 4}, {L"cherry", 3}, {L"fig", 3}};
+    for (const auto& c : aCases)
+    {
+        EXPECT_TRUE(p->EntryDeleteInternal(f.Find(f.pSection1, c.sLemma), true)) << c.sLemma;
+        EXPECT_EQ(p->GetSelectedEntry(), pEgg) << c.sLemma;
+        EXPECT_EQ(fSelected(), c.nRow) << c.sLemma;
+        EXPECT_EQ(p->GetLemmaListEntry(static_cast<int>(c.nRow)), pEgg) << c.sLemma;
+    }
+    EXPECT_EQ(p->m_pEntryList->GetItemCount(), 4);
+
+    p->m_pEntryList->SetItemState(fSelected(), 0, wxLIST_STATE_SELECTED);
+    ASSERT_EQ(fSelected(), -1);
+    EXPECT_TRUE(p->EntryDeleteInternal(f.Find(f.pSection1, L"date"), true));
+    EXPECT_EQ(fSelected(), -1);
+    EXPECT_EQ(p->m_pEntryList->GetItemCount(), 3);
+}
+
 // A termbase with three term types: Term (the index-by attribute), Gloss
 // and a list-valued Category whose list is the fixture's part of speech.
 TEST_F(EntryOps, TermColumnsFillTheTermFieldsInOrder)

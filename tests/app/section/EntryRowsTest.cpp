@@ -289,6 +289,48 @@ TEST(EntryRows, RemovingRowsMovesTheSelection)
     EXPECT_TRUE(anRemoved.empty());
 }
 
+// A one-row look-up from a wrong or out-of-range hint still finds the row,
+// and the selection rules are those of the full walk.
+TEST(EntryRows, OneRowHintAnyWhereGivesTheSameRemoval)
+{
+    for (long nHint : {0L, 3L, 9L, 100000L})
+    {
+        tcExportFixture f;
+        for (const wchar_t* s : {L"dog", L"egg", L"fig", L"gnu", L"hat", L"ink"})
+            f.AddEntry(f.pSection1, s);
+        tcEntryRows rows = tBuildEntryRows(Input(f));
+        ASSERT_EQ(rows.m_apRows.size(), 10u);
+        tcEntry* pFive = rows.m_apRows[5]->pEntry;
+        tcEntry* pNext = rows.m_apRows[6]->pEntry;
+        tcEntry* pLast = rows.m_apRows[9]->pEntry;
+        EXPECT_EQ(tEntryRowNear(rows.m_apRows, pFive, nHint), 5) << nHint;
+        std::vector<int> anRemoved;
+        // Row 5 of 10 selected: its successor takes the row.
+        EXPECT_EQ(tRemoveEntryRows(rows.m_apRows, pFive, 5, anRemoved, nHint), 5) << nHint;
+        EXPECT_EQ(anRemoved, (std::vector<int>{5}));
+        EXPECT_EQ(rows.m_apRows[5]->pEntry, pNext);
+        // A row above the selection lowers it.
+        anRemoved.clear();
+        EXPECT_EQ(tRemoveEntryRows(rows.m_apRows, rows.m_apRows[0]->pEntry, 7, anRemoved, nHint), 6) << nHint;
+        // The selected last row passes to the new last.
+        anRemoved.clear();
+        EXPECT_EQ(tRemoveEntryRows(rows.m_apRows, pLast, 7, anRemoved, nHint), 6) << nHint;
+        EXPECT_EQ(rows.m_apRows.size(), 7u);
+        // An entry without a row removes nothing.
+        anRemoved.clear();
+        EXPECT_EQ(tEntryRowNear(rows.m_apRows, pFive, nHint), -1);
+        EXPECT_EQ(tRemoveEntryRows(rows.m_apRows, pFive, 2, anRemoved, nHint), 2);
+        EXPECT_TRUE(anRemoved.empty());
+        // The only row: an empty list.
+        while (rows.m_apRows.size() > 1)
+            tRemoveEntryRows(rows.m_apRows, rows.m_apRows[0]->pEntry, -1, anRemoved, nHint);
+        anRemoved.clear();
+        EXPECT_EQ(tRemoveEntryRows(rows.m_apRows, rows.m_apRows[0]->pEntry, 0, anRemoved, nHint), -1);
+        EXPECT_TRUE(rows.m_apRows.empty());
+        EXPECT_EQ(tEntryRowNear(rows.m_apRows, pNext, nHint), -1);
+    }
+}
+
 TEST(EntryRows, RowFiveOfTenPassesToTheNextRow)
 {
     tcExportFixture f;
