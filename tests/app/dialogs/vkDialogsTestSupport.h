@@ -1,23 +1,10 @@
 // Helpers of the dialog tests.
 #pragma once
 
-#include "languages/vkLocalisation.h"
+#include "vkEnglishCatalogue.h"
 
 #include <wx/string.h>
 
 #include <string>
 
-namespace qtest
-{
-// The program's English catalogue, loaded once per test process, so that
-// labels and messages read as the user sees them.
-inline void LoadEnglishCatalogueOnce()
-{
-    static bool bLoaded = false;
-    if (bLoaded)
-        return;
-    bLoaded = true;
-    const std::wstring sPath = wxString::FromUTF8(QUARN_BIN_DIR "/English.lang").ToStdWstring();
-    g_LocEngine.LoadLocStrings(sPath.c_str(), true, false);
-}
-}
+

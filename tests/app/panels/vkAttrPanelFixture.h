@@ -2,6 +2,7 @@
 // a fake check-out controller that answers as told.
 #pragma once
 
+#include "vkEnglishCatalogue.h"
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
 #include "options/vkFieldEditControl.h"
@@ -97,13 +98,7 @@ protected:
     {
         if (!g_bHaveGui)
             GTEST_SKIP() << "no display";
-        static bool bCatalogue = false;
-        if (!bCatalogue)
-        {
-            const wxString sPath = wxString::FromUTF8(std::string(QUARN_BIN_DIR) + "/English.lang");
-            g_LocEngine.LoadLocStrings(sPath.wc_str(), true, false);
-            bCatalogue = true;
-        }
+        qtest::LoadEnglishCatalogueOnce();
         io.SetDoc(&f.doc);
         g_App.AppSetDoc(&f.doc);
         g_App.AppSetIO(&io);

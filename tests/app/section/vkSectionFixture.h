@@ -2,6 +2,7 @@
 // section windows of a small document inside it, for the section tests.
 #pragma once
 
+#include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"
 
@@ -30,13 +31,7 @@ protected:
     {
         if (!qtest::HaveGui())
             GTEST_SKIP() << "no display";
-        static bool bCatalogue = false;
-        if (!bCatalogue)
-        {
-            const wxString sPath = wxString::FromUTF8(std::string(QUARN_BIN_DIR) + "/English.lang");
-            g_LocEngine.LoadLocStrings(sPath.wc_str(), true, false);
-            bCatalogue = true;
-        }
+        qtest::LoadEnglishCatalogueOnce();
         // The plain view: these tests read the window, not a web page.
         m_nOldProvider = g_nHTMLProvider;
         g_nHTMLProvider = 0;

@@ -1,3 +1,4 @@
+#include "vkEnglishCatalogue.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "languages/vkLocalisation.h"
@@ -37,13 +38,7 @@ class TextInput : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static bool bLoaded = false;
-        if (!bLoaded)
-        {
-            const std::wstring sPath = tFromUTF8(std::string(QUARN_BIN_DIR) + "/English.lang");
-            g_LocEngine.LoadLocStrings(sPath.c_str(), true, false);
-            bLoaded = true;
-        }
+        qtest::LoadEnglishCatalogueOnce();
     }
     void TearDown() override
     {

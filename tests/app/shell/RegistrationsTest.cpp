@@ -1,4 +1,5 @@
 // What the program puts into the library's registries and takes out again.
+#include "vkEnglishCatalogue.h"
 #include "shell/vkRegistrations.h"
 
 #include "export/vkFormattedExporterRegistry.h"
@@ -24,13 +25,7 @@ class Registrations : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static bool bLoaded = false;
-        if (!bLoaded)
-        {
-            const std::string sPath = std::string(QUARN_BIN_DIR) + "/English.lang";
-            g_LocEngine.LoadLocStrings(wxString::FromUTF8(sPath).wc_str(), true, false);
-            bLoaded = true;
-        }
+        qtest::LoadEnglishCatalogueOnce();
         m_nBefore = g_pIORegistry->GetNumIO();
     }
     void TearDown() override { tUnregisterIOTypes(); }

@@ -2,6 +2,7 @@
 // tests.
 #pragma once
 
+#include "vkEnglishCatalogue.h"
 #include "vkTestSupport.h"
 
 #include "foundation/vkLog.h"
@@ -36,13 +37,7 @@ protected:
         if (!qtest::HaveGui())
             GTEST_SKIP() << "no display";
         // The menus take their titles from the program's catalogue.
-        static bool bCatalogue = false;
-        if (!bCatalogue)
-        {
-            const wxString sPath = wxString::FromUTF8(std::string(QUARN_BIN_DIR) + "/English.lang");
-            g_LocEngine.LoadLocStrings(sPath.wc_str(), true, false);
-            bCatalogue = true;
-        }
+        qtest::LoadEnglishCatalogueOnce();
         m_sDir = qtest::MakeTempDir("frame");
         m_sLog = m_sDir + "/wqTerm.log";
         vkLogInit(wxString::FromUTF8(m_sLog).wc_str());

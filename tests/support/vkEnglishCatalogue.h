@@ -1,0 +1,23 @@
+// The program's English catalogue for GUI tests.
+#pragma once
+
+#include "languages/vkLocalisation.h"
+
+#include <wx/string.h>
+
+#include <string>
+
+namespace qtest
+{
+// Loaded once per test process, so that labels and messages read as the
+// user sees them.
+inline void LoadEnglishCatalogueOnce()
+{
+    static bool bLoaded = false;
+    if (bLoaded)
+        return;
+    bLoaded = true;
+    const std::wstring sPath = wxString::FromUTF8(QUARN_BIN_DIR "/English.lang").ToStdWstring();
+    g_LocEngine.LoadLocStrings(sPath.c_str(), true, false);
+}
+}
