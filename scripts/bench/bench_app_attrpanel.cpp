@@ -4,6 +4,7 @@
 // row pool reused, against rebuilds into an empty pool (every native
 // control made anew) in the same run. Target: reused / cold at most 0.4;
 // under 150 ms reused and 500 ms cold.
+#include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
 #include "panels/Section_Attributes.h"
@@ -28,11 +29,6 @@ constexpr int kSenses = 60;
 constexpr int kSelections = 50;
 constexpr int kColdRounds = 10;
 
-class tcBenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 // Lets the toolkit lay out, draw and delete what the last rebuild left.
 void Settle()
@@ -51,21 +47,12 @@ double TimeRebuild(tsF1SectionState& state, tcNode* pEntry)
 }
 }
 
-wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 
 int main(int argc, char** argv)
 {
-    const char* sDisplay = std::getenv("DISPLAY");
-    if (!sDisplay || !*sDisplay)
-    {
-        std::printf("bench_app_attrpanel: needs a display (DISPLAY is not set); skipped\n");
+    if (!qbench::tStartToolkit("bench_app_attrpanel", argc, argv))
         return 0;
-    }
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-    {
-        std::printf("bench_app_attrpanel: the toolkit did not start; skipped\n");
-        return 0;
-    }
     // Two entries, one per section, of kSenses senses: each sense a heading,
     // its label field, its register choice, a colour combo box, an XML
     // editor for its text, and a column for its tags.

@@ -2,6 +2,7 @@
 // a document open and automatic backups on, against 10,000 calls of an empty
 // handler, and counts the title and status-field writes among them (there
 // must be none).
+#include "vkBenchGui.h"
 #include "shell/KelvoniLexFrm.h"
 
 #include "model/vkAppContext.h"
@@ -21,11 +22,6 @@ namespace
 {
 constexpr int kTicks = 10000;
 
-class tcBenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 class tcCountingFrame : public CFrameWindow
 {
@@ -72,21 +68,12 @@ template <class F> double Ms(F f)
 }
 }
 
-wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 
 int main(int argc, char** argv)
 {
-    const char* sDisplay = std::getenv("DISPLAY");
-    if (!sDisplay || !*sDisplay)
-    {
-        std::printf("bench_app_frametick: needs a display (DISPLAY is not set); skipped\n");
+    if (!qbench::tStartToolkit("bench_app_frametick", argc, argv))
         return 0;
-    }
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-    {
-        std::printf("bench_app_frametick: the toolkit did not start; skipped\n");
-        return 0;
-    }
 
     tcDocument doc;
     g_App.AppSetDoc(&doc);

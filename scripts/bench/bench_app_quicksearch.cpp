@@ -5,6 +5,7 @@
 // of the same run is the bare positioning of the same texts in the same
 // rows, so the ratio shows what the window adds to it.
 // Needs a display (run under xvfb-run without one).
+#include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkLog.h"
@@ -38,31 +39,17 @@ double tMs(tClock::time_point t0, tClock::time_point t1)
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
-class tcBenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 volatile long g_nSink = 0;
 }
 
-wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 
 int main(int argc, char** argv)
 {
-    const char* sDisplay = std::getenv("DISPLAY");
-    if (!sDisplay || !*sDisplay)
-    {
-        std::printf("bench_app_quicksearch: needs a display (DISPLAY is not set); skipped\n");
-        return 0;
-    }
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-    {
-        std::printf("bench_app_quicksearch: the toolkit did not start; skipped\n");
+    if (!qbench::tStartToolkit("bench_app_quicksearch", argc, argv))
         return 0;
-    }
     tLibInit();
     tPromptSetNoUserInteraction(true);
     g_App.SetNoUserInteraction(true);

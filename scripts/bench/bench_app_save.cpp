@@ -4,6 +4,7 @@
 // tcKelvoniFile::Save of the same document in the same run. Target: ratio
 // 1.1 or better.
 // Needs a display (run under xvfb-run without one).
+#include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkLog.h"
@@ -34,29 +35,15 @@ double tMsSince(tClock::time_point t0)
     return std::chrono::duration<double, std::milli>(tClock::now() - t0).count();
 }
 
-class tcBenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 }
 
-wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 
 int main(int argc, char** argv)
 {
-    const char* sDisplay = std::getenv("DISPLAY");
-    if (!sDisplay || !*sDisplay)
-    {
-        std::printf("bench_app_save: needs a display (DISPLAY is not set); skipped\n");
-        return 0;
-    }
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-    {
-        std::printf("bench_app_save: the toolkit did not start; skipped\n");
+    if (!qbench::tStartToolkit("bench_app_save", argc, argv))
         return 0;
-    }
     tLibInit();
     tPromptSetNoUserInteraction(true);
     g_App.SetNoUserInteraction(true);

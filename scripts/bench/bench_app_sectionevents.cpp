@@ -4,6 +4,7 @@
 // them), with three section windows open (each with an entry selected),
 // against the same events reaching one empty handler per window. Targets:
 // at most 3 times the baseline and at most 1 s.
+#include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
 #include "commands/vkSectionHandlers.h"
@@ -26,11 +27,6 @@ namespace
 {
 constexpr int kEvents = 1000000;
 
-class tcBenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 volatile long g_nEmptyCalls = 0;
 void EmptyHandler(tcEvent*, void*, void*, void*) { g_nEmptyCalls = g_nEmptyCalls + 1; }
@@ -57,21 +53,12 @@ void Fire(const std::vector<tcNode*>& apNodes)
 }
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 
 int main(int argc, char** argv)
 {
-    const char* sDisplay = std::getenv("DISPLAY");
-    if (!sDisplay || !*sDisplay)
-    {
-        std::printf("bench_app_sectionevents: needs a display (DISPLAY is not set); skipped\n");
+    if (!qbench::tStartToolkit("bench_app_sectionevents", argc, argv))
         return 0;
-    }
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-    {
-        std::printf("bench_app_sectionevents: the toolkit did not start; skipped\n");
-        return 0;
-    }
 
     tcDocument doc;
     qbench::BuildTermbase(doc);

@@ -3,6 +3,7 @@
 // is thawed and laid out, against a plain tree control filled with the same
 // items and the same precomputed labels in the same run; and relabelling
 // every node of the entry.
+#include "vkBenchGui.h"
 #include "tree/LemmaTree.h"
 #include "vkBenchTermbase.h"
 
@@ -20,11 +21,6 @@
 
 namespace
 {
-class tcBenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 // One item of the built tree: its label and the index of its parent item
 // (-1 for the root), in the order the tree added them.
@@ -57,21 +53,12 @@ template <class F> double Ms(F f)
 }
 }
 
-wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 
 int main(int argc, char** argv)
 {
-    const char* sDisplay = std::getenv("DISPLAY");
-    if (!sDisplay || !*sDisplay)
-    {
-        std::printf("bench_app_tree: needs a display (DISPLAY is not set); skipped\n");
+    if (!qbench::tStartToolkit("bench_app_tree", argc, argv))
         return 0;
-    }
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-    {
-        std::printf("bench_app_tree: the toolkit did not start; skipped\n");
-        return 0;
-    }
 
     tcDocument doc;
     qbench::tsTermbaseOptions o;

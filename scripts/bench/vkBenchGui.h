@@ -1,0 +1,36 @@
+// Start-up of the benchmarks that need the toolkit and a display.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qbench
+{
+// An application object that opens no window of its own.
+class tcBenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+// Starts the toolkit; false, after printing why the bench is skipped, when
+// there is no display or the toolkit does not start.
+inline bool tStartToolkit(const char* sBench, int& argc, char** argv)
+{
+    const char* sDisplay = std::getenv("DISPLAY");
+    if (!sDisplay || !*sDisplay)
+    {
+        std::printf("%s: needs a display (DISPLAY is not set); skipped\n", sBench);
+        return false;
+    }
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    {
+        std::printf("%s: the toolkit did not start; skipped\n", sBench);
+        return false;
+    }
+    return true;
+}
+}
