@@ -69,6 +69,77 @@ void tClearCallback(tsF1Control& row)
     row.pCallbackData = nullptr;
 }
 
+// The controls of a row; a row keeps those its new kind shows.
+enum : unsigned
+{
+    ROW_TEXT = 1,
+    ROW_LABEL = 2,
+    ROW_COMBO = 4,
+    ROW_CHOICE = 8,
+    ROW_BROWSE = 16,
+    ROW_HEADING = 32,
+};
+
+// Deletes the row's controls but those in nKeep; its XML editor and grouped
+// fields always go.
+void tKillRowControls(CAttributes1& panel, tsF1Control& row, unsigned nKeep)
+{
+    if (!(nKeep & ROW_TEXT))
+        tKill(row.pText);
+    if (!(nKeep & ROW_LABEL))
+        tKill(row.pLabel);
+    if (!(nKeep & ROW_COMBO))
+        tKill(row.pCombo);
+    if (!(nKeep & ROW_CHOICE))
+        tKill(row.pChoice);
+    if (!(nKeep & ROW_BROWSE))
+        tKill(row.pBrowse);
+    if (!(nKeep & ROW_HEADING))
+        tKill(row.pHeading);
+    tKillXML(row.pXMLEditor);
+    if (row.paSubControls)
+    {
+        panel.DeleteControls(*row.paSubControls);
+        row.paSubControls.reset();
+    }
+}
+
+// With debug info on, a row's label shows the node's, the attribute's and
+// the row's ids after sKind.
+void tAppendDebugIDs(std::wstring& sLabel, const wchar_t* sKind, tcNode* pNode, tcAttribute* pAttribute, int nID)
+{
+    if (g_bShowDebugInfo)
+        sLabel += wxString::Format(L"[%ls%d:%d id=%d]", sKind, pNode ? static_cast<int>(pNode->GetID()) : 0,
+                                   static_cast<int>(pAttribute->GetID()), nID)
+                      .ToStdWstring();
+}
+
+// Gives a reused control the row's value and width; the value only when it
+// differs, so an unchanged box keeps its caret.
+template <typename T> void tRefreshValue(T* pControl, const std::wstring& sValue, int nWidth, int nHeight)
+{
+    if (pControl->GetValue() != wxString(sValue))
+        pControl->ChangeValue(sValue);
+    pControl->SetSize(-1, -1, nWidth, nHeight, wxSIZE_USE_EXISTING);
+}
+
+// Whether the row's text box can show the value again: a box whose
+// read-only state no longer fits, or a disabled one, is made anew.
+bool tTextReusable(const tsF1Control& row, bool bReadOnly)
+{
+    return row.pText && row.pText->IsEditable() != bReadOnly && row.pText->IsEnabled();
+}
+
+// A new text box for the row, wired to the panel's edit and focus handlers.
+CTextCtrl* tNewRowText(CAttributes1* pPanel, const tsF1Control& row, const std::wstring& sValue, const wxPoint& at,
+                       const wxSize& size, bool bReadOnly, const std::wstring& sFont)
+{
+    auto* pText = new CTextCtrl(pPanel, row.nID, sValue, at, size, bReadOnly ? wxTE_READONLY : 0, true, sFont);
+    pText->SetOverlayCallback(Attributes1_OnAttemptEditCallback, pPanel);
+    pText->Bind(wxEVT_SET_FOCUS, [pPanel](wxFocusEvent& e) { Attributes1_OnFocus(pPanel, e); });
+    return pText;
+}
+
 void tShowStatusText(const wxString& sText)
 {
     tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sText.ToStdWstring()});
@@ -733,47 +804,25 @@ void CAttributes1::ModifyCtrl_Text(int nIndex, tcNode* pNode, tcAttribute* pAttr
     const std::wstring sAlt = tAltAttributeName(m_F1Config, pAttribute);
     if (!sAlt.empty())
         sLabel += L" (" + sAlt + L")";
-    if (g_bShowDebugInfo)
-        sLabel += wxString::Format(L"[%d:%d id=%d]", static_cast<int>(pNode->GetID()),
-                                   static_cast<int>(pAttribute->GetID()), row.nID)
-                      .ToStdWstring();
+    tAppendDebugIDs(sLabel, L"", pNode, pAttribute, row.nID);
     row.pNode = pNode;
     row.idAttr = pAttribute->GetID();
     SetRowLabel(row, nIndex, EscapeMenuString(sLabel.c_str()), true);
     tClearCallback(row);
-    tKill(row.pCombo);
-    tKill(row.pChoice);
-    tKill(row.pHeading);
-    tKillXML(row.pXMLEditor);
-    if (row.paSubControls)
-    {
-        DeleteControls(*row.paSubControls);
-        row.paSubControls.reset();
-    }
+    tKillRowControls(*this, row, ROW_TEXT | ROW_LABEL | ROW_BROWSE);
     SetRowBrowseButton(row, nIndex, pAttribute, bReadOnly);
     const std::wstring sFont = GetRowFontName(pNode, pAttribute);
     const std::wstring sValue = GetAttributes1AttrEditString(this, pNode, pAttribute);
     const int w = W - L - 5 - (row.pBrowse ? 69 : 0);
-    bool bReused = false;
-    if (row.pText)
+    if (tTextReusable(row, bReadOnly))
     {
-        if (row.pText->IsEditable() == bReadOnly || !row.pText->IsEnabled())
-            tKill(row.pText);
-        else
-        {
-            if (row.pText->GetValue() != wxString(sValue))
-                row.pText->ChangeValue(sValue);
-            row.pText->SetSize(-1, -1, w, H, wxSIZE_USE_EXISTING);
-            row.pText->UseFont(sFont);
-            bReused = true;
-        }
+        tRefreshValue(row.pText, sValue, w, H);
+        row.pText->UseFont(sFont);
     }
-    if (!bReused)
+    else
     {
-        row.pText = new CTextCtrl(this, row.nID, sValue, wxPoint(L + 5, y), wxSize(w, H),
-                                  bReadOnly ? wxTE_READONLY : 0, true, sFont);
-        row.pText->SetOverlayCallback(Attributes1_OnAttemptEditCallback, this);
-        row.pText->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Attributes1_OnFocus(this, e); });
+        tKill(row.pText);
+        row.pText = tNewRowText(this, row, sValue, wxPoint(L + 5, y), wxSize(w, H), bReadOnly, sFont);
     }
     const bool bRTL = (pAttribute->GetFlags() & ATTRFLAG_RTL) != 0;
     tSetStyleBit(row.pText, wxTE_RIGHT, bRTL);
@@ -791,22 +840,11 @@ void CAttributes1::ModifyComboCtrl(int nIndex, tcNode* pNode, tcAttribute* pAttr
     const int L = m_F1Config.m_nTextLabelWidth;
     const int H = m_nControlHeight;
     std::wstring sLabel = pAttribute->GetName();
-    if (g_bShowDebugInfo)
-        sLabel += wxString::Format(L"[Combo %d:%d id=%d]", static_cast<int>(pNode->GetID()),
-                                   static_cast<int>(pAttribute->GetID()), row.nID)
-                      .ToStdWstring();
+    tAppendDebugIDs(sLabel, L"Combo ", pNode, pAttribute, row.nID);
     row.pNode = pNode;
     row.idAttr = pAttribute->GetID();
     SetRowLabel(row, nIndex, EscapeMenuString(sLabel.c_str()), true);
-    tKill(row.pText);
-    tKill(row.pChoice);
-    tKill(row.pHeading);
-    tKillXML(row.pXMLEditor);
-    if (row.paSubControls)
-    {
-        DeleteControls(*row.paSubControls);
-        row.paSubControls.reset();
-    }
+    tKillRowControls(*this, row, ROW_LABEL | ROW_COMBO | ROW_BROWSE);
     SetRowBrowseButton(row, nIndex, pAttribute, bReadOnly);
     const std::wstring sFont = GetRowFontName(pNode, pAttribute);
     const std::wstring sValue = GetAttributes1AttrEditString(this, pNode, pAttribute);
@@ -814,9 +852,7 @@ void CAttributes1::ModifyComboCtrl(int nIndex, tcNode* pNode, tcAttribute* pAttr
     const bool bRTL = (pAttribute->GetFlags() & ATTRFLAG_RTL) != 0;
     if (row.pCombo && row.pCombo->IsEnabled())
     {
-        if (row.pCombo->GetValue() != wxString(sValue))
-            row.pCombo->ChangeValue(sValue);
-        row.pCombo->SetSize(-1, -1, w, H, wxSIZE_USE_EXISTING);
+        tRefreshValue(row.pCombo, sValue, w, H);
         if (g_bShowDebugInfo)
             vkLogVisibleWarning(L"Re-using comboctrl");
     }
@@ -874,10 +910,7 @@ void CAttributes1::ModifyCtrl_ListChoice(int nIndex, tcNode* pNode, tcAttribute*
     const int L = m_F1Config.m_nTextLabelWidth;
     const int H = m_nControlHeight;
     std::wstring sLabel = pAttribute->GetName();
-    if (g_bShowDebugInfo)
-        sLabel += wxString::Format(L"[ListChoice %d:%d id=%d]", pNode ? static_cast<int>(pNode->GetID()) : 0,
-                                   static_cast<int>(pAttribute->GetID()), row.nID)
-                      .ToStdWstring();
+    tAppendDebugIDs(sLabel, L"ListChoice ", pNode, pAttribute, row.nID);
     row.pNode = pNode;
     row.idAttr = pAttribute->GetID();
     // The list choice's label is taken as it stands: an "&" marks a mnemonic.
@@ -889,16 +922,7 @@ void CAttributes1::ModifyCtrl_ListChoice(int nIndex, tcNode* pNode, tcAttribute*
     row.pfnCallback = bNewBox ? tPROC_UI_CONTROL_CALLBACK_NewListElem : nullptr;
     if (!bNewBox)
         delete pData;
-    tKill(row.pCombo);
-    tKill(row.pText);
-    tKill(row.pHeading);
-    tKill(row.pBrowse);
-    tKillXML(row.pXMLEditor);
-    if (row.paSubControls)
-    {
-        DeleteControls(*row.paSubControls);
-        row.paSubControls.reset();
-    }
+    tKillRowControls(*this, row, ROW_LABEL | ROW_CHOICE);
     wxArrayString aItems;
     aItems.Add(L"-");
     for (unsigned i = 0; pList && i < pList->GetNumItems(); ++i)
@@ -961,30 +985,15 @@ void CAttributes1::ModifyCtrl_CDATA(int nIndex, tcNode* pNode, bool bReadOnly)
     const std::wstring sValue =
         pNode->IsClass(NODE_CDATA) ? static_cast<tcCDATA*>(pNode)->GetTextStr() : std::wstring();
     tClearCallback(row);
-    tKill(row.pCombo);
-    tKill(row.pChoice);
-    tKill(row.pHeading);
-    tKill(row.pBrowse);
-    tKillXML(row.pXMLEditor);
-    if (row.paSubControls)
-    {
-        DeleteControls(*row.paSubControls);
-        row.paSubControls.reset();
-    }
+    tKillRowControls(*this, row, ROW_TEXT | ROW_LABEL);
     const int w = W - L - 5;
-    if (row.pText && row.pText->IsEditable() != bReadOnly && row.pText->IsEnabled())
-    {
-        if (row.pText->GetValue() != wxString(sValue))
-            row.pText->ChangeValue(sValue);
-        row.pText->SetSize(-1, -1, w, H, wxSIZE_USE_EXISTING);
-    }
+    if (tTextReusable(row, bReadOnly))
+        tRefreshValue(row.pText, sValue, w, H);
     else
     {
         tKill(row.pText);
-        row.pText = new CTextCtrl(this, row.nID, sValue, wxPoint(L + 5, nIndex * H - m_nScrollPos), wxSize(w, H),
-                                  bReadOnly ? wxTE_READONLY : 0, true);
-        row.pText->SetOverlayCallback(Attributes1_OnAttemptEditCallback, this);
-        row.pText->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Attributes1_OnFocus(this, e); });
+        row.pText = tNewRowText(this, row, sValue, wxPoint(L + 5, nIndex * H - m_nScrollPos), wxSize(w, H),
+                                bReadOnly, std::wstring());
     }
     tSetStyleBit(row.pText, wxTE_RIGHT, false);
     tNoOpControlHook(row.pText);
@@ -1011,17 +1020,7 @@ void CAttributes1::ModifyCtrl_Heading(int nIndex, const std::wstring& sText)
             tTryAdjustFont(row.pHeading, true, 0);
     }
     tClearCallback(row);
-    tKill(row.pText);
-    tKill(row.pLabel);
-    tKill(row.pCombo);
-    tKill(row.pChoice);
-    tKill(row.pBrowse);
-    tKillXML(row.pXMLEditor);
-    if (row.paSubControls)
-    {
-        DeleteControls(*row.paSubControls);
-        row.paSubControls.reset();
-    }
+    tKillRowControls(*this, row, ROW_HEADING);
     row.pNode = nullptr;
     row.idElem = 0;
     row.idAttr = static_cast<uint32_t>(-1);

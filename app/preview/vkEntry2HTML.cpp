@@ -73,6 +73,21 @@ void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& fo
     options.bNotes = format.ShowNotes;
 }
 
+void FillGeneratorDocument(tcHTMLGenerator& generator, tcDocument* pDoc)
+{
+    if (!pDoc)
+        return;
+    tsHTMLOptions& html = generator.m_HTMLOptions;
+    html.bAudioTag = g_bNewHTMLAudioTags;
+    html.bAudioTagControls = true;
+    html.bAudioTagNoDownload = false;
+    // Relative sound folders are resolved against the document's folder.
+    if (!pDoc->GetDocumentPath().empty())
+        html.sDocumentFolder = wxFileName(pDoc->GetDocumentPath()).GetPath().ToStdWstring();
+    if (tcDictionary* pRoot = pDoc->GetDictionary())
+        html.sSoundFolder = pRoot->GetSoundPath() ? pRoot->GetSoundPath() : L"";
+}
+
 void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::vector<tsHighlight>* pHighlights,
                 int nClickToSelect, int nShowAll, bool bMarkChanged,
                 const std::unordered_set<tcNodeCondition*>* pMaskConditions, tcExportFormatted* pExporter)
@@ -132,18 +147,7 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
         }
         pUse->Init(&stream, &options, &generator);
         pUse->SetLanguage(pSection);
-        if (tcDocument* pDoc = tGetNodeDoc(pEntry))
-        {
-            tsHTMLOptions& html = generator.m_HTMLOptions;
-            html.bAudioTag = g_bNewHTMLAudioTags;
-            html.bAudioTagControls = true;
-            html.bAudioTagNoDownload = false;
-            // Relative sound folders are resolved against the document's folder.
-            if (!pDoc->GetDocumentPath().empty())
-                html.sDocumentFolder = wxFileName(pDoc->GetDocumentPath()).GetPath().ToStdWstring();
-            if (tcDictionary* pRoot = pDoc->GetDictionary())
-                html.sSoundFolder = pRoot->GetSoundPath() ? pRoot->GetSoundPath() : L"";
-        }
+        FillGeneratorDocument(generator, tGetNodeDoc(pEntry));
         pUse->SetHighlights(pHighlights);
         if (pAsEntry)
             pUse->WriteArticle(pAsEntry);

@@ -9,7 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
+class tcDocument;
 class tcExportFormatted;
+class tcHTMLGenerator;
 class tcMutex;
 class tcNode;
 class tcNodeCondition;
@@ -44,6 +46,10 @@ constexpr size_t ENTRY2HTML_SIZE_LIMIT = 30000000;
 
 // Copies the notes flag into the options.
 void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& format);
+
+// Sets the generator's audio tags and the document and sound folders that
+// relative sound paths are resolved against; nothing without a document.
+void FillGeneratorDocument(tcHTMLGenerator& generator, tcDocument* pDoc);
 
 // Appends the entry's HTML to sOut. With bMarkChanged an entry with unsaved
 // changes gets "* " in front. A null exporter means a new default one for

@@ -135,26 +135,43 @@ void FillOptions(const tsSectionPreview& page, SExportOptions& options)
     options.nHTMLProvider = static_cast<int>(g_nHTMLProvider);
 }
 
-void FillGeneratorDocument(tcHTMLGenerator& generator, tcDocument* pDoc)
-{
-    if (!pDoc)
-        return;
-    tsHTMLOptions& html = generator.m_HTMLOptions;
-    html.bAudioTag = g_bNewHTMLAudioTags;
-    html.bAudioTagControls = true;
-    html.bAudioTagNoDownload = false;
-    if (!pDoc->GetDocumentPath().empty())
-        html.sDocumentFolder = wxFileName(pDoc->GetDocumentPath()).GetPath().ToStdWstring();
-    if (tcDictionary* pRoot = pDoc->GetDictionary())
-        html.sSoundFolder = pRoot->GetSoundPath() ? pRoot->GetSoundPath() : L"";
-}
-
 std::vector<tsHighlight> FindHighlights()
 {
     std::vector<tsHighlight> a;
     if (g_SectionPreviewSeams.fFindHighlights)
         g_SectionPreviewSeams.fFindHighlights(a);
     return a;
+}
+
+// Highlighted checks and find hits must sit on the stored text, so tildes and
+// transforms are left as they are; find may also show every field.
+void FillFindOptions(const tsSectionPreview& page, const std::vector<tsHighlight>& aFind, SExportOptions& options)
+{
+    if (page.Section.bHighlightUndefinedEx || page.Section.bHighlightUndefinedTEs || page.Section.bHighlightDuplicates ||
+        !aFind.empty())
+    {
+        options.bExpandTildes = false;
+        options.bNoTransforms = true;
+    }
+    if (!aFind.empty() && g_bShowAllFieldsDuringFind)
+        options.bShowAll = true;
+}
+
+// An entry edited in the preview always selects on click; others follow the
+// page's setting.
+void FillPreviewGenerator(const tsSectionPreview& page, bool bEdit, tcDocument* pDoc, tcHTMLGenerator& generator,
+                          SExportOptions& options)
+{
+    generator.m_HTMLOptions.bShowWhitespace = page.Settings.bShowWhitespace;
+    if (bEdit)
+    {
+        generator.m_HTMLOptions.bEditInPreview = true;
+        generator.m_HTMLOptions.bEditInPreviewShowEditTags = page.Settings.bEditInPreviewShowEditTags;
+        options.bClickToSelect = true;
+    }
+    else
+        options.bClickToSelect = page.bClickToSelect;
+    FillGeneratorDocument(generator, pDoc);
 }
 
 bool EntryHasFirstFindHighlight(tcNode* pEntry)
@@ -827,28 +844,11 @@ void AppendEntryBody(tsSectionPreview& page, std::string& sPage, const wxStopWat
     SExportOptions options;
     FillOptions(page, options);
     const std::vector<tsHighlight> aFind = FindHighlights();
-    const bool bHighlightChecks =
-        page.Section.bHighlightUndefinedEx || page.Section.bHighlightUndefinedTEs || page.Section.bHighlightDuplicates;
-    if (bHighlightChecks || !aFind.empty())
-    {
-        options.bNoTransforms = true;
-        options.bExpandTildes = false;
-    }
-    if (!aFind.empty() && g_bShowAllFieldsDuringFind)
-        options.bShowAll = true;
+    FillFindOptions(page, aFind, options);
     const bool bEditInPreview = g_bSmartPreview && g_bEditPreview;
 
     tcHTMLGenerator generator;
-    generator.m_HTMLOptions.bShowWhitespace = page.Settings.bShowWhitespace;
-    if (bEditInPreview)
-    {
-        generator.m_HTMLOptions.bEditInPreview = true;
-        generator.m_HTMLOptions.bEditInPreviewShowEditTags = page.Settings.bEditInPreviewShowEditTags;
-        options.bClickToSelect = true;
-    }
-    else
-        options.bClickToSelect = page.bClickToSelect;
-    FillGeneratorDocument(generator, pDoc);
+    FillPreviewGenerator(page, bEditInPreview, pDoc, generator, options);
 
     wxMemoryOutputStream stream;
     std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> pExporter(tAllocCurrentSelectedExporter(pDoc),
@@ -1151,26 +1151,10 @@ void GenerateEntryLocked(tsSectionPreview& page, wxOutputStream& stream, tcEntry
     SExportOptions options;
     FillOptions(page, options);
     const std::vector<tsHighlight> aFind = FindHighlights();
-    if (page.Section.bHighlightUndefinedEx || page.Section.bHighlightUndefinedTEs || page.Section.bHighlightDuplicates ||
-        !aFind.empty())
-    {
-        options.bExpandTildes = false;
-        options.bNoTransforms = true;
-    }
-    if (!aFind.empty() && g_bShowAllFieldsDuringFind)
-        options.bShowAll = true;
+    FillFindOptions(page, aFind, options);
     tcHTMLGenerator generator;
-    generator.m_HTMLOptions.bShowWhitespace = page.Settings.bShowWhitespace;
     const bool bEdit = g_bEditPreview && pEntry == page.Section.pSelectedEntry;
-    if (bEdit)
-    {
-        generator.m_HTMLOptions.bEditInPreview = true;
-        generator.m_HTMLOptions.bEditInPreviewShowEditTags = page.Settings.bEditInPreviewShowEditTags;
-        options.bClickToSelect = true;
-    }
-    else
-        options.bClickToSelect = page.bClickToSelect;
-    FillGeneratorDocument(generator, pDoc);
+    FillPreviewGenerator(page, bEdit, pDoc, generator, options);
     std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> pExporter(tAllocExporter(), tDelExporter);
     pExporter->Init(&stream, &options, &generator);
     pExporter->SetLanguage(page.Section.pLanguage);

@@ -7,6 +7,8 @@ another user holds it). Usage: gen_status_images.py OUTPUT_FOLDER"""
 import os
 import sys
 
+import gif4
+
 WIDTH, HEIGHT = 15, 14
 CX, CY = 7.0, 6.5
 
@@ -39,51 +41,10 @@ def bar(rows):
     return rows
 
 
-def lzw_codes(data):
-    # Literal codes only, with a clear code before every two pixels, so the
-    # code size never grows past 3 bits.
-    clear, end = 4, 5
-    out = []
-    for i, p in enumerate(data):
-        if i % 2 == 0:
-            out.append(clear)
-        out.append(p)
-    out.append(end)
-    return out
-
-
-def pack(codes, bits=3):
-    acc = nacc = 0
-    out = bytearray()
-    for c in codes:
-        acc |= c << nacc
-        nacc += bits
-        while nacc >= 8:
-            out.append(acc & 0xFF)
-            acc >>= 8
-            nacc -= 8
-    if nacc:
-        out.append(acc & 0xFF)
-    return bytes(out)
-
-
 def gif(rows, fill):
     # Colour 0 transparent, 1 the disc, 2 white marks, 3 unused.
     palette = [(255, 255, 255), fill, (255, 255, 255), (0, 0, 0)]
-    data = pack(lzw_codes([p for row in rows for p in row]))
-    out = bytearray(b"GIF89a")
-    out += WIDTH.to_bytes(2, "little") + HEIGHT.to_bytes(2, "little")
-    out += bytes([0x81, 0, 0])  # global colour table of 4 entries
-    for rgb in palette:
-        out += bytes(rgb)
-    out += bytes([0x21, 0xF9, 4, 1, 0, 0, 0, 0])  # colour 0 is transparent
-    out += b"\x2c" + bytes(4) + WIDTH.to_bytes(2, "little") + HEIGHT.to_bytes(2, "little") + b"\x00"
-    out += bytes([2])  # minimum code size
-    for i in range(0, len(data), 255):
-        block = data[i:i + 255]
-        out += bytes([len(block)]) + block
-    out += b"\x00;"
-    return bytes(out)
+    return gif4.gif(WIDTH, HEIGHT, palette, [p for row in rows for p in row])
 
 
 def main():
