@@ -18,6 +18,7 @@
 #include "foundation/vkNodeSet.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
+#include "foundation/vkWidget.h"
 #include "io/vkIO.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
@@ -497,23 +498,38 @@ void CSection::LemmaSignHasChanged(tcEntry* pEntry)
 
 void CSection::PredictRenumbering(tcEntry* pEntry, std::vector<tcEntry*>& apOut)
 {
-    if (!m_pLanguage || !pEntry->HasHomNumAttribute())
+    // Without a comparer the section neither moves nor renumbers entries.
+    if (!m_pLanguage || !pEntry->HasHomNumAttribute() || !m_pLanguage->HasComparer())
         return;
     auto fAdd = [&](tcEntry* p) {
         if (p && std::find(apOut.begin(), apOut.end(), p) == apOut.end())
             apOut.push_back(p);
     };
     // The group the entry joins is renumbered. The entry still stands at
-    // its old place, so the group is looked for entry by entry.
-    for (int i = 0; i < m_pLanguage->GetNumEntries(); ++i)
+    // its old place; the others are in order, so the group is found by a
+    // binary search that steps over it.
+    const int n = m_pLanguage->FindLemmaIndex(pEntry);
+    const int nOthers = m_pLanguage->GetNumEntries() - (n >= 0 ? 1 : 0);
+    auto fOther = [&](int k) { return m_pLanguage->GetEntry(n >= 0 && k >= n ? k + 1 : k); };
+    int nLow = 0, nHigh = nOthers;
+    while (nLow < nHigh)
     {
-        tcEntry* p = m_pLanguage->GetEntry(i);
-        if (p && p != pEntry && m_pLanguage->CmpLemmaSigns(p, pEntry) == 0)
-            fAdd(p);
+        const int nMid = nLow + (nHigh - nLow) / 2;
+        tcEntry* p = fOther(nMid);
+        if (p && m_pLanguage->CmpLemmaSigns(p, pEntry) < 0)
+            nLow = nMid + 1;
+        else
+            nHigh = nMid;
+    }
+    for (int k = nLow; k < nOthers; ++k)
+    {
+        tcEntry* p = fOther(k);
+        if (!p || m_pLanguage->CmpLemmaSigns(p, pEntry) != 0)
+            break;
+        fAdd(p);
     }
     // In the group it leaves, the numbers above its own close up.
     const int nOld = pEntry->GetHomNum();
-    const int n = m_pLanguage->FindLemmaIndex(pEntry);
     if (nOld != 0 && n >= 0)
         for (int nStep : {-1, 1})
         {
@@ -543,10 +559,15 @@ void CSection::OnLemmaSignHasChangedFrom(tcEntry* pEntry, std::vector<tcEntry*>&
     if (!pEntry)
         return;
     const bool bSorted = m_pLanguage && m_pLanguage->HasComparer();
+    // Ordinary rows: one per entry, in the section's order.
+    const bool bOneRow = !m_pIndexByAttribute && m_bIsLanguage && m_pLanguage && !tIsXMLTypeDocument(m_pDoc);
+    bool bSelectedMoved = false;
     if (pEntry == m_pSelectedEntry && bSorted)
     {
         vkLog(L"OnLemmaSignHasChanged: Re-insert selected");
-        const int nRow = GetCurrentEntryListIndex();
+        const long nSelected = tSelectedRow(m_pEntryList, m_apSorted, m_pSelectedEntry, m_pLanguage, bOneRow);
+        const int nRow = tIsXMLTypeDocument(m_pDoc) ? static_cast<int>(nSelected)
+                                                    : tEntryRowFor(m_apSorted, m_pSelectedEntry, nSelected);
         if (!tSoftAssert(nRow >= 0 && nRow < static_cast<int>(m_apSorted.size()), __FILE__, __LINE__,
                          "nEntryListIndex>=0 && nEntryListIndex<m_apSorted.size()"))
         {
@@ -554,16 +575,22 @@ void CSection::OnLemmaSignHasChangedFrom(tcEntry* pEntry, std::vector<tcEntry*>&
                 tReinsertEntryRow(m_pLanguage, m_apSorted, nRow, m_apSorted[static_cast<size_t>(nRow)]->GetValAttr());
             RefreshAllListRows();
             SelectListRow(nNew, true);
+            // An entry with one row is in place now; with more rows the
+            // others still have to move.
+            bSelectedMoved = bOneRow;
         }
     }
     // Every changed row moves to its place in both modes, so that the rows
-    // stay in order for the binary searches.
+    // stay in order for the binary searches; the row moved above is not
+    // moved again.
     std::vector<tcEntry*> apMoved = apAffected;
     if (std::find(apMoved.begin(), apMoved.end(), pEntry) == apMoved.end())
         apMoved.push_back(pEntry);
-    if (bSorted)
+    if (bSelectedMoved)
+        apMoved.erase(std::remove(apMoved.begin(), apMoved.end(), pEntry), apMoved.end());
+    if (bSorted && !apMoved.empty())
     {
-        const long nSelected = tFirstSelected(m_pEntryList);
+        const long nSelected = tSelectedRow(m_pEntryList, m_apSorted, m_pSelectedEntry, m_pLanguage, bOneRow);
         tcEntry* pSelectedRowEntry = GetLemmaListEntry(static_cast<int>(nSelected));
         if (tReinsertEntriesRows(m_pLanguage, m_apSorted, apMoved) >= 0 && pSelectedRowEntry)
         {
@@ -1031,14 +1058,17 @@ void CSection::PreviewRefreshEntryTmp(tcNode* pNode, bool bForce)
         m_bRefreshPreview = true;
         return;
     }
-    if (m_pPreviewAreaController->BlockUpdates())
-    {
-        if (bForce)
-            m_bRefreshListRows = true;
-        return;
-    }
     if (bForce)
         m_bRefreshListRows = true;
+    if (m_pPreviewAreaController->BlockUpdates())
+        return;
+    // The idle handler redraws what is marked here; without the marks an
+    // edit would not show until the next page rebuild.
+    const auto it = m_pPreviewAreaController->m_mapEntryWidgets.find(pNode->GetID());
+    if (it != m_pPreviewAreaController->m_mapEntryWidgets.end())
+        for (tcWidget* pWidget : it->second)
+            if (pWidget)
+                pWidget->SetRedrawPending(true);
 }
 
 void CSection::OnDocumentSaved()
@@ -1106,6 +1136,14 @@ void CSection::OnIdle(wxIdleEvent& event)
             m_bRefreshListRows = false;
         }
         m_bRelayoutCorpusPanel = false;
+        // The web view runs the event loop while it runs a script, which
+        // brings idle events here again: only the outer one redraws.
+        if (g_bSmartPreview && !m_bRefreshPreview && m_nDebugInOnIdle == 1 && m_pHtml && m_pPreviewAreaController &&
+            m_pPreviewAreaController->m_pWidgetManager)
+            if (tcWidgetManager* pManager = m_pPreviewAreaController->m_pWidgetManager->GetWidgetManager())
+                if (tcWidget* pRoot = pManager->GetRootWidget())
+                    if (pRoot->TreeRequiresRedraw())
+                        pRoot->TreeRedraw();
         if (m_bRefreshPreview)
         {
             if (m_pHtml)

@@ -6,8 +6,9 @@
 // field, in the same run; the simulated key itself takes most of the time,
 // so the field's own cost is its time less the plain field's. Target: under
 // 10 ms per key.
-// Then the same keys into the headword field of a real section window, once
-// with the plain HTML view and once with the web view: the time per key
+// Then the same keys into the headword field of a real section window, with
+// the plain HTML view, the web view, and the web view with smart preview
+// (which redraws the edited entry in place of the page): the time per key
 // until the shown preview page holds the typed text (read back from the
 // view, idle driven as the program's loop does), against a bare
 // CreatePreviewHtml plus DisplayHTML of the same page until it shows, in the
@@ -135,11 +136,13 @@ struct tsPreviewTimes
 // given view, each until the shown page holds the text; then the bare build
 // and display of the same page with the same texts written directly.
 tsPreviewTimes TimePreview(CFrameWindow* pFrame, tcDocument& doc, tcNode* pSection, tcEntry* pEntry,
-                           tcAttribute* pLemma, int nEngine, wchar_t cFirst)
+                           tcAttribute* pLemma, int nEngine, wchar_t cFirst, bool bSmart)
 {
     tsPreviewTimes r;
     g_nHTMLProvider = nEngine;
     CSection* p = new CSection(pFrame, wxID_ANY, &doc, pSection);
+    // The window reads the smart-preview switch from the settings.
+    g_bSmartPreview = bSmart;
     tAddWQWindow(p);
     p->SetSize(0, 0, 1100, 760);
     p->UpdateLayout();
@@ -386,11 +389,14 @@ int main(int argc, char** argv)
         const char* sName;
         double dTarget;
         wchar_t cFirst;
-    } aViews[] = {{0, "plain view", 150.0, L'a'}, {2, "web view", 300.0, L'a'}};
+        bool bSmart;
+    } aViews[] = {{0, "plain view", 150.0, L'a', false},
+                  {2, "web view", 300.0, L'a', false},
+                  {2, "web view, smart preview", 300.0, L'a', true}};
     for (const auto& v : aViews)
     {
         const tsPreviewTimes t =
-            TimePreview(pMain, doc, pSection, static_cast<tcEntry*>(pEntry), pLemma, v.nEngine, v.cFirst);
+            TimePreview(pMain, doc, pSection, static_cast<tcEntry*>(pEntry), pLemma, v.nEngine, v.cFirst, v.bSmart);
         Out("key to shown preview (%s): %d of %d keys shown", v.sName, t.nTyped, kKeys);
         if (t.nTyped > 0)
             Out(", %.2f ms per key (target under %.0f ms: %s)", t.dTypedPerKey, v.dTarget,
@@ -410,6 +416,7 @@ int main(int argc, char** argv)
         }
     }
     g_nHTMLProvider = nOldEngine;
+    g_bSmartPreview = false;
     // The document is the bench's: the frame must not close it.
     g_App.AppSetDoc(nullptr);
     pMain->Destroy();

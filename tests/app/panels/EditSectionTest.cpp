@@ -112,20 +112,23 @@ protected:
             g_CheckoutControllers.erase(&m_pFixture->doc);
         g_App.AppSetIO(nullptr);
         g_App.AppDeleteDoc();
+        g_bSmartPreview = false;
         tcSectionTest::TearDown();
     }
     void ExpectEveryPathRefused(CSection* p, tcRefusingCheckout* pCheckout);
-    void ExpectTypedKeyReachesEntryAndPreview(bool bWebView);
+    void ExpectTypedKeyReachesEntryAndPreview(bool bWebView, bool bSmart = false);
     tcEntry* pApple = nullptr;
 };
 } // namespace
 
 // Types 's' after "apple" into the headword field with a real key press and
 // checks the node, the flags and the shown preview page.
-void EditSection::ExpectTypedKeyReachesEntryAndPreview(bool bWebView)
+void EditSection::ExpectTypedKeyReachesEntryAndPreview(bool bWebView, bool bSmart)
 {
     g_nHTMLProvider = bWebView ? 2 : 0;
     CSection* p = Open();
+    // The window reads the switch from the settings when it is made.
+    g_bSmartPreview = bSmart;
     CTextCtrl* pField = p->m_pAttributes1->m_aControls[1].pText;
     ASSERT_NE(nullptr, pField);
     ASSERT_EQ(L"apple", pField->GetValue());
@@ -136,6 +139,14 @@ void EditSection::ExpectTypedKeyReachesEntryAndPreview(bool bWebView)
     EXPECT_TRUE(WaitForPreview(p, [](const std::string& s) { return s.find("round fruit") != std::string::npos; }))
         << ShownPreviewText(p);
     EXPECT_EQ(std::string::npos, ShownPreviewText(p).find("apples"));
+    // A rebuild still asked for by the window's opening is done first.
+    for (int i = 0; i < 100 && p->m_bRefreshPreview; ++i)
+    {
+        qtest::PumpEvents(20);
+        wxTheApp->ProcessIdle();
+    }
+    EXPECT_TRUE(WaitForPreview(p, [](const std::string& s) { return s.find("round fruit") != std::string::npos; }));
+    const int nBuildsBefore = SeamCount("CreatePreviewHtml", -1, p);
     tcDisplayInputLock lock;
     pField->SetFocus();
     pField->SetInsertionPointEnd();
@@ -154,6 +165,11 @@ void EditSection::ExpectTypedKeyReachesEntryAndPreview(bool bWebView)
         << ShownPreviewText(p);
     const std::string sShown = ShownPreviewText(p);
     EXPECT_NE(std::string::npos, sShown.find("round fruit")) << sShown;
+    // Smart preview in the web view redraws the entry in place.
+    if (bSmart && bWebView)
+    {
+        EXPECT_EQ(nBuildsBefore, SeamCount("CreatePreviewHtml", -1, p));
+    }
 }
 
 TEST_F(EditSection, ATypedCharacterChangesTheEntryAndDirtiesTheDocument)
@@ -162,6 +178,16 @@ TEST_F(EditSection, ATypedCharacterChangesTheEntryAndDirtiesTheDocument)
 }
 
 TEST_F(EditSection, ATypedCharacterShowsInTheWebViewPreview) { ExpectTypedKeyReachesEntryAndPreview(true); }
+
+TEST_F(EditSection, ATypedCharacterShowsInTheSmartWebViewPreviewWithoutAPageRebuild)
+{
+    ExpectTypedKeyReachesEntryAndPreview(true, true);
+}
+
+TEST_F(EditSection, ATypedCharacterShowsInThePlainViewWithSmartPreviewOn)
+{
+    ExpectTypedKeyReachesEntryAndPreview(false, true);
+}
 
 TEST_F(EditSection, ValuesTypedIntoAnIntegerFieldAreReadAsTheirLeadingNumber)
 {

@@ -19,6 +19,7 @@
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
@@ -448,6 +449,74 @@ TEST_F(tcEntryListTest, RefusedHomonymsAreNotRenumbered)
     const size_t nAt = sLog.find("OnLSChanged: Some failed");
     EXPECT_NE(nAt, std::string::npos);
     EXPECT_EQ(sLog.find("OnLSChanged: Some failed", nAt + 1), std::string::npos) << "reported once";
+}
+
+namespace
+{
+// Allows every request and keeps the entries asked about.
+class tcRecordingController : public tcCheckoutController
+{
+public:
+    bool RequestModify(tcNode* pNode, bool, wxWindow*, void*) override
+    {
+        m_apAsked.push_back(pNode);
+        return true;
+    }
+    std::vector<tcNode*> m_apAsked;
+};
+} // namespace
+
+// The homonyms asked about before a headword change are those of the group
+// the entry joins and those above it in the group it leaves, wherever the
+// entry stood in the section.
+TEST_F(tcEntryListTest, HeadwordChangeAsksExactlyTheHomonymsItRenumbers)
+{
+    struct tsCase
+    {
+        const wchar_t* sFrom;
+        int nFromHom;
+        const wchar_t* sTo;
+        std::vector<std::pair<const wchar_t*, int>> aAsked;
+    };
+    const std::vector<tsCase> aCases = {
+        {L"apple", 0, L"bank", {{L"bank", 1}, {L"bank", 2}}},
+        {L"cherry", 0, L"bank", {{L"bank", 1}, {L"bank", 2}}},
+        {L"cherry", 0, L"apple", {{L"apple", 0}}},
+        {L"apple", 0, L"zebra", {}},
+        {L"bank", 1, L"bank", {{L"bank", 2}}},
+    };
+    for (const tsCase& c : aCases)
+    {
+        CSection* p = Open();
+        qtest::tcExportFixture& f = Doc();
+        tcEntry* pEntry = Find(c.sFrom, c.nFromHom);
+        ASSERT_NE(pEntry, nullptr) << c.sFrom;
+        std::vector<tcNode*> apExpected;
+        for (const auto& a : c.aAsked)
+            apExpected.push_back(Find(a.first, a.second));
+        tcPlainIO io;
+        io.SetDoc(&f.doc);
+        tcRecordingController controller;
+        g_CheckoutControllers[&f.doc] = &controller;
+        g_App.AppSetIO(&io);
+        p->SetSelectedEntry(pEntry->GetID());
+        pEntry->SetLemmaSign(c.sTo);
+        p->OnAttributeEdited_CheckIfLemmaSignEdited(pEntry, f.pLemma);
+        g_App.AppSetIO(nullptr);
+        g_CheckoutControllers.erase(&f.doc);
+        std::vector<tcNode*> apAsked = controller.m_apAsked;
+        std::sort(apAsked.begin(), apAsked.end());
+        std::sort(apExpected.begin(), apExpected.end());
+        EXPECT_EQ(apAsked, apExpected) << c.sFrom << " to " << c.sTo;
+        EXPECT_EQ(p->GetSelectedEntry(), pEntry);
+        EXPECT_EQ(p->GetLemmaListEntry(static_cast<int>(Selected(p))), pEntry) << "the selected row follows its entry";
+        for (int i = 1; i < p->m_pEntryList->GetItemCount(); ++i)
+            EXPECT_LE(f.pSection1->CmpLemmaSignsAndHomNum(p->GetLemmaListEntry(i - 1), p->GetLemmaListEntry(i)), 0)
+                << c.sFrom << " to " << c.sTo << " row " << i;
+        CloseSections();
+        CloseFrame();
+        m_pFixture.reset();
+    }
 }
 
 // Index-by upkeep -------------------------------------------------------------------
