@@ -762,7 +762,27 @@ tcEntry* tcLanguage::FindEntryByID(unsigned nID)
     return nullptr;
 }
 
-int tcLanguage::FindLemmaIndex(tcEntry* pEntry) { return FindIndex(pEntry); }
+int tcLanguage::FindLemmaIndex(tcEntry* pEntry)
+{
+    // Only a child has an index, and its parent link says so at once.
+    if (!pEntry || pEntry->GetParent() != this)
+        return -1;
+    // In sorted order the entry lies in the run of its lemma sign. An entry
+    // whose sign changed and was not yet put back in order is missed there,
+    // hence the scan after it.
+    if (m_pSort)
+    {
+        tcLemmaReader reader;
+        std::wstring tmp;
+        int nFirst, nEnd;
+        FindRun(reader.Get(pEntry, tmp), nFirst, nEnd, true);
+        const std::vector<tcNode*>& aChildren = GetChildren();
+        for (int i = nFirst; i >= 0 && i < nEnd; ++i)
+            if (aChildren[size_t(i)] == pEntry)
+                return i;
+    }
+    return FindIndex(pEntry);
+}
 
 // ---------------------------------------------------------------------------
 // Schema changes

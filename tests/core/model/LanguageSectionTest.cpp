@@ -384,3 +384,37 @@ TEST(LanguageSectionTest, SectionAttributesAndClassInformation)
     EXPECT_FALSE(t.s->m_bRecollectRefCache);
 }
 }
+
+TEST(LanguageSectionTest, LemmaIndexIsTheChildPositionAlsoOutOfOrder)
+{
+    tcSectionDoc t;
+    for (const wchar_t* s : {L"b", L"d", L"d", L"d", L"f", L"h", L"k", L"m"})
+        t.Add(s);
+    tcEntry* moved = t.s->GetEntry(2);
+    for (int i = 0; i < t.s->GetNumEntries(); ++i)
+        EXPECT_EQ(i, t.s->FindLemmaIndex(t.s->GetEntry(i))) << i;
+    // A changed sign not yet put back in order: the run of its new sign
+    // misses it, its position stays the answer.
+    moved->SetLemmaSign(L"zz");
+    EXPECT_EQ(2, t.s->FindLemmaIndex(moved));
+    moved->SetLemmaSign(L"a");
+    EXPECT_EQ(2, t.s->FindLemmaIndex(moved));
+    tcEntry* last = t.s->GetEntry(7);
+    last->SetLemmaSign(L"d");
+    EXPECT_EQ(7, t.s->FindLemmaIndex(last));
+
+    EXPECT_EQ(-1, t.s->FindLemmaIndex(nullptr));
+    tcEntry* removed = t.s->GetEntry(0);
+    t.s->RemoveLemma(removed);
+    EXPECT_EQ(-1, t.s->FindLemmaIndex(removed));
+    EXPECT_EQ(1, t.s->FindLemmaIndex(moved));
+    delete removed;
+
+    // Without a comparer the children are in insertion order.
+    tcSectionDoc u;
+    u.s->SetSortMethod(nullptr);
+    tcEntry* y = u.Add(L"y");
+    tcEntry* x = u.Add(L"x");
+    EXPECT_EQ(0, u.s->FindLemmaIndex(y));
+    EXPECT_EQ(1, u.s->FindLemmaIndex(x));
+}
