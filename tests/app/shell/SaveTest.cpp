@@ -17,6 +17,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkLibInit.h"
 #include "model/vkReference.h"
+#include "model/vkUser.h"
 #include "options/vkOptions.h"
 #include "services/vkLoadGuards.h"
 #include "section/Section.h"
@@ -439,4 +440,28 @@ TEST_F(Save, RestoreThatCannotCheckOutTheOldEntryKeepsItAndDropsTheCopy)
         nWithID += pSection->GetEntry(i)->GetID() == nID ? 1 : 0;
     EXPECT_EQ(nWithID, 1);
     EXPECT_EQ(pSection->GetNumEntries(), 3);
+}
+
+TEST_F(Save, SaveAsToAnotherTypeNeedsTheExportPrivilege)
+{
+    const std::string sPath = m_sDir + "/doc.wqtbase";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, qshell::tSections(1)));
+    Open(sPath);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcUserManager* pUsers = pDoc->GetUserManager();
+    ASSERT_NE(pUsers, nullptr);
+    tcUser* pUser = pUsers->AddUser(L"u", L"pw", L"U", L"", nullptr);
+    pUsers->SetEnabled(true);
+    pUsers->ForceLogon(pUser);
+    pUser->RemovePrivilege(400);
+    const std::string sCopy = m_sDir + "/copy.importonly";
+    EXPECT_FALSE(m_pFrame->SaveAs(kImportOnlyType, wxString::FromUTF8(sCopy).ToStdWstring()));
+    EXPECT_NE(Log().find("SaveAs: Insufficient privileges to export"), std::string::npos) << Log();
+    EXPECT_FALSE(wxFileName::FileExists(sCopy));
+    // A native copy takes nothing out of the program.
+    const std::string sNative = m_sDir + "/copy.wqtbase";
+    EXPECT_TRUE(m_pFrame->SaveAs(g_KelvoniFileGUID, wxString::FromUTF8(sNative).ToStdWstring()));
+    EXPECT_TRUE(wxFileName::FileExists(sNative));
+    pUsers->SetEnabled(false);
+    pUsers->m_pUser = nullptr;
 }
