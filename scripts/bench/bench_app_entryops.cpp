@@ -5,6 +5,7 @@
 // the same number of entries on an equal section in the same run. Targets:
 // each under 1 s and at most 5 times its baseline.
 // Needs a display (run under xvfb-run without one).
+#include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkLog.h"
@@ -37,11 +38,6 @@ double tMsSince(tClock::time_point t0)
     return std::chrono::duration<double, std::milli>(tClock::now() - t0).count();
 }
 
-class tcBenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 void Report(const char* sWhat, double dValue, double dBase)
 {
@@ -62,22 +58,13 @@ std::vector<std::wstring> Headwords(int n)
 }
 }
 
-wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 
 int main(int argc, char** argv)
 {
-    const char* sDisplay = std::getenv("DISPLAY");
-    if (!sDisplay || !*sDisplay)
-    {
-        std::printf("bench_app_entryops: needs a display (DISPLAY is not set); skipped\n");
-        return 0;
-    }
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-    {
-        std::printf("bench_app_entryops: the toolkit did not start; skipped\n");
+    if (!qbench::tStartToolkit("bench_app_entryops", argc, argv))
         return 0;
-    }
     tLibInit();
     tPromptSetNoUserInteraction(true);
     g_App.SetNoUserInteraction(true);
