@@ -3,6 +3,7 @@
 // check-out controller refuses.
 #include "../section/vkSectionFixture.h"
 #include "vkDisplayInputLock.h"
+#include "vkPanelFakes.h"
 
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
@@ -28,29 +29,6 @@
 
 namespace
 {
-struct tcFakeEditIO : tcIO
-{
-    int OpenDatasource(const wchar_t*) override { return 1; }
-    wxString GetDatasource() override { return L"fake"; }
-};
-
-struct tcRefusingCheckout : tcCheckoutController
-{
-    int nCalls = 0;
-    bool bAnswer = false;
-    bool RequestModify(tcNode* pNode, bool bQuiet, wxWindow* pParent, void* pContext) override
-    {
-        teChangedStatus e;
-        return RequestModify(pNode, e, bQuiet, pParent, pContext);
-    }
-    bool RequestModify(tcNode*, teChangedStatus& eChanged, bool, wxWindow*, void*) override
-    {
-        ++nCalls;
-        eChanged = CHANGEDSTATUS_NONE;
-        return bAnswer;
-    }
-};
-
 // The text of the shown preview page as the view itself holds it.
 std::string ShownPreviewText(CSection* p)
 {
@@ -115,7 +93,7 @@ protected:
         g_bSmartPreview = false;
         tcSectionTest::TearDown();
     }
-    void ExpectEveryPathRefused(CSection* p, tcRefusingCheckout* pCheckout);
+    void ExpectEveryPathRefused(CSection* p, tcFakeCheckout* pCheckout);
     void ExpectTypedKeyReachesEntryAndPreview(bool bWebView, bool bSmart = false);
     tcEntry* pApple = nullptr;
 };
@@ -209,7 +187,7 @@ TEST_F(EditSection, ValuesTypedIntoAnIntegerFieldAreReadAsTheirLeadingNumber)
 // Every edit path against a gate that refuses: the document stays as it
 // was, clean, without an entry-changed event, and the controls show the
 // stored values. pCheckout, when given, must have been asked each time.
-void EditSection::ExpectEveryPathRefused(CSection* p, tcRefusingCheckout* pCheckout)
+void EditSection::ExpectEveryPathRefused(CSection* p, tcFakeCheckout* pCheckout)
 {
     qtest::tcExportFixture& f = Doc();
     // The refusal messages are logged instead of shown.
@@ -301,9 +279,10 @@ TEST_F(EditSection, EveryEditPathLeavesTheEntryAloneWhenTheCheckOutIsRefused)
 {
     CSection* p = Open();
     qtest::tcExportFixture& f = Doc();
-    tcFakeEditIO io;
+    tcFakePanelIO io;
     io.SetDoc(&f.doc);
-    tcRefusingCheckout checkout;
+    tcFakeCheckout checkout;
+    checkout.bAnswer = false;
     g_App.AppSetIO(&io);
     g_CheckoutControllers[&f.doc] = &checkout;
     ExpectEveryPathRefused(p, &checkout);
@@ -318,9 +297,9 @@ TEST_F(EditSection, EveryEditPathLeavesTheEntryAloneForAUserWithoutTheEditRight)
     tcUserManager* pUsers = f.doc.GetUserManager();
     if (!pUsers)
         GTEST_SKIP() << "the fixture document has no user manager";
-    tcFakeEditIO io;
+    tcFakePanelIO io;
     io.SetDoc(&f.doc);
-    tcRefusingCheckout checkout;
+    tcFakeCheckout checkout;
     checkout.bAnswer = true;
     g_App.AppSetIO(&io);
     g_CheckoutControllers[&f.doc] = &checkout;

@@ -6,6 +6,7 @@
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
 #include "options/vkFieldEditControl.h"
+#include "vkPanelFakes.h"
 
 #include "vkExportFixture.h"
 #include "vkSchemaBuild.h"
@@ -42,30 +43,6 @@
 namespace qtest
 {
 extern bool g_bHaveGui;
-
-struct tcFakePanelIO : tcIO
-{
-    int OpenDatasource(const wchar_t*) override { return 1; }
-    wxString GetDatasource() override { return L"fake"; }
-};
-
-// Counts the requests and answers bAnswer.
-struct tcFakeCheckout : tcCheckoutController
-{
-    int nCalls = 0;
-    bool bAnswer = true;
-    bool RequestModify(tcNode* pNode, bool bQuiet, wxWindow* pParent, void* pContext) override
-    {
-        teChangedStatus e;
-        return RequestModify(pNode, e, bQuiet, pParent, pContext);
-    }
-    bool RequestModify(tcNode*, teChangedStatus& eChanged, bool, wxWindow*, void*) override
-    {
-        ++nCalls;
-        eChanged = CHANGEDSTATUS_NONE;
-        return bAnswer;
-    }
-};
 
 // Counts failed assertions.
 struct tcAssertCounter : tcAssertHandler

@@ -1,0 +1,32 @@
+// Stand-ins the attribute-panel tests put under a document: an IO that
+// opens anything, and a check-out controller that counts its requests.
+#pragma once
+
+#include "io/vkCheckout.h"
+#include "io/vkIO.h"
+
+#include <wx/string.h>
+
+struct tcFakePanelIO : tcIO
+{
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return L"fake"; }
+};
+
+// Counts the requests and answers bAnswer.
+struct tcFakeCheckout : tcCheckoutController
+{
+    int nCalls = 0;
+    bool bAnswer = true;
+    bool RequestModify(tcNode* pNode, bool bQuiet, wxWindow* pParent, void* pContext) override
+    {
+        teChangedStatus e;
+        return RequestModify(pNode, e, bQuiet, pParent, pContext);
+    }
+    bool RequestModify(tcNode*, teChangedStatus& eChanged, bool, wxWindow*, void*) override
+    {
+        ++nCalls;
+        eChanged = CHANGEDSTATUS_NONE;
+        return bAnswer;
+    }
+};
