@@ -73,6 +73,22 @@ void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& fo
     options.bNotes = format.ShowNotes;
 }
 
+void FillFormatOptions(SExportOptions& options, const SFormat& format, int nSection)
+{
+    FillInSettingsFromFormatSettings(options, format);
+    tsSectionLabelSets& labels = options.mapLabelSets[nSection];
+    labels.nRefLabelSet = format.FormatReferenceLabelSet;
+    labels.mapLists = format.FormatLabelSetMap;
+    options.bFrequency = format.FormatFrequency;
+    options.bTimestamps = format.FormatTimestamps;
+    options.bUsernames = format.FormatUsernames;
+    options.bIncompleteMarker = format.bIncompleteMarker;
+    options.bHyperlink = format.bHyperlink;
+    options.bExpandTildes = format.bExpandTildes;
+    options.bEntities = format.FormatEntities;
+    options.bNoTransforms = format.bNoTransforms;
+}
+
 void FillGeneratorDocument(tcHTMLGenerator& generator, tcDocument* pDoc)
 {
     if (!pDoc)
@@ -112,18 +128,7 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
     tcNode* pSectionNode = tGetNodeSection(pEntry);
     auto* pSection = dynamic_cast<tcLanguage*>(pSectionNode);
     SExportOptions options;
-    FillInSettingsFromFormatSettings(options, format);
-    tsSectionLabelSets& labels = options.mapLabelSets[tSectionIndex(pSectionNode)];
-    labels.nRefLabelSet = format.FormatReferenceLabelSet;
-    labels.mapLists = format.FormatLabelSetMap;
-    options.bFrequency = format.FormatFrequency;
-    options.bTimestamps = format.FormatTimestamps;
-    options.bUsernames = format.FormatUsernames;
-    options.bIncompleteMarker = format.bIncompleteMarker;
-    options.bHyperlink = format.bHyperlink;
-    options.bExpandTildes = format.bExpandTildes;
-    options.bEntities = format.FormatEntities;
-    options.bNoTransforms = format.bNoTransforms;
+    FillFormatOptions(options, format, tSectionIndex(pSectionNode));
     options.bShowAll = nShowAll != 0;
     options.bClickToSelect = nClickToSelect != 0;
     if (pMaskConditions)

@@ -46,6 +46,9 @@ constexpr size_t ENTRY2HTML_SIZE_LIMIT = 30000000;
 
 // Copies the notes flag into the options.
 void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& format);
+// The notes flag, the section's label sets (at nSection) and the format's
+// display switches, as every preview renderer takes them.
+void FillFormatOptions(SExportOptions& options, const SFormat& format, int nSection);
 
 // Sets the generator's audio tags and the document and sound folders that
 // relative sound paths are resolved against; nothing without a document.

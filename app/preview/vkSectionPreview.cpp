@@ -118,18 +118,9 @@ std::string StreamText(wxMemoryOutputStream& stream)
 // The preview's export options of the section's format (both renderers).
 void FillOptions(const tsSectionPreview& page, SExportOptions& options)
 {
-    FillInSettingsFromFormatSettings(options, page.Format);
-    tsSectionLabelSets& labels = options.mapLabelSets[SectionPosition(page.Section.pLanguage)];
-    labels.nRefLabelSet = page.Format.FormatReferenceLabelSet;
-    labels.mapLists = page.Format.FormatLabelSetMap;
-    options.bTimestamps = page.Format.FormatTimestamps;
-    options.bUsernames = page.Format.FormatUsernames;
-    options.bHyperlink = page.Format.bHyperlink;
+    FillFormatOptions(options, page.Format, SectionPosition(page.Section.pLanguage));
+    // The page marks incomplete entries in their status cells instead.
     options.bIncompleteMarker = false;
-    options.bFrequency = page.Format.FormatFrequency;
-    options.bExpandTildes = page.Format.bExpandTildes;
-    options.bEntities = page.Format.FormatEntities;
-    options.bNoTransforms = page.Format.bNoTransforms;
     options.bShowAll = page.bShowAll;
     options.bUnderlineLinks = page.bUnderlineLinks;
     options.nHTMLProvider = static_cast<int>(g_nHTMLProvider);
