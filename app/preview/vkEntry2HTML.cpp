@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 tcMutex g_PreviewMutex;
@@ -46,7 +48,21 @@ int tSectionIndex(tcNode* pSection)
 // growing sleeps rather than waited on: a thread blocked in the mutex makes
 // every release a wake-up system call, and the woken thread mostly finds the
 // mutex taken again by the thread that released it, which keeps rendering.
-// Polling leaves releases free and the holder on its warm processor.
+// Only one waiter polls at a time; the others sleep until it has the mutex,
+// so that a crowd of waiters does not keep every processor waking up.
+struct tsPreviewWaiters
+{
+    std::mutex Mutex;
+    std::condition_variable Turn;
+    bool bPolling = false;
+};
+
+tsPreviewWaiters& tPreviewWaiters()
+{
+    static tsPreviewWaiters waiters;
+    return waiters;
+}
+
 class tcPreviewLock
 {
 public:
@@ -54,6 +70,12 @@ public:
     {
         if (g_PreviewMutex.TryLock())
             return;
+        tsPreviewWaiters& w = tPreviewWaiters();
+        {
+            std::unique_lock<std::mutex> lock(w.Mutex);
+            w.Turn.wait(lock, [&w] { return !w.bPolling; });
+            w.bPolling = true;
+        }
         auto pause = std::chrono::microseconds(20);
         const auto longest = std::chrono::microseconds(320);
         while (!g_PreviewMutex.TryLock())
@@ -61,6 +83,11 @@ public:
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, longest);
         }
+        {
+            std::lock_guard<std::mutex> lock(w.Mutex);
+            w.bPolling = false;
+        }
+        w.Turn.notify_one();
     }
     ~tcPreviewLock() { g_PreviewMutex.Unlock(); }
     tcPreviewLock(const tcPreviewLock&) = delete;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 using qtest::tcExportFixture;
 
@@ -41,6 +42,46 @@ TEST(Entry2HTMLLock, WaitsForAnotherHolderAndThenRenders)
         th.join();
         EXPECT_EQ(sExpected, sOut) << nHoldMs;
         ASSERT_TRUE(g_PreviewMutex.TryLock()) << nHoldMs;
+        g_PreviewMutex.Unlock();
+    }
+}
+
+// Several renderings waiting at once: one polls, the others wait their turn;
+// each hand-over must wake the next, so all of them finish once the holder
+// lets go, each with the serial result.
+TEST(Entry2HTMLLock, EveryWaiterRendersAfterTheHolderLetsGo)
+{
+    tcExportFixture f;
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    ASSERT_NE(nullptr, pApple);
+    std::string sExpected;
+    Entry2HTML(sExpected, pApple, SFormat(), nullptr, 0, 0, false, nullptr, nullptr);
+
+    for (int nWaiters : {2, 7})
+    {
+        g_PreviewMutex.Lock();
+        std::atomic<int> nDone{0};
+        std::vector<std::string> aOut(static_cast<size_t>(nWaiters));
+        std::vector<std::thread> aThreads;
+        for (int t = 0; t < nWaiters; ++t)
+            aThreads.emplace_back([&, t] {
+                for (int i = 0; i < 3; ++i)
+                {
+                    std::string s;
+                    Entry2HTML(s, pApple, SFormat(), nullptr, 0, 0, false, nullptr, nullptr);
+                    aOut[static_cast<size_t>(t)] = s;
+                }
+                ++nDone;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(0, nDone.load()) << nWaiters;
+        g_PreviewMutex.Unlock();
+        for (auto& th : aThreads)
+            th.join();
+        EXPECT_EQ(nWaiters, nDone.load());
+        for (const std::string& s : aOut)
+            EXPECT_EQ(sExpected, s) << nWaiters;
+        ASSERT_TRUE(g_PreviewMutex.TryLock()) << nWaiters;
         g_PreviewMutex.Unlock();
     }
 }
