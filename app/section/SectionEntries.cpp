@@ -502,14 +502,17 @@ bool CSection::EntryDeleteInternal(tcEntry* pEntry, bool bQuiet)
     // removed, so that a refusal leaves the document as it was.
     if (!apIn.empty() && !bQuiet && !tAskYesNo(tReferencedWarning(apIn), "MESSAGETITLE_CONFIRM"))
         return false;
-    std::wstring sLabel;
-    GetEntryListLabel(sLabel, pEntry, false);
-    std::wstring sConfirm = tLocText("ENTRY_DELETE_ARE_YOU_SURE");
-    const size_t nPos = sConfirm.find(L"%s");
-    if (nPos != std::wstring::npos)
-        sConfirm.replace(nPos, 2, sLabel);
-    if (!bQuiet && !tAskYesNo(sConfirm, "MESSAGETITLE_CONFIRM"))
-        return false;
+    if (!bQuiet)
+    {
+        std::wstring sLabel;
+        GetEntryListLabel(sLabel, pEntry, false);
+        std::wstring sConfirm = tLocText("ENTRY_DELETE_ARE_YOU_SURE");
+        const size_t nPos = sConfirm.find(L"%s");
+        if (nPos != std::wstring::npos)
+            sConfirm.replace(nPos, 2, sLabel);
+        if (!tAskYesNo(sConfirm, "MESSAGETITLE_CONFIRM"))
+            return false;
+    }
 
     // Each pass of reference removal may reveal further referrers (a
     // rebuilt cache), hence the loop.

@@ -260,10 +260,11 @@ void CollectSectionReferences(tcLanguage* pSection, bool bClear, std::vector<tcR
         aOut.insert(aOut.end(), a.begin(), a.end());
 }
 
+// Asked once: the answer comes from reading system files.
 unsigned DefaultWalkers()
 {
-    const unsigned n = std::thread::hardware_concurrency();
-    return std::max(1u, std::min(n, kMaxWalkers));
+    static const unsigned n = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxWalkers));
+    return n;
 }
 
 // Appends the section's referrers of the entry ID from the index when it is
@@ -321,7 +322,8 @@ void tRebuildRefCacheWith(tcLanguage* pSection, bool bForce, unsigned nWalkers)
 
 void tRebuildRefCache(tcLanguage* pSection, bool bForce)
 {
-    tRebuildRefCacheWith(pSection, bForce, DefaultWalkers());
+    if (pSection && (bForce || pSection->m_bRebuildRefCache || pSection->m_bRecollectRefCache))
+        tRebuildRefCacheWith(pSection, bForce, DefaultWalkers());
 }
 
 bool tReferrerIndexIsCurrent(tcLanguage* pSection)
