@@ -650,6 +650,10 @@ void CSection::LemmaRestore()
     std::vector<tsReferrer> aReferrers;
     std::vector<tcReferences*> apReferrers;
     LemmaFindReferrers(pOld, apReferrers);
+    // A node comes once per record naming the entry, those times in a row;
+    // its records are remembered once, or each would come back that many
+    // times.
+    apReferrers.erase(std::unique(apReferrers.begin(), apReferrers.end()), apReferrers.end());
     for (tcReferences* pRefs : apReferrers)
         for (const tcRef& ref : pRefs->m_aRefs)
         {

@@ -335,6 +335,26 @@ bool tReferrerIndexIsCurrent(tcLanguage* pSection)
     return pSection->m_pReferrerIndex->IsCurrent(pSection->m_apRefCache, tGetRefRecordsGeneration());
 }
 
+bool tHoldsReferenceNodes(const tcNode* pSubtree)
+{
+    if (!pSubtree)
+        return false;
+    if (pSubtree->IsKindOfClass(NODE_REFERENCES))
+        return true;
+    for (const tcNode* p : pSubtree->GetChildren())
+        if (p && tHoldsReferenceNodes(p))
+            return true;
+    return false;
+}
+
+void tNoteReferencesMoved(tcNode* pWhere, tcNode* pSubtree)
+{
+    if (pSubtree && !tHoldsReferenceNodes(pSubtree))
+        return;
+    if (tcLanguage* pSection = pWhere ? SectionOf(pWhere) : nullptr)
+        pSection->m_bRecollectRefCache = true;
+}
+
 void LemmaFindReferrers(tcEntry* pEntry, std::vector<tcReferences*>& aOut)
 {
     tcLanguage* pSection = SectionOf(pEntry);

@@ -30,6 +30,14 @@ void tRebuildRefCacheWith(tcLanguage* pSection, bool bForce, unsigned nWalkers);
 // previous look-up; it gives exactly what a scan of the cache gives.
 bool tReferrerIndexIsCurrent(tcLanguage* pSection);
 
+// For code that attaches or detaches a subtree by the plain child
+// operations, which mark no cache: marks the cache of the section holding
+// pWhere for recollecting when the subtree (null: unknown) holds a
+// cross-reference node.
+void tNoteReferencesMoved(tcNode* pWhere, tcNode* pSubtree = nullptr);
+// True when the node or one below it is a cross-reference node.
+bool tHoldsReferenceNodes(const tcNode* pSubtree);
+
 // Appends every cross-reference node of the searched sections (the entry's
 // own, or all of them; see above) that has a record targeting the entry,
 // once per such record, in the order of the sections' caches. Compares node

@@ -995,3 +995,102 @@ TEST(RefCache, ParallelCollectionEqualsTheSerialOneOnABigSection)
     tRebuildRefCache(s, true);
     EXPECT_EQ(s->m_apRefCache, aSerial);
 }
+
+TEST(RefCache, SubtreesAttachedOrDetachedOutsideTheMarkingPathsMarkTheCache)
+{
+    tcRefTree t;
+    tcLanguage* s = t.apSections[0];
+    tcEntry* a = t.Entry(0, L"a");
+    std::vector<tcReferences*> out;
+    LemmaFindReferrers(a, out);
+    ASSERT_TRUE(out.empty());
+
+    // An entry built outside the tree, then inserted.
+    auto* pNew = new tcEntry;
+    pNew->SetElement(t.pEntryT, true);
+    pNew->SetID(5000);
+    tcReferences* r = t.Refs(t.Sense(pNew));
+    r->AddRefEntry(a->GetID(), 0);
+    s->InsertEntry(pNew);
+    LemmaFindReferrers(a, out);
+    EXPECT_EQ(out, std::vector<tcReferences*>{r}) << "inserted";
+
+    // A move inside the section (a changed headword) marks nothing.
+    EXPECT_FALSE(s->m_bRecollectRefCache);
+    std::vector<tcEntry*> aChanged;
+    s->OnLemmaSignChanged(pNew, aChanged);
+    EXPECT_FALSE(s->m_bRecollectRefCache);
+
+    // Taken out again.
+    s->RemoveLemma(pNew);
+    out.clear();
+    LemmaFindReferrers(a, out);
+    EXPECT_TRUE(out.empty()) << "removed";
+    delete pNew;
+
+    // An entry without any leaves the cache alone.
+    auto* pPlain = new tcEntry;
+    pPlain->SetElement(t.pEntryT, true);
+    s->InsertEntry(pPlain);
+    EXPECT_FALSE(s->m_bRecollectRefCache);
+    s->RemoveLemma(pPlain);
+    EXPECT_FALSE(s->m_bRecollectRefCache);
+    delete pPlain;
+
+    std::vector<tcEntry*> apBatch;
+    for (unsigned id : {5001u, 5002u})
+    {
+        auto* e = new tcEntry;
+        e->SetElement(t.pEntryT, true);
+        e->SetID(id);
+        apBatch.push_back(e);
+    }
+    tcReferences* r2 = t.Refs(apBatch[1]);
+    r2->AddRefEntry(a->GetID(), 0);
+    s->InsertEntries(apBatch);
+    out.clear();
+    LemmaFindReferrers(a, out);
+    EXPECT_EQ(out, std::vector<tcReferences*>{r2}) << "inserted in a batch";
+}
+
+TEST(RefCache, ScriptDeletionWithoutADocumentForgetsTheEntrysOwnReferences)
+{
+    tcRefTree t;
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b = t.Entry(0, L"b");
+    t.Refs(b)->AddRefEntry(a->GetID(), 0);
+    std::vector<tcReferences*> out;
+    LemmaFindReferrers(a, out);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_TRUE(tDeleteEntry(t.apSections[0], b, true));
+    EXPECT_TRUE(t.apSections[0]->m_apRefCache.empty());
+    out.clear();
+    LemmaFindReferrers(a, out);
+    EXPECT_TRUE(out.empty());
+    delete b;
+}
+
+TEST(RefCache, ReferencesParsedFromXMLIntoAnEntryAreListed)
+{
+    tcDocument doc;
+    doc.CreateDoc(L"Dictionary");
+    tcRefTree t;
+    // The parser looks targets up under the document's root.
+    tcNode* pDocRoot = doc.GetDocumentRoot();
+    doc.SetDocumentRoot(t.pRoot);
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b = t.Entry(0, L"b");
+    std::vector<tcReferences*> out;
+    LemmaFindReferrers(a, out);
+    ASSERT_TRUE(out.empty());
+    const std::wstring sXML = L"<Refs><reflemma lemmaid=\"" + std::to_wstring(a->GetID()) +
+                              L"\" type=\"0\"></reflemma></Refs>";
+    ASSERT_TRUE(b->ParseXML(wxString(sXML), &doc, -1, nullptr));
+    std::vector<tcNode*> apParsed;
+    b->FindDescendantsOfClassKind(NODE_REFERENCES, apParsed);
+    ASSERT_EQ(apParsed.size(), 1u);
+    LemmaFindReferrers(a, out);
+    EXPECT_EQ(out, std::vector<tcReferences*>{static_cast<tcReferences*>(apParsed[0])});
+    doc.SetDocumentRoot(pDocRoot);
+    t.pRoot->SetDoc(nullptr);
+}
