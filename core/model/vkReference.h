@@ -86,7 +86,8 @@ public:
     // The first occurrence over all records.
     void RemoveRefSense(unsigned idSense);
     void RemoveRefSenseByIndex(unsigned idEntry, unsigned n);
-    // The n-th sense of the record at uRecord; both indexes must be valid.
+    // The n-th sense of the record at uRecord; nothing when either index
+    // is out of range.
     void RemoveRefSenseAt(unsigned uRecord, unsigned n);
     // Swap with the neighbour; -1 at the end of the list, else the new index.
     int MoveU(unsigned idEntry);
