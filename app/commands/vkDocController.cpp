@@ -20,6 +20,7 @@
 #include "model/vkEvent.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkRefCache.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "options/vkConfig.h"
@@ -413,7 +414,11 @@ void Helper_CloneChildren(tcDocument* pDoc, tcNode* pTarget, tcNode* pSource)
     const std::vector<tcNode*> aChildren = pSource->GetChildren();
     for (tcNode* pChild : aChildren)
         if (tcNode* pCopy = tCloneTree(pDoc, pChild))
+        {
             pTarget->AddChildLast(pCopy);
+            // A copy made outside the tree marked no cache.
+            tNoteReferencesMoved(pTarget, pCopy);
+        }
 }
 
 void Helper_DeleteTreeFromDoc(tcDocument* pDoc, tcNode* pTree, tcEntry* pEntry)

@@ -502,14 +502,17 @@ bool CSection::EntryDeleteInternal(tcEntry* pEntry, bool bQuiet)
     // removed, so that a refusal leaves the document as it was.
     if (!apIn.empty() && !bQuiet && !tAskYesNo(tReferencedWarning(apIn), "MESSAGETITLE_CONFIRM"))
         return false;
-    std::wstring sLabel;
-    GetEntryListLabel(sLabel, pEntry, false);
-    std::wstring sConfirm = tLocText("ENTRY_DELETE_ARE_YOU_SURE");
-    const size_t nPos = sConfirm.find(L"%s");
-    if (nPos != std::wstring::npos)
-        sConfirm.replace(nPos, 2, sLabel);
-    if (!bQuiet && !tAskYesNo(sConfirm, "MESSAGETITLE_CONFIRM"))
-        return false;
+    if (!bQuiet)
+    {
+        std::wstring sLabel;
+        GetEntryListLabel(sLabel, pEntry, false);
+        std::wstring sConfirm = tLocText("ENTRY_DELETE_ARE_YOU_SURE");
+        const size_t nPos = sConfirm.find(L"%s");
+        if (nPos != std::wstring::npos)
+            sConfirm.replace(nPos, 2, sLabel);
+        if (!tAskYesNo(sConfirm, "MESSAGETITLE_CONFIRM"))
+            return false;
+    }
 
     // Each pass of reference removal may reveal further referrers (a
     // rebuilt cache), hence the loop.
@@ -647,6 +650,10 @@ void CSection::LemmaRestore()
     std::vector<tsReferrer> aReferrers;
     std::vector<tcReferences*> apReferrers;
     LemmaFindReferrers(pOld, apReferrers);
+    // A node comes once per record naming the entry, those times in a row;
+    // its records are remembered once, or each would come back that many
+    // times.
+    apReferrers.erase(std::unique(apReferrers.begin(), apReferrers.end()), apReferrers.end());
     for (tcReferences* pRefs : apReferrers)
         for (const tcRef& ref : pRefs->m_aRefs)
         {

@@ -1026,7 +1026,7 @@ void tcKelvoniFile::ResolveReferences()
             tcReferences* pRefs = static_cast<tcReferences*>(pNode);
             for (size_t i = 0; i < pRefs->m_aRefs.size();)
             {
-                tcRef& ref = pRefs->m_aRefs[i];
+                const tcRef& ref = pRefs->m_aRefs[i];
                 tcEntry* pTarget = c.pFile->FindEntryByID(ref.idEntry);
                 if (!pTarget)
                 {
@@ -1044,9 +1044,7 @@ void tcKelvoniFile::ResolveReferences()
                         continue;
                     }
                     vkLogError(L"Invalid cross-reference sense on article: %s", HolderLemma(pRefs));
-                    ref.aidSenses.erase(ref.aidSenses.begin() + static_cast<long>(s));
-                    if (s < ref.apSenses.size())
-                        ref.apSenses.erase(ref.apSenses.begin() + static_cast<long>(s));
+                    pRefs->RemoveRefSenseAt(static_cast<unsigned>(i), static_cast<unsigned>(s));
                     ++c.nInvalid;
                 }
                 ++i;

@@ -254,39 +254,18 @@ void tcKelvoniFile::Load_References(tcReferences* pRefs)
                 MarkDamaged(sTruncatedMessage);
             return;
         }
-        tcRef* pRef = nullptr;
-        for (tcRef& r : pRefs->m_aRefs)
-            if (r.idEntry == idEntry)
-            {
-                pRef = &r;
-                break;
-            }
-        if (pRef)
+        if (pRefs->HasRefEntry(idEntry))
             AddLoadError(wxString::Format(L"Warning: Duplicate reference. This will automatically be corrected. "
                                           L"%s(id=%d)->(id=%d)",
                                           EntryLemma(pRefs), static_cast<int>(EntryID(pRefs)),
                                           static_cast<int>(idEntry)));
         else
-        {
-            pRefs->m_aRefs.emplace_back();
-            pRef = &pRefs->m_aRefs.back();
-            pRef->idRefType = idType;
-            pRef->idEntry = idEntry;
-            pRef->aidSenses.reserve(static_cast<size_t>(nSenses));
-        }
+            pRefs->AddRefEntry(idEntry, idType);
         for (int s = 0; s < nSenses; ++s)
         {
             const unsigned idSense = static_cast<unsigned>(Load_Int());
-            bool bHave = false;
-            for (unsigned id : pRef->aidSenses)
-                bHave = bHave || id == idSense;
-            if (bHave)
-            {
+            if (!pRefs->AddRefSenseOnce(idEntry, idSense))
                 AddLoadError(L"Warning: Duplicate reference sense. This will automatically be corrected.");
-                continue;
-            }
-            pRef->aidSenses.push_back(idSense);
-            pRef->apSenses.push_back(nullptr);
         }
     }
 }

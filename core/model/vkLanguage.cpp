@@ -11,6 +11,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkElement.h"
 #include "model/vkEvent.h"
+#include "model/vkRefCache.h"
 
 #include <algorithm>
 #include <chrono>
@@ -298,6 +299,10 @@ int tcLanguage::InsertEntry(tcEntry* pEntry)
         vkLogError(L"tcLanguage::InsertEntry: no entry, or the entry is attached elsewhere");
         return -1;
     }
+    // An entry that comes with cross-reference nodes changes the set the
+    // section's cache lists.
+    if (tHoldsReferenceNodes(pEntry))
+        m_bRecollectRefCache = true;
     const int n = GetNumEntries();
     if (!HasComparer() || n == 0)
     {
@@ -355,7 +360,11 @@ void tcLanguage::InsertEntries(const std::vector<tcEntry*>& apEntries)
     apNew.reserve(apEntries.size());
     for (tcEntry* e : apEntries)
         if (e && !e->GetParent())
+        {
             apNew.push_back(e);
+            if (tHoldsReferenceNodes(e))
+                m_bRecollectRefCache = true;
+        }
     if (!HasComparer())
     {
         for (tcEntry* e : apNew)
@@ -451,13 +460,21 @@ void tcLanguage::PermuteChildren(const std::vector<size_t>& aOrder)
     }
 }
 
-void tcLanguage::RemoveLemma(tcEntry* pEntry) { RemoveChild(pEntry); }
+void tcLanguage::RemoveLemma(tcEntry* pEntry)
+{
+    if (pEntry && pEntry->GetParent() == this && tHoldsReferenceNodes(pEntry))
+        m_bRecollectRefCache = true;
+    RemoveChild(pEntry);
+}
 
 void tcLanguage::OnLemmaSignChanged(tcEntry* pEntry, std::vector<tcEntry*>& aChanged, bool bFixHomonymNumbers)
 {
     if (!pEntry || !HasComparer())
         return;
     const int p = FindIndex(pEntry);
+    // The entry moves inside the section: the set of cross-reference nodes
+    // stays as it is.
+    const bool bRecollect = m_bRecollectRefCache;
     Evt_NodeRemoved.Suppress();
     Evt_NodePostRemove.Suppress();
     Evt_NodeInserted.Suppress();
@@ -479,6 +496,7 @@ void tcLanguage::OnLemmaSignChanged(tcEntry* pEntry, std::vector<tcEntry*>& aCha
         RemoveChild(pEntry);
     }
     InsertEntry(pEntry);
+    m_bRecollectRefCache = bRecollect;
     Evt_NodeInserted.Allow();
     Evt_NodePostRemove.Allow();
     Evt_NodeRemoved.Allow();

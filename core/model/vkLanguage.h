@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class tcEvent;
 class tcLanguage;
 class tcReadersWriter;
 class tcReferences;
+class tcReferrerIndex;
 class tcSort;
 class tcSortMethod;
 
@@ -137,6 +139,9 @@ public:
     tcReadersWriter* m_pReadersWriter = nullptr;
     bool m_bRebuildRefCache = true;
     bool m_bRecollectRefCache = false;
+    // Who refers to which entry, derived from m_apRefCache and used only
+    // while neither it nor any record changed (see vkRefCache.h).
+    std::shared_ptr<tcReferrerIndex> m_pReferrerIndex;
 
     // Element/attribute pairs that play roles in this section.
     std::vector<tcAttributeDesc> m_aTEDesc;

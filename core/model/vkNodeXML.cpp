@@ -15,6 +15,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeCompare.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkRefCache.h"
 #include "model/vkReference.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
@@ -189,6 +190,8 @@ struct tsParseRun
     std::set<unsigned int> aReplaceable;
     // IDs given to nodes of this parse.
     std::set<unsigned int> aTaken;
+    // A cross-reference node was made: the section's cache must list it.
+    bool bMadeReferences = false;
 
     // Built on first need, once per parse: a pasted entry may carry many
     // IDs and references, and the document may hold millions of nodes.
@@ -306,6 +309,8 @@ struct tsScanner
 
     void Add(tcNode* pNode)
     {
+        if (g_pParseRun && pNode->IsKindOfClass(NODE_REFERENCES))
+            g_pParseRun->bMadeReferences = true;
         if (pNodes)
             pNodes->push_back(pNode);
         else
@@ -838,7 +843,11 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
 
     --g_pParseRun->nDepth;
     if (bOuter)
+    {
         g_pParseRun = nullptr;
+        if (run.bMadeReferences)
+            tNoteReferencesMoved(this);
+    }
 
     if (nIndex >= 0 && pNodes)
     {

@@ -8,7 +8,79 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkReference.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
+
+// Which cached cross-reference nodes name which entry: one sorted key per
+// record of m_apRefCache, the target entry ID in the high half and the
+// node's position in the cache in the low half. An equal range of one ID
+// thus gives the nodes in cache order, each once per record naming the
+// entry: what a scan of the cache gives.
+//
+// Built on a look-up, and only when the records did not change since the
+// previous look-up, so that a run of edits (each changing records between
+// two look-ups) pays one scan each as before and not one build each. Reset
+// whenever the cache is rebuilt (under the section's write lock); readers
+// hold the section's read lock and take m_Mutex, since a look-up may build.
+class tcReferrerIndex
+{
+public:
+    // True when the keys describe this cache at this records generation.
+    bool IsCurrent(const std::vector<tcReferences*>& aCache, unsigned long long uGeneration) const
+    {
+        return m_bBuilt && m_uGeneration == uGeneration && m_pCache == aCache.data() &&
+               m_uCacheSize == aCache.size();
+    }
+
+    void Reset()
+    {
+        m_bBuilt = false;
+        m_aKeys.clear();
+        m_uSeenStale = 0;
+    }
+
+    void Build(const std::vector<tcReferences*>& aCache, unsigned long long uGeneration)
+    {
+        m_aKeys.clear();
+        size_t uRecords = 0;
+        for (const tcReferences* pRefs : aCache)
+            uRecords += pRefs->m_aRefs.size();
+        m_aKeys.reserve(uRecords);
+        for (size_t i = 0; i < aCache.size(); ++i)
+            for (const tcRef& r : aCache[i]->m_aRefs)
+                m_aKeys.push_back(static_cast<unsigned long long>(r.idEntry) << 32 | i);
+        std::sort(m_aKeys.begin(), m_aKeys.end());
+        m_uGeneration = uGeneration;
+        m_pCache = aCache.data();
+        m_uCacheSize = aCache.size();
+        m_bBuilt = true;
+    }
+
+    void Find(const std::vector<tcReferences*>& aCache, unsigned uID, std::vector<tcReferences*>& aOut) const
+    {
+        const unsigned long long uFirst = static_cast<unsigned long long>(uID) << 32;
+        for (auto it = std::lower_bound(m_aKeys.begin(), m_aKeys.end(), uFirst);
+             it != m_aKeys.end() && (*it >> 32) == uID; ++it)
+            aOut.push_back(aCache[static_cast<size_t>(*it & 0xffffffffu)]);
+    }
+
+    std::mutex m_Mutex;
+    // The records generation a look-up last found the index stale at; a
+    // second look-up at the same generation builds.
+    unsigned long long m_uSeenStale = 0;
+
+private:
+    std::vector<unsigned long long> m_aKeys;
+    bool m_bBuilt = false;
+    unsigned long long m_uGeneration = 0;
+    tcReferences* const* m_pCache = nullptr;
+    size_t m_uCacheSize = 0;
+};
 
 namespace
 {
@@ -125,7 +197,107 @@ private:
 };
 }
 
-void tRebuildRefCache(tcLanguage* pSection, bool bForce)
+namespace
+{
+// Below this many children a section is walked on the calling thread: the
+// threads would cost more than they save.
+constexpr size_t kParallelChildren = 4096;
+constexpr unsigned kMaxWalkers = 8;
+
+// The cross-reference nodes of the section in pre-order, the order of
+// ForAllNodesOfClassKind on the section, with their resolved targets
+// forgotten when bClear. Large sections are walked on several threads in
+// chunks of consecutive children, joined in order; the workers only read
+// nodes and clear targets of the nodes they found.
+void CollectSectionReferences(tcLanguage* pSection, bool bClear, std::vector<tcReferences*>& aOut,
+                              unsigned nWalkers)
+{
+    const std::vector<tcNode*>& apChildren = pSection->GetChildren();
+    if (nWalkers < 2 || apChildren.size() < kParallelChildren)
+    {
+        pSection->ForAllNodesOfClassKind(NODE_REFERENCES, CollectReferences, &aOut, &bClear);
+        return;
+    }
+    if (pSection->IsKindOfClass(NODE_REFERENCES))
+        CollectReferences(pSection, &aOut, &bClear);
+
+    // More chunks than walkers, so that a walker finishing early takes
+    // another one while a chunk of big entries is still being walked.
+    const size_t uChunks = std::min<size_t>(apChildren.size(), size_t(nWalkers) * 8);
+    const size_t uPerChunk = (apChildren.size() + uChunks - 1) / uChunks;
+    std::vector<std::vector<tcReferences*>> aParts(uChunks);
+    std::atomic<size_t> uNext{0};
+    auto walk = [&] {
+        for (size_t c = uNext.fetch_add(1); c < uChunks; c = uNext.fetch_add(1))
+        {
+            const size_t uEnd = std::min(apChildren.size(), (c + 1) * uPerChunk);
+            for (size_t i = c * uPerChunk; i < uEnd; ++i)
+                if (tcNode* p = apChildren[i])
+                    p->ForAllNodesOfClassKind(NODE_REFERENCES, CollectReferences, &aParts[c], &bClear);
+        }
+    };
+    std::vector<std::thread> aThreads;
+    aThreads.reserve(nWalkers - 1);
+    for (unsigned i = 1; i < nWalkers; ++i)
+    {
+        try
+        {
+            aThreads.emplace_back(walk);
+        }
+        catch (const std::system_error&)
+        {
+            break; // fewer helpers; the calling thread walks what is left
+        }
+    }
+    walk();
+    for (std::thread& t : aThreads)
+        t.join();
+    size_t uTotal = aOut.size();
+    for (const auto& a : aParts)
+        uTotal += a.size();
+    aOut.reserve(uTotal);
+    for (const auto& a : aParts)
+        aOut.insert(aOut.end(), a.begin(), a.end());
+}
+
+// Asked once: the answer comes from reading system files.
+unsigned DefaultWalkers()
+{
+    static const unsigned n = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxWalkers));
+    return n;
+}
+
+// Appends the section's referrers of the entry ID from the index when it is
+// current or may be built now, else by scanning the cache. The caller holds
+// the section's read lock.
+void FindReferrersIn(tcLanguage* pSection, unsigned uID, std::vector<tcReferences*>& aOut)
+{
+    const std::vector<tcReferences*>& aCache = pSection->m_apRefCache;
+    if (tcReferrerIndex* pIndex = pSection->m_pReferrerIndex.get())
+    {
+        std::lock_guard<std::mutex> guard(pIndex->m_Mutex);
+        const unsigned long long uNow = tGetRefRecordsGeneration();
+        if (!pIndex->IsCurrent(aCache, uNow))
+        {
+            if (pIndex->m_uSeenStale == uNow)
+                pIndex->Build(aCache, uNow);
+            else
+                pIndex->m_uSeenStale = uNow;
+        }
+        if (pIndex->IsCurrent(aCache, uNow))
+        {
+            pIndex->Find(aCache, uID, aOut);
+            return;
+        }
+    }
+    for (tcReferences* pRefs : aCache)
+        for (const tcRef& r : pRefs->m_aRefs)
+            if (r.idEntry == uID)
+                aOut.push_back(pRefs);
+}
+}
+
+void tRebuildRefCacheWith(tcLanguage* pSection, bool bForce, unsigned nWalkers)
 {
     if (!pSection || !pSection->IsKindOfClass(NODE_SECTION))
         return;
@@ -135,10 +307,52 @@ void tRebuildRefCache(tcLanguage* pSection, bool bForce)
     const size_t uPrevious = pSection->m_apRefCache.size();
     pSection->m_apRefCache.clear();
     pSection->m_apRefCache.reserve(uPrevious + 128);
-    bool bClear = bForce || pSection->m_bRebuildRefCache;
-    pSection->ForAllNodesOfClassKind(NODE_REFERENCES, CollectReferences, &pSection->m_apRefCache, &bClear);
+    const bool bClear = bForce || pSection->m_bRebuildRefCache;
+    CollectSectionReferences(pSection, bClear, pSection->m_apRefCache, nWalkers);
+    if (!pSection->m_pReferrerIndex)
+        pSection->m_pReferrerIndex = std::make_shared<tcReferrerIndex>();
+    else
+    {
+        std::lock_guard<std::mutex> guard(pSection->m_pReferrerIndex->m_Mutex);
+        pSection->m_pReferrerIndex->Reset();
+    }
     pSection->m_bRebuildRefCache = false;
     pSection->m_bRecollectRefCache = false;
+}
+
+void tRebuildRefCache(tcLanguage* pSection, bool bForce)
+{
+    if (pSection && (bForce || pSection->m_bRebuildRefCache || pSection->m_bRecollectRefCache))
+        tRebuildRefCacheWith(pSection, bForce, DefaultWalkers());
+}
+
+bool tReferrerIndexIsCurrent(tcLanguage* pSection)
+{
+    if (!pSection || !pSection->m_pReferrerIndex)
+        return false;
+    tcReadersWriterReadLock lock(pSection->m_pReadersWriter);
+    std::lock_guard<std::mutex> guard(pSection->m_pReferrerIndex->m_Mutex);
+    return pSection->m_pReferrerIndex->IsCurrent(pSection->m_apRefCache, tGetRefRecordsGeneration());
+}
+
+bool tHoldsReferenceNodes(const tcNode* pSubtree)
+{
+    if (!pSubtree)
+        return false;
+    if (pSubtree->IsKindOfClass(NODE_REFERENCES))
+        return true;
+    for (const tcNode* p : pSubtree->GetChildren())
+        if (p && tHoldsReferenceNodes(p))
+            return true;
+    return false;
+}
+
+void tNoteReferencesMoved(tcNode* pWhere, tcNode* pSubtree)
+{
+    if (pSubtree && !tHoldsReferenceNodes(pSubtree))
+        return;
+    if (tcLanguage* pSection = pWhere ? SectionOf(pWhere) : nullptr)
+        pSection->m_bRecollectRefCache = true;
 }
 
 void LemmaFindReferrers(tcEntry* pEntry, std::vector<tcReferences*>& aOut)
@@ -163,10 +377,7 @@ void LemmaFindReferrers(tcEntry* pEntry, std::vector<tcReferences*>& aOut)
     {
         tRebuildRefCache(pT, false);
         tcReadersWriterReadLock lock(pT->m_pReadersWriter);
-        for (tcReferences* pRefs : pT->m_apRefCache)
-            for (const tcRef& r : pRefs->m_aRefs)
-                if (r.idEntry == uID)
-                    aOut.push_back(pRefs);
+        FindReferrersIn(pT, uID, aOut);
     }
 }
 

@@ -24,6 +24,13 @@ namespace
 // while node events are suppressed; resolved targets stored under an older
 // value are forgotten before use.
 std::atomic<unsigned long long> g_uNodeDeletionGeneration{1};
+// Bumped after every change of records; see tGetRefRecordsGeneration.
+std::atomic<unsigned long long> g_uRefRecordsGeneration{1};
+
+void NoteRecordsChanged()
+{
+    g_uRefRecordsGeneration.fetch_add(1, std::memory_order_release);
+}
 
 tcLanguage* SectionOf(tcNode* pNode)
 {
@@ -41,11 +48,19 @@ unsigned long long tGetNodeDeletionGeneration()
     return g_uNodeDeletionGeneration.load(std::memory_order_relaxed);
 }
 
+unsigned long long tGetRefRecordsGeneration()
+{
+    return g_uRefRecordsGeneration.load(std::memory_order_acquire);
+}
+
 tcReferences::tcReferences() : m_uCacheGeneration(tGetNodeDeletionGeneration())
 {
 }
 
-tcReferences::~tcReferences() = default;
+tcReferences::~tcReferences()
+{
+    NoteRecordsChanged();
+}
 
 int tcReferences::GetClassType() const
 {
@@ -83,8 +98,8 @@ void tcReferences::SyncCache()
 
 int tcReferences::FindRefIndex(unsigned idEntry) const
 {
-    for (size_t i = 0; i < m_aRefs.size(); ++i)
-        if (m_aRefs[i].idEntry == idEntry)
+    for (size_t i = 0; i < m_aRecords.size(); ++i)
+        if (m_aRecords[i].idEntry == idEntry)
             return static_cast<int>(i);
     return -1;
 }
@@ -101,7 +116,8 @@ void tcReferences::AddRefEntry(tcEntry* pEntry, unsigned idType)
     r.idRefType = idType;
     r.idEntry = pEntry->GetID();
     r.pEntryRef = pEntry;
-    m_aRefs.push_back(std::move(r));
+    m_aRecords.push_back(std::move(r));
+    NoteRecordsChanged();
 }
 
 void tcReferences::AddRefEntry(unsigned idEntry, unsigned idType)
@@ -109,7 +125,15 @@ void tcReferences::AddRefEntry(unsigned idEntry, unsigned idType)
     tcRef r;
     r.idRefType = idType;
     r.idEntry = idEntry;
-    m_aRefs.push_back(std::move(r));
+    m_aRecords.push_back(std::move(r));
+    NoteRecordsChanged();
+}
+
+void tcReferences::AppendRefRecord(const tcRef& record)
+{
+    SyncCache();
+    m_aRecords.push_back(record);
+    NoteRecordsChanged();
 }
 
 void tcReferences::AddRefSense(unsigned idEntry, unsigned idSense, unsigned idType)
@@ -118,29 +142,46 @@ void tcReferences::AddRefSense(unsigned idEntry, unsigned idSense, unsigned idTy
     if (n < 0)
     {
         AddRefEntry(idEntry, idType);
-        n = static_cast<int>(m_aRefs.size()) - 1;
+        n = static_cast<int>(m_aRecords.size()) - 1;
     }
-    tcRef& r = m_aRefs[n];
+    tcRef& r = m_aRecords[n];
     r.idRefType = idType;
     r.aidSenses.push_back(idSense);
     r.apSenses.push_back(nullptr);
+    NoteRecordsChanged();
+}
+
+bool tcReferences::AddRefSenseOnce(unsigned idEntry, unsigned idSense)
+{
+    const int n = FindRefIndex(idEntry);
+    if (n < 0)
+        return false;
+    tcRef& r = m_aRecords[n];
+    for (unsigned id : r.aidSenses)
+        if (id == idSense)
+            return false;
+    r.aidSenses.push_back(idSense);
+    r.apSenses.push_back(nullptr);
+    NoteRecordsChanged();
+    return true;
 }
 
 void tcReferences::SetRefEntry(unsigned uIndex, tcEntry* pEntry)
 {
-    if (!pEntry || uIndex >= m_aRefs.size())
+    if (!pEntry || uIndex >= m_aRecords.size())
         return;
     SyncCache();
-    m_aRefs[uIndex].idEntry = pEntry->GetID();
-    m_aRefs[uIndex].pEntryRef = pEntry;
+    m_aRecords[uIndex].idEntry = pEntry->GetID();
+    m_aRecords[uIndex].pEntryRef = pEntry;
+    NoteRecordsChanged();
 }
 
 void tcReferences::SetResolvedRefEntry(int nIndex, tcEntry* pEntry)
 {
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRefs.size())
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRecords.size())
         return;
     SyncCache();
-    m_aRefs[nIndex].pEntryRef = pEntry;
+    m_aRecords[nIndex].pEntryRef = pEntry;
 }
 
 void tcReferences::SetRefType(unsigned idEntry, unsigned idType)
@@ -151,48 +192,56 @@ void tcReferences::SetRefType(unsigned idEntry, unsigned idType)
         tSoftAssert(false, "vkReference", __LINE__, "0");
         return;
     }
-    m_aRefs[n].idRefType = idType;
+    m_aRecords[n].idRefType = idType;
+    NoteRecordsChanged();
 }
 
 void tcReferences::SetRefTypeByIndex(int nIndex, unsigned idType)
 {
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRefs.size())
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRecords.size())
     {
         tSoftAssert(false, "vkReference", __LINE__, "0");
         return;
     }
-    m_aRefs[nIndex].idRefType = idType;
+    m_aRecords[nIndex].idRefType = idType;
+    NoteRecordsChanged();
 }
 
 void tcReferences::SetRefSenseID(unsigned idEntry, int n, unsigned idSense)
 {
     const int i = FindRefIndex(idEntry);
-    if (i < 0 || n < 0 || static_cast<size_t>(n) >= m_aRefs[i].aidSenses.size())
+    if (i < 0 || n < 0 || static_cast<size_t>(n) >= m_aRecords[i].aidSenses.size())
         return;
-    m_aRefs[i].aidSenses[n] = idSense;
+    m_aRecords[i].aidSenses[n] = idSense;
+    NoteRecordsChanged();
 }
 
 void tcReferences::RemoveRefEntryByIndex(unsigned uIndex)
 {
-    if (uIndex < m_aRefs.size())
-        m_aRefs.erase(m_aRefs.begin() + uIndex);
+    if (uIndex >= m_aRecords.size())
+        return;
+    m_aRecords.erase(m_aRecords.begin() + uIndex);
+    NoteRecordsChanged();
 }
 
 void tcReferences::RemoveRefEntry(unsigned idEntry)
 {
     const int n = FindRefIndex(idEntry);
-    if (n >= 0)
-        m_aRefs.erase(m_aRefs.begin() + n);
+    if (n < 0)
+        return;
+    m_aRecords.erase(m_aRecords.begin() + n);
+    NoteRecordsChanged();
 }
 
 void tcReferences::RemoveRefSense(unsigned idSense)
 {
-    for (tcRef& r : m_aRefs)
+    for (tcRef& r : m_aRecords)
         for (size_t j = 0; j < r.aidSenses.size(); ++j)
             if (r.aidSenses[j] == idSense)
             {
                 r.aidSenses.erase(r.aidSenses.begin() + j);
                 r.apSenses.erase(r.apSenses.begin() + j);
+                NoteRecordsChanged();
                 return;
             }
 }
@@ -200,10 +249,20 @@ void tcReferences::RemoveRefSense(unsigned idSense)
 void tcReferences::RemoveRefSenseByIndex(unsigned idEntry, unsigned n)
 {
     const int i = FindRefIndex(idEntry);
-    if (i < 0 || n >= m_aRefs[i].aidSenses.size())
+    if (i < 0 || n >= m_aRecords[i].aidSenses.size())
         return;
-    m_aRefs[i].aidSenses.erase(m_aRefs[i].aidSenses.begin() + n);
-    m_aRefs[i].apSenses.erase(m_aRefs[i].apSenses.begin() + n);
+    RemoveRefSenseAt(static_cast<unsigned>(i), n);
+}
+
+void tcReferences::RemoveRefSenseAt(unsigned uRecord, unsigned n)
+{
+    if (uRecord >= m_aRecords.size() || n >= m_aRecords[uRecord].aidSenses.size())
+        return;
+    tcRef& r = m_aRecords[uRecord];
+    r.aidSenses.erase(r.aidSenses.begin() + n);
+    if (n < r.apSenses.size())
+        r.apSenses.erase(r.apSenses.begin() + n);
+    NoteRecordsChanged();
 }
 
 int tcReferences::MoveU(unsigned idEntry)
@@ -211,16 +270,18 @@ int tcReferences::MoveU(unsigned idEntry)
     const int n = FindRefIndex(idEntry);
     if (n <= 0)
         return -1;
-    std::swap(m_aRefs[n], m_aRefs[n - 1]);
+    std::swap(m_aRecords[n], m_aRecords[n - 1]);
+    NoteRecordsChanged();
     return n - 1;
 }
 
 int tcReferences::MoveD(unsigned idEntry)
 {
     const int n = FindRefIndex(idEntry);
-    if (n < 0 || static_cast<size_t>(n) + 1 >= m_aRefs.size())
+    if (n < 0 || static_cast<size_t>(n) + 1 >= m_aRecords.size())
         return -1;
-    std::swap(m_aRefs[n], m_aRefs[n + 1]);
+    std::swap(m_aRecords[n], m_aRecords[n + 1]);
+    NoteRecordsChanged();
     return n + 1;
 }
 
@@ -237,7 +298,7 @@ bool tcReferences::HasRefSense(unsigned idEntry, unsigned idSense) const
     const int n = FindRefIndex(idEntry);
     if (n < 0)
         return false;
-    for (unsigned id : m_aRefs[n].aidSenses)
+    for (unsigned id : m_aRecords[n].aidSenses)
         if (id == idSense)
             return true;
     return false;
@@ -245,20 +306,20 @@ bool tcReferences::HasRefSense(unsigned idEntry, unsigned idSense) const
 
 unsigned tcReferences::GetRefEntryID(int nIndex) const
 {
-    if (tSoftAssert(static_cast<unsigned>(nIndex) < m_aRefs.size(), "vkReference", __LINE__,
+    if (tSoftAssert(static_cast<unsigned>(nIndex) < m_aRecords.size(), "vkReference", __LINE__,
                     "nIndex<m_aRefs.size()"))
         return 0;
-    return m_aRefs[nIndex].idEntry;
+    return m_aRecords[nIndex].idEntry;
 }
 
 unsigned tcReferences::GetRefType(int nIndex) const
 {
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRefs.size())
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRecords.size())
     {
         vkLogError(L"GetRefType:Out of range:%d", nIndex);
         return 0;
     }
-    return m_aRefs[nIndex].idRefType;
+    return m_aRecords[nIndex].idRefType;
 }
 
 unsigned tcReferences::GetRefTypeByEntry(unsigned idEntry) const
@@ -269,7 +330,7 @@ unsigned tcReferences::GetRefTypeByEntry(unsigned idEntry) const
         tSoftAssert(false, "vkReference", __LINE__, "0");
         return 0;
     }
-    return m_aRefs[n].idRefType;
+    return m_aRecords[n].idRefType;
 }
 
 namespace
@@ -286,7 +347,7 @@ const tcRef* FindRecordWithSense(const std::vector<tcRef>& aRefs, unsigned idSen
 
 unsigned tcReferences::GetRefTypeBySense(unsigned idSense) const
 {
-    const tcRef* p = FindRecordWithSense(m_aRefs, idSense);
+    const tcRef* p = FindRecordWithSense(m_aRecords, idSense);
     if (!p)
     {
         tSoftAssert(false, "vkReference", __LINE__, "0");
@@ -297,7 +358,7 @@ unsigned tcReferences::GetRefTypeBySense(unsigned idSense) const
 
 unsigned tcReferences::GetRefEntryIDFromSenseID(unsigned idSense) const
 {
-    const tcRef* p = FindRecordWithSense(m_aRefs, idSense);
+    const tcRef* p = FindRecordWithSense(m_aRecords, idSense);
     if (!p)
     {
         tSoftAssert(false, "vkReference", __LINE__, "0");
@@ -309,42 +370,42 @@ unsigned tcReferences::GetRefEntryIDFromSenseID(unsigned idSense) const
 int tcReferences::GetNumRefSenses(unsigned idEntry) const
 {
     const int n = FindRefIndex(idEntry);
-    return n < 0 ? 0 : static_cast<int>(m_aRefs[n].aidSenses.size());
+    return n < 0 ? 0 : static_cast<int>(m_aRecords[n].aidSenses.size());
 }
 
 unsigned tcReferences::GetRefSenseID(unsigned idEntry, int n) const
 {
     const int i = FindRefIndex(idEntry);
-    if (i < 0 || n < 0 || static_cast<size_t>(n) >= m_aRefs[i].aidSenses.size())
+    if (i < 0 || n < 0 || static_cast<size_t>(n) >= m_aRecords[i].aidSenses.size())
         return 0;
-    return m_aRefs[i].aidSenses[n];
+    return m_aRecords[i].aidSenses[n];
 }
 
 int tcReferences::GetNumRefEntriesOfType(unsigned idType) const
 {
     int nCount = 0;
-    for (const tcRef& r : m_aRefs)
+    for (const tcRef& r : m_aRecords)
         nCount += r.idRefType == idType;
     return nCount;
 }
 
 tcEntry* tcReferences::GetRefEntryOfType(unsigned idType, int n)
 {
-    for (size_t i = 0; i < m_aRefs.size(); ++i)
-        if (m_aRefs[i].idRefType == idType && n-- == 0)
+    for (size_t i = 0; i < m_aRecords.size(); ++i)
+        if (m_aRecords[i].idRefType == idType && n-- == 0)
             return GetRefEntry(static_cast<int>(i));
     return nullptr;
 }
 
 tcEntry* tcReferences::GetRefEntry(int nIndex)
 {
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRefs.size())
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_aRecords.size())
     {
         vkLogError(L"GetRefEntry:Out of range:%d", nIndex);
         return nullptr;
     }
     SyncCache();
-    tcRef& r = m_aRefs[nIndex];
+    tcRef& r = m_aRecords[nIndex];
     if (r.pEntryRef)
         return r.pEntryRef;
     tcLanguage* pSection = SectionOf(this);
@@ -372,7 +433,7 @@ tcEntry* tcReferences::GetRefEntry(int nIndex)
 tcNode* tcReferences::GetRefSense(unsigned idEntry, int n)
 {
     const int i = FindRefIndex(idEntry);
-    if (n < 0 || (i >= 0 && static_cast<size_t>(n) >= m_aRefs[i].apSenses.size()))
+    if (n < 0 || (i >= 0 && static_cast<size_t>(n) >= m_aRecords[i].apSenses.size()))
     {
         vkLogError(L"GetRefSense:Out of range:%d", n);
         return nullptr;
@@ -380,16 +441,16 @@ tcNode* tcReferences::GetRefSense(unsigned idEntry, int n)
     if (i < 0)
         return nullptr;
     SyncCache();
-    if (!m_aRefs[i].apSenses[n])
+    if (!m_aRecords[i].apSenses[n])
     {
         if (tcEntry* pEntry = GetRefEntry(i))
         {
-            tcNode* pSense = pEntry->FindDescendantByID(m_aRefs[i].aidSenses[n]);
+            tcNode* pSense = pEntry->FindDescendantByID(m_aRecords[i].aidSenses[n]);
             if (pSense && pSense->GetElement())
-                m_aRefs[i].apSenses[n] = pSense;
+                m_aRecords[i].apSenses[n] = pSense;
         }
     }
-    return m_aRefs[i].apSenses[n];
+    return m_aRecords[i].apSenses[n];
 }
 
 // ---------------------------------------------------------------------------
@@ -397,7 +458,7 @@ tcNode* tcReferences::GetRefSense(unsigned idEntry, int n)
 
 void tcReferences::ClearCachedReferences()
 {
-    for (tcRef& r : m_aRefs)
+    for (tcRef& r : m_aRecords)
     {
         r.pEntryRef = nullptr;
         for (tcNode*& p : r.apSenses)
@@ -410,7 +471,7 @@ void tcReferences::ClearCachedRefSenses(unsigned idEntry)
     const int n = FindRefIndex(idEntry);
     if (n < 0)
         return;
-    for (tcNode*& p : m_aRefs[n].apSenses)
+    for (tcNode*& p : m_aRecords[n].apSenses)
         p = nullptr;
 }
 

@@ -29,6 +29,10 @@ struct tcRef
 // entry's reference records, in display order. Operations that take an
 // entry ID act on the first record for that entry.
 //
+// The records change only through the member functions below; each change
+// bumps tGetRefRecordsGeneration, which the sections' referrer indexes
+// check before they answer (see vkRefCache.h).
+//
 // Resolved targets are forgotten whenever any node leaves a tree (see
 // tNoteNodeDeleted), so a cached pointer is never followed after its target
 // was deleted.
@@ -36,6 +40,7 @@ class tcReferences : public tcElementNode
 {
 public:
     tcReferences();
+    // Counts as a change of records: a cache may still name this node.
     ~tcReferences() override;
 
     int GetClassType() const override;
@@ -55,12 +60,19 @@ public:
 
     // Records.
     unsigned GetNumRefEntries() const { return static_cast<unsigned>(m_aRefs.size()); }
-    void ReserveSpaceForRefEntries(unsigned n) { m_aRefs.reserve(n); }
+    void ReserveSpaceForRefEntries(unsigned n) { m_aRecords.reserve(n); }
     void AddRefEntry(tcEntry* pEntry, unsigned idType);
     void AddRefEntry(unsigned idEntry, unsigned idType);
+    // Appends a copy of the record as it stands, even when another record
+    // names the same entry.
+    void AppendRefRecord(const tcRef& record);
     // Appends the sense to the entry's record (made when missing), whose
     // type becomes idType.
     void AddRefSense(unsigned idEntry, unsigned idSense, unsigned idType);
+    // Appends the sense to the entry's first record, keeping its type;
+    // false (and nothing changed) when there is no such record or it
+    // already lists the sense.
+    bool AddRefSenseOnce(unsigned idEntry, unsigned idSense);
     void SetRefEntry(unsigned uIndex, tcEntry* pEntry);
     // Sets the cached target only; the index must be valid.
     void SetResolvedRefEntry(int nIndex, tcEntry* pEntry);
@@ -74,6 +86,9 @@ public:
     // The first occurrence over all records.
     void RemoveRefSense(unsigned idSense);
     void RemoveRefSenseByIndex(unsigned idEntry, unsigned n);
+    // The n-th sense of the record at uRecord; nothing when either index
+    // is out of range.
+    void RemoveRefSenseAt(unsigned uRecord, unsigned n);
     // Swap with the neighbour; -1 at the end of the list, else the new index.
     int MoveU(unsigned idEntry);
     int MoveD(unsigned idEntry);
@@ -104,9 +119,11 @@ public:
     // Appends the target's headword and homonym number, or an error text.
     void AppendRefEntryString(wxString& sOut, unsigned idEntry);
 
-    std::vector<tcRef> m_aRefs;
+    // The records, for reading; change them through the functions above.
+    const std::vector<tcRef>& m_aRefs = m_aRecords;
 
 private:
+    std::vector<tcRef> m_aRecords;
     // The index of the first record for the entry, or -1.
     int FindRefIndex(unsigned idEntry) const;
     // Forgets resolved targets when a node left a tree since they were
@@ -129,3 +146,7 @@ void tAppendRefSenseString(tcReferences* pRefs, wxString& sOut, unsigned idEntry
 // those events silenced call it themselves.
 void tNoteNodeDeleted();
 unsigned long long tGetNodeDeletionGeneration();
+
+// Bumped by every change of any cross-reference node's records (not of
+// their resolved targets), and when such a node is destroyed. Process-wide.
+unsigned long long tGetRefRecordsGeneration();

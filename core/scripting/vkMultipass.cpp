@@ -16,6 +16,7 @@
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkNode.h"
+#include "model/vkRefCache.h"
 #include "scripting/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
 #include "scripting/vkXSLTProc.h"
@@ -401,6 +402,9 @@ void tcActionEntriesXSLTConv::DoStuffPostEntry(tcDocument* pDoc, tcEntry* pEntry
         }
         else
         {
+            // Its nodes are deleted or moved below after it left the tree,
+            // where deleting marks no cache.
+            tNoteReferencesMoved(pEntry, pLast);
             if (pLast->GetParent())
                 pLast->GetParent()->RemoveChild(pLast);
             while (pEntry->GetNumChildren() > 0)

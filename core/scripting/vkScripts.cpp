@@ -594,7 +594,12 @@ bool tDeleteEntry(tcLanguage* pSection, tcEntry* pEntry, bool bNoConfirm)
     if (tcDocument* pDoc = tGetNodeDoc(pEntry))
         pDoc->DeleteTreeFromDoc(pEntry);
     else
+    {
+        // Without a document nothing marks the cache for the entry's own
+        // cross-reference nodes.
+        tNoteReferencesMoved(pSection, pEntry);
         pEntry->RemoveNode();
+    }
     pSection->RebuildRefCache(false);
     tcLog::LogStr(std::string("tDeleteEntry done"), true);
     return true;

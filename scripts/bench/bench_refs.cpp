@@ -5,6 +5,16 @@
 // LemmaFindReferrers on an unchanged cache (mean of 1,000 calls), against
 // baselines of the same run: a plain pre-order walk of the section, and a
 // plain scan of 50,000 integers in a vector.
+// Then the 100,000-entry termbase of the shared generator, saved and
+// loaded: a forced tRebuildRefCache of each of its two sections (about a
+// million nodes each; median of 9), against a plain pre-order walk of the
+// same section (median of 9, alternating with it) in the same run.
+#include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
+
+#include "foundation/vkPrompt.h"
+#include "io/vkKelvoniFile.h"
+#include "model/vkEvent.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -14,9 +24,14 @@
 #include "model/vkRefCache.h"
 #include "model/vkReference.h"
 
+#include <wx/init.h>
+
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -46,10 +61,76 @@ bool CountNode(tcNode*, void* pContext)
     ++*static_cast<long*>(pContext);
     return true;
 }
+
+// The termbase as a section window finds it: saved and loaded again, so
+// that its nodes lie in the loader's order in memory.
+void TermbaseRebuilds()
+{
+    const std::string sPath8 = "/tmp/bench_refs_" + std::to_string(getpid()) + ".wqdict";
+    const std::wstring sPath(sPath8.begin(), sPath8.end());
+    {
+        tcDocument built;
+        qbench::BuildTermbase(built);
+        tcKelvoniFile file;
+        file.AttachDoc(&built);
+        const int n = file.SaveAs(sPath.c_str(), nullptr);
+        file.DetachDoc();
+        built.DeleteDoc();
+        built.ClearDeleted();
+        if (n < 0)
+        {
+            std::printf("saving the termbase failed\n");
+            return;
+        }
+    }
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcKelvoniFile file;
+    file.AttachDoc(&doc);
+    file.OpenDatasource(sPath.c_str());
+    std::vector<wchar_t> aMessage(8192, 0);
+    int nPercent = 0;
+    g_EvtGroupDocLoad.SuppressAll();
+    while (file.LoadDictionary(nPercent, aMessage.data()) >= 1)
+    {
+    }
+    g_EvtGroupDocLoad.AllowAll();
+    file.DetachDoc();
+    unlink(sPath8.c_str());
+    for (int s = 0; s < 2; ++s)
+    {
+        auto* pSection = static_cast<tcLanguage*>(doc.GetSection(s));
+        long nNodes = 0;
+        pSection->ForAllNodes(CountNode, &nNodes);
+        // Alternating, so that a load of the machine falls on both.
+        std::vector<double> aWalk, aRebuild;
+        for (int k = 0; k < 9; ++k)
+        {
+            aWalk.push_back(qbench::tTimeMs([&] {
+                long n = 0;
+                pSection->ForAllNodes(CountNode, &n);
+            }));
+            aRebuild.push_back(qbench::tTimeMs([&] { tRebuildRefCache(pSection, true); }));
+        }
+        std::sort(aWalk.begin(), aWalk.end());
+        std::sort(aRebuild.begin(), aRebuild.end());
+        const double dWalk = aWalk[aWalk.size() / 2];
+        const double dRebuild = aRebuild[aRebuild.size() / 2];
+        std::printf("termbase section %d: nodes %ld, cross-reference nodes %zu\n", s + 1, nNodes,
+                    pSection->m_apRefCache.size());
+        std::printf("  pre-order walk (baseline)      %8.3f ms\n", dWalk);
+        std::printf("  tRebuildRefCache(true)         %8.3f ms  ratio %.2f\n", dRebuild, dRebuild / dWalk);
+    }
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
 }
 
 int main()
 {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    wxInitializer init;
+    tPromptSetNoUserInteraction(true);
     tcDTD dtd;
     tcElement* pRootT = Type(dtd, 1, NODE_DICTIONARY);
     for (unsigned id = 1; id <= 5; ++id)
@@ -157,5 +238,7 @@ int main()
     pRoot->RemoveChild(pSection);
     delete pSection;
     delete pRoot;
+
+    TermbaseRebuilds();
     return 0;
 }

@@ -6,9 +6,11 @@
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
+#include "io/vkKelvoniFile.h"
 #include "model/vkAppContext.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "model/vkRefCache.h"
 #include "model/vkReference.h"
 #include "section/vkEntryOps.h"
 #include "model/vkSpecialType.h"
@@ -516,4 +518,111 @@ TEST_F(EntryOps, TermColumnsFillTheTermFieldsInOrder)
     EXPECT_NE(Log().find("column(s) beyond the 3 term fields were ignored"), std::string::npos);
     g_pIndexByAttribute = pOldIndexBy;
     g_App.AppSetDoc(nullptr);
+}
+
+// Quiet deletions one after another, while the referrer look-ups answer
+// from the section's index: each removes exactly the references to its
+// entry, and the look-ups for the entries left still find their referrers.
+TEST_F(EntryOps, QuietDeletionsInARowRemoveTheIncomingReferencesOfEachEntry)
+{
+    qtest::tcExportFixture& f = Doc();
+    std::vector<tcEntry*> apTargets;
+    for (const wchar_t* s : {L"date", L"egg", L"fig"})
+        apTargets.push_back(f.AddEntry(f.pSection1, s));
+    tcEntry* pFrom1 = f.AddEntry(f.pSection1, L"grape");
+    tcEntry* pFrom2 = f.AddEntry(f.pSection1, L"hazel");
+    tcReferences* r1 = f.AddReference(pFrom1, apTargets[0]);
+    r1->AddRefEntry(apTargets[1]->GetID(), 0);
+    r1->AddRefEntry(apTargets[0]->GetID(), 0); // a second record to date
+    f.AddReference(pFrom2, apTargets[1]);
+    f.AddReference(pFrom2, apTargets[2]);
+    CSection* p = Open(f, f.pSection1);
+    tPromptSetNoUserInteraction(true);
+    auto referrers = [](tcEntry* e) {
+        std::vector<tcReferences*> a;
+        LemmaFindReferrers(e, a);
+        return a.size();
+    };
+    for (int n = 0; n < 2; ++n) // the second round answers from the index
+        for (tcEntry* e : apTargets)
+            referrers(e);
+    ASSERT_TRUE(tReferrerIndexIsCurrent(f.pSection1));
+
+    const std::vector<size_t> anLeft[] = {{2, 1}, {1}, {}};
+    for (size_t i = 0; i < apTargets.size(); ++i)
+    {
+        const unsigned nID = apTargets[i]->GetID();
+        EXPECT_GT(referrers(apTargets[i]), 0u);
+        EXPECT_TRUE(p->EntryDeleteInternal(apTargets[i], true));
+        EXPECT_EQ(CountRefsTo(f.pSection1, nID), 0);
+        std::vector<size_t> an;
+        for (size_t k = i + 1; k < apTargets.size(); ++k)
+            an.push_back(referrers(apTargets[k]));
+        EXPECT_EQ(an, anLeft[i]) << "after deleting " << i;
+    }
+}
+
+// A restore from the native file puts back every incoming record once, also
+// both records of a node that names the entry twice.
+TEST_F(EntryOps, RestorePutsBackEachIncomingRecordOnce)
+{
+    const std::string sPath = m_sDir + "/restore.wqdict";
+    const std::wstring sPathW = wxString::FromUTF8(sPath).ToStdWstring();
+    {
+        qtest::tcExportFixture& f = Doc();
+        tcKelvoniFile file;
+        file.AttachDoc(&f.doc);
+        ASSERT_GE(file.SaveAs(sPathW.c_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcKelvoniFile io;
+    io.AttachDoc(&doc);
+    io.OpenDatasource(sPathW.c_str());
+    std::vector<wchar_t> aMessage(8192, 0);
+    int nPercent = 0;
+    while (io.LoadDictionary(nPercent, aMessage.data()) >= 1)
+    {
+    }
+    auto* pSection = static_cast<tcLanguage*>(doc.GetSection(0));
+    ASSERT_NE(pSection, nullptr);
+    qtest::tcExportFixture& f = Doc();
+    tcEntry* pApple = f.Find(pSection, L"apple");
+    tcEntry* pBank1 = f.Find(pSection, L"bank", 1);
+    ASSERT_TRUE(pApple && pBank1);
+    const unsigned nID = pBank1->GetID();
+    auto* pRefs = static_cast<tcReferences*>(pApple->FindNodeOfClassType(NODE_REFERENCES));
+    ASSERT_NE(pRefs, nullptr);
+    pRefs->AddRefEntry(nID, 0);
+    auto records = [&] {
+        int n = 0;
+        for (const tcRef& r : pRefs->m_aRefs)
+            n += r.idEntry == nID ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(records(), 2);
+
+    g_App.AppSetIO(&io);
+    OpenFrame();
+    CSection* p = OpenSection(&doc, pSection);
+    qtest::PumpEvents(5);
+    tPromptSetNoUserInteraction(true);
+    pBank1->SetLemmaSign(L"bench");
+    pBank1->SetChanged(true, false);
+    p->SetSelectedEntry(nID, true);
+    p->LemmaRestore();
+    tcEntry* pRestored = pSection->FindEntryByID(nID);
+    ASSERT_NE(pRestored, nullptr);
+    EXPECT_EQ(std::wstring(pRestored->GetLemmaSign()), L"bank");
+    EXPECT_EQ(records(), 2);
+    std::vector<tcReferences*> apReferrers;
+    LemmaFindReferrers(pRestored, apReferrers);
+    EXPECT_EQ(apReferrers, (std::vector<tcReferences*>{pRefs, pRefs}));
+
+    CloseSections();
+    g_App.AppSetIO(nullptr);
+    io.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
 }

@@ -656,7 +656,7 @@ TEST(KelvoniFile, DuplicateReferencesAreMergedWithWarnings)
     tcReferences* pRefs = static_cast<tcReferences*>(fx.Child(a, 6));
     pRefs->AddRefSense(b->GetID(), pSense->GetID(), 1);
     tcRef dup = pRefs->m_aRefs[0];
-    pRefs->m_aRefs.push_back(dup);
+    pRefs->AppendRefRecord(dup);
     const std::string sPath = TempFile("dup.wqdict");
     ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
     tcLoaded loaded(sPath);

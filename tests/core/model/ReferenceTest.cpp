@@ -13,10 +13,12 @@
 #include "model/vkReference.h"
 
 #include "model/vkEvent.h"
+#include "scripting/vkScripts.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -689,4 +691,406 @@ TEST(References, ExportLeavesOutReferencesToExcludedEntries)
     std::vector<int> aIncluded;
     ex.CalculateIncludedRefs(r, aIncluded);
     EXPECT_EQ(aIncluded, std::vector<int>({1}));
+}
+
+// ---------------------------------------------------------------------------
+// Referrer index: look-ups answer exactly what a scan of the caches answers
+
+namespace
+{
+// The look-up as a plain scan of the searched sections' caches: the
+// reference the index is held to.
+std::vector<tcReferences*> ScanReferrers(tcEntry* pEntry, bool bAllSections)
+{
+    std::vector<tcReferences*> aOut;
+    auto* pSection = static_cast<tcLanguage*>(pEntry->GetParent());
+    std::vector<tcLanguage*> apSections;
+    if (bAllSections)
+    {
+        for (tcNode* p : pSection->GetParent()->GetChildren())
+            if (p && p->IsClass(NODE_SECTION))
+                apSections.push_back(static_cast<tcLanguage*>(p));
+    }
+    else
+        apSections.push_back(pSection);
+    for (tcLanguage* pT : apSections)
+    {
+        tRebuildRefCache(pT, false);
+        for (tcReferences* pRefs : pT->m_apRefCache)
+            for (const tcRef& r : pRefs->m_aRefs)
+                if (r.idEntry == pEntry->GetID())
+                    aOut.push_back(pRefs);
+    }
+    return aOut;
+}
+
+std::vector<tcEntry*> AllEntries(tcRefTree& t)
+{
+    std::vector<tcEntry*> a;
+    for (tcLanguage* s : t.apSections)
+        for (tcNode* p : s->GetChildren())
+            if (p && p->IsKindOfClass(NODE_ENTRY))
+                a.push_back(static_cast<tcEntry*>(p));
+    return a;
+}
+
+// Every entry's referrers, looked up twice (the second look-up answers
+// from the index, since nothing changed in between), against the scan.
+void ExpectIndexAgreesWithScan(tcRefTree& t, bool bAllSections, const char* sCase)
+{
+    const std::vector<tcEntry*> apEntries = AllEntries(t);
+    for (int nPass = 0; nPass < 2; ++nPass)
+        for (tcEntry* e : apEntries)
+        {
+            std::vector<tcReferences*> out;
+            LemmaFindReferrers(e, out);
+            EXPECT_EQ(out, ScanReferrers(e, bAllSections)) << sCase << ", pass " << nPass << ", entry "
+                                                           << e->GetID();
+        }
+    for (tcLanguage* s : t.apSections)
+    {
+        if (s->GetNumChildren() > 0)
+        {
+            EXPECT_TRUE(tReferrerIndexIsCurrent(s)) << sCase;
+        }
+    }
+}
+}
+
+TEST(ReferrerIndex, AnswersWhatTheScanAnswersForEveryKindOfDocument)
+{
+    struct tsCase
+    {
+        const char* sName;
+        bool bAllSections;
+        // Builds references on entries e[0..5] (e[0..3] in section 0).
+        void (*fnBuild)(tcRefTree& t, std::vector<tcEntry*>& e);
+    };
+    const tsCase aCases[] = {
+        {"no references", false, [](tcRefTree&, std::vector<tcEntry*>&) {}},
+        {"a reference to itself", false,
+         [](tcRefTree& t, std::vector<tcEntry*>& e) { t.Refs(e[0])->AddRefEntry(e[0]->GetID(), 0); }},
+        {"several records of several nodes name one entry", false,
+         [](tcRefTree& t, std::vector<tcEntry*>& e) {
+             tcReferences* r1 = t.Refs(e[1]);
+             r1->AddRefEntry(e[0]->GetID(), 0);
+             r1->AddRefEntry(e[2]->GetID(), 0);
+             r1->AddRefEntry(e[0]->GetID(), 1);
+             tcReferences* r2 = t.Refs(t.Sense(t.Sense(e[3])));
+             r2->AddRefEntry(e[0]->GetID(), 0);
+             tcReferences* r3 = t.Refs(t.Subentry(e[2], L"sub"));
+             r3->AddRefSense(e[0]->GetID(), 5, 0);
+             r3->AddRefEntry(e[0]->GetID(), 0);
+             t.Refs(e[2]); // an empty one
+         }},
+        {"references between sections, every section searched", true,
+         [](tcRefTree& t, std::vector<tcEntry*>& e) {
+             t.Refs(e[4])->AddRefEntry(e[0]->GetID(), 0);
+             t.Refs(e[0])->AddRefEntry(e[5]->GetID(), 0);
+             t.Refs(e[1])->AddRefEntry(e[0]->GetID(), 0);
+             t.Refs(e[5])->AddRefEntry(e[4]->GetID(), 0);
+         }},
+        {"references between sections, own section searched", false,
+         [](tcRefTree& t, std::vector<tcEntry*>& e) {
+             t.Refs(e[4])->AddRefEntry(e[0]->GetID(), 0);
+             t.Refs(e[1])->AddRefEntry(e[0]->GetID(), 0);
+         }},
+        {"a record to an entry that does not exist", false,
+         [](tcRefTree& t, std::vector<tcEntry*>& e) { t.Refs(e[1])->AddRefEntry(99999u, 0); }},
+    };
+    for (const tsCase& c : aCases)
+    {
+        tcDocument doc;
+        doc.CreateDoc(L"Dictionary");
+        tcRefTree t;
+        t.pRoot->SetDoc(&doc);
+        if (c.bAllSections)
+            doc.GetProperties()->SetProperty(tTYPE_BOOL, L"References", L"AllowRefsToAllSections", L"1");
+        std::vector<tcEntry*> e;
+        for (const wchar_t* s : {L"a", L"b", L"c", L"d"})
+            e.push_back(t.Entry(0, s));
+        e.push_back(t.Entry(1, L"x"));
+        e.push_back(t.Entry(1, L"y"));
+        c.fnBuild(t, e);
+        ExpectIndexAgreesWithScan(t, c.bAllSections, c.sName);
+        t.pRoot->SetDoc(nullptr);
+    }
+}
+
+TEST(ReferrerIndex, EveryChangeOfRecordsShowsAtTheNextLookUp)
+{
+    // Each mutator applied to a node whose records the index already holds.
+    struct tsCase
+    {
+        const char* sName;
+        void (*fnChange)(tcReferences* r, std::vector<tcEntry*>& e);
+    };
+    const tsCase aCases[] = {
+        {"AddRefEntry by entry", [](tcReferences* r, std::vector<tcEntry*>& e) { r->AddRefEntry(e[2], 0); }},
+        {"AddRefEntry by ID", [](tcReferences* r, std::vector<tcEntry*>& e) { r->AddRefEntry(e[2]->GetID(), 0); }},
+        {"AppendRefRecord",
+         [](tcReferences* r, std::vector<tcEntry*>& e) {
+             tcRef rec;
+             rec.idEntry = e[2]->GetID();
+             r->AppendRefRecord(rec);
+         }},
+        {"AddRefSense of a new record",
+         [](tcReferences* r, std::vector<tcEntry*>& e) { r->AddRefSense(e[2]->GetID(), 7, 0); }},
+        {"SetRefEntry", [](tcReferences* r, std::vector<tcEntry*>& e) { r->SetRefEntry(0, e[2]); }},
+        {"RemoveRefEntryByIndex", [](tcReferences* r, std::vector<tcEntry*>&) { r->RemoveRefEntryByIndex(0); }},
+        {"RemoveRefEntry", [](tcReferences* r, std::vector<tcEntry*>& e) { r->RemoveRefEntry(e[0]->GetID()); }},
+        {"MoveD", [](tcReferences* r, std::vector<tcEntry*>& e) { r->MoveD(e[0]->GetID()); }},
+        {"MoveU", [](tcReferences* r, std::vector<tcEntry*>& e) { r->MoveU(e[1]->GetID()); }},
+        {"AddRefSenseOnce, SetRefSenseID, sense removals, types",
+         [](tcReferences* r, std::vector<tcEntry*>& e) {
+             r->AddRefSenseOnce(e[0]->GetID(), 8);
+             r->SetRefSenseID(e[0]->GetID(), 0, 9);
+             r->RemoveRefSense(9);
+             r->AddRefSense(e[0]->GetID(), 10, 2);
+             r->RemoveRefSenseByIndex(e[0]->GetID(), 0);
+             r->AddRefSense(e[0]->GetID(), 11, 2);
+             r->RemoveRefSenseAt(0, 0);
+             r->SetRefType(e[0]->GetID(), 3);
+             r->SetRefTypeByIndex(1, 4);
+             r->SetRefEntry(1, e[2]);
+         }},
+    };
+    for (const tsCase& c : aCases)
+    {
+        tcRefTree t;
+        std::vector<tcEntry*> e{t.Entry(0, L"a"), t.Entry(0, L"b"), t.Entry(0, L"c"), t.Entry(0, L"d")};
+        tcReferences* r = t.Refs(e[3]);
+        r->AddRefEntry(e[0]->GetID(), 0);
+        r->AddRefEntry(e[1]->GetID(), 0);
+        t.Refs(e[2])->AddRefEntry(e[0]->GetID(), 0);
+        ExpectIndexAgreesWithScan(t, false, c.sName);
+        ASSERT_TRUE(tReferrerIndexIsCurrent(t.apSections[0])) << c.sName;
+        c.fnChange(r, e);
+        EXPECT_FALSE(tReferrerIndexIsCurrent(t.apSections[0])) << c.sName;
+        ExpectIndexAgreesWithScan(t, false, c.sName);
+    }
+}
+
+TEST(ReferrerIndex, ARebuiltCacheOrADestroyedNodeRetiresTheIndex)
+{
+    tcRefTree t;
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b = t.Entry(0, L"b");
+    tcEntry* c = t.Entry(0, L"c");
+    tcReferences* r1 = t.Refs(b);
+    r1->AddRefEntry(a->GetID(), 0);
+    ExpectIndexAgreesWithScan(t, false, "start");
+    ASSERT_TRUE(tReferrerIndexIsCurrent(t.apSections[0]));
+
+    // A node the cache does not hold yet shows once the cache is marked.
+    tcReferences* r2 = t.Refs(c);
+    r2->AddRefEntry(a->GetID(), 0);
+    t.apSections[0]->m_bRecollectRefCache = true;
+    std::vector<tcReferences*> out;
+    LemmaFindReferrers(a, out);
+    EXPECT_EQ(out, (std::vector<tcReferences*>{r1, r2}));
+    ExpectIndexAgreesWithScan(t, false, "recollected");
+
+    // Destroying a cached node counts as a change of records.
+    ASSERT_TRUE(tReferrerIndexIsCurrent(t.apSections[0]));
+    delete r1;
+    EXPECT_FALSE(tReferrerIndexIsCurrent(t.apSections[0]));
+    t.apSections[0]->m_bRebuildRefCache = true;
+    out.clear();
+    LemmaFindReferrers(a, out);
+    EXPECT_EQ(out, std::vector<tcReferences*>{r2});
+}
+
+TEST(ReferrerIndex, ScriptDeletionOfAReferencedEntryLeavesNoStaleReferrer)
+{
+    tcDocument doc;
+    doc.CreateDoc(L"Dictionary");
+    tcRefTree t;
+    t.pRoot->SetDoc(&doc);
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b = t.Entry(0, L"b");
+    tcEntry* c = t.Entry(0, L"c");
+    t.Refs(b)->AddRefEntry(a->GetID(), 0);
+    tcReferences* rC = t.Refs(c);
+    rC->AddRefEntry(a->GetID(), 0);
+    rC->AddRefEntry(b->GetID(), 0);
+    ExpectIndexAgreesWithScan(t, false, "before");
+    ASSERT_TRUE(tDeleteEntry(t.apSections[0], b, true));
+    ExpectIndexAgreesWithScan(t, false, "after the script's deletion");
+    std::vector<tcReferences*> out;
+    LemmaFindReferrers(a, out);
+    EXPECT_EQ(out, std::vector<tcReferences*>{rC});
+    doc.ClearDeleted();
+    t.pRoot->SetDoc(nullptr);
+}
+
+TEST(RefCache, ParallelCollectionEqualsTheSerialOneOnABigSection)
+{
+    tcRefTree t(1);
+    tcLanguage* s = t.apSections[0];
+    std::vector<tcEntry*> apEntries;
+    for (int i = 0; i < 20000; ++i)
+        apEntries.push_back(t.Entry(0, (L"e" + std::to_wstring(i)).c_str()));
+    // Cross-reference nodes at every depth, some inside others, some
+    // entries with many and long runs without any.
+    unsigned x = 12345;
+    auto next = [&x] { return x = x * 1103515245u + 12345u; };
+    for (int i = 0; i < 6000; ++i)
+    {
+        tcEntry* e = apEntries[(next() >> 8) % apEntries.size()];
+        if (e == apEntries[10000])
+            continue;
+        tcNode* pAt = e;
+        const unsigned nDepth = (next() >> 8) % 4;
+        for (unsigned d = 0; d < nDepth; ++d)
+            pAt = d == 1 ? static_cast<tcNode*>(t.Subentry(pAt, L"s")) : t.Sense(pAt);
+        tcReferences* r = t.Refs(pAt);
+        r->AddRefEntry(apEntries[(next() >> 8) % apEntries.size()], 0);
+        if (i % 7 == 0)
+            t.Refs(r)->AddRefEntry(apEntries[0], 0);
+    }
+    for (int i = 0; i < 1000; ++i) // a long run without any at the end
+        t.Sense(t.Entry(0, L"z"));
+
+    auto resolveAll = [&] {
+        for (tcReferences* r : s->m_apRefCache)
+            for (unsigned i = 0; i < r->GetNumRefEntries(); ++i)
+                r->GetRefEntry(static_cast<int>(i));
+    };
+    auto anyResolved = [&] {
+        for (tcReferences* r : s->m_apRefCache)
+            for (const tcRef& rec : r->m_aRefs)
+                if (rec.pEntryRef)
+                    return true;
+        return false;
+    };
+    tRebuildRefCacheWith(s, true, 1);
+    const std::vector<tcReferences*> aSerial = s->m_apRefCache;
+    ASSERT_GT(aSerial.size(), 6000u);
+    std::vector<tcNode*> aWalk;
+    s->FindDescendantsOfClassKind(NODE_REFERENCES, aWalk);
+    ASSERT_EQ(aWalk.size(), aSerial.size());
+    EXPECT_TRUE(std::equal(aWalk.begin(), aWalk.end(), aSerial.begin()));
+
+    for (unsigned nWalkers : {2u, 3u, 8u})
+    {
+        resolveAll();
+        ASSERT_TRUE(anyResolved());
+        tRebuildRefCacheWith(s, true, nWalkers);
+        EXPECT_EQ(s->m_apRefCache, aSerial) << nWalkers << " walkers";
+        EXPECT_FALSE(anyResolved()) << "a forced rebuild forgets every target, " << nWalkers << " walkers";
+
+        resolveAll();
+        s->m_bRecollectRefCache = true;
+        tRebuildRefCacheWith(s, false, nWalkers);
+        EXPECT_EQ(s->m_apRefCache, aSerial);
+        EXPECT_TRUE(anyResolved()) << "recollecting keeps targets";
+
+        s->m_bRebuildRefCache = true;
+        tRebuildRefCacheWith(s, false, nWalkers);
+        EXPECT_EQ(s->m_apRefCache, aSerial);
+        EXPECT_FALSE(anyResolved()) << "a flagged rebuild forgets every target";
+    }
+    // The default rebuild gives the same.
+    tRebuildRefCache(s, true);
+    EXPECT_EQ(s->m_apRefCache, aSerial);
+}
+
+TEST(RefCache, SubtreesAttachedOrDetachedOutsideTheMarkingPathsMarkTheCache)
+{
+    tcRefTree t;
+    tcLanguage* s = t.apSections[0];
+    tcEntry* a = t.Entry(0, L"a");
+    std::vector<tcReferences*> out;
+    LemmaFindReferrers(a, out);
+    ASSERT_TRUE(out.empty());
+
+    // An entry built outside the tree, then inserted.
+    auto* pNew = new tcEntry;
+    pNew->SetElement(t.pEntryT, true);
+    pNew->SetID(5000);
+    tcReferences* r = t.Refs(t.Sense(pNew));
+    r->AddRefEntry(a->GetID(), 0);
+    s->InsertEntry(pNew);
+    LemmaFindReferrers(a, out);
+    EXPECT_EQ(out, std::vector<tcReferences*>{r}) << "inserted";
+
+    // A move inside the section (a changed headword) marks nothing.
+    EXPECT_FALSE(s->m_bRecollectRefCache);
+    std::vector<tcEntry*> aChanged;
+    s->OnLemmaSignChanged(pNew, aChanged);
+    EXPECT_FALSE(s->m_bRecollectRefCache);
+
+    // Taken out again.
+    s->RemoveLemma(pNew);
+    out.clear();
+    LemmaFindReferrers(a, out);
+    EXPECT_TRUE(out.empty()) << "removed";
+    delete pNew;
+
+    // An entry without any leaves the cache alone.
+    auto* pPlain = new tcEntry;
+    pPlain->SetElement(t.pEntryT, true);
+    s->InsertEntry(pPlain);
+    EXPECT_FALSE(s->m_bRecollectRefCache);
+    s->RemoveLemma(pPlain);
+    EXPECT_FALSE(s->m_bRecollectRefCache);
+    delete pPlain;
+
+    std::vector<tcEntry*> apBatch;
+    for (unsigned id : {5001u, 5002u})
+    {
+        auto* e = new tcEntry;
+        e->SetElement(t.pEntryT, true);
+        e->SetID(id);
+        apBatch.push_back(e);
+    }
+    tcReferences* r2 = t.Refs(apBatch[1]);
+    r2->AddRefEntry(a->GetID(), 0);
+    s->InsertEntries(apBatch);
+    out.clear();
+    LemmaFindReferrers(a, out);
+    EXPECT_EQ(out, std::vector<tcReferences*>{r2}) << "inserted in a batch";
+}
+
+TEST(RefCache, ScriptDeletionWithoutADocumentForgetsTheEntrysOwnReferences)
+{
+    tcRefTree t;
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b = t.Entry(0, L"b");
+    t.Refs(b)->AddRefEntry(a->GetID(), 0);
+    std::vector<tcReferences*> out;
+    LemmaFindReferrers(a, out);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_TRUE(tDeleteEntry(t.apSections[0], b, true));
+    EXPECT_TRUE(t.apSections[0]->m_apRefCache.empty());
+    out.clear();
+    LemmaFindReferrers(a, out);
+    EXPECT_TRUE(out.empty());
+    delete b;
+}
+
+TEST(RefCache, ReferencesParsedFromXMLIntoAnEntryAreListed)
+{
+    tcDocument doc;
+    doc.CreateDoc(L"Dictionary");
+    tcRefTree t;
+    // The parser looks targets up under the document's root.
+    tcNode* pDocRoot = doc.GetDocumentRoot();
+    doc.SetDocumentRoot(t.pRoot);
+    tcEntry* a = t.Entry(0, L"a");
+    tcEntry* b = t.Entry(0, L"b");
+    std::vector<tcReferences*> out;
+    LemmaFindReferrers(a, out);
+    ASSERT_TRUE(out.empty());
+    const std::wstring sXML = L"<Refs><reflemma lemmaid=\"" + std::to_wstring(a->GetID()) +
+                              L"\" type=\"0\"></reflemma></Refs>";
+    ASSERT_TRUE(b->ParseXML(wxString(sXML), &doc, -1, nullptr));
+    std::vector<tcNode*> apParsed;
+    b->FindDescendantsOfClassKind(NODE_REFERENCES, apParsed);
+    ASSERT_EQ(apParsed.size(), 1u);
+    LemmaFindReferrers(a, out);
+    EXPECT_EQ(out, std::vector<tcReferences*>{static_cast<tcReferences*>(apParsed[0])});
+    doc.SetDocumentRoot(pDocRoot);
+    t.pRoot->SetDoc(nullptr);
 }
