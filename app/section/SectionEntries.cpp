@@ -655,7 +655,7 @@ void CSection::LemmaRestore()
     // times.
     apReferrers.erase(std::unique(apReferrers.begin(), apReferrers.end()), apReferrers.end());
     for (tcReferences* pRefs : apReferrers)
-        for (const tcRef& ref : pRefs->m_aRefs)
+        for (const tcRef& ref : pRefs->GetRefRecords())
         {
             aReferrers.push_back({pRefs, ref.idEntry, ref.idRefType, 0});
             for (unsigned nSense : ref.aidSenses)

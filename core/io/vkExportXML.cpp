@@ -822,9 +822,9 @@ void tcExportXML::ResolveReferences(tcReferences* pRefs)
                         if (p && p->IsKindOfClass(NODE_ENTRY))
                             m_mapEntries.emplace(p->GetID(), static_cast<tcEntry*>(p));
     }
-    for (size_t i = 0; i < pRefs->m_aRefs.size(); ++i)
+    for (size_t i = 0; i < pRefs->GetRefRecords().size(); ++i)
     {
-        const tcRef& r = pRefs->m_aRefs[i];
+        const tcRef& r = pRefs->GetRefRecords()[i];
         if (r.pEntryRef)
             continue;
         auto it = m_mapEntries.find(r.idEntry);

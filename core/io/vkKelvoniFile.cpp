@@ -1024,9 +1024,9 @@ void tcKelvoniFile::ResolveReferences()
         [](tcNode* pNode, void* pContext) {
             tsResolveContext& c = *static_cast<tsResolveContext*>(pContext);
             tcReferences* pRefs = static_cast<tcReferences*>(pNode);
-            for (size_t i = 0; i < pRefs->m_aRefs.size();)
+            for (size_t i = 0; i < pRefs->GetRefRecords().size();)
             {
-                const tcRef& ref = pRefs->m_aRefs[i];
+                const tcRef& ref = pRefs->GetRefRecords()[i];
                 tcEntry* pTarget = c.pFile->FindEntryByID(ref.idEntry);
                 if (!pTarget)
                 {

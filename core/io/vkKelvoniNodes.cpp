@@ -308,8 +308,8 @@ void tcKelvoniFile::Save_References(tcReferences* pRefs)
     std::vector<int> aIncluded;
     if (m_Exclusions.GetNumExcluded() == 0)
     {
-        aIncluded.reserve(pRefs->m_aRefs.size());
-        for (size_t i = 0; i < pRefs->m_aRefs.size(); ++i)
+        aIncluded.reserve(pRefs->GetRefRecords().size());
+        for (size_t i = 0; i < pRefs->GetRefRecords().size(); ++i)
             aIncluded.push_back(static_cast<int>(i));
     }
     else
@@ -317,15 +317,15 @@ void tcKelvoniFile::Save_References(tcReferences* pRefs)
         // Targets by node ID from the sorted list the export built, so that
         // a reference into any section is tested.
         std::vector<tcEntry*> aTargets;
-        aTargets.reserve(pRefs->m_aRefs.size());
-        for (const tcRef& ref : pRefs->m_aRefs)
+        aTargets.reserve(pRefs->GetRefRecords().size());
+        for (const tcRef& ref : pRefs->GetRefRecords())
             aTargets.push_back(FindEntryByID(ref.idEntry));
         m_Exclusions.CalculateIncludedRefs(aTargets, aIncluded);
     }
     Save_Int32(static_cast<int>(aIncluded.size()));
     for (int i : aIncluded)
     {
-        const tcRef& ref = pRefs->m_aRefs[static_cast<size_t>(i)];
+        const tcRef& ref = pRefs->GetRefRecords()[static_cast<size_t>(i)];
         Save_Int32(static_cast<int>(ref.idRefType));
         Save_Int32(static_cast<int>(ref.idEntry));
         Save_Int32(static_cast<int>(ref.aidSenses.size()));

@@ -49,10 +49,10 @@ public:
         m_aKeys.clear();
         size_t uRecords = 0;
         for (const tcReferences* pRefs : aCache)
-            uRecords += pRefs->m_aRefs.size();
+            uRecords += pRefs->GetRefRecords().size();
         m_aKeys.reserve(uRecords);
         for (size_t i = 0; i < aCache.size(); ++i)
-            for (const tcRef& r : aCache[i]->m_aRefs)
+            for (const tcRef& r : aCache[i]->GetRefRecords())
                 m_aKeys.push_back(static_cast<unsigned long long>(r.idEntry) << 32 | i);
         std::sort(m_aKeys.begin(), m_aKeys.end());
         m_uGeneration = uGeneration;
@@ -291,7 +291,7 @@ void FindReferrersIn(tcLanguage* pSection, unsigned uID, std::vector<tcReference
         }
     }
     for (tcReferences* pRefs : aCache)
-        for (const tcRef& r : pRefs->m_aRefs)
+        for (const tcRef& r : pRefs->GetRefRecords())
             if (r.idEntry == uID)
                 aOut.push_back(pRefs);
 }
@@ -392,7 +392,7 @@ void SenseFindReferrers(tcNode* pSense, std::vector<tcReferences*>& aOut)
     for (tcReferences* pRefs : apAll)
         for (unsigned i = 0; i < pRefs->GetNumRefEntries(); ++i)
         {
-            const unsigned idEntry = pRefs->m_aRefs[i].idEntry;
+            const unsigned idEntry = pRefs->GetRefRecords()[i].idEntry;
             const int nSenses = pRefs->GetNumRefSenses(idEntry);
             for (int j = 0; j < nSenses; ++j)
                 if (pRefs->GetRefSenseID(idEntry, j) == uID)

@@ -657,8 +657,8 @@ void tAppendRefSenseString(tcReferences* pRefs, wxString& sOut, unsigned idEntry
     if (!pRefs)
         return;
     int nIndex = -1;
-    for (size_t i = 0; i < pRefs->m_aRefs.size(); ++i)
-        if (pRefs->m_aRefs[i].idEntry == idEntry)
+    for (size_t i = 0; i < pRefs->GetRefRecords().size(); ++i)
+        if (pRefs->GetRefRecords()[i].idEntry == idEntry)
         {
             nIndex = static_cast<int>(i);
             break;
@@ -668,7 +668,7 @@ void tAppendRefSenseString(tcReferences* pRefs, wxString& sOut, unsigned idEntry
     tcEntry* E = pRefs->GetRefEntry(nIndex);
     if (!E)
         return;
-    tsSenseWalk walk{sOut, &pRefs->m_aRefs[nIndex], sSuffix, pStyles, SectionOf(E)};
+    tsSenseWalk walk{sOut, &pRefs->GetRefRecords()[nIndex], sSuffix, pStyles, SectionOf(E)};
     std::vector<wxString> aPath;
     int K = 0;
     walk.Level(E, E, aPath, K);
@@ -809,7 +809,7 @@ void tcReferences::Clone(tcNode* pSource, tcCloneContext& ctx)
         if (nRecord < 0)
             tSoftAssert(false, "vkReference", __LINE__, "0");
         else
-            idType = MapRefType(pSrc, this, pSrc->m_aRefs[nRecord].idRefType);
+            idType = MapRefType(pSrc, this, pSrc->GetRefRecords()[nRecord].idRefType);
 
         AddRefEntry(E2, idType);
         const int nSenses = pSrc->GetNumRefSenses(E->GetID());

@@ -59,7 +59,7 @@ public:
     void Clone(tcNode* pSource, tcCloneContext& ctx) override;
 
     // Records.
-    unsigned GetNumRefEntries() const { return static_cast<unsigned>(m_aRefs.size()); }
+    unsigned GetNumRefEntries() const { return static_cast<unsigned>(m_aRecords.size()); }
     void ReserveSpaceForRefEntries(unsigned n) { m_aRecords.reserve(n); }
     void AddRefEntry(tcEntry* pEntry, unsigned idType);
     void AddRefEntry(unsigned idEntry, unsigned idType);
@@ -120,7 +120,7 @@ public:
     void AppendRefEntryString(wxString& sOut, unsigned idEntry);
 
     // The records, for reading; change them through the functions above.
-    const std::vector<tcRef>& m_aRefs = m_aRecords;
+    const std::vector<tcRef>& GetRefRecords() const { return m_aRecords; }
 
 private:
     std::vector<tcRef> m_aRecords;

@@ -597,7 +597,7 @@ TEST_F(EntryOps, RestorePutsBackEachIncomingRecordOnce)
     pRefs->AddRefEntry(nID, 0);
     auto records = [&] {
         int n = 0;
-        for (const tcRef& r : pRefs->m_aRefs)
+        for (const tcRef& r : pRefs->GetRefRecords())
             n += r.idEntry == nID ? 1 : 0;
         return n;
     };

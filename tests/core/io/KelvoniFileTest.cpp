@@ -259,7 +259,7 @@ void Dump(tcNode* p, std::wostringstream& out, int nDepth)
                 out << p->GetAttributeIByIndex(i);
         }
         if (p->IsClass(NODE_REFERENCES))
-            for (const tcRef& r : static_cast<tcReferences*>(p)->m_aRefs)
+            for (const tcRef& r : static_cast<tcReferences*>(p)->GetRefRecords())
             {
                 out << L" ref(" << r.idRefType << L"," << r.idEntry;
                 for (unsigned s : r.aidSenses)
@@ -655,7 +655,7 @@ TEST(KelvoniFile, DuplicateReferencesAreMergedWithWarnings)
     tcNode* pSense = fx.Child(b, 5);
     tcReferences* pRefs = static_cast<tcReferences*>(fx.Child(a, 6));
     pRefs->AddRefSense(b->GetID(), pSense->GetID(), 1);
-    tcRef dup = pRefs->m_aRefs[0];
+    tcRef dup = pRefs->GetRefRecords()[0];
     pRefs->AppendRefRecord(dup);
     const std::string sPath = TempFile("dup.wqdict");
     ASSERT_EQ(0, SaveDoc(fx.doc, sPath));

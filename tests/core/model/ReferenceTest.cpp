@@ -196,14 +196,14 @@ TEST(References, AddRefSenseCreatesTheRecordWithItsTypeAndKeepsSlotsInStep)
     r.AddRefSense(9, 90, 4); // duplicates are appended
     ASSERT_EQ(r.GetNumRefEntries(), 1u);
     EXPECT_EQ(r.GetRefTypeByEntry(9), 4u);
-    EXPECT_EQ(r.m_aRefs[0].aidSenses, (std::vector<unsigned>{90, 91, 90}));
-    EXPECT_EQ(r.m_aRefs[0].apSenses.size(), 3u);
+    EXPECT_EQ(r.GetRefRecords()[0].aidSenses, (std::vector<unsigned>{90, 91, 90}));
+    EXPECT_EQ(r.GetRefRecords()[0].apSenses.size(), 3u);
     r.RemoveRefSense(90);
-    EXPECT_EQ(r.m_aRefs[0].aidSenses, (std::vector<unsigned>{91, 90}));
+    EXPECT_EQ(r.GetRefRecords()[0].aidSenses, (std::vector<unsigned>{91, 90}));
     r.RemoveRefSenseByIndex(9, 1);
     r.RemoveRefSenseByIndex(9, 5);
-    EXPECT_EQ(r.m_aRefs[0].aidSenses, std::vector<unsigned>{91});
-    EXPECT_EQ(r.m_aRefs[0].apSenses.size(), 1u);
+    EXPECT_EQ(r.GetRefRecords()[0].aidSenses, std::vector<unsigned>{91});
+    EXPECT_EQ(r.GetRefRecords()[0].apSenses.size(), 1u);
     EXPECT_EQ(r.GetRefEntryIDFromSenseID(91), 9u);
     EXPECT_EQ(r.GetRefTypeBySense(91), 4u);
     r.SetRefSenseID(9, 0, 92);
@@ -221,7 +221,7 @@ TEST(References, MovesSwapWholeRecordsAndStopAtTheEnds)
     EXPECT_EQ(r.MoveD(1), 1);
     EXPECT_EQ(r.GetRefEntryID(0), 2u);
     EXPECT_EQ(r.GetRefEntryID(1), 1u);
-    EXPECT_EQ(r.m_aRefs[1].aidSenses, std::vector<unsigned>{10});
+    EXPECT_EQ(r.GetRefRecords()[1].aidSenses, std::vector<unsigned>{10});
     EXPECT_EQ(r.GetRefType(1), 1u);
     EXPECT_EQ(r.MoveU(3), 1);
     EXPECT_EQ(r.GetRefEntryID(1), 3u);
@@ -278,10 +278,10 @@ TEST(References, TargetsResolveInTheOwnSectionThenInTheOthersAndAreCached)
     r->AddRefEntry(999u, 0);
     EXPECT_EQ(r->GetRefEntry(0), b);
     EXPECT_EQ(r->GetRefEntry(1), c);
-    EXPECT_EQ(r->m_aRefs[1].pEntryRef, c);
+    EXPECT_EQ(r->GetRefRecords()[1].pEntryRef, c);
     EXPECT_EQ(r->GetRefEntry(2), nullptr);
     r->ClearCachedReferences();
-    EXPECT_EQ(r->m_aRefs[1].pEntryRef, nullptr);
+    EXPECT_EQ(r->GetRefRecords()[1].pEntryRef, nullptr);
     EXPECT_EQ(r->GetRefEntry(1), c);
 
     // Outside any section only the cache answers.
@@ -304,12 +304,12 @@ TEST(References, SenseTargetsResolveInsideTheEntryAndKeepTheirCache)
     r->AddRefSense(b->GetID(), 4242, 0);
     EXPECT_EQ(r->GetRefSense(b->GetID(), 0), s1);
     EXPECT_EQ(r->GetRefSense(b->GetID(), 1), nullptr);
-    EXPECT_EQ(r->m_aRefs[0].apSenses[1], nullptr);
+    EXPECT_EQ(r->GetRefRecords()[0].apSenses[1], nullptr);
 
     r->SetRefSenseID(b->GetID(), 0, s2->GetID());
     EXPECT_EQ(r->GetRefSense(b->GetID(), 0), s1); // the old cached node
     r->ClearCachedRefSenses(b->GetID());
-    EXPECT_EQ(r->m_aRefs[0].pEntryRef, b);
+    EXPECT_EQ(r->GetRefRecords()[0].pEntryRef, b);
     EXPECT_EQ(r->GetRefSense(b->GetID(), 0), s2);
 }
 
@@ -501,11 +501,11 @@ TEST(RefCache, RebuildsOnlyWhenAskedAndClearsTargetsOnFullRebuild)
     s->m_bRecollectRefCache = true;
     tRebuildRefCache(s);
     EXPECT_EQ(s->m_apRefCache, (std::vector<tcReferences*>{r1, r2}));
-    EXPECT_EQ(r1->m_aRefs[0].pEntryRef, b); // recollecting keeps targets
+    EXPECT_EQ(r1->GetRefRecords()[0].pEntryRef, b); // recollecting keeps targets
     EXPECT_FALSE(s->m_bRecollectRefCache);
 
     tRebuildRefCache(s, true);
-    EXPECT_EQ(r1->m_aRefs[0].pEntryRef, nullptr);
+    EXPECT_EQ(r1->GetRefRecords()[0].pEntryRef, nullptr);
     EXPECT_EQ(s->m_apRefCache.size(), 2u);
 
     tRebuildRefCache(nullptr, true);
@@ -717,7 +717,7 @@ std::vector<tcReferences*> ScanReferrers(tcEntry* pEntry, bool bAllSections)
     {
         tRebuildRefCache(pT, false);
         for (tcReferences* pRefs : pT->m_apRefCache)
-            for (const tcRef& r : pRefs->m_aRefs)
+            for (const tcRef& r : pRefs->GetRefRecords())
                 if (r.idEntry == pEntry->GetID())
                     aOut.push_back(pRefs);
     }
@@ -959,7 +959,7 @@ TEST(RefCache, ParallelCollectionEqualsTheSerialOneOnABigSection)
     };
     auto anyResolved = [&] {
         for (tcReferences* r : s->m_apRefCache)
-            for (const tcRef& rec : r->m_aRefs)
+            for (const tcRef& rec : r->GetRefRecords())
                 if (rec.pEntryRef)
                     return true;
         return false;
