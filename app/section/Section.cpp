@@ -3,6 +3,7 @@
 // code. The panes' contents are built by the operations of the other
 // section files.
 #include "section/Section.h"
+#include "section/vkOpeningWork.h"
 
 #include "commands/vkController.h"
 #include "foundation/vkAssert.h"
@@ -236,6 +237,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     SectionRecord().pSelectedEntry = nullptr;
     if (m_bIsLanguage)
         SectionRecord().pLanguage = m_pLanguage;
+    StartOpeningWork();
 
     m_pSashPreview = new wxSashWindow(this, ID_SECTION_SASH_PREVIEW, wxDefaultPosition, wxDefaultSize,
                                       wxSW_3DSASH | wxSW_3DBORDER | wxCLIP_CHILDREN, "sashWindow");
@@ -300,6 +302,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
 
     vkLog(L"Section::Section:<RefreshEverything>");
     RefreshEverything();
+    m_pOpeningWork.reset();
     vkLog(L"Section::Section:</RefreshEverything>");
     OnPrivilegesChanged();
     m_bRebuildAttributesPending = false;
@@ -577,6 +580,7 @@ void CSection::InstallAccelerators()
 CSection::~CSection()
 {
     tcLogIndentHelper trace("~CSection");
+    m_pOpeningWork.reset();
     {
         std::lock_guard<std::mutex> lock(g_LiveLock);
         g_mapLive.erase(this);

@@ -4,6 +4,7 @@
 // search and the recent entries. The rows themselves are made and kept by
 // the window-free functions of vkEntryRows.h.
 #include "section/Section.h"
+#include "section/vkOpeningWork.h"
 #include "section/vkEntryListCtrl.h"
 #include "section/vkEntryRows.h"
 #include "section/vkQuickSearch.h"
@@ -121,6 +122,21 @@ tcFilter* CSection::GetSectionFilter() const
     return m_pDoc ? m_pDoc->GetCurrentFilter(GetSectionIndex()) : nullptr;
 }
 
+void CSection::StartOpeningWork()
+{
+    // The list is taken from the thread only when it is built as the first
+    // refresh will build it: unfiltered, in the section's own order (a
+    // sort-by attribute first loads every entry), ordinary form.
+    tsEntryRowsInput in;
+    in.pDoc = m_pDoc;
+    in.pSection = m_pSectionNode;
+    in.pFilter = GetSectionFilter();
+    in.sIndexByLanguage = g_sIndexByLanguage;
+    const bool bSortBy = (g_pIndexByAttribute && m_pLanguage) || m_pIndexByAttribute;
+    const bool bRows = m_pLanguage && m_pDoc && !in.pFilter && !bSortBy && !tIsXMLTypeDocument(m_pDoc);
+    m_pOpeningWork = std::make_unique<tcOpeningWork>(m_bIsLanguage ? m_pLanguage : nullptr, bRows ? &in : nullptr);
+}
+
 void CSection::RebuildLemmaList()
 {
     tcDebugInfo trace("RebuildLemmaList");
@@ -148,7 +164,17 @@ void CSection::RebuildLemmaList()
                     wxString::Format(L"Entry list: %d/%d (%dms)", nDone, nTotal, static_cast<int>(sw.GetTime())));
         };
     }
-    tcEntryRows rows = tBuildEntryRows(in);
+    tcEntryRows rows;
+    if (m_pOpeningWork && m_pOpeningWork->TakeRows(in, rows))
+    {
+        // Built while the window was made; the status shows the last count
+        // the build would have shown.
+        const int nTotal = m_pLanguage ? m_pLanguage->GetNumEntries() : 0;
+        if (in.fnProgress && nTotal >= 1000)
+            in.fnProgress(nTotal - nTotal % 1000, nTotal);
+    }
+    else
+        rows = tBuildEntryRows(in);
     if (rows.m_bNoFileNode)
         vkLog(L"RebuildLemmaList: source rows only");
     // TMX and XLIFF lists count nothing.
@@ -982,7 +1008,14 @@ void CSection::RefreshEverything()
     tcStopWatch sw;
     sw.Reset();
     if (m_bIsLanguage && m_pLanguage)
-        m_pLanguage->RebuildRefCache(true);
+    {
+        // The forced rebuild started with the window: wait for it, then
+        // catch up with anything that made the cache dirty since.
+        if (m_pOpeningWork && m_pOpeningWork->FinishRefCache())
+            m_pLanguage->RebuildRefCache(false);
+        else
+            m_pLanguage->RebuildRefCache(true);
+    }
     vkLog(L"Section:RebuildRefCache: %d ms [Load time]", static_cast<int>(sw.GetTime()));
     SelectedNodeChanged();
 }

@@ -78,9 +78,13 @@ int tToolbarIconSize(unsigned nWidth, double dScale, long nSetting, bool& bLarge
 
 // ---- CWQToolbar ------------------------------------------------------------------
 
-CWQToolbar::CWQToolbar(wxWindow* pParent)
-    : wxToolBar(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, kToolbarStyle, wxString())
+CWQToolbar::CWQToolbar(wxWindow* pParent, bool bHidden)
 {
+    // Hidden from the start, the toolkit does not map each tool as it is
+    // added; the owner shows the toolbar once it is filled.
+    if (bHidden)
+        Hide();
+    Create(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, kToolbarStyle, wxString());
 }
 
 CWQToolbar::~CWQToolbar()
@@ -213,7 +217,7 @@ wxString ButtonText(const char* sKey)
 void PostQuickSettings() { tPostUICommand(ID_HAMBURGER_MENU); }
 }
 
-CWQMainToolbar::CWQMainToolbar(wxWindow* pParent) : CWQToolbar(pParent)
+CWQMainToolbar::CWQMainToolbar(wxWindow* pParent) : CWQToolbar(pParent, true)
 {
     Evt_ChangeIndexBy.AddHandler(this, &CWQToolbar::StaticOnEvent);
     Evt_UserLogon.AddHandler(this, &CWQToolbar::StaticOnEvent);
@@ -447,6 +451,7 @@ void CFrameWindow::TBCreate()
     auto* pToolbar = new CWQMainToolbar(this);
     m_pToolbar = pToolbar;
     pToolbar->InitToolbar(static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight), L"MainToolbarIconSize");
+    pToolbar->Show();
     SetToolBar(pToolbar);
     tcDebugInfo diPos("RepositionWindows");
     GetClientSize(&nWidth, &nHeight);
