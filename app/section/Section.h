@@ -306,8 +306,12 @@ public:
     // The entry-list control; the interim one is a plain virtual list.
     wxListCtrl* CreateEntryListCtrl(wxWindow* pParent);
     void RebuildLemmaList();
-    // Starts the document work of the first refresh on worker threads.
+    // Starts the document work of the first refresh on worker threads, or
+    // takes the work the frame started for this section.
     void StartOpeningWork();
+    // Starts that work for a window of the section node the frame is about
+    // to make (a language section of an ordinary document; else nothing).
+    static void StartOpeningWorkFor(tcDocument* pDoc, tcNode* pSectionNode);
     int AddEntryToLemmaList(tcEntry* pEntry);
     void RefreshLemmaListFrom(int nRow);
     void RefreshLemmaListItem(int nRow);

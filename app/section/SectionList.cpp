@@ -122,19 +122,40 @@ tcFilter* CSection::GetSectionFilter() const
     return m_pDoc ? m_pDoc->GetCurrentFilter(GetSectionIndex()) : nullptr;
 }
 
+namespace
+{
+// The work of a new window over the section node: the list is taken from
+// the thread only when it is built as the first refresh will build it:
+// unfiltered, in the section's own order (a sort-by attribute first loads
+// every entry), ordinary form.
+std::unique_ptr<tcOpeningWork> tStartOpeningWork(tcDocument* pDoc, tcNode* pSectionNode, tcAttribute* pSortBy)
+{
+    const bool bLanguage = pSectionNode && pSectionNode->IsKindOfClass(NODE_SECTION);
+    tcLanguage* pLanguage = bLanguage ? static_cast<tcLanguage*>(pSectionNode) : nullptr;
+    const int nIndex = bLanguage && pSectionNode->GetParent() ? std::max(pSectionNode->FindOurIndex(), 0) : 0;
+    tsEntryRowsInput in;
+    in.pDoc = pDoc;
+    in.pSection = pSectionNode;
+    in.pFilter = pDoc ? pDoc->GetCurrentFilter(nIndex) : nullptr;
+    in.sIndexByLanguage = g_sIndexByLanguage;
+    if (g_pIndexByAttribute && pLanguage)
+        pSortBy = g_pIndexByAttribute;
+    const bool bRows = pLanguage && pDoc && !in.pFilter && !pSortBy && !tIsXMLTypeDocument(pDoc);
+    return std::make_unique<tcOpeningWork>(pLanguage, bRows ? &in : nullptr);
+}
+} // namespace
+
 void CSection::StartOpeningWork()
 {
-    // The list is taken from the thread only when it is built as the first
-    // refresh will build it: unfiltered, in the section's own order (a
-    // sort-by attribute first loads every entry), ordinary form.
-    tsEntryRowsInput in;
-    in.pDoc = m_pDoc;
-    in.pSection = m_pSectionNode;
-    in.pFilter = GetSectionFilter();
-    in.sIndexByLanguage = g_sIndexByLanguage;
-    const bool bSortBy = (g_pIndexByAttribute && m_pLanguage) || m_pIndexByAttribute;
-    const bool bRows = m_pLanguage && m_pDoc && !in.pFilter && !bSortBy && !tIsXMLTypeDocument(m_pDoc);
-    m_pOpeningWork = std::make_unique<tcOpeningWork>(m_bIsLanguage ? m_pLanguage : nullptr, bRows ? &in : nullptr);
+    m_pOpeningWork = tTakeOpeningWork(m_pSectionNode);
+    if (!m_pOpeningWork)
+        m_pOpeningWork = tStartOpeningWork(m_pDoc, m_pSectionNode, m_pIndexByAttribute);
+}
+
+void CSection::StartOpeningWorkFor(tcDocument* pDoc, tcNode* pSectionNode)
+{
+    if (pSectionNode && pSectionNode->IsKindOfClass(NODE_SECTION))
+        tKeepOpeningWork(pSectionNode, tStartOpeningWork(pDoc, pSectionNode, nullptr));
 }
 
 void CSection::RebuildLemmaList()

@@ -2,6 +2,7 @@
 
 #include "model/vkLanguage.h"
 
+#include <map>
 #include <system_error>
 
 tcOpeningWork::tcOpeningWork(tcLanguage* pSection, const tsEntryRowsInput* pRowsInput)
@@ -61,3 +62,29 @@ bool tSameEntryRowsInput(const tsEntryRowsInput& a, const tsEntryRowsInput& b)
     return a.pDoc == b.pDoc && a.pSection == b.pSection && a.pFilter == b.pFilter && a.pSortBy == b.pSortBy &&
            a.bCountMatches == b.bCountMatches && a.sIndexByLanguage == b.sIndexByLanguage;
 }
+
+namespace
+{
+std::map<const void*, std::unique_ptr<tcOpeningWork>>& Kept()
+{
+    static std::map<const void*, std::unique_ptr<tcOpeningWork>> s_map;
+    return s_map;
+}
+}
+
+void tKeepOpeningWork(const void* pSectionNode, std::unique_ptr<tcOpeningWork> pWork)
+{
+    Kept()[pSectionNode] = std::move(pWork);
+}
+
+std::unique_ptr<tcOpeningWork> tTakeOpeningWork(const void* pSectionNode)
+{
+    auto it = Kept().find(pSectionNode);
+    if (it == Kept().end())
+        return nullptr;
+    std::unique_ptr<tcOpeningWork> p = std::move(it->second);
+    Kept().erase(it);
+    return p;
+}
+
+void tDropOpeningWork() { Kept().clear(); }

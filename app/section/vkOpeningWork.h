@@ -8,6 +8,7 @@
 #include "section/vkEntryRows.h"
 
 #include <future>
+#include <memory>
 
 class tcLanguage;
 
@@ -40,6 +41,14 @@ private:
     tsEntryRowsInput m_RowsInput;
     int m_nRowsMs = 0;
 };
+
+// Work the frame starts for the windows it is about to make, kept by section
+// node until the window of that node takes it. Main thread only.
+void tKeepOpeningWork(const void* pSectionNode, std::unique_ptr<tcOpeningWork> pWork);
+// The kept work of the node, or null; it is no longer kept afterwards.
+std::unique_ptr<tcOpeningWork> tTakeOpeningWork(const void* pSectionNode);
+// Waits for and drops work that no window took.
+void tDropOpeningWork();
 
 // Whether two row inputs give the same rows.
 bool tSameEntryRowsInput(const tsEntryRowsInput& a, const tsEntryRowsInput& b);

@@ -7,6 +7,7 @@
 #include "shell/vkWindowList.h"
 
 #include "section/Section.h"
+#include "section/vkOpeningWork.h"
 #include "startpage/StartPage.h"
 
 #include "foundation/vkDebug.h"
@@ -97,6 +98,10 @@ void CFrameWindow::CreateSectionWindows(tcDocument* pDoc)
         return bTabs && nIndex != static_cast<uint32_t>(nWillSelect) ? std::make_unique<tcHiddenWQWindowCreation>()
                                                                       : nullptr;
     };
+    // The document work of every new window runs while the windows are made.
+    if (!bOneWindow)
+        for (int i = 0; i < pDoc->GetNumSections(); ++i)
+            CSection::StartOpeningWorkFor(pDoc, pDoc->GetSection(i));
     if (bOneWindow)
     {
         auto hidden = hiddenUnlessSelected(nFirstNew);
@@ -108,6 +113,7 @@ void CFrameWindow::CreateSectionWindows(tcDocument* pDoc)
             auto hidden = hiddenUnlessSelected(nFirstNew + static_cast<uint32_t>(i));
             tAddWQWindow(new CSection(this, kFirstSectionWindowID + i, pDoc, pDoc->GetSection(i)));
         }
+    tDropOpeningWork();
     wxStopWatch watch;
     int nSelected = 0;
     if (tGetNumWQWindows() > 0)
