@@ -26,6 +26,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMenuItems.h"
 #include "shell/KelvoniLexFrm.h"
+#include "toolbars/vkIconCache.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkSortedEntry.h"
 #include "filters/vkFilter.h"
@@ -501,9 +502,8 @@ void CSection::CreateNotebook()
     {
         const std::wstring sPath =
             tPathCombineW(g_sDataPath.ToStdWstring(), L"Images/F" + std::to_wstring(i) + L".png");
-        wxBitmap bmp;
-        if (wxFileExists(sPath))
-            bmp.LoadFile(sPath, wxBITMAP_TYPE_PNG);
+        // Every window shows the same seven images: read once per file.
+        wxBitmap bmp = tCachedIcon(sPath);
         if (!bmp.IsOk() || bmp.GetWidth() != 16 || bmp.GetHeight() != 16)
             bmp = wxBitmap(16, 16);
         pImages->Add(bmp);

@@ -1,4 +1,5 @@
 #include "toolbars/vkToolbar.h"
+#include "toolbars/vkIconCache.h"
 
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkFrameCommands.h"
@@ -129,7 +130,7 @@ void CWQToolbar::AddItem(int nKind, int nNumber, const std::string& sFirst, cons
     item.nNumber = nNumber;
     item.sFirst = sFirst;
     item.sSecond = sSecond;
-    item.nIcon = tLoadBitmap(tPathCombineW(m_sImageFolder, sIconFile));
+    item.nIcon = tCachedIconNumber(tPathCombineW(m_sImageFolder, sIconFile));
     m_aItems.push_back(item);
 }
 
@@ -321,7 +322,7 @@ void CWQMainToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::w
             if (!tFileExists(sPath))
                 sPath = tPathCombineW(tPathCombineW(g_sDataPath.ToStdWstring(), sToolbarFolder), kButtons[i].sIcon);
         }
-        m_anIcons[i] = tLoadBitmap(sPath);
+        m_anIcons[i] = tCachedIconNumber(sPath);
     }
     const bool bMayEdit = pDoc && tMayEditEntries(pDoc);
     for (int i = 0; i < 30; ++i)
