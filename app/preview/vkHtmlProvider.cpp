@@ -6,6 +6,7 @@
 #include "options/vkConfig.h"
 
 #include <wx/config.h>
+#include <wx/filefn.h>
 #include <wx/fileconf.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
@@ -197,7 +198,7 @@ public:
             if (m_pWebView)
                 m_pWebView->LoadURL(m_sOwnURL);
             else
-                m_Pending = {true, m_sOwnURL, wxString(), false};
+                m_Pending = {true, m_sOwnURL, wxString(), false, sHTML, sPath};
         }
         else
         {
@@ -207,7 +208,7 @@ public:
             if (m_pWebView)
                 m_pWebView->SetPage(sContent, m_sOwnURL);
             else
-                m_Pending = {true, m_sOwnURL, sContent, true};
+                m_Pending = {true, m_sOwnURL, sContent, true, std::string(), std::wstring()};
         }
     }
     void LoadPage(const wchar_t* sAddress)
@@ -219,7 +220,7 @@ public:
         if (m_pWebView)
             m_pWebView->LoadURL(sURL);
         else
-            m_Pending = {true, sURL, wxString(), false};
+            m_Pending = {true, sURL, wxString(), false, std::string(), std::wstring()};
     }
     void RunScript(const std::string& sScript)
     {
@@ -301,6 +302,10 @@ private:
         wxString sURL;
         wxString sContent;
         bool bContent = false;
+        // A page written to sPath: written again should the file have been
+        // pruned by then.
+        std::string sHTML;
+        std::wstring sPath;
     };
 
     bool HiddenInShownWindow() const
@@ -368,6 +373,8 @@ private:
             return;
         if (pending.bContent)
             m_pWebView->SetPage(pending.sContent, pending.sURL);
+        else if (!pending.sPath.empty() && !wxFileExists(wxString(pending.sPath)))
+            SetPage8(pending.sHTML);
         else
             m_pWebView->LoadURL(pending.sURL);
     }

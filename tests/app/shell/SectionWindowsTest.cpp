@@ -300,3 +300,23 @@ TEST_F(SectionWindows, RowsAndReferenceCachesMadeWithTheWindowsMatchFreshOnes)
         EXPECT_FALSE(pLanguage->m_bRebuildRefCache) << n;
     }
 }
+
+TEST_F(SectionWindows, AnUnselectedTabShowsItsPageEvenWhenItsFileWasPrunedMeanwhile)
+{
+    OpenFrame();
+    m_pFrame->m_bTabbedMode = true;
+    Show(MakeDoc(2));
+    for (int i = 0; i < 3; ++i)
+        wxTheApp->ProcessIdle();
+    CSection* pSecond = SectionWindow(1);
+    ASSERT_TRUE(pSecond && pSecond->m_pHtml);
+    if (!pSecond->m_pHtml->SupportsScripts())
+        GTEST_SKIP() << "the plain HTML view is configured";
+    ASSERT_EQ(WebViewIn(pSecond->m_pHtml->GetWindow()), nullptr);
+    // Other views show more pages than are kept on disk.
+    for (int i = 0; i < 40; ++i)
+        tWriteTempHTMLPage("<p>other</p>", L".html");
+    m_pFrame->m_pTabs->SetSelection(1, true);
+    qtest::PumpEvents(50);
+    EXPECT_NE(PageTextWith(pSecond->m_pHtml, "French -> English").find("French -> English"), std::string::npos);
+}
