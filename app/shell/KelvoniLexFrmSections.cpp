@@ -27,9 +27,9 @@
 #include <wx/fileconf.h>
 #include <wx/sizer.h>
 #include <wx/stopwatch.h>
+#include <wx/utils.h>
 
 #include <memory>
-#include <wx/utils.h>
 
 int g_nNumSectionsForWindows = 0;
 
