@@ -451,9 +451,12 @@ void CFrameWindow::TBCreate()
     GetClientSize(&nWidth, &nHeight);
     auto* pToolbar = new CWQMainToolbar(this);
     m_pToolbar = pToolbar;
+    // Made the frame's toolbar while still empty and hidden: the toolkit
+    // moves it into the frame's layout before any tool exists, and maps
+    // the tools once, when it is shown filled.
+    SetToolBar(pToolbar);
     pToolbar->InitToolbar(static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight), L"MainToolbarIconSize");
     pToolbar->Show();
-    SetToolBar(pToolbar);
     tcDebugInfo diPos("RepositionWindows");
     GetClientSize(&nWidth, &nHeight);
     RepositionWindows(wxSize(nWidth, nHeight));
