@@ -6,6 +6,7 @@
 #include "options/vkConfig.h"
 
 #include <wx/config.h>
+#include <wx/filefn.h>
 #include <wx/fileconf.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
@@ -158,58 +159,73 @@ public:
         vkLog(L"AllocWebkit");
         if (!pParent)
             vkLog(L"NULL parent");
-        m_pWebView = wxWebView::New(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
-                                    wxWebViewBackendDefault, 0);
-        wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
-        if (m_pWebView)
-        {
-            m_pWebView->EnableAccessToDevTools(true);
-            m_pWebView->EnableContextMenu(true);
-            pSizer->Add(m_pWebView, 1, wxEXPAND, 0);
-            m_pWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlWXWebkit::OnLinkClicked, this, m_pWebView->GetId());
-            m_pWebView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlWXWebkit::OnHTMLLoaded, this, m_pWebView->GetId());
-            m_pWebView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlWXWebkit::OnScriptMessage, this,
-                             m_pWebView->GetId());
-        }
         vkLog(L"SetSizer");
-        SetSizer(pSizer);
+        SetSizer(new wxBoxSizer(wxVERTICAL));
         if (pOwner && (fLinkHandler || pData))
         {
             m_pOwner = pOwner;
             m_fLinkHandler = fLinkHandler;
             m_pData = pData;
         }
+        // A view made inside a hidden pane of a shown window (a tab not
+        // selected) gets its web view when the pane first shows; pages it
+        // is given until then are loaded at that moment.
+        if (HiddenInShownWindow())
+        {
+            m_bWaiting = true;
+            Bind(wxEVT_IDLE, &CHtmlWXWebkit::OnIdleCreate, this);
+            WatchHiddenAncestor();
+        }
+        else
+            CreateWebView();
         vkLog(L"done_ctor");
     }
+    // Whether the web view exists (it may wait for its pane to show).
+    bool HasWebView() const { return m_pWebView != nullptr; }
+    ~CHtmlWXWebkit() override { StopWatchingAncestor(); }
     void DetachProvider() { m_pProvider = nullptr; }
 
     void SetPage8(const std::string& sHTML)
     {
-        if (!m_pWebView)
+        if (!m_pWebView && !m_bWaiting)
             return;
         const std::wstring sPath = tWriteTempHTMLPage(sHTML, L".html");
+        m_Pending = tsPendingLoad{};
         if (!sPath.empty())
         {
             vkLog(L"WEBKIT %ls", sPath.c_str());
             m_sOwnURL = "file://" + wxString(sPath);
-            m_pWebView->LoadURL(m_sOwnURL);
+            if (m_pWebView)
+                m_pWebView->LoadURL(m_sOwnURL);
+            else
+                m_Pending = {true, m_sOwnURL, wxString(), false, sHTML, sPath};
         }
         else
         {
             // No file could be written: the page goes in as content.
             m_sOwnURL = "file:///";
-            m_pWebView->SetPage(wxString::FromUTF8(sHTML.data(), sHTML.size()), m_sOwnURL);
+            const wxString sContent = wxString::FromUTF8(sHTML.data(), sHTML.size());
+            if (m_pWebView)
+                m_pWebView->SetPage(sContent, m_sOwnURL);
+            else
+                m_Pending = {true, m_sOwnURL, sContent, true, std::string(), std::wstring()};
         }
     }
     void LoadPage(const wchar_t* sAddress)
     {
-        if (!m_pWebView)
+        if (!m_pWebView && !m_bWaiting)
             return;
         m_sOwnURL.clear();
-        m_pWebView->LoadURL(tWebViewLoadURL(sAddress ? wxString(sAddress) : wxString()));
+        const wxString sURL = tWebViewLoadURL(sAddress ? wxString(sAddress) : wxString());
+        if (m_pWebView)
+            m_pWebView->LoadURL(sURL);
+        else
+            m_Pending = {true, sURL, wxString(), false, std::string(), std::wstring()};
     }
     void RunScript(const std::string& sScript)
     {
+        // Scripts need the page: the view is made now.
+        EnsureWebView();
         // Run to its end before returning: a later script then sees its
         // effect, and its result cannot be taken for another script's.
         if (!m_pWebView)
@@ -219,6 +235,7 @@ public:
     }
     std::string RunScriptWithResult(const std::string& sScript)
     {
+        EnsureWebView();
         if (!m_pWebView)
             return std::string();
         // The last expression's value as text; String() joins arrays with
@@ -233,6 +250,7 @@ public:
     }
     int Register(const wchar_t* sName, const tsHostCallback& callback)
     {
+        EnsureWebView();
         if (!m_pWebView || !sName || !*sName)
             return 0;
         if (!m_bHostInstalled)
@@ -249,6 +267,7 @@ public:
     }
     bool Find(const wxString& sText, bool bForward, bool bMatchCase, bool bWrap, bool)
     {
+        EnsureWebView();
         if (!m_pWebView || sText.empty())
             return false;
         // The page's own search answers at once and selects what it found.
@@ -259,11 +278,13 @@ public:
     }
     void Copy()
     {
+        EnsureWebView();
         if (m_pWebView && m_pWebView->CanCopy())
             m_pWebView->Copy();
     }
     void Print()
     {
+        EnsureWebView();
         if (m_pWebView)
             m_pWebView->Print();
     }
@@ -274,6 +295,96 @@ public:
     }
 
 private:
+    // A page or address handed over before the web view existed.
+    struct tsPendingLoad
+    {
+        bool bAny = false;
+        wxString sURL;
+        wxString sContent;
+        bool bContent = false;
+        // A page written to sPath: written again should the file have been
+        // pruned by then.
+        std::string sHTML;
+        std::wstring sPath;
+    };
+
+    bool HiddenInShownWindow() const
+    {
+        const wxWindow* pTop = wxGetTopLevelParent(const_cast<CHtmlWXWebkit*>(this));
+        return pTop && pTop != this && pTop->IsShown() && !IsShownOnScreen();
+    }
+    void CreateWebView()
+    {
+        m_pWebView = wxWebView::New(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
+                                    wxWebViewBackendDefault, 0);
+        if (!m_pWebView)
+            return;
+        m_pWebView->EnableAccessToDevTools(true);
+        m_pWebView->EnableContextMenu(true);
+        GetSizer()->Add(m_pWebView, 1, wxEXPAND, 0);
+        m_pWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlWXWebkit::OnLinkClicked, this, m_pWebView->GetId());
+        m_pWebView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlWXWebkit::OnHTMLLoaded, this, m_pWebView->GetId());
+        m_pWebView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlWXWebkit::OnScriptMessage, this,
+                         m_pWebView->GetId());
+    }
+    // The nearest hidden window above this one hears when it is shown:
+    // that is when the pane may come on screen.
+    void WatchHiddenAncestor()
+    {
+        StopWatchingAncestor();
+        for (wxWindow* p = GetParent(); p && !p->IsTopLevel(); p = p->GetParent())
+            if (!p->IsShown())
+            {
+                m_pHiddenAncestor = p;
+                p->Bind(wxEVT_SHOW, &CHtmlWXWebkit::OnAncestorShown, this);
+                return;
+            }
+    }
+    void StopWatchingAncestor()
+    {
+        if (m_pHiddenAncestor)
+            m_pHiddenAncestor->Unbind(wxEVT_SHOW, &CHtmlWXWebkit::OnAncestorShown, this);
+        m_pHiddenAncestor = nullptr;
+    }
+    void OnAncestorShown(wxShowEvent& event)
+    {
+        event.Skip();
+        if (!m_bWaiting || !event.IsShown())
+            return;
+        if (HiddenInShownWindow())
+            WatchHiddenAncestor();
+        else
+            EnsureWebView();
+    }
+    // Makes the web view that waited for its pane, with what it was given.
+    void EnsureWebView()
+    {
+        if (!m_bWaiting)
+            return;
+        m_bWaiting = false;
+        StopWatchingAncestor();
+        Unbind(wxEVT_IDLE, &CHtmlWXWebkit::OnIdleCreate, this);
+        vkLog(L"CREATE_BROWSER: WEBKIT: pane shown");
+        CreateWebView();
+        Layout();
+        const tsPendingLoad pending = m_Pending;
+        m_Pending = tsPendingLoad{};
+        if (!m_pWebView || !pending.bAny)
+            return;
+        if (pending.bContent)
+            m_pWebView->SetPage(pending.sContent, pending.sURL);
+        else if (!pending.sPath.empty() && !wxFileExists(wxString(pending.sPath)))
+            SetPage8(pending.sHTML);
+        else
+            m_pWebView->LoadURL(pending.sURL);
+    }
+    void OnIdleCreate(wxIdleEvent& event)
+    {
+        event.Skip();
+        if (m_bWaiting && !HiddenInShownWindow())
+            EnsureWebView();
+    }
+
     void OnLinkClicked(wxWebViewEvent& event)
     {
         const wxString sURL = event.GetURL();
@@ -328,6 +439,10 @@ private:
     wxString m_sOwnURL;
     bool m_bHostInstalled = false;
     std::map<std::wstring, tsHostCallback> m_Callbacks;
+    // The web view waits for the pane to show.
+    bool m_bWaiting = false;
+    tsPendingLoad m_Pending;
+    wxWindow* m_pHiddenAncestor = nullptr;
 };
 }
 

@@ -3,6 +3,7 @@
 // code. The panes' contents are built by the operations of the other
 // section files.
 #include "section/Section.h"
+#include "section/vkOpeningWork.h"
 
 #include "commands/vkController.h"
 #include "foundation/vkAssert.h"
@@ -25,6 +26,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMenuItems.h"
 #include "shell/KelvoniLexFrm.h"
+#include "toolbars/vkIconCache.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkSortedEntry.h"
 #include "filters/vkFilter.h"
@@ -236,6 +238,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     SectionRecord().pSelectedEntry = nullptr;
     if (m_bIsLanguage)
         SectionRecord().pLanguage = m_pLanguage;
+    StartOpeningWork();
 
     m_pSashPreview = new wxSashWindow(this, ID_SECTION_SASH_PREVIEW, wxDefaultPosition, wxDefaultSize,
                                       wxSW_3DSASH | wxSW_3DBORDER | wxCLIP_CHILDREN, "sashWindow");
@@ -300,6 +303,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
 
     vkLog(L"Section::Section:<RefreshEverything>");
     RefreshEverything();
+    m_pOpeningWork.reset();
     vkLog(L"Section::Section:</RefreshEverything>");
     OnPrivilegesChanged();
     m_bRebuildAttributesPending = false;
@@ -498,9 +502,8 @@ void CSection::CreateNotebook()
     {
         const std::wstring sPath =
             tPathCombineW(g_sDataPath.ToStdWstring(), L"Images/F" + std::to_wstring(i) + L".png");
-        wxBitmap bmp;
-        if (wxFileExists(sPath))
-            bmp.LoadFile(sPath, wxBITMAP_TYPE_PNG);
+        // Every window shows the same seven images: read once per file.
+        wxBitmap bmp = tCachedIcon(sPath);
         if (!bmp.IsOk() || bmp.GetWidth() != 16 || bmp.GetHeight() != 16)
             bmp = wxBitmap(16, 16);
         pImages->Add(bmp);
@@ -577,6 +580,7 @@ void CSection::InstallAccelerators()
 CSection::~CSection()
 {
     tcLogIndentHelper trace("~CSection");
+    m_pOpeningWork.reset();
     {
         std::lock_guard<std::mutex> lock(g_LiveLock);
         g_mapLive.erase(this);

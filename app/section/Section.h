@@ -18,10 +18,12 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+class tcOpeningWork;
 class CAttributes1;
 class CAttributes2;
 class CCorpus;
@@ -304,6 +306,12 @@ public:
     // The entry-list control; the interim one is a plain virtual list.
     wxListCtrl* CreateEntryListCtrl(wxWindow* pParent);
     void RebuildLemmaList();
+    // Starts the document work of the first refresh on worker threads, or
+    // takes the work the frame started for this section.
+    void StartOpeningWork();
+    // Starts that work for a window of the section node the frame is about
+    // to make (a language section of an ordinary document; else nothing).
+    static void StartOpeningWorkFor(tcDocument* pDoc, tcNode* pSectionNode);
     int AddEntryToLemmaList(tcEntry* pEntry);
     void RefreshLemmaListFrom(int nRow);
     void RefreshLemmaListItem(int nRow);
@@ -543,6 +551,8 @@ public:
     tsSectionSearchResults m_SearchResults;
     unsigned m_nSearchResultsPage = 0;
     std::vector<tcSortedEntry*> m_apSorted;
+    // Work for the first refresh that runs while the window is being made.
+    std::unique_ptr<tcOpeningWork> m_pOpeningWork;
     tcAttribute* m_pIndexByAttribute = nullptr;
     tsFormatSettings m_FormatSettings;
     bool m_bShowHeadwordPreview = false;

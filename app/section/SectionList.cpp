@@ -4,6 +4,7 @@
 // search and the recent entries. The rows themselves are made and kept by
 // the window-free functions of vkEntryRows.h.
 #include "section/Section.h"
+#include "section/vkOpeningWork.h"
 #include "section/vkEntryListCtrl.h"
 #include "section/vkEntryRows.h"
 #include "section/vkQuickSearch.h"
@@ -121,6 +122,42 @@ tcFilter* CSection::GetSectionFilter() const
     return m_pDoc ? m_pDoc->GetCurrentFilter(GetSectionIndex()) : nullptr;
 }
 
+namespace
+{
+// The work of a new window over the section node: the list is taken from
+// the thread only when it is built as the first refresh will build it:
+// unfiltered, in the section's own order (a sort-by attribute first loads
+// every entry), ordinary form.
+std::unique_ptr<tcOpeningWork> tStartOpeningWork(tcDocument* pDoc, tcNode* pSectionNode, tcAttribute* pSortBy)
+{
+    const bool bLanguage = pSectionNode && pSectionNode->IsKindOfClass(NODE_SECTION);
+    tcLanguage* pLanguage = bLanguage ? static_cast<tcLanguage*>(pSectionNode) : nullptr;
+    const int nIndex = bLanguage && pSectionNode->GetParent() ? std::max(pSectionNode->FindOurIndex(), 0) : 0;
+    tsEntryRowsInput in;
+    in.pDoc = pDoc;
+    in.pSection = pSectionNode;
+    in.pFilter = pDoc ? pDoc->GetCurrentFilter(nIndex) : nullptr;
+    in.sIndexByLanguage = g_sIndexByLanguage;
+    if (g_pIndexByAttribute && pLanguage)
+        pSortBy = g_pIndexByAttribute;
+    const bool bRows = pLanguage && pDoc && !in.pFilter && !pSortBy && !tIsXMLTypeDocument(pDoc);
+    return std::make_unique<tcOpeningWork>(pLanguage, bRows ? &in : nullptr);
+}
+} // namespace
+
+void CSection::StartOpeningWork()
+{
+    m_pOpeningWork = tTakeOpeningWork(m_pSectionNode);
+    if (!m_pOpeningWork)
+        m_pOpeningWork = tStartOpeningWork(m_pDoc, m_pSectionNode, m_pIndexByAttribute);
+}
+
+void CSection::StartOpeningWorkFor(tcDocument* pDoc, tcNode* pSectionNode)
+{
+    if (pSectionNode && pSectionNode->IsKindOfClass(NODE_SECTION))
+        tKeepOpeningWork(pSectionNode, tStartOpeningWork(pDoc, pSectionNode, nullptr));
+}
+
 void CSection::RebuildLemmaList()
 {
     tcDebugInfo trace("RebuildLemmaList");
@@ -148,7 +185,17 @@ void CSection::RebuildLemmaList()
                     wxString::Format(L"Entry list: %d/%d (%dms)", nDone, nTotal, static_cast<int>(sw.GetTime())));
         };
     }
-    tcEntryRows rows = tBuildEntryRows(in);
+    tcEntryRows rows;
+    if (m_pOpeningWork && m_pOpeningWork->TakeRows(in, rows))
+    {
+        // Built while the window was made; the status shows the last count
+        // the build would have shown.
+        const int nTotal = m_pLanguage ? m_pLanguage->GetNumEntries() : 0;
+        if (in.fnProgress && nTotal >= 1000)
+            in.fnProgress(nTotal - nTotal % 1000, nTotal);
+    }
+    else
+        rows = tBuildEntryRows(in);
     if (rows.m_bNoFileNode)
         vkLog(L"RebuildLemmaList: source rows only");
     // TMX and XLIFF lists count nothing.
@@ -982,7 +1029,14 @@ void CSection::RefreshEverything()
     tcStopWatch sw;
     sw.Reset();
     if (m_bIsLanguage && m_pLanguage)
-        m_pLanguage->RebuildRefCache(true);
+    {
+        // The forced rebuild started with the window: wait for it, then
+        // catch up with anything that made the cache dirty since.
+        if (m_pOpeningWork && m_pOpeningWork->FinishRefCache())
+            m_pLanguage->RebuildRefCache(false);
+        else
+            m_pLanguage->RebuildRefCache(true);
+    }
     vkLog(L"Section:RebuildRefCache: %d ms [Load time]", static_cast<int>(sw.GetTime()));
     SelectedNodeChanged();
 }

@@ -7,6 +7,7 @@
 #include "shell/vkWindowList.h"
 
 #include "section/Section.h"
+#include "section/vkOpeningWork.h"
 #include "startpage/StartPage.h"
 
 #include "foundation/vkDebug.h"
@@ -27,6 +28,8 @@
 #include <wx/sizer.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
+
+#include <memory>
 
 int g_nNumSectionsForWindows = 0;
 
@@ -78,23 +81,45 @@ void CFrameWindow::CreateSectionWindows(tcDocument* pDoc)
     tcDebugInfo debug("CreateSectionWindows");
     if (!pDoc)
         return;
-    if (tIsOneWindowDocument(pDoc))
+    const bool bTabs = tDictSections(pDoc) > 2 || (tDictSections(pDoc) == 2 && m_bTabbedMode);
+    const bool bOneWindow = tIsOneWindowDocument(pDoc);
+    const uint32_t nWindows = tGetNumWQWindows() + (bOneWindow ? 1u : static_cast<uint32_t>(pDoc->GetNumSections()));
+    // The window to select is known before the windows exist: in tabbed
+    // mode the others are made hidden instead of hidden after they showed.
+    long nStored = 0;
+    wxString sPath;
+    const bool bStored =
+        nWindows > 0 && g_pConfig && tGetPerDatasourceConfigPath(sPath) && pDoc->GetNumSections() >= 2;
+    if (bStored)
+        nStored = g_pConfig->Read(sPath + "/SelectedSection", 0L);
+    const uint32_t nFirstNew = tGetNumWQWindows();
+    const int nWillSelect = bStored && static_cast<unsigned long>(nStored) < nWindows ? static_cast<int>(nStored) : 0;
+    auto hiddenUnlessSelected = [&](uint32_t nIndex) {
+        return bTabs && nIndex != static_cast<uint32_t>(nWillSelect) ? std::make_unique<tcHiddenWQWindowCreation>()
+                                                                      : nullptr;
+    };
+    // The document work of every new window runs while the windows are made.
+    if (!bOneWindow)
+        for (int i = 0; i < pDoc->GetNumSections(); ++i)
+            CSection::StartOpeningWorkFor(pDoc, pDoc->GetSection(i));
+    if (bOneWindow)
+    {
+        auto hidden = hiddenUnlessSelected(nFirstNew);
         tAddWQWindow(new CSection(this, kFirstSectionWindowID, pDoc, static_cast<tcNode*>(pDoc->GetDictionary())));
+    }
     else
         for (int i = 0; i < pDoc->GetNumSections(); ++i)
+        {
+            auto hidden = hiddenUnlessSelected(nFirstNew + static_cast<uint32_t>(i));
             tAddWQWindow(new CSection(this, kFirstSectionWindowID + i, pDoc, pDoc->GetSection(i)));
+        }
+    tDropOpeningWork();
     wxStopWatch watch;
-    const bool bTabs = tDictSections(pDoc) > 2 || (tDictSections(pDoc) == 2 && m_bTabbedMode);
     int nSelected = 0;
     if (tGetNumWQWindows() > 0)
     {
-        wxString sPath;
-        if (g_pConfig && tGetPerDatasourceConfigPath(sPath) && pDoc->GetNumSections() >= 2)
-        {
-            const long n = g_pConfig->Read(sPath + "/SelectedSection", 0L);
-            if (static_cast<unsigned long>(n) < tGetNumWQWindows())
-                nSelected = static_cast<int>(n);
-        }
+        if (bStored && static_cast<unsigned long>(nStored) < tGetNumWQWindows())
+            nSelected = static_cast<int>(nStored);
         g_App.SetSelectedSection(nSelected);
         CWQWindow* pSelected = tGetWQWindow(static_cast<uint32_t>(nSelected));
         pSelected->SetFocus();

@@ -10,10 +10,22 @@ wxBEGIN_EVENT_TABLE(CWQWindow, wxPanel)
     EVT_SET_FOCUS(CWQWindow::OnSetFocus)
 wxEND_EVENT_TABLE()
 
+namespace
+{
+bool s_bCreateHidden = false;
+}
+
+tcHiddenWQWindowCreation::tcHiddenWQWindowCreation() : m_bBefore(s_bCreateHidden) { s_bCreateHidden = true; }
+
+tcHiddenWQWindowCreation::~tcHiddenWQWindowCreation() { s_bCreateHidden = m_bBefore; }
+
 CWQWindow::CWQWindow(wxWindow* pParent, wxWindowID nID, const wxPoint& pos, const wxSize& size, long nStyle,
                      const wxString& sName)
-    : wxPanel(pParent, nID, pos, size, nStyle, sName)
 {
+    // Hidden before it exists, so that its controls are made unmapped.
+    if (s_bCreateHidden)
+        Hide();
+    Create(pParent, nID, pos, size, nStyle, sName);
 }
 
 void CWQWindow::RefreshWindow()

@@ -37,6 +37,20 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
+// While one lives, new registered windows start hidden: a window that the
+// frame would hide right after making it never maps its controls.
+class tcHiddenWQWindowCreation
+{
+public:
+    tcHiddenWQWindowCreation();
+    ~tcHiddenWQWindowCreation();
+    tcHiddenWQWindowCreation(const tcHiddenWQWindowCreation&) = delete;
+    tcHiddenWQWindowCreation& operator=(const tcHiddenWQWindowCreation&) = delete;
+
+private:
+    bool m_bBefore;
+};
+
 // The list, in the order the frame appended or inserted the windows.
 extern std::vector<CWQWindow*> g_apWQWindows;
 

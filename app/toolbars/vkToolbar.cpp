@@ -1,4 +1,5 @@
 #include "toolbars/vkToolbar.h"
+#include "toolbars/vkIconCache.h"
 
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkFrameCommands.h"
@@ -78,9 +79,13 @@ int tToolbarIconSize(unsigned nWidth, double dScale, long nSetting, bool& bLarge
 
 // ---- CWQToolbar ------------------------------------------------------------------
 
-CWQToolbar::CWQToolbar(wxWindow* pParent)
-    : wxToolBar(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, kToolbarStyle, wxString())
+CWQToolbar::CWQToolbar(wxWindow* pParent, bool bHidden)
 {
+    // Hidden from the start, the toolkit does not map each tool as it is
+    // added; the owner shows the toolbar once it is filled.
+    if (bHidden)
+        Hide();
+    Create(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, kToolbarStyle, wxString());
 }
 
 CWQToolbar::~CWQToolbar()
@@ -125,7 +130,7 @@ void CWQToolbar::AddItem(int nKind, int nNumber, const std::string& sFirst, cons
     item.nNumber = nNumber;
     item.sFirst = sFirst;
     item.sSecond = sSecond;
-    item.nIcon = tLoadBitmap(tPathCombineW(m_sImageFolder, sIconFile));
+    item.nIcon = tCachedIconNumber(tPathCombineW(m_sImageFolder, sIconFile));
     m_aItems.push_back(item);
 }
 
@@ -213,7 +218,7 @@ wxString ButtonText(const char* sKey)
 void PostQuickSettings() { tPostUICommand(ID_HAMBURGER_MENU); }
 }
 
-CWQMainToolbar::CWQMainToolbar(wxWindow* pParent) : CWQToolbar(pParent)
+CWQMainToolbar::CWQMainToolbar(wxWindow* pParent) : CWQToolbar(pParent, true)
 {
     Evt_ChangeIndexBy.AddHandler(this, &CWQToolbar::StaticOnEvent);
     Evt_UserLogon.AddHandler(this, &CWQToolbar::StaticOnEvent);
@@ -317,7 +322,7 @@ void CWQMainToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::w
             if (!tFileExists(sPath))
                 sPath = tPathCombineW(tPathCombineW(g_sDataPath.ToStdWstring(), sToolbarFolder), kButtons[i].sIcon);
         }
-        m_anIcons[i] = tLoadBitmap(sPath);
+        m_anIcons[i] = tCachedIconNumber(sPath);
     }
     const bool bMayEdit = pDoc && tMayEditEntries(pDoc);
     for (int i = 0; i < 30; ++i)
@@ -446,8 +451,12 @@ void CFrameWindow::TBCreate()
     GetClientSize(&nWidth, &nHeight);
     auto* pToolbar = new CWQMainToolbar(this);
     m_pToolbar = pToolbar;
-    pToolbar->InitToolbar(static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight), L"MainToolbarIconSize");
+    // Made the frame's toolbar while still empty and hidden: the toolkit
+    // moves it into the frame's layout before any tool exists, and maps
+    // the tools once, when it is shown filled.
     SetToolBar(pToolbar);
+    pToolbar->InitToolbar(static_cast<unsigned>(nWidth), static_cast<unsigned>(nHeight), L"MainToolbarIconSize");
+    pToolbar->Show();
     tcDebugInfo diPos("RepositionWindows");
     GetClientSize(&nWidth, &nHeight);
     RepositionWindows(wxSize(nWidth, nHeight));

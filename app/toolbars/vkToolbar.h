@@ -45,7 +45,7 @@ public:
         int nIcon = 0;
     };
 
-    explicit CWQToolbar(wxWindow* pParent);
+    explicit CWQToolbar(wxWindow* pParent, bool bHidden = false);
     ~CWQToolbar() override;
 
     // Sets the toolbar up for a container of that client size with the icon

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -37,6 +38,15 @@ using tClock = std::chrono::steady_clock;
 double tMs(tClock::time_point t0, tClock::time_point t1)
 {
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+double tMedian(std::vector<double> ad)
+{
+    if (ad.empty())
+        return 0;
+    std::sort(ad.begin(), ad.end());
+    const size_t n = ad.size();
+    return n % 2 ? ad[n / 2] : (ad[n / 2 - 1] + ad[n / 2]) / 2;
 }
 
 class tcBenchApp : public wxApp
@@ -113,11 +123,13 @@ int main(int argc, char** argv)
         const char* sName;
         double dBase = 1e300, dOpen = 1e300, dRead = 0, dSetUp = 0, dShow = 0;
         size_t nEntries = 0;
+        // Every round, for the medians.
+        std::vector<double> adBase, adOpen, adRead, adSetUp, adShow;
     } aCases[2];
     aCases[0].sName = "file with the section script attributes";
     aCases[1].sName = "file without them (opening adds them)";
 
-    const int kRounds = 3;
+    const int kRounds = 5;
     for (int nRound = 0; nRound < kRounds; ++nRound)
         for (int k = 0; k < 2; ++k)
         {
@@ -142,7 +154,8 @@ int main(int argc, char** argv)
                     nResult = file.LoadDictionary(nPercent, aMessage.data());
                 while (nResult >= 1);
                 tDocLoadEventsAllow();
-                c.dBase = std::min(c.dBase, tMs(t0, tClock::now()));
+                c.adBase.push_back(tMs(t0, tClock::now()));
+                c.dBase = std::min(c.dBase, c.adBase.back());
                 file.DetachDoc();
                 doc.DeleteDoc();
                 doc.ClearDeleted();
@@ -159,6 +172,10 @@ int main(int argc, char** argv)
                 wxTheApp->Yield(true);
                 const auto tShown = tClock::now();
                 const double d = tMs(t0, tShown);
+                c.adOpen.push_back(d);
+                c.adRead.push_back(tMs(t0, g_tLoaded));
+                c.adSetUp.push_back(tMs(g_tLoaded, tOpened));
+                c.adShow.push_back(tMs(tOpened, tShown));
                 if (d < c.dOpen)
                 {
                     c.dOpen = d;
@@ -186,6 +203,10 @@ int main(int argc, char** argv)
         std::printf("  split: read and set-up %.1f ms, log-on and windows %.1f ms, showing %.1f ms\n", c.dRead,
                     c.dSetUp, c.dShow);
         std::printf("  ratio: %.2f (target 1.2 or better, under 2000 ms)\n", c.dOpen / c.dBase);
+        std::printf("  median of %d: baseline %.1f ms, OpenDocument %.1f ms (read and set-up %.1f, log-on and "
+                    "windows %.1f, showing %.1f), ratio %.2f\n",
+                    kRounds, tMedian(c.adBase), tMedian(c.adOpen), tMedian(c.adRead), tMedian(c.adSetUp),
+                    tMedian(c.adShow), tMedian(c.adOpen) / tMedian(c.adBase));
     }
     pFrame->Destroy();
     wxTheApp->Yield(true);

@@ -7,13 +7,20 @@
 
 #include "model/vkAppContext.h"
 #include "model/vkAttribute.h"
+#include "export/vkSortedEntry.h"
 #include "model/vkDictionary.h"
+#include "model/vkLanguage.h"
 #include "model/vkSchemaEdit.h"
+#include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
+#include "section/vkEntryRows.h"
 #include "shell/vkTabs.h"
 #include "shell/vkWindowList.h"
 
 #include <wx/dcclient.h>
+#include <wx/listctrl.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
 
 namespace
 {
@@ -187,4 +194,129 @@ TEST(TabStrip, WidthsSelectionAndRelabelling)
     EXPECT_EQ(aNotified.size(), 1u);
     pFrame->Destroy();
     qtest::PumpEvents(5);
+}
+
+namespace
+{
+wxWebView* WebViewIn(wxWindow* pWindow)
+{
+    if (!pWindow)
+        return nullptr;
+    if (auto* pView = dynamic_cast<wxWebView*>(pWindow))
+        return pView;
+    for (wxWindow* pChild : pWindow->GetChildren())
+        if (wxWebView* pView = WebViewIn(pChild))
+            return pView;
+    return nullptr;
+}
+
+CSection* SectionWindow(uint32_t n) { return dynamic_cast<CSection*>(tGetWQWindow(n)); }
+
+// The text of the page the view shows once it holds sWanted, or what it
+// holds after about four seconds.
+std::string PageTextWith(CHtmlProvider* pHtml, const std::string& sWanted)
+{
+    std::string sText;
+    for (int i = 0; i < 200; ++i)
+    {
+        sText = pHtml->RunScriptWithResult("document.body ? document.body.innerText : ''");
+        if (sText.find(sWanted) != std::string::npos)
+            break;
+        qtest::PumpEvents(20);
+    }
+    return sText;
+}
+}
+
+TEST_F(SectionWindows, AnUnselectedTabGetsItsWebViewAndPreviewWhenFirstSelected)
+{
+    OpenFrame();
+    m_pFrame->m_bTabbedMode = true;
+    Show(MakeDoc(2));
+    // The idle handlers build the previews of both windows.
+    for (int i = 0; i < 3; ++i)
+        wxTheApp->ProcessIdle();
+    CSection* pFirst = SectionWindow(0);
+    CSection* pSecond = SectionWindow(1);
+    ASSERT_TRUE(pFirst && pSecond && pFirst->m_pHtml && pSecond->m_pHtml);
+    if (!pSecond->m_pHtml->SupportsScripts())
+        GTEST_SKIP() << "the plain HTML view is configured";
+    EXPECT_TRUE(pFirst->IsShown());
+    EXPECT_FALSE(pSecond->IsShown());
+    EXPECT_NE(WebViewIn(pFirst->m_pHtml->GetWindow()), nullptr);
+    // The hidden tab has its view window and its page, but no web view yet.
+    ASSERT_NE(pSecond->m_pHtml->GetWindow(), nullptr);
+    EXPECT_EQ(WebViewIn(pSecond->m_pHtml->GetWindow()), nullptr);
+    EXPECT_NE(pSecond->m_sPreviewHTML.find("<b>French</b>"), std::string::npos);
+
+    m_pFrame->m_pTabs->SetSelection(1, true);
+    qtest::PumpEvents(50);
+    EXPECT_TRUE(pSecond->IsShown());
+    EXPECT_NE(WebViewIn(pSecond->m_pHtml->GetWindow()), nullptr);
+    // Each shows its own section's page.
+    EXPECT_NE(PageTextWith(pSecond->m_pHtml, "French -> English").find("French -> English"), std::string::npos);
+    EXPECT_NE(PageTextWith(pFirst->m_pHtml, "English -> French").find("English -> French"), std::string::npos);
+}
+
+TEST_F(SectionWindows, AScriptForAnUnselectedTabMakesItsWebViewAtOnce)
+{
+    OpenFrame();
+    m_pFrame->m_bTabbedMode = true;
+    Show(MakeDoc(2));
+    CSection* pSecond = SectionWindow(1);
+    ASSERT_TRUE(pSecond && pSecond->m_pHtml);
+    if (!pSecond->m_pHtml->SupportsScripts())
+        GTEST_SKIP() << "the plain HTML view is configured";
+    ASSERT_EQ(WebViewIn(pSecond->m_pHtml->GetWindow()), nullptr);
+    EXPECT_EQ(pSecond->m_pHtml->RunScriptWithResult("6 * 7"), "42");
+    EXPECT_NE(WebViewIn(pSecond->m_pHtml->GetWindow()), nullptr);
+    EXPECT_FALSE(pSecond->IsShown());
+}
+
+TEST_F(SectionWindows, RowsAndReferenceCachesMadeWithTheWindowsMatchFreshOnes)
+{
+    OpenFrame();
+    m_pFrame->m_bTabbedMode = true;
+    tcDocument* pDoc = MakeDoc(2);
+    for (int s = 0; s < 2; ++s)
+        for (const wchar_t* sLemma : {L"kiwi", L"apple", L"mango"})
+            static_cast<tcLanguage*>(pDoc->GetSection(s))->AddChildLast(m_pDoc->Entry(sLemma));
+    Show(pDoc);
+    ASSERT_EQ(tGetNumWQWindows(), 2u);
+    for (uint32_t n = 0; n < 2; ++n)
+    {
+        CSection* pWindow = SectionWindow(n);
+        ASSERT_NE(pWindow, nullptr);
+        tsEntryRowsInput in;
+        in.pDoc = pDoc;
+        in.pSection = pDoc->GetSection(static_cast<int>(n));
+        tcEntryRows fresh = tBuildEntryRows(in);
+        ASSERT_EQ(pWindow->m_apSorted.size(), fresh.m_apRows.size()) << n;
+        for (size_t i = 0; i < fresh.m_apRows.size(); ++i)
+            EXPECT_EQ(pWindow->m_apSorted[i]->GetEntry(), fresh.m_apRows[i]->GetEntry()) << n << " row " << i;
+        EXPECT_EQ(pWindow->m_nListEntries, 4u);
+        EXPECT_EQ(pWindow->m_pEntryList->GetItemCount(), 4);
+        auto* pLanguage = static_cast<tcLanguage*>(pDoc->GetSection(static_cast<int>(n)));
+        EXPECT_FALSE(pLanguage->m_bRebuildRefCache) << n;
+    }
+}
+
+TEST_F(SectionWindows, AnUnselectedTabShowsItsPageEvenWhenItsFileWasPrunedMeanwhile)
+{
+    OpenFrame();
+    m_pFrame->m_bTabbedMode = true;
+    Show(MakeDoc(2));
+    for (int i = 0; i < 3; ++i)
+        wxTheApp->ProcessIdle();
+    CSection* pSecond = SectionWindow(1);
+    ASSERT_TRUE(pSecond && pSecond->m_pHtml);
+    if (!pSecond->m_pHtml->SupportsScripts())
+        GTEST_SKIP() << "the plain HTML view is configured";
+    ASSERT_EQ(WebViewIn(pSecond->m_pHtml->GetWindow()), nullptr);
+    // Other views show more pages than are kept on disk.
+    for (int i = 0; i < 40; ++i)
+        tWriteTempHTMLPage("<p>other</p>", L".html");
+    m_pFrame->m_pTabs->SetSelection(1, true);
+    qtest::PumpEvents(50);
+    EXPECT_NE(PageTextWith(pSecond->m_pHtml, "French -> English").find("French -> English"), std::string::npos);
 }
