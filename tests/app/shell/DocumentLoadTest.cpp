@@ -2,6 +2,7 @@
 // IO type: opening results, load errors and warnings, what is left after a
 // failure, the document lock, and the set-up of a loaded document.
 #include "vkFrameFixture.h"
+#include "vkCaptureStdout.h"
 
 #include "../../core/model/DocTestSupport.h"
 
@@ -78,6 +79,13 @@ public:
         if (g_Script.fBuild)
             g_Script.fBuild(pDoc);
         return g_Script.nLoad;
+    }
+    // A merge adds nothing; it only has to finish.
+    int LoadMerge(int& nPercent, wchar_t* sMessage) override
+    {
+        nPercent = 100;
+        sMessage[0] = 0;
+        return 0;
     }
     std::wstring m_sSource;
 };
@@ -425,6 +433,35 @@ TEST_F(DocumentLoad, OpenAndCloseHooksRunOnlyWhenTrustedAndConfined)
     sLog = qtest::ReadFile(m_sLog);
     EXPECT_NE(sLog.find("MSG:hook-ran"), std::string::npos) << sLog;
     EXPECT_TRUE(qtest::ReadFile(sMarker).empty());
+}
+
+// The merge hook passes the same gate: not in a batch run without the
+// setting, and when it runs, without io.
+TEST_F(DocumentLoad, MergeHookRunsOnlyWhenTrustedAndConfined)
+{
+    OpenFrame();
+    // The markers are joined at run time, so the script's text never matches.
+    const std::wstring sMerge = L"function OnMergeImport(doc) print('mer' .. 'ge-ran') "
+                                L"if io then print('mer' .. 'ge-io') end end";
+    g_Script.fBuild = [&](tcDocument* pDoc) {
+        pDoc->GetProperties()->SetProperty(tTYPE_STRING, L"Lua", L"OnMergeImport", sMerge);
+        pDoc->UpdatePropertiesBlock();
+    };
+    tScriptTrustReset();
+    Load();
+    ASSERT_NE(nullptr, g_App.GetCurrentDoc());
+    int nResult = 0;
+    std::string sOut = qtest::tCaptureStdout([&] { nResult = m_pFrame->MergeDatasource(L"/tmp/merged.src", kScriptedType, true); });
+    EXPECT_EQ(1, nResult);
+    EXPECT_EQ(sOut.find("merge-ran"), std::string::npos) << sOut;
+    EXPECT_NE(qtest::ReadFile(m_sLog).find("Lua/OnMergeImport is not trusted"), std::string::npos);
+
+    tScriptTrustSetAllowWithoutUser(true);
+    sOut = qtest::tCaptureStdout([&] { nResult = m_pFrame->MergeDatasource(L"/tmp/merged.src", kScriptedType, true); });
+    tScriptTrustReset();
+    EXPECT_EQ(1, nResult);
+    EXPECT_NE(sOut.find("merge-ran"), std::string::npos) << sOut;
+    EXPECT_EQ(sOut.find("merge-io"), std::string::npos) << sOut;
 }
 
 TEST(ScriptTrustKey, DependsOnSourceKindAndScript)
