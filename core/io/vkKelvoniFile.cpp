@@ -65,8 +65,8 @@ const wchar_t* const sDiskFullMessage = L"Error saving data. Please check that t
 
 // Output is gathered in memory and handed to the writing thread in large
 // pieces; a few of them take turns, so that filling goes on while the system
-// copies.
-const size_t nOutBufferSize = 1u << 20;
+// copies. Larger ones would write no faster and only add to a save's memory.
+const size_t nOutBufferSize = size_t(512) << 10;
 const size_t nOutBuffers = 4;
 // The smallest child record: class byte, one int32 and the child count.
 const unsigned nMinChildRecordBytes = 9;

@@ -82,7 +82,7 @@ public:
 
     // How many threads encode a section's entries on save and how many
     // consecutive entries each takes at a time; 0 chooses (the processors,
-    // at most 4, and 256 entries); one thread writes everything itself. The
+    // at most 4, and 128 entries); one thread writes everything itself. The
     // bytes written are the same whatever the choice.
     void SetSaveThreads(unsigned nThreads, size_t nChunkEntries = 0)
     {

@@ -72,8 +72,8 @@ inline void PutUInt32(unsigned char* p, uint32_t n)
 const size_t nShortText = 256;
 // A memory writer starts with this much room and keeps a buffer that grew
 // up to the limit for the next chunk; a larger one goes back to the system.
-const size_t nChunkBufferStart = size_t(256) << 10;
-const size_t nChunkBufferKeep = size_t(4) << 20;
+const size_t nChunkBufferStart = size_t(128) << 10;
+const size_t nChunkBufferKeep = size_t(1) << 20;
 // Texts whose longest encoding exceeds this are measured first and written
 // in pieces, by either kind of writer.
 const size_t nLongText = size_t(1) << 20;

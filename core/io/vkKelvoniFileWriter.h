@@ -46,7 +46,7 @@ public:
         unsigned nWorkers = 1;
         // Entries per chunk; sections with fewer than two chunks' worth are
         // written by the pipe writer alone.
-        size_t nChunkEntries = 256;
+        size_t nChunkEntries = 128;
     };
 
     // A pipe writer with buffers of nBufferSize bytes. Errors go to fReport
