@@ -179,7 +179,7 @@ void tcKelvoniFile::ReleaseReadInput(bool bAll)
 {
     // Enough to make the call worth it, little enough to keep the resident
     // part of the file small.
-    const uint64_t nBatch = uint64_t(2) << 20;
+    const uint64_t nBatch = uint64_t(1) << 20;
     const uint64_t nPage = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     const uint64_t nRead = std::min(m_nPos, m_nInputSize);
     if (!m_pInput || nRead <= m_nInputReleased || (!bAll && nRead - m_nInputReleased < nBatch))
