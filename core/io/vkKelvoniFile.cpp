@@ -11,6 +11,7 @@
 #include "io/vkIDAssigner.h"
 #include "io/vkKelvoniBlocks.h"
 #include "io/vkKelvoniDTD.h"
+#include "io/vkKelvoniFileWriter.h"
 #include "io/vkKelvoniNodes.h"
 #include "io/vkKelvoniStream.h"
 #include "io/vkOutputPipe.h"
@@ -40,6 +41,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 const _tGUID g_KelvoniFileGUID = {
@@ -63,11 +65,19 @@ const wchar_t* const sDiskFullMessage = L"Error saving data. Please check that t
 
 // Output is gathered in memory and handed to the writing thread in large
 // pieces; a few of them take turns, so that filling goes on while the system
-// copies.
-const size_t nOutBufferSize = 1u << 20;
+// copies. Larger ones would write no faster and only add to a save's memory.
+const size_t nOutBufferSize = size_t(512) << 10;
 const size_t nOutBuffers = 4;
 // The smallest child record: class byte, one int32 and the child count.
 const unsigned nMinChildRecordBytes = 9;
+
+// Threads that encode a save: one per processor, at most four (the walk is
+// bound by memory, so more add little and load the machine).
+unsigned DefaultSaveThreads()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : std::min(n, 4u);
+}
 
 long ElapsedMs(const wxStopWatch& sw) { return static_cast<long>(sw.Time()); }
 
@@ -169,7 +179,7 @@ void tcKelvoniFile::ReleaseReadInput(bool bAll)
 {
     // Enough to make the call worth it, little enough to keep the resident
     // part of the file small.
-    const uint64_t nBatch = uint64_t(2) << 20;
+    const uint64_t nBatch = uint64_t(1) << 20;
     const uint64_t nPage = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     const uint64_t nRead = std::min(m_nPos, m_nInputSize);
     if (!m_pInput || nRead <= m_nInputReleased || (!bAll && nRead - m_nInputReleased < nBatch))
@@ -1204,365 +1214,18 @@ void tcKelvoniFile::BuildExclusions()
     }
 }
 
-int tcKelvoniFile::SaveBytes(const void* pData, size_t nSize)
-{
-    if (m_bWriteError)
-        return -1;
-    const unsigned char* p = static_cast<const unsigned char*>(pData);
-    while (nSize)
-    {
-        if (m_nOutUsed == m_aOutBuffer.size() && FlushOutput() < 0)
-            return -1;
-        size_t n = std::min(nSize, m_aOutBuffer.size() - m_nOutUsed);
-        std::memcpy(m_aOutBuffer.data() + m_nOutUsed, p, n);
-        m_nOutUsed += n;
-        p += n;
-        nSize -= n;
-    }
-    return 0;
-}
-
-int tcKelvoniFile::FlushOutput()
-{
-    if (m_bWriteError || !m_pOutPipe)
-        return -1;
-    if (!m_pOutPipe->Hand(m_aOutBuffer, m_nOutUsed))
-    {
-        m_bWriteError = true;
-        AddSaveError(sDiskFullMessage);
-        return -1;
-    }
-    m_nOutFlushed += m_nOutUsed;
-    m_nOutUsed = 0;
-    return 0;
-}
-
-int tcKelvoniFile::Save_Data(const void* pData, size_t nSize)
-{
-    if (!pData || !nSize)
-        return 0;
-    return SaveBytes(pData, nSize);
-}
-
-int tcKelvoniFile::Save_Byte(unsigned char n) { return SaveBytes(&n, 1); }
-
-int tcKelvoniFile::Save_Int16(short n)
-{
-    unsigned char a[2] = {static_cast<unsigned char>(n & 0xFF), static_cast<unsigned char>((n >> 8) & 0xFF)};
-    return SaveBytes(a, 2);
-}
-
-int tcKelvoniFile::Save_Int32(int n)
-{
-    if (m_nOutUsed + 4 <= m_aOutBuffer.size() && !m_bWriteError)
-    {
-        // The common case, without the general copy loop.
-        unsigned char* p = m_aOutBuffer.data() + m_nOutUsed;
-        const uint32_t u = static_cast<uint32_t>(n);
-        p[0] = static_cast<unsigned char>(u);
-        p[1] = static_cast<unsigned char>(u >> 8);
-        p[2] = static_cast<unsigned char>(u >> 16);
-        p[3] = static_cast<unsigned char>(u >> 24);
-        m_nOutUsed += 4;
-        return 0;
-    }
-    const uint32_t u = static_cast<uint32_t>(n);
-    unsigned char a[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                          static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
-    return SaveBytes(a, 4);
-}
-
-int tcKelvoniFile::Save_Float(float f)
-{
-    unsigned char a[4];
-    std::memcpy(a, &f, 4);
-    return SaveBytes(a, 4);
-}
-
-int tcKelvoniFile::Save_Timestamp(const wxDateTime& dt)
-{
-    unsigned char b[KELVONI_TIMESTAMP_SIZE];
-    tEncodeKelvoniTimestamp(dt, b);
-    return SaveBytes(b, sizeof b);
-}
-
-namespace
-{
-// Encodes the text as UTF-16LE at p, at most nMax characters, and stops at
-// its end; answers the end of the bytes and sets nRead to the characters
-// read. Values beyond Unicode are left out, as UTF-16 cannot hold them.
-inline unsigned char* EncodeUTF16(const wchar_t* sText, size_t nMax, unsigned char* p, size_t& nRead)
-{
-    size_t i = 0;
-    for (; i < nMax; ++i)
-    {
-        const uint32_t c = static_cast<uint32_t>(sText[i]);
-        if (c == 0)
-            break;
-        if (c < 0x10000)
-        {
-            p[0] = static_cast<unsigned char>(c);
-            p[1] = static_cast<unsigned char>(c >> 8);
-            p += 2;
-        }
-        else if (c <= 0x10FFFF)
-        {
-            const uint32_t c2 = c - 0x10000;
-            const uint32_t hi = 0xD800 + (c2 >> 10), lo = 0xDC00 + (c2 & 0x3FF);
-            p[0] = static_cast<unsigned char>(hi);
-            p[1] = static_cast<unsigned char>(hi >> 8);
-            p[2] = static_cast<unsigned char>(lo);
-            p[3] = static_cast<unsigned char>(lo >> 8);
-            p += 4;
-        }
-    }
-    nRead = i;
-    return p;
-}
-
-inline void PutUInt32(unsigned char* p, uint32_t n)
-{
-    p[0] = static_cast<unsigned char>(n);
-    p[1] = static_cast<unsigned char>(n >> 8);
-    p[2] = static_cast<unsigned char>(n >> 16);
-    p[3] = static_cast<unsigned char>(n >> 24);
-}
-
-// Texts up to this length are encoded in one pass, without measuring them
-// first, when the buffer has room for the longest encoding.
-const size_t nShortText = 256;
-}
-
-int tcKelvoniFile::Save_StringNew(const wchar_t* sText)
-{
-    if (!sText || !*sText)
-        return Save_Int32(0);
-    if (m_bWriteError)
-        return -1;
-    if (m_aOutBuffer.size() - m_nOutUsed >= 4 + nShortText * 4)
-    {
-        unsigned char* const pStart = m_aOutBuffer.data() + m_nOutUsed;
-        size_t nRead = 0;
-        unsigned char* p = EncodeUTF16(sText, nShortText, pStart + 4, nRead);
-        if (nRead < nShortText || sText[nShortText] == 0)
-        {
-            PutUInt32(pStart, static_cast<uint32_t>((p - pStart - 4) / 2));
-            m_nOutUsed += static_cast<size_t>(p - pStart);
-            return 0;
-        }
-        // Longer: measured and written below, over what was encoded.
-    }
-    const size_t nLen = wcslen(sText);
-    // The count, then at most two units a character: when that fits the
-    // buffer, the text is encoded straight into it in one pass and the
-    // count filled in afterwards.
-    const size_t nMost = 4 + nLen * 4;
-    if (nMost > m_aOutBuffer.size())
-        return Save_LongString(sText, nLen);
-    if (m_nOutUsed + nMost > m_aOutBuffer.size() && FlushOutput() < 0)
-        return -1;
-    unsigned char* const pStart = m_aOutBuffer.data() + m_nOutUsed;
-    size_t nRead = 0;
-    unsigned char* p = EncodeUTF16(sText, nLen, pStart + 4, nRead);
-    PutUInt32(pStart, static_cast<uint32_t>((p - pStart - 4) / 2));
-    m_nOutUsed += static_cast<size_t>(p - pStart);
-    return 0;
-}
-
-int tcKelvoniFile::Save_LongString(const wchar_t* sText, size_t nLen)
-{
-    // Count the units first, then encode straight into the buffer.
-    size_t nUnits = 0;
-    for (size_t i = 0; i < nLen; ++i)
-    {
-        uint32_t c = static_cast<uint32_t>(sText[i]);
-        if (c > 0x10FFFF)
-            continue;
-        nUnits += c >= 0x10000 ? 2 : 1;
-    }
-    if (nUnits > 0x7FFFFFFF)
-        nUnits = 0;
-    Save_Int32(static_cast<int>(nUnits));
-    if (m_bWriteError)
-        return -1;
-    unsigned char aTmp[4];
-    for (size_t i = 0; i < nLen; ++i)
-    {
-        uint32_t c = static_cast<uint32_t>(sText[i]);
-        if (c > 0x10FFFF)
-            continue;
-        size_t nBytes = 2;
-        if (c >= 0x10000)
-        {
-            uint32_t c2 = c - 0x10000;
-            uint32_t hi = 0xD800 + (c2 >> 10), lo = 0xDC00 + (c2 & 0x3FF);
-            aTmp[0] = static_cast<unsigned char>(hi);
-            aTmp[1] = static_cast<unsigned char>(hi >> 8);
-            aTmp[2] = static_cast<unsigned char>(lo);
-            aTmp[3] = static_cast<unsigned char>(lo >> 8);
-            nBytes = 4;
-        }
-        else
-        {
-            aTmp[0] = static_cast<unsigned char>(c);
-            aTmp[1] = static_cast<unsigned char>(c >> 8);
-        }
-        if (m_nOutUsed + nBytes <= m_aOutBuffer.size())
-        {
-            std::memcpy(m_aOutBuffer.data() + m_nOutUsed, aTmp, nBytes);
-            m_nOutUsed += nBytes;
-        }
-        else if (SaveBytes(aTmp, nBytes) < 0)
-            return -1;
-    }
-    return 0;
-}
-
-int tcKelvoniFile::Save_NodeAttributes(tcNode* pNode)
-{
-    tcElement* pElement = pNode->GetElement();
-    const int nAttrs = static_cast<int>(pElement->GetNumAttributes());
-    for (int i = 0; i < nAttrs; ++i)
-    {
-        tcAttribute* pAttr = pElement->GetAttribute(i);
-        const bool bFixed = pAttr->GetDefaultType() == ATTRDEF_FIXED;
-        switch (pAttr->GetType())
-        {
-        case ATTR_CDATA:
-        case ATTR_LUASCRIPT:
-            Save_StringNew(bFixed ? L"" : pNode->GetAttributeSByIndex(static_cast<unsigned>(i)));
-            break;
-        case ATTR_NDATA:
-            Save_Int32(bFixed ? 0 : pNode->GetAttributeIByIndex(static_cast<unsigned>(i)));
-            break;
-        case ATTR_LIST:
-            Save_Int32(pNode->GetAttributeIByIndex(static_cast<unsigned>(i)));
-            break;
-        case ATTR_LISTN:
-        case ATTR_LISTNS:
-        {
-            const std::vector<unsigned int>* pIDs = pNode->GetAttributeListN(pAttr);
-            const size_t n = pIDs ? pIDs->size() : 0;
-            Save_Int32(static_cast<int>(n));
-            for (size_t j = 0; j < n; ++j)
-                Save_Int32(static_cast<int>((*pIDs)[j]));
-            break;
-        }
-        default:
-            // Refused rather than written: a reader could not skip the value.
-            AddSaveError(wxString::Format(L"Unknown attribute type, cannot save attribute %d (%s:%s)",
-                                          static_cast<int>(pAttr->GetID()), pElement->GetName(),
-                                          pNode->GetClassName()));
-            return -1;
-        }
-    }
-    return m_bWriteError ? -1 : 0;
-}
-
-namespace
-{
-// The walk of a save is bound by memory latency: nodes, their child arrays
-// and texts lie apart, so they are asked for ahead. A node's members reach
-// into a second cache line; an entry's subtree mostly follows its node.
-const int nNodeLines = 2;
-const int nEntryLines = 16;
-}
-
-int tcKelvoniFile::SaveNode(tcNode* pNode) { return SaveNode(pNode, pNode->GetClassType()); }
-
-int tcKelvoniFile::SaveNode(tcNode* pNode, const int nClass)
-{
-    const std::vector<tcNode*>& apChildren = pNode->GetChildren();
-    if (!apChildren.empty())
-        tPrefetchStored(apChildren.data(), 1);
-    if (nClass == NODE_TEXTNODE)
-        Save_StringNew(static_cast<tcText*>(pNode)->GetText());
-    else if (nClass == NODE_CDATA)
-        Save_StringNew(static_cast<tcCDATA*>(pNode)->GetText());
-    else if (nClass == NODE_ERROR)
-        Save_Int32(static_cast<int>(static_cast<tcErrorNode*>(pNode)->GetErrorType()));
-    else
-    {
-        if (!pNode->GetElement())
-        {
-            // Its type ID would be written as 0, which no reader can follow.
-            AddSaveError(wxString::Format(L"Node without an element type, cannot save node %u",
-                                          pNode->GetID()));
-            return -1;
-        }
-        Save_Int32(static_cast<int>(pNode->GetID()));
-        const unsigned nType = pNode->GetElementTypeID();
-        if (nType == 2 && pNode->IsKindOfClass(NODE_SECTION))
-            Save_Language(static_cast<tcLanguage*>(pNode));
-        else if (nType == 1 && pNode->IsKindOfClass(NODE_DICTIONARY))
-            Save_Dictionary(static_cast<tcDictionary*>(pNode));
-        if (nClass == NODE_REFERENCES)
-            Save_References(static_cast<tcReferences*>(pNode));
-        if (Save_NodeAttributes(pNode) < 0)
-            return -1;
-    }
-
-    const bool bSection = nClass == NODE_SECTION;
-    // Only an export leaves entries out; a plain save asks nobody.
-    const bool bExclude = bSection && m_Exclusions.GetNumExcluded() > 0;
-    const size_t nChildren = apChildren.size();
-    if (nChildren > 0 && apChildren[0])
-        tPrefetchStored(apChildren[0], nNodeLines);
-    if (nChildren > 1 && apChildren[1])
-        tPrefetchStored(apChildren[1], nNodeLines);
-    unsigned nCount = 0;
-    for (tcNode* pChild : apChildren)
-        if (pChild && !(bExclude && pChild->IsKindOfClass(NODE_ENTRY) &&
-                        m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pChild))))
-            ++nCount;
-    Save_Int32(static_cast<int>(nCount));
-    if (bSection)
-    {
-        m_aRestoreIDs.reserve(m_aRestoreIDs.size() + nCount);
-        m_aRestorePositions.reserve(m_aRestorePositions.size() + nCount);
-    }
-    for (size_t i = 0; i < nChildren; ++i)
-    {
-        tcNode* pChild = apChildren[i];
-        // Two siblings ahead for the node, one ahead for its child array
-        // (its node was asked for in the previous round).
-        if (i + 2 < nChildren && apChildren[i + 2])
-            tPrefetchStored(apChildren[i + 2], bSection ? nEntryLines : nNodeLines);
-        if (i + 1 < nChildren && apChildren[i + 1] && !apChildren[i + 1]->GetChildren().empty())
-            tPrefetchStored(apChildren[i + 1]->GetChildren().data(), 1);
-        if (!pChild)
-            continue;
-        if (bExclude && pChild->IsKindOfClass(NODE_ENTRY) &&
-            m_Exclusions.IsEntryExcluded(static_cast<tcEntry*>(pChild)))
-            continue;
-        const int nChildClass = pChild->GetClassType();
-        Save_Byte(static_cast<unsigned char>(nChildClass));
-        if (nChildClass != NODE_TEXTNODE && nChildClass != NODE_ERROR && nChildClass != NODE_CDATA)
-            Save_Int32(static_cast<int>(pChild->GetElementTypeID()));
-        const uint64_t nPos = m_nOutFlushed + m_nOutUsed;
-        int nResult = SaveNode(pChild, nChildClass);
-        if (nResult < 0)
-            return nResult;
-        if (bSection)
-        {
-            m_aRestoreIDs.push_back(pChild->GetID());
-            m_aRestorePositions.push_back(nPos);
-        }
-    }
-    return m_bWriteError ? -1 : 0;
-}
-
 void tcKelvoniFile::SaveSortMethods()
 {
     const int nCount = m_pDoc->GetNumSortMethods();
-    Save_Int32(nCount);
+    tcKelvoniNodeWriter& w = *m_pWriter;
+    w.Int32(nCount);
     for (int i = 0; i < nCount; ++i)
     {
         tcSortMethod* pMethod = m_pDoc->GetSortMethod(i);
-        Save_Data(pMethod->GetID().m_aBytes, 16);
-        Save_StringNew(pMethod->GetName());
-        Save_Int32(static_cast<int>(pMethod->GetCfgSize()));
-        Save_Data(pMethod->GetCfgData(), pMethod->GetCfgSize());
+        w.Data(pMethod->GetID().m_aBytes, 16);
+        w.String(pMethod->GetName());
+        w.Int32(static_cast<int>(pMethod->GetCfgSize()));
+        w.Data(pMethod->GetCfgData(), pMethod->GetCfgSize());
         vkLog(L"SaveSortMethod(%d): size=%d", i, static_cast<int>(pMethod->GetCfgSize()));
     }
 }
@@ -1571,15 +1234,16 @@ void tcKelvoniFile::SaveBlocks()
 {
     const unsigned nCount = m_pDoc->GetNumBlocks();
     vkLog(L"Saving %d blocks", static_cast<int>(nCount));
-    Save_Int32(static_cast<int>(nCount));
+    tcKelvoniNodeWriter& w = *m_pWriter;
+    w.Int32(static_cast<int>(nCount));
     for (unsigned i = 0; i < nCount; ++i)
     {
         tcBlock* pBlock = m_pDoc->GetBlock(i);
-        Save_Data(pBlock->GetID().m_aBytes, 16);
-        Save_Int32(static_cast<int>(pBlock->GetBlockNum()));
-        Save_StringNew(pBlock->GetName());
-        Save_Int32(static_cast<int>(pBlock->GetSize()));
-        Save_Data(pBlock->GetData(), pBlock->GetSize());
+        w.Data(pBlock->GetID().m_aBytes, 16);
+        w.Int32(static_cast<int>(pBlock->GetBlockNum()));
+        w.String(pBlock->GetName());
+        w.Int32(static_cast<int>(pBlock->GetSize()));
+        w.Data(pBlock->GetData(), pBlock->GetSize());
         vkLog(L"SAVEBLOCK:%s[%d] (%s) Size:%d", tGUIDToString(pBlock->GetID()).c_str(),
               static_cast<int>(pBlock->GetBlockNum()), pBlock->GetName(), static_cast<int>(pBlock->GetSize()));
     }
@@ -1625,19 +1289,27 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
         return -1;
     }
     m_pOutPipe.reset(new tcOutputPipe(m_nOutFD, nOutBufferSize, nOutBuffers));
-    m_aOutBuffer = m_pOutPipe->TakeBuffer();
-    m_nOutUsed = 0;
-    m_nOutFlushed = 0;
+    BuildExclusions();
+    tcKelvoniNodeWriter::tsShared shared;
+    shared.pDoc = m_pDoc;
+    shared.pExclusions = &m_Exclusions;
+    shared.pFile = this;
+    shared.nWorkers = m_nSaveThreads ? m_nSaveThreads : DefaultSaveThreads();
+    if (m_nSaveChunkEntries)
+        shared.nChunkEntries = m_nSaveChunkEntries;
+    m_pWriter.reset(new tcKelvoniNodeWriter(shared, m_pOutPipe.get(), nOutBufferSize,
+                                            [this](const std::wstring& sText) { AddSaveError(sText); }));
+    tcKelvoniNodeWriter& w = *m_pWriter;
     m_bTextFlag = true;
     m_nFileVersion = KELVONI_FILE_VERSION;
 
     int nResult = 0;
     {
         wxMemoryOutputStream header;
-        tcKelvoniWriter w(&header);
-        tWriteKelvoniHeader(w);
+        tcKelvoniWriter hw(&header);
+        tWriteKelvoniHeader(hw);
         std::vector<unsigned char> a = StreamBytes(header);
-        if (SaveBytes(a.data(), a.size()) < 0)
+        if (w.Data(a.data(), a.size()) < 0)
         {
             vkLog(L"SaveEntire: ERROR: Saving header failed");
             nResult = -1;
@@ -1646,9 +1318,9 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
     if (nResult >= 0)
     {
         vkLog(L"SaveEntire: Timestamp");
-        Save_Timestamp(m_pDoc->GetTimestamp());
+        w.Timestamp(m_pDoc->GetTimestamp());
         tcIDAssigner* pIDs = m_pDoc->GetIDAssigner();
-        if (Save_Int32(static_cast<int>(pIDs ? pIDs->GetNextID() : 1)) < 0)
+        if (w.Int32(static_cast<int>(pIDs ? pIDs->GetNextID() : 1)) < 0)
         {
             vkLog(L"SaveEntire: ERROR: Saving 'next ID' failed");
             nResult = -1;
@@ -1666,19 +1338,18 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
         {
             vkLog(L"SaveEntire: Data");
             std::vector<unsigned char> a = StreamBytes(dtd);
-            Save_Data(a.data(), a.size());
+            w.Data(a.data(), a.size());
         }
     }
     if (nResult >= 0)
     {
         vkLog(L"SaveEntire: Sort methods");
         SaveSortMethods();
-        BuildExclusions();
         vkLog(L"SaveEntire: Document root");
         tcDictionary* pRoot = m_pDoc->GetDictionary();
-        Save_Byte(static_cast<unsigned char>(pRoot->GetClassType()));
-        Save_Int32(static_cast<int>(pRoot->GetElementTypeID()));
-        nResult = SaveNode(pRoot);
+        w.Byte(static_cast<unsigned char>(pRoot->GetClassType()));
+        w.Int32(static_cast<int>(pRoot->GetElementTypeID()));
+        nResult = w.SaveNode(pRoot, pRoot->GetClassType());
     }
     if (nResult >= 0)
     {
@@ -1695,17 +1366,21 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
     }
 
     vkLog(L"SaveEntire: Closing output file");
-    if (FlushOutput() < 0 && nResult >= 0)
+    if (w.Flush() < 0 && nResult >= 0)
         nResult = -1;
+    m_bWriteError = w.HasWriteError();
     if (!m_bWriteError && !m_pOutPipe->Finish())
     {
         m_bWriteError = true;
         AddSaveError(sDiskFullMessage);
     }
+    std::vector<unsigned> aIDs;
+    std::vector<uint64_t> aPositions;
+    aIDs.swap(w.RestoreIDs());
+    aPositions.swap(w.RestorePositions());
+    m_pWriter.reset();
     m_pOutPipe.reset();
     m_nOutFD = -1;
-    m_aOutBuffer.clear();
-    m_aOutBuffer.shrink_to_fit();
     if (m_bWriteError)
     {
         vkLog(L"SaveEntire: There was a save error");
@@ -1732,10 +1407,7 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
         // data source; a failed Save As leaves the old one.
         m_sPath = sTarget;
         m_bHavePath = true;
-        std::vector<unsigned> aIDs;
-        std::vector<uint64_t> aPositions;
-        aIDs.swap(m_aRestoreIDs);
-        aPositions.swap(m_aRestorePositions);
+        ClearRestoreInfo();
         if (OpenInputStream())
         {
             m_nFileVersion = KELVONI_FILE_VERSION;

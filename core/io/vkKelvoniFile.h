@@ -25,6 +25,7 @@ class tcText;
 class tcCDATA;
 class tcElement;
 class tcOutputPipe;
+class tcKelvoniNodeWriter;
 struct tcAttributeDesc;
 
 // The registry GUID of the native file type (tag "wqdict").
@@ -78,6 +79,16 @@ public:
     // in place only when every write succeeded. 0 on success, negative on
     // failure (the file at sPath is then as it was).
     int SaveEntire(const wchar_t* sPath);
+
+    // How many threads encode a section's entries on save and how many
+    // consecutive entries each takes at a time; 0 chooses (the processors,
+    // at most 4, and 128 entries); one thread writes everything itself. The
+    // bytes written are the same whatever the choice.
+    void SetSaveThreads(unsigned nThreads, size_t nChunkEntries = 0)
+    {
+        m_nSaveThreads = nThreads;
+        m_nSaveChunkEntries = nChunkEntries;
+    }
 
     // Maps the file at the stored path; true when mapped.
     bool OpenInputStream();
@@ -150,30 +161,11 @@ private:
     void ReleaseReadInput(bool bAll);
 
     // Save steps.
-    int SaveNode(tcNode* pNode);
-    // The same for a node whose class type the caller has read already.
-    int SaveNode(tcNode* pNode, int nClass);
-    int Save_NodeAttributes(tcNode* pNode);
     void SaveSortMethods();
     void SaveBlocks();
     // Fills the exclusion set for every section before anything is written,
     // so that no section refers to an entry left out of another.
     void BuildExclusions();
-    void ResetAfterSave(bool bOK);
-
-    // Write primitives into the output buffer; -1 once a write failed.
-    int SaveBytes(const void* pData, size_t nSize);
-    int Save_Data(const void* pData, size_t nSize);
-    int Save_Byte(unsigned char n);
-    int Save_Int16(short n);
-    int Save_Int32(int n);
-    int Save_Int(int n) { return Save_Int32(n); }
-    int Save_Float(float f);
-    int Save_Timestamp(const wxDateTime& dt);
-    int Save_StringNew(const wchar_t* sText);
-    // A text longer than the output buffer can take in one piece.
-    int Save_LongString(const wchar_t* sText, size_t nLen);
-    int FlushOutput();
 
     // Node records (io/vkKelvoniNodes.cpp).
     void Load_Dictionary(tcDictionary* pDictionary);
@@ -208,15 +200,11 @@ private:
     // version 32 become attribute lists and values.
     void ConvertOldPartsOfSpeech();
     void OldPOS_Cleanup();
-    void Save_Dictionary(tcDictionary* pDictionary);
-    void Save_Language(tcLanguage* pSection);
-    void Save_References(tcReferences* pRefs);
     void Load_AttributeDescList(std::vector<tcAttributeDesc>& aOut);
     // Conversions of files before version 46 (io/vkKelvoniNodes.cpp).
     void LoadSounds();
     void CreateModifiedAttribute();
     void RemoveOldRootAttribute();
-    void Save_AttributeDescList(const std::vector<tcAttributeDesc>& aDesc);
 
     std::wstring m_sPath;
     bool m_bHavePath = false;
@@ -243,13 +231,14 @@ private:
     bool m_bTextFlag = true;
     bool m_bTruncated = false;
 
-    // Output of a save in progress: a file descriptor, the buffer being
-    // filled and the pipe that writes filled buffers.
+    // Output of a save in progress: a file descriptor, the pipe that writes
+    // filled buffers and the writer that fills them.
     int m_nOutFD = -1;
-    std::vector<unsigned char> m_aOutBuffer;
     std::unique_ptr<tcOutputPipe> m_pOutPipe;
-    size_t m_nOutUsed = 0;
-    uint64_t m_nOutFlushed = 0;
+    std::unique_ptr<tcKelvoniNodeWriter> m_pWriter;
+    // Threads and entries per chunk of a save (0: chosen by the machine).
+    unsigned m_nSaveThreads = 0;
+    size_t m_nSaveChunkEntries = 0;
 
     std::vector<std::pair<tcEntry*, wxDateTime>> m_aEntryTimes;
     // The entry list and, at the same positions, the entries' node IDs.

@@ -3,6 +3,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
 #include "io/vkKelvoniFile.h"
+#include "io/vkKelvoniFileWriter.h"
 #include "languages/vkSortMethod.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -273,40 +274,41 @@ void tcKelvoniFile::Load_References(tcReferences* pRefs)
 // ---------------------------------------------------------------------------
 // Writers
 
-void tcKelvoniFile::Save_Dictionary(tcDictionary* pDictionary)
+void tcKelvoniNodeWriter::Dictionary(tcDictionary* pDictionary)
 {
     for (unsigned id = 1; id <= 5; ++id)
-        Save_StringNew(pDictionary->GetAttributeSByID(id));
+        String(pDictionary->GetAttributeSByID(id));
 }
 
-void tcKelvoniFile::Save_AttributeDescList(const std::vector<tcAttributeDesc>& aDesc)
+void tcKelvoniNodeWriter::AttributeDescList(const std::vector<tcAttributeDesc>& aDesc)
 {
-    Save_Int32(static_cast<int>(aDesc.size()));
+    Int32(static_cast<int>(aDesc.size()));
     for (const tcAttributeDesc& d : aDesc)
     {
-        Save_Int32(static_cast<int>(d.idElement));
-        Save_Int32(static_cast<int>(d.idAttribute));
+        Int32(static_cast<int>(d.idElement));
+        Int32(static_cast<int>(d.idAttribute));
     }
 }
 
-void tcKelvoniFile::Save_Language(tcLanguage* pSection)
+void tcKelvoniNodeWriter::Language(tcLanguage* pSection)
 {
-    Save_StringNew(pSection->GetAttributeSByID(1));
-    Save_Int32(pSection->GetAttributeIByID(2));
-    Save_StringNew(pSection->GetAttributeSByID(4));
-    Save_AttributeDescList(pSection->m_aTEDesc);
-    Save_AttributeDescList(pSection->m_aSenseDesc);
-    Save_Int32(static_cast<int>(pSection->m_FreqDesc.idElement));
-    Save_Int32(static_cast<int>(pSection->m_FreqDesc.idAttribute));
-    Save_AttributeDescList(pSection->m_aOutputLemmaSignDesc);
-    Save_AttributeDescList(pSection->m_aNotesDesc);
-    Save_Int32(m_pDoc->GetSortMethodIndex(pSection->GetSectionSortMethod()));
+    String(pSection->GetAttributeSByID(1));
+    Int32(pSection->GetAttributeIByID(2));
+    String(pSection->GetAttributeSByID(4));
+    AttributeDescList(pSection->m_aTEDesc);
+    AttributeDescList(pSection->m_aSenseDesc);
+    Int32(static_cast<int>(pSection->m_FreqDesc.idElement));
+    Int32(static_cast<int>(pSection->m_FreqDesc.idAttribute));
+    AttributeDescList(pSection->m_aOutputLemmaSignDesc);
+    AttributeDescList(pSection->m_aNotesDesc);
+    Int32(m_Shared.pDoc->GetSortMethodIndex(pSection->GetSectionSortMethod()));
 }
 
-void tcKelvoniFile::Save_References(tcReferences* pRefs)
+void tcKelvoniNodeWriter::References(tcReferences* pRefs)
 {
+    const tcExclusionHelper* pExclusions = m_Shared.pExclusions;
     std::vector<int> aIncluded;
-    if (m_Exclusions.GetNumExcluded() == 0)
+    if (!pExclusions || pExclusions->GetNumExcluded() == 0 || !m_Shared.pFile)
     {
         aIncluded.reserve(pRefs->GetRefRecords().size());
         for (size_t i = 0; i < pRefs->GetRefRecords().size(); ++i)
@@ -319,18 +321,18 @@ void tcKelvoniFile::Save_References(tcReferences* pRefs)
         std::vector<tcEntry*> aTargets;
         aTargets.reserve(pRefs->GetRefRecords().size());
         for (const tcRef& ref : pRefs->GetRefRecords())
-            aTargets.push_back(FindEntryByID(ref.idEntry));
-        m_Exclusions.CalculateIncludedRefs(aTargets, aIncluded);
+            aTargets.push_back(m_Shared.pFile->FindEntryByID(ref.idEntry));
+        pExclusions->CalculateIncludedRefs(aTargets, aIncluded);
     }
-    Save_Int32(static_cast<int>(aIncluded.size()));
+    Int32(static_cast<int>(aIncluded.size()));
     for (int i : aIncluded)
     {
         const tcRef& ref = pRefs->GetRefRecords()[static_cast<size_t>(i)];
-        Save_Int32(static_cast<int>(ref.idRefType));
-        Save_Int32(static_cast<int>(ref.idEntry));
-        Save_Int32(static_cast<int>(ref.aidSenses.size()));
+        Int32(static_cast<int>(ref.idRefType));
+        Int32(static_cast<int>(ref.idEntry));
+        Int32(static_cast<int>(ref.aidSenses.size()));
         for (unsigned id : ref.aidSenses)
-            Save_Int32(static_cast<int>(id));
+            Int32(static_cast<int>(id));
     }
 }
 

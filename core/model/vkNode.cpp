@@ -67,6 +67,9 @@ void tcNode::operator delete(void* p)
 
 void tcNode::RebuildValues(unsigned int uCount, int nInsertAt, int nEraseAt)
 {
+    // A text or CDATA node's text, not slots: such nodes take no values.
+    if (m_uNumValues == 0 && m_pValues)
+        return;
     tcAttrValue* pNew = nullptr;
     if (uCount > 0)
     {
@@ -170,6 +173,12 @@ void tcNode::SetElement(tcElement* pElement, bool bNoDefaults)
 void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcAttribute* pAttr,
                                 const wchar_t* sText, size_t nLen)
 {
+    const int nClass = GetClassType();
+    if (nClass == NODE_TEXTNODE || nClass == NODE_CDATA)
+    {
+        vkLogError(L"tcNode::SetElement: a text or CDATA node takes no element type");
+        return;
+    }
     m_pElement = pElement;
     if (m_pValues || m_uNumValues)
         RebuildValues(0, -1, -1);

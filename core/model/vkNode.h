@@ -353,6 +353,11 @@ protected:
     // as ATTR_CDATA, ATTR_NDATA or ATTR_LISTN); otherwise null, logged with
     // the operation's name unless that is null.
     tcAttrValue* WritableSlot(const tcAttribute* pAttr, teType eFamily, const char* sOperation);
+    // Text and CDATA nodes have no element type and so no value slots; they
+    // keep their text (a stored text, or null) where the slots would be,
+    // which makes each of them, half the nodes of a document, a word smaller.
+    wchar_t* GetNodeText() const { return m_pNodeText; }
+    void SetNodeText(wchar_t* pText) { m_pNodeText = pText; }
     // Renumbering through the hook.
     void Renumber(tcNode* pNode);
     void FireAttributeModified(tcAttribute* pAttr);
@@ -378,8 +383,13 @@ private:
     unsigned int m_uNumValues = 0;
     std::vector<tcNode*> m_apChildren;
     tcNode* m_pParent = nullptr;
-    // uNumValues slots in block storage, or null.
-    tcAttrValue* m_pValues = nullptr;
+    // uNumValues slots in block storage, or null; for text and CDATA nodes,
+    // which never have slots, their text instead.
+    union
+    {
+        tcAttrValue* m_pValues = nullptr;
+        wchar_t* m_pNodeText;
+    };
     tcElement* m_pElement = nullptr;
 };
 

@@ -75,20 +75,26 @@ std::wstring tGetErrorText(int nCode)
 
 // --- tcText -------------------------------------------------------------------
 
+// The text takes the place of the slot pointer, so text nodes are no larger
+// than the base.
+static_assert(sizeof(tcText) == sizeof(tcNode) && sizeof(tcCDATA) == sizeof(tcNode), "text node grew");
+
 tcText::tcText(const wchar_t* sText, unsigned int uLen)
 {
     if (sText && uLen > 0 && sText[0] != 0)
-        m_pText = tCopyN(sText, uLen);
+        SetNodeText(tCopyN(sText, uLen));
 }
 
-tcText::tcText(wchar_t* pBuffer) : m_pText(tDupStored(pBuffer))
+tcText::tcText(wchar_t* pBuffer)
 {
+    SetNodeText(tDupStored(pBuffer));
     delete[] pBuffer;
 }
 
 tcText::~tcText()
 {
-    tNodeStoreFree(m_pText);
+    tNodeStoreFree(GetNodeText());
+    SetNodeText(nullptr);
 }
 
 int tcText::GetClassType() const
@@ -113,8 +119,8 @@ std::string tcText::GetName8() const
 
 void tcText::ReplaceText(wchar_t* pNew)
 {
-    tNodeStoreFree(m_pText);
-    m_pText = pNew;
+    tNodeStoreFree(GetNodeText());
+    SetNodeText(pNew);
 }
 
 void tcText::SetText(const wchar_t* sText)
@@ -157,7 +163,8 @@ std::wstring tcText::GenerateXML(bool, bool, bool)
 
 tcCDATA::~tcCDATA()
 {
-    tNodeStoreFree(m_pText);
+    tNodeStoreFree(GetNodeText());
+    SetNodeText(nullptr);
 }
 
 int tcCDATA::GetClassType() const
@@ -177,8 +184,8 @@ const wchar_t* tcCDATA::GetClassName() const
 
 void tcCDATA::ReplaceText(wchar_t* pNew)
 {
-    tNodeStoreFree(m_pText);
-    m_pText = pNew;
+    tNodeStoreFree(GetNodeText());
+    SetNodeText(pNew);
 }
 
 void tcCDATA::SetText(const wchar_t* sText)

@@ -57,7 +57,11 @@ public:
     // "(text)".
     std::string GetName8() const override;
 
-    const wchar_t* GetText() const { return m_pText ? m_pText : L""; }
+    const wchar_t* GetText() const
+    {
+        const wchar_t* p = GetNodeText();
+        return p ? p : L"";
+    }
     std::wstring GetTextStr() const { return GetText(); }
     // Stores a copy (null: no text) and fires Evt_NodeModified (node, node).
     void SetText(const wchar_t* sText);
@@ -84,8 +88,6 @@ public:
 protected:
     // Replaces the array without an event.
     void ReplaceText(wchar_t* pNew);
-
-    wchar_t* m_pText = nullptr;
 };
 
 // tcCDATA holds the content of a CDATA section without its markers.
@@ -99,7 +101,11 @@ public:
     bool IsKindOfClass(int nClass) const override;
     const wchar_t* GetClassName() const override;
 
-    const wchar_t* GetText() const { return m_pText ? m_pText : L""; }
+    const wchar_t* GetText() const
+    {
+        const wchar_t* p = GetNodeText();
+        return p ? p : L"";
+    }
     std::wstring GetTextStr() const { return GetText(); }
     // Stores a copy (null stays null) and fires Evt_NodeModified.
     void SetText(const wchar_t* sText);
@@ -119,8 +125,6 @@ public:
 
 private:
     void ReplaceText(wchar_t* pNew);
-
-    wchar_t* m_pText = nullptr;
 };
 
 // tcErrorNode marks where the entry XML parser met an error.

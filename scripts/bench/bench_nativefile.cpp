@@ -5,6 +5,8 @@
 // document, and, as the baseline, a plain read of the same file into
 // memory. Prints the times, their ratios and the peak memory of the process
 // with the memory the built document takes per node.
+// The save encodes each section's entries on up to four threads (one per
+// processor).
 // Targets: load within 15x the plain read and at most 350 ms; save within 4x
 // a plain write of the same number of bytes to the same folder and at most
 // 250 ms; peak memory at most 300 MB.
@@ -28,6 +30,7 @@
 #include <clocale>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -51,11 +54,15 @@ int main()
     size_t nNodes = 0;
     long nPeakBuilt = 0;
     long nPeakSaved = 0;
+    size_t nHeapBuilt = 0;
     {
         tcDocument doc;
         BuildTermbase(doc);
         nNodes = size_t(doc.GetDictionary()->GetNumDescendants()) + 1;
         nPeakBuilt = PeakKiB();
+        // The document's child lists live in the system heap; nodes, values
+        // and texts in node storage.
+        nHeapBuilt = mallinfo2().uordblks;
         tcKelvoniFile file;
         file.AttachDoc(&doc);
         auto t0 = std::chrono::steady_clock::now();
@@ -162,7 +169,8 @@ int main()
                 "%.1f MB, after loading %.1f MB)\n",
                 double(PeakKiB()) / 1024.0, double(nPeakStart) / 1024.0, double(nPeakBuilt) / 1024.0,
                 double(nPeakSaved) / 1024.0, double(nPeakLoaded) / 1024.0);
-    std::printf("bytes per node: %.1f (the built document's growth of the peak over its nodes)\n",
-                nNodes ? double(nPeakBuilt - nPeakStart) * 1024.0 / double(nNodes) : 0.0);
+    std::printf("bytes per node: %.1f (the built document's growth of the peak over its nodes; system heap in "
+                "use after building: %.1f MB, the rest is node storage)\n",
+                nNodes ? double(nPeakBuilt - nPeakStart) * 1024.0 / double(nNodes) : 0.0, double(nHeapBuilt) / 1048576.0);
     return nResult == 0 ? 0 : 1;
 }

@@ -371,3 +371,36 @@ TEST(NativeFileRoundTrip, WriteFailingInTheMiddleOfALargeSaveKeepsThePreviousFil
     doc.DeleteDoc();
     doc.ClearDeleted();
 }
+
+// Text and CDATA nodes keep their text where element nodes keep their value
+// slots: giving one an element type is refused and leaves the text intact,
+// and freeing it frees the text once (the sanitizer run would show more).
+TEST(NativeFileRoundTrip, TextNodesRefuseAnElementTypeAndKeepTheirText)
+{
+    tcDataPath path;
+    tcDocument doc;
+    BuildDocument(doc, 2);
+    tcElement* pSense = doc.GetDTD()->GetElementByID(5);
+    tcText* pText = static_cast<tcText*>(doc.AllocateTextNode());
+    pText->SetText(L"kept \U0001D11E");
+    tcCDATA* pCDATA = static_cast<tcCDATA*>(doc.AllocateCDataNode());
+    pCDATA->SetText(L"<raw>");
+    tcText* pEmpty = static_cast<tcText*>(doc.AllocateTextNode());
+    for (tcNode* p : std::vector<tcNode*>{pText, pCDATA, pEmpty})
+    {
+        p->SetElement(pSense, false);
+        EXPECT_EQ(nullptr, p->GetElement());
+        EXPECT_EQ(0u, p->GetNumAttributes());
+        EXPECT_STREQ(L"", p->GetAttributeSByIndex(0));
+    }
+    EXPECT_EQ(L"kept \U0001D11E", pText->GetTextStr());
+    EXPECT_EQ(L"<raw>", pCDATA->GetTextStr());
+    EXPECT_EQ(L"", pEmpty->GetTextStr());
+    pEmpty->SetText(L"later");
+    EXPECT_EQ(L"later", pEmpty->GetTextStr());
+    delete pText;
+    delete pCDATA;
+    delete pEmpty;
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
