@@ -15,16 +15,28 @@
 
 using qtest::tcExportFixture;
 
+namespace
+{
+// The fixture's "apple" entry and what a render of it gives with nobody else
+// holding the lock.
+tcEntry* tApple(tcExportFixture& f, std::string& sSerial)
+{
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    if (pApple)
+        Entry2HTML(sSerial, pApple, SFormat(), nullptr, 0, 0, false, nullptr, nullptr);
+    return pApple;
+}
+}
+
 // While another holder (the section preview's page build) keeps the preview
 // mutex, a rendering waits; it renders as soon as the mutex is free, also
 // after a long hold, and leaves the mutex free behind it.
 TEST(Entry2HTMLLock, WaitsForAnotherHolderAndThenRenders)
 {
     tcExportFixture f;
-    tcEntry* pApple = f.Find(f.pSection1, L"apple");
-    ASSERT_NE(nullptr, pApple);
     std::string sExpected;
-    Entry2HTML(sExpected, pApple, SFormat(), nullptr, 0, 0, false, nullptr, nullptr);
+    tcEntry* pApple = tApple(f, sExpected);
+    ASSERT_NE(nullptr, pApple);
     ASSERT_FALSE(sExpected.empty());
 
     for (int nHoldMs : {0, 2, 40})
@@ -52,10 +64,9 @@ TEST(Entry2HTMLLock, WaitsForAnotherHolderAndThenRenders)
 TEST(Entry2HTMLLock, EveryWaiterRendersAfterTheHolderLetsGo)
 {
     tcExportFixture f;
-    tcEntry* pApple = f.Find(f.pSection1, L"apple");
-    ASSERT_NE(nullptr, pApple);
     std::string sExpected;
-    Entry2HTML(sExpected, pApple, SFormat(), nullptr, 0, 0, false, nullptr, nullptr);
+    tcEntry* pApple = tApple(f, sExpected);
+    ASSERT_NE(nullptr, pApple);
 
     for (int nWaiters : {2, 7})
     {

@@ -10,6 +10,8 @@
 #include "XMLExportFixture.h"
 #include "vkTestSupport.h"
 
+#include "../model/DocTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/mstream.h>
@@ -18,12 +20,7 @@ using namespace qxml;
 
 namespace
 {
-struct tcDataPath
-{
-    wxString sOld = g_sDataPath;
-    tcDataPath() { g_sDataPath = QUARN_BIN_DIR; }
-    ~tcDataPath() { g_sDataPath = sOld; }
-};
+using tcDataPath = qdoc::tcDataPathScope;
 
 // A termbase: entries holding term elements named after languages (each
 // with a "Term" attribute) with a note child, and a plain note child.

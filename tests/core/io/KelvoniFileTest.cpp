@@ -26,6 +26,8 @@
 #include "vkSchemaBuild.h"
 #include "vkTestSupport.h"
 
+#include "../model/DocTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,12 +36,7 @@
 
 namespace
 {
-struct tcDataPath
-{
-    wxString sOld = g_sDataPath;
-    tcDataPath() { g_sDataPath = QUARN_BIN_DIR; }
-    ~tcDataPath() { g_sDataPath = sOld; }
-};
+using tcDataPath = qdoc::tcDataPathScope;
 
 using qtest::AddAttr;
 using qtest::AddType;

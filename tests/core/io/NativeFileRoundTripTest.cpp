@@ -22,6 +22,8 @@
 #include "vkSchemaBuild.h"
 #include "vkTestSupport.h"
 
+#include "../model/DocTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -35,12 +37,7 @@ namespace
 using qtest::AddAttr;
 using qtest::AddType;
 
-struct tcDataPath
-{
-    wxString sOld = g_sDataPath;
-    tcDataPath() { g_sDataPath = QUARN_BIN_DIR; }
-    ~tcDataPath() { g_sDataPath = sOld; }
-};
+using tcDataPath = qdoc::tcDataPathScope;
 
 std::string TempFile(const std::string& sName)
 {
