@@ -97,16 +97,14 @@ const _tGUID kScriptedType = [] {
     return g;
 }();
 
-class DocumentLoad : public tcFrameTest
+class DocumentLoad : public tcRegistryFrameTest
 {
 protected:
     void SetUp() override
     {
-        tcFrameTest::SetUp();
+        tcRegistryFrameTest::SetUp();
         if (IsSkipped())
             return;
-        m_pOldRegistry = g_pIORegistry;
-        g_pIORegistry = &m_Registry;
         m_Registry.RegisterIO(kScriptedType, 0x10 | 0x800, L"scripted", L"Scripted source",
                               [] { return static_cast<tcIO*>(new CScriptedIO); },
                               [](std::wstring& s) {
@@ -116,23 +114,10 @@ protected:
         g_Script = tsScript();
         tPromptSetNoUserInteraction(true);
     }
-    void TearDown() override
-    {
-        if (!IsSkipped())
-        {
-            CloseFrame();
-            g_pIORegistry = m_pOldRegistry;
-            tPromptSetNoUserInteraction(false);
-            tPromptSetAnswerer({});
-        }
-        tcFrameTest::TearDown();
-    }
     void Load(const std::wstring& sSource = L"/tmp/scripted.src")
     {
         m_pFrame->LoadDatasource(sSource.c_str(), kScriptedType, L"", L"", true);
     }
-    tcIORegistry m_Registry;
-    tcIORegistry* m_pOldRegistry = nullptr;
 };
 }
 

@@ -32,16 +32,14 @@ namespace
 const _tGUID kHTMLType = {{0x48, 0x54, 0x4D, 0x4C, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
 const _tGUID kRTFType = {{0x52, 0x54, 0x46, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
 
-class SaveMenus : public tcFrameTest
+class SaveMenus : public tcRegistryFrameTest
 {
 protected:
     void SetUp() override
     {
-        tcFrameTest::SetUp();
+        tcRegistryFrameTest::SetUp();
         if (IsSkipped())
             return;
-        m_pOldRegistry = g_pIORegistry;
-        g_pIORegistry = &m_Registry;
         tRegisterKelvoniFile(&m_Registry, nullptr);
         m_Registry.RegisterExporter(kHTMLType, 520, L"html", L"HTML (Web Page)", &Export_HTML, nullptr);
         m_Registry.RegisterExporter(kRTFType, 520, L"rtf", L"RTF", &Export_RTF, nullptr);
@@ -62,20 +60,8 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped())
-        {
             tPromptSetDialogDriver(nullptr);
-            if (m_pFrame && g_App.GetCurrentDoc())
-            {
-                tPromptSetNoUserInteraction(true);
-                m_pFrame->TryCloseCurrentDocument();
-            }
-            CloseFrame();
-            g_pIORegistry = m_pOldRegistry;
-            tPromptSetAnswerer({});
-            tPromptSetFileAnswerer({});
-            tPromptSetNoUserInteraction(false);
-        }
-        tcFrameTest::TearDown();
+        tcRegistryFrameTest::TearDown();
     }
     // A menu command as the menu bar sends it.
     void Menu(int nID)
@@ -118,8 +104,6 @@ protected:
         pButton->GetEventHandler()->ProcessEvent(event);
     }
 
-    tcIORegistry m_Registry;
-    tcIORegistry* m_pOldRegistry = nullptr;
     std::vector<std::wstring> m_asMessages;
     std::vector<std::wstring> m_asFiles;
 };

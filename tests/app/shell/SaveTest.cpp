@@ -49,16 +49,14 @@ public:
     wxString GetDatasource() override { return L"failing.src"; }
 };
 
-class Save : public tcFrameTest
+class Save : public tcRegistryFrameTest
 {
 protected:
     void SetUp() override
     {
-        tcFrameTest::SetUp();
+        tcRegistryFrameTest::SetUp();
         if (IsSkipped())
             return;
-        m_pOldRegistry = g_pIORegistry;
-        g_pIORegistry = &m_Registry;
         tRegisterKelvoniFile(&m_Registry, nullptr);
         m_Registry.RegisterIO(kImportOnlyType, 0x10, L"importonly", L"Import only",
                               [] { return static_cast<tcIO*>(new CImportOnlyIO); }, nullptr);
@@ -81,21 +79,10 @@ protected:
     }
     void TearDown() override
     {
-        if (!IsSkipped())
-        {
-            if (m_pFrame && g_App.GetCurrentDoc())
-            {
-                tPromptSetNoUserInteraction(true);
-                m_pFrame->TryCloseCurrentDocument();
-            }
-            CloseFrame();
-            g_pIORegistry = m_pOldRegistry;
-            tPromptSetAnswerer({});
-            tPromptSetFileAnswerer({});
-            tPromptSetNoUserInteraction(false);
+        const bool bSkipped = IsSkipped();
+        tcRegistryFrameTest::TearDown();
+        if (!bSkipped)
             g_Options.m_sBackupFolder.clear();
-        }
-        tcFrameTest::TearDown();
     }
     // Opens a written document in the frame.
     void Open(const std::string& sPath)
@@ -130,8 +117,6 @@ protected:
         return false;
     }
 
-    tcIORegistry m_Registry;
-    tcIORegistry* m_pOldRegistry = nullptr;
     std::vector<std::wstring> m_asMessages;
     std::wstring m_sAnswerFile;
     int m_nFileQuestions = 0;

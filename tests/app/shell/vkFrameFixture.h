@@ -6,6 +6,10 @@
 #include "vkTestSupport.h"
 
 #include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkIORegistry.h"
+#include "model/vkAppContext.h"
+#include "model/vkLibInit.h"
 #include "languages/vkLocalisation.h"
 #include "options/vkConfig.h"
 #include "shell/KelvoniLexFrm.h"
@@ -86,4 +90,39 @@ protected:
     std::string m_sLog;
     bool m_bLogOpen = false;
     CFrameWindow* m_pFrame = nullptr;
+};
+
+// A frame test whose program sees only the IO types the test registers in
+// m_Registry; afterwards any open document is closed without questions and
+// the prompt layer is reset.
+class tcRegistryFrameTest : public tcFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_pOldRegistry = g_pIORegistry;
+        g_pIORegistry = &m_Registry;
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            if (m_pFrame && g_App.GetCurrentDoc())
+            {
+                tPromptSetNoUserInteraction(true);
+                m_pFrame->TryCloseCurrentDocument();
+            }
+            CloseFrame();
+            g_pIORegistry = m_pOldRegistry;
+            tPromptSetAnswerer({});
+            tPromptSetFileAnswerer({});
+            tPromptSetNoUserInteraction(false);
+        }
+        tcFrameTest::TearDown();
+    }
+    tcIORegistry m_Registry;
+    tcIORegistry* m_pOldRegistry = nullptr;
 };
