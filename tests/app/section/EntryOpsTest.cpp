@@ -66,6 +66,28 @@ struct tcRefusingController : tcCheckoutController
     }
 };
 
+// The document's IO and its refusing check-out controller, in place for one
+// test and taken away again however the test ends.
+struct tsRefusingCheckouts
+{
+    explicit tsRefusingCheckouts(tcDocument& doc) : m_Doc(doc)
+    {
+        io.SetDoc(&doc);
+        g_App.AppSetIO(&io);
+        g_CheckoutControllers[&doc] = &controller;
+    }
+    ~tsRefusingCheckouts()
+    {
+        g_CheckoutControllers.erase(&m_Doc);
+        g_App.AppSetIO(nullptr);
+    }
+    tsRefusingCheckouts(const tsRefusingCheckouts&) = delete;
+    tsRefusingCheckouts& operator=(const tsRefusingCheckouts&) = delete;
+    tcDocument& m_Doc;
+    tcFakeIO io;
+    tcRefusingController controller;
+};
+
 // The prompts of one operation: every message box answered from the list
 // (then No), every text entry given the two field texts.
 struct tsScriptedUser
@@ -258,11 +280,8 @@ TEST_F(EntryOps, RefusedHomonymIsLeftAloneAndReportedOnce)
 {
     qtest::tcExportFixture& f = Doc();
     CSection* p = Open(f, f.pSection1);
-    tcFakeIO io;
-    io.SetDoc(&f.doc);
-    g_App.AppSetIO(&io);
-    tcRefusingController controller;
-    g_CheckoutControllers[&f.doc] = &controller;
+    tsRefusingCheckouts checkouts(f.doc);
+    tcRefusingController& controller = checkouts.controller;
     tcEntry* pCherry = f.Find(f.pSection1, L"cherry");
     controller.refused.insert(pCherry);
     {
@@ -274,8 +293,6 @@ TEST_F(EntryOps, RefusedHomonymIsLeftAloneAndReportedOnce)
         EXPECT_EQ(user.asQuestions[0], L"Could not check out or modify all required entries.");
     }
     EXPECT_EQ(f.pSection1->GetNumEntries(), 5);
-    g_CheckoutControllers.erase(&f.doc);
-    g_App.AppSetIO(nullptr);
 }
 
 TEST_F(EntryOps, DuplicateBecomesAnIncompleteNewHomonymAndIsSelected)
@@ -374,11 +391,8 @@ TEST_F(EntryOps, RefusedReferrerCheckoutDeletesNothing)
 {
     qtest::tcExportFixture& f = Doc();
     CSection* p = Open(f, f.pSection1);
-    tcFakeIO io;
-    io.SetDoc(&f.doc);
-    g_App.AppSetIO(&io);
-    tcRefusingController controller;
-    g_CheckoutControllers[&f.doc] = &controller;
+    tsRefusingCheckouts checkouts(f.doc);
+    tcRefusingController& controller = checkouts.controller;
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
     tcEntry* pBank1 = f.Find(f.pSection1, L"bank", 1);
     controller.refused.insert(pApple);
@@ -391,8 +405,6 @@ TEST_F(EntryOps, RefusedReferrerCheckoutDeletesNothing)
     }
     EXPECT_EQ(f.Find(f.pSection1, L"bank", 1), pBank1);
     EXPECT_EQ(CountRefsTo(pApple, pBank1->GetID()), 1);
-    g_CheckoutControllers.erase(&f.doc);
-    g_App.AppSetIO(nullptr);
 }
 
 TEST_F(EntryOps, SelectionAfterDeletingRowFiveTheLastAndTheOnlyRow)
