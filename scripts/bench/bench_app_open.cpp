@@ -95,16 +95,11 @@ int main(int argc, char** argv)
             tCreateAttribute(&doc, pSection, L"SearchScript", ATTRDEF_IMPLIED, ATTR_CDATA, false, 9000);
             tCreateAttribute(&doc, pSection, L"ClickScript", ATTRDEF_IMPLIED, ATTR_CDATA, false, 9001);
         }
-        tcKelvoniFile file;
-        file.AttachDoc(&doc);
-        if (file.SaveAs(sPath.c_str(), nullptr) < 0)
+        if (!qbench::SaveAndFreeTermbase(doc, sPath))
         {
             std::printf("bench_app_open: save failed\n");
             std::exit(1);
         }
-        file.DetachDoc();
-        doc.DeleteDoc();
-        doc.ClearDeleted();
     };
     if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
         tRegisterKelvoniFile(g_pIORegistry, nullptr);

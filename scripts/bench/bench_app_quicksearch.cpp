@@ -64,16 +64,11 @@ int main(int argc, char** argv)
         qbench::tsTermbaseOptions o;
         o.nEntries = 200000;
         qbench::BuildTermbase(doc, o);
-        tcKelvoniFile file;
-        file.AttachDoc(&doc);
-        if (file.SaveAs(sPath.c_str(), nullptr) < 0)
+        if (!qbench::SaveAndFreeTermbase(doc, sPath))
         {
             std::printf("bench_app_quicksearch: save failed\n");
             return 1;
         }
-        file.DetachDoc();
-        doc.DeleteDoc();
-        doc.ClearDeleted();
     }
     if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
         tRegisterKelvoniFile(g_pIORegistry, nullptr);

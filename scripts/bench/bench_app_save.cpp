@@ -53,16 +53,11 @@ int main(int argc, char** argv)
     {
         tcDocument doc;
         qbench::BuildTermbase(doc);
-        tcKelvoniFile file;
-        file.AttachDoc(&doc);
-        if (file.SaveAs(sPath.c_str(), nullptr) < 0)
+        if (!qbench::SaveAndFreeTermbase(doc, sPath))
         {
             std::printf("bench_app_save: save failed\n");
             return 1;
         }
-        file.DetachDoc();
-        doc.DeleteDoc();
-        doc.ClearDeleted();
     }
     if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
         tRegisterKelvoniFile(g_pIORegistry, nullptr);

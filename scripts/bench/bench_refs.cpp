@@ -71,13 +71,7 @@ void TermbaseRebuilds()
     {
         tcDocument built;
         qbench::BuildTermbase(built);
-        tcKelvoniFile file;
-        file.AttachDoc(&built);
-        const int n = file.SaveAs(sPath.c_str(), nullptr);
-        file.DetachDoc();
-        built.DeleteDoc();
-        built.ClearDeleted();
-        if (n < 0)
+        if (!qbench::SaveAndFreeTermbase(built, sPath))
         {
             std::printf("saving the termbase failed\n");
             return;

@@ -6,6 +6,7 @@
 // term role) holds the headword. The same seed gives the same document.
 #pragma once
 
+#include "io/vkKelvoniFile.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkAttrList.h"
@@ -228,5 +229,18 @@ inline void BuildTermbase(tcDocument& doc, const tsTermbaseOptions& o = tsTermba
         pR->AddRefEntry(aAll[(i * 104729 + 5) % aAll.size()]->GetID(), 1);
         aAll[i]->AddChildLast(pR);
     }
+}
+
+// Writes the document as a native file at sPath, then frees its nodes, so a
+// benchmark starts from the file alone; false when the save failed.
+inline bool SaveAndFreeTermbase(tcDocument& doc, const std::wstring& sPath)
+{
+    tcKelvoniFile file;
+    file.AttachDoc(&doc);
+    const bool bSaved = file.SaveAs(sPath.c_str(), nullptr) >= 0;
+    file.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    return bSaved;
 }
 }
