@@ -6,6 +6,7 @@
 #include "options/vkFieldEditControl.h"
 
 #include "model/vkAttrList.h"
+#include "vkScreenshot.h"
 
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
@@ -92,13 +93,7 @@ TEST_F(tcSectionTest, SelectingAnEntryFillsTheF1AndF2Pages)
     if (const char* sShot = std::getenv("QUARN_ATTR_SHOT"))
     {
         qtest::PumpEvents(300);
-        wxScreenDC dc;
-        const wxSize size = dc.GetSize();
-        wxBitmap bmp(size);
-        wxMemoryDC mem(bmp);
-        mem.Blit(0, 0, size.GetWidth(), size.GetHeight(), &dc, 0, 0);
-        mem.SelectObject(wxNullBitmap);
-        bmp.SaveFile(sShot, wxBITMAP_TYPE_PNG);
+        qtest::SaveScreenshot(sShot);
     }
     CloseSections();
     g_App.AppDeleteDoc();

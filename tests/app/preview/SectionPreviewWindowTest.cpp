@@ -9,6 +9,7 @@
 #include "preview/vkPreviewAreaController.h"
 #include "preview/vkPreviewWidgets.h"
 #include "preview/vkSectionPreview.h"
+#include "vkScreenshot.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -47,16 +48,7 @@ std::string EntryElementID(CSection* p, tcEntry* pEntry)
     return std::string();
 }
 
-void SaveScreenshot(const char* sPath)
-{
-    wxScreenDC dc;
-    const wxSize size = dc.GetSize();
-    wxBitmap bmp(size);
-    wxMemoryDC mem(bmp);
-    mem.Blit(0, 0, size.GetWidth(), size.GetHeight(), &dc, 0, 0);
-    mem.SelectObject(wxNullBitmap);
-    bmp.SaveFile(sPath, wxBITMAP_TYPE_PNG);
-}
+using qtest::SaveScreenshot;
 
 class SectionPreviewWindow : public tcSectionTest
 {

@@ -12,6 +12,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include "tree/LemmaTree.h"
+#include "vkScreenshot.h"
 
 #include <cstdlib>
 
@@ -56,13 +57,7 @@ TEST_F(tcSectionTest, TwoSectionsSideBySideScreenshot)
     EXPECT_EQ(p1->m_LastLayout.rcEntryList.w, p1->m_nSidePanelWidth);
     if (const char* sShot = std::getenv("QUARN_SECTION_SHOT"))
     {
-        wxScreenDC dc;
-        const wxSize size = dc.GetSize();
-        wxBitmap bmp(size);
-        wxMemoryDC mem(bmp);
-        mem.Blit(0, 0, size.GetWidth(), size.GetHeight(), &dc, 0, 0);
-        mem.SelectObject(wxNullBitmap);
-        bmp.SaveFile(sShot, wxBITMAP_TYPE_PNG);
+        qtest::SaveScreenshot(sShot);
     }
 }
 
@@ -396,13 +391,7 @@ TEST_F(tcSectionTest, OneSectionFillsTheFrameWithThePreviewAtTheRight)
     EXPECT_EQ(rcPreview.GetRight() + 1, p->GetClientSize().GetWidth());
     if (const char* sShot = std::getenv("QUARN_SECTION_SHOT1"))
     {
-        wxScreenDC dc;
-        const wxSize size = dc.GetSize();
-        wxBitmap bmp(size);
-        wxMemoryDC mem(bmp);
-        mem.Blit(0, 0, size.GetWidth(), size.GetHeight(), &dc, 0, 0);
-        mem.SelectObject(wxNullBitmap);
-        bmp.SaveFile(sShot, wxBITMAP_TYPE_PNG);
+        qtest::SaveScreenshot(sShot);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "section/vkEntryRows.h"
 #include "shell/vkTabs.h"
 #include "shell/vkWindowList.h"
+#include "vkScreenshot.h"
 
 #include <wx/dcclient.h>
 #include <wx/listctrl.h>
@@ -256,6 +257,11 @@ TEST_F(SectionWindows, AnUnselectedTabGetsItsWebViewAndPreviewWhenFirstSelected)
     // Each shows its own section's page.
     EXPECT_NE(PageTextWith(pSecond->m_pHtml, "French -> English").find("French -> English"), std::string::npos);
     EXPECT_NE(PageTextWith(pFirst->m_pHtml, "English -> French").find("English -> French"), std::string::npos);
+    if (const char* sShot = std::getenv("QUARN_TABS_SHOT"))
+    {
+        qtest::PumpEvents(300);
+        qtest::SaveScreenshot(sShot);
+    }
 }
 
 TEST_F(SectionWindows, AScriptForAnUnselectedTabMakesItsWebViewAtOnce)
