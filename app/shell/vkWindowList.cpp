@@ -1,6 +1,7 @@
 #include "shell/vkWindowList.h"
 
 #include "foundation/vkLog.h"
+#include "shell/vkNativeWidget.h"
 
 #include <algorithm>
 
@@ -26,6 +27,10 @@ CWQWindow::CWQWindow(wxWindow* pParent, wxWindowID nID, const wxPoint& pos, cons
     if (s_bCreateHidden)
         Hide();
     Create(pParent, nID, pos, size, nStyle, sName);
+    // Its controls are then made without native windows too: a tab that is
+    // never selected never pays for them.
+    if (s_bCreateHidden)
+        tUnrealizeNativeWidget(this);
 }
 
 void CWQWindow::RefreshWindow()

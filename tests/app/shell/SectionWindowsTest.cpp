@@ -15,11 +15,13 @@
 #include "section/Section.h"
 #include "section/vkEntryRows.h"
 #include "shell/vkTabs.h"
+#include "shell/vkNativeWidget.h"
 #include "shell/vkWindowList.h"
 #include "vkScreenshot.h"
 
 #include <wx/dcclient.h>
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
 
@@ -249,10 +251,19 @@ TEST_F(SectionWindows, AnUnselectedTabGetsItsWebViewAndPreviewWhenFirstSelected)
     ASSERT_NE(pSecond->m_pHtml->GetWindow(), nullptr);
     EXPECT_EQ(WebViewIn(pSecond->m_pHtml->GetWindow()), nullptr);
     EXPECT_NE(pSecond->m_sPreviewHTML.find("<b>French</b>"), std::string::npos);
+    // Nor native windows for its controls.
+    EXPECT_TRUE(tIsNativeWidgetRealized(pFirst->m_pEntryList));
+    EXPECT_FALSE(tIsNativeWidgetRealized(pSecond));
+    EXPECT_FALSE(tIsNativeWidgetRealized(pSecond->m_pEntryList));
+    EXPECT_FALSE(tIsNativeWidgetRealized(pSecond->m_pNotebook));
 
     m_pFrame->m_pTabs->SetSelection(1, true);
     qtest::PumpEvents(50);
     EXPECT_TRUE(pSecond->IsShown());
+    EXPECT_TRUE(tIsNativeWidgetRealized(pSecond->m_pEntryList));
+    EXPECT_TRUE(tIsNativeWidgetRealized(pSecond->m_pNotebook));
+    EXPECT_TRUE(pSecond->m_pEntryList->IsShownOnScreen());
+    EXPECT_GT(pSecond->m_pEntryList->GetClientSize().y, 20);
     EXPECT_NE(WebViewIn(pSecond->m_pHtml->GetWindow()), nullptr);
     // Each shows its own section's page.
     EXPECT_NE(PageTextWith(pSecond->m_pHtml, "French -> English").find("French -> English"), std::string::npos);
