@@ -38,7 +38,8 @@ private:
 };
 
 // While one lives, new registered windows start hidden: a window that the
-// frame would hide right after making it never maps its controls.
+// frame would hide right after making it never maps its controls, and
+// gives them native windows only when it is first shown.
 class tcHiddenWQWindowCreation
 {
 public:
