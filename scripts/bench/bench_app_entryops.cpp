@@ -63,12 +63,8 @@ wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (!qbench::tStartToolkit("bench_app_entryops", argc, argv))
+    if (!qbench::tStartProgram("bench_app_entryops", argc, argv))
         return 0;
-    tLibInit();
-    tPromptSetNoUserInteraction(true);
-    g_App.SetNoUserInteraction(true);
-    g_sDataPath = ".";
     vkLogInit(L"/dev/null");
     qbench::tsTermbaseOptions o;
     // Two sections: the first holds 50,000.

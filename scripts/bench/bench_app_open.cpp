@@ -5,6 +5,7 @@
 // file that already has the section script attributes and once for one to
 // which opening adds them. Target: ratio 1.2 or better, under 2 s.
 // Needs a display (run under xvfb-run without one).
+#include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkLog.h"
@@ -49,35 +50,16 @@ double tMedian(std::vector<double> ad)
     return n % 2 ? ad[n / 2] : (ad[n / 2 - 1] + ad[n / 2]) / 2;
 }
 
-class tcBenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
-
 tClock::time_point g_tLoaded;
 }
 
-wxIMPLEMENT_APP_NO_MAIN(tcBenchApp);
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 
 int main(int argc, char** argv)
 {
-    const char* sDisplay = std::getenv("DISPLAY");
-    if (!sDisplay || !*sDisplay)
-    {
-        std::printf("bench_app_open: needs a display (DISPLAY is not set); skipped\n");
-        return 0;
-    }
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-    {
-        std::printf("bench_app_open: the toolkit did not start; skipped\n");
+    if (!qbench::tStartProgram("bench_app_open", argc, argv))
         return 0;
-    }
-    tLibInit();
-    tPromptSetNoUserInteraction(true);
-    g_App.SetNoUserInteraction(true);
-    g_sDataPath = ".";
     // Two files of the same document: one the program has saved before,
     // which carries the two section script attributes, and one it never
     // saved, to which opening adds them.

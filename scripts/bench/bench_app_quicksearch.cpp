@@ -48,12 +48,8 @@ wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (!qbench::tStartToolkit("bench_app_quicksearch", argc, argv))
+    if (!qbench::tStartProgram("bench_app_quicksearch", argc, argv))
         return 0;
-    tLibInit();
-    tPromptSetNoUserInteraction(true);
-    g_App.SetNoUserInteraction(true);
-    g_sDataPath = ".";
     vkLogInit(L"/dev/null");
 
     // Two sections of 100,000 entries each, saved and opened as a user would.

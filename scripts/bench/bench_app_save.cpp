@@ -42,12 +42,8 @@ wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    if (!qbench::tStartToolkit("bench_app_save", argc, argv))
+    if (!qbench::tStartProgram("bench_app_save", argc, argv))
         return 0;
-    tLibInit();
-    tPromptSetNoUserInteraction(true);
-    g_App.SetNoUserInteraction(true);
-    g_sDataPath = ".";
     const std::string sPath8 = "/tmp/bench_app_save_" + std::to_string(getpid()) + ".wqtbase";
     const std::wstring sPath(sPath8.begin(), sPath8.end());
     {

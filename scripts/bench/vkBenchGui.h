@@ -1,6 +1,11 @@
 // Start-up of the benchmarks that need the toolkit and a display.
 #pragma once
 
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "model/vkAppContext.h"
+#include "model/vkLibInit.h"
+
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -31,6 +36,19 @@ inline bool tStartToolkit(const char* sBench, int& argc, char** argv)
         std::printf("%s: the toolkit did not start; skipped\n", sBench);
         return false;
     }
+    return true;
+}
+
+// Starts the toolkit and the library as the program runs without a user:
+// no prompts, data files from the current folder. False as tStartToolkit.
+inline bool tStartProgram(const char* sBench, int& argc, char** argv)
+{
+    if (!tStartToolkit(sBench, argc, argv))
+        return false;
+    tLibInit();
+    tPromptSetNoUserInteraction(true);
+    g_App.SetNoUserInteraction(true);
+    g_sDataPath = ".";
     return true;
 }
 }
