@@ -15,7 +15,7 @@
 #include "options/vkOptions.h"
 #include "scripting/vkOpenAIController.h"
 #include "shell/vkFrameCommands.h"
-#include "startpage/vkSectionNavigation.h"
+#include "menus/vkSectionNavigation.h"
 
 #include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"

@@ -26,7 +26,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMenuItems.h"
 #include "shell/KelvoniLexFrm.h"
-#include "toolbars/vkIconCache.h"
+#include "shell/vkIconCache.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkSortedEntry.h"
 #include "filters/vkFilter.h"
@@ -157,7 +157,7 @@ wxBEGIN_EVENT_TABLE(CSection, CWQWindow)
     EVT_LIST_ITEM_SELECTED(ID_SECTION_ENTRYLIST, CSection::OnListEntry)
     EVT_LIST_ITEM_ACTIVATED(ID_SECTION_ENTRYLIST, CSection::EntryListActivate)
     EVT_LIST_COL_END_DRAG(ID_SECTION_ENTRYLIST, CSection::OnEntryListColumnUserResized)
-    EVT_IDLE(CSection::OnIdle)
+    EVT_IDLE(CSection::SectOnIdle)
     EVT_TEXT(ID_SECTION_QUICKSEARCH, CSection::OnQuickSearchChange)
     EVT_BUTTON(ID_SECTION_ENTRY_NEW, CSection::OnNewEntry)
     EVT_BUTTON(ID_SECTION_ENTRY_DELETE, CSection::OnDeleteEntry)

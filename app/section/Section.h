@@ -381,7 +381,7 @@ public:
     void PreviewRefreshEntryTmp(tcNode* pNode, bool bForce);
     void OnDocumentSaved();
     void DoUIHandlingForDocumentWasSaved();
-    void OnIdle(wxIdleEvent& event);
+    void SectOnIdle(wxIdleEvent& event);
     void ShowDefaultPreviewPage();
     void OnDTDChanged();
     void OnAttributeEdited(tcNode* pNode, tcAttribute* pAttr);

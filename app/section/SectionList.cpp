@@ -1155,7 +1155,7 @@ void CSection::DoUIHandlingForDocumentWasSaved()
     vkLog(L"}");
 }
 
-void CSection::OnIdle(wxIdleEvent& event)
+void CSection::SectOnIdle(wxIdleEvent& event)
 {
     tcDebugInfo trace("SectOnIdle");
     ++m_nDebugInOnIdle;

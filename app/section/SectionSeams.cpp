@@ -27,7 +27,7 @@ void (*g_pfSectionSeamHook)(CSection* pWindow, const char* sOperation, int nArg)
 
 void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg)
 {
-    if (std::strcmp(sOperation, "OnIdle") != 0)
+    if (std::strcmp(sOperation, "SectOnIdle") != 0)
         vkLog(L"Section: %S (%d) not available yet", sOperation, nArg);
     if (g_pfSectionSeamHook)
         g_pfSectionSeamHook(pWindow, sOperation, nArg);

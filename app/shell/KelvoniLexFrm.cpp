@@ -3,8 +3,8 @@
 #include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"
 #include "shell/vkWindowList.h"
-#include "startpage/StartPage.h"
-#include "startpage/vkSectionNavigation.h"
+#include "menus/StartPage.h"
+#include "menus/vkSectionNavigation.h"
 
 #include "export/vkHTMLGenerator.h"
 #include "foundation/vkPrompt.h"

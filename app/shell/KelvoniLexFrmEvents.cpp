@@ -3,7 +3,7 @@
 // its reactions to core events: title, status field 1, the tool plug-in
 // items of the Tools menu and the menu texts of the interface language.
 #include "shell/KelvoniLexFrm.h"
-#include "startpage/StartPage.h"
+#include "menus/StartPage.h"
 
 #include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"

@@ -7,9 +7,9 @@
 #include "shell/vkWindowList.h"
 
 #include "commands/vkCommandSwitches.h"
-#include "dialogs/DlgExportOptions.h"
-#include "dialogs/vkBackup.h"
-#include "dialogs/vkLocText.h"
+#include "options/DlgExportOptions.h"
+#include "shell/vkBackup.h"
+#include "services/vkLocText.h"
 #include "export/vkHTMLGenerator.h"
 #include "export/vkRTFGenerator.h"
 #include "foundation/vkAssert.h"

@@ -8,7 +8,7 @@
 
 #include "section/Section.h"
 #include "section/vkOpeningWork.h"
-#include "startpage/StartPage.h"
+#include "menus/StartPage.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"

@@ -5,7 +5,7 @@
 // warm-up run that fills the file-system cache.
 #include "foundation/vkFile.h"
 #include "options/vkOptions.h"
-#include "startpage/StartPage.h"
+#include "menus/StartPage.h"
 
 #include <wx/arrstr.h>
 #include <wx/dir.h>

@@ -14,7 +14,7 @@
 #include "model/vkPlugins.h"
 #include "scripting/vkInterfaces.h"
 #include "shell/vkWindowList.h"
-#include "startpage/vkSectionNavigation.h"
+#include "menus/vkSectionNavigation.h"
 
 #include <wx/menu.h>
 

@@ -247,13 +247,13 @@ TEST_F(tcEntryListTest, TenPreviewRequestsGiveOnePageBuild)
 {
     CSection* p = Open();
     wxIdleEvent idle;
-    p->OnIdle(idle);
+    p->SectOnIdle(idle);
     g_mapSeamCalls.clear();
     for (int i = 0; i < 10; ++i)
         p->RefreshPreview();
-    p->OnIdle(idle);
+    p->SectOnIdle(idle);
     EXPECT_EQ(g_mapSeamCalls["CreatePreviewHtml"], 1);
-    p->OnIdle(idle);
+    p->SectOnIdle(idle);
     EXPECT_EQ(g_mapSeamCalls["CreatePreviewHtml"], 1) << "an idle with nothing pending builds nothing";
     EXPECT_FALSE(p->m_bRefreshPreview);
     EXPECT_FALSE(p->m_bRefreshListRows);
@@ -269,7 +269,7 @@ TEST_F(tcEntryListTest, SaveNotificationFromAnotherThreadIsHandledAtTheNextIdle)
     t.join();
     EXPECT_TRUE(p->m_bDocumentSaved);
     wxIdleEvent idle;
-    p->OnIdle(idle);
+    p->SectOnIdle(idle);
     EXPECT_FALSE(p->m_bDocumentSaved);
     EXPECT_TRUE(p->m_setCheckedOutToSelf.empty());
     const std::string sLog = Log();

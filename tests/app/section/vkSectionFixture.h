@@ -117,7 +117,7 @@ protected:
     static inline std::vector<tsSeamCall> s_aSeamCalls;
     static void SeamHook(CSection* pWindow, const char* sOperation, int nArg)
     {
-        if (std::string(sOperation) == "OnIdle")
+        if (std::string(sOperation) == "SectOnIdle")
             return;
         s_aSeamCalls.push_back({pWindow, sOperation, nArg, wxIsMainThread()});
     }

@@ -334,6 +334,8 @@ void Drop(CFrameWindow* pFrame, const std::vector<std::string>& aFiles)
 
 TEST_F(FrameFixture, ThreeDroppedFilesOpenOnlyTheFirst)
 {
+    // The first file cannot be read: its error is logged, not shown.
+    tPromptSetNoUserInteraction(true);
     Drop(m_pFrame, {m_sDir + "/first.xyz", m_sDir + "/second.xyz", m_sDir + "/third.xyz"});
     const std::string sLog = Log();
     EXPECT_NE(sLog.find("OnDropFiles"), std::string::npos);

@@ -6,7 +6,7 @@
 #include "vkExportFixture.h"
 #include "vkFrameFixture.h"
 
-#include "dialogs/DlgExportOptions.h"
+#include "options/DlgExportOptions.h"
 #include "export/vkExportHTML.h"
 #include "export/vkExportRTF.h"
 #include "foundation/vkPrompt.h"

@@ -7,7 +7,7 @@
 #include "vkFrameFixture.h"
 
 #include "commands/vkCommandSwitches.h"
-#include "dialogs/vkLocText.h"
+#include "services/vkLocText.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"

@@ -1,4 +1,4 @@
-#include "dialogs/vkExportPanel.h"
+#include "options/vkExportPanel.h"
 
 CExportPanel::CExportPanel(wxWindow* pParent)
     : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL)

@@ -1,4 +1,4 @@
-#include "dialogs/vkBackup.h"
+#include "shell/vkBackup.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
@@ -12,7 +12,7 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "dialogs/vkLocText.h"
+#include "services/vkLocText.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
 #include "model/vkDictionary.h"

@@ -1,4 +1,4 @@
-#include "toolbars/vkIconCache.h"
+#include "shell/vkIconCache.h"
 
 #include "services/vkImages.h"
 

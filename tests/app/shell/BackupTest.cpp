@@ -1,7 +1,7 @@
 // Backup folder and file names, the backup folder, and the backup command
 // on a small document: where it writes, what the copy holds, and how it
 // refuses while the document is busy.
-#include "dialogs/vkBackup.h"
+#include "shell/vkBackup.h"
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -15,7 +15,7 @@
 #include "options/vkAppProperties.h"
 #include "options/vkOptions.h"
 
-#include "vkDialogsTestSupport.h"
+#include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"
 
@@ -189,10 +189,11 @@ class FileBackup : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!g_pIORegistry)
-            g_pIORegistry = new tcIORegistry;
-        if (g_pIORegistry->GetIOFlags(g_KelvoniFileGUID) == 0)
-            tRegisterKelvoniFile(g_pIORegistry, nullptr);
+        // A registry of the test's own, so that the registration tests of
+        // this binary still start from the program's.
+        m_pOldRegistry = g_pIORegistry;
+        g_pIORegistry = &m_Registry;
+        tRegisterKelvoniFile(g_pIORegistry, nullptr);
         m_bOldNoUser = tApp()->GetNoUserInteraction();
         tApp()->SetNoUserInteraction(true);
         tPromptSetNoUserInteraction(true);
@@ -213,7 +214,10 @@ protected:
         g_Options.m_sBackupFolder = m_sOldFolder;
         tApp()->SetNoUserInteraction(m_bOldNoUser);
         tPromptSetNoUserInteraction(m_bOldNoUser);
+        g_pIORegistry = m_pOldRegistry;
     }
+    tcIORegistry m_Registry;
+    tcIORegistry* m_pOldRegistry = nullptr;
     std::wstring Folder(const std::wstring& sSuffix = L"") const
     {
         return m_sRoot + L"/Ndebele (2024-03-05 09h07)" + sSuffix;

@@ -1,4 +1,4 @@
-#include "startpage/vkSectionNavigation.h"
+#include "menus/vkSectionNavigation.h"
 
 #include "commands/vkInterfaceLambda.h"
 #include "foundation/vkLog.h"

@@ -1,5 +1,5 @@
-#include "toolbars/vkToolbar.h"
-#include "toolbars/vkIconCache.h"
+#include "shell/vkToolbar.h"
+#include "shell/vkIconCache.h"
 
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkFrameCommands.h"

@@ -1,4 +1,4 @@
-#include "startpage/StartPage.h"
+#include "menus/StartPage.h"
 
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkFrameCommands.h"
@@ -21,7 +21,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "scripting/vkInterfaces.h"
 #include "services/vkMRU.h"
-#include "toolbars/vkToolbar.h"
+#include "shell/vkToolbar.h"
 
 #include <wx/dir.h>
 #include <wx/log.h>

@@ -3,12 +3,12 @@
 // Cancel through its buttons, two exporter pages told in page order, and
 // the export going on without a dialog when no user is there. States are
 // read back from the controls.
-#include "dialogs/DlgExportOptions.h"
+#include "options/DlgExportOptions.h"
 
 #include "commands/vkController.h"
 #include "commands/vkInterfaceController.h"
-#include "dialogs/vkExportPanel.h"
-#include "dialogs/vkFieldList.h"
+#include "options/vkExportPanel.h"
+#include "options/vkFieldList.h"
 #include "foundation/vkGUID.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
@@ -19,7 +19,7 @@
 #include "options/vkSettingsKeys.h"
 #include "services/vkPropertiesPanel.h"
 
-#include "vkDialogsTestSupport.h"
+#include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"
 
@@ -72,11 +72,13 @@ protected:
         if (!qtest::HaveGui())
             GTEST_SKIP() << "needs a display";
         qtest::LoadEnglishCatalogueOnce();
+        // Declared afresh and cleared after each test, so that the option-set
+        // tests of this binary never see these declarations.
+        tDeclareStartupSettings(*tGetOptions());
         static bool bOnce = false;
         if (!bOnce)
         {
             bOnce = true;
-            tDeclareStartupSettings(*tGetOptions());
             if (!g_pIORegistry)
                 g_pIORegistry = new tcIORegistry;
             g_pIORegistry->RegisterExporter(g_Formatted, IOFLAG_EXPORT | IOFLAG_FORMATTED, L"c50html", L"HTML",
@@ -98,6 +100,7 @@ protected:
         tApp()->SetNoUserInteraction(m_bOldNoUser);
         tPromptSetNoUserInteraction(m_bOldNoUser);
         qtest::PumpEvents(20);
+        tGetOptions()->Clear();
     }
     std::wstring Setting(int i) const
     {

@@ -1,7 +1,7 @@
 // The field check list on the export fixture's schema: its rows for the
 // owners' layouts, ticking and unticking by the user and by the owners,
 // rebuilding after a schema change, and the exclusions read from its ticks.
-#include "dialogs/vkFieldList.h"
+#include "options/vkFieldList.h"
 
 #include "foundation/vkPaths.h"
 #include "languages/vkLocalisation.h"
@@ -10,7 +10,7 @@
 #include "model/vkElement.h"
 #include "model/vkEvent.h"
 
-#include "vkDialogsTestSupport.h"
+#include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkSchemaBuild.h"
 #include "vkTestSupport.h"

@@ -5,7 +5,7 @@
 #include "model/vkAppContext.h"
 #include "shell/vkTabs.h"
 #include "shell/vkWindowList.h"
-#include "startpage/vkSectionNavigation.h"
+#include "menus/vkSectionNavigation.h"
 
 #include <wx/textctrl.h>
 

@@ -1,7 +1,7 @@
-#include "dialogs/vkFieldList.h"
+#include "options/vkFieldList.h"
 
 #include "foundation/vkLog.h"
-#include "dialogs/vkLocText.h"
+#include "services/vkLocText.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"

@@ -5,8 +5,8 @@
 #include "foundation/vkPaths.h"
 #include "options/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
-#include "startpage/StartPage.h"
-#include "toolbars/vkToolbar.h"
+#include "menus/StartPage.h"
+#include "shell/vkToolbar.h"
 
 #include <wx/filename.h>
 #include <wx/utils.h>

@@ -1,7 +1,7 @@
 // The main toolbar on the real frame: icon size, buttons and their states,
 // the index-by chooser for TMX documents and termbases, and the icons the
 // build installs.
-#include "../shell/vkFrameFixture.h"
+#include "vkFrameFixture.h"
 #include "../../../scripts/bench/vkBenchTermbase.h"
 
 #include "foundation/vkPaths.h"
@@ -15,7 +15,7 @@
 #include "services/vkAppEvents.h"
 #include "services/vkImages.h"
 #include "shell/vkFrameCommands.h"
-#include "toolbars/vkToolbar.h"
+#include "shell/vkToolbar.h"
 
 #include <wx/choice.h>
 #include <wx/dir.h>

@@ -11,7 +11,7 @@
 #include "model/vkEvent.h"
 #include "options/vkOptions.h"
 #include "services/vkMRU.h"
-#include "startpage/StartPage.h"
+#include "menus/StartPage.h"
 
 #include <regex>
 #include <sys/stat.h>
