@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -49,6 +51,46 @@ std::string tCapture(const std::function<void()>& f)
     f();
     std::fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
+}
+
+// Which of the clients gets bytes first (its index), or -1 when none does
+// within nTimeoutMs.
+int tFirstToAnswer(const std::vector<tcTestClient*>& apClients, int nTimeoutMs = 20000)
+{
+    std::vector<pollfd> aFds;
+    for (tcTestClient* p : apClients)
+        aFds.push_back(pollfd{p->Fd(), POLLIN, 0});
+    if (::poll(aFds.data(), aFds.size(), nTimeoutMs) <= 0)
+        return -1;
+    for (size_t i = 0; i < aFds.size(); ++i)
+        if (aFds[i].revents)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// A request on a new connection until one gets a reply, for at most 20 s:
+// under load one may lose against a short receive time-out of the server.
+tsReply tRequestAnswered(unsigned nPort, const std::string& sRequest)
+{
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    tsReply r;
+    do
+        r = tRequest(nPort, sRequest);
+    while (r.nStatus == 0 && std::chrono::steady_clock::now() < tEnd);
+    return r;
+}
+
+// Waits until the listener on nPort no longer accepts connections.
+bool tWaitRefused(unsigned nPort)
+{
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (tcTestClient(nPort).Connected())
+    {
+        if (std::chrono::steady_clock::now() > tEnd)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 size_t tThreadCount()
@@ -382,16 +424,20 @@ TEST_F(HTTPServerTest, RepliesAreFramedAsTheHandlerSays)
 
 TEST_F(HTTPServerTest, HundredConcurrentClientsAreAllAnsweredByAtMost64Threads)
 {
-    std::atomic<int> nActive{0};
-    std::atomic<int> nPeak{0};
+    std::mutex mutex;
+    std::condition_variable cond;
+    int nActive = 0;
+    int nPeak = 0;
+    // Each handler holds its thread until all 64 are busy at once, so that
+    // a slow start of the clients cannot keep them from overlapping.
     m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
-        int n = ++nActive;
-        int nOld = nPeak.load();
-        while (n > nOld && !nPeak.compare_exchange_weak(nOld, n))
         {
+            std::unique_lock<std::mutex> lock(mutex);
+            nPeak = std::max(nPeak, ++nActive);
+            cond.notify_all();
+            cond.wait_for(lock, std::chrono::seconds(20), [&] { return nPeak >= 64; });
+            --nActive;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        --nActive;
         return tAnswer(p, sPath);
     };
     Start();
@@ -400,7 +446,10 @@ TEST_F(HTTPServerTest, HundredConcurrentClientsAreAllAnsweredByAtMost64Threads)
     std::vector<std::string> aBody(100);
     for (int i = 0; i < 100; ++i)
         aClients.emplace_back([&, i] {
-            tsReply r = tRequest(m_nPort, tGet("/c/" + std::to_string(i)));
+            tcTestClient client(m_nPort, 30000);
+            tsReply r;
+            if (client.Send(tGet("/c/" + std::to_string(i))))
+                r = client.ReadReply();
             aStatus[i] = r.nStatus;
             aBody[i] = r.sBody;
         });
@@ -411,8 +460,8 @@ TEST_F(HTTPServerTest, HundredConcurrentClientsAreAllAnsweredByAtMost64Threads)
         EXPECT_EQ(aStatus[i], 200) << i;
         EXPECT_EQ(aBody[i], "/c/" + std::to_string(i));
     }
-    EXPECT_LE(nPeak.load(), 64);
-    EXPECT_GE(nPeak.load(), 32); // they did run side by side
+    EXPECT_LE(nPeak, 64);
+    EXPECT_GE(nPeak, 32); // they did run side by side
 }
 
 TEST_F(HTTPServerTest, RequestsBeyondTheQueueGet503)
@@ -435,18 +484,22 @@ TEST_F(HTTPServerTest, RequestsBeyondTheQueueGet503)
     a.Send(tGet("/a"));
     while (nEntered == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Whichever of the two arrives second finds the queue full.
     b.Send(tGet("/b"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     c.Send(tGet("/c"));
-    tsReply rc = c.ReadReply();
-    EXPECT_EQ(rc.nStatus, 503);
+    // Expected, not asserted: the handler must be released either way.
+    const int nRefused = tFirstToAnswer({&b, &c});
+    EXPECT_NE(nRefused, -1);
+    tcTestClient& refused = nRefused == 1 ? c : b;
+    tcTestClient& queued = nRefused == 1 ? b : c;
+    EXPECT_EQ(refused.ReadReply().nStatus, 503);
     {
         std::lock_guard<std::mutex> lock(mutex);
         bRelease = true;
     }
     cond.notify_all();
     EXPECT_EQ(a.ReadReply().sBody, "/a");
-    EXPECT_EQ(b.ReadReply().sBody, "/b");
+    EXPECT_EQ(queued.ReadReply().sBody, nRefused == 1 ? "/b" : "/c");
 }
 
 TEST_F(HTTPServerTest, StalledHalfHeaderIsClosedOnTimeOut)
@@ -455,33 +508,41 @@ TEST_F(HTTPServerTest, StalledHalfHeaderIsClosedOnTimeOut)
     tsHTTPServerLimits limits;
     limits.m_nReceiveTimeoutMs = 300;
     Start(limits);
-    tcTestClient client(m_nPort);
+    // The clock starts before the connection, so it cannot start after the
+    // server's.
     auto t0 = std::chrono::steady_clock::now();
+    tcTestClient client(m_nPort);
     client.Send("GET /x HTTP/1.1\r\nHost: 127.0");
     EXPECT_TRUE(client.WaitClosed());
     auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_GE(nMs, 250);
+    EXPECT_GE(nMs, 300);
     EXPECT_LT(nMs, 5000);
-    // A slow drip does not reset the clock.
-    tcTestClient drip(m_nPort);
+    // A slow drip does not reset the clock: one that did would keep the
+    // connection for the whole 20 s drip.
     t0 = std::chrono::steady_clock::now();
+    tcTestClient drip(m_nPort);
     bool bOpen = true;
-    for (int i = 0; i < 30 && bOpen; ++i)
+    for (int i = 0; i < 400 && bOpen; ++i)
     {
         bOpen = drip.Send("X");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(drip.WaitClosed());
     nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(nMs, 2000);
-    EXPECT_EQ(tRequest(m_nPort, tGet("/after")).nStatus, 200);
+    EXPECT_LT(nMs, 10000);
+    EXPECT_EQ(tRequestAnswered(m_nPort, tGet("/after")).nStatus, 200);
 }
 
 TEST_F(HTTPServerTest, AClientThatStopsReadingReleasesTheRequestThread)
 {
     std::atomic<bool> bDone{false};
     std::atomic<bool> bStreamFailed{false};
-    m_Server.fHandle = [&](const std::string&, tcServerResponse* p) {
+    m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
+        // Only the stalled client gets a reply too big for the socket
+        // buffers; a reader slowed by a busy machine must not trip the short
+        // write time-out.
+        if (sPath != "/big")
+            return tAnswer(p, sPath);
         p->SetChunkedTransferEncoding(true);
         std::ostream& out = p->Send();
         const std::string sBlock(1 << 16, 'x');
@@ -499,28 +560,33 @@ TEST_F(HTTPServerTest, AClientThatStopsReadingReleasesTheRequestThread)
     ::setsockopt(client.Fd(), SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof nSmall);
     client.Send(tGet("/big"));
     auto t0 = std::chrono::steady_clock::now();
-    while (!bDone && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10))
+    while (!bDone && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(bDone);
     EXPECT_TRUE(bStreamFailed);
-    EXPECT_EQ(tRequest(m_nPort, tGet("/next")).nStatus, 200);
+    tsReply r = tRequest(m_nPort, tGet("/next"));
+    EXPECT_EQ(r.nStatus, 200);
+    EXPECT_EQ(r.sBody, "/next");
 }
 
 TEST_F(HTTPServerTest, TheReceiveTimeOutDoesNotCutASlowHandler)
 {
     m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        if (sPath == "/slow")
+            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
         return tAnswer(p, sPath);
     };
+    // Long enough that a busy machine still sends the second request in
+    // time, shorter than the slow handler.
     tsHTTPServerLimits limits;
-    limits.m_nReceiveTimeoutMs = 200;
+    limits.m_nReceiveTimeoutMs = 1000;
     Start(limits);
     tcTestClient client(m_nPort);
     client.Send(tGet("/slow"));
     EXPECT_EQ(client.ReadReply().sBody, "/slow");
     // The connection waits for its next request afresh.
-    client.Send(tGet("/slow2"));
-    EXPECT_EQ(client.ReadReply().sBody, "/slow2");
+    client.Send(tGet("/next"));
+    EXPECT_EQ(client.ReadReply().sBody, "/next");
 }
 
 TEST_F(HTTPServerTest, IdleKeepAliveConnectionsHoldNoThread)
@@ -703,16 +769,25 @@ TEST(HTTPListener, StopLetsRunningRequestsFinishAndRefusesWaitingOnes)
     tcPocoHTTPServer listener(&server, 0);
     tsHTTPServerLimits limits;
     limits.m_nMaxRequestThreads = 1;
+    limits.m_nMaxQueuedRequests = 1;
     listener.SetLimits(limits);
     ASSERT_TRUE(listener.StartServer());
-    tcTestClient running(listener.GetPort()), waiting(listener.GetPort());
+    const unsigned nPort = listener.GetPort();
+    tcTestClient running(nPort), first(nPort), second(nPort);
     running.Send(tGet("/running"));
     while (nEntered == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    waiting.Send(tGet("/waiting"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // With one place in the queue, the refusal of one of two requests tells
+    // that the other waits there.
+    first.Send(tGet("/waiting"));
+    second.Send(tGet("/waiting"));
+    const int nRefused = tFirstToAnswer({&first, &second});
+    EXPECT_NE(nRefused, -1);
+    tcTestClient& waiting = nRefused == 1 ? first : second;
+    EXPECT_EQ((nRefused == 1 ? second : first).ReadReply().nStatus, 503);
     std::thread stopper([&] { listener.StopServer(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The port closes after the dispatcher was detached.
+    EXPECT_TRUE(tWaitRefused(nPort));
     {
         std::lock_guard<std::mutex> lock(mutex);
         bRelease = true;
@@ -746,7 +821,7 @@ TEST(HTTPListener, ListensOnLoopbackUnlessToldOtherwise)
     listener.SetLimits(limits);
     ASSERT_TRUE(listener.StartServer());
     nPort = listener.GetPort();
-    tcTestClient other(nPort, 1000, "127.0.0.2");
+    tcTestClient other(nPort, 10000, "127.0.0.2");
     ASSERT_TRUE(other.Connected());
     other.Send(tGet("/wide"));
     EXPECT_EQ(other.ReadReply().sBody, "/wide");
