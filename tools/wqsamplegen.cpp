@@ -40,6 +40,13 @@ enum : unsigned
     ATTR_POS = 10000,
 };
 
+const struct
+{
+    unsigned nID;
+    const wchar_t* sName;
+} kRootAttributes[] = {{1, L"Name"}, {2, L"Description"}, {3, L"CreatedBy"}, {4, L"Copyright"}, {5, L"URL"},
+                       {8, L"SoundPath"}};
+
 // Headword, part of speech, definition.
 struct tsTerm
 {
@@ -131,11 +138,46 @@ void AddSection(tcDocument& doc, tcDictionary* pDict, const wchar_t* sName, cons
     pLang->InsertEntries(aEntries);
 }
 
+// The one style set: an entry reads as in a printed dictionary, headword
+// (bold, larger) first, then the part of speech (italic), then the
+// definition.
+void AddStyles(tcDocument& doc, tcElement* pRoot, tcElement* pSection, tcElement* pEntry, tcElement* pSense)
+{
+    constexpr int I = STYLE_INHERIT;
+    constexpr int ON = STYLE_ON;
+    doc.AddStyleSet(new tcStyles(L"Default styles"));
+    tAddStyleElement(&doc, pEntry, L"DejaVu Serif", 11, I, I, I, I, I, nullptr, nullptr, nullptr, nullptr,
+                     L"000000", L"FFFFFF", nullptr, nullptr, nullptr);
+    tAddStyleElement(&doc, pSense, L"DejaVu Serif", -1, I, I, I, I, I, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, L";");
+    tAddStyleAttribute(&doc, pEntry, pEntry->FindAttributeByID(ATTR_LEMMA), L"DejaVu Sans", 13, ON, I, I, I, I,
+                       nullptr, nullptr, nullptr, nullptr, L"102060", nullptr, nullptr, nullptr, nullptr);
+    tAddStyleAttribute(&doc, pSense, pSense->FindAttributeByID(ATTR_POS), L"DejaVu Serif", -1, I, ON, I, I, I,
+                       nullptr, nullptr, L" ", L" ", nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (tcElement* pElement : {pRoot, pSection})
+        for (unsigned a = 0; a < pElement->GetNumAttributes(); ++a)
+            tAddStyleAttribute(&doc, pElement, pElement->GetAttribute(static_cast<int>(a)), L"DejaVu Sans", -1, I, I,
+                               I, I, I, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr);
+    // Attributes before children and text: the headword leads the entry,
+    // the part of speech its sense.
+    tcStyles* pStyles = doc.GetStyleSet(0);
+    tSetStyleOrderToDTDOrder(pStyles, doc.GetDTD());
+    tcStyleElement* pEntryStyle = pStyles->FindElementStyle(pEntry);
+    pEntryStyle->bParagraph = true;
+    pEntryStyle->fIndent = -5;
+    pEntryStyle->fIndentL = 5;
+    pEntryStyle->fSpaceA = 4;
+}
+
 void BuildSample(tcDocument& doc)
 {
     doc.CreateDoc(L"Sample glossary");
     tcDTD& dtd = *doc.GetDTD();
     tcElement* pRoot = AddType(dtd, L"Dictionary", ID_ROOT, NODE_DICTIONARY);
+    // The root's attributes hold the termbase's name and description.
+    for (const auto& a : kRootAttributes)
+        AddAttr(pRoot, a.nID, ATTR_CDATA, a.sName, ATTRDEF_IMPLIED, nullptr, nullptr, ATTRFLAG_FIXED);
     tcElement* pSection = AddType(dtd, L"Language", ID_SECTION, NODE_SECTION);
     AddAttr(pSection, ATTR_NAME, ATTR_CDATA, L"Name");
     tcElement* pEntry = AddType(dtd, L"Entry", ID_ENTRY, NODE_ENTRY);
@@ -146,18 +188,7 @@ void BuildSample(tcDocument& doc)
     pSection->AddChildElement(pEntry, CHILD_ZEROORMORE, 0);
     pEntry->AddChildElement(pSense, CHILD_ONEORMORE, 0);
 
-    tcStyles* pStyles = new tcStyles(L"Default styles");
-    doc.AddStyleSet(pStyles);
-    tCreateDefaultStyles(&doc, pStyles);
-    // Every style names an installed font.
-    for (tcElement* pElement : {pRoot, pSection, pEntry, pSense})
-    {
-        if (tcStyleElement* pStyle = pStyles->FindElementStyle(pElement))
-            pStyle->SetFont(L"DejaVu Sans");
-        for (unsigned a = 0; a < pElement->GetNumAttributes(); ++a)
-            if (tcStyle* pStyle = pStyles->FindAttributeStyle(pElement, pElement->GetAttribute(static_cast<int>(a))))
-                pStyle->SetFont(pElement == pEntry ? L"DejaVu Serif" : L"DejaVu Sans");
-    }
+    AddStyles(doc, pRoot, pSection, pEntry, pSense);
     doc.SetupDefaultSorting();
 
     auto* pDict = static_cast<tcDictionary*>(doc.AllocateElementByID(ID_ROOT, true, false));
