@@ -79,7 +79,7 @@ public:
     // TCP connections accepted so far.
     unsigned NumConnections() const;
     // Waits until at least n requests came; false after the time-out.
-    bool WaitForRequests(size_t n, int nTimeoutMs = 5000) const;
+    bool WaitForRequests(size_t n, int nTimeoutMs = 20000) const;
     // Stops listening and closes every connection.
     void Stop();
 

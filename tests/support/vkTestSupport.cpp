@@ -44,22 +44,41 @@ void WriteFile(const std::string& sPath, const std::string& sBytes)
 
 bool HaveGui() { return g_bHaveGui; }
 
+namespace
+{
+void tPumpOnce()
+{
+    if (wxTheApp)
+    {
+        wxTheApp->ProcessPendingEvents();
+        if (wxEventLoopBase* pLoop = wxEventLoopBase::GetActive())
+            while (pLoop->Pending())
+                pLoop->Dispatch();
+        else
+            wxYield();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+}
+
 void PumpEvents(int nMs)
 {
     auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
     do
+        tPumpOnce();
+    while (std::chrono::steady_clock::now() < tEnd);
+}
+
+bool PumpUntil(const std::function<bool()>& fDone, int nTimeoutMs)
+{
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    while (!fDone())
     {
-        if (wxTheApp)
-        {
-            wxTheApp->ProcessPendingEvents();
-            if (wxEventLoopBase* pLoop = wxEventLoopBase::GetActive())
-                while (pLoop->Pending())
-                    pLoop->Dispatch();
-            else
-                wxYield();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < tEnd);
+        if (std::chrono::steady_clock::now() >= tEnd)
+            return fDone();
+        tPumpOnce();
+    }
+    return true;
 }
 
 tcEnvGuard::tcEnvGuard(const char* sName, const char* sValue) : m_sName(sName)

@@ -1,6 +1,7 @@
 // Helpers shared by the test executables.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace qtest
@@ -15,7 +16,13 @@ void WriteFile(const std::string& sPath, const std::string& sBytes);
 // True when a wx GUI was initialised (a display is available).
 bool HaveGui();
 // Runs the wx event loop for about nMs milliseconds, handling pending events.
+// For letting events settle, or for showing that something does not happen;
+// to wait for something, PumpUntil.
 void PumpEvents(int nMs = 50);
+// Runs the wx event loop (or, without a GUI, sleeps) until fDone holds or
+// nTimeoutMs passed; whether it held. The deadline is generous, since a busy
+// machine may take long.
+bool PumpUntil(const std::function<bool()>& fDone, int nTimeoutMs = 20000);
 
 // tcEnvGuard sets an environment variable for its scope (null removes it)
 // and puts the earlier state back.
