@@ -43,7 +43,8 @@ TEST(Format, ZeroSleepsReturnAtOnceOthersLast)
     auto t0 = std::chrono::steady_clock::now();
     tcSleep::MilliSleep(0);
     tcSleep::Sleep(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20));
+    // Well below one second, the shortest Sleep, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
     t0 = std::chrono::steady_clock::now();
     tcSleep::MilliSleep(30);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));

@@ -1,5 +1,8 @@
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkThreads.h"
+#include "vkTestSupport.h"
+
+#include <boost/thread/shared_mutex.hpp>
 
 #include <gtest/gtest.h>
 
@@ -69,9 +72,8 @@ TEST(ReadersWriter, WaitingWriterKeepsNewReadersOut)
         while (nStep < 1)
             std::this_thread::sleep_for(1ms);
     });
-    for (int i = 0; i < 2000 && !bSecondReaderIn; ++i)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(bSecondReaderIn) << "a second reader gets in beside the first";
+    EXPECT_TRUE(qtest::PumpUntil([&] { return bSecondReaderIn.load(); }))
+        << "a second reader gets in beside the first";
 
     std::thread writer([&] {
         tcReadersWriterWriteLock l(&rw);
@@ -79,9 +81,13 @@ TEST(ReadersWriter, WaitingWriterKeepsNewReadersOut)
         EXPECT_TRUE(rw.m_bLocked);
         std::this_thread::sleep_for(20ms);
     });
-    // No way to ask whether the writer queued; give it ample time even on a
-    // loaded machine.
-    std::this_thread::sleep_for(300ms);
+    // Once the writer waits, a reader can no longer get in.
+    EXPECT_TRUE(qtest::PumpUntil([&] {
+        if (!rw.m_pMutex->try_lock_shared())
+            return true;
+        rw.m_pMutex->unlock_shared();
+        return false;
+    })) << "the writer queues behind the readers";
     EXPECT_FALSE(bWriterIn);
 
     std::thread third([&] {

@@ -155,16 +155,10 @@ public:
     }
 
     // What the command received, or empty when it did not run in time.
-    std::string WaitForRecord(int nMs)
+    std::string WaitForRecord(int nMs = 20000)
     {
-        auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
-        while (std::chrono::steady_clock::now() < tEnd)
-        {
-            if (access(m_sRecord.c_str(), F_OK) == 0)
-                return qtest::ReadFile(m_sRecord);
-            qtest::PumpEvents(20);
-        }
-        return std::string();
+        qtest::PumpUntil([&] { return access(m_sRecord.c_str(), F_OK) == 0; }, nMs);
+        return qtest::ReadFile(m_sRecord);
     }
 
 private:
@@ -188,7 +182,7 @@ TEST(ShellOpen, TargetReachesTheOpenCommandAsOneArgument)
     tcFakeOpen fake;
     const std::string sTarget = "/tmp/a \"quoted\" name; $HOME `x`.txt";
     ASSERT_TRUE(tShellExecuteW(tFromUTF8(sTarget), L"ignored parameters"));
-    EXPECT_EQ(fake.WaitForRecord(5000), "1\n" + sTarget);
+    EXPECT_EQ(fake.WaitForRecord(), "1\n" + sTarget);
 }
 
 TEST(ShellOpen, WorksFromAWorkerThread)
@@ -197,5 +191,5 @@ TEST(ShellOpen, WorksFromAWorkerThread)
     bool bStarted = false;
     std::thread([&] { bStarted = tShellExecuteW(L"https://example.org/?q=a b", L""); }).join();
     ASSERT_TRUE(bStarted);
-    EXPECT_EQ(fake.WaitForRecord(5000), "1\nhttps://example.org/?q=a b");
+    EXPECT_EQ(fake.WaitForRecord(), "1\nhttps://example.org/?q=a b");
 }

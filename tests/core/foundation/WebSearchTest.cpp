@@ -84,20 +84,14 @@ public:
         m_sRecord = m_Opener.Dir() + "/opened.txt";
     }
 
-    // The record once it holds nLines lines (or after about five seconds).
+    // The record once it holds nLines lines, or what it holds after 20 s.
     std::string WaitForLines(int nLines)
     {
         std::string s;
-        for (int i = 0; i < 250; ++i)
-        {
+        qtest::PumpUntil([&] {
             s = qtest::ReadFile(m_sRecord);
-            if (std::count(s.begin(), s.end(), '\n') >= nLines)
-                break;
-            if (qtest::HaveGui())
-                qtest::PumpEvents(20);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return std::count(s.begin(), s.end(), '\n') >= nLines;
+        });
         return s;
     }
 

@@ -1,6 +1,7 @@
 #include "foundation/vkWorkQueue.h"
 
 #include "foundation/vkFormat.h"
+#include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/thread.h>
@@ -36,7 +37,8 @@ private:
     std::mutex* m_pLock;
 };
 
-// A job that runs until released and tells when it is deleted.
+// A job that runs until released (for at most 30 s) and tells when it is
+// deleted.
 class tcBlockingWork : public tcWork
 {
 public:
@@ -48,7 +50,8 @@ public:
     bool DoWork() override
     {
         *m_pStarted = true;
-        for (int i = 0; i < 2000 && !*m_pRelease; ++i)
+        auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!*m_pRelease && std::chrono::steady_clock::now() < tEnd)
             tcSleep::MilliSleep(5);
         return true;
     }
@@ -58,19 +61,6 @@ private:
     std::atomic<bool>* m_pStarted;
     std::atomic<bool>* m_pDeleted;
 };
-
-template <class F>
-bool tWaitFor(F fCondition, int nMs = 5000)
-{
-    auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
-    while (std::chrono::steady_clock::now() < tEnd)
-    {
-        if (fCondition())
-            return true;
-        tcSleep::MilliSleep(5);
-    }
-    return fCondition();
-}
 
 unsigned tCPUs()
 {
@@ -109,7 +99,7 @@ TEST(WorkQueue, OneWorkerRunsJobsInOrderAndResultsComeBackInOrder)
     }
     EXPECT_EQ(q.GetTotalNumJobs(), 3u);
     q.Start(1, 0);
-    ASSERT_TRUE(tWaitFor([&] { return q.IsFinished(); }));
+    ASSERT_TRUE(qtest::PumpUntil([&] { return q.IsFinished(); }));
     EXPECT_EQ(aOrder, (std::vector<int>{0, 1, 2}));
     // Results not yet popped still count as jobs, not as unfinished ones.
     EXPECT_EQ(q.GetTotalNumJobs(), 3u);
@@ -136,7 +126,7 @@ TEST(WorkQueue, JobAnsweringFalseIsNeverAResultButFinishesTheQueue)
     q.Start(1, 0);
     EXPECT_EQ(q.GetNumUnfinishedJobs(), 2u);
     q.Resume();
-    ASSERT_TRUE(tWaitFor([&] { return q.IsFinished(); }));
+    ASSERT_TRUE(qtest::PumpUntil([&] { return q.IsFinished(); }));
     EXPECT_EQ(q.GetTotalNumJobs(), 1u);
     EXPECT_EQ(q.PopResult(), &yes);
     EXPECT_EQ(q.PopResult(), nullptr);
@@ -162,7 +152,7 @@ TEST(WorkQueue, PausedQueueHandsOutNothingUntilResumedToZero)
     tcSleep::MilliSleep(150);
     EXPECT_EQ(q.GetNumUnfinishedJobs(), 2u);
     q.Resume();
-    ASSERT_TRUE(tWaitFor([&] { return q.IsFinished(); }));
+    ASSERT_TRUE(qtest::PumpUntil([&] { return q.IsFinished(); }));
     EXPECT_EQ(aOrder.size(), 2u);
 }
 
@@ -214,13 +204,14 @@ TEST(WorkQueue, DestroyDuringALongJobDetachesTheWorkerWhichThenDeletesTheJob)
         tcWorkQueue q;
         q.EnqueueWork(pJob);
         q.Start(1, 0);
-        ASSERT_TRUE(tWaitFor([&] { return bStarted.load(); }));
+        ASSERT_TRUE(qtest::PumpUntil([&] { return bStarted.load(); }));
         auto tStart = std::chrono::steady_clock::now();
         std::vector<tcWork*> aHandedOver;
         q.Destroy(&aHandedOver);
         auto tWaited = std::chrono::steady_clock::now() - tStart;
+        // About two seconds; far less than the job, which runs until released.
         EXPECT_GE(tWaited, std::chrono::milliseconds(1900));
-        EXPECT_LT(tWaited, std::chrono::milliseconds(4000));
+        EXPECT_LT(tWaited, std::chrono::seconds(10));
         ASSERT_EQ(aHandedOver, std::vector<tcWork*>{pJob});
         // The detached worker stays counted; the job is never delivered.
         EXPECT_EQ(q.GetNumThreads(), 1u);
@@ -229,7 +220,7 @@ TEST(WorkQueue, DestroyDuringALongJobDetachesTheWorkerWhichThenDeletesTheJob)
     }
     // The queue is gone; the worker finishes the job and frees it.
     bRelease = true;
-    EXPECT_TRUE(tWaitFor([&] { return bDeleted.load(); }));
+    EXPECT_TRUE(qtest::PumpUntil([&] { return bDeleted.load(); }));
 }
 
 TEST(WorkQueue, ManyWorkersAndJobsThenDeletingTheQueueAtOnce)
@@ -263,7 +254,7 @@ TEST(WorkQueue, ManyWorkersAndJobsThenDeletingTheQueueAtOnce)
         q.EnqueueWork(aJobs.back().get());
     }
     q.Start(4, 0);
-    ASSERT_TRUE(tWaitFor([&] { return q.IsFinished(); }));
+    ASSERT_TRUE(qtest::PumpUntil([&] { return q.IsFinished(); }));
     unsigned n = 0;
     while (q.PopResult())
         ++n;
