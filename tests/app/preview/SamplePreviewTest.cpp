@@ -4,6 +4,7 @@
 
 #include "foundation/vkFonts.h"
 #include "io/vkKelvoniFile.h"
+#include "model/vkDictionary.h"
 #include "model/vkDocChecks.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
@@ -168,4 +169,13 @@ TEST(SamplePreview, EveryFontTheSampleNamesIsInstalled)
     vkFontDone();
     EXPECT_FALSE(aCounts.empty());
     EXPECT_TRUE(aMissing.empty()) << wxString(*aMissing.begin()).utf8_str().data();
+}
+
+TEST(SampleTermbase, KeepsItsName)
+{
+    tcLoadedSample sample;
+    ASSERT_EQ(0, sample.nResult);
+    auto* pRoot = sample.doc.GetDictionary();
+    ASSERT_NE(nullptr, pRoot);
+    EXPECT_EQ(wxString(L"Sample glossary"), pRoot->GetDatabaseName());
 }
