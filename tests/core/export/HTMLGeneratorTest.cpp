@@ -54,7 +54,8 @@ struct tcHTMLOut
     size_t m_nSeen = 0;
 };
 
-// Installed fonts are read once; Debian has no Arial but has Nimbus Roman.
+// Installed fonts are read once; Debian has no Arial but has DejaVu Serif
+// (fonts-dejavu-core), whose name has a blank.
 void tEnsureFonts()
 {
     if (g_FontFacesLower.empty())
@@ -105,6 +106,7 @@ TEST(HTMLGenerator, StyleSheetModeHeaderCarriesOneRulePerStyleAndTheSetsColours)
 TEST(HTMLGenerator, RulesOfSingleStyles)
 {
     tEnsureFonts();
+    ASSERT_TRUE(tIsFontInstalled(L"DejaVu Serif")) << "fonts-dejavu-core is not installed";
     tcExportFixture f;
     struct tsCase
     {
@@ -120,8 +122,8 @@ TEST(HTMLGenerator, RulesOfSingleStyles)
          ".Sense{}\r\n"},
         {"off switches", [](tcStyle& s) { s.nI = STYLE_OFF; s.nU = STYLE_OFF; s.nSC = STYLE_OFF; s.nC = STYLE_OFF; },
          false, ".Sense{font-style:normal;text-decoration:none;font-variant:normal;text-transform:none;}\r\n"},
-        {"font with a blank", [](tcStyle& s) { s.SetFont(L"Nimbus Roman"); }, true,
-         ".Sense{font-family:\"Nimbus Roman\";}\r\n"},
+        {"font with a blank", [](tcStyle& s) { s.SetFont(L"DejaVu Serif"); }, true,
+         ".Sense{font-family:\"DejaVu Serif\";}\r\n"},
         {"missing font in the preview", [](tcStyle& s) { s.SetFont(L"Arial"); }, true, ".Sense{}\r\n"},
         {"missing font in a file export", [](tcStyle& s) { s.SetFont(L"Arial"); }, false,
          ".Sense{font-family:Arial;}\r\n"},
@@ -172,6 +174,7 @@ TEST(HTMLGenerator, ClassNamesOfStyles)
 TEST(HTMLGenerator, CharacterStyleSpans)
 {
     tEnsureFonts();
+    ASSERT_TRUE(tIsFontInstalled(L"DejaVu Serif")) << "fonts-dejavu-core is not installed";
     struct tsCase
     {
         const char* sName;
@@ -193,8 +196,8 @@ TEST(HTMLGenerator, CharacterStyleSpans)
          false, "<span style=\"border-left:1px solid #000000;padding-left:2pt;background-color:#EEEEEE\">", "</span>"},
         {"border of style none", [](tcStyle& s) { s.BorderL.SetWidth(3); }, false, "", ""},
         {"font with a blank, size, colour",
-         [](tcStyle& s) { s.SetFont(L"Nimbus Roman"); s.fSize = 14; s.SetColourF(L"112233"); }, true,
-         "<span style=\"font-family:'Nimbus Roman';font-size:14pt;color:#112233;\">", "</span>"},
+         [](tcStyle& s) { s.SetFont(L"DejaVu Serif"); s.fSize = 14; s.SetColourF(L"112233"); }, true,
+         "<span style=\"font-family:'DejaVu Serif';font-size:14pt;color:#112233;\">", "</span>"},
         {"missing font in the preview", [](tcStyle& s) { s.SetFont(L"Arial"); }, true, "", ""},
         {"off switches", [](tcStyle& s) { s.nB = STYLE_OFF; s.nC = STYLE_OFF; }, false,
          "<span style=\"font-weight:normal;text-transform:none;\">", "</span>"},
