@@ -222,7 +222,7 @@ TEST_F(CredentialStore, SecretServiceWithoutSessionBusAnswersNoStoreAtOnce)
 TEST_F(CredentialStore, SecretServiceOnAPrivateBusStoresReadsAndRemoves)
 {
     if (!tHaveProgram("dbus-daemon") || !tHaveProgram("gnome-keyring-daemon"))
-        GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon is not installed (packages dbus-bin, gnome-keyring)";
+        GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon is not installed (packages dbus-daemon, gnome-keyring)";
 
     // The daemons' own home, XDG folders and bus socket folder.
     std::string sHome = qtest::MakeTempDir("secret-home");
