@@ -19,6 +19,8 @@
 // order to respect.
 tcLocalisationEngine g_LocEngine;
 
+std::wstring tLocText(const char* sKey) { return g_LocEngine.FindTranslation(sKey); }
+
 struct tcLocalisationEngine::tsImpl
 {
     std::vector<tsRecord> aRecords;

@@ -65,6 +65,9 @@ private:
 
 extern tcLocalisationEngine g_LocEngine;
 
+// The process-wide engine's text for the key, as a string of its own.
+std::wstring tLocText(const char* sKey);
+
 // Triggered by the program with (sender, null) after it changed the
 // interface language.
 extern tcEvent Evt_InterfaceLanguageChanged;

@@ -71,7 +71,7 @@ inline int32_t tSkipToRanked(const tcCodeTable& t, const wchar_t*& p, int32_t nA
     return nAtEnd;
 }
 
-bool tStartsWith(const wchar_t* p, const std::wstring& s)
+bool tTextStartsWith(const wchar_t* p, const std::wstring& s)
 {
     for (size_t i = 0; i < s.size(); ++i)
         if (p[i] != s[i])
@@ -360,7 +360,7 @@ int tcSortTable::LongestMatch(const SSortTable& pass, const wchar_t* p, uint32_t
     if (g < 0)
         return 0;
     for (const SCandidate& c : pass.m_aCandGroups[g])
-        if (tStartsWith(p, c.m_sEntry))
+        if (tTextStartsWith(p, c.m_sEntry))
         {
             nLetter = c.m_nLetter;
             return static_cast<int>(c.m_sEntry.size());
@@ -376,7 +376,7 @@ bool tcSortTable::EarlierPrefix(const SSortTable& pass, const wchar_t* p) const
     if (v > -2)
         return false;
     for (const std::wstring& e : pass.m_aEarlierLonger[-2 - v])
-        if (tStartsWith(p, e))
+        if (tTextStartsWith(p, e))
             return true;
     return false;
 }

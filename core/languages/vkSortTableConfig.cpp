@@ -20,9 +20,6 @@
 
 namespace
 {
-// The catalogue answers the key itself for a text it lacks.
-wxString tLoc(const char* sKey) { return wxString(g_LocEngine.FindTranslation(sKey)); }
-
 // Entries typed one a line; Windows line ends count as plain ones and every
 // piece between line feeds is an entry, empty ones too.
 std::vector<std::wstring> tSplitEntries(std::wstring s)
@@ -88,10 +85,10 @@ CTextEntryDialog::CTextEntryDialog(wxWindow* pParent, const wxString& sMessage, 
     }
     pTop->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 10);
     wxBoxSizer* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    wxButton* pOK = new wxButton(this, wxID_OK, tLoc("DIALOG_OK"));
+    wxButton* pOK = new wxButton(this, wxID_OK, tLocText("DIALOG_OK"));
     pOK->SetDefault();
     pButtons->Add(pOK, 0, wxRIGHT, 10);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, tLoc("DIALOG_CANCEL")));
+    pButtons->Add(new wxButton(this, wxID_CANCEL, tLocText("DIALOG_CANCEL")));
     pTop->Add(pButtons, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(pTop);
     Centre();
@@ -130,12 +127,12 @@ void CSortTableConfig::Init(tcSortTable* pSort)
     m_pSort = pSort;
     m_pListTables = new wxListCtrl(this, ID_SORTTABLE_TABLES, wxDefaultPosition, wxSize(300, 100),
                                    wxLC_REPORT | wxLC_SINGLE_SEL);
-    m_pListTables->InsertColumn(0, tLoc("SORTTABLE_PASS"), wxLIST_FORMAT_LEFT, 50);
-    m_pListTables->InsertColumn(1, tLoc("SORTTABLE_DESCRIPTION"), wxLIST_FORMAT_LEFT, 450);
+    m_pListTables->InsertColumn(0, tLocText("SORTTABLE_PASS"), wxLIST_FORMAT_LEFT, 50);
+    m_pListTables->InsertColumn(1, tLocText("SORTTABLE_DESCRIPTION"), wxLIST_FORMAT_LEFT, 450);
     m_pListCharacters = new wxListCtrl(this, ID_SORTTABLE_CHARACTERS, wxDefaultPosition, wxDefaultSize,
                                        wxLC_REPORT | wxLC_SINGLE_SEL);
-    m_pListCharacters->InsertColumn(0, tLoc("SORTTABLE_LETTER"), wxLIST_FORMAT_LEFT, 40);
-    m_pListCharacters->InsertColumn(1, tLoc("SORTTABLE_CHARACTERS"), wxLIST_FORMAT_LEFT, 360);
+    m_pListCharacters->InsertColumn(0, tLocText("SORTTABLE_LETTER"), wxLIST_FORMAT_LEFT, 40);
+    m_pListCharacters->InsertColumn(1, tLocText("SORTTABLE_CHARACTERS"), wxLIST_FORMAT_LEFT, 360);
     m_pListCharacters->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
         wxCommandEvent e;
         OnEdit(e);
@@ -143,7 +140,7 @@ void CSortTableConfig::Init(tcSortTable* pSort)
 
     wxBoxSizer* pButtons = new wxBoxSizer(wxVERTICAL);
     auto tAddButton = [&](int nId, const char* sKey) {
-        wxButton* p = new wxButton(this, nId, tLoc(sKey));
+        wxButton* p = new wxButton(this, nId, tLocText(sKey));
         pButtons->Add(p, 0, wxEXPAND | wxBOTTOM, 5);
         return p;
     };
@@ -252,7 +249,7 @@ void CSortTableConfig::OnAdd(wxCommandEvent&)
     if (!m_pSort || m_nSelectedTable < 0)
         return;
     std::vector<std::wstring> asTexts(2);
-    if (!tAskLetter(this, tLoc("SORTTABLE_ADD_LETTER"), tLoc("SORTTABLE_ADD_LETTER_TITLE"),
+    if (!tAskLetter(this, tLocText("SORTTABLE_ADD_LETTER"), tLocText("SORTTABLE_ADD_LETTER_TITLE"),
                     {wxString(L"Letter, e.g. \"e\":"),
                      wxString(L"Characters that are considered to belong to this letter, e.g. "
                               L"\"EeËëÉé\":")},
@@ -277,8 +274,8 @@ void CSortTableConfig::OnEdit(wxCommandEvent&)
         return;
     tcSortTable::SLetter& letter = pass.m_aLetters[size_t(m_nSelectedLetter)];
     std::vector<std::wstring> asTexts{letter.m_sName, tStrJoin(letter.m_asEntries, L"\n")};
-    if (!tAskLetter(this, tLoc("SORTTABLE_EDIT_HELP"), tLoc("SORTTABLE_EDIT_TITLE"),
-                    {tLoc("SORTTABLE_EDIT_LETTER"), tLoc("SORTTABLE_EDIT_CHARACTERS")}, asTexts) ||
+    if (!tAskLetter(this, tLocText("SORTTABLE_EDIT_HELP"), tLocText("SORTTABLE_EDIT_TITLE"),
+                    {tLocText("SORTTABLE_EDIT_LETTER"), tLocText("SORTTABLE_EDIT_CHARACTERS")}, asTexts) ||
         asTexts.size() < 2 || asTexts[0].empty())
         return;
     letter.m_sName = asTexts[0];
@@ -344,7 +341,7 @@ void CSortTableConfig::OnMoveDn(wxCommandEvent&)
 // CDlgConfigureSortTable
 
 CDlgConfigureSortTable::CDlgConfigureSortTable(wxWindow* pParent, tcSortTable* pSort, const wxSize& size)
-    : wxDialog(pParent, wxID_ANY, tLoc("SORTTABLE_TITLE"), wxDefaultPosition, size,
+    : wxDialog(pParent, wxID_ANY, tLocText("SORTTABLE_TITLE"), wxDefaultPosition, size,
                wxRESIZE_BORDER | wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX),
       m_pSort(pSort)
 {
@@ -355,10 +352,10 @@ CDlgConfigureSortTable::CDlgConfigureSortTable(wxWindow* pParent, tcSortTable* p
     pTop->Add(m_pPanel, 1, wxEXPAND | wxALL, 5);
     pTop->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     wxBoxSizer* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    wxButton* pOK = new wxButton(this, wxID_OK, tLoc("DIALOG_OK"));
+    wxButton* pOK = new wxButton(this, wxID_OK, tLocText("DIALOG_OK"));
     pOK->SetDefault();
     pButtons->Add(pOK, 0, wxRIGHT, 10);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, tLoc("DIALOG_CANCEL")));
+    pButtons->Add(new wxButton(this, wxID_CANCEL, tLocText("DIALOG_CANCEL")));
     pTop->Add(pButtons, 0, wxALIGN_RIGHT | wxALL, 10);
     SetSizer(pTop);
     Layout();

@@ -31,7 +31,7 @@ uint32_t tGetLE32(const unsigned char* p)
 }
 
 // The value of a hexadecimal digit judged by its low 8 bits; 0 for others.
-unsigned tHexDigitValue(wchar_t c)
+unsigned tLowByteHexValue(wchar_t c)
 {
     unsigned char b = static_cast<unsigned char>(c & 0xFF);
     if (b >= '0' && b <= '9')
@@ -47,7 +47,7 @@ int32_t tHexToInt(const std::wstring& s)
 {
     uint32_t u = 0;
     for (wchar_t c : s)
-        u = u * 16 + tHexDigitValue(c);
+        u = u * 16 + tLowByteHexValue(c);
     return static_cast<int32_t>(u);
 }
 }

@@ -17,12 +17,6 @@ namespace
 {
 bool tNoUserInteraction() { return tPromptNoUserInteraction() || (tApp() && tApp()->GetNoUserInteraction()); }
 
-std::wstring tLocText(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? s : L"";
-}
-
 // The dangerous-operation question: No is the default button, only Yes goes
 // on; without a user it is not asked and the run goes ahead.
 bool tConfirmDangerous(const std::wstring& sDetails)

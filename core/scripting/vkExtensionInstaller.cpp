@@ -29,12 +29,6 @@ namespace
 {
 bool tNoUserInteraction() { return tPromptNoUserInteraction() || (tApp() && tApp()->GetNoUserInteraction()); }
 
-std::wstring tLocText(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? s : L"";
-}
-
 // The path with every link, "." and ".." resolved; empty when it does not
 // resolve (missing, or a dangling link).
 std::string tRealPath(const std::string& s8)

@@ -33,12 +33,6 @@ const wchar_t* const kSettingsPath = L"/Custom/XSLT";
 
 bool tNoUserInteraction() { return tPromptNoUserInteraction() || (tApp() && tApp()->GetNoUserInteraction()); }
 
-std::wstring tLocText(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? s : L"";
-}
-
 // Edits of the conversion do not stamp the entries.
 class tcNoTimestamps
 {
