@@ -10,10 +10,31 @@ function(quarn_pch target)
   target_precompile_headers(${target} PRIVATE ${QUARN_PCH_STD} ${QUARN_PCH_WX})
 endfunction()
 
+# Unity builds: a target's sources are compiled in batches, so that the
+# headers, the precompiled header and the templates they instantiate are paid
+# once per batch instead of once per file. Batches stay small enough to keep
+# every core busy and an edit's rebuild short.
+option(QUARN_UNITY_BUILD "Compile each target's sources in batches" OFF)
+set(QUARN_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+function(quarn_unity target)
+  if(QUARN_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARN_UNITY_BATCH})
+  endif()
+endfunction()
+
 # Sources of a folder, found by name so that adding a file needs no edit here.
 function(quarn_glob_sources out dir)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   set(${out} ${_src} PARENT_SCOPE)
+endfunction()
+
+# Test code is compiled without optimisation: most of its compile time is
+# code generation for the test macros, and the code under test keeps the
+# library's flags. GoogleTest joins the precompiled header.
+function(quarn_test_flags target)
+  target_compile_options(${target} PRIVATE -O0)
+  target_precompile_headers(${target} PRIVATE ${QUARN_PCH_STD} ${QUARN_PCH_WX} <gtest/gtest.h> <gmock/gmock.h>)
+  quarn_unity(${target})
 endfunction()
 
 # One GoogleTest executable per test folder. CTest runs it in a few shards
@@ -27,7 +48,7 @@ function(quarn_add_test_folder name dir)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE quarn_testmain ${ARGN})
-  quarn_pch(${name})
+  quarn_test_flags(${name})
   math(EXPR _last "${QUARN_TEST_SHARDS} - 1")
   foreach(i RANGE ${_last})
     # Each shard gets a display of its own (see scripts/with-xvfb).
