@@ -12,12 +12,6 @@ std::vector<wxBitmap> g_aBitmaps;
 
 namespace
 {
-void tEnsurePNGHandler()
-{
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-}
-
 // Bitmaps hold toolkit resources: they go while the toolkit still runs,
 // not with the static objects after it.
 class tcImageListModule : public wxModule
@@ -47,6 +41,12 @@ std::wstring tFindImageFile(const std::wstring& sKind, const std::wstring& sName
         if (tFileExists(sFolder + sName))
             return sFolder + sName;
     return asFolders.back() + sName;
+}
+
+void tEnsurePNGHandler()
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
 }
 
 wxBitmap tLoadPNG(const std::wstring& sPath)

@@ -20,6 +20,8 @@ std::wstring tFindImageFile(const std::wstring& sKind, const std::wstring& sName
 // The PNG file as a bitmap; an invalid bitmap, without any message, when it
 // cannot be read.
 wxBitmap tLoadPNG(const std::wstring& sPath);
+// Adds the toolkit's PNG reader unless it is there; before any PNG load.
+void tEnsurePNGHandler();
 
 // The image list; images are numbered from 1, 0 means no image.
 extern std::vector<wxBitmap> g_aBitmaps;

@@ -7,9 +7,9 @@
 #include "foundation/vkUIControlMap.h"
 #include "languages/vkLocalisation.h"
 #include "scripting/vkInterfaces.h"
+#include "services/vkImages.h"
 #include "services/vkPropertiesPanel.h"
 
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filename.h>
@@ -23,11 +23,6 @@
 
 namespace
 {
-// The catalogue answers the key itself for a text it lacks.
-wxString tLoc(const char* sKey) { return wxString(g_LocEngine.FindTranslation(sKey)); }
-
-bool tGuiRunning() { return wxTheApp && wxTheApp->IsGUI(); }
-
 // The values a dialog starts with: each field's text, a check box's state.
 std::vector<std::wstring> tInitialValues(const std::vector<tsTextInputField>& aFields)
 {
@@ -65,12 +60,6 @@ void tAskControllerForHelp(const std::wstring& sTopic)
 {
     if (tcInterface* pController = tcInterfaceRegistry::FindNamedInterface("controller"))
         pController->ICallMethodNew1("ShowHelp", tcVariant(sTopic));
-}
-
-void tEnsurePNGHandler()
-{
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
 }
 }
 
@@ -128,12 +117,12 @@ vkTextEntryDialog::vkTextEntryDialog(wxWindow* pParent, const std::wstring& sMes
     wxBoxSizer* pButtons = new wxBoxSizer(wxHORIZONTAL);
     if (nStyle & wxOK)
     {
-        wxButton* pOK = new wxButton(this, wxID_OK, tLoc("DIALOG_OK"));
+        wxButton* pOK = new wxButton(this, wxID_OK, tLocText("DIALOG_OK"));
         pOK->SetDefault();
         pButtons->Add(pOK, 0, wxRIGHT, 10);
     }
     if (nStyle & wxCANCEL)
-        pButtons->Add(new wxButton(this, wxID_CANCEL, tLoc("DIALOG_CANCEL")));
+        pButtons->Add(new wxButton(this, wxID_CANCEL, tLocText("DIALOG_CANCEL")));
     pTop->Add(pButtons, 0, wxALIGN_CENTER | wxALL, 10);
 
     SetSizer(pTop);
@@ -295,12 +284,12 @@ CDlgTextInput::CDlgTextInput(wxWindow* pParent, const std::vector<tsTextInputFie
 
     pTop->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
     wxBoxSizer* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    wxButton* pOK = new wxButton(this, wxID_OK, tLoc("DIALOG_OK"));
+    wxButton* pOK = new wxButton(this, wxID_OK, tLocText("DIALOG_OK"));
     pOK->SetDefault();
     pButtons->Add(pOK, 0, wxALL, 2);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, tLoc("DIALOG_CANCEL")), 0, wxALL, 2);
+    pButtons->Add(new wxButton(this, wxID_CANCEL, tLocText("DIALOG_CANCEL")), 0, wxALL, 2);
     if (!m_sHelpText.empty())
-        pButtons->Add(new wxButton(this, ID_TEXTINPUT_HELP, tStripMenuCodes(tLoc("MENU_HELP").ToStdWstring())), 0,
+        pButtons->Add(new wxButton(this, ID_TEXTINPUT_HELP, tStripMenuCodes(tLocText("MENU_HELP"))), 0,
                       wxALL, 2);
     pTop->Add(pButtons, 0, wxALIGN_CENTER | wxALL, 2);
 

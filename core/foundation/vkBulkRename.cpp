@@ -30,13 +30,10 @@
 
 namespace
 {
-// The catalogue answers the key itself for a text it lacks.
-std::wstring tLoc(const char* sKey) { return g_LocEngine.FindTranslation(sKey); }
-
 bool tAskDangerous(const std::wstring& sDetails)
 {
-    const std::wstring sText = tLoc("GENERIC_CONFIRM_DANGEROUS") + L"\n\n" + sDetails;
-    return tPromptMessageBox(sText, tLoc("MESSAGETITLE_WARNING"), wxYES_NO | wxICON_WARNING, wxNO) == wxYES;
+    const std::wstring sText = tLocText("GENERIC_CONFIRM_DANGEROUS") + L"\n\n" + sDetails;
+    return tPromptMessageBox(sText, tLocText("MESSAGETITLE_WARNING"), wxYES_NO | wxICON_WARNING, wxNO) == wxYES;
 }
 
 // One field: trimmed, then one leading and one trailing double quote dropped.
@@ -133,15 +130,15 @@ void tBulkElemAndAttrRename()
         if (bNoUser)
             vkLogVisibleWarning(L"%s", sMessage);
         else
-            tPromptMessageBox(sMessage, tLoc("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, wxOK);
+            tPromptMessageBox(sMessage, tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, wxOK);
         return;
     }
     vkLog(L"[%d]", 3);
     if (bNoUser)
         return;
     vkLog(L"[%d]", 4);
-    const std::wstring sWildcard = tLoc("FILETYPE_TEXT") + L" (*.txt;*.csv)|*.txt;*.csv" + L"|" +
-                                   tLoc("FILETYPE_CSV") + L" (*.csv)|*.csv" + L"|" + tLoc("FILETYPE_ALL") +
+    const std::wstring sWildcard = tLocText("FILETYPE_TEXT") + L" (*.txt;*.csv)|*.txt;*.csv" + L"|" +
+                                   tLocText("FILETYPE_CSV") + L" (*.csv)|*.csv" + L"|" + tLocText("FILETYPE_ALL") +
                                    L" (*.*)|*.*";
     const std::wstring sPath = tDlgFileOpen(sWildcard, L"", L"", L"", true);
     if (sPath.empty())

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwctype>
 
 namespace
 {
@@ -189,6 +190,13 @@ std::wstring tStrToLower(const std::wstring& s)
 std::wstring tStrToUpper(const std::wstring& s)
 {
     return tMapCaseStd(s, false);
+}
+
+std::wstring tStrToLowerLocale(std::wstring s)
+{
+    for (wchar_t& c : s)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return s;
 }
 
 wchar_t tToLower(wchar_t c)

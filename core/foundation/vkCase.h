@@ -18,6 +18,9 @@ wxString tMakeUpper(const wxString& s);
 // The text up to its first NUL through tMakeLower / tMakeUpper.
 std::wstring tStrToLower(const std::wstring& s);
 std::wstring tStrToUpper(const std::wstring& s);
+// Every character through the C library's towlower, that is the full
+// one-to-one mapping of the process's locale rather than the pairs above.
+std::wstring tStrToLowerLocale(std::wstring s);
 
 // The character forms know 52 pairs: ASCII, À Á Â Ä È É Ê Ë Ì Í Î Ï Ò Ó Ô Ö Ù
 // Ú Û Ü, Š and Ḓ Ḽ Ṅ Ṋ Ṱ (not Ç or Ø, which only the string forms map).

@@ -121,7 +121,7 @@ bool tOpenClipboard()
 
 // A missing schema object or name gives an empty name; its line stays.
 template <class tObject>
-std::wstring tNameOf(const tObject* p)
+std::wstring tSchemaName(const tObject* p)
 {
     const wchar_t* s = p ? p->GetName() : nullptr;
     return s ? s : L"";
@@ -140,7 +140,7 @@ std::wstring tLines(unsigned n, tfLine fLine)
 std::wstring tAttributeLines(const tcElement* pElement, const std::wstring& sPrefix)
 {
     return tLines(pElement->GetNumAttributes(),
-                  [&](unsigned i) { return sPrefix + tNameOf(pElement->GetAttribute(int(i))); });
+                  [&](unsigned i) { return sPrefix + tSchemaName(pElement->GetAttribute(int(i))); });
 }
 }
 
@@ -263,7 +263,7 @@ void tCopyElementListToClipboard(tcDTD* pDTD)
     vkLog(L"tCopyElementListToClipboard");
     if (!pDTD)
         return;
-    tCopyTextToClipboard(tLines(pDTD->GetNumElements(), [&](unsigned i) { return tNameOf(pDTD->GetElement(int(i))); }));
+    tCopyTextToClipboard(tLines(pDTD->GetNumElements(), [&](unsigned i) { return tSchemaName(pDTD->GetElement(int(i))); }));
 }
 
 void tCopyAttributeListToClipboard(tcElement* pElement)
@@ -282,7 +282,7 @@ void tCopyAllowedChildElementsListToClipboard(tcElement* pElement)
     if (!pElement)
         return;
     tCopyTextToClipboard(
-        tLines(pElement->GetNumChildren(), [&](unsigned i) { return tNameOf(pElement->GetChildElement(int(i))); }));
+        tLines(pElement->GetNumChildren(), [&](unsigned i) { return tSchemaName(pElement->GetChildElement(int(i))); }));
 }
 
 void tCopyFullElementListToClipboard(tcDTD* pDTD)
@@ -295,7 +295,7 @@ void tCopyFullElementListToClipboard(tcDTD* pDTD)
     for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
     {
         const tcElement* pElement = pDTD->GetElement(int(i));
-        const std::wstring sElement = tNameOf(pElement);
+        const std::wstring sElement = tSchemaName(pElement);
         s += sElement + L"\n";
         if (pElement)
             s += tAttributeLines(pElement, sElement + L"/");

@@ -4,10 +4,10 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkFontEnumerator.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
 #include "foundation/vkProgressDialog.h"
 #include "model/vkValueHelpers.h"
 
-#include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/colour.h>
 
@@ -55,13 +55,6 @@ std::set<wxString> ReadFontconfigFamilies()
     FcConfigDestroy(pConfig);
     return aFamilies;
 }
-
-// The toolkit's enumerator needs a display connection; batch tools and
-// console runs have none.
-bool GuiRunning()
-{
-    return wxTheApp && wxTheApp->IsGUI();
-}
 }
 
 bool tcFontEnumerator::OnFacename(const wxString& sFace)
@@ -80,7 +73,8 @@ void vkFontInit()
     tcLog::LogStr(std::string("vkFontInit: Enumerating fonts"), true);
     tcStopWatch watch;
     watch.Resume();
-    if (GuiRunning())
+    // The toolkit's enumerator needs a display connection.
+    if (tGuiRunning())
     {
         tcFontEnumerator enumerator;
         enumerator.EnumerateFacenames(wxFONTENCODING_SYSTEM, false);

@@ -20,12 +20,9 @@ bool tIsLengthChar(wchar_t c) { return c && std::wcschr(L"hlLqjzZt", c); }
 
 const wchar_t* const kWhitespace = L"\t\n\v\f\r\x1C\x1D\x1E\x1F ";
 
-// One 8 MiB buffer per thread, made on the thread's first formatting call and
-// freed when the thread ends. It does not grow.
+// One buffer per thread for every formatting call (see tFormatBuffer).
 const uint64_t kFormatBufferBytes = 8388608;
 tcThreadBuffer g_FormatBuffer(kFormatBufferBytes);
-
-tcMemBuffer* tFormatBuffer() { return g_FormatBuffer.Get(); }
 
 // Follows the C library's reading as the toolkit applies it: leading blanks,
 // an optional sign, the longest number prefix; out of range reads as 0.
@@ -406,6 +403,8 @@ std::string tGetEnvString(const char* sName)
     const char* s = std::getenv(sName);
     return s ? std::string(s) : std::string();
 }
+
+tcMemBuffer* tFormatBuffer() { return g_FormatBuffer.Get(); }
 
 void tAdaptWideFormat(const wchar_t* sFormat, std::wstring& sOut)
 {

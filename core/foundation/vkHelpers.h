@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class tcMemBuffer;
 class wxString;
 
 // Reading numbers. Each returns 0 for a null pointer, for text that does not
@@ -73,6 +74,10 @@ std::wstring tSubstr(const std::wstring& s, unsigned int uStart, unsigned int uC
 int tHexDigitValue(wchar_t c);
 
 void tAdaptWideFormat(const wchar_t* sFormat, std::wstring& sOut);
+// The calling thread's 8 MiB formatting buffer, which the formatting forms
+// and the log share; made on the thread's first call, freed when the thread
+// ends, never grown. Null when it cannot be made.
+tcMemBuffer* tFormatBuffer();
 std::wstring tStrFormat(const wchar_t* sFormat, ...);
 void tStrPrintf(std::wstring& sOut, const wchar_t* sFormat, ...);
 void tStrAppendW(std::wstring& sOut, const wchar_t* sFormat, ...);

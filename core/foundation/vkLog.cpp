@@ -7,6 +7,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkMemory.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
 #include "foundation/vkThreads.h"
 #include "foundation/vkUtils.h"
 #include "languages/vkLocalisation.h"
@@ -60,21 +61,10 @@ bool g_bLogContinues = false;
 tcMutexRecursive* g_LogLock = nullptr;
 tcLogWindow* g_pLogWindow = nullptr;
 
-constexpr uint64_t kFormatBufferBytes = 8388608;
-constexpr size_t kFormatBufferChars = kFormatBufferBytes / sizeof(wchar_t);
 constexpr int kReportButtonId = 17999;
 
 const wchar_t kVisibleWarning[] = L"Visible warning: ";
 const wchar_t kError[] = L"ERROR:";
-
-// Each thread formats into its own buffer; see tcThreadBuffer.
-tcThreadBuffer g_FormatBuffer(kFormatBufferBytes);
-
-wchar_t* tFormatBuffer()
-{
-    tcMemBuffer* pBuffer = g_FormatBuffer.Get();
-    return pBuffer ? reinterpret_cast<wchar_t*>(pBuffer->m_pData) : nullptr;
-}
 
 // Formats into the calling thread's buffer behind sLead. Returns the buffer
 // (lead included) and the length of the text after the lead, or null when no
@@ -82,9 +72,11 @@ wchar_t* tFormatBuffer()
 wchar_t* tFormat(const wchar_t* sLead, const wchar_t* sFormat, bool bLineEnd, va_list args,
                  size_t& nLen)
 {
-    wchar_t* pBuffer = tFormatBuffer();
-    if (!pBuffer)
+    // Shared with tStrFormat and its kin, which copy their text out at once.
+    tcMemBuffer* pMem = tFormatBuffer();
+    if (!pMem)
         return nullptr;
+    wchar_t* pBuffer = reinterpret_cast<wchar_t*>(pMem->m_pData);
     std::wstring sAdapted;
     tAdaptWideFormat(sFormat, sAdapted);
     if (bLineEnd)
@@ -93,7 +85,7 @@ wchar_t* tFormat(const wchar_t* sLead, const wchar_t* sFormat, bool bLineEnd, va
     const size_t nLead = std::wcslen(sLead);
     std::wmemcpy(pBuffer, sLead, nLead);
     wchar_t* pText = pBuffer + nLead;
-    const size_t nRoom = kFormatBufferChars - nLead;
+    const size_t nRoom = pMem->m_uSize / sizeof(wchar_t) - nLead;
 
     va_list retry;
     va_copy(retry, args);
@@ -170,8 +162,6 @@ void tLogFormatted(const wchar_t* sLead, const wchar_t* sFormat, bool bLineEnd, 
     if (bContinue)
         g_bLogContinues = true;
 }
-
-bool tGuiRunning() { return wxTheApp && wxTheApp->IsGUI(); }
 }
 
 // --- tcLogWindow ------------------------------------------------------------

@@ -1,10 +1,10 @@
 #include "foundation/vkMIME.h"
 
+#include "foundation/vkCase.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkStrSplit.h"
 
-#include <cwctype>
 #include <map>
 #include <shared_mutex>
 #include <vector>
@@ -155,14 +155,6 @@ void tBuildTable(std::map<std::wstring, std::wstring>& aTypes)
     for (const auto& pair : g_aThirdList)
         aTypes[pair[0]] = pair[1];
 }
-
-std::wstring tLower(const std::wstring& s)
-{
-    std::wstring sLower(s);
-    for (wchar_t& c : sLower)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return sLower;
-}
 }
 
 void tInitMIMETypeDatabase()
@@ -195,7 +187,7 @@ std::wstring tGetMIMETypeFromExtension(const std::wstring& sExtension)
     }
     if (sExtension.empty())
         return s_sUnknown;
-    std::wstring sKey = tLower(sExtension);
+    std::wstring sKey = tStrToLowerLocale(sExtension);
     std::shared_lock<std::shared_mutex> lock(table.m_Lock);
     auto it = table.m_aTypes.find(sKey);
     if (it == table.m_aTypes.end() || it->second.empty())

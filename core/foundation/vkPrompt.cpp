@@ -41,8 +41,6 @@ tfPromptFileAnswerer tCurrentFileAnswerer()
     return tFileAnswerer();
 }
 
-bool tGuiRunning() { return wxTheApp && wxTheApp->IsGUI(); }
-
 // The driver and the dialogs handed to it that are still open; touched on
 // the main thread only.
 tfPromptDialogDriver& tDriver()
@@ -102,6 +100,8 @@ int tAnswerOfId(int nId, int nDefault)
     }
 }
 }
+
+bool tGuiRunning() { return wxTheApp && wxTheApp->IsGUI(); }
 
 void tPromptSetNoUserInteraction(bool b) { g_bNoUserInteraction = b; }
 bool tPromptNoUserInteraction() { return g_bNoUserInteraction; }

@@ -10,6 +10,10 @@
 
 class wxDialog;
 
+// Whether the toolkit's GUI runs: an application object that is a GUI one.
+// Batch tools and console runs have none, and no display to show anything.
+bool tGuiRunning();
+
 void tPromptSetNoUserInteraction(bool bNoUserInteraction);
 bool tPromptNoUserInteraction();
 

@@ -45,7 +45,7 @@ int64_t tStreamBytesLeft(wxInputStream* pIn)
 
 namespace
 {
-void tWriteRaw(wxOutputStream* pOut, const void* pSrc, size_t nSize)
+void tWriteBytes(wxOutputStream* pOut, const void* pSrc, size_t nSize)
 {
     if (pOut && nSize)
         pOut->Write(pSrc, nSize);
@@ -55,7 +55,7 @@ void tWriteU32(wxOutputStream* pOut, uint32_t u)
 {
     unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
                           static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
-    tWriteRaw(pOut, b, 4);
+    tWriteBytes(pOut, b, 4);
 }
 
 // The default's little-endian image is read over, so a short read keeps the
@@ -176,12 +176,12 @@ void Str_WriteFloat(wxOutputStream* pOut, float fValue)
 
 void Str_WriteBool(wxOutputStream* pOut, bool bValue) { Str_WriteByte(pOut, bValue ? 1 : 0); }
 
-void Str_WriteByte(wxOutputStream* pOut, unsigned char nValue) { tWriteRaw(pOut, &nValue, 1); }
+void Str_WriteByte(wxOutputStream* pOut, unsigned char nValue) { tWriteBytes(pOut, &nValue, 1); }
 
 void Str_WriteCharU(wxOutputStream* pOut, unsigned short nValue)
 {
     unsigned char b[2] = {static_cast<unsigned char>(nValue), static_cast<unsigned char>(nValue >> 8)};
-    tWriteRaw(pOut, b, 2);
+    tWriteBytes(pOut, b, 2);
 }
 
 void Str_WriteString(wxOutputStream* pOut, const wxString& sText) { Str_WriteString(pOut, sText.wc_str()); }
@@ -196,14 +196,14 @@ void Str_WriteString(wxOutputStream* pOut, const wchar_t* sText)
         b[2 * i] = static_cast<unsigned char>(s[i]);
         b[2 * i + 1] = static_cast<unsigned char>(s[i] >> 8);
     }
-    tWriteRaw(pOut, b.data(), b.size());
+    tWriteBytes(pOut, b.data(), b.size());
 }
 
 void Str_WriteString8(wxOutputStream* pOut, const char* sText)
 {
     size_t n = sText ? std::strlen(sText) : 0;
     Str_WriteInt32(pOut, static_cast<int>(n));
-    tWriteRaw(pOut, sText, n);
+    tWriteBytes(pOut, sText, n);
 }
 
 void Str_WriteDateTime(wxOutputStream* pOut, const wxDateTime& dt)

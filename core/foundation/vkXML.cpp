@@ -1,5 +1,6 @@
 #include "foundation/vkXML.h"
 
+#include "foundation/vkHelpers.h"
 #include "foundation/vkPrompt.h"
 #include "languages/vkLocalisation.h"
 
@@ -90,14 +91,6 @@ const tsHTMLMaps& tHTMLMaps()
     return maps;
 }
 
-bool tStartsWith(const wchar_t* s, const wchar_t* sPrefix)
-{
-    while (*sPrefix)
-        if (*s++ != *sPrefix++)
-            return false;
-    return true;
-}
-
 bool tIsDigitOfBase(wchar_t c, int nBase)
 {
     if (c >= L'0' && c <= L'9')
@@ -155,13 +148,13 @@ typedef bool (*tfEntityTest)(const void* pOwner, const wchar_t* sAfterAmpersand)
 // terminator, or a well-formed numeric reference.
 bool tKeepAmpersand(const wchar_t* sAt, tfEntityTest fTest, const void* pOwner)
 {
-    if (tStartsWith(sAt, g_sListSeparatorReference))
+    if (tStrStartsWithC(sAt, g_sListSeparatorReference))
         return true;
     const wchar_t* sAfter = sAt + 1;
     for (const wchar_t* sName : kPredefined)
     {
         size_t n = std::wcslen(sName);
-        if (tStartsWith(sAfter, sName) && sAfter[n] == L';')
+        if (tStrStartsWithC(sAfter, sName) && sAfter[n] == L';')
             return true;
     }
     if (fTest && fTest(pOwner, sAfter))
@@ -417,7 +410,7 @@ bool tsXMLEntities::StartsEntity(const wchar_t* sAfter) const
         return false;
     wchar_t cEnd = m_cEndChar ? m_cEndChar : L';';
     for (const std::wstring& sName : m_vNames)
-        if (!sName.empty() && tStartsWith(sAfter, sName.c_str()) && sAfter[sName.size()] == cEnd)
+        if (!sName.empty() && tStrStartsWithC(sAfter, sName.c_str()) && sAfter[sName.size()] == cEnd)
             return true;
     return false;
 }
