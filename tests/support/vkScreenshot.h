@@ -3,19 +3,32 @@
 #pragma once
 
 #include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+
+#include <dlfcn.h>
 
 namespace qtest
 {
-inline void SaveScreenshot(const char* sPath)
+// Reads the root window through the toolkit's GDK, whose functions are
+// looked up so that the tests need no headers of it: a blit from a
+// wxScreenDC gave the first picture of the process again on later calls.
+// Whether the file was written.
+inline bool SaveScreenshot(const char* sPath)
 {
-    wxScreenDC dc;
-    const wxSize size = dc.GetSize();
-    wxBitmap bmp(size);
-    wxMemoryDC mem(bmp);
-    mem.Blit(0, 0, size.GetWidth(), size.GetHeight(), &dc, 0, 0);
-    mem.SelectObject(wxNullBitmap);
-    bmp.SaveFile(sPath, wxBITMAP_TYPE_PNG);
+    using tfRoot = void* (*)();
+    using tfSize = int (*)(void*);
+    using tfGet = GdkPixbuf* (*)(void*, int, int, int, int);
+    auto fRoot = reinterpret_cast<tfRoot>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
+    auto fWidth = reinterpret_cast<tfSize>(dlsym(RTLD_DEFAULT, "gdk_window_get_width"));
+    auto fHeight = reinterpret_cast<tfSize>(dlsym(RTLD_DEFAULT, "gdk_window_get_height"));
+    auto fGet = reinterpret_cast<tfGet>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
+    void* pRoot = fRoot ? fRoot() : nullptr;
+    if (!pRoot || !fWidth || !fHeight || !fGet)
+        return false;
+    GdkPixbuf* pPixels = fGet(pRoot, 0, 0, fWidth(pRoot), fHeight(pRoot));
+    if (!pPixels)
+        return false;
+    // The bitmap takes the pixel buffer over.
+    const wxBitmap bmp(pPixels);
+    return bmp.SaveFile(sPath, wxBITMAP_TYPE_PNG);
 }
 }

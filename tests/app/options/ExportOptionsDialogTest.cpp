@@ -21,6 +21,7 @@
 
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
+#include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -396,10 +397,10 @@ TEST_F(ExportOptionsDialog, ShowsItsTabsBoxesAndButtons)
     EXPECT_GT(dlg.m_pCheckMasked->GetSize().GetWidth(), 0);
     if (const char* sShot = std::getenv("QUARN_SCREENSHOT"))
     {
-        EXPECT_EQ(0, std::system(("import -window root " + std::string(sShot)).c_str()));
+        qtest::SaveScreenshot(sShot);
         dlg.m_pNotebook->SetSelection(1);
         qtest::PumpEvents(200);
-        EXPECT_EQ(0, std::system(("import -window root fields-" + std::string(sShot)).c_str()));
+        qtest::SaveScreenshot(("fields-" + std::string(sShot)).c_str());
     }
     dlg.Hide();
 }
