@@ -7,6 +7,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "menus/StartPage.h"
 #include "shell/vkToolbar.h"
+#include "vkScreenshot.h"
 
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -46,17 +47,14 @@ protected:
         pPage->m_pHTML->m_PageLoaded.Disconnect(id);
         return bLoaded;
     }
-    // The root window as a PNG under the build's screenshots folder; empty
-    // when ImageMagick cannot take it.
+    // The root window as a PNG under the build's screenshots folder.
     std::string Shot(const std::string& sName)
     {
         qtest::PumpEvents(200);
         const std::string sDir = std::string(QUARN_BIN_DIR) + "/../screenshots";
         wxFileName::Mkdir(wxString::FromUTF8(sDir), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         const std::string sFile = sDir + "/" + sName + ".png";
-        const std::string sCmd = "import -window root '" + sFile + "' 2>/dev/null";
-        if (std::system(sCmd.c_str()) != 0)
-            return std::string();
+        qtest::SaveScreenshot(sFile.c_str());
         return sFile;
     }
     int64_t m_nEngine = 2;
@@ -83,11 +81,7 @@ TEST_F(StartPageView, TheWebViewShowsTheHeadersAndTheStylesheet)
               "rgb(255, 255, 255)");
     m_pFrame->SetSize(900, 640);
     tFitHTMLChildToClient(pPage);
-    const std::string sFile = Shot("startpage-help");
-    if (!sFile.empty())
-    {
-        EXPECT_GT(qtest::ReadFile(sFile).size(), 10000u);
-    }
+    EXPECT_GT(qtest::ReadFile(Shot("startpage-help")).size(), 10000u);
 }
 
 TEST_F(StartPageView, ScreenshotsOfTheToolbarAtBothIconSizes)
@@ -102,11 +96,7 @@ TEST_F(StartPageView, ScreenshotsOfTheToolbarAtBothIconSizes)
         ASSERT_TRUE(p);
         EXPECT_EQ(p->m_nIconSize, sSize[0] == L'3' ? 32 : 16);
         EXPECT_EQ(m_pFrame->GetToolBar(), p);
-        const std::string sFile = Shot(std::string("toolbar-") + wxString(sSize).ToStdString());
-        if (!sFile.empty())
-        {
-            EXPECT_GT(qtest::ReadFile(sFile).size(), 5000u);
-        }
+        EXPECT_GT(qtest::ReadFile(Shot(std::string("toolbar-") + wxString(sSize).ToStdString())).size(), 5000u);
     }
     tGetOptions()->SetProperty(tTYPE_INTEGER, L"/UserInterface", L"MainToolbarIconSize", L"0");
     m_pFrame->TBDestroy();

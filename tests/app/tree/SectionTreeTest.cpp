@@ -5,6 +5,7 @@
 
 #include "model/vkTextNode.h"
 #include "tree/LemmaTree.h"
+#include "vkScreenshot.h"
 
 #include <cstdlib>
 
@@ -35,7 +36,7 @@ TEST_F(tcSectionTest, SelectingAnEntryShowsItsTree)
     ASSERT_NE(nullptr, pSense);
     EXPECT_EQ(0u, p->m_pTree->GetChildrenCount(p->m_pTree->FindItemForNode(pSense)));
     if (const char* sShot = std::getenv("QUARN_TREE_SHOT"))
-        std::system((std::string("import -window root ") + sShot).c_str());
+        qtest::SaveScreenshot(sShot);
 
     // A selection in the tree becomes the section's selected node.
     tcNode* pChild = pApple->GetChild(0);
