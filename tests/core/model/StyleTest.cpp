@@ -8,10 +8,12 @@
 #include "model/vkMask.h"
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"
+#include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -231,24 +233,57 @@ TEST(StyleLine, NumbersAreReadByTheirLeadingDigitsAndNonNumbersAsZero)
     EXPECT_FALSE(p.bParagraph);
 }
 
+namespace
+{
+// A numeric locale with a decimal comma, built here: a fresh machine has
+// no such locale generated. localedef warns about the categories left out
+// (and exits 1) but writes the locale. The folder for LOCPATH, or empty.
+std::string tBuildDecimalCommaLocale()
+{
+    const std::string sDir = qtest::MakeTempDir("locales");
+    qtest::WriteFile(sDir + "/comma.src", "LC_NUMERIC\n"
+                                          "decimal_point \"<U002C>\"\n"
+                                          "thousands_sep \"<U002E>\"\n"
+                                          "grouping 3;3\n"
+                                          "END LC_NUMERIC\n");
+    const std::string sCommand =
+        "localedef -c -i '" + sDir + "/comma.src' '" + sDir + "/comma' >/dev/null 2>&1";
+    std::system(sCommand.c_str());
+    return qtest::ReadFile(sDir + "/comma/LC_NUMERIC").empty() ? std::string() : sDir;
+}
+
+// Puts the process's numeric locale back when the test ends.
+struct tsNumericLocaleGuard
+{
+    std::string sSaved;
+    tsNumericLocaleGuard()
+    {
+        const char* s = std::setlocale(LC_NUMERIC, nullptr);
+        sSaved = s ? s : "C";
+    }
+    ~tsNumericLocaleGuard() { std::setlocale(LC_NUMERIC, sSaved.c_str()); }
+};
+}
+
 TEST(StyleLine, WritingIgnoresAndKeepsTheProcessNumericLocale)
 {
-    const char* sBefore = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string sSaved = sBefore ? sBefore : "C";
-    // A locale with a decimal comma, when the machine has one.
-    const bool bComma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    const std::string sLocales = tBuildDecimalCommaLocale();
+    if (sLocales.empty())
+        GTEST_SKIP() << "localedef (libc-bin) could not build a locale with a decimal comma";
+    tsNumericLocaleGuard restore;
+    // Set for the whole test, so that a switch back to "comma" would find it.
+    qtest::tcEnvGuard path("LOCPATH", sLocales.c_str());
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "comma"), nullptr);
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     const std::string sNow = std::setlocale(LC_NUMERIC, nullptr);
     tcStyle s;
     s.fSize = 1.5f;
     const wxString sLine = s.GetStyleAsCSVString();
-    EXPECT_TRUE(sLine.StartsWith(L",1.500000,"));
+    EXPECT_TRUE(sLine.StartsWith(L",1.500000,")) << sLine;
     EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), sNow);
     tcStyle r;
     r.SetStyleFromCSVString(sLine);
     EXPECT_EQ(r.fSize, 1.5f);
-    std::setlocale(LC_NUMERIC, sSaved.c_str());
-    if (!bComma)
-        GTEST_LOG_(INFO) << "no decimal-comma locale installed; checked under " << sNow;
 }
 
 TEST(Style, ColoursAreStoredOnlyWhenSixHexDigits)
