@@ -8,12 +8,16 @@
 #include "services/vkCommandDescMenus.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/eventfilter.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+
+#include <chrono>
+#include <memory>
 
 namespace
 {
@@ -305,11 +309,32 @@ TEST_F(CommandMenus, APopupMenuWithoutWindowOrUserShowsNothing)
 
 namespace
 {
-// Presses keys once the pop-up menu is up: the menu's own loop runs timers.
-void tPressKeysLater(std::vector<int> anKeys, int nDelayMs)
+// Notes that a menu opened.
+class tcMenuOpenFilter : public wxEventFilter
 {
+public:
+    int FilterEvent(wxEvent& e) override
+    {
+        if (e.GetEventType() == wxEVT_MENU_OPEN)
+            m_bOpened = true;
+        return Event_Skip;
+    }
+    bool m_bOpened = false;
+};
+
+// Presses keys once the next pop-up menu is up (the menu's own loop runs
+// timers), however long a busy display takes to show it.
+void tPressKeysWhenOpen(std::vector<int> anKeys)
+{
+    auto pFilter = std::make_shared<tcMenuOpenFilter>();
+    wxEvtHandler::AddFilter(pFilter.get());
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     wxTimer* pTimer = new wxTimer;
-    pTimer->Bind(wxEVT_TIMER, [pTimer, anKeys](wxTimerEvent&) {
+    pTimer->Bind(wxEVT_TIMER, [pTimer, pFilter, anKeys, tEnd](wxTimerEvent&) {
+        if (!pFilter->m_bOpened && std::chrono::steady_clock::now() < tEnd)
+            return;
+        pTimer->Stop();
+        wxEvtHandler::RemoveFilter(pFilter.get());
         wxUIActionSimulator sim;
         for (int nKey : anKeys)
         {
@@ -318,7 +343,7 @@ void tPressKeysLater(std::vector<int> anKeys, int nDelayMs)
         }
         wxTheApp->CallAfter([pTimer] { delete pTimer; });
     });
-    pTimer->StartOnce(nDelayMs);
+    pTimer->Start(20);
 }
 }
 
@@ -331,7 +356,7 @@ TEST_F(CommandMenus, APopupMenuClosedByEscapeCallsNothingAndLeavesNoHandler)
     qtest::PumpEvents(200);
     wxUIActionSimulator().MouseMove(m_pFrame->ClientToScreen(wxPoint(100, 100)));
     qtest::PumpEvents(100);
-    tPressKeysLater({WXK_ESCAPE}, 400);
+    tPressKeysWhenOpen({WXK_ESCAPE});
     PopupMenuHelper(m_pFrame, a, L"Choose");
     EXPECT_EQ(m_pFrame->GetEventHandler(), m_pFrame);
     qtest::PumpEvents(100);
@@ -339,7 +364,7 @@ TEST_F(CommandMenus, APopupMenuClosedByEscapeCallsNothingAndLeavesNoHandler)
     EXPECT_TRUE(m_anReachedFrame.empty());
 
     // A choice made in the menu has been dispatched when the call returns.
-    tPressKeysLater({WXK_DOWN, WXK_DOWN, WXK_RETURN}, 400);
+    tPressKeysWhenOpen({WXK_DOWN, WXK_DOWN, WXK_RETURN});
     PopupMenuHelper(m_pFrame, a, L"");
     EXPECT_EQ(m_pFrame->GetEventHandler(), m_pFrame);
     qtest::PumpEvents(100);

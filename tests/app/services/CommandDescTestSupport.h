@@ -81,19 +81,18 @@ inline void tWritePNG(const std::string& sPath, int nSize, unsigned char r = 200
     ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(sPath), wxBITMAP_TYPE_PNG)) << sPath;
 }
 
-// Handles events until the condition holds or about five seconds passed.
-inline bool tWaitFor(const std::function<bool()>& fDone, int nMs = 5000)
+// Handles events, idle time included, until the condition holds or nMs
+// passed.
+inline bool tWaitFor(const std::function<bool()>& fDone, int nMs = 20000)
 {
-    for (int i = 0; i < nMs / 20; ++i)
-    {
-        if (fDone())
-            return true;
-        qtest::PumpEvents(20);
-        // Idle time, in which the toolkit deletes destroyed windows.
-        if (wxTheApp)
-            wxTheApp->ProcessIdle();
-    }
-    return fDone();
+    return qtest::PumpUntil(
+        [&] {
+            // Idle time, in which the toolkit deletes destroyed windows.
+            if (wxTheApp)
+                wxTheApp->ProcessIdle();
+            return fDone();
+        },
+        nMs);
 }
 
 // The same pixels (both invalid counts as the same).

@@ -43,11 +43,9 @@ public:
         m_sRecord = m_Opener.Dir() + "/opened.txt";
     }
     // The recorded lines once the opener ran, or after nMs without a run.
-    std::string Wait(int nMs)
+    std::string Wait(int nMs = 20000)
     {
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
-        while (std::chrono::steady_clock::now() < tEnd && qtest::ReadFile(m_sRecord).empty())
-            qtest::PumpEvents(20);
+        qtest::PumpUntil([&] { return !qtest::ReadFile(m_sRecord).empty(); }, nMs);
         return qtest::ReadFile(m_sRecord);
     }
 
@@ -289,7 +287,7 @@ TEST(DisplayHelpersTest, FolderCommandsOpenExistingFoldersOnly)
         wxMkDir(wxString::FromUTF8(sDocs), 0777);
         tcRecordingOpener opener;
         Tools_OpenDocumentFolder();
-        EXPECT_EQ(opener.Wait(5000), sDocs + "\n");
+        EXPECT_EQ(opener.Wait(), sDocs + "\n");
     }
 
     const std::string sBase = qtest::MakeTempDir("logfolder");
@@ -303,7 +301,7 @@ TEST(DisplayHelpersTest, FolderCommandsOpenExistingFoldersOnly)
     {
         tcRecordingOpener opener;
         Tools_OpenLogFolder();
-        EXPECT_EQ(opener.Wait(5000), sBase + "/logs\n");
+        EXPECT_EQ(opener.Wait(), sBase + "/logs\n");
     }
     g_sLogFilename = L"";
     {

@@ -205,9 +205,9 @@ TEST_F(Popup, AClickedWebLinkOpensInTheSystemBrowser)
         wxUIActionSimulator sim;
         const wxPoint point = tPopupView()->ClientToScreen(at);
         sim.MouseMove(point);
-        tWaitFor([&] { return wxGetMousePosition() == point; }, 1000);
+        tWaitFor([&] { return wxGetMousePosition() == point; });
         sim.MouseClick();
-        bOpened = tWaitFor([&] { return !qtest::ReadFile(sRecord).empty(); }, 4000);
+        bOpened = tWaitFor([&] { return !qtest::ReadFile(sRecord).empty(); }, 10000);
     }
     ASSERT_TRUE(bOpened);
     const std::string sRecorded = qtest::ReadFile(sRecord);

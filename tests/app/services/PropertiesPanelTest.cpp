@@ -466,8 +466,7 @@ TEST_F(PropertiesPanel, EnterOnASelectedRowOpensItsEditor)
     sim.MouseMove(pPanel->m_pList->GetScreenRect().GetPosition() + wxPoint(20, 40));
     qtest::PumpEvents(50);
     sim.Char(WXK_RETURN);
-    for (int i = 0; i < 200 && m_aAsked.empty(); ++i)
-        qtest::PumpEvents(10);
+    qtest::PumpUntil([&] { return !m_aAsked.empty(); });
     ASSERT_EQ(m_aAsked.size(), 1u);
     EXPECT_EQ(m_aAsked[0].sMessage, L"Enter new value (Second)");
     EXPECT_EQ(props.GetPropertyValue(1), L"typed");

@@ -549,13 +549,9 @@ TEST_F(TextInput, ThePromptTakesKeysTypedByTheUser)
         sim.MouseMove(p->GetScreenRect().GetPosition() + wxPoint(10, 5));
         qtest::PumpEvents(50);
         sim.Text("xyz");
-        for (int i = 0; i < 100 && p->GetValue() != "xyz"; ++i)
-            qtest::PumpEvents(10);
-        bTyped = p->GetValue() == "xyz";
+        bTyped = qtest::PumpUntil([&] { return p->GetValue() == "xyz"; });
         sim.Char(WXK_RETURN);
-        for (int i = 0; i < 100 && pDialog->IsModal(); ++i)
-            qtest::PumpEvents(10);
-        bReturnEnded = !pDialog->IsModal();
+        bReturnEnded = qtest::PumpUntil([&] { return !pDialog->IsModal(); });
         if (pDialog->IsModal())
             tClick(pDialog, wxID_OK);
     });
