@@ -7,14 +7,6 @@
 #include <cstdint>
 #include <utility>
 
-namespace
-{
-void* tIDArg(unsigned int uID)
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(uID));
-}
-}
-
 // --- tcLabelSet -------------------------------------------------------------
 
 tcLabelSet::tcLabelSet() = default;

@@ -10,17 +10,12 @@
 #include "model/vkMask.h"
 #include "model/vkMasking.h"
 #include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
 
 #include <wx/string.h>
 
 namespace
 {
-bool IsPlainNode(const tcNode* p)
-{
-    const int n = p->GetClassType();
-    return n != NODE_TEXTNODE && n != NODE_ERROR && n != NODE_CDATA;
-}
-
 wxString Decimal(int n)
 {
     return wxString::Format(L"%d", n);
@@ -53,7 +48,7 @@ int NestingDepth(tcNode* pNode, tcNode*& pTop)
     return nDepth;
 }
 
-bool SameType(const tcNode* a, const tcNode* b)
+bool SameElementType(const tcNode* a, const tcNode* b)
 {
     return a && b && a->GetElement() && a->GetElementTypeID() == b->GetElementTypeID();
 }
@@ -61,10 +56,10 @@ bool SameType(const tcNode* a, const tcNode* b)
 // An unmasked same-type sibling in the unbroken runs just before or after.
 bool HasUnmaskedRunSibling(tcNode* pNode, tcStyles* pStyles)
 {
-    for (tcNode* p = pNode->GetPrevious(); SameType(p, pNode); p = p->GetPrevious())
+    for (tcNode* p = pNode->GetPrevious(); SameElementType(p, pNode); p = p->GetPrevious())
         if (!tIsMasked(p, pStyles))
             return true;
-    for (tcNode* p = pNode->GetNext(); SameType(p, pNode); p = p->GetNext())
+    for (tcNode* p = pNode->GetNext(); SameElementType(p, pNode); p = p->GetNext())
         if (!tIsMasked(p, pStyles))
             return true;
     return false;
@@ -106,7 +101,7 @@ void FixBelow(tcNode* pNode)
     {
         if (!c)
             continue;
-        if (IsPlainNode(c) && c->GetElement())
+        if (tIsPlainNode(c) && c->GetElement())
             CalculateAutoNumberingForElement(pNode, c->GetElementTypeID());
         FixBelow(c);
     }
@@ -161,7 +156,7 @@ bool tMayNotDelete(tcNode* pNode)
 
 void CalculateAutoNumbering(tcNode* pNode)
 {
-    if (!pNode || !IsPlainNode(pNode) || !pNode->GetElement())
+    if (!pNode || !tIsPlainNode(pNode) || !pNode->GetElement())
         return;
     CalculateAutoNumberingForElement(pNode->GetParent(), pNode->GetElementTypeID());
 }
@@ -186,7 +181,7 @@ bool CalculateAutoNumberingForElement(tcNode* pParent, unsigned uElementID)
     int nCount = 0;
     for (tcNode* c : pParent->GetChildren())
     {
-        if (!c || !c->GetElement() || !IsPlainNode(c) || c->GetElementTypeID() != uElementID)
+        if (!c || !c->GetElement() || !tIsPlainNode(c) || c->GetElementTypeID() != uElementID)
             continue;
         ++nCount;
         for (tcAttribute* pAttr : apAttrs)
@@ -257,7 +252,7 @@ wxString tGetAutoNumberString(tcNode* pNode, tcAttribute* pAttr, tcStyleAttribut
     if (bMasked)
     {
         nNumber = 1;
-        for (tcNode* p = pNode->GetPrevious(); SameType(p, pNode); p = p->GetPrevious())
+        for (tcNode* p = pNode->GetPrevious(); SameElementType(p, pNode); p = p->GetPrevious())
             if (!tIsMasked(p, pStyles))
                 ++nNumber;
     }

@@ -10,12 +10,6 @@
 
 namespace
 {
-
-void* tIDArg(intptr_t n)
-{
-    return reinterpret_cast<void*>(n);
-}
-
 template <typename T>
 void tDeleteAll(std::vector<T*>& a)
 {
@@ -40,14 +34,12 @@ public:
 private:
     std::atomic_flag& m_Lock;
 };
+}
 
-bool tInRange(int n, size_t uSize)
+bool tIndexInRange(int n, size_t uSize)
 {
     return n >= 0 && static_cast<size_t>(n) < uSize;
 }
-}
-
-
 
 tcDTD::tcDTD()
 {
@@ -93,7 +85,7 @@ void tcDTD::ClearIndexes() const
 
 tcElement* tcDTD::GetElement(int nIndex) const
 {
-    return tInRange(nIndex, m_apElements.size()) ? m_apElements[nIndex] : nullptr;
+    return tIndexInRange(nIndex, m_apElements.size()) ? m_apElements[nIndex] : nullptr;
 }
 
 tcElement* tcDTD::FindElementByName(const wchar_t* sName) const
@@ -185,9 +177,9 @@ void tcDTD::DeleteElement(tcElement* pElement)
 
 void tcDTD::SwopElements(int n1, int n2)
 {
-    if (tSoftAssert(tInRange(n1, m_apElements.size()), "vkDTD", __LINE__, "n1>=0 && n1<m_apElements.size()"))
+    if (tSoftAssert(tIndexInRange(n1, m_apElements.size()), "vkDTD", __LINE__, "n1>=0 && n1<m_apElements.size()"))
         return;
-    if (tSoftAssert(tInRange(n2, m_apElements.size()), "vkDTD", __LINE__, "n2>=0 && n2<m_apElements.size()"))
+    if (tSoftAssert(tIndexInRange(n2, m_apElements.size()), "vkDTD", __LINE__, "n2>=0 && n2<m_apElements.size()"))
         return;
     std::swap(m_apElements[n1], m_apElements[n2]);
 }
@@ -196,7 +188,7 @@ void tcDTD::SwopElements(int n1, int n2)
 
 tcAttrList* tcDTD::GetAttrList(int nIndex) const
 {
-    return tInRange(nIndex, m_apLists.size()) ? m_apLists[nIndex] : nullptr;
+    return tIndexInRange(nIndex, m_apLists.size()) ? m_apLists[nIndex] : nullptr;
 }
 
 void tcDTD::AddAttrList(tcAttrList* pList)
@@ -238,9 +230,9 @@ void tcDTD::DeleteList(tcAttrList* pList)
 
 void tcDTD::SwopLists(int n1, int n2)
 {
-    if (tSoftAssert(tInRange(n1, m_apLists.size()), "vkDTD", __LINE__, "n1>=0 && n1<m_apLists.size()"))
+    if (tSoftAssert(tIndexInRange(n1, m_apLists.size()), "vkDTD", __LINE__, "n1>=0 && n1<m_apLists.size()"))
         return;
-    if (tSoftAssert(tInRange(n2, m_apLists.size()), "vkDTD", __LINE__, "n2>=0 && n2<m_apLists.size()"))
+    if (tSoftAssert(tIndexInRange(n2, m_apLists.size()), "vkDTD", __LINE__, "n2>=0 && n2<m_apLists.size()"))
         return;
     std::swap(m_apLists[n1], m_apLists[n2]);
 }
@@ -266,7 +258,7 @@ tcAttrList* tcDTD::FindListByID(unsigned int uID) const
 
 tcEntity* tcDTD::GetEntity(int nIndex) const
 {
-    if (tSoftAssert(tInRange(nIndex, m_apEntities.size()), "vkDTD", __LINE__, "n>=0 && n<m_apEntities.size()"))
+    if (tSoftAssert(tIndexInRange(nIndex, m_apEntities.size()), "vkDTD", __LINE__, "n>=0 && n<m_apEntities.size()"))
         return nullptr;
     return m_apEntities[nIndex];
 }
@@ -291,7 +283,7 @@ bool tcDTD::AddEntity(const wchar_t* sName, const wchar_t* sValue)
 
 void tcDTD::DeleteEntity(int nIndex)
 {
-    if (tSoftAssert(tInRange(nIndex, m_apEntities.size()), "vkDTD", __LINE__, "n>=0 && n<m_apEntities.size()"))
+    if (tSoftAssert(tIndexInRange(nIndex, m_apEntities.size()), "vkDTD", __LINE__, "n>=0 && n<m_apEntities.size()"))
         return;
     delete m_apEntities[nIndex];
     m_apEntities.erase(m_apEntities.begin() + nIndex);
@@ -301,7 +293,7 @@ void tcDTD::DeleteEntity(int nIndex)
 
 tcRefType* tcDTD::GetCrossRefTypeByIndex(int nIndex) const
 {
-    if (tSoftAssert(tInRange(nIndex, m_apRefTypes.size()), "vkDTD", __LINE__, "n>=0 && n<m_apRefTypes.size()"))
+    if (tSoftAssert(tIndexInRange(nIndex, m_apRefTypes.size()), "vkDTD", __LINE__, "n>=0 && n<m_apRefTypes.size()"))
         return nullptr;
     return m_apRefTypes[nIndex];
 }
@@ -385,7 +377,7 @@ void tcDTD::SwopCrossRefTypes(int n1, int n2)
 
 tcRefLabelSet* tcDTD::GetRefLabelSet(int nIndex) const
 {
-    if (tSoftAssert(tInRange(nIndex, m_apRefLabelSets.size()), "vkDTD", __LINE__,
+    if (tSoftAssert(tIndexInRange(nIndex, m_apRefLabelSets.size()), "vkDTD", __LINE__,
                     "n>=0 && n<m_apRefLabelSets.size()"))
         return nullptr;
     return m_apRefLabelSets[nIndex];
@@ -399,7 +391,7 @@ void tcDTD::AddRefLabelSet(tcRefLabelSet* pSet)
 
 void tcDTD::DeleteRefLabelSet(int nIndex)
 {
-    if (tSoftAssert(tInRange(nIndex, m_apRefLabelSets.size()), "vkDTD", __LINE__,
+    if (tSoftAssert(tIndexInRange(nIndex, m_apRefLabelSets.size()), "vkDTD", __LINE__,
                     "n>=0 && n<m_apRefLabelSets.size()"))
         return;
     delete m_apRefLabelSets[nIndex];

@@ -21,6 +21,8 @@
 
 class tcEvent;
 
+// Whether n indexes one of uSize items (schema positions are int).
+bool tIndexInRange(int n, size_t uSize);
 
 // tcDTD is one document's schema; it owns everything added to it. Nodes point
 // to its element types and attribute definitions and must not outlive them.

@@ -19,8 +19,8 @@ namespace
 constexpr int I = STYLE_INHERIT;
 constexpr int ON = STYLE_ON;
 
-tcAttribute* Attr(tcDocument* pDoc, tcElement* e, const wchar_t* sName, teType eType, teDefaultType eKind,
-                  const wchar_t* sDefault, int nID, int nFlags)
+tcAttribute* tAddAttr(tcDocument* pDoc, tcElement* e, const wchar_t* sName, teType eType, teDefaultType eKind,
+                      const wchar_t* sDefault, int nID, int nFlags)
 {
     return AddElementAttribute(pDoc, e, sName, eType, eKind, sDefault, nID, nFlags, true, true);
 }
@@ -61,10 +61,10 @@ void RootAndSectionAttributes(tcDocument* pDoc, tcElement* pRoot, tcElement* pSe
     } aRoot[] = {{L"Name", 1}, {L"Description", 2}, {L"CreatedBy", 3}, {L"Copyright", 4}, {L"URL", 5},
                  {L"SoundPath", 8}};
     for (const auto& r : aRoot)
-        Attr(pDoc, pRoot, r.sName, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, r.nID, ATTRFLAG_FIXED);
-    Attr(pDoc, pSection, L"Name", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 1, ATTRFLAG_FIXED);
-    Attr(pDoc, pSection, L"Options", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 2, ATTRFLAG_FIXED);
-    Attr(pDoc, pSection, L"AlphabetQuicklinks", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 4, ATTRFLAG_FIXED);
+        tAddAttr(pDoc, pRoot, r.sName, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, r.nID, ATTRFLAG_FIXED);
+    tAddAttr(pDoc, pSection, L"Name", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 1, ATTRFLAG_FIXED);
+    tAddAttr(pDoc, pSection, L"Options", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 2, ATTRFLAG_FIXED);
+    tAddAttr(pDoc, pSection, L"AlphabetQuicklinks", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 4, ATTRFLAG_FIXED);
 }
 
 void LemmaParagraph(tcDocument* pDoc, int nLine)
@@ -139,11 +139,11 @@ void CreateEmptyVantorDTD(tcDocument* pDoc)
     AddElementChild(pDoc, pDict, pLang, CHILD_ONEORMORE, CHILDFLAG_READONLY);
     AddElementChild(pDoc, pLang, pLemma, CHILD_ZEROORMORE, CHILDFLAG_READONLY);
     AddElement(pDoc, L"References", NODE_REFERENCES, 6, 2, false, nullptr);
-    Attr(pDoc, pLemma, L"Incomplete", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 8, 134);
-    Attr(pDoc, pLemma, L"LemmaSign", ATTR_CDATA, ATTRDEF_REQUIRED, L"", 1, 2);
-    Attr(pDoc, pLemma, L"HomonymNumber", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 6, 28);
+    tAddAttr(pDoc, pLemma, L"Incomplete", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 8, 134);
+    tAddAttr(pDoc, pLemma, L"LemmaSign", ATTR_CDATA, ATTRDEF_REQUIRED, L"", 1, 2);
+    tAddAttr(pDoc, pLemma, L"HomonymNumber", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 6, 28);
     RootAndSectionAttributes(pDoc, pDict, pLang);
-    Attr(pDoc, pLang, L"xml:lang", ATTR_CDATA, ATTRDEF_IMPLIED, L"", NextID(pDoc), 0);
+    tAddAttr(pDoc, pLang, L"xml:lang", ATTR_CDATA, ATTRDEF_IMPLIED, L"", NextID(pDoc), 0);
     ElementStyle(pDoc, pLemma, L"Arial", 10, I, L"000000", L"FFFFFF", nullptr, nullptr);
     AttrStyle(pDoc, pLemma, L"LemmaSign", -1, ON, I, I, L"102060", nullptr, nullptr);
     AttrStyle(pDoc, pLemma, L"HomonymNumber", 8, ON, I, ON, L"102060", nullptr, nullptr);
@@ -160,7 +160,7 @@ void CreateEmptyTermDTD(tcDocument* pDoc)
     tcElement* pEntry = AddElement(pDoc, L"Entry", NODE_ENTRY, 4, 3, false, nullptr);
     AddElementChild(pDoc, pBase, pSection, CHILD_ONEORMORE, CHILDFLAG_READONLY);
     AddElementChild(pDoc, pSection, pEntry, CHILD_ZEROORMORE, CHILDFLAG_READONLY);
-    Attr(pDoc, pEntry, L"Incomplete", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 8, 134);
+    tAddAttr(pDoc, pEntry, L"Incomplete", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 8, 134);
     RootAndSectionAttributes(pDoc, pBase, pSection);
     ElementStyle(pDoc, pEntry, L"Arial", 10, I, L"000000", L"FFFFFF", nullptr, nullptr);
     for (int i = 0; i < pDoc->GetNumStyleSets(); i++)
@@ -191,34 +191,34 @@ void CreateDefaultVantorDTD(tcDocument* pDoc)
     AddElementChild(pDoc, pDict, pLang, CHILD_ONEORMORE, CHILDFLAG_READONLY);
     AddElementChild(pDoc, pLang, pLemma, CHILD_ZEROORMORE, CHILDFLAG_READONLY);
 
-    Attr(pDoc, pLemma, L"Incomplete", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 8, 134);
-    Attr(pDoc, pLemma, L"LemmaSign", ATTR_CDATA, ATTRDEF_REQUIRED, L"", 1, 2);
-    Attr(pDoc, pLemma, L"HomonymNumber", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 6, 28);
-    Attr(pDoc, pLemma, L"Pronunciation", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 2, 0);
-    Attr(pDoc, pLemma, L"Deriv", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 4, 0);
+    tAddAttr(pDoc, pLemma, L"Incomplete", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 8, 134);
+    tAddAttr(pDoc, pLemma, L"LemmaSign", ATTR_CDATA, ATTRDEF_REQUIRED, L"", 1, 2);
+    tAddAttr(pDoc, pLemma, L"HomonymNumber", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 6, 28);
+    tAddAttr(pDoc, pLemma, L"Pronunciation", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 2, 0);
+    tAddAttr(pDoc, pLemma, L"Deriv", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 4, 0);
     for (tcElement* c : {pRefs, pSense, pSub})
         AddElementChild(pDoc, pLemma, c, CHILD_ZEROORMORE, 0);
     for (tcElement* c : {pRefs, pDef, pTE, pExample, pSub, pSense})
         AddElementChild(pDoc, pSense, c, CHILD_ZEROORMORE, 0);
-    Attr(pDoc, pSub, L"LemmaSign", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 1, 0);
-    Attr(pDoc, pSub, L"Pronunciation", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 2, 0);
-    Attr(pDoc, pSub, L"Deriv", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 4, 0);
+    tAddAttr(pDoc, pSub, L"LemmaSign", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 1, 0);
+    tAddAttr(pDoc, pSub, L"Pronunciation", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 2, 0);
+    tAddAttr(pDoc, pSub, L"Deriv", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 4, 0);
     for (tcElement* c : {pRefs, pSense})
         AddElementChild(pDoc, pSub, c, CHILD_ZEROORMORE, 0);
     RootAndSectionAttributes(pDoc, pDict, pLang);
-    Attr(pDoc, pLang, L"xml:lang", ATTR_CDATA, ATTRDEF_IMPLIED, L"", NextID(pDoc), 0);
-    Attr(pDoc, pLemma, L"Etymology", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 5, 0);
-    Attr(pDoc, pLemma, L"Notes", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 7, 0);
-    Attr(pDoc, pLemma, L"Frequency", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 3, ATTRFLAG_NOCOMPARE);
-    Attr(pDoc, pLemma, L"Modified", ATTR_CDATA, ATTRDEF_DATECHANGED, nullptr, NextID(pDoc), 0);
-    Attr(pDoc, pLemma, L"Created", ATTR_CDATA, ATTRDEF_DATECREATED, nullptr, NextID(pDoc), 0);
-    Attr(pDoc, pSub, L"Etymology", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 5, 0);
-    Attr(pDoc, pSub, L"Frequency", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 3, 0);
-    Attr(pDoc, pExample, L"Example", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 1, 0);
-    Attr(pDoc, pExample, L"Translation", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 2, 0);
-    Attr(pDoc, pExample, L"Source", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 3, 0);
-    Attr(pDoc, pDef, L"Definition", ATTR_CDATA, ATTRDEF_REQUIRED, nullptr, 1, 0);
-    Attr(pDoc, pTE, L"TE", ATTR_CDATA, ATTRDEF_REQUIRED, nullptr, 1, 0);
+    tAddAttr(pDoc, pLang, L"xml:lang", ATTR_CDATA, ATTRDEF_IMPLIED, L"", NextID(pDoc), 0);
+    tAddAttr(pDoc, pLemma, L"Etymology", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 5, 0);
+    tAddAttr(pDoc, pLemma, L"Notes", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 7, 0);
+    tAddAttr(pDoc, pLemma, L"Frequency", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 3, ATTRFLAG_NOCOMPARE);
+    tAddAttr(pDoc, pLemma, L"Modified", ATTR_CDATA, ATTRDEF_DATECHANGED, nullptr, NextID(pDoc), 0);
+    tAddAttr(pDoc, pLemma, L"Created", ATTR_CDATA, ATTRDEF_DATECREATED, nullptr, NextID(pDoc), 0);
+    tAddAttr(pDoc, pSub, L"Etymology", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 5, 0);
+    tAddAttr(pDoc, pSub, L"Frequency", ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, 3, 0);
+    tAddAttr(pDoc, pExample, L"Example", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 1, 0);
+    tAddAttr(pDoc, pExample, L"Translation", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 2, 0);
+    tAddAttr(pDoc, pExample, L"Source", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 3, 0);
+    tAddAttr(pDoc, pDef, L"Definition", ATTR_CDATA, ATTRDEF_REQUIRED, nullptr, 1, 0);
+    tAddAttr(pDoc, pTE, L"TE", ATTR_CDATA, ATTRDEF_REQUIRED, nullptr, 1, 0);
 
     ElementStyle(pDoc, pLemma, L"Arial", 10, I, L"FFFFFF", L"000000", nullptr, nullptr);
     ElementStyle(pDoc, pSense, nullptr, -1, I, L"F4F7C8", nullptr, nullptr, L";");

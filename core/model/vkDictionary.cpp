@@ -12,7 +12,7 @@ namespace
 {
 enum : unsigned
 {
-    ATTRID_NAME = 1,
+    ATTRID_DATABASENAME = 1,
     ATTRID_DESCRIPTION = 2,
     ATTRID_CREATEDBY = 3,
     ATTRID_COPYRIGHT = 4,
@@ -29,8 +29,8 @@ const wchar_t* tcDictionary::GetClassName() const { return L"NODE_DICTIONARY"; }
 
 void tcDictionary::Destroy()
 {
-    vkLog(L"tcDictionary::Destroy(Name=%s)", GetAttributeSByID(ATTRID_NAME));
-    for (unsigned nID = ATTRID_NAME; nID <= ATTRID_URL; ++nID)
+    vkLog(L"tcDictionary::Destroy(Name=%s)", GetAttributeSByID(ATTRID_DATABASENAME));
+    for (unsigned nID = ATTRID_DATABASENAME; nID <= ATTRID_URL; ++nID)
         SetAttributeSByID(nID, L"");
     if (m_pDoc)
     {
@@ -147,8 +147,8 @@ std::wstring tcDictionary::GetDocumentSoundPath() const
     return fn.GetPath(wxPATH_GET_VOLUME, wxPATH_UNIX).ToStdWstring() + L"/";
 }
 
-wxString tcDictionary::GetDatabaseName() const { return wxString(GetAttributeSByID(ATTRID_NAME)); }
-void tcDictionary::SetDatabaseName(const wxString& s) { SetAttributeSByID(ATTRID_NAME, s.wc_str()); }
+wxString tcDictionary::GetDatabaseName() const { return wxString(GetAttributeSByID(ATTRID_DATABASENAME)); }
+void tcDictionary::SetDatabaseName(const wxString& s) { SetAttributeSByID(ATTRID_DATABASENAME, s.wc_str()); }
 wxString tcDictionary::GetDescription() const { return wxString(GetAttributeSByID(ATTRID_DESCRIPTION)); }
 void tcDictionary::SetDescription(const wxString& s) { SetAttributeSByID(ATTRID_DESCRIPTION, s.wc_str()); }
 wxString tcDictionary::GetCreatedBy() const { return wxString(GetAttributeSByID(ATTRID_CREATEDBY)); }

@@ -1,6 +1,7 @@
 #include "model/vkDocInfo.h"
 
 #include "foundation/vkAssert.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkStrSplit.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
@@ -25,12 +26,6 @@ const struct
     {L"pt", L"Portuguese"}, {L"ro", L"Romanian"},  {L"sk", L"Slovak"},     {L"sl", L"Slovene"},
     {L"sv", L"Swedish"},   {L"mul", L"Multiple"},
 };
-
-void ReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& sTo)
-{
-    for (size_t n = s.find(sFrom); n != std::wstring::npos; n = s.find(sFrom, n + sTo.size()))
-        s.replace(n, sFrom.size(), sTo);
-}
 
 // Splits at every sep, keeping empty fields.
 std::vector<std::wstring> SplitKeep(const std::wstring& s, wchar_t cSep)
@@ -68,9 +63,9 @@ void tcDocDTDInfo::InitDocDTDInfo(tcDocument* pDoc)
         sNames = pDoc->GetProperties()->GetStringS(L"DTD", L"AlternativeFieldNames", L"");
     if (!sNames.empty())
     {
-        ReplaceAll(sNames, L"\n\r", L"\r");
-        ReplaceAll(sNames, L"\r\n", L"\r");
-        ReplaceAll(sNames, L"\n", L"\r");
+        tStrReplaceW(sNames, L"\n\r", L"\r", true);
+        tStrReplaceW(sNames, L"\r\n", L"\r", true);
+        tStrReplaceW(sNames, L"\n", L"\r", true);
         for (const std::wstring& sLine : SplitKeep(sNames, L'\r'))
         {
             if (sLine.empty())

@@ -21,6 +21,7 @@
 #include "model/vkHandleMap.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkParseContext.h"
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
@@ -41,20 +42,6 @@ const wchar_t* const s_sTypeDescription =
     L"'wqDatabase' for a wqDatabase document. Also, 'wqCorpus' may be used internally for wqCorpus documents.";
 
 _tGUID tBlockGUID(const char* sHex) { return tStringToGUID(std::wstring(sHex, sHex + 32)); }
-
-// The nearest node upward (the node included) that is an entry directly
-// below a section or without parent.
-tcNode* tEntryOf(tcNode* pNode)
-{
-    for (tcNode* p = pNode; p; p = p->GetParent())
-    {
-        if (p->GetClassType() == NODE_ENTRY && (!p->GetParent() || p->GetParent()->GetClassType() == NODE_SECTION))
-            return p;
-    }
-    return nullptr;
-}
-
-bool tIsTopEntry(tcNode* pNode) { return pNode && tEntryOf(pNode) == pNode; }
 
 void tStampTime(tcNode* pNode, tcAttribute* pAttr, const wxDateTime& dt)
 {
@@ -426,7 +413,7 @@ void tcDocument::DeleteTreeFromDoc(tcNode* pNode)
 {
     if (!pNode)
         return;
-    if (tIsTopEntry(pNode))
+    if (tIsEntryNode(pNode))
         m_apDeleted.push_back(pNode);
     PreDeleteFromDocAll(pNode);
     if (pNode->GetParent())
@@ -900,7 +887,7 @@ void tNodeModified(tcDocument* pDoc, tcNode* pNode, bool bDates, bool bUsers)
 {
     if (g_bAdminNoUpdateTimestamps || !pNode || (!bDates && !bUsers))
         return;
-    tcNode* pEntry = tEntryOf(pNode);
+    tcNode* pEntry = tGetNodeEntry(pNode);
     wxDateTime now;
     for (tcNode* p = pNode; p; p = p->GetParent())
     {

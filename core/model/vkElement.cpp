@@ -10,14 +10,6 @@
 #include <cwchar>
 #include <utility>
 
-namespace
-{
-bool tInRange(int n, size_t uSize)
-{
-    return n >= 0 && static_cast<size_t>(n) < uSize;
-}
-}
-
 tcElement::tcElement(tcDTD* pOwner) : m_pOwner(pOwner) {}
 
 tcElement::~tcElement()
@@ -76,12 +68,12 @@ void tcElement::SetAllowPCDATA(bool bAllow)
 
 tcElement* tcElement::GetChildElement(int nIndex) const
 {
-    return tInRange(nIndex, m_aChildren.size()) ? m_aChildren[nIndex].pElement : nullptr;
+    return tIndexInRange(nIndex, m_aChildren.size()) ? m_aChildren[nIndex].pElement : nullptr;
 }
 
 const tcChildRelation* tcElement::GetChildRelation(int nIndex) const
 {
-    return tInRange(nIndex, m_aChildren.size()) ? &m_aChildren[nIndex] : nullptr;
+    return tIndexInRange(nIndex, m_aChildren.size()) ? &m_aChildren[nIndex] : nullptr;
 }
 
 void tcElement::AddChildElement(tcElement* pChild, teChildRelationConstraint eConstraint, int nFlags)
@@ -129,7 +121,7 @@ void tcElement::AddChildElementAt(int nPos, const tcChildRelation& relation)
 
 bool tcElement::MoveElement(int nFrom, int nTo)
 {
-    if (nTo < 0 || !tInRange(nFrom, m_aChildren.size()) || !tInRange(nTo, m_aChildren.size()) || nFrom == nTo)
+    if (nTo < 0 || !tIndexInRange(nFrom, m_aChildren.size()) || !tIndexInRange(nTo, m_aChildren.size()) || nFrom == nTo)
         return false;
     const tcChildRelation moved = m_aChildren[nFrom];
     m_aChildren.erase(m_aChildren.begin() + nFrom);
@@ -139,9 +131,9 @@ bool tcElement::MoveElement(int nFrom, int nTo)
 
 void tcElement::SwopChildElements(int n1, int n2)
 {
-    if (tSoftAssert(tInRange(n1, m_aChildren.size()), "vkDTD", __LINE__, "n1>=0 && n1<m_aChildren.size()"))
+    if (tSoftAssert(tIndexInRange(n1, m_aChildren.size()), "vkDTD", __LINE__, "n1>=0 && n1<m_aChildren.size()"))
         return;
-    if (tSoftAssert(tInRange(n2, m_aChildren.size()), "vkDTD", __LINE__, "n2>=0 && n2<m_aChildren.size()"))
+    if (tSoftAssert(tIndexInRange(n2, m_aChildren.size()), "vkDTD", __LINE__, "n2>=0 && n2<m_aChildren.size()"))
         return;
     std::swap(m_aChildren[n1], m_aChildren[n2]);
 }
@@ -181,24 +173,24 @@ int tcElement::GetChildIndexByName(const wchar_t* sName) const
 
 void tcElement::SetChildRelationship(int nIndex, teChildRelationConstraint eConstraint)
 {
-    if (tInRange(nIndex, m_aChildren.size()))
+    if (tIndexInRange(nIndex, m_aChildren.size()))
         m_aChildren[nIndex].eConstraint = eConstraint;
 }
 
 int tcElement::GetChildFlags(int nIndex) const
 {
-    return tInRange(nIndex, m_aChildren.size()) ? m_aChildren[nIndex].nFlags : 0;
+    return tIndexInRange(nIndex, m_aChildren.size()) ? m_aChildren[nIndex].nFlags : 0;
 }
 
 void tcElement::SetChildFlags(int nIndex, int nFlags)
 {
-    if (tInRange(nIndex, m_aChildren.size()))
+    if (tIndexInRange(nIndex, m_aChildren.size()))
         m_aChildren[nIndex].nFlags = nFlags;
 }
 
 void tcElement::RemoveChildElement(int nIndex)
 {
-    if (tInRange(nIndex, m_aChildren.size()))
+    if (tIndexInRange(nIndex, m_aChildren.size()))
         m_aChildren.erase(m_aChildren.begin() + nIndex);
 }
 
@@ -217,7 +209,7 @@ void tcElement::RemoveChildElementByID(unsigned int uID)
 
 tcAttribute* tcElement::GetAttribute(int nIndex) const
 {
-    return tInRange(nIndex, m_apAttributes.size()) ? m_apAttributes[nIndex] : nullptr;
+    return tIndexInRange(nIndex, m_apAttributes.size()) ? m_apAttributes[nIndex] : nullptr;
 }
 
 void tcElement::Renumber(size_t uFrom)
@@ -252,7 +244,7 @@ void tcElement::DeleteAttribute(tcAttribute* pAttribute)
     const int nIndex = pAttribute->GetAttributeIndex();
     // A definition of another element type, or one with a stale index, would
     // delete the wrong slot.
-    if (tSoftAssert(tInRange(nIndex, m_apAttributes.size()) && m_apAttributes[nIndex] == pAttribute, "vkDTD",
+    if (tSoftAssert(tIndexInRange(nIndex, m_apAttributes.size()) && m_apAttributes[nIndex] == pAttribute, "vkDTD",
                     __LINE__, "m_apAttributes[pAttribute->GetAttributeIndex()]==pAttribute"))
         return;
     m_apAttributes.erase(m_apAttributes.begin() + nIndex);
@@ -263,9 +255,9 @@ void tcElement::DeleteAttribute(tcAttribute* pAttribute)
 
 void tcElement::SwopAttributes(int n1, int n2)
 {
-    if (tSoftAssert(tInRange(n1, m_apAttributes.size()), "vkDTD", __LINE__, "n1>=0 && n1<m_apAttributes.size()"))
+    if (tSoftAssert(tIndexInRange(n1, m_apAttributes.size()), "vkDTD", __LINE__, "n1>=0 && n1<m_apAttributes.size()"))
         return;
-    if (tSoftAssert(tInRange(n2, m_apAttributes.size()), "vkDTD", __LINE__, "n2>=0 && n2<m_apAttributes.size()"))
+    if (tSoftAssert(tIndexInRange(n2, m_apAttributes.size()), "vkDTD", __LINE__, "n2>=0 && n2<m_apAttributes.size()"))
         return;
     std::swap(m_apAttributes[n1], m_apAttributes[n2]);
     m_apAttributes[n1]->SetAttributeIndex(n1);

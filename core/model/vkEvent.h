@@ -9,12 +9,16 @@
 #include <wx/string.h>
 
 #include <atomic>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 class tcEvent;
+
+// A number as an event's pointer argument; handlers cast it back.
+inline void* tIDArg(intptr_t n) { return reinterpret_cast<void*>(n); }
 
 // A native handler: called as fn(event, context, p1, p2).
 typedef void (*vkPROC_EVENTHANDLER)(tcEvent* pEvent, void* pContext, void* p1, void* p2);

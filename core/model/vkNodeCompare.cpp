@@ -130,7 +130,7 @@ std::wstring tItemText(tcAttribute* pAttr, unsigned int uID)
     return s ? s : L"";
 }
 
-const wchar_t* tName(const tcAttribute* pAttr)
+const wchar_t* tAttrName(const tcAttribute* pAttr)
 {
     return pAttr->GetName() ? pAttr->GetName() : L"";
 }
@@ -150,7 +150,7 @@ bool tCompareByType(tsCompareContext& ctx, tcNode* pL, tcAttribute* pAL, tcNode*
         if (a == b)
             return true;
         if (bByName)
-            vkLog(L"string diff (%s %s) %s %s", tName(pAL), tName(pAR), a.c_str(), b.c_str());
+            vkLog(L"string diff (%s %s) %s %s", tAttrName(pAL), tAttrName(pAR), a.c_str(), b.c_str());
         return tRecord(ctx, tByEmptiness(a.empty(), b.empty()), &hL, &hR, &d);
     }
     case ATTR_NDATA:
@@ -211,8 +211,8 @@ bool tCompareByType(tsCompareContext& ctx, tcNode* pL, tcAttribute* pAL, tcNode*
             return true;
         }
         if (bByName)
-            vkLog(L"list num items (%s %s %d : %s %s %d)", pL->GetElementName(), tName(pAL),
-                  static_cast<int>(a.size()), pR->GetElementName(), tName(pAR), static_cast<int>(b.size()));
+            vkLog(L"list num items (%s %s %d : %s %s %d)", pL->GetElementName(), tAttrName(pAL),
+                  static_cast<int>(a.size()), pR->GetElementName(), tAttrName(pAR), static_cast<int>(b.size()));
         if (!tRecord(ctx, tByEmptiness(a.empty(), b.empty()), &hL, &hR, nullptr))
             return false;
         if (ctx.bCollectDiffs)
@@ -267,7 +267,7 @@ bool tCompareByPosition(tsCompareContext& ctx, tcNode* pL, tcNode* pR)
         }
         if ((pAL->GetFlags() & ATTRFLAG_NOCOMPARE) || (pAR->GetFlags() & ATTRFLAG_NOCOMPARE))
             continue;
-        bool bNamesDiffer = teStrcmp(tName(pAL), tName(pAR)) != 0;
+        bool bNamesDiffer = teStrcmp(tAttrName(pAL), tAttrName(pAR)) != 0;
         bool bTypesDiffer = pAL->GetType() != pAR->GetType();
         if ((ctx.bAttrTypesStrict && bTypesDiffer) || bNamesDiffer)
         {
@@ -304,7 +304,7 @@ bool tCompareByName(tsCompareContext& ctx, tcNode* pL, tcNode* pR)
         for (size_t r = 0; r < aR.size(); ++r)
         {
             tcAttribute* pAR = aR[r];
-            if (!pAR || teStrcmp(tName(pAL), tName(pAR)) != 0)
+            if (!pAR || teStrcmp(tAttrName(pAL), tAttrName(pAR)) != 0)
                 continue;
             aMatchedL[l] = aMatchedR[r] = true;
             tcCompareHighlight hL = tHL(pL, pAL), hR = tHL(pR, pAR);

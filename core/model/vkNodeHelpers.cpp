@@ -17,12 +17,6 @@
 
 namespace
 {
-bool IsPlainNode(const tcNode* p)
-{
-    const int n = p->GetClassType();
-    return n != NODE_TEXTNODE && n != NODE_ERROR && n != NODE_CDATA;
-}
-
 // The first node of the tree (pre-order, the top included) of that type.
 tcNode* FirstOfType(tcNode* pTop, unsigned uElementID)
 {
@@ -269,6 +263,11 @@ tcNode* tGetNodeSection(tcNode* pNode)
     return nullptr;
 }
 
+tcLanguage* tGetNodeLanguage(tcNode* pNode)
+{
+    return static_cast<tcLanguage*>(tGetNodeSection(pNode));
+}
+
 tcNode* tGetNodeDictionary(tcNode* pNode)
 {
     if (!pNode)
@@ -291,6 +290,20 @@ tcNode* GetClosestLemmaParent(tcNode* pNode)
         if (p->IsKindOfClass(NODE_ENTRY))
             return p;
     return nullptr;
+}
+
+bool tIsPlainNode(const tcNode* pNode)
+{
+    const int n = pNode->GetClassType();
+    return n != NODE_TEXTNODE && n != NODE_ERROR && n != NODE_CDATA;
+}
+
+tcEntry* tMarkEntryChanged(tcNode* pNode)
+{
+    tcEntry* pEntry = dynamic_cast<tcEntry*>(tGetNodeEntry(pNode));
+    if (pEntry)
+        pEntry->SetChanged(true, false);
+    return pEntry;
 }
 
 int NodeAddReference(tcNode* pNode, tcReferences* pRefs)
@@ -365,7 +378,7 @@ unsigned GetLemmaFrequency(tcLanguage* pSection, tcEntry* pEntry)
 
 bool IsSenseNode(tcNode* pNode, tcLanguage* pSection)
 {
-    if (!pNode || !IsPlainNode(pNode))
+    if (!pNode || !tIsPlainNode(pNode))
         return false;
     if (pNode->GetElementTypeID() == 5)
         return true;

@@ -24,14 +24,20 @@ tcNode* tGetNodeEntry(tcNode* pNode);
 bool tIsEntryNode(tcNode* pNode);
 bool tIsInlineNode(tcNode* pNode);
 tcNode* tGetNodeSection(tcNode* pNode);
+tcLanguage* tGetNodeLanguage(tcNode* pNode);
 tcNode* tGetNodeDictionary(tcNode* pNode);
 tcDocument* tGetNodeDoc(tcNode* pNode);
 tcNode* GetClosestLemmaParent(tcNode* pNode);
+// Neither text, CDATA nor an error node; the node must not be null.
+bool tIsPlainNode(const tcNode* pNode);
 // Inserts in child-relation order and marks the section's reference cache
 // for a rebuild; the insertion's position, -1 when refused.
 int NodeAddReference(tcNode* pNode, tcReferences* pRefs);
 
 // Entry and node content.
+// Marks the entry holding the node changed, without a time stamp; answers
+// that entry, or null outside any entry.
+tcEntry* tMarkEntryChanged(tcNode* pNode);
 std::wstring GetDefDefinition(tcNode* pNode);
 // Null when the element type has no such attribute.
 const wchar_t* GetExampleExample(tcNode* pNode);

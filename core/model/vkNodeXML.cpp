@@ -908,11 +908,6 @@ bool tIsRunNode(const tcNode* p)
     return p && (p->IsClass(NODE_TEXTNODE) || p->IsClass(NODE_ERROR));
 }
 
-bool tIsText(const tcNode* p)
-{
-    return p && p->IsClass(NODE_TEXTNODE);
-}
-
 bool tSameNode(tcNode* pA, tcNode* pB)
 {
     tsCompareContext ctx;
@@ -959,7 +954,7 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     auto contributed = [&](tcNode* p) -> std::wstring {
         if (p == this)
             return sNew;
-        return tIsText(p) ? static_cast<tcText*>(p)->GetTextStr() : std::wstring();
+        return tIsTextNode(p) ? static_cast<tcText*>(p)->GetTextStr() : std::wstring();
     };
     std::wstring sCombined;
     for (tcNode* p : aRun)
@@ -1001,10 +996,10 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
             bBack = false;
             continue;
         }
-        if (tIsText(pR) && tIsText(pL))
+        if (tIsTextNode(pR) && tIsTextNode(pL))
         {
             std::wstring sTaken = static_cast<tcText*>(pL)->GetTextStr();
-            while (!aRun.empty() && tIsText(aRun.back()))
+            while (!aRun.empty() && tIsTextNode(aRun.back()))
             {
                 std::wstring t = static_cast<tcText*>(aRun.back())->GetTextStr();
                 if (!(t.size() <= sTaken.size() && sTaken.compare(sTaken.size() - t.size(), t.size(), t) == 0))
@@ -1044,10 +1039,10 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
             bFront = false;
             continue;
         }
-        if (tIsText(pR) && tIsText(pL))
+        if (tIsTextNode(pR) && tIsTextNode(pL))
         {
             std::wstring sTaken = static_cast<tcText*>(pL)->GetTextStr();
-            while (!aRun.empty() && tIsText(aRun.front()))
+            while (!aRun.empty() && tIsTextNode(aRun.front()))
             {
                 std::wstring t = static_cast<tcText*>(aRun.front())->GetTextStr();
                 if (sTaken.compare(0, t.size(), t) != 0 || t.size() > sTaken.size())
@@ -1075,7 +1070,7 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     // 5. Merge neighbouring parsed text into the edited node.
     if (bFront)
     {
-        while (!aList.empty() && tIsText(aList.front()))
+        while (!aList.empty() && tIsTextNode(aList.front()))
         {
             SetText((GetTextStr() + static_cast<tcText*>(aList.front())->GetTextStr()).c_str());
             tDiscard(pDoc, aList.front());
@@ -1084,7 +1079,7 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     }
     else if (bBack)
     {
-        while (!aList.empty() && tIsText(aList.back()))
+        while (!aList.empty() && tIsTextNode(aList.back()))
         {
             SetText((static_cast<tcText*>(aList.back())->GetTextStr() + GetTextStr()).c_str());
             tDiscard(pDoc, aList.back());
@@ -1100,11 +1095,11 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     };
 
     // 6. Place the result.
-    if (aList.size() == 1 && tIsText(aList.front()))
+    if (aList.size() == 1 && tIsTextNode(aList.front()))
     {
         tcNode* pL = aList.front();
         const std::wstring sL = static_cast<tcText*>(pL)->GetTextStr();
-        if (aRun.size() == 1 && (bPending || tIsText(aRun.front())))
+        if (aRun.size() == 1 && (bPending || tIsTextNode(aRun.front())))
         {
             if (bPending)
                 SetText(sL.c_str());
@@ -1133,7 +1128,7 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
             SetText(L"");
             tcNode* pPrev = GetPrevious();
             tcNode* pNext = GetNext();
-            tcNode* pTake = tIsText(pPrev) ? pPrev : (tIsText(pNext) ? pNext : nullptr);
+            tcNode* pTake = tIsTextNode(pPrev) ? pPrev : (tIsTextNode(pNext) ? pNext : nullptr);
             if (pTake)
             {
                 SetText(static_cast<tcText*>(pTake)->GetText());
@@ -1148,7 +1143,7 @@ bool tcText::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
         {
             const size_t p = nRunPos + k;
             tcNode* pL = aList[k];
-            if (bPending && !bPlaced && tIsText(pL))
+            if (bPending && !bPlaced && tIsTextNode(pL))
             {
                 SetText(static_cast<tcText*>(pL)->GetText());
                 tDiscard(pDoc, pL);

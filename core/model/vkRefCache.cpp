@@ -100,11 +100,6 @@ bool CollectOnly(tcNode* pNode, void* pContext)
     return true;
 }
 
-tcLanguage* SectionOf(tcNode* pNode)
-{
-    return static_cast<tcLanguage*>(tGetNodeSection(pNode));
-}
-
 tcDocument* DocumentOf(tcNode* pNode)
 {
     if (!pNode)
@@ -351,13 +346,13 @@ void tNoteReferencesMoved(tcNode* pWhere, tcNode* pSubtree)
 {
     if (pSubtree && !tHoldsReferenceNodes(pSubtree))
         return;
-    if (tcLanguage* pSection = pWhere ? SectionOf(pWhere) : nullptr)
+    if (tcLanguage* pSection = pWhere ? tGetNodeLanguage(pWhere) : nullptr)
         pSection->m_bRecollectRefCache = true;
 }
 
 void LemmaFindReferrers(tcEntry* pEntry, std::vector<tcReferences*>& aOut)
 {
-    tcLanguage* pSection = SectionOf(pEntry);
+    tcLanguage* pSection = tGetNodeLanguage(pEntry);
     if (!pSection)
         return;
     tcDebugInfo trace("LemmaFindReferrers");
@@ -383,7 +378,7 @@ void LemmaFindReferrers(tcEntry* pEntry, std::vector<tcReferences*>& aOut)
 
 void SenseFindReferrers(tcNode* pSense, std::vector<tcReferences*>& aOut)
 {
-    tcLanguage* pSection = SectionOf(pSense);
+    tcLanguage* pSection = tGetNodeLanguage(pSense);
     if (!pSection)
         return;
     std::vector<tcReferences*> apAll;

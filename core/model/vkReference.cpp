@@ -31,11 +31,6 @@ void NoteRecordsChanged()
 {
     g_uRefRecordsGeneration.fetch_add(1, std::memory_order_release);
 }
-
-tcLanguage* SectionOf(tcNode* pNode)
-{
-    return static_cast<tcLanguage*>(tGetNodeSection(pNode));
-}
 }
 
 void tNoteNodeDeleted()
@@ -80,7 +75,7 @@ const wchar_t* tcReferences::GetClassName() const
 void tcReferences::PreDeleteFromDoc()
 {
     tcNode::PreDeleteFromDoc();
-    if (tcLanguage* pSection = SectionOf(this))
+    if (tcLanguage* pSection = tGetNodeLanguage(this))
         pSection->m_bRebuildRefCache = true;
     else
         vkLogVisibleWarning(L"PreDeleteFromDoc: Node not in document");
@@ -408,7 +403,7 @@ tcEntry* tcReferences::GetRefEntry(int nIndex)
     tcRef& r = m_aRecords[nIndex];
     if (r.pEntryRef)
         return r.pEntryRef;
-    tcLanguage* pSection = SectionOf(this);
+    tcLanguage* pSection = tGetNodeLanguage(this);
     if (!pSection)
         return r.pEntryRef;
     r.pEntryRef = pSection->FindEntryByID(r.idEntry);
@@ -515,7 +510,7 @@ bool IsSense(tcNode* pNode, tcLanguage* pSection)
     if (uID == 5)
         return true;
     if (!pSection)
-        pSection = SectionOf(pNode);
+        pSection = tGetNodeLanguage(pNode);
     if (!pSection)
         return false;
     for (const tcAttributeDesc& d : pSection->m_aSenseDesc)
@@ -668,7 +663,7 @@ void tAppendRefSenseString(tcReferences* pRefs, wxString& sOut, unsigned idEntry
     tcEntry* E = pRefs->GetRefEntry(nIndex);
     if (!E)
         return;
-    tsSenseWalk walk{sOut, &pRefs->GetRefRecords()[nIndex], sSuffix, pStyles, SectionOf(E)};
+    tsSenseWalk walk{sOut, &pRefs->GetRefRecords()[nIndex], sSuffix, pStyles, tGetNodeLanguage(E)};
     std::vector<wxString> aPath;
     int K = 0;
     walk.Level(E, E, aPath, K);
@@ -761,8 +756,8 @@ void tcReferences::Clone(tcNode* pSource, tcCloneContext& ctx)
     if (pSrc == this)
         return;
 
-    tcLanguage* T = SectionOf(this);
-    tcLanguage* S = SectionOf(pSrc);
+    tcLanguage* T = tGetNodeLanguage(this);
+    tcLanguage* S = tGetNodeLanguage(pSrc);
     if (T)
         T->m_bRebuildRefCache = true;
     const unsigned nRecords = pSrc->GetNumRefEntries();

@@ -65,12 +65,6 @@ std::vector<tcNode*> NodesOfType(tcDocument* pDoc, const tcElement* pElement)
     return aOut;
 }
 
-void MarkEntryChanged(tcNode* pNode)
-{
-    if (tcEntry* pEntry = dynamic_cast<tcEntry*>(tGetNodeEntry(pNode)))
-        pEntry->SetChanged(true, false);
-}
-
 void LabelInEverySet(tcAttrList* pList, unsigned uID, const wchar_t* sText)
 {
     for (unsigned i = 0; i < pList->GetNumLabelSets(); i++)
@@ -225,7 +219,7 @@ void DeleteElementHelper(tcDocument* pDoc, unsigned uElementID)
             tcNode* pNode = aAll[i];
             if (pNode->GetElement() != pElement)
                 continue;
-            MarkEntryChanged(pNode);
+            tMarkEntryChanged(pNode);
             pDoc->DeleteTreeFromDoc(pNode);
         }
     }
@@ -386,7 +380,7 @@ void ConvertIntoList(tcDocument* pDoc, tcAttribute* pAttr, teType eNewType, cons
             for (const std::wstring& sPiece : Pieces(s))
                 pNode->AddAttributeListID(pAttr, pList->FindByText(sPiece.c_str()));
         }
-        MarkEntryChanged(pNode);
+        tMarkEntryChanged(pNode);
     }
     pAttr->SetType(eNewType);
 }
@@ -423,7 +417,7 @@ void ConvertOutOfList(tcAttribute* pAttr, teType eNewType, const std::vector<tcN
         }
         else
             pNode->ChangeAttributeType(nSlot, eNewType, 0, nullptr);
-        MarkEntryChanged(pNode);
+        tMarkEntryChanged(pNode);
     }
     pAttr->SetList(nullptr);
     pAttr->SetType(eNewType);
@@ -451,7 +445,7 @@ bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pA
         for (tcNode* pNode : aNodes)
         {
             pNode->ReorderAttributeListItems(pAttr->GetID());
-            MarkEntryChanged(pNode);
+            tMarkEntryChanged(pNode);
         }
     }
     else if (!IsListType(eOld) && IsListType(eNewType))
@@ -466,7 +460,7 @@ bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pA
             const std::vector<unsigned>* pIDs = pNode->GetAttributeListN(pAttr);
             unsigned uFirst = pIDs && !pIDs->empty() ? (*pIDs)[0] : 0;
             pNode->ChangeAttributeType(nSlot, ATTR_LIST, static_cast<int>(uFirst), nullptr);
-            MarkEntryChanged(pNode);
+            tMarkEntryChanged(pNode);
         }
         pAttr->SetType(eNewType);
     }
@@ -478,7 +472,7 @@ bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pA
             pNode->ChangeAttributeType(nSlot, eNewType, 0, nullptr);
             if (uID)
                 pNode->AddAttributeListID(pAttr, uID);
-            MarkEntryChanged(pNode);
+            tMarkEntryChanged(pNode);
         }
         pAttr->SetType(eNewType);
     }
@@ -495,7 +489,7 @@ bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pA
             if (s)
                 n = static_cast<int>(std::wcstol(s, nullptr, 10));
             pNode->ChangeAttributeType(nSlot, ATTR_NDATA, n, nullptr);
-            MarkEntryChanged(pNode);
+            tMarkEntryChanged(pNode);
         }
         pAttr->SetType(eNewType);
     }
@@ -506,7 +500,7 @@ bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pA
             int n = pNode->GetAttributeI(pAttr);
             std::wstring s = n ? std::to_wstring(n) : std::wstring();
             pNode->ChangeAttributeType(nSlot, eNewType, 0, s.empty() ? nullptr : s.c_str());
-            MarkEntryChanged(pNode);
+            tMarkEntryChanged(pNode);
         }
         pAttr->SetType(eNewType);
     }
@@ -518,7 +512,7 @@ bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pA
             pAttr->SetDefaultType(ATTRDEF_IMPLIED);
             pAttr->SetDefault(L"");
             pNode->ChangeAttributeType(nSlot, eNewType, 0, nullptr);
-            MarkEntryChanged(pNode);
+            tMarkEntryChanged(pNode);
         }
         pAttr->SetType(eNewType);
     }
@@ -549,7 +543,7 @@ void DeleteAttributeHelper(tcDocument* pDoc, unsigned uElementID, unsigned uAttr
     for (tcNode* pNode : NodesOfType(pDoc, pElement))
     {
         pNode->AttributeDeleted(nSlot);
-        MarkEntryChanged(pNode);
+        tMarkEntryChanged(pNode);
     }
     for (int i = 0; i < pDoc->GetNumStyleSets(); i++)
     {

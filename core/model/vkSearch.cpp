@@ -94,7 +94,7 @@ bool tSearchAttribute(tsWalk& w, tcNode* pNode, tcAttribute* pAttr, int nStart)
 
 // Visits a node and its subtree in document order; true when the search
 // stopped at a first hit.
-bool tVisit(tsWalk& w, tcNode* pNode)
+bool tSearchSubtree(tsWalk& w, tcNode* pNode)
 {
     const tsSearchContext& ctx = w.context;
     if (tExcluded(ctx, pNode))
@@ -142,7 +142,7 @@ bool tVisit(tsWalk& w, tcNode* pNode)
     }
 
     for (tcNode* pChild : pNode->GetChildren())
-        if (pChild && tVisit(w, pChild)) // loaders may leave empty places
+        if (pChild && tSearchSubtree(w, pChild)) // loaders may leave empty places
             return true;
     return false;
 }
@@ -166,6 +166,6 @@ bool tSearch(const wchar_t* pPattern, tcTextSearcher& searcher, tcNode* pRoot,
     tsWalk w(searcher, context, results);
     // A first hit ends the walk at once; otherwise the walk goes through the
     // whole tree, and results may already hold hits of the caller's.
-    const bool bStopped = tVisit(w, pRoot);
+    const bool bStopped = tSearchSubtree(w, pRoot);
     return bStopped || !results.empty();
 }

@@ -38,6 +38,10 @@ enum
 // The message of a parse-error code; a catch-all text for unknown codes.
 std::wstring tGetErrorText(int nCode);
 
+// Whether the node is a text node (not CDATA, not an error mark); false for
+// null. Inline: parsers ask it for every node they pass.
+inline bool tIsTextNode(const tcNode* pNode) { return pNode && pNode->IsKindOfClass(NODE_TEXTNODE); }
+
 // tcText holds a run of character data exactly as it stood between tags
 // (references are not decoded). Null and "" both read as "".
 class tcText : public tcNode

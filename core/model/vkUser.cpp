@@ -103,7 +103,7 @@ bool tMatchesHash(const std::wstring& sStored, const wchar_t* sPlain)
     return CRYPTO_memcmp(aOut, aHash.data(), g_nHashBytes) == 0;
 }
 
-std::wstring tLower(const std::wstring& s) { return wxString(s).Lower().ToStdWstring(); }
+std::wstring tLowerName(const std::wstring& s) { return wxString(s).Lower().ToStdWstring(); }
 
 bool tMatchPlain(const std::wstring& sStored, const std::wstring& sGiven)
 {
@@ -365,11 +365,11 @@ tcUser* tcUserManager::FindUserByID(unsigned nID)
 
 tcUser* tcUserManager::FindUserByName(const wchar_t* sName)
 {
-    std::wstring s = tLower(sName ? sName : L"");
+    std::wstring s = tLowerName(sName ? sName : L"");
     if (s.empty())
         return nullptr;
     for (tcUser* p : m_aUsers)
-        if (!p->m_sName.empty() && tLower(p->m_sName) == s)
+        if (!p->m_sName.empty() && tLowerName(p->m_sName) == s)
             return p;
     return nullptr;
 }
@@ -409,13 +409,13 @@ void tcUserManager::LogoffQuietly(int nLine)
 
 tcUser* tcUserManager::FindLogonUser(const wchar_t* sName, const wchar_t* sGiven, tfMatch fMatch)
 {
-    std::wstring sLower = tLower(sName ? sName : L"");
+    std::wstring sLower = tLowerName(sName ? sName : L"");
     std::wstring sG = sGiven ? sGiven : L"";
     for (tcUser* p : m_aUsers)
     {
         if (p->m_bDeleted)
             continue;
-        std::wstring sUser = tLower(p->m_sName);
+        std::wstring sUser = tLowerName(p->m_sName);
         // A later user of the same name may still match.
         if (!sUser.empty() && sUser == sLower && fMatch(p->m_sPassword, sG))
             return p;

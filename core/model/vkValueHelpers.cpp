@@ -1,5 +1,6 @@
 #include "model/vkValueHelpers.h"
 
+#include "foundation/vkHelpers.h"
 #include "foundation/vkUtils.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
@@ -19,7 +20,7 @@ bool IsHexDigit(wchar_t c)
     return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
 }
 
-int tHexDigitValue(char c)
+int tHexDigitOrZero(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -54,12 +55,6 @@ S EscapeHTML(const C* sText)
         cPrev = c;
     }
     return sOut;
-}
-
-void ReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& sTo)
-{
-    for (size_t u = s.find(sFrom); u != std::wstring::npos; u = s.find(sFrom, u + sTo.size()))
-        s.replace(u, sFrom.size(), sTo);
 }
 
 const wchar_t* const gsTimestampFormat = L"%Y-%m-%d %H:%M:%S";
@@ -146,7 +141,8 @@ std::wstring tExpandEntities(tcDTD* pDTD, const wchar_t* sText)
             while (IsHexDigit(pAfter[2 + uDigits]))
             {
                 if (uCode <= 0x10FFFF)
-                    uCode = uCode * 16 + static_cast<unsigned long>(tHexDigitValue(static_cast<char>(pAfter[2 + uDigits])));
+                    uCode = uCode * 16 +
+                            static_cast<unsigned long>(tHexDigitOrZero(static_cast<char>(pAfter[2 + uDigits])));
                 ++uDigits;
             }
             // Codes beyond Unicode or surrogates would make invalid text; they stay as written.
@@ -196,10 +192,10 @@ std::wstring tCreateLocalFileURL2(const std::wstring& sPath, bool bAddPrefix)
     std::wstring s = sPath;
     if (bAddPrefix && s.compare(0, 8, L"file:///") != 0)
         s = L"file:///" + s;
-    ReplaceAll(s, L" ", L"%20");
-    ReplaceAll(s, L"\\", L"/");
+    tStrReplaceW(s, L" ", L"%20", true);
+    tStrReplaceW(s, L"\\", L"/", true);
     if (s.compare(0, 9, L"file:////") == 0)
-        ReplaceAll(s, L"file:////", L"file:///");
+        tStrReplaceW(s, L"file:////", L"file:///", true);
     return s;
 }
 
@@ -240,7 +236,7 @@ wxColour HexToColour(const std::string& sHex)
     auto pair = [&](size_t u) {
         const char c1 = u < sHex.size() ? sHex[u] : '0';
         const char c2 = u + 1 < sHex.size() ? sHex[u + 1] : '0';
-        return static_cast<unsigned char>(tHexDigitValue(c1) * 16 + tHexDigitValue(c2));
+        return static_cast<unsigned char>(tHexDigitOrZero(c1) * 16 + tHexDigitOrZero(c2));
     };
     return wxColour(pair(0), pair(2), pair(4), 255);
 }
