@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cwchar>
 
 namespace
 {
@@ -65,11 +64,6 @@ bool tPassWhereDepth(tcNode* pNode, std::vector<tsHighlight>* pHighlights, unsig
         return true;
     });
     return bAny;
-}
-
-bool tStartsWith(const std::wstring& s, const wchar_t* sPrefix)
-{
-    return s.compare(0, std::wcslen(sPrefix), sPrefix) == 0;
 }
 } // namespace
 
@@ -178,7 +172,7 @@ bool tcFilterMissingFile::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlig
             if (eKind != ATTRDEF_SOUNDFILE && eKind != ATTRDEF_IMAGEFILE && eKind != ATTRDEF_VIDEOFILE)
                 continue;
             const std::wstring sValue = pNode->GetAttributeDisplayAsString(pAttr, L",");
-            if (sValue.empty() || tStartsWith(sValue, L"<iframe ") || tStartsWith(sValue, L"<video"))
+            if (sValue.empty() || tStrStartsWithW(sValue, L"<iframe ") || tStrStartsWithW(sValue, L"<video"))
                 continue;
             if (!bFolderKnown)
             {

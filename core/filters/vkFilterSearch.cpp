@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cwchar>
 
+const wchar_t* const kSearchBlankRun = L"([[:punct:]\\h]+)";
+
 namespace
 {
 constexpr int kClassText = 13;
@@ -27,7 +29,6 @@ constexpr int kClassError = 14;
 const wchar_t* const kStarRun = L"([^[:space:]]+)";
 const wchar_t* const kLazyStarRun = L"([^[:space:]]+?)";
 const wchar_t* const kDotLetter = L"[^[:space:][:punct:]]";
-const wchar_t* const kBlankRun = L"([[:punct:]\\h]+)";
 
 bool tIsRegExMeta(wchar_t c)
 {
@@ -85,7 +86,7 @@ std::wstring tSearchTextToExpression(const std::wstring& sText, bool bBlanks, bo
     for (wchar_t c : sText)
     {
         if (bBlanks && c == L' ')
-            s += kBlankRun;
+            s += kSearchBlankRun;
         else if (bStar && c == L'*')
             s += bLazyStar ? kLazyStarRun : kStarRun;
         else if (bDot && c == L'.')

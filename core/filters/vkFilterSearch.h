@@ -15,6 +15,10 @@ class tcAttribute;
 class tcNode;
 class tcTextSearcher;
 
+// The expression group that stands for the blanks and punctuation between
+// two words of a search text.
+extern const wchar_t* const kSearchBlankRun;
+
 // tcFilterSearchBase is the base of the filters that look for a text in the
 // attribute values and text nodes of an entry. Pass answers from the entry
 // list when the filter has one (or has children), else by searching the

@@ -24,7 +24,6 @@
 
 namespace
 {
-const wchar_t* const kBlankRun = L"([[:punct:]\\h]+)";
 const int kEncodingUTF8 = 29;
 
 bool tInList(const std::vector<int>& aList, const tcNode* pNode)
@@ -286,7 +285,7 @@ void tcFilterSearchProximity::Init()
         std::wstring s;
         for (size_t i = 0; i < aOrder.size(); ++i)
         {
-            s += i == 0 ? L"(\\b)" : kBlankRun;
+            s += i == 0 ? L"(\\b)" : kSearchBlankRun;
             s += tWordExpression(aOrder[i]);
             if (i + 1 < aOrder.size())
                 s += sGap;

@@ -10,9 +10,9 @@ const wchar_t* const g_aResultLineColours[10] = {L"970000", L"AD4A18", L"AD9410"
 namespace
 {
 // Every value inside an attribute goes through the attribute escaper.
-std::string Attr(const std::wstring& s) { return tToUTF8(tEscapeXMLCharacters(nullptr, s.c_str())); }
+std::string tAttrValue8(const std::wstring& s) { return tToUTF8(tEscapeXMLCharacters(nullptr, s.c_str())); }
 
-std::string Attr(int n) { return Attr(std::to_wstring(n)); }
+std::string tAttrValue8(int n) { return tAttrValue8(std::to_wstring(n)); }
 
 std::string Text(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s.c_str())); }
 }
@@ -26,7 +26,7 @@ void tcResultsHTMLGenerator::GenerateLines(std::string& sHtml, int nResultIndex,
     {
         sHtml += "<span style=\"font-size:0.9em\">";
         sHtml += "<a href=\"vantor://MULTIDOC_CREATE_ENTRY_ALL_LINES/";
-        sHtml += Attr(nResultIndex);
+        sHtml += tAttrValue8(nResultIndex);
         sHtml += "\">";
         sHtml += "&nbsp;&#x25B6;&nbsp;Create new entry with all lines";
         sHtml += "</a> ";
@@ -36,16 +36,16 @@ void tcResultsHTMLGenerator::GenerateLines(std::string& sHtml, int nResultIndex,
     {
         const tsLineInfo& line = aLines[i];
         sHtml += "<div style=\"margin:0;padding:0.1em;color:#";
-        sHtml += Attr(g_aResultLineColours[i % 10]);
+        sHtml += tAttrValue8(g_aResultLineColours[i % 10]);
         if (line.nHighlightLength > 0)
             sHtml += ";border:1px dotted grey";
         sHtml += ";font-size:0.9em\">";
         if (bLinks && !line.sText.empty())
         {
             sHtml += "<a href=\"vantor://TEXT_COMMAND_MENU/";
-            sHtml += Attr(nResultIndex);
+            sHtml += tAttrValue8(nResultIndex);
             sHtml += "/";
-            sHtml += Attr(static_cast<int>(i));
+            sHtml += tAttrValue8(static_cast<int>(i));
             sHtml += "\">";
             sHtml += "&nbsp;&#x25B6;&nbsp;";
             sHtml += "</a> ";

@@ -54,7 +54,7 @@ inline bool IsSep(wchar_t c)
     return u < 0x10000 && (kSeparators.a[u >> 5] >> (u & 31) & 1u) != 0;
 }
 
-inline wchar_t Lower(wchar_t c)
+inline wchar_t LowerChar(wchar_t c)
 {
     // The case table holds no ASCII pairs but the letters.
     if (static_cast<uint32_t>(c) < 0x80)
@@ -113,7 +113,7 @@ template <bool bOneShot>
 bool tcWordParser::Step(wchar_t c, unsigned int uIndex)
 {
     if (m_bLowerCase)
-        c = Lower(c);
+        c = LowerChar(c);
     if (c == 0)
         return false;
     const bool bSep = IsSep(c);
