@@ -548,7 +548,7 @@ tsTBXTables& Tables()
 
 std::once_flag g_TBXTokensOnce;
 
-std::wstring Lower(const std::wstring& s)
+std::wstring AsciiLower(const std::wstring& s)
 {
     std::wstring w = s;
     for (wchar_t& c : w)
@@ -591,14 +591,14 @@ void InitTBXTokens()
 int GetTokenFromInputString(const std::wstring& sName)
 {
     const auto& m = Tables().mapInputNames;
-    auto it = m.find(Lower(sName));
+    auto it = m.find(AsciiLower(sName));
     return it == m.end() ? TBX_TOKEN_UNKNOWN : it->second;
 }
 
 int GetTokenFromOutputString(const std::wstring& sName)
 {
     const auto& m = Tables().mapOutputNames;
-    auto it = m.find(Lower(sName));
+    auto it = m.find(AsciiLower(sName));
     return it == m.end() ? TBX_TOKEN_UNKNOWN : it->second;
 }
 

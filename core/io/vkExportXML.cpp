@@ -42,7 +42,7 @@ bool IsXMLChar(uint32_t c)
 }
 
 // Texts that need no escaping at all are written as they are.
-bool NeedsEscape(const wchar_t* s, bool bQuotes)
+bool NeedsXMLEscape(const wchar_t* s, bool bQuotes)
 {
     for (; *s; ++s)
     {
@@ -103,6 +103,8 @@ std::wstring tMakeStrictXMLName(const wchar_t* sName)
         w.insert(w.begin(), L'_');
     return w;
 }
+
+std::string tMakeStrictXMLName8(const wchar_t* sName) { return tToUTF8(tMakeStrictXMLName(sName)); }
 
 std::wstring tEscapeXMLContent(const tcDocument* pDoc, const wchar_t* sText)
 {
@@ -282,7 +284,7 @@ void tcExportXML::WriteEscapedAttr(const wchar_t* s)
 {
     if (!s)
         return;
-    if (!NeedsEscape(s, true))
+    if (!NeedsXMLEscape(s, true))
     {
         m_pStream->WriteW(s);
         return;
@@ -294,7 +296,7 @@ void tcExportXML::WriteEscapedText(const wchar_t* s, bool bMarkup)
 {
     if (!s)
         return;
-    if (!NeedsEscape(s, false))
+    if (!NeedsXMLEscape(s, false))
     {
         m_pStream->WriteW(s);
         return;

@@ -198,6 +198,8 @@ void tWriteEntityDeclarations(tcXMLOutput* pOut, tcDocument* pDoc);
 // leaves invalid becomes "_", and a name that cannot start one gets "_"
 // in front; an empty name becomes "_".
 std::wstring tMakeStrictXMLName(const wchar_t* sName);
+// The same in UTF-8.
+std::string tMakeStrictXMLName8(const wchar_t* sName);
 // Escaping of text content: "<" and ">" as references, "&" kept only where
 // it starts a recognised reference, forbidden characters dropped.
 std::wstring tEscapeXMLContent(const tcDocument* pDoc, const wchar_t* sText);

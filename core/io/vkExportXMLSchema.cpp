@@ -115,8 +115,6 @@ bool IsPredefinedEntity(const std::wstring& s)
 {
     return s == L"-" || s == L"amp" || s == L"quot" || s == L"apos" || s == L"lt" || s == L"gt";
 }
-
-std::string Name8(const wchar_t* s) { return tToUTF8(tMakeStrictXMLName(s)); }
 }
 
 // The entity declarations shared by the document's DTD and the stylesheet's.
@@ -385,14 +383,14 @@ void tcExportXML::WriteStyleLine(tcStyle* pStyle)
     if (pStyle->GetType() == STYLE_ELEMENT)
     {
         tcStyleElement* p = static_cast<tcStyleElement*>(pStyle);
-        sAttrs = "type=\"element\" elementname=\"" + Name8(p->pElement ? p->pElement->GetName() : L"") +
+        sAttrs = "type=\"element\" elementname=\"" + tMakeStrictXMLName8(p->pElement ? p->pElement->GetName() : L"") +
                  "\" attributename=\"-1\"";
     }
     else if (pStyle->GetType() == STYLE_ATTRIBUTE)
     {
         tcStyleAttribute* p = static_cast<tcStyleAttribute*>(pStyle);
-        sAttrs = "type=\"attribute\" elementname=\"" + Name8(p->pElement ? p->pElement->GetName() : L"") +
-                 "\" attributename=\"" + Name8(p->pAttribute ? p->pAttribute->GetName() : L"") + "\"";
+        sAttrs = "type=\"attribute\" elementname=\"" + tMakeStrictXMLName8(p->pElement ? p->pElement->GetName() : L"") +
+                 "\" attributename=\"" + tMakeStrictXMLName8(p->pAttribute ? p->pAttribute->GetName() : L"") + "\"";
     }
     else
         return;
@@ -436,7 +434,8 @@ void tcExportXML::WriteXMLStyles()
             tcElementOrderItems* pItems = pOrder->GetOrderElementByIndex(k);
             if (!pItems)
                 continue;
-            const std::string sElement = Name8(pItems->GetElement() ? pItems->GetElement()->GetName() : L"");
+            const std::string sElement =
+                tMakeStrictXMLName8(pItems->GetElement() ? pItems->GetElement()->GetName() : L"");
             ElementBegin(L"order_element", ("elementname=\"" + sElement + "\"").c_str(), true);
             ++m_nIndent;
             for (unsigned j = 0; j < pItems->GetNumOrderItems(); ++j)
@@ -449,14 +448,14 @@ void tcExportXML::WriteXMLStyles()
                 {
                     tcElement* p = static_cast<tcOrderElement*>(pItem)->GetElement();
                     sType = "element";
-                    sItemName = Name8(p ? p->GetName() : L"");
+                    sItemName = tMakeStrictXMLName8(p ? p->GetName() : L"");
                     break;
                 }
                 case ORDER_ATTRIBUTE:
                 {
                     tcAttribute* p = static_cast<tcOrderAttribute*>(pItem)->GetAttribute();
                     sType = "attribute";
-                    sItemName = Name8(p ? p->GetName() : L"");
+                    sItemName = tMakeStrictXMLName8(p ? p->GetName() : L"");
                     break;
                 }
                 default: sType = "pcdata"; break;

@@ -74,8 +74,6 @@ void Line(tcXMLOutput* o, const char* s)
 }
 
 void Line(tcXMLOutput* o, const std::string& s) { Line(o, s.c_str()); }
-
-std::string Name8(const wchar_t* s) { return tToUTF8(tMakeStrictXMLName(s)); }
 }
 
 tcElementOrderItems* tFindOrderItems(tcOrder* pOrder, const tcElement* pElement)
@@ -236,9 +234,9 @@ void tcExportXML::WriteXSLTDoc(tcXMLOutput* o)
     tcOrder* pOrder = pStyles ? pStyles->GetOrder() : nullptr;
     const bool bRefsAsText = m_pXMLOptions->bCrossReferencesAsText;
     tcElement* pEntryType = pDTD->GetElementByID(4);
-    const std::string sEntry = Name8(pEntryType ? pEntryType->GetName() : L"");
+    const std::string sEntry = tMakeStrictXMLName8(pEntryType ? pEntryType->GetName() : L"");
     tcAttribute* pHeadword = pEntryType ? pEntryType->FindAttributeByID(1) : nullptr;
-    const std::string sHeadword = Name8(pHeadword ? pHeadword->GetName() : L"");
+    const std::string sHeadword = tMakeStrictXMLName8(pHeadword ? pHeadword->GetName() : L"");
 
     Line(o, "<xsl:stylesheet version=\"2.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
             "xmlns:kelvonilex=\"kelvonilex\" exclude-result-prefixes=\"kelvonilex\">");

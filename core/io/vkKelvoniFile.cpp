@@ -56,12 +56,12 @@ void tRegisterKelvoniFile(tcIORegistry* pRegistry, IO_SELECTDATASOURCE pSelectPr
                               &tAllocateKelvoniFile, pSelectProc);
 }
 
+const wchar_t* const g_sTruncatedMessage =
+    L"The file appears to be damaged (truncated). Will try to recover as much data as possible.";
+
 namespace
 {
-const wchar_t* const sTruncatedMessage =
-    L"The file appears to be damaged (truncated). Will try to recover as much data as possible.";
 const wchar_t* const sInvalidStringMessage = L"Invalid string encountered. The file may be damaged.";
-const wchar_t* const sDiskFullMessage = L"Error saving data. Please check that the disk is not full.";
 
 // Output is gathered in memory and handed to the writing thread in large
 // pieces; a few of them take turns, so that filling goes on while the system
@@ -313,7 +313,7 @@ bool tcKelvoniFile::CheckTruncated()
         return true;
     if (m_nPos > m_nInputSize)
     {
-        MarkDamaged(sTruncatedMessage);
+        MarkDamaged(g_sTruncatedMessage);
         return true;
     }
     return false;
@@ -726,7 +726,7 @@ void tcKelvoniFile::LoadSortMethods()
         {
             CheckTruncated();
             if (nCount != 0)
-                MarkDamaged(sTruncatedMessage);
+                MarkDamaged(g_sTruncatedMessage);
             nCount = 0;
         }
         for (int i = 0; i < nCount && !m_bTruncated; ++i)
@@ -737,7 +737,7 @@ void tcKelvoniFile::LoadSortMethods()
             int nSize = Load_Int();
             if (!CountFits(nSize, 1))
             {
-                MarkDamaged(sTruncatedMessage);
+                MarkDamaged(g_sTruncatedMessage);
                 break;
             }
             tcSortMethod* pMethod = new tcSortMethod;
@@ -806,7 +806,7 @@ int tcKelvoniFile::Load_NodeAttributes(tcNode* pNode)
             if (!CountFits(nCount, 4))
             {
                 CheckTruncated();
-                MarkDamaged(sTruncatedMessage);
+                MarkDamaged(g_sTruncatedMessage);
                 return 0;
             }
             for (int j = 0; j < nCount; ++j)
@@ -873,7 +873,7 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth)
         return 0;
     if (!CountFits(nCount, nMinChildRecordBytes))
     {
-        MarkDamaged(sTruncatedMessage);
+        MarkDamaged(g_sTruncatedMessage);
         return 0;
     }
     if (nDepth >= MAX_NODE_DEPTH)
@@ -1092,7 +1092,7 @@ void tcKelvoniFile::LoadBlocks()
     if (!CountFits(nCount, 28))
     {
         if (!CheckTruncated())
-            MarkDamaged(sTruncatedMessage);
+            MarkDamaged(g_sTruncatedMessage);
         return;
     }
     for (int i = 0; i < nCount && !m_bTruncated; ++i)
@@ -1106,7 +1106,7 @@ void tcKelvoniFile::LoadBlocks()
             break;
         if (!CountFits(nSize, 1))
         {
-            MarkDamaged(sTruncatedMessage);
+            MarkDamaged(g_sTruncatedMessage);
             break;
         }
         m_pDoc->SetBlockLoad(guid, static_cast<unsigned>(nVersion), sName.c_str(), m_pInput + m_nPos,
@@ -1372,7 +1372,7 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
     if (!m_bWriteError && !m_pOutPipe->Finish())
     {
         m_bWriteError = true;
-        AddSaveError(sDiskFullMessage);
+        AddSaveError(g_sDiskFullMessage);
     }
     std::vector<unsigned> aIDs;
     std::vector<uint64_t> aPositions;
@@ -1395,7 +1395,7 @@ int tcKelvoniFile::SaveEntire(const wchar_t* sPath)
         else
         {
             m_bWriteError = true;
-            AddSaveError(sDiskFullMessage);
+            AddSaveError(g_sDiskFullMessage);
         }
         nResult = -1;
     }

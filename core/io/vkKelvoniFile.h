@@ -28,6 +28,9 @@ class tcOutputPipe;
 class tcKelvoniNodeWriter;
 struct tcAttributeDesc;
 
+// The damage warning of a load that met the end of the file too early.
+extern const wchar_t* const g_sTruncatedMessage;
+
 // The registry GUID of the native file type (tag "wqdict").
 extern const _tGUID g_KelvoniFileGUID;
 // The registry flags of the native file type: file, open, Save As, save a

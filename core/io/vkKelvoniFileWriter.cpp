@@ -23,10 +23,10 @@
 #include <system_error>
 #include <thread>
 
+const wchar_t* const g_sDiskFullMessage = L"Error saving data. Please check that the disk is not full.";
+
 namespace
 {
-const wchar_t* const sDiskFullMessage = L"Error saving data. Please check that the disk is not full.";
-
 // Encodes the text as UTF-16LE at p, at most nMax characters, and stops at
 // its end; answers the end of the bytes and sets nRead to the characters
 // read. Values beyond Unicode are left out, as UTF-16 cannot hold them.
@@ -117,7 +117,7 @@ int tcKelvoniNodeWriter::Flush()
     if (!m_pPipe->Hand(m_aBuffer, m_nUsed))
     {
         m_bWriteError = true;
-        Report(sDiskFullMessage);
+        Report(g_sDiskFullMessage);
         return -1;
     }
     m_nFlushed += m_nUsed;

@@ -23,6 +23,9 @@ class tcReferences;
 class wxDateTime;
 struct tcAttributeDesc;
 
+// The save error of a write or close that failed.
+extern const wchar_t* const g_sDiskFullMessage;
+
 // tcKelvoniNodeWriter writes the bytes of a save. A pipe writer fills
 // buffers of a fixed size and hands each full one to the output pipe; a
 // memory writer keeps everything in one growing buffer. A section with

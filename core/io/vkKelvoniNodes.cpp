@@ -22,9 +22,6 @@
 
 namespace
 {
-const wchar_t* const sTruncatedMessage =
-    L"The file appears to be damaged (truncated). Will try to recover as much data as possible.";
-
 const wchar_t* EntryLemma(tcNode* pNode)
 {
     for (tcNode* p = pNode; p; p = p->GetParent())
@@ -145,7 +142,7 @@ void tcKelvoniFile::Load_AttributeDescList(std::vector<tcAttributeDesc>& aOut)
     if (!CountFits(nCount, 8))
     {
         if (!CheckTruncated())
-            MarkDamaged(sTruncatedMessage);
+            MarkDamaged(g_sTruncatedMessage);
         return;
     }
     aOut.reserve(aOut.size() + static_cast<size_t>(nCount));
@@ -240,7 +237,7 @@ void tcKelvoniFile::Load_References(tcReferences* pRefs)
     if (!CountFits(nCount, 12))
     {
         if (!CheckTruncated())
-            MarkDamaged(sTruncatedMessage);
+            MarkDamaged(g_sTruncatedMessage);
         return;
     }
     pRefs->ReserveSpaceForRefEntries(static_cast<unsigned>(nCount));
@@ -252,7 +249,7 @@ void tcKelvoniFile::Load_References(tcReferences* pRefs)
         if (m_nPos > m_nInputSize || !CountFits(nSenses, 4))
         {
             if (!CheckTruncated())
-                MarkDamaged(sTruncatedMessage);
+                MarkDamaged(g_sTruncatedMessage);
             return;
         }
         if (pRefs->HasRefEntry(idEntry))
@@ -425,7 +422,7 @@ void tcKelvoniFile::LoadSounds()
     if (!CountFits(nCount, 25))
     {
         if (!CheckTruncated())
-            MarkDamaged(sTruncatedMessage);
+            MarkDamaged(g_sTruncatedMessage);
         return;
     }
     struct tsSound

@@ -41,9 +41,6 @@
 
 namespace
 {
-const wchar_t* const sTruncatedMessage =
-    L"The file appears to be damaged (truncated). Will try to recover as much data as possible.";
-
 int SectionIndex(tcNode* pNode)
 {
     tcNode* pSection = tGetNodeSection(pNode);
@@ -60,7 +57,7 @@ int tcKelvoniFile::Load_BoundedCount(bool bInt16, unsigned nMinItemBytes)
     if (m_nPos > m_nInputSize || !CountFits(n, nMinItemBytes))
     {
         if (!CheckTruncated())
-            MarkDamaged(sTruncatedMessage);
+            MarkDamaged(g_sTruncatedMessage);
         return -1;
     }
     return n;
@@ -141,7 +138,7 @@ void tcKelvoniFile::Load_PartOfSpeech(tcNode* pNode)
     if (nUL < 0 || nPOS < 0 || !CountFits(static_cast<int64_t>(nUL) + nPOS, 4))
     {
         if (!CheckTruncated())
-            MarkDamaged(sTruncatedMessage);
+            MarkDamaged(g_sTruncatedMessage);
         return;
     }
     tsOldNodeRefs ul{pNode, {}};
@@ -277,7 +274,7 @@ void tcKelvoniFile::Load_GaSaSe(tcNode* pNode)
     if (!pScratch || !pScratch->IsKindOfClass(NODE_ENTRY))
     {
         // Without an entry type the record cannot be read.
-        MarkDamaged(sTruncatedMessage);
+        MarkDamaged(g_sTruncatedMessage);
         return;
     }
     tcEntry* pEntry = static_cast<tcEntry*>(pScratch.get());

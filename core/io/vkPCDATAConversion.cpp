@@ -1,5 +1,6 @@
 #include "io/vkPCDATAConversion.h"
 
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
@@ -49,12 +50,6 @@ void DiscardTree(tcDocument* pDoc, tcNode* pNode)
         delete pNode;
 }
 
-void ReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& sTo)
-{
-    for (size_t n = s.find(sFrom); n != std::wstring::npos; n = s.find(sFrom, n + sTo.size()))
-        s.replace(n, sFrom.size(), sTo);
-}
-
 // Element styles whose own spacing supplies the blank before them.
 bool StyleSuppliesSpace(tcStyles* pStyles, tcElement* pElement)
 {
@@ -81,8 +76,8 @@ std::wstring ShapedText(tcDocument* pDoc, tcStyles* pFirst, tcElement* pType, tc
         if (!s.empty() && s[0] == L' ')
             s.erase(0, 1);
         const std::wstring sName = pY->GetName() ? pY->GetName() : L"";
-        ReplaceAll(s, L" <" + sName + L" ", L"<" + sName + L" ");
-        ReplaceAll(s, L" <" + sName + L">", L"<" + sName + L">");
+        tStrReplaceW(s, L" <" + sName + L" ", L"<" + sName + L" ", true);
+        tStrReplaceW(s, L" <" + sName + L">", L"<" + sName + L">", true);
     }
     return s;
 }
