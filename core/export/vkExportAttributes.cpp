@@ -8,6 +8,7 @@
 #include "export/vkTildeExpansion.h"
 #include "filters/vkHighlight.h"
 #include "foundation/vkAssert.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "model/vkAttrList.h"
@@ -32,14 +33,6 @@ namespace
 // Flag of a left-to-right value.
 constexpr unsigned int ATTRFLAG_LTR = 1024;
 
-tcEntry* tEntryOf(tcNode* pNode)
-{
-    tcNode* p = tGetNodeEntry(pNode);
-    return p && p->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(p) : nullptr;
-}
-
-std::wstring tName(const wchar_t* s) { return s ? s : L""; }
-
 // -1 right to left, 1 left to right, 0 neither (or both).
 int tDirectionOf(const tcAttribute* pAttr)
 {
@@ -47,8 +40,6 @@ int tDirectionOf(const tcAttribute* pAttr)
     const bool bLTR = pAttr && (pAttr->GetFlags() & ATTRFLAG_LTR);
     return bRTL && !bLTR ? -1 : bLTR && !bRTL ? 1 : 0;
 }
-
-bool tStartsWith(const std::wstring& s, const wchar_t* sPrefix) { return s.rfind(sPrefix, 0) == 0; }
 
 // The homonym number as the attribute style numbers it; empty for 0.
 std::wstring tNumberText(int n, const tcStyleAttribute* pStyle)
@@ -72,8 +63,8 @@ bool tHasPair(const std::vector<tcAttributeDesc>& a, unsigned uElement, unsigned
 void tReportAttributeModifier(tcNode* pNode, tcAttribute* pAttr)
 {
     const tcElement* e = pNode ? pNode->GetElement() : nullptr;
-    vkLogVisibleWarning(L"[SmartStyle]%s::%s", tName(e ? e->GetName() : nullptr).c_str(),
-                        tName(pAttr ? pAttr->GetName() : nullptr).c_str());
+    vkLogVisibleWarning(L"[SmartStyle]%s::%s", tStrOrEmpty(e ? e->GetName() : nullptr).c_str(),
+                        tStrOrEmpty(pAttr ? pAttr->GetName() : nullptr).c_str());
 }
 }
 
@@ -108,9 +99,9 @@ static std::wstring tListItemText(const SExportOptions& options, int nLanguage, 
         const int i = it->second.mapLists.Get(static_cast<int>(pList->GetID()));
         if (i >= 0 && static_cast<unsigned>(i) < pList->GetNumLabelSets())
             if (tcLabelSet* pSet = pList->GetLabelSet(static_cast<unsigned>(i)))
-                return tName(pSet->GetLabelByID(uID));
+                return tStrOrEmpty(pSet->GetLabelByID(uID));
     }
-    return tName(pList->GetTextFromID(static_cast<int>(uID)));
+    return tStrOrEmpty(pList->GetTextFromID(static_cast<int>(uID)));
 }
 
 void tcExportFormatted::WriteAttribute(tcNode* pNode, tcAttribute* pAttr, int nPosition, int nCount)
@@ -235,7 +226,7 @@ void tcExportFormatted::WriteAttribute(tcNode* pNode, tcAttribute* pAttr, int nP
         if (m_pRefDisplaySpecial && pElement && m_pRefDisplaySpecial->FindElement(pElement, desc))
             pDisplay = pElement->FindAttributeByID(desc.idAttribute);
         std::wstring sDisplay = pDisplay ? pNode->GetAttributeDeprecatedAsString(pDisplay, nullptr) : std::wstring();
-        if (tStartsWith(sText, L"http://") || tStartsWith(sText, L"https://"))
+        if (tStrStartsWithW(sText, L"http://") || tStrStartsWithW(sText, L"https://"))
         {
             if (m_pGenerator)
                 m_pGenerator->WriteHyperlinkB(sText.c_str(), m_Options.bUnderlineLinks);
@@ -286,7 +277,7 @@ void tcExportFormatted::WriteAttributeValue(tcNode* pNode, tcAttribute* pAttr, c
         switch (eKind)
         {
         case ATTRDEF_VIDEOFILE:
-            if (tStartsWith(sValue, L"<iframe ") || tStartsWith(sValue, L"<video"))
+            if (tStrStartsWithW(sValue, L"<iframe ") || tStrStartsWithW(sValue, L"<video"))
                 m_pGenerator->WriteEmbedCode(sValue.c_str());
             else
                 m_pGenerator->WriteVideoFile(sValue.c_str());

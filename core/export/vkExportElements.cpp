@@ -44,19 +44,6 @@ bool tContains(const std::vector<tcElement*>& a, const tcElement* e)
     return e && std::find(a.begin(), a.end(), e) != a.end();
 }
 
-tcEntry* tEntryOf(tcNode* pNode)
-{
-    tcNode* p = tGetNodeEntry(pNode);
-    return p && p->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(p) : nullptr;
-}
-
-// Raw bytes into the generator's stream, between its surrounding output.
-void tWriteRaw(tcOutputGenerator* pGenerator, const char* s, size_t n)
-{
-    if (pGenerator && pGenerator->m_pStream && n)
-        pGenerator->m_pStream->Write(s, n);
-}
-
 // The value of an attribute of the node's element as stored text; empty
 // without one.
 std::wstring tStoredText(tcNode* pNode, tcAttribute* pAttr)

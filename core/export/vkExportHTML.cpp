@@ -140,12 +140,6 @@ std::string tGetHTMLEntryFileURL(tcEntry* pEntry, const tsHTMLOptions& options)
 
 namespace
 {
-void tWriteRaw(tcOutputGenerator* pGenerator, const std::string& s)
-{
-    if (pGenerator && pGenerator->m_pStream && !s.empty())
-        pGenerator->m_pStream->Write(s.data(), s.size());
-}
-
 bool tSectionIsRTL(tcLanguage* pSection)
 {
     return pSection && (pSection->GetAttributeIByID(2) & 4) != 0;
@@ -199,12 +193,6 @@ void tWriteHTMLTemplateTail(tcExportFormatted* pExporter, const wxString& sTempl
 namespace
 {
 const wchar_t* const kPlaceholder = L"$PLACEHOLDER$";
-
-std::wstring tLoc(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? s : L"";
-}
 
 std::string tLetterText(const tsHTMLLetterGroup& group) { return tToUTF8(tEscapeHTMLChars(group.sLetter.c_str())); }
 
@@ -270,7 +258,7 @@ private:
         auto pFile = std::make_unique<tcReplacingFileOutputStream>(sPath.ToStdWstring());
         if (!pFile->IsOk())
         {
-            vkLogVisibleWarningStr(tLoc("EXPORTHTML_COULD_NOT_OPEN") + L" " + sPath.ToStdWstring());
+            vkLogVisibleWarningStr(tLocText("EXPORTHTML_COULD_NOT_OPEN") + L" " + sPath.ToStdWstring());
             return false;
         }
         m_pFile = std::move(pFile);
@@ -288,7 +276,7 @@ private:
         m_pBuffer.reset();
         const bool bOk = bWritten && m_pFile->Commit();
         if (!bOk)
-            vkLogVisibleWarningStr(tLoc("EXPORT_FILE_NOT_WRITTEN") + L" " + m_pFile->GetTarget());
+            vkLogVisibleWarningStr(tLocText("EXPORT_FILE_NOT_WRITTEN") + L" " + m_pFile->GetTarget());
         m_pFile.reset();
         return bOk;
     }
@@ -349,7 +337,7 @@ private:
 
     int WriteOneFile(const std::wstring& sPath)
     {
-        auto pBusy = tBusy(tLoc("EXPORT_EXPORTING"));
+        auto pBusy = tBusy(tLocText("EXPORT_EXPORTING"));
         if (!Open(sPath))
             return -1;
         m_pExporter->SetLanguage(m_pSection);
@@ -392,7 +380,7 @@ private:
             return -1;
         for (const tsHTMLLetterGroup& group : aGroups)
         {
-            auto pBusy = tBusy(tLoc("EXPORTHTML_EXPORTING") + L": " + group.sFileName.ToStdWstring() + L" ...");
+            auto pBusy = tBusy(tLocText("EXPORTHTML_EXPORTING") + L": " + group.sFileName.ToStdWstring() + L" ...");
             if (!Open(group.sFileName))
                 return -1;
             m_pExporter->SetLanguage(m_pSection);
@@ -425,7 +413,7 @@ private:
 
     int WriteByEntry(const std::wstring& sPath)
     {
-        const std::wstring sExporting = tLoc("EXPORTHTML_EXPORTING");
+        const std::wstring sExporting = tLocText("EXPORTHTML_EXPORTING");
         tcProgressDialog progress;
         progress.Init(sExporting, sExporting + L":" + std::wstring(59, L' '), 100, 7);
         wxString sBase, sExt;
@@ -561,8 +549,8 @@ int Export_HTML(tcDocument* pDoc, const SExportOptions& options, void* data)
     for (tcNode* pChild : pDict->GetChildren())
         if (pChild && pChild->IsKindOfClass(NODE_SECTION))
             aSections.push_back(static_cast<tcLanguage*>(pChild));
-    const std::wstring sWildcard = tLoc("FILETYPE_HTML") + L" (*.html;*.htm)|*.html;*.htm|" + tLoc("FILETYPE_ALL") +
-                                   L" (*.*)|*.*";
+    const std::wstring sWildcard =
+        tLocText("FILETYPE_HTML") + L" (*.html;*.htm)|*.html;*.htm|" + tLocText("FILETYPE_ALL") + L" (*.*)|*.*";
     const std::wstring sDictName = tTextAttr1(pDict);
     for (size_t i = 0; i < aSections.size(); ++i)
     {

@@ -24,6 +24,7 @@
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkValueHelpers.h"
 
 #include <wx/defs.h>
@@ -34,16 +35,6 @@
 
 namespace
 {
-std::wstring tText(const wchar_t* s) { return s ? s : L""; }
-
-// The document of the tree the node is in; null for a detached node.
-tcDocument* tDocOf(tcNode* pNode)
-{
-    while (pNode && !pNode->IsKindOfClass(NODE_DICTIONARY))
-        pNode = pNode->GetParent();
-    return pNode ? static_cast<tcDictionary*>(pNode)->GetDoc() : nullptr;
-}
-
 // The entries of the section that the list takes, loaded one at a time
 // just before each is judged.
 std::vector<tcEntry*> tListedEntries(tcLanguage* pSection, const SExportOptions& options)
@@ -51,7 +42,7 @@ std::vector<tcEntry*> tListedEntries(tcLanguage* pSection, const SExportOptions&
     std::vector<tcEntry*> aEntries;
     aEntries.reserve(pSection->GetNumChildren());
     tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
-    tcDocument* pDoc = tDocOf(pSection);
+    tcDocument* pDoc = tGetNodeDoc(pSection);
     tcFilter* pFilter = pDoc && options.bUseFilter ? pDoc->GetCurrentFilter(pSection->FindOurIndexOfSameType())
                                                    : nullptr;
     for (tcNode* pNode : pSection->GetChildren())
@@ -72,28 +63,6 @@ std::vector<tcEntry*> tListedEntries(tcLanguage* pSection, const SExportOptions&
         aEntries.push_back(pEntry);
     }
     return aEntries;
-}
-
-// Integer attributes whose value is a number (not a user ID) compare as
-// numbers, as in sorted insertion.
-bool tComparesAsNumber(const tcAttribute* pAttr)
-{
-    return pAttr && pAttr->GetType() == ATTR_NDATA && pAttr->GetDefaultType() != ATTRDEF_USERCREATED &&
-           pAttr->GetDefaultType() != ATTRDEF_USERCHANGED;
-}
-
-// The section's comparison of two texts, with the entries being compared
-// visible to sorts written in Lua.
-int tCmpTexts(tcLanguage* pSection, const std::wstring& a, const std::wstring& b, tcEntry* pA, tcEntry* pB)
-{
-    gCurrentSortSection = pSection;
-    gCurrentSortCmp1 = pA;
-    gCurrentSortCmp2 = pB;
-    const int r = pSection->CmpLemmaSignsSS(a.c_str(), b.c_str());
-    gCurrentSortSection = nullptr;
-    gCurrentSortCmp1 = nullptr;
-    gCurrentSortCmp2 = nullptr;
-    return r;
 }
 
 // Writes the lines to a new file that replaces sPath only when complete;
@@ -176,7 +145,7 @@ std::vector<tsSortedValueRow> tSortedValueRows(tcLanguage* pSection, const std::
         std::stable_sort(aRows.begin(), aRows.end(), [&](const tsKeyed& a, const tsKeyed& b) {
             if (bNumbers)
                 return a.nKey < b.nKey;
-            const int r = tCmpTexts(pSection, a.row.sValue, b.row.sValue, a.row.pRecord->pEntry,
+            const int r = tCmpTexts(pSection, a.row.sValue.c_str(), b.row.sValue.c_str(), a.row.pRecord->pEntry,
                                     b.row.pRecord->pEntry);
             return r < 0 || (r == 0 && a.nHom < b.nHom);
         });
@@ -215,7 +184,7 @@ bool vkExportLemmaSigns(tcLanguage* pSection, const wchar_t* sPath, const SExpor
 {
     if (!pSection || !pSection->IsKindOfClass(NODE_SECTION))
         return false;
-    const std::wstring sTarget = tText(sPath);
+    const std::wstring sTarget = tStrOrEmpty(sPath);
     const std::vector<std::wstring> asLines = tLemmaListLines(pSection, options);
     const bool bWritten = tWriteLines(sTarget, asLines);
     if (!options.pAttrSortBy)
@@ -241,14 +210,14 @@ int Export_LemmaList(tcDocument* pDoc, SExportOptions* pOptions, void* pData, in
     {
         if (!tPromptNoUserInteraction())
         {
-            const std::wstring s = tText(g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"));
+            const std::wstring s = tStrOrEmpty(g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"));
             tPromptMessageBox(s, s, wxOK | wxICON_INFORMATION, wxOK);
         }
         return 1;
     }
     const auto* paSortAttrs = static_cast<const std::vector<tcAttribute*>*>(pData);
-    const std::wstring sRootName = tText(pRoot->GetAttributeSByID(1));
-    const std::wstring sWildcard = tText(g_LocEngine.FindTranslation("FILETYPE_TEXT")) + L" (*.txt)|*.txt";
+    const std::wstring sRootName = tStrOrEmpty(pRoot->GetAttributeSByID(1));
+    const std::wstring sWildcard = tStrOrEmpty(g_LocEngine.FindTranslation("FILETYPE_TEXT")) + L" (*.txt)|*.txt";
     const int nSections = static_cast<int>(apSections.size());
     int nResult = 1;
     for (int j = 0; j < nSections; ++j)
@@ -259,7 +228,7 @@ int Export_LemmaList(tcDocument* pDoc, SExportOptions* pOptions, void* pData, in
         if (nPerSectionSortAttr)
             options.pAttrSortBy =
                 paSortAttrs && size_t(j) < paSortAttrs->size() ? (*paSortAttrs)[size_t(j)] : nullptr;
-        const std::wstring sSectionName = tText(pSection->GetAttributeSByID(1));
+        const std::wstring sSectionName = tStrOrEmpty(pSection->GetAttributeSByID(1));
         const std::wstring sTitle = tFillTranslation("EXPORT_CHOOSE_FILE", sSectionName, j + 1, nSections);
         wxString sProposed = sRootName + L" - " + sSectionName + L".txt";
         tMakeValidFilename(sProposed);
@@ -297,9 +266,9 @@ int Export_XML(tcDocument* pDoc, const SExportOptions& options, void* pData)
     if (!pDoc || !pDoc->GetDictionary())
         tAssert("vkExport", __LINE__, "pDoc->GetDictionary()");
     tcDictionary* pRoot = pDoc->GetDictionary();
-    const std::wstring sProposed = tMakeValidFilenameW(tText(pRoot->GetAttributeSByID(1)) + L".xml");
-    const std::wstring sWildcard = tText(g_LocEngine.FindTranslation("FILETYPE_XML")) + L" (*.xml)|*.xml";
-    const std::wstring sTitle = tText(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"));
+    const std::wstring sProposed = tMakeValidFilenameW(tStrOrEmpty(pRoot->GetAttributeSByID(1)) + L".xml");
+    const std::wstring sWildcard = tStrOrEmpty(g_LocEngine.FindTranslation("FILETYPE_XML")) + L" (*.xml)|*.xml";
+    const std::wstring sTitle = tStrOrEmpty(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"));
     const std::wstring sChosen = tDlgFileSave(sWildcard, L"", sProposed, sTitle, true);
     if (sChosen.empty())
         return 0;

@@ -63,13 +63,11 @@ struct tsSplitFile
     std::vector<int> anEntries; // positions among the candidates
 };
 
-std::wstring tLoc(const char* sKey) { return g_LocEngine.FindTranslation(sKey); }
-
 // A file that could not be created is an error the user sees, with its
 // name.
 void tReportNotCreated(const std::wstring& sPath)
 {
-    tPromptMessageBox(tLoc("EXPORT_FILE_NOT_CREATED") + L" " + sPath, tLoc("MESSAGETITLE_ERROR"),
+    tPromptMessageBox(tLocText("EXPORT_FILE_NOT_CREATED") + L" " + sPath, tLocText("MESSAGETITLE_ERROR"),
                       wxOK | wxICON_ERROR, wxOK);
 }
 
@@ -101,12 +99,6 @@ bool tLoadEntry(tcEntry* pEntry)
         return true;
     bool bFlag = false;
     return pIO->LoadEntry(pEntry, bFlag, false) && !bFlag;
-}
-
-void tReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& sTo)
-{
-    for (size_t n = s.find(sFrom); n != std::wstring::npos; n = s.find(sFrom, n + sTo.size()))
-        s.replace(n, sFrom.size(), sTo);
 }
 
 // The section's entries a split export writes, in section order.
@@ -320,9 +312,9 @@ std::wstring tRTFSplitInitial(const std::wstring& sLemma)
     std::wstring s = sLemma;
     for (const wchar_t* sRemove : {L"-", L",", L" ", L"(", L")", L"/", L"%i", L"%b", L"%u", L"%", L"@", L"'",
                                    L"\u2019", L"\u2018", L"."})
-        tReplaceAll(s, sRemove, L"");
-    tReplaceAll(s, L"\u00E0", L"A");
-    tReplaceAll(s, L"\u00E9", L"E");
+        tStrReplaceW(s, sRemove, L"", true);
+    tStrReplaceW(s, L"\u00E0", L"A", true);
+    tStrReplaceW(s, L"\u00E9", L"E", true);
     if (s.empty())
         return s;
     return std::wstring(1, tToUpper(s[0]));
@@ -346,7 +338,7 @@ int Export_RTF(tcDocument* pDoc, const SExportOptions& options, void* pData)
             nAllEntries += pSection->GetNumChildren();
     if (nAllEntries == 0)
     {
-        const std::wstring sText = tLoc("MESSAGE_NOTHING_TO_DO");
+        const std::wstring sText = tLocText("MESSAGE_NOTHING_TO_DO");
         tPromptMessageBox(sText, sText, wxOK | wxICON_INFORMATION, wxOK);
         return 1;
     }

@@ -34,7 +34,6 @@ private:
     int m_nIndex;
 };
 
-std::wstring tText(const wchar_t* s) { return s ? s : L""; }
 }
 
 bool tExportTextFile(tcDocument* pDoc, const std::wstring& sPath, tcStyles* pStyles, const SExportOptions& options)
@@ -85,7 +84,7 @@ std::vector<tsTextExportTarget> tTextExportTargets(tcDocument* pDoc, const std::
     {
         tcStyles* pSet = pDoc->GetStyleSet(i);
         const std::wstring sFile = tMakeValidFilenameW(sName + L"_" + std::to_wstring(i + 1) + L"_" +
-                                                       tText(pSet ? pSet->GetName() : nullptr) + L".txt");
+                                                       tStrOrEmpty(pSet ? pSet->GetName() : nullptr) + L".txt");
         tsTextExportTarget target;
         target.sPath = sFolder.empty() ? sFile : tPathCombineW(sFolder, sFile);
         target.pStyles = pSet;
@@ -100,10 +99,10 @@ bool Export_Text(tcDocument* pDoc, const SExportOptions& options, void* pData)
     tcLog::LogStr(std::string("Export_Text"), true);
     if (!pDoc || !pDoc->GetDictionary())
         tAssert("vkExport", 1122, "pDoc->GetDictionary()");
-    const std::wstring sRootName = tText(pDoc->GetDictionary()->GetAttributeSByID(1));
+    const std::wstring sRootName = tStrOrEmpty(pDoc->GetDictionary()->GetAttributeSByID(1));
     const std::wstring sSuggested = tMakeValidFilenameW((sRootName.empty() ? std::wstring(L"-") : sRootName) + L".txt");
-    const std::wstring sWildcard = tText(g_LocEngine.FindTranslation("FILETYPE_TEXT")) + L" (*.txt)|*.txt";
-    const std::wstring sTitle = tText(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"));
+    const std::wstring sWildcard = tStrOrEmpty(g_LocEngine.FindTranslation("FILETYPE_TEXT")) + L" (*.txt)|*.txt";
+    const std::wstring sTitle = tStrOrEmpty(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"));
     const std::wstring sChosen = tDlgFileSave(sWildcard, L"", sSuggested, sTitle, true);
     if (sChosen.empty())
         return false;

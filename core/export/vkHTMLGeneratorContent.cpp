@@ -5,6 +5,7 @@
 #include "export/vkHTMLGenerator.h"
 #include "export/vkHTMLGeneratorText.h"
 
+#include "foundation/vkCase.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkXML.h"
@@ -150,7 +151,7 @@ enum
 };
 
 std::string tAttr(const std::wstring& s) { return tEscapeHTMLAttr8(tToUTF8(s)); }
-std::string tText(const wchar_t* s) { return tEscapeHTMLChars8(tToUTF8(s ? s : L"").c_str()); }
+std::string tEscapedText8(const wchar_t* s) { return tEscapeHTMLChars8(tToUTF8(s ? s : L"").c_str()); }
 
 std::string tUnitName(int nUnit)
 {
@@ -464,13 +465,6 @@ void tcHTMLGenerator::EndHyperlink()
 
 namespace
 {
-std::wstring tLower(std::wstring s)
-{
-    for (wchar_t& c : s)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return s;
-}
-
 // The schemes a link in the preview may use; the preview page has a script
 // bridge, so an address that runs script must stay text.
 bool tIsPreviewLinkAllowed(const std::wstring& sURL)
@@ -494,7 +488,7 @@ bool tIsPreviewLinkAllowed(const std::wstring& sURL)
     }
     if (i >= sURL.size())
         return false;
-    const std::wstring sScheme = tLower(s);
+    const std::wstring sScheme = tStrToLowerLocale(s);
     return sScheme == L"http" || sScheme == L"https" || sScheme == L"mailto" || sScheme == L"file" ||
            sScheme == L"vantor";
 }
@@ -517,7 +511,7 @@ void tcHTMLGenerator::WriteHyperlinkB(const wchar_t* sURL, bool bUnderline)
 void tcHTMLGenerator::WriteHyperlink(const wchar_t* sText)
 {
     if (sText)
-        Write(tText(sText));
+        Write(tEscapedText8(sText));
 }
 
 void tcHTMLGenerator::WriteHyperlinkE(const wchar_t*)
@@ -589,7 +583,7 @@ void tcHTMLGenerator::WriteSoundFile(const wchar_t* sFile, const wchar_t* sLabel
     const std::wstring sLabelText = (sLabel && *sLabel) ? L" " + std::wstring(sLabel) : L"";
     const std::wstring sIcon = tCreateLocalFileURL2(tPathCombineW(g_sDataPath.ToStdWstring(), L"Speaker.gif"), m_bPreview);
     Write(" <a href=\"vantor://" + tAttr(sName) + "/\"><img src=\"" + tAttr(sIcon) +
-          "\" border=0 width=16 height=14>" + tText(sLabelText.c_str()) + "</a>");
+          "\" border=0 width=16 height=14>" + tEscapedText8(sLabelText.c_str()) + "</a>");
 }
 
 void tcHTMLGenerator::WriteVideoFile(const wchar_t* sFile)
@@ -599,7 +593,7 @@ void tcHTMLGenerator::WriteVideoFile(const wchar_t* sFile)
     const std::wstring sIcon =
         tCreateLocalFileURL2(tPathCombineW(g_sDataPath.ToStdWstring(), L"Images/Video.png"), m_bPreview);
     Write(" <a href=\"vantor://" + tAttr(sName) + "/\"><img src=\"" + tAttr(sIcon) +
-          "\" border=\"0\" width=\"16\" height=\"16\">" + tText(sLabelText.c_str()) + "</a>");
+          "\" border=\"0\" width=\"16\" height=\"16\">" + tEscapedText8(sLabelText.c_str()) + "</a>");
 }
 
 namespace
@@ -607,7 +601,7 @@ namespace
 bool tStartsWithNoCase(const std::wstring& s, const wchar_t* sPrefix)
 {
     const size_t n = std::wcslen(sPrefix);
-    return s.size() >= n && tLower(s.substr(0, n)) == sPrefix;
+    return s.size() >= n && tStrToLowerLocale(s.substr(0, n)) == sPrefix;
 }
 
 // The few entities an attribute value of pasted embed code carries.
@@ -658,7 +652,7 @@ bool tSafeEmbedElement(const std::wstring& sCode, std::string& sOut)
     std::wstring sTag;
     while (i < n && std::iswalpha(sCode[i]))
         sTag += sCode[i++];
-    sTag = tLower(sTag);
+    sTag = tStrToLowerLocale(sTag);
     static const wchar_t* const aIframeAttrs[] = {L"src", L"width", L"height", L"frameborder", L"allow",
                                                   L"allowfullscreen", L"title", L"referrerpolicy", L"loading",
                                                   L"name"};
@@ -700,7 +694,7 @@ bool tSafeEmbedElement(const std::wstring& sCode, std::string& sOut)
             sName += sCode[i++];
         if (sName.empty())
             return false;
-        sName = tLower(sName);
+        sName = tStrToLowerLocale(sName);
         bool bValue = false;
         std::wstring sValue;
         skipBlanks();
@@ -768,7 +762,7 @@ void tcHTMLGenerator::WriteEmbedCode(const wchar_t* sCode)
     if (tSafeEmbedElement(sCode, sSafe))
         Write(sSafe);
     else
-        Write(tText(sCode));
+        Write(tEscapedText8(sCode));
 }
 
 // Tables --------------------------------------------------------------------

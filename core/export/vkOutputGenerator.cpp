@@ -2,6 +2,7 @@
 
 #include "model/vkStyle.h"
 
+#include <wx/stream.h>
 #include <wx/string.h>
 
 namespace
@@ -151,3 +152,9 @@ void tcOutputGenerator::EndElement(tcNode*, const tcStyle*) {}
 void tcOutputGenerator::BeginChunks() { ++m_nChunkDepth; }
 void tcOutputGenerator::EndChunks() { --m_nChunkDepth; }
 void tcOutputGenerator::WriteStr(const wchar_t*, unsigned int) {}
+
+void tWriteRaw(tcOutputGenerator* pGenerator, const char* s, size_t n)
+{
+    if (pGenerator && pGenerator->m_pStream && n)
+        pGenerator->m_pStream->Write(s, n);
+}

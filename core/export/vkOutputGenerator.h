@@ -114,3 +114,8 @@ public:
     // Set only while ParagraphB force-closes the open styles.
     bool m_bClosingStyles = false;
 };
+
+// Raw bytes into the generator's stream, between its surrounding output;
+// nothing without a generator or stream.
+void tWriteRaw(tcOutputGenerator* pGenerator, const char* s, size_t n);
+inline void tWriteRaw(tcOutputGenerator* pGenerator, const std::string& s) { tWriteRaw(pGenerator, s.data(), s.size()); }

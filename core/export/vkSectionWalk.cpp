@@ -16,6 +16,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
+#include "model/vkNodeHelpers.h"
 #include "model/vkStyle.h"
 
 #include <algorithm>
@@ -36,37 +37,7 @@ tcAttribute* tSameAttribute(tcNode* pNode, const tcAttribute* pAttr)
     return pElement && pAttr ? pElement->FindAttributeByID(pAttr->GetID()) : nullptr;
 }
 
-// Integer attributes whose value is a number (not a user ID) compare as
-// numbers.
-bool tComparesAsNumber(const tcAttribute* pAttr)
-{
-    return pAttr && pAttr->GetType() == ATTR_NDATA && pAttr->GetDefaultType() != ATTRDEF_USERCREATED &&
-           pAttr->GetDefaultType() != ATTRDEF_USERCHANGED;
-}
-
-// The document of the tree the node is in; null for a detached node.
-tcDocument* tDocOf(tcNode* pNode)
-{
-    while (pNode && !pNode->IsKindOfClass(NODE_DICTIONARY))
-        pNode = pNode->GetParent();
-    return pNode ? static_cast<tcDictionary*>(pNode)->GetDoc() : nullptr;
-}
-
 int tHomNum(tcEntry* pEntry) { return pEntry ? pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM) : 0; }
-
-// The section's comparison of two sort texts, with the entries being
-// compared visible to sorts written in Lua.
-int tCmpTexts(tcLanguage* pSection, const wchar_t* a, const wchar_t* b, tcEntry* pA, tcEntry* pB)
-{
-    gCurrentSortSection = pSection;
-    gCurrentSortCmp1 = pA;
-    gCurrentSortCmp2 = pB;
-    const int r = pSection->CmpLemmaSignsSS(a, b);
-    gCurrentSortSection = nullptr;
-    gCurrentSortCmp1 = nullptr;
-    gCurrentSortCmp2 = nullptr;
-    return r;
-}
 
 // The comparison of sorted insertion: middle record's value against the
 // new record's.
@@ -156,7 +127,7 @@ int tcExportFormatted::SetLanguage(tcLanguage* pLanguage)
 {
     if (pLanguage)
     {
-        InitFormattedExporter(tDocOf(pLanguage));
+        InitFormattedExporter(tGetNodeDoc(pLanguage));
         if (pLanguage->IsKindOfClass(NODE_SECTION))
         {
             m_nLanguage = pLanguage->FindOurIndex();
@@ -207,7 +178,7 @@ bool tcExportFormatted::EntryRequiresLoadAfterIncludeCheck(tcEntry* pEntry)
 void tcExportFormatted::WriteArticle(tcEntry* pEntry)
 {
     if (!m_pDoc && pEntry)
-        InitFormattedExporter(tDocOf(pEntry));
+        InitFormattedExporter(tGetNodeDoc(pEntry));
     if (m_pGenerator)
         m_pGenerator->ArticleBegin(IsRTL());
     WriteLemmaNode(pEntry);

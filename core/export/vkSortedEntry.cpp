@@ -2,6 +2,7 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
+#include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
@@ -226,4 +227,22 @@ int tcLemmaCmp::CmpNode(tcNode* a, tcNode* b)
     const unsigned ha = static_cast<unsigned>(pa->GetAttributeIByID(tcEntry::ATTRID_HOMNUM));
     const unsigned hb = pb ? static_cast<unsigned>(pb->GetAttributeIByID(tcEntry::ATTRID_HOMNUM)) : 0;
     return ha < hb ? -1 : ha > hb ? 1 : 0;
+}
+
+bool tComparesAsNumber(const tcAttribute* pAttr)
+{
+    return pAttr && pAttr->GetType() == ATTR_NDATA && pAttr->GetDefaultType() != ATTRDEF_USERCREATED &&
+           pAttr->GetDefaultType() != ATTRDEF_USERCHANGED;
+}
+
+int tCmpTexts(tcLanguage* pSection, const wchar_t* a, const wchar_t* b, tcEntry* pA, tcEntry* pB)
+{
+    gCurrentSortSection = pSection;
+    gCurrentSortCmp1 = pA;
+    gCurrentSortCmp2 = pB;
+    const int r = pSection->CmpLemmaSignsSS(a, b);
+    gCurrentSortSection = nullptr;
+    gCurrentSortCmp1 = nullptr;
+    gCurrentSortCmp2 = nullptr;
+    return r;
 }

@@ -124,3 +124,10 @@ public:
 
     tcLanguage* m_pSection;
 };
+
+// Integer attributes whose value is a number (not a user ID) compare as
+// numbers, as in sorted insertion.
+bool tComparesAsNumber(const tcAttribute* pAttr);
+// The section's comparison of two sort texts, with the entries being
+// compared visible to sorts written in Lua.
+int tCmpTexts(tcLanguage* pSection, const wchar_t* a, const wchar_t* b, tcEntry* pA, tcEntry* pB);

@@ -4,6 +4,7 @@
 #include "export/vkSortedEntry.h"
 #include "export/vkStyleModifier.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkNodeActions.h"
 #include "model/vkAttribute.h"
@@ -26,17 +27,6 @@
 
 namespace
 {
-// The entry element type of every document.
-const unsigned kEntryElementID = 4;
-
-// The document of the tree the node is in; null for a detached node.
-tcDocument* tDocOf(tcNode* pNode)
-{
-    while (pNode && !pNode->IsKindOfClass(NODE_DICTIONARY))
-        pNode = pNode->GetParent();
-    return pNode ? static_cast<tcDictionary*>(pNode)->GetDoc() : nullptr;
-}
-
 template <class T>
 bool tIn(const std::vector<T*>& a, const T* p)
 {
@@ -73,8 +63,6 @@ tcStyles* tCurrentStylesOf(tcDocument* pDoc)
     return n >= 0 && n < pDoc->GetNumStyleSets() ? pDoc->GetStyleSet(n) : nullptr;
 }
 
-std::wstring tName(const wchar_t* s) { return s ? s : L""; }
-
 // Runs the style's modifier on the copy with the Lua-visible current
 // objects set for the node, and puts them back afterwards. pValAttr names
 // the term attribute in the warning of a failed run (none for the entry
@@ -96,10 +84,10 @@ void tRunModifier(tcDocument* pDoc, tcStyle* pStyleInSet, tcStyle* pCopy, tcEntr
     if (tStyleModifierRun(pDoc, pCopy) != 0)
     {
         const tcElement* e = gCurrentNode ? gCurrentNode->GetElement() : nullptr;
-        const std::wstring sElement = tName(e ? e->GetName() : nullptr);
+        const std::wstring sElement = tStrOrEmpty(e ? e->GetName() : nullptr);
         if (bNamesAttribute)
             vkLogVisibleWarning(L"[SmartStyle]%s::%s", sElement.c_str(),
-                                tName(pValAttr ? pValAttr->GetName() : nullptr).c_str());
+                                tStrOrEmpty(pValAttr ? pValAttr->GetName() : nullptr).c_str());
         else
             vkLogVisibleWarning(L"[SmartStyle]%s", sElement.c_str());
     }
@@ -176,7 +164,7 @@ void tcTermExport::WriteArticle(tcEntry* pEntry)
     // A preview writes single entries without SetLanguage: the term list
     // comes with the binding.
     if (!m_pDoc)
-        InitFormattedExporter(tDocOf(pEntry));
+        InitFormattedExporter(tGetNodeDoc(pEntry));
     if (m_apTermAttrs.empty() || !m_pGenerator)
     {
         tcExportFormatted::WriteArticle(pEntry);
@@ -200,7 +188,7 @@ void tcTermExport::WriteArticle(tcEntry* pEntry)
         apElems.clear();
         for (tcElement* pElement : apContent)
         {
-            bool bKeep = pElement->GetID() == kEntryElementID;
+            bool bKeep = pElement->GetID() == tcEntry::ELEMENTID;
             for (unsigned a = 0; a < pElement->GetNumAttributes(); ++a)
             {
                 tcAttribute* pAttr = pElement->GetAttribute(int(a));
@@ -229,7 +217,7 @@ void tcTermExport::WriteArticle(tcEntry* pEntry)
             for (unsigned a = 0; a < pElement->GetNumAttributes(); ++a)
             {
                 tcAttribute* pAttr = pElement->GetAttribute(int(a));
-                if (pAttr == m_apTermAttrs[v] || pElement->GetID() == kEntryElementID)
+                if (pAttr == m_apTermAttrs[v] || pElement->GetID() == tcEntry::ELEMENTID)
                 {
                     tAddOnce(apAttrs, pAttr);
                     bFound = true;
@@ -245,7 +233,7 @@ void tcTermExport::WriteArticle(tcEntry* pEntry)
     // The entry's own attributes, across all columns, when any is shown.
     std::vector<tcAttribute*> apEntryAttrs;
     tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
-    tcElement* pEntryElement = pDTD ? pDTD->GetElementByID(kEntryElementID) : nullptr;
+    tcElement* pEntryElement = pDTD ? pDTD->GetElementByID(tcEntry::ELEMENTID) : nullptr;
     tcStyles* pStyles = tCurrentStylesOf(m_pDoc);
     for (unsigned a = 0; pEntryElement && a < pEntryElement->GetNumAttributes(); ++a)
     {
@@ -259,7 +247,7 @@ void tcTermExport::WriteArticle(tcEntry* pEntry)
         apElems.clear();
         for (tcElement* pElement : apContent)
         {
-            if (pElement->GetID() != kEntryElementID)
+            if (pElement->GetID() != tcEntry::ELEMENTID)
             {
                 apElems.push_back(pElement);
                 continue;
@@ -310,7 +298,7 @@ void tcTermbaseExport::WriteEntrySorted(tcEntry* pEntry, tcSortedEntry* pRecord)
 void tcTermbaseExport::WriteSynonymLine(tcEntry* pEntry, tcSortedEntry* pRecord, tcNode* pMain)
 {
     if (!m_pDoc)
-        InitFormattedExporter(tDocOf(pEntry));
+        InitFormattedExporter(tGetNodeDoc(pEntry));
     if (!m_pGenerator)
         return;
     const bool bRTL = m_pLanguage && (m_pLanguage->GetAttributeIByID(2) & LANG_RTL) != 0;

@@ -62,7 +62,7 @@ void tSimpleMethod(std::wstring& sText, const std::wstring& P, const std::wstrin
 
 // Word k (from 1) of words separated by single spaces; the whole text when
 // it has no space; empty when it has fewer words.
-std::wstring tNthWord(const std::wstring& H, int k)
+std::wstring tSpaceWord(const std::wstring& H, int k)
 {
     if (H.find(L' ') == std::wstring::npos)
         return H;
@@ -130,10 +130,10 @@ void tWordAwareMethod(std::wstring& sText, const std::wstring& P, const std::wst
                 size_t j = i + 1;
                 while (j < sText.size() && (sText[j] == L' ' || tIsAsciiLetter(sText[j])))
                     ++j;
-                R = j < sText.size() && sText[j] == L'~' ? tNthWord(H, 1) : H;
+                R = j < sText.size() && sText[j] == L'~' ? tSpaceWord(H, 1) : H;
             }
             else
-                R = tNthWord(H, nTildeRun + 1);
+                R = tSpaceWord(H, nTildeRun + 1);
             size_t nPrefix = i;
             while (nPrefix > 0 && sText[nPrefix - 1] != L' ')
                 --nPrefix;

@@ -99,6 +99,9 @@ int tStrReplaceW(std::wstring& sText, const std::wstring& sFrom, const std::wstr
 int tStrReplace8(std::string& sText, const std::string& sFrom, const std::string& sTo, bool bAll);
 wxString tStrReplace(const wxString& sText, const wxString& sFrom, const wxString& sTo);
 
+// The text, or "" for null.
+inline std::wstring tStrOrEmpty(const wchar_t* s) { return s ? s : L""; }
+
 // True for "T", "Y", "t", "y", "1" and, in any case, "on", "yes", "true".
 bool tStrIsTrueHelper(const wchar_t* s);
 

@@ -414,6 +414,8 @@ public:
 class tcEntry : public tcElementNode
 {
 public:
+    // The ID of the entry element type, the same in every schema.
+    static constexpr unsigned int ELEMENTID = 4;
     static constexpr unsigned int ATTRID_LEMMASIGN = 1;
     static constexpr unsigned int ATTRID_FREQUENCY = 3;
     static constexpr unsigned int ATTRID_HOMNUM = 6;

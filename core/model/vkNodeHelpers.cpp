@@ -234,6 +234,12 @@ tcNode* tGetNodeEntry(tcNode* pNode)
     return nullptr;
 }
 
+tcEntry* tEntryOf(tcNode* pNode)
+{
+    tcNode* p = tGetNodeEntry(pNode);
+    return p && p->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(p) : nullptr;
+}
+
 bool tIsEntryNode(tcNode* pNode)
 {
     return pNode && tGetNodeEntry(pNode) == pNode;

@@ -21,6 +21,7 @@ class wxString;
 
 // Tree position. A null node gives null or false.
 tcNode* tGetNodeEntry(tcNode* pNode);
+tcEntry* tEntryOf(tcNode* pNode);
 bool tIsEntryNode(tcNode* pNode);
 bool tIsInlineNode(tcNode* pNode);
 tcNode* tGetNodeSection(tcNode* pNode);
