@@ -10,6 +10,10 @@
 
 #include <cstddef>
 
+// A parsed document and one of its values.
+typedef rapidjson::Document tdJSON;
+typedef rapidjson::Value tvJSON;
+
 // Parses n bytes of s into doc; nesting deeper than nMaxDepth is an error.
 // The result tells success or the error and its offset.
 inline rapidjson::ParseResult tParseJSONCapped(rapidjson::Document& doc, const char* s, size_t n, int nMaxDepth)

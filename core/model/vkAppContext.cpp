@@ -10,6 +10,8 @@ tcVantorAppContext* tApp()
     return &g_App;
 }
 
+bool tAppNoUserInteraction() { return tPromptNoUserInteraction() || (tApp() && tApp()->GetNoUserInteraction()); }
+
 tcAppContext::tcAppContext() : m_LastActivity(wxDateTime::Now()) {}
 
 tcAppContext::~tcAppContext() = default;

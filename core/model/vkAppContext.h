@@ -114,3 +114,7 @@ public:
 // The application context; never null while the library is loaded.
 extern tcVantorAppContext g_App;
 tcVantorAppContext* tApp();
+
+// Whether nothing may ask the user: batch mode or the prompt layer's
+// no-user-interaction mode.
+bool tAppNoUserInteraction();

@@ -15,13 +15,11 @@
 
 namespace
 {
-bool tNoUserInteraction() { return tPromptNoUserInteraction() || (tApp() && tApp()->GetNoUserInteraction()); }
-
 // The dangerous-operation question: No is the default button, only Yes goes
 // on; without a user it is not asked and the run goes ahead.
 bool tConfirmDangerous(const std::wstring& sDetails)
 {
-    if (tNoUserInteraction())
+    if (tAppNoUserInteraction())
         return true;
     const std::wstring sText = tLocText("GENERIC_CONFIRM_DANGEROUS") + L"\n\n" + sDetails;
     return tPromptMessageBox(sText, tLocText("MESSAGETITLE_WARNING"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,

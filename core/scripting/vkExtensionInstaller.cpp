@@ -27,8 +27,6 @@
 
 namespace
 {
-bool tNoUserInteraction() { return tPromptNoUserInteraction() || (tApp() && tApp()->GetNoUserInteraction()); }
-
 // The path with every link, "." and ".." resolved; empty when it does not
 // resolve (missing, or a dangling link).
 std::string tRealPath(const std::string& s8)
@@ -332,7 +330,7 @@ std::vector<std::wstring> tInstallExtensions(const std::wstring& sTarget)
     std::vector<std::wstring> asInstalled;
     if (asChosen.empty())
         return asInstalled;
-    if (!tNoUserInteraction())
+    if (!tAppNoUserInteraction())
     {
         std::wstring sText = L"Are you sure you would like to install the following?\n\n";
         for (const std::wstring& s : asChosen)

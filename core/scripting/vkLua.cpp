@@ -25,13 +25,13 @@ namespace
 // Keys are never reused while the process runs, failed compilations
 // included.
 int g_nNextChunkNumber = 1;
+}
 
 std::wstring tLuaText(lua_State* L, int nIndex)
 {
     size_t nLen = 0;
     const char* s = lua_tolstring(L, nIndex, &nLen);
     return s ? tFromUTF8(std::string(s, nLen)) : std::wstring();
-}
 }
 
 void Lua_Init()

@@ -19,6 +19,10 @@ using tcLuaLock = std::lock_guard<std::recursive_mutex>;
 void Lua_Init();
 void Lua_Done();
 
+// The string or number at the stack index, decoded from UTF-8; empty for
+// any other value.
+std::wstring tLuaText(lua_State* L, int nIndex);
+
 // tcLuaCompiler compiles a script once into a chunk kept in the state's
 // registry and runs it by its key as often as needed. Main thread only.
 class tcLuaCompiler

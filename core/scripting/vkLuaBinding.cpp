@@ -30,13 +30,6 @@ void tPushText(lua_State* L, const std::wstring& s)
     lua_pushlstring(L, s8.data(), s8.size());
 }
 
-std::wstring tText(lua_State* L, int nIndex)
-{
-    size_t n = 0;
-    const char* s = lua_tolstring(L, nIndex, &n);
-    return s ? tFromUTF8(std::string(s, n)) : std::wstring();
-}
-
 template <class T> T* tSelf(lua_State* L, const char* sName)
 {
     T* p = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
@@ -106,7 +99,7 @@ int tLuaIsWString(lua_State* L, int nIndex, const char*, int nDef, tolua_Error* 
 void* tLuaToWString(lua_State* L, int nIndex, int)
 {
     thread_local std::wstring s_sValue;
-    s_sValue = tText(L, nIndex);
+    s_sValue = tLuaText(L, nIndex);
     return &s_sValue;
 }
 
@@ -146,13 +139,13 @@ int tolua_get_tcAttribute_Name(lua_State* L)
 
 int tolua_set_tcStyle_sColourF(lua_State* L)
 {
-    tSelf<tcStyle>(L, "sColourF")->SetColourF(tText(L, 2).c_str());
+    tSelf<tcStyle>(L, "sColourF")->SetColourF(tLuaText(L, 2).c_str());
     return 0;
 }
 
 int tolua_set_tcStyle_sColourB(lua_State* L)
 {
-    tSelf<tcStyle>(L, "sColourB")->SetColourB(tText(L, 2).c_str());
+    tSelf<tcStyle>(L, "sColourB")->SetColourB(tLuaText(L, 2).c_str());
     return 0;
 }
 

@@ -32,13 +32,6 @@ tfLuaPushUserObject g_fPushUserObject = &tDefaultPushUserObject;
 
 const char* const g_sNoLua = "Lua is not available";
 
-wxString tLuaText(lua_State* L, int nIndex)
-{
-    size_t nLen = 0;
-    const char* s = lua_tolstring(L, nIndex, &nLen);
-    return s ? wxString(tFromUTF8(std::string(s, nLen))) : wxString();
-}
-
 void tPushTypedArgs(lua_State* L, int numArgs, va_list args)
 {
     for (int i = 0; i < numArgs; ++i)
@@ -151,7 +144,7 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
         va_end(copy);
     }
     const int nStatus = lua_pcall(L, numArgs > 0 ? numArgs : 0, 1, 0);
-    sResult = lua_gettop(L) > 0 ? tLuaText(L, -1) : wxString();
+    sResult = lua_gettop(L) > 0 ? wxString(tLuaText(L, -1)) : wxString();
     if (nStatus != 0)
     {
         vkLog(L"LUA: Returned: [%d] %s", nStatus, sResult.wc_str());

@@ -29,9 +29,7 @@
 
 namespace
 {
-const wchar_t* const kSettingsPath = L"/Custom/XSLT";
-
-bool tNoUserInteraction() { return tPromptNoUserInteraction() || (tApp() && tApp()->GetNoUserInteraction()); }
+const wchar_t* const kXSLTSettingsPath = L"/Custom/XSLT";
 
 // Edits of the conversion do not stamp the entries.
 class tcNoTimestamps
@@ -56,7 +54,7 @@ void tDeleteCompletely(tcDocument* pDoc, tcNode* pNode)
 
 // Calls f with every line of a text file (byte-order mark honoured, else
 // the default 8-bit encoding), the last one also without a line end.
-void tForEachLine(const std::wstring& sPath, const std::function<void(const std::wstring&)>& f)
+void tForEachFileLine(const std::wstring& sPath, const std::function<void(const std::wstring&)>& f)
 {
     int nKind = 0;
     FILE* pFile = tOpenTextFile(wxString(sPath), nKind, static_cast<teEncoding>(g_nEncoding));
@@ -141,7 +139,7 @@ bool tcScriptProcess::SettingIsTrue(const std::wstring& sValue)
 
 void tcScriptProcess::ApplySettingsFile(const std::wstring& sPath)
 {
-    tForEachLine(sPath, [this](const std::wstring& sLine) {
+    tForEachFileLine(sPath, [this](const std::wstring& sLine) {
         const size_t n = sLine.find(L'=');
         if (n == std::wstring::npos)
             return;
@@ -157,7 +155,7 @@ void tcScriptProcess::ApplySettingsFile(const std::wstring& sPath)
 
 void tcScriptProcess::ApplyRegExFile(const std::wstring& sPath, std::wstring& sText)
 {
-    tForEachLine(sPath, [&sText](const std::wstring& sLine) {
+    tForEachFileLine(sPath, [&sText](const std::wstring& sLine) {
         if (sLine.empty() || sLine[0] == L'#')
             return;
         const size_t nTab = sLine.find(L'\t');
@@ -228,13 +226,13 @@ bool tcActionEntriesXSLTConv::InitialConfigure(tcDocument* pDoc, tcProperties* p
     // stored earlier stays.
     std::wstring sChosen = tDlgSelectFolder(L"");
     if (!sChosen.empty())
-        pProps->SetProperty(tTYPE_STRING, kSettingsPath, L"ScriptFolder", wxString(sChosen));
-    std::wstring sFolder = pProps->GetStringS(kSettingsPath, L"ScriptFolder", L"");
+        pProps->SetProperty(tTYPE_STRING, kXSLTSettingsPath, L"ScriptFolder", wxString(sChosen));
+    std::wstring sFolder = pProps->GetStringS(kXSLTSettingsPath, L"ScriptFolder", L"");
     if (sFolder.empty() || !tFolderExists(sFolder))
     {
         sFolder = tDlgSelectFolder(L"");
         if (!sFolder.empty())
-            pProps->SetProperty(tTYPE_STRING, kSettingsPath, L"ScriptFolder", wxString(sFolder));
+            pProps->SetProperty(tTYPE_STRING, kXSLTSettingsPath, L"ScriptFolder", wxString(sFolder));
     }
     if (sFolder.empty() || !tFolderExists(sFolder))
     {
@@ -242,13 +240,13 @@ bool tcActionEntriesXSLTConv::InitialConfigure(tcDocument* pDoc, tcProperties* p
         return false;
     }
 
-    m_Process.m_bKeepOriginal = pProps->GetBool(kSettingsPath, L"KeepOriginal", true);
-    m_Process.m_bKeepAllPasses = pProps->GetBool(kSettingsPath, L"KeepAllPasses", true);
+    m_Process.m_bKeepOriginal = pProps->GetBool(kXSLTSettingsPath, L"KeepOriginal", true);
+    m_Process.m_bKeepAllPasses = pProps->GetBool(kXSLTSettingsPath, L"KeepAllPasses", true);
     const std::wstring sSettings = tPathCombineW(sFolder, L"Settings.txt");
     if (tFileExists(sSettings))
         m_Process.ApplySettingsFile(sSettings);
 
-    if (!tNoUserInteraction())
+    if (!tAppNoUserInteraction())
     {
         const std::wstring sText = tLocText("GENERIC_CONFIRM_DANGEROUS") + L"\nReview settings now:\n\n" +
                                    L"Script Base-folder: " + sFolder + L"\n" + L"KeepOriginal: " +

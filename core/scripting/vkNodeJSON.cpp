@@ -53,7 +53,7 @@ struct tsCountSink
     }
 };
 
-bool NeedsEscape(wchar_t c)
+bool NeedsJSONEscape(wchar_t c)
 {
     return c == L'"' || c == L'\\' || static_cast<unsigned>(c) < 0x20;
 }
@@ -67,7 +67,7 @@ void PutString(tSink& out, const wchar_t* s)
     {
         // Runs that need no escape go in at once.
         const wchar_t* pRun = s;
-        while (*s && !NeedsEscape(*s))
+        while (*s && !NeedsJSONEscape(*s))
             ++s;
         out.Put(pRun, static_cast<size_t>(s - pRun));
         if (!*s)
@@ -199,9 +199,6 @@ void wqStrAppendJSONEscaped(std::string& sTarget, const std::string& sText)
 
 namespace
 {
-typedef rapidjson::Document tdJSON;
-typedef rapidjson::Value tvJSON;
-
 class tcJSONMapper
 {
 public:

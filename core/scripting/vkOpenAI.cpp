@@ -106,9 +106,6 @@ bool tIsLoopbackHost(std::string sHost)
 
 // --- Reply parsing ----------------------------------------------------------
 
-typedef rapidjson::Document tdJSON;
-typedef rapidjson::Value tvJSON;
-
 // The answer of a parsed reply: 1 from a "text", 0 from a "message", -1
 // when there is none. A choice whose value is not a string is passed over.
 int tFindAnswer(const tvJSON& root, std::string& sAnswer)

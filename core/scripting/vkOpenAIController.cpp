@@ -37,13 +37,9 @@
 namespace
 {
 const wchar_t* const kPath = L"/OpenAI";
-// The schema's entry element.
-constexpr unsigned kEntryElementID = 4;
 
 tcOpenAIController g_ControllerOpenAI;
 tcInterfaceOpenAI g_InterfaceOpenAI;
-
-bool tNoUser() { return tPromptNoUserInteraction() || (tApp() && tApp()->GetNoUserInteraction()); }
 
 bool tGuiHere() { return wxTheApp && wxTheApp->IsGUI() && wxIsMainThread(); }
 
@@ -117,7 +113,7 @@ void tWaitBetweenQueries(int nDelayMs)
     }
 }
 
-std::string tTrimmed(const std::string& s)
+std::string tTrimmed8(const std::string& s)
 {
     size_t a = 0, b = s.size();
     while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
@@ -141,7 +137,7 @@ std::vector<std::string> tMakeTasks(std::string sTerms, bool bBatch)
     std::vector<std::string> aTasks;
     for (const std::string& s : aPieces)
     {
-        std::string t = tTrimmed(s);
+        std::string t = tTrimmed8(s);
         if (!t.empty())
             aTasks.push_back(t);
     }
@@ -216,7 +212,7 @@ teEntryOutcome tCreateEntryFromAnswer(const std::string& sAnswer, const tsRunOpt
     if (!pSection)
         return teEntryOutcome::NONE;
     const std::wstring sAnswerW = tFromUTF8(sAnswer);
-    if (!options.bNoMessageBoxes && !tNoUser())
+    if (!options.bNoMessageBoxes && !tAppNoUserInteraction())
     {
         const std::wstring sText = std::wstring(g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS")) +
                                    L"\n\nAttempt to auto-create the following entry?\n\n" + sAnswerW;
@@ -225,7 +221,7 @@ teEntryOutcome tCreateEntryFromAnswer(const std::string& sAnswer, const tsRunOpt
             return teEntryOutcome::DECLINED;
     }
     const std::wstring sXML = tOpenAIExtractEntryXML(sAnswerW);
-    tcNode* pNode = pDoc->AllocateElementByID(kEntryElementID, true, false);
+    tcNode* pNode = pDoc->AllocateElementByID(tcEntry::ELEMENTID, true, false);
     tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode);
     if (!pEntry)
     {
@@ -278,7 +274,7 @@ void tShowResult(const tcOpenAIQuery& query, const tsRunOptions& options, size_t
         return;
     }
     const std::wstring sShown = sAnswer.empty() ? tFromUTF8(query.m_sResponse) : sAnswer;
-    if (tNoUser())
+    if (tAppNoUserInteraction())
         vkLogVisibleWarning(L"%s", sShown.c_str());
     else
         tPromptMessageBox(sShown, tDefaultCaption(), wxOK, wxOK);
@@ -385,7 +381,7 @@ bool tcOpenAIController::DoQuery(tcOpenAIRequestSettings* pSettings, const std::
             L"This functionality requires either entering your secret API key or having it in an environment "
             L"variable. The key you can generate and obtain from the provider e.g. OpenAI website after creating an "
             L"OpenAI account, then enter under this application's Settings";
-        if (tNoUser())
+        if (tAppNoUserInteraction())
             vkLogVisibleWarning(L"%s", sAsk.c_str());
         else
             tPromptMessageBox(sAsk, tDefaultCaption(), wxOK, wxOK);

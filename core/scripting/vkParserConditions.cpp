@@ -20,11 +20,6 @@ inline void tConsume(tsNodeEat& eat)
     eat.nPos = 0;
 }
 
-inline bool tIsText(const tcNode* pNode)
-{
-    return pNode && pNode->IsKindOfClass(NODE_TEXTNODE);
-}
-
 // A text node's text and its part from a position on.
 struct tsText
 {
@@ -58,7 +53,7 @@ void tRecordWhole(tcNode* pNode, const tsParserRule* pRule, tsParseMatchInfo* pI
 {
     if (!pInfo)
         return;
-    if (tIsText(pNode))
+    if (tIsTextNode(pNode))
         pInfo->Record(pNode, pInfo->Label(pRule), 0, tTextAt(pNode, 0).n);
     else
         pInfo->Record(pNode, pRule, -1, -1);
@@ -242,7 +237,7 @@ bool tcParseConditionAttrMatchRegex::ParseConditionTest(tsNodeEat& eat, const ts
 bool tcParseConditionTextBeforeEndsWith::ParseConditionTest(tsNodeEat& eat, const tsParserRule* pRule,
                                                             tsParseMatchInfo* pInfo)
 {
-    if (!tIsText(eat.pNode))
+    if (!tIsTextNode(eat.pNode))
         return false;
     const tsText t = tTextAt(eat.pNode, eat.nPos);
     if (!t.RestEndsWith(m_sSuffix))

@@ -29,17 +29,12 @@ inline void tAdvance(tsNodeEat& eat)
     eat.nPos = 0;
 }
 
-inline bool tIsText(const tcNode* pNode)
-{
-    return pNode && pNode->IsKindOfClass(NODE_TEXTNODE);
-}
-
 inline int tTextLength(const tcNode* pNode)
 {
     return static_cast<int>(teStrlen(static_cast<const tcText*>(pNode)->GetText()));
 }
 
-inline const wchar_t* tText(const tcNode* pNode)
+inline const wchar_t* tNodeText(const tcNode* pNode)
 {
     return static_cast<const tcText*>(pNode)->GetText();
 }
@@ -415,7 +410,7 @@ bool tcParseConditionSequence::ParseConditionTest(tsNodeEat& eat, const tsParser
         else if (item.pTextCondition)
         {
             int nStart = 0, nLength = 0;
-            if (!tIsText(pNode) || !item.pTextCondition->Test(pNode, eat.nPos, nStart, nLength))
+            if (!tIsTextNode(pNode) || !item.pTextCondition->Test(pNode, eat.nPos, nStart, nLength))
             {
                 if (item.bOptional)
                     continue;
@@ -434,7 +429,7 @@ bool tcParseConditionSequence::ParseConditionTest(tsNodeEat& eat, const tsParser
         }
         else
         {
-            if (!tIsText(pNode) || (!item.sExactText.empty() && item.sExactText != tText(pNode)))
+            if (!tIsTextNode(pNode) || (!item.sExactText.empty() && item.sExactText != tNodeText(pNode)))
             {
                 if (item.bOptional)
                     continue;

@@ -74,7 +74,7 @@ tcAttribute* FindAttributeOrTell(tcElement* pElement, const wxString& sName)
 
 // Every node of the type from the start node (the document root when null),
 // in pre-order.
-std::vector<tcNode*> NodesOfType(tcDocument* pDoc, tcElement* pElement, tcNode* pStart = nullptr)
+std::vector<tcNode*> DescendantsOfType(tcDocument* pDoc, tcElement* pElement, tcNode* pStart = nullptr)
 {
     std::vector<tcNode*> aOut;
     if (!pStart)
@@ -93,21 +93,11 @@ std::vector<tcNode*> ChildrenOfTypes(tcNode* pParent, const std::vector<tcElemen
     return aOut;
 }
 
-// Marks the entry that holds the node changed (no time stamp); null when the
-// node lies outside any entry.
-tcEntry* MarkEntryChanged(tcNode* pNode)
-{
-    tcEntry* pEntry = dynamic_cast<tcEntry*>(tGetNodeEntry(pNode));
-    if (pEntry)
-        pEntry->SetChanged(true, false);
-    return pEntry;
-}
-
 // A node edit reaches disk only when its entry is marked and the document
 // dirty; windows learn of it from Evt_EntryChanged.
 void NoteEdited(tcDocument* pDoc, tcNode* pNode)
 {
-    tcEntry* pEntry = MarkEntryChanged(pNode);
+    tcEntry* pEntry = tMarkEntryChanged(pNode);
     pDoc->SetDirty();
     if (pEntry)
         Evt_EntryChanged.Trigger(nullptr, pEntry);
@@ -127,7 +117,7 @@ void TakeOutAndDestroy(tcDocument* pDoc, tcNode* pNode)
 void WrapChildren(tcDocument* pDoc, tcElement* pParent, const std::vector<tcElement*>& apChildTypes,
                   tcElement* pNew, bool bOneForAll)
 {
-    for (tcNode* pP : NodesOfType(pDoc, pParent))
+    for (tcNode* pP : DescendantsOfType(pDoc, pParent))
     {
         std::vector<tcNode*> apChildren = ChildrenOfTypes(pP, apChildTypes);
         if (apChildren.empty())
@@ -298,7 +288,7 @@ int tMergeAttributes(tcDocument* pDoc, wxString sElement, wxString sFirst, wxStr
         return -1;
     }
     bool bChanged = false;
-    for (tcNode* pNode : NodesOfType(pDoc, pElement))
+    for (tcNode* pNode : DescendantsOfType(pDoc, pElement))
     {
         const std::wstring s1 = pNode->GetAttributePStrValue(pFirst);
         const std::wstring s2 = pNode->GetAttributePStrValue(pSecond);
@@ -306,7 +296,7 @@ int tMergeAttributes(tcDocument* pDoc, wxString sElement, wxString sFirst, wxStr
         pNode->SetAttributeS(pSecond, L"");
         if (!s2.empty())
         {
-            MarkEntryChanged(pNode);
+            tMarkEntryChanged(pNode);
             bChanged = true;
         }
     }
@@ -365,7 +355,7 @@ int tReplaceElementInPlace(tcDocument* pDoc, wxString sOld, wxString sNew, tcNod
         return -1;
     }
     std::vector<tcNode*> apReplaced;
-    for (tcNode* pO : NodesOfType(pDoc, pOld, pStart))
+    for (tcNode* pO : DescendantsOfType(pDoc, pOld, pStart))
     {
         tcNode* pParent = pO->GetParent();
         if (!pParent)
@@ -391,7 +381,7 @@ int tReplaceElementInPlace(tcDocument* pDoc, wxString sOld, wxString sNew, tcNod
             pO->RemoveChild(pChild);
             pN->AddChildOrdered(pChild);
         }
-        MarkEntryChanged(pN);
+        tMarkEntryChanged(pN);
         pDoc->SetDirty();
         apReplaced.push_back(pO);
     }
@@ -407,13 +397,13 @@ int tMoveAllToGrandparent(tcDocument* pDoc, wxString sParent, wxString sChild)
     tcElement *pParent = nullptr, *pChild = nullptr;
     if (!FindElementsOrTell(pDoc, {{sParent, pParent}, {sChild, pChild}}))
         return -1;
-    for (tcNode* pC : NodesOfType(pDoc, pChild))
+    for (tcNode* pC : DescendantsOfType(pDoc, pChild))
     {
         tcNode* pP = pC->GetParent();
         if (!pP || pP->GetElement() != pParent || tIsEntryNode(pP) || !pP->GetParent())
             continue;
         pP->GetParent()->MoveNode(pC);
-        MarkEntryChanged(pC);
+        tMarkEntryChanged(pC);
         pDoc->SetDirty();
     }
     return 0;
@@ -428,7 +418,7 @@ int tSortElementsByAttribute(tcDocument* pDoc, wxString sParent, wxString sChild
     tcAttribute* pAttr = FindAttributeOrTell(pChild, sAttribute);
     if (!pAttr)
         return -1;
-    for (tcNode* pP : NodesOfType(pDoc, pParent))
+    for (tcNode* pP : DescendantsOfType(pDoc, pParent))
     {
         std::vector<tcNode*> apChildren = ChildrenOfTypes(pP, {pChild});
         if (apChildren.size() < 2)
@@ -525,11 +515,6 @@ std::wstring FillHeadword(const std::wstring& sText, const std::wstring& sLemma)
     }
     return s;
 }
-
-bool NoUserInteraction()
-{
-    return tApp()->GetNoUserInteraction() || tPromptNoUserInteraction();
-}
 } // namespace
 
 bool tDeleteEntry(tcLanguage* pSection, tcEntry* pEntry, bool bNoConfirm)
@@ -539,7 +524,7 @@ bool tDeleteEntry(tcLanguage* pSection, tcEntry* pEntry, bool bNoConfirm)
         return false;
     const std::wstring sLemma = pEntry->GetLemmaSign();
     vkLog(L"tDeleteEntry(%d:%s)", static_cast<int>(pEntry->GetID()), sLemma.c_str());
-    if (NoUserInteraction())
+    if (tAppNoUserInteraction())
         bNoConfirm = true;
 
     std::vector<tcReferences*> apReferrers;
@@ -572,7 +557,7 @@ bool tDeleteEntry(tcLanguage* pSection, tcEntry* pEntry, bool bNoConfirm)
     for (tcReferences* pRefs : apReferrers)
     {
         pRefs->RemoveRefEntry(pEntry->GetID());
-        MarkEntryChanged(pRefs);
+        tMarkEntryChanged(pRefs);
     }
     if (pEntry->GetHomNum() > 0)
     {
