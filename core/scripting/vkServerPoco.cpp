@@ -105,6 +105,10 @@ bool tSendAll(int fd, const char* p, size_t n, unsigned nTimeoutMs)
     }
     return true;
 }
+}
+
+// tsDiscardBody, tcRequestPool and tcHTTPConnection are not file-local: the
+// listener state, which the header names, holds them.
 
 // The request body is read to keep the connection in step and then dropped:
 // handlers see only the URI.
@@ -213,7 +217,6 @@ private:
     size_t m_nWoken = 0;
     bool m_bStop = false;
 };
-}
 
 // tsHTTPServerState is a running listener: the accepting socket, the
 // threads that read and write connections, the request threads and the
@@ -451,8 +454,6 @@ bool tcPocoServerResponseSink::Finish()
     return m_bKeepAlive && !m_bFailed && !m_bAbandoned && m_eBody != BODY_CLOSE;
 }
 
-namespace
-{
 // tcHTTPConnection is one client connection. Its reads, timers and error
 // replies run on its strand and hold no thread while they wait; a complete
 // request is served on a request thread, which writes the reply itself and
@@ -716,7 +717,6 @@ void tcRequestPool::Run(tsWorker& self)
         if (m_nWoken > 0)
             --m_nWoken;
     }
-}
 }
 
 tsHTTPServerState::~tsHTTPServerState() { Shutdown(); }
