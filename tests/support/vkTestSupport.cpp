@@ -8,10 +8,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace qtest
 {
@@ -43,6 +49,30 @@ void WriteFile(const std::string& sPath, const std::string& sBytes)
 }
 
 bool HaveGui() { return g_bHaveGui; }
+
+int RunTestWithoutDisplay(const std::string& sTest)
+{
+    // Without the sharding variables too: the child runs its one test.
+    std::vector<std::string> aEnv;
+    for (char** p = environ; *p; ++p)
+        if (std::strncmp(*p, "DISPLAY=", 8) != 0 && std::strncmp(*p, "WAYLAND_DISPLAY=", 16) != 0 &&
+            std::strncmp(*p, "GTEST_", 6) != 0)
+            aEnv.emplace_back(*p);
+    std::vector<char*> apEnv;
+    for (std::string& s : aEnv)
+        apEnv.push_back(s.data());
+    apEnv.push_back(nullptr);
+    std::string sExe = "/proc/self/exe";
+    std::string sFilter = "--gtest_filter=" + sTest;
+    char* apArgv[] = {sExe.data(), sFilter.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, sExe.c_str(), nullptr, nullptr, apArgv, apEnv.data()) != 0)
+        return -1;
+    int nStatus = 0;
+    if (waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus))
+        return -1;
+    return WEXITSTATUS(nStatus);
+}
 
 namespace
 {

@@ -15,6 +15,10 @@ std::string ReadFile(const std::string& sPath);
 void WriteFile(const std::string& sPath, const std::string& sBytes);
 // True when a wx GUI was initialised (a display is available).
 bool HaveGui();
+// Runs one test of this executable (a full name such as "Suite.Name") in a
+// child process that has no display, so that its main starts no GUI; the
+// child's exit status, or -1 when it could not be run.
+int RunTestWithoutDisplay(const std::string& sTest);
 // Runs the wx event loop for about nMs milliseconds, handling pending events.
 // For letting events settle, or for showing that something does not happen;
 // to wait for something, PumpUntil.

@@ -7,14 +7,8 @@
 #include <wx/app.h>
 #include <wx/arrstr.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstring>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -57,31 +51,6 @@ void ExpectDejaVuOnlyBetweenInitAndDone()
     for (const std::wstring& s : aNames)
         EXPECT_FALSE(tIsFontInstalled(s)) << "after done";
 }
-
-// Runs one test of this executable in a child process that has no display,
-// so that its main starts no GUI; answers the child's exit status.
-int RunWithoutDisplay(const std::string& sTest)
-{
-    std::vector<std::string> aEnv;
-    for (char** p = environ; *p; ++p)
-        if (std::strncmp(*p, "DISPLAY=", 8) != 0 && std::strncmp(*p, "WAYLAND_DISPLAY=", 16) != 0 &&
-            std::strncmp(*p, "GTEST_", 6) != 0)
-            aEnv.emplace_back(*p);
-    std::vector<char*> apEnv;
-    for (std::string& s : aEnv)
-        apEnv.push_back(s.data());
-    apEnv.push_back(nullptr);
-    std::string sExe = "/proc/self/exe";
-    std::string sFilter = "--gtest_filter=" + sTest;
-    char* apArgv[] = {sExe.data(), sFilter.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, sExe.c_str(), nullptr, nullptr, apArgv, apEnv.data()) != 0)
-        return -1;
-    int nStatus = 0;
-    if (waitpid(pid, &nStatus, 0) != pid || !WIFEXITED(nStatus))
-        return -1;
-    return WEXITSTATUS(nStatus);
-}
 }
 
 TEST_F(Fonts, FacesStartingWithAtAreLeftOutOfBothLists)
@@ -112,7 +81,8 @@ TEST_F(Fonts, InstalledFaceIsFoundInAnyCaseOnlyBetweenInitAndDoneWithoutAGui)
 {
     if (qtest::HaveGui())
     {
-        EXPECT_EQ(RunWithoutDisplay("Fonts.InstalledFaceIsFoundInAnyCaseOnlyBetweenInitAndDoneWithoutAGui"), 0);
+        EXPECT_EQ(
+            qtest::RunTestWithoutDisplay("Fonts.InstalledFaceIsFoundInAnyCaseOnlyBetweenInitAndDoneWithoutAGui"), 0);
         return;
     }
     ASSERT_FALSE(wxTheApp && wxTheApp->IsGUI());

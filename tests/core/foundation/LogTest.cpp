@@ -348,7 +348,10 @@ TEST(Log, VisibleWarningOnTheMainThreadLogsAndShowsTheBareText)
 TEST(Log, VisibleWarningWithoutAGuiStillReachesTheLog)
 {
     if (qtest::HaveGui())
-        GTEST_SKIP() << "runs only without a display";
+    {
+        EXPECT_EQ(qtest::RunTestWithoutDisplay("Log.VisibleWarningWithoutAGuiStillReachesTheLog"), 0);
+        return;
+    }
     auto lines = LoggedLines([] { vkLogVisibleWarning(L"headless %s", L"run"); });
     const std::vector<std::string> expected = {"Visible warning: headless run"};
     EXPECT_EQ(Texts(lines), expected);
