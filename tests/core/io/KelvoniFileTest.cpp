@@ -307,7 +307,7 @@ struct tcLoaded
     tcKelvoniFile file;
     int nResult = -1;
 
-    explicit tcLoaded(const std::string& sPath)
+    explicit tcLoaded(const std::string& sPath, const std::string& sDataFolder = QUARN_BIN_DIR) : path(sDataFolder)
     {
         doc.CreateDoc(L"");
         file.AttachDoc(&doc);
@@ -540,7 +540,12 @@ TEST(KelvoniFile, FileCutInsideAnEntryKeepsEarlierEntriesWithOneWarning)
 TEST(KelvoniFile, CutAndCorruptedFilesNeverCrashAndWarnOnce)
 {
     tcRichFixture fx;
-    // One table sort keeps each load quick: setting up a table is most of it.
+    // One small table sort keeps each load quick: setting up the shipped
+    // tables would be nearly all of it.
+    {
+        tcDataPath small(qdoc::SmallSortDataPath());
+        fx.doc.GetSortMethod(0)->InitUsingCfgData(nullptr, 0);
+    }
     fx.pSecond->SetSortMethod(fx.doc.GetSortMethod(0));
     fx.doc.DeleteSortMethod(1);
     const std::string sPath = TempFile("fuzz.wqdict");
@@ -559,7 +564,7 @@ TEST(KelvoniFile, CutAndCorruptedFilesNeverCrashAndWarnOnce)
                 s[std::uniform_int_distribution<size_t>(40, sGood.size() - 1)(rng)] =
                     static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
         qtest::WriteFile(sCase, s);
-        tcLoaded loaded(sCase);
+        tcLoaded loaded(sCase, qdoc::SmallSortDataPath());
         if (bCut && loaded.nResult >= 0)
         {
             EXPECT_EQ(1, loaded.DamageWarnings()) << "cut at " << s.size();

@@ -481,7 +481,7 @@ struct tsOldFile
 };
 
 // A document loaded from a file through the native file IO, with the
-// program's data folder pointing at the build's data.
+// program's data folder pointing at the build's data or at sDataFolder.
 struct tcLoaded
 {
     wxString sOldData = g_sDataPath;
@@ -489,11 +489,13 @@ struct tcLoaded
     tcKelvoniFile file;
     int nResult = -1;
     std::string sPath;
+    std::string sDataFolder = QUARN_BIN_DIR;
 
     // Loads the file at sFilePath.
     explicit tcLoaded(const std::string& sFilePath) : sPath(sFilePath) { Load(); }
     // Writes the bytes to a file named sName in a temporary folder first.
-    tcLoaded(const std::string& sBytes, const std::string& sName)
+    tcLoaded(const std::string& sBytes, const std::string& sName, const std::string& sData = QUARN_BIN_DIR)
+        : sDataFolder(sData)
     {
         static std::string sDir = qtest::MakeTempDir("kelvonilegacy");
         sPath = sDir + "/" + sName + ".wqdict";
@@ -520,7 +522,7 @@ struct tcLoaded
 private:
     void Load()
     {
-        g_sDataPath = QUARN_BIN_DIR;
+        g_sDataPath = wxString::FromUTF8(sDataFolder);
         doc.CreateDoc(L"");
         file.AttachDoc(&doc);
         file.OpenDatasource(wxString::FromUTF8(sPath).wc_str());

@@ -13,6 +13,7 @@
 #include "model/vkReference.h"
 
 #include "KelvoniLegacyFile.h"
+#include "../model/DocTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -291,7 +292,9 @@ TEST(KelvoniLegacyVersions, CutAtAnyOffsetOldFilesLoadWithoutCrashing)
         for (size_t n = 0; n < sBytes.size(); ++n)
         {
             SCOPED_TRACE("version " + std::to_string(v) + " cut at " + std::to_string(n));
-            tcLoaded l(sBytes.substr(0, n), "cut" + std::to_string(v));
+            // Small default sort tables: the shipped ones would be nearly all
+            // of each load.
+            tcLoaded l(sBytes.substr(0, n), "cut" + std::to_string(v), qdoc::SmallSortDataPath());
             if (l.nResult < 0)
                 continue;
             ASSERT_NE(nullptr, l.doc.GetDictionary());

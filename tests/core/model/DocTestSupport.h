@@ -10,6 +10,7 @@
 #include "model/vkLanguage.h"
 
 #include "NodeTestSupport.h"
+#include "vkTestSupport.h"
 
 #include <string>
 #include <tuple>
@@ -52,8 +53,36 @@ struct tcDataPathScope
 {
     wxString sOld = g_sDataPath;
     tcDataPathScope() { g_sDataPath = QUARN_BIN_DIR; }
+    explicit tcDataPathScope(const std::string& sDir) { g_sDataPath = wxString::FromUTF8(sDir); }
     ~tcDataPathScope() { g_sDataPath = sOld; }
 };
+
+// A data folder, made once, whose SortTables.txt has two passes over a few
+// dozen letters: for tests that load documents by the hundred, where setting
+// up the shipped tables would be nearly all of each load.
+inline const std::string& SmallSortDataPath()
+{
+    static const std::string sDir = [] {
+        const std::wstring sLower = L"abcdefghijklmnopqrstuvwxyz\u00e4\u00e9\u00f6\u00fc";
+        const std::wstring sUpper = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ\u00c4\u00c9\u00d6\u00dc";
+        // The accented letters sort with their base letter until the case pass.
+        const std::wstring sBases = L"aeou";
+        std::wstring s = L"~Base letters\n" + sLower.substr(0, 26) + L"\n";
+        for (size_t i = 0; i < 26; ++i)
+        {
+            s += std::wstring(1, sLower[i]) + sUpper[i];
+            const size_t k = sBases.find(sLower[i]);
+            if (k != std::wstring::npos)
+                s += std::wstring(1, sLower[26 + k]) + sUpper[26 + k];
+            s += L"\n";
+        }
+        s += L"~Case\naA\n" + sLower + L"\n" + sUpper + L"\n";
+        const std::string sFolder = qtest::MakeTempDir("small-sort-data");
+        qtest::WriteFile(sFolder + "/SortTables.txt", wxString(s).utf8_str().data());
+        return sFolder;
+    }();
+    return sDir;
+}
 
 // Element types with the IDs of the default dictionary schema: 1 root,
 // 2 section, 4 entry (lemma sign 1, frequency 3, homonym number 6, notes
