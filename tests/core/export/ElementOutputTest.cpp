@@ -20,7 +20,6 @@ using namespace qtest;
 
 namespace
 {
-tcStyleElement* SenseStyle(tcExportFixture& f) { return f.pStyles->FindElementStyle(f.pSenseElement); }
 tcNode* FirstSense(tcEntry* e) { return e->GetNthChildOfElementType(5, 0); }
 std::wstring N(const tcNode* p) { return tcRecordingGenerator::Name(p); }
 

@@ -9,6 +9,7 @@
 #include "model/vkSpecialType.h"
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"
+#include "vkTickingClock.h"
 
 #include <gtest/gtest.h>
 #include <wx/defs.h>
@@ -401,9 +402,6 @@ TEST(RTFExport, ASplitFileThatCannotBeCreatedEndsTheExport)
 
 namespace
 {
-int64_t g_nFakeNow = 0;
-int64_t FakeClock() { return g_nFakeNow += 100; }
-
 class tcCancelling : public tcProgress
 {
 public:
@@ -418,7 +416,7 @@ public:
 
 TEST(RTFExport, CancellingTheSplitProgressAnswersZero)
 {
-    tcStopWatch::SetClock(&FakeClock);
+    tcStopWatch::SetClock(&qtest::tTickingClock);
     tcWords w(kSeven);
     tcRun run;
     tcCancelling cancelling;

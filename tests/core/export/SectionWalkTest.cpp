@@ -12,6 +12,7 @@
 #include "vkExportFixture.h"
 #include "vkRecordingGenerator.h"
 #include "vkTestSupport.h"
+#include "vkTickingClock.h"
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
@@ -96,9 +97,6 @@ std::wstring ExportFlags()
     return std::to_wstring(PROGRESS_CAN_ABORT | PROGRESS_APP_MODAL | PROGRESS_AUTO_HIDE | PROGRESS_ELAPSED_TIME |
                            PROGRESS_REMAINING_TIME | PROGRESS_SMOOTH | PROGRESS_CAN_SKIP);
 }
-
-int64_t g_nFakeNow = 0;
-int64_t FakeClock() { return g_nFakeNow += 100; }
 
 struct tcWalk
 {
@@ -212,7 +210,7 @@ TEST(SectionWalk, SortByAttributeInASectionWithoutSortMethodKeepsSectionOrder)
 
 TEST(SectionWalk, ScriptedCancelStopsTheWalk)
 {
-    tcStopWatch::SetClock(&FakeClock);
+    tcStopWatch::SetClock(&qtest::tTickingClock);
     struct tsCase
     {
         int nCancelAt;
@@ -237,7 +235,7 @@ TEST(SectionWalk, ScriptedCancelStopsTheWalk)
 
 TEST(SectionWalk, ProgressOfAnEmptySectionHasMaximumZeroAndLongHeadwordsAreCut)
 {
-    tcStopWatch::SetClock(&FakeClock);
+    tcStopWatch::SetClock(&qtest::tTickingClock);
     qtest::tsExportFixtureOptions o;
     o.bEntries = false;
     {

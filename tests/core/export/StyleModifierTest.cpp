@@ -45,8 +45,6 @@ int Occurrences(const std::string& s, const std::string& sPart)
         ++n;
     return n;
 }
-
-tcStyleElement* SenseStyle(tcExportFixture& f) { return f.pStyles->FindElementStyle(f.pSenseElement); }
 }
 
 TEST(StyleModifier, ChangesACopyThatSeesTheNodeAndEntry)

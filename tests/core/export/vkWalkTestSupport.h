@@ -4,6 +4,7 @@
 #pragma once
 
 #include "export/vkExportFormatted.h"
+#include "model/vkStyle.h"
 #include "vkExportFixture.h"
 #include "vkRecordingGenerator.h"
 
@@ -57,6 +58,9 @@ struct tcWalkRun
     tcExportFormatted own;
     tcExportFormatted& e;
 };
+
+// The style of the fixture's sense element.
+inline tcStyleElement* SenseStyle(tcExportFixture& f) { return f.pStyles->FindElementStyle(f.pSenseElement); }
 
 // The calls from the first that starts with sFrom to the first later one
 // that starts with sTo, both included; empty when either is missing.
