@@ -6,6 +6,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 
+#include "vkCaptureStdout.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using qtest::tCaptureStdout;
 
 namespace
 {
@@ -47,14 +49,6 @@ public:
     std::vector<int> m_aLines;
     std::vector<std::wstring> m_aReportIds;
 };
-
-std::string tCaptureOutput(const std::function<void()>& f)
-{
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
 
 std::set<std::string> tListFiles(const std::string& sDir)
 {
@@ -137,7 +131,7 @@ TEST_F(ErrorLog, TrueSoftAssertReturnsFalseAndWritesNothing)
     tcErrorHandlers::RegisterAssertHandler(&handler);
     const auto aBefore = tListFiles(m_sFolder);
     bool bResult = true;
-    std::string sOut = tCaptureOutput([&] { bResult = tSoftAssert(true, "vkTest", 10, "x>0", L"never"); });
+    std::string sOut = tCaptureStdout([&] { bResult = tSoftAssert(true, "vkTest", 10, "x>0", L"never"); });
     tcErrorHandlers::UnregisterAssertHandler(&handler);
     EXPECT_FALSE(bResult);
     EXPECT_EQ(sOut, "");
@@ -151,7 +145,7 @@ TEST_F(ErrorLog, FailedSoftAssertLogsTellsHandlersWithSoftPrefixAndSaves)
     tcErrorHandlers::RegisterAssertHandler(&handler);
     tcDebugContext ctx(L"Import");
     bool bResult = false;
-    std::string sOut = tCaptureOutput([&] { bResult = tSoftAssert(false, "vkTest", 12, "n<5", nullptr); });
+    std::string sOut = tCaptureStdout([&] { bResult = tSoftAssert(false, "vkTest", 12, "n<5", nullptr); });
     tcErrorHandlers::UnregisterAssertHandler(&handler);
 
     EXPECT_TRUE(bResult);
@@ -178,7 +172,7 @@ TEST_F(ErrorLog, FailedSoftAssertLogsTellsHandlersWithSoftPrefixAndSaves)
 
 TEST_F(ErrorLog, MessageOfAFailedSoftAssertIsKept)
 {
-    std::string sOut = tCaptureOutput([&] { tSoftAssert(false, "vkTest", 3, "ok", L"bad \x00E9input"); });
+    std::string sOut = tCaptureStdout([&] { tSoftAssert(false, "vkTest", 3, "ok", L"bad \x00E9input"); });
     EXPECT_NE(sOut.find("(ok) (vkTest:3) [bad \xC3\xA9input]]"), std::string::npos) << sOut;
 }
 
@@ -316,10 +310,10 @@ TEST_F(ErrorLog, UnregisterRemovesOneRegistration)
     tcErrorHandlers::RegisterAssertHandler(&handler);
     tcErrorHandlers::RegisterAssertHandler(&handler);
     tcErrorHandlers::UnregisterAssertHandler(&handler);
-    tCaptureOutput([&] { tSoftAssert(false, "vkTest", 2, "twice", L""); });
+    tCaptureStdout([&] { tSoftAssert(false, "vkTest", 2, "twice", L""); });
     tcErrorHandlers::UnregisterAssertHandler(&handler);
     tcErrorHandlers::UnregisterAssertHandler(&handler);
-    tCaptureOutput([&] { tSoftAssert(false, "vkTest", 2, "none", L""); });
+    tCaptureStdout([&] { tSoftAssert(false, "vkTest", 2, "none", L""); });
     EXPECT_EQ(handler.m_aConditions.size(), 1u);
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/vkExternalTools.h"
 
+#include "FoundationTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
+using qfound::W;
+
 namespace
 {
-std::wstring W(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
 bool tExists(const std::string& s)
 {
     struct stat st;

@@ -8,6 +8,8 @@
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
 
+#include "FoundationTestSupport.h"
+#include "vkCaptureStdout.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,27 +29,12 @@
 #include <unistd.h>
 #include <vector>
 
+using qfound::tWaitFor;
+using qfound::W;
+using qtest::tCaptureStdout;
+
 namespace
 {
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-std::string tCaptureOutput(const std::function<void()>& f)
-{
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
-
-// Runs the event loop until the condition holds or about 10 s have passed.
-template <class tfCondition>
-bool tWaitFor(tfCondition fCondition)
-{
-    for (int i = 0; i < 1000 && !fCondition(); ++i)
-        qtest::PumpEvents(10);
-    return fCondition();
-}
-
 // Puts the prompt layer, the help address and the working folder back.
 class FileDialogs : public ::testing::Test
 {
@@ -102,7 +89,7 @@ std::wstring tShownTitle(wxDialog* pDialog)
     return s ? wxString::FromUTF8(s).ToStdWstring() : std::wstring();
 }
 
-struct tsAsked
+struct tsFileAsked
 {
     tePromptFileKind eKind;
     std::wstring sTitle, sFolder, sFile, sWildcard;
@@ -124,7 +111,7 @@ public:
             return m_bOk;
         });
     }
-    std::vector<tsAsked> m_aAsked;
+    std::vector<tsFileAsked> m_aAsked;
     std::vector<std::wstring> m_aAnswer;
     bool m_bOk;
     std::function<void()> m_fDuring;
@@ -234,7 +221,7 @@ TEST_F(FileDialogs, TitlesAndRequestsReachTheAnswerer)
         case K::Folder: EXPECT_EQ(tDlgSelectFolder(L"/start"), L"/picked"); break;
         }
         ASSERT_EQ(answers.m_aAsked.size(), 1u);
-        const tsAsked& a = answers.m_aAsked[0];
+        const tsFileAsked& a = answers.m_aAsked[0];
         EXPECT_EQ(a.eKind, c.eKind);
         EXPECT_EQ(a.sTitle, c.sShown);
         EXPECT_EQ(a.sFolder, L"/start");
@@ -269,7 +256,7 @@ TEST_F(FileDialogs, AnswersWithoutAUserAndOffTheMainThreadComeWithoutDialogOrLog
         SCOPED_TRACE(nCase ? "worker thread" : "no user");
         tPromptSetNoUserInteraction(nCase == 0);
         tsResults r;
-        const std::string sOut = tCaptureOutput([&] {
+        const std::string sOut = tCaptureStdout([&] {
             if (nCase == 0)
                 r = tAskAll();
             else
@@ -324,7 +311,7 @@ TEST_F(FileDialogs, ResultsLogLinesAndTheWorkingFolder)
             SCOPED_TRACE(d.sName);
             wxSetWorkingDirectory(m_sWorkingFolder);
             std::vector<std::wstring> aGot;
-            const std::string sOut = tCaptureOutput([&] { aGot = d.fAsk(); });
+            const std::string sOut = tCaptureStdout([&] { aGot = d.fAsk(); });
             const bool bMulti = std::string(d.sName) == "tDlgFileOpenMulti";
             EXPECT_EQ(aGot, bMulti ? aMultiExpected : std::vector<std::wstring>{c.sOpen});
             EXPECT_NE(sOut.find(std::string(d.sName) + ":ShowModal\n"), std::string::npos) << sOut;

@@ -1,6 +1,7 @@
 #include "foundation/vkFile.h"
 
 #include "foundation/vkUtils.h"
+#include "FoundationTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+using qfound::W;
+
 namespace
 {
 bool tIsDir(const std::string& s)
@@ -21,13 +24,12 @@ bool tIsDir(const std::string& s)
     return lstat(s.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool tExists(const std::string& s)
+// Whether the path names anything, a dangling link included.
+bool tExistsNoFollow(const std::string& s)
 {
     struct stat st;
     return lstat(s.c_str(), &st) == 0;
 }
-
-std::wstring W(const std::string& s) { return tFromUTF8(s); }
 
 std::vector<std::string> tSorted(const std::vector<wxString>& a, const std::string& sPrefix)
 {
@@ -100,7 +102,7 @@ TEST(Files, MkdirAndRmFileWithEmptyPaths)
 
     qtest::WriteFile(sDir + "/f", "x");
     EXPECT_TRUE(tRmFile(W(sDir + "/f").c_str()));
-    EXPECT_FALSE(tExists(sDir + "/f"));
+    EXPECT_FALSE(tExistsNoFollow(sDir + "/f"));
     EXPECT_FALSE(tRmFile(W(sDir + "/f").c_str()));
 }
 
@@ -123,7 +125,7 @@ TEST(Files, RecursiveRmDirRemovesOnlyTheFolderWithOrWithoutSeparator)
         mkdir((sParent + "/victim2").c_str(), 0777);
 
         EXPECT_TRUE(tRmDir(wxString(W(sVictim + sEnd)), true));
-        EXPECT_FALSE(tExists(sVictim));
+        EXPECT_FALSE(tExistsNoFollow(sVictim));
         EXPECT_TRUE(tIsDir(sParent));
         EXPECT_EQ(qtest::ReadFile(sParent + "/sibling"), "stays");
         EXPECT_TRUE(tIsDir(sParent + "/victim2"));
@@ -139,9 +141,9 @@ TEST(Files, PlainRmDirRemovesOnlyAnEmptyFolder)
     mkdir((sDir + "/full").c_str(), 0777);
     qtest::WriteFile(sDir + "/full/f", "x");
     EXPECT_TRUE(tRmDir(wxString(W(sDir + "/empty")), false));
-    EXPECT_FALSE(tExists(sDir + "/empty"));
+    EXPECT_FALSE(tExistsNoFollow(sDir + "/empty"));
     EXPECT_FALSE(tRmDir(wxString(W(sDir + "/full")), false));
-    EXPECT_TRUE(tExists(sDir + "/full/f"));
+    EXPECT_TRUE(tExistsNoFollow(sDir + "/full/f"));
     EXPECT_FALSE(tRmDir(wxString(W(sDir + "/missing")), true));
     EXPECT_FALSE(tRmDir(wxString(W(sDir + "/full/f")), true));
     EXPECT_FALSE(tRmDir(wxString(), true));
@@ -168,7 +170,7 @@ TEST(Files, FolderTreeResolvesRelativePathsDotsAndHome)
     }
     EXPECT_TRUE(tIsDir(sDir + "/y/z"));
     // ".." is resolved by name before anything is created.
-    EXPECT_FALSE(tExists(sDir + "/x"));
+    EXPECT_FALSE(tExistsNoFollow(sDir + "/x"));
 
     EXPECT_TRUE(tEnsureFolderTreeExists(L"~/from-home/a"));
     EXPECT_TRUE(tIsDir(std::string(std::getenv("HOME")) + "/from-home/a"));
@@ -179,7 +181,7 @@ TEST(Files, CopyFileCopiesBytesAndReplacesTheTarget)
     std::string sDir = qtest::MakeTempDir("copy");
     qtest::WriteFile(sDir + "/empty", "");
     EXPECT_TRUE(tCopyFile(W(sDir + "/empty"), W(sDir + "/empty-copy")));
-    EXPECT_TRUE(tExists(sDir + "/empty-copy"));
+    EXPECT_TRUE(tExistsNoFollow(sDir + "/empty-copy"));
     EXPECT_EQ(qtest::ReadFile(sDir + "/empty-copy"), "");
 
     std::string sData;
@@ -206,7 +208,7 @@ TEST(Files, CopyFileFailuresAreLoggedAndKeepTheOldTarget)
     EXPECT_NE(sLog.find("tCopyFile: Input path filesize returned -1 (" + sDir + "/missing => " + sDir + "/out)"),
               std::string::npos)
         << sLog;
-    EXPECT_FALSE(tExists(sDir + "/out"));
+    EXPECT_FALSE(tExistsNoFollow(sDir + "/out"));
 
     qtest::WriteFile(sDir + "/in", "new");
     testing::internal::CaptureStdout();
@@ -300,7 +302,7 @@ TEST(Files, CopyDirIntoItsOwnSubfolderEnds)
     qtest::WriteFile(sDir + "/f", "f");
     EXPECT_TRUE(tCopyDir(wxString(W(sDir)), wxString(W(sDir + "/copy")), false));
     EXPECT_EQ(qtest::ReadFile(sDir + "/copy/f"), "f");
-    EXPECT_FALSE(tExists(sDir + "/copy/copy"));
+    EXPECT_FALSE(tExistsNoFollow(sDir + "/copy/copy"));
     EXPECT_FALSE(tCopyDir(wxString(W(sDir + "/missing")), wxString(W(sDir + "/out")), false));
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 
+#include "FoundationTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+using qfound::tWaitFor;
+
 namespace
 {
 int64_t g_nNow = 0;
@@ -32,15 +35,6 @@ protected:
     void SetUp() override { tcStopWatch::SetClock(&tTestClock); }
     void TearDown() override { tcStopWatch::SetClock(nullptr); }
 };
-
-// Runs the event loop until the condition holds or about 10 s have passed.
-template <class tfCondition>
-bool tWaitFor(tfCondition fCondition)
-{
-    for (int i = 0; i < 1000 && !fCondition(); ++i)
-        qtest::PumpEvents(10);
-    return fCondition();
-}
 
 // The progress dialogs that are open now.
 int tOpenProgressDialogs()

@@ -1,6 +1,7 @@
 #include "foundation/vkErrorReport.h"
 #include "foundation/vkPrompt.h"
 
+#include "vkCaptureStdout.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using qtest::tCaptureStdout;
 
 namespace
 {
@@ -31,15 +34,7 @@ protected:
     }
 };
 
-std::string tCaptureOutput(const std::function<void()>& f)
-{
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
-
-struct tsAsked
+struct tsMessageAsked
 {
     std::wstring sText, sTitle;
     long nStyle;
@@ -69,7 +64,7 @@ TEST_F(Prompt, WithoutUserInteractionLogsTheKindAndAnswersTheDefault)
     for (const auto& c : aCases)
     {
         int nAnswer = 0;
-        std::string sOut = tCaptureOutput([&] { nAnswer = tPromptMessageBox(L"Disk low", L"Title", c.nStyle, wxNO); });
+        std::string sOut = tCaptureStdout([&] { nAnswer = tPromptMessageBox(L"Disk low", L"Title", c.nStyle, wxNO); });
         EXPECT_EQ(nAnswer, wxNO);
         EXPECT_NE(sOut.find(c.sLine), std::string::npos) << sOut;
     }
@@ -84,7 +79,7 @@ TEST_F(Prompt, OffTheMainThreadNothingIsAskedAndTheDefaultComesBack)
         return wxYES;
     });
     int nAnswer = 0;
-    std::string sOut = tCaptureOutput([&] {
+    std::string sOut = tCaptureStdout([&] {
         std::thread([&] { nAnswer = tPromptMessageBox(L"Q?", L"T", wxYES_NO | wxICON_QUESTION, wxCANCEL); }).join();
     });
     EXPECT_EQ(nAnswer, wxCANCEL);
@@ -94,7 +89,7 @@ TEST_F(Prompt, OffTheMainThreadNothingIsAskedAndTheDefaultComesBack)
 
 TEST_F(Prompt, AnInstalledAnswererTakesThePlaceOfTheDialog)
 {
-    std::vector<tsAsked> aAsked;
+    std::vector<tsMessageAsked> aAsked;
     tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring& sTitle, long nStyle, int) {
         aAsked.push_back({sText, sTitle, nStyle});
         return wxYES;
@@ -115,7 +110,7 @@ TEST_F(Prompt, AnInstalledAnswererTakesThePlaceOfTheDialog)
 
 TEST_F(Prompt, ErrorReportAsksFirstWithTheCrashTextAndStopsOnNo)
 {
-    std::vector<tsAsked> aAsked;
+    std::vector<tsMessageAsked> aAsked;
     tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring& sTitle, long nStyle, int) {
         aAsked.push_back({sText, sTitle, nStyle});
         return wxNO;

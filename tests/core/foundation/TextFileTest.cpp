@@ -2,6 +2,7 @@
 
 #include "foundation/vkEncoding.h"
 #include "foundation/vkUtils.h"
+#include "FoundationTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+using qfound::W;
+
 namespace
 {
-std::wstring W(const std::string& s) { return tFromUTF8(s); }
-
 // The bytes of an ASCII or Latin 1 text in a text kind.
 std::string tInKind(const std::string& s, int nKind)
 {
