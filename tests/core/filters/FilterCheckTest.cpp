@@ -1,6 +1,7 @@
 // Check filters: schema violations, cross-references to masked entries,
 // user stamps, repeated values, reference types, one-sided references and
 // reference counts, on the shared export fixture with its check additions.
+#include "MarkTestSupport.h"
 #include "vkExportFixture.h"
 #include "vkSchemaBuild.h"
 
@@ -21,18 +22,11 @@
 #include <utility>
 #include <vector>
 
+using qfilter::Marks;
+using qfilter::tPairs;
+
 namespace
 {
-using tPairs = std::vector<std::pair<const tcNode*, const tcAttribute*>>;
-
-tPairs Marks(const std::vector<tsHighlight>& a)
-{
-    tPairs r;
-    for (const tsHighlight& h : a)
-        r.emplace_back(h.pNode, h.pAttribute);
-    return r;
-}
-
 // A reference node with one reference to the target, appended to any node.
 tcReferences* AddRefs(qtest::tcExportFixture& f, tcNode* pParent, tcEntry* pTarget)
 {

@@ -85,7 +85,7 @@ struct tcLuaDoc
     }
 };
 
-std::vector<const tcNode*> MarkedNodes(const std::vector<tsHighlight>& a)
+std::vector<const tcNode*> MarkedWholeNodes(const std::vector<tsHighlight>& a)
 {
     std::vector<const tcNode*> r;
     for (const tsHighlight& h : a)
@@ -138,7 +138,7 @@ TEST(FilterLua, ResultsOfMainInBothModes)
         filter.m_nMode = 1;
         aMarks.clear();
         EXPECT_EQ(filter.Pass(pApple, &aMarks), t.bMarks1) << t.sName;
-        EXPECT_EQ(MarkedNodes(aMarks),
+        EXPECT_EQ(MarkedWholeNodes(aMarks),
                   t.bMarks1 ? std::vector<const tcNode*>(aNodes.begin(), aNodes.end()) : std::vector<const tcNode*>())
             << t.sName;
         EXPECT_EQ(filter.Pass(pApple, nullptr), t.bMarks1) << t.sName;
@@ -184,7 +184,7 @@ TEST(FilterLua, ScriptsSeeTheNodeAndEntryUnderTest)
         if (p->GetElementTypeID() == 5)
             aSenses.push_back(p);
     ASSERT_FALSE(aSenses.empty());
-    EXPECT_EQ(MarkedNodes(aMarks), aSenses);
+    EXPECT_EQ(MarkedWholeNodes(aMarks), aSenses);
     EXPECT_FALSE(senses.Pass(d.f.Find(d.f.pSection1, L"cherry"), nullptr));
 }
 

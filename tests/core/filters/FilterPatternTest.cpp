@@ -1,6 +1,7 @@
 // Pattern filters: child element sets and run sequences, attribute value
 // sets, sibling sets, adjacent kinds of node, multi-list item counts and
 // list items.
+#include "MarkTestSupport.h"
 #include "vkExportFixture.h"
 
 #include "filters/vkFilterPattern.h"
@@ -17,18 +18,11 @@
 #include <utility>
 #include <vector>
 
+using qfilter::Marks;
+using qfilter::tPairs;
+
 namespace
 {
-using tPairs = std::vector<std::pair<const tcNode*, const tcAttribute*>>;
-
-tPairs Marks(const std::vector<tsHighlight>& a)
-{
-    tPairs r;
-    for (const tsHighlight& h : a)
-        r.emplace_back(h.pNode, h.pAttribute);
-    return r;
-}
-
 struct tcPatternDoc
 {
     qtest::tcExportFixture f{NoEntries()};

@@ -1,6 +1,7 @@
 // The word search filter and the text search base: pattern conversion,
 // entry lists, exclusion, the tree search and the search marks with their
 // positions in the prepared texts.
+#include "MarkTestSupport.h"
 #include "vkExportFixture.h"
 
 #include "filters/vkFilterSearch.h"
@@ -18,11 +19,12 @@
 #include <string>
 #include <vector>
 
+using qfilter::ScanText;
 using qtest::tcExportFixture;
 
 namespace
 {
-struct tcSearchFixture
+struct tcSearchDoc
 {
     tcExportFixture f;
     qtest::tsSearchFixtureParts parts = qtest::tAddSearchFixtureParts(f);
@@ -58,22 +60,11 @@ std::ostream& operator<<(std::ostream& os, const tsMark& m)
     return os << "{" << m.pNode << ", " << m.pAttribute << ", " << m.nStart << ", " << m.nLength << "}";
 }
 
-std::vector<tsMark> Marks(const std::vector<tsHighlight>& v)
+std::vector<tsMark> SpanMarks(const std::vector<tsHighlight>& v)
 {
     std::vector<tsMark> a;
     for (const tsHighlight& h : v)
         a.push_back({h.pNode, h.pAttribute, h.nStart, h.nLength});
-    return a;
-}
-
-// The marks of one text scanned on its own.
-std::vector<std::pair<int, int>> ScanText(tcFilterSearchBase& filter, std::wstring sText, tcNode* pNode = nullptr)
-{
-    std::map<int, tsHighlight> marks;
-    filter.GenerateHighlightArray(sText, marks, nullptr, pNode);
-    std::vector<std::pair<int, int>> a;
-    for (const auto& m : marks)
-        a.emplace_back(m.second.nStart, m.second.nLength);
     return a;
 }
 }
@@ -148,7 +139,7 @@ TEST(FilterSearch, InitDerivesThePatternAgainAndDropsTheExpression)
 
 TEST(FilterSearch, ExpressionThatDoesNotCompileFallsBackToPlainText)
 {
-    tcSearchFixture s;
+    tcSearchDoc s;
     tcFilterSearch filter(L"round", false, false, false);
     filter.m_sPattern = L"a (round";
     filter.m_SearchContext.m_bUseRegEx = true;
@@ -168,7 +159,7 @@ TEST(FilterSearch, ExpressionThatDoesNotCompileFallsBackToPlainText)
 
 TEST(FilterSearch, EntryListDecidesWithoutSearching)
 {
-    tcSearchFixture s;
+    tcSearchDoc s;
     tcFilterSearch filter(L"fruit", false, false, false);
     EXPECT_TRUE(filter.Pass(s.pApple, nullptr));
     EXPECT_FALSE(filter.Pass(s.pBank1, nullptr));
@@ -201,7 +192,7 @@ TEST(FilterSearch, EntryListDecidesWithoutSearching)
 
 TEST(FilterSearch, ExcludePassesTheEntriesWithoutAHitAndMarksNothing)
 {
-    tcSearchFixture s;
+    tcSearchDoc s;
     tcFilterSearch filter(L"fruit", false, false, false);
     filter.m_bExclude = true;
     std::vector<tsHighlight> v;
@@ -213,11 +204,11 @@ TEST(FilterSearch, ExcludePassesTheEntriesWithoutAHitAndMarksNothing)
 
 TEST(FilterSearch, MarksHaveTheSearchStyle)
 {
-    tcSearchFixture s;
+    tcSearchDoc s;
     tcFilterSearch filter(L"fruit", false, false, false);
     std::vector<tsHighlight> v;
     ASSERT_TRUE(filter.Pass(s.pApple, &v));
-    ASSERT_EQ(Marks(v), (std::vector<tsMark>{{s.SenseText(s.pApple), nullptr, 8, 5}}));
+    ASSERT_EQ(SpanMarks(v), (std::vector<tsMark>{{s.SenseText(s.pApple), nullptr, 8, 5}}));
     const tcStyle& st = v[0].Style;
     EXPECT_EQ(std::wstring(st.GetColourF()), L"3C331C");
     EXPECT_EQ(std::wstring(st.GetColourB()), L"73D69B");
@@ -272,11 +263,11 @@ TEST(FilterSearch, ScanOfOneTextCountsCodesInPositionsNotInLengths)
 
 TEST(FilterSearch, WildcardWordFindsAndMarksWhatItShows)
 {
-    tcSearchFixture s;
+    tcSearchDoc s;
     tcFilterSearch filter(L"fru*", false, false, true);
     std::vector<tsHighlight> v;
     ASSERT_TRUE(filter.Pass(s.pApple, &v));
-    EXPECT_EQ(Marks(v), (std::vector<tsMark>{{s.SenseText(s.pApple), nullptr, 8, 5}}));
+    EXPECT_EQ(SpanMarks(v), (std::vector<tsMark>{{s.SenseText(s.pApple), nullptr, 8, 5}}));
     EXPECT_FALSE(filter.Pass(s.pBank1, nullptr));
     // The dot of a starred text is a dot, not any character.
     tcFilterSearch dotted(L"a.b*", false, true, true);
@@ -285,23 +276,23 @@ TEST(FilterSearch, WildcardWordFindsAndMarksWhatItShows)
 
 TEST(FilterSearch, TwoValuesAtTheSamePositionGiveOneMark)
 {
-    tcSearchFixture s;
+    tcSearchDoc s;
     s.pApple->SetAttributeS(s.parts.pNote, L"applesauce");
     // Equal lengths: the first value (the headword) keeps the place.
     tcFilterSearch plain(L"apple", false, false, false);
     std::vector<tsHighlight> v;
     ASSERT_TRUE(plain.Pass(s.pApple, &v));
-    EXPECT_EQ(Marks(v), (std::vector<tsMark>{{s.pApple, s.f.pLemma, 0, 5}}));
+    EXPECT_EQ(SpanMarks(v), (std::vector<tsMark>{{s.pApple, s.f.pLemma, 0, 5}}));
     // A longer match of a later value takes it.
     tcFilterSearch wild(L"appl*", false, false, true);
     v.clear();
     ASSERT_TRUE(wild.Pass(s.pApple, &v));
-    EXPECT_EQ(Marks(v), (std::vector<tsMark>{{s.pApple, s.parts.pNote, 0, 10}}));
+    EXPECT_EQ(SpanMarks(v), (std::vector<tsMark>{{s.pApple, s.parts.pNote, 0, 10}}));
 }
 
 TEST(FilterSearch, ValuesThatAreNotShownAreNotMarked)
 {
-    tcSearchFixture s;
+    tcSearchDoc s;
     // The user stamp, the notes field, the homonym number and the
     // incomplete flag hold a 1 too; only the note is marked.
     s.pBank1->SetAttributeI(s.parts.pChangedBy, 1);
@@ -311,7 +302,7 @@ TEST(FilterSearch, ValuesThatAreNotShownAreNotMarked)
     tcFilterSearch filter(L"1", false, false, false);
     std::vector<tsHighlight> v;
     ASSERT_TRUE(filter.Pass(s.pBank1, &v));
-    EXPECT_EQ(Marks(v), (std::vector<tsMark>{{s.pBank1, s.parts.pNote, 4, 1}}));
+    EXPECT_EQ(SpanMarks(v), (std::vector<tsMark>{{s.pBank1, s.parts.pNote, 4, 1}}));
 
     // A masked entry (a verb) passes by its text but gets no mark.
     tcFilterSearch bank(L"bank", false, false, false);
@@ -322,27 +313,27 @@ TEST(FilterSearch, ValuesThatAreNotShownAreNotMarked)
 
 TEST(FilterSearch, ErrorNodeIsNotScannedButItsChildrenAre)
 {
-    tcSearchFixture s;
+    tcSearchDoc s;
     ASSERT_NE(s.parts.pErrorNode, nullptr);
     tcFilterSearch filter(L"broken", false, false, false);
     std::vector<tsHighlight> v;
     ASSERT_TRUE(filter.Pass(s.pCherry, &v));
-    EXPECT_EQ(Marks(v), (std::vector<tsMark>{{s.parts.pErrorText, nullptr, 0, 6}}));
+    EXPECT_EQ(SpanMarks(v), (std::vector<tsMark>{{s.parts.pErrorText, nullptr, 0, 6}}));
 }
 
 TEST(FilterSearch, ListValuesAreMarkedInTheirDisplayText)
 {
-    tcSearchFixture s;
+    tcSearchDoc s;
     tcFilterSearch filter(L"noun", false, false, false);
     std::vector<tsHighlight> v;
     filter.m_anEntries = {static_cast<int>(s.pApple->GetID())};
     ASSERT_TRUE(filter.Pass(s.pApple, &v));
-    EXPECT_EQ(Marks(v), (std::vector<tsMark>{{s.pApple, s.f.pPOS, 0, 4}}));
+    EXPECT_EQ(SpanMarks(v), (std::vector<tsMark>{{s.pApple, s.f.pPOS, 0, 4}}));
 }
 
 TEST(FilterSearch, TildeIsExpandedBeforeTheScan)
 {
-    tcSearchFixture s;
+    tcSearchDoc s;
     tcNode* pSense = s.SenseText(s.pApple)->GetParent();
     pSense->SetAttributeS(s.parts.pDefinition, L"a ~ pie");
     g_App.AppSetDoc(&s.f.doc);
@@ -359,7 +350,7 @@ TEST(FilterSearch, TildeIsExpandedBeforeTheScan)
 
 TEST(FilterSearch, WholeSectionWalkWithoutVector)
 {
-    tcSearchFixture s;
+    tcSearchDoc s;
     tcFilterSearch filter(L"BANK", true, false, false);
     int nPassed = 0;
     for (tcNode* e : s.f.pSection1->GetChildren())

@@ -1,6 +1,7 @@
 // Phrase, proximity and field searches: their words and expressions, the
 // entry lists that decide, the fields that restrict the marks, and who owns
 // the filters they make.
+#include "MarkTestSupport.h"
 #include "vkExportFixture.h"
 #include "vkSchemaBuild.h"
 
@@ -29,13 +30,14 @@
 #include <string>
 #include <vector>
 
+using qfilter::ScanText;
 using qtest::tcExportFixture;
 
 namespace
 {
 const std::wstring kBlank = L"([[:punct:]\\h]+)";
 
-struct tcSearchFixture
+struct tcPhraseDoc
 {
     tcExportFixture f;
     qtest::tsSearchFixtureParts parts = qtest::tAddSearchFixtureParts(f);
@@ -58,7 +60,7 @@ int ID(const tcNode* p)
 }
 
 // The word filters under the filter's conjunction, as their search texts.
-std::vector<std::wstring> Words(const tcFilter& filter)
+std::vector<std::wstring> SearchWords(const tcFilter& filter)
 {
     std::vector<std::wstring> a;
     if (filter.m_apFilters.size() != 1)
@@ -67,16 +69,6 @@ std::vector<std::wstring> Words(const tcFilter& filter)
     EXPECT_TRUE(tCmpGUID(pAnd->GetFilterTypeGUID(), g_GUID_tcFilterAnd));
     for (tcFilter* p : pAnd->m_apFilters)
         a.push_back(static_cast<tcFilterSearchBase*>(p)->m_sSearchText);
-    return a;
-}
-
-std::vector<std::pair<int, int>> ScanText(tcFilterSearchBase& filter, std::wstring sText)
-{
-    std::map<int, tsHighlight> marks;
-    filter.GenerateHighlightArray(sText, marks, nullptr, nullptr);
-    std::vector<std::pair<int, int>> a;
-    for (const auto& m : marks)
-        a.emplace_back(m.second.nStart, m.second.nLength);
     return a;
 }
 
@@ -130,7 +122,7 @@ TEST(PhraseSearch, PhraseMakesOneWordFilterPerWordAndItsExpression)
     {
         SCOPED_TRACE(testing::Message() << "phrase " << testing::PrintToString(std::wstring(c.sPhrase)));
         tcFilterSearchPhrase phrase(c.sPhrase, true, c.bWildcards);
-        EXPECT_EQ(Words(phrase), c.aWords);
+        EXPECT_EQ(SearchWords(phrase), c.aWords);
         EXPECT_EQ(phrase.m_sPattern, c.sPattern);
         EXPECT_EQ(phrase.m_sSearchText, c.sPhrase);
         EXPECT_EQ(phrase.GetFilterString(), std::wstring(L"Search phrase: ") + c.sPhrase);
@@ -160,7 +152,7 @@ TEST(PhraseSearch, PhraseWithBracketAndDotMarksOnlyItself)
 
 TEST(PhraseSearch, EmptyPhraseMakesNothingAndNeverPasses)
 {
-    tcSearchFixture s;
+    tcPhraseDoc s;
     for (const wchar_t* sPhrase : {L"", L"  \t "})
     {
         tcFilterSearchPhrase phrase(sPhrase, false, false);
@@ -174,7 +166,7 @@ TEST(PhraseSearch, EmptyPhraseMakesNothingAndNeverPasses)
 
 TEST(PhraseSearch, PhrasePassesFromItsEntryListAndRestoresTheLists)
 {
-    tcSearchFixture s;
+    tcPhraseDoc s;
     tcFilterSearchPhrase phrase(L"no such words", false, false);
     phrase.m_anEntries = {ID(s.pApple), ID(s.pBank1)};
     phrase.m_apFilters[0]->m_anEntries = {ID(s.pBank1)};
@@ -193,7 +185,7 @@ TEST(PhraseSearch, PhrasePassesFromItsEntryListAndRestoresTheLists)
 
 TEST(PhraseSearch, PhraseIsMarkedInTheRenderedEntry)
 {
-    tcSearchFixture s;
+    tcPhraseDoc s;
     const std::wstring sRendered = Render(s.pApple, s.f.pSection1);
     const size_t uAt = sRendered.find(L"round fruit");
     ASSERT_NE(uAt, std::wstring::npos) << testing::PrintToString(sRendered);
@@ -211,7 +203,7 @@ TEST(PhraseSearch, PhraseIsMarkedInTheRenderedEntry)
 
 TEST(PhraseSearch, EntryOfTheSecondSectionGetsPhraseMarks)
 {
-    tcSearchFixture s;
+    tcPhraseDoc s;
     ASSERT_NE(s.pSalaam, nullptr);
     const std::wstring sRendered = Render(s.pSalaam, s.f.pSection2);
     const size_t uAt = sRendered.find(L"salaam");
@@ -241,7 +233,7 @@ TEST(PhraseSearch, ProximityExpressionsForBothOrders)
         EXPECT_EQ(ordered.GetFilterString(), L"Search proximity ordered: \"red car\"");
         ASSERT_NE(ordered.m_SearchContext.m_pRegEx, nullptr);
         EXPECT_TRUE(ordered.m_SearchContext.m_pRegEx->IsValid());
-        EXPECT_EQ(Words(ordered), (std::vector<std::wstring>{L"red", L"car"}));
+        EXPECT_EQ(SearchWords(ordered), (std::vector<std::wstring>{L"red", L"car"}));
         EXPECT_TRUE(tCmpGUID(ordered.GetFilterTypeGUID(), g_GUID_tcFilterSearchProximity));
         ordered.SetProximity(7);
         EXPECT_EQ(ordered.GetProximity(), 7);
@@ -286,7 +278,7 @@ TEST(PhraseSearch, UnorderedProximityOfManyWordsBuildsNoExpression)
         aOwned.push_back(std::make_unique<tcFilterSearch>(w, true, false, false));
         aWords.push_back(aOwned.back().get());
     }
-    tcSearchFixture s;
+    tcPhraseDoc s;
     for (size_t n : {5u, 6u, 8u})
     {
         SCOPED_TRACE(n);
@@ -299,7 +291,7 @@ TEST(PhraseSearch, UnorderedProximityOfManyWordsBuildsNoExpression)
         EXPECT_TRUE(proximity.Pass(s.pApple, &v));
         const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         EXPECT_LT(dSeconds, 30.0) << "the filter hangs";
-        EXPECT_EQ(Words(proximity).size(), n);
+        EXPECT_EQ(SearchWords(proximity).size(), n);
         if (n <= 5)
         {
             EXPECT_EQ(std::count(proximity.m_sPattern.begin(), proximity.m_sPattern.end(), L'|'), 119);
@@ -322,7 +314,7 @@ TEST(PhraseSearch, UnorderedProximityOfManyWordsBuildsNoExpression)
 
 TEST(PhraseSearch, ProximityPassesThroughBothEntryListsAndMarksTheWords)
 {
-    tcSearchFixture s;
+    tcPhraseDoc s;
     auto round = std::make_unique<tcFilterSearch>(L"round", true, false, false);
     auto fruit = std::make_unique<tcFilterSearch>(L"fruit", true, false, false);
     std::vector<tcFilter*> aWords = {round.get(), fruit.get()};
@@ -339,12 +331,12 @@ TEST(PhraseSearch, ProximityPassesThroughBothEntryListsAndMarksTheWords)
     EXPECT_EQ(v[0].nStart, 2);
     EXPECT_EQ(v[0].nLength, 11);
     proximity.Init();
-    EXPECT_EQ(Words(proximity), (std::vector<std::wstring>{L"round", L"fruit"})) << "Init again keeps the words";
+    EXPECT_EQ(SearchWords(proximity), (std::vector<std::wstring>{L"round", L"fruit"})) << "Init again keeps the words";
 }
 
 TEST(PhraseSearch, FieldSelectsTheNodesAndValuesScanned)
 {
-    tcSearchFixture s;
+    tcPhraseDoc s;
     // Definitions on a sense, on a subentry, and a sense's own text.
     tcAttribute* pSubDefinition = qtest::AddAttr(s.f.pSubentryElement, 44, ATTR_CDATA, L"Definition");
     s.f.pStyles->GetOrder()->AddElementOrderAttribute(s.f.pSubentryElement, pSubDefinition, true);
@@ -411,9 +403,9 @@ TEST(PhraseSearch, FieldFilterTextsAndWildcards)
 
 TEST(PhraseSearch, AttributePhraseSearchesTheTreeWithoutVector)
 {
-    tcSearchFixture s;
+    tcPhraseDoc s;
     tcFilterSearchAttributePhrase phrase(L"round fruit", L"Entry::Note", true, false, false);
-    EXPECT_EQ(Words(phrase), (std::vector<std::wstring>{L"round", L"fruit"}));
+    EXPECT_EQ(SearchWords(phrase), (std::vector<std::wstring>{L"round", L"fruit"}));
     for (tcFilter* p : phrase.m_apFilters[0]->m_apFilters)
     {
         auto* w = static_cast<tcFilterSearchAttribute*>(p);
