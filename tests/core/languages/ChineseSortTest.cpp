@@ -4,6 +4,7 @@
 #include "languages/vkSortRegistry.h"
 #include "languages/vkUnihan.h"
 #include "UnihanFixture.h"
+#include "vkCaptureStdout.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,8 @@
 namespace
 {
 using qtest::Put32;
-
-std::string Record(int32_t nCode, int32_t nRadical, int32_t nStrokes, const std::u16string& sPinyin)
-{
-    return qtest::UnihanRecord(nCode, nRadical, nStrokes, sPinyin);
-}
+using qtest::tCaptureStdout;
+using qtest::UnihanRecord;
 
 // A small Unihan table: U+4E00 yi, U+4E2D zhong, U+4E30 feng (same radical
 // and strokes as U+4E2D), U+4EBA ren, U+56FD guo, U+5FE0 zhong (same
@@ -31,12 +29,12 @@ void LoadSampleTable()
 {
     std::string s;
     Put32(s, 6);
-    s += Record(0x4E00, 1, 1, u"y\u012B");
-    s += Record(0x4E2D, 2, 4, u"zh\u014Dng");
-    s += Record(0x4E30, 2, 4, u"f\u0113ng");
-    s += Record(0x4EBA, 9, 2, u"r\u00E9n");
-    s += Record(0x56FD, 31, 8, u"gu\u00F3");
-    s += Record(0x5FE0, 61, 8, u"zh\u014Dng");
+    s += UnihanRecord(0x4E00, 1, 1, u"y\u012B");
+    s += UnihanRecord(0x4E2D, 2, 4, u"zh\u014Dng");
+    s += UnihanRecord(0x4E30, 2, 4, u"f\u0113ng");
+    s += UnihanRecord(0x4EBA, 9, 2, u"r\u00E9n");
+    s += UnihanRecord(0x56FD, 31, 8, u"gu\u00F3");
+    s += UnihanRecord(0x5FE0, 61, 8, u"zh\u014Dng");
     std::string sDir = qtest::MakeTempDir("chinese");
     qtest::WriteFile(sDir + "/Unihan.dat", s);
     testing::internal::CaptureStdout();
@@ -52,13 +50,6 @@ protected:
     tcSortChineseRadStr m_RadStr;
     tcSortChinesePinyin m_Pinyin;
 };
-
-std::string Capture(const std::function<void()>& fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
-}
 }
 
 TEST_F(ChineseSort, ComparisonsFollowHanKeysThenSkippedTextsThenWholeTexts)
@@ -98,15 +89,15 @@ TEST_F(ChineseSort, InitializeSortAsksForAResortOnlyForMissingOrOldBlocks)
     const unsigned char aV1[4] = {1, 0, 0, 0};
     const unsigned char aV2[6] = {2, 0, 0, 0, 9, 9};
     int r = 0;
-    std::string sLog = Capture([&] { r = m_RadStr.InitializeSort(nullptr, 0); });
+    std::string sLog = tCaptureStdout([&] { r = m_RadStr.InitializeSort(nullptr, 0); });
     EXPECT_EQ(r, 1);
     EXPECT_NE(sLog.find("tcSortChinese::InitializeSort: Old plugin instance, will resort"), std::string::npos);
-    Capture([&] { r = m_Pinyin.InitializeSort(aOld, 3); });
+    tCaptureStdout([&] { r = m_Pinyin.InitializeSort(aOld, 3); });
     EXPECT_EQ(r, 1);
-    sLog = Capture([&] { r = m_Pinyin.InitializeSort(aV1, 4); });
+    sLog = tCaptureStdout([&] { r = m_Pinyin.InitializeSort(aV1, 4); });
     EXPECT_EQ(r, 0);
     EXPECT_NE(sLog.find("Loading stored configuration data block (size=4)"), std::string::npos);
-    Capture([&] { r = m_RadStr.InitializeSort(aV2, 6); });
+    tCaptureStdout([&] { r = m_RadStr.InitializeSort(aV2, 6); });
     EXPECT_EQ(r, 0) << "a block of 4 or more bytes keeps the order whatever its version";
 }
 
@@ -131,7 +122,7 @@ TEST_F(ChineseSort, SortMethodWithAnEmptyBlockIsResortedOnceAndKeepsTheVersionBl
 {
     tcSortMethod method;
     bool bResort = false;
-    Capture([&] {
+    tCaptureStdout([&] {
         method.Init(tSortGUIDFromHex(g_sSortGUIDChineseRadStr));
         bResort = method.InitUsingCfgData(nullptr, 0);
     });
@@ -151,7 +142,7 @@ TEST(ChineseSortUnloaded, WithoutTheTableEverythingComparesByteWise)
     EXPECT_EQ(sort.Cmp(L"\u4E2D", L"a"), -1) << "low byte 0x2D before 0x61";
     EXPECT_EQ(sort.Cmp(L"\u56FD", L"\u4E2D"), 1);
     int r = -1;
-    std::string sLog = Capture([&] { r = sort.InitializeSort(nullptr, 0); });
+    std::string sLog = tCaptureStdout([&] { r = sort.InitializeSort(nullptr, 0); });
     EXPECT_EQ(r, 0);
     EXPECT_NE(sLog.find("tIsUnihanDBLoaded()"), std::string::npos) << sLog;
 }

@@ -2,6 +2,7 @@
 #include "foundation/vkUtils.h"
 #include "languages/vkLanguageDatabase.h"
 #include "languages/vkLanguageList.h"
+#include "vkCaptureStdout.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+using qtest::tCaptureStdout;
 
 namespace
 {
@@ -98,19 +101,12 @@ std::string RegistryFolder()
     return sDir;
 }
 
-std::string Capture(const std::function<void()>& fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
-}
-
 class LanguageDatabase : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_sLog = Capture([] { tInitLanguageDatabase(tFromUTF8(RegistryFolder())); });
+        m_sLog = tCaptureStdout([] { tInitLanguageDatabase(tFromUTF8(RegistryFolder())); });
     }
     void TearDown() override { tDoneLanguageDatabase(); }
 
@@ -252,14 +248,14 @@ TEST_F(LanguageDatabase, RightToLeftCodesAreTheLeadingLettersOfEachLine)
 
 TEST(LanguageDatabaseLifecycle, DoneEmptiesEverythingAndAMissingRegistryLoadsEmpty)
 {
-    Capture([] { tInitLanguageDatabase(tFromUTF8(RegistryFolder())); });
+    tCaptureStdout([] { tInitLanguageDatabase(tFromUTF8(RegistryFolder())); });
     tDoneLanguageDatabase();
     EXPECT_EQ(g_pLanguageDatabase, nullptr);
     EXPECT_EQ(tcLanguageDatabase::m_paLanguageList, nullptr);
     EXPECT_FALSE(tIsRightToLeftLanguage(L"ar"));
 
     std::string sEmpty = qtest::MakeTempDir("langreg-empty");
-    std::string sLog = Capture([&] { EXPECT_TRUE(tInitLanguageDatabase(tFromUTF8(sEmpty))); });
+    std::string sLog = tCaptureStdout([&] { EXPECT_TRUE(tInitLanguageDatabase(tFromUTF8(sEmpty))); });
     EXPECT_NE(sLog.find(":TOOK:"), std::string::npos);
     std::wstring sName = L"English";
     EXPECT_EQ(tGetLanguageDatabase()->GetLanguageCode(sName, L"", L"", L""), L"");
@@ -276,7 +272,7 @@ TEST(LanguageDatabaseDeathTest, UseBeforeInitialisationEndsTheProcess)
 
 TEST(LanguageDatabaseGenerated, GeneratedRegistryBuildsKnownTags)
 {
-    Capture([] { tInitLanguageDatabase(tFromUTF8(std::string(QUARN_BIN_DIR) + "/LanguageRegistry")); });
+    tCaptureStdout([] { tInitLanguageDatabase(tFromUTF8(std::string(QUARN_BIN_DIR) + "/LanguageRegistry")); });
     std::wstring sGerman = L"German";
     EXPECT_EQ(tGetLanguageDatabase()->GetLanguageCode(sGerman, L"", L"Switzerland", L""), L"de-CH");
     EXPECT_EQ(tGetLanguageDatabase()->GetDefaultLanguageNameFromCode(L"de-CH"), L"Deutsch");

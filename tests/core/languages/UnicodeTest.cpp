@@ -1,5 +1,7 @@
 #include "foundation/vkUtils.h"
 #include "languages/vkUnicode.h"
+#include "UnihanFixture.h"
+#include "vkCaptureStdout.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +12,11 @@
 #include <utility>
 #include <vector>
 
+using qtest::Put32;
+using qtest::tCaptureStdout;
+
 namespace
 {
-void Put32(std::string& s, uint32_t u)
-{
-    for (int i = 0; i < 4; ++i)
-        s += static_cast<char>((u >> (8 * i)) & 0xFF);
-}
-
 // The bytes of a names file for the characters given, in the stored layout.
 std::string NamesFile(const std::vector<std::pair<uint32_t, std::string>>& aChars)
 {
@@ -36,7 +35,7 @@ std::string NamesFile(const std::vector<std::pair<uint32_t, std::string>>& aChar
     return s + sNames;
 }
 
-const std::vector<std::pair<uint32_t, std::string>> g_aSample = {
+const std::vector<std::pair<uint32_t, std::string>> g_aSampleNames = {
     {0x41, "LATIN CAPITAL LETTER A"},
     {0xE9, "LATIN SMALL LETTER E WITH ACUTE"},
     {0x3B1, "GREEK SMALL LETTER ALPHA"},
@@ -44,7 +43,7 @@ const std::vector<std::pair<uint32_t, std::string>> g_aSample = {
     {0x10FFFD, "PLANE 16 LAST"},
 };
 
-std::wstring Folder(const std::string& sTag, const std::string& sNames, const std::string& sBlocks = "")
+std::wstring UnicodeFolder(const std::string& sTag, const std::string& sNames, const std::string& sBlocks = "")
 {
     std::string sDir = qtest::MakeTempDir(sTag);
     if (!sNames.empty())
@@ -53,19 +52,12 @@ std::wstring Folder(const std::string& sTag, const std::string& sNames, const st
         qtest::WriteFile(sDir + "/Blocks.txt", sBlocks);
     return tFromUTF8(sDir);
 }
-
-std::string CaptureLog(const std::function<void()>& fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
-}
 }
 
 TEST(UnicodeDatabase, NamesAreFoundByCodePointAndGapsGiveEmptyTexts)
 {
     tcUnicodeDatabase db;
-    CaptureLog([&] { db.LoadUnicodeDB(Folder("uni-names", NamesFile(g_aSample))); });
+    tCaptureStdout([&] { db.LoadUnicodeDB(UnicodeFolder("uni-names", NamesFile(g_aSampleNames))); });
     ASSERT_EQ(db.GetNumChars(), 5u);
     EXPECT_EQ(db.GetCharName(0x41), L"LATIN CAPITAL LETTER A");
     EXPECT_EQ(db.GetCharName(0x10FFFD), L"PLANE 16 LAST");
@@ -96,7 +88,7 @@ TEST(UnicodeDatabase, AnEmptyDatabaseAnswersNothing)
 TEST(UnicodeDatabase, NameSearchIsCaseSensitiveAndGivesAscendingIndices)
 {
     tcUnicodeDatabase db;
-    CaptureLog([&] { db.LoadUnicodeDB(Folder("uni-search", NamesFile(g_aSample))); });
+    tCaptureStdout([&] { db.LoadUnicodeDB(UnicodeFolder("uni-search", NamesFile(g_aSampleNames))); });
     std::vector<uint32_t> a = {99};
     db.CharNameSearch(L"LATIN", a);
     EXPECT_EQ(a, (std::vector<uint32_t>{0, 1}));
@@ -121,22 +113,22 @@ TEST(UnicodeDatabase, CountLimitIsOneMillion)
         return s + std::string("X\0", 2);
     };
     tcUnicodeDatabase db;
-    CaptureLog([&] { db.LoadUnicodeDB(Folder("uni-max", tFile(1000000))); });
+    tCaptureStdout([&] { db.LoadUnicodeDB(UnicodeFolder("uni-max", tFile(1000000))); });
     EXPECT_EQ(db.GetNumChars(), 1000000u);
     EXPECT_EQ(db.GetCharName(999999), L"X");
 
     tcUnicodeDatabase db2;
     std::string sOver;
     Put32(sOver, 1000001);
-    std::string sLog = CaptureLog([&] { db2.LoadUnicodeDB(Folder("uni-over", sOver)); });
+    std::string sLog = tCaptureStdout([&] { db2.LoadUnicodeDB(UnicodeFolder("uni-over", sOver)); });
     EXPECT_NE(sLog.find("uNumChars is out of range: 1000001"), std::string::npos) << sLog;
     EXPECT_EQ(db2.GetNumChars(), 0u);
 }
 
 TEST(UnicodeDatabase, DamagedFilesAreRefusedWithALogLineAndUnloadTheBlocks)
 {
-    const std::string sGood = NamesFile(g_aSample);
-    const size_t nNamesSizeAt = 4 + 8 * g_aSample.size();
+    const std::string sGood = NamesFile(g_aSampleNames);
+    const size_t nNamesSizeAt = 4 + 8 * g_aSampleNames.size();
     struct tsCase
     {
         const char* sWhat;
@@ -152,13 +144,13 @@ TEST(UnicodeDatabase, DamagedFilesAreRefusedWithALogLineAndUnloadTheBlocks)
          "error reading character names block"},
         {"names block cut short", [&] { return sGood.substr(0, sGood.size() - 3); },
          "error reading character names block"},
-        {"file cut inside the offsets", [&] { return sGood.substr(0, 4 + 4 * g_aSample.size() + 6); },
+        {"file cut inside the offsets", [&] { return sGood.substr(0, 4 + 4 * g_aSampleNames.size() + 6); },
          "error reading character names block"},
         {"file of two bytes", [&] { return sGood.substr(0, 2); }, "error reading character names block"},
         {"offset past the names block",
          [&] {
              std::string s = sGood;
-             s[4 + 4 * g_aSample.size() + 4 * 3 + 2] = 0x7F;
+             s[4 + 4 * g_aSampleNames.size() + 4 * 3 + 2] = 0x7F;
              return s;
          },
          "name offset out of range at index 3"},
@@ -173,8 +165,8 @@ TEST(UnicodeDatabase, DamagedFilesAreRefusedWithALogLineAndUnloadTheBlocks)
     for (const tsCase& c : aCases)
     {
         tcUnicodeDatabase db;
-        std::wstring sDir = Folder("uni-bad", c.fMake(), "0000..007F; Basic Latin\n");
-        std::string sLog = CaptureLog([&] {
+        std::wstring sDir = UnicodeFolder("uni-bad", c.fMake(), "0000..007F; Basic Latin\n");
+        std::string sLog = tCaptureStdout([&] {
             db.LoadUnicodeBlocks(sDir);
             db.LoadUnicodeDB(sDir);
         });
@@ -189,8 +181,8 @@ TEST(UnicodeDatabase, DamagedFilesAreRefusedWithALogLineAndUnloadTheBlocks)
 TEST(UnicodeDatabase, MissingNamesFileIsLoggedAndLeavesTheBlocks)
 {
     tcUnicodeDatabase db;
-    std::wstring sDir = Folder("uni-missing", "", "0000..007F; Basic Latin\n");
-    std::string sLog = CaptureLog([&] {
+    std::wstring sDir = UnicodeFolder("uni-missing", "", "0000..007F; Basic Latin\n");
+    std::string sLog = tCaptureStdout([&] {
         db.LoadUnicodeBlocks(sDir);
         db.LoadUnicodeDB(sDir);
     });
@@ -211,7 +203,7 @@ TEST(UnicodeBlocks, BlockLinesAreParsedAndTheFirstContainingBlockWins)
                                 "0100..017F; Latin Extended-A";  // no line end: not read
     tcUnicodeDatabase db;
     bool bRead = false;
-    CaptureLog([&] { bRead = db.LoadUnicodeBlocks(Folder("blocks", "", sBlocks)); });
+    tCaptureStdout([&] { bRead = db.LoadUnicodeBlocks(UnicodeFolder("blocks", "", sBlocks)); });
     EXPECT_TRUE(bRead);
     struct
     {
@@ -244,9 +236,9 @@ TEST(UnicodeBlocks, BlockLinesAreParsedAndTheFirstContainingBlockWins)
 TEST(UnicodeBlocks, MissingFileEmptiesTheListAndReturnsFalse)
 {
     tcUnicodeDatabase db;
-    std::string sLog = CaptureLog([&] {
-        db.LoadUnicodeBlocks(Folder("blocks-a", "", "0000..007F; Basic Latin\n"));
-        EXPECT_FALSE(db.LoadUnicodeBlocks(Folder("blocks-b", "")));
+    std::string sLog = tCaptureStdout([&] {
+        db.LoadUnicodeBlocks(UnicodeFolder("blocks-a", "", "0000..007F; Basic Latin\n"));
+        EXPECT_FALSE(db.LoadUnicodeBlocks(UnicodeFolder("blocks-b", "")));
     });
     EXPECT_NE(sLog.find("Blocks.txt not found"), std::string::npos);
     tsUniBlock block;
@@ -257,7 +249,7 @@ TEST(UnicodeDatabase, GeneratedDataAnswersKnownCharacters)
 {
     tcUnicodeDatabase db;
     std::wstring sDir = tFromUTF8(std::string(QUARN_BIN_DIR) + "/CharacterDatabase");
-    CaptureLog([&] {
+    tCaptureStdout([&] {
         ASSERT_TRUE(db.LoadUnicodeBlocks(sDir));
         db.LoadUnicodeDB(sDir);
     });

@@ -1,4 +1,5 @@
-// Builds Unihan.dat bytes for tests.
+// Builds the bytes of Unihan.dat, and of the other little-endian database
+// files, for tests.
 #pragma once
 
 #include <cstdint>

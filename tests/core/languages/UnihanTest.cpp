@@ -12,13 +12,9 @@
 namespace
 {
 using qtest::Put32;
+using qtest::UnihanRecord;
 
-std::string Record(int32_t nCode, int32_t nRadical, int32_t nStrokes, const std::u16string& sPinyin)
-{
-    return qtest::UnihanRecord(nCode, nRadical, nStrokes, sPinyin);
-}
-
-std::wstring Folder(const std::string& sBytes)
+std::wstring UnihanFolder(const std::string& sBytes)
 {
     std::string sDir = qtest::MakeTempDir("unihan");
     qtest::WriteFile(sDir + "/Unihan.dat", sBytes);
@@ -42,18 +38,18 @@ protected:
     bool Load(const std::string& sBytes)
     {
         testing::internal::CaptureStdout();
-        bool b = LoadUnihanDB(Folder(sBytes));
+        bool b = LoadUnihanDB(UnihanFolder(sBytes));
         m_sLog = testing::internal::GetCapturedStdout();
         return b;
     }
     std::string m_sLog;
 };
 
-const std::vector<std::string> g_aSample = {
-    Record(0x4E00, 1, 1, u"y\u012B"),
-    Record(0x4E2D, 2, 4, u"zh\u014Dng"),
-    Record(0x56FD, 31, 8, u"gu\u00F3"),
-    Record(0x2A6D6, 212, 27, u""),
+const std::vector<std::string> g_aSampleRecords = {
+    UnihanRecord(0x4E00, 1, 1, u"y\u012B"),
+    UnihanRecord(0x4E2D, 2, 4, u"zh\u014Dng"),
+    UnihanRecord(0x56FD, 31, 8, u"gu\u00F3"),
+    UnihanRecord(0x2A6D6, 212, 27, u""),
 };
 }
 
@@ -67,7 +63,7 @@ TEST_F(Unihan, NothingLoadedFindsNothing)
 
 TEST_F(Unihan, RecordsAreFoundByCodePointAndGapsGiveNull)
 {
-    ASSERT_TRUE(Load(File(4, g_aSample)));
+    ASSERT_TRUE(Load(File(4, g_aSampleRecords)));
     EXPECT_NE(m_sLog.find("LoadUnihanDB: 4 characters [sizeof(tsUnihanChar)=28]"), std::string::npos) << m_sLog;
     EXPECT_TRUE(tIsUnihanDBLoaded());
     EXPECT_EQ(tGetNumUnihanChars(), 4);
@@ -86,8 +82,8 @@ TEST_F(Unihan, RecordsAreFoundByCodePointAndGapsGiveNull)
 
 TEST_F(Unihan, PinyinTextsAreAlwaysTerminated)
 {
-    ASSERT_TRUE(Load(File(3, {Record(1, 0, 0, u"abcdefg"), Record(2, 0, 0, u"abcdefgh"),
-                              Record(3, 0, 0, u"\xD83D\xDE00")})));
+    ASSERT_TRUE(Load(File(3, {UnihanRecord(1, 0, 0, u"abcdefg"), UnihanRecord(2, 0, 0, u"abcdefgh"),
+                              UnihanRecord(3, 0, 0, u"\xD83D\xDE00")})));
     EXPECT_EQ(tFindUnihanChar(1)->GetPinyin(), L"abcdefg");
     EXPECT_EQ(tFindUnihanChar(2)->GetPinyin(), L"abcdefg") << "a field without its zero unit stops at seven";
     EXPECT_EQ(tFindUnihanChar(3)->GetPinyin(), L"\U0001F600");
@@ -100,10 +96,10 @@ TEST_F(Unihan, ShortOrDamagedFilesAreRefusedAndLeaveNothingLoaded)
         const char* sWhat;
         std::string sBytes;
     } aCases[] = {
-        {"one record missing", File(4, {g_aSample[0], g_aSample[1], g_aSample[2]})},
-        {"last record cut", File(2, {g_aSample[0], g_aSample[1].substr(0, 20)})},
-        {"negative count", File(-1, g_aSample)},
-        {"count far beyond the file", File(0x7FFFFFFF, g_aSample)},
+        {"one record missing", File(4, {g_aSampleRecords[0], g_aSampleRecords[1], g_aSampleRecords[2]})},
+        {"last record cut", File(2, {g_aSampleRecords[0], g_aSampleRecords[1].substr(0, 20)})},
+        {"negative count", File(-1, g_aSampleRecords)},
+        {"count far beyond the file", File(0x7FFFFFFF, g_aSampleRecords)},
     };
     for (const auto& c : aCases)
     {
