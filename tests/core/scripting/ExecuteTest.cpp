@@ -16,11 +16,10 @@
 
 using qscript::CaptureOutput;
 using qscript::VisibleWarnings;
+using qscript::W;
 
 namespace
 {
-std::wstring W(const std::string& s) { return tFromUTF8(s); }
-
 // The texts of the visible warnings in a log text.
 // An executable shell script.
 std::string Script(const std::string& sFolder, const std::string& sName, const std::string& sBody)

@@ -21,12 +21,12 @@
 
 using qscript::CaptureOutput;
 using qscript::VisibleWarnings;
+using qscript::W;
 
 namespace
 {
-std::wstring W(const std::string& s) { return tFromUTF8(s); }
-
-bool Exists(const std::string& s)
+// Whether the path names anything, a dangling link included.
+bool ExistsNoFollow(const std::string& s)
 {
     struct stat st;
     return lstat(s.c_str(), &st) == 0;
@@ -193,7 +193,7 @@ TEST_F(Installer, NamesLeadingOutOfTheTargetAndLinksAreSkippedWithAWarning)
     ASSERT_TRUE(Install(sZip, &sLog));
     EXPECT_EQ(Tree(sTarget), std::set<std::string>{"good.txt"});
     EXPECT_EQ(Tree(sDir + "/docs/wqTerm"), (std::set<std::string>{"Plugins/", "Plugins/good.txt"}));
-    EXPECT_FALSE(Exists("/abs"));
+    EXPECT_FALSE(ExistsNoFollow("/abs"));
     const std::string sFrom = " of extension " + sZip + " ";
     EXPECT_EQ(VisibleWarnings(sLog), (std::vector<std::string>{
                                          "Skipped the entry ../x" + sFrom + "(\"..\" in the name)",
@@ -261,7 +261,7 @@ TEST_F(Installer, ADamagedEntryOrAFileThatIsNoArchiveFails)
     qtest::WriteFile(sZip, sBytes);
     std::string sLog;
     EXPECT_FALSE(Install(sZip, &sLog));
-    EXPECT_FALSE(Exists(sTarget + "/ok.txt"));
+    EXPECT_FALSE(ExistsNoFollow(sTarget + "/ok.txt"));
 
     qtest::WriteFile(sDir + "/text.zip", "this is not an archive\n");
     EXPECT_FALSE(Install(sDir + "/text.zip", &sLog));
@@ -300,7 +300,7 @@ TEST_F(Installer, DecliningOrChoosingNothingInstallsNothing)
     asChosen = {W(sGood)};
     nAnswer = wxNO;
     EXPECT_TRUE(tInstallExtensions(W(sTarget)).empty());
-    EXPECT_FALSE(Exists(sTarget));
+    EXPECT_FALSE(ExistsNoFollow(sTarget));
 
     asChosen.clear();
     asAsked.clear();
@@ -312,5 +312,5 @@ TEST_F(Installer, DecliningOrChoosingNothingInstallsNothing)
     asChosen = {W(sGood)};
     EXPECT_TRUE(tInstallExtensions(W(sTarget)).empty());
     tPromptSetNoUserInteraction(false);
-    EXPECT_FALSE(Exists(sTarget));
+    EXPECT_FALSE(ExistsNoFollow(sTarget));
 }

@@ -1,4 +1,5 @@
 #include "HTTPServerTestClient.h"
+#include "vkCaptureStdout.h"
 
 #include "scripting/vkServerPoco.h"
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 using namespace qhttp;
+using qtest::tCaptureStdout;
 
 namespace
 {
@@ -43,14 +45,6 @@ bool tAnswer(tcServerResponse* pResponse, const std::string& sBody)
     pResponse->SetContentLength(static_cast<int64_t>(sBody.size()));
     pResponse->Send() << sBody;
     return true;
-}
-
-std::string tCapture(const std::function<void()>& f)
-{
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
 }
 
 // Which of the clients gets bytes first (its index), or -1 when none does
@@ -617,14 +611,14 @@ TEST(HTTPListener, DoubleStartWarnsAndKeepsOneSocket)
     tcPocoHTTPServer listener(&server, 0);
     ASSERT_TRUE(listener.StartServer());
     unsigned nPort = listener.GetPort();
-    std::string sLog = tCapture([&] { EXPECT_TRUE(listener.StartServer()); });
+    std::string sLog = tCaptureStdout([&] { EXPECT_TRUE(listener.StartServer()); });
     EXPECT_NE(sLog.find("Server already running"), std::string::npos) << sLog;
     EXPECT_EQ(listener.GetPort(), nPort);
     EXPECT_EQ(tRequest(nPort, tGet("/x")).sBody, "/x");
     // The port is taken by the one socket.
     tcEchoServer other;
     tcPocoHTTPServer second(&other, nPort);
-    sLog = tCapture([&] { EXPECT_FALSE(second.StartServer()); });
+    sLog = tCaptureStdout([&] { EXPECT_FALSE(second.StartServer()); });
     EXPECT_FALSE(second.IsRunning());
     EXPECT_TRUE(listener.StopServer());
 }
@@ -634,7 +628,7 @@ TEST(HTTPListener, PortInUseFailsWithItsNumberAndLaterStartWorks)
     tcHeldPort held;
     tcEchoServer server;
     tcPocoHTTPServer listener(&server, held.Port());
-    std::string sLog = tCapture([&] { EXPECT_FALSE(listener.StartServer()); });
+    std::string sLog = tCaptureStdout([&] { EXPECT_FALSE(listener.StartServer()); });
     EXPECT_NE(sLog.find("Error: Port " + std::to_string(held.Port()) +
                         " in use already, please select a different port, or stop the existing software using the port"),
               std::string::npos)
@@ -658,13 +652,13 @@ TEST(HTTPListener, InvalidPortOrAddressFails)
 {
     tcEchoServer server;
     tcPocoHTTPServer tooHigh(&server, 65536 + 80);
-    tCapture([&] { EXPECT_FALSE(tooHigh.StartServer()); });
+    tCaptureStdout([&] { EXPECT_FALSE(tooHigh.StartServer()); });
     EXPECT_FALSE(tooHigh.IsRunning());
     tcPocoHTTPServer badAddress(&server, 0);
     tsHTTPServerLimits limits;
     limits.m_sBindAddress = "not an address";
     badAddress.SetLimits(limits);
-    tCapture([&] { EXPECT_FALSE(badAddress.StartServer()); });
+    tCaptureStdout([&] { EXPECT_FALSE(badAddress.StartServer()); });
     EXPECT_FALSE(badAddress.IsRunning());
 }
 
@@ -848,7 +842,7 @@ TEST(HTTPListener, FailureAfterThePortOpenedClosesItAgain)
     tight.rlim_cur = static_cast<rlim_t>(nVmKB) * 1024 + (48u << 20);
     tcPocoHTTPServer listener(&server, nPort);
     bool bStarted = true;
-    std::string sLog = tCapture([&] {
+    std::string sLog = tCaptureStdout([&] {
         ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
         bStarted = listener.StartServer();
         ::setrlimit(RLIMIT_AS, &old);

@@ -51,7 +51,7 @@ int TouchEntry(lua_State* L)
     return 0;
 }
 
-struct tsAsked
+struct tsAskedWithDefault
 {
     std::wstring sText, sTitle;
     long nStyle;
@@ -63,7 +63,7 @@ struct tsAsked
 struct LuaEntryActions : ::testing::Test
 {
     tcTermbase t;
-    std::vector<tsAsked> aAsked;
+    std::vector<tsAskedWithDefault> aAsked;
     std::vector<tsPromptFileRequest> aFileRequests;
     std::vector<std::wstring> asChosen;
     bool bChoose = true;

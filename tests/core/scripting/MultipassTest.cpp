@@ -28,8 +28,6 @@ using namespace qscript;
 
 namespace
 {
-std::wstring W(const std::string& s) { return tFromUTF8(s); }
-
 bool HasWarning(const std::string& sLog, const std::string& sText)
 {
     for (const std::string& s : VisibleWarnings(sLog))
@@ -62,17 +60,17 @@ const char kEmptySheet[] = "<?xml version=\"1.0\"?>\n<xsl:stylesheet version=\"1
                            "<xsl:template match=\"/\"/>\n</xsl:stylesheet>\n";
 
 // Record(tag) from Lua: the current objects it saw.
-struct tsSeen
+struct tsPassSeen
 {
     std::string sTag;
     tcEntry* pEntry;
     tcNode* pNode;
 };
-std::vector<tsSeen> g_aSeen;
+std::vector<tsPassSeen> g_aPassSeen;
 int Record(lua_State* L)
 {
     const char* s = lua_tostring(L, 1);
-    g_aSeen.push_back({s ? s : "", gCurrentEntry, gCurrentNode});
+    g_aPassSeen.push_back({s ? s : "", gCurrentEntry, gCurrentNode});
     return 0;
 }
 
@@ -117,7 +115,7 @@ struct Multipass : ::testing::Test
             tcLuaLock lock(tLuaMutex());
             lua_register(g_pLua, "Record", &Record);
         }
-        g_aSeen.clear();
+        g_aPassSeen.clear();
         sOldTool = g_ExternalTools[L"xsltproc"];
         g_ExternalTools[L"xsltproc"] = L"/usr/bin/xsltproc";
 
@@ -489,11 +487,11 @@ TEST_F(Multipass, ScriptsSeeTheirNodesAndTheLabelAndChangeMarkFollow)
     tcActionEntriesXSLTConv action;
     action.m_sMetadataLabel = L"batch 7";
     const std::string sLog = ConfigureAndRun(action, {pHouse});
-    ASSERT_EQ(g_aSeen.size(), 2u);
-    EXPECT_EQ(g_aSeen[0].pEntry, pHouse);
-    EXPECT_EQ(g_aSeen[0].pNode, pHouse->GetChild(1));
-    EXPECT_EQ(g_aSeen[1].pEntry, pHouse);
-    EXPECT_EQ(g_aSeen[1].pNode, pHouse);
+    ASSERT_EQ(g_aPassSeen.size(), 2u);
+    EXPECT_EQ(g_aPassSeen[0].pEntry, pHouse);
+    EXPECT_EQ(g_aPassSeen[0].pNode, pHouse->GetChild(1));
+    EXPECT_EQ(g_aPassSeen[1].pEntry, pHouse);
+    EXPECT_EQ(g_aPassSeen[1].pNode, pHouse);
     EXPECT_EQ(gCurrentEntry, nullptr);
     EXPECT_EQ(gCurrentNode, nullptr);
     EXPECT_TRUE(HasWarning(sLog, "ERROR: [Final postprocess] Lua error running: " + sFolder + "/Final/g.lua"));

@@ -12,7 +12,7 @@ using qparser::tsOutcome;
 
 namespace
 {
-struct tsRow
+struct tsRuleRow
 {
     const wchar_t* sRules;
     const wchar_t* sRun;
@@ -22,7 +22,7 @@ struct tsRow
     const wchar_t* sTouched;
 };
 
-const tsRow kRows[] = {
+const tsRuleRow kRows[] = {
     // Optional items.
     {L"root=Sense,[Example],Subentry", L"Sense Subentry", true, L"end",
      L"Sense1:root Sense1:Sense Subentry1:root Subentry1:Subentry", L"Sense1 Subentry1"},
@@ -136,7 +136,7 @@ const tsRow kRows[] = {
 
 TEST(ParserRules, RulesTextAgainstSiblingRunTable)
 {
-    for (const tsRow& r : kRows)
+    for (const tsRuleRow& r : kRows)
     {
         tcFixture f;
         tcParser parser;

@@ -2,6 +2,7 @@
 // chains of includes too deep to be real: each is refused where it comes
 // back with one error line, and the load goes on.
 #include "ParserRulesTestSupport.h"
+#include "ScriptTestSupport.h"
 
 #include "foundation/vkPrompt.h"
 #include "vkTestSupport.h"
@@ -11,14 +12,10 @@
 #include <sys/stat.h>
 
 using qparser::tcFixture;
+using qscript::W;
 
 namespace
 {
-std::wstring W(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
 // Loads the file without a user, so that the line reports only go to the
 // log.
 struct tsLoad

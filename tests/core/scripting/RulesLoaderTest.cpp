@@ -17,14 +17,10 @@
 #include <tuple>
 
 using qparser::tcFixture;
+using qscript::W;
 
 namespace
 {
-std::wstring W(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
-
 // The rule names in list order after the built-in and element rules, and
 // the action table, as one text.
 std::wstring Dump(const tcParserRules& rules, size_t nSkip)

@@ -25,6 +25,9 @@
 
 namespace qscript
 {
+// A path or text from UTF-8 as the library takes it.
+inline std::wstring W(const std::string& s) { return tFromUTF8(s); }
+
 // Runs f and gives what it wrote to standard output (the log echoes there).
 inline std::string CaptureOutput(const std::function<void()>& f)
 {

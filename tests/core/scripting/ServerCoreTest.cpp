@@ -1,5 +1,7 @@
 #include "scripting/vkServer.h"
 
+#include "vkCaptureStdout.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using qtest::tCaptureStdout;
 
 namespace
 {
@@ -68,14 +72,6 @@ public:
     }
 };
 
-std::string tCapture(const std::function<void()>& f)
-{
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
-
 size_t tCount(const std::string& s, const std::string& sPart)
 {
     size_t n = 0;
@@ -106,7 +102,7 @@ TEST(ServerCore, PatternsAreSearchedCaseSensitivelyAnywhereInThePath)
     {
         tcTestServer server;
         auto* pHandler = new tcNamedHandler("h", true);
-        tCapture([&] { server.AddRequestHandler(c.sPattern, pHandler); });
+        tCaptureStdout([&] { server.AddRequestHandler(c.sPattern, pHandler); });
         tcRecordingResponse response;
         EXPECT_EQ(server.TryHandleRequest(c.sPath, &response), c.bMatch) << c.sPattern << " on " << c.sPath;
         EXPECT_EQ(pHandler->nCalls, c.bMatch ? 1 : 0) << c.sPattern;
@@ -120,7 +116,7 @@ TEST(ServerCore, FirstMatchingHandlerThatAnswersEndsTheSearch)
     auto* pDecline = new tcNamedHandler("decline", false);
     auto* pFirst = new tcNamedHandler("first", true);
     auto* pSecond = new tcNamedHandler("second", true);
-    tCapture([&] {
+    tCaptureStdout([&] {
         server.AddRequestHandler("^/other", pOther);
         server.AddRequestHandler("^/a", pDecline);
         server.AddRequestHandler("^/a", pFirst);
@@ -139,7 +135,7 @@ TEST(ServerCore, FirstMatchingHandlerThatAnswersEndsTheSearch)
 TEST(ServerCore, NoAnswerReturnsFalseAndLeavesTheResponseUntouched)
 {
     tcTestServer server;
-    tCapture([&] {
+    tCaptureStdout([&] {
         server.AddRequestHandler("^/a", new tcNamedHandler("decline", false));
         server.AddRequestHandler("^/b", new tcNamedHandler("b", true));
     });
@@ -157,11 +153,11 @@ TEST(ServerCore, InvalidPatternLogsOnEveryRequestAndLaterEntriesStillWork)
     tcTestServer server;
     auto* pBad = new tcNamedHandler("bad", true);
     auto* pGood = new tcNamedHandler("good", true);
-    tCapture([&] {
+    tCaptureStdout([&] {
         server.AddRequestHandler("^/(a", pBad);
         server.AddRequestHandler("^/", pGood);
     });
-    std::string sLog = tCapture([&] {
+    std::string sLog = tCaptureStdout([&] {
         for (int i = 0; i < 3; ++i)
         {
             tcRecordingResponse response;
@@ -178,9 +174,9 @@ TEST(ServerCore, InvalidPatternLogsOnEveryRequestAndLaterEntriesStillWork)
 TEST(ServerCore, RegistrationAndDeletionAreLogged)
 {
     tcTestServer server;
-    std::string sLog = tCapture([&] { server.AddRequestHandler("^/jsonrpc/", new tcNamedHandler("j", true)); });
+    std::string sLog = tCaptureStdout([&] { server.AddRequestHandler("^/jsonrpc/", new tcNamedHandler("j", true)); });
     EXPECT_NE(sLog.find("AddRequestHandler(^/jsonrpc/)"), std::string::npos) << sLog;
-    sLog = tCapture([&] { server.DeleteAllRequestHandlers(); });
+    sLog = tCaptureStdout([&] { server.DeleteAllRequestHandlers(); });
     EXPECT_NE(sLog.find("DelRequestHandlers"), std::string::npos) << sLog;
     EXPECT_TRUE(server.m_aHandlers.empty());
 }
@@ -190,15 +186,15 @@ TEST(ServerCore, DeletingAServerDeletesEveryHandlerOnce)
     int nDeleted = 0;
     {
         tcTestServer server;
-        tCapture([&] {
+        tCaptureStdout([&] {
             for (int i = 0; i < 4; ++i)
                 server.AddRequestHandler("^/a", new tcNamedHandler("h", true, &nDeleted));
         });
         EXPECT_EQ(server.m_aHandlers.size(), 4u); // the same pattern may come twice
         EXPECT_EQ(nDeleted, 0);
-        tCapture([&] { server.DeleteAllRequestHandlers(); });
+        tCaptureStdout([&] { server.DeleteAllRequestHandlers(); });
         EXPECT_EQ(nDeleted, 4);
-        tCapture([&] { server.AddRequestHandler("^/b", new tcNamedHandler("h", true, &nDeleted)); });
+        tCaptureStdout([&] { server.AddRequestHandler("^/b", new tcNamedHandler("h", true, &nDeleted)); });
     }
     EXPECT_EQ(nDeleted, 5);
 }
@@ -206,7 +202,7 @@ TEST(ServerCore, DeletingAServerDeletesEveryHandlerOnce)
 TEST(ServerCore, StopAndResumeFlipTheFlagOnly)
 {
     tcTestServer server;
-    tCapture([&] { server.AddRequestHandler("^/", new tcNamedHandler("h", true)); });
+    tCaptureStdout([&] { server.AddRequestHandler("^/", new tcNamedHandler("h", true)); });
     EXPECT_FALSE(server.IsStopped());
     server.Stop();
     EXPECT_TRUE(server.IsStopped());
@@ -238,11 +234,11 @@ TEST(ServerCore, ManagerTable)
     std::string sLog;
     {
         std::unique_ptr<tcServerManager> pManager;
-        sLog = tCapture([&] { pManager = std::make_unique<tcServerManager>(); });
+        sLog = tCaptureStdout([&] { pManager = std::make_unique<tcServerManager>(); });
         EXPECT_NE(sLog.find("tcServerManager"), std::string::npos);
 
         // StopAll on an empty manager logs and does nothing else.
-        sLog = tCapture([&] { pManager->StopAll(); });
+        sLog = tCaptureStdout([&] { pManager->StopAll(); });
         EXPECT_NE(sLog.find("StopAll"), std::string::npos);
 
         pManager->AddServer(&a);
@@ -256,14 +252,14 @@ TEST(ServerCore, ManagerTable)
         pManager->RemoveServer(nullptr);
         EXPECT_EQ(pManager->m_apServers, (std::vector<tcServer*>{&a, &c}));
 
-        tCapture([&] { pManager->StopAll(); });
+        tCaptureStdout([&] { pManager->StopAll(); });
         EXPECT_TRUE(a.IsStopped());
         EXPECT_FALSE(b.IsStopped()); // removed before
         EXPECT_TRUE(c.IsStopped());
         a.Resume();
         EXPECT_FALSE(a.IsStopped());
         EXPECT_TRUE(c.IsStopped());
-        sLog = tCapture([&] { pManager.reset(); });
+        sLog = tCaptureStdout([&] { pManager.reset(); });
         EXPECT_NE(sLog.find("~tcServerManager"), std::string::npos);
     }
     // The servers outlive the manager.

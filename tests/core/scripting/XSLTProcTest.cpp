@@ -19,11 +19,10 @@
 
 using qscript::CaptureOutput;
 using qscript::VisibleWarnings;
+using qscript::W;
 
 namespace
 {
-std::wstring W(const std::string& s) { return tFromUTF8(s); }
-
 bool Exists(const std::string& s)
 {
     struct stat st;
