@@ -60,6 +60,12 @@ int main(int argc, char** argv)
         // toolkit's own initialisation then finds it open.
         // The toolkit's GUI library is already loaded; its entry point is
         // looked up so that the tests need no headers of it.
+        // The toolkit would set the process locale from the environment
+        // (ASCII when LANG is unset); wx keeps it from doing so in the
+        // program, and so does this, keeping the locale set above.
+        using tfDisableSetlocale = void (*)();
+        if (auto fDisable = reinterpret_cast<tfDisableSetlocale>(dlsym(RTLD_DEFAULT, "gtk_disable_setlocale")))
+            fDisable();
         using tfInitCheck = int (*)(int*, char***);
         if (auto fInitCheck = reinterpret_cast<tfInitCheck>(dlsym(RTLD_DEFAULT, "gtk_init_check")))
             for (int i = 0; i < 100 && !fInitCheck(nullptr, nullptr); ++i)

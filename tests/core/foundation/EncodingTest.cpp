@@ -1,4 +1,5 @@
 #include "foundation/vkEncoding.h"
+#include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
@@ -278,6 +279,9 @@ TEST(Encoding, UTF16EncodingCountsUnitsAndDropsValuesAboveUnicode)
 
 TEST(Encoding, DefaultEncodingFollowsAUTF8System)
 {
+    // The system's encoding is the one the environment names, which may be
+    // unset here.
+    qtest::tcEnvGuard utf8("LC_ALL", "C.UTF-8");
     std::setlocale(LC_CTYPE, "C.UTF-8");
     testing::internal::CaptureStdout();
     tSetupDefaultEncoding();
