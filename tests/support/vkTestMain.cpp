@@ -1,5 +1,6 @@
 // Test main: gives each test process its own HOME and XDG folders, the
-// process locale, and a running wx GUI when a display is there.
+// process locale, no proxy from the environment, and a running wx GUI when
+// a display is there.
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +43,22 @@ void tSetupFolders()
     setenv("XDG_DATA_HOME", (r + "/.local/share").c_str(), 1);
     setenv("XDG_CACHE_HOME", (r + "/.cache").c_str(), 1);
 }
+
+// Requests to the tests' loopback peers must not go to a proxy that the
+// machine's environment names; tests of proxies set their own.
+void tClearProxies()
+{
+    for (const char* s :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        unsetenv(s);
+}
 }
 
 int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     tSetupFolders();
+    tClearProxies();
     ::testing::InitGoogleTest(&argc, argv);
 
     int nResult;
