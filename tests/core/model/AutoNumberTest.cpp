@@ -20,16 +20,6 @@ using namespace qnode;
 
 namespace
 {
-tcAttrList* NewList(tcDTD& dtd, std::initializer_list<int> aIDs)
-{
-    auto* p = new tcAttrList(L"Labels");
-    p->SetID(dtd.AssignListID());
-    for (int n : aIDs)
-        p->AddListItem(n, L"item", true);
-    dtd.AddAttrListLoad(p);
-    return p;
-}
-
 // P holds senses S (automatic number, a label, nesting allowed) and B.
 struct tcTree
 {
@@ -38,7 +28,7 @@ struct tcTree
     tcElement* S = AddType(dtd, L"S", 101);
     tcElement* B = AddType(dtd, L"B", 102);
     tcAttribute* pNum = AddAttr(S, 1, ATTR_NDATA, ATTRDEF_AUTONUMBER);
-    tcAttrList* pList = NewList(dtd, {1, 2});
+    tcAttrList* pList = NewList(dtd, L"Labels", {1, 2});
     tcAttribute* pLabel = AddAttr(S, 2, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, pList, L"label");
     std::unique_ptr<tcNode> root{Make(P)};
 
@@ -255,7 +245,7 @@ struct tcHomonymDoc : qdoc::tcTestDoc
 
     tcHomonymDoc()
     {
-        pList = NewList(*doc.GetDTD(), {1});
+        pList = NewList(*doc.GetDTD(), L"Labels", {1});
         pLabel = AddAttr(doc.GetDTD()->GetElementByID(4), 30, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, pList, L"label");
         method.SetSort(pSort);
         pRoot->CreateMonolingual(L"D", L"L", 0, L"", L"");

@@ -2,11 +2,15 @@
 #include "model/vkBlock.h"
 #include "model/vkDocument.h"
 
+#include "DocTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+using qdoc::BlockGuid;
 
 namespace
 {
@@ -28,14 +32,12 @@ void PutString(tsBytes& a, const std::u16string& s)
     }
 }
 
-_tGUID Guid(const char* s) { return tStringToGUID(std::wstring(s, s + 32)); }
-
 TEST(BlockTest, CreateCopiesNameAndDataAndSetReplacesThem)
 {
     const unsigned char data[] = {1, 2, 3};
     tcBlock b;
-    b.Create(Guid(g_sPropertiesBlockGUID), 7, L"Name", data, 3);
-    EXPECT_TRUE(tGUIDsEqual(b.GetID(), Guid(g_sPropertiesBlockGUID)));
+    b.Create(BlockGuid(g_sPropertiesBlockGUID), 7, L"Name", data, 3);
+    EXPECT_TRUE(tGUIDsEqual(b.GetID(), BlockGuid(g_sPropertiesBlockGUID)));
     EXPECT_EQ(7u, b.GetBlockNum());
     EXPECT_STREQ(L"Name", b.GetName());
     ASSERT_EQ(3u, b.GetSize());
@@ -74,11 +76,11 @@ TEST(BlockTest, PropertiesBlockOfTheDocumentTypeIsByteExact)
     tcDocument doc;
     doc.CreateDoc(L"Terminology");
     // CreateDoc declares the type without writing the block.
-    EXPECT_EQ(nullptr, doc.GetBlockByID(Guid(g_sPropertiesBlockGUID), 0));
+    EXPECT_EQ(nullptr, doc.GetBlockByID(BlockGuid(g_sPropertiesBlockGUID), 0));
     doc.m_bPluginsChanged = false;
     doc.PropertiesModified();
     EXPECT_TRUE(doc.m_bPluginsChanged);
-    tcBlock* pBlock = doc.GetBlockByID(Guid(g_sPropertiesBlockGUID), 0);
+    tcBlock* pBlock = doc.GetBlockByID(BlockGuid(g_sPropertiesBlockGUID), 0);
     ASSERT_NE(nullptr, pBlock);
     EXPECT_STREQ(L"Properties", pBlock->GetName());
     EXPECT_EQ(golden, tsBytes(pBlock->GetData(), pBlock->GetData() + pBlock->GetSize()));
@@ -94,7 +96,7 @@ TEST(BlockTest, SpecialTypesBlockOfANewDocumentIsByteExact)
     tcDocument doc;
     doc.UpdateSpecialsBlock();
     EXPECT_TRUE(doc.m_bPluginsChanged);
-    tcBlock* pBlock = doc.GetBlockByID(Guid(g_sSpecialTypesBlockGUID), 0);
+    tcBlock* pBlock = doc.GetBlockByID(BlockGuid(g_sSpecialTypesBlockGUID), 0);
     ASSERT_NE(nullptr, pBlock);
     EXPECT_STREQ(L"SpecialTypes", pBlock->GetName());
     EXPECT_EQ(golden, tsBytes(pBlock->GetData(), pBlock->GetData() + pBlock->GetSize()));

@@ -40,7 +40,7 @@ struct tsFakeNode
     tsFakeNode* pParent;
 };
 
-tcNode* N(tsFakeNode* p)
+tcNode* AsNode(tsFakeNode* p)
 {
     return reinterpret_cast<tcNode*>(p);
 }
@@ -56,7 +56,7 @@ public:
         h.pfnGetDTD = [](tcDocument* d) { return &reinterpret_cast<tsFakeDocument*>(d)->dtd; };
         h.pfnSchemaRepaired = [](tcDocument* d) { ++reinterpret_cast<tsFakeDocument*>(d)->nRepaired; };
         h.pfnGetNodeID = [](tcNode* n) { return reinterpret_cast<tsFakeNode*>(n)->uID; };
-        h.pfnGetParent = [](tcNode* n) { return N(reinterpret_cast<tsFakeNode*>(n)->pParent); };
+        h.pfnGetParent = [](tcNode* n) { return AsNode(reinterpret_cast<tsFakeNode*>(n)->pParent); };
         tSetSchemaDocumentHooks(h);
     }
     ~tcFakeHooks() { tSetSchemaDocumentHooks(m_Saved); }
@@ -166,11 +166,11 @@ TEST(ParseContext, ItemsKeepTheirOrderAndCopies)
     ctx.AddString(sText.c_str());
     sText = L"changed";
     ctx.AddString(nullptr);
-    ctx.AddChildNode(N(&child));
+    ctx.AddChildNode(AsNode(&child));
     ASSERT_EQ(ctx.m_aItems.size(), 3u);
     EXPECT_EQ(ctx.m_aItems[0].sText, L"abc");
     EXPECT_TRUE(ctx.m_aItems[1].sText.empty());
-    EXPECT_EQ(ctx.m_aItems[2].pChild, N(&child));
+    EXPECT_EQ(ctx.m_aItems[2].pChild, AsNode(&child));
     EXPECT_EQ(ctx.m_aItems[2].pErrorNode, nullptr);
     EXPECT_TRUE(ctx.m_aItems[2].sError.empty());
 }
@@ -184,16 +184,16 @@ TEST(ParseContext, ErrorIsTiedToTheNearestNodeWithAnID)
     tsFakeNode detached{0, nullptr};
     tsFakeNode orphanChain{0, &root};
     tcParseContext ctx;
-    ctx.AddError(N(&text), L"bad");
-    ctx.AddError(N(&detached), nullptr);
-    ctx.AddError(N(&orphanChain), L"up");
+    ctx.AddError(AsNode(&text), L"bad");
+    ctx.AddError(AsNode(&detached), nullptr);
+    ctx.AddError(AsNode(&orphanChain), L"up");
     ctx.AddError(nullptr, L"none");
     ASSERT_EQ(ctx.m_aItems.size(), 4u);
-    EXPECT_EQ(ctx.m_aItems[0].pErrorNode, N(&element));
+    EXPECT_EQ(ctx.m_aItems[0].pErrorNode, AsNode(&element));
     EXPECT_EQ(ctx.m_aItems[0].sError, L"bad");
-    EXPECT_EQ(ctx.m_aItems[1].pErrorNode, N(&detached));
+    EXPECT_EQ(ctx.m_aItems[1].pErrorNode, AsNode(&detached));
     EXPECT_TRUE(ctx.m_aItems[1].sError.empty());
-    EXPECT_EQ(ctx.m_aItems[2].pErrorNode, N(&root));
+    EXPECT_EQ(ctx.m_aItems[2].pErrorNode, AsNode(&root));
     EXPECT_EQ(ctx.m_aItems[3].pErrorNode, nullptr);
     EXPECT_EQ(ctx.m_aItems[3].pChild, nullptr);
 }

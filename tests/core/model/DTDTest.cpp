@@ -5,6 +5,8 @@
 #include "model/vkDTD.h"
 #include "model/vkEvent.h"
 
+#include "NodeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,60 +16,9 @@
 
 namespace
 {
-struct tsCall
-{
-    std::wstring sEvent;
-    void* p1;
-    void* p2;
-};
-
-// Counts every schema event (and the cross-reference pre-delete event) while
-// it lives.
-class tcSchemaEventLog
-{
-public:
-    tcSchemaEventLog()
-    {
-        g_EvtGroupDTD.AddHandlerAll(this, &tcSchemaEventLog::Record);
-        Evt_RefTypePreDelete.AddHandler(this, &tcSchemaEventLog::Record);
-    }
-    ~tcSchemaEventLog()
-    {
-        g_EvtGroupDTD.RemoveHandlerAll(this);
-        Evt_RefTypePreDelete.RemoveHandler(this);
-    }
-    static void Record(tcEvent* pEvent, void* pContext, void* p1, void* p2)
-    {
-        static_cast<tcSchemaEventLog*>(pContext)->m_aCalls.push_back({pEvent->GetName(), p1, p2});
-    }
-    std::vector<std::wstring> Names() const
-    {
-        std::vector<std::wstring> a;
-        for (const tsCall& c : m_aCalls)
-            a.push_back(c.sEvent);
-        return a;
-    }
-
-    std::vector<tsCall> m_aCalls;
-};
-
-class tcConditionLog : public tcAssertHandler
-{
-public:
-    tcConditionLog() { tcErrorHandlers::RegisterAssertHandler(this); }
-    ~tcConditionLog() { tcErrorHandlers::UnregisterAssertHandler(this); }
-    void Notify(const char* sFile, int, const char* sCondition, const wchar_t*) override
-    {
-        m_aFiles.push_back(sFile);
-        m_aConditions.push_back(sCondition);
-    }
-    std::vector<std::string> m_aFiles, m_aConditions;
-};
-
-void* ID(intptr_t n)
-{
-    return reinterpret_cast<void*>(n);
-}
+using qnode::ID;
+using qnode::tcConditionLog;
+using qnode::tcSchemaEventLog;
 
 tcElement* tNewElement(tcDTD& dtd, const wchar_t* sName, unsigned int uID)
 {
@@ -263,10 +214,10 @@ TEST(DTDEvents, PlainOperationsFireTheirEventsAndLoadingOnesNone)
     tcAttrList* l = tNewList(2, {});
     dtd.AddAttrList(l);
     ASSERT_EQ(log.m_aCalls.size(), 2u);
-    EXPECT_EQ(log.m_aCalls[0].sEvent, L"Evt_ElementAdded");
+    EXPECT_EQ(log.m_aCalls[0].sWhat, L"Evt_ElementAdded");
     EXPECT_EQ(log.m_aCalls[0].p1, &dtd);
     EXPECT_EQ(log.m_aCalls[0].p2, e);
-    EXPECT_EQ(log.m_aCalls[1].sEvent, L"Evt_ListAdded");
+    EXPECT_EQ(log.m_aCalls[1].sWhat, L"Evt_ListAdded");
     EXPECT_EQ(log.m_aCalls[1].p1, &dtd);
     EXPECT_EQ(log.m_aCalls[1].p2, l);
 }
@@ -305,10 +256,10 @@ TEST(DTDEvents, DeleteListAnnouncesBeforeAndAfterWithTheID)
 
     dtd.DeleteList(l);
     ASSERT_EQ(log.m_aCalls.size(), 2u);
-    EXPECT_EQ(log.m_aCalls[0].sEvent, L"Evt_ListToBeRemoved");
+    EXPECT_EQ(log.m_aCalls[0].sWhat, L"Evt_ListToBeRemoved");
     EXPECT_EQ(log.m_aCalls[0].p1, &dtd);
     EXPECT_EQ(log.m_aCalls[0].p2, l);
-    EXPECT_EQ(log.m_aCalls[1].sEvent, L"Evt_ListRemoved");
+    EXPECT_EQ(log.m_aCalls[1].sWhat, L"Evt_ListRemoved");
     EXPECT_EQ(log.m_aCalls[1].p2, ID(7));
     EXPECT_EQ(dtd.GetNumLists(), 0u);
     EXPECT_EQ(dtd.FindListByID(7), nullptr);
@@ -324,7 +275,7 @@ TEST(DTDEvents, DeleteCrossRefTypeAnnouncesTheIDFirst)
     EXPECT_TRUE(log.m_aCalls.empty());
     dtd.DeleteCrossRefType(2);
     ASSERT_EQ(log.m_aCalls.size(), 1u);
-    EXPECT_EQ(log.m_aCalls[0].sEvent, L"Evt_RefTypePreDelete");
+    EXPECT_EQ(log.m_aCalls[0].sWhat, L"Evt_RefTypePreDelete");
     EXPECT_EQ(log.m_aCalls[0].p1, &dtd);
     EXPECT_EQ(log.m_aCalls[0].p2, ID(2));
 }

@@ -18,7 +18,7 @@ using qnode::Make;
 // Parent type P (ID 10) with relations A (11) then B (12); C (13) is no
 // relation of P. Children are given as letters: A, B, C, t (text),
 // d (CDATA), e (parse error).
-struct tcSchema
+struct tcValidateSchema
 {
     tcDTD dtd;
     tcElement* P = AddType(dtd, L"P", 10);
@@ -26,7 +26,7 @@ struct tcSchema
     tcElement* B = AddType(dtd, L"B", 12);
     tcElement* C = AddType(dtd, L"C", 13);
 
-    tcSchema(teChildRelationConstraint eA = CHILD_ZEROORMORE, teChildRelationConstraint eB = CHILD_ZEROORMORE)
+    tcValidateSchema(teChildRelationConstraint eA = CHILD_ZEROORMORE, teChildRelationConstraint eB = CHILD_ZEROORMORE)
     {
         P->AddChildElement(A, eA, 0);
         P->AddChildElement(B, eB, 0);
@@ -92,7 +92,7 @@ TEST(DTDValidate, ChildCountsAndContentAgainstTheRelations)
     {
         SCOPED_TRACE(testing::Message() << "constraint " << c.eB << " children '" << c.sChildren << "' pcdata "
                                         << c.bPCDATA);
-        tcSchema s(CHILD_ZEROORMORE, c.eB);
+        tcValidateSchema s(CHILD_ZEROORMORE, c.eB);
         s.P->SetAllowPCDATA(c.bPCDATA);
         auto n = s.Node(c.sChildren);
         std::vector<SConstraintViolation> aOut(1); // kept: the list is not cleared
@@ -126,7 +126,7 @@ TEST(DTDValidate, TheFirstChildOutOfOrderIsReportedOnce)
     for (const tsCase& c : aCases)
     {
         SCOPED_TRACE(c.sChildren);
-        tcSchema s;
+        tcValidateSchema s;
         auto n = s.Node(c.sChildren);
         std::vector<SOrderViolation> aOut;
         tDTDValidate_BrokenOrder(n.get(), aOut);
@@ -147,7 +147,7 @@ TEST(DTDValidate, MixedContentHasNoOrderToCheck)
 {
     for (int nCase = 0; nCase < 2; ++nCase)
     {
-        tcSchema s;
+        tcValidateSchema s;
         if (nCase == 0)
             s.P->SetAllowPCDATA(true);
         else
@@ -161,7 +161,7 @@ TEST(DTDValidate, MixedContentHasNoOrderToCheck)
 
 TEST(DTDValidate, RequiredAttributesWithoutValueAreReported)
 {
-    tcSchema s;
+    tcValidateSchema s;
     tcAttrList list(L"L");
     list.AddListItem(5, L"five", true);
     tcAttribute* pText = AddAttr(s.P, 1, ATTR_CDATA, ATTRDEF_REQUIRED);
@@ -190,7 +190,7 @@ TEST(DTDValidate, RequiredAttributesWithoutValueAreReported)
 
 TEST(DTDValidate, RootSectionsTextCDATAAndErrorNodesAreNeverChecked)
 {
-    tcSchema s;
+    tcValidateSchema s;
     s.P->SetID(1); // the dictionary root's ID
     tcElement* pSection = AddType(s.dtd, L"Section", 2);
     pSection->AddChildElement(s.A, CHILD_ONE, 0);

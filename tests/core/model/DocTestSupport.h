@@ -1,7 +1,9 @@
 // Shared helpers of the document tests: a small dictionary schema, a
-// document that loads the default sort tables, and an event recorder.
+// document that loads the default sort tables, an event recorder and block
+// GUIDs.
 #pragma once
 
+#include "foundation/vkGUID.h"
 #include "foundation/vkPaths.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -142,6 +144,9 @@ struct tcTestDoc
         return e;
     }
 };
+
+// A block's GUID from its 32 hexadecimal digits, as the block constants give it.
+inline _tGUID BlockGuid(const char* s) { return tStringToGUID(std::wstring(s, s + 32)); }
 
 // "lemma/hom" of each entry of the section, in order.
 inline std::vector<std::wstring> Listing(tcLanguage* s)

@@ -22,9 +22,8 @@
 namespace
 {
 using qdoc::tcEventRecorder;
+using qdoc::BlockGuid;
 using qdoc::tcTestDoc;
-
-_tGUID Guid(const char* s) { return tStringToGUID(std::wstring(s, s + 32)); }
 
 TEST(DocumentTest, HandlesAscendAndAreNeverReused)
 {
@@ -389,7 +388,7 @@ TEST(DocumentTest, NodeModifiedStampsTheNodeAndItsAncestorsUpToTheEntry)
 TEST(DocumentTest, BlocksAreKeyedByGUIDAndNumber)
 {
     tcDocument doc;
-    const _tGUID g = Guid("00112233445566778899AABBCCDDEEFF");
+    const _tGUID g = BlockGuid("00112233445566778899AABBCCDDEEFF");
     const unsigned char a[] = {1, 2}, b[] = {9, 8, 7};
     doc.SetBlockLoad(g, 0, L"first", a, 2);
     EXPECT_FALSE(doc.m_bPluginsChanged);
@@ -419,13 +418,13 @@ TEST(DocumentTest, DocumentTypeComparesExactly)
     EXPECT_TRUE(doc.DocumentTypeIs(L"Terminology"));
     EXPECT_FALSE(doc.DocumentTypeIs(L"terminology"));
     // A value change through a setter rewrites the block at once.
-    EXPECT_EQ(nullptr, doc.GetBlockByID(Guid(g_sPropertiesBlockGUID), 0));
+    EXPECT_EQ(nullptr, doc.GetBlockByID(BlockGuid(g_sPropertiesBlockGUID), 0));
     doc.GetProperties()->SetStringW(L"Document", L"Type", L"Vantor");
-    EXPECT_NE(nullptr, doc.GetBlockByID(Guid(g_sPropertiesBlockGUID), 0));
+    EXPECT_NE(nullptr, doc.GetBlockByID(BlockGuid(g_sPropertiesBlockGUID), 0));
 
     // Read back on another document.
     tcDocument other;
-    tcBlock* p = doc.GetBlockByID(Guid(g_sPropertiesBlockGUID), 0);
+    tcBlock* p = doc.GetBlockByID(BlockGuid(g_sPropertiesBlockGUID), 0);
     other.SetBlock(p->GetID(), 0, p->GetName(), p->GetData(), p->GetSize());
     EXPECT_TRUE(other.ReadPropertiesBlock());
     EXPECT_TRUE(other.DocumentTypeIs(L"Vantor"));
@@ -444,13 +443,13 @@ TEST(DocumentTest, SpecialTypesFollowTheBlockAndTheSchema)
     EXPECT_EQ(nullptr, t.doc.FindSpecial(SPECIAL_TE, false));
     ASSERT_NE(nullptr, t.doc.FindSpecial(SPECIAL_TE, true));
     EXPECT_EQ(3u, t.doc.m_aSpecial.size());
-    EXPECT_EQ(nullptr, t.doc.GetBlockByID(Guid(g_sSpecialTypesBlockGUID), 0));
+    EXPECT_EQ(nullptr, t.doc.GetBlockByID(BlockGuid(g_sSpecialTypesBlockGUID), 0));
 
     tcSpecialType te;
     te.eID = SPECIAL_TE;
     te.aDesc = {{8, 1}, {4, 7}, {4, 0}, {4, 99}, {8, 1}};
     t.doc.AddSpecialType(te);
-    ASSERT_NE(nullptr, t.doc.GetBlockByID(Guid(g_sSpecialTypesBlockGUID), 0));
+    ASSERT_NE(nullptr, t.doc.GetBlockByID(BlockGuid(g_sSpecialTypesBlockGUID), 0));
 
     // Reading the block drops the unknown attribute and the repeated pair.
     t.doc.ReadSpecialsBlock();
@@ -491,7 +490,7 @@ TEST(DocumentTest, DeleteDocKeepsSortMethodsAndMakesRoomForAnotherCreate)
     t.doc.Cut(e);
     t.doc.SetDirty();
     t.doc.m_bDTDChanged = t.doc.m_bSortingChanged = true;
-    t.doc.SetBlock(Guid("00112233445566778899AABBCCDDEEFF"), 0, L"b", nullptr, 0);
+    t.doc.SetBlock(BlockGuid("00112233445566778899AABBCCDDEEFF"), 0, L"b", nullptr, 0);
 
     t.doc.DeleteDoc();
     EXPECT_EQ(nullptr, t.doc.GetDocumentRoot());
@@ -530,7 +529,7 @@ TEST(DocumentTest, WriteLockIsHeldAcrossALoadAndReadersWaitForIt)
         recs[0].nKind = SPECIAL_FREQ;
         recs[0].aPairs = {{4, 3}};
         std::vector<unsigned char> a = tWriteSpecialTypesBlock(recs);
-        t.doc.SetBlock(Guid(g_sSpecialTypesBlockGUID), 0, L"SpecialTypes", a.data(), unsigned(a.size()));
+        t.doc.SetBlock(BlockGuid(g_sSpecialTypesBlockGUID), 0, L"SpecialTypes", a.data(), unsigned(a.size()));
         t.pRoot->CreateMonolingual(L"D", L"L", 0, L"", L"");
         t.doc.OnLoaded();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

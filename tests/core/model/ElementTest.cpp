@@ -3,6 +3,8 @@
 #include "model/vkDTD.h"
 #include "model/vkEvent.h"
 
+#include "NodeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,39 +15,11 @@
 
 namespace
 {
-struct tsCall
-{
-    std::wstring sEvent;
-    void* p1;
-    void* p2;
-};
-
-class tcSchemaEventLog
-{
-public:
-    tcSchemaEventLog() { g_EvtGroupDTD.AddHandlerAll(this, &tcSchemaEventLog::Record); }
-    ~tcSchemaEventLog() { g_EvtGroupDTD.RemoveHandlerAll(this); }
-    static void Record(tcEvent* pEvent, void* pContext, void* p1, void* p2)
-    {
-        static_cast<tcSchemaEventLog*>(pContext)->m_aCalls.push_back({pEvent->GetName(), p1, p2});
-    }
-    std::vector<tsCall> m_aCalls;
-};
-
-class tcConditionLog : public tcAssertHandler
-{
-public:
-    tcConditionLog() { tcErrorHandlers::RegisterAssertHandler(this); }
-    ~tcConditionLog() { tcErrorHandlers::UnregisterAssertHandler(this); }
-    void Notify(const char*, int, const char* sCondition, const wchar_t*) override
-    {
-        m_aConditions.push_back(sCondition);
-    }
-    std::vector<std::string> m_aConditions;
-};
+using qnode::tcConditionLog;
+using qnode::tcSchemaEventLog;
 
 // A schema with element types A, B, C (IDs 1 to 3) and a parent P.
-struct tsTree
+struct tsParentTypes
 {
     tcDTD dtd;
     tcElement* a = Add(L"A", 1);
@@ -166,7 +140,7 @@ TEST(ElementType, IsRTLWhenEveryAttributeIsRightToLeft)
 
 TEST(ElementChildren, AddingLogsOneLineAndIgnoresNullChildren)
 {
-    tsTree t;
+    tsParentTypes t;
     ::testing::internal::CaptureStdout();
     t.p->AddChildElement(t.a, CHILD_ONE, 0);
     t.p->AddChildElement(nullptr, CHILD_ONE, 0);
@@ -183,7 +157,7 @@ TEST(ElementChildren, AddingLogsOneLineAndIgnoresNullChildren)
 
 TEST(ElementChildren, InsertAtLogsAndReadyRelationsGoInSilently)
 {
-    tsTree t;
+    tsParentTypes t;
     t.p->AddChildElement(t.a, CHILD_ONE, 0);
     ::testing::internal::CaptureStdout();
     t.p->AddChildElementAt(0, t.b, CHILD_ONE, 0);
@@ -208,7 +182,7 @@ TEST(ElementChildren, MoveElementTable)
                   {0, 3, false, L"ABC"}, {-1, 0, false, L"ABC"}, {0, -1, false, L"ABC"}};
     for (const auto& c : aCases)
     {
-        tsTree t;
+        tsParentTypes t;
         for (tcElement* e : {t.a, t.b, t.c})
             t.p->AddChildElement(e, CHILD_ONE, 0);
         EXPECT_EQ(t.p->MoveElement(c.nFrom, c.nTo), c.bResult) << c.nFrom << "->" << c.nTo;
@@ -218,7 +192,7 @@ TEST(ElementChildren, MoveElementTable)
 
 TEST(ElementChildren, LookUpsByIDAndName)
 {
-    tsTree t;
+    tsParentTypes t;
     t.p->AddChildElement(t.a, CHILD_ONE, 0);
     t.p->AddChildElement(t.b, CHILD_ONEORMORE, 1);
     tcChildRelation out;
@@ -239,7 +213,7 @@ TEST(ElementChildren, LookUpsByIDAndName)
 
 TEST(ElementChildren, OutOfRangePositionsAreIgnored)
 {
-    tsTree t;
+    tsParentTypes t;
     t.p->AddChildElement(t.a, CHILD_ONE, 0);
     t.p->SetChildRelationship(5, CHILD_ONEORMORE);
     t.p->SetChildFlags(-1, 9);
@@ -258,7 +232,7 @@ TEST(ElementChildren, OutOfRangePositionsAreIgnored)
 
 TEST(ElementChildren, RemoveByIDTakesEveryRelationToThatType)
 {
-    tsTree t;
+    tsParentTypes t;
     for (tcElement* e : {t.a, t.b, t.a})
         t.p->AddChildElement(e, CHILD_ONE, 0);
     t.p->RemoveChildElementByID(1);
@@ -267,7 +241,7 @@ TEST(ElementChildren, RemoveByIDTakesEveryRelationToThatType)
 
 TEST(ElementChildren, SwopChecksBothPositions)
 {
-    tsTree t;
+    tsParentTypes t;
     t.p->AddChildElement(t.a, CHILD_ONE, 0);
     t.p->AddChildElement(t.b, CHILD_ONEORMORE, 0);
     {
@@ -314,7 +288,7 @@ TEST(ElementAttributes, DeleteRenumbersAndAnnouncesTheIndex)
     tcSchemaEventLog log;
     e.DeleteAttribute(e.GetAttribute(1));
     ASSERT_EQ(log.m_aCalls.size(), 1u);
-    EXPECT_EQ(log.m_aCalls[0].sEvent, L"Evt_ElementAttributeDeleted");
+    EXPECT_EQ(log.m_aCalls[0].sWhat, L"Evt_ElementAttributeDeleted");
     EXPECT_EQ(log.m_aCalls[0].p1, &e);
     EXPECT_EQ(log.m_aCalls[0].p2, reinterpret_cast<void*>(intptr_t(1)));
     EXPECT_EQ(tIndexes(&e), (std::vector<int>{0, 1}));
@@ -425,7 +399,7 @@ TEST(AttributeDefinition, SettersStoreAndOnlyRenameFires)
     a.RenameAttribute(nullptr);
     EXPECT_STREQ(a.GetName(), L"");
     ASSERT_EQ(log.m_aCalls.size(), 1u);
-    EXPECT_EQ(log.m_aCalls[0].sEvent, L"Evt_ElementAttributeRenamed");
+    EXPECT_EQ(log.m_aCalls[0].sWhat, L"Evt_ElementAttributeRenamed");
     EXPECT_EQ(log.m_aCalls[0].p1, &a);
     EXPECT_EQ(log.m_aCalls[0].p2, &a);
 }

@@ -2,6 +2,8 @@
 #include "foundation/vkAssert.h"
 #include "model/vkEntity.h"
 
+#include "NodeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/string.h>
@@ -9,20 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-class tcConditionLog : public tcAssertHandler
-{
-public:
-    tcConditionLog() { tcErrorHandlers::RegisterAssertHandler(this); }
-    ~tcConditionLog() { tcErrorHandlers::UnregisterAssertHandler(this); }
-    void Notify(const char*, int, const char* sCondition, const wchar_t*) override
-    {
-        m_aConditions.push_back(sCondition);
-    }
-    std::vector<std::string> m_aConditions;
-};
-}
+using qnode::tcConditionLog;
 
 TEST(EntityRecord, NameAndValueMayBeMissing)
 {

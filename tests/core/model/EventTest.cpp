@@ -1,6 +1,8 @@
 #include "model/vkEvent.h"
 #include "scripting/vkLua.h"
 
+#include "vkCaptureStdout.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using qtest::tCaptureStdout;
 
 namespace
 {
@@ -28,7 +32,7 @@ void tRecord(tcEvent*, void* pContext, void* p1, void* p2)
         r->pSharedOrder->push_back(r->sTag);
 }
 
-void* P(intptr_t n)
+void* Ptr(intptr_t n)
 {
     return reinterpret_cast<void*>(n);
 }
@@ -37,17 +41,8 @@ std::vector<std::pair<void*, void*>> Calls(std::initializer_list<std::pair<intpt
 {
     std::vector<std::pair<void*, void*>> v;
     for (auto& c : l)
-        v.emplace_back(P(c.first), P(c.second));
+        v.emplace_back(Ptr(c.first), Ptr(c.second));
     return v;
-}
-
-// Captures what the log writes while fn runs.
-template <class F>
-std::string CaptureLog(F fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
 }
 
 size_t CountOf(const std::string& sText, const std::string& sPart)
@@ -63,8 +58,8 @@ TEST(Event, TriggerWithoutHandlersRecordsSecondArgument)
 {
     tcEvent e(L"Evt_Test", true);
     EXPECT_EQ(e.GetData(), nullptr);
-    e.Trigger(P(1), P(2));
-    EXPECT_EQ(e.GetData(), P(2));
+    e.Trigger(Ptr(1), Ptr(2));
+    EXPECT_EQ(e.GetData(), Ptr(2));
     EXPECT_EQ(e.GetName(), L"Evt_Test");
 }
 
@@ -75,7 +70,7 @@ TEST(Event, HandlersRunInRegistrationOrderWithBothArguments)
     tsRecorder a{{}, {}, "a", &order}, b{{}, {}, "b", &order};
     e.AddHandler(&a, tRecord);
     e.AddHandler(&b, tRecord);
-    e.Trigger(P(3), P(4));
+    e.Trigger(Ptr(3), Ptr(4));
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(a.aCalls, Calls({{3, 4}}));
 }
@@ -118,7 +113,7 @@ TEST_P(EventCounting, DeliversDropsAndQueuesAsCounted)
         case 'S': e.Suppress(); break;
         case 'A': e.Allow(); break;
         case 'D': e.Discard(); break;
-        default: e.Trigger(P(*p - '0'), nullptr); break;
+        default: e.Trigger(Ptr(*p - '0'), nullptr); break;
         }
         for (size_t i = nBefore; i < r.aCalls.size(); ++i)
             sSeen += static_cast<char>('0' + reinterpret_cast<intptr_t>(r.aCalls[i].first));
@@ -153,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Event, AllowAndThawAtZeroLogTheirMessages)
 {
     tcEvent e(L"Evt_Lonely");
-    std::string sLog = CaptureLog([&] {
+    std::string sLog = tCaptureStdout([&] {
         e.Allow();
         e.Thaw();
     });
@@ -188,11 +183,11 @@ TEST(Event, HandlerRemovingItselfDoesNotSkipTheNext)
     tsRecorder b;
     e.AddHandler(&a, tRemoveOne);
     e.AddHandler(&b, tRecord);
-    e.Trigger(P(1), P(2));
+    e.Trigger(Ptr(1), Ptr(2));
     EXPECT_EQ(a.nCalls, 1);
     EXPECT_EQ(b.aCalls.size(), 1u);
     EXPECT_EQ(e.GetNumHandlers(), 1u);
-    e.Trigger(P(1), P(2));
+    e.Trigger(Ptr(1), Ptr(2));
     EXPECT_EQ(a.nCalls, 1);
     EXPECT_EQ(b.aCalls.size(), 2u);
 }
@@ -258,7 +253,7 @@ TEST(Event, HandlerAddedDuringTriggerRunsInTheSameTrigger)
     tsRecorder added;
     tsAdder adder{&e, &added};
     e.AddHandler(&adder, tAddAnother);
-    e.Trigger(P(5), P(6));
+    e.Trigger(Ptr(5), Ptr(6));
     EXPECT_EQ(added.aCalls, Calls({{5, 6}}));
 }
 
@@ -268,11 +263,11 @@ TEST(Event, RemoveHandlerWithUnknownContextLogsAndKeepsTheList)
     tsRecorder r;
     e.AddHandler(&r, tRecord);
     int nOther = 0;
-    std::string sLog = CaptureLog([&] { e.RemoveHandler(&nOther); });
+    std::string sLog = tCaptureStdout([&] { e.RemoveHandler(&nOther); });
     EXPECT_NE(sLog.find("ERROR:RemoveHandler(Evt_Removal) not found"), std::string::npos);
     EXPECT_EQ(e.GetNumHandlers(), 1u);
 
-    sLog = CaptureLog([&] { e.RemoveLuaHandler(&nOther); });
+    sLog = tCaptureStdout([&] { e.RemoveLuaHandler(&nOther); });
     EXPECT_NE(sLog.find("WARNING:RemoveLuaHandler(Evt_Removal) not found"), std::string::npos);
 }
 
@@ -300,8 +295,8 @@ TEST(Event, HandlersWithOneContextAreRemovedOnePerCallEarlierFirst)
 TEST(EventReemit, LateHandlerGetsTheLastTriggerUntilReset)
 {
     tcEventReemit e(L"Evt_Selected");
-    e.Trigger(P(1), P(2));
-    e.Trigger(P(7), P(8));
+    e.Trigger(Ptr(1), Ptr(2));
+    e.Trigger(Ptr(7), Ptr(8));
     tsRecorder late;
     e.AddHandler(&late, tRecord);
     EXPECT_EQ(late.aCalls, Calls({{7, 8}}));
@@ -310,7 +305,7 @@ TEST(EventReemit, LateHandlerGetsTheLastTriggerUntilReset)
     tsRecorder afterReset;
     e.AddHandler(&afterReset, tRecord);
     EXPECT_TRUE(afterReset.aCalls.empty());
-    e.Trigger(P(9), P(10));
+    e.Trigger(Ptr(9), Ptr(10));
     EXPECT_EQ(afterReset.aCalls, Calls({{9, 10}}));
 }
 
@@ -320,7 +315,7 @@ TEST(EventReemit, SuppressedTriggerIsStillHandedToALateHandler)
     tsRecorder early;
     e.AddHandler(&early, tRecord);
     e.Suppress();
-    e.Trigger(P(3), P(4));
+    e.Trigger(Ptr(3), Ptr(4));
     e.Allow();
     EXPECT_TRUE(early.aCalls.empty());
     tsRecorder late;
@@ -332,7 +327,7 @@ TEST(EventReemit, ReplayFromThawGoesThroughTheOverride)
 {
     tcEventReemit e(L"Evt_Selected");
     e.Freeze();
-    e.Trigger(P(1), P(2));
+    e.Trigger(Ptr(1), Ptr(2));
     e.Reset();
     e.Thaw();
     tsRecorder late;
@@ -347,10 +342,10 @@ TEST(EventGuards, SuppressorAndFreezerCountForTheirScope)
     e.AddHandler(&r, tRecord);
     {
         tcEventFreezer freeze(&e);
-        e.Trigger(P(1), nullptr);
+        e.Trigger(Ptr(1), nullptr);
         {
             tcEventSuppressor suppress(&e);
-            e.Trigger(P(2), nullptr);
+            e.Trigger(Ptr(2), nullptr);
         }
         EXPECT_TRUE(r.aCalls.empty());
     }
@@ -379,11 +374,11 @@ TEST(EventLua, LuaHandlerIsCalledWithEventContextAndBothArguments)
                           "  error(string.format('n=%d c=%s p1=%s p2=%s', select('#', ...),\n"
                           "        tostring(c), tostring(p1), tostring(p2)), 0)\n"
                           "end");
-    std::string sLog = CaptureLog([&] { e.Trigger(P(11), P(12)); });
-    std::string sExpected = "n=4 c=userdata: " + LuaPointer(&ctx) + " p1=userdata: " + LuaPointer(P(11)) +
-                            " p2=userdata: " + LuaPointer(P(12));
+    std::string sLog = tCaptureStdout([&] { e.Trigger(Ptr(11), Ptr(12)); });
+    std::string sExpected = "n=4 c=userdata: " + LuaPointer(&ctx) + " p1=userdata: " + LuaPointer(Ptr(11)) +
+                            " p2=userdata: " + LuaPointer(Ptr(12));
     EXPECT_NE(sLog.find(sExpected), std::string::npos) << sLog;
-    EXPECT_EQ(e.GetData(), P(12));
+    EXPECT_EQ(e.GetData(), Ptr(12));
 }
 
 
@@ -405,7 +400,7 @@ TEST(EventLua, LuaHandlersRunBeforeNativeOnesAndAFailureDoesNotStopTheTrigger)
     e.AddHandler(&ctx, tLogNative);
     e.AddLuaHandler(&ctx, L"function EventHandler() error('lua-ran', 0) end");
     e.AddLuaHandler(&ctx, L"function EventHandler() error('second-lua-ran', 0) end");
-    std::string sLog = CaptureLog([&] { e.Trigger(nullptr, nullptr); });
+    std::string sLog = tCaptureStdout([&] { e.Trigger(nullptr, nullptr); });
     size_t nFirst = sLog.find("LUA: Returned: [2] lua-ran");
     size_t nSecond = sLog.find("LUA: Returned: [2] second-lua-ran");
     size_t nNative = sLog.find("NATIVE-RAN");
@@ -425,7 +420,7 @@ TEST(EventLua, ScriptThatDoesNotCompileIsReportedAndTheNativeHandlerStillRuns)
     tsRecorder native;
     e.AddLuaHandler(&ctx, L"function EventHandler( end");
     e.AddHandler(&native, tRecord);
-    std::string sLog = CaptureLog([&] { e.Trigger(nullptr, nullptr); });
+    std::string sLog = tCaptureStdout([&] { e.Trigger(nullptr, nullptr); });
     EXPECT_NE(sLog.find("Lua function returned error:"), std::string::npos) << sLog;
     EXPECT_EQ(native.aCalls.size(), 1u);
 }
@@ -435,12 +430,12 @@ TEST(EventLua, LateLuaHandlerOfReemitRunsAtOnce)
     if (!g_pLua)
         GTEST_SKIP() << "no Lua state";
     tcEventReemit e(L"Evt_LuaReemit");
-    e.Trigger(P(21), P(22));
+    e.Trigger(Ptr(21), Ptr(22));
     int ctx = 0;
-    std::string sLog = CaptureLog([&] {
+    std::string sLog = tCaptureStdout([&] {
         e.AddLuaHandler(&ctx, L"function EventHandler(e, c, p1, p2) error('late ' .. tostring(p2), 0) end");
     });
-    EXPECT_NE(sLog.find("late userdata: " + LuaPointer(P(22))), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("late userdata: " + LuaPointer(Ptr(22))), std::string::npos) << sLog;
 }
 
 TEST(EventGroup, MembershipIsASet)
@@ -468,11 +463,11 @@ TEST(EventGroup, SuppressAllNestsAndHandlersGoOnEveryMember)
     g.AllowAll();
     EXPECT_EQ(a.GetSuppressCount(), 1);
     EXPECT_EQ(b.GetSuppressCount(), 1);
-    a.Trigger(P(1), nullptr);
+    a.Trigger(Ptr(1), nullptr);
     EXPECT_TRUE(r.aCalls.empty());
     g.AllowAll();
-    a.Trigger(P(1), nullptr);
-    b.Trigger(P(2), nullptr);
+    a.Trigger(Ptr(1), nullptr);
+    b.Trigger(Ptr(2), nullptr);
     EXPECT_EQ(r.aCalls, Calls({{1, 0}, {2, 0}}));
     g.RemoveHandlerAll(&r);
     EXPECT_EQ(a.GetNumHandlers(), 0u);
@@ -500,17 +495,17 @@ TEST(EventGroups, TwoDocLoadSuppressionsNeedTwoAllows)
     tDocLoadEventsSuppress();
     tDocLoadEventsSuppress();
     tDocLoadEventsAllow();
-    Evt_NodeInserted.Trigger(P(1), nullptr);
+    Evt_NodeInserted.Trigger(Ptr(1), nullptr);
     EXPECT_TRUE(r.aCalls.empty());
     tDocLoadEventsAllow();
-    Evt_NodeInserted.Trigger(P(2), nullptr);
+    Evt_NodeInserted.Trigger(Ptr(2), nullptr);
     EXPECT_EQ(r.aCalls, Calls({{2, 0}}));
     Evt_NodeInserted.RemoveHandler(&r);
 }
 
 TEST(EventGroups, DTDAllowWithoutSuppressLogsOncePerEvent)
 {
-    std::string sLog = CaptureLog([] { tDTDEventsAllow(); });
+    std::string sLog = tCaptureStdout([] { tDTDEventsAllow(); });
     EXPECT_EQ(CountOf(sLog, "that is not suppressed."), 26u);
     EXPECT_NE(sLog.find("[Evt_DTDStructureHasChanged]"), std::string::npos);
     EXPECT_EQ(Evt_ListAdded.GetSuppressCount(), 0);
@@ -524,11 +519,11 @@ TEST(EventGroups, SharedMembersStaySilentUntilBothGroupsAllow)
     tDTDEventsSuppress();
     tDocLoadEventsSuppress();
     tDocLoadEventsAllow();
-    Evt_ElementDeleted.Trigger(P(1), nullptr);
-    Evt_ElementAttributeDeleted.Trigger(P(2), nullptr);
+    Evt_ElementDeleted.Trigger(Ptr(1), nullptr);
+    Evt_ElementAttributeDeleted.Trigger(Ptr(2), nullptr);
     EXPECT_TRUE(r.aCalls.empty());
     tDTDEventsAllow();
-    Evt_ElementDeleted.Trigger(P(3), nullptr);
+    Evt_ElementDeleted.Trigger(Ptr(3), nullptr);
     EXPECT_EQ(r.aCalls, Calls({{3, 0}}));
     Evt_ElementDeleted.RemoveHandler(&r);
     Evt_ElementAttributeDeleted.RemoveHandler(&r);
@@ -541,10 +536,10 @@ TEST(EventGroups, SingleSuppressionNestsWithTheGroup)
     Evt_NodeModified.Suppress();
     tDocLoadEventsSuppress();
     tDocLoadEventsAllow();
-    Evt_NodeModified.Trigger(P(1), nullptr);
+    Evt_NodeModified.Trigger(Ptr(1), nullptr);
     EXPECT_TRUE(r.aCalls.empty());
     Evt_NodeModified.Allow();
-    Evt_NodeModified.Trigger(P(2), nullptr);
+    Evt_NodeModified.Trigger(Ptr(2), nullptr);
     EXPECT_EQ(r.aCalls, Calls({{2, 0}}));
     Evt_NodeModified.RemoveHandler(&r);
 }
@@ -566,7 +561,7 @@ void tReenter(tcEvent*, void* pContext, void* p1, void*)
     if (n == 1)
     {
         s->pEvent->Freeze();
-        s->pEvent->Trigger(P(10), nullptr);
+        s->pEvent->Trigger(Ptr(10), nullptr);
         s->pEvent->Thaw();
         s->pEvent->Suppress();
         s->pEvent->Allow();
@@ -582,8 +577,8 @@ TEST(Event, HandlerOfAReplayMayCountAndTriggerTheSameEvent)
     e.Suppress();
     e.Allow();
     e.Freeze();
-    e.Trigger(P(1), nullptr);
-    e.Trigger(P(2), nullptr);
+    e.Trigger(Ptr(1), nullptr);
+    e.Trigger(Ptr(2), nullptr);
     e.Thaw();
     // The nested trigger arrives at its own thaw, before the next replayed one.
     EXPECT_EQ(r.aSeen, (std::vector<intptr_t>{1, 10, 2}));
@@ -597,7 +592,7 @@ void tTriggerAgainOnce(tcEvent* pEvent, void* pContext, void*, void*)
 {
     auto* n = static_cast<int*>(pContext);
     if (++*n == 1)
-        pEvent->Trigger(nullptr, P(99));
+        pEvent->Trigger(nullptr, Ptr(99));
 }
 }
 
@@ -606,9 +601,9 @@ TEST(Event, NestedTriggerRunsAtOnceAndItsSecondArgumentIsKept)
     tcEvent e(L"Evt_Nested");
     int nCalls = 0;
     e.AddHandler(&nCalls, tTriggerAgainOnce);
-    e.Trigger(nullptr, P(1));
+    e.Trigger(nullptr, Ptr(1));
     EXPECT_EQ(nCalls, 2);
-    EXPECT_EQ(e.GetData(), P(99));
+    EXPECT_EQ(e.GetData(), Ptr(99));
 }
 
 TEST(Event, CountingFromSeveralThreadsKeepsTheCountsExact)

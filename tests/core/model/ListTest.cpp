@@ -3,6 +3,8 @@
 #include "model/vkAttrList.h"
 #include "model/vkEvent.h"
 
+#include "NodeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,45 +14,10 @@
 
 namespace
 {
-struct tsCall
-{
-    std::wstring sEvent;
-    void* p1;
-    void* p2;
-};
-
-class tcSchemaEventLog
-{
-public:
-    tcSchemaEventLog() { g_EvtGroupDTD.AddHandlerAll(this, &tcSchemaEventLog::Record); }
-    ~tcSchemaEventLog() { g_EvtGroupDTD.RemoveHandlerAll(this); }
-    static void Record(tcEvent* pEvent, void* pContext, void* p1, void* p2)
-    {
-        auto* self = static_cast<tcSchemaEventLog*>(pContext);
-        self->m_aCalls.push_back({pEvent->GetName(), p1, p2});
-        if (self->m_fnOnCall)
-            self->m_fnOnCall(pEvent, p2);
-    }
-    std::vector<tsCall> m_aCalls;
-    std::function<void(tcEvent*, void*)> m_fnOnCall;
-};
-
-class tcConditionLog : public tcAssertHandler
-{
-public:
-    tcConditionLog() { tcErrorHandlers::RegisterAssertHandler(this); }
-    ~tcConditionLog() { tcErrorHandlers::UnregisterAssertHandler(this); }
-    void Notify(const char*, int, const char* sCondition, const wchar_t*) override
-    {
-        m_aConditions.push_back(sCondition);
-    }
-    std::vector<std::string> m_aConditions;
-};
-
-void* ID(intptr_t n)
-{
-    return reinterpret_cast<void*>(n);
-}
+using qnode::ID;
+using qnode::tcConditionLog;
+using qnode::tcSchemaEventLog;
+using qnode::tsCall;
 
 tcLabelSet* tNewSet(const wchar_t* sName, std::initializer_list<unsigned int> aIDs)
 {
@@ -130,7 +97,7 @@ TEST(AttrList, EveryChangeFiresItsEventAndLoadingFiresNone)
                                                  L"Evt_ListItemRenamed", L"Evt_LabelSetAdded"};
     ASSERT_EQ(log.m_aCalls.size(), aExpected.size());
     for (size_t i = 0; i < aExpected.size(); ++i)
-        EXPECT_EQ(log.m_aCalls[i].sEvent, aExpected[i]) << i;
+        EXPECT_EQ(log.m_aCalls[i].sWhat, aExpected[i]) << i;
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(log.m_aCalls[i].p1, &l) << i;
     EXPECT_EQ(log.m_aCalls[0].p2, &l);
@@ -153,10 +120,10 @@ TEST(AttrList, RemoveItemTakesItsLabelsWithOneEventPerSetThatHadOne)
     tcSchemaEventLog log;
     l.RemoveListItem(0);
     ASSERT_EQ(log.m_aCalls.size(), 2u);
-    EXPECT_EQ(log.m_aCalls[0].sEvent, L"Evt_LabelRemoved");
+    EXPECT_EQ(log.m_aCalls[0].sWhat, L"Evt_LabelRemoved");
     EXPECT_EQ(log.m_aCalls[0].p1, with);
     EXPECT_EQ(log.m_aCalls[0].p2, ID(9));
-    EXPECT_EQ(log.m_aCalls[1].sEvent, L"Evt_ListItemRemoved");
+    EXPECT_EQ(log.m_aCalls[1].sWhat, L"Evt_ListItemRemoved");
     EXPECT_EQ(log.m_aCalls[1].p1, &l);
     EXPECT_EQ(log.m_aCalls[1].p2, ID(9));
     EXPECT_EQ(tItemIDs(l), (std::vector<unsigned int>{10}));
@@ -177,7 +144,7 @@ TEST(AttrList, SwopItemsKeepsLabelsInStepWhereTheSetHasBothPositions)
         tcSchemaEventLog log;
         l.SwopListItems(0, 2, false);
         ASSERT_EQ(log.m_aCalls.size(), 1u);
-        EXPECT_EQ(log.m_aCalls[0].sEvent, L"Evt_ListChanged");
+        EXPECT_EQ(log.m_aCalls[0].sWhat, L"Evt_ListChanged");
     }
     EXPECT_EQ(tItemIDs(l), (std::vector<unsigned int>{3, 2, 1}));
     EXPECT_EQ(tLabelIDs(*full), (std::vector<unsigned int>{3, 2, 1}));
@@ -233,7 +200,7 @@ TEST(AttrList, DeleteLabelSetAnnouncesWhileTheSetCanStillBeRead)
     log.m_fnOnCall = [&](tcEvent*, void* p2) { sSeen = static_cast<tcLabelSet*>(p2)->GetName(); };
     l.DeleteLabelSet(0);
     ASSERT_EQ(log.m_aCalls.size(), 1u);
-    EXPECT_EQ(log.m_aCalls[0].sEvent, L"Evt_LabelSetRemoved");
+    EXPECT_EQ(log.m_aCalls[0].sWhat, L"Evt_LabelSetRemoved");
     EXPECT_EQ(log.m_aCalls[0].p1, &l);
     EXPECT_EQ(sSeen, L"de");
     EXPECT_EQ(l.GetNumLabelSets(), 0u);
@@ -288,11 +255,11 @@ TEST(LabelSet, ChangesFireTheirEventsAndUnknownIDsDoNothing)
     s.RenameLabel(1, L"eins");
     s.RemoveLabel(2);
     ASSERT_EQ(log.m_aCalls.size(), 4u);
-    EXPECT_EQ(log.m_aCalls[0].sEvent, L"Evt_LabelSetChanged");
-    EXPECT_EQ(log.m_aCalls[1].sEvent, L"Evt_ListChanged");
-    EXPECT_EQ(log.m_aCalls[2].sEvent, L"Evt_LabelRenamed");
+    EXPECT_EQ(log.m_aCalls[0].sWhat, L"Evt_LabelSetChanged");
+    EXPECT_EQ(log.m_aCalls[1].sWhat, L"Evt_ListChanged");
+    EXPECT_EQ(log.m_aCalls[2].sWhat, L"Evt_LabelRenamed");
     EXPECT_EQ(log.m_aCalls[2].p2, ID(1));
-    EXPECT_EQ(log.m_aCalls[3].sEvent, L"Evt_LabelRemoved");
+    EXPECT_EQ(log.m_aCalls[3].sWhat, L"Evt_LabelRemoved");
     EXPECT_EQ(log.m_aCalls[3].p2, ID(2));
     for (const tsCall& c : log.m_aCalls)
         EXPECT_EQ(c.p1, &s);

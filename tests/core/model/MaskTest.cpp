@@ -10,10 +10,14 @@
 #include "model/vkTextNode.h"
 #include "model/vkStyle.h"
 
+#include "NodeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+using qnode::NewList;
 
 namespace
 {
@@ -22,16 +26,6 @@ tcMask* NewMask(tcAttrList* pList, std::vector<int32_t> aItems)
     auto* p = new tcMask;
     p->m_pList = pList;
     p->m_aItems = std::move(aItems);
-    return p;
-}
-
-tcAttrList* NewList(tcDTD& dtd, const wchar_t* sName, std::initializer_list<int> aIDs)
-{
-    auto* p = new tcAttrList(sName);
-    p->SetID(dtd.AssignListID());
-    for (int n : aIDs)
-        p->AddListItem(n, L"item", true);
-    dtd.AddAttrListLoad(p);
     return p;
 }
 }

@@ -58,7 +58,7 @@ void AddChildFigures(tcNode* p, tBytes& b)
         AddChildFigures(c, b);
 }
 
-struct tsCase
+struct tsTreeCase
 {
     const char* sName;
     // Builds the tree in the schema and fills the expected figures other
@@ -66,7 +66,7 @@ struct tsCase
     std::function<tcNode*(tcDTD&, tBytes&, tCounts&)> fnBuild;
 };
 
-const tsCase kCases[] = {
+const tsTreeCase kCases[] = {
     {"a bare root adds the child list and one plain node",
      [](tcDTD&, tBytes& b, tCounts&) {
          b[L"/total/node-objects(unknown,errornodes,etc.)"] = N;
@@ -185,7 +185,7 @@ const tsCase kCases[] = {
 
 TEST(MemStatsTest, EveryFigureOfSmallTrees)
 {
-    for (const tsCase& k : kCases)
+    for (const tsTreeCase& k : kCases)
     {
         SCOPED_TRACE(k.sName);
         tcDTD dtd;

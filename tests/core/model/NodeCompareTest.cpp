@@ -16,7 +16,7 @@ namespace
 {
 using namespace qnode;
 
-struct tcSchema
+struct tcCompareSchema
 {
     tcDTD dtd;
     tcElement* pA;
@@ -24,7 +24,7 @@ struct tcSchema
     tcAttribute* pText;
     tcAttribute* pNum;
     tcAttribute* pStamp;
-    tcSchema()
+    tcCompareSchema()
     {
         pA = AddType(dtd, L"A", 1);
         pText = AddAttr(pA, 1, ATTR_CDATA);
@@ -36,7 +36,7 @@ struct tcSchema
 
 TEST(NodeCompare, TimestampsDifferOnlyWhenAskedButAreHighlighted)
 {
-    tcSchema s;
+    tcCompareSchema s;
     tcElementNode* l = Make(s.pA);
     tcElementNode* r = Make(s.pA);
     l->SetAttributeS(s.pStamp, L"2020-01-01 00:00:00");
@@ -56,7 +56,7 @@ TEST(NodeCompare, TimestampsDifferOnlyWhenAskedButAreHighlighted)
 
 TEST(NodeCompare, OtherElementTypeCountsOneChangeEvenWhenContinuing)
 {
-    tcSchema s;
+    tcCompareSchema s;
     tcElementNode* l = Make(s.pA);
     tcElementNode* r = Make(s.pB);
     tsCompareContext ctx;
@@ -70,7 +70,7 @@ TEST(NodeCompare, OtherElementTypeCountsOneChangeEvenWhenContinuing)
 
 TEST(NodeCompare, SurplusChildrenCountOnceWithARecordEach)
 {
-    tcSchema s;
+    tcCompareSchema s;
     tcElementNode* l = Make(s.pB);
     tcElementNode* r = Make(s.pB);
     for (int i = 0; i < 3; ++i)
@@ -117,7 +117,7 @@ TEST(NodeCompare, TextNodesByEmptinessAndContent)
 
 TEST(NodeCompare, AttributesByPositionAndByName)
 {
-    tcSchema s;
+    tcCompareSchema s;
     tcElementNode* l = Make(s.pA);
     tcElementNode* r = Make(s.pA);
     l->SetAttributeS(s.pText, L"x");

@@ -16,7 +16,7 @@ namespace
 {
 // Entry "house" with two senses (a multi-list label attribute, an integer
 // and an "id" text on the second), the second sense holding a TE and text.
-struct tcFixture : tcTestDoc
+struct tcHelpersDoc : tcTestDoc
 {
     tcLanguage* s = nullptr;
     tcEntry* e = nullptr;
@@ -26,7 +26,7 @@ struct tcFixture : tcTestDoc
     tcAttrList* pList = nullptr;
     tcElement* pSense = nullptr;
 
-    tcFixture()
+    tcHelpersDoc()
     {
         pRoot->CreateMonolingual(L"D", L"L", 0, L"", L"");
         s = pRoot->GetLanguage(0);
@@ -58,7 +58,7 @@ struct tcFixture : tcTestDoc
 
 TEST(NodeHelpers, PositionLookUpsFindEntrySectionRootAndDocument)
 {
-    tcFixture f;
+    tcHelpersDoc f;
     EXPECT_EQ(tGetNodeEntry(f.te), f.e);
     EXPECT_TRUE(tIsEntryNode(f.e));
     EXPECT_FALSE(tIsEntryNode(f.s1));
@@ -86,7 +86,7 @@ TEST(NodeHelpers, PositionLookUpsFindEntrySectionRootAndDocument)
 
 TEST(NodeHelpers, QueryPathsOnOneEntry)
 {
-    tcFixture f;
+    tcHelpersDoc f;
     const std::wstring id2 = std::to_wstring(f.s2->GetID());
     const struct
     {
@@ -126,7 +126,7 @@ TEST(NodeHelpers, QueryPathsOnOneEntry)
 
 TEST(NodeHelpers, IdQueryPrefersAnAttributeNamedIdAndIsEmptyOnText)
 {
-    tcFixture f;
+    tcHelpersDoc f;
     tcElement* pTE = f.doc.GetDTD()->GetElementByID(8);
     AddAttr(pTE, 40, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"id");
     tcNode* te = f.doc.AllocateElementByID(8, true, false);
@@ -139,7 +139,7 @@ TEST(NodeHelpers, IdQueryPrefersAnAttributeNamedIdAndIsEmptyOnText)
 
 TEST(NodeHelpers, EntryFriendlyStringFallsBackToIdAndCutsLongText)
 {
-    tcFixture f;
+    tcHelpersDoc f;
     tcEntry* blank = f.Entry(L"");
     blank->SetID(17);
     EXPECT_EQ(tGetEntryFriendlyString(&f.doc, blank, 0), L"[id=17]");
@@ -153,7 +153,7 @@ TEST(NodeHelpers, EntryFriendlyStringFallsBackToIdAndCutsLongText)
 
 TEST(NodeHelpers, ListItemAndValueTests)
 {
-    tcFixture f;
+    tcHelpersDoc f;
     EXPECT_TRUE(tHasListItem(f.e, f.pList, 4, true)); // passes over the text node
     EXPECT_FALSE(tHasListItem(f.e, f.pList, 4, false));
     EXPECT_FALSE(tHasListItem(f.e, f.pList, 9, true));
@@ -173,7 +173,7 @@ TEST(NodeHelpers, ListItemAndValueTests)
 
 TEST(NodeHelpers, CopyingAnEmptyValueLeavesTheTargetAlone)
 {
-    tcFixture f;
+    tcHelpersDoc f;
     tcAttribute* pLevel = f.pSense->FindAttributeByName(L"level");
     tcAttribute* pLabels = f.pSense->FindAttributeByName(L"labels");
     tCopyAttribute(f.s2, pLevel, f.s1, pLevel);
@@ -194,7 +194,7 @@ TEST(NodeHelpers, CopyingAnEmptyValueLeavesTheTargetAlone)
 
 TEST(NodeHelpers, CopyAttributesByNameThenIntoFreeSlots)
 {
-    tcFixture f;
+    tcHelpersDoc f;
     tcDTD& dtd = *f.doc.GetDTD();
     tcElement* a = AddType(dtd, L"A", 50);
     tcElement* b = AddType(dtd, L"B", 51);
@@ -223,7 +223,7 @@ TEST(NodeHelpers, CopyAttributesByNameThenIntoFreeSlots)
 
 TEST(NodeHelpers, CloneTreeMakesADetachedCopyWithNewIds)
 {
-    tcFixture f;
+    tcHelpersDoc f;
     tcNode* copy = tCloneTree(&f.doc, f.s2);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetParent(), nullptr);
@@ -241,7 +241,7 @@ TEST(NodeHelpers, CloneTreeMakesADetachedCopyWithNewIds)
 
 TEST(NodeHelpers, NotesGoIntoTheFirstNotesNodeOrNowhere)
 {
-    tcFixture f;
+    tcHelpersDoc f;
     f.s->m_aNotesDesc = {tcAttributeDesc(77, 1)}; // no node of that type
     EXPECT_FALSE(tSetNotes(f.e, f.s, L"x"));
     EXPECT_EQ(f.s1->GetNumChildren(), 0u);
@@ -256,7 +256,7 @@ TEST(NodeHelpers, NotesGoIntoTheFirstNotesNodeOrNowhere)
 
 TEST(NodeHelpers, InheritedLanguageTagComesFromTheNearestAncestor)
 {
-    tcFixture f;
+    tcHelpersDoc f;
     f.s2->SetAttributeS(f.pSense->FindAttributeByName(L"xml:lang"), L"de");
     EXPECT_EQ(tGetXMLLangAttr(f.pSense), f.pSense->FindAttributeByName(L"xml:lang"));
     EXPECT_EQ(tGetInheritedXMLLang(f.te), L"de");

@@ -19,7 +19,7 @@ namespace
 //     t2 (text)
 //     c1 (CDATA)
 //     x1 (error)
-struct tsTree
+struct tsQueryTree
 {
     tcDTD dtd;
     tcElement* R = AddType(dtd, L"R", 2);
@@ -36,7 +36,7 @@ struct tsTree
     tcText* t2 = new tcText(L"two", 3);
     tcCDATA* c1 = new tcCDATA;
     tcErrorNode* x1 = new tcErrorNode;
-    tsTree()
+    tsQueryTree()
     {
         unsigned int id = 1;
         for (tcNode* p : std::vector<tcNode*>{root, e1, s1, sub, s2, e2})
@@ -51,7 +51,7 @@ struct tsTree
         e2->AddChildLast(c1);
         e2->AddChildLast(x1);
     }
-    ~tsTree() { delete root; }
+    ~tsQueryTree() { delete root; }
 };
 
 bool tCountVisit(tcNode*, void* p)
@@ -63,7 +63,7 @@ bool tCountVisit(tcNode*, void* p)
 
 TEST(NodeQuery, ChildQueriesByTypeClassAndKind)
 {
-    tsTree t;
+    tsQueryTree t;
     EXPECT_EQ(t.e2->GetNumChildrenOfElementType(0), 3); // text, CDATA, error count as ID 0
     EXPECT_TRUE(t.e2->HaveChildrenOfElementType(0));
     EXPECT_FALSE(t.e1->HaveChildrenOfElementType(0));
@@ -82,7 +82,7 @@ TEST(NodeQuery, ChildQueriesByTypeClassAndKind)
 
 TEST(NodeQuery, SubtreeQueries)
 {
-    tsTree t;
+    tsQueryTree t;
     EXPECT_EQ(t.root->GetNumDescendantsOfElementType(0), 0); // typeless nodes never count here
     EXPECT_EQ(t.root->GetNumDescendantsOfElementType(5), 2);
     EXPECT_EQ(t.root->GetNumDescendantsOfClassKind(NODE_ENTRY), 3);
@@ -100,7 +100,7 @@ TEST(NodeQuery, SubtreeQueries)
 
 TEST(NodeQuery, NthDescendants)
 {
-    tsTree t;
+    tsQueryTree t;
     EXPECT_EQ(t.s1->GetNthDescendantOfElementType(5, 0), t.s1);
     EXPECT_EQ(t.root->GetNthDescendantOfElementType(5, 1), t.s2);
     EXPECT_EQ(t.root->GetNthDescendantOfElementType(5, 2), nullptr);
@@ -123,7 +123,7 @@ TEST(NodeQuery, NthDescendants)
 
 TEST(NodeQuery, AncestryAndLookUps)
 {
-    tsTree t;
+    tsQueryTree t;
     EXPECT_TRUE(t.s2->IsDescendantOf(t.s2));
     EXPECT_TRUE(t.s2->IsDescendantOf(t.root));
     EXPECT_FALSE(t.s2->IsDescendantOf(t.e2));
@@ -142,7 +142,7 @@ TEST(NodeQuery, AncestryAndLookUps)
 
 TEST(NodeQuery, TraversalsAndCollectors)
 {
-    tsTree t;
+    tsQueryTree t;
     std::vector<tcNode*> a;
     EXPECT_TRUE(t.root->FindDescendantsOfClassKind(NODE_ENTRY, a));
     EXPECT_EQ(a, (std::vector<tcNode*>{t.e1, t.sub, t.e2}));
@@ -180,7 +180,7 @@ TEST(NodeQuery, TraversalsAndCollectors)
 
 TEST(NodeQuery, VisitorsMayAppendChildrenThatAreThenVisited)
 {
-    tsTree t;
+    tsQueryTree t;
     struct tsCtx
     {
         tcElement* S;

@@ -8,7 +8,7 @@
 namespace
 {
 // parent > entry > (sense > grandchild), other
-struct tsTree
+struct tsSetTree
 {
     tcDTD dtd;
     tcElement* e = qnode::AddType(dtd, L"n", 100);
@@ -17,14 +17,14 @@ struct tsTree
     tcNode* pSense = qnode::Make(e);
     tcNode* pGrand = qnode::Make(e);
     tcNode* pOther = qnode::Make(e);
-    tsTree()
+    tsSetTree()
     {
         pParent->AddChildLast(pEntry);
         pParent->AddChildLast(pOther);
         pEntry->AddChildLast(pSense);
         pSense->AddChildLast(pGrand);
     }
-    ~tsTree()
+    ~tsSetTree()
     {
         delete pParent;
         delete pEntry; // detached by the tests
@@ -33,7 +33,7 @@ struct tsTree
 
 TEST(NodeSetTest, RemovingANodeDropsItAndEverythingBelowIt)
 {
-    tsTree t;
+    tsSetTree t;
     tcNodeSet set;
     EXPECT_TRUE(set.IsListening());
     set.AddNode(t.pEntry);
@@ -48,7 +48,7 @@ TEST(NodeSetTest, RemovingANodeDropsItAndEverythingBelowIt)
 
 TEST(NodeSetTest, UnmarkedRemovedNodeStillTakesItsMarkedGrandchild)
 {
-    tsTree t;
+    tsSetTree t;
     tcNodeSet set;
     set.AddNode(t.pGrand);
     t.pEntry->RemoveNode();
@@ -57,7 +57,7 @@ TEST(NodeSetTest, UnmarkedRemovedNodeStillTakesItsMarkedGrandchild)
 
 TEST(NodeSetTest, AfterDoneRemovalsNoLongerReachTheSet)
 {
-    tsTree t;
+    tsSetTree t;
     unsigned nHandlers = Evt_NodePostRemove.GetNumHandlers();
     {
         tcNodeSet set;
@@ -87,7 +87,7 @@ TEST(NodeSetTest, AfterDoneRemovalsNoLongerReachTheSet)
 
 TEST(NodeSetTest, SuppressedRemovalsDoNotReachTheSet)
 {
-    tsTree t;
+    tsSetTree t;
     tcNodeSet set;
     set.AddNode(t.pEntry);
     tDocLoadEventsSuppress();

@@ -1,11 +1,17 @@
-// Shared helpers of the node tests: a recorder of node events (and of the
-// automatic-numbering hook, in the same sequence) and small schemas.
+// Shared helpers of the node and schema tests: recorders of node events
+// (and of the automatic-numbering hook, in the same sequence), of schema
+// events and of failed assertions, and small schemas.
 #pragma once
 
+#include "foundation/vkAssert.h"
+#include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkEvent.h"
 #include "model/vkNode.h"
 
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -76,6 +82,57 @@ private:
     tsNodeHooks m_OldHooks;
 };
 
+// Records every schema event, and the cross-reference pre-delete event, while
+// it lives; m_fnOnCall, when set, is called with each.
+class tcSchemaEventLog
+{
+public:
+    tcSchemaEventLog()
+    {
+        g_EvtGroupDTD.AddHandlerAll(this, &tcSchemaEventLog::Record);
+        Evt_RefTypePreDelete.AddHandler(this, &tcSchemaEventLog::Record);
+    }
+    ~tcSchemaEventLog()
+    {
+        g_EvtGroupDTD.RemoveHandlerAll(this);
+        Evt_RefTypePreDelete.RemoveHandler(this);
+    }
+    static void Record(tcEvent* pEvent, void* pContext, void* p1, void* p2)
+    {
+        auto* self = static_cast<tcSchemaEventLog*>(pContext);
+        self->m_aCalls.push_back({pEvent->GetName(), p1, p2});
+        if (self->m_fnOnCall)
+            self->m_fnOnCall(pEvent, p2);
+    }
+    std::vector<std::wstring> Names() const
+    {
+        std::vector<std::wstring> a;
+        for (const tsCall& c : m_aCalls)
+            a.push_back(c.sWhat);
+        return a;
+    }
+
+    std::vector<tsCall> m_aCalls;
+    std::function<void(tcEvent*, void*)> m_fnOnCall;
+};
+
+// Records the file and condition of every failed assertion while it lives.
+class tcConditionLog : public tcAssertHandler
+{
+public:
+    tcConditionLog() { tcErrorHandlers::RegisterAssertHandler(this); }
+    ~tcConditionLog() { tcErrorHandlers::UnregisterAssertHandler(this); }
+    void Notify(const char* sFile, int, const char* sCondition, const wchar_t*) override
+    {
+        m_aFiles.push_back(sFile);
+        m_aConditions.push_back(sCondition);
+    }
+    std::vector<std::string> m_aFiles, m_aConditions;
+};
+
+// An ID as an event passes it, in place of a pointer.
+inline void* ID(intptr_t n) { return reinterpret_cast<void*>(n); }
+
 // Adds an element type with a name and ID.
 inline tcElement* AddType(tcDTD& dtd, const wchar_t* sName, unsigned int uID, int nClass = NODE_NODE)
 {
@@ -102,6 +159,17 @@ inline tcAttribute* AddAttr(tcElement* e, unsigned int uID, teType eType, teDefa
         a->SetList(pList);
     e->AddAttribute(a);
     return a;
+}
+
+// Adds a list with the items (each labelled "item").
+inline tcAttrList* NewList(tcDTD& dtd, const wchar_t* sName, std::initializer_list<int> aIDs)
+{
+    auto* p = new tcAttrList(sName);
+    p->SetID(dtd.AssignListID());
+    for (int n : aIDs)
+        p->AddListItem(n, L"item", true);
+    dtd.AddAttrListLoad(p);
+    return p;
 }
 
 // A node of an element type, made as the document makes it.

@@ -16,7 +16,7 @@
 namespace
 {
 // "T:text", "C:text", "E<code>", or the element name, for each node.
-std::wstring Describe(const std::vector<tcNode*>& a)
+std::wstring DescribeNodes(const std::vector<tcNode*>& a)
 {
     std::wstring s;
     for (tcNode* p : a)
@@ -58,7 +58,7 @@ struct tcXMLDoc : qdoc::tcTestDoc
     }
 };
 
-struct tsCase
+struct tsParseCase
 {
     const wchar_t* sInput;
     bool bOK;
@@ -67,7 +67,7 @@ struct tsCase
 
 TEST(NodeXMLParse, InputsGiveTheExpectedNodeSequence)
 {
-    const tsCase aCases[] = {
+    const tsParseCase aCases[] = {
         {L"plain", true, L"T:plain"},
         {L"a&lt;b", true, L"T:a&lt;b"},
         {L"a< b", false, L"T:a<|E15|T: b"},
@@ -105,12 +105,12 @@ TEST(NodeXMLParse, InputsGiveTheExpectedNodeSequence)
     };
     tcXMLDoc d;
     tcNode* pSense = d.Sense();
-    for (const tsCase& c : aCases)
+    for (const tsParseCase& c : aCases)
     {
         bool bOK = false;
         std::vector<tcNode*> a = d.Parse(pSense, c.sInput, &bOK);
         EXPECT_EQ(c.bOK, bOK) << c.sInput;
-        EXPECT_EQ(std::wstring(c.sNodes), Describe(a)) << c.sInput;
+        EXPECT_EQ(std::wstring(c.sNodes), DescribeNodes(a)) << c.sInput;
         tcXMLDoc::Free(a);
     }
     delete pSense;
@@ -140,7 +140,7 @@ TEST(NodeXMLParse, AListValueOutsideTheListIsAnInvalidValue)
         bool bOK = false;
         std::vector<tcNode*> a = d.Parse(pSense, c.sInput, &bOK);
         EXPECT_EQ(c.bOK, bOK) << c.sInput;
-        EXPECT_EQ(std::wstring(c.sNodes), Describe(a)) << c.sInput;
+        EXPECT_EQ(std::wstring(c.sNodes), DescribeNodes(a)) << c.sInput;
         tcXMLDoc::Free(a);
     }
     EXPECT_EQ(1u, pList->GetNumItems());
@@ -156,8 +156,8 @@ TEST(NodeXMLParse, NestedElementsOfTheSameNameAreMatchedByExactName)
     {
         std::vector<tcNode*> a = d.Parse(pEntry, s);
         ASSERT_EQ(1u, a.size()) << s;
-        EXPECT_EQ(L"Sense|T:y", Describe(a[0]->GetChildren())) << s;
-        EXPECT_EQ(L"T:x", Describe(a[0]->GetChild(0)->GetChildren())) << s;
+        EXPECT_EQ(L"Sense|T:y", DescribeNodes(a[0]->GetChildren())) << s;
+        EXPECT_EQ(L"T:x", DescribeNodes(a[0]->GetChild(0)->GetChildren())) << s;
         tcXMLDoc::Free(a);
     }
     delete pEntry;
@@ -170,8 +170,8 @@ TEST(NodeXMLParse, ErrorInsideContentKeepsTheRestOfTheInputAsText)
     bool bOK = true;
     std::vector<tcNode*> a = d.Parse(pEntry, L"<Sense>a>b</Sense>tail", &bOK);
     EXPECT_FALSE(bOK);
-    EXPECT_EQ(L"Sense|T:tail", Describe(a));
-    EXPECT_EQ(L"T:a|E16|T:>b", Describe(a[0]->GetChildren()));
+    EXPECT_EQ(L"Sense|T:tail", DescribeNodes(a));
+    EXPECT_EQ(L"T:a|E16|T:>b", DescribeNodes(a[0]->GetChildren()));
     tcXMLDoc::Free(a);
     delete pEntry;
 }
@@ -269,7 +269,7 @@ TEST(NodeXMLParse, NestingBeyondTheCapGivesAnErrorNode)
     while (p->GetNumChildren() && p->GetChild(0)->IsClass(0))
         p = p->GetChild(0), ++nDepth;
     EXPECT_LT(nDepth, gnMaxParseXMLDepth);
-    EXPECT_EQ(L"E0|T:<Sense>", Describe(p->GetChildren()).substr(0, 12));
+    EXPECT_EQ(L"E0|T:<Sense>", DescribeNodes(p->GetChildren()).substr(0, 12));
     EXPECT_EQ(1, a[0]->GetNumDescendantsOfClassType(NODE_ERROR));
     tcXMLDoc::Free(a);
     delete pEntry;
@@ -340,12 +340,12 @@ TEST(NodeXMLParse, ReferenceItemErrorsKeepTheTextAfterTheErrorNode)
     {
         std::vector<tcNode*> a = d.Parse(pRefs, s);
         std::wstring sBody = s.substr(1, s.size() - 2);
-        EXPECT_EQ(L"E11|T:a" + sBody + L"|T:b", Describe(a)) << s;
+        EXPECT_EQ(L"E11|T:a" + sBody + L"|T:b", DescribeNodes(a)) << s;
         EXPECT_EQ(0u, static_cast<tcReferences*>(pRefs)->GetNumRefEntries());
         tcXMLDoc::Free(a);
     }
     std::vector<tcNode*> a = d.Parse(pRefs, L"a<reflemma lemmaid=\"" + sId + L"\" type=\"3\"></reflemma>b");
-    EXPECT_EQ(L"T:a|T:b", Describe(a));
+    EXPECT_EQ(L"T:a|T:b", DescribeNodes(a));
     ASSERT_EQ(1u, static_cast<tcReferences*>(pRefs)->GetNumRefEntries());
     EXPECT_EQ(pTarget->GetID(), static_cast<tcReferences*>(pRefs)->GetRefEntryID(0));
     EXPECT_EQ(3u, static_cast<tcReferences*>(pRefs)->GetRefType(0));
@@ -472,9 +472,9 @@ TEST(TextReparse, MarkupAroundTheMiddleWordMakesAnElement)
     tcReparse r;
     tcText* p = r.Add(L"one two three");
     EXPECT_TRUE(p->ParseXML(wxString(L"one <TE>two</TE> three"), &r.doc, 0, nullptr));
-    EXPECT_EQ(L"T:one |TE|T: three", Describe(r.pTE->GetChildren()));
+    EXPECT_EQ(L"T:one |TE|T: three", DescribeNodes(r.pTE->GetChildren()));
     EXPECT_EQ(p, r.pTE->GetChild(0));
-    EXPECT_EQ(L"T:two", Describe(r.pTE->GetChild(1)->GetChildren()));
+    EXPECT_EQ(L"T:two", DescribeNodes(r.pTE->GetChild(1)->GetChildren()));
 }
 
 TEST(TextReparse, EmptiedNodeAbsorbsThePrecedingText)
@@ -484,7 +484,7 @@ TEST(TextReparse, EmptiedNodeAbsorbsThePrecedingText)
     tcText* p = r.Add(L"b");
     r.Add(L"c");
     EXPECT_TRUE(p->ParseXML(wxString(L""), &r.doc, 0, nullptr));
-    EXPECT_EQ(L"T:a|T:c", Describe(r.pTE->GetChildren()));
+    EXPECT_EQ(L"T:a|T:c", DescribeNodes(r.pTE->GetChildren()));
     EXPECT_EQ(p, r.pTE->GetChild(0));
 }
 
@@ -493,7 +493,7 @@ TEST(TextReparse, ErrorsStayInTheTreeAndAreReparsedAway)
     tcReparse r;
     tcText* p = r.Add(L"x");
     EXPECT_TRUE(p->ParseXML(wxString(L"a<TE>b"), &r.doc, 0, nullptr));
-    EXPECT_EQ(L"T:a<TE>|E20|T:b", Describe(r.pTE->GetChildren()));
+    EXPECT_EQ(L"T:a<TE>|E20|T:b", DescribeNodes(r.pTE->GetChildren()));
     tcText* pFirst = static_cast<tcText*>(r.pTE->GetChild(0));
     EXPECT_TRUE(pFirst->ParseXML(wxString(L"a"), &r.doc, 0, nullptr));
     std::wstring sAll;
@@ -511,8 +511,8 @@ TEST(TextReparse, WithAVectorItIsThePlainParse)
     tcText* p = r.Add(L"x");
     std::vector<tcNode*> a;
     EXPECT_TRUE(p->ParseXML(wxString(L"<TE>y</TE>"), &r.doc, -1, &a));
-    EXPECT_EQ(L"TE", Describe(a));
-    EXPECT_EQ(L"T:x", Describe(r.pTE->GetChildren()));
+    EXPECT_EQ(L"TE", DescribeNodes(a));
+    EXPECT_EQ(L"T:x", DescribeNodes(r.pTE->GetChildren()));
     tcXMLDoc::Free(a);
 }
 }
@@ -557,7 +557,7 @@ TEST(NodeXMLAutoCreate, UnknownElementAndAttributeAreCreatedWhenSwitchedOn)
     std::vector<tcNode*> a = d.Parse(pSense, L"<Gloss note=\"n1\">hi</Gloss>", &bOK);
     EXPECT_TRUE(bOK);
     ASSERT_EQ(1u, a.size());
-    EXPECT_EQ(L"Gloss", Describe(a));
+    EXPECT_EQ(L"Gloss", DescribeNodes(a));
     tcElement* pGloss = pDTD->FindElementByName(L"Gloss");
     ASSERT_NE(nullptr, pGloss);
     EXPECT_EQ(uNextID, pGloss->GetID());
@@ -569,7 +569,7 @@ TEST(NodeXMLAutoCreate, UnknownElementAndAttributeAreCreatedWhenSwitchedOn)
     EXPECT_EQ(ATTR_CDATA, pNote->GetType());
     EXPECT_EQ(ATTRDEF_IMPLIED, pNote->GetDefaultType());
     EXPECT_EQ(L"n1", a[0]->GetAttributeDisplayAsString(pNote, L","));
-    EXPECT_EQ(L"T:hi", Describe(a[0]->GetChildren()));
+    EXPECT_EQ(L"T:hi", DescribeNodes(a[0]->GetChildren()));
     ASSERT_GT(d.doc.GetNumStyleSets(), 0);
     for (int i = 0; i < d.doc.GetNumStyleSets(); ++i)
     {
@@ -584,7 +584,7 @@ TEST(NodeXMLAutoCreate, UnknownElementAndAttributeAreCreatedWhenSwitchedOn)
     // A known element with an unknown attribute: only the attribute is made.
     std::vector<tcNode*> b = d.Parse(pSense, L"<TE extra=\"x\">w</TE>", &bOK);
     EXPECT_TRUE(bOK);
-    EXPECT_EQ(L"TE", Describe(b));
+    EXPECT_EQ(L"TE", DescribeNodes(b));
     EXPECT_NE(nullptr, pDTD->GetElementByID(8)->FindAttributeByName(L"extra"));
     tcXMLDoc::Free(a);
     tcXMLDoc::Free(b);
@@ -599,11 +599,11 @@ TEST(NodeXMLAutoCreate, SwitchedOffUnknownNamesStayErrors)
     bool bOK = true;
     std::vector<tcNode*> a = d.Parse(pSense, L"q<Foo>t</Foo>", &bOK);
     EXPECT_FALSE(bOK);
-    EXPECT_EQ(L"T:q|E1|T:<Foo>t</Foo>", Describe(a));
+    EXPECT_EQ(L"T:q|E1|T:<Foo>t</Foo>", DescribeNodes(a));
     tcXMLDoc::Free(a);
     a = d.Parse(pSense, L"<TE zz=\"v\"></TE>", &bOK);
     EXPECT_FALSE(bOK);
-    EXPECT_EQ(L"T:<TE zz|E12|T:=\"v\"></TE>", Describe(a));
+    EXPECT_EQ(L"T:<TE zz|E12|T:=\"v\"></TE>", DescribeNodes(a));
     EXPECT_EQ(nullptr, d.doc.GetDTD()->FindElementByName(L"Foo"));
     tcXMLDoc::Free(a);
     delete pSense;

@@ -32,7 +32,7 @@ tcAttribute* NewAttribute(tcElement* pOwner, const wchar_t* sName, unsigned uID)
 }
 
 // The kinds and targets of a list as text, e.g. "A1 A2 E:B E:C T".
-std::wstring Describe(const tcElementOrderItems* pList)
+std::wstring DescribeOrder(const tcElementOrderItems* pList)
 {
     std::wstring s;
     for (unsigned i = 0; i < pList->GetNumOrderItems(); ++i)
@@ -86,7 +86,7 @@ TEST_F(OrderTest, InitListsAttributesThenChildrenThenTextPerElementInSchemaOrder
     order.Init(&dtd);
     ASSERT_EQ(order.GetNumElements(), 3u);
     EXPECT_EQ(order.GetOrderElementByIndex(0)->GetElement(), E);
-    EXPECT_EQ(Describe(order.GetOrderElementByIndex(0)), L"A1 A2 E:B E:C T");
+    EXPECT_EQ(DescribeOrder(order.GetOrderElementByIndex(0)), L"A1 A2 E:B E:C T");
     EXPECT_EQ(order.GetOrderElementByIndex(1)->GetElement(), B);
     EXPECT_EQ(order.GetOrderElementByIndex(1)->GetNumOrderItems(), 0u);
     EXPECT_EQ(order.GetOrderElementByIndex(3), nullptr);
@@ -97,7 +97,7 @@ TEST_F(OrderTest, InitGivesTwoItemsForAChildTypeInTwoRelations)
     B->AddChildElement(C, CHILD_ONE, 0);
     B->AddChildElement(C, CHILD_ZEROORMORE, 0);
     order.Init(&dtd);
-    EXPECT_EQ(Describe(order.GetOrderElementByIndex(1)), L"E:C E:C");
+    EXPECT_EQ(DescribeOrder(order.GetOrderElementByIndex(1)), L"E:C E:C");
 }
 
 TEST_F(OrderTest, ListLookUpsFindFirstMatchByID)
@@ -113,10 +113,10 @@ TEST_F(OrderTest, ListLookUpsFindFirstMatchByID)
     EXPECT_EQ(p->GetElementItem(99), nullptr);
     EXPECT_EQ(p->GetOrderItem(5), nullptr);
     p->SwopItems(0, 4);
-    EXPECT_EQ(Describe(p), L"T A2 E:B E:C A1");
+    EXPECT_EQ(DescribeOrder(p), L"T A2 E:B E:C A1");
     p->RemoveOrderItem(7);
     p->RemoveOrderItem(0);
-    EXPECT_EQ(Describe(p), L"A2 E:B E:C A1");
+    EXPECT_EQ(DescribeOrder(p), L"A2 E:B E:C A1");
 }
 
 TEST_F(OrderTest, ChildItemsAreAddedTwiceAndRemovedByOccurrence)
@@ -126,17 +126,17 @@ TEST_F(OrderTest, ChildItemsAreAddedTwiceAndRemovedByOccurrence)
     order.AddElementOrderChild(E, B, false);
     order.AddElementOrderChild(E, B, true);
     ASSERT_EQ(order.GetNumElements(), 1u);
-    EXPECT_EQ(Describe(order.GetOrderElement(E)), L"E:B E:C E:B(h) E:B");
+    EXPECT_EQ(DescribeOrder(order.GetOrderElement(E)), L"E:B E:C E:B(h) E:B");
 
     order.RemoveElementOrderChild(E, B, 2);
-    EXPECT_EQ(Describe(order.GetOrderElement(E)), L"E:B E:C E:B");
+    EXPECT_EQ(DescribeOrder(order.GetOrderElement(E)), L"E:B E:C E:B");
     order.RemoveElementOrderChild(E, B, 5); // fewer than five: nothing
-    EXPECT_EQ(Describe(order.GetOrderElement(E)), L"E:B E:C E:B");
+    EXPECT_EQ(DescribeOrder(order.GetOrderElement(E)), L"E:B E:C E:B");
     order.RemoveElementOrderChild(E, B, 0);
-    EXPECT_EQ(Describe(order.GetOrderElement(E)), L"E:C E:B");
+    EXPECT_EQ(DescribeOrder(order.GetOrderElement(E)), L"E:C E:B");
     order.AddElementOrderChild(E, B, true);
     order.RemoveElementOrderChild(E, B, -1);
-    EXPECT_EQ(Describe(order.GetOrderElement(E)), L"E:C");
+    EXPECT_EQ(DescribeOrder(order.GetOrderElement(E)), L"E:C");
     order.RemoveElementOrderChild(B, C, -1); // B has no list: nothing
     EXPECT_EQ(order.GetNumElements(), 1u);
 }
@@ -157,7 +157,7 @@ TEST_F(OrderTest, ExistingAttributeItemTakesNewVisibilityExistingTextItemKeepsIt
     // A missing list is created holding just the new item.
     tcOrderPCDATA* pBT = order.AddElementOrderPCDATA(B, false);
     EXPECT_EQ(order.GetOrderElementByIndex(3), nullptr);
-    EXPECT_EQ(Describe(order.GetOrderElement(B)), L"T(h)");
+    EXPECT_EQ(DescribeOrder(order.GetOrderElement(B)), L"T(h)");
     EXPECT_EQ(order.GetOrderElement(B)->GetOrderItem(0), pBT);
     EXPECT_EQ(order.AddElementOrderPCDATA(nullptr, true), nullptr);
 }
@@ -184,7 +184,7 @@ TEST_F(OrderTest, RemoveElementCompletelyDropsItsItemsEverywhereAndItsList)
     order.Init(&dtd);
     order.RemoveElementCompletely(B);
     ASSERT_EQ(order.GetNumElements(), 2u);
-    EXPECT_EQ(Describe(order.GetOrderElement(E)), L"A1 A2 E:C T");
+    EXPECT_EQ(DescribeOrder(order.GetOrderElement(E)), L"A1 A2 E:C T");
     EXPECT_EQ(order.GetOrderElementByIndex(1)->GetElement(), C);
     EXPECT_EQ(order.GetOrderElementByIndex(1)->GetNumOrderItems(), 0u);
 }
@@ -194,9 +194,9 @@ TEST_F(OrderTest, RemoveAttributeCompletelyRemovesOnlyTheFirstItem)
     order.Init(&dtd);
     order.GetOrderElement(E)->AddOrderItem(new tcOrderAttribute(A1));
     order.RemoveAttributeCompletely(A1);
-    EXPECT_EQ(Describe(order.GetOrderElement(E)), L"A2 E:B E:C T A1");
+    EXPECT_EQ(DescribeOrder(order.GetOrderElement(E)), L"A2 E:B E:C T A1");
     order.RemoveElementOrderPCDATA(E);
-    EXPECT_EQ(Describe(order.GetOrderElement(E)), L"A2 E:B E:C A1");
+    EXPECT_EQ(DescribeOrder(order.GetOrderElement(E)), L"A2 E:B E:C A1");
     order.RemoveElementOrderPCDATA(E);
     EXPECT_EQ(order.GetOrderElement(E)->GetNumOrderItems(), 4u);
 }
@@ -222,5 +222,5 @@ TEST_F(OrderTest, HandedOutListsStayValidWhileTheOrderGrowsPastThousands)
     EXPECT_EQ(order.GetNumElements(), 5001u);
     EXPECT_EQ(pFirst, order.GetOrderElement(E));
     EXPECT_EQ(pFirst->GetElement(), E);
-    EXPECT_EQ(Describe(pFirst), L"E:B(h)");
+    EXPECT_EQ(DescribeOrder(pFirst), L"E:B(h)");
 }

@@ -3,6 +3,8 @@
 #include "model/vkEvent.h"
 #include "model/vkLibInit.h"
 
+#include "vkCaptureStdout.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using qtest::tCaptureStdout;
 
 namespace
 {
@@ -30,14 +34,6 @@ int g_nToolCalls = 0;
 void tTool()
 {
     ++g_nToolCalls;
-}
-
-template <class F>
-std::string CaptureLog(F fn)
-{
-    testing::internal::CaptureStdout();
-    fn();
-    return testing::internal::GetCapturedStdout();
 }
 
 struct tsSeen
@@ -64,7 +60,7 @@ TEST(Plugins, RegistryExistsAfterLoadAndStartsEmpty)
 TEST(Plugins, RegisteredPluginsKeepTheirOrderAndFields)
 {
     tcPluginRegistry reg;
-    CaptureLog([&] {
+    tCaptureStdout([&] {
         reg.RegisterToolPlugin(Id(1), L"One", L"first", tTool);
         reg.RegisterToolPlugin(Id(2), L"Two", L"second", nullptr);
     });
@@ -78,13 +74,13 @@ TEST(Plugins, RegisteredPluginsKeepTheirOrderAndFields)
     EXPECT_EQ(reg.GetPlugin(1).sName, L"Two");
     EXPECT_TRUE(reg.IsPluginRegistered(Id(2)));
     EXPECT_FALSE(reg.IsPluginRegistered(Id(3)));
-    CaptureLog([&] { reg.UnregisterPlugin(Id(1)); reg.UnregisterPlugin(Id(2)); });
+    tCaptureStdout([&] { reg.UnregisterPlugin(Id(1)); reg.UnregisterPlugin(Id(2)); });
 }
 
 TEST(Plugins, RegistrationIsLogged)
 {
     tcPluginRegistry reg;
-    std::string sLog = CaptureLog([&] { reg.RegisterToolPlugin(Id(1), L"One", L"first", tTool); });
+    std::string sLog = tCaptureStdout([&] { reg.RegisterToolPlugin(Id(1), L"One", L"first", tTool); });
     EXPECT_NE(sLog.find("PluginRegistry::RegisterToolPlugin(One) (first)"), std::string::npos);
     reg.UnregisterPlugin(Id(1));
 }
@@ -92,7 +88,7 @@ TEST(Plugins, RegistrationIsLogged)
 TEST(Plugins, GetPluginOutOfRangeGivesTheEmptyRecord)
 {
     tcPluginRegistry reg;
-    CaptureLog([&] { reg.RegisterToolPlugin(Id(1), L"One", L"", tTool); });
+    tCaptureStdout([&] { reg.RegisterToolPlugin(Id(1), L"One", L"", tTool); });
     for (unsigned n : {1u, 2u, 0xFFFFFFFFu})
     {
         const tcPlugin& p = reg.GetPlugin(n);
@@ -108,7 +104,7 @@ TEST(Plugins, GetPluginOutOfRangeGivesTheEmptyRecord)
 TEST(Plugins, UnregisteringTheFirstOfThreeKeepsTheOthersInOrder)
 {
     tcPluginRegistry reg;
-    CaptureLog([&] {
+    tCaptureStdout([&] {
         reg.RegisterToolPlugin(Id(1), L"One", L"", nullptr);
         reg.RegisterToolPlugin(Id(2), L"Two", L"", nullptr);
         reg.RegisterToolPlugin(Id(3), L"Three", L"", nullptr);
@@ -117,7 +113,7 @@ TEST(Plugins, UnregisteringTheFirstOfThreeKeepsTheOthersInOrder)
     ASSERT_EQ(reg.GetNumPlugins(), 2u);
     EXPECT_EQ(reg.GetPlugin(0).sName, L"Two");
     EXPECT_EQ(reg.GetPlugin(1).sName, L"Three");
-    std::string sLog = CaptureLog([&] { reg.UnregisterPlugin(Id(9)); });
+    std::string sLog = tCaptureStdout([&] { reg.UnregisterPlugin(Id(9)); });
     EXPECT_EQ(reg.GetNumPlugins(), 2u);
     EXPECT_TRUE(sLog.empty());
     reg.UnregisterPlugin(Id(2));
@@ -127,7 +123,7 @@ TEST(Plugins, UnregisteringTheFirstOfThreeKeepsTheOthersInOrder)
 TEST(Plugins, FindPluginCopiesOrLeavesTheOutputUnchanged)
 {
     tcPluginRegistry reg;
-    CaptureLog([&] { reg.RegisterToolPlugin(Id(1), L"One", L"first", tTool); });
+    tCaptureStdout([&] { reg.RegisterToolPlugin(Id(1), L"One", L"first", tTool); });
     tcPlugin out;
     out.sName = L"untouched";
     out.nKind = 5;
@@ -143,7 +139,7 @@ TEST(Plugins, FindPluginCopiesOrLeavesTheOutputUnchanged)
 TEST(Plugins, DuplicateRegistrationSoftAssertsAndKeepsTheFirst)
 {
     tcPluginRegistry reg;
-    std::string sLog = CaptureLog([&] {
+    std::string sLog = tCaptureStdout([&] {
         reg.RegisterToolPlugin(Id(1), L"First", L"", nullptr);
         reg.RegisterToolPlugin(Id(1), L"Second", L"", tTool);
     });
@@ -157,7 +153,7 @@ TEST(Plugins, DuplicateRegistrationSoftAssertsAndKeepsTheFirst)
 TEST(Plugins, InvokeCallsTheFunctionOrLogsAnUnknownIdentifier)
 {
     tcPluginRegistry reg;
-    CaptureLog([&] {
+    tCaptureStdout([&] {
         reg.RegisterToolPlugin(Id(1), L"Tool", L"", tTool);
         reg.RegisterToolPlugin(Id(2), L"Empty", L"", nullptr);
     });
@@ -167,7 +163,7 @@ TEST(Plugins, InvokeCallsTheFunctionOrLogsAnUnknownIdentifier)
     reg.InvokePlugin(reg.GetPlugin(0), nullptr);
     reg.InvokePlugin(Id(2), nullptr);
     EXPECT_EQ(g_nToolCalls, 2);
-    std::string sLog = CaptureLog([&] { reg.InvokePlugin(Id(3), nullptr); });
+    std::string sLog = tCaptureStdout([&] { reg.InvokePlugin(Id(3), nullptr); });
     EXPECT_NE(sLog.find("ERROR:PluginRegistry::InvokePlugin(): Plugin not found"), std::string::npos);
     EXPECT_EQ(g_nToolCalls, 2);
     reg.UnregisterPlugin(Id(1));
@@ -177,11 +173,11 @@ TEST(Plugins, InvokeCallsTheFunctionOrLogsAnUnknownIdentifier)
 TEST(Plugins, DestroyingARegistryReportsEveryPluginStillRegistered)
 {
     auto reg = std::make_unique<tcPluginRegistry>();
-    CaptureLog([&] {
+    tCaptureStdout([&] {
         reg->RegisterToolPlugin(Id(1), L"Alpha", L"", nullptr);
         reg->RegisterToolPlugin(Id(2), L"Beta", L"", nullptr);
     });
-    std::string sLog = CaptureLog([&] { reg.reset(); });
+    std::string sLog = tCaptureStdout([&] { reg.reset(); });
     size_t nAlpha = sLog.find("ERROR:Plugin not unregistered: Alpha");
     size_t nBeta = sLog.find("ERROR:Plugin not unregistered: Beta");
     ASSERT_NE(nAlpha, std::string::npos);
@@ -196,7 +192,7 @@ TEST(Plugins, ChangesAreAnnounced)
     Evt_PluginUnregistered.AddHandler(&unregistered, tNote);
     {
         tcPluginRegistry reg;
-        CaptureLog([&] {
+        tCaptureStdout([&] {
             reg.RegisterToolPlugin(Id(1), L"One", L"", nullptr);
             reg.RegisterToolPlugin(Id(1), L"Again", L"", nullptr);
         });

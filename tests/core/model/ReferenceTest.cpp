@@ -15,12 +15,16 @@
 #include "model/vkEvent.h"
 #include "scripting/vkScripts.h"
 
+#include "NodeTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+using qnode::tcConditionLog;
 
 namespace
 {
@@ -146,18 +150,6 @@ private:
         return a;
     }
     unsigned m_uNextID = 100;
-};
-
-class tcConditionLog : public tcAssertHandler
-{
-public:
-    tcConditionLog() { tcErrorHandlers::RegisterAssertHandler(this); }
-    ~tcConditionLog() { tcErrorHandlers::UnregisterAssertHandler(this); }
-    void Notify(const char*, int, const char* sCondition, const wchar_t*) override
-    {
-        m_aConditions.push_back(sCondition);
-    }
-    std::vector<std::string> m_aConditions;
 };
 
 std::wstring SenseString(tcReferences* r, unsigned idEntry, const wchar_t* sSuffix = nullptr)

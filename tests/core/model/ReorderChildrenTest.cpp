@@ -117,14 +117,14 @@ void Collect(tcEvent*, void* pContext, void*, void* p2)
 // twice, sometimes allowing text), and children of the related types, of a
 // type without relation, of a type that shares a related type's ID, and
 // without type.
-struct tsCase
+struct tsReorderCase
 {
     tcDTD dtd;
     tcElement* pParent = nullptr;
     std::vector<tcElement*> apTypes;
     std::vector<const tcElement*> aChildTypes;
 
-    explicit tsCase(std::mt19937& rng)
+    explicit tsReorderCase(std::mt19937& rng)
     {
         pParent = AddType(dtd, L"P", 1000);
         const int nTypes = 1 + static_cast<int>(rng() % 6);
@@ -198,7 +198,7 @@ TEST(ReorderChildren, GivesTheOrderOfOneByOneInsertionWhetherWatchedOrNot)
     std::mt19937 rng(4711);
     for (int nCase = 0; nCase < 400; ++nCase)
     {
-        tsCase c(rng);
+        tsReorderCase c(rng);
         const std::vector<size_t> expected = SpecifiedOrder(c.pParent, c.aChildTypes);
 
         // Nobody watching: built at once.

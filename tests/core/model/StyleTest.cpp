@@ -32,19 +32,19 @@ size_t CountFields(const wxString& s)
     return n;
 }
 
-struct tsEventLog
+struct tsOneEventLog
 {
-    explicit tsEventLog(tcEvent& e) : m_Event(e) { e.AddHandler(this, Record); }
-    ~tsEventLog() { m_Event.RemoveHandler(this); }
+    explicit tsOneEventLog(tcEvent& e) : m_Event(e) { e.AddHandler(this, Record); }
+    ~tsOneEventLog() { m_Event.RemoveHandler(this); }
     static void Record(tcEvent*, void* pContext, void* p1, void* p2)
     {
-        static_cast<tsEventLog*>(pContext)->m_aCalls.push_back({p1, p2});
+        static_cast<tsOneEventLog*>(pContext)->m_aCalls.push_back({p1, p2});
     }
     tcEvent& m_Event;
     std::vector<std::pair<void*, void*>> m_aCalls;
 };
 
-tcElement* NewElement(tcDTD& dtd, const wchar_t* sName, unsigned uID)
+tcElement* AddElementType(tcDTD& dtd, const wchar_t* sName, unsigned uID)
 {
     auto* p = new tcElement(&dtd);
     p->SetName(sName);
@@ -336,8 +336,8 @@ TEST(Style, CopyCarriesEveryFieldWithTableSettings)
 TEST(StyleSet, LookUpsFindTheFirstMatch)
 {
     tcDTD dtd;
-    tcElement* pEntry = NewElement(dtd, L"Entry", 4);
-    tcElement* pSense = NewElement(dtd, L"Sense", 5);
+    tcElement* pEntry = AddElementType(dtd, L"Entry", 4);
+    tcElement* pSense = AddElementType(dtd, L"Sense", 5);
     auto* pAttr = new tcAttribute(pSense);
     pAttr->SetName(L"n");
     pSense->AddAttribute(pAttr);
@@ -366,8 +366,8 @@ TEST(StyleSet, LookUpsFindTheFirstMatch)
 TEST(StyleSet, RemoveElementCompletelyKeepsOtherElementsStyles)
 {
     tcDTD dtd;
-    tcElement* E = NewElement(dtd, L"E", 10);
-    tcElement* F = NewElement(dtd, L"F", 11);
+    tcElement* E = AddElementType(dtd, L"E", 10);
+    tcElement* F = AddElementType(dtd, L"F", 11);
     auto* a = new tcAttribute(E);
     E->AddAttribute(a);
     auto* b = new tcAttribute(F);
@@ -392,7 +392,7 @@ TEST(StyleSet, RemoveElementCompletelyKeepsOtherElementsStyles)
 TEST(StyleSet, PageColoursComeFromTheFirstEntryStyle)
 {
     tcDTD dtd;
-    tcElement* pEntry = NewElement(dtd, L"Entry", 4);
+    tcElement* pEntry = AddElementType(dtd, L"Entry", 4);
     EXPECT_EQ(tGetColourF(nullptr), "000000");
     EXPECT_EQ(tGetColourB(nullptr), "FFFFFF");
     tcStyles set(L"S");
@@ -412,7 +412,7 @@ TEST(StyleSet, PageColoursComeFromTheFirstEntryStyle)
 
 TEST(StyleSet, RenameAnnouncesSetNameDoesNot)
 {
-    tsEventLog log(Evt_StyleSetRenamed);
+    tsOneEventLog log(Evt_StyleSetRenamed);
     tcStyles set(L"A");
     set.SetName(L"B");
     EXPECT_TRUE(log.m_aCalls.empty());
@@ -426,7 +426,7 @@ TEST(StyleSet, RenameAnnouncesSetNameDoesNot)
 TEST(StyleSet, DestroyLeavesNoStylesNoNameEmptyOrderNoMasks)
 {
     tcDTD dtd;
-    tcElement* E = NewElement(dtd, L"E", 10);
+    tcElement* E = AddElementType(dtd, L"E", 10);
     tcStyles set(L"S");
     set.AddStyle(ElementStyle(E));
     set.GetOrder()->Init(&dtd);
@@ -448,7 +448,7 @@ TEST(StyleSet, DocumentDeletesItsStyleSetsAndAnnouncesEachDeletion)
 {
     const tsDocumentStyleHooks old = tGetDocumentStyleHooks();
     tInstallStyleHooks();
-    tsEventLog log(Evt_StyleSetDeleted);
+    tsOneEventLog log(Evt_StyleSetDeleted);
     const unsigned nHandlers = Evt_ListItemRemoved.GetNumHandlers();
     {
         tcDocument doc;

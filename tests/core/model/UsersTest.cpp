@@ -24,26 +24,26 @@ const wchar_t* const g_sZeroKey = L"00000000000000000000000000000000";
 const wchar_t* const g_sEmptyPasswordUnderZeroKey = L"D8D4E9DED91E13F7";
 
 // Records the triggers of the user events while it exists.
-struct tsEventLog
+struct tsUserEventLog
 {
     typedef std::tuple<std::wstring, void*, void*> tsCall;
     std::vector<tsCall> aCalls;
     std::vector<tcEvent*> aEvents{&Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged,
                                   &Evt_UserManagementStatusChanged, &Evt_UserPurged};
 
-    tsEventLog()
+    tsUserEventLog()
     {
         for (tcEvent* e : aEvents)
             e->AddHandler(this, &Record);
     }
-    ~tsEventLog()
+    ~tsUserEventLog()
     {
         for (tcEvent* e : aEvents)
             e->RemoveHandler(this);
     }
     static void Record(tcEvent* e, void* pContext, void* p1, void* p2)
     {
-        static_cast<tsEventLog*>(pContext)->aCalls.emplace_back(e->GetName(), p1, p2);
+        static_cast<tsUserEventLog*>(pContext)->aCalls.emplace_back(e->GetName(), p1, p2);
     }
     // The calls so far, and forgets them.
     std::vector<tsCall> Take()
@@ -286,8 +286,8 @@ TEST_F(UsersTest, LookupsAndPurge)
 
 TEST_F(UsersTest, PrivilegeEventsFireOnlyWhenTheListChanges)
 {
-    typedef std::vector<tsEventLog::tsCall> tsCalls;
-    tsEventLog log;
+    typedef std::vector<tsUserEventLog::tsCall> tsCalls;
+    tsUserEventLog log;
     tcUser u;
     u.RemovePrivilege(PRIVILEGE_EDIT_ENTRIES);
     EXPECT_EQ(log.Take(), (tsCalls{{L"Evt_PrivilegesChanged", &u, Int(301)}}));
@@ -310,11 +310,11 @@ TEST_F(UsersTest, PrivilegeEventsFireOnlyWhenTheListChanges)
 
 TEST_F(UsersTest, LogonLogoffAndManagementEventsCarryTheManagerAndTheUser)
 {
-    typedef std::vector<tsEventLog::tsCall> tsCalls;
+    typedef std::vector<tsUserEventLog::tsCall> tsCalls;
     tcUserManager m;
     tcUser* a = m.AddUser(L"anna", L"pw", nullptr, nullptr, nullptr);
     tcUser* b = m.AddUser(L"bob", L"", nullptr, nullptr, nullptr);
-    tsEventLog log;
+    tsUserEventLog log;
 
     EXPECT_FALSE(m.Logon(L"anna", L"wrong"));
     EXPECT_TRUE(log.Take().empty());

@@ -18,7 +18,7 @@ namespace
 {
 // An entry with three senses, each labelled (single list) and tagged
 // (multi list); the second sense holds a TE and a text.
-struct tcFixture : tcTestDoc
+struct tcVisibilityDoc : tcTestDoc
 {
     tcLanguage* s = nullptr;
     tcEntry* e = nullptr;
@@ -34,7 +34,7 @@ struct tcFixture : tcTestDoc
     tcAttribute* pTags = nullptr;
     tcStyles styles{L"set"};
 
-    tcFixture()
+    tcVisibilityDoc()
     {
         tcDTD& dtd = *doc.GetDTD();
         pEntryT = dtd.GetElementByID(4);
@@ -80,7 +80,7 @@ struct tcFixture : tcTestDoc
 
 TEST(Visibility, MaskTable)
 {
-    tcFixture f;
+    tcVisibilityDoc f;
     f.aSense[0]->SetAttributeListID(f.pLabel, 2);
     f.aSense[2]->AddAttributeListID(f.pTags, 3);
     const struct
@@ -113,7 +113,7 @@ TEST(Visibility, MaskTable)
 
 TEST(Visibility, MaskedSenseHidesEverythingBelowIt)
 {
-    tcFixture f;
+    tcVisibilityDoc f;
     f.styles.GetOrder()->Init(f.doc.GetDTD()); // every item shown
     f.aSense[1]->SetAttributeListID(f.pLabel, 1);
     EXPECT_TRUE(tIsVisible(f.te, &f.styles, false));
@@ -129,7 +129,7 @@ TEST(Visibility, MaskedSenseHidesEverythingBelowIt)
 
 TEST(Visibility, ElementTypeWithoutItemListShowsAllItsChildren)
 {
-    tcFixture f;
+    tcVisibilityDoc f;
     tcOrder* pOrder = f.styles.GetOrder();
     const unsigned uLists = pOrder->GetNumElements();
     EXPECT_TRUE(tIsVisible(f.te, &f.styles, false));
@@ -138,7 +138,7 @@ TEST(Visibility, ElementTypeWithoutItemListShowsAllItsChildren)
 
 TEST(Visibility, OrderSwitchesHideNodesAndText)
 {
-    tcFixture f;
+    tcVisibilityDoc f;
     tcOrder* pOrder = f.styles.GetOrder();
     pOrder->Init(f.doc.GetDTD());
     tcOrderItem* pSenseItem = pOrder->GetOrderElement(f.pEntryT)->GetElementItem(5);
@@ -166,7 +166,7 @@ TEST(Visibility, OrderSwitchesHideNodesAndText)
 
 TEST(Visibility, AttributesShownBySetAndOnNode)
 {
-    tcFixture f;
+    tcVisibilityDoc f;
     tcOrder* pOrder = f.styles.GetOrder();
     // An empty item list: not shown, in both forms.
     pOrder->GetOrderElement(f.pSenseT);
@@ -191,7 +191,7 @@ TEST(Visibility, AttributesShownBySetAndOnNode)
 
 TEST(Visibility, SiblingSearches)
 {
-    tcFixture f;
+    tcVisibilityDoc f;
     f.aSense[1]->SetAttributeListID(f.pLabel, 1);
     f.Mask(f.pLabels, {1});
     EXPECT_EQ(tGetPreviousVisibleSibling(f.aSense[0], &f.styles), nullptr);
