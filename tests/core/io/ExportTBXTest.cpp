@@ -333,9 +333,9 @@ struct tcInterchangeDoc
     }
 };
 
-std::string Write(int (*fOutput)(tcDocument*, tcDictionary&, const wchar_t*, const SExportOptions&,
-                                 tsXMLExportOptions*),
-                  tcDocument& doc, const std::string& sPath)
+std::string WriteChecked(int (*fOutput)(tcDocument*, tcDictionary&, const wchar_t*, const SExportOptions&,
+                                        tsXMLExportOptions*),
+                         tcDocument& doc, const std::string& sPath)
 {
     tsXMLExportOptions o;
     SExportOptions eo;
@@ -368,7 +368,7 @@ TEST(ExportInterchange, TMXIsValidAgainstItsDTD)
     t.Node(t.Node(pTU, L"tuv", {{L"xml:lang", L"de"}}), L"seg", {}, L"Fisch & Pommes");
     const std::string sDir = qtest::MakeTempDir("tmx");
     const std::string sPath = sDir + "/a.tmx";
-    const std::string s = Write(OutputTMX, t.doc, sPath);
+    const std::string s = WriteChecked(OutputTMX, t.doc, sPath);
     // The file declares itself standalone; validated against an external
     // DTD that would make its indentation count, so the check reads a copy
     // without that declaration.
@@ -421,7 +421,7 @@ TEST(ExportInterchange, XLIFFIsValidAgainstTheStrictSchema)
     }
     const std::string sDir = qtest::MakeTempDir("xliff");
     const std::string sPath = sDir + "/a.xlf";
-    const std::string s = Write(OutputXLIFF, t.doc, sPath);
+    const std::string s = WriteChecked(OutputXLIFF, t.doc, sPath);
     std::string sOut;
     EXPECT_EQ(0, RunCommand("xmllint --noout --nonet --schema " +
                                 Quote(std::string(QUARN_TEST_DATA_DIR) + "/xliff-core-1.2-strict.xsd") + " " +

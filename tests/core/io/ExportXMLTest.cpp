@@ -21,8 +21,8 @@ using namespace qxml;
 
 namespace
 {
-std::string Write(tcDocument& doc, const std::string& sPath, tsXMLExportOptions o = tsXMLExportOptions(),
-                  SExportOptions eo = SExportOptions())
+std::string WrittenXML(tcDocument& doc, const std::string& sPath, tsXMLExportOptions o = tsXMLExportOptions(),
+                       SExportOptions eo = SExportOptions())
 {
     tcExportXML w;
     const std::wstring sPathW(sPath.begin(), sPath.end());
@@ -79,7 +79,7 @@ TEST(ExportXML, GoldenFileWithIDsAndReferencesByID)
 {
     tcXMLTestDoc t;
     const std::string sDir = qtest::MakeTempDir("xmlgolden");
-    ExpectGolden(Write(t.doc, sDir + "/doc.xml"), "xmlexport_ids.xml");
+    ExpectGolden(WrittenXML(t.doc, sDir + "/doc.xml"), "xmlexport_ids.xml");
 }
 
 TEST(ExportXML, GoldenFileWithTextReferencesListTextsAndHiddenCharacters)
@@ -116,7 +116,7 @@ TEST(ExportXML, OutputIsWellFormedUnderEveryOptionMix)
         o.bUseHiddenCharactersForPCDATA = nMask & 8;
         o.bExportEmptyAttributes = nMask & 16;
         const std::string sPath = sDir + "/doc" + std::to_string(nMask) + ".xml";
-        Write(t.doc, sPath, o);
+        WrittenXML(t.doc, sPath, o);
         std::string sOut;
         EXPECT_EQ(0, RunCommand("xmllint --noout --nonet " + Quote(sPath), &sOut)) << nMask << "\n" << sOut;
         if (o.bXSLStylesheet)
@@ -137,7 +137,7 @@ TEST(ExportXML, DocumentThatSatisfiesItsSchemaIsValid)
         o.bCrossReferencesAsText = bText;
         o.bListAttributesAsText = bText;
         const std::string sPath = sDir + "/doc.xml";
-        Write(t.doc, sPath, o);
+        WrittenXML(t.doc, sPath, o);
         std::string sOut;
         EXPECT_EQ(0, RunCommand("xmllint --noout --nonet --valid " + Quote(sPath), &sOut)) << sOut;
         EXPECT_EQ(std::string::npos, sOut.find("validity")) << sOut;
@@ -153,7 +153,7 @@ TEST(ExportXML, StylesheetTurnsTheFileIntoHTML)
         tsXMLExportOptions o;
         o.bXSLStylesheet = true;
         o.bCrossReferencesAsText = bText;
-        const std::string sXML = Write(t.doc, sDir + "/my dict.xml", o);
+        const std::string sXML = WrittenXML(t.doc, sDir + "/my dict.xml", o);
         // Beside the file under its own stem; the link is the bare name as
         // a URL.
         EXPECT_NE(std::string::npos, sXML.find("<?xml-stylesheet type=\"text/xsl\" href=\"my%20dict.xsl\"?>\n"));
@@ -228,7 +228,7 @@ TEST(ExportXML, InvalidNamesAndCDATAStayWellFormed)
     t.doc.GetDTD()->GetElementByID(9)->SetName(L"9 pre&post");
     t.doc.GetDTD()->GetElementByID(5)->GetAttribute(0)->SetName(L"#num");
     const std::string sDir = qtest::MakeTempDir("xmlnames");
-    const std::string sXML = Write(t.doc, sDir + "/doc.xml");
+    const std::string sXML = WrittenXML(t.doc, sDir + "/doc.xml");
     EXPECT_NE(std::string::npos, sXML.find("<_9.pre_post id=\"8\" xml:space=\"preserve\">"));
     EXPECT_NE(std::string::npos, sXML.find("<Sense id=\"5\" _num=\"1\">"));
     EXPECT_NE(std::string::npos, sXML.find("<![CDATA[keep ]]]]><![CDATA[> this]]>"));
@@ -275,7 +275,7 @@ TEST(ExportXML, ExcludedEntriesAreLeftOut)
     SExportOptions eo;
     eo.bIncludeIncomplete = false;
     const std::string sDir = qtest::MakeTempDir("xmlexcl");
-    const std::string sXML = Write(t.doc, sDir + "/doc.xml", tsXMLExportOptions(), eo);
+    const std::string sXML = WrittenXML(t.doc, sDir + "/doc.xml", tsXMLExportOptions(), eo);
     EXPECT_EQ(std::string::npos, sXML.find("id=\"" + std::to_string(t.pPear2->GetID()) + "\" LemmaSign"));
     EXPECT_NE(std::string::npos, sXML.find("id=\"" + std::to_string(t.pPear1->GetID()) + "\" LemmaSign"));
 }

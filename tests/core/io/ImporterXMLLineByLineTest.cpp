@@ -11,6 +11,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkLibInit.h"
 
+#include "IOTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,10 @@
 #include <string>
 #include <vector>
 
+using qio::Narrow;
+
 namespace
 {
-std::string Narrow(const std::wstring& s) { return wxString(s).utf8_str().data(); }
-
 std::string Captured(const std::function<void()>& f)
 {
     ::testing::internal::CaptureStdout();

@@ -22,6 +22,7 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 
+#include "IOTestSupport.h"
 #include "vkFileSizeLimit.h"
 #include "vkSchemaBuild.h"
 #include "vkTestSupport.h"
@@ -33,6 +34,9 @@
 #include <cstring>
 #include <random>
 #include <sstream>
+
+using qio::SaveDoc;
+using qio::W;
 
 namespace
 {
@@ -297,17 +301,15 @@ std::string TempFile(const std::string& sName)
     return sDir + "/" + sName;
 }
 
-std::wstring W(const std::string& s) { return wxString::FromUTF8(s).ToStdWstring(); }
-
 // A document loaded from a file, with the file object that loaded it.
-struct tcLoaded
+struct tcLoadedFile
 {
     tcDataPath path;
     tcDocument doc;
     tcKelvoniFile file;
     int nResult = -1;
 
-    explicit tcLoaded(const std::string& sPath, const std::string& sDataFolder = QUARN_BIN_DIR) : path(sDataFolder)
+    explicit tcLoadedFile(const std::string& sPath, const std::string& sDataFolder = QUARN_BIN_DIR) : path(sDataFolder)
     {
         doc.CreateDoc(L"");
         file.AttachDoc(&doc);
@@ -318,7 +320,7 @@ struct tcLoaded
             nResult = file.LoadDictionary(nPercent, aMessage.data());
         while (nResult >= 1);
     }
-    ~tcLoaded()
+    ~tcLoadedFile()
     {
         file.DetachDoc();
         doc.DeleteDoc();
@@ -340,15 +342,6 @@ struct tcLoaded
         return n;
     }
 };
-
-int SaveDoc(tcDocument& doc, const std::string& sPath)
-{
-    tcKelvoniFile file;
-    file.AttachDoc(&doc);
-    int n = file.SaveAs(W(sPath).c_str(), nullptr);
-    file.DetachDoc();
-    return n;
-}
 }
 
 TEST(KelvoniFile, RichDocumentComesBackEqualFromItsFile)
@@ -358,7 +351,7 @@ TEST(KelvoniFile, RichDocumentComesBackEqualFromItsFile)
     ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
     const std::wstring sBefore = DumpDoc(fx.doc);
 
-    tcLoaded loaded(sPath);
+    tcLoadedFile loaded(sPath);
     ASSERT_EQ(0, loaded.nResult);
     EXPECT_EQ(sBefore, DumpDoc(loaded.doc));
     // The missing plug-in is reported but its method is kept.
@@ -397,7 +390,7 @@ TEST(KelvoniFile, ResaveOfLoadedFileIsByteExact)
     std::vector<std::string> aFiles;
     for (int i = 1; i <= 2; ++i)
     {
-        tcLoaded loaded(i == 1 ? sFirst : TempFile("exact1.wqdict"));
+        tcLoadedFile loaded(i == 1 ? sFirst : TempFile("exact1.wqdict"));
         ASSERT_EQ(0, loaded.nResult);
         const std::string sNext = TempFile("exact" + std::to_string(i) + ".wqdict");
         ASSERT_EQ(0, loaded.file.SaveAs(W(sNext).c_str(), nullptr));
@@ -444,7 +437,7 @@ TEST(KelvoniFile, DocumentTimestampComesBackAndImpossibleFieldsReadAsNoDate)
     EXPECT_EQ(28, p[3]);
     EXPECT_EQ(167, p[7] | (p[8] << 8));
     {
-        tcLoaded loaded(sPath);
+        tcLoadedFile loaded(sPath);
         ASSERT_GE(loaded.nResult, 0);
         EXPECT_TRUE(loaded.doc.GetTimestamp() == when);
     }
@@ -465,7 +458,7 @@ TEST(KelvoniFile, DocumentTimestampComesBackAndImpossibleFieldsReadAsNoDate)
             s[40 + c.nOffset + 1] = static_cast<char>(c.nByte2);
         const std::string sCase = TempFile("badstamp.wqdict");
         qtest::WriteFile(sCase, s);
-        tcLoaded loaded(sCase);
+        tcLoadedFile loaded(sCase);
         EXPECT_GE(loaded.nResult, 0) << c.nOffset << "=" << c.nByte;
         EXPECT_FALSE(loaded.doc.GetTimestamp().IsValid()) << c.nOffset << "=" << c.nByte;
         EXPECT_EQ(0, loaded.DamageWarnings());
@@ -497,7 +490,7 @@ TEST(KelvoniFile, HeadersOfOtherFilesAndVersionsAreRefused)
         s[static_cast<size_t>(c.nOffset)] = static_cast<char>(c.nByte);
         const std::string sBad = TempFile("bad.wqdict");
         qtest::WriteFile(sBad, s);
-        tcLoaded loaded(sBad);
+        tcLoadedFile loaded(sBad);
         EXPECT_LT(loaded.nResult, 0) << c.nOffset;
         EXPECT_EQ(1u, loaded.file.GetLoadErrors().size()) << c.nOffset;
         EXPECT_EQ(1, loaded.Count(c.sMessage)) << c.nOffset;
@@ -518,7 +511,7 @@ TEST(KelvoniFile, FileCutInsideAnEntryKeepsEarlierEntriesWithOneWarning)
     ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
     uint64_t nEntry30 = 0;
     {
-        tcLoaded whole(sPath);
+        tcLoadedFile whole(sPath);
         ASSERT_EQ(0, whole.nResult);
         ASSERT_EQ(50u, whole.file.GetNumRestoreEntries());
         nEntry30 = whole.file.GetRestorePosition(30);
@@ -526,7 +519,7 @@ TEST(KelvoniFile, FileCutInsideAnEntryKeepsEarlierEntriesWithOneWarning)
     std::string sBytes = qtest::ReadFile(sPath);
     const std::string sCut = TempFile("cut2.wqdict");
     qtest::WriteFile(sCut, sBytes.substr(0, static_cast<size_t>(nEntry30 + 30)));
-    tcLoaded loaded(sCut);
+    tcLoadedFile loaded(sCut);
     ASSERT_GE(loaded.nResult, 0);
     EXPECT_EQ(1u, loaded.file.GetLoadErrors().size());
     EXPECT_EQ(1, loaded.Count(sTruncated));
@@ -564,7 +557,7 @@ TEST(KelvoniFile, CutAndCorruptedFilesNeverCrashAndWarnOnce)
                 s[std::uniform_int_distribution<size_t>(40, sGood.size() - 1)(rng)] =
                     static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
         qtest::WriteFile(sCase, s);
-        tcLoaded loaded(sCase, qdoc::SmallSortDataPath());
+        tcLoadedFile loaded(sCase, qdoc::SmallSortDataPath());
         if (bCut && loaded.nResult >= 0)
         {
             EXPECT_EQ(1, loaded.DamageWarnings()) << "cut at " << s.size();
@@ -592,7 +585,7 @@ TEST(KelvoniFile, DeepNestingAndHugeChildCountsAreDamageNotCrashes)
     const std::string sPath = TempFile("deep.wqdict");
     ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
     {
-        tcLoaded loaded(sPath);
+        tcLoadedFile loaded(sPath);
         ASSERT_GE(loaded.nResult, 0);
         EXPECT_EQ(1u, loaded.file.GetLoadErrors().size());
         EXPECT_EQ(1, loaded.Count(L"nest deeper than 4096 levels"));
@@ -614,7 +607,7 @@ TEST(KelvoniFile, DeepNestingAndHugeChildCountsAreDamageNotCrashes)
     ASSERT_EQ(std::string(4, '\0'), sBytes.substr(nCountPos, 4));
     sBytes.replace(nCountPos, 4, std::string("\xFF\xFF\xFF\x7F", 4));
     qtest::WriteFile(sFlat, sBytes);
-    tcLoaded loaded(sFlat);
+    tcLoadedFile loaded(sFlat);
     ASSERT_GE(loaded.nResult, 0);
     EXPECT_EQ(1, loaded.Count(sTruncated));
     ASSERT_EQ(1, loaded.doc.GetDictionary()->GetLanguage(0)->GetNumEntries());
@@ -635,7 +628,7 @@ TEST(KelvoniFile, DanglingReferenceIsRemovedOnLoadWithOneWarning)
     ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
     const std::string sStored = qtest::ReadFile(sPath);
 
-    tcLoaded loaded(sPath);
+    tcLoadedFile loaded(sPath);
     ASSERT_EQ(0, loaded.nResult);
     EXPECT_EQ(1, loaded.Count(L"WARNING: Database contains 2 invalid cross-reference(s). These will be automatically "
                               L"repaired."));
@@ -661,7 +654,7 @@ TEST(KelvoniFile, DuplicateReferencesAreMergedWithWarnings)
     pRefs->AppendRefRecord(dup);
     const std::string sPath = TempFile("dup.wqdict");
     ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
-    tcLoaded loaded(sPath);
+    tcLoadedFile loaded(sPath);
     ASSERT_EQ(0, loaded.nResult);
     EXPECT_EQ(1, loaded.Count(L"Warning: Duplicate reference. This will automatically be corrected. alpha(id="));
     EXPECT_EQ(1, loaded.Count(L"Warning: Duplicate reference sense."));
@@ -690,7 +683,7 @@ TEST(KelvoniFile, SaveReportsNewAndChangedEntriesAndClearsTheirFlags)
     EXPECT_FALSE(b->IsNew());
     EXPECT_FALSE(c->HasChanged());
     file.DetachDoc();
-    tcLoaded loaded(sPath);
+    tcLoadedFile loaded(sPath);
     EXPECT_EQ(3, loaded.doc.GetDictionary()->GetLanguage(0)->GetNumEntries());
 }
 
@@ -745,7 +738,7 @@ TEST(KelvoniFile, FailedSaveLeavesTheOldFileAndTheDataSource)
     EXPECT_FALSE(a->HasChanged());
     a->SetLemmaSign(L"changed");
     ASSERT_EQ(0, file.Save(aChanged));
-    tcLoaded loaded(sNew);
+    tcLoadedFile loaded(sNew);
     EXPECT_STREQ(L"changed", loaded.doc.GetDictionary()->GetLanguage(0)->GetEntry(0)->GetLemmaSign());
     file.DetachDoc();
 }
@@ -797,7 +790,7 @@ TEST(KelvoniFile, ExportLeavesOutExcludedEntriesAndEveryReferenceToThem)
     EXPECT_TRUE(fx.aEntries[0]->GetParent() != nullptr);
     file.DetachDoc();
 
-    tcLoaded loaded(sPath);
+    tcLoadedFile loaded(sPath);
     ASSERT_EQ(0, loaded.nResult);
     EXPECT_EQ(0, loaded.Count(L"invalid cross-reference"));
     tcDictionary* pRoot = loaded.doc.GetDictionary();
@@ -902,7 +895,7 @@ TEST(KelvoniFile, MissingSortPluginIsKeptAndTheDefaultStandsInOnlyWhenNoneIsFoun
     const std::string sPath = TempFile("sorting.wqdict");
     ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
 
-    tcLoaded loaded(sPath);
+    tcLoadedFile loaded(sPath);
     ASSERT_EQ(0, loaded.nResult);
     EXPECT_EQ(1, loaded.Count(L"Warning: Unable to find sorting plugin for: Gone plug-in"));
     ASSERT_EQ(2, loaded.doc.GetNumSortMethods());

@@ -12,6 +12,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkReference.h"
 
+#include "IOTestSupport.h"
 #include "KelvoniLegacyFile.h"
 #include "../model/DocTestSupport.h"
 #include "vkTestSupport.h"
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+using qio::Narrow;
 using qlegacy::tcLoaded;
 using qlegacy::tsOldFile;
 
@@ -62,8 +64,6 @@ std::wstring Value(tcNode* pNode, const wchar_t* sAttribute)
     tcAttribute* pAttr = pNode ? pNode->GetElement()->FindAttributeByName(sAttribute) : nullptr;
     return pAttr ? pNode->GetAttributeDisplayAsString(pAttr, L",") : L"<none>";
 }
-
-std::string Narrow(const std::wstring& s) { return wxString(s).utf8_str().data(); }
 
 struct tsBoundaryRow
 {

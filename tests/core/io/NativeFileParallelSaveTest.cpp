@@ -16,6 +16,7 @@
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
 
+#include "IOTestSupport.h"
 #include "vkSchemaBuild.h"
 #include "vkTestSupport.h"
 
@@ -28,6 +29,9 @@
 #include <string>
 #include <vector>
 
+using qio::AddText;
+using qio::W;
+
 namespace
 {
 using qtest::AddAttr;
@@ -35,19 +39,17 @@ using qtest::AddType;
 
 using tcDataPath = qdoc::tcDataPathScope;
 
-std::string TempFile(const std::string& sName)
+std::string ParallelSaveFile(const std::string& sName)
 {
     static std::string sDir = qtest::MakeTempDir("nativeparallel");
     return sDir + "/" + sName;
 }
 
-std::wstring W(const std::string& s) { return wxString::FromUTF8(s).ToStdWstring(); }
-
 const unsigned ID_BADENTRY = 12;
 
 // Entry 4 carries one attribute of every type (fixed ones too); type 12 is
 // an entry type whose one attribute a test can give an unknown type.
-void BuildSchema(tcDocument& doc)
+void BuildEveryAttrSchema(tcDocument& doc)
 {
     tcDTD& dtd = *doc.GetDTD();
     tcElement* pRoot = AddType(dtd, L"Dictionary", 1, NODE_DICTIONARY);
@@ -82,13 +84,6 @@ void BuildSchema(tcDocument& doc)
     pSense->AddChildElement(pNote, CHILD_ZEROORMORE, 0);
 }
 
-void AddText(tcDocument& doc, tcNode* pParent, const std::wstring& s)
-{
-    tcText* t = static_cast<tcText*>(doc.AllocateTextNode());
-    t->SetText(s.c_str());
-    pParent->AddChildLast(t);
-}
-
 // A text of n characters mixing the basic plane, pairs of surrogates and
 // values beyond Unicode (which the file leaves out).
 std::wstring MixedText(size_t n, unsigned uSeed)
@@ -120,7 +115,7 @@ struct tsBigDoc
         doc.CreateDoc(L"Parallel");
         // Without a time stamp each save would write the time of saving.
         doc.SetTimestamp(wxDateTime(17, wxDateTime::Mar, 2021, 10, 20, 30));
-        BuildSchema(doc);
+        BuildEveryAttrSchema(doc);
         tcStyles* pStyles = new tcStyles(L"Default styles");
         doc.AddStyleSet(pStyles);
         tCreateDefaultStyles(&doc, pStyles);
@@ -214,7 +209,7 @@ tsSaved Save(tcDocument& doc, const std::string& sName, unsigned nThreads, size_
              const SExportOptions* pOptions = nullptr, std::vector<std::wstring>* pRestored = nullptr,
              const std::vector<tcEntry*>& apRestore = {})
 {
-    const std::string sPath = TempFile(sName);
+    const std::string sPath = ParallelSaveFile(sName);
     qtest::WriteFile(sPath, "previous contents");
     tcKelvoniFile file;
     file.AttachDoc(&doc);

@@ -18,6 +18,7 @@
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
 
+#include "IOTestSupport.h"
 #include "vkFileSizeLimit.h"
 #include "vkSchemaBuild.h"
 #include "vkTestSupport.h"
@@ -31,6 +32,9 @@
 #include <thread>
 #include <vector>
 
+using qio::AddText;
+using qio::SaveDoc;
+using qio::W;
 
 namespace
 {
@@ -39,17 +43,15 @@ using qtest::AddType;
 
 using tcDataPath = qdoc::tcDataPathScope;
 
-std::string TempFile(const std::string& sName)
+std::string RoundTripFile(const std::string& sName)
 {
     static std::string sDir = qtest::MakeTempDir("nativeroundtrip");
     return sDir + "/" + sName;
 }
 
-std::wstring W(const std::string& s) { return wxString::FromUTF8(s).ToStdWstring(); }
-
 // Root 1, section 2, entry 4 (text, number and item-list values), sense 5
 // with text content and a label, references 6, note 9 with text content.
-void BuildSchema(tcDocument& doc)
+void BuildRoundTripSchema(tcDocument& doc)
 {
     tcDTD& dtd = *doc.GetDTD();
     tcElement* pRoot = AddType(dtd, L"Dictionary", 1, NODE_DICTIONARY);
@@ -76,20 +78,12 @@ void BuildSchema(tcDocument& doc)
     pSense->AddChildElement(pNote, CHILD_ZEROORMORE, 0);
 }
 
-tcText* AddText(tcDocument& doc, tcNode* pParent, const std::wstring& s)
-{
-    tcText* t = static_cast<tcText*>(doc.AllocateTextNode());
-    t->SetText(s.c_str());
-    pParent->AddChildLast(t);
-    return t;
-}
-
 // Two sections of entries with senses, notes, texts outside the basic plane
 // and references from the later entries to the first ones.
 void BuildDocument(tcDocument& doc, int nEntries)
 {
     doc.CreateDoc(L"Round trip");
-    BuildSchema(doc);
+    BuildRoundTripSchema(doc);
     tcStyles* pStyles = new tcStyles(L"Default styles");
     doc.AddStyleSet(pStyles);
     tCreateDefaultStyles(&doc, pStyles);
@@ -132,24 +126,15 @@ void BuildDocument(tcDocument& doc, int nEntries)
     }
 }
 
-int SaveDoc(tcDocument& doc, const std::string& sPath)
-{
-    tcKelvoniFile file;
-    file.AttachDoc(&doc);
-    int n = file.SaveAs(W(sPath).c_str(), nullptr);
-    file.DetachDoc();
-    return n;
-}
-
 // A document loaded from a file.
-struct tcLoaded
+struct tcReloaded
 {
     tcDataPath path;
     tcDocument doc;
     int nResult = -1;
     std::vector<std::wstring> aErrors;
 
-    explicit tcLoaded(const std::string& sPath)
+    explicit tcReloaded(const std::string& sPath)
     {
         doc.CreateDoc(L"");
         tcKelvoniFile file;
@@ -163,7 +148,7 @@ struct tcLoaded
         aErrors = file.GetLoadErrors();
         file.DetachDoc();
     }
-    ~tcLoaded()
+    ~tcReloaded()
     {
         doc.DeleteDoc();
         doc.ClearDeleted();
@@ -187,7 +172,7 @@ std::wstring NodeText(tcNode* p) { return static_cast<tcText*>(p)->GetTextStr();
 TEST(NativeFileRoundTrip, EditedDocumentSavesAndLoadsBackTheSame)
 {
     tcDataPath path;
-    const std::string sFirst = TempFile("first.wqdict");
+    const std::string sFirst = RoundTripFile("first.wqdict");
     {
         tcDocument built;
         BuildDocument(built, 40);
@@ -199,21 +184,21 @@ TEST(NativeFileRoundTrip, EditedDocumentSavesAndLoadsBackTheSame)
     // Read back and saved, then read and saved once more unchanged: the
     // same bytes. (The first save of a built document may differ: loading
     // completes the style sets' output orders.)
-    const std::string sSecond = TempFile("second.wqdict");
-    const std::string sThird = TempFile("third.wqdict");
-    auto pB = std::make_unique<tcLoaded>(sFirst);
+    const std::string sSecond = RoundTripFile("second.wqdict");
+    const std::string sThird = RoundTripFile("third.wqdict");
+    auto pB = std::make_unique<tcReloaded>(sFirst);
     ASSERT_EQ(0, pB->nResult);
     EXPECT_TRUE(pB->aErrors.empty());
     ASSERT_EQ(0, SaveDoc(pB->doc, sSecond));
     {
-        tcLoaded again(sSecond);
+        tcReloaded again(sSecond);
         ASSERT_EQ(0, again.nResult);
         EXPECT_TRUE(TreeXML(pB->doc) == TreeXML(again.doc));
         ASSERT_EQ(0, SaveDoc(again.doc, sThird));
     }
     EXPECT_TRUE(qtest::ReadFile(sSecond) == qtest::ReadFile(sThird));
 
-    tcLoaded c(sFirst);
+    tcReloaded c(sFirst);
     ASSERT_EQ(0, c.nResult);
 
     // Deleted alone: a sense, a note inside another sense, a whole entry.
@@ -235,11 +220,11 @@ TEST(NativeFileRoundTrip, EditedDocumentSavesAndLoadsBackTheSame)
     c.Entry(1, 31)->GetChild(0)->AddChildLast(pMovedNote);
 
     // The edited document saves, loads back equal and saves to the same bytes.
-    const std::string sEdited = TempFile("edited.wqdict");
-    const std::string sEditedAgain = TempFile("edited-again.wqdict");
+    const std::string sEdited = RoundTripFile("edited.wqdict");
+    const std::string sEditedAgain = RoundTripFile("edited-again.wqdict");
     ASSERT_EQ(0, SaveDoc(pB->doc, sEdited));
     {
-        tcLoaded d(sEdited);
+        tcReloaded d(sEdited);
         ASSERT_EQ(0, d.nResult);
         EXPECT_TRUE(d.aErrors.empty());
         EXPECT_TRUE(TreeXML(pB->doc) == TreeXML(d.doc));
@@ -258,11 +243,11 @@ TEST(NativeFileRoundTrip, EditedDocumentSavesAndLoadsBackTheSame)
     pMovedNote->GetChild(0)->RemoveNode();
     AddText(c.doc, pMovedNote, L"a new note");
 
-    const std::string sOther = TempFile("other.wqdict");
-    const std::string sOtherAgain = TempFile("other-again.wqdict");
+    const std::string sOther = RoundTripFile("other.wqdict");
+    const std::string sOtherAgain = RoundTripFile("other-again.wqdict");
     ASSERT_EQ(0, SaveDoc(c.doc, sOther));
     {
-        tcLoaded e(sOther);
+        tcReloaded e(sOther);
         ASSERT_EQ(0, e.nResult);
         EXPECT_TRUE(TreeXML(c.doc) == TreeXML(e.doc));
         tcNode* pSense = e.Entry(0, 30)->GetChild(2);
@@ -315,8 +300,8 @@ TEST(NativeFileRoundTrip, NodesMadeOnOtherThreadsAndFreedAnywhereStayIntact)
 TEST(NativeFileRoundTrip, DocumentOfManyWriteBuffersReadsBackAndResavesExactly)
 {
     tcDataPath path;
-    const std::string sFirst = TempFile("many-first.wqdict");
-    const std::string sSecond = TempFile("many-second.wqdict");
+    const std::string sFirst = RoundTripFile("many-first.wqdict");
+    const std::string sSecond = RoundTripFile("many-second.wqdict");
     std::wstring sBuilt;
     {
         tcDocument built;
@@ -329,15 +314,15 @@ TEST(NativeFileRoundTrip, DocumentOfManyWriteBuffersReadsBackAndResavesExactly)
     const std::string sBytes = qtest::ReadFile(sFirst);
     // More bytes than all the buffers that take turns hold at once.
     ASSERT_GT(sBytes.size(), size_t(4) << 20);
-    tcLoaded loaded(sFirst);
+    tcReloaded loaded(sFirst);
     ASSERT_EQ(0, loaded.nResult);
     EXPECT_TRUE(loaded.aErrors.empty());
     EXPECT_TRUE(TreeXML(loaded.doc) == sBuilt);
     ASSERT_EQ(0, SaveDoc(loaded.doc, sSecond));
     const std::string sSecondBytes = qtest::ReadFile(sSecond);
     // A re-save of what was read back is the same bytes.
-    const std::string sThird = TempFile("many-third.wqdict");
-    tcLoaded again(sSecond);
+    const std::string sThird = RoundTripFile("many-third.wqdict");
+    tcReloaded again(sSecond);
     ASSERT_EQ(0, again.nResult);
     ASSERT_EQ(0, SaveDoc(again.doc, sThird));
     EXPECT_TRUE(qtest::ReadFile(sThird) == sSecondBytes);
@@ -350,7 +335,7 @@ TEST(NativeFileRoundTrip, WriteFailingInTheMiddleOfALargeSaveKeepsThePreviousFil
     tcDataPath path;
     tcDocument doc;
     BuildDocument(doc, 6000);
-    const std::string sPath = TempFile("failing.wqdict");
+    const std::string sPath = RoundTripFile("failing.wqdict");
     qtest::WriteFile(sPath, "previous contents");
     tcKelvoniFile file;
     file.AttachDoc(&doc);
