@@ -4,6 +4,7 @@
 #include "../../core/model/DocTestSupport.h"
 #include "../../support/vkTestSupport.h"
 #include "vkCaptureStdout.h"
+#include "vkLockingIO.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkProperties.h"
 #include "io/vkIO.h"
@@ -28,6 +29,7 @@
 
 namespace
 {
+using qcommands::tcLockingIO;
 using qtest::tCaptureStdout;
 
 // Stand-ins for windows: addresses that the seams pass on, never read.
@@ -136,14 +138,6 @@ struct tsSettingsScope
         g_pConfig->Write("/References/AllowRefsToAllSectionsTitles", sTitles);
     }
     ~tsSettingsScope() { tDeleteSettingsFile(); }
-};
-
-class tcLockingIO : public tcIO
-{
-public:
-    int OpenDatasource(const wchar_t*) override { return 1; }
-    wxString GetDatasource() override { return wxString(); }
-    bool CanModifyDTDWithoutLocking() override { return false; }
 };
 
 std::wstring tLangOf(tcNode* pSection)

@@ -11,6 +11,7 @@
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
 #include "vkCaptureStdout.h"
+#include "vkLockingIO.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 #include <string>
 
+using qcommands::tcLockingIO;
 using qtest::tCaptureStdout;
 
 TEST(InterfaceController, SwitchesAndSettings)
@@ -88,17 +90,6 @@ TEST(InterfaceController, UnknownMethodIsFalseInBothForms)
     EXPECT_FALSE(p->ICallMethodNew0("NoSuchMethod").GetBool());
     EXPECT_FALSE(p->ICallMethod0("suspendeditevents"));
     EXPECT_TRUE(p->ICallMethod("FilterParserMatches", {}));
-}
-
-namespace
-{
-class tcLockingIO : public tcIO
-{
-public:
-    int OpenDatasource(const wchar_t*) override { return 1; }
-    wxString GetDatasource() override { return wxString(); }
-    bool CanModifyDTDWithoutLocking() override { return false; }
-};
 }
 
 TEST(InterfaceController, AttributeFlagsOnlyOnLiveDefinitionsWithRights)
