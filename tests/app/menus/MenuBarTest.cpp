@@ -1,6 +1,7 @@
 // The real frame's menu bar: built from the IO registry and the fixed
 // tables, read back from the toolkit's menus.
 #include "../shell/vkFrameFixture.h"
+#include "vkListedIOType.h"
 
 #include "commands/vkInterfaceLambda.h"
 #include "foundation/vkGUID.h"
@@ -20,12 +21,12 @@
 
 #include <memory>
 
+using qmenus::AllocateNothing;
+using qmenus::SelectNothing;
+
 namespace
 {
-tcIO* AllocateNothing() { return nullptr; }
-bool SelectNothing(std::wstring&) { return false; }
-
-_tGUID TypeID(int n)
+_tGUID BarTypeID(int n)
 {
     _tGUID g{};
     g.m_aBytes[0] = 0x5a;
@@ -50,7 +51,7 @@ protected:
     }
     void Register(int n, int nFlags, const wchar_t* sTag, const wchar_t* sName)
     {
-        m_Registry.RegisterIO(TypeID(n), nFlags, sTag, sName, &AllocateNothing, &SelectNothing);
+        m_Registry.RegisterIO(BarTypeID(n), nFlags, sTag, sName, &AllocateNothing, &SelectNothing);
     }
     wxMenu* File() { return m_pFrame->m_pFileMenu; }
     std::string Label(wxMenu* pMenu, int nID)

@@ -2,6 +2,7 @@
 // sections and style sets, the current user's privileges and the current IO.
 #include "../shell/vkFrameFixture.h"
 #include "../../../scripts/bench/vkBenchTermbase.h"
+#include "vkListedIOType.h"
 
 #include "foundation/vkGUID.h"
 #include "io/vkIO.h"
@@ -14,11 +15,11 @@
 
 #include <functional>
 
+using qmenus::AllocateNothing;
+using qmenus::SelectNothing;
+
 namespace
 {
-tcIO* AllocateNothing() { return nullptr; }
-bool SelectNothing(std::wstring&) { return false; }
-
 class tcLockIO : public tcIO
 {
 public:
@@ -28,7 +29,7 @@ public:
     bool m_bLocked = false;
 };
 
-_tGUID TypeID(int n)
+_tGUID StateTypeID(int n)
 {
     _tGUID g{};
     g.m_aBytes[0] = 0x6b;
@@ -47,9 +48,9 @@ protected:
         m_pSaved = g_pIORegistry;
         g_pIORegistry = &m_Registry;
         // 0: Save a copy and Export; 1: Export only; 2: locks.
-        m_Registry.RegisterIO(TypeID(0), 0x2 | 0x8 | 0x10, L"a", L"Both", &AllocateNothing, &SelectNothing);
-        m_Registry.RegisterIO(TypeID(1), 0x8, L"b", L"Export", &AllocateNothing, &SelectNothing);
-        m_Registry.RegisterIO(TypeID(2), 0x100, L"l", L"Locking", &AllocateNothing, &SelectNothing);
+        m_Registry.RegisterIO(StateTypeID(0), 0x2 | 0x8 | 0x10, L"a", L"Both", &AllocateNothing, &SelectNothing);
+        m_Registry.RegisterIO(StateTypeID(1), 0x8, L"b", L"Export", &AllocateNothing, &SelectNothing);
+        m_Registry.RegisterIO(StateTypeID(2), 0x100, L"l", L"Locking", &AllocateNothing, &SelectNothing);
         qbench::tsTermbaseOptions o;
         o.nEntries = 4;
         o.nSenses = 1;
@@ -92,7 +93,7 @@ TEST_F(MenuStates, EachInputEnablesItsItemsOnly)
     // The steps the cases combine: a current IO of one registered type, and
     // the user logged on without one privilege.
     auto useIO = [&](int nType, bool bLocked) {
-        m_IO.SetDatasourceType(TypeID(nType));
+        m_IO.SetDatasourceType(StateTypeID(nType));
         m_IO.m_bLocked = bLocked;
         g_App.AppSetIO(&m_IO);
     };
@@ -171,7 +172,7 @@ TEST_F(MenuStates, EachInputEnablesItsItemsOnly)
 TEST_F(MenuStates, TheExportSubmenuIsOffWhenEveryExportTypeAlsoSavesACopy)
 {
     // Only type 0 (both kinds) counts, as a Save a copy item.
-    m_Registry.Unregister(TypeID(1));
+    m_Registry.Unregister(StateTypeID(1));
     CloseFrame();
     OpenFrame();
     g_App.AppSetDoc(&m_Doc);
