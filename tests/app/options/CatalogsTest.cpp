@@ -5,6 +5,7 @@
 #include "foundation/vkPaths.h"
 #include "options/vkConfig.h"
 
+#include "vkCaptureStdout.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,10 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using qtest::tCaptureStdout;
 
 namespace
 {
-std::string tCaptureLog(const std::function<void()>& f)
-{
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
-
 std::vector<std::string> tSortedCatalogs()
 {
     std::vector<std::string> a;
@@ -89,7 +83,7 @@ protected:
 
 TEST_F(Catalogs, OnlyLangFilesDirectlyInEitherFolderAreListed)
 {
-    std::string sLog = tCaptureLog([] { tLocalisationRefreshCatalogsList(); });
+    std::string sLog = tCaptureStdout([] { tLocalisationRefreshCatalogsList(); });
     EXPECT_EQ(tSortedCatalogs(), (std::vector<std::string>{"Deutsch", "English"}));
     EXPECT_EQ(tUserCatalogs(), (std::vector<std::string>{m_sUser + "/Mine.lang", m_sUser + "/Other.lang"}));
     // One line per program catalogue, the name followed by ".lang".
@@ -107,10 +101,10 @@ TEST_F(Catalogs, OnlyLangFilesDirectlyInEitherFolderAreListed)
 
 TEST_F(Catalogs, RefreshingForgetsFilesThatWentAway)
 {
-    tCaptureLog([] { tLocalisationRefreshCatalogsList(); });
+    tCaptureStdout([] { tLocalisationRefreshCatalogsList(); });
     fs::remove(m_sProgram + "/Deutsch.lang");
     fs::remove(m_sUser + "/Other.lang");
-    tCaptureLog([] { tLocalisationRefreshCatalogsList(); });
+    tCaptureStdout([] { tLocalisationRefreshCatalogsList(); });
     EXPECT_EQ(tSortedCatalogs(), (std::vector<std::string>{"English"}));
     EXPECT_EQ(tUserCatalogs(), (std::vector<std::string>{m_sUser + "/Mine.lang"}));
 }
@@ -130,7 +124,7 @@ TEST_F(Catalogs, MissingOrUnsetFoldersGiveEmptyLists)
     {
         g_sCatalogFolder = c.sProgram;
         g_sCatalogFolderUser = c.sUser;
-        tCaptureLog([] { tLocalisationRefreshCatalogsList(); });
+        tCaptureStdout([] { tLocalisationRefreshCatalogsList(); });
         EXPECT_EQ(g_aCatalogs.size(), c.nProgram) << c.sProgram;
         EXPECT_EQ(g_aUserCatalogs.size(), c.nUser) << c.sUser;
     }
@@ -139,7 +133,7 @@ TEST_F(Catalogs, MissingOrUnsetFoldersGiveEmptyLists)
 TEST_F(Catalogs, AProgramFolderWithoutItsFinalSeparatorIsSearchedInside)
 {
     g_sCatalogFolder = m_sProgram;
-    tCaptureLog([] { tLocalisationRefreshCatalogsList(); });
+    tCaptureStdout([] { tLocalisationRefreshCatalogsList(); });
     EXPECT_EQ(tSortedCatalogs(), (std::vector<std::string>{"Deutsch", "English"}));
 }
 
@@ -150,7 +144,7 @@ TEST_F(Catalogs, InitForgetsTheChoiceAndDefaultsTheProgramFolder)
     g_sCatalogFile = "Deutsch";
     fs::create_directories(m_sRoot + "/Catalogs");
     qtest::WriteFile(m_sRoot + "/Catalogs/Cymraeg.lang", "KEY,Text\n");
-    tCaptureLog([] { tLocalisationInit(); });
+    tCaptureStdout([] { tLocalisationInit(); });
     EXPECT_EQ(g_sCatalogFolder, wxString(m_sRoot + "/Catalogs/"));
     EXPECT_TRUE(g_sCatalogFile.empty());
     EXPECT_EQ(tSortedCatalogs(), (std::vector<std::string>{"Cymraeg"}));
@@ -158,7 +152,7 @@ TEST_F(Catalogs, InitForgetsTheChoiceAndDefaultsTheProgramFolder)
 
     // A folder set by start-up is kept.
     g_sCatalogFolder = m_sProgram + "/";
-    tCaptureLog([] { tLocalisationInit(); });
+    tCaptureStdout([] { tLocalisationInit(); });
     EXPECT_EQ(g_sCatalogFolder, wxString(m_sProgram + "/"));
     EXPECT_EQ(tSortedCatalogs(), (std::vector<std::string>{"Deutsch", "English"}));
 
@@ -188,7 +182,7 @@ TEST_F(Catalogs, AStoredChoiceStaysOnlyWhileItsFileExists)
     for (const auto& c : aCases)
     {
         StoreChoice(c.sStored);
-        std::string sLog = tCaptureLog([] { tLocalisationLoadSettings(); });
+        std::string sLog = tCaptureStdout([] { tLocalisationLoadSettings(); });
         EXPECT_EQ(g_sCatalogFile, wxString(c.sChosen)) << c.sStored;
         EXPECT_NE(sLog.find("CATALOG: " + c.sChosen + "\n"), std::string::npos) << sLog;
     }
@@ -200,7 +194,7 @@ TEST_F(Catalogs, TheChoiceIsSavedAndReadBack)
     g_sCatalogFile = "English";
     tLocalisationSaveSettings();
     g_sCatalogFile.clear();
-    tCaptureLog([] { tLocalisationLoadSettings(); });
+    tCaptureStdout([] { tLocalisationLoadSettings(); });
     EXPECT_EQ(g_sCatalogFile, wxString("English"));
     tDeleteSettingsFile();
     std::string sFile = qtest::ReadFile(m_sRoot + "/settings.ini");
@@ -212,7 +206,7 @@ TEST_F(Catalogs, WithoutASettingsFileTheChoiceIsNeitherReadNorWritten)
     ASSERT_EQ(g_pConfig, nullptr);
     g_sCatalogFile = "Deutsch";
     tLocalisationSaveSettings();
-    std::string sLog = tCaptureLog([] { tLocalisationLoadSettings(); });
+    std::string sLog = tCaptureStdout([] { tLocalisationLoadSettings(); });
     EXPECT_EQ(g_sCatalogFile, wxString("Deutsch"));
     EXPECT_EQ(sLog.find("CATALOG:"), std::string::npos);
 }

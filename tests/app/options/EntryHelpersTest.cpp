@@ -18,6 +18,8 @@
 #include "preview/vkHtmlProvider.h"
 #include "services/vkServiceHooks.h"
 #include "vkExportFixture.h"
+#include "vkCaptureStdout.h"
+#include "vkFakeIO.h"
 #include "vkSchemaBuild.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +29,11 @@
 
 #include <functional>
 
+using qoptions::tcFakeIO;
+using qtest::tCaptureStdout;
+
 namespace
 {
-std::string CaptureStdout(const std::function<void()>& fn)
-{
-    ::testing::internal::CaptureStdout();
-    fn();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
-
 struct tsTriggerCount
 {
     int n = 0;
@@ -47,12 +44,6 @@ struct tsTriggerCount
         ++t->n;
         t->pLast = p2;
     }
-};
-
-struct tcFakeIO : tcIO
-{
-    int OpenDatasource(const wchar_t*) override { return 1; }
-    wxString GetDatasource() override { return L"fake"; }
 };
 
 struct tcCountingController : tcCheckoutController
@@ -192,7 +183,7 @@ TEST_F(EntryHelpers, AHeadwordChangeResortsAndTellsTheSectionWindow)
     tServiceHooks().fnSectionLemmaSignHasChanged = nullptr;
 
     std::unique_ptr<tcEntry> pLoose(static_cast<tcEntry*>(f.doc.AllocateElementByID(4, true, false)));
-    const std::string sLog = CaptureStdout([&] { tLemmaSignHasChanged(pLoose.get()); });
+    const std::string sLog = tCaptureStdout([&] { tLemmaSignHasChanged(pLoose.get()); });
     EXPECT_NE(std::string::npos,
               sLog.find("Warning: tLemmaSignHasChanged called on Entry that is not part of a Section."));
 }
@@ -362,7 +353,7 @@ TEST_F(EntryHelpers, WithoutAUserTheRepairRunsAndLogsItsResult)
         return wxNO;
     });
     tPromptSetNoUserInteraction(true);
-    const std::string sLog = CaptureStdout([&] { tFixDuplicateIDsWithinEntry(pApple); });
+    const std::string sLog = tCaptureStdout([&] { tFixDuplicateIDsWithinEntry(pApple); });
     EXPECT_EQ(0, nAsked);
     std::vector<tcNode*> aLeft;
     tFindDuplicateIDsWithinEntry(pApple, aLeft);
@@ -379,7 +370,7 @@ TEST_F(EntryHelpers, TheRepairTakesNewIDsFromTheEntrysOwnDocument)
     tPromptSetNoUserInteraction(true);
     const unsigned nCurrent = f.doc.GetIDAssigner()->GetNextID();
     const unsigned nOther = other.doc.GetIDAssigner()->GetNextID();
-    CaptureStdout([&] { tFixDuplicateIDsWithinEntry(pOtherApple); });
+    tCaptureStdout([&] { tFixDuplicateIDsWithinEntry(pOtherApple); });
     EXPECT_EQ(nCurrent, f.doc.GetIDAssigner()->GetNextID());
     EXPECT_EQ(nOther + 3, other.doc.GetIDAssigner()->GetNextID());
     EXPECT_EQ(nOther, pOtherApple->GetID());
@@ -391,7 +382,7 @@ TEST_F(EntryHelpers, EveryRefusalOfTheRepairIsToldAndChangesNothing)
     MakeDuplicates(pApple);
     const unsigned nSenseID = pApple->GetChild(0)->GetID();
     std::unique_ptr<tcNode> pLoose(f.doc.AllocateElementByID(4, true, false));
-    std::string sLog = CaptureStdout([&] { tFixDuplicateIDsWithinEntry(pLoose.get()); });
+    std::string sLog = tCaptureStdout([&] { tFixDuplicateIDsWithinEntry(pLoose.get()); });
     EXPECT_NE(std::string::npos, sLog.find("No document"));
 
     tcFakeIO io;
@@ -400,11 +391,11 @@ TEST_F(EntryHelpers, EveryRefusalOfTheRepairIsToldAndChangesNothing)
     tcCountingController controller;
     g_CheckoutControllers[&f.doc] = &controller;
     controller.bAnswer = false;
-    sLog = CaptureStdout([&] { tFixDuplicateIDsWithinEntry(pApple); });
+    sLog = tCaptureStdout([&] { tFixDuplicateIDsWithinEntry(pApple); });
     EXPECT_NE(std::string::npos, sLog.find("Entry could not be checked out, so no changes have been made"));
     controller.bAnswer = true;
     controller.eStatus = CHANGEDSTATUS_RELOADED;
-    sLog = CaptureStdout([&] { tFixDuplicateIDsWithinEntry(pApple); });
+    sLog = tCaptureStdout([&] { tFixDuplicateIDsWithinEntry(pApple); });
     EXPECT_NE(std::string::npos, sLog.find("Entry could not be checked out, so no changes have been made"));
     EXPECT_EQ(nSenseID, pApple->GetChild(0)->GetID());
 }

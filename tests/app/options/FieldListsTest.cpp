@@ -11,10 +11,13 @@
 #include "options/vkSettingsKeys.h"
 #include "services/vkServiceHooks.h"
 #include "vkExportFixture.h"
+#include "vkCaptureStdout.h"
 #include "vkSchemaBuild.h"
 
 #include <algorithm>
 #include <memory>
+
+using qtest::tCaptureStdout;
 
 namespace
 {
@@ -38,14 +41,6 @@ std::string Names(const tcFieldsList& l)
             s += std::string("@") + wxString(f.pAttribute->GetName()).utf8_str().data();
     }
     return s;
-}
-
-std::string CaptureStdout(const std::function<void()>& fn)
-{
-    ::testing::internal::CaptureStdout();
-    fn();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
 }
 
 size_t CountOf(const std::string& s, const std::string& sWhat)
@@ -148,7 +143,7 @@ TEST_F(FieldLists, OnlyTheStartElementOccursAgainBelowItself)
     EXPECT_EQ(-1, tFindField(aOut, 12, 0));
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), tFindFields(aOut, 10, 0));
     EXPECT_EQ((std::vector<int>{2, 4}), tFindFields(aOut, 10, 20));
-    const std::string sLog = CaptureStdout([&] { tFindField(aOut, 11, 0); });
+    const std::string sLog = tCaptureStdout([&] { tFindField(aOut, 11, 0); });
     EXPECT_NE(std::string::npos, sLog.find("FindField: 11,0"));
 }
 
@@ -162,7 +157,7 @@ TEST_F(FieldLists, ADenseRecursiveSchemaStopsAtTheListLimitWithOneLogLine)
             p->AddChildElement(q, CHILD_ZEROORMORE, 0);
     std::vector<tcFieldsList> aOut;
     const std::string sLog =
-        CaptureStdout([&] { tBuildFieldsListToDepth(aOut, a[0], true, false, 100, nullptr); });
+        tCaptureStdout([&] { tBuildFieldsListToDepth(aOut, a[0], true, false, 100, nullptr); });
     EXPECT_EQ(FIELDS_LIST_MAX, aOut.size());
     EXPECT_EQ(1u, CountOf(sLog, "FieldsList: stopped at"));
 }
@@ -398,7 +393,7 @@ TEST_F(FieldDocument, TreeBuildingReusesWhatMayNotBeAddedAgain)
     EXPECT_EQ(0u, pCherry->GetNumChildren());
     EXPECT_TRUE(hooks.apShown.empty());
 
-    const std::string sLog = CaptureStdout([&] {
+    const std::string sLog = tCaptureStdout([&] {
         tcNode* pLast = tBuildTreeFromFieldList(pCherry, aPath, 3, true, true, false);
         ASSERT_TRUE(pLast);
         EXPECT_EQ(303u, pLast->GetElementTypeID());
@@ -424,7 +419,8 @@ TEST_F(FieldDocument, TreeBuildingReusesWhatMayNotBeAddedAgain)
     tcNode* pAtZero = tBuildTreeFromFieldList(pCherry, aPart, 2, false, false, false, 0);
     EXPECT_EQ(0, pAtZero->FindOurIndex());
     std::vector<tcField> aNull{{f.pEntryElement, nullptr, 0}, {nullptr, nullptr, 1}};
-    const std::string sNull = CaptureStdout([&] { EXPECT_EQ(nullptr, tBuildTreeFromFieldList(pCherry, aNull, 2, false, false, false)); });
+    const std::string sNull =
+        tCaptureStdout([&] { EXPECT_EQ(nullptr, tBuildTreeFromFieldList(pCherry, aNull, 2, false, false, false)); });
     EXPECT_NE(std::string::npos, sNull.find("AddChildElement:(NULL)"));
 }
 

@@ -5,19 +5,16 @@
 #include "options/vkModifyGate.h"
 #include "options/vkOptions.h"
 #include "vkExportFixture.h"
+#include "vkFakeIO.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+using qoptions::tcFakeIO;
+
 namespace
 {
-struct tcFakeIO : tcIO
-{
-    int OpenDatasource(const wchar_t*) override { return 1; }
-    wxString GetDatasource() override { return L"fake"; }
-};
-
 // Records what the gate hands on and answers as told.
 struct tcFakeController : tcCheckoutController
 {

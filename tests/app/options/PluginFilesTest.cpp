@@ -8,6 +8,7 @@
 #include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 
+#include "vkCaptureStdout.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using qtest::tCaptureStdout;
 
 namespace
 {
@@ -34,14 +36,6 @@ struct tsAsked
     std::wstring sText, sTitle;
     long nStyle;
 };
-
-std::string tCaptureLog(const std::function<void()>& f)
-{
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-}
 
 // The names of the tool plug-ins registered now.
 std::vector<std::wstring> tToolNames()
@@ -80,7 +74,7 @@ protected:
     }
     void TearDown() override
     {
-        tCaptureLog([] { Plugins_Unload(); });
+        tCaptureStdout([] { Plugins_Unload(); });
         tPromptSetAnswerer(nullptr);
         tPromptSetNoUserInteraction(false);
         g_sAppPath = m_sOldAppPath;
@@ -153,7 +147,7 @@ TEST_F(PluginFiles, LoadingRegistersTheToolsAndUnloadingRemovesThem)
     fs::create_directories(m_sFolder + "/folder.wqplugin");
     Put(kSample2, "notes.txt");
 
-    std::string sLog = tCaptureLog([] { Plugins_Load(g_sAppPath); });
+    std::string sLog = tCaptureStdout([] { Plugins_Load(g_sAppPath); });
     EXPECT_NE(sLog.find("Plugins_Load(\"" + m_sApp + "\")"), std::string::npos);
     EXPECT_NE(sLog.find("Plugins_Load: Loading plugin: \"" + m_sFolder + "/sample.wqplugin\""), std::string::npos);
     EXPECT_NE(sLog.find("Plugins_Load: Loading plugin: \"" + m_sFolder + "/broken.wqplugin\""), std::string::npos);
@@ -175,10 +169,10 @@ TEST_F(PluginFiles, LoadingRegistersTheToolsAndUnloadingRemovesThem)
     for (unsigned i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i)
         if (g_pPluginRegistry->GetPlugin(i).sName == "Sample tool 1")
             plugin = g_pPluginRegistry->GetPlugin(i);
-    sLog = tCaptureLog([&] { g_pPluginRegistry->InvokePlugin(plugin, nullptr); });
+    sLog = tCaptureStdout([&] { g_pPluginRegistry->InvokePlugin(plugin, nullptr); });
     EXPECT_NE(sLog.find("SampleTool ran: Sample tool 1"), std::string::npos);
 
-    sLog = tCaptureLog([] { Plugins_Unload(); });
+    sLog = tCaptureStdout([] { Plugins_Unload(); });
     EXPECT_NE(sLog.find("Plugins_Unload"), std::string::npos);
     EXPECT_TRUE(g_aPluginLibraries.empty());
     EXPECT_FALSE(tHasTool(L"Sample tool 1")) << "the library's termination code unregisters its tool";
@@ -186,7 +180,7 @@ TEST_F(PluginFiles, LoadingRegistersTheToolsAndUnloadingRemovesThem)
 
 TEST_F(PluginFiles, MissingFolderLoadsNothingAndLogsOnlyTheCall)
 {
-    std::string sLog = tCaptureLog([] { Plugins_Load(g_sAppPath); });
+    std::string sLog = tCaptureStdout([] { Plugins_Load(g_sAppPath); });
     EXPECT_TRUE(g_aPluginLibraries.empty());
     EXPECT_NE(sLog.find("Plugins_Load(\""), std::string::npos);
     EXPECT_EQ(sLog.find("Loading plugin"), std::string::npos);
@@ -196,7 +190,7 @@ TEST_F(PluginFiles, MissingFolderLoadsNothingAndLogsOnlyTheCall)
 TEST_F(PluginFiles, InstallAsksCopiesLoadsAndReportsSuccess)
 {
     bool bInstalled = false;
-    tCaptureLog([&] { bInstalled = Plugin_Install(kSample1); });
+    tCaptureStdout([&] { bInstalled = Plugin_Install(kSample1); });
     EXPECT_TRUE(bInstalled);
     ASSERT_EQ(Questions(), 1);
     EXPECT_EQ(m_aAsked[0].sText, tText("PLUGIN_INSTALL_ARE_YOU_SURE") + L"\n\n" + std::wstring(kSample1.begin(), kSample1.end()));
@@ -214,10 +208,10 @@ TEST_F(PluginFiles, InstallAsksCopiesLoadsAndReportsSuccess)
 
 TEST_F(PluginFiles, InstallingANewerCopyReplacesTheLoadedLibrary)
 {
-    tCaptureLog([] { Plugin_Install(kSample1); });
+    tCaptureStdout([] { Plugin_Install(kSample1); });
     ASSERT_TRUE(tHasTool(L"Sample tool 1"));
     bool bInstalled = false;
-    std::string sLog = tCaptureLog([&] { bInstalled = Plugin_Install(kSample2); });
+    std::string sLog = tCaptureStdout([&] { bInstalled = Plugin_Install(kSample2); });
     EXPECT_TRUE(bInstalled);
     EXPECT_EQ(qtest::ReadFile(m_sFolder + "/sample.wqplugin"), qtest::ReadFile(kSample2));
     // The old library was closed before the copy, the new one loaded after.
@@ -233,12 +227,12 @@ TEST_F(PluginFiles, InstallingANewerCopyReplacesTheLoadedLibrary)
 TEST_F(PluginFiles, AnsweringNoLeavesFolderAndLoadedPluginsAlone)
 {
     Put(kSample1, "sample.wqplugin");
-    tCaptureLog([] { Plugins_Load(g_sAppPath); });
+    tCaptureStdout([] { Plugins_Load(g_sAppPath); });
     ASSERT_EQ(g_aPluginLibraries.size(), 1u);
     void* pHandle = g_aPluginLibraries[0].pHandle;
     m_nAnswer = wxNO;
     bool bInstalled = true;
-    std::string sLog = tCaptureLog([&] { bInstalled = Plugin_Install(kSample2); });
+    std::string sLog = tCaptureStdout([&] { bInstalled = Plugin_Install(kSample2); });
     EXPECT_FALSE(bInstalled);
     EXPECT_EQ(Questions(), 1);
     EXPECT_TRUE(Reports().empty());
@@ -253,7 +247,7 @@ TEST_F(PluginFiles, BatchRunRefusesToInstallAndSaysSo)
 {
     tPromptSetNoUserInteraction(true);
     bool bInstalled = true;
-    std::string sLog = tCaptureLog([&] { bInstalled = Plugin_Install(kSample1); });
+    std::string sLog = tCaptureStdout([&] { bInstalled = Plugin_Install(kSample1); });
     EXPECT_FALSE(bInstalled);
     EXPECT_TRUE(m_aAsked.empty()) << "nobody is asked in a batch run";
     EXPECT_NE(sLog.find("MSG:QUESTION:"), std::string::npos);
@@ -266,7 +260,7 @@ TEST_F(PluginFiles, BatchRunRefusesToInstallAndSaysSo)
 TEST_F(PluginFiles, ALibraryThatDoesNotLoadIsReportedAsFailed)
 {
     bool bInstalled = true;
-    std::string sLog = tCaptureLog([&] { bInstalled = Plugin_Install(kBroken); });
+    std::string sLog = tCaptureStdout([&] { bInstalled = Plugin_Install(kBroken); });
     EXPECT_FALSE(bInstalled);
     EXPECT_NE(sLog.find("Failed to load plugin"), std::string::npos);
     ASSERT_EQ(Reports().size(), 1u);
@@ -278,7 +272,7 @@ TEST_F(PluginFiles, AFileTheLoaderWouldSkipIsNotInstalled)
     std::string sOther = qtest::MakeTempDir("plugin-source") + "/sample.so";
     fs::copy_file(kSample1, sOther);
     bool bInstalled = true;
-    std::string sLog = tCaptureLog([&] { bInstalled = Plugin_Install(sOther); });
+    std::string sLog = tCaptureStdout([&] { bInstalled = Plugin_Install(sOther); });
     EXPECT_FALSE(bInstalled);
     EXPECT_EQ(Questions(), 0);
     ASSERT_EQ(Reports().size(), 1u);
@@ -292,10 +286,10 @@ TEST_F(PluginFiles, AFailedCopyReportsFailureAndLoadsTheInstalledPluginsAgain)
     Put(kSample1, "first.wqplugin");
     // A folder where the copy must go: the copy cannot replace it.
     fs::create_directories(m_sFolder + "/sample.wqplugin");
-    tCaptureLog([] { Plugins_Load(g_sAppPath); });
+    tCaptureStdout([] { Plugins_Load(g_sAppPath); });
     ASSERT_TRUE(tHasTool(L"Sample tool 1"));
     bool bInstalled = true;
-    std::string sLog = tCaptureLog([&] { bInstalled = Plugin_Install(kSample2); });
+    std::string sLog = tCaptureStdout([&] { bInstalled = Plugin_Install(kSample2); });
     EXPECT_FALSE(bInstalled);
     EXPECT_NE(sLog.find("Plugin_Install: Could not copy"), std::string::npos);
     ASSERT_EQ(Reports().size(), 1u);

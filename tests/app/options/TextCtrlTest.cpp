@@ -26,7 +26,7 @@ namespace
 {
 int g_nGateCalls = 0;
 bool g_bGateAnswer = true;
-bool Gate(wxWindow*, void*)
+bool CountingGate(wxWindow*, void*)
 {
     ++g_nGateCalls;
     return g_bGateAnswer;
@@ -180,7 +180,7 @@ TEST(TextCtrlRAYT, MatchesAsTable)
 TEST_F(TextCtrl, ControlBWrapsTheSelectionOnlyInAMarkupField)
 {
     tcDisplayInputLock lock;
-    pField->SetOverlayCallback(&Gate, nullptr);
+    pField->SetOverlayCallback(&CountingGate, nullptr);
     ASSERT_TRUE(Focus(pField));
     pField->ChangeValue(L"a word");
     pField->SetSelection(2, 6);
@@ -231,7 +231,7 @@ TEST_F(TextCtrl, ARefusingGateStopsTypingWhileNavigationAndEscapeStillWork)
 {
     tcDisplayInputLock lock;
     AddShortcut(g_Options, 'B', L"\u00df", true, false, false);
-    pField->SetOverlayCallback(&Gate, nullptr);
+    pField->SetOverlayCallback(&CountingGate, nullptr);
     g_bGateAnswer = false;
     ASSERT_TRUE(Focus(pField));
     pField->ChangeValue(L"abc");
@@ -261,7 +261,7 @@ TEST_F(TextCtrl, DownCyclesThroughTheCompletionValues)
     tcDisplayInputLock lock;
     const std::vector<std::wstring> aValues = {L"alpha", L"beta", L"gamma"};
     pField->SetDropdownValues(&aValues);
-    pField->SetOverlayCallback(&Gate, nullptr);
+    pField->SetOverlayCallback(&CountingGate, nullptr);
     ASSERT_TRUE(Focus(pField));
     const struct
     {
