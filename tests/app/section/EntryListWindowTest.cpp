@@ -403,7 +403,7 @@ TEST_F(tcEntryListTest, HeadwordChangesKeepTheRowsSortedLocallyAndFromElsewhere)
 namespace
 {
 // A store that refuses every entry but the one being edited.
-class tcRefusingController : public tcCheckoutController
+class tcAllowOneController : public tcCheckoutController
 {
 public:
     bool RequestModify(tcNode* pNode, bool, wxWindow*, void*) override
@@ -430,7 +430,7 @@ TEST_F(tcEntryListTest, RefusedHomonymsAreNotRenumbered)
     tcEntry* pApple = Find(L"apple");
     tcPlainIO io;
     io.SetDoc(&f.doc);
-    tcRefusingController controller;
+    tcAllowOneController controller;
     controller.m_pAllowed = pApple;
     g_CheckoutControllers[&f.doc] = &controller;
     g_App.AppSetIO(&io);

@@ -26,10 +26,10 @@ using qtest::tcExportFixture;
 namespace
 {
 // Passes entries whose headword starts with the prefix and marks each twice.
-class tcPrefixFilter : public tcFilter
+class tcTwiceMarkingFilter : public tcFilter
 {
 public:
-    explicit tcPrefixFilter(std::wstring s) : m_sPrefix(std::move(s)) {}
+    explicit tcTwiceMarkingFilter(std::wstring s) : m_sPrefix(std::move(s)) {}
     bool Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights) override
     {
         auto* pEntry = pNode && pNode->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pNode) : nullptr;
@@ -128,7 +128,7 @@ TEST(EntryRows, OrdinaryListFollowsTheSectionOrder)
 TEST(EntryRows, FilteredListCountsMatchesOnlyWhenAsked)
 {
     tcExportFixture f;
-    tcPrefixFilter filter(L"bank");
+    tcTwiceMarkingFilter filter(L"bank");
     tsEntryRowsInput in = Input(f, nullptr, &filter);
     for (bool bCount : {false, true})
     {
@@ -143,7 +143,7 @@ TEST(EntryRows, FilteredListCountsMatchesOnlyWhenAsked)
 TEST(EntryRows, EntryOutsideTheFilterIsAddedAtItsSortedPlace)
 {
     tcExportFixture f;
-    tcPrefixFilter filter(L"bank");
+    tcTwiceMarkingFilter filter(L"bank");
     tcEntryRows rows = tBuildEntryRows(Input(f, nullptr, &filter));
     tcEntry* pCherry = f.Find(f.pSection1, L"cherry");
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
@@ -215,7 +215,7 @@ TEST(EntryRows, ThreeValuedNodesGiveThreeRows)
     tsSortByFixture x;
     for (const wchar_t* s : {L"m", L"b", L"x"})
         x.Sense(x.pCherry, x.pLabel, s);
-    tcPrefixFilter filter(L"cherry");
+    tcTwiceMarkingFilter filter(L"cherry");
     tcEntryRows rows = tBuildEntryRows(Input(x.f, x.pLabel, &filter));
     ASSERT_EQ(rows.m_apRows.size(), 3u);
     EXPECT_EQ(Shown(rows.m_apRows), (std::vector<std::wstring>{L"b", L"m", L"x"}));

@@ -14,7 +14,7 @@
 namespace
 {
 // Records every variant call it receives.
-class tcRecordingController : public tcInterface
+class tcMethodRecorder : public tcInterface
 {
 public:
     tcVariant ICallMethodNew(const std::string& sMethod, const std::vector<tcVariant>& aArgs) override
@@ -43,7 +43,7 @@ TEST(HelpTopicsTest, HelpGoesToTheControllerOnlyWhileItIsRegistered)
     const std::string sBefore = Logged([] { tShowHelpTopic(L"DlgTextInput"); });
     EXPECT_EQ(sBefore.find("DlgTextInput"), std::string::npos) << sBefore;
 
-    tcRecordingController controller;
+    tcMethodRecorder controller;
     tcInterfaceRegistry::RegisterNamedInterface("controller", &controller);
     tShowHelpTopic(L"Export options \u00e9");
     tcInterfaceRegistry::UnregisterNamedInterface("controller");

@@ -18,7 +18,7 @@
 namespace
 {
 // Posts the id and runs it; the handler that ran, or "" when none did.
-std::string tRun(CFrameWindow* pFrame, int nID)
+std::string tRunCommand(CFrameWindow* pFrame, int nID)
 {
     pFrame->m_sLastHandler.clear();
     tPostUICommand(nID);
@@ -85,7 +85,7 @@ TEST_F(tcFrameTest, EveryRowOfTheTableReachesItsHandler)
     tPromptSetNoUserInteraction(true);
     for (const auto& row : aRows)
     {
-        EXPECT_EQ(tRun(pFrame, row.nID), row.sHandler) << row.nID;
+        EXPECT_EQ(tRunCommand(pFrame, row.nID), row.sHandler) << row.nID;
         if (row.nID == 26002)
         {
             EXPECT_NE(g_App.GetCurrentDoc(), nullptr);
@@ -105,12 +105,12 @@ TEST_F(tcFrameTest, SharedHandlerActsOnlyOnItsOwnIds)
     for (int nID : anKnown)
     {
         pFrame->m_nLastMenuCommand = 0;
-        tRun(pFrame, nID);
+        tRunCommand(pFrame, nID);
         EXPECT_EQ(pFrame->m_nLastMenuCommand, nID);
     }
     // 26045 lies in the tag range but is no tag command.
     pFrame->m_nLastMenuCommand = 0;
-    EXPECT_EQ(tRun(pFrame, 26045), "OnMenuCommand");
+    EXPECT_EQ(tRunCommand(pFrame, 26045), "OnMenuCommand");
     EXPECT_EQ(pFrame->m_nLastMenuCommand, 0);
 }
 
@@ -121,7 +121,7 @@ TEST_F(tcFrameTest, AutoUpdateAndIdsBeyondTheRegisteredTypesDoNothing)
     const int nIO = g_pIORegistry ? g_pIORegistry->GetNumIO() : 0;
     for (int nID : {26342, 26343 + nIO, 26470, 26471 + nIO, 26599 + nIO, 26727 + nIO, 26855 + nIO, 26029, 26194})
     {
-        EXPECT_NE(tRun(pFrame, nID), "") << nID;
+        EXPECT_NE(tRunCommand(pFrame, nID), "") << nID;
         EXPECT_EQ(g_App.GetCurrentDoc(), nullptr) << nID;
         EXPECT_EQ(pFrame->m_pAboutDialog, nullptr) << nID;
         EXPECT_EQ(pFrame->GetTitle(), sTitle) << nID;
@@ -155,11 +155,11 @@ TEST_F(tcFrameTest, StatusBarCommandRemovesAndRestoresTheBar)
 {
     CFrameWindow* pFrame = OpenFrame();
     ASSERT_NE(pFrame->GetStatusBar(), nullptr);
-    tRun(pFrame, ID_VIEW_STATUSBAR);
+    tRunCommand(pFrame, ID_VIEW_STATUSBAR);
     EXPECT_EQ(pFrame->GetStatusBar(), nullptr);
     EXPECT_FALSE(pFrame->m_bShowStatusBar);
     EXPECT_TRUE(tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {L"gone"}));
-    tRun(pFrame, ID_VIEW_STATUSBAR);
+    tRunCommand(pFrame, ID_VIEW_STATUSBAR);
     ASSERT_NE(pFrame->GetStatusBar(), nullptr);
     EXPECT_EQ(pFrame->GetStatusBar()->GetFieldsCount(), 3);
     EXPECT_TRUE(pFrame->m_bShowStatusBar);
@@ -169,16 +169,16 @@ TEST_F(tcFrameTest, AlwaysOnTopTogglesTheStyle)
 {
     CFrameWindow* pFrame = OpenFrame();
     const bool bBefore = (pFrame->GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0;
-    tRun(pFrame, ID_WINDOW_ALWAYS_ON_TOP);
+    tRunCommand(pFrame, ID_WINDOW_ALWAYS_ON_TOP);
     EXPECT_NE((pFrame->GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0, bBefore);
-    tRun(pFrame, ID_WINDOW_ALWAYS_ON_TOP);
+    tRunCommand(pFrame, ID_WINDOW_ALWAYS_ON_TOP);
     EXPECT_EQ((pFrame->GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0, bBefore);
 }
 
 TEST_F(tcFrameTest, QuitClosesTheFrame)
 {
     CFrameWindow* pFrame = OpenFrame();
-    EXPECT_EQ(tRun(pFrame, ID_QUIT), "OnQuit");
+    EXPECT_EQ(tRunCommand(pFrame, ID_QUIT), "OnQuit");
     // The toolkit deletes a closed frame at idle time.
     for (int i = 0; i < 5 && tFrameWindow(); ++i)
     {
@@ -210,10 +210,10 @@ TEST_F(tcFrameTest, CloseAndImportAreRefusedWhileAllEntriesLoad)
 {
     CFrameWindow* pFrame = OpenFrame();
     g_bLoadAllInProgress = true;
-    EXPECT_EQ(tRun(pFrame, 26003), "OnFileClose");
-    EXPECT_EQ(tRun(pFrame, 26599), "OnFileIO_Import");
+    EXPECT_EQ(tRunCommand(pFrame, 26003), "OnFileClose");
+    EXPECT_EQ(tRunCommand(pFrame, 26599), "OnFileIO_Import");
     g_bLoadAllInProgress = false;
-    EXPECT_EQ(tRun(pFrame, 26003), "OnFileClose");
+    EXPECT_EQ(tRunCommand(pFrame, 26003), "OnFileClose");
     EXPECT_FALSE(CFrameWindow::RefuseDuringLoadAll("Nothing"));
     CloseFrame();
     const std::string sLog = Log();
