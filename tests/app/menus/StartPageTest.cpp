@@ -291,11 +291,10 @@ TEST_F(StartPage, WebLinksAndTheBackupsFolderOpenThroughXdgOpen)
     EXPECT_TRUE(Dispatch(L"https://example.org/a b"));
     EXPECT_TRUE(Dispatch(L"vantor://SP_BACKUPS_FOLDER_OPEN/"));
     std::string sOpened;
-    for (int i = 0; i < 100 && Count(sOpened, "\n") < 2; ++i)
-    {
-        qtest::PumpEvents(20);
+    qtest::PumpUntil([&] {
         sOpened = qtest::ReadFile(xdg.Dir() + "/opened.txt");
-    }
+        return Count(sOpened, "\n") >= 2;
+    });
     // Each opens in a process of its own, so they may finish in any order.
     const std::string sWeb = "https://example.org/a b\n";
     EXPECT_TRUE(sOpened == sWeb + sDir + "\n" || sOpened == sDir + "\n" + sWeb) << sOpened;

@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -37,13 +38,15 @@ protected:
         g_sDataPath = m_sDataPath;
         g_sAppDataPath = m_sAppDataPath;
     }
-    // Runs the event loop until the page reports loaded, at most nMs.
-    bool WaitLoaded(CStartPage* pPage, int nMs)
+    // Runs fAction, then the event loop until the page reports a load;
+    // whether one came. Listening starts first, so a quick load is not
+    // missed.
+    bool LoadsAfter(CStartPage* pPage, const std::function<void()>& fAction)
     {
         bool bLoaded = false;
         auto id = pPage->m_pHTML->m_PageLoaded.Connect([&bLoaded] { bLoaded = true; });
-        for (int n = 0; n < nMs / 20 && !bLoaded; ++n)
-            qtest::PumpEvents(20);
+        fAction();
+        qtest::PumpUntil([&] { return bLoaded; }, 30000);
         pPage->m_pHTML->m_PageLoaded.Disconnect(id);
         return bLoaded;
     }
@@ -70,8 +73,7 @@ TEST_F(StartPageView, TheWebViewShowsTheHeadersAndTheStylesheet)
     ASSERT_TRUE(pPage && pPage->m_pHTML);
     ASSERT_TRUE(pPage->m_pHTML->SupportsScripts()) << "the configured engine is the web view";
     pPage->m_nPage = STARTPAGE_HELP;
-    pPage->UpdateHTML();
-    if (!WaitLoaded(pPage, 8000))
+    if (!LoadsAfter(pPage, [&] { pPage->UpdateHTML(); }))
         GTEST_SKIP() << "the web view did not load a page on this display";
     EXPECT_EQ(pPage->m_pHTML->RunScriptWithResult("document.querySelectorAll('a.tasksectionheader').length"), "7");
     EXPECT_EQ(pPage->m_pHTML->RunScriptWithResult("document.querySelectorAll('.title_selected').length"), "2");
@@ -115,19 +117,16 @@ TEST_F(StartPageView, ClicksInTheWebViewReachTheDispatcher)
     g_anPosted.clear();
     tStartPageActions().fnPostCommand = [](int n) { g_anPosted.push_back(n); };
     pPage->m_nPage = STARTPAGE_TASKS;
-    pPage->UpdateHTML();
-    if (!WaitLoaded(pPage, 8000))
+    if (!LoadsAfter(pPage, [&] { pPage->UpdateHTML(); }))
         GTEST_SKIP() << "the web view did not load a page on this display";
     // The page-select link: the dispatcher rebuilds the page as page 3.
-    pPage->m_pHTML->RunScript("document.querySelector('a[href=\"vantor://SP_SELECT_PAGE/3\"]').click()", "test");
-    for (int i = 0; i < 200 && pPage->m_nPage != STARTPAGE_EXTENSIONS; ++i)
-        qtest::PumpEvents(20);
+    ASSERT_TRUE(LoadsAfter(pPage, [&] {
+        pPage->m_pHTML->RunScript("document.querySelector('a[href=\"vantor://SP_SELECT_PAGE/3\"]').click()", "test");
+    }));
     EXPECT_EQ(pPage->m_nPage, STARTPAGE_EXTENSIONS);
-    ASSERT_TRUE(WaitLoaded(pPage, 8000));
     // A command link of the page, with its token, posts its command.
     pPage->m_pHTML->RunScript("document.querySelector('a[href*=\"UI_CMD_wqcmdsep_26200\"]').click()", "test");
-    for (int i = 0; i < 200 && g_anPosted.empty(); ++i)
-        qtest::PumpEvents(20);
+    qtest::PumpUntil([&] { return !g_anPosted.empty(); });
     tResetStartPageActions();
     EXPECT_EQ(g_anPosted, std::vector<int>{26200});
 }

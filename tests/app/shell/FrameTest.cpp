@@ -13,6 +13,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -234,11 +235,18 @@ TEST_F(tcFrameTest, FakeIdleLoopRunsTenMillisecondRounds)
 {
     OpenFrame();
     using tClock = std::chrono::steady_clock;
-    auto t0 = tClock::now();
-    tFakeIdleProcessMessageLoop(0);
-    auto nZero = std::chrono::duration_cast<std::chrono::milliseconds>(tClock::now() - t0).count();
+    // The quickest of a few tries, so that a busy machine's pause is not
+    // taken for a round.
+    long long nZero = 1000;
+    for (int i = 0; i < 5; ++i)
+    {
+        auto t0 = tClock::now();
+        tFakeIdleProcessMessageLoop(0);
+        nZero = std::min<long long>(
+            nZero, std::chrono::duration_cast<std::chrono::milliseconds>(tClock::now() - t0).count());
+    }
     EXPECT_LT(nZero, 5);
-    t0 = tClock::now();
+    auto t0 = tClock::now();
     tFakeIdleProcessMessageLoop(25);
     auto nThree = std::chrono::duration_cast<std::chrono::milliseconds>(tClock::now() - t0).count();
     // Three rounds of a 10 ms sleep.

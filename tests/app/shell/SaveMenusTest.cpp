@@ -135,9 +135,7 @@ TEST_F(SaveMenus, NewEntryTypedDeletionSaveCloseAndReopenFromTheRecentList)
         sim.MouseMove(pBox->GetScreenRect().GetPosition() + wxPoint(10, 5));
         qtest::PumpEvents(50);
         sim.Text("damson");
-        for (int i = 0; i < 100 && pBox->GetValue() != "damson"; ++i)
-            qtest::PumpEvents(10);
-        bTyped = pBox->GetValue() == "damson";
+        bTyped = qtest::PumpUntil([&] { return pBox->GetValue() == "damson"; });
         Press(pDialog, wxID_OK);
     });
     Menu(26077);

@@ -216,17 +216,14 @@ wxWebView* WebViewIn(wxWindow* pWindow)
 CSection* SectionWindow(uint32_t n) { return dynamic_cast<CSection*>(tGetWQWindow(n)); }
 
 // The text of the page the view shows once it holds sWanted, or what it
-// holds after about four seconds.
+// holds when waiting gave up.
 std::string PageTextWith(CHtmlProvider* pHtml, const std::string& sWanted)
 {
     std::string sText;
-    for (int i = 0; i < 200; ++i)
-    {
+    qtest::PumpUntil([&] {
         sText = pHtml->RunScriptWithResult("document.body ? document.body.innerText : ''");
-        if (sText.find(sWanted) != std::string::npos)
-            break;
-        qtest::PumpEvents(20);
-    }
+        return sText.find(sWanted) != std::string::npos;
+    });
     return sText;
 }
 }
@@ -258,7 +255,8 @@ TEST_F(SectionWindows, AnUnselectedTabGetsItsWebViewAndPreviewWhenFirstSelected)
     EXPECT_FALSE(tIsNativeWidgetRealized(pSecond->m_pNotebook));
 
     m_pFrame->m_pTabs->SetSelection(1, true);
-    qtest::PumpEvents(50);
+    // The toolkit lays the newly shown window out in its own time.
+    qtest::PumpUntil([&] { return pSecond->m_pEntryList->GetClientSize().y > 20; });
     EXPECT_TRUE(pSecond->IsShown());
     EXPECT_TRUE(tIsNativeWidgetRealized(pSecond->m_pEntryList));
     EXPECT_TRUE(tIsNativeWidgetRealized(pSecond->m_pNotebook));
