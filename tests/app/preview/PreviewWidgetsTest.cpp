@@ -5,6 +5,7 @@
 #include "foundation/vkPaths.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "model/vkTextNode.h"
 
 #include <gtest/gtest.h>
 
@@ -76,24 +77,61 @@ TEST(PreviewWidgets, LongXMLViewIsCutNeverInsideATagOrEntity)
 {
     tcExportFixture f;
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
-    // Many senses with "&" make a view far beyond the cut, full of entities
-    // and spans at every offset.
-    std::wstring sText;
+    // A plain filler sense brings the view up to the cut; a sense full of
+    // entities and spans follows. Markup all the way would make each view
+    // take seconds.
+    tcText* pFiller = static_cast<tcText*>(f.AddSense(pApple, L"")->GetChildren()[0]);
+    std::wstring sDense;
     for (int i = 0; i < 40; ++i)
-        sText += L"a&b<c ";
-    for (int i = 0; i < 2000; ++i)
-        f.AddSense(pApple, (sText + std::to_wstring(i)).c_str());
-    std::string sFull;
-    tGenerateEntryXMLView(sFull, pApple);
-    const std::wstring sWide = wxString::FromUTF8(sFull).ToStdWstring();
-    ASSERT_LE(sWide.size(), XML_VIEW_MAX_CHARS);
-    EXPECT_GT(sWide.size(), XML_VIEW_MAX_CHARS - 64);
-    // The end is outside any tag and entity.
-    const size_t nLt = sWide.rfind(L'<'), nGt = sWide.rfind(L'>');
-    EXPECT_TRUE(nLt == std::wstring::npos || (nGt != std::wstring::npos && nGt > nLt)) << sWide.substr(sWide.size() - 80);
-    const size_t nAmp = sWide.rfind(L'&'), nSemi = sWide.rfind(L';');
-    EXPECT_TRUE(nAmp == std::wstring::npos || (nSemi != std::wstring::npos && nSemi > nAmp))
-        << sWide.substr(sWide.size() - 80);
+        sDense += L"a&b<c ";
+    f.AddSense(pApple, sDense.c_str());
+    auto View = [&](size_t nFiller) {
+        pFiller->SetText(std::wstring(nFiller, L'x').c_str());
+        std::string s;
+        tGenerateEntryXMLView(s, pApple);
+        return wxString::FromUTF8(s).ToStdWstring();
+    };
+    // The uncut view with a short filler; a longer filler moves the rest of
+    // it by the difference.
+    const size_t nShort = 64;
+    const std::wstring sShort = View(nShort);
+    ASSERT_LT(sShort.size(), XML_VIEW_MAX_CHARS);
+    const size_t nFillerAt = sShort.find(std::wstring(nShort, L'x'));
+    ASSERT_NE(std::wstring::npos, nFillerAt);
+    // One repetition of the dense text, well inside it.
+    size_t nFrom = nFillerAt + nShort;
+    for (int i = 0; i < 10; ++i)
+        nFrom = sShort.find(L"a&amp;b", nFrom + 1);
+    const size_t nTo = sShort.find(L"a&amp;b", nFrom + 1);
+    ASSERT_NE(std::wstring::npos, nTo);
+    bool bInsideCut = false;
+    // The cut falls just before and just after each mark of a tag or entity
+    // of that repetition in turn, and inside each span tag ("=").
+    const std::wstring sMarks = L"<>&;=";
+    for (size_t nAt = nFrom; nAt <= nTo; ++nAt)
+    {
+        if (sMarks.find(sShort[nAt]) == std::wstring::npos && sMarks.find(sShort[nAt - 1]) == std::wstring::npos)
+            continue;
+        const size_t nShift = XML_VIEW_MAX_CHARS - nAt;
+        const std::wstring sWide = View(nShort + nShift);
+        SCOPED_TRACE("cut before " + wxString(sShort.substr(nAt, 16)).ToStdString());
+        ASSERT_LE(sWide.size(), XML_VIEW_MAX_CHARS);
+        EXPECT_GT(sWide.size(), XML_VIEW_MAX_CHARS - 64);
+        // The end is outside any tag and entity.
+        const size_t nLt = sWide.rfind(L'<'), nGt = sWide.rfind(L'>');
+        EXPECT_TRUE(nLt == std::wstring::npos || (nGt != std::wstring::npos && nGt > nLt))
+            << sWide.substr(sWide.size() - 80);
+        const size_t nAmp = sWide.rfind(L'&'), nSemi = sWide.rfind(L';');
+        EXPECT_TRUE(nAmp == std::wstring::npos || (nSemi != std::wstring::npos && nSemi > nAmp))
+            << sWide.substr(sWide.size() - 80);
+        // What is kept is the view as it was, and no shorter than needed.
+        const size_t nKept = sWide.size() - nShift;
+        EXPECT_EQ(sShort.substr(nKept - 100, 100), sWide.substr(sWide.size() - 100));
+        if (sShort[nAt] == L'<' || sShort[nAt] == L'&')
+            EXPECT_EQ(XML_VIEW_MAX_CHARS, sWide.size());
+        bInsideCut = bInsideCut || sWide.size() < XML_VIEW_MAX_CHARS;
+    }
+    EXPECT_TRUE(bInsideCut);
 }
 
 TEST(PreviewWidgets, XMLAndEditStatusWidgetsSetTheirElements)
