@@ -118,4 +118,7 @@ public:
 // Raw bytes into the generator's stream, between its surrounding output;
 // nothing without a generator or stream.
 void tWriteRaw(tcOutputGenerator* pGenerator, const char* s, size_t n);
-inline void tWriteRaw(tcOutputGenerator* pGenerator, const std::string& s) { tWriteRaw(pGenerator, s.data(), s.size()); }
+inline void tWriteRaw(tcOutputGenerator* pGenerator, const std::string& s)
+{
+    tWriteRaw(pGenerator, s.data(), s.size());
+}

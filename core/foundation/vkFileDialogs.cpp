@@ -263,7 +263,8 @@ void tCopyElementListToClipboard(tcDTD* pDTD)
     vkLog(L"tCopyElementListToClipboard");
     if (!pDTD)
         return;
-    tCopyTextToClipboard(tLines(pDTD->GetNumElements(), [&](unsigned i) { return tSchemaName(pDTD->GetElement(int(i))); }));
+    tCopyTextToClipboard(
+        tLines(pDTD->GetNumElements(), [&](unsigned i) { return tSchemaName(pDTD->GetElement(int(i))); }));
 }
 
 void tCopyAttributeListToClipboard(tcElement* pElement)

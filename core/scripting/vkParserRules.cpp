@@ -34,7 +34,7 @@ inline int tTextLength(const tcNode* pNode)
     return static_cast<int>(teStrlen(static_cast<const tcText*>(pNode)->GetText()));
 }
 
-inline const wchar_t* tNodeText(const tcNode* pNode)
+inline const wchar_t* tTextOfNode(const tcNode* pNode)
 {
     return static_cast<const tcText*>(pNode)->GetText();
 }
@@ -429,7 +429,7 @@ bool tcParseConditionSequence::ParseConditionTest(tsNodeEat& eat, const tsParser
         }
         else
         {
-            if (!tIsTextNode(pNode) || (!item.sExactText.empty() && item.sExactText != tNodeText(pNode)))
+            if (!tIsTextNode(pNode) || (!item.sExactText.empty() && item.sExactText != tTextOfNode(pNode)))
             {
                 if (item.bOptional)
                     continue;
