@@ -13,8 +13,6 @@ namespace
 std::string tAttrValue8(const std::wstring& s) { return tToUTF8(tEscapeXMLCharacters(nullptr, s.c_str())); }
 
 std::string tAttrValue8(int n) { return tAttrValue8(std::to_wstring(n)); }
-
-std::string Text(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s.c_str())); }
 }
 
 void tcResultsHTMLGenerator::GenerateLines(std::string& sHtml, int nResultIndex, const std::vector<tsLineInfo>& aLines)
@@ -53,7 +51,7 @@ void tcResultsHTMLGenerator::GenerateLines(std::string& sHtml, int nResultIndex,
         if (!line.sLabel.empty())
         {
             sHtml += "[";
-            sHtml += Text(line.sLabel);
+            sHtml += tEscapeHTMLText8(line.sLabel);
             sHtml += "] ";
         }
         sHtml += tEscapeHTMLChars8(tToUTF8(line.sText).c_str());

@@ -170,6 +170,8 @@ std::string tEscapeHTMLChars8(const char* sText)
     return EscapeHTML<char, std::string>(sText);
 }
 
+std::string tEscapeHTMLText8(const std::wstring& sText) { return tToUTF8(tEscapeHTMLChars(sText.c_str())); }
+
 std::string tEscapeHTMLAttr8(const std::string& sText)
 {
     std::string sOut;

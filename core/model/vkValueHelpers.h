@@ -22,6 +22,8 @@ std::wstring tExpandEntities(tcDTD* pDTD, const wchar_t* sText);
 // "&", "<", ">" as entities; every blank after a blank as "&nbsp;".
 std::wstring tEscapeHTMLChars(const wchar_t* sText);
 std::string tEscapeHTMLChars8(const char* sText);
+// tEscapeHTMLChars of the text, in UTF-8: the escaper of text content.
+std::string tEscapeHTMLText8(const std::wstring& sText);
 // The one escaper of values inside HTML attributes (UTF-8): "&", "<", ">",
 // the double and the single quote as entities; blanks stay as they are.
 std::string tEscapeHTMLAttr8(const std::string& sText);

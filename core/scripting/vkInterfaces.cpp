@@ -115,6 +115,11 @@ std::uint64_t tGetInterfaceHandle(tcInterface* pInterface)
     return n;
 }
 
+std::wstring tGetInterfaceHandleText(tcInterface* pInterface)
+{
+    return std::to_wstring(tGetInterfaceHandle(pInterface));
+}
+
 tcInterface* tFindInterfaceByHandle(std::uint64_t nHandle)
 {
     tsLiveInterfaces& t = tLiveInterfaces();

@@ -114,6 +114,8 @@ public:
 // The interface's handle, entering it in the table on the first request;
 // 0 for null.
 std::uint64_t tGetInterfaceHandle(tcInterface* pInterface);
+// The same in decimal, as links carry it.
+std::wstring tGetInterfaceHandleText(tcInterface* pInterface);
 // The live interface with that handle, or null.
 tcInterface* tFindInterfaceByHandle(std::uint64_t nHandle);
 // Removes the interface's entry; nothing for one that has no handle.
