@@ -37,23 +37,19 @@ namespace
 const wchar_t* const kMakerSite = L"https://kelvonilex.example";
 const wchar_t* const kLuaSamplesRepository = L"https://github.com/kelvonilex.example/lua-samples";
 
-const wchar_t* T(const char* sKey) { return g_LocEngine.FindTranslation(sKey); }
-
 std::string U8(const std::wstring& s) { return tToUTF8(s); }
-// Text content: escaped, then UTF-8.
-std::string Text(const std::wstring& s) { return U8(tEscapeHTMLChars(s.c_str())); }
 // An attribute value: UTF-8, through the one attribute escaper.
-std::string Attr(const std::wstring& s) { return tEscapeHTMLAttr8(U8(s)); }
+std::string AttrUTF8(const std::wstring& s) { return tEscapeHTMLAttr8(U8(s)); }
 
 std::wstring Stripped(const std::wstring& s) { return wxStripMenuCodes(s, wxStrip_All).ToStdWstring(); }
 
 // The file URL of a data file under the folder; the edition's folder falls
 // back to the data folder for files it does not hold.
-std::string ImageURL(const wxString& sFolder, const wchar_t* sRelative)
+std::string DataFileURL(const wxString& sFolder, const wchar_t* sRelative)
 {
     if (&sFolder == &g_sAppDataPath)
-        return Attr(tPathToHTMLFileURL(tEditionDataFile(sRelative)));
-    return Attr(tPathToHTMLFileURL(tPathCombineW(sFolder.ToStdWstring(), sRelative)));
+        return AttrUTF8(tPathToHTMLFileURL(tEditionDataFile(sRelative)));
+    return AttrUTF8(tPathToHTMLFileURL(tPathCombineW(sFolder.ToStdWstring(), sRelative)));
 }
 
 // A task item; sLabelHTML is finished HTML (the label in its page's form).
@@ -61,17 +57,20 @@ void AppendTaskItem(std::string& sOut, const std::wstring& sLink, const std::str
                     const std::string& sLabelHTML, const std::wstring& sTooltip = std::wstring())
 {
     sOut += "<div class=\"taskitem\"><a href=\"";
-    sOut += Attr(sLink);
+    sOut += AttrUTF8(sLink);
     if (sTooltip.empty())
         sOut += "\" class=\"task\">";
     else
-        sOut += "\" class=\"task\" title=\"" + Attr(sTooltip) + "\">";
+        sOut += "\" class=\"task\" title=\"" + AttrUTF8(sTooltip) + "\">";
     sOut += "<img align=\"center\" src=\"" + sImageURL + "\" alt=\"-\" width=32 height=32 border=0>";
     sOut += sLabelHTML;
     sOut += "</a></div>";
 }
-std::string TasksLabel(const std::wstring& sLabel) { return " <font color=\"#0000FF\">" + Text(sLabel) + "</font>"; }
-std::string PlainLabel(const std::wstring& sLabel) { return " " + Text(sLabel); }
+std::string TasksLabel(const std::wstring& sLabel)
+{
+    return " <font color=\"#0000FF\">" + tEscapeHTMLText8(sLabel) + "</font>";
+}
+std::string PlainLabel(const std::wstring& sLabel) { return " " + tEscapeHTMLText8(sLabel); }
 
 bool StartsWith(const std::wstring& s, const wchar_t* sPrefix) { return s.rfind(sPrefix, 0) == 0; }
 
@@ -185,16 +184,16 @@ void AppendNavHeader(CStartPage* pStartPage, std::string& sOut, int nPage, const
     const bool bSelected = pStartPage && pStartPage->m_nPage == nPage;
     sOut += "<a class=\"tasksectionheader ";
     sOut += bSelected ? "title_selected" : "title";
-    sOut += "\" href=\"" + Attr(sLink) + "\">";
+    sOut += "\" href=\"" + AttrUTF8(sLink) + "\">";
     if (sIconPath)
-        sOut += "<img border=\"0\" width=\"16\" height=\"16\" src=\"" + ImageURL(g_sDataPath, sIconPath) + "\"> ";
-    sOut += Text(sLabel);
+        sOut += "<img border=\"0\" width=\"16\" height=\"16\" src=\"" + DataFileURL(g_sDataPath, sIconPath) + "\"> ";
+    sOut += tEscapeHTMLText8(sLabel);
     sOut += "</a>";
 }
 
 void AppendBulletImage(std::string& sOut)
 {
-    sOut += "<img src=\"" + ImageURL(g_sDataPath, L"bullet.gif") + "\" alt=\"-\" width=\"12\" height=\"9\">";
+    sOut += "<img src=\"" + DataFileURL(g_sDataPath, L"bullet.gif") + "\" alt=\"-\" width=\"12\" height=\"9\">";
 }
 
 void GeneratePage_Extensions(std::string& sOut)
@@ -212,7 +211,7 @@ void GeneratePage_Extensions(std::string& sOut)
         {26198, &g_sAppDataPath, L"Images/Toolbar/32/NewEntry.png", L"Install an extension/plug-in (.zip)"},
     };
     for (const tsRow& row : aRows)
-        AppendTaskItem(sOut, tMakeUICommandLink(row.nCommand), ImageURL(*row.pFolder, row.sImage),
+        AppendTaskItem(sOut, tMakeUICommandLink(row.nCommand), DataFileURL(*row.pFolder, row.sImage),
                        PlainLabel(Stripped(row.sLabel)));
 }
 
@@ -237,8 +236,8 @@ void CStartPageBackups::GeneratePage(std::string& sOut)
         nTotal += anSizes[i];
     }
     sOut += "<div style=\"padding:0.5em;margin:0.5em\">";
-    sOut += Text(T("OPTIONS_BACKUPS_FOLDER"));
-    sOut += "<br><b>" + Text(sFolder) + "</b>";
+    sOut += tEscapeHTMLText8(tLocText("OPTIONS_BACKUPS_FOLDER"));
+    sOut += "<br><b>" + tEscapeHTMLText8(sFolder) + "</b>";
     sOut += " (<a class=\"mru\" href=\"vantor://SP_BACKUPS_FOLDER_OPEN/\">Open &raquo;</a>";
     sOut += " | <a class=\"mru\" href=\"vantor://SP_BACKUPS_FOLDER_CONFIGURE/\">Configure &raquo;</a>)";
     sOut += "<br><br><a class=\"mru\" href=\"vantor://SP_BACKUPS/\">Refresh</a></div>";
@@ -266,9 +265,9 @@ void CStartPageBackups::GeneratePage(std::string& sOut)
         sOut += "</td><td";
         sOut += kStyle;
         sOut += "> <a href=\"vantor://OPEN_NO_MRU/wqdict|";
-        sOut += Attr(sPath);
+        sOut += AttrUTF8(sPath);
         sOut += "\" class=\"mru\"><font color=\"#0000FF\">";
-        sOut += Text(sShown);
+        sOut += tEscapeHTMLText8(sShown);
         sOut += "</font></a></td><td";
         sOut += kStyle;
         sOut += " align=right>";
@@ -347,15 +346,16 @@ std::string CStartPage::BuildHTML()
                           nullptr, nullptr, nullptr, &asHead);
     s += "<div class=\"main\"><div class=\"navbar\">";
     vkLog(L"<StartPage:TabTitles>");
-    AppendNavHeader(this, s, STARTPAGE_TASKS, T("STARTPAGE_TASKS"), L"vantor://SP_TASKS/", L"Images/F1.png");
-    AppendNavHeader(this, s, STARTPAGE_SAMPLES, T("STARTPAGE_SAMPLES"), L"vantor://SP_SAMPLES/", L"Images/Samples.png");
+    AppendNavHeader(this, s, STARTPAGE_TASKS, tLocText("STARTPAGE_TASKS"), L"vantor://SP_TASKS/", L"Images/F1.png");
+    AppendNavHeader(this, s, STARTPAGE_SAMPLES, tLocText("STARTPAGE_SAMPLES"), L"vantor://SP_SAMPLES/",
+                    L"Images/Samples.png");
     AppendNavHeader(this, s, STARTPAGE_BACKUPS, tStripMenuCodes(L"Backups"), L"vantor://SP_BACKUPS/",
                     L"Images/Menu/OpenDocument.png");
     AppendNavHeader(this, s, STARTPAGE_EXTENSIONS, tStripMenuCodes(L"Extensions"), L"vantor://SP_SELECT_PAGE/3",
                     L"Images/Info.png");
     AppendNavHeader(this, s, STARTPAGE_SETTINGS, tStripMenuCodes(L"Settings"), L"vantor://SP_SETTINGS/",
                     L"Images/Menu/Options.png");
-    AppendNavHeader(this, s, STARTPAGE_HELP, tStripMenuCodes(T("MENU_HELP")), L"vantor://SP_HELP/",
+    AppendNavHeader(this, s, STARTPAGE_HELP, tStripMenuCodes(tLocText("MENU_HELP")), L"vantor://SP_HELP/",
                     L"Images/Menu/Help.png");
     AppendNavHeader(this, s, STARTPAGE_HELP, L"64-bit", L"vantor://SP_HELP/", nullptr);
     s += "</div><div class=\"mainpage\">";
@@ -382,8 +382,8 @@ std::string CStartPage::BuildHTML()
         {
             AppendBulletImage(s);
             const std::wstring sName = sPath.AfterLast('/').BeforeLast('.').ToStdWstring();
-            s += " <a href=\"" + Attr(L"vantor://OPEN_RECENT/wqdict|" + sPath.ToStdWstring()) +
-                 "\" class=\"mru\"><font color=\"#0000FF\">" + Text(sName) + "</font></a><br />";
+            s += " <a href=\"" + AttrUTF8(L"vantor://OPEN_RECENT/wqdict|" + sPath.ToStdWstring()) +
+                 "\" class=\"mru\"><font color=\"#0000FF\">" + tEscapeHTMLText8(sName) + "</font></a><br />";
         }
         s += "</div>";
         break;
@@ -412,16 +412,17 @@ std::string CStartPage::BuildHTML()
         const std::wstring sSite = kMakerSite;
         const tsRow aRows[] = {
             {L"vantor://SP_HELP_VIDEOS/", L"Images/CrystalProject/32x32/mimetypes/video.png",
-             Stripped(T("MENU_HELP_VIDEOS"))},
-            {L"vantor://SP_HELP_USERGUIDE/", L"Images/MustHave/Help_32x32.png", Stripped(T("MENU_HELP_USERGUIDE"))},
-            {L"vantor://SP_HELP_FAQ/", L"Images/MustHave/Help_32x32.png", Stripped(T("MENU_HELP_FAQ"))},
+             Stripped(tLocText("MENU_HELP_VIDEOS"))},
+            {L"vantor://SP_HELP_USERGUIDE/", L"Images/MustHave/Help_32x32.png",
+             Stripped(tLocText("MENU_HELP_USERGUIDE"))},
+            {L"vantor://SP_HELP_FAQ/", L"Images/MustHave/Help_32x32.png", Stripped(tLocText("MENU_HELP_FAQ"))},
             {L"vantor://SP_HELP_SUPPORT/", L"Images/CrystalProject/32x32/mimetypes/agt_support.png",
-             Stripped(T("MENU_HELP_SUPPORT"))},
-            {tMakeUICommandLink(26341), L"Images/CheckForUpdates.png", Stripped(T("MENU_HELP_UPDATES"))},
+             Stripped(tLocText("MENU_HELP_SUPPORT"))},
+            {tMakeUICommandLink(26341), L"Images/CheckForUpdates.png", Stripped(tLocText("MENU_HELP_UPDATES"))},
             {sSite + L"/kelvonilex/changelog.html", L"Images/WhatsNew.png",
              L"ChangeLog (\"What's New\"): List of new features in each release"},
             {sSite + L"/store/", L"Images/WhatsNew.png", L""},
-            {sSite + L"/", L"Images/WhatsNew.png", Stripped(T("MENU_HELP_WEBSITE"))},
+            {sSite + L"/", L"Images/WhatsNew.png", Stripped(tLocText("MENU_HELP_WEBSITE"))},
             {sSite + L"/articles/Using-OpenAI-Integration/", L"Images/MustHave/Help_32x32.png",
              Stripped(L"Getting Started with AI Integration and Entry Creation How-To")},
             {sSite + L"/zeduvodari/", L"Images/MustHave/Help_32x32.png", Stripped(L"[Advanced] Lua scripting")},
@@ -432,7 +433,7 @@ std::string CStartPage::BuildHTML()
         {
             // The store's label follows its image with no blank.
             const std::string sLabel = row.sLabel.empty() ? std::string("Online Store") : PlainLabel(row.sLabel);
-            AppendTaskItem(s, row.sLink, ImageURL(g_sDataPath, row.sImage), sLabel);
+            AppendTaskItem(s, row.sLink, DataFileURL(g_sDataPath, row.sImage), sLabel);
         }
         s += "<div style=\"font-size:0.9em;border:1px dotted grey;margin:2em 1em 1em 1em;padding:1em\">"
              "This is the 64-bit version of this application.<br/>"
@@ -459,8 +460,8 @@ std::string CStartPage::BuildHTML()
         vkLog(L"<StartPage:TASKS>");
         vkLog(L"<StartPage:TASKS:New>");
         const wxString& sData = g_sDataPath;
-        AppendTaskItem(s, L"vantor://NEW/", ImageURL(sData, L"Images/CrystalProject/32x32/actions/new window.png"),
-                       TasksLabel(T("STARTPAGE_NEW")));
+        AppendTaskItem(s, L"vantor://NEW/", DataFileURL(sData, L"Images/CrystalProject/32x32/actions/new window.png"),
+                       TasksLabel(tLocText("STARTPAGE_NEW")));
         vkLog(L"<StartPage:TASKS:Open>");
         for (int i = 0; g_pIORegistry && i < g_pIORegistry->GetNumIO(); ++i)
         {
@@ -468,15 +469,15 @@ std::string CStartPage::BuildHTML()
             if (!(g_pIORegistry->GetIOFlags(type) & 0x10))
                 continue;
             const std::wstring sName = g_pIORegistry->GetIOName(type);
-            const std::wstring sLabel = std::wstring(T("STARTPAGE_OPEN")) + L": " + sName;
+            const std::wstring sLabel = tLocText("STARTPAGE_OPEN") + L": " + sName;
             const wchar_t* sTooltip = TooltipForType(sName);
             vkLog(L"<StartPage:TASKS:Open:%d>", i);
             AppendTaskItem(s, L"vantor://OPEN/" + tGUIDToString(type),
-                           ImageURL(sData, L"Images/CrystalProject/32x32/actions/project_open.png"), TasksLabel(sLabel),
-                           sTooltip ? sTooltip : L"");
+                           DataFileURL(sData, L"Images/CrystalProject/32x32/actions/project_open.png"),
+                           TasksLabel(sLabel), sTooltip ? sTooltip : L"");
         }
         AppendTaskItem(s, tMakeUICommandLink(ID_FILE_MULTIDOC),
-                       ImageURL(g_sAppDataPath, L"Images/Toolbar/32/MultiDocument.png"),
+                       DataFileURL(g_sAppDataPath, L"Images/Toolbar/32/MultiDocument.png"),
                        TasksLabel(L"Open for Multi-Document Smart-Search"),
                        L"This allows you to load many documents at once into the background, and search in all of "
                        L"them while you work: documents of many formats (TMX, TBX, XLIFF and wqTerm's own). Searches "
@@ -484,7 +485,7 @@ std::string CStartPage::BuildHTML()
                        L"Microsoft Excel popup tool. It also offers basic batch conversion of translation-memory or "
                        L"XLIFF data into wqTerm format.");
         s += "<div class=\"taskitem\"><a href=\"vantor://CALLMETHOD_NAMED_INTERFACE/Launch/wqCorpus\" class=\"task\">";
-        s += "<img align=\"center\" src=\"" + ImageURL(g_sAppDataPath, L"Images/Toolbar/32/wqCorpus.png") +
+        s += "<img align=\"center\" src=\"" + DataFileURL(g_sAppDataPath, L"Images/Toolbar/32/wqCorpus.png") +
              "\" alt=\"-\" width=32 height=32 border=0>";
         s += TasksLabel(L"Launch wqCorpus");
         s += "</a> | (<a href=\"vantor://CALLMETHOD_NAMED_INTERFACE/Launch/wqCorpusLinked\" class=\"task\">"
@@ -494,10 +495,11 @@ std::string CStartPage::BuildHTML()
         const size_t nRecent = pMRU ? pMRU->size() : 0;
         vkLog(L"<StartPage:TASKS:Recent(%d)>", static_cast<int>(nRecent));
         s += "<div class=\"taskitem\"><img align=\"center\" src=\"" +
-             ImageURL(sData, L"Images/CrystalProject/32x32/actions/project_open.png") +
-             "\" alt=\"-\" width=32 height=32 border=0>" + Text(T("STARTPAGE_OPENRECENT")) + ":</div><div>";
+             DataFileURL(sData, L"Images/CrystalProject/32x32/actions/project_open.png") +
+             "\" alt=\"-\" width=32 height=32 border=0>" + tEscapeHTMLText8(tLocText("STARTPAGE_OPENRECENT")) +
+             ":</div><div>";
         if (nRecent == 0)
-            s += "<font color=\"#0000FF\">" + Text(T("STARTPAGE_NO_RECENT")) + "</font>";
+            s += "<font color=\"#0000FF\">" + tEscapeHTMLText8(tLocText("STARTPAGE_NO_RECENT")) + "</font>";
         else
         {
             s += "<table border=0 cellpadding=1 cellspacing=0>";
@@ -510,8 +512,8 @@ std::string CStartPage::BuildHTML()
                 const size_t nBar = sEntry.find(L'|');
                 const std::wstring sShown = nBar == std::wstring::npos ? std::wstring() : sEntry.substr(nBar + 1);
                 s += "<tr><td valign=\"top\">" + std::to_string(i + 1) + ".</td><td><a href=\"" +
-                     Attr(L"vantor://OPEN_RECENT/" + sEntry) + "\" class=\"mru\"><font color=\"#0000FF\">" +
-                     Text(sShown) + "</font></a></td></tr>";
+                     AttrUTF8(L"vantor://OPEN_RECENT/" + sEntry) + "\" class=\"mru\"><font color=\"#0000FF\">" +
+                     tEscapeHTMLText8(sShown) + "</font></a></td></tr>";
             }
             s += "</table>";
         }

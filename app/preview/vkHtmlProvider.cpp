@@ -103,6 +103,10 @@ struct tsTempHTMLPagesAtExit
 {
     ~tsTempHTMLPagesAtExit() { tDeleteTempHTMLPages(); }
 } s_TempHTMLPagesAtExit;
+}
+
+// The views are not file-local: the providers, which the header names, hold
+// them.
 
 // The toolkit's HTML window with the owner's link handler in front of its
 // own link following.
@@ -444,7 +448,6 @@ private:
     tsPendingLoad m_Pending;
     wxWindow* m_pHiddenAncestor = nullptr;
 };
-}
 
 class CHtmlProviderWX : public CHtmlProvider
 {

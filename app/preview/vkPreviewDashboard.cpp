@@ -22,34 +22,27 @@
 
 #include <wx/string.h>
 
+std::string tPreviewImageURL(const wchar_t* sImage)
+{
+    return tEscapeHTMLAttr8(tToUTF8(tPathToHTMLFileURL(tPathCombineW(g_sDataPath.ToStdWstring(), sImage))));
+}
+
 namespace
 {
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s.c_str())); }
-std::string Attr(const std::string& s) { return tEscapeHTMLAttr8(s); }
-std::wstring Handle(tcInterface* p) { return std::to_wstring(tGetInterfaceHandle(p)); }
-
-std::wstring Text(const char* sKey)
+std::string CommandLink(const std::wstring& sCommands)
 {
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? s : L"";
+    return tEscapeHTMLAttr8(tToUTF8(tMakeCommandsHexLink(sCommands)));
 }
-
-std::string ImageURL(const wchar_t* sImage)
-{
-    return Attr(tToUTF8(tPathToHTMLFileURL(tPathCombineW(g_sDataPath.ToStdWstring(), sImage))));
-}
-
-std::string CommandLink(const std::wstring& sCommands) { return Attr(tToUTF8(tMakeCommandsHexLink(sCommands))); }
 
 // A link command of the page's own that changes something carries the
 // process's link token.
-std::string TokenLink(const std::wstring& sLink) { return Attr(tToUTF8(tAddLinkToken(sLink))); }
+std::string TokenLink(const std::wstring& sLink) { return tEscapeHTMLAttr8(tToUTF8(tAddLinkToken(sLink))); }
 
 std::string ToolTip(const tsSectionPreview& page, const wchar_t* sName)
 {
     if (!page.pToolTips)
         return std::string();
-    return Attr(tToUTF8((*page.pToolTips)[sName]));
+    return tEscapeHTMLAttr8(tToUTF8((*page.pToolTips)[sName]));
 }
 
 // A menu text up to its first tab, without "&".
@@ -66,7 +59,8 @@ std::string SortByText(tcAttribute* pAttr)
 {
     tcElement* pOwner = pAttr->GetOwnerElement();
     std::wstring sElement = pOwner && pOwner->GetName() ? pOwner->GetName() : L"(err)";
-    return Esc(Text("GENERIC_SORTBY")) + ": " + Esc(sElement) + "::" + Esc(pAttr->GetName() ? pAttr->GetName() : L"");
+    return tEscapeHTMLText8(tLocText("GENERIC_SORTBY")) + ": " + tEscapeHTMLText8(sElement) +
+           "::" + tEscapeHTMLText8(pAttr->GetName() ? pAttr->GetName() : L"");
 }
 
 const char* const EMPTY_CELL =
@@ -90,7 +84,7 @@ void AppendStyleSetCell(const tsSectionPreview& page, std::string& sOut)
     const int nCurrent = pDoc->GetCurrentStyleSet();
     auto Name = [&](int i) {
         tcStyles* p = pDoc->GetStyleSet(i);
-        return Esc(p && p->GetName() ? p->GetName() : L"");
+        return tEscapeHTMLText8(p && p->GetName() ? p->GetName() : L"");
     };
     if (nSets > 4)
         sOut += "<a title=\"Select next styleset\" href=\"" + TokenLink(L"vantor://UI_CMD_wqcmdsep_26109") + "\">" +
@@ -111,13 +105,13 @@ void AppendStyleSetCell(const tsSectionPreview& page, std::string& sOut)
                 "\" title=\"" + ToolTip(page, L"preview_area/toggle_multiple_style_sets_columns_view") +
                 "\" href=\"vantor://COMMAND/preview_area/toggle_multiple_style_sets_columns_view\"><img class=\"ctl\" "
                 "align=top src=\"" +
-                ImageURL(L"Images/Columns.png") + "\" border=0 width=16 height=16></a>";
+                tPreviewImageURL(L"Images/Columns.png") + "\" border=0 width=16 height=16></a>";
     sOut += "</div></td>";
 }
 
 std::string StatusImage(const wchar_t* sImage)
 {
-    return "<img src=\"" + ImageURL(sImage) + "\" border=0 width=16 height=16 align=middle alt=\"\">";
+    return "<img src=\"" + tPreviewImageURL(sImage) + "\" border=0 width=16 height=16 align=middle alt=\"\">";
 }
 
 void AppendStatusLine(const tsSectionPreview& page, std::string& sOut)
@@ -147,29 +141,31 @@ void AppendStatusLine(const tsSectionPreview& page, std::string& sOut)
     if (pFilter)
     {
         std::string sCounts = "<a href=\"vantor://FILTERED/\"><font color=\"#000000\">" +
-                              Esc(Text("PREVIEW_FILTERED")) + "</font></a>: ";
+                              tEscapeHTMLText8(tLocText("PREVIEW_FILTERED")) + "</font></a>: ";
         if (page.nFilterHits > 0)
             sCounts += "(" + std::to_string(page.nFilterHits) + ") in ";
         sCounts += std::to_string(page.nFilterPassing) + " / " + std::to_string(nTotal);
         if (page.nFilterAdded > 0)
-            sCounts += "; " + Esc(Text("PREVIEW_FILTERED_OVERRIDES")) + ": " + std::to_string(page.nFilterAdded);
+            sCounts += "; " + tEscapeHTMLText8(tLocText("PREVIEW_FILTERED_OVERRIDES")) + ": " +
+                       std::to_string(page.nFilterAdded);
         sOut += "<span class=\"dash_filter_info\"><b>[" + StatusImage(L"Images/Menu/Filter.png") + sCounts +
-                " (<a href=\"vantor://FILTER_UNAPPLY/\">" + Esc(Text("FILTER_UNAPPLY")) + "</a>) <a href=\"" +
-                TokenLink(L"vantor://UI_CMD_wqcmdsep_26033/") + "\" title=\"Go to next filter match (Ctrl+G)\">Next " +
-                StatusImage(L"Images/Menu/Next.png") + "</a>]</b>\r\n</span>";
+                " (<a href=\"vantor://FILTER_UNAPPLY/\">" + tEscapeHTMLText8(tLocText("FILTER_UNAPPLY")) +
+                "</a>) <a href=\"" + TokenLink(L"vantor://UI_CMD_wqcmdsep_26033/") +
+                "\" title=\"Go to next filter match (Ctrl+G)\">Next " + StatusImage(L"Images/Menu/Next.png") +
+                "</a>]</b>\r\n</span>";
     }
     if (page.bShowAll)
         sOut += " [<a href=\"" + TokenLink(L"vantor://UI_CMD_wqcmdsep_26107") + "\">" +
-                Esc(MenuLabel(Text("MENU_FORMAT_SHOWALL"))) + "</a>] ";
+                tEscapeHTMLText8(MenuLabel(tLocText("MENU_FORMAT_SHOWALL"))) + "</a>] ";
     if (bFullScreen)
         sOut += " [<a href=\"" + TokenLink(L"vantor://UI_CMD_wqcmdsep_26063") +
-                "\"><img align=middle border=0 alt=\"\" src=\"" + ImageURL(L"Images/Menu/Fullscreen.png") + "\"> " +
-                Esc(MenuLabel(ProcessMenuString(Text("MENU_VIEW_FULLSCREEN")))) + "</a>] ";
+                "\"><img align=middle border=0 alt=\"\" src=\"" + tPreviewImageURL(L"Images/Menu/Fullscreen.png") +
+                "\"> " + tEscapeHTMLText8(MenuLabel(ProcessMenuString(tLocText("MENU_VIEW_FULLSCREEN")))) + "</a>] ";
     if (page.Settings.bColumnView)
         sOut += " [<a title=\"" + ToolTip(page, L"preview_area/toggle_multiple_style_sets_columns_view") +
                 "\" href=\"vantor://COMMAND/preview_area/toggle_multiple_style_sets_columns_view\"><img align=middle "
                 "src=\"" +
-                ImageURL(L"Images/Columns.png") + "\" border=0 width=16 height=16> Multi-Columns View</a>] ";
+                tPreviewImageURL(L"Images/Columns.png") + "\" border=0 width=16 height=16> Multi-Columns View</a>] ";
     sOut += "</div>";
 }
 } // namespace
@@ -180,8 +176,8 @@ void tAppendSnapshotsToolbarHTML(const tsSectionPreview& page, std::string& sOut
     if (nMode == 1)
         return;
     const bool bReduced = nMode == 3;
-    const std::wstring sSection = Handle(page.pInterfaceSection);
-    const std::wstring sController = Handle(page.pInterfaceController);
+    const std::wstring sSection = tGetInterfaceHandleText(page.pInterfaceSection);
+    const std::wstring sController = tGetInterfaceHandleText(page.pInterfaceController);
     struct tsLink
     {
         const char* sLabel;
@@ -214,7 +210,7 @@ void tAppendSnapshotsToolbarHTML(const tsSectionPreview& page, std::string& sOut
     };
     sOut += "<div class=\"waypoint-toolbar\">";
     if (!sLabel.empty())
-        sOut += "<b>" + Esc(sLabel) + ":</b>";
+        sOut += "<b>" + tEscapeHTMLText8(sLabel) + ":</b>";
     for (const tsLink& link : aLinks)
         if (!bReduced || link.bReduced)
             sOut += "<a href=\"" + CommandLink(link.sCommands) + "\" title=\"" + link.sTitle + "\">" + link.sLabel +
@@ -245,8 +241,8 @@ void tAppendPreviewDashboardHTML(const tsSectionPreview& page, std::string& sOut
     tAppendSnapshotsToolbarHTML(page, sOut, std::wstring());
     if (page.Settings.nAdvancedSearch != 1)
     {
-        const std::wstring sSection = Handle(page.pInterfaceSection);
-        const std::wstring sController = Handle(page.pInterfaceController);
+        const std::wstring sSection = tGetInterfaceHandleText(page.pInterfaceSection);
+        const std::wstring sController = tGetInterfaceHandleText(page.pInterfaceController);
         const std::string sActions = "Parser-filter: Apply parser-filter actions (ADVANCED)";
         sOut += "<div class=\"generic-toolbar\" style=\"background-color:#48785b !important;\">";
         sOut += "<a href=\"" + CommandLink(L"," + sSection + L",TogglePreviewXML") + "\" title=\"\">xml</a>";
@@ -277,7 +273,7 @@ void tAppendPreviewDashboardHTML(const tsSectionPreview& page, std::string& sOut
         else
             sOut += std::string(page.bTwoSectionsSideBySide ? "<span style=\"font-size:0.7em;font-weight:bold\">"
                                                             : "<span style=\"font-size:0.9em;font-weight:bold\">") +
-                    Esc(page.sSectionName) + "</span>";
+                    tEscapeHTMLText8(page.sSectionName) + "</span>";
         sOut += "</td>\r\n";
     }
     if (tIsXMLTypeDocument(pDoc))
@@ -301,8 +297,8 @@ void tAppendPreviewDashboardHTML(const tsSectionPreview& page, std::string& sOut
                                 ? "<td style=\"width:16px;padding:0;background-color:yellow\">"
                                 : "<td style=\"width:16px;padding:0;background-color:#e2e0d3\">") +
                 "<a title=\"" + ToolTip(page, L"layout/toggle_columns_mode") +
-                "\" href=\"vantor://COMMAND/layout/toggle_columns_mode\"><img src=\"" + ImageURL(L"Images/Columns.png") +
-                "\" border=0 width=16 height=16></a></td>";
+                "\" href=\"vantor://COMMAND/layout/toggle_columns_mode\"><img src=\"" +
+                tPreviewImageURL(L"Images/Columns.png") + "\" border=0 width=16 height=16></a></td>";
     sOut += "</tr>";
     const std::string sToolbar = tRunCustomPreviewToolbar(page);
     if (!sToolbar.empty())

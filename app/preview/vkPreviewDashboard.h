@@ -8,6 +8,9 @@
 
 struct tsSectionPreview;
 
+// An image of the data folder as a page URL, ready for an attribute.
+std::string tPreviewImageURL(const wchar_t* sImage);
+
 // Nothing when /UserInterface Snapshots is 1; the reduced toolbar for 3.
 void tAppendSnapshotsToolbarHTML(const tsSectionPreview& page, std::string& sOut, const std::wstring& sLabel);
 void tAppendPreviewDashboardHTML(const tsSectionPreview& page, std::string& sOut);

@@ -28,14 +28,6 @@
 
 namespace
 {
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s.c_str())); }
-
-std::wstring Text(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? s : L"";
-}
-
 std::wstring SectionName(tcNode* pSection)
 {
     if (!pSection)
@@ -60,27 +52,28 @@ void tPreviewGenerateStats(const tsSectionPreview& page, std::string& sOut, bool
     if (pRoot && pRoot->GetNumLanguages() == 2)
     {
         const int nOther = !pLanguage || page.SectionPosition() == 0 ? 1 : 0;
-        sOut += "<b>" + Esc(SectionName(pLanguage)) + "</b> -&gt; <b>" + Esc(SectionName(pRoot->GetLanguage(nOther))) +
-                "</b><br>";
+        sOut += "<b>" + tEscapeHTMLText8(SectionName(pLanguage)) + "</b> -&gt; <b>" +
+                tEscapeHTMLText8(SectionName(pRoot->GetLanguage(nOther))) + "</b><br>";
     }
     else
-        sOut += "<b>" + Esc(SectionName(pLanguage)) + "</b><br>";
+        sOut += "<b>" + tEscapeHTMLText8(SectionName(pLanguage)) + "</b><br>";
     std::wstring sTime = L"-";
     if (pDoc && pDoc->GetTimestamp().IsValid())
         sTime = (pDoc->GetTimestamp().FormatISODate() + L" " + pDoc->GetTimestamp().FormatISOTime()).ToStdWstring();
-    sOut += Esc(sTime);
+    sOut += tEscapeHTMLText8(sTime);
     sOut += "<div style=\"font-size:0.8em;\">";
     if (page.Section.bIsLanguageSection)
-        sOut += "<span style=\"font-size:1em\"><b>" + Esc(Text("PREVIEW_RECORDS")) + ":</b> " +
+        sOut += "<span style=\"font-size:1em\"><b>" + tEscapeHTMLText8(tLocText("PREVIEW_RECORDS")) + ":</b> " +
                 std::to_string(page.pSectionNode ? page.pSectionNode->GetChildren().size() : 0) + "</span><br>";
-    sOut += Esc(Text("PREVIEW_DATABASELASTMODIFIED")) + ": " + Esc(sTime) + "<br>";
+    sOut += tEscapeHTMLText8(tLocText("PREVIEW_DATABASELASTMODIFIED")) + ": " + tEscapeHTMLText8(sTime) + "<br>";
     std::wstring sSource = page.pIO ? page.pIO->GetDatasource().ToStdWstring() : std::wstring();
-    sOut += Esc(Text("PREVIEW_DATASOURCE")) + ": \"" + Esc(sSource.empty() ? L"-" : sSource) + "\"<br>";
-    sOut += "DocType=" + Esc(pDoc ? pDoc->GetDocumentType() : std::wstring()) + " ";
+    sOut += tEscapeHTMLText8(tLocText("PREVIEW_DATASOURCE")) + ": \"" +
+            tEscapeHTMLText8(sSource.empty() ? L"-" : sSource) + "\"<br>";
+    sOut += "DocType=" + tEscapeHTMLText8(pDoc ? pDoc->GetDocumentType() : std::wstring()) + " ";
     std::wstring sLang;
     if (page.pSectionNode && page.pSectionNode->GetElement() && tGetXMLLangAttr(page.pSectionNode->GetElement()))
         sLang = tGetXMLLang(page.pSectionNode);
-    sOut += "lang=\"" + Esc(sLang) + "\" ";
+    sOut += "lang=\"" + tEscapeHTMLText8(sLang) + "\" ";
     if (g_bShowDebugInfo)
     {
         sOut += "(rootnode id=" + std::to_string(pRoot ? pRoot->GetID() : 0);
@@ -103,7 +96,7 @@ void tPreviewGenerateStats(const tsSectionPreview& page, std::string& sOut, bool
     {
         tcSortMethod* pMethod = pLanguage->GetSectionSortMethod();
         sOut += "<br><a href=\"" + UICommand(L"vantor://UI_CMD_wqcmdsep_26089") + "\">Entry auto-sort method</a>:";
-        sOut += pMethod && pMethod->GetName() ? Esc(pMethod->GetName()) : std::string("(disabled)");
+        sOut += pMethod && pMethod->GetName() ? tEscapeHTMLText8(pMethod->GetName()) : std::string("(disabled)");
     }
     const bool bNodeTypes = pDoc && pDoc->GetProperties() &&
                             pDoc->GetProperties()->GetBool(L"References", L"AllowRefsToAllNodeTypes", false);
@@ -124,7 +117,7 @@ void tPreviewGenerateStats(const tsSectionPreview& page, std::string& sOut, bool
         if (g_SectionPreviewSeams.fStatsViewAppendMain)
             g_SectionPreviewSeams.fStatsViewAppendMain(sOut, bFilter, page.pSectionNode,
                                                        page.Section.bIsLanguageSection);
-        sOut += "<p><font size=\"-1\"><i>" + Esc(Text("STATISTICS_HELPMESSAGE")) + "</i></font>";
+        sOut += "<p><font size=\"-1\"><i>" + tEscapeHTMLText8(tLocText("STATISTICS_HELPMESSAGE")) + "</i></font>";
         vkLog(L"STATS: took %.3f s", watch.Time() / 1000.0);
     }
     else if (g_SectionPreviewSeams.fStatsCommandBar)

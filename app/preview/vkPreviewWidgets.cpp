@@ -1,6 +1,7 @@
 #include "preview/vkPreviewWidgets.h"
 
 #include "foundation/vkAssert.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkRegEx.h"
@@ -19,16 +20,6 @@ unsigned g_uPreviewStatusDebugCounter = 0;
 
 namespace
 {
-void tReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& sTo)
-{
-    size_t nPos = 0;
-    while ((nPos = s.find(sFrom, nPos)) != std::wstring::npos)
-    {
-        s.replace(nPos, sFrom.size(), sTo);
-        nPos += sTo.size();
-    }
-}
-
 // The longest prefix of at most nMax characters that ends outside any tag
 // and any entity, so the cut view stays well-formed markup.
 size_t tSafeCut(const std::wstring& s, size_t nMax)
@@ -60,8 +51,8 @@ void tGenerateEntryXMLView(std::string& sOut, tcNode* pEntry)
     try
     {
         std::wstring s = tEscapeHTMLChars(pEntry->GenerateXML(true, false, true).c_str());
-        tReplaceAll(s, L"&lt;", L"<span style=\"color:#218429\">&lt;");
-        tReplaceAll(s, L"&gt;", L"&gt;</span>");
+        tStrReplaceW(s, L"&lt;", L"<span style=\"color:#218429\">&lt;", true);
+        tStrReplaceW(s, L"&gt;", L"&gt;</span>", true);
         s = tRegReplaceW(s, L"&lt;([A-Za-z]+) ", L"&lt;<span style=\"color:#3152A5\">\\1</span> ", true);
         s = tRegReplaceW(s, L"&lt;([A-Za-z]+)&gt;", L"&lt;<span style=\"color:#3152A5\">\\1</span>&gt;", true);
         s = tRegReplaceW(s, L"&lt;/([A-Za-z]+)&gt;", L"&lt;/<span style=\"color:#3152A5\">\\1</span>&gt;", true);

@@ -70,11 +70,6 @@ void Put(wxOutputStream& stream, const std::string& s)
         stream.Write(s.data(), s.size());
 }
 
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s.c_str())); }
-std::string Attr(const std::string& s) { return tEscapeHTMLAttr8(s); }
-
-std::wstring Handle(tcInterface* pInterface) { return std::to_wstring(tGetInterfaceHandle(pInterface)); }
-
 int SectionPosition(tcNode* pSection)
 {
     if (!pSection || !pSection->GetParent())
@@ -96,12 +91,6 @@ public:
 private:
     tcMutexLocker m_Preview;
 };
-
-// An image of the data folder as a page URL, ready for an attribute.
-std::string ImageURL(const wchar_t* sImage)
-{
-    return Attr(tToUTF8(tPathToHTMLFileURL(tPathCombineW(g_sDataPath.ToStdWstring(), sImage))));
-}
 
 std::string StreamText(wxMemoryOutputStream& stream)
 {
@@ -193,7 +182,7 @@ void AddWidget(const tsSectionPreview& page, tcWidget* pWidget, const std::strin
 
 std::string OpenDiv(const std::string& sID)
 {
-    return "<div style=\"margin:0;padding:0\" id=\"" + Attr(sID) + "\">";
+    return "<div style=\"margin:0;padding:0\" id=\"" + tEscapeHTMLAttr8(sID) + "\">";
 }
 
 // The hidden box of a masked entry; true when the article follows.
@@ -205,7 +194,7 @@ bool WriteMaskedBoxBegin(wxOutputStream& stream, tcEntry* pEntry, bool bShowMask
                   "text-decoration:none;\" href=\"vantor://L_wqcmdsep_%u/\"><b>",
                   pEntry->GetID());
     Put(stream, sHead);
-    Put(stream, Esc(pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L""));
+    Put(stream, tEscapeHTMLText8(pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L""));
     Put(stream, "</b> <i>Entry hidden/excluded by styleset mask (edition selection). Use F2 checkboxes or F1 "
                 "dropdown selection lists to edit the edition selection. Use top right of Preview Area to change "
                 "selected styleset/edition to view, or Multi-Columns-Mode to see all editions at once.</i></a>");
@@ -365,19 +354,19 @@ std::string GetEntryStatusHTML(const tsSectionPreview& page, tcNode* pNode, bool
             sImage = L"Images/CheckedOutSelf.gif";
         else if (status.m_nStatus == CHECKOUT_CHECKEDOUT)
             sImage = L"Images/CheckedOutOther.gif";
-        s += "<img src=\"" + ImageURL(sImage) + "\" border=0 width=15 height=14>";
+        s += "<img src=\"" + tPreviewImageURL(sImage) + "\" border=0 width=15 height=14>";
     }
     if (page.IsTagged(pNode))
     {
         if (!s.empty())
             s += "<br>";
-        s += "<img src=\"" + ImageURL(L"Images/Menu/Tag.png") + "\" border=0 width=16 height=16>";
+        s += "<img src=\"" + tPreviewImageURL(L"Images/Menu/Tag.png") + "\" border=0 width=16 height=16>";
     }
     if (EntryHasFirstFindHighlight(pNode))
     {
         if (!s.empty())
             s += "<br>";
-        s += "<img src=\"" + ImageURL(L"Images/Search.png") + "\" border=0 width=16 height=16>";
+        s += "<img src=\"" + tPreviewImageURL(L"Images/Search.png") + "\" border=0 width=16 height=16>";
     }
     if (s.empty())
         s = "&nbsp;";
@@ -433,17 +422,17 @@ std::string tAnalyzerTextMatchHTML(const std::wstring& sText, int nStart, int nL
     std::string s = sHead;
     const int nSize = static_cast<int>(sText.size());
     if (nStart < 0)
-        return s + "[<b>chain?</b>] <b>&ldquo;" + Esc(sText) + "&rdquo;</b>";
+        return s + "[<b>chain?</b>] <b>&ldquo;" + tEscapeHTMLText8(sText) + "&rdquo;</b>";
     if (nStart > 0 || nSize > nLength)
     {
         const int a = std::min(nStart, nSize);
         const int b = std::min(nSize, a + std::max(nLength, 0));
-        return s + "<b>PARTIAL</b>[<b>&ldquo;" + Esc(sText.substr(0, static_cast<size_t>(a))) +
+        return s + "<b>PARTIAL</b>[<b>&ldquo;" + tEscapeHTMLText8(sText.substr(0, static_cast<size_t>(a))) +
                "<span style=\"background-color:#CCFFCC;\">" +
-               Esc(sText.substr(static_cast<size_t>(a), static_cast<size_t>(b - a))) + "</span>" +
-               Esc(sText.substr(static_cast<size_t>(b))) + "&rdquo;</b>]";
+               tEscapeHTMLText8(sText.substr(static_cast<size_t>(a), static_cast<size_t>(b - a))) + "</span>" +
+               tEscapeHTMLText8(sText.substr(static_cast<size_t>(b))) + "&rdquo;</b>]";
     }
-    return s + "<b>FULLMATCH</b> <b>&ldquo;<span style=\"background-color:#CCCCFF;\">" + Esc(sText) +
+    return s + "<b>FULLMATCH</b> <b>&ldquo;<span style=\"background-color:#CCCCFF;\">" + tEscapeHTMLText8(sText) +
            "</span>&rdquo;</b>";
 }
 
@@ -533,8 +522,9 @@ void OutputEntryLocked(tsSectionPreview& page, wxOutputStream& stream, tcEntry* 
     EditStatusCell("<td width=8 class=\"EntryStatus\">");
     WriteStatusCell(page, pEntry, stream, bShowCheckoutStatus, sIcons, sStatusID);
     if (pStyles)
-        Put(stream, std::string("<td") + sDir + " class=\"Entry\" style=\"color:#" + Attr(tGetColourF(pStyles)) +
-                        ";background-color:#" + Attr(tGetColourB(pStyles)) + ";\">");
+        Put(stream, std::string("<td") + sDir + " class=\"Entry\" style=\"color:#" +
+                        tEscapeHTMLAttr8(tGetColourF(pStyles)) + ";background-color:#" +
+                        tEscapeHTMLAttr8(tGetColourB(pStyles)) + ";\">");
     else
         Put(stream, std::string("<td") + sDir + " class=\"Entry\">");
     const int nSets = pDoc ? pDoc->GetNumStyleSets() : 0;
@@ -549,7 +539,7 @@ void OutputEntryLocked(tsSectionPreview& page, wxOutputStream& stream, tcEntry* 
             tcStyles* pSlot = pDoc->GetStyleSet(((nCurrent < 0 ? 0 : nCurrent) + i) % nSets);
             Put(stream, "<td style=\"font-size:0.8em\">");
             if (pSlot && pSlot->GetName())
-                Put(stream, Esc(pSlot->GetName()));
+                Put(stream, tEscapeHTMLText8(pSlot->GetName()));
             Put(stream, "</td>");
         }
         Put(stream, "</tr><tr><td style=\"vertical-align:top;\">");
@@ -604,8 +594,8 @@ void OutputEntry2(tcDocument* pDoc, wxOutputStream& stream, tcExportFormatted* p
     }
     Put(stream, "<tr><td width=8>&nbsp;</td><td>&nbsp;</td>");
     if (pStyles)
-        Put(stream, "<td style=\"color:#" + Attr(tGetColourF(pStyles)) + ";background-color:#" +
-                        Attr(tGetColourB(pStyles)) + ";\">");
+        Put(stream, "<td style=\"color:#" + tEscapeHTMLAttr8(tGetColourF(pStyles)) + ";background-color:#" +
+                        tEscapeHTMLAttr8(tGetColourB(pStyles)) + ";\">");
     else
         Put(stream, "<td>");
     tcStyle wrapper;
@@ -664,7 +654,7 @@ void AppendServerStatus(std::string& sPage)
         return;
     sPage += "<div><b>Server Status:</b><br>";
     for (const auto& kv : map)
-        sPage += Esc(kv.first) + ":" + Esc(kv.second) + "<br>";
+        sPage += tEscapeHTMLText8(kv.first) + ":" + tEscapeHTMLText8(kv.second) + "<br>";
     sPage += "</div>";
 }
 
@@ -733,10 +723,11 @@ void AppendErrorRow(const tsSectionPreview& page, wxOutputStream& stream, const 
         s += "<td width=8>&nbsp;</td><td width=8>&nbsp;</td>";
     s += "<td style=\"margin:0;padding:0\"><div style=\"margin:2px 4px 4px 4px;padding:2px;border:1px solid "
          "#C04040;font-size:0.9em;color:#B01010;background-color:#FCFCFC;\">";
-    const std::wstring sLink = tMakeCommandsHexLink(L"," + Handle(page.pInterfaceController) +
-                                                    L",ToggleUserSetting,/Preview,RealTimeErrorChecks;," +
-                                                    Handle(page.pInterfaceSection) + L",RefreshPreview");
-    s += "<a href=\"" + Attr(tToUTF8(sLink)) +
+    const std::wstring sLink =
+        tMakeCommandsHexLink(L"," + tGetInterfaceHandleText(page.pInterfaceController) +
+                             L",ToggleUserSetting,/Preview,RealTimeErrorChecks;," +
+                             tGetInterfaceHandleText(page.pInterfaceSection) + L",RefreshPreview");
+    s += "<a href=\"" + tEscapeHTMLAttr8(tToUTF8(sLink)) +
          "\" title=\"Click here to hide real-time error checks (you can use the Options/Preferences dialog to "
          "re-enable this)\">Hide real-time error checks</a><br><font color=\"#B01010\">";
     bool bFirst = true;
@@ -761,7 +752,7 @@ void AppendErrorRow(const tsSectionPreview& page, wxOutputStream& stream, const 
                               error.m_pNode->GetID(), " style=\"color:#B01010\"");
             s += sLinkText;
         }
-        s += Esc(error.m_sMessage.ToStdWstring());
+        s += tEscapeHTMLText8(error.m_sMessage.ToStdWstring());
         if (error.m_pNode)
             s += "</a>";
         s += "&nbsp;";
@@ -777,11 +768,12 @@ void AppendXMLViewRow(tsSectionPreview& page, wxOutputStream& stream, tcEntry* p
 {
     std::string s = "<tr><td>&nbsp;</td><td>&nbsp;</td><td><table cellpadding=0 cellspacing=0 border=0 "
                     "style=\"padding:0;margin:0;\"><tr><td>";
-    const std::wstring sLink = tMakeCommandsHexLink(L"," + Handle(page.pInterfaceSection) +
+    const std::wstring sLink = tMakeCommandsHexLink(L"," + tGetInterfaceHandleText(page.pInterfaceSection) +
                                                     (bTree ? L",TogglePreviewXMLTree" : L",TogglePreviewXML"));
     s += "<div style=\"font-size:0.9em;border:1px solid green;border-radius:0.4em; padding:0.3em; margin:0.3em; "
          "box-shadow:0.3em 0.3em #888888;\">XML: [ <a href=\"" +
-         Attr(tToUTF8(sLink)) + (bTree ? "\">Close XML-Tree View</a> ]<br>" : "\">Close XML View</a> ]<br>");
+         tEscapeHTMLAttr8(tToUTF8(sLink)) +
+         (bTree ? "\">Close XML-Tree View</a> ]<br>" : "\">Close XML View</a> ]<br>");
     const std::string sID = tMakeWidgetElementID();
     const bool bWidgets = page.ShowsWidgets();
     if (bWidgets)
@@ -824,8 +816,8 @@ void AppendEntryBody(tsSectionPreview& page, std::string& sPage, const wxStopWat
 
     if (page.bShowHeadwordPreview && pSelected)
     {
-        sPage += "<b><font face=\"" + Attr(GetStyleFont(pStyles, ELEMID_ENTRY, 1)) + "\" size=\"+2\">" +
-                 Esc(pSelected->GetLemmaSign() ? pSelected->GetLemmaSign() : L"");
+        sPage += "<b><font face=\"" + tEscapeHTMLAttr8(GetStyleFont(pStyles, ELEMID_ENTRY, 1)) + "\" size=\"+2\">" +
+                 tEscapeHTMLText8(pSelected->GetLemmaSign() ? pSelected->GetLemmaSign() : L"");
         if (pSelected->GetHomNum() > 0)
             sPage += "<sup><font size=\"-1\">[" + std::to_string(pSelected->GetHomNum()) + "]</font></sup>";
         sPage += "</font></b>\r\n";
@@ -857,7 +849,7 @@ void AppendEntryBody(tsSectionPreview& page, std::string& sPage, const wxStopWat
     if (bAllSets)
         Put(stream, "<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"font-size: 1em; border-top: 1px solid "
                     "#303030\"><b>" +
-                        Esc(pStyles && pStyles->GetName() ? pStyles->GetName() : L"") + ":</b></td></tr>");
+                        tEscapeHTMLText8(pStyles && pStyles->GetName() ? pStyles->GetName() : L"") + ":</b></td></tr>");
 
     std::vector<tsHighlight> aHighlights;
     tAddHighlights(page.Section, pSelected, aHighlights);
@@ -933,7 +925,7 @@ void AppendEntryBody(tsSectionPreview& page, std::string& sPage, const wxStopWat
                 continue;
             Put(stream, "<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"font-size: 0.8em; border-top: 1px solid "
                         "#303030;\"><b>" +
-                            Esc(pSlot->GetName() ? pSlot->GetName() : L"") + ":</b></td></tr>");
+                            tEscapeHTMLText8(pSlot->GetName() ? pSlot->GetName() : L"") + ":</b></td></tr>");
             OutputEntry(page, stream, pSelected, false, pExporter.get(), pSelectedItem, nSlot);
             ++page.nExtraRenders;
         }
@@ -1069,9 +1061,10 @@ void tCreateSectionPreviewHtml(tsSectionPreview& page, std::string& sPage, bool 
     const bool bStatsPage = bStatistics || !page.Section.pSelectedEntry;
     if (bStatsPage)
     {
-        asHead.push_back("<link href=\"" +
-                         Attr(tToUTF8(tCreateLocalFileURL2(tPathCombineW(sData, L"Preview/stats.css"), true))) +
-                         "\" rel=\"stylesheet\" type=\"text/css\" >");
+        asHead.push_back(
+            "<link href=\"" +
+            tEscapeHTMLAttr8(tToUTF8(tCreateLocalFileURL2(tPathCombineW(sData, L"Preview/stats.css"), true))) +
+            "\" rel=\"stylesheet\" type=\"text/css\" >");
         if (g_SectionPreviewSeams.fLinkStyleCSS)
             sExtraCSS = g_SectionPreviewSeams.fLinkStyleCSS(pDoc);
     }
@@ -1088,7 +1081,7 @@ void tCreateSectionPreviewHtml(tsSectionPreview& page, std::string& sPage, bool 
         if (page.pIO)
         {
             std::wstring sName = page.pIO->GetDatasource().ToStdWstring();
-            sPage += " Datasource=\"" + Esc(sName.empty() ? L"-" : sName) + "\"";
+            sPage += " Datasource=\"" + tEscapeHTMLText8(sName.empty() ? L"-" : sName) + "\"";
         }
         tcProcessMemoryInfo mem;
         const bool bMem = mem.GetMemUsageInfo();
@@ -1122,7 +1115,7 @@ void tCreateSectionPreviewHtml(tsSectionPreview& page, std::string& sPage, bool 
     if (!bStatistics && pSelectedNode && (tIsXLIFFDocument(pDoc) || tIsTMXDocument(pDoc)))
         AppendUnitBoxes(page, sPage);
     else if (!bLanguageSection && tIsXMLTypeDocument(pDoc) && !bStatistics && pSelectedNode)
-        sPage += std::string(UNIT_BOX) + Esc(pSelectedNode->GenerateXML(true, true, true)) + "</div>";
+        sPage += std::string(UNIT_BOX) + tEscapeHTMLText8(pSelectedNode->GenerateXML(true, true, true)) + "</div>";
     else if (bStatsPage)
         tPreviewGenerateStats(page, sPage, bStatistics, bElementStatistics);
     else
