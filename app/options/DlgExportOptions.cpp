@@ -72,8 +72,6 @@ bool SExportOptions::*tFieldOfBox(int nID)
         return nullptr;
     }
 }
-
-bool tNoUser() { return tApp()->GetNoUserInteraction() || tPromptNoUserInteraction(); }
 }
 
 wxBEGIN_EVENT_TABLE(CDlgExportOptions, wxDialog)
@@ -219,7 +217,7 @@ void CDlgExportOptions::OnCheck(wxCommandEvent& event)
 
 bool tRunExportOptionsDialog(CDlgExportOptions& dlg, SExportOptions& record)
 {
-    if (!tNoUser() && dlg.ShowModal() != wxID_OK)
+    if (!tAppNoUserInteraction() && dlg.ShowModal() != wxID_OK)
         return false;
     dlg.SaveSettings();
     for (CExportPanel* pPage : dlg.m_apPages)

@@ -16,7 +16,7 @@ CDlgOverlay* g_pDlgOverlay = nullptr;
 
 namespace
 {
-const wchar_t* Text(const char* sKey, const wchar_t* sFallback)
+const wchar_t* TextOr(const char* sKey, const wchar_t* sFallback)
 {
     const wchar_t* s = g_LocEngine.FindTranslation(sKey);
     return s && *s ? s : sFallback;
@@ -25,7 +25,7 @@ const wchar_t* Text(const char* sKey, const wchar_t* sFallback)
 wxString Caption(const wchar_t* sPrefix)
 {
     const wchar_t* sApp = tcApp::GetAppName();
-    return wxString(sPrefix) + (sApp ? sApp : L"") + L" - " + Text("OVERLAY_EDIT", L"Overlay editor");
+    return wxString(sPrefix) + (sApp ? sApp : L"") + L" - " + TextOr("OVERLAY_EDIT", L"Overlay editor");
 }
 
 long ReadSetting(const wchar_t* sKey, long nDefault)
@@ -78,7 +78,7 @@ void CDlgOverlay::BuildContent()
     m_pText = new CTextCtrl(this, ID_OVERLAY_TEXT, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE,
                             true);
     pSizer->Add(m_pText, 1, wxEXPAND | wxALL, 2);
-    pSizer->Add(new wxButton(this, wxID_OK, Text("DIALOG_CLOSE", L"Close")), 0, wxALIGN_CENTER | wxALL, 2);
+    pSizer->Add(new wxButton(this, wxID_OK, TextOr("DIALOG_CLOSE", L"Close")), 0, wxALIGN_CENTER | wxALL, 2);
     SetSizer(pSizer);
     wxAcceleratorEntry aEntries[3];
     aEntries[0].Set(wxACCEL_NORMAL, WXK_F12, wxID_OK);

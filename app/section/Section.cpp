@@ -72,12 +72,6 @@ inline constexpr tsSettingKey SK_UserInterface_Section_SecondPresetTitle{
     L"/UserInterface/Section", L"SecondPresetTitle", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
     L"Document title whose section windows show no delete-entry button; empty for none"};
 
-std::wstring Translation(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? std::wstring(s) : std::wstring();
-}
-
 } // namespace
 
 // The section settings are declared before the window reads or writes
@@ -385,7 +379,7 @@ int CSection::ReadIntSetting(const wchar_t* sName, int nDefault) const
 
 void CSection::FillToolTips()
 {
-    auto stripped = [](const char* sKey) { return tStripMenuCodes(Translation(sKey)); };
+    auto stripped = [](const char* sKey) { return tStripMenuCodes(tLocText(sKey)); };
     m_mapToolTips[L"layout/toggle_columns_mode"] =
         L"Toggle terminology column layout mode, where each language is displayed in a new column (or in a "
         L"multi-column table when exporting)";
@@ -414,7 +408,7 @@ void CSection::CreateEntryListPane()
     m_pSashEntryList->SetSashVisible(wxSASH_RIGHT, true);
     wxPanel* pPanel = m_pEntryListPanel;
 
-    m_pButtonNew = new wxButton(pPanel, ID_SECTION_ENTRY_NEW, ProcessButtonString(Translation("SECTION_ENTRY_NEW")));
+    m_pButtonNew = new wxButton(pPanel, ID_SECTION_ENTRY_NEW, ProcessButtonString(tLocText("SECTION_ENTRY_NEW")));
     m_ControlMap.AddControl(m_pButtonNew, L"entry/new");
 
     const bool bShowDelete = tGetOptions()->GetBool(g_sSectionSettingsPath, L"ShowDeleteEntryButton", true) &&
@@ -422,7 +416,7 @@ void CSection::CreateEntryListPane()
     if (bShowDelete)
     {
         m_pButtonDelete =
-            new wxButton(pPanel, ID_SECTION_ENTRY_DELETE, ProcessButtonString(Translation("SECTION_ENTRY_DELETE")));
+            new wxButton(pPanel, ID_SECTION_ENTRY_DELETE, ProcessButtonString(tLocText("SECTION_ENTRY_DELETE")));
         m_ControlMap.AddControl(m_pButtonDelete, L"entry/delete");
     }
     tApplyButtonImages(tPathCombineW(g_sDataPath.ToStdWstring(), L"Images/Menu/"),
@@ -457,7 +451,7 @@ void CSection::CreateEntryListPane()
     {
         m_pBilingualRefs = new wxListCtrl(pPanel, ID_SECTION_BILINGUALREFS, wxDefaultPosition, wxSize(-1, 90),
                                           wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "List");
-        m_pBilingualRefs->InsertColumn(0, Translation("SECTION_BILINGUAL_REFERENCES"));
+        m_pBilingualRefs->InsertColumn(0, tLocText("SECTION_BILINGUAL_REFERENCES"));
         m_pBilingualRefs->SetColumnWidth(0, 320);
     }
 
@@ -518,13 +512,13 @@ void CSection::CreateNotebook()
     for (int i = 0; i < 3; ++i)
     {
         wxPanel* pPage = new wxPanel(m_pNotebook, wxID_ANY);
-        m_pNotebook->AddPage(pPage, Translation(asKeys[i]), true, 2 + i);
+        m_pNotebook->AddPage(pPage, tLocText(asKeys[i]), true, 2 + i);
         m_apPanels[static_cast<size_t>(2 + i)] = pPage;
     }
     // F6: the corpus page, empty until the corpus tool exists.
     {
         wxPanel* pPage = new wxPanel(m_pNotebook, wxID_ANY);
-        m_pNotebook->AddPage(pPage, Translation("F6_CORPUS"), true, 5);
+        m_pNotebook->AddPage(pPage, tLocText("F6_CORPUS"), true, 5);
         m_apPanels[5] = pPage;
     }
     static const wchar_t* const asShort[] = {L"F1", L"F2", L"F3", L"F4", L"F5", L"F6"};

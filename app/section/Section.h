@@ -8,6 +8,7 @@
 #include "foundation/vkRegEx.h"
 #include "foundation/vkThreads.h"
 #include "foundation/vkUIControlMap.h"
+#include "options/vkFieldList.h"
 #include "options/vkOptions.h"
 #include "section/vkFormatSettings.h"
 #include "services/vkCommandDescMenus.h"

@@ -41,8 +41,6 @@
 
 namespace
 {
-bool tNoUser() { return tPromptNoUserInteraction(); }
-
 // A Yes/No question whose default is No; true only for Yes.
 bool tAskYesNo(const std::wstring& sText, const char* sTitleKey)
 {
@@ -207,7 +205,7 @@ void CSection::EntryNew(const std::wstring& sText)
     if (bTermMode)
         aFields.emplace_back(&preserve);
     std::wstring sInput;
-    if (tNoUser())
+    if (tPromptNoUserInteraction())
     {
         sInput = sText;
         if (bTermMode)
@@ -236,7 +234,7 @@ void CSection::EntryNew(const std::wstring& sText)
     const std::vector<std::wstring> asLines = tSplitNewEntryLines(sInput);
     if (asLines.empty())
         return;
-    if (asLines.size() > 5 && !tNoUser())
+    if (asLines.size() > 5 && !tPromptNoUserInteraction())
     {
         const std::wstring sQuestion =
             wxString::Format(L"You are about to create %d new entries.", static_cast<int>(asLines.size()))
@@ -397,7 +395,7 @@ void CSection::OnInsertNewLemma(tcEntry* pEntry)
             UpdateLemmaListOnEntryChange(p);
     if (!bGranted)
     {
-        if (!tNoUser())
+        if (!tPromptNoUserInteraction())
             tPromptMessageBox(L"Could not check out or modify all required entries.", tLocText("MESSAGETITLE_ERROR"),
                               wxOK | wxICON_ERROR, wxOK);
         vkLog(L"Some failed");
@@ -475,7 +473,7 @@ bool CSection::EntryDeleteInternal(tcEntry* pEntry, bool bQuiet)
           tLemmaOf(pEntry).c_str());
     if (!pEntry || !m_pLanguage)
         return false;
-    if (tNoUser())
+    if (tPromptNoUserInteraction())
         bQuiet = true;
     tcNodeSet alive;
     alive.AddNode(pEntry);
@@ -542,7 +540,7 @@ bool CSection::EntryDeleteInternal(tcEntry* pEntry, bool bQuiet)
         }
         if (bFailed)
         {
-            if (!tNoUser())
+            if (!tPromptNoUserInteraction())
                 tPromptMessageBox(L"Sorry, could not check out or modify all required entries (due to incoming "
                                   L"cross-references). Please try again once those entries have been checked in.",
                                   tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR, wxOK);
@@ -632,7 +630,7 @@ void CSection::LemmaRestore()
     tcIO* pIO = g_App.GetCurrentIO();
     if (!pOld || !pIO || !m_pLanguage || !pOld->HasChanged() || pOld->IsNew())
         return;
-    if (!tNoUser() && !tAskYesNo(tLocText("ENTRY_RESTORE_ARE_YOU_SURE"), "MESSAGETITLE_CONFIRM"))
+    if (!tPromptNoUserInteraction() && !tAskYesNo(tLocText("ENTRY_RESTORE_ARE_YOU_SURE"), "MESSAGETITLE_CONFIRM"))
         return;
     UpdateSelectedEntry(-1, false);
     const unsigned nID = pOld->GetID();

@@ -26,12 +26,6 @@
 
 namespace
 {
-std::wstring Translation(const char* sKey)
-{
-    const wchar_t* s = g_LocEngine.FindTranslation(sKey);
-    return s ? std::wstring(s) : std::wstring();
-}
-
 double Clamp005095(double d) { return std::min(0.95, std::max(0.05, d)); }
 
 tsPaneRect Rect(int x, int y, int w, int h) { return tsPaneRect{x, y, w, h, true}; }
@@ -378,7 +372,7 @@ void CSection::OnInterfaceLanguageChanged()
 {
     static const char* const asKeys[] = {"F1_ATTRIBUTES", "F2_ATTRIBUTES", "F3_SEARCH", "F4_FORMAT", "F5_FILTER"};
     for (size_t i = 0; m_pNotebook && i < 5 && i < m_pNotebook->GetPageCount(); ++i)
-        m_pNotebook->SetPageText(i, Translation(asKeys[i]));
+        m_pNotebook->SetPageText(i, tLocText(asKeys[i]));
     static const struct
     {
         const wchar_t* sName;
@@ -386,7 +380,7 @@ void CSection::OnInterfaceLanguageChanged()
     } aButtons[] = {{L"entry/delete", "SECTION_ENTRY_DELETE"}, {L"entry/new", "SECTION_ENTRY_NEW"}};
     for (const auto& b : aButtons)
         if (wxButton* pButton = dynamic_cast<wxButton*>(m_ControlMap.GetControlByName(b.sName)))
-            pButton->SetLabel(ProcessButtonString(Translation(b.sKey)));
+            pButton->SetLabel(ProcessButtonString(tLocText(b.sKey)));
 }
 
 void CSection::MacSmartAdaptNotebookTitlesOnSize()
@@ -399,7 +393,7 @@ void CSection::MacSmartAdaptNotebookTitlesOnSize()
     const bool bLong = m_pNotebook->GetSize().GetWidth() >= 400;
     for (size_t i = 0; i < 6 && i < m_pNotebook->GetPageCount(); ++i)
     {
-        const wxString sTitle = bLong ? wxString(GetMacNotebookTitle(Translation(asKeys[i]))) : wxString(asShort[i]);
+        const wxString sTitle = bLong ? wxString(GetMacNotebookTitle(tLocText(asKeys[i]))) : wxString(asShort[i]);
         if (m_pNotebook->GetPageText(i) != sTitle)
             m_pNotebook->SetPageText(i, sTitle);
     }

@@ -492,13 +492,13 @@ int tReinsertEntriesRows(tcLanguage* pSection, std::vector<tcSortedEntry*>& apRo
 
 namespace
 {
-void tCut(wxString& s)
+void tCutRowText(wxString& s)
 {
     if (s.length() > g_nEntryRowTextMax)
         s.Truncate(g_nEntryRowTextMax);
 }
 
-bool tIsEntryNode(const tcNode* p) { return p && p->IsKindOfClass(NODE_ENTRY); }
+bool tIsEntryKind(const tcNode* p) { return p && p->IsKindOfClass(NODE_ENTRY); }
 
 wxString tTermColumnText(tcSortedEntry* pRow, const tsEntryRowState& state)
 {
@@ -532,7 +532,7 @@ wxString tTermColumnText(tcSortedEntry* pRow, const tsEntryRowState& state)
         s += (i ? L", " : L"") + asValues[i];
     s += L"]";
     wxString sText(s);
-    tCut(sText);
+    tCutRowText(sText);
     return sText;
 }
 
@@ -564,7 +564,7 @@ wxString tEntryRowText(const std::vector<tcSortedEntry*>& apRows, long nRow, lon
     tcEntry* pEntry = pRow->pEntry;
     wxString sText;
     pRow->GetVal(sText);
-    tCut(sText);
+    tCutRowText(sText);
     if (state.bTermbase && pEntry && pRow->pValNode && pRow->pValAttr && pRow->pValAttr == state.pIndexBy)
         if (tcElement* pElement = pRow->pValNode->GetElement())
         {
@@ -574,7 +574,7 @@ wxString tEntryRowText(const std::vector<tcSortedEntry*>& apRows, long nRow, lon
         }
     if (sText.empty())
         sText = L"\"\"";
-    if (pEntry && !tIsEntryNode(pEntry))
+    if (pEntry && !tIsEntryKind(pEntry))
         return sText + L"node " + pEntry->GetElementName();
     if (pEntry)
     {
@@ -599,5 +599,5 @@ wxString tEntryRowText(const std::vector<tcSortedEntry*>& apRows, long nRow, lon
 bool tEntryRowIsChanged(const std::vector<tcSortedEntry*>& apRows, long nRow)
 {
     tcNode* pNode = tEntryRowNode(apRows, nRow);
-    return tIsEntryNode(pNode) && static_cast<tcEntry*>(pNode)->HasChanged();
+    return tIsEntryKind(pNode) && static_cast<tcEntry*>(pNode)->HasChanged();
 }

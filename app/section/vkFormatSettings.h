@@ -1,5 +1,6 @@
 // The preview format settings of one section window, and the side-panel
-// state records the window keeps for its search and filter panels.
+// state record the window keeps for its filter panel (its search results are
+// the field list's tsSectionSearchResults).
 #pragma once
 
 #include "io/vkExportOptions.h"
@@ -8,7 +9,6 @@
 #include <vector>
 
 class tcFilter;
-class tcNode;
 
 // tsFormatSettings is how a section window formats its preview; stored per
 // data source and section.
@@ -30,13 +30,6 @@ struct tsFormatSettings
 
     // The values a new section window starts from.
     void Reset() { *this = tsFormatSettings(); }
-};
-
-// tsSectionSearchResults holds the nodes the section search found.
-struct tsSectionSearchResults
-{
-    std::vector<tcNode*> apNodes;
-    void Clear() { apNodes.clear(); }
 };
 
 // tsSpecialFilters is the filter panel's special-filter state: the one

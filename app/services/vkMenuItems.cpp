@@ -1,6 +1,7 @@
 #include "services/vkMenuItems.h"
 
 #include "foundation/vkDebug.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkPaths.h"
 #include "services/vkImages.h"
 
@@ -16,18 +17,11 @@ std::wstring tThisPlatformText(const std::wstring& sText)
     const size_t nMarker = sText.find(g_sPlatformMarker);
     return nMarker == std::wstring::npos ? sText : sText.substr(0, nMarker);
 }
-
-wxString tReplaceAll(const wchar_t* sText, const wchar_t* sFrom, const wchar_t* sTo)
-{
-    wxString s(sText ? sText : L"");
-    s.Replace(sFrom, sTo, true);
-    return s;
-}
 }
 
-wxString EscapeMenuString(const wchar_t* sText) { return tReplaceAll(sText, L"&", L"&&"); }
+wxString EscapeMenuString(const wchar_t* sText) { return tStrReplace(sText ? sText : L"", L"&", L"&&"); }
 
-wxString UnEscapeMenuString(const wchar_t* sText) { return tReplaceAll(sText, L"&&", L"&"); }
+wxString UnEscapeMenuString(const wchar_t* sText) { return tStrReplace(sText ? sText : L"", L"&&", L"&"); }
 
 std::wstring ProcessMenuString(const std::wstring& sLabel) { return tThisPlatformText(sLabel); }
 

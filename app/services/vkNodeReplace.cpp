@@ -18,9 +18,6 @@
 
 namespace
 {
-// The entry element type of the default schemas.
-constexpr unsigned ELEMENTID_ENTRY = 4;
-
 const wchar_t* OrEmpty(const wchar_t* s) { return s ? s : L""; }
 
 void CopyRaw(tcNode* pFrom, tcAttribute* pFromAttr, tcNode* pTo, tcAttribute* pToAttr)
@@ -138,7 +135,7 @@ wxString tGetAttributeAsStringByName(tcNode* pNode, const wchar_t* sName)
 {
     if (!pNode)
         return wxString();
-    if (pNode->GetElementTypeID() == ELEMENTID_ENTRY)
+    if (pNode->GetElementTypeID() == tcEntry::ELEMENTID)
         tRequestLoad(pNode);
     const std::wstring sWanted = OrEmpty(sName);
     for (unsigned i = 0; i < pNode->GetNumAttributes(); ++i)

@@ -38,11 +38,6 @@ namespace
 constexpr int ID_LOGON_USERNAME = 10899;
 constexpr int ID_LOGON_PASSWORD = 10900;
 constexpr int ID_DONTSHOWAGAIN = 19319;
-
-wxString tLoc(const char* sKey)
-{
-    return g_LocEngine.FindTranslation(sKey);
-}
 }
 
 // ---- CDlgLogon ----
@@ -70,10 +65,10 @@ CDlgLogon::CDlgLogon(wxWindow* pParent, const wchar_t* sUserName, const wchar_t*
     pImage->AddStretchSpacer();
     pRow->Add(pImage, 0, wxEXPAND | wxALL, 2);
     auto* pFields = new wxBoxSizer(wxVERTICAL);
-    pFields->Add(new wxStaticText(this, wxID_ANY, tLoc("LOGON_USERNAME")), 0, wxALL, 2);
+    pFields->Add(new wxStaticText(this, wxID_ANY, tLocText("LOGON_USERNAME")), 0, wxALL, 2);
     m_pUserName = new wxTextCtrl(this, ID_LOGON_USERNAME, m_sUserName);
     pFields->Add(m_pUserName, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
-    pFields->Add(new wxStaticText(this, wxID_ANY, tLoc("LOGON_PASSWORD")), 0, wxALL, 2);
+    pFields->Add(new wxStaticText(this, wxID_ANY, tLocText("LOGON_PASSWORD")), 0, wxALL, 2);
     m_pPassword = new wxTextCtrl(this, ID_LOGON_PASSWORD, m_sPassword, wxDefaultPosition, wxDefaultSize,
                                  wxTE_PASSWORD);
     pFields->Add(m_pPassword, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
@@ -295,7 +290,7 @@ public:
         pMain->Add(pRow, 0, wxEXPAND | wxALL, 16);
         if (m_pOptions && !m_sKey.empty())
         {
-            auto* pCheck = new wxCheckBox(this, ID_DONTSHOWAGAIN, tLoc("&Don't show this again"));
+            auto* pCheck = new wxCheckBox(this, ID_DONTSHOWAGAIN, tLocText("&Don't show this again"));
             pMain->Add(pCheck, 0, wxALL, 4);
             Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_bDontShowAgain = e.IsChecked(); }, ID_DONTSHOWAGAIN);
         }
@@ -305,14 +300,14 @@ public:
         wxButton* pCancel = nullptr;
         wxButton* pNo = nullptr;
         if (nStyle & 0x4)
-            pButtons->Add(pOK = new wxButton(this, wxID_OK, tLoc("DIALOG_OK")), 0, wxALIGN_CENTRE | wxALL, 2);
+            pButtons->Add(pOK = new wxButton(this, wxID_OK, tLocText("DIALOG_OK")), 0, wxALIGN_CENTRE | wxALL, 2);
         if (nStyle & 0x2)
-            pButtons->Add(pYes = new wxButton(this, wxID_YES, tLoc("BUTTON_YES")), 0, wxALIGN_CENTRE | wxALL, 2);
+            pButtons->Add(pYes = new wxButton(this, wxID_YES, tLocText("BUTTON_YES")), 0, wxALIGN_CENTRE | wxALL, 2);
         if (nStyle & 0x10)
-            pButtons->Add(pCancel = new wxButton(this, wxID_CANCEL, tLoc("DIALOG_CANCEL")), 0,
+            pButtons->Add(pCancel = new wxButton(this, wxID_CANCEL, tLocText("DIALOG_CANCEL")), 0,
                           wxALIGN_CENTRE | wxALL, 2);
         if (nStyle & 0x8)
-            pButtons->Add(pNo = new wxButton(this, bNoMeansCancel ? wxID_CANCEL : wxID_NO, tLoc("BUTTON_NO")), 0,
+            pButtons->Add(pNo = new wxButton(this, bNoMeansCancel ? wxID_CANCEL : wxID_NO, tLocText("BUTTON_NO")), 0,
                           wxALIGN_CENTRE | wxALL, 2);
         wxButton* pDefault = nullptr;
         if (pNo && (nStyle & 0x80))

@@ -47,8 +47,6 @@ namespace
 constexpr long kToolbarStyle = 0x200164;
 constexpr int kIndexByChoiceID = 1;
 
-const wchar_t* T(const char* sKey) { return g_LocEngine.FindTranslation(sKey); }
-
 // A document is gone: nothing may keep pointing into it.
 void OnDeleteDocument(tcEvent*, void*, void*, void*)
 {
@@ -212,7 +210,7 @@ const tsButton kButtons[30] = {
 // mnemonics and accelerators.
 wxString ButtonText(const char* sKey)
 {
-    return wxStripMenuCodes(wxString(ProcessMenuString(T(sKey))), wxStrip_All);
+    return wxStripMenuCodes(wxString(ProcessMenuString(tLocText(sKey))), wxStrip_All);
 }
 
 void PostQuickSettings() { tPostUICommand(ID_HAMBURGER_MENU); }
