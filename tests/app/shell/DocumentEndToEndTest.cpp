@@ -12,6 +12,7 @@
 #include <wx/init.h>
 
 #include <fstream>
+#include <future>
 
 namespace
 {
@@ -84,12 +85,22 @@ TEST(DocumentEndToEnd, DamagedFilesReportTheirErrorsAndExitNormally)
         {"cutLast", sBytes.substr(0, sBytes.size() - 7)},
         {"garbage", std::string(4096, '\x5a')},
     };
+    // The runs are independent programs, each on a display of its own, and
+    // mostly wait for the toolkit: side by side they take the time of one.
+    std::vector<std::string> aHomes;
+    std::vector<std::future<qe2e::tsRun>> aRuns;
     for (const tsCase& c : aCases)
     {
-        const std::string sRunHome = qtest::MakeTempDir("wqterm-bad");
-        const std::string sFile = sRunHome + "/" + c.sName + ".wqtbase";
+        aHomes.push_back(qtest::MakeTempDir("wqterm-bad"));
+        const std::string sFile = aHomes.back() + "/" + c.sName + ".wqtbase";
         qtest::WriteFile(sFile, c.sContent);
-        const qe2e::tsRun r = tRun(sFile, sRunHome);
+        aRuns.push_back(std::async(std::launch::async, tRun, sFile, aHomes.back()));
+    }
+    for (size_t i = 0; i < aCases.size(); ++i)
+    {
+        const tsCase& c = aCases[i];
+        const std::string& sRunHome = aHomes[i];
+        const qe2e::tsRun r = aRuns[i].get();
         EXPECT_EQ(r.nExit, 0) << c.sName << r.sStdout;
         const int nAt = qe2e::tFind(r.aLines, "HaveLoadErrors:");
         if (nAt < 0)
