@@ -86,7 +86,8 @@ TEST(DocumentEndToEnd, DamagedFilesReportTheirErrorsAndExitNormally)
         {"garbage", std::string(4096, '\x5a')},
     };
     // The runs are independent programs, each on a display of its own, and
-    // mostly wait for the toolkit: side by side they take the time of one.
+    // mostly wait for the toolkit: side by side they take little longer
+    // than one.
     std::vector<std::string> aHomes;
     std::vector<std::future<qe2e::tsRun>> aRuns;
     for (const tsCase& c : aCases)
