@@ -83,8 +83,7 @@ TEST_F(tcSectionTest, AnEventFiredOnAnotherThreadArrivesOnTheGuiThread)
     std::thread t([] { Evt_UserAdded.Trigger(nullptr, nullptr); });
     t.join();
     EXPECT_EQ(SeamCount("RecreateFilter", -1, p), 0);
-    for (int i = 0; i < 50 && SeamCount("RecreateFilter", -1, p) == 0; ++i)
-        qtest::PumpEvents(10);
+    qtest::PumpUntil([&] { return SeamCount("RecreateFilter", -1, p) > 0; });
     ASSERT_EQ(SeamCount("RecreateFilter", -1, p), 1);
     for (const tsSeamCall& c : s_aSeamCalls)
         EXPECT_TRUE(c.bMainThread) << c.sOperation;

@@ -7,14 +7,19 @@
 #include <wx/uiaction.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
-// Presses the key on the focused entry list and lets the events run.
-void Press(wxUIActionSimulator& sim, int nKey, int nModifiers)
+// Presses the key on the focused entry list and runs the events until what
+// it does is done, or for a moment when it is to do nothing.
+void Press(wxUIActionSimulator& sim, int nKey, int nModifiers, const std::function<bool()>& fDone = nullptr)
 {
     sim.Char(nKey, nModifiers);
-    qtest::PumpEvents(60);
+    if (fDone)
+        qtest::PumpUntil(fDone);
+    else
+        qtest::PumpEvents(60);
 }
 } // namespace
 
@@ -40,7 +45,7 @@ TEST_F(tcSectionTest, FunctionKeysSelectPagesAndAltKeysMoveInTheList)
     for (const auto& c : aPages)
     {
         p->m_pEntryList->SetFocus();
-        Press(sim, c.nKey, wxMOD_NONE);
+        Press(sim, c.nKey, wxMOD_NONE, [&] { return p->m_pNotebook->GetSelection() == c.nPage; });
         EXPECT_EQ(p->m_pNotebook->GetSelection(), c.nPage) << c.nKey - WXK_F1 + 1;
     }
     // F7 does nothing while there is no XML editor.
@@ -54,10 +59,10 @@ TEST_F(tcSectionTest, FunctionKeysSelectPagesAndAltKeysMoveInTheList)
     p->SetSelectedEntry(p->GetLemmaListEntry(1)->GetID());
     ASSERT_EQ(p->m_pSelectedEntry, p->GetLemmaListEntry(1));
     p->m_pEntryList->SetFocus();
-    Press(sim, WXK_HOME, wxMOD_ALT);
+    Press(sim, WXK_HOME, wxMOD_ALT, [&] { return p->m_pSelectedEntry == p->GetLemmaListEntry(0); });
     EXPECT_EQ(p->m_pSelectedEntry, p->GetLemmaListEntry(0));
     p->m_pEntryList->SetFocus();
-    Press(sim, WXK_END, wxMOD_ALT);
+    Press(sim, WXK_END, wxMOD_ALT, [&] { return p->m_pSelectedEntry == p->GetLemmaListEntry(nLast); });
     EXPECT_EQ(p->m_pSelectedEntry, p->GetLemmaListEntry(nLast));
     // The X server's own keys turn Ctrl+Alt+F8 into a console switch; a
     // desktop session leaves it to the program, so the test display does.
@@ -65,14 +70,16 @@ TEST_F(tcSectionTest, FunctionKeysSelectPagesAndAltKeysMoveInTheList)
         GTEST_SKIP() << "setxkbmap is missing: Ctrl+Alt+F8 cannot reach the program on this display";
     qtest::PumpEvents(100);
     p->m_pEntryList->SetFocus();
-    Press(sim, WXK_F8, wxMOD_ALT | wxMOD_CONTROL);
+    Press(sim, WXK_F8, wxMOD_ALT | wxMOD_CONTROL, [&] { return SeamCount("OnEntryLua", -1, p) > 0; });
     EXPECT_EQ(SeamCount("OnEntryLua", -1, p), 1);
 
     const int nWidth = p->m_nSidePanelWidth;
     p->m_pEntryList->SetFocus();
-    Press(sim, WXK_RIGHT, wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT);
+    Press(sim, WXK_RIGHT, wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT,
+          [&] { return p->m_nSidePanelWidth != nWidth; });
     EXPECT_EQ(p->m_nSidePanelWidth, nWidth + 1);
     p->m_pEntryList->SetFocus();
-    Press(sim, WXK_LEFT, wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT);
+    Press(sim, WXK_LEFT, wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT,
+          [&] { return p->m_nSidePanelWidth == nWidth; });
     EXPECT_EQ(p->m_nSidePanelWidth, nWidth);
 }
