@@ -56,8 +56,12 @@ protected:
         p->SetSectionCalls(calls);
         return p;
     }
-    // Past the 30 ms after the last change.
-    void Settle() { qtest::PumpEvents(120); }
+    // Until the thaw 30 ms after the last change has run, then its events.
+    void Settle()
+    {
+        qtest::PumpUntil([&] { return !pTree->m_RefreshTimer.IsRunning() && !pTree->IsFrozen(); });
+        qtest::PumpEvents(10);
+    }
     size_t CountItems(const wxTreeItemId& id)
     {
         if (!id.IsOk())

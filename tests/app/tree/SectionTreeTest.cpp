@@ -24,7 +24,9 @@ TEST_F(tcSectionTest, SelectingAnEntryShowsItsTree)
     p->SetSelectedEntry(pApple->GetID(), true);
     p->SetSelectedNode(pApple, false);
     p->RecreateLemmaTree();
-    qtest::PumpEvents(100);
+    // The tree selects once it thaws, shortly after the last change.
+    qtest::PumpUntil([&] { return !p->m_pTree->m_RefreshTimer.IsRunning() && !p->m_pTree->IsFrozen(); });
+    qtest::PumpEvents(10);
     const wxTreeItemId idRoot = p->m_pTree->GetRootItem();
     ASSERT_TRUE(idRoot.IsOk());
     EXPECT_EQ(0u, p->m_pTree->GetItemText(idRoot).find("Entry: apple"));
@@ -42,7 +44,7 @@ TEST_F(tcSectionTest, SelectingAnEntryShowsItsTree)
     tcNode* pChild = pApple->GetChild(0);
     ASSERT_NE(nullptr, pChild);
     p->m_pTree->SelectNode(pChild);
-    qtest::PumpEvents(100);
+    qtest::PumpUntil([&] { return p->m_pSelectedNode == pChild; });
     EXPECT_EQ(pChild, p->m_pSelectedNode);
     // One the section makes itself is not reported back.
     p->m_pSelectedNode = nullptr;
