@@ -118,11 +118,10 @@ void EditSection::ExpectTypedKeyReachesEntryAndPreview(bool bWebView, bool bSmar
         << ShownPreviewText(p);
     EXPECT_EQ(std::string::npos, ShownPreviewText(p).find("apples"));
     // A rebuild still asked for by the window's opening is done first.
-    for (int i = 0; i < 100 && p->m_bRefreshPreview; ++i)
-    {
-        qtest::PumpEvents(20);
+    qtest::PumpUntil([&] {
         wxTheApp->ProcessIdle();
-    }
+        return !p->m_bRefreshPreview;
+    });
     EXPECT_TRUE(WaitForPreview(p, [](const std::string& s) { return s.find("round fruit") != std::string::npos; }));
     const int nBuildsBefore = SeamCount("CreatePreviewHtml", -1, p);
     tcDisplayInputLock lock;
@@ -132,8 +131,7 @@ void EditSection::ExpectTypedKeyReachesEntryAndPreview(bool bWebView, bool bSmar
     sim.MouseMove(pField->GetScreenRect().GetPosition() + wxPoint(10, 5));
     qtest::PumpEvents(30);
     sim.Char('s');
-    for (int i = 0; i < 100 && pField->GetValue() != L"apples"; ++i)
-        qtest::PumpEvents(10);
+    qtest::PumpUntil([&] { return pField->GetValue() == L"apples"; });
     EXPECT_EQ(L"apples", pField->GetValue());
     EXPECT_STREQ(L"apples", pApple->GetAttributeSByID(1));
     EXPECT_TRUE(Doc().doc.IsDirty());
