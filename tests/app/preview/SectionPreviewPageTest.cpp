@@ -601,9 +601,11 @@ TEST_F(SectionPreviewPage, RefreshBudgetCutsTheFollowingEntriesWithoutNotice)
 {
     AddEntries(8);
     g_App.AppSetIO(&m_IO);
-    m_IO.m_nLoadMs = 5;
+    // The budget is counted from the start of the page, so it must cover
+    // the selected entry even on a busy machine; one load then uses it up.
+    m_IO.m_nLoadMs = 300;
     tsSectionPreview page = Page(0);
-    page.Settings.nMaxRefreshTime = 1;
+    page.Settings.nMaxRefreshTime = 200;
     const std::string s = Build(page);
     EXPECT_LE(page.apWritten.size(), 3u);
     EXPECT_GE(page.apWritten.size(), 2u);
@@ -611,6 +613,7 @@ TEST_F(SectionPreviewPage, RefreshBudgetCutsTheFollowingEntriesWithoutNotice)
     EXPECT_NE(std::string::npos, s.find("</table></body></html>"));
 
     // 0 and negative mean two minutes: every row is written.
+    m_IO.m_nLoadMs = 5;
     for (int n : {0, -1, 500000})
     {
         page.Settings.nMaxRefreshTime = n;
