@@ -696,12 +696,6 @@ TEST_F(AttributesPanel, AnUnknownAttributeTypeOrAMissingValueListIsSoftAndShowsN
         EXPECT_FALSE(pBox->IsChecked(i));
 }
 
-namespace
-{
-int g_nEntryChanged = 0;
-void tCountEntryChanged(tcEvent*, void*, void*, void*) { ++g_nEntryChanged; }
-}
-
 TEST_F(AttributesPanel, ANewBoxAsksTheGateAndCreatesItsNodeOnlyWhenAllowed)
 {
     tcElement* pGrp = NewType(L"Grp", 210, f.pEntryElement, 0);

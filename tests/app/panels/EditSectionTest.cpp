@@ -55,9 +55,6 @@ bool WaitForPreview(CSection* p, const std::function<bool(const std::string&)>& 
     return true;
 }
 
-int g_nEntryChanged = 0;
-void CountEntryChanged(tcEvent*, void*, void*, void*) { ++g_nEntryChanged; }
-
 class EditSection : public tcSectionTest
 {
 protected:
@@ -197,7 +194,7 @@ void EditSection::ExpectEveryPathRefused(CSection* p, tcFakeCheckout* pCheckout)
     ASSERT_NE(nullptr, pLemma);
     ASSERT_NE(nullptr, pPOS);
     const int nPOS = pPOS->GetSelection();
-    Evt_EntryChanged.AddHandler(&g_nEntryChanged, &CountEntryChanged);
+    Evt_EntryChanged.AddHandler(&g_nEntryChanged, &tCountEntryChanged);
     g_nEntryChanged = 0;
 
     tsOnTextChangeData placeholder;

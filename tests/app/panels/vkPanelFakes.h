@@ -1,11 +1,14 @@
 // Stand-ins the attribute-panel tests put under a document: an IO that
-// opens anything, and a check-out controller that counts its requests.
+// opens anything, a check-out controller that counts its requests, and a
+// counter of entry changes.
 #pragma once
 
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
 
 #include <wx/string.h>
+
+class tcEvent;
 
 struct tcFakePanelIO : tcIO
 {
@@ -30,3 +33,7 @@ struct tcFakeCheckout : tcCheckoutController
         return bAnswer;
     }
 };
+
+// Counts Evt_EntryChanged while registered as one of its handlers.
+inline int g_nEntryChanged = 0;
+inline void tCountEntryChanged(tcEvent*, void*, void*, void*) { ++g_nEntryChanged; }
