@@ -27,13 +27,6 @@
 
 namespace
 {
-class tcNamedIO : public tcIO
-{
-public:
-    int OpenDatasource(const wchar_t*) override { return 1; }
-    wxString GetDatasource() override { return "handlers"; }
-};
-
 // Receives the selected-node announcements.
 struct tsAnnouncements
 {
@@ -139,7 +132,7 @@ TEST_F(tcSectionTest, IndexByChangesSaveSettingsOnlyForTheFirstSection)
 {
     qtest::tcExportFixture& f = Doc();
     OpenFrame();
-    tcNamedIO io;
+    tcNamedIO io("handlers");
     g_App.AppSetIO(&io);
     CSection* p1 = OpenSection(&f.doc, f.pSection1);
     CSection* p2 = OpenSection(&f.doc, f.pSection2);
@@ -492,7 +485,7 @@ TEST_F(tcSectionTest, SelectEntryAndDeleteIOReachOnlyTheirOwnWindows)
     EXPECT_EQ(p1->m_pSelectedEntry, nullptr);
     EXPECT_EQ(p2->m_pSelectedEntry, pSalaam);
 
-    tcNamedIO io;
+    tcNamedIO io("handlers");
     qtest::tcExportFixture other;
     io.SetDoc(&other.doc);
     vkLogDone();

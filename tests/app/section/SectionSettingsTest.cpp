@@ -10,16 +10,6 @@
 
 namespace
 {
-// A data source that is only a name.
-class tcNamedIO : public tcIO
-{
-public:
-    explicit tcNamedIO(const wxString& sName) : m_sName(sName) {}
-    int OpenDatasource(const wchar_t*) override { return 1; }
-    wxString GetDatasource() override { return m_sName; }
-    wxString m_sName;
-};
-
 class tcSectionSettingsTest : public tcSectionTest
 {
 protected:

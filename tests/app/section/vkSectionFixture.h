@@ -1,5 +1,6 @@
 // A real main frame over a temporary settings file and log, with the
-// section windows of a small document inside it, for the section tests.
+// section windows of a small document inside it, for the section tests; and
+// a data source that is only a name.
 #pragma once
 
 #include "vkEnglishCatalogue.h"
@@ -7,6 +8,7 @@
 #include "vkTestSupport.h"
 
 #include "foundation/vkLog.h"
+#include "io/vkIO.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
 #include "options/vkConfig.h"
@@ -23,6 +25,16 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// A data source that is only a name.
+class tcNamedIO : public tcIO
+{
+public:
+    explicit tcNamedIO(const wxString& sName) : m_sName(sName) {}
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return m_sName; }
+    wxString m_sName;
+};
 
 class tcSectionTest : public ::testing::Test
 {
