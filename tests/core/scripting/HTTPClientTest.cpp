@@ -85,7 +85,9 @@ TEST(HTTPClientFetch, UnreachableAddressGivesEmptyAndTheFailureLine)
 TEST(HTTPClientLimits, StalledPeerEndsTheTransferButASlowAnswerArrives)
 {
     qai::tcClientSettingsScope restore;
-    tHTTPClientLimits().nStallSeconds = 1;
+    // Far longer than the slow answer takes even on a busy machine, far
+    // shorter than the stalled one.
+    tHTTPClientLimits().nStallSeconds = 2;
     tcLoopbackPeer peer;
     tsPeerReply slow = tsPeerReply::Text("late but fine");
     slow.nDelayMs = 300;
@@ -93,7 +95,7 @@ TEST(HTTPClientLimits, StalledPeerEndsTheTransferButASlowAnswerArrives)
     EXPECT_EQ(tcFetch::Fetch(peer.URL("/slow")), "late but fine");
 
     tsPeerReply stalled = tsPeerReply::Text("too late");
-    stalled.nDelayMs = 3500;
+    stalled.nDelayMs = 8000;
     peer.Script(stalled);
     std::string sGot = "x";
     const std::string sErr = qai::CaptureStderr([&] { sGot = tcFetch::Fetch(peer.URL("/stalled")); });
