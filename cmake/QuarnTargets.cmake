@@ -14,11 +14,14 @@ endfunction()
 # headers, the precompiled header and the templates they instantiate are paid
 # once per batch instead of once per file. Batches stay small enough to keep
 # every core busy and an edit's rebuild short.
-option(QUARN_UNITY_BUILD "Compile each target's sources in batches" OFF)
+option(QUARN_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(QUARN_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 function(quarn_unity target)
   if(QUARN_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARN_UNITY_BATCH})
+    # In a batch every source is an included file, and GCC warns about each
+    # test fixture of an anonymous namespace as if a header defined it.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 

@@ -10,13 +10,11 @@
 namespace qtest
 {
 // Loaded once per test process, so that labels and messages read as the
-// user sees them.
+// user sees them; loaded again after a test reset the catalogue.
 inline void LoadEnglishCatalogueOnce()
 {
-    static bool bLoaded = false;
-    if (bLoaded)
+    if (g_LocEngine.GetNumRecords() != 0)
         return;
-    bLoaded = true;
     const std::wstring sPath = wxString::FromUTF8(QUARN_BIN_DIR "/English.lang").ToStdWstring();
     g_LocEngine.LoadLocStrings(sPath.c_str(), true, false);
 }

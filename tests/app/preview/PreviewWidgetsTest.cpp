@@ -128,7 +128,9 @@ TEST(PreviewWidgets, LongXMLViewIsCutNeverInsideATagOrEntity)
         const size_t nKept = sWide.size() - nShift;
         EXPECT_EQ(sShort.substr(nKept - 100, 100), sWide.substr(sWide.size() - 100));
         if (sShort[nAt] == L'<' || sShort[nAt] == L'&')
+        {
             EXPECT_EQ(XML_VIEW_MAX_CHARS, sWide.size());
+        }
         bInsideCut = bInsideCut || sWide.size() < XML_VIEW_MAX_CHARS;
     }
     EXPECT_TRUE(bInsideCut);

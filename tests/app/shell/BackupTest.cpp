@@ -448,7 +448,7 @@ TEST_F(FileBackupWithUser, TheLabelJoinsTheFolderNameAndTheUserIsToldWhereTheCop
     EXPECT_EQ(m_sRoot + L"/Ndebele (2024-03-05 09h07) before merge/Backup 2024-03-05 Ndebele.wqtbase", out.sPath);
     EXPECT_TRUE(fs::exists(fs::path(out.sPath)));
     ASSERT_EQ(1u, m_asShown.size());
-    EXPECT_NE(std::wstring::npos, m_asShown[0].find(L"Backup created successfully. [Took "));
+    EXPECT_NE(std::wstring::npos, m_asShown[0].find(L"Backup created successfully. [Took ")) << m_asShown[0];
     EXPECT_NE(std::wstring::npos, m_asShown[0].find(L"(" + out.sPath + L")"));
     EXPECT_EQ(std::wstring::npos, m_asShown[0].find(L"partial backup"));
     EXPECT_FALSE(m_bLockedDuringMessage) << "no lock is held while the user reads";

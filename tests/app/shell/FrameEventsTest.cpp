@@ -13,6 +13,22 @@ namespace
 {
 const wchar_t* kCountdown = L"Backup in %d s";
 
+// Gives a catalogue key another text for one test and puts the old one back,
+// so that later tests of the binary read the catalogue's own.
+class tcLocStringOverride
+{
+public:
+    tcLocStringOverride(const char* sKey, const wchar_t* sText) : m_sKey(sKey), m_sOld(g_LocEngine.FindTranslation(sKey))
+    {
+        g_LocEngine.SetLocString(sKey, sText);
+    }
+    ~tcLocStringOverride() { g_LocEngine.SetLocString(m_sKey, m_sOld.c_str()); }
+
+private:
+    const char* m_sKey;
+    std::wstring m_sOld;
+};
+
 int CountdownNumber(const std::string& s)
 {
     const std::string sPrefix = "Backup in ";
@@ -24,8 +40,8 @@ int CountdownNumber(const std::string& s)
 
 TEST_F(FrameFixture, BackupCountsDownFrom25To1ThenRunsAndStartsAgainFromZero)
 {
-    g_LocEngine.SetLocString("AUTOBACKUP_COUNTDOWN", kCountdown);
-    g_LocEngine.SetLocString("BACKUP_CREATED_SUCCESSFULLY", L"Backup made");
+    tcLocStringOverride countdown("AUTOBACKUP_COUNTDOWN", kCountdown);
+    tcLocStringOverride backupMade("BACKUP_CREATED_SUCCESSFULLY", L"Backup made");
     g_Options.m_nAutomaticBackupInterval = 60;
     OpenDoc();
     const int nStep = CFrameWindow::FrameTimerInterval();
@@ -60,8 +76,8 @@ TEST_F(FrameFixture, BackupCountsDownFrom25To1ThenRunsAndStartsAgainFromZero)
 
 TEST_F(FrameFixture, BackupIntervalOf59SecondsNeverBacksUp)
 {
-    g_LocEngine.SetLocString("AUTOBACKUP_COUNTDOWN", kCountdown);
-    g_LocEngine.SetLocString("BACKUP_CREATED_SUCCESSFULLY", L"Backup made");
+    tcLocStringOverride countdown("AUTOBACKUP_COUNTDOWN", kCountdown);
+    tcLocStringOverride backupMade("BACKUP_CREATED_SUCCESSFULLY", L"Backup made");
     g_Options.m_nAutomaticBackupInterval = 59;
     OpenDoc();
     for (int i = 0; i < 2000; ++i)
@@ -75,7 +91,7 @@ TEST_F(FrameFixture, BackupIntervalOf59SecondsNeverBacksUp)
 
 TEST_F(FrameFixture, BackupWaitsWhileNoDocumentOrLoadingOrSwitchedOff)
 {
-    g_LocEngine.SetLocString("AUTOBACKUP_COUNTDOWN", kCountdown);
+    tcLocStringOverride countdown("AUTOBACKUP_COUNTDOWN", kCountdown);
     g_Options.m_nAutomaticBackupInterval = 60;
     struct
     {
@@ -102,7 +118,7 @@ TEST_F(FrameFixture, BackupWaitsWhileNoDocumentOrLoadingOrSwitchedOff)
 
 TEST_F(FrameFixture, BackupMessageStaysSixtySecondsInFieldAndTitle)
 {
-    g_LocEngine.SetLocString("BACKUP_CREATED_SUCCESSFULLY", L"Backup made");
+    tcLocStringOverride backupMade("BACKUP_CREATED_SUCCESSFULLY", L"Backup made");
     g_Options.m_nAutomaticBackupInterval = 3600;
     OpenDoc();
     Tick(3600000);
@@ -274,7 +290,7 @@ TEST_F(FrameFixture, CancelledCloseKeepsTheWindowAndRestartsTheFrameTimer)
     StopTimers();
 
     // Backups go on afterwards.
-    g_LocEngine.SetLocString("BACKUP_CREATED_SUCCESSFULLY", L"Backup made");
+    tcLocStringOverride backupMade("BACKUP_CREATED_SUCCESSFULLY", L"Backup made");
     g_Options.m_nAutomaticBackupInterval = 60;
     Tick(60000);
     EXPECT_EQ(Field(0), "Backup made");
