@@ -7,7 +7,6 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
-#include "services/vkLocText.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
 #include "model/vkLibInit.h"

@@ -1,7 +1,6 @@
 #include "options/vkFieldList.h"
 
 #include "foundation/vkLog.h"
-#include "services/vkLocText.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"

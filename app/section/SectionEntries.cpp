@@ -4,7 +4,7 @@
 #include "section/Section.h"
 #include "section/vkEntryOps.h"
 
-#include "services/vkLocText.h"
+#include "languages/vkLocalisation.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"

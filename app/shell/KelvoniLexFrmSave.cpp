@@ -9,7 +9,6 @@
 #include "commands/vkCommandSwitches.h"
 #include "options/DlgExportOptions.h"
 #include "shell/vkBackup.h"
-#include "services/vkLocText.h"
 #include "export/vkHTMLGenerator.h"
 #include "export/vkRTFGenerator.h"
 #include "foundation/vkAssert.h"

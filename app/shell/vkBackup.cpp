@@ -12,7 +12,6 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "services/vkLocText.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
 #include "model/vkDictionary.h"

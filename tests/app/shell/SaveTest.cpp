@@ -7,7 +7,7 @@
 #include "vkFrameFixture.h"
 
 #include "commands/vkCommandSwitches.h"
-#include "services/vkLocText.h"
+#include "languages/vkLocalisation.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
