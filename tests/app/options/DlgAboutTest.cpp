@@ -12,6 +12,7 @@
 #include "preview/vkHtmlProvider.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <sys/utsname.h>
 #include <wx/display.h>
 #include <wx/html/htmlwin.h>
@@ -133,7 +134,7 @@ TEST_F(AboutAndHelp, WebLinksOpenOutsideAndOtherLinksStayInTheView)
     EXPECT_FALSE(CDlgAbout::OnLinkClicked(nullptr, nullptr));
     EXPECT_FALSE(CDlgAbout::OnLinkClicked(nullptr, L"file:///etc/hostname"));
     pAbout->Destroy();
-    qtest::PumpEvents(30);
+    wxTheApp->ProcessIdle();
 }
 
 TEST_F(AboutAndHelp, HelpWindowIsCentredOrPlacedAndIgnoresANullAddress)
@@ -161,6 +162,7 @@ TEST_F(AboutAndHelp, HelpWindowIsCentredOrPlacedAndIgnoresANullAddress)
             EXPECT_EQ(pHelp->GetPosition(), wxPoint(10, 20));
         }
         pHelp->Destroy();
+        wxTheApp->ProcessIdle();
     }
 
     const std::string sDir = qtest::MakeTempDir("help");
@@ -178,5 +180,5 @@ TEST_F(AboutAndHelp, HelpWindowIsCentredOrPlacedAndIgnoresANullAddress)
     if (const char* sShots = std::getenv("QUARN_SCREENSHOT_DIR"))
         qtest::SaveScreenshot((std::string(sShots) + "/help.png").c_str());
     pHelp->Destroy();
-    qtest::PumpEvents(30);
+    wxTheApp->ProcessIdle();
 }

@@ -12,6 +12,7 @@
 #include "options/vkWidgetDialog.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -99,7 +100,7 @@ TEST_F(SmallDialogs, SearchBoxCentresItsIconAndGivesTheFieldTheRest)
         EXPECT_EQ(pBox->m_pText->GetRect(), textBefore);
     }
     pFrame->Destroy();
-    qtest::PumpEvents(30);
+    wxTheApp->ProcessIdle();
 }
 
 TEST_F(SmallDialogs, WidgetDialogHasOnlyItsButtonsAndTheCloseBoxCancels)
@@ -196,7 +197,7 @@ TEST_F(SmallDialogs, SourceViewerColoursHTMLScriptAndPHPByItsKeywordLists)
     pDlg->Show();
     tShotAs("viewsource");
     pDlg->Destroy();
-    qtest::PumpEvents(30);
+    wxTheApp->ProcessIdle();
 }
 
 TEST_F(SmallDialogs, SourceViewerHandsTheEditedTextToItsListenersInOrderOnOKOnly)
@@ -226,5 +227,5 @@ TEST_F(SmallDialogs, SourceViewerHandsTheEditedTextToItsListenersInOrderOnOKOnly
     EXPECT_FALSE(pDlg->IsShown());
     EXPECT_EQ(asCalls.size(), 2u);
     pDlg->Destroy();
-    qtest::PumpEvents(30);
+    wxTheApp->ProcessIdle();
 }
