@@ -3,9 +3,9 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "options/vkFieldEditControl.h"
+#include "services/vkImages.h"
 
 #include <wx/bmpbuttn.h>
-#include <wx/image.h>
 
 wxBEGIN_EVENT_TABLE(CSearchBox, wxPanel)
     EVT_SIZE(CSearchBox::OnSize)
@@ -14,13 +14,10 @@ wxEND_EVENT_TABLE()
 CSearchBox::CSearchBox(wxWindow* pParent, wxWindowID idText, wxWindowID idButton)
     : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_SIMPLE)
 {
-    wxInitAllImageHandlers();
     const wxString sIcon = tPathCombine(g_sDataPath, "Images/SearchIcon.png");
-    if (!tFileExists(sIcon.ToStdWstring()) || !m_Icon.LoadFile(sIcon, wxBITMAP_TYPE_PNG))
-    {
+    m_Icon = tLoadPNG(sIcon.ToStdWstring());
+    if (!m_Icon.IsOk())
         vkLog(L"CSearchBox: cannot read %s", sIcon.wc_str());
-        m_Icon = wxBitmap();
-    }
     m_pButton = new wxBitmapButton(this, idButton, m_Icon, wxDefaultPosition, wxDefaultSize,
                                    wxBORDER_NONE | wxBU_EXACTFIT);
     m_pText = new CTextCtrl(this, idText, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);

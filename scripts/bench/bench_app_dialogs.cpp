@@ -6,7 +6,8 @@
 // - CFieldList::RebuildList for 500 element types of 10 attributes each
 //   (5,500 rows), against building the row labels alone (target: within 3x
 //   and under 100 ms).
-//   bench_app_dialogs [registry folder]   (default: LanguageRegistry)
+//   bench_app_dialogs [registry folder]   (default: LanguageRegistry, which
+//   the test build generates into build/bin)
 #include "languages/vkLanguageDatabase.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
@@ -16,6 +17,7 @@
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
 
+#include <wx/checklst.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -129,11 +131,29 @@ void BenchFieldList(wxFrame* pFrame)
             nChars += s.size();
     });
     std::printf("field list: %zu rows (%zu label characters per build)\n", nRows, nChars / 5);
+    {
+        // Where the fill's time goes: the toolkit's list calls one by one.
+        wxCheckListBox* pCheck = pList->m_pCheckList;
+        wxArrayString aLabels;
+        for (unsigned n = 0; n < pCheck->GetCount(); ++n)
+            aLabels.Add(pCheck->GetString(n));
+        pCheck->Freeze();
+        const double dClear = qbench::tTimeMs([&] { pCheck->Clear(); });
+        const double dAppend = qbench::tTimeMs([&] { pCheck->Append(aLabels); });
+        const double dCheck = qbench::tTimeMs([&] {
+            for (unsigned n = 0; n < pCheck->GetCount(); ++n)
+                pCheck->Check(n, true);
+        });
+        pCheck->Thaw();
+        std::printf("field list fill: clear %.2f ms, append %.2f ms, tick %.2f ms\n", dClear, dAppend, dCheck);
+    }
     Report("RebuildList", dRebuild, "row labels alone", dLabels, 100, 3);
     pList->Destroy();
     wxTheApp->ProcessIdle();
 }
 }
+
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 
 int main(int argc, char** argv)
 {

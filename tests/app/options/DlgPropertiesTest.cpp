@@ -10,6 +10,7 @@
 #include "foundation/vkProperties.h"
 #include "model/vkAppContext.h"
 #include "options/vkDlgProperties.h"
+#include "services/vkImages.h"
 #include "services/vkPropertiesPanel.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ protected:
         m_Props.AddProperty(tTYPE_STRING, L"/Exporters/HTML", L"Title", L"", L"");
         const std::string sDir = qtest::MakeTempDir("dialog-icons");
         m_sIcon = sDir + "/icon.png";
-        wxInitAllImageHandlers();
+        tEnsurePNGHandler();
         wxImage image(16, 16);
         image.SetRGB(wxRect(0, 0, 16, 16), 200, 40, 40);
         ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(m_sIcon), wxBITMAP_TYPE_PNG));

@@ -103,6 +103,21 @@ TEST_F(SmallDialogs, SearchBoxCentresItsIconAndGivesTheFieldTheRest)
     wxTheApp->ProcessIdle();
 }
 
+TEST_F(SmallDialogs, SearchBoxWithoutItsIconGivesTheFieldTheWholeBox)
+{
+    g_sDataPath = wxString::FromUTF8(qtest::MakeTempDir("no-icons"));
+    auto* pFrame = new wxFrame(nullptr, wxID_ANY, L"search", wxPoint(0, 0), wxSize(400, 120));
+    auto* pBox = new CSearchBox(pFrame, 11819, 11929);
+    EXPECT_FALSE(pBox->m_Icon.IsOk());
+    pFrame->Show();
+    pBox->SetSize(wxRect(wxPoint(4, 4), wxSize(200, 40)));
+    qtest::PumpEvents(30);
+    const wxSize client = pBox->GetClientSize();
+    EXPECT_EQ(pBox->m_pText->GetRect(), wxRect(4, 0, client.x - 4, client.y));
+    pFrame->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
 TEST_F(SmallDialogs, WidgetDialogHasOnlyItsButtonsAndTheCloseBoxCancels)
 {
     struct
