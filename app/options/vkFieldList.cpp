@@ -14,6 +14,7 @@
 #include <wx/checklst.h>
 #include <wx/sizer.h>
 #include <wx/thread.h>
+#include <wx/wupdlock.h>
 
 #include <set>
 
@@ -82,6 +83,8 @@ void CFieldList::RebuildList()
 {
     if (!m_pCheckList)
         return;
+    // Thousands of rows: one repaint for the whole fill.
+    wxWindowUpdateLocker freeze(m_pCheckList);
     m_aItems.clear();
     m_pCheckList->Clear();
     std::vector<std::wstring> asLabels;

@@ -28,6 +28,7 @@
 #include "model/vkUser.h"
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
+#include "options/vkDlgAbout.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkLogsFolder.h"
@@ -782,8 +783,8 @@ void CFrameWindow::OnHelpAbout(wxCommandEvent&)
     tcDebugInfo debug("OnHelpAbout");
     if (m_pAboutDialog)
         m_pAboutDialog->Destroy();
-    m_pAboutDialog = nullptr;
-    // The about box (kAboutBoxWidth by kAboutBoxHeight) comes with its dialog.
+    m_pAboutDialog = new CDlgAbout(this, kAboutBoxWidth, kAboutBoxHeight);
+    m_pAboutDialog->Show();
 }
 
 void CFrameWindow::OnEntryPrevious(wxCommandEvent&)

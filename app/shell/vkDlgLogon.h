@@ -3,6 +3,9 @@
 // this system lacks. GUI thread only.
 #pragma once
 
+// Callers of the font check's box reach it through this header too.
+#include "options/vkMessageBoxDontShowAgain.h"
+
 #include <wx/dialog.h>
 
 #include <string>
@@ -49,10 +52,3 @@ bool tDoDocumentAuthentication(tcDocument* pDoc, const std::wstring& sUserName, 
 std::wstring tBuildMissingFontsText(tcDocument* pDoc);
 // Tells the user about missing fonts once per document, unless suppressed.
 void CheckFonts(tcDocument* pDoc);
-
-// A message box with a "Don't show this again" check box bound to a boolean
-// preference. Answers 2 (Yes) at once when the preference is set or
-// without a user; otherwise the button chosen (2, 4, 8, 16).
-int tMessageBoxDontShowAgain(tcOptions* pOptions, const std::wstring& sPath, const std::wstring& sKey,
-                             const std::wstring& sMessage, const std::wstring& sTitle, long nStyle,
-                             wxWindow* pParent, bool bNoMeansCancel);
