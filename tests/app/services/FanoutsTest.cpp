@@ -6,6 +6,7 @@
 #include "vkScreenshot.h"
 
 #include "io/vkIO.h"
+#include "io/vkKelvoniFile.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkSpecialType.h"
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -281,6 +284,32 @@ TEST_F(Fanouts, AttributePatternsFollowTheAttributeOrder)
     for (const auto& c : aCounts)
         nTotal += c.second;
     EXPECT_EQ(8, nTotal);
+}
+
+TEST_F(Fanouts, CommandLineToolListsFanoutsAndMatches)
+{
+    const std::string sTool = std::string(QUARN_BIN_DIR) + "/wqdictinfo";
+    if (access(sTool.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "wqdictinfo is not built";
+    const std::string sFile = qtest::MakeTempDir("fanouttool") + "/tes.wqdict";
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(&f.doc);
+        ASSERT_GE(file.SaveAs(wxString::FromUTF8(sFile).wc_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    std::string sOut;
+    if (FILE* p = popen(("'" + sTool + "' '" + sFile + "' --fanouts 0 --matches 'pomme|fruit' --regex 2>/dev/null").c_str(), "r"))
+    {
+        char aBuffer[4096];
+        size_t n;
+        while ((n = std::fread(aBuffer, 1, sizeof aBuffer, p)) > 0)
+            sOut.append(aBuffer, n);
+        EXPECT_EQ(0, pclose(p)) << sOut;
+    }
+    EXPECT_NE(std::string::npos, sOut.find("fanouts of entry 0 [alpha]: 4\n  1: beta\n  4: epsilon\n  5: zeta\n  6: eta\n"))
+        << sOut;
+    EXPECT_NE(std::string::npos, sOut.find("matches: 2 distinct texts (regex)\n3,fruit\n3,pomme\n")) << sOut;
 }
 
 // The preview of the real section window shows the fan-outs of the
