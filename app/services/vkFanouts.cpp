@@ -20,20 +20,24 @@ namespace
 {
 // Calls f on every node at and below the root whose element type has the
 // ID, in pre-order, without collecting them first.
-template <class F> void tForEachOfType(tcNode* pRoot, unsigned uElementID, F&& f)
+template <class F> void tVisitOfType(tcNode* pNode, unsigned uElementID, F& f)
 {
-    std::vector<tcNode*> aStack{pRoot};
-    while (!aStack.empty())
-    {
-        tcNode* p = aStack.back();
-        aStack.pop_back();
-        if (p->GetElementTypeID() == uElementID && p->GetElement())
-            f(p);
-        const std::vector<tcNode*>& aChildren = p->GetChildren();
-        for (auto it = aChildren.rbegin(); it != aChildren.rend(); ++it)
-            if (*it)
-                aStack.push_back(*it);
-    }
+    if (pNode->GetElementTypeID() == uElementID && pNode->GetElement())
+        f(pNode);
+    for (tcNode* pChild : pNode->GetChildren())
+        if (pChild)
+            tVisitOfType(pChild, uElementID, f);
+}
+template <class F> void tForEachOfType(tcNode* pRoot, unsigned uElementID, F&& f) { tVisitOfType(pRoot, uElementID, f); }
+
+// Adds one to the pattern's count. Neighbouring nodes mostly share a
+// pattern, so the last one's place is tried before the map is searched.
+template <class K>
+void tCountPattern(std::map<K, int>& aCounts, const K& pattern, typename std::map<K, int>::iterator& itLast)
+{
+    if (itLast == aCounts.end() || itLast->first != pattern)
+        itLast = aCounts.try_emplace(pattern, 0).first;
+    ++itLast->second;
 }
 
 // What one TE field of a section reads: an attribute (text attributes
@@ -173,6 +177,7 @@ void GetChildPatternCounts(tcDocument* pDoc, tcNode* pRoot, tcElement* pElement,
     if (!pDoc || !pRoot || !pElement)
         return;
     std::vector<tcElement*> aPattern;
+    auto itLast = aCounts.end();
     tForEachOfType(pRoot, pElement->GetID(), [&](tcNode* pNode) {
         aPattern.clear();
         for (tcNode* pChild : pNode->GetChildren())
@@ -183,7 +188,7 @@ void GetChildPatternCounts(tcDocument* pDoc, tcNode* pRoot, tcElement* pElement,
             if (aPattern.empty() || aPattern.back() != pType)
                 aPattern.push_back(pType);
         }
-        ++aCounts[aPattern];
+        tCountPattern(aCounts, aPattern, itLast);
     });
 }
 
@@ -194,6 +199,7 @@ void GetAttrPatternCounts(tcDocument* pDoc, tcNode* pRoot, tcElement* pElement,
     if (!pDoc || !pRoot || !pElement)
         return;
     std::vector<tcAttribute*> aPattern;
+    auto itLast = aCounts.end();
     tForEachOfType(pRoot, pElement->GetID(), [&](tcNode* pNode) {
         aPattern.clear();
         for (unsigned i = 0; i < pElement->GetNumAttributes(); ++i)
@@ -202,6 +208,6 @@ void GetAttrPatternCounts(tcDocument* pDoc, tcNode* pRoot, tcElement* pElement,
             if (pAttr && tAttributeHasValue(pNode, pAttr, true))
                 aPattern.push_back(pAttr);
         }
-        ++aCounts[aPattern];
+        tCountPattern(aCounts, aPattern, itLast);
     });
 }

@@ -83,13 +83,13 @@ int main()
     pShared->SetAttributeS(pTermAttr, aMine.front().wc_str());
     pSection->GetEntry(10)->AddChildLast(pShared);
     size_t nFanouts = 0;
-    const double dFanouts = qbench::tBestMs(3, [&] {
+    const double dFanouts = qbench::tBestMs(5, [&] {
         std::vector<tcEntry*> a;
         FindFanouts(&doc, nullptr, pEntry, a);
         nFanouts = a.size();
     });
     size_t nValues = 0;
-    const double dCollect = qbench::tBestMs(3, [&] {
+    const double dCollect = qbench::tBestMs(5, [&] {
         std::vector<std::wstring> a;
         for (int i = 0; i < pSection->GetNumEntries(); ++i)
             CollectValues(pSection->GetEntry(i), pTerm, pTermAttr, a);
@@ -100,14 +100,14 @@ int main()
 
     // Pattern counts of the sense type over the whole document.
     size_t nWalked = 0;
-    const double dWalk = qbench::tBestMs(3, [&] { nWalked = Walk(pRoot, pSense); });
+    const double dWalk = qbench::tBestMs(5, [&] { nWalked = Walk(pRoot, pSense); });
     std::map<std::vector<tcElement*>, int> aChild;
     std::map<std::vector<tcAttribute*>, int> aAttr;
-    const double dChild = qbench::tBestMs(3, [&] {
+    const double dChild = qbench::tBestMs(5, [&] {
         aChild.clear();
         GetChildPatternCounts(&doc, pRoot, pSense, aChild, false);
     });
-    const double dAttr = qbench::tBestMs(3, [&] {
+    const double dAttr = qbench::tBestMs(5, [&] {
         aAttr.clear();
         GetAttrPatternCounts(&doc, pRoot, pSense, aAttr);
     });
