@@ -52,12 +52,12 @@ void tCreateDefaultDTDwqDatabase(tcDocument* pDoc)
         return;
     }
     pDoc->AddStyleSet(new tcStyles(L"Default styles"));
-    const int nLocked = ELEMENTFLAG_NOCHILD | ELEMENTFLAG_NODELETE | ELEMENTFLAG_LOCKCHILDREN |
-                        ELEMENTFLAG_LOCKATTRIBUTES;
+    const int nLocked = static_cast<int>(ELEMENTFLAG_NOCHILD | ELEMENTFLAG_NODELETE | ELEMENTFLAG_LOCKCHILDREN |
+                                         ELEMENTFLAG_LOCKATTRIBUTES);
     tcElement* pDatabase = AddElement(pDoc, L"Database", NODE_DICTIONARY, 1, nLocked, false, nullptr);
     tcElement* pSection = AddElement(pDoc, L"Section", NODE_SECTION, 2, nLocked, false, nullptr);
     tcElement* pEntry = AddElement(pDoc, L"Entry", NODE_ENTRY, static_cast<int>(kEntryType),
-                                   ELEMENTFLAG_NOCHILD | ELEMENTFLAG_NODELETE, false, nullptr);
+                                   static_cast<int>(ELEMENTFLAG_NOCHILD | ELEMENTFLAG_NODELETE), false, nullptr);
     AddElementChild(pDoc, pDatabase, pSection, CHILD_ONEORMORE, CHILDFLAG_READONLY);
     AddElementChild(pDoc, pSection, pEntry, CHILD_ZEROORMORE, CHILDFLAG_READONLY);
 

@@ -13,6 +13,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 
