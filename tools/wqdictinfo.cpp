@@ -15,6 +15,12 @@
 //                                   through search indexes), with times
 //   wqdictinfo FILE --json N        only entry N (from 0) of the first
 //                                   section, as node JSON
+//   wqdictinfo FILE --fanouts N     summary, then the entries of the first
+//                                   section that share a translation
+//                                   equivalent (a term) with its entry N
+//   wqdictinfo FILE --matches TEXT [--regex]
+//                                   summary, then the search-match report
+//                                   lines ("count,text") for TEXT
 //
 // Exit status: 0 on success, 1 when the file did not load (or the re-save
 // failed, or there is no such entry), 2 on a usage error.
@@ -22,6 +28,7 @@
 #include "foundation/vkGUID.h"
 #include "foundation/vkMemStats.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkRegEx.h"
 #include "foundation/vkUtils.h"
 #include "io/vkExportTBX.h"
 #include "io/vkExportXML.h"
@@ -35,6 +42,8 @@
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
 #include "scripting/vkNodeJSON.h"
+#include "services/vkFanouts.h"
+#include "services/vkSearchMatches.h"
 
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -61,7 +70,7 @@ std::string U8(const wxString& s) { return tToUTF8(s.ToStdWstring()); }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT] [--xml OUT [--xsl]] [--tbx OUT] [--memstats] [--search TEXT [--index]] | FILE --json N\n");
+    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT] [--xml OUT [--xsl]] [--tbx OUT] [--memstats] [--search TEXT [--index]] [--fanouts N] [--matches TEXT [--regex]] | FILE --json N\n");
     return 2;
 }
 
@@ -99,6 +108,9 @@ struct tsOptions
     const char* sSearch = nullptr;
     bool bIndex = false;
     long nJSONEntry = -1;  // -1: no --json
+    long nFanoutsEntry = -1;  // -1: no --fanouts
+    const char* sMatches = nullptr;
+    bool bRegEx = false;
 };
 
 // False on a usage error.
@@ -129,13 +141,24 @@ bool ParseArguments(int argc, char** argv, tsOptions& o)
             if (o.nJSONEntry < 0)
                 return false;
         }
+        else if (std::strcmp(argv[i], "--fanouts") == 0 && i + 1 < argc && o.nFanoutsEntry < 0)
+        {
+            o.nFanoutsEntry = EntryIndex(argv[++i]);
+            if (o.nFanoutsEntry < 0)
+                return false;
+        }
+        else if (std::strcmp(argv[i], "--matches") == 0 && i + 1 < argc && !o.sMatches)
+            o.sMatches = argv[++i];
+        else if (std::strcmp(argv[i], "--regex") == 0)
+            o.bRegEx = true;
         else
             return false;
     }
     // The entry's JSON is the whole output.
-    if ((o.bIndex && !o.sSearch) || (o.bXSL && !o.sXML))
+    if ((o.bIndex && !o.sSearch) || (o.bXSL && !o.sXML) || (o.bRegEx && !o.sMatches))
         return false;
-    return o.nJSONEntry < 0 || (!o.sResave && !o.bMemStats && !o.sSearch && !o.sXML && !o.sTBX);
+    return o.nJSONEntry < 0 ||
+           (!o.sResave && !o.bMemStats && !o.sSearch && !o.sXML && !o.sTBX && o.nFanoutsEntry < 0 && !o.sMatches);
 }
 
 template <typename T>
@@ -189,6 +212,43 @@ void PrintSearch(tcDocument& doc, const char* sText, bool bIndex)
         g_SearchIndexManager.DoneSearchIndexManager();
     }
     g_bUseSearchIndex = false;
+}
+
+// The fan-outs of entry N of the first section, with their positions in
+// that section; false when there is no such entry.
+bool PrintFanouts(tcDocument& doc, long nEntry)
+{
+    tcDictionary* pRoot = doc.GetDictionary();
+    tcLanguage* pSection = pRoot && pRoot->GetNumSections() > 0 ? pRoot->GetLanguage(0) : nullptr;
+    if (!pSection || nEntry >= pSection->GetNumEntries())
+    {
+        std::fprintf(stderr, "wqdictinfo: no entry %ld in the first section\n", nEntry);
+        return false;
+    }
+    tcEntry* pEntry = pSection->GetEntry(static_cast<int>(nEntry));
+    std::vector<tcEntry*> aFanouts;
+    const bool bSearched = FindFanouts(&doc, nullptr, pEntry, aFanouts);
+    std::fprintf(g_pOut, "fanouts of entry %ld [%s]: %zu%s\n", nEntry, U8(std::wstring(pEntry->GetLemmaSign())).c_str(),
+                 aFanouts.size(), bSearched ? "" : " (nothing to search)");
+    for (tcEntry* p : aFanouts)
+    {
+        int nIndex = 0;
+        while (nIndex < pSection->GetNumEntries() && pSection->GetEntry(nIndex) != p)
+            ++nIndex;
+        std::fprintf(g_pOut, "  %d: %s\n", nIndex, U8(std::wstring(p->GetLemmaSign())).c_str());
+    }
+    return true;
+}
+
+// The search-match report of the whole document, line by line.
+void PrintMatches(tcDocument& doc, const char* sText, bool bRegEx)
+{
+    const std::wstring sSearch = wxString::FromUTF8(sText).ToStdWstring();
+    tsSearchContext context;
+    std::map<std::wstring, int> aCounts;
+    genSearchMatches(&doc, sSearch.c_str(), &context, bRegEx, aCounts);
+    std::fprintf(g_pOut, "matches: %zu distinct texts (%s)\n", aCounts.size(), bRegEx ? "regex" : "plain");
+    std::fputs(tSearchMatchesReport(aCounts).c_str(), g_pOut);
 }
 
 void PrintMessages(const char* sWhat, const std::vector<std::wstring>& aMessages)
@@ -281,6 +341,10 @@ int main(int argc, char** argv)
         }
         if (options.sSearch)
             PrintSearch(doc, options.sSearch, options.bIndex);
+        if (options.nFanoutsEntry >= 0 && !PrintFanouts(doc, options.nFanoutsEntry))
+            nResult = -1;
+        if (options.sMatches)
+            PrintMatches(doc, options.sMatches, options.bRegEx);
         if (options.bMemStats)
         {
             tsMemStats stats;

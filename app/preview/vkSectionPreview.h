@@ -7,6 +7,7 @@
 
 #include "preview/vkEntry2HTML.h"
 #include "preview/vkPreviewDisplay.h"
+#include "services/vkFanouts.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,7 @@ struct tsHighlight;
 // What the page reads of subsystems that come later. Each unset seam
 // answers "none": no server status, no administration mode, no find
 // highlights, no entry errors, no XML tree view, no panel filter, no
-// fanouts, no statistics view.
+// statistics view. The fanouts are the program's own from the start.
 struct tsSectionPreviewSeams
 {
     // Key/value pairs of the document server's status.
@@ -54,7 +55,10 @@ struct tsSectionPreviewSeams
     // it goes into apAllocated for the caller to delete. Null: no filter.
     tcFilter* (*fBuildFilterTree)(void* pSectionWindow, std::vector<tcFilter*>& apAllocated) = nullptr;
     // The entries sharing a translation equivalent with the entry.
-    void (*fFindFanouts)(tcDocument* pDoc, tcIO* pIO, tcEntry* pEntry, std::vector<tcEntry*>& apOut) = nullptr;
+    void (*fFindFanouts)(tcDocument* pDoc, tcIO* pIO, tcEntry* pEntry, std::vector<tcEntry*>& apOut) =
+        [](tcDocument* pDoc, tcIO* pIO, tcEntry* pEntry, std::vector<tcEntry*>& apOut) {
+            FindFanouts(pDoc, pIO, pEntry, apOut);
+        };
     // The statistics page of the statistics view, and its command bar.
     void (*fStatsViewAppendMain)(std::string& sOut, bool bFilter, tcNode* pSection, bool bRestrict) = nullptr;
     void (*fStatsCommandBar)(std::string& sOut) = nullptr;

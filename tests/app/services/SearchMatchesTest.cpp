@@ -1,0 +1,190 @@
+#include "services/vkSearchMatches.h"
+
+#include "vkExportFixture.h"
+#include "vkTestSupport.h"
+
+#include "foundation/vkExternalTools.h"
+#include "foundation/vkRegEx.h"
+#include "model/vkAppContext.h"
+#include "io/vkIO.h"
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/string.h>
+
+#include <map>
+#include <string>
+
+namespace
+{
+// A stand-in for the desktop's opener that records what it was asked to
+// open and keeps a copy of the file, which the test may delete.
+class tcRecordingOpener
+{
+public:
+    tcRecordingOpener()
+        : m_Opener("xdg-open", "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n"
+                               "cp \"$1\" \"$(dirname \"$0\")/copy.txt\"\n")
+    {
+    }
+    // The opened path once the opener ran (empty after nMs without a run).
+    std::string WaitForPath(int nMs = 20000)
+    {
+        const std::string sRecord = m_Opener.Dir() + "/opened.txt";
+        qtest::PumpUntil([&] { return !qtest::ReadFile(m_Opener.Dir() + "/copy.txt").empty(); }, nMs);
+        std::string s = qtest::ReadFile(sRecord);
+        if (!s.empty() && s.back() == '\n')
+            s.pop_back();
+        return s;
+    }
+    std::string Copy() const { return qtest::ReadFile(m_Opener.Dir() + "/copy.txt"); }
+
+private:
+    qtest::tcFakeProgram m_Opener;
+};
+
+// An IO whose load of all entries is cancelled.
+class tcCancellingIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return "cancelling"; }
+    bool LoadAll(tcLanguage*, bool, tcNode*, bool& bCancelled, bool&) override
+    {
+        ++nLoadAll;
+        bCancelled = true;
+        return false;
+    }
+    int nLoadAll = 0;
+};
+
+// The report files left in the private temporary folder.
+int ReportFilesLeft()
+{
+    wxArrayString asFiles;
+    const std::wstring sFolder = tPrivateTempFolder();
+    if (!sFolder.empty() && wxDirExists(sFolder))
+        wxDir::GetAllFiles(sFolder, &asFiles, "wqM*.txt", wxDIR_FILES);
+    return static_cast<int>(asFiles.size());
+}
+
+class SearchMatches : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_App.AppSetDoc(&f.doc);
+        f.AddSense(f.Find(f.pSection1, L"apple"), L"red berry");
+        f.AddSense(f.Find(f.pSection1, L"bank", 2), L"berry bank");
+        f.AddSense(f.Find(f.pSection1, L"cherry"), L"a Berry and a berry");
+        f.AddSense(f.Find(f.pSection2, L"salaam"), L"greeting");
+    }
+    void TearDown() override
+    {
+        g_pfSearchMatchesStressTestsRunning = nullptr;
+        g_App.AppDeleteDoc();
+    }
+    std::map<std::wstring, int> Counts(const wchar_t* sText, bool bRegEx, bool bCaseSensitive = true)
+    {
+        tsSearchContext context;
+        context.m_bCaseSensitive = bCaseSensitive;
+        std::map<std::wstring, int> a;
+        genSearchMatches(&f.doc, sText, &context, bRegEx, a);
+        return a;
+    }
+    using tvCounts = std::map<std::wstring, int>;
+    qtest::tcExportFixture f;
+};
+}
+
+TEST_F(SearchMatches, PlainSearchCountsEachMatchedText)
+{
+    // Three entries, four hits; case counts apart.
+    EXPECT_EQ((tvCounts{{L"berry", 3}}), Counts(L"berry", false));
+    EXPECT_EQ((tvCounts{{L"Berry", 1}, {L"berry", 3}}), Counts(L"berry", false, false));
+    EXPECT_TRUE(Counts(L"nowhere", false).empty());
+    // Counts accumulate over calls.
+    tvCounts a{{L"berry", 10}};
+    tsSearchContext context;
+    genSearchMatches(&f.doc, L"berry", &context, false, a);
+    EXPECT_EQ(13, a[L"berry"]);
+    genSearchMatches(nullptr, L"berry", &context, false, a);
+    genSearchMatches(&f.doc, nullptr, &context, false, a);
+    EXPECT_EQ(13, a[L"berry"]);
+}
+
+TEST_F(SearchMatches, RegularExpressionSeesTheEntryXML)
+{
+    // Every sense element's start tag counts: the pattern runs over the
+    // XML, markup included.
+    const tvCounts a = Counts(L"<Sense|[bB]erry", true);
+    EXPECT_EQ(3, a.at(L"berry"));
+    EXPECT_EQ(1, a.at(L"Berry"));
+    EXPECT_LE(5, a.at(L"<Sense"));
+    EXPECT_EQ(2u, Counts(L"[bB]ERRY", true, false).size());
+    // A pattern that does not compile finds nothing.
+    EXPECT_TRUE(Counts(L"(unclosed", true).empty());
+
+    std::map<std::wstring, int> aOne;
+    genNodeSearchMatches(L"b[a-z]+y", f.Find(f.pSection1, L"cherry"), aOne, nullptr, true);
+    EXPECT_EQ((tvCounts{{L"berry", 1}}), aOne);
+}
+
+TEST_F(SearchMatches, CancelledLoadOfAllEntriesEndsSilently)
+{
+    tcCancellingIO io;
+    g_App.AppSetIO(&io);
+    tcRecordingOpener opener;
+    const int nBefore = ReportFilesLeft();
+    const tvCounts a = Counts(L"berry", false);
+    genAndShowSearchMatches(&f.doc, L"berry", nullptr, false);
+    g_App.AppSetIO(nullptr);
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(2, io.nLoadAll);
+    EXPECT_TRUE(opener.WaitForPath(1000).empty());
+    EXPECT_EQ(nBefore, ReportFilesLeft());
+}
+
+TEST_F(SearchMatches, ReportLines)
+{
+    EXPECT_EQ("1,a,b\n3,\xC3\xA9t\xC3\xA9\n", tSearchMatchesReport({{L"a,b", 1}, {L"\u00E9t\u00E9", 3}}));
+    EXPECT_EQ("", tSearchMatchesReport({}));
+}
+
+TEST_F(SearchMatches, ReportOpensInTheViewer)
+{
+    tcRecordingOpener opener;
+    tsSearchContext context;
+    genAndShowSearchMatches(&f.doc, L"berry", &context, false);
+    const std::string sPath = opener.WaitForPath();
+    ASSERT_FALSE(sPath.empty());
+    const std::string sName = sPath.substr(sPath.rfind('/') + 1);
+    EXPECT_EQ(0u, sName.rfind("wqM", 0)) << sName;
+    EXPECT_EQ(".txt", sName.substr(sName.size() - 4));
+    // Made in the private temporary folder, readable by its owner alone.
+    EXPECT_EQ(wxString(tPrivateTempFolder()).ToStdString(), sPath.substr(0, sPath.rfind('/')));
+    EXPECT_EQ("\xEF\xBB\xBF" "3,berry\n", opener.Copy());
+    // The report stays for the viewer.
+    EXPECT_EQ("\xEF\xBB\xBF" "3,berry\n", qtest::ReadFile(sPath));
+    std::remove(sPath.c_str());
+}
+
+TEST_F(SearchMatches, ReportWithoutMatchesHoldsTheMarkOnly)
+{
+    tcRecordingOpener opener;
+    genAndShowSearchMatches(&f.doc, L"nowhere", nullptr, false);
+    const std::string sPath = opener.WaitForPath();
+    ASSERT_FALSE(sPath.empty());
+    EXPECT_EQ("\xEF\xBB\xBF", opener.Copy());
+    std::remove(sPath.c_str());
+}
+
+TEST_F(SearchMatches, StressTestsDeleteTheReportUnshown)
+{
+    const int nBefore = ReportFilesLeft();
+    tcRecordingOpener opener;
+    g_pfSearchMatchesStressTestsRunning = [] { return true; };
+    genAndShowSearchMatches(&f.doc, L"berry", nullptr, true);
+    EXPECT_TRUE(opener.WaitForPath(1500).empty());
+    EXPECT_EQ(nBefore, ReportFilesLeft());
+}
