@@ -473,8 +473,9 @@ private:
         std::wstring sFolder = folders.sUserDocuments;
         if (sFolder.empty() || !wxDir::Exists(sFolder))
             return;
-        sFolder = wxFileName(sFolder, folders.sAppName).GetFullPath().ToStdWstring();
-        if (folders.sAppName.empty() || !wxDir::Exists(sFolder))
+        if (!folders.sAppName.empty())
+            sFolder = wxFileName(sFolder, folders.sAppName).GetFullPath().ToStdWstring();
+        if (!wxDir::Exists(sFolder))
             return;
         sFolder = wxFileName(sFolder, L"Plugins").GetFullPath().ToStdWstring();
         if (!wxDir::Exists(sFolder))
