@@ -267,7 +267,7 @@ void CFilter::RebuildFilterConditionsListUI()
     RebuildFilterListEnd();
 }
 
-void CFilter::UpdateSelectedFilterInfo()
+void CFilter::UpdateSelectedFilterInfo(bool bReportStatus)
 {
     if (!m_pFilterToolModel)
         return;
@@ -282,16 +282,18 @@ void CFilter::UpdateSelectedFilterInfo()
         m_pIncludeMode->SetLabel(label(nInclude, sInclude));
     if (m_pSubtractMode)
         m_pSubtractMode->SetLabel(label(nSubtract, sSubtract));
+    if (!bReportStatus)
+        return;
     const wxString sStatus = wxString::Format(L"%s %d condition(s) selected, %s %d condition(s) selected",
                                               sInclude.c_str(), nInclude, sSubtract.c_str(), nSubtract);
     tcInterfaceRegistry::ICallMethodInNamedInterface("frame", "SetStatusText", {sStatus.ToStdWstring()});
 }
 
-void CFilter::UpdateFilterControls()
+void CFilter::UpdateFilterControls(bool bReportStatus)
 {
     if (!m_pFilterToolModel)
         return;
-    UpdateSelectedFilterInfo();
+    UpdateSelectedFilterInfo(bReportStatus);
     ++m_nUpdating;
     if (m_pFilterFieldsI && m_pFilterFieldsE)
     {

@@ -75,8 +75,10 @@ public:
     void RebuildFilterListBegin();
     void RebuildFilterListEnd();
     void RebuildFilterConditionsListUI();
-    void UpdateSelectedFilterInfo();
-    void UpdateFilterControls();
+    // Without bReportStatus the frame's status text is left alone (the
+    // section's own rebuild reports there).
+    void UpdateSelectedFilterInfo(bool bReportStatus = true);
+    void UpdateFilterControls(bool bReportStatus = true);
     void SelectFilterConditionI(std::vector<tcFilter*>& aList, tcFilter* pFilter, bool bTicked);
     void SelectFilterConditionE(std::vector<tcFilter*>& aList, tcFilter* pFilter, bool bTicked);
 

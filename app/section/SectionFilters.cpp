@@ -73,8 +73,9 @@ tcFilter* CSection::BuildPanelFilter(std::vector<tcFilter*>& apToDelete)
 
 void CSection::RefreshFilterPanel()
 {
+    // The list rebuild has just reported in the status bar; keep that.
     if (Panel(this))
-        Panel(this)->UpdateFilterControls();
+        Panel(this)->UpdateFilterControls(false);
 }
 
 // ---- the catalogue ----

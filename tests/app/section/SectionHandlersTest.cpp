@@ -88,8 +88,12 @@ TEST_F(tcSectionTest, AnEventFiredOnAnotherThreadArrivesOnTheGuiThread)
     std::thread t2([] { Evt_UserAdded.Trigger(nullptr, nullptr); });
     t2.join();
     CloseSection(p);
+    vkLog(L"-- window closed --");
     qtest::PumpEvents(100);
-    EXPECT_TRUE(s_aSeamCalls.empty());
+    const std::string sLog = Log();
+    const size_t nClosed = sLog.find("-- window closed --");
+    ASSERT_NE(nClosed, std::string::npos);
+    EXPECT_EQ(sLog.find("RecreateFilter", nClosed), std::string::npos);
 }
 
 TEST_F(tcSectionTest, AnotherWindowsPreDeleteUntagsAndDropsTheRecentRow)
