@@ -53,6 +53,24 @@ void DeleteAll(std::vector<tcFilter*>& a)
         delete p;
     a.clear();
 }
+// The section's installed filter was built here: one of the combiners of
+// the last Apply, or a condition of this window.
+bool InstalledFilterIsOurs(CSection* p)
+{
+    tcFilter* pInstalled = p->GetSectionFilter();
+    if (!pInstalled)
+        return false;
+    for (tcFilter* f : p->m_apFiltersToDelete)
+        if (f == pInstalled)
+            return true;
+    for (const tsFilterCondition& c : p->m_aFilterConditions)
+        if (c.pFilter == pInstalled)
+            return true;
+    for (tcFilter* f : p->m_apOverflowFilters)
+        if (f == pInstalled)
+            return true;
+    return false;
+}
 } // namespace
 
 void CSection::CreateFilterPage()
@@ -107,8 +125,10 @@ void CSection::RebuildAllFilters()
 {
     tcDebugInfo dbg("RebuildAllFilters");
     // Nothing may point at a condition once it is deleted: neither the
-    // selections nor a filter built from them that is still installed.
-    if (GetSectionFilter())
+    // selections nor a filter built from them that is still installed. A
+    // filter another window of the section installed is not ours to take
+    // off (and a window being made must not refresh itself here).
+    if (InstalledFilterIsOurs(this))
         UnapplyFilter();
     m_SpecialFilters.Clear();
     FiltersNew_Delete();

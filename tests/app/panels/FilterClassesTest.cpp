@@ -388,3 +388,12 @@ TEST(FilterClasses, SelectConditionAddsOnceAndRemovesTheFirst)
     EXPECT_TRUE(state.apInclude.empty());
     EXPECT_EQ(state.nIncludeMode + state.nSubtractMode, 0);
 }
+
+TEST(FilterClasses, TheIncompleteAttributeIsAttributeEightOfTheEntryElement)
+{
+    tcExportFixture f;
+    EXPECT_EQ(FindIncompleteAttributeHelper(&f.doc), f.pIncomplete);
+    EXPECT_EQ(FindIncompleteAttributeHelper(nullptr), nullptr);
+    tcDocument empty;
+    EXPECT_EQ(FindIncompleteAttributeHelper(&empty), nullptr);
+}

@@ -547,3 +547,23 @@ TEST_F(tcFilterPanelTest, AutoCheckAndTheRealtimeFlag)
     EXPECT_FALSE(p->m_bRealtimeFilterCheck);
     EXPECT_FALSE(pBox->GetValue());
 }
+
+TEST_F(tcFilterPanelTest, ASecondWindowOnTheSectionLeavesTheFirstWindowsFilter)
+{
+    CSection* pA = Open();
+    CFilter* pPanel = Panel(pA);
+    Tick(pPanel->m_pFilterFieldsI, Row(pA, L"Sense"), true);
+    Tick(pPanel->m_pFilterFieldsI, Row(pA, L"noun"), true);
+    Click(pPanel->m_pApply);
+    tcFilter* pInstalled = pA->GetSectionFilter();
+    ASSERT_NE(pInstalled, nullptr);
+    CSection* pB = OpenSection(&Doc().doc, Doc().pSection1);
+    qtest::PumpEvents(50);
+    EXPECT_EQ(pA->GetSectionFilter(), pInstalled);
+    // B's own rebuild leaves A's filter too; A's takes its own off first.
+    pB->RebuildAllFilters();
+    EXPECT_EQ(pA->GetSectionFilter(), pInstalled);
+    pA->RebuildAllFilters();
+    EXPECT_EQ(pA->GetSectionFilter(), nullptr);
+    EXPECT_TRUE(pA->m_SpecialFilters.apInclude.empty());
+}
