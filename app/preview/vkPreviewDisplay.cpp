@@ -14,6 +14,7 @@
 #include "model/vkNode.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
+#include "panels/Section_Filter.h"
 #include "preview/vkHtmlProvider.h"
 
 #include <wx/string.h>
@@ -55,41 +56,7 @@ tcLanguage* tOtherSection(const tsPreviewSection& section)
     const int nOther = tSectionPosition(section.pLanguage) == 0 ? 1 : 0;
     return nOther < pRoot->GetNumLanguages() ? pRoot->GetLanguage(nOther) : nullptr;
 }
-
-class tcAdjacentTextNodesFilter : public tcFilter
-{
-public:
-    bool Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights) override
-    {
-        bool bPass = false;
-        Visit(pNode, pHighlights, bPass);
-        return bPass;
-    }
-
-private:
-    static bool IsText(tcNode* p) { return dynamic_cast<tcText*>(p) != nullptr; }
-    void Visit(tcNode* pNode, std::vector<tsHighlight>* pHighlights, bool& bPass)
-    {
-        const auto& a = pNode->GetChildren();
-        for (size_t i = 0; i < a.size(); ++i)
-        {
-            if (!a[i])
-                continue;
-            const bool bAdjacent = IsText(a[i]) && ((i > 0 && a[i - 1] && IsText(a[i - 1])) ||
-                                                    (i + 1 < a.size() && a[i + 1] && IsText(a[i + 1])));
-            if (bAdjacent)
-            {
-                bPass = true;
-                if (pHighlights)
-                    tAddNodeHighlight(*pHighlights, a[i]);
-            }
-            Visit(a[i], pHighlights, bPass);
-        }
-    }
-};
 }
-
-tcFilter* tNewAdjacentTextNodesFilter() { return new tcAdjacentTextNodesFilter; }
 
 void tDisplayHTML(const tsPreviewSection& section, const std::string& sPage)
 {

@@ -51,6 +51,3 @@ void CheckUndefined(const std::vector<tcNode*>& aNodes, tcElement* pElement, tcA
 // True when all style sets are previewed and the document has more than one.
 bool tIsPreviewingAllStyleSets(const tsPreviewSection& section);
 
-// A filter that passes a node with two text nodes next to each other below
-// it and marks each of them; the caller deletes it.
-tcFilter* tNewAdjacentTextNodesFilter();

@@ -511,6 +511,11 @@ void CSection::CreateNotebook()
     static const char* const asKeys[] = {"F3_SEARCH", "F4_FORMAT", "F5_FILTER"};
     for (int i = 0; i < 3; ++i)
     {
+        if (i == 2)
+        {
+            CreateFilterPage();
+            continue;
+        }
         wxPanel* pPage = new wxPanel(m_pNotebook, wxID_ANY);
         m_pNotebook->AddPage(pPage, tLocText(asKeys[i]), true, 2 + i);
         m_apPanels[static_cast<size_t>(2 + i)] = pPage;
@@ -664,16 +669,4 @@ void CSection::OnWQSetFocus()
     CWQWindow::OnWQSetFocus();
     g_App.SetSelectedSection(GetSectionIndex());
     vkLog(L"Lang::OnWQSetFocus: %d", g_App.nSelectedSection);
-}
-
-// Filters --------------------------------------------------------------------------
-
-void CSection::UnapplyFilter()
-{
-    tcEntry* pSelected = m_pSelectedEntry;
-    if (m_pDoc)
-        m_pDoc->SetFilter(GetSectionIndex(), nullptr);
-    RefreshEverything();
-    if (pSelected)
-        SetSelectedEntry(pSelected->GetID(), false);
 }

@@ -302,6 +302,27 @@ public:
     void AddTemporaryUserFilter(tcFilter* pFilter);
     void RebuildAllFilters();
     void FiltersNew_Delete();
+    // Filter panel and filter commands (SectionFilters.cpp) ----------------------
+    // Builds the F5 page (the filter panel) into the notebook.
+    void CreateFilterPage();
+    void FiltersNew_Recreate();
+    // Appends a condition; the list owns it from then on.
+    void AddFilter(tcFilter* pFilter, int nDepth);
+    void ApplyFilter();
+    void DoResetFilter();
+    void Filter_Goto();
+    void Filter_Tag();
+    void Filter_Untag();
+    void SetRealtimeFilterCheck(bool bOn, bool bKeepPanel);
+    // The combined filter of the panel's ticks (see BuildFilterTree).
+    tcFilter* BuildPanelFilter(std::vector<tcFilter*>& apToDelete);
+    // The panel's UpdateFilterControls, when the panel exists.
+    void RefreshFilterPanel();
+    // The filter panel; null until the page exists.
+    class CFilter* m_pFilterPanel = nullptr;
+    // Conditions appended past the limit of the condition list: owned, not
+    // shown in the panel, deleted with the next rebuild.
+    std::vector<tcFilter*> m_apOverflowFilters;
 
     // Entry list (building, sorting, lookup) -------------------------------------
     // The entry-list control; the interim one is a plain virtual list.
@@ -558,7 +579,7 @@ public:
     tsFormatSettings m_FormatSettings;
     bool m_bShowHeadwordPreview = false;
     int m_nMaxPreviewEntries = 100;
-    std::vector<tcFilter*> m_aFilterConditions;
+    std::vector<tsFilterCondition> m_aFilterConditions;
     tcFilterTagged* m_pFilterTagged = nullptr;
     std::vector<tcFilter*> m_apFiltersToDelete;
     tsSpecialFilters m_SpecialFilters;

@@ -1039,6 +1039,7 @@ void CSection::RefreshEverything()
     }
     vkLog(L"Section:RebuildRefCache: %d ms [Load time]", static_cast<int>(sw.GetTime()));
     SelectedNodeChanged();
+    RefreshFilterPanel();
 }
 
 void CSection::RefreshPreview() { m_bRefreshPreview = true; }

@@ -59,11 +59,6 @@ void CSection::CorpusResortAllSearches() { tSectionSeam(this, "CorpusResortAllSe
 void CSection::CheckSelectedLabelSetValidity() { tSectionSeam(this, "CheckSelectedLabelSetValidity"); }
 void CSection::Rebuild_FormatLabelSets() { tSectionSeam(this, "Rebuild_FormatLabelSets"); }
 void CSection::Rebuild_FormatLabelSetR(int nIndex) { tSectionSeam(this, "Rebuild_FormatLabelSetR", nIndex); }
-void CSection::RecreateFilter() { tSectionSeam(this, "RecreateFilter"); }
-void CSection::ApplySpecialFilter(tcFilter*) { tSectionSeam(this, "ApplySpecialFilter"); }
-void CSection::AddTemporaryUserFilter(tcFilter*) { tSectionSeam(this, "AddTemporaryUserFilter"); }
-void CSection::RebuildAllFilters() { tSectionSeam(this, "RebuildAllFilters"); }
-void CSection::FiltersNew_Delete() { tSectionSeam(this, "FiltersNew_Delete"); }
 void CSection::TagRangeToSelectedEntry() { tSectionSeam(this, "TagRangeToSelectedEntry"); }
 void CSection::FilterTagged() { tSectionSeam(this, "FilterTagged"); }
 bool CSection::SelectNextTagged()

@@ -5,6 +5,7 @@
 
 #include "io/vkExportOptions.h"
 #include "model/vkSpecialType.h"
+#include "panels/vkSpecialFilters.h"
 
 #include <vector>
 
@@ -30,12 +31,4 @@ struct tsFormatSettings
 
     // The values a new section window starts from.
     void Reset() { *this = tsFormatSettings(); }
-};
-
-// tsSpecialFilters is the filter panel's special-filter state: the one
-// special filter in force (not owned) and the temporary user filters.
-struct tsSpecialFilters
-{
-    tcFilter* pSpecial = nullptr;
-    std::vector<tcFilter*> apTemporary;
 };

@@ -171,10 +171,12 @@ TEST(PreviewHighlights, AdjacentTextNodesOfTheSelectedEntryAreDashedAboveAndBelo
     pSecond->SetText(L" more");
     pSense->AddChildLast(pSecond);
     const auto a = x.Collect();
-    EXPECT_EQ(1u, x.CountFor(a, pSense->GetChildren()[0]));
-    ASSERT_EQ(1u, x.CountFor(a, pSecond));
+    // The first node of the run carries the mark.
+    tcNode* pFirst = pSense->GetChildren()[0];
+    ASSERT_EQ(1u, x.CountFor(a, pFirst));
+    EXPECT_EQ(0u, x.CountFor(a, pSecond));
     for (const tsHighlight& h : a)
-        if (h.pNode == pSecond)
+        if (h.pNode == pFirst)
         {
             EXPECT_STREQ(L"B03030", h.Style.BorderT.GetColour());
             EXPECT_EQ(BORDER_DASHED, h.Style.BorderT.GetBorderStyle());
@@ -184,7 +186,7 @@ TEST(PreviewHighlights, AdjacentTextNodesOfTheSelectedEntryAreDashedAboveAndBelo
         }
     // Not for another entry.
     x.section.pSelectedEntry = nullptr;
-    EXPECT_EQ(0u, x.CountFor(x.Collect(), pSecond));
+    EXPECT_EQ(0u, x.CountFor(x.Collect(), pFirst));
 }
 
 TEST(PreviewHighlights, NullEntryAddsNothingAndAllStyleSetsNeedsTwo)

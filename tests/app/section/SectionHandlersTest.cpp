@@ -73,11 +73,13 @@ TEST_F(tcSectionTest, AnEventFiredOnAnotherThreadArrivesOnTheGuiThread)
     OpenFrame();
     CSection* p = OpenSection(&f.doc, f.pSection1);
     s_aSeamCalls.clear();
+    // The rebuild of the filter conditions clears the panel's modes.
+    p->m_SpecialFilters.nIncludeMode = 2;
     std::thread t([] { Evt_UserAdded.Trigger(nullptr, nullptr); });
     t.join();
-    EXPECT_EQ(SeamCount("RecreateFilter", -1, p), 0);
-    qtest::PumpUntil([&] { return SeamCount("RecreateFilter", -1, p) > 0; });
-    ASSERT_EQ(SeamCount("RecreateFilter", -1, p), 1);
+    EXPECT_EQ(p->m_SpecialFilters.nIncludeMode, 2) << "nothing ran on the other thread";
+    qtest::PumpUntil([&] { return p->m_SpecialFilters.nIncludeMode == 0; });
+    ASSERT_EQ(p->m_SpecialFilters.nIncludeMode, 0);
     for (const tsSeamCall& c : s_aSeamCalls)
         EXPECT_TRUE(c.bMainThread) << c.sOperation;
 
@@ -86,8 +88,12 @@ TEST_F(tcSectionTest, AnEventFiredOnAnotherThreadArrivesOnTheGuiThread)
     std::thread t2([] { Evt_UserAdded.Trigger(nullptr, nullptr); });
     t2.join();
     CloseSection(p);
+    vkLog(L"-- window closed --");
     qtest::PumpEvents(100);
-    EXPECT_EQ(SeamCount("RecreateFilter"), 0);
+    const std::string sLog = Log();
+    const size_t nClosed = sLog.find("-- window closed --");
+    ASSERT_NE(nClosed, std::string::npos);
+    EXPECT_EQ(sLog.find("RecreateFilter", nClosed), std::string::npos);
 }
 
 TEST_F(tcSectionTest, AnotherWindowsPreDeleteUntagsAndDropsTheRecentRow)
@@ -336,6 +342,8 @@ std::string UpdateOperations(const std::string& sLog)
             add("RebuildAttributes");
         else if (sLine == "CSection::OnPrivilegesChanged")
             add("OnPrivilegesChanged");
+        else if (sLine == "RecreateFilter")
+            add("RecreateFilter");
         else if (sLine.compare(0, sSeam.size(), sSeam) == 0 && sLine.find(" not available yet") != std::string::npos)
         {
             const size_t nParen = sLine.find(" (");
