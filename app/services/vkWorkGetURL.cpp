@@ -15,8 +15,10 @@
 #include <wx/time.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 
 namespace
 {
@@ -45,10 +47,11 @@ std::wstring tHeaderValue(const std::wstring& sLine, wchar_t cStop = 0)
     return s;
 }
 
-// Group 1 of the first match, or empty.
-std::wstring tGroup1(const std::wstring& sText, const std::wstring& sPattern)
+// Group 1 of the first match, or empty; the expressions ignore case and
+// are compiled once.
+std::wstring tGroup1(const std::wstring& sText, const tcRegEx& re)
 {
-    const std::vector<tcMatch> a = tRegSearch(sText, sPattern, false);
+    const std::vector<tcMatch> a = tRegSearchMatches(sText, re);
     if (a.empty() || !a[0].Matched())
         return std::wstring();
     return a[0].GetSubmatch(0).GetStrW();
@@ -152,18 +155,41 @@ void tcWorkGetURL::ReadHeaderLines()
 
 std::wstring tcWorkGetURL::FindMetaRefresh(const std::wstring& sText) const
 {
-    static const std::wstring sEquivFirst =
-        L"http-equiv *= *[\"']?refresh[\"']? +content *= *[\"'][^;]+; *url *= *'?(http://[^\"'<>]+)'?[\"']?";
-    static const std::wstring sContentFirst =
-        L"content *= *[\"'][^;]+; *url *= *'?(http://[^\"'<>]+)'?[\"']? +http-equiv *= *[\"']?refresh[\"']?";
-    const std::vector<tcMatch> aTags = tRegSearch(sText.substr(0, kMetaSearchChars), L"<meta +([^<>]+) */?>", false);
+    static const tcRegEx* const pEquivFirst = tAllocRegEx(
+        L"http-equiv *= *[\"']?refresh[\"']? +content *= *[\"'][^;]+; *url *= *'?(http://[^\"'<>]+)'?[\"']?", false);
+    static const tcRegEx* const pContentFirst = tAllocRegEx(
+        L"content *= *[\"'][^;]+; *url *= *'?(http://[^\"'<>]+)'?[\"']? +http-equiv *= *[\"']?refresh[\"']?", false);
+    // The tag expression runs only on each "<meta" up to the next ">": a match
+    // can span no other "<" or ">", so this finds the same tags as a search
+    // of the whole page, without folding the case of every character.
+    static const tcRegEx* const pTag = tAllocRegEx(L"^<meta +([^<>]+) */?>", false);
+    const size_t nEnd = std::min(sText.size(), kMetaSearchChars);
+    std::vector<std::wstring> aTags;
+    for (size_t n = sText.find(L'<'); n != std::wstring::npos && n + 5 <= nEnd; n = sText.find(L'<', n + 1))
+    {
+        static const wchar_t sMeta[] = L"meta";
+        bool bMeta = true;
+        for (size_t k = 0; k < 4 && bMeta; ++k)
+            bMeta = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(sText[n + 1 + k]))) == sMeta[k];
+        if (!bMeta)
+            continue;
+        const size_t nClose = sText.find_first_of(L"<>", n + 1);
+        if (nClose == std::wstring::npos || nClose >= nEnd || sText[nClose] != L'>')
+            continue;
+        const std::vector<tcMatch> a = tRegSearchMatches(sText.substr(n, nClose + 1 - n), *pTag);
+        if (!a.empty() && a[0].Matched())
+        {
+            aTags.push_back(a[0].GetSubmatch(0).GetStrW());
+            n = nClose;
+        }
+    }
     for (size_t i = 0; i < aTags.size(); ++i)
     {
-        const std::wstring sAttributes = aTags[i].GetSubmatch(0).GetStrW();
+        const std::wstring& sAttributes = aTags[i];
         vkLog(L"METATAG[%d]:%s", static_cast<int>(i), sAttributes.c_str());
-        std::wstring sURL = tGroup1(sAttributes, sEquivFirst);
+        std::wstring sURL = tGroup1(sAttributes, *pEquivFirst);
         if (sURL.empty())
-            sURL = tGroup1(sAttributes, sContentFirst);
+            sURL = tGroup1(sAttributes, *pContentFirst);
         if (!sURL.empty())
             return sURL;
     }
@@ -177,7 +203,8 @@ std::wstring tcWorkGetURL::FolderModePath() const
     const std::wstring sRoot = tURIGetRoot(sAddress);
     if (!sRoot.empty())
     {
-        const std::wstring sHost = tGroup1(sAddress, L"^(?:(?:http|https):\\/\\/)([^\\/]*)\\/");
+        static const tcRegEx* const pHost = tAllocRegEx(L"^(?:(?:http|https):\\/\\/)([^\\/]*)\\/", false);
+        const std::wstring sHost = tGroup1(sAddress, *pHost);
         if (!sHost.empty())
         {
             const std::wstring sName = tMakeValidFilenameW(sHost);

@@ -47,6 +47,8 @@ protected:
         m_sDir = qtest::MakeTempDir("usagelog");
         m_sSettings = U(tPlatformVendorSettingsFile(L"Kelvora", L"Common"));
         std::filesystem::remove(m_sSettings);
+        // Tests write the settings file before the first start makes its folder.
+        std::filesystem::create_directories(std::filesystem::path(m_sSettings).parent_path());
         std::filesystem::remove_all(U(tGetLogsSubfolder(L"Pending")));
         m_sUsage = m_sDir + "/wqTerm-Usage.log";
         m_sLog = m_sDir + "/main.log";

@@ -212,6 +212,12 @@ TEST_F(VersionCheck, TheCheckIsSentAtStartAnsweredAtExitAndShownAtTheNextStart)
         g_pHTMLPopup->Raise();
         qtest::PumpEvents(300);
         qtest::SaveScreenshot(sShot);
+        // As the program shows it, in the web view.
+        tHTMLPopupClose();
+        g_nHTMLProvider = 2;
+        tShowNewVersionNotice(L"wqTerm_15[Linux]", L"15.1.0.4810", L"16.0", L"https://maker.example/dl");
+        qtest::PumpEvents(3000);
+        qtest::SaveScreenshot((std::string(sShot) + ".web.png").c_str());
     }
     tHTMLPopupClose();
 

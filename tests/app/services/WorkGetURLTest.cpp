@@ -80,6 +80,12 @@ TEST_F(WorkGetURL, MetaRefreshesAreFollowedOnlyToAbsoluteHttpAddressesAndAtMostT
         site.Add("/c" + std::to_string(i), Page(Refresh(site.URL("/c" + std::to_string(i + 1)))));
     site.Add("/c5", Page("FIFTH"));
     site.Add("/gone", Page(Refresh(site.URL("/nothing-here"))));
+    const std::string sUpper = "<metadata x=\"1\"><META HTTP-EQUIV=\"Refresh\" CONTENT=\"0; URL=" +
+                               site.URL("/final") + "\">";
+    site.Add("/upper", Page(sUpper));
+    // The search looks at the first 150,000 characters only.
+    const std::string sLate = std::string(150000, ' ') + Refresh(site.URL("/final"));
+    site.Add("/late", Page(sLate));
 
     struct tsRow
     {
@@ -97,6 +103,8 @@ TEST_F(WorkGetURL, MetaRefreshesAreFollowedOnlyToAbsoluteHttpAddressesAndAtMostT
         {"https address", "/secure", "/secure", Refresh("https://127.0.0.1:1/final"), 1},
         {"four pages in a chain", "/c1", "/c4", Refresh(site.URL("/c5")), 4},
         {"refresh to a missing page loses the page", "/gone", "/nothing-here", "", 2},
+        {"capitals, after a tag that only starts like meta", "/upper", "/final", "FINAL", 2},
+        {"beyond the searched part", "/late", "/late", sLate, 1},
     };
     for (const tsRow& row : aRows)
     {
