@@ -2,6 +2,8 @@
 
 #include "commands/vkInterfaceLambda.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkUtils.h"
+#include "services/vkUsageLog.h"
 #include "model/vkAppContext.h"
 #include "model/vkLibInit.h"
 #include "shell/KelvoniLexFrm.h"
@@ -57,6 +59,7 @@ void Step(int nDelta)
 bool Begin(const wchar_t* sName)
 {
     vkLog(L"cmd,%s", sName);
+    tLogUsage("cmd", tToUTF8(sName).c_str());
     return tGetNumWQWindows() > 1;
 }
 }

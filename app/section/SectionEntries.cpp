@@ -32,6 +32,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkRelatedEntries.h"
 #include "services/vkTextInput.h"
+#include "services/vkUsageLog.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/listctrl.h>
@@ -159,7 +160,7 @@ int tRowAfterDeletion(int nRemembered, const std::vector<int>& anRemoved, int nR
 
 void CSection::OnNewEntry(wxCommandEvent&)
 {
-    vkLog(L"ui,OnNewEntry");
+    tLogUsage("ui", "OnNewEntry");
     EntryNew(std::wstring());
 }
 
@@ -245,9 +246,9 @@ void CSection::EntryNew(const std::wstring& sText)
             return;
     }
     if (asLines.size() == 1)
-        vkLog(L"cmd,EntryNew");
+        tLogUsage("cmd", "EntryNew");
     else
-        vkLog(L"cmd,EntryNewMultiple,%d", static_cast<int>(asLines.size()));
+        tLogUsage("cmd", ("EntryNewMultiple," + std::to_string(asLines.size())).c_str());
 
     std::vector<tcAttribute*> apTermAttrs;
     if (bTermMode)
@@ -440,7 +441,7 @@ void CSection::EntryDuplicate()
 
 void CSection::OnDeleteEntry(wxCommandEvent&)
 {
-    vkLog(L"ui,OnDeleteEntry");
+    tLogUsage("ui", "OnDeleteEntry");
     EntryDeleteSelected();
 }
 

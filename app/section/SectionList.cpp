@@ -34,6 +34,8 @@
 #include "options/vkModifyGate.h"
 #include "scripting/vkScriptTrust.h"
 #include "services/vkDisplayHelpers.h"
+#include "services/vkUsageLog.h"
+#include "foundation/vkUtils.h"
 #include "services/vkLoadGuards.h"
 #include "users/vkPrivileges.h"
 
@@ -58,7 +60,7 @@ constexpr int IOFLAG_CHECKS_OUT = 0x100;
 // The recent-entries list shows at most this many rows.
 constexpr long MRU_MAX_ROWS = static_cast<long>(tcRecentEntries::s_nMaxRows);
 
-void tUsage(const wchar_t* sHandler) { vkLog(L"ui,%s", sHandler); }
+void tUsage(const wchar_t* sHandler) { tLogUsage("ui", tToUTF8(sHandler).c_str()); }
 
 long tFirstSelected(wxListCtrl* pList) { return pList ? pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1; }
 

@@ -42,6 +42,11 @@
 #include "services/vkHTTPAccess.h"
 #include "services/vkLogsFolder.h"
 
+#include "foundation/vkFile.h"
+#include "services/vkErrorReportSender.h"
+#include "services/vkUsageLog.h"
+#include "services/vkVersionCheck.h"
+
 #include <wx/datetime.h>
 #include <wx/dir.h>
 #include <wx/fileconf.h>
@@ -79,6 +84,31 @@ protected:
 };
 
 const char* tYesNo(bool b) { return b ? "YES" : "NO"; }
+
+// Opens the usage log (asking once whether the user takes part) and writes
+// what this run is.
+void tStartUsageLog()
+{
+    const std::wstring sFolder = tPlatformLogsFolder(g_sAppName.ToStdWstring());
+    tEnsureFolderTreeExists(sFolder);
+    const std::wstring sPath =
+        sFolder + L"/" + wxFileName(g_sAppPathFull).GetFullName().ToStdWstring() + L"-Usage.log";
+    vkLog(L"<App:ImprovementProgram:Init:%s>", sPath.c_str());
+    tcImprovementProgram* pUsage = tGetUsageLog();
+    pUsage->Init(g_sVendorName, L"Common", sPath);
+    vkLog(L"<App:ImprovementProgram:DT>");
+    const wxDateTime now = wxDateTime::Now();
+    const std::pair<const char*, wxString> aInfo[] = {
+        {"App", wxTheApp->GetAppName()},
+        {"AppVersion", wxString(g_sVersionText)},
+        {"Date", now.FormatISODate()},
+        {"Time", now.FormatISOTime()},
+        {"OS", wxString(tGetOSName(tGetOSVersion()))},
+    };
+    for (const auto& info : aInfo)
+        pUsage->Log((std::string("info,") + info.first + "," + info.second.utf8_string()).c_str());
+    vkLog(L"ImprovementProgram: %s", pUsage->IsParticipating() ? L"On" : L"Off");
+}
 
 // The lines that say in which build, on which machine and with which folders
 // this run started.
@@ -408,8 +438,9 @@ bool KelvoniLexApp::OnInit()
 
     // 41: the corpus search options come with the corpus tool.
 
-    // 42: the fault-report sender starts here once it is built.
+    // 42
     tRestart(sw);
+    tErrReportSenderStart(tGetMakerPage(L"/app/postreport.php"));
     tLogTime(L"InitTime[ErrReport]:%dms", sw);
 
     // 43
@@ -451,8 +482,9 @@ bool KelvoniLexApp::OnInit()
     if (geometry.bMaximized)
         m_pFrame->Maximize(true);
 
-    // 48: the usage log opens here once it is built.
+    // 48
     vkLog(L"<App:ImprovementProgram>");
+    tStartUsageLog();
 
     // 49: the document server comes with its subsystem.
 
@@ -536,9 +568,11 @@ bool KelvoniLexApp::OnInit()
         return true;
     }
 
-    // 55: the update check starts here once it is built; never without a
-    // user.
+    // 55: never without a user.
     vkLog(L"<App:CheckNewVersion>");
+    if (!tNoUserInteraction() && !tApp()->GetNoUserInteraction())
+        tCheckIfNewVersionHelper(tGetUpdateCheckProductTag(g_nMajorVersion), g_sVersionText,
+                                 tGetMakerPage(L"/app/checkver.php"));
     vkLog(L"<App:CheckNewVersion:Done>");
 
     // 56, 57: the stress tests and the document server start here once they
@@ -570,8 +604,10 @@ void KelvoniLexApp::App_Cleanup()
 {
     tcDebugContext ctx(L"App_Cleanup");
     vkLog(L"App_Cleanup");
-    // The servers, the usage log and the controller stop here once they are
-    // built.
+    // The servers and the controller stop here once they are built.
+    tGetUsageLog()->Log("fin");
+    // A stress test's usage is not the user's: it is not sent.
+    tGetUsageLog()->Done(!tStressTestsRunning());
 }
 
 KelvoniLexApp::~KelvoniLexApp()
@@ -581,8 +617,9 @@ KelvoniLexApp::~KelvoniLexApp()
         vkLog(L"~App");
         App_Cleanup();
         m_pInstallerLock.reset();
-        // The update check, the fault-report sender and the server manager
-        // stop here once they are built.
+        tCheckIfNewVersionDone();
+        tErrReportSenderDone();
+        // The server manager stops here once it is built.
         g_SearchIndexManager.DoneSearchIndexManager();
         SaveOptions();
         tUnregisterIOTypes();

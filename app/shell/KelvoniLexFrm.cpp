@@ -34,6 +34,12 @@
 #include "services/vkLogsFolder.h"
 #include "services/vkMRU.h"
 
+#include "foundation/vkUtils.h"
+#include "services/vkUsageLog.h"
+#include "services/vkVersionCheck.h"
+#include "shell/KelvoniLexApp.h"
+#include "shell/vkAssertReports.h"
+
 #include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/menu.h>
@@ -765,9 +771,8 @@ bool CFrameWindow::RefuseDuringLoadAll(const char* sOperation)
 void CFrameWindow::NoteHandler(const char* sName, bool bUsageLog)
 {
     m_sLastHandler = sName;
-    // The usage log comes with the improvement programme; until then the
-    // handler's name is only kept for fault reports.
-    (void)bUsageLog;
+    if (bUsageLog)
+        tLogUsage("ui", sName);
 }
 
 void CFrameWindow::OnQuit(wxCommandEvent&)
@@ -1365,6 +1370,11 @@ void CFrameWindow::OnHelpSupport(wxCommandEvent&)
 void CFrameWindow::OnHelpCheckForUpdates(wxCommandEvent&)
 {
     NoteHandler("OnHelpCheckForUpdates");
+    // The maker's page answers in the browser; without a host there is none.
+    const std::wstring sPage = tGetMakerPage(L"/app/checkver.php");
+    if (sPage.empty())
+        return;
+    tShellExecuteW(tBuildUpdateCheckPageURL(sPage, tGetUpdateCheckProductTag(g_nMajorVersion), g_sVersionText), L"");
 }
 
 void CFrameWindow::OnHelpAutoUpdate(wxCommandEvent&)

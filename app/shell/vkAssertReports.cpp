@@ -60,7 +60,6 @@ tsStressTestHooks& tStressHooks()
     static tsStressTestHooks* p = new tsStressTestHooks;
     return *p;
 }
-bool tStressTestsRunning() { return tStressHooks().fRunning && tStressHooks().fRunning(); }
 void tStressTestsStop()
 {
     if (tStressHooks().fStop)
@@ -236,7 +235,9 @@ std::wstring tGetFaultReportHost()
     return tHost();
 }
 
-std::wstring tGetFaultReportPage()
+std::wstring tGetFaultReportPage() { return tGetMakerPage(kReportPath); }
+
+std::wstring tGetMakerPage(const wchar_t* sPath)
 {
     std::wstring sHost = tGetFaultReportHost();
     while (!sHost.empty() && sHost.back() == L'/')
@@ -245,7 +246,7 @@ std::wstring tGetFaultReportPage()
         return std::wstring();
     if (sHost.find(L"://") == std::wstring::npos)
         sHost = L"https://" + sHost;
-    return sHost + kReportPath;
+    return sHost + sPath;
 }
 
 bool tFaultReportsMaySend()
@@ -315,3 +316,5 @@ void tReportFatalException()
 }
 
 void tSetStressTestHooks(const tsStressTestHooks& hooks) { tStressHooks() = hooks; }
+
+bool tStressTestsRunning() { return tStressHooks().fRunning && tStressHooks().fRunning(); }

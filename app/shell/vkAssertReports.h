@@ -72,6 +72,9 @@ void tSetFaultReportHost(const std::wstring& sHost);
 std::wstring tGetFaultReportHost();
 // The host's "/app/report.php", or empty without a host.
 std::wstring tGetFaultReportPage();
+// The maker's page at sPath ("/app/checkver.php") on the report host, or
+// empty without a host.
+std::wstring tGetMakerPage(const wchar_t* sPath);
 // AllowSend on, a user present and a report host: a report may go out.
 bool tFaultReportsMaySend();
 
@@ -97,3 +100,6 @@ struct tsStressTestHooks
     std::function<int()> fRunCount;
 };
 void tSetStressTestHooks(const tsStressTestHooks& hooks);
+// Whether a stress test runs now (false until the stress-test system set
+// its hooks).
+bool tStressTestsRunning();

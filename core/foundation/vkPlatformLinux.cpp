@@ -52,3 +52,11 @@ std::wstring tPlatformErrorLogsFolder(const std::wstring& sAppName)
 {
     return tPlatformLogsFolder(sAppName) + L"/Kelvora";
 }
+
+std::wstring tPlatformVendorSettingsFile(const std::wstring& sVendor, const std::wstring& sAppName)
+{
+    std::wstring s = tEnvFolder("XDG_CONFIG_HOME");
+    if (s.empty())
+        s = tPlatformHomeFolder() + L"/.config";
+    return s + L"/" + sVendor + L"/" + sAppName + L".conf";
+}

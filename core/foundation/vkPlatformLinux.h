@@ -18,3 +18,7 @@ std::wstring tPlatformLogFile(const std::wstring& sAppName, const std::wstring& 
 // Error logs (text copies of the log); the archives for the fault-report
 // sender go into its "Pending" sub-folder.
 std::wstring tPlatformErrorLogsFolder(const std::wstring& sAppName);
+
+// A settings file that a maker shares between its programs: the settings
+// folder / vendor / app name + ".conf".
+std::wstring tPlatformVendorSettingsFile(const std::wstring& sVendor, const std::wstring& sAppName);

@@ -1,0 +1,324 @@
+// Background web jobs against their bare baselines, measured in the same run:
+// 2,000 URL fetch jobs of a 20 KB page with meta tags, saved in folder mode,
+// on a 4-worker queue, against the same fetches by bare tGetURL on 4 threads
+// (target: at most 1.3x, at least 1,000 pages/s); and the usage log's Log
+// from 8 threads, 1,000,000 lines, against an unlocked buffered write loop
+// of the same lines (target: under 2 us per line).
+#include "foundation/vkLog.h"
+#include "foundation/vkWorkQueue.h"
+#include "services/vkHTTPAccess.h"
+#include "services/vkUsageLog.h"
+#include "services/vkWorkGetURL.h"
+
+#include <wx/init.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const int kPages = 2000;
+const int kWorkers = 4;
+const int kLogThreads = 8;
+const int kLogLines = 1000000;
+const int kRuns = 3;
+
+// Results go to the terminal; the program log's echo on standard output
+// goes to /dev/null so that it does not time the terminal.
+FILE* g_pOut = stdout;
+
+// A loopback server answering every request with one HTML page, a thread
+// per connection.
+class tcPageServer
+{
+public:
+    tcPageServer()
+    {
+        std::string sBody = "<html><head><title>Bench page</title>"
+                            "<meta name=\"description\" content=\"A page for the fetch benchmark\">"
+                            "<meta name=\"keywords\" content=\"bench,fetch,page\">"
+                            "<meta name=\"viewport\" content=\"width=device-width\"></head><body>";
+        while (sBody.size() < 20 * 1024 - 20)
+            sBody += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\n";
+        sBody += "</body></html>";
+        m_sReply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                   std::to_string(sBody.size()) + "\r\nConnection: close\r\n\r\n" + sBody;
+        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
+        int nOn = 1;
+        setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_nSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(m_nSocket, 256);
+        socklen_t n = sizeof a;
+        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&a), &n);
+        m_nPort = ntohs(a.sin_port);
+        m_Accept = std::thread([this] { Accept(); });
+    }
+    ~tcPageServer()
+    {
+        m_bStop = true;
+        shutdown(m_nSocket, SHUT_RDWR);
+        close(m_nSocket);
+        m_Accept.join();
+    }
+    std::wstring URL(int i) const
+    {
+        const std::string s = "http://127.0.0.1:" + std::to_string(m_nPort) + "/pages/p" + std::to_string(i);
+        return std::wstring(s.begin(), s.end());
+    }
+
+private:
+    void Accept()
+    {
+        while (!m_bStop)
+        {
+            const int c = accept(m_nSocket, nullptr, nullptr);
+            if (c < 0)
+                return;
+            std::thread([this, c] { Serve(c); }).detach();
+        }
+    }
+    void Serve(int c)
+    {
+        std::string sRequest;
+        char buf[4096];
+        while (sRequest.find("\r\n\r\n") == std::string::npos)
+        {
+            const ssize_t n = read(c, buf, sizeof buf);
+            if (n <= 0)
+            {
+                close(c);
+                return;
+            }
+            sRequest.append(buf, static_cast<size_t>(n));
+        }
+        const char* p = m_sReply.data();
+        size_t n = m_sReply.size();
+        while (n)
+        {
+            const ssize_t k = send(c, p, n, MSG_NOSIGNAL);
+            if (k <= 0)
+                break;
+            p += k;
+            n -= static_cast<size_t>(k);
+        }
+        close(c);
+    }
+
+    std::string m_sReply;
+    int m_nSocket = -1;
+    unsigned short m_nPort = 0;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_Accept;
+};
+
+template <class F> double Seconds(F f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// All pages by tcWorkGetURL jobs on a queue, saved below sFolder; the number
+// saved.
+int RunJobs(const tcPageServer& server, const std::wstring& sFolder)
+{
+    tcWorkQueue queue;
+    std::vector<tcWorkGetURL*> aJobs;
+    for (int i = 0; i < kPages; ++i)
+    {
+        aJobs.push_back(new tcWorkGetURL(server.URL(i), sFolder, 0, true, 30));
+        queue.EnqueueWork(aJobs.back());
+    }
+    queue.Start(kWorkers, 50);
+    int nBack = 0, nSaved = 0;
+    while (nBack < kPages)
+    {
+        tcWork* p = queue.PopResult();
+        if (!p)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        ++nBack;
+        nSaved += !static_cast<tcWorkGetURL*>(p)->m_sSavedPath.empty();
+    }
+    queue.Destroy();
+    for (tcWorkGetURL* p : aJobs)
+        delete p;
+    return nSaved;
+}
+
+// The same pages by bare tGetURL on as many threads; the number received.
+int RunBare(const tcPageServer& server)
+{
+    std::atomic<int> nNext{0}, nGot{0};
+    std::vector<std::thread> a;
+    for (int t = 0; t < kWorkers; ++t)
+        a.emplace_back([&] {
+            for (int i = nNext++; i < kPages; i = nNext++)
+                nGot += !tGetURL(server.URL(i), nullptr, 30).empty();
+        });
+    for (std::thread& t : a)
+        t.join();
+    return nGot;
+}
+
+std::string Line(int t, int i) { return "cmd,Thread" + std::to_string(t) + "_" + std::to_string(i) + "_EntryNew"; }
+}
+
+int main(int argc, char** argv)
+{
+    // "fetch" or "log" runs one half.
+    const std::string sOnly = argc > 1 ? argv[1] : "";
+    const std::string sRoot = std::filesystem::temp_directory_path().string() + "/bench_webjobs_" +
+                              std::to_string(static_cast<long>(getpid()));
+    std::filesystem::create_directories(sRoot);
+    setenv("HOME", sRoot.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (sRoot + "/config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (sRoot + "/state").c_str(), 1);
+    // Results on the terminal, the program log's echo nowhere.
+    g_pOut = fdopen(dup(fileno(stdout)), "w");
+    if (!freopen("/dev/null", "w", stdout))
+        return 1;
+
+    // As the program runs.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    wxInitializer init;
+    if (!tCURLInit())
+    {
+        std::fprintf(g_pOut, "tCURLInit failed\n");
+        return 1;
+    }
+    const std::wstring sLog = std::filesystem::path(sRoot + "/bench.log").wstring();
+    vkLogInit(sLog.c_str());
+    std::fprintf(g_pOut, "%u processors\n", std::thread::hardware_concurrency());
+
+    if (sOnly != "log")
+    {
+        tcPageServer server;
+        RunBare(server);
+        double fJobs = 1e300, fBare = 1e300;
+        int nSaved = 0, nGot = 0;
+        for (int r = 0; r < kRuns; ++r)
+        {
+            const std::string sFolder = sRoot + "/pages" + std::to_string(r);
+            fBare = std::min(fBare, Seconds([&] { nGot = RunBare(server); }));
+            fJobs = std::min(fJobs, Seconds([&] { nSaved = RunJobs(server, std::filesystem::path(sFolder).wstring()); }));
+            std::filesystem::remove_all(sFolder);
+        }
+        const double fRatio = fJobs / fBare;
+        const double fPagesPerSecond = kPages / fJobs;
+        std::fprintf(g_pOut,
+                     "tcWorkGetURL, %d pages of 20 KB, folder mode, %d workers: %.3f s (%.0f pages/s, %d saved)\n"
+                     "  bare tGetURL on %d threads: %.3f s (%d received)\n"
+                     "  time ratio %.2f   target <= 1.3x and >= 1,000 pages/s: %s\n",
+                     kPages, kWorkers, fJobs, fPagesPerSecond, nSaved, kWorkers, fBare, nGot, fRatio,
+                     fRatio <= 1.3 && fPagesPerSecond >= 1000 ? "met" : "MISSED");
+    }
+
+    if (sOnly != "fetch")
+    {
+        const std::string sSettings = sRoot + "/config/Kelvora/Common.conf";
+        std::filesystem::create_directories(sRoot + "/config/Kelvora");
+        if (FILE* p = std::fopen(sSettings.c_str(), "w"))
+        {
+            std::fputs("[ImprovementProgram]\nAlreadyAsked=1\nParticipate=1\n", p);
+            std::fclose(p);
+        }
+        const int nPerThread = kLogLines / kLogThreads;
+        std::vector<std::string> aLines;
+        aLines.reserve(kLogLines);
+        for (int t = 0; t < kLogThreads; ++t)
+            for (int i = 0; i < nPerThread; ++i)
+                aLines.push_back(Line(t, i));
+
+        double fLog = 1e300, fBase = 1e300;
+        for (int r = 0; r < kRuns; ++r)
+        {
+            const std::string sBase = sRoot + "/baseline.log";
+            fBase = std::min(fBase, Seconds([&] {
+                FILE* p = std::fopen(sBase.c_str(), "w");
+                for (const std::string& s : aLines)
+                {
+                    fputs_unlocked(s.c_str(), p);
+                    fputc_unlocked('\n', p);
+                }
+                std::fclose(p);
+            }));
+            std::filesystem::remove(sBase);
+
+            tcImprovementProgram usage;
+            usage.Init(L"Kelvora", L"Common", std::filesystem::path(sRoot + "/usage.log").wstring());
+            if (!usage.IsParticipating())
+            {
+                std::fprintf(g_pOut, "usage log not participating\n");
+                return 1;
+            }
+            fLog = std::min(fLog, Seconds([&] {
+                std::vector<std::thread> a;
+                for (int t = 0; t < kLogThreads; ++t)
+                    a.emplace_back([&, t] {
+                        for (int i = 0; i < nPerThread; ++i)
+                            usage.Log(aLines[static_cast<size_t>(t * nPerThread + i)].c_str());
+                    });
+                for (std::thread& t : a)
+                    t.join();
+                usage.Done(false);
+            }));
+            // The main log grows by a line per usage line; start each run
+            // afresh.
+            vkLogDone();
+            vkLogInit(sLog.c_str());
+        }
+        // The same without the main log file: what the usage log itself
+        // costs, apart from the main log's flush of every line.
+        vkLogDone();
+        double fNoMain = 1e300;
+        for (int r = 0; r < kRuns; ++r)
+        {
+            tcImprovementProgram usage;
+            usage.Init(L"Kelvora", L"Common", std::filesystem::path(sRoot + "/usage.log").wstring());
+            fNoMain = std::min(fNoMain, Seconds([&] {
+                std::vector<std::thread> a;
+                for (int t = 0; t < kLogThreads; ++t)
+                    a.emplace_back([&, t] {
+                        for (int i = 0; i < nPerThread; ++i)
+                            usage.Log(aLines[static_cast<size_t>(t * nPerThread + i)].c_str());
+                    });
+                for (std::thread& t : a)
+                    t.join();
+                usage.Done(false);
+            }));
+        }
+        vkLogInit(sLog.c_str());
+        const double fPerLine = fLog * 1e6 / kLogLines;
+        std::fprintf(g_pOut,
+                     "tcImprovementProgram::Log, %d threads, %d lines (usage file and main log): %.3f s, %.2f us "
+                     "per line\n"
+                     "  unlocked buffered write loop: %.3f s, %.3f us per line\n"
+                     "  time ratio %.1f   target < 2 us per line: %s\n",
+                     kLogThreads, kLogLines, fLog, fPerLine, fBase, fBase * 1e6 / kLogLines, fLog / fBase,
+                     fPerLine < 2.0 ? "met" : "MISSED");
+        std::fprintf(g_pOut, "  the same with no main log file open: %.3f s, %.2f us per line\n", fNoMain,
+                     fNoMain * 1e6 / kLogLines);
+    }
+    vkLogDone();
+    tCURLDone();
+    std::filesystem::remove_all(sRoot);
+    return 0;
+}
