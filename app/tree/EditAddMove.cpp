@@ -81,13 +81,27 @@ bool MayMoveAtAll(tcNode* pNode)
 
 // Fields list --------------------------------------------------------------------
 
+namespace
+{
+void DeclarePresetSettings()
+{
+    tcOptions* p = tGetOptions();
+    p->AddProperty(tTYPE_STRING, kTreeViewPath, L"FieldsListPresetTitle", L"",
+                   L"Document title whose New-child lists leave out the preset element types");
+    p->AddProperty(tTYPE_STRING, kTreeViewPath, L"FieldsListPresetElements", L"",
+                   L"Element names (comma-separated) the preset leaves out");
+}
+}
+
 std::wstring tGetFieldsListPresetTitle()
 {
+    DeclarePresetSettings();
     return tGetOptions()->GetStringS(kTreeViewPath, L"FieldsListPresetTitle", L"");
 }
 
 std::wstring tGetFieldsListPresetElements()
 {
+    DeclarePresetSettings();
     return tGetOptions()->GetStringS(kTreeViewPath, L"FieldsListPresetElements", L"");
 }
 
