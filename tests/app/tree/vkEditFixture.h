@@ -19,6 +19,8 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 #include "options/vkOptions.h"
+#include "model/vkStyle.h"
+#include "vkEnglishCatalogue.h"
 #include "vkSchemaBuild.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,7 @@ class tcEditDoc
 public:
     tcEditDoc()
     {
+        qtest::LoadEnglishCatalogueOnce();
         doc.CreateDoc(L"Edit");
         tcDTD& dtd = *doc.GetDTD();
         using qtest::AddAttr;
@@ -105,6 +108,7 @@ public:
         for (tcElement* e : {pAType, pBType, pNoteType})
             pMixedType->AddChildElement(e, CHILD_ZEROORMORE, 0);
 
+        doc.AddStyleSet(new tcStyles(L"Styles"));
         doc.SetupDefaultSorting();
         pDict = static_cast<tcDictionary*>(doc.AllocateElementByID(ID_DICT, true, false));
         doc.SetDictionary(pDict);
@@ -117,8 +121,6 @@ public:
         pPlum = NewEntry(L"plum");
         pLang->InsertEntries({pApple, pPear, pPlum});
         g_App.AppSetDoc(&doc);
-        g_LocEngine.SetLocString("TEXTNODE", L"Text");
-        g_LocEngine.SetLocString("TREEVIEW_DELETE_ARE_YOU_SURE", L"Delete this '%s' node?");
         io.SetDoc(&doc);
         g_App.AppSetIO(&io);
         g_CheckoutControllers[&doc] = &controller;
