@@ -107,7 +107,7 @@ TEST_F(RefEdit, StartsEmptyAndAddsEntriesOnce)
     EXPECT_TRUE(pDlg->m_pAdd->IsEnabled());
     ASSERT_EQ(2, pDlg->m_pSenses->GetItemCount());
     EXPECT_EQ(pS1, pDlg->GetSenseRowNode(0));
-    EXPECT_EQ(0u, pDlg->m_pSenses->GetItemText(0).find("1 : fruit"))
+    EXPECT_EQ(0u, pDlg->m_pSenses->GetItemText(0).find("1 : fruit"));
     PostList(pDlg->m_pSenses, wxEVT_LIST_ITEM_SELECTED, 0);
     EXPECT_TRUE(pDlg->m_pAddSense->IsEnabled());
 
@@ -327,7 +327,7 @@ TEST_F(RefEdit, TypesAndRowTextsWithoutDTDTypes)
     Click(pDlg->m_pAdd);
     EXPECT_EQ("pear [all senses] (-)", RefRow(0));
     // A nested sense shows both numbers, the outer one first.
-    EXPECT_EQ(0u, pDlg->GetSenseString(pInner).find("1 1 : inner"))
+    EXPECT_EQ(0u, pDlg->GetSenseString(pInner).find("1 1 : inner"));
     EXPECT_TRUE(pDlg->m_pEntries->OnGetItemText(99, 0).empty());
     t.pPlum->SetLemmaSign(L"");
     EXPECT_EQ("-", pDlg->m_pEntries->OnGetItemText(2, 0).ToStdString());
