@@ -74,7 +74,11 @@ class tcEditDoc
 public:
     tcEditDoc()
     {
+        // Other fixtures of this binary set single texts first, which keeps
+        // the shared loader from loading the file.
         qtest::LoadEnglishCatalogueOnce();
+        if (std::wstring(g_LocEngine.FindTranslation("EDITREFERENCE_TITLE")) == L"EDITREFERENCE_TITLE")
+            g_LocEngine.LoadLocStrings(wxString::FromUTF8(QUARN_BIN_DIR "/English.lang").wc_str(), true, false);
         doc.CreateDoc(L"Edit");
         tcDTD& dtd = *doc.GetDTD();
         using qtest::AddAttr;
