@@ -514,6 +514,12 @@ void CEditRef::HandleCmd(CLemmaTree* pTree, int nCmd, tcDocument* pDoc)
     }
     if (!m_pNode || !AttemptModifyEntryHelper(m_pNode, false) || tStressTestsRunning())
         return;
+    // The editor is modal: without a user to close it, nothing opens.
+    if (!tEditWithUser() || !tPromptMayShowModal())
+    {
+        vkLog(L"Ref_Edit: no user to show the editor to");
+        return;
+    }
     tsFormatSettings settings;
     CSection* pWindow = tEditSectionWindowOf(m_pNode);
     if (pWindow)

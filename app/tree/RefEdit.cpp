@@ -983,7 +983,7 @@ void tRunRefEditModal(CDlgRefEdit& dlg)
 
 void tRefEditAfterNodeAdded(CSection* pWindow, tcNode* pNode)
 {
-    if (!pWindow || !pNode || !pNode->IsKindOfClass(NODE_REFERENCES) || tStressTestsRunning() ||
+    if (!pWindow || !pNode || !pNode->IsKindOfClass(NODE_REFERENCES) || tStressTestsRunning() || !tEditWithUser() ||
         !tPromptMayShowModal())
         return;
     auto* pSection = tGetNodeLanguage(pNode);

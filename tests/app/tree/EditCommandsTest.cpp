@@ -3,6 +3,7 @@
 // this only, the clipboard rules, new senses and the rug-style insert.
 #include "vkEditFixture.h"
 
+#include "commands/vkCommandSeams.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkRefCache.h"
 #include "tree/Edit.h"
@@ -312,5 +313,27 @@ TEST_F(EditCommands, UnknownIdsAreOnlyLogged)
     tcNode* pRefs = t.AddRefs(t.pApple);
     Run(pRefs, ID_Ref_Edit);
     EXPECT_EQ("Sense,References", ChildNames(t.pApple));
+}
+}
+
+namespace qedit
+{
+TEST_F(EditCommands, TheDocumentControllersItemCallsReachTheEditItem)
+{
+    tcNode* pSense = t.AddSense(t.pApple, L"s");
+    tInstallEditItemSeams();
+    CEdit* pEdit = Edit(pSense);
+    tsCommandSeams& seams = tCommandSeams();
+    ASSERT_TRUE(seams.fnEditItemNode);
+    ASSERT_TRUE(seams.fnEditItemHandleCmd);
+    EXPECT_EQ(pSense, seams.fnEditItemNode(pEdit));
+    // Without a section window the command runs without a tree.
+    EXPECT_TRUE(seams.fnEditItemHandleCmd(pEdit, nullptr, ID_Node_Copy, &t.doc));
+    EXPECT_EQ(pSense, t.doc.GetClipboard());
+    EXPECT_FALSE(seams.fnEditItemHandleCmd(nullptr, nullptr, ID_Node_Copy, &t.doc));
+    // Only a references item has a double-click command; without a
+    // document controller it is not taken.
+    EXPECT_FALSE(pEdit->DoDCCmd());
+    EXPECT_FALSE(Edit(t.AddRefs(t.pApple))->DoDCCmd());
 }
 }
