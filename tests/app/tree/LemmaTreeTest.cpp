@@ -6,10 +6,10 @@
 #include "options/vkOptions.h"
 #include "options/vkShortcuts.h"
 #include "tree/Edit.h"
-
-#include <wx/menu.h>
 #include "tree/LemmaTree.h"
 #include "tree/vkTreeLabels.h"
+
+#include <wx/menu.h>
 
 #include <wx/app.h>
 #include <wx/frame.h>

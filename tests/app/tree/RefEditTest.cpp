@@ -337,6 +337,20 @@ TEST_F(RefEdit, TypesAndRowTextsWithoutDTDTypes)
     EXPECT_EQ(wxSize(1680, 945), tRefEditDefaultSizeFor(1920, 1080));
 }
 
+TEST_F(RefEdit, AnEntryGoneWhileOpenDropsTheSelection)
+{
+    Open();
+    PostList(pDlg->m_pEntries, wxEVT_LIST_ITEM_SELECTED, 2);
+    EXPECT_EQ(2, pDlg->m_nSelectedLemma);
+    t.io.gone.insert(t.pPear);
+    PostList(pDlg->m_pEntries, wxEVT_LIST_ITEM_SELECTED, 1);
+    EXPECT_EQ(-1, pDlg->m_nSelectedLemma);
+    EXPECT_EQ(0, pDlg->m_pSenses->GetItemCount());
+    EXPECT_FALSE(pDlg->m_pAdd->IsEnabled());
+    EXPECT_EQ(3, pDlg->m_pEntries->GetItemCount());
+    EXPECT_FALSE(pDlg->m_bChangesMade);
+}
+
 TEST_F(RefEdit, StressTesterRegistersItsFourActions)
 {
     Open();

@@ -45,10 +45,22 @@ enum : unsigned
     ID_MIXED = 16,
 };
 
+// A data source that is only a name; entries in its gone set fail to load,
+// as when another user deleted them.
 struct tcNamedIO : tcIO
 {
     int OpenDatasource(const wchar_t*) override { return 1; }
     wxString GetDatasource() override { return L"edit"; }
+    bool LoadEntry(tcNode* pEntry, bool& bDeleted, bool bFlag) override
+    {
+        if (gone.count(pEntry))
+        {
+            bDeleted = false;
+            return false;
+        }
+        return tcIO::LoadEntry(pEntry, bDeleted, bFlag);
+    }
+    std::set<tcNode*> gone;
 };
 
 // Counts every check-out question and refuses the entries in its set.
