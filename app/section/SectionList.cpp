@@ -38,6 +38,7 @@
 #include "foundation/vkUtils.h"
 #include "services/vkLoadGuards.h"
 #include "users/vkPrivileges.h"
+#include "tree/RefEdit.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -1247,10 +1248,12 @@ void CSection::OnNodeAdded(tcNode* pNode)
         SetFocusToAttributesWindow(pNode, false);
         return;
     }
-    // The cross-reference editor of a new references node opens only with
-    // a user, once it exists; other element nodes get the focus.
+    // A new references node is edited at once (with a user); other element
+    // nodes get the focus.
     if (!pNode->IsKindOfClass(NODE_REFERENCES))
         SetFocusToAttributesWindow(pNode, false);
+    else
+        tRefEditAfterNodeAdded(this, pNode);
     tcElement* pElement = pNode->GetElement();
     if (!m_pIndexByAttribute || !pElement || m_pIndexByAttribute->GetOwnerElement() != pElement)
         return;

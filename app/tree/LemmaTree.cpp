@@ -34,6 +34,8 @@ wxBEGIN_EVENT_TABLE(CLemmaTree, wxTreeCtrl)
     EVT_TREE_DELETE_ITEM(tLEMMATREE_ID, CLemmaTree::OnDeleteItem)
 wxEND_EVENT_TABLE()
 
+std::function<void(CLemmaTree* pTree, wxMenu* pMenu)> CLemmaTree::s_fnPopupMenu;
+
 namespace
 {
 std::string tFormatScope(const char* sFormat, int nCmd)
@@ -56,6 +58,7 @@ CLemmaTree::CLemmaTree(CSection* pSection, wxWindow* pParent, tcLanguage* pLangu
       m_RefreshTimer(this, tLEMMATREE_TIMER_ID)
 {
     m_DragScrollWatch.Start();
+    tInstallEditItemSeams();
     ApplyTreeFont();
     ReinitTreeView();
     Evt_OptionsFontsChanged.AddHandler(static_cast<void*>(this), &CLemmaTree::OnFontsChanged);
@@ -529,6 +532,8 @@ void CLemmaTree::OnItemMenu(wxTreeEvent& event)
             // An empty menu would pop up as a bare frame.
             if (menu.GetMenuItemCount() == 0)
                 m_bLastMenuEmpty = true;
+            else if (s_fnPopupMenu)
+                s_fnPopupMenu(this, &menu);
             else
             {
                 wxRect rect;

@@ -22,6 +22,7 @@ class tcEvent;
 class tcLanguage;
 class tcNode;
 class tcNodeSet;
+class wxMenu;
 
 // Window and timer ids of the tree.
 constexpr int tLEMMATREE_ID = 7003;
@@ -85,6 +86,12 @@ public:
 
     // Commands.
     void RunTreeCommand(CEdit* pEdit, int nCmd);
+    // After a child of the node was deleted: the section hears of it, and a
+    // lone text child left behind is shown again. The tree may be null.
+    static void RefreshAfterNodeChange(CLemmaTree* pTree, tcNode* pNode);
+    // Replaces the pop-up of the context menu when set (tests read the menu
+    // instead of showing it).
+    static std::function<void(CLemmaTree* pTree, wxMenu* pMenu)> s_fnPopupMenu;
     void TagNode(tcNode* pNode);
     void UntagNode(tcNode* pNode);
 

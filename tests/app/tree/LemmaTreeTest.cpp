@@ -9,6 +9,8 @@
 #include "tree/LemmaTree.h"
 #include "tree/vkTreeLabels.h"
 
+#include <wx/menu.h>
+
 #include <wx/app.h>
 #include <wx/frame.h>
 
@@ -21,10 +23,10 @@ namespace
 {
 // Counts the commands that reach it, so that a command on a deleted item
 // can be told from one that was dropped.
-class tcRecordingEdit : public CEdit
+class tcRecordingEdit : public CEditElement
 {
 public:
-    explicit tcRecordingEdit(tcNode* pNode, int* pCount) : CEdit(pNode), m_pCount(pCount) {}
+    explicit tcRecordingEdit(tcNode* pNode, int* pCount) : CEditElement(pNode), m_pCount(pCount) {}
     void HandleCmd(CLemmaTree*, int, tcDocument*) override { ++*m_pCount; }
     int* m_pCount;
 };
@@ -39,9 +41,15 @@ protected:
         pFrame = new wxFrame(nullptr, wxID_ANY, "tree", wxDefaultPosition, wxSize(400, 300));
         pTree = MakeTree();
         pFrame->Show();
+        // Context menus are read, not popped up (a pop-up waits for a user).
+        CLemmaTree::s_fnPopupMenu = [this](CLemmaTree*, wxMenu* pMenu) {
+            ++nPopups;
+            nLastMenuItems = static_cast<int>(pMenu->GetMenuItemCount());
+        };
     }
     void TearDown() override
     {
+        CLemmaTree::s_fnPopupMenu = nullptr;
         if (pFrame)
             pFrame->Destroy();
         qtest::PumpEvents(10);
@@ -81,6 +89,8 @@ protected:
     tcTreeDoc t;
     wxFrame* pFrame = nullptr;
     CLemmaTree* pTree = nullptr;
+    int nPopups = 0;
+    int nLastMenuItems = 0;
     tcNode* pSelectedEntry = nullptr;
     std::vector<tcNode*> aReports;
     int nRefreshes = 0;
@@ -278,12 +288,14 @@ TEST_F(LemmaTree, MenusOnErrorItemsAndOnNoItemShowNothing)
     EXPECT_NE(std::string::npos, sOut.find("OnContextMenu: Not OK"));
     EXPECT_EQ(nullptr, pTree->m_pEdit);
 
-    // An element item whose edit item offers nothing shows no empty menu.
+    // An entry item offers at least its clipboard items.
     pTree->BuildTree(t.pEntry);
     wxTreeEvent entry = MenuEvent(pTree->GetRootItem());
     pTree->OnItemMenu(entry);
     EXPECT_NE(nullptr, pTree->m_pEdit);
-    EXPECT_TRUE(pTree->m_bLastMenuEmpty);
+    EXPECT_FALSE(pTree->m_bLastMenuEmpty);
+    EXPECT_EQ(1, nPopups);
+    EXPECT_LT(0, nLastMenuItems);
 }
 
 TEST_F(LemmaTree, StaleSelectionIsRepairedAndReported)

@@ -1,0 +1,5 @@
+#include "tree/vkStressTestStack.h"
+
+std::vector<tcStressTest*> g_StackModalSubStressTests;
+
+bool tStressTestsRunning() { return false; }
