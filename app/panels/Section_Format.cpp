@@ -41,9 +41,14 @@ void CFormat::Init()
 {
     tcDebugInfo di("CFormat::Init");
     const tsFormatSettings settings = m_pSection->m_FormatSettings;
-    const tsUIConfig cfg = GetUIConfig(g_Options, g_guidUIItemDefault);
-    const wxFont font(std::max(1, static_cast<int>(cfg.m_fSize)), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
+    // Before the options are loaded there is no interface font to use.
+    wxFont font;
+    if (!g_Options.m_aUIConfig.empty())
+    {
+        const tsUIConfig cfg = GetUIConfig(g_Options, g_guidUIItemDefault);
+        font = wxFont(std::max(1, static_cast<int>(cfg.m_fSize)), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
                       wxFONTWEIGHT_NORMAL, false, cfg.m_sFont, wxFont::GetDefaultEncoding());
+    }
     auto styled = [&font](wxWindow* pWindow)
     {
         if (font.IsOk())
@@ -55,7 +60,7 @@ void CFormat::Init()
 
     wxBoxSizer* pSortRow = new wxBoxSizer(wxHORIZONTAL);
     pSortRow->Add(styled(new wxStaticText(this, wxID_ANY, tLocText("GENERIC_SORTBY"))), 1,
-                  wxEXPAND | wxALL | wxALIGN_CENTER_VERTICAL, 1);
+                  wxEXPAND | wxALL, 1);
     m_pSortBy = new wxChoice(this, ID_FORMAT_SORTBY);
     pSortRow->Add(styled(m_pSortBy), 3, wxEXPAND | wxALL, 1);
     pSizer->Add(pSortRow, 0, wxEXPAND);

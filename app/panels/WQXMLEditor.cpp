@@ -94,11 +94,15 @@ WQXMLEditor::WQXMLEditor(wxWindow* pParent, wxWindowID id, tcDocument* pDoc, boo
     g_setXMLEditors.insert(this);
 
     SetSelBackground(true, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
-    const tsUIConfig cfg = GetUIConfig(g_Options, m_FontGUID);
-    wxFont font(std::max(1, static_cast<int>(cfg.m_fSize)), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
-                wxFONTWEIGHT_NORMAL, false, cfg.m_sFont, wxFont::GetDefaultEncoding());
-    if (font.IsOk())
-        StyleSetFont(wxSTC_STYLE_DEFAULT, font);
+    // Before the options are loaded there is no interface font to use.
+    if (!g_Options.m_aUIConfig.empty())
+    {
+        const tsUIConfig cfg = GetUIConfig(g_Options, m_FontGUID);
+        wxFont font(std::max(1, static_cast<int>(cfg.m_fSize)), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
+                    wxFONTWEIGHT_NORMAL, false, cfg.m_sFont, wxFont::GetDefaultEncoding());
+        if (font.IsOk())
+            StyleSetFont(wxSTC_STYLE_DEFAULT, font);
+    }
 
     m_pTimer = new wxTimer(this, wxID_ANY);
     {
