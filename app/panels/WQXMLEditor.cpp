@@ -617,14 +617,10 @@ void WQXMLEditor::OnKeyDown(wxKeyEvent& event)
     const int K = event.GetKeyCode();
     if (m_bSingleLine && (K == WXK_TAB || K == WXK_RETURN))
     {
-        wxNavigationKeyEvent nav;
-        nav.SetDirection(!event.ShiftDown());
-        nav.SetFromTab(true);
-        nav.SetWindowChange(false);
-        nav.SetCurrentFocus(this);
-        nav.SetEventObject(this);
-        if (GetParent())
-            GetParent()->GetEventHandler()->ProcessEvent(nav);
+        // The toolkit's navigation event, sent to the parent with this
+        // editor as its object.
+        Navigate((event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward) |
+                 wxNavigationKeyEvent::FromTab);
         return;
     }
     if (K == WXK_BACK || K == WXK_DELETE)

@@ -9,6 +9,7 @@
 
 #include "commands/vkCommandSwitches.h"
 #include "foundation/vkUtils.h"
+#include "foundation/vkRegEx.h"
 #include "io/vkCheckout.h"
 #include "options/vkDlgOverlay.h"
 #include "options/vkMarkupShortcuts.h"
@@ -187,7 +188,12 @@ TEST_F(XMLEditorInput, CuttingTwoElementsPutsThemOnTheClipboardWithoutIds)
     EXPECT_EQ(s.substr(0, nFrom) + s.substr(nTo), Raw(pMulti));
     EXPECT_EQ(static_cast<int>(nFrom), pMulti->GetCurrentPos());
     const wxString sCut = Clipboard();
-    EXPECT_EQ(L"<Sense>a round fruit</Sense><Sense>second sense</Sense>", sCut);
+    const std::wstring sExpected =
+        tRegReplaceW(wxString::FromUTF8(s.substr(nFrom, nTo - nFrom)).ToStdWstring(), L" id=\"[0-9]*?\"", L"", true);
+    EXPECT_EQ(sExpected, sCut.ToStdWstring());
+    EXPECT_EQ(wxNOT_FOUND, sCut.Find(L" id="));
+    EXPECT_NE(wxNOT_FOUND, sCut.Find(L"<Sense>a round fruit</Sense>"));
+    EXPECT_NE(wxNOT_FOUND, sCut.Find(L"<Sense>second sense</Sense>"));
     ASSERT_EQ(1u, g_aXMLEditEvents.size());
     EXPECT_EQ(20, g_aXMLEditEvents[0].m_nTimeLeft);
 }
