@@ -4,13 +4,16 @@
 // parse back into the entry). Baselines in the same run: SetText of the same
 // text on a plain wxStyledTextCtrl, and ParseXML of it into a detached node.
 // Targets: a key at most 5 ms, Backspace at most 20 ms, the due edit at most
-// 50 ms.
+// 50 ms. A third baseline is the same key typed into the plain control: the
+// control lays out the whole (single) line of the text for the caret, which
+// is most of a key's cost on such an entry.
 #include "vkBenchGui.h"
 #include "vkBenchTiming.h"
 
 #include "../../tools/vkSchemaBuild.h"
 
 #include "commands/vkCommandSwitches.h"
+#include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
@@ -65,6 +68,8 @@ void Key(wxWindow* p, wxEventType type, int nKey)
 }
 } // namespace
 
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
+
 int main(int argc, char** argv)
 {
     if (!qbench::tStartProgram("bench_app_xmleditor", argc, argv))
@@ -86,7 +91,10 @@ int main(int argc, char** argv)
     pDict->AddChildElement(pLang, CHILD_ZEROORMORE, 0);
     pLang->AddChildElement(pEntryType, CHILD_ZEROORMORE, 0);
     pEntryType->AddChildElement(pSense, CHILD_ZEROORMORE, 0);
-    tcLanguage* pSection = doc.GetDictionary()->AddLanguage(L"English", 0);
+    doc.SetupDefaultSorting();
+    auto* pRoot = static_cast<tcDictionary*>(doc.AllocateElementByID(1, true, false));
+    doc.SetDictionary(pRoot);
+    tcLanguage* pSection = pRoot->AddLanguage(L"English", 0);
     tcNode* pEntry = doc.AllocateElement(pEntryType, true, false);
     pEntry->SetAttributeSByID(1, L"long");
     pSection->AddChildLast(pEntry);
@@ -124,6 +132,13 @@ int main(int argc, char** argv)
     while (pEditor->GetCharAt(pEditor->GetCurrentPos()) == '<' || pEditor->GetCharAt(pEditor->GetCurrentPos()) == '>')
         pEditor->GotoPos(pEditor->GetCurrentPos() + 1);
 
+    pPlain->GotoPos(pPlain->GetTextLength() / 2);
+    const double dPlainKey = qbench::tBestMs(5,
+                                             [&]
+                                             {
+                                                 Key(pPlain, wxEVT_KEY_DOWN, 'a');
+                                                 Key(pPlain, wxEVT_CHAR, 'a');
+                                             });
     double dKey = 1e300, dBack = 1e300, dApply = 1e300;
     for (int nRun = 0; nRun < 5; ++nRun)
     {
@@ -146,9 +161,11 @@ int main(int argc, char** argv)
 
     Out("baseline SetText (plain control) %8.2f ms\n", dSetText);
     Out("baseline ParseXML (detached)     %8.2f ms\n", dParse);
+    Out("baseline key (plain control)     %8.2f ms\n", dPlainKey);
     Out("SetEditNode (first display)      %8.2f ms  %5.2f x SetText\n", dShow, dShow / dSetText);
-    Out("typed key                        %8.2f ms  %5.2f x SetText  %5.2f x ParseXML  (target <= 5 ms)\n", dKey,
-        dKey / dSetText, dKey / dParse);
+    Out("typed key                        %8.2f ms  %5.2f x SetText  %5.2f x ParseXML  %5.2f x plain key  (target "
+        "<= 5 ms)\n",
+        dKey, dKey / dSetText, dKey / dParse, dKey / dPlainKey);
     Out("Backspace                        %8.2f ms  %5.2f x SetText  %5.2f x ParseXML  (target <= 20 ms)\n", dBack,
         dBack / dSetText, dBack / dParse);
     Out("due DoEdit tick                  %8.2f ms  %5.2f x SetText  %5.2f x ParseXML  (target <= 50 ms)\n",
