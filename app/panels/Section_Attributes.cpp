@@ -806,7 +806,7 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
         }
         const bool bColours = tGetOptions()->GetBool(SK_UserInterface_UseColoursInAttributesWindow.m_sPath,
                                                      SK_UserInterface_UseColoursInAttributesWindow.m_sKey, false);
-        row.pXMLEditor = new WQXMLEditor(this, row.nID, pDoc, 0, bReadOnly, bColours, nullptr,
+        row.pXMLEditor = new WQXMLEditor(this, row.nID, pDoc, true, bReadOnly, bColours, nullptr,
                                          wxPoint(L + 5, nIndex * H - S), wxSize(W - L - 5, H), wxBORDER_SIMPLE);
         row.pXMLEditor->SetEditNode(bNewBox ? nullptr : pNode, bNewBox ? -1 : nEditMode);
         row.pXMLEditor->SetOverlayCallback(Attributes1_OnAttemptEditCallback, this);

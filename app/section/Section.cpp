@@ -21,6 +21,7 @@
 #include "model/vkNodeHelpers.h"
 #include "options/vkEntryHelpers.h"
 #include "options/vkSettingsKeys.h"
+#include "panels/Section_Format.h"
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkPreviewAreaController.h"
 #include "services/vkLoadGuards.h"
@@ -506,8 +507,8 @@ void CSection::CreateNotebook()
 
     CreateAttributePages();
 
-    // F3 to F5: the search, format and filter panels are built by the side
-    // panel code; until then their pages are empty.
+    // F3 stays empty until the search panel exists; F4 is the format
+    // panel, F5 the filter panel.
     static const char* const asKeys[] = {"F3_SEARCH", "F4_FORMAT", "F5_FILTER"};
     for (int i = 0; i < 3; ++i)
     {
@@ -516,9 +517,11 @@ void CSection::CreateNotebook()
             CreateFilterPage();
             continue;
         }
-        wxPanel* pPage = new wxPanel(m_pNotebook, wxID_ANY);
+        wxPanel* pPage = i == 1 ? NewFormatPanel() : new wxPanel(m_pNotebook, wxID_ANY);
         m_pNotebook->AddPage(pPage, tLocText(asKeys[i]), true, 2 + i);
         m_apPanels[static_cast<size_t>(2 + i)] = pPage;
+        if (i == 1)
+            m_pFormat->Init();
     }
     // F6: the corpus page, empty until the corpus tool exists.
     {

@@ -30,6 +30,7 @@ class CAttributes2;
 class CCorpus;
 class CDlgCorpSearch;
 class CF1Controller;
+class CFormat;
 class CFrameWindow;
 class CHtmlProvider;
 class CLemmaTree;
@@ -732,4 +733,13 @@ public:
                                std::vector<tcEntry*>* pRenumbered = nullptr);
     // Above 0 while EntryNew files a batch: only its last entry is selected.
     int m_nEntryBatch = 0;
+
+    // Format panel (SectionFormat.cpp) -------------------------------------------
+    // The F4 page; null until the notebook is made.
+    CFormat* m_pFormat = nullptr;
+    CFormat* NewFormatPanel();
+    // Applies a sort-by choice: "Element::Attribute", anything else clears.
+    void OnSortBy(const std::wstring& sText);
+    // Saves and shows a changed format setting; the argument is unused.
+    void OnFormatSettingsChanged(int nUnused);
 };

@@ -54,11 +54,7 @@ void CSection::OnBilingualRefs(wxListEvent& event)
     tSectionSeam(this, "OnBilingualRefs", static_cast<int>(event.GetIndex()));
 }
 void CSection::SetupXMLEditControl() { tSectionSeam(this, "SetupXMLEditControl"); }
-void CSection::FormatPanelRefresh() { tSectionSeam(this, "FormatPanelRefresh"); }
 void CSection::CorpusResortAllSearches() { tSectionSeam(this, "CorpusResortAllSearches"); }
-void CSection::CheckSelectedLabelSetValidity() { tSectionSeam(this, "CheckSelectedLabelSetValidity"); }
-void CSection::Rebuild_FormatLabelSets() { tSectionSeam(this, "Rebuild_FormatLabelSets"); }
-void CSection::Rebuild_FormatLabelSetR(int nIndex) { tSectionSeam(this, "Rebuild_FormatLabelSetR", nIndex); }
 void CSection::TagRangeToSelectedEntry() { tSectionSeam(this, "TagRangeToSelectedEntry"); }
 void CSection::FilterTagged() { tSectionSeam(this, "FilterTagged"); }
 bool CSection::SelectNextTagged()

@@ -49,6 +49,8 @@
 #include "services/vkMenuItems.h"
 #include "services/vkMessageBox.h"
 #include "services/vkServiceHooks.h"
+// Pending XML-editor edits.
+#include "panels/WQXMLEditEvents.h"
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -267,6 +269,7 @@ void CFrameWindow::OnDocumentClosing(tcDocument* pDoc)
     vkLog(L"OnDocumentClosing");
     if (!pDoc)
         return;
+    tClearEditEvents(pDoc);
     vkLog(L"DestroySearchIndexes");
     g_SearchIndexManager.DestroySearchIndexes(pDoc);
     vkLog(L"DestroySearchIndexes: done");
@@ -788,6 +791,8 @@ bool CFrameWindow::TakeCareOfDirtyDocument()
     tcIO* pIO = g_App.GetCurrentIO();
     // Either switch means a batch run: nobody could answer.
     const bool bUser = !g_App.GetNoUserInteraction() && !tPromptNoUserInteraction();
+    // Typing still pending is part of the changes asked about.
+    tApplyAllEditEvents();
     if (pDoc && bUser && pIO && (GetIOFlags(pIO) & 0x100) && pIO->CheckDocLock())
     {
         const std::wstring sText =

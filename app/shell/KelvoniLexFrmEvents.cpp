@@ -30,6 +30,8 @@
 #include "services/vkMRU.h"
 #include "services/vkMenuItems.h"
 #include "services/vkPopup.h"
+// Pending XML-editor edits.
+#include "panels/WQXMLEditEvents.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -283,8 +285,7 @@ void CFrameWindow::FrmTimerTick()
 void CFrameWindow::OnTimerQ(wxTimerEvent&)
 {
     tcDebugInfo di("OnTimerQ");
-    // The XML editor's queued edits are counted down here by
-    // TimerQInterval() once that editor exists.
+    tProcessEditEvents(TimerQInterval());
 }
 
 void CFrameWindow::UIdle(wxTimerEvent&) { UIdleTick(); }

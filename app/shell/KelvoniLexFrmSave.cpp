@@ -42,6 +42,8 @@
 #include "services/vkMessageBox.h"
 #include "services/vkServiceHooks.h"
 #include "users/vkPrivileges.h"
+// Pending XML-editor edits.
+#include "panels/WQXMLEditEvents.h"
 
 #include <wx/busyinfo.h>
 #include <wx/filefn.h>
@@ -232,6 +234,8 @@ bool CFrameWindow::Save()
         vkLog(L"Abandoning Save as we are in the middle of a LoadAll and can't abandon it safely");
         return false;
     }
+    // What was typed a moment ago is saved too.
+    tApplyAllEditEvents();
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (!pDoc)
     {
@@ -427,6 +431,7 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
     }
     const wchar_t* sTypeName = g_pIORegistry ? g_pIORegistry->GetIOName(type) : nullptr;
     vkLog(L"Frm: SaveAs: %s", sTypeName ? sTypeName : L"");
+    tApplyAllEditEvents();
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (!pDoc || !g_pIORegistry)
     {

@@ -344,6 +344,11 @@ std::string UpdateOperations(const std::string& sLog)
             add("OnPrivilegesChanged");
         else if (sLine == "RecreateFilter")
             add("RecreateFilter");
+        else if (sLine == "CSection::FormatPanelRefresh" || sLine == "CSection::CheckSelectedLabelSetValidity" ||
+                 sLine == "CSection::Rebuild_FormatLabelSets")
+            add(sLine.substr(10));
+        else if (sLine.compare(0, 34, "CSection::Rebuild_FormatLabelSetR(") == 0)
+            add("Rebuild_FormatLabelSetR:" + sLine.substr(34, sLine.find(')') - 34));
         else if (sLine.compare(0, sSeam.size(), sSeam) == 0 && sLine.find(" not available yet") != std::string::npos)
         {
             const size_t nParen = sLine.find(" (");

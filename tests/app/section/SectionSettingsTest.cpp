@@ -56,7 +56,9 @@ TEST_F(tcSectionSettingsTest, TwoSectionsKeepSeparateValuesAndAnotherPathStartsF
     p2->SavePerDatasourceSettings();
     const wxString s1 = PathOf(L"_Documents_Dict_2_wqtbase", f.pSection1);
     EXPECT_EQ(Stored(s1, "SearchCaseSensitive"), "1");
-    EXPECT_EQ(Stored(s1, "FormatLabelSetMap"), "3:1");
+    // The validity check at opening mapped the schema's one list (ID 1) to its
+    // first label set.
+    EXPECT_EQ(Stored(s1, "FormatLabelSetMap"), "1:0|3:1");
     EXPECT_EQ(Stored(PathOf(L"_Documents_Dict_2_wqtbase", f.pSection2), "SearchRegEx"), "1");
     // Shown notes and headword preview: notes written, the rest read only.
     EXPECT_EQ(Stored(s1, "ShowNotes"), "1");

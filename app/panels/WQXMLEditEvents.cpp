@@ -1,0 +1,263 @@
+#include "panels/WQXMLEditEvents.h"
+
+#include "panels/WQXMLEditor.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkNodeActions.h"
+#include "foundation/vkNodeSet.h"
+#include "foundation/vkPaths.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "section/Section.h"
+#include "shell/KelvoniLexFrm.h"
+#include "tree/LemmaTree.h"
+
+#include <wx/app.h>
+
+#include <set>
+
+std::vector<tsXMLEditEvent> g_aXMLEditEvents;
+
+namespace
+{
+const wchar_t* const kXMLEditErrorText =
+    L"The XML edit control encountered an error. We suggest you try select a different entry, then re-select the "
+    L"entry you are working on, and try again. Also try 'Help/Check for updates' to make sure you are using the "
+    L"latest version of this software.";
+const wchar_t* const kXMLEditNodeDeletedText =
+    L"Warning: Edit control node deleted from inside edit handler, you may need to reselect the entry or node";
+
+// A pending edit holds a plain node pointer: once its node leaves the tree
+// it may be destroyed at any time, so its edit goes with it.
+void tXMLEditEventsOnNodeRemoved(tcEvent*, void*, void*, void* p2)
+{
+    if (p2 && !g_aXMLEditEvents.empty())
+        tDropEditEventsBelow(static_cast<tcNode*>(p2));
+}
+
+void tListenForRemovedNodes()
+{
+    static bool s_bListening = false;
+    static int s_nContext = 0;
+    if (s_bListening)
+        return;
+    Evt_NodePostRemove.AddHandler(&s_nContext, &tXMLEditEventsOnNodeRemoved);
+    s_bListening = true;
+}
+} // namespace
+
+void tDropEditEventsBelow(tcNode* pNode)
+{
+    if (!pNode || g_aXMLEditEvents.empty())
+        return;
+    std::set<tcNode*> setPending;
+    for (const tsXMLEditEvent& e : g_aXMLEditEvents)
+        if (e.m_pNode)
+            setPending.insert(e.m_pNode);
+    if (setPending.empty())
+        return;
+    // Walked downwards, so that only nodes that still exist are touched.
+    std::set<tcNode*> setGone;
+    std::vector<tcNode*> aStack{pNode};
+    while (!aStack.empty() && setGone.size() < setPending.size())
+    {
+        tcNode* p = aStack.back();
+        aStack.pop_back();
+        if (setPending.count(p))
+            setGone.insert(p);
+        for (tcNode* pChild : p->GetChildren())
+            if (pChild)
+                aStack.push_back(pChild);
+    }
+    if (setGone.empty())
+        return;
+    for (auto it = g_aXMLEditEvents.begin(); it != g_aXMLEditEvents.end();)
+    {
+        if (it->m_pNode && setGone.count(it->m_pNode))
+        {
+            vkLog(L"XMLEditEvents: pending edit of a removed node dropped");
+            it = g_aXMLEditEvents.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+
+void AddEditEvent(const tsXMLEditEvent& edit, int nDelay)
+{
+    tcDebugInfo di("AddEditEvent");
+    tListenForRemovedNodes();
+    if (g_bShowDebugInfo)
+        vkLogVisibleWarning(L"AddEditEvent:%d,%s", nDelay, edit.m_sText.c_str());
+    if (edit.m_pNode)
+        for (tsXMLEditEvent& e : g_aXMLEditEvents)
+            if (e.m_pNode == edit.m_pNode)
+            {
+                e = edit;
+                e.m_nTimeLeft = nDelay;
+                if (g_bShowDebugInfo)
+                    vkLogVisibleWarning(L"AddEditEvent:REPLACE:%s", edit.m_sText.c_str());
+                return;
+            }
+    g_aXMLEditEvents.push_back(edit);
+    g_aXMLEditEvents.back().m_nTimeLeft = nDelay;
+}
+
+void ProcessQueue(std::vector<tsXMLEditEvent>& aQueue, int nElapsed)
+{
+    tcDebugInfo di("ProcessQueue");
+    for (size_t i = 0; i < aQueue.size(); ++i)
+    {
+        aQueue[i].m_nTimeLeft -= nElapsed;
+        if (aQueue[i].m_nTimeLeft >= 0)
+            continue;
+        // Taken out before it runs: what DoEdit sets off may queue new
+        // edits or drop others.
+        const tsXMLEditEvent edit = aQueue[i];
+        aQueue.erase(aQueue.begin() + static_cast<std::ptrdiff_t>(i));
+        if (g_bShowDebugInfo)
+            vkLogVisibleWarning(L"DoEdit:%s", edit.m_sText.c_str());
+        DoEdit(edit);
+        return;
+    }
+}
+
+void DoEdit(const tsXMLEditEvent& edit)
+{
+    tcDebugInfo di("DoEdit");
+    tcDebugInfo di2("XETextModTimer");
+    tcWindowPaintFreezer freeze(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    tcNode* pNode = edit.m_pNode;
+    tcDocument* pDoc = edit.m_pDoc;
+
+    CSection* pSectionWindow = nullptr;
+    int nScroll = -1;
+    if (pNode)
+    {
+        CFrameWindow* pFrame = tFrameWindow();
+        pSectionWindow = pFrame ? pFrame->GetSectionWindow(pNode) : nullptr;
+        if (pSectionWindow && pSectionWindow->m_pTree)
+        {
+            int x = 0;
+            pSectionWindow->m_pTree->GetViewStart(&x, &nScroll);
+        }
+    }
+    if (pNode)
+    {
+        tcDebugContext context(L"TMT-0");
+        if (tcNode* pEntry = tGetNodeEntry(pNode))
+        {
+            {
+                tcDebugContext stage(L"TMT-1");
+                if (pEntry->IsKindOfClass(NODE_ENTRY))
+                    static_cast<tcEntry*>(pEntry)->SetChanged(true, true);
+            }
+            {
+                tcDebugContext stage(L"TMT-2");
+                if (pDoc)
+                    pDoc->SetDirty();
+                if (pSectionWindow && pEntry->IsKindOfClass(NODE_ENTRY))
+                    pSectionWindow->UpdateLemmaListOnEntryChange(static_cast<tcEntry*>(pEntry));
+            }
+            {
+                tcDebugContext stage(L"TMT-3");
+                tNodeModified(pDoc, pNode, true, true);
+            }
+        }
+    }
+
+    wxString sText(edit.m_sText);
+    if (edit.m_bSingleLine)
+    {
+        sText.Replace(L"\n", L"%n");
+        sText.Replace(L"\r", L"");
+    }
+
+    tcNodeSet watch;
+    watch.AddNode(pNode);
+    if (pNode)
+    {
+        tcDebugContext stage(L"TMT-Parse");
+        tcDocument* pInDoc = tGetNodeDoc(pNode);
+        if (!pInDoc)
+        {
+            vkLogVisibleWarning(L"%s", kXMLEditErrorText);
+            tSoftAssert(false, __FILE__, __LINE__, "pInDoc!=NULL");
+            return;
+        }
+        if (pInDoc != pDoc)
+        {
+            vkLogVisibleWarning(L"%s", kXMLEditErrorText);
+            tSoftAssert(false, __FILE__, __LINE__, "pInDoc==Edit.m_pDoc");
+            return;
+        }
+        tSoftAssert(g_pXMLEditNodeBeingParsed == nullptr, __FILE__, __LINE__, "g_pXMLEditNodeBeingParsed==NULL");
+        g_pXMLEditNodeBeingParsed = pNode;
+        pNode->ParseXML(sText, pDoc, edit.m_nFirstChild, nullptr);
+        g_pXMLEditNodeBeingParsed = nullptr;
+        if (!watch.NodeInSet(pNode))
+        {
+            vkLogVisibleWarning(L"%s", kXMLEditNodeDeletedText);
+            return;
+        }
+    }
+    {
+        // The editor keeps the text as the user typed it.
+        tcDebugContext stage(L"TMT-Display");
+    }
+    if (pNode)
+    {
+        Evt_NodeModified.Trigger(pNode, pNode);
+        if (watch.NodeInSet(pNode) && pNode->GetNumChildren() > 0)
+        {
+            tcNode* pFirst = pNode->GetChild(0);
+            if (pFirst && pFirst->IsClass(NODE_TEXTNODE))
+                Evt_NodeModified.Trigger(pFirst, pFirst);
+        }
+        CFrameWindow* pFrame = tFrameWindow();
+        if (CSection* pSelected = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr)
+            if (watch.NodeInSet(pNode))
+                pSelected->SoftHighlightNode(pNode, true);
+    }
+    if (pSectionWindow && nScroll != -1 && pSectionWindow->m_pTree)
+    {
+        CFrameWindow* pFrame = tFrameWindow();
+        // The node events may have closed the window.
+        if (pFrame && pFrame->GetSectionWindow(pNode) == pSectionWindow && watch.NodeInSet(pNode))
+        {
+            pSectionWindow->m_pTree->Scroll(-1, nScroll);
+            pSectionWindow->m_pTree->Refresh();
+        }
+    }
+    if (pNode && !watch.NodeInSet(pNode))
+        vkLogVisibleWarning(L"%s", kXMLEditNodeDeletedText);
+}
+
+void tProcessEditEvents(int nElapsed)
+{
+    tcDebugInfo di("tProcessEditEvents");
+    if (!g_aXMLEditEvents.empty())
+        ProcessQueue(g_aXMLEditEvents, nElapsed);
+}
+
+void tClearEditEvents(tcDocument*)
+{
+    tcDebugInfo di("tClearEditEvents");
+    g_aXMLEditEvents.clear();
+}
+
+void tApplyAllEditEvents()
+{
+    tcDebugInfo di("tApplyAllEditEvents");
+    // Bounded: the node events of an edit may queue further edits.
+    for (int n = 0; n < 10000 && !g_aXMLEditEvents.empty(); ++n)
+    {
+        const tsXMLEditEvent edit = g_aXMLEditEvents.front();
+        g_aXMLEditEvents.erase(g_aXMLEditEvents.begin());
+        DoEdit(edit);
+    }
+}
