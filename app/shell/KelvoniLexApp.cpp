@@ -44,6 +44,7 @@
 
 #include "foundation/vkFile.h"
 #include "services/vkErrorReportSender.h"
+#include "services/vkSearchMatches.h"
 #include "services/vkUsageLog.h"
 #include "services/vkVersionCheck.h"
 
@@ -210,6 +211,9 @@ bool KelvoniLexApp::OnInit()
     wxStopWatch swTotal;
     wxStopWatch sw;
     tcDebugContext ctx(L"App_OnInit");
+
+    // The search-match report deletes itself unshown while stress tests run.
+    g_pfSearchMatchesStressTestsRunning = tStressTestsRunning;
 
     // 2
     SetVendorName(g_sVendorName);

@@ -9,6 +9,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIDAssigner.h"
+#include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkDocument.h"

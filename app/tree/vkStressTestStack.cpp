@@ -1,5 +1,3 @@
 #include "tree/vkStressTestStack.h"
 
 std::vector<tcStressTest*> g_StackModalSubStressTests;
-
-bool tStressTestsRunning() { return false; }

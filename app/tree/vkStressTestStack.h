@@ -1,7 +1,8 @@
-// The testers of open modal dialogs during a stress test, and whether one
-// runs. The self-tests own both; until they run, the stack stays empty and
-// no stress test runs.
+// The testers of open modal dialogs during a stress test. The self-tests
+// own the stack; until they run, it stays empty.
 #pragma once
+
+#include "shell/vkAssertReports.h"
 
 #include <vector>
 
@@ -9,5 +10,3 @@ class tcStressTest;
 
 // The tester of the innermost open modal dialog is on top; not owned.
 extern std::vector<tcStressTest*> g_StackModalSubStressTests;
-// True while the stress tests run.
-bool tStressTestsRunning();
