@@ -12,7 +12,9 @@
 #include "services/vkExtensionsTools.h"
 #include "services/vkMessageBox.h"
 #include "services/vkPopup.h"
+#include "preview/vkHtmlProvider.h"
 
+#include <wx/html/htmlwin.h>
 #include <wx/stattext.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -146,13 +148,23 @@ TEST_F(ExtensionsTools, TheToolTableShowsNamesAndValuesLiterally)
         << sPage;
     EXPECT_EQ(sPage.find("<tool>"), std::string::npos);
 
+    // Read back from the plain HTML window: the text the user sees.
+    const int64_t nEngine = g_nHTMLProvider;
+    g_nHTMLProvider = 0;
     Tools_ShowExtensions();
+    g_nHTMLProvider = nEngine;
     ASSERT_NE(g_pHTMLPopup, nullptr);
     EXPECT_EQ(g_pHTMLPopup->GetTitle(), "Extensions");
     EXPECT_EQ(g_pHTMLPopup->GetSize(), wxSize(900, 600));
+    auto* pView = g_pHTMLPopupProvider ? dynamic_cast<wxHtmlWindow*>(g_pHTMLPopupProvider->GetWindow()) : nullptr;
+    ASSERT_NE(pView, nullptr);
+    const std::string sShown = pView->ToText().ToStdString(wxConvUTF8);
+    EXPECT_NE(sShown.find("Optional External Tools"), std::string::npos) << sShown;
+    EXPECT_NE(sShown.find("a<b>&c : /opt/x&y/<tool>"), std::string::npos) << sShown;
     if (const char* sShot = std::getenv("QUARN_SCREENSHOT"))
     {
-        qtest::PumpEvents(1500);
+        g_pHTMLPopup->Move(100, 100);
+        qtest::PumpEvents(500);
         qtest::SaveScreenshot(sShot);
     }
 }

@@ -3,6 +3,7 @@
 #include "../options/vkSettingsFixture.h"
 #include "vkCaptureStdout.h"
 #include "vkEnglishCatalogue.h"
+#include "vkScreenshot.h"
 
 #include "foundation/vkExternalTools.h"
 #include "foundation/vkUtils.h"
@@ -13,6 +14,7 @@
 #include <wx/stattext.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,6 +136,11 @@ TEST_F(UpdateDialog, TwoCallsGiveOneDialogThatClosingOnlyHides)
 
     pDialog->Show();
     qtest::PumpEvents(50);
+    if (const char* sShot = std::getenv("QUARN_SCREENSHOT"))
+    {
+        qtest::PumpEvents(300);
+        qtest::SaveScreenshot(sShot);
+    }
     pDialog->Close();
     qtest::PumpEvents(50);
     EXPECT_FALSE(pDialog->IsShown());
