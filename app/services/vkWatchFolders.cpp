@@ -13,12 +13,14 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkServiceHooks.h"
 
-#include <wx/dir.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 
 #include <cerrno>
+#include <cwchar>
+#include <dirent.h>
+#include <fnmatch.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <set>
@@ -170,12 +172,27 @@ void WatchFolderManager_Update(tcDocument* pDoc, int nElapsedMs)
 {
     if (!pDoc || !pDoc->GetProperties())
         return;
-    tcDebugContext context(L"WatchFolderManager_Update");
-    const std::wstring sFolders = tWatchText(pDoc, L"WatchFolders");
-    const std::wstring sTypes = tWatchText(pDoc, L"ImportFileTypes");
-    if (sFolders.empty() || sTypes.empty())
+    // Every tick of the frame comes here: until a poll is due nothing is
+    // copied or allocated.
+    static const std::wstring sSection = kWatchSection, sFoldersKey = L"WatchFolders",
+                              sTypesKey = L"ImportFileTypes", sIntervalKey = L"CheckIntervalMilliseconds";
+    const tcProperties* pProps = pDoc->GetProperties();
+    auto fEmpty = [&](const std::wstring& sKey) {
+        const int n = pProps->CmpStringS(sSection, sKey, std::wstring());
+        return n == -2 || n == 0;
+    };
+    if (fEmpty(sFoldersKey) || fEmpty(sTypesKey))
         return;
-    long nInterval = tWatchNumber(pDoc, L"CheckIntervalMilliseconds", kWatchMissingInterval);
+    long nInterval = kWatchMissingInterval;
+    const int nIndex = pProps->FindPropertyIndex(sSection, sIntervalKey);
+    if (nIndex >= 0)
+    {
+        const std::wstring sValue = pProps->GetPropertyValue(static_cast<unsigned>(nIndex));
+        wchar_t* pEnd = nullptr;
+        const long n = std::wcstol(sValue.c_str(), &pEnd, 10);
+        if (pEnd != sValue.c_str() && *pEnd == 0)
+            nInterval = n;
+    }
     if (nInterval <= 0)
         nInterval = kWatchDefaultInterval;
     uint32_t& uCounter = tGetWatchFolderState();
@@ -185,39 +202,65 @@ void WatchFolderManager_Update(tcDocument* pDoc, int nElapsedMs)
     if (uCounter < uInterval)
         return;
     uCounter %= uInterval;
+    tcDebugContext context(L"WatchFolderManager_Update");
     if (!tWatchFoldersApproved(pDoc))
         return;
 
     wxLogNull noLog;
     const bool bSkipImported = tWatchFlag(pDoc, L"IgnoreFilesAlreadyImported");
     const std::wstring sMoveTo = tWatchWithSeparator(tWatchText(pDoc, L"MoveImportedFilesToFolder"));
+    std::vector<std::string> asPatterns;
+    for (const std::wstring& sPattern : tWatchSplit(tWatchText(pDoc, L"ImportFileTypes")))
+        // A kind of file, never a path that could lead out of the folder.
+        if (!sPattern.empty() && sPattern.find(L'/') == std::wstring::npos)
+            asPatterns.push_back(tToUTF8(sPattern));
     std::set<std::wstring> asFiles;
-    for (const std::wstring& sFolder0 : tWatchSplit(sFolders))
+    for (const std::wstring& sFolder0 : tWatchSplit(tWatchText(pDoc, L"WatchFolders")))
     {
-        if (sFolder0.empty())
+        if (sFolder0.empty() || asPatterns.empty())
             continue;
         const std::wstring sFolder = tWatchWithSeparator(sFolder0);
-        wxDir dir;
-        if (!wxDir::Exists(sFolder) || !dir.Open(sFolder))
+        const std::string sFolder8 = tToUTF8(sFolder);
+        // One pass over the folder for all patterns; the entry's type from
+        // the folder listing, so that files of other kinds cost no stat.
+        DIR* pDir = opendir(sFolder8.c_str());
+        if (!pDir)
             continue;
-        for (const std::wstring& sPattern : tWatchSplit(sTypes))
+        while (dirent* pEntry = readdir(pDir))
         {
-            // A kind of file, never a path that could lead out of the folder.
-            if (sPattern.empty() || sPattern.find(L'/') != std::wstring::npos)
+            // Hidden files are often still being written.
+            if (pEntry->d_name[0] == '.')
                 continue;
-            wxString sName;
-            for (bool b = dir.GetFirst(&sName, sPattern, wxDIR_FILES); b; b = dir.GetNext(&sName))
-            {
-                const std::wstring sFile = sFolder + sName.ToStdWstring();
-                vkLog(L"FILE: %s", sFile.c_str());
-                if (bSkipImported && !sMoveTo.empty() && tWatchExists(tToUTF8(sMoveTo + sName.ToStdWstring())))
+            bool bMatch = false;
+            for (const std::string& sPattern : asPatterns)
+                if (fnmatch(sPattern.c_str(), pEntry->d_name, 0) == 0)
                 {
-                    vkLog(L"IGNORE");
-                    continue;
+                    bMatch = true;
+                    break;
                 }
-                asFiles.insert(sFile);
+            if (!bMatch)
+                continue;
+            if (pEntry->d_type != DT_REG)
+            {
+                struct stat st;
+                if (pEntry->d_type != DT_LNK && pEntry->d_type != DT_UNKNOWN)
+                    continue;
+                if (stat((sFolder8 + pEntry->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                    continue;
             }
+            const std::wstring sName = tFromUTF8(pEntry->d_name);
+            if (sName.empty())
+                continue;
+            const std::wstring sFile = sFolder + sName;
+            vkLog(L"FILE: %s", sFile.c_str());
+            if (bSkipImported && !sMoveTo.empty() && tWatchExists(tToUTF8(sMoveTo + sName)))
+            {
+                vkLog(L"IGNORE");
+                continue;
+            }
+            asFiles.insert(sFile);
         }
+        closedir(pDir);
     }
     if (asFiles.empty())
         return;

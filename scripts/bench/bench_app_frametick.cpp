@@ -78,6 +78,7 @@ public:
 class tcNamedIO : public tcIO
 {
 public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
     wxString GetDatasource() override { return "bench.wqtbase"; }
 };
 
