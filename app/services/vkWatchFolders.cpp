@@ -17,6 +17,7 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cwchar>
 #include <dirent.h>
@@ -36,6 +37,45 @@ const uint32_t kWatchMissingInterval = 20000;
 
 uint32_t g_uWatchFolderCounter = 0;
 bool g_bAsking = false;
+
+// What the tick needs of a document's settings: whether it watches at all
+// (folders and kinds both set) and its interval.
+const uint32_t kWatchReread = 2000;
+struct tsWatchTickCache
+{
+    tcDocument* pDoc = nullptr;
+    bool bActive = false;
+    uint32_t uInterval = kWatchDefaultInterval;
+    uint32_t uSinceRead = 0;
+};
+tsWatchTickCache g_WatchTickCache;
+
+void tWatchReadTickSettings(tcDocument* pDoc, tsWatchTickCache& cache)
+{
+    static const std::wstring sSection = kWatchSection, sFoldersKey = L"WatchFolders",
+                              sTypesKey = L"ImportFileTypes", sIntervalKey = L"CheckIntervalMilliseconds";
+    const tcProperties* pProps = pDoc->GetProperties();
+    auto fEmpty = [&](const std::wstring& sKey) {
+        const int n = pProps->CmpStringS(sSection, sKey, std::wstring());
+        return n == -2 || n == 0;
+    };
+    cache.pDoc = pDoc;
+    cache.uSinceRead = 0;
+    cache.bActive = !fEmpty(sFoldersKey) && !fEmpty(sTypesKey);
+    long nInterval = kWatchMissingInterval;
+    const int nIndex = pProps->FindPropertyIndex(sSection, sIntervalKey);
+    if (nIndex >= 0)
+    {
+        const std::wstring sValue = pProps->GetPropertyValue(static_cast<unsigned>(nIndex));
+        wchar_t* pEnd = nullptr;
+        const long n = std::wcstol(sValue.c_str(), &pEnd, 10);
+        if (pEnd != sValue.c_str() && *pEnd == 0)
+            nInterval = n;
+    }
+    if (nInterval <= 0)
+        nInterval = kWatchDefaultInterval;
+    cache.uInterval = static_cast<uint32_t>(std::min<long>(nInterval, 0xFFFFFFFFL));
+}
 
 std::wstring tWatchText(tcDocument* pDoc, const wchar_t* sKey)
 {
@@ -127,6 +167,8 @@ bool tWatchAskApproval(tcDocument* pDoc)
 
 uint32_t& tGetWatchFolderState() { return g_uWatchFolderCounter; }
 
+void tWatchFoldersReread() { g_WatchTickCache = tsWatchTickCache(); }
+
 std::wstring tWatchFolderApprovalText(tcDocument* pDoc)
 {
     if (!pDoc || !pDoc->GetProperties())
@@ -172,36 +214,26 @@ void WatchFolderManager_Update(tcDocument* pDoc, int nElapsedMs)
 {
     if (!pDoc || !pDoc->GetProperties())
         return;
-    // Every tick of the frame comes here: until a poll is due nothing is
-    // copied or allocated.
-    static const std::wstring sSection = kWatchSection, sFoldersKey = L"WatchFolders",
-                              sTypesKey = L"ImportFileTypes", sIntervalKey = L"CheckIntervalMilliseconds";
-    const tcProperties* pProps = pDoc->GetProperties();
-    auto fEmpty = [&](const std::wstring& sKey) {
-        const int n = pProps->CmpStringS(sSection, sKey, std::wstring());
-        return n == -2 || n == 0;
-    };
-    if (fEmpty(sFoldersKey) || fEmpty(sTypesKey))
+    // Every tick of the frame comes here. The settings are read again when
+    // the document changes, every kWatchReread ms of ticks and when a poll
+    // is due, so that most ticks only count.
+    tsWatchTickCache& cache = g_WatchTickCache;
+    if (cache.pDoc != pDoc || cache.uSinceRead >= kWatchReread)
+        tWatchReadTickSettings(pDoc, cache);
+    if (nElapsedMs > 0)
+        cache.uSinceRead += static_cast<uint32_t>(nElapsedMs);
+    if (!cache.bActive)
         return;
-    long nInterval = kWatchMissingInterval;
-    const int nIndex = pProps->FindPropertyIndex(sSection, sIntervalKey);
-    if (nIndex >= 0)
-    {
-        const std::wstring sValue = pProps->GetPropertyValue(static_cast<unsigned>(nIndex));
-        wchar_t* pEnd = nullptr;
-        const long n = std::wcstol(sValue.c_str(), &pEnd, 10);
-        if (pEnd != sValue.c_str() && *pEnd == 0)
-            nInterval = n;
-    }
-    if (nInterval <= 0)
-        nInterval = kWatchDefaultInterval;
     uint32_t& uCounter = tGetWatchFolderState();
     if (nElapsedMs > 0)
         uCounter += static_cast<uint32_t>(nElapsedMs);
-    const uint32_t uInterval = static_cast<uint32_t>(nInterval);
-    if (uCounter < uInterval)
+    if (uCounter < cache.uInterval)
         return;
-    uCounter %= uInterval;
+    // Due by what was read last; the settings as they are now decide.
+    tWatchReadTickSettings(pDoc, cache);
+    if (!cache.bActive || uCounter < cache.uInterval)
+        return;
+    uCounter %= cache.uInterval;
     tcDebugContext context(L"WatchFolderManager_Update");
     if (!tWatchFoldersApproved(pDoc))
         return;

@@ -14,6 +14,11 @@ class tcDocument;
 // Milliseconds gathered since the last poll; one counter for the process.
 uint32_t& tGetWatchFolderState();
 
+// The tick keeps what it read of the document's settings for a short while;
+// editors of the watch-folder properties call this so that the next tick
+// reads them again.
+void tWatchFoldersReread();
+
 // Called on every tick of the main frame's general timer (not while a
 // document loads) with the tick's length. Polls when the document's
 // interval (CheckIntervalMilliseconds; 0 or less counts as 5000) is up and

@@ -190,6 +190,7 @@ int main(int argc, char** argv)
                 kTicks, dWatched, dPlain, dPlain > 0 ? dWatched / dPlain : 0.0);
 
     pProps->SetProperty(tTYPE_INTEGER, L"WatchFolders", L"CheckIntervalMilliseconds", L"1");
+    tWatchFoldersReread();
     g_pConfig->Write("/PerDatasource/bench_wqtbase/WatchFolders/Approved", wxString(tWatchFolderApprovalText(&watched)));
     double dPoll = 1e300, dList = 1e300;
     size_t nListed = 0;

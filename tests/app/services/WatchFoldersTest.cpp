@@ -152,6 +152,8 @@ public:
     void Set(const wchar_t* sKey, const std::string& sValue, teVarType eType = tTYPE_STRING)
     {
         m_pDoc->GetProperties()->SetProperty(eType, L"WatchFolders", sKey, tFromUTF8(sValue));
+        // As an editor of the properties does.
+        tWatchFoldersReread();
     }
     // Folders in, done and failed, moved files kept by name, *.xml.
     void Watch()
@@ -363,6 +365,17 @@ TEST_F(WatchFolders, PollsComeAtTheIntervalAndNotWhileLoading)
     EXPECT_TRUE(g_asMerged.empty());
     m_pFrame->FrmTimerTick();
     EXPECT_EQ(MergedNames(), std::vector<std::string>{"ok-a.xml"});
+
+    // An edit nobody announced is seen within two seconds of ticks.
+    Set(L"CheckIntervalMilliseconds", "100000", tTYPE_INTEGER);
+    tGetWatchFolderState() = 0;
+    WatchFolderManager_Update(m_pDoc, 100);
+    m_pDoc->GetProperties()->SetProperty(tTYPE_INTEGER, L"WatchFolders", L"CheckIntervalMilliseconds", L"300");
+    for (int i = 0; i < 19; ++i)
+        WatchFolderManager_Update(m_pDoc, 100);
+    EXPECT_TRUE(g_asMerged.empty());
+    WatchFolderManager_Update(m_pDoc, 100);
+    EXPECT_EQ(MergedNames().size(), 1u);
 
     // Nothing without both folders and kinds.
     Set(L"ImportFileTypes", "");
