@@ -261,7 +261,8 @@ TEST_F(UpdateDialog, OnlyASignedPackageFromAnHttpsOriginStarts)
     {
         SCOPED_TRACE(row.sCase);
         SetKeyring(row.bKeyring ? m_sKeyring : std::string());
-        const std::wstring sPackage = Package("setup" + std::to_string(++n) + ".run", "installer " + std::to_string(n));
+        ++n;
+        const std::wstring sPackage = Package("setup" + std::to_string(n) + ".run", "installer " + std::to_string(n));
         if (row.eSignature == tsRow::SIGNED)
             ASSERT_TRUE(Sign(sPackage));
         else if (row.eSignature == tsRow::SIGNED_OTHER)

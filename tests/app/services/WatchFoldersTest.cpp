@@ -309,7 +309,9 @@ TEST_F(WatchFolders, CasesOfOnePollAsATable)
         EXPECT_EQ(Files(m_sFailed), row.asFailed);
         EXPECT_EQ(g_nSaves, row.nSaves);
         if (row.sLogLine)
+        {
             EXPECT_NE(sLog.find(row.sLogLine), std::string::npos) << sLog;
+        }
         if (std::string(row.sCase).find("overwrites") != std::string::npos)
         {
             EXPECT_EQ(qtest::ReadFile(m_sDone + "/ok-a.xml"), "kept");
