@@ -2,6 +2,7 @@
 
 #include "foundation/vkPaths.h"
 #include "options/vkAppProperties.h"
+#include "services/vkAISettings.h"
 
 bool tDeclareSetting(tcProperties& set, const tsSettingKey& key, const wchar_t* sDefault)
 {
@@ -14,5 +15,10 @@ void tDeclareStartupSettings(tcProperties& set)
     std::wstring sOutputFolder = GetDefaultAppDocumentsFolder();
     tStrPathAppendW(sOutputFolder, L"_wqOnlinePublishExport_");
     for (const tsSettingKey* pKey : g_apSettingsStartupBatch)
+    {
+        // The AI preferences are declared, and the key loaded, in one place.
+        if (pKey == &SK_OpenAI_APIKey)
+            tDefineOpenAIPreferences(&set);
         tDeclareSetting(set, *pKey, pKey == &SK_Exporters_OnlinePublishing_OutputFolder ? sOutputFolder.c_str() : nullptr);
+    }
 }

@@ -92,17 +92,17 @@ inline constexpr tsSettingKey SK_OpenAI_AutoSaveChanges{L"/OpenAI", L"AutoSaveCh
 inline constexpr tsSettingKey SK_OpenAI_MarkNewEntriesIncomplete{L"/OpenAI", L"MarkNewEntriesIncomplete", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
     L"Mark automatically created entries as incomplete"};
 inline constexpr tsSettingKey SK_OpenAI_APIKey{L"/OpenAI", L"APIKey", tTYPE_STRING, L"", tMETATYPE_PASSWORD,
-    L"The key of the AI service (secret, see above)"};
+    L"Your secret API key that you generate in the OpenAI website under your account; this is necessary for direct integration with OpenAI"};
 inline constexpr tsSettingKey SK_OpenAI_BatchMultiLineQueries{L"/OpenAI", L"BatchMultiLineQueries", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
-    L"Treat a multi-line query as a batch of queries"};
+    L"[Beta] If ON, then treat a multi-line query as a batch of multiple queries to queue and run"};
 inline constexpr tsSettingKey SK_OpenAI_SleepMillisecondsBetweenBatchQueries{L"/OpenAI", L"SleepMillisecondsBetweenBatchQueries", tTYPE_INTEGER, L"5000", tMETATYPE_UNSPECIFIED,
-    L"Pause in milliseconds between batch queries"};
+    L"[Beta] If running batch queries, pause in milliseconds between queries to keep within your API rate limits, and to avoid over-spamming server with queries. Check your API rate limits on your API plan and OpenAI terms of service."};
 inline constexpr tsSettingKey SK_OpenAI_NoMessageBoxes{L"/OpenAI", L"NoMessageBoxes", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"No message boxes (unattended use)"};
+    L"[Beta] If ON, then do not display message boxes (for automated unattended use, e.g. batch queries)"};
 inline constexpr tsSettingKey SK_OpenAI_CopyToClipboard{L"/OpenAI", L"CopyToClipboard", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Copy the result text to the clipboard"};
+    L"[Beta] If ON, then copy the result text automatically to clipboard"};
 inline constexpr tsSettingKey SK_OpenAI_ShowProgressDialog{L"/OpenAI", L"ShowProgressDialog", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
-    L"Show a progress dialog while querying"};
+    L"[Beta] If ON, then show progress dialog while querying"};
 inline constexpr tsSettingKey SK_EditOptions_DisableAutoSortElements{L"/EditOptions", L"DisableAutoSortElements", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
     L""};
 inline constexpr tsSettingKey SK_Custom_XSLT_ScriptFolder{L"/Custom/XSLT", L"ScriptFolder", tTYPE_STRING, L"", tMETATYPE_FOLDER,

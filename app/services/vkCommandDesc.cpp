@@ -2,6 +2,7 @@
 
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkUtils.h"
+#include "services/vkToolPlugins.h"
 
 void tStoreInterfaceCall(tcInterfaceCallMap& map, int nID, tcInterface* pInterface, const std::string& sMethod,
                          const std::vector<std::wstring>& asArgs)
@@ -25,12 +26,5 @@ void tStoreInterfaceCall(tcInterfaceCallMap& map, int nID, tcInterface* pInterfa
 
 std::wstring tMakeCommandsHexLink(const std::wstring& sCommands)
 {
-    static const wchar_t* const HEX = L"0123456789ABCDEF";
-    std::wstring sLink = L"vantor://COMMANDS_HEX/";
-    for (unsigned char b : tToUTF8(sCommands))
-    {
-        sLink += HEX[b >> 4];
-        sLink += HEX[b & 0xF];
-    }
-    return tAddLinkToken(sLink);
+    return tAddLinkToken(L"vantor://COMMANDS_HEX/" + tFromUTF8(tUTF8ToHex(sCommands)));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CHtmlProvider;
+struct _tGUID;
 class tcEntry;
 class tcLanguage;
 class tcNode;
@@ -38,6 +39,11 @@ struct tsServiceHooks
     std::function<bool()> fnAutoBackup;
     // Saves the current document; true when it was saved.
     std::function<bool()> fnSaveDocument;
+
+    // Merges the data source through the IO type into the current document
+    // (no recent-documents entry): above 0 merged, 0 cancelled, below 0
+    // failed.
+    std::function<int(const std::wstring& sSource, const _tGUID& type)> fnMergeDatasource;
 };
 
 // The table; every member is empty until its window family fills it.

@@ -33,6 +33,9 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkLogsFolder.h"
 #include "services/vkMRU.h"
+// Tools, extensions and watch folders
+#include "services/vkExtensionsTools.h"
+#include "services/vkToolPlugins.h"
 
 #include "foundation/vkUtils.h"
 #include "services/vkUsageLog.h"
@@ -436,9 +439,13 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     vkLog(L"<Frm:RegisterToolPlugins>");
     {
         tcInitTimer t(L"RegisterToolPlugins");
-        // The Tools-menu tools register here once the tools unit exists;
-        // their registration must not rebuild the menu once per tool.
+        // Their registration must not rebuild the menu once per tool. The
+        // tools unit takes this list over once it exists.
         Evt_PluginRegistered.Suppress();
+        tRegisterToolPlugin([] { tLaunch_wqCorpus(); }, L"wqCorpus", L"");
+        tRegisterToolPlugin(&Tools_InstallExtensions, L"Install extensions/spellcheckers", L"");
+        tRegisterToolPlugin(&Tools_GetExtensions, L"Get extensions/spellcheckers", L"");
+        tRegisterToolPlugin(&Tools_ShowExtensions, L"Show installed extensions/spellcheckers", L"");
         Evt_PluginRegistered.Allow();
         UpdateToolsPluginsMenu();
     }
@@ -458,6 +465,11 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     }
     if (!tServiceHooks().fnDoExportByIOTag)
         tServiceHooks().fnDoExportByIOTag = [this](const std::wstring& sTag) { return DoExportByIOTag(sTag); };
+    // Watch folders merge what arrives without a recent-documents entry.
+    if (!tServiceHooks().fnMergeDatasource)
+        tServiceHooks().fnMergeDatasource = [this](const std::wstring& sSource, const _tGUID& type) {
+            return MergeDatasource(sSource, type, true);
+        };
     vkLog(L"InitTime[FRAME_CTOR]:%dms", static_cast<int>(ctorWatch.Time()));
     vkLog(L"<Frm:/CTOR>");
 }
@@ -484,6 +496,7 @@ CFrameWindow::~CFrameWindow()
     if (m_bOwnBackupHook)
         tServiceHooks().fnAutoBackup = nullptr;
     tServiceHooks().fnDoExportByIOTag = nullptr;
+    tServiceHooks().fnMergeDatasource = nullptr;
     vkLog(L"StopTimers");
     m_FrameTimer.Stop();
     m_UserIdleTimer.Stop();
@@ -491,6 +504,7 @@ CFrameWindow::~CFrameWindow()
     m_bClosing = true;
     vkLog(L"UnregisterToolPlugins");
     Evt_PluginUnregistered.Suppress();
+    tUnregisterToolPluginsGeneric();
     Evt_PluginUnregistered.Allow();
     vkLog(L"UnregisterEvents");
     RegisterCoreEvents(false);
@@ -837,9 +851,6 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
     case 26060:
     case 26073:
     case 26113:
-    case 26198:
-    case 26199:
-    case 26200:
     case 26201:
     case ID_DOC_STATUS_UPDATE:
     case ID_HAMBURGER_MENU:
@@ -848,6 +859,18 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
         break;
     case 26111:
         m_nLastMenuCommand = nID;
+        break;
+    case 26198:
+        m_nLastMenuCommand = nID;
+        Tools_InstallExtensions();
+        break;
+    case 26199:
+        m_nLastMenuCommand = nID;
+        Tools_GetExtensions();
+        break;
+    case 26200:
+        m_nLastMenuCommand = nID;
+        Tools_ShowExtensions();
         break;
     case 26203:
         m_nLastMenuCommand = nID;

@@ -32,6 +32,9 @@
 #include "services/vkPopup.h"
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
+// Update dialog and watch folders
+#include "services/vkDlgUpdate.h"
+#include "services/vkWatchFolders.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -174,10 +177,9 @@ void CFrameWindow::OnCloseWindow(wxCloseEvent& event)
         g_pConfig->Flush();
     }
     Destroy();
-    // The update-download window closes with the program; it does not exist
-    // in this build, so the setting is only read.
-    if (g_pConfig)
-        (void)g_pConfig->ReadBool("/Settings/AutoUpdate", false);
+    // The update-download window closes with the program.
+    if (g_pConfig && g_pConfig->ReadBool("/Settings/AutoUpdate", false))
+        tCloseUpdateDialog();
 }
 
 void CFrameWindow::RepositionWindows(wxSizeEvent& event)
@@ -224,8 +226,11 @@ void CFrameWindow::FrmTimerTick()
         UpdateTitle();
     }
 
-    // Stress-test ticks, watch folders and the server's visible-log queue
-    // join here once the program has them.
+    // Stress-test ticks and the server's visible-log queue join here once
+    // the program has them.
+    if (!m_bLoading)
+        WatchFolderManager_Update(g_App.GetCurrentDoc(),
+                                  m_FrameTimer.GetInterval() > 0 ? m_FrameTimer.GetInterval() : FrameTimerInterval());
 
     tcDocument* pCurrent = g_App.GetCurrentDoc();
     if (pCurrent && !m_bLoading && g_Options.m_bDoAutomaticBackups && g_Options.m_nAutomaticBackupInterval > 59 &&

@@ -2,12 +2,24 @@
 // a document open and automatic backups on, against 10,000 calls of an empty
 // handler, and counts the title and status-field writes among them (there
 // must be none).
+// Watch folders: the same ticks with a document whose watch folders are not
+// due (within 5 % of the ticks without), and one poll over a folder of
+// 10,000 files of another kind against a bare listing of that folder.
 #include "vkBenchGui.h"
 #include "shell/KelvoniLexFrm.h"
 
 #include "model/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "options/vkOptions.h"
+// Watch folders
+#include "foundation/vkUtils.h"
+#include "io/vkIO.h"
+#include "options/vkConfig.h"
+#include "services/vkWatchFolders.h"
+
+#include <wx/dir.h>
+#include <wx/fileconf.h>
+#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -17,6 +29,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -58,6 +72,14 @@ public:
     virtual ~tcEmptyHandler() = default;
     void OnTimer(wxTimerEvent&) { ++m_nCalls; }
     volatile unsigned m_nCalls = 0;
+};
+
+// A data source name, so that the folder approval has its settings path.
+class tcNamedIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return "bench.wqtbase"; }
 };
 
 template <class F> double Ms(F f)
@@ -124,6 +146,79 @@ int main(int argc, char** argv)
     std::printf("ratio ticks / empty calls:    %.1f\n", dEmpty > 0 ? dTicks / dEmpty : 0.0);
     std::printf("SetTitle calls among the ticks: %u; status-field updates: %u\n", pFrame->m_nTitleWrites,
                 pBar->m_nWrites);
+
+    // ---- watch folders
+    char sTemplate[] = "/tmp/bench_watch_XXXXXX";
+    const std::string sRoot = mkdtemp(sTemplate) ? sTemplate : "";
+    const std::string sFolder = sRoot + "/in";
+    mkdir(sFolder.c_str(), 0700);
+    for (int i = 0; i < 10000; ++i)
+    {
+        char sName[64];
+        std::snprintf(sName, sizeof sName, "/incoming-%05d.txt", i);
+        if (FILE* f = std::fopen((sFolder + sName).c_str(), "w"))
+            std::fclose(f);
+    }
+    tCreateSettingsFile(wxString::FromUTF8(sRoot + "/bench.conf"));
+    tcNamedIO io;
+    g_App.AppSetIO(&io);
+    tcDocument watched;
+    tcProperties* pProps = watched.GetProperties();
+    pProps->SetProperty(tTYPE_STRING, L"WatchFolders", L"WatchFolders", tFromUTF8(sFolder));
+    pProps->SetProperty(tTYPE_STRING, L"WatchFolders", L"ImportFileTypes", L"*.xml");
+    // Never due while the ticks run.
+    pProps->SetProperty(tTYPE_INTEGER, L"WatchFolders", L"CheckIntervalMilliseconds", L"2000000000");
+    g_pConfig->Write("/PerDatasource/bench_wqtbase/WatchFolders/Approved", wxString(tWatchFolderApprovalText(&watched)));
+
+    double dPlain = 1e300, dWatched = 1e300;
+    for (int nRound = 0; nRound < 5; ++nRound)
+    {
+        g_App.AppSetDoc(&doc);
+        dPlain = std::min(dPlain, Ms([&] {
+                     for (int i = 0; i < kTicks; ++i)
+                         (pFrame->*pfnTick)(event);
+                 }));
+        g_App.AppSetDoc(&watched);
+        tGetWatchFolderState() = 0;
+        dWatched = std::min(dWatched, Ms([&] {
+                       for (int i = 0; i < kTicks; ++i)
+                           (pFrame->*pfnTick)(event);
+                   }));
+    }
+    std::printf("ticks, watch folders not due:  %d ticks in %.3f ms against %.3f ms without (ratio %.3f; target "
+                "within 5 %%)\n",
+                kTicks, dWatched, dPlain, dPlain > 0 ? dWatched / dPlain : 0.0);
+
+    pProps->SetProperty(tTYPE_INTEGER, L"WatchFolders", L"CheckIntervalMilliseconds", L"1");
+    tWatchFoldersReread();
+    g_pConfig->Write("/PerDatasource/bench_wqtbase/WatchFolders/Approved", wxString(tWatchFolderApprovalText(&watched)));
+    double dPoll = 1e300, dList = 1e300;
+    size_t nListed = 0;
+    for (int nRound = 0; nRound < 5; ++nRound)
+    {
+        dList = std::min(dList, Ms([&] {
+                    wxDir dir(wxString::FromUTF8(sFolder));
+                    wxString sName;
+                    nListed = 0;
+                    for (bool b = dir.GetFirst(&sName, wxString(), wxDIR_FILES); b; b = dir.GetNext(&sName))
+                        ++nListed;
+                }));
+        dPoll = std::min(dPoll, Ms([&] { WatchFolderManager_Update(&watched, 1); }));
+    }
+    std::printf("one poll over %zu files, none of the kind: %.3f ms against %.3f ms for a bare listing (ratio %.2f; "
+                "target under 50 ms)\n",
+                nListed, dPoll, dList, dList > 0 ? dPoll / dList : 0.0);
+    g_App.AppSetIO(nullptr);
+    tDeleteSettingsFile();
+    for (int i = 0; i < 10000; ++i)
+    {
+        char sName[64];
+        std::snprintf(sName, sizeof sName, "/incoming-%05d.txt", i);
+        unlink((sFolder + sName).c_str());
+    }
+    rmdir(sFolder.c_str());
+    unlink((sRoot + "/bench.conf").c_str());
+    rmdir(sRoot.c_str());
 
     g_App.AppSetDoc(nullptr);
     g_App.AppSetDoc(nullptr);

@@ -8,6 +8,7 @@
 #include "foundation/vkPrompt.h"
 #include "model/vkLibInit.h"
 #include "shell/vkFrameCommands.h"
+#include "services/vkPopup.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -92,6 +93,8 @@ TEST_F(tcFrameTest, EveryRowOfTheTableReachesItsHandler)
         }
     }
     tPromptSetNoUserInteraction(false);
+    // 26200 showed the external-tools table.
+    tHTMLPopupClose();
     // Nothing the rows ran replaced the document or closed the frame.
     EXPECT_EQ(tFrameWindow(), pFrame);
     EXPECT_EQ(g_App.GetCurrentDoc(), nullptr);
@@ -102,12 +105,16 @@ TEST_F(tcFrameTest, SharedHandlerActsOnlyOnItsOwnIds)
     CFrameWindow* pFrame = OpenFrame();
     const int anKnown[] = {26012, 26033, 26035, 26039, 26040, 26044, 26048, 26052, 26053, 26057, 26059, 26060,
                            26073, 26111, 26113, 26198, 26199, 26200, 26201, 26203, 26984, 26985};
+    // The extension commands (26198 to 26200) would wait for a user.
+    tPromptSetNoUserInteraction(true);
     for (int nID : anKnown)
     {
         pFrame->m_nLastMenuCommand = 0;
         tRunCommand(pFrame, nID);
         EXPECT_EQ(pFrame->m_nLastMenuCommand, nID);
     }
+    tPromptSetNoUserInteraction(false);
+    tHTMLPopupClose();
     // 26045 lies in the tag range but is no tag command.
     pFrame->m_nLastMenuCommand = 0;
     EXPECT_EQ(tRunCommand(pFrame, 26045), "OnMenuCommand");

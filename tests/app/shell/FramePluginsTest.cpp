@@ -4,6 +4,7 @@
 
 #include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
+#include "services/vkToolPlugins.h"
 
 #include <wx/menu.h>
 
@@ -27,6 +28,8 @@ protected:
         FrameFixture::SetUp();
         if (IsSkipped())
             return;
+        // The program's own tools leave, so that the counts are the test's.
+        tUnregisterToolPluginsGeneric();
         // Nine stand-in items before the plug-in items, in place of the
         // real menu's, so that the counts below are the plug-in block's.
         while (Tools()->GetMenuItemCount() > 0)

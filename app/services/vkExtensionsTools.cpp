@@ -1,0 +1,113 @@
+#include "services/vkExtensionsTools.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkExternalTools.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkUtils.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkValueHelpers.h"
+#include "options/vkAppProperties.h"
+#include "preview/vkHTMLPage.h"
+#include "scripting/vkExtensionInstaller.h"
+#include "services/vkMessageBox.h"
+#include "services/vkPopup.h"
+
+#include <wx/string.h>
+
+// The maker's web host, chosen when the program is built; without one the
+// extensions page is not opened.
+#ifndef QUARN_MAKER_HOST
+#define QUARN_MAKER_HOST ""
+#endif
+
+namespace
+{
+std::wstring& tExtensionsMakerHost()
+{
+    static std::wstring* p = new std::wstring(tFromUTF8(QUARN_MAKER_HOST));
+    return *p;
+}
+}  // namespace
+
+std::wstring tGetExtensionsFolder()
+{
+    std::wstring sFolder = tGetUserDocumentsFolder();
+    if (sFolder.empty())
+        return sFolder;
+    tStrPathAppendW(sFolder, g_sAppName.ToStdWstring().c_str());
+    tStrPathAppendW(sFolder, L"Plugins");
+    return sFolder;
+}
+
+void Tools_InstallExtensions()
+{
+    tcDebugInfo debug("Tools_InstallExtensions");
+    vkLog(L"Tools_InstallExtensions");
+    const std::wstring sFolderExtensions = tGetUserDocumentsFolder();
+    if (sFolderExtensions.empty())
+    {
+        vkLogVisibleWarning(L"Error getting UserDocumentsFolder");
+        tSoftAssert(false, __FILE__, __LINE__, "!sFolderExtensions.empty()");
+        return;
+    }
+    const std::vector<std::wstring> asInstalled = tInstallExtensions(tGetExtensionsFolder());
+    if (asInstalled.empty())
+        return;
+    std::wstring sText = L"Successfully installed the following:\n\n";
+    for (const std::wstring& s : asInstalled)
+        sText += s + L"\n";
+    sText += L"\nPlease restart the application for the changes to take effect.";
+    tMessageBox(sText.c_str(), g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxICON_INFORMATION, nullptr);
+}
+
+std::wstring tGetExtensionsPage()
+{
+    std::wstring sHost = tExtensionsMakerHost();
+    while (!sHost.empty() && sHost.back() == L'/')
+        sHost.pop_back();
+    if (sHost.empty())
+        return sHost;
+    if (sHost.find(L"://") == std::wstring::npos)
+        sHost = L"https://" + sHost;
+    return sHost + L"/extensions/";
+}
+
+void tSetExtensionsMakerHost(const std::wstring& sHost) { tExtensionsMakerHost() = sHost; }
+
+void Tools_GetExtensions()
+{
+    tcDebugInfo debug("Tools_GetExtensions");
+    vkLog(L"Tools_GetExtensions");
+    const std::wstring sPage = tGetExtensionsPage();
+    if (sPage.empty())
+    {
+        vkLog(L"Tools_GetExtensions: no maker host is configured; nothing is opened");
+        return;
+    }
+    tShellExecuteW(sPage, std::wstring());
+}
+
+std::string tBuildExtensionsPage()
+{
+    std::string sHTML;
+    tAppendHTMLPageHeader(sHTML, "-", false, "style=\"font-family: Arial,Verdana;font-size:1em\"", "000000",
+                          "FFFFFF", nullptr);
+    vkLog(L"External tools");
+    sHTML += "<h2>Optional External Tools</h2><p>";
+    for (const auto& entry : g_ExternalTools)
+    {
+        sHTML += "<b>" + tEscapeHTMLText8(entry.first) + "</b> : " + tEscapeHTMLText8(entry.second);
+        sHTML += "<br>";
+    }
+    sHTML += "</p></body></html>";
+    return sHTML;
+}
+
+void Tools_ShowExtensions()
+{
+    tcDebugInfo debug("Tools_ShowExtensions");
+    vkLog(L"Tools_ShowExtensions");
+    tHTMLPopup(nullptr, wxString(L"Extensions"), wxString::FromUTF8(tBuildExtensionsPage()), 800, 100, 900, 600);
+}
