@@ -16,21 +16,6 @@
 
 #include <wx/string.h>
 
-// The maker's web host, chosen when the program is built; without one the
-// extensions page is not opened.
-#ifndef QUARN_MAKER_HOST
-#define QUARN_MAKER_HOST ""
-#endif
-
-namespace
-{
-std::wstring& tExtensionsMakerHost()
-{
-    static std::wstring* p = new std::wstring(tFromUTF8(QUARN_MAKER_HOST));
-    return *p;
-}
-}  // namespace
-
 std::wstring tGetExtensionsFolder()
 {
     std::wstring sFolder = tGetUserDocumentsFolder();
@@ -62,25 +47,10 @@ void Tools_InstallExtensions()
     tMessageBox(sText.c_str(), g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxICON_INFORMATION, nullptr);
 }
 
-std::wstring tGetExtensionsPage()
-{
-    std::wstring sHost = tExtensionsMakerHost();
-    while (!sHost.empty() && sHost.back() == L'/')
-        sHost.pop_back();
-    if (sHost.empty())
-        return sHost;
-    if (sHost.find(L"://") == std::wstring::npos)
-        sHost = L"https://" + sHost;
-    return sHost + L"/extensions/";
-}
-
-void tSetExtensionsMakerHost(const std::wstring& sHost) { tExtensionsMakerHost() = sHost; }
-
-void Tools_GetExtensions()
+void Tools_GetExtensions(const std::wstring& sPage)
 {
     tcDebugInfo debug("Tools_GetExtensions");
     vkLog(L"Tools_GetExtensions");
-    const std::wstring sPage = tGetExtensionsPage();
     if (sPage.empty())
     {
         vkLog(L"Tools_GetExtensions: no maker host is configured; nothing is opened");

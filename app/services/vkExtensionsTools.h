@@ -11,14 +11,9 @@ std::wstring tGetExtensionsFolder();
 // installed and that a restart is needed. Nothing is shown for a cancel.
 void Tools_InstallExtensions();
 
-// The maker's extensions page: the maker host (the build setting
-// QUARN_MAKER_HOST, "https://" when it names no scheme) + "/extensions/";
-// empty without a host.
-std::wstring tGetExtensionsPage();
-// Replaces the host while the program runs (tests, embedding builds).
-void tSetExtensionsMakerHost(const std::wstring& sHost);
-// Opens the page in the user's browser; without a maker host nothing opens.
-void Tools_GetExtensions();
+// Opens the maker's extensions page (the caller builds it from the maker
+// host) in the user's browser; an empty page, without a host, opens nothing.
+void Tools_GetExtensions(const std::wstring& sPage);
 
 // The page of Tools_ShowExtensions (UTF-8).
 std::string tBuildExtensionsPage();

@@ -444,7 +444,8 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
         Evt_PluginRegistered.Suppress();
         tRegisterToolPlugin([] { tLaunch_wqCorpus(); }, L"wqCorpus", L"");
         tRegisterToolPlugin(&Tools_InstallExtensions, L"Install extensions/spellcheckers", L"");
-        tRegisterToolPlugin(&Tools_GetExtensions, L"Get extensions/spellcheckers", L"");
+        tRegisterToolPlugin([] { Tools_GetExtensions(tGetMakerPage(L"/extensions/")); }, L"Get extensions/spellcheckers",
+                            L"");
         tRegisterToolPlugin(&Tools_ShowExtensions, L"Show installed extensions/spellcheckers", L"");
         Evt_PluginRegistered.Allow();
         UpdateToolsPluginsMenu();
@@ -866,7 +867,7 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
         break;
     case 26199:
         m_nLastMenuCommand = nID;
-        Tools_GetExtensions();
+        Tools_GetExtensions(tGetMakerPage(L"/extensions/"));
         break;
     case 26200:
         m_nLastMenuCommand = nID;

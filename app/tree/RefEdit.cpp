@@ -8,6 +8,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"

@@ -9,8 +9,10 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
+#include "options/vkAppProperties.h"
 #include "services/vkExtensionsTools.h"
 #include "services/vkMessageBox.h"
+#include "shell/vkAssertReports.h"
 #include "services/vkPopup.h"
 #include "preview/vkHtmlProvider.h"
 
@@ -72,7 +74,7 @@ protected:
         tHTMLPopupClose();
         qtest::PumpEvents(20);
         g_ExternalTools.Map() = m_SavedTools;
-        tSetExtensionsMakerHost(L"");
+        tSetFaultReportHost(L"");
     }
     std::map<std::wstring, std::wstring> m_SavedTools;
     std::vector<std::string> m_asBoxes;
@@ -173,15 +175,15 @@ TEST_F(ExtensionsTools, TheExtensionsPageOpensOnlyWithAMakerHost)
 {
     qtest::tcFakeProgram opener("xdg-open", "printf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened.txt\"\n");
     const std::string sOpened = opener.Dir() + "/opened.txt";
-    tSetExtensionsMakerHost(L"");
-    EXPECT_EQ(tGetExtensionsPage(), L"");
-    Tools_GetExtensions();
+    tSetFaultReportHost(L"");
+    EXPECT_EQ(tGetMakerPage(L"/extensions/"), L"");
+    Tools_GetExtensions(tGetMakerPage(L"/extensions/"));
     qtest::PumpEvents(300);
     EXPECT_TRUE(qtest::ReadFile(sOpened).empty());
 
-    tSetExtensionsMakerHost(L"maker.example/");
-    EXPECT_EQ(tGetExtensionsPage(), L"https://maker.example/extensions/");
-    Tools_GetExtensions();
+    tSetFaultReportHost(L"maker.example/");
+    Tools_GetExtensions(tGetMakerPage(L"/extensions/"));
+    tSetFaultReportHost(L"");
     ASSERT_TRUE(qtest::PumpUntil([&] { return !qtest::ReadFile(sOpened).empty(); }));
     EXPECT_EQ(qtest::ReadFile(sOpened), "https://maker.example/extensions/\n");
 }
