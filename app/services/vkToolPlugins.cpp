@@ -2,6 +2,7 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkExternalTools.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
@@ -13,6 +14,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -25,16 +27,8 @@ std::vector<_tGUID>& tRegisteredToolGUIDs()
 
 const char kToolHexDigits[] = "0123456789ABCDEF";
 
-int tToolHexValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    return 0;
-}
+// A character that is no hexadecimal digit counts as 0.
+int tToolHexValue(wchar_t c) { return std::max(0, tHexDigitValue(c)); }
 }  // namespace
 
 void tRegisterToolPlugin(void (*fn)(), const std::wstring& sName, const std::wstring& sDescription,
