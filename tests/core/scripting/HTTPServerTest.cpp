@@ -665,6 +665,7 @@ TEST(HTTPListener, InvalidPortOrAddressFails)
 TEST(HTTPListener, RestartsOnTheSamePortWithoutGrowingThreads)
 {
     tcEchoServer server;
+    // A thread an earlier test left may end meanwhile, so only growth is a fault.
     size_t nThreadsBefore = tThreadCount();
     unsigned nPort = 0;
     {
@@ -681,13 +682,13 @@ TEST(HTTPListener, RestartsOnTheSamePortWithoutGrowingThreads)
         EXPECT_EQ(idle.ReadReply().nStatus, 200);
         EXPECT_TRUE(first.StopServer());
         EXPECT_TRUE(idle.WaitClosed());
-        EXPECT_EQ(tThreadCount(), nThreadsBefore);
+        EXPECT_LE(tThreadCount(), nThreadsBefore);
         for (int i = 0; i < 3; ++i)
         {
             ASSERT_TRUE(first.StartServer()) << i;
             EXPECT_EQ(tRequest(nPort, tGet("/again")).sBody, "/again");
             EXPECT_TRUE(first.StopServer());
-            EXPECT_EQ(tThreadCount(), nThreadsBefore) << i;
+            EXPECT_LE(tThreadCount(), nThreadsBefore) << i;
         }
     }
     // After the stop, a new listener can take the port.
@@ -695,7 +696,7 @@ TEST(HTTPListener, RestartsOnTheSamePortWithoutGrowingThreads)
     ASSERT_TRUE(next.StartServer());
     EXPECT_EQ(tRequest(nPort, tGet("/next")).sBody, "/next");
     EXPECT_TRUE(next.StopServer());
-    EXPECT_EQ(tThreadCount(), nThreadsBefore);
+    EXPECT_LE(tThreadCount(), nThreadsBefore);
     tcTestClient refused(nPort);
     EXPECT_FALSE(refused.Connected());
 }
