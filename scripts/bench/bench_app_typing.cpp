@@ -14,6 +14,7 @@
 // CreatePreviewHtml plus DisplayHTML of the same page until it shows, in the
 // same run. Targets: at most 2 times the bare build, under 150 ms per key
 // with the plain view and 300 ms with the web view.
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "options/vkFieldEditControl.h"
@@ -38,40 +39,14 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
-// The figures go to the standard output as it was at start; the program's
-// log, which echoes to the standard output, goes nowhere.
-FILE* g_pOut = stdout;
-
-void QuietLog()
-{
-    std::fflush(stdout);
-    const int nSaved = dup(1);
-    const int nNull = open("/dev/null", O_WRONLY);
-    if (nSaved < 0 || nNull < 0)
-        return;
-    g_pOut = fdopen(nSaved, "w");
-    dup2(nNull, 1);
-    close(nNull);
-}
-
-__attribute__((format(printf, 1, 2))) void Out(const char* sFormat, ...)
-{
-    va_list args;
-    va_start(args, sFormat);
-    std::vfprintf(g_pOut, sFormat, args);
-    va_end(args);
-    std::fflush(g_pOut);
-}
+using qbench::Out;
 
 constexpr int kExtraSenses = 140;
 constexpr int kKeys = 20;
@@ -231,7 +206,7 @@ int main(int argc, char** argv)
         Out("bench_app_typing: the toolkit did not start; skipped\n");
         return 0;
     }
-    QuietLog();
+    qbench::tQuietLog();
     tcDocument doc;
     qbench::tsTermbaseOptions o;
     o.nEntries = 100000;

@@ -13,6 +13,7 @@
 // therefore also timed with the same text and styles under a few settings,
 // and with a line break between adjacent tags, to show that bound.
 #include "vkBenchGui.h"
+#include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 
 #include "../../tools/vkSchemaBuild.h"
@@ -31,38 +32,13 @@
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 
-#include <cstdarg>
 #include <cstdio>
-#include <fcntl.h>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
-FILE* g_pOut = stdout;
-
-// The program's log echoes to the standard output; the figures keep it.
-void QuietLog()
-{
-    std::fflush(stdout);
-    const int nSaved = dup(1);
-    const int nNull = open("/dev/null", O_WRONLY);
-    if (nSaved < 0 || nNull < 0)
-        return;
-    g_pOut = fdopen(nSaved, "w");
-    dup2(nNull, 1);
-    close(nNull);
-}
-
-__attribute__((format(printf, 1, 2))) void Out(const char* sFormat, ...)
-{
-    va_list args;
-    va_start(args, sFormat);
-    std::vfprintf(g_pOut, sFormat, args);
-    va_end(args);
-    std::fflush(g_pOut);
-}
+using qbench::Out;
 
 void Key(wxWindow* p, wxEventType type, int nKey)
 {
@@ -130,7 +106,7 @@ int main(int argc, char** argv)
 {
     if (!qbench::tStartProgram("bench_app_xmleditor", argc, argv))
         return 0;
-    QuietLog();
+    qbench::tQuietLog();
     AddDefaultUIItems(g_Options);
     g_Options.m_bEnableRAYT = false;
     g_bUseNewEditController = true;

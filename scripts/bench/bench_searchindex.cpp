@@ -4,6 +4,7 @@
 // the plain scan of the same entries in this run, the loose headword scan
 // with and without subentries, and the word counter over 100 MB of text
 // against a loop that only classifies the characters.
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "filters/vkDocSearch.h"
@@ -17,12 +18,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
-FILE* g_pOut = stdout;
+using qbench::Out;
 
 template <typename F>
 double BestMs(int nRepeats, F&& fn)
@@ -70,10 +69,10 @@ void BenchIndexAndSearch()
         uMem += g_SearchIndexManager.GetSearchIndex(&doc, i)->GetMemoryUsage();
         uKeys += g_SearchIndexManager.GetSearchIndex(&doc, i)->GetNumKeys();
     }
-    std::fprintf(g_pOut, "GenerateIndex, %d entries: %.0f ms (goal <= 2000 ms) %s\n", o.nEntries, dGen,
-                 Verdict(dGen <= 2000));
-    std::fprintf(g_pOut, "index memory: %.1f MiB for %zu keys (peak RSS %ld MiB)\n", uMem / 1048576.0, uKeys,
-                 qbench::PeakKiB() / 1024);
+    Out("GenerateIndex, %d entries: %.0f ms (goal <= 2000 ms) %s\n", o.nEntries, dGen,
+        Verdict(dGen <= 2000));
+    Out("index memory: %.1f MiB for %zu keys (peak RSS %ld MiB)\n", uMem / 1048576.0, uKeys,
+        qbench::PeakKiB() / 1024);
 
     auto* pFirst = static_cast<tcLanguage*>(doc.GetSection(0));
     tcSearchIndex* pIndex = g_SearchIndexManager.GetSearchIndex(&doc, 0);
@@ -83,7 +82,7 @@ void BenchIndexAndSearch()
         pTerm->SetAttributeSByID(qbench::ATTR_TERM_TERM, (L"edited" + std::to_wstring(i) + L" term").c_str());
     }
     const double dUpdate = BestMs(1, [&] { pIndex->UpdateDirties(); });
-    std::fprintf(g_pOut, "UpdateDirties after 100 edits: %.2f ms (goal <= 5 ms) %s\n", dUpdate, Verdict(dUpdate <= 5));
+    Out("UpdateDirties after 100 edits: %.2f ms (goal <= 5 ms) %s\n", dUpdate, Verdict(dUpdate <= 5));
 
     const std::wstring sOne = TermOf(pFirst, 20011);
     const std::wstring sTwo = TermOf(pFirst, 301) + L" " + TermOf(pFirst, 40007);
@@ -96,10 +95,10 @@ void BenchIndexAndSearch()
         size_t uPlainHits = 0;
         const double dPlain = BestMs(3, [&] { uPlainHits = Search(doc, *pText); });
         const double dRatio = dPlain / std::max(dIndexed, 1e-3);
-        std::fprintf(g_pOut,
-                     "termbase search \"%s\": indexed %.3f ms, plain scan %.1f ms, %.0fx (goal <= 5 ms, >= 30x) %s%s\n",
-                     tToUTF8(*pText).c_str(), dIndexed, dPlain, dRatio, Verdict(dIndexed <= 5 && dRatio >= 30),
-                     uHits == uPlainHits ? "" : " RESULTS DIFFER");
+        Out(
+            "termbase search \"%s\": indexed %.3f ms, plain scan %.1f ms, %.0fx (goal <= 5 ms, >= 30x) %s%s\n",
+            tToUTF8(*pText).c_str(), dIndexed, dPlain, dRatio, Verdict(dIndexed <= 5 && dRatio >= 30),
+            uHits == uPlainHits ? "" : " RESULTS DIFFER");
     }
     g_SearchIndexManager.DoneSearchIndexManager();
     g_bUseSearchIndex = false;
@@ -123,8 +122,8 @@ void BenchHeadwords(int nSubentries)
         uHits = a.size();
     });
     const double dGoal = nSubentries > 0 ? 100 : 30;
-    std::fprintf(g_pOut, "headword scan, %d entries%s: %.1f ms, %zu results (goal <= %.0f ms) %s\n", o.nEntries,
-                 nSubentries > 0 ? " with subentries" : "", dMs, uHits, dGoal, Verdict(dMs <= dGoal));
+    Out("headword scan, %d entries%s: %.1f ms, %zu results (goal <= %.0f ms) %s\n", o.nEntries,
+        nSubentries > 0 ? " with subentries" : "", dMs, uHits, dGoal, Verdict(dMs <= dGoal));
     doc.DeleteDoc();
     doc.ClearDeleted();
 }
@@ -165,34 +164,23 @@ void BenchWordCounter()
         counter.CountWordsEnd();
     });
     const double dRate = dMB / (dCount / 1000);
-    std::fprintf(g_pOut,
-                 "tcWordCounter, %.0f MB: %.0f ms, %.0f MB/s (%llu words, %zu distinct); classify-only loop %.0f ms, "
-                 "%.0f MB/s; counter/classify %.1fx (goal >= 50 MB/s) %s\n",
-                 dMB, dCount, dRate, static_cast<unsigned long long>(counter.m_uTotalWords), counter.m_Words.size(),
-                 dClassify, dMB / (dClassify / 1000), dCount / dClassify, Verdict(dRate >= 50));
+    Out(
+        "tcWordCounter, %.0f MB: %.0f ms, %.0f MB/s (%llu words, %zu distinct); classify-only loop %.0f ms, "
+        "%.0f MB/s; counter/classify %.1fx (goal >= 50 MB/s) %s\n",
+        dMB, dCount, dRate, static_cast<unsigned long long>(counter.m_uTotalWords), counter.m_Words.size(),
+        dClassify, dMB / (dClassify / 1000), dCount / dClassify, Verdict(dRate >= 50));
     (void)uSink;
 }
 }
 
 int main()
 {
-    // The library's log echo goes to standard output: keep it out of the
-    // figures.
-    const int nOut = dup(1);
-    const int nNull = open("/dev/null", O_WRONLY);
-    if (nOut >= 0 && nNull >= 0)
-    {
-        std::fflush(stdout);
-        dup2(nNull, 1);
-        close(nNull);
-        g_pOut = fdopen(nOut, "w");
-    }
+    qbench::tQuietLog();
     wxInitializer init;
     g_sDataPath = ".";
     BenchIndexAndSearch();
     BenchHeadwords(0);
     BenchHeadwords(2);
     BenchWordCounter();
-    std::fflush(g_pOut);
     return 0;
 }
