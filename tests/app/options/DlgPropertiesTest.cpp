@@ -3,6 +3,7 @@
 // and the assertion on a null panel. Dialogs run modally, driven through
 // the prompt layer's dialog driver.
 #include "vkEnglishCatalogue.h"
+#include "vkPressButton.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
@@ -49,14 +50,6 @@ protected:
     {
         tPromptSetDialogDriver(nullptr);
         tPromptSetTextAnswerer(nullptr);
-    }
-    static void Press(wxDialog* p, int nID)
-    {
-        wxWindow* pButton = p->FindWindow(nID);
-        ASSERT_NE(nullptr, pButton);
-        wxCommandEvent event(wxEVT_BUTTON, nID);
-        event.SetEventObject(pButton);
-        pButton->GetEventHandler()->ProcessEvent(event);
     }
     // Runs the dialog modally; fDrive ends it.
     static int Run(wxDialog& dlg, const std::function<void(wxDialog*)>& fDrive)
@@ -126,7 +119,7 @@ TEST_F(ShellDialogs, PropertiesDialogListsThePrefixAndStoresEditsWhateverTheAnsw
             if (c.bCloseBox)
                 p->Close();
             else
-                Press(p, wxID_OK);
+                qtest::PressButton(p, wxID_OK);
         });
         // Callers ignore the answer of the close box (the toolkit gives the
         // only button's); the OK button's is OK.
@@ -165,9 +158,9 @@ TEST_F(ShellDialogs, GenericDialogAnswersOKOnlyThroughItsOKButton)
                 qtest::SaveScreenshot((std::string(sDir) + "/generic.png").c_str());
             }
             if (sHow == "ok")
-                Press(p, wxID_OK);
+                qtest::PressButton(p, wxID_OK);
             else if (sHow == "cancel")
-                Press(p, wxID_CANCEL);
+                qtest::PressButton(p, wxID_CANCEL);
             else if (sHow == "close")
                 p->Close();
             else

@@ -2,6 +2,7 @@
 // an existing folder, Browse goes through the prompt layer's folder
 // answerer, and the three results are read after the modal run.
 #include "vkEnglishCatalogue.h"
+#include "vkPressButton.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
@@ -35,14 +36,6 @@ protected:
     {
         tPromptSetDialogDriver(nullptr);
         tPromptSetFileAnswerer(nullptr);
-    }
-    static void Press(wxDialog* p, int nID)
-    {
-        wxWindow* pButton = p->FindWindow(nID);
-        ASSERT_NE(nullptr, pButton);
-        wxCommandEvent event(wxEVT_BUTTON, nID);
-        event.SetEventObject(pButton);
-        pButton->GetEventHandler()->ProcessEvent(event);
     }
     // Types the whole path as the field's change would report it.
     static void Type(CDlgSelectDirectory* p, const std::string& sPath) { p->m_pPath->SetValue(wxString::FromUTF8(sPath)); }
@@ -97,7 +90,7 @@ TEST_F(DlgSelectDirectory, OKOverAnExistingFolderGivesTheThreeResults)
         auto* pDlg = static_cast<CDlgSelectDirectory*>(p);
         pDlg->m_pFileType->SetSelection(2);
         pDlg->m_pRecursive->SetValue(false);
-        Press(p, wxID_OK);
+        qtest::PressButton(p, wxID_OK);
     });
     EXPECT_EQ(dlg.ShowModal(), wxID_OK);
     EXPECT_TRUE(bShown);
@@ -118,7 +111,7 @@ TEST_F(DlgSelectDirectory, BrowseAsksForAFolderAndCancelLeavesThePath)
             aPaths.assign(1, wxString::FromUTF8(m_sOther).ToStdWstring());
         return bAnswer;
     });
-    Press(&dlg, ID_SELECTDIRECTORY_BROWSE);
+    qtest::PressButton(&dlg, ID_SELECTDIRECTORY_BROWSE);
     ASSERT_EQ(aRequests.size(), 1u);
     EXPECT_EQ(aRequests[0].eKind, tePromptFileKind::Folder);
     EXPECT_EQ(aRequests[0].sTitle, L"Choose a directory");
@@ -127,7 +120,7 @@ TEST_F(DlgSelectDirectory, BrowseAsksForAFolderAndCancelLeavesThePath)
     EXPECT_FALSE(dlg.m_pOK->IsEnabled());
 
     bAnswer = true;
-    Press(&dlg, ID_SELECTDIRECTORY_BROWSE);
+    qtest::PressButton(&dlg, ID_SELECTDIRECTORY_BROWSE);
     EXPECT_EQ(dlg.GetPath(), wxString::FromUTF8(m_sOther).ToStdWstring());
     EXPECT_TRUE(dlg.m_pOK->IsEnabled());
 }

@@ -21,6 +21,7 @@
 
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
+#include "vkPressButton.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
@@ -126,14 +127,6 @@ protected:
         event.SetEventObject(pBox);
         pBox->GetEventHandler()->ProcessEvent(event);
     }
-    static void Press(wxDialog* p, int nID)
-    {
-        wxWindow* pButton = p->FindWindow(nID);
-        ASSERT_NE(nullptr, pButton);
-        wxCommandEvent event(wxEVT_BUTTON, nID);
-        event.SetEventObject(pButton);
-        pButton->GetEventHandler()->ProcessEvent(event);
-    }
     // The caller's record with every field the dialog touches flipped from
     // the declared defaults.
     static SExportOptions Contrary()
@@ -218,7 +211,7 @@ TEST_F(ExportOptionsDialog, OKStoresTheBoxesInTheSettingsAndTheRecord)
         tPromptSetTextAnswerer(nullptr);
         EXPECT_TRUE(tGetOptions()->GetBool(L"/Exporters/Options", L"OutputEntryID", false));
         EXPECT_FALSE(static_cast<CDlgExportOptions*>(p)->m_Options.bOutputEntryID) << "not before the settings are stored";
-        Press(p, wxID_OK);
+        qtest::PressButton(p, wxID_OK);
     });
     EXPECT_TRUE(tRunExportOptionsDialog(dlg, record));
     EXPECT_EQ("001000", sShown);
@@ -240,7 +233,7 @@ TEST_F(ExportOptionsDialog, CancelLeavesTheRecordTheSettingsAndThePagesAlone)
     tPromptSetDialogDriver([&](wxDialog* p) {
         for (int nID = ID_EXPORTOPTIONS_USEFILTERS; nID <= ID_EXPORTOPTIONS_NOTES; ++nID)
             Click(Box(p, nID));
-        Press(p, wxID_CANCEL);
+        qtest::PressButton(p, wxID_CANCEL);
     });
     EXPECT_FALSE(tRunExportOptionsDialog(dlg, record));
     EXPECT_EQ(Fields(Contrary()), Fields(record));
@@ -269,7 +262,7 @@ TEST_F(ExportOptionsDialog, OKTellsEveryPageOnceInPageOrder)
     tPromptSetDialogDriver([&](wxDialog* p) {
         ++nShown;
         EXPECT_TRUE(asOrder.empty()) << "no page is told before OK";
-        Press(p, wxID_OK);
+        qtest::PressButton(p, wxID_OK);
     });
     EXPECT_TRUE(tRunExportOptionsDialog(dlg, record));
     EXPECT_EQ(1, nShown);
@@ -346,7 +339,7 @@ TEST_F(ExportOptionsDialog, TheFieldsTabBecomesTheRecordsExclusions)
     pList->UncheckField(f.pSenseElement, nullptr);
     pList->m_pCheckList->Check(0, false);
     pList->m_aItems[0].bTicked = false;
-    tPromptSetDialogDriver([&](wxDialog* p) { Press(p, wxID_OK); });
+    tPromptSetDialogDriver([&](wxDialog* p) { qtest::PressButton(p, wxID_OK); });
     ASSERT_TRUE(tRunExportOptionsDialog(dlg, record));
     EXPECT_EQ(std::vector<tcAttribute*>{f.pPOS}, record.apExclude);
     EXPECT_EQ(std::vector<tcElement*>{f.pSenseElement}, record.apExcludeElem);
@@ -368,7 +361,7 @@ TEST_F(ExportOptionsDialog, TheMaskedEntriesBoxTogglesAtOnceWhateverEndsTheDialo
         tPromptSetDialogDriver([&](wxDialog* p) {
             for (int i = 0; i < nClicks; ++i)
                 Click(dlg.m_pCheckMasked);
-            Press(p, wxID_CANCEL);
+            qtest::PressButton(p, wxID_CANCEL);
         });
         EXPECT_FALSE(tRunExportOptionsDialog(dlg, record));
         EXPECT_EQ(nClicks == 1 ? !bBefore : bBefore, SExportOptions::bShowMaskedEntries) << nClicks;

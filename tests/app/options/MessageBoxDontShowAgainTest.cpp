@@ -3,6 +3,7 @@
 // when the user confirms. The box runs modally, driven through the prompt
 // layer's dialog driver.
 #include "vkEnglishCatalogue.h"
+#include "vkPressButton.h"
 #include "vkScreenshot.h"
 #include "vkSettingsFixture.h"
 
@@ -57,14 +58,6 @@ protected:
         tPromptSetDialogDriver(nullptr);
         return n;
     }
-    static void Press(wxDialog* p, int nID)
-    {
-        wxWindow* pButton = p->FindWindow(nID);
-        ASSERT_NE(nullptr, pButton);
-        wxCommandEvent event(wxEVT_BUTTON, nID);
-        event.SetEventObject(pButton);
-        pButton->GetEventHandler()->ProcessEvent(event);
-    }
     static void Tick(wxDialog* p)
     {
         auto* pBox = wxDynamicCast(p->FindWindow(ID_DONTSHOWAGAIN), wxCheckBox);
@@ -101,13 +94,13 @@ TEST_F(DontShowAgain, ATickCountsOnlyWhenTheUserConfirms)
         SCOPED_TRACE(testing::Message() << std::hex << c.nStyle << " button " << std::dec << c.nButton);
         m_pOptions->SetBool(kPath, kKey, false);
         m_nShown = 0;
-        EXPECT_EQ(Ask(c.nStyle, [&](wxDialog* p) { Tick(p); Press(p, c.nButton); }, m_pOptions.get(), kKey),
+        EXPECT_EQ(Ask(c.nStyle, [&](wxDialog* p) { Tick(p); qtest::PressButton(p, c.nButton); }, m_pOptions.get(), kKey),
                   c.nAnswer);
         EXPECT_EQ(m_nShown, 1);
         EXPECT_EQ(Stored(), c.bStored);
         // The next call shows nothing once the tick is stored.
         m_nShown = 0;
-        const int nNext = Ask(c.nStyle, [&](wxDialog* p) { Press(p, c.nStyle & 0x4 ? wxID_OK : wxID_CANCEL); },
+        const int nNext = Ask(c.nStyle, [&](wxDialog* p) { qtest::PressButton(p, c.nStyle & 0x4 ? wxID_OK : wxID_CANCEL); },
                               m_pOptions.get(), kKey);
         EXPECT_EQ(m_nShown, c.bStored ? 0 : 1);
         EXPECT_EQ(nNext, c.bStored ? 2 : 16);
@@ -122,12 +115,12 @@ TEST_F(DontShowAgain, ATickCountsOnlyWhenTheUserConfirms)
 TEST_F(DontShowAgain, AStoredPreferenceOrNoUserAnswersYesWithoutABox)
 {
     m_pOptions->SetBool(kPath, kKey, true);
-    EXPECT_EQ(Ask(0x804, [&](wxDialog* p) { Press(p, wxID_OK); }, m_pOptions.get(), kKey), 2);
+    EXPECT_EQ(Ask(0x804, [&](wxDialog* p) { qtest::PressButton(p, wxID_OK); }, m_pOptions.get(), kKey), 2);
     EXPECT_EQ(m_nShown, 0);
 
     m_pOptions->SetBool(kPath, kKey, false);
     g_App.SetNoUserInteraction(true);
-    const int n = Ask(0x18A, [&](wxDialog* p) { Press(p, wxID_CANCEL); }, m_pOptions.get(), kKey);
+    const int n = Ask(0x18A, [&](wxDialog* p) { qtest::PressButton(p, wxID_CANCEL); }, m_pOptions.get(), kKey);
     g_App.SetNoUserInteraction(false);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(m_nShown, 0);
@@ -181,7 +174,7 @@ TEST_F(DontShowAgain, WithoutASetOrKeyThereIsNoBoxToTick)
         m_nShown = 0;
         const int n = Ask(0x18A, [&](wxDialog* p) {
             EXPECT_EQ(p->FindWindow(ID_DONTSHOWAGAIN), nullptr);
-            Press(p, wxID_YES);
+            qtest::PressButton(p, wxID_YES);
         }, pOptions, sKey);
         EXPECT_EQ(n, 2);
         EXPECT_EQ(m_nShown, 1);

@@ -3,6 +3,7 @@
 #include "../options/vkSettingsFixture.h"
 #include "vkCaptureStdout.h"
 #include "vkEnglishCatalogue.h"
+#include "vkPressButton.h"
 #include "vkScreenshot.h"
 
 #include "foundation/vkCredentialStore.h"
@@ -60,14 +61,6 @@ protected:
         tPromptSetDialogDriver(nullptr);
         return nResult;
     }
-    static void Press(CDlgProxy* pDialog, int nID)
-    {
-        wxWindow* pButton = pDialog->FindWindow(nID);
-        ASSERT_NE(pButton, nullptr);
-        wxCommandEvent event(wxEVT_BUTTON, nID);
-        event.SetEventObject(pButton);
-        pButton->GetEventHandler()->ProcessEvent(event);
-    }
     std::string m_sLog;
     std::vector<std::string> m_asOtherBoxes;
 };
@@ -95,7 +88,7 @@ TEST_F(ProxyDialog, ShowsTheStoredValuesWithThePasswordMasked)
             qtest::PumpEvents(300);
             qtest::SaveScreenshot(sShot);
         }
-        Press(p, wxID_CANCEL);
+        qtest::PressButton(p, wxID_CANCEL);
     });
     EXPECT_EQ(nResult, wxID_CANCEL);
     EXPECT_EQ(sTitle, "Proxy settings");
@@ -120,7 +113,7 @@ TEST_F(ProxyDialog, OkStoresOnlyTheFieldsThatAreNotEmpty)
                   p->m_pProxy->SetValue("new.example:8080");
                   p->m_pUser->SetValue("");
                   p->m_pPassword->SetValue("");
-                  Press(p, wxID_OK);
+                  qtest::PressButton(p, wxID_OK);
               }),
               wxID_OK);
     EXPECT_EQ(Entry(L"/Settings", L"proxy"), "new.example:8080");
@@ -132,7 +125,7 @@ TEST_F(ProxyDialog, OkStoresOnlyTheFieldsThatAreNotEmpty)
     EXPECT_EQ(Run([](CDlgProxy* p) {
                   p->m_pUser->SetValue("bob");
                   p->m_pPassword->SetValue("new-secret-pw");
-                  Press(p, wxID_OK);
+                  qtest::PressButton(p, wxID_OK);
               }),
               wxID_OK);
     EXPECT_EQ(Entry(L"/Settings", L"proxyuser"), "bob");
@@ -164,7 +157,7 @@ TEST_F(ProxyDialog, CancelKeepsTheOldValues)
                   p->m_pProxy->SetValue("typed.example:2");
                   p->m_pUser->SetValue("typed");
                   p->m_pPassword->SetValue("typed-pw");
-                  Press(p, wxID_CANCEL);
+                  qtest::PressButton(p, wxID_CANCEL);
               }),
               wxID_CANCEL);
     EXPECT_EQ(Entry(L"/Settings", L"proxy"), "old.example:1");
@@ -180,7 +173,7 @@ TEST_F(ProxyDialog, APasswordNoStoreTakesLastsForThisRunAndIsNeverWritten)
     OpenSettings("[Settings]\nproxy=p.example:1\n");
     Run([](CDlgProxy* p) {
         p->m_pPassword->SetValue("pw-nowhere");
-        Press(p, wxID_OK);
+        qtest::PressButton(p, wxID_OK);
     });
     EXPECT_EQ(qtest::ReadFile(m_sFile).find("pw-nowhere"), std::string::npos);
     EXPECT_EQ(m_sLog.find("pw-nowhere"), std::string::npos);
@@ -191,7 +184,7 @@ TEST_F(ProxyDialog, APasswordNoStoreTakesLastsForThisRunAndIsNeverWritten)
     std::wstring sShown;
     Run([&](CDlgProxy* p) {
         sShown = p->m_pPassword->GetValue().ToStdWstring();
-        Press(p, wxID_CANCEL);
+        qtest::PressButton(p, wxID_CANCEL);
     });
     EXPECT_EQ(sShown, L"pw-nowhere");
 }
@@ -203,7 +196,7 @@ TEST_F(ProxyDialog, WithoutASettingsFileTheFieldsAreEmptyAndOkStoresNothing)
     Run([&](CDlgProxy* p) {
         sProxy = p->m_pProxy->GetValue().ToStdWstring();
         p->m_pPassword->SetValue("pw-without-file");
-        Press(p, wxID_OK);
+        qtest::PressButton(p, wxID_OK);
     });
     EXPECT_EQ(sProxy, L"");
     std::wstring s;

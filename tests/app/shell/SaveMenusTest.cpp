@@ -5,6 +5,7 @@
 #include "vkDocFixture.h"
 #include "vkExportFixture.h"
 #include "vkFrameFixture.h"
+#include "vkPressButton.h"
 
 #include "options/DlgExportOptions.h"
 #include "export/vkExportHTML.h"
@@ -95,14 +96,6 @@ protected:
                 return i;
         return -1;
     }
-    void Press(wxDialog* p, int nID)
-    {
-        wxWindow* pButton = p->FindWindow(nID);
-        ASSERT_NE(pButton, nullptr);
-        wxCommandEvent event(wxEVT_BUTTON, nID);
-        event.SetEventObject(pButton);
-        pButton->GetEventHandler()->ProcessEvent(event);
-    }
 
     std::vector<std::wstring> m_asMessages;
     std::vector<std::wstring> m_asFiles;
@@ -136,7 +129,7 @@ TEST_F(SaveMenus, NewEntryTypedDeletionSaveCloseAndReopenFromTheRecentList)
         qtest::PumpEvents(50);
         sim.Text("damson");
         bTyped = qtest::PumpUntil([&] { return pBox->GetValue() == "damson"; });
-        Press(pDialog, wxID_OK);
+        qtest::PressButton(pDialog, wxID_OK);
     });
     Menu(26077);
     tPromptSetDialogDriver(nullptr);
@@ -202,7 +195,7 @@ TEST_F(SaveMenus, ExportToHtmlAndRtfThroughTheOptionsDialog)
                 return;
             ++nDialogs;
             bNote = pOptions->m_pNote != nullptr;
-            Press(pDialog, wxID_OK);
+            qtest::PressButton(pDialog, wxID_OK);
         });
         const std::string sOut = m_sDir + r.sFile;
         m_asFiles.assign(1, wxString::FromUTF8(sOut).ToStdWstring());
