@@ -1,4 +1,4 @@
-// Test main: gives each test process its own HOME and XDG folders, the
+// Test main: gives each test process its own HOME, XDG and temporary folders, the
 // process locale, no proxy from the environment, and a running wx GUI when
 // a display is there.
 #include "vkTestSupport.h"
@@ -9,6 +9,7 @@
 #include <wx/init.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <clocale>
@@ -42,6 +43,12 @@ void tSetupFolders()
     setenv("XDG_CONFIG_HOME", (r + "/.config").c_str(), 1);
     setenv("XDG_DATA_HOME", (r + "/.local/share").c_str(), 1);
     setenv("XDG_CACHE_HOME", (r + "/.cache").c_str(), 1);
+    // The private temporary folder lies below these; shared by all test
+    // processes, one process's report files would show up in another's.
+    const std::string sRuntime = r + "/run";
+    mkdir(sRuntime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", sRuntime.c_str(), 1);
+    setenv("TMPDIR", r.c_str(), 1);
 }
 
 // Requests to the tests' loopback peers must not go to a proxy that the
