@@ -9,6 +9,7 @@
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
 #include "model/vkEvent.h"
+#include "options/vkCheckList.h"
 
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
@@ -17,7 +18,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
-#include <wx/checklst.h>
 #include <wx/frame.h>
 
 #include <string>
