@@ -152,6 +152,11 @@ TEST_F(FieldList, RowsFollowTheOwnersLayout)
     EXPECT_EQ(f.pEntryElement, p->m_aItems[1].pElement);
     EXPECT_EQ(tsFieldListItem::KIND_ATTRIBUTE, p->m_aItems[5].nKind);
     EXPECT_EQ(f.pPOS, p->m_aItems[5].pAttribute);
+    // The owners reach the check list by its identifier and its name.
+    EXPECT_EQ(ID_FIELDLIST_CHECKLIST, p->m_pCheckList->GetId());
+    p->m_Tooltips[L"checklist_fields"] = L"The fields searched";
+    tApplyControlTooltipsByName(p->m_ControlMap, p->m_Tooltips);
+    EXPECT_EQ(L"The fields searched", p->m_pCheckList->GetToolTipText().ToStdWstring());
 }
 
 TEST_F(FieldList, AStructureOnlySchemaGivesAnEmptyListWhoseButtonsStillFire)
