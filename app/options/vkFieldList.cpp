@@ -8,13 +8,12 @@
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkStyleSetHelpers.h"
+#include "options/vkCheckList.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/checklst.h>
 #include <wx/sizer.h>
 #include <wx/thread.h>
-#include <wx/wupdlock.h>
 
 #include <set>
 
@@ -43,7 +42,7 @@ CFieldList::CFieldList(tcDocument* pDoc, bool bDocumentTextRow, bool bElementRow
       m_bDocumentTextRow(bDocumentTextRow), m_bElementRows(bElementRows), m_bElementTextRows(bElementTextRows)
 {
     wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
-    m_pCheckList = new wxCheckListBox(this, ID_FIELDLIST_CHECKLIST);
+    m_pCheckList = new CCheckList(this, ID_FIELDLIST_CHECKLIST);
     pSizer->Add(m_pCheckList, 1, wxEXPAND);
     pSizer->Add(new wxButton(this, ID_FIELDLIST_ALL, tLocText("SEARCH_FIELDS_ALL")), 0, wxEXPAND);
     pSizer->Add(new wxButton(this, ID_FIELDLIST_NONE, tLocText("SEARCH_FIELDS_NONE")), 0, wxEXPAND);
@@ -83,10 +82,7 @@ void CFieldList::RebuildList()
 {
     if (!m_pCheckList)
         return;
-    // Thousands of rows: one repaint for the whole fill.
-    wxWindowUpdateLocker freeze(m_pCheckList);
     m_aItems.clear();
-    m_pCheckList->Clear();
     std::vector<std::wstring> asLabels;
     const std::wstring sText = tLocText("TEXTNODE");
     auto fAdd = [&](int nKind, tcElement* pElement, tcAttribute* pAttribute, const std::wstring& sLabel) {
@@ -124,13 +120,7 @@ void CFieldList::RebuildList()
             fAdd(tsFieldListItem::KIND_ATTRIBUTE, pElement, pAttribute, sLabel);
         }
     }
-    wxArrayString aLabels;
-    for (const std::wstring& s : asLabels)
-        aLabels.Add(s);
-    if (!aLabels.empty())
-        m_pCheckList->Append(aLabels);
-    for (unsigned n = 0; n < m_pCheckList->GetCount(); ++n)
-        m_pCheckList->Check(n, true);
+    m_pCheckList->Set(std::move(asLabels), true);
 }
 
 void CFieldList::SetTick(size_t nRow, bool bTick)

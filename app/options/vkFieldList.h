@@ -18,7 +18,7 @@
 class tcAttribute;
 class tcDocument;
 class tcElement;
-class wxCheckListBox;
+class CCheckList;
 
 // Window identifiers of the list's controls.
 enum
@@ -76,7 +76,7 @@ public:
     bool m_bDocumentTextRow;
     bool m_bElementRows;
     bool m_bElementTextRows;
-    wxCheckListBox* m_pCheckList = nullptr;
+    CCheckList* m_pCheckList = nullptr;
     // The check list is registered as "checklist_fields".
     tcUIControlMap m_ControlMap;
     // Tooltips by control name, filled and applied by the owner.

@@ -11,6 +11,7 @@
 #include "languages/vkLanguageDatabase.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
+#include "options/vkCheckList.h"
 #include "options/vkFieldList.h"
 #include "options/vkPanelLangSelector.h"
 #include "vkBenchGui.h"
@@ -132,20 +133,27 @@ void BenchFieldList(wxFrame* pFrame)
     });
     std::printf("field list: %zu rows (%zu label characters per build)\n", nRows, nChars / 5);
     {
-        // Where the fill's time goes: the toolkit's list calls one by one.
-        wxCheckListBox* pCheck = pList->m_pCheckList;
+        // For comparison: the same rows in the toolkit's own check list,
+        // where every row and every tick is a call into the toolkit.
         wxArrayString aLabels;
-        for (unsigned n = 0; n < pCheck->GetCount(); ++n)
-            aLabels.Add(pCheck->GetString(n));
-        pCheck->Freeze();
-        const double dClear = qbench::tTimeMs([&] { pCheck->Clear(); });
-        const double dAppend = qbench::tTimeMs([&] { pCheck->Append(aLabels); });
-        const double dCheck = qbench::tTimeMs([&] {
-            for (unsigned n = 0; n < pCheck->GetCount(); ++n)
-                pCheck->Check(n, true);
+        for (unsigned n = 0; n < pList->m_pCheckList->GetCount(); ++n)
+            aLabels.Add(pList->m_pCheckList->GetString(n));
+        auto* pNative = new wxCheckListBox(pFrame, wxID_ANY);
+        pFrame->GetSizer()->Add(pNative, 1, wxEXPAND);
+        pFrame->Layout();
+        const double dNative = qbench::tBestMs(3, [&] {
+            pNative->Freeze();
+            pNative->Clear();
+            pNative->Append(aLabels);
+            for (unsigned n = 0; n < pNative->GetCount(); ++n)
+                pNative->Check(n, true);
+            pNative->Thaw();
+            wxTheApp->ProcessPendingEvents();
         });
-        pCheck->Thaw();
-        std::printf("field list fill: clear %.2f ms, append %.2f ms, tick %.2f ms\n", dClear, dAppend, dCheck);
+        std::printf("field list: the toolkit's check list fills the same rows in %.2f ms (ratio %.2f)\n", dNative,
+                    dLabels > 0 ? dNative / dLabels : 0.0);
+        pNative->Destroy();
+        wxTheApp->ProcessIdle();
     }
     Report("RebuildList", dRebuild, "row labels alone", dLabels, 100, 3);
     pList->Destroy();

@@ -7,6 +7,7 @@
 
 #include "commands/vkController.h"
 #include "commands/vkInterfaceController.h"
+#include "options/vkCheckList.h"
 #include "options/vkExportPanel.h"
 #include "options/vkFieldList.h"
 #include "foundation/vkGUID.h"

@@ -9,17 +9,21 @@
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
 #include "model/vkEvent.h"
+#include "options/vkCheckList.h"
 
+#include "vkDisplayInputLock.h"
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkSchemaBuild.h"
+#include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
-#include <wx/checklst.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +152,11 @@ TEST_F(FieldList, RowsFollowTheOwnersLayout)
     EXPECT_EQ(f.pEntryElement, p->m_aItems[1].pElement);
     EXPECT_EQ(tsFieldListItem::KIND_ATTRIBUTE, p->m_aItems[5].nKind);
     EXPECT_EQ(f.pPOS, p->m_aItems[5].pAttribute);
+    // The owners reach the check list by its identifier and its name.
+    EXPECT_EQ(ID_FIELDLIST_CHECKLIST, p->m_pCheckList->GetId());
+    p->m_Tooltips[L"checklist_fields"] = L"The fields searched";
+    tApplyControlTooltipsByName(p->m_ControlMap, p->m_Tooltips);
+    EXPECT_EQ(L"The fields searched", p->m_pCheckList->GetToolTipText().ToStdWstring());
 }
 
 TEST_F(FieldList, AStructureOnlySchemaGivesAnEmptyListWhoseButtonsStillFire)
@@ -189,6 +198,100 @@ TEST_F(FieldList, TickingAnAttributeTicksItsElementAgainOnlyWithElementRows)
     Toggle(q, 5, false);
     Toggle(q, 5, true);
     EXPECT_EQ("1011111111", Ticks(q)) << "without element rows nothing else changes";
+}
+
+TEST_F(FieldList, TheUsersClickOnABoxAndSpaceOnTheCurrentRowToggleIt)
+{
+    // Apart from the other tests' windows, which would take the clicks.
+    m_pFrame->SetSize(620, 60, 360, 480);
+    CFieldList* p = Make(true, false);
+    CCheckList* pList = p->m_pCheckList;
+    tcDisplayInputLock input;
+    ASSERT_TRUE(qtest::PumpUntil([&] { return pList->IsShownOnScreen(); }));
+    m_pFrame->Raise();
+    qtest::PumpEvents(200);
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sDir) + "/fieldlist.png").c_str());
+    enum
+    {
+        BOX,
+        LABEL,
+        SPACE,
+        UP
+    };
+    struct
+    {
+        int nAction;
+        unsigned nRow;
+        const char* sTicks;
+        int nChanged;
+    } aSteps[] = {
+        {BOX, 1, "1011111111", 1},
+        {BOX, 5, "1011101111", 2},
+        // The element row is ticked again.
+        {BOX, 5, "1111111111", 3},
+        // A click beside the box selects the row and leaves its tick.
+        {LABEL, 9, "1111111111", 3},
+        {SPACE, 9, "1111111110", 4},
+        {UP, 8, "1111111110", 4},
+        {SPACE, 8, "1111111100", 5},
+    };
+    wxUIActionSimulator sim;
+    for (const auto& c : aSteps)
+    {
+        const wxRect rectBox = pList->GetBoxRect(c.nRow);
+        ASSERT_FALSE(rectBox.IsEmpty()) << "row " << c.nRow << " is in view";
+        const wxPoint pointBox(rectBox.x + rectBox.width / 2, rectBox.y + rectBox.height / 2);
+        switch (c.nAction)
+        {
+        case BOX:
+        case LABEL:
+            sim.MouseMove(pList->ClientToScreen(c.nAction == BOX ? pointBox : pointBox + wxPoint(60, 0)));
+            qtest::PumpEvents(30);
+            sim.MouseClick();
+            break;
+        case SPACE:
+            ASSERT_EQ(pList, wxWindow::FindFocus()) << "the click gave the list the focus";
+            sim.Char(WXK_SPACE);
+            break;
+        case UP:
+            sim.Char(WXK_UP);
+            break;
+        }
+        EXPECT_TRUE(qtest::PumpUntil(
+            [&] { return m_nChanged == c.nChanged && pList->GetSelection() == static_cast<int>(c.nRow); }, 5000))
+            << "step at row " << c.nRow << ": " << m_nChanged << " changes, row " << pList->GetSelection()
+            << " selected";
+        qtest::PumpEvents(30);
+        EXPECT_EQ(c.sTicks, Ticks(p)) << "row " << c.nRow;
+        EXPECT_EQ(c.nChanged, m_nChanged) << "row " << c.nRow;
+    }
+}
+
+TEST_F(FieldList, TheCheckListKeepsItsRowsAndTellsOnlyOfTheUsersToggles)
+{
+    CCheckList* pList = new CCheckList(m_pFrame, ID_FIELDLIST_CHECKLIST);
+    int nEvents = 0;
+    pList->Bind(wxEVT_CHECKLISTBOX, [&](wxCommandEvent&) { ++nEvents; });
+    pList->Set({L"one", L"  two", L"three"}, true);
+    pList->SetSelection(2);
+    pList->Check(1, false);
+    pList->Check(7, false);
+    EXPECT_EQ(3u, pList->GetCount());
+    EXPECT_EQ(L"  two", pList->GetString(1).ToStdWstring());
+    EXPECT_EQ(L"", pList->GetString(3).ToStdWstring());
+    EXPECT_TRUE(pList->IsChecked(0));
+    EXPECT_FALSE(pList->IsChecked(1));
+    EXPECT_FALSE(pList->IsChecked(3)) << "beyond the last row";
+    EXPECT_EQ(0, nEvents) << "Check sends nothing";
+    pList->Set({L"four"}, false);
+    EXPECT_EQ(1u, pList->GetCount());
+    EXPECT_FALSE(pList->IsChecked(0));
+    EXPECT_EQ(wxNOT_FOUND, pList->GetSelection()) << "new rows, nothing selected";
+    pList->Clear();
+    EXPECT_EQ(0u, pList->GetCount());
+    EXPECT_EQ(0u, pList->GetItemCount());
+    pList->Destroy();
 }
 
 TEST_F(FieldList, AllAndNoneTickEveryRowAndFireOnce)
