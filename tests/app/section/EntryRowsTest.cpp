@@ -9,9 +9,12 @@
 
 #include "export/vkSortedEntry.h"
 #include "filters/vkFilter.h"
+#include "filters/vkFilterElement.h"
 #include "languages/vkSort.h"
 #include "model/vkDTD.h"
 #include "model/vkTextNode.h"
+#include "panels/Section_Filter.h"
+#include "panels/vkSpecialFilters.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
@@ -137,6 +140,52 @@ TEST(EntryRows, FilteredListCountsMatchesOnlyWhenAsked)
         EXPECT_EQ(Lemmas(rows.m_apRows), (std::vector<std::wstring>{L"bank", L"bank"}));
         EXPECT_EQ(rows.m_nListEntries, 2);
         EXPECT_EQ(rows.m_nFilterMatches, bCount ? 4 : 0);
+    }
+}
+
+TEST(EntryRows, EachCombinationOfThePanelShowsItsEntriesAndCountsEveryMark)
+{
+    // apple: a sense with one text and a References node; bank 1: a sense
+    // with one text; bank 2 and cherry: neither.
+    tcExportFixture f;
+    tcFilterElement senses;
+    senses.m_pElement = f.pSenseElement;
+    tcFilterHasOneTextChild oneText;
+    tcFilterElement refs;
+    refs.m_pElement = f.pRefsElement;
+    struct tsCase
+    {
+        int nMode;
+        std::vector<tcFilter*> aConditions;
+        std::vector<std::wstring> aRows;
+        int nMatches;
+    };
+    const tsCase aCases[] = {
+        {1, {&senses, &oneText, &refs}, {L"apple", L"bank"}, 5},
+        {2, {&senses, &oneText, &refs}, {L"apple"}, 3},
+        {3, {&senses, &oneText, &refs}, {}, 0},
+        {3, {&senses, &oneText}, {L"apple", L"bank"}, 2},
+        {3, {&oneText, &senses, &oneText}, {L"apple", L"bank"}, 2},
+    };
+    for (const tsCase& c : aCases)
+    {
+        tsSpecialFilters state;
+        state.apInclude = c.aConditions;
+        state.nIncludeMode = c.nMode;
+        std::vector<tcFilter*> apToDelete;
+        tcFilter* pFilter = BuildFilterTree(state, apToDelete);
+        tsEntryRowsInput in = Input(f, nullptr, pFilter);
+        in.bCountMatches = true;
+        // Twice: what one build leaves behind must not reach the next.
+        for (int nBuild = 0; nBuild < 2; ++nBuild)
+        {
+            tcEntryRows rows = tBuildEntryRows(in);
+            EXPECT_EQ(Lemmas(rows.m_apRows), c.aRows) << c.nMode << " " << c.aConditions.size();
+            EXPECT_EQ(rows.m_nListEntries, static_cast<int>(c.aRows.size())) << c.nMode;
+            EXPECT_EQ(rows.m_nFilterMatches, c.nMatches) << c.nMode << " " << c.aConditions.size();
+        }
+        for (tcFilter* p : apToDelete)
+            delete p;
     }
 }
 

@@ -212,6 +212,53 @@ TEST(LogicalFilter, NodeIntersectionMarksTheNodesAllOperandsMarked)
     }
 }
 
+TEST(LogicalFilter, NodeIntersectionsInsideIntersectionsKeepTheirOwnWorkingSets)
+{
+    qfilter::tcFilterFixture f;
+    tcNode* P = f.pSense1;
+    tcNode* Q = f.pTE1;
+    tcNode* R = f.pTE2;
+    tcStubFilter pq(true), qr(true), pqr(true), none(false);
+    pq.Mark(P);
+    pq.Mark(Q);
+    qr.Mark(Q);
+    qr.Mark(R);
+    pqr.Mark(P);
+    pqr.Mark(Q);
+    pqr.Mark(R);
+    none.Mark(P);
+    tcFilterNodeIntersection innerQ(&pq, &qr);
+    tcFilterNodeIntersection innerNone(&pqr, &none);
+    tcFilterOr orOfInner(&innerQ, &pq);
+    struct tsCase
+    {
+        const char* sWhat;
+        std::vector<tcFilter*> aOperands;
+        bool bPass;
+        std::vector<tcNode*> aMarked;
+    };
+    const tsCase aCases[] = {
+        {"inner first", {&innerQ, &pqr}, true, {Q}},
+        {"inner last", {&pqr, &innerQ}, true, {Q}},
+        {"inner between", {&pqr, &innerQ, &qr}, true, {Q}},
+        {"failing inner last", {&pqr, &innerNone}, false, {}},
+        {"inner under a disjunction", {&orOfInner, &qr}, true, {Q}},
+        {"flat after nested", {&pqr, &qr}, true, {Q, R}},
+    };
+    for (const tsCase& c : aCases)
+    {
+        tcFilterNodeIntersection outer(&c.aOperands);
+        // Each twice: nothing of one call may reach the next.
+        for (int n = 0; n < 2; ++n)
+        {
+            EXPECT_EQ(outer.Pass(f.pEntry, nullptr), c.bPass) << c.sWhat;
+            std::vector<tsHighlight> h;
+            EXPECT_EQ(outer.Pass(f.pEntry, &h), c.bPass) << c.sWhat;
+            EXPECT_EQ(MarkedNodes(h), c.aMarked) << c.sWhat;
+        }
+    }
+}
+
 TEST(LogicalFilter, RequiresLoadedEntriesWhenAnyOperandDoes)
 {
     tcStubFilter light(true), heavy(true);
