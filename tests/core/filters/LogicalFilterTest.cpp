@@ -1,10 +1,12 @@
 #include "FilterTestSupport.h"
 
 #include "filters/vkFilterLogical.h"
+#include "filters/vkFilterNode.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <tuple>
 
@@ -257,6 +259,48 @@ TEST(LogicalFilter, NodeIntersectionsInsideIntersectionsKeepTheirOwnWorkingSets)
             EXPECT_EQ(MarkedNodes(h), c.aMarked) << c.sWhat;
         }
     }
+}
+
+TEST(LogicalFilter, CountingAnswersAsMarkingAndCountsEveryRecordMarkingAppends)
+{
+    qfilter::tcFilterFixture f;
+    tcStubFilter passTwo(true), failOne(false), passNone(true), failNone(false);
+    passTwo.Mark(f.pTE1);
+    passTwo.Mark(f.pSense2, f.pLemma);
+    failOne.Mark(f.pTE2);
+    tcFilterText texts;
+    std::vector<tcFilter*> aNone;
+    std::vector<tcFilter*> aWithNull = {&passTwo, nullptr};
+    tcFilterOr orAll(&passTwo, &failOne);
+    tcFilterOr orNoneMarking(&failOne, &failNone);
+    tcFilterOr orEmpty(&aNone);
+    tcFilterOr orWithNull(&aWithNull);
+    tcFilterAnd andAll(&passTwo, &passNone);
+    tcFilterAnd andFailsLate(&passTwo, &failOne);
+    tcFilterAnd andEmpty(&aNone);
+    tcFilterAnd andWithNull(&aWithNull);
+    tcFilterNot notPassing(&failOne);
+    tcFilterNot notFailing(&passTwo);
+    tcFilterNot notEmpty;
+    tcFilterNodeIntersection inter(&passTwo, &passTwo);
+    tcFilterOr orOfAnds(&andFailsLate, &andAll);
+    tcFilterAnd andOfOrs(&orNoneMarking, &orAll);
+    tcFilterOr orOfNodes(&texts, &orAll);
+    tcFilter* aFilters[] = {&orAll,       &orNoneMarking, &orEmpty,    &orWithNull, &andAll,   &andFailsLate,
+                            &andEmpty,    &andWithNull,   &notPassing, &notFailing, &notEmpty, &inter,
+                            &orOfAnds,    &andOfOrs,      &orOfNodes,  &texts};
+    tcNode* aNodes[] = {f.pEntry, f.pSense1, f.pTE1, f.pText, f.pSense2, nullptr};
+    for (size_t i = 0; i < std::size(aFilters); ++i)
+        for (tcNode* pNode : aNodes)
+        {
+            std::vector<tsHighlight> h;
+            const bool bMarked = aFilters[i]->Pass(pNode, &h);
+            std::vector<tsHighlight> aScratch(1);
+            int nMarks = 7;
+            EXPECT_EQ(aFilters[i]->CountMarks(pNode, nMarks, aScratch), bMarked) << i;
+            EXPECT_EQ(nMarks, 7 + static_cast<int>(h.size())) << i;
+            EXPECT_EQ(aScratch.size(), 1u) << i;
+        }
 }
 
 TEST(LogicalFilter, RequiresLoadedEntriesWhenAnyOperandDoes)
