@@ -12,6 +12,7 @@
 #include "filters/vkFilterElement.h"
 #include "languages/vkSort.h"
 #include "model/vkDTD.h"
+#include "model/vkLanguage.h"
 #include "model/vkTextNode.h"
 #include "panels/Section_Filter.h"
 #include "panels/vkSpecialFilters.h"
@@ -187,6 +188,45 @@ TEST(EntryRows, EachCombinationOfThePanelShowsItsEntriesAndCountsEveryMark)
         for (tcFilter* p : apToDelete)
             delete p;
     }
+}
+
+TEST(EntryRows, EveryConditionOfTheCatalogueCountsTheMarksItMakes)
+{
+    qtest::tsExportFixtureOptions o;
+    o.bEntries = false;
+    tcExportFixture f(o);
+    qtest::tsCheckFixture c;
+    qtest::BuildCheckFixture(f, c);
+    tsSpecialFilters state;
+    std::vector<tsFilterCondition> aConditions;
+    tBuildFilterCatalogue(&f.doc, tsFilterCatalogueFolders(), state, aConditions);
+    ASSERT_GT(aConditions.size(), 20u);
+    // Each condition walks both sections twice, marking and then counting;
+    // filters that keep counts between entries restart at a first entry.
+    for (const tsFilterCondition& cond : aConditions)
+    {
+        std::vector<std::pair<bool, size_t>> aMarked;
+        std::vector<std::pair<bool, size_t>> aCounted;
+        for (tcLanguage* pSection : {f.pSection1, f.pSection2})
+            for (int i = 0; i < pSection->GetNumEntries(); ++i)
+            {
+                std::vector<tsHighlight> h;
+                const bool bPass = cond.pFilter->Pass(pSection->GetEntry(i), &h);
+                aMarked.emplace_back(bPass, h.size());
+            }
+        std::vector<tsHighlight> aScratch;
+        for (tcLanguage* pSection : {f.pSection1, f.pSection2})
+            for (int i = 0; i < pSection->GetNumEntries(); ++i)
+            {
+                int nMarks = 0;
+                const bool bPass = cond.pFilter->CountMarks(pSection->GetEntry(i), nMarks, aScratch);
+                aCounted.emplace_back(bPass, static_cast<size_t>(nMarks));
+            }
+        EXPECT_EQ(aCounted, aMarked) << wxString(cond.pFilter->GetFilterString()).ToStdString();
+        EXPECT_TRUE(aScratch.empty());
+    }
+    for (tsFilterCondition& cond : aConditions)
+        delete cond.pFilter;
 }
 
 TEST(EntryRows, EntryOutsideTheFilterIsAddedAtItsSortedPlace)
