@@ -107,6 +107,10 @@ bool tcFilterTrue::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights)
 {
     return !pNode || tcFilterPanelNode::Pass(pNode, pHighlights);
 }
+bool tcFilterTrue::CountMarks(tcNode* pNode, int& nMarks, std::vector<tsHighlight>& aScratch)
+{
+    return !pNode || tcFilterPanelNode::CountMarks(pNode, nMarks, aScratch);
+}
 bool tcFilterTrue::NodeMatch(tcNode*) { return true; }
 std::wstring tcFilterTrue::GetFilterString() { return L"[true][match every node]"; }
 

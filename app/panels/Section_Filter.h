@@ -100,6 +100,7 @@ class tcFilterTrue : public tcFilterPanelNode
 {
 public:
     bool Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights) override;
+    bool CountMarks(tcNode* pNode, int& nMarks, std::vector<tsHighlight>& aScratch) override;
     bool NodeMatch(tcNode* pNode) override;
     std::wstring GetFilterString() override;
 };

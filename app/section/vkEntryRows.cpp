@@ -200,7 +200,7 @@ void tBuildOrdinaryRows(const tsEntryRowsInput& in, tcEntryRows& rows)
     rows.m_apRows.reserve(static_cast<size_t>(nEntries));
     tcAttribute* pSortBy = in.pSortBy;
     tcElement* pOwner = pSortBy ? pSortBy->GetOwnerElement() : nullptr;
-    std::vector<tsHighlight> aHighlights;
+    std::vector<tsHighlight> aScratch;
     std::vector<tcNode*> apNodes;
     // The lemma-sign definition of the last element type seen; entries
     // nearly always share one.
@@ -215,12 +215,15 @@ void tBuildOrdinaryRows(const tsEntryRowsInput& in, tcEntryRows& rows)
             continue;
         if (in.pFilter)
         {
-            aHighlights.clear();
-            if (!in.pFilter->Pass(pEntry, in.bCountMatches ? &aHighlights : nullptr))
+            // Only the number of marks is kept: the filter counts them
+            // without making the records where it can.
+            int nMarks = 0;
+            if (in.bCountMatches ? !in.pFilter->CountMarks(pEntry, nMarks, aScratch)
+                                 : !in.pFilter->Pass(pEntry, nullptr))
                 continue;
+            if (in.bCountMatches)
+                rows.m_nFilterMatches += nMarks;
         }
-        if (in.bCountMatches)
-            rows.m_nFilterMatches += static_cast<int>(aHighlights.size());
         ++rows.m_nListEntries;
         if (pOwner)
         {

@@ -15,6 +15,15 @@ bool tcFilter::Pass(tcNode*, std::vector<tsHighlight>*)
     return true;
 }
 
+bool tcFilter::CountMarks(tcNode* pNode, int& nMarks, std::vector<tsHighlight>& aScratch)
+{
+    const size_t nBefore = aScratch.size();
+    const bool bPass = Pass(pNode, &aScratch);
+    nMarks += static_cast<int>(aScratch.size() - nBefore);
+    aScratch.erase(aScratch.begin() + static_cast<std::ptrdiff_t>(nBefore), aScratch.end());
+    return bPass;
+}
+
 std::wstring tcFilter::GetFilterString()
 {
     return L"-";

@@ -73,6 +73,12 @@ public:
     // removes) its highlights; without one it may stop at the first reason.
     // The base passes every node and marks nothing.
     virtual bool Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights);
+    // Answers as Pass with a vector does and adds to nMarks the number of
+    // highlights that Pass would append, for callers that only count them.
+    // aScratch is working room for the call, left as long as it was. The
+    // base asks Pass with aScratch; filters that can count without making
+    // the records override it.
+    virtual bool CountMarks(tcNode* pNode, int& nMarks, std::vector<tsHighlight>& aScratch);
     // The text shown for the filter in the filter panel and the HTML tree.
     virtual std::wstring GetFilterString();
     // True when Pass needs the entry's content loaded.

@@ -89,6 +89,18 @@ bool tcFilterAnd::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights)
     return true;
 }
 
+bool tcFilterAnd::CountMarks(tcNode* pNode, int& nMarks, std::vector<tsHighlight>& aScratch)
+{
+    // As Pass: the operands before a failure still count (sorting changes
+    // no count).
+    if (m_apFilters.empty())
+        return false;
+    for (tcFilter* p : m_apFilters)
+        if (!p || !p->CountMarks(pNode, nMarks, aScratch))
+            return false;
+    return true;
+}
+
 std::wstring tcFilterAnd::GetFilterString()
 {
     return L"AND";
@@ -156,6 +168,16 @@ bool tcFilterOr::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights)
     return bAny;
 }
 
+bool tcFilterOr::CountMarks(tcNode* pNode, int& nMarks, std::vector<tsHighlight>& aScratch)
+{
+    // As Pass with a vector: every operand is asked and counts.
+    bool bAny = false;
+    for (tcFilter* p : m_apFilters)
+        if (p && p->CountMarks(pNode, nMarks, aScratch))
+            bAny = true;
+    return bAny;
+}
+
 std::wstring tcFilterOr::GetFilterString()
 {
     return L"OR";
@@ -220,6 +242,11 @@ bool tcFilterNot::Pass(tcNode* pNode, std::vector<tsHighlight>*)
 {
     tcFilter* p = GetFilter();
     return !p || !p->Pass(pNode, nullptr);
+}
+
+bool tcFilterNot::CountMarks(tcNode* pNode, int&, std::vector<tsHighlight>&)
+{
+    return Pass(pNode, nullptr);
 }
 
 std::wstring tcFilterNot::GetFilterString()

@@ -13,6 +13,7 @@ public:
 
     const _tGUID& GetFilterTypeGUID() const override;
     bool Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights) override;
+    bool CountMarks(tcNode* pNode, int& nMarks, std::vector<tsHighlight>& aScratch) override;
     std::wstring GetFilterString() override;
     bool RequiresLoadedEntries() override;
     // Flattens conjunctions in the last position into this one.
@@ -30,6 +31,7 @@ public:
 
     const _tGUID& GetFilterTypeGUID() const override;
     bool Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights) override;
+    bool CountMarks(tcNode* pNode, int& nMarks, std::vector<tsHighlight>& aScratch) override;
     std::wstring GetFilterString() override;
     bool RequiresLoadedEntries() override;
     // Flattens disjunctions in the first and last positions into this one.
@@ -52,6 +54,7 @@ public:
 
     const _tGUID& GetFilterTypeGUID() const override;
     bool Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights) override;
+    bool CountMarks(tcNode* pNode, int& nMarks, std::vector<tsHighlight>& aScratch) override;
     std::wstring GetFilterString() override;
     bool RequiresLoadedEntries() override;
     void CalcAllPasses(std::set<int>& aAllEntries) override;

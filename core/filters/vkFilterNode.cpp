@@ -108,6 +108,20 @@ bool tcFilterNode::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights)
     return tFilterPassNodeOrChildren(this, pNode, pHighlights, NodeMatch(pNode));
 }
 
+bool tcFilterNode::CountMarks(tcNode* pNode, int& nMarks, std::vector<tsHighlight>& aScratch)
+{
+    if (!pNode)
+        return false;
+    const bool bMatch = NodeMatch(pNode);
+    if (bMatch)
+        ++nMarks;
+    bool bAny = false;
+    for (tcNode* pChild : pNode->GetChildren())
+        if (pChild && CountMarks(pChild, nMarks, aScratch))
+            bAny = true;
+    return bAny || bMatch;
+}
+
 bool tcFilterNode::NodeMatch(tcNode*)
 {
     return false;

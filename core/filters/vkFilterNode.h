@@ -60,6 +60,9 @@ public:
     // With a vector every node of the subtree is visited, so that the vector
     // collects every match; without one the first match answers.
     bool Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights) override;
+    // The same walk, counting the matches instead of marking them. A class
+    // that overrides Pass overrides this to match.
+    bool CountMarks(tcNode* pNode, int& nMarks, std::vector<tsHighlight>& aScratch) override;
     // Whether the node itself matches; the base matches nothing.
     virtual bool NodeMatch(tcNode* pNode);
 };

@@ -3,8 +3,8 @@
 // combined by "any of", "all of" and "all on the same node", against a bare
 // loop calling the same combined filter's Pass on every entry in the same
 // run (target 1.3x and under 0.5 s each), and against the same loop
-// collecting the filter's marks as the entry-list rebuild does to count
-// matches; (b) the condition catalogue
+// counting the filter's marks as the entry-list rebuild does, with the time
+// of the reference-cache rebuild it also runs; (b) the condition catalogue
 // rebuilt for a schema of 300 elements with 15 attributes each and 50 lists
 // of 100 items, both panel lists filled (target under 500 ms), with its
 // ratio to building the conditions alone printed.
@@ -89,6 +89,7 @@ int main(int argc, char** argv)
             double dApply = 1e300;
             double dLoop = 1e300;
             double dLoopMarks = 1e300;
+            double dRefCache = 1e300;
             long nRows = 0;
             long nPassed = 0;
             for (int nRun = 0; nRun < 3; ++nRun)
@@ -104,21 +105,24 @@ int main(int argc, char** argv)
                                          nPassed += pFilter->Pass(pSection->GetEntry(i), nullptr) ? 1 : 0;
                                  }));
                 // The list rebuild also counts the filter's marks per entry.
-                std::vector<tsHighlight> aMarks;
+                std::vector<tsHighlight> aScratch;
                 dLoopMarks = std::min(dLoopMarks, tTimeMs([&] {
                                           for (int i = 0; i < pSection->GetNumEntries(); ++i)
                                           {
-                                              aMarks.clear();
-                                              g_nSink = g_nSink + (pFilter->Pass(pSection->GetEntry(i), &aMarks) ? 1 : 0);
+                                              int nMarks = 0;
+                                              if (pFilter->CountMarks(pSection->GetEntry(i), nMarks, aScratch))
+                                                  g_nSink = g_nSink + nMarks;
                                           }
                                       }));
                 for (tcFilter* f : apToDelete)
                     delete f;
+                dRefCache = std::min(dRefCache, tTimeMs([&] { pSection->RebuildRefCache(true); }));
             }
             g_nSink = g_nSink + nPassed;
             Report(asModes[nMode], dApply, dLoop, 1.3, 500);
-            Report("    against the loop collecting marks", dApply, dLoopMarks, 1.3, 500);
-            std::printf("    %ld rows shown, %ld entries pass\n", nRows, nPassed);
+            Report("    against the loop counting marks", dApply, dLoopMarks, 1.3, 500);
+            std::printf("    %ld rows shown, %ld entries pass; the forced reference-cache rebuild it includes: %.1f ms\n",
+                        nRows, nPassed, dRefCache);
         }
         p->UnapplyFilter();
         tRemoveWQWindow(p);

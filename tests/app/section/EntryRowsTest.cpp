@@ -9,9 +9,13 @@
 
 #include "export/vkSortedEntry.h"
 #include "filters/vkFilter.h"
+#include "filters/vkFilterElement.h"
 #include "languages/vkSort.h"
 #include "model/vkDTD.h"
+#include "model/vkLanguage.h"
 #include "model/vkTextNode.h"
+#include "panels/Section_Filter.h"
+#include "panels/vkSpecialFilters.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
@@ -138,6 +142,91 @@ TEST(EntryRows, FilteredListCountsMatchesOnlyWhenAsked)
         EXPECT_EQ(rows.m_nListEntries, 2);
         EXPECT_EQ(rows.m_nFilterMatches, bCount ? 4 : 0);
     }
+}
+
+TEST(EntryRows, EachCombinationOfThePanelShowsItsEntriesAndCountsEveryMark)
+{
+    // apple: a sense with one text and a References node; bank 1: a sense
+    // with one text; bank 2 and cherry: neither.
+    tcExportFixture f;
+    tcFilterElement senses;
+    senses.m_pElement = f.pSenseElement;
+    tcFilterHasOneTextChild oneText;
+    tcFilterElement refs;
+    refs.m_pElement = f.pRefsElement;
+    struct tsCase
+    {
+        int nMode;
+        std::vector<tcFilter*> aConditions;
+        std::vector<std::wstring> aRows;
+        int nMatches;
+    };
+    const tsCase aCases[] = {
+        {1, {&senses, &oneText, &refs}, {L"apple", L"bank"}, 5},
+        {2, {&senses, &oneText, &refs}, {L"apple"}, 3},
+        {3, {&senses, &oneText, &refs}, {}, 0},
+        {3, {&senses, &oneText}, {L"apple", L"bank"}, 2},
+        {3, {&oneText, &senses, &oneText}, {L"apple", L"bank"}, 2},
+    };
+    for (const tsCase& c : aCases)
+    {
+        tsSpecialFilters state;
+        state.apInclude = c.aConditions;
+        state.nIncludeMode = c.nMode;
+        std::vector<tcFilter*> apToDelete;
+        tcFilter* pFilter = BuildFilterTree(state, apToDelete);
+        tsEntryRowsInput in = Input(f, nullptr, pFilter);
+        in.bCountMatches = true;
+        // Twice: what one build leaves behind must not reach the next.
+        for (int nBuild = 0; nBuild < 2; ++nBuild)
+        {
+            tcEntryRows rows = tBuildEntryRows(in);
+            EXPECT_EQ(Lemmas(rows.m_apRows), c.aRows) << c.nMode << " " << c.aConditions.size();
+            EXPECT_EQ(rows.m_nListEntries, static_cast<int>(c.aRows.size())) << c.nMode;
+            EXPECT_EQ(rows.m_nFilterMatches, c.nMatches) << c.nMode << " " << c.aConditions.size();
+        }
+        for (tcFilter* p : apToDelete)
+            delete p;
+    }
+}
+
+TEST(EntryRows, EveryConditionOfTheCatalogueCountsTheMarksItMakes)
+{
+    qtest::tsExportFixtureOptions o;
+    o.bEntries = false;
+    tcExportFixture f(o);
+    qtest::tsCheckFixture c;
+    qtest::BuildCheckFixture(f, c);
+    tsSpecialFilters state;
+    std::vector<tsFilterCondition> aConditions;
+    tBuildFilterCatalogue(&f.doc, tsFilterCatalogueFolders(), state, aConditions);
+    ASSERT_GT(aConditions.size(), 20u);
+    // Each condition walks both sections twice, marking and then counting;
+    // filters that keep counts between entries restart at a first entry.
+    for (const tsFilterCondition& cond : aConditions)
+    {
+        std::vector<std::pair<bool, size_t>> aMarked;
+        std::vector<std::pair<bool, size_t>> aCounted;
+        for (tcLanguage* pSection : {f.pSection1, f.pSection2})
+            for (int i = 0; i < pSection->GetNumEntries(); ++i)
+            {
+                std::vector<tsHighlight> h;
+                const bool bPass = cond.pFilter->Pass(pSection->GetEntry(i), &h);
+                aMarked.emplace_back(bPass, h.size());
+            }
+        std::vector<tsHighlight> aScratch;
+        for (tcLanguage* pSection : {f.pSection1, f.pSection2})
+            for (int i = 0; i < pSection->GetNumEntries(); ++i)
+            {
+                int nMarks = 0;
+                const bool bPass = cond.pFilter->CountMarks(pSection->GetEntry(i), nMarks, aScratch);
+                aCounted.emplace_back(bPass, static_cast<size_t>(nMarks));
+            }
+        EXPECT_EQ(aCounted, aMarked) << wxString(cond.pFilter->GetFilterString()).ToStdString();
+        EXPECT_TRUE(aScratch.empty());
+    }
+    for (tsFilterCondition& cond : aConditions)
+        delete cond.pFilter;
 }
 
 TEST(EntryRows, EntryOutsideTheFilterIsAddedAtItsSortedPlace)

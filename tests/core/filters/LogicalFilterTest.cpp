@@ -1,10 +1,12 @@
 #include "FilterTestSupport.h"
 
 #include "filters/vkFilterLogical.h"
+#include "filters/vkFilterNode.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <tuple>
 
@@ -210,6 +212,95 @@ TEST(LogicalFilter, NodeIntersectionMarksTheNodesAllOperandsMarked)
             EXPECT_EQ(h[1 + i].Style.BorderL.GetBorderStyle(), BORDER_DOUBLE) << c.sWhat;
         }
     }
+}
+
+TEST(LogicalFilter, NodeIntersectionsInsideIntersectionsKeepTheirOwnWorkingSets)
+{
+    qfilter::tcFilterFixture f;
+    tcNode* P = f.pSense1;
+    tcNode* Q = f.pTE1;
+    tcNode* R = f.pTE2;
+    tcStubFilter pq(true), qr(true), pqr(true), none(false);
+    pq.Mark(P);
+    pq.Mark(Q);
+    qr.Mark(Q);
+    qr.Mark(R);
+    pqr.Mark(P);
+    pqr.Mark(Q);
+    pqr.Mark(R);
+    none.Mark(P);
+    tcFilterNodeIntersection innerQ(&pq, &qr);
+    tcFilterNodeIntersection innerNone(&pqr, &none);
+    tcFilterOr orOfInner(&innerQ, &pq);
+    struct tsCase
+    {
+        const char* sWhat;
+        std::vector<tcFilter*> aOperands;
+        bool bPass;
+        std::vector<tcNode*> aMarked;
+    };
+    const tsCase aCases[] = {
+        {"inner first", {&innerQ, &pqr}, true, {Q}},
+        {"inner last", {&pqr, &innerQ}, true, {Q}},
+        {"inner between", {&pqr, &innerQ, &qr}, true, {Q}},
+        {"failing inner last", {&pqr, &innerNone}, false, {}},
+        {"inner under a disjunction", {&orOfInner, &qr}, true, {Q}},
+        {"flat after nested", {&pqr, &qr}, true, {Q, R}},
+    };
+    for (const tsCase& c : aCases)
+    {
+        tcFilterNodeIntersection outer(&c.aOperands);
+        // Each twice: nothing of one call may reach the next.
+        for (int n = 0; n < 2; ++n)
+        {
+            EXPECT_EQ(outer.Pass(f.pEntry, nullptr), c.bPass) << c.sWhat;
+            std::vector<tsHighlight> h;
+            EXPECT_EQ(outer.Pass(f.pEntry, &h), c.bPass) << c.sWhat;
+            EXPECT_EQ(MarkedNodes(h), c.aMarked) << c.sWhat;
+        }
+    }
+}
+
+TEST(LogicalFilter, CountingAnswersAsMarkingAndCountsEveryRecordMarkingAppends)
+{
+    qfilter::tcFilterFixture f;
+    tcStubFilter passTwo(true), failOne(false), passNone(true), failNone(false);
+    passTwo.Mark(f.pTE1);
+    passTwo.Mark(f.pSense2, f.pLemma);
+    failOne.Mark(f.pTE2);
+    tcFilterText texts;
+    std::vector<tcFilter*> aNone;
+    std::vector<tcFilter*> aWithNull = {&passTwo, nullptr};
+    tcFilterOr orAll(&passTwo, &failOne);
+    tcFilterOr orNoneMarking(&failOne, &failNone);
+    tcFilterOr orEmpty(&aNone);
+    tcFilterOr orWithNull(&aWithNull);
+    tcFilterAnd andAll(&passTwo, &passNone);
+    tcFilterAnd andFailsLate(&passTwo, &failOne);
+    tcFilterAnd andEmpty(&aNone);
+    tcFilterAnd andWithNull(&aWithNull);
+    tcFilterNot notPassing(&failOne);
+    tcFilterNot notFailing(&passTwo);
+    tcFilterNot notEmpty;
+    tcFilterNodeIntersection inter(&passTwo, &passTwo);
+    tcFilterOr orOfAnds(&andFailsLate, &andAll);
+    tcFilterAnd andOfOrs(&orNoneMarking, &orAll);
+    tcFilterOr orOfNodes(&texts, &orAll);
+    tcFilter* aFilters[] = {&orAll,       &orNoneMarking, &orEmpty,    &orWithNull, &andAll,   &andFailsLate,
+                            &andEmpty,    &andWithNull,   &notPassing, &notFailing, &notEmpty, &inter,
+                            &orOfAnds,    &andOfOrs,      &orOfNodes,  &texts};
+    tcNode* aNodes[] = {f.pEntry, f.pSense1, f.pTE1, f.pText, f.pSense2, nullptr};
+    for (size_t i = 0; i < std::size(aFilters); ++i)
+        for (tcNode* pNode : aNodes)
+        {
+            std::vector<tsHighlight> h;
+            const bool bMarked = aFilters[i]->Pass(pNode, &h);
+            std::vector<tsHighlight> aScratch(1);
+            int nMarks = 7;
+            EXPECT_EQ(aFilters[i]->CountMarks(pNode, nMarks, aScratch), bMarked) << i;
+            EXPECT_EQ(nMarks, 7 + static_cast<int>(h.size())) << i;
+            EXPECT_EQ(aScratch.size(), 1u) << i;
+        }
 }
 
 TEST(LogicalFilter, RequiresLoadedEntriesWhenAnyOperandDoes)
