@@ -11,6 +11,7 @@
 #include "foundation/vkUtils.h"
 #include "services/vkHTTPAccess.h"
 
+#include <wx/strconv.h>
 #include <wx/string.h>
 #include <wx/time.h>
 #include <wx/utils.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <cwctype>
 
 namespace
@@ -69,6 +71,25 @@ std::wstring tExtensionOf(const std::wstring& sPath)
 }
 
 bool tIsDotSegment(const std::wstring& s) { return s == L"." || s == L".."; }
+
+// As tFromUTF8 (empty for bytes that are not UTF-8, cut at a zero byte),
+// with a converter of its own: tFromUTF8 takes the process-wide encoding
+// lock, which would make parallel jobs decode their pages one at a time.
+std::wstring tDecodeUTF8(const std::string& sBytes)
+{
+    const char* p = sBytes.c_str();
+    if (!*p)
+        return std::wstring();
+    const wxMBConvStrictUTF8 conv;
+    const size_t n = conv.ToWChar(nullptr, 0, p, wxNO_LEN);
+    if (n == wxCONV_FAILED || n == 0)
+        return std::wstring();
+    std::wstring s(n, L'\0');
+    if (conv.ToWChar(&s[0], n, p, wxNO_LEN) == wxCONV_FAILED)
+        return std::wstring();
+    s.resize(std::wcslen(s.c_str()));
+    return s;
+}
 }
 
 tcWorkGetURL::tcWorkGetURL(const std::wstring& sURL, const std::wstring& sTarget, int32_t nDelayMs,
@@ -99,7 +120,7 @@ bool tcWorkGetURL::DoWork()
         m_sBody = tGetURL(m_sURL, &m_aHeaderLines, m_nConnectTimeout);
         m_nEndTime = wxGetLocalTimeMillis().GetValue();
 
-        const std::wstring sText = tFromUTF8(m_sBody);
+        const std::wstring sText = tDecodeUTF8(m_sBody);
         vkLog(L">>> GetURL:RESULT(%d)[%s]", static_cast<int>(m_sBody.size()), sText.substr(0, 1024).c_str());
         ReadHeaderLines();
         vkLog(L"CONTENT-TYPE=%s CHARSET=%s LEN=%lld", m_sContentType.c_str(), GetHTTPHeaderCharSet(*this).c_str(),
@@ -133,7 +154,7 @@ void tcWorkGetURL::ReadHeaderLines()
     for (size_t i = 0; i < n; ++i)
     {
         vkLog(L">>> HEADER[%d/%d]: %S", static_cast<int>(i), static_cast<int>(n), m_aHeaderLines[i].c_str());
-        const std::wstring sLine = tStrToLower(tFromUTF8(m_aHeaderLines[i]));
+        const std::wstring sLine = tStrToLower(tDecodeUTF8(m_aHeaderLines[i]));
         if (tStartsWith(sLine, L"content-type:"))
         {
             const std::wstring s = tHeaderValue(sLine, L';');
@@ -323,7 +344,7 @@ std::wstring GetHTTPHeaderCharSet(const tcWorkGetURL& job)
 {
     for (const std::string& sHeader : job.m_aHeaderLines)
     {
-        const std::wstring sLine = tStrToLower(tFromUTF8(sHeader));
+        const std::wstring sLine = tStrToLower(tDecodeUTF8(sHeader));
         if (!tStartsWith(sLine, L"content-type:"))
             continue;
         const size_t nSemicolon = sLine.find(L';');
