@@ -16,7 +16,11 @@
 #include <wx/time.h>
 #include <wx/utils.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -322,14 +326,25 @@ void tcWorkGetURL::Save()
         vkLog(L"sExt:%s", sExt.c_str());
     }
 
-    FILE* pFile = _wfopen(sCandidate.c_str(), L"wb");
-    if (!pFile)
+    // The page goes out in one system call where the system allows, not in
+    // the stream's buffer-sized pieces.
+    const int nFile = open(tToUTF8(sCandidate).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (nFile < 0)
     {
         vkLogError(L">>> GetURL: ERROR: Failed to save output file (%s)", sCandidate.c_str());
         return;
     }
-    const size_t nWritten = std::fwrite(m_sBody.data(), 1, m_sBody.size(), pFile);
-    const bool bClosed = std::fclose(pFile) == 0;
+    size_t nWritten = 0;
+    while (nWritten < m_sBody.size())
+    {
+        const ssize_t n = write(nFile, m_sBody.data() + nWritten, m_sBody.size() - nWritten);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        nWritten += static_cast<size_t>(n);
+    }
+    const bool bClosed = close(nFile) == 0;
     if (nWritten != m_sBody.size() || !bClosed)
     {
         // A cut file would pass for the page.
