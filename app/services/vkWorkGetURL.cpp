@@ -79,20 +79,27 @@ bool tIsDotSegment(const std::wstring& s) { return s == L"." || s == L".."; }
 // As tFromUTF8 (empty for bytes that are not UTF-8, cut at a zero byte),
 // with a converter of its own: tFromUTF8 takes the process-wide encoding
 // lock, which would make parallel jobs decode their pages one at a time.
+// The leading ASCII run, most of a page's markup, is widened directly; the
+// converter checks and decodes the rest, which starts on a character.
 std::wstring tDecodeUTF8(const std::string& sBytes)
 {
     const char* p = sBytes.c_str();
-    if (!*p)
-        return std::wstring();
+    size_t nASCII = 0;
+    while (p[nASCII] != 0 && static_cast<unsigned char>(p[nASCII]) < 0x80)
+        ++nASCII;
+    std::wstring s(p, p + nASCII);
+    const char* pRest = p + nASCII;
+    if (!*pRest)
+        return s;
     const wxMBConvStrictUTF8 conv;
-    const size_t n = conv.ToWChar(nullptr, 0, p, wxNO_LEN);
+    const size_t n = conv.ToWChar(nullptr, 0, pRest, wxNO_LEN);
     if (n == wxCONV_FAILED || n == 0)
         return std::wstring();
-    std::wstring s(n, L'\0');
-    if (conv.ToWChar(&s[0], n, p, wxNO_LEN) == wxCONV_FAILED)
+    std::wstring sRest(n, L'\0');
+    if (conv.ToWChar(&sRest[0], n, pRest, wxNO_LEN) == wxCONV_FAILED)
         return std::wstring();
-    s.resize(std::wcslen(s.c_str()));
-    return s;
+    sRest.resize(std::wcslen(sRest.c_str()));
+    return s + sRest;
 }
 }
 

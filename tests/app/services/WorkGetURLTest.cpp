@@ -91,6 +91,9 @@ TEST_F(WorkGetURL, MetaRefreshesAreFollowedOnlyToAbsoluteHttpAddressesAndAtMostT
     // A page that is not UTF-8 decodes to no text at all.
     const std::string sLatin1 = "<p>Caf\xE9</p>" + Refresh(site.URL("/final"));
     site.Add("/latin1", Page(sLatin1));
+    // The text ends at a zero byte.
+    const std::string sZero = std::string("<p>a\0b</p>", 10) + Refresh(site.URL("/final"));
+    site.Add("/zero", Page(sZero));
 
     struct tsRow
     {
@@ -112,6 +115,7 @@ TEST_F(WorkGetURL, MetaRefreshesAreFollowedOnlyToAbsoluteHttpAddressesAndAtMostT
         {"beyond the searched part", "/late", "/late", sLate, 1},
         {"after text beyond ASCII", "/accented", "/final", "FINAL", 2},
         {"in a page that is not UTF-8", "/latin1", "/latin1", sLatin1, 1},
+        {"after a zero byte", "/zero", "/zero", sZero, 1},
     };
     for (const tsRow& row : aRows)
     {
