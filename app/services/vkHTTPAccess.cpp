@@ -381,7 +381,9 @@ std::wstring tCURLGetErrorFriendlyString(int nCode)
 
 std::wstring tURIGetRoot(const std::wstring& sURL)
 {
-    const std::vector<tcMatch> aMatches = tRegSearch(sURL, L"^(?:(http|https):\\/\\/)([^\\/]*)\\/", false);
+    // Compiled once: fetch jobs ask for every page they save.
+    static const tcRegEx* const pRoot = tAllocRegEx(L"^(?:(http|https):\\/\\/)([^\\/]*)\\/", false);
+    const std::vector<tcMatch> aMatches = tRegSearchMatches(sURL, *pRoot);
     if (aMatches.empty() || !aMatches[0].Matched())
         return std::wstring();
     return aMatches[0].GetStrW();

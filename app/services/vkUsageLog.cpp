@@ -21,12 +21,17 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
 namespace
 {
 const wchar_t* const kGroup = L"/ImprovementProgram";
+// What a usage line's copy in the main log starts with.
+const char kCopyLead[] = "UEIP:";
+constexpr size_t kCopyLeadLen = sizeof kCopyLead - 1;
 
 const wchar_t* const kQuestion =
     L"Would you like to participate in our User Experience Improvement Program? This can be turned off or on at any "
@@ -44,6 +49,38 @@ std::unique_ptr<wxFileConfig> tOpenOwnSettings(const std::wstring& sApplication,
     p->SetPath(kGroup);
     return p;
 }
+
+// Holds a tcMutex for its scope. Log holds it for well under a microsecond,
+// much less than a sleeping thread takes to wake: a waiter tries a while
+// before it sleeps.
+class tcSpinningLocker
+{
+public:
+    explicit tcSpinningLocker(tcMutex* pMutex) : m_pMutex(pMutex)
+    {
+        // Backing off between tries keeps the waiters off the lock's memory.
+        constexpr int kTries = 64;
+        constexpr int kMaxPauses = 32;
+        for (int n = 0, nPauses = 1; n < kTries; ++n, nPauses = std::min(2 * nPauses, kMaxPauses))
+        {
+            if (m_pMutex->TryLock())
+                return;
+            for (int i = 0; i < nPauses; ++i)
+            {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
+        }
+        m_pMutex->Lock();
+    }
+    ~tcSpinningLocker() { m_pMutex->Unlock(); }
+    tcSpinningLocker(const tcSpinningLocker&) = delete;
+    tcSpinningLocker& operator=(const tcSpinningLocker&) = delete;
+
+private:
+    tcMutex* m_pMutex;
+};
 
 // Whether the question can reach a user now: never in a batch run.
 bool tMayAskUser()
@@ -128,13 +165,21 @@ void tcImprovementProgram::Log(const char* sText)
 {
     if (!sText || !*sText)
         return;
-    tcMutexLocker lock(m_pMutex);
-    if (!m_bParticipating || !m_pLog)
-        return;
-    std::fputs(sText, m_pLog);
-    std::fputc('\n', m_pLog);
-    // One write, so that the copy is one line of the main log.
-    tcLog::LogStr("UEIP:" + std::string(sText), true);
+    // Built before the lock, which covers the two writes only.
+    const std::string sCopy = kCopyLead + std::string(sText) + '\n';
+    uint64_t nCopy = 0;
+    {
+        tcSpinningLocker lock(m_pMutex);
+        if (!m_bParticipating || !m_pLog)
+            return;
+        // The mutex serialises every use of the file.
+        fwrite_unlocked(sCopy.data() + kCopyLeadLen, 1, sCopy.size() - kCopyLeadLen, m_pLog);
+        // One write, so that the copy is one line of the main log; its place
+        // there is taken under the lock, next to the usage line.
+        nCopy = tcLog::LogLineUnwaited(sCopy.data(), sCopy.size() - 1);
+    }
+    // Other threads queue their lines while this one reaches the file.
+    tcLog::WaitWritten(nCopy);
 }
 
 void tcImprovementProgram::Done(bool bPack, const wxDateTime* pNow)

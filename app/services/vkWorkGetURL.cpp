@@ -11,13 +11,19 @@
 #include "foundation/vkUtils.h"
 #include "services/vkHTTPAccess.h"
 
+#include <wx/strconv.h>
 #include <wx/string.h>
 #include <wx/time.h>
 #include <wx/utils.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <cwctype>
 
 namespace
@@ -69,6 +75,32 @@ std::wstring tExtensionOf(const std::wstring& sPath)
 }
 
 bool tIsDotSegment(const std::wstring& s) { return s == L"." || s == L".."; }
+
+// As tFromUTF8 (empty for bytes that are not UTF-8, cut at a zero byte),
+// with a converter of its own: tFromUTF8 takes the process-wide encoding
+// lock, which would make parallel jobs decode their pages one at a time.
+// The leading ASCII run, most of a page's markup, is widened directly; the
+// converter checks and decodes the rest, which starts on a character.
+std::wstring tDecodeUTF8(const std::string& sBytes)
+{
+    const char* p = sBytes.c_str();
+    size_t nASCII = 0;
+    while (p[nASCII] != 0 && static_cast<unsigned char>(p[nASCII]) < 0x80)
+        ++nASCII;
+    std::wstring s(p, p + nASCII);
+    const char* pRest = p + nASCII;
+    if (!*pRest)
+        return s;
+    const wxMBConvStrictUTF8 conv;
+    const size_t n = conv.ToWChar(nullptr, 0, pRest, wxNO_LEN);
+    if (n == wxCONV_FAILED || n == 0)
+        return std::wstring();
+    std::wstring sRest(n, L'\0');
+    if (conv.ToWChar(&sRest[0], n, pRest, wxNO_LEN) == wxCONV_FAILED)
+        return std::wstring();
+    sRest.resize(std::wcslen(sRest.c_str()));
+    return s + sRest;
+}
 }
 
 tcWorkGetURL::tcWorkGetURL(const std::wstring& sURL, const std::wstring& sTarget, int32_t nDelayMs,
@@ -99,7 +131,7 @@ bool tcWorkGetURL::DoWork()
         m_sBody = tGetURL(m_sURL, &m_aHeaderLines, m_nConnectTimeout);
         m_nEndTime = wxGetLocalTimeMillis().GetValue();
 
-        const std::wstring sText = tFromUTF8(m_sBody);
+        const std::wstring sText = tDecodeUTF8(m_sBody);
         vkLog(L">>> GetURL:RESULT(%d)[%s]", static_cast<int>(m_sBody.size()), sText.substr(0, 1024).c_str());
         ReadHeaderLines();
         vkLog(L"CONTENT-TYPE=%s CHARSET=%s LEN=%lld", m_sContentType.c_str(), GetHTTPHeaderCharSet(*this).c_str(),
@@ -133,7 +165,7 @@ void tcWorkGetURL::ReadHeaderLines()
     for (size_t i = 0; i < n; ++i)
     {
         vkLog(L">>> HEADER[%d/%d]: %S", static_cast<int>(i), static_cast<int>(n), m_aHeaderLines[i].c_str());
-        const std::wstring sLine = tStrToLower(tFromUTF8(m_aHeaderLines[i]));
+        const std::wstring sLine = tStrToLower(tDecodeUTF8(m_aHeaderLines[i]));
         if (tStartsWith(sLine, L"content-type:"))
         {
             const std::wstring s = tHeaderValue(sLine, L';');
@@ -301,14 +333,25 @@ void tcWorkGetURL::Save()
         vkLog(L"sExt:%s", sExt.c_str());
     }
 
-    FILE* pFile = _wfopen(sCandidate.c_str(), L"wb");
-    if (!pFile)
+    // The page goes out in one system call where the system allows, not in
+    // the stream's buffer-sized pieces.
+    const int nFile = open(tToUTF8(sCandidate).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (nFile < 0)
     {
         vkLogError(L">>> GetURL: ERROR: Failed to save output file (%s)", sCandidate.c_str());
         return;
     }
-    const size_t nWritten = std::fwrite(m_sBody.data(), 1, m_sBody.size(), pFile);
-    const bool bClosed = std::fclose(pFile) == 0;
+    size_t nWritten = 0;
+    while (nWritten < m_sBody.size())
+    {
+        const ssize_t n = write(nFile, m_sBody.data() + nWritten, m_sBody.size() - nWritten);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        nWritten += static_cast<size_t>(n);
+    }
+    const bool bClosed = close(nFile) == 0;
     if (nWritten != m_sBody.size() || !bClosed)
     {
         // A cut file would pass for the page.
@@ -323,7 +366,7 @@ std::wstring GetHTTPHeaderCharSet(const tcWorkGetURL& job)
 {
     for (const std::string& sHeader : job.m_aHeaderLines)
     {
-        const std::wstring sLine = tStrToLower(tFromUTF8(sHeader));
+        const std::wstring sLine = tStrToLower(tDecodeUTF8(sHeader));
         if (!tStartsWith(sLine, L"content-type:"))
             continue;
         const size_t nSemicolon = sLine.find(L';');

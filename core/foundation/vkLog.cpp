@@ -26,11 +26,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
 
 std::wstring g_sLogFilename;
 
@@ -110,55 +114,195 @@ wchar_t* tFormat(const wchar_t* sLead, const wchar_t* sFormat, bool bLineEnd, va
     return pBuffer;
 }
 
-void tWritePrefix()
+// Lines reach the file in groups: a write queues its bytes under the log lock,
+// in log order, and its caller then waits outside the lock until a write to
+// the file has covered them. While one thread writes to the file, the others
+// queue, and the next write takes all of theirs, so that a log call still
+// returns with its text flushed at the cost of far fewer system calls.
+// Lock order: log lock, then m_FileLock, then m_QueueLock.
+struct tsLogQueue
 {
-    std::time_t t = std::time(nullptr);
-    std::tm tmLocal{};
-    localtime_r(&t, &tmLocal);
-    char sDate[32];
-    char sTime[32];
-    std::strftime(sDate, sizeof sDate, "%Y%m%d", &tmLocal);
-    std::strftime(sTime, sizeof sTime, "%H:%M:%S", &tmLocal);
-    std::fprintf(g_pLog, "%s %s|", sDate, sTime);
-    for (int i = g_nLogIndent.load(); i > 0; --i)
-        std::fputs("  ", g_pLog);
+    std::mutex m_QueueLock;
+    // Bytes queued and not yet taken by a write; guarded by m_QueueLock.
+    std::string m_sQueued;
+    // Bytes ever queued; guarded by m_QueueLock.
+    uint64_t m_nQueuedEnd = 0;
+    // One writer to the file at a time, so that groups keep their order; it
+    // guards m_sWriting, and g_pLog changes only while it is held too.
+    std::mutex m_FileLock;
+    std::string m_sWriting;
+    // Bytes ever written (or given up on a write error).
+    std::atomic<uint64_t> m_nWrittenEnd{0};
+    // Set while a waiter holds m_FileLock to write.
+    std::atomic<bool> m_bWriting{false};
+    // The prefix's date and time for m_tStamp; guarded by the log lock.
+    std::time_t m_tStamp = -1;
+    std::string m_sStamp;
+};
+
+tsLogQueue& tQueue()
+{
+    // Never destroyed: threads may log while the process exits.
+    static tsLogQueue* p = new tsLogQueue;
+    return *p;
 }
 
-// Every write ends here; the caller holds the log lock.
-void tWriteText(const char* pText, size_t nBytes)
+void tPause()
 {
-    if (g_pLog)
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Writes whatever is queued; the caller holds m_FileLock.
+void tWriteQueued()
+{
+    tsLogQueue& q = tQueue();
+    uint64_t nEnd = 0;
     {
-        if (!g_bLogContinues)
-        {
-            tWritePrefix();
-            std::fflush(g_pLog);
-        }
-        g_bLogContinues = false;
-        std::fwrite(pText, 1, nBytes, g_pLog);
+        std::lock_guard<std::mutex> queue(q.m_QueueLock);
+        q.m_sWriting.swap(q.m_sQueued);
+        nEnd = q.m_nQueuedEnd;
+    }
+    if (g_pLog && !q.m_sWriting.empty())
+    {
+        std::fwrite(q.m_sWriting.data(), 1, q.m_sWriting.size(), g_pLog);
         std::fflush(g_pLog);
     }
-    std::fwrite(pText, 1, nBytes, stdout);
+    // Kept for the next group, with its capacity.
+    q.m_sWriting.clear();
+    q.m_nWrittenEnd.store(nEnd, std::memory_order_release);
 }
 
-void tWriteText(const wchar_t* pText)
+// Returns once the queued bytes up to nEnd are in the file. Called without
+// the log lock where possible, so that others can queue meanwhile.
+void tWaitWritten(uint64_t nEnd)
 {
-    std::string s;
-    tToUTF8(pText, s);
-    tWriteText(s.data(), s.size());
+    if (nEnd == 0)
+        return;
+    tsLogQueue& q = tQueue();
+    // A writer is busy for one system call: spin, then yield, a little before
+    // sleeping, since waking a sleeper costs more than the write.
+    constexpr int kSpins = 256;
+    constexpr int kYields = kSpins + 64;
+    for (int n = 0; q.m_nWrittenEnd.load(std::memory_order_acquire) < nEnd; ++n)
+    {
+        if (n >= kYields)
+            q.m_FileLock.lock();
+        // Waiters read the flag rather than all trying the lock.
+        else if (q.m_bWriting.load(std::memory_order_relaxed) || !q.m_FileLock.try_lock())
+        {
+            if (n < kSpins)
+                tPause();
+            else
+                std::this_thread::yield();
+            continue;
+        }
+        q.m_bWriting.store(true, std::memory_order_relaxed);
+        if (q.m_nWrittenEnd.load(std::memory_order_acquire) < nEnd)
+            tWriteQueued();
+        q.m_bWriting.store(false, std::memory_order_relaxed);
+        q.m_FileLock.unlock();
+    }
 }
+
+// "20261217 09:05:03|" for the current second, kept while the second lasts;
+// the caller holds the log lock.
+const std::string& tStampNow()
+{
+    tsLogQueue& q = tQueue();
+    const std::time_t t = std::time(nullptr);
+    if (t != q.m_tStamp || q.m_sStamp.empty())
+    {
+        std::tm tmLocal{};
+        localtime_r(&t, &tmLocal);
+        char sDate[32];
+        char sTime[32];
+        std::strftime(sDate, sizeof sDate, "%Y%m%d", &tmLocal);
+        std::strftime(sTime, sizeof sTime, "%H:%M:%S", &tmLocal);
+        q.m_sStamp = std::string(sDate) + ' ' + sTime + '|';
+        q.m_tStamp = t;
+    }
+    return q.m_sStamp;
+}
+
+// Every write ends here; the caller holds the log lock. The text and, with
+// bLineEnd, a line feed go to the file behind the prefix, and to standard
+// output. Returns where the write's bytes end in the file queue (0 when no
+// file is open) for tWaitWritten.
+uint64_t tWriteText(const char* pText, size_t nBytes, bool bLineEnd = false)
+{
+    uint64_t nEnd = 0;
+    if (g_pLog)
+    {
+        const bool bPrefix = !g_bLogContinues;
+        g_bLogContinues = false;
+        const std::string* pStamp = bPrefix ? &tStampNow() : nullptr;
+        const int nIndent = bPrefix ? g_nLogIndent.load() : 0;
+        tsLogQueue& q = tQueue();
+        std::lock_guard<std::mutex> queue(q.m_QueueLock);
+        const size_t nBefore = q.m_sQueued.size();
+        if (pStamp)
+        {
+            q.m_sQueued += *pStamp;
+            if (nIndent > 0)
+                q.m_sQueued.append(2 * static_cast<size_t>(nIndent), ' ');
+        }
+        q.m_sQueued.append(pText, nBytes);
+        if (bLineEnd)
+            q.m_sQueued += '\n';
+        q.m_nQueuedEnd += q.m_sQueued.size() - nBefore;
+        nEnd = q.m_nQueuedEnd;
+    }
+    std::fwrite(pText, 1, nBytes, stdout);
+    if (bLineEnd)
+        std::fputc('\n', stdout);
+    return nEnd;
+}
+
+// Holds the log lock for one log call; once the lock is released, waits
+// until what the call wrote is in the file.
+class tcLogWrite
+{
+public:
+    tcLogWrite() : m_pLock(g_LogLock)
+    {
+        if (m_pLock)
+            m_pLock->lock();
+    }
+    ~tcLogWrite()
+    {
+        if (m_pLock)
+            m_pLock->unlock();
+        tWaitWritten(m_nEnd);
+    }
+    tcLogWrite(const tcLogWrite&) = delete;
+    tcLogWrite& operator=(const tcLogWrite&) = delete;
+
+    void Write(const char* pText, size_t nBytes, bool bLineEnd = false)
+    {
+        m_nEnd = std::max(m_nEnd, tWriteText(pText, nBytes, bLineEnd));
+    }
+
+private:
+    tcMutexRecursive* m_pLock;
+    uint64_t m_nEnd = 0;
+};
 
 void tLogFormatted(const wchar_t* sLead, const wchar_t* sFormat, bool bLineEnd, bool bContinue,
                    va_list args)
 {
     if (!sFormat)
         return;
-    tcMutexRecursiveLocker lock(g_LogLock);
+    // The format buffer is the thread's own: only the write needs the lock.
     size_t nLen = 0;
     wchar_t* pBuffer = tFormat(sLead, sFormat, bLineEnd, args, nLen);
     if (!pBuffer)
         return;
-    tWriteText(pBuffer);
+    std::string s;
+    tToUTF8(pBuffer, s);
+    tcLogWrite write;
+    write.Write(s.data(), s.size());
     if (bContinue)
         g_bLogContinues = true;
 }
@@ -258,24 +402,26 @@ void tcLog::Log(const char* sText)
 {
     if (!sText || !*sText)
         return;
-    tcMutexRecursiveLocker lock(g_LogLock);
-    tWriteText(sText, std::strlen(sText));
+    tcLogWrite write;
+    write.Write(sText, std::strlen(sText));
 }
 
 void tcLog::Log(const wchar_t* sText)
 {
     if (!sText || !*sText)
         return;
-    tcMutexRecursiveLocker lock(g_LogLock);
-    tWriteText(sText);
+    std::string s;
+    tToUTF8(sText, s);
+    tcLogWrite write;
+    write.Write(s.data(), s.size());
 }
 
 void tcLog::Log(const std::string& sText)
 {
     if (sText.empty())
         return;
-    tcMutexRecursiveLocker lock(g_LogLock);
-    tWriteText(sText.data(), sText.size());
+    tcLogWrite write;
+    write.Write(sText.data(), sText.size());
 }
 
 void tcLog::Log(const std::wstring& sText) { Log(sText.c_str()); }
@@ -287,9 +433,8 @@ void tcLog::LogStr(const std::string& sText, bool bAddLineEnd)
         Log(sText);
         return;
     }
-    std::string s = sText + '\n';
-    tcMutexRecursiveLocker lock(g_LogLock);
-    tWriteText(s.data(), s.size());
+    tcLogWrite write;
+    write.Write(sText.data(), sText.size(), true);
 }
 
 void tcLog::LogStr(const std::wstring& sText, bool bAddLineEnd)
@@ -301,10 +446,17 @@ void tcLog::LogStr(const std::wstring& sText, bool bAddLineEnd)
     }
     std::string s;
     tToUTF8(sText.c_str(), s);
-    s += '\n';
-    tcMutexRecursiveLocker lock(g_LogLock);
-    tWriteText(s.data(), s.size());
+    tcLogWrite write;
+    write.Write(s.data(), s.size(), true);
 }
+
+uint64_t tcLog::LogLineUnwaited(const char* pText, size_t nBytes)
+{
+    tcMutexRecursiveLocker lock(g_LogLock);
+    return tWriteText(pText, nBytes, true);
+}
+
+void tcLog::WaitWritten(uint64_t nTicket) { tWaitWritten(nTicket); }
 
 // --- formatted lines ------------------------------------------------------
 
@@ -315,7 +467,11 @@ void vkLogInit(const wchar_t* sPath)
     tcMutexRecursiveLocker lock(g_LogLock);
     if (g_pLog)
         tAssert("vkLog", 95, "!g_pLog");
-    g_pLog = tOpenFile(sPath, L"w");
+    FILE* pLog = tOpenFile(sPath, L"w");
+    {
+        std::lock_guard<std::mutex> file(tQueue().m_FileLock);
+        g_pLog = pLog;
+    }
     // A line left open before the log existed must not swallow the prefix
     // of the first line of the file.
     g_bLogContinues = false;
@@ -327,6 +483,9 @@ void vkLogDone()
 {
     tcMutexRecursiveLocker lock(g_LogLock);
     vkLog(L"Log system shutdown.");
+    std::lock_guard<std::mutex> file(tQueue().m_FileLock);
+    // Lines of other threads still queued go before the file closes.
+    tWriteQueued();
     if (g_pLog)
     {
         std::fclose(g_pLog);
@@ -387,7 +546,7 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
     if (!sFormat)
         return;
 
-    tcMutexRecursiveLocker lock(g_LogLock);
+    tcLogWrite write;
     size_t nLen = 0;
     va_list args;
     va_start(args, sFormat);
@@ -401,7 +560,9 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
     // The slack behind the buffer has room for the line end.
     pBuffer[nLead + nLen] = L'\n';
     pBuffer[nLead + nLen + 1] = 0;
-    tWriteText(pBuffer);
+    std::string s;
+    tToUTF8(pBuffer, s);
+    write.Write(s.data(), s.size());
 }
 
 void vkLogVisibleWarningStr(const std::wstring& sText)

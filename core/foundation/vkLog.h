@@ -2,6 +2,8 @@
 // and time and indented; every text is echoed to standard output.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 class wxFrame;
@@ -26,6 +28,12 @@ public:
     // a line with the prefix only); without it, as Log.
     static void LogStr(const std::string& sText, bool bAddLineEnd);
     static void LogStr(const std::wstring& sText, bool bAddLineEnd);
+    // As LogStr with a line end, but returns once the line has its place in
+    // the log, before it reaches the file: a caller that holds a lock of its
+    // own releases it and then passes the result to WaitWritten, which
+    // returns once the line is in the file.
+    static uint64_t LogLineUnwaited(const char* pText, size_t nBytes);
+    static void WaitWritten(uint64_t nTicket);
 };
 
 // Formats are wide C formats in which a "%s" conversion (with any flags,

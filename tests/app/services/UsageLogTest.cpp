@@ -14,6 +14,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -207,6 +208,40 @@ TEST_F(UsageLog, LinesFromEightThreadsEachArriveOnceWithTheirCopyAdjacent)
             ++mapCopies[s.substr(n + 5)];
     }
     EXPECT_EQ(mapCopies, mapUsage);
+}
+
+TEST_F(UsageLog, CopiesKeepTheOrderOfTheUsageFileAndAreWrittenWhenLogReturns)
+{
+    qtest::WriteFile(m_sSettings, "[ImprovementProgram]\nAlreadyAsked=1\nParticipate=1\n");
+    auto p = Start();
+    ASSERT_TRUE(p->IsParticipating());
+    std::atomic<bool> bStop{false};
+    std::vector<std::thread> aThreads;
+    for (int t = 0; t < 7; ++t)
+        aThreads.emplace_back([&p, &bStop, t] {
+            for (int i = 0; i < 2000 && !bStop; ++i)
+                p->Log(("cmd,T" + std::to_string(t) + "_" + std::to_string(i)).c_str());
+        });
+    for (int i = 0; i < 100; ++i)
+    {
+        const std::string sMark = "ui,Mark" + std::to_string(i);
+        p->Log(sMark.c_str());
+        EXPECT_NE(qtest::ReadFile(m_sLog).find("UEIP:" + sMark + "\n"), std::string::npos) << sMark;
+    }
+    bStop = true;
+    for (std::thread& t : aThreads)
+        t.join();
+    p->Done(false);
+
+    std::vector<std::string> aCopies;
+    for (const std::string& s : Lines(Log()))
+    {
+        const size_t n = s.find("UEIP:");
+        if (n != std::string::npos)
+            aCopies.push_back(s.substr(n + 5));
+    }
+    EXPECT_EQ(aCopies, Lines(qtest::ReadFile(m_sUsage).substr(3)));
+    EXPECT_GE(aCopies.size(), 100u);
 }
 
 TEST_F(UsageLog, DonePacksTheLogIntoAnArchiveNamedByTheTime)

@@ -86,6 +86,14 @@ TEST_F(WorkGetURL, MetaRefreshesAreFollowedOnlyToAbsoluteHttpAddressesAndAtMostT
     // The search looks at the first 150,000 characters only.
     const std::string sLate = std::string(150000, ' ') + Refresh(site.URL("/final"));
     site.Add("/late", Page(sLate));
+    const std::string sAccented = "<p>Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</p>" + Refresh(site.URL("/final"));
+    site.Add("/accented", Page(sAccented));
+    // A page that is not UTF-8 decodes to no text at all.
+    const std::string sLatin1 = "<p>Caf\xE9</p>" + Refresh(site.URL("/final"));
+    site.Add("/latin1", Page(sLatin1));
+    // The text ends at a zero byte.
+    const std::string sZero = std::string("<p>a\0b</p>", 10) + Refresh(site.URL("/final"));
+    site.Add("/zero", Page(sZero));
 
     struct tsRow
     {
@@ -105,6 +113,9 @@ TEST_F(WorkGetURL, MetaRefreshesAreFollowedOnlyToAbsoluteHttpAddressesAndAtMostT
         {"refresh to a missing page loses the page", "/gone", "/nothing-here", "", 2},
         {"capitals, after a tag that only starts like meta", "/upper", "/final", "FINAL", 2},
         {"beyond the searched part", "/late", "/late", sLate, 1},
+        {"after text beyond ASCII", "/accented", "/final", "FINAL", 2},
+        {"in a page that is not UTF-8", "/latin1", "/latin1", sLatin1, 1},
+        {"after a zero byte", "/zero", "/zero", sZero, 1},
     };
     for (const tsRow& row : aRows)
     {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <regex>
@@ -280,6 +281,72 @@ TEST(Log, ThreadsEachFormatIntoTheirOwnBuffer)
     const std::regex text("thread [0-3] line [0-9]+ end");
     for (const std::string& s : lines)
         EXPECT_TRUE(std::regex_match(Text(s), text)) << s;
+}
+
+TEST(Log, EveryCallReturnsWithItsTextInTheFileWhileOtherThreadsLog)
+{
+    const std::string sPath = NewLogPath();
+    OpenLog(sPath);
+    std::atomic<bool> bStop{false};
+    std::vector<int> aCounts(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int& n = aCounts[static_cast<size_t>(t)]; n < 3000 && !bStop; ++n)
+                vkLog(L"busy %d %d %s", t, n, std::wstring(t * 40, L'b').c_str());
+        });
+    struct tsCase
+    {
+        const char* sCall;
+        std::function<void(const std::string&)> log;
+    };
+    const std::vector<tsCase> cases = {
+        {"vkLog", [](const std::string& s) { vkLog(L"%S", s.c_str()); }},
+        {"vkLogError", [](const std::string& s) { vkLogError(L"%S", s.c_str()); }},
+        {"tcLog::Log", [](const std::string& s) { tcLog::Log(s + "\n"); }},
+        {"tcLog::LogStr narrow", [](const std::string& s) { tcLog::LogStr(s, true); }},
+        {"tcLog::LogStr wide", [](const std::string& s) { tcLog::LogStr(tFromUTF8(s), true); }},
+        {"LogLineUnwaited then WaitWritten",
+         [](const std::string& s) { tcLog::WaitWritten(tcLog::LogLineUnwaited(s.data(), s.size())); }},
+    };
+    for (int nRound = 0; nRound < 10; ++nRound)
+        for (const tsCase& c : cases)
+        {
+            const std::string sMark = std::string("mark ") + c.sCall + " " + std::to_string(nRound);
+            c.log(sMark);
+            EXPECT_NE(qtest::ReadFile(sPath).find(sMark + "\n"), std::string::npos) << sMark;
+        }
+    bStop = true;
+    for (auto& th : threads)
+        th.join();
+    vkLogDone();
+
+    // Every line arrives once and whole.
+    const std::regex busy("busy ([0-3]) ([0-9]+) b*");
+    std::vector<std::vector<bool>> aSeen(4);
+    for (int t = 0; t < 4; ++t)
+        aSeen[static_cast<size_t>(t)].assign(static_cast<size_t>(aCounts[static_cast<size_t>(t)]), false);
+    size_t nMarks = 0;
+    for (const std::string& sLine : SplitLines(qtest::ReadFile(sPath)))
+    {
+        const std::string sText = Text(sLine);
+        std::smatch m;
+        if (std::regex_match(sText, m, busy))
+        {
+            const size_t t = std::stoul(m[1]);
+            const size_t n = std::stoul(m[2]);
+            ASSERT_LT(n, aSeen[t].size()) << sLine;
+            EXPECT_FALSE(aSeen[t][n]) << sLine;
+            EXPECT_EQ(sText.size() - sText.find_last_not_of('b') - 1, t * 40) << sLine;
+            aSeen[t][n] = true;
+        }
+        else if (sText.find("mark ") != std::string::npos)
+            ++nMarks;
+    }
+    EXPECT_EQ(nMarks, 10 * cases.size());
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(std::count(aSeen[static_cast<size_t>(t)].begin(), aSeen[static_cast<size_t>(t)].end(), false), 0)
+            << "thread " << t;
 }
 
 TEST(Log, VisibleWarningFromAWorkerThreadDoesNothing)
