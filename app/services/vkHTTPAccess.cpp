@@ -150,12 +150,14 @@ size_t tWriteBody(char* pData, size_t nSize, size_t nCount, void* pTarget)
     return n;
 }
 
-size_t tWriteHeader(char* pData, size_t nSize, size_t nCount, void* pTarget)
+}
+
+size_t tCURLAppendBody(char* pData, size_t nSize, size_t nCount, void* pString)
 {
     const size_t n = nSize * nCount;
     try
     {
-        static_cast<std::vector<std::string>*>(pTarget)->emplace_back(pData, n);
+        static_cast<std::string*>(pString)->append(pData, n);
     }
     catch (const std::exception&)
     {
@@ -163,6 +165,19 @@ size_t tWriteHeader(char* pData, size_t nSize, size_t nCount, void* pTarget)
     }
     return n;
 }
+
+size_t tCURLAppendHeader(char* pData, size_t nSize, size_t nCount, void* pLines)
+{
+    const size_t n = nSize * nCount;
+    try
+    {
+        static_cast<std::vector<std::string>*>(pLines)->emplace_back(pData, n);
+    }
+    catch (const std::exception&)
+    {
+        return 0;
+    }
+    return n;
 }
 
 bool tCURLInit()
@@ -348,7 +363,7 @@ std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders
     curl_easy_setopt(pCURL, CURLOPT_WRITEDATA, &sink);
     if (pHeaders)
     {
-        curl_easy_setopt(pCURL, CURLOPT_HEADERFUNCTION, &tWriteHeader);
+        curl_easy_setopt(pCURL, CURLOPT_HEADERFUNCTION, &tCURLAppendHeader);
         curl_easy_setopt(pCURL, CURLOPT_HEADERDATA, pHeaders);
     }
     curl_easy_setopt(pCURL, CURLOPT_USERAGENT, kUserAgent);

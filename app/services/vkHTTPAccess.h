@@ -59,6 +59,12 @@ bool tCURLSetURL(void* pCURL, const std::wstring& sURL);
 // each attempt, so that a caller can drop what a failed attempt delivered.
 // Any thread.
 int tGetURLPerformHelper(void* pCURL, const std::function<void()>& fBeforeTry = {});
+// libcurl write callbacks for a prepared transfer: the body appended to a
+// std::string, each header line (with its line end) to a
+// std::vector<std::string>. Running out of memory ends the transfer with
+// an error.
+size_t tCURLAppendBody(char* pData, size_t nSize, size_t nCount, void* pString);
+size_t tCURLAppendHeader(char* pData, size_t nSize, size_t nCount, void* pLines);
 // libcurl's description of a result code after "?" ("?" alone without one).
 std::wstring tCURLGetErrorFriendlyString(int nCode);
 

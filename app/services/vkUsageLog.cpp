@@ -66,11 +66,7 @@ public:
             if (m_pMutex->TryLock())
                 return;
             for (int i = 0; i < nPauses; ++i)
-            {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            }
+                tCpuPause();
         }
         m_pMutex->Lock();
     }

@@ -10,38 +10,9 @@
 #include <curl/curl.h>
 
 #include <chrono>
-#include <exception>
 
 namespace
 {
-size_t tAppendTo(char* pData, size_t nSize, size_t nCount, void* pTarget)
-{
-    const size_t n = nSize * nCount;
-    try
-    {
-        static_cast<std::string*>(pTarget)->append(pData, n);
-    }
-    catch (const std::exception&)
-    {
-        return 0;
-    }
-    return n;
-}
-
-size_t tAppendHeader(char* pData, size_t nSize, size_t nCount, void* pTarget)
-{
-    const size_t n = nSize * nCount;
-    try
-    {
-        static_cast<std::vector<std::string>*>(pTarget)->emplace_back(pData, n);
-    }
-    catch (const std::exception&)
-    {
-        return 0;
-    }
-    return n;
-}
-
 std::wstring tErrorText(int nResult, int nRetriesAttempted)
 {
     const std::wstring sFriendly = tCURLGetErrorFriendlyString(nResult);
@@ -113,9 +84,9 @@ bool tcWorkSendFile::DoWork()
                 curl_mime_data(pPart, field.second.data(), field.second.size());
             }
             curl_easy_setopt(pCURL, CURLOPT_MIMEPOST, pForm);
-            curl_easy_setopt(pCURL, CURLOPT_WRITEFUNCTION, &tAppendTo);
+            curl_easy_setopt(pCURL, CURLOPT_WRITEFUNCTION, &tCURLAppendBody);
             curl_easy_setopt(pCURL, CURLOPT_WRITEDATA, &m_sResponse);
-            curl_easy_setopt(pCURL, CURLOPT_HEADERFUNCTION, &tAppendHeader);
+            curl_easy_setopt(pCURL, CURLOPT_HEADERFUNCTION, &tCURLAppendHeader);
             curl_easy_setopt(pCURL, CURLOPT_HEADERDATA, &m_aHeaderLines);
             curl_easy_setopt(pCURL, CURLOPT_FOLLOWLOCATION, 1L);
             curl_easy_setopt(pCURL, CURLOPT_MAXREDIRS, 30L);

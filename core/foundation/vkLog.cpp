@@ -147,13 +147,6 @@ tsLogQueue& tQueue()
     return *p;
 }
 
-void tPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 // Writes whatever is queued; the caller holds m_FileLock.
 void tWriteQueued()
 {
@@ -193,7 +186,7 @@ void tWaitWritten(uint64_t nEnd)
         else if (q.m_bWriting.load(std::memory_order_relaxed) || !q.m_FileLock.try_lock())
         {
             if (n < kSpins)
-                tPause();
+                tCpuPause();
             else
                 std::this_thread::yield();
             continue;

@@ -4,6 +4,14 @@
 
 class tcMutexRecursive;
 
+// Tells the processor that the caller is waiting in a spin loop.
+inline void tCpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 // tcThreads records which thread is the main (GUI) thread and owns the five
 // global recursive locks that serialise the foundation's shared state.
 class tcThreads

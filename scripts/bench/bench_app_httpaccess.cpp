@@ -2,15 +2,13 @@
 // tGetURL of a 64 MB body from a loopback server, against libcurl fetching
 // the same body into a callback that discards it; then both with 8 threads
 // fetching at once. Target: 500 MB/s or more, within 1.25x of the baseline.
+#include "vkBenchReplyServer.h"
+
 #include "services/vkHTTPAccess.h"
 
 #include <curl/curl.h>
 #include <wx/init.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,89 +25,14 @@ const size_t kBodyBytes = 64u * 1024 * 1024;
 const int kRuns = 5;
 const int kThreads = 8;
 
-// A loopback server that answers every request with the same body, one
-// thread per connection, straight from one buffer: the server's own copies
-// stay out of the measurement.
-class tcBodyServer
+// The body every request gets: mostly 'x', a letter every 4 KB.
+std::string tBody()
 {
-public:
-    tcBodyServer() : m_sBody(kBodyBytes, 'x')
-    {
-        for (size_t i = 0; i < m_sBody.size(); i += 4096)
-            m_sBody[i] = static_cast<char>('a' + (i / 4096) % 26);
-        m_sHead = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                  std::to_string(m_sBody.size()) + "\r\nConnection: close\r\n\r\n";
-        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
-        int nOn = 1;
-        setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_nSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(m_nSocket, 64);
-        socklen_t n = sizeof a;
-        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&a), &n);
-        m_nPort = ntohs(a.sin_port);
-        m_Accept = std::thread([this] { Accept(); });
-    }
-    ~tcBodyServer()
-    {
-        m_bStop = true;
-        shutdown(m_nSocket, SHUT_RDWR);
-        close(m_nSocket);
-        m_Accept.join();
-    }
-    std::string URL() const { return "http://127.0.0.1:" + std::to_string(m_nPort) + "/body"; }
-
-private:
-    void Accept()
-    {
-        while (!m_bStop)
-        {
-            const int c = accept(m_nSocket, nullptr, nullptr);
-            if (c < 0)
-                return;
-            std::thread([this, c] { Serve(c); }).detach();
-        }
-    }
-    void Serve(int c)
-    {
-        std::string sRequest;
-        char buf[4096];
-        while (sRequest.find("\r\n\r\n") == std::string::npos)
-        {
-            const ssize_t n = read(c, buf, sizeof buf);
-            if (n <= 0)
-            {
-                close(c);
-                return;
-            }
-            sRequest.append(buf, static_cast<size_t>(n));
-        }
-        if (SendAll(c, m_sHead.data(), m_sHead.size()))
-            SendAll(c, m_sBody.data(), m_sBody.size());
-        close(c);
-    }
-    static bool SendAll(int c, const char* p, size_t n)
-    {
-        while (n)
-        {
-            const ssize_t k = send(c, p, n, MSG_NOSIGNAL);
-            if (k <= 0)
-                return false;
-            p += k;
-            n -= static_cast<size_t>(k);
-        }
-        return true;
-    }
-
-    std::string m_sBody;
-    std::string m_sHead;
-    int m_nSocket = -1;
-    unsigned short m_nPort = 0;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_Accept;
-};
+    std::string s(kBodyBytes, 'x');
+    for (size_t i = 0; i < s.size(); i += 4096)
+        s[i] = static_cast<char>('a' + (i / 4096) % 26);
+    return s;
+}
 
 size_t tDiscard(char*, size_t nSize, size_t nCount, void* pTotal)
 {
@@ -199,8 +122,11 @@ int main()
         std::fprintf(stderr, "tCURLInit failed\n");
         return 1;
     }
-    tcBodyServer server;
-    const std::string sURL = server.URL();
+    const std::string sBody = tBody();
+    qbench::tcReplyServer server("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                                     std::to_string(sBody.size()) + "\r\nConnection: close\r\n\r\n",
+                                 sBody, 64);
+    const std::string sURL = server.Origin() + "/body";
     const std::wstring sWideURL(sURL.begin(), sURL.end());
     std::printf("64 MB body from 127.0.0.1, best of %d runs, %u processors\n", kRuns,
                 std::thread::hardware_concurrency());

@@ -4,6 +4,8 @@
 // (target: at most 1.3x, at least 1,000 pages/s); and the usage log's Log
 // from 8 threads, 1,000,000 lines, against an unlocked buffered write loop
 // of the same lines (target: under 2 us per line).
+#include "vkBenchReplyServer.h"
+
 #include "foundation/vkLog.h"
 #include "foundation/vkWorkQueue.h"
 #include "services/vkHTTPAccess.h"
@@ -12,9 +14,6 @@
 
 #include <wx/init.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,91 +38,38 @@ const int kRuns = 3;
 // goes to /dev/null so that it does not time the terminal.
 FILE* g_pOut = stdout;
 
-// A loopback server answering every request with one HTML page, a thread
-// per connection.
+// The page every fetch gets: 20 KB of HTML with the meta tags a fetch job
+// reads.
+std::string tPage()
+{
+    std::string s = "<html><head><title>Bench page</title>"
+                    "<meta name=\"description\" content=\"A page for the fetch benchmark\">"
+                    "<meta name=\"keywords\" content=\"bench,fetch,page\">"
+                    "<meta name=\"viewport\" content=\"width=device-width\"></head><body>";
+    while (s.size() < 20 * 1024 - 20)
+        s += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\n";
+    s += "</body></html>";
+    return s;
+}
+
+// A loopback server answering every request with the page.
 class tcPageServer
 {
 public:
-    tcPageServer()
-    {
-        std::string sBody = "<html><head><title>Bench page</title>"
-                            "<meta name=\"description\" content=\"A page for the fetch benchmark\">"
-                            "<meta name=\"keywords\" content=\"bench,fetch,page\">"
-                            "<meta name=\"viewport\" content=\"width=device-width\"></head><body>";
-        while (sBody.size() < 20 * 1024 - 20)
-            sBody += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\n";
-        sBody += "</body></html>";
-        m_sReply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                   std::to_string(sBody.size()) + "\r\nConnection: close\r\n\r\n" + sBody;
-        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
-        int nOn = 1;
-        setsockopt(m_nSocket, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_nSocket, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(m_nSocket, 256);
-        socklen_t n = sizeof a;
-        getsockname(m_nSocket, reinterpret_cast<sockaddr*>(&a), &n);
-        m_nPort = ntohs(a.sin_port);
-        m_Accept = std::thread([this] { Accept(); });
-    }
-    ~tcPageServer()
-    {
-        m_bStop = true;
-        shutdown(m_nSocket, SHUT_RDWR);
-        close(m_nSocket);
-        m_Accept.join();
-    }
+    tcPageServer() : m_Server(Head(tPage()), tPage(), 256) {}
     std::wstring URL(int i) const
     {
-        const std::string s = "http://127.0.0.1:" + std::to_string(m_nPort) + "/pages/p" + std::to_string(i);
+        const std::string s = m_Server.Origin() + "/pages/p" + std::to_string(i);
         return std::wstring(s.begin(), s.end());
     }
 
 private:
-    void Accept()
+    static std::string Head(const std::string& sBody)
     {
-        while (!m_bStop)
-        {
-            const int c = accept(m_nSocket, nullptr, nullptr);
-            if (c < 0)
-                return;
-            std::thread([this, c] { Serve(c); }).detach();
-        }
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+               std::to_string(sBody.size()) + "\r\nConnection: close\r\n\r\n";
     }
-    void Serve(int c)
-    {
-        std::string sRequest;
-        char buf[4096];
-        while (sRequest.find("\r\n\r\n") == std::string::npos)
-        {
-            const ssize_t n = read(c, buf, sizeof buf);
-            if (n <= 0)
-            {
-                close(c);
-                return;
-            }
-            sRequest.append(buf, static_cast<size_t>(n));
-        }
-        const char* p = m_sReply.data();
-        size_t n = m_sReply.size();
-        while (n)
-        {
-            const ssize_t k = send(c, p, n, MSG_NOSIGNAL);
-            if (k <= 0)
-                break;
-            p += k;
-            n -= static_cast<size_t>(k);
-        }
-        close(c);
-    }
-
-    std::string m_sReply;
-    int m_nSocket = -1;
-    unsigned short m_nPort = 0;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_Accept;
+    qbench::tcReplyServer m_Server;
 };
 
 template <class F> double Seconds(F f)
