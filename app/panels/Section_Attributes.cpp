@@ -786,12 +786,9 @@ void tXMLEditorTextChanged(void* pUserData, void* pAttachedData, int, WQXMLEdito
 
 namespace
 {
-// The text and style runs the editor shows for its node, made as its own
-// display refresh makes them.
-std::string tXMLShownText(WQXMLEditor* pEditor, std::vector<std::pair<int, int>>& aRuns)
+// The style the editor's display starts from, as its own refresh finds it.
+int tXMLBaseStyle(WQXMLEditor* pEditor, tcNode* pNode)
 {
-    tcNode* pNode = pEditor->GetEditNode();
-    int nBase = wxSTC_STYLE_DEFAULT;
     if (pEditor->IsColoured())
         for (tcNode* p = pNode; p; p = p->GetParent())
             if (p->GetElement())
@@ -799,14 +796,22 @@ std::string tXMLShownText(WQXMLEditor* pEditor, std::vector<std::pair<int, int>>
                 const auto& styles = pEditor->GetElementStyles();
                 auto it = styles.find(p->GetElement()->GetID());
                 if (it != styles.end())
-                {
-                    nBase = it->second == -1 ? wxSTC_STYLE_DEFAULT : it->second;
-                    break;
-                }
+                    return it->second == -1 ? wxSTC_STYLE_DEFAULT : it->second;
             }
-    aRuns.assign(1, {0, nBase});
-    int nPosition = 0;
-    return pEditor->GenerateStyledXML(pNode, nBase, nPosition, aRuns);
+    return wxSTC_STYLE_DEFAULT;
+}
+
+// Everything of the node that the editor's text and styles are made of:
+// the markup, with IDs, of what it shows.
+std::wstring tXMLShownSource(tcNode* pNode, int nEditMode)
+{
+    if (!pNode->GetElement())
+        return pNode->GenerateXML(true, true, true);
+    std::wstring s;
+    const unsigned nFirst = nEditMode > 0 ? static_cast<unsigned>(nEditMode) : 0;
+    for (unsigned i = nFirst; i < pNode->GetNumChildren(); ++i)
+        s += pNode->GetChild(static_cast<int>(i))->GenerateXML(true, true, true);
+    return s;
 }
 
 void tRememberXMLRow(tsF1Control& row)
@@ -814,11 +819,19 @@ void tRememberXMLRow(tsF1Control& row)
     WQXMLEditor* pEditor = row.pXMLEditor;
     tcNode* pNode = pEditor ? pEditor->GetEditNode() : nullptr;
     row.pShownEditor = pNode && pEditor->IsEditorEnabled() ? pEditor : nullptr;
-    row.pShownEntry = pNode ? tGetNodeEntry(pNode) : nullptr;
-    row.pShownSection = pNode ? tGetNodeSection(pNode) : nullptr;
-    row.aShownRuns.clear();
-    if (row.pShownEditor)
-        tXMLShownText(pEditor, row.aShownRuns);
+    if (!row.pShownEditor)
+    {
+        row.sShownSource.clear();
+        return;
+    }
+    row.pShownEntry = tGetNodeEntry(pNode);
+    row.pShownSection = tGetNodeSection(pNode);
+    row.sShownSource = tXMLShownSource(pNode, pEditor->GetEditMode());
+    row.nShownBaseStyle = tXMLBaseStyle(pEditor, pNode);
+    row.bShownIDs = g_bShowIDs;
+    row.mapShownStyles = pEditor->GetElementStyles();
+    // The editor's text is what it was given until something changes it.
+    pEditor->SetSavePoint();
 }
 
 // Whether the row's editor shows the node as it is now, in the same place
@@ -827,15 +840,12 @@ bool tXMLRowShowsNode(const tsF1Control& row, tcNode* pNode, int nEditMode)
 {
     WQXMLEditor* pEditor = row.pXMLEditor;
     if (!pNode || !pEditor || pEditor != row.pShownEditor || !pEditor->IsEditorEnabled() ||
-        pEditor->GetEditNode() != pNode || pEditor->GetEditMode() != nEditMode ||
-        row.pShownEntry != tGetNodeEntry(pNode) || row.pShownSection != tGetNodeSection(pNode))
+        pEditor->GetEditNode() != pNode || pEditor->GetEditMode() != nEditMode || pEditor->GetModify() ||
+        row.bShownIDs != g_bShowIDs || row.pShownEntry != tGetNodeEntry(pNode) ||
+        row.pShownSection != tGetNodeSection(pNode) || row.nShownBaseStyle != tXMLBaseStyle(pEditor, pNode) ||
+        row.mapShownStyles != pEditor->GetElementStyles())
         return false;
-    std::vector<std::pair<int, int>> aRuns;
-    const std::string sText = tXMLShownText(pEditor, aRuns);
-    if (aRuns != row.aShownRuns)
-        return false;
-    const wxCharBuffer shown = pEditor->GetTextRaw();
-    return shown.data() && sText == shown.data();
+    return row.sShownSource == tXMLShownSource(pNode, nEditMode);
 }
 }
 

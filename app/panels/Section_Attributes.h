@@ -173,12 +173,15 @@ struct tsF1Control
     // Owned by the row while pfnCallback is set.
     tsOnTextChangeData* pCallbackData = nullptr;
     // What pXMLEditor was last given by its row (the editor, the node's
-    // entry and section, the style runs): an editor that would show the
-    // same again is left alone.
+    // entry and section, the markup and what styles it): an editor that
+    // would show the same again is left alone.
     WQXMLEditor* pShownEditor = nullptr;
     tcNode* pShownEntry = nullptr;
     tcNode* pShownSection = nullptr;
-    std::vector<std::pair<int, int>> aShownRuns;
+    std::wstring sShownSource;
+    int nShownBaseStyle = 0;
+    bool bShownIDs = false;
+    std::map<uint32_t, int32_t> mapShownStyles;
 };
 
 // tsF1CheckList is one column of CAttributes2.

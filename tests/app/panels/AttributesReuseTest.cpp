@@ -95,6 +95,15 @@ TEST_F(tcSectionTest, RebuildsKeepUnchangedRowsAndFollowChangedOnes)
         // Same length: only the text tells the change.
         {"a text of the same length", [&] { pFirstText->SetText(L"a green fruit"); }, L"a green fruit"},
         {"a longer text", [&] { pFirstText->SetText(L"a round red fruit"); }, L"a round red fruit"},
+        // The node as it was, its editor's text not: the node's text again.
+        {"the editor's text alone",
+         [&]
+         {
+             g_bXMLEditorFilling = true;
+             p1->m_aControls[static_cast<size_t>(nFirst)].pXMLEditor->AppendText(L" x");
+             g_bXMLEditorFilling = false;
+         },
+         L"a round red fruit"},
     };
     for (const tsCase& c : aCases)
     {
