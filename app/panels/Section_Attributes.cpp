@@ -830,8 +830,8 @@ void tRememberXMLRow(tsF1Control& row)
     row.nShownBaseStyle = tXMLBaseStyle(pEditor, pNode);
     row.bShownIDs = g_bShowIDs;
     row.mapShownStyles = pEditor->GetElementStyles();
-    // The editor's text is what it was given until something changes it.
-    pEditor->SetSavePoint();
+    if (row.pTextTouched)
+        *row.pTextTouched = false;
 }
 
 // Whether the row's editor shows the node as it is now, in the same place
@@ -840,7 +840,8 @@ bool tXMLRowShowsNode(const tsF1Control& row, tcNode* pNode, int nEditMode)
 {
     WQXMLEditor* pEditor = row.pXMLEditor;
     if (!pNode || !pEditor || pEditor != row.pShownEditor || !pEditor->IsEditorEnabled() ||
-        pEditor->GetEditNode() != pNode || pEditor->GetEditMode() != nEditMode || pEditor->GetModify() ||
+        pEditor->GetEditNode() != pNode || pEditor->GetEditMode() != nEditMode || !row.pTextTouched ||
+        *row.pTextTouched ||
         row.bShownIDs != g_bShowIDs || row.pShownEntry != tGetNodeEntry(pNode) ||
         row.pShownSection != tGetNodeSection(pNode) || row.nShownBaseStyle != tXMLBaseStyle(pEditor, pNode) ||
         row.mapShownStyles != pEditor->GetElementStyles())
@@ -922,6 +923,16 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
                                                      SK_UserInterface_UseColoursInAttributesWindow.m_sKey, false);
         row.pXMLEditor = new WQXMLEditor(this, row.nID, pDoc, true, bReadOnly, bColours, nullptr,
                                          wxPoint(L + 5, nIndex * H - S), wxSize(W - L - 5, H), wxBORDER_SIMPLE);
+        // The editor's text is what its row gave it until something changes
+        // the text; the flag outlives whichever of the two goes first.
+        row.pTextTouched = std::make_shared<bool>(true);
+        row.pXMLEditor->Bind(wxEVT_STC_MODIFIED,
+                             [pTouched = row.pTextTouched](wxStyledTextEvent& e)
+                             {
+                                 if (e.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT))
+                                     *pTouched = true;
+                                 e.Skip();
+                             });
         row.pXMLEditor->SetEditNode(bNewBox ? nullptr : pNode, bNewBox ? -1 : nEditMode);
         tRememberXMLRow(row);
         row.pXMLEditor->SetOverlayCallback(Attributes1_OnAttemptEditCallback, this);

@@ -182,6 +182,8 @@ struct tsF1Control
     int nShownBaseStyle = 0;
     bool bShownIDs = false;
     std::map<uint32_t, int32_t> mapShownStyles;
+    // Set whenever pXMLEditor's text changes.
+    std::shared_ptr<bool> pTextTouched;
 };
 
 // tsF1CheckList is one column of CAttributes2.
