@@ -875,6 +875,7 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
     }
     else
     {
+        FreezeForRowChange();
         row.pLabel = new wxStaticText(this, wxID_ANY, sEscaped, wxPoint(0, nIndex * H - S), wxSize(L, H),
                                       wxBORDER_STATIC | wxST_NO_AUTORESIZE);
         if (m_F1Config.m_bBoldLabels)

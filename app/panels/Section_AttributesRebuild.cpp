@@ -819,6 +819,7 @@ void CAttributes1::SetRowLabel(tsF1Control& row, int nIndex, const wxString& sTe
     }
     else
     {
+        FreezeForRowChange();
         row.pLabel = new wxStaticText(this, wxID_ANY, sText, wxPoint(0, nIndex * H - m_nScrollPos), wxSize(L, H),
                                       wxBORDER_STATIC | wxST_NO_AUTORESIZE);
         if (m_F1Config.m_bBoldLabels)
@@ -838,14 +839,18 @@ void CAttributes1::SetRowBrowseButton(tsF1Control& row, int nIndex, tcAttribute*
     const bool bMedia = eKind == ATTRDEF_SOUNDFILE || eKind == ATTRDEF_IMAGEFILE || eKind == ATTRDEF_VIDEOFILE;
     if (bReadOnly || !bMedia)
     {
+        if (row.pBrowse)
+            FreezeForRowChange();
         tKill(row.pBrowse);
         return;
     }
-    if (!row.pBrowse)
-        row.pBrowse = new wxButton(this, row.nID + ID_F1_BROWSE_OFFSET,
-                                   g_LocEngine.FindTranslation("ATTRIBUTES_FILE_BROWSE"),
-                                   wxPoint(GetRowWidth() - 74, nIndex * m_nControlHeight - m_nScrollPos),
-                                   wxSize(69, m_nControlHeight));
+    if (row.pBrowse)
+        return;
+    FreezeForRowChange();
+    row.pBrowse = new wxButton(this, row.nID + ID_F1_BROWSE_OFFSET,
+                               g_LocEngine.FindTranslation("ATTRIBUTES_FILE_BROWSE"),
+                               wxPoint(GetRowWidth() - 74, nIndex * m_nControlHeight - m_nScrollPos),
+                               wxSize(69, m_nControlHeight));
 }
 
 void CAttributes1::ModifyCtrl_Text(int nIndex, tcNode* pNode, tcAttribute* pAttribute, bool bReadOnly)
