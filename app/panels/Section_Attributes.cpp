@@ -283,12 +283,33 @@ void CF1Controller::InitF1Controller(tcDocument* pDoc, CAttributes1* pAttributes
 
 namespace
 {
-bool tNodeGone(tcNode* pKeepRoot, tcNode* pNode)
+// The rows' nodes may be freed already: they are only compared with the
+// nodes of the kept subtree, gathered once for all rows.
+class tcKeptNodes
 {
-    if (!pKeepRoot)
-        return true;
-    return pNode && pNode != pKeepRoot && !pKeepRoot->FindDescendant(pNode);
-}
+public:
+    explicit tcKeptNodes(tcNode* pKeepRoot) : m_pRoot(pKeepRoot) {}
+    bool Gone(tcNode* pNode)
+    {
+        if (!m_pRoot)
+            return true;
+        if (!pNode || pNode == m_pRoot)
+            return false;
+        if (!m_bFilled)
+        {
+            m_bFilled = true;
+            std::vector<tcNode*> aAll;
+            m_pRoot->GetAllDescendants(aAll);
+            m_setNodes.insert(aAll.begin(), aAll.end());
+        }
+        return m_setNodes.count(pNode) == 0;
+    }
+
+private:
+    tcNode* m_pRoot;
+    bool m_bFilled = false;
+    std::unordered_set<const tcNode*> m_setNodes;
+};
 
 void tDetachControl(tsF1Control& c)
 {
@@ -307,19 +328,20 @@ void tDetachControl(tsF1Control& c)
 
 void CF1Controller::CheckForRemovedNodeControls(tcNode* pKeepRoot)
 {
+    tcKeptNodes kept(pKeepRoot);
     if (m_pAttributes1)
         for (tsF1Control& row : m_pAttributes1->m_aControls)
         {
             if (row.paSubControls)
                 for (tsF1Control& sub : *row.paSubControls)
-                    if (tNodeGone(pKeepRoot, sub.pNode))
+                    if (kept.Gone(sub.pNode))
                         tDetachControl(sub);
-            if (tNodeGone(pKeepRoot, row.pNode))
+            if (kept.Gone(row.pNode))
                 tDetachControl(row);
         }
     if (m_pAttributes2)
         for (tsF1CheckList& column : m_pAttributes2->m_aCheckLists)
-            if (tNodeGone(pKeepRoot, column.pNode))
+            if (kept.Gone(column.pNode))
             {
                 column.pNode = nullptr;
                 column.idAttr = 0;
@@ -430,9 +452,21 @@ void CAttributes1::LayoutControls(bool bOnlyFlagged)
     const int L = m_F1Config.m_nTextLabelWidth;
     const int H = m_nControlHeight;
     const int S = m_nScrollPos;
-    Freeze();
+    // Freezing visits every window; a layout that moves none needs none.
+    bool bFrozen = false;
+    auto place = [this, &bFrozen](wxWindow* pWindow, int x, int y, int w, int h)
+    {
+        if (pWindow->GetRect() == wxRect(x, y, w, h))
+            return;
+        if (!bFrozen)
+        {
+            bFrozen = true;
+            Freeze();
+        }
+        pWindow->SetSize(x, y, w, h);
+    };
     if (m_pIncompleteCheckBox)
-        m_pIncompleteCheckBox->SetSize(W / 2, -S, W / 2, H);
+        place(m_pIncompleteCheckBox, W / 2, -S, W / 2, H);
     for (size_t i = 0; i < m_aControls.size(); ++i)
     {
         tsF1Control& row = m_aControls[i];
@@ -443,35 +477,35 @@ void CAttributes1::LayoutControls(bool bOnlyFlagged)
         {
             if (row.pBrowse)
             {
-                row.pText->SetSize(L, y, W - L - 74, H);
-                row.pBrowse->SetSize(W - 74, y, 69, H);
+                place(row.pText, L, y, W - L - 74, H);
+                place(row.pBrowse, W - 74, y, 69, H);
             }
             else
-                row.pText->SetSize(L, y, W - L - 5, H);
+                place(row.pText, L, y, W - L - 5, H);
             if (row.pLabel)
-                row.pLabel->SetSize(0, y, L, H);
+                place(row.pLabel, 0, y, L, H);
         }
         else if (row.pXMLEditor)
         {
-            row.pXMLEditor->SetSize(L, y, W - L - 5, H);
+            place(row.pXMLEditor, L, y, W - L - 5, H);
             if (row.pLabel)
-                row.pLabel->SetSize(0, y, L, H);
+                place(row.pLabel, 0, y, L, H);
         }
         else if (row.pHeading)
-            row.pHeading->SetSize(0, y + 5, W / 2, H - 5);
+            place(row.pHeading, 0, y + 5, W / 2, H - 5);
         else if (row.pCombo || row.pChoice)
         {
             wxWindow* pControl = row.pCombo ? static_cast<wxWindow*>(row.pCombo) : row.pChoice;
-            pControl->SetSize(L, y, W - L - 5, H);
+            place(pControl, L, y, W - L - 5, H);
             if (row.pLabel)
-                row.pLabel->SetSize(0, y, L, H);
+                place(row.pLabel, 0, y, L, H);
         }
         else if (row.paSubControls && !row.paSubControls->empty())
         {
             int T = 0;
             if (row.pLabel)
             {
-                row.pLabel->SetSize(0, y, L, H);
+                place(row.pLabel, 0, y, L, H);
                 T = L;
             }
             const int n = static_cast<int>(row.paSubControls->size());
@@ -484,18 +518,19 @@ void CAttributes1::LayoutControls(bool bOnlyFlagged)
                 const int R = w - nLabel;
                 const int nButton = sub.pBrowse ? (R > 137 ? 69 : R / 2) : 0;
                 if (sub.pLabel)
-                    sub.pLabel->SetSize(x, y, nLabel, H);
+                    place(sub.pLabel, x, y, nLabel, H);
                 if (wxWindow* pEdit = GetEditControl(sub))
-                    pEdit->SetSize(x + nLabel, y, R - nButton, H);
+                    place(pEdit, x + nLabel, y, R - nButton, H);
                 if (sub.pBrowse)
-                    sub.pBrowse->SetSize(x + w - nButton, y, nButton, H);
+                    place(sub.pBrowse, x + w - nButton, y, nButton, H);
                 sub.bNeedsLayout = false;
                 x += w + 7;
             }
         }
         row.bNeedsLayout = false;
     }
-    Thaw();
+    if (bFrozen)
+        Thaw();
 }
 
 void CAttributes1::OnSize(wxSizeEvent& event)
@@ -674,15 +709,17 @@ int CAttributes1::CompareChildOrder(wxWindow* a, wxWindow* b) const
 
 void CAttributes1::SortChildWindows()
 {
-    m_mapChildOrder.clear();
-    int n = 0;
-    auto add = [this, &n](const tsF1Control& c)
+    // Only the edit controls take part in keyboard navigation. Each row
+    // holds at most one, so their sorted order is the row order (a row's
+    // fields before the row); moving each behind the one before gives it.
+    std::vector<wxWindow*> aOrder;
+    aOrder.reserve(m_aControls.size());
+    auto add = [&aOrder](const tsF1Control& c)
     {
         for (wxWindow* w : {static_cast<wxWindow*>(c.pXMLEditor), static_cast<wxWindow*>(c.pText),
                             static_cast<wxWindow*>(c.pChoice), static_cast<wxWindow*>(c.pCombo)})
             if (w)
-                m_mapChildOrder[w] = n;
-        ++n;
+                aOrder.push_back(w);
     };
     for (const tsF1Control& row : m_aControls)
     {
@@ -691,21 +728,28 @@ void CAttributes1::SortChildWindows()
                 add(sub);
         add(row);
     }
-    std::vector<wxWindow*> aChildren(GetChildren().begin(), GetChildren().end());
-    std::stable_sort(aChildren.begin(), aChildren.end(),
-                     [this](wxWindow* a, wxWindow* b) { return CompareChildOrder(a, b) < 0; });
-    // Only the edit controls take part in keyboard navigation; moving each
-    // behind the one before gives the sorted order.
+    // One that is there already is not moved: the move would leave the
+    // list as it is.
     wxWindow* pPrev = nullptr;
-    for (wxWindow* w : aChildren)
+    wxWindowList::compatibility_iterator prevNode;
+    for (wxWindow* w : aOrder)
     {
-        if (m_mapChildOrder.find(w) == m_mapChildOrder.end())
-            continue;
         if (pPrev)
+        {
+            wxWindowList::compatibility_iterator next;
+            if (prevNode)
+                next = prevNode->GetNext();
+            if (next && next->GetData() == w)
+            {
+                prevNode = next;
+                pPrev = w;
+                continue;
+            }
             w->MoveAfterInTabOrder(pPrev);
+        }
+        prevNode = GetChildren().Find(w);
         pPrev = w;
     }
-    m_mapChildOrder.clear();
 }
 
 void CAttributes1::SetTextLabelColours(tcDocument* pDoc, wxStaticText* pLabel, uint32_t idElem, uint32_t idAttr)
@@ -740,6 +784,72 @@ void tXMLEditorTextChanged(void* pUserData, void* pAttachedData, int, WQXMLEdito
 }
 }
 
+namespace
+{
+// The style the editor's display starts from, as its own refresh finds it.
+int tXMLBaseStyle(WQXMLEditor* pEditor, tcNode* pNode)
+{
+    if (pEditor->IsColoured())
+        for (tcNode* p = pNode; p; p = p->GetParent())
+            if (p->GetElement())
+            {
+                const auto& styles = pEditor->GetElementStyles();
+                auto it = styles.find(p->GetElement()->GetID());
+                if (it != styles.end())
+                    return it->second == -1 ? wxSTC_STYLE_DEFAULT : it->second;
+            }
+    return wxSTC_STYLE_DEFAULT;
+}
+
+// Everything of the node that the editor's text and styles are made of:
+// the markup, with IDs, of what it shows.
+std::wstring tXMLShownSource(tcNode* pNode, int nEditMode)
+{
+    if (!pNode->GetElement())
+        return pNode->GenerateXML(true, true, true);
+    std::wstring s;
+    const unsigned nFirst = nEditMode > 0 ? static_cast<unsigned>(nEditMode) : 0;
+    for (unsigned i = nFirst; i < pNode->GetNumChildren(); ++i)
+        s += pNode->GetChild(static_cast<int>(i))->GenerateXML(true, true, true);
+    return s;
+}
+
+void tRememberXMLRow(tsF1Control& row)
+{
+    WQXMLEditor* pEditor = row.pXMLEditor;
+    tcNode* pNode = pEditor ? pEditor->GetEditNode() : nullptr;
+    row.pShownEditor = pNode && pEditor->IsEditorEnabled() ? pEditor : nullptr;
+    if (!row.pShownEditor)
+    {
+        row.sShownSource.clear();
+        return;
+    }
+    row.pShownEntry = tGetNodeEntry(pNode);
+    row.pShownSection = tGetNodeSection(pNode);
+    row.sShownSource = tXMLShownSource(pNode, pEditor->GetEditMode());
+    row.nShownBaseStyle = tXMLBaseStyle(pEditor, pNode);
+    row.bShownIDs = g_bShowIDs;
+    row.mapShownStyles = pEditor->GetElementStyles();
+    if (row.pTextTouched)
+        *row.pTextTouched = false;
+}
+
+// Whether the row's editor shows the node as it is now, in the same place
+// and styles, untouched since: setting it again would change nothing.
+bool tXMLRowShowsNode(const tsF1Control& row, tcNode* pNode, int nEditMode)
+{
+    WQXMLEditor* pEditor = row.pXMLEditor;
+    if (!pNode || !pEditor || pEditor != row.pShownEditor || !pEditor->IsEditorEnabled() ||
+        pEditor->GetEditNode() != pNode || pEditor->GetEditMode() != nEditMode || !row.pTextTouched ||
+        *row.pTextTouched ||
+        row.bShownIDs != g_bShowIDs || row.pShownEntry != tGetNodeEntry(pNode) ||
+        row.pShownSection != tGetNodeSection(pNode) || row.nShownBaseStyle != tXMLBaseStyle(pEditor, pNode) ||
+        row.mapShownStyles != pEditor->GetElementStyles())
+        return false;
+    return row.sShownSource == tXMLShownSource(pNode, nEditMode);
+}
+}
+
 void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, int nEditMode, bool bReadOnly,
                                    tcDocument* pDoc, bool bNewBox, tsOnTextChangeData* pData, bool bKeepSize)
 {
@@ -765,6 +875,7 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
     }
     else
     {
+        FreezeForRowChange();
         row.pLabel = new wxStaticText(this, wxID_ANY, sEscaped, wxPoint(0, nIndex * H - S), wxSize(L, H),
                                       wxBORDER_STATIC | wxST_NO_AUTORESIZE);
         if (m_F1Config.m_bBoldLabels)
@@ -791,12 +902,17 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
     // An editor disabled because its node went away is made anew.
     if (row.pXMLEditor && row.pXMLEditor->GetCreateMode() == bReadOnly && row.pXMLEditor->IsEnabled())
     {
-        row.pXMLEditor->SetEditNode(bNewBox ? nullptr : pNode, bNewBox ? -1 : nEditMode);
-        if (!bKeepSize)
+        if (bNewBox || !tXMLRowShowsNode(row, pNode, nEditMode))
+        {
+            row.pXMLEditor->SetEditNode(bNewBox ? nullptr : pNode, bNewBox ? -1 : nEditMode);
+            tRememberXMLRow(row);
+        }
+        if (!bKeepSize && row.pXMLEditor->GetSize() != wxSize(W - L - 5, H))
             row.pXMLEditor->SetSize(W - L - 5, H);
     }
     else
     {
+        FreezeForRowChange();
         if (row.pXMLEditor)
         {
             if (row.pXMLEditor->m_pAttachedData != pData)
@@ -808,7 +924,18 @@ void CAttributes1::SetXMLEditorRow(tsF1Control& row, int nIndex, tcNode* pNode, 
                                                      SK_UserInterface_UseColoursInAttributesWindow.m_sKey, false);
         row.pXMLEditor = new WQXMLEditor(this, row.nID, pDoc, true, bReadOnly, bColours, nullptr,
                                          wxPoint(L + 5, nIndex * H - S), wxSize(W - L - 5, H), wxBORDER_SIMPLE);
+        // The editor's text is what its row gave it until something changes
+        // the text; the flag outlives whichever of the two goes first.
+        row.pTextTouched = std::make_shared<bool>(true);
+        row.pXMLEditor->Bind(wxEVT_STC_MODIFIED,
+                             [pTouched = row.pTextTouched](wxStyledTextEvent& e)
+                             {
+                                 if (e.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT))
+                                     *pTouched = true;
+                                 e.Skip();
+                             });
         row.pXMLEditor->SetEditNode(bNewBox ? nullptr : pNode, bNewBox ? -1 : nEditMode);
+        tRememberXMLRow(row);
         row.pXMLEditor->SetOverlayCallback(Attributes1_OnAttemptEditCallback, this);
         row.pXMLEditor->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Attributes1_OnFocus(this, e); });
     }

@@ -172,6 +172,18 @@ struct tsF1Control
     tfF1ControlCallback pfnCallback = nullptr;
     // Owned by the row while pfnCallback is set.
     tsOnTextChangeData* pCallbackData = nullptr;
+    // What pXMLEditor was last given by its row (the editor, the node's
+    // entry and section, the markup and what styles it): an editor that
+    // would show the same again is left alone.
+    WQXMLEditor* pShownEditor = nullptr;
+    tcNode* pShownEntry = nullptr;
+    tcNode* pShownSection = nullptr;
+    std::wstring sShownSource;
+    int nShownBaseStyle = 0;
+    bool bShownIDs = false;
+    std::map<uint32_t, int32_t> mapShownStyles;
+    // Set whenever pXMLEditor's text changes.
+    std::shared_ptr<bool> pTextTouched;
 };
 
 // tsF1CheckList is one column of CAttributes2.
@@ -227,6 +239,8 @@ struct tsF1SectionState
     // Set by the rebuild: the kept record sits in row 0 and waits for its row.
     bool bKeptFound = false;
     bool bKeptPlaced = false;
+    // The user's edit privilege, asked once per rebuild; -1 outside one.
+    int nMayEditEntries = -1;
     // The section's multi-list edit (entry, node, attribute, item ID, set);
     // without one every toggle is refused.
     std::function<bool(tcNode*, tcNode*, tcAttribute*, unsigned, bool)> fnSetMultiListItem;
@@ -337,6 +351,11 @@ public:
     bool m_bScrollbarShown = false;
     int32_t m_nNumUsedControls = 0;
     bool m_bRebuilding = false;
+    // While the walk adds rows: both pages are frozen from the first row
+    // that is added, or changes its kind or node, to the end of the walk.
+    bool m_bWalking = false;
+    bool m_bWalkFrozen = false;
+    void FreezeForRowChange();
     std::vector<tsF1Control> m_aControls;
     tsF1SectionState* m_pSection = nullptr;
     tcDocument* m_pDocument = nullptr;
@@ -371,6 +390,9 @@ private:
     void SetRowBrowseButton(tsF1Control& row, int nIndex, tcAttribute* pAttribute, bool bReadOnly);
     // Claims the record of the next row; null when the pool is full.
     tsF1Control* ClaimRow(const char* sKind, bool bCheckID);
+    // The record the next row would reuse; null when it gets a fresh one
+    // or none (the pool is full).
+    tsF1Control* NextRecord();
     void ScrollTo(int nNewPos);
     // The number of each edit control in row order, for CompareChildOrder.
     std::unordered_map<wxWindow*, int> m_mapChildOrder;

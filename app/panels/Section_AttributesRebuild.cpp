@@ -218,6 +218,7 @@ void tRebuildAttributes(tsF1SectionState& state, bool bDontChangeScrollPosition)
     p1->m_idLastElem = 0;
     p1->m_idLastAttr = 0;
     p1->m_bRebuilding = true;
+    state.nMayEditEntries = tMayEditEntries(state.pDocument) ? 1 : 0;
 
     tcNode* pRoot = state.pSelectedEntry;
     if (tIsXMLTypeDocument(state.pDocument) && state.pSelectedNode)
@@ -314,6 +315,7 @@ void tRebuildAttributes(tsF1SectionState& state, bool bDontChangeScrollPosition)
         vkLogVisibleWarning(L"RebuildAttr TOTAL took %dms (%d)", static_cast<int>(total.GetTime()),
                             static_cast<int>(p1->m_aControls.size()));
     p1->m_bRebuilding = false;
+    state.nMayEditEntries = -1;
     state.pKeptControl = nullptr;
     state.idKeptNode = 0;
     state.idKeptAttr = 0;
@@ -363,22 +365,53 @@ bool tTimeLimitHit(tsF1SectionState& state, CAttributes1* p1)
     return false;
 }
 
-// Freezes both pages for one call of the walk.
-struct tcFreezeBoth
+// The outermost call of the walk opens it and, when a row changed, thaws
+// both pages at its end. Freezing costs a visit of every window, so rows
+// that stay as they were do not freeze.
+struct tcWalkFreeze
 {
-    tcFreezeBoth(wxWindow* a, wxWindow* b) : m_a(a), m_b(b)
+    explicit tcWalkFreeze(CAttributes1* p) : m_p(p), m_bOuter(!p->m_bWalking) { m_p->m_bWalking = true; }
+    ~tcWalkFreeze()
     {
-        m_a->Freeze();
-        m_b->Freeze();
+        if (!m_bOuter)
+            return;
+        m_p->m_bWalking = false;
+        if (m_p->m_bWalkFrozen)
+        {
+            m_p->m_bWalkFrozen = false;
+            if (CAttributes2* p2 = m_p->m_pSection ? m_p->m_pSection->pAttributes2 : nullptr)
+                p2->Thaw();
+            m_p->Thaw();
+        }
     }
-    ~tcFreezeBoth()
-    {
-        m_b->Thaw();
-        m_a->Thaw();
-    }
-    wxWindow* m_a;
-    wxWindow* m_b;
+    CAttributes1* m_p;
+    bool m_bOuter;
 };
+
+bool tMayEdit(const tsF1SectionState& state)
+{
+    return state.nMayEditEntries >= 0 ? state.nMayEditEntries != 0 : tMayEditEntries(state.pDocument);
+}
+
+// Whether the record holds no windows but the given ones (and no fields or
+// callback).
+bool tOnlyWindows(const tsF1Control& row, const void* pA, const void* pB, const void* pC)
+{
+    auto allowed = [&](const void* p) { return !p || p == pA || p == pB || p == pC; };
+    return !row.paSubControls && !row.pfnCallback && allowed(row.pLabel) && allowed(row.pText) &&
+           allowed(row.pXMLEditor) && allowed(row.pCombo) && allowed(row.pChoice) && allowed(row.pBrowse) &&
+           allowed(row.pHeading);
+}
+}
+
+void CAttributes1::FreezeForRowChange()
+{
+    if (!m_bWalking || m_bWalkFrozen)
+        return;
+    m_bWalkFrozen = true;
+    Freeze();
+    if (CAttributes2* p2 = m_pSection ? m_pSection->pAttributes2 : nullptr)
+        p2->Freeze();
 }
 
 bool tAddTextCtrls(tsF1SectionState& state, tcNode* pNode)
@@ -386,7 +419,7 @@ bool tAddTextCtrls(tsF1SectionState& state, tcNode* pNode)
     if (!pNode)
         return false;
     CAttributes1* p1 = state.pAttributes1;
-    tcFreezeBoth freeze(p1, state.pAttributes2);
+    tcWalkFreeze freeze(p1);
     if (pNode->IsClass(NODE_TEXTNODE))
     {
         AddTextCtrls_AddPcdata(state, pNode, -1);
@@ -433,7 +466,7 @@ bool tAddTextCtrls(tsF1SectionState& state, tcNode* pNode)
         AddTextCtrls_AddPcdata(state, pNode, static_cast<int>(k));
     }
     const std::vector<std::pair<tcElement*, tcAttribute*>>* pAutoNew = nullptr;
-    if (config.m_bShowNewBoxes && tMayEditEntries(state.pDocument))
+    if (config.m_bShowNewBoxes && tMayEdit(state))
     {
         auto it = config.m_mapAutoNewControls.find(pElement);
         if (it != config.m_mapAutoNewControls.end() && !it->second.empty())
@@ -502,7 +535,7 @@ void AddTextCtrls_AddAttribute(tsF1SectionState& state, tcNode* pNode, tcAttribu
     const unsigned idAttr = pAttribute->GetID();
     if (!tShownByKind(pAttribute, config, false) || !tMayEditAttribute(idElem, idAttr, 2))
         return;
-    const bool bReadOnly = pAttribute->GetDefaultType() == ATTRDEF_FIXED || !tMayEditEntries(state.pDocument) ||
+    const bool bReadOnly = pAttribute->GetDefaultType() == ATTRDEF_FIXED || !tMayEdit(state) ||
                            !tMayEditAttribute(idElem, idAttr, 1);
     const int nRowsBefore = p1->m_nNumUsedControls;
     const bool bHasList = pAttribute->GetList() != nullptr;
@@ -559,12 +592,12 @@ void AddTextCtrls_AddAttribute(tsF1SectionState& state, tcNode* pNode, tcAttribu
 
 void AddTextCtrls_AddPcdata(tsF1SectionState& state, tcNode* pNode, int nFirstChild)
 {
-    state.pAttributes1->AddXMLCtrl(pNode, nFirstChild, !tMayEditEntries(state.pDocument), state.pDocument);
+    state.pAttributes1->AddXMLCtrl(pNode, nFirstChild, !tMayEdit(state), state.pDocument);
 }
 
 void AddTextCtrls_AddCDATA(tsF1SectionState& state, tcNode* pNode)
 {
-    state.pAttributes1->AddCDATACtrl(pNode, !tMayEditEntries(state.pDocument));
+    state.pAttributes1->AddCDATACtrl(pNode, !tMayEdit(state));
 }
 
 int CountF1Attributes(tcElement* pElement, const tsF1Config& config)
@@ -623,11 +656,19 @@ void tAddAutoNewControls(tsF1SectionState& state, tcNode* pParent, tcNode* pChil
 // ---------------------------------------------------------------------------
 // Row allocation
 
+tsF1Control* CAttributes1::NextRecord()
+{
+    const size_t n = static_cast<size_t>(m_nNumUsedControls);
+    return m_nNumUsedControls < F1_MAX_ROWS && n < m_aControls.size() ? &m_aControls[n] : nullptr;
+}
+
 tsF1Control* CAttributes1::ClaimRow(const char* sKind, bool bCheckID)
 {
     if (m_nNumUsedControls >= F1_MAX_ROWS)
         return nullptr;
     const int nIndex = m_nNumUsedControls;
+    if (nIndex >= static_cast<int>(m_aControls.size()))
+        FreezeForRowChange();
     if (nIndex < static_cast<int>(m_aControls.size()))
     {
         tsF1Control& row = m_aControls[nIndex];
@@ -666,6 +707,7 @@ void CAttributes1::AddTextCtrl(tcNode* pNode, tcAttribute* pAttribute, bool bRea
     {
         // The field the user types into keeps its window: it is updated in
         // row 0 and moved behind the rows added so far.
+        FreezeForRowChange();
         ModifyCtrl_Text(0, pNode, pAttribute, bReadOnly);
         const int nTo = m_nNumUsedControls - 1;
         std::rotate(m_aControls.begin(), m_aControls.begin() + 1, m_aControls.begin() + nTo + 1);
@@ -673,6 +715,10 @@ void CAttributes1::AddTextCtrl(tcNode* pNode, tcAttribute* pAttribute, bool bRea
         s->bKeptPlaced = true;
         return;
     }
+    const tsF1Control* pNext = NextRecord();
+    if (pNext && (!pNext->pText || pNext->pNode != pNode || pNext->idAttr != pAttribute->GetID() ||
+                  !tOnlyWindows(*pNext, pNext->pText, pNext->pLabel, pNext->pBrowse)))
+        FreezeForRowChange();
     if (!ClaimRow("Text", true))
         return;
     // The "Text" kind logs only fresh records.
@@ -681,6 +727,7 @@ void CAttributes1::AddTextCtrl(tcNode* pNode, tcAttribute* pAttribute, bool bRea
 
 void CAttributes1::AddComboCtrl(tcNode* pNode, tcAttribute* pAttribute, bool bReadOnly)
 {
+    FreezeForRowChange();
     if (ClaimRow("Combo", true))
         ModifyComboCtrl(m_nNumUsedControls - 1, pNode, pAttribute, bReadOnly);
 }
@@ -690,6 +737,7 @@ void CAttributes1::AddListCtrl(tcNode* pNode, tcAttribute* pAttribute, bool bRea
 {
     if (g_bShowDebugInfo)
         vkLogVisibleWarning(L"AddListCtrl[%d,%d]", m_nNumUsedControls, static_cast<int>(m_aControls.size()));
+    FreezeForRowChange();
     if (!ClaimRow("ListChoice", true))
     {
         delete pData;
@@ -700,6 +748,10 @@ void CAttributes1::AddListCtrl(tcNode* pNode, tcAttribute* pAttribute, bool bRea
 
 void CAttributes1::AddXMLCtrl(tcNode* pNode, int nFirstChild, bool bReadOnly, tcDocument* pDoc)
 {
+    const tsF1Control* pNext = NextRecord();
+    if (pNext && (!pNext->pXMLEditor || pNext->pNode != pNode || pNext->bNewBox ||
+                  !tOnlyWindows(*pNext, pNext->pXMLEditor, pNext->pLabel, nullptr)))
+        FreezeForRowChange();
     if (!ClaimRow("XML", true))
         return;
     const int nIndex = m_nNumUsedControls - 1;
@@ -708,12 +760,16 @@ void CAttributes1::AddXMLCtrl(tcNode* pNode, int nFirstChild, bool bReadOnly, tc
 
 void CAttributes1::AddCDATACtrl(tcNode* pNode, bool bReadOnly)
 {
+    FreezeForRowChange();
     if (ClaimRow("CDATA", true))
         ModifyCtrl_CDATA(m_nNumUsedControls - 1, pNode, bReadOnly);
 }
 
 void CAttributes1::AddTextStatic(const std::wstring& sText)
 {
+    const tsF1Control* pNext = NextRecord();
+    if (pNext && (!pNext->pHeading || !tOnlyWindows(*pNext, pNext->pHeading, nullptr, nullptr)))
+        FreezeForRowChange();
     if (ClaimRow("TextStatic", false))
         ModifyCtrl_Heading(m_nNumUsedControls - 1, sText);
     m_idLastElem = 0;
@@ -724,6 +780,7 @@ void CAttributes1::AddNewTextBox(tcDocument* pDoc, tsOnTextChangeData* pData)
 {
     // A record that lost its id in a grouping gets one, so that its editor
     // is found by its id.
+    FreezeForRowChange();
     if (!ClaimRow(nullptr, true))
     {
         delete pData;
@@ -762,6 +819,7 @@ void CAttributes1::SetRowLabel(tsF1Control& row, int nIndex, const wxString& sTe
     }
     else
     {
+        FreezeForRowChange();
         row.pLabel = new wxStaticText(this, wxID_ANY, sText, wxPoint(0, nIndex * H - m_nScrollPos), wxSize(L, H),
                                       wxBORDER_STATIC | wxST_NO_AUTORESIZE);
         if (m_F1Config.m_bBoldLabels)
@@ -781,14 +839,18 @@ void CAttributes1::SetRowBrowseButton(tsF1Control& row, int nIndex, tcAttribute*
     const bool bMedia = eKind == ATTRDEF_SOUNDFILE || eKind == ATTRDEF_IMAGEFILE || eKind == ATTRDEF_VIDEOFILE;
     if (bReadOnly || !bMedia)
     {
+        if (row.pBrowse)
+            FreezeForRowChange();
         tKill(row.pBrowse);
         return;
     }
-    if (!row.pBrowse)
-        row.pBrowse = new wxButton(this, row.nID + ID_F1_BROWSE_OFFSET,
-                                   g_LocEngine.FindTranslation("ATTRIBUTES_FILE_BROWSE"),
-                                   wxPoint(GetRowWidth() - 74, nIndex * m_nControlHeight - m_nScrollPos),
-                                   wxSize(69, m_nControlHeight));
+    if (row.pBrowse)
+        return;
+    FreezeForRowChange();
+    row.pBrowse = new wxButton(this, row.nID + ID_F1_BROWSE_OFFSET,
+                               g_LocEngine.FindTranslation("ATTRIBUTES_FILE_BROWSE"),
+                               wxPoint(GetRowWidth() - 74, nIndex * m_nControlHeight - m_nScrollPos),
+                               wxSize(69, m_nControlHeight));
 }
 
 void CAttributes1::ModifyCtrl_Text(int nIndex, tcNode* pNode, tcAttribute* pAttribute, bool bReadOnly)
@@ -821,6 +883,7 @@ void CAttributes1::ModifyCtrl_Text(int nIndex, tcNode* pNode, tcAttribute* pAttr
     }
     else
     {
+        FreezeForRowChange();
         tKill(row.pText);
         row.pText = tNewRowText(this, row, sValue, wxPoint(L + 5, y), wxSize(w, H), bReadOnly, sFont);
     }
@@ -991,6 +1054,7 @@ void CAttributes1::ModifyCtrl_CDATA(int nIndex, tcNode* pNode, bool bReadOnly)
         tRefreshValue(row.pText, sValue, w, H);
     else
     {
+        FreezeForRowChange();
         tKill(row.pText);
         row.pText = tNewRowText(this, row, sValue, wxPoint(L + 5, nIndex * H - m_nScrollPos), wxSize(w, H),
                                 bReadOnly, std::wstring());
@@ -1031,6 +1095,8 @@ void CAttributes2::AddCheckList(tcNode* pNode, tcAttribute* pAttribute, bool bRe
 {
     if (m_aCheckLists.size() > static_cast<size_t>(F1_MAX_ROWS))
         return;
+    if (m_pSection && m_pSection->pAttributes1)
+        m_pSection->pAttributes1->FreezeForRowChange();
     const int k = static_cast<int>(m_aCheckLists.size());
     const int C = m_nColumnWidth;
     const int x = k * C - m_nScrollPos;
@@ -1097,6 +1163,7 @@ void CAttributes1::GroupWithPrevious(int nRow, const std::wstring& sHeading, tcD
 {
     if (nRow < 1 || nRow >= static_cast<int>(m_aControls.size()))
         return;
+    FreezeForRowChange();
     const int nPrev = nRow - 1;
     if (!m_aControls[nPrev].paSubControls)
     {

@@ -103,7 +103,11 @@ bool CEdit::OnPaste(CLemmaTree* pTree, tcNode* pNode, bool bAfter)
         pTree->RefreshNumberedLabels(pDestEntry);
     tNodeModified(pSourceDoc, pOldParent, true, true);
     tNodeModified(m_pDoc, pTarget, true, true);
-    tEditRefreshSectionOf(pTarget);
+    // Text next to text must be read again as one run. The read-back may
+    // replace the nodes the views show, so they catch up after it.
+    const bool bReparse = tEditIsTextLike(pNode);
+    if (!bReparse)
+        tEditRefreshSectionOf(pTarget);
     if (!bSameEntry)
     {
         if (pSourceEntry && pSourceEntry->IsKindOfClass(NODE_ENTRY))
@@ -113,12 +117,12 @@ bool CEdit::OnPaste(CLemmaTree* pTree, tcNode* pNode, bool bAfter)
                 pWindow->MarkEntryChanged(static_cast<tcEntry*>(pSourceEntry));
         }
     }
-    if (tEditIsTextLike(pNode))
+    if (bReparse)
     {
-        // Text next to text must be read again as one run.
         tEditReparse(pDestEntry, m_pDoc);
         if (!bSameEntry)
             tEditReparse(pSourceEntry, pSourceDoc);
+        tEditRefreshSectionOf(pDestEntry ? pDestEntry : pTarget);
     }
     return true;
 }

@@ -339,7 +339,10 @@ void CLemmaTree::UpdateItemLabel(tcNode* pNode, const wxTreeItemId& idItem)
     GetNodeLabel(pNode, sLabel);
     if (sLabel.size() > tTREE_LABEL_MAX)
         sLabel.resize(tTREE_LABEL_MAX);
-    SetItemText(idItem, wxString(sLabel));
+    // Setting a label measures it again; an unchanged one needs nothing.
+    const wxString sText(sLabel);
+    if (GetItemText(idItem) != sText)
+        SetItemText(idItem, sText);
     if (m_TreeConfig.m_bShowMaskedItemsBold)
         SetItemBold(idItem, IsMasked(pNode));
 }

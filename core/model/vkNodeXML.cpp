@@ -856,34 +856,46 @@ bool tcNode::ParseXML(const wxString& sText, tcDocument* pDoc, int nIndex, std::
     }
     else if (nIndex >= 0)
     {
-        // Keep every child that some parsed node stands for.
+        // Keep every child that some parsed node stands for. The twin of a
+        // child is looked for behind the previous one's first: text that
+        // repeats the children finds each at once.
+        std::unordered_map<tcNode*, size_t> aTwin;
+        size_t nFrom = 0;
         for (size_t i = static_cast<size_t>(nIndex); i < GetChildren().size();)
         {
             tcNode* pChild = GetChildren()[i];
             bool bKeep = false;
-            for (tcNode* pNew : aTemp)
-                if (tParsedEqual(pChild, pNew))
+            for (size_t n = 0; n < aTemp.size() && !bKeep; ++n)
+            {
+                const size_t j = (nFrom + n) % aTemp.size();
+                if (tParsedEqual(pChild, aTemp[j]))
                 {
                     bKeep = true;
-                    break;
+                    aTwin[pChild] = j;
+                    nFrom = j + 1;
                 }
+            }
             if (bKeep)
                 ++i;
             else
                 tDiscard(pDoc, pChild);
         }
+        auto equal = [&](tcNode* pChild, size_t k) {
+            auto it = aTwin.find(pChild);
+            return (it != aTwin.end() && it->second == k) || tParsedEqual(pChild, aTemp[k]);
+        };
         for (size_t k = 0; k < aTemp.size(); ++k)
         {
             const size_t p = static_cast<size_t>(nIndex) + k;
             tcNode* pNew = aTemp[k];
-            if (p < GetChildren().size() && tParsedEqual(GetChildren()[p], pNew))
+            if (p < GetChildren().size() && equal(GetChildren()[p], k))
             {
                 tDiscard(pDoc, pNew);
                 continue;
             }
             tcNode* pPlace = pNew;
             for (size_t q = p + 1; q < GetChildren().size(); ++q)
-                if (tParsedEqual(GetChildren()[q], pNew))
+                if (equal(GetChildren()[q], k))
                 {
                     pPlace = GetChildren()[q];
                     pPlace->RemoveNode();

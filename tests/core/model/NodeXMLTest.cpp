@@ -311,6 +311,29 @@ TEST(NodeXMLParse, ReplaceModeKeepsUnchangedChildren)
     EXPECT_EQ(uTE2, pSense->GetChild(2)->GetID());
 }
 
+TEST(NodeXMLParse, ReplaceModeKeepsChildrenTheTextNamesInAnotherOrder)
+{
+    tcXMLDoc d;
+    tcNode* pSense = d.Sense();
+    d.pRoot->AddChildLast(pSense);
+    std::vector<tcNode*> a;
+    for (const wchar_t* s : {L"one", L"two", L"three", L"four"})
+    {
+        a.push_back(d.doc.AllocateElementByID(8, true, false));
+        a.back()->SetAttributeSByID(1, s);
+        pSense->AddChildLast(a.back());
+    }
+    // Each child's twin lies before the previous one's in the text.
+    const std::wstring sXML = a[3]->GenerateXML(true, true, true) + a[1]->GenerateXML(true, true, true) +
+                              a[0]->GenerateXML(true, true, true) + a[2]->GenerateXML(true, true, true);
+    EXPECT_TRUE(pSense->ParseXML(wxString(sXML), &d.doc, 0, nullptr));
+    ASSERT_EQ(4u, pSense->GetNumChildren());
+    EXPECT_EQ(a[3], pSense->GetChild(0));
+    EXPECT_EQ(a[1], pSense->GetChild(1));
+    EXPECT_EQ(a[0], pSense->GetChild(2));
+    EXPECT_EQ(a[2], pSense->GetChild(3));
+}
+
 TEST(NodeXMLParse, TwoChildrenEqualToOneParsedNodeBothStayInReplaceMode)
 {
     tcXMLDoc d;
