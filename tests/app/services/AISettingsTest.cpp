@@ -98,7 +98,9 @@ TEST_F(AISettings, WhichKeyTheClientGetsAsATable)
         tCredentialStoreUse(teCredentialBackend::CREDENTIALS_MEMORY);
         tCredentialStoreRemove(L"/OpenAI", L"APIKey");
         if (row.sStored)
+        {
             ASSERT_TRUE(tCredentialStoreSet(L"/OpenAI", L"APIKey", row.sStored));
+        }
         OpenSettings();
         g_sAPIKey_OpenAI.clear();
         qtest::tcEnvGuard env("OPENAI_API_KEY", row.sEnv);
