@@ -17,6 +17,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 namespace
 {
 enum
@@ -32,24 +34,25 @@ enum
 
 const wchar_t* const kLocaliseTitle = L"Localisation Editor";
 
-// The catalogue the sort comparison reads; set only while a sort runs.
-const tcLocalisationEngine* g_pLocaliseSortCatalog = nullptr;
-int g_nLocaliseSortColumn = 0;
-
 const std::wstring& tLocaliseColumnText(const tcLocalisationEngine::tsRecord& r, int nColumn)
 {
     return nColumn == 0 ? r.m_sKeyW : nColumn == 1 ? r.m_sEnglish : r.m_sTranslation;
 }
 
-int wxCALLBACK tLocaliseCompare(wxIntPtr n1, wxIntPtr n2, wxIntPtr)
+// The editor's list asks the dialog for its cells.
+class CLocaliseList : public wxListCtrl
 {
-    const auto* p1 = g_pLocaliseSortCatalog->GetRecord(static_cast<size_t>(n1));
-    const auto* p2 = g_pLocaliseSortCatalog->GetRecord(static_cast<size_t>(n2));
-    if (!p1 || !p2)
-        return 0;
-    const int n = tLocaliseColumnText(*p1, g_nLocaliseSortColumn).compare(tLocaliseColumnText(*p2, g_nLocaliseSortColumn));
-    return n < 0 ? -1 : n > 0 ? 1 : 0;
-}
+public:
+    CLocaliseList(CDlgLocalise* pOwner, wxWindowID id)
+        : wxListCtrl(pOwner, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_VIRTUAL),
+          m_pOwner(pOwner)
+    {
+    }
+    wxString OnGetItemText(long nRow, long nColumn) const override { return m_pOwner->GetCellText(nRow, nColumn); }
+
+private:
+    CDlgLocalise* m_pOwner;
+};
 
 void tReplaceAll(std::wstring& s, const wchar_t* sFrom, const wchar_t* sTo)
 {
@@ -102,7 +105,7 @@ CDlgLocalise::CDlgLocalise(wxWindow* pParent, bool bNew, int x, int y, int nWidt
     pTop->Add(m_pFilter, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     pTop->Add(new wxButton(this, ID_LOCALISE_APPLY, L"Apply [Partial]"), 0, wxALL, 3);
     pSizer->Add(pTop, 0, wxEXPAND);
-    m_pList = new wxListCtrl(this, ID_LOCALISE_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_pList = new CLocaliseList(this, ID_LOCALISE_LIST);
     m_pList->InsertColumn(0, L"Key");
     m_pList->InsertColumn(1, L"Original string");
     m_pList->InsertColumn(2, L"Translation");
@@ -122,10 +125,9 @@ CDlgLocalise::CDlgLocalise(wxWindow* pParent, bool bNew, int x, int y, int nWidt
     else
         Move(x, y);
 
-    m_pList->Freeze();
     for (size_t n = 0; n < m_Catalog.GetNumRecords(); ++n)
-        InsertRow(n);
-    m_pList->Thaw();
+        m_aRows.push_back(n);
+    ShowRows();
     m_pList->SetColumnWidth(0, wxLIST_AUTOSIZE);
     m_pList->SetColumnWidth(1, 300);
     m_pList->SetColumnWidth(2, wxLIST_AUTOSIZE);
@@ -144,13 +146,20 @@ CDlgLocalise::~CDlgLocalise()
     }
 }
 
-void CDlgLocalise::InsertRow(size_t nRecord)
+std::wstring CDlgLocalise::GetCellText(long nRow, long nColumn) const
 {
-    const tcLocalisationEngine::tsRecord* p = m_Catalog.GetRecord(nRecord);
-    const long nRow = m_pList->InsertItem(m_pList->GetItemCount(), p->m_sKeyW);
-    m_pList->SetItem(nRow, 1, tEscapeForOneLine(p->m_sEnglish));
-    m_pList->SetItem(nRow, 2, tEscapeForOneLine(p->m_sTranslation));
-    m_pList->SetItemPtrData(nRow, static_cast<wxUIntPtr>(nRecord));
+    if (nRow < 0 || static_cast<size_t>(nRow) >= m_aRows.size() || nColumn < 0 || nColumn > 2)
+        return std::wstring();
+    const tcLocalisationEngine::tsRecord* p = m_Catalog.GetRecord(m_aRows[nRow]);
+    if (!p)
+        return std::wstring();
+    return nColumn == 0 ? p->m_sKeyW : tEscapeForOneLine(tLocaliseColumnText(*p, static_cast<int>(nColumn)));
+}
+
+void CDlgLocalise::ShowRows()
+{
+    m_pList->SetItemCount(static_cast<long>(m_aRows.size()));
+    m_pList->Refresh();
 }
 
 void CDlgLocalise::UpdateTitle()
@@ -160,7 +169,16 @@ void CDlgLocalise::UpdateTitle()
 
 void CDlgLocalise::RestoreSelection()
 {
-    m_nSelectedRow = m_nSelected < 0 ? -1 : static_cast<int>(m_pList->FindItem(-1, static_cast<wxUIntPtr>(m_nSelected)));
+    const long nOld = m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    m_nSelectedRow = -1;
+    for (size_t n = 0; m_nSelected >= 0 && n < m_aRows.size(); ++n)
+        if (m_aRows[n] == static_cast<size_t>(m_nSelected))
+        {
+            m_nSelectedRow = static_cast<int>(n);
+            break;
+        }
+    if (nOld >= 0 && nOld != m_nSelectedRow && nOld < m_pList->GetItemCount())
+        m_pList->SetItemState(nOld, 0, wxLIST_STATE_SELECTED);
     if (m_nSelectedRow >= 0)
     {
         m_pList->SetItemState(m_nSelectedRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -177,7 +195,9 @@ void CDlgLocalise::RestoreSelection()
 void CDlgLocalise::OnListItemSelected(wxListEvent& event)
 {
     m_nSelectedRow = static_cast<int>(event.GetIndex());
-    m_nSelected = m_nSelectedRow < 0 ? -1 : static_cast<int>(m_pList->GetItemData(m_nSelectedRow));
+    m_nSelected = m_nSelectedRow < 0 || static_cast<size_t>(m_nSelectedRow) >= m_aRows.size()
+                      ? -1
+                      : static_cast<int>(m_aRows[m_nSelectedRow]);
     const tcLocalisationEngine::tsRecord* p = m_nSelected < 0 ? nullptr : m_Catalog.GetRecord(m_nSelected);
     m_bUpdating = true;
     m_pOriginal->SetValue(p ? p->m_sEnglish : L"");
@@ -191,10 +211,12 @@ void CDlgLocalise::OnListColClick(wxListEvent& event)
     vkLog(L"[Sort: %d]", nColumn);
     if (nColumn < 0 || nColumn > 2)
         return;
-    g_pLocaliseSortCatalog = &m_Catalog;
-    g_nLocaliseSortColumn = nColumn;
-    m_pList->SortItems(tLocaliseCompare, 0);
-    g_pLocaliseSortCatalog = nullptr;
+    // Code by code, a shorter text first when it is a prefix of the other.
+    std::stable_sort(m_aRows.begin(), m_aRows.end(), [&](size_t a, size_t b) {
+        return tLocaliseColumnText(*m_Catalog.GetRecord(a), nColumn) <
+               tLocaliseColumnText(*m_Catalog.GetRecord(b), nColumn);
+    });
+    ShowRows();
     RestoreSelection();
 }
 
@@ -207,7 +229,7 @@ void CDlgLocalise::OnTranslationText(wxCommandEvent&)
         return;
     const std::wstring sText = m_pTranslation->GetValue().ToStdWstring();
     m_Catalog.SetLocString(p->m_sKey.c_str(), sText.c_str());
-    m_pList->SetItem(m_nSelectedRow, 2, tEscapeForOneLine(sText));
+    m_pList->RefreshItem(m_nSelectedRow);
     m_pList->SetColumnWidth(2, wxLIST_AUTOSIZE);
     if (!m_bDirty)
     {
@@ -286,16 +308,15 @@ bool CDlgLocalise::SaveAs()
 void CDlgLocalise::OnFilterText(wxCommandEvent&)
 {
     const std::wstring sFilter = m_pFilter->GetValue().ToStdWstring();
-    m_pList->Freeze();
-    m_pList->DeleteAllItems();
+    m_aRows.clear();
     for (size_t n = 0; n < m_Catalog.GetNumRecords(); ++n)
     {
         const tcLocalisationEngine::tsRecord* p = m_Catalog.GetRecord(n);
         if (sFilter.empty() || tStrContainsW(p->m_sKeyW, sFilter) || tStrContainsW(p->m_sEnglish, sFilter) ||
             tStrContainsW(p->m_sTranslation, sFilter))
-            InsertRow(n);
+            m_aRows.push_back(n);
     }
-    m_pList->Thaw();
+    ShowRows();
     RestoreSelection();
 }
 

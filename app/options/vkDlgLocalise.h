@@ -9,6 +9,7 @@
 #include <wx/dialog.h>
 
 #include <string>
+#include <vector>
 
 class CTextCtrl;
 class wxCloseEvent;
@@ -54,13 +55,20 @@ public:
     int m_nSelectedRow = -1;
     int m_nSelected = -1;
 
+    // A virtual list: row n shows record m_aRows[n], so that a filter
+    // keystroke over thousands of records rebuilds only this index.
     wxListCtrl* m_pList = nullptr;
+    std::vector<size_t> m_aRows;
     CTextCtrl* m_pFilter = nullptr;
     CTextCtrl* m_pTranslation = nullptr;
     CTextCtrl* m_pOriginal = nullptr;
 
+    // The text of a cell: the key, or the escaped English or translation.
+    std::wstring GetCellText(long nRow, long nColumn) const;
+
 private:
-    void InsertRow(size_t nRecord);
+    // Shows the rows of m_aRows.
+    void ShowRows();
     // Finds the selected record's row again after the rows were rebuilt or
     // reordered; a record no longer shown is no longer selected.
     void RestoreSelection();

@@ -248,12 +248,16 @@ TEST_F(LocalisationEditor, SavingOverEnglishOrANewCatalogueAsksForAFile)
         EXPECT_EQ(m_aRequests[0].sDefaultFolder, g_sCatalogFolderUser.ToStdWstring());
         ASSERT_EQ(m_aMessages.size(), c.nMessages);
         if (c.nMessages)
+        {
             EXPECT_EQ(m_aMessages[0], L"Cannot save over the default language file");
+        }
         EXPECT_EQ(dlg.m_bDirty, !c.bAnswer);
         EXPECT_EQ(wxFileExists(wxString::FromUTF8(sTarget)), c.bAnswer);
         EXPECT_FALSE(wxFileExists(wxString::FromUTF8(m_sProgram + "English.lang.tmp")));
         if (c.bAnswer)
+        {
             EXPECT_EQ(dlg.GetTitle(), L"Localisation Editor - " + wxString::FromUTF8(sTarget));
+        }
     }
 }
 

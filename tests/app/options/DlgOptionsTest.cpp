@@ -5,7 +5,9 @@
 #include "vkPressButton.h"
 #include "vkScreenshot.h"
 
+#include "io/vkCheckout.h"
 #include "languages/vkLocalisation.h"
+#include "model/vkDocument.h"
 #include "foundation/vkFonts.h"
 #include "model/vkEvent.h"
 #include "options/vkCatalogs.h"
@@ -348,4 +350,29 @@ TEST_F(OptionsLanguage, EnglishInBatchModeIsStoredAndLeavesTheBuiltInTextsWithou
     EXPECT_EQ(std::wstring(g_LocEngine.FindTranslation("DIALOG_OK")), L"Jawohl");
     EXPECT_EQ(g_nLanguageEvents, 2);
     EXPECT_EQ(g_nMessages, 0);
+}
+
+TEST_F(OptionsDialog, OKHandsTheCurrentDocumentsCheckoutControllerTheAutomaticSwitch)
+{
+    tcDocument doc;
+    tcCheckoutControllerIO checkout(&doc, nullptr);
+    doc.SetCheckoutController(&checkout);
+    g_App.AppSetDoc(&doc);
+    tcOptions* pOptions = tGetOptions();
+    pOptions->AddProperty(tTYPE_BOOL, L"/UserInterface", L"AutoCheckout", L"OFF", L"");
+    for (bool b : {true, false})
+    {
+        pOptions->SetBool(L"/UserInterface", L"AutoCheckout", b);
+        g_EditedOptions = g_Options;
+        tApplyEditedOptions(nullptr);
+        EXPECT_EQ(g_Options.m_bAutoCheckout, b);
+        EXPECT_EQ(checkout.GetAutoCheckout(), b);
+    }
+    g_App.AppDeleteDoc();
+    doc.SetCheckoutController(nullptr);
+    // Without a document there is no controller to tell.
+    pOptions->SetBool(L"/UserInterface", L"AutoCheckout", true);
+    tApplyEditedOptions(nullptr);
+    EXPECT_TRUE(g_Options.m_bAutoCheckout);
+    pOptions->SetBool(L"/UserInterface", L"AutoCheckout", false);
 }
