@@ -1,7 +1,8 @@
 // Tools/Options and the localisation editor from the main frame: a shortcut
 // changed in the dialog and confirmed with OK is in /Keyboard and comes
-// back at the next start; Cancel saves nothing; the editor opens modeless
-// at its size and a second one replaces it.
+// back at the next start, also of the real program; Cancel saves nothing;
+// the editor opens modeless at its size and a second one replaces it.
+#include "vkEndToEnd.h"
 #include "vkFrameFixture.h"
 #include "vkPressButton.h"
 
@@ -14,6 +15,7 @@
 #include "shell/vkFrameCommands.h"
 
 #include <wx/dialog.h>
+#include <wx/filefn.h>
 #include <wx/notebook.h>
 
 #include <string>
@@ -129,4 +131,27 @@ TEST_F(OptionsCommand, TheLocalisationEditorOpensModelessAndASecondReplacesIt)
     EXPECT_NE(pFrame->m_pLocalisationEditor, pFirst);
     EXPECT_NE(dynamic_cast<CDlgLocalise*>(pFrame->m_pLocalisationEditor), nullptr);
     EXPECT_EQ(pFrame->m_sLastHandler, "OpenLocalisationEditor");
+}
+
+TEST_F(OptionsCommand, TheRealProgramStartsWithTheShortcutAndKeepsItInKeyboard)
+{
+    const std::string sHome = qtest::MakeTempDir("options-e2e");
+    const std::string sConfig = sHome + "/config";
+    wxMkdir(wxString::FromUTF8(sConfig));
+    const std::string sFile = sConfig + "/wqTerm.conf";
+    tCreateSettingsFile(wxString::FromUTF8(sFile));
+    m_pFrame = new CFrameWindow("wqTerm", wxPoint(10, 10), wxSize(780, 585));
+    m_pFrame->Show();
+    qtest::PumpEvents(20);
+    ASSERT_TRUE(RunOptions(26114, wxID_OK));
+    CloseFrame();
+    tDeleteSettingsFile();
+    ASSERT_NE(qtest::ReadFile(sFile).find("Entry16Text=typed"), std::string::npos);
+
+    // The program loads the options at start and saves them at exit.
+    const qe2e::tsRun r = qe2e::tRunAutoExit("", sHome);
+    ASSERT_EQ(r.nExit, 0) << r.sStdout;
+    EXPECT_NE(r.sSettings.find("[Keyboard]\nEntries=17\n"), std::string::npos) << r.sSettings;
+    for (const char* s : {"Entry16KeyCode=87\n", "Entry16Text=typed\n", "Entry16Flags=3\n"})
+        EXPECT_NE(r.sSettings.find(s), std::string::npos) << s;
 }
