@@ -128,9 +128,15 @@ CDlgLocalise::CDlgLocalise(wxWindow* pParent, bool bNew, int x, int y, int nWidt
     for (size_t n = 0; n < m_Catalog.GetNumRecords(); ++n)
         m_aRows.push_back(n);
     ShowRows();
-    m_pList->SetColumnWidth(0, wxLIST_AUTOSIZE);
+    // The toolkit's own fitting does not measure the rows of a virtual list.
+    for (int nColumn : {0, 2})
+    {
+        int nWidth = CellWidth(nColumn == 0 ? L"Key" : L"Translation");
+        for (size_t n = 0; n < m_aRows.size(); ++n)
+            nWidth = std::max(nWidth, CellWidth(GetCellText(static_cast<long>(n), nColumn)));
+        m_pList->SetColumnWidth(nColumn, nWidth);
+    }
     m_pList->SetColumnWidth(1, 300);
-    m_pList->SetColumnWidth(2, wxLIST_AUTOSIZE);
     UpdateTitle();
 }
 
@@ -154,6 +160,14 @@ std::wstring CDlgLocalise::GetCellText(long nRow, long nColumn) const
     if (!p)
         return std::wstring();
     return nColumn == 0 ? p->m_sKeyW : tEscapeForOneLine(tLocaliseColumnText(*p, static_cast<int>(nColumn)));
+}
+
+int CDlgLocalise::CellWidth(const wxString& sText) const
+{
+    int nWidth = 0, nHeight = 0;
+    m_pList->GetTextExtent(sText, &nWidth, &nHeight);
+    // Room for the cell's margins on both sides.
+    return nWidth + 16;
 }
 
 void CDlgLocalise::ShowRows()
@@ -230,7 +244,9 @@ void CDlgLocalise::OnTranslationText(wxCommandEvent&)
     const std::wstring sText = m_pTranslation->GetValue().ToStdWstring();
     m_Catalog.SetLocString(p->m_sKey.c_str(), sText.c_str());
     m_pList->RefreshItem(m_nSelectedRow);
-    m_pList->SetColumnWidth(2, wxLIST_AUTOSIZE);
+    const int nWidth = CellWidth(tEscapeForOneLine(sText));
+    if (nWidth > m_pList->GetColumnWidth(2))
+        m_pList->SetColumnWidth(2, nWidth);
     if (!m_bDirty)
     {
         m_bDirty = true;

@@ -69,6 +69,8 @@ public:
 private:
     // Shows the rows of m_aRows.
     void ShowRows();
+    // The width of a column that shows the text whole.
+    int CellWidth(const wxString& sText) const;
     // Finds the selected record's row again after the rows were rebuilt or
     // reordered; a record no longer shown is no longer selected.
     void RestoreSelection();
