@@ -145,6 +145,8 @@ void BenchEditorFilter(const std::string& sDir)
             pDlg->m_pFilter->ChangeValue(L"-");
             pDlg->m_pFilter->SetValue(sText);
             wxTheApp->ProcessPendingEvents();
+            // The rows on screen are painted as part of the keystroke.
+            pDlg->m_pList->Update();
         });
         nRows += static_cast<size_t>(pDlg->m_pList->GetItemCount());
         const double dBare = qbench::tBestMs(3, [&] {
