@@ -9,6 +9,7 @@
 #include "languages/vkLocalisation.h"
 #include "model/vkDocument.h"
 #include "foundation/vkFonts.h"
+#include "foundation/vkPlatformLinux.h"
 #include "model/vkEvent.h"
 #include "options/vkCatalogs.h"
 #include "options/vkFieldEditControl.h"
@@ -248,14 +249,21 @@ TEST_F(OptionsDialog, EditCatalogueEndsTheDialogAsCancelAndDropsTheFolderChange)
 
 TEST_F(OptionsDialog, ParticipationIsStoredAtOnce)
 {
-    const bool bOld = tGetUsageLog()->IsParticipating();
+    // The usage log's own settings file; without a user nobody is asked.
+    tcImprovementProgram* pUsage = tGetUsageLog();
+    tPromptSetNoUserInteraction(true);
+    pUsage->Init(L"QuarnTests", L"OptionsParticipation", wxString::FromUTF8(m_sDir + "/usage.txt").ToStdWstring());
+    tPromptSetNoUserInteraction(false);
+    const std::string sOwn = wxString(tPlatformVendorSettingsFile(L"QuarnTests", L"OptionsParticipation")).utf8_string();
     CDlgOptions dlg(nullptr);
-    EXPECT_EQ(General(dlg)->m_pParticipate->GetValue(), bOld);
-    for (bool b : {!bOld, bOld})
+    EXPECT_EQ(General(dlg)->m_pParticipate->GetValue(), pUsage->IsParticipating());
+    for (bool b : {true, false})
     {
         Check(General(dlg)->m_pParticipate, b);
-        EXPECT_EQ(tGetUsageLog()->IsParticipating(), b);
+        EXPECT_EQ(pUsage->IsParticipating(), b);
+        EXPECT_NE(qtest::ReadFile(sOwn).find(b ? "Participate=1" : "Participate=0"), std::string::npos) << b;
     }
+    pUsage->Done(false);
 }
 
 TEST_F(OptionsDialog, BrowsingSetsTheFolderAndCancellingKeepsIt)
