@@ -285,3 +285,33 @@ TEST_F(LocalisationEditor, ClosingWithUnsavedChangesAsksAndCancelKeepsItOpen)
         EXPECT_EQ(dlg.m_bDirty, c.bDirty) << c.nAnswer;
     }
 }
+
+TEST_F(LocalisationEditor, AFailedWriteIsReportedAndFollowedBySaveAs)
+{
+    struct
+    {
+        const char* sWhat;
+        std::string sUserFolder;
+    } aCases[] = {{"no user folder", ""}, {"a user folder that cannot be made", "/proc/no-such-folder/"}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        g_sCatalogFolderUser = wxString::FromUTF8(c.sUserFolder);
+        // The earlier case made its file the current catalogue.
+        g_sCatalogFile = L"Deutsch";
+        const std::string sTarget = m_sRoot + "/fallback-" + std::to_string(&c - aCases) + ".lang";
+        m_sSaveAs = wxString::FromUTF8(sTarget).ToStdWstring();
+        CDlgLocalise& dlg = Open(false);
+        m_aMessages.clear();
+        m_aRequests.clear();
+        qtest::SelectListRow(dlg.m_pList, 0);
+        dlg.m_pTranslation->SetValue(L"Gut");
+        EXPECT_TRUE(dlg.Save());
+        ASSERT_EQ(m_aMessages.size(), 1u);
+        EXPECT_EQ(m_aMessages[0], tLocText("FILE_COULD_NOT_SAVE"));
+        EXPECT_EQ(m_aRequests.size(), 1u);
+        EXPECT_TRUE(wxFileExists(wxString::FromUTF8(sTarget)));
+        EXPECT_FALSE(dlg.m_bDirty);
+        EXPECT_EQ(dlg.m_sFileName, m_sSaveAs);
+    }
+}
