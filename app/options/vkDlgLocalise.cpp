@@ -12,6 +12,7 @@
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -291,7 +292,11 @@ bool CDlgLocalise::Save()
     }
     const std::wstring sPath = SavePath(m_sFileName);
     if (!sPath.empty() && !wxFileName(sPath).DirExists())
+    {
+        // A folder that cannot be made is reported below as a failed save.
+        wxLogNull noToolkitMessage;
         wxFileName::Mkdir(wxFileName(sPath).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    }
     if (!sPath.empty() && m_Catalog.SaveLocStrings(sPath.c_str(), false))
     {
         m_bDirty = false;
