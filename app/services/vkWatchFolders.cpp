@@ -9,6 +9,7 @@
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
 #include "model/vkDocument.h"
+#include "model/vkLibInit.h"
 #include "options/vkConfig.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkServiceHooks.h"

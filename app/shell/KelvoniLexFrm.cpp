@@ -29,6 +29,8 @@
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
 #include "options/vkDlgAbout.h"
+#include "options/vkDlgLocalise.h"
+#include "options/vkDlgOptions.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkLogsFolder.h"
@@ -702,12 +704,13 @@ void CFrameWindow::EnableRestoreMenuItem(bool bEnable)
 int CFrameWindow::OpenLocalisationEditor(int bNew)
 {
     NoteHandler("OpenLocalisationEditor");
+    const wxSize size = tLocalisationEditorSize(GetSize());
     if (m_pLocalisationEditor)
         m_pLocalisationEditor->Destroy();
     m_pLocalisationEditor = nullptr;
-    // The editor dialog comes with the catalogue editor, at
-    // tLocalisationEditorSize(GetSize()).
-    return bNew;
+    auto* pEditor = new CDlgLocalise(this, bNew != 0, -1, -1, size.x, size.y);
+    m_pLocalisationEditor = pEditor;
+    return pEditor->Show() ? 1 : 0;
 }
 
 // ---- status bar and power mode ----
@@ -1305,6 +1308,12 @@ void CFrameWindow::OnFormatToggleStyleSet(wxCommandEvent&)
 void CFrameWindow::OnToolsOptions(wxCommandEvent&)
 {
     NoteHandler("OnToolsOptions");
+    // Without a user nobody could end the modal loop: nothing changes.
+    if (!tPromptMayShowModal())
+        return;
+    CDlgOptions dlg(this);
+    if (dlg.ShowModal() == wxID_OK)
+        tApplyEditedOptions(this);
 }
 
 void CFrameWindow::OnToolsCharacterInformation(wxCommandEvent&)

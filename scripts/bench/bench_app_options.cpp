@@ -2,18 +2,40 @@
 // declaring 2,000 settings against a settings file of 2,000 entries, against
 // reading the same keys straight from wxFileConfig; and 10^6 GetBool calls
 // over those settings, against a std::map look-up of the same keys.
+// With a display, also:
+// - a filter keystroke in the localisation editor over a catalogue of 3,000
+//   records, against a bare substring scan of the same records (target:
+//   under 50 ms per key);
+// - constructing the options dialog over an option set of 2,000 settings,
+//   against the property-list panel alone over the same set (target: within
+//   1.5x and under 400 ms).
+#include "foundation/vkFonts.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkProperties.h"
+#include "languages/vkLocalisation.h"
+#include "options/vkCatalogs.h"
 #include "options/vkConfig.h"
+#include "options/vkDlgLocalise.h"
+#include "options/vkDlgOptions.h"
+#include "options/vkFieldEditControl.h"
 #include "options/vkOptions.h"
+#include "services/vkPropertiesPanel.h"
+#include "vkBenchGui.h"
+#include "vkBenchTiming.h"
 
 #include <wx/fileconf.h>
+#include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -71,11 +93,130 @@ void WriteFile(const std::string& sFile, const std::vector<tsKey>& aKeys)
         out << std::string(k.sName.begin(), k.sName.end()) << "=" << aValues[k.eType] << "\n";
     }
 }
+void ReportRatio(const char* sWhat, double dMs, const char* sBase, double dBaseMs, double dTarget, double dMaxRatio)
+{
+    const double dRatio = dBaseMs > 0 ? dMs / dBaseMs : 0.0;
+    const bool bMet = dMs <= dTarget && (dMaxRatio <= 0 || dRatio <= dMaxRatio);
+    std::printf("%-40s %8.2f ms   baseline %-26s %8.2f ms   ratio %6.2f   target %.0f ms", sWhat, dMs, sBase, dBaseMs,
+                dRatio, dTarget);
+    if (dMaxRatio > 0)
+        std::printf(", ratio %.1f", dMaxRatio);
+    std::printf(" %s\n", bMet ? "met" : "MISSED");
+}
+
+const int kCatalogRecords = 3000;
+
+// A catalogue of 3,000 keys with English texts and translations for every
+// other key, written as the program's English and one other catalogue.
+void WriteCatalogues(const std::string& sDir)
+{
+    std::ofstream english(sDir + "/English.lang"), other(sDir + "/Bench.lang");
+    for (int i = 0; i < kCatalogRecords; ++i)
+    {
+        english << "BENCH_KEY_" << i << ",Interface text number " << i << " of the bench\n";
+        if (i % 2 == 0)
+            other << "BENCH_KEY_" << i << ",Oberflaechentext Nummer " << i << "\n";
+    }
+}
+
+void BenchEditorFilter(const std::string& sDir)
+{
+    WriteCatalogues(sDir);
+    g_sCatalogFolder = wxString::FromUTF8(sDir + "/");
+    g_sCatalogFile = L"Bench";
+    auto* pDlg = new CDlgLocalise(nullptr, false, -1, -1, 900, 600);
+    pDlg->Show();
+    wxTheApp->ProcessPendingEvents();
+    const size_t nRecords = pDlg->m_Catalog.GetNumRecords();
+    // Typing "number 12" and "KEY_29", then clearing the filter (all rows).
+    std::vector<std::wstring> asKeys;
+    for (const wchar_t* sWord : {L"number 12", L"KEY_29"})
+    {
+        const std::wstring s = sWord;
+        for (size_t n = 1; n <= s.size(); ++n)
+            asKeys.push_back(s.substr(0, n));
+    }
+    asKeys.push_back(L"");
+    double dEditor = 0, dScan = 0, dWorst = 0;
+    size_t nMatches = 0, nRows = 0;
+    for (const std::wstring& sText : asKeys)
+    {
+        const double dKey = qbench::tBestMs(3, [&] {
+            pDlg->m_pFilter->ChangeValue(L"-");
+            pDlg->m_pFilter->SetValue(sText);
+            wxTheApp->ProcessPendingEvents();
+            // The rows on screen are painted as part of the keystroke.
+            pDlg->m_pList->Update();
+        });
+        nRows += static_cast<size_t>(pDlg->m_pList->GetItemCount());
+        const double dBare = qbench::tBestMs(3, [&] {
+            for (size_t n = 0; n < nRecords; ++n)
+            {
+                const tcLocalisationEngine::tsRecord* p = pDlg->m_Catalog.GetRecord(n);
+                nMatches += sText.empty() || tStrContainsW(p->m_sKeyW, sText) ||
+                            tStrContainsW(p->m_sEnglish, sText) || tStrContainsW(p->m_sTranslation, sText);
+            }
+        });
+        dEditor += dKey;
+        dScan += dBare;
+        dWorst = std::max(dWorst, dKey);
+    }
+    const double n = static_cast<double>(asKeys.size());
+    std::printf("editor: %zu records, %zu keystrokes, %zu rows shown in all, worst key %.2f ms\n", nRecords,
+                asKeys.size(), nRows, dWorst);
+    ReportRatio("editor filter keystroke (mean)", dEditor / n, "substring scan", dScan / n, 50, 0);
+    ReportRatio("editor filter keystroke (worst)", dWorst, "substring scan (mean)", dScan / n, 50, 0);
+    pDlg->Destroy();
+    wxTheApp->ProcessIdle();
+    g_sCatalogFile.clear();
+}
+
+void BenchOptionsDialog(const std::vector<tsKey>& aKeys)
+{
+    static const wchar_t* aDefaults[] = {L"OFF", L"7", L"0.25", L"default"};
+    tcOptions* pOptions = tGetOptions();
+    for (const tsKey& k : aKeys)
+        pOptions->AddProperty(k.eType, k.sPath, k.sName, aDefaults[k.eType], L"bench setting");
+    if (g_FontFaces.empty())
+        vkFontInit();
+    AddDefaultUIItems(g_Options);
+    LoadDefaultKeyboardShortcuts(g_Options);
+    auto* pFrame = new wxFrame(nullptr, wxID_ANY, L"bench", wxPoint(0, 0), wxSize(900, 600));
+    pFrame->SetSizer(new wxBoxSizer(wxVERTICAL));
+    pFrame->Show();
+    wxTheApp->ProcessPendingEvents();
+    size_t nRows = 0;
+    const double dPanel = qbench::tBestMs(3, [&] {
+        auto* pPanel = new CPropertiesPanel(pFrame, pOptions, L"", wxDefaultSize, L"bench");
+        pFrame->GetSizer()->Add(pPanel, 1, wxEXPAND);
+        pFrame->Layout();
+        wxTheApp->ProcessPendingEvents();
+        nRows = static_cast<size_t>(pPanel->m_pList->GetItemCount());
+        pPanel->Destroy();
+    });
+    wxTheApp->ProcessIdle();
+    const double dDialog = qbench::tBestMs(3, [&] {
+        auto* pDlg = new CDlgOptions(pFrame);
+        wxTheApp->ProcessPendingEvents();
+        pDlg->Destroy();
+    });
+    wxTheApp->ProcessIdle();
+    std::printf("options dialog: %u settings, %zu property rows\n", pOptions->GetNumProperties(), nRows);
+    ReportRatio("options dialog construction", dDialog, "CPropertiesPanel alone", dPanel, 400, 1.5);
+    pFrame->Destroy();
+    wxTheApp->ProcessIdle();
+}
 }  // namespace
 
-int main()
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
+
+int main(int argc, char** argv)
 {
-    wxInitializer init;
+    // The dialog rows need the toolkit's GUI; the option-set rows run without.
+    const bool bGui = std::getenv("DISPLAY") && qbench::tStartToolkit("bench_app_options", argc, argv);
+    std::unique_ptr<wxInitializer> pInit;
+    if (!bGui)
+        pInit.reset(new wxInitializer);
     char sTemplate[] = "/tmp/bench-options-XXXXXX";
     const char* sDir = mkdtemp(sTemplate);
     if (!sDir)
@@ -135,8 +276,21 @@ int main()
     Report("10^6 GetBool", dGetBool, "std::map look-up", dMap, 100);
     std::printf("(checks: %zu read, %zu true, %zu true in the map)\n", nRead, nTrue, nTrueMap);
 
+    if (bGui)
+    {
+        tPromptSetNoUserInteraction(true);
+        g_App.SetNoUserInteraction(true);
+        BenchEditorFilter(sDir);
+        BenchOptionsDialog(aKeys);
+    }
+    else
+        std::printf("dialog rows: need a display; skipped\n");
+
     tDeleteSettingsFile();
-    std::remove(sFile.c_str());
+    for (const char* sName : {"/wqTerm.conf", "/English.lang", "/Bench.lang"})
+        std::remove((std::string(sDir) + sName).c_str());
     rmdir(sDir);
+    if (bGui)
+        wxEntryCleanup();
     return 0;
 }
