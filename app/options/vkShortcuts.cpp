@@ -321,11 +321,10 @@ tsUIConfig GetUIConfig(const COptions& options, const _tGUID& guid)
 {
     if (options.m_aUIConfig.empty())
         tAssert(__FILE__, __LINE__, "m_aUIConfig.size()>0");
-    tsUIConfig result;
     const tsUIConfig& def = options.m_aUIConfig.front();
-    if (tCmpGUID(guid, g_guidUIItemDefault))
-        result = def;
-    else
+    // The default item answers for itself and for identifiers it lacks.
+    tsUIConfig result = def;
+    if (!tCmpGUID(guid, g_guidUIItemDefault))
         for (const tsUIConfig& item : options.m_aUIConfig)
             if (tCmpGUID(item.m_GUID, guid))
             {

@@ -281,7 +281,7 @@ TEST_F(UIFonts, GetUIConfigFillsInTheDefaults)
         {"default item", g_guidUIItemDefault, L"Arial", 14, true},
         {"entry list without font or size", g_guidUIItemEntryList, L"Arial", 14, true},
         {"tree", g_guidUIItemTree, L"Arial", 14, true},
-        {"unknown GUID", unknown, L"Arial", 14, false},
+        {"unknown GUID: the default item", unknown, L"Arial", 14, true},
     };
     for (const auto& c : aCases)
     {
@@ -291,8 +291,7 @@ TEST_F(UIFonts, GetUIConfigFillsInTheDefaults)
         EXPECT_EQ(r.m_fSize, c.fSize);
         EXPECT_EQ(!r.m_sName.empty(), c.bNamed);
     }
-    _tGUID zero{};
-    EXPECT_TRUE(tCmpGUID(GetUIConfig(m_Options, unknown).m_GUID, zero));
+    EXPECT_TRUE(tCmpGUID(GetUIConfig(m_Options, unknown).m_GUID, g_guidUIItemDefault));
 
     // The default item's own face and size pass to items without their own.
     SetUIItem(m_Options, g_guidUIItemDefault, L"Some Face", 11);
@@ -301,6 +300,8 @@ TEST_F(UIFonts, GetUIConfigFillsInTheDefaults)
     EXPECT_EQ(GetUIConfig(m_Options, g_guidUIItemEntryList).m_fSize, 11.0f);
     EXPECT_EQ(GetUIConfig(m_Options, g_guidUIItemTree).m_sFont, L"Tree Face");
     EXPECT_EQ(GetUIConfig(m_Options, g_guidUIItemTree).m_fSize, 9.0f);
+    EXPECT_EQ(GetUIConfig(m_Options, unknown).m_sFont, L"Some Face");
+    EXPECT_EQ(GetUIConfig(m_Options, unknown).m_fSize, 11.0f);
     // An empty default face still gives Arial, a size below 1 gives 14.
     SetUIItem(m_Options, g_guidUIItemDefault, L"", 0.5f);
     EXPECT_EQ(GetUIConfig(m_Options, g_guidUIItemEntryList).m_sFont, L"Arial");
