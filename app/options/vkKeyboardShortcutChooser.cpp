@@ -72,7 +72,8 @@ void CKeyboardShortcutChooser::SetShortcut(int nKeyCode, bool bControl, bool bAl
     UpdateText();
 }
 
-std::wstring CKeyboardShortcutChooser::GetText(int nKeyCode, bool bControl, bool bAlt, bool bShift)
+std::wstring tKeyComboText(int nKeyCode, bool bControl, bool bAlt, bool bShift, bool bNameModifierKeys,
+                           const wchar_t* sNoKey)
 {
     std::wstring s;
     if (bControl)
@@ -89,16 +90,20 @@ std::wstring CKeyboardShortcutChooser::GetText(int nKeyCode, bool bControl, bool
     case 27: return s + L"ESCAPE";
     case 32: return s + L"SPACE";
     case kKeyDelete: return s + L"DELETE";
-    case -1: return s;
+    case -1: return s + sNoKey;
     default: break;
     }
     if ((nKeyCode >= '0' && nKeyCode <= '9') || (nKeyCode >= 'A' && nKeyCode <= 'Z'))
         return s + static_cast<wchar_t>(nKeyCode);
-    // The modifiers are shown by their prefixes, never by a name.
-    const wchar_t* sName = nKeyCode >= kKeyShift && nKeyCode <= kKeyControl ? nullptr : tSpecialKeyName(nKeyCode);
-    if (sName)
+    const bool bModifier = nKeyCode >= kKeyShift && nKeyCode <= kKeyControl;
+    if (const wchar_t* sName = bModifier && !bNameModifierKeys ? nullptr : tSpecialKeyName(nKeyCode))
         return s + sName;
     return s + L"<" + std::to_wstring(nKeyCode) + L">";
+}
+
+std::wstring CKeyboardShortcutChooser::GetText(int nKeyCode, bool bControl, bool bAlt, bool bShift)
+{
+    return tKeyComboText(nKeyCode, bControl, bAlt, bShift, false, L"");
 }
 
 void CKeyboardShortcutChooser::UpdateText() { SetValue(GetText(m_nKeyCode, m_bControl, m_bAlt, m_bShift)); }

@@ -15,6 +15,13 @@ class wxKeyEvent;
 // in the lists that use this table.
 const wchar_t* tSpecialKeyName(int nKeyCode);
 
+// A key combination as the option pages show it, such as "Ctrl+Shift+K":
+// the modifiers' prefixes, then the key's name; sNoKey stands for the code
+// -1. The shortcut list names the shift and control keys themselves
+// (bNameModifierKeys); the chooser shows modifiers only by their prefixes.
+std::wstring tKeyComboText(int nKeyCode, bool bControl, bool bAlt, bool bShift, bool bNameModifierKeys,
+                           const wchar_t* sNoKey);
+
 // The default interface item's face and size (cut to whole points) in the
 // default family, normal style and weight, without underline, in the
 // encoding of the current text encoding; the null font before start-up

@@ -56,30 +56,8 @@ bool tIsScriptShortcut(const tsKeyboardShortcut& k) { return k.m_sText.compare(0
 
 std::wstring tShortcutKeyName(int nKeyCode, bool bControl, bool bAlt, bool bShift)
 {
-    std::wstring s;
-    if (bControl)
-        s += L"Ctrl+";
-    if (bAlt)
-        s += L"Alt+";
-    if (bShift)
-        s += L"Shift+";
-    switch (nKeyCode)
-    {
-    case 8: return s + L"BACK";
-    case 9: return s + L"TAB";
-    case 13: return s + L"RETURN";
-    case 27: return s + L"ESCAPE";
-    case 32: return s + L"SPACE";
-    case 127: return s + L"DELETE";
-    case -1: return s + L"-";
-    default: break;
-    }
-    if ((nKeyCode >= '0' && nKeyCode <= '9') || (nKeyCode >= 'A' && nKeyCode <= 'Z'))
-        return s + static_cast<wchar_t>(nKeyCode);
     // Unlike the chooser this list names shift (306) and control (308).
-    if (const wchar_t* sName = tSpecialKeyName(nKeyCode))
-        return s + sName;
-    return s + L"<" + std::to_wstring(nKeyCode) + L">";
+    return tKeyComboText(nKeyCode, bControl, bAlt, bShift, true, L"-");
 }
 
 bool tMergeShortcutFile(COptions& options, const std::wstring& sPath)

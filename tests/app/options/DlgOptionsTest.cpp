@@ -41,17 +41,6 @@ void CountLanguageEvents(tcEvent*, void*, void*, void*) { ++g_nLanguageEvents; }
 COptionsGeneral* General(CDlgOptions& dlg) { return dynamic_cast<COptionsGeneral*>(dlg.m_pNotebook->GetPage(0)); }
 COptionsKeyboard* Keyboard(CDlgOptions& dlg) { return dynamic_cast<COptionsKeyboard*>(dlg.m_pNotebook->GetPage(1)); }
 
-// Chooses an item as a click would.
-void Choose(wxChoice* pChoice, int n)
-{
-    pChoice->SetSelection(n);
-    wxCommandEvent event(wxEVT_CHOICE, pChoice->GetId());
-    event.SetInt(n);
-    event.SetString(pChoice->GetString(n));
-    event.SetEventObject(pChoice);
-    pChoice->GetEventHandler()->ProcessEvent(event);
-}
-
 void Check(wxCheckBox* pBox, bool bChecked)
 {
     pBox->SetValue(bChecked);
@@ -188,8 +177,8 @@ TEST_F(OptionsDialog, OKAppliesSavesAndFiresTheFontEventOnlyAfterAFontChange)
                 {
                     qtest::SelectListRow(pList, 0);
                     EXPECT_EQ(pFace->GetSelection(), 1);
-                    Choose(pFace, 2);
-                    Choose(pFace, 1);
+                    qtest::ChooseItem(pFace, 2);
+                    qtest::ChooseItem(pFace, 1);
                 }
             }
             qtest::PressButton(p, wxID_OK);
@@ -335,7 +324,7 @@ TEST_F(OptionsLanguage, TheCurrentCatalogueAgainChangesNothing)
     ASSERT_EQ(pLanguage->GetCount(), 2u);
     const int nDeutsch = Find(pLanguage, L"Deutsch");
     EXPECT_EQ(pLanguage->GetSelection(), nDeutsch);
-    Choose(pLanguage, nDeutsch);
+    qtest::ChooseItem(pLanguage, nDeutsch);
     EXPECT_EQ(Entry(L"/Localisation", L"CatalogFile"), "<absent>");
     EXPECT_EQ(g_nLanguageEvents, 0);
     EXPECT_EQ(g_nMessages, 0);
@@ -346,14 +335,14 @@ TEST_F(OptionsLanguage, EnglishInBatchModeIsStoredAndLeavesTheBuiltInTextsWithou
     g_App.SetNoUserInteraction(true);
     g_LocEngine.SetLocString("DIALOG_OK", L"Jawohl");
     CDlgOptions dlg(nullptr);
-    Choose(General(dlg)->m_pLanguage, Find(General(dlg)->m_pLanguage, L"English"));
+    qtest::ChooseItem(General(dlg)->m_pLanguage, Find(General(dlg)->m_pLanguage, L"English"));
     EXPECT_EQ(g_sCatalogFile, L"English");
     EXPECT_EQ(Entry(L"/Localisation", L"CatalogFile"), "English");
     EXPECT_EQ(std::wstring(g_LocEngine.FindTranslation("DIALOG_OK")), L"OK");
     EXPECT_EQ(g_nLanguageEvents, 1);
     EXPECT_EQ(g_nMessages, 0);
     // Back to the other catalogue: its texts are loaded.
-    Choose(General(dlg)->m_pLanguage, Find(General(dlg)->m_pLanguage, L"Deutsch"));
+    qtest::ChooseItem(General(dlg)->m_pLanguage, Find(General(dlg)->m_pLanguage, L"Deutsch"));
     EXPECT_EQ(Entry(L"/Localisation", L"CatalogFile"), "Deutsch");
     EXPECT_EQ(std::wstring(g_LocEngine.FindTranslation("DIALOG_OK")), L"Jawohl");
     EXPECT_EQ(g_nLanguageEvents, 2);

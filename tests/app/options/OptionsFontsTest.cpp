@@ -15,16 +15,6 @@
 
 namespace
 {
-void Choose(wxChoice* pChoice, int n)
-{
-    pChoice->SetSelection(n);
-    wxCommandEvent event(wxEVT_CHOICE, pChoice->GetId());
-    event.SetInt(n);
-    event.SetString(pChoice->GetString(n));
-    event.SetEventObject(pChoice);
-    pChoice->GetEventHandler()->ProcessEvent(event);
-}
-
 class FontsPage : public tcOptionsDialogTest
 {
 protected:
@@ -141,7 +131,7 @@ TEST_F(FontsPage, SelectingAndChoosingAsATable)
         qtest::SelectListRow(m_pPage->m_pList, s.nRow);
         EXPECT_EQ(m_pPage->m_nSelectedRow, s.nRow);
         if (s.sChooseSize)
-            Choose(m_pPage->m_pSize, m_pPage->m_pSize->FindString(s.sChooseSize, true));
+            qtest::ChooseItem(m_pPage->m_pSize, m_pPage->m_pSize->FindString(s.sChooseSize, true));
         EXPECT_EQ(m_pPage->m_pFace->IsEnabled(), s.bEnabled);
         EXPECT_EQ(m_pPage->m_pSize->IsEnabled(), s.bEnabled);
         EXPECT_EQ(m_pPage->m_pFace->GetStringSelection(), s.sFaceShown);

@@ -15,6 +15,7 @@
 #include "options/vkOptions.h"
 
 #include <wx/arrstr.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 
@@ -32,6 +33,17 @@ inline void SelectListRow(wxListCtrl* pList, long nRow)
     event.m_itemIndex = nRow;
     event.SetEventObject(pList);
     pList->GetEventHandler()->ProcessEvent(event);
+}
+
+// Chooses an item of a choice control as a click would.
+inline void ChooseItem(wxChoice* pChoice, int n)
+{
+    pChoice->SetSelection(n);
+    wxCommandEvent event(wxEVT_CHOICE, pChoice->GetId());
+    event.SetInt(n);
+    event.SetString(pChoice->GetString(n));
+    event.SetEventObject(pChoice);
+    pChoice->GetEventHandler()->ProcessEvent(event);
 }
 }  // namespace qtest
 
