@@ -3,6 +3,8 @@
 #include "preview/vkEntry2HTML.h"
 
 #include "foundation/vkFonts.h"
+#include "foundation/vkPaths.h"
+#include "languages/vkSortMethod.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocChecks.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -178,4 +181,25 @@ TEST(SampleTermbase, KeepsItsName)
     auto* pRoot = sample.doc.GetDictionary();
     ASSERT_NE(nullptr, pRoot);
     EXPECT_EQ(wxString(L"Sample glossary"), pRoot->GetDatabaseName());
+}
+
+// The build writes the sample beside the default sort tables, so its sort
+// method holds the same configuration a new document gets from them.
+TEST(SampleTermbase, CarriesTheDefaultSortTables)
+{
+    tcLoadedSample sample;
+    ASSERT_EQ(0, sample.nResult);
+    ASSERT_GT(sample.doc.GetNumSortMethods(), 0);
+    const wxString sOldDataPath = g_sDataPath;
+    g_sDataPath = QUARN_BIN_DIR;
+    tcDocument fresh;
+    fresh.CreateDoc(L"");
+    fresh.SetupDefaultSorting();
+    g_sDataPath = sOldDataPath;
+    const tcSortMethod* pSample = sample.doc.GetSortMethod(0);
+    const tcSortMethod* pFresh = fresh.GetSortMethod(0);
+    ASSERT_EQ(pFresh->GetCfgSize(), pSample->GetCfgSize());
+    EXPECT_EQ(0, std::memcmp(pFresh->GetCfgData(), pSample->GetCfgData(), pFresh->GetCfgSize()));
+    fresh.DeleteDoc();
+    fresh.ClearDeleted();
 }
