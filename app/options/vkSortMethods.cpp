@@ -3,12 +3,22 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkStream.h"
 #include "languages/vkSortRegistry.h"
+#include "model/vkAppContext.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
 #include "model/vkLibInit.h"
+#include "scripting/vkScriptTrust.h"
+#include "services/vkTextInput.h"
 
+#include <wx/mstream.h>
+#include <wx/stream.h>
 #include <wx/string.h>
 
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 const char* const g_sSortGUIDWelsh = "0A07E516DDA0164D90E9ADE5980CC1F7";
@@ -261,3 +271,105 @@ void tRegisterWelshSort()
 }
 
 void tUnregisterWelshSort() { g_pSortRegistry->UnregisterSortPlugin(tSortGUIDFromHex(g_sSortGUIDWelsh)); }
+
+// ---------------------------------------------------------------------------
+// tcSortLua
+
+namespace
+{
+const wchar_t* const g_sLuaSortKind = L"sort";
+
+// The document of the section being sorted, else the open one.
+tcDocument* tSortDocument()
+{
+    if (gCurrentSortSection)
+        if (tcDictionary* pRoot = dynamic_cast<tcDictionary*>(gCurrentSortSection->GetParent()))
+            if (pRoot->GetDoc())
+                return pRoot->GetDoc();
+    return g_App.GetDoc();
+}
+
+wxString tDocumentTitle(tcDocument* pDoc)
+{
+    if (!pDoc)
+        return L"(no document)";
+    if (!pDoc->GetDocumentPath().empty())
+        return pDoc->GetDocumentPath();
+    return pDoc->GetDictionary() ? pDoc->GetDictionary()->GetDatabaseName() : wxString();
+}
+}  // namespace
+
+int tcSortLua::InitializeSort(const void* pBlock, unsigned nSize)
+{
+    tcDebugInfo di("InitializeSort");
+    if (nSize > 3)
+    {
+        vkLog(L"tcSortLua: InitializeSort: Loading stored configuration data block (size=%d)", static_cast<int>(nSize));
+        wxMemoryInputStream in(pBlock, nSize);
+        ReadCfgBlock(&in);
+        return 0;
+    }
+    tcLog::LogStr(std::wstring(L"tcSortLua::InitializeSort: Old plugin instance, will resort"), true);
+    return 1;
+}
+
+void tcSortLua::SaveCfgBlock(wxOutputStream* pOut)
+{
+    tcDebugInfo di("SaveCfgBlock");
+    Str_WriteInt32(pOut, 1);
+    Str_WriteString(pOut, m_sScript.c_str());
+}
+
+bool tcSortLua::ReadCfgBlock(wxInputStream* pIn)
+{
+    tcDebugInfo di("ReadCfgBlock");
+    m_sScript.clear();
+    if (Str_ReadInt32(pIn) != 1)
+        return false;
+    m_sScript = Str_ReadString(pIn).ToStdWstring();
+    return true;
+}
+
+bool tcSortLua::ConfigureSortMethod()
+{
+    tcDebugInfo di("ConfigureSortMethod");
+    std::vector<tsTextInputField> aFields;
+    aFields.emplace_back(L"Script", m_sScript, false, true, false, -1, false, false);
+    if (!tShowTextInputDialog(nullptr, aFields, nullptr, L"Edit script"))
+        return false;
+    m_sScript = aFields[0].m_sResult;
+    return true;
+}
+
+int tcSortLua::Cmp(const wchar_t* a, const wchar_t* b)
+{
+    tcDocument* pDoc = tSortDocument();
+    wxString sResult;
+    const int nStatus = tRunDocumentScript(pDoc, g_sLuaSortKind, wxString(m_sScript), sResult, "main", 2, L"string",
+                                           a ? a : L"", L"string", b ? b : L"");
+    if (nStatus == SCRIPT_NOT_TRUSTED)
+    {
+        const uint64_t nDoc = pDoc ? pDoc->GetHandle() : 0;
+        if (!m_bWarned || m_nWarnedDoc != nDoc)
+        {
+            m_bWarned = true;
+            m_nWarnedDoc = nDoc;
+            vkLogVisibleWarning(L"The sort script of %s is not trusted and did not run", tDocumentTitle(pDoc).wc_str());
+        }
+        return 0;
+    }
+    if (nStatus != 0)
+        return 0;
+    const int n = static_cast<int>(std::wcstol(sResult.wc_str(), nullptr, 10));
+    return n < 0 ? -1 : n > 0 ? 1 : 0;
+}
+
+tcSort* tCreateLuaSort() { return new tcSortLua; }
+
+void tRegisterLuaSort()
+{
+    g_pSortRegistry->RegisterSortPlugin(tSortGUIDFromHex(g_sSortGUIDLua), L"Lua Script Sort", L"Lua script sorting",
+                                        tCreateLuaSort);
+}
+
+void tUnregisterLuaSort() { g_pSortRegistry->UnregisterSortPlugin(tSortGUIDFromHex(g_sSortGUIDLua)); }

@@ -47,6 +47,38 @@ private:
     bool m_bInitialized = false;
 };
 
+// tcSortLua orders by the verdict of a user's Lua script: its function
+// main(first, second) runs as document code, so only once the document is
+// trusted, confined and on the thread that holds the Lua lock.
+class tcSortLua : public tcSort
+{
+public:
+    tcSortLua() = default;
+
+    // 0 when the text is negative ... positive, the script's verdict; 0 for
+    // an untrusted or failing script.
+    int Cmp(const wchar_t* a, const wchar_t* b) override;
+    // 1 (re-sort) without a stored block of more than 3 bytes.
+    int InitializeSort(const void* pBlock, unsigned nSize) override;
+    bool CanConfigure() override { return true; }
+    bool ConfigureSortMethod() override;
+    void SaveCfgBlock(wxOutputStream* pOut) override;
+    bool ReadCfgBlock(wxInputStream* pIn) override;
+
+    const std::wstring& GetScript() const { return m_sScript; }
+    void SetScript(const std::wstring& sScript) { m_sScript = sScript; }
+
+private:
+    std::wstring m_sScript;
+    // The document whose refusal was last reported, so that one sort warns
+    // once and not per comparison.
+    uint64_t m_nWarnedDoc = 0;
+    bool m_bWarned = false;
+};
+
 tcSort* tCreateWelshSort();
+tcSort* tCreateLuaSort();
+void tRegisterLuaSort();
+void tUnregisterLuaSort();
 void tRegisterWelshSort();
 void tUnregisterWelshSort();

@@ -188,11 +188,13 @@ void Register_SortPlugins()
     tcDebugInfo di("Register_SortPlugins");
     vkLog(L"Register_SortPlugins");
     tRegisterWelshSort();
+    tRegisterLuaSort();
 }
 
 void Unregister_SortPlugins()
 {
     tcDebugInfo di("Unregister_SortPlugins");
     vkLog(L"Unregister_SortPlugins");
+    tUnregisterLuaSort();
     tUnregisterWelshSort();
 }

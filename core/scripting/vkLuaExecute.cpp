@@ -133,7 +133,9 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
             lua_pop(L, 1); // top-level errors are not reported
         if (bEnvBelow)
         {
-            lua_getfield(L, -1, sFunctionName ? sFunctionName : "");
+            // Raw, so that a function another script left elsewhere never runs.
+            lua_pushstring(L, sFunctionName ? sFunctionName : "");
+            lua_rawget(L, -2);
             lua_remove(L, -2);
         }
         else

@@ -1,10 +1,20 @@
 // The program's own sort methods against their bare baselines in the same
 // run: the Welsh sort against a table sort of the same passes on words whose
-// digraphs were replaced beforehand.
+// digraphs were replaced beforehand; the Lua sort against as many bare calls
+// of a trivial main in the same Lua state.
 #include "languages/vkSortTable.h"
+#include "model/vkLibInit.h"
 #include "options/vkSortMethods.h"
+#include "scripting/vkLua.h"
+#include "scripting/vkScriptTrust.h"
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"
+
+extern "C"
+{
+#include <lauxlib.h>
+#include <lua.h>
+}
 
 #include <algorithm>
 #include <random>
@@ -60,11 +70,45 @@ void tWelshRow()
         "%.2fx\n",
         aWords.size(), dWelsh, dBare, dWelsh / dBare);
 }
+void tLuaRow()
+{
+    tLibInit();
+    Lua_Init();
+    tScriptTrustSetAllowWithoutUser(true);
+    tScriptTrustSetInstructionLimit(0);
+    tcSortLua sort;
+    sort.SetScript(L"function main(a, b)%n if a < b then return -1 elseif a > b then return 1 end%n return 0%nend");
+    std::vector<std::wstring> aWords = tWelshWords(10000);
+    size_t nComparisons = 0;
+    const double dSort = qbench::tTimeMs([&] {
+        std::stable_sort(aWords.begin(), aWords.end(), [&](const std::wstring& x, const std::wstring& y) {
+            ++nComparisons;
+            return sort.Cmp(x.c_str(), y.c_str()) < 0;
+        });
+    });
+
+    lua_State* L = g_pLua;
+    tcLuaLock lock(tLuaMutex());
+    luaL_dostring(L, "function bench_main(a, b) return 0 end");
+    const double dBare = qbench::tTimeMs([&] {
+        for (size_t i = 0; i < nComparisons; ++i)
+        {
+            lua_getglobal(L, "bench_main");
+            lua_pushstring(L, "abc");
+            lua_pushstring(L, "abd");
+            lua_pcall(L, 2, 1, 0);
+            lua_pop(L, 1);
+        }
+    });
+    Out("lua: sort of %zu words, %zu comparisons: tcSortLua %.1f ms, bare lua_pcall %.1f ms, ratio %.2fx\n",
+        aWords.size(), nComparisons, dSort, dBare, dSort / dBare);
+}
 }  // namespace
 
 int main()
 {
     qbench::tQuietLog();
     tWelshRow();
+    tLuaRow();
     return 0;
 }
