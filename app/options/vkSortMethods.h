@@ -55,8 +55,8 @@ class tcSortLua : public tcSort
 public:
     tcSortLua() = default;
 
-    // 0 when the text is negative ... positive, the script's verdict; 0 for
-    // an untrusted or failing script.
+    // The sign of the script's verdict as -1, 0 or 1, since callers test for
+    // -1 itself; 0 for an untrusted or failing script.
     int Cmp(const wchar_t* a, const wchar_t* b) override;
     // 1 (re-sort) without a stored block of more than 3 bytes.
     int InitializeSort(const void* pBlock, unsigned nSize) override;
@@ -70,8 +70,8 @@ public:
 
 private:
     std::wstring m_sScript;
-    // The document whose refusal was last reported, so that one sort warns
-    // once and not per comparison.
+    // The document whose refusal was last reported, so that a refused
+    // script warns once and not per comparison.
     uint64_t m_nWarnedDoc = 0;
     bool m_bWarned = false;
 };
