@@ -10,6 +10,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkLibInit.h"
+#include "scripting/vkLuaExecute.h"
 #include "scripting/vkScriptTrust.h"
 #include "services/vkTextInput.h"
 
@@ -345,6 +346,7 @@ int tcSortLua::Cmp(const wchar_t* a, const wchar_t* b)
 {
     tcDocument* pDoc = tSortDocument();
     wxString sResult;
+    tcLuaQuietErrors quiet;
     const int nStatus = tRunDocumentScript(pDoc, g_sLuaSortKind, wxString(m_sScript), sResult, "main", 2, L"string",
                                            a ? a : L"", L"string", b ? b : L"");
     if (nStatus == SCRIPT_NOT_TRUSTED)
@@ -359,7 +361,15 @@ int tcSortLua::Cmp(const wchar_t* a, const wchar_t* b)
         return 0;
     }
     if (nStatus != 0)
+    {
+        if (!m_bFailed || m_nFailedRun != gSortRun)
+        {
+            m_bFailed = true;
+            m_nFailedRun = gSortRun;
+            vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
+        }
         return 0;
+    }
     const int n = static_cast<int>(std::wcstol(sResult.wc_str(), nullptr, 10));
     return n < 0 ? -1 : n > 0 ? 1 : 0;
 }

@@ -74,6 +74,9 @@ private:
     // script warns once and not per comparison.
     uint64_t m_nWarnedDoc = 0;
     bool m_bWarned = false;
+    // The re-sort whose script failure was last reported: one warning each.
+    unsigned m_nFailedRun = 0;
+    bool m_bFailed = false;
 };
 
 tcSort* tCreateWelshSort();

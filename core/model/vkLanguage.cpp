@@ -19,6 +19,7 @@
 #include <cwchar>
 
 tcLanguage* gCurrentSortSection = nullptr;
+unsigned gSortRun = 0;
 tcEntry* gCurrentSortCmp1 = nullptr;
 tcEntry* gCurrentSortCmp2 = nullptr;
 
@@ -602,6 +603,7 @@ void tcLanguage::ResortEntries(bool bFixHomonyms, bool bTriggerEvent, bool bMark
     std::vector<tsSortKey> aKeys;
     tMakeKeys(GetChildren(), aOwned, aKeys);
     tcSort* pSort = m_pSort;
+    ++gSortRun;
     tGuardedStableSort(aKeys, [&](const tsSortKey& a, const tsSortKey& b) {
         gCurrentSortCmp1 = a.pEntry;
         gCurrentSortCmp2 = b.pEntry;

@@ -174,3 +174,22 @@ TEST(LuaSort, RegisteredAfterTheWelshSortAndANewMethodStoresAnEmptyScript)
     if (bOwn)
         tUnregisterLuaSort();
 }
+
+TEST(LuaSort, AFailingScriptWarnsOncePerSort)
+{
+    tcLuaSortScope scope;
+    for (const wchar_t* sScript : {L"function main(a, b) error('boom') end", L"function main(a, b", L""})
+    {
+        tcLuaSection t(sScript);
+        for (int i = 0; i < 50; ++i)
+            t.s->AddChildLast(t.Entry((L"w" + std::to_wstring(50 - i)).c_str()));
+        for (int nSort = 1; nSort <= 2; ++nSort)
+        {
+            const std::string sLog = tCaptureLog([&] { t.s->ResortEntries(false, false, false); });
+            const std::vector<std::string> aWarnings = tVisibleWarnings(sLog);
+            ASSERT_EQ(1u, aWarnings.size()) << wxString(sScript) << sLog;
+            EXPECT_EQ(0u, aWarnings[0].find("Lua function returned error: ")) << aWarnings[0];
+            EXPECT_EQ(50u, qdoc::Listing(t.s).size());
+        }
+    }
+}
