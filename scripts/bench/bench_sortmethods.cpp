@@ -75,7 +75,6 @@ void tLuaRow()
     tLibInit();
     Lua_Init();
     tScriptTrustSetAllowWithoutUser(true);
-    tScriptTrustSetInstructionLimit(0);
     tcSortLua sort;
     sort.SetScript(L"function main(a, b)%n if a < b then return -1 elseif a > b then return 1 end%n return 0%nend");
     std::vector<std::wstring> aWords = tWelshWords(10000);
