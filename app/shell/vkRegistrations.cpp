@@ -15,6 +15,7 @@
 #include "model/vkLibInit.h"
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
+#include "options/vkSortMethods.h"
 
 #include <string>
 
@@ -182,15 +183,18 @@ void tUnregisterIOTypes()
     g_FormattedExporterRegistry.UnregisterAll();
 }
 
-// The Welsh and the Lua sort register here once they are built.
 void Register_SortPlugins()
 {
     tcDebugInfo di("Register_SortPlugins");
     vkLog(L"Register_SortPlugins");
+    tRegisterWelshSort();
+    tRegisterLuaSort();
 }
 
 void Unregister_SortPlugins()
 {
     tcDebugInfo di("Unregister_SortPlugins");
     vkLog(L"Unregister_SortPlugins");
+    tUnregisterLuaSort();
+    tUnregisterWelshSort();
 }

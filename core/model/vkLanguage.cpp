@@ -19,6 +19,7 @@
 #include <cwchar>
 
 tcLanguage* gCurrentSortSection = nullptr;
+unsigned gSortRun = 0;
 tcEntry* gCurrentSortCmp1 = nullptr;
 tcEntry* gCurrentSortCmp2 = nullptr;
 
@@ -561,6 +562,33 @@ void tcLanguage::FixLangHomonymNumbers(bool bMarkChanged)
     }
 }
 
+namespace
+{
+// A stable merge sort that reads and writes only inside the range and keeps
+// every element whatever the comparator answers: sort scripts may contradict
+// themselves, which std::stable_sort's insertion step does not survive.
+template <class T, class C> void tGuardedStableSort(std::vector<T>& a, C less)
+{
+    std::vector<T> aBuffer(a.size());
+    for (size_t nWidth = 1; nWidth < a.size(); nWidth *= 2)
+    {
+        for (size_t nLeft = 0; nLeft < a.size(); nLeft += 2 * nWidth)
+        {
+            const size_t nMid = std::min(nLeft + nWidth, a.size());
+            const size_t nEnd = std::min(nLeft + 2 * nWidth, a.size());
+            size_t i = nLeft, j = nMid, k = nLeft;
+            while (i < nMid && j < nEnd)
+                aBuffer[k++] = less(a[j], a[i]) ? std::move(a[j++]) : std::move(a[i++]);
+            while (i < nMid)
+                aBuffer[k++] = std::move(a[i++]);
+            while (j < nEnd)
+                aBuffer[k++] = std::move(a[j++]);
+        }
+        a.swap(aBuffer);
+    }
+}
+}  // namespace
+
 void tcLanguage::ResortEntries(bool bFixHomonyms, bool bTriggerEvent, bool bMarkChanged)
 {
     if (!HasComparer())
@@ -575,7 +603,8 @@ void tcLanguage::ResortEntries(bool bFixHomonyms, bool bTriggerEvent, bool bMark
     std::vector<tsSortKey> aKeys;
     tMakeKeys(GetChildren(), aOwned, aKeys);
     tcSort* pSort = m_pSort;
-    std::stable_sort(aKeys.begin(), aKeys.end(), [&](const tsSortKey& a, const tsSortKey& b) {
+    ++gSortRun;
+    tGuardedStableSort(aKeys, [&](const tsSortKey& a, const tsSortKey& b) {
         gCurrentSortCmp1 = a.pEntry;
         gCurrentSortCmp2 = b.pEntry;
         gCurrentSortSection = this;

@@ -48,6 +48,8 @@ enum
 extern tcLanguage* gCurrentSortSection;
 extern tcEntry* gCurrentSortCmp1;
 extern tcEntry* gCurrentSortCmp2;
+// Re-sorts begun so far, so that a sort can tell one re-sort from the next.
+extern unsigned gSortRun;
 
 // tcLanguage is one language section. Its children are entries in the order
 // of its sort method (lemma sign, then homonym number). Nothing here takes a

@@ -81,7 +81,10 @@ int tPushChunk(lua_State* L, const std::string& sUTF8, wxString& sResult)
     if (nStatus != 0)
     {
         sResult = tLuaText(L, -1);
-        vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
+        if (tcLuaQuietErrors::IsActive())
+            vkLog(L"Lua function returned error: %s", sResult.wc_str());
+        else
+            vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
         g_sCachedScript.clear();
         return nStatus;
     }
@@ -133,7 +136,9 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
             lua_pop(L, 1); // top-level errors are not reported
         if (bEnvBelow)
         {
-            lua_getfield(L, -1, sFunctionName ? sFunctionName : "");
+            // Raw, so that a function another script left elsewhere never runs.
+            lua_pushstring(L, sFunctionName ? sFunctionName : "");
+            lua_rawget(L, -2);
             lua_remove(L, -2);
         }
         else
@@ -148,7 +153,7 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
     if (nStatus != 0)
     {
         vkLog(L"LUA: Returned: [%d] %s", nStatus, sResult.wc_str());
-        if (!sResult.empty() && !(tApp() && tApp()->GetNoUserInteraction()))
+        if (!sResult.empty() && !tcLuaQuietErrors::IsActive() && !(tApp() && tApp()->GetNoUserInteraction()))
             vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
     }
     if (numArgs > 0)
@@ -388,6 +393,15 @@ void tLuaSetUserObjectPusher(tfLuaPushUserObject fPusher)
 {
     g_fPushUserObject = fPusher ? fPusher : &tDefaultPushUserObject;
 }
+
+namespace
+{
+thread_local int g_nQuietErrors = 0;
+}
+
+tcLuaQuietErrors::tcLuaQuietErrors() { ++g_nQuietErrors; }
+tcLuaQuietErrors::~tcLuaQuietErrors() { --g_nQuietErrors; }
+bool tcLuaQuietErrors::IsActive() { return g_nQuietErrors > 0; }
 
 void tLuaClearScriptCache()
 {

@@ -74,5 +74,17 @@ void tLuaPushSafeGlobals(lua_State* L);
 typedef void (*tfLuaPushUserObject)(lua_State* L, void* pObject, const char* sTypeName);
 void tLuaSetUserObjectPusher(tfLuaPushUserObject fPusher);
 
+// While one lives on a thread, script failures there reach the log but show
+// no warning: the caller reports them.
+class tcLuaQuietErrors
+{
+public:
+    tcLuaQuietErrors();
+    ~tcLuaQuietErrors();
+    tcLuaQuietErrors(const tcLuaQuietErrors&) = delete;
+    tcLuaQuietErrors& operator=(const tcLuaQuietErrors&) = delete;
+    static bool IsActive();
+};
+
 // Forgets every cached chunk (the state is about to close, or tests).
 void tLuaClearScriptCache();

@@ -1,0 +1,385 @@
+#include "options/vkSortMethods.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkStream.h"
+#include "languages/vkSortRegistry.h"
+#include "model/vkAppContext.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkLibInit.h"
+#include "scripting/vkLuaExecute.h"
+#include "scripting/vkScriptTrust.h"
+#include "services/vkTextInput.h"
+
+#include <wx/mstream.h>
+#include <wx/stream.h>
+#include <wx/string.h>
+
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+const char* const g_sSortGUIDWelsh = "0A07E516DDA0164D90E9ADE5980CC1F7";
+const char* const g_sSortGUIDLua = "E2CF939D1DD4EF4BAED6F2499EE3A7B3";
+
+namespace
+{
+const char* const g_sSortMethodsUnit = "../Shared/SortMethods";
+
+// The Welsh alphabet in order; the vowels carry their accented forms
+// (circumflex, acute, grave, diaeresis; each upper then lower case).
+struct tsWelshLetter
+{
+    const wchar_t* sUpper;
+    const wchar_t* sLower;
+    const wchar_t* sAccents;
+};
+
+const tsWelshLetter g_aWelshLetters[] = {
+    {L"A", L"a", L"\u00C2\u00E2\u00C1\u00E1\u00C0\u00E0\u00C4\u00E4"},
+    {L"B", L"b", L""},
+    {L"C", L"c", L""},
+    {L"Ch", L"ch", L""},
+    {L"D", L"d", L""},
+    {L"Dd", L"dd", L""},
+    {L"E", L"e", L"\u00CA\u00EA\u00C9\u00E9\u00C8\u00E8\u00CB\u00EB"},
+    {L"F", L"f", L""},
+    {L"Ff", L"ff", L""},
+    {L"G", L"g", L""},
+    {L"Ng", L"ng", L""},
+    {L"H", L"h", L""},
+    {L"I", L"i", L"\u00CE\u00EE\u00CD\u00ED\u00CC\u00EC\u00CF\u00EF"},
+    {L"J", L"j", L""},
+    {L"K", L"k", L""},
+    {L"L", L"l", L""},
+    {L"Ll", L"ll", L""},
+    {L"M", L"m", L""},
+    {L"N", L"n", L""},
+    {L"O", L"o", L"\u00D4\u00F4\u00D3\u00F3\u00D2\u00F2\u00D6\u00F6"},
+    {L"P", L"p", L""},
+    {L"Ph", L"ph", L""},
+    {L"Q", L"q", L""},
+    {L"R", L"r", L""},
+    {L"Rh", L"rh", L""},
+    {L"S", L"s", L""},
+    {L"T", L"t", L""},
+    {L"Th", L"th", L""},
+    {L"U", L"u", L"\u00DB\u00FB\u00DA\u00FA\u00D9\u00F9\u00DC\u00FC"},
+    {L"V", L"v", L""},
+    {L"W", L"w", L"\u0174\u0175\u1E82\u1E83\u1E80\u1E81\u1E84\u1E85"},
+    {L"X", L"x", L""},
+    {L"Y", L"y", L"\u0176\u0177\u00DD\u00FD\u1EF2\u1EF3\u0178\u00FF"},
+    {L"Z", L"z", L""},
+};
+
+std::wstring tTrimmed(const wchar_t* s)
+{
+    wxString sText(s);
+    sText.Trim(true).Trim(false);
+    return sText.ToStdWstring();
+}
+
+int tFirstIndex(wchar_t c)
+{
+    if (c >= L'A' && c <= L'Z')
+        return c - L'A';
+    if (c >= L'a' && c <= L'z')
+        return 26 + (c - L'a');
+    return -1;
+}
+
+// Short texts are replaced on the stack; longer ones on the heap.
+class tcReplaced
+{
+public:
+    const wchar_t* Get() const { return m_pText; }
+    wchar_t* Stack() { return m_aStack; }
+    static constexpr size_t kStack = 256;
+    wchar_t* Heap(size_t nLength)
+    {
+        m_aHeap.resize(nLength + 1);
+        return m_aHeap.data();
+    }
+    void Set(const wchar_t* p) { m_pText = p; }
+
+private:
+    wchar_t m_aStack[kStack];
+    std::vector<wchar_t> m_aHeap;
+    const wchar_t* m_pText = m_aStack;
+};
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CWelshSort
+
+wchar_t CWelshSort::NextPrivateChar()
+{
+    for (;;)
+    {
+        if (!(m_lPrivatechar > 0x100000))
+            tAssert(g_sSortMethodsUnit, __LINE__, "m_lPrivatechar>0x100000");
+        if (!(m_lPrivatechar < 0x10FFFD))
+            tAssert(g_sSortMethodsUnit, __LINE__, "m_lPrivatechar<0x10FFFD");
+        ++m_lPrivatechar;
+        const wchar_t aText[2] = {static_cast<wchar_t>(m_lPrivatechar), 0};
+        if (!tTrimmed(aText).empty())
+            return aText[0];
+    }
+}
+
+int CWelshSort::InitializeSort(const void*, unsigned)
+{
+    tcDebugInfo di("InitializeSort");
+    // The sort keeps no configuration, so a second set-up has nothing to add.
+    if (m_bInitialized)
+        return 0;
+    m_bInitialized = true;
+
+    tcSortTable::SSortTable aPasses[4];
+    aPasses[0].m_sDescription =
+        tTrimmed(L"Primary sort order - Basic underlying alphabetic characters (ignoring diacritics and case)");
+    aPasses[1].m_sDescription =
+        tTrimmed(L"Secondary sort order - Basic underlying alphabetic characters (ignoring diacritics and case)");
+    aPasses[2].m_sDescription = tTrimmed(L"Punctuation");
+    aPasses[3].m_sDescription = tTrimmed(L"Case comparison");
+
+    InsertLetter(aPasses[1], 0, L"+", {});
+    InsertLetter(aPasses[2], 0, L"+", {});
+    InsertLetter(aPasses[2], 1, L"-", {L"-"});
+    InsertLetter(aPasses[2], 2, L"'", {L"'"});
+    InsertLetter(aPasses[3], 0, L"+", {});
+    InsertLetter(aPasses[3], 1, L"L", {});
+    InsertLetter(aPasses[3], 2, L"U", {});
+
+    std::vector<std::wstring> asUpper, asLower;
+    for (const tsWelshLetter& letter : g_aWelshLetters)
+    {
+        std::wstring sMembers;
+        std::wstring sKey;
+        if (std::wcslen(letter.sLower) == 2)
+        {
+            const wchar_t cUpper = NextPrivateChar();
+            const wchar_t cLower = NextPrivateChar();
+            m_DigraphMap[letter.sUpper] = cUpper;
+            m_DigraphMap[letter.sLower] = cLower;
+            m_aDigraph[tFirstIndex(letter.sUpper[0])][letter.sUpper[1] - L'a'] = cUpper;
+            m_aDigraph[tFirstIndex(letter.sLower[0])][letter.sLower[1] - L'a'] = cLower;
+            sMembers = {cUpper, cLower};
+            sKey = std::wstring(1, cLower);
+        }
+        else
+        {
+            sMembers = std::wstring(letter.sUpper) + letter.sLower + letter.sAccents;
+            sKey = letter.sLower;
+        }
+        std::vector<std::wstring> asMembers;
+        for (wchar_t c : sMembers)
+            asMembers.emplace_back(1, c);
+        InsertLetter(aPasses[0], static_cast<unsigned>(aPasses[0].m_aLetters.size()), sKey, asMembers);
+
+        for (size_t i = 2; i + 1 < sMembers.size(); i += 2)
+            InsertLetter(aPasses[1], static_cast<unsigned>(aPasses[1].m_aLetters.size()),
+                         std::wstring(1, sMembers[i + 1]), {asMembers[i], asMembers[i + 1]});
+
+        for (size_t i = 0; i < asMembers.size(); ++i)
+            (i % 2 == 0 ? asUpper : asLower).push_back(asMembers[i]);
+    }
+    // Filled at once rather than member by member; the pass ends the same.
+    aPasses[3].m_aLetters[1].m_asEntries = asLower;
+    aPasses[3].m_aLetters[2].m_asEntries = asUpper;
+    aPasses[3].UpdateCachedInfo();
+
+    for (tcSortTable::SSortTable& pass : aPasses)
+        m_Table.m_aPasses.push_back(std::move(pass));
+    m_Table.UpdateCachedInfoMain();
+    return 0;
+}
+
+namespace
+{
+// One left-to-right pass gives what the sixteen replacements in map order
+// give: digraphs overlap only with themselves (dd, ff, ll) or where a
+// capitalised form starts first (Lll), and both resolve leftmost first.
+// Writes at most nRoom units before the terminator; false when the text
+// needs more.
+bool tReplaceWithin(const wchar_t (*pDigraphs)[26], const wchar_t* sText, wchar_t* pOut, size_t nRoom)
+{
+    wchar_t* const pEnd = pOut + nRoom;
+    for (const wchar_t* p = sText; *p; ++pOut)
+    {
+        if (pOut == pEnd)
+            return false;
+        const wchar_t c0 = *p++;
+        *pOut = c0;
+        // Only a second letter a-z after a letter A-Z or a-z can close a digraph.
+        const unsigned nSecond = static_cast<unsigned>(*p) - L'a';
+        const unsigned nUpper = static_cast<unsigned>(c0) - L'A';
+        const unsigned nLower = static_cast<unsigned>(c0) - L'a';
+        if (nSecond < 26 && (nUpper < 26 || nLower < 26))
+        {
+            const wchar_t cDigraph = pDigraphs[nUpper < 26 ? nUpper : 26 + nLower][nSecond];
+            if (cDigraph)
+            {
+                *pOut = cDigraph;
+                ++p;
+            }
+        }
+    }
+    *pOut = 0;
+    return true;
+}
+
+void tReplaceInto(const wchar_t (*pDigraphs)[26], const wchar_t* sText, tcReplaced& out)
+{
+    if (!sText)
+        sText = L"";
+    if (tReplaceWithin(pDigraphs, sText, out.Stack(), tcReplaced::kStack - 1))
+    {
+        out.Set(out.Stack());
+        return;
+    }
+    const size_t nLength = std::wcslen(sText);
+    wchar_t* pHeap = out.Heap(nLength);
+    tReplaceWithin(pDigraphs, sText, pHeap, nLength);
+    out.Set(pHeap);
+}
+}  // namespace
+
+std::wstring CWelshSort::ReplaceDigraphs(const wchar_t* sText) const
+{
+    tcReplaced out;
+    tReplaceInto(m_aDigraph, sText, out);
+    return out.Get();
+}
+
+int CWelshSort::Cmp(const wchar_t* a, const wchar_t* b)
+{
+    tcReplaced ra, rb;
+    tReplaceInto(m_aDigraph, a, ra);
+    tReplaceInto(m_aDigraph, b, rb);
+    return m_Table.Cmp(ra.Get(), rb.Get());
+}
+
+tcSort* tCreateWelshSort() { return new CWelshSort; }
+
+void tRegisterWelshSort()
+{
+    g_pSortRegistry->RegisterSortPlugin(tSortGUIDFromHex(g_sSortGUIDWelsh), L"Welsh Digraph Sort",
+                                        L"Welsh digraph sorting", tCreateWelshSort);
+}
+
+void tUnregisterWelshSort() { g_pSortRegistry->UnregisterSortPlugin(tSortGUIDFromHex(g_sSortGUIDWelsh)); }
+
+// ---------------------------------------------------------------------------
+// tcSortLua
+
+namespace
+{
+const wchar_t* const g_sLuaSortKind = L"sort";
+
+// The document of the section being sorted, else the open one.
+tcDocument* tSortDocument()
+{
+    if (gCurrentSortSection)
+        if (tcDictionary* pRoot = dynamic_cast<tcDictionary*>(gCurrentSortSection->GetParent()))
+            if (pRoot->GetDoc())
+                return pRoot->GetDoc();
+    return g_App.GetDoc();
+}
+
+wxString tDocumentTitle(tcDocument* pDoc)
+{
+    if (!pDoc)
+        return L"(no document)";
+    if (!pDoc->GetDocumentPath().empty())
+        return pDoc->GetDocumentPath();
+    return pDoc->GetDictionary() ? pDoc->GetDictionary()->GetDatabaseName() : wxString();
+}
+}  // namespace
+
+int tcSortLua::InitializeSort(const void* pBlock, unsigned nSize)
+{
+    tcDebugInfo di("InitializeSort");
+    if (nSize > 3)
+    {
+        vkLog(L"tcSortLua: InitializeSort: Loading stored configuration data block (size=%d)", static_cast<int>(nSize));
+        wxMemoryInputStream in(pBlock, nSize);
+        ReadCfgBlock(&in);
+        return 0;
+    }
+    tcLog::LogStr(std::wstring(L"tcSortLua::InitializeSort: Old plugin instance, will resort"), true);
+    return 1;
+}
+
+void tcSortLua::SaveCfgBlock(wxOutputStream* pOut)
+{
+    tcDebugInfo di("SaveCfgBlock");
+    Str_WriteInt32(pOut, 1);
+    Str_WriteString(pOut, m_sScript.c_str());
+}
+
+bool tcSortLua::ReadCfgBlock(wxInputStream* pIn)
+{
+    tcDebugInfo di("ReadCfgBlock");
+    m_sScript.clear();
+    if (Str_ReadInt32(pIn) != 1)
+        return false;
+    m_sScript = Str_ReadString(pIn).ToStdWstring();
+    return true;
+}
+
+bool tcSortLua::ConfigureSortMethod()
+{
+    tcDebugInfo di("ConfigureSortMethod");
+    std::vector<tsTextInputField> aFields;
+    aFields.emplace_back(L"Script", m_sScript, false, true, false, -1, false, false);
+    if (!tShowTextInputDialog(nullptr, aFields, nullptr, L"Edit script"))
+        return false;
+    m_sScript = aFields[0].m_sResult;
+    return true;
+}
+
+int tcSortLua::Cmp(const wchar_t* a, const wchar_t* b)
+{
+    tcDocument* pDoc = tSortDocument();
+    wxString sResult;
+    tcLuaQuietErrors quiet;
+    const int nStatus = tRunDocumentScript(pDoc, g_sLuaSortKind, wxString(m_sScript), sResult, "main", 2, L"string",
+                                           a ? a : L"", L"string", b ? b : L"");
+    if (nStatus == SCRIPT_NOT_TRUSTED)
+    {
+        const uint64_t nDoc = pDoc ? pDoc->GetHandle() : 0;
+        if (!m_bWarned || m_nWarnedDoc != nDoc)
+        {
+            m_bWarned = true;
+            m_nWarnedDoc = nDoc;
+            vkLogVisibleWarning(L"The sort script of %s is not trusted and did not run", tDocumentTitle(pDoc).wc_str());
+        }
+        return 0;
+    }
+    if (nStatus != 0)
+    {
+        if (!m_bFailed || m_nFailedRun != gSortRun)
+        {
+            m_bFailed = true;
+            m_nFailedRun = gSortRun;
+            vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
+        }
+        return 0;
+    }
+    const int n = static_cast<int>(std::wcstol(sResult.wc_str(), nullptr, 10));
+    return n < 0 ? -1 : n > 0 ? 1 : 0;
+}
+
+tcSort* tCreateLuaSort() { return new tcSortLua; }
+
+void tRegisterLuaSort()
+{
+    g_pSortRegistry->RegisterSortPlugin(tSortGUIDFromHex(g_sSortGUIDLua), L"Lua Script Sort", L"Lua script sorting",
+                                        tCreateLuaSort);
+}
+
+void tUnregisterLuaSort() { g_pSortRegistry->UnregisterSortPlugin(tSortGUIDFromHex(g_sSortGUIDLua)); }

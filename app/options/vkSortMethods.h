@@ -1,0 +1,87 @@
+// The program's own sort plug-ins: the Welsh digraph sort and the Lua script
+// sort, both made through the core sort registry.
+#pragma once
+
+#include "languages/vkSort.h"
+#include "languages/vkSortTable.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+extern const char* const g_sSortGUIDWelsh;
+extern const char* const g_sSortGUIDLua;
+
+// CWelshSort orders by the Welsh alphabet, where ch, dd, ff, ng, ll, ph, rh
+// and th are letters of their own: each digraph becomes one private-use
+// character before a four-pass table sort compares.
+class CWelshSort : public tcSort
+{
+public:
+    CWelshSort() = default;
+    ~CWelshSort() override = default;
+
+    // Safe from several threads once InitializeSort has returned.
+    int Cmp(const wchar_t* a, const wchar_t* b) override;
+    // Builds the passes once; a later call keeps them. Always 0.
+    int InitializeSort(const void* pBlock, unsigned nSize) override;
+    bool CanConfigure() override { return false; }
+    bool ConfigureSortMethod() override { return false; }
+    void SaveCfgBlock(wxOutputStream*) override {}
+    bool ReadCfgBlock(wxInputStream*) override { return true; }
+
+    // The text with every digraph replaced by its private character.
+    std::wstring ReplaceDigraphs(const wchar_t* sText) const;
+    const tcSortTable& GetTable() const { return m_Table; }
+    const std::map<std::wstring, wchar_t>& GetDigraphMap() const { return m_DigraphMap; }
+
+private:
+    wchar_t NextPrivateChar();
+
+    tcSortTable m_Table;
+    int64_t m_lPrivatechar = 0x100001;
+    std::map<std::wstring, wchar_t> m_DigraphMap;
+    // The digraph map by first letter (A-Z, then a-z) and second (a-z), so
+    // that one pass over a text finds every digraph.
+    wchar_t m_aDigraph[52][26] = {};
+    bool m_bInitialized = false;
+};
+
+// tcSortLua orders by the verdict of a user's Lua script: its function
+// main(first, second) runs as document code, so only once the document is
+// trusted, confined and on the thread that holds the Lua lock.
+class tcSortLua : public tcSort
+{
+public:
+    tcSortLua() = default;
+
+    // The sign of the script's verdict as -1, 0 or 1, since callers test for
+    // -1 itself; 0 for an untrusted or failing script.
+    int Cmp(const wchar_t* a, const wchar_t* b) override;
+    // 1 (re-sort) without a stored block of more than 3 bytes.
+    int InitializeSort(const void* pBlock, unsigned nSize) override;
+    bool CanConfigure() override { return true; }
+    bool ConfigureSortMethod() override;
+    void SaveCfgBlock(wxOutputStream* pOut) override;
+    bool ReadCfgBlock(wxInputStream* pIn) override;
+
+    const std::wstring& GetScript() const { return m_sScript; }
+    void SetScript(const std::wstring& sScript) { m_sScript = sScript; }
+
+private:
+    std::wstring m_sScript;
+    // The document whose refusal was last reported, so that a refused
+    // script warns once and not per comparison.
+    uint64_t m_nWarnedDoc = 0;
+    bool m_bWarned = false;
+    // The re-sort whose script failure was last reported: one warning each.
+    unsigned m_nFailedRun = 0;
+    bool m_bFailed = false;
+};
+
+tcSort* tCreateWelshSort();
+tcSort* tCreateLuaSort();
+void tRegisterLuaSort();
+void tUnregisterLuaSort();
+void tRegisterWelshSort();
+void tUnregisterWelshSort();

@@ -1,0 +1,195 @@
+#include "languages/vkSortMethod.h"
+#include "languages/vkSortRegistry.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkLibInit.h"
+#include "options/vkSortMethods.h"
+#include "scripting/vkLua.h"
+#include "scripting/vkLuaExecute.h"
+#include "scripting/vkScriptTrust.h"
+
+#include "../../core/model/DocTestSupport.h"
+#include "../services/CommandDescTestSupport.h"
+
+#include <wx/mstream.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace
+{
+// Lua running, the trust gate reset and, unless told, batch runs allowed.
+struct tcLuaSortScope
+{
+    explicit tcLuaSortScope(bool bAllow = true)
+    {
+        tLibInit();
+        Lua_Init();
+        tScriptTrustReset();
+        tScriptTrustSetAllowWithoutUser(bAllow);
+    }
+    ~tcLuaSortScope() { tScriptTrustReset(); }
+};
+
+// A section of a document sorted by a Lua sort with the script.
+struct tcLuaSection : qdoc::tcTestDoc
+{
+    tcSortMethod method;
+    tcSortLua* pSort = new tcSortLua;
+    tcLanguage* s = nullptr;
+
+    explicit tcLuaSection(const std::wstring& sScript)
+    {
+        pSort->SetScript(sScript);
+        method.SetSort(pSort);
+        pRoot->CreateMonolingual(L"D", L"L", 0, L"", L"");
+        s = pRoot->GetLanguage(0);
+        s->SetSortMethod(&method);
+    }
+};
+
+std::vector<unsigned char> tBlock(tcSort& sort)
+{
+    wxMemoryOutputStream out;
+    sort.SaveCfgBlock(&out);
+    std::vector<unsigned char> a(out.GetSize());
+    out.CopyTo(a.data(), a.size());
+    return a;
+}
+}  // namespace
+
+TEST(LuaSort, ConfigurationBlockHoldsVersionAndScript)
+{
+    tcSortLua sort;
+    EXPECT_EQ((std::vector<unsigned char>{1, 0, 0, 0, 0, 0, 0, 0}), tBlock(sort));
+    EXPECT_TRUE(sort.CanConfigure());
+
+    for (unsigned nSize : {0u, 1u, 2u, 3u})
+    {
+        tcSortLua old;
+        std::string sLog;
+        const unsigned char aShort[3] = {1, 0, 0};
+        int nResult = 0;
+        sLog = tCaptureLog([&] { nResult = old.InitializeSort(nSize ? aShort : nullptr, nSize); });
+        EXPECT_EQ(1, nResult) << nSize;
+        EXPECT_NE(std::string::npos, sLog.find("tcSortLua::InitializeSort: Old plugin instance, will resort"));
+        EXPECT_TRUE(old.GetScript().empty());
+    }
+
+    sort.SetScript(L"function main(a, b) return 0 end");
+    const std::vector<unsigned char> a = tBlock(sort);
+    tcSortLua copy;
+    EXPECT_EQ(0, copy.InitializeSort(a.data(), unsigned(a.size())));
+    EXPECT_EQ(sort.GetScript(), copy.GetScript());
+
+    std::vector<unsigned char> aVersion2 = a;
+    aVersion2[0] = 2;
+    EXPECT_EQ(0, copy.InitializeSort(aVersion2.data(), unsigned(aVersion2.size())));
+    EXPECT_TRUE(copy.GetScript().empty());
+}
+
+TEST(LuaSort, TheScriptsVerdictIsReadAsADecimalInteger)
+{
+    tcLuaSortScope scope;
+    struct
+    {
+        const wchar_t* sBody;
+        int nExpected;
+    } aCases[] = {
+        {L"return -1", -1},   {L"return 0", 0},       {L"return 1", 1},     {L"return '12abc'", 1},
+        {L"return 'abc'", 0}, {L"return", 0},         {L"return nil", 0},   {L"return {}", 0},
+        {L"return 1.5", 1},   {L"return ' -7'", -1},  {L"error('no')", 0},
+        {L"if a < b then return -1 elseif a > b then return 1 end return 0", -1},
+    };
+    for (const auto& c : aCases)
+    {
+        tcSortLua sort;
+        sort.SetScript(std::wstring(L"function main(a, b)%n") + c.sBody + L"%nend");
+        EXPECT_EQ(c.nExpected, sort.Cmp(L"apple", L"banana")) << wxString(c.sBody);
+    }
+}
+
+TEST(LuaSort, AStaleMainOfAnotherScriptNeverRuns)
+{
+    tcLuaSortScope scope;
+    wxString sResult;
+    ASSERT_EQ(0, tLuaExecuteScriptFromString(L"function main(a, b) return -1 end", sResult, "main", 2, "string",
+                                             L"x", "string", L"y"));
+    for (const wchar_t* sScript : {L"", L"x = 1", L"function other(a, b) return -1 end"})
+    {
+        tcSortLua sort;
+        sort.SetScript(sScript);
+        EXPECT_EQ(0, sort.Cmp(L"a", L"b")) << wxString(sScript);
+    }
+}
+
+TEST(LuaSort, AnUntrustedScriptNeverRunsAndWarnsOnceNamingTheDocument)
+{
+    tcLuaSortScope scope(false);
+    tcLuaSection t(L"function main(a, b) if a < b then return 1 end return -1 end");
+    t.doc.GetDictionary()->SetDatabaseName(L"Geiriadur");
+    for (const wchar_t* s : {L"c", L"a", L"b", L"d", L"e"})
+        t.s->AddChildLast(t.Entry(s));
+    const std::string sLog = tCaptureLog([&] { t.s->ResortEntries(false, false, false); });
+    EXPECT_EQ((std::vector<std::wstring>{L"c/0", L"a/0", L"b/0", L"d/0", L"e/0"}), qdoc::Listing(t.s));
+    const std::vector<std::string> aWarnings = tVisibleWarnings(sLog);
+    ASSERT_EQ(1u, aWarnings.size()) << sLog;
+    EXPECT_NE(std::string::npos, aWarnings[0].find("Geiriadur"));
+}
+
+TEST(LuaSort, ContradictoryVerdictsKeepEveryEntry)
+{
+    tcLuaSortScope scope;
+    tcLuaSection t(L"function main(a, b) return math.random(-1, 1) end");
+    std::set<std::wstring> expected;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const std::wstring s = L"w" + std::to_wstring(i);
+        expected.insert(s + L"/0");
+        t.s->AddChildLast(t.Entry(s.c_str()));
+    }
+    t.s->ResortEntries(false, false, false);
+    const std::vector<std::wstring> aAfter = qdoc::Listing(t.s);
+    EXPECT_EQ(10000u, aAfter.size());
+    EXPECT_EQ(expected, std::set<std::wstring>(aAfter.begin(), aAfter.end()));
+}
+
+TEST(LuaSort, RegisteredAfterTheWelshSortAndANewMethodStoresAnEmptyScript)
+{
+    tLibInit();
+    const bool bOwn = !g_pSortRegistry->IsSortPluginRegistered(tSortGUIDFromHex(g_sSortGUIDLua));
+    if (bOwn)
+        tRegisterLuaSort();
+    tcSortMethod method;
+    method.Init(tSortGUIDFromHex(g_sSortGUIDLua));
+    ASSERT_NE(nullptr, method.GetSort());
+    method.InitUsingCfgData(nullptr, 0);
+    method.UpdateCfgData();
+    ASSERT_EQ(8u, method.GetCfgSize());
+    const unsigned char* p = static_cast<const unsigned char*>(method.GetCfgData());
+    EXPECT_EQ((std::vector<unsigned char>{1, 0, 0, 0, 0, 0, 0, 0}), std::vector<unsigned char>(p, p + 8));
+    if (bOwn)
+        tUnregisterLuaSort();
+}
+
+TEST(LuaSort, AFailingScriptWarnsOncePerSort)
+{
+    tcLuaSortScope scope;
+    for (const wchar_t* sScript : {L"function main(a, b) error('boom') end", L"function main(a, b", L""})
+    {
+        tcLuaSection t(sScript);
+        for (int i = 0; i < 50; ++i)
+            t.s->AddChildLast(t.Entry((L"w" + std::to_wstring(50 - i)).c_str()));
+        for (int nSort = 1; nSort <= 2; ++nSort)
+        {
+            const std::string sLog = tCaptureLog([&] { t.s->ResortEntries(false, false, false); });
+            const std::vector<std::string> aWarnings = tVisibleWarnings(sLog);
+            ASSERT_EQ(1u, aWarnings.size()) << wxString(sScript) << sLog;
+            EXPECT_EQ(0u, aWarnings[0].find("Lua function returned error: ")) << aWarnings[0];
+            EXPECT_EQ(50u, qdoc::Listing(t.s).size());
+        }
+    }
+}
