@@ -4,6 +4,7 @@
 // (target: at most 1.3x, at least 1,000 pages/s); and the usage log's Log
 // from 8 threads, 1,000,000 lines, against an unlocked buffered write loop
 // of the same lines (target: under 2 us per line).
+#include "vkBenchOut.h"
 #include "vkBenchReplyServer.h"
 
 #include "foundation/vkLog.h"
@@ -28,15 +29,12 @@
 
 namespace
 {
+using qbench::Out;
 const int kPages = 2000;
 const int kWorkers = 4;
 const int kLogThreads = 8;
 const int kLogLines = 1000000;
 const int kRuns = 3;
-
-// Results go to the terminal; the program log's echo on standard output
-// goes to /dev/null so that it does not time the terminal.
-FILE* g_pOut = stdout;
 
 // The page every fetch gets: 20 KB of HTML with the meta tags a fetch job
 // reads.
@@ -130,6 +128,22 @@ int RunBare(const tcPageServer& server)
     return nGot;
 }
 
+// Every line through the usage log, from kLogThreads threads, each its own
+// share in order; then the log is done.
+void LogFromThreads(tcImprovementProgram& usage, const std::vector<std::string>& aLines)
+{
+    const int nPerThread = static_cast<int>(aLines.size()) / kLogThreads;
+    std::vector<std::thread> a;
+    for (int t = 0; t < kLogThreads; ++t)
+        a.emplace_back([&, t] {
+            for (int i = 0; i < nPerThread; ++i)
+                usage.Log(aLines[static_cast<size_t>(t * nPerThread + i)].c_str());
+        });
+    for (std::thread& t : a)
+        t.join();
+    usage.Done(false);
+}
+
 std::string Line(int t, int i) { return "cmd,Thread" + std::to_string(t) + "_" + std::to_string(i) + "_EntryNew"; }
 }
 
@@ -144,21 +158,19 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (sRoot + "/config").c_str(), 1);
     setenv("XDG_STATE_HOME", (sRoot + "/state").c_str(), 1);
     // Results on the terminal, the program log's echo nowhere.
-    g_pOut = fdopen(dup(fileno(stdout)), "w");
-    if (!freopen("/dev/null", "w", stdout))
-        return 1;
+    qbench::tQuietLog();
 
     // As the program runs.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     wxInitializer init;
     if (!tCURLInit())
     {
-        std::fprintf(g_pOut, "tCURLInit failed\n");
+        Out("tCURLInit failed\n");
         return 1;
     }
     const std::wstring sLog = std::filesystem::path(sRoot + "/bench.log").wstring();
     vkLogInit(sLog.c_str());
-    std::fprintf(g_pOut, "%u processors\n", std::thread::hardware_concurrency());
+    Out("%u processors\n", std::thread::hardware_concurrency());
 
     if (sOnly != "log")
     {
@@ -181,13 +193,13 @@ int main(int argc, char** argv)
         }
         const double fRatio = fJobs / fBare;
         const double fPagesPerSecond = kPages / fJobs;
-        std::fprintf(g_pOut,
-                     "tcWorkGetURL, %d pages of 20 KB, folder mode, %d workers: %.3f s until the last job is back "
-                     "(%.0f pages/s, %d saved); the queue's Destroy after it %.3f s\n"
-                     "  bare tGetURL on %d threads: %.3f s (%d received)\n"
-                     "  time ratio %.2f   target <= 1.3x and >= 1,000 pages/s: %s\n",
-                     kPages, kWorkers, fJobs, fPagesPerSecond, nSaved, fTeardown, kWorkers, fBare, nGot, fRatio,
-                     fRatio <= 1.3 && fPagesPerSecond >= 1000 ? "met" : "MISSED");
+        Out(
+            "tcWorkGetURL, %d pages of 20 KB, folder mode, %d workers: %.3f s until the last job is back "
+            "(%.0f pages/s, %d saved); the queue's Destroy after it %.3f s\n"
+            "  bare tGetURL on %d threads: %.3f s (%d received)\n"
+            "  time ratio %.2f   target <= 1.3x and >= 1,000 pages/s: %s\n",
+            kPages, kWorkers, fJobs, fPagesPerSecond, nSaved, fTeardown, kWorkers, fBare, nGot, fRatio,
+            fRatio <= 1.3 && fPagesPerSecond >= 1000 ? "met" : "MISSED");
     }
 
     if (sOnly != "fetch")
@@ -225,20 +237,10 @@ int main(int argc, char** argv)
             usage.Init(L"Kelvora", L"Common", std::filesystem::path(sRoot + "/usage.log").wstring());
             if (!usage.IsParticipating())
             {
-                std::fprintf(g_pOut, "usage log not participating\n");
+                Out("usage log not participating\n");
                 return 1;
             }
-            fLog = std::min(fLog, Seconds([&] {
-                std::vector<std::thread> a;
-                for (int t = 0; t < kLogThreads; ++t)
-                    a.emplace_back([&, t] {
-                        for (int i = 0; i < nPerThread; ++i)
-                            usage.Log(aLines[static_cast<size_t>(t * nPerThread + i)].c_str());
-                    });
-                for (std::thread& t : a)
-                    t.join();
-                usage.Done(false);
-            }));
+            fLog = std::min(fLog, Seconds([&] { LogFromThreads(usage, aLines); }));
             // The main log grows by a line per usage line; start each run
             // afresh.
             vkLogDone();
@@ -252,29 +254,19 @@ int main(int argc, char** argv)
         {
             tcImprovementProgram usage;
             usage.Init(L"Kelvora", L"Common", std::filesystem::path(sRoot + "/usage.log").wstring());
-            fNoMain = std::min(fNoMain, Seconds([&] {
-                std::vector<std::thread> a;
-                for (int t = 0; t < kLogThreads; ++t)
-                    a.emplace_back([&, t] {
-                        for (int i = 0; i < nPerThread; ++i)
-                            usage.Log(aLines[static_cast<size_t>(t * nPerThread + i)].c_str());
-                    });
-                for (std::thread& t : a)
-                    t.join();
-                usage.Done(false);
-            }));
+            fNoMain = std::min(fNoMain, Seconds([&] { LogFromThreads(usage, aLines); }));
         }
         vkLogInit(sLog.c_str());
         const double fPerLine = fLog * 1e6 / kLogLines;
-        std::fprintf(g_pOut,
-                     "tcImprovementProgram::Log, %d threads, %d lines (usage file and main log): %.3f s, %.2f us "
-                     "per line\n"
-                     "  unlocked buffered write loop: %.3f s, %.3f us per line\n"
-                     "  time ratio %.1f   target < 2 us per line: %s\n",
-                     kLogThreads, kLogLines, fLog, fPerLine, fBase, fBase * 1e6 / kLogLines, fLog / fBase,
-                     fPerLine < 2.0 ? "met" : "MISSED");
-        std::fprintf(g_pOut, "  the same with no main log file open: %.3f s, %.2f us per line\n", fNoMain,
-                     fNoMain * 1e6 / kLogLines);
+        Out(
+            "tcImprovementProgram::Log, %d threads, %d lines (usage file and main log): %.3f s, %.2f us "
+            "per line\n"
+            "  unlocked buffered write loop: %.3f s, %.3f us per line\n"
+            "  time ratio %.1f   target < 2 us per line: %s\n",
+            kLogThreads, kLogLines, fLog, fPerLine, fBase, fBase * 1e6 / kLogLines, fLog / fBase,
+            fPerLine < 2.0 ? "met" : "MISSED");
+        Out("  the same with no main log file open: %.3f s, %.2f us per line\n", fNoMain,
+            fNoMain * 1e6 / kLogLines);
     }
     vkLogDone();
     tCURLDone();

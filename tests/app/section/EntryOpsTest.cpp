@@ -15,6 +15,7 @@
 #include "section/vkEntryOps.h"
 #include "model/vkSpecialType.h"
 #include "options/vkEntryHelpers.h"
+#include "vkRefusingController.h"
 #include "vkSchemaBuild.h"
 
 #include <wx/listctrl.h>
@@ -48,24 +49,6 @@ struct tcFakeIO : tcIO
     wxString GetDatasource() override { return L"fake"; }
 };
 
-// Refuses the check-out of the nodes in its set.
-struct tcRefusingController : tcCheckoutController
-{
-    std::set<tcNode*> refused;
-    int nCalls = 0;
-    bool RequestModify(tcNode* pNode, bool bQuiet, wxWindow* pParent, void* pContext) override
-    {
-        teChangedStatus e;
-        return RequestModify(pNode, e, bQuiet, pParent, pContext);
-    }
-    bool RequestModify(tcNode* pNode, teChangedStatus& eChanged, bool, wxWindow*, void*) override
-    {
-        ++nCalls;
-        eChanged = CHANGEDSTATUS_NONE;
-        return refused.count(pNode) == 0;
-    }
-};
-
 // The document's IO and its refusing check-out controller, in place for one
 // test and taken away again however the test ends.
 struct tsRefusingCheckouts
@@ -85,7 +68,7 @@ struct tsRefusingCheckouts
     tsRefusingCheckouts& operator=(const tsRefusingCheckouts&) = delete;
     tcDocument& m_Doc;
     tcFakeIO io;
-    tcRefusingController controller;
+    qtest::tcRefusingController controller;
 };
 
 // The prompts of one operation: every message box answered from the list
@@ -281,7 +264,7 @@ TEST_F(EntryOps, RefusedHomonymIsLeftAloneAndReportedOnce)
     qtest::tcExportFixture& f = Doc();
     CSection* p = Open(f, f.pSection1);
     tsRefusingCheckouts checkouts(f.doc);
-    tcRefusingController& controller = checkouts.controller;
+    qtest::tcRefusingController& controller = checkouts.controller;
     tcEntry* pCherry = f.Find(f.pSection1, L"cherry");
     controller.refused.insert(pCherry);
     {
@@ -392,7 +375,7 @@ TEST_F(EntryOps, RefusedReferrerCheckoutDeletesNothing)
     qtest::tcExportFixture& f = Doc();
     CSection* p = Open(f, f.pSection1);
     tsRefusingCheckouts checkouts(f.doc);
-    tcRefusingController& controller = checkouts.controller;
+    qtest::tcRefusingController& controller = checkouts.controller;
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
     tcEntry* pBank1 = f.Find(f.pSection1, L"bank", 1);
     controller.refused.insert(pApple);

@@ -21,6 +21,7 @@
 #include "options/vkOptions.h"
 #include "model/vkStyle.h"
 #include "vkEnglishCatalogue.h"
+#include "vkRefusingController.h"
 #include "vkSchemaBuild.h"
 
 #include <gtest/gtest.h>
@@ -61,24 +62,6 @@ struct tcNamedIO : tcIO
         return tcIO::LoadEntry(pEntry, bDeleted, bFlag);
     }
     std::set<tcNode*> gone;
-};
-
-// Counts every check-out question and refuses the entries in its set.
-struct tcCountingController : tcCheckoutController
-{
-    std::set<tcNode*> refused;
-    int nCalls = 0;
-    bool RequestModify(tcNode* pNode, bool bQuiet, wxWindow* pParent, void* pContext) override
-    {
-        teChangedStatus e;
-        return RequestModify(pNode, e, bQuiet, pParent, pContext);
-    }
-    bool RequestModify(tcNode* pNode, teChangedStatus& eChanged, bool, wxWindow*, void*) override
-    {
-        ++nCalls;
-        eChanged = CHANGEDSTATUS_NONE;
-        return refused.count(pNode) == 0;
-    }
 };
 
 class tcEditDoc
@@ -208,7 +191,7 @@ public:
     tcLanguage* pLang;
     tcEntry *pApple, *pPear, *pPlum;
     tcNamedIO io;
-    tcCountingController controller;
+    qtest::tcRefusingController controller;
 };
 
 // The element names of the children, text as its text in quotes.
