@@ -270,7 +270,9 @@ void CEdit::PrepareMenu(wxMenu* pMenu, bool bTreeMenu, tcEvtHandlerTest* pHandle
             tcElement* pParentType = pParent->GetElement();
             std::vector<tcFieldsList> aReplace;
             vkLog(L"tBuildFieldsList");
-            tBuildFieldsList(aReplace, pParentType, true, false);
+            // Only the direct child types are offered, so the walk stops
+            // below them; deeper paths would cost much and show nothing.
+            tBuildFieldsListToDepth(aReplace, pParentType, true, false, 1, nullptr);
             vkLogN(L"EDIT:");
             vkLog(L"DONE (%d)", int(aReplace.size()));
             if (tsSuperuserSettings::bAllowAddChildWithNoChildRelation && pDoc && pDoc->GetDTD())
