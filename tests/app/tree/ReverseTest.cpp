@@ -116,6 +116,26 @@ TEST_F(Reverse, SectionWordLimitHomonymsAndRefusedTargets)
     EXPECT_FALSE(pTwo->IsIncomplete());
 }
 
+TEST_F(Reverse, SubentryTEsGetTheExpandedSubentryHeadword)
+{
+    t.doc.GetProperties()->SetProperty(tTYPE_STRING, L"Document", L"Type", L"Vantor");
+    tcElement* pSubType = qtest::AddType(*t.doc.GetDTD(), L"Subentry", 17, NODE_SUBENTRY);
+    qtest::AddAttr(pSubType, 1, ATTR_CDATA, L"LemmaSign");
+    t.pEntryType->AddChildElement(pSubType, CHILD_ZEROORMORE, 0);
+    pSubType->AddChildElement(t.pSenseType, CHILD_ZEROORMORE, 0);
+    t.AddSense(t.pApple, L"pome");
+    tcNode* pSub = t.Add(t.pApple, 17);
+    pSub->SetAttributeSByID(1, L"~ tree");
+    t.AddSense(pSub, L"pommier");
+
+    tReverseSection(t.pLang, tsReverseOptions());
+    tcEntry* pPome = Only(L"pome");
+    tcEntry* pTree = Only(L"pommier");
+    ASSERT_TRUE(pPome && pTree);
+    EXPECT_EQ("apple", TEs(pPome));
+    EXPECT_EQ("apple tree", TEs(pTree));
+}
+
 class ReverseDialog : public Reverse
 {
 protected:
