@@ -298,6 +298,10 @@ void CFrameWindow::InitMenus()
     pEntry->AppendSeparator();
     AddKeyItem(pEntry, 26082, "MENU_ENTRY_WEBSEARCH", L"Google.png");
     AddKeyItem(pEntry, 26083, "MENU_ENTRY_IMAGESEARCH");
+    pEntry->AppendSeparator();
+    AppendMenuItem(pEntry, ID_ENTRY_REVERSE, std::wstring(L"Reverse entry\u2026"), std::wstring());
+    AppendMenuItem(pEntry, ID_ENTRY_REVERSE_SECTION, std::wstring(L"Reverse section\u2026"), std::wstring());
+    BindReverseCommands();
 
     // ---- Database ----
     m_pDatabaseMenu = new wxMenu;
@@ -521,6 +525,9 @@ void CFrameWindow::UpdateEntryMenuStates()
 {
     for (int nID = 26077; nID <= 26083; ++nID)
         EnableIn(m_pEntryMenu, nID, true);
+    const bool bReverse = ReverseAvailable();
+    EnableIn(m_pEntryMenu, ID_ENTRY_REVERSE, bReverse);
+    EnableIn(m_pEntryMenu, ID_ENTRY_REVERSE_SECTION, bReverse);
     EnableIn(m_pEditMenu, ID_EDIT_RESTORE, true);
 }
 

@@ -38,6 +38,7 @@
 #include "foundation/vkUtils.h"
 #include "services/vkLoadGuards.h"
 #include "users/vkPrivileges.h"
+#include "tree/LemmaTree.h"
 #include "tree/RefEdit.h"
 
 #include <wx/app.h>
@@ -970,6 +971,8 @@ bool CSection::OnEscapeKey(wxKeyEvent& event)
 {
     if (event.GetKeyCode() != WXK_ESCAPE)
         return false;
+    if (m_pTree)
+        m_pTree->CancelDrag();
     wxCommandEvent command;
     if (event.ShiftDown())
         OnGotoLemmaList(command);

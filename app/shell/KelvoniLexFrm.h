@@ -291,6 +291,11 @@ public:
     void OnViewZoomOut(wxCommandEvent& event);
     void OnEntryNew(wxCommandEvent& event);
     void OnEntryDuplicate(wxCommandEvent& event);
+    // Entry/Reverse entry and Reverse section (KelvoniLexFrmReverse.cpp).
+    void BindReverseCommands();
+    bool ReverseAvailable();
+    void OnEntryReverse(wxCommandEvent& event);
+    void OnEntryReverseSection(wxCommandEvent& event);
     void OnEntryDelete(wxCommandEvent& event);
     void OnCmdDeleteTagged(wxCommandEvent& event);
     void OnEntryToggleIncomplete(wxCommandEvent& event);

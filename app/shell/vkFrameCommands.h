@@ -39,6 +39,8 @@ enum : int
     ID_HAMBURGER_MENU = 26985,
     ID_TIMER_USER_IDLE = 26986,
     ID_TIMER_EDIT_EVENTS = 26987,
+    ID_ENTRY_REVERSE = 26990,
+    ID_ENTRY_REVERSE_SECTION = 26991,
 };
 
 // Inclusive id ranges; a handler takes (id - first) as its index.

@@ -72,7 +72,10 @@ CEdit::CEdit()
 
 CEdit::~CEdit() { tDebugContextLeave(L"CEdit"); }
 
-void CEdit::PrepareMenu(wxMenu*, bool, tcEvtHandlerTest*) {}
+wxMenuItem* tAppendEditItem(wxMenu* pMenu, int nID, const wxString& sText, int nImage, bool bEnabled)
+{
+    return AppendItem(pMenu, nID, sText, nImage, bEnabled);
+}
 
 void CEdit::PrepareCutCopyPasteMenu(wxMenu* pMenu)
 {

@@ -6,6 +6,7 @@
 
 #include <wx/treebase.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ class tcElement;
 class tcEvtHandlerTest;
 class tcNode;
 class wxMenu;
+class wxMenuItem;
+class wxString;
 struct tcFieldsList;
 struct tsCommandDesc;
 
@@ -69,6 +72,10 @@ public:
     virtual void PrepareMenu(wxMenu* pMenu, bool bTreeMenu, tcEvtHandlerTest* pHandler);
     virtual void PrepareCutCopyPasteMenu(wxMenu* pMenu);
     virtual void PrepareDeleteMenu(wxMenu* pMenu);
+    // The texts (and their "xml:lang" codes) that the last PrepareMenu
+    // offered to the text commands, in order, without repeats.
+    const std::vector<std::wstring>& GetTextCandidates() const { return m_asTextCandidates; }
+    const std::vector<std::wstring>& GetTextCandidateLanguages() const { return m_asTextLanguages; }
     // Carries out one edit command; the tree may be null.
     virtual void HandleCmd(CLemmaTree* pTree, int nCmd, tcDocument* pDoc);
     // Moves a cut node under (or after) this item's node; true when pasted.
@@ -104,8 +111,15 @@ protected:
     tcDocument* m_pDoc = nullptr;
     // Command of a double click; -1 for none.
     int m_nDCCmd = -1;
+    std::vector<std::wstring> m_asTextCandidates;
+    std::vector<std::wstring> m_asTextLanguages;
+    // Adds a text that is not empty and not listed yet, with its language.
+    void AddTextCandidate(const std::wstring& sText, const std::wstring& sLanguage);
 
 private:
+    // The element submenu of the tree's menu and the element's candidates.
+    void PrepareElementSubmenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler, const std::wstring& sImages);
+    void CollectElementCandidates();
     // The command groups of HandleCmd.
     void Node_DeleteThisOnly(CLemmaTree* pTree, tcDocument* pDoc);
     void Node_DeleteTextChild(CLemmaTree* pTree, int nCmd, tcDocument* pDoc);
@@ -223,6 +237,32 @@ enum teEditImage
     EDITIMG_COUNT
 };
 int tGetEditImage(teEditImage eImage);
+// Appends a fixed-id item with the image number (0: none) and state.
+wxMenuItem* tAppendEditItem(wxMenu* pMenu, int nID, const wxString& sText, int nImage, bool bEnabled);
+
+// The rows a context menu may hold before it overflows into submenus: three
+// quarters of the screen height over the menu-bar height (one that the
+// system does not know counts as 22 pixels).
+double tMenuRowBudget(int nScreenHeight, int nMenuBarHeight);
+// tMenuRowBudget of this screen, or what g_fnEditMenuRowBudget answers
+// when set (tests).
+double tEditMenuRowBudget();
+extern std::function<double()> g_fnEditMenuRowBudget;
+
+// What the context menu takes from the node statistics and the text
+// commands, which their own subsystems fill; an empty call adds nothing.
+struct tsEditMenuCalls
+{
+    std::function<void(tcNode* pNode, std::vector<tsCommandDesc>& aOut)> fnGenerateNodeStatsCommands;
+    std::function<void(tcNode* pNode, std::vector<std::wstring>& asTexts, std::vector<std::wstring>& asLanguages)>
+        fnGetNodeTermCandidates;
+    std::function<void(std::vector<tsCommandDesc>& aOut, const std::wstring& sText, const std::wstring& sLanguage)>
+        fnGenerateTextCommands;
+    std::function<wxMenu*(wxMenu* pMenu, const std::wstring& sText, const std::wstring& sLanguage,
+                          const std::vector<tsCommandDesc>& aCommands, tcEvtHandlerTest* pHandler)>
+        fnCreateTextCommandSubmenu;
+};
+tsEditMenuCalls& tEditMenuCalls();
 
 // Moves the translation equivalent out of the sense into a new sense of the
 // same entry and returns it; null (nothing changed) when the sense lies in

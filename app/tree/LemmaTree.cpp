@@ -32,6 +32,14 @@ wxBEGIN_EVENT_TABLE(CLemmaTree, wxTreeCtrl)
     EVT_TREE_SEL_CHANGED(tLEMMATREE_ID, CLemmaTree::OnSelChanged)
     EVT_TIMER(tLEMMATREE_TIMER_ID, CLemmaTree::OnThaw)
     EVT_TREE_DELETE_ITEM(tLEMMATREE_ID, CLemmaTree::OnDeleteItem)
+    EVT_MOTION(CLemmaTree::OnMouseMove)
+    EVT_LEFT_DOWN(CLemmaTree::OnLeftDown)
+    EVT_LEFT_DCLICK(CLemmaTree::OnLeftDClick)
+    EVT_TREE_ITEM_ACTIVATED(tLEMMATREE_ID, CLemmaTree::OnItemActivated)
+    EVT_CHAR(CLemmaTree::OnChar)
+    EVT_TREE_BEGIN_DRAG(tLEMMATREE_ID, CLemmaTree::OnBeginDrag)
+    EVT_MOTION(CLemmaTree::OnDragMotion)
+    EVT_TREE_END_DRAG(tLEMMATREE_ID, CLemmaTree::OnEndDrag)
 wxEND_EVENT_TABLE()
 
 std::function<void(CLemmaTree* pTree, wxMenu* pMenu)> CLemmaTree::s_fnPopupMenu;
@@ -586,4 +594,3 @@ void CLemmaTree::UntagNode(tcNode* pNode)
         RefreshNodeLabel(pNode);
 }
 
-bool CLemmaTree::ICallMethod(const std::string&, const std::vector<std::wstring>&) { return false; }

@@ -22,6 +22,8 @@ class tcEvent;
 class tcLanguage;
 class tcNode;
 class tcNodeSet;
+class wxEvtHandler;
+class tcEvtHandlerTest;
 class wxMenu;
 
 // Window and timer ids of the tree.
@@ -37,6 +39,28 @@ struct tsLemmaTreeSectionCalls
     std::function<tcNode*()> fnGetSelectedEntry;
     std::function<void(tcNode* pNode, bool bUpdate)> fnSetSelectedNode;
     std::function<void(bool bTree, bool bBilingual, bool bAttributes, bool bPreview)> fnRefreshControls;
+};
+
+// tcRefCacheChangeTrackingHelper watches one drop: while it lives, a node
+// deleted from the target entry (a regenerated entry deletes and recreates
+// its nodes) marks the section's reference cache or makes references to the
+// entry resolve its senses again. None of the three is owned.
+class tcRefCacheChangeTrackingHelper
+{
+public:
+    tcRefCacheChangeTrackingHelper(tcDocument* pDoc, tcLanguage* pSection, tcNode* pEntry);
+    ~tcRefCacheChangeTrackingHelper();
+    tcRefCacheChangeTrackingHelper(const tcRefCacheChangeTrackingHelper&) = delete;
+    tcRefCacheChangeTrackingHelper& operator=(const tcRefCacheChangeTrackingHelper&) = delete;
+
+    void OnNodeDeleteFromDoc(tcNode* pNode);
+
+    tcDocument* m_pDoc;
+    tcLanguage* m_pSection;
+    tcNode* m_pEntry;
+
+private:
+    static void Handler(tcEvent* pEvent, void* pContext, void* p1, void* p2);
 };
 
 // CLemmaTree shows the node tree of the section's selected entry. Every item
@@ -95,8 +119,18 @@ public:
     void TagNode(tcNode* pNode);
     void UntagNode(tcNode* pNode);
 
-    // The named-interface commands; none is answered yet.
+    // The named-interface commands of the tree (expand, collapse, tags and
+    // tagged moves) on m_idMenuItem; always true.
     bool ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs) override;
+    // Appends the collapse and expand items of the tree to a context menu.
+    void GenerateTreeMenuItems(wxMenu* pMenu, tcEvtHandlerTest* pHandler);
+
+    // Drag and drop: ends a drag without a drop (the section's Escape).
+    void CancelDrag();
+    // Drops the source node on the target node.
+    void DoDragDropHelper(tcNode* pSource, tcNode* pTarget);
+    // Time since the last auto-scroll step of a drag; tests replace it.
+    std::function<long()> m_fnDragScrollElapsed;
 
     // The edit item of an item, or null.
     CEdit* GetEditOfItem(const wxTreeItemId& idItem) const;
@@ -109,6 +143,14 @@ public:
     void OnSelChanged(wxTreeEvent& event);
     void OnThaw(wxTimerEvent& event);
     void OnDeleteItem(wxTreeEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftDClick(wxMouseEvent& event);
+    void OnItemActivated(wxTreeEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnBeginDrag(wxTreeEvent& event);
+    void OnDragMotion(wxMouseEvent& event);
+    void OnEndDrag(wxTreeEvent& event);
 
     // While not 0, selection changes are not reported to the section.
     int m_nHoldSelectionEvents = 0;
@@ -123,6 +165,8 @@ public:
     tcLanguage* m_pLanguage;
     tcDocument* m_pDoc;
     tcNodeSet* m_pDragNodes = nullptr;
+    // The node put into m_pDragNodes; valid only while the set holds it.
+    tcNode* m_pDragSource = nullptr;
     wxStopWatch m_DragScrollWatch;
     wxTimer m_RefreshTimer;
     tcTreeViewConfig m_TreeConfig;
@@ -147,6 +191,12 @@ private:
     void RecoverFromStaleSelection();
     void ForgetItem(const wxTreeItemId& idItem);
     void ForgetAllItems();
+    // Double click and activation share this; bDClick picks the messages.
+    void ActivateSelected(bool bDClick);
+    // One tagged move: as children of the target or after it.
+    void MoveTagged(bool bAsChildren, const std::vector<std::wstring>& asArgs);
+    // The item of m_idMenuItem while it is still in the tree.
+    wxTreeItemId LiveMenuItem();
     static void OnFontsChanged(tcEvent* pEvent, void* pContext, void* p1, void* p2);
 
     tsLemmaTreeSectionCalls m_SectionCalls;

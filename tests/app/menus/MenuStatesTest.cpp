@@ -10,6 +10,7 @@
 #include "model/vkAppContext.h"
 #include "model/vkLibInit.h"
 #include "model/vkUser.h"
+#include "shell/vkFrameCommands.h"
 
 #include <wx/menu.h>
 
@@ -195,4 +196,16 @@ TEST_F(MenuStates, OneSectionDisablesTheCurrentSectionTagCommands)
         EXPECT_TRUE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
     for (int nID = 26040; nID <= 26044; ++nID)
         EXPECT_FALSE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
+}
+
+TEST_F(MenuStates, ReversingNeedsADictionaryOfTwoSections)
+{
+    g_App.AppSetDoc(&m_Doc);
+    m_pFrame->UpdateMenuStates(true);
+    EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, ID_ENTRY_REVERSE));
+    EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, ID_ENTRY_REVERSE_SECTION));
+    m_Doc.GetDictionary()->RemoveChildByIndex(1);
+    m_pFrame->UpdateMenuStates(true);
+    EXPECT_FALSE(On(m_pFrame->m_pEntryMenu, ID_ENTRY_REVERSE));
+    EXPECT_FALSE(On(m_pFrame->m_pEntryMenu, ID_ENTRY_REVERSE_SECTION));
 }

@@ -364,7 +364,10 @@ TEST_F(LemmaTree, TagsMarkAndUnmarkTheLabel)
     EXPECT_EQ("[tag] Note", pTree->GetItemText(pTree->FindItemForNode(a)));
     pTree->UntagNode(a);
     EXPECT_EQ("Note", pTree->GetItemText(pTree->FindItemForNode(a)));
-    EXPECT_FALSE(pTree->ICallMethod("TagNode", {}));
+    // The named-interface command tags the node of the menu's item.
+    pTree->m_idMenuItem = pTree->FindItemForNode(a);
+    EXPECT_TRUE(pTree->ICallMethod("TagNode", {}));
+    EXPECT_EQ("[tag] Note", pTree->GetItemText(pTree->FindItemForNode(a)));
 }
 
 TEST_F(LemmaTree, RelabellingAnInlineTextRelabelsItsParent)
