@@ -3,6 +3,7 @@
 // back from the menus, the status bar, the clipboard, the settings and the
 // files written.
 #include "vkFrameFixture.h"
+#include "vkScreenshot.h"
 
 #include "../../core/model/DocTestSupport.h"
 
@@ -23,6 +24,7 @@
 #include "model/vkStyleSetHelpers.h"
 #include "options/vkDlgAbout.h"
 #include "options/vkOptions.h"
+#include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
 #include "services/vkPopup.h"
 #include "shell/vkFrameCommands.h"
@@ -39,6 +41,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -700,6 +703,28 @@ TEST_F(CmdFrame, RAYTHelpKeepsOneWindowPlacedForAtLeast200Pixels)
             ++nHelp;
     EXPECT_EQ(nHelp, 1);
     EXPECT_NE(dynamic_cast<CDlgHelp*>(m_pFrame->m_pHelpWindow), nullptr);
+    if (const char* sShots = std::getenv("QUARN_SCREENSHOT_DIR"))
+    {
+        // The plain view paints into the screenshot at once.
+        const int64_t nProvider = g_nHTMLProvider;
+        g_nHTMLProvider = 0;
+        const auto aRules = g_Options.m_aRAYT;
+        g_Options.m_aRAYT.resize(3);
+        g_Options.m_aRAYT[0].m_sFrom = L"a:";
+        g_Options.m_aRAYT[0].m_sTo = L"\u00e4";
+        g_Options.m_aRAYT[1].m_sFrom = L"e'";
+        g_Options.m_aRAYT[1].m_sTo = L"\u00e9";
+        g_Options.m_aRAYT[1].m_sGroup = L"Accents";
+        g_Options.m_aRAYT[1].m_sDescription = L"e acute";
+        g_Options.m_aRAYT[2].m_sFrom = L"<<";
+        g_Options.m_aRAYT[2].m_sTo = L"\u00ab";
+        g_Options.m_aRAYT[2].m_sGroup = L"Quotes";
+        Run(26196);
+        g_Options.m_aRAYT = aRules;
+        g_nHTMLProvider = nProvider;
+        qtest::PumpEvents(300);
+        qtest::SaveScreenshot((std::string(sShots) + "/rayt-help.png").c_str());
+    }
 }
 
 TEST_F(CmdFrame, RAYTSwitchFlipsChecksAndIsStored)
@@ -748,6 +773,16 @@ TEST_F(CmdFrame, WordCountReportHasOneTableOrOnePerSectionToo)
         EXPECT_EQ(again.aRecords[0].nWords, run.aRecords[0].nWords + 3);
         Run(26112);
         EXPECT_NE(g_pHTMLPopup, nullptr);
+        if (const char* sShots = std::getenv("QUARN_SCREENSHOT_DIR"))
+        {
+            tHTMLPopupClose();
+            const int64_t nProvider = g_nHTMLProvider;
+            g_nHTMLProvider = 0;
+            Run(26112);
+            g_nHTMLProvider = nProvider;
+            qtest::PumpEvents(300);
+            qtest::SaveScreenshot((std::string(sShots) + "/wordcount-" + std::to_string(n) + ".png").c_str());
+        }
         tHTMLPopupClose();
     }
 }
