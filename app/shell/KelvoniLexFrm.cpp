@@ -1613,12 +1613,15 @@ void CFrameWindow::OnToolsAdministration(wxCommandEvent&)
 void CFrameWindow::OnWindowNext(wxCommandEvent&)
 {
     NoteHandler("OnWindowNext");
+    tcDebugInfo debug("OnWindowNext");
     SectionWindowNext();
 }
 
 void CFrameWindow::OnWindowTabbedView(wxCommandEvent&)
 {
-    NoteHandler("OnWindowTabbedView");
+    // SetUseTabbedView writes the usage line.
+    NoteHandler("OnWindowTabbedView", false);
+    tcDebugInfo debug("OnWindowTabbedView");
     SetUseTabbedView();
     if (wxMenuBar* pBar = GetMenuBar())
         if (pBar->FindItem(26204))
@@ -1643,7 +1646,8 @@ void CFrameWindow::OnWindowSwop(wxCommandEvent&)
 
 void CFrameWindow::OnWindowExpandedView(wxCommandEvent&)
 {
-    NoteHandler("OnWindowExpandedView");
+    NoteHandler("OnWindowExpandedView", false);
+    tcDebugInfo debug("ExpView");
     ToggleExpandedView();
 }
 
@@ -1692,5 +1696,5 @@ void CFrameWindow::OnHelpCheckForUpdates(wxCommandEvent&)
 
 void CFrameWindow::OnHelpAutoUpdate(wxCommandEvent&)
 {
-    NoteHandler("OnHelpAutoUpdate");
+    NoteHandler("OnHelpAutoUpdate", false);
 }
