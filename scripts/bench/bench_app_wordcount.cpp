@@ -76,12 +76,15 @@ int main(int argc, char** argv)
     // Alternating runs, the fastest of each kind kept.
     uint64_t nBareData = 0, nBareStyled = 0;
     double dBare = 1e300, dCommand = 1e300;
-    for (int nRun = 0; nRun < 2; ++nRun)
+    for (int nRun = 0; nRun < 3; ++nRun)
     {
+        // Work the window set-up queued is not the command's.
+        Settle();
         dBare = std::min(dBare, qbench::tTimeMs([&] {
             nBareStyled = 0;
             nBareData = tBareCount(pRoot, nBareStyled);
         }));
+        Settle();
         dCommand = std::min(dCommand, qbench::tTimeMs([&] {
             tPostUICommand(26112);
             wxTheApp->ProcessPendingEvents();
