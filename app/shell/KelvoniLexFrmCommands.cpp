@@ -155,7 +155,7 @@ void tApplyLanguageChoice(tcLanguage* pLanguage, const tsDocumentPropertiesChoic
         pLanguage->SetAttributeDisplayByString(pLang, c.sLangCode.c_str(), false, L",");
 }
 
-void tShowCouldNotSave()
+void tShowFrameCouldNotSave()
 {
     tPromptMessageBox(tLocText("FILE_COULD_NOT_SAVE"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR, wxOK);
 }
@@ -262,7 +262,7 @@ void CFrameWindow::DoDictionarySaveDTD()
     if (tSaveDTDFile(pDoc, sPath) != 0)
     {
         vkLog(L"OnDictionarySaveDTD: could not write %s", sPath.c_str());
-        tShowCouldNotSave();
+        tShowFrameCouldNotSave();
     }
 }
 
@@ -318,7 +318,7 @@ void CFrameWindow::DoSaveColourScheme()
     if (sPath.empty())
         return;
     if (!tSaveColours(pDoc, sPath.c_str()))
-        tShowCouldNotSave();
+        tShowFrameCouldNotSave();
 }
 
 void CFrameWindow::ShowRAYTHelp()

@@ -45,17 +45,17 @@ CSection* tWordCountSectionWindow(tcNode* pSection)
     return nullptr;
 }
 
-std::string tCommafy8(uint64_t n) { return tToUTF8(tCommafyInt(n).ToStdWstring()); }
+std::string tWordCountNumber8(uint64_t n) { return tToUTF8(tCommafyInt(n).ToStdWstring()); }
 
-std::string tEscape8(const wchar_t* s) { return tToUTF8(tEscapeHTMLChars(s ? s : L"")); }
+std::string tWordCountEscape8(const wchar_t* s) { return tToUTF8(tEscapeHTMLChars(s ? s : L"")); }
 
-std::string tSectionName8(tcNode* pSection)
+std::string tWordCountSectionName8(tcNode* pSection)
 {
     tcAttribute* pName = pSection && pSection->GetElement() ? pSection->GetElement()->FindAttributeByID(1) : nullptr;
-    return pName ? tEscape8(pSection->GetAttributeDisplayAsString(pName, L",").c_str()) : std::string();
+    return pName ? tWordCountEscape8(pSection->GetAttributeDisplayAsString(pName, L",").c_str()) : std::string();
 }
 
-const char* const kTableStart = "<table border=0 style=\"border:1px solid gray;margin-bottom:4px;\">";
+const char* const kWordCountTableStart = "<table border=0 style=\"border:1px solid gray;margin-bottom:4px;\">";
 }
 
 bool tCountStyledWordsOfSection(tcNode* pSection, uint64_t& nStyled)
@@ -124,13 +124,13 @@ std::string tBuildWordCountReport(tcDictionary* pRoot, const tsWordCountRun& run
             s += "<b>Total</b>";
         else
             s += wxString::Format("<b>Section %d/%d %s</b>", int(j), nSections,
-                                  wxString::FromUTF8(tSectionName8(pRoot->GetLanguage(int(j) - 1))))
+                                  wxString::FromUTF8(tWordCountSectionName8(pRoot->GetLanguage(int(j) - 1))))
                      .utf8_string();
-        s += kTableStart;
+        s += kWordCountTableStart;
         s += "<tr><td>Data/Structured (e.g. 'Tree View' and Attributes)</td><td align=\"right\"><b>" +
-             tCommafy8(run.aRecords[j].nWords) + "</b></td></tr>";
+             tWordCountNumber8(run.aRecords[j].nWords) + "</b></td></tr>";
         s += "<tr><td>Styled/Formatted (e.g. Preview Area)</td><td align=\"right\"><b>" +
-             tCommafy8(j < run.anStyled.size() ? run.anStyled[j] : 0) + "</b></td></tr>";
+             tWordCountNumber8(j < run.anStyled.size() ? run.anStyled[j] : 0) + "</b></td></tr>";
         s += "</table>";
     }
     s += "<div>&nbsp;</div>";
@@ -142,16 +142,16 @@ std::string tBuildWordCountReport(tcDictionary* pRoot, const tsWordCountRun& run
             s += "<b>Total</b>";
         else
             s += "<b>Section " + std::to_string(j) + "/" + std::to_string(nSections) + "</b>";
-        s += kTableStart;
-        s += "<tr><td>[text]</td><td align=\"right\">" + tCommafy8(counts.nTextWords) + "</td></tr>";
+        s += kWordCountTableStart;
+        s += "<tr><td>[text]</td><td align=\"right\">" + tWordCountNumber8(counts.nTextWords) + "</td></tr>";
         for (const auto& item : counts.TextWordsByElement)
-            s += "<tr><td>" + tEscape8(item.first->GetName()) + "-&gt;[text]</td><td align=\"right\">" +
-                 tCommafy8(item.second) + "</td></tr>";
+            s += "<tr><td>" + tWordCountEscape8(item.first->GetName()) + "-&gt;[text]</td><td align=\"right\">" +
+                 tWordCountNumber8(item.second) + "</td></tr>";
         for (const auto& item : counts.AttributeWords)
         {
             tcElement* pOwner = item.first->GetOwnerElement();
-            s += "<tr><td>" + tEscape8(pOwner ? pOwner->GetName() : L"") + "::" + tEscape8(item.first->GetName()) +
-                 "</td><td align=\"right\">" + tCommafy8(item.second) + "</td></tr>";
+            s += "<tr><td>" + tWordCountEscape8(pOwner ? pOwner->GetName() : L"") + "::" + tWordCountEscape8(item.first->GetName()) +
+                 "</td><td align=\"right\">" + tWordCountNumber8(item.second) + "</td></tr>";
         }
         s += "</table>";
     }
