@@ -13,6 +13,7 @@
 
 class CEdit;
 class tcDocument;
+struct tsDocumentPropertiesChoice;
 class tcElement;
 class tcNode;
 class wxWindow;
@@ -57,6 +58,66 @@ struct tsCommandSeams
     // closes.
     std::function<bool(tcDocument* pDoc)> fnOpenDupFinder;
     std::function<bool(tcDocument* pDoc)> fnCloseDupFinder;
+
+    // The controller runs tag command 0 to 9 (0 to 4 all sections, 5 to 9
+    // the current one).
+    std::function<bool(int nIndex)> fnDoTagCommand;
+    // The controller deletes the document's tagged entries after asking.
+    std::function<bool(tcDocument* pDoc)> fnDeleteTaggedEntries;
+    // The controller opens the character tool for the text.
+    std::function<bool(const std::wstring& sText)> fnOpenCharacterTool;
+    // The controller pops up the menu of interface switches.
+    std::function<bool()> fnPopupHamburgerMenu;
+    // The section window copies its selected entry as text to the clipboard.
+    std::function<bool(wxWindow* pSection)> fnSectionCopyArticle;
+    // The section window searches the web (or, with bImages, images) for
+    // its selected entry.
+    std::function<bool(wxWindow* pSection, bool bImages)> fnSectionWebSearch;
+    // The frame's multi-document search window opens and runs "load".
+    std::function<bool()> fnOpenMultiDocSearch;
+    // The word counts of the tagged entries, as a report.
+    std::function<bool()> fnWordCountTagged;
+    // The statistics page of every section window (bFull: full statistics).
+    std::function<bool(bool bFull)> fnShowStatistics;
+    // The document error check of every section window.
+    std::function<bool()> fnErrorCheck;
+    // A help command of the frame by name ("tOnUserGuide", "tOnFAQ",
+    // "tOnHelpVideos", "tOnSupport").
+    std::function<bool(const std::string& sCommand)> fnHelpCommand;
+    // The document properties dialog runs modally over the dictionary node;
+    // true on OK, with the choice filled.
+    std::function<bool(tcDocument* pDoc, wxWindow* pParent, tsDocumentPropertiesChoice& choice)>
+        fnDocumentPropertiesDialog;
+    // The user-management dialog runs modally at that size.
+    std::function<bool(tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeight)> fnUserManagementDialog;
+    // The per-user statistics dialog runs modally at that size.
+    std::function<bool(tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeight)> fnUserStatsDialog;
+    // A new modeless database administration window; the frame owns it.
+    std::function<wxWindow*(tcDocument* pDoc, wxWindow* pParent)> fnCreateAdminDialog;
+};
+
+// What the document properties dialog hands back after OK: the dictionary
+// node's texts and, per language section, its fields.
+struct tsDocumentPropertiesChoice
+{
+    struct tsLanguage
+    {
+        std::wstring sName;
+        int nOptions = 0;
+        std::wstring sAlphabetQuicklinks;
+        std::wstring sSearchScript;
+        std::wstring sClickScript;
+        std::wstring sLangCode;
+    };
+    // Attributes 1 "Name", 2 "Description", 4 "Copyright", 5 "URL".
+    std::wstring sName;
+    std::wstring sDescription;
+    std::wstring sCopyright;
+    std::wstring sURL;
+    std::wstring sSoundPath;
+    // 0 one section, 1 bilingual.
+    int nLanguageCount = 0;
+    tsLanguage aLanguages[2];
 };
 
 // The table; every member is empty until its window family fills it.

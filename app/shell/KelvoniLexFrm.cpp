@@ -3,6 +3,9 @@
 #include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"
 #include "shell/vkWindowList.h"
+#include "shell/vkWordCountTool.h"
+#include "shell/vkFrameMenuCommands.h"
+#include "shell/vkTabs.h"
 #include "menus/StartPage.h"
 #include "menus/vkSectionNavigation.h"
 
@@ -11,11 +14,18 @@
 #include "services/vkServiceHooks.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
+#include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkMemory.h"
 #include "foundation/vkPaths.h"
 #include "io/vkIO.h"
 #include "section/Section.h"
+#include "commands/vkCommandSeams.h"
+#include "commands/vkController.h"
+#include "commands/vkSectionHandlers.h"
+#include "export/vkExportHTML.h"
+#include "options/vkMessageBoxDontShowAgain.h"
+#include "services/vkMenuItems.h"
 #include "io/vkIORegistry.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
@@ -47,6 +57,7 @@
 
 #include <wx/app.h>
 #include <wx/fileconf.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -813,11 +824,17 @@ void CFrameWindow::OnHelpAbout(wxCommandEvent&)
 void CFrameWindow::OnEntryPrevious(wxCommandEvent&)
 {
     NoteHandler("OnEntryPrevious", false);
+    tcDebugInfo debug("EPre");
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->EntryPrevious();
 }
 
 void CFrameWindow::OnEntryNext(wxCommandEvent&)
 {
     NoteHandler("OnEntryNext", false);
+    tcDebugInfo debug("ENex");
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->EntryNext();
 }
 
 void CFrameWindow::OnViewStatusBar(wxCommandEvent&)
@@ -843,26 +860,83 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
 {
     NoteHandler("OnMenuCommand", false);
     const int nID = event.GetId();
+    CSection* pSection = GetSelectedSectionWindow();
+    CController* pController = tController();
     switch (nID)
     {
     case ID_FILE_MULTIDOC:
-    case ID_EDIT_NEXT_FILTER_MATCH:
-    case 26048:
-    case 26052:
-    case 26053:
-    case 26057:
-    case 26059:
-    case 26060:
-    case 26073:
-    case 26113:
-    case 26201:
-    case ID_DOC_STATUS_UPDATE:
-    case ID_HAMBURGER_MENU:
-        // Their targets (controller, section windows, dialogs) fill these.
         m_nLastMenuCommand = nID;
+        tCommandSeam("OpenMultiDocSearch", tCommandSeams().fnOpenMultiDocSearch);
+        break;
+    case ID_EDIT_NEXT_FILTER_MATCH:
+        m_nLastMenuCommand = nID;
+        if (pSection)
+            pSection->DoCommand1(0);
+        break;
+    case 26048:
+        m_nLastMenuCommand = nID;
+        if (pSection)
+            pSection->ViewTagged();
+        break;
+    case 26052:
+        m_nLastMenuCommand = nID;
+        if (pSection)
+            pSection->DoCommand1(5);
+        break;
+    case 26053:
+        m_nLastMenuCommand = nID;
+        if (pSection)
+            pSection->DoCommand1(1);
+        break;
+    case 26057:
+        m_nLastMenuCommand = nID;
+        if (pSection)
+            pSection->DoCommand1(3);
+        break;
+    case 26059:
+        m_nLastMenuCommand = nID;
+        if (pController)
+        {
+            pController->DoCommand(2);
+            CheckMenuItem(nID, g_bLinkedViewTE);
+        }
+        break;
+    case 26060:
+        m_nLastMenuCommand = nID;
+        if (pController)
+        {
+            pController->DoCommand(4);
+            CheckMenuItem(nID, g_bPreviewXML);
+        }
+        break;
+    case 26073:
+        m_nLastMenuCommand = nID;
+        if (pSection)
+            pSection->DoCommand2(26073);
+        break;
+    case 26113:
+        m_nLastMenuCommand = nID;
+        if (g_App.GetCurrentDoc())
+            tCommandSeam("DoWordCountToolTagged", tCommandSeams().fnWordCountTagged);
+        break;
+    case 26201:
+        m_nLastMenuCommand = nID;
+        OnSectionsChanged();
+        break;
+    case ID_DOC_STATUS_UPDATE:
+        m_nLastMenuCommand = nID;
+        if (pController)
+            pController->DoUICommand(nID);
+        break;
+    case ID_HAMBURGER_MENU:
+        m_nLastMenuCommand = nID;
+        if (pController)
+            tCommandSeam("PopupHamburgerMenu", tCommandSeams().fnPopupHamburgerMenu);
         break;
     case 26111:
         m_nLastMenuCommand = nID;
+        tLogUsage("cmd", "Shapecatcher");
+        tShellExecuteW(L"https://shapecatcher.com/", L"");
         break;
     case 26198:
         m_nLastMenuCommand = nID;
@@ -883,17 +957,22 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
     case ID_WINDOW_ALWAYS_ON_TOP:
     {
         m_nLastMenuCommand = nID;
+        tcDebugInfo debug("AlwaysOnTop");
+        vkLog(L"AlwaysOnTop");
         bool bOnTop = !(GetWindowStyleFlag() & wxSTAY_ON_TOP);
         SetWindowStyleFlag(bOnTop ? (GetWindowStyleFlag() | wxSTAY_ON_TOP) : (GetWindowStyleFlag() & ~wxSTAY_ON_TOP));
-        if (wxMenuBar* pBar = GetMenuBar())
-            if (pBar->FindItem(nID))
-                pBar->Check(nID, bOnTop);
+        if (m_pWindowMenu && m_pWindowMenu->FindItem(nID))
+            m_pWindowMenu->Check(nID, bOnTop);
         break;
     }
     default:
         // Tag commands 26035 to 26044; 26045 is none.
         if (nID >= ID_TAG_COMMAND_FIRST && nID < ID_TAG_COMMAND_LAST)
+        {
             m_nLastMenuCommand = nID;
+            if (pController)
+                tCommandSeam("DoTagCommand", tCommandSeams().fnDoTagCommand, nID - ID_TAG_COMMAND_FIRST);
+        }
         break;
     }
 }
@@ -1014,116 +1093,210 @@ void CFrameWindow::OnEditReplace(wxCommandEvent&)
 void CFrameWindow::OnTagEntry(wxCommandEvent&)
 {
     NoteHandler("OnTagEntry");
+    tcDebugInfo debug("Tag");
+    CSection* pSection = GetSelectedSectionWindow();
+    if (!g_App.GetCurrentDoc() || !pSection)
+        return;
+    tcNode* pNode = pSection->GetCurrentEntryOrNode();
+    if (!pNode)
+        return;
+    if (pSection->IsTagged(pNode))
+        pSection->Untag(pNode);
+    else
+        pSection->Tag(pNode);
+    if (pSection->m_pEntryList && pSection->m_pEntryList->GetItemCount() > 0)
+        pSection->RefreshAllListRows();
+    pSection->m_bRefreshListRows = false;
+    pSection->RefreshPreview();
 }
 
 void CFrameWindow::OnShowTagged(wxCommandEvent&)
 {
     NoteHandler("OnShowTagged");
+    g_Options.m_bShowTagged = !g_Options.m_bShowTagged;
+    CheckMenuItem(ID_SHOW_TAGGED, g_Options.m_bShowTagged);
+    SaveOptions();
+    Evt_PreviewOptionChanged.Trigger(this, nullptr);
 }
 
 void CFrameWindow::OnNextTagged(wxCommandEvent&)
 {
     NoteHandler("OnNextTagged");
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->SelectNextTagged();
 }
 
 void CFrameWindow::OnBold(wxCommandEvent&)
 {
     NoteHandler("OnBold");
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->DoBold();
 }
 
 void CFrameWindow::OnItalics(wxCommandEvent&)
 {
     NoteHandler("OnItalics");
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->DoItalics();
 }
 
 void CFrameWindow::OnUnderline(wxCommandEvent&)
 {
     NoteHandler("OnUnderline");
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->DoUnderline();
 }
 
 void CFrameWindow::OnEditCopyLemmaSign(wxCommandEvent&)
 {
     NoteHandler("OnEditCopyLemmaSign");
+    tcDebugInfo debug("CopyLS");
+    CSection* pSection = GetSelectedSectionWindow();
+    if (!pSection || !pSection->GetSelectedEntry())
+        return;
+    tCopyTextToClipboard(pSection->GetSelectedEntryTerm());
 }
 
 void CFrameWindow::OnEditCopyArticle(wxCommandEvent&)
 {
     NoteHandler("OnEditCopyArticle");
+    tcDebugInfo debug("CopyEntry");
+    CSection* pSection = GetSelectedSectionWindow();
+    if (!pSection || !pSection->GetSelectedEntry())
+        return;
+    tCommandSeam("CopySelectedArticleToClipboard", tCommandSeams().fnSectionCopyArticle,
+                 static_cast<wxWindow*>(pSection));
 }
 
 void CFrameWindow::OnEditCopyArticleHTML(wxCommandEvent&)
 {
     NoteHandler("OnEditCopyArticleHTML");
+    tcDebugInfo debug("CopyHTML");
+    CSection* pSection = GetSelectedSectionWindow();
+    if (!pSection || !pSection->GetSelectedEntry())
+        return;
+    tCopyTextToClipboard(tEntryHTMLWithoutTimestamps(pSection, pSection->GetSelectedEntry()));
 }
 
 void CFrameWindow::OnViewToggleLinkedView(wxCommandEvent&)
 {
     NoteHandler("OnViewToggleLinkedView");
+    tcDebugInfo debug("Linked");
+    g_bLinkedView = !g_bLinkedView;
+    CheckMenuItem(26058, g_bLinkedView);
+    Evt_LinkedViewModeChanged.Trigger(this, nullptr);
 }
 
 void CFrameWindow::OnViewFanouts(wxCommandEvent&)
 {
     NoteHandler("OnViewFanouts");
+    tcDebugInfo debug("Fanouts");
+    g_Options.m_bViewFanouts = !g_Options.m_bViewFanouts;
+    CheckMenuItem(26061, g_Options.m_bViewFanouts);
+    SaveOptions();
+    Evt_PreviewOptionChanged.Trigger(this, nullptr);
 }
 
 void CFrameWindow::OnViewToggleFullscreen(wxCommandEvent&)
 {
     NoteHandler("OnViewToggleFullscreen");
+    m_bFullScreen = !m_bFullScreen;
+    ShowFullScreen(m_bFullScreen, wxFULLSCREEN_ALL);
+    if (m_pTabs)
+        m_pTabs->Move(0, 0);
+    if (m_bFullScreen && !tNoUserInteraction() && !tPromptNoUserInteraction())
+    {
+        tcOptions* pOptions = tGetOptions();
+        pOptions->AddProperty(tTYPE_BOOL, L"/UserInterface", L"DontShowFullscreenWarning", L"0",
+                              L"Don't show warning every time");
+        tMessageBoxDontShowAgain(pOptions, L"/UserInterface", L"DontShowFullscreenWarning",
+                                 ProcessMessageBoxString(tLocText("FULLSCREEN_MESSAGE")),
+                                 tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, this, true);
+    }
+    Evt_PreviewOptionChanged.Trigger(this, nullptr);
 }
 
 void CFrameWindow::OnViewHtmlWX(wxCommandEvent&)
 {
     NoteHandler("OnViewHtmlWX");
+    SelectHtmlEngine(0);
 }
 
 void CFrameWindow::OnViewHtmlWXWebkit(wxCommandEvent&)
 {
     NoteHandler("OnViewHtmlWXWebkit");
+    SelectHtmlEngine(2);
 }
 
 void CFrameWindow::OnViewHtmlIE(wxCommandEvent&)
 {
     NoteHandler("OnViewHtmlIE");
+    SelectHtmlEngine(1);
 }
 
 void CFrameWindow::OnViewUseColoursInAttributesWindow(wxCommandEvent&)
 {
     NoteHandler("OnViewUseColoursInAttributesWindow");
+    g_Options.m_bUseColoursInAttributesWindow = !g_Options.m_bUseColoursInAttributesWindow;
+    CheckMenuItem(26068, g_Options.m_bUseColoursInAttributesWindow);
+    SaveOptions();
+    Evt_OptionsFontsChanged.Trigger(this, nullptr);
 }
 
 void CFrameWindow::OnViewWideToolsWindow(wxCommandEvent&)
 {
     NoteHandler("OnViewWideToolsWindow");
+    g_Options.m_bWideToolsWindow = !g_Options.m_bWideToolsWindow;
+    CheckMenuItem(26069, g_Options.m_bWideToolsWindow);
+    SaveOptions();
+    Evt_OptionsLayoutChanged.Trigger(this, nullptr);
 }
 
 void CFrameWindow::OnViewTreeViewDragAndDrop(wxCommandEvent&)
 {
     NoteHandler("OnViewTreeViewDragAndDrop");
+    g_Options.m_bTreeViewDragAndDrop = !g_Options.m_bTreeViewDragAndDrop;
+    CheckMenuItem(26070, g_Options.m_bTreeViewDragAndDrop);
+    SaveOptions();
 }
 
 void CFrameWindow::OnViewToggleTree(wxCommandEvent&)
 {
     NoteHandler("OnViewToggleTree");
+    const uint32_t n = tGetNumWQWindowsOfType(WQWINDOW_SECTION);
+    for (uint32_t i = 0; i < n; ++i)
+        if (CSection* pSection = dynamic_cast<CSection*>(tGetWQWindowOfType(i, WQWINDOW_SECTION)))
+            pSection->ToggleTreeView();
 }
 
 void CFrameWindow::OnViewTreeView(wxCommandEvent&)
 {
     NoteHandler("OnViewTreeView");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    CSection* pSection = GetSelectedSectionWindow();
+    if (!pDoc || !pSection || !tController())
+        return;
+    tController()->DocSignal(pDoc, 26072, pSection->GetSectionNode());
 }
 
 void CFrameWindow::OnViewZoomDefault(wxCommandEvent&)
 {
     NoteHandler("OnViewZoomDefault");
+    SetZoom(g_nZoomDefault);
 }
 
 void CFrameWindow::OnViewZoomIn(wxCommandEvent&)
 {
     NoteHandler("OnViewZoomIn");
+    if (g_nZoom < g_nZoomMax)
+        SetZoom(g_nZoom + 1);
 }
 
 void CFrameWindow::OnViewZoomOut(wxCommandEvent&)
 {
     NoteHandler("OnViewZoomOut");
+    if (g_nZoom > g_nZoomMin)
+        SetZoom(g_nZoom - 1);
 }
 
 void CFrameWindow::OnEntryNew(wxCommandEvent&)
@@ -1153,36 +1326,55 @@ void CFrameWindow::OnEntryDelete(wxCommandEvent&)
 void CFrameWindow::OnCmdDeleteTagged(wxCommandEvent&)
 {
     NoteHandler("OnCmdDeleteTagged");
+    tcDebugInfo debug("DelT");
+    if (tcDocument* pDoc = g_App.GetCurrentDoc())
+        if (tController())
+            tCommandSeam("DeleteTaggedEntries", tCommandSeams().fnDeleteTaggedEntries, pDoc);
 }
 
 void CFrameWindow::OnEntryToggleIncomplete(wxCommandEvent&)
 {
     NoteHandler("OnEntryToggleIncomplete");
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->LemmaToggleIncomplete();
 }
 
 void CFrameWindow::OnEntryFirst(wxCommandEvent&)
 {
     NoteHandler("OnEntryFirst");
+    tcDebugInfo debug("EFir");
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->EntryFirst();
 }
 
 void CFrameWindow::OnEntryLast(wxCommandEvent&)
 {
     NoteHandler("OnEntryLast");
+    tcDebugInfo debug("ELas");
+    if (CSection* pSection = GetSelectedSectionWindow())
+        pSection->EntryLast();
 }
 
 void CFrameWindow::OnEntryWebSearch(wxCommandEvent&)
 {
     NoteHandler("OnEntryWebSearch");
+    if (CSection* pSection = GetSelectedSectionWindow())
+        tCommandSeam("EntryWebSearch", tCommandSeams().fnSectionWebSearch, static_cast<wxWindow*>(pSection), false);
 }
 
 void CFrameWindow::OnEntryImageSearch(wxCommandEvent&)
 {
     NoteHandler("OnEntryImageSearch");
+    if (CSection* pSection = GetSelectedSectionWindow())
+        tCommandSeam("EntryWebImageSearch", tCommandSeams().fnSectionWebSearch, static_cast<wxWindow*>(pSection),
+                     true);
 }
 
 void CFrameWindow::OnDictionaryProperties(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryProperties");
+    tcDebugInfo debug("Prop");
+    DoDictionaryProperties();
 }
 
 void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&)
@@ -1193,16 +1385,26 @@ void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&)
 void CFrameWindow::OnDictionarySaveDTD(wxCommandEvent&)
 {
     NoteHandler("OnDictionarySaveDTD");
+    DoDictionarySaveDTD();
 }
 
 void CFrameWindow::OnDictionaryLock(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryLock");
+    tcDebugInfo debug("DLock");
+    DoDictionaryLock();
 }
 
 void CFrameWindow::OnDictionaryUserManagement(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryUserManagement");
+    tcDebugInfo debug("UserManagement");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc)
+        return;
+    const wxSize size = tUserDialogSize(GetSize());
+    tCommandSeam("CDlgUsers", tCommandSeams().fnUserManagementDialog, pDoc, static_cast<wxWindow*>(this), size.x,
+                 size.y);
 }
 
 void CFrameWindow::OnDictionaryConfigureSorting(wxCommandEvent&)
@@ -1213,96 +1415,134 @@ void CFrameWindow::OnDictionaryConfigureSorting(wxCommandEvent&)
 void CFrameWindow::OnDictionaryShowStatistics(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryShowStatistics");
+    if (g_App.GetCurrentDoc())
+        tCommandSeam("ShowStatistics", tCommandSeams().fnShowStatistics, false);
 }
 
 void CFrameWindow::OnDictionaryShowFullStatistics(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryShowFullStatistics");
+    if (g_App.GetCurrentDoc())
+        tCommandSeam("ShowStatistics", tCommandSeams().fnShowStatistics, true);
 }
 
 void CFrameWindow::OnDictionaryUserStats(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryUserStats");
+    tcDebugInfo debug("OnDUserStats");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc || tRequestLoadAll() <= 0)
+        return;
+    const wxSize size = tLargeDialogSize(GetSize());
+    tCommandSeam("CDlgUserStats", tCommandSeams().fnUserStatsDialog, pDoc, static_cast<wxWindow*>(this), size.x,
+                 size.y);
 }
 
 void CFrameWindow::OnDictionaryErrorCheck(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryErrorCheck");
+    if (g_App.GetCurrentDoc())
+        tCommandSeam("ErrorCheck", tCommandSeams().fnErrorCheck);
 }
 
 void CFrameWindow::OnFormatStyles(wxCommandEvent&)
 {
     NoteHandler("OnFormatStyles");
+    if (tcDocument* pDoc = g_App.GetCurrentDoc())
+        if (tController())
+            tController()->DocSignal(pDoc, 26094, nullptr);
 }
 
 void CFrameWindow::OnFormatShowWhitespace(wxCommandEvent&)
 {
     NoteHandler("OnFormatShowWhitespace");
+    tcOptions* pOptions = tGetOptions();
+    pOptions->AddProperty(tTYPE_BOOL, L"/Preview", L"ShowWhitespace", L"false");
+    pOptions->SetBool(L"/Preview", L"ShowWhitespace", !pOptions->GetBool(L"/Preview", L"ShowWhitespace", false));
+    Evt_PreviewOptionChanged.Trigger(this, nullptr);
 }
 
 void CFrameWindow::OnFormatLoadColourScheme(wxCommandEvent&)
 {
     NoteHandler("OnFormatLoadColourScheme");
+    DoLoadColourScheme();
 }
 
 void CFrameWindow::OnFormatSaveColourScheme(wxCommandEvent&)
 {
     NoteHandler("OnFormatSaveColourScheme");
+    DoSaveColourScheme();
 }
 
 void CFrameWindow::OnFormatHighlightUndefinedTEs(wxCommandEvent&)
 {
     NoteHandler("OnFormatHighlightUndefinedTEs");
+    FlipDisplaySwitch(g_Options.m_bHighlightUndefinedTEs, true, 0);
 }
 
 void CFrameWindow::OnFormatHighlightUndefinedEx(wxCommandEvent&)
 {
     NoteHandler("OnFormatHighlightUndefinedEx");
+    FlipDisplaySwitch(g_Options.m_bHighlightUndefinedEx, true, 0);
 }
 
 void CFrameWindow::OnFormatHighlightDuplicates(wxCommandEvent&)
 {
     NoteHandler("OnFormatHighlightDuplicates");
+    FlipDisplaySwitch(g_Options.m_bHighlightDuplicates, true, 0);
 }
 
 void CFrameWindow::OnFormatHighlightSelected(wxCommandEvent&)
 {
     NoteHandler("OnFormatHighlightSelected");
+    FlipDisplaySwitch(g_Options.m_bHighlightSelected, true, 26102);
 }
 
 void CFrameWindow::OnFormatClickToSelect(wxCommandEvent&)
 {
     NoteHandler("OnFormatClickToSelect");
+    FlipDisplaySwitch(g_Options.m_bClickToSelect, true, 26103);
 }
 
 void CFrameWindow::OnFormatPreviewSelectedOnly(wxCommandEvent&)
 {
     NoteHandler("OnFormatPreviewSelectedOnly");
+    FlipDisplaySwitch(g_Options.m_bPreviewSelectedOnly, true, 26104);
 }
 
 void CFrameWindow::OnFormatPreviewSelectedSubtree(wxCommandEvent&)
 {
     NoteHandler("OnFormatPreviewSelectedSubtree");
+    FlipDisplaySwitch(g_Options.m_bPreviewSelectedSubtree, true, 26105);
 }
 
 void CFrameWindow::OnFormatUnderlineHyperlinks(wxCommandEvent&)
 {
     NoteHandler("OnFormatUnderlineHyperlinks");
+    FlipDisplaySwitch(g_Options.m_bUnderlineLinks, true, 26106);
 }
 
 void CFrameWindow::OnFormatShowAll(wxCommandEvent&)
 {
     NoteHandler("OnFormatShowAll");
+    FlipDisplaySwitch(g_Options.m_bShowAll, false, 26107);
 }
 
 void CFrameWindow::OnFormatPreviewAllStyleSets(wxCommandEvent&)
 {
     NoteHandler("OnFormatPreviewAllStyleSets");
+    FlipDisplaySwitch(g_Options.m_bPreviewAllStyleSets, true, 26108);
 }
 
 void CFrameWindow::OnFormatToggleStyleSet(wxCommandEvent&)
 {
     NoteHandler("OnFormatToggleStyleSet");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc || pDoc->GetNumStyleSets() < 2)
+        return;
+    const unsigned nSets = static_cast<unsigned>(pDoc->GetNumStyleSets());
+    pDoc->SetCurrentStyleSet(static_cast<int>((static_cast<unsigned>(pDoc->GetCurrentStyleSet()) + 1) % nSets));
+    Evt_StylesChanged.Trigger(this, nullptr);
 }
 
 void CFrameWindow::OnToolsOptions(wxCommandEvent&)
@@ -1319,11 +1559,14 @@ void CFrameWindow::OnToolsOptions(wxCommandEvent&)
 void CFrameWindow::OnToolsCharacterInformation(wxCommandEvent&)
 {
     NoteHandler("OnToolsCharacterInformation");
+    if (tController())
+        tCommandSeam("OpenCharacterTool", tCommandSeams().fnOpenCharacterTool, std::wstring());
 }
 
 void CFrameWindow::OnToolsWordCount(wxCommandEvent&)
 {
     NoteHandler("OnToolsWordCount");
+    tRunWordCount(this);
 }
 
 void CFrameWindow::OnToolsPlugin(wxCommandEvent& event)
@@ -1331,33 +1574,54 @@ void CFrameWindow::OnToolsPlugin(wxCommandEvent& event)
     NoteHandler("OnToolsPlugin");
     // Index into its list; the handler finds no target beyond the list.
     const int nIndex = event.GetId() - 26115;
-    (void)nIndex;
+    tcPlugin plugin;
+    if (!tFindCountedToolPlugin(g_pPluginRegistry, nIndex, plugin))
+        return;
+    tcDebugContext context(wxString::Format(L"Plugin(%s)", plugin.sName).wc_str());
+    vkLog(L"OnToolsPlugin: Invoking plugin %s", static_cast<const wchar_t*>(plugin.sName.wc_str()));
+    g_pPluginRegistry->InvokePlugin(plugin.id, nullptr);
 }
 
 void CFrameWindow::OnToolsToggleRAYT(wxCommandEvent&)
 {
     NoteHandler("OnToolsToggleRAYT");
+    g_Options.m_bEnableRAYT = !g_Options.m_bEnableRAYT;
+    if (m_pToolsMenu && m_pToolsMenu->FindItem(26195))
+        m_pToolsMenu->Check(26195, g_Options.m_bEnableRAYT);
+    SaveOptions();
 }
 
 void CFrameWindow::OnToolsShowRAYTHelp(wxCommandEvent&)
 {
     NoteHandler("OnToolsShowRAYTHelp");
+    ShowRAYTHelp();
 }
 
 void CFrameWindow::OnToolsAdministration(wxCommandEvent&)
 {
     NoteHandler("OnToolsAdministration");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc)
+        return;
+    if (!m_pAdminDialog)
+        m_pAdminDialog = tCommandSeam("CDlgAdmin", tCommandSeams().fnCreateAdminDialog, pDoc,
+                                      static_cast<wxWindow*>(this));
+    if (m_pAdminDialog)
+        m_pAdminDialog->Show();
 }
 
 void CFrameWindow::OnWindowNext(wxCommandEvent&)
 {
     NoteHandler("OnWindowNext");
+    tcDebugInfo debug("OnWindowNext");
     SectionWindowNext();
 }
 
 void CFrameWindow::OnWindowTabbedView(wxCommandEvent&)
 {
-    NoteHandler("OnWindowTabbedView");
+    // SetUseTabbedView writes the usage line.
+    NoteHandler("OnWindowTabbedView", false);
+    tcDebugInfo debug("OnWindowTabbedView");
     SetUseTabbedView();
     if (wxMenuBar* pBar = GetMenuBar())
         if (pBar->FindItem(26204))
@@ -1367,37 +1631,57 @@ void CFrameWindow::OnWindowTabbedView(wxCommandEvent&)
 void CFrameWindow::OnWindowSwop(wxCommandEvent&)
 {
     NoteHandler("OnWindowSwop");
+    if (tGetNumWQWindows() != 2)
+        return;
+    std::swap(g_apWQWindows[0], g_apWQWindows[1]);
+    {
+        tcDebugInfo debug("RepositionWindows");
+        const wxSize size = GetClientSize();
+        PositionWindows(size.x, size.y);
+    }
+    for (CWQWindow* pWindow : g_apWQWindows)
+        if (wxWindow* p = dynamic_cast<wxWindow*>(pWindow))
+            p->Refresh(false);
 }
 
 void CFrameWindow::OnWindowExpandedView(wxCommandEvent&)
 {
-    NoteHandler("OnWindowExpandedView");
+    NoteHandler("OnWindowExpandedView", false);
+    tcDebugInfo debug("ExpView");
     ToggleExpandedView();
 }
 
 void CFrameWindow::OnHelpUserGuide(wxCommandEvent&)
 {
     NoteHandler("OnHelpUserGuide");
+    tCommandSeam("tOnUserGuide", tCommandSeams().fnHelpCommand, std::string("tOnUserGuide"));
 }
 
 void CFrameWindow::OnHelpFAQ(wxCommandEvent&)
 {
     NoteHandler("OnHelpFAQ");
+    tCommandSeam("tOnFAQ", tCommandSeams().fnHelpCommand, std::string("tOnFAQ"));
 }
 
 void CFrameWindow::OnHelpVideos(wxCommandEvent&)
 {
     NoteHandler("OnHelpVideos");
+    tCommandSeam("tOnHelpVideos", tCommandSeams().fnHelpCommand, std::string("tOnHelpVideos"));
 }
 
 void CFrameWindow::OnHelpWeb(wxCommandEvent&)
 {
     NoteHandler("OnHelpWeb");
+    // Without a maker host there is no home page to open.
+    const std::wstring sPage = tGetMakerPage(L"/");
+    if (!sPage.empty())
+        tShellExecuteW(sPage, L"");
 }
 
 void CFrameWindow::OnHelpSupport(wxCommandEvent&)
 {
     NoteHandler("OnHelpSupport");
+    tCommandSeam("tOnSupport", tCommandSeams().fnHelpCommand, std::string("tOnSupport"));
 }
 
 void CFrameWindow::OnHelpCheckForUpdates(wxCommandEvent&)
@@ -1412,5 +1696,5 @@ void CFrameWindow::OnHelpCheckForUpdates(wxCommandEvent&)
 
 void CFrameWindow::OnHelpAutoUpdate(wxCommandEvent&)
 {
-    NoteHandler("OnHelpAutoUpdate");
+    NoteHandler("OnHelpAutoUpdate", false);
 }

@@ -543,4 +543,27 @@ public:
     // backup stands in the hook and AutoBackup runs that instead.
     bool m_bOwnBackupHook = false;
     // ==== end of saving block ===============================================
+
+    // ==== Edit, View, Dictionary, Format and Tools commands
+    // ==== (KelvoniLexFrmCommands.cpp) =========================================
+public:
+    // Sets the check mark of the menu bar's item when the bar holds it.
+    void CheckMenuItem(int nID, bool bCheck);
+    // Writes the engine for the next start, checks its item alone and says
+    // that a restart is needed.
+    void SelectHtmlEngine(int nEngine);
+    // Moves the preview zoom to the index, re-renders the previews and shows
+    // the percentage in status field 0; nothing when it is already there.
+    void SetZoom(int nZoom);
+    // Flips the display switch, checks its item (nMenuID 0: none), saves the
+    // options when bStore, and re-renders the previews.
+    void FlipDisplaySwitch(bool& bFlag, bool bStore, int nMenuID);
+    void DoDictionaryProperties();
+    void DoDictionarySaveDTD();
+    void DoDictionaryLock();
+    void DoLoadColourScheme();
+    void DoSaveColourScheme();
+    // Replaces the help window by the replace-as-you-type reference page.
+    void ShowRAYTHelp();
+    // ==== end of menu commands block ===========================================
 };

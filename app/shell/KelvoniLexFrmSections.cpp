@@ -1,6 +1,7 @@
 // The frame's section windows: creating them for a document, the tab strip,
 // the layout, the selected section and the three view arrangements.
 #include "shell/KelvoniLexFrm.h"
+#include "services/vkUsageLog.h"
 
 #include "shell/vkFrameCommands.h"
 #include "shell/vkTabs.h"
@@ -451,6 +452,7 @@ void CFrameWindow::SwitchFromSideBySideToTabbed()
 void CFrameWindow::SetUseTabbedView()
 {
     tcDebugInfo debug("SetUseTabbedView");
+    tLogUsage("ui", "SetUseTabbedView");
     vkLog(L"SetUseTabbedView");
     m_bTabbedMode = !m_bTabbedMode;
     if (tDictSections(g_App.GetCurrentDoc()) == 2)

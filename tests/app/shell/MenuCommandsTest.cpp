@@ -1,0 +1,884 @@
+// The Edit, View, Entry, Dictionary, Format, Tools, Window and Help commands
+// in a real frame over a document with two sections: ids posted, state read
+// back from the menus, the status bar, the clipboard, the settings and the
+// files written.
+#include "vkFrameFixture.h"
+#include "vkScreenshot.h"
+
+#include "../../core/model/DocTestSupport.h"
+
+#include "commands/vkCommandSeams.h"
+#include "commands/vkController.h"
+#include "commands/vkSectionHandlers.h"
+#include "export/vkExportHTML.h"
+#include "foundation/vkFileDialogs.h"
+#include "foundation/vkProgressDialog.h"
+#include "io/vkIO.h"
+#include "io/vkKelvoniDTD.h"
+#include "model/vkAppContext.h"
+#include "model/vkAttribute.h"
+#include "model/vkLanguage.h"
+#include "model/vkPlugins.h"
+#include "model/vkSchemaEdit.h"
+#include "model/vkStyle.h"
+#include "model/vkStyleSetHelpers.h"
+#include "options/vkDlgAbout.h"
+#include "options/vkOptions.h"
+#include "preview/vkHtmlProvider.h"
+#include "section/Section.h"
+#include "services/vkPopup.h"
+#include "shell/vkFrameCommands.h"
+#include "shell/vkFrameMenuCommands.h"
+#include "shell/vkWindowList.h"
+#include "shell/vkWordCountTool.h"
+
+#include <wx/app.h>
+#include <wx/fileconf.h>
+#include <wx/menu.h>
+#include <wx/progdlg.h>
+#include <wx/statusbr.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A frame over a current document of n sections (English, French, German),
+// each with the entries "apple" and "pear"; the prompt layer answers
+// without a user unless a test says otherwise.
+class CmdFrame : public tcFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        tPromptSetNoUserInteraction(true);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            tHTMLPopupClose();
+            if (m_pFrame)
+                m_pFrame->OnDocumentChanged(nullptr);
+            g_App.AppSetIO(nullptr);
+            g_App.AppSetDoc(nullptr);
+            g_App.aSections.clear();
+            m_pDoc.reset();
+            tPromptSetAnswerer({});
+            tPromptSetFileAnswerer({});
+            tPromptSetDialogDriver({});
+            tPromptSetNoUserInteraction(false);
+            tCommandSeams() = tsCommandSeams();
+        }
+        tcFrameTest::TearDown();
+    }
+    tcDocument* MakeDoc(int n)
+    {
+        m_pDoc = std::make_unique<qdoc::tcTestDoc>(true);
+        tcDocument* pDoc = &m_pDoc->doc;
+        const wchar_t* aNames[] = {L"English", L"French", L"German"};
+        for (int i = 0; i < n; ++i)
+        {
+            tcLanguage* pSection = m_pDoc->pRoot->AddLanguage(aNames[i], 0);
+            pSection->AddChildLast(m_pDoc->Entry(L"apple"));
+            pSection->AddChildLast(m_pDoc->Entry(L"pear"));
+        }
+        auto* pStyles = new tcStyles(L"Default");
+        tCreateDefaultStyles(pDoc, pStyles);
+        pDoc->AddStyleSet(pStyles);
+        pDoc->SetCurrentStyleSet(0);
+        g_App.AppSetDoc(pDoc);
+        return pDoc;
+    }
+    // Opens the frame over a new document of n sections.
+    tcDocument* Open(int n)
+    {
+        OpenFrame();
+        tcDocument* pDoc = MakeDoc(n);
+        g_App.aSections.clear();
+        m_pFrame->OnDocumentChanged(pDoc);
+        qtest::PumpEvents(5);
+        return pDoc;
+    }
+    // Closes the frame, which leaves the test's document alone.
+    void Close()
+    {
+        if (m_pFrame)
+            m_pFrame->OnDocumentChanged(nullptr);
+        g_App.AppSetDoc(nullptr);
+        CloseFrame();
+    }
+    // Posts the id and runs it.
+    void Run(int nID)
+    {
+        tPostUICommand(nID);
+        RunPending();
+    }
+    CSection* Selected() { return m_pFrame->GetSelectedSectionWindow(); }
+    bool Checked(int nID)
+    {
+        wxMenuItem* pItem = m_pFrame->GetMenuBar()->FindItem(nID);
+        return pItem && pItem->IsChecked();
+    }
+    std::wstring Status0() { return m_pFrame->GetStatusBar()->GetStatusText(0).ToStdWstring(); }
+
+    std::unique_ptr<qdoc::tcTestDoc> m_pDoc;
+};
+
+// Counts the triggers of one event while it exists.
+struct tcTriggerCount
+{
+    explicit tcTriggerCount(tcEvent& e) : m_Event(e) { m_Event.AddHandler(this, &Count); }
+    ~tcTriggerCount() { m_Event.RemoveHandler(this); }
+    static void Count(tcEvent*, void* p, void*, void*) { ++static_cast<tcTriggerCount*>(p)->n; }
+    tcEvent& m_Event;
+    int n = 0;
+};
+
+int64_t s_nCmdFakeNow = 0;
+// Each reading is 100 ms after the last, so every progress step may update.
+int64_t tCmdSteppingClock() { return s_nCmdFakeNow += 100; }
+
+int s_anPluginCalls[13];
+template <int N>
+void tCountedPlugin()
+{
+    ++s_anPluginCalls[N];
+}
+}
+
+TEST_F(CmdFrame, ZoomStepsShowTheirPercentageAndStopAtTheEnds)
+{
+    Open(2);
+    struct tsCase
+    {
+        int nStart;
+        int nID;
+        int nZoom;
+        const wchar_t* sStatus;
+    } aCases[] = {
+        {10, 26075, 11, L"110%"}, {23, 26075, 23, nullptr}, {1, 26076, 0, L"25%"},
+        {0, 26076, 0, nullptr},   {10, 26074, 10, nullptr}, {17, 26074, 10, L"100%"},
+    };
+    for (const tsCase& c : aCases)
+    {
+        g_nZoom = c.nStart;
+        m_pFrame->SetStatusTextSafe(L"-", 0);
+        tcTriggerCount fired(Evt_PreviewOptionChanged);
+        Run(c.nID);
+        EXPECT_EQ(g_nZoom, c.nZoom) << c.nStart << " " << c.nID;
+        EXPECT_EQ(Status0(), c.sStatus ? c.sStatus : L"-") << c.nStart << " " << c.nID;
+        EXPECT_EQ(fired.n, c.sStatus ? 1 : 0);
+    }
+    // Ten steps out from the default reach the smallest factor.
+    g_nZoom = g_nZoomDefault;
+    for (int i = 0; i < 11; ++i)
+        Run(26076);
+    EXPECT_EQ(Status0(), L"25%");
+    g_nZoom = g_nZoomDefault;
+}
+
+TEST_F(CmdFrame, RunOnlyAndStoredViewSwitchesFlipTheirFlagAndCheckMark)
+{
+    Open(2);
+    struct tsCase
+    {
+        int nID;
+        bool* pFlag;
+        const wchar_t* sKey;
+        tcEvent* pEvent;
+    } aCases[] = {
+        {26046, &g_Options.m_bShowTagged, nullptr, &Evt_PreviewOptionChanged},
+        {26061, &g_Options.m_bViewFanouts, nullptr, &Evt_PreviewOptionChanged},
+        {26068, &g_Options.m_bUseColoursInAttributesWindow, L"UseColoursInAttributesWindow", &Evt_OptionsFontsChanged},
+        {26069, &g_Options.m_bWideToolsWindow, L"WideToolsWindow", &Evt_OptionsLayoutChanged},
+        {26070, &g_Options.m_bTreeViewDragAndDrop, L"TreeViewDragAndDrop", nullptr},
+        {26106, &g_Options.m_bUnderlineLinks, L"UnderlineLinks", &Evt_PreviewOptionChanged},
+        {26107, &g_Options.m_bShowAll, nullptr, &Evt_PreviewOptionChanged},
+    };
+    for (const tsCase& c : aCases)
+    {
+        const bool bBefore = *c.pFlag;
+        std::unique_ptr<tcTriggerCount> pFired(c.pEvent ? new tcTriggerCount(*c.pEvent) : nullptr);
+        Run(c.nID);
+        EXPECT_EQ(*c.pFlag, !bBefore) << c.nID;
+        EXPECT_EQ(Checked(c.nID), !bBefore) << c.nID;
+        if (pFired)
+        {
+            EXPECT_EQ(pFired->n, 1) << c.nID;
+        }
+        if (c.sKey)
+        {
+            bool bStored = bBefore;
+            g_pConfig->Read(wxString(L"/UserInterface/") + c.sKey, &bStored);
+            EXPECT_EQ(bStored, !bBefore) << c.nID;
+        }
+        Run(c.nID);
+        EXPECT_EQ(*c.pFlag, bBefore) << c.nID;
+    }
+}
+
+TEST_F(CmdFrame, HtmlEngineChoiceIsOnlyWrittenChecksItsItemAndAsksForARestart)
+{
+    Open(1);
+    for (int nID : {26065, 26066})
+    {
+        Run(nID);
+        long nStored = -1;
+        g_pConfig->Read(L"/WebLayoutEngine/SelectedBrowserComponent", &nStored);
+        EXPECT_EQ(nStored, nID == 26065 ? 0 : 2);
+        EXPECT_EQ(Checked(26065), nID == 26065);
+        EXPECT_EQ(Checked(26066), nID == 26066);
+    }
+    const std::string sLog = Log();
+    size_t nCount = 0;
+    const std::string sRestart = wxString(tLocText("OPTIONS_CHANGE_MUST_RESTART")).utf8_string();
+    for (size_t n = sLog.find(sRestart); n != std::string::npos; n = sLog.find(sRestart, n + 1))
+        ++nCount;
+    EXPECT_EQ(nCount, 2u);
+}
+
+TEST_F(CmdFrame, TaggingTwiceLeavesTheEntryUntaggedAndNothingHappensWithoutASection)
+{
+    tcDocument* pDoc = Open(2);
+    CSection* p = Selected();
+    ASSERT_NE(p, nullptr);
+    tcEntry* pApple = pDoc->GetSection(0) ? static_cast<tcLanguage*>(pDoc->GetSection(0))->GetEntry(0) : nullptr;
+    ASSERT_NE(pApple, nullptr);
+    p->SetSelectedEntry(pApple->GetID(), true);
+    p->m_bRefreshListRows = true;
+    Run(26034);
+    EXPECT_TRUE(p->IsTagged(pApple));
+    EXPECT_FALSE(p->m_bRefreshListRows);
+    Run(26034);
+    EXPECT_FALSE(p->IsTagged(pApple));
+    // Without a document the command finds no section.
+    m_pFrame->OnDocumentChanged(nullptr);
+    g_App.AppSetDoc(nullptr);
+    Run(26034);
+    EXPECT_EQ(m_pFrame->m_sLastHandler, "OnTagEntry");
+}
+
+TEST_F(CmdFrame, CopyHeadwordPutsItOnTheClipboard)
+{
+    tcDocument* pDoc = Open(2);
+    CSection* p = Selected();
+    ASSERT_NE(p, nullptr);
+    p->SetSelectedEntry(static_cast<tcLanguage*>(pDoc->GetSection(0))->GetEntry(1)->GetID(), true);
+    tCopyTextToClipboard(std::wstring(L"-"));
+    Run(26054);
+    EXPECT_EQ(tCopyTextFromClipboard(), L"pear");
+}
+
+TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
+{
+    tcDocument* pDoc = Open(2);
+    std::vector<std::string> asCalls;
+    tsCommandSeams& seams = tCommandSeams();
+    seams.fnDoTagCommand = [&](int n) {
+        asCalls.push_back("tag" + std::to_string(n));
+        return true;
+    };
+    seams.fnDeleteTaggedEntries = [&](tcDocument* p) {
+        asCalls.push_back(p == pDoc ? "deltagged" : "deltagged?");
+        return true;
+    };
+    seams.fnShowStatistics = [&](bool bFull) {
+        asCalls.push_back(bFull ? "fullstats" : "stats");
+        return true;
+    };
+    seams.fnErrorCheck = [&] {
+        asCalls.push_back("errorcheck");
+        return true;
+    };
+    seams.fnHelpCommand = [&](const std::string& s) {
+        asCalls.push_back(s);
+        return true;
+    };
+    seams.fnUserManagementDialog = [&](tcDocument*, wxWindow*, int w, int h) {
+        asCalls.push_back("users " + std::to_string(w) + "x" + std::to_string(h));
+        return true;
+    };
+    seams.fnSectionWebSearch = [&](wxWindow*, bool bImages) {
+        asCalls.push_back(bImages ? "images" : "web");
+        return true;
+    };
+    m_pFrame->SetSize(1080, 900);
+    // The tag commands need the controller.
+    Run(26035);
+    EXPECT_TRUE(asCalls.empty());
+    CController controller;
+    tSetController(&controller);
+    for (int nID : {26035, 26044, 26080, 26090, 26091, 26093, 26336, 26337, 26338, 26340, 26088, 26082, 26083})
+        Run(nID);
+    const std::vector<std::string> asExpected = {"tag0",          "tag9",          "deltagged",     "fullstats",
+                                                 "stats",         "errorcheck",    "tOnUserGuide",  "tOnFAQ",
+                                                 "tOnHelpVideos", "tOnSupport",    "users 900x750", "web",
+                                                 "images"};
+    EXPECT_EQ(asCalls, asExpected);
+    tSetController(nullptr);
+    // Without a document the document commands reach nothing.
+    asCalls.clear();
+    m_pFrame->OnDocumentChanged(nullptr);
+    g_App.AppSetDoc(nullptr);
+    for (int nID : {26080, 26090, 26091, 26093, 26088, 26082})
+        Run(nID);
+    EXPECT_TRUE(asCalls.empty());
+    // An empty seam says so in the log.
+    tCommandSeams() = tsCommandSeams();
+    Run(26336);
+    EXPECT_NE(Log().find("tOnUserGuide: no receiver yet"), std::string::npos);
+}
+
+TEST(FrameDialogSizes, FollowTheFrameAboveTheirThresholds)
+{
+    struct tsCase
+    {
+        wxSize frame, large, users;
+    } aCases[] = {
+        {{1080, 900}, {960, 800}, {900, 750}},
+        {{640, 480}, {620, 440}, {620, 440}},
+        {{1000, 600}, {888, 533}, {833, 500}},
+        {{698, 800}, {620, 711}, {620, 666}},
+        {{699, 497}, {621, 441}, {620, 440}},
+    };
+    for (const tsCase& c : aCases)
+    {
+        EXPECT_EQ(tLargeDialogSize(c.frame), c.large) << c.frame.x << "x" << c.frame.y;
+        EXPECT_EQ(tUserDialogSize(c.frame), c.users) << c.frame.x << "x" << c.frame.y;
+    }
+}
+
+TEST_F(CmdFrame, UserStatisticsOpenAtTheFramesSize)
+{
+    Open(1);
+    wxSize asked;
+    tCommandSeams().fnUserStatsDialog = [&](tcDocument*, wxWindow*, int w, int h) {
+        asked = wxSize(w, h);
+        return true;
+    };
+    m_pFrame->SetSize(1000, 600);
+    Run(26092);
+    EXPECT_EQ(asked, wxSize(888, 533));
+}
+
+TEST_F(CmdFrame, TheTwelfthToolItemRunsTheTwelfthPlugin)
+{
+    Open(1);
+    void (*afn[13])() = {&tCountedPlugin<0>, &tCountedPlugin<1>, &tCountedPlugin<2>,  &tCountedPlugin<3>,
+                         &tCountedPlugin<4>, &tCountedPlugin<5>, &tCountedPlugin<6>,  &tCountedPlugin<7>,
+                         &tCountedPlugin<8>, &tCountedPlugin<9>, &tCountedPlugin<10>, &tCountedPlugin<11>,
+                         &tCountedPlugin<12>};
+    // Tool plug-ins the program registered come first.
+    int nBefore = 0;
+    for (unsigned i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i)
+        nBefore += g_pPluginRegistry->GetPlugin(i).nKind == 0;
+    std::vector<_tGUID> aIDs;
+    for (int i = 0; i < 13; ++i)
+    {
+        _tGUID id{};
+        id.m_aBytes[0] = 0x5c;
+        id.m_aBytes[1] = static_cast<unsigned char>(i);
+        aIDs.push_back(id);
+        g_pPluginRegistry->RegisterToolPlugin(id, wxString::Format("Tool %d", i), "", afn[i]);
+        s_anPluginCalls[i] = 0;
+    }
+    Run(26115 + nBefore + 11);
+    Run(26115 + nBefore + 40);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(s_anPluginCalls[i], i == 11 ? 1 : 0) << i;
+    for (const _tGUID& id : aIDs)
+        g_pPluginRegistry->UnregisterPlugin(id);
+    EXPECT_NE(Log().find("OnToolsPlugin: Invoking plugin Tool 11"), std::string::npos);
+}
+
+TEST_F(CmdFrame, WindowSwapActsOnlyOnExactlyTwoWindows)
+{
+    for (int n : {1, 2, 3})
+    {
+        Close();
+        Open(n);
+        const std::vector<CWQWindow*> aBefore = g_apWQWindows;
+        Run(26205);
+        std::vector<CWQWindow*> aExpected = aBefore;
+        if (n == 2)
+            std::swap(aExpected[0], aExpected[1]);
+        EXPECT_EQ(g_apWQWindows, aExpected) << n;
+    }
+}
+
+TEST_F(CmdFrame, NextStyleSetWrapsAndNeedsTwoSets)
+{
+    tcDocument* pDoc = Open(1);
+    Run(26109);
+    EXPECT_EQ(pDoc->GetCurrentStyleSet(), 0);
+    pDoc->AddStyleSet(new tcStyles(L"B"));
+    pDoc->AddStyleSet(new tcStyles(L"C"));
+    pDoc->SetCurrentStyleSet(2);
+    tcTriggerCount fired(Evt_StylesChanged);
+    Run(26109);
+    EXPECT_EQ(pDoc->GetCurrentStyleSet(), 0);
+    EXPECT_EQ(fired.n, 1);
+}
+
+TEST_F(CmdFrame, ColourFilesSetAndEmptyTheStylesColours)
+{
+    tcDocument* pDoc = Open(1);
+    tcStyles* pStyles = pDoc->GetStyleSet(0);
+    tcStyle* pEntry = pStyles->FindElementStyleByName(L"Entry");
+    tcStyle* pLemma = pStyles->FindAttributeStyleByName(L"Entry", L"LemmaSign");
+    tcStyle* pSense = pStyles->FindElementStyleByName(L"Sense");
+    ASSERT_TRUE(pEntry && pLemma && pSense);
+    pSense->sColourF = L"123456";
+    const std::string sFile = m_sDir + "/Colours.txt";
+    std::string sAsked;
+    std::vector<std::wstring> asShown;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        asShown.push_back(sText);
+        return wxYES;
+    });
+    std::wstring sChosen;
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest& r, std::vector<std::wstring>& a) {
+        sAsked = wxString(r.sWildcard).utf8_string();
+        a = {sChosen};
+        return true;
+    });
+    tPromptSetNoUserInteraction(false);
+    struct tsCase
+    {
+        const char* sLines;
+        const wchar_t *sEntryF, *sEntryB, *sLemmaF, *sLemmaB;
+    } aCases[] = {
+        {"Entry|FF0000,FFFF00\nEntry/LemmaSign|0000ff\n", L"FF0000", L"FFFF00", L"0000ff", L""},
+        {"Entry|red\n", L"", L"", L"", L""},
+        {"\xEF\xBB\xBF" "Entry/LemmaSign|00FF00,\nNoSuch|FFFFFF\n|000000\n", L"", L"", L"00FF00", L""},
+    };
+    for (const tsCase& c : aCases)
+    {
+        qtest::WriteFile(sFile, c.sLines);
+        sChosen = wxString::FromUTF8(sFile).ToStdWstring();
+        Run(26096);
+        EXPECT_EQ(pEntry->sColourF, c.sEntryF) << c.sLines;
+        EXPECT_EQ(pEntry->sColourB, c.sEntryB) << c.sLines;
+        EXPECT_EQ(pLemma->sColourF, c.sLemmaF) << c.sLines;
+        EXPECT_EQ(pLemma->sColourB, c.sLemmaB) << c.sLines;
+        // Styles the file does not name end without colours.
+        EXPECT_EQ(pSense->sColourF, L"") << c.sLines;
+    }
+    EXPECT_NE(sAsked.find("(*.txt)|*.txt|"), std::string::npos);
+    // Save, change, load: the same colours come back.
+    pEntry->sColourF = L"ABCDEF";
+    pEntry->sColourB = L"010203";
+    const std::string sSaved = m_sDir + "/Saved.txt";
+    sChosen = wxString::FromUTF8(sSaved).ToStdWstring();
+    Run(26097);
+    pEntry->sColourF = L"";
+    pLemma->sColourF = L"";
+    Run(26096);
+    EXPECT_EQ(pEntry->sColourF, L"ABCDEF");
+    EXPECT_EQ(pEntry->sColourB, L"010203");
+    EXPECT_EQ(pLemma->sColourF, L"00FF00");
+    // A file that cannot be written is reported.
+    sChosen = wxString::FromUTF8(m_sDir + "/missing/Colours.txt").ToStdWstring();
+    asShown.clear();
+    Run(26097);
+    EXPECT_EQ(asShown, std::vector<std::wstring>{tLocText("FILE_COULD_NOT_SAVE")});
+}
+
+TEST_F(CmdFrame, SavedDTDReloadsAndAFailedWriteKeepsTheOldFile)
+{
+    tcDocument* pDoc = Open(1);
+    char acCwd[4096];
+    ASSERT_NE(getcwd(acCwd, sizeof acCwd), nullptr);
+    std::wstring sChosen;
+    bool bCancel = false;
+    std::wstring sDefaultFile;
+    tPromptSetNoUserInteraction(false);
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest& r, std::vector<std::wstring>& a) {
+        sDefaultFile = r.sDefaultFile;
+        if (bCancel)
+            return false;
+        a = {sChosen};
+        return true;
+    });
+    // Cancel writes nothing and keeps the working folder.
+    bCancel = true;
+    Run(26086);
+    EXPECT_EQ(sDefaultFile, L"DTD.wqdtd");
+    char acAfter[4096];
+    ASSERT_NE(getcwd(acAfter, sizeof acAfter), nullptr);
+    EXPECT_STREQ(acAfter, acCwd);
+    // OK writes a file that loads into an empty schema.
+    bCancel = false;
+    const std::string sFile = m_sDir + "/Saved.wqdtd";
+    sChosen = wxString::FromUTF8(sFile).ToStdWstring();
+    Run(26086);
+    {
+        tcDocument fresh;
+        fresh.CreateDoc(L"Vantor");
+        ASSERT_EQ(tLoadDTDFile(&fresh, wxString::FromUTF8(sFile), nullptr), 0);
+        ASSERT_NE(fresh.GetDTD()->GetElementByID(4), nullptr);
+        EXPECT_STREQ(fresh.GetDTD()->GetElementByID(4)->GetName(), pDoc->GetDTD()->GetElementByID(4)->GetName());
+        EXPECT_EQ(fresh.GetNumStyleSets(), pDoc->GetNumStyleSets());
+        fresh.DeleteDoc();
+    }
+    // A target that the finished file cannot replace (a folder) and one in a
+    // missing folder both fail, keep what was there and say so.
+    const std::string sFolder = m_sDir + "/Occupied.wqdtd";
+    ASSERT_TRUE(wxMkdir(wxString::FromUTF8(sFolder)));
+    qtest::WriteFile(sFolder + "/keep.txt", "kept");
+    std::vector<std::wstring> asShown;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        asShown.push_back(sText);
+        return wxOK;
+    });
+    for (const std::string& sTarget : {sFolder, m_sDir + "/missing/DTD.wqdtd"})
+    {
+        sChosen = wxString::FromUTF8(sTarget).ToStdWstring();
+        Run(26086);
+    }
+    EXPECT_EQ(qtest::ReadFile(sFolder + "/keep.txt"), "kept");
+    EXPECT_EQ(asShown, std::vector<std::wstring>(2, tLocText("FILE_COULD_NOT_SAVE")));
+}
+
+namespace
+{
+// A shared data source whose lock the test can read and refuse.
+class CmdLockIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return "lock"; }
+    bool CheckDocLock() override { return m_bLocked; }
+    bool RequestDocLock() override
+    {
+        ++m_nLocks;
+        m_bLocked = true;
+        return true;
+    }
+    bool RequestDocUnlock() override
+    {
+        ++m_nUnlocks;
+        m_bLocked = false;
+        return true;
+    }
+    bool m_bLocked = false;
+    int m_nLocks = 0;
+    int m_nUnlocks = 0;
+};
+}
+
+TEST_F(CmdFrame, LockAndUnlockFollowTheAnswerAboutUnsavedChanges)
+{
+    tcDocument* pDoc = Open(1);
+    CmdLockIO io;
+    g_App.AppSetIO(&io);
+    Run(26087);
+    EXPECT_EQ(io.m_nLocks, 1);
+    EXPECT_TRUE(io.m_bLocked);
+    // Unsaved changes and No: stays locked, nothing saved.
+    pDoc->SetDirty();
+    int nAsked = 0;
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int) {
+        ++nAsked;
+        return wxNO;
+    });
+    tPromptSetNoUserInteraction(false);
+    Run(26087);
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_EQ(io.m_nUnlocks, 0);
+    EXPECT_TRUE(io.m_bLocked);
+    EXPECT_TRUE(pDoc->IsDirty());
+    // Without unsaved changes the unlock needs no question.
+    pDoc->ClearDirty();
+    Run(26087);
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_EQ(io.m_nUnlocks, 1);
+    EXPECT_FALSE(io.m_bLocked);
+    g_App.AppSetIO(nullptr);
+}
+
+TEST_F(CmdFrame, PropertiesApplyTheChoiceAndConvertOnlyOnYes)
+{
+    for (int nAnswer : {wxNO, wxYES})
+    {
+        Close();
+        tcDocument* pDoc = Open(1);
+        tcDictionary* pRoot = pDoc->GetDictionary();
+        tCommandSeams().fnDocumentPropertiesDialog = [](tcDocument*, wxWindow*, tsDocumentPropertiesChoice& c) {
+            c.sName = L"Fruit";
+            c.nLanguageCount = 1;
+            c.aLanguages[0].sName = L"Englisch";
+            c.aLanguages[1].sName = L"Dutch";
+            c.aLanguages[1].nOptions = 3;
+            return true;
+        };
+        tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int) { return nAnswer; });
+        tPromptSetNoUserInteraction(false);
+        Run(26084);
+        tPromptSetNoUserInteraction(true);
+        EXPECT_EQ(pRoot->GetNumSections(), nAnswer == wxYES ? 2 : 1);
+        EXPECT_EQ(pRoot->GetAttributeDisplayAsString(pRoot->GetElement()->FindAttributeByID(1), L","), L"Fruit");
+        EXPECT_EQ(m_pFrame->GetTabTitle(0).find(L"Englisch") != std::wstring::npos ||
+                      pRoot->GetLanguage(0)->GetAttributeDisplayAsString(
+                          pRoot->GetLanguage(0)->GetElement()->FindAttributeByID(1), L",") == L"Englisch",
+                  true);
+        EXPECT_TRUE(pDoc->IsDirty());
+        EXPECT_TRUE(pDoc->m_bRootNodeChanged);
+        if (nAnswer == wxYES)
+        {
+            EXPECT_EQ(tGetNumWQWindowsOfType(WQWINDOW_SECTION), 2u);
+        }
+    }
+}
+
+TEST(RAYTHelpPage, GroupsEscapingAndEmptyCells)
+{
+    std::vector<tsRAYTRule> aRules(5);
+    aRules[0].m_sFrom = L"a<";
+    aRules[0].m_sTo = L"\u00e4";
+    aRules[1].m_sFrom = L"&e";
+    aRules[1].m_sTo = L"\u00e9";
+    aRules[1].m_sGroup = L"Accents";
+    aRules[1].m_sDescription = L"e acute";
+    aRules[2].m_sFrom = L"o";
+    aRules[2].m_sGroup = L"Other";
+    aRules[3].m_sFrom = L"u";
+    aRules[3].m_sGroup = L"Accents";
+    aRules[4].m_sFrom = L"i";
+    aRules[4].m_sGroup = L"Accents";
+    const std::string s = tBuildRAYTHelpPage(aRules, true, false);
+    auto count = [&](const std::string& sWhat) {
+        size_t n = 0;
+        for (size_t k = s.find(sWhat); k != std::string::npos; k = s.find(sWhat, k + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<b>Accents</b>"), 2u);
+    EXPECT_EQ(count("<b>Other</b>"), 1u);
+    EXPECT_EQ(count("<b>&nbsp;</b>"), 0u) << "rules without a group that come first get no group row";
+    EXPECT_NE(s.find(">a&lt;</font>"), std::string::npos);
+    EXPECT_NE(s.find(">&amp;e</font>"), std::string::npos);
+    EXPECT_NE(s.find("\xc3\xa4"), std::string::npos);
+    EXPECT_NE(s.find("margin:0px\">e acute</td>"), std::string::npos);
+    EXPECT_NE(s.find("margin:0px\">&nbsp;</td></tr>\r\n"), std::string::npos);
+    EXPECT_NE(s.find("You can print this"), std::string::npos);
+    EXPECT_NE(s.find("font-family: Arial,Times New Roman"), std::string::npos);
+    // No rules: the heading and an empty table; no heading for the plain engine.
+    const std::string sEmpty = tBuildRAYTHelpPage({}, false, true);
+    EXPECT_EQ(sEmpty.find("You can print this"), std::string::npos);
+    EXPECT_NE(sEmpty.find("<td valign=top><table border=0 cellspacing=0 cellpadding=0>\r\n</table></td>\r\n"),
+              std::string::npos);
+    EXPECT_NE(sEmpty.find("Arial Unicode MS,Arial,Times New Roman"), std::string::npos);
+    // The page is HTML that a strict parser reads without errors.
+    const std::string sDir = qtest::MakeTempDir("rayt-page");
+    qtest::WriteFile(sDir + "/page.html", s);
+    const std::string sCommand = "xmllint --html --noout " + sDir + "/page.html 2>" + sDir + "/errors.txt";
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint missing";
+    EXPECT_EQ(std::system(sCommand.c_str()), 0);
+    EXPECT_EQ(qtest::ReadFile(sDir + "/errors.txt"), "");
+}
+
+TEST_F(CmdFrame, RAYTHelpKeepsOneWindowPlacedForAtLeast200Pixels)
+{
+    Open(1);
+    EXPECT_EQ(tRAYTHelpRect(wxSize(150, 100)), wxRect(110, 60, 80, 120));
+    EXPECT_EQ(tRAYTHelpRect(wxSize(1000, 800)), wxRect(510, 360, 480, 420));
+    Run(26196);
+    wxWindow* pFirst = m_pFrame->m_pHelpWindow;
+    ASSERT_NE(dynamic_cast<CDlgHelp*>(pFirst), nullptr);
+    Run(26196);
+    qtest::PumpEvents(5);
+    int nHelp = 0;
+    for (wxWindow* pTop : wxTopLevelWindows)
+        if (dynamic_cast<CDlgHelp*>(pTop) && !pTop->IsBeingDeleted() && !wxPendingDelete.Member(pTop))
+            ++nHelp;
+    EXPECT_EQ(nHelp, 1);
+    EXPECT_NE(dynamic_cast<CDlgHelp*>(m_pFrame->m_pHelpWindow), nullptr);
+    if (const char* sShots = std::getenv("QUARN_SCREENSHOT_DIR"))
+    {
+        // The plain view paints into the screenshot at once.
+        const int64_t nProvider = g_nHTMLProvider;
+        g_nHTMLProvider = 0;
+        const auto aRules = g_Options.m_aRAYT;
+        g_Options.m_aRAYT.resize(3);
+        g_Options.m_aRAYT[0].m_sFrom = L"a:";
+        g_Options.m_aRAYT[0].m_sTo = L"\u00e4";
+        g_Options.m_aRAYT[1].m_sFrom = L"e'";
+        g_Options.m_aRAYT[1].m_sTo = L"\u00e9";
+        g_Options.m_aRAYT[1].m_sGroup = L"Accents";
+        g_Options.m_aRAYT[1].m_sDescription = L"e acute";
+        g_Options.m_aRAYT[2].m_sFrom = L"<<";
+        g_Options.m_aRAYT[2].m_sTo = L"\u00ab";
+        g_Options.m_aRAYT[2].m_sGroup = L"Quotes";
+        Run(26196);
+        g_Options.m_aRAYT = aRules;
+        g_nHTMLProvider = nProvider;
+        qtest::PumpEvents(300);
+        qtest::SaveScreenshot((std::string(sShots) + "/rayt-help.png").c_str());
+    }
+}
+
+TEST_F(CmdFrame, RAYTSwitchFlipsChecksAndIsStored)
+{
+    Open(1);
+    const bool bBefore = g_Options.m_bEnableRAYT;
+    Run(26195);
+    EXPECT_EQ(g_Options.m_bEnableRAYT, !bBefore);
+    EXPECT_EQ(Checked(26195), !bBefore);
+    Run(26195);
+    EXPECT_EQ(g_Options.m_bEnableRAYT, bBefore);
+}
+
+TEST_F(CmdFrame, WordCountReportHasOneTableOrOnePerSectionToo)
+{
+    for (int n : {1, 3})
+    {
+        Close();
+        tcDocument* pDoc = Open(n);
+        tsWordCountRun run;
+        ASSERT_TRUE(tCountDocumentWords(pDoc->GetDictionary(), run));
+        ASSERT_EQ(run.aRecords.size(), n == 1 ? 1u : 4u);
+        const std::string s = tBuildWordCountReport(pDoc->GetDictionary(), run);
+        size_t nTables = 0;
+        for (size_t k = s.find("<table"); k != std::string::npos; k = s.find("<table", k + 1))
+            ++nTables;
+        EXPECT_EQ(nTables, n == 1 ? 2u : 8u);
+        if (n == 3)
+        {
+            EXPECT_NE(s.find("<b>Section 1/3 English</b>"), std::string::npos);
+            EXPECT_NE(s.find("<b>Section 3/3 German</b>"), std::string::npos);
+            EXPECT_NE(s.find("<b>Section 2/3</b>"), std::string::npos);
+            // Each section's two headwords; the total is their sum.
+            uint64_t nSum = 0;
+            for (size_t j = 1; j < run.anStyled.size(); ++j)
+                nSum += run.anStyled[j];
+            EXPECT_EQ(run.anStyled[0], nSum);
+            EXPECT_GT(run.anStyled[1], 0u);
+        }
+        else
+            EXPECT_EQ(s.find("Section"), std::string::npos);
+        // The data words of record 0 include the root's attribute values.
+        pDoc->GetDictionary()->SetAttributeSByID(1, L"Three word title");
+        tsWordCountRun again;
+        ASSERT_TRUE(tCountDocumentWords(pDoc->GetDictionary(), again));
+        EXPECT_EQ(again.aRecords[0].nWords, run.aRecords[0].nWords + 3);
+        Run(26112);
+        EXPECT_NE(g_pHTMLPopup, nullptr);
+        if (const char* sShots = std::getenv("QUARN_SCREENSHOT_DIR"))
+        {
+            tHTMLPopupClose();
+            const int64_t nProvider = g_nHTMLProvider;
+            g_nHTMLProvider = 0;
+            Run(26112);
+            g_nHTMLProvider = nProvider;
+            qtest::PumpEvents(300);
+            qtest::SaveScreenshot((std::string(sShots) + "/wordcount-" + std::to_string(n) + ".png").c_str());
+        }
+        tHTMLPopupClose();
+    }
+}
+
+TEST_F(CmdFrame, CancellingInTheSecondSectionShowsNoPage)
+{
+    Open(2);
+    tPromptSetNoUserInteraction(false);
+    tcStopWatch::SetClock(&tCmdSteppingClock);
+    int nDialogs = 0;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        auto* pProgress = dynamic_cast<wxGenericProgressDialog*>(pDialog);
+        if (!pProgress || ++nDialogs != 2)
+            return;
+        if (wxWindow* pCancel = pProgress->FindWindow(wxID_CANCEL))
+        {
+            wxCommandEvent ev(wxEVT_BUTTON, wxID_CANCEL);
+            ev.SetEventObject(pCancel);
+            pCancel->GetEventHandler()->ProcessEvent(ev);
+        }
+    });
+    Run(26112);
+    tcStopWatch::SetClock(nullptr);
+    EXPECT_EQ(nDialogs, 2);
+    EXPECT_EQ(g_pHTMLPopup, nullptr);
+    for (wxWindow* pTop : wxTopLevelWindows)
+        EXPECT_EQ(dynamic_cast<wxGenericProgressDialog*>(pTop), nullptr) << "the dialog is closed";
+}
+
+TEST_F(CmdFrame, AfterARestartOnlyTheStoredSwitchesKeepTheirState)
+{
+    Open(1);
+    const bool bShowAll = g_Options.m_bShowAll, bUnderline = g_Options.m_bUnderlineLinks;
+    const bool bColours = g_Options.m_bUseColoursInAttributesWindow;
+    g_Options.m_bShowTagged = g_Options.m_bViewFanouts = g_Options.m_bShowAll = false;
+    for (int nID : {26046, 26061, 26107, 26106, 26068})
+        Run(nID);
+    ASSERT_TRUE(g_Options.m_bShowTagged && g_Options.m_bViewFanouts && g_Options.m_bShowAll);
+    // A new start reads the same settings file.
+    Close();
+    tDeleteSettingsFile();
+    tCreateSettingsFile(wxString::FromUTF8(m_sDir + "/wqTerm.conf"));
+    LoadOptions();
+    EXPECT_FALSE(g_Options.m_bShowTagged);
+    EXPECT_FALSE(g_Options.m_bViewFanouts);
+    EXPECT_FALSE(g_Options.m_bShowAll);
+    EXPECT_EQ(g_Options.m_bUnderlineLinks, !bUnderline);
+    EXPECT_EQ(g_Options.m_bUseColoursInAttributesWindow, !bColours);
+    // The menus of the new start show the same.
+    OpenFrame();
+    EXPECT_FALSE(Checked(26046));
+    EXPECT_FALSE(Checked(26107));
+    g_Options.m_bUnderlineLinks = bUnderline;
+    g_Options.m_bUseColoursInAttributesWindow = bColours;
+    g_Options.m_bShowAll = bShowAll;
+    SaveOptions();
+}
+
+namespace
+{
+std::vector<std::pair<std::string, int>>* s_pCmdSectionCalls = nullptr;
+void tCmdRecordSectionCall(CSection*, const char* sOperation, int nArg)
+{
+    if (s_pCmdSectionCalls && std::string(sOperation) != "SectOnIdle")
+        s_pCmdSectionCalls->emplace_back(sOperation, nArg);
+}
+}
+
+TEST_F(CmdFrame, SectionCommandsReachTheSelectedSectionWindow)
+{
+    tcDocument* pDoc = Open(2);
+    CSection* p = Selected();
+    ASSERT_NE(p, nullptr);
+    p->SetSelectedEntry(static_cast<tcLanguage*>(pDoc->GetSection(0))->GetEntry(0)->GetID(), true);
+    std::vector<std::pair<std::string, int>> aCalls;
+    s_pCmdSectionCalls = &aCalls;
+    g_pfSectionSeamHook = &tCmdRecordSectionCall;
+    const std::pair<int, std::pair<std::string, int>> aRows[] = {
+        {26033, {"DoCommand1", 0}}, {26053, {"DoCommand1", 1}}, {26057, {"DoCommand1", 3}},
+        {26052, {"DoCommand1", 5}}, {26073, {"DoCommand2", 26073}}, {26048, {"ViewTagged", 0}},
+        {26047, {"SelectNextTagged", 0}},
+    };
+    for (const auto& row : aRows)
+    {
+        aCalls.clear();
+        Run(row.first);
+        ASSERT_FALSE(aCalls.empty()) << row.first;
+        EXPECT_EQ(aCalls.front(), row.second) << row.first;
+    }
+    // Without a document no section window is selected: nothing arrives.
+    m_pFrame->OnDocumentChanged(nullptr);
+    g_App.AppSetDoc(nullptr);
+    aCalls.clear();
+    for (const auto& row : aRows)
+        Run(row.first);
+    EXPECT_TRUE(aCalls.empty());
+    g_pfSectionSeamHook = nullptr;
+    s_pCmdSectionCalls = nullptr;
+}
