@@ -5,6 +5,9 @@
 #include "shell/vkWindowList.h"
 #include "menus/StartPage.h"
 #include "menus/vkSectionNavigation.h"
+#include "dtdeditor/DlgDTD.h"
+#include "tree/vkStressTestStack.h"
+#include "users/vkPrivileges.h"
 
 #include "export/vkHTMLGenerator.h"
 #include "foundation/vkPrompt.h"
@@ -1188,6 +1191,36 @@ void CFrameWindow::OnDictionaryProperties(wxCommandEvent&)
 void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryCustomiseDTD");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc)
+        return;
+    // The menu item is disabled without the right, but the accelerator, the
+    // toolbar and UI_CMD links reach this handler all the same.
+    if (!tUserHasPrivilege(100, pDoc))
+    {
+        vkLog(L"OnDictionaryCustomiseDTD: the current user may not edit the DTD");
+        return;
+    }
+    if (!tPromptMayShowModal())
+    {
+        vkLog(L"OnDictionaryCustomiseDTD: no user to show the DTD editor to");
+        return;
+    }
+    CDlgDTD* pDlg = new CDlgDTD(this, pDoc, tDTDEditorSize(GetSize()), 0, nullptr);
+    tcStressTest_DlgDTD* pTester = nullptr;
+    if (tStressTestsRunning())
+    {
+        pTester = new tcStressTest_DlgDTD(pDlg, 0);
+        g_StackModalSubStressTests.push_back(pTester);
+    }
+    pDlg->ShowModal();
+    if (pTester)
+    {
+        if (!g_StackModalSubStressTests.empty() && g_StackModalSubStressTests.back() == pTester)
+            g_StackModalSubStressTests.pop_back();
+        delete pTester;
+    }
+    pDlg->Destroy();
 }
 
 void CFrameWindow::OnDictionarySaveDTD(wxCommandEvent&)
