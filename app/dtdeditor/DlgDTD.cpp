@@ -34,6 +34,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
@@ -44,7 +45,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/wrapsizer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -440,7 +443,9 @@ void CStructure::Init(tcDocument* pDoc)
     pChildRow1->Add(m_pCandidateList, 1, wxEXPAND | wxALL, 1);
     pChildBox->Add(pChildRow1, 1, wxEXPAND);
 
-    wxBoxSizer* pChildRow2 = new wxBoxSizer(wxHORIZONTAL);
+    // A narrow dialog wraps the row rather than pushing controls out of
+    // sight.
+    wxWrapSizer* pChildRow2 = new wxWrapSizer(wxHORIZONTAL);
     m_pBtnChildMoveUp = new wxButton(pChildParent, ID_DTD_CHILD_MOVEUP, DTDLoc("DTD_CHILD_MOVE_UP"));
     m_pBtnChildMoveDown = new wxButton(pChildParent, ID_DTD_CHILD_MOVEDOWN, DTDLoc("DTD_CHILD_MOVE_DOWN"));
     m_pChkMoveInDocument = new wxCheckBox(pChildParent, ID_DTD_CHILD_MOVEINDOCUMENT, L"Move in document");
@@ -481,6 +486,8 @@ void CStructure::Init(tcDocument* pDoc)
     m_pAttributeList->InsertColumn(6, DTDLoc("Flags"));
     pAttrRow1->Add(m_pAttributeList, 1, wxEXPAND | wxALL, 1);
     wxBoxSizer* pAttrButtons = new wxBoxSizer(wxVERTICAL);
+    // Two columns, so that the buttons fit the half of the page's height.
+    wxFlexGridSizer* pAttrGrid = new wxFlexGridSizer(2, 1, 1);
     m_pBtnAttrAdd = new wxButton(pAttrParent, ID_DTD_ATTRIBUTE_ADD, DTDLoc("DTD_ATTRIBUTE_ADD"));
     m_pBtnAttrDelete = new wxButton(pAttrParent, ID_DTD_ATTRIBUTE_DELETE, DTDLoc("DTD_ATTRIBUTE_DELETE"));
     m_pBtnAttrRename = new wxButton(pAttrParent, ID_DTD_ATTRIBUTE_RENAME, DTDLoc("DTD_ATTRIBUTE_RENAME"));
@@ -491,7 +498,8 @@ void CStructure::Init(tcDocument* pDoc)
     m_pChoiceAttrDirection = DTDDirectionChoice(pAttrParent, ID_DTD_ATTRIBUTE_DIRECTION);
     for (wxButton* p : {m_pBtnAttrAdd, m_pBtnAttrDelete, m_pBtnAttrRename, m_pBtnAttrMoveUp, m_pBtnAttrMoveDown,
                         m_pBtnAttrListAttach, m_pBtnAttrListDetach})
-        pAttrButtons->Add(p, 0, wxEXPAND | wxALL, 1);
+        pAttrGrid->Add(p, 0, wxEXPAND);
+    pAttrButtons->Add(pAttrGrid, 0, wxEXPAND | wxALL, 1);
     pAttrButtons->Add(new wxStaticText(pAttrParent, wxID_ANY, L"Attr. Direction:"), 0, wxTOP | wxLEFT, 3);
     pAttrButtons->Add(m_pChoiceAttrDirection, 0, wxEXPAND | wxALL, 1);
     pAttrRow1->Add(pAttrButtons, 0, wxEXPAND | wxALL, 1);
@@ -962,11 +970,17 @@ CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nM
     wxImageList* pImages = new wxImageList(16, 16);
     for (const wchar_t* sImage : {L"Images/DtdStructure.png", L"Images/Styles.png"})
     {
-        wxBitmap bmp;
+        wxImage image;
         const wxString sPath(tPathCombineW(sData, sImage));
-        if (!wxFileExists(sPath) || !bmp.LoadFile(sPath, wxBITMAP_TYPE_PNG))
-            bmp = wxBitmap(16, 16);
-        pImages->Add(bmp);
+        if (!wxFileExists(sPath) || !image.LoadFile(sPath, wxBITMAP_TYPE_PNG) || image.GetWidth() != 16 ||
+            image.GetHeight() != 16)
+        {
+            // A missing image shows nothing rather than a black square.
+            image.Create(16, 16);
+            image.InitAlpha();
+            std::fill(image.GetAlpha(), image.GetAlpha() + 16 * 16, static_cast<unsigned char>(0));
+        }
+        pImages->Add(wxBitmap(image));
     }
     m_pNotebook->AssignImageList(pImages);
 
