@@ -1202,12 +1202,6 @@ void DlgDTD_List_InsertElement(CDlgDTD* pDialog, int nRow, tcElement* pElement)
         pDialog->m_pStructure->InsertCandidateRow(nRow, pElement);
 }
 
-wxSize tDTDEditorSize(const wxSize& parent)
-{
-    return wxSize(parent.GetWidth() < 699 ? 620 : parent.GetWidth() * 8 / 9,
-                  parent.GetHeight() < 497 ? 440 : parent.GetHeight() * 8 / 9);
-}
-
 // --- Stress tester ----------------------------------------------------------------
 
 tcStressTest_DlgDTD::tcStressTest_DlgDTD(CDlgDTD* pDialog, int nMode) : m_pDlg(pDialog), m_nMode(nMode)

@@ -297,10 +297,6 @@ private:
 // list and, with a structure page, its candidate row.
 void DlgDTD_List_InsertElement(CDlgDTD* pDialog, int nRow, tcElement* pElement);
 
-// The dialog's size for a parent of that size: 620 by 440 below 699 by 497,
-// else eight ninths of each side.
-wxSize tDTDEditorSize(const wxSize& parent);
-
 // --- Stress tester ----------------------------------------------------------------
 
 // tcStressTest_DlgDTD drives an open editor at random while a stress test

@@ -5,6 +5,7 @@
 #include "shell/vkWindowList.h"
 #include "menus/StartPage.h"
 #include "menus/vkSectionNavigation.h"
+#include "commands/vkDocController.h"
 #include "dtdeditor/DlgDTD.h"
 #include "tree/vkStressTestStack.h"
 #include "users/vkPrivileges.h"
@@ -1206,7 +1207,9 @@ void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&)
         vkLog(L"OnDictionaryCustomiseDTD: no user to show the DTD editor to");
         return;
     }
-    CDlgDTD* pDlg = new CDlgDTD(this, pDoc, tDTDEditorSize(GetSize()), 0, nullptr);
+    int nWidth = 0, nHeight = 0;
+    tStylesDialogSize(GetSize().GetWidth(), GetSize().GetHeight(), nWidth, nHeight);
+    CDlgDTD* pDlg = new CDlgDTD(this, pDoc, wxSize(nWidth, nHeight), 0, nullptr);
     tcStressTest_DlgDTD* pTester = nullptr;
     if (tStressTestsRunning())
     {
@@ -1220,7 +1223,7 @@ void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&)
             g_StackModalSubStressTests.pop_back();
         delete pTester;
     }
-    pDlg->Destroy();
+    delete pDlg;
 }
 
 void CFrameWindow::OnDictionarySaveDTD(wxCommandEvent&)

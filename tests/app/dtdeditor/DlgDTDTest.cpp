@@ -218,11 +218,4 @@ TEST_F(tcDTDDialogTest, OpeningTwiceKeepsTheTypeNames)
     EXPECT_EQ(1, static_cast<int>(std::count_if(tNodeClassNameTable().begin(), tNodeClassNameTable().end(),
                                                 [](const tsNodeClassName& e) { return e.nCode == NODE_SECTION; })));
 }
-
-TEST_F(tcDTDDialogTest, OpenerSizeFollowsTheParent)
-{
-    EXPECT_EQ(wxSize(620, 440), tDTDEditorSize(wxSize(698, 496)));
-    EXPECT_EQ(wxSize(621, 441), tDTDEditorSize(wxSize(699, 497)));
-    EXPECT_EQ(wxSize(800, 600), tDTDEditorSize(wxSize(900, 675)));
-}
 }

@@ -111,6 +111,8 @@ protected:
                 EXPECT_FALSE(pEditor->m_bStylesMode);
                 EXPECT_NE(nullptr, pEditor->m_pStructure);
                 EXPECT_EQ(-1, pEditor->m_nSelectedElement);
+                // Eight ninths of the frame's 780 by 585.
+                EXPECT_EQ(wxSize(693, 520), pEditor->GetSize());
                 pEditor->EndModal(wxID_OK);
             }
         });
