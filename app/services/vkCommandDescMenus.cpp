@@ -128,12 +128,19 @@ void LinkIDToFunctionCall(tcEvtHandlerTest* pHandler, wxEvtHandler* pBindTarget,
     tBindOnce(tTargetOr(pBindTarget, pHandler), wxEVT_MENU, &tcEvtHandlerTest::OnFunctionCall, pHandler, nID);
 }
 
+void AddHandlerButton2(tcEvtHandlerTest2* pHandler, tcInterface* pInterface, int nID, const std::string& sMethod,
+                       const std::vector<std::wstring>& asArgs)
+{
+    if (!pHandler)
+        return;
+    tStoreInterfaceCall(pHandler->m_InterfaceCalls, nID, pInterface, sMethod, asArgs);
+    if (pHandler->m_pButtonWindow)
+        tBindOnce(pHandler->m_pButtonWindow, wxEVT_BUTTON, &tcEvtHandlerTest::OnInterfaceCall, pHandler, nID);
+}
+
 void AddHandlerButton(tcEvtHandlerTest2* pHandler, tcInterface* pInterface, int nID, const std::string& sMethod)
 {
-    if (!pHandler || !pHandler->m_pPanel)
-        return;
-    tStoreInterfaceCall(pHandler->m_InterfaceCalls, nID, pInterface, sMethod, std::vector<std::wstring>());
-    tBindOnce(pHandler->m_pPanel, wxEVT_BUTTON, &tcEvtHandlerTest::OnInterfaceCall, pHandler, nID);
+    AddHandlerButton2(pHandler, pInterface, nID, sMethod, std::vector<std::wstring>());
 }
 
 void tCreateCommandMenuItems2(wxMenu* pMenu, const std::vector<tsCommandDesc>& aCommands,

@@ -45,12 +45,14 @@ public:
     std::map<int, void (*)()> m_Functions;
 };
 
-// tcEvtHandlerTest2 also records the panel it serves.
+// tcEvtHandlerTest2 also records the window whose buttons it serves and
+// onto which it is pushed.
 class tcEvtHandlerTest2 : public tcEvtHandlerTest
 {
 public:
-    explicit tcEvtHandlerTest2(wxPanel* pPanel) : m_pPanel(pPanel) {}
-    wxPanel* m_pPanel;
+    explicit tcEvtHandlerTest2(wxWindow* pButtonWindow) : m_pButtonWindow(pButtonWindow) {}
+    // Not owned; null binds no button.
+    wxWindow* m_pButtonWindow;
 };
 
 // Link rules: the call goes into pHandler's map; the toolkit event of
@@ -62,8 +64,12 @@ void LinkIDToInterfaceCall(tcEvtHandlerTest* pHandler, tcInterface* pInterface, 
 void LinkIDToInterfaceCall2(tcEvtHandlerTest* pHandler, tcInterface* pInterface, wxEvtHandler* pBindTarget, int nID,
                             const std::string& sMethod, const std::vector<tcVariant>& aVarArgs);
 void LinkIDToFunctionCall(tcEvtHandlerTest* pHandler, wxEvtHandler* pBindTarget, int nID, void (*pfnFunction)());
-// A button of the handler's panel: the method without arguments (string
-// form), bound to the button event on the panel.
+// A button of the handler's window: the method with the text arguments,
+// bound to the button event on that window. The call is recorded also when
+// the handler has no window, but then nothing is bound.
+void AddHandlerButton2(tcEvtHandlerTest2* pHandler, tcInterface* pInterface, int nID, const std::string& sMethod,
+                       const std::vector<std::wstring>& asArgs);
+// As AddHandlerButton2 without arguments.
 void AddHandlerButton(tcEvtHandlerTest2* pHandler, tcInterface* pInterface, int nID, const std::string& sMethod);
 
 // Appends one entry per record, in order, linking each on the handler:

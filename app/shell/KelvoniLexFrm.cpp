@@ -8,6 +8,10 @@
 #include "shell/vkTabs.h"
 #include "menus/StartPage.h"
 #include "menus/vkSectionNavigation.h"
+#include "commands/vkDocController.h"
+#include "dtdeditor/DlgDTD.h"
+#include "tree/vkStressTestStack.h"
+#include "users/vkPrivileges.h"
 
 #include "export/vkHTMLGenerator.h"
 #include "foundation/vkPrompt.h"
@@ -1380,6 +1384,38 @@ void CFrameWindow::OnDictionaryProperties(wxCommandEvent&)
 void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryCustomiseDTD");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc)
+        return;
+    // The menu item is disabled without the right, but the accelerator, the
+    // toolbar and UI_CMD links reach this handler all the same.
+    if (!tUserHasPrivilege(100, pDoc))
+    {
+        vkLog(L"OnDictionaryCustomiseDTD: the current user may not edit the DTD");
+        return;
+    }
+    if (!tPromptMayShowModal())
+    {
+        vkLog(L"OnDictionaryCustomiseDTD: no user to show the DTD editor to");
+        return;
+    }
+    int nWidth = 0, nHeight = 0;
+    tStylesDialogSize(GetSize().GetWidth(), GetSize().GetHeight(), nWidth, nHeight);
+    CDlgDTD* pDlg = new CDlgDTD(this, pDoc, wxSize(nWidth, nHeight), 0, nullptr);
+    tcStressTest_DlgDTD* pTester = nullptr;
+    if (tStressTestsRunning())
+    {
+        pTester = new tcStressTest_DlgDTD(pDlg, 0);
+        g_StackModalSubStressTests.push_back(pTester);
+    }
+    pDlg->ShowModal();
+    if (pTester)
+    {
+        if (!g_StackModalSubStressTests.empty() && g_StackModalSubStressTests.back() == pTester)
+            g_StackModalSubStressTests.pop_back();
+        delete pTester;
+    }
+    delete pDlg;
 }
 
 void CFrameWindow::OnDictionarySaveDTD(wxCommandEvent&)

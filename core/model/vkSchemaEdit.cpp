@@ -319,13 +319,13 @@ tcAttribute* tCreateAttribute(tcDocument* pDoc, tcElement* pElement, const wchar
 namespace
 {
 void ConvertIntoList(tcDocument* pDoc, tcAttribute* pAttr, teType eNewType, const wxString& sListName,
-                     const std::vector<tcNode*>& aNodes, int nSlot)
+                     tcAttrList* pChosen, const std::vector<tcNode*>& aNodes, int nSlot)
 {
     tcDTD* pDTD = pDoc->GetDTD();
     pAttr->SetDefaultType(ATTRDEF_IMPLIED);
     pAttr->SetDefault(L"");
-    tcAttrList* pList = nullptr;
-    if (!sListName.empty())
+    tcAttrList* pList = pChosen;
+    if (!pList && !sListName.empty())
     {
         // A name that finds no list gets a new list under that name, so no
         // value is lost.
@@ -334,7 +334,7 @@ void ConvertIntoList(tcDocument* pDoc, tcAttribute* pAttr, teType eNewType, cons
         if (!pList)
             pList = NewList(pDTD, sName.c_str());
     }
-    else
+    else if (!pList)
         pList = NewList(pDTD, pAttr->GetName());
 
     std::vector<std::wstring> aValues;
@@ -424,8 +424,10 @@ void ConvertOutOfList(tcAttribute* pAttr, teType eNewType, const std::vector<tcN
 }
 } // namespace
 
-bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pAttr, teType eNewType,
-                          wxString sListName)
+namespace
+{
+bool ChangeAttributeTypeTo(tcDocument* pDoc, tcElement* pElement, tcAttribute* pAttr, teType eNewType,
+                           const wxString& sListName, tcAttrList* pChosen)
 {
     if (!pAttr || pAttr->GetType() == eNewType)
         return true;
@@ -451,7 +453,7 @@ bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pA
     else if (!IsListType(eOld) && IsListType(eNewType))
     {
         if (pDoc)
-            ConvertIntoList(pDoc, pAttr, eNewType, sListName, aNodes, nSlot);
+            ConvertIntoList(pDoc, pAttr, eNewType, sListName, pChosen, aNodes, nSlot);
     }
     else if (IsMultiListType(eOld) && eNewType == ATTR_LIST)
     {
@@ -517,6 +519,19 @@ bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pA
         pAttr->SetType(eNewType);
     }
     return true;
+}
+} // namespace
+
+bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pAttr, teType eNewType,
+                          wxString sListName)
+{
+    return ChangeAttributeTypeTo(pDoc, pElement, pAttr, eNewType, sListName, nullptr);
+}
+
+bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pAttr, teType eNewType,
+                          tcAttrList* pList)
+{
+    return ChangeAttributeTypeTo(pDoc, pElement, pAttr, eNewType, wxString(), pList);
 }
 
 void tDeleteAttribute(tcDocument* pDoc, const std::wstring& sElementName, const std::wstring& sAttributeName)

@@ -46,9 +46,15 @@ tcAttribute* InsertElementAttribute(tcDocument* pDoc, int nPosition, tcElement* 
 // Note the order: default kind before value type.
 tcAttribute* tCreateAttribute(tcDocument* pDoc, tcElement* pElement, const wchar_t* sName, teDefaultType eDefault,
                               teType eType, bool bCreateList, unsigned uID);
-// Converts the definition and every stored value; always true.
+// Converts the definition and every stored value; always true. Into a list
+// type, the values join the first list of that name (made when none has it;
+// a new list named after the attribute for an empty name).
 bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pAttr, teType eNewType,
                           wxString sListName);
+// As above into that very list of the schema (a null list: a new one named
+// after the attribute); two lists may share a name.
+bool tChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute* pAttr, teType eNewType,
+                          tcAttrList* pList);
 void tDeleteAttribute(tcDocument* pDoc, const std::wstring& sElementName, const std::wstring& sAttributeName);
 void DeleteAttributeHelper(tcDocument* pDoc, unsigned uElementID, unsigned uAttributeID);
 tcAttribute* CheckAttributeExists(tcElement* pElement, unsigned uAttributeID, teType eType);

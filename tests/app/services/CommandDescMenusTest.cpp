@@ -8,6 +8,7 @@
 #include "services/vkCommandDescMenus.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/button.h>
 #include <wx/eventfilter.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -448,4 +449,30 @@ TEST_F(CommandMenus, AParentDestroyedFirstTakesThePanelAndItsHandlerCleanly)
     qtest::PumpEvents(30);
     if (wxTheApp)
         wxTheApp->ProcessIdle();
+}
+
+TEST_F(CommandMenus, AButtonOfTheHandlersWindowCallsWithItsArgumentsAndANullWindowBindsNothing)
+{
+    wxPanel* pPanel = new wxPanel(m_pFrame);
+    wxButton* pButton = new wxButton(pPanel, wxID_ANY, "Go");
+    tcEvtHandlerTest2 handler(pPanel);
+    AddHandlerButton2(&handler, &m_Interface, pButton->GetId(), "Go", {L"x", L"y"});
+    wxCommandEvent click(wxEVT_BUTTON, pButton->GetId());
+    click.SetEventObject(pButton);
+    pButton->GetEventHandler()->ProcessEvent(click);
+    ASSERT_EQ(m_Interface.m_aCalls.size(), 1u);
+    EXPECT_EQ(m_Interface.m_aCalls[0].sMethod, "Go");
+    EXPECT_EQ(m_Interface.m_aCalls[0].asArgs, (std::vector<std::wstring>{L"x", L"y"}));
+
+    tcEvtHandlerTest2 unbound(nullptr);
+    const int nID = wxWindow::NewControlId();
+    AddHandlerButton2(&unbound, &m_Interface, nID, "Later", {L"z"});
+    ASSERT_EQ(unbound.m_InterfaceCalls.count(nID), 1u);
+    EXPECT_EQ(unbound.m_InterfaceCalls[nID].m_sMethod, "Later");
+    EXPECT_FALSE(unbound.m_InterfaceCalls[nID].m_bVariant);
+    wxCommandEvent other(wxEVT_BUTTON, nID);
+    unbound.ProcessEvent(other);
+    EXPECT_EQ(m_Interface.m_aCalls.size(), 1u);
+    wxWindow::UnreserveControlId(nID);
+    pPanel->Destroy();
 }

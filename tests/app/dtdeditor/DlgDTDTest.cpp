@@ -1,0 +1,221 @@
+// The schema editor dialog as a real window: both modes, the element
+// buttons' rule, the parent colours and the copy buttons, read back from the
+// controls and the clipboard.
+#include "vkDTDFixture.h"
+#include "vkPressButton.h"
+#include "vkScreenshot.h"
+
+#include "foundation/vkFileDialogs.h"
+
+#include <wx/button.h>
+#include <wx/notebook.h>
+#include <wx/settings.h>
+
+#include <cstdlib>
+
+namespace qdtd
+{
+namespace
+{
+void MaybeScreenshot(const char* sName)
+{
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sDir) + "/" + sName).c_str());
+}
+
+bool Enabled(wxWindow* p) { return p && p->IsEnabled(); }
+
+// A row never coloured shows the list's own colours.
+wxColour Back(wxListCtrl* pList, long nRow)
+{
+    const wxColour c = pList->GetItemBackgroundColour(nRow);
+    return c.IsOk() ? c : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+}
+}
+
+TEST_F(tcDTDDialogTest, SchemaModeShowsTheStructurePageAndEveryTypeInSchemaOrder)
+{
+    Open();
+    ASSERT_NE(nullptr, pDlg->m_pStructure);
+    EXPECT_FALSE(pDlg->m_bStylesMode);
+    EXPECT_EQ(pDlg->FindWindow(ID_DTD_ELEMENT_LIST), pDlg->m_pElementList);
+    EXPECT_EQ(pDlg->FindWindow(ID_DTD_NOTEBOOK), pDlg->m_pNotebook);
+    ASSERT_GE(pDlg->m_pNotebook->GetPageCount(), 1u);
+    EXPECT_EQ(0, pDlg->m_pNotebook->GetSelection());
+    EXPECT_EQ("Structure", pDlg->m_pNotebook->GetPageText(0).ToStdString());
+    EXPECT_EQ("Customise DTD", pDlg->GetTitle().ToStdString());
+
+    wxListCtrl* pList = pDlg->m_pElementList;
+    ASSERT_EQ(6, pList->GetItemCount());
+    EXPECT_EQ("Dictionary", pList->GetItemText(0, 0).ToStdString());
+    EXPECT_EQ("DocumentRoot", pList->GetItemText(0, 1).ToStdString());
+    EXPECT_EQ("1 [DocumentRoot/Dictionary/Termbase]", pList->GetItemText(0, 2).ToStdString());
+    EXPECT_EQ("Entry", pList->GetItemText(2, 1).ToStdString());
+    EXPECT_EQ("User", pList->GetItemText(4, 1).ToStdString());
+    EXPECT_EQ("11", pList->GetItemText(4, 2).ToStdString());
+    EXPECT_EQ(12, pList->GetItemData(5));
+    // The candidate list mirrors the element list.
+    ASSERT_EQ(6, pDlg->m_pStructure->m_pCandidateList->GetItemCount());
+    EXPECT_EQ("Note", pDlg->m_pStructure->m_pCandidateList->GetItemText(4).ToStdString());
+    EXPECT_EQ(11, pDlg->m_pStructure->m_pCandidateList->GetItemData(4));
+
+    EXPECT_EQ(-1, pDlg->m_nSelectedElement);
+    for (wxWindow* p : std::initializer_list<wxWindow*>{pDlg->m_pBtnRename, pDlg->m_pBtnRemove, pDlg->m_pBtnMoveUp,
+                                                         pDlg->m_pBtnMoveDown})
+        EXPECT_FALSE(Enabled(p));
+    for (int nID : {ID_DTD_ELEMENT_ADD, ID_DTD_ELEMENT_SORT, ID_DTD_ELEMENTS_COPY, ID_DTD_ELEMENTS_COPY_FULL})
+        EXPECT_TRUE(Enabled(pDlg->FindWindow(nID))) << nID;
+    EXPECT_EQ(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW), Back(pList, 3));
+    EXPECT_NE(nullptr, pDlg->FindWindow(wxID_OK));
+    EXPECT_FALSE(pDlg->m_pBtnAdd->GetToolTipText().empty());
+
+    SelectRow(3);
+    MaybeScreenshot("dtd_schema_mode.png");
+}
+
+TEST_F(tcDTDDialogTest, StylesModeHasNoButtonsAndThePreselectionReachesThePages)
+{
+    Open(1, t.pEntryType);
+    EXPECT_TRUE(pDlg->m_bStylesMode);
+    EXPECT_EQ("Styles", pDlg->GetTitle().ToStdString());
+    EXPECT_EQ(nullptr, pDlg->m_pStructure);
+    for (int nID : {ID_DTD_ELEMENT_ADD, ID_DTD_ELEMENT_RENAME, ID_DTD_ELEMENT_REMOVE, ID_DTD_ELEMENT_MOVEUP,
+                    ID_DTD_ELEMENT_MOVEDOWN, ID_DTD_ELEMENT_SORT, ID_DTD_ELEMENTS_COPY, ID_DTD_ELEMENTS_COPY_FULL})
+        EXPECT_EQ(nullptr, pDlg->FindWindow(nID)) << nID;
+    EXPECT_EQ(2, pDlg->m_nSelectedElement);
+    EXPECT_EQ(t.pEntryType, pDlg->m_pSelectedElement);
+    EXPECT_EQ(2, pDlg->m_pElementList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+
+    // Selecting rows never colours them here.
+    SelectRow(4);
+    EXPECT_EQ(t.pNoteType, pDlg->m_pSelectedElement);
+    EXPECT_EQ(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW), Back(pDlg->m_pElementList, 2));
+    MaybeScreenshot("dtd_styles_mode.png");
+}
+
+TEST_F(tcDTDDialogTest, SchemaModeWithAPreselectionShowsItOnTheStructurePage)
+{
+    Open(0, t.pSenseType);
+    EXPECT_EQ(3, pDlg->m_nSelectedElement);
+    EXPECT_EQ(t.pSenseType, pDlg->m_pStructure->m_pElement);
+    EXPECT_EQ(3, pDlg->m_pStructure->m_nElement);
+    EXPECT_EQ(2, pDlg->m_pStructure->m_pChildList->GetItemCount());
+}
+
+// The button rule over the six types (NODELETE on the first three) and a
+// schema of exactly three.
+struct tsButtonCase
+{
+    int nRow;
+    bool bRename, bRemove, bUp, bDown;
+};
+
+class DTDButtonRule : public tcDTDDialogTest, public ::testing::WithParamInterface<tsButtonCase>
+{
+};
+
+TEST_P(DTDButtonRule, FollowsTheSelectedRow)
+{
+    const tsButtonCase& c = GetParam();
+    Open();
+    SelectRow(c.nRow);
+    EXPECT_EQ(c.nRow, pDlg->m_nSelectedElement);
+    EXPECT_EQ(c.bRename, Enabled(pDlg->m_pBtnRename));
+    EXPECT_EQ(c.bRemove, Enabled(pDlg->m_pBtnRemove));
+    EXPECT_EQ(c.bUp, Enabled(pDlg->m_pBtnMoveUp));
+    EXPECT_EQ(c.bDown, Enabled(pDlg->m_pBtnMoveDown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DTDButtonRule,
+                         ::testing::Values(tsButtonCase{0, true, false, false, false},
+                                           tsButtonCase{1, true, false, false, false},
+                                           tsButtonCase{2, true, false, false, true},
+                                           tsButtonCase{3, true, true, true, true},
+                                           tsButtonCase{5, true, true, true, false}));
+
+TEST_F(tcDTDDialogTest, TheThirdOfThreeTypesMovesNeitherWay)
+{
+    tcDocument small;
+    small.CreateDoc(L"Three");
+    tcDTD& dtd = *small.GetDTD();
+    qtest::AddType(dtd, L"Root", ID_DICT, NODE_DICTIONARY);
+    qtest::AddType(dtd, L"Section", ID_LANG, NODE_SECTION);
+    qtest::AddType(dtd, L"Entry", ID_ENTRY, NODE_ENTRY);
+    Open(0, nullptr, &small);
+    SelectRow(2);
+    EXPECT_TRUE(Enabled(pDlg->m_pBtnRename));
+    EXPECT_TRUE(Enabled(pDlg->m_pBtnRemove));
+    EXPECT_FALSE(Enabled(pDlg->m_pBtnMoveUp));
+    EXPECT_FALSE(Enabled(pDlg->m_pBtnMoveDown));
+    delete pDlg;
+    pDlg = nullptr;
+    small.DeleteDoc();
+}
+
+TEST_F(tcDTDDialogTest, ParentsOfTheSelectedTypeTurnGreenAndDeselectingRestoresEverything)
+{
+    Open();
+    SelectRow(4); // Note: allowed under Entry (NODELETE) and Sense
+    wxListCtrl* pList = pDlg->m_pElementList;
+    const wxColour green(200, 255, 200);
+    const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    EXPECT_EQ(green, Back(pList, 2));
+    EXPECT_EQ(wxColour(64, 64, 64), pList->GetItemTextColour(2));
+    EXPECT_EQ(green, Back(pList, 3));
+    EXPECT_EQ(wxColour(0, 0, 0), pList->GetItemTextColour(3));
+    for (int i : {0, 1, 4, 5})
+        EXPECT_EQ(window, Back(pList, i)) << i;
+    EXPECT_EQ(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT), pList->GetItemTextColour(0));
+    EXPECT_EQ(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT), pList->GetItemTextColour(5));
+    // Text and data survive the recolouring.
+    EXPECT_EQ("Entry", pList->GetItemText(2).ToStdString());
+    EXPECT_EQ(4, pList->GetItemData(2));
+    EXPECT_EQ(t.pNoteType, pDlg->m_pStructure->m_pElement);
+
+    SelectRow(-1);
+    EXPECT_EQ(-1, pDlg->m_nSelectedElement);
+    EXPECT_EQ(nullptr, pDlg->m_pSelectedElement);
+    EXPECT_EQ(nullptr, pDlg->m_pStructure->m_pElement);
+    for (int i = 0; i < pList->GetItemCount(); ++i)
+        EXPECT_EQ(window, Back(pList, i)) << i;
+    for (wxWindow* p : std::initializer_list<wxWindow*>{pDlg->m_pBtnRename, pDlg->m_pBtnRemove, pDlg->m_pBtnMoveUp,
+                                                         pDlg->m_pBtnMoveDown})
+        EXPECT_FALSE(Enabled(p));
+}
+
+TEST_F(tcDTDDialogTest, CopyButtonsPutTheTypeNamesOnTheClipboard)
+{
+    Open();
+    tCopyTextToClipboard(L"before");
+    qtest::PressButton(pDlg, ID_DTD_ELEMENTS_COPY);
+    const std::wstring sNames = tCopyTextFromClipboard();
+    EXPECT_NE(std::wstring::npos, sNames.find(L"Dictionary"));
+    EXPECT_NE(std::wstring::npos, sNames.find(L"Example"));
+    EXPECT_EQ(std::wstring::npos, sNames.find(L"Gloss"));
+    qtest::PressButton(pDlg, ID_DTD_ELEMENTS_COPY_FULL);
+    const std::wstring sFull = tCopyTextFromClipboard();
+    EXPECT_NE(std::wstring::npos, sFull.find(L"Sense/Gloss"));
+    EXPECT_NE(std::wstring::npos, sFull.find(L"Sense/Domain"));
+    delete pDlg;
+
+    tcDocument empty;
+    empty.CreateDoc(L"Empty");
+    pDlg = new CDlgDTD(nullptr, &empty, wxSize(700, 500), 0, nullptr);
+    EXPECT_EQ(0, pDlg->m_pElementList->GetItemCount());
+    qtest::PressButton(pDlg, ID_DTD_ELEMENTS_COPY);
+    EXPECT_EQ(L"", tCopyTextFromClipboard());
+    delete pDlg;
+    pDlg = nullptr;
+    empty.DeleteDoc();
+}
+
+TEST_F(tcDTDDialogTest, OpeningTwiceKeepsTheTypeNames)
+{
+    Open();
+    delete pDlg;
+    Open();
+    EXPECT_EQ("Section", pDlg->m_pElementList->GetItemText(1, 1).ToStdString());
+    EXPECT_EQ(1, static_cast<int>(std::count_if(tNodeClassNameTable().begin(), tNodeClassNameTable().end(),
+                                                [](const tsNodeClassName& e) { return e.nCode == NODE_SECTION; })));
+}
+}
