@@ -86,12 +86,15 @@ void CSortingConfig::Init(tcDocument* pDoc)
 {
     m_pDoc = pDoc;
     const long nListStyle = wxLC_REPORT | wxLC_SINGLE_SEL;
+    // Small lists at least, so that the button columns keep their height in
+    // the smallest dialog.
+    const wxSize listSize(-1, 60);
 
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(new wxStaticText(this, wxID_ANY, tLocText("SORT_LANGUAGE_HEADING")), 0, wxEXPAND | wxALL, 1);
 
     auto* pLangRow = new wxBoxSizer(wxHORIZONTAL);
-    m_pLanguageList = new wxListCtrl(this, ID_SORTCFG_LANGUAGES, wxDefaultPosition, wxDefaultSize, nListStyle);
+    m_pLanguageList = new wxListCtrl(this, ID_SORTCFG_LANGUAGES, wxDefaultPosition, listSize, nListStyle);
     m_pLanguageList->InsertColumn(0, tLocText("SORT_LANGUAGE"), wxLIST_FORMAT_LEFT, 130);
     m_pLanguageList->InsertColumn(1, tLocText("SORT_LANGUAGE_USING_SORT_METHOD"), wxLIST_FORMAT_LEFT, 600);
     pLangRow->Add(m_pLanguageList, 1, wxEXPAND | wxALL, 1);
@@ -109,7 +112,7 @@ void CSortingConfig::Init(tcDocument* pDoc)
     pSizer->Add(new wxStaticText(this, wxID_ANY, tLocText("SORTMETHODS_CONFIGURED")), 0, wxEXPAND | wxALL, 1);
 
     auto* pMethodRow = new wxBoxSizer(wxHORIZONTAL);
-    m_pSortMethodList = new wxListCtrl(this, ID_SORTCFG_SORTMETHODS, wxDefaultPosition, wxDefaultSize, nListStyle);
+    m_pSortMethodList = new wxListCtrl(this, ID_SORTCFG_SORTMETHODS, wxDefaultPosition, listSize, nListStyle);
     m_pSortMethodList->InsertColumn(0, tLocText("SORTMETHOD_NAME"), wxLIST_FORMAT_LEFT, 150);
     m_pSortMethodList->InsertColumn(1, tLocText("SORT_PLUGIN"), wxLIST_FORMAT_LEFT, 150);
     m_pSortMethodList->InsertColumn(2, tLocText("SORTMETHOD_DESCRIPTION"), wxLIST_FORMAT_LEFT, 600);

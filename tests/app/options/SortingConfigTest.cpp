@@ -17,8 +17,10 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkLibInit.h"
+#include "model/vkAppContext.h"
 
 #include "../../core/model/DocTestSupport.h"
+#include "../shell/vkFrameFixture.h"
 #include "../services/CommandDescTestSupport.h"
 #include "vkEnglishCatalogue.h"
 #include "vkPressButton.h"
@@ -26,6 +28,7 @@
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
 
@@ -818,4 +821,57 @@ TEST(SortingDialogSize, FiveSixthsOnceAFrameSideIsLargeEnough)
     };
     for (const auto& c : aCases)
         EXPECT_EQ(tConfigureSortingDialogSize(wxSize(c.w, c.h)), wxSize(c.nWidth, c.nHeight)) << c.w << "x" << c.h;
+}
+
+// ---------------------------------------------------------------------------
+// Dictionary/Sorting in the main frame
+
+namespace
+{
+void tRunFrameCommand(int nID)
+{
+    tPostUICommand(nID);
+    for (int i = 0; i < 3; ++i)
+        wxTheApp->ProcessPendingEvents();
+}
+}  // namespace
+
+TEST_F(tcFrameTest, DictionarySortingOpensTheDialogOverTheOpenDocument)
+{
+    CFrameWindow* pFrame = OpenFrame();
+    // Without a document the command does nothing.
+    bool bShown = false;
+    wxSize shownSize;
+    tcDocument* pShownDoc = nullptr;
+    tPromptSetDialogDriver([&](wxDialog* p) {
+        if (auto* pDlg = dynamic_cast<CDlgConfigureSorting*>(p))
+        {
+            bShown = true;
+            shownSize = pDlg->GetSize();
+            pShownDoc = pDlg->m_pDoc;
+        }
+        qtest::PressButton(p, wxID_OK);
+    });
+    tRunFrameCommand(26089);
+    EXPECT_FALSE(bShown);
+
+    tPromptSetNoUserInteraction(true);
+    tRunFrameCommand(26002);
+    ASSERT_NE(g_App.GetCurrentDoc(), nullptr);
+    // Nor in a batch run, where nobody could close it.
+    tRunFrameCommand(26089);
+    EXPECT_FALSE(bShown);
+    tPromptSetNoUserInteraction(false);
+
+    tRunFrameCommand(26089);
+    EXPECT_TRUE(bShown);
+    EXPECT_EQ(pShownDoc, g_App.GetCurrentDoc());
+    EXPECT_EQ(shownSize, tConfigureSortingDialogSize(pFrame->GetSize()));
+    EXPECT_EQ(pFrame->m_sLastHandler, "OnDictionaryConfigureSorting");
+    tPromptSetDialogDriver(nullptr);
+
+    tPromptSetNoUserInteraction(true);
+    tRunFrameCommand(26003);
+    tPromptSetNoUserInteraction(false);
+    EXPECT_EQ(g_App.GetCurrentDoc(), nullptr);
 }
