@@ -12,7 +12,6 @@
 #include "model/vkLibInit.h"
 #include "scripting/vkLuaExecute.h"
 #include "scripting/vkScriptTrust.h"
-#include "foundation/vkUtils.h"
 #include "services/vkTextInput.h"
 
 #include <wx/mstream.h>
@@ -451,6 +450,42 @@ bool tcSortLua::ConfigureSortMethod()
     return true;
 }
 
+namespace
+{
+// UTF-8 into a buffer that keeps its capacity from one comparison to the
+// next; code points that UTF-8 cannot carry become U+FFFD.
+void tEncodeUTF8(const wchar_t* s, std::string& sOut)
+{
+    sOut.clear();
+    for (; s && *s; ++s)
+    {
+        uint32_t c = static_cast<uint32_t>(*s);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80)
+            sOut += static_cast<char>(c);
+        else if (c < 0x800)
+        {
+            sOut += static_cast<char>(0xC0 | (c >> 6));
+            sOut += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            sOut += static_cast<char>(0xE0 | (c >> 12));
+            sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            sOut += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            sOut += static_cast<char>(0xF0 | (c >> 18));
+            sOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            sOut += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}
+}  // namespace
+
 bool tcSortLua::IsTrusted(tcDocument* pDoc)
 {
     // The gate's answer holds until the gate says answers may have changed,
@@ -484,8 +519,8 @@ int tcSortLua::Cmp(const wchar_t* a, const wchar_t* b)
         }
         return 0;
     }
-    tToUTF8(a ? a : L"", m_sFirst);
-    tToUTF8(b ? b : L"", m_sSecond);
+    tEncodeUTF8(a, m_sFirst);
+    tEncodeUTF8(b, m_sSecond);
     long nVerdict = 0;
     wxString sError;
     const int nStatus =

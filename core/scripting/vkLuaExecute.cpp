@@ -437,19 +437,22 @@ void tLuaPushSafeGlobals(lua_State* L)
 namespace
 {
 // Kept scripts by object, each a table {chunk, environment}, in the
-// registry of the state, so that a new state starts with none.
-const char* const g_sKeptScriptsKey = "wqKeptScripts";
+// registry of the state, so that a new state starts with none. The key is
+// this variable's address: a light key costs no string look-up per call.
+char g_cKeptScriptsKey = 0;
 
 // Pushes the registry table of kept scripts, made when missing.
 void tPushKeptScripts(lua_State* L)
 {
-    lua_getfield(L, LUA_REGISTRYINDEX, g_sKeptScriptsKey);
+    lua_pushlightuserdata(L, &g_cKeptScriptsKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);
     lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, g_sKeptScriptsKey);
+    lua_pushlightuserdata(L, &g_cKeptScriptsKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 // The value as the wide text of the Lua text form read by wcstol: leading
