@@ -257,6 +257,17 @@ std::wstring CWelshSort::ReplaceDigraphs(const wchar_t* sText) const
 
 namespace
 {
+// The private character of the digraph that starts at p, else 0.
+inline wchar_t tDigraphAt(const wchar_t (*pDigraphs)[26], const wchar_t* p)
+{
+    const unsigned nSecond = static_cast<unsigned>(p[1]) - L'a';
+    const unsigned nUpper = static_cast<unsigned>(p[0]) - L'A';
+    const unsigned nLower = static_cast<unsigned>(p[0]) - L'a';
+    if (nSecond < 26 && (nUpper < 26 || nLower < 26))
+        return pDigraphs[nUpper < 26 ? nUpper : 26 + nLower][nSecond];
+    return 0;
+}
+
 // Reads a text as its replaced form, one character at a time, without
 // writing it out: the same leftmost-first pairing as tReplaceWithin.
 class tcWelshCursor
@@ -293,17 +304,10 @@ private:
         m_nWidth = c0 ? 1 : 0;
         if (!c0)
             return;
-        const unsigned nSecond = static_cast<unsigned>(m_p[1]) - L'a';
-        const unsigned nUpper = static_cast<unsigned>(c0) - L'A';
-        const unsigned nLower = static_cast<unsigned>(c0) - L'a';
-        if (nSecond < 26 && (nUpper < 26 || nLower < 26))
+        if (const wchar_t cDigraph = tDigraphAt(m_pDigraphs, m_p))
         {
-            const wchar_t cDigraph = m_pDigraphs[nUpper < 26 ? nUpper : 26 + nLower][nSecond];
-            if (cDigraph)
-            {
-                m_c = cDigraph;
-                m_nWidth = 2;
-            }
+            m_c = cDigraph;
+            m_nWidth = 2;
         }
     }
 
@@ -351,13 +355,24 @@ int CWelshSort::Cmp(const wchar_t* a, const wchar_t* b)
     // no passes, digraph letters, and ties broken after the last pass.
     if (!*a || !*b || m_Table.m_aPasses.empty() || m_Table.m_bDigraphs)
         return CmpReplaced(a, b);
+    // Every pass skips what both texts share, so the passes may start past
+    // the shared letters: those whose pairing does not depend on the first
+    // unit that differs.
+    size_t nShared = 0;
+    while (a[nShared] && a[nShared] == b[nShared])
+        ++nShared;
+    size_t nStart = 0;
+    while (nStart + 1 < nShared)
+        nStart += tDigraphAt(m_aDigraph, a + nStart) ? 2 : 1;
+    const wchar_t* pa = a + nStart;
+    const wchar_t* pb = b + nStart;
     const tcSortTable::SSortTable& first = m_Table.m_aPasses[0];
-    if (const int n = tCmpWelshPass(m_aDigraph, a, b, first.m_Rank, first.m_nRank0, first.m_nRank0))
+    if (const int n = tCmpWelshPass(m_aDigraph, pa, pb, first.m_Rank, first.m_nRank0, first.m_nRank0))
         return n;
     for (size_t k = 1; k < m_Table.m_aPasses.size(); ++k)
     {
         const tcSortTable::SSortTable& pass = m_Table.m_aPasses[k];
-        if (const int n = tCmpWelshPass(m_aDigraph, a, b, pass.m_Pass, 0, pass.m_nPass0))
+        if (const int n = tCmpWelshPass(m_aDigraph, pa, pb, pass.m_Pass, 0, pass.m_nPass0))
             return n;
     }
     return CmpReplaced(a, b);
