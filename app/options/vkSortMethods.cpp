@@ -255,7 +255,130 @@ std::wstring CWelshSort::ReplaceDigraphs(const wchar_t* sText) const
     return out.Get();
 }
 
+namespace
+{
+// The private character of the digraph that starts at p, else 0.
+inline wchar_t tDigraphAt(const wchar_t (*pDigraphs)[26], const wchar_t* p)
+{
+    const unsigned nSecond = static_cast<unsigned>(p[1]) - L'a';
+    const unsigned nUpper = static_cast<unsigned>(p[0]) - L'A';
+    const unsigned nLower = static_cast<unsigned>(p[0]) - L'a';
+    if (nSecond < 26 && (nUpper < 26 || nLower < 26))
+        return pDigraphs[nUpper < 26 ? nUpper : 26 + nLower][nSecond];
+    return 0;
+}
+
+// Reads a text as its replaced form, one character at a time, without
+// writing it out: the same leftmost-first pairing as tReplaceWithin.
+class tcWelshCursor
+{
+public:
+    tcWelshCursor(const wchar_t (*pDigraphs)[26], const wchar_t* sText) : m_pDigraphs(pDigraphs), m_p(sText)
+    {
+        Load();
+    }
+    // The current replaced character; 0 at the end.
+    wchar_t Get() const { return m_c; }
+    void Next()
+    {
+        m_p += m_nWidth;
+        Load();
+    }
+    // Moves on to the first character the table ranks; its rank, or nAtEnd.
+    int32_t SkipToRanked(const tcCodeTable& table, int32_t nAtEnd)
+    {
+        for (; m_c; Next())
+        {
+            const int32_t v = table.Get(static_cast<uint32_t>(m_c));
+            if (v >= 0)
+                return v;
+        }
+        return nAtEnd;
+    }
+
+private:
+    void Load()
+    {
+        const wchar_t c0 = m_p[0];
+        m_c = c0;
+        m_nWidth = c0 ? 1 : 0;
+        if (!c0)
+            return;
+        if (const wchar_t cDigraph = tDigraphAt(m_pDigraphs, m_p))
+        {
+            m_c = cDigraph;
+            m_nWidth = 2;
+        }
+    }
+
+    const wchar_t (*m_pDigraphs)[26];
+    const wchar_t* m_p;
+    wchar_t m_c = 0;
+    unsigned m_nWidth = 0;
+};
+
+// One pass of the table's comparison over the replaced forms; 0 on a tie.
+// nSkipEnd is the value when skipping runs off the end, nAtEnd that of a
+// text already at its end.
+int tCmpWelshPass(const wchar_t (*pDigraphs)[26], const wchar_t* a, const wchar_t* b, const tcCodeTable& table,
+                  int32_t nSkipEnd, int32_t nAtEnd)
+{
+    tcWelshCursor ca(pDigraphs, a), cb(pDigraphs, b);
+    while (ca.Get() || cb.Get())
+    {
+        if (ca.Get() == cb.Get())
+        {
+            ca.Next();
+            cb.Next();
+            continue;
+        }
+        const int32_t va = ca.Get() ? ca.SkipToRanked(table, nSkipEnd) : nAtEnd;
+        const int32_t vb = cb.Get() ? cb.SkipToRanked(table, nSkipEnd) : nAtEnd;
+        if (va != vb)
+            return va < vb ? -1 : 1;
+        if (ca.Get())
+            ca.Next();
+        if (cb.Get())
+            cb.Next();
+    }
+    return 0;
+}
+}  // namespace
+
 int CWelshSort::Cmp(const wchar_t* a, const wchar_t* b)
+{
+    if (!a)
+        a = L"";
+    if (!b)
+        b = L"";
+    // The table's own comparison handles what the passes below leave to it:
+    // no passes, digraph letters, and ties broken after the last pass.
+    if (!*a || !*b || m_Table.m_aPasses.empty() || m_Table.m_bDigraphs)
+        return CmpReplaced(a, b);
+    // Every pass skips what both texts share, so the passes may start past
+    // the shared letters: those whose pairing does not depend on the first
+    // unit that differs.
+    size_t nShared = 0;
+    while (a[nShared] && a[nShared] == b[nShared])
+        ++nShared;
+    size_t nStart = 0;
+    while (nStart + 1 < nShared)
+        nStart += tDigraphAt(m_aDigraph, a + nStart) ? 2 : 1;
+    const wchar_t* pa = a + nStart;
+    const wchar_t* pb = b + nStart;
+    const tcSortTable::SSortTable& first = m_Table.m_aPasses[0];
+    if (const int n = tCmpWelshPass(m_aDigraph, pa, pb, first.m_Rank, first.m_nRank0, first.m_nRank0))
+        return n;
+    for (size_t k = 1; k < m_Table.m_aPasses.size(); ++k)
+    {
+        const tcSortTable::SSortTable& pass = m_Table.m_aPasses[k];
+        if (const int n = tCmpWelshPass(m_aDigraph, pa, pb, pass.m_Pass, 0, pass.m_nPass0))
+            return n;
+    }
+    return CmpReplaced(a, b);
+}
+
+int CWelshSort::CmpReplaced(const wchar_t* a, const wchar_t* b)
 {
     tcReplaced ra, rb;
     tReplaceInto(m_aDigraph, a, ra);
@@ -342,14 +465,65 @@ bool tcSortLua::ConfigureSortMethod()
     return true;
 }
 
+namespace
+{
+// UTF-8 into a buffer that keeps its capacity from one comparison to the
+// next; code points that UTF-8 cannot carry become U+FFFD.
+void tEncodeUTF8(const wchar_t* s, std::string& sOut)
+{
+    sOut.clear();
+    for (; s && *s; ++s)
+    {
+        uint32_t c = static_cast<uint32_t>(*s);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80)
+            sOut += static_cast<char>(c);
+        else if (c < 0x800)
+        {
+            sOut += static_cast<char>(0xC0 | (c >> 6));
+            sOut += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            sOut += static_cast<char>(0xE0 | (c >> 12));
+            sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            sOut += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            sOut += static_cast<char>(0xF0 | (c >> 18));
+            sOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            sOut += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}
+}  // namespace
+
+bool tcSortLua::IsTrusted(tcDocument* pDoc)
+{
+    // The gate's answer holds until the gate says answers may have changed,
+    // or the document, the script or the batch state differ.
+    const uint64_t nDoc = pDoc ? pDoc->GetHandle() : 0;
+    const bool bNoUser = tAppNoUserInteraction();
+    if (!m_bTrustKnown || m_nTrustGeneration != tScriptTrustGeneration() || m_nTrustDoc != nDoc ||
+        m_bTrustNoUser != bNoUser || m_sTrustedScript != m_sScript)
+    {
+        m_bTrusted = tIsDocumentScriptTrusted(pDoc, g_sLuaSortKind, m_sScript);
+        m_bTrustKnown = true;
+        m_nTrustGeneration = tScriptTrustGeneration();
+        m_nTrustDoc = nDoc;
+        m_bTrustNoUser = bNoUser;
+        m_sTrustedScript = m_sScript;
+    }
+    return m_bTrusted;
+}
+
 int tcSortLua::Cmp(const wchar_t* a, const wchar_t* b)
 {
     tcDocument* pDoc = tSortDocument();
-    wxString sResult;
-    tcLuaQuietErrors quiet;
-    const int nStatus = tRunDocumentScript(pDoc, g_sLuaSortKind, wxString(m_sScript), sResult, "main", 2, L"string",
-                                           a ? a : L"", L"string", b ? b : L"");
-    if (nStatus == SCRIPT_NOT_TRUSTED)
+    if (!IsTrusted(pDoc))
     {
         const uint64_t nDoc = pDoc ? pDoc->GetHandle() : 0;
         if (!m_bWarned || m_nWarnedDoc != nDoc)
@@ -360,18 +534,23 @@ int tcSortLua::Cmp(const wchar_t* a, const wchar_t* b)
         }
         return 0;
     }
+    tEncodeUTF8(a, m_sFirst);
+    tEncodeUTF8(b, m_sSecond);
+    long nVerdict = 0;
+    wxString sError;
+    const int nStatus =
+        m_Kept.Call2(m_sScript, "main", m_sFirst, m_sSecond, tScriptTrustGetInstructionLimit(), nVerdict, sError);
     if (nStatus != 0)
     {
         if (!m_bFailed || m_nFailedRun != gSortRun)
         {
             m_bFailed = true;
             m_nFailedRun = gSortRun;
-            vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
+            vkLogVisibleWarning(L"Lua function returned error: %s", sError.wc_str());
         }
         return 0;
     }
-    const int n = static_cast<int>(std::wcstol(sResult.wc_str(), nullptr, 10));
-    return n < 0 ? -1 : n > 0 ? 1 : 0;
+    return nVerdict < 0 ? -1 : nVerdict > 0 ? 1 : 0;
 }
 
 tcSort* tCreateLuaSort() { return new tcSortLua; }

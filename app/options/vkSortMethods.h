@@ -4,25 +4,30 @@
 
 #include "languages/vkSort.h"
 #include "languages/vkSortTable.h"
+#include "scripting/vkLuaExecute.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
 
+class tcDocument;
+
 extern const char* const g_sSortGUIDWelsh;
 extern const char* const g_sSortGUIDLua;
 
 // CWelshSort orders by the Welsh alphabet, where ch, dd, ff, ng, ll, ph, rh
-// and th are letters of their own: each digraph becomes one private-use
-// character before a four-pass table sort compares.
+// and th are letters of their own: each digraph counts as one private-use
+// character in a four-pass table sort.
 class CWelshSort : public tcSort
 {
 public:
     CWelshSort() = default;
     ~CWelshSort() override = default;
 
-    // Safe from several threads once InitializeSort has returned.
+    // Safe from several threads once InitializeSort has returned. Reads
+    // the digraphs while it compares; CmpReplaced replaces them first.
     int Cmp(const wchar_t* a, const wchar_t* b) override;
+    int CmpReplaced(const wchar_t* a, const wchar_t* b);
     // Builds the passes once; a later call keeps them. Always 0.
     int InitializeSort(const void* pBlock, unsigned nSize) override;
     bool CanConfigure() override { return false; }
@@ -69,7 +74,21 @@ public:
     void SetScript(const std::wstring& sScript) { m_sScript = sScript; }
 
 private:
+    bool IsTrusted(tcDocument* pDoc);
+
     std::wstring m_sScript;
+    // Compiled once per script text; the texts compared, as UTF-8, reuse
+    // their buffers.
+    tcLuaKeptScript m_Kept;
+    std::string m_sFirst;
+    std::string m_sSecond;
+    // The gate's last answer and what it was given for.
+    bool m_bTrustKnown = false;
+    bool m_bTrusted = false;
+    bool m_bTrustNoUser = false;
+    unsigned m_nTrustGeneration = 0;
+    uint64_t m_nTrustDoc = 0;
+    std::wstring m_sTrustedScript;
     // The document whose refusal was last reported, so that a refused
     // script warns once and not per comparison.
     uint64_t m_nWarnedDoc = 0;

@@ -42,6 +42,7 @@
 #include "model/vkUser.h"
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
+#include "options/DlgConfigureSorting.h"
 #include "options/vkDlgAbout.h"
 #include "options/vkDlgLocalise.h"
 #include "options/vkDlgOptions.h"
@@ -1446,6 +1447,12 @@ void CFrameWindow::OnDictionaryUserManagement(wxCommandEvent&)
 void CFrameWindow::OnDictionaryConfigureSorting(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryConfigureSorting");
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    // Without a user nobody could close the dialog.
+    if (!pDoc || !tPromptMayShowModal())
+        return;
+    CDlgConfigureSorting dlg(this, pDoc, tConfigureSortingDialogSize(GetSize()));
+    dlg.ShowModal();
 }
 
 void CFrameWindow::OnDictionaryShowStatistics(wxCommandEvent&)

@@ -15,6 +15,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 
 std::string g_sCachedScript;
 
@@ -428,4 +429,150 @@ void tLuaPushSafeGlobals(lua_State* L)
     }
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, sKey);
+}
+
+// ---------------------------------------------------------------------------
+// Kept scripts
+
+namespace
+{
+// Kept scripts by object, each a table {chunk, environment}, in the
+// registry of the state, so that a new state starts with none. The key is
+// this variable's address: a light key costs no string look-up per call.
+char g_cKeptScriptsKey = 0;
+
+// Pushes the registry table of kept scripts, made when missing.
+void tPushKeptScripts(lua_State* L)
+{
+    lua_pushlightuserdata(L, &g_cKeptScriptsKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, &g_cKeptScriptsKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// The value as the wide text of the Lua text form read by wcstol: leading
+// white space, a sign, digits. Only a number of integral value goes the
+// short way; its text form holds exactly those digits.
+long tVerdictOf(lua_State* L, int nIndex)
+{
+    if (lua_type(L, nIndex) == LUA_TNUMBER)
+    {
+        const double d = lua_tonumber(L, nIndex);
+        if (d == std::trunc(d) && std::fabs(d) < 1e14)
+            return static_cast<long>(d);
+    }
+    if (lua_type(L, nIndex) != LUA_TNUMBER && lua_type(L, nIndex) != LUA_TSTRING)
+        return 0;
+    const wxString sText(tLuaText(L, nIndex));
+    return std::wcstol(sText.wc_str(), nullptr, 10);
+}
+}  // namespace
+
+tcLuaKeptScript::~tcLuaKeptScript()
+{
+    if (!m_bKept)
+        return;
+    tcLuaLock lock(tLuaMutex());
+    lua_State* L = g_pLua;
+    if (!L)
+        return;
+    tPushKeptScripts(L);
+    lua_pushlightuserdata(L, this);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+int tcLuaKeptScript::Push(lua_State* L, const std::wstring& sScript, wxString& sError)
+{
+    tPushKeptScripts(L);
+    if (m_bKept && sScript == m_sScript)
+    {
+        lua_pushlightuserdata(L, this);
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1))
+        {
+            lua_rawgeti(L, -1, 1);
+            lua_rawgeti(L, -2, 2);
+            lua_remove(L, -3);
+            lua_remove(L, -3);
+            return 0;
+        }
+        lua_pop(L, 1);
+    }
+    m_bKept = false;
+    wxString sText(sScript);
+    sText.Replace(L"%n", L"\n");
+    const std::string sUTF8 = tToUTF8(sText.ToStdWstring());
+    const int nStatus = luaL_loadbuffer(L, sUTF8.data(), sUTF8.size(), "");
+    if (nStatus != 0)
+    {
+        sError = tLuaText(L, -1);
+        lua_pop(L, 2);
+        return nStatus;
+    }
+    tPushSandbox(L);
+    lua_pushvalue(L, -1);
+    lua_setfenv(L, -3);
+    // {chunk, environment} under this object.
+    lua_pushlightuserdata(L, this);
+    lua_createtable(L, 2, 0);
+    lua_pushvalue(L, -4);
+    lua_rawseti(L, -2, 1);
+    lua_pushvalue(L, -3);
+    lua_rawseti(L, -2, 2);
+    lua_rawset(L, -5);
+    lua_remove(L, -3);
+    m_sScript = sScript;
+    m_bKept = true;
+    return 0;
+}
+
+int tcLuaKeptScript::Call2(const std::wstring& sScript, const char* sFunctionName, const std::string& a,
+                           const std::string& b, int nInstructionLimit, long& nVerdict, wxString& sError)
+{
+    tcLuaLock lock(tLuaMutex());
+    nVerdict = 0;
+    lua_State* L = g_pLua;
+    if (!L)
+    {
+        sError = g_sNoLua;
+        return LUA_ERRRUN;
+    }
+    const int nTop = lua_gettop(L);
+    int nStatus = Push(L, sScript, sError);
+    if (nStatus != 0)
+    {
+        lua_settop(L, nTop);
+        return nStatus;
+    }
+    // Stack: chunk, environment.
+    const tsSavedHook saved = {lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)};
+    if (nInstructionLimit > 0)
+        lua_sethook(L, &tInstructionLimitHook, LUA_MASKCOUNT, nInstructionLimit);
+    lua_pushvalue(L, -2);
+    nStatus = lua_pcall(L, 0, 0, 0);
+    if (nStatus == 0)
+    {
+        lua_pushstring(L, sFunctionName ? sFunctionName : "");
+        lua_rawget(L, -2);
+        lua_pushlstring(L, a.data(), a.size());
+        lua_pushlstring(L, b.data(), b.size());
+        nStatus = lua_pcall(L, 2, 1, 0);
+        if (nStatus == 0)
+            nVerdict = tVerdictOf(L, -1);
+    }
+    if (nStatus != 0)
+    {
+        sError = tLuaText(L, -1);
+        vkLog(L"LUA: Returned: [%d] %s", nStatus, sError.wc_str());
+    }
+    lua_sethook(L, saved.fHook, saved.nMask, saved.nCount);
+    lua_settop(L, nTop);
+    return nStatus;
 }

@@ -88,3 +88,33 @@ public:
 
 // Forgets every cached chunk (the state is about to close, or tests).
 void tLuaClearScriptCache();
+
+// tcLuaKeptScript is a script kept compiled, with one confined environment
+// of its own, for code called very often (a sort's comparisons). Each call
+// runs the chunk's top level in that environment, then the function it
+// defined there (never one found elsewhere), under an instruction limit;
+// the script is compiled and its environment made only when its text
+// changes or the Lua state is new. Calls take the Lua lock.
+class tcLuaKeptScript
+{
+public:
+    tcLuaKeptScript() = default;
+    ~tcLuaKeptScript();
+    tcLuaKeptScript(const tcLuaKeptScript&) = delete;
+    tcLuaKeptScript& operator=(const tcLuaKeptScript&) = delete;
+
+    // Calls sFunctionName(a, b) with the UTF-8 texts of the script ("%n"
+    // read as line feeds). The Lua status; on success nVerdict is the
+    // first result read as a decimal integer as a text (a number in its Lua
+    // text form; nil, a table or a text without digits read 0), on failure
+    // sError holds the message.
+    int Call2(const std::wstring& sScript, const char* sFunctionName, const std::string& a, const std::string& b,
+              int nInstructionLimit, long& nVerdict, wxString& sError);
+
+private:
+    // Pushes the kept chunk and its environment, compiling when needed.
+    int Push(lua_State* L, const std::wstring& sScript, wxString& sError);
+
+    std::wstring m_sScript;
+    bool m_bKept = false;
+};

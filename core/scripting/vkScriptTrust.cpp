@@ -23,6 +23,7 @@ struct tsTrustState
     std::map<std::tuple<unsigned long long, std::wstring, std::wstring>, bool> mapAnswers;
     // Refusals already logged, so that a hook run per value logs once.
     std::set<std::pair<unsigned long long, std::wstring>> setLogged;
+    unsigned nGeneration = 1;
 };
 
 tsTrustState& tState()
@@ -36,9 +37,15 @@ void tScriptTrustSetAnswerer(tfScriptTrustAnswerer fAnswerer)
 {
     tState().fAnswerer = std::move(fAnswerer);
     tState().mapAnswers.clear();
+    ++tState().nGeneration;
 }
 
-void tScriptTrustSetAllowWithoutUser(bool bAllow) { tState().bAllowWithoutUser = bAllow; }
+void tScriptTrustSetAllowWithoutUser(bool bAllow)
+{
+    tState().bAllowWithoutUser = bAllow;
+    ++tState().nGeneration;
+}
+unsigned tScriptTrustGeneration() { return tState().nGeneration; }
 bool tScriptTrustAllowWithoutUser() { return tState().bAllowWithoutUser; }
 void tScriptTrustSetInstructionLimit(int nLimit) { tState().nInstructionLimit = nLimit > 0 ? nLimit : 0; }
 int tScriptTrustGetInstructionLimit() { return tState().nInstructionLimit; }
@@ -51,6 +58,7 @@ void tScriptTrustReset()
     s.nInstructionLimit = g_nDefaultInstructionLimit;
     s.mapAnswers.clear();
     s.setLogged.clear();
+    ++s.nGeneration;
 }
 
 bool tIsDocumentScriptTrusted(tcDocument* pDoc, const std::wstring& sKind, const std::wstring& sScript)

@@ -29,6 +29,10 @@ void tScriptTrustSetInstructionLimit(int nLimit);
 int tScriptTrustGetInstructionLimit();
 // Forgets the answerer, the remembered answers and the settings.
 void tScriptTrustReset();
+// Changes whenever an answer given earlier may no longer hold (a new
+// answerer, a changed switch, a reset), so that callers that ask very often
+// may keep an answer until then.
+unsigned tScriptTrustGeneration();
 
 // Whether the document's script may run now: the remembered answer, else the
 // answerer when there is one and a user, else the switch.

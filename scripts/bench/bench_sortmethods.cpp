@@ -1,13 +1,19 @@
 // The program's own sort methods against their bare baselines in the same
 // run: the Welsh sort against a table sort of the same passes on words whose
-// digraphs were replaced beforehand; the Lua sort against as many bare calls
-// of a trivial main in the same Lua state.
+// digraphs were replaced beforehand; the Lua sort re-sorting a section
+// against as many bare calls of a trivial main in the same Lua state.
+#include "foundation/vkPaths.h"
+#include "languages/vkSortMethod.h"
 #include "languages/vkSortTable.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
 #include "model/vkLibInit.h"
 #include "options/vkSortMethods.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
 #include "vkBenchOut.h"
+#include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
 
 extern "C"
@@ -70,37 +76,63 @@ void tWelshRow()
         "%.2fx\n",
         aWords.size(), dWelsh, dBare, dWelsh / dBare);
 }
+// The Lua sort as a section uses it, counting the comparisons it answers.
+class tcCountingLuaSort : public tcSortLua
+{
+public:
+    int Cmp(const wchar_t* a, const wchar_t* b) override
+    {
+        ++m_nComparisons;
+        return tcSortLua::Cmp(a, b);
+    }
+    size_t m_nComparisons = 0;
+};
+
 void tLuaRow()
 {
     tLibInit();
     Lua_Init();
     tScriptTrustSetAllowWithoutUser(true);
-    tcSortLua sort;
-    sort.SetScript(L"function main(a, b)%n if a < b then return -1 elseif a > b then return 1 end%n return 0%nend");
-    std::vector<std::wstring> aWords = tWelshWords(10000);
-    size_t nComparisons = 0;
-    const double dSort = qbench::tTimeMs([&] {
-        std::stable_sort(aWords.begin(), aWords.end(), [&](const std::wstring& x, const std::wstring& y) {
-            ++nComparisons;
-            return sort.Cmp(x.c_str(), y.c_str()) < 0;
-        });
-    });
 
-    lua_State* L = g_pLua;
-    tcLuaLock lock(tLuaMutex());
-    luaL_dostring(L, "function bench_main(a, b) return 0 end");
-    const double dBare = qbench::tTimeMs([&] {
-        for (size_t i = 0; i < nComparisons; ++i)
-        {
-            lua_getglobal(L, "bench_main");
-            lua_pushstring(L, "abc");
-            lua_pushstring(L, "abd");
-            lua_pcall(L, 2, 1, 0);
-            lua_pop(L, 1);
-        }
-    });
-    Out("lua: sort of %zu words, %zu comparisons: tcSortLua %.1f ms, bare lua_pcall %.1f ms, ratio %.2fx\n",
-        aWords.size(), nComparisons, dSort, dBare, dSort / dBare);
+    // Run from the program's folder, where the default sort tables lie.
+    g_sDataPath = ".";
+    tcDocument doc;
+    qbench::tsTermbaseOptions options;
+    options.nEntries = 20000;
+    options.nSenses = 0;
+    qbench::BuildTermbase(doc, options);
+    tcLanguage* pSection = doc.GetDictionary()->GetLanguage(0);
+    auto* pSort = new tcCountingLuaSort;
+    pSort->SetScript(L"function main(a, b)%n if a < b then return -1 elseif a > b then return 1 end%n return 0%nend");
+    tcSortMethod method;
+    method.SetSort(pSort);
+    pSection->SetSortMethod(&method);
+    const double dSort = qbench::tTimeMs([&] { pSection->ResortEntries(true, true, true); });
+    const size_t nComparisons = pSort->m_nComparisons;
+    const int nEntries = pSection->GetNumEntries();
+    pSection->SetSortMethod(nullptr);
+
+    double dBare = 0;
+    {
+        lua_State* L = g_pLua;
+        tcLuaLock lock(tLuaMutex());
+        luaL_dostring(L, "function bench_main(a, b) return 0 end");
+        dBare = qbench::tTimeMs([&] {
+            for (size_t i = 0; i < nComparisons; ++i)
+            {
+                lua_getglobal(L, "bench_main");
+                lua_pushstring(L, "abc");
+                lua_pushstring(L, "abd");
+                lua_pcall(L, 2, 1, 0);
+                lua_pop(L, 1);
+            }
+        });
+    }
+    Out("lua: re-sort of a %d-entry section, %zu comparisons: tcSortLua %.1f ms, bare lua_pcall %.1f ms, ratio "
+        "%.2fx\n",
+        nEntries, nComparisons, dSort, dBare, dSort / dBare);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
 }
 }  // namespace
 

@@ -103,6 +103,10 @@ TEST(LuaSort, TheScriptsVerdictIsReadAsADecimalInteger)
         {L"return 'abc'", 0}, {L"return", 0},         {L"return nil", 0},   {L"return {}", 0},
         {L"return 1.5", 1},   {L"return ' -7'", -1},  {L"error('no')", 0},
         {L"if a < b then return -1 elseif a > b then return 1 end return 0", -1},
+        // Only the sign counts, however large the number; its Lua text form
+        // is what is read ("-1e+20" reads -1).
+        {L"return -4294967296", -1}, {L"return 99999999999", 1}, {L"return -1e20", -1},
+        {L"return 0.5", 0},          {L"return true", 0},
     };
     for (const auto& c : aCases)
     {
@@ -110,6 +114,24 @@ TEST(LuaSort, TheScriptsVerdictIsReadAsADecimalInteger)
         sort.SetScript(std::wstring(L"function main(a, b)%n") + c.sBody + L"%nend");
         EXPECT_EQ(c.nExpected, sort.Cmp(L"apple", L"banana")) << wxString(c.sBody);
     }
+}
+
+TEST(LuaSort, TheTopLevelRunsBeforeEveryCallAndANewScriptTakesEffectAtOnce)
+{
+    tcLuaSortScope scope;
+    tcSortLua sort;
+    sort.SetScript(L"n = (n or 0) + 1%nfunction main(a, b) return n - 2 end");
+    EXPECT_EQ(-1, sort.Cmp(L"a", L"b"));
+    EXPECT_EQ(0, sort.Cmp(L"a", L"b"));
+    EXPECT_EQ(1, sort.Cmp(L"a", L"b"));
+    sort.SetScript(L"function main(a, b) if a < b then return 1 end return -1 end");
+    EXPECT_EQ(1, sort.Cmp(L"a", L"b"));
+    EXPECT_EQ(-1, sort.Cmp(L"b", L"a"));
+    // A script that never ends is stopped by the instruction limit.
+    tScriptTrustSetInstructionLimit(10000);
+    sort.SetScript(L"function main(a, b) while true do end end");
+    std::string sLog = tCaptureLog([&] { EXPECT_EQ(0, sort.Cmp(L"a", L"b")); });
+    EXPECT_NE(std::string::npos, sLog.find("instruction limit")) << sLog;
 }
 
 TEST(LuaSort, AStaleMainOfAnotherScriptNeverRuns)

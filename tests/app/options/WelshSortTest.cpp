@@ -172,6 +172,39 @@ TEST(WelshSort, OnePassReplacementGivesTheOrderOfTheSixteenReplacements)
         return table.Cmp(tReferenceReplace(w.sort, a).c_str(), tReferenceReplace(w.sort, b).c_str()) < 0;
     });
     EXPECT_EQ(aByReference, aByCmp);
+
+    // Shared beginnings that end inside or just before a digraph.
+    const std::pair<const wchar_t*, const wchar_t*> aPrefixPairs[] = {
+        {L"lll", L"llm"},  {L"llla", L"lll"}, {L"cyl", L"cyll"}, {L"ang", L"an"},   {L"anga", L"anh"},
+        {L"ffa", L"ff"},   {L"Dd", L"D"},     {L"dda", L"ddd"},  {L"Lll", L"Llm"}, {L"rhh", L"rh"},
+        {L"nga", L"ngh"},  {L"thth", L"tht"}, {L"a-b", L"a'b"},  {L"C", L"Ch"},    {L"chch", L"chc"},
+    };
+    for (const auto& pair : aPrefixPairs)
+        for (int nOrder = 0; nOrder < 2; ++nOrder)
+        {
+            const wchar_t* a = nOrder ? pair.second : pair.first;
+            const wchar_t* b = nOrder ? pair.first : pair.second;
+            EXPECT_EQ(table.Cmp(tReferenceReplace(w.sort, a).c_str(), tReferenceReplace(w.sort, b).c_str()),
+                      w.sort.Cmp(a, b))
+                << wxString(a) << " " << wxString(b);
+        }
+
+    // Pair by pair the lazy comparison answers what the table answers on the
+    // replaced words, ties and near-ties included.
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<size_t> any(0, aWords.size() - 1);
+    for (size_t i = 0; i < 20000; ++i)
+    {
+        const std::wstring& a = aWords[any(rng)];
+        const std::wstring& b = i % 4 == 0 ? a : i % 4 == 1 ? aByCmp[(i / 4) % aByCmp.size()] : aWords[any(rng)];
+        const std::wstring& c = i % 4 == 1 ? aByCmp[(i / 4 + 1) % aByCmp.size()] : b;
+        ASSERT_EQ(table.Cmp(tReferenceReplace(w.sort, b).c_str(), tReferenceReplace(w.sort, c).c_str()),
+                  w.sort.Cmp(b.c_str(), c.c_str()))
+            << wxString(b) << " " << wxString(c);
+        ASSERT_EQ(table.Cmp(tReferenceReplace(w.sort, a).c_str(), tReferenceReplace(w.sort, b).c_str()),
+                  w.sort.Cmp(a.c_str(), b.c_str()))
+            << wxString(a) << " " << wxString(b);
+    }
 }
 
 TEST(WelshSort, ASecondSetUpChangesNothing)
