@@ -495,6 +495,12 @@ void tcHTMLParser::Reset()
 
 void tcHTMLParser::ReportText()
 {
+    // Most runs hold no character reference.
+    if (m_sBuffer.find(L'&') == std::wstring::npos)
+    {
+        Content(m_sBuffer);
+        return;
+    }
     std::wstring s = tUnescapeHTMLCharacters(nullptr, m_sBuffer.c_str()).ToStdWstring();
     if (!s.empty())
         Content(s);
@@ -581,7 +587,8 @@ void tcHTMLToTextParser::Content(const std::wstring& sText)
 
 void tcHTMLToTextParser::Element(const std::wstring& sTag)
 {
-    const std::wstring s = tCorpUpper(sTag);
+    // Every test looks at six characters at most.
+    const std::wstring s = tCorpUpper(sTag.substr(0, 6));
     if (tCorpStarts(s, L"SCRIPT") || tCorpStarts(s, L"STYLE"))
     {
         m_bSkip = true;

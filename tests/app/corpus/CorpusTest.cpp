@@ -1,12 +1,16 @@
 #include "corpus/Corpus.h"
 
 #include "foundation/vkMemory.h"
+#include "model/vkAttribute.h"
+#include "model/vkElement.h"
+#include "model/vkNode.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkStream.h"
 #include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
 #include "vkCaptureStdout.h"
 #include "vkCorpusFixture.h"
+#include "vkExportFixture.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -497,10 +501,36 @@ TEST_F(Corpus, ProtectedTextsReadWithTheirPasswordAndReportAWrongOne)
     EXPECT_FALSE(corpus.IsTextInUse(pBad->GetHandle()));
 }
 
-TEST_F(Corpus, POSPatternNeedsAPosTextAndAnEntry)
+TEST_F(Corpus, POSPatternFromTheEntrysPartsOfSpeech)
 {
     EXPECT_EQ(tGetPOSTagPattern(L"/x/a.pos", nullptr), L"");
-    EXPECT_EQ(tGetPOSTagPattern(L"/x/a.txt", nullptr), L"");
+    qtest::tcExportFixture f;
+    tcEntry* pEntry = f.AddEntry(f.pSection1, L"word");
+    EXPECT_EQ(tGetPOSTagPattern(L"/x/a.txt", pEntry), L"");
+    const std::wstring sAll = tGetPOSTagPattern(L"/x/a.pos", pEntry);
+    EXPECT_EQ(sAll.substr(0, 12), L"(_ADJ|_ADV|_");
+    EXPECT_EQ(sAll.substr(sAll.size() - 10), L"|_unknown)");
+    tcAttribute* pPOS = pEntry->GetElement()->FindAttributeByID(10003);
+    if (!pPOS)
+        GTEST_SKIP() << "the entry type has no part-of-speech list";
+    const struct
+    {
+        std::vector<unsigned> aItems;
+        const wchar_t* sLemma;
+        const wchar_t* sPattern;
+    } rows[] = {
+        {{4}, L"word", L"(_N|_N_PROP)"},
+        {{6, 10}, L"word", L"(_V|_V+eng|_ADV)"},
+        {{183, 999}, L"word", L"(_ASP)"},
+        {{209, 46}, L"kang", L"(_ka+eng|_CONJ|_ka+eng)"},
+    };
+    for (const auto& row : rows)
+    {
+        tcEntry* p = f.AddEntry(f.pSection1, row.sLemma);
+        for (unsigned u : row.aItems)
+            p->AddAttributeListID(pPOS, u);
+        EXPECT_EQ(tGetPOSTagPattern(L"/x/a.pos", p), row.sPattern) << tToUTF8(row.sPattern);
+    }
 }
 
 TEST_F(Corpus, StrippingRemovesWholeTags)
