@@ -6,10 +6,14 @@
 #include "section/vkOpeningWork.h"
 
 #include "commands/vkController.h"
+#include "corpus/Corpus.h"
+#include "corpus/CorpusManager.h"
 #include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkPlatformLinux.h"
 #include "foundation/vkUIControlMap.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
@@ -273,6 +277,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     SectionRecord().pSelectedNode = nullptr;
     TreeCreate();
 
+    CreateCorpus();
     CreateNotebook();
 
     vkLog(L"<CreatePreviewWindow>");
@@ -539,6 +544,19 @@ void CSection::CreateNotebook()
     RebuildAllFilters();
 }
 
+void CSection::CreateCorpus()
+{
+    tcDebugInfo debug("CreateCorpus");
+    std::wstring sSectionName;
+    if (m_pSectionNode)
+        if (const wchar_t* sName = m_pSectionNode->GetAttributeSByID(1))
+            sSectionName = sName;
+    m_pCorpus = new CCorpus(m_pDoc, m_pSectionNode, sSectionName);
+    m_pCorpusManager = new tcCorpusManager();
+    m_pCorpusManager->Init(m_pCorpus, true, tPlatformUserDataFolder(g_sAppName.ToStdWstring()));
+    tLoadCorpusBlock(m_pCorpus);
+}
+
 void CSection::CreatePreviewPane()
 {
     m_pPreviewPanel = new wxPanel(m_pSashPreview, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
@@ -641,7 +659,16 @@ CSection::~CSection()
     TreeDestroy();
     vkLog(L"~Section:Delete corpus notebook page/tab");
     vkLog(L"~Section:Delete corpus manager");
+    if (m_pCorpusManager)
+    {
+        if (m_pCorpusManager->m_pCorpus)
+            m_pCorpusManager->Done();
+        delete m_pCorpusManager;
+        m_pCorpusManager = nullptr;
+    }
     vkLog(L"~Section:Delete corpus");
+    delete m_pCorpus;
+    m_pCorpus = nullptr;
     vkLog(L"~Section:Delete snapshots manager");
     vkLog(L"~Section:Cleanup interfaces");
     CleanupInterfaces();

@@ -659,6 +659,8 @@ private:
     // Builds the entry-list pane (buttons, lists, labels and sizer).
     void CreateEntryListPane();
     void CreateNotebook();
+    // The section's corpus and its conversion manager, with the stored texts.
+    void CreateCorpus();
     void CreatePreviewPane();
     void InstallAccelerators();
     void FillToolTips();

@@ -4,6 +4,7 @@
 // search and the recent entries. The rows themselves are made and kept by
 // the window-free functions of vkEntryRows.h.
 #include "section/Section.h"
+#include "corpus/CorpusManager.h"
 #include "section/vkOpeningWork.h"
 #include "section/vkEntryListCtrl.h"
 #include "section/vkEntryRows.h"
@@ -1186,6 +1187,12 @@ void CSection::SectOnIdle(wxIdleEvent& event)
         RebuildAttributes(false);
         m_bRebuildAttributesPending = false;
         vkLog(L"DoAsyncRebuildAttributes:Done");
+    }
+    if (m_pCorpus)
+    {
+        m_pCorpus->ClearCancelled();
+        if (m_pCorpusManager)
+            m_pCorpusManager->ProcessConversionResults();
     }
     if (m_bIsLanguage && m_pLanguage)
         m_pLanguage->RebuildRefCache(false);

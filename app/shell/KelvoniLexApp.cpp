@@ -10,6 +10,7 @@
 #include "shell/vkRegistrations.h"
 #include "shell/vkWindowGeometry.h"
 
+#include "corpus/CorpusManager.h"
 #include "filters/vkSearchIndex.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -386,9 +387,10 @@ bool KelvoniLexApp::OnInit()
     }
     vkLog(L"D");
 
-    // 31: the external tools the converters and XSLT steps run (the PDF
-    // converter is set up here once it is built).
+    // 31: the external tools the converters and XSLT steps run, then the
+    // PDF and e-book converters of the corpus.
     tInitExternalTools();
+    tInitDocumentConverters();
 
     // 32
     {
@@ -633,7 +635,7 @@ KelvoniLexApp::~KelvoniLexApp()
         vkFontDone();
         g_UnicodeDB.UnloadUnicodeDB();
         UnloadUnihanDB();
-        // The converters are released here once they are built.
+        tConvertersDone();
         tLocalisationDone();
         if (g_pConfig)
             tDeleteSettingsFile();

@@ -1,0 +1,1191 @@
+#include "corpus/Corpus.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
+#include "foundation/vkEncryption.h"
+#include "foundation/vkGUID.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkMIME.h"
+#include "foundation/vkMemory.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPlatformLinux.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkStream.h"
+#include "foundation/vkTextFile.h"
+#include "foundation/vkThreads.h"
+#include "languages/vkLanguageDatabase.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAttribute.h"
+#include "model/vkBlock.h"
+#include "model/vkDocument.h"
+#include "model/vkElement.h"
+#include "model/vkHandleMap.h"
+#include "model/vkNode.h"
+#include "options/vkSecretSettings.h"
+#include "services/vkTextInput.h"
+#include "services/vkTextProbes.h"
+
+#include <wx/defs.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/mstream.h>
+#include <wx/wfstream.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+namespace
+{
+const wchar_t* const s_sCorpCorpusBlockGUID = L"F2CB502C9E905A4CA8D81577DCFEBDA1";
+const wchar_t* const s_sCorpEndSection = L"--ENDSECTION--";
+
+// The default of the secret setting /Corpus TextPasswordKey: the key that
+// documents written so far used for their texts' passwords.
+const wchar_t* const s_sCorpDefaultPasswordKey = L"6A09E667F3BCC908BB67AE8584CAA73B";
+// The starting words of every protected text's file key.
+const unsigned s_aCorpTextKeyStart[4] = {0x3C6EF372u, 0xA54FF53Au, 0x510E527Fu, 0x9B05688Cu};
+
+const uint64_t s_uCorpMemCacheLimit = 157286400;
+const int64_t s_nCorpMaxCachedFileSize = 20971519;
+const size_t s_nCorpMaxCachedChars = 104857600;
+
+bool tCorpParseHexKey(const std::wstring& sHex, unsigned* pKey4)
+{
+    if (sHex.size() != 32)
+        return false;
+    unsigned aKey[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < 32; ++i)
+    {
+        wchar_t c = sHex[i];
+        unsigned v;
+        if (c >= L'0' && c <= L'9')
+            v = static_cast<unsigned>(c - L'0');
+        else if (c >= L'A' && c <= L'F')
+            v = static_cast<unsigned>(c - L'A' + 10);
+        else if (c >= L'a' && c <= L'f')
+            v = static_cast<unsigned>(c - L'a' + 10);
+        else
+            return false;
+        aKey[i / 8] = (aKey[i / 8] << 4) | v;
+    }
+    std::memcpy(pKey4, aKey, sizeof aKey);
+    return true;
+}
+
+bool tCorpIsAbsolutePath(const std::wstring& sPath) { return !sPath.empty() && sPath[0] == L'/'; }
+
+// Readers of the settings block that tell a value cut short from an empty
+// one: everything is bounded by the bytes the block still holds.
+bool tCorpBlockReadInt(wxInputStream* pIn, int& nOut)
+{
+    int64_t nLeft = tStreamBytesLeft(pIn);
+    if (nLeft >= 0 && nLeft < 4)
+        return false;
+    unsigned char a[4];
+    if (tStreamReadRaw(pIn, a, 4) != 4)
+        return false;
+    nOut = static_cast<int>(static_cast<uint32_t>(a[0]) | (static_cast<uint32_t>(a[1]) << 8) |
+                            (static_cast<uint32_t>(a[2]) << 16) | (static_cast<uint32_t>(a[3]) << 24));
+    return true;
+}
+
+bool tCorpBlockReadString(wxInputStream* pIn, std::wstring& sOut)
+{
+    int nCount = 0;
+    if (!tCorpBlockReadInt(pIn, nCount) || nCount < 0)
+        return false;
+    sOut.clear();
+    if (nCount == 0)
+        return true;
+    int64_t nLeft = tStreamBytesLeft(pIn);
+    if (nLeft >= 0 && nLeft < static_cast<int64_t>(nCount) * 2)
+        return false;
+    std::vector<char16_t> aUnits(static_cast<size_t>(nCount));
+    size_t nBytes = static_cast<size_t>(nCount) * 2;
+    std::vector<unsigned char> aRaw(nBytes);
+    if (tStreamReadRaw(pIn, aRaw.data(), nBytes) != nBytes)
+        return false;
+    for (size_t i = 0; i < aUnits.size(); ++i)
+        aUnits[i] = static_cast<char16_t>(aRaw[2 * i] | (aRaw[2 * i + 1] << 8));
+    sOut = tUTF16ToWide(aUnits.data(), aUnits.size());
+    return true;
+}
+
+// Strings up to the end marker; false when the block ends first.
+bool tCorpBlockReadRecord(wxInputStream* pIn, std::vector<std::wstring>& asOut)
+{
+    std::wstring s;
+    while (tCorpBlockReadString(pIn, s))
+    {
+        if (s == s_sCorpEndSection)
+            return true;
+        asOut.push_back(s);
+    }
+    return false;
+}
+
+bool tCorpMatchesPattern(const wxString& sName, const wxString& sPattern)
+{
+    return wxMatchWild(sPattern.Lower(), sName.Lower(), true);
+}
+} // namespace
+
+// Paths ------------------------------------------------------------------------
+
+std::wstring tGetCorpusAppFolder()
+{
+    wxString sFolder = g_sAppPathFull.empty() ? g_sAppPath : g_sAppPathFull.BeforeLast(L'/');
+    std::wstring s = sFolder.ToStdWstring();
+    while (s.size() > 1 && s.back() == L'/')
+        s.pop_back();
+    return s;
+}
+
+std::wstring tResolveAppRelativePath(const std::wstring& sPath)
+{
+    if (sPath.empty())
+        return sPath;
+    std::wstring s = sPath;
+    if (s[0] == L'~' && (s.size() == 1 || s[1] == L'/'))
+        s = tPlatformHomeFolder() + s.substr(1);
+    wxFileName fn(s);
+    fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE, tGetCorpusAppFolder());
+    return fn.GetFullPath().ToStdWstring();
+}
+
+// Keys --------------------------------------------------------------------------
+
+void tGetCorpusPasswordKey(unsigned* pKey4)
+{
+    std::wstring sKey;
+    if (tReadSecretSetting(L"/Corpus", L"TextPasswordKey", sKey) && tCorpParseHexKey(sKey, pKey4))
+        return;
+    tCorpParseHexKey(s_sCorpDefaultPasswordKey, pKey4);
+}
+
+void tGetCorpusTextKeyStart(unsigned* pKey4) { std::memcpy(pKey4, s_aCorpTextKeyStart, sizeof s_aCorpTextKeyStart); }
+
+void tMakeCorpusTextKey(const std::wstring& sPassword, unsigned char* pKey16)
+{
+    unsigned aKey[4];
+    tGetCorpusTextKeyStart(aKey);
+    GenerateKeyFromPassword(wxString(sPassword), aKey);
+    std::memcpy(pKey16, aKey, 16);
+}
+
+// CText -------------------------------------------------------------------------
+
+void CText::SetName(const wchar_t* sName)
+{
+    const std::wstring sNew = sName ? sName : L"";
+    if (sNew == GetName())
+        return;
+    if (!sName)
+    {
+        m_pName.reset();
+        return;
+    }
+    m_pName.reset(new wchar_t[sNew.size() + 1]);
+    std::wmemcpy(m_pName.get(), sNew.c_str(), sNew.size() + 1);
+}
+
+std::wstring CText::GetPassword() const
+{
+    if (m_sPassword.empty())
+        return std::wstring();
+    unsigned aKey[4];
+    tGetCorpusPasswordKey(aKey);
+    return tDecryptStringW(m_sPassword.c_str(), aKey, 32);
+}
+
+void CText::SetPassword(const std::wstring& sPassword)
+{
+    if (sPassword.empty())
+    {
+        m_sPassword.clear();
+        return;
+    }
+    unsigned aKey[4];
+    tGetCorpusPasswordKey(aKey);
+    m_sPassword = tEncryptStringW(sPassword.c_str(), aKey, 32);
+}
+
+std::wstring CText::GetFuture(int nIndex) const
+{
+    if (tSoftAssert(nIndex >= 0, __FILE__, __LINE__, "nIndex >= 0", L"CText::GetFuture"))
+        return std::wstring();
+    if (tSoftAssert(nIndex < static_cast<int>(m_asFuture.size()), __FILE__, __LINE__,
+                    "nIndex < (int)m_asFuture.size()", L"CText::GetFuture"))
+        return std::wstring();
+    return m_asFuture[static_cast<size_t>(nIndex)];
+}
+
+bool tMIMETypeNeedsConversion(const std::wstring& sMIMEType)
+{
+    static const wchar_t* const asTypes[] = {
+        L"text/html",
+        L"text/markdown",
+        L"text/x-markdown",
+        L"application/markdown",
+        L"application/msword",
+        L"application/rtf",
+        L"application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+        L"application/vnd.ms-excel",
+        L"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+        L"application/vnd.ms-powerpoint",
+        L"application/vnd.openxmlformats-officedocument.presentationml.presentation",
+        L"text/xml",
+        L"application/postscript",
+        L"application/json",
+        L"application/pdf",
+        L"application/rss+xml",
+        L"application/xhtml+xml",
+        L"application/x-mobipocket-ebook",
+        L"application/x-chm",
+        L"application/epub+zip",
+        L"application/x-fictionbook+xml",
+        L"application/vnd.oasis.opendocument.text",
+        L"application/x-subrip",
+    };
+    for (const wchar_t* s : asTypes)
+        if (sMIMEType == s)
+            return true;
+    return false;
+}
+
+std::wstring CText::GetMIMEType() const { return tGetMIMEType(m_sPath); }
+
+bool CText::NeedsConversion() const { return tMIMETypeNeedsConversion(GetMIMEType()); }
+
+std::wstring CText::GetExtension() const
+{
+    size_t n = m_sPath.rfind(L'.');
+    return n == std::wstring::npos ? m_sPath : m_sPath.substr(n + 1);
+}
+
+std::wstring CText::GetReadableFile() const
+{
+    if (!NeedsConversion())
+        return m_sPath;
+    if (!m_sConvertedPath.empty() && tFileExists(m_sConvertedPath))
+        return m_sConvertedPath;
+    return std::wstring();
+}
+
+void CText::GetTextFileAndEncoding(std::wstring& sFile, std::wstring& sEncoding) const
+{
+    sFile.clear();
+    sEncoding.clear();
+    if (NeedsConversion())
+    {
+        if (!m_sConvertedPath.empty() && tFileExists(m_sConvertedPath))
+        {
+            sFile = m_sConvertedPath;
+            sEncoding = L"utf-8";
+        }
+        return;
+    }
+    sFile = m_sPath;
+    sEncoding = m_sEncoding;
+}
+
+// CCorpus -----------------------------------------------------------------------
+
+const std::vector<int>& tGetDefaultCorpusSortOrder()
+{
+    static const std::vector<int> aOrder = {0, 5, 1, 9, 2, 3, 4, 6, 7, 8};
+    return aOrder;
+}
+
+CCorpus::CCorpus(tcDocument* pDocument, tcNode* pSection, const std::wstring& sSectionName)
+    : m_pDocument(pDocument), m_pSection(pSection), m_pMutex(new tcMutexRecursive()),
+      m_pHandleMap(new tcHandleMap()), m_pSortOrder(nullptr), m_pMemCache(nullptr)
+{
+    vkLog(L"CACHE:Create(MaxMemUsage=%d)", static_cast<int>(s_uCorpMemCacheLimit));
+    m_pMemCache = new tcMemoryCache(s_uCorpMemCacheLimit);
+    m_pSortOrder = new std::vector<int>();
+    SetSectionName(sSectionName);
+    CompleteSortOrder();
+}
+
+CCorpus::~CCorpus()
+{
+    vkLog(L"~CCorpus");
+    vkLog(L"~corpusdestroy");
+    Destroy();
+    vkLog(L"~corpussortorder");
+    delete m_pSortOrder;
+    m_pSortOrder = nullptr;
+    vkLog(L"~corpustextcache");
+    delete m_pMemCache;
+    m_pMemCache = nullptr;
+    vkLog(L"~corpusmutex");
+    delete m_pMutex;
+    m_pMutex = nullptr;
+    vkLog(L"~corpusdone");
+}
+
+void CCorpus::Lock() { m_pMutex->lock(); }
+void CCorpus::Unlock() { m_pMutex->unlock(); }
+
+tTEXT_HANDLE CCorpus::IssueHandle(void* pObject)
+{
+    tTEXT_HANDLE uHandle = m_uLastHandle + 1;
+    if (uHandle == 0)
+        uHandle = 1;
+    m_pHandleMap->Lock();
+    while (m_pHandleMap->Exists(uHandle))
+    {
+        ++uHandle;
+        if (uHandle == 0)
+            uHandle = 1;
+    }
+    m_pHandleMap->Add(pObject, uHandle);
+    m_pHandleMap->Unlock();
+    m_uLastHandle = uHandle;
+    return uHandle;
+}
+
+tTEXT_HANDLE CCorpus::AllocateHandle(void* pObject)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    return IssueHandle(pObject);
+}
+
+void CCorpus::ReleaseHandle(tTEXT_HANDLE uHandle)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    m_pHandleMap->Remove(uHandle);
+}
+
+CText* CCorpus::AddText(const std::wstring& sPath, const std::wstring& sName, const std::wstring& sStoredPassword,
+                        bool bRightToLeft, const std::wstring& sLanguage, const std::wstring& sEncoding,
+                        const std::wstring& sExtra1, const std::wstring& sExtra2, const std::wstring& sExtra3)
+{
+    tcDebugInfo debug("CCorpus::AddText");
+    const std::wstring sAppFolder = tGetCorpusAppFolder();
+    std::wstring sFull = sPath;
+    if (!tCorpIsAbsolutePath(sPath))
+    {
+        std::wstring sCandidate = sAppFolder;
+        tStrPathAppendW(sCandidate, sPath.c_str());
+        std::replace(sCandidate.begin(), sCandidate.end(), L'\\', L'/');
+        if (tFileExists(sCandidate))
+            sFull = sCandidate;
+    }
+    std::wstring sStore = sPath;
+    {
+        wxFileName fn(sFull);
+        if (fn.MakeRelativeTo(sAppFolder))
+        {
+            std::wstring sRelative = fn.GetFullPath().ToStdWstring();
+            if (!sRelative.empty() && tFileExists(sRelative))
+                sStore = sRelative;
+        }
+    }
+
+    tcMutexRecursiveLocker lock(m_pMutex);
+    for (CText* p : m_apTexts)
+        if (p->m_sPath == sStore)
+            return nullptr;
+    CText* pText = new CText();
+    pText->m_sPath = sStore;
+    if (!sName.empty())
+        pText->SetName(sName.c_str());
+    pText->m_sPassword = sStoredPassword;
+    pText->m_bRightToLeft = bRightToLeft;
+    pText->m_sLanguage = sLanguage;
+    pText->m_sEncoding = sEncoding;
+    pText->m_sExtra1 = sExtra1;
+    pText->m_sExtra2 = sExtra2;
+    pText->m_sExtra3 = sExtra3;
+    pText->m_uHandle = IssueHandle(pText);
+    m_apTexts.push_back(pText);
+    vkLog(L"ADD1[%d]%s", static_cast<int>(m_apTexts.size()), sStore.c_str());
+    m_SigTextAdded.Raise(pText->m_uHandle);
+    vkLog(L"ADD2[%d]%s", static_cast<int>(m_apTexts.size()), sStore.c_str());
+    return pText;
+}
+
+void CCorpus::AddTexts(std::vector<CText*>* paAdded, const std::wstring& sFolder, const std::wstring& sPattern,
+                       bool bRecurse, std::wstring& sPassword, bool bReportWrongPassword)
+{
+    tcDebugInfo debug("CCorpus::AddTexts");
+    if (!wxDir::Exists(sFolder))
+        return;
+    std::vector<wxString> asFiles;
+    std::vector<wxString> asFolders;
+    {
+        wxDir dir(sFolder);
+        if (!dir.IsOpened())
+            return;
+        wxString sName;
+        for (bool b = dir.GetFirst(&sName, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); b; b = dir.GetNext(&sName))
+            if (tCorpMatchesPattern(sName, sPattern))
+                asFiles.push_back(sName);
+        for (bool b = dir.GetFirst(&sName, wxEmptyString, wxDIR_DIRS); b; b = dir.GetNext(&sName))
+            asFolders.push_back(sName);
+    }
+    // A stable order, so that a scan adds its texts the same way every time.
+    std::sort(asFiles.begin(), asFiles.end());
+    std::sort(asFolders.begin(), asFolders.end());
+
+    for (const wxString& sFile : asFiles)
+    {
+        const std::wstring sMatch = tPathCombineW(sFolder, sFile.ToStdWstring());
+        size_t nSlash = sMatch.rfind(L'/');
+        const std::wstring sName = nSlash == std::wstring::npos ? std::wstring() : sMatch.substr(nSlash + 1);
+        // Only protected texts take a password: a plain file read through
+        // the cipher would be refused or read as noise.
+        const bool bProtected = sMatch.find(L".wqcrypt") != std::wstring::npos;
+        if (bProtected && sPassword.empty())
+        {
+            std::wstring sAnswer;
+            vkGetTextFromUser(sAnswer, tLocText("CORPUS_ENCRYPT_PASSWORD"), tLocText("CORPUS_ENCRYPT_PASSWORD_CAPTION"),
+                              std::wstring(), nullptr, -1, -1, true, false, false, false, true);
+            sPassword = sAnswer;
+            if (sPassword.empty())
+                return;
+        }
+        CText* pText = AddText(sMatch, sName, std::wstring(), false, std::wstring(), std::wstring());
+        if (!pText)
+            continue;
+        if (bProtected && !sPassword.empty())
+        {
+            pText->SetPassword(sPassword);
+            bool bFits = false;
+            {
+                wxFFileInputStream file(sMatch, "rb");
+                if (file.IsOk())
+                {
+                    unsigned char aKey[16];
+                    tMakeCorpusTextKey(pText->GetPassword(), aKey);
+                    try
+                    {
+                        tcXTEAInputStream check(&file, aKey, true);
+                        bFits = true;
+                    }
+                    catch (const teInvalidKeyError&)
+                    {
+                        bFits = false;
+                    }
+                }
+            }
+            if (!bFits)
+            {
+                if (bReportWrongPassword)
+                {
+                    tPromptMessageBox(L"The password you provided was not correct for one or more texts, these "
+                                      L"texts will not be added",
+                                      tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR, wxOK);
+                    bReportWrongPassword = false;
+                }
+                RemoveTextByText(pText);
+                continue;
+            }
+        }
+        if (paAdded)
+            paAdded->push_back(pText);
+    }
+    if (!bRecurse)
+        return;
+    for (const wxString& sSub : asFolders)
+        AddTexts(paAdded, tPathCombine(wxString(sFolder), sSub).ToStdWstring(), sPattern, true, sPassword,
+                 bReportWrongPassword);
+}
+
+void CCorpus::RemoveTextAt(size_t nIndex)
+{
+    CText* pText = m_apTexts[nIndex];
+    const tTEXT_HANDLE uHandle = pText->m_uHandle;
+    m_SigTextRemove.Raise(uHandle);
+    // The callbacks may have changed the list.
+    auto it = std::find(m_apTexts.begin(), m_apTexts.end(), pText);
+    if (it == m_apTexts.end())
+        return;
+    m_apTexts.erase(it);
+    const bool bCached = m_pMemCache->IsCached(static_cast<int64_t>(uHandle));
+    if (bCached && IsTextInUse(uHandle))
+        m_setPendingPurge.insert(uHandle);
+    else
+    {
+        if (bCached)
+            m_pMemCache->RemoveCachedItem(static_cast<int64_t>(uHandle));
+        m_pHandleMap->Remove(uHandle);
+    }
+    delete pText;
+}
+
+void CCorpus::RemoveTextByIndex(int nIndex)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_apTexts.size())
+        return;
+    RemoveTextAt(static_cast<size_t>(nIndex));
+}
+
+void CCorpus::RemoveTextByText(CText* pText)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    for (size_t i = 0; i < m_apTexts.size(); ++i)
+        if (m_apTexts[i] == pText)
+        {
+            RemoveTextAt(i);
+            return;
+        }
+}
+
+unsigned CCorpus::GetNumTexts()
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    return static_cast<unsigned>(m_apTexts.size());
+}
+
+CText* CCorpus::GetText(unsigned uIndex)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    return uIndex < m_apTexts.size() ? m_apTexts[uIndex] : nullptr;
+}
+
+CText* CCorpus::GetTextByTextHandle(tTEXT_HANDLE uHandle)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    if (uHandle == 0 || m_setPendingPurge.count(uHandle))
+        return nullptr;
+    void* p = m_pHandleMap->FindByHandle(uHandle);
+    if (!p)
+        return nullptr;
+    // The map also holds objects other than texts (AllocateHandle).
+    for (CText* pText : m_apTexts)
+        if (pText == p)
+            return pText;
+    return nullptr;
+}
+
+bool CCorpus::ContainsText(CText* pText)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    return std::find(m_apTexts.begin(), m_apTexts.end(), pText) != m_apTexts.end();
+}
+
+int CCorpus::GetTextIndex(CText* pText)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    auto it = std::find(m_apTexts.begin(), m_apTexts.end(), pText);
+    return it == m_apTexts.end() ? -1 : static_cast<int>(it - m_apTexts.begin());
+}
+
+std::wstring CCorpus::GetSectionName()
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    return m_sSectionName;
+}
+
+void CCorpus::SetSectionName(const std::wstring& sName)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    m_sSectionName = sName;
+}
+
+void CCorpus::DetectEncoding(int nIndex)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_apTexts.size())
+        return;
+    CText* pText = m_apTexts[static_cast<size_t>(nIndex)];
+    std::wstring sEncoding = tDetectTextFileEncoding(tResolveAppRelativePath(pText->m_sPath)).ToStdWstring();
+    if (!sEncoding.empty() && sEncoding != pText->m_sEncoding)
+    {
+        pText->m_sEncoding = sEncoding;
+        m_SigTextChanged.Raise(static_cast<uint32_t>(nIndex), 0u);
+    }
+}
+
+void CCorpus::DetectLanguage(int nIndex)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_apTexts.size())
+        return;
+    CText* pText = m_apTexts[static_cast<size_t>(nIndex)];
+    std::wstring sLanguage =
+        tGuessTextFileLanguage(tResolveAppRelativePath(pText->m_sPath), wxString(pText->m_sEncoding)).ToStdWstring();
+    if (!sLanguage.empty() && sLanguage != pText->m_sLanguage)
+    {
+        pText->m_sLanguage = sLanguage;
+        m_SigTextChanged.Raise(static_cast<uint32_t>(nIndex), 1u);
+    }
+    const bool bRightToLeft = tIsRightToLeftLanguage(sLanguage);
+    if (bRightToLeft != pText->m_bRightToLeft)
+    {
+        pText->m_bRightToLeft = bRightToLeft;
+        m_SigTextChanged.Raise(static_cast<uint32_t>(nIndex), 2u);
+    }
+}
+
+void CCorpus::Destroy()
+{
+    tcLog::LogStr(std::string("Destroy"), true);
+    tcLog::LogStr(std::string("<<"), true);
+    vkLogIndentInc();
+    // Searches belong to the search side of the corpus; none run before it
+    // exists, so only the purge of their texts is left to do here.
+    vkLog(L"Destroy:GC");
+    ClearCancelled();
+    {
+        tcMutexRecursiveLocker lock(m_pMutex);
+        vkLog(L"Destroy:RemoveTexts(%d)", static_cast<int>(m_apTexts.size()));
+        while (!m_apTexts.empty())
+            RemoveTextAt(0);
+        m_mapTextAccess.clear();
+    }
+    vkLogIndentDec();
+    tcLog::LogStr(std::string(">>"), true);
+}
+
+// Readers and the memory cache --------------------------------------------------
+
+bool CCorpus::BeginTextAccess(tTEXT_HANDLE uHandle)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    if (uHandle == 0)
+        return false;
+    bool bFound = false;
+    for (CText* p : m_apTexts)
+        if (p->m_uHandle == uHandle)
+        {
+            bFound = true;
+            break;
+        }
+    if (!bFound)
+        return false;
+    ++m_mapTextAccess[uHandle];
+    return true;
+}
+
+void CCorpus::EndTextAccess(tTEXT_HANDLE uHandle)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    auto it = m_mapTextAccess.find(uHandle);
+    if (it == m_mapTextAccess.end())
+        return;
+    if (it->second < 2)
+        m_mapTextAccess.erase(it);
+    else
+        --it->second;
+}
+
+bool CCorpus::IsTextInUse(tTEXT_HANDLE uHandle)
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    auto it = m_mapTextAccess.find(uHandle);
+    return it != m_mapTextAccess.end() && it->second != 0;
+}
+
+size_t CCorpus::GetNumPendingPurge()
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    return m_setPendingPurge.size();
+}
+
+void CCorpus::ClearCancelled()
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    if (m_setPendingPurge.empty())
+        return;
+    std::vector<tTEXT_HANDLE> aPending(m_setPendingPurge.begin(), m_setPendingPurge.end());
+    for (tTEXT_HANDLE uHandle : aPending)
+    {
+        if (tSoftAssert(uHandle != 0, __FILE__, __LINE__, "idHandle!=0", L"CCorpus::ClearCancelled"))
+            return;
+        const bool bCached = m_pMemCache->IsCached(static_cast<int64_t>(uHandle));
+        if (bCached && IsTextInUse(uHandle))
+            continue;
+        if (bCached)
+            m_pMemCache->RemoveCachedItem(static_cast<int64_t>(uHandle));
+        m_pHandleMap->Remove(uHandle);
+        tcLog::LogStr(std::string("GC:ERASE"), true);
+        m_setPendingPurge.erase(uHandle);
+    }
+    tcLog::LogStr(std::string("GC:DONE2"), true);
+}
+
+// The settings block --------------------------------------------------------------
+
+unsigned CCorpus::GetBlockIndex() const
+{
+    if (!m_pSection)
+        return 0;
+    int n = m_pSection->FindOurIndex();
+    return n < 0 ? 0u : static_cast<unsigned>(n);
+}
+
+std::vector<unsigned char> CCorpus::WriteBlock()
+{
+    tcMutexRecursiveLocker lock(m_pMutex);
+    wxMemoryOutputStream out;
+    Str_WriteString(&out, L"---BEGINBLOCKS---");
+    Str_WriteString(&out, L"Files");
+    Str_WriteInt32(&out, static_cast<int>(m_apTexts.size()));
+    for (CText* p : m_apTexts)
+    {
+        Str_WriteString(&out, p->m_sPath.c_str());
+        Str_WriteString(&out, p->GetName().c_str());
+        Str_WriteString(&out, p->m_sPassword.c_str());
+        Str_WriteString(&out, p->m_bRightToLeft ? L"1" : L"0");
+        for (const std::wstring& s : p->m_asFuture)
+            Str_WriteString(&out, s.c_str());
+        Str_WriteString(&out, s_sCorpEndSection);
+    }
+    Str_WriteString(&out, L"Sort Orders");
+    Str_WriteInt32(&out, static_cast<int>(m_pSortOrder->size()));
+    for (int nColumn : *m_pSortOrder)
+    {
+        Str_WriteInt32(&out, nColumn);
+        auto it = m_mapSortOrderExtra.find(nColumn);
+        if (it != m_mapSortOrderExtra.end())
+            for (const std::wstring& s : it->second)
+                Str_WriteString(&out, s.c_str());
+        Str_WriteString(&out, s_sCorpEndSection);
+    }
+    for (const tsKeptSection& section : m_aKeptSections)
+    {
+        Str_WriteString(&out, section.sName.c_str());
+        Str_WriteInt32(&out, static_cast<int>(section.aRecords.size()));
+        for (const auto& record : section.aRecords)
+        {
+            for (const std::wstring& s : record)
+                Str_WriteString(&out, s.c_str());
+            Str_WriteString(&out, s_sCorpEndSection);
+        }
+    }
+    Str_WriteString(&out, L"---ENDBLOCKS---");
+    std::vector<unsigned char> aBytes(out.GetSize());
+    if (!aBytes.empty())
+        out.CopyTo(aBytes.data(), aBytes.size());
+    return aBytes;
+}
+
+void CCorpus::SaveToDocument()
+{
+    tcDebugInfo debug("CCorpus::SaveToDocument");
+    if (!m_pDocument)
+        return;
+    tcMutexRecursiveLocker lock(m_pMutex);
+    std::vector<unsigned char> aBytes = WriteBlock();
+    m_pDocument->SetBlock(tStringToGUID(s_sCorpCorpusBlockGUID), GetBlockIndex(), L"Corpus tool", aBytes.data(),
+                          static_cast<unsigned>(aBytes.size()));
+}
+
+void CCorpus::LoadFromDocument(wxInputStream* pIn)
+{
+    tcDebugInfo debug("CCorpus::LoadFromDocument");
+    if (!pIn)
+        return;
+    tcMutexRecursiveLocker lock(m_pMutex);
+    std::wstring s;
+    if (!tCorpBlockReadString(pIn, s) || s != L"---BEGINBLOCKS---")
+        return;
+    for (;;)
+    {
+        std::wstring sSection;
+        if (!tCorpBlockReadString(pIn, sSection) || sSection == L"---ENDBLOCKS---")
+            break;
+        int nCount = 0;
+        if (!tCorpBlockReadInt(pIn, nCount))
+            break;
+        bool bCut = false;
+        if (sSection == L"Files")
+        {
+            for (int i = 0; i < nCount && !bCut; ++i)
+            {
+                std::wstring sPath, sName, sPassword, sFourth;
+                if (!tCorpBlockReadString(pIn, sPath) || !tCorpBlockReadString(pIn, sName) ||
+                    !tCorpBlockReadString(pIn, sPassword) || !tCorpBlockReadString(pIn, sFourth))
+                {
+                    bCut = true;
+                    break;
+                }
+                if (sFourth == s_sCorpEndSection)
+                {
+                    AddText(sPath, sName, sPassword, false, std::wstring(), std::wstring());
+                    continue;
+                }
+                CText* pText = AddText(sPath, sName, sPassword, sFourth == L"1", std::wstring(), std::wstring());
+                std::vector<std::wstring> asFuture;
+                bCut = !tCorpBlockReadRecord(pIn, asFuture);
+                if (pText)
+                    for (const std::wstring& sFuture : asFuture)
+                        pText->AddFuture(sFuture);
+            }
+        }
+        else if (sSection == L"Sort Orders")
+        {
+            m_pSortOrder->clear();
+            m_mapSortOrderExtra.clear();
+            for (int i = 0; i < nCount && !bCut; ++i)
+            {
+                int nColumn = 0;
+                if (!tCorpBlockReadInt(pIn, nColumn))
+                {
+                    bCut = true;
+                    break;
+                }
+                const bool bNew = std::find(m_pSortOrder->begin(), m_pSortOrder->end(), nColumn) == m_pSortOrder->end();
+                if (bNew)
+                    m_pSortOrder->push_back(nColumn);
+                std::vector<std::wstring> asExtra;
+                bCut = !tCorpBlockReadRecord(pIn, asExtra);
+                if (bNew && !asExtra.empty())
+                    m_mapSortOrderExtra[nColumn] = asExtra;
+            }
+        }
+        else
+        {
+            tsKeptSection section;
+            section.sName = sSection;
+            for (int i = 0; i < nCount && !bCut; ++i)
+            {
+                std::vector<std::wstring> asRecord;
+                bCut = !tCorpBlockReadRecord(pIn, asRecord);
+                if (!bCut)
+                    section.aRecords.push_back(asRecord);
+            }
+            m_aKeptSections.push_back(section);
+        }
+        if (bCut)
+            break;
+    }
+    CompleteSortOrder();
+}
+
+void CCorpus::CompleteSortOrder()
+{
+    for (int n : tGetDefaultCorpusSortOrder())
+        if (std::find(m_pSortOrder->begin(), m_pSortOrder->end(), n) == m_pSortOrder->end())
+            m_pSortOrder->push_back(n);
+}
+
+// tcTextAccess --------------------------------------------------------------------
+
+tcTextAccess::~tcTextAccess() { AccessFinished(); }
+
+void tcTextAccess::RequestAccess(CCorpus* pCorpus, CText* pText)
+{
+    if (tSoftAssert(m_pCorpus == nullptr, __FILE__, __LINE__, "m_pCorpus==NULL", L"tcTextAccess::RequestAccess"))
+        return;
+    if (!pCorpus || !pText)
+        return;
+    if (pCorpus->BeginTextAccess(pText->GetHandle()))
+    {
+        m_pCorpus = pCorpus;
+        m_uHandle = pText->GetHandle();
+        m_bGranted = true;
+    }
+}
+
+void tcTextAccess::AccessFinished()
+{
+    if (m_pCorpus && m_uHandle && m_bGranted)
+        m_pCorpus->EndTextAccess(m_uHandle);
+    m_pCorpus = nullptr;
+    m_uHandle = 0;
+    m_bGranted = false;
+}
+
+// tcCorpusTextReader --------------------------------------------------------------
+
+tcCorpusTextReader::~tcCorpusTextReader() { Cleanup(); }
+
+void tcCorpusTextReader::AccessFinished() { Cleanup(); }
+
+void tcCorpusTextReader::Cleanup()
+{
+    delete m_pTextStream;
+    m_pTextStream = nullptr;
+    delete m_pDecryptStream;
+    m_pDecryptStream = nullptr;
+    delete m_pFileStream;
+    m_pFileStream = nullptr;
+    delete m_pMemoryStream;
+    m_pMemoryStream = nullptr;
+    m_Access.AccessFinished();
+    m_pOpenCorpus = nullptr;
+    m_bOK = false;
+    m_nEncoding = 30;
+    m_sName.clear();
+    m_sDescription.clear();
+    m_sMIMEType.clear();
+    m_sPath.clear();
+    m_sOpenPath.clear();
+    m_sConvertedPath.clear();
+    m_aErrors.clear();
+}
+
+bool tcCorpusTextReader::OpenFromCache(CCorpus* pCorpus, tTEXT_HANDLE uHandle)
+{
+    tcCachedItem* pItem = pCorpus->GetMemCache()->GetCachedItem(static_cast<int64_t>(uHandle));
+    if (!pItem)
+        return false;
+    m_pMemoryStream = new wxMemoryInputStream(pItem->m_pData, pItem->m_nLength);
+    m_pTextStream = new tcTextFileInputStream(*m_pMemoryStream, m_nEncoding, 4);
+    m_pOpenCorpus = pCorpus;
+    m_bOK = true;
+    return true;
+}
+
+void tcCorpusTextReader::GetTextAccess(CCorpus* pCorpus, tTEXT_HANDLE uHandle)
+{
+    tcDebugInfo debug("GetTextAccess");
+    Cleanup();
+    m_bOK = false;
+    if (!pCorpus || uHandle == 0)
+        return;
+    std::wstring sPassword;
+    {
+        tcMutexRecursiveLocker lock(pCorpus->m_pMutex);
+        CText* pText = pCorpus->GetTextByTextHandle(uHandle);
+        if (!pText)
+            return;
+        m_Access.RequestAccess(pCorpus, pText);
+        if (!m_Access.m_bGranted)
+            return;
+        m_bRightToLeft = pText->IsRightToLeft();
+        m_nEncoding = tGetEncodingByNameW(pText->GetEncoding(), g_nEncoding);
+        m_sMIMEType = tGetMIMEType(pText->GetPath());
+        m_sPath = pText->GetPath();
+        m_sName = pText->GetName();
+        m_sDescription = pText->m_sExtra1;
+        m_sOpenPath.clear();
+        m_sConvertedPath.clear();
+        if (pText->NeedsConversion())
+        {
+            m_sConvertedPath = pText->GetConvertedPath();
+            if (m_sConvertedPath.empty() || !tFileExists(m_sConvertedPath))
+            {
+                m_Access.AccessFinished();
+                return;
+            }
+            m_nEncoding = 29;
+            m_sOpenPath = m_sConvertedPath;
+        }
+        else
+            m_sOpenPath = tResolveAppRelativePath(m_sPath);
+        if (m_sOpenPath.empty() || !tFileExists(m_sOpenPath))
+        {
+            m_aErrors.push_back(L"File does not exist: " + m_sOpenPath);
+            m_Access.AccessFinished();
+            return;
+        }
+        if (m_sMIMEType == L"application/x-wqcorpus-encrypted")
+            sPassword = pText->GetPassword();
+        if (tSoftAssert(uHandle != 0, __FILE__, __LINE__, "idMemCacheHandle!=0", L"GetTextAccess"))
+            return;
+    }
+
+    if (OpenFromCache(pCorpus, uHandle))
+        return;
+
+    tcMemoryCache* pCache = pCorpus->GetMemCache();
+    const int64_t nFileSize = tGetFileSizeW(m_sOpenPath);
+    const uint64_t uTotal = pCache->m_uTotalBytes;
+    const bool bCache = uTotal < pCache->m_uSizeLimit && nFileSize >= 0 && nFileSize <= s_nCorpMaxCachedFileSize &&
+                        static_cast<uint64_t>(nFileSize) + uTotal < pCache->m_uSizeLimit;
+
+    m_pFileStream = new wxFFileInputStream(m_sOpenPath, "rb");
+    if (!m_pFileStream->IsOk())
+    {
+        m_aErrors.push_back(L"Error opening file: " + m_sOpenPath);
+        delete m_pFileStream;
+        m_pFileStream = nullptr;
+        m_Access.AccessFinished();
+        return;
+    }
+    const bool bProtected = m_sMIMEType == L"application/x-wqcorpus-encrypted";
+    const int nReadEncoding = m_nEncoding;
+    if (bProtected)
+    {
+        unsigned char aKey[16];
+        tMakeCorpusTextKey(sPassword, aKey);
+        try
+        {
+            m_pDecryptStream = new tcXTEAInputStream(m_pFileStream, aKey, true);
+        }
+        catch (const teInvalidKeyError&)
+        {
+            m_pDecryptStream = nullptr;
+            tcLog::LogStr(std::string("teInvalidKeyError"), true);
+            tcLog::LogStr(std::string("***********************!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!! ERROR"), true);
+            // Without a message the user would only see a text without hits.
+            m_aErrors.push_back(L"Wrong password for " + m_sPath);
+            delete m_pFileStream;
+            m_pFileStream = nullptr;
+            m_Access.AccessFinished();
+            return;
+        }
+        m_pTextStream = new tcTextFileInputStream(*m_pDecryptStream, nReadEncoding, -1);
+    }
+    else
+        m_pTextStream = new tcTextFileInputStream(*m_pFileStream, nReadEncoding, -1);
+
+    if (!bCache)
+    {
+        m_pOpenCorpus = pCorpus;
+        m_bOK = true;
+        return;
+    }
+
+    bool bStored = false;
+    try
+    {
+        std::wstring sAll;
+        if (nFileSize > 0)
+            sAll.reserve(static_cast<size_t>(nFileSize) + 1024);
+        for (;;)
+        {
+            wxString sLine = m_pTextStream->GetLine();
+            if (m_pTextStream->LastRead() == 0)
+                break;
+            sAll.append(sLine.wc_str(), sLine.length());
+            sAll += L"\r\n";
+            if (sAll.size() >= s_nCorpMaxCachedChars)
+                break;
+        }
+        bStored = pCache->AddCachedItem(static_cast<int64_t>(uHandle), sAll.data(),
+                                        static_cast<uint32_t>(sAll.size() * sizeof(wchar_t)), true) != nullptr;
+    }
+    catch (...)
+    {
+        vkLogError(L"GetTextAccess() exception error generating memcached version");
+        bStored = false;
+    }
+    delete m_pTextStream;
+    m_pTextStream = nullptr;
+    delete m_pDecryptStream;
+    m_pDecryptStream = nullptr;
+    delete m_pFileStream;
+    m_pFileStream = nullptr;
+    if (bStored)
+        OpenFromCache(pCorpus, uHandle);
+}
+
+// Part-of-speech tags -------------------------------------------------------------
+
+namespace
+{
+bool tCorpListHolds(const std::vector<unsigned int>* pList, unsigned int uItem)
+{
+    return pList && std::find(pList->begin(), pList->end(), uItem) != pList->end();
+}
+
+const std::vector<unsigned int>* tCorpEntryList(tcNode* pEntry, unsigned int uAttribute)
+{
+    tcElement* pElement = pEntry->GetElement();
+    if (!pElement)
+        return nullptr;
+    tcAttribute* pAttribute = pElement->FindAttributeByID(uAttribute);
+    return pAttribute ? pEntry->GetAttributeListN(pAttribute) : nullptr;
+}
+} // namespace
+
+std::wstring tGetPOSTagPattern(const std::wstring& sPath, tcNode* pEntry)
+{
+    size_t nDot = sPath.rfind(L'.');
+    if (!pEntry || nDot == std::wstring::npos || sPath.substr(nDot + 1) != L"pos")
+        return std::wstring();
+    static const std::map<unsigned int, const wchar_t*> mapTags = {
+        {10, L"_ADV"},       {22, L"_POSS_constr"},    {46, L"_CONJ"},    {47, L"_INTERJ"},   {52, L"_DEM"},
+        {53, L"_DEM-COP"},   {93, L"_OC"},              {94, L"_SC"},      {95, L"_PC"},       {122, L"_AUX_V"},
+        {123, L"_ENUM"},     {134, L"_PRO_abs"},        {135, L"_IDEO"},   {148, L"_OCcl1+V"}, {164, L"_OC1sg+V"},
+        {169, L"_PRO_poss"}, {170, L"_POSS"},           {177, L"_PRO_quant"}, {180, L"_POT"},  {181, L"_FUT"},
+        {184, L"_NEG"},      {189, L"_SC_ind"},         {190, L"_NEUT"},   {191, L"_PRO_comm_poss"},
+        {193, L"_COP_V"},    {196, L"_AGTp"},           {197, L"_CONp"},   {198, L"_COPp"},    {199, L"_HRTp"},
+        {200, L"_INSp"},     {201, L"_LOCp"},           {202, L"_QSTp"},   {203, L"_TMPp"},    {204, L"_MPG"},
+        {230, L"_EXCL"},     {260, L"_PRES"},           {261, L"_PAST"},   {262, L"_LOCps"},
+    };
+    const std::vector<unsigned int>* pL1 = tCorpEntryList(pEntry, 10003);
+    const std::vector<unsigned int>* pL2 = tCorpEntryList(pEntry, 10049);
+    std::wstring sOut;
+    auto fAdd = [&sOut](const std::wstring& s) {
+        if (!sOut.empty())
+            sOut += L"|";
+        sOut += s;
+    };
+    const std::wstring sLemma =
+        pEntry->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntry)->GetLemmaSign() : L"";
+    if (pL1)
+        for (unsigned int uItem : *pL1)
+        {
+            if (uItem == 4)
+            {
+                const wchar_t* sNg = tCorpListHolds(pL2, 166) ? L"+ng" : L"";
+                fAdd(std::wstring(L"_N") + sNg);
+                fAdd(std::wstring(L"_N_PROP") + sNg);
+            }
+            else if (uItem == 6)
+            {
+                std::wstring s = L"_V";
+                if (tCorpListHolds(pL2, 263) || tCorpListHolds(pL2, 165))
+                    s += L"+ng";
+                else if (tCorpListHolds(pL2, 192))
+                    s += L"+go";
+                fAdd(s);
+                fAdd(L"_V+eng");
+            }
+            else if (uItem == 183)
+                fAdd(tCorpListHolds(pL2, 192) ? L"_ASP+go" : L"_ASP");
+            else if (uItem == 209)
+            {
+                if (tCorpListHolds(tCorpEntryList(pEntry, 10031), 108))
+                    fAdd(L"_CP15");
+            }
+            else
+            {
+                auto it = mapTags.find(uItem);
+                if (it != mapTags.end())
+                    fAdd(it->second);
+            }
+            if (sLemma == L"kang")
+                fAdd(L"_ka+eng");
+            else if (sLemma == L"keng")
+                fAdd(L"_ke+eng");
+            else if (sLemma == L"nka")
+                fAdd(L"_ke+ka");
+        }
+    if (sOut.empty())
+        sOut = L"_ADJ|_ADV|_AGTp|_ASP|_ASP+go|_AUX_V|_CONJ|_CONp|_COP_V|_COPp|_CP15|_DEM|_DEM-COP|_ENUM|_EXCL|_FUT|"
+               L"_HRTp|_IDEO|_INSp|_INTERJ|_ka+eng|_ke+eng|_ke+ka|_LOCp|_LOCps|_MPG|_N|_N+ng|_N_PROP|_N_PROP+ng|_NEG|"
+               L"_NEUT|_OC|_OC1sg+V|_OCcl1+V|_PAST|_PC|_POSS|_POSS_constr|_POT|_PRES|_PRO_abs|_PRO_comm_poss|"
+               L"_PRO_poss|_PRO_quant|_QSTp|_SC|_SC_ind|_TMPp|_V|_V+ng|_V+go|_V+eng|_unknown";
+    return L"(" + sOut + L")";
+}
+
+void tStripPOSTags(wxString& sText)
+{
+    static const wchar_t* const asTags[] = {
+        L"_PUNC",     L"_ADJ",      L"_ADV",      L"_AGTp",        L"_ASP+go",        L"_ASP",      L"_AUX_V",
+        L"_CONJ",     L"_CONp",     L"_COP_V",    L"_COPp",        L"_CP15",          L"_DEM-COP",  L"_DEM",
+        L"_ENUM",     L"_EXCL",     L"_FUT",      L"_HRTp",        L"_IDEO",          L"_INSp",     L"_INTERJ",
+        L"_ka+eng",   L"_ke+eng",   L"_ke+ka",    L"_LOCps",       L"_LOCp",          L"_MPG",      L"_NEG",
+        L"_NEUT",     L"_N_PROP+ng", L"_N_PROP",  L"_N+ng",        L"_N",             L"_OC1sg+V",  L"_OCcl1+V",
+        L"_OC",       L"_PAST",     L"_PC",       L"_POSS_constr", L"_POSS",          L"_POT",      L"_PRES",
+        L"_PRO_abs",  L"_PRO_comm_poss", L"_PRO_poss", L"_PRO_quant", L"_QSTp",       L"_SC_ind",   L"_SC",
+        L"_TMPp",     L"_V+ng",     L"_V+go",     L"_V+eng",       L"_V",             L"_unknown",
+    };
+    for (const wchar_t* sTag : asTags)
+        sText.Replace(sTag, wxEmptyString, true);
+}
+
+bool tLoadCorpusBlock(CCorpus* pCorpus)
+{
+    if (!pCorpus || !pCorpus->m_pDocument)
+        return false;
+    tcBlock* pBlock = pCorpus->m_pDocument->GetBlockByID(tStringToGUID(s_sCorpCorpusBlockGUID), pCorpus->GetBlockIndex());
+    if (!pBlock)
+        return false;
+    wxMemoryInputStream in(pBlock->GetData(), pBlock->GetSize());
+    pCorpus->LoadFromDocument(&in);
+    return true;
+}

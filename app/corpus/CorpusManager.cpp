@@ -1,0 +1,885 @@
+#include "corpus/CorpusManager.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
+#include "foundation/vkGUID.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkMIME.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkRegEx.h"
+#include "foundation/vkTextConvert.h"
+#include "foundation/vkTextFile.h"
+#include "foundation/vkThreads.h"
+#include "foundation/vkUtils.h"
+#include "foundation/vkXML.h"
+#include "scripting/vkExternalPrograms.h"
+#include "services/vkCrawler.h"
+
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+
+// tcWorkConvertFile ---------------------------------------------------------------
+
+bool tIsConvertedByOutsideTool(const std::wstring& sMIMEType)
+{
+    return sMIMEType == L"application/pdf" || sMIMEType == L"application/x-mobipocket-ebook" ||
+           sMIMEType == L"application/x-chm" || sMIMEType == L"application/epub+zip" ||
+           sMIMEType == L"application/x-fictionbook+xml" || sMIMEType == L"application/vnd.oasis.opendocument.text";
+}
+
+tcWorkConvertFile::tcWorkConvertFile(CText* pText, const std::wstring& sSource, const std::wstring& sTarget,
+                                     const std::wstring& sMIMEType)
+    : m_uHandle(pText ? pText->GetHandle() : 0), m_sSource(sSource), m_sTarget(sTarget), m_sMIMEType(sMIMEType)
+{
+}
+
+bool tcWorkConvertFile::DoWork()
+{
+    const std::wstring& m = m_sMIMEType;
+    bool bOK = false;
+    if (m == L"text/html")
+        bOK = tHTMLToText(m_sSource, m_sTarget);
+    else if (m == L"text/markdown" || m == L"text/x-markdown" || m == L"application/markdown")
+        bOK = tMarkdownToText(m_sSource, m_sTarget);
+    else if (m == L"application/pdf")
+        bOK = tIsPDFConverterPresent() && tPDFToText(m_sSource, m_sTarget);
+    else if (m == L"application/x-subrip")
+        bOK = tSRTToText(m_sSource, m_sTarget);
+    if (!bOK && g_pConverterCalibre)
+    {
+        if (m == L"application/x-mobipocket-ebook")
+            bOK = g_pConverterCalibre->MobiToText(m_sSource, m_sTarget);
+        else if (m == L"application/x-chm")
+            bOK = g_pConverterCalibre->CHMToText(m_sSource, m_sTarget);
+        else if (m == L"application/epub+zip")
+            bOK = g_pConverterCalibre->EPUBToText(m_sSource, m_sTarget);
+        else if (m == L"application/x-fictionbook+xml")
+            bOK = g_pConverterCalibre->FB2ToText(m_sSource, m_sTarget);
+        else if (m == L"application/vnd.oasis.opendocument.text")
+            bOK = g_pConverterCalibre->Convert(m_sSource, m_sTarget, std::wstring());
+    }
+    m_bSuccess = bOK;
+    if (!m_bSuccess)
+        vkLog(L"tcWorkConvertFile: Failed to convert file (%s)", m_sMIMEType.c_str());
+    // The section's idle processing takes the result back.
+    if (wxTheApp)
+        wxWakeUpIdle();
+    return true;
+}
+
+// tcCorpusManager -----------------------------------------------------------------
+
+namespace
+{
+bool g_bCorpPDFWarningShown = false;
+bool g_bCorpEbookWarningShown = false;
+
+bool tCorpIsEbookType(const std::wstring& sMIMEType)
+{
+    return tIsConvertedByOutsideTool(sMIMEType) && sMIMEType != L"application/pdf";
+}
+
+std::wstring tCorpNewGUIDText()
+{
+    _tGUID g;
+    tCreateGUID(g);
+    return tGUIDToString(g);
+}
+
+std::wstring tCorpFileNameOf(const std::wstring& sPath)
+{
+    size_t n = sPath.rfind(L'/');
+    return n == std::wstring::npos ? sPath : sPath.substr(n + 1);
+}
+} // namespace
+
+tcCorpusManager::tcCorpusManager() = default;
+
+tcCorpusManager::~tcCorpusManager()
+{
+    if (m_pCorpus)
+        Done();
+    m_pCacheIndex.reset();
+    for (tcWorkConvertFile* p : m_aFinished)
+        delete p;
+    m_aFinished.clear();
+}
+
+void tcCorpusManager::Init(CCorpus* pCorpus, bool bConvert, const std::wstring& sCacheBase)
+{
+    tcDebugInfo debug("tcCorpusManager::Init");
+    m_pCorpus = pCorpus;
+    if (bConvert)
+    {
+        if (tSoftAssert(m_pConversionQueue == nullptr, __FILE__, __LINE__, "m_pConversionQueue==NULL",
+                        L"tcCorpusManager::Init"))
+            return;
+        m_pCacheIndex.reset(new tsTextCacheIndex());
+        m_pCacheIndex->m_sBase = sCacheBase;
+        LoadCacheIndex(false);
+        m_pConversionQueue = new tcWorkQueue();
+        m_pConversionQueue->Start(1, 0);
+    }
+    if (!pCorpus)
+        return;
+    m_uConnAdded = pCorpus->m_SigTextAdded.Connect([this](tTEXT_HANDLE u) { OnSigTextAdded(u); });
+    m_uConnChanged =
+        pCorpus->m_SigTextChanged.Connect([this](uint32_t uIndex, uint32_t uWhat) { OnSigTextChanged(uIndex, uWhat); });
+    m_uConnRemove = pCorpus->m_SigTextRemove.Connect([this](tTEXT_HANDLE u) { OnSigTextRemove(u); });
+}
+
+void tcCorpusManager::Done()
+{
+    tcDebugInfo debug("tcCorpusManager::Done");
+    if (!m_pCorpus)
+        tAssert(__FILE__, __LINE__, "m_pCorpus!=NULL");
+    m_pCorpus->m_SigTextAdded.Disconnect(m_uConnAdded);
+    m_pCorpus->m_SigTextChanged.Disconnect(m_uConnChanged);
+    m_pCorpus->m_SigTextRemove.Disconnect(m_uConnRemove);
+    m_uConnAdded = m_uConnChanged = m_uConnRemove = 0;
+    if (m_pCacheIndex)
+        SaveCacheIndex(true);
+    if (m_pConversionQueue)
+    {
+        std::vector<tcWork*> aHandedOver;
+        m_pConversionQueue->Destroy(&aHandedOver);
+        delete m_pConversionQueue;
+        m_pConversionQueue = nullptr;
+        // What the queue still held is ours, apart from the jobs whose
+        // workers outlived the wait: those delete their own.
+        for (tcWork* p : aHandedOver)
+            m_setQueued.erase(static_cast<tcWorkConvertFile*>(p));
+        for (tcWorkConvertFile* p : m_setQueued)
+            delete p;
+        m_setQueued.clear();
+    }
+    m_pCacheIndex.reset();
+    m_pCorpus = nullptr;
+}
+
+std::wstring tcCorpusManager::GetTextCacheFolder()
+{
+    if (!m_pCacheIndex)
+        return std::wstring();
+    const std::wstring& sBase = m_pCacheIndex->m_sBase;
+    if (!sBase.empty() && !wxFileName::DirExists(sBase))
+        wxFileName::Mkdir(sBase, 0777, wxPATH_MKDIR_FULL);
+    std::wstring sFolder = tPathCombineW(sBase, L"__txtcache__");
+    if (!wxFileName::DirExists(sFolder))
+        wxFileName::Mkdir(sFolder, 0777, wxPATH_MKDIR_FULL);
+    return sFolder;
+}
+
+void tcCorpusManager::LoadCacheIndex(bool bMerge)
+{
+    if (!m_pCacheIndex)
+        return;
+    if (!bMerge)
+        m_pCacheIndex->m_mapFiles.clear();
+    const std::wstring sFile = tPathCombineW(GetTextCacheFolder(), L"Cache.dat");
+    auto& mapFiles = m_pCacheIndex->m_mapFiles;
+    tForEachTextFileLine(wxString(sFile), static_cast<teEncoding>(g_nEncoding), [&mapFiles](const std::wstring& sLine) {
+        if (sLine.empty() || sLine.find(L'|') == std::wstring::npos)
+            return true;
+        size_t nBar = sLine.find(L'|');
+        std::wstring sSource = sLine.substr(0, nBar);
+        std::wstring sRest = sLine.substr(nBar + 1);
+        std::wstring sCached = sRest.substr(0, sRest.find(L'|'));
+        if (!sCached.empty() && tFileExists(sCached))
+            mapFiles[sSource] = sCached;
+        return true;
+    });
+}
+
+void tcCorpusManager::SaveCacheIndex(bool bMerge)
+{
+    if (!m_pCacheIndex)
+        return;
+    if (bMerge)
+        LoadCacheIndex(true);
+    const std::wstring sFile = tPathCombineW(GetTextCacheFolder(), L"Cache.dat");
+    const std::wstring sTemp = sFile + L".tmp";
+    FILE* pFile = tCreateUTF8TextFile(wxString(sTemp), false);
+    if (!pFile)
+    {
+        vkLogError(L"CONVERT: Could not write the text cache index %s", sFile.c_str());
+        return;
+    }
+    bool bOK = true;
+    for (const auto& entry : m_pCacheIndex->m_mapFiles)
+    {
+        std::string sLine = tToUTF8(entry.first) + "|" + tToUTF8(entry.second) + "\n";
+        if (std::fwrite(sLine.data(), 1, sLine.size(), pFile) != sLine.size())
+            bOK = false;
+    }
+    if (tCloseTextFile(pFile) != 0)
+        bOK = false;
+    if (!bOK || !wxRenameFile(sTemp, sFile, true))
+    {
+        vkLogError(L"CONVERT: Could not write the text cache index %s", sFile.c_str());
+        wxRemoveFile(sTemp);
+    }
+}
+
+tcWorkConvertFile* tcCorpusManager::MakeJob(CText* pText, bool bWarn)
+{
+    const std::wstring sMIMEType = pText->GetMIMEType();
+    const std::wstring sSource = tResolveAppRelativePath(pText->GetPath());
+    const std::wstring sTarget =
+        GetTextCacheFolder() + L"/" + tCorpNewGUIDText() + L"_" + tCorpFileNameOf(sSource) + L".txt";
+    if (sMIMEType == L"application/pdf" && !tIsPDFConverterPresent())
+    {
+        if (bWarn && !g_bCorpPDFWarningShown)
+        {
+            g_bCorpPDFWarningShown = true;
+            vkLogVisibleWarning(L"PDF converter not present. For PDF support, please first install pdftotext from "
+                                L"here: https://poppler.freedesktop.org/ (or on Debian, install with 'sudo apt-get "
+                                L"install poppler-utils')");
+        }
+        return nullptr;
+    }
+    if (tCorpIsEbookType(sMIMEType) && !g_pConverterCalibre)
+    {
+        if (bWarn && !g_bCorpEbookWarningShown)
+        {
+            g_bCorpEbookWarningShown = true;
+            vkLogVisibleWarning(L"Converter not present. Please first install : https://calibre-ebook.com/");
+        }
+        return nullptr;
+    }
+    vkLog(L"ConversionJobAdd:%s | %s => %s", pText->GetPath().c_str(), sSource.c_str(), sTarget.c_str());
+    return new tcWorkConvertFile(pText, sSource, sTarget, sMIMEType);
+}
+
+void tcCorpusManager::StartJob(tcWorkConvertFile* pJob)
+{
+    if (tIsConvertedByOutsideTool(pJob->m_sMIMEType))
+    {
+        pJob->DoWork();
+        m_aFinished.push_back(pJob);
+        return;
+    }
+    m_setQueued.insert(pJob);
+    m_pConversionQueue->EnqueueWork(pJob);
+}
+
+void tcCorpusManager::OnSigTextAdded(tTEXT_HANDLE uHandle)
+{
+    tcDebugInfo debug("tcCorpusManager::OnSigTextAdded");
+    if (!m_pCorpus)
+        return;
+    CText* pText = m_pCorpus->GetTextByTextHandle(uHandle);
+    if (!pText)
+        return;
+    if (!m_pConversionQueue || !m_pCacheIndex || !pText->NeedsConversion())
+        return;
+    const std::wstring sSource = tResolveAppRelativePath(pText->GetPath());
+    std::wstring& sCached = m_pCacheIndex->m_mapFiles[sSource];
+    if (!sCached.empty())
+    {
+        if (tFileExists(sCached))
+        {
+            pText->SetConvertedPath(sCached);
+            return;
+        }
+        m_pCacheIndex->m_mapFiles.erase(sSource);
+    }
+    if (tcWorkConvertFile* pJob = MakeJob(pText, true))
+        StartJob(pJob);
+}
+
+void tcCorpusManager::OnSigTextChanged(uint32_t uIndex, uint32_t uWhat)
+{
+    (void)uIndex;
+    (void)uWhat;
+    vkLog(L"OnSigTextChanged");
+}
+
+void tcCorpusManager::OnSigTextRemove(tTEXT_HANDLE uHandle)
+{
+    (void)uHandle;
+    vkLog(L"OnSigTextRemove");
+}
+
+void tcCorpusManager::ProcessConversionResults()
+{
+    if (!m_pCorpus || !m_pConversionQueue)
+        return;
+    while (tcWork* p = m_pConversionQueue->PopResult())
+    {
+        auto* pJob = static_cast<tcWorkConvertFile*>(p);
+        m_setQueued.erase(pJob);
+        m_aFinished.push_back(pJob);
+    }
+    std::vector<tcWorkConvertFile*> aRetry;
+    while (!m_aFinished.empty())
+    {
+        tcWorkConvertFile* pJob = m_aFinished.front();
+        m_aFinished.pop_front();
+        vkLog(L"Process finished text conversion [%s,%s]", pJob->m_bSuccess ? L"success" : L"error",
+              pJob->m_sSource.c_str());
+        m_pCorpus->Lock();
+        CText* pText = m_pCorpus->GetTextByTextHandle(pJob->m_uHandle);
+        if (pJob->m_bSuccess)
+        {
+            ProcessConvertedFile(pJob, pText);
+            delete pJob;
+        }
+        else
+        {
+            vkLogError(L"CONVERT: [Retry %d] Failed to convert file: %s", static_cast<int>(pJob->m_uRetries),
+                       pJob->m_sSource.c_str());
+            ++pJob->m_uRetries;
+            if (pJob->m_uRetries >= 4)
+            {
+                vkLog(L"CONVERT: Giving up (%s)", pJob->m_sSource.c_str());
+                delete pJob;
+            }
+            else
+            {
+                vkLog(L"CONVERT: Retrying (%s)", pJob->m_sSource.c_str());
+                aRetry.push_back(pJob);
+            }
+        }
+        m_pCorpus->Unlock();
+    }
+    const int nRetries = static_cast<int>(aRetry.size());
+    for (int i = 0; i < nRetries; ++i)
+    {
+        tcWorkConvertFile* pJob = aRetry[static_cast<size_t>(i)];
+        if (tIsConvertedByOutsideTool(pJob->m_sMIMEType))
+        {
+            // Outside tools run on this thread: the next call takes the
+            // attempt back, so one call never loops over a failing tool.
+            pJob->m_bSuccess = false;
+            pJob->DoWork();
+            m_aFinished.push_back(pJob);
+            continue;
+        }
+        vkLog(L"CONVERT: Re-enqueue for retry [%d/%d ; retry %d, file %s]", i + 1, nRetries,
+              static_cast<int>(pJob->m_uRetries), pJob->m_sSource.c_str());
+        pJob->m_bSuccess = false;
+        m_setQueued.insert(pJob);
+        m_pConversionQueue->EnqueueWork(pJob);
+    }
+}
+
+void tcCorpusManager::ProcessConvertedFile(tcWorkConvertFile* pJob, CText* pText)
+{
+    if (!m_pCacheIndex)
+        return;
+    if (!pText)
+    {
+        vkLogError(L"CONVERT: Failed to convert file, text is no longer present, so deleting job: %s",
+                   pJob->m_sSource.c_str());
+        return;
+    }
+    vkLog(L"CONVERT: SUCCESS: Adding cache entry for: %s (%s)", pJob->m_sSource.c_str(), pJob->m_sTarget.c_str());
+    vkLog(L"CONVERT:1");
+    m_pCacheIndex->m_mapFiles[pJob->m_sSource] = pJob->m_sTarget;
+    vkLog(L"CONVERT:2");
+    pText->SetConvertedPath(pJob->m_sTarget);
+    vkLog(L"CONVERT:3");
+    m_SigTextConverted.Raise(pText);
+}
+
+void tcCorpusManager::ResetTextCache()
+{
+    tcDebugInfo debug("tcCorpusManager::ResetTextCache");
+    if (!m_pCorpus || !m_pCacheIndex)
+        return;
+    m_pCorpus->Lock();
+    m_pCacheIndex->m_mapFiles.clear();
+    SaveCacheIndex(false);
+    if (m_pConversionQueue)
+    {
+        const unsigned n = m_pCorpus->GetNumTexts();
+        for (unsigned i = 0; i < n; ++i)
+        {
+            CText* pText = m_pCorpus->GetText(i);
+            if (!pText || !pText->NeedsConversion())
+                continue;
+            pText->SetConvertedPath(std::wstring());
+            m_SigTextCacheReset.Raise(pText);
+            if (tcWorkConvertFile* pJob = MakeJob(pText, false))
+                StartJob(pJob);
+        }
+    }
+    m_pCorpus->Unlock();
+}
+
+// File properties -----------------------------------------------------------------
+
+namespace
+{
+std::map<std::wstring, std::map<std::wstring, std::wstring>>& tCorpFileProperties()
+{
+    static std::map<std::wstring, std::map<std::wstring, std::wstring>> s_map;
+    return s_map;
+}
+} // namespace
+
+void tSetFileProperty(const std::wstring& sFile, const std::wstring& sKey, const std::wstring& sValue)
+{
+    tCorpFileProperties()[sFile][sKey] = sValue;
+    vkLogVisibleWarning(L"FILEPROPERTY[%s]:%s=%s", sFile.c_str(), sKey.c_str(), sValue.c_str());
+}
+
+std::wstring tGetFileProperty(const std::wstring& sFile, const std::wstring& sKey)
+{
+    auto& map = tCorpFileProperties();
+    auto it = map.find(sFile);
+    if (it == map.end())
+        return std::wstring();
+    auto jt = it->second.find(sKey);
+    return jt == it->second.end() ? std::wstring() : jt->second;
+}
+
+// HTML parsers ----------------------------------------------------------------------
+
+namespace
+{
+std::wstring tCorpTrimmed(const std::wstring& s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && std::iswspace(static_cast<wint_t>(s[a])))
+        ++a;
+    while (b > a && std::iswspace(static_cast<wint_t>(s[b - 1])))
+        --b;
+    return s.substr(a, b - a);
+}
+
+std::wstring tCorpUpper(const std::wstring& s)
+{
+    std::wstring r(s);
+    for (wchar_t& c : r)
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    return r;
+}
+
+std::wstring tCorpLower(const std::wstring& s)
+{
+    std::wstring r(s);
+    for (wchar_t& c : r)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return r;
+}
+
+bool tCorpStarts(const std::wstring& s, const wchar_t* sPrefix)
+{
+    return s.compare(0, std::wcslen(sPrefix), sPrefix) == 0;
+}
+
+std::wstring tCorpFirstGroup(const std::wstring& sText, const std::wstring& sPattern)
+{
+    std::vector<tcMatch> aMatches = tRegSearch(sText, sPattern, false);
+    if (aMatches.empty() || aMatches[0].GetNumSubmatches() < 1)
+        return std::wstring();
+    return aMatches[0].GetSubmatch(0).GetStrW();
+}
+} // namespace
+
+void tcHTMLParser::Reset()
+{
+    m_nState = 0;
+    m_sBuffer.clear();
+}
+
+void tcHTMLParser::ReportText()
+{
+    // Most runs hold no character reference.
+    if (m_sBuffer.find(L'&') == std::wstring::npos)
+    {
+        Content(m_sBuffer);
+        return;
+    }
+    std::wstring s = tUnescapeHTMLCharacters(nullptr, m_sBuffer.c_str()).ToStdWstring();
+    if (!s.empty())
+        Content(s);
+}
+
+void tcHTMLParser::Parse(const wchar_t* pChars, unsigned nCount)
+{
+    for (unsigned i = 0; i < nCount; ++i)
+    {
+        const wchar_t c = pChars[i];
+        if (m_nState == 4)
+        {
+            m_sBuffer += c;
+            const size_t n = m_sBuffer.size();
+            if (n >= 3 && m_sBuffer.compare(n - 3, 3, L"-->") == 0)
+            {
+                Comment(m_sBuffer.substr(0, n - 3));
+                m_nState = 0;
+                m_sBuffer.clear();
+            }
+            continue;
+        }
+        if (c == L'>')
+        {
+            // A ">" in running text is text, not the end of anything.
+            if (m_nState == 0)
+            {
+                m_sBuffer += c;
+                continue;
+            }
+            if (m_nState == 6)
+                EndElement(tCorpTrimmed(m_sBuffer));
+            else if (m_nState == 1)
+            {
+                std::wstring sTag = tCorpTrimmed(m_sBuffer);
+                if (!sTag.empty())
+                    Element(sTag);
+            }
+            m_sBuffer.clear();
+            m_nState = 0;
+            continue;
+        }
+        if (c == L'<')
+        {
+            if (m_nState == 0 && !m_sBuffer.empty())
+                ReportText();
+            m_sBuffer.clear();
+            m_nState = 1;
+            continue;
+        }
+        if (m_nState == 1)
+        {
+            m_sBuffer += c;
+            if (m_sBuffer.size() == 1 && m_sBuffer == L"/")
+            {
+                m_nState = 6;
+                m_sBuffer.clear();
+            }
+            else if (m_sBuffer.size() == 3 && m_sBuffer == L"!--")
+            {
+                m_nState = 4;
+                m_sBuffer.clear();
+                CommentStart();
+            }
+            continue;
+        }
+        m_sBuffer += c;
+    }
+}
+
+void tcHTMLParser::Finish()
+{
+    if (m_nState == 0 && !m_sBuffer.empty())
+        ReportText();
+    m_sBuffer.clear();
+    m_nState = 0;
+}
+
+void tcHTMLToTextParser::Content(const std::wstring& sText)
+{
+    if (!m_bSkip)
+        m_sText += sText;
+}
+
+void tcHTMLToTextParser::Element(const std::wstring& sTag)
+{
+    // Every test looks at six characters at most.
+    const std::wstring s = tCorpUpper(sTag.substr(0, 6));
+    if (tCorpStarts(s, L"SCRIPT") || tCorpStarts(s, L"STYLE"))
+    {
+        m_bSkip = true;
+        return;
+    }
+    if (s == L"BR" || s == L"BR/" || s == L"BR /" || s == L"P" || s == L"TR" || tCorpStarts(s, L"LI"))
+        Content(L"\r\n");
+    else if (s == L"TD" || tCorpStarts(s, L"TD ") || tCorpStarts(s, L"DIV"))
+        Content(L" ");
+}
+
+void tcHTMLToTextParser::EndElement(const std::wstring& sTag)
+{
+    (void)sTag;
+    m_bSkip = false;
+}
+
+void tcHTMLToTextParser::TakeText(std::wstring& sOut)
+{
+    std::wstring s;
+    s.reserve(m_sText.size());
+    for (wchar_t c : m_sText)
+    {
+        if (c == L'\t')
+            c = L' ';
+        if (c == L' ' && !s.empty() && s.back() == L' ')
+            continue;
+        s += c;
+    }
+    sOut.swap(s);
+    m_sText.clear();
+}
+
+void tcLinkParser::Element(const std::wstring& sTag)
+{
+    const std::wstring l = tCorpLower(sTag);
+    auto fAddOnce = [](std::vector<std::wstring>& a, const std::wstring& s) {
+        if (!s.empty() && std::find(a.begin(), a.end(), s) == a.end())
+            a.push_back(s);
+    };
+    if (tCorpStarts(l, L"a "))
+        fAddOnce(m_asLinks, tCorpFirstGroup(sTag, L"href[ \\t]*=[ \\t]*[\"']?([^\"'<>]+)[\"']?"));
+    else if (tCorpStarts(l, L"img "))
+        fAddOnce(m_asImages, tCorpFirstGroup(sTag, L"src[ \\t]*=[ \\t]*[\"']?([^\"'<>]+)[\"']?"));
+    else if (tCorpStarts(l, L"title"))
+        m_sPendingKey = L"title";
+    else if (tCorpStarts(l, L"meta"))
+    {
+        std::wstring sName = tCorpFirstGroup(sTag, L"name[ \\t]*=[ \\t]*[\"']?([^\"'<>]+)[\"']?");
+        std::wstring sContent = tCorpFirstGroup(sTag, L"content[ \\t]*=[ \\t]*[\"']?([^\"'<>]+)[\"']?");
+        if (!sName.empty() && !sContent.empty())
+            m_mapMetaTags[tCorpLower(sName)] = sContent;
+    }
+}
+
+void tcLinkParser::Content(const std::wstring& sText)
+{
+    if (m_sPendingKey.empty())
+        return;
+    m_mapMetaTags[m_sPendingKey] = sText;
+    m_sPendingKey.clear();
+}
+
+std::wstring tcLinkParser::GetMetaTagValue(const std::wstring& sKey) const
+{
+    auto it = m_mapMetaTags.find(sKey);
+    return it == m_mapMetaTags.end() ? std::wstring() : it->second;
+}
+
+int tDetectHTMLCharset(FILE* pFile, int nKind, int eDefault)
+{
+    if (!pFile)
+        return eDefault;
+    std::wstring sCharset = L"utf-8";
+    // The meta tag is ASCII: 8-bit text is read as Latin-1, which takes every
+    // byte, so that a line holding other characters in the page's own
+    // encoding still shows its tag (minified pages are one line).
+    const int nReadKind = (nKind == 1 || nKind == 2) ? nKind : 0;
+    tcTextFileLineReader reader(pFile, nReadKind, tGetEncodingByNameW(L"iso-8859-1", 29));
+    while (!std::feof(pFile) && !std::ferror(pFile))
+    {
+        std::wstring sLine;
+        reader.ReadLineIntoStr(sLine);
+        const std::wstring l = tCorpLower(sLine);
+        std::wstring sFound;
+        if (l.find(L"<meta http-equiv") != std::wstring::npos)
+            sFound = tCorpFirstGroup(l, L"<meta +http-equiv *= *[\"']?content-type[\"']? +content *= *[\"'][^;]+; "
+                                    L"*charset=([a-z0-9\\-]+)[\"']? */?>");
+        else if (l.find(L"<meta content=") != std::wstring::npos)
+            sFound = tCorpFirstGroup(l, L"<meta +content *= *[\"'][^;]+; *charset=([a-z0-9\\-]+)[\"']? +http-equiv *= "
+                                    L"*[\"']?content-type[\"']? */?>");
+        if (!sFound.empty())
+        {
+            sCharset = sFound;
+            vkLog(L"HTMLCHARSET=%s", sCharset.c_str());
+            break;
+        }
+    }
+    vkLog(L"HTMLcharset=%s", sCharset.c_str());
+    return tGetEncodingByNameW(sCharset, eDefault);
+}
+
+bool tHTMLToText(const std::wstring& sInFile, const std::wstring& sOutFile)
+{
+    tcDebugInfo debug("tHTMLToText");
+    int nKind = 0;
+    FILE* pIn = tOpenTextFile(wxString(sInFile), nKind, 29);
+    if (!pIn)
+    {
+        vkLogError(L"tHTMLToText tOpenTextFile");
+        return false;
+    }
+    // Where the text starts: after a byte-order mark, if the file has one.
+    const long nTextStart = std::ftell(pIn);
+    int nEncoding = tDetectHTMLCharset(pIn, nKind, 29);
+    if (nEncoding == 29)
+    {
+        std::clearerr(pIn);
+        std::fseek(pIn, nTextStart, SEEK_SET);
+    }
+    else
+    {
+        tCloseTextFile(pIn);
+        pIn = tOpenTextFile(wxString(sInFile), nKind, nEncoding);
+        if (!pIn)
+        {
+            vkLogError(L"tHTMLToText tOpenTextFile re-open");
+            return false;
+        }
+    }
+    FILE* pOut = tCreateUTF8TextFile(wxString(sOutFile), false);
+    if (!pOut)
+    {
+        vkLogError(L"tHTMLToText tCreateUTF8TextFile");
+        tCloseTextFile(pIn);
+        return false;
+    }
+    tcHTMLToTextParser parser;
+    parser.Reset();
+    std::vector<wchar_t> aBuffer(4096);
+    std::wstring sText;
+    auto fWrite = [&]() {
+        parser.TakeText(sText);
+        if (!sText.empty())
+        {
+            std::string s = tToUTF8(sText);
+            std::fwrite(s.data(), 1, s.size(), pOut);
+        }
+    };
+    for (;;)
+    {
+        unsigned n = tReadChars(nKind, pIn, nEncoding, aBuffer.data(), 4096);
+        if (n == 0)
+            break;
+        parser.Parse(aBuffer.data(), n);
+        fWrite();
+    }
+    parser.Finish();
+    fWrite();
+    tCloseTextFile(pOut);
+    tCloseTextFile(pIn);
+    return true;
+}
+
+void tHTMLStringToTextString(const std::wstring& sHTML, std::wstring& sText)
+{
+    tcHTMLToTextParser parser;
+    parser.Reset();
+    parser.Parse(sHTML.c_str(), static_cast<unsigned>(sHTML.size()));
+    parser.Finish();
+    parser.TakeText(sText);
+}
+
+// Outside converters ------------------------------------------------------------------
+
+std::wstring g_sPDFConverterPath;
+tcConverterCalibre* g_pConverterCalibre = nullptr;
+
+void tInitPDFConverter(const std::wstring& sPath)
+{
+    if (tFileExists(sPath))
+        g_sPDFConverterPath = sPath;
+}
+
+bool tIsPDFConverterPresent() { return !g_sPDFConverterPath.empty(); }
+
+void tInitDocumentConverters()
+{
+    tcDebugInfo debug("tInitDocumentConverters");
+    // Debian installs the tool in /usr/bin; the other two are where local
+    // and ported installations put it.
+    static const wchar_t* const asCandidates[] = {L"/usr/bin/pdftotext", L"/usr/local/bin/pdftotext",
+                                                  L"/opt/local/bin/pdftotext"};
+    for (const wchar_t* sPath : asCandidates)
+        if (tFileExists(sPath))
+        {
+            vkLog(L"Xpdf present, initializing PDF converter with path: %s", sPath);
+            tInitPDFConverter(sPath);
+            break;
+        }
+    tConvertersInit();
+    tSetCrawlerPageParser([](const std::wstring& sPage, tsCrawlPageLinks& links) {
+        tcLinkParser parser;
+        parser.Reset();
+        parser.Parse(sPage.c_str(), static_cast<unsigned>(sPage.size()));
+        parser.Finish();
+        links.asLinks = parser.m_asLinks;
+        links.asImages = parser.m_asImages;
+        links.mapMetaTags = parser.m_mapMetaTags;
+        return true;
+    });
+}
+
+void tConvertersInit()
+{
+    vkLog(L"tConvertersInit");
+    vkLog(L"calibre");
+    delete g_pConverterCalibre;
+    g_pConverterCalibre = nullptr;
+    auto* pConverter = new tcConverterCalibre();
+    if (pConverter->InitConverterCalibre())
+        g_pConverterCalibre = pConverter;
+    else
+        delete pConverter;
+}
+
+void tConvertersDone()
+{
+    vkLog(L"tConvertersDone");
+    vkLog(L"~calibre");
+    delete g_pConverterCalibre;
+    g_pConverterCalibre = nullptr;
+}
+
+std::wstring tSafeToolPathArgument(const std::wstring& sPath)
+{
+    if (!sPath.empty() && sPath[0] == L'-')
+        return L"./" + sPath;
+    return sPath;
+}
+
+bool tPDFToText(const std::wstring& sInFile, const std::wstring& sOutFile)
+{
+    tcDebugInfo debug("tPDFToText");
+    vkLog(L"%s", std::wstring(46, L'-').c_str());
+    vkLog(L"tPDFToText(%s,%s)", sInFile.c_str(), sOutFile.c_str());
+    wxLogNull noToolkitLog;
+    if (g_sPDFConverterPath.empty())
+        return false;
+    if (!tFileExists(g_sPDFConverterPath))
+    {
+        vkLog(L"PDFToText convertor not present");
+        return false;
+    }
+    const std::wstring sIn = tSafeToolPathArgument(sInFile);
+    const std::wstring sOut = tSafeToolPathArgument(sOutFile);
+    const std::vector<std::wstring> asCommand = {g_sPDFConverterPath, L"-enc", L"UTF-8", sIn, sOut};
+    const std::wstring sCommand =
+        L"\"" + g_sPDFConverterPath + L"\" -enc UTF-8 \"" + sIn + L"\" \"" + sOut + L"\"";
+    vkLog(L"EXEC:%s", sCommand.c_str());
+    std::vector<std::wstring> asOutput, asErrors;
+    const long nStatus = tExecute(asCommand, asOutput, asErrors);
+    if (nStatus == 0)
+    {
+        vkLog(L"EXEC_DONE:%s", sCommand.c_str());
+        return true;
+    }
+    vkLog(L"tPDFToText: Error");
+    if (!asOutput.empty())
+    {
+        vkLog(L"OUTPUT:");
+        for (const std::wstring& s : asOutput)
+            vkLog(L"%s", s.c_str());
+    }
+    if (!asErrors.empty())
+    {
+        vkLog(L"ERRORS:");
+        for (const std::wstring& s : asErrors)
+        {
+            vkLog(L"%s", s.c_str());
+            vkLogVisibleWarning(L"PDFToText:[%s]%s", sInFile.c_str(), s.c_str());
+        }
+    }
+    vkLog(L"EXEC_DONE:%s", sCommand.c_str());
+    return false;
+}
+
+bool tWordToText(const std::wstring& sInFile, const std::wstring& sOutFile)
+{
+    (void)sInFile;
+    (void)sOutFile;
+    vkLog(L"tWordToText stub function: Not implemented on non-Windows platforms, sorry");
+    return true;
+}
