@@ -378,6 +378,12 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* pParent, tcDocument* pDoc, 
                        aControls);
     m_pFindText->SetFocus();
     SetSizer(pTop);
+    // A stored or default size smaller than the controls need would clip
+    // the lower boxes of the Find page.
+    const wxSize best = GetBestSize();
+    SetMinSize(best);
+    if (GetSize().x < best.x || GetSize().y < best.y)
+        SetSize(wxSize(std::max(GetSize().x, best.x), std::max(GetSize().y, best.y)));
 
     Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnFindTextChanged, this, ID_FIND);
     Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { DoFind(); }, ID_FIND);
