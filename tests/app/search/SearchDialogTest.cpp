@@ -12,6 +12,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/notebook.h>
+#include <wx/app.h>
 
 #include <cstdlib>
 
@@ -205,5 +206,39 @@ TEST_F(SearchDialog, TesterRunsTwoThousandSeededTicks)
     qtest::PumpEvents(10);
     g_pfSearchMatchesStressTestsRunning = pfOld;
     EXPECT_GT(nEnded, 0);
+}
+} // namespace
+
+namespace
+{
+CDlgSearchAndReplace* FindOpenSearchDialog()
+{
+    for (wxWindow* p : wxTopLevelWindows)
+        if (auto* pDlg = dynamic_cast<CDlgSearchAndReplace*>(p))
+            if (!pDlg->IsBeingDeleted() && !wxPendingDelete.Member(pDlg))
+                return pDlg;
+    return nullptr;
+}
+
+TEST_F(SearchDialog, EditMenuOpensOneDialogAtATime)
+{
+    wxCommandEvent replace(wxEVT_MENU, 26032);
+    m_pFrame->GetEventHandler()->ProcessEvent(replace);
+    qtest::PumpEvents(20);
+    CDlgSearchAndReplace* pFirst = FindOpenSearchDialog();
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_TRUE(pFirst->m_bReplaceMode);
+    EXPECT_TRUE(pFirst->IsShown());
+    wxCommandEvent find(wxEVT_MENU, 26030);
+    m_pFrame->GetEventHandler()->ProcessEvent(find);
+    qtest::PumpEvents(20);
+    CDlgSearchAndReplace* pSecond = FindOpenSearchDialog();
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_FALSE(pSecond->m_bReplaceMode);
+    int nOpen = 0;
+    for (wxWindow* p : wxTopLevelWindows)
+        if (dynamic_cast<CDlgSearchAndReplace*>(p) && !p->IsBeingDeleted() && !wxPendingDelete.Member(p))
+            ++nOpen;
+    EXPECT_EQ(nOpen, 1);
 }
 } // namespace
