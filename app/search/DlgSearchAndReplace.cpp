@@ -811,7 +811,10 @@ bool CDlgSearchAndReplace::FindEntryMatches(tcNode* pEntry, std::vector<tsSearch
         break;
     }
     const size_t nBefore = aResults.size();
-    if (!tSearch(m_sSearchText.c_str(), pEntry, aResults, m_SearchContext))
+    const bool bHit = m_pWalkSearcher
+                          ? tSearch(m_sSearchText.c_str(), *m_pWalkSearcher, pEntry, aResults, m_SearchContext)
+                          : tSearch(m_sSearchText.c_str(), pEntry, aResults, m_SearchContext);
+    if (!bHit)
         return false;
     if (UsesNodeRestriction())
         aResults.erase(std::remove_if(aResults.begin() + static_cast<long>(nBefore), aResults.end(),
@@ -852,6 +855,7 @@ void CDlgSearchAndReplace::DoFind()
         m_nMatchLen = -1;
     }
     InitSearchContext();
+    BeginWalk();
     m_setFilterNodes.clear();
     wxBusyCursor busy;
     const tcStyle current = tCurrentMatchStyle();
@@ -943,7 +947,15 @@ void CDlgSearchAndReplace::DoFind()
         }
         break;
     }
+    m_pWalkSearcher.reset();
     (void)bFound;
+}
+
+void CDlgSearchAndReplace::BeginWalk()
+{
+    m_pWalkSearcher.reset();
+    if (m_nSearchMode == 0 && !m_sSearchText.empty())
+        m_pWalkSearcher = std::make_unique<tcTextSearcher>(m_sSearchText.c_str(), m_SearchContext);
 }
 
 void CDlgSearchAndReplace::OnClosing()
@@ -1326,6 +1338,7 @@ void CDlgSearchAndReplace::OnReplaceAll()
     std::vector<tcNode*> aMatching;
     {
         wxBusyCursor busy;
+        BeginWalk();
         for (int s = 0; s < pDict->GetNumSections(); ++s)
         {
             tcNode* pSection = pDict->GetSection(s);
@@ -1345,6 +1358,7 @@ void CDlgSearchAndReplace::OnReplaceAll()
                 m_setFilterNodes.clear();
             }
         }
+        m_pWalkSearcher.reset();
     }
     if (aMatching.empty())
     {
@@ -1628,6 +1642,7 @@ void CDlgSearchAndReplace::TagOrUntag(bool bTag)
     CFrameWindow* pFrame = tFrameWindow();
     if (!pDict || !pFrame)
         return;
+    BeginWalk();
     for (int s = 0; s < pDict->GetNumSections(); ++s)
     {
         tcNode* pSection = pDict->GetSection(s);
@@ -1657,6 +1672,7 @@ void CDlgSearchAndReplace::TagOrUntag(bool bTag)
             pWindow->RefreshWindow();
         }
     }
+    m_pWalkSearcher.reset();
 }
 
 void CDlgSearchAndReplace::OnTag() { TagOrUntag(true); }

@@ -160,11 +160,17 @@ public:
     std::map<int, wxControl*> m_mapControls;
     std::unique_ptr<tcEvtHandlerTest> m_pCheckBoxLink;
 
+    // The searcher of the current walk over many entries (prepared once for
+    // the walk's text and context); null outside a walk.
+    std::unique_ptr<tcTextSearcher> m_pWalkSearcher;
+
     // Lifetime helpers
     tcBackgroundProcessingLocker* m_pBackgroundLock = nullptr;
     tcStressTest* m_pStressTester = nullptr;
 
 private:
+    // Prepares m_pWalkSearcher for m_sSearchText and the context (mode 0).
+    void BeginWalk();
     // The element-filter or mask restriction of mode 0 is in force.
     bool UsesNodeRestriction() const;
     // The change bookkeeping of one replaced entry.
