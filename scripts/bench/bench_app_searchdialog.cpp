@@ -130,6 +130,22 @@ int main(int argc, char** argv)
     std::printf("Replace all over %d matching entries: %.1f ms (%d replaced), %.3f ms per entry   target 2000 ms %s\n",
                 nReplace, dReplace, nReplaced, dReplace / nReplace, dReplace < 2000.0 ? "met" : "MISSED");
 
+    // The same over a field that is not the headword, so no entry moves in
+    // its section.
+    for (int i = 0; i < nReplace; ++i)
+    {
+        std::vector<tcNode*> aSenses;
+        pFirst->GetChild(i)->FindDescendantsOfElementType(qbench::ID_SENSE, aSenses);
+        if (!aSenses.empty())
+            aSenses.front()->SetAttributeSByID(qbench::ATTR_SENSE_LABEL, L"qqyyz label");
+    }
+    pDlg->m_sFind = L"qqyyz";
+    const auto t1 = std::chrono::steady_clock::now();
+    pDlg->OnReplaceAll();
+    const double dLabels = qbench::tMs(t1);
+    std::printf("Replace all over %d matching sense labels (no re-sort): %.1f ms, %.3f ms per entry   target 2000 ms %s\n",
+                nReplace, dLabels, dLabels / nReplace, dLabels < 2000.0 ? "met" : "MISSED");
+
     pDlg->Destroy();
     wxTheApp->Yield(true);
     g_App.AppSetDoc(nullptr);
