@@ -274,3 +274,47 @@ TEST_F(SearchReplace, FieldReplaceAllReplacesTextNodesAndSkipsFixedAttributes)
     EXPECT_STREQ(p->GetAttributeS(pFixed), L"cat");
 }
 } // namespace
+
+namespace
+{
+// Replace all that moves most headwords of a section, a run of homonyms
+// among them, past entries that stay where they are.
+TEST_F(SearchReplace, ReplaceAllOfHeadwordsLeavesTheSectionInSortOrder)
+{
+    Doc().doc.SetupDefaultSorting();
+    Section(0)->SetSortMethod(Doc().doc.GetSortMethod(0));
+    for (const wchar_t* s : {L"m1", L"c", L"m2"})
+        Add(0, s);
+    for (wchar_t c = L'a'; c <= L't'; ++c)
+        Add(0, (std::wstring(L"x") + c).c_str());
+    for (int i = 0; i < 6; ++i)
+        Add(0, L"xq");
+    tcLanguage* pSection = Section(0);
+    pSection->ResortEntries(true, false, false);
+    OpenDialog();
+    SetFind(L"x");
+    SetReplace(L"d");
+    Press(9314);
+
+    std::vector<std::wstring> aWant = {L"c"};
+    for (wchar_t c = L'a'; c <= L't'; ++c)
+        for (int i = 0; i < (c == L'q' ? 7 : 1); ++i)
+            aWant.push_back(std::wstring(L"d") + c);
+    aWant.push_back(L"m1");
+    aWant.push_back(L"m2");
+    std::vector<std::wstring> aGot;
+    for (int i = 0; i < pSection->GetNumEntries(); ++i)
+        aGot.push_back(pSection->GetEntry(i)->GetLemmaSign());
+    EXPECT_EQ(aGot, aWant);
+    // Homonyms carry 1..n in their order, every other entry none.
+    std::vector<int> aHom, aWantHom;
+    const bool bNumbered = pSection->GetEntry(0)->HasHomNumAttribute();
+    for (int i = 0; i < pSection->GetNumEntries(); ++i)
+    {
+        aHom.push_back(pSection->GetEntry(i)->GetHomNum());
+        const bool bRun = aWant[size_t(i)] == L"dq";
+        aWantHom.push_back(bNumbered && bRun ? static_cast<int>(i - (std::find(aWant.begin(), aWant.end(), L"dq") - aWant.begin())) + 1 : 0);
+    }
+    EXPECT_EQ(aHom, aWantHom);
+}
+} // namespace
