@@ -15,6 +15,7 @@
 #include "model/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkLanguage.h"
 #include "model/vkSearch.h"
 #include "model/vkTextNode.h"
 #include "search/DlgSearchAndReplace.h"
@@ -145,6 +146,21 @@ int main(int argc, char** argv)
     const double dLabels = qbench::tMs(t1);
     std::printf("Replace all over %d matching sense labels (no re-sort): %.1f ms, %.3f ms per entry   target 2000 ms %s\n",
                 nReplace, dLabels, dLabels / nReplace, dLabels < 2000.0 ? "met" : "MISSED");
+
+    // Headwords that stay distinct, in a section in sort order as a loaded
+    // one is: each changed entry moves on its own, with no homonym run.
+    tcLanguage* pSecond = static_cast<tcLanguage*>(pDict->GetSection(nSections - 1));
+    const int nDistinct = std::min(10000, static_cast<int>(pSecond->GetNumChildren()));
+    for (int i = 0; i < nDistinct; ++i)
+        pSecond->GetEntry(i)->SetLemmaSign((L"wvxqz " + std::to_wstring(i)).c_str());
+    pSecond->ResortEntries(true, false, false);
+    pDlg->m_sFind = L"wvxqz";
+    pDlg->m_sReplace = L"distinct";
+    const auto t2 = std::chrono::steady_clock::now();
+    pDlg->OnReplaceAll();
+    const double dDistinct = qbench::tMs(t2);
+    std::printf("Replace all over %d distinct headwords: %.1f ms, %.3f ms per entry   target 2000 ms %s\n", nDistinct,
+                dDistinct, dDistinct / nDistinct, dDistinct < 2000.0 ? "met" : "MISSED");
 
     pDlg->Destroy();
     wxTheApp->Yield(true);
