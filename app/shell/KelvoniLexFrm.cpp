@@ -57,6 +57,7 @@
 #include "foundation/vkUtils.h"
 #include "services/vkUsageLog.h"
 #include "services/vkVersionCheck.h"
+#include "search/DlgSearchAndReplace.h"
 #include "shell/KelvoniLexApp.h"
 #include "shell/vkAssertReports.h"
 
@@ -1088,11 +1089,13 @@ void CFrameWindow::OnEditRestore(wxCommandEvent&)
 void CFrameWindow::OnEditFind(wxCommandEvent&)
 {
     NoteHandler("OnEditFind");
+    tOpenSearchDialog(this, m_pFindDialog, false);
 }
 
 void CFrameWindow::OnEditReplace(wxCommandEvent&)
 {
     NoteHandler("OnEditReplace");
+    tOpenSearchDialog(this, m_pFindDialog, true);
 }
 
 void CFrameWindow::OnTagEntry(wxCommandEvent&)

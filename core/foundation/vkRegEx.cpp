@@ -444,6 +444,24 @@ wxString tRegReplace(const std::wstring& sText, const std::wstring& sPattern, co
     return wxString(tRegReplaceW(sText, sPattern, sFormat, bCaseSensitive));
 }
 
+std::wstring tRegExReplace(const std::wstring& sText, const tcRegEx& regEx, const std::wstring& sFormat,
+                           bool bFirstOnly)
+{
+    if (!regEx.m_pCompiled)
+        return sText;
+    try
+    {
+        return boost::regex_replace(sText, regEx.m_pCompiled->re, sFormat,
+                                    bFirstOnly ? boost::regex_constants::format_first_only
+                                               : boost::regex_constants::format_default);
+    }
+    catch (const std::exception& e)
+    {
+        vkLogError(L"tRegReplace: %S", e.what());
+        return sText;
+    }
+}
+
 std::vector<tcMatch> tRegSearchMatches(const std::wstring& sText, const tcRegEx& regEx)
 {
     std::vector<tcMatch> v;

@@ -203,6 +203,10 @@ std::wstring tRegReplaceW(const std::wstring& sText, const std::wstring& sPatter
                           bool bCaseSensitive);
 wxString tRegReplace(const std::wstring& sText, const std::wstring& sPattern, const std::wstring& sFormat,
                      bool bCaseSensitive);
+// The same with a compiled expression; bFirstOnly replaces only the first
+// match. An invalid expression gives the text unchanged.
+std::wstring tRegExReplace(const std::wstring& sText, const tcRegEx& regEx, const std::wstring& sFormat,
+                           bool bFirstOnly);
 // Every match in text order. After a match the search goes on at its end (one
 // character further after an empty match), and the text before stays
 // visible, so "^" matches only at the start of the text or of a line.

@@ -165,6 +165,47 @@ int tFindEqual(int n, Cmp cmp, Probe fProbe)
     }
     return -1;
 }
+
+// The run of equal items around nHit in a sorted list, found by galloping
+// out from the hit: a long homonym run costs log(run) comparisons rather
+// than one for each member.
+template <class Equal> void tFindRunBounds(int n, int nHit, Equal bEqual, int& nFirst, int& nEnd)
+{
+    // nIn is known equal, nOut known different (or past the list).
+    int nIn = nHit, nOut = -1;
+    for (int d = 1; nHit - d >= 0; d *= 2)
+    {
+        if (!bEqual(nHit - d))
+        {
+            nOut = nHit - d;
+            break;
+        }
+        nIn = nHit - d;
+    }
+    while (nIn - nOut > 1)
+    {
+        const int nMid = nOut + (nIn - nOut) / 2;
+        (bEqual(nMid) ? nIn : nOut) = nMid;
+    }
+    nFirst = nIn;
+    nIn = nHit;
+    nOut = n;
+    for (int d = 1; nHit + d < n; d *= 2)
+    {
+        if (!bEqual(nHit + d))
+        {
+            nOut = nHit + d;
+            break;
+        }
+        nIn = nHit + d;
+    }
+    while (nOut - nIn > 1)
+    {
+        const int nMid = nIn + (nOut - nIn) / 2;
+        (bEqual(nMid) ? nIn : nOut) = nMid;
+    }
+    nEnd = nIn + 1;
+}
 }
 
 // ---------------------------------------------------------------------------
@@ -682,12 +723,7 @@ void tcLanguage::FindRun(const wchar_t* sText, int& nFirst, int& nEnd, bool bWho
         nFirst = nHit;
         return;
     }
-    nFirst = nHit;
-    while (nFirst > 0 && cmp(nFirst - 1) == 0)
-        --nFirst;
-    nEnd = nHit + 1;
-    while (nEnd < n && cmp(nEnd) == 0)
-        ++nEnd;
+    tFindRunBounds(n, nHit, [&](int i) { return cmp(i) == 0; }, nFirst, nEnd);
 }
 
 bool tcLanguage::EntryExists(const wchar_t* sText)
@@ -758,10 +794,9 @@ void tcLanguage::FindAllExactHomonyms(tcEntry* pEntry, std::vector<tcEntry*>& aO
     if (nHit < 0)
         return;
     const size_t nBefore = aOut.size();
-    int f = nHit;
-    while (f > 0 && CmpLemmaSigns(GetEntry(f - 1), pEntry) == 0)
-        --f;
-    for (int i = f; i < n && CmpLemmaSigns(GetEntry(i), pEntry) == 0; ++i)
+    int nFirst, nEnd;
+    tFindRunBounds(n, nHit, [&](int i) { return CmpLemmaSigns(GetEntry(i), pEntry) == 0; }, nFirst, nEnd);
+    for (int i = nFirst; i < nEnd; ++i)
         aOut.push_back(GetEntry(i));
     if (aOut.size() == nBefore)
         tAssert("vkLanguage", __LINE__, "apEntries.size() > 0");

@@ -1,0 +1,142 @@
+// Tag all of the search-and-replace dialog over the shared generated
+// termbase with the searched text in every entry, opened in the program's
+// frame so that every section has its window: 100,000 matches (target under
+// 0.2 s), against the bare find walk over the same entries in the same run.
+// Needs a display (run under xvfb-run without one).
+#include "vkBenchGui.h"
+#include "vkBenchTermbase.h"
+
+#include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
+#include "model/vkAppContext.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkSearch.h"
+#include "options/vkFieldEditControl.h"
+#include "search/DlgSearchAndReplace.h"
+#include "section/Section.h"
+#include "shell/KelvoniLexFrm.h"
+#include "shell/vkWindowList.h"
+
+#include <wx/app.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+volatile long g_nSink = 0;
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!qbench::tStartProgram("bench_app_searchtag", argc, argv))
+        return 0;
+    vkLogInit(L"/dev/null");
+    tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int) { return wxYES; });
+
+    const std::string sPath8 = "/tmp/bench_app_searchtag_" + std::to_string(getpid()) + ".wqtbase";
+    const std::wstring sPath(sPath8.begin(), sPath8.end());
+    {
+        tcDocument doc;
+        qbench::tsTermbaseOptions o;
+        qbench::BuildTermbase(doc, o);
+        // Every entry gets the text in its headword's last word.
+        tcDictionary* pDict = doc.GetDictionary();
+        for (int s = 0; s < pDict->GetNumSections(); ++s)
+        {
+            tcNode* pSection = pDict->GetSection(s);
+            for (unsigned i = 0; i < pSection->GetNumChildren(); ++i)
+            {
+                tcEntry* pEntry = static_cast<tcEntry*>(pSection->GetChild(static_cast<int>(i)));
+                pEntry->SetLemmaSign((std::wstring(pEntry->GetLemmaSign()) + L" zqxwv").c_str());
+            }
+        }
+        if (!qbench::SaveAndFreeTermbase(doc, sPath))
+        {
+            std::printf("bench_app_searchtag: save failed\n");
+            return 1;
+        }
+    }
+    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
+        tRegisterKelvoniFile(g_pIORegistry, nullptr);
+
+    CFrameWindow* pFrame = new CFrameWindow("bench", wxPoint(0, 0), wxSize(1000, 700));
+    pFrame->Show();
+    std::wstring sName = sPath;
+    pFrame->OpenDocument(sName, true, false);
+    unlink(sPath8.c_str());
+    tcDocument* pDoc = g_App.GetDoc();
+    if (!pDoc || !pDoc->GetDictionary() || tGetNumWQWindows() == 0)
+    {
+        std::printf("bench_app_searchtag: the document did not open\n");
+        return 1;
+    }
+    for (int i = 0; i < 20; ++i)
+        wxTheApp->Yield(true);
+    tcDictionary* pDict = pDoc->GetDictionary();
+    const int nSections = pDict->GetNumSections();
+    long nEntries = 0;
+    for (int s = 0; s < nSections; ++s)
+        nEntries += pDict->GetSection(s)->GetNumChildren();
+
+    // The baseline: tSearch on every entry of every section.
+    double dBase = 1e300;
+    for (int r = 0; r < 3; ++r)
+    {
+        tsSearchContext context;
+        context.m_bCaseSensitive = false;
+        context.m_bSearchListValues = true;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int s = 0; s < nSections; ++s)
+        {
+            tcNode* pSection = pDict->GetSection(s);
+            for (unsigned i = 0; i < pSection->GetNumChildren(); ++i)
+            {
+                std::vector<tsSearchResult> a;
+                g_nSink += tSearch(L"zqxwv", pSection->GetChild(static_cast<int>(i)), a, context) ? 1 : 0;
+            }
+        }
+        dBase = std::min(dBase, qbench::tMs(t0));
+    }
+
+    CDlgSearchAndReplace* pDlg = new CDlgSearchAndReplace(pFrame, pDoc, true, wxDefaultPosition, wxSize(580, 450));
+    pDlg->m_pFindText->ChangeValue("zqxwv");
+    pDlg->m_sFind = L"zqxwv";
+    pDlg->m_nSearchMode = 0;
+    double dTag = 1e300;
+    long nTagged = 0;
+    for (int r = 0; r < 3; ++r)
+    {
+        pDlg->OnUntag();
+        wxTheApp->Yield(true);
+        const auto t0 = std::chrono::steady_clock::now();
+        pDlg->OnTag();
+        dTag = std::min(dTag, qbench::tMs(t0));
+        wxTheApp->Yield(true);
+    }
+    for (int s = 0; s < nSections; ++s)
+    {
+        tcNode* pSection = pDict->GetSection(s);
+        CSection* pWindow = pFrame->GetSectionWindow(pSection);
+        for (unsigned i = 0; pWindow && i < pSection->GetNumChildren(); ++i)
+            nTagged += pWindow->IsTagged(pSection->GetChild(static_cast<int>(i))) ? 1 : 0;
+    }
+    std::printf("entries: %ld in %d sections\n", nEntries, nSections);
+    std::printf("baseline walk with tSearch on every entry: %.1f ms\n", dBase);
+    std::printf("Tag all of %ld matches: %.1f ms (%ld tagged), ratio %.2f against the walk   target 200 ms %s\n",
+                nEntries, dTag, nTagged, dBase > 0 ? dTag / dBase : 0.0, dTag < 200.0 ? "met" : "MISSED");
+
+    pDlg->Destroy();
+    wxTheApp->Yield(true);
+    pFrame->TryCloseCurrentDocument();
+    pFrame->Destroy();
+    wxTheApp->Yield(true);
+    vkLogDone();
+    return 0;
+}
