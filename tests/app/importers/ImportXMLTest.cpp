@@ -23,10 +23,13 @@
 #include "model/vkNode.h"
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
+#include "options/vkOptions.h"
+#include "options/vkSettingsKeys.h"
 #include "scripting/vkInterfaces.h"
 
 #include "../../core/io/XMLExportFixture.h"
 #include "../shell/vkEndToEnd.h"
+#include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
@@ -942,6 +945,8 @@ TEST(XMLImporterRegistration, TheOptionsDialogShowsTheImporterSettings)
 {
     if (!qtest::HaveGui())
         GTEST_SKIP() << "needs a display";
+    qtest::LoadEnglishCatalogueOnce();
+    tDeclareStartupSettings(*tGetOptions());
     tcVantorAppContext* pApp = tApp();
     const bool bOld = pApp->GetNoUserInteraction();
     pApp->SetNoUserInteraction(false);

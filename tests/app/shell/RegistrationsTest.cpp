@@ -71,7 +71,7 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         EXPECT_EQ(g_pIORegistry->GetIOFlags(a[i]), aExpected[i].nFlags);
         EXPECT_STREQ(g_pIORegistry->GetIOName(a[i]), aExpected[i].sName);
     }
-    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[2]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[4]));
     EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[0]));
 }
 
