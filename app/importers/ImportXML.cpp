@@ -190,19 +190,57 @@ std::vector<std::wstring> Split(const std::wstring& s, wchar_t c)
 }
 
 // The attribute list of a start tag, converted once.
-struct tsTagAttributes
+class tsTagAttributes
 {
-    std::vector<std::pair<std::wstring, std::wstring>> a;
+    typedef std::pair<std::wstring, std::wstring> tsPair;
+    // Buffers per nesting level of tag readers (a start tag's reader may
+    // call one for a record): their texts keep their capacity from tag to
+    // tag, so a long load makes no allocation per attribute.
+    struct tsLevel
+    {
+        std::vector<tsPair> aPairs;
+    };
+    static std::deque<tsLevel>& Levels()
+    {
+        static thread_local std::deque<tsLevel> s_aLevels;
+        return s_aLevels;
+    }
+    static size_t& Depth()
+    {
+        static thread_local size_t s_nDepth = 0;
+        return s_nDepth;
+    }
+
+public:
+    struct tsRange
+    {
+        const tsPair* pBegin;
+        const tsPair* pEnd;
+        const tsPair* begin() const { return pBegin; }
+        const tsPair* end() const { return pEnd; }
+    };
+    tsRange a;
+
     explicit tsTagAttributes(const tcXMLAttributes& attrs)
     {
+        std::deque<tsLevel>& aLevels = Levels();
+        if (Depth() == aLevels.size())
+            aLevels.emplace_back();
+        std::vector<tsPair>& aPairs = aLevels[Depth()++].aPairs;
         const size_t n = attrs.GetLength();
-        a.resize(n);
+        if (aPairs.size() < n)
+            aPairs.resize(n);
         for (size_t i = 0; i < n; ++i)
         {
-            XMLChToString(attrs.GetQName(i), a[i].first);
-            XMLChToString(attrs.GetValue(i), a[i].second);
+            XMLChToString(attrs.GetQName(i), aPairs[i].first);
+            XMLChToString(attrs.GetValue(i), aPairs[i].second);
         }
+        a.pBegin = aPairs.data();
+        a.pEnd = aPairs.data() + n;
     }
+    ~tsTagAttributes() { --Depth(); }
+    tsTagAttributes(const tsTagAttributes&) = delete;
+    tsTagAttributes& operator=(const tsTagAttributes&) = delete;
     const std::wstring* Find(const wchar_t* sName) const
     {
         const std::wstring* p = nullptr;
@@ -215,8 +253,51 @@ struct tsTagAttributes
     const std::wstring* Find(const std::wstring& sName) const { return Find(sName.c_str()); }
 };
 
-// The attributes of one element of an entry, ordered by name.
-typedef std::map<std::wstring, std::wstring> tcAttrMap;
+// The attributes of one element of an entry, ordered by name, a later
+// value of a name replacing an earlier one. It points into the tag's
+// attribute list, which outlives it, so a start tag copies no text.
+class tcAttrMap
+{
+    struct tsRef
+    {
+        const std::wstring* pName;
+        const std::wstring* pValue;
+    };
+
+public:
+    void Set(const std::wstring& sName, const std::wstring& sValue)
+    {
+        auto it = std::lower_bound(m_a.begin(), m_a.end(), sName,
+                                   [](const tsRef& r, const std::wstring& s) { return *r.pName < s; });
+        if (it != m_a.end() && *it->pName == sName)
+            it->pValue = &sValue;
+        else
+            m_a.insert(it, tsRef{&sName, &sValue});
+    }
+    class const_iterator
+    {
+    public:
+        explicit const_iterator(std::vector<tsRef>::const_iterator it) : m_it(it) {}
+        std::pair<const std::wstring&, const std::wstring&> operator*() const
+        {
+            return {*m_it->pName, *m_it->pValue};
+        }
+        const_iterator& operator++()
+        {
+            ++m_it;
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return m_it != o.m_it; }
+
+    private:
+        std::vector<tsRef>::const_iterator m_it;
+    };
+    const_iterator begin() const { return const_iterator(m_a.begin()); }
+    const_iterator end() const { return const_iterator(m_a.end()); }
+
+private:
+    std::vector<tsRef> m_a;
+};
 
 tcElement* ElementByName(tcDocument* pDoc, const std::wstring& sName)
 {
@@ -514,13 +595,14 @@ bool ParseXMLBool(const std::wstring& text)
     return text == L"1" || text == L"yes" || text == L"y" || text == L"true" || text == L"t";
 }
 
-std::wstring tXMLImportText(const std::wstring& sText, bool bPreserve, bool bZeroWidthSpaces, bool bEscape)
+namespace
 {
-    std::wstring s;
-    s.reserve(sText.size());
-    for (wchar_t c : sText)
-        if (bPreserve || (c != L'\t' && c != L'\n'))
-            s.push_back(c);
+// tXMLImportText on the text in place; false when the escaping is still to
+// be done.
+bool ApplyTextRules(std::wstring& s, bool bPreserve, bool bZeroWidthSpaces, bool bEscape)
+{
+    if (!bPreserve)
+        s.erase(std::remove_if(s.begin(), s.end(), [](wchar_t c) { return c == L'\t' || c == L'\n'; }), s.end());
     if (bZeroWidthSpaces)
     {
         if (!s.empty() && s.front() == 0x200B)
@@ -528,7 +610,42 @@ std::wstring tXMLImportText(const std::wstring& sText, bool bPreserve, bool bZer
         if (!s.empty() && s.back() == 0x200B)
             s.pop_back();
     }
-    if (!bEscape || s.find_first_of(L"\"'<>") == std::wstring::npos)
+    return !bEscape || s.find_first_of(L"\"'<>") == std::wstring::npos;
+}
+
+// Whether a run of character data is only line feeds and tabs, which the
+// text rules drop unless space is preserved.
+bool OnlyDroppedBreaks(const tXMLCh* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != u'\t' && p[i] != u'\n')
+            return false;
+    return true;
+}
+
+// The parser's unescaping of character data, then the text rules, into s.
+void ImportCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool bZeroWidthSpaces, bool bEscape,
+                      std::wstring& s)
+{
+    s.clear();
+    AppendUTF16(chars, length, s);
+    if (s.find(L'&') != std::wstring::npos)
+    {
+        ReplaceAll(s, L"&gt;", L">");
+        ReplaceAll(s, L"&lt;", L"<");
+        ReplaceAll(s, L"&amp;", L"&");
+        ReplaceAll(s, L"&apos;", L"'");
+        ReplaceAll(s, L"&quot;", L"\"");
+    }
+    if (!ApplyTextRules(s, bPreserve, bZeroWidthSpaces, bEscape))
+        s = tXMLImportText(s, true, false, true);
+}
+}
+
+std::wstring tXMLImportText(const std::wstring& sText, bool bPreserve, bool bZeroWidthSpaces, bool bEscape)
+{
+    std::wstring s = sText;
+    if (ApplyTextRules(s, bPreserve, bZeroWidthSpaces, bEscape))
         return s;
     std::wstring out;
     out.reserve(s.size() + 16);
@@ -878,20 +995,14 @@ void CXMLImporter::characters(const tXMLCh* chars, size_t length)
     }
     if (!bInEntry)
         return;
-    std::wstring s;
-    AppendUTF16(chars, length, s);
-    if (s.find(L'&') != std::wstring::npos)
-    {
-        ReplaceAll(s, L"&gt;", L">");
-        ReplaceAll(s, L"&lt;", L"<");
-        ReplaceAll(s, L"&amp;", L"&");
-        ReplaceAll(s, L"&apos;", L"'");
-        ReplaceAll(s, L"&quot;", L"\"");
-    }
     const bool bPreserve = !m_abPreserveSpace.empty() && m_abPreserveSpace.back();
-    s = tXMLImportText(s, bPreserve, m_bZeroWidthSpaces, m_bEscapeText);
-    if (!s.empty())
-        AddText(pParent, s);
+    // The indentation between elements is most of the character data.
+    if (!bPreserve && OnlyDroppedBreaks(chars, length))
+        return;
+    static thread_local std::wstring s_sText;
+    ImportCharacters(chars, length, bPreserve, m_bZeroWidthSpaces, m_bEscapeText, s_sText);
+    if (!s_sText.empty())
+        AddText(pParent, s_sText);
 }
 
 void CXMLImporter::startCDATA()
@@ -1735,7 +1846,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                     OpenSpaceScope(kv.second);
                     bSpace = true;
                 }
-                map[kv.first] = kv.second;
+                map.Set(kv.first, kv.second);
             }
         }
         if (!bSpace)
@@ -1840,7 +1951,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                     OpenSpaceScope(kv.second);
                     bSpace = true;
                 }
-                map[kv.first] = kv.second;
+                map.Set(kv.first, kv.second);
             }
         }
         if (!bSpace)
@@ -1982,7 +2093,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                     OpenSpaceScope(kv.second);
                     bSpace = true;
                 }
-                map[kv.first] = kv.second;
+                map.Set(kv.first, kv.second);
             }
         }
         if (!bSpace)
@@ -2058,7 +2169,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             if (kv.first == m_sIDAttributeName)
                 psFileID = &kv.second;
             else
-                map[kv.first] = kv.second;
+                map.Set(kv.first, kv.second);
         tcElement* pRefsType = pDTD->GetElementByID(6);
         if (!pRefsType)
         {
@@ -2110,7 +2221,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                 OpenSpaceScope(kv.second);
                 bSpace = true;
             }
-            map[kv.first] = kv.second;
+            map.Set(kv.first, kv.second);
         }
     }
     if (!bSpace)
@@ -2258,8 +2369,11 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
                 return;
             }
         }
+        // Senses are element types only; the writer gives headword and
+        // notes roles on an element alone without "attr".
+        const bool bElementOnly = rec.nType == 2 || rec.nType == 3 || rec.nType == 4;
         if (rec.nType != -1 && rec.nSection != -1 && !rec.sElement.empty() &&
-            (rec.nType == 2 || !rec.sAttribute.empty()))
+            (bElementOnly || !rec.sAttribute.empty()))
             m_aPendingSpecialTypes.push_back(rec);
         else
             AddLoadError(L"Warning: Special type element with missing attributes");
@@ -2472,7 +2586,7 @@ void CXMLImporter::ApplyPendingSpecialTypes(tcLanguage* pSection, unsigned nFile
         if (!pElement)
             continue;
         tcAttributeDesc d(pElement->GetID(), 0);
-        if (rec.nType != 2)
+        if (rec.nType != 2 && !(rec.sAttribute.empty() && (rec.nType == 3 || rec.nType == 4)))
         {
             tcAttribute* pAttr = pElement->FindAttributeByName(rec.sAttribute.c_str());
             if (!pAttr || rec.nType < 0 || rec.nType > 4)
@@ -2757,7 +2871,7 @@ void CGenericXMLImporterTest::startElement(const tXMLCh*, const tXMLCh* localnam
     {
         const tsTagAttributes a(attrs);
         for (const auto& kv : a.a)
-            map[kv.first] = kv.second;
+            map.Set(kv.first, kv.second);
     }
     if (m_Stack.size() >= kMaxElementDepth)
     {
@@ -2839,21 +2953,13 @@ void CGenericXMLImporterTest::characters(const tXMLCh* chars, size_t length)
         return;
     tcNode* pNode = m_Stack.back().pNode;
     std::wstring s;
-    AppendUTF16(chars, length, s);
     if (m_bInCDATA)
     {
+        AppendUTF16(chars, length, s);
         AddCDATA(pNode, s);
         return;
     }
-    if (s.find(L'&') != std::wstring::npos)
-    {
-        ReplaceAll(s, L"&gt;", L">");
-        ReplaceAll(s, L"&lt;", L"<");
-        ReplaceAll(s, L"&amp;", L"&");
-        ReplaceAll(s, L"&apos;", L"'");
-        ReplaceAll(s, L"&quot;", L"\"");
-    }
-    s = tXMLImportText(s, false, false, m_bEscapeText);
+    ImportCharacters(chars, length, false, false, m_bEscapeText, s);
     if (!s.empty())
         AddText(pNode, s);
 }

@@ -79,6 +79,9 @@ double LoadMs(CXMLImporter& imp, const std::wstring& sPath, size_t& nErrors, int
     const int n = imp.LoadDictionary(nPercent, buf.data());
     const double d = tMs(t0);
     nErrors = imp.GetLoadErrors().size() + (n < 0 ? 1 : 0);
+    // The first few, so that a failing run says why.
+    for (size_t i = 0; i < imp.GetLoadErrors().size() && i < 5; ++i)
+        Out("load error: %s\n", tToUTF8(imp.GetLoadErrors()[i]).c_str());
     nEntries = 0;
     if (tcDictionary* pRoot = doc.GetDictionary())
         for (int i = 0; i < pRoot->GetNumSections(); ++i)

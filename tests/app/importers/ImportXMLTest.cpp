@@ -560,6 +560,31 @@ TEST_P(XMLRoundTrip, WrittenDocumentLoadsToAnEqualTree)
 INSTANTIATE_TEST_SUITE_P(ReferenceForms, XMLRoundTrip, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ByText" : "ByID"; });
 
+// Headword and notes roles on an element alone are written without "attr".
+TEST(XMLRoundTrip, ElementOnlyRolesLoadWithoutErrors)
+{
+    qxml::tcXMLTestDoc t(true);
+    t.pFirst->m_aNotesDesc.push_back(tcAttributeDesc(9, 0));
+    t.pFirst->m_aOutputLemmaSignDesc.push_back(tcAttributeDesc(5, 0));
+    const std::string sPath = WrittenXML(t.doc, qtest::MakeTempDir("xmlroles") + "/doc.xml", false);
+    tsFreshDoc d;
+    CXMLImporter imp;
+    ASSERT_EQ(0, Load(imp, d.doc, sPath));
+    EXPECT_TRUE(imp.GetLoadErrors().empty()) << Errors(imp);
+    tcLanguage* pFirst = d.doc.GetDictionary()->GetLanguage(0);
+    auto Has = [](const std::vector<tcAttributeDesc>& a, unsigned nElement) {
+        for (const tcAttributeDesc& x : a)
+            if (x.idElement == nElement && x.idAttribute == 0)
+                return true;
+        return false;
+    };
+    tcElement* pPre = d.doc.GetDTD()->FindElementByName(L"Pre");
+    tcElement* pSense = d.doc.GetDTD()->FindElementByName(L"Sense");
+    ASSERT_TRUE(pPre && pSense);
+    EXPECT_TRUE(Has(pFirst->m_aNotesDesc, pPre->GetID()));
+    EXPECT_TRUE(Has(pFirst->m_aOutputLemmaSignDesc, pSense->GetID()));
+}
+
 TEST(XMLMerge, OverlappingIDsStayUniqueAndTheOpenSchemaIsKept)
 {
     qxml::tcXMLTestDoc t(true);
