@@ -2132,7 +2132,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             if (!IsNumber(*psFileID))
                 vkLogVisibleWarning(L"Invalid entry ID (%s)", psFileID->c_str());
             m_mapNodeIDs[ReadNumber(*psFileID)] = pEntry->GetID();
-            m_mapImportedNodes[pEntry->GetID()] = pEntry;
+            m_aImportedNodes.emplace_back(pEntry->GetID(), pEntry);
         }
         pEntry->SetLemmaSign(psLemma ? psLemma->c_str() : L"");
         if (psIncomplete)
@@ -2189,7 +2189,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         if (psFileID)
         {
             m_mapNodeIDs[ReadNumber(*psFileID)] = pNode->GetID();
-            m_mapImportedNodes[pNode->GetID()] = pNode;
+            m_aImportedNodes.emplace_back(pNode->GetID(), pNode);
         }
         for (const auto& kv : map)
             SetAttributeFromText(pNode, kv.first, kv.second);
@@ -2251,7 +2251,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             vkLogVisibleWarning(L"Invalid node ID (%s, element %s) (Vantor IDs should be numerical)",
                                 psFileID->c_str(), sName.c_str());
         m_mapNodeIDs[ReadNumber(*psFileID)] = pNode->GetID();
-        m_mapImportedNodes[pNode->GetID()] = pNode;
+        m_aImportedNodes.emplace_back(pNode->GetID(), pNode);
     }
     for (const auto& kv : map)
         SetAttributeFromText(pNode, kv.first, kv.second);
@@ -2682,6 +2682,11 @@ void CXMLImporter::StartReferenceRecord(const std::wstring& sName, const tcXMLAt
 void CXMLImporter::ResolveCrossReferences()
 {
     tcDebugInfo di("xCR");
+    // Stable, so that of two nodes given one ID the later counts.
+    std::stable_sort(m_aImportedNodes.begin(), m_aImportedNodes.end(),
+                     [](const std::pair<uint32_t, tcNode*>& a, const std::pair<uint32_t, tcNode*>& b) {
+                         return a.first < b.first;
+                     });
     for (SPendingReferences& refs : m_aReflist)
     {
         if (!refs.pReferences)
@@ -2695,7 +2700,8 @@ void CXMLImporter::ResolveCrossReferences()
         }
     }
     m_aReflist.clear();
-    m_mapImportedNodes.clear();
+    m_aImportedNodes.clear();
+    m_aImportedNodes.shrink_to_fit();
 }
 
 void CXMLImporter::ResolveReferenceGroup(SPendingReferences& refs, SPendingRefItem& item)
@@ -2810,8 +2816,9 @@ void CXMLImporter::ResolveReferenceByID(SPendingReferences& refs, SPendingRefIte
     auto It = m_mapNodeIDs.find(item.nID);
     const unsigned nEntryID = It == m_mapNodeIDs.end() ? 0 : It->second;
     auto Imported = [this](unsigned nID) -> tcNode* {
-        auto it = m_mapImportedNodes.find(nID);
-        return it == m_mapImportedNodes.end() ? nullptr : it->second;
+        auto it = std::upper_bound(m_aImportedNodes.begin(), m_aImportedNodes.end(), nID,
+                                   [](uint32_t n, const std::pair<uint32_t, tcNode*>& x) { return n < x.first; });
+        return it == m_aImportedNodes.begin() || (it - 1)->first != nID ? nullptr : (it - 1)->second;
     };
     tcNode* pEntry = nEntryID && m_pDictionary ? Imported(nEntryID) : nullptr;
     if (!pEntry || !pEntry->IsKindOfClass(NODE_ENTRY))

@@ -306,8 +306,11 @@ protected:
     tcNode* m_pPendingTextParent = nullptr;
     std::wstring m_sPendingText;
     // The nodes this load made and recorded in m_mapNodeIDs, by their new
-    // ID, so that references by ID resolve without searching the tree.
-    std::unordered_map<uint32_t, tcNode*> m_mapImportedNodes;
+    // ID, so that references by ID resolve without searching the tree; in
+    // the order made, sorted by ID before references resolve (a load records
+    // a million of them: a vector holds them in a third of a hash map's
+    // memory).
+    std::vector<std::pair<uint32_t, tcNode*>> m_aImportedNodes;
     // How far the instance order of each parent node was matched against
     // its type's relations: children looked at, relation reached, matched.
     struct tsInstanceMatch
