@@ -8,6 +8,7 @@
 #include "export/vkTermExport.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
+#include "importers/ImportXML.h"
 #include "io/vkIORegistry.h"
 #include "io/vkImporterXMLLineByLine.h"
 #include "io/vkKelvoniFile.h"
@@ -26,8 +27,6 @@ namespace
 const _tGUID g_ODBCGUID = QUARN_APP_GUID(0x02);
 const _tGUID g_CachedGUID = QUARN_APP_GUID(0x03);
 const _tGUID g_ExportCSVGUID = QUARN_APP_GUID(0x04);
-const _tGUID g_XMLImporterGUID = QUARN_APP_GUID(0x05);
-const _tGUID g_GenericXMLGUID = QUARN_APP_GUID(0x07);
 const _tGUID g_XLIFFGUID = QUARN_APP_GUID(0x08);
 const _tGUID g_TMXGUID = QUARN_APP_GUID(0x09);
 const _tGUID g_TBXGUID = QUARN_APP_GUID(0x0A);
@@ -68,11 +67,12 @@ const tsIORegistration g_aIORegistrations[] = {
     {&g_ExportCSVGUID, 8, L"exportcsv", L"DATASOURCE_EXPORT_CSV", true, nullptr, nullptr, nullptr, nullptr, nullptr},
     // The importers register themselves through their Init_ functions once
     // they are built.
-    {&g_XMLImporterGUID, 96, L"XMLImporter", L"DATASOURCE_XML", true, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {&g_XMLImporterGUID, 96, L"XMLImporter", L"DATASOURCE_XML", true, nullptr, nullptr, nullptr, &Init_XMLImporter,
+     &Done_XMLImporter},
     {&g_XMLLineByLineGUID, 96, L"xmllinebyline", L"XML 'Line by Line'", false, nullptr, nullptr, nullptr,
      &Init_XMLLineByLine, &Done_XMLLineByLine},
     {&g_GenericXMLGUID, 96, L"xmlgeneric", L"Generic XML-mode XML importer [beta]", false, nullptr, nullptr, nullptr,
-     nullptr, nullptr},
+     &Init_GenericXMLImporter, &Done_GenericXMLImporter},
     {&g_XLIFFGUID, 16, L"XLIFFImporter", L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]", false,
      nullptr, nullptr, nullptr, nullptr, nullptr},
     {&g_TMXGUID, 21, L"TMXImporter", L"TMX (Translation Memory eXchange) in TMX mode [beta]", false, nullptr, nullptr,

@@ -53,7 +53,9 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         const wchar_t* sName;
     } aExpected[] = {
         {L"wqdict", 2071, L"Kelvoni document"},
+        {L"XMLImporter", 96, L"XML"},
         {L"xmllinebyline", 96, L"XML 'Line by Line'"},
+        {L"xmlgeneric", 96, L"Generic XML-mode XML importer [beta]"},
         {L"rtf", 520, L"Rich Text Format (RTF)"},
         {L"xml", 8, L"XML"},
         {L"text", 520, L"Text"},
@@ -69,7 +71,7 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         EXPECT_EQ(g_pIORegistry->GetIOFlags(a[i]), aExpected[i].nFlags);
         EXPECT_STREQ(g_pIORegistry->GetIOName(a[i]), aExpected[i].sName);
     }
-    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[2]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[4]));
     EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[0]));
 }
 

@@ -1,0 +1,386 @@
+// The XML importers' common base: an IO object that reads a file through an
+// event-driven XML parser and builds schema and entries as the events come.
+// By itself it reads the program's own document XML; the generic XML
+// importer and the interchange importers derive from it. The parser library
+// stays inside ImportXML.cpp: handlers see the parser's UTF-16 text as
+// char16_t and its attributes through tcXMLAttributes.
+#pragma once
+
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+#include "model/vkAttribute.h"
+#include "model/vkElement.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class tcAttrList;
+class tcDTD;
+class tcDictionary;
+class tcInterface;
+class tcLabelSet;
+class tcLanguage;
+class tcOrder;
+class tcProperties;
+class tcRefLabelSet;
+class tcReferences;
+class tcStyleAttribute;
+class tcStyles;
+
+// The parser's character type.
+typedef char16_t tXMLCh;
+
+// The registry GUIDs of the two XML importer types.
+extern const _tGUID g_XMLImporterGUID;
+extern const _tGUID g_GenericXMLGUID;
+
+// tcXMLAttributes is the attribute list of one start tag, as the parser
+// reports it; the texts are zero-terminated UTF-16 and live as long as the
+// callback.
+class tcXMLAttributes
+{
+public:
+    virtual ~tcXMLAttributes() = default;
+    virtual size_t GetLength() const = 0;
+    virtual const tXMLCh* GetQName(size_t n) const = 0;
+    virtual const tXMLCh* GetLocalName(size_t n) const = 0;
+    virtual const tXMLCh* GetValue(size_t n) const = 0;
+};
+
+// tsXMLParseProblem is one warning or error of the parser: where (the
+// entity's system identifier, line, column) and the parser's own text.
+struct tsXMLParseProblem
+{
+    std::wstring sSystemID;
+    long long nLine = 0;
+    long long nColumn = 0;
+    std::wstring sMessage;
+};
+
+// SXMLImportOptions are the importer settings under "/Importers/XML".
+struct SXMLImportOptions
+{
+    // The "between" text of styles made for new element types.
+    std::wstring m_sStyleBetween = L",";
+    // Off: sections made by the import keep the file's entry order.
+    bool m_bAutoSort = true;
+    // An element met out of the declared order makes its parent accept
+    // text instead of adding a second child relation.
+    bool m_bPreferPCDATAToSecondChild = false;
+    // Schema inference reports each change as a visible warning.
+    bool m_bVisibleLogging = false;
+    // Read and kept; no importer acts on the three.
+    bool m_bRemoveLeadingWhitespace = false;
+    bool m_bCombineEntryLines = false;
+    bool m_bStripEntryTags = false;
+};
+
+// The settings path of the options and the options dialog.
+extern const wchar_t* const XMLIMPORT_SETTINGS_PATH;
+
+// One element open on the importer's stack: the node made for it and the
+// element's name in the file.
+struct SElementStackItem
+{
+    tcNode* pNode = nullptr;
+    std::wstring sElementName;
+};
+
+// An attribute declared with a list name, bound when the lists are known.
+struct SPendingAttributeList
+{
+    tcAttribute* pAttribute = nullptr;
+    std::wstring sListName;
+};
+
+// A special role of an element/attribute pair for one section, read from
+// the schema section before the sections exist.
+struct SPendingSpecialType
+{
+    int nSection = -1;
+    int nType = -1;
+    std::wstring sElement;
+    std::wstring sAttribute;
+};
+
+// One target of a pending cross-reference: by text (nID -1, lemma sign,
+// homonym number, sense list, section to look in) or by the file's node ID
+// of a sense.
+struct SPendingRefTarget
+{
+    int nID = -1;
+    std::wstring sTarget;
+    std::wstring sSenses;
+    int nHomonym = -1;
+    tcLanguage* pLanguage = nullptr;
+};
+
+// One reference group of a container: a type label (nID -1) or the file ID
+// of a target entry with a type ID as text.
+struct SPendingRefItem
+{
+    int nID = -1;
+    std::wstring sType;
+    std::vector<SPendingRefTarget> aTargets;
+};
+
+// The references of one container, resolved at the end of the document.
+struct SPendingReferences
+{
+    tcReferences* pReferences = nullptr;
+    std::vector<SPendingRefItem> lemmalist;
+};
+
+// CXMLImporter reads the native document XML (or any XML with its first
+// element as the dictionary) into the attached document: a new document
+// through LoadDictionary, a merge into the open one through LoadMerge. One
+// object serves one load; loads run on the GUI thread under the caller's
+// document lock.
+class CXMLImporter : public tcIO
+{
+public:
+    CXMLImporter();
+    ~CXMLImporter() override;
+
+    // Stores the path (empty for null); 1, never opens the file.
+    int OpenDatasource(const wchar_t* sPath) override;
+    wxString GetDatasource() override;
+    // Parses the file into the attached document; 0 when a root node
+    // exists afterwards, -1 otherwise. A user's cancel and any exception out
+    // of the parse are caught here; what was read stays.
+    int LoadMerge(int& nPercent, wchar_t* sMessage) override;
+    // A new document: the default dictionary schema, then LoadMerge.
+    int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
+
+    // The parser's callbacks.
+    virtual void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                              const tcXMLAttributes& attrs);
+    virtual void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname);
+    virtual void endDocument();
+    virtual void internalEntityDecl(const tXMLCh* name, const tXMLCh* value);
+    virtual void startDTD(const tXMLCh* name, const tXMLCh* publicId, const tXMLCh* systemId);
+    virtual void elementDecl(const tXMLCh* name, const tXMLCh* model);
+    virtual void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
+                               const tXMLCh* value);
+    virtual void comment(const tXMLCh* chars, size_t length);
+    virtual void characters(const tXMLCh* chars, size_t length);
+    virtual void startCDATA();
+    virtual void endCDATA();
+    virtual void warning(const tsXMLParseProblem& problem);
+    virtual void error(const tsXMLParseProblem& problem);
+    virtual void fatalError(const tsXMLParseProblem& problem);
+
+    // The element type of the name, made when missing, and (with a parent)
+    // the child relation; pInstanceParent is the node an instance was met
+    // under, null for a declaration. Null only when nothing can be made.
+    tcElement* EnsureElementType(tcDocument* pDoc, const std::wstring& sName, tcElement* pParent,
+                                 tcNode* pInstanceParent, teChildRelationConstraint eConstraint);
+    // Stores a value read from the file by the type of the node's attribute
+    // of that name; nothing when there is none.
+    void SetAttributeFromText(tcNode* pNode, const std::wstring& sAttribute, const std::wstring& sText);
+    // Children of an element type from a DTD content model.
+    void ReadContentModel(tcElement* pElement, const std::wstring& sModel);
+    // Applies the pending special roles of the section's node ID.
+    void ApplyPendingSpecialTypes(tcLanguage* pSection);
+    // As above with the section's ID in the file, when it differs from the
+    // node's (a merged section that was renumbered).
+    void ApplyPendingSpecialTypes(tcLanguage* pSection, unsigned nFileID);
+    void ResolveCrossReferences();
+    void ResolveReferenceGroup(SPendingReferences& refs, SPendingRefItem& item);
+    void ResolveReferenceByID(SPendingReferences& refs, SPendingRefItem& item);
+
+    // "UpdateProgress" on the progress interface; true without one, false
+    // when the user asked to stop.
+    bool CallUpdateProgress(tcInterface* pProgress, const std::wstring& sText);
+    // The interface the caller lends for the duration of a load (not owned).
+    void SetProgressInterface(tcInterface* pProgress) { m_pProgressInterface = pProgress; }
+    tcInterface* GetProgressInterface() const { return m_pProgressInterface; }
+
+    // Reads m_Options from the property set under the path.
+    void ReadXMLImportOptions(tcProperties* pOptions, const std::wstring& sPath);
+
+    // Ends the parse from inside a callback with the parser's exception.
+    [[noreturn]] static void ThrowSAXException(const std::wstring& sMessage);
+
+    // The folders a DTD or schema named by a document is looked for in, in
+    // order.
+    static std::vector<std::wstring> GetSchemaFolders();
+
+    CXMLImporter(const CXMLImporter&) = delete;
+    CXMLImporter& operator=(const CXMLImporter&) = delete;
+
+public:
+    int64_t m_nEntriesLoaded = 0;
+    int64_t m_nElementsLoaded = 0;
+    int32_t m_nElementsSinceProgress = 0;
+    std::wstring m_sDatasource;
+    // 0 before the dictionary element, 1 inside it, 2 in a section, 3 in an
+    // entry, 4 in an element of an entry.
+    int32_t m_nState = 0;
+    bool m_bStopParsing = false;
+    bool m_bUseIDAttribute = true;
+    bool m_bInCDATA = false;
+    bool m_bImportCDATA = false;
+    std::wstring m_sIDAttributeName = L"id";
+    std::unique_ptr<std::wstring> m_psDictionaryElement;
+    std::unique_ptr<std::wstring> m_psLanguageElement;
+    std::unique_ptr<std::wstring> m_psEntryElement;
+    std::wstring m_sReferencesElement = L"References";
+    tcDictionary* m_pDictionary = nullptr;
+    tcLanguage* m_pCurrentlanguage = nullptr;
+    tcNode* m_pCurrentEntry = nullptr;
+    std::deque<bool> m_abPreserveSpace;
+    bool m_bEscapeText = true;
+    bool m_bIgnoreElementDecls = false;
+    bool m_bIgnoreAttributeDecls = false;
+    SXMLImportOptions m_Options;
+    std::unique_ptr<std::wstring> m_psPendingListName;
+    tcAttrList* m_pCurrentList = nullptr;
+    tcLabelSet* m_pCurrentLabelSet = nullptr;
+    tcStyles* m_pCurrentStyleSet = nullptr;
+    tcRefLabelSet* m_pCurrentRefLabelSet = nullptr;
+    tcOrder* m_pCurrentOrder = nullptr;
+    tcElement* m_pOrderElement = nullptr;
+    tcStyleAttribute* m_pCurrentAttributeStyle = nullptr;
+    std::unique_ptr<unsigned> m_pnPendingDataType;
+    std::unique_ptr<unsigned> m_pnPendingDefaultType;
+    // The parser; exists only while LoadMerge runs (opaque here).
+    void* m_pParser = nullptr;
+    std::deque<SElementStackItem> m_Stack;
+    std::vector<SPendingReferences> m_aReflist;
+    std::vector<std::unique_ptr<SPendingAttributeList>> m_aPendingAttributeLists;
+    std::vector<SPendingSpecialType> m_aPendingSpecialTypes;
+    std::map<int32_t, uint32_t> m_mapNodeIDs;
+    bool m_bInSpecialTypes = false;
+    bool m_bZeroWidthSpaces = false;
+    bool m_bNewDocument = false;
+    bool m_bInReferences = false;
+    bool m_bNativeFormat = false;
+    bool m_bInDTDSection = false;
+    bool m_bInStyleSet = false;
+    bool m_bDocumentEnded = false;
+    bool m_bListValuesByText = false;
+    bool m_bSkipFormatAttributes = true;
+    bool m_bInitFailed = false;
+    std::wstring m_sInitError;
+    std::unique_ptr<bool> m_pbPendingRightToLeft;
+
+protected:
+    // Style-set records of a full load (the records inside "styleset").
+    virtual void StartStyleSet(const tcXMLAttributes& attrs);
+    virtual void StartStyleSetRecord(const std::wstring& sName, const tcXMLAttributes& attrs);
+    // The records of the schema section.
+    void StartSchemaRecord(const std::wstring& sName, const tcXMLAttributes& attrs);
+    void StartReferenceRecord(const std::wstring& sName, const tcXMLAttributes& attrs);
+    void ClearPendingMetadata();
+    // The node that text and new elements go under.
+    tcNode* CurrentParent() const;
+    // Parent node's text: appended to a last text child or as a new one.
+    void AddText(tcNode* pParent, const std::wstring& sText);
+    void AddCDATA(tcNode* pParent, const std::wstring& sText);
+    // Stores the text joined so far under its parent.
+    void FlushText();
+    void AbandonParsing(const std::wstring& sError);
+    // Whether the element pushed a space scope (per open element).
+    void OpenSpaceScope(const std::wstring& sValue);
+    void ReadModelFields(tcElement* pElement, const std::vector<std::wstring>& aFields, bool bPCDATA);
+    void ReplaceEntryElementDefinition(tcElement* pOld);
+    void ProgressStep();
+    // Keeps the document's node-ID allocator above every ID the file gave
+    // a kept node.
+    void KeepIDAbove(unsigned nID);
+    // The SAX2 reader with its features, resolver and handlers.
+    void CreateParser(struct tsParserSet& set);
+
+    tcInterface* m_pProgressInterface = nullptr;
+    // Per open element, whether it pushed onto m_abPreserveSpace.
+    std::vector<bool> m_abScopePushed;
+    // File ID of each section met on a merge that had to be renumbered.
+    std::map<tcLanguage*, unsigned> m_mapRenumberedSections;
+    bool m_bUnhandledSenseWarning = false;
+    tcNode* m_pPendingTextParent = nullptr;
+    std::wstring m_sPendingText;
+    // The nodes this load made and recorded in m_mapNodeIDs, by their new
+    // ID, so that references by ID resolve without searching the tree; in
+    // the order made, sorted by ID before references resolve (a load records
+    // a million of them: a vector holds them in a third of a hash map's
+    // memory).
+    std::vector<std::pair<uint32_t, tcNode*>> m_aImportedNodes;
+    // How far the instance order of each parent node was matched against
+    // its type's relations: children looked at, relation reached, matched.
+    struct tsInstanceMatch
+    {
+        size_t nChildren = 0;
+        unsigned nRelation = 0;
+        bool bMatched = true;
+    };
+    std::unordered_map<const tcNode*, tsInstanceMatch> m_mapInstanceMatch;
+
+    friend class tcXMLImportHandler;
+};
+
+// CGenericXMLImporterTest reads any well-formed XML into a new document
+// whose schema follows the file: elements become element types, attributes
+// become text attributes, nesting becomes child relations.
+class CGenericXMLImporterTest : public CXMLImporter
+{
+public:
+    CGenericXMLImporterTest() = default;
+    int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
+    void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                      const tcXMLAttributes& attrs) override;
+    void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override;
+    void endDocument() override;
+    void elementDecl(const tXMLCh* name, const tXMLCh* model) override;
+    void characters(const tXMLCh* chars, size_t length) override;
+};
+
+// CXMLEntityResolver finds DTDs and schemas that a document names in the
+// program's schema folders and the document's own folder. Only relative
+// names are served; anything else, and a name found nowhere, gets an empty
+// entity, so a document never makes the parser read a file or address of
+// its choosing.
+class CXMLEntityResolver
+{
+public:
+    explicit CXMLEntityResolver(const std::wstring& sDocumentFolder = std::wstring());
+    virtual ~CXMLEntityResolver() = default;
+    // The full path served for a system identifier, empty when none.
+    std::wstring Resolve(const std::wstring& sSystemID) const;
+    // Whether the name may be looked up at all.
+    static bool IsServableName(const std::wstring& sSystemID);
+
+private:
+    std::wstring m_sDocumentFolder;
+};
+
+// Text helpers.
+void XMLChToString(const tXMLCh* text, std::wstring& out);
+std::wstring XMLChToStringNew(const tXMLCh* text);
+void XMLChToWString(const tXMLCh* text, std::wstring& out);
+std::wstring UnescapeXMLEntities(const std::wstring& text);
+bool ParseXMLBool(const std::wstring& text);
+// The character-data rules of the importers: tabs and line feeds removed
+// (unless bPreserve), zero-width spaces stripped, special characters
+// escaped.
+std::wstring tXMLImportText(const std::wstring& sText, bool bPreserve, bool bZeroWidthSpaces, bool bEscape);
+
+// Appends a load error to an IO object.
+void tAddLoadError(tcIO* pIO, const std::wstring& sText);
+
+// Registration of the two importer types.
+void Init_XMLImporter();
+void Done_XMLImporter();
+void Init_GenericXMLImporter();
+void Done_GenericXMLImporter();
+tcIO* AllocateIO_XMLImporter();
+tcIO* AllocateIO_XMLImporterGeneric();
+bool SelectDataSource_XMLImporter(std::wstring& sPath);
+bool SelectDataSource_XMLImporterGeneric(std::wstring& sPath);
+// Shows the options dialog over the option set (with a user only).
+void tShowXMLImportOptions(const char* sTraceScope);

@@ -1,0 +1,186 @@
+// The native XML import of the generated 100,000-entry termbase (written by
+// the document XML writer), loaded headless into a new document, as a ratio
+// to a parse of the same file with empty handlers in the same run; the peak
+// memory the load adds, against the file size; 50,000 references by node ID
+// resolved at the end of a load; and a generic import of one element with
+// 100,000 children, per MB against the native load.
+// Targets: load <= 3 x the bare parse and >= 25 MB/s, peak <= 3 x the file,
+// references < 0.5 s, the generic import linear.
+#include "foundation/vkFile.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkUtils.h"
+#include "importers/ImportXML.h"
+#include "io/vkExportXML.h"
+#include "vkBenchOut.h"
+#include "vkBenchTermbase.h"
+
+#include <wx/init.h>
+
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace qbench;
+
+namespace
+{
+double BareParseMs(const std::wstring& sPath)
+{
+    xercesc::XMLPlatformUtils::Initialize();
+    double d = 0;
+    {
+        std::unique_ptr<xercesc::SAX2XMLReader> p(xercesc::XMLReaderFactory::createXMLReader());
+        xercesc::DefaultHandler h;
+        p->setContentHandler(&h);
+        p->setErrorHandler(&h);
+        p->setLexicalHandler(&h);
+        p->setDeclarationHandler(&h);
+        const std::u16string s(sPath.begin(), sPath.end());
+        auto t0 = std::chrono::steady_clock::now();
+        p->parse(s.c_str());
+        d = tMs(t0);
+    }
+    xercesc::XMLPlatformUtils::Terminate();
+    return d;
+}
+
+// Times the end-of-document step, where pending references resolve.
+class tcTimedImporter : public CXMLImporter
+{
+public:
+    void endDocument() override
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        CXMLImporter::endDocument();
+        m_dResolveMs = tMs(t0);
+    }
+    double m_dResolveMs = 0;
+};
+
+double LoadMs(CXMLImporter& imp, const std::wstring& sPath, size_t& nErrors, int& nEntries)
+{
+    tcDocument doc;
+    doc.CreateDoc(L"Vantor");
+    imp.OpenDatasource(sPath.c_str());
+    imp.AttachDoc(&doc);
+    int nPercent = 0;
+    std::vector<wchar_t> buf(8192, 0);
+    auto t0 = std::chrono::steady_clock::now();
+    const int n = imp.LoadDictionary(nPercent, buf.data());
+    const double d = tMs(t0);
+    nErrors = imp.GetLoadErrors().size() + (n < 0 ? 1 : 0);
+    // The first few, so that a failing run says why.
+    for (size_t i = 0; i < imp.GetLoadErrors().size() && i < 5; ++i)
+        Out("load error: %s\n", tToUTF8(imp.GetLoadErrors()[i]).c_str());
+    nEntries = 0;
+    if (tcDictionary* pRoot = doc.GetDictionary())
+        for (int i = 0; i < pRoot->GetNumSections(); ++i)
+            nEntries += pRoot->GetLanguage(i)->GetNumEntries();
+    imp.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    return d;
+}
+
+double FileMB(const std::wstring& s) { return double(tGetFileSize(wxString(s))) / 1e6; }
+}
+
+int main()
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    wxInitializer init;
+    tPromptSetNoUserInteraction(true);
+    tQuietLog();
+    g_sDataPath = ".";
+    const std::string sBase = "/tmp/bench_xmlimport_" + std::to_string(getpid());
+    const std::wstring sXML = tFromUTF8(sBase + ".xml");
+    const std::wstring sRefs = tFromUTF8(sBase + "_refs.xml");
+    const std::wstring sGeneric = tFromUTF8(sBase + "_generic.xml");
+
+    // The termbase is built and written in a child, so that the peak memory
+    // of this process is the load's own.
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        tcDocument doc;
+        BuildTermbase(doc);
+        tsXMLExportOptions xo;
+        tcExportXML writer;
+        const int n = writer.WriteXML(&doc, sXML.c_str(), SExportOptions(), &xo);
+        _exit(n == 0 ? 0 : 1);
+    }
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
+    {
+        Out("writing the termbase failed\n");
+        return 1;
+    }
+    {
+        std::ofstream f(sBase + "_refs.xml");
+        f << "<kelvonilexicon><Dictionary id=\"1\"><Language id=\"2\" Name=\"x\">";
+        const int n = 50000;
+        for (int i = 0; i < n; ++i)
+        {
+            const int nID = 10 + i * 2;
+            const int nTarget = 10 + ((i * 7919 + 1) % n) * 2;
+            f << "<Lemma id=\"" << nID << "\" LemmaSign=\"w" << i << "\"><References id=\"" << nID + 1
+              << "\"><reflemma lemmaid=\"" << nTarget << "\" type=\"1\"/></References></Lemma>";
+        }
+        f << "</Language></Dictionary></kelvonilexicon>";
+    }
+    {
+        std::ofstream f(sBase + "_generic.xml");
+        f << "<list>";
+        for (int i = 0; i < 100000; ++i)
+            f << "<item n=\"" << i << "\">text " << i << "</item>";
+        f << "</list>";
+    }
+    const double dMB = FileMB(sXML);
+    const long nPeak0 = PeakKiB();
+    const double dBare = BareParseMs(sXML);
+    size_t nErrors = 0;
+    int nEntries = 0;
+    CXMLImporter imp;
+    const double dLoad = LoadMs(imp, sXML, nErrors, nEntries);
+    const long nPeak1 = PeakKiB();
+    Out("file: %.1f MB, %d entries loaded, %zu load errors\n", dMB, nEntries, nErrors);
+    Out("bare parse:  %8.1f ms\n", dBare);
+    Out("native load: %8.1f ms, %.2f x bare parse (target <= 3 x), %.1f MB/s (target >= 25)\n", dLoad,
+        dBare > 0 ? dLoad / dBare : 0.0, dLoad > 0 ? dMB * 1000.0 / dLoad : 0.0);
+    Out("peak memory added by the load: %.1f MB, %.2f x the file (target <= 3 x)\n",
+        double(nPeak1 - nPeak0) / 1024.0, (double(nPeak1 - nPeak0) / 1024.0) / (dMB > 0 ? dMB : 1));
+
+    tcTimedImporter refs;
+    size_t nRefErrors = 0;
+    int nRefEntries = 0;
+    LoadMs(refs, sRefs, nRefErrors, nRefEntries);
+    Out("50,000 references by ID: %.1f ms to resolve (target < 500 ms), %zu load errors\n", refs.m_dResolveMs,
+        nRefErrors);
+
+    CGenericXMLImporterTest generic;
+    generic.m_bUseIDAttribute = false;
+    size_t nGenErrors = 0;
+    int nGenEntries = 0;
+    const double dGeneric = LoadMs(generic, sGeneric, nGenErrors, nGenEntries);
+    const double dGenMB = FileMB(sGeneric);
+    const double dNativePerMB = dLoad / (dMB > 0 ? dMB : 1);
+    const double dGenericPerMB = dGeneric / (dGenMB > 0 ? dGenMB : 1);
+    Out("generic, one element with 100,000 children: %.1f ms for %.1f MB, %.1f ms/MB = %.2f x the native load "
+        "per MB, %zu load errors\n",
+        dGeneric, dGenMB, dGenericPerMB, dNativePerMB > 0 ? dGenericPerMB / dNativePerMB : 0.0, nGenErrors);
+    unlink((sBase + ".xml").c_str());
+    unlink((sBase + "_refs.xml").c_str());
+    unlink((sBase + "_generic.xml").c_str());
+    return nErrors == 0 ? 0 : 1;
+}

@@ -1,0 +1,994 @@
+// The XML importers: text rules, schema inference and attribute values,
+// declarations, the native reader on documents the XML writer produced
+// (new document and merge), cross-references, diagnostics, hostile input,
+// the entity resolver, cancelling through the progress interface, the
+// generic importer and the registration.
+#include "importers/ImportXML.h"
+
+#include "foundation/vkUtils.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "model/vkAppContext.h"
+#include "io/vkIDAssigner.h"
+#include "io/vkExportXML.h"
+#include "io/vkIORegistry.h"
+#include "model/vkAttrList.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkEntity.h"
+#include "model/vkLanguage.h"
+#include "model/vkLibInit.h"
+#include "model/vkSchemaEdit.h"
+#include "model/vkNode.h"
+#include "model/vkReference.h"
+#include "model/vkTextNode.h"
+#include "options/vkOptions.h"
+#include "options/vkSettingsKeys.h"
+#include "scripting/vkInterfaces.h"
+
+#include "../../core/io/XMLExportFixture.h"
+#include "../shell/vkEndToEnd.h"
+#include "vkEnglishCatalogue.h"
+#include "vkScreenshot.h"
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// A document ready for a load: CreateDoc has run, no root yet.
+struct tsFreshDoc
+{
+    tcDocument doc;
+    tsFreshDoc() { doc.CreateDoc(L"Vantor"); }
+    ~tsFreshDoc()
+    {
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+};
+
+int Load(CXMLImporter& imp, tcDocument& doc, const std::string& sPath, bool bMerge = false)
+{
+    imp.OpenDatasource(W(sPath).c_str());
+    imp.AttachDoc(&doc);
+    int nPercent = 0;
+    std::vector<wchar_t> buf(8192, 0);
+    const int n = bMerge ? imp.LoadMerge(nPercent, buf.data()) : imp.LoadDictionary(nPercent, buf.data());
+    imp.DetachDoc();
+    return n;
+}
+
+std::string WriteTemp(const std::string& sName, const std::string& sText)
+{
+    const std::string sPath = qtest::MakeTempDir("xmlimport") + "/" + sName;
+    qtest::WriteFile(sPath, sText);
+    return sPath;
+}
+
+std::string Errors(const tcIO& io)
+{
+    std::string s;
+    for (const std::wstring& e : io.GetLoadErrors())
+        s += tToUTF8(e) + "\n";
+    return s;
+}
+
+bool AnyErrorContains(const tcIO& io, const std::wstring& sPart)
+{
+    for (const std::wstring& e : io.GetLoadErrors())
+        if (e.find(sPart) != std::wstring::npos)
+            return true;
+    return false;
+}
+
+std::string WrittenXML(tcDocument& doc, const std::string& sPath, bool bRefsAsText)
+{
+    tcExportXML w;
+    tsXMLExportOptions o;
+    o.bCrossReferencesAsText = bRefsAsText;
+    SExportOptions eo;
+    EXPECT_EQ(0, w.WriteXML(&doc, W(sPath).c_str(), eo, &o)) << tToUTF8(w.GetLastError());
+    return sPath;
+}
+
+// What a document XML file carries of an entry, independent of node IDs,
+// attribute order and the writer's name changes: headword, homonym number,
+// the values of a few attributes, the element structure and the
+// references by target headword.
+void ElementNames(tcNode* p, std::wstring& s)
+{
+    for (tcNode* c : p->GetChildren())
+        if (c->IsElementNode())
+        {
+            s += L"<";
+            s += c->GetElementName();
+            ElementNames(c, s);
+            s += L">";
+        }
+}
+
+std::wstring EntryText(tcEntry* pEntry)
+{
+    std::wstring s = pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"";
+    s += L"#" + std::to_wstring(pEntry->GetHomNum());
+    for (const wchar_t* sName : {L"Changed", L"POS", L"Usage", L"Kind", L"Weight"})
+        if (tcAttribute* pAttr = pEntry->GetElement()->FindAttributeByName(sName))
+            s += std::wstring(L" ") + sName + L"=" + pEntry->GetAttributeDisplayAsString(pAttr, L",");
+    ElementNames(pEntry, s);
+    std::vector<tcNode*> aRefs;
+    pEntry->FindDescendantsOfClassType(NODE_REFERENCES, aRefs);
+    for (tcNode* p : aRefs)
+    {
+        tcReferences* r = static_cast<tcReferences*>(p);
+        for (unsigned i = 0; i < r->GetNumRefEntries(); ++i)
+        {
+            tcEntry* pTarget = r->GetRefEntry(static_cast<int>(i));
+            if (r->GetRefType(static_cast<int>(i)) == 0)
+                continue; // a type without a label has no text form
+            s += L" ->";
+            s += pTarget && pTarget->GetLemmaSign() ? pTarget->GetLemmaSign() : L"?";
+            s += L"#" + std::to_wstring(pTarget ? pTarget->GetHomNum() : -1);
+            s += L":" + std::to_wstring(r->GetRefType(static_cast<int>(i)));
+            s += L"/" + std::to_wstring(r->GetNumRefSenses(r->GetRefEntryID(static_cast<int>(i))));
+        }
+    }
+    return s;
+}
+
+std::vector<std::wstring> DocText(tcDocument& doc)
+{
+    std::vector<std::wstring> a;
+    tcDictionary* pRoot = doc.GetDictionary();
+    if (!pRoot)
+        return a;
+    for (int i = 0; i < pRoot->GetNumSections(); ++i)
+    {
+        tcLanguage* pSection = pRoot->GetLanguage(i);
+        a.push_back(L"section " + std::wstring(pSection->GetName().wc_str()));
+        for (int e = 0; e < pSection->GetNumEntries(); ++e)
+            a.push_back(EntryText(pSection->GetEntry(e)));
+    }
+    return a;
+}
+
+void CollectIDs(tcNode* p, std::vector<unsigned>& a)
+{
+    if (p->IsElementNode())
+        a.push_back(p->GetID());
+    for (tcNode* c : p->GetChildren())
+        CollectIDs(c, a);
+}
+
+// A progress interface that answers "stop" from its nth call on.
+class tcStoppingProgress : public tcInterface
+{
+public:
+    explicit tcStoppingProgress(int nStopAt) : m_nStopAt(nStopAt) {}
+    bool ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs) override
+    {
+        if (sMethod != "UpdateProgress" || asArgs.size() != 1)
+            return true;
+        m_asTexts.push_back(asArgs[0]);
+        return static_cast<int>(m_asTexts.size()) < m_nStopAt;
+    }
+    int m_nStopAt;
+    std::vector<std::wstring> m_asTexts;
+};
+}
+
+// ---------------------------------------------------------------------------
+// Text rules
+
+TEST(XMLImportText, ConversionsAndUnescapePathsFollowTheirRules)
+{
+    struct
+    {
+        const wchar_t* sIn;
+        const wchar_t* sTwoPass; // XMLChToString
+        const wchar_t* sOnePass; // XMLChToWString
+    } aCases[] = {
+        {L"plain", L"plain", L"plain"},
+        {L"&amp;quot;", L"\"", L"&quot;"},
+        {L"&amp;lt;b&gt;", L"&lt;b>", L"&lt;b>"},
+        {L"&amp;quot;&lt;", L"\"<", L"&quot;<"},
+        {L"a &apos;q&apos; &amp; b", L"a 'q' & b", L"a 'q' & b"},
+        {L"&unknown; &", L"&unknown; &", L"&unknown; &"},
+        {L"\U0001F600x", L"\U0001F600x", L"\U0001F600x"},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::u16string s16 = [&] {
+            std::u16string s;
+            for (const wchar_t* p = c.sIn; *p; ++p)
+                if (static_cast<unsigned>(*p) >= 0x10000)
+                {
+                    const unsigned v = static_cast<unsigned>(*p) - 0x10000;
+                    s.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+                    s.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+                }
+                else
+                    s.push_back(static_cast<char16_t>(*p));
+            return s;
+        }();
+        std::wstring sTwo, sOne;
+        XMLChToString(s16.c_str(), sTwo);
+        XMLChToWString(s16.c_str(), sOne);
+        EXPECT_EQ(std::wstring(c.sTwoPass), sTwo) << tToUTF8(c.sIn);
+        EXPECT_EQ(std::wstring(c.sOnePass), sOne) << tToUTF8(c.sIn);
+    }
+    std::wstring sNull = L"x";
+    XMLChToString(nullptr, sNull);
+    EXPECT_TRUE(sNull.empty());
+}
+
+TEST(XMLImportText, BooleansAreTheFiveLowerCaseWordsOnly)
+{
+    for (const wchar_t* s : {L"1", L"yes", L"y", L"true", L"t"})
+        EXPECT_TRUE(ParseXMLBool(s)) << tToUTF8(s);
+    for (const wchar_t* s : {L"0", L"no", L"n", L"false", L"f", L"Yes", L"TRUE", L"", L" 1"})
+        EXPECT_FALSE(ParseXMLBool(s)) << tToUTF8(s);
+}
+
+TEST(XMLImportText, CharacterDataRules)
+{
+    struct
+    {
+        const wchar_t* sIn;
+        bool bPreserve, bZeroWidth, bEscape;
+        const wchar_t* sOut;
+    } aCases[] = {
+        {L"a\tb\nc\rd", false, false, false, L"abc\rd"},
+        {L"a\tb\nc\rd", true, false, false, L"a\tb\nc\rd"},
+        {L"<&\"'>", false, false, true, L"&lt;&&quot;&apos;&gt;"},
+        {L"<&\"'>", false, false, false, L"<&\"'>"},
+        {L"\u200B\u200Bx\u200B", false, true, false, L"\u200Bx"},
+        {L"\u200Bx\u200B", false, false, false, L"\u200Bx\u200B"},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(std::wstring(c.sOut), tXMLImportText(c.sIn, c.bPreserve, c.bZeroWidth, c.bEscape))
+            << tToUTF8(c.sIn);
+}
+
+TEST(XMLImportText, CDATAIsItsOwnNodeOnlyWhenAskedFor)
+{
+    const std::string sPath = WriteTemp("cdata.xml", "<Dictionary><Language Name=\"x\"><Lemma LemmaSign=\"a\">"
+                                                     "<Sense>one <![CDATA[<two>]]> three</Sense></Lemma></Language>"
+                                                     "</Dictionary>");
+    for (bool bImport : {false, true})
+    {
+        tsFreshDoc d;
+        CXMLImporter imp;
+        imp.m_bImportCDATA = bImport;
+        ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+        tcNode* pSense = d.doc.GetDictionary()->GetLanguage(0)->GetEntry(0)->GetChild(0);
+        ASSERT_TRUE(pSense);
+        if (!bImport)
+        {
+            ASSERT_EQ(1u, pSense->GetNumChildren());
+            EXPECT_EQ(std::wstring(L"one &lt;two&gt; three"),
+                      static_cast<tcText*>(pSense->GetChild(0))->GetTextStr());
+        }
+        else
+        {
+            ASSERT_EQ(3u, pSense->GetNumChildren());
+            EXPECT_EQ(NODE_CDATA, pSense->GetChild(1)->GetClassType());
+            EXPECT_EQ(std::wstring(L"<two>"), static_cast<tcCDATA*>(pSense->GetChild(1))->GetTextStr());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Schema inference and values
+
+TEST(XMLSchemaInference, InstanceOrderAddsASecondRelationOrAllowsText)
+{
+    for (bool bPrefer : {false, true})
+    {
+        tsFreshDoc d;
+        CXMLImporter imp;
+        imp.AttachDoc(&d.doc);
+        imp.m_Options.m_bPreferPCDATAToSecondChild = bPrefer;
+        tcElement* pRoot = imp.EnsureElementType(&d.doc, L"Anything", nullptr, nullptr, CHILD_ZEROORMORE);
+        ASSERT_TRUE(pRoot);
+        EXPECT_EQ(1u, pRoot->GetID()) << "the first type of an empty schema is the dictionary";
+        EXPECT_EQ(NODE_DICTIONARY, pRoot->GetClass());
+        tcElement* pParent = imp.EnsureElementType(&d.doc, L"Parent", nullptr, nullptr, CHILD_ZEROORMORE);
+        imp.ReadContentModel(pParent, L"(Child1,Child2)");
+        ASSERT_EQ(2u, pParent->GetNumChildren());
+        tcNode* pNode = d.doc.AllocateElement(pParent, true, false);
+        for (const wchar_t* sChild : {L"Child1", L"Child2", L"Child1"})
+        {
+            tcElement* p = imp.EnsureElementType(&d.doc, sChild, pParent, pNode, CHILD_ZEROORMORE);
+            pNode->AddChildLast(d.doc.AllocateElement(p, true, false));
+        }
+        EXPECT_EQ(bPrefer ? 2u : 3u, pParent->GetNumChildren()) << bPrefer;
+        EXPECT_EQ(bPrefer, pParent->AllowsPCDATA());
+        d.doc.DeleteTreeFromMem(pNode);
+        imp.DetachDoc();
+    }
+}
+
+TEST(XMLSchemaInference, WellKnownNamesGetTheirFixedIDsAndClasses)
+{
+    tsFreshDoc d;
+    CXMLImporter imp;
+    imp.AttachDoc(&d.doc);
+    imp.EnsureElementType(&d.doc, L"Root", nullptr, nullptr, CHILD_ZEROORMORE);
+    struct
+    {
+        const wchar_t* sName;
+        unsigned nID;
+        int nClass;
+    } aCases[] = {{L"Sense", 5, NODE_NODE},     {L"Ejemplo", 9, NODE_NODE}, {L"Sublema", 7, NODE_SUBENTRY},
+                  {L"Definition", 10, NODE_NODE}, {L"TE", 8, NODE_NODE}};
+    for (const auto& c : aCases)
+    {
+        tcElement* p = imp.EnsureElementType(&d.doc, c.sName, nullptr, nullptr, CHILD_ZEROORMORE);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(c.nID, p->GetID()) << tToUTF8(c.sName);
+        EXPECT_EQ(c.nClass, p->GetClass()) << tToUTF8(c.sName);
+    }
+    // A second name of a taken fixed ID gets a free one.
+    tcElement* pOther = imp.EnsureElementType(&d.doc, L"Acepción", nullptr, nullptr, CHILD_ZEROORMORE);
+    ASSERT_TRUE(pOther);
+    EXPECT_NE(5u, pOther->GetID());
+    std::set<unsigned> ids;
+    for (unsigned i = 0; i < d.doc.GetDTD()->GetNumElements(); ++i)
+        EXPECT_TRUE(ids.insert(d.doc.GetDTD()->GetElement(static_cast<int>(i))->GetID()).second);
+    imp.DetachDoc();
+}
+
+TEST(XMLSchemaInference, ContentModelsBecomeRelations)
+{
+    tsFreshDoc d;
+    CXMLImporter imp;
+    imp.AttachDoc(&d.doc);
+    imp.EnsureElementType(&d.doc, L"Root", nullptr, nullptr, CHILD_ZEROORMORE);
+    struct
+    {
+        const wchar_t* sModel;
+        const char* sExpected; // child:constraint ...
+        bool bText;
+    } aCases[] = {
+        {L"(a,(b|c)*,d?)", "a:0 b:1 c:1 d:3", true},
+        {L"(a+,b*)", "a:2 b:1", false},
+        {L"(#PCDATA|x|y)*", "x:1 y:1", true},
+        {L"EMPTY", "", false},
+    };
+    int n = 0;
+    for (const auto& c : aCases)
+    {
+        tcElement* p =
+            imp.EnsureElementType(&d.doc, L"E" + std::to_wstring(n++), nullptr, nullptr, CHILD_ZEROORMORE);
+        imp.ReadContentModel(p, c.sModel);
+        std::string s;
+        for (unsigned i = 0; i < p->GetNumChildren(); ++i)
+            s += (i ? " " : "") + tToUTF8(p->GetChildElement(static_cast<int>(i))->GetName()) + ":" +
+                 std::to_string(p->GetChildRelation(static_cast<int>(i))->eConstraint);
+        EXPECT_EQ(c.sExpected, s) << tToUTF8(c.sModel);
+        EXPECT_EQ(c.bText, p->AllowsPCDATA()) << tToUTF8(c.sModel);
+    }
+    imp.DetachDoc();
+}
+
+TEST(XMLAttributeValues, EachTypeStoresItsOwnWay)
+{
+    tsFreshDoc d;
+    CXMLImporter imp;
+    imp.AttachDoc(&d.doc);
+    tcElement* pRoot = imp.EnsureElementType(&d.doc, L"Root", nullptr, nullptr, CHILD_ZEROORMORE);
+    tcElement* p = imp.EnsureElementType(&d.doc, L"Item", nullptr, nullptr, CHILD_ZEROORMORE);
+    (void)pRoot;
+    tcDTD* pDTD = d.doc.GetDTD();
+    tcAttrList* pList = tEnsureListExists(pDTD, L"colours");
+    const unsigned nRed = Helper_AddListItem(pDTD, pList, L"red");
+    tCreateAttribute(&d.doc, p, L"t", ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+    tCreateAttribute(&d.doc, p, L"n", ATTRDEF_IMPLIED, ATTR_NDATA, false, 0);
+    tcAttribute* pL = tCreateAttribute(&d.doc, p, L"l", ATTRDEF_IMPLIED, ATTR_LIST, false, 0);
+    pL->SetList(pList);
+    tcAttribute* pLN = tCreateAttribute(&d.doc, p, L"ln", ATTRDEF_IMPLIED, ATTR_LISTN, false, 0);
+    pLN->SetList(pList);
+    tcNode* pNode = d.doc.AllocateElement(p, true, false);
+    imp.SetAttributeFromText(pNode, L"t", L"a &lt; b");
+    EXPECT_EQ(std::wstring(L"a &lt; b"), pNode->GetAttributeSByName(L"t"));
+    imp.SetAttributeFromText(pNode, L"n", L" -1,234x");
+    EXPECT_EQ(-1234, pNode->GetAttributeI(p->FindAttributeByName(L"n")));
+    imp.SetAttributeFromText(pNode, L"l", std::to_wstring(nRed));
+    EXPECT_EQ(nRed, pNode->GetAttributeListID(pL));
+    imp.SetAttributeFromText(pNode, L"l", L"7777");
+    EXPECT_EQ(0u, pNode->GetAttributeListID(pL));
+    EXPECT_TRUE(AnyErrorContains(imp, L"has list item id (7777) that does not exist"));
+    imp.ClearLoadErrors();
+    imp.SetAttributeFromText(pNode, L"l", L"0");
+    EXPECT_EQ(0u, pNode->GetAttributeListID(pL));
+    EXPECT_TRUE(imp.GetLoadErrors().empty());
+    imp.SetAttributeFromText(pNode, L"l", L"green");
+    const unsigned nGreen = pList->FindByText(L"green");
+    EXPECT_NE(0u, nGreen);
+    EXPECT_EQ(nGreen, pNode->GetAttributeListID(pL));
+    imp.SetAttributeFromText(pNode, L"ln",
+                             std::to_wstring(nRed) + L"&kelvonilex__list__seperator;blue&kelvonilex__list__seperator;" +
+                                 std::to_wstring(nRed) + L"&kelvonilex__list__seperator;9999");
+    const std::vector<unsigned>* pIDs = pNode->GetAttributeListN(pLN);
+    ASSERT_TRUE(pIDs);
+    EXPECT_EQ(2u, pIDs->size());
+    EXPECT_TRUE(AnyErrorContains(imp, L"(9999)"));
+    imp.SetAttributeFromText(pNode, L"missing", L"x"); // no such attribute: nothing
+    d.doc.DeleteTreeFromMem(pNode);
+    imp.DetachDoc();
+}
+
+TEST(XMLDeclarations, MetadataCommentsSetTheNextAttribute)
+{
+    const std::string sPath = WriteTemp(
+        "meta.xml", "<?xml version=\"1.0\"?>\n"
+                    "<!DOCTYPE kelvonilexicon [\n"
+                    "<!ELEMENT kelvonilexicon (dtd,styleset*,Dict)>\n"
+                    "<!ELEMENT Dict (Lang*)>\n<!ELEMENT Lang (Entry*)>\n<!ELEMENT Entry (Refs?)>\n"
+                    "<!ELEMENT Refs (reftypegroup*)>\n"
+                    "<!-- ATTDATA CDATA,,#IMPLIED,ltr -->\n<!ATTLIST Dict Name CDATA #IMPLIED>\n"
+                    "<!ATTLIST Dict Extra CDATA #IMPLIED>\n"
+                    "<!-- ATTDATA LNDATA,\"Colours, bright\",#IMPLIED,rtl -->\n<!ATTLIST Entry Col CDATA #IMPLIED>\n"
+                    "<!-- ATTDATA CDATA,x,#IMPLIED -->\n<!ATTLIST Entry Bad CDATA #IMPLIED>\n"
+                    "]>\n<kelvonilexicon><dtd/><Dict Name=\"d\"><Lang Name=\"x\"/></Dict></kelvonilexicon>\n");
+    tsFreshDoc d;
+    CXMLImporter imp;
+    ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+    tcDTD* pDTD = d.doc.GetDTD();
+    EXPECT_EQ(std::wstring(L"Dict"), pDTD->GetElementByID(1)->GetName());
+    EXPECT_EQ(std::wstring(L"Lang"), pDTD->GetElementByID(2)->GetName());
+    EXPECT_EQ(std::wstring(L"Entry"), pDTD->GetElementByID(4)->GetName());
+    tcElement* pRefs = pDTD->FindElementByName(L"Refs");
+    ASSERT_TRUE(pRefs);
+    EXPECT_EQ(6u, pRefs->GetID());
+    EXPECT_EQ(NODE_REFERENCES, pRefs->GetClass());
+    EXPECT_EQ(nullptr, pDTD->FindElementByName(L"References"));
+    tcAttribute* pCol = pDTD->GetElementByID(4)->FindAttributeByName(L"Col");
+    ASSERT_TRUE(pCol);
+    EXPECT_EQ(ATTR_LISTN, pCol->GetType());
+    EXPECT_TRUE(pCol->TestFlag(ATTRFLAG_RTL));
+    ASSERT_TRUE(pCol->GetList()) << "an unsupplied list is made when the root starts";
+    EXPECT_EQ(std::wstring(L"Colours, bright"), pCol->GetList()->GetName());
+    EXPECT_TRUE(AnyErrorContains(imp, L"too many or too few values")) << Errors(imp);
+    tcAttribute* pBad = pDTD->GetElementByID(4)->FindAttributeByName(L"Bad");
+    ASSERT_TRUE(pBad) << "read without metadata";
+    EXPECT_EQ(ATTR_CDATA, pBad->GetType());
+}
+
+TEST(XMLDeclarations, ForeignEnumerationsBecomeLists)
+{
+    const std::string sPath =
+        WriteTemp("enum.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ELEMENT r (s*)>\n<!ELEMENT s (e*)>\n"
+                              "<!ELEMENT e (a,(b|c)*,d?)>\n<!ELEMENT a (#PCDATA)>\n<!ELEMENT b EMPTY>\n"
+                              "<!ELEMENT c EMPTY>\n<!ELEMENT d EMPTY>\n<!ATTLIST e f (yes|no) \"no\">\n]>\n"
+                              "<r><s><e f=\"yes\"><a>x</a></e></s></r>\n");
+    tsFreshDoc d;
+    CXMLImporter imp;
+    ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+    tcDTD* pDTD = d.doc.GetDTD();
+    tcAttrList* pList = pDTD->FindListByName(L"e_f");
+    ASSERT_TRUE(pList);
+    EXPECT_NE(0u, pList->FindByText(L"yes"));
+    EXPECT_NE(0u, pList->FindByText(L"no"));
+    tcElement* pE = pDTD->FindElementByName(L"e");
+    ASSERT_TRUE(pE);
+    EXPECT_TRUE(pE->AllowsPCDATA());
+    EXPECT_EQ(4u, pE->GetNumChildren());
+}
+
+// ---------------------------------------------------------------------------
+// The native reader on the writer's documents
+
+class XMLRoundTrip : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(XMLRoundTrip, WrittenDocumentLoadsToAnEqualTree)
+{
+    qxml::tcXMLTestDoc t(true);
+    const std::string sPath = WrittenXML(t.doc, qtest::MakeTempDir("xmlround") + "/doc.xml", GetParam());
+    tsFreshDoc d;
+    CXMLImporter imp;
+    ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+    EXPECT_EQ(DocText(t.doc), DocText(d.doc)) << Errors(imp);
+
+    tcDTD* pDTD = d.doc.GetDTD();
+    tcElement* pEntry = pDTD->GetElementByID(4);
+    ASSERT_TRUE(pEntry);
+    EXPECT_EQ(std::wstring(L"Entry"), pEntry->GetName());
+    struct
+    {
+        const wchar_t* sName;
+        teType eType;
+        teDefaultType eDefault;
+    } aAttrs[] = {{L"POS", ATTR_LIST, ATTRDEF_IMPLIED},         {L"Usage", ATTR_LISTN, ATTRDEF_IMPLIED},
+                  {L"Status", ATTR_CDATA, ATTRDEF_FIXED},       {L"Script", ATTR_LUASCRIPT, ATTRDEF_IMPLIED},
+                  {L"Weight", ATTR_NDATA, ATTRDEF_REQUIRED},    {L"Sound", ATTR_CDATA, ATTRDEF_SOUNDFILE},
+                  {L"Sorted.usage", ATTR_LISTNS, ATTRDEF_IMPLIED}, {L"Changed", ATTR_NDATA, ATTRDEF_DATECHANGED}};
+    for (const auto& a : aAttrs)
+    {
+        tcAttribute* p = pEntry->FindAttributeByName(a.sName);
+        ASSERT_TRUE(p) << tToUTF8(a.sName);
+        EXPECT_EQ(a.eType, p->GetType()) << tToUTF8(a.sName);
+        EXPECT_EQ(a.eDefault, p->GetDefaultType()) << tToUTF8(a.sName);
+    }
+    EXPECT_TRUE(pEntry->FindAttributeByName(L"POS")->TestFlag(ATTRFLAG_RTL));
+    EXPECT_EQ(std::wstring(L"draft"), pEntry->FindAttributeByName(L"Status")->GetDefault());
+    tcAttribute* pHom = pEntry->FindAttributeByName(L"HomonymNumber");
+    ASSERT_TRUE(pHom);
+    EXPECT_EQ(6u, pHom->GetID());
+    tcAttrList* pPOS = pDTD->FindListByName(L"Part of speech");
+    ASSERT_TRUE(pPOS);
+    EXPECT_EQ(2u, pPOS->GetNumItems());
+    ASSERT_EQ(1u, pPOS->GetNumLabelSets());
+    EXPECT_EQ(std::wstring(L"Substantiv"), pPOS->GetLabelSet(0)->GetLabelByID(t.nNoun));
+    ASSERT_TRUE(pDTD->FindListByName(L"Usage, \"label\""));
+    EXPECT_EQ(pPOS, pEntry->FindAttributeByName(L"POS")->GetList());
+    ASSERT_TRUE(pDTD->GetCrossRefTypeByID(2));
+    EXPECT_EQ(std::wstring(L"Compare"), pDTD->GetCrossRefTypeByID(2)->GetName());
+    ASSERT_EQ(1u, pDTD->GetNumRefLabelSets());
+    EXPECT_EQ(std::wstring(L"cf. <all>"), pDTD->GetRefLabelSet(0)->GetLabelP(2));
+    ASSERT_TRUE(pDTD->FindElementByName(L"Pre"));
+
+    // Special roles of the first section, and xml:space kept in Pre.
+    tcLanguage* pFirst = d.doc.GetDictionary()->GetLanguage(0);
+    ASSERT_EQ(1u, pFirst->m_aSenseDesc.size());
+    EXPECT_EQ(5u, pFirst->m_aSenseDesc[0].idElement);
+    EXPECT_EQ(pEntry->FindAttributeByName(L"Weight")->GetID(), pFirst->m_FreqDesc.idAttribute);
+    std::vector<tcNode*> aPre;
+    d.doc.GetDictionary()->FindDescendantsOfElementType(pDTD->FindElementByName(L"Pre")->GetID(), aPre);
+    ASSERT_EQ(1u, aPre.size());
+    EXPECT_EQ(std::wstring(L"  two  blanks "), static_cast<tcText*>(aPre[0]->GetChild(0))->GetTextStr());
+
+    // Every node ID once, the allocator above all of them.
+    std::vector<unsigned> aIDs;
+    CollectIDs(d.doc.GetDictionary(), aIDs);
+    std::set<unsigned> ids(aIDs.begin(), aIDs.end());
+    EXPECT_EQ(aIDs.size(), ids.size());
+    EXPECT_GT(d.doc.GetIDAssigner()->GetNextID(), *ids.rbegin());
+}
+
+INSTANTIATE_TEST_SUITE_P(ReferenceForms, XMLRoundTrip, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ByText" : "ByID"; });
+
+// Headword and notes roles on an element alone are written without "attr".
+TEST(XMLRoundTrip, ElementOnlyRolesLoadWithoutErrors)
+{
+    qxml::tcXMLTestDoc t(true);
+    t.pFirst->m_aNotesDesc.push_back(tcAttributeDesc(9, 0));
+    t.pFirst->m_aOutputLemmaSignDesc.push_back(tcAttributeDesc(5, 0));
+    const std::string sPath = WrittenXML(t.doc, qtest::MakeTempDir("xmlroles") + "/doc.xml", false);
+    tsFreshDoc d;
+    CXMLImporter imp;
+    ASSERT_EQ(0, Load(imp, d.doc, sPath));
+    EXPECT_TRUE(imp.GetLoadErrors().empty()) << Errors(imp);
+    tcLanguage* pFirst = d.doc.GetDictionary()->GetLanguage(0);
+    auto Has = [](const std::vector<tcAttributeDesc>& a, unsigned nElement) {
+        for (const tcAttributeDesc& x : a)
+            if (x.idElement == nElement && x.idAttribute == 0)
+                return true;
+        return false;
+    };
+    tcElement* pPre = d.doc.GetDTD()->FindElementByName(L"Pre");
+    tcElement* pSense = d.doc.GetDTD()->FindElementByName(L"Sense");
+    ASSERT_TRUE(pPre && pSense);
+    EXPECT_TRUE(Has(pFirst->m_aNotesDesc, pPre->GetID()));
+    EXPECT_TRUE(Has(pFirst->m_aOutputLemmaSignDesc, pSense->GetID()));
+}
+
+TEST(XMLMerge, OverlappingIDsStayUniqueAndTheOpenSchemaIsKept)
+{
+    qxml::tcXMLTestDoc t(true);
+    const std::string sPath = WrittenXML(t.doc, qtest::MakeTempDir("xmlmerge") + "/doc.xml", false);
+    // A second file whose container type has its own name.
+    std::string sOther = qtest::ReadFile(sPath);
+    for (const std::string& s : {std::string("References"), std::string("Language")})
+    {
+        const std::string sTo = s == "References" ? "Refs" : "Language";
+        for (size_t n = 0; (n = sOther.find(s, n)) != std::string::npos; n += sTo.size())
+            sOther.replace(n, s.size(), sTo);
+    }
+    const size_t nNameAt = sOther.find("Name=\"German\"");
+    ASSERT_NE(std::string::npos, nNameAt);
+    sOther.replace(nNameAt, 13, "Name=\"French\"");
+    const std::string sOtherPath = WriteTemp("other.xml", sOther);
+
+    tsFreshDoc d;
+    {
+        CXMLImporter imp;
+        ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+    }
+    tcDTD* pDTD = d.doc.GetDTD();
+    const unsigned nTypes = pDTD->GetNumElements();
+    tcElement* pRefsType = pDTD->GetElementByID(6);
+    ASSERT_TRUE(pRefsType);
+    std::vector<tcNode*> aRefsBefore;
+    d.doc.GetDictionary()->FindDescendantsOfClassType(NODE_REFERENCES, aRefsBefore);
+    const size_t nEntriesBefore = DocText(d.doc).size();
+    {
+        CXMLImporter imp;
+        ASSERT_EQ(0, Load(imp, d.doc, sOtherPath, true)) << Errors(imp);
+    }
+    EXPECT_EQ(pRefsType, pDTD->GetElementByID(6)) << "the open container type stays";
+    EXPECT_EQ(std::wstring(L"References"), pDTD->GetElementByID(6)->GetName());
+    EXPECT_GE(pDTD->GetNumElements(), nTypes);
+    for (tcNode* p : aRefsBefore)
+        EXPECT_TRUE(d.doc.GetDictionary()->FindDescendant(p));
+    ASSERT_EQ(3, d.doc.GetDictionary()->GetNumSections());
+    EXPECT_EQ(std::wstring(L"French"), d.doc.GetDictionary()->GetLanguage(2)->GetName().ToStdWstring());
+    EXPECT_EQ(6, d.doc.GetDictionary()->GetLanguage(0)->GetNumEntries());
+    EXPECT_GT(DocText(d.doc).size(), nEntriesBefore);
+    std::vector<unsigned> aIDs;
+    CollectIDs(d.doc.GetDictionary(), aIDs);
+    std::set<unsigned> ids(aIDs.begin(), aIDs.end());
+    EXPECT_EQ(aIDs.size(), ids.size()) << "node IDs are unique after the merge";
+    EXPECT_GT(d.doc.GetIDAssigner()->GetNextID(), *ids.rbegin());
+    // The merged references resolved to the merged entries.
+    std::vector<tcNode*> aRefs;
+    d.doc.GetDictionary()->FindDescendantsOfClassType(NODE_REFERENCES, aRefs);
+    ASSERT_EQ(2u, aRefs.size());
+    for (tcNode* p : aRefs)
+        EXPECT_EQ(3u, static_cast<tcReferences*>(p)->GetNumRefEntries());
+}
+
+// ---------------------------------------------------------------------------
+// Cross-references by text
+
+TEST(XMLCrossReferences, TextFormsResolveHomonymsAndSenseLists)
+{
+    const std::string sPath = WriteTemp(
+        "refs.xml",
+        "<Dictionary><Language Name=\"x\">"
+        "<Lemma LemmaSign=\"src\"><References>"
+        "<reftypegroup reftype=\"SEE\">"
+        "<reference target=\"pear\"/>"
+        "<reference target=\"pear\" homonym=\"2\" senses=\"2, 4-5\"/>"
+        "<reference target=\"pear\" homonym=\"2\" senses=\"5-3\"/>"
+        "<reference target=\"pear\" homonym=\"2\" senses=\"0\"/>"
+        "<reference target=\"pear\" homonym=\"2\" senses=\"x:3\"/>"
+        "<reference target=\"pear\" homonym=\"2\" senses=\"9\"/>"
+        "<reference target=\"none\"/>"
+        "</reftypegroup>"
+        "<reftypegroup reftype=\"nosuchlabel\"><reference target=\"pear\"/></reftypegroup>"
+        "<refsense senseid=\"1\"/>"
+        "</References></Lemma>"
+        "<Lemma LemmaSign=\"pear\" HomonymNumber=\"1\"><Sense/></Lemma>"
+        "<Lemma LemmaSign=\"pear\" HomonymNumber=\"2\"><Sense/><Sense/><Sense/><Sense/><Sense/></Lemma>"
+        "</Language></Dictionary>");
+    tsFreshDoc d;
+    CXMLImporter imp;
+    ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+    tcLanguage* pSection = d.doc.GetDictionary()->GetLanguage(0);
+    tcEntry* pSrc = pSection->FindEntries(L"src").at(0);
+    std::vector<tcEntry*> aPears = pSection->FindEntries(L"pear");
+    ASSERT_EQ(2u, aPears.size());
+    tcEntry* pPear2 = aPears[0]->GetHomNum() == 2 ? aPears[0] : aPears[1];
+    std::vector<tcNode*> aRefs;
+    pSrc->FindDescendantsOfClassType(NODE_REFERENCES, aRefs);
+    ASSERT_EQ(1u, aRefs.size());
+    tcReferences* r = static_cast<tcReferences*>(aRefs[0]);
+    ASSERT_TRUE(r->HasRefEntry(pPear2->GetID()));
+    // 2, 4, 5 then 5, then 1, then 3; sense 9 is missing.
+    std::vector<unsigned> aSenses;
+    for (int n = 0; n < r->GetNumRefSenses(pPear2->GetID()); ++n)
+    {
+        const unsigned nID = r->GetRefSenseID(pPear2->GetID(), n);
+        for (unsigned k = 0; k < pPear2->GetNumChildren(); ++k)
+            if (pPear2->GetChild(static_cast<int>(k))->GetID() == nID)
+                aSenses.push_back(k + 1);
+    }
+    std::set<unsigned> senses(aSenses.begin(), aSenses.end());
+    EXPECT_EQ((std::set<unsigned>{1, 2, 3, 4, 5}), senses);
+    EXPECT_TRUE(AnyErrorContains(imp, L"sense number #9 of entry id")) << Errors(imp);
+    EXPECT_TRUE(AnyErrorContains(imp, L"lemma #none , as no such lemma exists.")) << Errors(imp);
+    EXPECT_TRUE(AnyErrorContains(imp, L"invalid type provided [nosuchlabel]")) << Errors(imp);
+    EXPECT_TRUE(AnyErrorContains(imp, L"refsense with no reflemma specified, not added.")) << Errors(imp);
+}
+
+TEST(XMLCrossReferences, ManyReferencesByIDResolveThroughTheIDMap)
+{
+    const int nEntries = 2000;
+    std::string s = "<kelvonilexicon><Dictionary id=\"1\"><Language id=\"2\" Name=\"x\">";
+    for (int i = 0; i < nEntries; ++i)
+    {
+        const int nID = 100 + i * 3;
+        s += "<Lemma id=\"" + std::to_string(nID) + "\" LemmaSign=\"w" + std::to_string(i) + "\"><Sense id=\"" +
+             std::to_string(nID + 1) + "\"/><References id=\"" + std::to_string(nID + 2) + "\"><reflemma lemmaid=\"" +
+             std::to_string(100 + ((i + 1) % nEntries) * 3) + "\" type=\"1\"><refsense senseid=\"" +
+             std::to_string(100 + ((i + 1) % nEntries) * 3 + 1) + "\"/></reflemma></References></Lemma>";
+    }
+    s += "</Language></Dictionary></kelvonilexicon>";
+    const std::string sPath = WriteTemp("byid.xml", s);
+    tsFreshDoc d;
+    CXMLImporter imp;
+    ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+    EXPECT_TRUE(imp.GetLoadErrors().empty()) << Errors(imp);
+    std::vector<tcNode*> aRefs;
+    d.doc.GetDictionary()->FindDescendantsOfClassType(NODE_REFERENCES, aRefs);
+    ASSERT_EQ(static_cast<size_t>(nEntries), aRefs.size());
+    for (tcNode* p : aRefs)
+    {
+        tcReferences* r = static_cast<tcReferences*>(p);
+        ASSERT_EQ(1u, r->GetNumRefEntries());
+        EXPECT_EQ(1, r->GetNumRefSenses(r->GetRefEntryID(0)));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Diagnostics and hostile input
+
+TEST(XMLDiagnostics, MalformedSnippetsGiveErrorsWithLineAndColumn)
+{
+    struct
+    {
+        const char* sText;
+        int nResult;
+        const wchar_t* sExpect;
+    } aCases[] = {
+        {"<Dictionary>\n<Language Name=\"x\">\n<Lemma LemmaSign=\"a\"></Language>", 0, L"Fatal error in file"},
+        {"<Dictionary", -1, L"Fatal error in file"},
+        {"", -1, L"Fatal error in file"},
+        {"<?xml version=\"1.0\"?>\n<a b=\"1\" b=\"2\"/>", -1, L"at line 2 , column"},
+        {"<Dictionary>&undefined;</Dictionary>", 0, L"Fatal error in file"},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string sPath = WriteTemp("bad.xml", c.sText);
+        tsFreshDoc d;
+        CXMLImporter imp;
+        EXPECT_EQ(c.nResult, Load(imp, d.doc, sPath)) << c.sText;
+        EXPECT_TRUE(AnyErrorContains(imp, c.sExpect)) << c.sText << "\n" << Errors(imp);
+        EXPECT_TRUE(imp.m_bStopParsing) << c.sText;
+    }
+}
+
+TEST(XMLDiagnostics, HostileEntitiesGiveLoadErrorsOnly)
+{
+    const std::string sDir = qtest::MakeTempDir("xmlhostile");
+    qtest::WriteFile(sDir + "/secret.txt", "TOPSECRET");
+    struct
+    {
+        const char* sName;
+        std::string sText;
+    } aCases[] = {
+        {"local file", "<!DOCTYPE Dictionary [<!ENTITY x SYSTEM \"" + sDir +
+                           "/secret.txt\">]><Dictionary><Language><Lemma LemmaSign=\"a\"><Sense>&x;</Sense></Lemma>"
+                           "</Language></Dictionary>"},
+        {"file URL", "<!DOCTYPE Dictionary [<!ENTITY x SYSTEM \"file://" + sDir +
+                         "/secret.txt\">]><Dictionary><Language><Lemma LemmaSign=\"a\"><Sense>&x;</Sense></Lemma>"
+                         "</Language></Dictionary>"},
+        {"parent folder", "<!DOCTYPE Dictionary [<!ENTITY x SYSTEM \"../" +
+                              sDir.substr(sDir.rfind('/') + 1) +
+                              "/secret.txt\">]><Dictionary><Language><Lemma LemmaSign=\"a\"><Sense>&x;</Sense>"
+                              "</Lemma></Language></Dictionary>"},
+        {"http DTD", "<!DOCTYPE Dictionary SYSTEM \"http://127.0.0.1:9/x.dtd\"><Dictionary><Language>"
+                     "<Lemma LemmaSign=\"a\"><Sense>t</Sense></Lemma></Language></Dictionary>"},
+        {"missing DTD", "<!DOCTYPE Dictionary SYSTEM \"nosuch.dtd\"><Dictionary><Language>"
+                        "<Lemma LemmaSign=\"a\"><Sense>t</Sense></Lemma></Language></Dictionary>"},
+        {"entity bomb", "<!DOCTYPE Dictionary [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+                        "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">"
+                        "]><Dictionary><Language><Lemma LemmaSign=\"a\"><Sense>&h;</Sense></Lemma></Language>"
+                        "</Dictionary>"},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string sPath = sDir + "/sub/doc.xml";
+        qtest::MakeTempDir("unused");
+        ::mkdir((sDir + "/sub").c_str(), 0700);
+        qtest::WriteFile(sPath, c.sText);
+        tsFreshDoc d;
+        CXMLImporter imp;
+        Load(imp, d.doc, sPath);
+        std::wstring sAll;
+        if (tcDictionary* pRoot = d.doc.GetDictionary())
+        {
+            for (int i = 0; i < pRoot->GetNumSections(); ++i)
+                for (int e = 0; e < pRoot->GetLanguage(i)->GetNumEntries(); ++e)
+                    sAll += pRoot->GetLanguage(i)->GetEntry(e)->GenerateXML(true, false, true);
+        }
+        EXPECT_EQ(std::wstring::npos, sAll.find(L"TOPSECRET")) << c.sName;
+        // The parser stops expanding at its limit; what came before stays.
+        EXPECT_LT(sAll.size(), 2000000u) << c.sName;
+        if (std::string(c.sName) == "entity bomb")
+        {
+            EXPECT_FALSE(imp.GetLoadErrors().empty()) << c.sName;
+        }
+        if (std::string(c.sName) == "missing DTD" || std::string(c.sName) == "http DTD")
+        {
+            ASSERT_TRUE(d.doc.GetDictionary()) << c.sName << "\n" << Errors(imp);
+            EXPECT_EQ(1, d.doc.GetDictionary()->GetLanguage(0)->GetNumEntries()) << c.sName;
+        }
+    }
+}
+
+TEST(XMLEntityResolver, ServesRelativeNamesFromTheSchemaFoldersInOrder)
+{
+    const std::string sRoot = qtest::MakeTempDir("xmlresolver");
+    const wxString sOldApp = g_sAppPath, sOldData = g_sDataPath, sOldLib = g_sLibDataPath;
+    g_sAppPath = wxString(W(sRoot + "/app"));
+    g_sDataPath = wxString(W(sRoot + "/data"));
+    g_sLibDataPath = wxString(W(sRoot + "/nolib"));
+    for (const char* s : {"/app", "/app/Resources", "/app/Data", "/data", "/data/Schemas", "/doc"})
+        ::mkdir((sRoot + s).c_str(), 0700);
+    qtest::WriteFile(sRoot + "/data/Schemas/x.dtd", "");
+    qtest::WriteFile(sRoot + "/doc/x.dtd", "");
+    qtest::WriteFile(sRoot + "/doc/own.dtd", "");
+    CXMLEntityResolver resolver(W(sRoot + "/doc"));
+    EXPECT_EQ(W(sRoot + "/data/Schemas/x.dtd"), resolver.Resolve(L"x.dtd"));
+    qtest::WriteFile(sRoot + "/app/Resources/x.dtd", "");
+    EXPECT_EQ(W(sRoot + "/app/Resources/x.dtd"), resolver.Resolve(L"x.dtd"));
+    EXPECT_EQ(W(sRoot + "/doc/own.dtd"), resolver.Resolve(L"own.dtd"));
+    EXPECT_EQ(4u, CXMLImporter::GetSchemaFolders().size()) << "a missing library folder is not searched";
+    for (const wchar_t* s : {L"../doc/own.dtd", L"/etc/passwd", L"http://example.org/x.dtd", L"file:///etc/passwd",
+                             L"a/../../x.dtd", L"", L"nosuch.dtd"})
+        EXPECT_EQ(std::wstring(), resolver.Resolve(s)) << tToUTF8(s);
+    g_sAppPath = sOldApp;
+    g_sDataPath = sOldData;
+    g_sLibDataPath = sOldLib;
+}
+
+TEST(XMLProgress, CancelStopsTheLoadAndKeepsWhatWasRead)
+{
+    std::string s = "<Dictionary><Language Name=\"x\">";
+    for (int i = 0; i < 90000; ++i)
+        s += "<Lemma LemmaSign=\"e" + std::to_string(i) + "\"/>";
+    s += "</Language></Dictionary>";
+    const std::string sPath = WriteTemp("big.xml", s);
+    tsFreshDoc d;
+    CXMLImporter imp;
+    tcStoppingProgress progress(3); // root, section, then the first step
+    imp.SetProgressInterface(&progress);
+    ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+    ASSERT_EQ(3u, progress.m_asTexts.size());
+    EXPECT_EQ(std::wstring(L"Loading ... (loaded 79,998 entries, 80,001 elements)"), progress.m_asTexts[2]);
+    EXPECT_TRUE(AnyErrorContains(imp, L"WARNING: Loading stopped before completion due to user cancellation"));
+    EXPECT_EQ(1u, imp.GetLoadErrors().size()) << Errors(imp);
+    // The 80,001st tag is the 79,999th entry, which is not made.
+    EXPECT_EQ(79998, d.doc.GetDictionary()->GetLanguage(0)->GetNumEntries());
+}
+
+// ---------------------------------------------------------------------------
+// The generic importer
+
+TEST(GenericXMLImport, WithoutADTDTheSchemaFollowsTheInstances)
+{
+    const std::string sPath =
+        WriteTemp("generic.xml", "<a x=\"1\" id=\"7\"><b>t\tx</b><b/><c z=\"2\" y=\"3\"/><b/></a>");
+    for (bool bPrefer : {false, true})
+    {
+        tsFreshDoc d;
+        CGenericXMLImporterTest imp;
+        imp.m_bUseIDAttribute = false;
+        imp.m_Options.m_bPreferPCDATAToSecondChild = bPrefer;
+        ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+        tcDTD* pDTD = d.doc.GetDTD();
+        tcElement* pA = pDTD->FindElementByName(L"a");
+        ASSERT_TRUE(pA);
+        EXPECT_EQ(1u, pA->GetID());
+        EXPECT_EQ(NODE_DICTIONARY, pA->GetClass());
+        EXPECT_EQ(bPrefer ? 2u : 3u, pA->GetNumChildren());
+        EXPECT_EQ(bPrefer, pA->AllowsPCDATA());
+        tcElement* pC = pDTD->FindElementByName(L"c");
+        ASSERT_TRUE(pC);
+        ASSERT_EQ(2u, pC->GetNumAttributes());
+        EXPECT_EQ(std::wstring(L"y"), pC->GetAttribute(0)->GetName()) << "attributes in name order";
+        tcDictionary* pRoot = d.doc.GetDictionary();
+        ASSERT_TRUE(pRoot);
+        EXPECT_EQ(std::wstring(L"1"), pRoot->GetAttributeSByName(L"x"));
+        EXPECT_EQ(std::wstring(L"7"), pRoot->GetAttributeSByName(L"id"));
+        EXPECT_EQ(4u, pRoot->GetNumChildren());
+        EXPECT_EQ(std::wstring(L"tx"), static_cast<tcText*>(pRoot->GetChild(0)->GetChild(0))->GetTextStr());
+        EXPECT_EQ(L"XML", d.doc.GetDocumentType());
+    }
+}
+
+TEST(GenericXMLImport, WithADTDTheDeclaredModelIsUsed)
+{
+    const std::string sPath = WriteTemp(
+        "genericdtd.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE a [\n<!ELEMENT a (b*,c?)>\n<!ELEMENT b (#PCDATA)>\n"
+                          "<!ELEMENT c EMPTY>\n<!ATTLIST c k (on|off) \"on\">\n]>\n<a><b>x</b><b>y</b><c k=\"off\"/></a>");
+    tsFreshDoc d;
+    CGenericXMLImporterTest imp;
+    imp.m_bUseIDAttribute = false;
+    ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+    EXPECT_TRUE(imp.GetLoadErrors().empty()) << Errors(imp);
+    tcDTD* pDTD = d.doc.GetDTD();
+    tcElement* pA = pDTD->FindElementByName(L"a");
+    ASSERT_TRUE(pA);
+    ASSERT_EQ(2u, pA->GetNumChildren()) << "instances in declared order add no relation";
+    EXPECT_EQ(CHILD_ZEROORONE, pA->GetChildRelation(1)->eConstraint);
+    tcElement* pC = pDTD->FindElementByName(L"c");
+    ASSERT_TRUE(pC);
+    tcAttribute* pK = pC->FindAttributeByName(L"k");
+    ASSERT_TRUE(pK);
+    EXPECT_EQ(ATTR_LIST, pK->GetType());
+    tcNode* pNode = d.doc.GetDictionary()->GetChild(2);
+    EXPECT_EQ(pK->GetList()->FindByText(L"off"), pNode->GetAttributeListID(pK));
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+TEST(XMLImporterRegistration, BothTypesRegisterAndGoAgain)
+{
+    tcIORegistry* pOld = g_pIORegistry;
+    tcIORegistry registry;
+    g_pIORegistry = &registry;
+    Init_XMLImporter();
+    Init_GenericXMLImporter();
+    _tGUID type{};
+    ASSERT_TRUE(registry.GetIOTypeFromTag(L"XMLImporter", type));
+    EXPECT_EQ(0, memcmp(&type, &g_XMLImporterGUID, sizeof type));
+    ASSERT_TRUE(registry.GetIOTypeFromTag(L"xmlgeneric", type));
+    EXPECT_EQ(std::wstring(L"Generic XML-mode XML importer [beta]"), registry.GetIOName(type));
+    // Without a user the factories show nothing and read the stored options.
+    const bool bOld = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(true);
+    std::unique_ptr<tcIO> pIO(registry.AllocateIO(type));
+    tApp()->SetNoUserInteraction(bOld);
+    ASSERT_TRUE(dynamic_cast<CGenericXMLImporterTest*>(pIO.get()));
+    EXPECT_FALSE(static_cast<CGenericXMLImporterTest*>(pIO.get())->m_bUseIDAttribute);
+    Done_XMLImporter();
+    Done_GenericXMLImporter();
+    EXPECT_FALSE(registry.GetIOTypeFromTag(L"XMLImporter", type));
+    EXPECT_FALSE(registry.GetIOTypeFromTag(L"xmlgeneric", type));
+    g_pIORegistry = pOld;
+}
+
+// ---------------------------------------------------------------------------
+// The program opens a written document from its command line.
+
+TEST(XMLImportEndToEnd, TheProgramOpensADocumentXMLFile)
+{
+    const std::string sHome = qtest::MakeTempDir("wqterm-xml");
+    const std::string sFile = sHome + "/doc.xml";
+    qtest::WriteFile(sFile, qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/xmlexport_ids.xml"));
+    const qe2e::tsRun r = qe2e::tRunAutoExit("'" + sFile + "'", sHome);
+    ASSERT_EQ(r.nExit, 0) << r.sStdout;
+    std::string sAll;
+    for (const std::string& s : r.aLines)
+        sAll += s + "\n";
+    EXPECT_NE(sAll.find("XMLImporter:Load:sizeof(XMLCh)=2"), std::string::npos) << sAll;
+    EXPECT_NE(sAll.find("Section window opened: English, 3 entries"), std::string::npos) << sAll;
+    EXPECT_NE(sAll.find("Section window opened: German, 1 entries"), std::string::npos) << sAll;
+}
+
+// With a user the native importer's factory shows the options once before
+// it reads them.
+TEST(XMLImporterRegistration, TheOptionsDialogShowsTheImporterSettings)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    qtest::LoadEnglishCatalogueOnce();
+    tDeclareStartupSettings(*tGetOptions());
+    tcVantorAppContext* pApp = tApp();
+    const bool bOld = pApp->GetNoUserInteraction();
+    pApp->SetNoUserInteraction(false);
+    std::vector<std::wstring> asTitles;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        asTitles.push_back(pDialog->GetTitle().ToStdWstring());
+        qtest::PumpEvents(100);
+        if (const char* sShot = std::getenv("QUARN_SCREENSHOT_DIR"))
+            qtest::SaveScreenshot((std::string(sShot) + "/xml_import_options.png").c_str());
+        pDialog->EndModal(wxID_CANCEL);
+    });
+    std::unique_ptr<tcIO> pIO(AllocateIO_XMLImporter());
+    tPromptSetDialogDriver(nullptr);
+    pApp->SetNoUserInteraction(bOld);
+    ASSERT_TRUE(dynamic_cast<CXMLImporter*>(pIO.get()));
+    ASSERT_EQ(1u, asTitles.size());
+    EXPECT_EQ(std::wstring(L"XML Import Options"), asTitles[0]);
+    // Cancelling still gives the importer, with the stored options.
+    EXPECT_TRUE(static_cast<CXMLImporter*>(pIO.get())->m_Options.m_bAutoSort);
+}
