@@ -12,6 +12,7 @@
 #include "model/vkEvent.h"
 #include "model/vkNode.h"
 #include "model/vkSpecialType.h"
+#include "model/vkStyle.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaBinding.h"
 #include "scripting/vkLuaCurrent.h"
@@ -164,6 +165,16 @@ TEST(LuaApiSurface, ProgramStateHasTheApiAndNotTheLibrarysStandIns)
         {"gCurrentNode = 5", "error: invalid type in variable assignment."},
         {"gCurrentNode = nil return gCurrentNode", "nil"},
     });
+    // Style modifiers of the program go on reading and writing the style.
+    tcStyle style;
+    gCurrentStyle = &style;
+    qtest::ExpectLuaCases(L, {
+        {"gCurrentStyle.sColourF = 'red' gCurrentStyle.nB = 1.7 gCurrentStyle.sBeforeI = 7 "
+         "return gCurrentStyle.sColourF, gCurrentStyle.nB, gCurrentStyle.sBeforeI",
+         "red,1,7"},
+        {"gCurrentStyle.bParagraph = 'x'", "error: invalid type in variable assignment."},
+    });
+    gCurrentStyle = nullptr;
     EXPECT_EQ(gCurrentNode, nullptr);
 }
 
