@@ -12,9 +12,11 @@ extern "C" {
 
 #include <cstdlib>
 #include <exception>
+#include <atomic>
 #include <forward_list>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 struct tcLuaTextFrame::tsImpl
 {
@@ -62,6 +64,7 @@ void tRunGuarded(lua_State* L, lua_CFunction fn, tsOutcome& out)
 
 int tGuard(lua_State* L)
 {
+    tLuaForgetPending(L);
     lua_CFunction fn = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)));
     tsOutcome out;
     tRunGuarded(L, fn, out);
@@ -281,15 +284,16 @@ bool tLuaIsScriptOwned(const void* pObject)
     return tOwned().count(pObject) > 0;
 }
 
-void tLuaForgetObject(const void* pObject)
+namespace
 {
-    if (!pObject)
-        return;
-    tLuaTakeScriptOwned(pObject);
-    tcLuaLock lock(tLuaMutex());
-    lua_State* L = g_pLua;
-    if (!L)
-        return;
+// Objects destroyed while another thread was inside Lua: their references
+// are emptied by the next binding call, which holds the state's lock.
+std::atomic<bool> g_bForgetPending{false};
+std::mutex g_PendingLock;
+std::vector<const void*> g_apPending;
+
+void tForgetInState(lua_State* L, const void* pObject)
+{
     const int nTop = lua_gettop(L);
     tPushRefs(L);
     lua_pushlightuserdata(L, const_cast<void*>(pObject));
@@ -315,6 +319,43 @@ void tLuaForgetObject(const void* pObject)
         tClearEntry(L, nTop + 1, pObject);
     }
     lua_settop(L, nTop);
+}
+}
+
+void tLuaForgetPending(lua_State* L)
+{
+    if (!g_bForgetPending.load(std::memory_order_relaxed) || L != g_pLua)
+        return;
+    std::vector<const void*> ap;
+    {
+        std::lock_guard<std::mutex> lock(g_PendingLock);
+        ap.swap(g_apPending);
+        g_bForgetPending = false;
+    }
+    for (const void* p : ap)
+        tForgetInState(L, p);
+}
+
+void tLuaForgetObject(const void* pObject)
+{
+    if (!pObject)
+        return;
+    tLuaTakeScriptOwned(pObject);
+    // Never wait for the state here: the destroying thread may hold a lock
+    // that the thread inside Lua waits for.
+    std::unique_lock<std::recursive_mutex> lock(tLuaMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+    {
+        std::lock_guard<std::mutex> pending(g_PendingLock);
+        g_apPending.push_back(pObject);
+        g_bForgetPending = true;
+        return;
+    }
+    if (lua_State* L = g_pLua)
+    {
+        tLuaForgetPending(L);
+        tForgetInState(L, pObject);
+    }
 }
 
 void tLuaInstallOwnership() { tSetModelObjectDeletedHook(&tLuaForgetObject); }

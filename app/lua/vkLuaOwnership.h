@@ -24,5 +24,8 @@ bool tLuaIsScriptOwned(const void* pObject);
 // Empties every reference to the object in the library's state and forgets
 // its collection mark. The model's deletion hook.
 void tLuaForgetObject(const void* pObject);
+// Empties the references of objects destroyed while another thread was
+// inside Lua; every binding call does it first.
+void tLuaForgetPending(lua_State* L);
 // Installs tLuaForgetObject as the model's deletion hook.
 void tLuaInstallOwnership();

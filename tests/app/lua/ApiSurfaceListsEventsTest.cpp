@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <utility>
 
 namespace
@@ -394,10 +395,16 @@ TEST(LuaOwnership, DeleteOnlyWhatTheScriptMadeAndNeverUseWhatIsGone)
         {"dtd:delete()", "error: invalid 'self' in function 'delete'"},
         {"entry:delete()", "error: invalid 'self' in function 'delete'"},
     });
+    // An object destroyed on another thread while this one is inside Lua:
+    // the next binding call empties its references first.
+    auto* pLate = new tcDTD();
+    tSetGlobal(L, "late", pLate, "tcDTD");
+    std::thread([pLate] { delete pLate; }).join();
+    qtest::ExpectLuaCases(L, {{"late:delete()", "error: invalid 'self' in function 'delete'"}});
     // A new object, wherever it lies, gets a reference of its own.
     auto* pAgain = new tcEntry();
     tSetGlobal(L, "again", pAgain, "tcEntry");
     EXPECT_EQ(qtest::RunLua(L, "return rawequal(again, entry)").Text(), "false");
     delete pAgain;
-    qtest::RunLua(L, "dtd, entry, again = nil, nil, nil collectgarbage()");
+    qtest::RunLua(L, "dtd, entry, again, late = nil, nil, nil, nil collectgarbage()");
 }
