@@ -11,6 +11,9 @@ extern "C" {
 }
 #include <tolua++.h>
 
+// The generated registration (api.pkg).
+int tolua_apibind_open(lua_State* L);
+
 namespace
 {
 // Every type name a binding of the API tests or pushes, in the order the
@@ -163,10 +166,15 @@ int tLuaRegisterAPI()
         return 0;
     }
     tLuaInstallOwnership();
+    return tolua_api_open(L);
+}
+
+int tolua_api_open(lua_State* L)
+{
     tolua_open(L);
     for (const char* sType : g_asUserTypes)
         tolua_usertype(L, sType);
-    return tolua_api_open(L);
+    return tolua_apibind_open(L);
 }
 
 const char* const* tLuaSystemReachingGlobals() { return g_asSystemReaching; }

@@ -5,7 +5,8 @@
 
 struct lua_State;
 
-// The generated registration: fills the state's global table; returns 1.
+// Fills the state's global table: the API's user types in their declared
+// order, then the generated registration; returns 1.
 int tolua_api_open(lua_State* L);
 
 // Registers the API into g_pLua once, in place of the library's own first

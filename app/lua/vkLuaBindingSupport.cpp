@@ -27,59 +27,13 @@ namespace
 {
 thread_local tcLuaTextFrame* g_pTextFrame = nullptr;
 
-// What a guarded call ended with; plain data, so that nothing needs
-// destroying when the guard raises the Lua error.
-struct tsOutcome
+int tCallUpvalue(lua_State* L)
 {
-    int nResults = 0;
-    bool bRaise = false;
-    bool bHasErr = false;
-    tolua_Error Err{};
-};
-
-void tRunGuarded(lua_State* L, lua_CFunction fn, tsOutcome& out)
-{
-    tcLuaTextFrame frame;
-    try
-    {
-        out.nResults = fn(L);
-        return;
-    }
-    catch (const tsLuaBindingRaise& e)
-    {
-        lua_pushstring(L, e.sMessage);
-        out.bHasErr = e.bHasErr;
-        out.Err = e.Err;
-    }
-    catch (const std::exception& e)
-    {
-        lua_pushfstring(L, "C++ exception: %s", e.what());
-    }
-    catch (...)
-    {
-        lua_pushstring(L, "C++ exception");
-    }
-    out.bRaise = true;
+    return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)))(L);
 }
 
-int tGuard(lua_State* L)
-{
-    tLuaForgetPending(L);
-    lua_CFunction fn = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)));
-    tsOutcome out;
-    tRunGuarded(L, fn, out);
-    if (!out.bRaise)
-        return out.nResults;
-    // The message stays on the stack (and so alive) while tolua++ formats it.
-    const char* sMessage = lua_tostring(L, -1);
-    if (sMessage && sMessage[0] == '#' && out.bHasErr)
-        (tolua_error)(L, sMessage, &out.Err);
-    // Not through tolua_error: it would read the text as a format.
-    luaL_where(L, 1);
-    lua_insert(L, -2);
-    lua_concat(L, 2);
-    return lua_error(L);
-}
+// The setters' guard: a closure over the plain setter.
+int tGuard(lua_State* L) { return tLuaGuarded<&tCallUpvalue>(L); }
 
 void tPushGuard(lua_State* L, lua_CFunction fn)
 {
@@ -168,17 +122,52 @@ void tLuaBindingError(lua_State*, const char* sMessage, tolua_Error* pErr)
     throw e;
 }
 
-void tLuaGuardedFunction(lua_State* L, const char* sName, lua_CFunction fn)
+void tLuaCatchCurrent(lua_State* L, tsLuaGuardOutcome& out)
+{
+    try
+    {
+        throw;
+    }
+    catch (const tsLuaBindingRaise& e)
+    {
+        lua_pushstring(L, e.sMessage);
+        out.bHasErr = e.bHasErr;
+        out.Err = e.Err;
+    }
+    catch (const std::exception& e)
+    {
+        lua_pushfstring(L, "C++ exception: %s", e.what());
+    }
+    catch (...)
+    {
+        lua_pushstring(L, "C++ exception");
+    }
+}
+
+int tLuaRaiseCaught(lua_State* L, const tsLuaGuardOutcome& out)
+{
+    // The message stays on the stack (and so alive) while tolua++ formats it.
+    const char* sMessage = lua_tostring(L, -1);
+    if (sMessage && sMessage[0] == '#' && out.bHasErr)
+        (tolua_error)(L, sMessage, const_cast<tolua_Error*>(&out.Err));
+    // Not through tolua_error: it would read the text as a format.
+    luaL_where(L, 1);
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+    lua_error(L);
+    std::abort();
+}
+
+void tLuaGuardedFunction(lua_State* L, const char* sName, lua_CFunction fnGuarded)
 {
     lua_pushstring(L, sName);
-    tPushGuard(L, fn);
+    lua_pushcfunction(L, fnGuarded);
     lua_rawset(L, -3);
 }
 
-void tLuaGuardedVariable(lua_State* L, const char* sName, lua_CFunction get, lua_CFunction set)
+void tLuaGuardedVariable(lua_State* L, const char* sName, lua_CFunction fnGuardedGet, lua_CFunction set)
 {
-    (tolua_variable)(L, sName, get, set);
-    tGuardAccessor(L, ".get", sName, get);
+    (tolua_variable)(L, sName, fnGuardedGet, set);
     if (set)
         tGuardAccessor(L, ".set", sName, set);
 }
@@ -197,8 +186,9 @@ int tLuaSetEventVariable(lua_State* L, tcEvent& target)
 
 namespace
 {
-// Registry key of the weak table: object address -> its userdata.
-const char* const g_sRefsKey = "wqObjectRefs";
+// Registry key of the weak table (object address -> its userdata); an
+// address, so that every push finds the table without hashing a name.
+const char g_RefsKey = 0;
 
 std::mutex g_OwnedLock;
 std::unordered_set<const void*>& tOwned()
@@ -210,7 +200,8 @@ std::unordered_set<const void*>& tOwned()
 // The weak table on top of the stack (made on first use).
 void tPushRefs(lua_State* L)
 {
-    lua_getfield(L, LUA_REGISTRYINDEX, g_sRefsKey);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_RefsKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);
@@ -219,8 +210,9 @@ void tPushRefs(lua_State* L)
     lua_pushstring(L, "v");
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, g_sRefsKey);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_RefsKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 // Takes the entry of the address out of the table at the index.
@@ -234,9 +226,47 @@ void tClearEntry(lua_State* L, int nTable, const void* pObject)
 }
 }
 
+namespace
+{
+// tolua++'s push for its common case: an object Lua already holds under the
+// same type needs neither a new userdata nor the generator's search for a
+// more specialised type. False (stack unchanged) for every other case.
+bool tPushHeld(lua_State* L, void* pObject, const char* sType)
+{
+    luaL_getmetatable(L, sType);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushliteral(L, "tolua_ubox");
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1))
+    {
+        lua_pushlightuserdata(L, pObject);
+        lua_rawget(L, -2);
+        if (lua_isuserdata(L, -1) && lua_getmetatable(L, -1))
+        {
+            const bool bSame = lua_rawequal(L, -1, -4);
+            lua_pop(L, 1);
+            if (bSame)
+            {
+                lua_replace(L, -3);
+                lua_pop(L, 1);
+                return true;
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return false;
+}
+}
+
 void tLuaPushUserType(lua_State* L, void* pObject, const char* sType)
 {
-    tolua_pushusertype(L, pObject, sType);
+    if (!pObject || !tPushHeld(L, pObject, sType))
+        tolua_pushusertype(L, pObject, sType);
     if (!pObject || !lua_isuserdata(L, -1))
         return;
     tPushRefs(L);

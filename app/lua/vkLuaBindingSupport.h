@@ -77,10 +77,43 @@ struct tsLuaBindingRaise
 };
 [[noreturn]] void tLuaBindingError(lua_State* L, const char* sMessage, tolua_Error* pErr);
 
-// Registers a binding under its guard: exceptions become Lua errors, and the
-// call owns the texts it decodes.
-void tLuaGuardedFunction(lua_State* L, const char* sName, lua_CFunction fn);
-void tLuaGuardedVariable(lua_State* L, const char* sName, lua_CFunction get, lua_CFunction set);
+// What a guarded call ended with; plain data, so that nothing needs
+// destroying when the guard raises the Lua error.
+struct tsLuaGuardOutcome
+{
+    bool bHasErr = false;
+    tolua_Error Err{};
+};
+// Inside a catch handler: puts the caught exception's message on the stack.
+void tLuaCatchCurrent(lua_State* L, tsLuaGuardOutcome& out);
+// Raises the message on top of the stack as the binding's Lua error.
+[[noreturn]] int tLuaRaiseCaught(lua_State* L, const tsLuaGuardOutcome& out);
+
+// A binding under its guard: exceptions become Lua errors, and the call owns
+// the texts it decodes. A plain C function of its own per binding, so that
+// the path without an exception costs no more than the frame's two pointers.
+template <lua_CFunction F> int tLuaGuarded(lua_State* L)
+{
+    tLuaForgetPending(L);
+    tsLuaGuardOutcome out;
+    {
+        tcLuaTextFrame frame;
+        try
+        {
+            return F(L);
+        }
+        catch (...)
+        {
+            tLuaCatchCurrent(L, out);
+        }
+    }
+    return tLuaRaiseCaught(L, out);
+}
+
+// Registers a guarded binding (see tLuaGuarded).
+void tLuaGuardedFunction(lua_State* L, const char* sName, lua_CFunction fnGuarded);
+// The getter comes guarded; the setter (or null) is guarded here.
+void tLuaGuardedVariable(lua_State* L, const char* sName, lua_CFunction fnGuardedGet, lua_CFunction set);
 
 class tcEvent;
 // The setter of a variable that holds one of the model's events: refuses
@@ -103,7 +136,7 @@ template <class L> inline bool tLuaInRange(const L* pList, int nIndex)
 // registered under it.
 #ifdef QUARN_TOLUA_GENERATED
 #define tolua_error(L, m, e) tLuaBindingError(L, m, e)
-#define tolua_function(L, n, f) tLuaGuardedFunction(L, n, f)
-#define tolua_variable(L, n, g, s) tLuaGuardedVariable(L, n, g, s)
+#define tolua_function(L, n, f) tLuaGuardedFunction(L, n, &tLuaGuarded<f>)
+#define tolua_variable(L, n, g, s) tLuaGuardedVariable(L, n, &tLuaGuarded<g>, s)
 #define tolua_pushusertype(L, p, t) tLuaPushUserType(L, p, t)
 #endif

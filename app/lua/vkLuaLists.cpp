@@ -154,16 +154,19 @@ template <> std::unique_ptr<tcElement> tLuaDeepCopy(const tcElement& value)
 }
 
 #define QUARN_LUA_DEEP_LIST_IMPL(NAME)                                                                                 \
-    int tolua_api_vector_##NAME##___geti00(lua_State* L)                                                               \
+    int tolua_apibind_vector_##NAME##___geti00(lua_State* L)                                                           \
     {                                                                                                                  \
         return tGeti<NAME>(L, "const vector<" #NAME ">", "const " #NAME, nullptr);                                     \
     }                                                                                                                  \
-    int tolua_api_vector_##NAME##___seti00(lua_State* L) { return tSeti<NAME>(L, "vector<" #NAME ">", #NAME); }        \
-    int tolua_api_vector_##NAME##___geti01(lua_State* L)                                                               \
+    int tolua_apibind_vector_##NAME##___seti00(lua_State* L) { return tSeti<NAME>(L, "vector<" #NAME ">", #NAME); }    \
+    int tolua_apibind_vector_##NAME##___geti01(lua_State* L)                                                           \
     {                                                                                                                  \
-        return tGeti<NAME>(L, "vector<" #NAME ">", #NAME, &tolua_api_vector_##NAME##___geti00);                        \
+        return tGeti<NAME>(L, "vector<" #NAME ">", #NAME, &tolua_apibind_vector_##NAME##___geti00);                    \
     }                                                                                                                  \
-    int tolua_api_vector_##NAME##__push_back00(lua_State* L) { return tPushBack<NAME>(L, "vector<" #NAME ">", #NAME); }
+    int tolua_apibind_vector_##NAME##__push_back00(lua_State* L)                                                       \
+    {                                                                                                                  \
+        return tPushBack<NAME>(L, "vector<" #NAME ">", #NAME);                                                         \
+    }
 QUARN_LUA_DEEP_LIST_IMPL(tcEntry)
 QUARN_LUA_DEEP_LIST_IMPL(tcElementNode)
 QUARN_LUA_DEEP_LIST_IMPL(tcAttribute)

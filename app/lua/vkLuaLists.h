@@ -91,10 +91,10 @@ template <class T> using vector = typename tsLuaListOf<T>::type;
 // .geti pushes a copy owned by Lua (nil outside the list), .seti and
 // push_back store copies.
 #define QUARN_LUA_DEEP_LIST_BINDINGS(NAME)                                                                             \
-    int tolua_api_vector_##NAME##___geti00(lua_State* L);                                                              \
-    int tolua_api_vector_##NAME##___seti00(lua_State* L);                                                              \
-    int tolua_api_vector_##NAME##___geti01(lua_State* L);                                                              \
-    int tolua_api_vector_##NAME##__push_back00(lua_State* L);
+    int tolua_apibind_vector_##NAME##___geti00(lua_State* L);                                                          \
+    int tolua_apibind_vector_##NAME##___seti00(lua_State* L);                                                          \
+    int tolua_apibind_vector_##NAME##___geti01(lua_State* L);                                                          \
+    int tolua_apibind_vector_##NAME##__push_back00(lua_State* L);
 QUARN_LUA_DEEP_LIST_BINDINGS(tcEntry)
 QUARN_LUA_DEEP_LIST_BINDINGS(tcElementNode)
 QUARN_LUA_DEEP_LIST_BINDINGS(tcAttribute)
@@ -102,20 +102,20 @@ QUARN_LUA_DEEP_LIST_BINDINGS(tcElement)
 #undef QUARN_LUA_DEEP_LIST_BINDINGS
 
 #ifdef QUARN_TOLUA_GENERATED
-#define TOLUA_DISABLE_tolua_api_vector_tcEntry___geti00
-#define TOLUA_DISABLE_tolua_api_vector_tcEntry___seti00
-#define TOLUA_DISABLE_tolua_api_vector_tcEntry___geti01
-#define TOLUA_DISABLE_tolua_api_vector_tcEntry__push_back00
-#define TOLUA_DISABLE_tolua_api_vector_tcElementNode___geti00
-#define TOLUA_DISABLE_tolua_api_vector_tcElementNode___seti00
-#define TOLUA_DISABLE_tolua_api_vector_tcElementNode___geti01
-#define TOLUA_DISABLE_tolua_api_vector_tcElementNode__push_back00
-#define TOLUA_DISABLE_tolua_api_vector_tcAttribute___geti00
-#define TOLUA_DISABLE_tolua_api_vector_tcAttribute___seti00
-#define TOLUA_DISABLE_tolua_api_vector_tcAttribute___geti01
-#define TOLUA_DISABLE_tolua_api_vector_tcAttribute__push_back00
-#define TOLUA_DISABLE_tolua_api_vector_tcElement___geti00
-#define TOLUA_DISABLE_tolua_api_vector_tcElement___seti00
-#define TOLUA_DISABLE_tolua_api_vector_tcElement___geti01
-#define TOLUA_DISABLE_tolua_api_vector_tcElement__push_back00
+#define TOLUA_DISABLE_tolua_apibind_vector_tcEntry___geti00
+#define TOLUA_DISABLE_tolua_apibind_vector_tcEntry___seti00
+#define TOLUA_DISABLE_tolua_apibind_vector_tcEntry___geti01
+#define TOLUA_DISABLE_tolua_apibind_vector_tcEntry__push_back00
+#define TOLUA_DISABLE_tolua_apibind_vector_tcElementNode___geti00
+#define TOLUA_DISABLE_tolua_apibind_vector_tcElementNode___seti00
+#define TOLUA_DISABLE_tolua_apibind_vector_tcElementNode___geti01
+#define TOLUA_DISABLE_tolua_apibind_vector_tcElementNode__push_back00
+#define TOLUA_DISABLE_tolua_apibind_vector_tcAttribute___geti00
+#define TOLUA_DISABLE_tolua_apibind_vector_tcAttribute___seti00
+#define TOLUA_DISABLE_tolua_apibind_vector_tcAttribute___geti01
+#define TOLUA_DISABLE_tolua_apibind_vector_tcAttribute__push_back00
+#define TOLUA_DISABLE_tolua_apibind_vector_tcElement___geti00
+#define TOLUA_DISABLE_tolua_apibind_vector_tcElement___seti00
+#define TOLUA_DISABLE_tolua_apibind_vector_tcElement___geti01
+#define TOLUA_DISABLE_tolua_apibind_vector_tcElement__push_back00
 #endif

@@ -17,8 +17,10 @@ extern "C"
 #include <lauxlib.h>
 #include <lua.h>
 }
+#include <tolua++.h>
 
 #include <string>
+#include <vector>
 
 using qbench::Out;
 
@@ -34,6 +36,40 @@ int tBareNumber(lua_State* L)
 {
     lua_pushnumber(L, 3);
     return 1;
+}
+
+// The generator's bindings of the same two calls, without the API's guard
+// and reference record: the floor that tolua++ itself sets.
+int tUnguardedCurrentNode(lua_State* L)
+{
+    tolua_pushusertype(L, gCurrentNode, "tcNode");
+    return 1;
+}
+
+int tUnguardedSize(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const vector<int>", 0, &err) || !tolua_isnoobj(L, 2, &err))
+    {
+        tolua_error(L, "#ferror in function 'size'.", &err);
+        return 0;
+    }
+    const std::vector<int>* self = static_cast<const std::vector<int>*>(tolua_tousertype(L, 1, 0));
+    if (!self)
+        tolua_error(L, "invalid 'self' in function 'size'", nullptr);
+    tolua_pushnumber(L, static_cast<lua_Number>(self->size()));
+    return 1;
+}
+
+void tRegisterUnguarded(lua_State* L)
+{
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_variable(L, "unguardedCurrentNode", &tUnguardedCurrentNode, nullptr);
+    tolua_beginmodule(L, "vector_int_");
+    tolua_function(L, "unguardedSize", &tUnguardedSize);
+    tolua_endmodule(L);
+    tolua_endmodule(L);
 }
 
 // Runs the chunk once; the milliseconds it took, or -1 on an error.
@@ -66,16 +102,19 @@ void tCallRows(lua_State* L)
     const std::string sLoop = "local x for i = 1, " + std::to_string(n) + " do x = ";
     const double dBareRead = tRunMs(L, sLoop + "barePointer() end");
     const double dRead = tRunMs(L, sLoop + "gCurrentNode end");
+    const double dRawRead = tRunMs(L, sLoop + "unguardedCurrentNode end");
     Out("gCurrentNode reads: %d in %.1f ms (%.3f us each), bare C function %.1f ms: ratio %.2f (target <= 3, "
-        "< 0.3 us)\n",
-        n, dRead, dRead * 1000.0 / n, dBareRead, dRead / dBareRead);
+        "< 0.3 us); unguarded generated binding %.1f ms: ratio %.2f\n",
+        n, dRead, dRead * 1000.0 / n, dBareRead, dRead / dBareRead, dRawRead, dRawRead / dBareRead);
 
     const std::string sList = "local l = vector_int_() l:push_back(1) local x for i = 1, " + std::to_string(n) +
                               " do x = ";
     const double dBareSize = tRunMs(L, sList + "bareNumber() end");
     const double dSize = tRunMs(L, sList + "l:size() end");
-    Out("size calls: %d in %.1f ms (%.3f us each), bare C function %.1f ms: ratio %.2f (target <= 3, < 0.3 us)\n", n,
-        dSize, dSize * 1000.0 / n, dBareSize, dSize / dBareSize);
+    const double dRawSize = tRunMs(L, sList + "l:unguardedSize() end");
+    Out("size calls: %d in %.1f ms (%.3f us each), bare C function %.1f ms: ratio %.2f (target <= 3, < 0.3 us); "
+        "unguarded generated binding %.1f ms: ratio %.2f\n",
+        n, dSize, dSize * 1000.0 / n, dBareSize, dSize / dBareSize, dRawSize, dRawSize / dBareSize);
     gCurrentNode = nullptr;
 }
 
@@ -140,6 +179,7 @@ int main()
         return 1;
     }
     tcLuaLock lock(tLuaMutex());
+    tRegisterUnguarded(L);
     tCallRows(L);
     tListRow(L);
     tEventRow(L);

@@ -382,7 +382,10 @@ TEST(LuaOwnership, DeleteOnlyWhatTheScriptMadeAndNeverUseWhatIsGone)
     tSetGlobal(L, "dtd", pDTD, "tcDTD");
     auto* pEntry = new tcEntry();
     tSetGlobal(L, "entry", pEntry, "tcEntry");
+    auto* pStyle = new tcStyle();
+    tSetGlobal(L, "style", pStyle, "tcStyle");
     qtest::ExpectLuaCases(L, {
+        {"return type(style.nB)", "number"},
         {"dtd:delete()", "error: 'delete' refused"},
         {"local d = tcDTD:new() d:delete() return 1", "1"},
         {"local d = tcDTD() d:delete()", "error: 'delete' refused"},
@@ -390,10 +393,13 @@ TEST(LuaOwnership, DeleteOnlyWhatTheScriptMadeAndNeverUseWhatIsGone)
     });
     delete pDTD;
     delete pEntry;
+    delete pStyle;
     // Every reference Lua held now refuses to be used.
     qtest::ExpectLuaCases(L, {
         {"dtd:delete()", "error: invalid 'self' in function 'delete'"},
         {"entry:delete()", "error: invalid 'self' in function 'delete'"},
+        {"return style.nB", "error: invalid 'self' in accessing variable 'nB'"},
+        {"style.nB = 1", "error: invalid 'self' in accessing variable 'nB'"},
     });
     // An object destroyed on another thread while this one is inside Lua:
     // the next binding call empties its references first.
@@ -406,5 +412,24 @@ TEST(LuaOwnership, DeleteOnlyWhatTheScriptMadeAndNeverUseWhatIsGone)
     tSetGlobal(L, "again", pAgain, "tcEntry");
     EXPECT_EQ(qtest::RunLua(L, "return rawequal(again, entry)").Text(), "false");
     delete pAgain;
-    qtest::RunLua(L, "dtd, entry, again, late = nil, nil, nil, nil collectgarbage()");
+    qtest::RunLua(L, "dtd, entry, style, again, late = nil, nil, nil, nil, nil collectgarbage()");
+}
+
+TEST(LuaOwnership, PushingAgainGivesTheOneReferenceOfTheMostSpecialisedType)
+{
+    qtest::tcApiState state;
+    lua_State* L = state.L;
+    tcEntry entry;
+    // As a base first, then as itself, then as the base again: one userdata,
+    // which keeps the more specialised type once it has it.
+    tSetGlobal(L, "asNode", &entry, "tcNode");
+    EXPECT_EQ(qtest::RunLua(L, "return tolua.type(asNode)").Text(), "tcNode");
+    tSetGlobal(L, "asEntry", &entry, "tcEntry");
+    tSetGlobal(L, "again", &entry, "tcNode");
+    tSetGlobal(L, "same", &entry, "tcEntry");
+    EXPECT_EQ(qtest::RunLua(L, "return rawequal(asNode, asEntry) and rawequal(asEntry, again) and "
+                               "rawequal(again, same) and tolua.type(again)")
+                  .Text(),
+              "tcEntry");
+    qtest::RunLua(L, "asNode, asEntry, again, same = nil, nil, nil, nil collectgarbage()");
 }
