@@ -23,19 +23,25 @@ find_package(GTest REQUIRED)
 # tolua++ packages of the scripting API: the generator runs at build time
 # (Debian ships its library as a static archive built position-independent).
 find_library(TOLUAPP_LIBRARY NAMES tolua++5.1 REQUIRED)
-# quarn_tolua_package(target package.pkg name hooks.lua): generates the
-# package's binding unit into the build tree and compiles it into target.
+# quarn_tolua_package(target package.pkg name hooks.lua [unit.pkg ...]):
+# generates the package's binding unit into the build tree and compiles it
+# into target. The generator runs in the package's folder, so that its
+# $pfile units are named relative to it; the units are listed so that a
+# change to one regenerates the package.
 function(quarn_tolua_package target pkg name hooks)
   get_filename_component(_base ${pkg} NAME_WE)
+  get_filename_component(_dir ${pkg} DIRECTORY)
   set(_out ${CMAKE_CURRENT_BINARY_DIR}/tolua/${_base}Bind.cpp)
   add_custom_command(OUTPUT ${_out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/tolua
     COMMAND ${TOLUAPP} -L ${hooks} -n ${name} -o ${_out} ${pkg}
-    DEPENDS ${pkg} ${hooks}
+    WORKING_DIRECTORY ${_dir}
+    DEPENDS ${pkg} ${hooks} ${ARGN}
     COMMENT "tolua++ ${_base}.pkg"
     VERBATIM)
   target_sources(${target} PRIVATE ${_out})
   # The generated code is not ours to keep free of warnings.
-  set_source_files_properties(${_out} PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS "-w")
+  set_source_files_properties(${_out} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON
+    COMPILE_OPTIONS "-w")
   target_link_libraries(${target} PRIVATE ${TOLUAPP_LIBRARY})
 endfunction()

@@ -27,6 +27,7 @@
 #include "languages/vkLocalisation.h"
 #include "languages/vkUnicode.h"
 #include "languages/vkUnihan.h"
+#include "lua/vkLuaAPI.h"
 #include "model/vkAppContext.h"
 #include "model/vkEvent.h"
 #include "model/vkLibInit.h"
@@ -421,9 +422,10 @@ bool KelvoniLexApp::OnInit()
     Register_SortPlugins();
     tRegisterIOTypes();
 
-    // 37: the scripting API of the program registers here once it is built.
+    // 37
     {
         tcDebugInfo di("OnInitOurLuaAPI");
+        tLuaRegisterAPI();
     }
 
     // 38

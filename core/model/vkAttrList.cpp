@@ -1,4 +1,5 @@
 #include "model/vkAttrList.h"
+#include "model/vkDeletionHook.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
@@ -11,7 +12,11 @@
 
 tcLabelSet::tcLabelSet() = default;
 
-tcLabelSet::~tcLabelSet() { vkLog(L"tcLabelSet::Destroy(): %s", m_sName.GetOrEmpty()); }
+tcLabelSet::~tcLabelSet()
+{
+    tModelObjectDeleted(this);
+    vkLog(L"tcLabelSet::Destroy(): %s", m_sName.GetOrEmpty());
+}
 
 void tcLabelSet::Destroy()
 {
@@ -99,7 +104,11 @@ void tcLabelSet::SwopLabels(int n1, int n2)
 
 tcAttrList::tcAttrList(const wchar_t* sName) { m_sName.SetOrEmpty(sName); }
 
-tcAttrList::~tcAttrList() { Destroy(); }
+tcAttrList::~tcAttrList()
+{
+    tModelObjectDeleted(this);
+    Destroy();
+}
 
 void tcAttrList::Destroy()
 {

@@ -1,4 +1,5 @@
 #include "model/vkAttribute.h"
+#include "model/vkDeletionHook.h"
 
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
@@ -8,7 +9,7 @@
 
 tcAttribute::tcAttribute(tcElement* pOwner) : m_pOwner(pOwner) {}
 
-tcAttribute::~tcAttribute() = default;
+tcAttribute::~tcAttribute() { tModelObjectDeleted(this); }
 
 void tcAttribute::SetName(const wchar_t* sName) { m_sName.assign(sName ? sName : L""); }
 

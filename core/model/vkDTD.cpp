@@ -1,4 +1,5 @@
 #include "model/vkDTD.h"
+#include "model/vkDeletionHook.h"
 
 #include "foundation/vkAssert.h"
 #include "model/vkEvent.h"
@@ -47,7 +48,11 @@ tcDTD::tcDTD()
     m_IDIndex.max_load_factor(1.0f);
 }
 
-tcDTD::~tcDTD() { Destroy(); }
+tcDTD::~tcDTD()
+{
+    tModelObjectDeleted(this);
+    Destroy();
+}
 
 void tcDTD::Destroy()
 {

@@ -1,4 +1,5 @@
 #include "model/vkElement.h"
+#include "model/vkDeletionHook.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
@@ -14,6 +15,7 @@ tcElement::tcElement(tcDTD* pOwner) : m_pOwner(pOwner) {}
 
 tcElement::~tcElement()
 {
+    tModelObjectDeleted(this);
     for (tcAttribute* p : m_apAttributes)
         delete p;
 }

@@ -1,4 +1,5 @@
 #include "model/vkEntity.h"
+#include "model/vkDeletionHook.h"
 
 #include "foundation/vkAssert.h"
 
@@ -8,11 +9,11 @@
 
 tcEntity::tcEntity(tcDTD* pOwner) : m_pOwner(pOwner) {}
 
-tcEntity::~tcEntity() = default;
+tcEntity::~tcEntity() { tModelObjectDeleted(this); }
 
 tcRefType::tcRefType(int nID, const wchar_t* sName) : m_nID(nID), m_sName(sName) {}
 
-tcRefType::~tcRefType() = default;
+tcRefType::~tcRefType() { tModelObjectDeleted(this); }
 
 tcRefLabelSet::tcRefLabelSet() = default;
 

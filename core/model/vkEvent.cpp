@@ -1,4 +1,5 @@
 #include "model/vkEvent.h"
+#include "model/vkDeletionHook.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -11,28 +12,75 @@ extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 }
+#include <tolua++.h>
 
 #include <algorithm>
 
 namespace
 {
+// The compiled chunks of Lua handlers by their text, in the state's
+// registry: a handler runs on every trigger, and compiling is most of its
+// cost. Bounded, so that scripts that make texts on the fly cannot grow it
+// without end.
+const char* const g_sChunkCacheKey = "wqEventHandlerChunks";
+const int g_nChunkCacheMax = 512;
+int g_nChunkCacheCount = 0;
+lua_State* g_pChunkCacheState = nullptr;
+
+// Pushes the handler's compiled chunk; 0, or the status of a failed
+// compilation with its message pushed instead.
+int tLoadHandlerChunk(lua_State* L, const wxString& sScript)
+{
+    wxString sCode(sScript);
+    sCode.Replace(L"%n", L"\n");
+    const std::string sUTF8 = tToUTF8(sCode.ToStdWstring());
+    if (g_pChunkCacheState != L)
+    {
+        g_pChunkCacheState = L;
+        g_nChunkCacheCount = 0;
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, g_sChunkCacheKey);
+    if (!lua_istable(L, -1) || g_nChunkCacheCount >= g_nChunkCacheMax)
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, g_sChunkCacheKey);
+        g_nChunkCacheCount = 0;
+    }
+    lua_pushlstring(L, sUTF8.data(), sUTF8.size());
+    lua_rawget(L, -2);
+    if (lua_isfunction(L, -1))
+    {
+        lua_remove(L, -2);
+        return 0;
+    }
+    lua_pop(L, 1);
+    const int nStatus = luaL_loadbuffer(L, sUTF8.data(), sUTF8.size(), "EventHandler");
+    if (nStatus == 0)
+    {
+        lua_pushlstring(L, sUTF8.data(), sUTF8.size());
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+        ++g_nChunkCacheCount;
+    }
+    lua_remove(L, -2);
+    return nStatus;
+}
+
 // Pushes the event as the scripting API's tcEvent object when that class is
 // registered in the state, else as light user data.
 void tPushEvent(lua_State* L, tcEvent* pEvent)
 {
     luaL_getmetatable(L, "tcEvent");
-    if (lua_istable(L, -1))
-    {
-        void** pp = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
-        *pp = pEvent;
-        lua_insert(L, -2);
-        lua_setmetatable(L, -2);
-    }
+    const bool bTyped = lua_istable(L, -1);
+    lua_pop(L, 1);
+    // Through tolua++, so that the handler sees the very object that scripts
+    // hold for this event.
+    if (bTyped)
+        tolua_pushusertype(L, pEvent, "tcEvent");
     else
-    {
-        lua_pop(L, 1);
         lua_pushlightuserdata(L, pEvent);
-    }
 }
 
 std::wstring tLuaMessage(lua_State* L)
@@ -46,7 +94,19 @@ tcEvent::tcEvent() : tcEvent(L"", true) {}
 
 tcEvent::tcEvent(const wchar_t* sName, bool bFlag) : m_sName(sName ? sName : L""), m_bFlag(bFlag) {}
 
-tcEvent::~tcEvent() = default;
+tcEvent::~tcEvent() { tModelObjectDeleted(this); }
+
+void tcEvent::AssignScriptState(const tcEvent& source)
+{
+    if (&source == this)
+        return;
+    m_sName = source.m_sName;
+    m_pData = source.m_pData;
+    m_aLuaHandlers.clear();
+    // New serials: a delivery in progress finds its place by them.
+    for (const tsLuaHandler& h : source.m_aLuaHandlers)
+        m_aLuaHandlers.push_back({h.pContext, h.sScript, m_nNextSerial++});
+}
 
 void tcEvent::AddHandler(void* pContext, vkPROC_EVENTHANDLER fn)
 {
@@ -86,14 +146,12 @@ void tcEvent::RemoveLuaHandler(void* pContext)
 
 void tcEvent::RunLuaHandler(void* pContext, const wxString& sScript, void* p1, void* p2)
 {
+    tcLuaLock lock(tLuaMutex());
     lua_State* L = g_pLua;
     if (!L)
         return;
     int nTop = lua_gettop(L);
-    wxString sCode(sScript);
-    sCode.Replace(L"%n", L"\n");
-    std::string sUTF8 = tToUTF8(sCode.ToStdWstring());
-    int nStatus = luaL_loadbuffer(L, sUTF8.data(), sUTF8.size(), "EventHandler");
+    int nStatus = tLoadHandlerChunk(L, sScript);
     if (nStatus != 0)
     {
         vkLogVisibleWarning(L"Lua function returned error: %s", tLuaMessage(L).c_str());

@@ -65,6 +65,10 @@ public:
 
     tcEvent(const tcEvent&) = delete;
     tcEvent& operator=(const tcEvent&) = delete;
+    // What a script's assignment of one event to another copies: the Lua
+    // handlers, the name and the data. The native handlers, the counts and
+    // the queue stay this event's own, so the program's listeners survive.
+    void AssignScriptState(const tcEvent& source);
 
 protected:
     // Runs one Lua handler's EventHandler with (this, context, p1, p2).

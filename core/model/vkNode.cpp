@@ -1,6 +1,7 @@
 // The node tree: construction, class information, child management and
 // ordered insertion, moves and index look-ups, entries.
 #include "model/vkNode.h"
+#include "model/vkDeletionHook.h"
 
 #include "model/vkReference.h"
 
@@ -12,6 +13,7 @@
 #include "model/vkNodeStore.h"
 #include "model/vkValueHelpers.h"
 
+#include <atomic>
 #include <wx/datetime.h>
 
 #include <algorithm>
@@ -40,6 +42,7 @@ tcNode::tcNode() = default;
 
 tcNode::~tcNode()
 {
+    tModelObjectDeleted(this);
     tNoteNodeDeleted();
     for (tcNode* pChild : m_apChildren)
     {
@@ -952,3 +955,18 @@ const wchar_t* tcSubentry::GetClassName() const
 
 // Copying is in vkClone.cpp, comparison and entry XML in vkNodeCompare.cpp
 // and vkNodeXML.cpp.
+
+// --- Deletion hook ------------------------------------------------------
+
+namespace
+{
+std::atomic<tfModelObjectDeleted> g_fDeletedHook{nullptr};
+}
+
+void tSetModelObjectDeletedHook(tfModelObjectDeleted fHook) { g_fDeletedHook.store(fHook); }
+
+void tModelObjectDeleted(const void* pObject)
+{
+    if (tfModelObjectDeleted f = g_fDeletedHook.load(std::memory_order_relaxed))
+        f(pObject);
+}

@@ -3,6 +3,7 @@
 #include "foundation/vkCSV.h"
 #include "foundation/vkStrSplit.h"
 #include "model/vkAttribute.h"
+#include "model/vkDeletionHook.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkEvent.h"
@@ -86,6 +87,8 @@ void AppendBorder(wxString& s, const tcBorder& b)
     AppendFloat(s, b.m_fPadding);
 }
 }
+
+tcStyle::~tcStyle() { tModelObjectDeleted(this); }
 
 // The style line: comma-separated fields in this order (1-based).
 //   1 font                 10 text colour       19 paragraph (0/1)

@@ -131,7 +131,7 @@ class tcStyle
 {
 public:
     tcStyle() = default;
-    virtual ~tcStyle() = default;
+    virtual ~tcStyle();
     tcStyle(const tcStyle&) = default;
     tcStyle& operator=(const tcStyle&) = default;
     // Highlight records carry a whole style and are moved while sorted.

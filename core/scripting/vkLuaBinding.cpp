@@ -18,6 +18,7 @@ namespace
 {
 // Marks a state that has the packages.
 const char* const g_sOpenedKey = "wqScriptingAPI";
+bool g_bSkipLibraryPackage = false;
 
 // The names of the current objects that confined runs may read.
 const char* const g_asCurrentNames[] = {"gCurrentNode",  "gCurrentEntry",          "gCurrentStyle",
@@ -161,7 +162,8 @@ void tLuaOpenScriptingAPI(lua_State* L)
     lua_pop(L, 1);
     if (bOpened)
         return;
-    tolua_quarn_open(L);
+    if (!g_bSkipLibraryPackage)
+        tolua_quarn_open(L);
     lua_pushboolean(L, 1);
     lua_setfield(L, LUA_REGISTRYINDEX, g_sOpenedKey);
     tLuaSetUserObjectPusher(&tPushTyped);
@@ -174,3 +176,17 @@ void tLuaEnsureScriptingAPI()
     tcLuaLock lock(tLuaMutex());
     tLuaOpenScriptingAPI(g_pLua);
 }
+
+void tLuaSkipLibraryPackage()
+{
+    tcLuaLock lock(tLuaMutex());
+    if (g_bSkipLibraryPackage)
+        return;
+    g_bSkipLibraryPackage = true;
+    // The library opened its packages at start-up; a fresh state is the only
+    // way to take them out again entirely.
+    Lua_Done();
+    Lua_Init();
+}
+
+bool tLuaLibraryPackageSkipped() { return g_bSkipLibraryPackage; }

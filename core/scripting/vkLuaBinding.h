@@ -11,3 +11,10 @@ void tLuaOpenScriptingAPI(lua_State* L);
 // Opens them into g_pLua unless that state has them already; under the
 // state's lock.
 void tLuaEnsureScriptingAPI();
+// For a program that registers a scripting API of its own: replaces g_pLua
+// by a new state with the standard libraries and without these packages,
+// which the library then never opens again. Called before anything keeps a
+// reference into the state (compiled chunks are keyed in its registry).
+void tLuaSkipLibraryPackage();
+// True once the program asked for that.
+bool tLuaLibraryPackageSkipped();

@@ -1,0 +1,180 @@
+#include "lua/vkLuaAPI.h"
+
+#include "lua/vkLuaOwnership.h"
+
+#include "foundation/vkLog.h"
+#include "scripting/vkLua.h"
+#include "scripting/vkLuaBinding.h"
+
+extern "C" {
+#include <lua.h>
+}
+#include <tolua++.h>
+
+// The generated registration (api.pkg).
+int tolua_apibind_open(lua_State* L);
+
+namespace
+{
+// Every type name a binding of the API tests or pushes, in the order the
+// API declares them, before any class is registered.
+const char* const g_asUserTypes[] = {
+    "tcLabelSet",
+    "tcEntry",
+    "tcProperty",
+    "vector<tcCompareHighlight>",
+    "tcStrCmp",
+    "vector<double>",
+    "vector<tcNode*>",
+    "vector<vector<vkUINT> >",
+    "wxBitmap",
+    "tcSubentry",
+    "tcElementOrderItems",
+    "tcLanguage",
+    "tcMask",
+    "vector<tcSection>",
+    "vector<tsHighlight>",
+    "tcNode",
+    "tcDocument",
+    "tcElement",
+    "vector<tcMatch>",
+    "vector<tcReferences*>",
+    "tcSection",
+    "tUTF32CHAR",
+    "tcEvent",
+    "tcAttributeDesc",
+    "tcProperties",
+    "vector<tcAutoNumber>",
+    "IO_ALLOCATER",
+    "tcEventReemit",
+    "vector<tcSortedEntry*>",
+    "CFrameWindow",
+    "tcCheckout",
+    "tcCDATA",
+    "tcSpecialType",
+    "tcChildRelation",
+    "tcDTD",
+    "intptr_t",
+    "tcFieldsList",
+    "tcRefType",
+    "vector<tcField>",
+    "tcAppContext",
+    "IO_EXPORTPROC",
+    "SFormat",
+    "vector<string>",
+    "tcBlock",
+    "tcIORegistry",
+    "tcSleep",
+    "tcApplication",
+    "tcOrder",
+    "tcRefLabelSet",
+    "vector<int>",
+    "wxInputStream",
+    "vector<vkID>",
+    "CCorpus",
+    "tcElementNode",
+    "wxFrame",
+    "wxMenu",
+    "tGUID",
+    "tcStyleAttribute",
+    "tcErrorNode",
+    "tcOrderPCDATA",
+    "tcMatch",
+    "tcVar",
+    "tcDocumentBase",
+    "tcDictionary",
+    "teChangedStatus",
+    "vector<wxString>",
+    "set<int>",
+    "tcFilter",
+    "tcOrderElement",
+    "IO_SELECTDATASOURCE",
+    "tsSearchContext",
+    "tcStyleElement",
+    "tcStyle",
+    "tcEventSuppressor",
+    "tcUserManager",
+    "tcTableCell",
+    "CSection",
+    "CWQWindow",
+    "tcDiff",
+    "vkPROC_EVENTHANDLER",
+    "vkUINT64",
+    "wxDateTime",
+    "tcSortedEntry",
+    "vector<tcElement*>",
+    "tcCompareHighlight",
+    "set<tcNode*>",
+    "tcSortMethod",
+    "vector<tcEntry>",
+    "tcCloneContext",
+    "tcBorder",
+    "tcRef",
+    "tcSort",
+    "tTEXT_HANDLE",
+    "tcField",
+    "tINT64",
+    "tcCloneContext::tcField",
+    "vector<tcSpecialType>",
+    "tcOrderAttribute",
+    "vector<tcFieldsList>",
+    "pair<int,int>",
+    "tcEntity",
+    "vector<tcAttributeDesc>",
+    "tcMasks",
+    "vector<tcFilter*>",
+    "vector<tcElement>",
+    "vector<tcAttribute*>",
+    "tcOrderItem",
+    "vector<tcAttribute>",
+    "vector<tcElementNode>",
+    "vector<tcElementNode*>",
+    "tcVantorAppContext",
+    "vector<tcEntry*>",
+    "tcAttribute",
+    "vector<tcCloneContext::tcField>",
+    "tcFetch",
+    "tcIO",
+    "SExportOptions",
+    "tcAutoNumber",
+    "wxWindow",
+    "tcEventFreezer",
+    "tcExportInfo",
+    "tcText",
+    "tcAttrList",
+    "CText",
+    "tsCompareContext",
+    "tcProgress",
+    "vector<vkUINT>",
+    "wxOutputStream",
+    "tcStyles",
+    "tcReferences"};
+
+const char* const g_asSystemReaching[] = {"tShellExecute", "tFindAllFiles", "tGetDropboxPath", "tLoadSortPlugin",
+                                          "tSaveSortPlugin", "tCURLInit", "tCURLDone", "tGetURL",
+                                          "tCreateFakeRandomFile", "tExecJavascript", nullptr};
+}
+
+int tLuaRegisterAPI()
+{
+    tcLuaLock lock(tLuaMutex());
+    tLuaSkipLibraryPackage();
+    lua_State* L = g_pLua;
+    if (!L)
+    {
+        vkLogError(L"The scripting API is not available: no Lua state");
+        return 0;
+    }
+    tLuaInstallOwnership();
+    return tolua_api_open(L);
+}
+
+int tolua_api_open(lua_State* L)
+{
+    tolua_open(L);
+    for (const char* sType : g_asUserTypes)
+        tolua_usertype(L, sType);
+    return tolua_apibind_open(L);
+}
+
+const char* const* tLuaSystemReachingGlobals() { return g_asSystemReaching; }

@@ -1,0 +1,31 @@
+// Who owns an object a script reached: objects a script made with a class's
+// new are its own until it deletes them or hands them to the model; every
+// other object belongs to Lua (collected) or to the model and the program.
+// The model reports each destroyed object, and every reference Lua holds to
+// it is emptied, so that a later use fails with "invalid 'self' ...".
+#pragma once
+
+struct lua_State;
+
+// Pushes as tolua++ does, and remembers the reference so that it can be
+// emptied when the object is destroyed.
+void tLuaPushUserType(lua_State* L, void* pObject, const char* sType);
+
+// Marks an object made by new as the script's.
+void tLuaMarkScriptOwned(const void* pObject);
+// Marks the object a constructor just pushed, unless Lua owns it (new_local
+// and .call register it for collection).
+void tLuaMarkNewObject(lua_State* L);
+// True for an object made by new that the script still owns; forgets it, so
+// call it only when the object is about to be deleted or handed over.
+bool tLuaTakeScriptOwned(const void* pObject);
+bool tLuaIsScriptOwned(const void* pObject);
+
+// Empties every reference to the object in the library's state and forgets
+// its collection mark. The model's deletion hook.
+void tLuaForgetObject(const void* pObject);
+// Empties the references of objects destroyed while another thread was
+// inside Lua; every binding call does it first.
+void tLuaForgetPending(lua_State* L);
+// Installs tLuaForgetObject as the model's deletion hook.
+void tLuaInstallOwnership();
