@@ -6,6 +6,7 @@
 // Replace all over 10,000 matching entries (target under 2 s).
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchGui.h"
+#include "vkBenchSearchWalk.h"
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkLog.h"
@@ -68,24 +69,7 @@ int main(int argc, char** argv)
     std::printf("entries: %ld in %d sections\n", nEntries, nSections);
 
     // The baseline: tSearch on every entry of every section.
-    double dBase = 1e300;
-    for (int r = 0; r < 3; ++r)
-    {
-        tsSearchContext context;
-        context.m_bCaseSensitive = false;
-        context.m_bSearchListValues = true;
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int s = 0; s < nSections; ++s)
-        {
-            tcNode* pSection = pDict->GetSection(s);
-            for (unsigned i = 0; i < pSection->GetNumChildren(); ++i)
-            {
-                std::vector<tsSearchResult> a;
-                g_nSink += tSearch(L"zqxwv", pSection->GetChild(static_cast<int>(i)), a, context) ? 1 : 0;
-            }
-        }
-        dBase = std::min(dBase, qbench::tMs(t0));
-    }
+    const double dBase = qbench::tBareSearchWalkMs(pDict, nSections, g_nSink);
     std::printf("baseline walk with tSearch on every entry: %.1f ms\n", dBase);
 
     CDlgSearchAndReplace* pDlg = new CDlgSearchAndReplace(nullptr, &doc, true, wxDefaultPosition, wxSize(580, 450));

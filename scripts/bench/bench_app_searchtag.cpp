@@ -4,6 +4,7 @@
 // 0.2 s), against the bare find walk over the same entries in the same run.
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchGui.h"
+#include "vkBenchSearchWalk.h"
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkLog.h"
@@ -86,24 +87,7 @@ int main(int argc, char** argv)
         nEntries += pDict->GetSection(s)->GetNumChildren();
 
     // The baseline: tSearch on every entry of every section.
-    double dBase = 1e300;
-    for (int r = 0; r < 3; ++r)
-    {
-        tsSearchContext context;
-        context.m_bCaseSensitive = false;
-        context.m_bSearchListValues = true;
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int s = 0; s < nSections; ++s)
-        {
-            tcNode* pSection = pDict->GetSection(s);
-            for (unsigned i = 0; i < pSection->GetNumChildren(); ++i)
-            {
-                std::vector<tsSearchResult> a;
-                g_nSink += tSearch(L"zqxwv", pSection->GetChild(static_cast<int>(i)), a, context) ? 1 : 0;
-            }
-        }
-        dBase = std::min(dBase, qbench::tMs(t0));
-    }
+    const double dBase = qbench::tBareSearchWalkMs(pDict, nSections, g_nSink);
 
     CDlgSearchAndReplace* pDlg = new CDlgSearchAndReplace(pFrame, pDoc, true, wxDefaultPosition, wxSize(580, 450));
     pDlg->m_pFindText->ChangeValue("zqxwv");
