@@ -357,13 +357,18 @@ int CWelshSort::Cmp(const wchar_t* a, const wchar_t* b)
         return CmpReplaced(a, b);
     // Every pass skips what both texts share, so the passes may start past
     // the shared letters: those whose pairing does not depend on the first
-    // unit that differs.
+    // unit that differs. A unit that does not close a digraph with the one
+    // before it starts a fresh pairing, so the search runs back from the
+    // last shared unit instead of pairing the whole shared beginning.
     size_t nShared = 0;
     while (a[nShared] && a[nShared] == b[nShared])
         ++nShared;
-    size_t nStart = 0;
-    while (nStart + 1 < nShared)
-        nStart += tDigraphAt(m_aDigraph, a + nStart) ? 2 : 1;
+    // The same text ties in every pass and in the tie-break.
+    if (!a[nShared] && !b[nShared])
+        return 0;
+    size_t nStart = nShared ? nShared - 1 : 0;
+    while (nStart > 0 && tDigraphAt(m_aDigraph, a + nStart - 1))
+        --nStart;
     const wchar_t* pa = a + nStart;
     const wchar_t* pb = b + nStart;
     const tcSortTable::SSortTable& first = m_Table.m_aPasses[0];
