@@ -82,22 +82,44 @@ bool tCountDocumentWords(tcDictionary* pRoot, tsWordCountRun& run)
 {
     run.aRecords.assign(1, tsWordCounts());
     run.anStyled.assign(1, 0);
+    const int nSections = pRoot->GetNumSections();
+    std::vector<tcNode*> apSections;
+    for (int i = 0; i < nSections; ++i)
+        if (tcNode* pSection = pRoot->GetLanguage(i))
+            apSections.push_back(pSection);
     {
         wxBusyCursor busy;
-        tCountWordsInNode(&run.aRecords[0], pRoot);
+        if (nSections >= 2)
+        {
+            // Each section's tree is walked once; the document adds its own
+            // words to the sections' sums. A section not directly under the
+            // root could overlap another, so then the document is walked whole.
+            bool bDisjoint = true;
+            for (tcNode* pSection : apSections)
+            {
+                bDisjoint = bDisjoint && pSection->GetParent() == pRoot;
+                run.aRecords.emplace_back();
+                tCountWordsInNode(&run.aRecords.back(), pSection);
+            }
+            if (bDisjoint)
+            {
+                tCountWordsInNodeExcept(&run.aRecords[0], pRoot, apSections);
+                for (size_t j = 1; j < run.aRecords.size(); ++j)
+                    tAddWordCounts(run.aRecords[0], run.aRecords[j]);
+            }
+            else
+                tCountWordsInNode(&run.aRecords[0], pRoot);
+        }
+        else
+            tCountWordsInNode(&run.aRecords[0], pRoot);
     }
-    const int nSections = pRoot->GetNumSections();
-    for (int i = 0; i < nSections; ++i)
+    for (size_t j = 0; j < apSections.size(); ++j)
     {
-        tcNode* pSection = pRoot->GetLanguage(i);
-        if (!pSection)
-            continue;
+        tcNode* pSection = apSections[j];
         uint64_t* pStyled = &run.anStyled[0];
         if (nSections >= 2)
         {
             run.anStyled.push_back(0);
-            run.aRecords.emplace_back();
-            tCountWordsInNode(&run.aRecords.back(), pSection);
             pStyled = &run.anStyled.back();
         }
         // A section without its window has no formatted view to count.

@@ -6,6 +6,7 @@
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -56,4 +57,24 @@ void tCountWordsInNode(tsWordCounts* pCounts, tcNode* pNode)
             if (*it)
                 apStack.push_back(*it);
     }
+}
+
+void tCountWordsInNodeExcept(tsWordCounts* pCounts, tcNode* pNode, const std::vector<tcNode*>& apSkip)
+{
+    if (!pCounts || !pNode)
+        return;
+    tCountWordsInOneNode(*pCounts, pNode);
+    for (tcNode* pChild : pNode->GetChildren())
+        if (pChild && std::find(apSkip.begin(), apSkip.end(), pChild) == apSkip.end())
+            tCountWordsInNode(pCounts, pChild);
+}
+
+void tAddWordCounts(tsWordCounts& to, const tsWordCounts& from)
+{
+    for (const auto& item : from.AttributeWords)
+        to.AttributeWords[item.first] += item.second;
+    for (const auto& item : from.TextWordsByElement)
+        to.TextWordsByElement[item.first] += item.second;
+    to.nTextWords += from.nTextWords;
+    to.nWords += from.nWords;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class tcAttribute;
 class tcElement;
@@ -30,3 +31,8 @@ struct tsWordCounts
 // CDATA and error nodes add nothing; multi-values count as one text joined
 // by ",".
 void tCountWordsInNode(tsWordCounts* pCounts, tcNode* pNode);
+// As tCountWordsInNode, but the subtrees of those children of pNode that
+// are in apSkip add nothing.
+void tCountWordsInNodeExcept(tsWordCounts* pCounts, tcNode* pNode, const std::vector<tcNode*>& apSkip);
+// Adds the counts of one scope to those of another.
+void tAddWordCounts(tsWordCounts& to, const tsWordCounts& from);

@@ -103,3 +103,31 @@ TEST(WordCounts, ErrorAndCDATANodesAddNothing)
     EXPECT_EQ(counts.nWords, 1u);
     delete pEntry;
 }
+
+TEST(WordCounts, LeftOutChildrenAddedBackGiveTheWholeCount)
+{
+    tcCountDoc t;
+    tcNode* pRoot = new tcNode;
+    pRoot->AddChildLast(t.Text(L"root words here"));
+    tcEntry* pFirst = t.d.Entry(L"apple pie");
+    pFirst->AddChildLast(t.Text(L"loose text"));
+    tcEntry* pSecond = t.d.Entry(L"pear");
+    tcNode* pTE = t.d.doc.AllocateElementByID(8, true, false);
+    pTE->AddChildLast(t.Text(L"green fruit"));
+    pSecond->AddChildLast(pTE);
+    pRoot->AddChildLast(pFirst);
+    pRoot->AddChildLast(pSecond);
+
+    tsWordCounts whole;
+    tCountWordsInNode(&whole, pRoot);
+    tsWordCounts split, first;
+    tCountWordsInNodeExcept(&split, pRoot, {pFirst});
+    EXPECT_EQ(split.nWords, whole.nWords - 4u);
+    tCountWordsInNode(&first, pFirst);
+    tAddWordCounts(split, first);
+    EXPECT_EQ(split.nWords, whole.nWords);
+    EXPECT_EQ(split.nTextWords, whole.nTextWords);
+    EXPECT_EQ(split.TextWordsByElement, whole.TextWordsByElement);
+    EXPECT_EQ(split.AttributeWords, whole.AttributeWords);
+    delete pRoot;
+}
