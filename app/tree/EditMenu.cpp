@@ -83,11 +83,15 @@ tsCommandDesc Record(tcInterface* pInterface, const char* sMethod, const std::ws
     return d;
 }
 
-std::wstring AlternativeFieldName(tcDocument* pDoc, tcElement* pType)
+tcDocDTDInfo* DTDInfo(tcDocument* pDoc)
 {
     CController* pController = tController();
     CDocController* pDocController = pController && pDoc ? pController->GetDocController(pDoc) : nullptr;
-    tcDocDTDInfo* pInfo = pDocController ? pDocController->m_DocInfo.m_pDTDInfo : nullptr;
+    return pDocController ? pDocController->m_DocInfo.m_pDTDInfo : nullptr;
+}
+
+std::wstring AlternativeFieldName(tcDocDTDInfo* pInfo, tcElement* pType)
+{
     if (!pInfo)
         return std::wstring();
     auto it = pInfo->m_ElementNames.find(pType);
@@ -173,10 +177,22 @@ void CEdit::PrepareMenu(wxMenu* pMenu, bool bTreeMenu, tcEvtHandlerTest* pHandle
         vkLogN(L"EDIT:");
         vkLog(L"DONE (%d)", int(aLists.size()));
         vkLog(L"Trim and re-order list");
-        tOrderFieldsListsForMenu(aLists);
+        // The menu order of tOrderFieldsListsForMenu (single fields first,
+        // then longer paths), taken by pointer: only the first few hundred
+        // are shown, and moving tens of thousands of lists would cost more
+        // than the menu itself.
+        const size_t nMax = ID_Node_AddElementLast - ID_Node_AddElementFirst + 1;
+        std::vector<const tcFieldsList*> apLists;
+        apLists.reserve(std::min(nMax, aLists.size()));
+        for (const tcFieldsList& l : aLists)
+            if (l.aFields.size() == 2 && apLists.size() < nMax)
+                apLists.push_back(&l);
+        for (const tcFieldsList& l : aLists)
+            if (l.aFields.size() != 1 && l.aFields.size() != 2 && apLists.size() < nMax)
+                apLists.push_back(&l);
         vkLogN(L"EDIT:");
-        vkLog(L"DONE (%d)", int(aLists.size()));
-        if (aLists.empty())
+        vkLog(L"DONE (%d)", int(apLists.size()));
+        if (apLists.empty())
         {
             if (!pType->AllowsPCDATA())
                 tAppendEditItem(pMenu, ID_Node_AddElementFirst, Loc("TREEVIEW_MENU_ADD"), tGetEditImage(EDITIMG_ADD),
@@ -194,10 +210,10 @@ void CEdit::PrepareMenu(wxMenu* pMenu, bool bTreeMenu, tcEvtHandlerTest* pHandle
             wxMenu* pCurrent = pMenu;
             int nImage = tGetEditImage(EDITIMG_ADD);
             const std::wstring sAdd = tLocText("TREEVIEW_MENU_ADD");
-            const size_t nCount = std::min<size_t>(aLists.size(), ID_Node_AddElementLast - ID_Node_AddElementFirst + 1);
-            for (size_t i = 0; i < nCount; ++i)
+            tcDocDTDInfo* pInfo = DTDInfo(pDoc);
+            for (size_t i = 0; i < apLists.size(); ++i)
             {
-                const tcFieldsList& list = aLists[i];
+                const tcFieldsList& list = *apLists[i];
                 std::wstring sName;
                 for (size_t k = 1; k < list.aFields.size(); ++k)
                 {
@@ -207,11 +223,11 @@ void CEdit::PrepareMenu(wxMenu* pMenu, bool bTreeMenu, tcEvtHandlerTest* pHandle
                 }
                 if (list.aFields.size() == 2)
                 {
-                    const std::wstring sAlt = AlternativeFieldName(pDoc, list.aFields[1].pElement);
+                    const std::wstring sAlt = AlternativeFieldName(pInfo, list.aFields[1].pElement);
                     if (!sAlt.empty())
                         sName += L" (" + sAlt + L")";
                 }
-                if (i > 0 && list.aFields.size() == 3 && aLists[i - 1].aFields.size() == 2)
+                if (i > 0 && list.aFields.size() == 3 && apLists[i - 1]->aFields.size() == 2)
                 {
                     pCurrent->AppendSeparator();
                     nImage = tGetEditImage(EDITIMG_ADDMULTI);

@@ -3,7 +3,8 @@
 // 1. Filling the context menu of a node whose schema has 30 densely linked
 //    element types (each may hold every other), at MaxDepth 3 and 5, against
 //    building the same fields list alone (tBuildFieldsListToDepth) in the
-//    same run. Targets: at most 1.5 times the baseline and under 100 ms at
+//    same run, and against appending as many bare items and submenus to a
+//    wxMenu (what the toolkit alone costs). Targets: at most 1.5 times the baseline and under 100 ms at
 //    depth 3.
 // 2. Reversing a 100,000-entry section of the shared termbase into an empty
 //    section, against inserting as many prepared entries with InsertEntry.
@@ -73,8 +74,8 @@ void BenchMenu()
     for (int nDepth : {3, 5})
     {
         tGetOptions()->SetInt(L"/TreeView", L"MaxDepth", nDepth);
-        double dMenu = 1e300, dList = 1e300;
-        size_t nLists = 0;
+        double dMenu = 1e300, dList = 1e300, dToolkit = 1e300;
+        size_t nLists = 0, nItems = 0, nSubmenus = 0;
         for (int nRound = 0; nRound < 3; ++nRound)
         {
             dList = std::min(dList, Ms([&] {
@@ -88,11 +89,52 @@ void BenchMenu()
                 tcEvtHandlerTest handler;
                 pEdit->PrepareContextMenu(&menu, &handler);
             }));
+            if (nItems == 0)
+            {
+                wxMenu menu;
+                tcEvtHandlerTest handler;
+                pEdit->PrepareContextMenu(&menu, &handler);
+                std::vector<wxMenu*> apOpen{&menu};
+                while (!apOpen.empty())
+                {
+                    wxMenu* p = apOpen.back();
+                    apOpen.pop_back();
+                    for (wxMenuItem* pItem : p->GetMenuItems())
+                    {
+                        ++nItems;
+                        if (wxMenu* pSub = pItem->GetSubMenu())
+                        {
+                            ++nSubmenus;
+                            apOpen.push_back(pSub);
+                        }
+                    }
+                }
+            }
+            dToolkit = std::min(dToolkit, Ms([&] {
+                wxMenu menu;
+                wxMenu* pCurrent = &menu;
+                const size_t nPerSub = nItems / (nSubmenus + 1) + 1;
+                for (size_t i = 0, nSub = 0; i < nItems; ++i)
+                {
+                    if (nSub < nSubmenus && i > 0 && i % nPerSub == 0)
+                    {
+                        wxMenu* pMore = new wxMenu;
+                        pCurrent->Append(wxID_ANY, L"More", pMore);
+                        pCurrent = pMore;
+                        ++nSub;
+                    }
+                    else
+                        pCurrent->Append(10010 + int(i % 256), wxString::Format(L"&%d Add: Type%zu", int(i % 9), i));
+                }
+            }));
         }
         std::printf("menu: MaxDepth %d, %zu fields lists\n", nDepth, nLists);
         std::printf("PrepareContextMenu:                  %.2f ms%s\n", dMenu, nDepth == 3 ? " (target 100 ms)" : "");
         std::printf("tBuildFieldsListToDepth alone:       %.2f ms\n", dList);
         std::printf("ratio menu / fields list:            %.2f (target 1.5)\n", dList > 0 ? dMenu / dList : 0.0);
+        std::printf("bare wxMenu, %zu items, %zu submenus: %.2f ms\n", nItems, nSubmenus, dToolkit);
+        std::printf("fields list + bare wxMenu (floor):   %.2f ms, ratio menu / floor %.2f\n", dList + dToolkit,
+                    dList + dToolkit > 0 ? dMenu / (dList + dToolkit) : 0.0);
     }
     g_App.AppSetDoc(nullptr);
 }
