@@ -895,6 +895,40 @@ void tcTextAccess::AccessFinished()
     m_bGranted = false;
 }
 
+// tcCorpusTextStream --------------------------------------------------------------
+
+tcCorpusTextStream::tcCorpusTextStream(tcTextFileInputStream* pStream) : m_pStream(pStream) {}
+
+tcCorpusTextStream::tcCorpusTextStream(const wchar_t* pText, size_t nLength)
+    : m_pPos(pText), m_pEnd(pText ? pText + nLength : pText)
+{
+}
+
+tcCorpusTextStream::~tcCorpusTextStream() { delete m_pStream; }
+
+wxString tcCorpusTextStream::GetLine()
+{
+    if (m_pStream)
+        return m_pStream->GetLine();
+    if (m_pPos >= m_pEnd)
+    {
+        m_nLastRead = 0;
+        return wxString();
+    }
+    // Lines end as in the text file stream: LF, CR LF or a lone CR.
+    const wchar_t* p = m_pPos;
+    while (p < m_pEnd && *p != L'\n' && *p != L'\r')
+        ++p;
+    wxString sLine(m_pPos, static_cast<size_t>(p - m_pPos));
+    m_nLastRead = static_cast<int>(std::max<ptrdiff_t>(p - m_pPos, 1));
+    if (p < m_pEnd && *p++ == L'\r' && p < m_pEnd && *p == L'\n')
+        ++p;
+    m_pPos = p;
+    return sLine;
+}
+
+int tcCorpusTextStream::LastRead() const { return m_pStream ? m_pStream->LastRead() : m_nLastRead; }
+
 // tcCorpusTextReader --------------------------------------------------------------
 
 tcCorpusTextReader::~tcCorpusTextReader() { Cleanup(); }
@@ -909,8 +943,6 @@ void tcCorpusTextReader::Cleanup()
     m_pDecryptStream = nullptr;
     delete m_pFileStream;
     m_pFileStream = nullptr;
-    delete m_pMemoryStream;
-    m_pMemoryStream = nullptr;
     m_Access.AccessFinished();
     m_pOpenCorpus = nullptr;
     m_bOK = false;
@@ -929,8 +961,8 @@ bool tcCorpusTextReader::OpenFromCache(CCorpus* pCorpus, tTEXT_HANDLE uHandle)
     tcCachedItem* pItem = pCorpus->GetMemCache()->GetCachedItem(static_cast<int64_t>(uHandle));
     if (!pItem)
         return false;
-    m_pMemoryStream = new wxMemoryInputStream(pItem->m_pData, pItem->m_nLength);
-    m_pTextStream = new tcTextFileInputStream(*m_pMemoryStream, m_nEncoding, 4);
+    m_pTextStream = new tcCorpusTextStream(reinterpret_cast<const wchar_t*>(pItem->m_pData),
+                                           pItem->m_nLength / sizeof(wchar_t));
     m_pOpenCorpus = pCorpus;
     m_bOK = true;
     return true;
@@ -1025,10 +1057,11 @@ void tcCorpusTextReader::GetTextAccess(CCorpus* pCorpus, tTEXT_HANDLE uHandle)
             m_Access.AccessFinished();
             return;
         }
-        m_pTextStream = new tcTextFileInputStream(*m_pDecryptStream, nReadEncoding, -1);
+        m_pTextStream =
+            new tcCorpusTextStream(new tcTextFileInputStream(*m_pDecryptStream, nReadEncoding, -1));
     }
     else
-        m_pTextStream = new tcTextFileInputStream(*m_pFileStream, nReadEncoding, -1);
+        m_pTextStream = new tcCorpusTextStream(new tcTextFileInputStream(*m_pFileStream, nReadEncoding, -1));
 
     if (!bCache)
     {

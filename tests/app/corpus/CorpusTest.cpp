@@ -416,11 +416,42 @@ TEST_F(Corpus, ReaderCachesDecodedTextAndServesItFromMemory)
     tcCorpusTextReader second;
     second.GetTextAccess(&corpus, p->GetHandle());
     ASSERT_TRUE(second.m_bOK) << (second.m_aErrors.empty() ? std::string() : tToUTF8(second.m_aErrors[0]));
-    EXPECT_EQ(second.m_pMemoryStream != nullptr, true);
+    EXPECT_TRUE(second.m_pTextStream->IsFromMemory());
     EXPECT_EQ(ReadAll(second), (std::vector<std::wstring>{L"erste Zeile", L"zweite \u00fc"}));
     reader.Cleanup();
     second.Cleanup();
     EXPECT_FALSE(corpus.IsTextInUse(p->GetHandle()));
+}
+
+TEST(CorpusTextStream, SplitsCachedCharactersLikeTheFileStream)
+{
+    const struct
+    {
+        std::wstring sText;
+        std::vector<std::wstring> asLines;
+    } aCases[] = {
+        {L"", {}},
+        {L"a\r\nb\r\n", {L"a", L"b"}},
+        {L"a\nb", {L"a", L"b"}},
+        {L"\r\n\r\nx\r\n", {L"", L"", L"x"}},
+        {L"a\rb\r", {L"a", L"b"}},
+        {L"a\r\rb", {L"a", L"", L"b"}},
+        {L"\u20ac\U0001F600\n", {L"\u20ac\U0001F600"}},
+    };
+    for (const auto& c : aCases)
+    {
+        tcCorpusTextStream stream(c.sText.data(), c.sText.size());
+        std::vector<std::wstring> a;
+        for (;;)
+        {
+            wxString s = stream.GetLine();
+            if (stream.LastRead() == 0)
+                break;
+            a.push_back(s.ToStdWstring());
+        }
+        EXPECT_EQ(a, c.asLines) << tToUTF8(c.sText);
+        EXPECT_EQ(stream.LastRead(), 0);
+    }
 }
 
 TEST_F(Corpus, RemovalWhileReadWaitsForTheLastReader)
