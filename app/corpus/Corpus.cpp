@@ -897,6 +897,54 @@ void tcTextAccess::AccessFinished()
 
 // tcCorpusTextStream --------------------------------------------------------------
 
+namespace
+{
+// Decodes a whole 8-bit or UTF-8 text as tcTextFileInputStream reads it line by
+// line, each line ended with CR LF for the memory cache; false for UTF-16
+// texts, which the stream reads.
+bool tCorpDecodeForCache(std::string& sBytes, int nEncoding, std::wstring& sAll)
+{
+    const auto uByte = [&sBytes](size_t i) { return static_cast<unsigned char>(sBytes[i]); };
+    size_t i = 0;
+    int nKind = 0;
+    if (sBytes.size() >= 2)
+    {
+        if ((uByte(0) == 0xFE && uByte(1) == 0xFF) || (uByte(0) == 0xFF && uByte(1) == 0xFE))
+            return false;
+        if (sBytes.size() >= 3 && uByte(0) == 0xEF && uByte(1) == 0xBB && uByte(2) == 0xBF)
+        {
+            nKind = 3;
+            i = 3;
+        }
+        else
+            nKind = nEncoding == 29 ? 3 : 0;
+    }
+    if (nKind == 0 && nEncoding < 0)
+        nEncoding = g_nEncoding;
+    const size_t nEnd = sBytes.size();
+    sBytes.push_back('\0');
+    char* p = &sBytes[0];
+    while (i < nEnd)
+    {
+        size_t j = i;
+        while (j < nEnd && p[j] != '\n' && p[j] != '\r')
+            ++j;
+        size_t nNext = j;
+        if (j < nEnd && p[nNext++] == '\r' && nNext < nEnd && p[nNext] == '\n')
+            ++nNext;
+        // The decoders read up to a NUL.
+        p[j] = '\0';
+        const wxString sLine = nKind == 3 ? vkFromUTF8(p + i) : vkMBToWC(nEncoding, p + i);
+        sAll.append(sLine.wc_str(), sLine.length());
+        sAll += L"\r\n";
+        if (sAll.size() >= s_nCorpMaxCachedChars)
+            break;
+        i = nNext;
+    }
+    return true;
+}
+} // namespace
+
 tcCorpusTextStream::tcCorpusTextStream(tcTextFileInputStream* pStream) : m_pStream(pStream) {}
 
 tcCorpusTextStream::tcCorpusTextStream(const wchar_t* pText, size_t nLength)
@@ -1037,6 +1085,37 @@ void tcCorpusTextReader::GetTextAccess(CCorpus* pCorpus, tTEXT_HANDLE uHandle)
     }
     const bool bProtected = m_sMIMEType == L"application/x-wqcorpus-encrypted";
     const int nReadEncoding = m_nEncoding;
+    if (bCache && !bProtected)
+    {
+        // Read whole: a stream read for every byte costs more than the decoding.
+        bool bDecoded = false, bStored = false;
+        try
+        {
+            std::string sBytes(static_cast<size_t>(nFileSize), '\0');
+            if (nFileSize > 0)
+                m_pFileStream->Read(&sBytes[0], sBytes.size());
+            sBytes.resize(nFileSize > 0 ? m_pFileStream->LastRead() : 0);
+            std::wstring sAll;
+            sAll.reserve(sBytes.size() + 1024);
+            bDecoded = tCorpDecodeForCache(sBytes, nReadEncoding, sAll);
+            if (bDecoded)
+                bStored = pCache->AddCachedItem(static_cast<int64_t>(uHandle), sAll.data(),
+                                                static_cast<uint32_t>(sAll.size() * sizeof(wchar_t)), true) != nullptr;
+        }
+        catch (...)
+        {
+            vkLogError(L"GetTextAccess() exception error generating memcached version");
+        }
+        if (bDecoded)
+        {
+            delete m_pFileStream;
+            m_pFileStream = nullptr;
+            if (bStored)
+                OpenFromCache(pCorpus, uHandle);
+            return;
+        }
+        m_pFileStream->SeekI(0);
+    }
     if (bProtected)
     {
         unsigned char aKey[16];
