@@ -945,7 +945,33 @@ bool tCorpDecodeForCache(std::string& sBytes, int nEncoding, std::wstring& sAll)
 }
 } // namespace
 
-tcCorpusTextStream::tcCorpusTextStream(tcTextFileInputStream* pStream) : m_pStream(pStream) {}
+tcCorpusTextStream::tcCorpusTextStream(tcTextFileInputStream* pStream, wxInputStream* pRaw, int nEncoding)
+    : m_pStream(pStream), m_nKind(pStream->GetKind()), m_nEncoding(nEncoding < 0 ? g_nEncoding : nEncoding)
+{
+    if (pRaw && (m_nKind == 0 || m_nKind == 3))
+    {
+        // The text stream has read the mark; the rest goes through here.
+        delete m_pStream;
+        m_pStream = nullptr;
+        m_pRaw = pRaw;
+    }
+}
+
+bool tcCorpusTextStream::FillBytes()
+{
+    if (!m_pRaw || m_pRaw->Eof())
+        return false;
+    if (m_nBytePos > 0)
+    {
+        m_sBytes.erase(0, m_nBytePos);
+        m_nBytePos = 0;
+    }
+    const size_t nHave = m_sBytes.size(), nBlock = 1 << 16;
+    m_sBytes.resize(nHave + nBlock);
+    m_pRaw->Read(&m_sBytes[nHave], nBlock);
+    m_sBytes.resize(nHave + m_pRaw->LastRead());
+    return m_sBytes.size() > nHave;
+}
 
 tcCorpusTextStream::tcCorpusTextStream(const wchar_t* pText, size_t nLength)
     : m_pPos(pText), m_pEnd(pText ? pText + nLength : pText)
@@ -958,6 +984,34 @@ wxString tcCorpusTextStream::GetLine()
 {
     if (m_pStream)
         return m_pStream->GetLine();
+    if (m_pRaw)
+    {
+        size_t j = m_nBytePos;
+        for (;;)
+        {
+            while (j < m_sBytes.size() && m_sBytes[j] != '\n' && m_sBytes[j] != '\r')
+                ++j;
+            // A CR needs the byte after it to know whether an LF goes with it.
+            if (j + 1 < m_sBytes.size() || (j < m_sBytes.size() && m_sBytes[j] == '\n'))
+                break;
+            const size_t nOffset = j - m_nBytePos;
+            if (!FillBytes())
+                break;
+            j = m_nBytePos + nOffset;
+        }
+        if (j == m_nBytePos && j >= m_sBytes.size())
+        {
+            m_nLastRead = 0;
+            return wxString();
+        }
+        size_t nNext = j;
+        if (j < m_sBytes.size() && m_sBytes[nNext++] == '\r' && nNext < m_sBytes.size() && m_sBytes[nNext] == '\n')
+            ++nNext;
+        const std::string sLine = m_sBytes.substr(m_nBytePos, j - m_nBytePos);
+        m_nLastRead = static_cast<int>(std::max<size_t>(nNext - m_nBytePos, 1));
+        m_nBytePos = nNext;
+        return m_nKind == 3 ? vkFromUTF8(sLine.c_str()) : vkMBToWC(m_nEncoding, sLine.c_str());
+    }
     if (m_pPos >= m_pEnd)
     {
         m_nLastRead = 0;
@@ -1137,10 +1191,13 @@ void tcCorpusTextReader::GetTextAccess(CCorpus* pCorpus, tTEXT_HANDLE uHandle)
             return;
         }
         m_pTextStream =
-            new tcCorpusTextStream(new tcTextFileInputStream(*m_pDecryptStream, nReadEncoding, -1));
+            new tcCorpusTextStream(new tcTextFileInputStream(*m_pDecryptStream, nReadEncoding, -1), m_pDecryptStream,
+                                   nReadEncoding);
     }
     else
-        m_pTextStream = new tcCorpusTextStream(new tcTextFileInputStream(*m_pFileStream, nReadEncoding, -1));
+        m_pTextStream =
+            new tcCorpusTextStream(new tcTextFileInputStream(*m_pFileStream, nReadEncoding, -1), m_pFileStream,
+                                   nReadEncoding);
 
     if (!bCache)
     {

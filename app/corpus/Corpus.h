@@ -254,8 +254,9 @@ public:
 class tcCorpusTextStream
 {
 public:
-    // Reads the file's text stream and owns it.
-    explicit tcCorpusTextStream(tcTextFileInputStream* pStream);
+    // Reads the file's text stream and owns it. An 8-bit or UTF-8 text is
+    // read from pRaw (the stream under it, past its mark) in blocks.
+    tcCorpusTextStream(tcTextFileInputStream* pStream, wxInputStream* pRaw, int nEncoding);
     // Reads the characters in place; they must outlive this.
     tcCorpusTextStream(const wchar_t* pText, size_t nLength);
     ~tcCorpusTextStream();
@@ -266,10 +267,17 @@ public:
     wxString GetLine();
     // 0 once GetLine found nothing more to read.
     int LastRead() const;
-    bool IsFromMemory() const { return !m_pStream; }
+    bool IsFromMemory() const { return !m_pStream && !m_pRaw; }
 
 private:
+    bool FillBytes();
+
     tcTextFileInputStream* m_pStream = nullptr;
+    wxInputStream* m_pRaw = nullptr;
+    int m_nKind = 0;
+    int m_nEncoding = 0;
+    std::string m_sBytes;
+    size_t m_nBytePos = 0;
     const wchar_t* m_pPos = nullptr;
     const wchar_t* m_pEnd = nullptr;
     int m_nLastRead = -1;

@@ -440,6 +440,8 @@ TEST_F(Corpus, CachedTextReadsLikeTheFileStream)
         {"utf16.txt", std::string("\xFF\xFE" "a\0\n\0b\0", 8), L"", {L"a", L"b"}},
         {"one.txt", "z", L"", {L"z"}},
         {"empty.txt", "", L"", {}},
+        // The CR ends the first block read from the file.
+        {"blocks.txt", std::string(65535, 'x') + "\r\ny", L"utf-8", {std::wstring(65535, L'x'), L"y"}},
     };
     for (const auto& c : aCases)
     {
