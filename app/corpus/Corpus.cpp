@@ -895,6 +895,142 @@ void tcTextAccess::AccessFinished()
     m_bGranted = false;
 }
 
+// tcCorpusTextStream --------------------------------------------------------------
+
+namespace
+{
+// Decodes a whole 8-bit or UTF-8 text as tcTextFileInputStream reads it line by
+// line, each line ended with CR LF for the memory cache; false for UTF-16
+// texts, which the stream reads.
+bool tCorpDecodeForCache(std::string& sBytes, int nEncoding, std::wstring& sAll)
+{
+    const auto uByte = [&sBytes](size_t i) { return static_cast<unsigned char>(sBytes[i]); };
+    size_t i = 0;
+    int nKind = 0;
+    if (sBytes.size() >= 2)
+    {
+        if ((uByte(0) == 0xFE && uByte(1) == 0xFF) || (uByte(0) == 0xFF && uByte(1) == 0xFE))
+            return false;
+        if (sBytes.size() >= 3 && uByte(0) == 0xEF && uByte(1) == 0xBB && uByte(2) == 0xBF)
+        {
+            nKind = 3;
+            i = 3;
+        }
+        else
+            nKind = nEncoding == 29 ? 3 : 0;
+    }
+    if (nKind == 0 && nEncoding < 0)
+        nEncoding = g_nEncoding;
+    const size_t nEnd = sBytes.size();
+    sBytes.push_back('\0');
+    char* p = &sBytes[0];
+    while (i < nEnd)
+    {
+        size_t j = i;
+        while (j < nEnd && p[j] != '\n' && p[j] != '\r')
+            ++j;
+        size_t nNext = j;
+        if (j < nEnd && p[nNext++] == '\r' && nNext < nEnd && p[nNext] == '\n')
+            ++nNext;
+        // The decoders read up to a NUL.
+        p[j] = '\0';
+        const wxString sLine = nKind == 3 ? vkFromUTF8(p + i) : vkMBToWC(nEncoding, p + i);
+        sAll.append(sLine.wc_str(), sLine.length());
+        sAll += L"\r\n";
+        if (sAll.size() >= s_nCorpMaxCachedChars)
+            break;
+        i = nNext;
+    }
+    return true;
+}
+} // namespace
+
+tcCorpusTextStream::tcCorpusTextStream(tcTextFileInputStream* pStream, wxInputStream* pRaw, int nEncoding)
+    : m_pStream(pStream), m_nKind(pStream->GetKind()), m_nEncoding(nEncoding < 0 ? g_nEncoding : nEncoding)
+{
+    if (pRaw && (m_nKind == 0 || m_nKind == 3))
+    {
+        // The text stream has read the mark; the rest goes through here.
+        delete m_pStream;
+        m_pStream = nullptr;
+        m_pRaw = pRaw;
+    }
+}
+
+bool tcCorpusTextStream::FillBytes()
+{
+    if (!m_pRaw || m_pRaw->Eof())
+        return false;
+    if (m_nBytePos > 0)
+    {
+        m_sBytes.erase(0, m_nBytePos);
+        m_nBytePos = 0;
+    }
+    const size_t nHave = m_sBytes.size(), nBlock = 1 << 16;
+    m_sBytes.resize(nHave + nBlock);
+    m_pRaw->Read(&m_sBytes[nHave], nBlock);
+    m_sBytes.resize(nHave + m_pRaw->LastRead());
+    return m_sBytes.size() > nHave;
+}
+
+tcCorpusTextStream::tcCorpusTextStream(const wchar_t* pText, size_t nLength)
+    : m_pPos(pText), m_pEnd(pText ? pText + nLength : pText)
+{
+}
+
+tcCorpusTextStream::~tcCorpusTextStream() { delete m_pStream; }
+
+wxString tcCorpusTextStream::GetLine()
+{
+    if (m_pStream)
+        return m_pStream->GetLine();
+    if (m_pRaw)
+    {
+        size_t j = m_nBytePos;
+        for (;;)
+        {
+            while (j < m_sBytes.size() && m_sBytes[j] != '\n' && m_sBytes[j] != '\r')
+                ++j;
+            // A CR needs the byte after it to know whether an LF goes with it.
+            if (j + 1 < m_sBytes.size() || (j < m_sBytes.size() && m_sBytes[j] == '\n'))
+                break;
+            const size_t nOffset = j - m_nBytePos;
+            if (!FillBytes())
+                break;
+            j = m_nBytePos + nOffset;
+        }
+        if (j == m_nBytePos && j >= m_sBytes.size())
+        {
+            m_nLastRead = 0;
+            return wxString();
+        }
+        size_t nNext = j;
+        if (j < m_sBytes.size() && m_sBytes[nNext++] == '\r' && nNext < m_sBytes.size() && m_sBytes[nNext] == '\n')
+            ++nNext;
+        const std::string sLine = m_sBytes.substr(m_nBytePos, j - m_nBytePos);
+        m_nLastRead = static_cast<int>(std::max<size_t>(nNext - m_nBytePos, 1));
+        m_nBytePos = nNext;
+        return m_nKind == 3 ? vkFromUTF8(sLine.c_str()) : vkMBToWC(m_nEncoding, sLine.c_str());
+    }
+    if (m_pPos >= m_pEnd)
+    {
+        m_nLastRead = 0;
+        return wxString();
+    }
+    // Lines end as in the text file stream: LF, CR LF or a lone CR.
+    const wchar_t* p = m_pPos;
+    while (p < m_pEnd && *p != L'\n' && *p != L'\r')
+        ++p;
+    wxString sLine(m_pPos, static_cast<size_t>(p - m_pPos));
+    m_nLastRead = static_cast<int>(std::max<ptrdiff_t>(p - m_pPos, 1));
+    if (p < m_pEnd && *p++ == L'\r' && p < m_pEnd && *p == L'\n')
+        ++p;
+    m_pPos = p;
+    return sLine;
+}
+
+int tcCorpusTextStream::LastRead() const { return m_pStream ? m_pStream->LastRead() : m_nLastRead; }
+
 // tcCorpusTextReader --------------------------------------------------------------
 
 tcCorpusTextReader::~tcCorpusTextReader() { Cleanup(); }
@@ -909,8 +1045,6 @@ void tcCorpusTextReader::Cleanup()
     m_pDecryptStream = nullptr;
     delete m_pFileStream;
     m_pFileStream = nullptr;
-    delete m_pMemoryStream;
-    m_pMemoryStream = nullptr;
     m_Access.AccessFinished();
     m_pOpenCorpus = nullptr;
     m_bOK = false;
@@ -929,8 +1063,8 @@ bool tcCorpusTextReader::OpenFromCache(CCorpus* pCorpus, tTEXT_HANDLE uHandle)
     tcCachedItem* pItem = pCorpus->GetMemCache()->GetCachedItem(static_cast<int64_t>(uHandle));
     if (!pItem)
         return false;
-    m_pMemoryStream = new wxMemoryInputStream(pItem->m_pData, pItem->m_nLength);
-    m_pTextStream = new tcTextFileInputStream(*m_pMemoryStream, m_nEncoding, 4);
+    m_pTextStream = new tcCorpusTextStream(reinterpret_cast<const wchar_t*>(pItem->m_pData),
+                                           pItem->m_nLength / sizeof(wchar_t));
     m_pOpenCorpus = pCorpus;
     m_bOK = true;
     return true;
@@ -1005,6 +1139,37 @@ void tcCorpusTextReader::GetTextAccess(CCorpus* pCorpus, tTEXT_HANDLE uHandle)
     }
     const bool bProtected = m_sMIMEType == L"application/x-wqcorpus-encrypted";
     const int nReadEncoding = m_nEncoding;
+    if (bCache && !bProtected)
+    {
+        // Read whole: a stream read for every byte costs more than the decoding.
+        bool bDecoded = false, bStored = false;
+        try
+        {
+            std::string sBytes(static_cast<size_t>(nFileSize), '\0');
+            if (nFileSize > 0)
+                m_pFileStream->Read(&sBytes[0], sBytes.size());
+            sBytes.resize(nFileSize > 0 ? m_pFileStream->LastRead() : 0);
+            std::wstring sAll;
+            sAll.reserve(sBytes.size() + 1024);
+            bDecoded = tCorpDecodeForCache(sBytes, nReadEncoding, sAll);
+            if (bDecoded)
+                bStored = pCache->AddCachedItem(static_cast<int64_t>(uHandle), sAll.data(),
+                                                static_cast<uint32_t>(sAll.size() * sizeof(wchar_t)), true) != nullptr;
+        }
+        catch (...)
+        {
+            vkLogError(L"GetTextAccess() exception error generating memcached version");
+        }
+        if (bDecoded)
+        {
+            delete m_pFileStream;
+            m_pFileStream = nullptr;
+            if (bStored)
+                OpenFromCache(pCorpus, uHandle);
+            return;
+        }
+        m_pFileStream->SeekI(0);
+    }
     if (bProtected)
     {
         unsigned char aKey[16];
@@ -1025,10 +1190,14 @@ void tcCorpusTextReader::GetTextAccess(CCorpus* pCorpus, tTEXT_HANDLE uHandle)
             m_Access.AccessFinished();
             return;
         }
-        m_pTextStream = new tcTextFileInputStream(*m_pDecryptStream, nReadEncoding, -1);
+        m_pTextStream =
+            new tcCorpusTextStream(new tcTextFileInputStream(*m_pDecryptStream, nReadEncoding, -1), m_pDecryptStream,
+                                   nReadEncoding);
     }
     else
-        m_pTextStream = new tcTextFileInputStream(*m_pFileStream, nReadEncoding, -1);
+        m_pTextStream =
+            new tcCorpusTextStream(new tcTextFileInputStream(*m_pFileStream, nReadEncoding, -1), m_pFileStream,
+                                   nReadEncoding);
 
     if (!bCache)
     {

@@ -4,6 +4,7 @@
 // searches read through.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,7 +23,6 @@ class tcTextFileInputStream;
 class tcXTEAInputStream;
 class wxFFileInputStream;
 class wxInputStream;
-class wxMemoryInputStream;
 class wxString;
 
 // A text's handle within its corpus; never 0.
@@ -249,6 +249,40 @@ public:
     bool m_bGranted = false;
 };
 
+// tcCorpusTextStream hands out the lines of an open text: from the text
+// stream of a file, or straight from the memory cache's decoded characters.
+class tcCorpusTextStream
+{
+public:
+    // Reads the file's text stream and owns it. An 8-bit or UTF-8 text is
+    // read from pRaw (the stream under it, past its mark) in blocks.
+    tcCorpusTextStream(tcTextFileInputStream* pStream, wxInputStream* pRaw, int nEncoding);
+    // Reads the characters in place; they must outlive this.
+    tcCorpusTextStream(const wchar_t* pText, size_t nLength);
+    ~tcCorpusTextStream();
+    tcCorpusTextStream(const tcCorpusTextStream&) = delete;
+    tcCorpusTextStream& operator=(const tcCorpusTextStream&) = delete;
+
+    // The next line without its end.
+    wxString GetLine();
+    // 0 once GetLine found nothing more to read.
+    int LastRead() const;
+    bool IsFromMemory() const { return !m_pStream && !m_pRaw; }
+
+private:
+    bool FillBytes();
+
+    tcTextFileInputStream* m_pStream = nullptr;
+    wxInputStream* m_pRaw = nullptr;
+    int m_nKind = 0;
+    int m_nEncoding = 0;
+    std::string m_sBytes;
+    size_t m_nBytePos = 0;
+    const wchar_t* m_pPos = nullptr;
+    const wchar_t* m_pEnd = nullptr;
+    int m_nLastRead = -1;
+};
+
 // tcCorpusTextReader opens one text after another for reading by line.
 class tcCorpusTextReader
 {
@@ -275,10 +309,9 @@ public:
     std::wstring m_sPath;
     std::wstring m_sOpenPath;
     std::wstring m_sConvertedPath;
-    tcTextFileInputStream* m_pTextStream = nullptr;
+    tcCorpusTextStream* m_pTextStream = nullptr;
     tcXTEAInputStream* m_pDecryptStream = nullptr;
     wxFFileInputStream* m_pFileStream = nullptr;
-    wxMemoryInputStream* m_pMemoryStream = nullptr;
 
 private:
     bool OpenFromCache(CCorpus* pCorpus, tTEXT_HANDLE uHandle);

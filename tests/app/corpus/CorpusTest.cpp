@@ -416,11 +416,85 @@ TEST_F(Corpus, ReaderCachesDecodedTextAndServesItFromMemory)
     tcCorpusTextReader second;
     second.GetTextAccess(&corpus, p->GetHandle());
     ASSERT_TRUE(second.m_bOK) << (second.m_aErrors.empty() ? std::string() : tToUTF8(second.m_aErrors[0]));
-    EXPECT_EQ(second.m_pMemoryStream != nullptr, true);
+    EXPECT_TRUE(second.m_pTextStream->IsFromMemory());
     EXPECT_EQ(ReadAll(second), (std::vector<std::wstring>{L"erste Zeile", L"zweite \u00fc"}));
     reader.Cleanup();
     second.Cleanup();
     EXPECT_FALSE(corpus.IsTextInUse(p->GetHandle()));
+}
+
+// Texts that go to the memory cache are decoded whole; what they read must
+// match what the file stream reads of a text the cache does not take.
+TEST_F(Corpus, CachedTextReadsLikeTheFileStream)
+{
+    const struct
+    {
+        const char* sName;
+        std::string sBytes;
+        const wchar_t* sEncoding;
+        std::vector<std::wstring> asLines;
+    } aCases[] = {
+        {"bom.txt", "\xEF\xBB\xBF" "a \xC3\xBC\r\n\r\nb", L"", {L"a \u00fc", L"", L"b"}},
+        {"utf8.txt", "\xE2\x82\xAC\rx\r\ry\n", L"utf-8", {L"\u20ac", L"x", L"", L"y"}},
+        {"latin1.txt", "caf\xE9\nna\xEFve\n", L"iso-8859-1", {L"caf\u00e9", L"na\u00efve"}},
+        {"utf16.txt", std::string("\xFF\xFE" "a\0\n\0b\0", 8), L"", {L"a", L"b"}},
+        {"one.txt", "z", L"", {L"z"}},
+        {"empty.txt", "", L"", {}},
+        // The CR ends the first block read from the file.
+        {"blocks.txt", std::string(65535, 'x') + "\r\ny", L"utf-8", {std::wstring(65535, L'x'), L"y"}},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::wstring sPath = File(c.sName, c.sBytes);
+        CCorpus cached(nullptr, nullptr, L""), uncached(nullptr, nullptr, L"");
+        uncached.GetMemCache()->m_uSizeLimit = 0;
+        const tTEXT_HANDLE uCached = cached.AddText(sPath, L"", L"", false, L"", c.sEncoding)->GetHandle();
+        const tTEXT_HANDLE uUncached = uncached.AddText(sPath, L"", L"", false, L"", c.sEncoding)->GetHandle();
+        tcCorpusTextReader fromFile;
+        fromFile.GetTextAccess(&uncached, uUncached);
+        ASSERT_TRUE(fromFile.m_bOK) << c.sName;
+        EXPECT_FALSE(fromFile.m_pTextStream->IsFromMemory()) << c.sName;
+        EXPECT_EQ(ReadAll(fromFile), c.asLines) << c.sName;
+        for (int nRead = 0; nRead < 2; ++nRead)
+        {
+            tcCorpusTextReader reader;
+            reader.GetTextAccess(&cached, uCached);
+            ASSERT_TRUE(reader.m_bOK) << c.sName;
+            EXPECT_TRUE(reader.m_pTextStream->IsFromMemory()) << c.sName;
+            EXPECT_EQ(ReadAll(reader), c.asLines) << c.sName << " read " << nRead;
+        }
+    }
+}
+
+TEST(CorpusTextStream, SplitsCachedCharactersLikeTheFileStream)
+{
+    const struct
+    {
+        std::wstring sText;
+        std::vector<std::wstring> asLines;
+    } aCases[] = {
+        {L"", {}},
+        {L"a\r\nb\r\n", {L"a", L"b"}},
+        {L"a\nb", {L"a", L"b"}},
+        {L"\r\n\r\nx\r\n", {L"", L"", L"x"}},
+        {L"a\rb\r", {L"a", L"b"}},
+        {L"a\r\rb", {L"a", L"", L"b"}},
+        {L"\u20ac\U0001F600\n", {L"\u20ac\U0001F600"}},
+    };
+    for (const auto& c : aCases)
+    {
+        tcCorpusTextStream stream(c.sText.data(), c.sText.size());
+        std::vector<std::wstring> a;
+        for (;;)
+        {
+            wxString s = stream.GetLine();
+            if (stream.LastRead() == 0)
+                break;
+            a.push_back(s.ToStdWstring());
+        }
+        EXPECT_EQ(a, c.asLines) << tToUTF8(c.sText);
+        EXPECT_EQ(stream.LastRead(), 0);
+    }
 }
 
 TEST_F(Corpus, RemovalWhileReadWaitsForTheLastReader)
