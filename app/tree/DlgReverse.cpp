@@ -27,7 +27,6 @@
 
 namespace
 {
-std::string U8(const std::wstring& s) { return std::string(wxString(s).utf8_str()); }
 std::string Text(const std::wstring& s) { return tEscapeHTMLText8(s); }
 std::string Attr(const std::string& s) { return tEscapeHTMLAttr8(s); }
 std::string LocText(const char* sKey) { return Text(tLocText(sKey)); }

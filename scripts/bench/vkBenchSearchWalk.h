@@ -3,7 +3,7 @@
 // with, so that a dialog's cost is read against the search it is built on.
 #pragma once
 
-#include "vkBenchTiming.h"
+#include "vkBenchTermbase.h"
 
 #include "model/vkDictionary.h"
 #include "model/vkSearch.h"
