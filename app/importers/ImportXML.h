@@ -255,7 +255,8 @@ public:
     std::vector<SPendingReferences> m_aReflist;
     std::vector<std::unique_ptr<SPendingAttributeList>> m_aPendingAttributeLists;
     std::vector<SPendingSpecialType> m_aPendingSpecialTypes;
-    std::map<int32_t, uint32_t> m_mapNodeIDs;
+    // Looked up by ID only; nothing walks it in order.
+    std::unordered_map<int32_t, uint32_t> m_mapNodeIDs;
     bool m_bInSpecialTypes = false;
     bool m_bZeroWidthSpaces = false;
     bool m_bNewDocument = false;
