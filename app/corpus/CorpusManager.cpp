@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
+#include <string_view>
 
 // tcWorkConvertFile ---------------------------------------------------------------
 
@@ -457,14 +458,6 @@ std::wstring tCorpTrimmed(const std::wstring& s)
     return s.substr(a, b - a);
 }
 
-std::wstring tCorpUpper(const std::wstring& s)
-{
-    std::wstring r(s);
-    for (wchar_t& c : r)
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    return r;
-}
-
 std::wstring tCorpLower(const std::wstring& s)
 {
     std::wstring r(s);
@@ -587,16 +580,22 @@ void tcHTMLToTextParser::Content(const std::wstring& sText)
 
 void tcHTMLToTextParser::Element(const std::wstring& sTag)
 {
-    // Every test looks at six characters at most.
-    const std::wstring s = tCorpUpper(sTag.substr(0, 6));
-    if (tCorpStarts(s, L"SCRIPT") || tCorpStarts(s, L"STYLE"))
+    // Every test looks at six characters at most; pages have a tag every few
+    // words, so the upper-cased head stays off the heap.
+    wchar_t aHead[6];
+    const size_t nHead = std::min<size_t>(6, sTag.size());
+    for (size_t i = 0; i < nHead; ++i)
+        aHead[i] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(sTag[i])));
+    const std::wstring_view s(aHead, nHead);
+    auto fStarts = [&s](std::wstring_view sPrefix) { return s.substr(0, sPrefix.size()) == sPrefix; };
+    if (fStarts(L"SCRIPT") || fStarts(L"STYLE"))
     {
         m_bSkip = true;
         return;
     }
-    if (s == L"BR" || s == L"BR/" || s == L"BR /" || s == L"P" || s == L"TR" || tCorpStarts(s, L"LI"))
+    if (s == L"BR" || s == L"BR/" || s == L"BR /" || s == L"P" || s == L"TR" || fStarts(L"LI"))
         Content(L"\r\n");
-    else if (s == L"TD" || tCorpStarts(s, L"TD ") || tCorpStarts(s, L"DIV"))
+    else if (s == L"TD" || fStarts(L"TD ") || fStarts(L"DIV"))
         Content(L" ");
 }
 
@@ -658,6 +657,22 @@ std::wstring tcLinkParser::GetMetaTagValue(const std::wstring& sKey) const
     return it == m_mapMetaTags.end() ? std::wstring() : it->second;
 }
 
+namespace
+{
+// Whether "<meta" appears in any letter case; no other character lower-cases
+// to one of its letters.
+bool tHasMetaTag(const std::wstring& s)
+{
+    for (size_t i = s.find(L'<'); i != std::wstring::npos && i + 4 < s.size(); i = s.find(L'<', i + 1))
+    {
+        if ((s[i + 1] | 0x20) == L'm' && (s[i + 2] | 0x20) == L'e' && (s[i + 3] | 0x20) == L't' &&
+            (s[i + 4] | 0x20) == L'a')
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 int tDetectHTMLCharset(FILE* pFile, int nKind, int eDefault)
 {
     if (!pFile)
@@ -672,6 +687,9 @@ int tDetectHTMLCharset(FILE* pFile, int nKind, int eDefault)
     {
         std::wstring sLine;
         reader.ReadLineIntoStr(sLine);
+        // Most lines hold no meta tag; only those are worth lower-casing.
+        if (!tHasMetaTag(sLine))
+            continue;
         const std::wstring l = tCorpLower(sLine);
         std::wstring sFound;
         if (l.find(L"<meta http-equiv") != std::wstring::npos)

@@ -197,9 +197,6 @@ public:
     // "UpdateProgress" on the progress interface; true without one, false
     // when the user asked to stop.
     bool CallUpdateProgress(tcInterface* pProgress, const std::wstring& sText);
-    // The interface the caller lends for the duration of a load (not owned).
-    void SetProgressInterface(tcInterface* pProgress) { m_pProgressInterface = pProgress; }
-    tcInterface* GetProgressInterface() const { return m_pProgressInterface; }
 
     // Reads m_Options from the property set under the path.
     void ReadXMLImportOptions(tcProperties* pOptions, const std::wstring& sPath);
@@ -255,7 +252,8 @@ public:
     std::vector<SPendingReferences> m_aReflist;
     std::vector<std::unique_ptr<SPendingAttributeList>> m_aPendingAttributeLists;
     std::vector<SPendingSpecialType> m_aPendingSpecialTypes;
-    std::map<int32_t, uint32_t> m_mapNodeIDs;
+    // Looked up by ID only; nothing walks it in order.
+    std::unordered_map<int32_t, uint32_t> m_mapNodeIDs;
     bool m_bInSpecialTypes = false;
     bool m_bZeroWidthSpaces = false;
     bool m_bNewDocument = false;
@@ -297,7 +295,6 @@ protected:
     // The SAX2 reader with its features, resolver and handlers.
     void CreateParser(struct tsParserSet& set);
 
-    tcInterface* m_pProgressInterface = nullptr;
     // Per open element, whether it pushed onto m_abPreserveSpace.
     std::vector<bool> m_abScopePushed;
     // File ID of each section met on a merge that had to be renumbered.

@@ -333,6 +333,8 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
     vkLog(L"Create_IO");
     Create_IO(type);
     tcIO* pIO = g_App.GetCurrentIO();
+    tcInterfaceFrameProgressTest progressInterface(pProgress.get());
+    pIO->SetProgressInterface(&progressInterface);
     if (!sUser.empty())
         pIO->SetAuthCredentials(sUser, sPassword);
 
@@ -350,6 +352,7 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
     vkLog(L"OpenDatasource:Ret=%d", nResult);
     if (nResult == 0)
     {
+        pIO->SetProgressInterface(nullptr);
         vkLog(L"LoadDatasource(%s): Cancelled", sSource.c_str());
         pProgress.reset();
         pIO->ClearAuthCredentials();
@@ -385,6 +388,7 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
         const long long nMicro = whole.TimeInMicro().GetValue();
         vkLog(L"<~%s:%d,%d>", L"LoadDatasource", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro % 1000));
     }
+    pIO->SetProgressInterface(nullptr);
     tDTDEventsAllow();
     tDocLoadEventsAllow();
 

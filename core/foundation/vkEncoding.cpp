@@ -166,7 +166,23 @@ bool tDecodeRow(int nEncoding, const char* sText, std::wstring& sOut)
 {
     if (nEncoding < 0 || nEncoding >= kNumEncodings)
         return false;
-    wxCSConv conv(vkGetEncodingName(nEncoding));
+    // Latin 1 is every byte's own code point; pages are scanned for their
+    // charset in it line by line.
+    if (nEncoding == 0)
+    {
+        const size_t n = std::strlen(sText);
+        sOut.reserve(sOut.size() + n);
+        for (size_t i = 0; i < n; ++i)
+            sOut.push_back(static_cast<wchar_t>(static_cast<unsigned char>(sText[i])));
+        return true;
+    }
+    // Making a converter looks the charset up in the system's tables, and
+    // files decode line by line: one converter per encoding, kept for the
+    // process (the encoding lock guards them).
+    static const wxCSConv* apConv[kNumEncodings] = {};
+    if (!apConv[nEncoding])
+        apConv[nEncoding] = new wxCSConv(vkGetEncodingName(nEncoding));
+    const wxCSConv& conv = *apConv[nEncoding];
     if (!conv.IsOk())
         return false;
     return tDecodeWith(conv, sText, sOut);
@@ -322,8 +338,51 @@ bool tUTF8AppendTo(const char* sText, std::wstring& sOut)
 {
     if (!sText || !*sText)
         return true;
-    tcMutexRecursiveLocker lock(tEncodingLock());
-    return tDecodeWith(wxConvUTF8, sText, sOut);
+    // Decoded here rather than by the toolkit's converter, which walks the
+    // text twice and copies it: corpus texts decode line by line. Accepts
+    // what that converter accepts (leads C2 to F4 with their continuation
+    // bytes; 3- and 4-byte forms are not range-checked), so no file reads
+    // differently.
+    const size_t nStart = sOut.size();
+    size_t nCut = std::wstring::npos;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
+    while (*p)
+    {
+        const unsigned c = *p++;
+        if (c < 0x80)
+        {
+            sOut.push_back(static_cast<wchar_t>(c));
+            continue;
+        }
+        unsigned nMore, nCode;
+        if (c >= 0xC2 && c <= 0xDF)
+            nMore = 1, nCode = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            nMore = 2, nCode = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            nMore = 3, nCode = c & 0x07;
+        else
+        {
+            sOut.resize(nStart);
+            return false;
+        }
+        for (; nMore > 0; --nMore, ++p)
+        {
+            if ((*p & 0xC0) != 0x80)
+            {
+                sOut.resize(nStart);
+                return false;
+            }
+            nCode = (nCode << 6) | (*p & 0x3F);
+        }
+        // An overlong zero ends the text, as a terminator would.
+        if (nCode == 0 && nCut == std::wstring::npos)
+            nCut = sOut.size();
+        sOut.push_back(static_cast<wchar_t>(nCode));
+    }
+    if (nCut != std::wstring::npos)
+        sOut.resize(nCut);
+    return true;
 }
 
 wxString vkFromUTF8(const char* sText)

@@ -25,11 +25,15 @@ tcMemBuffer* tLineBuffer()
     return s_pBuf;
 }
 
+// A text file is read by one thread at a time, so the per-character reads
+// skip the stream lock: locking cost more than the decoding.
 bool tReadUnit16(FILE* f, bool bBigEndian, uint16_t& u)
 {
-    unsigned char a[2];
-    if (std::fread(a, 1, 2, f) != 2)
+    const int c0 = getc_unlocked(f);
+    const int c1 = c0 == EOF ? EOF : getc_unlocked(f);
+    if (c1 == EOF)
         return false;
+    const unsigned char a[2] = {static_cast<unsigned char>(c0), static_cast<unsigned char>(c1)};
     u = bBigEndian ? static_cast<uint16_t>((a[0] << 8) | a[1]) : static_cast<uint16_t>((a[1] << 8) | a[0]);
     return true;
 }
@@ -100,7 +104,7 @@ unsigned int tReadChars(int nKind, FILE* pFile, int nEncoding, wchar_t* pOut, un
     if (!pFile || !pOut || nKind < 0 || nKind > 3)
         return 0;
     unsigned int n = 0;
-    while (n < nCount && !std::feof(pFile))
+    while (n < nCount && !feof_unlocked(pFile))
     {
         if (nKind == 1 || nKind == 2)
         {
@@ -111,7 +115,7 @@ unsigned int tReadChars(int nKind, FILE* pFile, int nEncoding, wchar_t* pOut, un
         }
         else if (nKind == 3)
         {
-            int c = std::fgetc(pFile);
+            int c = getc_unlocked(pFile);
             if (c == EOF)
                 break;
             if (c < 0x80)
@@ -131,13 +135,13 @@ unsigned int tReadChars(int nKind, FILE* pFile, int nEncoding, wchar_t* pOut, un
         }
         else
         {
-            int c = std::fgetc(pFile);
+            int c = getc_unlocked(pFile);
             if (c == EOF)
                 break;
             char a[3] = {static_cast<char>(c), 0, 0};
             if (nEncoding == 19 && c >= 0x81 && c <= 0xFE)
             {
-                int d = std::fgetc(pFile);
+                int d = getc_unlocked(pFile);
                 if (d == EOF)
                     break;
                 a[1] = static_cast<char>(d);
@@ -161,7 +165,7 @@ wchar_t tReadChar(int nKind, FILE* pFile)
     }
     if (nKind == 0)
     {
-        int c = std::fgetc(pFile);
+        int c = getc_unlocked(pFile);
         if (c == EOF)
             return 0;
         char a[2] = {static_cast<char>(c), 0};
@@ -188,7 +192,7 @@ int tcTextLineReader::NextByte(FILE* pFile)
         m_bPending = false;
         return m_uPending;
     }
-    return std::fgetc(pFile);
+    return getc_unlocked(pFile);
 }
 
 unsigned int tcTextLineReader::ReadLineBuf8(FILE* pFile, char* pBuffer, unsigned int nSize)
@@ -204,7 +208,7 @@ unsigned int tcTextLineReader::ReadLineBuf8(FILE* pFile, char* pBuffer, unsigned
     {
         if (c == '\r')
         {
-            int d = std::fgetc(pFile);
+            int d = getc_unlocked(pFile);
             if (d != EOF && d != '\n')
             {
                 m_bPending = true;
@@ -215,7 +219,7 @@ unsigned int tcTextLineReader::ReadLineBuf8(FILE* pFile, char* pBuffer, unsigned
         if (n >= nSize - 1)
             break;
         pBuffer[n++] = static_cast<char>(c);
-        c = std::fgetc(pFile);
+        c = getc_unlocked(pFile);
     }
     pBuffer[n] = 0;
     return n;

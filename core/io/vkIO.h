@@ -18,6 +18,7 @@ class tcEntry;
 class tcLanguage;
 class tcNode;
 class tcProgress;
+class tcInterface;
 struct SExportOptions;
 
 // Check-out states of an entry in a multi-user store.
@@ -160,6 +161,11 @@ public:
     const std::wstring& GetAuthUser() const { return m_sUser; }
     const std::wstring& GetAuthPassword() const { return m_sPassword; }
 
+    // Lent by the caller of a load for its duration (not owned); loading
+    // code reports through its "UpdateProgress" method. Null when none.
+    void SetProgressInterface(tcInterface* pProgress) { m_pProgressInterface = pProgress; }
+    tcInterface* GetProgressInterface() const { return m_pProgressInterface; }
+
     tcIO(const tcIO&) = delete;
     tcIO& operator=(const tcIO&) = delete;
 
@@ -170,4 +176,5 @@ protected:
     _tGUID m_DatasourceType = {};
     std::vector<std::wstring> m_aLoadErrors;
     std::vector<std::wstring> m_aSaveErrors;
+    tcInterface* m_pProgressInterface = nullptr;
 };

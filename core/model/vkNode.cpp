@@ -16,6 +16,7 @@
 #include <atomic>
 #include <wx/datetime.h>
 
+#include <ctime>
 #include <algorithm>
 #include <cwchar>
 
@@ -878,7 +879,9 @@ const wchar_t* tcEntry::GetClassName() const
 
 void tcEntry::StampChangedTime()
 {
-    const wxDateTime now = wxDateTime::Now();
+    // From the epoch seconds: Now() goes through mktime, which re-reads the
+    // zone file on every call, and loads stamp every entry.
+    const wxDateTime now(std::time(nullptr));
     if (tGetNodeHooks().pfnSetChangedTimestamp)
     {
         tGetNodeHooks().pfnSetChangedTimestamp(this, now);

@@ -247,7 +247,20 @@ wxString tDateTimeToStr(const wxDateTime& dt)
 {
     if (!dt.IsValid())
         return wxString();
-    return dt.Format(L"%Y-%m-%d") + L" " + dt.Format(L"%H:%M:%S");
+    // Stamps come in bursts within one second; formatting asks the C library
+    // for the local zone each time.
+    thread_local wxLongLong llSecond = 0;
+    thread_local wxString sSecond;
+    wxLongLong ll = dt.GetValue();
+    if (ll < 0)
+        ll -= 999;
+    ll /= 1000;
+    if (sSecond.empty() || ll != llSecond)
+    {
+        sSecond = dt.Format(L"%Y-%m-%d %H:%M:%S");
+        llSecond = ll;
+    }
+    return sSecond;
 }
 
 wxDateTime tStrToDateTime(const wxString& sText)

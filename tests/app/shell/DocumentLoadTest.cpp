@@ -30,6 +30,7 @@
 #include "shell/vkTabs.h"
 #include "shell/vkScriptTrustQuestion.h"
 #include "scripting/vkScriptTrust.h"
+#include "scripting/vkInterfaces.h"
 #include "foundation/vkUtils.h"
 #include "shell/vkWindowList.h"
 
@@ -47,6 +48,9 @@ struct tsScript
     std::vector<std::wstring> aErrors;
     // Runs on the freshly read document (schema and sections exist).
     std::function<void(tcDocument*)> fBuild;
+    // What the load saw of the progress interface lent to it.
+    bool bHadProgress = false;
+    bool bProgressAnswer = false;
 };
 tsScript g_Script;
 int g_nLiveIOs = 0;
@@ -74,6 +78,11 @@ public:
         static const wchar_t* aNames[] = {L"English", L"French", L"German"};
         for (int i = 0; i < g_Script.nSections; ++i)
             pRoot->AddLanguage(aNames[i % 3], 0);
+        if (tcInterface* p = GetProgressInterface())
+        {
+            g_Script.bHadProgress = true;
+            g_Script.bProgressAnswer = p->ICallMethod("UpdateProgress", {L"Loading ... (section node)"});
+        }
         for (const std::wstring& s : g_Script.aErrors)
             AddLoadError(s);
         if (g_Script.fBuild)
@@ -119,6 +128,18 @@ protected:
         m_pFrame->LoadDatasource(sSource.c_str(), kScriptedType, L"", L"", true);
     }
 };
+}
+
+// Loaders report into the load's own progress dialog, and only while the
+// load runs: the IO outlives the dialog.
+TEST_F(DocumentLoad, TheLoadLendsItsProgressDialogToTheIO)
+{
+    OpenFrame();
+    Load();
+    EXPECT_TRUE(g_Script.bHadProgress);
+    EXPECT_TRUE(g_Script.bProgressAnswer);
+    ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+    EXPECT_EQ(g_App.GetCurrentIO()->GetProgressInterface(), nullptr);
 }
 
 TEST_F(DocumentLoad, OpenResultsDecideWhatRemains)

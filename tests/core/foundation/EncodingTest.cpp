@@ -5,6 +5,8 @@
 #include <wx/string.h>
 
 #include <clocale>
+#include <cwchar>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -290,4 +292,54 @@ TEST(Encoding, DefaultEncodingFollowsAUTF8System)
     EXPECT_NE(sLog.find("System encoding: 43 ("), std::string::npos) << sLog;
     EXPECT_NE(sLog.find("[utf-8,Unicode UTF-8]"), std::string::npos) << sLog;
     g_nEncoding = 22;
+}
+
+// The decoder must accept and reject exactly what the toolkit's UTF-8
+// converter does, so that no file reads differently: the boundaries of the
+// lead and continuation ranges, and random bytes biased towards them.
+TEST(Encoding, UTF8DecodingAgreesWithTheStrictConverter)
+{
+    auto fExpected = [](const std::string& s, std::wstring& sOut) {
+        const size_t n = wxConvUTF8.ToWChar(nullptr, 0, s.c_str(), wxNO_LEN);
+        if (n == wxCONV_FAILED)
+            return false;
+        std::wstring w(n, L'\0');
+        wxConvUTF8.ToWChar(&w[0], n, s.c_str(), wxNO_LEN);
+        w.resize(std::wcslen(w.c_str()));
+        sOut += w;
+        return true;
+    };
+    std::vector<std::string> aCases = {"a", "\x7F", "\xC2\x80", "\xC1\xBF", "\xDF\xBF", "\xE0\xA0\x80", "\xE0\x9F\xBF",
+                                       "\xED\x9F\xBF", "\xED\xA0\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80",
+                                       "\xF0\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+                                       "\xC3", "\xE2\x82", "x\xC3(", "\xBF", "\xFE", "\xFF"};
+    std::mt19937 rng(5);
+    const unsigned char aPick[] = {0x41, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5};
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string s;
+        for (int n = 1 + static_cast<int>(rng() % 6); n > 0; --n)
+            s += static_cast<char>(rng() % 3 ? aPick[rng() % sizeof aPick] : 0x80 + rng() % 0x40);
+        aCases.push_back(s);
+    }
+    for (const std::string& s : aCases)
+    {
+        std::wstring sGot = L"kept", sWant = L"kept";
+        const bool bWant = fExpected(s, sWant);
+        ASSERT_EQ(tUTF8AppendTo(s.c_str(), sGot), bWant) << s;
+        ASSERT_EQ(sGot, bWant ? sWant : std::wstring(L"kept")) << s;
+    }
+}
+
+TEST(Encoding, Latin1RowGivesEveryByteItsOwnCodePoint)
+{
+    std::string sAll;
+    for (int c = 1; c < 256; ++c)
+        sAll += static_cast<char>(c);
+    std::wstring sGot;
+    vkMBToWC_C(0, sAll.c_str(), static_cast<unsigned>(sAll.size()), sGot);
+    ASSERT_EQ(sGot.size(), 255u);
+    for (int c = 1; c < 256; ++c)
+        EXPECT_EQ(static_cast<int>(sGot[c - 1]), c);
+    EXPECT_EQ(wxString(sGot), wxString(sAll.c_str(), wxCSConv(L"iso-8859-1")));
 }

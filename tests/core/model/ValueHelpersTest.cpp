@@ -115,6 +115,21 @@ TEST(ValueHelpers, TimestampTextRoundTripsToTheSecond)
     EXPECT_EQ(tDateTimeToStr(wxDateTime()), wxString());
 }
 
+// Stamps within one second reuse one text; the next second, and seconds
+// before the epoch, must still get their own.
+TEST(ValueHelpers, TimestampTextFollowsEverySecond)
+{
+    const wxDateTime dt(5, wxDateTime::Mar, 2024, 14, 7, 9, 100);
+    EXPECT_EQ(tDateTimeToStr(dt), wxString(L"2024-03-05 14:07:09"));
+    EXPECT_EQ(tDateTimeToStr(wxDateTime(5, wxDateTime::Mar, 2024, 14, 7, 9, 900)), wxString(L"2024-03-05 14:07:09"));
+    EXPECT_EQ(tDateTimeToStr(wxDateTime(5, wxDateTime::Mar, 2024, 14, 7, 10)), wxString(L"2024-03-05 14:07:10"));
+    // Half a second either side of the epoch lies in two seconds.
+    const wxString sBefore = tDateTimeToStr(wxDateTime(wxLongLong(-500)));
+    EXPECT_NE(tDateTimeToStr(wxDateTime(wxLongLong(500))), sBefore);
+    EXPECT_EQ(tDateTimeToStr(wxDateTime(wxLongLong(-1000))), sBefore);
+    EXPECT_EQ(tDateTimeToStr(dt), wxString(L"2024-03-05 14:07:09"));
+}
+
 TEST(ValueHelpers, ChangedTimestampAttributesAreWrittenAndRead)
 {
     tcDTD dtd;
