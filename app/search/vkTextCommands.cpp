@@ -26,7 +26,8 @@
 #include <wx/window.h>
 
 #include <algorithm>
-#include <set>
+#include <functional>
+#include <memory>
 
 std::map<std::wstring, std::wstring> g_TextCommandLanguageCodes;
 
@@ -485,12 +486,96 @@ std::wstring tTextCommandSubmenuLabel(const std::wstring& sTerm, const std::wstr
     return s;
 }
 
+namespace
+{
+using tpRecords = std::shared_ptr<const std::vector<tsCommandDesc>>;
+using tfFill = std::function<void()>;
+
+tfFill tDeferredFill(wxMenu* pSub, const std::vector<tsCommandDesc>* pRecords, tcEvtHandlerTest* pHandler,
+                     const tpRecords& pKeep);
+
+// Runs the fills when the menu itself opens, once.
+void tFillOnOpen(wxMenu* pMenu, std::vector<tfFill> afFills)
+{
+    if (afFills.empty())
+        return;
+    auto pFills = std::make_shared<std::vector<tfFill>>(std::move(afFills));
+    pMenu->Bind(wxEVT_MENU_OPEN, [pMenu, pFills](wxMenuEvent& event) {
+        event.Skip();
+        if (event.GetMenu() != pMenu || pFills->empty())
+            return;
+        const std::vector<tfFill> afRun = std::move(*pFills);
+        pFills->clear();
+        for (const tfFill& f : afRun)
+            f();
+    });
+}
+
+// Appends the records as the shared menu builder does, except that a
+// group's rows are added only when the menu holding the group opens: a
+// term's table holds more than a thousand rows, and a node menu offers up
+// to eight terms. GTK sizes a menu as it maps it, so a submenu is filled one
+// level ahead, before it can be shown. The records are kept alive by the
+// menus that still need them.
+void tAppendTextCommandItems(wxMenu* pMenu, const std::vector<tsCommandDesc>& aRecords, tcEvtHandlerTest* pHandler,
+                             const tpRecords& pKeep)
+{
+    std::vector<tsCommandDesc> aRun;
+    std::vector<tfFill> afFills;
+    auto Flush = [&] {
+        if (aRun.empty())
+            return;
+        tCreateCommandMenuItems2(pMenu, aRun, pHandler);
+        aRun.clear();
+    };
+    for (const tsCommandDesc& d : aRecords)
+    {
+        if (d.m_aChildren.empty())
+        {
+            aRun.push_back(d);
+            continue;
+        }
+        Flush();
+        wxMenu* pSub = new wxMenu;
+        pMenu->AppendSubMenu(pSub, wxString(d.m_sTitle + L" ..."), wxString());
+        afFills.push_back(tDeferredFill(pSub, &d.m_aChildren, pHandler, pKeep));
+    }
+    Flush();
+    tFillOnOpen(pMenu, std::move(afFills));
+}
+
+// Gives the empty submenu a placeholder row and returns what replaces it by
+// the records.
+tfFill tDeferredFill(wxMenu* pSub, const std::vector<tsCommandDesc>* pRecords, tcEvtHandlerTest* pHandler,
+                     const tpRecords& pKeep)
+{
+    pSub->Append(wxID_ANY, L"...")->Enable(false);
+    return [pSub, pRecords, pHandler, pKeep] {
+        while (pSub->GetMenuItemCount() != 0)
+            pSub->Destroy(pSub->FindItemByPosition(0));
+        tAppendTextCommandItems(pSub, *pRecords, pHandler, pKeep);
+    };
+}
+}  // namespace
+
 wxMenu* tCreateTextCommandSubmenu(wxMenu* pParent, const std::wstring& sTerm, const std::wstring& sLanguage,
                                   const std::vector<tsCommandDesc>& aList, tcEvtHandlerTest* pHandler)
 {
     if (aList.empty())
         return nullptr;
-    return tCreateCommandSubmenu(pParent, tTextCommandSubmenuLabel(sTerm, sLanguage), aList, pHandler);
+    const std::wstring sLabel = tTextCommandSubmenuLabel(sTerm, sLanguage);
+    auto pKeep = std::make_shared<const std::vector<tsCommandDesc>>(aList);
+    if (!pParent)
+    {
+        // A pop-up shows its first level at once.
+        wxMenu* pMenu = new wxMenu(wxString(sLabel));
+        tAppendTextCommandItems(pMenu, *pKeep, pHandler, pKeep);
+        return pMenu;
+    }
+    wxMenu* pMenu = new wxMenu;
+    pParent->AppendSubMenu(pMenu, wxString(sLabel), wxString());
+    tFillOnOpen(pParent, {tDeferredFill(pMenu, pKeep.get(), pHandler, pKeep)});
+    return pMenu;
 }
 
 std::vector<tsCommandDesc> tTextCommandPopupRecords(const std::wstring& sTerm, const std::wstring& sLanguage)

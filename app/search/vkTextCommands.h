@@ -60,9 +60,11 @@ void tGetNodeTermCandidates(tcNode* pNode, std::vector<std::wstring>& asTerms, s
 // with the quoted term, cut to 61 characters and "..." from 65 on, then
 // " [language]" when there is one.
 std::wstring tTextCommandSubmenuLabel(const std::wstring& sTerm, const std::wstring& sLanguage);
-// The term's submenu filled with the list and linked on the handler; null
-// for an empty list. With a parent it is appended there (the parent owns
-// it), else the caller owns it.
+// The term's submenu of the list, linked on the handler; null for an empty
+// list. With a parent it is appended there (the parent owns it) and filled
+// when it first opens; without one the caller owns it and its first level
+// is there at once. Groups are filled when they first open. The handler
+// must outlive the menu; the list is copied.
 wxMenu* tCreateTextCommandSubmenu(wxMenu* pParent, const std::wstring& sTerm, const std::wstring& sLanguage,
                                   const std::vector<tsCommandDesc>& aList, tcEvtHandlerTest* pHandler);
 

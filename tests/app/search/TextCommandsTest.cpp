@@ -595,38 +595,55 @@ public:
     bool m_bOpened = false;
 };
 
-// Presses the keys once the next pop-up menu is up and drawn (with a
-// screenshot of it when asked for).
-void tPressKeysWhenOpen(std::vector<int> anKeys, const char* sShot = nullptr)
+// One step of input into an open pop-up menu: a screenshot of what is shown
+// (when asked for), then the keys.
+struct tsMenuStep
+{
+    std::vector<int> anKeys;
+    const char* sShot = nullptr;
+};
+
+// Runs the steps once the next pop-up menu is up, each half a second after
+// the one before, so that the menu's own loop draws it meanwhile.
+void tRunMenuSteps(std::vector<tsMenuStep> aSteps)
 {
     auto pFilter = std::make_shared<tcMenuOpenFilter>();
     wxEvtHandler::AddFilter(pFilter.get());
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    auto pOpenedAt = std::make_shared<std::chrono::steady_clock::time_point>();
+    auto pLast = std::make_shared<std::chrono::steady_clock::time_point>();
+    auto pNext = std::make_shared<size_t>(0);
     wxTimer* pTimer = new wxTimer;
-    pTimer->Bind(wxEVT_TIMER, [pTimer, pFilter, anKeys, tEnd, pOpenedAt, sShot](wxTimerEvent&) {
+    pTimer->Bind(wxEVT_TIMER, [pTimer, pFilter, aSteps, tEnd, pLast, pNext](wxTimerEvent&) {
         const auto tNow = std::chrono::steady_clock::now();
         if (!pFilter->m_bOpened && tNow < tEnd)
             return;
-        // The menu's own loop draws it meanwhile.
-        if (*pOpenedAt == std::chrono::steady_clock::time_point())
-            *pOpenedAt = tNow;
-        if (tNow - *pOpenedAt < std::chrono::milliseconds(500))
+        if (*pLast == std::chrono::steady_clock::time_point())
+            *pLast = tNow;
+        if (tNow - *pLast < std::chrono::milliseconds(500))
             return;
-        pTimer->Stop();
-        wxEvtHandler::RemoveFilter(pFilter.get());
+        *pLast = tNow;
+        const tsMenuStep& step = aSteps[(*pNext)++];
         if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
-            if (sShot)
-                qtest::SaveScreenshot((std::string(sDir) + "/" + sShot).c_str());
+            if (step.sShot)
+                qtest::SaveScreenshot((std::string(sDir) + "/" + step.sShot).c_str());
         wxUIActionSimulator sim;
-        for (int nKey : anKeys)
+        for (int nKey : step.anKeys)
         {
             sim.Char(nKey);
             wxMilliSleep(80);
         }
+        if (*pNext < aSteps.size())
+            return;
+        pTimer->Stop();
+        wxEvtHandler::RemoveFilter(pFilter.get());
         wxTheApp->CallAfter([pTimer] { delete pTimer; });
     });
     pTimer->Start(20);
+}
+
+void tPressKeysWhenOpen(std::vector<int> anKeys, const char* sShot = nullptr)
+{
+    tRunMenuSteps({{std::move(anKeys), sShot}});
 }
 
 class TextCommandPopup : public TextCommands
@@ -709,4 +726,70 @@ TEST_F(TextCommandPopup, AChoiceOfAnInterfaceWithoutTheMethodLogsTheRefusal)
     });
     EXPECT_NE(sLog.find("Menu command \"Copy\": the interface refused the call"), std::string::npos) << sLog;
     tcInterfaceRegistry::RegisterNamedInterface("Clipboard", &m_Clipboard);
+}
+
+TEST_F(TextCommandPopup, AGroupIsFilledWhenItOpensAndItsRowsRun)
+{
+    tcRecordingInterface web;
+    tcInterface* pEarlierWeb = tcInterfaceRegistry::FindNamedInterface("websearch");
+    tcInterfaceRegistry::RegisterNamedInterface("websearch", &web);
+    tcDisplayInputLock input;
+    ASSERT_TRUE(tWaitFor([&] { return m_pFrame->IsShownOnScreen(); }));
+    m_pFrame->Raise();
+    qtest::PumpEvents(200);
+    wxUIActionSimulator().MouseMove(m_pFrame->ClientToScreen(wxPoint(60, 60)));
+    qtest::PumpEvents(100);
+    // From the end: Cancel, Copy, Insert, the site group; into it and its
+    // first row.
+    tRunMenuSteps({{{WXK_UP, WXK_UP, WXK_UP, WXK_UP, WXK_RIGHT}}, {{WXK_RETURN}, "text-commands-group.png"}});
+    DoGeneralTextCommandMenuHelper(m_pFrame, L"bank holiday", L"en");
+    qtest::PumpEvents(100);
+    if (pEarlierWeb)
+        tcInterfaceRegistry::RegisterNamedInterface("websearch", pEarlierWeb);
+    else
+        tcInterfaceRegistry::UnregisterNamedInterface("websearch");
+    ASSERT_EQ(web.m_aCalls.size(), 1u);
+    EXPECT_EQ(web.m_aCalls[0].sMethod, "generic_website");
+    EXPECT_EQ(web.m_aCalls[0].asArgs,
+              std::vector<std::wstring>{L"https://translate.google.com/?sl=en&tl=&text=bank+holiday&op=translate"});
+}
+
+TEST_F(TextCommandPopup, ATermSubmenuOfAContextMenuIsFilledWhenItOpens)
+{
+    tcRecordingInterface frame;
+    tcInterface* pEarlier = tcInterfaceRegistry::FindNamedInterface("TmpWasFrm");
+    tcInterfaceRegistry::RegisterNamedInterface("TmpWasFrm", &frame);
+    tcDisplayInputLock input;
+    ASSERT_TRUE(tWaitFor([&] { return m_pFrame->IsShownOnScreen(); }));
+    m_pFrame->Raise();
+    qtest::PumpEvents(200);
+    wxUIActionSimulator().MouseMove(m_pFrame->ClientToScreen(wxPoint(60, 60)));
+    qtest::PumpEvents(100);
+    {
+        tcEvtHandlerTest handler;
+        m_pFrame->PushEventHandler(&handler);
+        wxMenu menu;
+        std::vector<tsCommandDesc> aRecords;
+        tGenerateTextCommands(aRecords, L"bank", L"en-GB");
+        wxMenu* pSub = tCreateTextCommandSubmenu(&menu, L"bank", L"en-GB", aRecords, &handler);
+        aRecords.clear();
+        ASSERT_NE(pSub, nullptr);
+        // Nothing but the placeholder until it opens.
+        EXPECT_EQ(pSub->GetMenuItemCount(), 1u);
+        EXPECT_TRUE(handler.m_InterfaceCalls.empty());
+        EXPECT_EQ(menu.FindItemByPosition(0)->GetItemLabelText(),
+                  "Search / AI / Text Commands for: \"bank\" [en-GB]");
+        tRunMenuSteps({{{WXK_DOWN, WXK_RIGHT}}, {{WXK_RETURN}, "text-commands-submenu.png"}});
+        m_pFrame->PopupMenu(&menu);
+        EXPECT_GT(pSub->GetMenuItemCount(), 50u);
+        m_pFrame->PopEventHandler(false);
+    }
+    qtest::PumpEvents(100);
+    if (pEarlier)
+        tcInterfaceRegistry::RegisterNamedInterface("TmpWasFrm", pEarlier);
+    else
+        tcInterfaceRegistry::UnregisterNamedInterface("TmpWasFrm");
+    ASSERT_EQ(frame.m_aCalls.size(), 1u);
+    EXPECT_EQ(frame.m_aCalls[0].sMethod, "mdm/search");
+    EXPECT_EQ(frame.m_aCalls[0].asArgs, std::vector<std::wstring>{L"bank"});
 }
