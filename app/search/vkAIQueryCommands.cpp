@@ -113,7 +113,7 @@ void tOpenAIServerURLs(std::string& sBaseURL, std::string& sURL)
     const std::string sEndpoint =
         pController ? pController->GetChatCompletionURL() : tOpenAIEndpoints().sChatCompletion;
     // Scheme and host only: the engines path is the table's own.
-    std::string sRoot = sEndpoint;
+    std::string sRoot = sEndpoint.find("://") == std::string::npos ? "https://" + sEndpoint : sEndpoint;
     const size_t nScheme = sRoot.find("://");
     const size_t nPath = sRoot.find('/', nScheme == std::string::npos ? 0 : nScheme + 3);
     if (nPath != std::string::npos)

@@ -11,7 +11,9 @@
 #include "languages/vkUnihan.h"
 #include "options/vkFieldEditControl.h"
 #include "preview/vkHtmlProvider.h"
+#include "commands/vkCommandSeams.h"
 #include "search/DlgCharacterHelper.h"
+#include "tree/Edit.h"
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -267,4 +269,18 @@ TEST_F(CharacterDialog, TypingInEachBoxRebuildsThePage)
     EXPECT_EQ(Dialog()->m_pText->GetValue(), "");
     EXPECT_NE(Dialog()->m_sPage.find("<p>\n</body>"), std::string::npos);
     EXPECT_FALSE(tOpenCharacterTool(nullptr, L"x"));
+}
+
+TEST_F(CharacterDialog, TheFrameRoutesTheToolAndTheTextCommandsHere)
+{
+    ASSERT_TRUE(tCommandSeams().fnOpenCharacterTool);
+    ASSERT_TRUE(tCommandSeams().fnShowTextCommandsMenu);
+    EXPECT_TRUE(tEditMenuCalls().fnGenerateTextCommands);
+    EXPECT_TRUE(tEditMenuCalls().fnGetNodeTermCandidates);
+    EXPECT_TRUE(tEditMenuCalls().fnCreateTextCommandSubmenu);
+    EXPECT_TRUE(tCommandSeams().fnOpenCharacterTool(L"\u00e9"));
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(Dialog()->m_pText->GetValue().ToStdWstring(), L"\u00e9");
+    EXPECT_NE(Dialog()->m_sPage.find("LATIN SMALL LETTER E WITH ACUTE"), std::string::npos);
+    EXPECT_NE(Dialog()->m_sPage.find(">C3 A9</span>"), std::string::npos);
 }
