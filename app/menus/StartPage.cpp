@@ -17,6 +17,8 @@
 #include "model/vkLibInit.h"
 #include "model/vkValueHelpers.h"
 #include "options/vkOptions.h"
+#include "options/vkSecretSettings.h"
+#include "options/vkSettingsKeys.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "scripting/vkInterfaces.h"
@@ -28,7 +30,10 @@
 #include <wx/menuitem.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 
 namespace
 {
@@ -194,6 +199,197 @@ void AppendNavHeader(CStartPage* pStartPage, std::string& sOut, int nPage, const
 void AppendBulletImage(std::string& sOut)
 {
     sOut += "<img src=\"" + DataFileURL(g_sDataPath, L"bullet.gif") + "\" alt=\"-\" width=\"12\" height=\"9\">";
+}
+
+// The AI configuration status page ---------------------------------------
+
+namespace
+{
+struct tsEnvEntry
+{
+    const wchar_t* sName;
+    bool bSecret;
+};
+const tsEnvEntry g_aEnvOpenAI[] = {
+    {L"OPENAI_API_KEY", true}, {L"OPENAI_BASE_URL", false}, {L"OPENAI_ORG_ID", false}, {L"OPENAI_PROJECT", false}};
+const tsEnvEntry g_aEnvAnthropic[] = {{L"ANTHROPIC_API_KEY", true}, {L"ANTHROPIC_BASE_URL", false}};
+const tsEnvEntry g_aEnvGoogle[] = {{L"GEMINI_API_KEY", true},
+                                   {L"GOOGLE_API_KEY", true},
+                                   {L"GOOGLE_CLOUD_PROJECT", false},
+                                   {L"GOOGLE_CLOUD_LOCATION", false},
+                                   {L"GOOGLE_GENAI_USE_VERTEXAI", false}};
+const tsEnvEntry g_aEnvXAI[] = {{L"XAI_API_KEY", true}, {L"XAI_BASE_URL", false}};
+const tsEnvEntry g_aEnvAzure[] = {{L"AZURE_OPENAI_API_KEY", true},
+                                  {L"AZURE_OPENAI_ENDPOINT", false},
+                                  {L"AZURE_OPENAI_API_VERSION", false},
+                                  {L"AZURE_OPENAI_DEPLOYMENT_NAME", false}};
+const tsEnvEntry g_aEnvRunAI[] = {
+    {L"RUNAI_API_KEY", true}, {L"RUNAI_BASE_URL", false}, {L"RUNAI_MODEL", false}, {L"RUNAI_PROJECT", false}};
+const tsEnvEntry g_aEnvOther[] = {{L"MISTRAL_API_KEY", true},
+                                  {L"COHERE_API_KEY", true},
+                                  {L"OPENROUTER_API_KEY", true},
+                                  {L"OPENROUTER_BASE_URL", false}};
+const tsEnvEntry g_aEnvLocal[] = {{L"OLLAMA_HOST", false},        {L"OLLAMA_MODELS", false},
+                                  {L"OLLAMA_ORIGINS", false},     {L"OLLAMA_KEEP_ALIVE", false},
+                                  {L"OLLAMA_NUM_PARALLEL", false}, {L"VLLM_HOST_IP", false},
+                                  {L"VLLM_PORT", false},          {L"VLLM_API_KEY", true},
+                                  {L"LITELLM_PROXY_API_KEY", true}};
+
+std::string EscapedUTF8(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s.c_str())); }
+
+std::wstring OnOff(bool b) { return b ? L"ON" : L"OFF"; }
+}  // namespace
+
+std::wstring tMaskedLengthText(const std::wstring& sText)
+{
+    if (sText.empty())
+        return L"Not set";
+    return L"Set (" + std::to_wstring(sText.size()) + L" chars)";
+}
+
+std::wstring tMaskURLSecrets(const std::wstring& sValue)
+{
+    const size_t nScheme = sValue.find(L"://");
+    if (nScheme == std::wstring::npos)
+        return sValue;
+    std::wstring s = sValue;
+    // The query first: masking the user-info moves its offset.
+    const size_t nQuery = s.find(L'?', nScheme + 3);
+    if (nQuery != std::wstring::npos)
+        s = s.substr(0, nQuery + 1) + tMaskedLengthText(s.substr(nQuery + 1));
+    const size_t nAuthorityEnd = std::min(s.find_first_of(L"/?#", nScheme + 3), s.size());
+    const size_t nAt = s.rfind(L'@', nAuthorityEnd);
+    if (nAt != std::wstring::npos && nAt > nScheme + 3 && nAt < nAuthorityEnd)
+        s = s.substr(0, nScheme + 3) + tMaskedLengthText(s.substr(nScheme + 3, nAt - nScheme - 3)) + s.substr(nAt);
+    return s;
+}
+
+void AppendStatusRow(std::string& sOut, const std::wstring& sName, bool bSet, const std::wstring& sValue,
+                     const std::wstring& sSource)
+{
+    const char* const kCell = "<td style=\"border-top:1px dotted #c0c0c0;padding:0.35em 0.5em";
+    sOut += "<tr>";
+    sOut += std::string(kCell) + "\"><b>" + EscapedUTF8(sName) + "</b></td>";
+    sOut += std::string(kCell) + ";color:" + (bSet ? "#207520" : "#808080") + "\"><b>" + (bSet ? "Set" : "Not set") +
+            "</b></td>";
+    sOut += std::string(kCell) + "\">" + EscapedUTF8(sValue) + "</td>";
+    sOut += std::string(kCell) + ";color:#666666\">" + EscapedUTF8(sSource) + "</td>";
+    sOut += "</tr>";
+}
+
+void AppendEnvironmentGroup(std::string& sOut, const std::wstring& sTitle, const tsEnvEntry* pEntries, size_t nEntries)
+{
+    sOut += "<h3 style=\"margin:1.2em 0 0.4em 0\">" + EscapedUTF8(sTitle) + "</h3>";
+    sOut += "<table border=0 cellspacing=0 cellpadding=0 style=\"width:100%;max-width:1000px\">";
+    for (size_t i = 0; i < nEntries; ++i)
+    {
+        const char* sEnv = std::getenv(tToUTF8(pEntries[i].sName).c_str());
+        const std::wstring sValue = sEnv ? tFromUTF8(sEnv) : std::wstring();
+        std::wstring sShown;
+        if (pEntries[i].bSecret)
+            sShown = tMaskedLengthText(sValue);
+        else
+        {
+            // Addresses may carry a key in their user-info or query.
+            sShown = tMaskURLSecrets(sValue);
+            if (sShown.size() > 90)
+                sShown = sShown.substr(0, 90) + L"...";
+        }
+        AppendStatusRow(sOut, pEntries[i].sName, !sValue.empty(), sShown, L"Environment");
+    }
+    sOut += "</table>";
+}
+
+int tCountAIServerEntries(const std::wstring& sServers)
+{
+    int n = 0;
+    size_t nAt = 0;
+    while (nAt <= sServers.size())
+    {
+        const size_t nEnd = sServers.find(L'\n', nAt);
+        std::wstring sLine = sServers.substr(nAt, nEnd == std::wstring::npos ? std::wstring::npos : nEnd - nAt);
+        tStrTrim(sLine);
+        if (!sLine.empty() && sLine[0] != L'#' && sLine.rfind(L"API=", 0) != 0)
+            ++n;
+        if (nEnd == std::wstring::npos)
+            break;
+        nAt = nEnd + 1;
+    }
+    return n;
+}
+
+void GeneratePage_Settings(std::string& sOut)
+{
+    sOut += "<div style=\"padding:1em 1.2em\"><div style=\"margin-bottom:0.8em\"><b>AI configuration status</b><br/>";
+    sOut += "This page checks common AI-related environment variables and Vantor stored settings. Secret values are "
+            "hidden on screen.<br/>";
+    sOut += "Environment values are read from the current application process, so if you changed them after launch, "
+            "restart Vantor/wqTerm/wqDatabase.<br/><br/>";
+    sOut += "<a class=\"mru\" href=\"vantor://SP_SETTINGS/\">Refresh</a> | ";
+    sOut += "<a class=\"mru\" href=\"" + AttrUTF8(tMakeUICommandLink(5022)) + "\">Open Options / Preferences</a></div>";
+
+    sOut += "<h3 style=\"margin:1.2em 0 0.4em 0\">Vantor stored settings</h3>";
+    sOut += "<table border=0 cellspacing=0 cellpadding=0 style=\"width:100%;max-width:1000px\">";
+    tcOptions* pOptions = tGetOptions();
+    auto String = [pOptions](const tsSettingKey& key) {
+        return pOptions ? pOptions->GetString(key.m_sPath, key.m_sKey, wxString()).ToStdWstring() : std::wstring();
+    };
+    auto Bool = [pOptions](const tsSettingKey& key) {
+        return pOptions && pOptions->GetBool(key.m_sPath, key.m_sKey, false);
+    };
+    const std::wstring kSource = L"Vantor setting";
+    // The key through the option set, which holds it from the credential
+    // store, or straight from the store when the set has not declared it.
+    std::wstring sKey;
+    if (pOptions && pOptions->PropertyExists(SK_OpenAI_APIKey.m_sPath, SK_OpenAI_APIKey.m_sKey))
+        sKey = String(SK_OpenAI_APIKey);
+    else
+        tReadSecretSetting(SK_OpenAI_APIKey.m_sPath, SK_OpenAI_APIKey.m_sKey, sKey);
+    AppendStatusRow(sOut, L"/OpenAI/APIKey", !sKey.empty(), tMaskedLengthText(sKey), kSource);
+    sKey.assign(sKey.size(), L'\0');
+    const tsSettingKey* const apSwitches[] = {&SK_OpenAI_AutoCreateEntries, &SK_OpenAI_AutoSaveChanges,
+                                              &SK_OpenAI_MarkNewEntriesIncomplete, &SK_OpenAI_BatchMultiLineQueries,
+                                              &SK_OpenAI_ShowProgressDialog, &SK_OpenAI_CopyToClipboard};
+    for (const tsSettingKey* pKey : apSwitches)
+        AppendStatusRow(sOut, std::wstring(pKey->m_sPath) + L"/" + pKey->m_sKey, true, OnOff(Bool(*pKey)), kSource);
+    const tsSettingKey& sleep = SK_OpenAI_SleepMillisecondsBetweenBatchQueries;
+    const int nSleep = pOptions ? static_cast<int>(pOptions->GetInt(sleep.m_sPath, sleep.m_sKey, 0)) : 0;
+    AppendStatusRow(sOut, L"/OpenAI/SleepMillisecondsBetweenBatchQueries", true, std::to_wstring(nSleep), kSource);
+    const std::wstring sPrompts = String(SK_OpenAI_CustomPrompts);
+    AppendStatusRow(sOut, L"/OpenAI/CustomPrompts", !sPrompts.empty(),
+                    sPrompts.empty() ? std::wstring()
+                                     : L"Configured (" + std::to_wstring(sPrompts.size()) + L" chars)",
+                    kSource);
+    const std::wstring sServers = String(SK_AI_Servers);
+    AppendStatusRow(sOut, L"/AI/Servers", !sServers.empty(),
+                    sServers.empty()
+                        ? std::wstring()
+                        : L"Configured (" + std::to_wstring(tCountAIServerEntries(sServers)) + L" server entries)",
+                    kSource);
+    sOut += "</table>";
+
+    struct tsGroup
+    {
+        const wchar_t* sTitle;
+        const tsEnvEntry* pEntries;
+        size_t nEntries;
+    };
+#define QUARN_ENV_GROUP(title, a) {title, a, std::size(a)}
+    const tsGroup aGroups[] = {
+        QUARN_ENV_GROUP(L"OpenAI and OpenAI-compatible", g_aEnvOpenAI),
+        QUARN_ENV_GROUP(L"Anthropic / Claude", g_aEnvAnthropic),
+        QUARN_ENV_GROUP(L"Google / Gemini", g_aEnvGoogle),
+        QUARN_ENV_GROUP(L"xAI / Grok", g_aEnvXAI),
+        QUARN_ENV_GROUP(L"Azure OpenAI", g_aEnvAzure),
+        QUARN_ENV_GROUP(L"RunAI and similar project-scoped configs", g_aEnvRunAI),
+        QUARN_ENV_GROUP(L"Other hosted providers", g_aEnvOther),
+        QUARN_ENV_GROUP(L"Self-hosted and local runtimes", g_aEnvLocal),
+    };
+#undef QUARN_ENV_GROUP
+    for (const tsGroup& g : aGroups)
+        AppendEnvironmentGroup(sOut, g.sTitle, g.pEntries, g.nEntries);
+    sOut += "<div style=\"font-size:0.95em;color:#555555;margin-top:1.5em\">Additional tools and SDKs sometimes use "
+            "their own variable names. If needed, more providers can be added here later.</div></div>";
 }
 
 void GeneratePage_Extensions(std::string& sOut)
@@ -397,8 +593,8 @@ std::string CStartPage::BuildHTML()
         GeneratePage_Extensions(s);
         break;
     case STARTPAGE_SETTINGS:
-        // The settings page comes with the AI configuration status page.
         vkLog(L"<StartPage:SETTINGS>");
+        GeneratePage_Settings(s);
         break;
     case STARTPAGE_HELP:
     {

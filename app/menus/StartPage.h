@@ -74,6 +74,22 @@ public:
 
 // Gives the start page's view the panel's client area.
 void tFitHTMLChildToClient(CStartPage* pStartPage);
+// Appends the settings page: the AI configuration status, stored settings
+// and the environment variables of common AI providers, secrets only as
+// set or not set with their length.
+void GeneratePage_Settings(std::string& sOut);
+// Appends one row of the status table (name, set or not, value shown,
+// source), every text escaped.
+void AppendStatusRow(std::string& sOut, const std::wstring& sName, bool bSet, const std::wstring& sValue,
+                     const std::wstring& sSource);
+// "Not set" for an empty text, else "Set (n chars)".
+std::wstring tMaskedLengthText(const std::wstring& sText);
+// A URL with its user-info and its query replaced by tMaskedLengthText of
+// them; any other text unchanged.
+std::wstring tMaskURLSecrets(const std::wstring& sValue);
+// The server lines of an /AI Servers text: trimmed lines that are not
+// empty, a "#" comment or an "API=" line.
+int tCountAIServerEntries(const std::wstring& sServers);
 // Appends the extensions page.
 void GeneratePage_Extensions(std::string& sOut);
 // Appends one navigation header, selected when its index is the page's.

@@ -68,10 +68,17 @@ void tcEvtHandlerTest::OnInterfaceCall(wxCommandEvent& event)
     }
     // A copy: the method may link or unlink identifiers of this handler.
     const tsInterfaceCall call = it->second;
+    bool bRefused = false;
     if (call.m_bVariant)
-        call.m_pInterface->ICallMethodNew(call.m_sMethod, call.m_aVarArgs);
+    {
+        const tcVariant result = call.m_pInterface->ICallMethodNew(call.m_sMethod, call.m_aVarArgs);
+        bRefused = result.GetKind() == tcVariant::KIND_BOOL && !result.GetBool();
+    }
     else
-        call.m_pInterface->ICallMethod(call.m_sMethod, call.m_asArgs);
+        bRefused = !call.m_pInterface->ICallMethod(call.m_sMethod, call.m_asArgs);
+    // An interface whose method table is not wired yet answers false.
+    if (bRefused)
+        vkLog(L"Menu command \"%S\": the interface refused the call", call.m_sMethod.c_str());
 }
 
 void tcEvtHandlerTest::OnFunctionCall(wxCommandEvent& event)

@@ -58,6 +58,7 @@
 #include "services/vkUsageLog.h"
 #include "services/vkVersionCheck.h"
 #include "search/DlgSearchAndReplace.h"
+#include "search/vkTextCommands.h"
 #include "shell/KelvoniLexApp.h"
 #include "shell/vkAssertReports.h"
 
@@ -395,6 +396,8 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     // Step 6.
     m_pFrameInterface = new tcInterfaceFrame(this);
     tcInterfaceRegistry::RegisterNamedInterface("frame", m_pFrameInterface);
+    // The text-command menus and the character tool open over this frame.
+    tInstallTextCommandSeams();
     // Steps 7 and 8.
     m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
     m_nRecentItems = 12;
