@@ -319,7 +319,7 @@ bool CLists::LoadItemsFromFile(const std::wstring& sPath)
             std::vector<std::wstring> asFields = tItemFileFields(sLine);
             if (asFields.empty())
                 return true;
-            const std::wstring& sText = asFields[0];
+            const std::wstring sText = asFields[0];
             auto it = mapFirst.find(sText);
             const bool bNew = it == mapFirst.end();
             const unsigned int uPos = bNew ? pList->GetNumItems() : it->second;
