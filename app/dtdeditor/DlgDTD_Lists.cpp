@@ -26,6 +26,9 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace
 {
 // The events the page follows, in the order they are registered.
@@ -55,6 +58,32 @@ bool ListsConfirm(wxWindow* pParent, const char* sKey)
 wxString ListsText(const wchar_t* s)
 {
     return wxString(s ? s : L"");
+}
+
+// A report list whose rows are read from the model when they are drawn, so
+// that a list of many thousand items is shown without copying every text
+// into the control.
+class tcModelRows : public wxListCtrl
+{
+public:
+    using tfText = std::function<wxString(long nRow, long nColumn)>;
+    tcModelRows(wxWindow* pParent, int nID, const wxSize& size, tfText fText)
+        : wxListCtrl(pParent, nID, wxDefaultPosition, size, wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_VIRTUAL),
+          m_fText(std::move(fText))
+    {
+    }
+    wxString OnGetItemText(long nRow, long nColumn) const override { return m_fText(nRow, nColumn); }
+
+private:
+    tfText m_fText;
+};
+
+// Shows the rows of the IDs afresh, none selected.
+void ListsSetRows(wxListCtrl* pRows, const std::vector<unsigned int>& aIDs)
+{
+    pRows->SetItemCount(0);
+    pRows->SetItemCount(static_cast<long>(aIDs.size()));
+    pRows->Refresh();
 }
 } // namespace
 
@@ -112,12 +141,25 @@ void CLists::Init(tcDocument* pDoc)
     m_pListLists = new wxListCtrl(this, ID_LISTS_LISTS, wxDefaultPosition, size, nStyle);
     m_pListLists->InsertColumn(0, ListsLoc("DTD_LISTS_LISTS_LIST"), wxLIST_FORMAT_LEFT, 120);
     m_pListLists->InsertColumn(1, ListsLoc("DTD_LISTS_LISTS_INTERNAL_ID"), wxLIST_FORMAT_LEFT, 80);
-    m_pListItems = new wxListCtrl(this, ID_LISTS_ITEMS, wxDefaultPosition, size, nStyle);
+    m_pListItems = new tcModelRows(this, ID_LISTS_ITEMS, size, [this](long nRow, long nColumn) {
+        tcAttrList* pList = GetSelectedList();
+        if (!pList || nRow < 0 || static_cast<unsigned long>(nRow) >= pList->GetNumItems())
+            return wxString();
+        const unsigned int u = static_cast<unsigned int>(nRow);
+        return nColumn == 0 ? ListsText(pList->GetItemText(u)) : wxString::Format("%u", pList->GetItemID(u));
+    });
     m_pListItems->InsertColumn(0, ListsLoc("DTD_LISTS_LISTITEMS_ITEM"), wxLIST_FORMAT_LEFT, 120);
     m_pListItems->InsertColumn(1, ListsLoc("DTD_LISTS_LISTITEMS_INTERNAL_ID"), wxLIST_FORMAT_LEFT, 80);
     m_pListLabelSets = new wxListCtrl(this, ID_LISTS_LABELSETS, wxDefaultPosition, size, nStyle);
     m_pListLabelSets->InsertColumn(0, ListsLoc("DTD_LISTS_LABELSETS_LABELSET"), wxLIST_FORMAT_LEFT, 120);
-    m_pListLabels = new wxListCtrl(this, ID_LISTS_LABELS, wxDefaultPosition, size, nStyle);
+    m_pListLabels = new tcModelRows(this, ID_LISTS_LABELS, size, [this](long nRow, long nColumn) {
+        tcLabelSet* pSet = GetSelectedLabelSet();
+        tcAttrList* pList = GetSelectedList();
+        if (!pSet || !pList || nRow < 0)
+            return wxString();
+        const unsigned int u = static_cast<unsigned int>(nRow);
+        return nColumn == 0 ? ListsText(pSet->GetLabelByIndex(u)) : ListsText(pList->GetItemText(u));
+    });
     m_pListLabels->InsertColumn(0, ListsLoc("DTD_LISTS_LABELS_LABEL"), wxLIST_FORMAT_LEFT, 120);
     m_pListLabels->InsertColumn(1, ListsLoc("DTD_LISTS_LISTITEMS_ITEM"), wxLIST_FORMAT_LEFT, 120);
 
@@ -252,9 +294,11 @@ void CLists::OnListSelected()
 {
     if (!m_pListItems)
         return;
-    m_pListItems->DeleteAllItems();
+    m_aItemRowIDs.clear();
+    m_aLabelRowIDs.clear();
+    ListsSetRows(m_pListItems, m_aItemRowIDs);
     m_pListLabelSets->DeleteAllItems();
-    m_pListLabels->DeleteAllItems();
+    ListsSetRows(m_pListLabels, m_aLabelRowIDs);
     m_nItem = -1;
     m_nLabelSet = -1;
     m_nLabel = -1;
@@ -267,14 +311,10 @@ void CLists::OnListSelected()
     if (tSoftAssert(pList != nullptr, __FILE__, __LINE__, "pList!=NULL"))
         return;
     UpdateHeadings();
-    m_pListItems->Freeze();
+    m_aItemRowIDs.reserve(pList->GetNumItems());
     for (unsigned int i = 0; i < pList->GetNumItems(); ++i)
-    {
-        const long n = m_pListItems->InsertItem(static_cast<long>(i), ListsText(pList->GetItemText(i)));
-        m_pListItems->SetItem(n, 1, wxString::Format("%u", pList->GetItemID(i)));
-        m_pListItems->SetItemData(n, static_cast<long>(pList->GetItemID(i)));
-    }
-    m_pListItems->Thaw();
+        m_aItemRowIDs.push_back(pList->GetItemID(i));
+    ListsSetRows(m_pListItems, m_aItemRowIDs);
     SelectRow(m_pListItems, 0, false);
     for (unsigned int i = 0; i < pList->GetNumLabelSets(); ++i)
         m_pListLabelSets->InsertItem(static_cast<long>(i), ListsText(pList->GetLabelSet(i)->GetName()));
@@ -311,19 +351,16 @@ void CLists::RefreshLabelList()
 {
     if (!m_pListLabels)
         return;
-    m_pListLabels->DeleteAllItems();
+    m_aLabelRowIDs.clear();
+    ListsSetRows(m_pListLabels, m_aLabelRowIDs);
     tcLabelSet* pSet = GetSelectedLabelSet();
     tcAttrList* pList = GetSelectedList();
     if (!pSet || !pList || pSet->GetNumLabels() == 0)
         return;
-    m_pListLabels->Freeze();
+    m_aLabelRowIDs.reserve(pSet->GetNumLabels());
     for (unsigned int i = 0; i < pSet->GetNumLabels(); ++i)
-    {
-        const long n = m_pListLabels->InsertItem(static_cast<long>(i), ListsText(pSet->GetLabelByIndex(i)));
-        m_pListLabels->SetItem(n, 1, ListsText(pList->GetItemText(i)));
-        m_pListLabels->SetItemData(n, static_cast<long>(pSet->GetLabelIDFromIndex(i)));
-    }
-    m_pListLabels->Thaw();
+        m_aLabelRowIDs.push_back(pSet->GetLabelIDFromIndex(i));
+    ListsSetRows(m_pListLabels, m_aLabelRowIDs);
     SelectRow(m_pListLabels, m_nItem >= 0 ? m_nItem : 0, true);
 }
 
@@ -337,6 +374,8 @@ void CLists::OnLists(wxListEvent& event)
 
 void CLists::OnItems(wxListEvent& event)
 {
+    if (m_bQuietSelection)
+        return;
     m_nItem = static_cast<int>(event.GetIndex());
     if (m_nItem >= 0 && GetSelectedLabelSet())
         SelectRow(m_pListLabels, m_nItem, true);
@@ -345,7 +384,8 @@ void CLists::OnItems(wxListEvent& event)
 void CLists::OnLabelSets(wxListEvent& event)
 {
     m_nLabelSet = static_cast<int>(event.GetIndex());
-    m_pListLabels->DeleteAllItems();
+    m_aLabelRowIDs.clear();
+    ListsSetRows(m_pListLabels, m_aLabelRowIDs);
     UpdateHeadingLabels();
     if (m_nLabelSet >= 0)
         RefreshLabelList();
@@ -353,6 +393,8 @@ void CLists::OnLabelSets(wxListEvent& event)
 
 void CLists::OnLabels(wxListEvent& event)
 {
+    if (m_bQuietSelection)
+        return;
     m_nLabel = static_cast<int>(event.GetIndex());
 }
 
@@ -366,6 +408,30 @@ void CLists::OnActivateB(wxListEvent& event)
 {
     m_nLabel = static_cast<int>(event.GetIndex());
     DoRenameB();
+}
+
+int CLists::RemoveRow(wxListCtrl* pRows, std::vector<unsigned int>& aIDs, unsigned int uID)
+{
+    auto it = std::find(aIDs.begin(), aIDs.end(), uID);
+    if (it == aIDs.end())
+        return static_cast<int>(pRows->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+    const long nRow = static_cast<long>(it - aIDs.begin());
+    long nSelected = pRows->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    aIDs.erase(it);
+    // As a deleted row of a plain list: its selection goes with it, and a
+    // selection below it moves up one row, without a selection notice.
+    m_bQuietSelection = true;
+    const long nState = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+    if (nSelected >= 0)
+        pRows->SetItemState(nSelected, 0, nState);
+    pRows->SetItemCount(static_cast<long>(aIDs.size()));
+    if (nSelected == nRow)
+        nSelected = -1;
+    else if (nSelected > nRow)
+        pRows->SetItemState(--nSelected, nState, nState);
+    m_bQuietSelection = false;
+    pRows->Refresh();
+    return static_cast<int>(nSelected);
 }
 
 // --- Model events -------------------------------------------------------------------
@@ -399,29 +465,15 @@ void CLists::OnEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2)
     {
         if (!p1 || p1 != pPage->GetSelectedLabelSet())
             return;
-        const wxUIntPtr nID = static_cast<wxUIntPtr>(reinterpret_cast<uintptr_t>(p2));
-        wxListCtrl* pRows = pPage->m_pListLabels;
-        for (long i = 0; i < pRows->GetItemCount(); ++i)
-            if (pRows->GetItemData(i) == nID)
-            {
-                pRows->DeleteItem(i);
-                break;
-            }
-        pPage->m_nLabel = static_cast<int>(pRows->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+        pPage->m_nLabel = pPage->RemoveRow(pPage->m_pListLabels, pPage->m_aLabelRowIDs,
+                                           static_cast<unsigned int>(reinterpret_cast<uintptr_t>(p2)));
     }
     else if (pEvent == &Evt_ListItemRemoved)
     {
         if (!p1 || p1 != pPage->GetSelectedList())
             return;
-        const wxUIntPtr nID = static_cast<wxUIntPtr>(reinterpret_cast<uintptr_t>(p2));
-        wxListCtrl* pRows = pPage->m_pListItems;
-        for (long i = 0; i < pRows->GetItemCount(); ++i)
-            if (pRows->GetItemData(i) == nID)
-            {
-                pRows->DeleteItem(i);
-                break;
-            }
-        pPage->m_nItem = static_cast<int>(pRows->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+        pPage->m_nItem = pPage->RemoveRow(pPage->m_pListItems, pPage->m_aItemRowIDs,
+                                          static_cast<unsigned int>(reinterpret_cast<uintptr_t>(p2)));
     }
     else if (pEvent == &Evt_ListItemRenamed)
     {
@@ -430,7 +482,7 @@ void CLists::OnEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2)
             return;
         const int nIndex = pList->GetIndexFromID(static_cast<int>(reinterpret_cast<intptr_t>(p2)));
         if (nIndex >= 0 && nIndex < pPage->m_pListItems->GetItemCount())
-            pPage->m_pListItems->SetItemText(nIndex, ListsText(pList->GetItemText(static_cast<unsigned int>(nIndex))));
+            pPage->m_pListItems->RefreshItem(nIndex);
     }
 }
 
@@ -615,7 +667,7 @@ void CLists::DoRenameB()
         return;
     pSet->RenameLabel(pSet->GetLabelIDFromIndex(uIndex), sNew.c_str());
     if (m_nLabel < m_pListLabels->GetItemCount())
-        m_pListLabels->SetItemText(m_nLabel, wxString(sNew));
+        m_pListLabels->RefreshItem(m_nLabel);
     tDTDStructureHasChanged(m_pDoc, true, nullptr);
 }
 

@@ -136,8 +136,16 @@ public:
     int m_nItem = -1;
     int m_nLabelSet = -1;
     int m_nLabel = -1;
+    // The item ID of each row of the item list and of the label list: the
+    // rows' data, whose texts the lists read from the model when drawn.
+    std::vector<unsigned int> m_aItemRowIDs;
+    std::vector<unsigned int> m_aLabelRowIDs;
 
 private:
+    // Takes the row of the ID out as a plain list deletes a row; the first
+    // selected row left, or -1.
+    int RemoveRow(wxListCtrl* pRows, std::vector<unsigned int>& aIDs, unsigned int uID);
+    bool m_bQuietSelection = false;
     // Writes the lines as UTF-8 with its mark through a temporary file;
     // shows FILE_COULD_NOT_SAVE and keeps the old file on failure.
     bool WriteLinesFile(const std::wstring& sPath, const std::vector<std::wstring>& asLines);

@@ -30,7 +30,7 @@ TEST_F(tcListsPage, ShowsTheListsAndTheFirstListsItemsAndLabelSets)
     EXPECT_EQ(0, p->m_nList);
     EXPECT_EQ((std::vector<std::wstring>{L"red", L"green", L"blue"}), Column(p->m_pListItems, 0));
     EXPECT_EQ(std::to_wstring(ID(1)), p->m_pListItems->GetItemText(1, 1).ToStdWstring());
-    EXPECT_EQ(static_cast<wxUIntPtr>(ID(2)), p->m_pListItems->GetItemData(2));
+    EXPECT_EQ((std::vector<unsigned>{ID(0), ID(1), ID(2)}), p->m_aItemRowIDs);
     EXPECT_EQ(L"Items (Colour)", p->m_pHeadingItems->GetLabel().ToStdWstring());
     EXPECT_EQ(L"Label sets (Colour)", p->m_pHeadingLabelSets->GetLabel().ToStdWstring());
     // The label set's row 0 is marked, which selects it and fills the labels
@@ -39,6 +39,7 @@ TEST_F(tcListsPage, ShowsTheListsAndTheFirstListsItemsAndLabelSets)
     EXPECT_EQ(L"Labels (Colour : German)", p->m_pHeadingLabels->GetLabel().ToStdWstring());
     EXPECT_EQ((std::vector<std::wstring>{L"German:red", L"German:green", L"German:blue"}), Column(p->m_pListLabels, 0));
     EXPECT_EQ((std::vector<std::wstring>{L"red", L"green", L"blue"}), Column(p->m_pListLabels, 1));
+    EXPECT_EQ((std::vector<unsigned>{ID(0), ID(1), ID(2)}), p->m_aLabelRowIDs);
     ListsScreenshot("dtd_lists_page.png");
 }
 
@@ -511,4 +512,42 @@ INSTANTIATE_TEST_SUITE_P(
                       tsFormatCase{"wide", L"Label %ls", L"Rename x:"},
                       tsFormatCase{"trailing_percent", L"Label %s %", L"Rename x:"}),
     [](const ::testing::TestParamInfo<tsFormatCase>& info) { return info.param.sName; });
+}
+
+namespace qdtd
+{
+TEST_F(tcListsPage, ItemsRemovedElsewhereTakeTheirRowsAndTheSelectionStaysOnItsItem)
+{
+    tcLabelSet* pGerman = AddLabelSet(pColour, L"German");
+    tcDTD& dtd = *t.doc.GetDTD();
+    tcAttrList* pOther = new tcAttrList(L"Other");
+    pOther->SetID(dtd.AssignListID());
+    pOther->AddListItem(static_cast<int>(dtd.AssignListID()), L"x", true);
+    dtd.AddAttrListLoad(pOther);
+    CLists* p = Open();
+    Click(p->m_pListItems, 2);
+    Click(p->m_pListLabels, 2);
+    const unsigned uBlue = ID(2);
+    // Another list's events change no row.
+    pOther->RemoveListItem(0);
+    qtest::PumpEvents(5);
+    EXPECT_EQ(3, p->m_pListItems->GetItemCount());
+    EXPECT_EQ(2, p->m_nItem);
+    // A row above the selected one goes: the selection stays on blue.
+    pColour->RemoveListItem(0);
+    qtest::PumpEvents(5);
+    EXPECT_EQ((std::vector<std::wstring>{L"green", L"blue"}), Column(p->m_pListItems, 0));
+    EXPECT_EQ((std::vector<unsigned>{ID(0), uBlue}), p->m_aItemRowIDs);
+    EXPECT_EQ(1, Selected(p->m_pListItems));
+    EXPECT_EQ(1, p->m_nItem);
+    EXPECT_EQ((std::vector<std::wstring>{L"German:green", L"German:blue"}), Column(p->m_pListLabels, 0));
+    EXPECT_EQ(1, p->m_nLabel);
+    // The selected row itself goes: nothing is selected.
+    pColour->RemoveListItem(1);
+    qtest::PumpEvents(5);
+    EXPECT_EQ(-1, p->m_nItem);
+    EXPECT_EQ(-1, p->m_nLabel);
+    EXPECT_EQ(-1, Selected(p->m_pListItems));
+    EXPECT_EQ(1u, pGerman->GetNumLabels());
+}
 }
