@@ -48,9 +48,10 @@ void ListsLogCommand(const char* sName)
     tLogUsage("func", sName);
 }
 
-bool ListsConfirm(wxWindow* pParent, const char* sKey)
+// Through the prompt layer, so that scripted runs and runs without a user
+// get their answer (No) too.
+bool ListsConfirm(const char* sKey)
 {
-    (void)pParent;
     return tPromptMessageBox(ListsLoc(sKey).ToStdWstring(), ListsLoc("MESSAGETITLE_CONFIRM").ToStdWstring(),
                              wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, wxNO) == wxYES;
 }
@@ -528,7 +529,7 @@ void CLists::OnRemL(wxCommandEvent&)
     if (!pList)
         return;
     vkLog(L"CLists::OnRemL(%ls)", pList->GetName() ? pList->GetName() : L"");
-    if (!ListsConfirm(this, "DTD_LISTS_LISTS_REMOVE_CONFIRM"))
+    if (!ListsConfirm("DTD_LISTS_LISTS_REMOVE_CONFIRM"))
         return;
     const int nRow = m_nList;
     {
@@ -635,7 +636,7 @@ void CLists::OnRemS(wxCommandEvent&)
     tcLabelSet* pSet = GetSelectedLabelSet();
     if (!pSet)
         return;
-    if (!ListsConfirm(this, "DTD_LISTS_LABELSETS_REMOVE_CONFIRM"))
+    if (!ListsConfirm("DTD_LISTS_LABELSETS_REMOVE_CONFIRM"))
         return;
     const int nRow = m_nLabelSet;
     GetSelectedList()->DeleteLabelSet(nRow);

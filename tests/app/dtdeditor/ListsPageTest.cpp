@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 
 #include <cwchar>
+#include <thread>
 
 namespace qdtd
 {
@@ -549,5 +550,44 @@ TEST_F(tcListsPage, ItemsRemovedElsewhereTakeTheirRowsAndTheSelectionStaysOnItsI
     EXPECT_EQ(-1, p->m_nLabel);
     EXPECT_EQ(-1, Selected(p->m_pListItems));
     EXPECT_EQ(1u, pGerman->GetNumLabels());
+}
+}
+
+namespace qdtd
+{
+TEST_F(tcListsPage, ActivatingARowRenamesItsItemOrItsLabel)
+{
+    tcLabelSet* pGerman = AddLabelSet(pColour, L"German");
+    CLists* p = Open();
+    tcPageScript script;
+    auto activate = [&](wxListCtrl* pList, long nRow) {
+        wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, pList->GetId());
+        event.m_itemIndex = nRow;
+        event.SetEventObject(pList);
+        pList->GetEventHandler()->ProcessEvent(event);
+        qtest::PumpEvents(5);
+    };
+    script.asText = {L"navy", L"marine"};
+    activate(p->m_pListItems, 2);
+    EXPECT_EQ(L"navy", std::wstring(pColour->GetItemText(2)));
+    EXPECT_EQ(L"navy", p->m_pListItems->GetItemText(2, 0).ToStdWstring());
+    activate(p->m_pListLabels, 1);
+    EXPECT_EQ(L"marine", std::wstring(pGerman->GetLabelByIndex(1)));
+    EXPECT_EQ(L"marine", p->m_pListLabels->GetItemText(1, 0).ToStdWstring());
+    EXPECT_EQ(L"green", std::wstring(pColour->GetItemText(1)));
+}
+
+TEST_F(tcListsPage, AListEventFromAnotherThreadIsShownOnceTheGuiThreadRuns)
+{
+    CLists* p = Open();
+    tcDTD& dtd = *t.doc.GetDTD();
+    tcAttrList* pSize = new tcAttrList(L"Size");
+    pSize->SetID(dtd.AssignListID());
+    dtd.AddAttrListLoad(pSize);
+    std::thread worker([&]() { Evt_ListAdded.Trigger(&dtd, pSize); });
+    worker.join();
+    EXPECT_EQ(1, p->m_pListLists->GetItemCount());
+    EXPECT_TRUE(qtest::PumpUntil([&]() { return p->m_pListLists->GetItemCount() == 2; }, 5000));
+    EXPECT_EQ((std::vector<std::wstring>{L"Colour", L"Size"}), Column(p->m_pListLists, 0));
 }
 }
