@@ -1,5 +1,8 @@
 #include "dtdeditor/DlgDTD.h"
 
+#include "dtdeditor/DlgDTD_Lists.h"
+#include "dtdeditor/DlgDTD_Masks.h"
+
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
 #include "foundation/vkAssert.h"
@@ -992,6 +995,15 @@ CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nM
         m_pNotebook->AddPage(m_pStructure, DTDLoc("DTD_TAB_STRUCTURE"), true, 0);
         m_pStructure->Init(pDoc);
     }
+    if (!m_bStylesMode)
+    {
+        m_pLists = new CLists(m_pNotebook);
+        m_pNotebook->AddPage(m_pLists, DTDLoc("DTD_TAB_LISTS"), false, -1);
+        m_pLists->Init(pDoc);
+    }
+    m_pMasks = new CMasks(m_pNotebook);
+    m_pNotebook->AddPage(m_pMasks, DTDLoc("DTD_TAB_MASKS"), false, -1);
+    m_pMasks->Init(pDoc);
     if (m_pNotebook->GetPageCount() > 0)
         m_pNotebook->SetSelection(m_bStylesMode && m_pNotebook->GetPageCount() > 1 ? 1 : 0);
     if (m_pStructure)

@@ -71,9 +71,10 @@ TEST_F(tcDTDDialogTest, AboutOneTickInAHundredEndsTheDialogAndListActionsOutnumb
     EXPECT_GT(nEnds, nTicks / 200);
     EXPECT_LT(nEnds, nTicks / 50);
     // Choosing the row or page already selected raises no event: one pick
-    // in six of the list's rows, one in two of the pages.
+    // in six of the list's rows, one in as many as there are pages.
     const double fList = counter.nList * 6.0 / 5.0;
-    const double fPages = counter.nPage * 2.0;
+    const double nPages = static_cast<double>(pDlg->m_pNotebook->GetPageCount());
+    const double fPages = counter.nPage * nPages / (nPages - 1.0);
     const double fRatio = fPages > 0 ? fList / fPages : 0;
     EXPECT_GT(fRatio, 4.0) << counter.nList << " " << counter.nPage;
     EXPECT_LT(fRatio, 6.3) << counter.nList << " " << counter.nPage;
