@@ -421,17 +421,37 @@ void tWideToUTF8(const wchar_t* sText, int nLength, std::string& sOut)
     size_t nLen = static_cast<size_t>(nLength);
     if (tHasInvalidCodePoint(sText, nLen))
         return;
-    tcMutexRecursiveLocker lock(tEncodingLock());
-    size_t n = wxConvUTF8.FromWChar(nullptr, 0, sText, nLen);
-    if (n == wxCONV_FAILED)
-        return;
-    char* pBuf = tThreadBuffer(g_UTF8OutBuffer, n + 1);
-    if (!pBuf)
-        return;
-    if (wxConvUTF8.FromWChar(pBuf, n, sText, nLen) == wxCONV_FAILED)
-        return;
-    pBuf[n] = 0;
-    sOut.assign(pBuf);
+    // Encoded here in one pass: the toolkit's converter measures first, then
+    // converts into a buffer that is copied again. Same bytes: every value
+    // up to U+10FFFF in its plain form (surrogates too), and a zero ends the
+    // text.
+    sOut.reserve(nLen);
+    for (size_t i = 0; i < nLen; ++i)
+    {
+        const uint32_t c = static_cast<uint32_t>(sText[i]);
+        if (c == 0)
+            break;
+        if (c < 0x80)
+            sOut.push_back(static_cast<char>(c));
+        else if (c < 0x800)
+        {
+            sOut.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            sOut.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else if (c < 0x10000)
+        {
+            sOut.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            sOut.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            sOut.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else
+        {
+            sOut.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            sOut.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            sOut.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            sOut.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
 }
 
 void vkUTF16ToWChar(unsigned short* pSrc, wchar_t* pDst)

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <clocale>
+#include <cstring>
 #include <cwchar>
 #include <random>
 #include <string>
@@ -342,4 +343,33 @@ TEST(Encoding, Latin1RowGivesEveryByteItsOwnCodePoint)
     for (int c = 1; c < 256; ++c)
         EXPECT_EQ(static_cast<int>(sGot[c - 1]), c);
     EXPECT_EQ(wxString(sGot), wxString(sAll.c_str(), wxCSConv(L"iso-8859-1")));
+}
+
+// The encoder must write the bytes the toolkit's converter writes: plain
+// forms up to U+10FFFF, lone surrogates included, and nothing after a zero.
+TEST(Encoding, UTF8EncodingAgreesWithTheToolkitConverter)
+{
+    const uint32_t aEdges[] = {1, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF,
+                               0x10000, 0x10FFFF};
+    std::mt19937 rng(11);
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::wstring s;
+        for (int n = 1 + static_cast<int>(rng() % 6); n > 0; --n)
+            s += static_cast<wchar_t>(rng() % 4 ? aEdges[rng() % (sizeof aEdges / sizeof aEdges[0])] : rng() % 0x110000);
+        if (rng() % 8 == 0)
+            s.insert(rng() % s.size(), 1, L'\0');
+        const size_t n = wxConvUTF8.FromWChar(nullptr, 0, s.data(), s.size());
+        ASSERT_NE(n, wxCONV_FAILED);
+        std::string sWant(n, '\0');
+        wxConvUTF8.FromWChar(&sWant[0], n, s.data(), s.size());
+        sWant.resize(std::strlen(sWant.c_str()));
+        std::string sGot = "old";
+        tWideToUTF8(s.data(), static_cast<int>(s.size()), sGot);
+        ASSERT_EQ(sGot, sWant);
+    }
+    std::string sOut = "old";
+    const wchar_t aBeyond[] = {L'a', static_cast<wchar_t>(0x110000)};
+    tWideToUTF8(aBeyond, 2, sOut);
+    EXPECT_EQ(sOut, "");
 }
