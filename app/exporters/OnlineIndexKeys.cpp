@@ -95,10 +95,33 @@ void tTrimIndexText(std::wstring& s)
     s.swap(r);
 }
 
+// Every occurrence, left to right, in one pass over the text (the in-place
+// replace moves the rest of the text at every hit, which is quadratic on
+// long texts).
+void tReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& sTo)
+{
+    if (sFrom.empty())
+        return;
+    size_t nHit = s.find(sFrom);
+    if (nHit == std::wstring::npos)
+        return;
+    std::wstring r;
+    r.reserve(s.size());
+    size_t nStart = 0;
+    while (nHit != std::wstring::npos)
+    {
+        r.append(s, nStart, nHit - nStart);
+        r += sTo;
+        nStart = nHit + sFrom.size();
+        nHit = s.find(sFrom, nStart);
+    }
+    r.append(s, nStart, std::wstring::npos);
+    s.swap(r);
+}
+
 void tRemoveAll(std::wstring& s, const wchar_t* sWhat)
 {
-    if (s.find(sWhat) != std::wstring::npos)
-        tStrReplaceW(s, sWhat, L"", true);
+    tReplaceAll(s, sWhat, L"");
 }
 
 void tReplaceChar(std::wstring& s, wchar_t cFrom, wchar_t cTo)
@@ -112,8 +135,7 @@ void tStripInlineMarkup(std::wstring& s)
         return;
     for (const wchar_t* sCode : {L"%i", L"%b", L"%u", L"%s", L"%l", L"%I", L"%B"})
         tRemoveAll(s, sCode);
-    if (s.find(L"%n") != std::wstring::npos)
-        tStrReplaceW(s, L"%n", L" ", true);
+    tReplaceAll(s, L"%n", L" ");
 }
 
 // One counter per thread, reused: building its parser per text is costly.
@@ -277,8 +299,7 @@ void tGenerateOnlineIndexKeys(tcDocument* pDoc, tcNode* pEntry, uint32_t nTitleI
         add(sText, 100, nSub);
 
     for (const auto& [sFrom, sTo] : options.m_aReplacements)
-        if (!sFrom.empty() && sText.find(sFrom) != std::wstring::npos)
-            tStrReplaceW(sText, sFrom, sTo, true);
+        tReplaceAll(sText, sFrom, sTo);
 
     sText = tStrToLower(sText);
     tTrimRight(sText);
@@ -303,65 +324,49 @@ void tGenerateOnlineIndexKeys(tcDocument* pDoc, tcNode* pEntry, uint32_t nTitleI
     }
 }
 
-namespace
-{
-// One run of " X " -> " X___ " for words of exactly nLength characters,
-// matches not overlapping, as a regular-expression replace of
-// " ([^ ]{n}) " over the whole text does.
-std::wstring tPadWords(const std::wstring& s, size_t nLength)
-{
-    std::wstring r;
-    r.reserve(s.size() + s.size() / 2);
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n)
-    {
-        if (s[i] == L' ' && i + nLength + 1 < n && s[i + nLength + 1] == L' ')
-        {
-            bool bWord = true;
-            for (size_t k = 1; k <= nLength; ++k)
-                if (s[i + k] == L' ')
-                {
-                    bWord = false;
-                    break;
-                }
-            if (bWord)
-            {
-                r += L' ';
-                r.append(s, i + 1, nLength);
-                r.append(4 - nLength, L'_');
-                r += L' ';
-                i += nLength + 2;
-                continue;
-            }
-        }
-        r += s[i++];
-    }
-    return r;
-}
-}
-
 std::wstring tNormaliseOnlineFullText(const std::wstring& sText)
 {
-    std::wstring s = L" " + tStrToLower(sText) + L" ";
-    for (wchar_t& c : s)
-        if (c == L'\r' || c == L'\n' || c == L',' || c == L'.')
-            c = L' ';
-    if (s.find(L"- ") != std::wstring::npos)
-        tStrReplaceW(s, L"- ", L" ", true);
-    tReplaceChar(s, L'+', L' ');
-    tRemoveAll(s, L"\u00B7");
-    static const std::wstring kBlanked = L"=*^/\";:&0123456789%#@'(){}[]|_";
-    for (wchar_t& c : s)
-        if (kBlanked.find(c) != std::wstring::npos)
-            c = L' ';
-    for (int nRun = 0; nRun < 2; ++nRun)
-        for (size_t nLength = 1; nLength <= 3; ++nLength)
-            s = tPadWords(s, nLength);
+    // One pass instead of the chain of replacements: characters become
+    // blanks (a hyphen only before a blank, which is what replacing "- "
+    // after the first blanks gives), middle dots go, and every word of one
+    // to three characters gets "_" up to four. Two runs of the regular
+    // expressions " ([^ ]{n}) " reach every such word, so padding each word
+    // gives the same text; runs of blanks become one.
+    const std::wstring sLower = tStrToLower(sText);
+    static const std::wstring kBlanked = L"+=*^/\";:&0123456789%#@'(){}[]|_";
+    auto firstBlank = [](wchar_t c) { return c == L'\r' || c == L'\n' || c == L',' || c == L'.' || c == L' '; };
     std::wstring r;
-    r.reserve(s.size());
-    for (wchar_t c : s)
-        if (!(c == L' ' && !r.empty() && r.back() == L' '))
-            r += c;
+    r.reserve(sLower.size() + sLower.size() / 4 + 2);
+    r += L' ';
+    size_t nWordStart = std::wstring::npos;
+    auto endWord = [&]()
+    {
+        if (nWordStart == std::wstring::npos)
+            return;
+        const size_t nLength = r.size() - nWordStart;
+        if (nLength < 4)
+            r.append(4 - nLength, L'_');
+        r += L' ';
+        nWordStart = std::wstring::npos;
+    };
+    const size_t n = sLower.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const wchar_t c = sLower[i];
+        if (c == 0x00B7)
+            continue;
+        bool bBlank = firstBlank(c) || kBlanked.find(c) != std::wstring::npos;
+        if (c == L'-')
+            bBlank = i + 1 >= n || firstBlank(sLower[i + 1]);
+        if (bBlank)
+        {
+            endWord();
+            continue;
+        }
+        if (nWordStart == std::wstring::npos)
+            nWordStart = r.size();
+        r += c;
+    }
+    endWord();
     return r;
 }

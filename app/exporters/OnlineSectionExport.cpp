@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 namespace
 {
@@ -419,7 +420,9 @@ bool tcSectionRun::References()
     if (!m_Options.m_bGenerateTableRefs)
         return true;
     const int nEntries = static_cast<int>(m_apEntries.size());
-    std::set<tcNode*> aAccepted;
+    // Accepted entries by node ID: targets are matched by ID, which avoids
+    // resolving every record's target entry by a search of the section.
+    std::unordered_set<uint32_t> aAccepted;
     for (int i = 0; i < nEntries; ++i)
     {
         if (!Progress([&] {
@@ -427,34 +430,36 @@ bool tcSectionRun::References()
             }))
             return false;
         if (Include(m_apEntries[i]))
-            aAccepted.insert(m_apEntries[i]);
+            aAccepted.insert(m_apEntries[i]->GetID());
     }
     std::set<std::pair<uint32_t, uint32_t>> aPairs;
-    std::map<uint32_t, tcNode*> aByID;
+    std::vector<tcNode*> aRefNodes;
+    std::vector<tcReferences*> aReferrers;
     for (int i = 0; i < nEntries; ++i)
     {
         tcEntry* pEntry = m_apEntries[i];
         if (!Progress([&] { return tStrFormat(L"Generating references: %d/%d", i + 1, nEntries); }))
             return false;
         ++m_nPosition;
-        if (!aAccepted.count(pEntry))
+        if (!aAccepted.count(pEntry->GetID()))
             continue;
-        aByID[pEntry->GetID()] = pEntry;
-        std::vector<tcNode*> aRefNodes;
+        aRefNodes.clear();
         pEntry->FindDescendantsOfClassKind(NODE_REFERENCES, aRefNodes);
         for (tcNode* pNode : aRefNodes)
         {
             auto* pRefs = static_cast<tcReferences*>(pNode);
             for (unsigned k = 0; k < pRefs->GetNumRefEntries(); ++k)
-                if (tcEntry* pTarget = pRefs->GetRefEntry(static_cast<int>(k)))
-                    if (aAccepted.count(pTarget))
-                        aPairs.emplace(pEntry->GetID(), pTarget->GetID());
+            {
+                const uint32_t nTarget = pRefs->GetRefEntryID(static_cast<int>(k));
+                if (aAccepted.count(nTarget))
+                    aPairs.emplace(pEntry->GetID(), nTarget);
+            }
         }
-        std::vector<tcReferences*> aReferrers;
+        aReferrers.clear();
         LemmaFindReferrers(pEntry, aReferrers);
         for (tcReferences* pRefs : aReferrers)
             if (tcNode* pFrom = tGetNodeEntry(pRefs))
-                if (aAccepted.count(pFrom))
+                if (aAccepted.count(pFrom->GetID()))
                     aPairs.emplace(pEntry->GetID(), pFrom->GetID());
     }
     m_Writer.NextFile();

@@ -3,10 +3,13 @@
 #include "vkExportFixture.h"
 #include "vkOnlineTestSupport.h"
 
+#include "foundation/vkCase.h"
+#include "foundation/vkRegEx.h"
 #include "model/vkNode.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <tuple>
 
 using namespace qtest;
@@ -180,4 +183,46 @@ TEST(OnlineFullText, NormalisationExamples)
     };
     for (const auto& c : kCases)
         EXPECT_EQ(tNormaliseOnlineFullText(c.sIn), c.sOut) << Narrow(c.sIn);
+}
+
+namespace
+{
+// The normalisation written as the chain of replacements it is defined by.
+std::wstring tNormaliseByReplacements(const std::wstring& sText)
+{
+    std::wstring s = L" " + tStrToLower(sText) + L" ";
+    auto all = [&](const std::wstring& a, const std::wstring& b)
+    {
+        for (size_t i = s.find(a); i != std::wstring::npos; i = s.find(a, i + b.size()))
+            s.replace(i, a.size(), b);
+    };
+    for (const wchar_t* c : {L"\r", L"\n", L",", L".", L"- ", L"+"})
+        all(c, L" ");
+    all(L"\u00B7", L"");
+    for (wchar_t c : std::wstring(L"=*^/\";:&0123456789%#@'(){}[]|_"))
+        all(std::wstring(1, c), L" ");
+    for (int nRun = 0; nRun < 2; ++nRun)
+    {
+        s = tRegReplaceW(s, L" ([^ ]) ", L" \\1___ ", true);
+        s = tRegReplaceW(s, L" ([^ ][^ ]) ", L" \\1__ ", true);
+        s = tRegReplaceW(s, L" ([^ ][^ ][^ ]) ", L" \\1_ ", true);
+    }
+    while (s.find(L"  ") != std::wstring::npos)
+        all(L"  ", L" ");
+    return s;
+}
+}
+
+TEST(OnlineFullText, OnePassNormalisationMatchesTheReplacementChain)
+{
+    const std::wstring kAlphabet = L"ab c-d.e,f+g\u00B7h 1 x'y(z) -- \r\n\u00C9\u00E9=_";
+    std::mt19937 random(7);
+    for (int n = 0; n < 2000; ++n)
+    {
+        std::wstring s;
+        const int nLength = static_cast<int>(random() % 24);
+        for (int i = 0; i < nLength; ++i)
+            s += kAlphabet[random() % kAlphabet.size()];
+        ASSERT_EQ(tNormaliseOnlineFullText(s), tNormaliseByReplacements(s)) << Narrow(s);
+    }
 }
