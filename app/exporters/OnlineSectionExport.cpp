@@ -235,7 +235,10 @@ private:
 
     std::string Table(const char* sSuffix) const { return GetQuotedTableName(m_Context, sSuffix); }
 
+    // The index phases leave the excluded fields out; the full-text phases
+    // take the whole entry.
     std::wstring EntryText(tcEntry* pEntry) { return tExportNodeAsText(m_pSection, pEntry, &m_aExcluded, true); }
+    std::wstring FullEntryText(tcEntry* pEntry) { return tExportNodeAsText(m_pSection, pEntry, nullptr, true); }
 
     // Finds the element and attribute of a field path; false (logged as
     // asked) when either is missing.
@@ -270,6 +273,11 @@ private:
     tcProgress* m_pProgress = nullptr;
     unsigned m_nPosition = 0;
     std::unique_ptr<COnlineGenerator> m_pGenerator;
+    // The main index's entry texts (UTF-8, by position), kept for the full
+    // text, which asks for the same text when no field is excluded: one
+    // formatted walk per entry instead of two.
+    std::vector<std::string> m_asEntryTexts;
+    bool m_bKeepTexts = false;
 };
 
 int tcSectionRun::Run()
@@ -505,6 +513,9 @@ bool tcSectionRun::MainIndex()
     watch.Resume();
 
     const int nEntries = static_cast<int>(m_apEntries.size());
+    m_bKeepTexts = m_Options.m_bGenerateTableFullText && m_aExcluded.empty();
+    if (m_bKeepTexts)
+        m_asEntryTexts.assign(m_apEntries.size(), std::string());
     tcOnlineIndexKeySet aKeys;
     std::string sRow;
     std::vector<tcNode*> aNodes;
@@ -545,6 +556,8 @@ bool tcSectionRun::MainIndex()
             }
         }
         std::wstring sText = EntryText(pEntry);
+        if (m_bKeepTexts)
+            m_asEntryTexts[i] = tToUTF8(sText);
         if (!sText.empty())
             tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, nullptr, nullptr, sText, aKeys, m_Options, m_aStopWords,
                                      false, m_pPatterns.get());
@@ -704,13 +717,16 @@ bool tcSectionRun::FullText()
             return false;
         if (!Include(pEntry))
             continue;
-        const std::wstring sText = EntryText(pEntry);
+        const std::wstring sText = m_bKeepTexts ? tFromUTF8(m_asEntryTexts[i]) : FullEntryText(pEntry);
         if (sText.empty())
             continue;
         s = sHeader + std::to_string(EntryID(pEntry)) + "," + tQuoted(tNormaliseOnlineFullText(sText)) + "," + sTitle +
             ");\n";
         m_Writer.WriteRaw(s);
     }
+    m_asEntryTexts.clear();
+    m_asEntryTexts.shrink_to_fit();
+    m_bKeepTexts = false;
     return true;
 }
 
@@ -736,7 +752,7 @@ bool tcSectionRun::FieldFullText()
                 return false;
             if (!Include(pEntry))
                 continue;
-            const std::wstring sText = EntryText(pEntry);
+            const std::wstring sText = FullEntryText(pEntry);
             vkLog(L">>>>>>>>>>>>>>1>>>%s", sText.c_str());
             for (const tcMatch& match : tRegSearchMatches(sText, tMarkerRegEx()))
             {

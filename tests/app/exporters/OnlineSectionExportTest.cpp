@@ -328,3 +328,29 @@ TEST(OnlineSectionExport, TermbaseListHasOnePartPerTermPair)
     // The headword of a termbase entry is its terms joined.
     EXPECT_NE(s.find(" / "), std::string::npos);
 }
+
+TEST(OnlineSectionExport, ExcludedFieldsStayOutOfTheIndexButNotOutOfTheFullText)
+{
+    tcExportFixture f;
+    struct tsExcludingRun : tsRun
+    {
+        tsExcludingRun(tcDocument& doc, tcAttribute* pPOS) : tsRun(doc, "sect_excl"), m_pPOS(pPOS) {}
+        tcAttribute* m_pPOS;
+    } run(f.doc, f.pPOS);
+    run.ctx.m_Options.m_aExcludedFields.insert(f.pPOS);
+    ASSERT_EQ(ExportSection(run.ctx, &f.doc, f.pSection1), 1);
+    const std::string s = run.All();
+    const std::string sApple = std::to_string(run.ctx.m_aEntryIDs[f.Find(f.pSection1, L"apple")->GetID()]);
+    std::istringstream lines(s);
+    std::string sLine;
+    bool bIndexHasApple = false;
+    while (std::getline(lines, sLine))
+        if (sLine.rfind("INSERT INTO `ti` VALUES", 0) == 0)
+        {
+            EXPECT_EQ(sLine.find("noun"), std::string::npos) << sLine;
+            bIndexHasApple = bIndexHasApple || sLine.find("('apple'," + sApple + ",100") != std::string::npos;
+        }
+    EXPECT_TRUE(bIndexHasApple);
+    EXPECT_NE(s.find("INSERT INTO `tf` VALUES(" + sApple + ",' applenouna round fruitbank ',1);"), std::string::npos)
+        << s;
+}
