@@ -25,6 +25,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
+#include "options/vkEntryHelpers.h"
 
 #include <wx/init.h>
 
@@ -128,6 +129,16 @@ int main()
         Out("  phase from %8.1f ms: %s\n", d, tToUTF8(sPhase).c_str());
     Out("peak memory: %.1f MB after building, %.1f MB after the export\n", double(nKiBBefore) / 1024.0,
         double(nKiBAfter) / 1024.0);
+    // What one plain-text walk of every entry costs (the index and the
+    // full text need one each on top of the HTML walk): the floor of the
+    // ratio without spreading the walks over threads.
+    t0 = std::chrono::steady_clock::now();
+    size_t nTextChars = 0;
+    for (tcNode* p : pSection->GetChildren())
+        nTextChars += tExportNodeAsText(pSection, p, nullptr, true).size();
+    const double dTextWalk = tMs(t0);
+    Out("one text walk of every entry: %8.1f ms (%zu characters); HTML + text walks / HTML export: %.2f\n", dTextWalk,
+        nTextChars, dHTML > 0 ? (dEntries + dTextWalk) / dHTML : 0.0);
     doc.DeleteDoc();
     doc.ClearDeleted();
 
