@@ -385,7 +385,7 @@ bool tcSectionRun::Entries()
     } restore{pEntryStyle, sSavedColour, aSavedLemmaDesc, m_pSection};
 
     const int nEntries = static_cast<int>(m_apEntries.size());
-    std::string sStatement;
+    std::string sHTML8, sHead8;
     for (int i = 0; i < nEntries; ++i)
     {
         tcEntry* pEntry = m_apEntries[i];
@@ -407,13 +407,12 @@ bool tcSectionRun::Entries()
         const wxStreamBuffer* pBuffer = stream.GetOutputStreamBuffer();
         const char* pBytes = static_cast<const char*>(pBuffer->GetBufferStart());
         const size_t nBytes = static_cast<size_t>(stream.GetSize());
-        std::wstring sHTML;
-        tFromUTF8Append(std::string(pBytes, strnlen(pBytes, nBytes)).c_str(), sHTML);
-        sHTML.erase(std::remove_if(sHTML.begin(), sHTML.end(), [](wchar_t c) { return c == L'\n' || c == L'\r'; }),
-                    sHTML.end());
+        // The HTML stays UTF-8: its line breaks go and it is escaped as it is.
+        sHTML8.clear();
+        if (pBytes && nBytes)
+            tAppendEscapedSQLBytes(pBytes, strnlen(pBytes, nBytes), sHTML8, true);
         const std::wstring sHeadword = Headword(pEntry);
-        std::string sHTML8, sHead8;
-        tAppendEscapedSQLUTF8(sHTML, sHTML8);
+        sHead8.clear();
         tAppendEscapedSQLUTF8(sHeadword, sHead8);
         m_Writer.WriteLine("INSERT INTO `%se%s` VALUES (%d,'%s','%s');", m_Context.m_sTablePrefixUTF8.c_str(), "",
                            EntryID(pEntry), sHTML8.c_str(), sHead8.c_str());

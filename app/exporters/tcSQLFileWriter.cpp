@@ -101,6 +101,32 @@ void tAppendEscapedSQLUTF8(const std::wstring& sText, std::string& sOut)
     }
 }
 
+void tAppendEscapedSQLBytes(const char* sText, size_t nLength, std::string& sOut, bool bDropLineBreaks)
+{
+    sOut.reserve(sOut.size() + nLength + 16);
+    // Every byte that needs escaping is ASCII, so UTF-8 sequences pass whole.
+    for (size_t i = 0; i < nLength; ++i)
+    {
+        const char c = sText[i];
+        switch (c)
+        {
+        case '\'': sOut += "''"; break;
+        case '\\': sOut += "\\\\"; break;
+        case '\n':
+            if (!bDropLineBreaks)
+                sOut += "\\n";
+            break;
+        case '\r':
+            if (!bDropLineBreaks)
+                sOut += "\\r";
+            break;
+        case '\0': sOut += "\\0"; break;
+        case '\x1a': sOut += "\\Z"; break;
+        default: sOut += c;
+        }
+    }
+}
+
 tcSQLFileWriter::tcSQLFileWriter() : m_FormatBuffer(8192 + 16, 0) {}
 
 tcSQLFileWriter::~tcSQLFileWriter()

@@ -78,3 +78,6 @@ std::wstring tEscapeSQLString(const std::wstring& sText);
 std::wstring tEscapeSQLString(const wxString& sText);
 // Escapes a wide text straight into UTF-8, appended to sOut.
 void tAppendEscapedSQLUTF8(const std::wstring& sText, std::string& sOut);
+// The same for a text that already is UTF-8; with bDropLineBreaks its line
+// feeds and carriage returns are left out instead.
+void tAppendEscapedSQLBytes(const char* sText, size_t nLength, std::string& sOut, bool bDropLineBreaks);

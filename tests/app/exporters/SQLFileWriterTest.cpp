@@ -182,9 +182,17 @@ TEST(SQLFileWriter, EscapingTable)
         std::string s8;
         tAppendEscapedSQLUTF8(c.sIn, s8);
         EXPECT_EQ(s8, tToUTF8(c.sOut));
+        const std::string sIn8 = Utf8(c.sIn);
+        std::string sBytes;
+        tAppendEscapedSQLBytes(sIn8.data(), sIn8.size(), sBytes, false);
+        EXPECT_EQ(sBytes, s8);
     }
     EXPECT_EQ(tEscapeSQLString(static_cast<const wchar_t*>(nullptr)), L"");
     EXPECT_EQ(tEscapeSQLString(wxString(L"o'k")), L"o''k");
+    std::string sDropped;
+    const std::string sHTML = "<p>it's\r\n\xC3\xA9</p>\n";
+    tAppendEscapedSQLBytes(sHTML.data(), sHTML.size(), sDropped, true);
+    EXPECT_EQ(sDropped, "<p>it''s\xC3\xA9</p>");
 }
 
 TEST(SQLFileWriter, EscapedValuesComeBackUnchangedFromTheDatabase)
