@@ -560,14 +560,17 @@ bool tcSectionRun::MainIndex()
         if (!sText.empty())
             tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, nullptr, nullptr, sText, aKeys, m_Options, m_aStopWords,
                                      false, m_pPatterns.get());
+        // Every key of the set leads to this entry.
+        const std::string sEntryID = std::to_string(EntryID(pEntry));
         for (const tsOnlineIndexKey& key : aKeys)
         {
             if (key.sKey.empty())
                 continue;
             sRow = "('";
             tAppendEscapedSQLUTF8(key.sKey, sRow);
-            sRow += "'," + std::to_string(m_Context.m_aEntryIDs.emplace(key.nEntryID, 0).first->second) + "," +
-                    std::to_string(key.nScore) + "," + std::to_string(key.nTitleID) + "," +
+            sRow += "',";
+            sRow += sEntryID;
+            sRow += "," + std::to_string(key.nScore) + "," + std::to_string(key.nTitleID) + "," +
                     std::to_string(key.nSubNodeID) + ")";
             rows.Add(sRow);
         }
@@ -685,14 +688,16 @@ bool tcSectionRun::FieldIndex()
                 tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, nullptr, nullptr, s, aKeys, m_Options, m_aStopWords,
                                          nField == 5, m_pPatterns.get());
             }
+            const std::string sEntryID = std::to_string(EntryID(pEntry));
             for (const tsOnlineIndexKey& key : aKeys)
             {
                 if (key.sKey.empty())
                     continue;
                 sRow = "('";
                 tAppendEscapedSQLUTF8(key.sKey, sRow);
-                sRow += "'," + std::to_string(m_Context.m_aEntryIDs.emplace(key.nEntryID, 0).first->second) + "," +
-                        std::to_string(key.nScore) + "," + std::to_string(key.nTitleID) + "," +
+                sRow += "',";
+                sRow += sEntryID;
+                sRow += "," + std::to_string(key.nScore) + "," + std::to_string(key.nTitleID) + "," +
                         std::to_string(nField) + ")";
                 rows.Add(sRow);
             }
