@@ -1,5 +1,7 @@
 #include "options/vkSettingsKeys.h"
 
+#include "exporters/OnlinePublishingOptions.h"
+
 #include "foundation/vkPaths.h"
 #include "options/vkAppProperties.h"
 #include "services/vkAISettings.h"
@@ -12,13 +14,19 @@ bool tDeclareSetting(tcProperties& set, const tsSettingKey& key, const wchar_t* 
 
 void tDeclareStartupSettings(tcProperties& set)
 {
-    std::wstring sOutputFolder = GetDefaultAppDocumentsFolder();
-    tStrPathAppendW(sOutputFolder, L"_wqOnlinePublishExport_");
     for (const tsSettingKey* pKey : g_apSettingsStartupBatch)
     {
         // The AI preferences are declared, and the key loaded, in one place.
         if (pKey == &SK_OpenAI_APIKey)
             tDefineOpenAIPreferences(&set);
-        tDeclareSetting(set, *pKey, pKey == &SK_Exporters_OnlinePublishing_OutputFolder ? sOutputFolder.c_str() : nullptr);
+        // The online publishing preferences come from the exporter's own
+        // routine, which knows their run-time defaults.
+        if (std::wstring(pKey->m_sPath).rfind(L"/Exporters/OnlinePublishing", 0) == 0)
+        {
+            if (pKey == &SK_Exporters_OnlinePublishing_StyleSet)
+                InitLocalSettings(set);
+            continue;
+        }
+        tDeclareSetting(set, *pKey);
     }
 }

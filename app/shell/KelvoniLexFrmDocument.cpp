@@ -11,6 +11,7 @@
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
 #include "commands/vkDocumentManager.h"
+#include "exporters/OnlinePublishingOptions.h"
 #include "filters/vkSearchIndex.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -556,6 +557,9 @@ void CFrameWindow::OnDocumentLoaded()
     if (sType == L"Vantor")
         tDeclare(pDoc, s_aGroupA);
     tDeclare(pDoc, s_aGroupB);
+    // The publishing profiles (a clear publish password of an older document
+    // moves into the credential store here).
+    InitDocumentProperties(pDoc->GetProperties(), pDoc);
     pDoc->UpdatePropertiesBlock();
     tDeclare(pDoc, s_aGroupC);
 

@@ -1,0 +1,902 @@
+#include "exporters/OnlineSectionExport.h"
+
+#include "exporters/OnlineGenerator.h"
+#include "exporters/OnlineIndexKeys.h"
+#include "exporters/OnlinePublishingContext.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkProgressDialog.h"
+#include "foundation/vkRegEx.h"
+#include "foundation/vkUtils.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAttribute.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkElement.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkRefCache.h"
+#include "model/vkReference.h"
+#include "model/vkSpecialType.h"
+#include "model/vkStyle.h"
+#include "model/vkValueHelpers.h"
+#include "options/vkEntryHelpers.h"
+#include "scripting/vkLua.h"
+
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+namespace
+{
+std::vector<tsOnlineIndexPreset>& tPresetTable()
+{
+    // No preset ships; a program build for particular dictionaries installs
+    // its own.
+    static std::vector<tsOnlineIndexPreset> s_aPresets;
+    return s_aPresets;
+}
+
+// The headword elements of the presets, refilled by every main index.
+std::set<std::wstring>& tHeadwordElements()
+{
+    static std::set<std::wstring> s_aElements;
+    return s_aElements;
+}
+
+const wchar_t* const kMarkBegin = L"<__SpecialTag__>";
+const wchar_t* const kMarkEnd = L"</__SpecialTag__>";
+
+const tcRegEx& tMarkerRegEx()
+{
+    static const std::unique_ptr<tcRegEx> s_pRegEx(
+        tAllocRegEx(L"<__SpecialTag__>([^<]+)</__SpecialTag__>", true));
+    return *s_pRegEx;
+}
+
+// Rows of tables i and j grouped into statements of fewer than 400 bytes.
+class tcRowGroup
+{
+public:
+    static constexpr size_t kLimit = 400;
+
+    tcRowGroup(tcSQLFileWriter& writer, const std::string& sTable) : m_Writer(writer)
+    {
+        m_sHeader = "INSERT INTO " + sTable + " VALUES";
+        m_sGroup.reserve(kLimit);
+    }
+
+    void Add(const std::string& sRow)
+    {
+        const size_t nCandidate = m_sHeader.size() + m_sGroup.size() + (m_sGroup.empty() ? 0 : 1) + sRow.size() + 1;
+        if (nCandidate >= kLimit)
+        {
+            if (m_sGroup.empty())
+            {
+                m_sGroup = sRow;
+                Flush();
+                return;
+            }
+            Flush();
+            m_sGroup = sRow;
+            return;
+        }
+        if (!m_sGroup.empty())
+            m_sGroup += ',';
+        m_sGroup += sRow;
+    }
+
+    void Flush()
+    {
+        if (m_sGroup.empty())
+            return;
+        m_sStatement.clear();
+        m_sStatement += m_sHeader;
+        m_sStatement += m_sGroup;
+        m_sStatement += ";\n";
+        m_Writer.WriteRaw(m_sStatement);
+        m_sGroup.clear();
+    }
+
+private:
+    tcSQLFileWriter& m_Writer;
+    std::string m_sHeader;
+    std::string m_sGroup;
+    std::string m_sStatement;
+};
+
+// Restores a style from its full copy when the scope ends (also on cancel).
+class tcStyleMark
+{
+public:
+    explicit tcStyleMark(tcStyle* pStyle) : m_pStyle(pStyle)
+    {
+        if (!m_pStyle)
+            return;
+        m_Saved = *m_pStyle;
+        m_pStyle->SetBeforeI((std::wstring(kMarkBegin) + m_pStyle->GetBeforeI()).c_str());
+        m_pStyle->SetAfterI((std::wstring(m_pStyle->GetAfterI()) + kMarkEnd).c_str());
+    }
+    ~tcStyleMark()
+    {
+        if (m_pStyle)
+            *m_pStyle = m_Saved;
+    }
+    bool IsMarked() const { return m_pStyle != nullptr; }
+
+    tcStyleMark(const tcStyleMark&) = delete;
+    tcStyleMark& operator=(const tcStyleMark&) = delete;
+
+private:
+    tcStyle* m_pStyle;
+    tcStyle m_Saved;
+};
+
+std::wstring tStripHeadwordMarkup(std::wstring s)
+{
+    for (const wchar_t* sCode : {L"%i", L"%b", L"%u", L"%s", L"%l", L"%I", L"%B"})
+        if (s.find(sCode) != std::wstring::npos)
+            tStrReplaceW(s, sCode, L"", true);
+    if (s.find(L"%n") != std::wstring::npos)
+        tStrReplaceW(s, L"%n", L" ", true);
+    s.erase(std::remove_if(s.begin(), s.end(), [](wchar_t c) { return c == L'+' || c == 0x00B7; }), s.end());
+    return s;
+}
+
+std::string tQuoted(const std::wstring& sText)
+{
+    std::string s = "'";
+    tAppendEscapedSQLUTF8(sText, s);
+    s += '\'';
+    return s;
+}
+
+// Everything one call shares.
+class tcSectionRun
+{
+public:
+    tcSectionRun(tsOnlinePublishingContext& context, tcDocument* pDoc, tcLanguage* pSection)
+        : m_Context(context), m_Options(context.m_Options), m_Writer(context.m_Writer), m_pDoc(pDoc),
+          m_pSection(pSection), m_pDTD(pDoc ? pDoc->GetDTD() : nullptr)
+    {
+        for (tcNode* p : pSection->GetChildren())
+            if (p && p->IsKindOfClass(NODE_ENTRY))
+                m_apEntries.push_back(static_cast<tcEntry*>(p));
+        m_nSection = 0;
+        if (tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr)
+            for (int i = 0, n = 0; i < static_cast<int>(pRoot->GetNumChildren()); ++i)
+            {
+                tcNode* p = pRoot->GetChild(i);
+                if (p == pSection)
+                    m_nSection = n;
+                if (p && p->IsKindOfClass(NODE_SECTION))
+                    ++n;
+            }
+        m_ExportOptions = m_Options.m_ExportOptions;
+        m_ExportOptions.bNotes = false;
+        m_ExportOptions.bTimestamps = false;
+        m_ExportOptions.bUsernames = false;
+        m_ExportOptions.bIncompleteMarker = false;
+        m_ExportOptions.bFrequency = false;
+        m_ExportOptions.bHyperlink = true;
+        m_ExportOptions.bEntities = true;
+        m_ExportOptions.bUnderlineLinks = true;
+        m_ExportOptions.bNoTransforms = false;
+        m_aExcluded.assign(m_Options.m_aExcludedFields.begin(), m_Options.m_aExcludedFields.end());
+        m_pPatterns = context.m_pPatterns ? context.m_pPatterns : tCompileOnlineIndexPatterns(m_Options);
+        m_Preset = tGetApplyingOnlineIndexPreset(pDoc);
+    }
+
+    ~tcSectionRun()
+    {
+        if (m_pOwnDialog)
+            m_pOwnDialog->Done();
+    }
+
+    int Run();
+
+private:
+    void OpenProgress()
+    {
+        m_pProgress = m_Context.m_pProgress;
+        if (!m_pProgress)
+        {
+            m_pOwnDialog = std::make_unique<tcProgressDialog>();
+            m_pProgress = m_pOwnDialog.get();
+        }
+        m_pProgress->Init(tLocText("DOC_SAVING"), L"", static_cast<unsigned>(4 * m_apEntries.size()), 239);
+    }
+
+    // False when the user cancelled. The text is made only when shown.
+    bool Progress(const std::function<std::wstring()>& fText)
+    {
+        if (!m_pProgress->ShouldUpdate())
+            return true;
+        return m_pProgress->Update(m_nPosition, fText());
+    }
+
+    bool Include(tcEntry* pEntry) const { return tIncludeEntryOnline(m_pDoc, m_nSection, pEntry, m_ExportOptions); }
+
+    int32_t EntryID(tcNode* pNode) { return m_Context.m_aEntryIDs.emplace(pNode->GetID(), 0).first->second; }
+
+    uint32_t TitleID(tcEntry* pEntry) const
+    {
+        if (m_Options.m_sTitleIDQuery.empty())
+            return m_Context.m_nCurrentTitleID;
+        return static_cast<uint32_t>(tStringToInt(tQueryS(pEntry, m_Options.m_sTitleIDQuery.c_str()).c_str()));
+    }
+
+    std::string Table(const char* sSuffix) const { return GetQuotedTableName(m_Context, sSuffix); }
+
+    // The index phases leave the excluded fields out; the full-text phases
+    // take the whole entry.
+    std::wstring EntryText(tcEntry* pEntry) { return tExportNodeAsText(m_pSection, pEntry, &m_aExcluded, true); }
+    std::wstring FullEntryText(tcEntry* pEntry) { return tExportNodeAsText(m_pSection, pEntry, nullptr, true); }
+
+    // Finds the element and attribute of a field path; false (logged as
+    // asked) when either is missing.
+    bool FindField(const std::wstring& sPath, tcElement*& pElement, tcAttribute*& pAttr, bool bLogMissingElement);
+    tcStyle* FieldStyle(tcElement* pElement, tcAttribute* pAttr) const;
+
+    bool Entries();
+    bool References();
+    bool MainIndex();
+    bool FieldIndex();
+    bool FullText();
+    bool FieldFullText();
+    bool EntryList();
+    void ReverseIndex();
+
+    std::wstring Headword(tcEntry* pEntry);
+
+    tsOnlinePublishingContext& m_Context;
+    const tsOnlinePublishingOptions& m_Options;
+    tcSQLFileWriter& m_Writer;
+    tcDocument* m_pDoc;
+    tcLanguage* m_pSection;
+    tcDTD* m_pDTD;
+    std::vector<tcEntry*> m_apEntries;
+    int m_nSection = 0;
+    SExportOptions m_ExportOptions;
+    std::vector<tcAttribute*> m_aExcluded;
+    std::shared_ptr<const tsOnlineIndexPatterns> m_pPatterns;
+    tsOnlineIndexPreset m_Preset;
+    std::set<std::wstring> m_aStopWords;
+    std::unique_ptr<tcProgressDialog> m_pOwnDialog;
+    tcProgress* m_pProgress = nullptr;
+    unsigned m_nPosition = 0;
+    std::unique_ptr<COnlineGenerator> m_pGenerator;
+    // The main index's entry texts (UTF-8, by position), kept for the full
+    // text, which asks for the same text when no field is excluded: one
+    // formatted walk per entry instead of two.
+    std::vector<std::string> m_asEntryTexts;
+    bool m_bKeepTexts = false;
+};
+
+int tcSectionRun::Run()
+{
+    if (m_pSection->GetNumChildren() == 0)
+        return 1;
+    tcLog::LogStr(std::wstring(L"******>> Entries"), true);
+    m_pGenerator = std::make_unique<COnlineGenerator>(m_Options);
+    m_pGenerator->m_bPreview = false;
+    if (m_Options.m_bUseCSS)
+        m_pGenerator->m_nStyleSheetMode = 1;
+    m_pGenerator->m_pEntryIDMap = &m_Context.m_aEntryIDs;
+    OpenProgress();
+
+    if (!Entries() || !References() || !MainIndex() || !FieldIndex())
+        return 0;
+    tcLog::LogStr(std::wstring(L"Generating full-text index"), true);
+    m_Writer.NextFile();
+    if (m_Options.m_bGenerateTableFullText)
+    {
+        if (!FullText())
+            return 0;
+        m_Writer.NextFile();
+        if (!m_Preset.asFields.empty() && !FieldFullText())
+            return 0;
+    }
+    if ((m_Options.m_bTermDocument || m_Options.m_bGenerateTableList) && !EntryList())
+        return 0;
+    if (m_Options.m_bGenerateTableReverseIndex)
+        ReverseIndex();
+    tcLog::LogStr(std::wstring(L"ExportSection: SUCCESS"), true);
+    return 1;
+}
+
+std::wstring tcSectionRun::Headword(tcEntry* pEntry)
+{
+    std::wstring s;
+    if (tIsTermDocument(m_pDoc))
+    {
+        if (tcSpecialType* pSpecial = m_pDoc->FindSpecial(SPECIAL_TERM_TERM, false))
+            for (const tcAttributeDesc& desc : pSpecial->aDesc)
+            {
+                tcElement* pElement = m_pDTD ? m_pDTD->GetElementByID(desc.idElement) : nullptr;
+                tcAttribute* pAttr = pElement ? pElement->FindAttributeByID(desc.idAttribute) : nullptr;
+                if (!pAttr)
+                    continue;
+                std::vector<tcNode*> aNodes;
+                pEntry->FindDescendantsOfElementType(desc.idElement, aNodes);
+                for (tcNode* pNode : aNodes)
+                {
+                    const std::wstring sTerm = pNode->GetAttributeDisplayAsString(pAttr, L", ");
+                    if (sTerm.empty())
+                        continue;
+                    if (!s.empty())
+                        s += L" / ";
+                    s += sTerm;
+                }
+            }
+    }
+    else
+        s = pEntry->GetLemmaSignL();
+    if (m_pDTD && s.find(L'&') != std::wstring::npos)
+        s = tExpandEntities(m_pDTD, s.c_str());
+    s = tStripHeadwordMarkup(std::move(s));
+    const int nHom = pEntry->GetAttributeIByID(6);
+    if (nHom > 0)
+        s += L" " + std::to_wstring(nHom);
+    tStrTrimR(s);
+    tStrTrimL(s);
+    return s;
+}
+
+bool tcSectionRun::Entries()
+{
+    vkLog(L"******>> Entries: Language configuration %d (%s)", 0, L"");
+    vkLog(L"Entries(%d)", static_cast<int>(m_apEntries.size()));
+    m_Writer.NextFile();
+
+    // The entry style's background and the section's lemma-sign list are
+    // left out of the online HTML and given back when the phase ends.
+    tcStyles* pStyles = m_pDoc ? m_pDoc->GetCurrentStyles() : nullptr;
+    tcStyle* pEntryStyle = nullptr;
+    std::wstring sSavedColour;
+    if (pStyles && m_pDTD)
+        if (tcElement* pEntryElement = m_pDTD->GetElementByID(4))
+            if ((pEntryStyle = pStyles->FindElementStyle(pEntryElement)))
+            {
+                sSavedColour = pEntryStyle->GetColourB();
+                pEntryStyle->SetColourB(L"");
+            }
+    std::vector<tcAttributeDesc> aSavedLemmaDesc;
+    aSavedLemmaDesc.swap(m_pSection->m_aOutputLemmaSignDesc);
+    struct tsRestore
+    {
+        tcStyle* pStyle;
+        std::wstring& sColour;
+        std::vector<tcAttributeDesc>& aDesc;
+        tcLanguage* pSection;
+        ~tsRestore()
+        {
+            if (pStyle && !sColour.empty())
+                pStyle->SetColourB(sColour.c_str());
+            pSection->m_aOutputLemmaSignDesc.swap(aDesc);
+        }
+    } restore{pEntryStyle, sSavedColour, aSavedLemmaDesc, m_pSection};
+
+    const int nEntries = static_cast<int>(m_apEntries.size());
+    std::string sHTML8, sHead8;
+    for (int i = 0; i < nEntries; ++i)
+    {
+        tcEntry* pEntry = m_apEntries[i];
+        if (!Progress([&] {
+                return tStrFormat(L"Generating entries [view %d/%d]: %d/%d [LuaStackSize:%d]", 1, 1, i + 1, nEntries,
+                                  tcLua::GetStackSize());
+            }))
+            return false;
+        ++m_nPosition;
+        if (!Include(pEntry))
+            continue;
+        wxMemoryOutputStream stream;
+        {
+            COnlineExport exporter;
+            exporter.Init(&stream, &m_ExportOptions, m_pGenerator.get());
+            exporter.SetLanguage(m_pSection);
+            exporter.WriteArticle(pEntry);
+        }
+        const wxStreamBuffer* pBuffer = stream.GetOutputStreamBuffer();
+        const char* pBytes = static_cast<const char*>(pBuffer->GetBufferStart());
+        const size_t nBytes = static_cast<size_t>(stream.GetSize());
+        // The HTML stays UTF-8: its line breaks go and it is escaped as it is.
+        sHTML8.clear();
+        if (pBytes && nBytes)
+            tAppendEscapedSQLBytes(pBytes, strnlen(pBytes, nBytes), sHTML8, true);
+        const std::wstring sHeadword = Headword(pEntry);
+        sHead8.clear();
+        tAppendEscapedSQLUTF8(sHeadword, sHead8);
+        m_Writer.WriteLine("INSERT INTO `%se%s` VALUES (%d,'%s','%s');", m_Context.m_sTablePrefixUTF8.c_str(), "",
+                           EntryID(pEntry), sHTML8.c_str(), sHead8.c_str());
+    }
+    return true;
+}
+
+bool tcSectionRun::References()
+{
+    tcLog::LogStr(std::wstring(L"References - generate"), true);
+    m_Writer.NextFile();
+    if (!m_Options.m_bGenerateTableRefs)
+        return true;
+    const int nEntries = static_cast<int>(m_apEntries.size());
+    // Accepted entries by node ID: targets are matched by ID, which avoids
+    // resolving every record's target entry by a search of the section.
+    std::unordered_set<uint32_t> aAccepted;
+    for (int i = 0; i < nEntries; ++i)
+    {
+        if (!Progress([&] {
+                return tStrFormat(L"Generating references: Generating included-entries cache: %d/%d", i, nEntries);
+            }))
+            return false;
+        if (Include(m_apEntries[i]))
+            aAccepted.insert(m_apEntries[i]->GetID());
+    }
+    std::set<std::pair<uint32_t, uint32_t>> aPairs;
+    std::vector<tcNode*> aRefNodes;
+    std::vector<tcReferences*> aReferrers;
+    for (int i = 0; i < nEntries; ++i)
+    {
+        tcEntry* pEntry = m_apEntries[i];
+        if (!Progress([&] { return tStrFormat(L"Generating references: %d/%d", i + 1, nEntries); }))
+            return false;
+        ++m_nPosition;
+        if (!aAccepted.count(pEntry->GetID()))
+            continue;
+        aRefNodes.clear();
+        pEntry->FindDescendantsOfClassKind(NODE_REFERENCES, aRefNodes);
+        for (tcNode* pNode : aRefNodes)
+        {
+            auto* pRefs = static_cast<tcReferences*>(pNode);
+            for (unsigned k = 0; k < pRefs->GetNumRefEntries(); ++k)
+            {
+                const uint32_t nTarget = pRefs->GetRefEntryID(static_cast<int>(k));
+                if (aAccepted.count(nTarget))
+                    aPairs.emplace(pEntry->GetID(), nTarget);
+            }
+        }
+        aReferrers.clear();
+        LemmaFindReferrers(pEntry, aReferrers);
+        for (tcReferences* pRefs : aReferrers)
+            if (tcNode* pFrom = tGetNodeEntry(pRefs))
+                if (aAccepted.count(pFrom->GetID()))
+                    aPairs.emplace(pEntry->GetID(), pFrom->GetID());
+    }
+    m_Writer.NextFile();
+    tcLog::LogStr(std::wstring(L"References - write"), true);
+    const std::string sHeader = "INSERT INTO " + Table("r") + " VALUES(";
+    std::string s;
+    for (const auto& [nFrom, nTo] : aPairs)
+    {
+        auto id = [&](uint32_t n) { return m_Context.m_aEntryIDs.emplace(n, 0).first->second; };
+        s = sHeader + std::to_string(id(nFrom)) + "," + std::to_string(id(nTo)) + ");\n";
+        m_Writer.WriteRaw(s);
+    }
+    return true;
+}
+
+bool tcSectionRun::MainIndex()
+{
+    m_aStopWords = tGetOnlineStopWords(m_Options.m_sStopWords);
+    tcLog::LogStr(std::wstring(L"Forward search index - generate"), true);
+    m_Writer.NextFile();
+    tcRowGroup rows(m_Writer, Table("i"));
+
+    std::set<std::wstring>& aHeadwordElements = tHeadwordElements();
+    aHeadwordElements.clear();
+    aHeadwordElements.insert(m_Preset.asHeadwordElements.begin(), m_Preset.asHeadwordElements.end());
+    std::vector<tcElement*> apHeadwordElements;
+    for (const std::wstring& sName : aHeadwordElements)
+        if (tcElement* pElement = m_pDTD ? m_pDTD->FindElementByName(sName) : nullptr)
+            apHeadwordElements.push_back(pElement);
+
+    std::vector<tcAttribute*> apHeadwordAttrs;
+    if (tIsTermDocument(m_pDoc))
+        tFindSpecialAttributes(m_pDoc, SPECIAL_TERM_TERM, apHeadwordAttrs);
+    else
+    {
+        if (tcElement* pEntryElement = m_pDTD ? m_pDTD->GetElementByID(4) : nullptr)
+            if (tcAttribute* pLemma = pEntryElement->FindAttributeByID(1))
+                apHeadwordAttrs.push_back(pLemma);
+        tFindSpecialAttributes(m_pDoc, SPECIAL_LEX_LEMMASIGN, apHeadwordAttrs);
+    }
+    tcStopWatch watch;
+    watch.Reset();
+    watch.Resume();
+
+    const int nEntries = static_cast<int>(m_apEntries.size());
+    m_bKeepTexts = m_Options.m_bGenerateTableFullText && m_aExcluded.empty();
+    if (m_bKeepTexts)
+        m_asEntryTexts.assign(m_apEntries.size(), std::string());
+    tcOnlineIndexKeySet aKeys;
+    std::string sRow;
+    std::vector<tcNode*> aNodes;
+    for (int i = 0; i < nEntries; ++i)
+    {
+        tcEntry* pEntry = m_apEntries[i];
+        tcDebugInfo debug("genSearchIndex");
+        if (!Progress([&] { return tStrFormat(L"Generating forward index: %d/%d", i + 1, nEntries); }))
+            return false;
+        ++m_nPosition;
+        if (!Include(pEntry))
+            continue;
+        aKeys.clear();
+        const uint32_t nTitle = TitleID(pEntry);
+        for (tcAttribute* pAttr : apHeadwordAttrs)
+        {
+            tcElement* pElement = pAttr ? pAttr->GetOwnerElement() : nullptr;
+            if (!pElement)
+                continue;
+            aNodes.clear();
+            pEntry->FindDescendantsOfElementType(pElement->GetID(), aNodes);
+            for (tcNode* pNode : aNodes)
+            {
+                std::wstring sText = pNode->GetAttributeDisplayAsString(pAttr, L", ");
+                tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, pNode, pAttr, sText, aKeys, m_Options, m_aStopWords,
+                                         true, m_pPatterns.get());
+            }
+        }
+        for (tcElement* pElement : apHeadwordElements)
+        {
+            aNodes.clear();
+            pEntry->FindDescendantsOfElementType(pElement->GetID(), aNodes);
+            for (tcNode* pNode : aNodes)
+            {
+                std::wstring sText = tQueryS(pNode, L"/");
+                tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, pNode, nullptr, sText, aKeys, m_Options,
+                                         m_aStopWords, true, m_pPatterns.get());
+            }
+        }
+        std::wstring sText = EntryText(pEntry);
+        if (m_bKeepTexts)
+            m_asEntryTexts[i] = tToUTF8(sText);
+        if (!sText.empty())
+            tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, nullptr, nullptr, sText, aKeys, m_Options, m_aStopWords,
+                                     false, m_pPatterns.get());
+        // Every key of the set leads to this entry.
+        const std::string sEntryID = std::to_string(EntryID(pEntry));
+        for (const tsOnlineIndexKey& key : aKeys)
+        {
+            if (key.sKey.empty())
+                continue;
+            sRow = "('";
+            tAppendEscapedSQLUTF8(key.sKey, sRow);
+            sRow += "',";
+            sRow += sEntryID;
+            sRow += "," + std::to_string(key.nScore) + "," + std::to_string(key.nTitleID) + "," +
+                    std::to_string(key.nSubNodeID) + ")";
+            rows.Add(sRow);
+        }
+    }
+    rows.Flush();
+    vkLogVisibleWarning(L"TIME:GENERATE_INDEX:%d ms", static_cast<int>(watch.GetTime()));
+    return true;
+}
+
+bool tcSectionRun::FindField(const std::wstring& sPath, tcElement*& pElement, tcAttribute*& pAttr,
+                             bool bLogMissingElement)
+{
+    const size_t nSlash = sPath.find(L'/');
+    const std::wstring sElement = sPath.substr(0, nSlash);
+    const std::wstring sAttr = nSlash == std::wstring::npos ? std::wstring() : sPath.substr(nSlash + 1);
+    pElement = m_pDTD ? m_pDTD->FindElementByName(sElement) : nullptr;
+    pAttr = nullptr;
+    if (!pElement)
+    {
+        if (bLogMissingElement)
+            vkLogVisibleWarning(L"no elem %s", sPath.c_str());
+        return false;
+    }
+    if (!sAttr.empty())
+    {
+        pAttr = pElement->FindAttributeByName(sAttr.c_str());
+        if (!pAttr)
+        {
+            vkLogVisibleWarning(L"no attr %s", sPath.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+tcStyle* tcSectionRun::FieldStyle(tcElement* pElement, tcAttribute* pAttr) const
+{
+    tcStyles* pStyles = m_pDoc ? m_pDoc->GetCurrentStyles() : nullptr;
+    if (!pStyles)
+        return nullptr;
+    if (pAttr)
+        return pStyles->FindAttributeStyle(pElement, pAttr);
+    return pStyles->FindElementStyle(pElement);
+}
+
+bool tcSectionRun::FieldIndex()
+{
+    if (m_Preset.asFields.empty())
+        return true;
+    tcRowGroup rows(m_Writer, Table("j"));
+    const int nEntries = static_cast<int>(m_apEntries.size());
+    tcOnlineIndexKeySet aKeys;
+    std::string sRow;
+    for (size_t k = 0; k < m_Preset.asFields.size(); ++k)
+    {
+        const std::wstring& sPath = m_Preset.asFields[k];
+        {
+            const size_t nSlash = sPath.find(L'/');
+            vkLogVisibleWarning(L"MAP FIELD [%d][%s][%s]", static_cast<int>(k), sPath.substr(0, nSlash).c_str(),
+                                nSlash == std::wstring::npos ? L"" : sPath.substr(nSlash + 1).c_str());
+        }
+        tcElement* pElement = nullptr;
+        tcAttribute* pAttr = nullptr;
+        if (!FindField(sPath, pElement, pAttr, true))
+            continue;
+        auto itNumber = m_Preset.aFieldNumbers.find(sPath);
+        const int nField = itNumber != m_Preset.aFieldNumbers.end() ? itNumber->second : static_cast<int>(k);
+        tcStyleMark mark(FieldStyle(pElement, pAttr));
+        if (!mark.IsMarked())
+            continue;
+        // The field's replacement patterns, compiled once per field.
+        std::vector<std::pair<std::unique_ptr<tcRegEx>, std::wstring>> aReplacements;
+        auto itRepl = m_Preset.aFieldReplacements.find(sPath);
+        if (itRepl != m_Preset.aFieldReplacements.end())
+            for (const auto& [sPattern, sWith] : itRepl->second)
+            {
+                std::unique_ptr<tcRegEx> p(tAllocRegEx(sPattern, true));
+                if (p && p->IsValid())
+                    aReplacements.emplace_back(std::move(p), sWith);
+                else
+                    vkLog(L"Field replacement pattern is not a valid regular expression: %s", sPattern.c_str());
+            }
+        tcStopWatch watch;
+        watch.Reset();
+        watch.Resume();
+        for (int i = 0; i < nEntries; ++i)
+        {
+            tcEntry* pEntry = m_apEntries[i];
+            tcDebugInfo debug("genSearchIndex");
+            if (!Progress([&] { return tStrFormat(L"Generating forward index: %d/%d", i + 1, nEntries); }))
+                return false;
+            ++m_nPosition;
+            if (!Include(pEntry))
+                continue;
+            aKeys.clear();
+            const uint32_t nTitle = TitleID(pEntry);
+            const std::wstring sText = EntryText(pEntry);
+            vkLog(L">>>>>>>>>>>>>>1>>>%s", sText.c_str());
+            std::set<std::wstring> aFound;
+            for (const tcMatch& match : tRegSearchMatches(sText, tMarkerRegEx()))
+            {
+                if (match.GetNumSubmatches() < 1)
+                    continue;
+                std::wstring sFound = match.GetSubmatch(0).GetStrW();
+                if (sFound.empty())
+                    continue;
+                for (const auto& [pRegEx, sWith] : aReplacements)
+                    sFound = tRegExReplace(sFound, *pRegEx, sWith, false);
+                aFound.insert(sFound);
+            }
+            vkLog(L">>>>>>>>>>>>>>2>>>%s", sText.c_str());
+            for (const std::wstring& sFound : aFound)
+            {
+                std::wstring s = sFound;
+                tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, nullptr, nullptr, s, aKeys, m_Options, m_aStopWords,
+                                         nField == 5, m_pPatterns.get());
+            }
+            const std::string sEntryID = std::to_string(EntryID(pEntry));
+            for (const tsOnlineIndexKey& key : aKeys)
+            {
+                if (key.sKey.empty())
+                    continue;
+                sRow = "('";
+                tAppendEscapedSQLUTF8(key.sKey, sRow);
+                sRow += "',";
+                sRow += sEntryID;
+                sRow += "," + std::to_string(key.nScore) + "," + std::to_string(key.nTitleID) + "," +
+                        std::to_string(nField) + ")";
+                rows.Add(sRow);
+            }
+        }
+        rows.Flush();
+        vkLogVisibleWarning(L"TIME:GENERATE_INDEX:%d ms", static_cast<int>(watch.GetTime()));
+    }
+    return true;
+}
+
+bool tcSectionRun::FullText()
+{
+    const std::string sHeader = "INSERT INTO " + Table("f") + " VALUES(";
+    const int nEntries = static_cast<int>(m_apEntries.size());
+    const std::string sTitle = std::to_string(m_Context.m_nCurrentTitleID);
+    std::string s;
+    for (int i = 0; i < nEntries; ++i)
+    {
+        tcEntry* pEntry = m_apEntries[i];
+        if (!Progress([&] { return tStrFormat(L"Generating full index: %d/%d", i + 1, nEntries); }))
+            return false;
+        if (!Include(pEntry))
+            continue;
+        const std::wstring sText = m_bKeepTexts ? tFromUTF8(m_asEntryTexts[i]) : FullEntryText(pEntry);
+        if (sText.empty())
+            continue;
+        s = sHeader + std::to_string(EntryID(pEntry)) + "," + tQuoted(tNormaliseOnlineFullText(sText)) + "," + sTitle +
+            ");\n";
+        m_Writer.WriteRaw(s);
+    }
+    m_asEntryTexts.clear();
+    m_asEntryTexts.shrink_to_fit();
+    m_bKeepTexts = false;
+    return true;
+}
+
+bool tcSectionRun::FieldFullText()
+{
+    const int nEntries = static_cast<int>(m_apEntries.size());
+    for (size_t k = 0; k < m_Preset.asFields.size(); ++k)
+    {
+        const std::wstring& sPath = m_Preset.asFields[k];
+        vkLog(L"Generating full-text index [FIELD:%s]", sPath.c_str());
+        tcElement* pElement = nullptr;
+        tcAttribute* pAttr = nullptr;
+        if (!FindField(sPath, pElement, pAttr, false))
+            continue;
+        tcStyleMark mark(FieldStyle(pElement, pAttr));
+        m_Writer.NextFile();
+        for (int i = 0; i < nEntries; ++i)
+        {
+            tcEntry* pEntry = m_apEntries[i];
+            if (!Progress([&] {
+                    return tStrFormat(L"Generating full index: %d/%d [Field %s]", i + 1, nEntries, sPath.c_str());
+                }))
+                return false;
+            if (!Include(pEntry))
+                continue;
+            const std::wstring sText = FullEntryText(pEntry);
+            vkLog(L">>>>>>>>>>>>>>1>>>%s", sText.c_str());
+            for (const tcMatch& match : tRegSearchMatches(sText, tMarkerRegEx()))
+            {
+                if (match.GetNumSubmatches() < 1 || !*match.GetSubmatch(0).GetStrW())
+                    continue;
+                const std::string sNorm = tToUTF8(tEscapeSQLString(tNormaliseOnlineFullText(match.GetSubmatch(0).GetStrW())));
+                m_Writer.WriteLine("INSERT INTO `%sg` VALUES(%d,'%s',%d,%d);", m_Context.m_sTablePrefixUTF8.c_str(),
+                                   EntryID(pEntry), sNorm.c_str(), static_cast<int>(m_Context.m_nCurrentTitleID),
+                                   static_cast<int>(k));
+            }
+        }
+        m_Writer.NextFile();
+    }
+    return true;
+}
+
+bool tcSectionRun::EntryList()
+{
+    const std::string sHeader = "INSERT INTO " + Table("l") + " VALUES(";
+    if (m_Context.m_nNextListNumber == 0)
+        m_Context.m_nNextListNumber = m_Options.m_nEntryIDBase != 0 ? m_Options.m_nEntryIDBase : 1;
+    const int nEntries = static_cast<int>(m_apEntries.size());
+    struct tsRecord
+    {
+        std::wstring sText;
+        tcEntry* pEntry;
+    };
+    auto collect = [&](std::vector<tcEntry*>& aOut) -> bool
+    {
+        for (int i = 0; i < nEntries; ++i)
+        {
+            if (!Progress([&] { return tStrFormat(L"Generating entry list: %d/%d", i + 1, nEntries); }))
+                return false;
+            if (Include(m_apEntries[i]))
+                aOut.push_back(m_apEntries[i]);
+        }
+        return true;
+    };
+    std::string s;
+    auto write = [&](const std::vector<tsRecord>& aRecords, uint32_t nLanguage)
+    {
+        for (const tsRecord& r : aRecords)
+        {
+            s = sHeader + std::to_string(m_Context.m_nNextListNumber) + "," + std::to_string(EntryID(r.pEntry)) + "," +
+                std::to_string(nLanguage) + "," + tQuoted(r.sText) + "," + std::to_string(TitleID(r.pEntry)) + ");\n";
+            m_Writer.WriteRaw(s);
+            ++m_Context.m_nNextListNumber;
+        }
+    };
+    tcSpecialType* pSpecial = m_pDoc ? m_pDoc->FindSpecial(SPECIAL_TERM_TERM, false) : nullptr;
+    if (pSpecial && !pSpecial->aDesc.empty())
+    {
+        uint32_t nLanguage = 0;
+        for (const tcAttributeDesc& desc : pSpecial->aDesc)
+        {
+            tcElement* pElement = m_pDTD ? m_pDTD->GetElementByID(desc.idElement) : nullptr;
+            tcAttribute* pAttr = pElement ? pElement->FindAttributeByID(desc.idAttribute) : nullptr;
+            if (!pAttr)
+                continue;
+            m_Writer.NextFile();
+            ++nLanguage;
+            std::vector<tcEntry*> aAccepted;
+            if (!collect(aAccepted))
+                return false;
+            std::vector<tsRecord> aRecords;
+            std::vector<tcNode*> aNodes;
+            for (tcEntry* pEntry : aAccepted)
+            {
+                aNodes.clear();
+                pEntry->FindDescendantsOfElementType(desc.idElement, aNodes);
+                for (tcNode* pNode : aNodes)
+                {
+                    std::wstring sText = pNode->GetAttributeDisplayAsString(pAttr, L", ");
+                    if (!sText.empty())
+                        aRecords.push_back({std::move(sText), pEntry});
+                }
+            }
+            std::stable_sort(aRecords.begin(), aRecords.end(), [&](const tsRecord& a, const tsRecord& b)
+                             { return m_pSection->CmpLemmaSignsSS(a.sText.c_str(), b.sText.c_str()) < 0; });
+            write(aRecords, nLanguage);
+        }
+        return true;
+    }
+    std::vector<tcEntry*> aAccepted;
+    if (!collect(aAccepted))
+        return false;
+    std::vector<tsRecord> aRecords;
+    for (tcEntry* pEntry : aAccepted)
+        aRecords.push_back({pEntry->GetLemmaSignL(), pEntry});
+    m_Writer.NextFile();
+    write(aRecords, static_cast<uint32_t>(m_nSection + 1));
+    return true;
+}
+
+void tcSectionRun::ReverseIndex()
+{
+    tcLog::LogStr(std::wstring(L"Inverse search index - write"), true);
+    // Nothing fills the reverse-direction key table yet, so no row is
+    // written; the phase keeps its place in the command files.
+    m_Writer.NextFile();
+}
+}
+
+const std::vector<tsOnlineIndexPreset>& tGetOnlineIndexPresets()
+{
+    return tPresetTable();
+}
+
+void tSetOnlineIndexPresets(const std::vector<tsOnlineIndexPreset>& aPresets)
+{
+    tPresetTable() = aPresets;
+}
+
+tsOnlineIndexPreset tGetApplyingOnlineIndexPreset(tcDocument* pDoc)
+{
+    tsOnlineIndexPreset merged;
+    tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
+    if (!pRoot)
+        return merged;
+    std::wstring sRootName;
+    if (tcElement* pElement = pRoot->GetElement())
+        if (tcAttribute* pName = pElement->FindAttributeByID(1))
+            sRootName = pRoot->GetAttributeDisplayAsString(pName, L", ");
+    for (const tsOnlineIndexPreset& preset : tPresetTable())
+    {
+        if (preset.sMatchText.empty() || sRootName.find(preset.sMatchText) == std::wstring::npos)
+            continue;
+        merged.asHeadwordElements.insert(merged.asHeadwordElements.end(), preset.asHeadwordElements.begin(),
+                                         preset.asHeadwordElements.end());
+        merged.asFields.insert(merged.asFields.end(), preset.asFields.begin(), preset.asFields.end());
+        merged.aFieldNumbers.insert(preset.aFieldNumbers.begin(), preset.aFieldNumbers.end());
+        merged.aFieldReplacements.insert(preset.aFieldReplacements.begin(), preset.aFieldReplacements.end());
+    }
+    return merged;
+}
+
+int ExportSection(tsOnlinePublishingContext& context, tcDocument* pDoc, tcLanguage* pSection)
+{
+    if (!pSection)
+        return 1;
+    tcSectionRun run(context, pDoc, pSection);
+    return run.Run();
+}

@@ -1,0 +1,246 @@
+// A private MariaDB server for tests: a fresh data folder, the server on a
+// free loopback port and its own socket, statements and command files run
+// through the command-line client, everything removed when it stops. A test
+// without the server package gets a clear reason to skip.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qtest
+{
+class tcMariaDBServer
+{
+public:
+    tcMariaDBServer() = default;
+    ~tcMariaDBServer() { Stop(); }
+    tcMariaDBServer(const tcMariaDBServer&) = delete;
+    tcMariaDBServer& operator=(const tcMariaDBServer&) = delete;
+
+    // Why the server is not there (missing package), or empty.
+    static std::string MissingReason()
+    {
+        for (const char* s : {"/usr/sbin/mariadbd", "/usr/bin/mariadb-install-db", "/usr/bin/mariadb"})
+            if (access(s, X_OK) != 0)
+                return std::string("MariaDB is not installed (") + s + "); scripts/setup installs mariadb-server";
+        return {};
+    }
+
+    // Creates the data folder, starts the server and creates the database.
+    // False with m_sError set when any step failed.
+    bool Start(const std::string& sDatabase = "quarn")
+    {
+        if (!MissingReason().empty())
+        {
+            m_sError = MissingReason();
+            return false;
+        }
+        char sTemplate[] = "/tmp/quarn_mariadb_XXXXXX";
+        if (!mkdtemp(sTemplate))
+        {
+            m_sError = "no temporary folder";
+            return false;
+        }
+        m_sDir = sTemplate;
+        m_sSocket = m_sDir + "/sock";
+        m_sDatabase = sDatabase;
+        const bool bRoot = geteuid() == 0;
+        std::vector<std::string> aInstall = {"/usr/bin/mariadb-install-db", "--no-defaults", "--datadir=" + m_sDir + "/data",
+                                             "--auth-root-authentication-method=normal", "--skip-test-db"};
+        if (bRoot)
+            aInstall.push_back("--user=root");
+        std::string sOut;
+        if (Run(aInstall, "", &sOut) != 0)
+        {
+            m_sError = "mariadb-install-db failed: " + sOut;
+            return false;
+        }
+        m_nPort = FreePort();
+        std::vector<std::string> aServer = {"/usr/sbin/mariadbd", "--no-defaults", "--datadir=" + m_sDir + "/data",
+                                            "--socket=" + m_sSocket, "--port=" + std::to_string(m_nPort),
+                                            "--bind-address=127.0.0.1", "--pid-file=" + m_sDir + "/pid",
+                                            "--log-error=" + m_sDir + "/error.log", "--skip-log-bin",
+                                            "--innodb-buffer-pool-size=16M", "--innodb-log-file-size=8M",
+                                            "--character-set-server=utf8mb4"};
+        if (bRoot)
+            aServer.push_back("--user=root");
+        m_nPid = Spawn(aServer, "", nullptr);
+        if (m_nPid <= 0)
+        {
+            m_sError = "mariadbd did not start";
+            return false;
+        }
+        for (int i = 0; i < 300; ++i)
+        {
+            if (Client({"-e", "SELECT 1"}, "", nullptr) == 0)
+                return Client({"-e", "CREATE DATABASE `" + m_sDatabase + "` CHARACTER SET utf8mb4"}, "", &sOut) == 0 ||
+                       Fail("CREATE DATABASE failed: " + sOut);
+            int nStatus = 0;
+            if (waitpid(m_nPid, &nStatus, WNOHANG) == m_nPid)
+            {
+                m_nPid = -1;
+                return Fail("mariadbd ended at start-up; see " + m_sDir + "/error.log");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return Fail("mariadbd did not answer within 30 s");
+    }
+
+    void Stop()
+    {
+        if (m_nPid > 0)
+        {
+            kill(m_nPid, SIGTERM);
+            int nStatus = 0;
+            for (int i = 0; i < 300 && waitpid(m_nPid, &nStatus, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (waitpid(m_nPid, &nStatus, WNOHANG) == 0)
+            {
+                kill(m_nPid, SIGKILL);
+                waitpid(m_nPid, &nStatus, 0);
+            }
+            m_nPid = -1;
+        }
+        if (!m_sDir.empty())
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(m_sDir, ec);
+            m_sDir.clear();
+        }
+    }
+
+    // Runs a command file in the database; 0 on success, the client's
+    // messages in *pOutput.
+    int RunFile(const std::string& sFile, std::string* pOutput = nullptr)
+    {
+        return Client({m_sDatabase}, sFile, pOutput);
+    }
+    // Runs statements; the rows come back tab-separated, one per line, raw.
+    int Query(const std::string& sSQL, std::string* pOutput)
+    {
+        return Client({"-N", "-B", "--raw", m_sDatabase, "-e", sSQL}, "", pOutput);
+    }
+    // The one-line result of a query without its line end.
+    std::string QueryValue(const std::string& sSQL)
+    {
+        std::string s;
+        Query(sSQL, &s);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+            s.pop_back();
+        return s;
+    }
+
+    int Port() const { return m_nPort; }
+    const std::string& Error() const { return m_sError; }
+
+private:
+    bool Fail(const std::string& s)
+    {
+        m_sError = s;
+        return false;
+    }
+
+    int Client(std::vector<std::string> aArgs, const std::string& sStdin, std::string* pOutput)
+    {
+        std::vector<std::string> a = {"/usr/bin/mariadb", "--no-defaults", "--socket=" + m_sSocket, "-uroot",
+                                      "--default-character-set=utf8mb4"};
+        a.insert(a.end(), aArgs.begin(), aArgs.end());
+        return Run(a, sStdin, pOutput);
+    }
+
+    static int FreePort()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof addr;
+        int nPort = 0;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &n) == 0)
+            nPort = ntohs(addr.sin_port);
+        close(fd);
+        return nPort;
+    }
+
+    // Starts the program with its argument list (no shell); stdin from a
+    // file when given, stdout and stderr into a pipe when pOutput is given.
+    static pid_t Spawn(const std::vector<std::string>& aArgs, const std::string& sStdin, int* pOutFd)
+    {
+        int aPipe[2] = {-1, -1};
+        if (pOutFd && pipe(aPipe) != 0)
+            return -1;
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            const int fdIn = open(sStdin.empty() ? "/dev/null" : sStdin.c_str(), O_RDONLY);
+            if (fdIn >= 0)
+                dup2(fdIn, 0);
+            if (pOutFd)
+            {
+                dup2(aPipe[1], 1);
+                dup2(aPipe[1], 2);
+                close(aPipe[0]);
+            }
+            else
+            {
+                const int fdNull = open("/dev/null", O_WRONLY);
+                dup2(fdNull, 1);
+                dup2(fdNull, 2);
+            }
+            std::vector<char*> argv;
+            for (const std::string& s : aArgs)
+                argv.push_back(const_cast<char*>(s.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (pOutFd)
+        {
+            close(aPipe[1]);
+            *pOutFd = aPipe[0];
+        }
+        return pid;
+    }
+
+    static int Run(const std::vector<std::string>& aArgs, const std::string& sStdin, std::string* pOutput)
+    {
+        int fd = -1;
+        const pid_t pid = Spawn(aArgs, sStdin, &fd);
+        if (pid <= 0)
+            return -1;
+        std::string s;
+        char buf[65536];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0)
+            s.append(buf, static_cast<size_t>(n));
+        close(fd);
+        int nStatus = 0;
+        waitpid(pid, &nStatus, 0);
+        if (pOutput)
+            *pOutput = s;
+        return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    }
+
+    std::string m_sDir;
+    std::string m_sSocket;
+    std::string m_sDatabase;
+    std::string m_sError;
+    int m_nPort = 0;
+    pid_t m_nPid = -1;
+};
+}
