@@ -23,12 +23,51 @@
 #include "services/vkTextInput.h"
 
 #include <wx/datetime.h>
+#include <cstdint>
 #include <wx/filename.h>
 #include <wx/string.h>
 
 namespace
 {
-std::string ToUTF8(const std::wstring& s) { return wxString(s).utf8_string(); }
+// Appends the text as UTF-8; wchar_t holds whole code points here, and an
+// invalid one becomes U+FFFD.
+void AppendUTF8(std::string& sOut, const std::wstring& s)
+{
+    sOut.reserve(sOut.size() + s.size() + s.size() / 4);
+    for (wchar_t wc : s)
+    {
+        uint32_t c = static_cast<uint32_t>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80)
+            sOut += static_cast<char>(c);
+        else if (c < 0x800)
+        {
+            sOut += static_cast<char>(0xC0 | (c >> 6));
+            sOut += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            sOut += static_cast<char>(0xE0 | (c >> 12));
+            sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            sOut += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            sOut += static_cast<char>(0xF0 | (c >> 18));
+            sOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            sOut += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+std::string ToUTF8(const std::wstring& s)
+{
+    std::string sOut;
+    AppendUTF8(sOut, s);
+    return sOut;
+}
 
 void ReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& sTo)
 {
@@ -39,10 +78,14 @@ void ReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& 
 // One record per line: a line break inside a rendering would split it.
 std::wstring FoldHTMLLineBreaks(std::wstring s)
 {
-    ReplaceAll(s, L"\r\n", L" ");
-    for (wchar_t& c : s)
-        if (c == L'\r' || c == L'\n')
-            c = L' ';
+    size_t j = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (s[i] == L'\r' && i + 1 < s.size() && s[i + 1] == L'\n')
+            ++i;
+        s[j++] = (s[i] == L'\r' || s[i] == L'\n') ? L' ' : s[i];
+    }
+    s.resize(j);
     return s;
 }
 
@@ -70,26 +113,23 @@ std::wstring SafeFolderName(const std::wstring& sText)
 
 std::wstring tFoldExportText(const std::wstring& sText)
 {
-    std::wstring s = sText;
-    ReplaceAll(s, L"\r\n", L"\n");
-    for (wchar_t& c : s)
-        if (c == L'\r' || c == L'\n')
-            c = L' ';
+    std::wstring s = FoldHTMLLineBreaks(sText);
     const size_t a = s.find_first_not_of(L" \t");
     if (a == std::wstring::npos)
         return std::wstring();
-    s = s.substr(a, s.find_last_not_of(L" \t") - a + 1);
+    s.erase(s.find_last_not_of(L" \t") + 1);
+    s.erase(0, a);
+    // Three passes, each turning every pair of spaces into one, in place.
     for (int nPass = 0; nPass < 3; ++nPass)
     {
-        std::wstring sOut;
-        sOut.reserve(s.size());
+        size_t j = 0;
         for (size_t i = 0; i < s.size(); ++i)
         {
-            sOut += s[i];
+            s[j++] = s[i];
             if (s[i] == L' ' && i + 1 < s.size() && s[i + 1] == L' ')
                 ++i;
         }
-        s.swap(sOut);
+        s.resize(j);
     }
     return s;
 }
@@ -138,7 +178,10 @@ bool tcEntryListActionExport::RenderLine(tcEntry* pEntry, std::string& sLine)
             return false;
         s = FoldHTMLLineBreaks(m_pSection->GetEntryHTML(pEntry, true));
     }
-    sLine = m_bOutputEntryID ? std::to_string(pEntry->GetID()) + "\t" + ToUTF8(s) : ToUTF8(s);
+    sLine.clear();
+    if (m_bOutputEntryID)
+        sLine = std::to_string(pEntry->GetID()) + "\t";
+    AppendUTF8(sLine, s);
     return true;
 }
 

@@ -25,6 +25,25 @@
 
 namespace
 {
+// Sorts 32-bit IDs in two counting passes of 16 bits; for whole lists (tag
+// all, invert) this is several times faster than a comparison sort.
+void TagListRadixSort(std::vector<unsigned>& an)
+{
+    std::vector<unsigned> anTmp(an.size());
+    std::vector<size_t> anCount(65537);
+    for (int nShift : {0, 16})
+    {
+        std::fill(anCount.begin(), anCount.end(), 0);
+        for (unsigned n : an)
+            ++anCount[((n >> nShift) & 0xFFFF) + 1];
+        for (size_t i = 1; i < anCount.size(); ++i)
+            anCount[i] += anCount[i - 1];
+        for (unsigned n : an)
+            anTmp[anCount[(n >> nShift) & 0xFFFF]++] = n;
+        an.swap(anTmp);
+    }
+}
+
 // The sorted, repeat-free IDs of the nodes (null skipped).
 std::vector<unsigned> TagListSortedIDs(const std::vector<tcNode*>& apNodes)
 {
@@ -35,7 +54,12 @@ std::vector<unsigned> TagListSortedIDs(const std::vector<tcNode*>& apNodes)
             an.push_back(p->GetID());
     // Rows and children are often already in ID order; then no sort is due.
     if (!std::is_sorted(an.begin(), an.end()))
-        std::sort(an.begin(), an.end());
+    {
+        if (an.size() > 4096)
+            TagListRadixSort(an);
+        else
+            std::sort(an.begin(), an.end());
+    }
     an.erase(std::unique(an.begin(), an.end()), an.end());
     return an;
 }
@@ -58,7 +82,12 @@ void CSection::Tag(tcNode* pNode)
 void CSection::TagNodes(const std::vector<tcNode*>& apNodes)
 {
     // One merge instead of a shifting insert per node.
-    const std::vector<unsigned> anNew = TagListSortedIDs(apNodes);
+    std::vector<unsigned> anNew = TagListSortedIDs(apNodes);
+    if (m_anTagged.empty())
+    {
+        m_anTagged.swap(anNew);
+        return;
+    }
     std::vector<unsigned> anOut;
     anOut.reserve(m_anTagged.size() + anNew.size());
     std::set_union(m_anTagged.begin(), m_anTagged.end(), anNew.begin(), anNew.end(), std::back_inserter(anOut));

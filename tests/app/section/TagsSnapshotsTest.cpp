@@ -217,3 +217,34 @@ TEST_F(tcTagTest, ASnapshotOfTheShownEntryUpdatesAWebPageInPlaceAndRebuildsAPlai
     }
     g_bSmartPreview = bSmart;
 }
+
+TEST_F(tcTagTest, TaggingManyNodesAtOnceKeepsTheListSortedWithoutRepeats)
+{
+    CSection* p = OpenTen();
+    // Enough nodes for the bulk path, IDs spread over all 32 bits, each
+    // given twice.
+    std::vector<std::unique_ptr<tcEntry>> aNodes;
+    std::vector<tcNode*> ap;
+    std::vector<unsigned> anExpected;
+    uint32_t n = 12345;
+    for (int i = 0; i < 6000; ++i)
+    {
+        n = n * 1664525u + 1013904223u;
+        aNodes.push_back(std::make_unique<tcEntry>());
+        aNodes.back()->SetID(n);
+        ap.push_back(aNodes.back().get());
+        ap.push_back(aNodes.back().get());
+        anExpected.push_back(n);
+    }
+    ap.push_back(nullptr);
+    p->Tag(Row(p, 0));
+    anExpected.push_back(Row(p, 0)->GetID());
+    std::sort(anExpected.begin(), anExpected.end());
+    anExpected.erase(std::unique(anExpected.begin(), anExpected.end()), anExpected.end());
+    p->TagNodes(ap);
+    EXPECT_EQ(p->m_anTagged, anExpected);
+    p->ClearAllTags();
+    p->TagNodes(ap);
+    EXPECT_EQ(p->m_anTagged.size(), anExpected.size() - 1);
+    EXPECT_TRUE(std::is_sorted(p->m_anTagged.begin(), p->m_anTagged.end()));
+}
