@@ -279,3 +279,16 @@ TEST_F(tcDriverTest, RegexReplaceRefusesABadPatternAndLeavesUnchangedEntriesAlon
     }
     EXPECT_NE(m_apEntries[3]->GenerateXMLChildren(false, true).find(L"adjective"), std::wstring::npos);
 }
+
+TEST_F(tcDriverTest, ReparseRebuildsChildrenFromTheirOwnXMLAndMarksTheEntry)
+{
+    std::vector<tcEntry*> ap = {m_apEntries[2]};
+    const std::wstring sBefore = m_apEntries[2]->GenerateXMLChildren(true, true);
+    tcActionEntriesReparseXML action;
+    ASSERT_TRUE(action.InitialConfigure(Doc(), nullptr)) << "no user: no question";
+    tcCancellingProgress progress;
+    tDoStuff_Generic(Doc(), ap, &action, nullptr, &progress);
+    EXPECT_EQ(m_apEntries[2]->GenerateXMLChildren(true, true), sBefore);
+    EXPECT_TRUE(m_apEntries[2]->HasChanged());
+    EXPECT_FALSE(m_apEntries[1]->HasChanged());
+}

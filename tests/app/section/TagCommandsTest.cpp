@@ -26,6 +26,8 @@ protected:
         tcTagTest::SetUp();
         if (IsSkipped())
             return;
+        // Earlier tests of the process may have left a user in place.
+        tPromptSetNoUserInteraction(true);
         m_pA = OpenTen();
         m_pB = OpenSection(&Doc().doc, Doc().pSection1);
         qtest::PumpEvents(10);

@@ -4,6 +4,7 @@
 #include "vkSectionFixture.h"
 
 #include "commands/vkController.h"
+#include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkLibInit.h"
@@ -37,6 +38,7 @@ TEST_F(tcSectionTest, TagCommandsOnTheSampleGlossary)
     ASSERT_TRUE(wxCopyFile(wxString::FromUTF8(sSample), wxString::FromUTF8(sCopy)));
     if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
         tRegisterKelvoniFile(g_pIORegistry, nullptr);
+    tPromptSetNoUserInteraction(true);
     CController controller;
     tSetController(&controller);
     OpenFrame(std::string(), wxSize(1100, 700));
