@@ -9,7 +9,6 @@
 #include "model/vkAppContext.h"
 #include "model/vkUser.h"
 #include "shell/KelvoniLexFrm.h"
-#include "vkScreenshot.h"
 
 #include <wx/progdlg.h>
 
@@ -112,8 +111,6 @@ TEST_F(tcTagCommandTest, PostedTagCommandsActOnAllOrTheSelectedWindow)
     Post(26039);
     EXPECT_EQ(m_pA->m_apSorted.size(), 3u);
     EXPECT_EQ(m_pB->m_apSorted.size(), 3u);
-    if (const char* sShots = std::getenv("QUARN_SCREENSHOT_DIR"))
-        qtest::SaveScreenshot((std::string(sShots) + "/tag-filter-two-windows.png").c_str());
 
     // No selected window: the current-section commands only log.
     m_nCurrent = -1;

@@ -53,6 +53,8 @@ TEST_F(tcSectionTest, TagCommandsOnTheSampleGlossary)
         tPostUICommand(nID);
         for (int i = 0; i < 3; ++i)
             wxTheApp->ProcessPendingEvents();
+        // Yielding sends no idle events; the program's loop would.
+        wxTheApp->ProcessIdle();
         qtest::PumpEvents(20);
     };
     auto taggedRows = [&] {
@@ -64,6 +66,9 @@ TEST_F(tcSectionTest, TagCommandsOnTheSampleGlossary)
 
     post(26040);
     EXPECT_EQ(taggedRows(), nRows);
+    // The rows are redrawn with their tag marker.
+    EXPECT_FALSE(p->m_bRefreshListRows);
+    EXPECT_NE(p->m_pEntryList->GetItemText(0).ToStdWstring().find(L"\U0001F3F7"), std::wstring::npos);
     Shot("sample-tag-all");
     post(26042);
     EXPECT_EQ(taggedRows(), 0);
