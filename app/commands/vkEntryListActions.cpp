@@ -296,7 +296,7 @@ bool tcActionEntriesXMLRegexReplace::InitialConfigure(tcDocument*, tcProperties*
     {
         const std::wstring sWhy = m_sPattern.empty() ? std::wstring(L"empty pattern") : pRegEx->m_sError;
         vkLog(L"XMLRegexReplace: invalid pattern: %s", sWhy.c_str());
-        tPromptMessageBox(L"Invalid regular expression: " + sWhy, tLocText("MESSAGETITLE_WARNING"),
+        tPromptMessageBox(tLocText("XMLREGEX_INVALID_PATTERN") + L" " + sWhy, tLocText("MESSAGETITLE_WARNING"),
                           wxOK | wxICON_ERROR, wxOK);
         return false;
     }
