@@ -59,11 +59,6 @@ struct tsCommandSeams
     std::function<bool(tcDocument* pDoc)> fnOpenDupFinder;
     std::function<bool(tcDocument* pDoc)> fnCloseDupFinder;
 
-    // The controller runs tag command 0 to 9 (0 to 4 all sections, 5 to 9
-    // the current one).
-    std::function<bool(int nIndex)> fnDoTagCommand;
-    // The controller deletes the document's tagged entries after asking.
-    std::function<bool(tcDocument* pDoc)> fnDeleteTaggedEntries;
     // The controller opens the character tool for the text.
     std::function<bool(const std::wstring& sText)> fnOpenCharacterTool;
     // The controller pops up the menu of interface switches.

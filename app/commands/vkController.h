@@ -11,6 +11,7 @@
 class CDocController;
 class CDocumentManager;
 class CFrameWindow;
+class CSection;
 class tcDocument;
 class tcEvent;
 class tcInterface;
@@ -67,6 +68,21 @@ public:
     // a registered name), method, arguments. A call to no live interface is
     // logged; the other calls still run.
     static void ExecuteCommandsHex(const std::wstring& sPayload);
+
+    // Tag commands (vkTagCommands.cpp) ------------------------------------------
+    // Tag command 0 to 9 of the Edit menu (menu id minus 26035): 0 to 4 in
+    // every section window, 5 to 9 in the selected one; sub-command = the
+    // number modulo 5. Other numbers do nothing.
+    void DoTagCommand(unsigned nCommand);
+    // One sub-command in one window: 0 tag every listed row, 1 tag the range
+    // to the selected entry, 2 clear the tags, 3 invert them, 4 filter the
+    // tagged entries; other numbers and a null window do nothing.
+    void DoSectionCommand(CSection* pSection, unsigned nCommand);
+    // Deletes, after asking, the entries tagged and listed in the
+    // document's section windows, window by window.
+    void DeleteTaggedEntries(tcDocument* pDoc);
+    // Every registered section window, in registration order.
+    static std::vector<CSection*> GetAllSectionWindows();
 
     CController(const CController&) = delete;
     CController& operator=(const CController&) = delete;

@@ -4,6 +4,7 @@
 // section files.
 #include "section/Section.h"
 #include "section/vkOpeningWork.h"
+#include "section/vkSnapshotStore.h"
 
 #include "commands/vkController.h"
 #include "corpus/Corpus.h"
@@ -214,6 +215,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
         g_mapLive[this] = m_nSerial;
     }
     CreateInterfaces();
+    m_pSnapshots = new tsSnapshotStore();
     tcStopWatch swLoad;
     swLoad.Reset();
 
@@ -638,8 +640,8 @@ CSection::~CSection()
     for (tcSortedEntry* pRow : m_apSorted)
         delete pRow;
     m_apSorted.clear();
-    m_pFilterTagged = nullptr;
 
+    // Deletes the tagged-entries filter too.
     FiltersNew_Delete();
     ClearAttributePanels();
 
@@ -670,6 +672,8 @@ CSection::~CSection()
     delete m_pCorpus;
     m_pCorpus = nullptr;
     vkLog(L"~Section:Delete snapshots manager");
+    delete m_pSnapshots;
+    m_pSnapshots = nullptr;
     vkLog(L"~Section:Cleanup interfaces");
     CleanupInterfaces();
     vkLog(L"~Section:Done");

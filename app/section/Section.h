@@ -254,6 +254,8 @@ public:
     // Tags (sorted list of node IDs) ---------------------------------------------
     bool IsTagged(tcNode* pNode) const;
     void Tag(tcNode* pNode);
+    // Tag for every node (null skipped), as one merge.
+    void TagNodes(const std::vector<tcNode*>& apNodes);
     void Untag(tcNode* pNode);
     void ClearAllTags();
     void InvertTagged();
@@ -498,7 +500,16 @@ public:
     void DoCommand2(int nID);
     void OnEntryLua(wxCommandEvent& event);
     void OnPrivilegesChanged();
+    // Snapshots (SectionSnapshots.cpp) -------------------------------------------
+    // Stores the entry's article HTML under its ID (unless paused) and
+    // updates the view.
     void CreateSnapshotOfEntry(tcEntry* pEntry);
+    // Select the first row (or the next below the selected one) whose node
+    // has a snapshot; false when none, without wrapping.
+    bool SelectFirstWithSnapshot();
+    bool SelectNextWithSnapshot();
+    // The store, or null.
+    tsSnapshotStore* GetSnapshots() const { return m_pSnapshots; }
     void ShowStatistics(bool bFull);
 
     // Command interfaces -------------------------------------------------------------

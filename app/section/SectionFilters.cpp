@@ -21,6 +21,7 @@
 #include "panels/Section_Filter.h"
 #include "panels/Section_FilterPanel.h"
 #include "panels/vkSpecialFilters.h"
+#include "section/vkFilterTagged.h"
 #include "preview/vkSectionPreview.h"
 #include "services/vkLoadGuards.h"
 
@@ -69,7 +70,7 @@ bool InstalledFilterIsOurs(CSection* p)
     for (tcFilter* f : p->m_apOverflowFilters)
         if (f == pInstalled)
             return true;
-    return false;
+    return pInstalled == p->m_pFilterTagged;
 }
 } // namespace
 
@@ -108,6 +109,7 @@ void CSection::AddFilter(tcFilter* pFilter, int nDepth)
 void CSection::FiltersNew_Delete()
 {
     m_SpecialFilters.DeleteCategories();
+    delete m_pFilterTagged;
     m_pFilterTagged = nullptr;
     for (tsFilterCondition& c : m_aFilterConditions)
         delete c.pFilter;
@@ -119,6 +121,11 @@ void CSection::FiltersNew_Recreate()
 {
     tcDebugInfo dbg("FiltersNew_Recreate");
     tBuildFilterCatalogue(m_pDoc, tCurrentFilterCatalogueFolders(), m_SpecialFilters, m_aFilterConditions);
+    if (!m_pFilterTagged)
+    {
+        m_pFilterTagged = new tcFilterTagged();
+        m_pFilterTagged->m_pSection = this;
+    }
 }
 
 void CSection::RebuildAllFilters()

@@ -4,6 +4,7 @@
 // search and the recent entries. The rows themselves are made and kept by
 // the window-free functions of vkEntryRows.h.
 #include "section/Section.h"
+#include "section/vkSnapshotStore.h"
 #include "corpus/CorpusManager.h"
 #include "section/vkOpeningWork.h"
 #include "section/vkEntryListCtrl.h"
@@ -119,6 +120,8 @@ wxListCtrl* CSection::CreateEntryListCtrl(wxWindow* pParent)
         state.pIO = g_App.GetCurrentIO();
         state.pTagged = &m_anTagged;
         state.pCheckedOut = &m_setCheckedOutToSelf;
+        if (m_pSnapshots)
+            state.fnHasSnapshot = [this](unsigned nID) { return m_pSnapshots && m_pSnapshots->Has(nID); };
     });
 }
 

@@ -3,6 +3,7 @@
 // of one entry, the dashboard and the document-information page. The page
 // itself is written by app/preview from a record of this window's state.
 #include "section/Section.h"
+#include "section/vkSnapshotStore.h"
 
 #include "commands/vkCommandSwitches.h"
 #include "commands/vkController.h"
@@ -129,6 +130,13 @@ tsSectionPreview CSection::MakePreviewRecord()
     page.pInterfaceSection = m_pInterfaceSection;
     page.pInterfaceController = m_pInterfacePreview;
     page.pToolTips = &m_mapToolTips;
+    if (m_pSnapshots)
+        page.fSnapshotHTML = [this](tcEntry* pEntry) {
+            if (!pEntry || !m_pSnapshots)
+                return std::string();
+            auto it = m_pSnapshots->m_mapSnapshots.find(pEntry->GetID());
+            return it == m_pSnapshots->m_mapSnapshots.end() ? std::string() : it->second;
+        };
     if (m_pHtml && m_pHtml->GetWindow())
         page.nViewWidth = m_pHtml->GetWindow()->GetClientSize().GetWidth();
     page.nCurrentFormattedExporter = static_cast<int>(g_idCurrentFormattedExporter);

@@ -55,14 +55,6 @@ void CSection::OnBilingualRefs(wxListEvent& event)
 }
 void CSection::SetupXMLEditControl() { tSectionSeam(this, "SetupXMLEditControl"); }
 void CSection::CorpusResortAllSearches() { tSectionSeam(this, "CorpusResortAllSearches"); }
-void CSection::TagRangeToSelectedEntry() { tSectionSeam(this, "TagRangeToSelectedEntry"); }
-void CSection::FilterTagged() { tSectionSeam(this, "FilterTagged"); }
-bool CSection::SelectNextTagged()
-{
-    tSectionSeam(this, "SelectNextTagged");
-    return false;
-}
-void CSection::ViewTagged() { tSectionSeam(this, "ViewTagged"); }
 void CSection::OnNotebookRightClick(wxMouseEvent& event)
 {
     tSectionSeam(this, "OnNotebookRightClick");
@@ -76,7 +68,6 @@ void CSection::OnCommand(wxCommandEvent& event) { tSectionSeam(this, "OnCommand"
 void CSection::DoCommand1(int nCommand) { tSectionSeam(this, "DoCommand1", nCommand); }
 void CSection::DoCommand2(int nID) { tSectionSeam(this, "DoCommand2", nID); }
 void CSection::OnEntryLua(wxCommandEvent&) { tSectionSeam(this, "OnEntryLua"); }
-void CSection::CreateSnapshotOfEntry(tcEntry*) { tSectionSeam(this, "CreateSnapshotOfEntry"); }
 void CSection::ShowStatistics(bool bFull) { tSectionSeam(this, "ShowStatistics", bFull ? 1 : 0); }
 void CSection::CreateInterfaces() { tSectionSeam(this, "CreateInterfaces"); }
 void CSection::CleanupInterfaces() { tSectionSeam(this, "CleanupInterfaces"); }

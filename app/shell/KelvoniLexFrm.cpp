@@ -980,7 +980,7 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
         {
             m_nLastMenuCommand = nID;
             if (pController)
-                tCommandSeam("DoTagCommand", tCommandSeams().fnDoTagCommand, nID - ID_TAG_COMMAND_FIRST);
+                pController->DoTagCommand(static_cast<unsigned>(nID - ID_TAG_COMMAND_FIRST));
         }
         break;
     }
@@ -1339,8 +1339,8 @@ void CFrameWindow::OnCmdDeleteTagged(wxCommandEvent&)
     NoteHandler("OnCmdDeleteTagged");
     tcDebugInfo debug("DelT");
     if (tcDocument* pDoc = g_App.GetCurrentDoc())
-        if (tController())
-            tCommandSeam("DeleteTaggedEntries", tCommandSeams().fnDeleteTaggedEntries, pDoc);
+        if (CController* pController = tController())
+            pController->DeleteTaggedEntries(pDoc);
 }
 
 void CFrameWindow::OnEntryToggleIncomplete(wxCommandEvent&)

@@ -1,6 +1,7 @@
 // The section windows' document-event handlers: what reaches which window,
 // on which thread, and nothing after a window is gone.
 #include "vkSectionFixture.h"
+#include "section/vkSnapshotStore.h"
 
 #include "commands/vkController.h"
 #include "commands/vkSectionHandlers.h"
@@ -270,7 +271,8 @@ TEST_F(tcSectionTest, CheckedOutEntriesAreRememberedAndMarkTheList)
     p->m_bRefreshListRows = false;
     p->HandleEntryBeforeChange(pApple);
     EXPECT_TRUE(p->m_bRefreshListRows);
-    EXPECT_EQ(SeamCount("CreateSnapshotOfEntry", -1, p), 1);
+    ASSERT_NE(p->GetSnapshots(), nullptr);
+    EXPECT_TRUE(p->GetSnapshots()->Has(pApple->GetID()));
 }
 
 TEST_F(tcSectionTest, LinkedViewChangesRefreshOtherWindowsWhenBothModesAreOff)

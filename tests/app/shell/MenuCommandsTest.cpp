@@ -279,17 +279,9 @@ TEST_F(CmdFrame, CopyHeadwordPutsItOnTheClipboard)
 
 TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
 {
-    tcDocument* pDoc = Open(2);
+    Open(2);
     std::vector<std::string> asCalls;
     tsCommandSeams& seams = tCommandSeams();
-    seams.fnDoTagCommand = [&](int n) {
-        asCalls.push_back("tag" + std::to_string(n));
-        return true;
-    };
-    seams.fnDeleteTaggedEntries = [&](tcDocument* p) {
-        asCalls.push_back(p == pDoc ? "deltagged" : "deltagged?");
-        return true;
-    };
     seams.fnShowStatistics = [&](bool bFull) {
         asCalls.push_back(bFull ? "fullstats" : "stats");
         return true;
@@ -311,17 +303,13 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
         return true;
     };
     m_pFrame->SetSize(1080, 900);
-    // The tag commands need the controller.
-    Run(26035);
-    EXPECT_TRUE(asCalls.empty());
     CController controller;
     tSetController(&controller);
-    for (int nID : {26035, 26044, 26080, 26090, 26091, 26093, 26336, 26337, 26338, 26340, 26088, 26082, 26083})
+    for (int nID : {26090, 26091, 26093, 26336, 26337, 26338, 26340, 26088, 26082, 26083})
         Run(nID);
-    const std::vector<std::string> asExpected = {"tag0",          "tag9",          "deltagged",     "fullstats",
-                                                 "stats",         "errorcheck",    "tOnUserGuide",  "tOnFAQ",
-                                                 "tOnHelpVideos", "tOnSupport",    "users 900x750", "web",
-                                                 "images"};
+    const std::vector<std::string> asExpected = {"fullstats",     "stats",      "errorcheck",    "tOnUserGuide",
+                                                 "tOnFAQ",        "tOnHelpVideos", "tOnSupport", "users 900x750",
+                                                 "web",           "images"};
     EXPECT_EQ(asCalls, asExpected);
     tSetController(nullptr);
     // Without a document the document commands reach nothing.
@@ -862,8 +850,7 @@ TEST_F(CmdFrame, SectionCommandsReachTheSelectedSectionWindow)
     g_pfSectionSeamHook = &tCmdRecordSectionCall;
     const std::pair<int, std::pair<std::string, int>> aRows[] = {
         {26033, {"DoCommand1", 0}}, {26053, {"DoCommand1", 1}}, {26057, {"DoCommand1", 3}},
-        {26052, {"DoCommand1", 5}}, {26073, {"DoCommand2", 26073}}, {26048, {"ViewTagged", 0}},
-        {26047, {"SelectNextTagged", 0}},
+        {26052, {"DoCommand1", 5}}, {26073, {"DoCommand2", 26073}},
     };
     for (const auto& row : aRows)
     {
@@ -872,6 +859,17 @@ TEST_F(CmdFrame, SectionCommandsReachTheSelectedSectionWindow)
         ASSERT_FALSE(aCalls.empty()) << row.first;
         EXPECT_EQ(aCalls.front(), row.second) << row.first;
     }
+    // Next tagged selects the tagged last row; view tagged shows it as a page.
+    const unsigned nRows = static_cast<unsigned>(p->m_apSorted.size());
+    ASSERT_GE(nRows, 2u);
+    p->SetSelectedEntry(p->GetSortedEntryAt(0)->GetID(), true);
+    p->Tag(p->GetSortedEntryAt(nRows - 1));
+    Run(26047);
+    qtest::PumpEvents(10);
+    EXPECT_EQ(p->GetSelectedEntry(), p->GetSortedEntryAt(nRows - 1));
+    p->m_sPreviewHTML.clear();
+    Run(26048);
+    EXPECT_NE(p->m_sPreviewHTML.find("</body></html>"), std::string::npos);
     // Without a document no section window is selected: nothing arrives.
     m_pFrame->OnDocumentChanged(nullptr);
     g_App.AppSetDoc(nullptr);
