@@ -1,7 +1,10 @@
 #include "dtdeditor/DlgDTD.h"
 
+#include "dtdeditor/DlgDTD_Entities.h"
 #include "dtdeditor/DlgDTD_Lists.h"
 #include "dtdeditor/DlgDTD_Masks.h"
+#include "dtdeditor/DlgDTD_Special.h"
+#include "dtdeditor/DlgDTD_Styles.h"
 
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
@@ -874,6 +877,8 @@ void CStructure::OnEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2)
     else if (pEvent == &Evt_ElementAttributeRenamed)
     {
         tDTDStructureHasChanged(pPage->m_pDoc, true, nullptr);
+        if (pPage->m_pOutputOrderPage)
+            pPage->m_pOutputOrderPage->RefreshOrder();
         tcAttribute* pAttribute = static_cast<tcAttribute*>(p1);
         if (pPage->m_pElement && pAttribute)
             for (unsigned int i = 0; i < pPage->m_pElement->GetNumAttributes(); ++i)
@@ -1000,7 +1005,16 @@ CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nM
         m_pLists = new CLists(m_pNotebook);
         m_pNotebook->AddPage(m_pLists, DTDLoc("DTD_TAB_LISTS"), false, -1);
         m_pLists->Init(pDoc);
+        m_pSpecial = new CSpecial(m_pNotebook);
+        m_pNotebook->AddPage(m_pSpecial, DTDLoc("DTD_TAB_SPECIALTYPES"), false, -1);
+        m_pSpecial->Init(pDoc);
+        m_pEntities = new CEntities(m_pNotebook);
+        m_pNotebook->AddPage(m_pEntities, DTDLoc("DTD_TAB_ENTITIES"), false, -1);
+        m_pEntities->Init(pDoc);
     }
+    m_pOutputOrder = new COutputOrder(m_pNotebook);
+    m_pNotebook->AddPage(m_pOutputOrder, DTDLoc("DTD_TAB_OUTPUT_ORDER"), false, -1);
+    m_pOutputOrder->Init(pDoc);
     m_pMasks = new CMasks(m_pNotebook);
     m_pNotebook->AddPage(m_pMasks, DTDLoc("DTD_TAB_MASKS"), false, -1);
     m_pMasks->Init(pDoc);
@@ -1170,6 +1184,8 @@ void CDlgDTD::DlgDTD_OnElementSelectionChanged()
     tcElement* S = m_pSelectedElement;
     if (m_pStructure)
         m_pStructure->SetSelectedElement(S, m_nSelectedElement);
+    if (m_pOutputOrder)
+        m_pOutputOrder->SetElement(S);
     if (m_pStructure && m_pDTD)
     {
         m_pBtnRename->Enable(S != nullptr);
