@@ -144,36 +144,49 @@ void CXMLF::AppendStyleVariantSuffix(const tcStyle* pSetStyle, const tcStyle* pS
     sName += L"__" + std::to_wstring(aVariants.size());
 }
 
-std::wstring CXMLF::ElementName(tcNode* pNode, const tcStyle* pStyle)
+std::string CXMLF::ElementName(tcNode* pNode, const tcStyle* pStyle)
 {
     tcElement* pElement = pNode ? pNode->GetElement() : nullptr;
-    const wchar_t* s = pElement ? pElement->GetName() : nullptr;
-    std::wstring sName = tXMLName(s ? s : L"");
-    if (pStyle && !pStyle->m_sLuaModifier.empty())
+    auto it = m_mapElementNames.find(pElement);
+    if (it == m_mapElementNames.end())
     {
-        tcStyles* pStyles = CurrentStyles();
-        AppendStyleVariantSuffix(pStyles ? pStyles->FindElementStyle(pElement) : nullptr, pStyle, sName);
+        const wchar_t* s = pElement ? pElement->GetName() : nullptr;
+        it = m_mapElementNames.emplace(pElement, tXMLName(s ? s : L"")).first;
     }
-    return sName;
+    if (!pStyle || pStyle->m_sLuaModifier.empty())
+        return tToUTF8(it->second);
+    std::wstring sName = it->second;
+    tcStyles* pStyles = CurrentStyles();
+    AppendStyleVariantSuffix(pStyles ? pStyles->FindElementStyle(pElement) : nullptr, pStyle, sName);
+    return tToUTF8(sName);
 }
 
-std::wstring CXMLF::AttributeName(tcElement* pElement, tcAttribute* pAttr, const tcStyle* pStyle)
+std::string CXMLF::AttributeName(tcElement* pElement, tcAttribute* pAttr, const tcStyle* pStyle)
 {
-    const wchar_t* sElement = pElement ? pElement->GetName() : nullptr;
-    const wchar_t* sAttr = pAttr ? pAttr->GetName() : nullptr;
-    std::wstring sName = tXMLName(std::wstring(sElement ? sElement : L"") + L"." + (sAttr ? sAttr : L""));
-    if (pStyle && !pStyle->m_sLuaModifier.empty())
+    const auto key = std::make_pair(static_cast<const tcElement*>(pElement), static_cast<const tcAttribute*>(pAttr));
+    auto it = m_mapAttributeNames.find(key);
+    if (it == m_mapAttributeNames.end())
     {
-        tcStyles* pStyles = CurrentStyles();
-        AppendStyleVariantSuffix(pStyles ? pStyles->FindAttributeStyle(pElement, pAttr) : nullptr, pStyle, sName);
+        const wchar_t* sElement = pElement ? pElement->GetName() : nullptr;
+        const wchar_t* sAttr = pAttr ? pAttr->GetName() : nullptr;
+        it = m_mapAttributeNames
+                 .emplace(key, tXMLName(std::wstring(sElement ? sElement : L"") + L"." + (sAttr ? sAttr : L"")))
+                 .first;
     }
-    return sName;
+    if (!pStyle || pStyle->m_sLuaModifier.empty())
+        return tToUTF8(it->second);
+    std::wstring sName = it->second;
+    tcStyles* pStyles = CurrentStyles();
+    AppendStyleVariantSuffix(pStyles ? pStyles->FindAttributeStyle(pElement, pAttr) : nullptr, pStyle, sName);
+    return tToUTF8(sName);
 }
 
-void CXMLF::WriteTag(const std::wstring& sTag)
+// Tags are names made valid and digits: nothing in them for Outs to
+// expand, so they go to the stream as they are.
+void CXMLF::WriteTag(const std::string& sTag)
 {
     *m_pbRaw = true;
-    Outs(sTag.c_str(), static_cast<unsigned>(sTag.size()), false);
+    tWriteRaw(m_pGenerator, sTag);
     *m_pbRaw = false;
 }
 
@@ -195,15 +208,15 @@ void CXMLF::BeginElement(tcNode* pNode, const tcStyle* pStyle)
     }
     if (pStyle)
         WriteText(pStyle->sBeforeO);
-    const std::wstring sName = ElementName(pNode, pStyle);
-    std::wstring sTag;
+    const std::string sName = ElementName(pNode, pStyle);
+    std::string sTag;
     if (bEntry && !m_sEntryIDAttribute.empty())
-        sTag = L"<" + sName + L" " + m_sEntryIDAttribute + L"='" + std::to_wstring(pNode->GetID()) + L"'>";
+        sTag = "<" + sName + " " + tToUTF8(m_sEntryIDAttribute) + "='" + std::to_string(pNode->GetID()) + "'>";
     else if (pNode && pNode->IsKindOfClass(NODE_REFERENCES) && !m_sRefTargetAttribute.empty() && m_bInReferences)
-        sTag = L"<" + sName + L" " + m_sRefTargetAttribute + L"='" +
-               std::to_wstring(static_cast<int>(m_idCurrentRefEntry)) + L"'>";
+        sTag = "<" + sName + " " + tToUTF8(m_sRefTargetAttribute) + "='" +
+               std::to_string(static_cast<int>(m_idCurrentRefEntry)) + "'>";
     else
-        sTag = L"<" + sName + L">";
+        sTag = "<" + sName + ">";
     WriteTag(sTag);
     if (pStyle)
         WriteText(pStyle->sBeforeI);
@@ -213,7 +226,7 @@ void CXMLF::EndElement(tcNode* pNode, const tcStyle* pStyle)
 {
     if (pStyle)
         WriteText(pStyle->sAfterI);
-    WriteTag(L"</" + ElementName(pNode, pStyle) + L">");
+    WriteTag("</" + ElementName(pNode, pStyle) + ">");
     if (pStyle)
         WriteText(pStyle->sAfterO);
     const bool bEntry = pNode && pNode->IsKindOfClass(NODE_ENTRY);
@@ -232,7 +245,7 @@ void CXMLF::BeginAttribute(tcNode*, tcElement* pElement, tcAttribute* pAttr, con
     }
     if (pStyle)
         WriteText(pStyle->sBeforeO);
-    WriteTag(L"<" + AttributeName(pElement, pAttr, pStyle) + L">");
+    WriteTag("<" + AttributeName(pElement, pAttr, pStyle) + ">");
     if (pStyle)
         WriteText(pStyle->sBeforeI);
 }
@@ -241,7 +254,7 @@ void CXMLF::EndAttribute(tcNode*, tcElement* pElement, tcAttribute* pAttr, const
 {
     if (pStyle)
         WriteText(pStyle->sAfterI);
-    WriteTag(L"</" + AttributeName(pElement, pAttr, pStyle) + L">");
+    WriteTag("</" + AttributeName(pElement, pAttr, pStyle) + ">");
     if (pStyle)
         WriteText(pStyle->sAfterO);
     if (pStyle && pStyle->bParagraph && m_pGenerator)
@@ -257,6 +270,12 @@ CXMLFGenerator::CXMLFGenerator(const tXMLFTags& asTags, bool* pbRaw) : m_asTags(
 
 CXMLFGenerator::~CXMLFGenerator() { tDebugContextLeave(L"XMLFGenerator"); }
 
+void CXMLFGenerator::InitGenerator(wxOutputStream* pStream)
+{
+    m_Buffer.SetTarget(pStream);
+    tcOutputGenerator::InitGenerator(pStream ? &m_Buffer : nullptr);
+}
+
 void CXMLFGenerator::WriteHeader(bool)
 {
     *m_pbRaw = true;
@@ -269,6 +288,7 @@ void CXMLFGenerator::WriteFooter()
     *m_pbRaw = true;
     tWriteRaw(this, "</root>\n", 8);
     *m_pbRaw = false;
+    m_Buffer.Flush();
 }
 
 void CXMLFGenerator::WriteHyperlink(const wchar_t* sText)
@@ -336,10 +356,13 @@ void CXMLFGenerator::WriteStr(const wchar_t* sText, unsigned int)
 {
     if (!sText || !*sText)
         return;
-    if (*m_pbRaw)
-        tWriteRaw(this, tToUTF8(sText));
+    m_s8.clear();
+    // Most texts hold nothing to escape or convert.
+    if (*m_pbRaw || !std::wcspbrk(sText, L"&<>'\"%"))
+        tToUTF8(sText, m_s8);
     else
-        tWriteRaw(this, tToUTF8(tXMLFText(sText, m_asTags, m_abOpen)));
+        tToUTF8(tXMLFText(sText, m_asTags, m_abOpen).c_str(), m_s8);
+    tWriteRaw(this, m_s8);
 }
 
 // ---- the export procedure ----

@@ -7,9 +7,11 @@
 
 #include "export/vkExportFormatted.h"
 #include "export/vkOutputGenerator.h"
+#include "exporters/ExportWriteBuffer.h"
 
 #include <array>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -55,10 +57,15 @@ public:
     std::map<std::wstring, std::vector<tcStyle>> m_mapStyleVariants;
 
 private:
-    std::wstring ElementName(tcNode* pNode, const tcStyle* pStyle);
-    std::wstring AttributeName(tcElement* pElement, tcAttribute* pAttr, const tcStyle* pStyle);
-    void WriteTag(const std::wstring& sTag);
+    // The XML name as UTF-8, with the variant suffix where one applies.
+    std::string ElementName(tcNode* pNode, const tcStyle* pStyle);
+    std::string AttributeName(tcElement* pElement, tcAttribute* pAttr, const tcStyle* pStyle);
+    void WriteTag(const std::string& sTag);
     void WriteText(const std::wstring& sText);
+
+    // Names made valid once per element type and attribute.
+    std::unordered_map<const tcElement*, std::wstring> m_mapElementNames;
+    std::map<std::pair<const tcElement*, const tcAttribute*>, std::wstring> m_mapAttributeNames;
 };
 
 // CXMLFGenerator writes text escaped, with markup codes as elements; while
@@ -69,6 +76,8 @@ public:
     CXMLFGenerator(const tXMLFTags& asTags, bool* pbRaw);
     ~CXMLFGenerator() override;
 
+    // Writes go through a buffer of the generator's, flushed by the footer.
+    void InitGenerator(wxOutputStream* pStream) override;
     void WriteHeader(bool bRightToLeft) override;
     void WriteFooter() override;
     void BeginRTL() override {}
@@ -87,6 +96,10 @@ public:
     std::array<bool, XMLF_NUM_TAGS> m_abOpen{};
     bool m_bLineStart = true;
     bool* m_pbRaw;
+
+private:
+    tcExportWriteBuffer m_Buffer;
+    std::string m_s8;
 };
 
 // The text as CXMLFGenerator writes it outside raw mode (before UTF-8):

@@ -55,6 +55,12 @@ CCSVGenerator::CCSVGenerator() { tDebugContextEnter(L"CSVGen"); }
 
 CCSVGenerator::~CCSVGenerator() { tDebugContextLeave(L"CSVGen"); }
 
+void CCSVGenerator::InitGenerator(wxOutputStream* pStream)
+{
+    m_Buffer.SetTarget(pStream);
+    tcOutputGenerator::InitGenerator(pStream ? &m_Buffer : nullptr);
+}
+
 void CCSVGenerator::WriteHyperlink(const wchar_t* sText)
 {
     if (sText)
@@ -65,13 +71,16 @@ void CCSVGenerator::ParagraphBegin(tcStyleElement*) { m_nCells = 0; }
 
 void CCSVGenerator::ParagraphEnd() { tWriteRaw(this, "\n", 1); }
 
-std::wstring tCSVCell(const std::wstring& sText)
+namespace
 {
-    std::wstring s;
-    s.reserve(sText.size() + 2);
+// The cell of tCSVCell into s, which is reused between cells.
+void tCSVCellInto(const wchar_t* sText, std::wstring& s)
+{
+    s.assign(1, L'"');
     bool bQuoted = false;
-    for (wchar_t c : sText)
+    for (const wchar_t* p = sText; *p; ++p)
     {
+        const wchar_t c = *p;
         if (c == L'"')
         {
             s += L"\"\"";
@@ -85,7 +94,16 @@ std::wstring tCSVCell(const std::wstring& sText)
         s += c;
     }
     if (bQuoted)
-        return L"\"" + s + L"\"";
+        s += L'"';
+    else
+        s.erase(0, 1);
+}
+}
+
+std::wstring tCSVCell(const std::wstring& sText)
+{
+    std::wstring s;
+    tCSVCellInto(sText.c_str(), s);
     return s;
 }
 
@@ -95,7 +113,10 @@ void CCSVGenerator::WriteStr(const wchar_t* sText, unsigned int)
         tWriteRaw(this, ",", 1);
     if (!sText || !*sText)
         return;
-    tWriteRaw(this, tToUTF8(tCSVCell(sText)));
+    tCSVCellInto(sText, m_sCell);
+    m_sCell8.clear();
+    tToUTF8(m_sCell.c_str(), m_sCell8);
+    tWriteRaw(this, m_sCell8);
 }
 
 tcIO* tAllocExporterCSV() { return new CExporterCSV(); }

@@ -5,6 +5,7 @@
 
 #include "export/vkExportFormatted.h"
 #include "export/vkOutputGenerator.h"
+#include "exporters/ExportWriteBuffer.h"
 #include "io/vkIO.h"
 
 #include <string>
@@ -88,8 +89,10 @@ public:
     CCSVGenerator();
     ~CCSVGenerator() override;
 
+    // Writes go through a buffer of the generator's, flushed by the footer.
+    void InitGenerator(wxOutputStream* pStream) override;
     void WriteHeader(bool) override {}
-    void WriteFooter() override {}
+    void WriteFooter() override { m_Buffer.Flush(); }
     void BeginRTL() override {}
     void EndRTL() override {}
     void WriteImageFile(const wchar_t*) override {}
@@ -103,6 +106,11 @@ public:
 
     // Cells written in the current row.
     int m_nCells = 0;
+
+private:
+    tcExportWriteBuffer m_Buffer;
+    std::wstring m_sCell;
+    std::string m_sCell8;
 };
 
 // The cell as written: quotes doubled, and enclosed in quotes when it held

@@ -33,6 +33,8 @@
 
 #include <wx/msgdlg.h>
 
+#include <lua.h>
+
 #include <cerrno>
 #include <memory>
 #include <unistd.h>
@@ -72,6 +74,26 @@ std::wstring tEntryProgressText(int i, int n, tcEntry* pEntry)
     return wxString::Format(L"Entry %d of %d [%s]", i, n, tLemmaForProgress(pEntry).c_str()).ToStdWstring();
 }
 
+// The full collection after each entry. One that follows another with
+// nothing allocated in between frees nothing, so it is left out: with no
+// script running per entry it would cost more than writing the entry.
+void tCollectLuaGarbageAfterEntry()
+{
+    if (!g_pLua)
+        return;
+    tcLuaLock lock(tLuaMutex());
+    static lua_State* s_pState = nullptr;
+    static long long s_nBytesAfter = -1;
+    auto Bytes = [] {
+        return static_cast<long long>(lua_gc(g_pLua, LUA_GCCOUNT, 0)) * 1024 + lua_gc(g_pLua, LUA_GCCOUNTB, 0);
+    };
+    if (s_pState == g_pLua && Bytes() == s_nBytesAfter)
+        return;
+    tcLua::CollectGarbage();
+    s_pState = g_pLua;
+    s_nBytesAfter = Bytes();
+}
+
 // The entry's XML as written to a file: line ends as "\n", UTF-8. The entry
 // is kept loaded while it is read.
 std::string tRawEntryXML(tcEntry* pEntry, bool bIDs)
@@ -79,7 +101,7 @@ std::string tRawEntryXML(tcEntry* pEntry, bool bIDs)
     g_App.PushProtected(pEntry);
     std::wstring sXML = pEntry->GenerateXML(true, bIDs, true);
     g_App.PopProtected(pEntry);
-    tcLua::CollectGarbage();
+    tCollectLuaGarbageAfterEntry();
     tStrReplaceW(sXML, L"\r\n", L"\n", true);
     return tToUTF8(sXML);
 }

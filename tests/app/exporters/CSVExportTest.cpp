@@ -37,6 +37,8 @@ std::string tRowsWritten(const std::vector<tRow>& aRows)
             generator.WriteStr(s.c_str(), 0);
         generator.ParagraphEnd();
     }
+    // The exporter's footer hands on what the generator buffered.
+    generator.WriteFooter();
     std::string s(out.GetLength(), '\0');
     if (!s.empty())
         out.CopyTo(&s[0], s.size());
