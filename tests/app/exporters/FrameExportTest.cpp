@@ -5,6 +5,7 @@
 #include "../shell/vkFrameFixture.h"
 
 #include "exporters/ExportOptionPanels.h"
+#include "exporters/RawXMLExporter.h"
 
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
@@ -14,6 +15,7 @@
 #include "model/vkLanguage.h"
 #include "options/DlgExportOptions.h"
 #include "options/vkOptions.h"
+#include "preview/vkSectionPreview.h"
 #include "section/Section.h"
 #include "shell/vkRegistrations.h"
 #include "shell/vkWindowList.h"
@@ -115,6 +117,8 @@ TEST_F(FrameExport, EachNewExportWritesTheSampleGlossary)
 {
     ASSERT_NE(nullptr, g_App.GetCurrentDoc()) << Log();
     ASSERT_GE(g_App.GetCurrentDoc()->GetDictionary()->GetNumLanguages(), 2);
+    // The preview's XML tree view is this unit's.
+    EXPECT_EQ(&tGenerateEntryXMLViewTreeForPreview, g_SectionPreviewSeams.fXMLTreeView);
     const std::string sOut = qtest::MakeTempDir("frame-export");
 
     g_App.nSelectedSection = 0;

@@ -7,6 +7,7 @@
 #include "exporters/ExportTarget.h"
 
 #include "export/vkExportInfo.h"
+#include "filters/vkFilter.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
@@ -309,6 +310,48 @@ TEST(RawXMLExport, TheSelectionHonoursIncompleteAndKeepsSectionOrder)
     a.clear();
     ASSERT_TRUE(tCollectRawXMLEntries(&f.doc, options, a));
     EXPECT_EQ(aAll, a);
+}
+
+namespace
+{
+// Passes the entries whose headword starts with "b".
+class tcStartsWithB : public tcFilter
+{
+public:
+    bool Pass(tcNode* pNode, std::vector<tsHighlight>*) override
+    {
+        auto* p = dynamic_cast<tcEntry*>(pNode);
+        return p && p->GetLemmaSign() && p->GetLemmaSign()[0] == L'b';
+    }
+};
+}
+
+TEST(RawXMLExport, TheSectionFilterAppliesOnlyWhenAsked)
+{
+    tcExportFixture f;
+    tcStartsWithB filter;
+    f.doc.SetFilter(0, &filter);
+    SExportOptions options;
+    options.bIncludeIncomplete = true;
+    for (bool bUse : {true, false})
+    {
+        options.bUseFilter = bUse;
+        std::vector<tcEntry*> a;
+        ASSERT_TRUE(tCollectRawXMLEntries(&f.doc, options, a));
+        std::vector<std::wstring> asLemmas;
+        for (tcEntry* p : a)
+            asLemmas.push_back(p->GetLemmaSign());
+        if (bUse)
+        {
+            // The second section has no filter and keeps its entry.
+            EXPECT_EQ((std::vector<std::wstring>{L"bank", L"bank", L"salaam"}), asLemmas);
+        }
+        else
+        {
+            EXPECT_EQ(tAllEntries(f).size(), a.size());
+        }
+    }
+    f.doc.SetFilter(0, nullptr);
 }
 
 TEST(RawXMLExportOneFile, LayoutByteForByte)
