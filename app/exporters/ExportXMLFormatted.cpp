@@ -40,22 +40,6 @@ bool tSameBorder(const tcBorder& a, const tcBorder& b)
            a.m_fPadding == b.m_fPadding;
 }
 
-// Replaces each occurrence of sFrom that does not follow a percent sign.
-void tReplaceUnescaped(std::wstring& s, const wchar_t* sFrom, const std::wstring& sTo)
-{
-    const size_t nFrom = std::wcslen(sFrom);
-    for (size_t n = s.find(sFrom); n != std::wstring::npos; n = s.find(sFrom, n))
-    {
-        if (n > 0 && s[n - 1] == L'%')
-        {
-            ++n;
-            continue;
-        }
-        s.replace(n, nFrom, sTo);
-        n += sTo.size();
-    }
-}
-
 std::wstring tXMLName(const std::wstring& s) { return tMakeStrictXMLName(s.c_str()); }
 
 // Settings names that are not XML names would make the file ill-formed.
@@ -326,30 +310,75 @@ std::wstring tXMLFText(const std::wstring& sText, const tXMLFTags& asTags, std::
     }
     if (s.find(L'%') == std::wstring::npos)
         return s;
-    for (int i = 0; i < XMLF_NUM_TAGS; ++i)
+    // One scan with the open codes on a stack: a code closed while codes
+    // opened after it are still open closes those first and opens them
+    // again after it, so that overlapping or unclosed codes still give
+    // properly nested elements.
+    std::wstring sOut;
+    sOut.reserve(s.size() + 32);
+    std::vector<int> anStack;
+    auto Open = [&](int n) {
+        sOut += L"<" + asTags[n] + L">";
+        anStack.push_back(n);
+        abOpen[n] = true;
+    };
+    auto CloseTop = [&]() {
+        const int n = anStack.back();
+        sOut += L"</" + asTags[n] + L">";
+        anStack.pop_back();
+        abOpen[n] = false;
+    };
+    for (size_t i = 0; i < s.size(); ++i)
     {
-        const wchar_t* sCode = kXMLFCodes[i];
-        for (size_t n = s.find(sCode); n != std::wstring::npos; n = s.find(sCode, n))
+        if (s[i] != L'%' || i + 1 >= s.size())
         {
-            if (n > 0 && s[n - 1] == L'%')
-            {
-                ++n;
-                continue;
-            }
-            const std::wstring sTag = (abOpen[i] ? L"</" : L"<") + asTags[i] + L">";
-            abOpen[i] = !abOpen[i];
-            s.replace(n, 2, sTag);
-            n += sTag.size();
+            sOut += s[i];
+            continue;
         }
-        if (abOpen[i])
+        const wchar_t cNext = s[i + 1];
+        if (cNext == L'%')
         {
-            s += L"</" + asTags[i] + L">";
-            abOpen[i] = false;
+            // A doubled percent sign is a literal one; what follows is text.
+            sOut += L'%';
+            ++i;
+            continue;
         }
+        if (cNext == L'n')
+        {
+            sOut += L'\n';
+            ++i;
+            continue;
+        }
+        int nCode = -1;
+        for (int k = 0; k < XMLF_NUM_TAGS; ++k)
+            if (kXMLFCodes[k][1] == cNext)
+                nCode = k;
+        if (nCode < 0)
+        {
+            sOut += L'%';
+            continue;
+        }
+        ++i;
+        if (!abOpen[nCode])
+        {
+            Open(nCode);
+            continue;
+        }
+        std::vector<int> anInner;
+        while (!anStack.empty() && anStack.back() != nCode)
+        {
+            anInner.push_back(anStack.back());
+            CloseTop();
+        }
+        if (!anStack.empty())
+            CloseTop();
+        for (auto it = anInner.rbegin(); it != anInner.rend(); ++it)
+            Open(*it);
     }
-    tReplaceUnescaped(s, L"%n", L"\n");
-    tStrReplaceW(s, L"%%", L"%", true);
-    return s;
+    // Every piece of text closes what it opened.
+    while (!anStack.empty())
+        CloseTop();
+    return sOut;
 }
 
 void CXMLFGenerator::WriteStr(const wchar_t* sText, unsigned int)

@@ -114,6 +114,29 @@ TEST(XMLFText, EscapingAndMarkupTable)
         EXPECT_EQ(c.sOut, tText(c.sIn)) << wxString(c.sIn);
 }
 
+// Overlapping and unclosed codes still give properly nested elements.
+TEST(XMLFText, OverlappingCodesNestProperly)
+{
+    const struct
+    {
+        const wchar_t* sIn;
+        const char* sOut;
+    } aCases[] = {
+        {L"%iitalic %bbold", "<Italic>italic <Bold>bold</Bold></Italic>"},
+        {L"%bA%iB%bC%i", "<Bold>A<Italic>B</Italic></Bold><Italic>C</Italic>"},
+        {L"%i%bx%b%i", "<Italic><Bold>x</Bold></Italic>"},
+        {L"%%%b", "%<Bold></Bold>"},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string s = tText(c.sIn);
+        EXPECT_EQ(c.sOut, s) << wxString(c.sIn);
+        const std::string sFile = qtest::MakeTempDir("xmlf-nest") + "/t.xml";
+        qtest::WriteFile(sFile, "<r>" + s + "</r>");
+        EXPECT_TRUE(tWellFormed(sFile)) << s;
+    }
+}
+
 TEST(XMLFTags, NamesTheSchemaUsesAreRenamed)
 {
     const struct
