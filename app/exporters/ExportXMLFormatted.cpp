@@ -135,11 +135,12 @@ std::string CXMLF::ElementName(tcNode* pNode, const tcStyle* pStyle)
     if (it == m_mapElementNames.end())
     {
         const wchar_t* s = pElement ? pElement->GetName() : nullptr;
-        it = m_mapElementNames.emplace(pElement, tXMLName(s ? s : L"")).first;
+        const std::wstring sName = tXMLName(s ? s : L"");
+        it = m_mapElementNames.emplace(pElement, tNames(sName, tToUTF8(sName))).first;
     }
     if (!pStyle || pStyle->m_sLuaModifier.empty())
-        return tToUTF8(it->second);
-    std::wstring sName = it->second;
+        return it->second.second;
+    std::wstring sName = it->second.first;
     tcStyles* pStyles = CurrentStyles();
     AppendStyleVariantSuffix(pStyles ? pStyles->FindElementStyle(pElement) : nullptr, pStyle, sName);
     return tToUTF8(sName);
@@ -153,13 +154,12 @@ std::string CXMLF::AttributeName(tcElement* pElement, tcAttribute* pAttr, const 
     {
         const wchar_t* sElement = pElement ? pElement->GetName() : nullptr;
         const wchar_t* sAttr = pAttr ? pAttr->GetName() : nullptr;
-        it = m_mapAttributeNames
-                 .emplace(key, tXMLName(std::wstring(sElement ? sElement : L"") + L"." + (sAttr ? sAttr : L"")))
-                 .first;
+        const std::wstring sName = tXMLName(std::wstring(sElement ? sElement : L"") + L"." + (sAttr ? sAttr : L""));
+        it = m_mapAttributeNames.emplace(key, tNames(sName, tToUTF8(sName))).first;
     }
     if (!pStyle || pStyle->m_sLuaModifier.empty())
-        return tToUTF8(it->second);
-    std::wstring sName = it->second;
+        return it->second.second;
+    std::wstring sName = it->second.first;
     tcStyles* pStyles = CurrentStyles();
     AppendStyleVariantSuffix(pStyles ? pStyles->FindAttributeStyle(pElement, pAttr) : nullptr, pStyle, sName);
     return tToUTF8(sName);

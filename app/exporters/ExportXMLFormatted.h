@@ -63,9 +63,10 @@ private:
     void WriteTag(const std::string& sTag);
     void WriteText(const std::wstring& sText);
 
-    // Names made valid once per element type and attribute.
-    std::unordered_map<const tcElement*, std::wstring> m_mapElementNames;
-    std::map<std::pair<const tcElement*, const tcAttribute*>, std::wstring> m_mapAttributeNames;
+    // Names made valid once per element type and attribute, wide and UTF-8.
+    using tNames = std::pair<std::wstring, std::string>;
+    std::unordered_map<const tcElement*, tNames> m_mapElementNames;
+    std::map<std::pair<const tcElement*, const tcAttribute*>, tNames> m_mapAttributeNames;
 };
 
 // CXMLFGenerator writes text escaped, with markup codes as elements; while
