@@ -11,6 +11,7 @@
 #include "shell/vkBackup.h"
 #include "export/vkHTMLGenerator.h"
 #include "export/vkRTFGenerator.h"
+#include "exporters/ExportOptionPanels.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
@@ -46,6 +47,7 @@
 #include "panels/WQXMLEditEvents.h"
 
 #include <wx/busyinfo.h>
+#include <wx/notebook.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -744,6 +746,16 @@ void CFrameWindow::DoExport(const _tGUID& type)
         const wxSize size(std::max(450, GetSize().GetWidth() * 76 / 100),
                           std::max(450, GetSize().GetWidth() * 76 / 100 * 30 / 43));
         CDlgExportOptions dlg(&options, pDoc, type, this, size, sDisplayName, tExportNoteForTag(sTag));
+        // The exporter's own page, bound to the record built above.
+        if (sTag == L"html")
+            dlg.AddOptionsPage(new CHTMLOptions(dlg.m_pNotebook, static_cast<tsHTMLOptions*>(data.p)),
+                               tLocText("EXPORTHTML_OPTIONS_TAB"));
+        else if (sTag == L"rtf")
+            dlg.AddOptionsPage(new CRTFOptions(dlg.m_pNotebook, static_cast<tsRTFOptions*>(data.p)),
+                               tLocText("EXPORTRTF_OPTIONS_TAB"));
+        else if (sTag == L"xml")
+            dlg.AddOptionsPage(new CXMLOptions(dlg.m_pNotebook, static_cast<tsXMLExportOptions*>(data.p)),
+                               tLocText("EXPORTXML_OPTIONS_TAB"));
         if (!tRunExportOptionsDialog(dlg, options))
             return;
         if (sTag == L"text")

@@ -6,6 +6,9 @@
 #include "export/vkExportText.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkTermExport.h"
+#include "exporters/ExportXMLFormatted.h"
+#include "exporters/ExporterCSV.h"
+#include "exporters/RawXMLExporter.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "importers/ImportXML.h"
@@ -17,6 +20,7 @@
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
 #include "options/vkSortMethods.h"
+#include "preview/vkSectionPreview.h"
 
 #include <string>
 
@@ -64,7 +68,8 @@ const tsIORegistration g_aIORegistrations[] = {
     // The database sources and the CSV exporter come with their subsystems.
     {&g_ODBCGUID, 287, L"odbc", L"DATASOURCE_ODBC", true, nullptr, nullptr, nullptr, nullptr, nullptr},
     {&g_CachedGUID, 273, L"cached", L"DATASOURCE_ODBC_WITH_CACHE", true, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {&g_ExportCSVGUID, 8, L"exportcsv", L"DATASOURCE_EXPORT_CSV", true, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {&g_ExportCSVGUID, 8, L"exportcsv", L"DATASOURCE_EXPORT_CSV", true, &tAllocExporterCSV, nullptr,
+     &tSelectCSVExportFile, nullptr, nullptr},
     // The importers register themselves through their Init_ functions once
     // they are built.
     {&g_XMLImporterGUID, 96, L"XMLImporter", L"DATASOURCE_XML", true, nullptr, nullptr, nullptr, &Init_XMLImporter,
@@ -84,12 +89,13 @@ const tsIORegistration g_aIORegistrations[] = {
     {&g_HTMLGUID, 520, L"html", L"DATASOURCE_HTML", true, nullptr, nullptr, nullptr, nullptr, nullptr},
     {&g_RTFGUID, 520, L"rtf", L"DATASOURCE_RTF", true, nullptr, &Export_RTF, nullptr, nullptr, nullptr},
     {&g_XMLGUID, 8, L"xml", L"DATASOURCE_XML", true, nullptr, &Export_XML, nullptr, nullptr, nullptr},
-    {&g_XMLFGUID, 520, L"exportxmlf", L"DATASOURCE_EXPORT_XMLF", true, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {&g_XMLTreeGUID, 8, L"xml_tree", L"XML (tree / raw)", false, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {&g_XMLTreeEntryGUID, 1024, L"xml_tree_entry", L"XML (tree / raw)", false, nullptr, nullptr, nullptr, nullptr,
+    {&g_XMLFGUID, 520, L"exportxmlf", L"DATASOURCE_EXPORT_XMLF", true, nullptr, &Export_XMLF, nullptr, nullptr,
      nullptr},
-    {&g_XMLTreeFileGUID, 8, L"xml_tree_file", L"XML (tree / raw) as one file", false, nullptr, nullptr, nullptr,
+    {&g_XMLTreeGUID, 8, L"xml_tree", L"XML (tree / raw)", false, nullptr, &tExport_RawXML, nullptr, nullptr, nullptr},
+    {&g_XMLTreeEntryGUID, 1024, L"xml_tree_entry", L"XML (tree / raw)", false, nullptr, &tExport_RawXMLEntry, nullptr,
      nullptr, nullptr},
+    {&g_XMLTreeFileGUID, 8, L"xml_tree_file", L"XML (tree / raw) as one file", false, nullptr,
+     &tExport_RawXMLAsOneFile, nullptr, nullptr, nullptr},
     // The online publisher registers itself once it is built.
     {nullptr, 520, L"online", L"Vantor Online Publishing [Advanced]", false, nullptr, nullptr, nullptr, nullptr,
      nullptr},
@@ -136,6 +142,8 @@ void tRegisterIOTypes()
                                                           &tCreateTermExporter);
     g_FormattedExporterRegistry.RegisterFormattedExporter(2, L"Terminology termbase exporter",
                                                           &tCreateTermbaseExporter);
+    // The preview's XML tree view is the raw export of the one entry.
+    g_SectionPreviewSeams.fXMLTreeView = &tGenerateEntryXMLViewTreeForPreview;
     if (!g_pIORegistry)
         return;
     for (size_t i = 0; i < g_nIORegistrations; ++i)

@@ -53,11 +53,16 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         const wchar_t* sName;
     } aExpected[] = {
         {L"wqdict", 2071, L"Kelvoni document"},
+        {L"exportcsv", 8, L"CSV (comma-separated values)"},
         {L"XMLImporter", 96, L"XML"},
         {L"xmllinebyline", 96, L"XML 'Line by Line'"},
         {L"xmlgeneric", 96, L"Generic XML-mode XML importer [beta]"},
         {L"rtf", 520, L"Rich Text Format (RTF)"},
         {L"xml", 8, L"XML"},
+        {L"exportxmlf", 520, L"Formatted XML"},
+        {L"xml_tree", 8, L"XML (tree / raw)"},
+        {L"xml_tree_entry", 1024, L"XML (tree / raw)"},
+        {L"xml_tree_file", 8, L"XML (tree / raw) as one file"},
         {L"text", 520, L"Text"},
         {L"hw", 8, L"Headword list"},
         {L"hw", 8, L"Index (Entry List with sort-by if applied)"},
@@ -71,8 +76,10 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         EXPECT_EQ(g_pIORegistry->GetIOFlags(a[i]), aExpected[i].nFlags);
         EXPECT_STREQ(g_pIORegistry->GetIOName(a[i]), aExpected[i].sName);
     }
-    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[4]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[5]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[7]));
     EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[0]));
+    EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[1]));
 }
 
 TEST_F(Registrations, TheTableHoldsTwentyFiveRowsWithTheSpecifiedFlags)

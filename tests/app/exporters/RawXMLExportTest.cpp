@@ -1,0 +1,412 @@
+// The raw XML exports: one file per entry named by ID or by the document's
+// naming script (refused when it leaves the target folder), the summary of
+// written and failed files, a cancel in the middle, the entry selection, and
+// the one-file layout byte for byte.
+#include "exporters/RawXMLExporter.h"
+
+#include "exporters/ExportTarget.h"
+
+#include "export/vkExportInfo.h"
+#include "filters/vkFilter.h"
+#include "foundation/vkProgressDialog.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkUtils.h"
+#include "io/vkExportOptions.h"
+#include "model/vkAppContext.h"
+#include "model/vkDTD.h"
+#include "model/vkElement.h"
+#include "model/vkLibInit.h"
+#include "options/vkOptions.h"
+#include "scripting/vkLua.h"
+#include "scripting/vkScriptTrust.h"
+
+#include "vkExportFixture.h"
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/defs.h>
+
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using qtest::tcExportFixture;
+
+namespace
+{
+bool tRawFileExists(const std::string& sPath)
+{
+    struct stat st;
+    return ::stat(sPath.c_str(), &st) == 0;
+}
+
+// Message boxes are recorded instead of shown.
+struct tcMessages
+{
+    tcMessages()
+    {
+        tPromptSetNoUserInteraction(false);
+        tPromptSetAnswerer([this](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+            asTexts.push_back(sText);
+            return nDefault;
+        });
+    }
+    ~tcMessages() { tPromptSetAnswerer(nullptr); }
+    std::vector<std::wstring> asTexts;
+};
+
+// A disk target in a folder of its own; writes of the names in asFail go to
+// a folder that does not exist, so they really fail.
+class tcFailingTarget : public CExportTargetDisk
+{
+public:
+    explicit tcFailingTarget(const std::string& sFolder) { m_sFolder = sFolder; }
+    bool WriteFile(const std::string& sPath, const std::string& sContent, bool bAppend) override
+    {
+        for (const std::string& s : asFail)
+            if (sPath == m_sFolder + "/" + s)
+                return CExportTargetDisk::WriteFile(m_sFolder + "/no such folder/" + s, sContent, bAppend);
+        return CExportTargetDisk::WriteFile(sPath, sContent, bAppend);
+    }
+    std::vector<std::string> asFail;
+};
+
+// A silent reporter that cancels at one value; every ShouldUpdate answers
+// true because the clock moves 100 ms per reading.
+class tcCancelAt : public tcProgress
+{
+public:
+    explicit tcCancelAt(int nAt) : m_nAt(nAt) { tcStopWatch::SetClock(&Tick); }
+    ~tcCancelAt() override { tcStopWatch::SetClock(nullptr); }
+    bool Update(unsigned uValue, const std::wstring&) override
+    {
+        anSeen.push_back(static_cast<int>(uValue));
+        return static_cast<int>(uValue) != m_nAt;
+    }
+    std::vector<int> anSeen;
+
+private:
+    static int64_t Tick()
+    {
+        static int64_t n = 0;
+        return n += 100;
+    }
+    int m_nAt;
+};
+
+std::string tEntryXML(tcEntry* p, bool bIDs = false)
+{
+    std::wstring s = p->GenerateXML(true, bIDs, true);
+    size_t n;
+    while ((n = s.find(L"\r\n")) != std::wstring::npos)
+        s.replace(n, 2, L"\n");
+    return tToUTF8(s);
+}
+
+std::vector<tcEntry*> tAllEntries(tcExportFixture& f)
+{
+    std::vector<tcEntry*> a;
+    for (tcLanguage* s : {f.pSection1, f.pSection2})
+        for (int i = 0; i < s->GetNumEntries(); ++i)
+            a.push_back(s->GetEntry(i));
+    return a;
+}
+
+void tSetNamingScript(tcExportFixture& f, const wchar_t* sScript)
+{
+    f.doc.GetProperties()->SetProperty(tTYPE_STRING, L"/Exporters/RawXML", L"OutputFolderStructureLua", sScript);
+}
+
+struct tcLuaScope
+{
+    tcLuaScope()
+    {
+        tLibInit();
+        Lua_Init();
+        tScriptTrustReset();
+        tScriptTrustSetAllowWithoutUser(true);
+    }
+    ~tcLuaScope() { tScriptTrustReset(); }
+};
+
+void tExpectInfoCleared(tcDocument* pDoc)
+{
+    EXPECT_EQ(L"", tGetExportInfo(pDoc).GetProperty(L"type"));
+    EXPECT_EQ(L"", tGetExportInfo(pDoc).GetProperty(L"AllowXMLTransforms"));
+}
+}
+
+TEST(RawXMLExport, FilesAreNamedAfterEntryIDsAndHoldTheEntryXML)
+{
+    tcExportFixture f;
+    tcMessages messages;
+    tcEntry* apEntries[3] = {f.Find(f.pSection1, L"apple"), f.Find(f.pSection1, L"bank", 1),
+                             f.Find(f.pSection1, L"cherry")};
+    const unsigned anIDs[3] = {5, 17, 230};
+    for (int i = 0; i < 3; ++i)
+        apEntries[i]->SetID(anIDs[i]);
+    const std::string sDir = qtest::MakeTempDir("raw-ids");
+    CExportTargetDisk target;
+    target.m_sFolder = sDir;
+    tcProgress quiet;
+    ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, {apEntries[0], apEntries[1], apEntries[2]}, &target, false, &quiet));
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string sFile = sDir + "/" + std::to_string(anIDs[i]) + ".xml";
+        EXPECT_EQ("\xEF\xBB\xBF" + tEntryXML(apEntries[i]), qtest::ReadFile(sFile)) << sFile;
+    }
+    ASSERT_EQ(1u, messages.asTexts.size());
+    EXPECT_EQ(L"Exported 3 entries.", messages.asTexts[0]);
+    tExpectInfoCleared(&f.doc);
+}
+
+TEST(RawXMLExport, TheSummaryListsFailuresThenSettingsThenCounts)
+{
+    tcExportFixture f;
+    tcMessages messages;
+    f.AddEntry(f.pSection1, L"damson");
+    f.AddEntry(f.pSection1, L"elder");
+    std::vector<tcEntry*> a = tAllEntries(f);
+    ASSERT_EQ(7u, a.size());
+    const std::string sDir = qtest::MakeTempDir("raw-summary");
+    tcFailingTarget target(sDir);
+    target.asFail = {std::to_string(a[1]->GetID()) + ".xml", std::to_string(a[4]->GetID()) + ".xml"};
+    tcProgress quiet;
+    ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, a, &target, false, &quiet));
+    const std::wstring sDirW = wxString(sDir).ToStdWstring();
+    const std::wstring sExpected = L"There were 2 errors during the export\n\nFailed to create file [" + sDirW +
+                                   L"/no such folder/" + std::to_wstring(a[1]->GetID()) +
+                                   L".xml]\nFailed to create file [" + sDirW + L"/no such folder/" +
+                                   std::to_wstring(a[4]->GetID()) + L".xml]\n\nSettings:\nFolder:" + sDirW +
+                                   L"Exported 5 entries.\n2 Entries failed to export.";
+    ASSERT_EQ(1u, messages.asTexts.size());
+    EXPECT_EQ(sExpected, messages.asTexts[0]);
+}
+
+TEST(RawXMLExport, OneEntryAndEmptyListSummaries)
+{
+    tcExportFixture f;
+    tcMessages messages;
+    const std::string sDir = qtest::MakeTempDir("raw-one");
+    CExportTargetDisk target;
+    target.m_sFolder = sDir;
+    ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, {f.Find(f.pSection1, L"apple")}, &target, false));
+    ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, {}, &target, false));
+    ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, {f.Find(f.pSection1, L"apple")}, &target, true));
+    EXPECT_EQ((std::vector<std::wstring>{L"Exported 1 entry.", L""}), messages.asTexts);
+}
+
+TEST(RawXMLExport, ACancelKeepsEarlierFilesShowsNoSummaryAndClearsTheExportInfo)
+{
+    tcExportFixture f;
+    tcMessages messages;
+    std::vector<tcEntry*> a = tAllEntries(f);
+    const std::string sDir = qtest::MakeTempDir("raw-cancel");
+    CExportTargetDisk target;
+    target.m_sFolder = sDir;
+    tcCancelAt cancel(2);
+    EXPECT_FALSE(tExport_RawXMLEntries(&f.doc, a, &target, false, &cancel));
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(i < 2, tRawFileExists(sDir + "/" + std::to_string(a[i]->GetID()) + ".xml")) << i;
+    EXPECT_TRUE(messages.asTexts.empty());
+    tExpectInfoCleared(&f.doc);
+}
+
+TEST(RawXMLExport, TheNamingScriptMakesFoldersAndUnsafeNamesAreRefused)
+{
+    tcLuaScope lua;
+    struct
+    {
+        const wchar_t* sReturned;
+        const char* sWritten; // null: refused
+    } aCases[] = {
+        {L"A/apple.xml", "A/apple.xml"},
+        {L"x/y/z.xml", "x/y/z.xml"},
+        {L"../escape.xml", nullptr},
+        {L"A/../../escape.xml", nullptr},
+        {L"/etc/x", nullptr},
+        {L"A/", nullptr},
+    };
+    for (const auto& c : aCases)
+    {
+        tcExportFixture f;
+        tcMessages messages;
+        const std::string sParent = qtest::MakeTempDir("raw-lua");
+        const std::string sDir = sParent + "/out";
+        tSetNamingScript(f, (std::wstring(L"function GetFileOutputName(s)%n return '") + c.sReturned + L"'%nend")
+                                .c_str());
+        CExportTargetDisk target;
+        target.m_sFolder = sDir;
+        ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, {f.Find(f.pSection1, L"apple")}, &target, false));
+        ASSERT_EQ(1u, messages.asTexts.size());
+        if (c.sWritten)
+        {
+            EXPECT_EQ("\xEF\xBB\xBF" + tEntryXML(f.Find(f.pSection1, L"apple")),
+                      qtest::ReadFile(sDir + "/" + c.sWritten));
+            EXPECT_EQ(L"Exported 1 entry.", messages.asTexts[0]);
+        }
+        else
+        {
+            EXPECT_FALSE(tRawFileExists(sParent + "/escape.xml"));
+            EXPECT_FALSE(tRawFileExists("/etc/x"));
+            EXPECT_NE(std::wstring::npos, messages.asTexts[0].find(L"There were 1 errors during the export"))
+                << messages.asTexts[0];
+            EXPECT_NE(std::wstring::npos, messages.asTexts[0].find(std::wstring(L"[") + c.sReturned + L"]"));
+            EXPECT_NE(std::wstring::npos, messages.asTexts[0].find(L"\n1 Entries failed to export."));
+        }
+    }
+}
+
+TEST(RawXMLExport, SafeNameTable)
+{
+    const struct
+    {
+        const wchar_t* s;
+        bool bSafe;
+    } aCases[] = {{L"a.xml", true}, {L"A/b.xml", true},   {L"..a/b..c.xml", true}, {L"", false},
+                  {L"..", false},   {L"a/../b", false},   {L"/abs", false},        {L"a/", false},
+                  {L"a/..", false}, {L"./a.xml", true}};
+    for (const auto& c : aCases)
+        EXPECT_EQ(c.bSafe, tIsSafeRelativeExportName(c.s)) << wxString(c.s);
+}
+
+TEST(RawXMLExport, EntryIDsInTheOutputFollowTheSetting)
+{
+    tcExportFixture f;
+    tcMessages messages;
+    tcEntry* pApple = f.Find(f.pSection1, L"apple");
+    for (bool bOn : {true, false})
+    {
+        tGetOptions()->SetProperty(tTYPE_BOOL, L"/Exporters/Options", L"OutputEntryID", bOn ? L"true" : L"false");
+        const std::string sDir = qtest::MakeTempDir("raw-ids-setting");
+        CExportTargetDisk target;
+        target.m_sFolder = sDir;
+        ASSERT_TRUE(tExport_RawXMLEntries(&f.doc, {pApple}, &target, true));
+        const std::string s = qtest::ReadFile(sDir + "/" + std::to_string(pApple->GetID()) + ".xml");
+        EXPECT_EQ("\xEF\xBB\xBF" + tEntryXML(pApple, bOn), s);
+        EXPECT_NE(tEntryXML(pApple, true), tEntryXML(pApple, false));
+    }
+    tGetOptions()->SetString(L"/Exporters/Options", L"OutputEntryID", L"false");
+}
+
+TEST(RawXMLExport, TheSelectionHonoursIncompleteAndKeepsSectionOrder)
+{
+    tcExportFixture f;
+    SExportOptions options;
+    options.bIncludeIncomplete = false;
+    options.bUseFilter = false;
+    std::vector<tcEntry*> a;
+    ASSERT_TRUE(tCollectRawXMLEntries(&f.doc, options, a));
+    std::vector<tcEntry*> aAll = tAllEntries(f);
+    std::vector<tcEntry*> aComplete;
+    for (tcEntry* p : aAll)
+        if (!p->IsIncomplete())
+            aComplete.push_back(p);
+    EXPECT_EQ(aComplete, a);
+    EXPECT_EQ(aAll.size() - 1, a.size());
+    options.bIncludeIncomplete = true;
+    a.clear();
+    ASSERT_TRUE(tCollectRawXMLEntries(&f.doc, options, a));
+    EXPECT_EQ(aAll, a);
+}
+
+namespace
+{
+// Passes the entries whose headword starts with "b".
+class tcStartsWithB : public tcFilter
+{
+public:
+    bool Pass(tcNode* pNode, std::vector<tsHighlight>*) override
+    {
+        auto* p = dynamic_cast<tcEntry*>(pNode);
+        return p && p->GetLemmaSign() && p->GetLemmaSign()[0] == L'b';
+    }
+};
+}
+
+TEST(RawXMLExport, TheSectionFilterAppliesOnlyWhenAsked)
+{
+    tcExportFixture f;
+    tcStartsWithB filter;
+    f.doc.SetFilter(0, &filter);
+    SExportOptions options;
+    options.bIncludeIncomplete = true;
+    for (bool bUse : {true, false})
+    {
+        options.bUseFilter = bUse;
+        std::vector<tcEntry*> a;
+        ASSERT_TRUE(tCollectRawXMLEntries(&f.doc, options, a));
+        std::vector<std::wstring> asLemmas;
+        for (tcEntry* p : a)
+            asLemmas.push_back(p->GetLemmaSign());
+        if (bUse)
+        {
+            // The second section has no filter and keeps its entry.
+            EXPECT_EQ((std::vector<std::wstring>{L"bank", L"bank", L"salaam"}), asLemmas);
+        }
+        else
+        {
+            EXPECT_EQ(tAllEntries(f).size(), a.size());
+        }
+    }
+    f.doc.SetFilter(0, nullptr);
+}
+
+TEST(RawXMLExportOneFile, LayoutByteForByte)
+{
+    tcExportFixture f;
+    tcMessages messages;
+    const std::string sFile = qtest::MakeTempDir("raw-onefile") + "/all.xml";
+    std::vector<tcEntry*> a = tAllEntries(f);
+    tcProgress quiet;
+    ASSERT_EQ(1, tExport_RawXMLEntriesAsOneFile(wxString(sFile).ToStdWstring(), &f.doc, a, &quiet));
+    const std::string sRoot = tToUTF8(f.doc.GetDTD()->GetElementByID(1)->GetName());
+    const std::string sSection = tToUTF8(f.doc.GetDTD()->GetElementByID(2)->GetName());
+    std::string sExpected = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + sRoot + ">\n<" + sSection +
+                            ">\n";
+    for (tcEntry* p : a)
+        sExpected += tEntryXML(p) + "\n";
+    sExpected += "</" + sSection + ">\n</" + sRoot + ">\n";
+    EXPECT_EQ(sExpected, qtest::ReadFile(sFile));
+    tExpectInfoCleared(&f.doc);
+    // Declared once, however often the export runs.
+    ASSERT_EQ(1, tExport_RawXMLEntriesAsOneFile(wxString(sFile).ToStdWstring(), &f.doc, {a[0]}, &quiet));
+    int nDeclared = 0;
+    for (unsigned i = 0; i < tGetOptions()->GetNumProperties(); ++i)
+        nDeclared += tGetOptions()->FindPropertyIndex(L"/Exporters/XML", L"IndentWhitespace") == int(i);
+    EXPECT_EQ(1, nDeclared);
+    EXPECT_TRUE(messages.asTexts.empty());
+}
+
+TEST(RawXMLExportOneFile, ACancelLeavesNoHalfFileAndEarlyFailuresAnswerMinusOne)
+{
+    tcExportFixture f;
+    tcMessages messages;
+    const std::string sDir = qtest::MakeTempDir("raw-onefile-cancel");
+    qtest::WriteFile(sDir + "/all.xml", "old");
+    tcCancelAt cancel(1);
+    EXPECT_EQ(0, tExport_RawXMLEntriesAsOneFile(wxString(sDir + "/all.xml").ToStdWstring(), &f.doc, tAllEntries(f),
+                                                &cancel));
+    EXPECT_EQ("old", qtest::ReadFile(sDir + "/all.xml"));
+    tExpectInfoCleared(&f.doc);
+    EXPECT_EQ(-1, tExport_RawXMLEntriesAsOneFile(L"", &f.doc, tAllEntries(f)));
+    EXPECT_EQ(-1, tExport_RawXMLEntriesAsOneFile(L"/x.xml", nullptr, tAllEntries(f)));
+    EXPECT_EQ(-1, tExport_RawXMLEntriesAsOneFile(wxString(sDir + "/none/x.xml").ToStdWstring(), &f.doc, {}));
+}
+
+TEST(RawXMLExportOneFile, ACancelledSaveDialogReturnsAtOnce)
+{
+    tcExportFixture f;
+    tPromptSetNoUserInteraction(false);
+    int nAsked = 0;
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest& r, std::vector<std::wstring>&) {
+        ++nAsked;
+        EXPECT_EQ(tePromptFileKind::Save, r.eKind);
+        return false;
+    });
+    EXPECT_EQ(0, tExport_RawXMLAsOneFile(&f.doc, SExportOptions(), nullptr));
+    EXPECT_EQ(1, nAsked);
+    tPromptSetFileAnswerer(nullptr);
+}
