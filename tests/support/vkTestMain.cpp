@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <thread>
 #include <filesystem>
 #include <cstdlib>
@@ -59,10 +60,21 @@ void tClearProxies()
          {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
         unsetenv(s);
 }
+
+// A toolkit assertion would open a modal box that nobody closes, and the
+// test would hang until its time-out; it is written out instead, as the
+// program ignores them.
+void tPrintAssert(const wxString& sFile, int nLine, const wxString& sFunc, const wxString& sCond, const wxString& sMsg)
+{
+    std::fprintf(stderr, "toolkit assertion %s:%d %s: %s %s\n", static_cast<const char*>(sFile.utf8_str()), nLine,
+                 static_cast<const char*>(sFunc.utf8_str()), static_cast<const char*>(sCond.utf8_str()),
+                 static_cast<const char*>(sMsg.utf8_str()));
 }
+} // namespace
 
 int main(int argc, char** argv)
 {
+    wxSetAssertHandler(tPrintAssert);
     std::setlocale(LC_CTYPE, "C.UTF-8");
     tSetupFolders();
     tClearProxies();
