@@ -187,8 +187,8 @@ TEST_F(Xpressive, TheWindowHasElevenRowsAndOpensOnceWithItsTwoEditors)
                                                  std::max(pImp->GetSize().GetHeight(), 240), screen.GetWidth(),
                                                  screen.GetHeight());
     qtest::PumpEvents(300);
-    EXPECT_EQ(l.left.GetSize(), pImp->m_pPreProcessEditor->GetSize());
-    EXPECT_EQ(l.right.GetSize(), pImp->m_pSegmentEditor->GetSize());
+    EXPECT_EQ(l.left, pImp->m_pPreProcessEditor->GetScreenRect());
+    EXPECT_EQ(l.right, pImp->m_pSegmentEditor->GetScreenRect());
     // The editor's one control fills it.
     EXPECT_GE(pImp->m_pPreProcessEditor->m_pText->GetSize().GetHeight(),
               pImp->m_pPreProcessEditor->GetClientSize().GetHeight() - 2);
@@ -197,7 +197,8 @@ TEST_F(Xpressive, TheWindowHasElevenRowsAndOpensOnceWithItsTwoEditors)
     EXPECT_TRUE(pImp->m_pParseEditor->IsShown());
     EXPECT_FALSE(pImp->m_pSegmentEditor->IsShown());
     pImp->OnRegexTester(e);
-    qtest::PumpEvents(300);
+    pImp->Raise();
+    qtest::PumpEvents(1500);
     if (const char* sShot = std::getenv("QUARN_SCREENSHOT_DIR"))
         qtest::SaveScreenshot((std::string(sShot) + "/xpressive-importer.png").c_str());
     // The tester's panes share its height.
