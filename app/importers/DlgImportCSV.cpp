@@ -34,32 +34,32 @@ const wchar_t* const IMPORTCSV_DEFAULTS_FILE = L"ImportCSVDefaults.txt";
 
 namespace dlgimportcsv
 {
-std::wstring JoinPath(const std::wstring& sFolder, const std::wstring& sName)
+std::wstring csvJoinPath(const std::wstring& sFolder, const std::wstring& sName)
 {
     if (sFolder.empty())
         return sName;
     return sFolder.back() == L'/' ? sFolder + sName : sFolder + L"/" + sName;
 }
 
-std::wstring Loc(const char* sKey) { return tLocText(sKey); }
+std::wstring csvLoc(const char* sKey) { return tLocText(sKey); }
 }
 using namespace dlgimportcsv;
 
 std::wstring tCSVDefaultsWritePath()
 {
-    return JoinPath(tPlatformUserDataFolder(g_App.GetAppName()), IMPORTCSV_DEFAULTS_FILE);
+    return csvJoinPath(tPlatformUserDataFolder(g_App.GetAppName()), IMPORTCSV_DEFAULTS_FILE);
 }
 
 std::wstring tCSVDefaultsReadPath()
 {
-    const std::wstring sProgram = JoinPath(g_sAppPath.ToStdWstring(), IMPORTCSV_DEFAULTS_FILE);
+    const std::wstring sProgram = csvJoinPath(g_sAppPath.ToStdWstring(), IMPORTCSV_DEFAULTS_FILE);
     if (!g_sAppPath.empty() && wxFileName::FileExists(sProgram))
         return sProgram;
     return tCSVDefaultsWritePath();
 }
 
 CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc)
-    : wxDialog(pParent, wxID_ANY, wxString(Loc("IMPORTCSV_TITLE")), wxDefaultPosition,
+    : wxDialog(pParent, wxID_ANY, wxString(csvLoc("IMPORTCSV_TITLE")), wxDefaultPosition,
                wxSize(static_cast<int>(tGetDialogDefaultWidth(450, 0.79, 1.4333333333333333)),
                       static_cast<int>(tGetDialogDefaultHeight(450, 0.79))),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER),
@@ -69,7 +69,7 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc)
     m_Settings.bSplitColumns = true;
     m_bInitialising = true;
 
-    m_aSourceNames.push_back(Loc("IMPORTCSV_NOTHING"));
+    m_aSourceNames.push_back(csvLoc("IMPORTCSV_NOTHING"));
     m_aSourceNames.push_back(L"{Entry ID}");
     if (m_pDTD)
         if (tcElement* pEntry = m_pDTD->GetElementByID(4))
@@ -83,17 +83,17 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc)
                                L"TIP: Use 'utf8 with signature (BOM)' file format for your import file for Unicode "
                                L"characters to work"),
               0, wxALL, 3);
-    wxCheckBox* pSplit = new wxCheckBox(this, ID_IMPORTCSV_SPLIT, Loc("IMPORTCSV_CSVENABLE"));
+    wxCheckBox* pSplit = new wxCheckBox(this, ID_IMPORTCSV_SPLIT, csvLoc("IMPORTCSV_CSVENABLE"));
     pSplit->SetValue(m_Settings.bSplitColumns);
     pTop->Add(pSplit, 0, wxALL, 3);
 
-    wxStaticBoxSizer* pBox = new wxStaticBoxSizer(wxVERTICAL, this, Loc("IMPORTCSV_CSVOPTIONS"));
+    wxStaticBoxSizer* pBox = new wxStaticBoxSizer(wxVERTICAL, this, csvLoc("IMPORTCSV_CSVOPTIONS"));
     wxWindow* pBoxWindow = pBox->GetStaticBox();
     wxBoxSizer* pDelims = new wxBoxSizer(wxHORIZONTAL);
-    wxStaticText* pSepLabel = new wxStaticText(pBoxWindow, wxID_ANY, Loc("IMPORTCSV_FIELDSEPARATOR"));
+    wxStaticText* pSepLabel = new wxStaticText(pBoxWindow, wxID_ANY, csvLoc("IMPORTCSV_FIELDSEPARATOR"));
     m_pSeparatorCtrl = new CTextCtrl(pBoxWindow, ID_IMPORTCSV_SEPARATOR, m_sSeparator, wxDefaultPosition,
                                      wxDefaultSize, 0);
-    wxStaticText* pQualLabel = new wxStaticText(pBoxWindow, wxID_ANY, Loc("IMPORTCSV_TEXTQUALIFIER"));
+    wxStaticText* pQualLabel = new wxStaticText(pBoxWindow, wxID_ANY, csvLoc("IMPORTCSV_TEXTQUALIFIER"));
     m_pQualifierCtrl = new CTextCtrl(pBoxWindow, ID_IMPORTCSV_QUALIFIER, m_sQualifier, wxDefaultPosition,
                                      wxDefaultSize, 0);
     pDelims->Add(pSepLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
@@ -120,9 +120,9 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc)
     pLists->Add(m_pFieldsList, 1, wxALL | wxEXPAND, 3);
     pBox->Add(pLists, 1, wxALL | wxEXPAND, 3);
 
-    wxCheckBox* pApplyAll = new wxCheckBox(pBoxWindow, ID_IMPORTCSV_APPLYTOALL, Loc("GENERIC_APPLY_TO_ALL"));
+    wxCheckBox* pApplyAll = new wxCheckBox(pBoxWindow, ID_IMPORTCSV_APPLYTOALL, csvLoc("GENERIC_APPLY_TO_ALL"));
     wxCheckBox* pChildren =
-        new wxCheckBox(pBoxWindow, ID_IMPORTCSV_ALWAYSCREATECHILDREN, Loc("IMPORTCSV_ALWAYS_CREATE_CHILDREN"));
+        new wxCheckBox(pBoxWindow, ID_IMPORTCSV_ALWAYSCREATECHILDREN, csvLoc("IMPORTCSV_ALWAYS_CREATE_CHILDREN"));
     wxCheckBox* pSkip = new wxCheckBox(pBoxWindow, ID_IMPORTCSV_SKIPEMPTY, L"Skip empty values");
     pBox->Add(pApplyAll, 0, wxALL, 3);
     pBox->Add(pChildren, 0, wxALL, 3);
@@ -131,22 +131,22 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* pParent, tcDocument* pDoc)
     pBox->Add(m_pPropertiesPanel, 0, wxALL | wxEXPAND, 3);
     pTop->Add(pBox, 1, wxALL | wxEXPAND, 3);
 
-    wxCheckBox* pIgnoreFirst = new wxCheckBox(this, ID_IMPORTCSV_IGNOREFIRSTROW, Loc("IMPORTCSV_IGNORE_FIRST_ROW"));
-    wxCheckBox* pAlways = new wxCheckBox(this, ID_IMPORTCSV_ALWAYSCREATE, Loc("IMPORTCSV_ALWAYS_CREATE"));
-    wxCheckBox* pIncomplete = new wxCheckBox(this, ID_IMPORTCSV_MARKINCOMPLETE, Loc("IMPORTCSV_MARK_INCOMPLETE"));
+    wxCheckBox* pIgnoreFirst = new wxCheckBox(this, ID_IMPORTCSV_IGNOREFIRSTROW, csvLoc("IMPORTCSV_IGNORE_FIRST_ROW"));
+    wxCheckBox* pAlways = new wxCheckBox(this, ID_IMPORTCSV_ALWAYSCREATE, csvLoc("IMPORTCSV_ALWAYS_CREATE"));
+    wxCheckBox* pIncomplete = new wxCheckBox(this, ID_IMPORTCSV_MARKINCOMPLETE, csvLoc("IMPORTCSV_MARK_INCOMPLETE"));
     pIncomplete->SetValue(m_Settings.bMarkIncomplete);
-    wxCheckBox* pMarkup = new wxCheckBox(this, ID_IMPORTCSV_LEAVEMARKUP, Loc("IMPORTCSV_LEAVE_MARKUP"));
+    wxCheckBox* pMarkup = new wxCheckBox(this, ID_IMPORTCSV_LEAVEMARKUP, csvLoc("IMPORTCSV_LEAVE_MARKUP"));
     for (wxCheckBox* p : {pIgnoreFirst, pAlways, pIncomplete, pMarkup})
         pTop->Add(p, 0, wxALL, 3);
-    pTop->Add(new wxStaticText(this, wxID_ANY, Loc("IMPORTCSV_NOTES")), 0, wxALL, 3);
+    pTop->Add(new wxStaticText(this, wxID_ANY, csvLoc("IMPORTCSV_NOTES")), 0, wxALL, 3);
     m_pNotesCtrl = new CTextCtrl(this, ID_IMPORTCSV_NOTES, wxString(), wxDefaultPosition, wxDefaultSize, 0);
     pTop->Add(m_pNotesCtrl, 0, wxALL | wxEXPAND, 3);
     pTop->Add(new wxStaticLine(this, wxID_ANY), 0, wxALL | wxEXPAND, 6);
     wxBoxSizer* pOKRow = new wxBoxSizer(wxHORIZONTAL);
-    wxButton* pOK = new wxButton(this, wxID_OK, Loc("DIALOG_OK"));
+    wxButton* pOK = new wxButton(this, wxID_OK, csvLoc("DIALOG_OK"));
     pOK->SetDefault();
     pOKRow->Add(pOK, 0, wxALL, 3);
-    pOKRow->Add(new wxButton(this, wxID_CANCEL, Loc("DIALOG_CANCEL")), 0, wxALL, 3);
+    pOKRow->Add(new wxButton(this, wxID_CANCEL, csvLoc("DIALOG_CANCEL")), 0, wxALL, 3);
     pTop->Add(pOKRow, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 3);
 
     for (size_t i = 0; i < m_aSourceNames.size(); ++i)

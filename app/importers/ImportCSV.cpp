@@ -44,14 +44,14 @@ const _tGUID g_CSVImporterGUID = {
 
 namespace csvimport
 {
-const wchar_t* const kEntryID = L"{Entry ID}";
-constexpr unsigned kEntryElementID = 4;
-constexpr unsigned kHeadwordAttributeID = 1;
-constexpr unsigned kIncompleteAttributeID = 8;
+const wchar_t* const kCSVEntryIDField = L"{Entry ID}";
+constexpr unsigned kCSVEntryElementID = 4;
+constexpr unsigned kCSVHeadwordAttributeID = 1;
+constexpr unsigned kCSVIncompleteAttributeID = 8;
 
 // Catalogue texts are editable, so they are never used as printf formats:
 // each "%d" or "%s" takes the next argument in turn.
-std::wstring FormatCatalogueText(const std::wstring& sText, const std::vector<std::wstring>& aArgs)
+std::wstring csvFormatCatalogueText(const std::wstring& sText, const std::vector<std::wstring>& aArgs)
 {
     std::wstring sOut;
     size_t nArg = 0;
@@ -70,12 +70,12 @@ std::wstring FormatCatalogueText(const std::wstring& sText, const std::vector<st
     return sOut;
 }
 
-int Tell(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault = wxOK)
+int csvTell(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault = wxOK)
 {
     return tPromptMessageBox(sText, sTitle, nStyle, nDefault);
 }
 
-void TrimWX(std::wstring& s)
+void csvTrimWX(std::wstring& s)
 {
     static const wchar_t* const kSpace = L" \t\n\v\f\r";
     const size_t nEnd = s.find_last_not_of(kSpace);
@@ -88,7 +88,7 @@ void TrimWX(std::wstring& s)
     s.erase(0, s.find_first_not_of(kSpace));
 }
 
-std::wstring EscapePercent(const std::wstring& s)
+std::wstring csvEscapePercent(const std::wstring& s)
 {
     if (s.find(L'%') == std::wstring::npos)
         return s;
@@ -105,7 +105,7 @@ std::wstring EscapePercent(const std::wstring& s)
 
 // The ".header" suffix of a rescued column's name, when the header row
 // names that column.
-std::wstring HeaderSuffix(const tsCSVImportState& state, const tsCSVImportSettings& settings, size_t i)
+std::wstring csvHeaderSuffix(const tsCSVImportState& state, const tsCSVImportSettings& settings, size_t i)
 {
     if (settings.bUseFirstRowForAutoFieldNames && i < state.aFieldNames.size() && !state.aFieldNames[i].empty())
         return L"." + state.aFieldNames[i];
@@ -114,7 +114,7 @@ std::wstring HeaderSuffix(const tsCSVImportState& state, const tsCSVImportSettin
 
 // An element type (with its one attribute of the same name) that may stand
 // under every element type, for values that have no field of their own.
-tcAttribute* EnsureRescueElement(tcDocument* pDoc, tcElement* pEntryType, const std::wstring& sName,
+tcAttribute* csvEnsureRescueElement(tcDocument* pDoc, tcElement* pEntryType, const std::wstring& sName,
                                  tcElement*& pType)
 {
     pType = tEnsureElementExists(pDoc, sName.c_str(), pEntryType, false, CHILD_ZEROORMORE);
@@ -131,7 +131,7 @@ tcAttribute* EnsureRescueElement(tcDocument* pDoc, tcElement* pEntryType, const 
     return pAttr;
 }
 
-void AppendRescueNode(tcDocument* pDoc, tcEntry* pEntry, tcElement* pType, tcAttribute* pAttr,
+void csvAppendRescueNode(tcDocument* pDoc, tcEntry* pEntry, tcElement* pType, tcAttribute* pAttr,
                       const std::wstring& sValue)
 {
     tcNode* pNode = pDoc->AllocateElement(pType, true, false);
@@ -142,16 +142,16 @@ void AppendRescueNode(tcDocument* pDoc, tcEntry* pEntry, tcElement* pType, tcAtt
     pEntry->AddChildLast(pNode);
 }
 
-tcEntry* NewEntry(tcDocument* pDoc)
+tcEntry* csvNewEntry(tcDocument* pDoc)
 {
-    tcNode* pNode = AllocateElementByIDHelper(static_cast<int>(kEntryElementID), pDoc);
+    tcNode* pNode = AllocateElementByIDHelper(static_cast<int>(kCSVEntryElementID), pDoc);
     tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode);
     if (pNode && !pEntry)
         pDoc->DeleteTreeFromMem(pNode);
     return pEntry;
 }
 
-const tsCSVImportState::tsPath* ResolvePath(tsCSVImportState& state, tcDTD* pDTD, const std::wstring& sField)
+const tsCSVImportState::tsPath* csvResolvePath(tsCSVImportState& state, tcDTD* pDTD, const std::wstring& sField)
 {
     auto it = state.mapPaths.find(sField);
     if (it != state.mapPaths.end())
@@ -164,7 +164,7 @@ const tsCSVImportState::tsPath* ResolvePath(tsCSVImportState& state, tcDTD* pDTD
 }
 
 // The headword that the line's first headword column will write.
-std::wstring PlacementHeadword(tsCSVImportState& state, tcDTD* pDTD, const tsCSVImportSettings& settings,
+std::wstring csvPlacementHeadword(tsCSVImportState& state, tcDTD* pDTD, const tsCSVImportSettings& settings,
                                int nHeadwordColumn, const std::vector<std::wstring>& aValues, size_t nStart)
 {
     int nColumn = nHeadwordColumn;
@@ -184,8 +184,8 @@ std::wstring PlacementHeadword(tsCSVImportState& state, tcDTD* pDTD, const tsCSV
             tsCSVImportState::tsPath path{true, aPath, pAttr};
             pPath = &state.mapPaths.emplace(sField, path).first->second;
         }
-        if (pPath->aElements.size() == 1 && pPath->pAttribute && pPath->aElements[0]->GetID() == kEntryElementID &&
-            pPath->pAttribute->GetID() == kHeadwordAttributeID)
+        if (pPath->aElements.size() == 1 && pPath->pAttribute && pPath->aElements[0]->GetID() == kCSVEntryElementID &&
+            pPath->pAttribute->GetID() == kCSVHeadwordAttributeID)
             nColumn = static_cast<int>(z);
     }
     if (nColumn < 0 || static_cast<size_t>(nColumn) >= aValues.size())
@@ -196,7 +196,7 @@ std::wstring PlacementHeadword(tsCSVImportState& state, tcDTD* pDTD, const tsCSV
     return sValue;
 }
 
-tcEntry* FindByID(tsCSVImportState& state, tcLanguage* pSection, unsigned nID)
+tcEntry* csvFindByID(tsCSVImportState& state, tcLanguage* pSection, unsigned nID)
 {
     if (!state.bIDsIndexed)
     {
@@ -287,7 +287,7 @@ std::vector<std::wstring> csvSplitLine(const std::wstring& sLine, const tsCSVImp
     if (aCells.empty())
         aCells.emplace_back();
     for (std::wstring& s : aCells)
-        TrimWX(s);
+        csvTrimWX(s);
     if (aCells.size() > settings.aColumns.size() && !settings.bRescueDiscardedValues)
         vkLogVisibleWarning(L"Data may be discarded after column %d at: %s",
                             static_cast<int>(settings.aColumns.size()), sLine.c_str());
@@ -366,7 +366,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
     std::vector<std::wstring> aValues;
     aValues.reserve(aCells.size());
     for (const std::wstring& s : aCells)
-        aValues.push_back(settings.bLeaveMarkup ? s : EscapePercent(s));
+        aValues.push_back(settings.bLeaveMarkup ? s : csvEscapePercent(s));
 
     if (settings.bIgnoreFirstRow && state.aFieldNames.empty() && (nLine < 2 || state.nLinesSeen <= 1))
     {
@@ -381,7 +381,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
         const std::wstring& sHeadword = aValues[0];
         if (!settings.bAlwaysCreateEntries && pSection->EntryExists(sHeadword.c_str()))
             return;
-        tcEntry* pEntry = NewEntry(pDoc);
+        tcEntry* pEntry = csvNewEntry(pDoc);
         if (!pEntry)
         {
             vkLogVisibleWarning(L"WARNING[LINE %d]:The schema has no entry element; line not imported", nLine);
@@ -391,7 +391,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
         pEntry->SetChanged(true, true);
         pEntry->SetNew(true, true);
         if (settings.bMarkIncomplete)
-            pEntry->SetAttributeIByID(kIncompleteAttributeID, 1);
+            pEntry->SetAttributeIByID(kCSVIncompleteAttributeID, 1);
         pSection->InsertEntry(pEntry);
         // Notes are found through the entry's section.
         if (!settings.sNotes.empty())
@@ -405,12 +405,12 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
     tcDebugInfo multi("csvMulti");
     std::vector<tcEntry*> aCandidates;
     size_t nStart = 0;
-    if (!settings.aColumns.empty() && settings.aColumns[0].sField == kEntryID)
+    if (!settings.aColumns.empty() && settings.aColumns[0].sField == kCSVEntryIDField)
     {
         nStart = 1;
         const unsigned nID = static_cast<unsigned>(tStringToID(aCells[0].c_str()));
         if (nID != 0)
-            if (tcEntry* p = FindByID(state, pSection, nID))
+            if (tcEntry* p = csvFindByID(state, pSection, nID))
                 aCandidates.push_back(p);
     }
     if (aCandidates.empty() && nHeadwordColumn >= 0 && !settings.bAlwaysCreateEntries &&
@@ -419,7 +419,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
     tcEntry* pNewEntry = nullptr;
     if (aCandidates.empty() || settings.bAlwaysCreateEntries)
     {
-        pNewEntry = NewEntry(pDoc);
+        pNewEntry = csvNewEntry(pDoc);
         if (!pNewEntry)
         {
             if (aCandidates.empty())
@@ -432,7 +432,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
         {
             // Placed at once by the headword its columns will give it, so
             // that writing the headword need not move it again.
-            pNewEntry->SetLemmaSign(PlacementHeadword(state, pDTD, settings, nHeadwordColumn, aValues, nStart).c_str());
+            pNewEntry->SetLemmaSign(csvPlacementHeadword(state, pDTD, settings, nHeadwordColumn, aValues, nStart).c_str());
             aCandidates.push_back(pNewEntry);
             pNewEntry->SetNew(true, true);
             pSection->InsertEntry(pNewEntry);
@@ -441,7 +441,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
         }
     }
 
-    tcElement* pEntryType = pDTD->GetElementByID(kEntryElementID);
+    tcElement* pEntryType = pDTD->GetElementByID(kCSVEntryElementID);
     std::vector<tcEntry*> aRefused;
     const size_t nProcess = settings.bApplyToAll ? aCandidates.size() : 1;
     for (size_t c = 0; c < nProcess && c < aCandidates.size(); ++c)
@@ -462,7 +462,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
             const tsCSVColumn& column = settings.aColumns[z];
             if (column.sField.find(L"::") == std::wstring::npos)
                 continue;
-            const tsCSVImportState::tsPath* pPath = ResolvePath(state, pDTD, column.sField);
+            const tsCSVImportState::tsPath* pPath = csvResolvePath(state, pDTD, column.sField);
             if (!pPath)
                 continue;
             const std::wstring sValue = z < aValues.size() ? aValues[z] : std::wstring();
@@ -503,11 +503,11 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
                 vkLogVisibleWarning(L"WARNING:Rescuing potentially discarded LIST ITEM at column %d:%s",
                                     static_cast<int>(z + 1), sValue.c_str());
                 const std::wstring sName =
-                    L"Column" + std::to_wstring(z + 1) + L"ListVal" + HeaderSuffix(state, settings, z);
+                    L"Column" + std::to_wstring(z + 1) + L"ListVal" + csvHeaderSuffix(state, settings, z);
                 tcElement* pType = nullptr;
-                tcAttribute* pRescue = pEntryType ? EnsureRescueElement(pDoc, pEntryType, sName, pType) : nullptr;
+                tcAttribute* pRescue = pEntryType ? csvEnsureRescueElement(pDoc, pEntryType, sName, pType) : nullptr;
                 if (pType)
-                    AppendRescueNode(pDoc, pEntry, pType, pRescue, sValue);
+                    csvAppendRescueNode(pDoc, pEntry, pType, pRescue, sValue);
             }
             else
             {
@@ -529,7 +529,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
                 pNode->SetAttributeDeprecatedByString(pAttr, sValue.c_str(), true, L",");
                 // The entry was placed by its old headword; a later line's
                 // look-up by headword must find it at its new place.
-                if (pNode == pEntry && pEntry->GetParent() == pSection && pAttr->GetID() == kHeadwordAttributeID &&
+                if (pNode == pEntry && pEntry->GetParent() == pSection && pAttr->GetID() == kCSVHeadwordAttributeID &&
                     sOld != sValue)
                 {
                     std::vector<tcEntry*> aMoved;
@@ -544,7 +544,7 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
             const std::wstring& sValue = aValues[i];
             if (settings.bRescueDiscardedValues && settings.bRescueIntoAttributes)
             {
-                const std::wstring sName = L"Column" + std::to_wstring(nCol) + L"_" + HeaderSuffix(state, settings, i);
+                const std::wstring sName = L"Column" + std::to_wstring(nCol) + L"_" + csvHeaderSuffix(state, settings, i);
                 tcAttribute* pAttr = pEntryType ? tCreateAttribute(pDoc, pEntryType, sName.c_str(), ATTRDEF_IMPLIED,
                                                                    ATTR_CDATA, false, 0)
                                                 : nullptr;
@@ -563,11 +563,11 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
             }
             else if (settings.bRescueDiscardedValues)
             {
-                const std::wstring sName = L"Column" + std::to_wstring(nCol) + HeaderSuffix(state, settings, i);
+                const std::wstring sName = L"Column" + std::to_wstring(nCol) + csvHeaderSuffix(state, settings, i);
                 tcElement* pType = nullptr;
-                tcAttribute* pAttr = pEntryType ? EnsureRescueElement(pDoc, pEntryType, sName, pType) : nullptr;
+                tcAttribute* pAttr = pEntryType ? csvEnsureRescueElement(pDoc, pEntryType, sName, pType) : nullptr;
                 if (pType && !sValue.empty())
-                    AppendRescueNode(pDoc, pEntry, pType, pAttr, sValue);
+                    csvAppendRescueNode(pDoc, pEntry, pType, pAttr, sValue);
             }
             else if (!sValue.empty())
                 vkLogVisibleWarning(L"WARNING:Line %d Column %d:Data may be discarded: %s [entry %s] (try enable "
@@ -590,10 +590,10 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
             bMark = bChanged;
         }
         if (settings.bMarkIncomplete && bMark)
-            pEntry->SetAttributeIByID(kIncompleteAttributeID, 1);
+            pEntry->SetAttributeIByID(kCSVIncompleteAttributeID, 1);
     }
     if (!aRefused.empty())
-        Tell(FormatCatalogueText(L"Some entries could not be modified (probably checked out by another user). "
+        csvTell(csvFormatCatalogueText(L"Some entries could not be modified (probably checked out by another user). "
                                  L"Entries: %d",
                                  {std::to_wstring(aRefused.size())}),
              tLocText("MESSAGETITLE_WARNING"), wxOK | wxICON_WARNING);
@@ -611,7 +611,7 @@ int csvFindHeadwordColumn(tcDTD* pDTD, const tsCSVImportSettings& settings)
         std::vector<tcElement*> aPath;
         tcAttribute* pAttr = nullptr;
         if (csvGEAA(pDTD, sField, aPath, pAttr) && pAttr && !aPath.empty() &&
-            aPath.back()->GetID() == kEntryElementID && pAttr->GetID() == kHeadwordAttributeID)
+            aPath.back()->GetID() == kCSVEntryElementID && pAttr->GetID() == kCSVHeadwordAttributeID)
             return static_cast<int>(i);
     }
     return -1;
@@ -636,7 +636,7 @@ int csvResolveReferences(tcDocument* pDoc, tcLanguage* pSection, tCSVPendingRefs
                 pSection->FindEntries(sRest.c_str(), aFound);
                 if (!aFound.empty())
                 {
-                    TrimWX(sType);
+                    csvTrimWX(sType);
                     tcRefType* pType = tCreateCrossRefType(pDoc, wxString(sType));
                     if (pType)
                         pRefs->AddRefEntry(aFound[0], static_cast<unsigned>(pType->GetID()));
@@ -788,14 +788,14 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     if (settings.bSplitColumns && settings.aColumns.empty() && !settings.bRescueDiscardedValues &&
         !settings.bRescueIntoAttributes)
     {
-        Tell(tLocText("IMPORTCSV_NOFIELDS"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
+        csvTell(tLocText("IMPORTCSV_NOFIELDS"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
         return 0;
     }
     int nKind = 0;
     FILE* pFile = tOpenTextFile(wxString(GetDatasourcePath()), nKind, static_cast<teEncoding>(g_nEncoding));
     if (!pFile)
     {
-        Tell(tLocText("FILE_COULD_NOT_OPEN"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
+        csvTell(tLocText("FILE_COULD_NOT_OPEN"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
         return 0;
     }
     tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
@@ -816,14 +816,14 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     }
     if (nLines == 0)
     {
-        Tell(tLocText("IMPORTCSV_FILE_EMPTY"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
+        csvTell(tLocText("IMPORTCSV_FILE_EMPTY"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
         tCloseTextFile(pFile);
         return 0;
     }
     const wchar_t* sSectionName = pSection->GetAttributeSByID(1);
-    const std::wstring sConfirm = FormatCatalogueText(
+    const std::wstring sConfirm = csvFormatCatalogueText(
         tLocText("IMPORTCSV_WARN"), {std::to_wstring(nLines), sSectionName ? std::wstring(sSectionName) : L""});
-    if (Tell(sConfirm, tLocText("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxYES) != wxYES)
+    if (csvTell(sConfirm, tLocText("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxYES) != wxYES)
     {
         tCloseTextFile(pFile);
         return 0;
@@ -875,7 +875,7 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         Evt_LemmasInserted.Trigger(this, pSection);
     }
     progress.Done();
-    Tell(FormatCatalogueText(tLocText("IMPORTCSV_SUMMARY"), {std::to_wstring(nEntries), std::to_wstring(nLines)}),
+    csvTell(csvFormatCatalogueText(tLocText("IMPORTCSV_SUMMARY"), {std::to_wstring(nEntries), std::to_wstring(nLines)}),
          L"Message", wxOK | wxCENTRE);
     return 0;
 }

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/filename.h>
 #include <wx/listctrl.h>
 
 #include <cstdlib>
@@ -674,6 +675,7 @@ TEST_F(CSVDoc, FileImportOfATwoColumnFileThroughTheDialogGivesEntriesAndSummary)
 {
     if (!qtest::HaveGui())
         GTEST_SKIP() << "needs a display";
+    wxFileName::Mkdir(wxFileName(tCSVDefaultsWritePath()).GetPath(), 0700, wxPATH_MKDIR_FULL);
     qtest::WriteFile(wxString(tCSVDefaultsWritePath()).utf8_str().data(),
                      "\xEF\xBB\xBF" "Entry::LemmaSign\nEntry::Note\n");
     const std::string sPath = qtest::MakeTempDir("csvdlg") + "/two.csv";

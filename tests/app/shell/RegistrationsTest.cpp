@@ -56,6 +56,7 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         {L"XMLImporter", 96, L"XML"},
         {L"xmllinebyline", 96, L"XML 'Line by Line'"},
         {L"xmlgeneric", 96, L"Generic XML-mode XML importer [beta]"},
+        {L"csv", 2208, L"CSV / text file"},
         {L"rtf", 520, L"Rich Text Format (RTF)"},
         {L"xml", 8, L"XML"},
         {L"text", 520, L"Text"},
@@ -71,7 +72,7 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         EXPECT_EQ(g_pIORegistry->GetIOFlags(a[i]), aExpected[i].nFlags);
         EXPECT_STREQ(g_pIORegistry->GetIOName(a[i]), aExpected[i].sName);
     }
-    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[4]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[5]));
     EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[0]));
 }
 
