@@ -723,3 +723,47 @@ TEST_F(CSVDoc, FileImportOfATwoColumnFileThroughTheDialogGivesEntriesAndSummary)
     ASSERT_FALSE(aTold.empty());
     EXPECT_NE(std::wstring::npos, aTold.back().find(L"2 entries")) << U(aTold.back());
 }
+
+TEST(CSVNewDocument, LoadDictionaryGivesAnEmptyDocumentTheDefaultSchemaAndTwoSections)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    qtest::LoadEnglishCatalogueOnce();
+    const std::string sPath = qtest::MakeTempDir("csvnew") + "/list.txt";
+    qtest::WriteFile(sPath, "zebra\napple\n\napple\n");
+    tcDocument doc;
+    doc.CreateDoc(L"Vantor");
+    tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int) { return wxYES; });
+    tPromptSetDialogDriver([](wxDialog* p) {
+        auto* pDlg = dynamic_cast<CDlgImportCSV*>(p);
+        if (!pDlg)
+            return;
+        // A word list: one headword per line.
+        auto* pSplit = static_cast<wxCheckBox*>(pDlg->FindWindow(ID_IMPORTCSV_SPLIT));
+        pSplit->SetValue(false);
+        wxCommandEvent e(wxEVT_CHECKBOX, ID_IMPORTCSV_SPLIT);
+        e.SetInt(0);
+        e.SetEventObject(pSplit);
+        pSplit->GetEventHandler()->ProcessEvent(e);
+        pDlg->EndModal(wxID_OK);
+    });
+    CImporterCSV imp;
+    imp.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str());
+    imp.AttachDoc(&doc);
+    int n = 0;
+    EXPECT_EQ(0, imp.LoadDictionary(n, nullptr));
+    imp.DetachDoc();
+    tPromptSetDialogDriver(nullptr);
+    tPromptSetAnswerer(nullptr);
+    ASSERT_NE(nullptr, doc.GetDictionary());
+    EXPECT_EQ(2, doc.GetDictionary()->GetNumSections());
+    EXPECT_GT(doc.GetDTD()->GetNumElements(), 2u);
+    tcLanguage* pFirst = doc.GetDictionary()->GetLanguage(0);
+    ASSERT_EQ(2, pFirst->GetNumEntries());
+    EXPECT_EQ(L"apple", pFirst->GetEntry(0)->GetLemmaSignL());
+    EXPECT_EQ(L"zebra", pFirst->GetEntry(1)->GetLemmaSignL());
+    EXPECT_EQ(0, g_App.nSelectedSection);
+    g_App.nSelectedSection = -1;
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
