@@ -4,6 +4,7 @@
 #include "shell/vkDocumentOpen.h"
 #include "shell/vkScriptTrustQuestion.h"
 #include "shell/vkAppEvents.h"
+#include "importers/XpressiveGeneric.h"
 #include "shell/vkAssertReports.h"
 
 #include "shell/vkCommandLine.h"
@@ -603,7 +604,7 @@ int KelvoniLexApp::OnExit()
 {
     tcDebugInfo di("OnExit");
     vkLog(L"OnExit");
-    // The regular-expression importer's dialog goes here once it is built.
+    Done_Xpressive();
     Plugins_Unload();
     return wxApp::OnExit();
 }

@@ -4,6 +4,7 @@
 #include "shell/vkFrameCommands.h"
 #include "shell/vkWindowList.h"
 #include "shell/vkWordCountTool.h"
+#include "importers/XpressiveGeneric.h"
 #include "shell/vkFrameMenuCommands.h"
 #include "shell/vkTabs.h"
 #include "menus/StartPage.h"
@@ -469,6 +470,8 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
         tRegisterToolPlugin([] { Tools_GetExtensions(tGetMakerPage(L"/extensions/")); }, L"Get extensions/spellcheckers",
                             L"");
         tRegisterToolPlugin(&Tools_ShowExtensions, L"Show installed extensions/spellcheckers", L"");
+        if (tGetOptions()->GetBool(L"/App", L"Experimental", false))
+            tRegisterToolPlugin(&Init_Xpressive, L"[Experimental] Xpressive importer", L"");
         Evt_PluginRegistered.Allow();
         UpdateToolsPluginsMenu();
     }

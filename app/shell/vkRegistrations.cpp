@@ -11,6 +11,7 @@
 #include "exporters/RawXMLExporter.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
+#include "importers/ImportCSV.h"
 #include "importers/ImportXML.h"
 #include "io/vkIORegistry.h"
 #include "io/vkImporterXMLLineByLine.h"
@@ -34,7 +35,6 @@ const _tGUID g_ExportCSVGUID = QUARN_APP_GUID(0x04);
 const _tGUID g_XLIFFGUID = QUARN_APP_GUID(0x08);
 const _tGUID g_TMXGUID = QUARN_APP_GUID(0x09);
 const _tGUID g_TBXGUID = QUARN_APP_GUID(0x0A);
-const _tGUID g_ImportCSVGUID = QUARN_APP_GUID(0x0C);
 const _tGUID g_HTMLGUID = QUARN_APP_GUID(0x0D);
 const _tGUID g_RTFGUID = QUARN_APP_GUID(0x0E);
 const _tGUID g_XMLGUID = QUARN_APP_GUID(0x0F);
@@ -84,7 +84,8 @@ const tsIORegistration g_aIORegistrations[] = {
      nullptr, nullptr, nullptr},
     {&g_TBXGUID, 112, L"TBXImporter", L"TBX (TermBase eXchange)", false, nullptr, nullptr, nullptr, nullptr, nullptr},
     {nullptr, 112, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)", false, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {&g_ImportCSVGUID, 2208, L"csv", L"DATASOURCE_CSV", true, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {&g_CSVImporterGUID, 2208, L"csv", L"DATASOURCE_CSV", true, &AllocateIO_CSVImporter, nullptr,
+     &SelectDataSource_CSVImporter, nullptr, nullptr},
     // The HTML export comes with its own unit.
     {&g_HTMLGUID, 520, L"html", L"DATASOURCE_HTML", true, nullptr, nullptr, nullptr, nullptr, nullptr},
     {&g_RTFGUID, 520, L"rtf", L"DATASOURCE_RTF", true, nullptr, &Export_RTF, nullptr, nullptr, nullptr},

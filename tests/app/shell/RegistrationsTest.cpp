@@ -57,6 +57,7 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         {L"XMLImporter", 96, L"XML"},
         {L"xmllinebyline", 96, L"XML 'Line by Line'"},
         {L"xmlgeneric", 96, L"Generic XML-mode XML importer [beta]"},
+        {L"csv", 2208, L"CSV / text file"},
         {L"rtf", 520, L"Rich Text Format (RTF)"},
         {L"xml", 8, L"XML"},
         {L"exportxmlf", 520, L"Formatted XML"},
@@ -76,8 +77,8 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         EXPECT_EQ(g_pIORegistry->GetIOFlags(a[i]), aExpected[i].nFlags);
         EXPECT_STREQ(g_pIORegistry->GetIOName(a[i]), aExpected[i].sName);
     }
-    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[5]));
-    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[7]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[6]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[8]));
     EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[0]));
     EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[1]));
 }

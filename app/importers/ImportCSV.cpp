@@ -1,0 +1,901 @@
+#include "importers/ImportCSV.h"
+
+#include "importers/DlgImportCSV.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
+#include "foundation/vkFileDialogs.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkProgressDialog.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkStrSplit.h"
+#include "foundation/vkTextFile.h"
+#include "io/vkIORegistry.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkAttrList.h"
+#include "model/vkDTD.h"
+#include "model/vkDefaultSchemas.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkElement.h"
+#include "model/vkEntity.h"
+#include "model/vkEvent.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkReference.h"
+#include "model/vkSchemaEdit.h"
+#include "model/vkStyle.h"
+#include "model/vkStyleSetHelpers.h"
+#include "options/vkModifyGate.h"
+#include "services/vkElementCreation.h"
+
+#include <wx/busyinfo.h>
+#include <wx/defs.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+
+const _tGUID g_CSVImporterGUID = {
+    {0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F, 0x30, 0x0C}};
+
+namespace csvimport
+{
+const wchar_t* const kCSVEntryIDField = L"{Entry ID}";
+constexpr unsigned kCSVEntryElementID = 4;
+constexpr unsigned kCSVHeadwordAttributeID = 1;
+constexpr unsigned kCSVIncompleteAttributeID = 8;
+
+// Catalogue texts are editable, so they are never used as printf formats:
+// each "%d" or "%s" takes the next argument in turn.
+std::wstring csvFormatCatalogueText(const std::wstring& sText, const std::vector<std::wstring>& aArgs)
+{
+    std::wstring sOut;
+    size_t nArg = 0;
+    for (size_t i = 0; i < sText.size(); ++i)
+    {
+        if (sText[i] == L'%' && i + 1 < sText.size() && (sText[i + 1] == L'd' || sText[i + 1] == L's'))
+        {
+            if (nArg < aArgs.size())
+                sOut += aArgs[nArg];
+            ++nArg;
+            ++i;
+            continue;
+        }
+        sOut += sText[i];
+    }
+    return sOut;
+}
+
+int csvTell(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault = wxOK)
+{
+    return tPromptMessageBox(sText, sTitle, nStyle, nDefault);
+}
+
+void csvTrimWX(std::wstring& s)
+{
+    static const wchar_t* const kSpace = L" \t\n\v\f\r";
+    const size_t nEnd = s.find_last_not_of(kSpace);
+    if (nEnd == std::wstring::npos)
+    {
+        s.clear();
+        return;
+    }
+    s.erase(nEnd + 1);
+    s.erase(0, s.find_first_not_of(kSpace));
+}
+
+std::wstring csvEscapePercent(const std::wstring& s)
+{
+    if (s.find(L'%') == std::wstring::npos)
+        return s;
+    std::wstring sOut;
+    sOut.reserve(s.size() + 4);
+    for (wchar_t c : s)
+    {
+        sOut += c;
+        if (c == L'%')
+            sOut += L'%';
+    }
+    return sOut;
+}
+
+// The ".header" suffix of a rescued column's name, when the header row
+// names that column.
+std::wstring csvHeaderSuffix(const tsCSVImportState& state, const tsCSVImportSettings& settings, size_t i)
+{
+    if (settings.bUseFirstRowForAutoFieldNames && i < state.aFieldNames.size() && !state.aFieldNames[i].empty())
+        return L"." + state.aFieldNames[i];
+    return std::wstring();
+}
+
+// An element type (with its one attribute of the same name) that may stand
+// under every element type, for values that have no field of their own.
+tcAttribute* csvEnsureRescueElement(tcDocument* pDoc, tcElement* pEntryType, const std::wstring& sName,
+                                 tcElement*& pType)
+{
+    pType = tEnsureElementExists(pDoc, sName.c_str(), pEntryType, false, CHILD_ZEROORMORE);
+    if (!pType)
+        return nullptr;
+    tcAttribute* pAttr = tCreateAttribute(pDoc, pType, sName.c_str(), ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+    tcDTD* pDTD = pDoc->GetDTD();
+    for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
+    {
+        tcElement* pParent = pDTD->GetElement(static_cast<int>(i));
+        if (pParent && !tIsSpecialElement(pParent->GetID()))
+            tEnsureElementExists(pDoc, sName.c_str(), pParent, false, CHILD_ZEROORMORE);
+    }
+    return pAttr;
+}
+
+void csvAppendRescueNode(tcDocument* pDoc, tcEntry* pEntry, tcElement* pType, tcAttribute* pAttr,
+                      const std::wstring& sValue)
+{
+    tcNode* pNode = pDoc->AllocateElement(pType, true, false);
+    if (!pNode)
+        return;
+    if (pAttr)
+        pNode->SetAttributeDisplayByString(pAttr, sValue.c_str(), false, L",");
+    pEntry->AddChildLast(pNode);
+}
+
+tcEntry* csvNewEntry(tcDocument* pDoc)
+{
+    tcNode* pNode = AllocateElementByIDHelper(static_cast<int>(kCSVEntryElementID), pDoc);
+    tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode);
+    if (pNode && !pEntry)
+        pDoc->DeleteTreeFromMem(pNode);
+    return pEntry;
+}
+
+const tsCSVImportState::tsPath* csvResolvePath(tsCSVImportState& state, tcDTD* pDTD, const std::wstring& sField)
+{
+    auto it = state.mapPaths.find(sField);
+    if (it != state.mapPaths.end())
+        return &it->second;
+    tsCSVImportState::tsPath path;
+    path.bOK = csvGEAA(pDTD, sField, path.aElements, path.pAttribute) && !path.aElements.empty();
+    if (!path.bOK)
+        return nullptr; // not kept, so that every line warns again
+    return &state.mapPaths.emplace(sField, path).first->second;
+}
+
+// The headword that the line's first headword column will write.
+std::wstring csvPlacementHeadword(tsCSVImportState& state, tcDTD* pDTD, const tsCSVImportSettings& settings,
+                               int nHeadwordColumn, const std::vector<std::wstring>& aValues, size_t nStart)
+{
+    int nColumn = nHeadwordColumn;
+    for (size_t z = nStart; nColumn < 0 && z < settings.aColumns.size(); ++z)
+    {
+        const std::wstring& sField = settings.aColumns[z].sField;
+        if (sField.find(L"::") == std::wstring::npos)
+            continue;
+        auto it = state.mapPaths.find(sField);
+        const tsCSVImportState::tsPath* pPath = it != state.mapPaths.end() ? &it->second : nullptr;
+        if (!pPath)
+        {
+            std::vector<tcElement*> aPath;
+            tcAttribute* pAttr = nullptr;
+            if (!csvGEAA(pDTD, sField, aPath, pAttr))
+                continue;
+            tsCSVImportState::tsPath path{true, aPath, pAttr};
+            pPath = &state.mapPaths.emplace(sField, path).first->second;
+        }
+        if (pPath->aElements.size() == 1 && pPath->pAttribute && pPath->aElements[0]->GetID() == kCSVEntryElementID &&
+            pPath->pAttribute->GetID() == kCSVHeadwordAttributeID)
+            nColumn = static_cast<int>(z);
+    }
+    if (nColumn < 0 || static_cast<size_t>(nColumn) >= aValues.size())
+        return std::wstring();
+    const std::wstring& sValue = aValues[static_cast<size_t>(nColumn)];
+    if (sValue.empty() && settings.bSkipEmptyValues)
+        return std::wstring();
+    return sValue;
+}
+
+tcEntry* csvFindByID(tsCSVImportState& state, tcLanguage* pSection, unsigned nID)
+{
+    if (!state.bIDsIndexed)
+    {
+        for (int i = 0; i < pSection->GetNumEntries(); ++i)
+            if (tcEntry* p = pSection->GetEntry(i))
+                state.mapIDs.emplace(p->GetID(), p);
+        state.bIDsIndexed = true;
+    }
+    auto it = state.mapIDs.find(nID);
+    // The node may have moved out of the section since it was indexed.
+    if (it == state.mapIDs.end() || it->second->GetParent() != pSection)
+        return nullptr;
+    return it->second;
+}
+}
+using namespace csvimport;
+
+// ---- settings ----
+
+tsCSVImportSettings::tsCSVImportSettings()
+{
+    Options.AddProperty(tTYPE_BOOL, L"", L"TreatRowNumberAsExtraFirstColumn", L"OFF",
+                        L"[Optional][Advanced] Treat line/row number as special extra first column (so e.g. in "
+                        L"wqTerm one could use the line number as an entry import ID, if one e.g. wanted to match "
+                        L"that line number on future imports). OFF by default.",
+                        tMETATYPE_UNSPECIFIED);
+    Options.AddProperty(tTYPE_INTEGER, L"", L"RowNumberAsExtraFirstColumnOffset", L"0",
+                        L"[Optional][Advanced] If treat line/row number as special extra first column, add this "
+                        L"optional offset as a 'base offset' to the line number. Must be used in conjunction with "
+                        L"TreatRowNumberAsExtraFirstColumn. 0 by default.",
+                        tMETATYPE_UNSPECIFIED);
+    Options.AddProperty(tTYPE_BOOL, L"", L"RescueDiscardedValues", L"ON",
+                        L"[Optional] Rescue discarded values after the final mapped column by creating a special "
+                        L"CSVValue element. ON by default.",
+                        tMETATYPE_UNSPECIFIED);
+    Options.AddProperty(tTYPE_BOOL, L"", L"RescueIntoAttributes", L"ON",
+                        L"If ON, rescue discarded values from unassigned columns into attributes on current element "
+                        L"instead of new child elements. ON by default.",
+                        tMETATYPE_UNSPECIFIED);
+    Options.AddProperty(tTYPE_BOOL, L"", L"OverflowUnknownListItems", L"ON",
+                        L"[Optional] For list attributes, if the value is not already in the list, place it in "
+                        L"special CSVValue element instead of the selected list attribute, to prevent populating a "
+                        L"selection list with 'bad' values. ON by default.",
+                        tMETATYPE_UNSPECIFIED);
+    Options.AddProperty(tTYPE_BOOL, L"", L"UseFirstRowForAutoFieldNames", L"ON",
+                        L"If ON, and if treating first row as header row, and rescuing discarded values from "
+                        L"unassigned columns, then try use first row values as automatic field names. ON by "
+                        L"default.",
+                        tMETATYPE_UNSPECIFIED);
+}
+
+// ---- splitting and field paths ----
+
+std::wstring csvEffectiveSeparator(const std::wstring& sSeparator)
+{
+    std::wstring s;
+    for (size_t i = 0; i < sSeparator.size(); ++i)
+    {
+        if (sSeparator[i] == L'\\' && i + 1 < sSeparator.size() && sSeparator[i + 1] == L't')
+        {
+            s += L'\t';
+            ++i;
+        }
+        else
+            s += sSeparator[i];
+    }
+    std::wstring sOut;
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        sOut += s[i];
+        if (s[i] == L'\\' && i + 1 < s.size() && s[i + 1] == L'\\')
+            ++i;
+    }
+    return sOut;
+}
+
+std::vector<std::wstring> csvSplitLine(const std::wstring& sLine, const tsCSVImportSettings& settings,
+                                       const std::wstring& sSeparator, const std::wstring& sQualifier)
+{
+    std::vector<std::wstring> aCells;
+    if (!settings.bSplitColumns)
+    {
+        aCells.push_back(sLine);
+        return aCells;
+    }
+    const std::wstring sSep = csvEffectiveSeparator(sSeparator);
+    tStrTokW(sLine.c_str(), aCells, sSep.c_str(), sQualifier.c_str());
+    if (aCells.empty())
+        aCells.emplace_back();
+    for (std::wstring& s : aCells)
+        csvTrimWX(s);
+    if (aCells.size() > settings.aColumns.size() && !settings.bRescueDiscardedValues)
+        vkLogVisibleWarning(L"Data may be discarded after column %d at: %s",
+                            static_cast<int>(settings.aColumns.size()), sLine.c_str());
+    return aCells;
+}
+
+bool csvGEAA(tcDTD* pDTD, const std::wstring& sField, std::vector<tcElement*>& aElements,
+             tcAttribute*& pAttribute)
+{
+    tcDebugInfo di("csvGEAA");
+    pAttribute = nullptr;
+    if (!pDTD)
+        return false;
+    std::vector<std::wstring> aParts;
+    tStrTokW(sField.c_str(), aParts, L"::", nullptr);
+    if (aParts.size() < 2)
+    {
+        vkLogVisibleWarning(L"Element not found");
+        return false;
+    }
+    for (size_t i = 0; i + 1 < aParts.size(); ++i)
+    {
+        tcElement* pElement = pDTD->FindElementByName(aParts[i]);
+        if (!pElement)
+        {
+            vkLogVisibleWarning(L"Element not found");
+            return false;
+        }
+        aElements.push_back(pElement);
+    }
+    pAttribute = aElements.back()->FindAttributeByName(aParts.back().c_str());
+    if (pAttribute)
+        return true;
+    tcElement* pLast = pDTD->FindElementByName(aParts.back());
+    if (!pLast)
+    {
+        vkLogVisibleWarning(L"Element not found");
+        return false;
+    }
+    aElements.push_back(pLast);
+    if (pLast->GetClass() != NODE_REFERENCES)
+    {
+        vkLogVisibleWarning(L"Element not correct type");
+        return false;
+    }
+    return true;
+}
+
+// ---- lines ----
+
+void csvImportLine(tsCSVImportState& state, int nLine, const wchar_t* sLine, tcLanguage* pSection,
+                   tsCSVImportSettings& settings, const std::wstring& sSeparator, const std::wstring& sQualifier,
+                   int nHeadwordColumn, int& nEntries, tCSVPendingRefs& pending)
+{
+    if (!sLine || !*sLine)
+    {
+        ++state.nLinesSeen;
+        return;
+    }
+    const std::vector<std::wstring> aCells = csvSplitLine(sLine, settings, sSeparator, sQualifier);
+    if (!aCells.empty())
+        csvProcessLine(state, nLine, aCells, pSection, settings, nHeadwordColumn, nEntries, pending);
+}
+
+void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::wstring>& aCells,
+                    tcLanguage* pSection, tsCSVImportSettings& settings, int nHeadwordColumn, int& nEntries,
+                    tCSVPendingRefs& pending)
+{
+    tcDebugInfo di("csvProcessLine");
+    tcDocument* pDoc = pSection ? tGetNodeDoc(pSection) : nullptr;
+    if (!pDoc)
+        return;
+    ++state.nLinesSeen;
+    if (aCells.empty())
+        return;
+    std::vector<std::wstring> aValues;
+    aValues.reserve(aCells.size());
+    for (const std::wstring& s : aCells)
+        aValues.push_back(settings.bLeaveMarkup ? s : csvEscapePercent(s));
+
+    if (settings.bIgnoreFirstRow && state.aFieldNames.empty() && (nLine < 2 || state.nLinesSeen <= 1))
+    {
+        state.aFieldNames = aValues;
+        return;
+    }
+
+    tcDTD* pDTD = pDoc->GetDTD();
+    if (!settings.bSplitColumns)
+    {
+        tcDebugContext ctx(L"csv!Multi");
+        const std::wstring& sHeadword = aValues[0];
+        if (!settings.bAlwaysCreateEntries && pSection->EntryExists(sHeadword.c_str()))
+            return;
+        tcEntry* pEntry = csvNewEntry(pDoc);
+        if (!pEntry)
+        {
+            vkLogVisibleWarning(L"WARNING[LINE %d]:The schema has no entry element; line not imported", nLine);
+            return;
+        }
+        pEntry->SetLemmaSign(sHeadword.c_str());
+        pEntry->SetChanged(true, true);
+        pEntry->SetNew(true, true);
+        if (settings.bMarkIncomplete)
+            pEntry->SetAttributeIByID(kCSVIncompleteAttributeID, 1);
+        pSection->InsertEntry(pEntry);
+        // Notes are found through the entry's section.
+        if (!settings.sNotes.empty())
+            tSetNotes(pEntry, pSection, settings.sNotes.c_str());
+        if (state.bIDsIndexed)
+            state.mapIDs[pEntry->GetID()] = pEntry;
+        ++nEntries;
+        return;
+    }
+
+    tcDebugInfo multi("csvMulti");
+    std::vector<tcEntry*> aCandidates;
+    size_t nStart = 0;
+    if (!settings.aColumns.empty() && settings.aColumns[0].sField == kCSVEntryIDField)
+    {
+        nStart = 1;
+        const unsigned nID = static_cast<unsigned>(tStringToID(aCells[0].c_str()));
+        if (nID != 0)
+            if (tcEntry* p = csvFindByID(state, pSection, nID))
+                aCandidates.push_back(p);
+    }
+    if (aCandidates.empty() && nHeadwordColumn >= 0 && !settings.bAlwaysCreateEntries &&
+        static_cast<size_t>(nHeadwordColumn) < aValues.size())
+        pSection->FindEntries(aValues[static_cast<size_t>(nHeadwordColumn)].c_str(), aCandidates);
+    tcEntry* pNewEntry = nullptr;
+    if (aCandidates.empty() || settings.bAlwaysCreateEntries)
+    {
+        pNewEntry = csvNewEntry(pDoc);
+        if (!pNewEntry)
+        {
+            if (aCandidates.empty())
+            {
+                vkLogVisibleWarning(L"WARNING[LINE %d]:The schema has no entry element; line not imported", nLine);
+                return;
+            }
+        }
+        else
+        {
+            // Placed at once by the headword its columns will give it, so
+            // that writing the headword need not move it again.
+            pNewEntry->SetLemmaSign(csvPlacementHeadword(state, pDTD, settings, nHeadwordColumn, aValues, nStart).c_str());
+            aCandidates.push_back(pNewEntry);
+            pNewEntry->SetNew(true, true);
+            pSection->InsertEntry(pNewEntry);
+            if (state.bIDsIndexed)
+                state.mapIDs[pNewEntry->GetID()] = pNewEntry;
+        }
+    }
+
+    tcElement* pEntryType = pDTD->GetElementByID(kCSVEntryElementID);
+    std::vector<tcEntry*> aRefused;
+    const size_t nProcess = settings.bApplyToAll ? aCandidates.size() : 1;
+    for (size_t c = 0; c < nProcess && c < aCandidates.size(); ++c)
+    {
+        tcEntry* pEntry = aCandidates[c];
+        if (pEntry != pNewEntry)
+        {
+            teChangedStatus eStatus = CHANGEDSTATUS_NONE;
+            if (!tRequestModify(pEntry, &eStatus, true, nullptr))
+            {
+                aRefused.push_back(pEntry);
+                continue;
+            }
+        }
+        bool bChanged = pEntry == pNewEntry;
+        for (size_t z = nStart; z < settings.aColumns.size(); ++z)
+        {
+            const tsCSVColumn& column = settings.aColumns[z];
+            if (column.sField.find(L"::") == std::wstring::npos)
+                continue;
+            const tsCSVImportState::tsPath* pPath = csvResolvePath(state, pDTD, column.sField);
+            if (!pPath)
+                continue;
+            const std::wstring sValue = z < aValues.size() ? aValues[z] : std::wstring();
+            tcAttribute* pAttr = pPath->pAttribute;
+            if (!((pAttr || !sValue.empty()) && (!settings.bSkipEmptyValues || !sValue.empty())))
+                continue;
+            tcNode* pNode = pEntry;
+            for (size_t e = 1; e < pPath->aElements.size() && pNode; ++e)
+            {
+                tcElement* pType = pPath->aElements[e];
+                const int nHave = pNode->GetNumChildrenOfElementType(pType->GetID());
+                if (nHave == 0 || settings.bAlwaysCreateChildren || column.nAlwaysCreateChildren > 0)
+                {
+                    tcNode* pChild = AllocateElementHelper(pType, pDoc);
+                    if (pChild)
+                        pNode->AddChildOrdered(pChild);
+                    vkLog(L"createnewchild(%s)", pType->GetName());
+                    pNode = pChild;
+                }
+                else
+                {
+                    vkLog(L"reuseexisting(%s)", pType->GetName());
+                    pNode = pNode->GetNthChildOfElementType(pType->GetID(), nHave - 1);
+                }
+            }
+            if (!pNode)
+                continue;
+            if (pNode->IsKindOfClass(NODE_REFERENCES))
+            {
+                if (!sValue.empty())
+                    pending[static_cast<tcReferences*>(pNode)].push_back(sValue);
+            }
+            else if (!pAttr)
+                continue;
+            else if (settings.bOverflowUnknownListItems && !sValue.empty() && pAttr->GetList() &&
+                     pAttr->GetList()->FindByText(sValue.c_str()) == 0)
+            {
+                vkLogVisibleWarning(L"WARNING:Rescuing potentially discarded LIST ITEM at column %d:%s",
+                                    static_cast<int>(z + 1), sValue.c_str());
+                const std::wstring sName =
+                    L"Column" + std::to_wstring(z + 1) + L"ListVal" + csvHeaderSuffix(state, settings, z);
+                tcElement* pType = nullptr;
+                tcAttribute* pRescue = pEntryType ? csvEnsureRescueElement(pDoc, pEntryType, sName, pType) : nullptr;
+                if (pType)
+                    csvAppendRescueNode(pDoc, pEntry, pType, pRescue, sValue);
+            }
+            else
+            {
+                const std::wstring sOld = pNode->GetAttributeDisplayAsString(pAttr, nullptr);
+                if (!sOld.empty() && sOld != sValue)
+                {
+                    std::wstring sRaw;
+                    for (const std::wstring& s : aCells)
+                        sRaw += s + L"|";
+                    tcNode* pHolder = tGetNodeEntry(pNode);
+                    tcEntry* pHolderEntry = dynamic_cast<tcEntry*>(pHolder);
+                    vkLogVisibleWarning(L"WARNING[LINE %d]:Overwriting existing value [%s] with [%s] [Attribute "
+                                        L"%s:%s] [Column %d LemmaSign %s] %s",
+                                        nLine, sOld.c_str(), sValue.c_str(),
+                                        pNode->GetElement() ? pNode->GetElement()->GetName() : L"",
+                                        pAttr->GetName(), static_cast<int>(z + 1),
+                                        pHolderEntry ? pHolderEntry->GetLemmaSign() : L"", sRaw.c_str());
+                }
+                pNode->SetAttributeDeprecatedByString(pAttr, sValue.c_str(), true, L",");
+                // The entry was placed by its old headword; a later line's
+                // look-up by headword must find it at its new place.
+                if (pNode == pEntry && pEntry->GetParent() == pSection && pAttr->GetID() == kCSVHeadwordAttributeID &&
+                    sOld != sValue)
+                {
+                    std::vector<tcEntry*> aMoved;
+                    pSection->OnLemmaSignChanged(pEntry, aMoved, false);
+                }
+            }
+            bChanged = true;
+        }
+        for (size_t i = settings.aColumns.size(); i < aValues.size(); ++i)
+        {
+            const int nCol = static_cast<int>(i + 1);
+            const std::wstring& sValue = aValues[i];
+            if (settings.bRescueDiscardedValues && settings.bRescueIntoAttributes)
+            {
+                const std::wstring sName = L"Column" + std::to_wstring(nCol) + L"_" + csvHeaderSuffix(state, settings, i);
+                tcAttribute* pAttr = pEntryType ? tCreateAttribute(pDoc, pEntryType, sName.c_str(), ATTRDEF_IMPLIED,
+                                                                   ATTR_CDATA, false, 0)
+                                                : nullptr;
+                if (!pAttr)
+                {
+                    vkLogVisibleWarning(L"Error creating attribute");
+                    continue;
+                }
+                const std::wstring sOld = pEntry->GetAttributeDisplayAsString(pAttr, nullptr);
+                if (!sOld.empty())
+                    vkLogVisibleWarning(L"WARNING[LINE %d]:AutoAssignRescue:Overwriting existing value [%s] with "
+                                        L"[%s] [Column %d LemmaSign %s Attribute %s]",
+                                        nLine, sOld.c_str(), sValue.c_str(), nCol, pEntry->GetLemmaSign(),
+                                        pAttr->GetName());
+                pEntry->SetAttributeDisplayByString(pAttr, sValue.c_str(), false, L",");
+            }
+            else if (settings.bRescueDiscardedValues)
+            {
+                const std::wstring sName = L"Column" + std::to_wstring(nCol) + csvHeaderSuffix(state, settings, i);
+                tcElement* pType = nullptr;
+                tcAttribute* pAttr = pEntryType ? csvEnsureRescueElement(pDoc, pEntryType, sName, pType) : nullptr;
+                if (pType && !sValue.empty())
+                    csvAppendRescueNode(pDoc, pEntry, pType, pAttr, sValue);
+            }
+            else if (!sValue.empty())
+                vkLogVisibleWarning(L"WARNING:Line %d Column %d:Data may be discarded: %s [entry %s] (try enable "
+                                    L"rescue-discarded option, or assign fields to columns).",
+                                    nLine, nCol, sValue.c_str(), pEntry->GetLemmaSign());
+        }
+        bool bMark;
+        if (!settings.sNotes.empty())
+        {
+            tSetNotes(pEntry, pSection, settings.sNotes.c_str());
+            ++nEntries;
+            pEntry->SetChanged(true, true);
+            bMark = true;
+        }
+        else
+        {
+            ++nEntries;
+            if (bChanged)
+                pEntry->SetChanged(true, true);
+            bMark = bChanged;
+        }
+        if (settings.bMarkIncomplete && bMark)
+            pEntry->SetAttributeIByID(kCSVIncompleteAttributeID, 1);
+    }
+    if (!aRefused.empty())
+        csvTell(csvFormatCatalogueText(L"Some entries could not be modified (probably checked out by another user). "
+                                 L"Entries: %d",
+                                 {std::to_wstring(aRefused.size())}),
+             tLocText("MESSAGETITLE_WARNING"), wxOK | wxICON_WARNING);
+}
+
+int csvFindHeadwordColumn(tcDTD* pDTD, const tsCSVImportSettings& settings)
+{
+    if (settings.bAlwaysCreateEntries)
+        return -1;
+    for (size_t i = 0; i < settings.aColumns.size(); ++i)
+    {
+        const std::wstring& sField = settings.aColumns[i].sField;
+        if (sField.find(L"::") == std::wstring::npos)
+            continue;
+        std::vector<tcElement*> aPath;
+        tcAttribute* pAttr = nullptr;
+        if (csvGEAA(pDTD, sField, aPath, pAttr) && pAttr && !aPath.empty() &&
+            aPath.back()->GetID() == kCSVEntryElementID && pAttr->GetID() == kCSVHeadwordAttributeID)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int csvResolveReferences(tcDocument* pDoc, tcLanguage* pSection, tCSVPendingRefs& pending)
+{
+    int nUnresolved = 0;
+    for (auto& item : pending)
+    {
+        tcReferences* pRefs = item.first;
+        tcEntry* pHolder = dynamic_cast<tcEntry*>(tGetNodeEntry(pRefs));
+        for (const std::wstring& sText : item.second)
+        {
+            vkLog(L"%s ---> %s", pHolder ? pHolder->GetLemmaSign() : L"", sText.c_str());
+            std::wstring sType;
+            std::wstring sRest = sText;
+            bool bDone = false;
+            while (!bDone)
+            {
+                std::vector<tcEntry*> aFound;
+                pSection->FindEntries(sRest.c_str(), aFound);
+                if (!aFound.empty())
+                {
+                    csvTrimWX(sType);
+                    tcRefType* pType = tCreateCrossRefType(pDoc, wxString(sType));
+                    if (pType)
+                        pRefs->AddRefEntry(aFound[0], static_cast<unsigned>(pType->GetID()));
+                    bDone = true;
+                    break;
+                }
+                const size_t nSpace = sRest.find(L' ');
+                if (nSpace == std::wstring::npos)
+                    break;
+                sType += sRest.substr(0, nSpace + 1);
+                sRest.erase(0, nSpace + 1);
+            }
+            if (bDone)
+                continue;
+            tcElement* pType = pRefs->GetElement();
+            tcAttribute* pError =
+                pType ? tCreateAttribute(pDoc, pType, L"Error", ATTRDEF_IMPLIED, ATTR_CDATA, false, 0) : nullptr;
+            if (pError)
+            {
+                for (int s = 0; s < pDoc->GetNumStyleSets(); ++s)
+                    if (tcStyles* pStyles = pDoc->GetStyleSet(s))
+                        if (tcStyleAttribute* pStyle = pStyles->FindAttributeStyle(pType, pError))
+                            pStyle->SetColourF(L"FF0000");
+                std::wstring sOld = pRefs->GetAttributeS(pError);
+                if (!sOld.empty())
+                    sOld += L",";
+                pRefs->SetAttributeS(pError, (sOld + sText).c_str());
+            }
+            ++nUnresolved;
+        }
+    }
+    return nUnresolved;
+}
+
+// ---- the IO type ----
+
+CImporterCSV::CImporterCSV() { tDebugContextEnter(L"ImportCSV"); }
+
+CImporterCSV::~CImporterCSV() { tDebugContextLeave(L"ImportCSV"); }
+
+int CImporterCSV::OpenDatasource(const wchar_t* sSource)
+{
+    m_sDatasource = sSource ? wxString(sSource) : wxString();
+    return 1;
+}
+
+wxString CImporterCSV::GetDatasource() { return m_sDatasource; }
+
+std::wstring CImporterCSV::GetDatasourcePath() { return m_sDatasource.ToStdWstring(); }
+
+int CImporterCSV::LoadDictionary(int& nPercent, wchar_t* sMessage)
+{
+    tcDebugContext ctx(L"CSV_Load");
+    if (!m_pDoc)
+    {
+        AddLoadError(L"Doc pointer NULL");
+        return -1;
+    }
+    // A new document only: replacing a root would lose its tree.
+    if (m_pDoc->GetDocumentRoot())
+    {
+        AddLoadError(L"The CSV importer opens into a new document only; this document already has content. Use "
+                     L"File, Import to merge into it.");
+        return -1;
+    }
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    if (pDTD && pDTD->GetNumElements() == 0)
+    {
+        CreateDefaultVantorDTD(m_pDoc);
+        CreateDefaultEntities(m_pDoc);
+        SetupDefaultAutonumbering(m_pDoc);
+        CreateDefaultRefLabels(m_pDoc);
+    }
+    m_pDoc->SetupDefaultSorting();
+    tcDictionary* pRoot = dynamic_cast<tcDictionary*>(m_pDoc->AllocateElementByID(1, true, false));
+    if (!pRoot)
+    {
+        AddLoadError(L"The schema has no dictionary element");
+        return -1;
+    }
+    m_pDoc->SetDictionary(pRoot);
+    pRoot->Create(L"", L"", 0, L"", 0, L"-", L"Wordlist/CSV Importer");
+    g_App.nSelectedSection = 0;
+    return LoadMerge(nPercent, sMessage);
+}
+
+int CImporterCSV::LoadMerge(int&, wchar_t*)
+{
+    tcDebugContext ctx(L"CSV_Merge");
+    if (!m_pDoc)
+    {
+        tSoftAssert(false, __FILE__, __LINE__, "m_pDoc!=NULL");
+        AddLoadError(L"Doc pointer NULL");
+        return -1;
+    }
+    if (!tPromptMayShowModal())
+    {
+        vkLog(L"CImporterCSV::LoadMerge: the import dialog cannot be shown; nothing imported");
+        return 0;
+    }
+    tsCSVImportSettings settings;
+    tsCSVFormat format;
+    {
+        CDlgImportCSV dlg(nullptr, m_pDoc);
+        if (dlg.ShowModal() != wxID_OK)
+            return 0;
+        dlg.OnOK();
+        settings = dlg.m_Settings;
+        format.sSeparator = dlg.m_sSeparator;
+        format.sQualifier = dlg.m_sQualifier;
+    }
+    return ImportWithSettings(settings, format);
+}
+
+int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVFormat& format)
+{
+    if (!m_pDoc)
+    {
+        AddLoadError(L"Doc pointer NULL");
+        return -1;
+    }
+    tcDictionary* pRoot = m_pDoc->GetDictionary();
+    if (!pRoot || pRoot->GetNumSections() <= 0)
+    {
+        AddLoadError(L"The document has no language section to import into.");
+        return -1;
+    }
+    int nSection = g_App.nSelectedSection;
+    if (nSection < 0 || nSection >= pRoot->GetNumSections())
+    {
+        vkLog(L"CImporterCSV: selected section %d is not a section of the document; importing into the first",
+              nSection);
+        nSection = 0;
+    }
+    tcLanguage* pSection = pRoot->GetLanguage(nSection);
+    if (!pSection)
+    {
+        AddLoadError(L"The document has no language section to import into.");
+        return -1;
+    }
+
+    const bool bRowNumber = settings.Options.GetBool(L"", L"TreatRowNumberAsExtraFirstColumn", false);
+    const int nRowOffset = static_cast<int>(settings.Options.GetInt(L"", L"RowNumberAsExtraFirstColumnOffset", 0));
+    settings.bRescueDiscardedValues = settings.Options.GetBool(L"", L"RescueDiscardedValues", true);
+    settings.bRescueIntoAttributes = settings.Options.GetBool(L"", L"RescueIntoAttributes", true);
+    settings.bUseFirstRowForAutoFieldNames = settings.Options.GetBool(L"", L"UseFirstRowForAutoFieldNames", true);
+    settings.bOverflowUnknownListItems = settings.Options.GetBool(L"", L"OverflowUnknownListItems", true);
+
+    if (settings.bSplitColumns && settings.aColumns.empty() && !settings.bRescueDiscardedValues &&
+        !settings.bRescueIntoAttributes)
+    {
+        csvTell(tLocText("IMPORTCSV_NOFIELDS"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
+        return 0;
+    }
+    int nKind = 0;
+    FILE* pFile = tOpenTextFile(wxString(GetDatasourcePath()), nKind, static_cast<teEncoding>(g_nEncoding));
+    if (!pFile)
+    {
+        csvTell(tLocText("FILE_COULD_NOT_OPEN"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
+        return 0;
+    }
+    tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
+    std::wstring sLine;
+    int nLines = 0;
+    {
+        std::unique_ptr<wxBusyInfo> pBusy;
+        if (tPromptMayShowModal())
+            pBusy.reset(new wxBusyInfo(wxString(tLocText("IMPORTCSV_PLEASEWAIT"))));
+        while (true)
+        {
+            reader.ReadLineIntoStr(sLine);
+            if (!sLine.empty())
+                ++nLines;
+            if (feof(pFile) || ferror(pFile))
+                break;
+        }
+    }
+    if (nLines == 0)
+    {
+        csvTell(tLocText("IMPORTCSV_FILE_EMPTY"), tLocText("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR);
+        tCloseTextFile(pFile);
+        return 0;
+    }
+    const wchar_t* sSectionName = pSection->GetAttributeSByID(1);
+    const std::wstring sConfirm = csvFormatCatalogueText(
+        tLocText("IMPORTCSV_WARN"), {std::to_wstring(nLines), sSectionName ? std::wstring(sSectionName) : L""});
+    if (csvTell(sConfirm, tLocText("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxYES) != wxYES)
+    {
+        tCloseTextFile(pFile);
+        return 0;
+    }
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    const int nHeadwordColumn = csvFindHeadwordColumn(pDTD, settings);
+    Evt_DTDStructureHasChanged.Trigger(this, pDTD);
+
+    tcDebugContext importing(L"CSV_Importing");
+    tsCSVImportState state;
+    int nEntries = 0;
+    tCSVPendingRefs pending;
+    const std::wstring sTitle = tLocText("IMPORTCSV_IMPORTING");
+    tcProgressDialog progress;
+    progress.Init(sTitle, sTitle + std::wstring(43, L' '), 100, 7);
+    vkLog(L"CImporterCSV::LoadMerge: Importing from %s", GetDatasourcePath().c_str());
+    clearerr(pFile);
+    tResetTextFilePointer(pFile, nKind);
+    reader.Init(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
+    const std::wstring sSep = csvEffectiveSeparator(format.sSeparator);
+    for (int nRow = 1;; ++nRow)
+    {
+        reader.ReadLineIntoStr(sLine);
+        const bool bEnd = feof(pFile) || ferror(pFile);
+        if (bRowNumber && settings.bSplitColumns)
+            sLine = std::to_wstring(nRowOffset + nRow) + sSep + sLine;
+        csvImportLine(state, nRow, sLine.c_str(), pSection, settings, format.sSeparator, format.sQualifier,
+                      nHeadwordColumn, nEntries, pending);
+        if (bEnd || progress.ShouldUpdate())
+        {
+            unsigned nValue = static_cast<unsigned>(90.0f * static_cast<float>(nRow - 1) / static_cast<float>(nLines));
+            progress.Update(nValue > 90 ? 90 : nValue, sTitle);
+        }
+        if (bEnd)
+            break;
+    }
+    tCloseTextFile(pFile);
+    const int nUnresolved = csvResolveReferences(m_pDoc, pSection, pending);
+    if (nUnresolved > 0)
+        AddLoadError(wxString::Format(L"Some cross-references could not be resolved (%d). They have been added under "
+                                      L"a 'References::Error' attribute; the Filter function can be used to find "
+                                      L"and correct these.",
+                                      nUnresolved));
+    progress.Update(100, std::wstring(18, L' '));
+    if (nEntries > 0)
+    {
+        m_pDoc->SetDirty();
+        tFixLangHomonymNumbers(pSection, false);
+        Evt_LemmasInserted.Trigger(this, pSection);
+    }
+    progress.Done();
+    csvTell(csvFormatCatalogueText(tLocText("IMPORTCSV_SUMMARY"), {std::to_wstring(nEntries), std::to_wstring(nLines)}),
+         L"Message", wxOK | wxCENTRE);
+    return 0;
+}
+
+tcIO* AllocateIO_CSVImporter() { return new CImporterCSV(); }
+
+bool SelectDataSource_CSVImporter(std::wstring& sPath)
+{
+    tcDebugInfo di("SelectDataSource_CSVImporter");
+    const std::wstring sFilter = tLocText("FILETYPE_TEXT") + L" (*.txt)|*.txt|" + tLocText("FILETYPE_CSV") +
+                                 L" (*.csv)|*.csv|" + tLocText("FILETYPE_ALL") + L" (*.*)|*.*";
+    const std::wstring sChosen = tDlgFileOpen(sFilter, std::wstring(), std::wstring(), std::wstring(), true);
+    if (sChosen.empty())
+        return false;
+    // The caller's data-source buffer holds 65,536 characters.
+    if (sChosen.size() >= 65536)
+    {
+        vkLogError(L"CSV import: the chosen path is too long (%d characters)", static_cast<int>(sChosen.size()));
+        return false;
+    }
+    sPath = sChosen;
+    return true;
+}

@@ -1,0 +1,153 @@
+// Import of delimited text files and word lists into the selected language
+// section: the settings of one import, line splitting, field paths, the
+// per-line work on entries and the IO type that drives it all.
+#pragma once
+
+#include "foundation/vkProperties.h"
+#include "io/vkIO.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class tcAttribute;
+class tcDTD;
+class tcDocument;
+class tcElement;
+class tcEntry;
+class tcLanguage;
+class tcReferences;
+
+// The registry GUID of the CSV importer type.
+extern const _tGUID g_CSVImporterGUID;
+
+// tsCSVColumn is one file column assigned to a document field.
+struct tsCSVColumn
+{
+    // The field as the dialog's source list shows it: the no-field text,
+    // "{Entry ID}", or element names joined by "::" ending in an attribute
+    // or a references element.
+    std::wstring sField;
+    // 0 follows bAlwaysCreateChildren; above 0 always creates children.
+    int32_t nAlwaysCreateChildren = 0;
+};
+
+// tsCSVImportSettings is everything one import was told apart from the
+// delimiters; nothing of it is stored between imports.
+struct tsCSVImportSettings
+{
+    tsCSVImportSettings();
+
+    bool bSkipEmptyValues = false;
+    // Off: every "%" of a value is written as "%%" (literal, not markup).
+    bool bLeaveMarkup = false;
+    // Off: a word list, each line one headword.
+    bool bSplitColumns = false;
+    std::wstring sNotes;
+    bool bApplyToAll = false;
+    bool bAlwaysCreateEntries = false;
+    bool bAlwaysCreateChildren = false;
+    bool bMarkIncomplete = true;
+    // Element i fills from column i+1.
+    std::vector<tsCSVColumn> aColumns;
+    bool bIgnoreFirstRow = false;
+    // Cached from Options by the importer; the line code reads only these.
+    bool bRescueDiscardedValues = true;
+    bool bRescueIntoAttributes = true;
+    bool bUseFirstRowForAutoFieldNames = true;
+    bool bOverflowUnknownListItems = true;
+    // The six advanced options, empty path.
+    tcProperties Options;
+};
+
+// tsCSVFormat holds the field separator (with "\t" and "\\" escapes) and
+// the text qualifier.
+struct tsCSVFormat
+{
+    std::wstring sSeparator = L",";
+    std::wstring sQualifier = L"\"";
+};
+
+// tsCSVImportState is what one import run carries from line to line.
+struct tsCSVImportState
+{
+    uint64_t nLinesSeen = 0;
+    // The header row's cells, once read.
+    std::vector<std::wstring> aFieldNames;
+    // Entry IDs of the target section, filled on first need so that an ID
+    // column is not a linear search per line; kept in step with the
+    // entries this run creates.
+    std::unordered_map<unsigned, tcEntry*> mapIDs;
+    bool bIDsIndexed = false;
+    // Resolved field paths by field name, so that each column's path is
+    // looked up once per run.
+    struct tsPath
+    {
+        bool bOK = false;
+        std::vector<tcElement*> aElements;
+        tcAttribute* pAttribute = nullptr;
+    };
+    std::map<std::wstring, tsPath> mapPaths;
+    tsCSVImportState() = default;
+    tsCSVImportState(const tsCSVImportState&) = delete;
+    tsCSVImportState& operator=(const tsCSVImportState&) = delete;
+};
+
+// Cross-reference texts recorded per references node, resolved after the
+// last line.
+typedef std::map<tcReferences*, std::vector<std::wstring>> tCSVPendingRefs;
+
+// The separator as typed with "\t" turned into a tab and "\\" into "\".
+std::wstring csvEffectiveSeparator(const std::wstring& sSeparator);
+
+// One line's cells; never empty. Column mode splits and trims and warns
+// when cells would be dropped; word-list mode gives the whole line.
+std::vector<std::wstring> csvSplitLine(const std::wstring& sLine, const tsCSVImportSettings& settings,
+                                       const std::wstring& sSeparator, const std::wstring& sQualifier);
+
+// Resolves a field name containing "::" against the schema: the element
+// types of the path are appended to aElements and the attribute (or null
+// for a references element at the end) stored in pAttribute.
+bool csvGEAA(tcDTD* pDTD, const std::wstring& sField, std::vector<tcElement*>& aElements,
+             tcAttribute*& pAttribute);
+
+void csvImportLine(tsCSVImportState& state, int nLine, const wchar_t* sLine, tcLanguage* pSection,
+                   tsCSVImportSettings& settings, const std::wstring& sSeparator, const std::wstring& sQualifier,
+                   int nHeadwordColumn, int& nEntries, tCSVPendingRefs& pending);
+
+void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::wstring>& aCells,
+                    tcLanguage* pSection, tsCSVImportSettings& settings, int nHeadwordColumn, int& nEntries,
+                    tCSVPendingRefs& pending);
+
+// The index of the assigned column that holds headwords, or -1.
+int csvFindHeadwordColumn(tcDTD* pDTD, const tsCSVImportSettings& settings);
+
+// Resolves the recorded cross-references against the section's headwords;
+// unresolved texts go into an "Error" attribute. The unresolved count.
+int csvResolveReferences(tcDocument* pDoc, tcLanguage* pSection, tCSVPendingRefs& pending);
+
+// CImporterCSV is the IO type that imports a CSV file or word list into the
+// selected section of the open document.
+class CImporterCSV : public tcIO
+{
+public:
+    CImporterCSV();
+    ~CImporterCSV() override;
+    int OpenDatasource(const wchar_t* sSource) override;
+    wxString GetDatasource() override;
+    int LoadMerge(int& nPercent, wchar_t* sMessage) override;
+    int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
+    virtual std::wstring GetDatasourcePath();
+
+    // Runs the import of the file with the given settings, without the
+    // dialog (LoadMerge after OK; tests and batch callers).
+    int ImportWithSettings(tsCSVImportSettings& settings, const tsCSVFormat& format);
+
+private:
+    wxString m_sDatasource;
+};
+
+tcIO* AllocateIO_CSVImporter();
+bool SelectDataSource_CSVImporter(std::wstring& sPath);

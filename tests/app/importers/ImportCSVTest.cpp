@@ -1,0 +1,769 @@
+// CSV and word-list import: line splitting, field paths, the per-line work
+// on entries (header rows, homonyms, rescue modes, list overflow, notes, the
+// modification gate), the importer's file loop with cross-references, the
+// dialog under the display, and File/Import through the registry.
+#include "importers/DlgImportCSV.h"
+#include "importers/ImportCSV.h"
+
+#include "foundation/vkPrompt.h"
+#include "io/vkCheckout.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+#include "model/vkAppContext.h"
+#include "model/vkAttrList.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkEntity.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkReference.h"
+#include "model/vkStyle.h"
+#include "options/vkFieldEditControl.h"
+#include "services/vkPropertiesPanel.h"
+
+#include "vkCaptureStdout.h"
+#include "vkEnglishCatalogue.h"
+#include "vkRefusingController.h"
+#include "vkSchemaBuild.h"
+#include "vkScreenshot.h"
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using qtest::tCaptureStdout;
+
+namespace
+{
+std::string U(const std::wstring& s) { return wxString(s).utf8_str().data(); }
+
+std::string Join(const std::vector<std::wstring>& a)
+{
+    std::string s;
+    for (size_t i = 0; i < a.size(); ++i)
+        s += (i ? "|" : "") + ("[" + U(a[i]) + "]");
+    return s;
+}
+
+struct tcPlainIO : tcIO
+{
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return L"plain"; }
+};
+
+// Entry (LemmaSign, Incomplete, Note, POS from a list) with Sense (Def),
+// XRefs (references) and Sense under Sense; one section.
+class CSVDoc : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qtest::LoadEnglishCatalogueOnce();
+        doc.CreateDoc(L"CSV");
+        tcDTD& dtd = *doc.GetDTD();
+        using qtest::AddAttr;
+        using qtest::AddType;
+        tcElement* pDict = AddType(dtd, L"Dictionary", 1, NODE_DICTIONARY);
+        AddAttr(pDict, 1, ATTR_CDATA, L"Title");
+        tcElement* pLang = AddType(dtd, L"Language", 2, NODE_SECTION);
+        AddAttr(pLang, 1, ATTR_CDATA, L"Name");
+        pEntry = AddType(dtd, L"Entry", 4, NODE_ENTRY);
+        pLemma = AddAttr(pEntry, 1, ATTR_CDATA, L"LemmaSign");
+        AddAttr(pEntry, 6, ATTR_NDATA, L"HomonymNumber");
+        AddAttr(pEntry, 8, ATTR_NDATA, L"Incomplete");
+        pNote = AddAttr(pEntry, 20, ATTR_CDATA, L"Note");
+        pList = new tcAttrList(L"POSList");
+        dtd.AddAttrList(pList);
+        pList->AddListItem(1, L"noun", true);
+        pList->AddListItem(2, L"verb", true);
+        pPOS = AddAttr(pEntry, 21, ATTR_LIST, L"POS", ATTRDEF_IMPLIED, nullptr, pList);
+        pSense = AddType(dtd, L"Sense", 10, NODE_NODE);
+        pDef = AddAttr(pSense, 30, ATTR_CDATA, L"Def");
+        pRefs = AddType(dtd, L"XRefs", 11, NODE_REFERENCES);
+        tcElement* pNotes = AddType(dtd, L"Notes", 12, NODE_NODE);
+        AddAttr(pNotes, 40, ATTR_CDATA, L"Text");
+        pDict->AddChildElement(pLang, CHILD_ZEROORMORE, 0);
+        pLang->AddChildElement(pEntry, CHILD_ZEROORMORE, 0);
+        pEntry->AddChildElement(pSense, CHILD_ZEROORMORE, 0);
+        pEntry->AddChildElement(pRefs, CHILD_ZEROORMORE, 0);
+        pEntry->AddChildElement(pNotes, CHILD_ONE, 0);
+        pSense->AddChildElement(pSense, CHILD_ZEROORMORE, 0);
+        doc.AddStyleSet(new tcStyles(L"Styles"));
+        doc.SetupDefaultSorting();
+        pRoot = static_cast<tcDictionary*>(doc.AllocateElementByID(1, true, false));
+        doc.SetDictionary(pRoot);
+        pSection = pRoot->AddLanguage(L"English", 0);
+        pSection->m_aNotesDesc.clear();
+        pSection->m_aNotesDesc.push_back(tcAttributeDesc());
+        pSection->m_aNotesDesc.back().idElement = 12;
+        pSection->m_aNotesDesc.back().idAttribute = 40;
+        settings.bSplitColumns = true;
+    }
+    void TearDown() override
+    {
+        g_CheckoutControllers.erase(&doc);
+        g_App.AppSetIO(nullptr);
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    tcEntry* AddEntry(const wchar_t* s)
+    {
+        tcEntry* p = static_cast<tcEntry*>(doc.AllocateElementByID(4, true, false));
+        p->SetLemmaSign(s);
+        pSection->InsertEntry(p);
+        return p;
+    }
+    void Columns(std::initializer_list<const wchar_t*> a)
+    {
+        settings.aColumns.clear();
+        for (const wchar_t* s : a)
+            settings.aColumns.push_back(tsCSVColumn{s, 0});
+    }
+    // Runs the lines through the line importer; the captured log.
+    std::string Lines(std::initializer_list<const wchar_t*> a)
+    {
+        return tCaptureStdout([&] {
+            const int nHeadword = csvFindHeadwordColumn(doc.GetDTD(), settings);
+            int nLine = 0;
+            for (const wchar_t* s : a)
+                csvImportLine(state, ++nLine, s, pSection, settings, format.sSeparator, format.sQualifier, nHeadword,
+                              nEntries, pending);
+        });
+    }
+    std::wstring Attr(tcNode* p, const wchar_t* sName)
+    {
+        tcAttribute* a = p->GetElement()->FindAttributeByName(sName);
+        return a ? p->GetAttributeDisplayAsString(a, nullptr) : L"<none>";
+    }
+
+    tcDocument doc;
+    tcDictionary* pRoot = nullptr;
+    tcLanguage* pSection = nullptr;
+    tcElement *pEntry = nullptr, *pSense = nullptr, *pRefs = nullptr;
+    tcAttribute *pLemma = nullptr, *pNote = nullptr, *pPOS = nullptr, *pDef = nullptr;
+    tcAttrList* pList = nullptr;
+    tsCSVImportSettings settings;
+    tsCSVFormat format;
+    tsCSVImportState state;
+    tCSVPendingRefs pending;
+    int nEntries = 0;
+};
+}
+
+TEST(CSVSettings, ANewRecordHasItsDefaultsAndACopyCarriesChangedOptions)
+{
+    tsCSVImportSettings s;
+    EXPECT_TRUE(s.bMarkIncomplete);
+    EXPECT_TRUE(s.bRescueDiscardedValues && s.bRescueIntoAttributes && s.bUseFirstRowForAutoFieldNames &&
+                s.bOverflowUnknownListItems);
+    EXPECT_FALSE(s.bSkipEmptyValues || s.bLeaveMarkup || s.bSplitColumns || s.bApplyToAll ||
+                 s.bAlwaysCreateEntries || s.bAlwaysCreateChildren || s.bIgnoreFirstRow);
+    const char* aNames[] = {"TreatRowNumberAsExtraFirstColumn", "RowNumberAsExtraFirstColumnOffset",
+                            "RescueDiscardedValues", "RescueIntoAttributes", "OverflowUnknownListItems",
+                            "UseFirstRowForAutoFieldNames"};
+    const char* aDefaults[] = {"OFF", "0", "ON", "ON", "ON", "ON"};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(aDefaults[i], U(s.Options.GetValue(L"", wxString(aNames[i]).ToStdWstring(), L"?").ToStdWstring()))
+            << aNames[i];
+    s.Options.SetBool(L"", L"RescueIntoAttributes", false);
+    tsCSVImportSettings copy = s;
+    EXPECT_FALSE(copy.Options.GetBool(L"", L"RescueIntoAttributes", true));
+    tsCSVFormat f;
+    EXPECT_EQ(L",", f.sSeparator);
+    EXPECT_EQ(L"\"", f.sQualifier);
+}
+
+TEST(CSVSplit, LinesSplitAsTheGrammarSays)
+{
+    struct tsCase
+    {
+        const wchar_t* sLine;
+        const wchar_t* sSep;
+        const wchar_t* sQual;
+        const char* sCells;
+    } aCases[] = {
+        {L"\"a\"", L",", L"\"", "[a]"},
+        {L"\"a,b\",c", L",", L"\"", "[a,b]|[c]"},
+        {L"\"a\"\"b\"", L",", L"\"", "[a\"b]"},
+        {L"\"\"", L",", L"\"", "[]"},
+        {L"\"\"\"\"", L",", L"\"", "[]"},
+        {L"x\"a,b\"", L",", L"\"", "[x\"a,b\"]"},
+        {L"a\"\"b", L",", L"\"", "[a\"b]"},
+        {L"\"a\"x", L",", L"\"", "[\"a\"x]"},
+        {L"  \"a\"  ", L",", L"\"", "[\"a\"]"},
+        {L",,,", L",", L"\"", "[]|[]|[]|[]"},
+        {L"   ", L",", L"\"", "[]"},
+        {L"a,b,", L",", L"\"", "[a]|[b]|[]"},
+        {L" a , b ", L",", L"\"", "[a]|[b]"},
+        {L"a\tb", L"\\t", L"\"", "[a]|[b]"},
+        {L"a\\\tb", L"\\\\t", L"\"", "[a]|[b]"},
+        {L"\"a,b\"", L",", L"", "[\"a]|[b\"]"},
+        {L"a||b||||c", L"||", L"\"", "[a]|[b]|[]|[c]"},
+        {L"<<a;b<<;c", L";", L"<<", "[a;b]|[c]"},
+        {L"<<a;b>>;c", L";", L"<<", "[<<a;b>>;c]"},
+        {L"''a;b'';c", L";", L"''", "[a;b]|[c]"},
+        {L"a,b", L"", L"\"", "[a,b]"},
+    };
+    tsCSVImportSettings s;
+    s.bSplitColumns = true;
+    s.aColumns.resize(9);
+    for (const tsCase& c : aCases)
+        EXPECT_EQ(c.sCells, Join(csvSplitLine(c.sLine, s, c.sSep, c.sQual))) << U(c.sLine);
+    s.bSplitColumns = false;
+    EXPECT_EQ("[ a, b ]", Join(csvSplitLine(L" a, b ", s, L",", L"\"")));
+}
+
+TEST(CSVSplit, DroppedCellsWarnOnlyWithoutRescueAndAreStillReturned)
+{
+    tsCSVImportSettings s;
+    s.bSplitColumns = true;
+    s.aColumns.resize(3);
+    s.bRescueDiscardedValues = false;
+    std::vector<std::wstring> a;
+    std::string sLog = tCaptureStdout([&] { a = csvSplitLine(L"1,2,3,4,5", s, L",", L"\""); });
+    EXPECT_EQ(5u, a.size());
+    EXPECT_NE(std::string::npos, sLog.find("Data may be discarded after column 3 at: 1,2,3,4,5")) << sLog;
+    s.bRescueDiscardedValues = true;
+    sLog = tCaptureStdout([&] { a = csvSplitLine(L"1,2,3,4,5", s, L",", L"\""); });
+    EXPECT_EQ(std::string::npos, sLog.find("Data may be discarded"));
+}
+
+TEST_F(CSVDoc, FieldPathsResolveToElementsAndAnAttributeOrReferences)
+{
+    struct tsCase
+    {
+        const wchar_t* sField;
+        bool bOK;
+        size_t nElements;
+        tcAttribute* pAttr;
+        const char* sWarning;
+    } aCases[] = {
+        {L"Entry::LemmaSign", true, 1, pLemma, nullptr},
+        {L"Entry::Sense::Def", true, 2, pDef, nullptr},
+        {L"Entry::Sense::Sense::Def", true, 3, pDef, nullptr},
+        {L"Entry::XRefs", true, 2, nullptr, nullptr},
+        {L"Entry::Sense", false, 0, nullptr, "Element not correct type"},
+        {L"Nothing::LemmaSign", false, 0, nullptr, "Element not found"},
+        {L"Entry::Missing", false, 0, nullptr, "Element not found"},
+    };
+    for (const tsCase& c : aCases)
+    {
+        std::vector<tcElement*> aPath;
+        tcAttribute* pAttr = reinterpret_cast<tcAttribute*>(1);
+        bool bOK = false;
+        const std::string sLog = tCaptureStdout([&] { bOK = csvGEAA(doc.GetDTD(), c.sField, aPath, pAttr); });
+        EXPECT_EQ(c.bOK, bOK) << U(c.sField);
+        if (c.bOK)
+        {
+            EXPECT_EQ(c.nElements, aPath.size()) << U(c.sField);
+            EXPECT_EQ(pEntry, aPath[0]);
+            EXPECT_EQ(c.pAttr, pAttr) << U(c.sField);
+        }
+        if (c.sWarning)
+            EXPECT_NE(std::string::npos, sLog.find(std::string("Visible warning: ") + c.sWarning)) << sLog;
+    }
+}
+
+TEST_F(CSVDoc, AWordListMakesOneEntryPerNewHeadwordAndSkipsTheHeaderRow)
+{
+    settings.bSplitColumns = false;
+    settings.bIgnoreFirstRow = true;
+    settings.sNotes = L"from list";
+    AddEntry(L"pear");
+    Lines({L"Words", L"apple", L"pear", L" 50% off", L"apple"});
+    EXPECT_EQ(2, nEntries);
+    ASSERT_EQ(3, pSection->GetNumEntries());
+    std::vector<tcEntry*> a;
+    pSection->FindEntries(L" 50%% off", a);
+    ASSERT_EQ(1u, a.size());
+    EXPECT_TRUE(a[0]->IsNew() && a[0]->HasChanged());
+    EXPECT_EQ(1, a[0]->GetAttributeIByID(8));
+    ASSERT_EQ(1, a[0]->GetNumChildrenOfElementType(12));
+    EXPECT_EQ(L"from list", Attr(a[0]->GetNthChildOfElementType(12, 0), L"Text"));
+    EXPECT_FALSE(pSection->EntryExists(L"Words"));
+    EXPECT_EQ(5u, state.nLinesSeen);
+}
+
+TEST_F(CSVDoc, AnEmptyFirstLineIsNeverTheHeaderRow)
+{
+    settings.bIgnoreFirstRow = true;
+    Columns({L"Entry::LemmaSign"});
+    Lines({L"", L"apple", L"pear", L"apple"});
+    EXPECT_TRUE(pSection->EntryExists(L"apple"));
+    EXPECT_TRUE(pSection->EntryExists(L"pear"));
+    EXPECT_TRUE(state.aFieldNames.empty());
+    // An entry made by an earlier line is found by a later one.
+    EXPECT_EQ(2, pSection->GetNumEntries());
+}
+
+TEST_F(CSVDoc, ColumnsFillNewAndExistingEntriesAlongTheirPaths)
+{
+    tcEntry* pApple = AddEntry(L"apple");
+    pApple->SetAttributeS(pNote, L"old");
+    Columns({L"Entry::LemmaSign", L"Entry::Note", L"Entry::Sense::Def", L"Entry::Sense::Def"});
+    settings.aColumns[3].nAlwaysCreateChildren = 1;
+    const std::string sLog = Lines({L"apple,new,red,green", L"plum,,purple", L"fig,50%,sweet"});
+    EXPECT_EQ(3, nEntries);
+    ASSERT_EQ(3, pSection->GetNumEntries());
+    EXPECT_EQ(L"new", Attr(pApple, L"Note"));
+    EXPECT_NE(std::string::npos, sLog.find("WARNING[LINE 1]:Overwriting existing value [old] with [new]")) << sLog;
+    ASSERT_EQ(2, pApple->GetNumChildrenOfElementType(10));
+    EXPECT_EQ(L"red", Attr(pApple->GetNthChildOfElementType(10, 0), L"Def"));
+    EXPECT_EQ(L"green", Attr(pApple->GetNthChildOfElementType(10, 1), L"Def"));
+    EXPECT_EQ(1, pApple->GetAttributeIByID(8));
+    EXPECT_NE(std::string::npos, sLog.find("createnewchild(Sense)"));
+    // A short line clears the attribute of its missing cell, an empty cell
+    // the same; a percent sign is doubled.
+    std::vector<tcEntry*> a;
+    pSection->FindEntries(L"plum", a);
+    ASSERT_EQ(1u, a.size());
+    EXPECT_TRUE(a[0]->IsNew());
+    EXPECT_EQ(L"", Attr(a[0], L"Note"));
+    pSection->FindEntries(L"fig", a);
+    ASSERT_EQ(2u, a.size());
+    EXPECT_EQ(L"50%%", Attr(a[1], L"Note"));
+}
+
+TEST_F(CSVDoc, HomonymsGetTheValuesOfTheFirstOrOfAllWithApplyToAll)
+{
+    tcEntry* p1 = AddEntry(L"bank");
+    tcEntry* p2 = AddEntry(L"bank");
+    Columns({L"Entry::LemmaSign", L"Entry::Note"});
+    Lines({L"bank,one"});
+    EXPECT_EQ(L"one", Attr(p1, L"Note"));
+    EXPECT_EQ(L"", Attr(p2, L"Note"));
+    EXPECT_EQ(1, nEntries);
+    settings.bApplyToAll = true;
+    Lines({L"bank,two"});
+    EXPECT_EQ(L"two", Attr(p1, L"Note"));
+    EXPECT_EQ(L"two", Attr(p2, L"Note"));
+    EXPECT_EQ(3, nEntries);
+}
+
+TEST_F(CSVDoc, AnEntryIDColumnFindsTheEntryOrFallsBackToTheHeadword)
+{
+    tcEntry* pApple = AddEntry(L"apple");
+    tcEntry* pPear = AddEntry(L"pear");
+    Columns({L"{Entry ID}", L"Entry::LemmaSign", L"Entry::Note"});
+    const std::wstring sByID = std::to_wstring(pApple->GetID()) + L",apple,by id";
+    Lines({sByID.c_str(), L"0,pear,by headword", L"999999,quince,new one"});
+    EXPECT_EQ(L"by id", Attr(pApple, L"Note"));
+    EXPECT_EQ(L"by headword", Attr(pPear, L"Note"));
+    EXPECT_TRUE(pSection->EntryExists(L"quince"));
+    EXPECT_EQ(3, pSection->GetNumEntries());
+}
+
+TEST_F(CSVDoc, CellsAfterTheAssignedColumnsAreRescuedAsTheOptionsSay)
+{
+    Columns({L"Entry::LemmaSign"});
+    settings.bIgnoreFirstRow = true;
+    // Into attributes, named by the header row.
+    Lines({L"word,colour,size", L"apple,red,", L"apple,,big"});
+    tcEntry* pApple = pSection->GetEntry(0);
+    EXPECT_EQ(L"", Attr(pApple, L"Column2_.colour"));
+    EXPECT_EQ(L"big", Attr(pApple, L"Column3_.size"));
+
+    // Into elements: an empty cell adds the schema but no node.
+    settings.bRescueIntoAttributes = false;
+    settings.bUseFirstRowForAutoFieldNames = false;
+    Lines({L"pear,green,"});
+    tcElement* pCol2 = doc.GetDTD()->FindElementByName(L"Column2");
+    ASSERT_NE(nullptr, pCol2);
+    EXPECT_NE(nullptr, doc.GetDTD()->FindElementByName(L"Column3"));
+    tcEntry* pPear = pSection->GetEntry(pSection->GetEntry(0) == pApple ? 1 : 0);
+    ASSERT_EQ(1, pPear->GetNumChildrenOfElementType(pCol2->GetID()));
+    EXPECT_EQ(L"green", Attr(pPear->GetNthChildOfElementType(pCol2->GetID(), 0), L"Column2"));
+    EXPECT_EQ(0, pPear->GetNumChildrenOfElementType(doc.GetDTD()->FindElementByName(L"Column3")->GetID()));
+    // The rescue element may stand under every ordinary element type.
+    bool bUnderSense = false;
+    for (unsigned i = 0; i < pSense->GetNumChildren(); ++i)
+        bUnderSense |= pSense->GetChildElement(static_cast<int>(i)) == pCol2;
+    EXPECT_TRUE(bUnderSense);
+
+    // Without rescue: one warning per non-empty cell, nothing stored.
+    settings.bRescueDiscardedValues = false;
+    const std::string sLog = Lines({L"plum,blue,"});
+    EXPECT_NE(std::string::npos, sLog.find("WARNING:Line 1 Column 2:Data may be discarded: blue [entry plum]"))
+        << sLog;
+    EXPECT_EQ(std::string::npos, sLog.find("Column 3:Data may be discarded"));
+}
+
+TEST_F(CSVDoc, AListValueNotInTheListOverflowsIntoItsOwnElement)
+{
+    Columns({L"Entry::LemmaSign", L"Entry::POS"});
+    const std::string sLog = Lines({L"run,verb", L"fast,\"adverb\""});
+    EXPECT_EQ(L"verb", Attr(pSection->GetEntry(pSection->GetEntry(0)->GetLemmaSignL() == L"run" ? 0 : 1), L"POS"));
+    EXPECT_EQ(0u, pList->FindByText(L"adverb"));
+    tcElement* pOverflow = doc.GetDTD()->FindElementByName(L"Column2ListVal");
+    ASSERT_NE(nullptr, pOverflow);
+    EXPECT_NE(std::string::npos, sLog.find("WARNING:Rescuing potentially discarded LIST ITEM at column 2:adverb"));
+    settings.bOverflowUnknownListItems = false;
+    Lines({L"slow,adverb"});
+    EXPECT_NE(0u, pList->FindByText(L"adverb"));
+}
+
+TEST_F(CSVDoc, ReferencesAreRecordedAndResolvedAfterTheLastLine)
+{
+    Columns({L"Entry::LemmaSign", L"Entry::XRefs"});
+    Lines({L"pie,See also apple", L"tart,nowhere", L"crumble,", L"apple,pie"});
+    EXPECT_EQ(3u, pending.size()) << "an empty reference cell records nothing";
+    int nUnresolved = 0;
+    tCaptureStdout([&] { nUnresolved = csvResolveReferences(&doc, pSection, pending); });
+    EXPECT_EQ(1, nUnresolved);
+    std::vector<tcEntry*> a;
+    pSection->FindEntries(L"pie", a);
+    ASSERT_EQ(1u, a.size());
+    tcReferences* pR = static_cast<tcReferences*>(a[0]->GetNthChildOfElementType(11, 0));
+    ASSERT_NE(nullptr, pR);
+    std::vector<tcEntry*> aApple;
+    pSection->FindEntries(L"apple", aApple);
+    ASSERT_EQ(1u, aApple.size());
+    EXPECT_TRUE(pR->HasRefEntry(aApple[0]->GetID()));
+    ASSERT_NE(nullptr, doc.GetDTD()->GetCrossRefTypeByName(L"See also"));
+    pSection->FindEntries(L"tart", a);
+    tcNode* pBad = a.back()->GetNthChildOfElementType(11, 0);
+    EXPECT_EQ(L"nowhere", Attr(pBad, L"Error"));
+}
+
+TEST_F(CSVDoc, ARefusedEntryIsLeftAloneAndReportedOncePerLine)
+{
+    tcEntry* p1 = AddEntry(L"bank");
+    tcEntry* p2 = AddEntry(L"bank");
+    tcPlainIO io;
+    io.SetDoc(&doc);
+    g_App.AppSetDoc(&doc);
+    g_App.AppSetIO(&io);
+    qtest::tcRefusingController refuse;
+    refuse.refused.insert(p1);
+    g_CheckoutControllers[&doc] = &refuse;
+    std::vector<std::wstring> aTold;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        aTold.push_back(sText);
+        return wxOK;
+    });
+    settings.bApplyToAll = true;
+    Columns({L"Entry::LemmaSign", L"Entry::Note"});
+    Lines({L"bank,x"});
+    tPromptSetAnswerer(nullptr);
+    g_App.AppSetDoc(nullptr);
+    EXPECT_EQ(L"", Attr(p1, L"Note"));
+    EXPECT_EQ(L"x", Attr(p2, L"Note"));
+    EXPECT_EQ(1, nEntries);
+    ASSERT_EQ(1u, aTold.size());
+    EXPECT_NE(std::wstring::npos, aTold[0].find(L"Entries: 1"));
+}
+
+TEST_F(CSVDoc, TheImporterReadsTheFileCountsAndReportsTheSummary)
+{
+    const std::string sDir = qtest::MakeTempDir("csvimport");
+    const std::string sPath = sDir + "/two.csv";
+    qtest::WriteFile(sPath, "\xEF\xBB\xBF" "apple,Apfel\n\n\"pear, green\",Birne\nplum,Pflaume\n");
+    Columns({L"Entry::LemmaSign", L"Entry::Note"});
+    settings.Options.SetBool(L"", L"TreatRowNumberAsExtraFirstColumn", false);
+    std::vector<std::wstring> aTold;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        aTold.push_back(sText);
+        return wxYES;
+    });
+    CImporterCSV imp;
+    imp.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str());
+    imp.AttachDoc(&doc);
+    g_App.nSelectedSection = 7; // not a section: the first one is used
+    EXPECT_EQ(0, imp.ImportWithSettings(settings, format));
+    imp.DetachDoc();
+    tPromptSetAnswerer(nullptr);
+    g_App.nSelectedSection = -1;
+    ASSERT_EQ(3, pSection->GetNumEntries());
+    EXPECT_TRUE(pSection->EntryExists(L"pear, green"));
+    ASSERT_EQ(2u, aTold.size());
+    EXPECT_NE(std::wstring::npos, aTold[0].find(L"3 lines")) << U(aTold[0]);
+    EXPECT_NE(std::wstring::npos, aTold[1].find(L"3 entries")) << U(aTold[1]);
+    EXPECT_TRUE(doc.IsDirty());
+}
+
+TEST_F(CSVDoc, RowNumbersBecomeAFirstCellAndARefusedConfirmationChangesNothing)
+{
+    const std::string sPath = qtest::MakeTempDir("csvrows") + "/rows.txt";
+    qtest::WriteFile(sPath, "a\tx\n\nb\ty\n");
+    Columns({L"Entry::Note", L"Entry::LemmaSign", L"Entry::Sense::Def"});
+    format.sSeparator = L"\\t";
+    settings.Options.SetBool(L"", L"TreatRowNumberAsExtraFirstColumn", true);
+    settings.Options.SetInt(L"", L"RowNumberAsExtraFirstColumnOffset", 1000);
+    int nAnswer = wxNO;
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int) { return nAnswer; });
+    CImporterCSV imp;
+    imp.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str());
+    imp.AttachDoc(&doc);
+    imp.ImportWithSettings(settings, format);
+    EXPECT_EQ(0, pSection->GetNumEntries());
+    nAnswer = wxYES;
+    tCaptureStdout([&] { imp.ImportWithSettings(settings, format); });
+    imp.DetachDoc();
+    tPromptSetAnswerer(nullptr);
+    std::vector<tcEntry*> a;
+    pSection->FindEntries(L"b", a);
+    ASSERT_EQ(1u, a.size());
+    EXPECT_EQ(L"1003", Attr(a[0], L"Note"));
+    // The empty line became the number and one empty cell: a new entry.
+    EXPECT_EQ(3, pSection->GetNumEntries());
+}
+
+TEST_F(CSVDoc, WithoutASectionOrOnALoadedDocumentTheImporterRefuses)
+{
+    CImporterCSV imp;
+    imp.AttachDoc(&doc);
+    int n = 0;
+    EXPECT_EQ(-1, imp.LoadDictionary(n, nullptr));
+    EXPECT_EQ(pRoot, doc.GetDictionary()) << "the tree is kept";
+    imp.DetachDoc();
+    tcDocument empty;
+    empty.CreateDoc(L"CSV");
+    CImporterCSV imp2;
+    imp2.AttachDoc(&empty);
+    EXPECT_EQ(-1, imp2.ImportWithSettings(settings, format));
+    ASSERT_FALSE(imp2.GetLoadErrors().empty());
+    imp2.DetachDoc();
+    empty.DeleteDoc();
+}
+
+TEST_F(CSVDoc, TheRegistryOffersTheMergeOnlyTypeWithItsFactory)
+{
+    tcIORegistry reg;
+    reg.RegisterIO(g_CSVImporterGUID, 0x8A0, L"csv", L"CSV", &AllocateIO_CSVImporter, &SelectDataSource_CSVImporter);
+    tcIO* p = reg.AllocateIO(g_CSVImporterGUID);
+    ASSERT_NE(nullptr, dynamic_cast<CImporterCSV*>(p));
+    EXPECT_EQ(1, p->OpenDatasource(nullptr));
+    EXPECT_EQ(L"", p->GetDatasource());
+    delete p;
+    // A chooser answer longer than the shell's buffer is refused.
+    tPromptSetFileAnswerer([](const tsPromptFileRequest&, std::vector<std::wstring>& a) {
+        a.assign(1, L"/" + std::wstring(70000, L'a'));
+        return true;
+    });
+    std::wstring sPath;
+    EXPECT_FALSE(SelectDataSource_CSVImporter(sPath));
+    tPromptSetFileAnswerer([](const tsPromptFileRequest&, std::vector<std::wstring>& a) {
+        a.assign(1, L"/tmp/x.csv");
+        return true;
+    });
+    EXPECT_TRUE(SelectDataSource_CSVImporter(sPath));
+    EXPECT_EQ(L"/tmp/x.csv", sPath);
+    tPromptSetFileAnswerer(nullptr);
+}
+
+// ---- the dialog ----
+
+namespace
+{
+void Activate(wxListCtrl* pList, long nRow)
+{
+    wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED, pList->GetId());
+    event.SetEventObject(pList);
+    event.m_itemIndex = nRow;
+    pList->GetEventHandler()->ProcessEvent(event);
+}
+
+std::vector<std::string> Rows(wxListCtrl* p)
+{
+    std::vector<std::string> a;
+    for (long i = 0; i < p->GetItemCount(); ++i)
+        a.push_back(std::string(p->GetItemText(i, 0).utf8_str()) + "#" + std::string(p->GetItemText(i, 1).utf8_str()));
+    return a;
+}
+}
+
+TEST_F(CSVDoc, TheDialogListsFieldsAssignsAndRemovesColumnsAndRemembersThem)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    std::remove(wxString(tCSVDefaultsWritePath()).utf8_str());
+    auto* pDlg = new CDlgImportCSV(nullptr, &doc);
+    const std::vector<std::wstring> aExpected = {tLocText("IMPORTCSV_NOTHING"),
+                                                 L"{Entry ID}",
+                                                 L"Entry::LemmaSign",
+                                                 L"Entry::HomonymNumber",
+                                                 L"Entry::Incomplete",
+                                                 L"Entry::Note",
+                                                 L"Entry::POS",
+                                                 L"Entry::Sense::Def",
+                                                 L"Entry::XRefs",
+                                                 L"Entry::Notes::Text"};
+    EXPECT_EQ(aExpected, pDlg->m_aSourceNames);
+    EXPECT_EQ(static_cast<int>(aExpected.size()), pDlg->m_pSourceList->GetItemCount());
+    EXPECT_EQ(0, pDlg->m_pFieldsList->GetItemCount());
+    pDlg->Show();
+    qtest::PumpEvents(300);
+
+    // Three columns: by "+ =>" on the selected row, twice by double-click.
+    pDlg->m_pSourceList->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxCommandEvent add(wxEVT_BUTTON, ID_IMPORTCSV_ADD);
+    pDlg->FindWindow(ID_IMPORTCSV_ADD)->GetEventHandler()->ProcessEvent(add);
+    Activate(pDlg->m_pSourceList, 5);
+    Activate(pDlg->m_pSourceList, 7);
+    EXPECT_EQ((std::vector<std::string>{"Entry::LemmaSign#1", "Entry::Note#2", "Entry::Sense::Def#3"}),
+              Rows(pDlg->m_pFieldsList));
+    // The per-column setting shows in the row.
+    wxCommandEvent on(wxEVT_MENU, ID_IMPORTCSV_CHILDREN_ON);
+    pDlg->GetEventHandler()->ProcessEvent(on);
+    EXPECT_EQ(1, pDlg->m_Settings.aColumns[2].nAlwaysCreateChildren);
+    EXPECT_EQ("Entry::Sense::Def [Always create children: On]#3", Rows(pDlg->m_pFieldsList)[2]);
+    qtest::PumpEvents(200);
+    const char* sShot = std::getenv("QUARN_SCREENSHOT_DIR");
+    if (sShot)
+        qtest::SaveScreenshot((std::string(sShot) + "/csv-import-dialog.png").c_str());
+    // Removing the middle one renumbers the last.
+    pDlg->m_pFieldsList->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxCommandEvent rem(wxEVT_BUTTON, ID_IMPORTCSV_REMOVE);
+    pDlg->FindWindow(ID_IMPORTCSV_REMOVE)->GetEventHandler()->ProcessEvent(rem);
+    EXPECT_EQ((std::vector<std::string>{"Entry::LemmaSign#1", "Entry::Sense::Def [Always create children: On]#2"}),
+              Rows(pDlg->m_pFieldsList));
+    ASSERT_EQ(2u, pDlg->m_Settings.aColumns.size());
+    EXPECT_EQ(L"Entry::Sense::Def", pDlg->m_Settings.aColumns[1].sField);
+
+    // Check boxes write their switches; the split switch greys the box.
+    auto* pSplit = static_cast<wxCheckBox*>(pDlg->FindWindow(ID_IMPORTCSV_SPLIT));
+    EXPECT_TRUE(pSplit->GetValue());
+    for (int nID : {ID_IMPORTCSV_IGNOREFIRSTROW, ID_IMPORTCSV_APPLYTOALL, ID_IMPORTCSV_SPLIT})
+    {
+        auto* pBox = static_cast<wxCheckBox*>(pDlg->FindWindow(nID));
+        pBox->SetValue(!pBox->GetValue());
+        wxCommandEvent e(wxEVT_CHECKBOX, nID);
+        e.SetInt(pBox->GetValue() ? 1 : 0);
+        e.SetEventObject(pBox);
+        pBox->GetEventHandler()->ProcessEvent(e);
+    }
+    EXPECT_TRUE(pDlg->m_Settings.bIgnoreFirstRow);
+    EXPECT_TRUE(pDlg->m_Settings.bApplyToAll);
+    EXPECT_FALSE(pDlg->m_Settings.bSplitColumns);
+    EXPECT_FALSE(pDlg->m_pFieldsList->IsEnabled());
+    EXPECT_FALSE(pDlg->m_pPropertiesPanel->IsEnabled());
+    EXPECT_TRUE(pDlg->FindWindow(ID_IMPORTCSV_MARKINCOMPLETE)->IsEnabled());
+    EXPECT_TRUE(pDlg->m_pNotesCtrl->IsEnabled());
+    pDlg->m_pSeparatorCtrl->SetValue(L"\\t");
+    EXPECT_EQ(L"\\t", pDlg->m_sSeparator);
+
+    pDlg->OnOK();
+    pDlg->Destroy();
+    qtest::PumpEvents(50);
+    const std::string sSaved = qtest::ReadFile(wxString(tCSVDefaultsWritePath()).utf8_str().data());
+    EXPECT_EQ("\xEF\xBB\xBF" "Entry::LemmaSign\nEntry::Sense::Def\n", sSaved);
+
+    // The next dialog offers the columns again, as Inherit; a line that
+    // names no field becomes the no-field row in its place.
+    qtest::WriteFile(wxString(tCSVDefaultsWritePath()).utf8_str().data(),
+                     "\xEF\xBB\xBF" "Entry::LemmaSign\nEntry::Gone\nEntry::Sense::Def\n");
+    auto* pAgain = new CDlgImportCSV(nullptr, &doc);
+    ASSERT_EQ(3u, pAgain->m_Settings.aColumns.size());
+    EXPECT_EQ(tLocText("IMPORTCSV_NOTHING"), pAgain->m_Settings.aColumns[1].sField);
+    EXPECT_EQ(0, pAgain->m_Settings.aColumns[2].nAlwaysCreateChildren);
+    EXPECT_EQ("Entry::Sense::Def#3", Rows(pAgain->m_pFieldsList)[2]);
+    EXPECT_EQ("OFF", U(pAgain->m_Settings.Options.GetValue(L"", L"TreatRowNumberAsExtraFirstColumn", L"?")
+                            .ToStdWstring()));
+    pAgain->Destroy();
+    qtest::PumpEvents(50);
+}
+
+TEST_F(CSVDoc, FileImportOfATwoColumnFileThroughTheDialogGivesEntriesAndSummary)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    wxFileName::Mkdir(wxFileName(tCSVDefaultsWritePath()).GetPath(), 0700, wxPATH_MKDIR_FULL);
+    qtest::WriteFile(wxString(tCSVDefaultsWritePath()).utf8_str().data(),
+                     "\xEF\xBB\xBF" "Entry::LemmaSign\nEntry::Note\n");
+    const std::string sPath = qtest::MakeTempDir("csvdlg") + "/two.csv";
+    qtest::WriteFile(sPath, "cat;Katze\ndog;Hund\n");
+    tcIORegistry reg;
+    reg.RegisterIO(g_CSVImporterGUID, 0x8A0, L"csv", L"CSV", &AllocateIO_CSVImporter, &SelectDataSource_CSVImporter);
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>& a) {
+        a.assign(1, wxString::FromUTF8(sPath.c_str()).ToStdWstring());
+        return true;
+    });
+    std::wstring sSource;
+    ASSERT_TRUE(reg.SelectDatasource(g_CSVImporterGUID, sSource));
+    tPromptSetFileAnswerer(nullptr);
+    std::vector<std::wstring> aTold;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        aTold.push_back(sText);
+        return wxYES;
+    });
+    bool bDriven = false;
+    tPromptSetDialogDriver([&](wxDialog* p) {
+        auto* pDlg = dynamic_cast<CDlgImportCSV*>(p);
+        if (!pDlg || bDriven)
+            return;
+        bDriven = true;
+        pDlg->m_pSeparatorCtrl->SetValue(L";");
+        pDlg->EndModal(wxID_OK);
+    });
+    tcIO* pIO = reg.AllocateIO(g_CSVImporterGUID);
+    ASSERT_EQ(1, pIO->OpenDatasource(sSource.c_str()));
+    pIO->AttachDoc(&doc);
+    g_App.nSelectedSection = 0;
+    int n = 0;
+    EXPECT_EQ(0, pIO->LoadMerge(n, nullptr));
+    pIO->DetachDoc();
+    delete pIO;
+    tPromptSetDialogDriver(nullptr);
+    tPromptSetAnswerer(nullptr);
+    g_App.nSelectedSection = -1;
+    EXPECT_TRUE(bDriven);
+    ASSERT_EQ(2, pSection->GetNumEntries());
+    std::vector<tcEntry*> a;
+    pSection->FindEntries(L"dog", a);
+    ASSERT_EQ(1u, a.size());
+    EXPECT_EQ(L"Hund", Attr(a[0], L"Note"));
+    ASSERT_FALSE(aTold.empty());
+    EXPECT_NE(std::wstring::npos, aTold.back().find(L"2 entries")) << U(aTold.back());
+}
+
+TEST(CSVNewDocument, LoadDictionaryGivesAnEmptyDocumentTheDefaultSchemaAndTwoSections)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    qtest::LoadEnglishCatalogueOnce();
+    const std::string sPath = qtest::MakeTempDir("csvnew") + "/list.txt";
+    qtest::WriteFile(sPath, "zebra\napple\n\napple\n");
+    tcDocument doc;
+    doc.CreateDoc(L"Vantor");
+    tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int) { return wxYES; });
+    tPromptSetDialogDriver([](wxDialog* p) {
+        auto* pDlg = dynamic_cast<CDlgImportCSV*>(p);
+        if (!pDlg)
+            return;
+        // A word list: one headword per line.
+        auto* pSplit = static_cast<wxCheckBox*>(pDlg->FindWindow(ID_IMPORTCSV_SPLIT));
+        pSplit->SetValue(false);
+        wxCommandEvent e(wxEVT_CHECKBOX, ID_IMPORTCSV_SPLIT);
+        e.SetInt(0);
+        e.SetEventObject(pSplit);
+        pSplit->GetEventHandler()->ProcessEvent(e);
+        pDlg->EndModal(wxID_OK);
+    });
+    CImporterCSV imp;
+    imp.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str());
+    imp.AttachDoc(&doc);
+    int n = 0;
+    EXPECT_EQ(0, imp.LoadDictionary(n, nullptr));
+    imp.DetachDoc();
+    tPromptSetDialogDriver(nullptr);
+    tPromptSetAnswerer(nullptr);
+    ASSERT_NE(nullptr, doc.GetDictionary());
+    EXPECT_EQ(2, doc.GetDictionary()->GetNumSections());
+    EXPECT_GT(doc.GetDTD()->GetNumElements(), 2u);
+    tcLanguage* pFirst = doc.GetDictionary()->GetLanguage(0);
+    ASSERT_EQ(2, pFirst->GetNumEntries());
+    EXPECT_EQ(L"apple", pFirst->GetEntry(0)->GetLemmaSignL());
+    EXPECT_EQ(L"zebra", pFirst->GetEntry(1)->GetLemmaSignL());
+    EXPECT_EQ(0, g_App.nSelectedSection);
+    g_App.nSelectedSection = -1;
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+}
