@@ -1036,9 +1036,14 @@ void CFrameWindow::OnFileIO_Import(wxCommandEvent& event)
     vkLog(L"Frm: OnFileIO_Import: %s", g_pIORegistry->GetIOName(type));
     if (bMergeOnly || g_App.GetCurrentDoc())
     {
-        // Save/merge wiring: an import into an open document is a merge.
+        // An import into an open document is a merge; a merge-only type
+        // without one merges into a new, empty document.
         if (!g_App.GetCurrentDoc())
-            return;
+        {
+            DoFileNew();
+            if (!g_App.GetCurrentDoc())
+                return;
+        }
         std::wstring sSource;
         if (g_pIORegistry->SelectDatasource(type, sSource) && !sSource.empty())
             MergeDatasource(sSource, type, false);

@@ -661,7 +661,7 @@ void CFrameWindow::OpenDocument(std::wstring& sName, bool bSuppressUserInteracti
             {
                 DoFileNew();
                 if (g_App.GetCurrentDoc())
-                    vkLog(L"OpenDocument: merging into a new document waits for the merge operation");
+                    MergeDatasource(sSource, type, false);
                 else
                     vkLog(L"GetDoc() NULL after DoFileNew on a mergonly IO import, probably means the user "
                           L"cancelled?");

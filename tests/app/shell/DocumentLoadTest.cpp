@@ -51,6 +51,7 @@ struct tsScript
     // What the load saw of the progress interface lent to it.
     bool bHadProgress = false;
     bool bProgressAnswer = false;
+    int nMerges = 0;
 };
 tsScript g_Script;
 int g_nLiveIOs = 0;
@@ -92,6 +93,7 @@ public:
     // A merge adds nothing; it only has to finish.
     int LoadMerge(int& nPercent, wchar_t* sMessage) override
     {
+        ++g_Script.nMerges;
         nPercent = 100;
         sMessage[0] = 0;
         return 0;
@@ -140,6 +142,25 @@ TEST_F(DocumentLoad, TheLoadLendsItsProgressDialogToTheIO)
     EXPECT_TRUE(g_Script.bProgressAnswer);
     ASSERT_NE(g_App.GetCurrentIO(), nullptr);
     EXPECT_EQ(g_App.GetCurrentIO()->GetProgressInterface(), nullptr);
+}
+
+// File/Import of a type that can only merge, with nothing open: a new
+// document is made and the source merged into it.
+TEST_F(DocumentLoad, AMergeOnlyImportWithoutADocumentMergesIntoANewOne)
+{
+    OpenFrame();
+    ASSERT_EQ(g_App.GetCurrentDoc(), nullptr);
+    m_pFrame->m_mapMergeOnlyImport[L"scripted"] = true;
+    int nIndex = -1;
+    for (int i = 0; i < g_pIORegistry->GetNumIO(); ++i)
+        if (std::wstring(g_pIORegistry->GetIOTag(g_pIORegistry->GetIOType(i))) == L"scripted")
+            nIndex = i;
+    ASSERT_GE(nIndex, 0);
+    wxCommandEvent event(wxEVT_MENU, 26599 + nIndex);
+    m_pFrame->ProcessWindowEvent(event);
+    EXPECT_NE(g_App.GetCurrentDoc(), nullptr);
+    EXPECT_EQ(g_Script.nMerges, 1);
+    EXPECT_EQ(g_nLiveIOs, 0);
 }
 
 TEST_F(DocumentLoad, OpenResultsDecideWhatRemains)
