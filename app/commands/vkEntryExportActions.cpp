@@ -1,6 +1,7 @@
 #include "commands/vkEntryExportActions.h"
 
 #include "foundation/vkAssert.h"
+#include "foundation/vkEncoding.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkFileDialogs.h"
@@ -29,38 +30,8 @@
 
 namespace
 {
-// Appends the text as UTF-8; wchar_t holds whole code points here, and an
-// invalid one becomes U+FFFD.
-void AppendUTF8(std::string& sOut, const std::wstring& s)
-{
-    sOut.reserve(sOut.size() + s.size() + s.size() / 4);
-    for (wchar_t wc : s)
-    {
-        uint32_t c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80)
-            sOut += static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            sOut += static_cast<char>(0xC0 | (c >> 6));
-            sOut += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            sOut += static_cast<char>(0xE0 | (c >> 12));
-            sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            sOut += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            sOut += static_cast<char>(0xF0 | (c >> 18));
-            sOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            sOut += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-}
+// Appends the text as UTF-8; an invalid code point becomes U+FFFD.
+void AppendUTF8(std::string& sOut, const std::wstring& s) { tAppendUTF8Replacing(sOut, s.data(), s.size()); }
 
 std::string ToUTF8(const std::wstring& s)
 {

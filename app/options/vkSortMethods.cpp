@@ -1,6 +1,7 @@
 #include "options/vkSortMethods.h"
 
 #include "foundation/vkAssert.h"
+#include "foundation/vkEncoding.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkStream.h"
@@ -477,32 +478,8 @@ namespace
 void tEncodeUTF8(const wchar_t* s, std::string& sOut)
 {
     sOut.clear();
-    for (; s && *s; ++s)
-    {
-        uint32_t c = static_cast<uint32_t>(*s);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80)
-            sOut += static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            sOut += static_cast<char>(0xC0 | (c >> 6));
-            sOut += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            sOut += static_cast<char>(0xE0 | (c >> 12));
-            sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            sOut += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            sOut += static_cast<char>(0xF0 | (c >> 18));
-            sOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            sOut += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    if (s)
+        tAppendUTF8Replacing(sOut, s, std::wcslen(s));
 }
 }  // namespace
 

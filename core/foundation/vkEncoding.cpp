@@ -426,31 +426,19 @@ void tWideToUTF8(const wchar_t* sText, int nLength, std::string& sOut)
     // up to U+10FFFF in its plain form (surrogates too), and a zero ends the
     // text.
     sOut.reserve(nLen);
-    for (size_t i = 0; i < nLen; ++i)
+    for (size_t i = 0; i < nLen && sText[i]; ++i)
+        tAppendUTF8CodePoint(sOut, static_cast<uint32_t>(sText[i]));
+}
+
+void tAppendUTF8Replacing(std::string& sOut, const wchar_t* s, size_t n)
+{
+    sOut.reserve(sOut.size() + n + n / 4);
+    for (size_t i = 0; i < n; ++i)
     {
-        const uint32_t c = static_cast<uint32_t>(sText[i]);
-        if (c == 0)
-            break;
-        if (c < 0x80)
-            sOut.push_back(static_cast<char>(c));
-        else if (c < 0x800)
-        {
-            sOut.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            sOut.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            sOut.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            sOut.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            sOut.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else
-        {
-            sOut.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            sOut.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            sOut.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            sOut.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        uint32_t c = static_cast<uint32_t>(s[i]);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        tAppendUTF8CodePoint(sOut, c);
     }
 }
 

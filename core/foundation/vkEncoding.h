@@ -3,6 +3,8 @@
 // UTF-16.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 class wxString;
@@ -51,6 +53,33 @@ const wchar_t* vkFromUTF8LUA(const char* sText);
 bool tUTF8AppendTo(const char* sText, std::wstring& sOut);
 // Encodes nLength characters of sText; out is emptied for a null text.
 void tWideToUTF8(const wchar_t* sText, int nLength, std::string& sOut);
+// Appends one code point of at most U+10FFFF in UTF-8.
+inline void tAppendUTF8CodePoint(std::string& sOut, uint32_t c)
+{
+    if (c < 0x80)
+        sOut.push_back(static_cast<char>(c));
+    else if (c < 0x800)
+    {
+        sOut.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        sOut.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    else if (c < 0x10000)
+    {
+        sOut.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        sOut.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        sOut.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    else
+    {
+        sOut.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        sOut.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        sOut.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        sOut.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+// Appends n characters as UTF-8, zeros included; what UTF-8 cannot carry
+// (surrogates, values above U+10FFFF) becomes U+FFFD, so nothing fails.
+void tAppendUTF8Replacing(std::string& sOut, const wchar_t* s, size_t n);
 
 // UTF-16 in host order, zero-terminated. pDst of vkUTF16ToWChar must hold
 // the unit count of pSrc plus one.

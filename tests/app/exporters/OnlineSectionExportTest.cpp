@@ -323,7 +323,9 @@ TEST(OnlineSectionExport, TermbaseListHasOnePartPerTermPair)
         EXPECT_EQ(aNumbers[i], 20000000 + i) << "list numbers run on from the first part into the second";
         EXPECT_EQ(aLanguages[i], i < nEntries ? 1 : 2);
         if (i > 0 && aLanguages[i] == aLanguages[i - 1])
+        {
             EXPECT_LE(pSection->CmpLemmaSignsSS(aTexts[i - 1].c_str(), aTexts[i].c_str()), 0) << "sorted part";
+        }
     }
     // The headword of a termbase entry is its terms joined.
     EXPECT_NE(s.find(" / "), std::string::npos);

@@ -268,7 +268,9 @@ TEST_F(CSVDoc, FieldPathsResolveToElementsAndAnAttributeOrReferences)
             EXPECT_EQ(c.pAttr, pAttr) << U(c.sField);
         }
         if (c.sWarning)
+        {
             EXPECT_NE(std::string::npos, sLog.find(std::string("Visible warning: ") + c.sWarning)) << sLog;
+        }
     }
 }
 

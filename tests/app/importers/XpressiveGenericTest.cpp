@@ -276,7 +276,9 @@ TEST_F(Xpressive, TheGrammarBuildsEachEntrysTree)
         EXPECT_EQ(c.sTree, XDump(p));
         ASSERT_FALSE(aTold.empty());
         if (c.sStats)
+        {
             EXPECT_EQ(c.sStats, XU(aTold.back()));
+        }
         EXPECT_NE(std::string::npos, sLog.find("Xpr:Rule: ")) << sLog;
     }
     // Parsing again replaces the earlier tree.
