@@ -158,11 +158,21 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     }
     if (!m_pDoc)
         return -1;
+    // Callers that construct the importer directly (multi-document search)
+    // may come before start-up filled the tables.
+    static const bool s_bTokens = (tInitTBXImportTokens(), true);
+    (void)s_bTokens;
     m_LoadTimer.Reset();
     m_LoadTimer.Resume();
     ++g_uPauseDebugContexts;
+    m_bEndProcessed = false;
     std::wstring sStopped;
-    if (!ParseDatasource(sStopped))
+    const bool bParsed = ParseDatasource(sStopped);
+    // A fatal parse error ends the parse without the end of the document;
+    // what was read is finished all the same.
+    if (bParsed && !m_bEndProcessed && m_pDictionary)
+        endDocument();
+    if (!bParsed)
     {
         vkLog(L"TBX-IMPORT: EXCEPTION: Took %d ms [Core excluding end-processing]",
               static_cast<int>(m_LoadTimer.GetTime()));
@@ -175,7 +185,7 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
                        m_LoadTimer.GetTime() / 1000.0, static_cast<int>(m_nTermEntries),
                        static_cast<int>(m_nTermsLoaded)) +
             L"\n\n" + tStrFormat(L"Reason: %s", sStopped.c_str());
-        if (tApp()->GetNoUserInteraction() || !wxTheApp)
+        if (tAppNoUserInteraction() || !wxTheApp)
             vkLogVisibleWarning(L"%s", sText.c_str());
         else
             tPromptMessageBox(sText, std::wstring(), wxOK | wxCENTRE, wxOK);
@@ -943,6 +953,7 @@ std::wstring CTBXImporter::TakeLastTextChild(tcNode* pNode)
 
 void CTBXImporter::endDocument()
 {
+    m_bEndProcessed = true;
     tcStopWatch watch;
     watch.Resume();
     m_pDoc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
@@ -1067,7 +1078,7 @@ namespace
 {
 void TbxShowOptions(const std::wstring& sDescription)
 {
-    if (tApp()->GetNoUserInteraction() || !wxTheApp)
+    if (tAppNoUserInteraction() || !wxTheApp)
         return;
     CDlgProperties dlg(nullptr, tGetOptions(), L"TBX Import Options", TBXIMPORT_SETTINGS_PATH, sDescription, L"");
     dlg.ShowModal();

@@ -86,6 +86,8 @@ public:
     uint32_t m_nTermsLoaded = 0;
     bool m_bTermOpenedNode = false;
     bool m_bLangSetNodeUnused = false;
+    // endDocument ran for this load.
+    bool m_bEndProcessed = false;
 
 private:
     tcElement* LanguageElement(const std::wstring& sCode);
