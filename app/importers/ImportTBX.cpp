@@ -1,4 +1,5 @@
 #include "importers/ImportTBX.h"
+#include "importers/ImportInterchange.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -198,6 +199,7 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     }
     --g_uPauseDebugContexts;
     m_CurrentParentStack.clear();
+    tLogLoadedSections(m_pDoc, L"TBX-IMPORT");
     return m_pDictionary ? 0 : -1;
 }
 

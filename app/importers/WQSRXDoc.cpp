@@ -78,33 +78,33 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
 {
     try
     {
+        // The after side is one anchored attempt and fails at most
+        // positions; the before side scans the text so far. Testing the
+        // after side first gives the same verdicts with far fewer scans.
+        int nAfter = 1;
+        if (m_bHasAfter)
+        {
+            boost::wcmatch m;
+            if (!boost::regex_search(pPos, pEnd, m, m_pCompiled->reAfter,
+                                     boost::match_default | boost::match_partial | boost::match_continuous) ||
+                m[0].first != pPos)
+                return -1;
+            nAfter = m[0].matched ? 1 : 0;
+        }
         if (m_bHasBefore)
         {
-            bool bHolds = false;
             boost::wcregex_iterator it(pStart, pPos, m_pCompiled->reBefore), end;
             for (; it != end; ++it)
             {
                 const wchar_t* pMatchEnd = (*it)[0].second;
                 if (pMatchEnd == pPos)
-                {
-                    bHolds = true;
-                    break;
-                }
+                    return nAfter;
                 if (pMatchEnd > pPos)
                     break;
             }
-            if (!bHolds)
-                return -1;
+            return -1;
         }
-        if (!m_bHasAfter)
-            return 1;
-        boost::wcmatch m;
-        if (!boost::regex_search(pPos, pEnd, m, m_pCompiled->reAfter,
-                                 boost::match_default | boost::match_partial | boost::match_continuous))
-            return -1;
-        if (m[0].first != pPos)
-            return -1;
-        return m[0].matched ? 1 : 0;
+        return nAfter;
     }
     catch (const std::exception&)
     {
