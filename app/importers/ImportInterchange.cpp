@@ -104,26 +104,6 @@ int CInterchangeImporter::SaveWith(tWriter pWriter, const SExportOptions& option
     return pWriter(m_pDoc, *m_pDoc->GetDictionary(), m_sDatasource.c_str(), options, &xml);
 }
 
-int CInterchangeImporter::LoadDictionary(int& nPercent, wchar_t* sMessage)
-{
-    const int n = CXMLImporter::LoadDictionary(nPercent, sMessage);
-    tLogLoadedSections(m_pDoc, L"Import");
-    return n;
-}
-
-void tLogLoadedSections(tcDocument* pDoc, const wchar_t* sPrefix)
-{
-    tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
-    if (!pRoot)
-        return;
-    for (int i = 0; i < pRoot->GetNumSections(); ++i)
-        if (tcLanguage* p = pRoot->GetLanguage(i))
-        {
-            const std::wstring sName = p->GetName().ToStdWstring();
-            vkLog(L"%s: section '%s': %d entries", sPrefix, sName.c_str(), static_cast<int>(p->GetNumChildren()));
-        }
-}
-
 int CInterchangeImporter::SaveAs(const wchar_t* sName, tcProgress*)
 {
     tcDebugInfo di("SaveAs");

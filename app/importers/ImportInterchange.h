@@ -25,8 +25,6 @@ public:
 
     // Makes name the data source (empty for null) and saves there.
     int SaveAs(const wchar_t* sName, tcProgress* pProgress) override;
-    // The base's load, then one log line per section with its entry count.
-    int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
 
 protected:
     // Renames the structural element types 1, 2 and (when given) 4, and
@@ -93,9 +91,6 @@ void Init_XLIFFImporter();
 void Done_XLIFFImporter();
 void Init_SRXImporter();
 void Done_SRXImporter();
-
-// Logs "<prefix>: section '<name>': <n> entries" for each section.
-void tLogLoadedSections(tcDocument* pDoc, const wchar_t* sPrefix);
 
 // The file chooser of the importers: the chosen path, or false when none
 // was chosen or it does not fit a data-source buffer.

@@ -1,5 +1,4 @@
 #include "importers/ImportTBX.h"
-#include "importers/ImportInterchange.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -199,7 +198,6 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     }
     --g_uPauseDebugContexts;
     m_CurrentParentStack.clear();
-    tLogLoadedSections(m_pDoc, L"TBX-IMPORT");
     return m_pDictionary ? 0 : -1;
 }
 

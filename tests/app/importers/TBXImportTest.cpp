@@ -3,7 +3,11 @@
 // after a parse error, cancelling and the memory limit.
 #include "importers/ImportTBX.h"
 
+#include "foundation/vkGUID.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkIORegistry.h"
+#include "model/vkLibInit.h"
 #include "foundation/vkUtils.h"
 #include "languages/vkLanguageDatabase.h"
 #include "model/vkAppContext.h"
@@ -17,9 +21,13 @@
 #include "options/vkOptions.h"
 #include "scripting/vkInterfaces.h"
 
+#include "../shell/vkEndToEnd.h"
+#include "vkEnglishCatalogue.h"
+#include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 
 #include <memory>
 #include <string>
@@ -340,4 +348,72 @@ TEST(TBXImport, SavedTBXReopensWithTheSameTerms)
     };
     EXPECT_EQ(Terms(again), Terms(t)) << qtest::ReadFile(sOut);
     g_sDataPath = sOldData;
+}
+
+// With a user each allocation shows the TBX options once; without one it
+// shows nothing and the select procedure answers false.
+TEST(TBXImportRegistration, TheOptionsDialogShowsOnlyWithAUser)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    qtest::LoadEnglishCatalogueOnce();
+    DeclareTBXImportOptions();
+    tcVantorAppContext* pApp = tApp();
+    const bool bOld = pApp->GetNoUserInteraction();
+    pApp->SetNoUserInteraction(false);
+    std::vector<std::wstring> asTitles;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        asTitles.push_back(pDialog->GetTitle().ToStdWstring());
+        qtest::PumpEvents(100);
+        if (const char* sShot = std::getenv("QUARN_SCREENSHOT_DIR"))
+            qtest::SaveScreenshot((std::string(sShot) + "/tbx_import_options.png").c_str());
+        pDialog->EndModal(wxID_CANCEL);
+    });
+    std::unique_ptr<tcIO> pIO(AllocateTBXImporter());
+    std::unique_ptr<tcIO> pIATE(AllocateTBXImporterIATE());
+    tPromptSetDialogDriver(nullptr);
+    pApp->SetNoUserInteraction(true);
+    std::unique_ptr<tcIO> pQuiet(AllocateTBXImporter());
+    std::wstring sPath;
+    EXPECT_FALSE(SelectDataSource_TBXImporter(sPath));
+    pApp->SetNoUserInteraction(bOld);
+    ASSERT_EQ(asTitles.size(), 2u);
+    EXPECT_EQ(asTitles[0], L"TBX Import Options");
+    EXPECT_TRUE(dynamic_cast<CTBXImporter*>(pQuiet.get()));
+}
+
+TEST(TBXImportRegistration, BothTypesRegisterWithFixedGUIDsAndTheSettings)
+{
+    Init_TBXImporter();
+    _tGUID g{};
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImpIATE", g));
+    EXPECT_TRUE(tCmpGUID(g, g_TBXImporterIATEGUID));
+    EXPECT_EQ(g_pIORegistry->GetIOFlags(g), 112);
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", g));
+    EXPECT_TRUE(tCmpGUID(g, g_TBXImporterGUID));
+    EXPECT_FALSE(tCmpGUID(g_TBXImporterGUID, g_TBXImporterIATEGUID));
+    Done_TBXImporter();
+    EXPECT_FALSE(g_pIORegistry->GetIOTypeFromTag(L"TBXImpIATE", g));
+    // Spaces and empty fields of the list are dropped; case is kept.
+    tGetOptions()->SetProperty(tTYPE_BOOL, TBXIMPORT_SETTINGS_PATH, L"LoadAllLanguages", wxString(L"OFF"));
+    tGetOptions()->SetProperty(tTYPE_STRING, TBXIMPORT_SETTINGS_PATH, L"LoadLanguageList", wxString(L" de ,, ES,fr "));
+    CTBXImporter io;
+    EXPECT_FALSE(io.m_bLoadAllLanguages);
+    EXPECT_EQ(io.m_SelectedLanguages, (std::set<std::wstring>{L"ES", L"de", L"fr"}));
+    tGetOptions()->SetProperty(tTYPE_BOOL, TBXIMPORT_SETTINGS_PATH, L"LoadAllLanguages", wxString(L"ON"));
+    tGetOptions()->SetProperty(tTYPE_STRING, TBXIMPORT_SETTINGS_PATH, L"LoadLanguageList", wxString(L""));
+}
+
+TEST(TBXImportEndToEnd, WqTermOpensATBXFileAndListsItsSection)
+{
+    const std::string sHome = qtest::MakeTempDir("tbx-e2e");
+    const std::string sFile = sHome + "/terms.tbx";
+    qtest::WriteFile(sFile, kTBX2);
+    const qe2e::tsRun r = qe2e::tRunAutoExit("'" + sFile + "'", sHome);
+    ASSERT_EQ(r.nExit, 0);
+    std::string sAll;
+    for (const std::string& s : r.aLines)
+        sAll += s + "\n";
+    EXPECT_NE(sAll.find("TBX:LoadMerge:sizeof(XMLCh)=2"), std::string::npos) << sAll;
+    EXPECT_NE(sAll.find("Section window opened: en, 3 entries"), std::string::npos) << sAll;
 }
