@@ -36,7 +36,6 @@
 #include <wx/app.h>
 
 #include <algorithm>
-#include <cwctype>
 
 const _tGUID g_TBXImporterGUID = {
     {0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F, 0x30, 0x0A}};
@@ -65,12 +64,30 @@ std::wstring TbxText(const tXMLCh* p)
     return s;
 }
 
-std::wstring TbxLower(const std::wstring& s)
+// TBX names are ASCII; lowered into the caller's buffer, which keeps its
+// capacity from tag to tag.
+void TbxLowerInto(const std::wstring& s, std::wstring& r)
 {
-    std::wstring r(s);
+    r.assign(s);
     for (wchar_t& c : r)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return r;
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+}
+
+// UTF-16 code units (surrogate pairs joined) appended to a wide string.
+void TbxAppendUTF16(const tXMLCh* p, size_t n, std::wstring& out)
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        const char16_t c = p[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF)
+        {
+            out += static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00));
+            ++i;
+        }
+        else
+            out += static_cast<wchar_t>(c);
+    }
 }
 
 const wchar_t* TbxDefaultFont() { return vkFontExists(wxString(L"Arial Unicode MS")) ? L"Arial Unicode MS" : L"Arial"; }
@@ -229,8 +246,11 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         LoadCheck();
     if (!localname || !*localname)
         return;
-    const std::wstring sName = TbxText(localname);
-    const std::wstring s = TbxLower(sName);
+    std::wstring& sName = m_sTagName;
+    std::wstring& s = m_sTagLower;
+    sName.clear();
+    XMLChToString(localname, sName);
+    TbxLowerInto(sName, s);
     if (s == L"tbx")
         return OnMartifStart(attrs);
     if (s == L"tbxheader")
@@ -265,7 +285,7 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     case 11:
         return OnNtigStart(attrs);
     default:
-        m_CurrentParentStack.push_back(CreateElementNode(sName, attrs, 0));
+        m_CurrentParentStack.push_back(CreateElementNode(std::wstring(sName), attrs, 0));
     }
 }
 
@@ -273,8 +293,11 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
 {
     if (!localname || !*localname)
         return;
-    const std::wstring sName = TbxText(localname);
-    const std::wstring s = TbxLower(sName);
+    std::wstring& sName = m_sTagName;
+    std::wstring& s = m_sTagLower;
+    sName.clear();
+    XMLChToString(localname, sName);
+    TbxLowerInto(sName, s);
     if (s == L"langset" || s == L"langsec")
         OnLangSetEnd();
     else if (s == L"tbx")
@@ -570,8 +593,7 @@ void CTBXImporter::characters(const tXMLCh* chars, size_t length)
         return;
     std::wstring s;
     s.reserve(n);
-    std::u16string u(chars, n);
-    XMLChToString(u.c_str(), s);
+    TbxAppendUTF16(chars, n, s);
     if (m_bReplaceNewlines)
     {
         std::wstring r;

@@ -88,6 +88,9 @@ public:
     bool m_bLangSetNodeUnused = false;
     // endDocument ran for this load.
     bool m_bEndProcessed = false;
+    // The current tag's name and its lower-case form, reused from tag to tag.
+    std::wstring m_sTagName;
+    std::wstring m_sTagLower;
 
 private:
     tcElement* LanguageElement(const std::wstring& sCode);

@@ -84,7 +84,8 @@ int CWQSRXRule::Match(const wchar_t* pStart, const wchar_t* pPos, const wchar_t*
         int nAfter = 1;
         if (m_bHasAfter)
         {
-            boost::wcmatch m;
+            // Reused: a segmentation asks this once per rule and position.
+            static thread_local boost::wcmatch m;
             if (!boost::regex_search(pPos, pEnd, m, m_pCompiled->reAfter,
                                      boost::match_default | boost::match_partial | boost::match_continuous) ||
                 m[0].first != pPos)

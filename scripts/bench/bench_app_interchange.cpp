@@ -19,6 +19,7 @@
 #include "model/vkAppContext.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
 
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -28,6 +29,7 @@
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -140,14 +142,27 @@ int main()
         return 1;
     }
     {
+        // Best of three: the machine is shared.
         const double dMB = FileMB(sTBX);
-        const double dBare = BareParseMs(sTBX);
+        double dBare = 1e300, dLoad = 1e300;
         tcTimedTBX full;
         int nEntries = 0;
-        const double dLoad = LoadMs(full, sTBX, nEntries);
+        for (int i = 0; i < 3; ++i)
+        {
+            dBare = std::min(dBare, BareParseMs(sTBX));
+            tcTimedTBX run;
+            dLoad = std::min(dLoad, LoadMs(run, sTBX, nEntries));
+            full.m_dEndMs = i == 0 ? run.m_dEndMs : std::min(full.m_dEndMs, run.m_dEndMs);
+        }
         tcTimedTBX half;
         int nHalf = 0;
         LoadMs(half, sTBXHalf, nHalf);
+        for (int i = 0; i < 2; ++i)
+        {
+            tcTimedTBX run;
+            LoadMs(run, sTBXHalf, nHalf);
+            half.m_dEndMs = std::min(half.m_dEndMs, run.m_dEndMs);
+        }
         Out("TBX: %.1f MB, %d entries; bare parse %.1f ms; import %.1f ms = %.2f x (target <= 3 x), %.1f MB/s "
             "(target >= 20)\n",
             dMB, nEntries, dBare, dLoad, dBare > 0 ? dLoad / dBare : 0.0, dLoad > 0 ? dMB * 1000 / dLoad : 0.0);
@@ -167,10 +182,14 @@ int main()
     }
     {
         const std::wstring s = tFromUTF8(sTMX);
-        const double dBare = BareParseMs(s);
-        CTMXImporter tmx;
+        double dBare = 1e300, dLoad = 1e300;
         int nEntries = 0;
-        const double dLoad = LoadMs(tmx, s, nEntries);
+        for (int i = 0; i < 3; ++i)
+        {
+            dBare = std::min(dBare, BareParseMs(s));
+            CTMXImporter tmx;
+            dLoad = std::min(dLoad, LoadMs(tmx, s, nEntries));
+        }
         Out("TMX: 100,000 tu, %.1f MB; bare parse %.1f ms; import %.1f ms = %.2f x (target <= 3 x)\n", FileMB(s),
             dBare, dLoad, dBare > 0 ? dLoad / dBare : 0.0);
     }
