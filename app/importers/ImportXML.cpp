@@ -52,6 +52,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cwchar>
 #include <cwctype>
 
 namespace xc = XERCES_CPP_NAMESPACE;
@@ -428,6 +430,7 @@ public:
     const tXMLCh* GetQName(size_t n) const override { return m_a.getQName(n); }
     const tXMLCh* GetLocalName(size_t n) const override { return m_a.getLocalName(n); }
     const tXMLCh* GetValue(size_t n) const override { return m_a.getValue(n); }
+    const tXMLCh* GetType(size_t n) const override { return m_a.getType(n); }
 
 private:
     const xc::Attributes& m_a;
@@ -869,6 +872,43 @@ int CXMLImporter::LoadMerge(int& /*nPercent*/, wchar_t* /*sMessage*/)
     m_Stack.clear();
     m_mapInstanceMatch.clear();
     return m_pDictionary ? 0 : -1;
+}
+
+bool CXMLImporter::ParseDatasource(std::wstring& sStopped)
+{
+    sStopped.clear();
+    tsParserSet set;
+    try
+    {
+        if (!m_pParser)
+            CreateParser(set);
+        if (m_sDatasource.empty())
+        {
+            AddLoadError(L"No XML file given.");
+            return false;
+        }
+        const std::u16string sPath = ToXMLCh(m_sDatasource);
+        static_cast<xc::SAX2XMLReader*>(m_pParser)->parse(sPath.c_str());
+        return true;
+    }
+    catch (const xc::SAXException& e)
+    {
+        sStopped = XMLChToStringNew(e.getMessage());
+    }
+    catch (const xc::XMLException& e)
+    {
+        AddLoadError(tStrFormat(L"XML parse stopped at line %lld : %s", static_cast<long long>(e.getSrcLine()),
+                                XMLChToStringNew(e.getMessage()).c_str()));
+    }
+    catch (const xc::OutOfMemoryException&)
+    {
+        AddLoadError(L"XML parse stopped: out of memory");
+    }
+    catch (const std::exception& e)
+    {
+        AddLoadError(tStrFormat(L"XML parse stopped: %S", e.what()));
+    }
+    return false;
 }
 
 void CXMLImporter::CreateParser(tsParserSet& set)
@@ -2329,12 +2369,317 @@ void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
 }
 
 // ---------------------------------------------------------------------------
-// Style sets: their records are read by the style-set reader; until it
-// exists a style set's contents are skipped.
+// Style sets
 
-void CXMLImporter::StartStyleSet(const tcXMLAttributes&) {}
+namespace
+{
+// Leading decimal number as the style records store it; 0 when none.
+float ReadDecimal(const std::wstring& s)
+{
+    const wchar_t* p = s.c_str();
+    wchar_t* pEnd = nullptr;
+    const double d = std::wcstod(p, &pEnd);
+    if (pEnd == p || !std::isfinite(d))
+        return 0.0f;
+    return static_cast<float>(d);
+}
 
-void CXMLImporter::StartStyleSetRecord(const std::wstring&, const tcXMLAttributes&) {}
+// The writer's escapes for line breaks and tabs inside one attribute.
+std::wstring UnescapeStyleText(const std::wstring& s)
+{
+    std::wstring r;
+    r.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (s[i] == L'\\' && i + 1 < s.size() && (s[i + 1] == L'n' || s[i + 1] == L't'))
+        {
+            r += s[i + 1] == L'n' ? L'\n' : L'\t';
+            ++i;
+        }
+        else
+            r += s[i];
+    }
+    return r;
+}
+
+tcBorder* BorderOf(tcStyle* p, wchar_t c)
+{
+    switch (c)
+    {
+    case L'T':
+        return &p->BorderT;
+    case L'B':
+        return &p->BorderB;
+    case L'L':
+        return &p->BorderL;
+    case L'R':
+        return &p->BorderR;
+    }
+    return nullptr;
+}
+
+// One style property by its attribute name; unknown names are ignored.
+void ApplyStyleProperty(tcStyle* p, const std::wstring& sName, const std::wstring& v)
+{
+    struct tsText
+    {
+        const wchar_t* sName;
+        std::wstring tcStyle::*pMember;
+    };
+    static const tsText s_aTexts[] = {
+        {L"font", &tcStyle::sFont},         {L"colourf", &tcStyle::sColourF}, {L"colourb", &tcStyle::sColourB},
+        {L"beforei", &tcStyle::sBeforeI},   {L"afteri", &tcStyle::sAfterI},   {L"beforeo", &tcStyle::sBeforeO},
+        {L"aftero", &tcStyle::sAfterO},     {L"beforeg", &tcStyle::sBeforeG}, {L"afterg", &tcStyle::sAfterG},
+        {L"between", &tcStyle::sBetween}};
+    struct tsInt
+    {
+        const wchar_t* sName;
+        int tcStyle::*pMember;
+    };
+    static const tsInt s_aInts[] = {{L"bold", &tcStyle::nB},      {L"italic", &tcStyle::nI},
+                                    {L"underline", &tcStyle::nU}, {L"superscript", &tcStyle::nSup},
+                                    {L"subscript", &tcStyle::nSub}, {L"smallcaps", &tcStyle::nSC},
+                                    {L"caps", &tcStyle::nC}};
+    struct tsFloat
+    {
+        const wchar_t* sName;
+        float tcStyle::*pMember;
+    };
+    static const tsFloat s_aFloats[] = {{L"fontsize", &tcStyle::fSize},     {L"indent", &tcStyle::fIndentNested},
+                                        {L"firstline", &tcStyle::fIndent},  {L"beforet", &tcStyle::fIndentL},
+                                        {L"aftert", &tcStyle::fIndentR},    {L"abovep", &tcStyle::fSpaceA},
+                                        {L"belowp", &tcStyle::fSpaceB}};
+    if (sName == L"style")
+    {
+        p->SetStyleFromCSVString(wxString(UnescapeStyleText(v)));
+        return;
+    }
+    if (sName == L"luaModifier")
+    {
+        p->m_sLuaModifier = UnescapeStyleText(v);
+        return;
+    }
+    if (sName == L"paragraph")
+    {
+        p->bParagraph = ReadNumber(v) != 0;
+        return;
+    }
+    for (const tsText& t : s_aTexts)
+        if (sName == t.sName)
+        {
+            p->*t.pMember = v;
+            return;
+        }
+    for (const tsInt& t : s_aInts)
+        if (sName == t.sName)
+        {
+            p->*t.pMember = ReadNumber(v);
+            return;
+        }
+    for (const tsFloat& t : s_aFloats)
+        if (sName == t.sName)
+        {
+            p->*t.pMember = ReadDecimal(v);
+            return;
+        }
+    // Borders: styleT, paddingB, widthL, colourR and so on.
+    static const wchar_t* const s_aBorderKeys[] = {L"style", L"padding", L"width", L"colour"};
+    for (int k = 0; k < 4; ++k)
+    {
+        const size_t n = wcslen(s_aBorderKeys[k]);
+        if (sName.size() != n + 1 || sName.compare(0, n, s_aBorderKeys[k]) != 0)
+            continue;
+        tcBorder* pBorder = BorderOf(p, sName[n]);
+        if (!pBorder)
+            return;
+        if (k == 0)
+            pBorder->SetBorderStyle(ReadNumber(v));
+        else if (k == 1)
+            pBorder->SetPadding(ReadDecimal(v));
+        else if (k == 2)
+            pBorder->SetWidth(ReadDecimal(v));
+        else
+            pBorder->SetColour(v.c_str());
+        return;
+    }
+}
+}
+
+void CXMLImporter::StartStyleSet(const tcXMLAttributes& attrs)
+{
+    // A merge keeps the document's own style sets: the file's sets would
+    // arrive empty, since their contents are read only on a full load.
+    m_pCurrentStyleSet = nullptr;
+    m_pCurrentOrder = nullptr;
+    m_pCurrentAttributeStyle = nullptr;
+    if (!m_bNewDocument)
+        return;
+    const tsTagAttributes a(attrs);
+    const std::wstring* pName = a.Find(L"name");
+    if (!pName || pName->empty())
+    {
+        AddLoadError(L"styleset with invalid name attribute : not added");
+        return;
+    }
+    if (!m_bStyleSetReadFromFile && m_pDoc->GetNumStyleSets() > 0)
+        m_pDoc->DeleteStyleSet(0);
+    m_bStyleSetReadFromFile = true;
+    tcStyles* pSet = new tcStyles(pName->c_str());
+    m_pDoc->AddStyleSet(pSet);
+    m_pCurrentStyleSet = pSet;
+}
+
+void CXMLImporter::StartStyleSetRecord(const std::wstring& sName, const tcXMLAttributes& attrs)
+{
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    const tsTagAttributes a(attrs);
+    if (sName == L"order")
+    {
+        m_pCurrentOrder = m_pCurrentStyleSet ? m_pCurrentStyleSet->GetOrder() : nullptr;
+        if (!m_pCurrentOrder)
+            AddLoadError(L"order with no valid styleset to be added too: ignored");
+        return;
+    }
+    if (sName == L"order_element")
+    {
+        m_pOrderElement = nullptr;
+        if (!m_pCurrentOrder)
+        {
+            AddLoadError(L"order_element with no valid order: ignored");
+            return;
+        }
+        const std::wstring* pName = a.Find(L"elementname");
+        if (!pName)
+        {
+            AddLoadError(L"Order element with no name - ignored");
+            return;
+        }
+        m_pOrderElement = pDTD->FindElementByName(pName->c_str());
+        if (!m_pOrderElement)
+            AbandonParsing(tStrFormat(L"could not find order element for :  '%s' - no further parsing will be done",
+                                      pName->c_str()));
+        return;
+    }
+    if (sName == L"order_item")
+    {
+        if (!m_pOrderElement || !m_pCurrentOrder)
+        {
+            AddLoadError(L"order_item with no valid order element: ignored");
+            return;
+        }
+        const std::wstring* pType = a.Find(L"type");
+        const std::wstring* pName = a.Find(L"name");
+        const std::wstring* pVisible = a.Find(L"visible");
+        if (!pType)
+            return AddLoadError(L"order_item with no valid type attribute: not added");
+        if (!pName)
+            return AddLoadError(L"order_item with no valid name attribute: not added");
+        if (!pVisible)
+            return AddLoadError(L"order_item with no valid visible attribute: not added");
+        const bool bVisible = ParseXMLBool(*pVisible);
+        if (*pType == L"element")
+        {
+            if (tcElement* pChild = EnsureElementType(m_pDoc, *pName, m_pOrderElement, nullptr, CHILD_ZEROORMORE))
+                m_pCurrentOrder->AddElementOrderChild(m_pOrderElement, pChild, bVisible);
+        }
+        else if (*pType == L"attribute")
+        {
+            tcAttribute* pAttr =
+                tCreateAttribute(m_pDoc, m_pOrderElement, pName->c_str(), ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+            if (pAttr)
+            {
+                m_pCurrentOrder->RemoveAttributeCompletely(pAttr);
+                m_pCurrentOrder->AddElementOrderAttribute(m_pOrderElement, pAttr, bVisible);
+            }
+        }
+        else if (*pType == L"pcdata")
+        {
+            m_pOrderElement->SetFlags(m_pOrderElement->GetFlags() | ELEMENTFLAG_PCDATA);
+            m_pCurrentOrder->AddElementOrderPCDATA(m_pOrderElement, bVisible);
+        }
+        else
+            AddLoadError(tStrFormat(L"orderitem with invalid type '%s', not added.", pType->c_str()));
+        return;
+    }
+    if (sName == L"style")
+    {
+        m_pCurrentAttributeStyle = nullptr;
+        if (!m_pCurrentStyleSet)
+            return AddLoadError(L"style with no valid styleset to be added to: not added");
+        const tsTagAttributes::tsRange& r = a.a;
+        const size_t n = static_cast<size_t>(r.end() - r.begin());
+        auto NameAt = [&](size_t i) { return i < n ? r.begin()[i].first : std::wstring(); };
+        if (NameAt(0) != L"type")
+            return AddLoadError(L"the 'type' attribute must appear first: not added");
+        const std::wstring& sType = r.begin()[0].second;
+        if (sType != L"element" && sType != L"attribute")
+            return AddLoadError(tStrFormat(L"Style with invalid type '%s', not added.", sType.c_str()));
+        if (NameAt(1) != L"elementname")
+            return AddLoadError(L"the 'elementname' attribute must appear second: not added");
+        const std::wstring& sElement = r.begin()[1].second;
+        tcElement* pElement = pDTD->FindElementByName(sElement.c_str());
+        if (!pElement)
+            return AddLoadError(L"style with invalid 'elementname': not added");
+        if (NameAt(2) != L"attributename")
+            return AddLoadError(L"the 'attributename' attribute must appear third: not added");
+        tcStyle* pStyle = nullptr;
+        if (sType == L"element")
+        {
+            tcStyleElement* p = m_pCurrentStyleSet->FindElementStyleByName(sElement.c_str());
+            if (!p)
+            {
+                p = new tcStyleElement();
+                p->pElement = pElement;
+                m_pCurrentStyleSet->AddStyle(p);
+            }
+            pStyle = p;
+        }
+        else
+        {
+            const std::wstring& sAttribute = r.begin()[2].second;
+            tcAttribute* pAttr = pElement->FindAttributeByName(sAttribute.c_str());
+            if (!pAttr)
+                return AddLoadError(L"style with invalid 'attributename': not added");
+            tcStyleAttribute* p = m_pCurrentStyleSet->FindAttributeStyleByName(sElement.c_str(), sAttribute.c_str());
+            if (!p)
+            {
+                p = new tcStyleAttribute();
+                p->pElement = pElement;
+                p->pAttribute = pAttr;
+                m_pCurrentStyleSet->AddStyle(p);
+            }
+            m_pCurrentAttributeStyle = p;
+            pStyle = p;
+        }
+        for (size_t i = 3; i < n; ++i)
+            ApplyStyleProperty(pStyle, r.begin()[i].first, r.begin()[i].second);
+        return;
+    }
+    if (sName == L"style_autonumber")
+    {
+        const std::wstring* pType = a.Find(L"type");
+        const std::wstring* pAlways = a.Find(L"always");
+        const std::wstring* pBreadth = a.Find(L"breadth");
+        const std::wstring* pDepth = a.Find(L"depth");
+        if (!pType)
+            return AddLoadError(L"style_autonumber with invalid type attribute: not added");
+        if (!pAlways)
+            return AddLoadError(L"style_autonumber with invalid always attribute : not added");
+        if (!pBreadth)
+            return AddLoadError(L"style_autonumber with invalid breadth attribute : not added");
+        if (!pDepth)
+            return AddLoadError(L"style_autonumber with invalid depth attribute: not added");
+        // Nothing to number after an element style or a refused style.
+        if (!m_pCurrentAttributeStyle)
+            return AddLoadError(L"style_autonumber with no valid attribute style: not added");
+        tcAutoNumber num;
+        num.eStyle = ReadNumber(*pType);
+        num.bAlways = ParseXMLBool(*pAlways);
+        num.bBreadth = ParseXMLBool(*pBreadth);
+        num.bDepth = ParseXMLBool(*pDepth);
+        m_pCurrentAttributeStyle->aAutoNumber.push_back(num);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Schema records

@@ -50,6 +50,9 @@ public:
     virtual const tXMLCh* GetQName(size_t n) const = 0;
     virtual const tXMLCh* GetLocalName(size_t n) const = 0;
     virtual const tXMLCh* GetValue(size_t n) const = 0;
+    // The declared type ("CDATA", "ID", ...) of attribute n; null when the
+    // list does not know it.
+    virtual const tXMLCh* GetType(size_t) const { return nullptr; }
 };
 
 // tsXMLParseProblem is one warning or error of the parser: where (the
@@ -261,6 +264,9 @@ public:
     bool m_bNativeFormat = false;
     bool m_bInDTDSection = false;
     bool m_bInStyleSet = false;
+    // A full load replaces the fresh document's default set with the
+    // file's first one.
+    bool m_bStyleSetReadFromFile = false;
     bool m_bDocumentEnded = false;
     bool m_bListValuesByText = false;
     bool m_bSkipFormatAttributes = true;
@@ -294,6 +300,10 @@ protected:
     void KeepIDAbove(unsigned nID);
     // The SAX2 reader with its features, resolver and handlers.
     void CreateParser(struct tsParserSet& set);
+    // Parses m_sDatasource with a parser made for this call. False when the
+    // parse was stopped: by a SAX exception (its message in sStopped) or by
+    // another failure (a load error added, sStopped empty).
+    bool ParseDatasource(std::wstring& sStopped);
 
     // Per open element, whether it pushed onto m_abPreserveSpace.
     std::vector<bool> m_abScopePushed;

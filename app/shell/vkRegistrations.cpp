@@ -13,6 +13,9 @@
 #include "foundation/vkLog.h"
 #include "importers/ImportCSV.h"
 #include "importers/ImportXML.h"
+#include "importers/ImportInterchange.h"
+#include "importers/ImportTBX.h"
+#include "importers/ImporterCEDICT.h"
 #include "io/vkIORegistry.h"
 #include "io/vkImporterXMLLineByLine.h"
 #include "io/vkKelvoniFile.h"
@@ -32,9 +35,6 @@ namespace
 const _tGUID g_ODBCGUID = QUARN_APP_GUID(0x02);
 const _tGUID g_CachedGUID = QUARN_APP_GUID(0x03);
 const _tGUID g_ExportCSVGUID = QUARN_APP_GUID(0x04);
-const _tGUID g_XLIFFGUID = QUARN_APP_GUID(0x08);
-const _tGUID g_TMXGUID = QUARN_APP_GUID(0x09);
-const _tGUID g_TBXGUID = QUARN_APP_GUID(0x0A);
 const _tGUID g_HTMLGUID = QUARN_APP_GUID(0x0D);
 const _tGUID g_RTFGUID = QUARN_APP_GUID(0x0E);
 const _tGUID g_XMLGUID = QUARN_APP_GUID(0x0F);
@@ -56,12 +56,11 @@ int tExportTextProc(tcDocument* pDoc, const SExportOptions& options, void* pData
 
 // Shut-down order: the rows by number. The three raw-XML rows go in table
 // order, everything else backwards.
-const int g_anUnregisterOrder[] = {25, 24, 23, 22, 21, 20, 17, 18, 19, 16, 15, 14, 13,
+const int g_anUnregisterOrder[] = {26, 25, 24, 23, 22, 21, 20, 17, 18, 19, 16, 15, 14, 13,
                                    12, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
 }
 
-// Rows 11 ("TBXImpIATE") and 10 share the TBX importer's registration; row 11
-// gets a new GUID at every start from that importer.
+// Rows 11 ("TBXImpIATE") and 10 share the TBX importer's registration.
 const tsIORegistration g_aIORegistrations[] = {
     {&g_KelvoniFileGUID, 2071, L"wqdict", L"DATASOURCE_KELVONITERMFILE", true, &tAllocateKelvoniFile, nullptr, nullptr,
      nullptr, nullptr},
@@ -78,12 +77,14 @@ const tsIORegistration g_aIORegistrations[] = {
      &Init_XMLLineByLine, &Done_XMLLineByLine},
     {&g_GenericXMLGUID, 96, L"xmlgeneric", L"Generic XML-mode XML importer [beta]", false, nullptr, nullptr, nullptr,
      &Init_GenericXMLImporter, &Done_GenericXMLImporter},
-    {&g_XLIFFGUID, 16, L"XLIFFImporter", L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]", false,
-     nullptr, nullptr, nullptr, nullptr, nullptr},
-    {&g_TMXGUID, 21, L"TMXImporter", L"TMX (Translation Memory eXchange) in TMX mode [beta]", false, nullptr, nullptr,
-     nullptr, nullptr, nullptr},
-    {&g_TBXGUID, 112, L"TBXImporter", L"TBX (TermBase eXchange)", false, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {nullptr, 112, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)", false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {&g_XLIFFImporterGUID, 16, L"XLIFFImporter", L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]",
+     false, nullptr, nullptr, nullptr, &Init_XLIFFImporter, &Done_XLIFFImporter},
+    {&g_TMXImporterGUID, 21, L"TMXImporter", L"TMX (Translation Memory eXchange) in TMX mode [beta]", false, nullptr,
+     nullptr, nullptr, &Init_TMXImporter, &Done_TMXImporter},
+    {&g_TBXImporterGUID, 112, L"TBXImporter", L"TBX (TermBase eXchange)", false, nullptr, nullptr, nullptr,
+     &Init_TBXImporter, &Done_TBXImporter},
+    {&g_TBXImporterIATEGUID, 112, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)", false, nullptr, nullptr, nullptr,
+     nullptr, nullptr},
     {&g_CSVImporterGUID, 2208, L"csv", L"DATASOURCE_CSV", true, &AllocateIO_CSVImporter, nullptr,
      &SelectDataSource_CSVImporter, nullptr, nullptr},
     // The HTML export comes with its own unit.
@@ -107,11 +108,13 @@ const tsIORegistration g_aIORegistrations[] = {
      nullptr, nullptr},
     {&g_ClientGUID, 279, L"wqclient", L"Open document by connecting to daDoravi", false, nullptr, nullptr, nullptr,
      nullptr, nullptr},
-    {nullptr, 96, L"cedict", L"CEDICT Chinese - English Dictionary Format", false, nullptr, nullptr, nullptr, nullptr,
-     nullptr},
+    {&g_CEDICTImporterGUID, 96, L"cedict", L"CEDICT Chinese - English Dictionary Format", false, nullptr, nullptr,
+     nullptr, &Init_CEDICTImporter, &Done_CEDICTImporter},
+    {&g_SRXImporterGUID, 21, L"SRXImporter", L"SRX (Segmentation Rules eXchange)", false, nullptr, nullptr, nullptr,
+     &Init_SRXImporter, &Done_SRXImporter},
 };
 const size_t g_nIORegistrations = sizeof(g_aIORegistrations) / sizeof(g_aIORegistrations[0]);
-static_assert(sizeof(g_aIORegistrations) / sizeof(g_aIORegistrations[0]) == 25, "one row per registered kind");
+static_assert(sizeof(g_aIORegistrations) / sizeof(g_aIORegistrations[0]) == 26, "one row per registered kind");
 
 bool tIsIORegistrationBuilt(const tsIORegistration& row)
 {

@@ -28,7 +28,7 @@ struct tsIORegistration
     void (*pDone)();
 };
 
-// The 25 rows, in registry order.
+// The 26 rows, in registry order.
 extern const tsIORegistration g_aIORegistrations[];
 extern const size_t g_nIORegistrations;
 // Whether the row registers anything in this build.

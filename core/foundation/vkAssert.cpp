@@ -17,10 +17,12 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 #include <vector>
 
@@ -244,6 +246,25 @@ tcProcessMemoryInfo::tcProcessMemoryInfo()
 {
 }
 
-bool tcProcessMemoryInfo::CanGetMemUsageInfo() { return false; }
-bool tcProcessMemoryInfo::GetMemUsageInfo() { return false; }
+bool tcProcessMemoryInfo::CanGetMemUsageInfo() { return true; }
+
+// Resident pages (the second number of /proc/self/statm) times the page
+// size; the peak comes from the kernel's high-water mark in kilobytes.
+bool tcProcessMemoryInfo::GetMemUsageInfo()
+{
+    FILE* pFile = std::fopen("/proc/self/statm", "r");
+    if (!pFile)
+        return false;
+    unsigned long long uSize = 0, uResident = 0;
+    const bool bRead = std::fscanf(pFile, "%llu %llu", &uSize, &uResident) == 2;
+    std::fclose(pFile);
+    if (!bRead)
+        return false;
+    const long nPage = sysconf(_SC_PAGESIZE);
+    m_uWorkingSetSize = uResident * static_cast<uint64_t>(nPage > 0 ? nPage : 4096);
+    m_uPagefileUsage = uSize * static_cast<uint64_t>(nPage > 0 ? nPage : 4096);
+    m_uPeakWorkingSetSize = std::max(m_uPeakWorkingSetSize, m_uWorkingSetSize);
+    m_uPeakPagefileUsage = std::max(m_uPeakPagefileUsage, m_uPagefileUsage);
+    return true;
+}
 bool tInitializeWin32MemInfo() { return true; }

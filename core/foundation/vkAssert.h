@@ -48,15 +48,14 @@ public:
 // saved (folder missing, 21 logs saved already, disk nearly full).
 wxString vkSaveErrorLog(wxDateTime* pTime, const wchar_t* sKind, const wchar_t* sReportId);
 
-// tcProcessMemoryInfo is a record of the process's memory use in bytes; this
-// platform cannot fill it.
+// tcProcessMemoryInfo is a record of the process's memory use in bytes, read
+// from /proc/self/statm (resident set as the working set).
 class tcProcessMemoryInfo
 {
 public:
     tcProcessMemoryInfo();
-    // False on this platform.
     static bool CanGetMemUsageInfo();
-    // Fills nothing on this platform and returns false.
+    // Fills the record; false when the kernel's figures cannot be read.
     bool GetMemUsageInfo();
 
     uint64_t m_uWorkingSetSize;

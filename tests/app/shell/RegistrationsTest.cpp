@@ -57,6 +57,10 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         {L"XMLImporter", 96, L"XML"},
         {L"xmllinebyline", 96, L"XML 'Line by Line'"},
         {L"xmlgeneric", 96, L"Generic XML-mode XML importer [beta]"},
+        {L"XLIFFImporter", 16, L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]"},
+        {L"TMXImporter", 21, L"TMX (Translation Memory eXchange) in TMX mode [beta]"},
+        {L"TBXImporter", 112, L"TBX (TermBase eXchange)"},
+        {L"TBXImpIATE", 112, L"IATE TBX (TermBase eXchange)"},
         {L"csv", 2208, L"CSV / text file"},
         {L"rtf", 520, L"Rich Text Format (RTF)"},
         {L"xml", 8, L"XML"},
@@ -67,6 +71,8 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         {L"text", 520, L"Text"},
         {L"hw", 8, L"Headword list"},
         {L"hw", 8, L"Index (Entry List with sort-by if applied)"},
+        {L"cedict", 96, L"CEDICT Chinese - English Dictionary Format"},
+        {L"SRXImporter", 21, L"SRX (Segmentation Rules eXchange)"},
     };
     const std::vector<_tGUID> a = Added();
     ASSERT_EQ(a.size(), sizeof(aExpected) / sizeof(aExpected[0]));
@@ -77,21 +83,22 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         EXPECT_EQ(g_pIORegistry->GetIOFlags(a[i]), aExpected[i].nFlags);
         EXPECT_STREQ(g_pIORegistry->GetIOName(a[i]), aExpected[i].sName);
     }
-    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[6]));
-    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[8]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[10]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[12]));
     EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[0]));
     EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[1]));
 }
 
-TEST_F(Registrations, TheTableHoldsTwentyFiveRowsWithTheSpecifiedFlags)
+TEST_F(Registrations, TheTableHoldsTwentySixRowsWithTheSpecifiedFlags)
 {
-    ASSERT_EQ(g_nIORegistrations, 25u);
+    ASSERT_EQ(g_nIORegistrations, 26u);
     const int anFlags[] = {2071, 287, 273, 8, 96, 96, 96, 16, 21, 112, 112, 2208, 520,
-                           520,  8,   520, 8, 1024, 8, 520, 520, 8, 8, 279, 96};
+                           520,  8,   520, 8, 1024, 8, 520, 520, 8, 8, 279, 96, 21};
     const wchar_t* asTags[] = {L"wqdict", L"odbc", L"cached", L"exportcsv", L"XMLImporter", L"xmllinebyline",
                                L"xmlgeneric", L"XLIFFImporter", L"TMXImporter", L"TBXImporter", L"TBXImpIATE",
                                L"csv", L"html", L"rtf", L"xml", L"exportxmlf", L"xml_tree", L"xml_tree_entry",
-                               L"xml_tree_file", L"online", L"text", L"hw", L"hw", L"wqclient", L"cedict"};
+                               L"xml_tree_file", L"online", L"text", L"hw", L"hw", L"wqclient", L"cedict",
+                               L"SRXImporter"};
     for (size_t i = 0; i < g_nIORegistrations; ++i)
     {
         EXPECT_EQ(g_aIORegistrations[i].nFlags, anFlags[i]) << i + 1;

@@ -317,11 +317,20 @@ TEST_F(ErrorLog, UnregisterRemovesOneRegistration)
     EXPECT_EQ(handler.m_aConditions.size(), 1u);
 }
 
-TEST(MemoryInfo, NotAvailableOnThisPlatform)
+TEST(MemoryInfo, ReadsTheResidentSetOfThisProcess)
 {
     tcProcessMemoryInfo info;
-    EXPECT_FALSE(tcProcessMemoryInfo::CanGetMemUsageInfo());
-    EXPECT_FALSE(info.GetMemUsageInfo());
-    EXPECT_EQ(info.m_uWorkingSetSize + info.m_uPeakWorkingSetSize + info.m_uPagefileUsage + info.m_uPeakPagefileUsage, 0u);
+    EXPECT_EQ(info.m_uWorkingSetSize, 0u);
+    EXPECT_TRUE(tcProcessMemoryInfo::CanGetMemUsageInfo());
+    ASSERT_TRUE(info.GetMemUsageInfo());
+    // A running test program holds at least a megabyte and less than its
+    // whole address space.
+    EXPECT_GT(info.m_uWorkingSetSize, 1048576u);
+    EXPECT_LE(info.m_uWorkingSetSize, info.m_uPagefileUsage);
+    // Touching 64 MB raises the figure by about that much.
+    std::vector<char> aBlock(64u << 20, 1);
+    tcProcessMemoryInfo after;
+    ASSERT_TRUE(after.GetMemUsageInfo());
+    EXPECT_GE(after.m_uWorkingSetSize + (1u << 20), info.m_uWorkingSetSize + (60u << 20)) << aBlock[12345];
     EXPECT_TRUE(tInitializeWin32MemInfo());
 }

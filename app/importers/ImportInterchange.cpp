@@ -1,0 +1,128 @@
+#include "importers/ImportInterchange.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkFileDialogs.h"
+#include "foundation/vkLog.h"
+#include "io/vkExportOptions.h"
+#include "io/vkExportXML.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "foundation/vkProperties.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkSchemaEdit.h"
+
+// Fixed per type; the SRX rule document allocates its importer by its GUID.
+#define QUARN_IMPORTER_GUID(last)                                                                                     \
+    {                                                                                                                  \
+        {                                                                                                              \
+            0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F, 0x30, last             \
+        }                                                                                                              \
+    }
+const _tGUID g_XLIFFImporterGUID = QUARN_IMPORTER_GUID(0x08);
+const _tGUID g_TMXImporterGUID = QUARN_IMPORTER_GUID(0x09);
+const _tGUID g_SRXImporterGUID = QUARN_IMPORTER_GUID(0x20);
+#undef QUARN_IMPORTER_GUID
+
+namespace
+{
+std::wstring InterchangeText(const tXMLCh* p)
+{
+    std::wstring s;
+    if (p)
+        XMLChToString(p, s);
+    return s;
+}
+}
+
+void CInterchangeImporter::StartFrame(const wchar_t* sRoot, const wchar_t* sSection, const wchar_t* sEntry,
+                                      const wchar_t* sType, const tcXMLAttributes& attrs)
+{
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    m_psDictionaryElement = std::make_unique<std::wstring>(sRoot);
+    m_psLanguageElement = std::make_unique<std::wstring>(sSection);
+    if (sEntry)
+        m_psEntryElement = std::make_unique<std::wstring>(sEntry);
+    if (tcElement* p = pDTD->GetElementByID(1))
+        p->SetName(sRoot);
+    if (tcElement* p = pDTD->GetElementByID(2))
+        p->SetName(sSection);
+    if (sEntry)
+        if (tcElement* p = pDTD->GetElementByID(4))
+            p->SetName(sEntry);
+    if (sType && m_pDoc->GetProperties())
+        m_pDoc->GetProperties()->SetProperty(tTYPE_STRING, L"Document", L"Type", wxString(sType));
+    m_pDictionary = static_cast<tcDictionary*>(m_pDoc->AllocateElementByID(1, true, false));
+    m_pDoc->SetupDefaultSorting();
+    m_pDoc->SetDictionary(m_pDictionary);
+    m_pDictionary->SetDoc(m_pDoc);
+    m_pCurrentlanguage = m_pDictionary->AddLanguage(wxString(), 0);
+    if (!sEntry)
+    {
+        m_nState = 2;
+        CopyRootAttributes(m_pCurrentlanguage, attrs);
+        return;
+    }
+    m_nState = 3;
+    m_pCurrentEntry = m_pDoc->AllocateElementByID(4, true, false);
+    m_pCurrentlanguage->AddChildOrdered(m_pCurrentEntry);
+    CopyRootAttributes(m_pCurrentEntry, attrs);
+}
+
+void CInterchangeImporter::CopyRootAttributes(tcNode* pNode, const tcXMLAttributes& attrs)
+{
+    if (!pNode || !pNode->GetElement())
+        return;
+    for (size_t i = 0; i < attrs.GetLength(); ++i)
+    {
+        const std::wstring sName = InterchangeText(attrs.GetQName(i));
+        const std::wstring sValue = InterchangeText(attrs.GetValue(i));
+        tcAttribute* pAttr =
+            tCreateAttribute(m_pDoc, pNode->GetElement(), sName.c_str(), ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+        pNode->SetAttributeS(pAttr, sValue.c_str());
+        if (sName == L"xml:space")
+        {
+            if (sValue == L"preserve")
+                m_abPreserveSpace.push_back(true);
+            else if (sValue == L"default")
+                m_abPreserveSpace.push_back(false);
+        }
+    }
+}
+
+int CInterchangeImporter::SaveWith(tWriter pWriter, const SExportOptions& options)
+{
+    if (!m_pDoc || !m_pDoc->GetDictionary())
+        return -1;
+    if (m_sDatasource.empty())
+    {
+        vkLogError(L"Save: the document has no file to save to");
+        return -1;
+    }
+    tsXMLExportOptions xml;
+    return pWriter(m_pDoc, *m_pDoc->GetDictionary(), m_sDatasource.c_str(), options, &xml);
+}
+
+int CInterchangeImporter::SaveAs(const wchar_t* sName, tcProgress*)
+{
+    tcDebugInfo di("SaveAs");
+    m_sDatasource = sName ? sName : L"";
+    std::vector<tcEntry*> aNone;
+    return Save(aNone);
+}
+
+bool tSelectImportFile(const wchar_t* sWildcard, std::wstring& sPath)
+{
+    const std::wstring sChosen = tDlgFileOpen(sWildcard, std::wstring(), std::wstring(), std::wstring(), true);
+    if (sChosen.empty())
+        return false;
+    // The caller's data-source buffer holds 65,536 characters.
+    if (sChosen.size() >= 65536)
+    {
+        vkLogError(L"Import: the chosen path is too long (%d characters)", static_cast<int>(sChosen.size()));
+        return false;
+    }
+    sPath = sChosen;
+    return true;
+}

@@ -1,0 +1,97 @@
+// The importers of the three translation interchange formats (TMX, XLIFF
+// and SRX): each reads its file's root element as the frame of a one-section
+// document, leaves everything inside to the native element reader, and
+// saves the document back in its own format.
+#pragma once
+
+#include "importers/ImportXML.h"
+
+#include <string>
+#include <vector>
+
+struct SExportOptions;
+struct tsXMLExportOptions;
+
+extern const _tGUID g_TMXImporterGUID;
+extern const _tGUID g_XLIFFImporterGUID;
+extern const _tGUID g_SRXImporterGUID;
+
+// CInterchangeImporter is what the three share: the frame built at the
+// root element and saving through a core writer.
+class CInterchangeImporter : public CXMLImporter
+{
+public:
+    typedef int (*tWriter)(tcDocument*, tcDictionary&, const wchar_t*, const SExportOptions&, tsXMLExportOptions*);
+
+    // Makes name the data source (empty for null) and saves there.
+    int SaveAs(const wchar_t* sName, tcProgress* pProgress) override;
+
+protected:
+    // Renames the structural element types 1, 2 and (when given) 4, and
+    // makes root and one unnamed section. bEntry also makes the entry
+    // from the root element's attributes.
+    void StartFrame(const wchar_t* sRoot, const wchar_t* sSection, const wchar_t* sEntry, const wchar_t* sType,
+                    const tcXMLAttributes& attrs);
+    // Stores an attribute of the root element on pNode (the entry or the
+    // section) and opens a preserved-space scope for xml:space.
+    void CopyRootAttributes(tcNode* pNode, const tcXMLAttributes& attrs);
+    // Writes the whole document to the data source. The writer writes beside
+    // the target and renames over it only after every write succeeded, so a
+    // failed save leaves the old file as it was.
+    int SaveWith(tWriter pWriter, const SExportOptions& options);
+};
+
+// CTMXImporter opens a TMX file as a document of type "TMX": the tmx
+// element is the one entry of the one section.
+class CTMXImporter : public CInterchangeImporter
+{
+public:
+    CTMXImporter();
+    ~CTMXImporter() override;
+    int Save(std::vector<tcEntry*>& aChanged) override;
+    void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                      const tcXMLAttributes& attrs) override;
+    void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override;
+};
+
+// CXLIFFImporter opens an XLIFF file as a document of type "XLIFF": the
+// xliff element is the one section, each file element in it an entry.
+class CXLIFFImporter : public CInterchangeImporter
+{
+public:
+    CXLIFFImporter();
+    ~CXLIFFImporter() override;
+    int Save(std::vector<tcEntry*>& aChanged) override;
+    void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                      const tcXMLAttributes& attrs) override;
+    void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override;
+};
+
+// CSRXImporter opens an SRX rule file: the srx element is the one entry of
+// the one section; the rules are read by CWQSRXDoc.
+class CSRXImporter : public CInterchangeImporter
+{
+public:
+    CSRXImporter();
+    int Save(std::vector<tcEntry*>& aChanged) override;
+    void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                      const tcXMLAttributes& attrs) override;
+    void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override;
+};
+
+tcIO* AllocateIO_TMXImporter();
+tcIO* AllocateIO_XLIFFImporter();
+tcIO* AllocateIO_SRXImporter();
+bool SelectDataSource_TMXImporter(std::wstring& sPath);
+bool SelectDataSource_XLIFFImporter(std::wstring& sPath);
+bool SelectDataSource_SRXImporter(std::wstring& sPath);
+void Init_TMXImporter();
+void Done_TMXImporter();
+void Init_XLIFFImporter();
+void Done_XLIFFImporter();
+void Init_SRXImporter();
+void Done_SRXImporter();
+
+// The file chooser of the importers: the chosen path, or false when none
+// was chosen or it does not fit a data-source buffer.
+bool tSelectImportFile(const wchar_t* sWildcard, std::wstring& sPath);

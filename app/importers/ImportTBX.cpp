@@ -1,0 +1,1178 @@
+#include "importers/ImportTBX.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkFileDialogs.h"
+#include "foundation/vkFonts.h"
+#include "foundation/vkFormat.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkStrSplit.h"
+#include "io/vkExportOptions.h"
+#include "io/vkExportTBX.h"
+#include "io/vkExportXML.h"
+#include "io/vkIORegistry.h"
+#include "languages/vkLanguageDatabase.h"
+#include "model/vkAppContext.h"
+#include "model/vkDTD.h"
+#include "model/vkDefaultSchemas.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkLibInit.h"
+#include "model/vkNode.h"
+#include "model/vkOrder.h"
+#include "model/vkSchemaEdit.h"
+#include "model/vkSpecialType.h"
+#include "model/vkStyle.h"
+#include "model/vkStyleSetHelpers.h"
+#include "model/vkTextNode.h"
+#include "options/vkDlgProperties.h"
+#include "options/vkOptions.h"
+#include "services/vkElementCreation.h"
+
+#include <wx/app.h>
+
+#include <algorithm>
+
+const _tGUID g_TBXImporterGUID = {
+    {0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F, 0x30, 0x0A}};
+// Fixed like every other type, so a remembered choice of it still holds
+// after a restart.
+const _tGUID g_TBXImporterIATEGUID = {
+    {0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F, 0x30, 0x21}};
+const wchar_t* const TBXIMPORT_SETTINGS_PATH = L"/Importers/TBX";
+
+namespace
+{
+// Start tags between two load checks.
+const uint32_t kCheckInterval = 30001;
+
+std::map<std::wstring, teType>& TbxDataTypes()
+{
+    static std::map<std::wstring, teType> s_map;
+    return s_map;
+}
+
+std::wstring TbxText(const tXMLCh* p)
+{
+    std::wstring s;
+    if (p)
+        XMLChToString(p, s);
+    return s;
+}
+
+// TBX names are ASCII; lowered into the caller's buffer, which keeps its
+// capacity from tag to tag.
+void TbxLowerInto(const std::wstring& s, std::wstring& r)
+{
+    r.assign(s);
+    for (wchar_t& c : r)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+}
+
+// UTF-16 code units (surrogate pairs joined) appended to a wide string.
+void TbxAppendUTF16(const tXMLCh* p, size_t n, std::wstring& out)
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        const char16_t c = p[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF)
+        {
+            out += static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00));
+            ++i;
+        }
+        else
+            out += static_cast<wchar_t>(c);
+    }
+}
+
+const wchar_t* TbxDefaultFont() { return vkFontExists(wxString(L"Arial Unicode MS")) ? L"Arial Unicode MS" : L"Arial"; }
+
+void TbxHideAttribute(tcDocument* pDoc, tcElement* pElement, const wchar_t* sAttribute)
+{
+    tcAttribute* pAttr = pElement ? pElement->FindAttributeByName(sAttribute) : nullptr;
+    if (!pAttr)
+        return;
+    for (int i = 0; i < pDoc->GetNumStyleSets(); ++i)
+    {
+        tcOrder* pOrder = pDoc->GetOrderByIndex(i);
+        if (!pOrder)
+            continue;
+        tcElementOrderItems* pItems = pOrder->GetOrderElement(pElement);
+        const int n = pItems ? pItems->FindIndexAttribute(pAttr->GetID()) : -1;
+        if (tSoftAssert(n >= 0, __FILE__, __LINE__, "n >= 0", L"TBX import: attribute missing from the output order"))
+            continue;
+        pItems->GetOrderItem(static_cast<unsigned>(n))->SetVisible(false);
+    }
+}
+
+const wchar_t* const s_aPalette[] = {L"963c3c", L"AD4A18", L"AD9410", L"6B6B21", L"425A10",
+                                     L"184A18", L"004A4A", L"005263", L"08215A", L"21004A"};
+}
+
+// ---------------------------------------------------------------------------
+// The importer object
+
+CTBXImporter::CTBXImporter()
+{
+    tDebugContextEnter(L"ImportTBX");
+    m_bUseIDAttribute = false;
+    m_bImportCDATA = true;
+    m_fnMemoryInUse = []() -> uint64_t {
+        tcProcessMemoryInfo info;
+        if (tcProcessMemoryInfo::CanGetMemUsageInfo() && info.GetMemUsageInfo())
+            return info.m_uWorkingSetSize;
+        return 0;
+    };
+    vkLog(L"Apply TBX settings");
+    tReadTBXImportOptions(this);
+}
+
+CTBXImporter::~CTBXImporter() { tDebugContextLeave(L"ImportTBX"); }
+
+void tReadTBXImportOptions(CTBXImporter* p)
+{
+    tcOptions* pOptions = tGetOptions();
+    if (!pOptions)
+        return;
+    p->m_bReplaceNewlines = pOptions->GetBool(TBXIMPORT_SETTINGS_PATH, L"ReplaceNewlinesWithOurPercentMarkup", false);
+    p->m_bLoadAllLanguages = pOptions->GetBool(TBXIMPORT_SETTINGS_PATH, L"LoadAllLanguages", true);
+    const std::wstring sList = pOptions->GetStringS(TBXIMPORT_SETTINGS_PATH, L"LoadLanguageList", L"");
+    p->m_SelectedLanguages.clear();
+    std::vector<std::wstring> aCodes;
+    tcStrTok::StrTokFast(sList.c_str(), aCodes, L',');
+    for (std::wstring& s : aCodes)
+    {
+        tStrTrim(s);
+        if (s.empty())
+            continue;
+        vkLog(L"TBX:Language selected:%s", s.c_str());
+        p->m_SelectedLanguages.insert(s);
+    }
+    p->m_nMaxMemoryMB = pOptions->GetInt(TBXIMPORT_SETTINGS_PATH, L"MaxMemoryUsage64bit", 0);
+}
+
+int CTBXImporter::LoadDictionary(int& nPercent, wchar_t* sMessage)
+{
+    if (!m_pDoc || m_pDoc->GetDictionary())
+        return -1;
+    CreateEmptyTermDTD(m_pDoc);
+    m_bNewDocument = true;
+    return LoadMerge(nPercent, sMessage);
+}
+
+int CTBXImporter::LoadMerge(int&, wchar_t*)
+{
+    vkLog(L"TBX:LoadMerge:sizeof(XMLCh)=%d", 2);
+    if (m_bInitFailed)
+    {
+        AddLoadError(tStrFormat(L"Error during initialization! : Exception message is: %s", m_sInitError.c_str()));
+        return -1;
+    }
+    if (!m_pDoc)
+        return -1;
+    // Callers that construct the importer directly (multi-document search)
+    // may come before start-up filled the tables.
+    static const bool s_bTokens = (tInitTBXImportTokens(), true);
+    (void)s_bTokens;
+    m_LoadTimer.Reset();
+    m_LoadTimer.Resume();
+    ++g_uPauseDebugContexts;
+    m_bEndProcessed = false;
+    std::wstring sStopped;
+    const bool bParsed = ParseDatasource(sStopped);
+    // A fatal parse error ends the parse without the end of the document;
+    // what was read is finished all the same.
+    if (bParsed && !m_bEndProcessed && m_pDictionary)
+        endDocument();
+    if (!bParsed)
+    {
+        vkLog(L"TBX-IMPORT: EXCEPTION: Took %d ms [Core excluding end-processing]",
+              static_cast<int>(m_LoadTimer.GetTime()));
+        endDocument();
+        vkLog(L"TBX-IMPORT: EXCEPTION: Took %d ms [Core including end-processing]",
+              static_cast<int>(m_LoadTimer.GetTime()));
+        m_LoadTimer.Pause();
+        const std::wstring sText =
+            tStrFormat(L"Loading stopped before completion after %.2f seconds, %d entries, %d terms",
+                       m_LoadTimer.GetTime() / 1000.0, static_cast<int>(m_nTermEntries),
+                       static_cast<int>(m_nTermsLoaded)) +
+            L"\n\n" + tStrFormat(L"Reason: %s", sStopped.c_str());
+        if (tAppNoUserInteraction() || !wxTheApp)
+            vkLogVisibleWarning(L"%s", sText.c_str());
+        else
+            tPromptMessageBox(sText, std::wstring(), wxOK | wxCENTRE, wxOK);
+    }
+    else
+    {
+        m_LoadTimer.Pause();
+        vkLog(L"TBX-IMPORT: Took %d ms [Core load time including end-processing]",
+              static_cast<int>(m_LoadTimer.GetTime()));
+    }
+    --g_uPauseDebugContexts;
+    m_CurrentParentStack.clear();
+    return m_pDictionary ? 0 : -1;
+}
+
+int CTBXImporter::Save(std::vector<tcEntry*>&)
+{
+    vkLogN(L"Save");
+    if (!m_pDoc || !m_pDoc->GetDictionary() || m_sDatasource.empty())
+        return -1;
+    // The writer writes beside the target and renames over it only once
+    // everything was written, so a failed save keeps the old file.
+    SExportOptions options;
+    tsXMLExportOptions xml;
+    return OutputTBX(m_pDoc, *m_pDoc->GetDictionary(), m_sDatasource.c_str(), options, &xml);
+}
+
+int CTBXImporter::SaveAs(const wchar_t* sName, tcProgress*)
+{
+    m_sDatasource = sName ? sName : L"";
+    std::vector<tcEntry*> aNone;
+    return Save(aNone);
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh*, const tcXMLAttributes& attrs)
+{
+    if (++m_nElementsSinceCheck >= kCheckInterval)
+        LoadCheck();
+    if (!localname || !*localname)
+        return;
+    std::wstring& sName = m_sTagName;
+    std::wstring& s = m_sTagLower;
+    sName.clear();
+    XMLChToString(localname, sName);
+    TbxLowerInto(sName, s);
+    if (s == L"tbx")
+        return OnMartifStart(attrs);
+    if (s == L"tbxheader")
+        return OnMartifHeaderStart(attrs);
+    if (s == L"conceptentry")
+        return OnTermEntryStart();
+    if (s == L"langset" || s == L"langsec")
+        return OnLangSetStart(attrs);
+    if (m_nSkipLangSet)
+        return;
+    if (s[0] == L't')
+    {
+        if (s == L"term")
+            return OnTermStart(attrs);
+        if (s == L"tig" || s == L"termsec")
+            return;
+        if (s == L"termentry")
+            return OnTermEntryStart();
+    }
+    switch (GetTokenFromInputString(sName))
+    {
+    case 0:
+        return OnMartifStart(attrs);
+    case 1:
+        return OnMartifHeaderStart(attrs);
+    case 6:
+    case 8:
+    case 13:
+        return;
+    case 9:
+        return OnAuxInfoStart(attrs);
+    case 11:
+        return OnNtigStart(attrs);
+    default:
+        m_CurrentParentStack.push_back(CreateElementNode(std::wstring(sName), attrs, 0));
+    }
+}
+
+void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh*)
+{
+    if (!localname || !*localname)
+        return;
+    std::wstring& sName = m_sTagName;
+    std::wstring& s = m_sTagLower;
+    sName.clear();
+    XMLChToString(localname, sName);
+    TbxLowerInto(sName, s);
+    if (s == L"langset" || s == L"langsec")
+        OnLangSetEnd();
+    else if (s == L"tbx")
+        OnMartifEnd();
+    else if (s == L"tbxheader")
+        OnMartifHeaderEnd();
+    else if (s == L"conceptentry")
+        OnTermEntryEnd();
+    else if (m_nSkipLangSet)
+        return;
+    else if (s[0] == L't' && (s == L"term" || s == L"tig" || s == L"termsec" || s == L"termentry"))
+    {
+        if (s == L"term")
+            OnTermEnd();
+        else if (s == L"termentry")
+            OnTermEntryEnd();
+    }
+    else
+    {
+        switch (GetTokenFromInputString(sName))
+        {
+        case 0:
+            OnMartifEnd();
+            break;
+        case 1:
+            OnMartifHeaderEnd();
+            break;
+        case 6:
+        case 8:
+        case 13:
+            break;
+        case 9:
+            OnAuxInfoEnd();
+            break;
+        case 11:
+            OnNtigEnd();
+            break;
+        default:
+            // Unbalanced input may close more than was opened.
+            if (!m_CurrentParentStack.empty())
+            {
+                tcNode* pNode = m_CurrentParentStack.back();
+                m_CurrentParentStack.pop_back();
+                if (pNode)
+                    CreateDefaultStyle(pNode->GetElement(), LastStackElement());
+            }
+        }
+    }
+    m_pCurrentTextNode = nullptr;
+}
+
+tcElement* CTBXImporter::LastStackElement() const
+{
+    if (m_CurrentParentStack.empty() || !m_CurrentParentStack.back())
+        return nullptr;
+    return m_CurrentParentStack.back()->GetElement();
+}
+
+// ---------------------------------------------------------------------------
+// Skeleton
+
+void CTBXImporter::OnMartifStart(const tcXMLAttributes& attrs)
+{
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    m_psDictionaryElement = std::make_unique<std::wstring>(L"Termbase");
+    m_psLanguageElement = std::make_unique<std::wstring>(L"Section");
+    m_psEntryElement = std::make_unique<std::wstring>(L"Entry");
+    tcElement* pRoot = pDTD->GetElementByID(1);
+    tcElement* pSection = pDTD->GetElementByID(2);
+    tcElement* pEntry = pDTD->GetElementByID(4);
+    if (!pRoot || !pSection || !pEntry)
+        ThrowSAXException(L"The document has no termbase structure");
+    pRoot->SetName(L"Termbase");
+    pSection->SetName(L"Section");
+    if (tcElement* pHeader = tAddElement(m_pDoc, L"martifHeader", true))
+        if (!pSection->FindChildByID(pHeader->GetID()))
+            pSection->AddChildElement(pHeader, CHILD_ZEROORONE, 0);
+    pEntry->SetName(L"Entry");
+    pEntry->SetFlags(pEntry->GetFlags() | ELEMENTFLAG_PCDATA);
+    tcAttribute* pSign = pEntry->FindAttributeByName(L"LemmaSign");
+    for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+    {
+        tcStyles* pSet = m_pDoc->GetStyleSet(i);
+        pSet->GetOrder()->AddElementOrderPCDATA(pEntry, true);
+        tcStyleElement* pStyle = pSet->FindElementStyle(pEntry);
+        if (!pStyle)
+            continue;
+        pStyle->sBeforeI = L"%n";
+        pStyle->bParagraph = true;
+        pStyle->fIndentNested = pStyle->fIndent = pStyle->fIndentL = pStyle->fIndentR = 0;
+        pStyle->sFont = TbxDefaultFont();
+        pStyle->sColourB = L"ffffff";
+        pStyle->sColourF = L"000000";
+        pStyle->fSize = 10;
+        pStyle->nB = pStyle->nI = pStyle->nU = 0;
+        pStyle->sBetween.clear();
+    }
+    if (pSign)
+        TbxHideAttribute(m_pDoc, pEntry, L"LemmaSign");
+    m_pDictionary = static_cast<tcDictionary*>(m_pDoc->AllocateElementByID(1, true, false));
+    m_pDoc->SetupDefaultSorting();
+    m_pDoc->SetDictionary(m_pDictionary);
+    m_pDictionary->SetDoc(m_pDoc);
+    std::wstring sLang;
+    for (size_t i = 0; i < attrs.GetLength(); ++i)
+        if (TbxText(attrs.GetQName(i)) == L"xml:lang")
+            sLang = TbxText(attrs.GetValue(i));
+    m_pCurrentlanguage = m_pDictionary->AddLanguage(wxString(sLang), 0);
+    m_nState = 3;
+    tcAttribute* pLang = tCreateAttribute(m_pDoc, pSection, L"xml:lang", ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+    if (m_pCurrentlanguage)
+        m_pCurrentlanguage->SetAttributeS(pLang, sLang.c_str());
+    m_pCurrentTextNode = m_pCurrentlanguage;
+    m_pOpenTermEntry = nullptr;
+}
+
+void CTBXImporter::OnMartifHeaderStart(const tcXMLAttributes& attrs)
+{
+    m_CurrentParentStack.push_back(m_pDoc->GetSection(0));
+    tcNode* pHeader = CreateElementNode(L"martifHeader", attrs, 4);
+    m_CurrentParentStack.push_back(pHeader);
+    if (pHeader)
+        static_cast<tcEntry*>(pHeader)->SetLemmaSign(L"_MARTIF HEADER_");
+}
+
+void CTBXImporter::OnMartifHeaderEnd()
+{
+    if (!m_CurrentParentStack.empty())
+        m_CurrentParentStack.pop_back();
+    tcElement* pEntry = m_pDoc->GetDTD()->GetElementByID(4);
+    CreateDefaultStyle(pEntry, LastStackElement());
+    for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+        if (tcStyleElement* p = m_pDoc->GetStyleSet(i)->FindElementStyle(pEntry))
+        {
+            p->sFont = TbxDefaultFont();
+            p->fSize = 10;
+            p->sColourF = L"000000";
+            p->sColourB = L"ffffff";
+            p->sBetween.clear();
+        }
+    if (!m_CurrentParentStack.empty())
+        m_CurrentParentStack.pop_back();
+}
+
+void CTBXImporter::OnTermEntryStart()
+{
+    if (!m_pCurrentlanguage)
+        return m_CurrentParentStack.push_back(nullptr);
+    if (!m_pEntryElement)
+        m_pEntryElement = m_pDoc->GetDTD()->GetElementByID(4);
+    tcNode* pEntry = m_pEntryElement ? m_pDoc->AllocateElement(m_pEntryElement, true, false) : nullptr;
+    if (pEntry)
+    {
+        m_pCurrentlanguage->AddChildLast(pEntry);
+        ++m_nTermEntries;
+    }
+    m_pOpenTermEntry = pEntry;
+    m_pCurrentTextNode = pEntry;
+    m_CurrentParentStack.push_back(pEntry);
+}
+
+void CTBXImporter::OnTermEntryEnd()
+{
+    if (!m_CurrentParentStack.empty())
+        m_CurrentParentStack.pop_back();
+}
+
+void CTBXImporter::OnAuxInfoStart(const tcXMLAttributes& attrs)
+{
+    m_CurrentParentStack.push_back(CreateElementNode(L"auxInfo", attrs, 0));
+}
+
+void CTBXImporter::OnAuxInfoEnd()
+{
+    if (!m_CurrentParentStack.empty())
+        m_CurrentParentStack.pop_back();
+}
+
+tcNode* CTBXImporter::CreateElementNode(const std::wstring& sName, const tcXMLAttributes& attrs, unsigned nID)
+{
+    if (m_CurrentParentStack.empty() || !m_CurrentParentStack.back())
+        return nullptr;
+    tcNode* pParent = m_CurrentParentStack.back();
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    tcElement* pElement = pDTD->FindElementByName(sName.c_str());
+    if (!pElement)
+    {
+        pElement = nID ? pDTD->GetElementByID(nID) : tAddElement(m_pDoc, sName.c_str(), true);
+        if (!pElement)
+            return nullptr;
+        tEnsureElementAllowsPCDATA(m_pDoc, pElement);
+    }
+    tcNode* pNode = nullptr;
+    if (nID)
+    {
+        pNode = m_pDoc->AllocateElementByID(nID, true, false);
+        if (!pNode)
+            return nullptr;
+        if (nID == 4)
+            pParent->AddChildLast(pNode);
+        else
+            pParent->AddChildOrdered(pNode);
+    }
+    else
+    {
+        pNode = m_pDoc->AllocateElement(pElement, true, false);
+        if (!pNode)
+            return nullptr;
+        pParent->AddChildOrdered(pNode);
+    }
+    if (tcElement* pParentType = pParent->GetElement())
+        if (!pParentType->FindChildByID(pElement->GetID()))
+            pParentType->AddChildElement(pElement, CHILD_ZEROORMORE, 0);
+    CopyAttributes(pNode, attrs);
+    m_pCurrentTextNode = pNode;
+    return pNode;
+}
+
+void CTBXImporter::CopyAttributes(tcNode* pNode, const tcXMLAttributes& attrs)
+{
+    if (!pNode || !pNode->GetElement())
+        return;
+    tcElement* pElement = pNode->GetElement();
+    for (size_t i = 0; i < attrs.GetLength(); ++i)
+    {
+        std::wstring sName = TbxText(attrs.GetQName(i));
+        if (sName.empty())
+            sName = TbxText(attrs.GetLocalName(i));
+        if (sName.empty())
+            continue;
+        teType eType = ATTR_CDATA;
+        const std::wstring sType = TbxText(attrs.GetType(i));
+        auto it = TbxDataTypes().find(sType.empty() ? std::wstring(L"CDATA") : sType);
+        if (it != TbxDataTypes().end())
+            eType = it->second;
+        tcAttribute* pAttr = pElement->FindAttributeByName(sName.c_str());
+        if (!pAttr)
+        {
+            // ID 0: the schema's own attribute counter, never a node ID,
+            // which could repeat a fixed attribute ID.
+            pAttr = tCreateAttribute(m_pDoc, pElement, sName.c_str(), ATTRDEF_IMPLIED, eType, false, 0);
+            if (!pAttr)
+                continue;
+            for (int k = 0; k < m_pDoc->GetNumStyleSets(); ++k)
+                if (tcOrder* pOrder = m_pDoc->GetOrderByIndex(k))
+                    pOrder->AddElementOrderAttribute(pElement, pAttr, true);
+        }
+        const std::wstring sValue = TbxText(attrs.GetValue(i));
+        pNode->SetAttributeDisplayByString(pAttr, sValue.c_str(), true, L",");
+    }
+}
+
+void CTBXImporter::CreateDefaultStyle(tcElement* pElement, tcElement* pParent)
+{
+    if (!pElement || m_pDoc->GetNumStyleSets() == 0)
+        return;
+    if (pElement->FindAttributeByName(L"id"))
+        TbxHideAttribute(m_pDoc, pElement, L"id");
+    tcNode* pFirst = m_pDoc->GetSection(0);
+    tcElement* pSectionType = pFirst ? pFirst->GetElement() : nullptr;
+    if (!pParent || pParent == pSectionType)
+        return;
+    for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+    {
+        tcStyles* pSet = m_pDoc->GetStyleSet(i);
+        tcElementOrderItems* pItems = pSet->GetOrder()->GetOrderElement(pParent);
+        if (pItems && pItems->FindIndexElement(pElement->GetID()) < 0)
+            pSet->GetOrder()->AddElementOrderChild(pParent, pElement, true);
+        for (unsigned k = 0; k < pSet->GetNumStyles(); ++k)
+        {
+            tcStyle* p = pSet->GetStyle(k);
+            if (p->GetType() == STYLE_ATTRIBUTE && static_cast<tcStyleAttribute*>(p)->pElement == pElement)
+                p->sAfterI = L" ";
+        }
+        if (tcStyleElement* p = pSet->FindElementStyle(pElement))
+        {
+            p->sAfterI = L"%n";
+            p->sBetween = L" ";
+        }
+    }
+}
+
+void CTBXImporter::characters(const tXMLCh* chars, size_t length)
+{
+    size_t n = 0;
+    while (n < length && chars[n])
+        ++n;
+    bool bBlank = true;
+    for (size_t i = 0; i < n && bBlank; ++i)
+        bBlank = chars[i] == u' ' || chars[i] == u'\t' || chars[i] == u'\n' || chars[i] == u'\r';
+    if (bBlank || m_nSkipLangSet || !m_pCurrentTextNode || !m_pCurrentTextNode->GetElement() ||
+        !(m_pCurrentTextNode->GetElement()->GetFlags() & ELEMENTFLAG_PCDATA))
+        return;
+    std::wstring s;
+    s.reserve(n);
+    TbxAppendUTF16(chars, n, s);
+    if (m_bReplaceNewlines)
+    {
+        std::wstring r;
+        for (wchar_t c : s)
+            if (c == L'\n')
+                r += L"%n";
+            else
+                r += c;
+        s.swap(r);
+    }
+    const unsigned nChildren = m_pCurrentTextNode->GetNumChildren();
+    tcNode* pLast = nChildren ? m_pCurrentTextNode->GetChild(static_cast<int>(nChildren - 1)) : nullptr;
+    if (pLast && pLast->GetClassType() == NODE_TEXTNODE)
+    {
+        tcText* pText = static_cast<tcText*>(pLast);
+        std::wstring sAll = pText->GetTextStr();
+        sAll += s;
+        pText->SetText(sAll.c_str());
+        return;
+    }
+    tcText* pText = static_cast<tcText*>(m_pDoc->AllocateTextNode());
+    pText->SetText(s.c_str());
+    m_pCurrentTextNode->AddChildLast(pText);
+}
+
+// ---------------------------------------------------------------------------
+// Languages and terms
+
+tcElement* CTBXImporter::MakeLanguageElement(const std::wstring& sName, const std::wstring& sCode)
+{
+    tcElement* pLang = tAddElement(m_pDoc, sName.c_str(), false);
+    if (!pLang)
+        return nullptr;
+    pLang->SetFlags(pLang->GetFlags() | ELEMENTFLAG_PCDATA);
+    m_LanguageElements[sCode] = pLang;
+    tcAttribute* pTerm = tCreateAttribute(m_pDoc, pLang, L"Term", ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
+    if (pTerm && tIsRightToLeftLanguage(sCode))
+        pTerm->SetFlags(pTerm->GetFlags() | ATTRFLAG_RTL);
+    tcAttribute* pLangAttr = tCreateAttribute(m_pDoc, pLang, L"xml:lang", ATTRDEF_FIXED, ATTR_CDATA, false, 0);
+    if (pLangAttr)
+    {
+        pLangAttr->SetDefault(sCode.c_str());
+        tAddStyleAttribute(m_pDoc, pLang, pLangAttr, L"", 7, -1, -1, -1, -1, -1, L"[", L"]", L"", L"", L"", L"", L"",
+                           L"", L"");
+        TbxHideAttribute(m_pDoc, pLang, L"xml:lang");
+    }
+    tcSpecialType* pSpecial = m_pDoc->FindSpecial(SPECIAL_TERM_TERM, true);
+    const size_t nPairs = pSpecial ? pSpecial->aDesc.size() : 0;
+    const wchar_t* sColour = s_aPalette[std::min<size_t>(nPairs, 9)];
+    if (pSpecial && pTerm)
+    {
+        pSpecial->aDesc.push_back(tcAttributeDesc(pLang->GetID(), pTerm->GetID()));
+        m_pDoc->UpdateSpecialsBlock();
+    }
+    tcElement* pParent = LastStackElement();
+    for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+    {
+        tcStyles* pSet = m_pDoc->GetStyleSet(i);
+        pSet->GetOrder()->AddElementOrderPCDATA(pLang, true);
+        if (pParent)
+        {
+            tcElementOrderItems* pItems = pSet->GetOrder()->GetOrderElement(pParent);
+            if (pItems && pItems->FindIndexElement(pLang->GetID()) < 0)
+                pSet->GetOrder()->AddElementOrderChild(pParent, pLang, true);
+        }
+        if (tcStyleElement* p = pSet->FindElementStyle(pLang))
+        {
+            p->bParagraph = true;
+            p->fIndent = -10;
+            p->fIndentL = 10;
+            p->sFont = TbxDefaultFont();
+            p->sColourB = L"FFFFFF";
+            p->sColourF = sColour;
+            p->fSize = 10;
+            p->nB = p->nI = p->nU = 0;
+            p->sBetween.clear();
+        }
+        if (pTerm)
+        {
+            tcStyleAttribute* p = pSet->FindAttributeStyle(pLang, pTerm);
+            if (!p)
+            {
+                p = new tcStyleAttribute();
+                p->pElement = pLang;
+                p->pAttribute = pTerm;
+                pSet->AddStyle(p);
+            }
+            p->sAfterI = L"%n";
+            p->fSize = 15;
+            p->nB = 1;
+        }
+    }
+    if (pParent && !pParent->FindChildByID(pLang->GetID()))
+        pParent->AddChildElement(pLang, CHILD_ZEROORMORE, 0);
+    return pLang;
+}
+
+tcElement* CTBXImporter::LanguageElement(const std::wstring& sCode)
+{
+    auto it = m_LanguageElements.find(sCode);
+    if (it != m_LanguageElements.end())
+        return it->second;
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    tcElement* pExisting = pDTD->FindElementByName(sCode.c_str());
+    if (!pExisting)
+        return MakeLanguageElement(sCode, sCode);
+    // Only a term type of an earlier import may take the language's terms;
+    // any other type of that name (Entry, note, ...) keeps its own role.
+    if (tcSpecialType* p = m_pDoc->FindSpecial(SPECIAL_TERM_TERM, false))
+        for (const tcAttributeDesc& d : p->aDesc)
+            if (d.idElement == pExisting->GetID())
+            {
+                m_LanguageElements[sCode] = pExisting;
+                return pExisting;
+            }
+    std::wstring sName = L"lang_" + sCode;
+    for (int n = 2; pDTD->FindElementByName(sName.c_str()); ++n)
+        sName = L"lang_" + sCode + L"_" + std::to_wstring(n);
+    AddLoadError(tStrFormat(L"The language code '%s' is the name of another element type; its terms use the element "
+                            L"type '%s'.",
+                            sCode.c_str(), sName.c_str()));
+    return MakeLanguageElement(sName, sCode);
+}
+
+void CTBXImporter::OnLangSetStart(const tcXMLAttributes& attrs)
+{
+    if (m_nSkipLangSet)
+    {
+        ++m_nSkipLangSet;
+        return;
+    }
+    for (size_t i = 0; i < attrs.GetLength(); ++i)
+    {
+        if (TbxText(attrs.GetQName(i)) != L"xml:lang")
+            continue;
+        const std::wstring sCode = TbxText(attrs.GetValue(i));
+        if (!m_bLoadAllLanguages && !m_SelectedLanguages.count(sCode))
+        {
+            ++m_nSkipLangSet;
+            return;
+        }
+        m_pCurrentLanguageElement = LanguageElement(sCode);
+    }
+    tcNode* pParent = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
+    if (!m_pCurrentLanguageElement || !pParent)
+    {
+        AddLoadError(L"A language set without a language (xml:lang) or outside an entry was skipped.");
+        ++m_nSkipLangSet;
+        return;
+    }
+    m_bLangSetNodeUnused = true;
+    ++m_nTermsLoaded;
+    tcNode* pNode = m_pDoc->AllocateElement(m_pCurrentLanguageElement, true, false);
+    pParent->AddChildOrdered(pNode);
+    m_pOpenTermNode = pNode;
+    m_pCurrentTextNode = pNode;
+    m_CurrentParentStack.push_back(pNode);
+}
+
+void CTBXImporter::OnLangSetEnd()
+{
+    if (m_nSkipLangSet)
+    {
+        // A langSet nested in a skipped one closes only itself.
+        --m_nSkipLangSet;
+        return;
+    }
+    if (!m_CurrentParentStack.empty())
+        m_CurrentParentStack.pop_back();
+}
+
+void CTBXImporter::OnNtigStart(const tcXMLAttributes& attrs)
+{
+    m_CurrentParentStack.push_back(CreateElementNode(L"ntig", attrs, 0));
+}
+
+void CTBXImporter::OnNtigEnd()
+{
+    if (m_CurrentParentStack.empty())
+        return;
+    tcNode* pNode = m_CurrentParentStack.back();
+    m_CurrentParentStack.pop_back();
+    if (pNode)
+        CreateDefaultStyle(pNode->GetElement(), LastStackElement());
+}
+
+void CTBXImporter::OnTermStart(const tcXMLAttributes& attrs)
+{
+    m_bTermOpenedNode = false;
+    if (!m_pOpenTermNode)
+    {
+        if (!m_pCurrentLanguageElement || !m_pOpenTermEntry)
+        {
+            AddLoadError(L"ERROR: Encountered a 'term' element under unknown parent. Please send a copy or a sample "
+                         L"of the data to the program's support for assistance.");
+            ThrowSAXException(L"Unknown term element parent. (Please send a copy or a sample of the data to the "
+                              L"program's support for assistance.)");
+        }
+        tcNode* pNode = m_pDoc->AllocateElement(m_pCurrentLanguageElement, true, false);
+        m_pOpenTermEntry->AddChildOrdered(pNode);
+        m_pOpenTermNode = pNode;
+        m_CurrentParentStack.push_back(pNode);
+        m_bTermOpenedNode = true;
+    }
+    else if (m_bLangSetNodeUnused)
+        m_bLangSetNodeUnused = false;
+    else
+        SplitTermNode();
+    CopyAttributes(m_pOpenTermNode, attrs);
+    if (m_pOpenTermNode->GetElement()->FindAttributeByName(L"id"))
+        TbxHideAttribute(m_pDoc, m_pOpenTermNode->GetElement(), L"id");
+    m_pCurrentTextNode = m_pOpenTermNode;
+}
+
+void CTBXImporter::SplitTermNode()
+{
+    if (!m_pOpenTermEntry ||
+        std::find(m_CurrentParentStack.begin(), m_CurrentParentStack.end(), m_pOpenTermEntry) ==
+            m_CurrentParentStack.end())
+        return;
+    std::vector<tcNode*> aTaken;
+    tcNode* pGroup = nullptr;
+    tcNode* pGroupParent = nullptr;
+    while (!m_CurrentParentStack.empty())
+    {
+        tcNode* p = m_CurrentParentStack.back();
+        m_CurrentParentStack.pop_back();
+        aTaken.push_back(p);
+        if (p && p->GetElement())
+        {
+            const wchar_t* s = p->GetElement()->GetName();
+            const std::wstring sName = s ? s : L"";
+            if (sName == L"ntig" || sName == L"termSec" || sName == L"tig")
+            {
+                pGroup = p;
+                pGroupParent = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
+            }
+        }
+    }
+    // Back from the outermost until the entry is on the stack again.
+    std::vector<tcNode*> aOpen(aTaken.rbegin(), aTaken.rend());
+    size_t n = 0;
+    while (n < aOpen.size())
+    {
+        tcNode* p = aOpen[n++];
+        m_CurrentParentStack.push_back(p);
+        if (p == m_pOpenTermEntry)
+            break;
+    }
+    aOpen.erase(aOpen.begin(), aOpen.begin() + static_cast<long>(n));
+    if (m_pOpenTermNode->GetNumChildren() > 0)
+    {
+        tcNode* pNew = m_pDoc->AllocateElement(m_pCurrentLanguageElement, true, false);
+        m_pOpenTermEntry->AddChildLast(pNew);
+        aOpen.erase(std::remove(aOpen.begin(), aOpen.end(), m_pOpenTermNode), aOpen.end());
+        m_pOpenTermNode = pNew;
+        m_CurrentParentStack.push_back(pNew);
+    }
+    bool bGroupReopened = false;
+    if (pGroup && pGroupParent)
+        pGroupParent->RemoveChild(pGroup);
+    const bool bHasGroup = pGroup && std::find(aOpen.begin(), aOpen.end(), pGroup) != aOpen.end();
+    bool bAfterGroup = false;
+    for (tcNode* p : aOpen)
+    {
+        tcNode* pTop = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
+        if (bHasGroup && p == pGroup)
+        {
+            if (pTop)
+                pTop->AddChildOrdered(pGroup);
+            m_CurrentParentStack.push_back(pGroup);
+            bGroupReopened = pTop != nullptr;
+            bAfterGroup = true;
+        }
+        else if (bAfterGroup)
+            m_CurrentParentStack.push_back(p);
+        else
+        {
+            tcNode* pClone = CloneNodeShallow(p);
+            if (pClone && pTop)
+                pTop->AddChildLast(pClone);
+            m_CurrentParentStack.push_back(pClone);
+        }
+    }
+    if (pGroup && pGroupParent && !bGroupReopened)
+        m_pDoc->DeleteTreeFromMem(pGroup);
+}
+
+tcNode* CTBXImporter::CloneNodeShallow(tcNode* pNode)
+{
+    if (!pNode || !pNode->GetElement())
+        return nullptr;
+    tcElement* pElement = pNode->GetElement();
+    tcNode* pClone = m_pDoc->AllocateElement(pElement, true, false);
+    if (!pClone)
+        return nullptr;
+    for (unsigned i = 0; i < pElement->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(i));
+        if (pAttr->GetType() == ATTR_NDATA)
+            pClone->SetAttributeI(pAttr, pNode->GetAttributeI(pAttr));
+        else if (pAttr->GetType() == ATTR_CDATA)
+            pClone->SetAttributeDisplayByString(pAttr, pNode->GetAttributeDisplayAsString(pAttr, L",").c_str(), true,
+                                                L",");
+    }
+    return pClone;
+}
+
+void CTBXImporter::OnTermEnd()
+{
+    if (m_bTermOpenedNode && !m_CurrentParentStack.empty())
+        m_CurrentParentStack.pop_back();
+    m_bTermOpenedNode = false;
+}
+
+// ---------------------------------------------------------------------------
+// End processing
+
+void CTBXImporter::OnMartifEnd()
+{
+    m_nState = 0;
+    m_bStopParsing = true;
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    if (tcElement* p = pDTD->FindElementByName(L"term"))
+        DeleteElementHelper(m_pDoc, p->GetID());
+    tcElement* pDescrip = pDTD->FindElementByName(L"descrip");
+    tcElement* pNote = pDTD->FindElementByName(L"note");
+    for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+    {
+        tcStyles* pSet = m_pDoc->GetStyleSet(i);
+        if (pDescrip)
+            if (tcStyleElement* p = pSet->FindElementStyle(pDescrip))
+                p->sAfterI = L"%n";
+        if (pNote)
+            if (tcStyleElement* p = pSet->FindElementStyle(pNote))
+            {
+                p->sFont = TbxDefaultFont();
+                p->fSize = 10;
+                p->sColourF = L"000000";
+                p->sColourB = L"ffffff";
+                p->sBetween.clear();
+            }
+    }
+    for (unsigned e = 0; e < pDTD->GetNumElements(); ++e)
+    {
+        tcElement* pElement = pDTD->GetElement(static_cast<int>(e));
+        tcAttribute* pType = pElement ? pElement->FindAttributeByName(L"type") : nullptr;
+        if (!pType)
+            continue;
+        for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+        {
+            tcStyles* pSet = m_pDoc->GetStyleSet(i);
+            if (tcStyleAttribute* p = pSet->FindAttributeStyle(pElement, pType))
+                p->sAfterI = L": ";
+            tcElementOrderItems* pItems = pSet->GetOrder()->GetOrderElement(pElement);
+            int n = pItems ? pItems->FindIndexAttribute(pType->GetID()) : -1;
+            if (tSoftAssert(n >= 0, __FILE__, __LINE__, "n >= 0", L"TBX import: 'type' missing from the output order"))
+                continue;
+            for (; n > 0; --n)
+                pItems->SwopItems(static_cast<unsigned>(n), static_cast<unsigned>(n - 1));
+        }
+    }
+}
+
+std::wstring CTBXImporter::TakeLastTextChild(tcNode* pNode)
+{
+    for (int i = static_cast<int>(pNode->GetNumChildren()) - 1; i >= 0; --i)
+    {
+        tcNode* p = pNode->GetChild(i);
+        if (p->GetClassType() != NODE_TEXTNODE)
+            continue;
+        const std::wstring s = static_cast<tcText*>(p)->GetTextStr();
+        pNode->RemoveChild(p);
+        m_pDoc->DeleteTreeFromMem(p);
+        return s;
+    }
+    return std::wstring();
+}
+
+void CTBXImporter::endDocument()
+{
+    m_bEndProcessed = true;
+    tcStopWatch watch;
+    watch.Resume();
+    m_pDoc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+    m_pDoc->FindSpecial(SPECIAL_TERM_TERM, true);
+    if (m_pCurrentlanguage)
+    {
+        // "Term" looked up once per element type, not per node.
+        std::map<tcElement*, tcAttribute*> mapTerm;
+        for (unsigned e = 0; e < m_pCurrentlanguage->GetNumChildren(); ++e)
+        {
+            tcNode* pEntry = m_pCurrentlanguage->GetChild(static_cast<int>(e));
+            bool bHeadword = false;
+            for (unsigned c = 0; c < pEntry->GetNumChildren(); ++c)
+            {
+                tcNode* pChild = pEntry->GetChild(static_cast<int>(c));
+                tcElement* pType = pChild->GetElement();
+                if (!pType)
+                    continue;
+                auto it = mapTerm.find(pType);
+                if (it == mapTerm.end())
+                    it = mapTerm.emplace(pType, pType->FindAttributeByName(L"Term")).first;
+                if (!it->second)
+                    continue;
+                const std::wstring s = TakeLastTextChild(pChild);
+                pChild->SetAttributeDisplayByString(it->second, s.c_str(), true, L",");
+                if (!bHeadword && !s.empty() && pEntry->IsKindOfClass(NODE_ENTRY))
+                {
+                    static_cast<tcEntry*>(pEntry)->SetLemmaSign(s.c_str());
+                    bHeadword = true;
+                }
+            }
+        }
+    }
+    m_pDoc->UpdateSpecialsBlock();
+    vkLog(L"TBX-IMPORT:END-PROCESSING Took %d ms [endDocument post-processing time]",
+          static_cast<int>(watch.GetTime()));
+}
+
+// ---------------------------------------------------------------------------
+// Load check, options, registration
+
+void CTBXImporter::LoadCheck()
+{
+    m_nElementsSinceCheck = 0;
+    const uint64_t uBytes = m_fnMemoryInUse ? m_fnMemoryInUse() : 0;
+    const uint64_t uMB = uBytes / 1048576;
+    vkLog(L"Mem=%dMB,entries=%d,terms=%d", static_cast<int>(uMB), static_cast<int>(m_nTermEntries),
+          static_cast<int>(m_nTermsLoaded));
+    if (tcInterface* pProgress = GetProgressInterface())
+    {
+        const double dSeconds = m_LoadTimer.GetTime() / 1000.0;
+        std::wstring sRate;
+        if (dSeconds > 1)
+            sRate = tStrFormat(L" - %.1f entries/sec", m_nTermEntries / dSeconds);
+        std::wstring sText = tStrFormat(L"Loaded %s entries, %s terms (load time %.2fs%s)",
+                                        tCommafyIntC(m_nTermEntries).c_str(), tCommafyIntC(m_nTermsLoaded).c_str(),
+                                        dSeconds, sRate.c_str());
+        if (uBytes)
+            sText += tStrFormat(L" (memory usage %dMB)", static_cast<int>(uMB));
+        if (!CallUpdateProgress(pProgress, sText))
+        {
+            AddLoadError(L"WARNING: Loading stopped before completion due to user cancellation");
+            ThrowSAXException(L"User cancelled");
+        }
+    }
+    if (m_nMaxMemoryMB && uBytes && uMB > m_nMaxMemoryMB)
+    {
+        AddLoadError(tStrFormat(L"WARNING: Loading stopped before completion due to reaching the selected memory usage "
+                                L"limit; we'll load as much we can : %d entries loaded",
+                                static_cast<int>(m_nTermEntries)));
+        ThrowSAXException(L"The selected memory usage limit was reached (selecting a subset of desired languages only "
+                          L"may help, or increasing the configured memory limit may also help, though above +/- "
+                          L"3000MB or so, one may have stability issues)");
+    }
+}
+
+void DeclareTBXImportOptions()
+{
+    tcOptions* p = tGetOptions();
+    if (!p)
+        return;
+    const std::wstring sPath = TBXIMPORT_SETTINGS_PATH;
+    p->AddProperty(tTYPE_INTEGER, sPath, L"MaxMemoryUsage64bit", L"0",
+                   L"[Recommended value: 0] (MB); 0 unlimits. Maximum application memory usage in MB (megabytes) "
+                   L"before it stops loading, or zero (0) to unlimit. You are running the 64-bit version of this "
+                   L"application. For 64-bit versions, you should be able to load very large data files (e.g. 10GB or "
+                   L"20GB files) as long as you have enough system memory",
+                   tMETATYPE_UNSPECIFIED);
+    p->AddProperty(tTYPE_BOOL, sPath, L"ReplaceNewlinesWithOurPercentMarkup", L"OFF",
+                   L"[Default: OFF] If 'ON', replace newlines with wqTerm and Vantor's own percent-style markup %n "
+                   L"(this may help display newlines correctly, but makes loading a tiny bit slower, and is less "
+                   L"standard if you want to interchange your data still with other software)",
+                   tMETATYPE_UNSPECIFIED);
+    p->AddProperty(tTYPE_BOOL, sPath, L"wqTermStructureConversions", L"ON",
+                   L"[Default: ON] If 'OFF', keep the data in its original TBX structure without applying any "
+                   L"structural conversions to make it more wqTerm-like. Please note the feature to disable this is "
+                   L"not yet available; use 'Help / Check for updates' regularly or check the application changelog "
+                   L"for news on the availability of this.",
+                   tMETATYPE_UNSPECIFIED);
+    p->AddProperty(tTYPE_BOOL, sPath, L"LoadAllLanguages", L"true",
+                   L"If this is on, all languages will loaded. For very large multi-gigabyte databases, such as IATE "
+                   L"TBX, it is suggested to select a subset of languages, especially if you run into 'out of memory' "
+                   L"issues while loading.",
+                   tMETATYPE_UNSPECIFIED);
+    p->AddProperty(tTYPE_STRING, sPath, L"LoadLanguageList", L"",
+                   L"If LoadAllLanguages is OFF, comma-separated list of language codes to load, e.g. \"en,es,fr\" or "
+                   L"\"de,es\" (without quotes) etc. (if empty, loads everything); the order is not important. "
+                   L"en=English de=German es=Spanish etc.; IATE codes are: "
+                   L"bg,cs,da,de,el,en,es,et,i,fr,ga,hr,hu,it,lt,lv,mt,nl,pl,pt,ro,sk,sl,v,la,mul",
+                   tMETATYPE_UNSPECIFIED);
+}
+
+void tInitTBXImportTokens()
+{
+    InitTBXTokens();
+    TbxDataTypes()[L"CDATA"] = ATTR_CDATA;
+    TbxDataTypes()[L"NDATA"] = ATTR_NDATA;
+    TbxDataTypes()[L"LUASCRIPT"] = ATTR_LUASCRIPT;
+}
+
+namespace
+{
+void TbxShowOptions(const std::wstring& sDescription)
+{
+    if (tAppNoUserInteraction() || !wxTheApp)
+        return;
+    CDlgProperties dlg(nullptr, tGetOptions(), L"TBX Import Options", TBXIMPORT_SETTINGS_PATH, sDescription, L"");
+    dlg.ShowModal();
+}
+
+bool SelectTBXFile(std::wstring& sPath)
+{
+    const std::wstring s = tDlgFileOpen(L"TBX files (*.tbx)|*.tbx|All files (*.*)|*.*", std::wstring(),
+                                        std::wstring(), std::wstring(), true);
+    if (s.empty() || !tFileExists(s) || s.size() >= 65536)
+        return false;
+    sPath = s;
+    return true;
+}
+}
+
+tcIO* AllocateTBXImporter()
+{
+    TbxShowOptions(L"If you need to load very large files (e.g. larger than 2GB), it is safe to do so, as you are using "
+                   L"the 64-bit version of this application.\nYou can use the options to restrict loading to ONLY THE "
+                   L"LANGUAGES you need to work with. This will result in a smaller file, that uses less memory, and "
+                   L"searches will be faster.\nNote: After importing the XML data, if you 'save as' and save a copy "
+                   L"using this application's own file format, that file can then be used in future to load the data "
+                   L"quicker each time you need it than loading from XML.");
+    return new CTBXImporter();
+}
+
+tcIO* AllocateTBXImporterIATE()
+{
+    TbxShowOptions(L"On the Windows version, it is safe to open extremely large files; if the TBX file is extremely "
+                   L"large, and the application runs out of memory during load, it will stop loading further data "
+                   L"from that point onwards, so not everything will load in that case, but the data that does load, "
+                   L"will be fine.\nIf you run out of memory during load, try using the options above to restrict "
+                   L"the loading to only the languages you need to work with. This will result in a smaller file, "
+                   L"that uses less memory.");
+    return new CTBXImporter();
+}
+
+bool SelectDataSource_TBXImporter(std::wstring& sPath)
+{
+    tcDebugInfo di("SelectDataSource_TBXImporter");
+    return SelectTBXFile(sPath);
+}
+
+bool SelectDataSource_TBXImporter_IATE(std::wstring& sPath)
+{
+    tcDebugInfo di("SelectDataSource_TBXImporter_IATE");
+    return SelectTBXFile(sPath);
+}
+
+void Init_TBXImporter()
+{
+    // The token maps and the data-type table come first; the shell's IO
+    // table starts the importer through this one call.
+    tInitTBXImportTokens();
+    vkLogN(L"Init_TBXImporter");
+    vkLog(L"SetupSettingsTBX");
+    DeclareTBXImportOptions();
+    vkLog(L"Register");
+    if (!g_pIORegistry)
+        return;
+    const int nFlags = IOFLAG_OPEN | IOFLAG_IMPORT | IOFLAG_CANMERGE;
+    g_pIORegistry->RegisterIO(g_TBXImporterGUID, nFlags, L"TBXImporter", L"TBX (TermBase eXchange)",
+                              &AllocateTBXImporter, &SelectDataSource_TBXImporter);
+    g_pIORegistry->RegisterIO(g_TBXImporterIATEGUID, nFlags, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)",
+                              &AllocateTBXImporterIATE, &SelectDataSource_TBXImporter_IATE);
+}
+
+void Done_TBXImporter()
+{
+    if (!g_pIORegistry)
+        return;
+    g_pIORegistry->Unregister(g_TBXImporterIATEGUID);
+    g_pIORegistry->Unregister(g_TBXImporterGUID);
+}

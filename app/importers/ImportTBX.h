@@ -1,0 +1,112 @@
+// The TBX importer: a TermBase eXchange file (TBX 2 or TBX 3 vocabulary, in
+// any letter case) read into a termbase with one section, an entry per
+// concept, a term node per language set and generic nodes for the rest.
+#pragma once
+
+#include "importers/ImportXML.h"
+
+#include "foundation/vkProgressDialog.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+extern const _tGUID g_TBXImporterGUID;
+extern const _tGUID g_TBXImporterIATEGUID;
+
+// The settings path of the importer's options.
+extern const wchar_t* const TBXIMPORT_SETTINGS_PATH;
+
+class CTBXImporter : public CXMLImporter
+{
+public:
+    CTBXImporter();
+    ~CTBXImporter() override;
+
+    // The empty termbase schema, then LoadMerge.
+    int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
+    // 0 when the root node exists afterwards, else -1; an interrupted parse
+    // keeps and finishes what was read.
+    int LoadMerge(int& nPercent, wchar_t* sMessage) override;
+    int Save(std::vector<tcEntry*>& aChanged) override;
+    int SaveAs(const wchar_t* sName, tcProgress* pProgress) override;
+
+    void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                      const tcXMLAttributes& attrs) override;
+    void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override;
+    void endDocument() override;
+    void characters(const tXMLCh* chars, size_t length) override;
+
+    virtual void CreateDefaultStyle(tcElement* pElement, tcElement* pParent);
+    virtual tcNode* CreateElementNode(const std::wstring& sName, const tcXMLAttributes& attrs, unsigned nID);
+    virtual void CopyAttributes(tcNode* pNode, const tcXMLAttributes& attrs);
+    virtual void OnMartifStart(const tcXMLAttributes& attrs);
+    virtual void OnMartifHeaderStart(const tcXMLAttributes& attrs);
+    virtual void OnTermEntryStart();
+    virtual void OnAuxInfoStart(const tcXMLAttributes& attrs);
+    virtual void OnLangSetStart(const tcXMLAttributes& attrs);
+    virtual void OnNtigStart(const tcXMLAttributes& attrs);
+    virtual void OnTermStart(const tcXMLAttributes& attrs);
+    virtual void OnMartifEnd();
+    virtual void OnMartifHeaderEnd();
+    virtual void OnTermEntryEnd();
+    virtual void OnAuxInfoEnd();
+    virtual void OnLangSetEnd();
+    virtual void OnNtigEnd();
+    virtual void OnTermEnd();
+
+    // A new node of the same element type with its text and number values.
+    tcNode* CloneNodeShallow(tcNode* pNode);
+    // Removes the node's last text child and gives its text.
+    std::wstring TakeLastTextChild(tcNode* pNode);
+
+    // The periodic check: progress, cancel and the memory limit.
+    void LoadCheck();
+    // Memory in use by the process in bytes, 0 when unknown; tests replace it.
+    std::function<uint64_t()> m_fnMemoryInUse;
+
+    tcNode* m_pOpenTermEntry = nullptr;
+    tcNode* m_pOpenTermNode = nullptr;
+    tcElement* m_pCurrentLanguageElement = nullptr;
+    std::deque<tcNode*> m_CurrentParentStack;
+    tcNode* m_pCurrentTextNode = nullptr;
+    std::map<std::wstring, tcElement*> m_LanguageElements;
+    int32_t m_nSkipLangSet = 0;
+    tcElement* m_pEntryElement = nullptr;
+    uint32_t m_nElementsSinceCheck = 0;
+    std::set<std::wstring> m_SelectedLanguages;
+    bool m_bReplaceNewlines = false;
+    bool m_bLoadAllLanguages = true;
+    uint64_t m_nMaxMemoryMB = 0;
+    tcStopWatch m_LoadTimer;
+    uint32_t m_nTermEntries = 0;
+    uint32_t m_nTermsLoaded = 0;
+    bool m_bTermOpenedNode = false;
+    bool m_bLangSetNodeUnused = false;
+    // endDocument ran for this load.
+    bool m_bEndProcessed = false;
+    // The current tag's name and its lower-case form, reused from tag to tag.
+    std::wstring m_sTagName;
+    std::wstring m_sTagLower;
+
+private:
+    tcElement* LanguageElement(const std::wstring& sCode);
+    tcElement* MakeLanguageElement(const std::wstring& sName, const std::wstring& sCode);
+    void SplitTermNode();
+    tcElement* LastStackElement() const;
+};
+
+// Reads the TBX options into the importer.
+void tReadTBXImportOptions(CTBXImporter* pImporter);
+// Declares the settings under "/Importers/TBX".
+void DeclareTBXImportOptions();
+void tInitTBXImportTokens();
+void Init_TBXImporter();
+void Done_TBXImporter();
+tcIO* AllocateTBXImporter();
+tcIO* AllocateTBXImporterIATE();
+bool SelectDataSource_TBXImporter(std::wstring& sPath);
+bool SelectDataSource_TBXImporter_IATE(std::wstring& sPath);

@@ -1,0 +1,66 @@
+#include "importers/ImportInterchange.h"
+
+#include "foundation/vkDebug.h"
+#include "io/vkExportInterchange.h"
+#include "io/vkExportOptions.h"
+#include "io/vkIORegistry.h"
+#include "model/vkLibInit.h"
+
+CTMXImporter::CTMXImporter()
+{
+    tcDebugInfo di("CTMXImporter");
+    m_bUseIDAttribute = false;
+    m_bImportCDATA = true;
+    m_Options.m_sStyleBetween = L"%n%n";
+}
+
+CTMXImporter::~CTMXImporter() { tcDebugInfo di("~CTMXImporter"); }
+
+void CTMXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                                const tcXMLAttributes& attrs)
+{
+    if (!localname || std::u16string(localname) != u"tmx")
+        return CXMLImporter::startElement(uri, localname, qname, attrs);
+    StartFrame(L"xml", L"tmxdoc", L"tmx", L"TMX", attrs);
+}
+
+void CTMXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
+{
+    if (!localname || std::u16string(localname) != u"tmx")
+        return CXMLImporter::endElement(uri, localname, qname);
+    FlushText();
+    m_nState = 0;
+    m_bStopParsing = true;
+}
+
+int CTMXImporter::Save(std::vector<tcEntry*>&)
+{
+    tcDebugInfo di("Save");
+    SExportOptions options;
+    return SaveWith(&OutputTMX, options);
+}
+
+tcIO* AllocateIO_TMXImporter()
+{
+    tcDebugInfo di("AllocateIO_TMXImporter");
+    return new CTMXImporter();
+}
+
+bool SelectDataSource_TMXImporter(std::wstring& sPath)
+{
+    return tSelectImportFile(L"TMX files (*.tmx)|*.tmx|All files (*.*)|*.*", sPath);
+}
+
+void Init_TMXImporter()
+{
+    if (g_pIORegistry)
+        g_pIORegistry->RegisterIO(g_TMXImporterGUID, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE, L"TMXImporter",
+                                  L"TMX (Translation Memory eXchange) in TMX mode [beta]", &AllocateIO_TMXImporter,
+                                  &SelectDataSource_TMXImporter);
+}
+
+void Done_TMXImporter()
+{
+    if (g_pIORegistry)
+        g_pIORegistry->Unregister(g_TMXImporterGUID);
+}

@@ -1,0 +1,296 @@
+// TMX, XLIFF and SRX documents: the frame each root element builds, the
+// text rules of each format, and the round trip open, save, reopen; saves
+// that fail keep the old file.
+#include "importers/ImportInterchange.h"
+
+#include "foundation/vkUtils.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkStyle.h"
+#include "model/vkTextNode.h"
+
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+std::wstring IcW(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+struct tsIcLoaded
+{
+    tcDocument doc;
+    std::unique_ptr<CInterchangeImporter> pIO;
+    int nResult = -2;
+    tsIcLoaded(CInterchangeImporter* p, const std::string& sPath) : pIO(p)
+    {
+        doc.CreateDoc(L"Vantor");
+        pIO->OpenDatasource(IcW(sPath).c_str());
+        pIO->AttachDoc(&doc);
+        int n = 0;
+        wchar_t buf[256] = {0};
+        nResult = pIO->LoadDictionary(n, buf);
+    }
+    ~tsIcLoaded()
+    {
+        pIO->DetachDoc();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    tcLanguage* Section() { return doc.GetDictionary() ? doc.GetDictionary()->GetLanguage(0) : nullptr; }
+};
+
+std::string IcTemp(const std::string& sName, const std::string& sText)
+{
+    const std::string s = qtest::MakeTempDir("interchange") + "/" + sName;
+    qtest::WriteFile(s, sText);
+    return s;
+}
+
+// The tree as text: element names, attributes by name in schema order,
+// text and CDATA; node IDs and program attributes left out.
+void IcTree(tcNode* p, std::wstring& s)
+{
+    for (tcNode* c : p->GetChildren())
+    {
+        if (c->GetClassType() == NODE_TEXTNODE)
+        {
+            s += L"'" + static_cast<tcText*>(c)->GetTextStr() + L"'";
+            continue;
+        }
+        if (!c->GetElement())
+        {
+            s += L"[cdata]";
+            continue;
+        }
+        s += L"<" + std::wstring(c->GetElementName());
+        tcElement* e = c->GetElement();
+        for (unsigned i = 0; i < e->GetNumAttributes(); ++i)
+        {
+            tcAttribute* a = e->GetAttribute(static_cast<int>(i));
+            const std::wstring v = c->GetAttributeDisplayAsString(a, L",");
+            const std::wstring n = a->GetName();
+            if (!v.empty() && n != L"LemmaSign" && n != L"HomonymNumber" && n != L"Incomplete")
+                s += L" " + n + L"=" + v;
+        }
+        s += L">";
+        IcTree(c, s);
+        s += L"</>";
+    }
+}
+
+std::wstring IcTreeOf(tsIcLoaded& l)
+{
+    std::wstring s;
+    if (l.Section())
+        IcTree(l.Section(), s);
+    return s;
+}
+
+const char* const kTMX = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<tmx version=\"1.4\">\n"
+                         "  <header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"x\"\n"
+                         "          adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/>\n"
+                         "  <body>\n"
+                         "    <tu tuid=\"5\">\n"
+                         "      <tuv xml:lang=\"en\"><seg>a&lt;b &amp; c</seg></tuv>\n"
+                         "      <tuv xml:lang=\"de\"><seg><![CDATA[x<y]]></seg></tuv>\n"
+                         "    </tu>\n"
+                         "  </body>\n"
+                         "</tmx>\n<!-- after the root -->\n";
+}
+
+TEST(TMXImport, TheTmxElementIsTheOneEntryOfAnUnnamedSectionOfATMXDocument)
+{
+    tsIcLoaded l(new CTMXImporter(), IcTemp("a.tmx", kTMX));
+    ASSERT_EQ(l.nResult, 0);
+    EXPECT_EQ(l.doc.GetDocumentType(), L"TMX");
+    tcDTD* pDTD = l.doc.GetDTD();
+    EXPECT_STREQ(pDTD->GetElementByID(1)->GetName(), L"xml");
+    EXPECT_STREQ(pDTD->GetElementByID(2)->GetName(), L"tmxdoc");
+    EXPECT_STREQ(pDTD->GetElementByID(4)->GetName(), L"tmx");
+    ASSERT_EQ(l.doc.GetDictionary()->GetNumSections(), 1);
+    ASSERT_EQ(l.Section()->GetNumChildren(), 1u);
+    tcNode* pEntry = l.Section()->GetChild(0);
+    EXPECT_EQ(pEntry->GetAttributeDisplayAsString(pEntry->GetElement()->FindAttributeByName(L"version"), L","), L"1.4");
+    const std::wstring s = IcTreeOf(l);
+    // The id of a unit stays an attribute; < in text is kept as &lt;, CDATA
+    // becomes a CDATA node.
+    EXPECT_NE(s.find(L"<tu tuid=5>"), std::wstring::npos) << s;
+    EXPECT_NE(s.find(L"'a&lt;b & c'"), std::wstring::npos) << s;
+    EXPECT_NE(s.find(L"[cdata]"), std::wstring::npos) << s;
+    tcElement* pTuv = pDTD->FindElementByName(L"tuv");
+    ASSERT_NE(pTuv, nullptr);
+    EXPECT_EQ(l.doc.GetStyleSet(0)->FindElementStyle(pTuv)->sBetween, L"%n%n");
+}
+
+TEST(TMXImport, SavedFileIsValidTMXAndReopensToTheSameTree)
+{
+    const std::string sDir = qtest::MakeTempDir("tmxsave");
+    tsIcLoaded l(new CTMXImporter(), IcTemp("a.tmx", kTMX));
+    ASSERT_EQ(l.nResult, 0);
+    const std::string sOut = sDir + "/out.tmx";
+    ASSERT_GE(l.pIO->SaveAs(IcW(sOut).c_str(), nullptr), 0);
+    // The file declares itself standalone; an external DTD would make its
+    // indentation count, so the check reads a copy without the declaration.
+    const std::string sText = qtest::ReadFile(sOut);
+    qtest::WriteFile(sOut + ".v", sText.substr(sText.find("?>") + 2));
+    const std::string sDTD = std::string(QUARN_TEST_DATA_DIR) + "/tmx14.dtd";
+    const std::string sCmd =
+        "xmllint --noout --nonet --dtdvalid '" + sDTD + "' '" + sOut + ".v' 2>" + sDir + "/lint.txt";
+    EXPECT_EQ(std::system(sCmd.c_str()), 0) << qtest::ReadFile(sDir + "/lint.txt") << sText;
+    tsIcLoaded again(new CTMXImporter(), sOut);
+    ASSERT_EQ(again.nResult, 0);
+    EXPECT_EQ(IcTreeOf(again), IcTreeOf(l));
+    // A plain save goes to the file of the last Save As.
+    std::vector<tcEntry*> aNone;
+    EXPECT_GE(again.pIO->Save(aNone), 0);
+    EXPECT_EQ(again.pIO->GetDatasource().ToStdWstring(), IcW(sOut));
+}
+
+TEST(TMXImport, SaveAsWithoutANameFailsAndWritesNothing)
+{
+    tsIcLoaded l(new CTMXImporter(), IcTemp("a.tmx", kTMX));
+    EXPECT_LT(l.pIO->SaveAs(nullptr, nullptr), 0);
+    EXPECT_TRUE(l.pIO->GetDatasource().empty());
+}
+
+TEST(TMXImport, AFailingSaveKeepsTheOriginalByteForByte)
+{
+    const std::string sPath = IcTemp("keep.tmx", kTMX);
+    tsIcLoaded l(new CTMXImporter(), sPath);
+    ASSERT_EQ(l.nResult, 0);
+    // Make the document large enough that the writer hits a small file-size
+    // limit in a child process.
+    tcNode* pEntry = l.Section()->GetChild(0);
+    tcText* pText = static_cast<tcText*>(l.doc.AllocateTextNode());
+    pText->SetText(std::wstring(20000, L'x').c_str());
+    pEntry->GetChild(1)->AddChildLast(pText);
+    const std::string sBefore = qtest::ReadFile(sPath);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit r{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &r);
+        std::vector<tcEntry*> aNone;
+        _exit(l.pIO->Save(aNone) < 0 ? 0 : 1);
+    }
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "the save reported success";
+    EXPECT_EQ(qtest::ReadFile(sPath), sBefore);
+    // No temporary file stays beside the original.
+    const std::string sDir = sPath.substr(0, sPath.rfind('/'));
+    const std::string sList = sDir + "/list.txt";
+    std::system(("ls -A '" + sDir + "' > '" + sList + "'").c_str());
+    EXPECT_EQ(qtest::ReadFile(sList), "keep.tmx\nlist.txt\n");
+}
+
+namespace
+{
+const char* const kXLIFF = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+                           " <file original=\"a.txt\" source-language=\"en\" datatype=\"plaintext\">\n"
+                           "  <body>\n"
+                           "   <trans-unit id=\"1\"><source>a&lt;b</source><target><![CDATA[c<d]]></target>"
+                           "</trans-unit>\n"
+                           "  </body>\n"
+                           " </file>\n"
+                           " <file original=\"b.txt\" source-language=\"en\" datatype=\"plaintext\">\n"
+                           "  <body><trans-unit id=\"2\"><source>two &amp; \"q\"</source></trans-unit></body>\n"
+                           " </file>\n"
+                           "</xliff>\n";
+}
+
+TEST(XLIFFImport, TheXliffElementIsTheSectionAndEachFileAnEntry)
+{
+    tsIcLoaded l(new CXLIFFImporter(), IcTemp("a.xlf", kXLIFF));
+    ASSERT_EQ(l.nResult, 0) << l.pIO->GetLoadErrors().size();
+    EXPECT_EQ(l.doc.GetDocumentType(), L"XLIFF");
+    EXPECT_STREQ(l.doc.GetDTD()->GetElementByID(2)->GetName(), L"xliff");
+    tcLanguage* pSection = l.Section();
+    ASSERT_NE(pSection, nullptr);
+    EXPECT_EQ(pSection->GetAttributeDisplayAsString(pSection->GetElement()->FindAttributeByName(L"version"), L","),
+              L"1.2");
+    ASSERT_EQ(pSection->GetNumChildren(), 2u);
+    EXPECT_STREQ(pSection->GetChild(0)->GetElementName(), L"file");
+    const std::wstring s = IcTreeOf(l);
+    // XLIFF text is stored as the parser delivers it.
+    EXPECT_NE(s.find(L"'a<b'"), std::wstring::npos) << s;
+    EXPECT_NE(s.find(L"<trans-unit id=1>"), std::wstring::npos) << s;
+}
+
+TEST(XLIFFImport, SavedFileIsWellFormedSchemaValidAndReopensToTheSameTree)
+{
+    const std::string sDir = qtest::MakeTempDir("xlfsave");
+    tsIcLoaded l(new CXLIFFImporter(), IcTemp("a.xlf", kXLIFF));
+    ASSERT_EQ(l.nResult, 0);
+    const std::string sOut = sDir + "/out.xlf";
+    ASSERT_GE(l.pIO->SaveAs(IcW(sOut).c_str(), nullptr), 0);
+    const std::string sXSD = std::string(QUARN_TEST_DATA_DIR) + "/xliff-core-1.2-strict.xsd";
+    const std::string sCmd = "xmllint --noout --nonet --schema '" + sXSD + "' '" + sOut + "' 2>" + sDir + "/lint.txt";
+    EXPECT_EQ(std::system(sCmd.c_str()), 0) << qtest::ReadFile(sDir + "/lint.txt") << qtest::ReadFile(sOut);
+    tsIcLoaded again(new CXLIFFImporter(), sOut);
+    ASSERT_EQ(again.nResult, 0);
+    EXPECT_EQ(IcTreeOf(again), IcTreeOf(l));
+}
+
+TEST(XLIFFImport, AnEmptyXliffGivesOneEmptySectionAndSucceeds)
+{
+    tsIcLoaded l(new CXLIFFImporter(), IcTemp("e.xlf", "<xliff version=\"1.2\"/>"));
+    ASSERT_EQ(l.nResult, 0);
+    ASSERT_NE(l.Section(), nullptr);
+    EXPECT_EQ(l.Section()->GetNumChildren(), 0u);
+}
+
+namespace
+{
+const char* const kSRX = "<?xml version=\"1.0\"?>\n"
+                         "<srx version=\"2.0\" xml:space=\"preserve\">\n"
+                         "<header segmentsubflows=\"yes\"/>\n"
+                         "<body><languagerules><languagerule languagerulename=\"Default\">\n"
+                         "<rule break=\"no\"><beforebreak>\\bMr\\.</beforebreak><afterbreak>\\s</afterbreak></rule>\n"
+                         "<rule break=\"yes\"><beforebreak><![CDATA[(?<=\\w)\\.]]></beforebreak>"
+                         "<afterbreak>\\s</afterbreak></rule>\n"
+                         "</languagerule></languagerules>\n"
+                         "<maprules><languagemap languagepattern=\".*\" languagerulename=\"Default\"/></maprules>\n"
+                         "</body></srx>\n<after/>";
+}
+
+TEST(SRXImport, TheSrxElementIsTheOneEntryAndNodeIDsAreNew)
+{
+    tsIcLoaded l(new CSRXImporter(), IcTemp("a.srx", kSRX));
+    ASSERT_EQ(l.nResult, 0);
+    EXPECT_STREQ(l.doc.GetDTD()->GetElementByID(2)->GetName(), L"srxdoc");
+    EXPECT_STREQ(l.doc.GetDTD()->GetElementByID(4)->GetName(), L"srx");
+    ASSERT_EQ(l.Section()->GetNumChildren(), 1u);
+    EXPECT_EQ(l.doc.GetDTD()->FindElementByName(L"after"), nullptr);
+    const std::wstring s = IcTreeOf(l);
+    EXPECT_NE(s.find(L"[cdata]"), std::wstring::npos) << s;
+    EXPECT_NE(s.find(L"xml:space=preserve"), std::wstring::npos) << s;
+}
+
+TEST(SRXImport, SavedFileReopensToTheSameTree)
+{
+    const std::string sDir = qtest::MakeTempDir("srxsave");
+    tsIcLoaded l(new CSRXImporter(), IcTemp("a.srx", kSRX));
+    ASSERT_EQ(l.nResult, 0);
+    const std::string sOut = sDir + "/out.srx";
+    ASSERT_GE(l.pIO->SaveAs(IcW(sOut).c_str(), nullptr), 0);
+    tsIcLoaded again(new CSRXImporter(), sOut);
+    ASSERT_EQ(again.nResult, 0);
+    EXPECT_EQ(IcTreeOf(again), IcTreeOf(l));
+}

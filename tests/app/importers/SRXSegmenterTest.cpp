@@ -1,0 +1,167 @@
+// The SRX rule document: choosing the rule set through the language map,
+// break and no-break rules, partial matches at the end of the text, and the
+// rejection of files that cannot segment.
+#include "importers/WQSRXDoc.h"
+#include "importers/ImportInterchange.h"
+
+#include "foundation/vkUtils.h"
+#include "model/vkLibInit.h"
+
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+struct tsSRXRegistered
+{
+    tsSRXRegistered() { Init_SRXImporter(); }
+    ~tsSRXRegistered() { Done_SRXImporter(); }
+};
+
+std::string SRXFile(const std::string& sRules, const std::string& sMaps)
+{
+    const std::string s = "<?xml version=\"1.0\"?>\n<srx version=\"2.0\"><header/><body><languagerules>" + sRules +
+                          "</languagerules><maprules>" +
+                          (sMaps.empty() ? std::string() : "<maprule maprulename=\"Default\">" + sMaps + "</maprule>") +
+                          "</maprules></body></srx>\n";
+    const std::string sPath = qtest::MakeTempDir("srx") + "/rules.srx";
+    qtest::WriteFile(sPath, s);
+    return sPath;
+}
+
+std::string RuleSet(const std::string& sName, const std::string& sRules)
+{
+    return "<languagerule languagerulename=\"" + sName + "\">" + sRules + "</languagerule>";
+}
+
+std::string Rule(bool bBreak, const std::string& sBefore, const std::string& sAfter)
+{
+    return std::string("<rule break=\"") + (bBreak ? "yes" : "no") + "\"><beforebreak>" + sBefore +
+           "</beforebreak><afterbreak>" + sAfter + "</afterbreak></rule>";
+}
+
+std::string Map(const std::string& sPattern, const std::string& sName)
+{
+    return "<languagemap languagepattern=\"" + sPattern + "\" languagerulename=\"" + sName + "\"/>";
+}
+
+int Break(CWQSRXDoc& doc, const std::wstring& s) { return doc.FindNextSegmentBreak(s.data(), s.data() + s.size()); }
+
+std::wstring Thrown(const std::string& sPath, const std::wstring& sLanguage)
+{
+    try
+    {
+        CWQSRXDoc doc(tFromUTF8(sPath));
+        doc.SetLanguage(sLanguage);
+    }
+    catch (const wchar_t* s)
+    {
+        return s;
+    }
+    catch (const std::wstring& s)
+    {
+        return s;
+    }
+    return L"";
+}
+}
+
+TEST(SRXSegmenter, ANoBreakRuleProtectsMrBeforeTheBreakAfterSmith)
+{
+    tsSRXRegistered reg;
+    const std::string sPath = SRXFile(
+        RuleSet("Default", Rule(true, "\\.", "\\s") + Rule(false, "\\bMr\\.", "\\s")), Map(".*", "Default"));
+    CWQSRXDoc doc(tFromUTF8(sPath));
+    doc.SetLanguage(L"en");
+    EXPECT_EQ(doc.m_aBreakRules.size(), 1u);
+    EXPECT_EQ(doc.m_aNoBreakRules.size(), 1u);
+    EXPECT_EQ(Break(doc, L"Mr. Smith. Yes"), 10);
+    // Without Clear the same break is found again.
+    EXPECT_EQ(Break(doc, L"Mr. Smith. Yes"), 10);
+}
+
+TEST(SRXSegmenter, APartialAfterMatchWaitsForMoreText)
+{
+    tsSRXRegistered reg;
+    const std::string sPath = SRXFile(RuleSet("R", Rule(true, "\\.", "\\s[A-Z]")), Map(".*", "R"));
+    CWQSRXDoc doc(tFromUTF8(sPath));
+    doc.SetLanguage(L"ALL");
+    EXPECT_EQ(doc.GetLanguage(), L".*");
+    EXPECT_EQ(Break(doc, L"One. "), -1);
+    EXPECT_EQ(doc.m_nSearchPos, 1);
+    EXPECT_EQ(Break(doc, L"One. Two"), 4);
+    EXPECT_EQ(Break(doc, L"x"), -1);
+}
+
+TEST(SRXSegmenter, TheLanguageMapChoosesByTextAndTheLaterMatchWins)
+{
+    tsSRXRegistered reg;
+    const std::string sRules = RuleSet("Dot", Rule(true, "\\.", ".")) + RuleSet("Bang", Rule(true, "!", ".")) +
+                               RuleSet("Q", Rule(true, "\\?", "."));
+    const std::string sPath = SRXFile(sRules, Map("EN", "Dot") + Map("en", "Bang") + Map("en.*", "Q") + Map(".*", "Q"));
+    const struct
+    {
+        const wchar_t* sLanguage;
+        const wchar_t* sText;
+        int nBreak;
+    } aCases[] = {
+        {L"en", L"a.b!c?d", 4},    // both EN and en match: the later, Bang
+        {L"en-GB", L"a.b!c?d", 6}, // en.* is no pattern: the .* map
+        {L"default", L"a.b!c?d", 6},
+    };
+    for (const auto& c : aCases)
+    {
+        CWQSRXDoc doc(tFromUTF8(sPath));
+        doc.SetLanguage(c.sLanguage);
+        EXPECT_EQ(Break(doc, c.sText), c.nBreak) << c.sLanguage;
+    }
+}
+
+TEST(SRXSegmenter, EscapedAndCDATAPatternsCompileAsWritten)
+{
+    tsSRXRegistered reg;
+    // A look-behind written with &lt; and one in CDATA: both act as
+    // look-behinds.
+    const std::string sPath = SRXFile(RuleSet("R", Rule(true, "(?&lt;=[a-z])\\.", "\\s") +
+                                                       Rule(true, "<![CDATA[(?<=\\d)!]]>", "")),
+                                      Map(".*", "R"));
+    CWQSRXDoc doc(tFromUTF8(sPath));
+    doc.SetLanguage(L"en");
+    EXPECT_EQ(Break(doc, L"A. b. c"), 5);
+    doc.Clear();
+    EXPECT_EQ(Break(doc, L"x 9! y"), 4);
+}
+
+TEST(SRXSegmenter, FilesThatCannotSegmentAreRejectedWithTheirReason)
+{
+    tsSRXRegistered reg;
+    const struct
+    {
+        std::string sPath;
+        const wchar_t* sMessage;
+    } aCases[] = {
+        {SRXFile(RuleSet("R", Rule(true, "\\.", "\\s")), ""), L"Invalid SRX File: no maprule elements present"},
+        {SRXFile(RuleSet("R", Rule(true, "\\.", "\\s")), Map("de", "R")),
+         L"Invalid SRX File: empty languagerulename attribute"},
+        {SRXFile(RuleSet("R", Rule(true, "\\.", "\\s")), Map(".*", "Other")),
+         L"Invalid SRX File: no languagerule element to match name specified in languagemap element Other for "
+         L"language en"},
+        {SRXFile(RuleSet("R", Rule(true, "", "\\s")), Map(".*", "R")),
+         L"Invalid SRX File: beforebreak element is empty"},
+        {SRXFile(RuleSet("R", Rule(true, "(unclosed", "x")), Map(".*", "R")), L"Invalid SRX File: the pattern"},
+        {SRXFile(RuleSet("R", "<rule break=\"maybe\"><beforebreak>a</beforebreak><afterbreak>x</afterbreak></rule>"),
+                 Map(".*", "R")),
+         L"Invalid SRX File: rule with break value 'maybe'"},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(Thrown(c.sPath, L"en").find(c.sMessage), 0u) << Thrown(c.sPath, L"en");
+}
+
+TEST(SRXSegmenter, WithoutTheImporterTypeConstructionThrows)
+{
+    const std::string sPath = SRXFile(RuleSet("R", Rule(true, "\\.", "\\s")), Map(".*", "R"));
+    EXPECT_EQ(Thrown(sPath, L"en"), L"Could not assign an IO handler for type SRX");
+}

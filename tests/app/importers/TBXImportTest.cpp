@@ -1,0 +1,419 @@
+// The TBX importer on TBX 2 and TBX 3 files in mixed letter case: entries,
+// term nodes per language, term splits, language choice, styles, recovery
+// after a parse error, cancelling and the memory limit.
+#include "importers/ImportTBX.h"
+
+#include "foundation/vkGUID.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkIORegistry.h"
+#include "model/vkLibInit.h"
+#include "foundation/vkUtils.h"
+#include "languages/vkLanguageDatabase.h"
+#include "model/vkAppContext.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkSpecialType.h"
+#include "model/vkStyle.h"
+#include "options/vkOptions.h"
+#include "scripting/vkInterfaces.h"
+
+#include "../shell/vkEndToEnd.h"
+#include "vkEnglishCatalogue.h"
+#include "vkScreenshot.h"
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+std::wstring TbxW(const std::string& s)
+{
+    return tFromUTF8(s);
+}
+
+struct tsTBX
+{
+    tcDocument doc;
+    CTBXImporter io;
+    int nResult = -2;
+    explicit tsTBX(const std::string& sText, bool bLoadAll = true, const std::set<std::wstring>& aLangs = {})
+    {
+        // An interrupted load reports in the log, not in a message box.
+        tApp()->SetNoUserInteraction(true);
+        doc.CreateDoc(L"Terminology");
+        const std::string sPath = qtest::MakeTempDir("tbx") + "/a.tbx";
+        qtest::WriteFile(sPath, sText);
+        io.m_bLoadAllLanguages = bLoadAll;
+        io.m_SelectedLanguages = aLangs;
+        io.OpenDatasource(TbxW(sPath).c_str());
+        io.AttachDoc(&doc);
+    }
+    int Load()
+    {
+        int n = 0;
+        wchar_t buf[64] = {0};
+        nResult = io.LoadDictionary(n, buf);
+        return nResult;
+    }
+    ~tsTBX()
+    {
+        tApp()->SetNoUserInteraction(false);
+        io.DetachDoc();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    tcLanguage* Section() { return doc.GetDictionary()->GetLanguage(0); }
+    tcEntry* Entry(int n) { return static_cast<tcEntry*>(Section()->GetChild(n)); }
+    std::wstring Term(tcNode* p)
+    {
+        return p->GetAttributeDisplayAsString(p->GetElement()->FindAttributeByName(L"Term"), L",");
+    }
+    bool HasError(const std::wstring& s)
+    {
+        for (const std::wstring& e : io.GetLoadErrors())
+            if (e.find(s) != std::wstring::npos)
+                return true;
+        return false;
+    }
+};
+
+const char* const kTBX2 = "<?xml version='1.0' encoding='UTF-8'?>\n"
+                          "<MARTIF type='TBX' xml:lang='en'>\n"
+                          " <martifHeader><fileDesc><sourceDesc><p>Demo</p></sourceDesc></fileDesc></martifHeader>\n"
+                          " <text><body>\n"
+                          "  <TERMENTRY id='c1'>\n"
+                          "   <descrip type='subjectField'>Sport</descrip>\n"
+                          "   <LangSet xml:lang='de'><tig><term>Ball</term><termNote type='gender'>m</termNote></tig>"
+                          "</LangSet>\n"
+                          "   <langSet xml:lang='en'>\n"
+                          "     <tig><term id='t1'>ball</term><note>first</note></tig>\n"
+                          "     <tig><term>sphere</term></tig>\n"
+                          "   </langSet>\n"
+                          "   <langSet xml:lang='ar'><ntig><termGrp><term>كرة</term></termGrp></ntig></langSet>\n"
+                          "  </TERMENTRY>\n"
+                          "  <termEntry><langSet xml:lang='fr'><tig><term>balle\nronde</term></tig></langSet>"
+                          "</termEntry>\n"
+                          " </body></text>\n"
+                          "</MARTIF>\n";
+}
+
+TEST(TBXImport, TBX2InMixedCaseBuildsEntriesTermsAndHeadwords)
+{
+    tsTBX t(kTBX2);
+    ASSERT_EQ(t.Load(), 0);
+    tcDTD* pDTD = t.doc.GetDTD();
+    EXPECT_STREQ(pDTD->GetElementByID(1)->GetName(), L"Termbase");
+    EXPECT_STREQ(pDTD->GetElementByID(4)->GetName(), L"Entry");
+    // Header entry, then two entries.
+    ASSERT_EQ(t.Section()->GetNumChildren(), 3u);
+    EXPECT_STREQ(t.Entry(0)->GetChild(0)->GetElementName(), L"fileDesc");
+    tcEntry* pEntry = t.Entry(1);
+    // descrip, de, en (ball), en (sphere), ar
+    std::wstring sKinds;
+    for (tcNode* c : pEntry->GetChildren())
+        if (c->GetElement())
+            sKinds += std::wstring(c->GetElementName()) + L"=" +
+                      (c->GetElement()->FindAttributeByName(L"Term") ? t.Term(c) : L"") + L";";
+    EXPECT_EQ(sKinds, L"descrip=;de=Ball;en=ball;en=sphere;ar=كرة;");
+    // The note of the first tig stays under the first English term.
+    tcElement* pNote = pDTD->FindElementByName(L"note");
+    ASSERT_NE(pNote, nullptr);
+    tcNode* pFirstEn = pEntry->GetChild(2);
+    tcNode* pSecondEn = pEntry->GetChild(3);
+    EXPECT_EQ(pFirstEn->GetNumChildrenOfElementType(pNote->GetID()), 1);
+    EXPECT_EQ(pSecondEn->GetNumChildrenOfElementType(pNote->GetID()), 0);
+    // A line feed in a term stays unless the option replaces it.
+    EXPECT_EQ(t.Term(t.Entry(2)->GetChild(0)), L"balle\nronde");
+    // The schema lost "term"; "tig" and "termGrp" made no types.
+    EXPECT_EQ(pDTD->FindElementByName(L"term"), nullptr);
+    EXPECT_EQ(pDTD->FindElementByName(L"tig"), nullptr);
+    EXPECT_EQ(pDTD->FindElementByName(L"termGrp"), nullptr);
+}
+
+TEST(TBXImport, LanguageTypesTakeThePaletteInOrderAndRightToLeftFlag)
+{
+    g_RightToLeftLanguages.insert(L"ar");
+    tsTBX t(kTBX2);
+    ASSERT_EQ(t.Load(), 0);
+    tcStyles* pSet = t.doc.GetStyleSet(0);
+    const std::pair<const wchar_t*, const wchar_t*> aExpected[] = {
+        {L"de", L"963c3c"}, {L"en", L"AD4A18"}, {L"ar", L"AD9410"}, {L"fr", L"6B6B21"}};
+    for (const auto& e : aExpected)
+    {
+        tcElement* p = t.doc.GetDTD()->FindElementByName(e.first);
+        ASSERT_NE(p, nullptr) << e.first;
+        EXPECT_EQ(pSet->FindElementStyle(p)->sColourF, e.second) << e.first;
+        const bool bRTL = (p->FindAttributeByName(L"Term")->GetFlags() & ATTRFLAG_RTL) != 0;
+        EXPECT_EQ(bRTL, std::wstring(e.first) == L"ar") << e.first;
+        tcAttribute* pLang = p->FindAttributeByName(L"xml:lang");
+        ASSERT_NE(pLang, nullptr);
+        EXPECT_EQ(pLang->GetDefaultType(), ATTRDEF_FIXED);
+        EXPECT_EQ(std::wstring(pLang->GetDefault()), e.first);
+    }
+    tcSpecialType* pTerms = t.doc.FindSpecial(SPECIAL_TERM_TERM, false);
+    ASSERT_NE(pTerms, nullptr);
+    EXPECT_EQ(pTerms->aDesc.size(), 4u);
+    // "type" is shown first with ": " after it.
+    tcElement* pDescrip = t.doc.GetDTD()->FindElementByName(L"descrip");
+    tcAttribute* pType = pDescrip->FindAttributeByName(L"type");
+    EXPECT_EQ(pSet->GetOrder()->GetOrderElement(pDescrip)->FindIndexAttribute(pType->GetID()), 0);
+}
+
+TEST(TBXImport, AttributesTakeSchemaIDsThatNeverRepeatFixedOnes)
+{
+    tsTBX t(kTBX2);
+    ASSERT_EQ(t.Load(), 0);
+    tcDTD* pDTD = t.doc.GetDTD();
+    std::set<unsigned> aIDs;
+    for (unsigned e = 0; e < pDTD->GetNumElements(); ++e)
+    {
+        tcElement* p = pDTD->GetElement(static_cast<int>(e));
+        for (unsigned i = 0; i < p->GetNumAttributes(); ++i)
+        {
+            const unsigned n = p->GetAttribute(static_cast<int>(i))->GetID();
+            // IDs are unique per element type.
+            std::wstring sKey = std::to_wstring(p->GetID()) + L"/" + std::to_wstring(n);
+            EXPECT_TRUE(aIDs.insert(p->GetID() * 100000u + n).second) << sKey;
+        }
+    }
+    tcElement* pDescrip = pDTD->FindElementByName(L"descrip");
+    const unsigned nType = pDescrip->FindAttributeByName(L"type")->GetID();
+    EXPECT_NE(nType, 1u);
+    EXPECT_NE(nType, 6u);
+    EXPECT_NE(nType, 8u);
+}
+
+TEST(TBXImport, OnlyTheChosenLanguagesLoad)
+{
+    tsTBX t(kTBX2, false, {L"de", L"fr"});
+    ASSERT_EQ(t.Load(), 0);
+    tcEntry* pEntry = t.Entry(1);
+    ASSERT_EQ(pEntry->GetNumChildren(), 2u);
+    EXPECT_EQ(t.Term(pEntry->GetChild(1)), L"Ball");
+    EXPECT_EQ(t.doc.GetDTD()->FindElementByName(L"en"), nullptr);
+    EXPECT_EQ(t.doc.GetDTD()->FindElementByName(L"note"), nullptr);
+    tsTBX none(kTBX2, false, {});
+    ASSERT_EQ(none.Load(), 0);
+    EXPECT_EQ(none.doc.GetDTD()->FindElementByName(L"de"), nullptr);
+    // Elements directly in an entry still load.
+    EXPECT_EQ(none.Entry(1)->GetNumChildren(), 1u);
+}
+
+TEST(TBXImport, TBX3ConceptEntriesAndTermSections)
+{
+    tsTBX t("<tbx type='TBX-Basic' style='dca' xml:lang='en' xmlns='urn:iso:std:iso:30042:ed-2'>"
+            "<tbxHeader><fileDesc><sourceDesc><p>x</p></sourceDesc></fileDesc></tbxHeader>"
+            "<text><body><conceptEntry id='c1'><langSec xml:lang='en'>"
+            "<termSec><term>alpha</term><termNote type='partOfSpeech'>noun</termNote></termSec>"
+            "<termSec><term>beta</term></termSec></langSec>"
+            "<LANGSEC xml:lang='pt-BR'><termSec><term>alfa</term></termSec></LANGSEC>"
+            "</conceptEntry></body></text></tbx>");
+    ASSERT_EQ(t.Load(), 0);
+    EXPECT_EQ(t.Section()->GetNumChildren(), 2u);
+    tcEntry* pEntry = t.Entry(1);
+    ASSERT_EQ(pEntry->GetNumChildren(), 3u);
+    EXPECT_EQ(t.Term(pEntry->GetChild(0)), L"alpha");
+    EXPECT_EQ(t.Term(pEntry->GetChild(1)), L"beta");
+    EXPECT_STREQ(pEntry->GetChild(2)->GetElementName(), L"pt-BR");
+}
+
+TEST(TBXImport, ALanguageCodeNamingAnotherTypeGetsItsOwnTermType)
+{
+    tsTBX t("<martif><text><body><termEntry>"
+            "<langSet xml:lang='Entry'><tig><term>one</term></tig></langSet>"
+            "</termEntry></body></text></martif>");
+    ASSERT_EQ(t.Load(), 0);
+    EXPECT_TRUE(t.HasError(L"'Entry'"));
+    tcNode* pTerm = t.Entry(0)->GetChild(0);
+    EXPECT_STREQ(pTerm->GetElementName(), L"lang_Entry");
+    EXPECT_EQ(t.Term(pTerm), L"one");
+    EXPECT_EQ(t.doc.GetDTD()->GetElementByID(4)->FindAttributeByName(L"Term"), nullptr);
+}
+
+TEST(TBXImport, ALangSetWithoutALanguageIsSkippedWithALoadError)
+{
+    tsTBX t("<martif><text><body><termEntry><langSet><tig><term>x</term></tig></langSet>"
+            "<langSet xml:lang='en'><tig><term>y</term></tig></langSet></termEntry></body></text></martif>");
+    ASSERT_EQ(t.Load(), 0);
+    EXPECT_TRUE(t.HasError(L"without a language"));
+    ASSERT_EQ(t.Entry(0)->GetNumChildren(), 1u);
+    EXPECT_EQ(t.Term(t.Entry(0)->GetChild(0)), L"y");
+}
+
+TEST(TBXImport, AParseErrorMidFileKeepsWhatWasRead)
+{
+    tsTBX t("<martif><text><body>"
+            "<termEntry><langSet xml:lang='en'><tig><term>kept</term></tig></langSet></termEntry>"
+            "<termEntry><langSet xml:lang='en'><tig><term>broken</tig></langSet></termEntry>"
+            "</body></text></martif>");
+    ASSERT_EQ(t.Load(), 0);
+    EXPECT_FALSE(t.io.GetLoadErrors().empty());
+    EXPECT_EQ(t.Term(t.Entry(0)->GetChild(0)), L"kept");
+}
+
+namespace
+{
+// The shell's progress interface in small: counts calls and answers.
+class tcTbxProgress : public tcInterface
+{
+public:
+    explicit tcTbxProgress(bool bGoOn) : m_bGoOn(bGoOn) {}
+    bool ICallMethod(const std::string& sName, const std::vector<std::wstring>& aArgs) override
+    {
+        if (sName == "UpdateProgress")
+        {
+            ++m_nCalls;
+            m_sLast = aArgs.empty() ? L"" : aArgs[0];
+            return m_bGoOn;
+        }
+        return false;
+    }
+    bool m_bGoOn;
+    int m_nCalls = 0;
+    std::wstring m_sLast;
+};
+
+std::string TbxManyEntries(int n)
+{
+    std::string s = "<martif><text><body>";
+    for (int i = 0; i < n; ++i)
+        s += "<termEntry><langSet xml:lang='en'><tig><term>t" + std::to_string(i) + "</term></tig></langSet>"
+             "</termEntry>";
+    return s + "</body></text></martif>";
+}
+}
+
+TEST(TBXImport, CancellingThroughTheProgressInterfaceKeepsTheEntriesRead)
+{
+    // 4 start tags per entry after 3 before the first: the 30,001st is the
+    // langSet of entry 7,500, where the check runs.
+    tsTBX t(TbxManyEntries(8000));
+    tcTbxProgress progress(false);
+    t.io.SetProgressInterface(&progress);
+    t.io.m_fnMemoryInUse = []() -> uint64_t { return 0; };
+    ASSERT_EQ(t.Load(), 0);
+    EXPECT_EQ(progress.m_nCalls, 1);
+    EXPECT_NE(progress.m_sLast.find(L"Loaded 7,500 entries, 7,499 terms"), std::wstring::npos) << progress.m_sLast;
+    EXPECT_EQ(progress.m_sLast.find(L"memory usage"), std::wstring::npos);
+    EXPECT_TRUE(t.HasError(L"user cancellation"));
+    EXPECT_EQ(t.Section()->GetNumChildren(), 7500u);
+    EXPECT_EQ(t.Term(t.Entry(7498)->GetChild(0)), L"t7498");
+}
+
+TEST(TBXImport, TheMemoryLimitStopsOnlyAboveTheLimit)
+{
+    struct
+    {
+        uint64_t nMB;
+        bool bStops;
+    } aCases[] = {{500, false}, {501, true}, {0, false}};
+    for (const auto& c : aCases)
+    {
+        tsTBX t(TbxManyEntries(7600));
+        t.io.m_nMaxMemoryMB = 500;
+        const uint64_t nBytes = c.nMB * 1048576;
+        t.io.m_fnMemoryInUse = [nBytes]() { return nBytes; };
+        ASSERT_EQ(t.Load(), 0);
+        EXPECT_EQ(t.HasError(L"memory usage limit"), c.bStops) << c.nMB;
+        EXPECT_EQ(t.Section()->GetNumChildren(), c.bStops ? 7500u : 7600u) << c.nMB;
+    }
+}
+
+TEST(TBXImport, SavedTBXReopensWithTheSameTerms)
+{
+    // The writer names languages through the language registry.
+    const wxString sOldData = g_sDataPath;
+    g_sDataPath = QUARN_BIN_DIR;
+    tsTBX t(kTBX2);
+    ASSERT_EQ(t.Load(), 0);
+    const std::string sOut = qtest::MakeTempDir("tbxsave") + "/out.tbx";
+    ASSERT_GE(t.io.SaveAs(TbxW(sOut).c_str(), nullptr), 0);
+    tsTBX again(qtest::ReadFile(sOut));
+    ASSERT_EQ(again.Load(), 0);
+    auto Terms = [](tsTBX& x) {
+        std::wstring s;
+        for (tcNode* e : x.Section()->GetChildren())
+            for (tcNode* c : e->GetChildren())
+                if (c->GetElement() && c->GetElement()->FindAttributeByName(L"Term"))
+                    s += std::wstring(c->GetElementName()) + L"=" + x.Term(c) + L";";
+        return s;
+    };
+    EXPECT_EQ(Terms(again), Terms(t)) << qtest::ReadFile(sOut);
+    g_sDataPath = sOldData;
+}
+
+// With a user each allocation shows the TBX options once; without one it
+// shows nothing and the select procedure answers false.
+TEST(TBXImportRegistration, TheOptionsDialogShowsOnlyWithAUser)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    qtest::LoadEnglishCatalogueOnce();
+    DeclareTBXImportOptions();
+    tcVantorAppContext* pApp = tApp();
+    const bool bOld = pApp->GetNoUserInteraction();
+    pApp->SetNoUserInteraction(false);
+    std::vector<std::wstring> asTitles;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        asTitles.push_back(pDialog->GetTitle().ToStdWstring());
+        qtest::PumpEvents(100);
+        if (const char* sShot = std::getenv("QUARN_SCREENSHOT_DIR"))
+            qtest::SaveScreenshot((std::string(sShot) + "/tbx_import_options.png").c_str());
+        pDialog->EndModal(wxID_CANCEL);
+    });
+    std::unique_ptr<tcIO> pIO(AllocateTBXImporter());
+    std::unique_ptr<tcIO> pIATE(AllocateTBXImporterIATE());
+    tPromptSetDialogDriver(nullptr);
+    pApp->SetNoUserInteraction(true);
+    std::unique_ptr<tcIO> pQuiet(AllocateTBXImporter());
+    std::wstring sPath;
+    EXPECT_FALSE(SelectDataSource_TBXImporter(sPath));
+    pApp->SetNoUserInteraction(bOld);
+    ASSERT_EQ(asTitles.size(), 2u);
+    EXPECT_EQ(asTitles[0], L"TBX Import Options");
+    EXPECT_TRUE(dynamic_cast<CTBXImporter*>(pQuiet.get()));
+}
+
+TEST(TBXImportRegistration, BothTypesRegisterWithFixedGUIDsAndTheSettings)
+{
+    Init_TBXImporter();
+    _tGUID g{};
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImpIATE", g));
+    EXPECT_TRUE(tCmpGUID(g, g_TBXImporterIATEGUID));
+    EXPECT_EQ(g_pIORegistry->GetIOFlags(g), 112);
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", g));
+    EXPECT_TRUE(tCmpGUID(g, g_TBXImporterGUID));
+    EXPECT_FALSE(tCmpGUID(g_TBXImporterGUID, g_TBXImporterIATEGUID));
+    Done_TBXImporter();
+    EXPECT_FALSE(g_pIORegistry->GetIOTypeFromTag(L"TBXImpIATE", g));
+    // Spaces and empty fields of the list are dropped; case is kept.
+    tGetOptions()->SetProperty(tTYPE_BOOL, TBXIMPORT_SETTINGS_PATH, L"LoadAllLanguages", wxString(L"OFF"));
+    tGetOptions()->SetProperty(tTYPE_STRING, TBXIMPORT_SETTINGS_PATH, L"LoadLanguageList", wxString(L" de ,, ES,fr "));
+    CTBXImporter io;
+    EXPECT_FALSE(io.m_bLoadAllLanguages);
+    EXPECT_EQ(io.m_SelectedLanguages, (std::set<std::wstring>{L"ES", L"de", L"fr"}));
+    tGetOptions()->SetProperty(tTYPE_BOOL, TBXIMPORT_SETTINGS_PATH, L"LoadAllLanguages", wxString(L"ON"));
+    tGetOptions()->SetProperty(tTYPE_STRING, TBXIMPORT_SETTINGS_PATH, L"LoadLanguageList", wxString(L""));
+}
+
+TEST(TBXImportEndToEnd, WqTermOpensATBXFileAndListsItsSection)
+{
+    const std::string sHome = qtest::MakeTempDir("tbx-e2e");
+    const std::string sFile = sHome + "/terms.tbx";
+    qtest::WriteFile(sFile, kTBX2);
+    const qe2e::tsRun r = qe2e::tRunAutoExit("'" + sFile + "'", sHome);
+    ASSERT_EQ(r.nExit, 0);
+    std::string sAll;
+    for (const std::string& s : r.aLines)
+        sAll += s + "\n";
+    EXPECT_NE(sAll.find("TBX:LoadMerge:sizeof(XMLCh)=2"), std::string::npos) << sAll;
+    EXPECT_NE(sAll.find("Section window opened: en, 3 entries"), std::string::npos) << sAll;
+}
