@@ -13,6 +13,7 @@
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 #include "scripting/vkScriptTrust.h"
