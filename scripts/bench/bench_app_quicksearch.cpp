@@ -5,6 +5,7 @@
 // of the same run is the bare positioning of the same texts in the same
 // rows, so the ratio shows what the window adds to it.
 // Needs a display (run under xvfb-run without one).
+#include "vkBenchFrame.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
@@ -66,14 +67,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
-        tRegisterKelvoniFile(g_pIORegistry, nullptr);
-
-    CFrameWindow* pFrame = new CFrameWindow("bench", wxPoint(0, 0), wxSize(1000, 700));
-    pFrame->Show();
-    std::wstring sName = sPath;
-    pFrame->OpenDocument(sName, true, false);
-    unlink(sPath8.c_str());
+    CFrameWindow* pFrame = qbench::tOpenInFrame("bench_app_quicksearch", sPath8);
+    if (!pFrame)
+        return 1;
     CSection* pSection = tGetNumWQWindows() ? dynamic_cast<CSection*>(tGetWQWindow(0)) : nullptr;
     if (!pSection || !pSection->m_pQuickSearch)
     {

@@ -3,6 +3,7 @@
 // frame so that every section has its window: 100,000 matches (target under
 // 0.2 s), against the bare find walk over the same entries in the same run.
 // Needs a display (run under xvfb-run without one).
+#include "vkBenchFrame.h"
 #include "vkBenchGui.h"
 #include "vkBenchSearchWalk.h"
 #include "vkBenchTermbase.h"
@@ -64,22 +65,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
-        tRegisterKelvoniFile(g_pIORegistry, nullptr);
-
-    CFrameWindow* pFrame = new CFrameWindow("bench", wxPoint(0, 0), wxSize(1000, 700));
-    pFrame->Show();
-    std::wstring sName = sPath;
-    pFrame->OpenDocument(sName, true, false);
-    unlink(sPath8.c_str());
-    tcDocument* pDoc = g_App.GetDoc();
-    if (!pDoc || !pDoc->GetDictionary() || tGetNumWQWindows() == 0)
-    {
-        std::printf("bench_app_searchtag: the document did not open\n");
+    CFrameWindow* pFrame = qbench::tOpenInFrame("bench_app_searchtag", sPath8);
+    if (!pFrame)
         return 1;
-    }
-    for (int i = 0; i < 20; ++i)
-        wxTheApp->Yield(true);
+    tcDocument* pDoc = g_App.GetDoc();
     tcDictionary* pDict = pDoc->GetDictionary();
     const int nSections = pDict->GetNumSections();
     long nEntries = 0;

@@ -7,6 +7,7 @@
 // - a text and HTML line export of 50,000 entries, against the two
 //   renderers alone (target: at most 10 % outside the renderers).
 // Needs a display (run under xvfb-run without one).
+#include "vkBenchFrame.h"
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
@@ -67,21 +68,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
-        tRegisterKelvoniFile(g_pIORegistry, nullptr);
-    CFrameWindow* pFrame = new CFrameWindow("bench", wxPoint(0, 0), wxSize(1000, 700));
-    pFrame->Show();
-    std::wstring sName = sPath;
-    pFrame->OpenDocument(sName, true, false);
-    unlink(sPath8.c_str());
-    tcDocument* pDoc = g_App.GetDoc();
-    if (!pDoc || !pDoc->GetDictionary() || tGetNumWQWindows() == 0)
-    {
-        std::printf("bench_app_tags: the document did not open\n");
+    CFrameWindow* pFrame = qbench::tOpenInFrame("bench_app_tags", sPath8);
+    if (!pFrame)
         return 1;
-    }
-    for (int i = 0; i < 20; ++i)
-        wxTheApp->Yield(true);
+    tcDocument* pDoc = g_App.GetDoc();
     tcNode* pSectionNode = pDoc->GetDictionary()->GetSection(0);
     CSection* pWindow = pFrame->GetSectionWindow(pSectionNode);
     if (!pWindow)
