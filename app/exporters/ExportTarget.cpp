@@ -17,22 +17,6 @@ namespace
 {
 const char kUTF8Mark[] = "\xEF\xBB\xBF";
 
-bool tWriteAllBytes(int fd, const char* p, size_t n)
-{
-    while (n > 0)
-    {
-        const ssize_t nDone = ::write(fd, p, n);
-        if (nDone < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += nDone;
-        n -= static_cast<size_t>(nDone);
-    }
-    return true;
-}
 }
 
 std::wstring CExportTarget::GetDefaultFolderStructureLua() { return std::wstring(); }
@@ -108,8 +92,8 @@ bool CExportTargetDisk::WriteFile(const std::string& sPath, const std::string& s
         struct stat st;
         const bool bEmpty = !bAppend || (::fstat(fd, &st) == 0 && st.st_size == 0);
         if (bEmpty)
-            bOK = tWriteAllBytes(fd, kUTF8Mark, 3);
-        bOK = bOK && tWriteAllBytes(fd, sContent.data(), sContent.size());
+            bOK = tWriteAllToFD(fd, kUTF8Mark, 3);
+        bOK = bOK && tWriteAllToFD(fd, sContent.data(), sContent.size());
         bOK = (::close(fd) == 0) && bOK;
     }
     if (!bOK)

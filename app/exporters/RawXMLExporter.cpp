@@ -1,4 +1,5 @@
 #include "exporters/RawXMLExporter.h"
+#include "foundation/vkFile.h"
 
 #include "exporters/ExportTarget.h"
 
@@ -417,24 +418,6 @@ void tDeclareRawXMLOptions()
             pOptions->AddProperty(tTYPE_BOOL, L"/Exporters/XML", d.sKey, d.sDefault, d.sDescription);
 }
 
-bool tWriteAll8(int fd, const std::string& s)
-{
-    const char* p = s.data();
-    size_t n = s.size();
-    while (n > 0)
-    {
-        const ssize_t nDone = ::write(fd, p, n);
-        if (nDone < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += nDone;
-        n -= static_cast<size_t>(nDone);
-    }
-    return true;
-}
 
 // Whole lines go out in blocks, so a large export makes few system calls.
 class tcRawLineWriter
@@ -449,7 +432,7 @@ public:
     }
     bool Flush()
     {
-        m_bOK = m_bOK && tWriteAll8(m_fd, m_sBuffer);
+        m_bOK = m_bOK && tWriteAllToFD(m_fd, m_sBuffer.data(), m_sBuffer.size());
         m_sBuffer.clear();
         return m_bOK;
     }

@@ -398,3 +398,19 @@ int tUnmapFile(void* pAddress)
 tcBackgroundProcessingLocker::tcBackgroundProcessingLocker() { tApp()->PreventBackgroundProcess(); }
 
 tcBackgroundProcessingLocker::~tcBackgroundProcessingLocker() { tApp()->AllowBackgroundProcess(); }
+
+bool tWriteAllToFD(int fd, const void* pData, size_t n)
+{
+    const char* p = static_cast<const char*>(pData);
+    while (n > 0)
+    {
+        const ssize_t nDone = ::write(fd, p, n);
+        if (nDone < 0 && errno == EINTR)
+            continue;
+        if (nDone <= 0)
+            return false;
+        p += nDone;
+        n -= static_cast<size_t>(nDone);
+    }
+    return true;
+}

@@ -26,6 +26,9 @@ bool tEnsureFolderTreeExists(const std::wstring& sPath);
 bool tRmDir(wxString sPath, bool bRecursive);
 // Deletes one file; true for a null or empty path.
 bool tRmFile(const wchar_t* sPath);
+// Writes all n bytes to the descriptor, going on after interruptions; false
+// on a failed write.
+bool tWriteAllToFD(int fd, const void* p, size_t n);
 // Copies one file, replacing the target only once the copy is complete.
 bool tCopyFile(const std::wstring& sSource, const std::wstring& sTarget);
 // Copies a folder with its files and subfolders into sTarget. The third

@@ -1,5 +1,6 @@
 // Buffers written to a file by a thread of their own.
 #include "io/vkOutputPipe.h"
+#include "foundation/vkFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -33,20 +34,7 @@ tcOutputPipe::~tcOutputPipe()
         m_Thread.join();
 }
 
-bool tcOutputPipe::WriteAll(const unsigned char* p, size_t n)
-{
-    while (n)
-    {
-        const ssize_t nDone = ::write(m_nFD, p, n);
-        if (nDone < 0 && errno == EINTR)
-            continue;
-        if (nDone <= 0)
-            return false;
-        p += nDone;
-        n -= static_cast<size_t>(nDone);
-    }
-    return true;
-}
+bool tcOutputPipe::WriteAll(const unsigned char* p, size_t n) { return tWriteAllToFD(m_nFD, p, n); }
 
 std::vector<unsigned char> tcOutputPipe::TakeBuffer() { return std::vector<unsigned char>(m_nBufferSize); }
 

@@ -1,4 +1,5 @@
 #include "scripting/vkXSLTProc.h"
+#include "foundation/vkFile.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"
@@ -42,23 +43,6 @@ bool tRunXSLTProc(const std::wstring& sTool, const std::wstring& sInput, const s
     return true;
 }
 
-// Writes all bytes; false on any short or failed write.
-bool tWriteAll(int fd, const char* p, size_t n)
-{
-    while (n > 0)
-    {
-        ssize_t k = write(fd, p, n);
-        if (k < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += k;
-        n -= static_cast<size_t>(k);
-    }
-    return true;
-}
 }  // namespace
 
 bool tXSLTProcFile(const std::wstring& sInput, const std::wstring& sOutput, const std::wstring& sStylesheet)
@@ -101,7 +85,7 @@ bool tXSLTProc(const std::wstring& sInput, std::wstring& sOutput, const std::wst
     if (fdIn >= 0)
     {
         static const char kBOM[] = "\xEF\xBB\xBF";
-        bWritten = bWritten && tWriteAll(fdIn, kBOM, 3) && tWriteAll(fdIn, sText8.data(), sText8.size());
+        bWritten = bWritten && tWriteAllToFD(fdIn, kBOM, 3) && tWriteAllToFD(fdIn, sText8.data(), sText8.size());
         if (close(fdIn) != 0)
             bWritten = false;
     }
