@@ -118,12 +118,6 @@ template <class F> void tForListItems(tcNode* pNode, tcAttribute* pAttr, F fn)
 // rule (ID 0 counts nothing) does not drop it.
 inline int tItemKey(int nID) { return nID == -1 ? 0 : nID; }
 
-bool tIsSkippedClass(tcNode* pNode)
-{
-    const int nClass = pNode->GetClassType();
-    return nClass == NODE_TEXTNODE || nClass == NODE_ERROR || nClass == NODE_CDATA;
-}
-
 bool tIsStructural(unsigned uID) { return uID == 1 || uID == 2; }
 
 // The records' lookup: by element ID, a direct table for the usual small
@@ -209,10 +203,50 @@ public:
         m_aBucket.assign(m_Elements.size(), 0);
     }
 
+    // Counts the tree in pre-order; the number of its nodes.
+    unsigned Walk(tcNode* pTop, bool bSubject)
+    {
+        unsigned n = 0;
+        m_apStack.assign(1, pTop);
+        while (!m_apStack.empty())
+        {
+            tcNode* pNode = m_apStack.back();
+            m_apStack.pop_back();
+            ++n;
+            CountNode(pNode, bSubject);
+            const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+            for (auto it = apChildren.rbegin(); it != apChildren.rend(); ++it)
+                if (*it)
+                    m_apStack.push_back(*it);
+        }
+        return n;
+    }
+
+private:
     void CountNode(tcNode* pNode, bool bSubject)
     {
-        if (tIsSkippedClass(pNode))
+        const int nClass = pNode->GetClassType();
+        if (nClass == NODE_TEXTNODE)
+        {
+            ++(bSubject ? m_Stats.nText : m_Stats.nTextAll);
             return;
+        }
+        if (nClass == NODE_CDATA)
+        {
+            ++(bSubject ? m_Stats.nCDATA : m_Stats.nCDATAAll);
+            return;
+        }
+        if (nClass == NODE_ERROR)
+        {
+            if (bSubject)
+            {
+                ++m_Stats.nError;
+                ++m_Stats.ErrorTypes[static_cast<tcErrorNode*>(pNode)->GetErrorType()];
+            }
+            else
+                ++m_Stats.nErrorAll;
+            return;
+        }
         tcElement* pElement = pNode->GetElement();
         const unsigned uID = pNode->GetElementTypeID();
         if (tIsStructural(uID))
@@ -240,7 +274,6 @@ public:
         CountAttributes(pNode, static_cast<size_t>(r), bSubject);
     }
 
-private:
     void CountChildren(tcNode* pNode, tsElementStats& R, bool bSubject)
     {
         const std::vector<tcNode*>& apChildren = pNode->GetChildren();
@@ -322,27 +355,9 @@ private:
     std::vector<std::vector<tsAttrIndex>> m_aIndex;
     std::vector<uint32_t> m_aBucket;
     std::vector<int> m_aTouched;
+    std::vector<tcNode*> m_apStack;
     std::set<unsigned> m_Logged;
 };
-
-void tCountSpecialNodes(const std::vector<tcNode*>& apNodes, uint32_t& nText, uint32_t& nCDATA, uint32_t& nError,
-                        std::map<uint32_t, uint32_t>* pErrorTypes)
-{
-    for (tcNode* pNode : apNodes)
-    {
-        const int nClass = pNode->GetClassType();
-        if (nClass == NODE_TEXTNODE)
-            ++nText;
-        else if (nClass == NODE_CDATA)
-            ++nCDATA;
-        else if (nClass == NODE_ERROR)
-        {
-            ++nError;
-            if (pErrorTypes)
-                ++(*pErrorTypes)[static_cast<tcErrorNode*>(pNode)->GetErrorType()];
-        }
-    }
-}
 
 // Child records: a key present on one side only is added to the other with 0.
 void tAlignKeys(tcLSMap& from, tcLSMap& to)
@@ -388,7 +403,9 @@ void statsCalc(tcNode* pRoot, tcNode* pSubtree, tcNode* pSection, tsStatsData* p
         }
     tcLog::LogStr(std::string("STATS: 2"), true);
 
-    std::vector<tcNode*> apSubject;
+    // The subject is one tree, the other sections are trees of their own;
+    // each is walked once in pre-order, counting as it goes.
+    tcNode* pSubject = nullptr;
     std::vector<tcNode*> apOther;
     unsigned nDocNodes = 0;
     auto* pDictionary = dynamic_cast<tcDictionary*>(pRoot);
@@ -406,38 +423,19 @@ void statsCalc(tcNode* pRoot, tcNode* pSubtree, tcNode* pSection, tsStatsData* p
             if (pNode == pSection)
             {
                 vkLog(L"STATS: 3.i=%d (a)", i);
-                apSubject.clear();
-                pNode->GetAllDescendants(apSubject);
-                if (pScopeNodes)
-                    *pScopeNodes += static_cast<unsigned>(apSubject.size());
+                pSubject = pNode;
             }
             else
             {
                 vkLog(L"STATS: 3.i=%d (b)", i);
-                pNode->GetAllDescendants(apOther);
+                apOther.push_back(pNode);
             }
             vkLog(L"STATS: 3.i=%d DONE", i);
         }
     }
     else
-    {
-        (pSubtree ? pSubtree : pRoot)->GetAllDescendants(apSubject);
-        if (pScopeNodes)
-            *pScopeNodes += static_cast<unsigned>(apSubject.size());
-    }
+        pSubject = pSubtree ? pSubtree : pRoot;
     tcLog::LogStr(std::string("STATS: 4"), true);
-    nDocNodes += static_cast<unsigned>(apSubject.size() + apOther.size());
-    if (pDocNodes)
-        *pDocNodes = nDocNodes;
-
-    tcLog::LogStr(std::string("STATS: text/CDATA/errornode statistics"), true);
-    pStats->nText = pStats->nTextAll = pStats->nCDATA = pStats->nCDATAAll = pStats->nError = pStats->nErrorAll = 0;
-    pStats->ErrorTypes.clear();
-    tCountSpecialNodes(apSubject, pStats->nText, pStats->nCDATA, pStats->nError, &pStats->ErrorTypes);
-    tCountSpecialNodes(apOther, pStats->nTextAll, pStats->nCDATAAll, pStats->nErrorAll, nullptr);
-    pStats->nTextAll += pStats->nText;
-    pStats->nCDATAAll += pStats->nCDATA;
-    pStats->nErrorAll += pStats->nError;
 
     tcLog::LogStr(std::string("STATS: Pre-process"), true);
     for (tsElementStats& R : *pElements)
@@ -445,17 +443,28 @@ void statsCalc(tcNode* pRoot, tcNode* pSubtree, tcNode* pSection, tsStatsData* p
         R.aAttr.resize(R.pElement->GetNumAttributes());
         R.aChild.resize(pElements->size());
     }
+    pStats->nText = pStats->nTextAll = pStats->nCDATA = pStats->nCDATAAll = pStats->nError = pStats->nErrorAll = 0;
+    pStats->ErrorTypes.clear();
 
     tcStatsRun run(*pStats, *pElements, bFull);
     run.Prepare(aTable);
+    unsigned nSubjectNodes = 0, nOtherNodes = 0;
     {
         tcDebugInfo gen("statsGen");
         tcLog::LogStr(std::string("STATS: Generate"), true);
-        for (tcNode* pNode : apSubject)
-            run.CountNode(pNode, true);
+        if (pSubject)
+            nSubjectNodes = run.Walk(pSubject, true);
         for (tcNode* pNode : apOther)
-            run.CountNode(pNode, false);
+            nOtherNodes += run.Walk(pNode, false);
     }
+    if (pScopeNodes)
+        *pScopeNodes += nSubjectNodes;
+    nDocNodes += nSubjectNodes + nOtherNodes;
+    if (pDocNodes)
+        *pDocNodes = nDocNodes;
+    pStats->nTextAll += pStats->nText;
+    pStats->nCDATAAll += pStats->nCDATA;
+    pStats->nErrorAll += pStats->nError;
 
     for (tsElementStats& R : *pElements)
     {
