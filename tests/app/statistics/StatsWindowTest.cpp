@@ -4,6 +4,8 @@
 #include "../section/vkTenRowFixture.h"
 
 #include "shell/vkTabs.h"
+#include "model/vkAppContext.h"
+#include "statistics/vkStatsCommands.h"
 #include "statistics/vkStatsPages.h"
 #include "statistics/vkStatsView.h"
 #include "vkScreenshot.h"
@@ -132,4 +134,51 @@ TEST_F(StatsWindow, TabClickInAVanishedTabSelectsNothing)
     EXPECT_EQ(pTabs->GetSelection(), 1);
     EXPECT_EQ(aNotified, (std::vector<std::pair<int, int>>{{0, 1}}));
     pTabs->Destroy();
+}
+
+namespace
+{
+class TaggedWordCount : public tcTagTest
+{
+protected:
+    void TearDown() override
+    {
+        g_App.AppSetDoc(nullptr);
+        tcTagTest::TearDown();
+    }
+};
+
+// The numbers of the report's rows, in order, the total last.
+std::vector<std::string> ReportRows(const std::string& s)
+{
+    std::vector<std::string> a;
+    for (size_t i = s.find("<tr><td align=right>"); i != std::string::npos; i = s.find("<tr><td align=right>", i + 1))
+    {
+        const size_t nStart = i + 20;
+        const size_t nEnd = s.find("</tr>", nStart);
+        a.push_back(s.substr(nStart, nEnd - nStart));
+    }
+    return a;
+}
+} // namespace
+
+TEST_F(TaggedWordCount, ReportListsTheTaggedEntriesInHeadwordOrderWithTheirTotal)
+{
+    CSection* p = OpenTen();
+    g_App.AppSetDoc(p->m_pDoc);
+    const std::string sNone = tBuildTaggedWordCountReport();
+    EXPECT_NE(sNone.find("<div><b>Tagged Entry Word Counts:</b></div></body></html>"), std::string::npos) << sNone;
+    TagRows(p, {7, 2, 0});
+    const std::string s = tBuildTaggedWordCountReport();
+    const std::vector<std::string> asRows = ReportRows(s);
+    ASSERT_EQ(asRows.size(), 4u) << s;
+    const size_t n0 = s.find("<td>e0</td>"), n2 = s.find("<td>e2</td>"), n7 = s.find("<td>e7</td>");
+    EXPECT_LT(n0, n2);
+    EXPECT_LT(n2, n7);
+    int nSum = 0;
+    for (size_t i = 0; i < 3; ++i)
+        nSum += std::stoi(asRows[i]);
+    EXPECT_GT(nSum, 0);
+    EXPECT_EQ(asRows[3], std::to_string(nSum) + "</td><td><b>Total</b></td>");
+    EXPECT_EQ(s.find("<div><b>Section:</b></div>"), s.rfind("<div><b>Section:</b></div>"));
 }
