@@ -443,6 +443,7 @@ void statsCalc(tcNode* pRoot, tcNode* pSubtree, tcNode* pSection, tsStatsData* p
         R.aAttr.resize(R.pElement->GetNumAttributes());
         R.aChild.resize(pElements->size());
     }
+    tcLog::LogStr(std::string("STATS: text/CDATA/errornode statistics"), true);
     pStats->nText = pStats->nTextAll = pStats->nCDATA = pStats->nCDATAAll = pStats->nError = pStats->nErrorAll = 0;
     pStats->ErrorTypes.clear();
 

@@ -273,6 +273,8 @@ TEST_F(StatsPages, UndeclaredChildIsMarkedAndEveryCountFlagged)
     // The overview names TE as the parent of Sense.
     const std::string sPach = s.substr(s.find("<a name=\"pach\"></a>"));
     EXPECT_TRUE(Has(sPach, "TE(1) ")) << sPach;
+    // A type without parents, special children or children.
+    EXPECT_EQ(Count(RowOf(sPach, ">Refs</font>"), ">&nbsp;</font>"), 3u) << RowOf(sPach, ">Refs</font>");
 }
 
 // ---- Main page -------------------------------------------------------------------
@@ -395,4 +397,31 @@ TEST_F(StatsPages, NameWithAQuoteStaysInsideItsAttribute)
         << RowOf(s, "FILTER_ELEMENT_wqcmdsep_8");
     EXPECT_FALSE(Has(s, "element 'T\"E"));
     EXPECT_TRUE(Has(s, "<b>T\"E' &lt;x&gt;</b>"));
+}
+
+TEST_F(StatsPages, ParseErrorRowsFollowWhereTheErrorsAre)
+{
+    struct tsCase
+    {
+        bool bInEnglish, bInFrench;
+        bool bRow, bFilter;
+    } aCases[] = {{false, false, false, false}, {false, true, true, false}, {true, true, true, true}};
+    for (const tsCase& c : aCases)
+    {
+        tcStatsDoc t;
+        auto AddError = [&](tcLanguage* pSection) {
+            auto* pError = static_cast<tcErrorNode*>(t.d.doc.AllocateErrorNode());
+            pError->SetErrorType(3);
+            t.Entry(pSection, L"x")->AddChildLast(pError);
+        };
+        if (c.bInEnglish)
+            AddError(t.pEnglish);
+        if (c.bInFrench)
+            AddError(t.pFrench);
+        const std::string s = MainPage(t, false);
+        EXPECT_EQ(Has(s, "[parse_error]"), c.bRow);
+        EXPECT_EQ(Has(s, "FILTER_PARSEERRORTYPE_wqcmdsep_0/"), c.bFilter);
+        // The breakdown by type covers the section's own errors.
+        EXPECT_EQ(Has(s, "FILTER_PARSEERRORTYPE_wqcmdsep_3/"), c.bInEnglish);
+    }
 }
