@@ -203,29 +203,24 @@ public:
         m_aBucket.assign(m_Elements.size(), 0);
     }
 
-    // Counts the tree in pre-order; the number of its nodes.
-    unsigned Walk(tcNode* pTop, bool bSubject)
+    // Counts the tree in pre-order; the number of its nodes. The depth is
+    // that of the document tree, which its loaders bound.
+    unsigned Walk(tcNode* pNode, bool bSubject)
     {
-        unsigned n = 0;
-        m_apStack.assign(1, pTop);
-        while (!m_apStack.empty())
-        {
-            tcNode* pNode = m_apStack.back();
-            m_apStack.pop_back();
-            ++n;
-            CountNode(pNode, bSubject);
-            const std::vector<tcNode*>& apChildren = pNode->GetChildren();
-            for (auto it = apChildren.rbegin(); it != apChildren.rend(); ++it)
-                if (*it)
-                    m_apStack.push_back(*it);
-        }
+        unsigned n = 1;
+        CountNode(pNode, bSubject);
+        for (tcNode* pChild : pNode->GetChildren())
+            if (pChild)
+                n += Walk(pChild, bSubject);
         return n;
     }
 
 private:
     void CountNode(tcNode* pNode, bool bSubject)
     {
-        const int nClass = pNode->GetClassType();
+        tcElement* pElement = pNode->GetElement();
+        // Text, CDATA and error nodes have no element type.
+        const int nClass = pElement ? NODE_NODE : pNode->GetClassType();
         if (nClass == NODE_TEXTNODE)
         {
             ++(bSubject ? m_Stats.nText : m_Stats.nTextAll);
@@ -247,8 +242,7 @@ private:
                 ++m_Stats.nErrorAll;
             return;
         }
-        tcElement* pElement = pNode->GetElement();
-        const unsigned uID = pNode->GetElementTypeID();
+        const unsigned uID = pElement ? pElement->GetID() : 0;
         if (tIsStructural(uID))
             return;
         if (pElement && pElement->GetClass() == NODE_REFERENCES)
@@ -355,7 +349,6 @@ private:
     std::vector<std::vector<tsAttrIndex>> m_aIndex;
     std::vector<uint32_t> m_aBucket;
     std::vector<int> m_aTouched;
-    std::vector<tcNode*> m_apStack;
     std::set<unsigned> m_Logged;
 };
 

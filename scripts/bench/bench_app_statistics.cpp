@@ -17,6 +17,7 @@
 
 #include <wx/init.h>
 
+#include <algorithm>
 #include <clocale>
 #include <vector>
 
@@ -48,27 +49,32 @@ int main()
     tcDictionary* pRoot = doc.GetDictionary();
     tcNode* pSection = pRoot->GetLanguage(0);
 
+    // Alternating runs, the fastest of each kind kept: the machine's other
+    // load then weighs on all three alike.
     std::vector<unsigned> anCounts;
-    const double dWalk = qbench::tBestMs(3, [&] {
-        anCounts.clear();
-        tWalk(pRoot, anCounts);
-    });
+    tcStatsView view(&doc, nullptr);
+    size_t nFullBytes = 0, nElementBytes = 0;
+    double dWalk = 1e300, dFull = 1e300, dElement = 1e300;
+    for (int nRun = 0; nRun < 5; ++nRun)
+    {
+        dWalk = std::min(dWalk, qbench::tTimeMs([&] {
+            anCounts.clear();
+            tWalk(pRoot, anCounts);
+        }));
+        dFull = std::min(dFull, qbench::tTimeMs([&] {
+            std::string s;
+            StatsViewAppendMain(&view, s, true, true, pSection, pSection);
+            nFullBytes = s.size();
+        }));
+        dElement = std::min(dElement, qbench::tTimeMs([&] {
+            std::string s;
+            StatsViewAppendMain(&view, s, false, true, pSection, pSection);
+            nElementBytes = s.size();
+        }));
+    }
     unsigned nNodes = 0;
     for (unsigned n : anCounts)
         nNodes += n;
-
-    tcStatsView view(&doc, nullptr);
-    size_t nFullBytes = 0, nElementBytes = 0;
-    const double dFull = qbench::tBestMs(3, [&] {
-        std::string s;
-        StatsViewAppendMain(&view, s, true, true, pSection, pSection);
-        nFullBytes = s.size();
-    });
-    const double dElement = qbench::tBestMs(3, [&] {
-        std::string s;
-        StatsViewAppendMain(&view, s, false, true, pSection, pSection);
-        nElementBytes = s.size();
-    });
     const double rFull = dFull / dWalk;
     const double rElement = dElement / dWalk;
     Out("Statistics page, %u nodes (section %u): pre-order walk %.0f ms\n", nNodes, view.m_nScopeNodes, dWalk);
