@@ -51,7 +51,10 @@ TEST_F(StatsWindow, SectionShowsTheFullStatisticsOfItsSectionAndKeepsTheResults)
     ASSERT_NE(p->m_pStatsView, nullptr);
     EXPECT_EQ(p->m_pStatsView->m_pDoc, &f.doc);
     EXPECT_EQ(p->m_pStatsView->m_pHTML, p->m_pHtml);
+    p->UpdateLayout();
     p->ShowStatistics(true);
+    WaitFor([] { return false; }, 300);
+    Shot("statistics-plain.png");
     const std::string& s = p->m_sPreviewHTML;
     for (const char* sPart : {"class=\"tCmdBar\"", "<a name=\"elem\"></a>", "<a name=\"list\"></a>",
                               "<a name=\"pare\"></a>", "<a name=\"pach\"></a>", "Number of nodes (Total)",
