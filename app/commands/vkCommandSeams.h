@@ -70,10 +70,6 @@ struct tsCommandSeams
     std::function<bool(wxWindow* pSection, bool bImages)> fnSectionWebSearch;
     // The frame's multi-document search window opens and runs "load".
     std::function<bool()> fnOpenMultiDocSearch;
-    // The word counts of the tagged entries, as a report.
-    std::function<bool()> fnWordCountTagged;
-    // The statistics page of every section window (bFull: full statistics).
-    std::function<bool(bool bFull)> fnShowStatistics;
     // The document error check of every section window.
     std::function<bool()> fnErrorCheck;
     // A help command of the frame by name ("tOnUserGuide", "tOnFAQ",

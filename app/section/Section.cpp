@@ -33,6 +33,7 @@
 #include "services/vkMenuItems.h"
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkIconCache.h"
+#include "statistics/vkStatsView.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkSortedEntry.h"
 #include "filters/vkFilter.h"
@@ -286,7 +287,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     CreatePreviewPane();
 
     vkLog(L"<CreateStatisticsView>");
-    // The statistics view is made by the statistics code once it exists.
+    m_pStatsView = new tcStatsView(m_pDoc, m_pHtml);
 
     vkLog(L"<SetupAccelerators>");
     InstallAccelerators();
@@ -651,6 +652,8 @@ CSection::~CSection()
     vkLog(L"~Section:Delete HTML toolbar");
     m_pPreviewToolbar = nullptr;
     DelToolbar2();
+    delete m_pStatsView;
+    m_pStatsView = nullptr;
     vkLog(L"~Section:Delete HTML window");
     DeleteHTMLWindow(m_pHtml);
     vkLog(L"~Section:Delete previewsash");

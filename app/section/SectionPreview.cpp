@@ -25,6 +25,13 @@
 #include "preview/vkPreviewWidgets.h"
 #include "preview/vkSectionPreview.h"
 #include "services/vkLoadGuards.h"
+#include "statistics/vkStatsPages.h"
+#include "statistics/vkStatsView.h"
+
+#include "model/vkDictionary.h"
+#include "model/vkNodeHelpers.h"
+
+#include <wx/utils.h>
 
 #include <wx/window.h>
 
@@ -66,8 +73,45 @@ void tSetElementContentHook(CHtmlProvider* pProvider, const std::wstring& sID, c
     tScriptSetElementContent(pProvider, sID.c_str(), sHTML.c_str());
 }
 
+// The window whose page is being built: the preview's statistics seams
+// carry no window, and pages are built on the GUI thread one at a time.
+CSection* s_pStatsWindow = nullptr;
+
+class tcStatsWindowScope
+{
+public:
+    explicit tcStatsWindowScope(CSection* p) : m_pPrevious(s_pStatsWindow) { s_pStatsWindow = p; }
+    ~tcStatsWindowScope() { s_pStatsWindow = m_pPrevious; }
+
+private:
+    CSection* m_pPrevious;
+};
+
+void tStatsViewAppendMainHook(std::string& sOut, bool bFull, tcNode* pSection, bool bRestrict)
+{
+    tcStatsView* pView = s_pStatsWindow ? s_pStatsWindow->m_pStatsView : nullptr;
+    // Built outside a window's page: the results go to a view of its own.
+    std::unique_ptr<tcStatsView> pOwn;
+    if (!pView)
+    {
+        pOwn.reset(new tcStatsView(pSection ? tGetNodeDoc(pSection) : nullptr, nullptr));
+        pView = pOwn.get();
+    }
+    tcDocument* pDoc = pView->m_pDoc;
+    const bool bSeveral = pDoc && pDoc->GetDictionary() && pDoc->GetDictionary()->GetNumSections() > 1;
+    StatsViewAppendMain(pView, sOut, bFull, bSeveral, pSection, bRestrict ? pSection : nullptr);
+}
+
+void tInstallStatsSeams()
+{
+    g_SectionPreviewSeams.fStatsViewAppendMain = &tStatsViewAppendMainHook;
+    g_SectionPreviewSeams.fStatsCommandBar = &tStatsCommandBarHTML;
+    g_SectionPreviewSeams.fLinkStyleCSS = &tGetLinkStyleCSS;
+}
+
 void tInstallWidgetHooks()
 {
+    tInstallStatsSeams();
     if (!g_PreviewWidgetHooks.fRefreshEntry)
         g_PreviewWidgetHooks.fRefreshEntry = tRefreshEntryHook;
     if (!g_PreviewWidgetHooks.fStatusCells)
@@ -178,6 +222,7 @@ bool CSection::CreatePreviewHtml(bool bStatistics, bool bElementStatistics)
     if (g_pfSectionSeamHook)
         g_pfSectionSeamHook(this, "CreatePreviewHtml", bStatistics ? 1 : 0);
     tInstallWidgetHooks();
+    tcStatsWindowScope statsWindow(this);
     tsSectionPreview page = MakePreviewRecord();
     tCreateSectionPreviewHtml(page, m_sPreviewHTML, bStatistics, bElementStatistics);
     m_nPreviewFollowingCount = page.nFollowingCount;
@@ -185,6 +230,16 @@ bool CSection::CreatePreviewHtml(bool bStatistics, bool bElementStatistics)
     if (page.bDeselect)
         SetSelectedEntry(0, true);
     return true;
+}
+
+void CSection::ShowStatistics(bool bFull)
+{
+    if (!m_pHtml || tRequestLoadAll() <= 0)
+        return;
+    wxBusyCursor busy;
+    m_bShowingStatistics = true;
+    CreatePreviewHtml(true, bFull);
+    DisplayHTML();
 }
 
 void CSection::DisplayHTML()
@@ -213,6 +268,8 @@ std::wstring CSection::GetEntryHTML(tcNode* pEntry, bool bBare)
 
 void CSection::Preview_GenerateStats(std::string& sOut, bool bStatistics, bool bFilter)
 {
+    tInstallWidgetHooks();
+    tcStatsWindowScope statsWindow(this);
     tsSectionPreview page = MakePreviewRecord();
     tPreviewGenerateStats(page, sOut, bStatistics, bFilter);
 }

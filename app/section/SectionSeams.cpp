@@ -68,7 +68,6 @@ void CSection::OnCommand(wxCommandEvent& event) { tSectionSeam(this, "OnCommand"
 void CSection::DoCommand1(int nCommand) { tSectionSeam(this, "DoCommand1", nCommand); }
 void CSection::DoCommand2(int nID) { tSectionSeam(this, "DoCommand2", nID); }
 void CSection::OnEntryLua(wxCommandEvent&) { tSectionSeam(this, "OnEntryLua"); }
-void CSection::ShowStatistics(bool bFull) { tSectionSeam(this, "ShowStatistics", bFull ? 1 : 0); }
 void CSection::CreateInterfaces() { tSectionSeam(this, "CreateInterfaces"); }
 void CSection::CleanupInterfaces() { tSectionSeam(this, "CleanupInterfaces"); }
 

@@ -2,6 +2,7 @@
 
 #include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"
+#include "statistics/vkStatsCommands.h"
 #include "shell/vkWindowList.h"
 #include "shell/vkWordCountTool.h"
 #include "importers/XpressiveGeneric.h"
@@ -928,8 +929,7 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
         break;
     case 26113:
         m_nLastMenuCommand = nID;
-        if (g_App.GetCurrentDoc())
-            tCommandSeam("DoWordCountToolTagged", tCommandSeams().fnWordCountTagged);
+        tRunTaggedWordCount();
         break;
     case 26201:
         m_nLastMenuCommand = nID;
@@ -1472,15 +1472,13 @@ void CFrameWindow::OnDictionaryConfigureSorting(wxCommandEvent&)
 void CFrameWindow::OnDictionaryShowStatistics(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryShowStatistics");
-    if (g_App.GetCurrentDoc())
-        tCommandSeam("ShowStatistics", tCommandSeams().fnShowStatistics, false);
+    tShowStatisticsInAllSections(false);
 }
 
 void CFrameWindow::OnDictionaryShowFullStatistics(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryShowFullStatistics");
-    if (g_App.GetCurrentDoc())
-        tCommandSeam("ShowStatistics", tCommandSeams().fnShowStatistics, true);
+    tShowStatisticsInAllSections(true);
 }
 
 void CFrameWindow::OnDictionaryUserStats(wxCommandEvent&)

@@ -282,10 +282,6 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
     Open(2);
     std::vector<std::string> asCalls;
     tsCommandSeams& seams = tCommandSeams();
-    seams.fnShowStatistics = [&](bool bFull) {
-        asCalls.push_back(bFull ? "fullstats" : "stats");
-        return true;
-    };
     seams.fnErrorCheck = [&] {
         asCalls.push_back("errorcheck");
         return true;
@@ -305,9 +301,15 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
     m_pFrame->SetSize(1080, 900);
     CController controller;
     tSetController(&controller);
-    for (int nID : {26090, 26091, 26093, 26336, 26337, 26338, 26340, 26088, 26082, 26083})
+    // The statistics commands show the page in the section window.
+    Run(26090);
+    EXPECT_NE(Selected()->m_sPreviewHTML.find("<a name=\"pare\"></a>"), std::string::npos);
+    Run(26091);
+    EXPECT_NE(Selected()->m_sPreviewHTML.find("<a name=\"elem\"></a>"), std::string::npos);
+    EXPECT_EQ(Selected()->m_sPreviewHTML.find("<a name=\"pare\"></a>"), std::string::npos);
+    for (int nID : {26093, 26336, 26337, 26338, 26340, 26088, 26082, 26083})
         Run(nID);
-    const std::vector<std::string> asExpected = {"fullstats",     "stats",      "errorcheck",    "tOnUserGuide",
+    const std::vector<std::string> asExpected = {"errorcheck",    "tOnUserGuide",
                                                  "tOnFAQ",        "tOnHelpVideos", "tOnSupport", "users 900x750",
                                                  "web",           "images"};
     EXPECT_EQ(asCalls, asExpected);

@@ -1,0 +1,120 @@
+#include "statistics/vkStatsCommands.h"
+
+#include "commands/vkController.h"
+#include "section/Section.h"
+
+#include "export/vkSortedEntry.h"
+#include "filters/vkWordParser.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkProgressDialog.h"
+#include "foundation/vkUtils.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkValueHelpers.h"
+#include "options/vkEntryHelpers.h"
+#include "preview/vkHTMLPage.h"
+#include "services/vkLoadGuards.h"
+#include "services/vkPopup.h"
+#include "services/vkUsageLog.h"
+#include "shell/vkAssertReports.h"
+
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <memory>
+#include <set>
+
+void tShowStatisticsInAllSections(bool bFull)
+{
+    if (tcImprovementProgram* pUsage = tGetUsageLog())
+        pUsage->Log("ui,ShowStatistics");
+    tcDebugInfo debug("ShowStats");
+    if (!g_App.GetCurrentDoc())
+        return;
+    wxBusyCursor busy;
+    wxStopWatch watch;
+    for (CSection* pWindow : CController::GetAllSectionWindows())
+        if (pWindow)
+            pWindow->ShowStatistics(bFull);
+    vkLog(L"STATS: TOTAL: Took %d ms", static_cast<int>(watch.Time()));
+}
+
+std::string tBuildTaggedWordCountReport()
+{
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    std::string s;
+    tAppendHTMLPageHeader(s, "-", false, nullptr, nullptr, nullptr, nullptr);
+    s += "<div><b>Tagged Entry Word Counts:</b></div>";
+    for (CSection* pWindow : CController::GetAllSectionWindows())
+    {
+        tcLanguage* pLanguage = pWindow ? pWindow->m_pLanguage : nullptr;
+        if (!pWindow || !pWindow->m_bIsLanguage || !pLanguage)
+            continue;
+        std::set<int> ids;
+        pWindow->AddTaggedIDsToSet(ids);
+        if (ids.empty())
+            continue;
+        std::unique_ptr<tcLemmaCmp> pCmp;
+        if (pLanguage->GetSectionSortMethod())
+            pCmp.reset(new tcLemmaCmp(pLanguage));
+        tcSortedEntryList list;
+        tcProgressDialog progress;
+        progress.Init(tLocText("GENERIC_PLEASEWAIT"), L"-", static_cast<int>(ids.size()), 239);
+        int nPosition = 0;
+        for (int nID : ids)
+        {
+            ++nPosition;
+            if (progress.ShouldUpdate() &&
+                !progress.Update(nPosition, std::to_wstring(nPosition) + L"/" + std::to_wstring(ids.size())))
+            {
+                progress.Done();
+                return std::string();
+            }
+            tcEntry* pEntry = pLanguage->FindEntryByID(static_cast<unsigned>(nID));
+            if (pEntry && tRequestLoadSafe(pEntry))
+                list.AddEntrySorted(pEntry, pCmp.get());
+        }
+        progress.Done();
+        s += "<div>&nbsp;</div><div><b>Section:</b></div><div>&nbsp;</div>"
+             "<table border=0 cellspacing=1 cellpadding=1>";
+        long long nTotal = 0;
+        for (tcSortedEntry* pRecord : list.m_apEntries)
+        {
+            tcEntry* pEntry = pRecord ? pRecord->GetEntry() : nullptr;
+            if (!pEntry)
+                continue;
+            const int nWords = tCountWords(tExportNodeAsText(pLanguage, pEntry));
+            if (nWords > 0)
+                nTotal += nWords;
+            s += "<tr><td align=right>" + std::to_string(nWords) + "</td><td>" +
+                 tEscapeHTMLText8(tGetEntryFriendlyString(pDoc, pEntry, 100)) + "</td></tr>";
+        }
+        s += "<tr><td align=right>" + std::to_string(nTotal) + "</td><td><b>" +
+             tEscapeHTMLText8(tLocText("STATISTICS_TOTAL")) + "</b></td></tr></table><div>&nbsp;</div>";
+    }
+    s += "</body></html>";
+    return s;
+}
+
+void tRunTaggedWordCount()
+{
+    tcDebugInfo debug("DoWordCountToolTagged");
+    tcLog::Log("DoWordCountToolTagged");
+    if (tcImprovementProgram* pUsage = tGetUsageLog())
+        pUsage->Log("cmd,WordCountTagged");
+    if (!g_App.GetCurrentDoc())
+        return;
+    std::string sPage;
+    {
+        wxBusyCursor busy;
+        sPage = tBuildTaggedWordCountReport();
+    }
+    if (sPage.empty())
+        return;
+    const bool bSmall = tStressTestsRunning();
+    tHTMLPopup(nullptr, L"Word count", wxString::FromUTF8(sPage), -1, -1, bSmall ? 80 : -1, bSmall ? 70 : -1);
+}

@@ -1,0 +1,90 @@
+// Times the main statistics page of the first section of the shared
+// 100,000-entry termbase (two sections, about 2 million nodes), full and
+// element-only, against a plain pre-order walk over the same document that
+// counts nodes per element type, in the same run. Targets: full under 1.5 s
+// and at most 5 times the walk; element-only under 0.3 s and at most 1.5
+// times the walk.
+#include "vkBenchOut.h"
+#include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
+
+#include "foundation/vkLog.h"
+#include "model/vkAppContext.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "statistics/vkStatsPages.h"
+#include "statistics/vkStatsView.h"
+
+#include <wx/init.h>
+
+#include <algorithm>
+#include <clocale>
+#include <vector>
+
+namespace
+{
+using qbench::Out;
+
+void tWalk(tcNode* pNode, std::vector<unsigned>& anCounts)
+{
+    const unsigned uID = pNode->GetElementTypeID();
+    if (uID >= anCounts.size())
+        anCounts.resize(uID + 1, 0);
+    ++anCounts[uID];
+    for (tcNode* pChild : pNode->GetChildren())
+        if (pChild)
+            tWalk(pChild, anCounts);
+}
+} // namespace
+
+int main()
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    wxInitializer init;
+    qbench::tQuietLog();
+    vkLogInit(L"/dev/null");
+    tcDocument doc;
+    qbench::BuildTermbase(doc);
+    g_App.AppSetDoc(&doc);
+    tcDictionary* pRoot = doc.GetDictionary();
+    tcNode* pSection = pRoot->GetLanguage(0);
+
+    // Alternating runs, the fastest of each kind kept: the machine's other
+    // load then weighs on all three alike.
+    std::vector<unsigned> anCounts;
+    tcStatsView view(&doc, nullptr);
+    size_t nFullBytes = 0, nElementBytes = 0;
+    double dWalk = 1e300, dFull = 1e300, dElement = 1e300;
+    for (int nRun = 0; nRun < 5; ++nRun)
+    {
+        dWalk = std::min(dWalk, qbench::tTimeMs([&] {
+            anCounts.clear();
+            tWalk(pRoot, anCounts);
+        }));
+        dFull = std::min(dFull, qbench::tTimeMs([&] {
+            std::string s;
+            StatsViewAppendMain(&view, s, true, true, pSection, pSection);
+            nFullBytes = s.size();
+        }));
+        dElement = std::min(dElement, qbench::tTimeMs([&] {
+            std::string s;
+            StatsViewAppendMain(&view, s, false, true, pSection, pSection);
+            nElementBytes = s.size();
+        }));
+    }
+    unsigned nNodes = 0;
+    for (unsigned n : anCounts)
+        nNodes += n;
+    const double rFull = dFull / dWalk;
+    const double rElement = dElement / dWalk;
+    Out("Statistics page, %u nodes (section %u): pre-order walk %.0f ms\n", nNodes, view.m_nScopeNodes, dWalk);
+    Out("  full: %.0f ms, ratio %.2fx; targets < 1500 ms: %s, <= 5x: %s (%zu bytes)\n", dFull, rFull,
+        dFull < 1500 ? "met" : "MISSED", rFull <= 5.0 ? "met" : "MISSED", nFullBytes);
+    Out("  element-only: %.0f ms, ratio %.2fx; targets < 300 ms: %s, <= 1.5x: %s (%zu bytes)\n", dElement,
+        rElement, dElement < 300 ? "met" : "MISSED", rElement <= 1.5 ? "met" : "MISSED", nElementBytes);
+
+    g_App.AppSetDoc(nullptr);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    return 0;
+}
