@@ -268,15 +268,18 @@ void tParseCommandLineServerSetting(const std::wstring& sText)
     tStrTrim(sValue);
     sKey = ToLower(sKey);
     tcOptions* pOptions = Options();
+    // A Boolean from text reads true for every text the helper accepts
+    // ("yes", "T", ...), not only for those the option set's reader knows.
+    const std::wstring sBool = tStrIsTrueHelper(sValue.c_str()) ? L"ON" : L"OFF";
     if (sKey == L"port")
         pOptions->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"Port",
                               wxString::Format(L"%d", tStringToInt(sValue.c_str())));
     else if (sKey == L"serverlogbasefilename")
         pOptions->SetProperty(tTYPE_STRING, L"/Server/Log", L"ServerLogBaseFilename", sValue);
     else if (sKey == L"guestallowentrylist")
-        pOptions->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowEntryList", sValue);
+        pOptions->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowEntryList", sBool);
     else if (sKey == L"guestallowsearchbyid")
-        pOptions->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", sValue);
+        pOptions->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", sBool);
 }
 
 namespace
