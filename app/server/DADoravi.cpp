@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cwctype>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -33,10 +35,51 @@ tcDADoravi* g_pDocServer = nullptr;
 tcPocoHTTPServer* g_pDocListener = nullptr;
 
 // The served-document gate: request threads hold it shared while they use
-// the current document; closing a document takes it exclusively.
-tcReadersWriter& ServedGate()
+// the current document; closing a document takes it exclusively. A waiting
+// closer keeps new requests out until the running ones are done, however
+// busy the server is (Boost 1.74's shared_mutex loses that preference once
+// its readers have drained the first time, and then starves the closer).
+class tcServedGate
 {
-    static tcReadersWriter* p = new tcReadersWriter;
+public:
+    void LockShared()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Cond.wait(lock, [this] { return !m_bWriter && m_nWritersWaiting == 0; });
+        ++m_nReaders;
+    }
+    void UnlockShared()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (--m_nReaders == 0)
+            m_Cond.notify_all();
+    }
+    void Lock()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        ++m_nWritersWaiting;
+        m_Cond.wait(lock, [this] { return !m_bWriter && m_nReaders == 0; });
+        --m_nWritersWaiting;
+        m_bWriter = true;
+    }
+    void Unlock()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bWriter = false;
+        m_Cond.notify_all();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Cond;
+    unsigned m_nReaders = 0;
+    unsigned m_nWritersWaiting = 0;
+    bool m_bWriter = false;
+};
+
+tcServedGate& ServedGate()
+{
+    static tcServedGate* p = new tcServedGate;
     return *p;
 }
 // The document being closed: never handed to a request again. Read and
@@ -55,32 +98,35 @@ tcOptions* Options() { return tGetOptions(); }
 
 // ---- the served document ----
 
-tcServedDocument::tcServedDocument() : m_pLock(new tcReadersWriterReadLock(&ServedGate()))
+tcServedDocument::tcServedDocument()
 {
+    ServedGate().LockShared();
     tcDocument* pDoc = tApp()->GetCurrentDoc();
     m_pDoc = pDoc == g_pDetachedDoc ? nullptr : pDoc;
 }
 
-tcServedDocument::~tcServedDocument() { delete m_pLock; }
+tcServedDocument::~tcServedDocument() { ServedGate().UnlockShared(); }
 
 void tServerDetachDocument(tcDocument* pDoc)
 {
     if (!pDoc)
         return;
-    tcReadersWriterWriteLock gate(&ServedGate());
+    ServedGate().Lock();
     // Every request that still had the document has finished; the document
     // lock is taken once so that a writer of the GUI ends first as well.
     {
         tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
         g_pDetachedDoc = pDoc;
     }
+    ServedGate().Unlock();
 }
 
 void tServerAttachDocument(tcDocument* pDoc)
 {
-    tcReadersWriterWriteLock gate(&ServedGate());
+    ServedGate().Lock();
     if (g_pDetachedDoc == pDoc)
         g_pDetachedDoc = nullptr;
+    ServedGate().Unlock();
 }
 
 // ---- the save after a server edit ----

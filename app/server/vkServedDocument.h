@@ -4,7 +4,6 @@
 #pragma once
 
 class tcDocument;
-class tcReadersWriterReadLock;
 struct tsHTTPServerLimits;
 
 class tcServedDocument
@@ -18,7 +17,6 @@ public:
     tcDocument* Get() const { return m_pDoc; }
 
 private:
-    tcReadersWriterReadLock* m_pLock;
     tcDocument* m_pDoc;
 };
 
