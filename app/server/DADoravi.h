@@ -146,6 +146,8 @@ void tTool_ServerStart_wqCorpusInterface();
 void tTool_ServerStop_wqCorpusInterface();
 // The corpus link's listener port: 31230 unless a setting says otherwise.
 unsigned tCorpusLinkPort();
+// The port the running corpus link listens on; 0 while stopped.
+unsigned tCorpusLinkListenerPort();
 // GUI thread: runs one queued corpus-link call; true when more wait.
 bool tServerUpdateTest();
 size_t tNumServerCalls();

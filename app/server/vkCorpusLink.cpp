@@ -254,3 +254,8 @@ void tTool_ServerStop_wqCorpusInterface()
     vkLog(L"tTool_ServerStop_wqCorpusInterface");
     tServerStop_wqCorpusInterface();
 }
+
+unsigned tCorpusLinkListenerPort()
+{
+    return g_pLinkListener && g_pLinkListener->IsRunning() ? g_pLinkListener->GetPort() : 0;
+}
