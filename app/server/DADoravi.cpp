@@ -20,6 +20,7 @@
 #include "scripting/vkServerPoco.h"
 
 #include <wx/app.h>
+#include <wx/thread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -371,7 +372,8 @@ void tStartVantorServer(bool bDialog)
     if (g_pDocServer)
         return;
     DeclareServerOptions();
-    if (bDialog)
+    // Without a user the dialog would wait for ever; the options stand.
+    if (bDialog && !tAppNoUserInteraction() && wxIsMainThread())
     {
         CDlgProperties dlg(nullptr, Options(), L"Server settings", L"/Server", L"", L"");
         dlg.ShowModal();
