@@ -790,10 +790,10 @@ namespace
 {
 void PutEntryList(tptree& r, const std::wstring& sName, const std::vector<tsEntryListItem>& aList)
 {
-    tptree entries;
+    // Filled in place: the tree copies deeply.
+    tptree& entries = r.push_back(std::make_pair(sName, tptree()))->second;
     for (const tsEntryListItem& item : aList)
         entries.push_back(std::make_pair(std::to_wstring(item.m_nID), tptree(item.m_sName)));
-    r.push_back(std::make_pair(sName, entries));
 }
 }
 
@@ -919,14 +919,15 @@ void tcServerMethodMap::Search(const tptree& p, tptree& r)
     r.put(L"num_matches_inexact", std::to_wstring(results.m_aInexact.size()));
     for (const auto* pList : {&results.m_aExact, &results.m_aInexact})
     {
-        tptree list;
+        tptree& list =
+            r.push_back(std::make_pair(std::wstring(pList == &results.m_aExact ? L"matches_exact" : L"matches_inexact"),
+                                       tptree()))
+                ->second;
         for (const tsSearchMatch& m : *pList)
         {
-            tptree item;
-            item.put(L"HTML", m.m_sHTML);
-            item.put(L"idEntry", std::to_wstring(m.m_nEntryID));
-            list.push_back(std::make_pair(std::wstring(), item));
+            tptree& item = list.push_back(std::make_pair(std::wstring(), tptree()))->second;
+            item.push_back(std::make_pair(std::wstring(L"HTML"), tptree(m.m_sHTML)));
+            item.push_back(std::make_pair(std::wstring(L"idEntry"), tptree(std::to_wstring(m.m_nEntryID))));
         }
-        r.push_back(std::make_pair(pList == &results.m_aExact ? L"matches_exact" : L"matches_inexact", list));
     }
 }

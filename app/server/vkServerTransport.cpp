@@ -528,7 +528,9 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         tServerLog(L"METHOD[%s]:%s", tGetParamString(params, L"ip", L"").c_str(), sName.c_str());
         tptree result;
         RunMethod(m_pMethodMap, fMethod, sName, params, result);
-        reply.add_child(L"result", result);
+        // Swapped in: a deep copy of a large result would cost as much as
+        // building it.
+        reply.push_back(std::make_pair(std::wstring(L"result"), tptree()))->second.swap(result);
     }
     SendResultToClient(pResponse, reply);
     return true;
