@@ -8,6 +8,8 @@
 #include "server/vkServerLog.h"
 #include "server/vkServerTransport.h"
 
+#include "export/vkExportFormatted.h"
+#include "export/vkFormattedExporterRegistry.h"
 #include "filters/vkFilterPattern.h"
 #include "filters/vkHighlight.h"
 #include "foundation/vkAssert.h"
@@ -646,6 +648,74 @@ bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchReques
         }
     }
 
+    // The included languages go first, at the place of the first language,
+    // in a private copy of the entry's item list: the style set is shared
+    // with the GUI and other requests.
+    std::unique_ptr<tcElementOrderItems> pOrderCopy;
+    std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> pExporter(nullptr, tDelExporter);
+    {
+        std::vector<tcElement*> apIncluded, apTerms;
+        for (size_t k = 0; k < aTerms.size(); ++k)
+            if (tcElement* pElem = pDTD ? pDTD->GetElementByID(aTerms[k].idElement) : nullptr)
+            {
+                apTerms.push_back(pElem);
+                if (FlagOr(request.m_mapFlags, L"Include" + std::to_wstring(k), true))
+                    apIncluded.push_back(pElem);
+            }
+        tcStyles* pStyles = pDoc->GetCurrentStyles();
+        tcOrder* pOrder = pStyles ? pStyles->GetOrder() : nullptr;
+        tcElement* pEntryElem = pDTD ? pDTD->GetElementByID(ID_ENTRY_ELEMENT) : nullptr;
+        tcElementOrderItems* pItems = nullptr;
+        // Looked up without GetOrderElement, which would append a list.
+        for (unsigned i = 0; pOrder && pEntryElem && i < pOrder->GetNumElements(); ++i)
+            if (tcElementOrderItems* p = pOrder->GetOrderElementByIndex(i))
+                if (p->GetElement() == pEntryElem)
+                {
+                    pItems = p;
+                    break;
+                }
+        if (!apIncluded.empty() && pItems)
+        {
+            std::vector<tcOrderItem*> aItems;
+            for (unsigned i = 0; i < pItems->GetNumOrderItems(); ++i)
+                aItems.push_back(pItems->GetOrderItem(i));
+            int p = -1;
+            for (size_t i = 0; i < aItems.size() && p < 0; ++i)
+                if (aItems[i] && aItems[i]->GetType() == ORDER_ELEMENT &&
+                    std::find(apTerms.begin(), apTerms.end(), static_cast<tcOrderElement*>(aItems[i])->GetElement()) !=
+                        apTerms.end())
+                    p = static_cast<int>(i);
+            if (p >= 0)
+            {
+                for (size_t k = 0; k < apIncluded.size(); ++k)
+                {
+                    const int q = GetCurrentIndexHelper(aItems, apIncluded[k]);
+                    const int nTo = p + static_cast<int>(k);
+                    if (q > nTo)
+                        std::rotate(aItems.begin() + nTo, aItems.begin() + q, aItems.begin() + q + 1);
+                }
+                pOrderCopy.reset(new tcElementOrderItems(pEntryElem));
+                for (tcOrderItem* pItem : aItems)
+                {
+                    tcOrderItem* pNew = nullptr;
+                    if (!pItem)
+                        continue;
+                    if (pItem->GetType() == ORDER_ELEMENT)
+                        pNew = new tcOrderElement(static_cast<tcOrderElement*>(pItem)->GetElement());
+                    else if (pItem->GetType() == ORDER_ATTRIBUTE)
+                        pNew = new tcOrderAttribute(static_cast<tcOrderAttribute*>(pItem)->GetAttribute());
+                    else
+                        pNew = new tcOrderPCDATA;
+                    pNew->SetVisible(pItem->IsVisible());
+                    pOrderCopy->AddOrderItem(pNew);
+                }
+                pExporter.reset(tAllocExporter());
+                if (pExporter)
+                    pExporter->m_mapOrderOverrides[pEntryElem] = pOrderCopy.get();
+            }
+        }
+    }
+
     std::unique_ptr<tcFilterAttrListItem> pFilter;
     if (!request.m_sFilter.empty())
     {
@@ -723,7 +793,7 @@ bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchReques
                 }
             }
             std::string sHTML;
-            Entry2HTML(sHTML, pChild, format, &aHighlights, 0, 0, false, &mask, nullptr);
+            Entry2HTML(sHTML, pChild, format, &aHighlights, 0, 0, false, &mask, pExporter.get());
             match.m_sHTML = tFromUTF8(sHTML);
             (bExact ? results.m_aExact : results.m_aInexact).push_back(std::move(match));
         }

@@ -2,6 +2,8 @@
 
 #include "model/vkMainThreadQueue.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkOrder.h"
+#include "server/vkServerMethods.h"
 #include "scripting/vkServerPoco.h"
 
 #include <gtest/gtest.h>
@@ -405,4 +407,52 @@ TEST_F(ServerMethods, CommandLineSettingsReachTheOptions)
     tParseCommandLineServerSetting(L"nonsense");
     tParseCommandLineServerSetting(L"unknown=3");
     EXPECT_EQ(0u, p->GetInt(L"/Server/Network", L"Port", 1));
+}
+
+TEST_F(ServerMethods, IncludedLanguagesAreRenderedFirstWithoutTouchingTheStyleSet)
+{
+    tcEntry* pCat = tb->AddEntry(tb->pEnglish, L"cat", {L"cat"}, {L"chat"});
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
+    // The document shows French before English.
+    tcOrder* pOrder = tb->pDoc->GetCurrentStyles()->GetOrder();
+    tcElementOrderItems* pItems = nullptr;
+    for (unsigned i = 0; i < pOrder->GetNumElements(); ++i)
+        if (pOrder->GetOrderElementByIndex(i)->GetElement() == tb->pEntryType)
+            pItems = pOrder->GetOrderElementByIndex(i);
+    ASSERT_TRUE(pItems);
+    const int nEn = pItems->FindIndexElement(ID_EN), nFr = pItems->FindIndexElement(ID_FR);
+    ASSERT_TRUE(nEn >= 0 && nFr >= 0);
+    if (nEn < nFr)
+        pItems->SwopItems(unsigned(nEn), unsigned(nFr));
+    Start();
+    auto Order = [&](const std::string& sFlags) {
+        const std::string s = sFlags == "byid"
+                                  ? Body(RPC("searchbyid", "{\"id\":\"" + std::to_string(pCat->GetID()) + "\"}"))
+                                  : Body(RPC("Search", "{\"SearchQuery\":\"cat\"" + sFlags + "}"));
+        // The English "cat" is the one not inside "chat".
+        size_t nCat = s.find("cat");
+        while (nCat != std::string::npos && nCat > 0 && s[nCat - 1] == 'h')
+            nCat = s.find("cat", nCat + 1);
+        const size_t nChat = s.find("chat");
+        EXPECT_NE(std::string::npos, nCat) << s;
+        EXPECT_NE(std::string::npos, nChat) << s;
+        return nCat < nChat ? std::string("en fr") : std::string("fr en");
+    };
+    EXPECT_EQ("fr en", Order("byid"));
+    EXPECT_EQ("en fr", Order(""));
+    EXPECT_EQ("en fr", Order(",\"Include1\":\"false\""));
+    // The shared order is as it was.
+    EXPECT_LT(pItems->FindIndexElement(ID_FR), pItems->FindIndexElement(ID_EN));
+    EXPECT_EQ("fr en", Order("byid"));
+}
+
+TEST(ServerSearchOrder, IndexHelperSkipsItemsThatAreNoElements)
+{
+    tcElement en(nullptr), fr(nullptr);
+    tcOrderAttribute attr(nullptr);
+    tcOrderPCDATA text;
+    tcOrderElement itemFr(&fr), itemEn(&en);
+    EXPECT_EQ(-1, GetCurrentIndexHelper({&attr, &text, &itemFr}, &en));
+    EXPECT_EQ(3, GetCurrentIndexHelper({&attr, &text, &itemFr, &itemEn}, &en));
+    EXPECT_EQ(-1, GetCurrentIndexHelper({}, &en));
 }
