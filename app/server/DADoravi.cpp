@@ -215,7 +215,8 @@ void tcVantorServer::GetServerStatusInfo(const std::wstring& sPrefix, std::map<s
 tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring& sPassword)
 {
     tcDebugInfo trace("Auth");
-    vkLog(L"USERNAME:%s", sUser.c_str());
+    // Neither the name nor the password as given is logged.
+    vkLog(L"USERNAME:(%d characters)", static_cast<int>(sUser.size()));
     tsAuthSession session;
     tcServedDocument served;
     tcDocument* pDoc = served.Get();

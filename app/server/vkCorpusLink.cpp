@@ -128,7 +128,7 @@ void tcServerMethodMap::AddExampleFromXML(const tptree& p, tptree& r)
 {
     tcDebugInfo trace("AddExampleFromXML");
     const std::wstring sXML = tGetParamString(p, L"CorpusLineXML", L"");
-    vkLog(L"MethodMap:AddExampleFromXML:[%s]", sXML.c_str());
+    vkLog(L"MethodMap:AddExampleFromXML:[%d characters]", static_cast<int>(sXML.size()));
     if (tApp()->GetCurrentDoc())
     {
         if (tServerGuiHooks().fAddExampleFromXML)
@@ -145,7 +145,7 @@ void tcServerMethodMap::LinkedModeNewEntry(const tptree& p, tptree& r)
     tcDebugInfo trace("LinkedModeNewEntry");
     const std::wstring sValue = tGetParamString(p, L"Value", L"");
     const bool bNoDialog = tGetParamBool(p, L"NoDialog", false);
-    vkLog(L"MethodMap:LinkedModeNewEntry:[%s]", sValue.c_str());
+    vkLog(L"MethodMap:LinkedModeNewEntry:[%d characters]", static_cast<int>(sValue.size()));
     if (tApp()->GetCurrentDoc())
     {
         const bool bWas = tApp()->GetNoUserInteraction();

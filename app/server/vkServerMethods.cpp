@@ -115,7 +115,7 @@ tvFields ReadFieldList(const tptree& p, const wchar_t* sName)
     for (const auto& kv : it->second)
     {
         vkLog(L"KEY[%s]", kv.first.c_str());
-        vkLog(L"VALUE[%s]", kv.second.data().c_str());
+        vkLog(L"VALUE[%d characters]", static_cast<int>(kv.second.data().size()));
         aFields.emplace_back(kv.first, kv.second.data());
     }
     return aFields;
@@ -297,7 +297,8 @@ tcEntry* tcVantorServer::NewEntry(const std::wstring& sSessionID, const std::wst
 {
     tcDebugInfo trace("NewEntry");
     tcLog::Log("NewEntry");
-    vkLog(L"NewEntry:%s", sHeadword.c_str());
+    // Parameter texts are never logged, only their size.
+    vkLog(L"NewEntry:%d characters", static_cast<int>(sHeadword.size()));
     std::wstring sLemma = sHeadword;
     tStrTrim(sLemma);
     tcServedDocument served;
@@ -332,7 +333,7 @@ tcEntry* tcVantorServer::NewEntry(const std::wstring& sSessionID, const std::wst
                 vkLog(L"ATTR NOT FOUND: %s/%s", sElem.c_str(), sAttr.c_str());
                 continue;
             }
-            vkLog(L"CREATING ATTR %s/%s (value=%s)", sElem.c_str(), sAttr.c_str(), sValue.c_str());
+            vkLog(L"CREATING ATTR %s/%s", sElem.c_str(), sAttr.c_str());
             tcElement* pElem = pAttr->GetOwnerElement();
             std::vector<tcNode*> aNodes;
             if (pEntry->GetElement() == pElem)
@@ -455,7 +456,7 @@ tcEntry* tcVantorServer::AddTerms(const std::wstring& sSessionID, unsigned nEntr
                 vkLog(L"ATTR NOT FOUND: %s/%s", sElem.c_str(), sAttr.c_str());
                 continue;
             }
-            vkLog(L"CREATING ATTR %s/%s (value=%s)", sElem.c_str(), sAttr.c_str(), sValue.c_str());
+            vkLog(L"CREATING ATTR %s/%s", sElem.c_str(), sAttr.c_str());
             tcElement* pElem = pAttr->GetOwnerElement();
             std::vector<tcNode*> aNodes;
             if (pEntry->GetElement() == pElem)
@@ -800,7 +801,7 @@ bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchReques
     }
     const int nMs = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
-    tServerLog(L"SEARCH[%s]:TOOK:%dms", sQuery.c_str(), nMs);
+    tServerLog(L"SEARCH[%d characters]:TOOK:%dms", static_cast<int>(sQuery.size()), nMs);
     std::stable_sort(results.m_aInexact.begin(), results.m_aInexact.end(),
                      [](const tsSearchMatch& a, const tsSearchMatch& b) { return a.m_nScore > b.m_nScore; });
     return true;
@@ -906,7 +907,7 @@ void tcServerMethodMap::EditEntry(const tptree& p, tptree& r)
         for (const auto& kv : it->second)
         {
             vkLog(L"KEY[%s]", kv.first.c_str());
-            vkLog(L"VALUE[%s]", kv.second.data().c_str());
+            vkLog(L"VALUE[%d characters]", static_cast<int>(kv.second.data().size()));
             tsFieldEdit e;
             e.m_nNodeID = tGetParamID(kv.second, L"idNode", 0);
             vkLog(L"ID[%d]", static_cast<int>(e.m_nNodeID));

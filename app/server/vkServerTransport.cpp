@@ -384,14 +384,6 @@ int tGetParamInt(const tptree& tree, const std::wstring& sName, int nDefault)
 
 bool tHasParam(const tptree& tree, const std::wstring& sName) { return tree.find(sName) != tree.not_found(); }
 
-std::wstring tGetRequiredParam(const tptree& tree, const std::wstring& sName)
-{
-    auto it = tree.find(sName);
-    if (it == tree.not_found())
-        throw tsMissingParam{sName};
-    return it->second.data();
-}
-
 std::wstring tMaskSessionID(const std::wstring& sID)
 {
     if (sID.size() <= 8)
@@ -467,7 +459,7 @@ bool IsGuiThreadMethod(const std::wstring& sName)
     return sName == L"AddExampleFromXML" || sName == L"LinkedModeNewEntry";
 }
 
-void SendJSON(tcServerResponse* pResponse, const tptree& tree)
+void SendJSON(tcServerResponse* pResponse, const tptree& tree, bool bLogReply = true)
 {
     pResponse->SetChunkedTransferEncoding(false);
     pResponse->SetContentType("application/json");
@@ -475,8 +467,13 @@ void SendJSON(tcServerResponse* pResponse, const tptree& tree)
     std::wstring sText;
     if (!tWriteJSONTree(tree, sText))
         sText = L"{}";
-    std::wstring sLogged = tMaskSessionIDsInJSON(sText.size() > 2000 ? sText.substr(0, 2000) : sText);
-    tServerLog(L"RETURN:%s", sLogged.c_str());
+    if (bLogReply)
+    {
+        std::wstring sLogged = tMaskSessionIDsInJSON(sText.size() > 2000 ? sText.substr(0, 2000) : sText);
+        tServerLog(L"RETURN:%s", sLogged.c_str());
+    }
+    else
+        tServerLog(L"RETURN:(%d characters)", static_cast<int>(sText.size()));
     out << tToUTF8(sText);
 }
 
@@ -525,7 +522,8 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
     {
         tptree params;
         ParseParamsJSONRPC(sPath, params);
-        tServerLog(L"METHOD[%s]:%s", tGetParamString(params, L"ip", L"").c_str(), sName.c_str());
+        // The caller's "ip" member is parameter text: not logged.
+        tServerLog(L"METHOD[]:%s", sName.c_str());
         tptree result;
         RunMethod(m_pMethodMap, fMethod, sName, params, result);
         // Swapped in: a deep copy of a large result would cost as much as
@@ -539,7 +537,7 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
 void tcServerRequestHandlerJSONRPCMethodMap::SendResultToClient(tcServerResponse* pResponse, tptree& tree)
 {
     tree.put(L"id", L"unused");
-    SendJSON(pResponse, tree);
+    SendJSON(pResponse, tree, !tree.get_child_optional(L"result.args"));
     tree.clear();
 }
 
@@ -572,7 +570,8 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
 
 void tcServerRequestHandlerMethodMap::SendResultToClient(tcServerResponse* pResponse, tptree& tree)
 {
-    SendJSON(pResponse, tree);
+    // "APITest" echoes its parameters: that reply is not logged.
+    SendJSON(pResponse, tree, !tree.get_child_optional(L"args"));
     tree.clear();
 }
 

@@ -65,9 +65,8 @@ std::wstring tMaskSessionIDsInJSON(const std::wstring& sJSON);
 class tcServerMethodMap
 {
 public:
-    // An operation: parameters in, result to fill. Returns false when a
-    // required member was missing: the caller then answers the failure
-    // form (bFailed set by the operation).
+    // An operation: parameters in, result to fill. A missing required
+    // member gives the method's failure form.
     typedef void (tcServerMethodMap::*tfMethod)(const tptree& params, tptree& result);
 
     // bCorpusLink: the four methods of the corpus link instead of the
@@ -162,12 +161,3 @@ public:
 
 // Writes the search form's markup.
 void ShowSearchForm(std::ostream& out);
-
-// Thrown by an operation whose required member is absent; the handler turns
-// it into the method's failure form.
-struct tsMissingParam
-{
-    std::wstring sName;
-};
-// The direct child's text; throws tsMissingParam when it is absent.
-std::wstring tGetRequiredParam(const tptree& tree, const std::wstring& sName);

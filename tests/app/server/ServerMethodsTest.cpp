@@ -3,6 +3,9 @@
 #include "model/vkMainThreadQueue.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkOrder.h"
+#include "foundation/vkUtils.h"
+#include "../../support/vkCaptureStdout.h"
+#include "../../support/vkTestSupport.h"
 #include "server/vkServerMethods.h"
 #include "scripting/vkServerPoco.h"
 
@@ -455,4 +458,29 @@ TEST(ServerSearchOrder, IndexHelperSkipsItemsThatAreNoElements)
     EXPECT_EQ(-1, GetCurrentIndexHelper({&attr, &text, &itemFr}, &en));
     EXPECT_EQ(3, GetCurrentIndexHelper({&attr, &text, &itemFr, &itemEn}, &en));
     EXPECT_EQ(-1, GetCurrentIndexHelper({}, &en));
+}
+
+TEST_F(ServerMethods, NoPasswordParameterOrWholeSessionIDReachesTheLogs)
+{
+    tb->AddEntry(tb->pEnglish, L"cat", {L"cat"});
+    tb->pDoc->GetUserManager()->AddUser(L"carla", L"Pa55-secret-xyz", L"Carla", L"", nullptr);
+    EnableUsers();
+    Start();
+    std::string sID;
+    const std::string sOut = qtest::tCaptureStdout([&] {
+        sID = LogOn("carla", "Pa55-secret-xyz");
+        LogOn("carla", "Wrong-guess-abc");
+        Body(RPC("Search", "{\"SearchQuery\":\"zq-unique-query\",\"authsessionid\":\"" + sID + "\"}"));
+        Body(RPC("newentry", "{\"entry\":\"hw-unique-text\",\"authsessionid\":\"" + sID + "\"}"));
+        Body(RPC("APITest", "{\"echo\":\"api-unique-text\"}"));
+        Body("/api/APITest/x?echo=api-unique-text");
+    });
+    ASSERT_EQ(32u, sID.size());
+    const std::string sFile = qtest::ReadFile(tToUTF8(tServerLogPath()));
+    for (const std::string* pText : {&sOut, &sFile})
+        for (const std::string& sSecret :
+             {std::string("Pa55-secret-xyz"), std::string("Wrong-guess-abc"), std::string("zq-unique-query"),
+              std::string("hw-unique-text"), std::string("api-unique-text"), sID, std::string("%22password%22")})
+            EXPECT_EQ(std::string::npos, pText->find(sSecret)) << sSecret;
+    EXPECT_NE(std::string::npos, sOut.find("SERVERLOG:METHOD[]:Auth"));
 }
