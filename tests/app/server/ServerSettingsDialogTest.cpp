@@ -1,5 +1,6 @@
 #include "vkServerFixture.h"
 
+#include "../../support/vkEnglishCatalogue.h"
 #include "../../support/vkScreenshot.h"
 #include "../../support/vkTestSupport.h"
 
@@ -32,6 +33,7 @@ TEST_F(ServerSettingsDialog, CancelStartsTheServerWithTheOptionsAsTheyStand)
 {
     if (!qtest::HaveGui())
         GTEST_SKIP() << "needs a display";
+    qtest::LoadEnglishCatalogueOnce();
     static bool s_bSeen;
     static std::string s_sLabels;
     s_bSeen = false;
