@@ -82,23 +82,23 @@ TEST(ServerEndToEnd, TheProgramServesItsDocumentOnTheGivenPort)
     const std::string sDoc = std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict";
     {
         tcRunningProgram program(sHome, {"--serversetting", "Port = " + std::to_string(nPort), "--serverstart", sDoc});
-    std::string sStatus;
-    ASSERT_TRUE(qtest::PumpUntil(
-        [&] {
-            sStatus = qserver::Get(nPort, qserver::RPC("ServerStatus")).sBody;
-            return sStatus.find("\"databases\":\"1\"") != std::string::npos;
-        },
-        60000))
-        << sStatus << program.Log();
-    EXPECT_NE(std::string::npos, sStatus.find("\"authrequired\":\"none\""));
-    const std::string sList = qserver::Get(nPort, qserver::RPC("EntryList")).sBody;
-    EXPECT_NE(std::string::npos, sList.find("\"succeeded\":\"y\"")) << sList;
-    EXPECT_NE(std::string::npos, sList.find("\"backup\"")) << sList;
-    const std::string sPage = qserver::Get(nPort, "/?q=backup").sBody;
-    EXPECT_NE(std::string::npos, sPage.find("Document name: Sample glossary")) << sPage;
-    const std::string sLog = program.Log();
-    EXPECT_NE(std::string::npos, sLog.find("SERVERLOG:Started server"));
-    EXPECT_NE(std::string::npos, sLog.find("SERVERLOG:METHOD[]:EntryList"));
+        std::string sStatus;
+        ASSERT_TRUE(qtest::PumpUntil(
+            [&] {
+                sStatus = qserver::Get(nPort, qserver::RPC("ServerStatus")).sBody;
+                return sStatus.find("\"databases\":\"1\"") != std::string::npos;
+            },
+            60000))
+            << sStatus << program.Log();
+        EXPECT_NE(std::string::npos, sStatus.find("\"authrequired\":\"none\""));
+        const std::string sList = qserver::Get(nPort, qserver::RPC("EntryList")).sBody;
+        EXPECT_NE(std::string::npos, sList.find("\"succeeded\":\"y\"")) << sList;
+        EXPECT_NE(std::string::npos, sList.find("\"backup\"")) << sList;
+        const std::string sPage = qserver::Get(nPort, "/?q=backup").sBody;
+        EXPECT_NE(std::string::npos, sPage.find("Document name: Sample glossary")) << sPage;
+        const std::string sLog = program.Log();
+        EXPECT_NE(std::string::npos, sLog.find("SERVERLOG:Started server"));
+        EXPECT_NE(std::string::npos, sLog.find("SERVERLOG:METHOD[]:EntryList"));
     }
 }
 

@@ -376,12 +376,8 @@ TEST_F(ServerMethods, APortInUseLeavesTheServerStopped)
     Start();
     const unsigned nTaken = nPort;
     tcOptions* p = tGetOptions();
-    // A second listener on the same port cannot start.
-    tcDADoravi other;
-    tcPocoHTTPServer* pListener = nullptr;
-    (void)pListener;
     tStopVantorServer();
-    // Hold the port with a plain socket.
+    // Another program holds the port.
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
