@@ -1,3 +1,5 @@
+#include "preview/vkSectionPreview.h"
+#include "server/DADoravi.h"
 #include "shell/KelvoniLexApp.h"
 
 #include "shell/KelvoniLexFrm.h"
@@ -335,7 +337,8 @@ bool KelvoniLexApp::OnInit()
 
     // 24
     const tsCommandLine cmd = tParseCommandLine(aArgs, tIsStressTestBuild());
-    // Document-server settings apply here once the server is built.
+    for (const wxString& sSetting : cmd.aServerSettings)
+        tParseCommandLineServerSetting(sSetting.ToStdWstring());
     if (cmd.bNoUserInteraction)
     {
         tApp()->SetNoUserInteraction(true);
@@ -436,8 +439,15 @@ bool KelvoniLexApp::OnInit()
     // Scripts that come with a document run only once the user trusted it.
     tInstallScriptTrustQuestion();
 
-    // 39: the server manager starts here once it is built.
+    // 39
     g_SearchIndexManager.InitSearchIndexManager();
+    tServerManagerInit();
+    g_pfServerStatusText = &GetDADoraviStatus;
+    g_SectionPreviewSeams.fServerStatus = &tGetServerStatusInfoMap;
+    tServerGuiHooks().fSaveDocument = [] {
+        CFrameWindow* pFrame = tFrameWindow();
+        return pFrame && pFrame->Save();
+    };
 
     // 40: the controller comes with the command layer; until then the user
     // preference settings are declared here, as its initialisation does.
@@ -495,7 +505,8 @@ bool KelvoniLexApp::OnInit()
     vkLog(L"<App:ImprovementProgram>");
     tStartUsageLog();
 
-    // 49: the document server comes with its subsystem.
+    // 49
+    tDADoravisInit();
 
     // 50
     if (!sDocument.empty())
@@ -584,8 +595,11 @@ bool KelvoniLexApp::OnInit()
                                  tGetMakerPage(L"/app/checkver.php"));
     vkLog(L"<App:CheckNewVersion:Done>");
 
-    // 56, 57: the stress tests and the document server start here once they
-    // are built.
+    // 56: the stress tests start here once they are built.
+
+    // 57
+    if (cmd.bServerStart)
+        tStartVantorServer(false);
 
     // 58
     vkLog(L"<App:InitSuccess>");
@@ -613,7 +627,8 @@ void KelvoniLexApp::App_Cleanup()
 {
     tcDebugContext ctx(L"App_Cleanup");
     vkLog(L"App_Cleanup");
-    // The servers and the controller stop here once they are built.
+    tDADoravisDone();
+    // The controller stops here once it is built.
     tGetUsageLog()->Log("fin");
     // A stress test's usage is not the user's: it is not sent.
     tGetUsageLog()->Done(!tStressTestsRunning());
@@ -628,7 +643,9 @@ KelvoniLexApp::~KelvoniLexApp()
         m_pInstallerLock.reset();
         tCheckIfNewVersionDone();
         tErrReportSenderDone();
-        // The server manager stops here once it is built.
+        tServerManagerDone();
+        g_pfServerStatusText = nullptr;
+        g_SectionPreviewSeams.fServerStatus = nullptr;
         g_SearchIndexManager.DoneSearchIndexManager();
         SaveOptions();
         tUnregisterIOTypes();

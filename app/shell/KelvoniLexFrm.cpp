@@ -1,3 +1,4 @@
+#include "server/DADoravi.h"
 #include "shell/KelvoniLexFrm.h"
 
 #include "shell/vkAppEvents.h"
@@ -604,6 +605,8 @@ void CFrameWindow::OnDocumentChanged(tcDocument* pDoc)
 {
     tcDebugInfo debug("OnDocumentChanged");
     wxStopWatch watch;
+    if (pDoc)
+        tServerAttachDocument(pDoc);
     if (tDocumentHasDictionary(pDoc))
     {
         // Windows of an earlier set-up go first, so that none is left over

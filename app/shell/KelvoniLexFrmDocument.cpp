@@ -1,6 +1,7 @@
 // The frame's document life cycle: opening by name or by File/Open, loading
 // a data source into a new document, setting it up, the recent-documents
 // list, and closing.
+#include "server/DADoravi.h"
 #include "shell/KelvoniLexFrm.h"
 
 #include "shell/vkDlgLogon.h"
@@ -270,6 +271,8 @@ void CFrameWindow::OnDocumentClosing(tcDocument* pDoc)
     vkLog(L"OnDocumentClosing");
     if (!pDoc)
         return;
+    // No server request may still use the document once it goes.
+    tServerDetachDocument(pDoc);
     tClearEditEvents(pDoc);
     vkLog(L"DestroySearchIndexes");
     g_SearchIndexManager.DestroySearchIndexes(pDoc);

@@ -2,6 +2,7 @@
 // frame, edit-event and user-idle timers, the key hook, dropped files) and
 // its reactions to core events: title, status field 1, the tool plug-in
 // items of the Tools menu and the menu texts of the interface language.
+#include "server/vkServerLog.h"
 #include "shell/KelvoniLexFrm.h"
 #include "menus/StartPage.h"
 
@@ -213,6 +214,9 @@ void CFrameWindow::FrmTimer(wxTimerEvent&) { FrmTimerTick(); }
 void CFrameWindow::FrmTimerTick()
 {
     tcDebugInfo di("FrmTimer");
+    // The server's recent lines are taken so that they do not pile up; no
+    // view shows them yet.
+    tServerLogTakeRecentLines();
     if (m_PowerCheckWatch.GetTime() > 20000)
     {
         m_PowerCheckWatch.Reset();

@@ -1,3 +1,4 @@
+#include "server/DADoravi.h"
 #include "shell/vkAppEvents.h"
 
 #include "foundation/vkDebug.h"
@@ -120,7 +121,12 @@ int tAppRunLuaKeyBinding(int nKeyCode, bool bControl, bool bAlt, bool bShift)
     return -1;
 }
 
-bool tAppIdle() { return tRunMainThreadCalls(); }
+bool tAppIdle()
+{
+    const bool bMore = tRunMainThreadCalls();
+    // One corpus-link call per idle pass, in arrival order.
+    return tServerUpdateTest() || bMore;
+}
 
 void tAppRecordOpenFileRequest(std::wstring& sPending, const wxString& sPath)
 {

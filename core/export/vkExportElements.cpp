@@ -170,6 +170,12 @@ tcStyleAttribute* tcExportFormatted::FindAttributeStyle(tcElement* pElement, tcA
 
 tcElementOrderItems* tcExportFormatted::FindOrderItems(tcElement* pElement)
 {
+    if (!m_mapOrderOverrides.empty())
+    {
+        auto itOverride = m_mapOrderOverrides.find(pElement);
+        if (itOverride != m_mapOrderOverrides.end())
+            return itOverride->second;
+    }
     tcStyles* pStyles = CurrentStyles();
     tcOrder* pOrder = pStyles ? pStyles->GetOrder() : nullptr;
     if (!pOrder || !pElement)

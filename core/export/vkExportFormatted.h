@@ -114,6 +114,10 @@ public:
     void Outs(const wchar_t* sText, unsigned int uLength, bool bForce);
     // The vectors must outlive the next output; not owned.
     void SetHighlights(std::vector<tsHighlight>* pHighlights) { m_pHighlights = pHighlights; }
+    // Item lists that this exporter uses instead of the style set's for
+    // their element types (not owned): a caller's private order, since the
+    // shared style set must not change under a read lock.
+    std::unordered_map<const tcElement*, tcElementOrderItems*> m_mapOrderOverrides;
     void SetCollapse(std::vector<tcNode*>* pCollapse) { m_pCollapse = pCollapse; }
     // The reporter the section walk shows its progress and asks for a
     // cancel through while m_bShowProgress is set; null (the default) makes

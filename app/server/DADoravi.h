@@ -1,0 +1,175 @@
+// The built-in document server: its process-wide objects and their life
+// (start, stop, settings, status texts), the per-start server state
+// tcVantorServer with its sessions, and the GUI-thread hooks. The wire form
+// lives in vkServerTransport.h; this header stays light for the shell.
+#pragma once
+
+#include "scripting/vkServer.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class tcDocument;
+class tcUser;
+class tcPocoHTTPServer;
+class tcEntry;
+class tcMutex;
+struct tsSearchRequest;
+struct tsSearchResults;
+struct tsFieldEdit;
+
+// tcDADoravi is the dispatcher of one built-in server: it offers each request
+// to its handlers in registration order.
+class tcDADoravi : public tcServer
+{
+public:
+    bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
+};
+
+// tsAuthSession is one successful log-on.
+struct tsAuthSession
+{
+    // The document current at log-on (not owned) and its tracker handle,
+    // which proves the document still exists before the pointer is used.
+    tcDocument* m_pDocument = nullptr;
+    unsigned long long m_nDocumentHandle = 0;
+    // Not owned; used only after the document's user manager lists it.
+    tcUser* m_pUser = nullptr;
+    // 32 upper-case hexadecimal digits.
+    std::wstring m_sSessionID;
+    // When the session was last used; an unused session expires.
+    std::chrono::steady_clock::time_point m_tLastUsed;
+};
+
+// tsEntryListItem is one entry of an entry list: node ID and name.
+struct tsEntryListItem
+{
+    unsigned m_nID = 0;
+    std::wstring m_sName;
+};
+
+// tcVantorServer is the state of one started server: its sessions and update
+// queues (under m_Mutex) and the guest permissions read at its start. Never
+// deleted: it stays in tcServerController until the process ends.
+class tcVantorServer
+{
+public:
+    tcVantorServer();
+    virtual ~tcVantorServer();
+
+    std::unordered_map<std::wstring, tsAuthSession> m_mapAuthSessions;
+    std::map<std::wstring, std::vector<std::wstring>> m_mapUpdateQueues;
+    std::unique_ptr<tcMutex> m_pMutex;
+    bool m_bGuestAllowEntryList = false;
+    std::map<std::wstring, std::wstring> m_mapGuestPermissions;
+    // Seconds of disuse after which a session expires; 0 never.
+    unsigned m_nSessionTimeoutSeconds = 0;
+
+    void InitSettings();
+    virtual void GetServerStatusInfo(const std::wstring& sPrefix, std::map<std::wstring, std::wstring>& statusMap);
+
+    // Sessions. Auth takes the document's read lock itself; the checks run
+    // under the caller's document lock.
+    tsAuthSession Auth(const std::wstring& sUser, const std::wstring& sPassword);
+    tsAuthSession GetAuthSessionIDUser(const std::wstring& sSessionID);
+    bool CheckAuthSessionValid(const std::wstring& sSessionID, tcDocument* pDoc, tsAuthSession* pOut = nullptr);
+    tcUser* CheckAuthSessionID(const std::wstring& sSessionID);
+
+    // Entry methods.
+    std::map<std::wstring, std::wstring> APITest(const std::map<std::wstring, std::wstring>& params);
+    std::vector<tsEntryListItem> EntryList(const std::wstring& sSessionID, int nSection, bool bLocked = false,
+                                           tcDocument* pLockedDoc = nullptr);
+    std::vector<std::vector<tsEntryListItem>> EntryLists(const std::wstring& sSessionID);
+    tcEntry* NewEntry(const std::wstring& sSessionID, const std::wstring& sHeadword,
+                      const std::vector<std::pair<std::wstring, std::wstring>>& aFields, unsigned* pNewID);
+    tcEntry* EditEntry(const std::wstring& sSessionID, unsigned nEntryID, const std::vector<tsFieldEdit>& aEdits);
+    tcEntry* AddTerms(const std::wstring& sSessionID, unsigned nEntryID,
+                      const std::vector<std::pair<std::wstring, std::wstring>>& aFields);
+    std::map<std::wstring, std::wstring> ServerStatus();
+    std::wstring GetEntryStructuredJSON(const std::wstring& sSessionID, unsigned nEntryID);
+
+    // Search methods.
+    std::wstring SearchByID(const std::wstring& sSessionID, unsigned nEntryID);
+    bool Search(const std::wstring& sSessionID, const tsSearchRequest& request, tsSearchResults& results);
+};
+
+// tcServerController keeps every tcVantorServer made in this process, in
+// creation order.
+class tcServerController
+{
+public:
+    std::vector<std::unique_ptr<tcVantorServer>> m_apServers;
+};
+tcServerController& tGetServerController();
+
+// ---- settings and life cycle (GUI thread) ----
+
+void tParseCommandLineServerSetting(const std::wstring& sText);
+// bDialog: the settings dialog first.
+void tStartVantorServer(bool bDialog);
+void tStopVantorServer();
+bool tServerRunning();
+void tServerStart();
+void tServerStop();
+void tServerManagerInit();
+void tServerManagerDone();
+tcServerManager* tGetServerManager();
+void tDADoravisInit();
+void tDADoravisDone();
+// The document server's listener port; 0 while stopped.
+unsigned tServerPort();
+
+// The status-bar text.
+std::wstring GetDADoraviStatus();
+void tGetServerStatusInfo(std::map<std::wstring, std::wstring>& statusMap);
+// The preview's form of tGetServerStatusInfo.
+std::map<std::wstring, std::wstring> tGetServerStatusInfoMap();
+
+// ---- the served document ----
+
+// Closing a document: waits until no request uses it, then keeps the
+// server from taking it again. GUI thread; before the document is deleted.
+void tServerDetachDocument(tcDocument* pDoc);
+// A (new) current document may be served; GUI thread.
+void tServerAttachDocument(tcDocument* pDoc);
+
+// ---- the corpus link server and the GUI-thread call queue ----
+
+void tServerStart_wqCorpusInterface();
+void tServerStop_wqCorpusInterface();
+bool twqCorpusInterfaceServerRunning();
+void tTool_ServerStart_wqCorpusInterface();
+void tTool_ServerStop_wqCorpusInterface();
+// The corpus link's listener port: 31230 unless a setting says otherwise.
+unsigned tCorpusLinkPort();
+// The port the running corpus link listens on; 0 while stopped.
+unsigned tCorpusLinkListenerPort();
+// GUI thread: runs one queued corpus-link call; true when more wait.
+bool tServerUpdateTest();
+size_t tNumServerCalls();
+
+// tsClientCommand is one command queued for the corpus program.
+struct tsClientCommand
+{
+    std::wstring m_sCommand;
+    std::wstring m_sParameter;
+};
+void tQueueClientCommand(const tsClientCommand& command);
+bool FetchClientCommand(tsClientCommand& command);
+
+// GUI hooks the shell fills: the save after a server edit and the two
+// corpus-link calls that need the selected section window.
+struct tsServerGuiHooks
+{
+    // Saves the current document (CFrameWindow::Save); true on success.
+    bool (*fSaveDocument)() = nullptr;
+    // The selected section adds examples from the corpus program's XML.
+    bool (*fAddExampleFromXML)(const std::wstring& sXML) = nullptr;
+    // The selected section creates entries from the text.
+    bool (*fEntryNew)(const std::wstring& sText) = nullptr;
+};
+tsServerGuiHooks& tServerGuiHooks();

@@ -1,0 +1,261 @@
+// The corpus link server (the corpus program's way in), the GUI-thread call
+// queue its two document-changing methods go through, and the queue of
+// commands kept for the corpus program.
+#include "server/DADoravi.h"
+#include "server/vkServedDocument.h"
+#include "server/vkServerTransport.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkThreads.h"
+#include "model/vkAppContext.h"
+#include "options/vkOptions.h"
+#include "scripting/vkServerPoco.h"
+
+#include <wx/app.h>
+
+#include <deque>
+
+namespace
+{
+// tsServerCall is one call queued for the GUI thread.
+struct tsServerCall
+{
+    std::wstring m_sMethod;
+    tptree m_Params;
+    tptree m_Result;
+};
+
+// tcServerCallQueue: first in, first out, under its own mutex.
+struct tcServerCallQueue
+{
+    tcMutex mutex;
+    std::deque<tsServerCall> aCalls;
+};
+
+tcServerCallQueue& CallQueue()
+{
+    static tcServerCallQueue* p = new tcServerCallQueue;
+    return *p;
+}
+
+struct tsClientCommandQueue
+{
+    tcMutex mutex;
+    std::deque<tsClientCommand> aCommands;
+};
+
+tsClientCommandQueue& CommandQueue()
+{
+    static tsClientCommandQueue* p = new tsClientCommandQueue;
+    return *p;
+}
+
+tcDADoravi* g_pLinkServer = nullptr;
+tcPocoHTTPServer* g_pLinkListener = nullptr;
+tcServerMethodMap* g_pLinkMethodMap = nullptr;
+
+bool PopCall(tsServerCall& call)
+{
+    tcDebugInfo trace("PopCall");
+    tcServerCallQueue& q = CallQueue();
+    tcMutexLocker lock(&q.mutex);
+    if (q.aCalls.empty())
+        return false;
+    call = std::move(q.aCalls.front());
+    q.aCalls.pop_front();
+    return true;
+}
+}
+
+void tAddServerCall(const std::wstring& sMethod, const tptree& params)
+{
+    tcDebugInfo trace("AddCall");
+    tsServerCall call;
+    call.m_sMethod = sMethod;
+    call.m_Params = params;
+    {
+        tcServerCallQueue& q = CallQueue();
+        tcMutexLocker lock(&q.mutex);
+        q.aCalls.push_back(std::move(call));
+    }
+    // The idle handler runs it; an idle program sleeps until woken.
+    if (wxTheApp)
+        wxWakeUpIdle();
+}
+
+size_t tNumServerCalls()
+{
+    tcServerCallQueue& q = CallQueue();
+    tcMutexLocker lock(&q.mutex);
+    return q.aCalls.size();
+}
+
+bool tServerUpdateTest()
+{
+    tcDebugInfo trace("tServerUpdateTest");
+    tsServerCall call;
+    if (!PopCall(call))
+        return false;
+    if (g_pLinkMethodMap && call.m_sMethod == L"AddExampleFromXML")
+        g_pLinkMethodMap->AddExampleFromXML(call.m_Params, call.m_Result);
+    else if (g_pLinkMethodMap && call.m_sMethod == L"LinkedModeNewEntry")
+        g_pLinkMethodMap->LinkedModeNewEntry(call.m_Params, call.m_Result);
+    return tNumServerCalls() > 0;
+}
+
+void tQueueClientCommand(const tsClientCommand& command)
+{
+    tsClientCommandQueue& q = CommandQueue();
+    tcMutexLocker lock(&q.mutex);
+    q.aCommands.push_back(command);
+}
+
+bool FetchClientCommand(tsClientCommand& command)
+{
+    tsClientCommandQueue& q = CommandQueue();
+    tcMutexLocker lock(&q.mutex);
+    if (q.aCommands.empty())
+        return false;
+    command = q.aCommands.front();
+    q.aCommands.pop_front();
+    return true;
+}
+
+// ---- the corpus link's methods ----
+
+void tcServerMethodMap::AddExampleFromXML(const tptree& p, tptree& r)
+{
+    tcDebugInfo trace("AddExampleFromXML");
+    const std::wstring sXML = tGetParamString(p, L"CorpusLineXML", L"");
+    vkLog(L"MethodMap:AddExampleFromXML:[%d characters]", static_cast<int>(sXML.size()));
+    if (tApp()->GetCurrentDoc())
+    {
+        if (tServerGuiHooks().fAddExampleFromXML)
+            tServerGuiHooks().fAddExampleFromXML(sXML);
+        else
+            vkLog(L"MethodMap:AddExampleFromXML: no receiver yet");
+    }
+    r.put(L"handled", L"true");
+    vkLog(L"MethodMap:AddExampleFromXML:Done");
+}
+
+void tcServerMethodMap::LinkedModeNewEntry(const tptree& p, tptree& r)
+{
+    tcDebugInfo trace("LinkedModeNewEntry");
+    const std::wstring sValue = tGetParamString(p, L"Value", L"");
+    const bool bNoDialog = tGetParamBool(p, L"NoDialog", false);
+    vkLog(L"MethodMap:LinkedModeNewEntry:[%d characters]", static_cast<int>(sValue.size()));
+    if (tApp()->GetCurrentDoc())
+    {
+        const bool bWas = tApp()->GetNoUserInteraction();
+        if (bNoDialog)
+            tApp()->SetNoUserInteraction(true);
+        if (tServerGuiHooks().fEntryNew)
+            tServerGuiHooks().fEntryNew(sValue);
+        else
+            vkLog(L"MethodMap:LinkedModeNewEntry: no receiver yet");
+        tApp()->SetNoUserInteraction(bWas);
+    }
+    r.put(L"handled", L"true");
+    vkLog(L"MethodMap:LinkedModeNewEntry:Done");
+}
+
+void tcServerMethodMap::FetchClientCommand(const tptree&, tptree& r)
+{
+    tcDebugInfo trace("FetchClientCommand");
+    tsClientCommand command;
+    ::FetchClientCommand(command);
+    r.put(L"Command", command.m_sCommand);
+    r.put(L"Parameter", command.m_sParameter);
+}
+
+void tcServerMethodMap::LinkServerStatus(const tptree&, tptree& r)
+{
+    tcDebugInfo trace("ServerStatus");
+    r.put(L"ok", L"true");
+}
+
+// ---- start and stop ----
+
+unsigned tCorpusLinkPort()
+{
+    tcOptions* p = tGetOptions();
+    p->AddProperty(tTYPE_INTEGER, L"/Server/CorpusLink", L"Port", L"31230",
+                   L"Port on which the corpus program reaches this program");
+    return p->GetInt(L"/Server/CorpusLink", L"Port", 31230);
+}
+
+void tServerStart_wqCorpusInterface()
+{
+    tcDebugInfo trace("tServerStart_wqCorpusInterface");
+    vkLog(L"tServerStart_wqCorpusInterface");
+    if (g_pLinkServer)
+        return;
+    g_pLinkServer = new tcDADoravi;
+    tcVantorServer* pVantor = new tcVantorServer;
+    tGetServerController().m_apServers.emplace_back(pVantor);
+    // The map outlives the server: late requests and queued calls use it.
+    g_pLinkMethodMap = new tcServerMethodMap(pVantor, true);
+    g_pLinkServer->AddRequestHandler("^/jsonrpc/", new tcServerRequestHandlerJSONRPCMethodMap(g_pLinkMethodMap));
+    if (!g_pLinkListener)
+    {
+        const unsigned nPort = tCorpusLinkPort();
+        g_pLinkListener = new tcPocoHTTPServer(g_pLinkServer, nPort);
+        // The corpus program runs on this computer: loopback only, whatever
+        // the document server's setting.
+        tsHTTPServerLimits limits = tServerLimitsFromOptions();
+        limits.m_sBindAddress = "127.0.0.1";
+        g_pLinkListener->SetLimits(limits);
+        if (!g_pLinkListener->StartServer())
+        {
+            vkLogVisibleWarning(L"Failed to start wqCorpus Linked-Mode server (port %d in use; change the setting "
+                                L"/Server/CorpusLink Port)",
+                                static_cast<int>(nPort));
+            tServerStop_wqCorpusInterface();
+            return;
+        }
+    }
+    if (tGetServerManager())
+        tGetServerManager()->AddServer(g_pLinkServer);
+}
+
+void tServerStop_wqCorpusInterface()
+{
+    tcDebugInfo trace("tServerStop_wqCorpusInterface");
+    vkLog(L"tServerStop_wqCorpusInterface");
+    g_pLinkMethodMap = nullptr;
+    if (tGetServerManager() && g_pLinkServer)
+        tGetServerManager()->RemoveServer(g_pLinkServer);
+    if (g_pLinkListener)
+    {
+        g_pLinkListener->StopServer();
+        delete g_pLinkListener;
+        g_pLinkListener = nullptr;
+    }
+    if (g_pLinkServer)
+    {
+        g_pLinkServer->DeleteAllRequestHandlers();
+        delete g_pLinkServer;
+        g_pLinkServer = nullptr;
+    }
+}
+
+bool twqCorpusInterfaceServerRunning() { return g_pLinkServer != nullptr; }
+
+void tTool_ServerStart_wqCorpusInterface()
+{
+    vkLog(L"tTool_ServerStart_wqCorpusInterface");
+    tServerStart_wqCorpusInterface();
+}
+
+void tTool_ServerStop_wqCorpusInterface()
+{
+    vkLog(L"tTool_ServerStop_wqCorpusInterface");
+    tServerStop_wqCorpusInterface();
+}
+
+unsigned tCorpusLinkListenerPort()
+{
+    return g_pLinkListener && g_pLinkListener->IsRunning() ? g_pLinkListener->GetPort() : 0;
+}

@@ -1,0 +1,609 @@
+#include "server/vkServerTransport.h"
+
+#include "server/DADoravi.h"
+#include "server/vkServerLog.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkUtils.h"
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <wx/filename.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <vector>
+
+// ---- JSON ----
+
+namespace
+{
+// Deeper nesting is refused: the tree and its writer recurse.
+const int MAX_JSON_DEPTH = 200;
+
+// Builds the tree while the reader walks the text.
+struct tsTreeBuilder
+{
+    explicit tsTreeBuilder(tptree& root) { aStack.push_back(&root); }
+
+    std::vector<tptree*> aStack;
+    std::wstring sKey;
+    bool bRootDone = false;
+
+    tptree* Value(const std::wstring& sText)
+    {
+        tptree* pParent = aStack.back();
+        if (aStack.size() == 1)
+        {
+            if (bRootDone)
+                return nullptr;
+            bRootDone = true;
+            pParent->data() = sText;
+            return pParent;
+        }
+        tptree& child = pParent->push_back(std::make_pair(sKey, tptree(sText)))->second;
+        sKey.clear();
+        return &child;
+    }
+    bool Scalar(const std::wstring& s) { return Value(s) != nullptr; }
+    bool Null() { return Scalar(L"null"); }
+    bool Bool(bool b) { return Scalar(b ? L"true" : L"false"); }
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
+    bool RawNumber(const char* p, rapidjson::SizeType n, bool) { return Scalar(tFromUTF8(std::string(p, n))); }
+    bool String(const char* p, rapidjson::SizeType n, bool) { return Scalar(tFromUTF8(std::string(p, n))); }
+    bool Key(const char* p, rapidjson::SizeType n, bool)
+    {
+        sKey = tFromUTF8(std::string(p, n));
+        return true;
+    }
+    bool Start()
+    {
+        if (aStack.size() > size_t(MAX_JSON_DEPTH))
+            return false;
+        tptree* p = Value(std::wstring());
+        if (!p)
+            return false;
+        aStack.push_back(p);
+        return true;
+    }
+    bool StartObject() { return Start(); }
+    bool StartArray() { return Start(); }
+    bool EndObject(rapidjson::SizeType)
+    {
+        aStack.pop_back();
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) { return EndObject(0); }
+};
+
+void AppendHex4(std::wstring& s, unsigned n)
+{
+    wchar_t buf[8];
+    swprintf(buf, 8, L"%04X", n & 0xFFFF);
+    s += buf;
+}
+
+void WriteJSONString(const std::wstring& sText, std::wstring& out)
+{
+    out += L'"';
+    for (wchar_t c : sText)
+    {
+        const unsigned u = static_cast<unsigned>(c);
+        switch (c)
+        {
+        case L'"': out += L"\\\""; break;
+        case L'\\': out += L"\\\\"; break;
+        case L'/': out += L"\\/"; break;
+        case L'\b': out += L"\\b"; break;
+        case L'\t': out += L"\\t"; break;
+        case L'\n': out += L"\\n"; break;
+        case L'\f': out += L"\\f"; break;
+        case L'\r': out += L"\\r"; break;
+        default:
+            if (u >= 0x20 && u <= 0xFF)
+                out += c;
+            else if (u > 0xFFFF && u <= 0x10FFFF)
+            {
+                // A character beyond the basic plane travels as its
+                // surrogate pair, as JSON readers expect.
+                const unsigned v = u - 0x10000;
+                out += L"\\u";
+                AppendHex4(out, 0xD800 + (v >> 10));
+                out += L"\\u";
+                AppendHex4(out, 0xDC00 + (v & 0x3FF));
+            }
+            else if (u > 0x10FFFF)
+                out += L"\\uFFFD";
+            else
+            {
+                out += L"\\u";
+                AppendHex4(out, u);
+            }
+        }
+    }
+    out += L'"';
+}
+
+bool WriteJSONValue(const tptree& tree, std::wstring& out, int nDepth)
+{
+    if (tree.empty())
+    {
+        WriteJSONString(tree.data(), out);
+        return true;
+    }
+    if (!tree.data().empty() || nDepth > MAX_JSON_DEPTH)
+        return false;
+    // An array when every child is unnamed, as the tree library writes it.
+    bool bArray = true;
+    for (const auto& kv : tree)
+        if (!kv.first.empty())
+        {
+            bArray = false;
+            break;
+        }
+    out += bArray ? L'[' : L'{';
+    bool bFirst = true;
+    for (const auto& kv : tree)
+    {
+        if (!bFirst)
+            out += L',';
+        bFirst = false;
+        if (!bArray)
+        {
+            WriteJSONString(kv.first, out);
+            out += L':';
+        }
+        if (!WriteJSONValue(kv.second, out, nDepth + 1))
+            return false;
+    }
+    out += bArray ? L']' : L'}';
+    return true;
+}
+}
+
+bool tReadJSONTree(const std::string& sUTF8, tptree& tree)
+{
+    tree.clear();
+    size_t nStart = 0;
+    if (sUTF8.size() >= 3 && static_cast<unsigned char>(sUTF8[0]) == 0xEF &&
+        static_cast<unsigned char>(sUTF8[1]) == 0xBB && static_cast<unsigned char>(sUTF8[2]) == 0xBF)
+        nStart = 3;
+    tsTreeBuilder builder(tree);
+    rapidjson::MemoryStream stream(sUTF8.data() + nStart, sUTF8.size() - nStart);
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result =
+        reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+                     rapidjson::kParseValidateEncodingFlag>(stream, builder);
+    if (result.IsError())
+    {
+        tree.clear();
+        return false;
+    }
+    return true;
+}
+
+bool tWriteJSONTree(const tptree& tree, std::wstring& sOut)
+{
+    sOut.clear();
+    if (tree.empty())
+    {
+        sOut = L"{}";
+        return true;
+    }
+    if (!WriteJSONValue(tree, sOut, 0))
+    {
+        sOut.clear();
+        return false;
+    }
+    sOut += L'\n';
+    return true;
+}
+
+// ---- URIs and parameters ----
+
+namespace
+{
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Percent escapes only ("+" stays): the unescaping of a URI reference.
+bool PercentDecode(const std::string& s, std::string& out)
+{
+    out.clear();
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (s[i] != '%')
+        {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size())
+            return false;
+        const int a = HexDigit(s[i + 1]);
+        const int b = HexDigit(s[i + 2]);
+        if (a < 0 || b < 0)
+            return false;
+        out += static_cast<char>(a * 16 + b);
+        i += 2;
+    }
+    return true;
+}
+
+// The text after the last "/".
+std::string AfterLastSlash(const std::string& sURI)
+{
+    const size_t n = sURI.rfind('/');
+    return n == std::string::npos ? sURI : sURI.substr(n + 1);
+}
+}
+
+bool tURLDecode(const std::string& sText, std::string& sOut)
+{
+    sOut.clear();
+    sOut.reserve(sText.size());
+    for (size_t i = 0; i < sText.size(); ++i)
+    {
+        const char c = sText[i];
+        if (c == '+')
+            sOut += ' ';
+        else if (c == '%')
+        {
+            // The next two characters (fewer at the end); their leading
+            // hexadecimal digits make the byte.
+            int nValue = 0;
+            int nDigits = 0;
+            for (size_t k = i + 1; k < sText.size() && k <= i + 2; ++k)
+            {
+                const int d = HexDigit(sText[k]);
+                if (d < 0)
+                    break;
+                nValue = nValue * 16 + d;
+                ++nDigits;
+            }
+            if (nDigits == 0)
+                return false;
+            sOut += static_cast<char>(nValue);
+            i += std::min<size_t>(2, sText.size() - 1 - i);
+        }
+        else
+            sOut += c;
+    }
+    return true;
+}
+
+std::wstring tExtractMethodName(const std::string& sURI)
+{
+    const size_t nLast = sURI.rfind('/');
+    if (nLast == std::string::npos || nLast == 0)
+        return std::wstring();
+    const size_t nPrev = sURI.rfind('/', nLast - 1);
+    if (nPrev == std::string::npos || nPrev == 0)
+        return std::wstring();
+    return tFromUTF8(sURI.substr(nPrev + 1, nLast - nPrev - 1));
+}
+
+void ParseParamsJSONRPC(const std::string& sURI, tptree& params)
+{
+    params.clear();
+    std::string sText = AfterLastSlash(sURI);
+    // A URI reference: a query or fragment is not part of the parameters.
+    const size_t nCut = sText.find_first_of("?#");
+    if (nCut != std::string::npos)
+        sText.resize(nCut);
+    std::string sDecoded;
+    if (!PercentDecode(sText, sDecoded) || sDecoded.empty())
+        return;
+    tReadJSONTree(sDecoded, params);
+}
+
+void ParseParamsURI(const std::string& sURI, tptree& params)
+{
+    params.clear();
+    std::string sText = AfterLastSlash(sURI);
+    const size_t nQuery = sText.find('?');
+    if (nQuery == std::string::npos)
+        return;
+    std::string sQuery = sText.substr(nQuery + 1);
+    const size_t nFragment = sQuery.find('#');
+    if (nFragment != std::string::npos)
+        sQuery.resize(nFragment);
+    size_t nPos = 0;
+    while (nPos <= sQuery.size())
+    {
+        size_t nAmp = sQuery.find('&', nPos);
+        if (nAmp == std::string::npos)
+            nAmp = sQuery.size();
+        const std::string sPiece = sQuery.substr(nPos, nAmp - nPos);
+        nPos = nAmp + 1;
+        const size_t nEq = sPiece.find('=');
+        const std::string sName = sPiece.substr(0, nEq);
+        if (sName.empty())
+            continue;
+        std::string sValue;
+        if (nEq != std::string::npos)
+        {
+            sValue = sPiece.substr(nEq + 1);
+            const size_t nEq2 = sValue.find('=');
+            if (nEq2 != std::string::npos)
+                sValue.resize(nEq2);
+        }
+        try
+        {
+            params.put(tptree::path_type(tFromUTF8(sName), L'.'), tFromUTF8(sValue));
+        }
+        catch (const std::exception&)
+        {
+            // A name such as "a..b" that no path can hold is skipped.
+        }
+    }
+}
+
+std::wstring tGetParamString(const tptree& tree, const std::wstring& sName, const std::wstring& sDefault)
+{
+    auto it = tree.find(sName);
+    return it == tree.not_found() ? sDefault : it->second.data();
+}
+
+bool tGetParamBool(const tptree& tree, const std::wstring& sName, bool bDefault)
+{
+    auto it = tree.find(sName);
+    return it == tree.not_found() ? bDefault : tStrIsTrueHelper(it->second.data().c_str());
+}
+
+unsigned tGetParamID(const tptree& tree, const std::wstring& sName, unsigned nDefault)
+{
+    auto it = tree.find(sName);
+    return it == tree.not_found() ? nDefault : static_cast<unsigned>(tStringToID(it->second.data().c_str()));
+}
+
+int tGetParamInt(const tptree& tree, const std::wstring& sName, int nDefault)
+{
+    auto it = tree.find(sName);
+    return it == tree.not_found() ? nDefault : tStringToInt(it->second.data().c_str());
+}
+
+bool tHasParam(const tptree& tree, const std::wstring& sName) { return tree.find(sName) != tree.not_found(); }
+
+std::wstring tMaskSessionID(const std::wstring& sID)
+{
+    if (sID.size() <= 8)
+        return std::wstring(sID.size(), L'*');
+    return sID.substr(0, 4) + std::wstring(sID.size() - 6, L'*') + sID.substr(sID.size() - 2);
+}
+
+std::wstring tMaskSessionIDsInJSON(const std::wstring& sJSON)
+{
+    static const std::wstring KEY = L"\"authsessionid\":\"";
+    std::wstring out = sJSON;
+    size_t nPos = 0;
+    while ((nPos = out.find(KEY, nPos)) != std::wstring::npos)
+    {
+        const size_t nStart = nPos + KEY.size();
+        size_t nEnd = nStart;
+        while (nEnd < out.size() && out[nEnd] != L'"')
+            nEnd += out[nEnd] == L'\\' ? 2 : 1;
+        nEnd = std::min(nEnd, out.size());
+        out.replace(nStart, nEnd - nStart, tMaskSessionID(out.substr(nStart, nEnd - nStart)));
+        nPos = nStart;
+    }
+    return out;
+}
+
+// ---- the method map ----
+
+tcServerMethodMap::tcServerMethodMap(tcVantorServer* pServer, bool bCorpusLink)
+    : m_pVantorServer(pServer), m_bCorpusLink(bCorpusLink)
+{
+    if (!m_pVantorServer)
+        tAssert(__FILE__, __LINE__, "m_pVantorServer!=nullptr");
+    if (bCorpusLink)
+    {
+        m_mapMethods = {{L"AddExampleFromXML", &tcServerMethodMap::AddExampleFromXML},
+                        {L"LinkedModeNewEntry", &tcServerMethodMap::LinkedModeNewEntry},
+                        {L"FetchClientCommand", &tcServerMethodMap::FetchClientCommand},
+                        {L"ServerStatus", &tcServerMethodMap::LinkServerStatus}};
+        return;
+    }
+    m_mapMethods = {
+        {L"APITest", &tcServerMethodMap::APITest},
+        {L"auth", &tcServerMethodMap::Auth},
+        {L"Auth", &tcServerMethodMap::Auth},
+        {L"entrylist", &tcServerMethodMap::EntryList},
+        {L"EntryList", &tcServerMethodMap::EntryList},
+        {L"EntryLists", &tcServerMethodMap::EntryLists},
+        {L"io.EntryLists", &tcServerMethodMap::EntryLists},
+        {L"CheckAuthSessionID", &tcServerMethodMap::CheckAuthSessionID},
+        {L"newentry", &tcServerMethodMap::NewEntry},
+        {L"EditEntry", &tcServerMethodMap::EditEntry},
+        {L"AddTerms", &tcServerMethodMap::AddTerms},
+        {L"serverstatus", &tcServerMethodMap::ServerStatus},
+        {L"ServerStatus", &tcServerMethodMap::ServerStatus},
+        {L"searchbyid", &tcServerMethodMap::SearchByID},
+        {L"Search", &tcServerMethodMap::Search},
+        {L"GetEntryStructuredJSON", &tcServerMethodMap::GetEntryStructuredJSON},
+    };
+}
+
+tcServerMethodMap::tfMethod tcServerMethodMap::Find(const std::wstring& sName) const
+{
+    auto it = m_mapMethods.find(sName);
+    return it == m_mapMethods.end() ? nullptr : it->second;
+}
+
+// ---- the handlers ----
+
+namespace
+{
+bool IsGuiThreadMethod(const std::wstring& sName)
+{
+    return sName == L"AddExampleFromXML" || sName == L"LinkedModeNewEntry";
+}
+
+void SendJSON(tcServerResponse* pResponse, const tptree& tree, bool bLogReply = true)
+{
+    pResponse->SetChunkedTransferEncoding(false);
+    pResponse->SetContentType("application/json");
+    std::ostream& out = pResponse->Send();
+    std::wstring sText;
+    if (!tWriteJSONTree(tree, sText))
+        sText = L"{}";
+    if (bLogReply)
+    {
+        std::wstring sLogged = tMaskSessionIDsInJSON(sText.size() > 2000 ? sText.substr(0, 2000) : sText);
+        tServerLog(L"RETURN:%s", sLogged.c_str());
+    }
+    else
+        tServerLog(L"RETURN:(%d characters)", static_cast<int>(sText.size()));
+    out << tToUTF8(sText);
+}
+
+// Runs one method and fills the result; false when the name is unknown.
+void RunMethod(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const std::wstring& sName,
+               const tptree& params, tptree& result);
+}
+
+void tAddServerCall(const std::wstring& sMethod, const tptree& params);
+
+namespace
+{
+void RunMethod(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const std::wstring& sName,
+               const tptree& params, tptree& result)
+{
+    if (IsGuiThreadMethod(sName))
+    {
+        tAddServerCall(sName, params);
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    (pMap->*fMethod)(params, result);
+    const long long nUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    tServerLog(L"TIME:%lldus", nUs);
+}
+}
+
+bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sPath, tcServerResponse* pResponse)
+{
+    vkLog(L"handleRequest");
+    tptree reply;
+    const std::wstring sName = tExtractMethodName(sPath);
+    tcServerMethodMap::tfMethod fMethod = nullptr;
+    if (sName.empty())
+    {
+        reply.put(L"result", L"");
+        reply.put(L"error.ErrorInfo", L"No method specified");
+    }
+    else if (!m_pMethodMap || !(fMethod = m_pMethodMap->Find(sName)))
+    {
+        reply.put(L"result", L"");
+        reply.put(L"error.ErrorInfo", L"Unknown method");
+    }
+    else
+    {
+        tptree params;
+        ParseParamsJSONRPC(sPath, params);
+        // The caller's "ip" member is parameter text: not logged.
+        tServerLog(L"METHOD[]:%s", sName.c_str());
+        tptree result;
+        RunMethod(m_pMethodMap, fMethod, sName, params, result);
+        // Swapped in: a deep copy of a large result would cost as much as
+        // building it.
+        reply.push_back(std::make_pair(std::wstring(L"result"), tptree()))->second.swap(result);
+    }
+    SendResultToClient(pResponse, reply);
+    return true;
+}
+
+void tcServerRequestHandlerJSONRPCMethodMap::SendResultToClient(tcServerResponse* pResponse, tptree& tree)
+{
+    tree.put(L"id", L"unused");
+    SendJSON(pResponse, tree, !tree.get_child_optional(L"result.args"));
+    tree.clear();
+}
+
+bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tcServerResponse* pResponse)
+{
+    vkLog(L"handleRequest");
+    tptree reply;
+    const std::wstring sName = tExtractMethodName(sPath);
+    tcServerMethodMap::tfMethod fMethod = nullptr;
+    if (sName.empty())
+    {
+        reply.put(L"ok", L"false");
+        reply.put(L"error.ErrorInfo", L"No method specified");
+    }
+    else if (!m_pMethodMap || !(fMethod = m_pMethodMap->Find(sName)))
+    {
+        reply.put(L"ok", L"false");
+        reply.put(L"error.ErrorInfo", L"Unknown method");
+    }
+    else
+    {
+        tptree params;
+        ParseParamsURI(sPath, params);
+        tServerLog(L"METHOD:%s", sName.c_str());
+        RunMethod(m_pMethodMap, fMethod, sName, params, reply);
+    }
+    SendResultToClient(pResponse, reply);
+    return true;
+}
+
+void tcServerRequestHandlerMethodMap::SendResultToClient(tcServerResponse* pResponse, tptree& tree)
+{
+    // "APITest" echoes its parameters: that reply is not logged.
+    SendJSON(pResponse, tree, !tree.get_child_optional(L"args"));
+    tree.clear();
+}
+
+bool tcServerRequestHandlerFavIcon::handleRequest(const std::string&, tcServerResponse* pResponse)
+{
+    vkLog(L"FAVICON");
+    const wxString sPath = g_sAppDataPath + L"/Vantor.ico";
+    vkLog(L"path=%s", sPath.wc_str());
+    if (!wxFileExists(sPath))
+        return true;
+    vkLog(L"exists");
+    pResponse->SetChunkedTransferEncoding(false);
+    pResponse->SetContentType("image/x-icon");
+    const wxULongLong nSize = wxFileName::GetSize(sPath);
+    vkLog(L"size:%d", static_cast<int>(nSize.GetValue()));
+    pResponse->SetContentLength(static_cast<int64_t>(nSize.GetValue()));
+    std::ostream& out = pResponse->Send();
+    std::ifstream in(tToUTF8(sPath.ToStdWstring()), std::ios::binary);
+    if (!in)
+        return true;
+    vkLog(L"open");
+    char buf[4096];
+    while (in)
+    {
+        in.read(buf, sizeof buf);
+        const std::streamsize n = in.gcount();
+        if (n <= 0)
+            break;
+        vkLog(L"bufwritebytes:%d", static_cast<int>(n));
+        out.write(buf, n);
+        if (n < static_cast<std::streamsize>(sizeof buf))
+            break;
+    }
+    return true;
+}

@@ -1,0 +1,163 @@
+// The document server's wire form: parameter and result trees, the JSON
+// reader and writer of those trees, the URL parsers, the parameter accessors,
+// the method map and the request handlers of the handler chain. Included by
+// the server's own units and its tests only (it brings Boost.PropertyTree).
+#pragma once
+
+#include "scripting/vkServer.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <map>
+#include <string>
+
+class tcVantorServer;
+
+// Parameter and result trees: wide text, every value travels as a string.
+using tptree = boost::property_tree::wptree;
+
+// ---- JSON ----
+
+// Reads UTF-8 JSON text into a tree (objects: named children, arrays:
+// children named "", scalars: their text; true, false and null as those
+// words). False, with the tree empty, for text that is not one JSON value
+// or nests deeper than a fixed cap.
+bool tReadJSONTree(const std::string& sUTF8, tptree& tree);
+// The compact JSON text of a tree (every leaf a string), ending in a line
+// break; "{}" for a tree without children. Characters above U+FFFF are
+// written as surrogate pairs. False when a node holds both a text and
+// children, which JSON cannot carry.
+bool tWriteJSONTree(const tptree& tree, std::wstring& sOut);
+
+// ---- URIs and parameters ----
+
+// "+" becomes a blank and "%" with up to two hexadecimal digits one byte.
+// False for a "%" followed by no hexadecimal digit (sOut then holds what
+// came before it).
+bool tURLDecode(const std::string& sText, std::string& sOut);
+// The method named between the last two "/" of the URI; empty when the URI
+// names none.
+std::wstring tExtractMethodName(const std::string& sURI);
+// JSON-RPC: the text after the last "/", unescaped, parsed as JSON; a bad
+// escape or bad JSON leaves the tree empty.
+void ParseParamsJSONRPC(const std::string& sURI, tptree& params);
+// Plain calls: the query after the last "/", split at "&" and "=", kept
+// undecoded; empty names skipped, a repeated name keeps its last value.
+void ParseParamsURI(const std::string& sURI, tptree& params);
+
+std::wstring tGetParamString(const tptree& tree, const std::wstring& sName, const std::wstring& sDefault);
+bool tGetParamBool(const tptree& tree, const std::wstring& sName, bool bDefault);
+unsigned tGetParamID(const tptree& tree, const std::wstring& sName, unsigned nDefault);
+int tGetParamInt(const tptree& tree, const std::wstring& sName, int nDefault);
+// True when the direct child exists (required members).
+bool tHasParam(const tptree& tree, const std::wstring& sName);
+
+// Session IDs as they may appear in logs and status texts: the first four
+// and last two digits, the rest hidden.
+std::wstring tMaskSessionID(const std::wstring& sID);
+// The reply text with every "authsessionid" value masked (log lines).
+std::wstring tMaskSessionIDsInJSON(const std::wstring& sJSON);
+
+// ---- the method map ----
+
+// tcServerMethodMap maps method names (exact, case-sensitive) to the
+// operations of one tcVantorServer.
+class tcServerMethodMap
+{
+public:
+    // An operation: parameters in, result to fill. A missing required
+    // member gives the method's failure form.
+    typedef void (tcServerMethodMap::*tfMethod)(const tptree& params, tptree& result);
+
+    // bCorpusLink: the four methods of the corpus link instead of the
+    // document server's table.
+    tcServerMethodMap(tcVantorServer* pServer, bool bCorpusLink);
+
+    // Null for an unknown name.
+    tfMethod Find(const std::wstring& sName) const;
+    bool IsCorpusLink() const { return m_bCorpusLink; }
+
+    tcVantorServer* m_pVantorServer;
+
+    // The document server's operations.
+    void APITest(const tptree& p, tptree& r);
+    void Auth(const tptree& p, tptree& r);
+    void EntryList(const tptree& p, tptree& r);
+    void EntryLists(const tptree& p, tptree& r);
+    void CheckAuthSessionID(const tptree& p, tptree& r);
+    void NewEntry(const tptree& p, tptree& r);
+    void EditEntry(const tptree& p, tptree& r);
+    void AddTerms(const tptree& p, tptree& r);
+    void ServerStatus(const tptree& p, tptree& r);
+    void SearchByID(const tptree& p, tptree& r);
+    void Search(const tptree& p, tptree& r);
+    void GetEntryStructuredJSON(const tptree& p, tptree& r);
+    // The corpus link's operations.
+    void AddExampleFromXML(const tptree& p, tptree& r);
+    void LinkedModeNewEntry(const tptree& p, tptree& r);
+    void FetchClientCommand(const tptree& p, tptree& r);
+    void LinkServerStatus(const tptree& p, tptree& r);
+
+private:
+    std::map<std::wstring, tfMethod> m_mapMethods;
+    bool m_bCorpusLink;
+};
+
+// ---- the handlers ----
+
+class tcServerRequestHandlerFavIcon : public tcServerRequestHandler
+{
+public:
+    bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
+};
+
+// tcServerRequestHandlerRPC is a handler over a method map it does not own.
+class tcServerRequestHandlerRPC : public tcServerRequestHandler
+{
+public:
+    explicit tcServerRequestHandlerRPC(tcServerMethodMap* pMap) : m_pMethodMap(pMap) {}
+    bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override = 0;
+
+    tcServerMethodMap* m_pMethodMap;
+};
+
+class tcServerRequestHandlerJSONRPC : public tcServerRequestHandlerRPC
+{
+public:
+    using tcServerRequestHandlerRPC::tcServerRequestHandlerRPC;
+};
+
+// Answers "/jsonrpc/<method>/<json>" with the JSON-RPC envelope.
+class tcServerRequestHandlerJSONRPCMethodMap : public tcServerRequestHandlerJSONRPC
+{
+public:
+    using tcServerRequestHandlerJSONRPC::tcServerRequestHandlerJSONRPC;
+    bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
+    static void SendResultToClient(tcServerResponse* pResponse, tptree& tree);
+};
+
+// Answers "/api/<method>/?a=1&b=2" with the method's result object.
+class tcServerRequestHandlerMethodMap : public tcServerRequestHandlerRPC
+{
+public:
+    using tcServerRequestHandlerRPC::tcServerRequestHandlerRPC;
+    bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
+    static void SendResultToClient(tcServerResponse* pResponse, tptree& tree);
+};
+
+// "/search/..." and "/?j=...": the HTML of the entries a JSON query finds.
+class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler
+{
+public:
+    bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
+};
+
+// Every other address: the welcome and search page.
+class tcServerRequestHandlerSearch : public tcServerRequestHandler
+{
+public:
+    bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
+};
+
+// Writes the search form's markup.
+void ShowSearchForm(std::ostream& out);

@@ -1,0 +1,277 @@
+// The document server on the shared 100,000-entry termbase, each figure
+// against a baseline measured in the same run:
+// 1. 64 keep-alive clients calling "searchbyid", "EntryList" and the two
+//    mixed for 5 s each: requests/s and p99 latency against the listener
+//    with a trivial handler driven by the same client (target >= 0.3x);
+// 2. one "EntryLists" call (target < 1 s), against building the same
+//    lists without HTTP or JSON;
+// 3. "Search" with 200 hits among 50,000 entries (target < 1 s), against
+//    the same text search without rendering.
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "model/vkAppContext.h"
+#include "model/vkSearch.h"
+#include "options/vkOptions.h"
+#include "scripting/vkServerPoco.h"
+#include "server/DADoravi.h"
+#include "vkBenchOut.h"
+#include "vkBenchTermbase.h"
+
+#include <curl/curl.h>
+
+#include <wx/init.h>
+
+#include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace qbench;
+
+namespace
+{
+class tcTrivialServer : public tcServer
+{
+public:
+    bool handleRequest(const std::string&, tcServerResponse* pResponse) override
+    {
+        pResponse->SetChunkedTransferEncoding(false);
+        pResponse->SetContentType("application/json");
+        static const std::string sReply = "{\"result\":{\"ok\":\"true\"},\"id\":\"unused\"}\n";
+        pResponse->Send().write(sReply.data(), static_cast<std::streamsize>(sReply.size()));
+        return true;
+    }
+};
+
+size_t Sink(char*, size_t n, size_t k, void* p)
+{
+    *static_cast<size_t*>(p) += n * k;
+    return n * k;
+}
+
+struct tsLoad
+{
+    double dRate = 0;
+    double dP99 = 0;
+    size_t nErrors = 0;
+    double dBytesPerReply = 0;
+};
+
+// 64 clients, each with its own keep-alive connection, for dSeconds; each
+// request's URI from fURI(client, n).
+template <class F> tsLoad Load(unsigned nPort, double dSeconds, F fURI)
+{
+    const int nClients = 64;
+    std::atomic<bool> bRun{true};
+    std::vector<std::vector<float>> aLat(nClients);
+    std::vector<size_t> aErr(nClients, 0), aBytes(nClients, 0);
+    std::vector<std::thread> aThreads;
+    for (int i = 0; i < nClients; ++i)
+        aThreads.emplace_back([&, i] {
+            CURL* c = curl_easy_init();
+            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Sink);
+            curl_easy_setopt(c, CURLOPT_WRITEDATA, &aBytes[i]);
+            curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+            curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
+            for (unsigned n = 0; bRun; ++n)
+            {
+                const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + fURI(i, n);
+                curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
+                const auto t0 = std::chrono::steady_clock::now();
+                long nStatus = 0;
+                if (curl_easy_perform(c) != CURLE_OK ||
+                    (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &nStatus), nStatus != 200))
+                    ++aErr[i];
+                aLat[i].push_back(float(tMs(t0)));
+            }
+            curl_easy_cleanup(c);
+        });
+    std::this_thread::sleep_for(std::chrono::duration<double>(dSeconds));
+    bRun = false;
+    for (auto& t : aThreads)
+        t.join();
+    std::vector<float> all;
+    tsLoad r;
+    size_t nBytes = 0;
+    for (int i = 0; i < nClients; ++i)
+    {
+        all.insert(all.end(), aLat[i].begin(), aLat[i].end());
+        r.nErrors += aErr[i];
+        nBytes += aBytes[i];
+    }
+    std::sort(all.begin(), all.end());
+    r.dRate = all.size() / dSeconds;
+    r.dP99 = all.empty() ? 0 : all[std::min(all.size() - 1, size_t(0.99 * all.size()))];
+    r.dBytesPerReply = all.empty() ? 0 : double(nBytes) / all.size();
+    return r;
+}
+
+std::string Escape(const std::string& s)
+{
+    std::string out;
+    const char* HEX = "0123456789ABCDEF";
+    for (unsigned char c : s)
+        if (isalnum(c))
+            out += char(c);
+        else
+        {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        }
+    return out;
+}
+
+double TimeCall(unsigned nPort, const std::string& sURI, size_t& nBytes)
+{
+    CURL* c = curl_easy_init();
+    nBytes = 0;
+    const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + sURI;
+    curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Sink);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &nBytes);
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    const auto t0 = std::chrono::steady_clock::now();
+    curl_easy_perform(c);
+    const double d = tMs(t0);
+    curl_easy_cleanup(c);
+    return d;
+}
+
+void Ratio(const char* sName, const tsLoad& r, const tsLoad& base, double dTarget)
+{
+    const double dRatio = base.dRate > 0 ? r.dRate / base.dRate : 0;
+    Out("%-34s %9.0f req/s  p99 %7.2f ms  (%7.0f B/reply, %zu errors)  vs trivial %9.0f req/s p99 %6.2f ms: "
+        "%.3fx (target >= %.1fx: %s)\n",
+        sName, r.dRate, r.dP99, r.dBytesPerReply, r.nErrors, base.dRate, base.dP99, dRatio, dTarget,
+        dRatio >= dTarget ? "met" : "MISSED");
+}
+}
+
+int main()
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    wxInitializer init;
+    tQuietLog();
+    tPromptSetNoUserInteraction(true);
+    g_sDataPath = ".";
+    curl_global_init(CURL_GLOBAL_ALL);
+    tcOptions* pOptions = tGetOptions();
+    pOptions->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"Port", L"0");
+    // The generated termbase has no users: "searchbyid" answers guests.
+    pOptions->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
+
+    // Baseline: the same listener with a trivial handler.
+    tsLoad base;
+    {
+        tcTrivialServer trivial;
+        tcPocoHTTPServer listener(&trivial, 0);
+        listener.StartServer();
+        base = Load(listener.GetPort(), 5, [](int, unsigned) { return std::string("/jsonrpc/ServerStatus/"); });
+        listener.StopServer();
+    }
+
+    tcDocument doc;
+    tsTermbaseOptions o;
+    o.bTerms = true;
+    BuildTermbase(doc, o);
+    g_App.AppSetDoc(&doc);
+    tServerAttachDocument(&doc);
+    tServerManagerInit();
+    tStartVantorServer(false);
+    const unsigned nPort = tServerPort();
+    Out("document server on port %u; first section %d entries\n", nPort, doc.GetSection(0)->GetNumChildren());
+    std::vector<unsigned> aIDs;
+    for (unsigned i = 0; i < doc.GetSection(0)->GetNumChildren(); i += 7)
+        aIDs.push_back(doc.GetSection(0)->GetChild(int(i))->GetID());
+    auto ByID = [&](int k, unsigned n) {
+        return "/jsonrpc/searchbyid/" + Escape("{\"id\":\"" + std::to_string(aIDs[(n * 64 + k) % aIDs.size()]) + "\"}");
+    };
+    Ratio("1a searchbyid", Load(nPort, 5, ByID), base, 0.3);
+    Ratio("1b EntryList (50,000 entries)", Load(nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/EntryList/"); }),
+          base, 0.3);
+    Ratio("1c mixed, 1 EntryList : 63 searchbyid", Load(nPort, 5, [&](int k, unsigned n) {
+              return k == 0 && n % 4 == 0 ? std::string("/jsonrpc/EntryList/") : ByID(k, n);
+          }),
+          base, 0.3);
+
+    // 2: EntryLists against building the lists directly.
+    size_t nBytes = 0;
+    double dLists = 1e300;
+    for (int r = 0; r < 3; ++r)
+        dLists = std::min(dLists, TimeCall(nPort, "/jsonrpc/EntryLists/", nBytes));
+    tcVantorServer direct;
+    double dDirect = 1e300;
+    for (int r = 0; r < 3; ++r)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto a = direct.EntryLists(L"");
+        dDirect = std::min(dDirect, tMs(t0));
+        if (a.empty())
+            Out("no lists\n");
+    }
+    Out("2  EntryLists (100,000 entries)     %8.1f ms (%zu bytes)  vs the lists alone %8.1f ms: %.2fx  (target < "
+        "1000 ms: %s)\n",
+        dLists, nBytes, dDirect, dLists / dDirect, dLists < 1000 ? "met" : "MISSED");
+    tStopVantorServer();
+    g_App.AppDeleteDoc();
+    tServerDetachDocument(&doc);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+
+    // 3: Search with 200 hits among 50,000 entries.
+    tcDocument doc2;
+    tsTermbaseOptions o2;
+    o2.bTerms = true;
+    o2.nEntries = 50000;
+    BuildTermbase(doc2, o2);
+    int nMarked = 0;
+    for (int s = 0; s < 2; ++s)
+    {
+        tcNode* pSection = doc2.GetSection(s);
+        for (unsigned i = 0; i < pSection->GetNumChildren() && nMarked < 200; i += 125, ++nMarked)
+        {
+            tcNode* pTerm = pSection->GetChild(int(i))->GetChild(0);
+            pTerm->SetAttributeSByID(ATTR_TERM_TERM, L"zqxwv");
+        }
+    }
+    g_App.AppSetDoc(&doc2);
+    tServerAttachDocument(&doc2);
+    tStartVantorServer(false);
+    const unsigned nPort2 = tServerPort();
+    double dSearch = 1e300;
+    std::string sQuery = "/jsonrpc/Search/" + Escape("{\"SearchQuery\":\"zqxwv\",\"ShowUnapproved\":\"true\"}");
+    for (int r = 0; r < 3; ++r)
+        dSearch = std::min(dSearch, TimeCall(nPort2, sQuery, nBytes));
+    // Baseline: the text search of every entry alone.
+    double dWalk = 1e300;
+    size_t nHits = 0;
+    for (int r = 0; r < 3; ++r)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        nHits = 0;
+        tsSearchContext ctx;
+        ctx.m_bFindAll = true;
+        std::vector<tsSearchResult> aHits;
+        for (int s = 0; s < 2; ++s)
+            for (unsigned i = 0; i < doc2.GetSection(s)->GetNumChildren(); ++i)
+            {
+                aHits.clear();
+                if (tSearch(L"zqxwv", doc2.GetSection(s)->GetChild(int(i)), aHits, ctx) && !aHits.empty())
+                    ++nHits;
+            }
+        dWalk = std::min(dWalk, tMs(t0));
+    }
+    Out("3  Search, %zu hits in 50,000 entries %7.1f ms (%zu bytes)  vs the text search alone %7.1f ms: %.2fx  "
+        "(target < 1000 ms: %s)\n",
+        nHits, dSearch, nBytes, dWalk, dSearch / dWalk, dSearch < 1000 ? "met" : "MISSED");
+    tStopVantorServer();
+    g_App.AppDeleteDoc();
+    tServerDetachDocument(&doc2);
+    doc2.DeleteDoc();
+    doc2.ClearDeleted();
+    return 0;
+}

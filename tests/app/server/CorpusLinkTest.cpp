@@ -1,0 +1,127 @@
+#include "vkServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace qserver;
+
+namespace
+{
+std::vector<std::wstring> g_aNewEntries;
+std::vector<bool> g_aNoUser;
+
+class CorpusLink : public tcServerTest
+{
+protected:
+    void SetUp() override
+    {
+        tcServerTest::SetUp();
+        g_aNewEntries.clear();
+        g_aNoUser.clear();
+        tServerGuiHooks().fEntryNew = [](const std::wstring& s) {
+            g_aNewEntries.push_back(s);
+            g_aNoUser.push_back(tApp()->GetNoUserInteraction());
+            return true;
+        };
+        tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/CorpusLink", L"Port", L"0");
+    }
+    void TearDown() override
+    {
+        tServerStop_wqCorpusInterface();
+        while (tServerUpdateTest())
+        {
+        }
+        tServerGuiHooks().fEntryNew = nullptr;
+        tcServerTest::TearDown();
+    }
+    // The link listens on a port the system chose: find it from the status.
+    unsigned LinkPort()
+    {
+        // Port 0 was asked for; the listener reports the one it got.
+        return tCorpusLinkListenerPort();
+    }
+};
+}
+
+TEST_F(CorpusLink, QueuedCallsAnswerAtOnceAndRunOnePerIdlePassInOrder)
+{
+    tServerStart_wqCorpusInterface();
+    ASSERT_TRUE(twqCorpusInterfaceServerRunning());
+    const unsigned nLink = LinkPort();
+    ASSERT_NE(0u, nLink);
+    EXPECT_EQ(L"Server Running", GetDADoraviStatus());
+    const bool bBefore = tApp()->GetNoUserInteraction();
+    for (const char* s : {"one", "two", "three"})
+        EXPECT_EQ("{\"result\":\"\",\"id\":\"unused\"}\n",
+                  Get(nLink, RPC("LinkedModeNewEntry", std::string("{\"Value\":\"") + s + "\",\"NoDialog\":\"true\"}"))
+                      .sBody);
+    EXPECT_TRUE(g_aNewEntries.empty());
+    EXPECT_TRUE(tServerUpdateTest());
+    ASSERT_EQ(1u, g_aNewEntries.size());
+    EXPECT_TRUE(tServerUpdateTest());
+    EXPECT_FALSE(tServerUpdateTest());
+    EXPECT_EQ((std::vector<std::wstring>{L"one", L"two", L"three"}), g_aNewEntries);
+    EXPECT_TRUE(g_aNoUser[0]);
+    EXPECT_EQ(bBefore, tApp()->GetNoUserInteraction());
+    // Its own methods; the document server's are unknown there.
+    EXPECT_EQ("{\"result\":{\"ok\":\"true\"},\"id\":\"unused\"}\n", Get(nLink, RPC("ServerStatus")).sBody);
+    EXPECT_TRUE(Get(nLink, RPC("EntryList")).sBody.find("Unknown method") != std::string::npos);
+    EXPECT_EQ("{\"result\":{\"Command\":\"\",\"Parameter\":\"\"},\"id\":\"unused\"}\n",
+              Get(nLink, RPC("FetchClientCommand")).sBody);
+    tQueueClientCommand({L"search", L"cat"});
+    tQueueClientCommand({L"search", L"dog"});
+    EXPECT_TRUE(Get(nLink, RPC("FetchClientCommand")).sBody.find("\"Parameter\":\"cat\"") != std::string::npos);
+    EXPECT_TRUE(Get(nLink, RPC("FetchClientCommand")).sBody.find("\"Parameter\":\"dog\"") != std::string::npos);
+    // A second start changes nothing.
+    const size_t nServers = tGetServerController().m_apServers.size();
+    tServerStart_wqCorpusInterface();
+    EXPECT_EQ(nServers, tGetServerController().m_apServers.size());
+    EXPECT_EQ(nLink, LinkPort());
+}
+
+TEST_F(CorpusLink, CallsQueuedBeforeAStopAreDropped)
+{
+    tServerStart_wqCorpusInterface();
+    const unsigned nLink = LinkPort();
+    Get(nLink, RPC("LinkedModeNewEntry", "{\"Value\":\"late\"}"));
+    tServerStop_wqCorpusInterface();
+    EXPECT_FALSE(twqCorpusInterfaceServerRunning());
+    EXPECT_FALSE(tServerUpdateTest());
+    EXPECT_TRUE(g_aNewEntries.empty());
+    EXPECT_FALSE(Get(nLink, RPC("ServerStatus")).bOK);
+}
+
+TEST_F(CorpusLink, APortInUseLeavesTheLinkStopped)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
+    ASSERT_EQ(0, listen(fd, 1));
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/CorpusLink", L"Port",
+                               wxString::Format(L"%u", unsigned(ntohs(a.sin_port))));
+    tServerStart_wqCorpusInterface();
+    EXPECT_FALSE(twqCorpusInterfaceServerRunning());
+    EXPECT_EQ(L"", GetDADoraviStatus());
+    close(fd);
+}
+
+TEST_F(CorpusLink, StoppingTheDocumentServerMarksTheLinkStopped)
+{
+    Start();
+    tServerStart_wqCorpusInterface();
+    const unsigned nLink = LinkPort();
+    EXPECT_EQ("{\"result\":{\"ok\":\"true\"},\"id\":\"unused\"}\n", Get(nLink, RPC("ServerStatus")).sBody);
+    tStopVantorServer();
+    EXPECT_EQ(L"Server Running", GetDADoraviStatus());
+    EXPECT_TRUE(twqCorpusInterfaceServerRunning());
+    // Stopped servers refuse requests until restarted.
+    EXPECT_NE(200, Get(nLink, RPC("ServerStatus")).nStatus);
+}

@@ -1,0 +1,482 @@
+#include "vkServerFixture.h"
+
+#include "model/vkMainThreadQueue.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkOrder.h"
+#include "foundation/vkUtils.h"
+#include "../../support/vkCaptureStdout.h"
+#include "../../support/vkTestSupport.h"
+#include "server/vkServerMethods.h"
+#include "scripting/vkServerPoco.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace qserver;
+
+namespace
+{
+class ServerMethods : public tcServerTest
+{
+};
+
+bool Has(const std::string& s, const std::string& sPart) { return s.find(sPart) != std::string::npos; }
+}
+
+TEST_F(ServerMethods, AddressesReachTheirHandlersWithExactEnvelopes)
+{
+    Start();
+    struct
+    {
+        const char* sURI;
+        const char* sBody; // exact, or null to check sPart only
+        const char* sPart;
+    } aCases[] = {
+        {"/jsonrpc/Auth", "{\"result\":\"\",\"error\":{\"ErrorInfo\":\"No method specified\"},\"id\":\"unused\"}\n",
+         nullptr},
+        {"/jsonrpc", "{\"result\":\"\",\"error\":{\"ErrorInfo\":\"No method specified\"},\"id\":\"unused\"}\n",
+         nullptr},
+        {"/jsonrpc/AUTH/", "{\"result\":\"\",\"error\":{\"ErrorInfo\":\"Unknown method\"},\"id\":\"unused\"}\n", nullptr},
+        {"/jsonrpc/Auth/", "{\"result\":{\"authresult\":\"fail\"},\"id\":\"unused\"}\n", nullptr},
+        {"/jsonrpc/auth/", "{\"result\":{\"authresult\":\"fail\"},\"id\":\"unused\"}\n", nullptr},
+        {"/api/Auth", "{\"ok\":\"false\",\"error\":{\"ErrorInfo\":\"No method specified\"}}\n", nullptr},
+        {"/api/nothing/", "{\"ok\":\"false\",\"error\":{\"ErrorInfo\":\"Unknown method\"}}\n", nullptr},
+        {"/api/serverstatus/?x=1",
+         "{\"authrequired\":\"optional\",\"databases\":\"1\",\"doctype\":\"Terminology\",\"istermdocument\":\"true\","
+         "\"termlanguages\":\"English\\/French\"}\n",
+         nullptr},
+        {"/api/APITest/x?a=1&a=2&=3&b", "{\"args\":{\"a\":\"2\",\"b\":\"\"},\"ok\":\"true\"}\n", nullptr},
+        {"/JSONRPC/Auth/", nullptr, "<title>Vantor/wqTerm/wqDatabase Web Server</title>"},
+        {"/jsonrpc/AddExampleFromXML/", "{\"result\":\"\",\"error\":{\"ErrorInfo\":\"Unknown method\"},\"id\":\"unused\"}\n",
+         nullptr},
+        {"/faviconXico", "", nullptr},
+    };
+    for (const auto& c : aCases)
+    {
+        const tsHTTPReply r = Call(c.sURI);
+        EXPECT_TRUE(r.bOK) << c.sURI;
+        EXPECT_EQ(200, r.nStatus) << c.sURI;
+        if (c.sBody)
+            EXPECT_EQ(c.sBody, r.sBody) << c.sURI;
+        else
+            EXPECT_TRUE(Has(r.sBody, c.sPart)) << c.sURI << "\n" << r.sBody;
+    }
+    EXPECT_EQ(Body(RPC("EntryLists")), Body(RPC("io.EntryLists")));
+    EXPECT_EQ("application/json", Call("/jsonrpc/Auth/").sContentType);
+}
+
+TEST_F(ServerMethods, APITestEchoesLeafParametersTrimmed)
+{
+    Start();
+    EXPECT_EQ("{\"result\":{\"args\":{\"a\":\"1\",\"b\":\"2\"},\"ok\":\"true\"},\"id\":\"unused\"}\n",
+              Body(RPC("APITest", "{\"a\":\"1\",\" b \":\"2\",\"c\":{\"d\":\"3\"}}")));
+    EXPECT_EQ("{\"result\":{\"ok\":\"true\"},\"id\":\"unused\"}\n", Body("/jsonrpc/APITest/"));
+}
+
+TEST_F(ServerMethods, ANonBasicPlaneHeadwordTravelsAsSurrogatePairs)
+{
+    tb->AddEntry(tb->pEnglish, L"x\U0001F600y", {L"x\U0001F600y"});
+    Start();
+    const std::string s = Body(RPC("EntryList"));
+    EXPECT_TRUE(Has(s, "x\\uD83D\\uDE00y")) << s;
+    EXPECT_FALSE(Has(s, "FFFF")) << s;
+}
+
+TEST_F(ServerMethods, AuthKeepsStoredSpellingAndSessionsEndWithTheirDocument)
+{
+    EnableUsers();
+    Start();
+    const std::string s = Body(RPC("Auth", "{\"username\":\"MARIA\",\"password\":\"secret\"}"));
+    EXPECT_TRUE(Has(s, "\"authresult\":\"success\",\"username\":\"Maria\"")) << s;
+    EXPECT_TRUE(Has(s, "\"AuthUserID\":\"" + std::to_string(tb->pMaria->m_nID) + "\"")) << s;
+    const std::string sID1 = LogOn("Maria", "secret");
+    const std::string sID2 = LogOn("maria", "secret");
+    ASSERT_EQ(32u, sID1.size());
+    EXPECT_NE(sID1, sID2);
+    EXPECT_EQ("", LogOn("Maria", "wrong"));
+    auto Valid = [&](const std::string& sID) {
+        return Body(RPC("CheckAuthSessionID", "{\"authsessionid\":\"" + sID + "\"}"));
+    };
+    EXPECT_EQ("{\"result\":{\"callsucceeded\":\"y\",\"SessionIDValid\":\"true\",\"username\":\"Maria\"},\"id\":"
+              "\"unused\"}\n",
+              Valid(sID1));
+    EXPECT_TRUE(Has(Valid(sID2), "\"true\""));
+    EXPECT_TRUE(Has(Valid(""), "\"SessionIDValid\":\"false\""));
+    // Missing members: the failure form, not a dropped reply.
+    EXPECT_TRUE(Has(Body(RPC("Auth", "{\"username\":\"Maria\"}")), "\"authresult\":\"fail\""));
+
+    // A purged user's sessions end at once.
+    const std::string sBen = LogOn("ben", "pw2");
+    ASSERT_FALSE(sBen.empty());
+    tb->pDoc->GetUserManager()->PurgeUser(tb->pBen);
+    EXPECT_TRUE(Has(Valid(sBen), "\"false\""));
+    EXPECT_EQ("", LogOn("ben", "pw2"));
+
+    // The whole session ID is never written to a log or the status.
+    std::map<std::wstring, std::wstring> status;
+    tGetServerStatusInfo(status);
+    for (const auto& kv : status)
+        EXPECT_EQ(std::wstring::npos, kv.second.find(std::wstring(sID1.begin(), sID1.end())));
+
+    // Restart: the new server knows no old session.
+    tStopVantorServer();
+    Start();
+    EXPECT_TRUE(Has(Valid(sID1), "\"false\""));
+    const std::string sID3 = LogOn("Maria", "secret");
+    ASSERT_FALSE(sID3.empty());
+
+    // Another document (the same content opened again) ends them too.
+    tServerDetachDocument(tb->pDoc.get());
+    tb.reset(new tcServedTermbase);
+    EnableUsers();
+    g_App.AppSetDoc(tb->pDoc.get());
+    tServerAttachDocument(tb->pDoc.get());
+    EXPECT_TRUE(Has(Valid(sID3), "\"false\""));
+}
+
+TEST_F(ServerMethods, UnusedSessionsExpire)
+{
+    EnableUsers();
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"1");
+    Start();
+    const std::string sID = LogOn("Maria", "secret");
+    const std::string sCheck = RPC("CheckAuthSessionID", "{\"authsessionid\":\"" + sID + "\"}");
+    EXPECT_TRUE(Has(Body(sCheck), "\"true\""));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_TRUE(Has(Body(sCheck), "\"false\""));
+}
+
+TEST_F(ServerMethods, GuestGatesOfListsAndSearchByID)
+{
+    tcEntry* pCat = tb->AddEntry(tb->pEnglish, L"cat", {L"cat", L"kitty"});
+    tb->AddEntry(tb->pEnglish, L"none", {});
+    tb->AddEntry(tb->pFrench, L"chien", {}, {L"chien"});
+    Start();
+    // Without user management every list is open.
+    std::string s = Body(RPC("EntryList"));
+    EXPECT_TRUE(Has(s, "\"numentries\":\"2\"")) << s;
+    EXPECT_TRUE(Has(s, "\"cat, kitty|\"")) << s;
+    EXPECT_TRUE(Has(s, "\"|\"")) << s;
+    s = Body(RPC("EntryLists"));
+    EXPECT_TRUE(Has(s, "\"entries1\":{")) << s;
+    EXPECT_TRUE(Has(s, "\"|chien\"")) << s;
+
+    EnableUsers();
+    s = Body(RPC("EntryList"));
+    EXPECT_TRUE(Has(s, "\"succeeded\":\"y\",\"numentries\":\"0\"")) << s;
+    const std::string sID = LogOn("Maria", "secret");
+    EXPECT_TRUE(Has(Body(RPC("EntryList", "{\"authsessionid\":\"" + sID + "\"}")), "\"numentries\":\"2\""));
+    const std::string sByID = RPC("searchbyid", "{\"id\":\"" + std::to_string(pCat->GetID()) + "\"}");
+    EXPECT_EQ("{\"result\":\"\",\"id\":\"unused\"}\n", Body(sByID));
+
+    // The guest permissions are read at the next start.
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowEntryList", L"ON");
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
+    EXPECT_TRUE(Has(Body(RPC("EntryList")), "\"numentries\":\"0\""));
+    tStopVantorServer();
+    Start();
+    EXPECT_TRUE(Has(Body(RPC("EntryList")), "\"numentries\":\"2\""));
+    EXPECT_TRUE(Has(Body(sByID), "\"entryhtml\":")) << Body(sByID);
+    EXPECT_EQ("{\"result\":\"\",\"id\":\"unused\"}\n", Body(RPC("searchbyid", "{\"id\":\"0\"}")));
+    EXPECT_EQ("{\"result\":\"\",\"id\":\"unused\"}\n", Body(RPC("searchbyid", "{\"id\":\"99999\"}")));
+    // "id" missing: the failure form.
+    EXPECT_EQ("{\"result\":\"\",\"id\":\"unused\"}\n", Body(RPC("searchbyid")));
+}
+
+TEST_F(ServerMethods, EditMethodsFollowSessionPrivilegeAndFields)
+{
+    int nSaves = 0;
+    tServerGuiHooks().fSaveDocument = [] { return true; };
+    static int* s_pSaves;
+    s_pSaves = &nSaves;
+    tServerGuiHooks().fSaveDocument = [] { return ++*s_pSaves > 0; };
+    tcEntry* pCat = tb->AddEntry(tb->pEnglish, L"cat", {L"cat", L""});
+    EnableUsers();
+    Start();
+    const std::string sID = LogOn("Maria", "secret");
+    const std::string sSession = "\"authsessionid\":\"" + sID + "\"";
+    const std::string sEntry = "\"entryid\":\"" + std::to_string(pCat->GetID()) + "\"";
+    const unsigned nEmptyTerm = pCat->GetChild(1)->GetID();
+    struct
+    {
+        const char* sMethod;
+        std::string sParams;
+        const char* sPart;
+    } aCases[] = {
+        {"newentry", "{\"entry\":\"dog\"}", "\"succeeded\":\"n\""},
+        {"newentry", "{\"authsessionid\":\"nonsense\",\"entry\":\"dog\"}", "\"succeeded\":\"n\""},
+        {"newentry", "{" + sSession + ",\"entry\":\"  dog  \"}", "\"succeeded\":\"y\",\"entryid\":\""},
+        {"EditEntry", "{" + sSession + "}", "\"succeeded\":\"n\""},
+        {"EditEntry", "{" + sSession + ",\"entryid\":\"77777\",\"fieldlist\":[{\"idNode\":\"1\"}]}",
+         "\"succeeded\":\"n\""},
+        {"EditEntry",
+         "{" + sSession + "," + sEntry + ",\"fieldlist\":[{\"idNode\":\"0\",\"AttrName\":\"Term\"},{\"idNode\":\"" +
+             std::to_string(nEmptyTerm) + "\",\"AttrName\":\"Term\",\"AttrValue\":\" kitty \"}]}",
+         "\"succeeded\":\"y\""},
+        {"AddTerms", "{" + sSession + ",\"fields\":{\"English/Term\":\"moggy\"}}", "\"succeeded\":\"n\""},
+        {"AddTerms", "{" + sSession + "," + sEntry + ",\"fields\":{\"English/Term\":\"moggy\"}}", "\"succeeded\":\"y\""},
+        {"GetEntryStructuredJSON", "{" + sSession + ",\"id\":\"424242\"}", "\"entryjson\":\"{}\""},
+        {"GetEntryStructuredJSON", "{" + sSession + "}", "\"entryjson\":\"{}\""},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::string s = Body(RPC(c.sMethod, c.sParams));
+        EXPECT_TRUE(Has(s, c.sPart)) << c.sMethod << " " << c.sParams << "\n" << s;
+    }
+    // The new entry: trimmed headword, first section, suggested status.
+    std::vector<tcEntry*> aDogs = tb->pEnglish->FindEntries(L"dog");
+    ASSERT_EQ(1u, aDogs.size());
+    EXPECT_EQ(L"NewSuggestedEntry", tQueryS(aDogs[0], L"@Status"));
+    EXPECT_TRUE(aDogs[0]->HasChanged());
+    // The edit: the valid one applied and trimmed.
+    EXPECT_EQ(L"kitty", tQueryS(pCat->GetChild(1), L"@Term"));
+    // AddTerms: both terms filled, so a third one with its suggested status.
+    ASSERT_EQ(3u, pCat->GetNumChildren());
+    EXPECT_EQ(L"moggy", tQueryS(pCat->GetChild(2), L"@Term"));
+    EXPECT_EQ(L"NewSuggestedTerm", tQueryS(pCat->GetChild(2), L"@Status"));
+    EXPECT_EQ(nullptr, tb->pDoc->GetActingUser());
+    // The saves ran on this (the GUI) thread, several edits sharing one.
+    EXPECT_EQ(0, nSaves);
+    tRunMainThreadCalls();
+    EXPECT_GE(nSaves, 1);
+    EXPECT_LE(nSaves, 3);
+    const std::string sJSON =
+        Body(RPC("GetEntryStructuredJSON", "{" + sSession + ",\"id\":\"" + std::to_string(pCat->GetID()) + "\"}"));
+    EXPECT_TRUE(Has(sJSON, "moggy")) << sJSON;
+    tServerGuiHooks().fSaveDocument = nullptr;
+}
+
+TEST_F(ServerMethods, SearchSplitsExactAndInexactMatches)
+{
+    tb->AddEntry(tb->pEnglish, L"dog", {L"dog"});
+    tcEntry* pCat = tb->AddEntry(tb->pEnglish, L"Cat", {L"Cat"}, {L"chat"});
+    tcEntry* pBlack = tb->AddEntry(tb->pEnglish, L"black cat", {L"black cat"}, {L"chat noir"});
+    tcEntry* pDraft = tb->AddEntry(tb->pEnglish, L"cat draft", {L"catty"}, {}, L"Unapproved");
+    Start();
+    auto Search = [&](const std::string& sExtra) {
+        return Body(RPC("Search", "{\"SearchQuery\":\" cat \"" + sExtra + "}"));
+    };
+    std::string s = Search("");
+    EXPECT_TRUE(Has(s, "\"num_matches\":\"2\",\"num_matches_exact\":\"1\",\"num_matches_inexact\":\"1\"")) << s;
+    EXPECT_TRUE(Has(s, "\"matches_exact\":[{\"HTML\":")) << s;
+    const size_t nExact = s.find("\"matches_exact\"");
+    const size_t nInexact = s.find("\"matches_inexact\"");
+    EXPECT_LT(s.find("\"idEntry\":\"" + std::to_string(pCat->GetID()) + "\""), nInexact);
+    EXPECT_GT(s.find("\"idEntry\":\"" + std::to_string(pBlack->GetID()) + "\""), nInexact);
+    EXPECT_EQ(std::string::npos, s.find("\"idEntry\":\"" + std::to_string(pDraft->GetID()) + "\""));
+    EXPECT_NE(std::string::npos, nExact);
+    // Case, unapproved, languages searched and shown.
+    EXPECT_TRUE(Has(Search(",\"CaseSensitive\":\"true\""), "\"num_matches_exact\":\"0\"")) << Search(",\"CaseSensitive\":\"true\"");
+    EXPECT_TRUE(Has(Search(",\"ShowUnapproved\":\"y\""), "\"num_matches\":\"3\""));
+    s = Body(RPC("Search", "{\"SearchQuery\":\"noir\"}"));
+    EXPECT_TRUE(Has(s, "\"num_matches\":\"1\"")) << s;
+    s = Body(RPC("Search", "{\"SearchQuery\":\"noir\",\"Include1\":\"false\"}"));
+    EXPECT_TRUE(Has(s, "\"num_matches\":\"0\"")) << s;
+    s = Body(RPC("Search", "{\"SearchQuery\":\"black\",\"Show1\":\"false\"}"));
+    EXPECT_TRUE(Has(s, "\"num_matches\":\"1\"")) << s;
+    EXPECT_FALSE(Has(s, "noir")) << s;
+    EXPECT_TRUE(Has(Body(RPC("Search", "{\"SearchQuery\":\"black\"}")), "noir"));
+    // Empty query: counts 0; with user management, no session no members.
+    EXPECT_TRUE(Has(Body(RPC("Search", "{\"SearchQuery\":\"  \"}")), "\"num_matches\":\"0\""));
+    EnableUsers();
+    EXPECT_EQ("{\"result\":\"\",\"id\":\"unused\"}\n", Search(""));
+    const std::string sID = LogOn("Maria", "secret");
+    EXPECT_TRUE(Has(Search(",\"authsessionid\":\"" + sID + "\""), "\"num_matches\":\"2\""));
+}
+
+TEST_F(ServerMethods, SearchFilterKeepsEntriesWithTheListItem)
+{
+    tcEntry* pA = tb->AddEntry(tb->pEnglish, L"cat", {L"cat"});
+    tcEntry* pB = tb->AddEntry(tb->pEnglish, L"cats", {L"cats"});
+    pA->SetAttributeDeprecatedByString(tb->pSubject, L"Zoology", false, L",");
+    pB->SetAttributeDeprecatedByString(tb->pSubject, L"Law", false, L",");
+    Start();
+    const std::string sZoo = std::to_string(tb->aItemIDs[L"Zoology"]);
+    std::string s = Body(RPC("Search", "{\"SearchQuery\":\"cat\",\"Filter\":\"AttributeValue|Entry/Subject|" + sZoo + "\"}"));
+    EXPECT_TRUE(Has(s, "\"num_matches\":\"1\"")) << s;
+    EXPECT_TRUE(Has(s, "\"idEntry\":\"" + std::to_string(pA->GetID()) + "\""));
+    s = Body(RPC("Search", "{\"SearchQuery\":\"cat\",\"Filter\":\"AttributeValue|Entry\"}"));
+    EXPECT_TRUE(Has(s, "\"num_matches\":\"2\"")) << s;
+}
+
+TEST_F(ServerMethods, SearchPagesAnswerTheirForms)
+{
+    tb->AddEntry(tb->pEnglish, L"cat", {L"cat"});
+    tb->AddEntry(tb->pFrench, L"chat", {}, {L"le cat"});
+    Start();
+    const std::string sJSON = Escape("{\"query\":\"cat\"}");
+    std::string s = Body("/search/?q=" + sJSON);
+    EXPECT_EQ(2u, [&] {
+        size_t n = 0;
+        for (size_t p = 0; (p = s.find("<div class=\"result\">", p)) != std::string::npos; ++p)
+            ++n;
+        return n;
+    }()) << s;
+    EXPECT_EQ(s, Body("/?j=" + sJSON));
+    EXPECT_EQ(s, Body("/search/{\"query\":\"cat\"}"));
+    for (const char* sURI : {"/search/?q=cat", "/search/?q=%7B%22query%22%3A12%7D", "/search/?q=%7B%22query%22%3Anull%7D",
+                             "/search/?q=%7B%7D", "/search/?q=%zz", "/?j=%"})
+    {
+        const tsHTTPReply r = Call(sURI);
+        EXPECT_EQ("{}", r.sBody) << sURI;
+        EXPECT_EQ("application/json", r.sContentType) << sURI;
+    }
+    EXPECT_EQ("", Body("/search/?q=" + Escape("{\"query\":\"zebra\"}")));
+    s = Body("/?q=cat");
+    EXPECT_TRUE(Has(s, "<p>Search:cat</p><p>Results in section: 1</p>")) << s;
+    EXPECT_TRUE(Has(s, "<p>Results in section: 0</p>")) << s;
+    EXPECT_TRUE(Has(s, "Document name: Served &lt;test&gt; base")) << s;
+    s = Body("/<b>");
+    EXPECT_TRUE(Has(s, "URI: /&lt;b&gt;")) << s;
+    EXPECT_FALSE(Has(s, "Search:c"));
+    EXPECT_TRUE(Has(Body("/?q=black+cat"), "<p>Search:black cat</p>"));
+    // A document that needs a log-on is not open to the pages.
+    EnableUsers();
+    EXPECT_EQ("{}", Body("/search/?q=" + sJSON));
+    s = Body("/?q=cat");
+    EXPECT_TRUE(Has(s, "requires a log-on")) << s;
+    EXPECT_FALSE(Has(s, "Results in section"));
+    // No document.
+    tServerDetachDocument(tb->pDoc.get());
+    EXPECT_EQ("{}", Body("/search/?q=" + sJSON));
+    EXPECT_TRUE(Has(Body("/"), "No document open</p></body></html>"));
+    EXPECT_TRUE(Has(Body(RPC("ServerStatus")), "{\"result\":{\"databases\":\"0\"}"));
+    EXPECT_TRUE(Has(Body(RPC("CheckAuthSessionID")), "\"SessionIDValid\":\"false\""));
+    EXPECT_TRUE(Has(Body(RPC("entrylist")), "\"succeeded\":\"y\",\"numentries\":\"0\""));
+}
+
+TEST_F(ServerMethods, StatusListsEveryStartAndThePort)
+{
+    EnableUsers();
+    const size_t nBefore = tGetServerController().m_apServers.size();
+    Start();
+    LogOn("Maria", "secret");
+    EXPECT_EQ(L"Server Running (Port " + std::to_wstring(nPort) + L")", GetDADoraviStatus());
+    tStopVantorServer();
+    EXPECT_EQ(L"", GetDADoraviStatus());
+    Start();
+    std::map<std::wstring, std::wstring> status;
+    tGetServerStatusInfo(status);
+    const std::wstring sFirst = L"Server[" + std::to_wstring(nBefore + 1) + L"]/";
+    const std::wstring sSecond = L"Server[" + std::to_wstring(nBefore + 2) + L"]/";
+    EXPECT_EQ(L"1", status[sFirst + L"Server/AuthSessions"]);
+    EXPECT_EQ(L"Maria", status[sFirst + L"AuthSessions[1]/Username"]);
+    EXPECT_EQ(L"0", status[sSecond + L"Server/AuthSessions"]);
+}
+
+TEST_F(ServerMethods, APortInUseLeavesTheServerStopped)
+{
+    Start();
+    const unsigned nTaken = nPort;
+    tcOptions* p = tGetOptions();
+    tStopVantorServer();
+    // Another program holds the port.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(nTaken));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
+    ASSERT_EQ(0, listen(fd, 1));
+    p->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"Port", wxString::Format(L"%u", nTaken));
+    tStartVantorServer(false);
+    EXPECT_FALSE(tServerRunning());
+    close(fd);
+    tStartVantorServer(false);
+    EXPECT_TRUE(tServerRunning());
+    EXPECT_EQ(nTaken, tServerPort());
+}
+
+TEST_F(ServerMethods, CommandLineSettingsReachTheOptions)
+{
+    tcOptions* p = tGetOptions();
+    tParseCommandLineServerSetting(L"  Port = 8080 ");
+    EXPECT_EQ(8080u, p->GetInt(L"/Server/Network", L"Port", 0));
+    tParseCommandLineServerSetting(L"GuestAllowEntryList=yes");
+    EXPECT_TRUE(p->GetBool(L"/Server/Permissions", L"GuestAllowEntryList", false));
+    tParseCommandLineServerSetting(L"port=abc");
+    EXPECT_EQ(0u, p->GetInt(L"/Server/Network", L"Port", 1));
+    tParseCommandLineServerSetting(L"nonsense");
+    tParseCommandLineServerSetting(L"unknown=3");
+    EXPECT_EQ(0u, p->GetInt(L"/Server/Network", L"Port", 1));
+}
+
+TEST_F(ServerMethods, IncludedLanguagesAreRenderedFirstWithoutTouchingTheStyleSet)
+{
+    tcEntry* pCat = tb->AddEntry(tb->pEnglish, L"cat", {L"cat"}, {L"chat"});
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
+    // The document shows French before English.
+    tcOrder* pOrder = tb->pDoc->GetCurrentStyles()->GetOrder();
+    tcElementOrderItems* pItems = nullptr;
+    for (unsigned i = 0; i < pOrder->GetNumElements(); ++i)
+        if (pOrder->GetOrderElementByIndex(i)->GetElement() == tb->pEntryType)
+            pItems = pOrder->GetOrderElementByIndex(i);
+    ASSERT_TRUE(pItems);
+    const int nEn = pItems->FindIndexElement(ID_EN), nFr = pItems->FindIndexElement(ID_FR);
+    ASSERT_TRUE(nEn >= 0 && nFr >= 0);
+    if (nEn < nFr)
+        pItems->SwopItems(unsigned(nEn), unsigned(nFr));
+    Start();
+    auto Order = [&](const std::string& sFlags) {
+        const std::string s = sFlags == "byid"
+                                  ? Body(RPC("searchbyid", "{\"id\":\"" + std::to_string(pCat->GetID()) + "\"}"))
+                                  : Body(RPC("Search", "{\"SearchQuery\":\"cat\"" + sFlags + "}"));
+        // The English "cat" is the one not inside "chat".
+        size_t nCat = s.find("cat");
+        while (nCat != std::string::npos && nCat > 0 && s[nCat - 1] == 'h')
+            nCat = s.find("cat", nCat + 1);
+        const size_t nChat = s.find("chat");
+        EXPECT_NE(std::string::npos, nCat) << s;
+        EXPECT_NE(std::string::npos, nChat) << s;
+        return nCat < nChat ? std::string("en fr") : std::string("fr en");
+    };
+    EXPECT_EQ("fr en", Order("byid"));
+    EXPECT_EQ("en fr", Order(""));
+    EXPECT_EQ("en fr", Order(",\"Include1\":\"false\""));
+    // The shared order is as it was.
+    EXPECT_LT(pItems->FindIndexElement(ID_FR), pItems->FindIndexElement(ID_EN));
+    EXPECT_EQ("fr en", Order("byid"));
+}
+
+TEST(ServerSearchOrder, IndexHelperSkipsItemsThatAreNoElements)
+{
+    tcElement en(nullptr), fr(nullptr);
+    tcOrderAttribute attr(nullptr);
+    tcOrderPCDATA text;
+    tcOrderElement itemFr(&fr), itemEn(&en);
+    EXPECT_EQ(-1, GetCurrentIndexHelper({&attr, &text, &itemFr}, &en));
+    EXPECT_EQ(3, GetCurrentIndexHelper({&attr, &text, &itemFr, &itemEn}, &en));
+    EXPECT_EQ(-1, GetCurrentIndexHelper({}, &en));
+}
+
+TEST_F(ServerMethods, NoPasswordParameterOrWholeSessionIDReachesTheLogs)
+{
+    tb->AddEntry(tb->pEnglish, L"cat", {L"cat"});
+    tb->pDoc->GetUserManager()->AddUser(L"carla", L"Pa55-secret-xyz", L"Carla", L"", nullptr);
+    EnableUsers();
+    Start();
+    std::string sID;
+    const std::string sOut = qtest::tCaptureStdout([&] {
+        sID = LogOn("carla", "Pa55-secret-xyz");
+        LogOn("carla", "Wrong-guess-abc");
+        Body(RPC("Search", "{\"SearchQuery\":\"zq-unique-query\",\"authsessionid\":\"" + sID + "\"}"));
+        Body(RPC("newentry", "{\"entry\":\"hw-unique-text\",\"authsessionid\":\"" + sID + "\"}"));
+        Body(RPC("APITest", "{\"echo\":\"api-unique-text\"}"));
+        Body("/api/APITest/x?echo=api-unique-text");
+    });
+    ASSERT_EQ(32u, sID.size());
+    const std::string sFile = qtest::ReadFile(tToUTF8(tServerLogPath()));
+    for (const std::string* pText : {&sOut, &sFile})
+        for (const std::string& sSecret :
+             {std::string("Pa55-secret-xyz"), std::string("Wrong-guess-abc"), std::string("zq-unique-query"),
+              std::string("hw-unique-text"), std::string("api-unique-text"), sID, std::string("%22password%22")})
+            EXPECT_EQ(std::string::npos, pText->find(sSecret)) << sSecret;
+    EXPECT_NE(std::string::npos, sOut.find("SERVERLOG:METHOD[]:Auth"));
+}

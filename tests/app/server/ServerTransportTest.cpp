@@ -1,0 +1,151 @@
+#include "server/vkServerLog.h"
+#include "server/vkServerTransport.h"
+
+#include "foundation/vkUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+TEST(ServerTransport, URLDecodingFollowsFormRules)
+{
+    struct
+    {
+        const char* sIn;
+        bool bOK;
+        const char* sOut;
+    } aCases[] = {
+        {"a+b", true, "a b"},
+        {"%41%42", true, "AB"},
+        {"%4", true, "\x04"},
+        // The two characters after "%" are used up even when only one is a digit.
+        {"%4g", true, "\x04"},
+        {"x%", false, "x"},
+        {"%zz", false, ""},
+        {"%C3%A9", true, "\xC3\xA9"},
+        {"plain", true, "plain"},
+    };
+    for (const auto& c : aCases)
+    {
+        std::string s;
+        EXPECT_EQ(c.bOK, tURLDecode(c.sIn, s)) << c.sIn;
+        EXPECT_EQ(c.sOut, s) << c.sIn;
+    }
+}
+
+TEST(ServerTransport, MethodNameStandsBetweenTheLastTwoSlashes)
+{
+    struct
+    {
+        const char* sURI;
+        const wchar_t* sName;
+    } aCases[] = {
+        {"/jsonrpc/Auth/", L"Auth"},
+        {"/jsonrpc/Auth/%7B%7D", L"Auth"},
+        {"/jsonrpc/Auth", L""},
+        {"/jsonrpc", L""},
+        {"/jsonrpc/", L""},
+        {"/api/serverstatus/?x=1", L"serverstatus"},
+        {"/api/io.EntryLists/x?y", L"io.EntryLists"},
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(c.sName, tExtractMethodName(c.sURI)) << c.sURI;
+}
+
+TEST(ServerTransport, PlainCallQueryKeepsLastValueAndSkipsEmptyNames)
+{
+    tptree p;
+    ParseParamsURI("/api/APITest/x?a=1&a=2&=3&b", p);
+    EXPECT_EQ(L"2", tGetParamString(p, L"a", L"-"));
+    EXPECT_EQ(L"", tGetParamString(p, L"b", L"-"));
+    EXPECT_EQ(2u, p.size());
+    // Escapes stay as sent; a third "=" part is dropped.
+    ParseParamsURI("/api/m/?q=%41&r=x=y", p);
+    EXPECT_EQ(L"%41", tGetParamString(p, L"q", L""));
+    EXPECT_EQ(L"x", tGetParamString(p, L"r", L""));
+}
+
+TEST(ServerTransport, JSONRPCParametersAreUnescapedJSON)
+{
+    tptree p;
+    ParseParamsJSONRPC("/jsonrpc/Auth/%7B%22username%22%3A%22a+b%22%2C%22n%22%3A12%2C%22t%22%3Atrue%7D", p);
+    EXPECT_EQ(L"a+b", tGetParamString(p, L"username", L""));
+    EXPECT_EQ(L"12", tGetParamString(p, L"n", L""));
+    EXPECT_TRUE(tGetParamBool(p, L"t", false));
+    // Bad escapes and bad JSON leave the parameters empty.
+    for (const char* s : {"/jsonrpc/Auth/%7B%2", "/jsonrpc/Auth/%7Bnot json", "/jsonrpc/Auth/%5B1%5D%5B"})
+    {
+        ParseParamsJSONRPC(s, p);
+        EXPECT_TRUE(p.empty()) << s;
+    }
+    // Deep nesting is refused, not recursed.
+    std::string sDeep = "/jsonrpc/x/";
+    for (int i = 0; i < 5000; ++i)
+        sDeep += "%5B";
+    ParseParamsJSONRPC(sDeep, p);
+    EXPECT_TRUE(p.empty());
+}
+
+TEST(ServerTransport, JSONWriterEscapesAndWritesSurrogatePairs)
+{
+    tptree t;
+    t.put(L"a", std::wstring(L"x\"/\\\b\t\n\f\r\x01\u00e9\u4e2d") + wchar_t(0x1F600));
+    std::wstring s;
+    ASSERT_TRUE(tWriteJSONTree(t, s));
+    EXPECT_EQ(L"{\"a\":\"x\\\"\\/\\\\\\b\\t\\n\\f\\r\\u0001\u00e9\\u4E2D\\uD83D\\uDE00\"}\n", s);
+    // What it writes reads back to the same text.
+    tptree back;
+    ASSERT_TRUE(tReadJSONTree(tToUTF8(s), back));
+    EXPECT_EQ(t.get<std::wstring>(L"a"), back.get<std::wstring>(L"a"));
+    // Arrays, empty trees, and the node JSON cannot carry.
+    tptree arr;
+    arr.push_back({L"", tptree(L"1")});
+    arr.push_back({L"", tptree(L"2")});
+    tptree root;
+    root.add_child(L"list", arr);
+    ASSERT_TRUE(tWriteJSONTree(root, s));
+    EXPECT_EQ(L"{\"list\":[\"1\",\"2\"]}\n", s);
+    ASSERT_TRUE(tWriteJSONTree(tptree(), s));
+    EXPECT_EQ(L"{}", s);
+    tptree bad(L"text");
+    bad.put(L"child", L"x");
+    EXPECT_FALSE(tWriteJSONTree(bad, s));
+}
+
+TEST(ServerTransport, SessionIDsAreMaskedInLogText)
+{
+    const std::wstring sID = L"0123456789ABCDEF0123456789ABCDEF";
+    const std::wstring sMasked = tMaskSessionID(sID);
+    EXPECT_EQ(sID.size(), sMasked.size());
+    EXPECT_EQ(std::wstring::npos, sMasked.find(L"456789ABCDEF0123456789ABCD"));
+    const std::wstring sJSON = L"{\"authsessionid\":\"" + sID + L"\",\"x\":\"1\"}";
+    const std::wstring sOut = tMaskSessionIDsInJSON(sJSON);
+    EXPECT_EQ(std::wstring::npos, sOut.find(sID));
+    EXPECT_NE(std::wstring::npos, sOut.find(L"\"x\":\"1\""));
+}
+
+TEST(ServerLog, KeepsTheNewest1000LinesAndWritesUTF8)
+{
+    tServerLogTakeRecentLines();
+    tServerLogSetVisible(true);
+    tServerLogStart();
+    for (int i = 0; i < 1500; ++i)
+        tServerLog(L"line %d", i);
+    tServerLog(L"wide %s narrow %S", L"\u00e9t\u00e9", "abc");
+    tServerLogSetVisible(false);
+    tServerLogStop();
+    const auto aLines = tServerLogTakeRecentLines();
+    ASSERT_EQ(1000u, aLines.size());
+    EXPECT_EQ(L"line 501", aLines.front());
+    EXPECT_EQ(L"wide \u00e9t\u00e9 narrow abc", aLines.back());
+    EXPECT_TRUE(tServerLogTakeRecentLines().empty());
+    std::ifstream in(tToUTF8(tServerLogPath()));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string sFile = ss.str();
+    EXPECT_NE(std::string::npos, sFile.find("|Logging started\n"));
+    EXPECT_NE(std::string::npos, sFile.find("|wide \xC3\xA9t\xC3\xA9 narrow abc\n"));
+    EXPECT_NE(std::string::npos, sFile.find("|Logging stopped\n"));
+    EXPECT_NE(std::string::npos, tServerLogPath().find(L"wqTermServer.log") + 1);
+}
