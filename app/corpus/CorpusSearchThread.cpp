@@ -526,7 +526,9 @@ void CCorpusSearchThread::InsertLocked(tsStored&& stored)
         q.push_back(std::move(stored));
         return;
     }
-    if (!Before(q.front(), stored))
+    // Only a record truly before the first goes in front, so that equal
+    // records stay in arrival order.
+    if (Before(stored, q.front()))
     {
         q.push_front(std::move(stored));
         return;

@@ -249,14 +249,18 @@ TEST_F(CorpusSearch, KilledWhilePausedEndsOnlyAfterTheResume)
     CCorpusSearchThread worker(&corpus, L"cat", nullptr, Options());
     worker.SetPause(true);
     ASSERT_EQ(worker.Create(), wxTHREAD_NO_ERROR);
+    bool bEndedWhilePaused = true;
     std::string sLog = qtest::tCaptureStdout([&] {
         worker.Run();
+        // Let it reach its first check and wait there.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         worker.SetKill(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_FALSE(worker.HasEnded());
+        bEndedWhilePaused = worker.HasEnded();
         worker.SetPause(false);
         worker.Wait();
     });
+    EXPECT_FALSE(bEndedWhilePaused);
     EXPECT_TRUE(worker.HasEnded());
     EXPECT_EQ(worker.GetNumResults(), 0u);
     EXPECT_NE(sLog.find("CorpusThread:Exiting thread KILL [cat]"), std::string::npos) << sLog;
