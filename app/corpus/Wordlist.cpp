@@ -6,6 +6,7 @@
 #include "foundation/vkMIME.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkTextFile.h"
+#include "foundation/vkUtils.h"
 #include "languages/vkLocalisation.h"
 
 #include <wx/filefn.h>
@@ -298,8 +299,8 @@ bool tSaveWordlist(const tSortedWordlist& list, const std::wstring& sPath)
     bool bOK = true;
     for (const tsWordlistEntry& e : list)
     {
-        const wxScopedCharBuffer s = wxString(e.m_sWord).utf8_str();
-        if (std::fprintf(pFile, "%s,%d\n", s.data(), static_cast<int>(e.m_uCount)) < 0)
+        const std::string s = tToUTF8(e.m_sWord);
+        if (std::fprintf(pFile, "%s,%d\n", s.c_str(), static_cast<int>(e.m_uCount)) < 0)
             bOK = false;
     }
     if (tCloseTextFile(pFile) != 0)
