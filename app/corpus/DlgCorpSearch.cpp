@@ -113,16 +113,18 @@ void CDlgCorpSearch::Init()
     wxButton* pConfigure = new wxButton(this, ID_CORPUS_CONFIGURE, tLocText("CORPUS_CONFIGURE"));
     m_pAutoSearch = new wxCheckBox(this, ID_CORPUS_AUTOSEARCH, tLocText("CORPUS_AUTOSEARCH"));
     m_pAutoSearch->SetValue(m_bAutoSearch);
-    m_pSample = new wxSpinCtrl(this, ID_CORPUS_SAMPLE, wxEmptyString, wxDefaultPosition, wxSize(60, -1),
+    // GTK draws its spin buttons beside the number: 60 pixels would not hold
+    // them, so the control takes the width it needs when that is more.
+    m_pSample = new wxSpinCtrl(this, ID_CORPUS_SAMPLE, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                wxSP_ARROW_KEYS | wxSP_WRAP, 1, 10000, tReadSampling(), "wxSpinCtrl");
+    m_pSample->SetInitialSize(wxSize(std::max(60, m_pSample->GetBestSize().GetWidth()), -1));
     m_pWordlist = new wxButton(this, ID_CORPUS_SAVE_WORDLIST, "Save wordlist");
     m_pGrid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxSize(1000, 1000), wxWANTS_CHARS);
-    m_pGrid->CreateGrid(0, 4, wxGrid::wxGridSelectRows);
+    CreateDataGrid();
     m_pGrid->SetColLabelSize(0);
     m_pGrid->SetRowLabelSize(40);
     m_pGrid->EnableEditing(false);
     m_pGrid->EnableDragRowSize(false);
-    CreateDataGrid();
     m_pGauge = new wxGauge(this, wxID_ANY, 1000, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
                            wxDefaultValidator, "gauge");
 
@@ -132,7 +134,7 @@ void CDlgCorpSearch::Init()
     pTop->Add(pConfigure, 0, wxEXPAND | wxALL, 1);
     pTop->Add(m_pAutoSearch, 0, wxEXPAND | wxALL, 1);
     pTop->Add(m_pSample, 0, wxEXPAND | wxALL, 2);
-    pTop->Add(new wxStaticText(this, wxID_ANY, "Sample"), 0, wxALL, 1);
+    pTop->Add(new wxStaticText(this, wxID_ANY, "Sample"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 1);
     pTop->Add(m_pWordlist, 0, wxEXPAND | wxALL, 1);
     wxBoxSizer* pBottom = new wxBoxSizer(wxHORIZONTAL);
     pBottom->Add(m_pGauge, 100, wxEXPAND, 0);
@@ -152,8 +154,8 @@ void CDlgCorpSearch::CreateDataGrid()
 {
     if (!m_pGrid)
         return;
-    m_pGrid->SetTable(nullptr, false);
-    m_pGrid->CreateGrid(0, 4, wxGrid::wxGridSelectRows);
+    // The grid's own empty table, owned by the grid.
+    m_pGrid->SetTable(new wxGridStringTable(0, 4), true, wxGrid::wxGridSelectRows);
     wxGridCellAttr* pAttr = new wxGridCellAttr();
     pAttr->SetAlignment(wxALIGN_RIGHT, wxALIGN_CENTRE);
     m_pGrid->SetColAttr(3, pAttr);
@@ -247,7 +249,7 @@ void CDlgCorpSearch::OnSelected()
 
 void CDlgCorpSearch::OnSize()
 {
-    if (!m_pGrid)
+    if (!m_pGrid || m_pGrid->GetNumberCols() < 4)
         return;
     const int w = std::max(100, m_pGrid->GetSize().GetWidth() - m_pGrid->GetRowLabelSize() - tScrollArrowWidth());
     int c[4], s = 0;
@@ -267,8 +269,8 @@ void CDlgCorpSearch::ShowSelection()
     if (!pSearch || !m_pGrid)
         return;
     m_pGrid->Freeze();
-    int c[4];
-    for (int i = 0; i < 4; ++i)
+    int c[4] = {100, 60, 100, 80};
+    for (int i = 0; i < 4 && i < m_pGrid->GetNumberCols(); ++i)
         c[i] = m_pGrid->GetColSize(i);
     m_pGrid->SetTable(pSearch, false, wxGrid::wxGridSelectRows);
     for (int i = 0; i < 4; ++i)
