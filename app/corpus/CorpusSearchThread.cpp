@@ -118,6 +118,12 @@ void tcCorpusResultOrder::TakeSortOrder(CCorpus* pCorpus)
         m_aColumns = pCorpus->GetSortOrder();
 }
 
+void tcCorpusResultOrder::TakeSort(CCorpus* pCorpus)
+{
+    delete m_pSort;
+    m_pSort = tCopySectionSort(pCorpus);
+}
+
 void tcCorpusResultOrder::MakeKeys(const tsCorpusSearchResult& r, tKeys& keys) const
 {
     // Only the columns in use are filled; the others stay empty.
@@ -190,7 +196,7 @@ CCorpusSearchThread::CCorpusSearchThread(CCorpus* pCorpus, const std::wstring& s
     tDebugContextEnter("CorpusSearchThread");
     {
         std::lock_guard<std::mutex> lock(m_ResultsGuard);
-        m_paResults = new std::deque<tsStored>();
+        m_paResults = new std::deque<std::unique_ptr<tsStored>>();
     }
     m_nSampleEvery = options.m_nSampleEveryNth < 1 ? 1 : options.m_nSampleEveryNth;
     m_nMaxResults = options.m_nMaxResults < 1 ? 1 : options.m_nMaxResults;
@@ -365,7 +371,7 @@ namespace
 {
 // Text is searched in windows of about this many characters: each search
 // step costs a call into the engine, so lines are gathered first.
-const size_t s_nCorpSearchChunk = 8192;
+const size_t s_nCorpSearchChunk = 32768;
 // A match that could still grow is followed at most this far before it is
 // taken as it stands.
 const size_t s_nCorpMaxPending = 65536;
@@ -486,8 +492,8 @@ bool CCorpusSearchThread::AddResult(const std::wstring& sSnippet, int32_t nOffse
         std::lock_guard<std::mutex> lockChanged(m_ChangedGuard);
         m_bResultsChanged = true;
     }
-    tsStored stored;
-    tsCorpusSearchResult& r = stored.r;
+    std::unique_ptr<tsStored> pStored(new tsStored());
+    tsCorpusSearchResult& r = pStored->r;
     r.m_sBefore = sSnippet.substr(0, static_cast<size_t>(nOffset));
     r.m_sMatch = sSnippet.substr(static_cast<size_t>(nOffset), static_cast<size_t>(nLength));
     r.m_sAfter = sSnippet.substr(static_cast<size_t>(nOffset + nLength));
@@ -510,55 +516,58 @@ bool CCorpusSearchThread::AddResult(const std::wstring& sSnippet, int32_t nOffse
         tStripPOSTags(s);
         r.m_sMatch = s.ToStdWstring();
     }
-    m_pOrder->MakeKeys(r, stored.keys);
-    InsertLocked(std::move(stored));
+    m_pOrder->MakeKeys(r, pStored->keys);
+    InsertLocked(std::move(pStored));
     return true;
 }
 
-void CCorpusSearchThread::InsertLocked(tsStored&& stored)
+void CCorpusSearchThread::InsertLocked(std::unique_ptr<tsStored> pStored)
 {
-    std::deque<tsStored>& q = *m_paResults;
+    std::deque<std::unique_ptr<tsStored>>& q = *m_paResults;
     const tcCorpusResultOrder& order = *m_pOrder;
     // x is before y when NotBefore(x, y) is false.
     auto Before = [&](const tsStored& x, const tsStored& y) { return !order.NotBefore(x.keys, y.keys); };
-    if (q.empty() || !Before(stored, q.back()))
+    if (q.empty() || !Before(*pStored, *q.back()))
     {
-        q.push_back(std::move(stored));
+        q.push_back(std::move(pStored));
         return;
     }
     // Only a record truly before the first goes in front, so that equal
     // records stay in arrival order.
-    if (Before(stored, q.front()))
+    if (Before(*pStored, *q.front()))
     {
-        q.push_front(std::move(stored));
+        q.push_front(std::move(pStored));
         return;
     }
-    // The first record that the new one is before, so that equal records keep
-    // their arrival order.
-    auto it = std::upper_bound(q.begin(), q.end(), stored,
-                               [&](const tsStored& a, const tsStored& b) { return Before(a, b); });
-    q.insert(it, std::move(stored));
+    // After the last record that the new one is not before.
+    auto it = std::upper_bound(q.begin(), q.end(), pStored, [&](const std::unique_ptr<tsStored>& a,
+                                                                const std::unique_ptr<tsStored>& b) {
+        return Before(*a, *b);
+    });
+    q.insert(it, std::move(pStored));
 }
 
 void CCorpusSearchThread::InsertResultSorted(tsCorpusSearchResult&& result)
 {
     std::lock_guard<std::mutex> lock(m_ResultsGuard);
-    tsStored stored;
-    stored.r = std::move(result);
-    m_pOrder->MakeKeys(stored.r, stored.keys);
-    InsertLocked(std::move(stored));
+    std::unique_ptr<tsStored> pStored(new tsStored());
+    pStored->r = std::move(result);
+    m_pOrder->MakeKeys(pStored->r, pStored->keys);
+    InsertLocked(std::move(pStored));
 }
 
 void CCorpusSearchThread::ResortResults()
 {
     std::lock_guard<std::mutex> lock(m_ResultsGuard);
+    // The section's sort may have changed as well as the columns.
     m_pOrder->TakeSortOrder(m_pCorpus);
-    std::deque<tsStored> old;
+    m_pOrder->TakeSort(m_pCorpus);
+    std::deque<std::unique_ptr<tsStored>> old;
     old.swap(*m_paResults);
-    for (tsStored& s : old)
+    for (std::unique_ptr<tsStored>& p : old)
     {
-        m_pOrder->MakeKeys(s.r, s.keys);
-        InsertLocked(std::move(s));
+        m_pOrder->MakeKeys(p->r, p->keys);
+        InsertLocked(std::move(p));
     }
     std::lock_guard<std::mutex> lockChanged(m_ChangedGuard);
     m_bResultsChanged = true;
@@ -575,7 +584,7 @@ bool CCorpusSearchThread::GetResult(int32_t nIndex, tsCorpusSearchResult& out)
     std::lock_guard<std::mutex> lock(m_ResultsGuard);
     if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_paResults->size())
         return false;
-    out = (*m_paResults)[static_cast<size_t>(nIndex)].r;
+    out = (*m_paResults)[static_cast<size_t>(nIndex)]->r;
     return true;
 }
 
@@ -586,7 +595,7 @@ std::wstring CCorpusSearchThread::GetCellText(int nRow, int nCol)
         return std::wstring();
     if (nCol > 3 || nCol < 0)
         return L"?";
-    const tsCorpusSearchResult& r = (*m_paResults)[static_cast<size_t>(nRow)].r;
+    const tsCorpusSearchResult& r = (*m_paResults)[static_cast<size_t>(nRow)]->r;
     if (nCol == 3)
         return r.m_sSource;
     if (!r.m_bRightToLeft)

@@ -71,6 +71,8 @@ public:
 
     // Takes the corpus's sort columns again (after they changed).
     void TakeSortOrder(CCorpus* pCorpus);
+    // Takes a new copy of the section's sort (GUI thread).
+    void TakeSort(CCorpus* pCorpus);
     void MakeKeys(const tsCorpusSearchResult& result, tKeys& keys) const;
     // True when a is not sorted before b.
     bool NotBefore(const tKeys& a, const tKeys& b) const;
@@ -105,7 +107,8 @@ public:
     bool GetResult(int32_t nIndex, tsCorpusSearchResult& out);
     std::wstring GetCellText(int nRow, int nCol);
     void InsertResultSorted(tsCorpusSearchResult&& result);
-    // Re-sorts the queue under the corpus's current sort columns.
+    // Re-sorts the queue under the corpus's current sort columns and
+    // section sort; GUI thread, while the worker waits or has ended.
     void ResortResults();
     bool TakeResultsChanged();
     void MarkChanged();
@@ -134,7 +137,7 @@ private:
         tsCorpusSearchResult r;
         tcCorpusResultOrder::tKeys keys;
     };
-    void InsertLocked(tsStored&& stored);
+    void InsertLocked(std::unique_ptr<tsStored> pStored);
     void AddError(const std::wstring& s);
     void SetProgressValue(int32_t n);
     // Searches one open text; false ends the run (kill or limit).
@@ -142,7 +145,9 @@ private:
 
     CCorpus* m_pCorpus;
     std::mutex m_ResultsGuard;
-    std::deque<tsStored>* m_paResults;
+    // Records are held by pointer: an insertion in the middle then moves
+    // pointers, not records.
+    std::deque<std::unique_ptr<tsStored>>* m_paResults;
     std::unique_ptr<tcCorpusResultOrder> m_pOrder;
     std::mutex m_ErrorsGuard;
     std::vector<std::wstring> m_aErrors;

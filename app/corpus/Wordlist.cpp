@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace
 {
@@ -101,35 +102,6 @@ std::wstring tTextPath(CCorpus* pCorpus, tTEXT_HANDLE uHandle)
     return s;
 }
 
-// Merges sorted maps into one, adding the counts of equal words.
-void tMergeWordMaps(std::vector<std::map<std::wstring, uint64_t, std::less<>>>& aMaps,
-                    std::map<std::wstring, uint64_t, std::less<>>& out)
-{
-    out.clear();
-    typedef std::map<std::wstring, uint64_t, std::less<>>::iterator tIt;
-    std::vector<std::pair<tIt, tIt>> aRanges;
-    for (auto& m : aMaps)
-        if (!m.empty())
-            aRanges.emplace_back(m.begin(), m.end());
-    for (;;)
-    {
-        const std::wstring* pMin = nullptr;
-        for (auto& r : aRanges)
-            if (r.first != r.second && (!pMin || r.first->first < *pMin))
-                pMin = &r.first->first;
-        if (!pMin)
-            break;
-        const std::wstring sWord = *pMin;
-        uint64_t uCount = 0;
-        for (auto& r : aRanges)
-            if (r.first != r.second && r.first->first == sWord)
-            {
-                uCount += r.first->second;
-                ++r.first;
-            }
-        out.emplace_hint(out.end(), sWord, uCount);
-    }
-}
 } // namespace
 
 void tcWordParserReceiverDeque::GotWord(const wchar_t* sWord)
@@ -157,6 +129,67 @@ void tcWordParserReceiverDequeNGramCounter::GotWord(const wchar_t* sWord)
     ++(*m_pMapStrCount)[s];
 }
 
+namespace
+{
+// The words of the corpus counted by several threads at once: the map is cut
+// into shards by the word's hash, each with its own lock, and each thread
+// hands words to a shard in batches.
+const size_t s_nWordShards = 64;
+
+struct tsWordShard
+{
+    std::mutex m;
+    std::unordered_map<std::wstring, uint64_t> map;
+};
+
+class tcShardedWordReceiver : public tcWordParserReceiver
+{
+public:
+    explicit tcShardedWordReceiver(std::vector<tsWordShard>& aShards) : m_aShards(aShards), m_aBatches(aShards.size())
+    {
+    }
+    ~tcShardedWordReceiver() override
+    {
+        for (size_t i = 0; i < m_aBatches.size(); ++i)
+            Flush(i);
+    }
+    void GotWord(const wchar_t* sWord) override
+    {
+        if (!sWord || !*sWord)
+            return;
+        std::wstring w(sWord);
+        const size_t i = std::hash<std::wstring>()(w) % m_aShards.size();
+        m_aBatches[i].push_back(std::move(w));
+        if (m_aBatches[i].size() >= 256)
+            Flush(i);
+    }
+    void Flush(size_t i)
+    {
+        std::vector<std::wstring>& b = m_aBatches[i];
+        if (b.empty())
+            return;
+        std::lock_guard<std::mutex> lock(m_aShards[i].m);
+        for (std::wstring& w : b)
+            ++m_aShards[i].map[std::move(w)];
+        b.clear();
+    }
+
+private:
+    std::vector<tsWordShard>& m_aShards;
+    std::vector<std::vector<std::wstring>> m_aBatches;
+};
+
+typedef std::pair<std::wstring, uint64_t> tWordCount;
+
+// Count descending, then word ascending.
+bool tWordCountBefore(const tWordCount& a, const tWordCount& b)
+{
+    if (a.second != b.second)
+        return a.second > b.second;
+    return a.first < b.first;
+}
+} // namespace
+
 bool tGenerateWordlist(CCorpus* pCorpus, tSortedWordlist& out, unsigned uMinCount, tcProgress* pProgress)
 {
     vkLog(L"tGenerateWordlist");
@@ -164,44 +197,38 @@ bool tGenerateWordlist(CCorpus* pCorpus, tSortedWordlist& out, unsigned uMinCoun
     if (!pCorpus || pCorpus->GetNumTexts() == 0)
         return false;
     const std::vector<tTEXT_HANDLE> aHandles = tAllHandles(pCorpus);
+    if (aHandles.empty())
+        return false;
     tcWordlistProgress progress(pProgress, 1000, std::wstring(126, L' '));
 
-    // Texts are counted in parallel, each worker into its own map; the maps
-    // are merged at the end so that the result does not depend on who
-    // counted what.
     const unsigned nWorkers =
         std::max(1u, std::min<unsigned>(std::min(8u, std::thread::hardware_concurrency()),
                                         static_cast<unsigned>(aHandles.size())));
-    std::vector<std::unique_ptr<tcWordCounter>> aCounters;
-    for (unsigned i = 0; i < nWorkers; ++i)
-    {
-        aCounters.emplace_back(new tcWordCounter());
-        aCounters.back()->Reset();
-        // Trimming per worker would drop words that are common overall.
-        aCounters.back()->m_uMaxWords = static_cast<size_t>(-1);
-    }
+    std::vector<tsWordShard> aShards(s_nWordShards);
     std::atomic<size_t> nNext{0}, nDone{0};
     std::atomic<bool> bStop{false};
     std::atomic<uint64_t> uChars{0};
-    auto Work = [&](tcWordCounter* pCounter) {
+    auto Work = [&]() {
+        tcShardedWordReceiver receiver(aShards);
+        tcWordParser parser;
         for (;;)
         {
             const size_t n = nNext++;
             if (n >= aHandles.size() || bStop)
                 return;
-            pCounter->CountWordsStart(true);
+            parser.Start(&receiver, true);
             tReadTextLines(pCorpus, aHandles[n], [&](const std::wstring& sLine) {
-                pCounter->CountWordsNext(sLine.c_str(), static_cast<unsigned>(sLine.size()));
+                parser.ParseWordsNext(sLine.c_str(), static_cast<unsigned>(sLine.size()));
                 uChars += sLine.size();
                 return !bStop.load();
             });
-            pCounter->CountWordsEnd();
+            parser.ParseWordsEnd();
             ++nDone;
         }
     };
     std::vector<std::thread> aThreads;
     for (unsigned i = 0; i < nWorkers; ++i)
-        aThreads.emplace_back(Work, aCounters[i].get());
+        aThreads.emplace_back(Work);
     tcStopWatch watch;
     watch.Reset();
     watch.Resume();
@@ -213,8 +240,7 @@ bool tGenerateWordlist(CCorpus* pCorpus, tSortedWordlist& out, unsigned uMinCoun
         std::wstring sMessage;
         if (uMs > 1000)
             sMessage = L"{" + tCommafyIntC(uChars.load() / uMs) + L"KB/s} ";
-        const size_t nShown = std::min(n, aHandles.size() - 1);
-        sMessage += tTextPath(pCorpus, aHandles[nShown]);
+        sMessage += tTextPath(pCorpus, aHandles[std::min(n, aHandles.size() - 1)]);
         if (!progress.Update(static_cast<unsigned>(n * 1000 / aHandles.size()), sMessage, bAll))
         {
             bStop = true;
@@ -229,22 +255,110 @@ bool tGenerateWordlist(CCorpus* pCorpus, tSortedWordlist& out, unsigned uMinCoun
     if (bStop)
         return false;
 
-    tcWordCounter counter;
-    counter.Reset();
-    std::vector<std::map<std::wstring, uint64_t, std::less<>>> aMaps;
-    for (auto& p : aCounters)
+    // Each shard sorted on its own thread, then merged in list order.
+    std::vector<std::vector<tWordCount>> aSorted(aShards.size());
     {
-        counter.m_uTotalWords += p->m_uTotalWords;
-        aMaps.emplace_back(std::move(p->m_Words));
-        p.reset();
+        std::atomic<size_t> nShard{0};
+        auto Sort = [&]() {
+            for (size_t i; (i = nShard++) < aShards.size();)
+            {
+                std::vector<tWordCount>& v = aSorted[i];
+                v.reserve(aShards[i].map.size());
+                auto& map = aShards[i].map;
+                while (!map.empty())
+                {
+                    auto node = map.extract(map.begin());
+                    v.emplace_back(std::move(node.key()), node.mapped());
+                }
+                std::sort(v.begin(), v.end(), tWordCountBefore);
+            }
+        };
+        std::vector<std::thread> aSorters;
+        for (unsigned i = 0; i < nWorkers; ++i)
+            aSorters.emplace_back(Sort);
+        for (std::thread& t : aSorters)
+            t.join();
     }
-    tMergeWordMaps(aMaps, counter.m_Words);
-    aMaps.clear();
-    if (counter.m_Words.size() > counter.m_uMaxWords)
-        counter.TrimLeastFrequent();
-    if (counter.m_Words.empty())
+    size_t nTotal = 0;
+    for (const auto& v : aSorted)
+        nTotal += v.size();
+    if (nTotal == 0)
         return false;
-    return ConvertToSortedWordlist(counter, out, true, uMinCount, pProgress);
+    if (!progress.Update(0, L"Sorting ...", true))
+        return false;
+    std::vector<tWordCount> aAll;
+    aAll.reserve(nTotal);
+    {
+        typedef std::pair<size_t, size_t> tPos;
+        auto Later = [&](const tPos& a, const tPos& b) {
+            return tWordCountBefore(aSorted[b.first][b.second], aSorted[a.first][a.second]);
+        };
+        std::vector<tPos> heap;
+        for (size_t i = 0; i < aSorted.size(); ++i)
+            if (!aSorted[i].empty())
+                heap.emplace_back(i, 0);
+        std::make_heap(heap.begin(), heap.end(), Later);
+        while (!heap.empty())
+        {
+            std::pop_heap(heap.begin(), heap.end(), Later);
+            tPos& p = heap.back();
+            aAll.push_back(std::move(aSorted[p.first][p.second]));
+            if (++p.second < aSorted[p.first].size())
+                std::push_heap(heap.begin(), heap.end(), Later);
+            else
+                heap.pop_back();
+        }
+    }
+    aSorted.clear();
+    // The bound of the word counter: past it the rarest words go (the
+    // earlier ones first among equal counts) until the lower bound remains.
+    const tcWordCounter bounds;
+    if (aAll.size() > bounds.m_uMaxWords)
+    {
+        size_t nRemove = aAll.size() - bounds.m_uTrimTo;
+        std::vector<tWordCount> aKept;
+        aKept.reserve(bounds.m_uTrimTo);
+        // Walk count groups from the rarest.
+        size_t nEnd = aAll.size();
+        std::vector<std::pair<size_t, size_t>> aDrop;
+        while (nRemove > 0 && nEnd > 0)
+        {
+            size_t nBegin = nEnd;
+            while (nBegin > 0 && aAll[nBegin - 1].second == aAll[nEnd - 1].second)
+                --nBegin;
+            const size_t nTake = std::min(nRemove, nEnd - nBegin);
+            aDrop.emplace_back(nBegin, nBegin + nTake);
+            nRemove -= nTake;
+            nEnd = nBegin;
+        }
+        for (size_t i = 0; i < aAll.size(); ++i)
+        {
+            bool bDropped = false;
+            for (const auto& d : aDrop)
+                if (i >= d.first && i < d.second)
+                    bDropped = true;
+            if (!bDropped)
+                aKept.push_back(std::move(aAll[i]));
+        }
+        aAll.swap(aKept);
+    }
+    unsigned uLast = 0;
+    for (size_t i = 0; i < aAll.size(); ++i)
+    {
+        if (aAll[i].second >= uMinCount)
+            out.emplace_hint(out.end(), tsWordlistEntry{std::move(aAll[i].first), static_cast<uint32_t>(aAll[i].second)});
+        const unsigned uValue = static_cast<unsigned>((i + 1) * 10000 / aAll.size());
+        if (uValue / 100 != uLast / 100)
+        {
+            uLast = uValue;
+            if (!progress.Update(uValue / 10, L"Sorting ...", true))
+            {
+                out.clear();
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool ConvertToSortedWordlist(tcWordCounter& counter, tSortedWordlist& out, bool bShowProgress, unsigned uMinCount,
