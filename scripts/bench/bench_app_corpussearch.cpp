@@ -196,6 +196,27 @@ int main()
     Report("rare word, cold", dCold, "one pass in memory", dBase, "< 5000 ms", dCold < 5000);
     Report("rare word, warm", dWarm, "one pass in memory", dBase, "< 2000 ms and ratio <= 1.5",
            dWarm < 2000 && dWarm <= 1.5 * dBase);
+    // The floor: the texts read line by line through text access, as the
+    // search reads them, without searching.
+    size_t nRead = 0;
+    const double dRead = qbench::tBestMs(2, [&] {
+        for (unsigned i = 0; i < corpus.GetNumTexts(); ++i)
+        {
+            tcCorpusTextReader reader;
+            reader.GetTextAccess(&corpus, corpus.GetText(i)->GetHandle());
+            if (!reader.m_bOK || !reader.m_pTextStream)
+                continue;
+            for (;;)
+            {
+                wxString sLine = reader.m_pTextStream->GetLine();
+                if (reader.m_pTextStream->LastRead() == 0)
+                    break;
+                nRead += sLine.length();
+            }
+        }
+    });
+    Report("rare word, warm", dWarm, "text access reads alone", dRead, "(the floor)", true);
+    Report("one pass in memory + reads", dBase + dRead, "rare word, warm", dWarm, "(reported)", true);
     const double dCommon = RunSearch(corpus, L"the", 10000, &nCommon);
     Out("common word: %d results\n", nCommon);
     Report("common word, 10,000 results", dCommon, "one pass in memory", dBase, "(reported)", true);
