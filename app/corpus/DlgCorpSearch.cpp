@@ -27,6 +27,7 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/wrapsizer.h>
 
 #include <algorithm>
 #include <map>
@@ -43,6 +44,7 @@ wxBEGIN_EVENT_TABLE(CDlgCorpSearch, wxPanel)
     EVT_MENU(ID_CORPUS_ADD_EXAMPLES, CDlgCorpSearch::OnAddExamples)
     EVT_MENU(ID_CORPUS_COPY, CDlgCorpSearch::OnCopySelection)
     EVT_TIMER(ID_CORPUS_TIMER, CDlgCorpSearch::OnTimer)
+    EVT_SIZE(CDlgCorpSearch::OnPanelSize)
 wxEND_EVENT_TABLE()
 
 namespace
@@ -128,7 +130,9 @@ void CDlgCorpSearch::Init()
     m_pGauge = new wxGauge(this, wxID_ANY, 1000, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
                            wxDefaultValidator, "gauge");
 
-    wxBoxSizer* pTop = new wxBoxSizer(wxHORIZONTAL);
+    // The row wraps in a narrow section rather than squeezing its last
+    // controls to nothing.
+    wxWrapSizer* pTop = new wxWrapSizer(wxHORIZONTAL);
     pTop->Add(m_pSearchBox, 0, wxEXPAND | wxALL, 1);
     pTop->Add(pSearch, 0, wxEXPAND | wxALL, 1);
     pTop->Add(pConfigure, 0, wxEXPAND | wxALL, 1);
@@ -261,6 +265,20 @@ void CDlgCorpSearch::OnSize()
     for (int i = 0; i < 4; ++i)
         m_pGrid->SetColSize(i, std::max(10, static_cast<int>(static_cast<long long>(w) * c[i] / s)));
     m_pGrid->ForceRefresh();
+}
+
+void CDlgCorpSearch::OnPanelSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // Once the sizer has given the grid its new size, the columns follow.
+    if (!m_bRefitPending)
+    {
+        m_bRefitPending = true;
+        CallAfter([this] {
+            m_bRefitPending = false;
+            OnSize();
+        });
+    }
 }
 
 void CDlgCorpSearch::ShowSelection()

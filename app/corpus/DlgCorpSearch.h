@@ -88,6 +88,7 @@ public:
     void OnAddExamples(wxCommandEvent& event);
     void OnCopySelection(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
+    void OnPanelSize(wxSizeEvent& event);
 
 private:
     void CreateDataGrid();
@@ -95,6 +96,7 @@ private:
 
     bool m_bAutoSearch = false;
     bool m_bBusy = false;
+    bool m_bRefitPending = false;
     uint64_t m_uPreDeleteConnection = 0;
     CCorpus* m_pCorpus;
     CSection* m_pSection;
