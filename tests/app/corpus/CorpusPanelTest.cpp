@@ -10,6 +10,7 @@
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
+#include "options/vkDlgSelectDirectory.h"
 #include "options/vkFieldEditControl.h"
 #include "options/vkOptions.h"
 #include "vkCaptureStdout.h"
@@ -20,6 +21,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/grid.h>
@@ -60,6 +64,7 @@ protected:
     void TearDown() override
     {
         tPromptSetFileAnswerer(nullptr);
+        tPromptSetDialogDriver(nullptr);
         // Gone at once: a frame left for idle time would keep its panel's
         // timer polling a corpus that is deleted next.
         delete m_pFrame;
@@ -297,6 +302,65 @@ TEST_F(CorpusPanel, ATextThatCannotBeProtectedStaysAndIsNamed)
     EXPECT_EQ(tResolveAppRelativePath(m_pCorpus->GetText(1)->GetPath()), sHere + L".wqcrypt");
     EXPECT_NE(sMessage.find(sGone), std::wstring::npos) << wxString(sMessage);
     EXPECT_FALSE(tFileExists(sGone + L".wqcrypt"));
+    qtest::tCaptureStdout([&] { pDialog->Destroy(); qtest::PumpEvents(50); });
+}
+TEST_F(CorpusPanel, ConfigureReordersAndResortsTheShownSearch)
+{
+    m_pCorpus->AddText(File("t.txt", "a cat zz\nb cat yy"), L"", L"", false, L"", L"");
+    m_pCorpus->GetSortOrder() = {5, 1, 0};
+    CDlgCorpSearch* p = OpenPanel();
+    wxGrid* pGrid = p->GetGrid();
+    qtest::tCaptureStdout([&] {
+        p->StartSearch("cat");
+        ASSERT_TRUE(qtest::PumpUntil([&] { return pGrid->GetNumberRows() == 2; }));
+    });
+    EXPECT_EQ(pGrid->GetCellValue(0, 2), " yy");
+    bool bDriven = false;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        CDlgCorpConfigure* pConfigure = dynamic_cast<CDlgCorpConfigure*>(pDialog);
+        if (!pConfigure)
+            return;
+        bDriven = true;
+        // The word before the match goes first.
+        pConfigure->GetSortList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        Post(pConfigure, wxEVT_BUTTON, ID_CORPUS_SORT_MOVE_DOWN);
+        pConfigure->EndModal(wxID_OK);
+    });
+    std::string sLog = qtest::tCaptureStdout([&] {
+        Post(p, wxEVT_BUTTON, ID_CORPUS_CONFIGURE);
+        ASSERT_TRUE(qtest::PumpUntil([&] { return pGrid->GetNumberRows() == 2; }));
+    });
+    EXPECT_TRUE(bDriven);
+    EXPECT_EQ(m_pCorpus->GetSortOrder(), (std::vector<int>{1, 5, 0}));
+    EXPECT_NE(sLog.find("Corpus: - Resort"), std::string::npos);
+    EXPECT_TRUE(pGrid->GetCellValue(0, 2).StartsWith(" zz")) << "sorted by the word before: a before b";
+}
+
+TEST_F(CorpusPanel, AddingAFolderAddsEachPatternsFiles)
+{
+    const std::string sFolder = m_sDir + "/texts";
+    File("texts/a.txt", "a");
+    File("texts/b.html", "<p>b");
+    File("texts/c.png", "png");
+    File("texts/sub/d.txt", "d");
+    CDlgCorpSearch* p = OpenPanel();
+    CDlgCorpConfigure* pDialog = new CDlgCorpConfigure(p, m_pCorpus);
+    tPromptSetDialogDriver([&](wxDialog* pShown) {
+        CDlgSelectDirectory* pChooser = dynamic_cast<CDlgSelectDirectory*>(pShown);
+        if (!pChooser)
+            return;
+        pChooser->m_pPath->SetValue(wxString::FromUTF8(sFolder));
+        // The entry of all supported types.
+        pChooser->m_pFileType->SetSelection(3);
+        pChooser->m_pRecursive->SetValue(true);
+        pChooser->EndModal(wxID_OK);
+    });
+    std::string sLog = qtest::tCaptureStdout([&] { Post(pDialog, wxEVT_BUTTON, ID_CORPUS_TEXTS_ADD_MULTIPLE); });
+    ASSERT_EQ(m_pCorpus->GetNumTexts(), 3u) << sLog;
+    // Pattern by pattern: the texts first, then the pages.
+    EXPECT_TRUE(wxString(m_pCorpus->GetText(2)->GetPath()).EndsWith("b.html"));
+    EXPECT_EQ(tGetOptions()->GetString(L"/CorpusConfigure", L"LastFolderAddMulti", ""), wxString::FromUTF8(sFolder));
+    EXPECT_EQ(pDialog->GetTextsGrid()->GetNumberRows(), 3);
     qtest::tCaptureStdout([&] { pDialog->Destroy(); qtest::PumpEvents(50); });
 }
 } // namespace
