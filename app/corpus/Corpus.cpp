@@ -5,6 +5,7 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkEncryption.h"
 #include "foundation/vkGUID.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkMIME.h"
 #include "foundation/vkMemory.h"
@@ -36,6 +37,13 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+
+tcNotificationList<CCorpusSearch*> g_SigSearchPreDelete;
+
+// The search side of the corpus (CorpusSearches.cpp).
+int64_t tReadMaxCorpusCachedSearches();
+void tDeleteFinishedSearches(CCorpus* pCorpus);
+void tForceDeleteCancelledSearches(CCorpus* pCorpus);
 
 namespace
 {
@@ -304,6 +312,7 @@ CCorpus::CCorpus(tcDocument* pDocument, tcNode* pSection, const std::wstring& sS
     : m_pDocument(pDocument), m_pSection(pSection), m_pMutex(new tcMutexRecursive()),
       m_pHandleMap(new tcHandleMap()), m_pSortOrder(nullptr), m_pMemCache(nullptr)
 {
+    m_nMaxCachedSearches = tReadMaxCorpusCachedSearches();
     vkLog(L"CACHE:Create(MaxMemUsage=%d)", static_cast<int>(s_uCorpMemCacheLimit));
     m_pMemCache = new tcMemoryCache(s_uCorpMemCacheLimit);
     m_pSortOrder = new std::vector<int>();
@@ -630,10 +639,17 @@ void CCorpus::Destroy()
     tcLog::LogStr(std::string("Destroy"), true);
     tcLog::LogStr(std::string("<<"), true);
     vkLogIndentInc();
-    // Searches belong to the search side of the corpus; none run before it
-    // exists, so only the purge of their texts is left to do here.
+    if (m_pCurrentSearch)
+    {
+        vkLog(L"Destroy:StopCurrentSearch (%s)", tPointerToStringHex(m_pCurrentSearch).c_str());
+        PauseSearch();
+    }
+    vkLog(L"Destroy:ClearSearches");
+    ClearSearches();
     vkLog(L"Destroy:GC");
     ClearCancelled();
+    tForceDeleteCancelledSearches(this);
+    m_mapSearchIDs.clear();
     {
         tcMutexRecursiveLocker lock(m_pMutex);
         vkLog(L"Destroy:RemoveTexts(%d)", static_cast<int>(m_apTexts.size()));
@@ -692,6 +708,7 @@ size_t CCorpus::GetNumPendingPurge()
 
 void CCorpus::ClearCancelled()
 {
+    tDeleteFinishedSearches(this);
     tcMutexRecursiveLocker lock(m_pMutex);
     if (m_setPendingPurge.empty())
         return;

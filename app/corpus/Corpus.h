@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class CCorpusSearch;
 class tcDocument;
 class tcHandleMap;
 class tcMemoryCache;
@@ -24,6 +25,7 @@ class tcXTEAInputStream;
 class wxFFileInputStream;
 class wxInputStream;
 class wxString;
+struct tsCorpusSearchResult;
 
 // A text's handle within its corpus; never 0.
 typedef uint64_t tTEXT_HANDLE;
@@ -198,6 +200,40 @@ public:
     void ClearCancelled();
     size_t GetNumPendingPurge();
 
+    // Searches (GUI thread). A query searched before with the same options
+    // and entry re-uses its search; 0 for an empty query. The entry passes
+    // to the corpus when the query is not empty.
+    uint32_t StartSearch(const std::wstring& sQuery, tcNode* pEntry);
+    void SelectSearch(uint32_t uID);
+    void PauseSearch();
+    void ResumeSearch();
+    void ClearSearch(uint32_t uID);
+    void ClearSearches();
+    void ResortAllSearches();
+    // 0 keeps no searches for re-use and sets no limit.
+    void SetMaxCachedSearches(int64_t nCount);
+    CCorpusSearch* GetCurrentSearch() { return m_pCurrentSearch; }
+    CCorpusSearch* FindSearchByID(uint32_t uID);
+    bool IsSearchLive(uint32_t uID) { return FindSearchByID(uID) != nullptr; }
+    // A search's lowest ID, 0 for none.
+    uint32_t GetSearchID(CCorpusSearch* pSearch);
+    uint32_t GetCurrentSearchID() { return GetSearchID(m_pCurrentSearch); }
+    uint32_t GetSearchIDAt(size_t nIndex);
+    uint32_t GetNumSearches() { return static_cast<uint32_t>(m_aSearches.size()); }
+    uint32_t GetNumCancelledSearches() { return static_cast<uint32_t>(m_aCancelledSearches.size()); }
+    int32_t GetSearchProgressRange();
+    int32_t GetSearchProgressPosition();
+    uint32_t GetSearchProgressRangeByID(uint32_t uID);
+    uint32_t GetSearchProgressPositionByID(uint32_t uID);
+    int32_t GetNumResultsByID(uint32_t uID);
+    bool UpdateSearchResults();
+    bool UpdateSearchResultsByID(uint32_t uID);
+    // Copies of the current search's results; an empty record for a bad index.
+    tsCorpusSearchResult GetResult(int nResult);
+    // The sentence around a result: the before-text back to its last
+    // sentence end, the match, the after-text up to its first one.
+    std::wstring GetResultSentence(int nResult);
+
     tcDocument* m_pDocument;
     tcNode* m_pSection;
     std::wstring m_sSectionName;
@@ -224,11 +260,27 @@ public:
     std::map<tTEXT_HANDLE, uint32_t> m_mapTextAccess;
     std::set<tTEXT_HANDLE> m_setPendingPurge;
 
+    // Live searches, oldest first; a re-used one moves to the end.
+    std::vector<CCorpusSearch*> m_aSearches;
+    // Told to stop; deleted once their worker has ended.
+    std::vector<CCorpusSearch*> m_aCancelledSearches;
+    CCorpusSearch* m_pCurrentSearch = nullptr;
+    std::map<uint32_t, CCorpusSearch*> m_mapSearchIDs;
+    uint32_t m_nLastSearchID = 100;
+    int64_t m_nMaxCachedSearches = 20;
+
 private:
+    uint32_t IssueSearchID(CCorpusSearch* pSearch);
+    void ForgetSearchIDs(CCorpusSearch* pSearch);
+    // Out of the live list into the cancelled one.
+    void DropSearch(CCorpusSearch* pSearch);
     tTEXT_HANDLE IssueHandle(void* pObject);
     void RemoveTextAt(size_t nIndex);
     void CompleteSortOrder();
 };
+
+// Raised by every search's destructor before the search goes away.
+extern tcNotificationList<CCorpusSearch*> g_SigSearchPreDelete;
 
 // The default order of result columns.
 const std::vector<int>& tGetDefaultCorpusSortOrder();

@@ -9,6 +9,7 @@
 #include "commands/vkController.h"
 #include "corpus/Corpus.h"
 #include "corpus/CorpusManager.h"
+#include "corpus/DlgCorpSearch.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
@@ -531,11 +532,12 @@ void CSection::CreateNotebook()
         if (i == 1)
             m_pFormat->Init();
     }
-    // F6: the corpus page, empty until the corpus tool exists.
+    // F6: the corpus page.
     {
-        wxPanel* pPage = new wxPanel(m_pNotebook, wxID_ANY);
-        m_pNotebook->AddPage(pPage, tLocText("F6_CORPUS"), true, 5);
-        m_apPanels[5] = pPage;
+        m_pCorpusSearch = new CDlgCorpSearch(m_pCorpus, m_pNotebook, m_pDoc, this);
+        m_pNotebook->AddPage(m_pCorpusSearch, tLocText("F6_CORPUS"), true, 5);
+        m_apPanels[5] = m_pCorpusSearch;
+        m_pCorpusSearch->Init();
     }
     static const wchar_t* const asShort[] = {L"F1", L"F2", L"F3", L"F4", L"F5", L"F6"};
     for (size_t i = 0; i < 6 && i < m_pNotebook->GetPageCount(); ++i)

@@ -366,6 +366,9 @@ public:
     void SetSelectedEntry(unsigned nEntryID, bool bForce = false);
     void UpdateSelectedEntry(int nRow, bool bForce);
     void SetSelectedNode(tcNode* pNode, bool bNotify = true);
+    // Adds a usage example below the selected node; the new node, or null
+    // after telling the user why nothing was added.
+    tcNode* AddExample(const std::wstring& sExample, const std::wstring& sSource);
     void SelectedNodeChanged();
     void SelectedEntryHasChanged(bool bStamp);
     void SelectedNodeHasBeenDeleted();

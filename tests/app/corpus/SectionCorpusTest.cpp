@@ -4,11 +4,18 @@
 
 #include "corpus/Corpus.h"
 #include "corpus/CorpusManager.h"
+#include "corpus/CorpusSearch.h"
+#include "corpus/DlgCorpSearch.h"
+#include "vkScreenshot.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/grid.h>
+#include <wx/notebook.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -43,5 +50,33 @@ TEST_F(tcSectionTest, SectionLoadsItsCorpusAndConvertsWhenIdle)
     CloseSections();
     const std::string sLog = Log();
     EXPECT_NE(sLog.find("~corpusdone"), std::string::npos);
+}
+TEST_F(tcSectionTest, TheCorpusPageSearchesTheSectionsTexts)
+{
+    qtest::tcExportFixture& f = Doc();
+    const std::string sText = m_sDir + "/notes.txt";
+    qtest::WriteFile(sText, "An apple a day.\nThe apple tree.");
+    OpenFrame();
+    CSection* p = OpenSection(&f.doc, f.pSection1);
+    ASSERT_NE(p->m_pCorpusSearch, nullptr);
+    p->m_pCorpus->AddText(wxString::FromUTF8(sText).ToStdWstring(), L"Notes", L"", false, L"", L"");
+    const int nPage = p->m_pNotebook->FindPage(p->m_pCorpusSearch);
+    ASSERT_GE(nPage, 0);
+    p->m_pNotebook->SetSelection(static_cast<size_t>(nPage));
+    p->m_pCorpusSearch->StartSearch("apple");
+    wxGrid* pGrid = p->m_pCorpusSearch->GetGrid();
+    ASSERT_TRUE(qtest::PumpUntil([&] { return pGrid->GetNumberRows() == 2; }));
+    EXPECT_EQ(pGrid->GetCellValue(0, 1), "apple");
+    // A narrow page wraps the controls instead of squeezing them away.
+    for (wxWindow* w : p->m_pCorpusSearch->GetChildren())
+        if (w->IsShown())
+            EXPECT_GT(w->GetSize().GetWidth(), 0) << wxString(w->GetClassInfo()->GetClassName());
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+    {
+        qtest::PumpEvents(300);
+        qtest::SaveScreenshot((std::string(sDir) + "/section_corpus_page.png").c_str());
+    }
+    // Closing the section deletes the search the grid shows.
+    CloseSections();
 }
 } // namespace
