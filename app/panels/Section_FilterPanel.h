@@ -95,6 +95,11 @@ public:
     void OnFilterAction(wxCommandEvent& event);
     void OnMoreFilters(wxCommandEvent& event);
     void OnFilterCommand(wxCommandEvent& event);
+    // The Quick-filter and Advanced pop-up menus (vkQuickFilters.cpp); the
+    // menu they build is kept in m_pLastMenu while it is shown.
+    void ShowQuickFiltersMenu();
+    void ShowAdvancedMenu();
+    class wxMenu* m_pLastMenu = nullptr;
     // Places the controls in a client area of that size.
     void LayoutControls(int nWidth, int nHeight);
 
