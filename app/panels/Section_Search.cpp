@@ -319,15 +319,18 @@ void CSearch::OnShortcuts(wxCommandEvent&)
     if (!m_pSearchText)
         return;
     wxMenu menu;
+    BuildQuicksetsMenu(menu);
+    if (!g_App.GetNoUserInteraction())
+        PopupMenu(&menu);
+}
+
+void CSearch::BuildQuicksetsMenu(wxMenu& menu)
+{
     FillInSearchQuicksetsMenu(&menu, ID_SEARCH_QUICKSET_FIRST);
     menu.AppendSeparator();
     AppendMenuItem(&menu, ID_SEARCH_QUICKSET_RESET, std::wstring(L"Reset settings"), std::wstring());
     menu.AppendSeparator();
     AppendMenuItem(&menu, wxID_CANCEL, std::wstring(L"Cancel"), std::wstring());
-    m_pLastMenu = &menu;
-    if (!g_App.GetNoUserInteraction())
-        PopupMenu(&menu);
-    m_pLastMenu = nullptr;
 }
 
 void CSearch::OnShortcut(wxCommandEvent& event) { ApplyQuickset(event.GetId() - ID_SEARCH_QUICKSET_FIRST); }

@@ -94,6 +94,8 @@ public:
     void OnSelected();
     // Applies quick-set nIndex (27: reset) to the field and the options.
     void ApplyQuickset(int nIndex);
+    // The quick-sets menu of the Quick-sets button.
+    void BuildQuicksetsMenu(wxMenu& menu);
     // The results view; null before Init.
     CHtmlProvider* GetResultsView() const { return m_pResults; }
 
@@ -125,8 +127,6 @@ public:
     wxButton* m_pQuickSetsButton = nullptr;
     CHtmlProvider* m_pResults = nullptr;
     bool m_bFieldListShown = false;
-    // The menu built by the last OnShortcuts, for tests (null otherwise).
-    wxMenu* m_pLastMenu = nullptr;
 
 private:
     wxDECLARE_EVENT_TABLE();

@@ -520,7 +520,7 @@ void CSection::Do_Filter_Action(unsigned nIndex)
         if (bNoUser)
             vkLogVisibleWarning(L"%s", sMessage);
         else
-            tMessageBox(sMessage, tLocText("MESSAGETITLE_INFO").c_str(), wxOK | wxICON_WARNING, this);
+            tPromptMessageBox(sMessage, tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_WARNING, wxOK);
         return;
     }
     vkLog(L"FILTER:");
@@ -570,7 +570,7 @@ void CSection::Do_Filter_Action(unsigned nIndex)
     if (apNodes.empty())
     {
         if (!bNoUser)
-            tMessageBox(L"No matching elements", tLocText("MESSAGETITLE_INFO").c_str(), wxOK | wxICON_WARNING, this);
+            tPromptMessageBox(L"No matching elements", tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_WARNING, wxOK);
         return;
     }
     if (!bNoUser &&

@@ -138,6 +138,14 @@ void CFilter::ShowQuickFiltersMenu()
     if (g_App.GetNoUserInteraction() || !m_pSection)
         return;
     wxMenu menu;
+    BuildQuickFiltersMenu(menu);
+    PopupMenu(&menu);
+}
+
+void CFilter::BuildQuickFiltersMenu(wxMenu& menu)
+{
+    if (!m_pSection)
+        return;
     AppendMenuItem(&menu, ID_FILTER_QUICK_FIRST + 4, std::wstring(L"Filter visualization (beta)"),
                    std::wstring(L"Filter visualization (beta)"));
     menu.AppendSeparator();
@@ -158,9 +166,6 @@ void CFilter::ShowQuickFiltersMenu()
     menu.Append(ID_FILTER_QUICKSET_FIRST - 1, L"Search quick-sets", pQuicksets, L"");
     menu.AppendSeparator();
     AppendMenuItem(&menu, wxID_CANCEL, std::wstring(L"Cancel"), std::wstring());
-    m_pLastMenu = &menu;
-    PopupMenu(&menu);
-    m_pLastMenu = nullptr;
 }
 
 void CFilter::ShowAdvancedMenu()
@@ -169,9 +174,18 @@ void CFilter::ShowAdvancedMenu()
     vkLog(L"ShowAdvancedMenu");
     if (!m_pSection)
         return;
+    wxMenu menu;
+    BuildAdvancedMenu(menu);
+    if (!g_App.GetNoUserInteraction())
+        PopupMenu(&menu);
+}
+
+void CFilter::BuildAdvancedMenu(wxMenu& menu)
+{
+    if (!m_pSection)
+        return;
     const std::vector<tsFilterAction>& aActions = tGetFilterActions();
     const std::vector<tsSpecialFilterPlugin>& aPlugins = tGetSpecialFilterPlugins();
-    wxMenu menu;
     wxMenu* pActions = new wxMenu();
     for (size_t i = 0; i < aActions.size() && i < 300; ++i)
     {
@@ -193,10 +207,6 @@ void CFilter::ShowAdvancedMenu()
                    std::wstring());
     menu.AppendSeparator();
     AppendMenuItem(&menu, wxID_CANCEL, std::wstring(L"Cancel"), std::wstring());
-    m_pLastMenu = &menu;
-    if (!g_App.GetNoUserInteraction())
-        PopupMenu(&menu);
-    m_pLastMenu = nullptr;
 }
 
 // ---- the section's quick filters ----

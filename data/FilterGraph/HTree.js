@@ -315,7 +315,9 @@ HTree.prototype.UpdateTree = function () {
 		host.appendChild(label);
 		if (n.children.length) {
 			var t = document.createElement('div');
-			t.className = 'econode';
+			t.className = 'htoggle';
+			t.style.position = 'absolute';
+			t.style.fontFamily = 'Verdana, Geneva, Arial, Helvetica, sans-serif';
 			t.style.left = (n.x + n.w - 12) + 'px';
 			t.style.top = (n.y + n.h - 12) + 'px';
 			t.style.width = '8px';
