@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
@@ -71,33 +72,87 @@ void MarkChangedNLA(tcDocument* pDoc, tcEntry* pEntry, bool bStamp)
         pDoc->SetDirty();
 }
 
-// The senses that go when these nodes go; bSubtrees takes every sense
-// below each node too.
-void SensesOfNLA(tcNode* pNode, bool bSubtrees, std::vector<tcNode*>& apSenses)
+// The senses that go when the node goes: itself, and with its subtree
+// (papBelow, its descendants) every sense below it too.
+void SensesOfNLA(tcNode* pNode, const std::vector<tcNode*>* papBelow, std::vector<tcNode*>& apSenses)
 {
     if (pNode->GetElementTypeID() == 5)
         apSenses.push_back(pNode);
-    if (!bSubtrees)
-        return;
-    std::vector<tcNode*> apBelow;
-    pNode->GetAllDescendants(apBelow);
-    for (tcNode* p : apBelow)
-        if (p && p->GetElementTypeID() == 5)
-            apSenses.push_back(p);
+    if (papBelow)
+        for (tcNode* p : *papBelow)
+            if (p && p->GetElementTypeID() == 5)
+                apSenses.push_back(p);
 }
+
+bool CollectRefsNLA(tcNode* pNode, void* pContext)
+{
+    static_cast<std::vector<tcReferences*>*>(pContext)->push_back(static_cast<tcReferences*>(pNode));
+    return true;
+}
+
+// Which references name which sense, collected once per section for a whole
+// run, so that many deleted senses cost one walk instead of one walk each.
+struct tsSenseReferrersNLA
+{
+    std::unordered_set<tcLanguage*> setSections;
+    std::unordered_map<unsigned, std::vector<tcReferences*>> mapBySense;
+    // Reference nodes this run took out: never touched again.
+    std::unordered_set<tcNode*> setGone;
+
+    void Find(tcNode* pSense, std::vector<tcReferences*>& aOut)
+    {
+        tcLanguage* pSection = tGetNodeLanguage(pSense);
+        if (!pSection)
+            return;
+        if (setSections.insert(pSection).second)
+        {
+            std::vector<tcReferences*> apAll;
+            pSection->ForAllNodesOfClassKind(NODE_REFERENCES, CollectRefsNLA, &apAll);
+            for (tcReferences* pRefs : apAll)
+                for (unsigned i = 0; i < pRefs->GetNumRefEntries(); ++i)
+                {
+                    const unsigned idEntry = pRefs->GetRefRecords()[i].idEntry;
+                    const int nSenses = pRefs->GetNumRefSenses(idEntry);
+                    for (int j = 0; j < nSenses; ++j)
+                        mapBySense[pRefs->GetRefSenseID(idEntry, j)].push_back(pRefs);
+                }
+        }
+        auto it = mapBySense.find(pSense->GetID());
+        if (it == mapBySense.end())
+            return;
+        for (tcReferences* pRefs : it->second)
+            if (!setGone.count(pRefs))
+                aOut.push_back(pRefs);
+    }
+    // Before a subtree leaves the document.
+    void NoteGone(tcNode* pNode, const std::vector<tcNode*>* papBelow)
+    {
+        if (mapBySense.empty())
+            return;
+        if (pNode->IsKindOfClass(NODE_REFERENCES))
+            setGone.insert(pNode);
+        if (papBelow)
+            for (tcNode* p : *papBelow)
+                if (p && p->IsKindOfClass(NODE_REFERENCES))
+                    setGone.insert(p);
+    }
+};
 
 // The reference check of the tree's deletes, without questions: the
 // references to the senses are removed from every referring entry when all
 // of them may be changed; false (nothing changed) when one may not.
-bool QuietSenseRefCheckNLA(tcDocument* pDoc, tcNode* pNode, bool bSubtrees)
+bool QuietSenseRefCheckNLA(tcDocument* pDoc, tsSenseReferrersNLA& index, tcNode* pNode,
+                           const std::vector<tcNode*>* papBelow)
 {
     std::vector<tcNode*> apSenses;
-    SensesOfNLA(pNode, bSubtrees, apSenses);
+    SensesOfNLA(pNode, papBelow, apSenses);
     if (apSenses.empty())
         return true;
     std::vector<tcReferences*> apReferrers;
     for (tcNode* pSense : apSenses)
-        SenseFindReferrers(pSense, apReferrers);
+        index.Find(pSense, apReferrers);
+    if (apReferrers.empty())
+        return true;
     std::sort(apReferrers.begin(), apReferrers.end());
     apReferrers.erase(std::unique(apReferrers.begin(), apReferrers.end()), apReferrers.end());
     for (tcReferences* pRefs : apReferrers)
@@ -108,6 +163,7 @@ bool QuietSenseRefCheckNLA(tcDocument* pDoc, tcNode* pNode, bool bSubtrees)
     }
     for (tcReferences* pRefs : apReferrers)
     {
+        bool bChanged = false;
         for (tcNode* pSense : apSenses)
         {
             tcNode* pSenseEntry = tGetNodeEntry(pSense);
@@ -117,8 +173,10 @@ bool QuietSenseRefCheckNLA(tcDocument* pDoc, tcNode* pNode, bool bSubtrees)
             pRefs->RemoveRefSense(pSense->GetID());
             if (pRefs->GetNumRefSenses(idEntry) == 0)
                 pRefs->RemoveRefEntry(idEntry);
+            bChanged = true;
         }
-        MarkChangedNLA(pDoc, EntryOfNLA(pRefs), true);
+        if (bChanged)
+            MarkChangedNLA(pDoc, EntryOfNLA(pRefs), true);
     }
     return true;
 }
@@ -198,6 +256,7 @@ void Action_GenericTest(tcDocument* pDoc, std::vector<tcNode*>& apNodes, tcNodeA
     // Nodes a DoAction of this run freed: never touched again.
     std::unordered_set<tcNode*> setGone;
     std::unordered_set<tcNode*> setDone;
+    tsSenseReferrersNLA referrers;
     for (tcNode* pNode : apNodes)
     {
         if (!pNode || setGone.count(pNode) || !setDone.insert(pNode).second)
@@ -205,7 +264,7 @@ void Action_GenericTest(tcDocument* pDoc, std::vector<tcNode*>& apNodes, tcNodeA
         tcEntry* pEntry = EntryOfNLA(pNode);
         if (!pEntry || !pAction->OkToProceed(pDoc, pEntry, pNode) || !tRequestModify(pEntry, true))
             continue;
-        if (pPullRug && !QuietSenseRefCheckNLA(pDoc, pNode, false))
+        if (pPullRug && !QuietSenseRefCheckNLA(pDoc, referrers, pNode, nullptr))
         {
             ++g_nSkippedForReferrersNLA;
             continue;
@@ -213,7 +272,10 @@ void Action_GenericTest(tcDocument* pDoc, std::vector<tcNode*>& apNodes, tcNodeA
         if (bCombine && pNode->GetNext())
             setGone.insert(pNode->GetNext());
         if (pPullRug)
+        {
             setGone.insert(pNode);
+            referrers.NoteGone(pNode, nullptr);
+        }
         pAction->DoAction(pDoc, pNode);
         MarkChangedNLA(pDoc, pEntry, true);
     }
@@ -229,6 +291,7 @@ void Action_Delete_List(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
     // it), never twice. A hash set keeps this linear in the nodes.
     std::unordered_set<tcNode*> setCovered;
     std::vector<tcNode*> apBelow;
+    tsSenseReferrersNLA referrers;
     for (tcNode* pNode : apNodes)
     {
         if (!pNode || setCovered.count(pNode))
@@ -243,11 +306,12 @@ void Action_Delete_List(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
         tcEntry* pEntry = EntryOfNLA(pNode);
         if (pEntry && !pDoc->RequestModify3(pEntry, false, nullptr))
             continue;
-        if (!QuietSenseRefCheckNLA(pDoc, pNode, true))
+        if (!QuietSenseRefCheckNLA(pDoc, referrers, pNode, &apBelow))
         {
             ++g_nSkippedForReferrersNLA;
             continue;
         }
+        referrers.NoteGone(pNode, &apBelow);
         {
             tcDebugInfo dbg("Action_Delete");
             pDoc->DeleteTreeFromDoc(pNode);
