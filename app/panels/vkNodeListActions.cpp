@@ -84,50 +84,34 @@ void SensesOfNLA(tcNode* pNode, const std::vector<tcNode*>* papBelow, std::vecto
                 apSenses.push_back(p);
 }
 
-bool CollectRefsNLA(tcNode* pNode, void* pContext)
-{
-    static_cast<std::vector<tcReferences*>*>(pContext)->push_back(static_cast<tcReferences*>(pNode));
-    return true;
-}
-
-// Which references name which sense, collected once per section for a whole
-// run, so that many deleted senses cost one walk instead of one walk each.
+// Which references name a sense. A reference to a sense also names the
+// sense's entry, so the referrers of the entry (from the section's referrer
+// index, asked once per entry) are the only candidates.
 struct tsSenseReferrersNLA
 {
-    std::unordered_set<tcLanguage*> setSections;
-    std::unordered_map<unsigned, std::vector<tcReferences*>> mapBySense;
+    std::unordered_map<tcNode*, std::vector<tcReferences*>> mapByEntry;
     // Reference nodes this run took out: never touched again.
     std::unordered_set<tcNode*> setGone;
 
     void Find(tcNode* pSense, std::vector<tcReferences*>& aOut)
     {
-        tcLanguage* pSection = tGetNodeLanguage(pSense);
-        if (!pSection)
+        tcNode* pEntry = tGetNodeEntry(pSense);
+        if (!pEntry || !pEntry->IsKindOfClass(NODE_ENTRY))
             return;
-        if (setSections.insert(pSection).second)
+        auto it = mapByEntry.find(pEntry);
+        if (it == mapByEntry.end())
         {
-            std::vector<tcReferences*> apAll;
-            pSection->ForAllNodesOfClassKind(NODE_REFERENCES, CollectRefsNLA, &apAll);
-            for (tcReferences* pRefs : apAll)
-                for (unsigned i = 0; i < pRefs->GetNumRefEntries(); ++i)
-                {
-                    const unsigned idEntry = pRefs->GetRefRecords()[i].idEntry;
-                    const int nSenses = pRefs->GetNumRefSenses(idEntry);
-                    for (int j = 0; j < nSenses; ++j)
-                        mapBySense[pRefs->GetRefSenseID(idEntry, j)].push_back(pRefs);
-                }
+            it = mapByEntry.emplace(pEntry, std::vector<tcReferences*>()).first;
+            LemmaFindReferrers(static_cast<tcEntry*>(pEntry), it->second);
         }
-        auto it = mapBySense.find(pSense->GetID());
-        if (it == mapBySense.end())
-            return;
         for (tcReferences* pRefs : it->second)
-            if (!setGone.count(pRefs))
+            if (!setGone.count(pRefs) && pRefs->HasRefSense(pEntry->GetID(), pSense->GetID()))
                 aOut.push_back(pRefs);
     }
     // Before a subtree leaves the document.
     void NoteGone(tcNode* pNode, const std::vector<tcNode*>* papBelow)
     {
-        if (mapBySense.empty())
+        if (mapByEntry.empty())
             return;
         if (pNode->IsKindOfClass(NODE_REFERENCES))
             setGone.insert(pNode);
@@ -286,10 +270,14 @@ void Action_Delete_List(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
 {
     if (!pDoc)
         return;
+    // One trace scope for the run: a scope per node would cost more than
+    // the removal of a small node.
+    tcDebugInfo dbg("Action_Delete");
     g_nSkippedForReferrersNLA = 0;
     // Nodes inside a subtree already visited: deleted with it (or kept with
     // it), never twice. A hash set keeps this linear in the nodes.
     std::unordered_set<tcNode*> setCovered;
+    setCovered.reserve(apNodes.size() * 2);
     std::vector<tcNode*> apBelow;
     tsSenseReferrersNLA referrers;
     for (tcNode* pNode : apNodes)
@@ -312,11 +300,8 @@ void Action_Delete_List(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
             continue;
         }
         referrers.NoteGone(pNode, &apBelow);
-        {
-            tcDebugInfo dbg("Action_Delete");
-            pDoc->DeleteTreeFromDoc(pNode);
-            pDoc->DeleteTreeFromMem(pNode);
-        }
+        pDoc->DeleteTreeFromDoc(pNode);
+        pDoc->DeleteTreeFromMem(pNode);
         if (pEntry)
         {
             pEntry->SetChanged(true, false);

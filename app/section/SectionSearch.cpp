@@ -96,8 +96,9 @@ void SearchFillExcludes(CSection* p, tsSearchContext& context)
     vkLog(L"DoSearch: FillInExcludes Done");
 }
 
-// The search dialog's section calls land here once a section window exists.
-void InstallSearchDialogSeams()
+} // namespace
+
+void tInstallSectionSearchSeams()
 {
     static bool s_bDone = false;
     if (s_bDone)
@@ -112,12 +113,10 @@ void InstallSearchDialogSeams()
         FillInSearchQuicksetsMenu(pMenu, nFirstID);
     };
 }
-} // namespace
 
 void CSection::DoSearch(const std::wstring& sText, bool bShowFieldsBreakdown)
 {
     tcDebugInfo dbg("DoSearch");
-    InstallSearchDialogSeams();
     if (!SearchPreconditions(this) || sText.empty() || tRequestLoadAll(m_pLanguage) <= 0)
         return;
     vkLog(L"DoSearch: %s", sText.c_str());

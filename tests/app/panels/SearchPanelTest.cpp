@@ -12,6 +12,7 @@
 #include "options/vkSearchBox.h"
 #include "panels/Section_Filter.h"
 #include "panels/Section_Search.h"
+#include "search/DlgSearchAndReplace.h"
 #include "vkScreenshot.h"
 
 #include <wx/button.h>
@@ -495,4 +496,17 @@ TEST_F(tcSearchPanelTest, UntickedAttributesLeaveOnlyTextHits)
     Doc().AddSense(Doc().Find(Doc().pSection1, L"cherry"), L"not a bank");
     p->DoSearch(L"bank", false);
     EXPECT_EQ(p->m_SearchResults.m_nEntries, 1u) << "only the sense text";
+}
+
+TEST_F(tcSearchPanelTest, TheSearchDialogsFilterAndQuicksetsReachTheSection)
+{
+    CSection* p = Open();
+    ASSERT_TRUE(tSearchDialogSeams().fnApplySearchFilter && tSearchDialogSeams().fnFillInSearchQuicksetsMenu);
+    tsSearchContext context;
+    tSearchDialogSeams().fnApplySearchFilter(p, L"cherry", context, true);
+    EXPECT_EQ(p->m_apSorted.size(), 1u);
+    wxMenu menu;
+    tSearchDialogSeams().fnFillInSearchQuicksetsMenu(&menu, 500);
+    EXPECT_EQ(menu.FindItem(500)->GetItemLabelText(), "Today");
+    EXPECT_EQ(menu.FindItem(526)->GetItemLabelText(), "Ends not with fullstop");
 }
