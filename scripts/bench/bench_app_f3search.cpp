@@ -3,7 +3,8 @@
 // plain and regular-expression against tSearch over the same entries in a
 // bare loop (target ratio 1.2, under 1 s and 3 s), the results page at 200
 // entries per page (under 300 ms), and the delete filter action on 50,000
-// senses against DeleteTreeFromDoc of the same nodes (ratio 2, under 2 s).
+// senses against DeleteTreeFromDoc of the same nodes (ratio 2, under 2 s),
+// with what the action adds per node measured alone.
 // Needs a display (run under xvfb-run without one).
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
@@ -19,6 +20,8 @@
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkEvent.h"
+#include "model/vkRefCache.h"
+#include "model/vkReference.h"
 #include "model/vkSearch.h"
 #include "panels/Section_Search.h"
 #include "panels/vkNodeListActions.h"
@@ -106,12 +109,15 @@ void BenchDeleteAction()
             Evt_EntryChanged.Trigger(nullptr, pSection->GetChild(static_cast<int>(i)));
         dEvents = qbench::tMs(t0);
         t0 = std::chrono::steady_clock::now();
-        long n = 0;
-        pSection->ForAllNodesOfClassKind(NODE_REFERENCES, [](tcNode*, void* p) { ++*static_cast<long*>(p); return true; }, &n);
+        std::vector<tcReferences*> apRefs;
+        for (unsigned i = 0; i < pSection->GetNumChildren() && i < nNodes; ++i)
+            LemmaFindReferrers(static_cast<tcEntry*>(pSection->GetChild(static_cast<int>(i))), apRefs);
         dWalk = qbench::tMs(t0);
-        g_nSink += n;
+        g_nSink += static_cast<long>(apRefs.size());
     }
-    std::printf("of which: %zu change events %.1f ms, one walk for references %.1f ms\n", nNodes, dEvents, dWalk);
+    std::printf("of which: %zu change events %.1f ms, the referrers of %zu entries (for their senses' references) "
+                "%.1f ms\n",
+                nNodes, dEvents, nNodes, dWalk);
     std::printf("baseline DeleteTreeFromDoc of %zu senses: %.1f ms\n", nNodes, dBase);
     std::printf("filter action 1 (delete) on %zu senses: %.1f ms, ratio %.2f   target ratio 2 and 2000 ms %s\n",
                 nNodes, dAction, dBase > 0 ? dAction / dBase : 0.0,
