@@ -86,10 +86,12 @@ void SensesOfNLA(tcNode* pNode, const std::vector<tcNode*>* papBelow, std::vecto
 
 // Which references name a sense. A reference to a sense also names the
 // sense's entry, so the referrers of the entry (from the section's referrer
-// index, asked once per entry) are the only candidates.
+// index) are the only candidates; they are kept for the last entry asked,
+// as a list's nodes come entry by entry.
 struct tsSenseReferrersNLA
 {
-    std::unordered_map<tcNode*, std::vector<tcReferences*>> mapByEntry;
+    tcNode* pLastEntry = nullptr;
+    std::vector<tcReferences*> apLastReferrers;
     // Reference nodes this run took out: never touched again.
     std::unordered_set<tcNode*> setGone;
 
@@ -98,21 +100,19 @@ struct tsSenseReferrersNLA
         tcNode* pEntry = tGetNodeEntry(pSense);
         if (!pEntry || !pEntry->IsKindOfClass(NODE_ENTRY))
             return;
-        auto it = mapByEntry.find(pEntry);
-        if (it == mapByEntry.end())
+        if (pEntry != pLastEntry)
         {
-            it = mapByEntry.emplace(pEntry, std::vector<tcReferences*>()).first;
-            LemmaFindReferrers(static_cast<tcEntry*>(pEntry), it->second);
+            pLastEntry = pEntry;
+            apLastReferrers.clear();
+            LemmaFindReferrers(static_cast<tcEntry*>(pEntry), apLastReferrers);
         }
-        for (tcReferences* pRefs : it->second)
+        for (tcReferences* pRefs : apLastReferrers)
             if (!setGone.count(pRefs) && pRefs->HasRefSense(pEntry->GetID(), pSense->GetID()))
                 aOut.push_back(pRefs);
     }
     // Before a subtree leaves the document.
     void NoteGone(tcNode* pNode, const std::vector<tcNode*>* papBelow)
     {
-        if (mapByEntry.empty())
-            return;
         if (pNode->IsKindOfClass(NODE_REFERENCES))
             setGone.insert(pNode);
         if (papBelow)
@@ -274,23 +274,24 @@ void Action_Delete_List(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
     // the removal of a small node.
     tcDebugInfo dbg("Action_Delete");
     g_nSkippedForReferrersNLA = 0;
-    // Nodes inside a subtree already visited: deleted with it (or kept with
-    // it), never twice. A hash set keeps this linear in the nodes.
-    std::unordered_set<tcNode*> setCovered;
-    setCovered.reserve(apNodes.size() * 2);
+    // The listed nodes still to visit, in a hash set: a visited node and
+    // every listed node inside its subtree leave it, so that nothing is
+    // deleted twice and no list is scanned again.
+    std::unordered_set<tcNode*> setPending(apNodes.begin(), apNodes.end());
     std::vector<tcNode*> apBelow;
     tsSenseReferrersNLA referrers;
     for (tcNode* pNode : apNodes)
     {
-        if (!pNode || setCovered.count(pNode))
+        if (!pNode || setPending.erase(pNode) == 0)
             continue;
         tcNode* pEntryNode = tGetNodeEntry(pNode);
         if (pEntryNode == pNode || pNode->IsKindOfClass(NODE_ENTRY))
             continue;
         apBelow.clear();
         pNode->GetAllDescendants(apBelow);
-        setCovered.insert(pNode);
-        setCovered.insert(apBelow.begin(), apBelow.end());
+        if (!setPending.empty())
+            for (tcNode* p : apBelow)
+                setPending.erase(p);
         tcEntry* pEntry = EntryOfNLA(pNode);
         if (pEntry && !pDoc->RequestModify3(pEntry, false, nullptr))
             continue;

@@ -29,6 +29,19 @@ TEST_F(tcSectionTest, SearchingTheSampleGlossaryFromF3HighlightsTheHits)
     ASSERT_TRUE(wxCopyFile(wxString::FromUTF8(sSample), wxString::FromUTF8(sCopy)));
     if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
         tRegisterKelvoniFile(g_pIORegistry, nullptr);
+    // Put back what later tests in this process rely on, even after a
+    // failed assertion.
+    struct tsRestore
+    {
+        bool bNoUser = tPromptNoUserInteraction();
+        int64_t nProvider = g_nHTMLProvider;
+        ~tsRestore()
+        {
+            tPromptSetNoUserInteraction(bNoUser);
+            g_nHTMLProvider = nProvider;
+            tSetController(nullptr);
+        }
+    } restore;
     tPromptSetNoUserInteraction(true);
     g_nHTMLProvider = 2;
     CController controller;
