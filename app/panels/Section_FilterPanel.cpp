@@ -465,13 +465,13 @@ void CFilter::OnCommand(wxCommandEvent& event)
     if (!m_pSection)
         return;
     if (nID == ID_FILTER_ADVANCED)
-        tSectionSeam(m_pSection, "ShowAdvancedMenu", nID);
+        ShowAdvancedMenu();
     else if (nID == ID_FILTER_QUICKFILTER)
-        tSectionSeam(m_pSection, "ShowQuickFiltersMenu", nID);
+        ShowQuickFiltersMenu();
     else if (nID >= ID_FILTER_QUICK_FIRST && nID <= ID_FILTER_QUICK_LAST)
-        tSectionSeam(m_pSection, "DoQuickFilter", nID - ID_FILTER_QUICK_FIRST);
+        m_pSection->DoQuickFilter(static_cast<unsigned>(nID - ID_FILTER_QUICK_FIRST));
     else if (nID >= ID_FILTER_QUICKSET_FIRST && nID <= ID_FILTER_QUICKSET_LAST)
-        tSectionSeam(m_pSection, "DoQuickFilter_SearchQuickset", nID - ID_FILTER_QUICKSET_FIRST);
+        m_pSection->DoQuickFilter_SearchQuickset(static_cast<unsigned>(nID - ID_FILTER_QUICKSET_FIRST));
     else if (nID == ID_FILTER_AUTOCHECK)
     {
         tcDebugInfo dbg2("SetRealtimeFilterCheck");
@@ -526,20 +526,16 @@ void CFilter::OnFilterAction(wxCommandEvent& event)
 {
     const int nIndex = event.GetId() - ID_FILTER_ACTION_FIRST;
     vkLog(L"FILTER:OnFilterAction:%d", nIndex);
-    // The node-list actions arrive with the advanced menu.
-    if (m_pSection)
-        tSectionSeam(m_pSection, "Do_Filter_Action", nIndex);
+    if (m_pSection && nIndex >= 0)
+        m_pSection->Do_Filter_Action(static_cast<unsigned>(nIndex));
 }
 
 void CFilter::OnMoreFilters(wxCommandEvent& event)
 {
     const int nIndex = event.GetId() - ID_FILTER_MOREFILTERS_FIRST;
     vkLog(L"FILTER:OnMoreFilters:%d", nIndex);
-    const std::vector<tsSpecialFilterPlugin>& a = tGetSpecialFilterPlugins();
-    if (!m_pSection || nIndex < 0 || static_cast<size_t>(nIndex) >= a.size())
-        return;
-    vkLog(L"FILTER:SpecialFilter:%s", a[static_cast<size_t>(nIndex)].sName);
-    a[static_cast<size_t>(nIndex)].fRun(m_pSection->GetDocument(), m_pSection);
+    if (m_pSection && nIndex >= 0 && static_cast<size_t>(nIndex) < tGetSpecialFilterPlugins().size())
+        m_pSection->CallSpecialFilterPlugin(static_cast<unsigned>(nIndex));
 }
 
 void CFilter::OnFilterCommand(wxCommandEvent& event)

@@ -95,6 +95,12 @@ public:
     void OnFilterAction(wxCommandEvent& event);
     void OnMoreFilters(wxCommandEvent& event);
     void OnFilterCommand(wxCommandEvent& event);
+    // The Quick-filter and Advanced pop-up menus (vkQuickFilters.cpp): the
+    // builders fill a menu, the Show functions pop it up.
+    void BuildQuickFiltersMenu(class wxMenu& menu);
+    void BuildAdvancedMenu(class wxMenu& menu);
+    void ShowQuickFiltersMenu();
+    void ShowAdvancedMenu();
     // Places the controls in a client area of that size.
     void LayoutControls(int nWidth, int nHeight);
 

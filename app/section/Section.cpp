@@ -3,6 +3,7 @@
 // code. The panes' contents are built by the operations of the other
 // section files.
 #include "section/Section.h"
+#include "panels/Section_Search.h"
 #include "section/vkOpeningWork.h"
 #include "section/vkSnapshotStore.h"
 
@@ -323,6 +324,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
     LoadSelection();
     vkLog(L"</LoadSelection>");
     m_SearchTimer.SetOwner(this, ID_SECTION_SEARCHTIMER);
+    RefreshSearchResultsHTML();
 
     vkLog(L"[Load time] General: %d ms", static_cast<int>(swLoad.GetTime()));
     vkLog(L"Section window opened: %s, %d entries, %d list rows", SectionName().c_str(), CountEntries(),
@@ -516,8 +518,7 @@ void CSection::CreateNotebook()
 
     CreateAttributePages();
 
-    // F3 stays empty until the search panel exists; F4 is the format
-    // panel, F5 the filter panel.
+    // F3 is the search panel, F4 the format panel, F5 the filter panel.
     static const char* const asKeys[] = {"F3_SEARCH", "F4_FORMAT", "F5_FILTER"};
     for (int i = 0; i < 3; ++i)
     {
@@ -526,9 +527,18 @@ void CSection::CreateNotebook()
             CreateFilterPage();
             continue;
         }
-        wxPanel* pPage = i == 1 ? NewFormatPanel() : new wxPanel(m_pNotebook, wxID_ANY);
+        wxPanel* pPage = nullptr;
+        if (i == 0)
+        {
+            m_pSearchPanel = new CSearch(this, m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+            pPage = m_pSearchPanel;
+        }
+        else
+            pPage = NewFormatPanel();
         m_pNotebook->AddPage(pPage, tLocText(asKeys[i]), true, 2 + i);
         m_apPanels[static_cast<size_t>(2 + i)] = pPage;
+        if (i == 0)
+            m_pSearchPanel->Init();
         if (i == 1)
             m_pFormat->Init();
     }

@@ -31,6 +31,7 @@ class CCorpus;
 class CDlgCorpSearch;
 class CF1Controller;
 class CFormat;
+class CSearch;
 class CFrameWindow;
 class CHtmlProvider;
 class CLemmaTree;
@@ -749,6 +750,50 @@ public:
                                std::vector<tcEntry*>* pRenumbered = nullptr);
     // Above 0 while EntryNew files a batch: only its last entry is selected.
     int m_nEntryBatch = 0;
+
+    // Search panel and section search (SectionSearch.cpp) ---------------------------
+    // The F3 page; null until the notebook is made.
+    CSearch* m_pSearchPanel = nullptr;
+    // Searches the section's entries for the text and shows the results page;
+    // bShowFieldsBreakdown also counts the hits per field.
+    void DoSearch(const std::wstring& sText, bool bShowFieldsBreakdown);
+    // Tags (or untags) every entry matching the search box's text.
+    void DoSearchTag(bool bTag);
+    // A search filter from the text and the context's options and field
+    // restriction, applied alone; bReveal shows the matches, else hides them.
+    void ApplySearchFilter(const std::wstring& sText, const tsSearchContext& context, bool bReveal);
+    // The filter the results page's filter links make: the search box's
+    // text, the section's options and the panel's field restriction; with
+    // pElement set (and pAttribute, or null for its text; both null for all
+    // text) restricted to that one field.
+    void ApplySearchResultsFilter(bool bReveal, bool bOneField = false, unsigned nElementID = 0,
+                                  unsigned nAttributeID = 0);
+    // Rebuilds the results page in the panel's view; nothing without panel.
+    void RefreshSearchResultsHTML();
+    // Appends the page navigation for the record start nStart of nCount
+    // matching entries at nPerPage per page.
+    static void RefreshSearchResultsHTML_ShowMultiPageNav(std::string& sOut, unsigned nStart, unsigned nPerPage,
+                                                          unsigned nCount);
+    // The results page's page link: the start when below the count, else 0.
+    void SetSearchResultsPage(unsigned nStart);
+    // The results page's tag link: toggles the entry's tag.
+    void ToggleSearchResultTag(unsigned nEntryID);
+    // The last page built for the results view (UTF-8).
+    std::string m_sSearchResultsHTML;
+
+    // Quick filters, filter actions and the filter graph (app/panels) -------------
+    void DoQuickFilter(unsigned nKind);
+    void DoQuickFilter_SearchQuickset(unsigned nIndex);
+    void Do_Filter_Action(unsigned nIndex);
+    void CallSpecialFilterPlugin(unsigned nIndex);
+    void QuickFilterCheckedOutToSelf();
+    void QuickFilterNew();
+    void QuickFilterModified();
+    void QuickFilterNewOrModified();
+    void QuickFilterSnapshots();
+    void QuickFilterTextDiffs();
+    // Shows the combined filter of the panel's ticks as a tree page.
+    void DoFilterGraph();
 
     // Format panel (SectionFormat.cpp) -------------------------------------------
     // The F4 page; null until the notebook is made.

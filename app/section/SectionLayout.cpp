@@ -2,6 +2,7 @@
 // rectangles, its application, the sashes, the layout settings and their
 // change notification, fonts, notebook titles and page commands.
 #include "section/Section.h"
+#include "panels/Section_Search.h"
 
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
@@ -412,8 +413,12 @@ void CSection::SelectNotebookPage(int nPage, bool bFocus)
 
 void CSection::OnNotebookPage0(wxCommandEvent&) { SelectNotebookPage(0, true); }
 void CSection::OnNotebookPage1(wxCommandEvent&) { SelectNotebookPage(1, false); }
-// The search and format panels' own selection handling comes with them.
-void CSection::OnNotebookPage2(wxCommandEvent&) { SelectNotebookPage(2, false); }
+void CSection::OnNotebookPage2(wxCommandEvent&)
+{
+    SelectNotebookPage(2, false);
+    if (m_pSearchPanel)
+        m_pSearchPanel->OnSelected();
+}
 void CSection::OnNotebookPage3(wxCommandEvent&) { SelectNotebookPage(3, false); }
 void CSection::OnNotebookPage4(wxCommandEvent&) { SelectNotebookPage(4, false); }
 void CSection::OnNotebookPage5(wxCommandEvent&) { SelectNotebookPage(5, false); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vkEnglishCatalogue.h"
+#include "vkTestSupport.h"
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
 #include "options/vkFieldEditControl.h"

@@ -1,0 +1,640 @@
+// The filter actions of the Advanced menu and CSection::Do_Filter_Action,
+// which finds the nodes the ticked conditions highlight and hands them on.
+#include "panels/vkNodeListActions.h"
+
+#include "commands/vkEntryListActions.h"
+#include "filters/vkFilter.h"
+#include "filters/vkHighlight.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkFileDialogs.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkXML.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkElement.h"
+#include "model/vkEvent.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkRefCache.h"
+#include "model/vkReference.h"
+#include "model/vkTextNode.h"
+#include "options/vkModifyGate.h"
+#include "options/vkOptions.h"
+#include "panels/vkSpecialFilters.h"
+#include "scripting/vkActionEntriesLua.h"
+#include "scripting/vkLuaCurrent.h"
+#include "scripting/vkLuaExecute.h"
+#include "scripting/vkScripts.h"
+#include "section/Section.h"
+#include "services/vkLoadGuards.h"
+#include "services/vkMessageBox.h"
+#include "services/vkNodeReplace.h"
+#include "services/vkPopup.h"
+#include "services/vkTextInput.h"
+#include "users/vkPrivileges.h"
+
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace
+{
+int g_nSkippedForReferrersNLA = 0;
+
+// Statistics of rows 9 and 10, kept between init and term.
+std::map<std::wstring, int> g_mapChildValuesNLA;
+std::map<std::wstring, int> g_mapTypeByElementNLA;
+std::map<std::wstring, int> g_mapTypeByClassNameNLA;
+std::map<int, int> g_mapTypeByClassNLA;
+std::wstring g_sChildValuesPageNLA;
+std::wstring g_sNodeTypesPageNLA;
+
+tcEntry* EntryOfNLA(tcNode* pNode)
+{
+    tcNode* p = pNode ? tGetNodeEntry(pNode) : nullptr;
+    return p && p->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(p) : nullptr;
+}
+
+void MarkChangedNLA(tcDocument* pDoc, tcEntry* pEntry, bool bStamp)
+{
+    if (!pEntry)
+        return;
+    pEntry->SetChanged(true, bStamp);
+    Evt_EntryChanged.Trigger(nullptr, pEntry);
+    if (pDoc)
+        pDoc->SetDirty();
+}
+
+// The senses that go when the node goes: itself, and with its subtree
+// (papBelow, its descendants) every sense below it too.
+void SensesOfNLA(tcNode* pNode, const std::vector<tcNode*>* papBelow, std::vector<tcNode*>& apSenses)
+{
+    if (pNode->GetElementTypeID() == 5)
+        apSenses.push_back(pNode);
+    if (papBelow)
+        for (tcNode* p : *papBelow)
+            if (p && p->GetElementTypeID() == 5)
+                apSenses.push_back(p);
+}
+
+// Which references name a sense. A reference to a sense also names the
+// sense's entry, so the referrers of the entry (from the section's referrer
+// index) are the only candidates; they are kept for the last entry asked,
+// as a list's nodes come entry by entry.
+struct tsSenseReferrersNLA
+{
+    tcNode* pLastEntry = nullptr;
+    std::vector<tcReferences*> apLastReferrers;
+    // Reference nodes this run took out: never touched again.
+    std::unordered_set<tcNode*> setGone;
+
+    void Find(tcNode* pSense, std::vector<tcReferences*>& aOut)
+    {
+        tcNode* pEntry = tGetNodeEntry(pSense);
+        if (!pEntry || !pEntry->IsKindOfClass(NODE_ENTRY))
+            return;
+        if (pEntry != pLastEntry)
+        {
+            pLastEntry = pEntry;
+            apLastReferrers.clear();
+            LemmaFindReferrers(static_cast<tcEntry*>(pEntry), apLastReferrers);
+        }
+        for (tcReferences* pRefs : apLastReferrers)
+            if (!setGone.count(pRefs) && pRefs->HasRefSense(pEntry->GetID(), pSense->GetID()))
+                aOut.push_back(pRefs);
+    }
+    // Before a subtree leaves the document.
+    void NoteGone(tcNode* pNode, const std::vector<tcNode*>* papBelow)
+    {
+        if (pNode->IsKindOfClass(NODE_REFERENCES))
+            setGone.insert(pNode);
+        if (papBelow)
+            for (tcNode* p : *papBelow)
+                if (p && p->IsKindOfClass(NODE_REFERENCES))
+                    setGone.insert(p);
+    }
+};
+
+// The reference check of the tree's deletes, without questions: the
+// references to the senses are removed from every referring entry when all
+// of them may be changed; false (nothing changed) when one may not.
+bool QuietSenseRefCheckNLA(tcDocument* pDoc, tsSenseReferrersNLA& index, tcNode* pNode,
+                           const std::vector<tcNode*>* papBelow)
+{
+    std::vector<tcNode*> apSenses;
+    SensesOfNLA(pNode, papBelow, apSenses);
+    if (apSenses.empty())
+        return true;
+    std::vector<tcReferences*> apReferrers;
+    for (tcNode* pSense : apSenses)
+        index.Find(pSense, apReferrers);
+    if (apReferrers.empty())
+        return true;
+    std::sort(apReferrers.begin(), apReferrers.end());
+    apReferrers.erase(std::unique(apReferrers.begin(), apReferrers.end()), apReferrers.end());
+    for (tcReferences* pRefs : apReferrers)
+    {
+        tcNode* pEntry = tGetNodeEntry(pRefs);
+        if (!tRequestModify(pEntry ? pEntry : pRefs, true))
+            return false;
+    }
+    for (tcReferences* pRefs : apReferrers)
+    {
+        bool bChanged = false;
+        for (tcNode* pSense : apSenses)
+        {
+            tcNode* pSenseEntry = tGetNodeEntry(pSense);
+            const unsigned idEntry = pSenseEntry ? pSenseEntry->GetID() : 0;
+            if (!pRefs->HasRefSense(idEntry, pSense->GetID()))
+                continue;
+            pRefs->RemoveRefSense(pSense->GetID());
+            if (pRefs->GetNumRefSenses(idEntry) == 0)
+                pRefs->RemoveRefEntry(idEntry);
+            bChanged = true;
+        }
+        if (bChanged)
+            MarkChangedNLA(pDoc, EntryOfNLA(pRefs), true);
+    }
+    return true;
+}
+
+bool Confirm(const std::wstring& sText)
+{
+    return tPromptMessageBox(sText, tLocText("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                             wxNO) == wxYES;
+}
+
+std::wstring EscNLA(const std::wstring& s)
+{
+    return tEscapeHTMLCharacters(g_App.GetCurrentDoc(), s.c_str()).ToStdWstring();
+}
+
+std::vector<tsFilterAction> MakeActionTableNLA()
+{
+    std::vector<tsFilterAction> a(10);
+    a[0] = {L"[Caution!] Delete ALL matching nodes/elements [not ODBC-ready]", 301, nullptr, &Action_Delete_List,
+            nullptr, true};
+    a[1] = {L"[Caution!] Delete ALL matching nodes/elements ('pull rug', i.e. keep children) [ODBC-ready but "
+            L"proceed with caution]",
+            301, nullptr, &Action_DeleteAllMatching_KeepChildren, nullptr, true};
+    a[2] = {L"[Caution!] Combine adjacent-text-nodes [ODBC-ready but proceed with caution]", 301, nullptr,
+            &Action_CombineAdjacentTextNodes, nullptr, true};
+    a[3] = {L"[Caution!] Delete 'text' child nodes from ALL matching elements [not ODBC-ready]", 301, nullptr,
+            &NodeList_DeleteTextChildren, nullptr, true};
+    a[4] = {L"[Caution!] Run a selected ('gCurrentNode') Lua script on all matching nodes [not ODBC-ready]", 301,
+            nullptr, &NodeList_RunLuaScript, nullptr, true};
+    a[5] = {L"[Advanced] Run selected (gCurrentEntry and gCurrentNode) Lua script file(s) on all matching nodes "
+            L"[ODBC-ready; script must RequestCheckout; auto-save on every ~200 entry changes]",
+            301, nullptr, &NodeList_RunLuaScriptFiles, nullptr, true};
+    a[6] = {L"[Advanced] Run a selected (gCurrentEntry and gCurrentNode) Lua script (using dialog) on all matching "
+            L"nodes [ODBC-ready; script must RequestCheckout; auto-save on every ~200 entry changes]",
+            301, nullptr, &NodeList_RunLuaScriptText, nullptr, true};
+    a[7] = {L"[Caution!] Move matching nodes to end [not ODBC-ready]", 301, nullptr, &NodeList_Action_Move_To_End,
+            nullptr, true};
+    a[8] = {L"[Stats] Generate a list of child XML values for all matching nodes", 0, &NodeList_ListChildValues_Init,
+            &NodeList_ListChildValues, &NodeList_ListChildValues_Term, false};
+    a[9] = {L"[Stats] Generate a list of matching node types and their counts", 0, &NodeList_NodeTypeCounts_Init,
+            &NodeList_NodeTypeCounts, &NodeList_NodeTypeCounts_Term, false};
+    return a;
+}
+} // namespace
+
+const std::vector<tsFilterAction>& tGetFilterActions()
+{
+    static const std::vector<tsFilterAction> s_aActions = MakeActionTableNLA();
+    return s_aActions;
+}
+
+int tNodeListActionSkippedForReferrers() { return g_nSkippedForReferrersNLA; }
+
+bool tcNodeActionPullRug::OkToProceed(tcDocument*, tcEntry* pEntry, tcNode* pNode)
+{
+    return pNode && pNode != pEntry && !pNode->IsKindOfClass(NODE_ENTRY);
+}
+
+tsNodeActionResult tcNodeActionPullRug::DoAction(tcDocument* pDoc, tcNode* pNode)
+{
+    tPullRug(pDoc, pNode);
+    tsNodeActionResult r;
+    r.nStatus = 7;
+    return r;
+}
+
+void Action_GenericTest(tcDocument* pDoc, std::vector<tcNode*>& apNodes, tcNodeAction* pAction)
+{
+    vkLog(L"Action_GenericTest");
+    if (!pDoc || !pAction)
+    {
+        apNodes.clear();
+        return;
+    }
+    tcNodeActionPullRug* pPullRug = dynamic_cast<tcNodeActionPullRug*>(pAction);
+    const bool bCombine = dynamic_cast<tcNodeActionCombineAdjacentTextNodes*>(pAction) != nullptr;
+    // Nodes a DoAction of this run freed: never touched again.
+    std::unordered_set<tcNode*> setGone;
+    std::unordered_set<tcNode*> setDone;
+    tsSenseReferrersNLA referrers;
+    for (tcNode* pNode : apNodes)
+    {
+        if (!pNode || setGone.count(pNode) || !setDone.insert(pNode).second)
+            continue;
+        tcEntry* pEntry = EntryOfNLA(pNode);
+        if (!pEntry || !pAction->OkToProceed(pDoc, pEntry, pNode) || !tRequestModify(pEntry, true))
+            continue;
+        if (pPullRug && !QuietSenseRefCheckNLA(pDoc, referrers, pNode, nullptr))
+        {
+            ++g_nSkippedForReferrersNLA;
+            continue;
+        }
+        if (bCombine && pNode->GetNext())
+            setGone.insert(pNode->GetNext());
+        if (pPullRug)
+        {
+            setGone.insert(pNode);
+            referrers.NoteGone(pNode, nullptr);
+        }
+        pAction->DoAction(pDoc, pNode);
+        MarkChangedNLA(pDoc, pEntry, true);
+    }
+    apNodes.clear();
+}
+
+void Action_Delete_List(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
+{
+    if (!pDoc)
+        return;
+    // One trace scope for the run: a scope per node would cost more than
+    // the removal of a small node.
+    tcDebugInfo dbg("Action_Delete");
+    g_nSkippedForReferrersNLA = 0;
+    // The listed nodes still to visit, in a hash set: a visited node and
+    // every listed node inside its subtree leave it, so that nothing is
+    // deleted twice and no list is scanned again.
+    std::unordered_set<tcNode*> setPending(apNodes.begin(), apNodes.end());
+    std::vector<tcNode*> apBelow;
+    tsSenseReferrersNLA referrers;
+    for (tcNode* pNode : apNodes)
+    {
+        if (!pNode || setPending.erase(pNode) == 0)
+            continue;
+        tcNode* pEntryNode = tGetNodeEntry(pNode);
+        if (pEntryNode == pNode || pNode->IsKindOfClass(NODE_ENTRY))
+            continue;
+        apBelow.clear();
+        pNode->GetAllDescendants(apBelow);
+        if (!setPending.empty())
+            for (tcNode* p : apBelow)
+                setPending.erase(p);
+        tcEntry* pEntry = EntryOfNLA(pNode);
+        if (pEntry && !pDoc->RequestModify3(pEntry, false, nullptr))
+            continue;
+        if (!QuietSenseRefCheckNLA(pDoc, referrers, pNode, &apBelow))
+        {
+            ++g_nSkippedForReferrersNLA;
+            continue;
+        }
+        referrers.NoteGone(pNode, &apBelow);
+        pDoc->DeleteTreeFromDoc(pNode);
+        pDoc->DeleteTreeFromMem(pNode);
+        if (pEntry)
+        {
+            pEntry->SetChanged(true, false);
+            Evt_EntryChanged.Trigger(nullptr, pEntry);
+        }
+    }
+    if (g_nSkippedForReferrersNLA)
+        vkLog(L"Action_Delete_List: %d node(s) kept, referring entries could not be changed",
+              g_nSkippedForReferrersNLA);
+    apNodes.clear();
+}
+
+void Action_DeleteAllMatching_KeepChildren(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
+{
+    tcDebugInfo dbg("Action_DeleteAllMatching_KeepChildren");
+    vkLog(L"Action_DeleteAllMatching_KeepChildren");
+    g_nSkippedForReferrersNLA = 0;
+    tcNodeActionPullRug action;
+    Action_GenericTest(pDoc, apNodes, &action);
+    if (g_nSkippedForReferrersNLA)
+        vkLog(L"Action_DeleteAllMatching_KeepChildren: %d node(s) kept, referring entries could not be changed",
+              g_nSkippedForReferrersNLA);
+}
+
+void Action_CombineAdjacentTextNodes(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
+{
+    tcDebugInfo dbg("Action_CombineAdjacentTextNodes");
+    vkLog(L"Action_CombineAdjacentTextNodes");
+    tcNodeActionCombineAdjacentTextNodes action;
+    Action_GenericTest(pDoc, apNodes, &action);
+}
+
+void NodeList_DeleteTextChildren(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
+{
+    if (!pDoc)
+        return;
+    std::unordered_set<tcNode*> setDone;
+    for (tcNode* pNode : apNodes)
+    {
+        if (!pNode || !setDone.insert(pNode).second)
+            continue;
+        tcEntry* pEntry = EntryOfNLA(pNode);
+        // Gated and announced like the other editing rows.
+        if (pEntry && !tRequestModify(pEntry, true))
+            continue;
+        bool bChanged = false;
+        for (unsigned i = pNode->GetNumChildren(); i-- > 0;)
+        {
+            tcNode* pChild = pNode->GetChild(static_cast<int>(i));
+            if (pChild && pChild->GetClassType() == NODE_TEXTNODE)
+            {
+                pDoc->DeleteTreeFromDoc(pChild);
+                pDoc->DeleteTreeFromMem(pChild);
+                bChanged = true;
+            }
+        }
+        if (bChanged)
+        {
+            pDoc->SetDirty();
+            MarkChangedNLA(pDoc, pEntry, true);
+        }
+    }
+}
+
+void NodeList_RunLuaScript(tcDocument*, std::vector<tcNode*>& apNodes)
+{
+    const std::wstring sFile =
+        tDlgFileOpen(L"Lua Scripts (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*", L"", L"", L"", true);
+    if (sFile.empty() || !tFileExists(sFile))
+        return;
+    vkLog(L"FILTER:");
+    vkLog(L"RunLuaScript:%s{", sFile.c_str());
+    for (tcNode* pNode : apNodes)
+    {
+        gCurrentNode = pNode;
+        gCurrentEntry = EntryOfNLA(pNode);
+        wxString sResult;
+        if (tLuaExecuteScriptFromFile(sFile, sResult, "main", 0) != 0)
+        {
+            vkLogVisibleWarning(L"Script error, stopping action on remaining nodes in list");
+            break;
+        }
+    }
+    gCurrentEntry = nullptr;
+    gCurrentNode = nullptr;
+    vkLog(L"}");
+}
+
+void HelperConvertNodeListToEntryList(std::vector<tcEntry*>& apEntries, const std::vector<tcNode*>& apNodes,
+                                      std::map<tcEntry*, std::vector<tcNode*>>& mapNodes)
+{
+    for (tcNode* pNode : apNodes)
+    {
+        tcEntry* pEntry = EntryOfNLA(pNode);
+        std::vector<tcNode*>& a = mapNodes[pEntry];
+        if (pEntry && a.empty())
+            apEntries.push_back(pEntry);
+        a.push_back(pNode);
+    }
+}
+
+void NodeList_RunLuaScriptFiles(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
+{
+    std::unique_ptr<tcActionEntriesLuaNode> pAction(new tcActionEntriesLuaNode());
+    std::vector<tcEntry*> apEntries;
+    HelperConvertNodeListToEntryList(apEntries, apNodes, pAction->m_mapNodes);
+    pAction->m_mapNodes.erase(nullptr);
+    if (apEntries.empty())
+        return;
+    if (pAction->InitialConfigure(pDoc, tGetOptions()))
+        tDoStuff_Generic(pDoc, apEntries, pAction.get(), nullptr);
+}
+
+void NodeList_RunLuaScriptText(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
+{
+    std::unique_ptr<tcActionEntriesLuaNodeStr> pAction(new tcActionEntriesLuaNodeStr());
+    std::vector<tcEntry*> apEntries;
+    HelperConvertNodeListToEntryList(apEntries, apNodes, pAction->m_mapNodes);
+    pAction->m_mapNodes.erase(nullptr);
+    if (apEntries.empty())
+        return;
+    std::unique_ptr<tcViewTextInput> pView(new tcViewTextInput());
+    pView->m_sCaption = L"Enter Lua script content";
+    pView->AddValue(L"Script", L"Script", L"");
+    pAction->m_pView = pView.get();
+    if (pAction->InitialConfigure(pDoc, tGetOptions()))
+        tDoStuff_Generic(pDoc, apEntries, pAction.get(), nullptr);
+    pAction->m_pView = nullptr;
+}
+
+void NodeList_Action_Move_To_End(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
+{
+    if (!pDoc)
+        return;
+    for (tcNode* pNode : apNodes)
+    {
+        tcNode* pParent = pNode ? pNode->GetParent() : nullptr;
+        if (!pParent)
+            continue;
+        tcEntry* pEntry = EntryOfNLA(pNode);
+        // An entry itself would move within its section: left alone, as the
+        // gate below concerns entry content.
+        if (pNode->IsKindOfClass(NODE_ENTRY) || (pEntry && !tRequestModify(pEntry, true)))
+            continue;
+        pParent->RemoveChild(pNode);
+        pParent->AddChildLast(pNode);
+        MarkChangedNLA(pDoc, pEntry, true);
+    }
+}
+
+bool NodeList_ListChildValues_Init(tcDocument*, CSection*)
+{
+    g_mapChildValuesNLA.clear();
+    return true;
+}
+
+void NodeList_ListChildValues(tcDocument*, std::vector<tcNode*>& apNodes)
+{
+    for (tcNode* pNode : apNodes)
+    {
+        if (!pNode)
+            continue;
+        std::wstring sValue;
+        if (pNode->GetClassType() == NODE_TEXTNODE)
+        {
+            const tcText* pText = dynamic_cast<const tcText*>(pNode);
+            const wchar_t* s = pText ? pText->GetText() : nullptr;
+            sValue = s ? s : L"";
+        }
+        else
+            sValue = pNode->GenerateXMLChildren(false, false);
+        ++g_mapChildValuesNLA[sValue];
+    }
+}
+
+std::wstring tNodeListChildValuesPage() { return g_sChildValuesPageNLA; }
+std::wstring tNodeListNodeTypeCountsPage() { return g_sNodeTypesPageNLA; }
+
+void NodeList_ListChildValues_Term()
+{
+    std::wstring s = L"<html><body><p>Results:</p><table>";
+    for (const auto& [sValue, nCount] : g_mapChildValuesNLA)
+        s += L"<tr><td>" + EscNLA(sValue) + L"</td><td>" + std::to_wstring(nCount) + L"</td></tr>";
+    s += L"</table></body></html>";
+    g_sChildValuesPageNLA = s;
+    tHTMLPopup(nullptr, L"Filter results", s, 400, 800);
+    g_mapChildValuesNLA.clear();
+}
+
+bool NodeList_NodeTypeCounts_Init(tcDocument*, CSection*)
+{
+    g_mapTypeByElementNLA.clear();
+    g_mapTypeByClassNameNLA.clear();
+    g_mapTypeByClassNLA.clear();
+    return true;
+}
+
+void NodeList_NodeTypeCounts(tcDocument*, std::vector<tcNode*>& apNodes)
+{
+    for (tcNode* pNode : apNodes)
+    {
+        if (!pNode)
+            continue;
+        ++g_mapTypeByClassNLA[pNode->GetClassType()];
+        const wchar_t* sClass = pNode->GetClassName();
+        ++g_mapTypeByClassNameNLA[sClass ? sClass : L""];
+        tcElement* pElement = pNode->GetElement();
+        ++g_mapTypeByElementNLA[pElement && pElement->GetName() ? std::wstring(pElement->GetName()) : L"-"];
+    }
+}
+
+void NodeList_NodeTypeCounts_Term()
+{
+    std::wstring s = L"<html><body><p><b>Results:</b></p><table>";
+    auto fRow = [&s](const std::wstring& sName, int nCount) {
+        s += L"<tr><td>" + EscNLA(sName) + L"</td><td>" + std::to_wstring(nCount) + L"</td></tr>";
+    };
+    s += L"<tr><td colspan=2><b>Node type counts (element):</b></td></tr>";
+    for (const auto& [sName, n] : g_mapTypeByElementNLA)
+        fRow(sName, n);
+    s += L"<tr><td colspan=2><b>Node type counts (node class name):</b></td></tr>";
+    for (const auto& [sName, n] : g_mapTypeByClassNameNLA)
+        fRow(sName, n);
+    s += L"<tr><td colspan=2><b>Node type counts (class type ID):</b></td></tr>";
+    for (const auto& [nClass, n] : g_mapTypeByClassNLA)
+        fRow(std::to_wstring(nClass), n);
+    s += L"</table></body></html>";
+    g_sNodeTypesPageNLA = s;
+    tHTMLPopup(nullptr, L"Matching node statistics for filter condition(s)", s, 400, 800);
+}
+
+void Action_Delete(tcDocument* pDoc, tcNode* pNode)
+{
+    if (!pDoc || !pNode)
+        return;
+    pDoc->DeleteTreeFromDoc(pNode);
+    pDoc->DeleteTreeFromMem(pNode);
+}
+
+void Action_ReplaceWith(tcDocument* pDoc, tcNode* pNode, tcElement* pElement)
+{
+    if (!pDoc || !pNode || !pElement)
+        return;
+    teChangedStatus eStatus{};
+    if (tRequestModify(tGetNodeEntry(pNode) ? tGetNodeEntry(pNode) : pNode, &eStatus))
+        tDoReplaceNode(pDoc, pNode, pElement);
+}
+
+// ---- CSection::Do_Filter_Action ----
+
+void CSection::Do_Filter_Action(unsigned nIndex)
+{
+    tcDebugInfo dbg("Do_Filter_Action");
+    vkLog(L"Do_Filter_Action");
+    const std::vector<tsFilterAction>& aActions = tGetFilterActions();
+    if (nIndex >= aActions.size())
+        return;
+    const tsFilterAction& action = aActions[nIndex];
+    vkLog(L"FILTER:");
+    vkLog(L"Filter action: %s", action.sName);
+    const bool bNoUser = g_App.GetNoUserInteraction();
+    if (action.nPrivilege != 0 && !tUserHasPrivilege(action.nPrivilege, m_pDoc))
+    {
+        const wchar_t* sMessage = L"Sorry, you do not have the required privileges to perform this action";
+        if (bNoUser)
+            vkLogVisibleWarning(L"%s", sMessage);
+        else
+            tPromptMessageBox(sMessage, tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_WARNING, wxOK);
+        return;
+    }
+    vkLog(L"FILTER:");
+    vkLog(L"Init action: %s", action.sName);
+    if (action.fInit && !action.fInit(m_pDoc, this))
+        return;
+    tcNode* pSection = m_pLanguage ? static_cast<tcNode*>(m_pLanguage) : m_pSectionNode;
+    if (!pSection || tRequestLoadAll(m_pLanguage) <= 0)
+        return;
+    std::vector<tcFilter*> apLocal;
+    tcFilter* pFilter = BuildPanelFilter(apLocal);
+    std::vector<tcNode*> apNodes;
+    {
+        wxBusyCursor busy;
+        std::vector<tsHighlight> aHighlights;
+        std::unordered_set<tcNode*> setEntryNodes;
+        const std::vector<tcNode*> apEntries = pSection->GetChildren();
+        for (tcNode* pEntry : apEntries)
+        {
+            if (!pEntry)
+                continue;
+            tRequestLoadSafe(pEntry);
+            aHighlights.clear();
+            if (!pFilter->Pass(pEntry, &aHighlights))
+                continue;
+            setEntryNodes.clear();
+            for (const tsHighlight& h : aHighlights)
+                if (h.pNode && setEntryNodes.insert(h.pNode).second)
+                    apNodes.push_back(h.pNode);
+            if (!action.bCollect)
+            {
+                action.fApply(m_pDoc, apNodes);
+                apNodes.clear();
+            }
+        }
+    }
+    for (tcFilter* p : apLocal)
+        delete p;
+    if (!action.bCollect)
+    {
+        vkLog(L"FILTER:");
+        vkLog(L"Cleanup action: %s", action.sName);
+        if (action.fCleanup)
+            action.fCleanup();
+        return;
+    }
+    if (apNodes.empty())
+    {
+        if (!bNoUser)
+            tPromptMessageBox(L"No matching elements", tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_WARNING, wxOK);
+        return;
+    }
+    if (!bNoUser &&
+        !Confirm(wxString::Format(L"CAUTION! Are you sure you want to apply the following action to ALL matching "
+                                  L"elements in the document:\r\n\r\n* %s\r\n\r\nNumber of matching elements: %d",
+                                  action.sName, static_cast<int>(apNodes.size()))
+                     .ToStdWstring()))
+        return;
+    vkLog(L"FILTER:");
+    vkLog(L"Apply action: %s", action.sName);
+    action.fApply(m_pDoc, apNodes);
+    vkLog(L"FILTER:");
+    vkLog(L"Cleanup action: %s", action.sName);
+    if (action.fCleanup)
+        action.fCleanup();
+    RefreshEverything();
+}
