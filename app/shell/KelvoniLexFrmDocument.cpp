@@ -3,6 +3,7 @@
 // list, and closing.
 #include "shell/KelvoniLexFrm.h"
 
+#include "exporters/OnlinePublishingUpload.h"
 #include "shell/vkDlgLogon.h"
 #include "shell/vkDocumentOpen.h"
 #include "shell/vkFrameCommands.h"
@@ -871,6 +872,7 @@ bool CFrameWindow::CloseApplication()
     tcBackgroundProcessingLocker background;
     if (RefuseDuringLoadAll("CloseApplication"))
         return false;
+    tWaitForExistingExportToFinish();
     // The close handler asks about unsaved changes and may still cancel.
     return Close(false);
 }
