@@ -100,7 +100,9 @@ bool tOnlineUploadIsCleartext(const std::wstring& sURL, const std::wstring& sPas
         return true;
     if (sScheme == "https")
         return false;
-    return !(sHost == "localhost" || sHost == "[::1]" || sHost == "::1" || sHost.rfind("127.", 0) == 0);
+    const bool bLoopbackIPv4 =
+        sHost.rfind("127.", 0) == 0 && sHost.find_first_not_of("0123456789.") == std::string::npos;
+    return !(sHost == "localhost" || sHost == "[::1]" || sHost == "::1" || bLoopbackIPv4);
 }
 
 bool tPackOnlineCommandFile(const std::wstring& sFile, const std::wstring& sZip)
