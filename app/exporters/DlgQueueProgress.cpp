@@ -59,6 +59,8 @@ CDlgQueueProgress::CDlgQueueProgress(tcWorkQueue* pQueue, uint32_t nCount, const
       m_sLabel(sLabel)
 {
     m_pGauge = new wxGauge(this, wxID_ANY, static_cast<int>(nCount), wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL);
+    // GTK's own gauge height is a few pixels: hard to see.
+    m_pGauge->SetMinSize(wxSize(-1, FromDIP(18)));
     m_pText = new wxTextCtrl(this, wxID_ANY, BuildStatusText(0), wxDefaultPosition, wxDefaultSize,
                              wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
     auto* pSizer = new wxBoxSizer(wxVERTICAL);

@@ -396,9 +396,14 @@ TEST_F(OnlineUpload, ShutdownWaitEndsWhenTheUploadsAnsweredOrTimedOut)
         const auto tStart = std::chrono::steady_clock::now();
         ctx.QueueUploads();
         ASSERT_NE(g_pQueueProgressDialog, nullptr);
-        if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"); sDir && c.bSucceeds)
         {
-            PumpEvents(300);
+            CDlgQueueProgress* pDlg = g_pQueueProgressDialog;
+            PumpUntil([&] { return g_pQueueProgressDialog != pDlg || pDlg->m_apFinished.size() == 1; });
+            // No window manager here: the log window would lie on top.
+            if (g_pQueueProgressDialog == pDlg)
+                pDlg->Move(100, 300);
+            PumpEvents(150);
             SaveScreenshot((std::string(sDir) + "/upload_progress.png").c_str());
         }
         tWaitForExistingExportToFinish();
