@@ -27,8 +27,9 @@ std::string tOnlinePublishingMagic();
 // Declares the Magic setting in the option set (start-up).
 void tDeclareOnlinePublishingMagic();
 
-// Connect and stall limits of one upload, in seconds (settings with these
-// defaults; tests shorten them).
+// Connect and stall limits of one upload, in seconds, so that a peer that
+// stops answering cannot hold the shut-down wait for ever (tests shorten
+// them).
 struct tsOnlineUploadLimits
 {
     int nConnectSeconds = 30;

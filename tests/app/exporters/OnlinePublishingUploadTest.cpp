@@ -106,6 +106,7 @@ protected:
         if (!HaveGui())
             GTEST_SKIP() << "needs a display";
         LoadEnglishCatalogueOnce();
+        ASSERT_TRUE(tCURLInit());
         m_bOldNoUser = g_App.GetNoUserInteraction();
         g_App.SetNoUserInteraction(true);
         tPromptSetNoUserInteraction(true);
@@ -226,6 +227,28 @@ TEST_F(OnlineUpload, NoAddressNoPlainPasswordAndNoSecondRun)
         EXPECT_EQ(peer.NumRequests() - nBefore, c.bUploads ? 1u : 0u) << Narrow(c.sURL);
         EXPECT_EQ(tFileExists(ctx.m_Writer.m_asFiles[0] + L".zip"), c.bUploads) << Narrow(c.sURL);
     }
+}
+
+TEST_F(OnlineUpload, PlainHttpPasswordIsSentOnlyWhenTheUserAgreesOnce)
+{
+    g_App.SetNoUserInteraction(false);
+    tPromptSetNoUserInteraction(false);
+    std::vector<std::wstring> asAsked;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
+        asAsked.push_back(sText);
+        return wxNO;
+    });
+    tsOnlinePublishingContext ctx;
+    ctx.m_Options.m_sPublishURL = L"http://publish.invalid/r.php";
+    ctx.m_Options.m_sPublishPassword = L"secret";
+    tWriteCommandFiles(ctx, {"SELECT 1;\n", "SELECT 2;\n", "SELECT 3;\n"});
+    ctx.QueueUploads();
+    tPromptSetAnswerer(nullptr);
+    ASSERT_EQ(asAsked.size(), 1u) << "one question for the whole run";
+    EXPECT_NE(asAsked[0].find(L"http://publish.invalid/r.php"), std::wstring::npos);
+    EXPECT_EQ(asAsked[0].find(L"secret"), std::wstring::npos);
+    EXPECT_EQ(g_pQueueProgressDialog, nullptr);
+    EXPECT_FALSE(tFileExists(ctx.m_Writer.m_asFiles[0] + L".zip"));
 }
 
 TEST(OnlineUploadAddress, PasswordInClearOnlyOverPlainHttpBeyondLoopback)
