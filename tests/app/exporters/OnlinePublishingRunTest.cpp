@@ -362,3 +362,74 @@ TEST(OnlinePublishingOptionPanel, ReplacementLinesNeedExactlyTwoParts)
         EXPECT_EQ(a, c.aMap) << Narrow(c.sText);
     }
 }
+
+TEST(OnlinePublishingRun, PasswordIsAskedOnlyWhenNeededAndKeptInTheRunAlone)
+{
+    const struct
+    {
+        const wchar_t* sURL;
+        const wchar_t* sPassword;
+        bool bUser;
+        bool bAnswerOK;
+        size_t nAsked;
+        const wchar_t* sResult;
+    } kCases[] = {
+        {L"https://example.org/r.php", L"", true, true, 1, L"typed"},
+        {L"https://example.org/r.php", L"", true, false, 1, L""},
+        {L"https://example.org/r.php", L"given", true, true, 0, L"given"},
+        {L"https://example.org/r.php", L"", false, true, 0, L""},
+        {L"", L"", true, true, 0, L""},
+    };
+    for (const auto& c : kCases)
+    {
+        tcExportFixture f;
+        tsOnlinePublishingOptions o = tOptionsIn(MakeTempDir("password"));
+        o.m_sPublishURL = c.sURL;
+        o.m_sPublishPassword = c.sPassword;
+        std::vector<std::wstring> asAsked;
+        const bool bOld = g_App.GetNoUserInteraction();
+        g_App.SetNoUserInteraction(!c.bUser);
+        tPromptSetNoUserInteraction(!c.bUser);
+        tPromptSetTextAnswerer([&](const std::wstring& sMessage, const std::wstring& sCaption,
+                                   const std::vector<std::wstring>& asLabels, std::vector<std::wstring>& asTexts) {
+            asAsked.push_back(sMessage + L"|" + sCaption + L"|" + (asLabels.empty() ? L"" : asLabels[0]));
+            if (c.bAnswerOK && !asTexts.empty())
+                asTexts[0] = L"typed";
+            return c.bAnswerOK;
+        });
+        tsOnlinePublishingContext ctx;
+        EXPECT_TRUE(ctx.Prepare(&f.doc, &o, SExportOptions()));
+        tPromptSetTextAnswerer(nullptr);
+        g_App.SetNoUserInteraction(bOld);
+        tPromptSetNoUserInteraction(bOld);
+        ASSERT_EQ(asAsked.size(), c.nAsked) << Narrow(c.sURL);
+        if (c.nAsked)
+            EXPECT_EQ(asAsked[0], L"Enter publish password|Publish to Web|Password");
+        EXPECT_EQ(ctx.m_Options.m_sPublishPassword, c.sResult);
+        EXPECT_EQ(o.m_sPublishPassword, c.sPassword) << "the caller's record is not changed";
+        ctx.Finish();
+    }
+}
+
+TEST(OnlinePublishingRun, OutputFolderIsCreatedOneLevelDeepOrTheRunFails)
+{
+    tcExportFixture f;
+    const std::string sDir = MakeTempDir("outfolder");
+    int nTold = 0;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int n) {
+        nTold += sText == L"Error: Output folder does not exist";
+        return n;
+    });
+    const bool bOld = g_App.GetNoUserInteraction();
+    g_App.SetNoUserInteraction(false);
+    tPromptSetNoUserInteraction(false);
+    tsOnlinePublishingOptions o = tOptionsIn(sDir + "/new");
+    EXPECT_EQ(Export_OnlinePublishing(&f.doc, SExportOptions(), &o), 1);
+    EXPECT_FALSE(ReadFile(sDir + "/new/db0001_utf8.sql").empty());
+    o = tOptionsIn(sDir + "/missing/deeper");
+    EXPECT_EQ(Export_OnlinePublishing(&f.doc, SExportOptions(), &o), -1);
+    g_App.SetNoUserInteraction(bOld);
+    tPromptSetNoUserInteraction(bOld);
+    tPromptSetAnswerer(nullptr);
+    EXPECT_EQ(nTold, 1);
+}

@@ -13,6 +13,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkWorkQueue.h"
 #include "model/vkAppContext.h"
+#include "options/vkOptions.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkWorkSendFile.h"
 
@@ -187,6 +188,26 @@ TEST_F(OnlineUpload, EachNonEmptyCommandFileIsZippedAndPostedInOrder)
         EXPECT_EQ(aEntries[0].second, aSent[i]);
     }
     EXPECT_NE(ReadFile(tToUTF8(ctx.m_Writer.m_asFiles[0]) + ".zip"), "stale");
+}
+
+TEST_F(OnlineUpload, SenderKeyComesFromItsSetting)
+{
+    tDeclareOnlinePublishingMagic();
+    EXPECT_EQ(tOnlinePublishingMagic(), "wqTermPublish01");
+    tGetOptions()->SetStringW(L"/Exporters/OnlinePublishing", L"Magic", L"siteKey-000042");
+    tcLoopbackPeer peer;
+    peer.SetDefaultReply(tsPeerReply::Text("<result>Success</result>"));
+    tsOnlinePublishingContext ctx;
+    ctx.m_Options.m_sPublishURL = tFromUTF8(peer.URL("/r.php"));
+    tWriteCommandFiles(ctx, {"SELECT 1;\n"});
+    ctx.QueueUploads();
+    tWaitForExistingExportToFinish();
+    tGetOptions()->SetStringW(L"/Exporters/OnlinePublishing", L"Magic", L"wqTermPublish01");
+    ASSERT_EQ(peer.NumRequests(), 1u);
+    const auto aParts = tParts(peer.Requests()[0]);
+    ASSERT_EQ(aParts.size(), 4u);
+    EXPECT_EQ(aParts[2].sBody, "siteKey-000042");
+    EXPECT_EQ(aParts[3].sBody, "") << "no password known: an empty one";
 }
 
 TEST_F(OnlineUpload, NoAddressNoPlainPasswordAndNoSecondRun)
