@@ -70,9 +70,10 @@ int tcWorkSendFile::Perform(void* pHandle, const std::function<void()>& fClear)
     CURL* pCURL = static_cast<CURL*>(pHandle);
     if (m_bSameHostRedirectsOnly)
     {
-        // Back to the first address and to a post on every attempt.
+        // Back to the first address and to the post on every attempt: a
+        // followed 303 turned the transfer into a fetch.
         tCURLSetURL(pCURL, tFromUTF8(m_sURL));
-        curl_easy_setopt(pCURL, CURLOPT_HTTPGET, 0L);
+        curl_easy_setopt(pCURL, CURLOPT_MIMEPOST, static_cast<curl_mime*>(m_pForm));
     }
     int nResult = tGetURLPerformHelper(pCURL, fClear);
     if (!m_bSameHostRedirectsOnly)
@@ -153,6 +154,7 @@ bool tcWorkSendFile::DoWork()
                 curl_mime_data(pPart, field.second.data(), field.second.size());
             }
             curl_easy_setopt(pCURL, CURLOPT_MIMEPOST, pForm);
+            m_pForm = pForm;
             curl_easy_setopt(pCURL, CURLOPT_WRITEFUNCTION, &tCURLAppendBody);
             curl_easy_setopt(pCURL, CURLOPT_WRITEDATA, &m_sResponse);
             curl_easy_setopt(pCURL, CURLOPT_HEADERFUNCTION, &tCURLAppendHeader);
@@ -202,6 +204,7 @@ bool tcWorkSendFile::DoWork()
     const size_t n = m_aHeaderLines.size();
     for (size_t i = 0; i < n; ++i)
         vkLog(L">>> HEADER[%d/%d]: %S", static_cast<int>(i), static_cast<int>(n), m_aHeaderLines[i].c_str());
+    m_pForm = nullptr;
     if (pForm)
         curl_mime_free(pForm);
     if (pCURL)

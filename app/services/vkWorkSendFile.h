@@ -55,6 +55,8 @@ public:
 private:
     // One attempt, with the redirects it may follow.
     int Perform(void* pCURL, const std::function<void()>& fClear);
+    // The form of the transfer (curl_mime*), posted again on each attempt.
+    void* m_pForm = nullptr;
 };
 
 // Whether two URLs have the same scheme, host and port (default ports

@@ -325,6 +325,24 @@ TEST(OnlineUploadAddress, RedirectsStayOnTheSameHost)
         EXPECT_EQ(aRequests[2].sMethod, "POST");
         EXPECT_NE(aRequests[2].sBody.find("secret"), std::string::npos) << "308 posts the form again";
     }
+    {
+        // A 303 fetches the new address; the retry after its failure posts
+        // the form to the first address again.
+        a.Script(tsPeerReply::Redirect(a.URL("/seen.php"), 303));
+        a.Script(tsPeerReply::Text("gone", 500));
+        tcWorkSendFile job(tFromUTF8(sDir + "/c.zip"), a.URL("/r.php"), &aFields, 1);
+        job.m_bSameHostRedirectsOnly = true;
+        job.DoWork();
+        const auto aRequests = a.Requests();
+        ASSERT_EQ(aRequests.size(), 6u);
+        EXPECT_EQ(aRequests[4].sTarget, "/seen.php");
+        EXPECT_EQ(aRequests[4].sMethod, "GET");
+        EXPECT_EQ(aRequests[5].sTarget, "/r.php");
+        EXPECT_EQ(aRequests[5].sMethod, "POST");
+        EXPECT_NE(aRequests[5].sBody.find("secret"), std::string::npos);
+        EXPECT_EQ(job.m_nRetriesAttempted, 1);
+        EXPECT_EQ(job.m_sResponse, "<result>Success</result>");
+    }
 }
 
 TEST_F(OnlineUpload, RepliesGiveTheseLinesCountsAndVerdict)
