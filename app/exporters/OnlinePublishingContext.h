@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ struct tsOnlinePublishingContext
 {
     tsOnlinePublishingContext();
     ~tsOnlinePublishingContext();
+
+    // Takes the record (when given) and the export options, makes sure the
+    // output folder exists, opens the writer, cleans the table prefix,
+    // switches to the record's style set and asks for the publish password
+    // when one is needed. False (with a message) when the folder is missing
+    // or a name is refused.
+    bool Prepare(tcDocument* pDoc, const tsOnlinePublishingOptions* pOptions, const SExportOptions& exportOptions);
+    // Closes the writer and gives the document back its former style set.
+    void Finish();
+    // Packs every non-empty command file into its own zip and queues one
+    // upload each; opens the progress window. Nothing without an address.
+    void QueueUploads();
 
     tcDocument* m_pDoc = nullptr;
     tsOnlinePublishingOptions m_Options;
@@ -40,6 +53,9 @@ struct tsOnlinePublishingContext
     uint32_t m_nNextListNumber = 0;
     // The splitting and replacement patterns, compiled once per run.
     std::shared_ptr<const tsOnlineIndexPatterns> m_pPatterns;
+    // Node IDs of entries whose published ID fell outside the title's
+    // range; the section export leaves them out.
+    std::set<uint32_t> m_aSkippedEntries;
     // Progress reporter of the section export; null opens a dialog. Not
     // owned.
     tcProgress* m_pProgress = nullptr;

@@ -222,7 +222,11 @@ private:
         return m_pProgress->Update(m_nPosition, fText());
     }
 
-    bool Include(tcEntry* pEntry) const { return tIncludeEntryOnline(m_pDoc, m_nSection, pEntry, m_ExportOptions); }
+    bool Include(tcEntry* pEntry) const
+    {
+        return !m_Context.m_aSkippedEntries.count(pEntry->GetID()) &&
+               tIncludeEntryOnline(m_pDoc, m_nSection, pEntry, m_ExportOptions);
+    }
 
     int32_t EntryID(tcNode* pNode) { return m_Context.m_aEntryIDs.emplace(pNode->GetID(), 0).first->second; }
 

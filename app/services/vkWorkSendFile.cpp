@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
 
 namespace
@@ -38,6 +39,75 @@ tcWorkSendFile::tcWorkSendFile(const std::wstring& sFilePath, const std::string&
 tcWorkSendFile::~tcWorkSendFile() = default;
 
 void tcWorkSendFile::OnSendDone(int, const std::wstring&, const std::string&) {}
+
+bool tURLSameOrigin(const std::string& sA, const std::string& sB)
+{
+    const auto fOrigin = [](const std::string& sURL, std::string& sOut) {
+        CURLU* pURL = curl_url();
+        if (!pURL)
+            return false;
+        bool bOK = curl_url_set(pURL, CURLUPART_URL, sURL.c_str(), 0) == CURLUE_OK;
+        for (CURLUPart ePart : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT})
+        {
+            char* s = nullptr;
+            if (bOK && curl_url_get(pURL, ePart, &s, CURLU_DEFAULT_PORT) == CURLUE_OK && s)
+                sOut += std::string(s) + "\n";
+            else
+                bOK = false;
+            curl_free(s);
+        }
+        curl_url_cleanup(pURL);
+        for (char& c : sOut)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return bOK;
+    };
+    std::string a, b;
+    return fOrigin(sA, a) && fOrigin(sB, b) && a == b;
+}
+
+int tcWorkSendFile::Perform(void* pHandle, const std::function<void()>& fClear)
+{
+    CURL* pCURL = static_cast<CURL*>(pHandle);
+    if (m_bSameHostRedirectsOnly)
+    {
+        // Back to the first address and to the post on every attempt: a
+        // followed 303 turned the transfer into a fetch.
+        tCURLSetURL(pCURL, tFromUTF8(m_sURL));
+        curl_easy_setopt(pCURL, CURLOPT_MIMEPOST, static_cast<curl_mime*>(m_pForm));
+    }
+    int nResult = tGetURLPerformHelper(pCURL, fClear);
+    if (!m_bSameHostRedirectsOnly)
+        return nResult;
+    std::string sCurrent = m_sURL;
+    for (int nHops = 0; nResult == CURLE_OK; ++nHops)
+    {
+        long nStatus = 0;
+        char* sTarget = nullptr;
+        curl_easy_getinfo(pCURL, CURLINFO_RESPONSE_CODE, &nStatus);
+        curl_easy_getinfo(pCURL, CURLINFO_REDIRECT_URL, &sTarget);
+        if (nStatus < 300 || nStatus > 399 || !sTarget || !*sTarget)
+            break;
+        const std::string sNext = sTarget;
+        if (nHops >= 30)
+        {
+            m_sError = L"Too many redirects";
+            return CURLE_TOO_MANY_REDIRECTS;
+        }
+        if (!tURLSameOrigin(sCurrent, sNext))
+        {
+            vkLog(L">>> SendFile: redirect to another host not followed: %S", sNext.c_str());
+            m_sError = L"Redirect to another host not followed (" + tFromUTF8(sNext) + L")";
+            return CURLE_TOO_MANY_REDIRECTS;
+        }
+        if (nStatus != 307 && nStatus != 308)
+            curl_easy_setopt(pCURL, CURLOPT_HTTPGET, 1L);
+        if (!tCURLSetURL(pCURL, tFromUTF8(sNext)))
+            return CURLE_URL_MALFORMAT;
+        sCurrent = sNext;
+        nResult = tGetURLPerformHelper(pCURL, fClear);
+    }
+    return nResult;
+}
 
 bool tcWorkSendFile::DoWork()
 {
@@ -84,12 +154,20 @@ bool tcWorkSendFile::DoWork()
                 curl_mime_data(pPart, field.second.data(), field.second.size());
             }
             curl_easy_setopt(pCURL, CURLOPT_MIMEPOST, pForm);
+            m_pForm = pForm;
             curl_easy_setopt(pCURL, CURLOPT_WRITEFUNCTION, &tCURLAppendBody);
             curl_easy_setopt(pCURL, CURLOPT_WRITEDATA, &m_sResponse);
             curl_easy_setopt(pCURL, CURLOPT_HEADERFUNCTION, &tCURLAppendHeader);
             curl_easy_setopt(pCURL, CURLOPT_HEADERDATA, &m_aHeaderLines);
-            curl_easy_setopt(pCURL, CURLOPT_FOLLOWLOCATION, 1L);
+            curl_easy_setopt(pCURL, CURLOPT_FOLLOWLOCATION, m_bSameHostRedirectsOnly ? 0L : 1L);
             curl_easy_setopt(pCURL, CURLOPT_MAXREDIRS, 30L);
+            if (m_nConnectTimeoutSeconds > 0)
+                curl_easy_setopt(pCURL, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_nConnectTimeoutSeconds));
+            if (m_nStallSeconds > 0)
+            {
+                curl_easy_setopt(pCURL, CURLOPT_LOW_SPEED_LIMIT, 1L);
+                curl_easy_setopt(pCURL, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_nStallSeconds));
+            }
             vkLog(L">>> SendFile: Perform");
             // Each attempt, and each variant within it, starts with nothing
             // received.
@@ -97,11 +175,14 @@ bool tcWorkSendFile::DoWork()
                 m_aHeaderLines.clear();
                 m_sResponse.clear();
             };
-            nResult = tGetURLPerformHelper(pCURL, fClear);
+            nResult = Perform(pCURL, fClear);
             vkLog(L">>> SendFile:RET:%d%s", nResult, nResult == CURLE_OK ? L"" : L" (FAILED)");
             const int nTotalRetries = m_nRetriesLeft;
             while (nResult != CURLE_OK)
             {
+                // A refused redirect is not retried: it would be refused again.
+                if (!m_sError.empty())
+                    break;
                 if (m_nRetriesLeft <= 0)
                 {
                     m_sError = tErrorText(nResult, m_nRetriesAttempted);
@@ -110,7 +191,7 @@ bool tcWorkSendFile::DoWork()
                 --m_nRetriesLeft;
                 ++m_nRetriesAttempted;
                 vkLog(L">>> SendFile:RETRY ATTEMPT %d of %d", m_nRetriesAttempted, nTotalRetries);
-                nResult = tGetURLPerformHelper(pCURL, fClear);
+                nResult = Perform(pCURL, fClear);
                 vkLog(L">>> SendFile:RET:%d%s", nResult, nResult == CURLE_OK ? L"" : L" (FAILED)");
             }
         }
@@ -123,6 +204,7 @@ bool tcWorkSendFile::DoWork()
     const size_t n = m_aHeaderLines.size();
     for (size_t i = 0; i < n; ++i)
         vkLog(L">>> HEADER[%d/%d]: %S", static_cast<int>(i), static_cast<int>(n), m_aHeaderLines[i].c_str());
+    m_pForm = nullptr;
     if (pForm)
         curl_mime_free(pForm);
     if (pCURL)

@@ -5,6 +5,7 @@
 #include "foundation/vkWorkQueue.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,4 +43,22 @@ public:
     std::vector<std::string> m_aKeptStrings;
     std::string m_sURL;
     std::map<std::string, std::string> m_mapFormFields;
+    // Seconds allowed for connecting, and for a transfer that moves no
+    // byte; 0 leaves libcurl's own limit (none for a stall).
+    int32_t m_nConnectTimeoutSeconds = 0;
+    int32_t m_nStallSeconds = 0;
+    // Redirects to another scheme, host or port are not followed (the form
+    // may carry a secret); 307 and 308 post the form again, the others
+    // fetch the new address.
+    bool m_bSameHostRedirectsOnly = false;
+
+private:
+    // One attempt, with the redirects it may follow.
+    int Perform(void* pCURL, const std::function<void()>& fClear);
+    // The form of the transfer (curl_mime*), posted again on each attempt.
+    void* m_pForm = nullptr;
 };
+
+// Whether two URLs have the same scheme, host and port (default ports
+// filled in); false when either cannot be parsed.
+bool tURLSameOrigin(const std::string& sA, const std::string& sB);

@@ -4,6 +4,7 @@
 #include "server/DADoravi.h"
 #include "shell/KelvoniLexFrm.h"
 
+#include "exporters/OnlinePublishingUpload.h"
 #include "shell/vkDlgLogon.h"
 #include "shell/vkDocumentOpen.h"
 #include "shell/vkFrameCommands.h"
@@ -874,6 +875,7 @@ bool CFrameWindow::CloseApplication()
     tcBackgroundProcessingLocker background;
     if (RefuseDuringLoadAll("CloseApplication"))
         return false;
+    tWaitForExistingExportToFinish();
     // The close handler asks about unsaved changes and may still cancel.
     return Close(false);
 }

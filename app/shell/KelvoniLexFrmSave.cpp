@@ -11,6 +11,8 @@
 #include "shell/vkBackup.h"
 #include "export/vkHTMLGenerator.h"
 #include "export/vkRTFGenerator.h"
+#include "exporters/OnlineExportOptions.h"
+#include "exporters/OnlinePublishingOptions.h"
 #include "exporters/ExportOptionPanels.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -740,8 +742,12 @@ void CFrameWindow::DoExport(const _tGUID& type)
             data.p = p;
             data.fnFree = [p] { delete p; };
         }
-        // The online exporter's record and the option pages come with those
-        // exporters.
+        else if (sTag == L"online")
+        {
+            auto* p = tNewOnlineExportRecord(pDoc);
+            data.p = p;
+            data.fnFree = [p] { delete p; };
+        }
 
         const wxSize size(std::max(450, GetSize().GetWidth() * 76 / 100),
                           std::max(450, GetSize().GetWidth() * 76 / 100 * 30 / 43));
@@ -756,6 +762,10 @@ void CFrameWindow::DoExport(const _tGUID& type)
         else if (sTag == L"xml")
             dlg.AddOptionsPage(new CXMLOptions(dlg.m_pNotebook, static_cast<tsXMLExportOptions*>(data.p)),
                                tLocText("EXPORTXML_OPTIONS_TAB"));
+        else if (sTag == L"online")
+            dlg.AddOptionsPage(new COnlineExportOptions(dlg.m_pNotebook, static_cast<tsOnlinePublishingOptions*>(data.p),
+                                                        pDoc),
+                               L"Online export options");
         if (!tRunExportOptionsDialog(dlg, options))
             return;
         if (sTag == L"text")

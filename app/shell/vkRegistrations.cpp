@@ -8,6 +8,7 @@
 #include "export/vkTermExport.h"
 #include "exporters/ExportXMLFormatted.h"
 #include "exporters/ExporterCSV.h"
+#include "exporters/OnlineExportOptions.h"
 #include "exporters/RawXMLExporter.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
@@ -98,9 +99,9 @@ const tsIORegistration g_aIORegistrations[] = {
      nullptr, nullptr},
     {&g_XMLTreeFileGUID, 8, L"xml_tree_file", L"XML (tree / raw) as one file", false, nullptr,
      &tExport_RawXMLAsOneFile, nullptr, nullptr, nullptr},
-    // The online publisher registers itself once it is built.
-    {nullptr, 520, L"online", L"Vantor Online Publishing [Advanced]", false, nullptr, nullptr, nullptr, nullptr,
-     nullptr},
+    // The online publisher registers itself (and declares its sender key).
+    {nullptr, 520, L"online", L"Vantor Online Publishing [Advanced]", false, nullptr, nullptr, nullptr,
+     &tRegisterOnlinePublishingExporter, &tUnregisterOnlinePublishingExporter},
     {&g_TextGUID, 520, L"text", L"DATASOURCE_TEXT", true, nullptr, &tExportTextProc, nullptr, nullptr, nullptr},
     {&g_HeadwordsGUID, 8, L"hw", L"DATASOURCE_EXPORT_HEADWORDS", true, nullptr, &Export_LemmaSigns, nullptr, nullptr,
      nullptr},

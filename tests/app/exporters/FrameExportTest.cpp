@@ -5,6 +5,8 @@
 #include "../shell/vkFrameFixture.h"
 
 #include "exporters/ExportOptionPanels.h"
+#include "exporters/OnlinePublishingOptions.h"
+#include "exporters/OnlinePublishingUpload.h"
 #include "exporters/RawXMLExporter.h"
 
 #include "foundation/vkPrompt.h"
@@ -183,4 +185,38 @@ TEST_F(FrameExport, TheRTFAndXMLExportsShowTheirPages)
     m_asAnswers = {sOut + "/out.xml"};
     ASSERT_TRUE(m_pFrame->DoExportByIOTag(L"xml"));
     EXPECT_NE(m_asTabs.end(), std::find(m_asTabs.begin(), m_asTabs.end(), L"XML"));
+}
+
+TEST_F(FrameExport, TheOnlinePublisherShowsItsPageAndWritesTheCommandFiles)
+{
+    ASSERT_NE(nullptr, g_App.GetCurrentDoc()) << Log();
+    const std::string sOut = qtest::MakeTempDir("frame-online") + "/site";
+    InitLocalSettings(tGetOptions());
+    tGetOptions()->SetStringW(L"/Exporters/OnlinePublishing", L"OutputFolder", wxString::FromUTF8(sOut).ToStdWstring());
+    tGetOptions()->SetStringW(L"/Exporters/OnlinePublishing", L"TablePrefix", L" fx'\n");
+    tGetOptions()->SetStringW(L"/Exporters/OnlinePublishing", L"PublishURL", L"");
+    m_sShot = "online";
+    ASSERT_TRUE(m_pFrame->DoExportByIOTag(L"online"));
+    EXPECT_NE(m_asTabs.end(), std::find(m_asTabs.begin(), m_asTabs.end(), L"Online export options"));
+    const std::string sFirst = qtest::ReadFile(sOut + "/db0001_utf8.sql");
+    std::string sTold;
+    for (const std::wstring& s : m_asMessages)
+        sTold += wxString(s).ToStdString() + "\n";
+    EXPECT_EQ(0u, sFirst.find("SET NAMES 'utf8mb4';\n")) << sTold;
+    const std::string sAll = [&] {
+        std::string s;
+        for (int i = 1; i < 100000; ++i)
+        {
+            char sName[32];
+            std::snprintf(sName, sizeof sName, "/db%04d_utf8.sql", i);
+            if (!wxFileName::FileExists(wxString::FromUTF8(sOut + sName)))
+                break;
+            s += qtest::ReadFile(sOut + sName);
+        }
+        return s;
+    }();
+    EXPECT_NE(std::string::npos, sAll.find("INSERT INTO `fxe`")) << "the cleaned prefix names the tables";
+    EXPECT_NE(std::string::npos, sAll.find("OPTIMIZE TABLE `fxi`;"));
+    EXPECT_TRUE(wxFileName::FileExists(wxString::FromUTF8(sOut + "/styles.css")));
+    EXPECT_EQ(nullptr, g_pQueueProgressDialog) << "no address, no upload";
 }

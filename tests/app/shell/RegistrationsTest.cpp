@@ -68,6 +68,7 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         {L"xml_tree", 8, L"XML (tree / raw)"},
         {L"xml_tree_entry", 1024, L"XML (tree / raw)"},
         {L"xml_tree_file", 8, L"XML (tree / raw) as one file"},
+        {L"online", 520, L"Vantor Online Publishing [Advanced]"},
         {L"text", 520, L"Text"},
         {L"hw", 8, L"Headword list"},
         {L"hw", 8, L"Index (Entry List with sort-by if applied)"},
