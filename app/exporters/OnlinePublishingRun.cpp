@@ -8,6 +8,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
