@@ -228,7 +228,9 @@ bool tcDbCursor::Execute(const std::string& sStatement)
                 n = sizeof(SQLINTEGER);
                 break;
             case DB_COL_REAL:
-                n = sizeof(SQLREAL);
+                // Fetched as double: MariaDB's connector lays float arrays
+                // out at the stride of a double.
+                n = sizeof(SQLDOUBLE);
                 break;
             case DB_COL_DATETIME:
                 n = sizeof(SQL_TIMESTAMP_STRUCT);
@@ -261,7 +263,7 @@ bool tcDbCursor::Execute(const std::string& sStatement)
             m_p->aInd[i] = static_cast<SQLLEN*>(calloc(nRows, sizeof(SQLLEN)));
             SQLSMALLINT nC = SQL_C_SLONG;
             if (c.nType == DB_COL_REAL)
-                nC = SQL_C_FLOAT;
+                nC = SQL_C_DOUBLE;
             else if (c.nType == DB_COL_DATETIME)
                 nC = SQL_C_TYPE_TIMESTAMP;
             else if (tIsText(c.nType))
@@ -354,7 +356,8 @@ void tcDbCursor::DeliverRow(size_t nRow)
             *static_cast<int32_t*>(c.pBuf) = nInd == SQL_NULL_DATA ? 0 : *reinterpret_cast<const SQLINTEGER*>(p);
             break;
         case DB_COL_REAL:
-            *static_cast<float*>(c.pBuf) = nInd == SQL_NULL_DATA ? 0.0f : *reinterpret_cast<const SQLREAL*>(p);
+            *static_cast<float*>(c.pBuf) =
+                nInd == SQL_NULL_DATA ? 0.0f : static_cast<float>(*reinterpret_cast<const SQLDOUBLE*>(p));
             break;
         case DB_COL_DATETIME:
             if (nInd == SQL_NULL_DATA)

@@ -291,14 +291,12 @@ bool tcODBC::OpenTables(bool bCreate)
     m_pInfoTable = tDefine(m_pDb, m_sTablePrefix, L"info", g_aInfo6, {1, 1, 1});
     if (tSchemaUsesLayoutB(m_fSchemaVersion))
     {
-        const bool bMySQL = m_pDb->Dbms() == DBMS_MY_SQL;
         delete m_pStylesTable;
         m_pStylesTable = tDefine(m_pDb, m_sTablePrefix, L"styles", g_aStylesB, {100, 15, 100});
         delete m_pUsersTable;
         m_pUsersTable = tDefine(m_pDb, m_sTablePrefix, L"users", g_aUsersB, {15, 15, 20});
         delete m_pLabelsTable;
         m_pLabelsTable = tDefine(m_pDb, m_sTablePrefix, L"labels", g_aLabelsB, {100, 15, 20});
-        (void)bMySQL;
     }
     if (bCreate)
         return false;

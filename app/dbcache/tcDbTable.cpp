@@ -155,7 +155,8 @@ tcDbTable::tcDbTable(const std::wstring& sTableName, unsigned short nNumColumns,
     else if (m_nMaxMemoLength < m_nMaxVarcharLength)
         m_nMaxMemoLength = m_nMaxVarcharLength;
     // A driver that reports no limits still needs room for a value.
-    m_nMaxVarcharLength = std::max(m_nMaxVarcharLength, 256);
+    if (m_nMaxVarcharLength <= 0)
+        m_nMaxVarcharLength = 256;
     m_nMaxMemoLength = std::max(m_nMaxMemoLength, m_nMaxVarcharLength);
 }
 

@@ -168,7 +168,7 @@ TEST(ODBCSchema, StoredVersionsAreJudgedAndChooseTheirLayout)
         auto p = tMakeSource(info, sPrefix, 0);
         ASSERT_TRUE(p);
         wchar_t sSql[128];
-        swprintf(sSql, 128, L"UPDATE %sdocument SET schema_version = %g", sPrefix.c_str(), static_cast<double>(c.fVersion));
+        swprintf(sSql, 128, L"UPDATE %lsdocument SET schema_version = %g", sPrefix.c_str(), static_cast<double>(c.fVersion));
         ASSERT_TRUE(p->m_pDb->ExecSql(sSql));
         ASSERT_TRUE(p->m_pDb->CommitTrans());
         tcPromptRecorder prompts;
@@ -189,7 +189,7 @@ TEST(ODBCSchema, StoredVersionsAreJudgedAndChooseTheirLayout)
             EXPECT_NE(sAll.find(L"newer schema version"), std::wstring::npos);
         }
         EXPECT_EQ(p->GetLoadErrors().size(), c.nMessage == LOAD_ERROR ? 1u : 0u);
-        if (c.nMessage != OLD_DEPRECATED)
+        if (c.bOpens)
         {
             EXPECT_EQ(p->m_pUsersTable->GetNumColumns(), c.bLayoutB ? 9 : 8);
         }
@@ -370,10 +370,10 @@ TEST(ODBCFormats, IntegerListsAndPrivilegeTexts)
     EXPECT_EQ(tIntListToString({200, 400, -1}), L"200,400,-1");
 
     tcDocument doc;
+    doc.CreateDoc(L"Terminology");
     tcUserManager* pManager = doc.GetUserManager();
     ASSERT_TRUE(pManager);
-    if (pManager->m_aPrivilegeTypes.empty())
-        pManager->UserManagerInit();
+    ASSERT_EQ(pManager->m_aPrivilegeTypes.size(), 6u);
     tcUser user;
     EXPECT_EQ(tGetRevokedPrivilegesString(&doc, &user), L"");
     tSetPrivilegesFromString(&user, L"200,400");
@@ -383,6 +383,7 @@ TEST(ODBCFormats, IntegerListsAndPrivilegeTexts)
     EXPECT_EQ(tGetRevokedPrivilegesString(&doc, &user), L"200,400");
     tSetPrivilegesFromString(&user, L"");
     EXPECT_EQ(tGetRevokedPrivilegesString(&doc, &user), L"");
+    doc.DeleteDoc();
 }
 
 TEST(ODBCSettings, TheThreadCountIsClampedToOneToSixtyFour)
