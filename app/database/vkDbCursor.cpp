@@ -15,7 +15,7 @@ namespace
 const size_t g_nRowsetBudget = 8u << 20;
 // Characters a fetched text takes in the bulk buffer before it is read
 // again in full.
-const int g_nFetchSlotChars = 1024;
+const int g_nFetchSlotChars = 256;
 
 struct tsCol
 {
@@ -27,6 +27,45 @@ struct tsCol
 };
 
 bool tIsText(int nType) { return nType == DB_COL_TEXT || nType == DB_COL_DATA || nType == DB_COL_LONGTEXT; }
+
+// UTF-8 into a zero-ended wide buffer of nCap characters; ASCII runs are
+// copied directly, anything else goes through the full decoder.
+void tDbDecodeUTF8(const char* p, size_t n, wchar_t* pOut, size_t nCap)
+{
+    size_t i = 0;
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    if (i == n && n < nCap)
+    {
+        for (size_t k = 0; k < n; ++k)
+            pOut[k] = static_cast<wchar_t>(p[k]);
+        pOut[n] = 0;
+        return;
+    }
+    const std::wstring s = tDbFromUTF8(p, n);
+    const size_t nCopy = std::min(s.size(), nCap - 1);
+    wmemcpy(pOut, s.data(), nCopy);
+    pOut[nCopy] = 0;
+}
+
+// UTF-16 into a zero-ended wide buffer of nCap characters, cut to fit.
+void tDbDecodeUTF16(const char16_t* p, size_t n, wchar_t* pOut, size_t nCap)
+{
+    size_t k = 0;
+    for (size_t i = 0; i < n && k + 1 < nCap; ++i)
+    {
+        uint32_t c = p[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF)
+        {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+        }
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        pOut[k++] = static_cast<wchar_t>(c);
+    }
+    pOut[k] = 0;
+}
 
 // Values of one bound column of the rows waiting for a bulk insert.
 struct tsPendingCol
@@ -241,7 +280,9 @@ bool tcDbCursor::Execute(const std::string& sStatement)
                 // its slot whole.
                 const int nSlot = m_p->bBlockGetData ? std::min(c.nChars, g_nFetchSlotChars) : c.nChars;
                 const size_t nUnits = static_cast<size_t>(std::max(1, nSlot));
-                n = m_p->bWide ? (nUnits + 1) * 2 : nUnits * 4 + 1;
+                // UTF-8 slots count bytes: a slot of n bytes holds at least
+                // n/4 characters and usually n.
+                n = m_p->bWide ? (nUnits + 1) * 2 : (m_p->bBlockGetData ? nUnits : nUnits * 4) + 1;
             }
             }
             m_p->aStride[i] = n;
@@ -250,12 +291,23 @@ bool tcDbCursor::Execute(const std::string& sStatement)
         size_t nRows = static_cast<size_t>(m_nBulkCount);
         if (nRowBytes > 0)
             nRows = std::max<size_t>(1, std::min(nRows, g_nRowsetBudget / nRowBytes));
+        // The embedded SQLite file has no round trips to save, and its
+        // driver fills a rowset more slowly than single rows.
+        if (m_pDb->GetDbmsName().find(L"SQLite") != std::wstring::npos)
+            nRows = 1;
         m_p->nRowsetCap = nRows;
         m_p->aFetch.assign(m_p->aCols.size(), nullptr);
         m_p->aInd.assign(m_p->aCols.size(), nullptr);
-        SQLSetStmtAttr(m_p->hRead, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        // Single rows leave the statement's block attributes alone; some
+        // drivers take a slower path for any rowset.
         SQLSetStmtAttr(m_p->hRead, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(nRows), 0);
-        SQLSetStmtAttr(m_p->hRead, SQL_ATTR_ROWS_FETCHED_PTR, &m_p->nFetched, 0);
+        if (nRows > 1)
+        {
+            SQLSetStmtAttr(m_p->hRead, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+            SQLSetStmtAttr(m_p->hRead, SQL_ATTR_ROWS_FETCHED_PTR, &m_p->nFetched, 0);
+        }
+        else
+            SQLSetStmtAttr(m_p->hRead, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
         for (size_t i = 0; i < m_p->aCols.size(); ++i)
         {
             const tsCol& c = m_p->aCols[i];
@@ -308,6 +360,8 @@ bool tcDbCursor::FetchRowset()
     m_p->nFetched = 0;
     m_p->nCur = 0;
     const SQLRETURN r = SQLFetch(m_p->hRead);
+    if (m_p->nRowsetCap == 1 && r != SQL_NO_DATA)
+        m_p->nFetched = 1;
     if (r == SQL_NO_DATA)
     {
         m_p->bEnd = true;
@@ -376,8 +430,18 @@ void tcDbCursor::DeliverRow(size_t nRow)
                 break;
             }
             const size_t nTerm = m_p->bWide ? 2 : 1;
-            std::wstring s;
             const bool bCut = nInd == SQL_NO_TOTAL || static_cast<size_t>(nInd) > m_p->aStride[i] - nTerm;
+            if (!bCut)
+            {
+                // The common case decodes straight into the buffer.
+                if (m_p->bWide)
+                    tDbDecodeUTF16(reinterpret_cast<const char16_t*>(p), static_cast<size_t>(nInd) / 2, pOut,
+                                   static_cast<size_t>(c.nChars));
+                else
+                    tDbDecodeUTF8(p, static_cast<size_t>(nInd), pOut, static_cast<size_t>(c.nChars));
+                break;
+            }
+            std::wstring s;
             if (bCut && m_p->nRowsetCap > 1 &&
                 SQL_SUCCEEDED(SQLSetPos(m_p->hRead, static_cast<SQLSETPOSIROW>(nRow + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)) &&
                 tDbReadText(m_p->hRead, static_cast<SQLUSMALLINT>(i + 1), m_p->bWide, s))

@@ -117,6 +117,11 @@ void tBareLoop(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& ro
     SQLFreeStmt(h, SQL_RESET_PARAMS);
     SQLFreeStmt(h, SQL_CLOSE);
 
+    // Reads are short: the best of three.
+    dReadMs = 1e300;
+    long long nSum = 0;
+    for (int nRepeat = 0; nRepeat < 3; ++nRepeat)
+    {
     t0 = std::chrono::steady_clock::now();
     std::string sSelect = tDbToUTF8(L"SELECT node_id,section_id,name,number,deleted,modified FROM " + sTable);
     SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(sSelect.data()), SQL_NTS);
@@ -129,7 +134,6 @@ void tBareLoop(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& ro
     SQLBindCol(h, 5, SQL_C_SLONG, &an[3], 0, &aInd[4]);
     SQLBindCol(h, 6, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &aInd[5]);
     nRead = 0;
-    long long nSum = 0;
     while (SQL_SUCCEEDED(SQLFetch(h)))
     {
         const std::wstring s = bWide ? tDbFromUTF16(reinterpret_cast<const char16_t*>(acName), static_cast<size_t>(aInd[2]) / 2)
@@ -137,8 +141,10 @@ void tBareLoop(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& ro
         nSum += an[0] + static_cast<long long>(s.size());
         ++nRead;
     }
-    dReadMs = qbench::tMs(t0);
+    dReadMs = std::min(dReadMs, qbench::tMs(t0));
     SQLFreeStmt(h, SQL_CLOSE);
+    SQLFreeStmt(h, SQL_UNBIND);
+    }
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     pDb->CommitTrans();
     if (nSum == 0)
@@ -158,9 +164,12 @@ void tLayer(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& rows,
     pDb->CommitTrans();
     dInsertMs = qbench::tMs(t0);
 
+    long long nSum = 0;
+    dReadMs = 1e300;
+    for (int nRepeat = 0; nRepeat < 3; ++nRepeat)
+    {
     t0 = std::chrono::steady_clock::now();
     nRead = 0;
-    long long nSum = 0;
     p->StartRead(L"", L"");
     while (p->SelectNext())
     {
@@ -169,7 +178,8 @@ void tLayer(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& rows,
         ++nRead;
     }
     p->ClearBulkQueryBuffers(true);
-    dReadMs = qbench::tMs(t0);
+    dReadMs = std::min(dReadMs, qbench::tMs(t0));
+    }
     pDb->CommitTrans();
     if (nSum == 0)
         qbench::Out("(no rows)\n");
