@@ -4,6 +4,7 @@
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkDocument.h"
+#include "model/vkNode.h"
 #include "model/vkUser.h"
 #include "options/vkConfig.h"
 
@@ -415,4 +416,79 @@ TEST(ODBCSettings, TheThreadCountIsClampedToOneToSixtyFour)
 TEST(ODBCSource, TheCurrentIOIsADatabaseOnlyForTheTwoDatabaseKinds)
 {
     EXPECT_FALSE(tIsCurrentIODatabase(nullptr));
+}
+
+TEST(ODBCSource, AnEntryInTheCheckoutSetIsNeverMarkedLoaded)
+{
+    tcODBC source;
+    tcEntry held, other;
+    held.SetID(3);
+    other.SetID(4);
+    source.m_aCheckedOutEntries[3] = &held;
+    EXPECT_TRUE(source.MarkEntryLoaded(&held));
+    EXPECT_TRUE(source.m_aLoadedEntries.empty());
+    EXPECT_TRUE(source.MarkEntryLoaded(&other));
+    EXPECT_EQ(source.m_aLoadedEntries.count(4), 1u);
+    EXPECT_TRUE(source.UnmarkEntryLoaded(&other));
+    EXPECT_TRUE(source.m_aLoadedEntries.empty());
+    source.m_aCheckedOutEntries.clear();
+}
+
+TEST(ODBCSource, DestroyingWithoutALoggedOnUserWritesNothing)
+{
+    tsDbConnectInfo info;
+    ASSERT_TRUE(BackendConnectInfo(BACKEND_SQLITE, info, nullptr));
+    const std::wstring sPrefix = tPrefix();
+    {
+        auto p = tMakeSource(info, sPrefix, 0);
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(p->SetupTables());
+        p->OpenTables(true);
+        ASSERT_TRUE(p->CreateTables());
+        ASSERT_TRUE(tWriteDocumentRow(*p, ODBC_SCHEMA_VERSION));
+        ASSERT_TRUE(p->m_pUsersTable->InsertRow("?????????", 7, L"ann", L"", L"", L"", 1, L"", L"", 0));
+        ASSERT_TRUE(p->m_pDb->CommitTrans());
+        // No document attached: the destructor leaves the row alone.
+    }
+    auto p = tMakeSource(info, sPrefix, 0);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->SetupTables());
+    ASSERT_TRUE(p->OpenTables(false));
+    ASSERT_TRUE(p->m_pUsersTable->StartRead(L"", L"user_id = 7"));
+    ASSERT_TRUE(p->m_pUsersTable->SelectNext());
+    EXPECT_EQ(p->m_pUsersTable->GetInt(5), 1);
+    p->m_pUsersTable->ClearBulkQueryBuffers(true);
+}
+
+TEST(ODBCSource, DestroyingMarksTheLoggedOnUserLoggedOut)
+{
+    tsDbConnectInfo info;
+    ASSERT_TRUE(BackendConnectInfo(BACKEND_SQLITE, info, nullptr));
+    const std::wstring sPrefix = tPrefix();
+    tcDocument doc;
+    doc.CreateDoc(L"Terminology");
+    tcUser* pUser = doc.GetUserManager()->AddUserLoad(7, L"ann", L"", L"Ann", L"");
+    ASSERT_TRUE(pUser);
+    doc.GetUserManager()->ForceLogon(pUser);
+    {
+        auto p = tMakeSource(info, sPrefix, 0);
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(p->SetupTables());
+        p->OpenTables(true);
+        ASSERT_TRUE(p->CreateTables());
+        ASSERT_TRUE(tWriteDocumentRow(*p, ODBC_SCHEMA_VERSION));
+        ASSERT_TRUE(p->m_pUsersTable->InsertRow("?????????", 7, L"ann", L"", L"", L"", 0, L"", L"", 0));
+        ASSERT_TRUE(p->m_pDb->CommitTrans());
+        p->SetDoc(&doc);
+        p->SetUserLoggedInState(7, 1);
+    }
+    auto p = tMakeSource(info, sPrefix, 0);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->SetupTables());
+    ASSERT_TRUE(p->OpenTables(false));
+    ASSERT_TRUE(p->m_pUsersTable->StartRead(L"", L"user_id = 7"));
+    ASSERT_TRUE(p->m_pUsersTable->SelectNext());
+    EXPECT_EQ(p->m_pUsersTable->GetInt(5), 0);
+    p->m_pUsersTable->ClearBulkQueryBuffers(true);
+    doc.DeleteDoc();
 }
