@@ -7,6 +7,8 @@
 #include "model/vkNode.h"
 #include "model/vkUser.h"
 #include "options/vkConfig.h"
+#include "model/vkAppContext.h"
+#include "shell/vkRegistrations.h"
 
 #include <wx/fileconf.h>
 
@@ -415,7 +417,24 @@ TEST(ODBCSettings, TheThreadCountIsClampedToOneToSixtyFour)
 
 TEST(ODBCSource, TheCurrentIOIsADatabaseOnlyForTheTwoDatabaseKinds)
 {
+    tcDocument doc;
     EXPECT_FALSE(tIsCurrentIODatabase(nullptr));
+    tcIO* pOld = tApp()->GetCurrentIO();
+    tApp()->AppSetIO(nullptr);
+    EXPECT_FALSE(tIsCurrentIODatabase(&doc)) << "no current IO object";
+    tcODBC source;
+    tApp()->AppSetIO(&source);
+    for (size_t i = 0; i < g_nIORegistrations; ++i)
+    {
+        const tsIORegistration& row = g_aIORegistrations[i];
+        if (!row.pGUID)
+            continue;
+        source.SetDatasourceType(*row.pGUID);
+        const std::wstring sTag = row.sTag;
+        EXPECT_EQ(tIsCurrentIODatabase(&doc), sTag == L"odbc" || sTag == L"cached") << Narrow(sTag);
+    }
+    EXPECT_FALSE(tIsCurrentIODatabase(nullptr));
+    tApp()->AppSetIO(pOld);
 }
 
 TEST(ODBCSource, AnEntryInTheCheckoutSetIsNeverMarkedLoaded)
