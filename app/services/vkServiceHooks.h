@@ -37,6 +37,9 @@ struct tsServiceHooks
     std::function<CHtmlProvider*()> fnGetSelectedSectionHtmlView;
     // The automatic backup of the current document; true when it was made.
     std::function<bool()> fnAutoBackup;
+    // The same for a caller that already holds the document's write lock
+    // (which is not re-entrant): the backup does not take it again.
+    std::function<bool()> fnAutoBackupLockHeld;
     // Saves the current document; true when it was saved.
     std::function<bool()> fnSaveDocument;
 

@@ -489,6 +489,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     if (!tServiceHooks().fnAutoBackup)
     {
         tServiceHooks().fnAutoBackup = [this] { return CreateAutoBackup(); };
+        tServiceHooks().fnAutoBackupLockHeld = [this] { return CreateAutoBackup(true); };
         m_bOwnBackupHook = true;
     }
     if (!tServiceHooks().fnDoExportByIOTag)
@@ -522,7 +523,10 @@ CFrameWindow::~CFrameWindow()
     // Save/backup/export wiring.
     tServiceHooks().fnSaveDocument = nullptr;
     if (m_bOwnBackupHook)
+    {
         tServiceHooks().fnAutoBackup = nullptr;
+        tServiceHooks().fnAutoBackupLockHeld = nullptr;
+    }
     tServiceHooks().fnDoExportByIOTag = nullptr;
     tServiceHooks().fnMergeDatasource = nullptr;
     vkLog(L"StopTimers");

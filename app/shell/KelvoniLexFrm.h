@@ -538,7 +538,7 @@ public:
     bool DoExportByIOName(const std::wstring& sName);
     bool DoExportByIOTag(const std::wstring& sTag);
     // The backup itself, as AutoBackup describes it; true when it was made.
-    bool CreateAutoBackup();
+    bool CreateAutoBackup(bool bWriteLockHeld = false);
     // The frame installed the backup hook itself; otherwise a replacement
     // backup stands in the hook and AutoBackup runs that instead.
     bool m_bOwnBackupHook = false;

@@ -6,6 +6,8 @@
 #include "shell/KelvoniLexFrm.h"
 #include "menus/StartPage.h"
 
+#include "database/vkODBCReconnect.h"
+
 #include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"
 
@@ -237,8 +239,10 @@ void CFrameWindow::FrmTimerTick()
                                   m_FrameTimer.GetInterval() > 0 ? m_FrameTimer.GetInterval() : FrameTimerInterval());
 
     tcDocument* pCurrent = g_App.GetCurrentDoc();
+    // Held off while a database reconnect waits: its source has no table
+    // objects then.
     if (pCurrent && !m_bLoading && g_Options.m_bDoAutomaticBackups && g_Options.m_nAutomaticBackupInterval > 59 &&
-        !pCurrent->LockedForWriting())
+        !pCurrent->LockedForWriting() && !tODBCReconnectRunning())
     {
         const int64_t nT = int64_t(g_Options.m_nAutomaticBackupInterval) * 1000;
         const int64_t nE = int64_t(m_BackupWatch.GetTime());

@@ -350,7 +350,7 @@ void CFrameWindow::AutoBackup()
     CreateAutoBackup();
 }
 
-bool CFrameWindow::CreateAutoBackup()
+bool CFrameWindow::CreateAutoBackup(bool bWriteLockHeld)
 {
     tcDebugInfo debug("AutoBackup");
     vkLog(L"CreateAutoBackup");
@@ -389,7 +389,11 @@ bool CFrameWindow::CreateAutoBackup()
             pIO->AttachDoc(pDoc);
             vkLog(L"CreateAutoBackup:Lock");
             {
-                tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+                // A caller that holds the lock (a database reconnect) must
+                // not take it again: it is not re-entrant.
+                std::unique_ptr<tcReadersWriterWriteLock> pLock;
+                if (!bWriteLockHeld)
+                    pLock = std::make_unique<tcReadersWriterWriteLock>(pDoc->GetReadersWriter());
                 vkLog(L"CreateAutoBackup:Locked");
                 nResult = pIO->OpenDatasource(sPath.c_str());
                 if (nResult <= 0)

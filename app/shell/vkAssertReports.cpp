@@ -318,3 +318,9 @@ void tReportFatalException()
 void tSetStressTestHooks(const tsStressTestHooks& hooks) { tStressHooks() = hooks; }
 
 bool tStressTestsRunning() { return tStressHooks().fRunning && tStressHooks().fRunning(); }
+
+void tStressTestPause(int nDelta)
+{
+    if (tStressHooks().fPause)
+        tStressHooks().fPause(nDelta);
+}

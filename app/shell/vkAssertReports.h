@@ -98,8 +98,14 @@ struct tsStressTestHooks
     std::function<void()> fStop;
     std::function<bool()> fEnabled;
     std::function<int()> fRunCount;
+    // Adds to the stress tests' pause counter (a tick does nothing while it
+    // is above 0).
+    std::function<void(int nDelta)> fPause;
 };
 void tSetStressTestHooks(const tsStressTestHooks& hooks);
 // Whether a stress test runs now (false until the stress-test system set
 // its hooks).
 bool tStressTestsRunning();
+// Raises (+1) or lowers (-1) the pause counter; nothing until the system
+// set its hooks.
+void tStressTestPause(int nDelta);

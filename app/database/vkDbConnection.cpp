@@ -1,0 +1,727 @@
+#include "database/vkDbConnection.h"
+#include "database/vkDbHandles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+
+static_assert(sizeof(tsDbTimestamp) == sizeof(SQL_TIMESTAMP_STRUCT), "the record is the driver's layout");
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's wide characters are UTF-16");
+
+// ==== text ===================================================================
+
+std::u16string tDbToUTF16(const std::wstring& s)
+{
+    std::u16string out;
+    out.reserve(s.size());
+    for (wchar_t wc : s)
+    {
+        uint32_t c = static_cast<uint32_t>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c >= 0x10000)
+        {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        }
+        else
+            out.push_back(static_cast<char16_t>(c));
+    }
+    return out;
+}
+
+std::wstring tDbFromUTF16(const char16_t* p, size_t n)
+{
+    std::wstring out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        uint32_t c = p[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF)
+        {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+        }
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        out.push_back(static_cast<wchar_t>(c));
+    }
+    return out;
+}
+
+std::string tDbToUTF8(const std::wstring& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (wchar_t wc : s)
+    {
+        uint32_t c = static_cast<uint32_t>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80)
+            out.push_back(static_cast<char>(c));
+        else if (c < 0x800)
+        {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else if (c < 0x10000)
+        {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else
+        {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::wstring tDbFromUTF8(const char* p, size_t n)
+{
+    std::wstring out;
+    out.reserve(n);
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(p);
+    size_t i = 0;
+    while (i < n)
+    {
+        const unsigned char b = s[i];
+        uint32_t c = 0xFFFD;
+        size_t nLen = 1;
+        if (b < 0x80)
+            c = b;
+        else if ((b & 0xE0) == 0xC0)
+            nLen = 2, c = b & 0x1F;
+        else if ((b & 0xF0) == 0xE0)
+            nLen = 3, c = b & 0x0F;
+        else if ((b & 0xF8) == 0xF0)
+            nLen = 4, c = b & 0x07;
+        if (nLen > 1)
+        {
+            if (i + nLen > n)
+            {
+                c = 0xFFFD;
+                nLen = n - i;
+            }
+            else
+                for (size_t k = 1; k < nLen; ++k)
+                {
+                    if ((s[i + k] & 0xC0) != 0x80)
+                    {
+                        c = 0xFFFD;
+                        nLen = k;
+                        break;
+                    }
+                    c = (c << 6) | (s[i + k] & 0x3F);
+                }
+        }
+        out.push_back(static_cast<wchar_t>(c));
+        i += nLen;
+    }
+    return out;
+}
+
+// ==== names and versions =====================================================
+
+namespace
+{
+std::wstring tLower(std::wstring s)
+{
+    for (wchar_t& c : s)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return s;
+}
+
+bool tHas(const std::wstring& s, const wchar_t* sPart) { return s.find(sPart) != std::wstring::npos; }
+}
+
+teDbms tDbmsFromName(const std::wstring& sDbmsName)
+{
+    const std::wstring s = tLower(sDbmsName);
+    // Longer names first: Sybase's enterprise server also reports
+    // "SQL Server", Microsoft's its own prefix.
+    if (tHas(s, L"adaptive server anywhere") || tHas(s, L"sql anywhere"))
+        return DBMS_SYBASE_ASA;
+    if (tHas(s, L"adaptive server enterprise") || s == L"sql server")
+        return DBMS_SYBASE_ASE;
+    if (tHas(s, L"microsoft sql server"))
+        return DBMS_MS_SQL_SERVER;
+    if (tHas(s, L"oracle"))
+        return DBMS_ORACLE;
+    if (tHas(s, L"mysql") || tHas(s, L"mariadb"))
+        return DBMS_MY_SQL;
+    if (tHas(s, L"postgres"))
+        return DBMS_POSTGRES;
+    if (tHas(s, L"access"))
+        return DBMS_ACCESS;
+    if (tHas(s, L"dbase"))
+        return DBMS_DBASE;
+    if (tHas(s, L"informix"))
+        return DBMS_INFORMIX;
+    if (tHas(s, L"virtuoso"))
+        return DBMS_VIRTUOSO;
+    if (s.compare(0, 3, L"db2") == 0)
+        return DBMS_DB2;
+    if (tHas(s, L"interbase"))
+        return DBMS_INTERBASE;
+    if (tHas(s, L"pervasive"))
+        return DBMS_PERVASIVE_SQL;
+    if (tHas(s, L"xbase") || tHas(s, L"sequiter"))
+        return DBMS_XBASE_SEQUITER;
+    if (tHas(s, L"firebird"))
+        return DBMS_FIREBIRD;
+    return DBMS_UNKNOWN;
+}
+
+const wchar_t* tDbmsLogName(int nDbms)
+{
+    static const wchar_t* const s_asNames[] = {L"Unknown",
+                                               L"Oracle",
+                                               L"Adaptive Server Anywhere",
+                                               L"Adaptive Server Enterprise",
+                                               L"Microsoft SQL Server",
+                                               L"MySQL",
+                                               L"PostgreSQL",
+                                               L"Microsoft Access",
+                                               L"DBASE",
+                                               L"Informix",
+                                               L"Virtuoso",
+                                               L"DB2",
+                                               L"Interbase",
+                                               L"Pervasive SQL",
+                                               L"XBASE Sequiter",
+                                               L"Firebird"};
+    return nDbms >= 1 && nDbms <= 15 ? s_asNames[nDbms] : s_asNames[0];
+}
+
+tsDbVersion tParseDbVersion(const std::wstring& sText)
+{
+    int an[3] = {0, 0, 0};
+    int nFound = 0;
+    size_t i = 0;
+    while (i < sText.size() && nFound < 3)
+    {
+        if (!std::iswdigit(static_cast<wint_t>(sText[i])))
+        {
+            ++i;
+            continue;
+        }
+        long long n = 0;
+        while (i < sText.size() && std::iswdigit(static_cast<wint_t>(sText[i])))
+        {
+            if (n < 100000000)
+                n = n * 10 + (sText[i] - L'0');
+            ++i;
+        }
+        an[nFound++] = static_cast<int>(n);
+    }
+    return {an[0], an[1], an[2]};
+}
+
+bool tDbIsSafeName(const std::wstring& sName)
+{
+    if (sName.empty())
+        return false;
+    for (wchar_t c : sName)
+        if (!((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_'))
+            return false;
+    return true;
+}
+
+// ==== the connection =========================================================
+
+tsDbConnectionHandles::~tsDbConnectionHandles()
+{
+    if (hStmt)
+        SQLFreeHandle(SQL_HANDLE_STMT, hStmt);
+    if (hDbc)
+    {
+        if (bConnected)
+        {
+            SQLEndTran(SQL_HANDLE_DBC, hDbc, SQL_ROLLBACK);
+            SQLDisconnect(hDbc);
+        }
+        SQLFreeHandle(SQL_HANDLE_DBC, hDbc);
+    }
+    if (hEnv)
+        SQLFreeHandle(SQL_HANDLE_ENV, hEnv);
+}
+
+tcDbConnection::tcDbConnection() = default;
+tcDbConnection::~tcDbConnection() = default;
+
+std::unique_ptr<tcDbConnection> tcDbConnection::CreateUnconnected(int nDbms, const tsDbVersion& dbms,
+                                                                  const tsDbVersion& driver,
+                                                                  const std::wstring& sDbmsName)
+{
+    std::unique_ptr<tcDbConnection> p(new tcDbConnection());
+    p->m_nDbms = nDbms;
+    p->m_DbmsVersion = dbms;
+    p->m_DriverVersion = driver;
+    p->m_sDbmsName = sDbmsName.empty() ? tDbmsLogName(nDbms) : sDbmsName;
+    p->m_nMaxVarchar = 255;
+    p->m_nMaxLongText = 65535;
+    return p;
+}
+
+namespace
+{
+// MySQL's client errors for a server that went away or a lost link.
+bool tIsMySQLServerGone(int nNative) { return nNative == 2006 || nNative == 2013 || nNative == 2055; }
+
+bool tMessageSaysGone(const std::wstring& sMessage)
+{
+    const std::wstring s = tLower(sMessage);
+    return tHas(s, L"server closed the connection") || tHas(s, L"no connection to the server") ||
+           tHas(s, L"terminating connection") || tHas(s, L"server has gone away") ||
+           tHas(s, L"lost connection to") || tHas(s, L"connection is dead") || tHas(s, L"could not send data") ||
+           tHas(s, L"could not receive data");
+}
+}
+
+void tcDbConnection::NoteFailure(short nHandleType, void* pHandle, const wchar_t* sWhat)
+{
+    m_aLastDiagnostics.clear();
+    std::wstring sText = sWhat ? sWhat : L"";
+    bool bLost = false;
+    if (pHandle)
+    {
+        for (SQLSMALLINT i = 1; i < 20; ++i)
+        {
+            SQLCHAR sState[6] = {0};
+            SQLINTEGER nNative = 0;
+            SQLCHAR sMsg[2048] = {0};
+            SQLSMALLINT nLen = 0;
+            const SQLRETURN r = SQLGetDiagRecA(nHandleType, pHandle, i, sState, &nNative, sMsg, sizeof sMsg, &nLen);
+            if (!SQL_SUCCEEDED(r))
+                break;
+            tsDbDiagnostic d;
+            d.sState = reinterpret_cast<const char*>(sState);
+            d.nNative = nNative;
+            d.sMessage = tDbFromUTF8(reinterpret_cast<const char*>(sMsg), strnlen(reinterpret_cast<char*>(sMsg), sizeof sMsg));
+            if (d.sState.compare(0, 2, "08") == 0 || d.sState == "57P01" || d.sState == "57P02" ||
+                d.sState == "57P03" || (m_nDbms == DBMS_MY_SQL && tIsMySQLServerGone(d.nNative)) ||
+                tMessageSaysGone(d.sMessage))
+                bLost = true;
+            if (!sText.empty())
+                sText += L": ";
+            sText += L"[" + tDbFromUTF8(d.sState.data(), d.sState.size()) + L"] " + d.sMessage;
+            m_aLastDiagnostics.push_back(d);
+        }
+    }
+    // Some drivers report a broken link with a general error; the
+    // connection's own dead flag decides then.
+    if (!bLost && m_pHandles && m_pHandles->hDbc && m_pHandles->bConnected)
+    {
+        SQLUINTEGER nDead = SQL_CD_FALSE;
+        if (SQL_SUCCEEDED(SQLGetConnectAttr(m_pHandles->hDbc, SQL_ATTR_CONNECTION_DEAD, &nDead, 0, nullptr)) &&
+            nDead == SQL_CD_TRUE)
+            bLost = true;
+    }
+    m_bConnectionLost = bLost;
+    m_sLastError = sText;
+}
+
+void tcDbConnection::NoteFailureText(const std::wstring& sText)
+{
+    m_aLastDiagnostics.clear();
+    m_bConnectionLost = false;
+    m_sLastError = sText;
+}
+
+namespace
+{
+std::wstring tGetInfoText(SQLHDBC hDbc, SQLUSMALLINT nInfo)
+{
+    // The wide call: the driver manager does not narrow every Unicode
+    // driver's answers, and it widens an ANSI driver's.
+    char16_t s[512] = {0};
+    SQLSMALLINT n = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(hDbc, nInfo, s, sizeof s - 2, &n)))
+        return {};
+    size_t nLen = 0;
+    while (nLen < 511 && s[nLen])
+        ++nLen;
+    return tDbFromUTF16(s, nLen);
+}
+
+// The largest column size the driver gives for any of its types of that
+// SQL type; 0 when it names none.
+int tMaxTypeSize(SQLHDBC hDbc, SQLSMALLINT nType)
+{
+    SQLHSTMT h = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hDbc, &h)))
+        return 0;
+    long long nMax = 0;
+    if (SQL_SUCCEEDED(SQLGetTypeInfo(h, nType)))
+    {
+        while (SQL_SUCCEEDED(SQLFetch(h)))
+        {
+            SQLINTEGER n = 0;
+            SQLLEN nInd = 0;
+            if (SQL_SUCCEEDED(SQLGetData(h, 3, SQL_C_SLONG, &n, 0, &nInd)) && nInd != SQL_NULL_DATA)
+                nMax = std::max<long long>(nMax, n);
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return static_cast<int>(std::min<long long>(nMax, 0x7FFFFFFF));
+}
+}
+
+void tcDbConnection::ReadIdentity()
+{
+    SQLHDBC hDbc = m_pHandles->hDbc;
+    m_sDbmsName = tGetInfoText(hDbc, SQL_DBMS_NAME);
+    m_nDbms = tDbmsFromName(m_sDbmsName);
+    m_DbmsVersion = tParseDbVersion(tGetInfoText(hDbc, SQL_DBMS_VER));
+    m_DriverVersion = tParseDbVersion(tGetInfoText(hDbc, SQL_DRIVER_VER));
+    m_nMaxVarchar = std::max(tMaxTypeSize(hDbc, SQL_WVARCHAR), tMaxTypeSize(hDbc, SQL_VARCHAR));
+    m_nMaxLongText = std::max(tMaxTypeSize(hDbc, SQL_WLONGVARCHAR), tMaxTypeSize(hDbc, SQL_LONGVARCHAR));
+    // The SQLite driver has no wide entry points: its texts are UTF-8.
+    const std::wstring sDriver = tLower(tGetInfoText(hDbc, SQL_DRIVER_NAME));
+    m_bWideText = sDriver.find(L"sqlite") == std::wstring::npos;
+}
+
+std::unique_ptr<tcDbConnection> tDbGetConnection(const tsDbConnectInfo& info, std::wstring* pError)
+{
+    std::unique_ptr<tcDbConnection> p(new tcDbConnection());
+    p->m_pHandles = std::make_unique<tsDbConnectionHandles>();
+    tsDbConnectionHandles& h = *p->m_pHandles;
+    auto fail = [&](short nType, void* pHandle, const wchar_t* sWhat) {
+        p->NoteFailure(nType, pHandle, sWhat);
+        if (pError)
+            *pError = p->m_sLastError;
+        return nullptr;
+    };
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h.hEnv)))
+        return fail(0, nullptr, L"no ODBC environment");
+    SQLSetEnvAttr(h.hEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, h.hEnv, &h.hDbc)))
+        return fail(SQL_HANDLE_ENV, h.hEnv, L"no ODBC connection handle");
+    SQLSetConnectAttr(h.hDbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
+
+    SQLRETURN r;
+    if (!info.sConnectionString.empty())
+    {
+        std::wstring s = info.sConnectionString;
+        // Values with ; or braces go inside braces, closing braces doubled.
+        auto attr = [&s](const wchar_t* sKey, const std::wstring& sValue) {
+            if (sValue.empty())
+                return;
+            // Braces only where the value needs them: not every driver
+            // takes them off again.
+            const bool bBraces = sValue.find_first_of(L";{}=") != std::wstring::npos || sValue.front() == L' ' ||
+                                 sValue.back() == L' ';
+            std::wstring v;
+            for (wchar_t c : sValue)
+                v += c == L'}' ? std::wstring(L"}}") : std::wstring(1, c);
+            if (!s.empty() && s.back() != L';')
+                s += L';';
+            s += std::wstring(sKey) + L"=" + (bBraces ? L"{" + v + L"}" : sValue);
+        };
+        attr(L"UID", info.sUser);
+        attr(L"PWD", info.sPassword);
+        std::string s8 = tDbToUTF8(s);
+        std::fill(s.begin(), s.end(), L'D');
+        SQLCHAR sOut[1024];
+        SQLSMALLINT nOut = 0;
+        r = SQLDriverConnectA(h.hDbc, nullptr, reinterpret_cast<SQLCHAR*>(s8.data()), SQL_NTS, sOut, sizeof sOut,
+                              &nOut, SQL_DRIVER_NOPROMPT);
+        std::fill(s8.begin(), s8.end(), 'D');
+        memset(sOut, 0, sizeof sOut);
+    }
+    else
+    {
+        std::string sDsn = tDbToUTF8(info.sDataSource), sUser = tDbToUTF8(info.sUser),
+                    sPass = tDbToUTF8(info.sPassword);
+        r = SQLConnectA(h.hDbc, reinterpret_cast<SQLCHAR*>(sDsn.data()), SQL_NTS,
+                        reinterpret_cast<SQLCHAR*>(sUser.data()), SQL_NTS, reinterpret_cast<SQLCHAR*>(sPass.data()),
+                        SQL_NTS);
+        std::fill(sPass.begin(), sPass.end(), 'D');
+    }
+    if (!SQL_SUCCEEDED(r))
+        return fail(SQL_HANDLE_DBC, h.hDbc, L"connection failed");
+    h.bConnected = true;
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(h.hDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+        return fail(SQL_HANDLE_DBC, h.hDbc, L"manual commit refused");
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.hDbc, &h.hStmt)))
+        return fail(SQL_HANDLE_DBC, h.hDbc, L"no statement handle");
+    p->ReadIdentity();
+    return p;
+}
+
+void tDbFreeConnection(tcDbConnection* pDb) { delete pDb; }
+
+bool tDbIsConfiguredDataSource(const std::wstring& sName)
+{
+    SQLHENV hEnv = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &hEnv)))
+        return false;
+    SQLSetEnvAttr(hEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    bool bFound = false;
+    SQLUSMALLINT nDirection = SQL_FETCH_FIRST;
+    SQLCHAR sDsn[SQL_MAX_DSN_LENGTH + 1];
+    SQLCHAR sDescription[512];
+    SQLSMALLINT n1 = 0, n2 = 0;
+    while (!bFound && SQL_SUCCEEDED(SQLDataSourcesA(hEnv, nDirection, sDsn, sizeof sDsn, &n1, sDescription,
+                                                   sizeof sDescription, &n2)))
+    {
+        nDirection = SQL_FETCH_NEXT;
+        bFound = tDbFromUTF8(reinterpret_cast<const char*>(sDsn), strnlen(reinterpret_cast<const char*>(sDsn), sizeof sDsn)) == sName;
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, hEnv);
+    return bFound;
+}
+
+bool tcDbConnection::ExecSql(const std::wstring& sStatement)
+{
+    if (!m_pHandles || !m_pHandles->hStmt)
+    {
+        NoteFailureText(L"not connected");
+        return false;
+    }
+    SQLHSTMT h = m_pHandles->hStmt;
+    SQLFreeStmt(h, SQL_CLOSE);
+    std::string s = tDbToUTF8(sStatement);
+    const SQLRETURN r = SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(s.data()), static_cast<SQLINTEGER>(s.size()));
+    if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA)
+        return true;
+    NoteFailure(SQL_HANDLE_STMT, h, nullptr);
+    return false;
+}
+
+bool tcDbConnection::ExecSql(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams)
+{
+    if (aParams.empty())
+        return ExecSql(sStatement);
+    if (!m_pHandles || !m_pHandles->hStmt)
+    {
+        NoteFailureText(L"not connected");
+        return false;
+    }
+    SQLHSTMT h = m_pHandles->hStmt;
+    SQLFreeStmt(h, SQL_CLOSE);
+    SQLFreeStmt(h, SQL_RESET_PARAMS);
+    std::vector<std::string> aText(aParams.size());
+    std::vector<SQLLEN> aInd(aParams.size(), 0);
+    std::vector<SQL_TIMESTAMP_STRUCT> aTs(aParams.size());
+    for (size_t i = 0; i < aParams.size(); ++i)
+    {
+        const tsDbParam& p = aParams[i];
+        const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
+        SQLRETURN r;
+        switch (p.nType)
+        {
+        case 2:
+            aInd[i] = sizeof(SQLINTEGER);
+            r = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, const_cast<int32_t*>(&p.n), 0, &aInd[i]);
+            break;
+        case 3:
+            aInd[i] = sizeof(double);
+            r = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, const_cast<double*>(&p.f), 0, &aInd[i]);
+            break;
+        case 4:
+            memcpy(&aTs[i], &p.ts, sizeof aTs[i]);
+            aInd[i] = sizeof(SQL_TIMESTAMP_STRUCT);
+            r = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &aTs[i],
+                                 sizeof aTs[i], &aInd[i]);
+            break;
+        default:
+        {
+            if (m_bWideText)
+            {
+                const std::u16string u = tDbToUTF16(p.s);
+                aText[i].assign(reinterpret_cast<const char*>(u.data()), u.size() * 2);
+                aText[i].append(2, '\0');
+            }
+            else
+            {
+                aText[i] = tDbToUTF8(p.s);
+                aText[i].push_back('\0');
+            }
+            const size_t nTerm = m_bWideText ? 2 : 1;
+            aInd[i] = static_cast<SQLLEN>(aText[i].size() - nTerm);
+            const SQLULEN nChars = std::max<SQLULEN>(1, m_bWideText ? aInd[i] / 2 : aInd[i]);
+            const bool bLong = p.nType == 6;
+            r = SQLBindParameter(h, n, SQL_PARAM_INPUT, m_bWideText ? SQL_C_WCHAR : SQL_C_CHAR,
+                                 m_bWideText ? (bLong ? SQL_WLONGVARCHAR : SQL_WVARCHAR) : (bLong ? SQL_LONGVARCHAR : SQL_VARCHAR),
+                                 nChars, 0, aText[i].data(), static_cast<SQLLEN>(aText[i].size()), &aInd[i]);
+        }
+        }
+        if (!SQL_SUCCEEDED(r))
+        {
+            NoteFailure(SQL_HANDLE_STMT, h, L"binding failed");
+            SQLFreeStmt(h, SQL_RESET_PARAMS);
+            return false;
+        }
+    }
+    std::string s = tDbToUTF8(sStatement);
+    const SQLRETURN r = SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(s.data()), static_cast<SQLINTEGER>(s.size()));
+    // The bound values live only for this call.
+    SQLFreeStmt(h, SQL_RESET_PARAMS);
+    if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA)
+        return true;
+    NoteFailure(SQL_HANDLE_STMT, h, nullptr);
+    return false;
+}
+
+bool tcDbConnection::GetNext()
+{
+    if (!m_pHandles || !m_pHandles->hStmt)
+        return false;
+    const SQLRETURN r = SQLFetch(m_pHandles->hStmt);
+    if (SQL_SUCCEEDED(r))
+        return true;
+    if (r != SQL_NO_DATA)
+        NoteFailure(SQL_HANDLE_STMT, m_pHandles->hStmt, nullptr);
+    return false;
+}
+
+bool tcDbConnection::GetDataInt(int nColumn, int32_t& nValue)
+{
+    SQLLEN nInd = 0;
+    SQLINTEGER n = 0;
+    if (!m_pHandles || !SQL_SUCCEEDED(SQLGetData(m_pHandles->hStmt, static_cast<SQLUSMALLINT>(nColumn), SQL_C_SLONG, &n, 0, &nInd)) ||
+        nInd == SQL_NULL_DATA)
+        return false;
+    nValue = n;
+    return true;
+}
+
+bool tcDbConnection::GetDataDouble(int nColumn, double& fValue)
+{
+    SQLLEN nInd = 0;
+    double f = 0;
+    if (!m_pHandles || !SQL_SUCCEEDED(SQLGetData(m_pHandles->hStmt, static_cast<SQLUSMALLINT>(nColumn), SQL_C_DOUBLE, &f, 0, &nInd)) ||
+        nInd == SQL_NULL_DATA)
+        return false;
+    fValue = f;
+    return true;
+}
+
+bool tcDbConnection::GetDataTimestamp(int nColumn, tsDbTimestamp& ts)
+{
+    SQLLEN nInd = 0;
+    SQL_TIMESTAMP_STRUCT t{};
+    if (!m_pHandles ||
+        !SQL_SUCCEEDED(SQLGetData(m_pHandles->hStmt, static_cast<SQLUSMALLINT>(nColumn), SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &nInd)) ||
+        nInd == SQL_NULL_DATA)
+        return false;
+    memcpy(static_cast<void*>(&ts), &t, sizeof ts);
+    return true;
+}
+
+bool tcDbConnection::GetDataText(int nColumn, std::wstring& sValue)
+{
+    if (!m_pHandles)
+        return false;
+    return tDbReadText(m_pHandles->hStmt, static_cast<SQLUSMALLINT>(nColumn), m_bWideText, sValue);
+}
+
+bool tDbReadText(SQLHSTMT h, SQLUSMALLINT nColumn, bool bWide, std::wstring& sValue)
+{
+    sValue.clear();
+    std::u16string s16;
+    std::string s8;
+    for (;;)
+    {
+        char buf[8192];
+        SQLLEN nInd = 0;
+        const SQLRETURN r = SQLGetData(h, nColumn, bWide ? SQL_C_WCHAR : SQL_C_CHAR, buf, sizeof buf, &nInd);
+        if (r == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(r))
+            return false;
+        if (nInd == SQL_NULL_DATA)
+            return false;
+        const size_t nTerm = bWide ? 2 : 1;
+        size_t nGot = (nInd == SQL_NO_TOTAL || nInd >= static_cast<SQLLEN>(sizeof buf)) ? sizeof buf - nTerm
+                                                                                         : static_cast<size_t>(nInd);
+        if (bWide)
+            s16.append(reinterpret_cast<const char16_t*>(buf), nGot / 2);
+        else
+            s8.append(buf, nGot);
+        if (r == SQL_SUCCESS)
+            break;
+    }
+    sValue = bWide ? tDbFromUTF16(s16.data(), s16.size()) : tDbFromUTF8(s8.data(), s8.size());
+    return true;
+}
+
+bool tcDbConnection::CommitTrans()
+{
+    if (!m_pHandles || !m_pHandles->hDbc)
+    {
+        NoteFailureText(L"not connected");
+        return false;
+    }
+    SQLFreeStmt(m_pHandles->hStmt, SQL_CLOSE);
+    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_pHandles->hDbc, SQL_COMMIT)))
+        return true;
+    NoteFailure(SQL_HANDLE_DBC, m_pHandles->hDbc, L"commit failed");
+    return false;
+}
+
+bool tcDbConnection::RollbackTrans()
+{
+    if (!m_pHandles || !m_pHandles->hDbc)
+    {
+        NoteFailureText(L"not connected");
+        return false;
+    }
+    SQLFreeStmt(m_pHandles->hStmt, SQL_CLOSE);
+    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_pHandles->hDbc, SQL_ROLLBACK)))
+        return true;
+    NoteFailure(SQL_HANDLE_DBC, m_pHandles->hDbc, L"rollback failed");
+    return false;
+}
+
+std::wstring tcDbConnection::QuoteIdentifier(const std::wstring& sName) const
+{
+    const wchar_t q = m_nDbms == DBMS_MY_SQL ? L'`' : L'"';
+    std::wstring s(1, q);
+    for (wchar_t c : sName)
+    {
+        if (c == q)
+            s += q;
+        s += c;
+    }
+    s += q;
+    return s;
+}
+
+bool tcDbConnection::TableExists(const std::wstring& sTable)
+{
+    if (!m_pHandles || !m_pHandles->hDbc)
+        return false;
+    SQLHSTMT h = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_pHandles->hDbc, &h)))
+        return false;
+    bool bFound = false;
+    // Drivers differ in the case they keep; both spellings are asked. No
+    // probing SELECT: on some systems a failed statement spoils the open
+    // transaction.
+    for (const std::wstring& sName : {sTable, tLower(sTable)})
+    {
+        std::string s = tDbToUTF8(sName);
+        SQLFreeStmt(h, SQL_CLOSE);
+        if (!SQL_SUCCEEDED(SQLTablesA(h, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS, nullptr, 0)))
+        {
+            NoteFailure(SQL_HANDLE_STMT, h, nullptr);
+            break;
+        }
+        if (SQL_SUCCEEDED(SQLFetch(h)))
+        {
+            bFound = true;
+            break;
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return bFound;
+}

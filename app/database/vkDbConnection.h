@@ -1,0 +1,204 @@
+// The connection side of the thin layer over unixODBC: connection
+// information, one open connection with what the database back end reads
+// of it (system kind, versions, the connection-lost flag), plain statements
+// and the connection's one manual-commit transaction. The ODBC headers stay
+// in the source files of the layer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The database systems the back end tells apart; any other system is
+// DBMS_UNKNOWN. The numbers are those the back end logs and switches on.
+enum teDbms
+{
+    DBMS_UNKNOWN = 0,
+    DBMS_ORACLE = 1,
+    DBMS_SYBASE_ASA = 2,
+    DBMS_SYBASE_ASE = 3,
+    DBMS_MS_SQL_SERVER = 4,
+    DBMS_MY_SQL = 5,
+    DBMS_POSTGRES = 6,
+    DBMS_ACCESS = 7,
+    DBMS_DBASE = 8,
+    DBMS_INFORMIX = 9,
+    DBMS_VIRTUOSO = 10,
+    DBMS_DB2 = 11,
+    DBMS_INTERBASE = 12,
+    DBMS_PERVASIVE_SQL = 13,
+    DBMS_XBASE_SEQUITER = 14,
+    DBMS_FIREBIRD = 15
+};
+
+// The kind of a system by the name its driver reports (SQL_DBMS_NAME);
+// MariaDB counts as MySQL.
+teDbms tDbmsFromName(const std::wstring& sDbmsName);
+// The name the back end logs for a kind ("Unknown" for any other value).
+const wchar_t* tDbmsLogName(int nDbms);
+
+// tsDbVersion is a version as three numbers: major, minor, build.
+struct tsDbVersion
+{
+    int nMajor = 0;
+    int nMinor = 0;
+    int nBuild = 0;
+};
+// The first three runs of digits of a driver's version text ("15.0018",
+// "10.11.000019", "03.02.0000"); missing numbers are 0.
+tsDbVersion tParseDbVersion(const std::wstring& sText);
+
+// Whether a name may stand in SQL text as it is: one or more of
+// [A-Za-z0-9_]. Table prefixes and charset names must pass.
+bool tDbIsSafeName(const std::wstring& sName);
+
+// tsDbConnectInfo is what a connection is opened with: a configured data
+// source name or a whole connection string (the string wins when both are
+// set), and the log-on. The password is never logged.
+struct tsDbConnectInfo
+{
+    std::wstring sDataSource;
+    std::wstring sConnectionString;
+    std::wstring sUser;
+    std::wstring sPassword;
+};
+
+// The ODBC date-time record: 16 bytes, laid out as the driver's
+// SQL_TIMESTAMP_STRUCT (checked in the source file).
+//   0  int16  year
+//   2  uint16 month (1 to 12), day, hour, minute, second
+//  12  uint32 fraction of the second in nanoseconds
+struct tsDbTimestamp
+{
+    int16_t year = 0;
+    uint16_t month = 0;
+    uint16_t day = 0;
+    uint16_t hour = 0;
+    uint16_t minute = 0;
+    uint16_t second = 0;
+    uint32_t fraction = 0;
+};
+
+// One diagnostic record of a failed call.
+struct tsDbDiagnostic
+{
+    std::string sState;
+    int nNative = 0;
+    std::wstring sMessage;
+};
+
+// One bound value of a statement: an integer, a real, a text or a
+// date-time (the DB_COL_ types of vkDbCursor.h, 1 to 6).
+struct tsDbParam
+{
+    int nType = 2;
+    int32_t n = 0;
+    double f = 0;
+    std::wstring s;
+    tsDbTimestamp ts;
+};
+
+struct tsDbConnectionHandles;
+
+// tcDbConnection is one open connection in manual-commit mode. Every
+// statement stays in the connection's transaction until CommitTrans or
+// RollbackTrans. Used by one thread at a time.
+class tcDbConnection
+{
+public:
+    ~tcDbConnection();
+    tcDbConnection(const tcDbConnection&) = delete;
+    tcDbConnection& operator=(const tcDbConnection&) = delete;
+
+    // A connection object without a server: it reports the given system and
+    // versions and every statement fails (tests of the checks on systems
+    // this machine has no driver for).
+    static std::unique_ptr<tcDbConnection> CreateUnconnected(int nDbms, const tsDbVersion& dbms,
+                                                             const tsDbVersion& driver,
+                                                             const std::wstring& sDbmsName = L"");
+
+    // The system kind (a teDbms value).
+    int Dbms() const { return m_nDbms; }
+    // The system's own name as its driver reports it.
+    const std::wstring& GetDbmsName() const { return m_sDbmsName; }
+    const tsDbVersion& GetDbmsVersion() const { return m_DbmsVersion; }
+    const tsDbVersion& GetDriverVersion() const { return m_DriverVersion; }
+    // Longest variable-length text and long text, in characters, that the
+    // driver reports for its types (0 when it reports none).
+    int GetMaxVarcharLength() const { return m_nMaxVarchar; }
+    int GetMaxLongTextLength() const { return m_nMaxLongText; }
+    // Set by a failed call that lost the connection (SQLSTATE class 08, the
+    // drivers' server-gone errors, a dead connection); cleared by a failed
+    // call that did not.
+    bool IsConnectionLost() const { return m_bConnectionLost; }
+    // The text of the last failure, for logs and messages.
+    const std::wstring& GetLastError() const { return m_sLastError; }
+    const std::vector<tsDbDiagnostic>& GetLastDiagnostics() const { return m_aLastDiagnostics; }
+    // Whether the connection's texts travel as UTF-16 (otherwise UTF-8).
+    bool UsesWideText() const { return m_bWideText; }
+
+    // Runs one statement on the connection's own statement handle; its
+    // result rows, if any, are then read with GetNext and GetData.
+    bool ExecSql(const std::wstring& sStatement);
+    // The same with each ? of the statement bound to the next value.
+    bool ExecSql(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams);
+    // Fetches the next row of the last ExecSql; false when none is left.
+    bool GetNext();
+    // Column nColumn (1-based) of the current row: an integer, a real, a
+    // date-time or a text; false when NULL or not readable.
+    bool GetDataInt(int nColumn, int32_t& nValue);
+    bool GetDataDouble(int nColumn, double& fValue);
+    bool GetDataTimestamp(int nColumn, tsDbTimestamp& ts);
+    bool GetDataText(int nColumn, std::wstring& sValue);
+
+    bool CommitTrans();
+    bool RollbackTrans();
+
+    // The name as an identifier of this system ("x", MySQL `x`), the
+    // quotes inside doubled.
+    std::wstring QuoteIdentifier(const std::wstring& sName) const;
+    // Whether a table of that name exists.
+    bool TableExists(const std::wstring& sTable);
+
+    // The layer's own use: handles, diagnostics after a failure.
+    tsDbConnectionHandles* Handles() const { return m_pHandles.get(); }
+    // Reads the diagnostics of a failed call on the handle (type as ODBC's
+    // SQL_HANDLE_ values), sets or clears the lost flag and the error text.
+    void NoteFailure(short nHandleType, void* pHandle, const wchar_t* sWhat);
+    // Records a failure that no handle describes (unconnected object).
+    void NoteFailureText(const std::wstring& sText);
+
+private:
+    tcDbConnection();
+    friend std::unique_ptr<tcDbConnection> tDbGetConnection(const tsDbConnectInfo&, std::wstring*);
+    void ReadIdentity();
+
+    std::unique_ptr<tsDbConnectionHandles> m_pHandles;
+    int m_nDbms = DBMS_UNKNOWN;
+    std::wstring m_sDbmsName;
+    tsDbVersion m_DbmsVersion;
+    tsDbVersion m_DriverVersion;
+    int m_nMaxVarchar = 0;
+    int m_nMaxLongText = 0;
+    bool m_bConnectionLost = false;
+    bool m_bWideText = true;
+    std::wstring m_sLastError;
+    std::vector<tsDbDiagnostic> m_aLastDiagnostics;
+};
+
+// Opens a connection (manual commit); null with the driver's error text in
+// *pError on failure.
+std::unique_ptr<tcDbConnection> tDbGetConnection(const tsDbConnectInfo& info, std::wstring* pError = nullptr);
+// Whether unixODBC knows a data source of that name (odbc.ini of the user
+// or the system).
+bool tDbIsConfiguredDataSource(const std::wstring& sName);
+// Rolls back what is open, closes and frees the connection; null does
+// nothing.
+void tDbFreeConnection(tcDbConnection* pDb);
+
+// Text conversions of the layer (UTF-16 and UTF-8 against wide text).
+std::u16string tDbToUTF16(const std::wstring& s);
+std::wstring tDbFromUTF16(const char16_t* p, size_t n);
+std::string tDbToUTF8(const std::wstring& s);
+std::wstring tDbFromUTF8(const char* p, size_t n);

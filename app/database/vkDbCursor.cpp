@@ -1,0 +1,719 @@
+#include "database/vkDbCursor.h"
+#include "database/vkDbConnection.h"
+#include "database/vkDbHandles.h"
+
+#include "foundation/vkLog.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// Bulk buffers of one cursor stay below this many bytes; a table with wide
+// text columns then fetches fewer rows at once.
+const size_t g_nRowsetBudget = 8u << 20;
+// Characters a fetched text takes in the bulk buffer before it is read
+// again in full.
+const int g_nFetchSlotChars = 256;
+
+struct tsCol
+{
+    std::wstring sName;
+    int nType = 0;
+    void* pBuf = nullptr;
+    int nChars = 0;
+    bool bKey = false;
+};
+
+bool tIsText(int nType) { return nType == DB_COL_TEXT || nType == DB_COL_DATA || nType == DB_COL_LONGTEXT; }
+
+// UTF-8 into a zero-ended wide buffer of nCap characters; ASCII runs are
+// copied directly, anything else goes through the full decoder.
+void tDbDecodeUTF8(const char* p, size_t n, wchar_t* pOut, size_t nCap)
+{
+    size_t i = 0;
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    if (i == n && n < nCap)
+    {
+        for (size_t k = 0; k < n; ++k)
+            pOut[k] = static_cast<wchar_t>(p[k]);
+        pOut[n] = 0;
+        return;
+    }
+    const std::wstring s = tDbFromUTF8(p, n);
+    const size_t nCopy = std::min(s.size(), nCap - 1);
+    wmemcpy(pOut, s.data(), nCopy);
+    pOut[nCopy] = 0;
+}
+
+// UTF-16 into a zero-ended wide buffer of nCap characters, cut to fit.
+void tDbDecodeUTF16(const char16_t* p, size_t n, wchar_t* pOut, size_t nCap)
+{
+    size_t k = 0;
+    for (size_t i = 0; i < n && k + 1 < nCap; ++i)
+    {
+        uint32_t c = p[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF)
+        {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+        }
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        pOut[k++] = static_cast<wchar_t>(c);
+    }
+    pOut[k] = 0;
+}
+
+// Values of one bound column of the rows waiting for a bulk insert.
+struct tsPendingCol
+{
+    int nType = 0;
+    std::vector<int32_t> ai;
+    std::vector<float> af;
+    std::vector<SQL_TIMESTAMP_STRUCT> at;
+    // Text as the bytes that travel (UTF-16 or UTF-8), without terminator.
+    std::vector<std::string> as;
+};
+}
+
+struct tsDbCursorState
+{
+    std::vector<tsCol> aCols;
+    SQLHSTMT hRead = nullptr;
+    SQLHSTMT hInsert = nullptr;
+    bool bWide = true;
+    bool bBlockGetData = false;
+
+    // Fetch side.
+    bool bBound = false;
+    size_t nRowsetCap = 0;
+    std::vector<char*> aFetch;
+    std::vector<SQLLEN*> aInd;
+    std::vector<size_t> aStride;
+    SQLULEN nFetched = 0;
+    size_t nCur = 0;
+    bool bActive = false;
+    bool bEnd = false;
+    bool bTruncationLogged = false;
+
+    // Insert side.
+    std::string sPrepared;
+    std::string sPending;
+    std::vector<int> aPendingBound;
+    std::vector<tsPendingCol> aPending;
+    size_t nPending = 0;
+};
+
+tcDbCursor::tcDbCursor(tcDbConnection* pDb, const std::wstring& sTable, bool bQueryOnly)
+    : m_pDb(pDb), m_sTable(sTable), m_bQueryOnly(bQueryOnly), m_p(std::make_unique<tsDbCursorState>())
+{
+    if (m_pDb && m_pDb->Handles() && m_pDb->Handles()->hDbc)
+    {
+        SQLAllocHandle(SQL_HANDLE_STMT, m_pDb->Handles()->hDbc, &m_p->hRead);
+        m_p->bWide = m_pDb->UsesWideText();
+        SQLUINTEGER nExt = 0;
+        if (SQL_SUCCEEDED(SQLGetInfo(m_pDb->Handles()->hDbc, SQL_GETDATA_EXTENSIONS, &nExt, sizeof nExt, nullptr)))
+            m_p->bBlockGetData = (nExt & SQL_GD_BLOCK) && (nExt & SQL_GD_BOUND);
+        // MariaDB's connector fails the rowset and then mixes up the rows
+        // when it completes a text of a positioned row.
+        if (m_pDb->Dbms() == DBMS_MY_SQL)
+            m_p->bBlockGetData = false;
+    }
+}
+
+tcDbCursor::~tcDbCursor()
+{
+    FreeFetchBuffers();
+    if (m_p->hRead)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_p->hRead);
+    if (m_p->hInsert)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_p->hInsert);
+}
+
+void tcDbCursor::SetColDef(int nPos, const std::wstring& sName, int nType, void* pBuffer, int nChars, bool bKey)
+{
+    if (nPos < 0)
+        return;
+    if (static_cast<size_t>(nPos) >= m_p->aCols.size())
+        m_p->aCols.resize(static_cast<size_t>(nPos) + 1);
+    tsCol& c = m_p->aCols[static_cast<size_t>(nPos)];
+    c.sName = sName;
+    c.nType = nType;
+    c.pBuf = pBuffer;
+    c.nChars = nChars;
+    c.bKey = bKey;
+    FreeFetchBuffers();
+}
+
+int tcDbCursor::GetNumColumns() const { return static_cast<int>(m_p->aCols.size()); }
+
+void tcDbCursor::SetBulkCount(int n)
+{
+    m_nBulkCount = std::max(1, n);
+    FreeFetchBuffers();
+}
+
+bool tcDbCursor::Open(bool bCheckTableExists)
+{
+    if (!m_pDb || !m_p->hRead)
+    {
+        if (m_pDb)
+            m_pDb->NoteFailureText(L"not connected");
+        return false;
+    }
+    if (bCheckTableExists && !m_pDb->TableExists(m_sTable))
+        return false;
+    m_bOpen = true;
+    return true;
+}
+
+namespace
+{
+std::wstring tSqlType(int nDbms, int nType, int nChars)
+{
+    const int n = std::max(1, nChars - 1);
+    switch (nType)
+    {
+    case DB_COL_INTEGER:
+        return L"INTEGER";
+    case DB_COL_REAL:
+        return nDbms == DBMS_MY_SQL ? L"FLOAT" : L"REAL";
+    case DB_COL_DATETIME:
+        if (nDbms == DBMS_MY_SQL)
+            return L"DATETIME(3)";
+        if (nDbms == DBMS_POSTGRES)
+            return L"TIMESTAMP(3)";
+        if (nDbms == DBMS_MS_SQL_SERVER)
+            return L"DATETIME";
+        return L"TIMESTAMP";
+    case DB_COL_LONGTEXT:
+        if (nDbms == DBMS_MY_SQL)
+            return L"LONGTEXT";
+        if (nDbms == DBMS_MS_SQL_SERVER)
+            return L"NVARCHAR(MAX)";
+        if (nDbms == DBMS_ORACLE)
+            return L"NCLOB";
+        return L"TEXT";
+    default:
+        // MySQL's VARCHARs share one row limit of 64 KB, which a table of
+        // many text columns would pass; TEXT columns do not count there.
+        if (nDbms == DBMS_MY_SQL || nDbms == DBMS_POSTGRES || nDbms == DBMS_UNKNOWN)
+            return L"TEXT";
+        if (nDbms == DBMS_MS_SQL_SERVER)
+            return n > 4000 ? L"NVARCHAR(MAX)" : L"NVARCHAR(" + std::to_wstring(n) + L")";
+        if (nDbms == DBMS_ORACLE)
+            return L"NVARCHAR2(" + std::to_wstring(std::min(n, 2000)) + L")";
+        return L"VARCHAR(" + std::to_wstring(n) + L")";
+    }
+}
+}
+
+bool tcDbCursor::CreateTable()
+{
+    if (!m_pDb)
+        return false;
+    std::wstring s = L"CREATE TABLE " + m_sTable + L" (";
+    std::wstring sKeys;
+    for (size_t i = 0; i < m_p->aCols.size(); ++i)
+    {
+        const tsCol& c = m_p->aCols[i];
+        if (i)
+            s += L", ";
+        s += c.sName + L" " + tSqlType(m_pDb->Dbms(), c.nType, c.nChars);
+        if (c.bKey)
+        {
+            s += L" NOT NULL";
+            sKeys += (sKeys.empty() ? L"" : L", ") + c.sName;
+        }
+    }
+    if (!sKeys.empty())
+        s += L", PRIMARY KEY (" + sKeys + L")";
+    s += L")";
+    if (m_pDb->Dbms() == DBMS_MY_SQL)
+        s += L" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4";
+    if (!m_pDb->ExecSql(s))
+        return false;
+    ++m_nRoundTrips;
+    m_bOpen = true;
+    return true;
+}
+
+bool tcDbCursor::Execute(const std::string& sStatement)
+{
+    if (!m_p->hRead)
+    {
+        if (m_pDb)
+            m_pDb->NoteFailureText(L"not connected");
+        return false;
+    }
+    SQLFreeStmt(m_p->hRead, SQL_CLOSE);
+    m_p->bActive = false;
+    if (!m_p->bBound)
+    {
+        // Column-wise arrays; text slots are short, and a longer text is
+        // read again in full from its row.
+        size_t nRowBytes = 0;
+        m_p->aStride.assign(m_p->aCols.size(), 0);
+        for (size_t i = 0; i < m_p->aCols.size(); ++i)
+        {
+            const tsCol& c = m_p->aCols[i];
+            size_t n = 0;
+            switch (c.nType)
+            {
+            case DB_COL_INTEGER:
+                n = sizeof(SQLINTEGER);
+                break;
+            case DB_COL_REAL:
+                // Fetched as double: MariaDB's connector lays float arrays
+                // out at the stride of a double.
+                n = sizeof(SQLDOUBLE);
+                break;
+            case DB_COL_DATETIME:
+                n = sizeof(SQL_TIMESTAMP_STRUCT);
+                break;
+            default:
+            {
+                // Without block-wise reads of a positioned row a text must fit
+                // its slot whole.
+                const int nSlot = m_p->bBlockGetData ? std::min(c.nChars, g_nFetchSlotChars) : c.nChars;
+                const size_t nUnits = static_cast<size_t>(std::max(1, nSlot));
+                // UTF-8 slots count bytes: a slot of n bytes holds at least
+                // n/4 characters and usually n.
+                n = m_p->bWide ? (nUnits + 1) * 2 : (m_p->bBlockGetData ? nUnits : nUnits * 4) + 1;
+            }
+            }
+            m_p->aStride[i] = n;
+            nRowBytes += n + sizeof(SQLLEN);
+        }
+        size_t nRows = static_cast<size_t>(m_nBulkCount);
+        if (nRowBytes > 0)
+            nRows = std::max<size_t>(1, std::min(nRows, g_nRowsetBudget / nRowBytes));
+        // The embedded SQLite file has no round trips to save, and its
+        // driver fills a rowset more slowly than single rows.
+        if (m_pDb->GetDbmsName().find(L"SQLite") != std::wstring::npos)
+            nRows = 1;
+        m_p->nRowsetCap = nRows;
+        m_p->aFetch.assign(m_p->aCols.size(), nullptr);
+        m_p->aInd.assign(m_p->aCols.size(), nullptr);
+        // Single rows leave the statement's block attributes alone; some
+        // drivers take a slower path for any rowset.
+        SQLSetStmtAttr(m_p->hRead, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(nRows), 0);
+        if (nRows > 1)
+        {
+            SQLSetStmtAttr(m_p->hRead, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+            SQLSetStmtAttr(m_p->hRead, SQL_ATTR_ROWS_FETCHED_PTR, &m_p->nFetched, 0);
+        }
+        else
+            SQLSetStmtAttr(m_p->hRead, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        for (size_t i = 0; i < m_p->aCols.size(); ++i)
+        {
+            const tsCol& c = m_p->aCols[i];
+            m_p->aFetch[i] = static_cast<char*>(calloc(nRows, m_p->aStride[i]));
+            m_p->aInd[i] = static_cast<SQLLEN*>(calloc(nRows, sizeof(SQLLEN)));
+            SQLSMALLINT nC = SQL_C_SLONG;
+            if (c.nType == DB_COL_REAL)
+                nC = SQL_C_DOUBLE;
+            else if (c.nType == DB_COL_DATETIME)
+                nC = SQL_C_TYPE_TIMESTAMP;
+            else if (tIsText(c.nType))
+                nC = m_p->bWide ? SQL_C_WCHAR : SQL_C_CHAR;
+            SQLBindCol(m_p->hRead, static_cast<SQLUSMALLINT>(i + 1), nC, m_p->aFetch[i],
+                       static_cast<SQLLEN>(m_p->aStride[i]), m_p->aInd[i]);
+        }
+        m_p->bBound = true;
+    }
+    std::string s = sStatement;
+    ++m_nRoundTrips;
+    const SQLRETURN r = SQLExecDirectA(m_p->hRead, reinterpret_cast<SQLCHAR*>(s.data()), static_cast<SQLINTEGER>(s.size()));
+    if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA)
+    {
+        m_pDb->NoteFailure(SQL_HANDLE_STMT, m_p->hRead, nullptr);
+        return false;
+    }
+    m_p->bActive = true;
+    m_p->bEnd = false;
+    m_p->nFetched = 0;
+    m_p->nCur = 0;
+    return true;
+}
+
+bool tcDbCursor::Query(const std::wstring& sWhere, const std::wstring& sOrderBy)
+{
+    std::wstring s = L"SELECT ";
+    for (size_t i = 0; i < m_p->aCols.size(); ++i)
+        s += (i ? L"," : L"") + m_p->aCols[i].sName;
+    s += L" FROM " + m_sTable;
+    if (!sWhere.empty())
+        s += L" WHERE " + sWhere;
+    if (!sOrderBy.empty())
+        s += L" ORDER BY " + sOrderBy;
+    return Execute(tDbToUTF8(s));
+}
+
+bool tcDbCursor::QueryBySqlStmt(const std::wstring& sStatement) { return Execute(tDbToUTF8(sStatement)); }
+
+bool tcDbCursor::FetchRowset()
+{
+    m_p->nFetched = 0;
+    m_p->nCur = 0;
+    const SQLRETURN r = SQLFetch(m_p->hRead);
+    if (m_p->nRowsetCap == 1 && r != SQL_NO_DATA)
+        m_p->nFetched = 1;
+    if (r == SQL_NO_DATA)
+    {
+        m_p->bEnd = true;
+        return false;
+    }
+    if (!SQL_SUCCEEDED(r))
+    {
+        m_pDb->NoteFailure(SQL_HANDLE_STMT, m_p->hRead, nullptr);
+        // Some drivers fail a whole rowset for a text longer than its slot;
+        // those cells are read again in full as they are delivered.
+        bool bOnlyTruncated = m_p->nFetched > 0 && !m_pDb->GetLastDiagnostics().empty();
+        for (const tsDbDiagnostic& d : m_pDb->GetLastDiagnostics())
+            bOnlyTruncated = bOnlyTruncated && d.sState == "01004";
+        if (!bOnlyTruncated)
+        {
+            m_p->bEnd = true;
+            return false;
+        }
+    }
+    m_nLastRowset = static_cast<int>(m_p->nFetched);
+    return m_p->nFetched > 0;
+}
+
+bool tcDbCursor::SelectNext()
+{
+    if (!m_p->bActive || m_p->bEnd)
+        return false;
+    if (m_p->nCur >= m_p->nFetched && !FetchRowset())
+        return false;
+    DeliverRow(m_p->nCur++);
+    return true;
+}
+
+void tcDbCursor::DeliverRow(size_t nRow)
+{
+    for (size_t i = 0; i < m_p->aCols.size(); ++i)
+    {
+        const tsCol& c = m_p->aCols[i];
+        if (!c.pBuf)
+            continue;
+        const SQLLEN nInd = m_p->aInd[i][nRow];
+        const char* p = m_p->aFetch[i] + nRow * m_p->aStride[i];
+        switch (c.nType)
+        {
+        case DB_COL_INTEGER:
+            *static_cast<int32_t*>(c.pBuf) = nInd == SQL_NULL_DATA ? 0 : *reinterpret_cast<const SQLINTEGER*>(p);
+            break;
+        case DB_COL_REAL:
+            *static_cast<float*>(c.pBuf) =
+                nInd == SQL_NULL_DATA ? 0.0f : static_cast<float>(*reinterpret_cast<const SQLDOUBLE*>(p));
+            break;
+        case DB_COL_DATETIME:
+            if (nInd == SQL_NULL_DATA)
+                memset(c.pBuf, 0, sizeof(tsDbTimestamp));
+            else
+                memcpy(c.pBuf, p, sizeof(tsDbTimestamp));
+            break;
+        default:
+        {
+            wchar_t* pOut = static_cast<wchar_t*>(c.pBuf);
+            if (c.nChars <= 0)
+                break;
+            if (nInd == SQL_NULL_DATA)
+            {
+                pOut[0] = 0;
+                break;
+            }
+            const size_t nTerm = m_p->bWide ? 2 : 1;
+            const bool bCut = nInd == SQL_NO_TOTAL || static_cast<size_t>(nInd) > m_p->aStride[i] - nTerm;
+            if (!bCut)
+            {
+                // The common case decodes straight into the buffer.
+                if (m_p->bWide)
+                    tDbDecodeUTF16(reinterpret_cast<const char16_t*>(p), static_cast<size_t>(nInd) / 2, pOut,
+                                   static_cast<size_t>(c.nChars));
+                else
+                    tDbDecodeUTF8(p, static_cast<size_t>(nInd), pOut, static_cast<size_t>(c.nChars));
+                break;
+            }
+            std::wstring s;
+            if (bCut && m_p->nRowsetCap > 1 &&
+                SQL_SUCCEEDED(SQLSetPos(m_p->hRead, static_cast<SQLSETPOSIROW>(nRow + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)) &&
+                tDbReadText(m_p->hRead, static_cast<SQLUSMALLINT>(i + 1), m_p->bWide, s))
+            {
+            }
+            else if (bCut && m_p->nRowsetCap == 1 && tDbReadText(m_p->hRead, static_cast<SQLUSMALLINT>(i + 1), m_p->bWide, s))
+            {
+            }
+            else
+            {
+                const size_t nBytes = bCut ? m_p->aStride[i] - nTerm : static_cast<size_t>(nInd);
+                s = m_p->bWide ? tDbFromUTF16(reinterpret_cast<const char16_t*>(p), nBytes / 2) : tDbFromUTF8(p, nBytes);
+                if (bCut && !m_p->bTruncationLogged)
+                {
+                    m_p->bTruncationLogged = true;
+                    vkLog(L"DB: a text of table %s was cut to %d characters", m_sTable.c_str(), static_cast<int>(s.size()));
+                }
+            }
+            const size_t n = std::min(s.size(), static_cast<size_t>(c.nChars - 1));
+            wmemcpy(pOut, s.data(), n);
+            pOut[n] = 0;
+        }
+        }
+    }
+}
+
+void tcDbCursor::ClearBulkQueryBuffers(bool bFreeBuffers)
+{
+    if (m_p->hRead)
+        SQLFreeStmt(m_p->hRead, SQL_CLOSE);
+    m_p->bActive = false;
+    if (bFreeBuffers)
+        FreeFetchBuffers();
+}
+
+void tcDbCursor::FreeFetchBuffers()
+{
+    if (m_p->hRead && m_p->bBound)
+    {
+        SQLFreeStmt(m_p->hRead, SQL_CLOSE);
+        SQLFreeStmt(m_p->hRead, SQL_UNBIND);
+    }
+    for (char* p : m_p->aFetch)
+        free(p);
+    for (SQLLEN* p : m_p->aInd)
+        free(p);
+    m_p->aFetch.clear();
+    m_p->aInd.clear();
+    m_p->bBound = false;
+    m_p->bActive = false;
+}
+
+void tcDbCursor::ClearMemberVars()
+{
+    for (const tsCol& c : m_p->aCols)
+    {
+        if (!c.pBuf)
+            continue;
+        switch (c.nType)
+        {
+        case DB_COL_INTEGER:
+            *static_cast<int32_t*>(c.pBuf) = 0;
+            break;
+        case DB_COL_REAL:
+            *static_cast<float*>(c.pBuf) = 0;
+            break;
+        case DB_COL_DATETIME:
+            memset(c.pBuf, 0, sizeof(tsDbTimestamp));
+            break;
+        default:
+            if (c.nChars > 0)
+                static_cast<wchar_t*>(c.pBuf)[0] = 0;
+        }
+    }
+}
+
+bool tcDbCursor::StartBulkInsert()
+{
+    if (m_bBulkInsert)
+        return FlushInserts();
+    m_bBulkInsert = true;
+    return true;
+}
+
+bool tcDbCursor::EndBulkInsert()
+{
+    const bool b = FlushInserts();
+    m_bBulkInsert = false;
+    return b;
+}
+
+int tcDbCursor::Insert(const std::vector<std::wstring>& aValues, const std::vector<int>& aBound)
+{
+    if (!m_pDb || m_bQueryOnly || aValues.size() != m_p->aCols.size())
+    {
+        if (m_pDb)
+            m_pDb->NoteFailureText(L"insert refused");
+        return 0;
+    }
+    std::wstring s = L"INSERT INTO " + m_sTable + L" (";
+    for (size_t i = 0; i < m_p->aCols.size(); ++i)
+        s += (i ? L"," : L"") + m_p->aCols[i].sName;
+    s += L") VALUES (";
+    for (size_t i = 0; i < aValues.size(); ++i)
+        s += (i ? L"," : L"") + (aValues[i].empty() ? std::wstring(L"NULL") : aValues[i]);
+    s += L")";
+    const std::string s8 = tDbToUTF8(s);
+    bool bOk = true;
+    if (m_p->nPending && (s8 != m_p->sPending || aBound != m_p->aPendingBound))
+        bOk = FlushInserts();
+    if (!m_p->nPending)
+    {
+        m_p->sPending = s8;
+        m_p->aPendingBound = aBound;
+        m_p->aPending.assign(aBound.size(), tsPendingCol());
+        for (size_t k = 0; k < aBound.size(); ++k)
+            if (aBound[k] >= 0 && static_cast<size_t>(aBound[k]) < m_p->aCols.size())
+                m_p->aPending[k].nType = m_p->aCols[static_cast<size_t>(aBound[k])].nType;
+    }
+    for (size_t k = 0; k < aBound.size(); ++k)
+    {
+        if (aBound[k] < 0 || static_cast<size_t>(aBound[k]) >= m_p->aCols.size())
+            continue;
+        const tsCol& c = m_p->aCols[static_cast<size_t>(aBound[k])];
+        tsPendingCol& pc = m_p->aPending[k];
+        switch (c.nType)
+        {
+        case DB_COL_INTEGER:
+            pc.ai.push_back(*static_cast<const int32_t*>(c.pBuf));
+            break;
+        case DB_COL_REAL:
+            pc.af.push_back(*static_cast<const float*>(c.pBuf));
+            break;
+        case DB_COL_DATETIME:
+        {
+            SQL_TIMESTAMP_STRUCT t;
+            memcpy(&t, c.pBuf, sizeof t);
+            pc.at.push_back(t);
+            break;
+        }
+        default:
+        {
+            const wchar_t* p = static_cast<const wchar_t*>(c.pBuf);
+            const std::wstring sv(p, wcsnlen(p, static_cast<size_t>(std::max(0, c.nChars))));
+            if (m_p->bWide)
+            {
+                const std::u16string u = tDbToUTF16(sv);
+                pc.as.emplace_back(reinterpret_cast<const char*>(u.data()), u.size() * 2);
+            }
+            else
+                pc.as.push_back(tDbToUTF8(sv));
+        }
+        }
+    }
+    ++m_p->nPending;
+    if (!m_bBulkInsert || m_p->nPending >= static_cast<size_t>(m_nBulkCount))
+        bOk = FlushInserts() && bOk;
+    return bOk ? 1 : 0;
+}
+
+bool tcDbCursor::FlushInserts()
+{
+    if (!m_p->nPending)
+        return true;
+    const size_t nRows = m_p->nPending;
+    m_p->nPending = 0;
+    SQLHDBC hDbc = m_pDb && m_pDb->Handles() ? m_pDb->Handles()->hDbc : nullptr;
+    if (!hDbc)
+    {
+        if (m_pDb)
+            m_pDb->NoteFailureText(L"not connected");
+        return false;
+    }
+    if (!m_p->hInsert && !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hDbc, &m_p->hInsert)))
+    {
+        m_pDb->NoteFailure(SQL_HANDLE_DBC, hDbc, L"no statement handle");
+        return false;
+    }
+    SQLHSTMT h = m_p->hInsert;
+    if (m_p->sPrepared != m_p->sPending)
+    {
+        m_p->sPrepared.clear();
+        SQLFreeStmt(h, SQL_CLOSE);
+        std::string s = m_p->sPending;
+        if (!SQL_SUCCEEDED(SQLPrepareA(h, reinterpret_cast<SQLCHAR*>(s.data()), static_cast<SQLINTEGER>(s.size()))))
+        {
+            m_pDb->NoteFailure(SQL_HANDLE_STMT, h, nullptr);
+            return false;
+        }
+        m_p->sPrepared = m_p->sPending;
+    }
+    SQLFreeStmt(h, SQL_RESET_PARAMS);
+    std::vector<SQLUSMALLINT> aStatus(nRows, SQL_PARAM_UNUSED);
+    SQLULEN nProcessed = 0;
+    SQLSetStmtAttr(h, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
+    SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(nRows), 0);
+    SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, aStatus.data(), 0);
+    SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, &nProcessed, 0);
+
+    std::vector<std::vector<char>> aTextArrays(m_p->aPending.size());
+    std::vector<std::vector<SQLLEN>> aInd(m_p->aPending.size(), std::vector<SQLLEN>(nRows, 0));
+    for (size_t k = 0; k < m_p->aPending.size(); ++k)
+    {
+        tsPendingCol& pc = m_p->aPending[k];
+        const SQLUSMALLINT nParam = static_cast<SQLUSMALLINT>(k + 1);
+        SQLRETURN r = SQL_ERROR;
+        switch (pc.nType)
+        {
+        case DB_COL_INTEGER:
+            for (size_t i = 0; i < nRows; ++i)
+                aInd[k][i] = sizeof(SQLINTEGER);
+            r = SQLBindParameter(h, nParam, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, pc.ai.data(), 0, aInd[k].data());
+            break;
+        case DB_COL_REAL:
+            for (size_t i = 0; i < nRows; ++i)
+                aInd[k][i] = sizeof(SQLREAL);
+            r = SQLBindParameter(h, nParam, SQL_PARAM_INPUT, SQL_C_FLOAT, SQL_REAL, 0, 0, pc.af.data(), 0, aInd[k].data());
+            break;
+        case DB_COL_DATETIME:
+            for (size_t i = 0; i < nRows; ++i)
+                aInd[k][i] = sizeof(SQL_TIMESTAMP_STRUCT);
+            r = SQLBindParameter(h, nParam, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3,
+                                 pc.at.data(), sizeof(SQL_TIMESTAMP_STRUCT), aInd[k].data());
+            break;
+        default:
+        {
+            // The stride fits the longest text of these rows, not the
+            // column's limit.
+            size_t nMax = 0;
+            for (const std::string& s : pc.as)
+                nMax = std::max(nMax, s.size());
+            const size_t nTerm = m_p->bWide ? 2 : 1;
+            const size_t nStride = nMax + nTerm;
+            std::vector<char>& a = aTextArrays[k];
+            a.assign(nStride * nRows, 0);
+            for (size_t i = 0; i < nRows; ++i)
+            {
+                memcpy(a.data() + i * nStride, pc.as[i].data(), pc.as[i].size());
+                aInd[k][i] = static_cast<SQLLEN>(pc.as[i].size());
+            }
+            const size_t nColChars = std::max<size_t>(1, m_p->bWide ? nMax / 2 : nMax);
+            const bool bLong = pc.nType == DB_COL_LONGTEXT;
+            const SQLSMALLINT nSqlType = m_p->bWide ? (bLong ? SQL_WLONGVARCHAR : SQL_WVARCHAR)
+                                                    : (bLong ? SQL_LONGVARCHAR : SQL_VARCHAR);
+            r = SQLBindParameter(h, nParam, SQL_PARAM_INPUT, m_p->bWide ? SQL_C_WCHAR : SQL_C_CHAR, nSqlType, nColChars,
+                                 0, a.data(), static_cast<SQLLEN>(nStride), aInd[k].data());
+        }
+        }
+        if (!SQL_SUCCEEDED(r))
+        {
+            m_pDb->NoteFailure(SQL_HANDLE_STMT, h, L"binding failed");
+            m_p->aPending.clear();
+            SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+            SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+            SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
+            return false;
+        }
+    }
+    ++m_nRoundTrips;
+    const SQLRETURN r = SQLExecute(h);
+    bool bOk = SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
+    if (bOk)
+        for (SQLUSMALLINT n : aStatus)
+            if (n == SQL_PARAM_ERROR)
+                bOk = false;
+    if (!bOk)
+        m_pDb->NoteFailure(SQL_HANDLE_STMT, h, nullptr);
+    SQLFreeStmt(h, SQL_CLOSE);
+    SQLFreeStmt(h, SQL_RESET_PARAMS);
+    SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+    SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
+    m_p->aPending.clear();
+    return bOk;
+}

@@ -1,0 +1,422 @@
+#include "database/vkODBC.h"
+
+#include "database/vkDbConnection.h"
+#include "dbcache/tcDbTable.h"
+#include "foundation/vkCredentialStore.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPlatformLinux.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkIORegistry.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkNode.h"
+#include "model/vkUser.h"
+#include "options/vkConfig.h"
+#include "services/vkUsageLog.h"
+#include "shell/vkRegistrations.h"
+
+#include <wx/defs.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/stopwatch.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+// ==== free functions =========================================================
+
+tcIO* tAllocateODBC() { return new tcODBC(); }
+
+bool tIsCurrentIODatabase(tcDocument* pDoc)
+{
+    if (!pDoc || !tApp())
+        return false;
+    tcIO* pIO = tApp()->GetCurrentIO();
+    if (!pIO)
+        return false;
+    const _tGUID type = pIO->GetDatasourceType();
+    // The program's table of IO types names both database kinds, whether
+    // or not they are registered yet.
+    for (size_t i = 0; i < g_nIORegistrations; ++i)
+    {
+        const tsIORegistration& row = g_aIORegistrations[i];
+        if (row.pGUID && (std::wstring(row.sTag) == L"odbc" || std::wstring(row.sTag) == L"cached") &&
+            tGUIDsEqual(*row.pGUID, type))
+            return true;
+    }
+    return false;
+}
+
+std::wstring tFormatDuration(int nSeconds)
+{
+    wchar_t s[64];
+    if (nSeconds < 60)
+        swprintf(s, 64, L"%ds", nSeconds);
+    else if (nSeconds < 3600)
+        swprintf(s, 64, L"%02d:%02d", nSeconds / 60, nSeconds % 60);
+    else
+        swprintf(s, 64, L"%d:%02d:%02d", nSeconds / 3600, (nSeconds / 60) % 60, nSeconds % 60);
+    return s;
+}
+
+std::wstring tIntListToString(const std::vector<int>& aList)
+{
+    std::wstring s;
+    for (size_t i = 0; i < aList.size(); ++i)
+    {
+        if (i)
+            s += L',';
+        s += std::to_wstring(aList[i]);
+    }
+    return s;
+}
+
+std::vector<int> tStringToIntList(const std::wstring& sText)
+{
+    std::vector<int> a;
+    size_t nStart = 0;
+    while (nStart <= sText.size())
+    {
+        size_t nEnd = sText.find(L',', nStart);
+        if (nEnd == std::wstring::npos)
+            nEnd = sText.size();
+        const std::wstring sPiece = sText.substr(nStart, nEnd - nStart);
+        if (!sPiece.empty())
+        {
+            wchar_t* pEnd = nullptr;
+            errno = 0;
+            const long long n = wcstoll(sPiece.c_str(), &pEnd, 10);
+            if (pEnd && *pEnd == 0 && pEnd != sPiece.c_str() && errno == 0)
+                a.push_back(static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(n))));
+        }
+        nStart = nEnd + 1;
+    }
+    return a;
+}
+
+std::wstring tGetRevokedPrivilegesString(tcDocument* pDoc, tcUser* pUser)
+{
+    std::vector<int> a;
+    tcUserManager* pManager = pDoc ? pDoc->GetUserManager() : nullptr;
+    if (pManager && pUser)
+        for (const tsPrivilege& p : pManager->m_aPrivilegeTypes)
+            if (!pUser->HasPrivilege(p.m_nID))
+                a.push_back(p.m_nID);
+    return tIntListToString(a);
+}
+
+void tSetPrivilegesFromString(tcUser* pUser, const std::wstring& sText)
+{
+    if (!pUser)
+        return;
+    pUser->SetAllPrivileges();
+    for (int n : tStringToIntList(sText))
+        pUser->RemovePrivilege(n);
+}
+
+bool tSchemaUsesLayoutB(float fVersion)
+{
+    const float t = ODBC_SCHEMA_TOLERANCE;
+    return fVersion > 3.0f + t || (fVersion > 2.0f + t && fVersion < 3.0f - t);
+}
+
+int tODBCNumThreads()
+{
+    const unsigned nHardware = std::thread::hardware_concurrency();
+    long n = static_cast<long>(nHardware ? nHardware : 1) + 2;
+    long nStored = 0;
+    if (g_pConfig && g_pConfig->Read(L"/Settings/ODBCNumThreads", &nStored))
+        n = nStored;
+    // Each thread holds a server connection of its own; a mistyped value
+    // must not open thousands.
+    return static_cast<int>(std::clamp<long>(n, 1, 64));
+}
+
+namespace
+{
+const wchar_t* tSQLiteDriver()
+{
+    static const wchar_t* const s_as[] = {L"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
+                                          L"/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",
+                                          L"/usr/lib/odbc/libsqlite3odbc.so", L"/usr/lib64/libsqlite3odbc.so"};
+    for (const wchar_t* s : s_as)
+        if (wxFileName::FileExists(s))
+            return s;
+    return nullptr;
+}
+
+bool tIsPlainFileName(const std::wstring& s)
+{
+    if (s.empty() || s[0] == L'.')
+        return false;
+    for (wchar_t c : s)
+        if (!((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_' ||
+              c == L'-' || c == L'.' || c == L' '))
+            return false;
+    return true;
+}
+}
+
+bool tODBCConnectInfoFor(const std::wstring& sName, tsDbConnectInfo& info, std::wstring& sError)
+{
+    info = tsDbConnectInfo();
+    if (sName.empty())
+    {
+        sError = L"No data source was given.";
+        return false;
+    }
+    if (sName.find(L'=') != std::wstring::npos)
+    {
+        info.sConnectionString = sName;
+        return true;
+    }
+    if (tDbIsConfiguredDataSource(sName))
+    {
+        info.sDataSource = sName;
+        return true;
+    }
+    // Without a configured data source the document is an SQLite file on
+    // this computer: no server needed.
+    std::wstring sPath;
+    if (sName[0] == L'/')
+        sPath = sName;
+    else if (tIsPlainFileName(sName))
+    {
+        const std::wstring sFolder = tPlatformUserDataFolder(g_sAppName.ToStdWstring()) + L"/Databases";
+        wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL);
+        sPath = sFolder + L"/" + sName;
+        if (sPath.size() < 7 || sPath.compare(sPath.size() - 7, 7, L".sqlite") != 0)
+            sPath += L".sqlite";
+    }
+    else
+    {
+        sError = L"The data source name \"" + sName + L"\" is neither a configured ODBC data source nor a file name.";
+        return false;
+    }
+    const wchar_t* sDriver = tSQLiteDriver();
+    if (!sDriver)
+    {
+        sError = L"The SQLite ODBC driver is not installed (Debian package libsqliteodbc).";
+        return false;
+    }
+    if (sPath.find_first_of(L";{}") != std::wstring::npos)
+    {
+        sError = L"The database file name must not contain ; { or }.";
+        return false;
+    }
+    info.sConnectionString = std::wstring(L"DRIVER=") + sDriver + L";Database=" + sPath + L";Timeout=10000";
+    return true;
+}
+
+// ==== the object =============================================================
+
+tcODBC::tcODBC()
+    : m_dtDocumentModified(wxLongLong(0)), m_dtUsersModified(wxLongLong(0)), m_dtStylesModified(wxLongLong(0)),
+      m_dtBlocksModified(wxLongLong(0)), m_dtDTDModified(wxLongLong(0))
+{
+    tLogUsage("func", "tcODBC");
+    tDebugContextEnter(L"tcODBC");
+    vkLog(L"tcODBC instantiated");
+    m_nNumThreads = tODBCNumThreads();
+}
+
+tcODBC::~tcODBC()
+{
+    tDebugContextEnter(L"~tcODBC");
+    tcDocument* pDoc = GetDoc();
+    tcUser* pUser = pDoc ? pDoc->GetCurrentUser() : nullptr;
+    if (pUser && m_pUsersTable)
+    {
+        m_pUsersTable->StartAtomicTransaction();
+        m_pUsersTable->Update("iWi", L"loggedin", 0, L"user_id", static_cast<int>(pUser->m_nID));
+        m_pUsersTable->EndAtomicTransaction(true);
+    }
+    ODBC_Destroy();
+    vkLog(L"tcODBC destroyed");
+    tDebugContextLeave(L"~tcODBC");
+    tDebugContextLeave(L"tcODBC");
+}
+
+void tcODBC::ODBC_Destroy()
+{
+    tcDebugInfo di("ODBC_Destroy");
+    delete m_pLockWarningTimer;
+    delete m_pDocCheckTimer;
+    delete m_pCheckoutStatusTimer;
+    m_pLockWarningTimer = m_pDocCheckTimer = m_pCheckoutStatusTimer = nullptr;
+    for (tcDbTable** pp :
+         {&m_pBlocksTable, &m_pSortOrdersTable, &m_pElementsTable, &m_pAttributesTable, &m_pRelationsTable,
+          &m_pEntitiesTable, &m_pListsTable, &m_pListItemsTable, &m_pRefTypesTable, &m_pRefLabelSetsTable,
+          &m_pRefLabelsTable, &m_pLabelSetsTable, &m_pLabelsTable, &m_pSpecialTypesTable, &m_pStyleSetsTable,
+          &m_pStylesTable, &m_pStylesOrderTable, &m_pStylesMasksTable, &m_pStylesAutoNumberTable, &m_pDocumentTable,
+          &m_pSectionsTable, &m_pEntriesTable, &m_pTreeTable})
+    {
+        delete *pp;
+        *pp = nullptr;
+    }
+    for (tcDbTable* p : m_apWorkerTreeTables)
+        delete p;
+    m_apWorkerTreeTables.clear();
+    for (tcDbTable** pp : {&m_pNextIDTable, &m_pUsersTable, &m_pInfoTable, &m_pCheckoutsTable})
+    {
+        delete *pp;
+        *pp = nullptr;
+    }
+    tDbFreeConnection(m_pDb);
+    m_pDb = nullptr;
+    for (tcDbConnection* p : m_apWorkerDb)
+        tDbFreeConnection(p);
+    m_apWorkerDb.clear();
+}
+
+std::wstring tcODBC::LogonConfigPath() const
+{
+    const std::wstring sSource = (m_sDataSourceName + L"|" + m_sTablePrefix).ToStdWstring();
+    std::wstring sName;
+    for (wchar_t c : sSource)
+        sName += ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) ? c : L'_';
+    return L"/PerDatasource/" + sName + L"/User";
+}
+
+bool tcODBC::Connect(bool bSilent)
+{
+    tcDebugInfo di("Connect");
+    vkLog(L"Attempting to open ODBC Datasource:%s", m_sDataSourceName.wc_str());
+    tsDbConnectInfo info;
+    std::wstring sError;
+    bool bOK = tODBCConnectInfoFor(m_sDataSourceName.ToStdWstring(), info, sError);
+    if (bOK)
+    {
+        // The log-on of this document, else the one kept for the data source
+        // (its password only in the credential store).
+        info.sUser = GetAuthUser();
+        info.sPassword = GetAuthPassword();
+        const std::wstring sPath = LogonConfigPath();
+        if (info.sUser.empty() && g_pConfig)
+        {
+            wxString s;
+            if (g_pConfig->Read(sPath + L"/ODBCUsername", &s))
+                info.sUser = s.ToStdWstring();
+        }
+        if (info.sPassword.empty())
+            tCredentialStoreGet(sPath, L"ODBCPassword", info.sPassword);
+        std::unique_ptr<tcDbConnection> pDb = tDbGetConnection(info, &sError);
+        bOK = pDb != nullptr;
+        if (bOK)
+        {
+            m_pDb = pDb.release();
+            for (int i = 0; i < m_nNumThreads; ++i)
+            {
+                std::unique_ptr<tcDbConnection> pWorker = tDbGetConnection(info);
+                if (pWorker)
+                    m_apWorkerDb.push_back(pWorker.release());
+            }
+        }
+        std::fill(info.sPassword.begin(), info.sPassword.end(), L'D');
+    }
+    if (!bOK)
+    {
+        if (bSilent)
+            vkLogVisibleWarning(L"%s", sError.c_str());
+        else
+            tPromptMessageBox(sError, L"Error", wxOK | wxICON_ERROR, wxOK);
+    }
+    return bOK;
+}
+
+int tcODBC::OpenDatasource(const wchar_t* sSource)
+{
+    tcDebugInfo di("OpenDatasource");
+    const std::wstring s = sSource ? sSource : L"";
+    const size_t nBar = s.rfind(L'|');
+    const std::wstring sName = nBar == std::wstring::npos ? s : s.substr(0, nBar);
+    const std::wstring sPrefix = nBar == std::wstring::npos ? L"wq_" : s.substr(nBar + 1);
+    // The prefix becomes part of every table name in SQL text.
+    if (!tDbIsSafeName(sPrefix))
+    {
+        AddLoadError(L"The table prefix \"" + sPrefix + L"\" may only hold the letters A to Z, digits and _.");
+        return -1;
+    }
+    ODBC_Destroy();
+    m_sDataSourceName = sName;
+    m_sTablePrefix = sPrefix;
+    if (!Connect(tPromptNoUserInteraction()))
+        return -1;
+    return 1;
+}
+
+wxString tcODBC::GetDatasource() { return m_sDataSourceName + L"|" + m_sTablePrefix; }
+
+int tcODBC::LoadMerge(int&, wchar_t*) { return -1; }
+
+void tcODBC::ClearRestoreInfo() {}
+
+bool tcODBC::CanOptimiseIndexes() { return true; }
+
+bool tcODBC::CanModifyDTDWithoutLocking() { return false; }
+
+int tcODBC::GetMaximumEntriesAllowedInMemory() { return -1; }
+
+int tcODBC::LoadDictionary(int& nPercent, wchar_t* sMessage) { return LoadDictionaryPartial(nPercent, sMessage); }
+
+int tcODBC::LoadDictionaryPartial(int&, wchar_t*)
+{
+    // The loading of database documents comes with the source's load steps;
+    // until then an open stops here with a message, nothing half-loaded.
+    vkLog(L"tcODBC::LoadDictionaryPartial: no receiver yet");
+    AddLoadError(L"Loading documents from a database is not available in this version.");
+    return -1;
+}
+
+bool tcODBC::IsEntryAvailable(unsigned nEntryID)
+{
+    return m_aLoadedEntries.count(nEntryID) || m_aCheckedOutEntries.count(nEntryID);
+}
+
+bool tcODBC::CanIOUpdate() { return true; }
+
+int tcODBC::GetNumCheckouts() { return static_cast<int>(m_aCheckedOutEntries.size()); }
+
+bool tcODBC::CheckDocLock() { return m_bDocLockHeld; }
+
+void tcODBC::GetStatusInfo(tcIOStatusInfo& info)
+{
+    info[L"numloaded"] = std::to_wstring(m_aCheckedOutEntries.size() + m_aLoadedEntries.size());
+    info[L"numcheckouts"] = std::to_wstring(m_aCheckedOutEntries.size());
+}
+
+void tcODBC::SetUserLoggedInState(unsigned nUserID, int nState)
+{
+    if (!m_pUsersTable)
+        return;
+    tcDebugInfo di("SetUserLoggedInState");
+    m_pUsersTable->StartAtomicTransaction();
+    m_pUsersTable->Update("iWi", L"loggedin", nState, L"user_id", static_cast<int>(nUserID));
+    m_pUsersTable->EndAtomicTransaction(true);
+}
+
+bool tcODBC::MarkEntryLoaded(tcEntry* pEntry)
+{
+    if (pEntry && !m_aCheckedOutEntries.count(pEntry->GetID()))
+        m_aLoadedEntries[pEntry->GetID()] = pEntry;
+    return true;
+}
+
+bool tcODBC::UnmarkEntryLoaded(tcEntry* pEntry)
+{
+    if (pEntry)
+        m_aLoadedEntries.erase(pEntry->GetID());
+    return true;
+}
+
+void tcODBC::SetDocumentModifiedTime(const wxDateTime& dt) { m_dtDocumentModified = dt; }
+void tcODBC::SetUsersModifiedTime(const wxDateTime& dt) { m_dtUsersModified = dt; }
+void tcODBC::SetStylesModifiedTime(const wxDateTime& dt) { m_dtStylesModified = dt; }
+void tcODBC::SetBlocksModifiedTime(const wxDateTime& dt) { m_dtBlocksModified = dt; }
+void tcODBC::SetDTDModifiedTime(const wxDateTime& dt) { m_dtDTDModified = dt; }

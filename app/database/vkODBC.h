@@ -1,0 +1,182 @@
+// The ODBC document source: a document that lives in a relational database
+// (PostgreSQL, MariaDB, or by default an SQLite file on this computer) in
+// one set of prefixed tables, with its connections, table objects,
+// schema version and the reconnect after a lost connection.
+#pragma once
+
+#include "io/vkIO.h"
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class tcDbConnection;
+struct tsDbConnectInfo;
+class tcDbTable;
+class tcEntry;
+class tcUser;
+class wxStopWatch;
+
+// The schema version this program writes.
+const float ODBC_SCHEMA_VERSION = 3.1f;
+// Versions closer than this count as the same.
+const float ODBC_SCHEMA_TOLERANCE = 0.04f;
+
+// tcODBC is one open database document: it owns its connections (the main
+// one and one per loader thread), one table object per table, the change
+// stamps it last applied and the maps of loaded and checked-out entries.
+// Used on the GUI thread. The members are those the back end's operations
+// read and write; they are public for the same reason.
+class tcODBC : public tcIO
+{
+public:
+    tcODBC();
+    // Marks the current user logged out, then frees everything.
+    ~tcODBC() override;
+
+    // ==== tcIO ==============================================================
+    // "name|prefix": connects, sets up and opens the tables; 1 when open.
+    int OpenDatasource(const wchar_t* sSource) override;
+    // The data source name and the table prefix joined by "|".
+    wxString GetDatasource() override;
+    int LoadMerge(int& nPercent, wchar_t* sMessage) override;
+    void ClearRestoreInfo() override;
+    bool CanOptimiseIndexes() override;
+    bool CanModifyDTDWithoutLocking() override;
+    int GetMaximumEntriesAllowedInMemory() override;
+    int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
+    int LoadDictionaryPartial(int& nPercent, wchar_t* sMessage) override;
+    // In the loaded-entry map or the check-out set.
+    bool IsEntryAvailable(unsigned nEntryID) override;
+    bool CanIOUpdate() override;
+    int GetNumCheckouts() override;
+    bool CheckDocLock() override;
+    // "numloaded" and "numcheckouts".
+    void GetStatusInfo(tcIOStatusInfo& info) override;
+
+    // ==== the source's own operations =======================================
+    // Frees every table object, the stop-watches and all connections; the
+    // object can then be set up again.
+    void ODBC_Destroy();
+    // Opens the main connection and one per worker thread with the current
+    // log-on; silent, it asks nothing and logs a failure as a visible
+    // warning. True when the main connection is open.
+    virtual bool Connect(bool bSilent);
+    // One reconnect attempt: frees everything, connects silently, sets up
+    // and opens the tables again.
+    bool Reconnect();
+    // Defines the table objects; false when the database system is refused.
+    bool SetupTables();
+    // Adapts the definitions to the stored schema and opens the tables;
+    // always false with bCreate (the definitions are then ready for
+    // CreateTables).
+    bool OpenTables(bool bCreate);
+    // Reads and judges the stored schema version.
+    bool LoadSchema();
+    bool CreateTables();
+    // Sets `loggedin` of the user's row; failures are not reported.
+    virtual void SetUserLoggedInState(unsigned nUserID, int nState);
+    virtual bool MarkEntryLoaded(tcEntry* pEntry);
+    virtual bool UnmarkEntryLoaded(tcEntry* pEntry);
+    virtual void SetDocumentModifiedTime(const wxDateTime& dt);
+    virtual void SetUsersModifiedTime(const wxDateTime& dt);
+    virtual void SetStylesModifiedTime(const wxDateTime& dt);
+    virtual void SetBlocksModifiedTime(const wxDateTime& dt);
+    virtual void SetDTDModifiedTime(const wxDateTime& dt);
+
+    // ==== members ===========================================================
+    wxString m_sDataSourceName;
+    wxString m_sTablePrefix;
+    wxDateTime m_dtDocumentModified;
+    wxDateTime m_dtUsersModified;
+    wxDateTime m_dtStylesModified;
+    wxDateTime m_dtBlocksModified;
+    wxDateTime m_dtDTDModified;
+    std::map<unsigned, tcEntry*> m_aLoadedEntries;
+    std::map<unsigned, tcEntry*> m_aCheckedOutEntries;
+    std::map<unsigned, tcCheckout> m_aCheckoutStatuses;
+    int64_t m_nLoadCheckInterval = 10000;
+    int64_t m_nDocCheckInterval = 10000;
+    int64_t m_nCheckoutStatusInterval = 60000;
+    bool m_bAlwaysReloadEntries = true;
+    bool m_bCheckoutStatusCache = false;
+    bool m_bCheckoutStatusesStale = true;
+    float m_fSchemaVersion = ODBC_SCHEMA_VERSION;
+    tcDbConnection* m_pDb = nullptr;
+    std::vector<tcDbConnection*> m_apWorkerDb;
+    int m_nEntryBatchSize = 200;
+    int m_nNumThreads = 1;
+    int m_nLoadStep = -1;
+    bool m_bExportIncludeIncomplete = false;
+    bool m_bExportAllEntries = false;
+    bool m_bDocLockHeld = false;
+    wxStopWatch* m_pLockWarningTimer = nullptr;
+    wxStopWatch* m_pDocCheckTimer = nullptr;
+    wxStopWatch* m_pCheckoutStatusTimer = nullptr;
+
+    tcDbTable* m_pBlocksTable = nullptr;
+    tcDbTable* m_pSortOrdersTable = nullptr;
+    tcDbTable* m_pElementsTable = nullptr;
+    tcDbTable* m_pAttributesTable = nullptr;
+    tcDbTable* m_pRelationsTable = nullptr;
+    tcDbTable* m_pEntitiesTable = nullptr;
+    tcDbTable* m_pListsTable = nullptr;
+    tcDbTable* m_pListItemsTable = nullptr;
+    tcDbTable* m_pRefTypesTable = nullptr;
+    tcDbTable* m_pRefLabelSetsTable = nullptr;
+    tcDbTable* m_pRefLabelsTable = nullptr;
+    tcDbTable* m_pLabelSetsTable = nullptr;
+    tcDbTable* m_pLabelsTable = nullptr;
+    tcDbTable* m_pSpecialTypesTable = nullptr;
+    tcDbTable* m_pStyleSetsTable = nullptr;
+    tcDbTable* m_pStylesTable = nullptr;
+    tcDbTable* m_pStylesOrderTable = nullptr;
+    tcDbTable* m_pStylesMasksTable = nullptr;
+    tcDbTable* m_pStylesAutoNumberTable = nullptr;
+    tcDbTable* m_pDocumentTable = nullptr;
+    tcDbTable* m_pSectionsTable = nullptr;
+    tcDbTable* m_pEntriesTable = nullptr;
+    tcDbTable* m_pTreeTable = nullptr;
+    std::vector<tcDbTable*> m_apWorkerTreeTables;
+    tcDbTable* m_pNextIDTable = nullptr;
+    tcDbTable* m_pUsersTable = nullptr;
+    tcDbTable* m_pInfoTable = nullptr;
+    tcDbTable* m_pCheckoutsTable = nullptr;
+
+protected:
+    // Where the connection step reads the log-on of this data source.
+    std::wstring LogonConfigPath() const;
+};
+
+// The factory of the "odbc" IO type.
+tcIO* tAllocateODBC();
+
+// Whether the document is given and the current IO object is an "odbc" or
+// "cached" source (by type GUID).
+bool tIsCurrentIODatabase(tcDocument* pDoc);
+// "59s", "01:02", "1:02:05".
+std::wstring tFormatDuration(int nSeconds);
+// Integers joined by ","; and back, skipping pieces that are no integer.
+std::wstring tIntListToString(const std::vector<int>& aList);
+std::vector<int> tStringToIntList(const std::wstring& sText);
+// The `permissions` text of the users table: the privilege types of the
+// document's user manager that the user does not hold.
+std::wstring tGetRevokedPrivilegesString(tcDocument* pDoc, tcUser* pUser);
+// Grants everything, then revokes each number of the text.
+void tSetPrivilegesFromString(tcUser* pUser, const std::wstring& sText);
+// Whether a stored schema version uses the later layout of the styles,
+// users and labels tables; the one test for every caller.
+bool tSchemaUsesLayoutB(float fVersion);
+// The number of loader connections: the setting when stored (0 or less
+// gives 1, more than 64 gives 64), else the hardware threads + 2.
+int tODBCNumThreads();
+// The connection information for a data source name: a connection string
+// (a name with "="), a configured data source, or else an SQLite file (an
+// absolute path, or a plain name in the user's data folder). Empty
+// information and sError set when the name cannot be used.
+struct tsDbConnectInfo;
+bool tODBCConnectInfoFor(const std::wstring& sName, tsDbConnectInfo& info, std::wstring& sError);

@@ -1,0 +1,146 @@
+#include "database/vkODBCReconnect.h"
+
+#include "database/vkODBC.h"
+
+#include "dbcache/tcDbTable.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkProgressDialog.h"
+#include "foundation/vkPrompt.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "services/vkServiceHooks.h"
+#include "shell/vkAssertReports.h"
+
+#include <wx/app.h>
+#include <wx/progdlg.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace
+{
+int g_nReconnectDepth = 0;
+bool g_bExitRequested = false;
+
+// A key without a text gives an empty text, not the key.
+std::wstring tTextOrEmpty(const char* sKey)
+{
+    const std::wstring s = tLocText(sKey);
+    return s == std::wstring(sKey, sKey + strlen(sKey)) ? std::wstring() : s;
+}
+
+// Holds off idle work, timers and the stress tests for the loop's run.
+class tcReconnectScope
+{
+public:
+    tcReconnectScope() : m_bStress(tStressTestsRunning())
+    {
+        ++g_nReconnectDepth;
+        if (m_bStress)
+            tStressTestPause(+1);
+        if (tApp())
+            tApp()->PreventBackgroundProcess();
+    }
+    ~tcReconnectScope()
+    {
+        if (tApp())
+            tApp()->AllowBackgroundProcess();
+        if (m_bStress)
+            tStressTestPause(-1);
+        --g_nReconnectDepth;
+    }
+    tcReconnectScope(const tcReconnectScope&) = delete;
+    tcReconnectScope& operator=(const tcReconnectScope&) = delete;
+
+private:
+    bool m_bStress;
+};
+
+// The interrupted operation may hold the document's write lock, which is
+// not re-entrant: the backup then runs under that lock.
+void tWriteBackup()
+{
+    tcDocument* pDoc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+    const bool bHeld = pDoc && pDoc->LockedForWriting();
+    const auto& fn = bHeld ? tServiceHooks().fnAutoBackupLockHeld : tServiceHooks().fnAutoBackup;
+    if (fn)
+        fn();
+    else
+        vkLog(L"No frame: the automatic backup is not written");
+}
+}
+
+bool tODBCReconnectRunning() { return g_nReconnectDepth > 0; }
+bool tODBCExitRequested() { return g_bExitRequested; }
+void tODBCResetExitRequest() { g_bExitRequested = false; }
+
+bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
+{
+    tcReconnectScope scope;
+    tcDebugInfo di("HandleReconnect");
+    vkLog(L"Handling ODBC reconnect in file [%S] at line [%d]", sFile ? sFile : "", nLine);
+
+    std::unique_ptr<tcProgressDialog> pProgress;
+    wxGenericProgressDialog* pDialog = nullptr;
+    if (tPromptMayShowProgress())
+    {
+        pProgress = std::make_unique<tcProgressDialog>();
+        // The placeholder fixes the dialog's size before the real message.
+        pProgress->Init(tTextOrEmpty("ODBC_RECONNECTING"), std::wstring(10, L'\n') + std::wstring(172, L' '), 100,
+                        PROGRESS_APP_MODAL | PROGRESS_AUTO_HIDE | PROGRESS_SMOOTH | PROGRESS_CAN_ABORT |
+                            PROGRESS_ELAPSED_TIME);
+        pDialog = pProgress->GetDialog();
+        if (pDialog)
+            pDialog->Pulse(tTextOrEmpty("ODBC_RECONNECTMSG"));
+    }
+    for (;;)
+    {
+        const bool bCancelled = pDialog && !pDialog->Pulse();
+        if (bCancelled)
+        {
+            vkLog(L"Reconnect aborted by user, saving automatic backup and terminating.");
+            tWriteBackup();
+            vkSaveErrorLog(nullptr, nullptr, nullptr);
+            g_bExitRequested = true;
+            if (wxTheApp)
+                wxTheApp->ExitMainLoop();
+            return false;
+        }
+        if (pSource && pSource->Reconnect())
+        {
+            vkLog(L"Reconnect succeeded, resuming the operation");
+            return true;
+        }
+        vkLogN(L".");
+        // Only the dialog takes input meanwhile, so that Cancel works.
+        for (int i = 0; i < 10; ++i)
+        {
+            if (pDialog)
+            {
+                wxWindowDisabler disabler(pDialog);
+                if (wxTheApp)
+                    wxTheApp->Yield(true);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+}
+
+bool tcODBC::Reconnect()
+{
+    tcDebugInfo di("Reconnect");
+    vkLog(L"Attempting to re-open ODBC Datasource:%s", m_sDataSourceName.wc_str());
+    ODBC_Destroy();
+    // They name the connections just freed.
+    tDbTableForgetTransactions();
+    if (!Connect(true))
+        return false;
+    if (!SetupTables())
+        return false;
+    return OpenTables(false);
+}

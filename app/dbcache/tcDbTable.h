@@ -1,0 +1,165 @@
+// The SQL table layer: one object per relational table of a database
+// document, with its column buffers, reads, typed writes, table creation
+// and the per-connection atomic transactions, in the SQL dialect of the
+// connection's database system.
+#pragma once
+
+#include "database/vkDbConnection.h"
+
+#include <wx/datetime.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class tcDbCursor;
+
+// tcDbTable is one table on one connection: a query-only cursor for reads
+// and a read-write cursor for inserts and creation, both bound to the same
+// column buffers, so that a value just read is the buffer an insert takes.
+class tcDbTable
+{
+public:
+    // sTableName carries the document's table prefix. Constructing a table
+    // forgets the open-transaction records of its connection.
+    tcDbTable(const std::wstring& sTableName, unsigned short nNumColumns, tcDbConnection* pDb);
+    ~tcDbTable();
+    tcDbTable(const tcDbTable&) = delete;
+    tcDbTable& operator=(const tcDbTable&) = delete;
+
+    // Adds the next column before Open or Create: type 1 text, 2 integer,
+    // 3 real, 4 date-time, 5 bytes kept as text, 6 long text; kind 0 plain,
+    // 1 key, 2 unique index, 3 index. Where the dialect quotes identifiers
+    // the name comes back quoted.
+    void AddColumn(std::wstring& sName, int nType, int nKind);
+    void AddColumn(const wchar_t* sName, int nType, int nKind);
+
+    // Rows per bulk insert (write cursor) and per bulk fetch (read cursor).
+    void SetBulkCounts(int nWrite, int nRead);
+    int GetWriteBulkCount() const;
+    int GetReadBulkCount() const;
+
+    bool Open(bool bCheckTableExists);
+    // Creates the table and its indexes and commits; true at once when the
+    // object is already open.
+    bool Create();
+    bool IsOpen() const { return m_bOpen; }
+
+    // Starts a SELECT (order and where without their keywords); 51
+    // attempts 100 ms apart.
+    bool StartRead(const std::wstring& sOrderBy, const std::wstring& sWhere);
+    // The same for a whole statement whose columns match the definitions.
+    bool StartSQLRead(const std::wstring& sStatement);
+    // The next row into the column buffers; false when none is left.
+    bool SelectNext();
+    // Ends a read; bClear also frees the bulk buffers.
+    bool ClearBulkQueryBuffers(bool bClear);
+    bool IsReading() const { return m_bReading; }
+
+    // The buffer of a column of the current row: wchar_t text, int32_t,
+    // float or tsDbTimestamp.
+    void* GetField(int nColumn);
+    int GetInt(int nColumn) const;
+    float GetReal(int nColumn) const;
+    // The text of the current row's column; values travel as bound
+    // parameters, so nothing stored needs undoing.
+    std::wstring GetColumnString(int nColumn) const;
+    // The date-time column as local time, the fraction in milliseconds.
+    wxDateTime GetDateTime(int nColumn) const;
+    // The date-time as an SQL literal of the dialect, to the millisecond.
+    std::wstring FormatDateTimeLiteral(const wxDateTime& dt) const;
+
+    // Inserts one row; one letter per column: '?' takes the next argument
+    // as the column's type (int, double, tsDbTimestamp, const wchar_t*),
+    // 'n' the server's current time, '-' the next argument (const wchar_t*)
+    // as SQL text of the caller. True when the row went in (in a bulk
+    // insert: when it was queued or sent without failure).
+    bool InsertRow(const char* sFormat, ...);
+    // UPDATE inside the table's open transaction: each letter takes a
+    // column name and a value ('i'/'u' int, 'f' double, 's' text, 'd' SQL
+    // text of the caller, 'n' no value: the server's time); 'W' starts the
+    // conditions (joined with AND). Values are bound parameters. True when
+    // the statement ran, whether or not it changed a row.
+    bool Update(const char* sFormat, ...);
+    // DELETE inside the table's open transaction; an empty where deletes
+    // every row.
+    bool Delete(const std::wstring& sWhere);
+
+    // Bulk insert brackets of the write cursor.
+    bool StartBulkInsert();
+    bool EndBulkInsert();
+
+    // Registers the table's transaction on its connection; a second one on
+    // the same table is a fatal assertion.
+    bool StartAtomicTransaction();
+    // Commits (once the other open transactions of the connection are
+    // closed) or rolls back.
+    bool EndAtomicTransaction(bool bCommit);
+    bool InTransaction() const { return m_bInTransaction; }
+    // The server time captured by the last Update with 'n', handed out once.
+    wxDateTime GetLastNow();
+
+    int GetMaxVarcharLength() const { return m_nMaxVarcharLength / 2; }
+    int GetMaxMemoLength() const { return m_nMaxMemoLength / 2; }
+    const std::wstring& GetTableName() const { return m_sTableName; }
+    int Dbms() const { return m_pDb ? m_pDb->Dbms() : DBMS_UNKNOWN; }
+    int GetNumColumns() const { return static_cast<int>(m_vecColumnTypes.size()); }
+    // The values list of the last insert that failed.
+    const std::wstring& GetLastFailedInsert() const { return m_sLastFailedInsert; }
+
+    // Dialect texts (tests and the back end's own SQL).
+    const std::wstring& GetNowExpression() const { return m_sNowExpression; }
+    const std::wstring& GetNowQuery() const { return m_sNowQuery; }
+    const std::wstring& GetCommitText() const { return m_sCommit; }
+    const std::wstring& GetLockTableText() const { return m_sLockTable; }
+    const std::wstring& GetReturningText() const { return m_sReturning; }
+
+    // Read by the back end: whether its own SQL writes column names in
+    // double quotes, the connection and the two cursors.
+    bool m_bQuoteIdentifiers = false;
+    tcDbConnection* m_pDb = nullptr;
+    std::unique_ptr<tcDbCursor> m_pReadTable;
+    std::unique_ptr<tcDbCursor> m_pWriteTable;
+
+private:
+    bool RunUpdate(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams, bool bNow);
+
+    std::unique_ptr<wxDateTime> m_pNow;
+    std::map<int, std::wstring> m_mapIndexColumns;
+    std::map<int, std::wstring> m_mapUniqueIndexColumns;
+    int m_nMaxVarcharLength = 0;
+    int m_nMaxMemoLength = 0;
+    int m_nIndexPrefixLength = 20;
+    std::wstring m_sNowQuery;
+    std::wstring m_sNowExpression;
+    std::wstring m_sCommit;
+    std::wstring m_sLockTable;
+    std::wstring m_sUnlockTable;
+    std::wstring m_sUpdateStatistics;
+    std::wstring m_sReturning;
+    bool m_bOpen = false;
+    bool m_bInTransaction = false;
+    bool m_bReading = false;
+    bool m_bIndexPrefix = false;
+    bool m_bIndexLongText = true;
+    bool m_bUseReturning = true;
+    // One buffer per column; text buffers hold their limit in characters.
+    std::vector<void*> m_vecColumnData;
+    std::vector<int> m_vecColumnTypes;
+    std::vector<std::wstring> m_vecColumnNames;
+    std::wstring m_sTableName;
+    std::wstring m_sLastFailedInsert;
+};
+
+// The open-transaction records of every connection: which tables have one
+// and whether a rollback is pending. The reconnect empties them, since they
+// name connections it freed.
+void tDbTableForgetTransactions();
+// Tables of the connection with an open atomic transaction.
+std::vector<std::wstring> tDbTableOpenTransactions(tcDbConnection* pDb);
+
+// tDateTimeToSQLTimestamp and back: local time, milliseconds in the
+// fraction. An invalid record gives an invalid date-time.
+tsDbTimestamp tDateTimeToSQLTimestamp(const wxDateTime& dt);
+wxDateTime tSQLTimestampToDateTime(const tsDbTimestamp& ts);

@@ -1,0 +1,245 @@
+#include "database/vkODBC.h"
+#include "database/vkODBCReconnect.h"
+
+#include "database/vkDbConnection.h"
+#include "dbcache/tcDbTable.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkReadersWriter.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "services/vkServiceHooks.h"
+#include "shell/vkAssertReports.h"
+
+#include "../../support/vkEnglishCatalogue.h"
+#include "../../support/vkPressButton.h"
+#include "../../support/vkScreenshot.h"
+#include "../../support/vkTestSupport.h"
+#include "vkDbBackends.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/progdlg.h>
+#include <wx/timer.h>
+
+using namespace qtest;
+
+namespace
+{
+// A source whose connection step fails a given number of times first.
+class tcFlakySource : public tcODBC
+{
+public:
+    bool Connect(bool bSilent) override
+    {
+        ++m_nAttempts;
+        EXPECT_TRUE(bSilent) << "a reconnect asks nothing";
+        if (m_nFailures < 0 || m_nAttempts <= m_nFailures)
+            return false;
+        return tcODBC::Connect(bSilent);
+    }
+    int m_nFailures = 0;
+    int m_nAttempts = 0;
+};
+
+std::wstring tReconnectPrefix()
+{
+    static int s_n = 0;
+    return L"rc" + std::to_wstring(getpid()) + L"_" + std::to_wstring(++s_n) + L"_";
+}
+
+// Creates the tables with a document row under the prefix.
+void tCreateDatabase(const tsDbConnectInfo& info, const std::wstring& sPrefix)
+{
+    tcODBC s;
+    s.m_sDataSourceName = info.sConnectionString;
+    s.m_sTablePrefix = sPrefix;
+    s.m_nNumThreads = 0;
+    s.SetAuthCredentials(info.sUser, info.sPassword);
+    ASSERT_TRUE(s.Connect(true));
+    ASSERT_TRUE(s.SetupTables());
+    s.OpenTables(true);
+    ASSERT_TRUE(s.CreateTables());
+    ASSERT_TRUE(s.m_pDocumentTable->InsertRow("????????", 1, L"Doc", L"", L"", L"", L"", 3.1, L""));
+    ASSERT_TRUE(s.m_pDb->CommitTrans());
+}
+
+void tPoint(tcFlakySource& s, const tsDbConnectInfo& info, const std::wstring& sPrefix)
+{
+    s.m_sDataSourceName = info.sConnectionString;
+    s.m_sTablePrefix = sPrefix;
+    s.m_nNumThreads = 1;
+    s.SetAuthCredentials(info.sUser, info.sPassword);
+}
+
+// The stress tests' hooks for the test's scope: running, with a pause
+// counter that records its highest value.
+struct tcStressPause
+{
+    tcStressPause()
+    {
+        tsStressTestHooks hooks;
+        hooks.fRunning = [] { return true; };
+        hooks.fPause = [this](int n) {
+            m_nCounter += n;
+            m_nHighest = std::max(m_nHighest, m_nCounter);
+        };
+        tSetStressTestHooks(hooks);
+    }
+    ~tcStressPause() { tSetStressTestHooks(tsStressTestHooks()); }
+    int m_nCounter = 0;
+    int m_nHighest = 0;
+};
+}
+
+TEST(Reconnect, AConnectionFailingThreeTimesComesBackOnTheFourthAttemptWithTheDocumentStateKept)
+{
+    tsDbConnectInfo info;
+    ASSERT_TRUE(BackendConnectInfo(BACKEND_SQLITE, info, nullptr));
+    const std::wstring sPrefix = tReconnectPrefix();
+    tCreateDatabase(info, sPrefix);
+    tcFlakySource s;
+    tPoint(s, info, sPrefix);
+    s.m_nFailures = 3;
+    s.m_aLoadedEntries[5] = nullptr;
+    s.m_aCheckedOutEntries[9] = nullptr;
+    s.m_dtDocumentModified = wxDateTime(1, wxDateTime::Feb, 2025, 10, 0, 0);
+    s.m_bDocLockHeld = true;
+    tcStressPause pause;
+    const bool bWasNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    EXPECT_TRUE(ODBC_HANDLE_RECONNECT(&s));
+    tPromptSetNoUserInteraction(bWasNoUser);
+    EXPECT_EQ(s.m_nAttempts, 4) << "three failures, each followed by a dot and a pause";
+    ASSERT_TRUE(s.m_pDb);
+    EXPECT_TRUE(s.m_pTreeTable && s.m_pTreeTable->IsOpen());
+    EXPECT_EQ(s.m_apWorkerTreeTables.size(), 1u);
+    EXPECT_EQ(s.m_aLoadedEntries.size(), 1u);
+    EXPECT_EQ(s.m_aCheckedOutEntries.size(), 1u);
+    EXPECT_EQ(s.m_dtDocumentModified, wxDateTime(1, wxDateTime::Feb, 2025, 10, 0, 0));
+    EXPECT_TRUE(s.m_bDocLockHeld);
+    EXPECT_EQ(pause.m_nHighest, 1);
+    EXPECT_EQ(pause.m_nCounter, 0) << "the pause counter is back";
+    EXPECT_FALSE(tODBCReconnectRunning());
+    EXPECT_FALSE(tODBCExitRequested());
+    s.m_aLoadedEntries.clear();
+    s.m_aCheckedOutEntries.clear();
+}
+
+TEST(Reconnect, AKilledPostgreSQLBackendDuringTheSchemaReadIsReplacedAndTheReadRepeated)
+{
+    tsDbConnectInfo info;
+    std::string sWhy;
+    if (!BackendConnectInfo(BACKEND_POSTGRESQL, info, &sWhy))
+        GTEST_SKIP() << "PostgreSQL server not available: " << sWhy;
+    const std::wstring sPrefix = tReconnectPrefix();
+    tCreateDatabase(info, sPrefix);
+    tcFlakySource s;
+    tPoint(s, info, sPrefix);
+    ASSERT_TRUE(s.tcODBC::Connect(true));
+    ASSERT_TRUE(s.SetupTables());
+    ASSERT_TRUE(s.OpenTables(false));
+    tcDbConnection* pOld = s.m_pDb;
+    int32_t nPid = 0;
+    ASSERT_TRUE(pOld->ExecSql(L"SELECT pg_backend_pid()"));
+    ASSERT_TRUE(pOld->GetNext());
+    ASSERT_TRUE(pOld->GetDataInt(1, nPid));
+    pOld->CommitTrans();
+    std::string sOut;
+    ASSERT_EQ(SharedPostgreSQL(nullptr)->Query("SELECT pg_terminate_backend(" + std::to_string(nPid) + ")", &sOut), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const bool bWasNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(true);
+    const int nBefore = s.m_nAttempts;
+    EXPECT_TRUE(s.LoadSchema());
+    tPromptSetNoUserInteraction(bWasNoUser);
+    EXPECT_EQ(s.m_nAttempts - nBefore, 1) << "one reconnect";
+    ASSERT_TRUE(s.m_pDb);
+    EXPECT_FALSE(s.m_pDb->IsConnectionLost());
+    EXPECT_NEAR(s.m_fSchemaVersion, 3.1f, 1e-5);
+    EXPECT_TRUE(s.m_pDb->ExecSql(L"SELECT 1"));
+}
+
+TEST(Reconnect, CancelWritesTheBackupUnderTheHeldLockSavesAnErrorLogAndAsksToExit)
+{
+    if (!HaveGui())
+        GTEST_SKIP() << "needs a display";
+    LoadEnglishCatalogueOnce();
+    if (tLocText("ODBC_RECONNECTING") == L"ODBC_RECONNECTING")
+        g_LocEngine.LoadLocStrings(wxString::FromUTF8(QUARN_BIN_DIR "/English.lang").wc_str(), true, false);
+    tcDocument doc;
+    doc.CreateDoc(L"Terminology");
+    tcDocument* pOldDoc = tApp()->GetCurrentDoc();
+    tApp()->AppSetDoc(&doc);
+    int nPlain = 0, nUnderLock = 0;
+    auto oldHooks = tServiceHooks();
+    tServiceHooks().fnAutoBackup = [&] {
+        ++nPlain;
+        return true;
+    };
+    tServiceHooks().fnAutoBackupLockHeld = [&] {
+        ++nUnderLock;
+        return true;
+    };
+    tODBCResetExitRequest();
+    tcFlakySource s;
+    s.m_sDataSourceName = L"unreachable";
+    s.m_sTablePrefix = L"wq_";
+    s.m_nFailures = -1;
+    tcStressPause pause;
+    const bool bWasNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+
+    // The user clicks Cancel while the dialog waits.
+    wxString sTitle, sMessage;
+    bool bClicked = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* p : wxTopLevelWindows)
+            if (auto* pDialog = dynamic_cast<wxGenericProgressDialog*>(p); pDialog && pDialog->IsShown() && !bClicked)
+            {
+                sTitle = pDialog->GetTitle();
+                sMessage = pDialog->GetMessage();
+                if (const char* sDir = getenv("QUARN_SCREENSHOT_DIR"))
+                    SaveScreenshot((std::string(sDir) + "/reconnect-dialog.png").c_str());
+                bClicked = true;
+                PressButton(pDialog, wxID_CANCEL);
+            }
+    });
+    timer.Start(600, wxTIMER_ONE_SHOT);
+    bool bReconnected = true;
+    {
+        tcReadersWriterWriteLock lock(doc.GetReadersWriter());
+        bReconnected = ODBC_HANDLE_RECONNECT(&s);
+    }
+    tPromptSetNoUserInteraction(bWasNoUser);
+    EXPECT_TRUE(bClicked);
+    EXPECT_FALSE(bReconnected);
+    EXPECT_GE(s.m_nAttempts, 1);
+    EXPECT_EQ(nUnderLock, 1) << "the write lock was held: the backup must not take it again";
+    EXPECT_EQ(nPlain, 0);
+    EXPECT_TRUE(tODBCExitRequested());
+    EXPECT_EQ(pause.m_nCounter, 0);
+    EXPECT_EQ(sTitle, L"Reconnecting to the database");
+    EXPECT_TRUE(sMessage.Contains(L"connection to the database was lost"));
+    EXPECT_EQ(s.m_pDb, nullptr) << "no table objects and no connection are left";
+    EXPECT_EQ(s.m_pTreeTable, nullptr);
+    tODBCResetExitRequest();
+    tServiceHooks() = oldHooks;
+    tApp()->AppSetDoc(pOldDoc);
+    doc.DeleteDoc();
+}
+
+TEST(Reconnect, AnOrdinaryFailureNeverOpensTheLoop)
+{
+    tsDbConnectInfo info;
+    ASSERT_TRUE(BackendConnectInfo(BACKEND_SQLITE, info, nullptr));
+    tcFlakySource s;
+    tPoint(s, info, tReconnectPrefix());
+    ASSERT_TRUE(s.tcODBC::Connect(true));
+    ASSERT_TRUE(s.SetupTables());
+    // No tables under this prefix: the schema read fails without a lost link.
+    const int nBefore = s.m_nAttempts;
+    EXPECT_FALSE(s.LoadSchema());
+    EXPECT_EQ(s.m_nAttempts, nBefore);
+    EXPECT_FALSE(s.m_pDb->IsConnectionLost());
+}

@@ -1,0 +1,211 @@
+// A private PostgreSQL server for tests: a fresh cluster (initdb) in a
+// temporary folder, the server (pg_ctl) on a free loopback port with its
+// socket in that folder, statements run through psql, everything removed
+// when it stops. The server refuses to run as root; a root test runs it as
+// the unprivileged "postgres" user (or "nobody"). A test without the server
+// package gets a clear reason to skip.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qtest
+{
+class tcPostgreSQLServer
+{
+public:
+    tcPostgreSQLServer() = default;
+    ~tcPostgreSQLServer() { Stop(); }
+    tcPostgreSQLServer(const tcPostgreSQLServer&) = delete;
+    tcPostgreSQLServer& operator=(const tcPostgreSQLServer&) = delete;
+
+    static std::string BinDir() { return "/usr/lib/postgresql/15/bin"; }
+
+    // Why the server is not there (missing package), or empty.
+    static std::string MissingReason()
+    {
+        for (const std::string& s : {BinDir() + "/initdb", BinDir() + "/pg_ctl", BinDir() + "/psql"})
+            if (access(s.c_str(), X_OK) != 0)
+                return "PostgreSQL is not installed (" + s + "); scripts/setup installs postgresql-15";
+        return {};
+    }
+
+    // Creates the cluster, starts the server and creates the database and a
+    // user with a password. False with Error() set when any step failed.
+    bool Start(const std::string& sDatabase = "quarn", const std::string& sUser = "quarn",
+               const std::string& sPassword = "quarn-test")
+    {
+        if (!MissingReason().empty())
+            return Fail(MissingReason());
+        char sTemplate[] = "/tmp/quarn_pg_XXXXXX";
+        if (!mkdtemp(sTemplate))
+            return Fail("no temporary folder");
+        m_sDir = sTemplate;
+        m_sDatabase = sDatabase;
+        m_sUser = sUser;
+        m_sPassword = sPassword;
+        if (geteuid() == 0)
+        {
+            const passwd* pw = getpwnam("postgres");
+            if (!pw)
+                pw = getpwnam("nobody");
+            if (!pw)
+                return Fail("no unprivileged user to run the server");
+            m_nUid = pw->pw_uid;
+            m_nGid = pw->pw_gid;
+            if (chown(m_sDir.c_str(), m_nUid, m_nGid) != 0)
+                return Fail("cannot hand the folder to the server's user");
+        }
+        chmod(m_sDir.c_str(), 0700);
+        std::string sOut;
+        if (Run({BinDir() + "/initdb", "-D", m_sDir + "/data", "-U", "postgres", "-A", "trust", "-E", "UTF8",
+                 "--no-locale", "--no-sync"},
+                &sOut) != 0)
+            return Fail("initdb failed: " + sOut);
+        m_nPort = FreePort();
+        const std::string sOptions = "-p " + std::to_string(m_nPort) + " -k " + m_sDir +
+                                     " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
+                                     " -c full_page_writes=off -c shared_buffers=16MB -c max_connections=60";
+        if (Run({BinDir() + "/pg_ctl", "-D", m_sDir + "/data", "-l", m_sDir + "/server.log", "-w", "-t", "60", "-o",
+                 sOptions, "start"},
+                &sOut) != 0)
+            return Fail("pg_ctl start failed: " + sOut + " (see " + m_sDir + "/server.log)");
+        m_bRunning = true;
+        if (Psql("postgres", "CREATE USER " + m_sUser + " PASSWORD '" + m_sPassword + "' SUPERUSER", &sOut) != 0)
+            return Fail("CREATE USER failed: " + sOut);
+        if (Psql("postgres", "CREATE DATABASE " + m_sDatabase + " OWNER " + m_sUser + " ENCODING 'UTF8'", &sOut) != 0)
+            return Fail("CREATE DATABASE failed: " + sOut);
+        return true;
+    }
+
+    void Stop()
+    {
+        if (m_bRunning)
+        {
+            std::string s;
+            Run({BinDir() + "/pg_ctl", "-D", m_sDir + "/data", "-m", "immediate", "-w", "stop"}, &s);
+            m_bRunning = false;
+        }
+        if (!m_sDir.empty())
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(m_sDir, ec);
+            m_sDir.clear();
+        }
+    }
+
+    // Runs statements in the database as the superuser; 0 on success.
+    int Query(const std::string& sSQL, std::string* pOutput = nullptr) { return Psql(m_sDatabase, sSQL, pOutput); }
+    // The one-line result of a query without its line end.
+    std::string QueryValue(const std::string& sSQL)
+    {
+        std::string s;
+        Query(sSQL, &s);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+            s.pop_back();
+        return s;
+    }
+
+    int Port() const { return m_nPort; }
+    const std::string& Database() const { return m_sDatabase; }
+    const std::string& User() const { return m_sUser; }
+    const std::string& Password() const { return m_sPassword; }
+    const std::string& Error() const { return m_sError; }
+
+private:
+    bool Fail(const std::string& s)
+    {
+        m_sError = s;
+        return false;
+    }
+
+    int Psql(const std::string& sDb, const std::string& sSQL, std::string* pOutput)
+    {
+        return Run({BinDir() + "/psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", m_sDir, "-p",
+                    std::to_string(m_nPort), "-U", "postgres", "-d", sDb, "-c", sSQL},
+                   pOutput);
+    }
+
+    static int FreePort()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof addr;
+        int nPort = 0;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &n) == 0)
+            nPort = ntohs(addr.sin_port);
+        close(fd);
+        return nPort;
+    }
+
+    // Runs the program with its argument list (no shell) as the server's
+    // user; its output into *pOutput; the exit status.
+    int Run(const std::vector<std::string>& aArgs, std::string* pOutput)
+    {
+        int aPipe[2] = {-1, -1};
+        if (pipe(aPipe) != 0)
+            return -1;
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            const int fdIn = open("/dev/null", O_RDONLY);
+            if (fdIn >= 0)
+                dup2(fdIn, 0);
+            dup2(aPipe[1], 1);
+            dup2(aPipe[1], 2);
+            close(aPipe[0]);
+            // The server that pg_ctl leaves running must not keep the pipe.
+            close(aPipe[1]);
+            if (m_nUid != 0 && (setgroups(0, nullptr) != 0 || setgid(m_nGid) != 0 || setuid(m_nUid) != 0))
+                _exit(126);
+            std::vector<char*> argv;
+            for (const std::string& s : aArgs)
+                argv.push_back(const_cast<char*>(s.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(aPipe[1]);
+        std::string s;
+        char buf[65536];
+        ssize_t n;
+        while ((n = read(aPipe[0], buf, sizeof buf)) > 0)
+            s.append(buf, static_cast<size_t>(n));
+        close(aPipe[0]);
+        int nStatus = 0;
+        waitpid(pid, &nStatus, 0);
+        if (pOutput)
+            *pOutput = s;
+        return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    }
+
+    std::string m_sDir;
+    std::string m_sDatabase;
+    std::string m_sUser;
+    std::string m_sPassword;
+    std::string m_sError;
+    int m_nPort = 0;
+    uid_t m_nUid = 0;
+    gid_t m_nGid = 0;
+    bool m_bRunning = false;
+};
+}
