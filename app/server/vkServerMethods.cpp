@@ -290,6 +290,30 @@ tcNode* CreateFieldNode(tcDocument* pDoc, tcEntry* pEntry, tcElement* pElem)
     }
     return pNew;
 }
+
+// The attribute a field key names ("element/attribute") and the entry's
+// nodes of its element type, the entry itself first when it is one; the
+// trimmed value into sValue. Null, logged, when the DTD has no such field.
+tcAttribute* ResolveField(tcDTD* pDTD, tcEntry* pEntry, const std::pair<std::wstring, std::wstring>& field,
+                          std::wstring& sValue, std::vector<tcNode*>& aNodes)
+{
+    std::wstring sElem, sAttr;
+    sValue = field.second;
+    SplitKey(field.first, sElem, sAttr);
+    tStrTrim(sValue);
+    tcAttribute* pAttr = tFindAttributeByName(pDTD, sElem.c_str(), sAttr.c_str());
+    if (!pAttr)
+    {
+        vkLog(L"ATTR NOT FOUND: %s/%s", sElem.c_str(), sAttr.c_str());
+        return nullptr;
+    }
+    vkLog(L"CREATING ATTR %s/%s", sElem.c_str(), sAttr.c_str());
+    tcElement* pElem = pAttr->GetOwnerElement();
+    if (pEntry->GetElement() == pElem)
+        aNodes.push_back(pEntry);
+    pEntry->FindDescendantsOfElementType(pElem->GetID(), aNodes);
+    return pAttr;
+}
 }
 
 tcEntry* tcVantorServer::NewEntry(const std::wstring& sSessionID, const std::wstring& sHeadword,
@@ -324,21 +348,12 @@ tcEntry* tcVantorServer::NewEntry(const std::wstring& sSessionID, const std::wst
             return nullptr;
         for (const auto& field : aFields)
         {
-            std::wstring sElem, sAttr, sValue = field.second;
-            SplitKey(field.first, sElem, sAttr);
-            tStrTrim(sValue);
-            tcAttribute* pAttr = tFindAttributeByName(pDTD, sElem.c_str(), sAttr.c_str());
-            if (!pAttr)
-            {
-                vkLog(L"ATTR NOT FOUND: %s/%s", sElem.c_str(), sAttr.c_str());
-                continue;
-            }
-            vkLog(L"CREATING ATTR %s/%s", sElem.c_str(), sAttr.c_str());
-            tcElement* pElem = pAttr->GetOwnerElement();
+            std::wstring sValue;
             std::vector<tcNode*> aNodes;
-            if (pEntry->GetElement() == pElem)
-                aNodes.push_back(pEntry);
-            pEntry->FindDescendantsOfElementType(pElem->GetID(), aNodes);
+            tcAttribute* pAttr = ResolveField(pDTD, pEntry, field, sValue, aNodes);
+            if (!pAttr)
+                continue;
+            tcElement* pElem = pAttr->GetOwnerElement();
             aNodes.erase(std::remove(aNodes.begin() + (aNodes.empty() ? 0 : 1), aNodes.end(), pEntry), aNodes.end());
             if (aNodes.empty())
             {
@@ -447,21 +462,12 @@ tcEntry* tcVantorServer::AddTerms(const std::wstring& sSessionID, unsigned nEntr
         tcActingUserScope acting(pDoc, session.m_pUser);
         for (const auto& field : aFields)
         {
-            std::wstring sElem, sAttr, sValue = field.second;
-            SplitKey(field.first, sElem, sAttr);
-            tStrTrim(sValue);
-            tcAttribute* pAttr = tFindAttributeByName(pDTD, sElem.c_str(), sAttr.c_str());
-            if (!pAttr)
-            {
-                vkLog(L"ATTR NOT FOUND: %s/%s", sElem.c_str(), sAttr.c_str());
-                continue;
-            }
-            vkLog(L"CREATING ATTR %s/%s", sElem.c_str(), sAttr.c_str());
-            tcElement* pElem = pAttr->GetOwnerElement();
+            std::wstring sValue;
             std::vector<tcNode*> aNodes;
-            if (pEntry->GetElement() == pElem)
-                aNodes.push_back(pEntry);
-            pEntry->FindDescendantsOfElementType(pElem->GetID(), aNodes);
+            tcAttribute* pAttr = ResolveField(pDTD, pEntry, field, sValue, aNodes);
+            if (!pAttr)
+                continue;
+            tcElement* pElem = pAttr->GetOwnerElement();
             tcNode* pTarget = nullptr;
             for (tcNode* p : aNodes)
                 if (p->GetAttributeDisplayAsString(pAttr, nullptr).empty())

@@ -17,6 +17,7 @@
 #include "io/vkExportTBX.h"
 #include "io/vkExportXML.h"
 #include "model/vkAppContext.h"
+#include "vkBenchSAX.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
@@ -24,10 +25,6 @@
 #include <wx/filename.h>
 #include <wx/init.h>
 
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include <algorithm>
 #include <climits>
@@ -44,26 +41,6 @@ using namespace qbench;
 
 namespace
 {
-double BareParseMs(const std::wstring& sPath)
-{
-    xercesc::XMLPlatformUtils::Initialize();
-    double d = 0;
-    {
-        std::unique_ptr<xercesc::SAX2XMLReader> p(xercesc::XMLReaderFactory::createXMLReader());
-        xercesc::DefaultHandler h;
-        p->setContentHandler(&h);
-        p->setErrorHandler(&h);
-        p->setLexicalHandler(&h);
-        p->setDeclarationHandler(&h);
-        const std::u16string s(sPath.begin(), sPath.end());
-        auto t0 = std::chrono::steady_clock::now();
-        p->parse(s.c_str());
-        d = tMs(t0);
-    }
-    xercesc::XMLPlatformUtils::Terminate();
-    return d;
-}
-
 class tcTimedTBX : public CTBXImporter
 {
 public:
@@ -149,7 +126,7 @@ int main()
         int nEntries = 0;
         for (int i = 0; i < 3; ++i)
         {
-            dBare = std::min(dBare, BareParseMs(sTBX));
+            dBare = std::min(dBare, tBareParseMs(sTBX));
             tcTimedTBX run;
             dLoad = std::min(dLoad, LoadMs(run, sTBX, nEntries));
             full.m_dEndMs = i == 0 ? run.m_dEndMs : std::min(full.m_dEndMs, run.m_dEndMs);
@@ -186,7 +163,7 @@ int main()
         int nEntries = 0;
         for (int i = 0; i < 3; ++i)
         {
-            dBare = std::min(dBare, BareParseMs(s));
+            dBare = std::min(dBare, tBareParseMs(s));
             CTMXImporter tmx;
             dLoad = std::min(dLoad, LoadMs(tmx, s, nEntries));
         }

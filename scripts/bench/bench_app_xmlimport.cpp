@@ -12,15 +12,12 @@
 #include "foundation/vkUtils.h"
 #include "importers/ImportXML.h"
 #include "io/vkExportXML.h"
+#include "vkBenchSAX.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include <wx/init.h>
 
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include <clocale>
 #include <cstdio>
@@ -34,26 +31,6 @@ using namespace qbench;
 
 namespace
 {
-double BareParseMs(const std::wstring& sPath)
-{
-    xercesc::XMLPlatformUtils::Initialize();
-    double d = 0;
-    {
-        std::unique_ptr<xercesc::SAX2XMLReader> p(xercesc::XMLReaderFactory::createXMLReader());
-        xercesc::DefaultHandler h;
-        p->setContentHandler(&h);
-        p->setErrorHandler(&h);
-        p->setLexicalHandler(&h);
-        p->setDeclarationHandler(&h);
-        const std::u16string s(sPath.begin(), sPath.end());
-        auto t0 = std::chrono::steady_clock::now();
-        p->parse(s.c_str());
-        d = tMs(t0);
-    }
-    xercesc::XMLPlatformUtils::Terminate();
-    return d;
-}
-
 // Times the end-of-document step, where pending references resolve.
 class tcTimedImporter : public CXMLImporter
 {
@@ -148,7 +125,7 @@ int main()
     }
     const double dMB = FileMB(sXML);
     const long nPeak0 = PeakKiB();
-    const double dBare = BareParseMs(sXML);
+    const double dBare = tBareParseMs(sXML);
     size_t nErrors = 0;
     int nEntries = 0;
     CXMLImporter imp;

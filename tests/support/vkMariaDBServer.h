@@ -4,12 +4,9 @@
 // without the server package gets a clear reason to skip.
 #pragma once
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
+#include "vkTestProcess.h"
+
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,12 +61,12 @@ public:
         if (bRoot)
             aInstall.push_back("--user=root");
         std::string sOut;
-        if (Run(aInstall, "", &sOut) != 0)
+        if (RunProgram(aInstall, "", &sOut) != 0)
         {
             m_sError = "mariadb-install-db failed: " + sOut;
             return false;
         }
-        m_nPort = FreePort();
+        m_nPort = FreeLoopbackPort();
         std::vector<std::string> aServer = {"/usr/sbin/mariadbd", "--no-defaults", "--datadir=" + m_sDir + "/data",
                                             "--socket=" + m_sSocket, "--port=" + std::to_string(m_nPort),
                                             "--bind-address=127.0.0.1", "--pid-file=" + m_sDir + "/pid",
@@ -78,7 +75,7 @@ public:
                                             "--character-set-server=utf8mb4"};
         if (bRoot)
             aServer.push_back("--user=root");
-        m_nPid = Spawn(aServer, "", nullptr);
+        m_nPid = SpawnProgram(aServer, "", nullptr);
         if (m_nPid <= 0)
         {
             m_sError = "mariadbd did not start";
@@ -159,81 +156,7 @@ private:
         std::vector<std::string> a = {"/usr/bin/mariadb", "--no-defaults", "--socket=" + m_sSocket, "-uroot",
                                       "--default-character-set=utf8mb4"};
         a.insert(a.end(), aArgs.begin(), aArgs.end());
-        return Run(a, sStdin, pOutput);
-    }
-
-    static int FreePort()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof addr;
-        int nPort = 0;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &n) == 0)
-            nPort = ntohs(addr.sin_port);
-        close(fd);
-        return nPort;
-    }
-
-    // Starts the program with its argument list (no shell); stdin from a
-    // file when given, stdout and stderr into a pipe when pOutput is given.
-    static pid_t Spawn(const std::vector<std::string>& aArgs, const std::string& sStdin, int* pOutFd)
-    {
-        int aPipe[2] = {-1, -1};
-        if (pOutFd && pipe(aPipe) != 0)
-            return -1;
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            const int fdIn = open(sStdin.empty() ? "/dev/null" : sStdin.c_str(), O_RDONLY);
-            if (fdIn >= 0)
-                dup2(fdIn, 0);
-            if (pOutFd)
-            {
-                dup2(aPipe[1], 1);
-                dup2(aPipe[1], 2);
-                close(aPipe[0]);
-            }
-            else
-            {
-                const int fdNull = open("/dev/null", O_WRONLY);
-                dup2(fdNull, 1);
-                dup2(fdNull, 2);
-            }
-            std::vector<char*> argv;
-            for (const std::string& s : aArgs)
-                argv.push_back(const_cast<char*>(s.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        if (pOutFd)
-        {
-            close(aPipe[1]);
-            *pOutFd = aPipe[0];
-        }
-        return pid;
-    }
-
-    static int Run(const std::vector<std::string>& aArgs, const std::string& sStdin, std::string* pOutput)
-    {
-        int fd = -1;
-        const pid_t pid = Spawn(aArgs, sStdin, &fd);
-        if (pid <= 0)
-            return -1;
-        std::string s;
-        char buf[65536];
-        ssize_t n;
-        while ((n = read(fd, buf, sizeof buf)) > 0)
-            s.append(buf, static_cast<size_t>(n));
-        close(fd);
-        int nStatus = 0;
-        waitpid(pid, &nStatus, 0);
-        if (pOutput)
-            *pOutput = s;
-        return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+        return RunProgram(a, sStdin, pOutput);
     }
 
     std::string m_sDir;

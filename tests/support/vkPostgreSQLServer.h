@@ -6,23 +6,14 @@
 // package gets a clear reason to skip.
 #pragma once
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <grp.h>
-#include <netinet/in.h>
+#include "vkTestProcess.h"
+
 #include <pwd.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qtest
@@ -78,7 +69,7 @@ public:
                  "--no-locale", "--no-sync"},
                 &sOut) != 0)
             return Fail("initdb failed: " + sOut);
-        m_nPort = FreePort();
+        m_nPort = FreeLoopbackPort();
         const std::string sOptions = "-p " + std::to_string(m_nPort) + " -k " + m_sDir +
                                      " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
                                      " -c full_page_writes=off -c shared_buffers=16MB -c max_connections=60";
@@ -142,60 +133,9 @@ private:
                    pOutput);
     }
 
-    static int FreePort()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof addr;
-        int nPort = 0;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &n) == 0)
-            nPort = ntohs(addr.sin_port);
-        close(fd);
-        return nPort;
-    }
-
-    // Runs the program with its argument list (no shell) as the server's
-    // user; its output into *pOutput; the exit status.
     int Run(const std::vector<std::string>& aArgs, std::string* pOutput)
     {
-        int aPipe[2] = {-1, -1};
-        if (pipe(aPipe) != 0)
-            return -1;
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            const int fdIn = open("/dev/null", O_RDONLY);
-            if (fdIn >= 0)
-                dup2(fdIn, 0);
-            dup2(aPipe[1], 1);
-            dup2(aPipe[1], 2);
-            close(aPipe[0]);
-            // The server that pg_ctl leaves running must not keep the pipe.
-            close(aPipe[1]);
-            if (m_nUid != 0 && (setgroups(0, nullptr) != 0 || setgid(m_nGid) != 0 || setuid(m_nUid) != 0))
-                _exit(126);
-            std::vector<char*> argv;
-            for (const std::string& s : aArgs)
-                argv.push_back(const_cast<char*>(s.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(aPipe[1]);
-        std::string s;
-        char buf[65536];
-        ssize_t n;
-        while ((n = read(aPipe[0], buf, sizeof buf)) > 0)
-            s.append(buf, static_cast<size_t>(n));
-        close(aPipe[0]);
-        int nStatus = 0;
-        waitpid(pid, &nStatus, 0);
-        if (pOutput)
-            *pOutput = s;
-        return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+        return RunProgram(aArgs, "", pOutput, m_nUid, m_nGid);
     }
 
     std::string m_sDir;

@@ -2,6 +2,7 @@
 // under its own display, driven over HTTP, then ended.
 #include "vkServerFixture.h"
 
+#include "../../support/vkTestProcess.h"
 #include "../../support/vkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,6 @@
 
 namespace
 {
-unsigned FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 // The program in a process group of its own, so that its display goes too.
 class tcRunningProgram
 {
@@ -77,7 +65,7 @@ private:
 
 TEST(ServerEndToEnd, TheProgramServesItsDocumentOnTheGivenPort)
 {
-    const unsigned nPort = FreePort();
+    const unsigned nPort = qtest::FreeLoopbackPort();
     const std::string sHome = qtest::MakeTempDir("server-e2e");
     const std::string sDoc = std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict";
     {

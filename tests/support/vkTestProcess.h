@@ -1,0 +1,101 @@
+// Programs and ports for tests that start servers of their own: a free
+// loopback port, and a program run from its argument list (no shell) with
+// its output captured.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace qtest
+{
+// A port nobody listened on a moment ago; 0 when none could be had.
+inline int FreeLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof addr;
+    int nPort = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &n) == 0)
+        nPort = ntohs(addr.sin_port);
+    close(fd);
+    return nPort;
+}
+
+// Starts the program: stdin from sStdin (or /dev/null), stdout and stderr
+// into a pipe whose read end goes to *pOutFd, or to /dev/null without one.
+// With a user id the child drops to it first, since some servers refuse to
+// run as root. The child's pid, or -1.
+inline pid_t SpawnProgram(const std::vector<std::string>& aArgs, const std::string& sStdin, int* pOutFd,
+                          uid_t nUid = 0, gid_t nGid = 0)
+{
+    int aPipe[2] = {-1, -1};
+    if (pOutFd && pipe(aPipe) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int fdIn = open(sStdin.empty() ? "/dev/null" : sStdin.c_str(), O_RDONLY);
+        if (fdIn >= 0)
+            dup2(fdIn, 0);
+        const int fdOut = pOutFd ? aPipe[1] : open("/dev/null", O_WRONLY);
+        dup2(fdOut, 1);
+        dup2(fdOut, 2);
+        // A server the program leaves running must not hold the pipe open.
+        if (pOutFd)
+        {
+            close(aPipe[0]);
+            close(aPipe[1]);
+        }
+        if (nUid != 0 && (setgroups(0, nullptr) != 0 || setgid(nGid) != 0 || setuid(nUid) != 0))
+            _exit(126);
+        std::vector<char*> argv;
+        for (const std::string& s : aArgs)
+            argv.push_back(const_cast<char*>(s.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pOutFd)
+    {
+        close(aPipe[1]);
+        if (pid < 0)
+            close(aPipe[0]);
+        else
+            *pOutFd = aPipe[0];
+    }
+    return pid;
+}
+
+// Runs the program to its end; its output into *pOutput; the exit status,
+// or -1 when it could not run or was killed.
+inline int RunProgram(const std::vector<std::string>& aArgs, const std::string& sStdin, std::string* pOutput,
+                      uid_t nUid = 0, gid_t nGid = 0)
+{
+    int fd = -1;
+    const pid_t pid = SpawnProgram(aArgs, sStdin, &fd, nUid, nGid);
+    if (pid <= 0)
+        return -1;
+    std::string s;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        s.append(buf, static_cast<size_t>(n));
+    close(fd);
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    if (pOutput)
+        *pOutput = s;
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+}
