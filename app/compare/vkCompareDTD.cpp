@@ -2,6 +2,7 @@
 #include "compare/vkCompareText.h"
 
 #include "dtdeditor/DlgDTD.h"
+#include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
 #include "model/vkAttribute.h"
@@ -236,6 +237,7 @@ std::string tBuildCompareDTDPage(tcDocument* C, tcDocument* O)
 
 void DoCompareDTD(tcDocument* pCurrent, tcDocument* pOther)
 {
+    tcDebugInfo trace("DoCompareDTD");
     vkLog(L"DoCompareDTD");
     if (!pCurrent || !pOther)
     {

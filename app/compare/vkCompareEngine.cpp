@@ -5,6 +5,7 @@
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkHTMLGenerator.h"
 #include "filters/vkHighlight.h"
+#include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkNodeActions.h"
@@ -96,6 +97,7 @@ void ReadCompareStateSettings(tsCompareState& state, tcOptions* pOptions)
 
 void InitCompare(tsCompareState& state)
 {
+    tcDebugInfo trace("InitCompare");
     vkLog(L"InitCompare");
     state.pTermAttrLeft = state.pTermAttrRight = nullptr;
     state.pTermTypeLeft = state.pTermTypeRight = nullptr;
@@ -295,13 +297,19 @@ void tcCompareEngine::CompareDatabases()
     m_CompareState.pDocLeft = m_pDocLeft;
     m_CompareState.pDocRight = m_pDocRight;
     InitCompare(m_CompareState);
-    if (tIsTermDocument(m_pDocLeft))
-        for (tsKeyed& k : aLeft)
-            tRequestLoadSafe(k.pEntry);
     // Both lists follow the walk's comparison (made with the left section),
     // whatever order their own sections keep.
-    SortForWalk(m_CompareState, pSectionL, aLeft, true);
-    SortForWalk(m_CompareState, pSectionL, aRight, false);
+    {
+        tcDebugInfo trace("Compare_Sort_Entry_List_wqTerm_Case1_Doc1");
+        if (tIsTermDocument(m_pDocLeft))
+            for (tsKeyed& k : aLeft)
+                tRequestLoadSafe(k.pEntry);
+        SortForWalk(m_CompareState, pSectionL, aLeft, true);
+    }
+    {
+        tcDebugInfo trace("Compare_Sort_Entry_List_wqTerm_Case1_Doc2");
+        SortForWalk(m_CompareState, pSectionL, aRight, false);
+    }
     const bool bTermKeys = !m_CompareState.bCompareByNodeID && tIsTermDocument(m_pDocLeft);
 
     const size_t nL = aLeft.size(), nR = aRight.size();
@@ -329,7 +337,10 @@ void tcCompareEngine::CompareDatabases()
         {
             int n;
             if (bTermKeys && pSectionL)
-                n = pSectionL->CmpLemmaSignsSS(aLeft[i].sKey.c_str(), aRight[j].sKey.c_str());
+                // Identical keys are equal under every sort.
+                n = aLeft[i].sKey == aRight[j].sKey
+                        ? 0
+                        : pSectionL->CmpLemmaSignsSS(aLeft[i].sKey.c_str(), aRight[j].sKey.c_str());
             else
                 n = CompareEntryKeys(m_CompareState, pSectionL, l, r);
             pItem->nResult = n;

@@ -7,6 +7,7 @@
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkHTMLGenerator.h"
 #include "filters/vkHighlight.h"
+#include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
@@ -278,7 +279,10 @@ void tcCompareEngine::OutputPreview(int nSectionIndex, std::string& sOut, tcNode
     {
         sOut += "<div style=\"border-top:2px solid #808080;margin:20px 10px 10px 10px;padding:4px;\">";
         if (pNode)
+        {
+            tcDebugInfo trace("StructuredView");
             StructuredView(nSectionIndex, sOut, pNode, pHighlights);
+        }
         sOut += "</div>";
     }
 }

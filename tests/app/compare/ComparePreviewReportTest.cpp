@@ -2,6 +2,8 @@
 
 #include "compare/vkCompareDTD.h"
 #include "compare/vkCompareText.h"
+#include "foundation/vkPrompt.h"
+#include "languages/vkLocalisation.h"
 #include "services/vkPopup.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"
@@ -286,6 +288,39 @@ TEST(CompareReport, WriteFailureKeepsOldFile)
     ASSERT_TRUE(f.e.SaveHTMLReportTo(wxString::FromUTF8(sPath).ToStdWstring(), true));
     EXPECT_EQ(qtest::ReadFile(sPath), whole.s);
     EXPECT_FALSE(f.e.SaveHTMLReportTo(wxString::FromUTF8(sDir + "/missing/r.html").ToStdWstring(), true));
+}
+
+TEST(CompareReport, SaveAsksForFileAndReportsFailure)
+{
+    tcReportFixture f;
+    const std::string sDir = qtest::MakeTempDir("cmp-save");
+    std::wstring sTarget = wxString::FromUTF8(sDir + "/r.html").ToStdWstring();
+    tsPromptFileRequest asked;
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest& r, std::vector<std::wstring>& a) {
+        asked = r;
+        a = {sTarget};
+        return true;
+    });
+    std::vector<std::wstring> aMessages;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int n) {
+        aMessages.push_back(sText);
+        return n;
+    });
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    f.e.SaveHTMLReport(L"Compare results.html", true);
+    EXPECT_EQ(asked.sDefaultFile, L"Compare results.html");
+    EXPECT_TRUE(asked.eKind == tePromptFileKind::Save);
+    EXPECT_NE(asked.sWildcard.find(L" (*.html;*.htm)|*.html;*.htm|"), std::wstring::npos);
+    EXPECT_NE(qtest::ReadFile(sDir + "/r.html").find("<tr><td>DIFF.</td>"), std::string::npos);
+    EXPECT_TRUE(aMessages.empty());
+    sTarget = wxString::FromUTF8(sDir + "/missing/r.html").ToStdWstring();
+    f.e.SaveHTMLReport(L"Compare results.html", true);
+    tPromptSetNoUserInteraction(bNoUser);
+    tPromptSetFileAnswerer(nullptr);
+    tPromptSetAnswerer(nullptr);
+    ASSERT_EQ(aMessages.size(), 1u);
+    EXPECT_EQ(aMessages[0], tLocText("FILE_COULD_NOT_SAVE"));
 }
 
 // --- DTD report ------------------------------------------------------------------
