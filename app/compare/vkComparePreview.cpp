@@ -321,7 +321,10 @@ void tcCompareEngine::WriteNode_Structured(int nSectionIndex, std::string& sOut,
         if (pPartner)
         {
             tcCharMarks aFirst, aSecond;
-            const bool bOwnFirst = nSectionIndex == 0;
+            // The current document's text is always the first: the section
+            // index alone cannot tell the sides apart when both compare
+            // the same index.
+            const bool bOwnFirst = m_pDocLeft ? tGetNodeDoc(pNode) == m_pDocLeft : nSectionIndex == 0;
             if (bOwnFirst)
                 tFindCharDifferences(sOwn, NodeText(pPartner), aFirst, aSecond);
             else

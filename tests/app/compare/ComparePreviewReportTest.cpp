@@ -103,7 +103,11 @@ TEST(ComparePreview, PairClassedForHighlightsOnly)
     EXPECT_EQ(e.m_nDifferent, 1);
     // The differing text is outlined in the structured view, in red.
     EXPECT_NE(sPage.find("<font color=\"#FF3030\"> text:'"), std::string::npos);
-    EXPECT_NE(sPage.find("<u><span style=\"border:1px dotted navy\">"), std::string::npos);
+    // Both sides compare section 0: the left text still takes the run, the
+    // right one the point where it lacks it.
+    EXPECT_NE(sPage.find("text:'<u><span style=\"border:1px dotted navy\">money</span></u>'"), std::string::npos)
+        << sPage;
+    EXPECT_NE(sPage.find("text:'<u><span style=\"border:1px dotted navy\">|</span></u>river'"), std::string::npos);
 }
 
 TEST(ComparePreview, StructuredLineOfElementWithOneText)
@@ -413,6 +417,35 @@ TEST(CompareDTDReport, PopupShowsReport)
     qtest::PumpEvents(800);
     if (const char* sDir = getenv("QUARN_SCREENSHOT_DIR"))
         qtest::SaveScreenshot((std::string(sDir) + "/compare-dtd-report.png").c_str());
+    tHTMLPopupClose();
+    qtest::PumpEvents(100);
+}
+
+TEST(ComparePreview, PageShownInHTMLView)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "no display";
+    qtest::LoadEnglishCatalogueOnce();
+    tcCmpDoc L, R;
+    tcEntry* l = L.Add({L"bank"})[0];
+    tcEntry* r = R.Add({L"bank"})[0];
+    L.Text(L.Node(l, 5), L"money house");
+    R.Text(R.Node(r, 5), L"mony house");
+    L.Text(L.Node(l, 5), L"only left");
+    L.Add({L"alpha"});
+    tcCompareEngine e;
+    Attach(e, L, R);
+    e.CompareDatabases();
+    e.m_apSelectedItems = e.m_apCompareItems;
+    const std::string sPage = e.BuildPreviewPage();
+    tHTMLPopup(wxTheApp->GetTopWindow(), L"Compare preview", wxString::FromUTF8(sPage), 20, 20, 900, 600);
+    qtest::PumpEvents(800);
+    bool bShown = false;
+    for (wxWindow* w : wxTopLevelWindows)
+        bShown |= w->IsShown() && w->GetLabel() == "Compare preview";
+    EXPECT_TRUE(bShown);
+    if (const char* sDir = getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sDir) + "/compare-preview.png").c_str());
     tHTMLPopupClose();
     qtest::PumpEvents(100);
 }
