@@ -13,6 +13,7 @@
 #include "shell/vkRegistrations.h"
 #include "shell/vkWindowGeometry.h"
 
+#include "compare/vkCompareEngine.h"
 #include "corpus/CorpusManager.h"
 #include "filters/vkSearchIndex.h"
 #include "foundation/vkAssert.h"
@@ -367,6 +368,7 @@ bool KelvoniLexApp::OnInit()
     pOptions->AddProperty(tTYPE_BOOL, L"/App", L"NoSplash", L"0",
                           L"If on, disables displaying of the splash screen on application startup");
     const bool bNoSplash = pOptions->GetBool(L"/App", L"NoSplash", false);
+    tCompareMergeAddPreferences(pOptions);
 
     // 29
     wxString sDocument = cmd.sDocument;
