@@ -25,7 +25,9 @@
 #include "scripting/vkInterfaces.h"
 
 #include <wx/button.h>
+#include <wx/filefn.h>
 #include <wx/icon.h>
+#include <wx/log.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -124,9 +126,14 @@ CDlgMultiDocumentManager::CDlgMultiDocumentManager(wxWindow* pParent)
 {
     vkLog(L"CDlgMultiDocumentManager");
     tDebugContextEnter("CDlgMultiDocumentManager");
-    wxIcon icon;
-    if (icon.LoadFile(g_sDataPath + L"Images/Menu/MultiDocument.png", wxBITMAP_TYPE_PNG))
-        SetIcon(icon);
+    const wxString sIcon = g_sDataPath + L"/Images/Menu/MultiDocument.png";
+    if (wxFileExists(sIcon))
+    {
+        wxLogNull quiet;
+        wxIcon icon;
+        if (icon.LoadFile(sIcon, wxBITMAP_TYPE_PNG))
+            SetIcon(icon);
+    }
     RegisterMultiDocInterface();
 
     m_nListener = g_MultiDocumentManager.AddDocumentAddedListener(

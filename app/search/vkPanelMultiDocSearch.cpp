@@ -29,6 +29,8 @@
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -171,7 +173,14 @@ void CPanelMultiDocumentManagerSearch::Init()
 
     m_pToolBar->AddSeparator();
     m_nShowAllID = wxWindow::NewControlId();
-    wxBitmap image(g_sAppDataPath + L"Images/Toolbar/32/Search.png", wxBITMAP_TYPE_PNG);
+    // A missing image leaves a blank tool, not a toolkit error box.
+    const wxString sImage = g_sAppDataPath + L"/Images/Toolbar/32/Search.png";
+    wxBitmap image;
+    if (wxFileExists(sImage))
+    {
+        wxLogNull quiet;
+        image.LoadFile(sImage, wxBITMAP_TYPE_PNG);
+    }
     if (!image.IsOk())
         image = wxBitmap(32, 32);
     m_pToolBar->AddTool(m_nShowAllID, L"dds", image, L"Show all entries in selected document(s)");

@@ -63,7 +63,8 @@ inline std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.e
 // term type (ID 11, 12, ...) with Term, Definition and PartOfSpeech.
 struct tsTermbase
 {
-    tcDocument doc;
+    std::unique_ptr<tcDocument> pOwned{new tcDocument};
+    tcDocument& doc = *pOwned;
     tcDictionary* pRoot = nullptr;
     tcLanguage* pSection = nullptr;
     tcLanguage* pSection2 = nullptr;
@@ -106,6 +107,8 @@ struct tsTermbase
         doc.SetDictionary(pRoot);
         pSection = pRoot->AddLanguage(L"Terms", 0);
     }
+    // Hands the document over (to the manager); nothing else may use it.
+    tcDocument* Release() { return pOwned.release(); }
     tcLanguage* AddSecondSection()
     {
         pSection2 = pRoot->AddLanguage(L"More", 0);
