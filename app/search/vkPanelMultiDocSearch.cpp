@@ -174,7 +174,10 @@ void CPanelMultiDocumentManagerSearch::Init()
     m_pToolBar->AddSeparator();
     m_nShowAllID = wxWindow::NewControlId();
     // A missing image leaves a blank tool, not a toolkit error box.
-    const wxString sImage = g_sAppDataPath + L"/Images/Toolbar/32/Search.png";
+    wxString sImage = g_sAppDataPath + L"/Images/Toolbar/32/Search.png";
+    // The program's own images lie beside it when the data folder has none.
+    if (!wxFileExists(sImage))
+        sImage = g_sDataPath + L"/Images/Toolbar/32/Search.png";
     wxBitmap image;
     if (wxFileExists(sImage))
     {

@@ -6,12 +6,17 @@
 #include "vkMultiDocFixture.h"
 #include "vkScreenshot.h"
 
+#include "commands/vkCommandSeams.h"
+#include "foundation/vkLinkToken.h"
+#include "model/vkEvent.h"
 #include "model/vkUser.h"
+#include "scripting/vkInterfaces.h"
 #include "search/DlgMultiDocumentManager.h"
 #include "search/vkPanelMultiDocSearch.h"
 
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/filefn.h>
 #include <wx/srchctrl.h>
 
 #include <cstdlib>
@@ -35,9 +40,14 @@ protected:
         qtest::PumpEvents(30);
         m_pPanel = m_pWindow->GetSearchPanel();
         m_pPanel->m_fnShowTextCommands = [this](const std::wstring& s) { m_aMenus.push_back(s); };
+        tPromptSetAnswerer([this](const std::wstring& sText, const std::wstring&, long, int) {
+            m_aQuestions.push_back(sText);
+            return int(wxYES);
+        });
     }
     void TearDown() override
     {
+        tPromptSetAnswerer(nullptr);
         if (m_pWindow)
             m_pWindow->Destroy();
         qtest::PumpEvents(10);
@@ -57,6 +67,7 @@ protected:
     CDlgMultiDocumentManager* m_pWindow = nullptr;
     CPanelMultiDocumentManagerSearch* m_pPanel = nullptr;
     std::vector<std::wstring> m_aMenus;
+    std::vector<std::wstring> m_aQuestions;
 };
 
 tsMatchInfo MdwRecord(const std::wstring& sHeading, std::vector<std::wstring> asLines)
@@ -152,4 +163,140 @@ TEST_F(tcMultiDocWindowTest, TagAndQuickFilterReachOnlyEntriesOfTheOpenDocument)
         qtest::PumpEvents(300);
         qtest::SaveScreenshot((std::string(sDir) + "/multidoc.png").c_str());
     }
+}
+
+TEST_F(tcMultiDocWindowTest, TenTmxUnitsAutoAddTenNewEntriesAndTheListSelectsEachLoadedFile)
+{
+    const std::wstring a = File("ten.tmx", qmdoc::Tmx(10));
+    const std::wstring b = File("one.tmx", qmdoc::Tmx(1, "tree"));
+    g_MultiDocumentManager.LoadDocuments({a, b});
+    wxListCtrl* pList = m_pWindow->GetDocumentList();
+    ASSERT_EQ(pList->GetItemCount(), 2);
+    EXPECT_EQ(pList->GetSelectedItemCount(), 2);
+    EXPECT_EQ(pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 1);
+    EXPECT_EQ(m_pWindow->GetSelectedPaths(), (std::vector<std::wstring>{a, b}));
+
+    std::vector<tcNode*> aSelected;
+    auto fSelect = [](tcEvent*, void* pContext, void*, void* p2) {
+        static_cast<std::vector<tcNode*>*>(pContext)->push_back(static_cast<tcNode*>(p2));
+    };
+    Evt_SelectEntry.AddHandler(&aSelected, fSelect);
+    tcInterfaceRegistry::FindNamedInterface("multidoc")
+        ->ICallMethod("auto_add_all_from_selected_documents", {a});
+    Evt_SelectEntry.RemoveHandler(&aSelected);
+    tcLanguage* pSection = m_pTermbase->pSection;
+    ASSERT_EQ(pSection->GetNumChildren(), 10u);
+    for (unsigned i = 0; i < 10; ++i)
+    {
+        auto* pEntry = static_cast<tcEntry*>(pSection->GetChild(int(i)));
+        EXPECT_TRUE(pEntry->IsNew());
+        EXPECT_TRUE(pEntry->HasChanged());
+    }
+    ASSERT_EQ(aSelected.size(), 1u);
+}
+
+TEST_F(tcMultiDocWindowTest, PrivilegesGateAutoAddAndTheSingleEntryLink)
+{
+    const std::wstring a = File("two.tmx", qmdoc::Tmx(2));
+    ASSERT_TRUE(g_MultiDocumentManager.LoadDocument(a));
+    tcDocument& doc = m_pTermbase->doc;
+    tcUserManager* pUsers = doc.GetUserManager();
+    tcUser* pUser = pUsers->AddUser(L"anna", L"pw", L"", L"", nullptr);
+    pUser->SetAllPrivileges();
+    pUser->RemovePrivilege(100);
+    pUsers->SetEnabled(true);
+    pUsers->ForceLogon(pUser);
+    tAutoAddAllEntriesFromDocument(&doc, g_MultiDocumentManager.GetDocument(0));
+    EXPECT_EQ(m_pTermbase->pSection->GetNumChildren(), 0u);
+
+    // The results page's own link still creates one entry; a link without
+    // the token creates none.
+    m_pPanel->ShowAll();
+    ASSERT_EQ(m_pPanel->m_Results.aMatches.size(), 2u);
+    EXPECT_TRUE(m_pPanel->OnLinkClicked(L"vantor://MULTIDOC_CREATE_ENTRY_ALL_LINES/1"));
+    EXPECT_EQ(m_pTermbase->pSection->GetNumChildren(), 0u);
+    EXPECT_FALSE(m_pPanel->OnLinkClicked(L"vantor://MULTIDOC_CREATE_ENTRY_ALL_LINES/7" + tLinkTokenSuffix()));
+    EXPECT_TRUE(m_pPanel->OnLinkClicked(L"vantor://MULTIDOC_CREATE_ENTRY_ALL_LINES/1" + tLinkTokenSuffix()));
+    EXPECT_EQ(m_pTermbase->pSection->GetNumChildren(), 1u);
+
+    pUser->RemovePrivilege(300);
+    EXPECT_TRUE(m_pPanel->OnLinkClicked(L"vantor://MULTIDOC_CREATE_ENTRY_ALL_LINES/0" + tLinkTokenSuffix()));
+    EXPECT_EQ(m_pTermbase->pSection->GetNumChildren(), 1u);
+    pUsers->SetEnabled(false);
+    EXPECT_FALSE(m_pPanel->OnLinkClicked(L"https://example.org/"));
+}
+
+TEST_F(tcMultiDocWindowTest, AddAllLinesWithoutACurrentSectionUsesTheFirstAndADictionaryGetsTheHeadword)
+{
+    tcDocument dict;
+    dict.CreateDoc(L"Vantor");
+    tcDTD& dtd = *dict.GetDTD();
+    tcElement* pRootType = qtest::AddType(dtd, L"Dictionary", 1, NODE_DICTIONARY);
+    tcElement* pSectionType = qtest::AddType(dtd, L"Language", 2, NODE_SECTION);
+    qtest::AddAttr(pSectionType, 1, ATTR_CDATA, L"Name");
+    tcElement* pEntryType = qtest::AddType(dtd, L"Lemma", 4, NODE_ENTRY);
+    qtest::AddAttr(pEntryType, 1, ATTR_CDATA, L"LemmaSign");
+    pRootType->AddChildElement(pSectionType, CHILD_ZEROORMORE, 0);
+    pSectionType->AddChildElement(pEntryType, CHILD_ZEROORMORE, 0);
+    dict.SetupDefaultSorting();
+    auto* pRoot = static_cast<tcDictionary*>(dict.AllocateElementByID(1, true, false));
+    dict.SetDictionary(pRoot);
+    tcLanguage* pSection = pRoot->AddLanguage(L"Words", 0);
+    g_App.nSelectedSection = -1;
+    tsMatchInfo m = MdwRecord(L"h", {L"first line", L"second"});
+    tcEntry* pEntry = nullptr;
+    const auto aWarnings = tVisibleWarnings(tCaptureLog([&] { pEntry = tAddAllLines(&dict, m); }));
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_EQ(pSection->GetNumChildren(), 1u);
+    EXPECT_EQ(std::wstring(pEntry->GetLemmaSign()), L"first line");
+    EXPECT_EQ(aWarnings.size(), 1u);
+    EXPECT_EQ(tAddAllLines(&dict, MdwRecord(L"h", {})), nullptr);
+    g_App.nSelectedSection = 5;
+    EXPECT_NE(tAddAllLines(&dict, m), nullptr);
+    g_App.nSelectedSection = -1;
+    // A schema without the entry element type makes nothing.
+    tcDocument bare;
+    bare.CreateDoc(L"Vantor");
+    tcElement* pBareRoot = qtest::AddType(*bare.GetDTD(), L"Dictionary", 1, NODE_DICTIONARY);
+    tcElement* pBareSection = qtest::AddType(*bare.GetDTD(), L"Language", 2, NODE_SECTION);
+    qtest::AddAttr(pBareSection, 1, ATTR_CDATA, L"Name");
+    pBareRoot->AddChildElement(pBareSection, CHILD_ZEROORMORE, 0);
+    bare.SetupDefaultSorting();
+    auto* pBareDict = static_cast<tcDictionary*>(bare.AllocateElementByID(1, true, false));
+    bare.SetDictionary(pBareDict);
+    pBareDict->AddLanguage(L"Words", 0);
+    EXPECT_EQ(tAddAllLines(&bare, m), nullptr);
+}
+
+TEST_F(tcMultiDocWindowTest, TheCloseBoxHidesTheWindowAndTheFrameCommandShowsItAgain)
+{
+    m_pPanel->DoSearch(L"kept");
+    wxCloseEvent e(wxEVT_CLOSE_WINDOW, m_pWindow->GetId());
+    e.SetCanVeto(true);
+    m_pWindow->GetEventHandler()->ProcessEvent(e);
+    EXPECT_TRUE(e.GetVeto());
+    EXPECT_FALSE(m_pWindow->IsShown());
+    // The frame command asks for files; the answer here is a cancel.
+    int nAsked = 0;
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>&) {
+        ++nAsked;
+        return false;
+    });
+    ASSERT_TRUE(tCommandSeams().fnOpenMultiDocSearch);
+    EXPECT_TRUE(tCommandSeams().fnOpenMultiDocSearch());
+    EXPECT_EQ(tMultiDocumentManagerWindow(), m_pWindow);
+    EXPECT_TRUE(m_pWindow->IsShown());
+    EXPECT_EQ(m_pPanel->m_sLastSearch, L"kept");
+    m_pWindow->DoCommand("search", {L"again"});
+    EXPECT_EQ(m_pPanel->m_sLastSearch, L"again");
+    m_pWindow->DoCommand("remove", {L"x"});
+    // A cancelled folder choice loads nothing, not the working folder.
+    File("in-working-folder.tmx", qmdoc::Tmx(1));
+    const wxString sOld = wxGetCwd();
+    wxSetWorkingDirectory(wxString::FromUTF8(m_sDir));
+    m_pWindow->DoCommand("add_folder_recursive", {});
+    wxSetWorkingDirectory(sOld);
+    tPromptSetFileAnswerer(nullptr);
+    EXPECT_EQ(nAsked, 2);
+    EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 0u);
 }
