@@ -98,10 +98,10 @@ tsDupFinderOptions tReadDupFinderOptions()
     return o;
 }
 
-std::wstring tDupMatchString(const std::wstring& sTerm, const wchar_t* sDefinition, const wchar_t* sPartOfSpeech,
+std::wstring tDupMatchString(std::wstring s, const wchar_t* sDefinition, const wchar_t* sPartOfSpeech,
                              const tsDupFinderOptions& options)
 {
-    std::wstring s = Trimmed(sTerm);
+    tStrTrim(s);
     if (s.empty())
         return s;
     if (options.bIgnorePunctuationFront)
@@ -213,6 +213,8 @@ void CDupFinderController::DoFind()
     const tsDupFinderOptions options = tReadDupFinderOptions();
 
     std::vector<tcNode*> aNodes;
+    tcNode* pLastEntry = nullptr;
+    auto itEntry = g_DupEntryStrings.end();
     for (int s = 0; s < pDoc->GetNumSections(); ++s)
     {
         tcNode* pSection = pDoc->GetSection(s);
@@ -226,22 +228,32 @@ void CDupFinderController::DoFind()
             pEntry->FindDescendantsOfElementType(pTermType->GetID(), aNodes);
             for (tcNode* pNode : aNodes)
             {
-                const std::wstring sTerm = pNode->GetAttributeDisplayAsString(pTerm, L",");
+                std::wstring sTerm = pNode->GetAttributeDisplayAsString(pTerm, L",");
+                // Companion values are read only when the options use them.
                 std::wstring sDefinition, sPartOfSpeech;
-                if (pDefinition)
+                const bool bDefinition = pDefinition && options.bIncludeDefinitions;
+                const bool bPartOfSpeech = pPartOfSpeech && options.bIncludePartOfSpeech;
+                if (bDefinition)
                     sDefinition = pNode->GetAttributeDisplayAsString(pDefinition, L",");
-                if (pPartOfSpeech)
+                if (bPartOfSpeech)
                     sPartOfSpeech = pNode->GetAttributeDisplayAsString(pPartOfSpeech, L",");
-                if (Trimmed(sTerm).empty())
-                    continue;
-                const std::wstring sKey =
-                    tDupMatchString(sTerm, pDefinition ? sDefinition.c_str() : nullptr,
-                                    pPartOfSpeech ? sPartOfSpeech.c_str() : nullptr, options);
+                std::wstring sKey =
+                    tDupMatchString(std::move(sTerm), bDefinition ? sDefinition.c_str() : nullptr,
+                                    bPartOfSpeech ? sPartOfSpeech.c_str() : nullptr, options);
                 if (sKey.empty())
                     continue;
-                g_DupEntries.AddNode(pEntry);
-                g_DupMatchGroups[sKey].insert(pEntry);
-                g_DupEntryStrings[pEntry].insert(sKey);
+                if (pEntry != pLastEntry)
+                {
+                    g_DupEntries.AddNode(pEntry);
+                    // Entries come in document order, which is mostly
+                    // address order: the end is the usual place.
+                    itEntry = g_DupEntryStrings.emplace_hint(g_DupEntryStrings.end(), pEntry,
+                                                             std::set<std::wstring>());
+                    pLastEntry = pEntry;
+                }
+                auto itGroup = g_DupMatchGroups.try_emplace(std::move(sKey)).first;
+                itGroup->second.insert(pEntry);
+                itEntry->second.insert(itGroup->first);
             }
         }
     }

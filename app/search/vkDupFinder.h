@@ -5,6 +5,7 @@
 #pragma once
 
 #include "filters/vkFilter.h"
+#include "foundation/vkNodeSet.h"
 
 #include <map>
 #include <set>
@@ -45,7 +46,7 @@ void tDeclareDupFinderOptions();
 // the front and the end as the options say, the definition and part of
 // speech appended when asked, lower-cased unless case-sensitive. Empty when
 // nothing is left.
-std::wstring tDupMatchString(const std::wstring& sTerm, const wchar_t* sDefinition, const wchar_t* sPartOfSpeech,
+std::wstring tDupMatchString(std::wstring sTerm, const wchar_t* sDefinition, const wchar_t* sPartOfSpeech,
                              const tsDupFinderOptions& options);
 
 // tcFilterDuplicates passes an entry that shares a match string with
@@ -83,6 +84,8 @@ public:
     void UpdateList();
 
     tcDocument* GetDocument() const { return m_pDoc; }
+    // The document of the next DoFind, without opening a window.
+    void SetDocument(tcDocument* pDoc) { m_pDoc = pDoc; }
     CDlgDupFinder* GetDialog() const { return m_pDialog; }
     // The panel of the open window, or null.
     CDupFinderPanel* GetPanel() const;
