@@ -127,7 +127,10 @@ std::wstring tDupMatchString(std::wstring s, const wchar_t* sDefinition, const w
 
 // ---- the filter ----
 
-tcFilterDuplicates::tcFilterDuplicates(const void* pOwner) : m_pOwner(pOwner) { LiveFilters().insert(this); }
+tcFilterDuplicates::tcFilterDuplicates(const void* pOwner, uint64_t nSerial) : m_pOwner(pOwner), m_nOwnerSerial(nSerial)
+{
+    LiveFilters().insert(this);
+}
 
 tcFilterDuplicates::~tcFilterDuplicates() { LiveFilters().erase(this); }
 
@@ -154,10 +157,10 @@ std::wstring tcFilterDuplicates::GetFilterString() { return L"Duplicates"; }
 
 bool tcFilterDuplicates::RequiresLoadedEntries() { return true; }
 
-tcFilterDuplicates* tFindDuplicatesFilter(const void* pOwner)
+tcFilterDuplicates* tFindDuplicatesFilter(const void* pOwner, uint64_t nSerial)
 {
     for (tcFilterDuplicates* p : LiveFilters())
-        if (p->m_pOwner == pOwner)
+        if (p->m_pOwner == pOwner && p->m_nOwnerSerial == nSerial)
             return p;
     return nullptr;
 }
@@ -276,10 +279,10 @@ void CDupFinderController::ApplyAsFilter()
         // The filter reads the index at every call, so the one a section
         // already holds serves this run too; a second one would only add
         // another "Duplicates" row to its filter list.
-        tcFilterDuplicates* pFilter = tFindDuplicatesFilter(pSection);
+        tcFilterDuplicates* pFilter = tFindDuplicatesFilter(pSection, pSection->GetSerial());
         if (!pFilter)
         {
-            pFilter = new tcFilterDuplicates(pSection);
+            pFilter = new tcFilterDuplicates(pSection, pSection->GetSerial());
             pSection->AddTemporaryUserFilter(pFilter);
         }
         pSection->ApplySpecialFilter(pFilter);

@@ -7,6 +7,7 @@
 #include "filters/vkFilter.h"
 #include "foundation/vkNodeSet.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -54,8 +55,10 @@ std::wstring tDupMatchString(std::wstring sTerm, const wchar_t* sDefinition, con
 class tcFilterDuplicates : public tcFilter
 {
 public:
-    // pOwner is the section window that holds the filter (may be null).
-    explicit tcFilterDuplicates(const void* pOwner = nullptr);
+    // pOwner is the section window that holds the filter (may be null) and
+    // nSerial that window's serial, which tells it from a later window at
+    // the same address.
+    explicit tcFilterDuplicates(const void* pOwner = nullptr, uint64_t nSerial = 0);
     ~tcFilterDuplicates() override;
     const _tGUID& GetFilterTypeGUID() const override;
     bool Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights) override;
@@ -63,9 +66,11 @@ public:
     bool RequiresLoadedEntries() override;
 
     const void* m_pOwner;
+    uint64_t m_nOwnerSerial;
 };
-// The live duplicates filter that the window holds, or null.
-tcFilterDuplicates* tFindDuplicatesFilter(const void* pOwner);
+// The live duplicates filter that the window (with that serial) holds, or
+// null.
+tcFilterDuplicates* tFindDuplicatesFilter(const void* pOwner, uint64_t nSerial);
 
 // CDupFinderController runs the detection for one document and owns its
 // finder window.

@@ -232,14 +232,21 @@ TEST_F(tcDupFinderTest, ASecondRunLeavesOneFilterPerSectionAndADeletedEntryWarns
     CSection* p1 = OpenSection(&t.doc, t.pSection);
     CSection* p2 = OpenSection(&t.doc, t.pSection2);
     Run();
-    tcFilterDuplicates* f1 = tFindDuplicatesFilter(p1);
+    tcFilterDuplicates* f1 = tFindDuplicatesFilter(p1, p1->GetSerial());
     ASSERT_NE(f1, nullptr);
-    ASSERT_NE(tFindDuplicatesFilter(p2), nullptr);
+    ASSERT_NE(tFindDuplicatesFilter(p2, p2->GetSerial()), nullptr);
     EXPECT_TRUE(f1->Pass(a, nullptr));
     EXPECT_TRUE(f1->Pass(b, nullptr));
     EXPECT_FALSE(f1->Pass(c, nullptr));
-    Run();
-    EXPECT_EQ(tFindDuplicatesFilter(p1), f1);
+    // "Re-apply" runs the detection again.
+    CDupFinderPanel* pPanel = tDupFinderControllerOf(&t.doc, false)->GetPanel();
+    wxWindow* pApply = pPanel->m_ControlMap.GetControlByName(L"Apply");
+    ASSERT_NE(pApply, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, pApply->GetId());
+    click.SetEventObject(pApply);
+    const std::string sRerun = tCaptureLog([&] { pApply->GetEventHandler()->ProcessEvent(click); });
+    EXPECT_NE(sRerun.find("DoFind"), std::string::npos);
+    EXPECT_EQ(tFindDuplicatesFilter(p1, p1->GetSerial()), f1);
     const std::string sLog = Log();
     size_t nAdded = 0;
     for (size_t p = sLog.find("AddTemporaryUserFilter"); p != std::string::npos;
