@@ -61,6 +61,8 @@
 #include "services/vkUsageLog.h"
 #include "services/vkVersionCheck.h"
 #include "search/DlgSearchAndReplace.h"
+#include "search/DlgMultiDocumentManager.h"
+#include "search/vkDupFinder.h"
 #include "search/vkTextCommands.h"
 #include "shell/KelvoniLexApp.h"
 #include "shell/vkAssertReports.h"
@@ -401,6 +403,9 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tcInterfaceRegistry::RegisterNamedInterface("frame", m_pFrameInterface);
     // The text-command menus and the character tool open over this frame.
     tInstallTextCommandSeams();
+    // The multi-document window and the duplicate finder open over it too.
+    tInstallMultiDocSeams();
+    tInstallDupFinderSeams();
     // Steps 7 and 8.
     m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
     m_nRecentItems = 12;

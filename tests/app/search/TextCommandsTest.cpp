@@ -1,6 +1,7 @@
 // The text-command table of a term, its AI query groups, the term
 // candidates of a node and the pop-up menu over a real window.
 #include "../services/CommandDescTestSupport.h"
+#include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkSchemaBuild.h"
 #include "vkScreenshot.h"
