@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 bool tsNodeTypeKey::operator<(const tsNodeTypeKey& o) const
 {
@@ -434,38 +435,82 @@ void CountTable(std::string& sPage, const char* sOpening, const std::string& sHe
 } // namespace qdettab
 using namespace qdettab;
 
+namespace qdetplace
+{
+// A node of the type with its parent and position there: siblings are then
+// read by index, not searched for in long sibling lists.
+struct tsPlaced
+{
+    tcNode* pNode;
+    tcNode* pParent;
+    size_t nIndex;
+    tcNode* Sibling(long nOffset) const
+    {
+        if (!pParent)
+            return nullptr;
+        const long n = static_cast<long>(nIndex) + nOffset;
+        const auto& a = pParent->GetChildren();
+        return n < 0 || n >= static_cast<long>(a.size()) ? nullptr : a[static_cast<size_t>(n)];
+    }
+};
+
+// Pre-order, the start itself included.
+void CollectPlaced(tcNode* pNode, tcNode* pParent, size_t nIndex, const tcElement* pElement,
+                   std::vector<tsPlaced>& a)
+{
+    if (pNode->GetElement() == pElement)
+        a.push_back({pNode, pParent, nIndex});
+    const auto& apChildren = pNode->GetChildren();
+    for (size_t i = 0; i < apChildren.size(); ++i)
+        CollectPlaced(apChildren[i], pNode, i, pElement, a);
+}
+
+void CollectPlaced(tcNode* pStart, const tcElement* pElement, std::vector<tsPlaced>& a)
+{
+    tcNode* pParent = pStart->GetParent();
+    size_t nIndex = 0;
+    if (pParent)
+    {
+        const auto& ap = pParent->GetChildren();
+        nIndex = static_cast<size_t>(std::find(ap.begin(), ap.end(), pStart) - ap.begin());
+    }
+    CollectPlaced(pStart, pParent, nIndex, pElement, a);
+}
+} // namespace qdetplace
+using namespace qdetplace;
+
 void statsSSP(tcDocument* pDoc, tcElement* pElement, std::string& sPage)
 {
     tcNode* pRoot = pDoc ? pDoc->GetDocumentRoot() : nullptr;
     if (!pRoot || !pElement)
         return;
-    std::vector<tcNode*> apNodes;
-    pRoot->FindDescendantsOfElementType(pElement->GetID(), apNodes);
+    std::vector<tsPlaced> apNodes;
+    CollectPlaced(pRoot, pElement, apNodes);
     const std::string sName = Text8(Name(pElement));
     const std::wstring sTag = std::wstring(L"<") + Name(pElement) + L">";
     std::wstring s, s2;
 
     tcTextCountList list;
-    for (tcNode* p : apNodes)
-        if (Describe(p->GetNext(), true, true, s))
+    for (const tsPlaced& p : apNodes)
+        if (Describe(p.Sibling(1), true, true, s))
             tAddTextCount(list, s);
     CountTable(sPage, "<table border=1 cellspacing=0 cellpadding=0 style=\"color:blue\">", "&lt;" + sName + "&gt;(X)",
                list);
 
     vkLog(L"Previous");
     list = tcTextCountList();
-    for (tcNode* p : apNodes)
-        if (Describe(p->GetPrevious(), false, true, s))
+    for (const tsPlaced& p : apNodes)
+        if (Describe(p.Sibling(-1), false, true, s))
             tAddTextCount(list, s);
     CountTable(sPage, "<table border=1 cellspacing=0 cellpadding=0 style=\"color:green\">", "(X)&lt;" + sName + "&gt;",
                list);
 
     vkLog(L"Between");
     list = tcTextCountList();
-    for (tcNode* p : apNodes)
+    for (const tsPlaced& p : apNodes)
     {
-        tcNode* pNext = p->GetNext();
-        tcNode* pAfter = pNext ? pNext->GetNext() : nullptr;
+        tcNode* pNext = p.Sibling(1);
+        tcNode* pAfter = p.Sibling(2);
         if (pAfter && pAfter->GetElement() == pElement && Describe(pNext, false, true, s))
             tAddTextCount(list, s);
     }
@@ -474,21 +519,20 @@ void statsSSP(tcDocument* pDoc, tcElement* pElement, std::string& sPage)
 
     vkLog(L"Elem (X) (Y)");
     list = tcTextCountList();
-    for (tcNode* p : apNodes)
+    for (const tsPlaced& p : apNodes)
     {
-        tcNode* pNext = p->GetNext();
-        Describe(pNext, false, false, s);
-        Describe(pNext ? pNext->GetNext() : nullptr, false, false, s2);
+        Describe(p.Sibling(1), false, false, s);
+        Describe(p.Sibling(2), false, false, s2);
         tAddTextCount(list, s + s2);
     }
     CountTable(sPage, "<table border=1 cellspacing=0 cellpadding=0>", "&lt;" + sName + "&gt;(X),(Y)", list);
 
     vkLog(L"(X) Elem (Y)");
     list = tcTextCountList();
-    for (tcNode* p : apNodes)
+    for (const tsPlaced& p : apNodes)
     {
-        Describe(p->GetPrevious(), false, false, s);
-        Describe(p->GetNext(), false, false, s2);
+        Describe(p.Sibling(-1), false, false, s);
+        Describe(p.Sibling(1), false, false, s2);
         tAddTextCount(list, s + sTag + s2);
     }
     CountTable(sPage, "<table border=1 cellspacing=0 cellpadding=0 style=\"color:#700070\">",
@@ -513,10 +557,10 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
     tcNode* pRoot = pDoc ? pDoc->GetDocumentRoot() : nullptr;
     if (!pRoot || !pElement)
         return false;
-    std::vector<tcNode*> apNodes;
+    std::vector<tsPlaced> apNodes;
     unsigned nEntries = 0, nPassing = 0;
     if (!bFiltered)
-        pRoot->FindDescendantsOfElementType(pElement->GetID(), apNodes);
+        CollectPlaced(pRoot, pElement, apNodes);
     else
     {
         for (int nSection = 0; nSection < pDoc->GetNumSections(); ++nSection)
@@ -525,13 +569,14 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
             if (!pSection)
                 continue;
             tcFilter* pFilter = pDoc->GetCurrentFilter(nSection);
-            for (tcNode* pEntry : pSection->GetChildren())
+            const auto& apEntries = pSection->GetChildren();
+            for (size_t i = 0; i < apEntries.size(); ++i)
             {
                 ++nEntries;
-                if (pFilter && !pFilter->Pass(pEntry, nullptr))
+                if (pFilter && !pFilter->Pass(apEntries[i], nullptr))
                     continue;
                 ++nPassing;
-                pEntry->FindDescendantsOfElementType(pElement->GetID(), apNodes);
+                CollectPlaced(apEntries[i], pSection, i, pElement, apNodes);
             }
         }
     }
@@ -546,9 +591,12 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
     vkLog(L"Elem -> (X)");
 
     const std::wstring sElementName = Name(pElement);
-    tcTextCountList values;
+    // Values can be whole sub-trees with long common prefixes: hashing
+    // reads each once, where an ordered index compares them again and again.
+    // The table is sorted for display at the end.
+    std::unordered_map<std::wstring, uint32_t> values;
     // Copy texts keyed by value: the first node with a value decides.
-    std::map<std::wstring, std::wstring> copyTexts;
+    std::unordered_map<std::wstring, std::wstring> copyTexts;
     for (size_t n = 0; n < apNodes.size(); ++n)
     {
         if (pProgress->ShouldUpdate())
@@ -558,14 +606,14 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
             if (!pProgress->Update(static_cast<unsigned>(n + 1), sMsg.ToStdWstring()))
                 return false;
         }
-        tcNode* pNode = apNodes[n];
+        tcNode* pNode = apNodes[n].pNode;
         std::wstring V, C;
         if (bBetween)
         {
-            tcNode* pNext = pNode->GetNext();
-            tcNode* pAfter = pNext ? pNext->GetNext() : nullptr;
+            tcNode* pNext = apNodes[n].Sibling(1);
+            tcNode* pAfter = apNodes[n].Sibling(2);
             if (pNode->GetElement() && pNext && pNext->GetElement() == pNode->GetElement())
-                tAddTextCount(values, L"(nil between; directly-adjacent)");
+                ++values[L"(nil between; directly-adjacent)"];
             if (pAfter && pAfter->GetElement() == pNode->GetElement())
                 V = pNext->GetClassType() == NODE_TEXTNODE ? L"[text:" + NodeText(pNext) + L"]"
                                                            : Wrapped(pNext, bWithTags);
@@ -576,10 +624,9 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
             V = pNode->GenerateXMLChildren(false, true);
         else
         {
-            tcNode* pSibling = pNode;
             for (int i = 0; i < nSteps; ++i)
             {
-                pSibling = nSide < 0 ? pSibling->GetPrevious() : pSibling->GetNext();
+                tcNode* pSibling = apNodes[n].Sibling(nSide < 0 ? -(i + 1) : i + 1);
                 if (!pSibling)
                     break;
                 std::wstring S;
@@ -599,9 +646,9 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
             }
         }
         std::replace(V.begin(), V.end(), L' ', L'\u00A0');
-        tAddTextCount(values, V);
-        if (!C.empty())
-            copyTexts.emplace(V, C);
+        if (!C.empty() && !copyTexts.count(V))
+            copyTexts.emplace(V, std::move(C));
+        ++values.try_emplace(std::move(V), 0).first->second;
     }
 
     std::string s;
@@ -610,7 +657,13 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
     s += "\n<table border=1 cellspacing=0 cellpadding=0><tr><td>&nbsp;</td><td><b>&lt;" + Text8(sElementName) +
          "&gt;-&gt;(X)</b></td></tr>";
     tcInterface* pClipboard = tcInterfaceRegistry::FindNamedInterface("Clipboard");
-    for (const tsTextCount& r : tSortedTextCounts(values))
+    std::vector<tsTextCount> aRows;
+    aRows.reserve(values.size());
+    for (auto& r : values)
+        aRows.push_back({r.first, r.second});
+    values.clear();
+    std::sort(aRows.begin(), aRows.end(), tTextCountGreater);
+    for (const tsTextCount& r : aRows)
     {
         std::string sOpen, sClose;
         auto it = copyTexts.find(r.sText);

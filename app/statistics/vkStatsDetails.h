@@ -42,6 +42,7 @@ public:
 
 // Counts the text once more; answers its count after the addition.
 uint32_t tAddTextCount(tcTextCountList& list, const std::wstring& sText);
+uint32_t tAddTextCount(tcTextCountList& list, std::wstring&& sText);
 // Display order: larger count first, then smaller text (a prefix first).
 bool tTextCountGreater(const tsTextCount& a, const tsTextCount& b);
 // The records in display order.

@@ -37,6 +37,11 @@ uint32_t tAddTextCount(tcTextCountList& list, const std::wstring& sText)
     return ++list.m_Counts.try_emplace(sText, 0).first->second;
 }
 
+uint32_t tAddTextCount(tcTextCountList& list, std::wstring&& sText)
+{
+    return ++list.m_Counts.try_emplace(std::move(sText), 0).first->second;
+}
+
 bool tTextCountGreater(const tsTextCount& a, const tsTextCount& b)
 {
     if (a.nCount != b.nCount)
