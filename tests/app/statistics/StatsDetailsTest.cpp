@@ -10,6 +10,9 @@
 #include "foundation/vkHelpers.h"
 #include "languages/vkLocalisation.h"
 #include "languages/vkUnicode.h"
+#include "model/vkAppContext.h"
+#include "model/vkStyle.h"
+#include "model/vkStyleSetHelpers.h"
 #include "model/vkValueHelpers.h"
 #include "scripting/vkInterfaces.h"
 #include "services/vkFanouts.h"
@@ -335,6 +338,39 @@ TEST_F(StatsDetails, PatternTablesWriteSequencesAndAttributeListsWithFilterLinks
     EXPECT_TRUE(Has(s3, "<b>Entry::*</b> (Occurring Attribute Patterns)")) << s3;
     EXPECT_TRUE(Has(s3, "FILTER_ATTRIBUTE_PATTERN_wqcmdsep_4,1,20/")) << s3;
     EXPECT_TRUE(Has(s3, "FILTER_ATTRIBUTE_PATTERN_wqcmdsep_4,1/")) << s3;
+}
+
+TEST_F(StatsDetails, PatternMembersAreColouredOnlyWithSixHexDigits)
+{
+    tcDetailsDoc t;
+    // Style look-ups read the current document.
+    g_App.AppSetDoc(&t.d.doc);
+    struct tsReset
+    {
+        ~tsReset() { g_App.AppSetDoc(nullptr); }
+    } reset;
+    auto* pStyles = new tcStyles(L"Default");
+    tCreateDefaultStyles(&t.d.doc, pStyles);
+    t.d.doc.AddStyleSet(pStyles);
+    t.d.doc.SetCurrentStyleSet(0);
+    pStyles->FindElementStyleByID(5)->SetColourF(L"FF0000");
+    // Six characters that are no colour must not leave the attribute.
+    pStyles->FindElementStyleByID(8)->SetColourF(L"\"><i>x");
+    tcEntry* e = t.Entry(t.pEnglish, L"a");
+    t.Child(e, 5);
+    t.Child(e, 8);
+    std::map<std::vector<tcElement*>, int> counts;
+    GetChildPatternCounts(&t.d.doc, t.d.pRoot, t.pEntryType, counts, false);
+    std::string s;
+    statsOCPC(s, &t.d.doc, t.pEntryType, counts, false);
+    EXPECT_TRUE(Has(s, "<span style=\"color:#FF0000\">Sense</span>,<span style=\"color:#")) << s;
+    EXPECT_FALSE(Has(s, "<i>")) << s;
+    EXPECT_FALSE(Has(s, "color:#\"&gt;")) << s;
+    // Without a current style set the names stand alone.
+    t.d.doc.SetCurrentStyleSet(3);
+    std::string sPlain;
+    statsOCPC(sPlain, &t.d.doc, t.pEntryType, counts, false);
+    EXPECT_TRUE(Has(sPlain, "<td style=\"font-size:1em\">Sense,TE</td>")) << sPlain;
 }
 
 TEST_F(StatsDetails, SiblingPatternTables)
