@@ -520,6 +520,17 @@ TEST_F(StatsDetails, ChildValuesBetweenAdjacentNodesAndThroughAQuery)
     EXPECT_TRUE(Has(s, ">2</td><td style=\"padding:1px;background-color:#FFFFFF\"><span style=\"background-color:#F6F6F6;"
                        "border-right:1px dotted #A0A0A0\">(N/A)"))
         << s;
+    // Through a query on each sibling: the entry's second TE reads its
+    // attribute; the left TE of the first one has none.
+    tcEntry* f = t.Entry(t.pFrench, L"f");
+    t.Child(f, 8)->SetAttributeS(t.pTE->FindAttributeByID(1), L"one");
+    t.Child(f, 8)->SetAttributeS(t.pTE->FindAttributeByID(1), L"two");
+    std::string sq;
+    ASSERT_TRUE(statsSCV(false, &t.d.doc, t.pTE, sq, -1, false, L"@a1", 1, false, &quiet));
+    EXPECT_TRUE(Has(sq, ">1</td><td style=\"padding:1px;background-color:#FFFFFF\"><span style=\"background-color:#F6F6F6;"
+                        "border-right:1px dotted #A0A0A0\">one</span>"))
+        << sq;
+    EXPECT_FALSE(Has(sq, "<a href=")) << sq;
 }
 
 TEST_F(StatsDetails, CharacterTableNamesCodePointsAndEscapes)
