@@ -11,6 +11,8 @@
 #include "statistics/vkStatsView.h"
 #include "vkScreenshot.h"
 
+#include <wx/html/htmlwin.h>
+
 #include <cstdlib>
 
 namespace
@@ -88,8 +90,12 @@ TEST_F(StatsDetailsWindow, TaggedEntriesGiveTheDetailsPageOfTheSelectedSectionWi
     p->m_pStatsView->m_pHTML = pOld;
     p->Tag(pApple);
     p->Tag(pBank);
-    commands.ICallMethodNew("StatsElemDetailsTagged", {tcVariant(tPointerToStringDec(pSense))});
+    // The element menu's record passes the element as a pointer variant.
+    EXPECT_TRUE(commands.ICallMethodNew("StatsElemDetailsTagged", {tcVariant(static_cast<void*>(pSense))}).GetBool());
     qtest::PumpEvents(30);
+    auto* pView = dynamic_cast<wxHtmlWindow*>(p->m_pHtml ? p->m_pHtml->GetWindow() : nullptr);
+    ASSERT_NE(pView, nullptr);
+    EXPECT_NE(pView->ToText().Find("(Occurring Left-Siblings)"), wxNOT_FOUND);
     if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
         qtest::SaveScreenshot((std::string(sDir) + "/statistics-element-details-tagged.png").c_str());
 }
