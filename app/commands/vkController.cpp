@@ -16,6 +16,7 @@
 #include "scripting/vkOpenAIController.h"
 #include "shell/vkFrameCommands.h"
 #include "menus/vkSectionNavigation.h"
+#include "statistics/vkStatsDetails.h"
 
 #include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"
@@ -145,7 +146,7 @@ const char* const COMMAND_INTERFACES[] = {"Launch",       "TmpWasFrm",    "webse
 // with false; the lambda interfaces get their methods with their tables.
 tcInterface* tMakeCommandInterface(const std::string& sName)
 {
-    if (sName == "Clipboard" || sName == "WindowCommands")
+    if (sName == "Clipboard" || sName == "WindowCommands" || sName == "ElementCommand")
         return new tcInterfaceLambda;
     return new tcInterface;
 }
@@ -181,6 +182,8 @@ void CController::Init(bool)
     {
         tcInterface* p = tMakeCommandInterface(sName);
         if (std::string(sName) == "WindowCommands") tAddWindowCommandMethods(static_cast<tcInterfaceLambda*>(p));
+        if (std::string(sName) == "ElementCommand")
+            tAddElementCommandStatsMethods(static_cast<tcInterfaceLambda*>(p));
         m_aInterfaces.emplace_back(sName, p);
         tcInterfaceRegistry::RegisterNamedInterface(sName, p);
     }

@@ -518,6 +518,8 @@ void CEdit::PrepareElementSubmenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler, con
     tSetCommandIcon(aRecords.back(), icon(L"Statistics.png"));
     aRecords.push_back(Record(pElementCommand, "StatsElemDetailsTagged",
                               L"Statistics: Element details (tagged entries only)", {Ptr(pType)}));
+    // The statistics interface answers variant calls only.
+    aRecords.back().m_aVarArgs.push_back(tcVariant(static_cast<void*>(pType)));
     tSetCommandIcon(aRecords.back(), icon(L"Tag.png"));
     tCreateCommandMenuItems2(pSub, aRecords, pHandler);
     pSub->AppendSeparator();
