@@ -1,5 +1,6 @@
 #include "server/DADoravi.h"
 #include "shell/KelvoniLexFrm.h"
+#include "users/DlgKelvoniTerm.h"
 
 #include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"
@@ -401,6 +402,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tcInterfaceRegistry::RegisterNamedInterface("frame", m_pFrameInterface);
     // The text-command menus and the character tool open over this frame.
     tInstallTextCommandSeams();
+    tInstallTermbaseSetupSeams();
     // Steps 7 and 8.
     m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
     m_nRecentItems = 12;
