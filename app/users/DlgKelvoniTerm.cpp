@@ -6,6 +6,7 @@
 #include "foundation/vkCase.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
 #include "foundation/vkRegEx.h"
 #include "foundation/vkXML.h"
 #include "io/vkIO.h"
@@ -337,6 +338,9 @@ void TermbaseAddAdditionalLanguages(tcDocument* pDoc)
 {
     vkLog(L"TermbaseAddAdditionalLanguages");
     if (!pDoc)
+        return;
+    // Nobody could choose a language: the same as Cancel.
+    if (!tPromptMayShowModal())
         return;
     tsTermbaseSetup setup;
     CDlgGeneric dlg(wxGetActiveWindow(), L"Add new languages to existing termbase", std::wstring());
@@ -711,6 +715,13 @@ int CDlgTermProperties::ShowModal()
             {L"galician", L"gl"}};
         for (const auto& l : kTest)
             m_Setup.m_aLanguages.emplace_back(l[0], l[1]);
+        return wxID_OK;
+    }
+    // A batch run still gets its termbase: the record as given, as if the
+    // user pressed OK at once.
+    if (!tPromptMayShowModal())
+    {
+        vkLog(L"CDlgTermProperties: no user to ask, the record is taken as it is");
         return wxID_OK;
     }
     return wxDialog::ShowModal();

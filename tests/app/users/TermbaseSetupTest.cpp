@@ -1,5 +1,6 @@
 #include "users/DlgKelvoniTerm.h"
 
+#include "commands/vkCommandSeams.h"
 #include "filters/vkSearchOptions.h"
 #include "io/vkIO.h"
 #include "languages/vkLanguageDatabase.h"
@@ -477,4 +478,21 @@ TEST_F(TermPropertiesDialog, StressRunAnswersOkWithTheNineTestLanguages)
     EXPECT_EQ(L"Own", dlg.m_Setup.m_aLanguages[0].m_sName);
     EXPECT_EQ(L"en", dlg.m_Setup.m_aLanguages[1].m_sCode);
     EXPECT_EQ(L"gl", dlg.m_Setup.m_aLanguages[9].m_sCode);
+}
+
+TEST(TermbaseSetup, BatchRunsNeitherWaitNorChangeTheSchema)
+{
+    tcTermbase tb(std::vector<tsTermLanguage>{{L"English", L"en"}});
+    const unsigned nBefore = tb.DTD()->GetNumElements();
+    tPromptSetNoUserInteraction(true);
+    tInstallTermbaseSetupSeams();
+    ASSERT_TRUE(tCommandSeams().fnAddTermbaseLanguages);
+    EXPECT_TRUE(tCommandSeams().fnAddTermbaseLanguages(&tb.doc));
+    tsTermbaseSetup setup;
+    setup.m_aLanguages = {{L"French", L"fr"}};
+    CDlgTermProperties dlg(L"New termbase", nullptr, setup);
+    EXPECT_EQ(wxID_OK, dlg.ShowModal());
+    tPromptSetNoUserInteraction(false);
+    EXPECT_EQ(1u, dlg.m_Setup.m_aLanguages.size());
+    EXPECT_EQ(nBefore, tb.DTD()->GetNumElements());
 }
