@@ -7,6 +7,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkElementCreation.h"
 #include "shell/KelvoniLexFrm.h"
+#include "users/DlgKelvoniTerm.h"
 
 #include "filters/vkTMSearch.h"
 #include "foundation/vkDebug.h"
@@ -109,12 +110,6 @@ void RegisterMultiDocInterface()
     if (tcInterfaceRegistry::FindNamedInterface("multidoc") != &MultiDocInterface())
         tcInterfaceRegistry::RegisterNamedInterface("multidoc", &MultiDocInterface());
 }
-}
-
-tsMultiDocCalls& tMultiDocCalls()
-{
-    static tsMultiDocCalls s;
-    return s;
 }
 
 // ---- the window ----
@@ -353,10 +348,7 @@ tcEntry* tAddAllLines(tcDocument* pDoc, const tsMatchInfo& record)
     AutoAddRequiredChildren(pEntry);
     if (tIsTermDocument(pDoc))
     {
-        if (tMultiDocCalls().fnAddAllLinesTermbase)
-            tMultiDocCalls().fnAddAllLinesTermbase(pDoc, pEntry, record);
-        else
-            vkLog(L"tAddAllLines_wqTerm: no receiver yet, the entry keeps its required children only");
+        tAddAllLines_wqTerm(pDoc, pEntry, record);
     }
     else
     {

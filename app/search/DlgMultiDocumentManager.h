@@ -55,15 +55,6 @@ void tAutoAddAllEntriesFromDocument(tcDocument* pTarget, tcDocument* pSource);
 // section (the first when none is current); null when nothing was made.
 tcEntry* tAddAllLines(tcDocument* pDoc, const tsMatchInfo& record);
 
-// How a termbase entry gets one term per line (and the termbase the
-// languages it lacks); until the termbase set-up fills it, the entry keeps
-// only its required children and the call is logged.
-struct tsMultiDocCalls
-{
-    std::function<void(tcDocument* pDoc, tcEntry* pEntry, const tsMatchInfo& record)> fnAddAllLinesTermbase;
-};
-tsMultiDocCalls& tMultiDocCalls();
-
 // The frame's one window: made on first use, then shown and raised.
 CDlgMultiDocumentManager* OpenMultiDocumentManager(wxWindow* pParent);
 // The window when it exists, else null.

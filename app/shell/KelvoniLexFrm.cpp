@@ -1,5 +1,6 @@
 #include "server/DADoravi.h"
 #include "shell/KelvoniLexFrm.h"
+#include "users/DlgKelvoniTerm.h"
 
 #include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"
@@ -406,6 +407,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     // The multi-document window and the duplicate finder open over it too.
     tInstallMultiDocSeams();
     tInstallDupFinderSeams();
+    tInstallTermbaseSetupSeams();
     // Steps 7 and 8.
     m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
     m_nRecentItems = 12;

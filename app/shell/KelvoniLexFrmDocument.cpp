@@ -10,6 +10,7 @@
 #include "shell/vkFrameCommands.h"
 #include "shell/vkWindowList.h"
 
+#include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
 #include "commands/vkDocumentManager.h"
@@ -54,6 +55,8 @@
 #include "services/vkServiceHooks.h"
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
+#include "shell/vkAssertReports.h"
+#include "users/DlgKelvoniTerm.h"
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -894,12 +897,18 @@ void CFrameWindow::DoFileNew()
 void CFrameWindow::CreateNewTermbase()
 {
     tcDebugInfo debug("CreateNewTermbase");
-    // Until the termbase set-up dialogs exist: a termbase without languages,
-    // after the warning the dialog flow gives for that case.
-    tMessageBox(L"Warning: You have not configured any languages for this termbase, so you will not yet be able to "
-                L"add entries. You can use use Termbase/Properties any time to add languages to this termbase, or "
-                L"use import functionality to do so.",
-                nullptr, wxICON_WARNING, this);
+    tsTermbaseSetup setup;
+    {
+        CDlgTermProperties dlg(g_LocEngine.FindTranslation("PROPERTIES_NEW_TITLE"), this, setup);
+        if (dlg.ShowModal() != wxID_OK)
+            return;
+        setup = dlg.m_Setup;
+    }
+    if (setup.m_aLanguages.empty())
+        tMessageBox(L"Warning: You have not configured any languages for this termbase, so you will not yet be able "
+                    L"to add entries. You can use use Termbase/Properties any time to add languages to this "
+                    L"termbase, or use import functionality to do so.",
+                    nullptr, wxICON_WARNING, this);
     tcDocument* pDoc = Create_Doc(L"Terminology");
     tcSpecialType lang;
     lang.eID = SPECIAL_TERM_LANGUAGE;
@@ -907,13 +916,23 @@ void CFrameWindow::CreateNewTermbase()
     tcSpecialType term;
     term.eID = SPECIAL_TERM_TERM;
     pDoc->AddSpecialType(term);
-    CreateEmptyTermDTD(pDoc);
+    CreateDefaultTermDTD(pDoc, setup);
     CreateDefaultEntities(pDoc);
     pDoc->SetupDefaultSorting();
     auto* pRoot = static_cast<tcDictionary*>(pDoc->AllocateElementByID(1, true, false));
     pDoc->SetDictionary(pRoot);
-    pRoot->CreateMonolingual(wxString(), wxString(), 0, wxString(), wxString(g_sAppName) + L" File/New");
+    pRoot->CreateMonolingual(setup.m_sName, wxString(), 0, setup.m_sDescription,
+                             wxString(g_sAppName) + L" File/New");
+    pRoot->SetAttributeSByID(4, setup.m_sCopyright.c_str());
+    pRoot->SetAttributeSByID(5, setup.m_sURL.c_str());
+    pRoot->SetSoundPath(setup.m_sSoundPath.c_str());
     OnDocumentLoaded();
+    // The stress tests' fixed users come from the stress-test system.
+    if (tStressTestsRunning())
+        vkLog(L"CreateNewTermbase: tCreateSomeMonkeyUsers has no receiver yet");
+    else
+        tCommandSeam("CDlgUsers", tCommandSeams().fnUserManagementDialog, pDoc, static_cast<wxWindow*>(this), 620,
+                     440);
     if (tcUserManager* pUsers = pDoc->GetUserManager())
         if (pUsers->GetNumActiveUsers() > 0)
             pUsers->ForceLogon(pUsers->GetActiveUser(0));

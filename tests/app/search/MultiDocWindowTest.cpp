@@ -192,6 +192,17 @@ TEST_F(tcMultiDocWindowTest, TenTmxUnitsAutoAddTenNewEntriesAndTheListSelectsEac
         EXPECT_TRUE(pEntry->IsNew());
         EXPECT_TRUE(pEntry->HasChanged());
     }
+    // Each unit's lines became the entry's terms, one per language.
+    std::vector<std::wstring> asTerms;
+    tcEntry* pFirst = static_cast<tcEntry*>(pSection->GetChild(0));
+    for (int i = 0; i < int(pFirst->GetNumChildren()); ++i)
+    {
+        tcNode* pChild = pFirst->GetChild(i);
+        if (tcAttribute* pTerm = pChild->GetElement()->FindAttributeByName(L"Term"))
+            asTerms.push_back(pChild->GetAttributeS(pTerm));
+    }
+    std::sort(asTerms.begin(), asTerms.end());
+    EXPECT_EQ(asTerms, (std::vector<std::wstring>{L"Haus 0", L"house 0"}));
     ASSERT_EQ(aSelected.size(), 1u);
 }
 
