@@ -50,6 +50,17 @@ CWQHTMLToolbar::CWQHTMLToolbar(wxWindow* pParent, CHtmlProvider* pProvider)
     m_pProviderHandler = new wxEvtHandler;
     m_pProviderHandler->Bind(wxEVT_MENU, &CWQHTMLToolbar::OnFormat, this, ID_HTMLTB_BOLD, ID_HTMLTB_SUBSCRIPT);
     pWindow->PushEventHandler(m_pProviderHandler);
+    // A view that goes before the toolbar must not keep the handler pushed.
+    m_pProviderHandler->Bind(wxEVT_DESTROY, [this, pWindow](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == pWindow && m_bHandlerPushed)
+        {
+            pWindow->RemoveEventHandler(m_pProviderHandler);
+            m_bHandlerPushed = false;
+        }
+        event.Skip();
+    });
+    m_bHandlerPushed = true;
+    m_pProviderWindow = pWindow;
 
     Bind(wxEVT_TOOL, &CWQHTMLToolbar::OnSearchForward, this, ID_HTMLTB_NEXT);
     Bind(wxEVT_TOOL, &CWQHTMLToolbar::OnSearchBackward, this, ID_HTMLTB_PREVIOUS);
@@ -62,9 +73,9 @@ CWQHTMLToolbar::~CWQHTMLToolbar()
     if (m_pProviderHandler)
     {
         // The view may have gone first with its parent.
-        wxWindow* pWindow = m_pProvider ? m_pProvider->GetWindow() : nullptr;
-        if (pWindow)
-            pWindow->RemoveEventHandler(m_pProviderHandler);
+        // The provider may be gone already; its window is known here.
+        if (m_pProviderWindow && m_bHandlerPushed)
+            m_pProviderWindow->RemoveEventHandler(m_pProviderHandler);
         delete m_pProviderHandler;
         m_pProviderHandler = nullptr;
     }

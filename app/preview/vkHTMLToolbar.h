@@ -52,6 +52,8 @@ public:
     CHtmlProvider* m_pProvider = nullptr;
     // Pushed onto the provider's window for the page's accelerators; owned.
     wxEvtHandler* m_pProviderHandler = nullptr;
+    bool m_bHandlerPushed = false;
+    wxWindow* m_pProviderWindow = nullptr;
     int m_nImgBold = 0;
     int m_nImgItalic = 0;
     int m_nImgUnderline = 0;

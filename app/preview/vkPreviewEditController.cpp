@@ -202,10 +202,13 @@ std::wstring CPreviewEditController::RunQuery(const std::wstring& sScript)
 
 void CPreviewEditController::Start()
 {
+    if (m_bStarting)
+        return;
     if (m_bStarted)
         Stop();
     if (!m_pProvider)
         return;
+    m_bStarting = true;
     if (tGetOptions()->GetBool(L"/UserInterface", L"HighlightSelected", true))
         RunScript(tStyleScript(kFocusCSS), "InsertFocusCSS");
     RunScript(tStyleScript(kEditCSS), "InsertEditInPreviewCSS");
@@ -237,6 +240,7 @@ void CPreviewEditController::Start()
             RunScript(sScript, "InsertEditInPreviewMutationObservers");
     }
     m_bStarted = true;
+    m_bStarting = false;
 }
 
 void CPreviewEditController::Stop()
@@ -252,8 +256,10 @@ void CPreviewEditController::Stop()
                      L"document.body.removeEventListener('contextmenu', cmhandler, false);";
     if (g_nHTMLProvider == 2)
         s = L"clearInterval(interval);" + s;
-    RunScript(s, "EditInPreviewStopMutationObservers");
+    // The web view turns the event loop while it runs a script: a nested
+    // Stop must find the controller stopped already.
     m_bStarted = false;
+    RunScript(s, "EditInPreviewStopMutationObservers");
 }
 
 // Id translation ----------------------------------------------------------------

@@ -159,6 +159,8 @@ public:
     std::wstring m_sSoftFocusID;
     bool m_bBlockUpdates = false;
     bool m_bStarted = false;
+    // Start runs scripts, during which the page may load again.
+    bool m_bStarting = false;
     CHtmlProvider* m_pProvider = nullptr;
     tcDocument* m_pDoc = nullptr;
     std::wstring m_sPendingPasteID;
