@@ -241,6 +241,7 @@ void CSection::ToggleSelectedEntryOnly()
 
 void CSection::UpdateToolbar2Status()
 {
+    vkLog(L"CSection::UpdateToolbar2Status");
     wxToolBar* pToolbar = dynamic_cast<wxToolBar*>(m_pToolbar2);
     if (!pToolbar)
         return;
