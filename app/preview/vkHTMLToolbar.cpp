@@ -6,6 +6,7 @@
 #include "foundation/vkPaths.h"
 #include "languages/vkLocalisation.h"
 #include "options/vkOptions.h"
+#include "services/vkCommandDescMenus.h"
 #include "services/vkImages.h"
 #include "services/vkMenuItems.h"
 #include "shell/vkIconCache.h"
@@ -31,6 +32,8 @@ bool tShowTags() { return tGetOptions()->GetBool(L"/Preview", L"EditInPreviewSho
 CWQHTMLToolbar::CWQHTMLToolbar(wxWindow* pParent, CHtmlProvider* pProvider)
     : CWQToolbar(pParent), m_pProvider(pProvider)
 {
+    // Above a preview, room is short: the labels show as tool tips only.
+    SetWindowStyleFlag(GetWindowStyleFlag() & ~wxTB_TEXT);
     wxWindow* pWindow = m_pProvider ? m_pProvider->GetWindow() : nullptr;
     if (!pWindow)
         return;
@@ -96,7 +99,7 @@ wxBitmap CWQHTMLToolbar::Image(int nImage, const wchar_t* sFallback) const
     wxBitmap bitmap(m_nIconSize, m_nIconSize, 32);
     {
         wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.SetBackground(wxBrush(GetBackgroundColour()));
         dc.Clear();
         wxFont font(wxFontInfo(m_nIconSize >= 32 ? 14 : 8).Bold());
         dc.SetFont(font);
@@ -109,6 +112,14 @@ wxBitmap CWQHTMLToolbar::Image(int nImage, const wchar_t* sFallback) const
 
 void CWQHTMLToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::wstring& sKey)
 {
+    // The base pushes a fresh dispatch handler each time: a second set-up
+    // must not leave the first one on the chain.
+    if (m_pDispatchHandler)
+    {
+        RemoveEventHandler(m_pDispatchHandler);
+        delete m_pDispatchHandler;
+        m_pDispatchHandler = nullptr;
+    }
     CWQToolbar::InitToolbar(nWidth, nHeight, sKey);
     if (!m_nImgBold)
     {
