@@ -93,6 +93,9 @@ const wchar_t* const kEditCSS = L".editinpreviewelemmarker:hover{outline: 1px so
                                 L".editinpreviewelemmarker{}"
                                 L".editinpreviewelemmarkerend{display:none;}";
 
+const wchar_t* const kFirstText =
+    L"function wqText(n){var w=document.createTreeWalker(n,NodeFilter.SHOW_TEXT);return w.nextNode()||n.firstChild;};";
+
 std::wstring tReadDataFile(const wchar_t* sRelative)
 {
     const std::string sPath = tToUTF8(g_sDataPath.ToStdWstring() + L"/" + sRelative);
@@ -470,19 +473,19 @@ std::wstring CPreviewEditController::GetSelectedText()
 
 std::wstring CPreviewEditController::GetTextBeforeCaret(const std::wstring& sID, const std::wstring& sCaret)
 {
-    return RunQuery(L"function GetTextBeforeCursor(){var selnode=document.getElementById('" + tJS(sID) +
+    // The value's text may sit inside the style's formatting elements: the
+    // caret counts in the span's first text node.
+    return RunQuery(std::wstring(kFirstText) + L"function GetTextBeforeCursor(){var selnode=document.getElementById('" + tJS(sID) +
                     L"');selrange = "
-                    L"document.createRange();selrange.selectNodeContents(selnode);selrange.setEnd(selnode.childNodes["
-                    L"0], " +
+                    L"document.createRange();selrange.selectNodeContents(selnode);selrange.setEnd(wqText(selnode), " +
                     tCaretNumber(sCaret) + L");return selrange.toString();};GetTextBeforeCursor();");
 }
 
 std::wstring CPreviewEditController::GetTextAfterCaret(const std::wstring& sID, const std::wstring& sCaret)
 {
-    return RunQuery(L"function GetTextAfterCursor(){var selnode=document.getElementById('" + tJS(sID) +
+    return RunQuery(std::wstring(kFirstText) + L"function GetTextAfterCursor(){var selnode=document.getElementById('" + tJS(sID) +
                     L"');selrange = "
-                    L"document.createRange();selrange.selectNodeContents(selnode);selrange.setStart(selnode."
-                    L"childNodes[0], " +
+                    L"document.createRange();selrange.selectNodeContents(selnode);selrange.setStart(wqText(selnode), " +
                     tCaretNumber(sCaret) + L");return selrange.toString();};GetTextAfterCursor();");
 }
 

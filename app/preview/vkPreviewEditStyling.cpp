@@ -23,6 +23,7 @@
 #include <wx/dataobj.h>
 
 #include <algorithm>
+#include <cwctype>
 
 namespace
 {
@@ -152,11 +153,34 @@ std::wstring CPreviewEditController::TransformHTMLTextToVantorText(const std::ws
         tReplace(s, L"\u00a0", L" ");
         return s;
     }
+    // The style's own formatting wraps the whole value (a bold headword
+    // shows as "<b>apple</b>"): that wrapper is presentation, not marks.
+    std::wstring sInner = sHTML;
+    for (;;)
+    {
+        if (sInner.size() < 7 || sInner[0] != L'<')
+            break;
+        size_t nName = 1;
+        while (nName < sInner.size() && iswalpha(sInner[nName]))
+            ++nName;
+        const std::wstring sTag = sInner.substr(1, nName - 1);
+        const size_t nOpenEnd = sInner.find(L'>');
+        const std::wstring sClose = L"</" + sTag + L">";
+        if (sTag.empty() || nOpenEnd == std::wstring::npos || sInner.size() < nOpenEnd + 1 + sClose.size() ||
+            sInner.compare(sInner.size() - sClose.size(), sClose.size(), sClose) != 0)
+            break;
+        const std::wstring sBody = sInner.substr(nOpenEnd + 1, sInner.size() - sClose.size() - nOpenEnd - 1);
+        // Only one element may span it all: "<b>a</b><b>b</b>" stays.
+        if (sBody.find(sClose) != std::wstring::npos)
+            break;
+        sInner = sBody;
+    }
     // An attribute value: the paste rules turn markup into inline marks;
     // markup they do not know falls back to the plain text.
-    std::wstring s = tConvertPastedHTML(sHTML);
-    if (s.empty() && !sHTML.empty())
-        s = tDoublePercent(tDecodeEntities(tStripTags(sHTML)));
+    const std::wstring& sHTMLValue = sInner;
+    std::wstring s = tConvertPastedHTML(sHTMLValue);
+    if (s.empty() && !sHTMLValue.empty())
+        s = tDoublePercent(tDecodeEntities(tStripTags(sHTMLValue)));
     else
         s = tDecodeEntities(tStripTags(s));
     tReplace(s, L"\u00a0", L" ");
@@ -250,12 +274,14 @@ void CPreviewEditController::OnDomPaste()
                 sSafeID += c;
         if (m_pProvider)
             m_pProvider->RunScript(
-                "setTimeout(function(){var selnode=document.getElementById('" + tToUTF8(sSafeID) +
+                std::string("function wqText(n){var w=document.createTreeWalker(n,NodeFilter.SHOW_TEXT);return "
+                            "w.nextNode()||n.firstChild;}") +
+                    "setTimeout(function(){var selnode=document.getElementById('" + tToUTF8(sSafeID) +
                     "');var range = document.createRange();var sel = window.getSelection();var "
                     "index=selnode.textContent.length-" +
                     std::to_string(sAfter.size()) +
                     "; "
-                    "range.setStart(selnode.childNodes[0],index);range.collapse(true);sel.removeAllRanges();sel."
+                    "range.setStart(wqText(selnode),index);range.collapse(true);sel.removeAllRanges();sel."
                     "addRange(range);},50);",
                 "EditInPreviewPositionCursorAfterPaste");
         m_sTextToPaste.clear();
@@ -274,18 +300,23 @@ void CPreviewEditController::Subscript() { ApplyStylingHelper(L"sub", L"", L"", 
 
 namespace
 {
+const char* const kFirstTextScript = ""
+    "function wqText(n){var w=document.createTreeWalker(n,NodeFilter.SHOW_TEXT);return w.nextNode()||n.firstChild;}";
 const char* const kSelectionScript =
+    "function wqText(n){var w=document.createTreeWalker(n,NodeFilter.SHOW_TEXT);return w.nextNode()||n.firstChild;}"
     "function rangeIntersectsNode(range, node){if (range.intersectsNode) return range.intersectsNode(node);"
     "var nodeRange = node.ownerDocument.createRange();try{nodeRange.selectNode(node);}catch(e)"
     "{nodeRange.selectNodeContents(node);}return range.compareBoundaryPoints(Range.END_TO_START, nodeRange) == -1 &&"
     " range.compareBoundaryPoints(Range.START_TO_END, nodeRange) == 1;}"
     "function addNodeToList(node,list,range){if (!node.id) return;"
-    "var first=node.firstChild;var start=(first&&range.startContainer==first)?range.startOffset:0;"
+    "var first=wqText(node);var start=(first&&range.startContainer==first)?range.startOffset:0;"
     "var end=(first&&range.endContainer==first)?range.endOffset:node.textContent.length;"
     "list.push(node.id+':'+start+'-'+end);}"
     "function getSelectedElementTags(win){var list=[];var sel=win.getSelection();if(!sel||sel.rangeCount==0)return list;"
     "var range=sel.getRangeAt(0);var container=range.commonAncestorContainer;"
     "if(container.nodeType!=1)container=container.parentNode;"
+    // A value's text may sit in the style's formatting inside the span.
+    "while(container&&!container.id&&container.parentNode&&container.parentNode.nodeType==1)container=container.parentNode;"
     "var walker=document.createTreeWalker(container,NodeFilter.SHOW_ELEMENT,{acceptNode:function(node){"
     "return rangeIntersectsNode(range,node)?NodeFilter.FILTER_ACCEPT:NodeFilter.FILTER_REJECT;}},false);"
     "addNodeToList(walker.currentNode,list,range);while(walker.nextNode()){addNodeToList(walker.currentNode,list,range);}"
@@ -364,9 +395,9 @@ void CPreviewEditController::ApplyNextStylingRange()
         if (c != '\'' && c != '\\' && c != '\n' && c != '\r')
             sSafeID += c;
     if (m_pProvider)
-        m_pProvider->RunScript("var sel = window.getSelection();var selnode=document.getElementById('" + sSafeID +
-                                   "');var range = document.createRange();range.setStart(selnode.firstChild," + sStart +
-                                   ");try{range.setEnd(selnode.firstChild," + sEnd +
+        m_pProvider->RunScript(std::string(kFirstTextScript) + "var sel = window.getSelection();var selnode=document.getElementById('" + sSafeID +
+                                   "');var range = document.createRange();range.setStart(wqText(selnode)," + sStart +
+                                   ");try{range.setEnd(wqText(selnode)," + sEnd +
                                    ");}catch(error){alert(error);}sel.removeAllRanges();sel.addRange(range);",
                                "EditInPreviewApplyStylingHelper1");
     if (tStyleStarts(sID, L"a") || m_sStylingOpenTag.empty())

@@ -1,10 +1,12 @@
 // Page script of edit-in-preview (web view). The page reports edits,
 // deletions, clicks, pastes and Enter to the program through wxWebKitHost.
+// The view runs each script inside a function: the names the stop script
+// needs are the window's own.
 // An empty timer keeps the page's event loop turning for deferred calls.
-var b=function(){};
-var interval = setInterval(b,20);
-function wqNearestID(node){var n=(node&&node.nodeType==3)?node.parentNode:node;while(n&&!n.id){n=n.parentNode;}return n;}
-var observer = new MutationObserver(function(mutations){
+window.b=function(){};
+window.interval = setInterval(window.b,20);
+window.wqNearestID=function(node){var n=(node&&node.nodeType==3)?node.parentNode:node;while(n&&!n.id){n=n.parentNode;}return n;};
+window.observer = new MutationObserver(function(mutations){
   mutations.forEach(function(m){
     if (m.type=='characterData'){
       var n=wqNearestID(m.target);
@@ -23,14 +25,14 @@ var observer = new MutationObserver(function(mutations){
   });
 });
 observer.observe(document.body,{ childList: true, subtree: true, characterData: true});
-var focushandler=function(event){
+window.focushandler=function(event){
   // Marker images call this from their own onclick as well: once per click.
   if (event.wqSeen) return; event.wqSeen=true;
   var n=wqNearestID(event.target);
   if (n) wxWebKitHost.OnDomElementSelected(n.id);
 };
-var pastehandler=function(event){event.preventDefault();event.stopPropagation();wxWebKitHost.OnDomPaste();return false;};
-var enterhandler=function(event){
+window.pastehandler=function(event){event.preventDefault();event.stopPropagation();wxWebKitHost.OnDomPaste();return false;};
+window.enterhandler=function(event){
   if (event.keyCode==13){
     event.preventDefault();event.stopPropagation();
     var s=document.getSelection();var n=wqNearestID(s?s.anchorNode:null);
@@ -38,15 +40,15 @@ var enterhandler=function(event){
     return false;
   }
 };
-var righthandler=function(event){
+window.righthandler=function(event){
   if (event.button==2){
     var n=wqNearestID(event.target);var r=document.caretRangeFromPoint(event.x,event.y);
     wxWebKitHost.OnDomRightClick(n?n.id:'', r?r.startOffset:0);
     event.preventDefault();return false;
   }
 };
-var cmhandler=function(event){event.preventDefault();return false;};
-var draghandler=function(event){};
+window.cmhandler=function(event){event.preventDefault();return false;};
+window.draghandler=function(event){};
 // DOMActivate does not reach plain spans in this engine; a click does.
 document.body.addEventListener('click', focushandler, true);
 document.body.addEventListener('paste', pastehandler, true);
