@@ -5,6 +5,8 @@
 #include "preview/vkPreviewEditController.h"
 
 #include "foundation/vkLog.h"
+#include <wx/app.h>
+#include <wx/timer.h>
 #include "foundation/vkUtils.h"
 #include "foundation/vkWidget.h"
 #include "model/vkLanguage.h"
@@ -39,8 +41,10 @@ void CPreviewAreaController::Init(tcDocument* pDoc, tcLanguage* pLanguage, CHtml
     m_pToolbar = pToolbar;
     m_pWidgetManager = new CHTMLWidgetManager;
     m_pWidgetManager->Init();
+    // Started with each page it is to edit (DocumentLoaded): a page load
+    // discards the scripts, and starting before any page would make a view
+    // that is only made when its tab is first shown.
     m_pEditController = new CPreviewEditController(m_pDoc, m_pProvider);
-    m_pEditController->Start();
     ParseAlphabetQuicklinks();
     if (m_pProvider)
         m_PageLoadedConnection = m_pProvider->m_PageLoaded.Connect([this] { DocumentLoaded(); });
@@ -158,8 +162,27 @@ void CPreviewAreaController::AppendAlphabetBarHTML(std::string& sOut, int nWidth
 
 void CPreviewAreaController::DocumentLoaded()
 {
-    if (m_pEditController)
-        m_pEditController->Start();
+    if (!m_pEditController)
+        return;
+    // A load noticed while another script runs waits until it has ended:
+    // the view's scripts do not nest.
+    if (tHTMLScriptRunning())
+    {
+        // A timer, not a queued call: queued calls run inside the script's
+        // own loop again and would keep it from ending.
+        std::weak_ptr<int> alive = m_pAlive;
+        auto* pTimer = new wxTimer;
+        pTimer->Bind(wxEVT_TIMER, [this, alive, pTimer](wxTimerEvent&) {
+            pTimer->Stop();
+            if (wxTheApp)
+                wxTheApp->CallAfter([pTimer] { delete pTimer; });
+            if (!alive.expired())
+                DocumentLoaded();
+        });
+        pTimer->StartOnce(30);
+        return;
+    }
+    m_pEditController->Start();
 }
 
 void CPreviewAreaController::OnBold()

@@ -81,4 +81,6 @@ public:
     // the controller goes before its toolbar.
     std::shared_ptr<std::function<void(const wxString&, bool)>> m_SearchConnection;
     std::vector<tcSignal<>::tcIdentity> m_aToolbarConnections;
+    // Deferred calls check that the controller still exists.
+    std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);
 };

@@ -237,9 +237,12 @@ TEST_F(PreviewEdit, TypedValuesReachTheDocumentInTheirStoredForm)
         {L"a &amp; b", L"a & b"},
         {L"50% <b>off</b>", L"50%% %boff%b"},
         {L"x&nbsp;y", L"x y"},
-        {L"<i>a<b>b</b></i>", L"%ia%bb%b%i"},
+        // A wrapper around the whole value is the style's presentation.
+        {L"<b>pear</b>", L"pear"},
+        {L"<i>a<b>b</b></i>", L"a%bb%b"},
+        {L"<b>a</b> <b>b</b>", L"%ba%b %bb%b"},
         // Markup the rules leave behind falls back to the plain text.
-        {L"<b><i>x</i></b>", L"x"},
+        {L"x<b><i>y</i></b>", L"xy"},
     };
     for (const auto& t : aAttr)
     {
