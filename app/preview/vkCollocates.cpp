@@ -1,13 +1,21 @@
 #include "preview/vkCollocates.h"
 
 #include "filters/vkWordParser.h"
-#include "foundation/vkCase.h"
+#include <cwctype>
 
 #include <unordered_map>
 
 namespace
 {
 using tcCounts = std::unordered_map<std::wstring, int32_t>;
+
+// Words are stored in lower case, by the locale's full mapping.
+inline void tLowerInto(std::wstring& sOut, const std::wstring& s, size_t uFrom, size_t uTo)
+{
+    sOut.resize(uTo - uFrom);
+    for (size_t k = uFrom; k < uTo; ++k)
+        sOut[k - uFrom] = static_cast<wchar_t>(towlower(static_cast<wint_t>(s[k])));
+}
 
 // The first (or last) three words of a text, in text order of their
 // distance from the match: a[0] is the nearest. Words are runs of
@@ -28,7 +36,7 @@ int tNearWords(const std::wstring& s, bool bFromEnd, std::wstring a[3])
             const size_t uStart = i;
             while (i < uLen && !tIsWordSeparator(s[i]))
                 ++i;
-            a[n++].assign(s, uStart, i - uStart);
+            tLowerInto(a[n++], s, uStart, i);
         }
     }
     else
@@ -43,11 +51,9 @@ int tNearWords(const std::wstring& s, bool bFromEnd, std::wstring a[3])
             const size_t uEnd = i;
             while (i > 0 && !tIsWordSeparator(s[i - 1]))
                 --i;
-            a[n++].assign(s, i, uEnd - i);
+            tLowerInto(a[n++], s, i, uEnd);
         }
     }
-    for (int k = 0; k < n; ++k)
-        a[k] = tStrToLowerLocale(std::move(a[k]));
     return n;
 }
 

@@ -103,6 +103,10 @@ int main()
             }
     });
     tsCollocates table;
+    const double dWords = tBestMs(5, [&] { tUpdateCollocatesFromSearch(&table, &lines, 100, false); });
+    Out("collocates of 100,000 lines, words only: %.1f ms; bare word split %.1f ms; ratio %.2f; targets < 200 ms: "
+        "%s, <= 2x: %s\n",
+        dWords, dSplit, dWords / dSplit, dWords < 200 ? "met" : "missed", dWords <= 2 * dSplit ? "met" : "missed");
     const double dCollocates = tBestMs(5, [&] { tUpdateCollocatesFromSearch(&table, &lines, 100, true); });
     Out("collocates of 100,000 lines with phrases: %.1f ms (%d rows); bare word split %.1f ms (%zu words); ratio "
         "%.2f; targets < 200 ms: %s, <= 2x: %s\n",
