@@ -23,6 +23,16 @@
 int64_t g_nHTMLProvider = 2;
 std::vector<std::wstring> g_asTempHTMLPages;
 
+// The web view turns the event loop while a script runs; what must not
+// run inside another script (a page's re-start) asks here.
+static int s_nHTMLScriptDepth = 0;
+struct tsScriptDepth
+{
+    tsScriptDepth() { ++s_nHTMLScriptDepth; }
+    ~tsScriptDepth() { --s_nHTMLScriptDepth; }
+};
+bool tHTMLScriptRunning() { return s_nHTMLScriptDepth > 0; }
+
 namespace
 {
 void tOpenMailLink(const wxString& sURL) { tShellExecute(sURL, wxString()); }
@@ -235,6 +245,7 @@ public:
         if (!m_pWebView)
             return;
         wxLogNull noLog;
+        tsScriptDepth depth;
         m_pWebView->RunScript(wxString::FromUTF8(sScript.data(), sScript.size()), nullptr);
     }
     std::string RunScriptWithResult(const std::string& sScript)
@@ -248,6 +259,7 @@ public:
                                      "); return (v === undefined || v === null) ? '' : String(v); })()";
         wxString sResult;
         wxLogNull noLog;
+        tsScriptDepth depth;
         if (!m_pWebView->RunScript(wxString::FromUTF8(sWrapped.data(), sWrapped.size()), &sResult))
             return std::string();
         return sResult.utf8_string();

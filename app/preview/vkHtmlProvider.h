@@ -20,6 +20,9 @@ using tfHTMLLinkHandler = bool (*)(void* pOwner, const wchar_t* sAddress);
 using tfHTMLScriptCallback = std::wstring (*)(void* pOwner, const std::vector<std::wstring>& asArgs);
 using tfHTMLVoidScriptCallback = void (*)(void* pOwner, const std::vector<std::wstring>& asArgs);
 
+// True while a web view runs a script (and turns the event loop meanwhile).
+bool tHTMLScriptRunning();
+
 // The web layout engine: 0 the plain HTML window, 2 the web view.
 extern int64_t g_nHTMLProvider;
 // Reads /WebLayoutEngine SelectedBrowserComponent once at start-up; any

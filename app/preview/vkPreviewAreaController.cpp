@@ -1,8 +1,12 @@
 #include "preview/vkPreviewAreaController.h"
 
+#include "preview/vkHTMLToolbar.h"
 #include "preview/vkHtmlProvider.h"
+#include "preview/vkPreviewEditController.h"
 
 #include "foundation/vkLog.h"
+#include <wx/app.h>
+#include <wx/timer.h>
 #include "foundation/vkUtils.h"
 #include "foundation/vkWidget.h"
 #include "model/vkLanguage.h"
@@ -37,10 +41,24 @@ void CPreviewAreaController::Init(tcDocument* pDoc, tcLanguage* pLanguage, CHtml
     m_pToolbar = pToolbar;
     m_pWidgetManager = new CHTMLWidgetManager;
     m_pWidgetManager->Init();
+    // Started with each page it is to edit (DocumentLoaded): a page load
+    // discards the scripts, and starting before any page would make a view
+    // that is only made when its tab is first shown.
+    m_pEditController = new CPreviewEditController(m_pDoc, m_pProvider);
     ParseAlphabetQuicklinks();
     if (m_pProvider)
         m_PageLoadedConnection = m_pProvider->m_PageLoaded.Connect([this] { DocumentLoaded(); });
-    // The toolbar's signals are connected once the preview toolbar exists.
+    m_aToolbarConnections.clear();
+    if (m_pToolbar)
+    {
+        m_SearchConnection = m_pToolbar->m_Search.Connect([this](const wxString& s, bool b) { OnSearch(s, b); });
+        m_aToolbarConnections.push_back(m_pToolbar->m_Bold.Connect([this] { OnBold(); }));
+        m_aToolbarConnections.push_back(m_pToolbar->m_Italic.Connect([this] { OnItalic(); }));
+        m_aToolbarConnections.push_back(m_pToolbar->m_Underline.Connect([this] { OnUnderline(); }));
+        m_aToolbarConnections.push_back(m_pToolbar->m_StrikeThrough.Connect([this] { OnStrikeThrough(); }));
+        m_aToolbarConnections.push_back(m_pToolbar->m_Superscript.Connect([this] { OnSuperscript(); }));
+        m_aToolbarConnections.push_back(m_pToolbar->m_Subscript.Connect([this] { OnSubscript(); }));
+    }
 }
 
 void CPreviewAreaController::Destroy()
@@ -49,8 +67,26 @@ void CPreviewAreaController::Destroy()
     if (m_pProvider && m_PageLoadedConnection)
         m_pProvider->m_PageLoaded.Disconnect(m_PageLoadedConnection);
     m_PageLoadedConnection.reset();
+    if (m_pToolbar)
+    {
+        if (m_SearchConnection)
+            m_pToolbar->m_Search.Disconnect(m_SearchConnection);
+        for (auto& h : m_aToolbarConnections)
+        {
+            m_pToolbar->m_Bold.Disconnect(h);
+            m_pToolbar->m_Italic.Disconnect(h);
+            m_pToolbar->m_Underline.Disconnect(h);
+            m_pToolbar->m_StrikeThrough.Disconnect(h);
+            m_pToolbar->m_Superscript.Disconnect(h);
+            m_pToolbar->m_Subscript.Disconnect(h);
+        }
+    }
+    m_SearchConnection.reset();
+    m_aToolbarConnections.clear();
     m_pDoc = nullptr;
     ClearAllObjects();
+    delete m_pEditController;
+    m_pEditController = nullptr;
     delete m_pWidgetManager;
     m_pWidgetManager = nullptr;
     m_pToolbar = nullptr;
@@ -59,6 +95,8 @@ void CPreviewAreaController::Destroy()
 
 void CPreviewAreaController::ClearAllObjects()
 {
+    if (m_pEditController)
+        m_pEditController->Stop();
     if (m_pWidgetManager)
         m_pWidgetManager->Reset();
     m_mapEntryWidgets.clear();
@@ -122,7 +160,75 @@ void CPreviewAreaController::AppendAlphabetBarHTML(std::string& sOut, int nWidth
     sOut += "</span>";
 }
 
-void CPreviewAreaController::DocumentLoaded() {}
+void CPreviewAreaController::DocumentLoaded()
+{
+    if (!m_pEditController)
+        return;
+    // A load noticed while another script runs waits until it has ended:
+    // the view's scripts do not nest.
+    if (tHTMLScriptRunning())
+    {
+        // A timer, not a queued call: queued calls run inside the script's
+        // own loop again and would keep it from ending.
+        std::weak_ptr<int> alive = m_pAlive;
+        auto* pTimer = new wxTimer;
+        pTimer->Bind(wxEVT_TIMER, [this, alive, pTimer](wxTimerEvent&) {
+            pTimer->Stop();
+            if (wxTheApp)
+                wxTheApp->CallAfter([pTimer] { delete pTimer; });
+            if (!alive.expired())
+                DocumentLoaded();
+        });
+        pTimer->StartOnce(30);
+        return;
+    }
+    m_pEditController->Start();
+}
+
+void CPreviewAreaController::OnBold()
+{
+    if (m_pEditController)
+        m_pEditController->Bold();
+}
+void CPreviewAreaController::OnItalic()
+{
+    if (m_pEditController)
+        m_pEditController->Italic();
+}
+void CPreviewAreaController::OnUnderline()
+{
+    if (m_pEditController)
+        m_pEditController->Underline();
+}
+void CPreviewAreaController::OnStrikeThrough()
+{
+    if (m_pEditController)
+        m_pEditController->StrikeThrough();
+}
+void CPreviewAreaController::OnSuperscript()
+{
+    if (m_pEditController)
+        m_pEditController->Superscript();
+}
+void CPreviewAreaController::OnSubscript()
+{
+    if (m_pEditController)
+        m_pEditController->Subscript();
+}
+bool CPreviewAreaController::BlockUpdates() const
+{
+    return m_pEditController && m_pEditController->GetBlockUpdates();
+}
+void CPreviewAreaController::SetFocusNode1(tcNode* pNode)
+{
+    if (m_pEditController)
+        m_pEditController->SetFocusNode2(pNode);
+}
+void CPreviewAreaController::SetSoftFocusNode(tcNode* pNode)
+{
+    if (m_pEditController)
+        m_pEditController->SetSoftFocusNode1(pNode);
+}
 
 void CPreviewAreaController::OnSearch(const wxString& sText, bool bForward)
 {

@@ -6,10 +6,12 @@
 #include "preview/vkHTMLPageSignal.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CHTMLWidgetManager;
+class CPreviewEditController;
 class CHtmlProvider;
 class CWQHTMLToolbar;
 class tcDocument;
@@ -43,24 +45,24 @@ public:
     // Appends the quick-link bar for a view nWidth pixels wide.
     void AppendAlphabetBarHTML(std::string& sOut, int nWidth) const;
 
-    // A new page was loaded into the view: edit-in-preview would re-inject
-    // its scripts here; without it nothing is to do.
+    // A new page was loaded into the view: edit-in-preview puts its scripts
+    // into it again.
     void DocumentLoaded();
     // Finds the text in the page (the toolbar's search).
     void OnSearch(const wxString& sText, bool bForward);
-    // The toolbar's formatting commands go to edit-in-preview, which this
-    // build does not have yet: they do nothing, as without its controller.
-    void OnBold() {}
-    void OnItalic() {}
-    void OnUnderline() {}
-    void OnStrikeThrough() {}
-    void OnSuperscript() {}
-    void OnSubscript() {}
-    // Without edit-in-preview no updates are blocked and focus changes have
-    // no controller to go to.
-    bool BlockUpdates() const { return false; }
-    void SetFocusNode1(tcNode*) {}
-    void SetSoftFocusNode(tcNode*) {}
+    // The toolbar's formatting commands, carried out by edit-in-preview.
+    void OnBold();
+    void OnItalic();
+    void OnUnderline();
+    void OnStrikeThrough();
+    void OnSuperscript();
+    void OnSubscript();
+    // While a change from the page is applied, the section leaves the
+    // preview alone.
+    bool BlockUpdates() const;
+    // The section selected a node, or points at one.
+    void SetFocusNode1(tcNode* pNode);
+    void SetSoftFocusNode(tcNode* pNode);
 
     // Entry ID to that entry's widgets; the widgets belong to the manager.
     std::map<unsigned, std::vector<tcWidget*>> m_mapEntryWidgets;
@@ -69,8 +71,16 @@ public:
     CHTMLWidgetManager* m_pWidgetManager = nullptr;
     CHtmlProvider* m_pProvider = nullptr;
     CWQHTMLToolbar* m_pToolbar = nullptr;
+    // Owned.
+    CPreviewEditController* m_pEditController = nullptr;
     std::vector<std::wstring> m_asQuicklinkLabels;
     std::vector<std::wstring> m_asQuicklinkTargets;
     // The connection to the provider's page-loaded signal while initialised.
     tcSignal<>::tcIdentity m_PageLoadedConnection;
+    // The toolbar's search and styling connections, taken off again when
+    // the controller goes before its toolbar.
+    std::shared_ptr<std::function<void(const wxString&, bool)>> m_SearchConnection;
+    std::vector<tcSignal<>::tcIdentity> m_aToolbarConnections;
+    // Deferred calls check that the controller still exists.
+    std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);
 };

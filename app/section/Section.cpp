@@ -578,16 +578,18 @@ void CSection::CreatePreviewPane()
     m_pHtml = CreateHTMLWindow(m_pPreviewPanel, this, &CSection::SectionLinkClick, nullptr,
                                static_cast<int>(g_nHTMLProvider));
     wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
-    // The preview toolbar is added above the view once it exists.
+    CreatePreviewToolbar(pSizer);
     vkLog(L"Toolbar2:Create");
     CreateToolbar2();
     vkLog(L"Toolbar2:Create:Done");
     if (m_pHtml && m_pHtml->GetWindow())
         pSizer->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
     m_pPreviewPanel->SetSizer(pSizer);
+    InitPreviewToolbar();
 
     m_pPreviewAreaController = new CPreviewAreaController();
     m_pPreviewAreaController->Init(m_pDoc, m_pLanguage, m_pHtml, m_pPreviewToolbar);
+    ConnectPreviewEditListeners();
 }
 
 void CSection::InstallAccelerators()

@@ -485,6 +485,18 @@ public:
     void CreateToolbar2();
     void DelToolbar2();
     void UpdateToolbar2Status();
+    // Preview configuration menu and toggles (app/preview).
+    void Preview_ConfigMenu();
+    void Preview_FillConfigMenu(class wxMenu* pMenu, class tcEvtHandlerTest* pHandler);
+    void Preview_TerminologySynonymsAsXRefs();
+    void Preview_TerminologyToggleColumnsMode();
+    void Preview_Print();
+    void ReinitializePreviewArea();
+    void ToggleNotes();
+    void ToggleSelectedEntryOnly();
+    void CreatePreviewToolbar(class wxSizer* pSizer);
+    void InitPreviewToolbar();
+    void ConnectPreviewEditListeners();
 
     // Bilingual references ---------------------------------------------------------
     void RecreateBilingualRefs();

@@ -1215,7 +1215,9 @@ void CSection::SectOnIdle(wxIdleEvent& event)
                 if (tcWidget* pRoot = pManager->GetRootWidget())
                     if (pRoot->TreeRequiresRedraw())
                         pRoot->TreeRedraw();
-        if (m_bRefreshPreview)
+        // Likewise only the outer idle call rebuilds the page: preview
+        // scripts turn the event loop too.
+        if (m_bRefreshPreview && m_nDebugInOnIdle == 1)
         {
             if (m_pHtml)
             {

@@ -47,7 +47,6 @@ bool CSection::SectionLinkClick(void* pOwner, const wchar_t* sAddress)
 
 void CSection::CreateToolbar2() { tSectionSeam(this, "CreateToolbar2"); }
 void CSection::DelToolbar2() { m_pToolbar2 = nullptr; }
-void CSection::UpdateToolbar2Status() { tSectionSeam(this, "UpdateToolbar2Status"); }
 void CSection::RecreateBilingualRefs() { tSectionSeam(this, "RecreateBilingualRefs"); }
 void CSection::OnBilingualRefs(wxListEvent& event)
 {

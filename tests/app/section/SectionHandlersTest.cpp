@@ -342,6 +342,8 @@ std::string UpdateOperations(const std::string& sLog)
             add("OnDTDChanged");
         else if (sLine == "CSection::RebuildAttributes")
             add("RebuildAttributes");
+        else if (sLine == "CSection::UpdateToolbar2Status")
+            add("UpdateToolbar2Status");
         else if (sLine == "CSection::OnPrivilegesChanged")
             add("OnPrivilegesChanged");
         else if (sLine == "RecreateFilter")
