@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/image.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 
 #include <atomic>
@@ -1101,4 +1103,20 @@ TEST_F(SectionPreviewPage, TaggedEntriesBoxAndXMLViewFollowTheSelectedEntry)
                             "&lt;<span style=\"color:#3152A5\">", "border: 1px solid red", "sense of e04",
                             "</td></tr></table></td></tr>", "</table>"}))
         << s;
+}
+
+// The images the preview pages point at are drawn by the build into the
+// data folder; a missing one shows as a broken-image box in every entry.
+TEST(PreviewImages, EveryDrawnImageIsInTheDataFolderAndLoads)
+{
+    wxInitAllImageHandlers();
+    for (const char* sName : {"Images/CheckedIn.gif", "Images/CheckedOutSelf.gif", "Images/CheckedOutOther.gif",
+                              "Images/TagStart.png", "Images/TagEnd.png"})
+    {
+        const wxString sPath = wxString::FromUTF8(QUARN_BIN_DIR "/") + sName;
+        wxImage image;
+        wxLogNull quiet;
+        EXPECT_TRUE(image.LoadFile(sPath)) << sName;
+        EXPECT_GT(image.GetWidth(), 0) << sName;
+    }
 }
