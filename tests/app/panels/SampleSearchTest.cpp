@@ -14,7 +14,6 @@
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
 
-#include <wx/filename.h>
 #include <wx/notebook.h>
 #include <wx/uiaction.h>
 
@@ -22,13 +21,9 @@
 
 TEST_F(tcSectionTest, SearchingTheSampleGlossaryFromF3HighlightsTheHits)
 {
-    const std::string sSample = std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict";
-    if (!wxFileName::FileExists(wxString::FromUTF8(sSample)))
-        GTEST_SKIP() << "no sample glossary at " << sSample;
-    const std::string sCopy = m_sDir + "/Sample glossary.wqdict";
-    ASSERT_TRUE(wxCopyFile(wxString::FromUTF8(sSample), wxString::FromUTF8(sCopy)));
-    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
-        tRegisterKelvoniFile(g_pIORegistry, nullptr);
+    const std::string sCopy = CopyOfSample();
+    if (sCopy.empty())
+        GTEST_SKIP() << "no sample glossary in " << QUARN_BIN_DIR "/Samples";
     // Put back what later tests in this process rely on, even after a
     // failed assertion.
     struct tsRestore

@@ -11,7 +11,6 @@
 #include "model/vkDictionary.h"
 #include "vkScreenshot.h"
 
-#include <wx/filename.h>
 #include <wx/listctrl.h>
 
 #include <cstdlib>
@@ -31,13 +30,9 @@ void Shot(const char* sName)
 
 TEST_F(tcSectionTest, TagCommandsOnTheSampleGlossary)
 {
-    const std::string sSample = std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict";
-    if (!wxFileName::FileExists(wxString::FromUTF8(sSample)))
-        GTEST_SKIP() << "no sample glossary at " << sSample;
-    const std::string sCopy = m_sDir + "/Sample glossary.wqdict";
-    ASSERT_TRUE(wxCopyFile(wxString::FromUTF8(sSample), wxString::FromUTF8(sCopy)));
-    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
-        tRegisterKelvoniFile(g_pIORegistry, nullptr);
+    const std::string sCopy = CopyOfSample();
+    if (sCopy.empty())
+        GTEST_SKIP() << "no sample glossary in " << QUARN_BIN_DIR "/Samples";
     tPromptSetNoUserInteraction(true);
     CController controller;
     tSetController(&controller);

@@ -9,8 +9,11 @@
 
 #include "foundation/vkLog.h"
 #include "io/vkIO.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
+#include "model/vkLibInit.h"
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/filefn.h>
 #include <wx/fileconf.h>
 
 #include <memory>
@@ -110,6 +114,18 @@ protected:
     {
         while (!m_apSections.empty())
             CloseSection(m_apSections.back());
+    }
+    // A copy of the sample glossary in the test's folder, its native reader
+    // registered; empty when the build made no sample.
+    std::string CopyOfSample()
+    {
+        const std::string sSample = std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict";
+        const std::string sCopy = m_sDir + "/Sample glossary.wqdict";
+        if (!wxCopyFile(wxString::FromUTF8(sSample), wxString::FromUTF8(sCopy)))
+            return std::string();
+        if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
+            tRegisterKelvoniFile(g_pIORegistry, nullptr);
+        return sCopy;
     }
     std::string Log()
     {
