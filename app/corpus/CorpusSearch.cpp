@@ -2,6 +2,7 @@
 
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
+#include "model/vkNode.h"
 
 #include <wx/log.h>
 

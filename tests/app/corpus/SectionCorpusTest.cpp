@@ -69,8 +69,12 @@ TEST_F(tcSectionTest, TheCorpusPageSearchesTheSectionsTexts)
     EXPECT_EQ(pGrid->GetCellValue(0, 1), "apple");
     // A narrow page wraps the controls instead of squeezing them away.
     for (wxWindow* w : p->m_pCorpusSearch->GetChildren())
+    {
         if (w->IsShown())
+        {
             EXPECT_GT(w->GetSize().GetWidth(), 0) << wxString(w->GetClassInfo()->GetClassName());
+        }
+    }
     if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
     {
         qtest::PumpEvents(300);

@@ -212,7 +212,9 @@ TEST(OnlinePublishingRun, ConfirmationsAskedWithAUserAndSkippedWithout)
         EXPECT_EQ(answering.m_asAsked[0].find(L"secret"), std::wstring::npos);
         EXPECT_EQ(answering.m_asAsked[0].find(L"!!!!!!!!!!!!!!!!!!\nWARNING:") != std::wstring::npos, c.bDrop);
         if (c.nAsked > 1)
+        {
             EXPECT_EQ(answering.m_asAsked[1], tOnlineSecondConfirmation());
+        }
         EXPECT_EQ(f.doc.GetCurrentStyleSet(), 0) << "the style set is given back";
         EXPECT_EQ(ReadFile(sDir + "/db0001_utf8.sql"), "") << "a declined run writes no statement";
         EXPECT_EQ(g_pQueueProgressDialog, nullptr);
@@ -404,7 +406,9 @@ TEST(OnlinePublishingRun, PasswordIsAskedOnlyWhenNeededAndKeptInTheRunAlone)
         tPromptSetNoUserInteraction(bOld);
         ASSERT_EQ(asAsked.size(), c.nAsked) << Narrow(c.sURL);
         if (c.nAsked)
+        {
             EXPECT_EQ(asAsked[0], L"Enter publish password|Publish to Web|Password");
+        }
         EXPECT_EQ(ctx.m_Options.m_sPublishPassword, c.sResult);
         EXPECT_EQ(o.m_sPublishPassword, c.sPassword) << "the caller's record is not changed";
         ctx.Finish();

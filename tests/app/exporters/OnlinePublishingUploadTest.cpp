@@ -371,7 +371,7 @@ TEST_F(OnlineUpload, RepliesGiveTheseLinesCountsAndVerdict)
     pDlg->Show();
     EXPECT_EQ(pDlg->m_pText->GetValue().ToStdWstring(), L"[L]\n0/6");
     ASSERT_TRUE(tWaitForResults(queue, 6));
-    wxTimerEvent tick;
+    wxTimerEvent tick(pDlg->m_Timer);
     pDlg->OnTimer(tick);
     EXPECT_EQ(pDlg->m_pGauge->GetValue(), 6);
     EXPECT_EQ(pDlg->m_pGauge->GetRange(), 6);
@@ -415,7 +415,7 @@ TEST_F(OnlineUpload, AllSucceededSaysSoAndAsksTheUserToAcknowledge)
         });
         auto* pDlg = new CDlgQueueProgress(&queue, 2, L"");
         ASSERT_TRUE(tWaitForResults(queue, 2));
-        wxTimerEvent tick;
+        wxTimerEvent tick(pDlg->m_Timer);
         pDlg->OnTimer(tick);
         tPromptSetAnswerer(nullptr);
         EXPECT_EQ(pDlg->GetTitle().ToStdWstring(), L"PUBLISH COMPLETED SUCCESSFULLY");
