@@ -42,6 +42,7 @@
 
 #include <wx/accel.h>
 #include <wx/button.h>
+#include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
@@ -50,6 +51,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -511,7 +513,13 @@ void CSection::CreateNotebook()
         // Every window shows the same seven images: read once per file.
         wxBitmap bmp = tCachedIcon(sPath);
         if (!bmp.IsOk() || bmp.GetWidth() != 16 || bmp.GetHeight() != 16)
-            bmp = wxBitmap(16, 16);
+        {
+            // A missing image leaves the tab blank, not a black square.
+            wxImage blank(16, 16);
+            blank.InitAlpha();
+            std::fill_n(blank.GetAlpha(), 16 * 16, static_cast<unsigned char>(0));
+            bmp = wxBitmap(blank);
+        }
         pImages->Add(bmp);
     }
     m_pNotebook->AssignImageList(pImages);
