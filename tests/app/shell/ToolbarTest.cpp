@@ -36,6 +36,8 @@ protected:
         tcFrameTest::SetUp();
         if (IsSkipped())
             return;
+        // The icons come from the build's data folder, whatever ran before.
+        g_sDataPath = QUARN_BIN_DIR;
         g_apIndexBy.clear();
         Evt_IndexBy.AddHandler(&g_apIndexBy, &RecordIndexBy);
         OpenFrame();
@@ -47,7 +49,9 @@ protected:
             m_pFrame->TBDestroy();
         g_App.AppDeleteDoc();
         tcFrameTest::TearDown();
+        g_sDataPath = m_sOldDataPath;
     }
+    wxString m_sOldDataPath = g_sDataPath;
     CWQMainToolbar* Make()
     {
         m_pFrame->TBCreate();
