@@ -2,6 +2,10 @@
 
 #include "lua/vkLuaBindingSupport.h"
 
+extern "C" {
+#include <lauxlib.h>
+}
+
 #include "foundation/vkLog.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
@@ -112,6 +116,30 @@ bool tHoldsElement(const tcDTD* pDTD, const tcElement* pElement)
             return true;
     return false;
 }
+}
+
+namespace
+{
+int tCollectGUID(lua_State* L)
+{
+    delete static_cast<tGUID*>(tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+}
+
+void tLuaRegisterValueCollectors(lua_State* L)
+{
+    for (const char* sType : {"tGUID", "const tGUID"})
+    {
+        luaL_getmetatable(L, sType);
+        if (lua_istable(L, -1))
+        {
+            lua_pushstring(L, ".collector");
+            lua_pushcfunction(L, &tCollectGUID);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+    }
 }
 
 bool tLuaElementInUse(tcDocument* pDoc, const tcElement* pElement)

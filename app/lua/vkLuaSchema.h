@@ -28,6 +28,10 @@ class tcRefType;
 // The scripting API's name of the 16-byte identifier.
 typedef _tGUID tGUID;
 
+// Gives the identifier type, which has no class entry, the collector that
+// matches how the bindings make its by-value results (new).
+void tLuaRegisterValueCollectors(lua_State* L);
+
 // Whether a document's nodes (its tree, clipboard and deleted trees), styles
 // or output orders refer to the element type.
 bool tLuaElementInUse(tcDocument* pDoc, const tcElement* pElement);

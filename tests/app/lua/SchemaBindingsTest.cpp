@@ -727,3 +727,85 @@ TEST(LuaReferenceTypeBindings, ReferenceTypesAndEntitiesHoldTheirTexts)
     EXPECT_EQ(log.Text(), "");
     EXPECT_EQ(s.dtd.GetNumEntities(), 0u);
 }
+
+TEST(LuaSchemaSurface, ClassesHoldTheirEntriesAndReportErrorsUnderTheirLuaNames)
+{
+    qtest::tcApiState state;
+    struct tsClass
+    {
+        const char* sClass;
+        const char* sEntries;
+        bool bNew;
+        bool bDelete;
+    };
+    const tsClass aClasses[] = {
+        {"tcDTD",
+         "Destroy AssignTypeID GetNextTypeID SetNextTypeID AssignListID GetNextListID SetNextListID "
+         "CalculateNextListID FindElementByName GetElementByID DeleteElement AddElement AddElementLoad SwopElements "
+         "GetNumElements GetElement AddAttrList AddAttrListLoad GetNumLists GetAttrList GetListIndex DeleteList "
+         "SwopLists FindListByName FindListByID AddEntity DeleteEntity GetNumCrossRefTypes GetCrossRefTypeByIndex "
+         "GetCrossRefTypeByID GetCrossRefTypeByName AddCrossRefType AddNewRefType DeleteCrossRefType "
+         "GetUnusedCrossRefTypeID SwopCrossRefTypes GetNumRefLabelSets AddRefLabelSet GetRefLabelSet "
+         "DeleteRefLabelSet",
+         true, true},
+        {"tcElement",
+         "GetDTD GetName SetName GetID SetID GetClass SetClass GetFlags SetFlags ClearFlags EnableFlags AllowsPCDATA "
+         "SetAllowPCDATA GetNumChildren AddChildElement AddChildElementAt MoveElement GetChildElement FindChildByID "
+         "SetChildRelationship RemoveChildElement RemoveChildElementByID GetChildIndexByID GetChildIndexByName "
+         "GetChildFlags SetChildFlags SwopChildElements GetNumAttributes AddAttribute InsertAttribute "
+         "DeleteAttribute GetAttribute FindAttributeByName FindAttributeByID FindAttributePCData SwopAttributes "
+         "IsGroup",
+         true, true},
+        {"tcAttribute",
+         "GetOwnerElement GetID SetID GetName SetName RenameAttribute GetType SetType GetDefaultType SetDefaultType "
+         "GetDefault SetDefault GetFlags SetFlags TestFlag ClearFlags EnableFlags GetList SetList GetAttributeIndex "
+         "SetAttributeIndex",
+         true, true},
+        {"tcChildRelation", "", true, false},
+        {"tcAttrList",
+         "Destroy GetName RenameList GetID SetID GetNumItems AddListItem InsertListItem GetItemText GetItemID "
+         "GetTextFromID GetIndexFromID FindByText RenameListItem RemoveListItem SwopListItems GetNumLabelSets "
+         "GetLabelSet AddLabelSet AddLabelSetLoad DeleteLabelSet",
+         true, true},
+        {"tcLabelSet",
+         "Destroy SetName GetName RenameLabelSet GetNumLabels GetLabelIDFromIndex GetIndexFromID GetLabelByID "
+         "GetLabelByIndex AddLabel InsertLabel RenameLabel RemoveLabel SwopLabels",
+         true, true},
+        {"tcRefType", "SetName GetName GetID SetID", true, true},
+        {"tcEntity", "SetEntity SetValue GetEntity GetValue", true, true},
+        {"tcBlock", "Create Set Destroy GetID GetBlockNum GetName GetData GetSize", false, false},
+    };
+    for (const tsClass& c : aClasses)
+    {
+        std::string sEntries = c.sEntries;
+        // Classes with constructors also have a collector; tcBlock has neither.
+        for (const char* s : {"new", "new_local", ".call", ".collector"})
+            if (c.bNew)
+                sEntries += std::string(" ") + s;
+        if (c.bDelete)
+            sEntries += " delete";
+        // Every listed entry is a function, and nothing else is.
+        const std::string sChunk = std::string("local want = {} for w in ('") + sEntries +
+                                   "'):gmatch('%S+') do want[w] = true end "
+                                   "local extra, missing = {}, {} "
+                                   "for k, v in pairs(" + c.sClass + ") do if type(v) == 'function' and "
+                                   "k:sub(1, 2) ~= '__' and k ~= '.geti' and k ~= '.seti' and not want[k] then "
+                                   "extra[#extra + 1] = k end end "
+                                   "for w in pairs(want) do if type(rawget(" + c.sClass + ", w)) ~= 'function' then "
+                                   "missing[#missing + 1] = w end end "
+                                   "table.sort(extra) table.sort(missing) "
+                                   "return table.concat(extra, ' '), table.concat(missing, ' ')";
+        EXPECT_EQ(qtest::RunLua(state.L, sChunk).Text(), ",") << c.sClass;
+    }
+    qtest::ExpectLuaCases(state.L, {
+        {"tcDTD.DeleteElement(nil, nil)", "error: invalid 'self' in function 'DeleteElement'"},
+        {"tcElement.AddAttribute(nil, nil)", "error: invalid 'self' in function 'AddAttribute'"},
+        {"tcBlock.GetData(nil)", "error: invalid 'self' in function 'GetData'"},
+        {"tcLabelSet.SwopLabels(nil, 0, 1)", "error: invalid 'self' in function 'SwopLabels'"},
+        {"tcAttribute.GetType(nil)", "error: invalid 'self' in function 'GetType'"},
+        {"tcDTD.Destroy(5)", "error: error in function 'Destroy'."},
+        {"local d = tcDTD() d:GetNumElements(1)", "error: error in function 'GetNumElements'."},
+        {"tcElement:new_local(5)", "error: error in function 'new'."},
+        {"tcChildRelation().eConstraint = 'x'", "error: invalid type in variable assignment."},
+    });
+}
