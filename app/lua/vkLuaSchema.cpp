@@ -103,7 +103,9 @@ bool tStyleSetsUse(tcDocument* pDoc, const tcElement* pElement, const tcAttribut
     for (int i = 0; i < pDoc->GetNumStyleSets(); ++i)
     {
         const tcStyles* pStyles = pDoc->GetStyleSet(i);
-        if (pStyles && (tStylesUse(pStyles, pElement, pAttribute) || tOrderUses(pStyles->GetOrder(), pElement, pAttribute)))
+        if (!pStyles)
+            continue;
+        if (tStylesUse(pStyles, pElement, pAttribute) || tOrderUses(pStyles->GetOrder(), pElement, pAttribute))
             return true;
     }
     return false;
@@ -167,11 +169,14 @@ bool Destroy(tcDTD* self)
 {
     if (tcDocument* pDoc = tcDocumentManager::FindByDTD(self))
         for (unsigned i = 0; i < self->GetNumElements(); ++i)
-            if (tLuaElementInUse(pDoc, self->GetElement(static_cast<int>(i))))
+        {
+            const tcElement* pElement = self->GetElement(static_cast<int>(i));
+            if (tLuaElementInUse(pDoc, pElement))
             {
-                vkLog(L"Lua: tcDTD.Destroy refused: element type '%ls' is in use", self->GetElement(static_cast<int>(i))->GetName());
+                vkLog(L"Lua: tcDTD.Destroy refused: element type '%s' is in use", pElement->GetName());
                 return false;
             }
+        }
     self->Destroy();
     return true;
 }
@@ -182,7 +187,7 @@ bool DeleteElement(tcDTD* self, tcElement* pElement)
         return false;
     if (tLuaElementInUse(tcDocumentManager::FindByDTD(self), pElement))
     {
-        vkLog(L"Lua: tcDTD.DeleteElement refused: element type '%ls' is in use", pElement->GetName());
+        vkLog(L"Lua: tcDTD.DeleteElement refused: element type '%s' is in use", pElement->GetName());
         return false;
     }
     self->DeleteElement(pElement);
@@ -326,7 +331,7 @@ bool DeleteAttribute(tcElement* self, tcAttribute* pAttribute)
         return false;
     if (tLuaAttributeInUse(tcDocumentManager::FindByDTD(self->GetDTD()), pAttribute))
     {
-        vkLog(L"Lua: tcElement.DeleteAttribute refused: attribute '%ls' is in use", pAttribute->GetName());
+        vkLog(L"Lua: tcElement.DeleteAttribute refused: attribute '%s' is in use", pAttribute->GetName());
         return false;
     }
     self->DeleteAttribute(pAttribute);
@@ -387,7 +392,9 @@ void AddLabelSetLoad(tcAttrList* self, lua_State* L, tcLabelSet* pSet)
 
 int GetLabelIDFromIndex(const tcLabelSet* self, int n)
 {
-    return tInRange(n, self->GetNumLabels()) ? static_cast<int>(self->GetLabelIDFromIndex(static_cast<unsigned>(n))) : 0;
+    if (!tInRange(n, self->GetNumLabels()))
+        return 0;
+    return static_cast<int>(self->GetLabelIDFromIndex(static_cast<unsigned>(n)));
 }
 
 void InsertLabel(tcLabelSet* self, unsigned int n, unsigned int uID, const wchar_t* sText)

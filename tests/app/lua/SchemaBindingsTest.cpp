@@ -3,6 +3,7 @@
 // snippets run over schemas built in C++, with the model's events counted by
 // native handlers and node values read back from C++.
 
+#include "lua/vkLuaAPI.h"
 #include "lua/vkLuaSchema.h"
 #include "vkLuaRun.h"
 
@@ -17,6 +18,7 @@
 #include "model/vkEvent.h"
 #include "model/vkNode.h"
 #include "model/vkStyle.h"
+#include "scripting/vkLua.h"
 
 #include "vkSchemaBuild.h"
 
@@ -492,6 +494,17 @@ TEST(LuaAttributeBindings, NodeValuesSurviveDefinitionChangesWithoutSlotUpdates)
     EXPECT_EQ(pOther->GetAttributeDisplayAsString(pSecond, nullptr), L"");
     qtest::ExpectLuaCases(state.L, {{"second:SetType(ATTR_CDATA)", ""}});
     EXPECT_EQ(pOther->GetAttributeDisplayAsString(pSecond, nullptr), L"kept");
+
+    // A deleted list leaves its attributes without a list; their values are
+    // kept as item IDs and read as empty texts.
+    tPublish(state.L, "d", &dtd, "tcDTD");
+    qtest::ExpectLuaCases(state.L, {
+        {"d:DeleteList(d:FindListByName('Tags')) return d:GetNumLists(), e:GetAttribute(3):GetList()", "0,nil"},
+    });
+    EXPECT_EQ(pMany->GetList(), nullptr);
+    EXPECT_EQ(pOne->GetList(), nullptr);
+    EXPECT_EQ(pNode->GetAttributeDisplayAsString(pMany, L","), L"");
+    EXPECT_EQ(pNode->GetAttributeDisplayAsStringByIndex(1, nullptr), L"");
     delete pNode;
     delete pOther;
     doc.DeleteDoc();
@@ -808,4 +821,33 @@ TEST(LuaSchemaSurface, ClassesHoldTheirEntriesAndReportErrorsUnderTheirLuaNames)
         {"tcElement:new_local(5)", "error: error in function 'new'."},
         {"tcChildRelation().eConstraint = 'x'", "error: invalid type in variable assignment."},
     });
+}
+
+// In the program's state every reference to an object the model deletes is
+// emptied, so a script that kept one gets an error instead of freed memory.
+TEST(LuaSchemaSurface, ReferencesToDeletedSchemaObjectsFailCleanlyInTheProgramState)
+{
+    static const bool s_bRegistered = tLuaRegisterAPI() == 1;
+    ASSERT_TRUE(s_bRegistered);
+    lua_State* L = g_pLua;
+    tcLuaLock lock(tLuaMutex());
+    tsSchema s;
+    s.Publish(L);
+    auto* pBlock = new tcBlock();
+    tPublish(L, "blk", pBlock, "const tcBlock");
+    qtest::ExpectLuaCases(L, {
+        {"kept = tcAttrList:new('Kept') dtd:AddAttrList(kept) dtd:DeleteList(kept) return dtd:GetNumLists()", "1"},
+        {"return kept:GetName()", "error: invalid 'self' in function 'GetName'"},
+        {"el = tcElement:new(dtd) dtd:AddElement(el) return dtd:DeleteElement(el)", "true"},
+        {"return el:GetName()", "error: invalid 'self' in function 'GetName'"},
+        {"ty = dtd:GetCrossRefTypeByID(2) dtd:DeleteCrossRefType(2) return ty:GetName()",
+         "error: invalid 'self' in function 'GetName'"},
+        {"ls = labels tags:DeleteLabelSet(0) return ls:GetName()", "error: invalid 'self' in function 'GetName'"},
+        {"return blk:GetSize()", "0"},
+    });
+    delete pBlock;
+    qtest::ExpectLuaCases(L, {
+        {"return blk:GetSize()", "error: invalid 'self' in function 'GetSize'"},
+    });
+    qtest::RunLua(L, "dtd, entry, sense, note, tags, labels, kept, el, ty, ls, blk = nil");
 }
