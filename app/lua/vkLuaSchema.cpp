@@ -144,6 +144,15 @@ void tLuaRegisterValueCollectors(lua_State* L)
     }
 }
 
+int tolua_get_tcChildRelation_eConstraint(lua_State* L)
+{
+    const tcChildRelation* self = static_cast<const tcChildRelation*>(tolua_tousertype(L, 1, nullptr));
+    if (!self)
+        tLuaBindingError(L, "invalid 'self' in accessing variable 'eConstraint'", nullptr);
+    tolua_pushnumber(L, static_cast<lua_Number>(static_cast<int>(self->eConstraint)));
+    return 1;
+}
+
 bool tLuaElementInUse(tcDocument* pDoc, const tcElement* pElement)
 {
     if (!pDoc || !pElement)

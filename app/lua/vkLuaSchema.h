@@ -93,6 +93,11 @@ const wchar_t* Set(tcBlock* self, lua_State* L, const wchar_t* sName, void* pDat
 void* GetData(const tcBlock* self);
 }
 
+// The constraint of a child relation as the signed number it was given
+// (the enumeration is unsigned).
+int tolua_get_tcChildRelation_eConstraint(lua_State* L);
+
 #ifdef QUARN_TOLUA_GENERATED
 using namespace luaschema;
+#define TOLUA_DISABLE_tolua_get_tcChildRelation_eConstraint
 #endif

@@ -408,6 +408,8 @@ TEST(LuaAttributeBindings, DefinitionFieldsAndChildRelationVariables)
         {"local r = tcChildRelation() r.pElement = sense r.pElement = nil r.eConstraint = 2.7 "
          "return r.pElement, r.eConstraint",
          "nil,2"},
+        {"local r = tcChildRelation() r.eConstraint = -1 return r.eConstraint", "-1"},
+        {"return tcChildRelation.eConstraint", "error: invalid 'self' in accessing variable 'eConstraint'"},
         {"return rawget(tcChildRelation, 'delete'), type(rawget(tcChildRelation, '.call'))", "nil,function"},
     });
     EXPECT_EQ(log.Text(), "");
