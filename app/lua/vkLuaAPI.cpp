@@ -1,6 +1,7 @@
 #include "lua/vkLuaAPI.h"
 
 #include "lua/vkLuaOwnership.h"
+#include "lua/vkLuaSchema.h"
 
 #include "foundation/vkLog.h"
 #include "scripting/vkLua.h"
@@ -174,7 +175,9 @@ int tolua_api_open(lua_State* L)
     tolua_open(L);
     for (const char* sType : g_asUserTypes)
         tolua_usertype(L, sType);
-    return tolua_apibind_open(L);
+    const int nResult = tolua_apibind_open(L);
+    tLuaRegisterValueCollectors(L);
+    return nResult;
 }
 
 const char* const* tLuaSystemReachingGlobals() { return g_asSystemReaching; }

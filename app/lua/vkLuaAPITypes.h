@@ -22,6 +22,8 @@
 #include "model/vkStyle.h"
 #include "options/vkFieldLists.h"
 #include "scripting/vkLuaCurrent.h"
+#include "lua/vkLuaSchema.h"
+#include "model/vkBlock.h"
 
 #include <string>
 #include <utility>

@@ -6,20 +6,55 @@
 
 #include <wx/mstream.h>
 
+#include "model/vkDeletionHook.h"
+
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 const char* const g_sPropertiesBlockGUID = "0BF4ED0272B414499BCD4324D07EA820";
 const char* const g_sSpecialTypesBlockGUID = "35A6C2ACF9584A43957F589EF0952239";
 const wchar_t* const g_sPropertiesBlockName = L"Properties";
 const wchar_t* const g_sSpecialTypesBlockName = L"SpecialTypes";
 
-tcBlock::tcBlock() { std::memset(&m_ID, 0, sizeof m_ID); }
+namespace
+{
+// Documents hold a handful of blocks each, so one set under a mutex is cheap.
+std::mutex g_LiveBlocksLock;
+std::unordered_set<const tcBlock*>& tLiveBlocks()
+{
+    static std::unordered_set<const tcBlock*>* s_pSet = new std::unordered_set<const tcBlock*>;
+    return *s_pSet;
+}
+}
 
-tcBlock::~tcBlock() { Destroy(); }
+tcBlock::tcBlock()
+{
+    std::memset(&m_ID, 0, sizeof m_ID);
+    std::lock_guard<std::mutex> lock(g_LiveBlocksLock);
+    tLiveBlocks().insert(this);
+}
+
+tcBlock::~tcBlock()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_LiveBlocksLock);
+        tLiveBlocks().erase(this);
+    }
+    tModelObjectDeleted(this);
+    Destroy();
+}
+
+bool tcBlock::IsLive(const tcBlock* pBlock)
+{
+    std::lock_guard<std::mutex> lock(g_LiveBlocksLock);
+    return tLiveBlocks().count(pBlock) != 0;
+}
 
 void tcBlock::Create(const _tGUID& id, unsigned nBlockNum, const wchar_t* sName, const void* pData, unsigned nSize)
 {
-    Destroy();
+    // The new name and bytes may be the block's own: Set copies them before
+    // the old ones go, so the key is all that is cleared here.
     m_ID = id;
     m_nBlockNum = nBlockNum;
     Set(sName, pData, nSize);

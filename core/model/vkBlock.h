@@ -36,6 +36,10 @@ public:
     const unsigned char* GetData() const { return m_aData.empty() ? nullptr : m_aData.data(); }
     unsigned GetSize() const { return static_cast<unsigned>(m_aData.size()); }
 
+    // True while the block at this address exists (blocks register
+    // themselves), so that a remembered address can be checked before use.
+    static bool IsLive(const tcBlock* pBlock);
+
     tcBlock(const tcBlock&) = delete;
     tcBlock& operator=(const tcBlock&) = delete;
 

@@ -125,6 +125,18 @@ void tcDocumentBase::ReassignIDAssigner(tcIDAssigner* pAssigner)
 // ---------------------------------------------------------------------------
 // tcDocument: life cycle
 
+namespace
+{
+bool tHasDTD(void* pObject, const void* pDTD) { return static_cast<tcDocument*>(pObject)->GetDTD() == pDTD; }
+}
+
+tcDocument* tcDocumentManager::FindByDTD(const tcDTD* pDTD)
+{
+    if (!pDTD)
+        return nullptr;
+    return static_cast<tcDocument*>(tcDocumentManager::DocumentTracker.FindIf(&tHasDTD, pDTD));
+}
+
 tcDocument::tcDocument()
 {
     tcHandleMap& tracker = tcDocumentManager::DocumentTracker;

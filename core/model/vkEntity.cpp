@@ -17,7 +17,7 @@ tcRefType::~tcRefType() { tModelObjectDeleted(this); }
 
 tcRefLabelSet::tcRefLabelSet() = default;
 
-tcRefLabelSet::~tcRefLabelSet() = default;
+tcRefLabelSet::~tcRefLabelSet() { tModelObjectDeleted(this); }
 
 void tcRefLabelSet::AddLabel(int nTypeID, const wchar_t* sSingular, const wchar_t* sPlural)
 {

@@ -57,3 +57,12 @@ bool tcHandleMap::Exists(unsigned long long nHandle) const
     tcMutexRecursiveLocker lock(&m_pImpl->lock);
     return m_pImpl->table.count(nHandle) != 0;
 }
+
+void* tcHandleMap::FindIf(bool (*fTest)(void* pObject, const void* pContext), const void* pContext) const
+{
+    tcMutexRecursiveLocker lock(&m_pImpl->lock);
+    for (const auto& entry : m_pImpl->table)
+        if (fTest(entry.second, pContext))
+            return entry.second;
+    return nullptr;
+}

@@ -20,6 +20,9 @@ public:
     // The object mapped to the handle, or null.
     void* FindByHandle(unsigned long long nHandle) const;
     bool Exists(unsigned long long nHandle) const;
+    // The first object (in no particular order) for which the test answers
+    // true, or null; the lock is held throughout.
+    void* FindIf(bool (*fTest)(void* pObject, const void* pContext), const void* pContext) const;
 
     tcHandleMap(const tcHandleMap&) = delete;
     tcHandleMap& operator=(const tcHandleMap&) = delete;
@@ -29,10 +32,17 @@ private:
     Impl* m_pImpl;
 };
 
+class tcDocument;
+class tcDTD;
+
 // tcDocumentManager holds the tracker in which every open document is
 // registered under its handle for its lifetime.
 class tcDocumentManager
 {
 public:
     static tcHandleMap DocumentTracker;
+
+    // The open document whose schema this is, or null for a schema of its
+    // own (one a script or a reader made).
+    static tcDocument* FindByDTD(const tcDTD* pDTD);
 };
