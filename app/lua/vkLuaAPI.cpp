@@ -1,5 +1,6 @@
 #include "lua/vkLuaAPI.h"
 
+#include "lua/vkLuaNodeBindings.h"
 #include "lua/vkLuaOwnership.h"
 
 #include "foundation/vkLog.h"
@@ -166,6 +167,7 @@ int tLuaRegisterAPI()
         return 0;
     }
     tLuaInstallOwnership();
+    tLuaInstallNodeScriptGate();
     return tolua_api_open(L);
 }
 
