@@ -771,3 +771,59 @@ TEST_F(NodeBindings, EventVariablesAreTheModelsEvents)
     qtest::RunLua(L, "entry = nil collectgarbage()");
 }
 
+
+TEST(LuaApiSurface, NodeClassesHoldTheirEntries)
+{
+    qtest::tcApiState state;
+    // The class table's own functions, sorted, without metamethods and the
+    // generator's bookkeeping.
+    auto tNames = [&](const char* sClass) {
+        return qtest::RunLua(state.L, std::string("local t = {} for k, v in pairs(") + sClass +
+                                          ") do if type(v) == 'function' and not k:find('^__') and "
+                                          "(k:sub(1, 1) ~= '.' or k == '.call') then t[#t + 1] = k end end "
+                                          "table.sort(t) return table.concat(t, ' ')")
+            .Text();
+    };
+    EXPECT_EQ(tNames("tcNode"),
+              ".call AddAttributeListID AddChildLast AddChildOrdered AllocAttributeS AttributeAdded AttributeDeleted "
+              "AttributeInserted AttributesSwopped ChangeAttributeType Clone CloneTree CompareNode CompareTree "
+              "CreateDefaultAttrValue FindChildElementInChildNodes FindDescendant FindDescendantByID "
+              "FindDescendantByMemoryAddress FindDescendantsOfClassKind FindDescendantsOfClassType "
+              "FindDescendantsOfElementType FindIndex FindOurIndex FindOurIndexOfSameType GenerateXML "
+              "GenerateXMLChildren GetAllDescendants GetAttrDesc GetAttributeDeprecatedAsString "
+              "GetAttributeDeprecatedAsStringByIndex GetAttributeDescriptor GetAttributeDisplayAsString "
+              "GetAttributeDisplayAsStringByIndex GetAttributeI GetAttributeIByID GetAttributeIByIndex "
+              "GetAttributeIIntValue GetAttributeListID GetAttributeListIDByIndex GetAttributeListN "
+              "GetAttributeLuaStrValue GetAttributeP GetAttributePByIndex GetAttributePStrValue "
+              "GetAttributeRawAsString GetAttributeS GetAttributeSByID GetAttributeSByIndex GetAttributeSByName "
+              "GetAttributeSingleListID GetChild GetChildren GetClassName GetClassType GetDTD GetElement "
+              "GetElementName GetElementTypeID GetID GetNext GetNthChildOfClassKind GetNthChildOfClassType "
+              "GetNthChildOfElementType GetNthDescendant GetNthDescendantOfClassKind GetNthDescendantOfClassType "
+              "GetNthDescendantOfElementType GetNthDescendantOfSpecialType GetNumAttributes GetNumChildren "
+              "GetNumChildrenOfClassKind GetNumChildrenOfClassType GetNumChildrenOfElementType GetNumDescendants "
+              "GetNumDescendantsOfClassKind GetNumDescendantsOfClassType GetNumDescendantsOfElementType "
+              "GetParent GetPrevious HasAttributeListID HasDescendantsOfClassKind HasDescendantsOfClassType "
+              "HasDescendantsOfElementType HaveChildrenOfClassKind HaveChildrenOfClassType "
+              "HaveChildrenOfElementType InsertChild IsClass IsDescendantOf IsElementNode IsKindOfClass "
+              "IsSpecialType MoveChild MoveDownRel MoveNode MoveNodeDown MoveNodeUp MoveUpRel ParseXML "
+              "PreDeleteFromDoc RemoveAttributeListID RemoveChild RemoveChildByIndex RemoveNode ReorderAttributeListItems "
+              "ReorderChildren ReplaceChild ReserveSpaceForChildren ResetAttributeValue SetAttributeDeprecatedByString "
+              "SetAttributeDisplayByString SetAttributeI SetAttributeIByID SetAttributeListID SetAttributeP "
+              "SetAttributePByID SetAttributeRawByString SetAttributeS SetAttributeSByID SetChildAt SetElement SetID "
+              "SwopChildren ToggleAttributeListID ToggleAttributeListItem delete new new_local");
+    EXPECT_EQ(tNames("tcElementNode"), "");
+    EXPECT_EQ(tNames("tcText"), ".call Clone CompareNode GenerateXML GetText GetTextStr ParseXML SetText SetTextWithLen "
+                                "delete new new_local");
+    EXPECT_EQ(tNames("tcCDATA"), "Clone CompareNode GenerateXML GetText GetTextStr ParseXML SetText SetTextWithLen");
+    EXPECT_EQ(tNames("tcErrorNode"), ".call Clone CompareNode GenerateXML GetErrorSuggestion GetErrorText "
+                                     "GetErrorType SetErrorType delete new new_local");
+    EXPECT_EQ(tNames("tcCloneContext"), ".call new new_local");
+    EXPECT_EQ(tNames("tcDiff"), ".call new new_local");
+    EXPECT_EQ(tNames("tcCompareHighlight") + "|" + tNames("tsCompareContext") + "|" +
+                  tNames("tcCloneContext.tcField"),
+              "||");
+    qtest::ExpectLuaCases(state.L, {
+        {"return type(tGetErrorText), type(tCloneAttribute), type(tEntryHasChanged)", "function,function,function"},
+        {"return getmetatable(tcText) == nil, tolua ~= nil", "false,true"},
+    });
+}
