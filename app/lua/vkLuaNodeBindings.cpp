@@ -9,9 +9,12 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkTextNode.h"
 #include "scripting/vkLuaCurrent.h"
+#include "scripting/vkLuaExecute.h"
 #include "scripting/vkScriptTrust.h"
 
+#include <cstdarg>
 #include <cwchar>
+#include <set>
 #include <utility>
 
 namespace
@@ -67,19 +70,37 @@ void tSwapScriptCurrent(tcNode*& pNode, tcEntry*& pEntry)
     std::swap(gCurrentEntry, pEntry);
 }
 
+int tRunConfined(const wxString& sScript, wxString& sResult, ...)
+{
+    tsLuaRestriction restriction;
+    restriction.nInstructionLimit = tScriptTrustGetInstructionLimit();
+    va_list args;
+    va_start(args, sResult);
+    const int nStatus = tLuaExecuteScriptRestrictedV(restriction, sScript, sResult, nullptr, 0, args);
+    va_end(args);
+    return nStatus;
+}
+
+// Script values are the document's data, one text per node: the user trusts
+// them once per document, not once per text.
 int tRunAttributeScript(const wxString& sScript, wxString& sResult)
 {
+    sResult.clear();
+    tcDocument* pDoc = tGetNodeDoc(gCurrentNode);
+    if (!tIsDocumentScriptTrusted(pDoc, g_sAttributeScriptKind, std::wstring()))
+    {
+        static std::set<const tcDocument*> s_setLogged;
+        if (s_setLogged.insert(pDoc).second)
+            vkLog(L"The document's script attribute values are not trusted and did not run");
+        return SCRIPT_NOT_TRUSTED;
+    }
     wxString sBody(sScript);
     sBody.Replace(L"%n", L"\n");
     // The script's value is what its top level returns, or else what its
     // function "main" returns.
     const wxString sWrapped = L"local r = (function(...)\n" + sBody +
                               L"\nend)(...) if r == nil and type(main) == 'function' then r = main() end return r";
-    const int nStatus =
-        tRunDocumentScript(tGetNodeDoc(gCurrentNode), g_sAttributeScriptKind, sWrapped, sResult, nullptr, 0);
-    if (nStatus == SCRIPT_NOT_TRUSTED)
-        sResult.clear();
-    return nStatus;
+    return tRunConfined(sWrapped, sResult);
 }
 }
 

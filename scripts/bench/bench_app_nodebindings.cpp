@@ -51,7 +51,7 @@ double tRunMs(lua_State* L, const std::string& sChunk, int nRuns = 3)
     });
 }
 
-void tDisplayRow(lua_State* L, tcDocument& doc)
+void tDisplayRow(lua_State* L, tcDocument& doc, int nRuns)
 {
     tcNode* pSection = doc.GetDictionary()->GetChild(0);
     tcElement* pEntry = doc.GetDTD()->GetElementByID(qbench::ID_ENTRY);
@@ -75,10 +75,21 @@ void tDisplayRow(lua_State* L, tcDocument& doc)
     });
     const double dLua = tRunMs(L, "local s, n = section, section:GetNumChildren() local x for i = 0, n - 1 do "
                                   "local e = s:GetChild(i) x = e:GetAttributeDisplayAsString(a1) "
-                                  "x = e:GetAttributeDisplayAsString(a2) x = e:GetAttributeDisplayAsString(a3) end");
+                                  "x = e:GetAttributeDisplayAsString(a2) x = e:GetAttributeDisplayAsString(a3) end",
+                               nRuns);
     Out("display strings of 3 attributes x %d entries from Lua: %.1f ms (target < 500 ms), the same calls from C++ "
         "%.1f ms: ratio %.2f (target <= 4)%s\n",
         nEntries, dLua, dNative, dLua / dNative, uSink ? "" : " ");
+    // The floor: the same number of binding calls that do next to nothing
+    // (a node ID), and the stored texts without the display form's copy.
+    const double dFloor = tRunMs(L, "local s, n = section, section:GetNumChildren() local x for i = 0, n - 1 do "
+                                    "local e = s:GetChild(i) x = e:GetID() x = e:GetID() x = e:GetID() end");
+    const double dStored = tRunMs(L, "local s, n = section, section:GetNumChildren() local x for i = 0, n - 1 do "
+                                     "local e = s:GetChild(i) x = e:GetAttributeS(a1) x = e:GetAttributeI(a2) "
+                                     "x = e:GetAttributeI(a3) end");
+    Out("  floor: the loop with 3 GetID calls per entry %.1f ms; floor + C++ work %.1f ms: ratio %.2f; stored "
+        "forms (GetAttributeS, GetAttributeI x 2) %.1f ms\n",
+        dFloor, dFloor + dNative, (dFloor + dNative) / dNative, dStored);
 }
 
 void tParseRow(lua_State* L, tcDocument& doc)
@@ -104,8 +115,10 @@ void tParseRow(lua_State* L, tcDocument& doc)
 }
 }
 
-int main()
+// With --profile the Lua loop runs many times, for a profiler's sake.
+int main(int argc, char** argv)
 {
+    const bool bProfile = argc > 1 && std::string(argv[1]) == "--profile";
     qbench::tQuietLog();
     tLuaRegisterAPI();
     lua_State* L = g_pLua;
@@ -119,7 +132,7 @@ int main()
     const auto t0 = std::chrono::steady_clock::now();
     qbench::BuildTermbase(doc);
     Out("termbase of 100000 entries built in %.0f ms\n", qbench::tMs(t0));
-    tDisplayRow(L, doc);
+    tDisplayRow(L, doc, bProfile ? 60 : 3);
     tParseRow(L, doc);
     lua_pushnil(L);
     lua_setglobal(L, "xml");

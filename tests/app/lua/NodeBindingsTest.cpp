@@ -734,7 +734,24 @@ TEST_F(NodeBindings, ScriptAttributesRunOnlyWhenTheDocumentIsTrusted)
          "X,X,nil"},
         {"x:SetAttributeS(aS, 'return 7') return x:GetAttributeLuaStrValue(aS)", "7"},
         {"return x:GetAttributeLuaStrValue(aT), x:GetAttributeLuaStrValue(nil)", ","},
+        {"x:SetAttributeS(aS, 'local n = 0 while true do n = n + 1 end') return x:GetAttributeLuaStrValue(aS) ~= ''",
+         "true"},
     });
+    tScriptTrustReset();
+    // The user is asked once per document, whatever the values' texts.
+    ASSERT_FALSE(tApp()->GetNoUserInteraction());
+    int nAsked = 0;
+    tScriptTrustSetAnswerer([&nAsked](tcDocument*, const std::wstring& sKind, const std::wstring&) {
+        ++nAsked;
+        return sKind == L"Lua/AttributeValue";
+    });
+    tcNode* y = d.Make(11);
+    d.pRoot->AddChildLast(y);
+    tSetGlobal(L, "y", y, "tcNode");
+    Expect({{"x:SetAttributeS(aS, 'return 1') y:SetAttributeS(aS, 'return 2') "
+             "return x:GetAttributeLuaStrValue(aS), y:GetAttributeLuaStrValue(aS), x:GetAttributeLuaStrValue(aS)",
+             "1,2,1"}});
+    EXPECT_EQ(nAsked, 1);
     tScriptTrustReset();
 }
 
