@@ -178,6 +178,11 @@ TEST_F(NodeBindings, NewNodeDefaultsAndClassTests)
         // A nil element type changes nothing.
         {"n:SetElement(nil, true) return n:GetElementName(), n:GetNumAttributes()", "X,9"},
         {"return n:GetAttributeDescriptor(9), n:GetAttributeDescriptor(-1), n:GetAttrDesc(0) == aT", "nil,nil,true"},
+        {"return n:IsSpecialType(vector_tcAttributeDesc_()), n:IsSpecialType(nil)",
+         "error: error in function 'IsSpecialType'."},
+        {"return n:IsSpecialType(vector_tcAttributeDesc_())", "false"},
+        // The child list is the node's own, read through.
+        {"local v = n:GetChildren() n:AddChildLast(tcText:new('a', 1)) return v:size(), v[0]:GetClassType()", "1,13"},
         {"n:delete() n = nil return 1", "1"},
         {"return tcNode.GetID(nil)", "error: invalid 'self' in function 'GetID'"},
         {"return tcNode.GetID(5)", "error: error in function 'GetID'."},
