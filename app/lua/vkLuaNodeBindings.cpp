@@ -104,7 +104,7 @@ int tRunAttributeScript(const wxString& sScript, wxString& sResult)
 }
 }
 
-void tLuaNodeSetElement(tcNode* self, tcElement* pElement, bool bEmpty)
+void tLuaNode_SetElement(tcNode* self, tcElement* pElement, bool bEmpty)
 {
     if (!pElement)
     {
@@ -114,22 +114,22 @@ void tLuaNodeSetElement(tcNode* self, tcElement* pElement, bool bEmpty)
     self->SetElement(pElement, bEmpty);
 }
 
-bool tLuaNodeSetDisplay(tcNode* self, tcAttribute* pAttr, const wchar_t* sText, bool bAdd)
+bool tLuaNode_SetAttributeDisplayByString(tcNode* self, tcAttribute* pAttr, const wchar_t* sText, bool bAdd)
 {
     return self->SetAttributeDisplayByString(pAttr, sText, bAdd, g_sComma);
 }
 
-bool tLuaNodeSetRaw(tcNode* self, tcAttribute* pAttr, const wchar_t* sText, bool bAdd)
+bool tLuaNode_SetAttributeRawByString(tcNode* self, tcAttribute* pAttr, const wchar_t* sText, bool bAdd)
 {
     return self->SetAttributeRawByString(pAttr, sText, bAdd, g_sComma);
 }
 
-bool tLuaNodeSetDeprecated(tcNode* self, tcAttribute* pAttr, const wchar_t* sText, bool bAdd)
+bool tLuaNode_SetAttributeDeprecatedByString(tcNode* self, tcAttribute* pAttr, const wchar_t* sText, bool bAdd)
 {
     return self->SetAttributeDeprecatedByString(pAttr, sText, bAdd, g_sComma);
 }
 
-vector<int>* tLuaNodeGetAttributeListN(const tcNode* self, tcAttribute* pAttr)
+vector<int>* tLuaNode_GetAttributeListN(const tcNode* self, tcAttribute* pAttr)
 {
     const std::vector<unsigned int>* pIDs = self->GetAttributeListN(pAttr);
     if (!pIDs || !pAttr || !tIsIDListValueType(self->GetAttributeValueType(pAttr->GetAttributeIndex())))
@@ -139,14 +139,19 @@ vector<int>* tLuaNodeGetAttributeListN(const tcNode* self, tcAttribute* pAttr)
     return reinterpret_cast<vector<int>*>(const_cast<std::vector<unsigned int>*>(pIDs));
 }
 
-const wchar_t* tLuaNodeAllocAttributeS(tcNode* self, int nIndex, unsigned int)
+const wchar_t* tLuaNode_GetAttributePByIndex(const tcNode* self, unsigned int uIndex)
+{
+    return self->GetAttributeSByIndex(uIndex);
+}
+
+const wchar_t* tLuaNode_AllocAttributeS(tcNode* self, int nIndex, unsigned int)
 {
     if (wchar_t* p = self->AllocAttributeS(nIndex, 0))
         p[0] = 0;
     return L"";
 }
 
-int tLuaNodeAddChildOrdered(tcNode* self, tcNode* pChild)
+int tLuaNode_AddChildOrdered(tcNode* self, tcNode* pChild)
 {
     if (!tCanHandOver(self, pChild, "AddChildOrdered"))
         return -1;
@@ -155,7 +160,7 @@ int tLuaNodeAddChildOrdered(tcNode* self, tcNode* pChild)
     return n;
 }
 
-void tLuaNodeMoveNode(tcNode* self, tcNode* pNode)
+void tLuaNode_MoveNode(tcNode* self, tcNode* pNode)
 {
     if (!pNode || self->IsDescendantOf(pNode))
     {
@@ -168,7 +173,7 @@ void tLuaNodeMoveNode(tcNode* self, tcNode* pNode)
         tTaken(self, pNode);
 }
 
-void tLuaNodeAddChildLast(tcNode* self, tcNode* pChild)
+void tLuaNode_AddChildLast(tcNode* self, tcNode* pChild)
 {
     if (!tCanHandOver(self, pChild, "AddChildLast"))
         return;
@@ -176,7 +181,7 @@ void tLuaNodeAddChildLast(tcNode* self, tcNode* pChild)
     tTaken(self, pChild);
 }
 
-void tLuaNodeInsertChild(tcNode* self, int nPosition, tcNode* pChild)
+void tLuaNode_InsertChild(tcNode* self, int nPosition, tcNode* pChild)
 {
     if (!tCanHandOver(self, pChild, "InsertChild"))
         return;
@@ -184,7 +189,7 @@ void tLuaNodeInsertChild(tcNode* self, int nPosition, tcNode* pChild)
     tTaken(self, pChild);
 }
 
-void tLuaNodeReplaceChild(tcNode* self, tcNode* pOld, tcNode* pNew)
+void tLuaNode_ReplaceChild(tcNode* self, tcNode* pOld, tcNode* pNew)
 {
     if (!pOld || pOld->GetParent() != self || self->FindIndex(pOld) < 0)
     {
@@ -198,7 +203,7 @@ void tLuaNodeReplaceChild(tcNode* self, tcNode* pOld, tcNode* pNew)
     tReleased(pOld);
 }
 
-void tLuaNodeRemoveChild(tcNode* self, tcNode* pChild)
+void tLuaNode_RemoveChild(tcNode* self, tcNode* pChild)
 {
     if (!pChild || pChild->GetParent() != self)
         return;
@@ -206,7 +211,7 @@ void tLuaNodeRemoveChild(tcNode* self, tcNode* pChild)
     tReleased(pChild);
 }
 
-void tLuaNodeRemoveNode(tcNode* self)
+void tLuaNode_RemoveNode(tcNode* self)
 {
     if (!self->GetParent())
         return;
@@ -214,7 +219,7 @@ void tLuaNodeRemoveNode(tcNode* self)
     tReleased(self);
 }
 
-void tLuaNodeRemoveChildByIndex(tcNode* self, unsigned int uPosition)
+void tLuaNode_RemoveChildByIndex(tcNode* self, unsigned int uPosition)
 {
     if (uPosition >= self->GetNumChildren())
         return;
@@ -223,14 +228,14 @@ void tLuaNodeRemoveChildByIndex(tcNode* self, unsigned int uPosition)
     tReleased(pChild);
 }
 
-void tLuaNodeReserveSpace(tcNode* self, int nCount)
+void tLuaNode_ReserveSpaceForChildren(tcNode* self, int nCount)
 {
     if (nCount < 0)
         return;
     self->ReserveSpaceForChildren(nCount);
 }
 
-void tLuaNodeSetChildAt(tcNode* self, int nPosition, tcNode* pChild)
+void tLuaNode_SetChildAt(tcNode* self, int nPosition, tcNode* pChild)
 {
     const std::vector<tcNode*>& a = self->GetChildren();
     if (nPosition < 0 || !pChild)
@@ -250,7 +255,7 @@ void tLuaNodeSetChildAt(tcNode* self, int nPosition, tcNode* pChild)
     tTaken(self, pChild);
 }
 
-int tLuaNodeFindChildElementInChildNodes(tcNode* self, int nRelation)
+int tLuaNode_FindChildElementInChildNodes(tcNode* self, int nRelation)
 {
     const tcElement* pElement = self->GetElement();
     const int nChildren = static_cast<int>(self->GetNumChildren());
@@ -261,7 +266,7 @@ int tLuaNodeFindChildElementInChildNodes(tcNode* self, int nRelation)
     return self->FindChildElementInChildNodes(nRelation);
 }
 
-bool tLuaNodeParseXML(tcNode* self, const wxString& sXML, tcDocument* pDoc, int nFirst, vector<tcNode*>* pNodes)
+bool tLuaNode_ParseXML(tcNode* self, const wxString& sXML, tcDocument* pDoc, int nFirst, vector<tcNode*>* pNodes)
 {
     const size_t uBefore = pNodes ? pNodes->size() : 0;
     const bool bResult = self->ParseXML(sXML, pDoc, nFirst, pNodes);
@@ -291,20 +296,20 @@ bool tHasSlot(const tcNode* self, int nPosition, const char* sOperation)
 }
 }
 
-void tLuaNodeCreateDefaultAttrValue(tcNode* self, int nPosition, int nType, int nValue, const wchar_t* sText,
+void tLuaNode_CreateDefaultAttrValue(tcNode* self, int nPosition, int nType, int nValue, const wchar_t* sText,
                                     bool bNoDefault)
 {
     if (tHasSlot(self, nPosition, "CreateDefaultAttrValue"))
         self->CreateDefaultAttrValue(nPosition, tValueType(nType), nValue, sText, bNoDefault);
 }
 
-void tLuaNodeChangeAttributeType(tcNode* self, int nPosition, int nType, int nValue, const wchar_t* sText)
+void tLuaNode_ChangeAttributeType(tcNode* self, int nPosition, int nType, int nValue, const wchar_t* sText)
 {
     if (tHasSlot(self, nPosition, "ChangeAttributeType"))
         self->ChangeAttributeType(nPosition, tValueType(nType), nValue, sText);
 }
 
-void tLuaNodeAttributeAdded(tcNode* self, tcAttribute* pAttr)
+void tLuaNode_AttributeAdded(tcNode* self, tcAttribute* pAttr)
 {
     const tcElement* pElement = self->GetElement();
     if (!pAttr || !pElement || self->GetNumAttributes() >= pElement->GetNumAttributes() ||
@@ -316,7 +321,7 @@ void tLuaNodeAttributeAdded(tcNode* self, tcAttribute* pAttr)
     self->AttributeAdded(pAttr);
 }
 
-void tLuaNodeAttributeInserted(tcNode* self, int nPosition, tcAttribute* pAttr)
+void tLuaNode_AttributeInserted(tcNode* self, int nPosition, tcAttribute* pAttr)
 {
     const tcElement* pElement = self->GetElement();
     if (!pAttr || !pElement || nPosition < 0 || static_cast<unsigned int>(nPosition) > self->GetNumAttributes() ||
@@ -329,12 +334,12 @@ void tLuaNodeAttributeInserted(tcNode* self, int nPosition, tcAttribute* pAttr)
     self->AttributeInserted(nPosition, pAttr);
 }
 
-void tLuaTextSetTextWithLen(tcText* self, const wchar_t* sText, unsigned int uLength)
+void tLuaText_SetTextWithLen(tcText* self, const wchar_t* sText, unsigned int uLength)
 {
     self->SetTextWithLen(sText, tClampedLength(sText, uLength));
 }
 
-void tLuaCDATASetTextWithLen(tcCDATA* self, const wchar_t* sText, unsigned int uLength)
+void tLuaCDATA_SetTextWithLen(tcCDATA* self, const wchar_t* sText, unsigned int uLength)
 {
     self->SetTextWithLen(sText, tClampedLength(sText, uLength));
 }

@@ -186,6 +186,13 @@ TEST_F(NodeBindings, NewNodeDefaultsAndClassTests)
         {"n:delete() n = nil return 1", "1"},
         {"return tcNode.GetID(nil)", "error: invalid 'self' in function 'GetID'"},
         {"return tcNode.GetID(5)", "error: error in function 'GetID'."},
+        // Entries with a hand-written function behind them report their own names.
+        {"return tcNode.SetAttributeDisplayByString(nil, nil, 'x')",
+         "error: invalid 'self' in function 'SetAttributeDisplayByString'"},
+        {"return tcNode.GetAttributePByIndex(nil, 0)", "error: invalid 'self' in function 'GetAttributePByIndex'"},
+        {"return tcText.SetTextWithLen(nil, 'x', 1)", "error: invalid 'self' in function 'SetTextWithLen'"},
+        {"return tcNode.AddChildLast(nil, nil)", "error: invalid 'self' in function 'AddChildLast'"},
+        {"return tcNode.SetChildAt(tcNode(), 'x', nil)", "error: error in function 'SetChildAt'."},
     });
     // Class tests across the node classes.
     tcText text(L"abc", 3);
