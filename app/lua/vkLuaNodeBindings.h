@@ -30,10 +30,10 @@ bool tLuaNode_SetAttributeDeprecatedByString(tcNode* self, tcAttribute* pAttr, c
 // The node's own item IDs, read and written through vector_int_; nil for a
 // nil attribute or a slot that holds no item list.
 vector<int>* tLuaNode_GetAttributeListN(const tcNode* self, tcAttribute* pAttr);
-// Empties the text of a text slot: a script cannot fill a buffer, so it gets
-// none to read before it was written, and no allocation it did not need.
 // Another name of GetAttributeSByIndex.
 const wchar_t* tLuaNode_GetAttributePByIndex(const tcNode* self, unsigned int uIndex);
+// Empties the text of a text slot: a script cannot fill a buffer, so it gets
+// none to read before it was written, and no allocation it did not need.
 const wchar_t* tLuaNode_AllocAttributeS(tcNode* self, int nIndex, unsigned int uLength);
 
 // Hand-over and removal. A node that has a parent, the node itself, one of
