@@ -1,5 +1,6 @@
 #include "lua/vkLuaAPI.h"
 
+#include "lua/vkLuaNodeBindings.h"
 #include "lua/vkLuaOwnership.h"
 #include "lua/vkLuaSchema.h"
 
@@ -167,6 +168,7 @@ int tLuaRegisterAPI()
         return 0;
     }
     tLuaInstallOwnership();
+    tLuaInstallNodeScriptGate();
     return tolua_api_open(L);
 }
 

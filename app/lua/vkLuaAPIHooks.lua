@@ -37,3 +37,12 @@ function post_call_hook(f)
     output('  tLuaForgetObject(self);')
   end
 end
+
+-- An entry that a hand-written function stands behind (tLua<Class>_<Name>)
+-- reports its Lua name in its errors.
+function output_error_hook(sFormat, sName)
+  if type(sName) == 'string' then
+    sName = string.gsub(sName, '^tLua%w+_', '')
+  end
+  return string.format(sFormat, sName)
+end

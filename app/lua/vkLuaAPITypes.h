@@ -6,6 +6,7 @@
 #include "lua/vkLuaBindingSupport.h"
 #include "lua/vkLuaConstants.h"
 #include "lua/vkLuaLists.h"
+#include "lua/vkLuaNodeBindings.h"
 
 #include "foundation/vkRegEx.h"
 #include "model/vkAppContext.h"
@@ -20,6 +21,7 @@
 #include "model/vkReference.h"
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
+#include "model/vkTextNode.h"
 #include "options/vkFieldLists.h"
 #include "scripting/vkLuaCurrent.h"
 #include "lua/vkLuaSchema.h"

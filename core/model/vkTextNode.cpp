@@ -81,8 +81,9 @@ static_assert(sizeof(tcText) == sizeof(tcNode) && sizeof(tcCDATA) == sizeof(tcNo
 
 tcText::tcText(const wchar_t* sText, unsigned int uLen)
 {
+    // Never beyond the text's end, whatever length the caller claims.
     if (sText && uLen > 0 && sText[0] != 0)
-        SetNodeText(tCopyN(sText, uLen));
+        SetNodeText(tCopyN(sText, static_cast<unsigned int>(::wcsnlen(sText, uLen))));
 }
 
 tcText::tcText(wchar_t* pBuffer)
