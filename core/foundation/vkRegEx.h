@@ -212,6 +212,11 @@ std::wstring tRegExReplace(const std::wstring& sText, const tcRegEx& regEx, cons
 // visible, so "^" matches only at the start of the text or of a line.
 std::vector<tcMatch> tRegSearch(const std::wstring& sText, const std::wstring& sPattern, bool bCaseSensitive);
 std::vector<tcMatch> tRegSearchMatches(const std::wstring& sText, const tcRegEx& regEx);
+// As tRegSearch, but each search after a match takes its starting place as
+// the beginning of a text: "^" matches there again and the text before it is
+// absent for word boundaries (the scripting API's form).
+std::vector<tcMatch> tRegSearchFromEachStart(const std::wstring& sText, const std::wstring& sPattern,
+                                             bool bCaseSensitive);
 // True when the whole text matches.
 bool tRegMatch(const std::wstring& sText, const std::wstring& sPattern, bool bCaseSensitive);
 // True when a match occurs anywhere in the text.
