@@ -4,11 +4,13 @@
 
 #include "export/vkExportHTML.h"
 #include "foundation/vkCSV.h"
+#include "foundation/vkRegEx.h"
 #include "services/vkTestData.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <vector>
 
 namespace
 {
@@ -118,4 +120,24 @@ bool tLuaCreateFakeRandomFile(const std::wstring& sPath, bool bSurrogates, doubl
 void tLuaSortFuzzTest(tcSort* pSort, double fCount, bool bLog)
 {
     tSortFuzzTest(pSort, static_cast<unsigned>(tCountArgument(fCount, 0, UINT32_MAX)), bLog);
+}
+
+int tLuaRegSearch(lua_State* L)
+{
+    tolua_Error err;
+    if (!tolua_iswstring(L, 1, 0, &err) || !tolua_iswstring(L, 2, 0, &err) || !tolua_isboolean(L, 3, 1, &err) ||
+        !tolua_isnoobj(L, 4, &err))
+        tLuaBindingError(L, "#ferror in function 'tRegSearch'.", &err);
+    // The decoded text stays in the call's frame; searching it there saves
+    // a copy of what may be megabytes.
+    const wchar_t* sText = tolua_towstring(L, 1, 0);
+    const std::wstring sPattern = tolua_towstring(L, 2, 0);
+    const bool bCase = tolua_toboolean(L, 3, 1) != 0;
+    auto* pMatches =
+        new std::vector<tcMatch>(tRegSearchFromEachStart(sText, std::wcslen(sText), sPattern, bCase));
+    tLuaPushUserType(L, pMatches, "vector<tcMatch>");
+    tolua_register_gc(L, lua_gettop(L));
+    tolua_pushwstring(L, sText);
+    tolua_pushwstring(L, sPattern);
+    return 3;
 }

@@ -52,7 +52,14 @@ std::wstring tLuaGenFakeSentenceRandomLanguage(double fMin, double fMax, bool bC
 bool tLuaCreateFakeRandomFile(const std::wstring& sPath, bool bSurrogates, double fMaxLines);
 void tLuaSortFuzzTest(tcSort* pSort, double fCount, bool bLog);
 
+// tRegSearch's binding: as the generated one, but the list of matches is
+// moved into the object Lua collects instead of copied.
+int tLuaRegSearch(lua_State* L);
+
 #ifdef QUARN_TOLUA_GENERATED
+#define TOLUA_DISABLE_tolua_apibind_tRegSearch00
+static int tolua_apibind_tRegSearch00(lua_State* L) { return tLuaRegSearch(L); }
+
 // The zoom variables' setters (see tLuaSetZoomVariable).
 #define TOLUA_DISABLE_tolua_set_g_nZoom
 #define TOLUA_DISABLE_tolua_set_g_nZoomDefault

@@ -390,6 +390,19 @@ void tcMatch::Init(int nPosition, int nLength, const std::wstring& sText)
     m_sText = sText;
 }
 
+void tcMatch::Init(int nPosition, int nLength, std::wstring&& sText)
+{
+    m_nPos = nPosition;
+    m_nLen = nLength;
+    m_sText = std::move(sText);
+}
+
+void tcMatch::AddSubmatch(int nPosition, int nLength, std::wstring&& sText)
+{
+    m_vSubmatches.emplace_back();
+    m_vSubmatches.back().Init(nPosition, nLength, std::move(sText));
+}
+
 void tcMatch::AddSubmatch(int nPosition, int nLength, const wxString& sText)
 {
     AddSubmatch(nPosition, nLength, sText.ToStdWstring());
@@ -520,6 +533,12 @@ std::vector<tcMatch> tRegSearch(const std::wstring& sText, const std::wstring& s
 std::vector<tcMatch> tRegSearchFromEachStart(const std::wstring& sText, const std::wstring& sPattern,
                                              bool bCaseSensitive)
 {
+    return tRegSearchFromEachStart(sText.c_str(), sText.size(), sPattern, bCaseSensitive);
+}
+
+std::vector<tcMatch> tRegSearchFromEachStart(const wchar_t* pText, size_t nLength, const std::wstring& sPattern,
+                                             bool bCaseSensitive)
+{
     std::wstring sError;
     auto p = tCompile(sPattern, bCaseSensitive, sError);
     if (!p)
@@ -528,8 +547,8 @@ std::vector<tcMatch> tRegSearchFromEachStart(const std::wstring& sText, const st
         return {};
     }
     std::vector<tcMatch> v;
-    tpText pBegin = sText.c_str();
-    tpText pEnd = pBegin + sText.size();
+    tpText pBegin = pText;
+    tpText pEnd = pBegin + nLength;
     size_t nStart = 0;
     boost::match_results<tpText> m;
     // Each search runs on the rest of the same buffer with the default
@@ -551,6 +570,7 @@ std::vector<tcMatch> tRegSearchFromEachStart(const std::wstring& sText, const st
         v.emplace_back();
         tcMatch& match = v.back();
         match.Init(static_cast<int>(nPos), static_cast<int>(nLen), std::wstring(m[0].first, m[0].second));
+        match.ReserveSubmatches(m.size() - 1);
         for (size_t i = 1; i < m.size(); ++i)
         {
             if (m[i].matched)
@@ -560,7 +580,7 @@ std::vector<tcMatch> tRegSearchFromEachStart(const std::wstring& sText, const st
                 match.AddSubmatch(-1, -1, std::wstring());
         }
         nStart = nLen ? nPos + nLen : nPos + 1;
-        if (nStart >= sText.size())
+        if (nStart >= nLength)
             break;
     }
     return v;

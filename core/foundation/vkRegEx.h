@@ -175,6 +175,10 @@ public:
     void Init(int nPosition, int nLength, const std::wstring& sText);
     void AddSubmatch(int nPosition, int nLength, const wxString& sText);
     void AddSubmatch(int nPosition, int nLength, const std::wstring& sText);
+    // The same, taking over the text.
+    void Init(int nPosition, int nLength, std::wstring&& sText);
+    void AddSubmatch(int nPosition, int nLength, std::wstring&& sText);
+    void ReserveSubmatches(size_t nCount) { m_vSubmatches.reserve(nCount); }
 
     // Position in characters from the start of the searched text; -1 none.
     int GetPos() const { return m_nPos; }
@@ -216,6 +220,8 @@ std::vector<tcMatch> tRegSearchMatches(const std::wstring& sText, const tcRegEx&
 // the beginning of a text: "^" matches there again and the text before it is
 // absent for word boundaries (the scripting API's form).
 std::vector<tcMatch> tRegSearchFromEachStart(const std::wstring& sText, const std::wstring& sPattern,
+                                             bool bCaseSensitive);
+std::vector<tcMatch> tRegSearchFromEachStart(const wchar_t* pText, size_t nLength, const std::wstring& sPattern,
                                              bool bCaseSensitive);
 // True when the whole text matches.
 bool tRegMatch(const std::wstring& sText, const std::wstring& sPattern, bool bCaseSensitive);

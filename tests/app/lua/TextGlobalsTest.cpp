@@ -5,6 +5,7 @@
 #include "vkLuaRun.h"
 #include "vkTestSupport.h"
 
+#include "foundation/vkPrompt.h"
 #include "foundation/vkTextConvert.h"
 #include "languages/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
@@ -74,7 +75,6 @@ TEST(LuaTextGlobals, CsvMarkupEscapingAndCase)
         {"return tUnescapeHTMLCharacters(nil, '&laquo;&lt;')", "\xc2\xab<"},
         // The one result is the changed name.
         {"return tMakeValidXMLName('a b/c')", "a.b.c"},
-        {"return tCheckReservedXMLName('Lemma')", "false"},
         // The whole-text and single-character tables differ.
         {"return tMakeLower('AÄÉŠ')", "a\xc3\x84\xc3\xa9\xc5\xa1,A\xc3\x84\xc3\x89\xc5\xa0"},
         {"return tToLower(0xC4), tToUpper(0x1E13), tToLower(0xC7)", "228,7698,199"},
@@ -87,6 +87,22 @@ TEST(LuaTextGlobals, CsvMarkupEscapingAndCase)
         {"return tCommafyInt(nil)", "error: error in function 'tCommafyInt'."},
         {"return tWebSearch('')", "false,"},
     });
+}
+
+TEST(LuaTextGlobals, ReservedNamesAreReportedInAMessageBox)
+{
+    qtest::tcApiState state;
+    int nShown = 0;
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int nDefault) {
+        ++nShown;
+        return nDefault;
+    });
+    qtest::ExpectLuaCases(state.L, {
+        {"return tCheckReservedXMLName('DTD'), tCheckReservedXMLName('xRefType')", "true,true"},
+        {"return tCheckReservedXMLName('Lemma'), tCheckReservedXMLName('dtds')", "false,false"},
+    });
+    tPromptSetAnswerer(nullptr);
+    EXPECT_EQ(nShown, 2);
 }
 
 TEST(LuaTextGlobals, DatesReadAndWriteTheOneTextForm)
