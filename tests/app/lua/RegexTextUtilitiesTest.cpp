@@ -5,7 +5,11 @@
 #include "vkLuaRun.h"
 #include "vkTestSupport.h"
 
+#include "vkExportFixture.h"
+
 #include "foundation/vkSearchShortcut.h"
+#include "foundation/vkUtils.h"
+#include "lua/vkLuaOwnership.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
@@ -112,6 +116,30 @@ TEST(LuaTextUtilities, EntitiesDistancesAndSoundex)
         {"return (tSoundex('Rupert')), (tSoundex('a'))", "R163,A000"},
         {"return (tSoundex(',abc')), (tSoundex('Tymczak')), (tSoundex('Lee, Ann'))", ",T520,L000"},
     });
+}
+
+TEST(LuaTextUtilities, AttributeTextsAndReferencesOnANode)
+{
+    qtest::tcApiState state;
+    qtest::tcExportFixture fx;
+    tcEntry* pApple = fx.Find(fx.pSection1, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    tLuaPushUserType(state.L, pApple, "tcEntry");
+    lua_setglobal(state.L, "apple");
+    tLuaPushUserType(state.L, fx.pLemma, "tcAttribute");
+    lua_setglobal(state.L, "lemma");
+    lua_pushstring(state.L, tToUTF8(fx.pLemma->GetName()).c_str());
+    lua_setglobal(state.L, "lemmaName");
+    qtest::ExpectLuaCases(state.L, {
+        {"return tGetAttributeAsStringByName(apple, lemmaName)", "apple"},
+        {"return '[' .. tGetAttributeAsStringByName(apple, 'NoSuchAttribute') .. ']'", "[]"},
+        {"return tExpandNumericEntities(apple, lemma)", "false"},
+    });
+    pApple->SetAttributeS(fx.pLemma, L"x&65;&#x42;");
+    qtest::ExpectLuaCases(state.L, {
+        {"return tExpandNumericEntities(apple, lemma), tGetAttributeAsStringByName(apple, lemmaName)", "true,xAB"},
+    });
+    EXPECT_STREQ(pApple->GetAttributeS(fx.pLemma), L"xAB");
 }
 
 TEST(LuaTextUtilities, SeededFakeTextAndClampedCounts)

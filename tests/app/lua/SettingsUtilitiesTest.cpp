@@ -1,8 +1,10 @@
 // Property lists, declarations and records from scripts; trims and number
 // conversions; the one-call fetch against a loopback peer; the zoom.
 
+#include "vkExportFixture.h"
 #include "vkLoopbackPeer.h"
 #include "vkLuaRun.h"
+#include "vkTestSupport.h"
 
 #include "export/vkExportHTML.h"
 #include "foundation/vkProperties.h"
@@ -55,6 +57,7 @@ TEST(LuaSettings, DeclarationsRecordsAndTypedAccessors)
         {"local v = tcVar:new() return v:GetType(), v:GetMetatype(), v:GetPath(), v:GetName(), v:GetDescription()",
          "2,0,,,"},
         {"local v = tcVar() return v:GetType() == tTYPE_STRING, tMETATYPE_PASSWORD, tTYPE_DOUBLE", "true,7,3"},
+        {"return tcVar:new_local():GetType(), rawget(tcVar, 'delete')", "2,nil"},
         // Sorted by path, then name.
         {"return props:GetNumProperties(), props:GetPropertyValue(0), props:GetPropertyVar(1):GetName()", "5,x,empty"},
         // An index equal to the count: a fresh record and an empty value.
@@ -74,6 +77,7 @@ TEST(LuaSettings, DeclarationsRecordsAndTypedAccessors)
          "false,true,false,true"},
         {"return props:GetInt('/C', 'm', 0)", "4294967295,/C,m"},
         {"return props:GetStringS('/A', 's', 'd'), props:GetStringS('/A', 'none', 'd')", "x,d"},
+        {"return select('#', props:GetStringS('/A', 's', 'd')), select('#', props:GetString('/A', 's', 'd'))", "1,4"},
         {"return props:GetString('/A', 'none', 'd')", "d,/A,none,d"},
         {"return (props:PathExists('/B')), (props:PathExists('/')), props:PropertyExists('/A', 's')",
          "true,false,true,/A,s"},
@@ -188,4 +192,24 @@ TEST(LuaUtilities, FetchKeepsZeroBytesAndStaysOnHttp)
         // A failed transfer still gives two results.
         {"return select('#', tcFetch:Fetch('http://127.0.0.1:1/'))", "2"},
     });
+}
+
+TEST(LuaUtilities, HtmlTestExportWritesTheSection)
+{
+    qtest::tcApiState state;
+    qtest::tcExportFixture fx;
+    const std::string sPath = qtest::MakeTempDir("luahtmlexport") + "/english.html";
+    tLuaPushUserType(state.L, &fx.doc, "tcDocument");
+    lua_setglobal(state.L, "doc");
+    tLuaPushUserType(state.L, fx.pSection1, "tcLanguage");
+    lua_setglobal(state.L, "section");
+    lua_pushstring(state.L, sPath.c_str());
+    lua_setglobal(state.L, "path");
+    qtest::ExpectLuaCases(state.L, {
+        {"return Test_ExportHTML(nil, section, path), Test_ExportHTML(doc, nil, path)", "-2,-3"},
+        {"return Test_ExportHTML(doc, section, path)", "0"},
+    });
+    const std::string sHTML = qtest::ReadFile(sPath);
+    EXPECT_NE(sHTML.find("apple"), std::string::npos);
+    EXPECT_NE(sHTML.find("cherry"), std::string::npos);
 }

@@ -9,12 +9,14 @@
 #include "foundation/vkTextConvert.h"
 #include "languages/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
+#include "lua/vkLuaAPI.h"
 #include "lua/vkLuaOwnership.h"
 #include "model/vkDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace
@@ -53,6 +55,8 @@ TEST(LuaTextGlobals, CharacterClassesAndSurrogates)
 TEST(LuaTextGlobals, CsvMarkupEscapingAndCase)
 {
     qtest::tcApiState state;
+    tcDocument doc;
+    tPutObjectGlobal(state.L, "doc", &doc, "tcDocument");
     qtest::ExpectLuaCases(state.L, {
         // CSV quoting: result, then the text again.
         {"return tEscapeCSVString('say \"hi\"')", "\"say \"\"hi\"\"\",say \"hi\""},
@@ -71,6 +75,9 @@ TEST(LuaTextGlobals, CsvMarkupEscapingAndCase)
          "&lt;a href=&quot;x&quot;&gt;&amp;it&apos;s &#x41;"},
         {"return tEscapeXMLCharacters_PCDATA(nil, 'a & <b> &amp;')", "a &amp; <b> &amp;"},
         {"return tUnescapeXMLCharacters(nil, '&lt;&#x41;&amp;&foo;')", "<A&&foo;"},
+        {"return tUnescapeXMLCharacters(doc, '&quot;&apos;&gt;')", "\"'>"},
+        {"return tEscapeXMLCharacters(doc, 'a & b &#x41;')", "a &amp; b &#x41;"},
+        {"return tExpandEntities(nil, 'x&#x42;y'), tExpandEntities(nil, '')", "x&#x42;y,"},
         {"return tEscapeHTMLCharacters(nil, '\\194\\171x\\195\\151')", "&laquo;x&times;"},
         {"return tUnescapeHTMLCharacters(nil, '&laquo;&lt;')", "\xc2\xab<"},
         // The one result is the changed name.
@@ -227,4 +234,14 @@ TEST(LuaTextGlobals, SortMethodFilesRoundTripAndBadFilesGiveNil)
     sWrongVersion[4] = 2;
     EXPECT_EQ(tryLoad(sWrongVersion), "true");
     EXPECT_EQ(doc.GetNumSortMethods(), 1);
+}
+
+TEST(LuaTextGlobals, SystemReachingGlobalsAreListedForRestrictedRuns)
+{
+    std::set<std::string> names;
+    for (const char* const* p = tLuaSystemReachingGlobals(); *p; ++p)
+        names.insert(*p);
+    for (const char* s : {"tWebSearch", "tWebImageSearch", "tcFetch", "tLoadSortPlugin", "tSaveSortPlugin",
+                          "tCreateFakeRandomFile"})
+        EXPECT_EQ(names.count(s), 1u) << s;
 }
