@@ -6,6 +6,7 @@
 #include "vkTestSupport.h"
 
 #include "foundation/vkPrompt.h"
+#include "foundation/vkWebSearch.h"
 #include "foundation/vkTextConvert.h"
 #include "languages/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
@@ -202,7 +203,8 @@ TEST(LuaTextGlobals, SortMethodFilesRoundTripAndBadFilesGiveNil)
         {"return tSaveSortPlugin(dir .. '/a.wqsort', method)", std::string("true," + sDir + "/a.wqsort").c_str()},
         {"local m, p = tLoadSortPlugin(dir .. '/a.wqsort', doc) return m ~= nil, p == dir .. '/a.wqsort'",
          "true,true"},
-        {"return tLoadSortPlugin(dir .. '/a.wqsort', nil) == nil", "true"},
+        {"local m, p = tLoadSortPlugin(dir .. '/a.wqsort', nil) return m == nil, p == dir .. '/a.wqsort'",
+         "true,true"},
         {"return tLoadSortPlugin(dir .. '/missing.wqsort', doc) == nil", "true"},
         {"return tSaveSortPlugin(dir .. '/no/such/dir.wqsort', method)",
          std::string("false," + sDir + "/no/such/dir.wqsort").c_str()},
@@ -244,4 +246,22 @@ TEST(LuaTextGlobals, SystemReachingGlobalsAreListedForRestrictedRuns)
     for (const char* s : {"tWebSearch", "tWebImageSearch", "tcFetch", "tLoadSortPlugin", "tSaveSortPlugin",
                           "tCreateFakeRandomFile"})
         EXPECT_EQ(names.count(s), 1u) << s;
+}
+
+TEST(LuaTextGlobals, WebSearchEncodesEveryShellCharacterAndOpensOneArgument)
+{
+    qtest::tcApiState state;
+    qtest::tcFakeProgram opener("xdg-open", "printf '%s|%s\\n' \"$#\" \"$*\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    tSetWebSearchHostA(L"search.example.org");
+    qtest::ExpectLuaCases(state.L, {
+        {"return tWebSearch('a\"b\\'c;d&e$f`g|h <i>')", "true,a\"b'c;d&e$f`g|h <i>"},
+    });
+    tSetWebSearchHostA(L"");
+    std::string sRecord;
+    qtest::PumpUntil([&] {
+        sRecord = qtest::ReadFile(opener.Dir() + "/opened.txt");
+        return !sRecord.empty() && sRecord.back() == '\n';
+    });
+    EXPECT_EQ(sRecord, "1|https://search.example.org/search?q=a%22b%27c%3Bd%26e%24f%60g%7Ch+%3Ci%3E"
+                       "&start=0&ie=utf-8&oe=utf-8\n");
 }
