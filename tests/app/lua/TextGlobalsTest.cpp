@@ -2,6 +2,7 @@
 // dates, CSV quoting, escaping and case; the current-object variables; GUIDs
 // in both text forms; sort-method files; media types.
 
+#include "vkEnglishCatalogue.h"
 #include "vkLuaRun.h"
 #include "vkTestSupport.h"
 
@@ -100,9 +101,13 @@ TEST(LuaTextGlobals, CsvMarkupEscapingAndCase)
 TEST(LuaTextGlobals, ReservedNamesAreReportedInAMessageBox)
 {
     qtest::tcApiState state;
+    qtest::LoadEnglishCatalogueOnce();
     int nShown = 0;
-    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int nDefault) {
+    std::wstring sShown, sTitle;
+    tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring& sCaption, long, int nDefault) {
         ++nShown;
+        sShown = sText;
+        sTitle = sCaption;
         return nDefault;
     });
     qtest::ExpectLuaCases(state.L, {
@@ -111,6 +116,8 @@ TEST(LuaTextGlobals, ReservedNamesAreReportedInAMessageBox)
     });
     tPromptSetAnswerer(nullptr);
     EXPECT_EQ(nShown, 2);
+    EXPECT_EQ(sTitle, L"Error");
+    EXPECT_NE(sShown.find(L"reserved"), std::wstring::npos);
 }
 
 TEST(LuaTextGlobals, DatesReadAndWriteTheOneTextForm)
