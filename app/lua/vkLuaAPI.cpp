@@ -154,7 +154,8 @@ const char* const g_asUserTypes[] = {
 
 const char* const g_asSystemReaching[] = {"tShellExecute", "tFindAllFiles", "tGetDropboxPath", "tLoadSortPlugin",
                                           "tSaveSortPlugin", "tCURLInit", "tCURLDone", "tGetURL",
-                                          "tCreateFakeRandomFile", "tExecJavascript", nullptr};
+                                          "tCreateFakeRandomFile", "tExecJavascript", "tWebSearch",
+                                          "tWebImageSearch", "tcFetch", nullptr};
 }
 
 int tLuaRegisterAPI()

@@ -16,6 +16,9 @@ _basic['wstring'] = 'wstring'
 _basic['wxString'] = 'wstring'
 _basic_ctype.wstring = 'tcLuaWPush'
 _basic['_vkuint'] = 'number'
+-- Byte results that may hold zero bytes are pushed with their length.
+_basic['tcLuaBytes'] = 'lbytes'
+_basic_ctype.lbytes = 'tcLuaBytes'
 
 -- An element outside 0..size-1 reads as nil and is never written. Only an
 -- object the script made with new may be deleted by it; every deleted

@@ -26,6 +26,25 @@
 #include "scripting/vkLuaCurrent.h"
 #include "lua/vkLuaSchema.h"
 #include "model/vkBlock.h"
+#include "lua/vkLuaTextHelpers.h"
+#include "export/vkExportHTML.h"
+#include "foundation/vkCSV.h"
+#include "foundation/vkCase.h"
+#include "foundation/vkFormat.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkMIME.h"
+#include "foundation/vkWebSearch.h"
+#include "foundation/vkXML.h"
+#include "languages/vkSortMethod.h"
+#include "model/vkDocument.h"
+#include "model/vkValueHelpers.h"
+#include "scripting/vkOpenAI.h"
+#include "services/vkDefaultDTDs.h"
+#include "services/vkEntities.h"
+#include "services/vkNodeReplace.h"
+#include "services/vkStringDistance.h"
+#include "services/vkTestData.h"
+#include <wx/datetime.h>
 
 #include <string>
 #include <utility>

@@ -390,6 +390,19 @@ void tcMatch::Init(int nPosition, int nLength, const std::wstring& sText)
     m_sText = sText;
 }
 
+void tcMatch::Init(int nPosition, int nLength, std::wstring&& sText)
+{
+    m_nPos = nPosition;
+    m_nLen = nLength;
+    m_sText = std::move(sText);
+}
+
+void tcMatch::AddSubmatch(int nPosition, int nLength, std::wstring&& sText)
+{
+    m_vSubmatches.emplace_back();
+    m_vSubmatches.back().Init(nPosition, nLength, std::move(sText));
+}
+
 void tcMatch::AddSubmatch(int nPosition, int nLength, const wxString& sText)
 {
     AddSubmatch(nPosition, nLength, sText.ToStdWstring());
@@ -515,6 +528,62 @@ std::vector<tcMatch> tRegSearch(const std::wstring& sText, const std::wstring& s
         return {};
     }
     return tRegSearchMatches(sText, regEx);
+}
+
+std::vector<tcMatch> tRegSearchFromEachStart(const std::wstring& sText, const std::wstring& sPattern,
+                                             bool bCaseSensitive)
+{
+    return tRegSearchFromEachStart(sText.c_str(), sText.size(), sPattern, bCaseSensitive);
+}
+
+std::vector<tcMatch> tRegSearchFromEachStart(const wchar_t* pText, size_t nLength, const std::wstring& sPattern,
+                                             bool bCaseSensitive)
+{
+    std::wstring sError;
+    auto p = tCompile(sPattern, bCaseSensitive, sError);
+    if (!p)
+    {
+        vkLogError(L"tRegSearch:%s", sError.c_str());
+        return {};
+    }
+    std::vector<tcMatch> v;
+    tpText pBegin = pText;
+    tpText pEnd = pBegin + nLength;
+    size_t nStart = 0;
+    boost::match_results<tpText> m;
+    // Each search runs on the rest of the same buffer with the default
+    // flags, which makes its first character the beginning of a text
+    // without copying the rest.
+    for (;;)
+    {
+        try
+        {
+            if (!boost::regex_search(pBegin + nStart, pEnd, m, p->re, boost::regex_constants::match_default))
+                break;
+        }
+        catch (const std::exception&)
+        {
+            break; // too complex for the engine: no match
+        }
+        const size_t nPos = static_cast<size_t>(m[0].first - pBegin);
+        const size_t nLen = static_cast<size_t>(m[0].second - m[0].first);
+        v.emplace_back();
+        tcMatch& match = v.back();
+        match.Init(static_cast<int>(nPos), static_cast<int>(nLen), std::wstring(m[0].first, m[0].second));
+        match.ReserveSubmatches(m.size() - 1);
+        for (size_t i = 1; i < m.size(); ++i)
+        {
+            if (m[i].matched)
+                match.AddSubmatch(static_cast<int>(m[i].first - pBegin), static_cast<int>(m[i].second - m[i].first),
+                                  std::wstring(m[i].first, m[i].second));
+            else
+                match.AddSubmatch(-1, -1, std::wstring());
+        }
+        nStart = nLen ? nPos + nLen : nPos + 1;
+        if (nStart >= nLength)
+            break;
+    }
+    return v;
 }
 
 bool tRegMatch(const std::wstring& sText, const std::wstring& sPattern, bool bCaseSensitive)

@@ -175,6 +175,10 @@ public:
     void Init(int nPosition, int nLength, const std::wstring& sText);
     void AddSubmatch(int nPosition, int nLength, const wxString& sText);
     void AddSubmatch(int nPosition, int nLength, const std::wstring& sText);
+    // The same, taking over the text.
+    void Init(int nPosition, int nLength, std::wstring&& sText);
+    void AddSubmatch(int nPosition, int nLength, std::wstring&& sText);
+    void ReserveSubmatches(size_t nCount) { m_vSubmatches.reserve(nCount); }
 
     // Position in characters from the start of the searched text; -1 none.
     int GetPos() const { return m_nPos; }
@@ -212,6 +216,13 @@ std::wstring tRegExReplace(const std::wstring& sText, const tcRegEx& regEx, cons
 // visible, so "^" matches only at the start of the text or of a line.
 std::vector<tcMatch> tRegSearch(const std::wstring& sText, const std::wstring& sPattern, bool bCaseSensitive);
 std::vector<tcMatch> tRegSearchMatches(const std::wstring& sText, const tcRegEx& regEx);
+// As tRegSearch, but each search after a match takes its starting place as
+// the beginning of a text: "^" matches there again and the text before it is
+// absent for word boundaries (the scripting API's form).
+std::vector<tcMatch> tRegSearchFromEachStart(const std::wstring& sText, const std::wstring& sPattern,
+                                             bool bCaseSensitive);
+std::vector<tcMatch> tRegSearchFromEachStart(const wchar_t* pText, size_t nLength, const std::wstring& sPattern,
+                                             bool bCaseSensitive);
 // True when the whole text matches.
 bool tRegMatch(const std::wstring& sText, const std::wstring& sPattern, bool bCaseSensitive);
 // True when a match occurs anywhere in the text.
