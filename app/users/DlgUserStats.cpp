@@ -73,6 +73,17 @@ int StatsNumber(const wchar_t* s, int nDigits)
     return n;
 }
 
+// YYYYMMDD of a text that begins "YYYY-MM-DD", else -1.
+int StatsDayNumber(const std::wstring& s)
+{
+    if (s.size() < 10 || s[4] != L'-' || s[7] != L'-')
+        return -1;
+    const int y = StatsNumber(s.c_str(), 4), m = StatsNumber(s.c_str() + 5, 2), d = StatsNumber(s.c_str() + 8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return -1;
+    return (y * 100 + m) * 100 + d;
+}
+
 // Stamps compare as YYYYMMDDhhmmss.
 int64_t StatsKeyOf(int y, int mo, int d, int h, int mi, int s)
 {
@@ -237,6 +248,36 @@ void tBucketSectionStats(tsSectionStats& stats)
     const size_t nDays = stats.asDays.size();
     std::vector<int>& aAll = stats.mapCounts[0];
     aAll.assign(nDays, 0);
+    auto count = [&](const tsEntryStamp& stamp, size_t nDay) {
+        ++aAll[nDay];
+        if (stamp.nUserID == 0)
+            return;
+        std::vector<int>& aUser = stats.mapCounts[stamp.nUserID];
+        if (aUser.empty())
+            aUser.assign(nDays, 0);
+        ++aUser[nDay];
+    };
+    // Day texts in the usual layout are looked up by their number, which is
+    // much cheaper than hashing text; a stamp that does not begin in that
+    // layout cannot begin with any of them.
+    std::unordered_map<int, size_t> mapDayNumbers;
+    bool bNumbered = true;
+    for (size_t i = 0; i < nDays && bNumbered; ++i)
+    {
+        const int n = StatsDayNumber(stats.asDays[i]);
+        bNumbered = n >= 0 && stats.asDays[i].size() == 10;
+        mapDayNumbers.emplace(n, i);
+    }
+    if (bNumbered)
+    {
+        for (const tsEntryStamp& stamp : stats.aEntryStamps)
+        {
+            auto it = mapDayNumbers.find(StatsDayNumber(stamp.sDateChanged));
+            if (it != mapDayNumbers.end())
+                count(stamp, it->second);
+        }
+        return;
+    }
     std::wstring sKey;
     for (const tsEntryStamp& stamp : stats.aEntryStamps)
         for (size_t nLen : aLengths)
@@ -247,21 +288,15 @@ void tBucketSectionStats(tsSectionStats& stats)
             auto it = mapIndex.find(sKey);
             if (it == mapIndex.end())
                 continue;
-            ++aAll[it->second];
-            if (stamp.nUserID != 0)
-            {
-                std::vector<int>& aUser = stats.mapCounts[stamp.nUserID];
-                if (aUser.empty())
-                    aUser.assign(nDays, 0);
-                ++aUser[it->second];
-            }
+            count(stamp, it->second);
             break;
         }
 }
 
-std::string tUserStatsExportText(tcDocument* pDoc)
+std::string tUserStatsExportText(tcDocument* pDoc, std::vector<std::unique_ptr<tsSectionStats>>* pCache)
 {
-    std::vector<std::unique_ptr<tsSectionStats>> aStats;
+    std::vector<std::unique_ptr<tsSectionStats>> aOwn;
+    std::vector<std::unique_ptr<tsSectionStats>>& aStats = pCache ? *pCache : aOwn;
     std::string sOut;
     tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
     if (!pRoot)
@@ -493,9 +528,10 @@ void CDlgUserStats::AppendChartHTML(tcNode* pSection, std::string& sPage, int nU
     sPage += "</table>\n";
 }
 
-bool CDlgUserStats::WriteExport(tcDocument* pDoc, const std::wstring& sPath)
+bool CDlgUserStats::WriteExport(tcDocument* pDoc, const std::wstring& sPath,
+                                std::vector<std::unique_ptr<tsSectionStats>>* pCache)
 {
-    const std::string sText = tUserStatsExportText(pDoc);
+    const std::string sText = tUserStatsExportText(pDoc, pCache);
     tcReplacingFile file;
     if (!file.Create(StatsUtf8(wxString(sPath)), "export"))
         return false;
@@ -526,7 +562,8 @@ void CDlgUserStats::OnExport(wxCommandEvent&)
     bool bWritten = false;
     {
         wxBusyCursor busy;
-        bWritten = WriteExport(m_pDocument, aPaths[0]);
+        // The modal dialog keeps the document as it was charted.
+        bWritten = WriteExport(m_pDocument, aPaths[0], &aSectionStats);
     }
     if (!bWritten)
         tPromptMessageBox(StatsText("FILE_COULD_NOT_SAVE").ToStdWstring(), StatsText("MESSAGETITLE_ERROR").ToStdWstring(),

@@ -52,8 +52,10 @@ tsEntryStamp tReadEntryStamp(tcNode* pEntry);
 // Fills the day lists and counts of the record (once).
 void tBucketSectionStats(tsSectionStats& stats);
 // The export file's text: for each section of at least two entries, one line
-// "YYYY-MM-DD,count\n" per day from its first to its last valid change.
-std::string tUserStatsExportText(tcDocument* pDoc);
+// "YYYY-MM-DD,count\n" per day from its first to its last valid change. The
+// records of pCache are used and added to when given.
+std::string tUserStatsExportText(tcDocument* pDoc,
+                                 std::vector<std::unique_ptr<tsSectionStats>>* pCache = nullptr);
 
 // CDlgUserStats is the modal "User Statistics" dialog of one document.
 class CDlgUserStats : public wxDialog
@@ -74,7 +76,8 @@ public:
     void AppendChartHTML(tcNode* pSection, std::string& sPage, int nUserID, int nCap, int nDays);
     // Writes the export text to the path; false (the old file kept) when
     // any step failed.
-    static bool WriteExport(tcDocument* pDoc, const std::wstring& sPath);
+    static bool WriteExport(tcDocument* pDoc, const std::wstring& sPath,
+                            std::vector<std::unique_ptr<tsSectionStats>>* pCache = nullptr);
 
     tcDocument* m_pDocument = nullptr;
     std::vector<std::unique_ptr<tsSectionStats>> aSectionStats;
