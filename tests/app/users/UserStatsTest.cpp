@@ -284,7 +284,9 @@ TEST_F(UserStats, UnreadableStampsMoveNoRangeAndCountOnlyOnTheirDay)
         const wxDateTime& dtRead = dlg.aSectionStats.back()->dtFirst;
         EXPECT_EQ(dt.IsValid(), dtRead.IsValid()) << wxString(sText);
         if (dt.IsValid())
+        {
             EXPECT_EQ(dt.Format("%Y-%m-%d %H:%M:%S"), dtRead.Format("%Y-%m-%d %H:%M:%S")) << wxString(sText);
+        }
         pDlg.reset();
         doc.DeleteTreeFromMem(pOther);
     }
