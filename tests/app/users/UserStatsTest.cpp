@@ -438,3 +438,30 @@ TEST_F(UserStats, FrameCommandShowsTheChartsAndLooksRight)
     tCommandSeams() = saved;
     EXPECT_TRUE(bSeen);
 }
+
+TEST_F(UserStats, TheWebViewShowsBarsWithTheirLabelRows)
+{
+    for (int i = 0; i < 10; ++i)
+        Add(wxString::Format(L"2024-03-%02d 10:00:00", i + 1).wc_str(), 0, (i * 5) % 9 + 1);
+    g_nHTMLProvider = 2;
+    pDlg.reset(new CDlgUserStats(nullptr, &doc, wxSize(700, 420)));
+    pDlg->Show();
+    bool bLoaded = false;
+    auto id = pDlg->m_pHtmlProvider->m_PageLoaded.Connect([&bLoaded] { bLoaded = true; });
+    Choose(pDlg->m_pDays, L"14");
+    ASSERT_TRUE(qtest::PumpUntil([&] { return bLoaded; }, 30000));
+    pDlg->m_pHtmlProvider->m_PageLoaded.Disconnect(id);
+    EXPECT_EQ(1u, Count(pDlg->m_sHTML, "font-size:9pt\">9</td>"));
+    // The page in the view has one bar per day, and every bar's image came.
+    EXPECT_EQ("10", pDlg->m_pHtmlProvider->RunScriptWithResult("document.images.length"));
+    qtest::PumpUntil([&] {
+        return pDlg->m_pHtmlProvider->RunScriptWithResult(
+                   "Array.from(document.images).every(function(i){return i.complete && i.naturalWidth>0;})") ==
+               "true";
+    }, 10000);
+    EXPECT_EQ("true", pDlg->m_pHtmlProvider->RunScriptWithResult(
+                          "Array.from(document.images).every(function(i){return i.complete && i.naturalWidth>0;})"));
+    qtest::PumpEvents(300);
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sDir) + "/user_statistics_web.png").c_str());
+}
