@@ -4,6 +4,7 @@
 #include "users/vkPrivileges.h"
 
 #include "commands/vkCommandSeams.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkAppContext.h"
@@ -44,6 +45,8 @@ protected:
         if (!qtest::HaveGui())
             GTEST_SKIP() << "no display";
         qtest::LoadEnglishCatalogueOnce();
+        m_sOldDataPath = g_sDataPath;
+        g_sDataPath = QUARN_BIN_DIR;
         doc.CreateDoc(L"Terminology");
         tcSpecialType lang;
         lang.eID = SPECIAL_TERM_LANGUAGE;
@@ -83,6 +86,7 @@ protected:
         tPromptSetAnswerer(nullptr);
         tPromptSetNoUserInteraction(false);
         pDlg.reset();
+        g_sDataPath = m_sOldDataPath;
         doc.DeleteDoc();
         doc.ClearDeleted();
     }
@@ -130,6 +134,7 @@ protected:
     std::vector<std::vector<std::wstring>> aShown;
     std::vector<std::wstring> aMessages;
     int nAnswer = wxYES;
+    wxString m_sOldDataPath;
 };
 }  // namespace
 
