@@ -637,14 +637,22 @@ void tInstallUserDialogSeams()
             return false;
         // Without a user nobody could close the dialog.
         if (!tPromptMayShowModal())
+        {
+            vkLog(L"CDlgUsers: nobody to answer, not shown");
             return false;
+        }
         CDlgUsers dlg(pDoc, pParent, nWidth, nHeight);
         dlg.ShowModal();
         return true;
     };
     tCommandSeams().fnUserStatsDialog = [](tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeight) {
-        if (!pDoc || !tPromptMayShowModal())
+        if (!pDoc)
             return false;
+        if (!tPromptMayShowModal())
+        {
+            vkLog(L"CDlgUserStats: nobody to answer, not shown");
+            return false;
+        }
         CDlgUserStats dlg(pParent, pDoc, wxSize(nWidth, nHeight));
         dlg.ShowModal();
         return true;

@@ -226,6 +226,14 @@ TEST_F(UserStats, WeekendsAreShadedAndBarWidthsFollowTheDays)
     EXPECT_EQ(std::string::npos, sYear.find("font-size:9pt"));
 }
 
+TEST_F(UserStats, MoreDaysThanPixelsStillDrawOnePixelBars)
+{
+    AddDays(std::vector<int>(700, 1));
+    const std::string s = Chart(0, 120, -1);
+    EXPECT_EQ(700u, Count(s, "width=1 "));
+    EXPECT_EQ(std::string::npos, s.find("width=0 "));
+}
+
 TEST_F(UserStats, LabelRowsComeOnlyWithTheWebEngine)
 {
     Add(L"2024-03-05 10:00:00", 0, 2);

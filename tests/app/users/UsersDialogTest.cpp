@@ -321,11 +321,18 @@ TEST_F(UsersDialog, PurgeLogsOffSelectsTheNeighbourAndEmptiesCleanly)
     ASSERT_EQ(2, Page()->m_pList->GetItemCount());
     EXPECT_EQ(0, Page()->m_nSelected);
     EXPECT_EQ(L"b", Cell(0, 0));
+    // A request user that is purged is not left behind.
+    doc.SetActingUser(UM()->m_aUsers[0]);
+    Press(ID_USERS_PURGE);
+    EXPECT_EQ(nullptr, doc.GetActingUser());
+    EXPECT_EQ(L"c", Cell(0, 0));
+    aTexts = {{L"b", L"", L"", L"", L""}};
+    Press(ID_USERS_ADD);
     // The last row purged: the new last row is selected.
     Select(1);
     Press(ID_USERS_PURGE);
     EXPECT_EQ(0, Page()->m_nSelected);
-    EXPECT_EQ(L"b", Cell(0, 0));
+    EXPECT_EQ(L"c", Cell(0, 0));
     Press(ID_USERS_PURGE);
     EXPECT_EQ(0, Page()->m_pList->GetItemCount());
     EXPECT_EQ(-1, Page()->m_nSelected);
