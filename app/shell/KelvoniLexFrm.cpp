@@ -1,6 +1,7 @@
 #include "server/DADoravi.h"
 #include "shell/KelvoniLexFrm.h"
 #include "users/DlgKelvoniTerm.h"
+#include "users/DlgUsers.h"
 
 #include "shell/vkAppEvents.h"
 #include "shell/vkFrameCommands.h"
@@ -408,6 +409,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tInstallMultiDocSeams();
     tInstallDupFinderSeams();
     tInstallTermbaseSetupSeams();
+    tInstallUserDialogSeams();
     // Steps 7 and 8.
     m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
     m_nRecentItems = 12;

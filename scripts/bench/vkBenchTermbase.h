@@ -20,7 +20,9 @@
 #include "model/vkTextNode.h"
 #include "../../tests/support/vkSchemaBuild.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -46,6 +48,11 @@ struct tsTermbaseOptions
     int nMasks = 0;
     // A Lua modifier for the sense style (empty: none).
     std::wstring sSenseModifier;
+    // With stamp days: entries carry a last-change date ("Modified", one of
+    // that many days from 1 January 2022, at a random time) and the ID of
+    // who made it ("ModifiedBy", 1 to nStampUsers).
+    int nStampDays = 0;
+    int nStampUsers = 1;
 };
 
 // Element type IDs and attribute IDs of the generated schema.
@@ -62,6 +69,8 @@ enum : unsigned
     ATTR_SENSE_LABEL = 10000,
     ATTR_SENSE_REGISTER = 10001,
     ATTR_TERM_TERM = 10010,
+    ATTR_ENTRY_MODIFIED = 10020,
+    ATTR_ENTRY_MODIFIEDBY = 10021,
 };
 
 inline double tMs(std::chrono::steady_clock::time_point t0)
@@ -107,6 +116,13 @@ inline void BuildTermbase(tcDocument& doc, const tsTermbaseOptions& o = tsTermba
     AddAttr(pEntry, 3, ATTR_NDATA, L"Frequency");
     AddAttr(pEntry, 6, ATTR_NDATA, L"HomonymNumber");
     AddAttr(pEntry, 8, ATTR_NDATA, L"Incomplete");
+    tcAttribute* pStampDate = nullptr;
+    tcAttribute* pStampUser = nullptr;
+    if (o.nStampDays > 0)
+    {
+        pStampDate = AddAttr(pEntry, ATTR_ENTRY_MODIFIED, ATTR_CDATA, L"Modified", ATTRDEF_DATECHANGED);
+        pStampUser = AddAttr(pEntry, ATTR_ENTRY_MODIFIEDBY, ATTR_NDATA, L"ModifiedBy", ATTRDEF_USERCHANGED);
+    }
     tcElement* pSense = AddType(dtd, L"Sense", ID_SENSE, NODE_NODE, ELEMENTFLAG_PCDATA);
     AddAttr(pSense, ATTR_SENSE_LABEL, ATTR_CDATA, L"Label");
     tcAttrList* pRegisters = nullptr;
@@ -183,6 +199,26 @@ inline void BuildTermbase(tcDocument& doc, const tsTermbaseOptions& o = tsTermba
             const std::wstring sLemma = Word(rng, 4, 10);
             e->SetLemmaSign(sLemma.c_str());
             e->SetFrequency(int(rng() % 1000));
+            if (pStampDate)
+            {
+                // Days counted from 1 January 2022 by the civil calendar.
+                static const int aMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+                int nDay = int(rng() % unsigned(o.nStampDays)), y = 2022, m = 0;
+                for (;;)
+                {
+                    const int nLen = aMonthDays[m] + (m == 1 && y % 4 == 0 ? 1 : 0);
+                    if (nDay < nLen)
+                        break;
+                    nDay -= nLen;
+                    if (++m == 12)
+                        m = 0, ++y;
+                }
+                wchar_t sStamp[32];
+                std::swprintf(sStamp, 32, L"%04d-%02d-%02d %02d:%02d:%02d", y, m + 1, nDay + 1, int(rng() % 24),
+                              int(rng() % 60), int(rng() % 60));
+                e->SetAttributeS(pStampDate, sStamp);
+                e->SetAttributeI(pStampUser, int(rng() % unsigned(std::max(1, o.nStampUsers))) + 1);
+            }
             if (o.bTerms && apTermTypes.empty())
             {
                 tcNode* pT = doc.AllocateElementByID(ID_TERM, true, false);
