@@ -187,6 +187,7 @@ void tcDbTable::ApplyDialect()
     switch (m_pDb->Dbms())
     {
     case DBMS_ORACLE:
+        m_bNowQueryAfterUpdate = true;
         m_sNowQuery = L"SELECT sysdate from dual;";
         m_sNowExpression = L"sysdate";
         m_sTextCastPrefix = L"to_char(";
@@ -219,6 +220,7 @@ void tcDbTable::ApplyDialect()
         m_bIndexLongText = false;
         break;
     case DBMS_MY_SQL:
+        m_bNowQueryAfterUpdate = true;
         m_sCommit = L"COMMIT";
         m_sLockTable = L"SELECT GET_LOCK(\"%s\",-1)";
         m_sUnlockTable = L"SELECT RELEASE_LOCK(\"%s\")";
@@ -248,6 +250,14 @@ void tcDbTable::ApplyDialect()
             m_sNowQuery = L"SELECT " + m_sNowExpression;
             m_sCommit.clear();
             m_sLockTable.clear();
+            // The driver delivers no rows from UPDATE ... RETURNING, and
+            // SQLite has no row locks: the counter reads, then updates only
+            // while the value is unchanged, and the file serialises writers.
+            m_sReturning.clear();
+            m_sSelectForUpdate.clear();
+            m_bUseReturning = false;
+            m_bCanSelectForUpdate = true;
+            m_bNowQueryAfterUpdate = true;
             m_sUpdateStatistics = L"ANALYZE %s";
             m_nMaxVarcharLength = std::max(m_nMaxVarcharLength, 4000);
         }
@@ -734,7 +744,7 @@ bool tcDbTable::Update(const char* sFormat, ...)
         s += L" OUTPUT " + m_sNowExpression;
     if (!sWhere.empty())
         s += L" WHERE " + sWhere;
-    if (!bNow || Dbms() == DBMS_MY_SQL)
+    if (!bNow || Dbms() == DBMS_MY_SQL || (m_bNowQueryAfterUpdate && Dbms() != DBMS_ORACLE))
         s += L";";
     else if (Dbms() != DBMS_MS_SQL_SERVER && Dbms() != DBMS_ORACLE)
         s += L" RETURNING " + m_sNowExpression;
@@ -749,7 +759,7 @@ bool tcDbTable::RunUpdate(const std::wstring& sStatement, const std::vector<tsDb
         tDbLog(L"%s", sStatement);
         return false;
     }
-    if ((Dbms() == DBMS_MY_SQL || Dbms() == DBMS_ORACLE) && !m_pDb->ExecSql(m_sNowQuery))
+    if ((Dbms() == DBMS_MY_SQL || Dbms() == DBMS_ORACLE || (bNow && m_bNowQueryAfterUpdate)) && !m_pDb->ExecSql(m_sNowQuery))
     {
         tcLog::LogStr(std::string("SELECT Now() failed"), true);
         return false;

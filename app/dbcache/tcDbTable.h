@@ -206,6 +206,8 @@ private:
     bool m_bIndexPrefix = false;
     bool m_bIndexLongText = true;
     bool m_bUseReturning = true;
+    // The server time comes from the time query run after every UPDATE.
+    bool m_bNowQueryAfterUpdate = false;
     // One buffer per column; text buffers hold their limit in characters.
     std::vector<void*> m_vecColumnData;
     std::vector<int> m_vecColumnTypes;
