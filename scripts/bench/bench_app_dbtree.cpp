@@ -3,7 +3,8 @@
 // written into a private PostgreSQL server on loopback through
 // tcDbTable::InsertRow (prepared, array-bound) and read back with StartRead,
 // against a bare prepared unixODBC insert loop of the same rows and a bare
-// SQLFetch loop in the same run. Targets: at most 1.5 times the bare loop
+// SQLFetch loop in the same run (and, as the floor of the insert, the
+// same INSERT bound as arrays of 1000 rows). Targets: at most 1.5 times the bare loop
 // each way; at least 20,000 rows/s written.
 #include "database/vkDbConnection.h"
 #include "database/vkDbHandles.h"
@@ -16,6 +17,7 @@
 
 #include <wx/init.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -164,6 +166,62 @@ void tBare(tcDbConnection* pDb, const std::wstring& sTable, const tsTreeRows& ro
         qbench::Out("(no rows)\n");
 }
 
+// The floor: the same prepared INSERT with 1000 rows per execution bound
+// as column-wise arrays, as the layer sends them.
+double tBareArrayInsert(tcDbConnection* pDb, const std::wstring& sTable, const tsTreeRows& rows)
+{
+    const size_t nBatch = 1000;
+    SQLHSTMT h = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, pDb->Handles()->hDbc, &h);
+    std::string sInsert =
+        tDbToUTF8(L"INSERT INTO " + sTable + L" (node_id,entry_id,type_id,data,sortorder) VALUES (?,?,?,?,?)");
+    const auto t0 = std::chrono::steady_clock::now();
+    SQLPrepareA(h, reinterpret_cast<SQLCHAR*>(sInsert.data()), SQL_NTS);
+    std::vector<SQLINTEGER> aNode(nBatch), aType(nBatch), aSort(nBatch);
+    std::vector<SQLLEN> aIntInd(nBatch, sizeof(SQLINTEGER)), aEntryInd(nBatch), aDataInd(nBatch);
+    std::vector<char16_t> aEntry, aData;
+    SQLSetStmtAttr(h, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
+    for (size_t n0 = 0; n0 < rows.size(); n0 += nBatch)
+    {
+        const size_t n = std::min(nBatch, rows.size() - n0);
+        size_t nEntryMax = 1, nDataMax = 1;
+        std::vector<std::u16string> aE(n), aD(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            aE[i] = tDbToUTF16(rows.aEntry[n0 + i]);
+            aD[i] = tDbToUTF16(rows.aData[n0 + i]);
+            nEntryMax = std::max(nEntryMax, aE[i].size() + 1);
+            nDataMax = std::max(nDataMax, aD[i].size() + 1);
+        }
+        aEntry.assign(nEntryMax * n, 0);
+        aData.assign(nDataMax * n, 0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            aNode[i] = rows.aNode[n0 + i];
+            aType[i] = rows.aType[n0 + i];
+            aSort[i] = rows.aSort[n0 + i];
+            std::copy(aE[i].begin(), aE[i].end(), aEntry.begin() + static_cast<long>(i * nEntryMax));
+            std::copy(aD[i].begin(), aD[i].end(), aData.begin() + static_cast<long>(i * nDataMax));
+            aEntryInd[i] = static_cast<SQLLEN>(aE[i].size() * 2);
+            aDataInd[i] = static_cast<SQLLEN>(aD[i].size() * 2);
+        }
+        SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(n), 0);
+        SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, aNode.data(), 0, aIntInd.data());
+        SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, nEntryMax, 0, aEntry.data(),
+                         static_cast<SQLLEN>(nEntryMax * 2), aEntryInd.data());
+        SQLBindParameter(h, 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, aType.data(), 0, aIntInd.data());
+        SQLBindParameter(h, 4, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WLONGVARCHAR, nDataMax, 0, aData.data(),
+                         static_cast<SQLLEN>(nDataMax * 2), aDataInd.data());
+        SQLBindParameter(h, 5, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, aSort.data(), 0, aIntInd.data());
+        SQLExecute(h);
+        SQLFreeStmt(h, SQL_CLOSE);
+    }
+    pDb->CommitTrans();
+    const double d = qbench::tMs(t0);
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return d;
+}
+
 void tLayer(tcDbConnection* pDb, const std::wstring& sTable, const tsTreeRows& rows, double& dInsertMs,
             double& dReadMs, size_t& nRead)
 {
@@ -224,7 +282,7 @@ int main(int argc, char** argv)
         qbench::Out("PostgreSQL: no connection: %ls\n", sError.c_str());
         return 1;
     }
-    double dBareIns = 1e300, dBareRead = 1e300, dIns = 1e300, dRead = 1e300;
+    double dBareIns = 1e300, dBareRead = 1e300, dIns = 1e300, dRead = 1e300, dArrayIns = 1e300;
     size_t nBare = 0, nLayer = 0;
     // Alternating runs on fresh tables of the same shape and indexes; the
     // best of each.
@@ -232,7 +290,8 @@ int main(int argc, char** argv)
     {
         const std::wstring sBare = L"bench_tree_bare_" + std::to_wstring(nRun);
         const std::wstring sLayer = L"bench_tree_layer_" + std::to_wstring(nRun);
-        for (const std::wstring& sTable : {sBare, sLayer})
+        const std::wstring sArray = L"bench_tree_array_" + std::to_wstring(nRun);
+        for (const std::wstring& sTable : {sBare, sLayer, sArray})
             tTreeTable(pDb.get(), sTable)->Create();
         double a, b;
         tBare(pDb.get(), sBare, rows, a, b, nBare);
@@ -241,7 +300,8 @@ int main(int argc, char** argv)
         tLayer(pDb.get(), sLayer, rows, a, b, nLayer);
         dIns = std::min(dIns, a);
         dRead = std::min(dRead, b);
-        for (const std::wstring& sTable : {sBare, sLayer})
+        dArrayIns = std::min(dArrayIns, tBareArrayInsert(pDb.get(), sArray, rows));
+        for (const std::wstring& sTable : {sBare, sLayer, sArray})
             pDb->ExecSql(L"DROP TABLE " + sTable);
         pDb->CommitTrans();
     }
@@ -249,6 +309,8 @@ int main(int argc, char** argv)
     qbench::Out("PostgreSQL insert: table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.5); %.0f rows/s "
                 "(target >= 20,000)\n",
                 dIns, dBareIns, dIns / dBareIns, static_cast<double>(rows.size()) / (dIns / 1000.0));
+    qbench::Out("PostgreSQL insert floor: bare array-bound insert %.0f ms, table layer ratio %.2f to it\n", dArrayIns,
+                dIns / dArrayIns);
     qbench::Out("PostgreSQL read:   table layer %.0f ms, bare loop %.0f ms, ratio %.2f (target <= 1.5); rows %zu/%zu\n",
                 dRead, dBareRead, dRead / dBareRead, nLayer, nBare);
     return 0;
