@@ -75,6 +75,9 @@ struct tsDbCursorState
     SQLHSTMT hInsert = nullptr;
     bool bWide = true;
     bool bBlockGetData = false;
+    // Single-row fetches of the embedded file: short slots, a longer text is
+    // read again in full (its driver pads every slot to its whole size).
+    bool bShortSingleRows = false;
 
     // Fetch side.
     bool bBound = false;
@@ -106,6 +109,7 @@ tcDbCursor::tcDbCursor(tcDbConnection* pDb, const std::wstring& sTable, bool bQu
         SQLUINTEGER nExt = 0;
         if (SQL_SUCCEEDED(SQLGetInfo(m_pDb->Handles()->hDbc, SQL_GETDATA_EXTENSIONS, &nExt, sizeof nExt, nullptr)))
             m_p->bBlockGetData = (nExt & SQL_GD_BLOCK) && (nExt & SQL_GD_BOUND);
+        m_p->bShortSingleRows = (nExt & SQL_GD_BOUND) && m_pDb->GetDbmsName().find(L"SQLite") != std::wstring::npos;
         // MariaDB's connector fails the rowset and then mixes up the rows
         // when it completes a text of a positioned row.
         if (m_pDb->Dbms() == DBMS_MY_SQL)
@@ -267,11 +271,12 @@ bool tcDbCursor::Execute(const std::string& sStatement)
             {
                 // Without block-wise reads of a positioned row a text must fit
                 // its slot whole.
-                const int nSlot = m_p->bBlockGetData ? std::min(c.nChars, g_nFetchSlotChars) : c.nChars;
+                const bool bShort = m_p->bBlockGetData || m_p->bShortSingleRows;
+                const int nSlot = bShort ? std::min(c.nChars, g_nFetchSlotChars) : c.nChars;
                 const size_t nUnits = static_cast<size_t>(std::max(1, nSlot));
                 // UTF-8 slots count bytes: a slot of n bytes holds at least
                 // n/4 characters and usually n.
-                n = m_p->bWide ? (nUnits + 1) * 2 : (m_p->bBlockGetData ? nUnits : nUnits * 4) + 1;
+                n = m_p->bWide ? (nUnits + 1) * 2 : (bShort ? nUnits : nUnits * 4) + 1;
             }
             }
             m_p->aStride[i] = n;

@@ -259,7 +259,10 @@ void tcDbTable::ApplyDialect()
             m_bCanSelectForUpdate = true;
             m_bNowQueryAfterUpdate = true;
             m_sUpdateStatistics = L"ANALYZE %s";
-            m_nMaxVarcharLength = std::max(m_nMaxVarcharLength, 4000);
+            // SQLite texts have no declared length: the limits of the
+            // other server with unbounded text hold.
+            m_nMaxVarcharLength = 400000;
+            m_nMaxMemoLength = 5242880;
         }
         break;
     }

@@ -82,7 +82,7 @@ TEST(DbTableDialect, EverySystemCodeAndVersionGetsItsRow)
         // driver, no table lock, no row lock, no RETURNING.
         {DBMS_UNKNOWN, 3, L"SQLite", L"SELECT strftime('%Y-%m-%d %H:%M:%f','now','localtime')",
          L"strftime('%Y-%m-%d %H:%M:%f','now','localtime')", L"", L"", L"", L"", L"", L"", L"", L"ANALYZE %s", L"",
-         false, false, true, false, true, 4000, 65535},
+         false, false, true, false, true, 400000, 500000},
     };
     for (const auto& c : aCases)
     {

@@ -49,8 +49,8 @@ std::unique_ptr<tcDbTable> tCounter(tcDbConnection* pDb, const std::wstring& sNa
     return p;
 }
 
-// A long text of n UTF-16 units with characters beyond the BMP, accents
-// and backslashes; n must be even.
+// A text of n UTF-16 units with characters beyond the BMP, accents,
+// apostrophes and backslashes.
 std::wstring tLongText(size_t nUnits)
 {
     std::wstring s;
@@ -86,8 +86,8 @@ TEST_P(DbTableServer, EveryColumnTypeComesBackExactly)
     const int nMemo = p->GetMaxMemoLength() * 2;
     const int nVarchar = p->GetMaxVarcharLength() * 2;
     // The longest texts the buffers hold: one unit for the terminator.
-    const std::wstring sLong = tLongText(static_cast<size_t>(nMemo - 2));
-    const std::wstring sName = tLongText(static_cast<size_t>(std::min(nVarchar, 2000) - 2));
+    const std::wstring sLong = tLongText(static_cast<size_t>(nMemo - 1));
+    const std::wstring sName = tLongText(static_cast<size_t>(std::min(nVarchar, 2000) - 1));
     const wchar_t* sTricky = L"O'Brien \\ \\\\ &tempapost_; '); DROP TABLE x; -- \U0001F600";
     const wxDateTime when(5, wxDateTime::Mar, 2024, 7, 8, 9, 4);
     ASSERT_TRUE(p->InsertRow("???????", 1, sName.c_str(), -7, 2.5, tDateTimeToSQLTimestamp(when), L"0A0B",
@@ -108,7 +108,7 @@ TEST_P(DbTableServer, EveryColumnTypeComesBackExactly)
     EXPECT_EQ(p->GetColumnString(5), L"0A0B");
     const std::wstring sBack = p->GetColumnString(6);
     EXPECT_EQ(sBack.size(), sLong.size());
-    EXPECT_TRUE(sBack == sLong) << "long text of " << nMemo - 2 << " units";
+    EXPECT_TRUE(sBack == sLong) << "long text of " << nMemo - 1 << " units";
     ASSERT_TRUE(p->SelectNext());
     EXPECT_EQ(p->GetColumnString(1), sTricky);
     EXPECT_EQ(p->GetColumnStringRaw(6), sTricky);
@@ -339,22 +339,33 @@ TEST(DbTableRetries, AReadThatFailsFiftyTimesSucceedsOnTheFiftyFirst)
         return nFailLeft-- > 0 ? DB_HOOK_FAIL : DB_HOOK_RUN;
     });
     const auto t0 = std::chrono::steady_clock::now();
-    std::string sOut = tCaptureStdout([&] { EXPECT_TRUE(p->StartSQLRead(L"SELECT nextnodeid FROM " + p->GetTableName())); });
+    std::string sOut = tCaptureStdout([&] { EXPECT_TRUE(p->StartRead(L"", L"")); });
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(nSelects, 51);
-    EXPECT_GE(dSeconds, 4.9);
+    EXPECT_GE(dSeconds, 4.9) << "50 waits of 100 ms";
+    EXPECT_EQ(sOut.find("StartRead failed"), std::string::npos);
     ASSERT_TRUE(p->SelectNext());
     EXPECT_EQ(p->GetInt(0), 42);
     p->ClearBulkQueryBuffers(true);
+
+    // A whole statement that never runs: 50 retry lines, then the failure
+    // with the statement.
+    nFailLeft = 1000;
+    nSelects = 0;
+    const std::wstring sStatement = L"SELECT nextnodeid FROM " + p->GetTableName();
+    sOut = tCaptureStdout([&] { EXPECT_FALSE(p->StartSQLRead(sStatement)); });
+    EXPECT_EQ(nSelects, 51);
     size_t nRetries = 0;
     for (size_t n = sOut.find("StartSQLRead Retry failed query"); n != std::string::npos;
          n = sOut.find("StartSQLRead Retry failed query", n + 1))
         ++nRetries;
     EXPECT_EQ(nRetries, 50u);
+    EXPECT_NE(sOut.find("StartSQLRead failed [" + Narrow(p->GetTableName()) + "] [" + Narrow(sStatement) + "]"),
+              std::string::npos)
+        << sOut;
 
-    // Failing every time: 51 attempts, then the message with an empty pair
-    // of brackets for the empty where text.
-    nFailLeft = 1000;
+    // The same for StartRead: the order text and an empty pair of brackets
+    // for the empty where text.
     nSelects = 0;
     sOut = tCaptureStdout([&] { EXPECT_FALSE(p->StartRead(L"nextnodeid", L"")); });
     EXPECT_EQ(nSelects, 51);
