@@ -5,6 +5,7 @@
 
 #include "../../support/vkCaptureStdout.h"
 #include "../database/vkDbBackends.h"
+#include "shell/vkAssertReports.h"
 
 #include <gtest/gtest.h>
 
@@ -372,4 +373,43 @@ TEST(DbTableRetries, AReadThatFailsFiftyTimesSucceedsOnTheFiftyFirst)
     EXPECT_NE(sOut.find("StartRead failed [" + Narrow(p->GetTableName()) + "] [nextnodeid] []"), std::string::npos)
         << sOut;
     EXPECT_FALSE(p->IsReading());
+}
+
+// While the stress tests run, each connection writes its statements into
+// "sqllog.txt" in the working folder: texts with their placeholders only.
+TEST(DbTableStressLog, TheSqlLogHoldsStatementsButNoValues)
+{
+    tsDbConnectInfo info;
+    ASSERT_TRUE(BackendConnectInfo(BACKEND_SQLITE, info, nullptr));
+    auto pDb = tDbGetConnection(info);
+    ASSERT_TRUE(pDb);
+    const wxString sDir = wxFileName::CreateTempFileName("sqllog");
+    wxRemoveFile(sDir);
+    ASSERT_TRUE(wxMkdir(sDir));
+    const wxString sOld = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(sDir));
+    tsStressTestHooks hooks;
+    hooks.fRunning = [] { return true; };
+    tSetStressTestHooks(hooks);
+    {
+        auto p = std::make_unique<tcDbTable>(tServerTable("users"), 2, pDb.get());
+        p->AddColumn(L"user_id", 2, 1);
+        p->AddColumn(L"pass", 1, 0);
+        EXPECT_TRUE(p->Create());
+        EXPECT_TRUE(p->InsertRow("??", 1, L"Secret-Pa55"));
+        EXPECT_TRUE(p->StartAtomicTransaction());
+        EXPECT_TRUE(p->Update("sWi", L"pass", L"Other-Secret", L"user_id", 1));
+        EXPECT_TRUE(p->EndAtomicTransaction(true));
+    }
+    tSetStressTestHooks(tsStressTestHooks());
+    pDb->SetSqlLogging(false);
+    wxSetWorkingDirectory(sOld);
+    std::ifstream f((sDir + "/sqllog.txt").ToStdString());
+    std::stringstream ss;
+    ss << f.rdbuf();
+    EXPECT_NE(ss.str().find("INSERT INTO"), std::string::npos) << ss.str();
+    EXPECT_NE(ss.str().find("UPDATE"), std::string::npos);
+    EXPECT_EQ(ss.str().find("Secret"), std::string::npos) << ss.str();
+    wxRemoveFile(sDir + "/sqllog.txt");
+    wxRmdir(sDir);
 }
