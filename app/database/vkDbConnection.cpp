@@ -2,6 +2,7 @@
 #include "database/vkDbHandles.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 
@@ -254,7 +255,38 @@ tsDbConnectionHandles::~tsDbConnectionHandles()
 }
 
 tcDbConnection::tcDbConnection() = default;
-tcDbConnection::~tcDbConnection() = default;
+tcDbConnection::~tcDbConnection()
+{
+    if (m_pSqlLog)
+        std::fclose(m_pSqlLog);
+}
+
+teDbHookAnswer tcDbConnection::BeforeStatement(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams)
+{
+    if (m_pSqlLog)
+    {
+        const std::string s = tDbToUTF8(sStatement);
+        std::fprintf(m_pSqlLog, "%s\n", s.c_str());
+        std::fflush(m_pSqlLog);
+    }
+    if (!m_fHook)
+        return DB_HOOK_RUN;
+    const teDbHookAnswer e = m_fHook(sStatement, aParams);
+    if (e == DB_HOOK_FAIL)
+        NoteFailureText(L"statement refused");
+    return e;
+}
+
+bool tcDbConnection::SetSqlLogging(bool bOn, const std::wstring& sFile, bool bAppend)
+{
+    if (m_pSqlLog)
+        std::fclose(m_pSqlLog);
+    m_pSqlLog = nullptr;
+    if (!bOn)
+        return true;
+    m_pSqlLog = std::fopen(tDbToUTF8(sFile).c_str(), bAppend ? "a" : "w");
+    return m_pSqlLog != nullptr;
+}
 
 std::unique_ptr<tcDbConnection> tcDbConnection::CreateUnconnected(int nDbms, const tsDbVersion& dbms,
                                                                   const tsDbVersion& driver,
@@ -481,6 +513,9 @@ bool tDbIsConfiguredDataSource(const std::wstring& sName)
 
 bool tcDbConnection::ExecSql(const std::wstring& sStatement)
 {
+    if (HasStatementObservers())
+        if (const teDbHookAnswer e = BeforeStatement(sStatement); e != DB_HOOK_RUN)
+            return e == DB_HOOK_SUCCEED;
     if (!m_pHandles || !m_pHandles->hStmt)
     {
         NoteFailureText(L"not connected");
@@ -500,6 +535,9 @@ bool tcDbConnection::ExecSql(const std::wstring& sStatement, const std::vector<t
 {
     if (aParams.empty())
         return ExecSql(sStatement);
+    if (HasStatementObservers())
+        if (const teDbHookAnswer e = BeforeStatement(sStatement, aParams); e != DB_HOOK_RUN)
+            return e == DB_HOOK_SUCCEED;
     if (!m_pHandles || !m_pHandles->hStmt)
     {
         NoteFailureText(L"not connected");
@@ -656,6 +694,9 @@ bool tDbReadText(SQLHSTMT h, SQLUSMALLINT nColumn, bool bWide, std::wstring& sVa
 
 bool tcDbConnection::CommitTrans()
 {
+    if (HasStatementObservers())
+        if (const teDbHookAnswer e = BeforeStatement(L"COMMIT"); e != DB_HOOK_RUN)
+            return e == DB_HOOK_SUCCEED;
     if (!m_pHandles || !m_pHandles->hDbc)
     {
         NoteFailureText(L"not connected");
@@ -670,6 +711,9 @@ bool tcDbConnection::CommitTrans()
 
 bool tcDbConnection::RollbackTrans()
 {
+    if (HasStatementObservers())
+        if (const teDbHookAnswer e = BeforeStatement(L"ROLLBACK"); e != DB_HOOK_RUN)
+            return e == DB_HOOK_SUCCEED;
     if (!m_pHandles || !m_pHandles->hDbc)
     {
         NoteFailureText(L"not connected");

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +103,17 @@ struct tsDbParam
 
 struct tsDbConnectionHandles;
 
+// What a statement hook answers: let the statement run, or take it as done
+// or as failed without sending it (tests record statements and inject
+// faults this way).
+enum teDbHookAnswer
+{
+    DB_HOOK_RUN,
+    DB_HOOK_SUCCEED,
+    DB_HOOK_FAIL
+};
+using tfDbStatementHook = std::function<teDbHookAnswer(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams)>;
+
 // tcDbConnection is one open connection in manual-commit mode. Every
 // statement stays in the connection's transaction until CommitTrans or
 // RollbackTrans. Used by one thread at a time.
@@ -161,6 +174,23 @@ public:
     // Whether a table of that name exists.
     bool TableExists(const std::wstring& sTable);
 
+    // Every statement of the connection and its cursors passes here before
+    // it runs (commit and rollback as "COMMIT" and "ROLLBACK"): into the SQL
+    // log when that is on, then to the hook when one is set. Bound values
+    // never reach the log.
+    teDbHookAnswer BeforeStatement(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams = {});
+    bool HasStatementObservers() const { return m_pSqlLog || m_fHook; }
+    void SetStatementHook(tfDbStatementHook fHook) { m_fHook = std::move(fHook); }
+    // Writes each statement's text into sFile (replaced unless bAppend)
+    // while on; false when the file cannot be opened.
+    bool SetSqlLogging(bool bOn, const std::wstring& sFile = L"", bool bAppend = false);
+    // The text limits a connection without a server reports.
+    void SetTextLimits(int nMaxVarchar, int nMaxLongText)
+    {
+        m_nMaxVarchar = nMaxVarchar;
+        m_nMaxLongText = nMaxLongText;
+    }
+
     // The layer's own use: handles, diagnostics after a failure.
     tsDbConnectionHandles* Handles() const { return m_pHandles.get(); }
     // Reads the diagnostics of a failed call on the handle (type as ODBC's
@@ -185,6 +215,8 @@ private:
     bool m_bWideText = true;
     std::wstring m_sLastError;
     std::vector<tsDbDiagnostic> m_aLastDiagnostics;
+    std::FILE* m_pSqlLog = nullptr;
+    tfDbStatementHook m_fHook;
 };
 
 // Opens a connection (manual commit); null with the driver's error text in

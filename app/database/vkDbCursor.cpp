@@ -28,9 +28,19 @@ struct tsCol
 
 bool tIsText(int nType) { return nType == DB_COL_TEXT || nType == DB_COL_DATA || nType == DB_COL_LONGTEXT; }
 
-// UTF-8 into a zero-ended wide buffer of nCap characters; ASCII runs are
+// Copies n UTF-16 units into a zero-ended buffer of nCap units; false when
+// they do not fit (the buffer then holds what fits).
+bool tDbCopyUnits(const char16_t* p, size_t n, char16_t* pOut, size_t nCap)
+{
+    const size_t nCopy = std::min(n, nCap - 1);
+    memcpy(pOut, p, nCopy * sizeof(char16_t));
+    pOut[nCopy] = 0;
+    return nCopy == n;
+}
+
+// UTF-8 into a zero-ended UTF-16 buffer of nCap units; ASCII runs are
 // copied directly, anything else goes through the full decoder.
-void tDbDecodeUTF8(const char* p, size_t n, wchar_t* pOut, size_t nCap)
+bool tDbDecodeUTF8(const char* p, size_t n, char16_t* pOut, size_t nCap)
 {
     size_t i = 0;
     while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
@@ -38,33 +48,12 @@ void tDbDecodeUTF8(const char* p, size_t n, wchar_t* pOut, size_t nCap)
     if (i == n && n < nCap)
     {
         for (size_t k = 0; k < n; ++k)
-            pOut[k] = static_cast<wchar_t>(p[k]);
+            pOut[k] = static_cast<char16_t>(p[k]);
         pOut[n] = 0;
-        return;
+        return true;
     }
-    const std::wstring s = tDbFromUTF8(p, n);
-    const size_t nCopy = std::min(s.size(), nCap - 1);
-    wmemcpy(pOut, s.data(), nCopy);
-    pOut[nCopy] = 0;
-}
-
-// UTF-16 into a zero-ended wide buffer of nCap characters, cut to fit.
-void tDbDecodeUTF16(const char16_t* p, size_t n, wchar_t* pOut, size_t nCap)
-{
-    size_t k = 0;
-    for (size_t i = 0; i < n && k + 1 < nCap; ++i)
-    {
-        uint32_t c = p[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF)
-        {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-            ++i;
-        }
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        pOut[k++] = static_cast<wchar_t>(c);
-    }
-    pOut[k] = 0;
+    const std::u16string u = tDbToUTF16(tDbFromUTF8(p, n));
+    return tDbCopyUnits(u.data(), u.size(), pOut, nCap);
 }
 
 // Values of one bound column of the rows waiting for a bulk insert.
@@ -86,6 +75,9 @@ struct tsDbCursorState
     SQLHSTMT hInsert = nullptr;
     bool bWide = true;
     bool bBlockGetData = false;
+    // Single-row fetches of the embedded file: short slots, a longer text is
+    // read again in full (its driver pads every slot to its whole size).
+    bool bShortSingleRows = false;
 
     // Fetch side.
     bool bBound = false;
@@ -117,6 +109,7 @@ tcDbCursor::tcDbCursor(tcDbConnection* pDb, const std::wstring& sTable, bool bQu
         SQLUINTEGER nExt = 0;
         if (SQL_SUCCEEDED(SQLGetInfo(m_pDb->Handles()->hDbc, SQL_GETDATA_EXTENSIONS, &nExt, sizeof nExt, nullptr)))
             m_p->bBlockGetData = (nExt & SQL_GD_BLOCK) && (nExt & SQL_GD_BOUND);
+        m_p->bShortSingleRows = (nExt & SQL_GD_BOUND) && m_pDb->GetDbmsName().find(L"SQLite") != std::wstring::npos;
         // MariaDB's connector fails the rowset and then mixes up the rows
         // when it completes a text of a positioned row.
         if (m_pDb->Dbms() == DBMS_MY_SQL)
@@ -278,11 +271,12 @@ bool tcDbCursor::Execute(const std::string& sStatement)
             {
                 // Without block-wise reads of a positioned row a text must fit
                 // its slot whole.
-                const int nSlot = m_p->bBlockGetData ? std::min(c.nChars, g_nFetchSlotChars) : c.nChars;
+                const bool bShort = m_p->bBlockGetData || m_p->bShortSingleRows;
+                const int nSlot = bShort ? std::min(c.nChars, g_nFetchSlotChars) : c.nChars;
                 const size_t nUnits = static_cast<size_t>(std::max(1, nSlot));
                 // UTF-8 slots count bytes: a slot of n bytes holds at least
                 // n/4 characters and usually n.
-                n = m_p->bWide ? (nUnits + 1) * 2 : (m_p->bBlockGetData ? nUnits : nUnits * 4) + 1;
+                n = m_p->bWide ? (nUnits + 1) * 2 : (bShort ? nUnits : nUnits * 4) + 1;
             }
             }
             m_p->aStride[i] = n;
@@ -350,10 +344,22 @@ bool tcDbCursor::Query(const std::wstring& sWhere, const std::wstring& sOrderBy)
         s += L" WHERE " + sWhere;
     if (!sOrderBy.empty())
         s += L" ORDER BY " + sOrderBy;
-    return Execute(tDbToUTF8(s));
+    return QueryBySqlStmt(s);
 }
 
-bool tcDbCursor::QueryBySqlStmt(const std::wstring& sStatement) { return Execute(tDbToUTF8(sStatement)); }
+bool tcDbCursor::QueryBySqlStmt(const std::wstring& sStatement)
+{
+    if (m_pDb && m_pDb->HasStatementObservers())
+        if (const teDbHookAnswer e = m_pDb->BeforeStatement(sStatement); e != DB_HOOK_RUN)
+        {
+            // Taken as done: a result without rows.
+            if (m_p->hRead)
+                SQLFreeStmt(m_p->hRead, SQL_CLOSE);
+            m_p->bActive = false;
+            return e == DB_HOOK_SUCCEED;
+        }
+    return Execute(tDbToUTF8(sStatement));
+}
 
 bool tcDbCursor::FetchRowset()
 {
@@ -421,7 +427,7 @@ void tcDbCursor::DeliverRow(size_t nRow)
             break;
         default:
         {
-            wchar_t* pOut = static_cast<wchar_t*>(c.pBuf);
+            char16_t* pOut = static_cast<char16_t*>(c.pBuf);
             if (c.nChars <= 0)
                 break;
             if (nInd == SQL_NULL_DATA)
@@ -429,40 +435,44 @@ void tcDbCursor::DeliverRow(size_t nRow)
                 pOut[0] = 0;
                 break;
             }
+            const size_t nCap = static_cast<size_t>(c.nChars);
             const size_t nTerm = m_p->bWide ? 2 : 1;
             const bool bCut = nInd == SQL_NO_TOTAL || static_cast<size_t>(nInd) > m_p->aStride[i] - nTerm;
+            bool bFits = true;
             if (!bCut)
             {
-                // The common case decodes straight into the buffer.
+                // The common case copies or decodes straight into the buffer.
                 if (m_p->bWide)
-                    tDbDecodeUTF16(reinterpret_cast<const char16_t*>(p), static_cast<size_t>(nInd) / 2, pOut,
-                                   static_cast<size_t>(c.nChars));
+                    bFits = tDbCopyUnits(reinterpret_cast<const char16_t*>(p), static_cast<size_t>(nInd) / 2, pOut, nCap);
                 else
-                    tDbDecodeUTF8(p, static_cast<size_t>(nInd), pOut, static_cast<size_t>(c.nChars));
-                break;
-            }
-            std::wstring s;
-            if (bCut && m_p->nRowsetCap > 1 &&
-                SQL_SUCCEEDED(SQLSetPos(m_p->hRead, static_cast<SQLSETPOSIROW>(nRow + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)) &&
-                tDbReadText(m_p->hRead, static_cast<SQLUSMALLINT>(i + 1), m_p->bWide, s))
-            {
-            }
-            else if (bCut && m_p->nRowsetCap == 1 && tDbReadText(m_p->hRead, static_cast<SQLUSMALLINT>(i + 1), m_p->bWide, s))
-            {
+                    bFits = tDbDecodeUTF8(p, static_cast<size_t>(nInd), pOut, nCap);
             }
             else
             {
-                const size_t nBytes = bCut ? m_p->aStride[i] - nTerm : static_cast<size_t>(nInd);
-                s = m_p->bWide ? tDbFromUTF16(reinterpret_cast<const char16_t*>(p), nBytes / 2) : tDbFromUTF8(p, nBytes);
-                if (bCut && !m_p->bTruncationLogged)
+                std::wstring s;
+                if ((m_p->nRowsetCap > 1 &&
+                     SQL_SUCCEEDED(SQLSetPos(m_p->hRead, static_cast<SQLSETPOSIROW>(nRow + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)) &&
+                     tDbReadText(m_p->hRead, static_cast<SQLUSMALLINT>(i + 1), m_p->bWide, s)) ||
+                    (m_p->nRowsetCap == 1 && tDbReadText(m_p->hRead, static_cast<SQLUSMALLINT>(i + 1), m_p->bWide, s)))
                 {
-                    m_p->bTruncationLogged = true;
-                    vkLog(L"DB: a text of table %s was cut to %d characters", m_sTable.c_str(), static_cast<int>(s.size()));
+                    const std::u16string u = tDbToUTF16(s);
+                    bFits = tDbCopyUnits(u.data(), u.size(), pOut, nCap);
+                }
+                else
+                {
+                    const size_t nBytes = m_p->aStride[i] - nTerm;
+                    if (m_p->bWide)
+                        tDbCopyUnits(reinterpret_cast<const char16_t*>(p), nBytes / 2, pOut, nCap);
+                    else
+                        tDbDecodeUTF8(p, nBytes, pOut, nCap);
+                    bFits = false;
                 }
             }
-            const size_t n = std::min(s.size(), static_cast<size_t>(c.nChars - 1));
-            wmemcpy(pOut, s.data(), n);
-            pOut[n] = 0;
+            if (!bFits && !m_p->bTruncationLogged)
+            {
+                m_p->bTruncationLogged = true;
+                vkLog(L"DB: a text of table %s is longer than its column buffer and was cut", m_sTable.c_str());
+            }
         }
         }
     }
@@ -513,7 +523,7 @@ void tcDbCursor::ClearMemberVars()
             break;
         default:
             if (c.nChars > 0)
-                static_cast<wchar_t*>(c.pBuf)[0] = 0;
+                static_cast<char16_t*>(c.pBuf)[0] = 0;
         }
     }
 }
@@ -584,15 +594,14 @@ int tcDbCursor::Insert(const std::vector<std::wstring>& aValues, const std::vect
         }
         default:
         {
-            const wchar_t* p = static_cast<const wchar_t*>(c.pBuf);
-            const std::wstring sv(p, wcsnlen(p, static_cast<size_t>(std::max(0, c.nChars))));
+            const char16_t* p = static_cast<const char16_t*>(c.pBuf);
+            size_t n = 0;
+            while (n < static_cast<size_t>(std::max(0, c.nChars)) && p[n])
+                ++n;
             if (m_p->bWide)
-            {
-                const std::u16string u = tDbToUTF16(sv);
-                pc.as.emplace_back(reinterpret_cast<const char*>(u.data()), u.size() * 2);
-            }
+                pc.as.emplace_back(reinterpret_cast<const char*>(p), n * 2);
             else
-                pc.as.push_back(tDbToUTF8(sv));
+                pc.as.push_back(tDbToUTF8(tDbFromUTF16(p, n)));
         }
         }
     }
@@ -608,6 +617,13 @@ bool tcDbCursor::FlushInserts()
         return true;
     const size_t nRows = m_p->nPending;
     m_p->nPending = 0;
+    if (m_pDb && m_pDb->HasStatementObservers())
+        if (const teDbHookAnswer e = m_pDb->BeforeStatement(tDbFromUTF8(m_p->sPending.data(), m_p->sPending.size()));
+            e != DB_HOOK_RUN)
+        {
+            m_p->aPending.clear();
+            return e == DB_HOOK_SUCCEED;
+        }
     SQLHDBC hDbc = m_pDb && m_pDb->Handles() ? m_pDb->Handles()->hDbc : nullptr;
     if (!hDbc)
     {

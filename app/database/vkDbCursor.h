@@ -26,9 +26,10 @@ enum teDbColumnType
 
 // tcDbCursor is a table on a connection: a query-only cursor for reads or
 // an updatable one for inserts and creation. Each column is bound to a
-// buffer of its owner: a wchar_t array of nChars characters for the text
-// types, an int32_t, a float or a tsDbTimestamp. A fetched row lands in
-// those buffers; an insert takes its bound values from them.
+// buffer of its owner: a zero-ended UTF-16 array (char16_t, the size of
+// SQLWCHAR) of nChars units for the text types, an int32_t, a float or a
+// tsDbTimestamp. A fetched row lands in those buffers; an insert takes its
+// bound values from them.
 class tcDbCursor
 {
 public:

@@ -4,6 +4,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
+#include "shell/vkAssertReports.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +35,83 @@ void tDbLog(const wchar_t* sFormat, const std::wstring& s1, const std::wstring& 
 }
 
 bool tIsTextType(int n) { return n == 1 || n == 5 || n == 6; }
+
+// One %s of a dialect text filled.
+std::wstring tFill(const std::wstring& sFormat, const std::wstring& sValue)
+{
+    std::wstring s = sFormat;
+    const size_t n = s.find(L"%s");
+    if (n != std::wstring::npos)
+        s.replace(n, 2, sValue);
+    return s;
+}
+
+bool tIsSQLite(tcDbConnection* pDb) { return pDb->GetDbmsName().find(L"SQLite") != std::wstring::npos; }
+
+// Wide text into a zero-ended UTF-16 buffer of nCap units; false, with an
+// empty buffer, when it does not fit whole.
+bool tPutUTF16(const wchar_t* s, char16_t* pOut, size_t nCap)
+{
+    size_t k = 0;
+    for (const wchar_t* p = s; p && *p; ++p)
+    {
+        uint32_t c = static_cast<uint32_t>(*p);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        const size_t nUnits = c >= 0x10000 ? 2 : 1;
+        if (k + nUnits >= nCap)
+        {
+            pOut[0] = 0;
+            return false;
+        }
+        if (nUnits == 2)
+        {
+            c -= 0x10000;
+            pOut[k++] = static_cast<char16_t>(0xD800 + (c >> 10));
+            pOut[k++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        }
+        else
+            pOut[k++] = static_cast<char16_t>(c);
+    }
+    pOut[k] = 0;
+    return true;
+}
+
+// UTF-16 units a wide text takes.
+size_t tUTF16Units(const std::wstring& s)
+{
+    size_t n = 0;
+    for (wchar_t c : s)
+        n += static_cast<uint32_t>(c) >= 0x10000 && static_cast<uint32_t>(c) <= 0x10FFFF ? 2 : 1;
+    return n;
+}
+
+std::wstring tFromBuffer(const void* p)
+{
+    if (!p)
+        return {};
+    const char16_t* u = static_cast<const char16_t*>(p);
+    size_t n = 0;
+    while (u[n])
+        ++n;
+    return tDbFromUTF16(u, n);
+}
+}
+
+int tWideDigitsToInt(const wchar_t* s)
+{
+    int n = 0;
+    for (; s && *s; ++s)
+        n = static_cast<int>(static_cast<unsigned>(n) * 10u + static_cast<unsigned>(*s - L'0'));
+    return n;
+}
+
+int tWideDigitsToInt(const char16_t* s)
+{
+    int n = 0;
+    for (; s && *s; ++s)
+        n = static_cast<int>(static_cast<unsigned>(n) * 10u + static_cast<unsigned>(static_cast<int>(*s) - '0'));
+    return n;
 }
 
 void tDbTableForgetTransactions()
@@ -86,21 +164,37 @@ tcDbTable::tcDbTable(const std::wstring& sTableName, unsigned short nNumColumns,
     tRollbackPending()[m_pDb] = false;
     tOpenTransactions()[m_pDb].clear();
 
+    if (tStressTestsRunning())
+        m_pDb->SetSqlLogging(true, L"sqllog.txt", false);
+    m_bSafeNames = tDbIsSafeName(m_sTableName);
+    if (!m_bSafeNames)
+        CheckNames();
+    ApplyDialect();
+}
+
+void tcDbTable::ApplyDialect()
+{
     m_nMaxVarcharLength = m_pDb->GetMaxVarcharLength();
     m_nMaxMemoLength = m_pDb->GetMaxLongTextLength();
+    m_bCanSelectForUpdate = !tIsSQLite(m_pDb) && m_pDb->Dbms() != DBMS_ACCESS;
     const tsDbVersion& v = m_pDb->GetDbmsVersion();
     m_sNowQuery = L"SELECT Now()";
     m_sNowExpression = L"Now()";
+    m_sSelectForUpdate = L"FOR UPDATE";
     m_sCommit = L"COMMIT WORK";
     m_sLockTable = L"LOCK TABLE %s IN EXCLUSIVE MODE;";
     m_sReturning = L"RETURNING %s";
     switch (m_pDb->Dbms())
     {
     case DBMS_ORACLE:
+        m_bNowQueryAfterUpdate = true;
         m_sNowQuery = L"SELECT sysdate from dual;";
         m_sNowExpression = L"sysdate";
+        m_sTextCastPrefix = L"to_char(";
+        m_sTextCastSuffix = L")";
         m_sReturning.clear();
         m_nMaxVarcharLength = 4000;
+        m_bCanSelectForUpdate = true;
         m_bQuoteIdentifiers = true;
         m_bUseReturning = false;
         m_bIndexLongText = false;
@@ -108,22 +202,32 @@ tcDbTable::tcDbTable(const std::wstring& sTableName, unsigned short nNumColumns,
     case DBMS_MS_SQL_SERVER:
         m_sNowQuery = L"SELECT CURRENT_TIMESTAMP AS Expr1";
         m_sNowExpression = L"CURRENT_TIMESTAMP";
+        m_sUnicodePrefix = L"N";
+        m_sSelectForUpdate = L"with (updlock,rowlock)";
         m_sLockTable = L"exec sp_getapplock '%s','exclusive';";
+        if (v.nMajor < 9)
+        {
+            m_sTextCastPrefix = L"CAST(";
+            m_sTextCastSuffix = L" AS NVARCHAR)";
+        }
         m_sUpdateStatistics = L"UPDATE STATISTICS %s";
         m_sReturning = L"OUTPUT inserted.%s";
         m_nMaxVarcharLength = 8000;
         if (v.nMajor >= 9)
             m_nMaxMemoLength = 5242880;
+        m_bCanSelectForUpdate = true;
         m_bQuoteIdentifiers = true;
         m_bIndexLongText = false;
         break;
     case DBMS_MY_SQL:
+        m_bNowQueryAfterUpdate = true;
         m_sCommit = L"COMMIT";
         m_sLockTable = L"SELECT GET_LOCK(\"%s\",-1)";
         m_sUnlockTable = L"SELECT RELEASE_LOCK(\"%s\")";
         m_sUpdateStatistics = L"ANALYZE TABLE %s";
         m_sReturning.clear();
         m_nMaxVarcharLength = v.nMajor > 4 ? 2000 : 65535;
+        m_bCanSelectForUpdate = true;
         m_bUseReturning = false;
         m_bIndexPrefix = true;
         break;
@@ -133,15 +237,32 @@ tcDbTable::tcDbTable(const std::wstring& sTableName, unsigned short nNumColumns,
         m_sUpdateStatistics = L"ANALYZE %s";
         m_nMaxVarcharLength = 400000;
         m_nMaxMemoLength = 5242880;
+        m_bCanSelectForUpdate = true;
         break;
     default:
-        // The embedded SQLite has no Now(); its clock is this computer's.
-        if (m_pDb->GetDbmsName().find(L"SQLite") != std::wstring::npos)
+        // The embedded SQLite has no Now() and no table locks (the file
+        // serialises its writers), and its driver commits through the
+        // connection, not through a COMMIT statement; its clock is this
+        // computer's.
+        if (tIsSQLite(m_pDb))
         {
             m_sNowExpression = L"strftime('%Y-%m-%d %H:%M:%f','now','localtime')";
             m_sNowQuery = L"SELECT " + m_sNowExpression;
+            m_sCommit.clear();
             m_sLockTable.clear();
-            m_nMaxVarcharLength = std::max(m_nMaxVarcharLength, 4000);
+            // The driver delivers no rows from UPDATE ... RETURNING, and
+            // SQLite has no row locks: the counter reads, then updates only
+            // while the value is unchanged, and the file serialises writers.
+            m_sReturning.clear();
+            m_sSelectForUpdate.clear();
+            m_bUseReturning = false;
+            m_bCanSelectForUpdate = true;
+            m_bNowQueryAfterUpdate = true;
+            m_sUpdateStatistics = L"ANALYZE %s";
+            // SQLite texts have no declared length: the limits of the
+            // other server with unbounded text hold.
+            m_nMaxVarcharLength = 400000;
+            m_nMaxMemoLength = 5242880;
         }
         break;
     }
@@ -158,6 +279,26 @@ tcDbTable::tcDbTable(const std::wstring& sTableName, unsigned short nNumColumns,
     if (m_nMaxVarcharLength <= 0)
         m_nMaxVarcharLength = 256;
     m_nMaxMemoLength = std::max(m_nMaxMemoLength, m_nMaxVarcharLength);
+}
+
+bool tcDbTable::CheckNames(const std::wstring& sExtraName) const
+{
+    if (m_bSafeNames && (sExtraName.empty() || tDbIsSafeName(sExtraName)))
+        return true;
+    vkLogN(L"DB:");
+    vkLog(L"Table %s refused: the table prefix and every name in SQL may hold only A-Z, a-z, 0-9 and _%s%s",
+          m_sTableName.c_str(), sExtraName.empty() ? L"" : L"; name: ", sExtraName.c_str());
+    return false;
+}
+
+size_t tcDbTable::TextCapacity(int nColumn) const
+{
+    if (nColumn < 0 || static_cast<size_t>(nColumn) >= m_vecColumnTypes.size())
+        return 0;
+    const int t = m_vecColumnTypes[static_cast<size_t>(nColumn)];
+    if (!tIsTextType(t))
+        return 0;
+    return static_cast<size_t>(t == 6 ? m_nMaxMemoLength : m_nMaxVarcharLength);
 }
 
 tcDbTable::~tcDbTable()
@@ -183,6 +324,11 @@ void tcDbTable::AddColumn(std::wstring& sName, int nType, int nKind)
         tAssert(__FILE__, __LINE__, "0");
     if (nType < 1 || nType > 6)
         tAssert(__FILE__, __LINE__, "0");
+    if (!tDbIsSafeName(sName))
+    {
+        CheckNames(sName);
+        m_bSafeNames = false;
+    }
     if (m_bQuoteIdentifiers)
         sName = L"\"" + sName + L"\"";
     const int nPos = static_cast<int>(m_vecColumnData.size());
@@ -206,7 +352,7 @@ void tcDbTable::AddColumn(std::wstring& sName, int nType, int nKind)
     default:
         // calloc: the pages of a long buffer cost nothing until written.
         nChars = nType == 6 ? m_nMaxMemoLength : m_nMaxVarcharLength;
-        p = calloc(static_cast<size_t>(nChars), sizeof(wchar_t));
+        p = calloc(static_cast<size_t>(nChars), sizeof(char16_t));
     }
     m_vecColumnData.push_back(p);
     m_vecColumnTypes.push_back(nType);
@@ -228,6 +374,12 @@ bool tcDbTable::Open(bool bCheckTableExists)
 {
     tcDebugInfo di("dbtOpen");
     tDbLog(L"Opening Table: %s", m_sTableName);
+    if (!CheckNames())
+    {
+        tDbLog(L"Failed To Open table: [%s]", m_sTableName);
+        m_bOpen = false;
+        return false;
+    }
     m_bOpen = true;
     if (!m_pWriteTable->Open(bCheckTableExists))
     {
@@ -245,13 +397,13 @@ bool tcDbTable::Create()
     tDbLog(L"Creating Table: %s", m_sTableName);
     if (m_bOpen)
         return true;
-    if (!m_pWriteTable->CreateTable())
+    if (!CheckNames() || !m_pWriteTable->CreateTable())
     {
         tDbLog(L"Failed To Create Table: %s", m_sTableName);
         return false;
     }
     m_bOpen = true;
-    m_pReadTable->Open(false);
+    m_pReadTable->Open(true);
     const bool bPostgres = Dbms() == DBMS_POSTGRES;
     auto makeIndexes = [&](const std::map<int, std::wstring>& map, const wchar_t* sPrefix, bool bUnique) {
         int n = 0;
@@ -291,6 +443,8 @@ bool tcDbTable::Create()
 
 bool tcDbTable::StartRead(const std::wstring& sOrderBy, const std::wstring& sWhere)
 {
+    if (!CheckNames())
+        return false;
     for (int nAttempt = 0; nAttempt < 51; ++nAttempt)
     {
         if (nAttempt)
@@ -300,10 +454,6 @@ bool tcDbTable::StartRead(const std::wstring& sOrderBy, const std::wstring& sWhe
             m_bReading = true;
             return true;
         }
-        // A lost connection does not come back by waiting; the caller's
-        // reconnect handles it at once.
-        if (m_pDb->IsConnectionLost())
-            break;
     }
     tDbLog(L"StartRead failed [%s] [%s] [%s]", m_sTableName, sOrderBy, sWhere);
     return false;
@@ -324,8 +474,6 @@ bool tcDbTable::StartSQLRead(const std::wstring& sStatement)
             m_bReading = true;
             return true;
         }
-        if (m_pDb->IsConnectionLost())
-            break;
     }
     tDbLog(L"StartSQLRead failed [%s] [%s]", m_sTableName, sStatement);
     return false;
@@ -362,20 +510,65 @@ float tcDbTable::GetReal(int nColumn) const
     return *static_cast<const float*>(m_vecColumnData[static_cast<size_t>(nColumn)]);
 }
 
+std::wstring tcDbTable::GetColumnStringRaw(int nColumn) const
+{
+    if (!TextCapacity(nColumn))
+        return {};
+    return tFromBuffer(m_vecColumnData[static_cast<size_t>(nColumn)]);
+}
+
 std::wstring tcDbTable::GetColumnString(int nColumn) const
 {
-    if (nColumn < 0 || static_cast<size_t>(nColumn) >= m_vecColumnData.size() ||
-        !tIsTextType(m_vecColumnTypes[static_cast<size_t>(nColumn)]))
-        return {};
-    const wchar_t* p = static_cast<const wchar_t*>(m_vecColumnData[static_cast<size_t>(nColumn)]);
-    return p ? std::wstring(p) : std::wstring();
+    std::wstring s = GetColumnStringRaw(nColumn);
+    UnescapeText(s);
+    return s;
+}
+
+wchar_t* tcDbTable::GetColumnStringCopy(int nColumn) const
+{
+    const std::wstring s = GetColumnStringRaw(nColumn);
+    wchar_t* p = new wchar_t[s.size() + 1];
+    wmemcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
+
+void tcDbTable::UnescapeText(std::wstring& s) const
+{
+    if (Dbms() != DBMS_MS_SQL_SERVER)
+        return;
+    size_t nOut = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        s[nOut++] = s[i];
+        if (s[i] == L'\\' && i + 1 < s.size() && s[i + 1] == L'\\')
+            ++i;
+    }
+    s.resize(nOut);
+}
+
+void tcDbTable::EscapeText(std::wstring& s)
+{
+    std::wstring r;
+    r.reserve(s.size() + 8);
+    for (wchar_t c : s)
+        r += c == L'\'' ? std::wstring(L"''") : std::wstring(1, c);
+    s.clear();
+    for (wchar_t c : r)
+        s += c == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, c);
 }
 
 wxDateTime tcDbTable::GetDateTime(int nColumn) const
 {
+    tcDebugInfo di("dGDT");
     if (nColumn < 0 || static_cast<size_t>(nColumn) >= m_vecColumnData.size() || m_vecColumnTypes[static_cast<size_t>(nColumn)] != 4)
         return wxInvalidDateTime;
-    return tSQLTimestampToDateTime(*static_cast<const tsDbTimestamp*>(m_vecColumnData[static_cast<size_t>(nColumn)]));
+    const wxDateTime dt = tSQLTimestampToDateTime(*static_cast<const tsDbTimestamp*>(m_vecColumnData[static_cast<size_t>(nColumn)]));
+    if (!dt.IsValid())
+    {
+        vkLogN(L"DB:");
+        vkLog(L"Warning: column %d of table %s holds no valid time stamp", nColumn, m_sTableName.c_str());
+    }
+    return dt;
 }
 
 std::wstring tcDbTable::FormatDateTimeLiteral(const wxDateTime& dt) const
@@ -391,12 +584,15 @@ std::wstring tcDbTable::FormatDateTimeLiteral(const wxDateTime& dt) const
 bool tcDbTable::InsertRow(const char* sFormat, ...)
 {
     tcDebugInfo di("dIR");
+    // Empties each buffer's first unit only: clearing whole 500,000-unit
+    // text buffers per row would cost more than the insert.
     m_pWriteTable->ClearMemberVars();
     if (!sFormat || strlen(sFormat) != m_vecColumnData.size())
         tAssert(__FILE__, __LINE__, "0");
     std::vector<std::wstring> aValues;
+    aValues.reserve(m_vecColumnData.size());
     std::vector<int> aBound;
-    bool bFits = true;
+    int nTooLong = -1;
     va_list args;
     va_start(args, sFormat);
     for (size_t i = 0; sFormat[i]; ++i)
@@ -414,44 +610,41 @@ bool tcDbTable::InsertRow(const char* sFormat, ...)
                 *static_cast<tsDbTimestamp*>(p) = va_arg(args, tsDbTimestamp);
             else
             {
-                const wchar_t* s = va_arg(args, const wchar_t*);
-                const size_t nMax = static_cast<size_t>(t == 6 ? m_nMaxMemoLength : m_nMaxVarcharLength);
-                const size_t n = s ? wcslen(s) : 0;
-                // A text the column cannot hold is refused, never cut.
-                if (n >= nMax)
-                    bFits = false;
-                else
-                {
-                    wmemcpy(static_cast<wchar_t*>(p), s ? s : L"", n);
-                    static_cast<wchar_t*>(p)[n] = 0;
-                }
+                const wchar_t* sText = va_arg(args, const wchar_t*);
+                // A text the column cannot hold fails the row; it is never
+                // cut or written past the buffer.
+                if (!tPutUTF16(sText, static_cast<char16_t*>(p), TextCapacity(static_cast<int>(i))) && nTooLong < 0)
+                    nTooLong = static_cast<int>(i);
             }
             aBound.push_back(static_cast<int>(i));
-            aValues.push_back(L"?");
+            aValues.emplace_back(L"?");
         }
         else if (c == '-')
         {
-            const wchar_t* s = va_arg(args, const wchar_t*);
-            aValues.push_back(s ? s : L"");
+            const wchar_t* sText = va_arg(args, const wchar_t*);
+            aValues.emplace_back(sText ? sText : L"");
         }
         else if (c == 'n' || c == 'N')
             aValues.push_back(m_sNowExpression);
         else
-            aValues.push_back(L"");
+            aValues.emplace_back();
     }
     va_end(args);
-    std::wstring sList;
-    for (size_t i = 0; i < aValues.size(); ++i)
-        sList += (i ? L"," : L"") + aValues[i];
-    if (!bFits)
-    {
-        m_sLastFailedInsert = sList;
-        tDbLog(L"A text is longer than a column of table %s allows", m_sTableName);
-        return false;
-    }
-    if (m_pWriteTable->Insert(aValues, aBound) == 1)
+    if (!CheckNames())
+        nTooLong = -2;
+    if (nTooLong == -1 && m_pWriteTable->Insert(aValues, aBound) == 1)
         return true;
-    m_sLastFailedInsert = sList;
+    // The values list holds "?" for every bound value, never the value.
+    m_sLastFailedInsert.clear();
+    for (size_t i = 0; i < aValues.size(); ++i)
+        m_sLastFailedInsert += (i ? L"," : L"") + aValues[i];
+    if (nTooLong >= 0)
+    {
+        vkLogN(L"DB:");
+        vkLog(L"A text is longer than column %s of table %s can hold (%d units); the row is not written",
+              m_vecColumnNames[static_cast<size_t>(nTooLong)].c_str(), m_sTableName.c_str(),
+              static_cast<int>(TextCapacity(nTooLong)) - 1);
+    }
     return false;
 }
 
@@ -464,7 +657,10 @@ bool tcDbTable::Update(const char* sFormat, ...)
                L"", m_sTableName);
         tAssert(__FILE__, __LINE__, "0");
     }
-    std::wstring sSet, sWhere;
+    // Every value is a bound parameter: nothing a value holds (quotes,
+    // backslashes, the old builder's placeholder text) can change the
+    // statement, and no server doubles a backslash on each save.
+    std::wstring sSet, sWhere, sBadName, sTooLong;
     std::vector<tsDbParam> aSetParams, aWhereParams;
     bool bInWhere = false;
     bool bNow = false;
@@ -480,10 +676,16 @@ bool tcDbTable::Update(const char* sFormat, ...)
             bInWhere = true;
             continue;
         }
+        if (!strchr("dfiuns", c))
+        {
+            va_end(args);
+            tAssert(__FILE__, __LINE__, "0");
+        }
         const wchar_t* sCol = va_arg(args, const wchar_t*);
-        std::wstring sName = sCol ? sCol : L"";
-        if (m_bQuoteIdentifiers)
-            sName = L"\"" + sName + L"\"";
+        const std::wstring sBare = sCol ? sCol : L"";
+        if (!tDbIsSafeName(sBare) && sBadName.empty())
+            sBadName = sBare.empty() ? std::wstring(L"(empty)") : sBare;
+        const std::wstring sName = m_bQuoteIdentifiers ? L"\"" + sBare + L"\"" : sBare;
         std::wstring& sList = bInWhere ? sWhere : sSet;
         std::vector<tsDbParam>& aParams = bInWhere ? aWhereParams : aSetParams;
         if (!sList.empty())
@@ -493,8 +695,8 @@ bool tcDbTable::Update(const char* sFormat, ...)
         {
         case 'd':
         {
-            const wchar_t* s = va_arg(args, const wchar_t*);
-            sList += sName + L" = " + (s ? s : L"");
+            const wchar_t* sText = va_arg(args, const wchar_t*);
+            sList += sName + L" = " + (sText ? sText : L"");
             continue;
         }
         case 'n':
@@ -510,30 +712,44 @@ bool tcDbTable::Update(const char* sFormat, ...)
             p.nType = 2;
             p.n = va_arg(args, int);
             break;
-        case 's':
-        {
-            const wchar_t* s = va_arg(args, const wchar_t*);
-            const size_t nCol = i < m_vecColumnTypes.size() ? i : 0;
-            p.nType = !m_vecColumnTypes.empty() && m_vecColumnTypes[nCol] == 6 ? 6 : 1;
-            p.s = s ? s : L"";
-            break;
-        }
         default:
-            va_end(args);
-            tAssert(__FILE__, __LINE__, "0");
+        {
+            const wchar_t* sText = va_arg(args, const wchar_t*);
+            p.s = sText ? sText : L"";
+            int nCol = -1;
+            for (size_t k = 0; k < m_vecColumnNames.size() && nCol < 0; ++k)
+                if (m_vecColumnNames[k] == sName)
+                    nCol = static_cast<int>(k);
+            const int t = nCol >= 0 ? m_vecColumnTypes[static_cast<size_t>(nCol)] : 1;
+            // Data text travels without the Unicode marking (SQL Server's N).
+            p.nType = t == 5 ? 5 : t == 6 ? 6 : 1;
+            const size_t nCap = nCol >= 0 ? TextCapacity(nCol) : static_cast<size_t>(m_nMaxVarcharLength);
+            if (tUTF16Units(p.s) >= nCap && sTooLong.empty())
+                sTooLong = sBare;
+        }
         }
         sList += sName + L" = ?";
         aParams.push_back(p);
     }
     va_end(args);
+    if (!CheckNames(sBadName))
+        return false;
+    if (!sTooLong.empty())
+    {
+        vkLogN(L"DB:");
+        vkLog(L"A text is longer than column %s of table %s can hold; the row is not updated", sTooLong.c_str(),
+              m_sTableName.c_str());
+        return false;
+    }
     std::wstring s = L"UPDATE " + m_sTableName + L" SET " + sSet;
-    if (!sWhere.empty())
-        s += L" WHERE " + sWhere;
+    // SQL Server takes its OUTPUT clause between SET and WHERE.
     if (bNow && Dbms() == DBMS_MS_SQL_SERVER)
         s += L" OUTPUT " + m_sNowExpression;
-    else if (bNow && (Dbms() == DBMS_ORACLE || Dbms() == DBMS_MY_SQL))
-        ;
-    else if (bNow)
+    if (!sWhere.empty())
+        s += L" WHERE " + sWhere;
+    if (!bNow || Dbms() == DBMS_MY_SQL || (m_bNowQueryAfterUpdate && Dbms() != DBMS_ORACLE))
+        s += L";";
+    else if (Dbms() != DBMS_MS_SQL_SERVER && Dbms() != DBMS_ORACLE)
         s += L" RETURNING " + m_sNowExpression;
     aSetParams.insert(aSetParams.end(), aWhereParams.begin(), aWhereParams.end());
     return RunUpdate(s, aSetParams, bNow);
@@ -546,7 +762,7 @@ bool tcDbTable::RunUpdate(const std::wstring& sStatement, const std::vector<tsDb
         tDbLog(L"%s", sStatement);
         return false;
     }
-    if ((Dbms() == DBMS_MY_SQL || Dbms() == DBMS_ORACLE) && !m_pDb->ExecSql(m_sNowQuery))
+    if ((Dbms() == DBMS_MY_SQL || Dbms() == DBMS_ORACLE || (bNow && m_bNowQueryAfterUpdate)) && !m_pDb->ExecSql(m_sNowQuery))
     {
         tcLog::LogStr(std::string("SELECT Now() failed"), true);
         return false;
@@ -597,6 +813,11 @@ bool tcDbTable::Delete(const std::wstring& sWhere)
                L"", m_sTableName);
         tAssert(__FILE__, __LINE__, "0");
     }
+    if (!CheckNames())
+    {
+        tcLog::LogStr(std::string("Delete Failed"), true);
+        return false;
+    }
     const std::wstring s = sWhere.empty() ? L"DELETE FROM " + m_sTableName + L";"
                                           : L"DELETE FROM " + m_sTableName + L" WHERE " + sWhere + L";";
     if (!m_pDb->ExecSql(s))
@@ -632,6 +853,16 @@ bool tcDbTable::StartAtomicTransaction()
 bool tcDbTable::EndAtomicTransaction(bool bCommit)
 {
     tcDebugInfo di("dEAT");
+    if (m_bTableLocked)
+    {
+        m_bTableLocked = false;
+        tDbLog(L"Unlock table [%s]", m_sTableName);
+        if (!m_sUnlockTable.empty() && !m_pDb->ExecSql(tFill(m_sUnlockTable, m_sTableName)))
+        {
+            tDbLog(L"Error Unlocking table [%s]", m_sTableName);
+            return false;
+        }
+    }
     bool& bRollbackPending = tRollbackPending()[m_pDb];
     std::vector<std::wstring>& a = tOpenTransactions()[m_pDb];
     auto it = std::find(a.begin(), a.end(), m_sTableName);
@@ -686,4 +917,89 @@ bool tcDbTable::EndAtomicTransaction(bool bCommit)
     }
     m_bInTransaction = false;
     return true;
+}
+
+bool tcDbTable::LockTableForExclusiveWrite()
+{
+    tcDebugInfo di("dLTFEW");
+    if (!m_bInTransaction)
+    {
+        tDbLog(L"ERROR!!! Attempting to do EXCLUSIVELY LOCK TABLE [%s] - without first starting a transaction",
+               m_sTableName);
+        tAssert(__FILE__, __LINE__, "0");
+    }
+    tDbLog(L"Lock table for exclusive write [%s]", m_sTableName);
+    if (!CheckNames() || (!m_sLockTable.empty() && !m_pDb->ExecSql(tFill(m_sLockTable, m_sTableName))))
+    {
+        tDbLog(L"Error locking table for exclusive write [%s]", m_sTableName);
+        return false;
+    }
+    m_bTableLocked = true;
+    return true;
+}
+
+int tcDbTable::Increment(const std::wstring& sColumn, int nColumnIndex, const std::wstring& sWhere, int nStep)
+{
+    tcDebugInfo di("dbtInc");
+    if (m_bReading)
+        tAssert(__FILE__, __LINE__, "0");
+    if (!CheckNames(sColumn.empty() ? std::wstring(L"(empty)") : sColumn))
+        return 0;
+    const std::wstring sStep = std::to_wstring(nStep);
+    const std::wstring q = m_bQuoteIdentifiers ? L"\"" : L"";
+    const std::wstring sCol = q + sColumn + q;
+    if (m_bUseReturning)
+    {
+        const std::wstring sTable = q + m_sTableName + q;
+        if (!m_pDb->ExecSql(L"UPDATE " + sTable + L" SET " + sCol + L" = (" + sCol + L"+" + sStep + L") " +
+                            tFill(m_sReturning, sColumn) + L";"))
+            return 0;
+    }
+    else if (m_bCanSelectForUpdate)
+    {
+        const std::wstring sCond = sWhere.empty() ? L"" : L"WHERE " + sWhere + L" ";
+        const std::wstring sTable = q + m_sTableName + q;
+        if (!m_pDb->ExecSql(L"SELECT " + sCol + L" FROM " + sTable + L" " + sCond + L" " + m_sSelectForUpdate + L";"))
+            return 0;
+    }
+    else
+        return 0;
+    int32_t nValue = 0;
+    if (!m_pDb->GetNext() || !m_pDb->GetDataInt(nColumnIndex + 1, nValue))
+        return 0;
+    if (m_bUseReturning)
+        nValue -= nStep;
+    else
+    {
+        // Applies only while the counter still holds the value read.
+        const std::wstring s = L"UPDATE " + m_sTableName + L" SET " + sCol + L" = '" + std::to_wstring(nValue + nStep) +
+                               L"' WHERE " + sCol + L" = '" + std::to_wstring(nValue) + L"';";
+        if (!m_pDb->ExecSql(s))
+            return 0;
+    }
+    if (m_sCommit.empty() ? !m_pDb->CommitTrans() : !m_pDb->ExecSql(m_sCommit))
+        return 0;
+    return nValue + 1;
+}
+
+wxDateTime tcDbTable::GetNow()
+{
+    tcDebugInfo di("dGNow");
+    wxDateTime dt;
+    if (m_pDb->ExecSql(m_sNowQuery) && m_pDb->GetNext())
+    {
+        tsDbTimestamp ts;
+        if (m_pDb->GetDataTimestamp(1, ts))
+            dt = tSQLTimestampToDateTime(ts);
+    }
+    else
+        tSoftAssert(false, __FILE__, __LINE__, "0");
+    return dt;
+}
+
+bool tcDbTable::UpdateStatistics()
+{
+    if (m_sUpdateStatistics.empty())
+        return true;
+    return CheckNames() && m_pDb->ExecSql(tFill(m_sUpdateStatistics, m_sTableName));
 }

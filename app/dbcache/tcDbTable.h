@@ -18,6 +18,13 @@ class tcDbCursor;
 // tcDbTable is one table on one connection: a query-only cursor for reads
 // and a read-write cursor for inserts and creation, both bound to the same
 // column buffers, so that a value just read is the buffer an insert takes.
+// Text buffers hold UTF-16 (char16_t, the size of SQLWCHAR), as the drivers
+// exchange it; the getters convert to wide text.
+//
+// Every name the object builds into SQL (the table name with its prefix,
+// column names, lock and index names) must be one or more of
+// [A-Za-z0-9_]; with any other name each call that would send SQL fails
+// with a log line naming the table.
 class tcDbTable
 {
 public:
@@ -57,15 +64,28 @@ public:
     bool ClearBulkQueryBuffers(bool bClear);
     bool IsReading() const { return m_bReading; }
 
-    // The buffer of a column of the current row: wchar_t text, int32_t,
-    // float or tsDbTimestamp.
+    // The buffer of a column of the current row: zero-ended char16_t text
+    // (UTF-16), int32_t, float or tsDbTimestamp; null for no such column.
     void* GetField(int nColumn);
     int GetInt(int nColumn) const;
     float GetReal(int nColumn) const;
-    // The text of the current row's column; values travel as bound
-    // parameters, so nothing stored needs undoing.
+    // The text of the current row's column with UnescapeText applied (rows
+    // that older SQL Server versions stored with doubled backslashes).
     std::wstring GetColumnString(int nColumn) const;
-    // The date-time column as local time, the fraction in milliseconds.
+    // The text as stored, nothing undone.
+    std::wstring GetColumnStringRaw(int nColumn) const;
+    // A new zero-ended array copy of the stored text; the caller deletes
+    // it with delete[].
+    wchar_t* GetColumnStringCopy(int nColumn) const;
+    // On SQL Server every pair of backslashes becomes one, left to right;
+    // elsewhere nothing changes.
+    void UnescapeText(std::wstring& s) const;
+    // Apostrophes doubled, then backslashes doubled (SQL literals that a
+    // caller writes itself).
+    static void EscapeText(std::wstring& s);
+    // The date-time column as local time, the fraction in milliseconds; a
+    // zeroed or impossible record (a NULL) is an invalid date-time, with a
+    // warning in the log.
     wxDateTime GetDateTime(int nColumn) const;
     // The date-time as an SQL literal of the dialect, to the millisecond.
     std::wstring FormatDateTimeLiteral(const wxDateTime& dt) const;
@@ -93,12 +113,30 @@ public:
     // Registers the table's transaction on its connection; a second one on
     // the same table is a fatal assertion.
     bool StartAtomicTransaction();
+    // Inside the table's transaction: the dialect's exclusive table lock
+    // (none on SQLite, whose writers the database file serialises).
+    bool LockTableForExclusiveWrite();
+    bool IsTableLocked() const { return m_bTableLocked; }
     // Commits (once the other open transactions of the connection are
     // closed) or rolls back.
     bool EndAtomicTransaction(bool bCommit);
     bool InTransaction() const { return m_bInTransaction; }
-    // The server time captured by the last Update with 'n', handed out once.
+    // The server time captured by the last Update with 'n', handed out once;
+    // without one the local clock, with an error line.
     wxDateTime GetLastNow();
+    // The server's current time; invalid when it cannot be read.
+    wxDateTime GetNow();
+    // Adds nStep to the counter column (bare name) and commits the whole
+    // connection at once: the first of the nStep values now owned by the
+    // caller, or 0 on failure. Callers inside a save use a connection of
+    // their own. sWhere (without WHERE) applies to the row-lock form only.
+    int Increment(const std::wstring& sColumn, int nColumnIndex, const std::wstring& sWhere, int nStep);
+    // Refreshes the server's statistics of the table; true where the system
+    // has no such command.
+    bool UpdateStatistics();
+    // Brackets around the writing of a whole document; nothing to do here.
+    void BeginBulkWrite() {}
+    void EndBulkWrite() {}
 
     int GetMaxVarcharLength() const { return m_nMaxVarcharLength / 2; }
     int GetMaxMemoLength() const { return m_nMaxMemoLength / 2; }
@@ -114,6 +152,19 @@ public:
     const std::wstring& GetCommitText() const { return m_sCommit; }
     const std::wstring& GetLockTableText() const { return m_sLockTable; }
     const std::wstring& GetReturningText() const { return m_sReturning; }
+    const std::wstring& GetUnlockTableText() const { return m_sUnlockTable; }
+    const std::wstring& GetUnicodePrefix() const { return m_sUnicodePrefix; }
+    const std::wstring& GetSelectForUpdateText() const { return m_sSelectForUpdate; }
+    const std::wstring& GetUpdateStatisticsText() const { return m_sUpdateStatistics; }
+    // Wrapped around a long-text column that must compare as plain text.
+    std::wstring GetTextCastPrefix() const { return m_sTextCastPrefix; }
+    std::wstring GetTextCastSuffix() const { return m_sTextCastSuffix; }
+    bool CanSelectForUpdate() const { return m_bCanSelectForUpdate; }
+    bool UsesReturning() const { return m_bUseReturning; }
+    bool IndexesLongText() const { return m_bIndexLongText; }
+    bool UsesIndexPrefix() const { return m_bIndexPrefix; }
+    // Whether every name this object builds into SQL is allowed.
+    bool HasSafeNames() const { return m_bSafeNames; }
 
     // Read by the back end: whether its own SQL writes column names in
     // double quotes, the connection and the two cursors.
@@ -124,6 +175,11 @@ public:
 
 private:
     bool RunUpdate(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams, bool bNow);
+    // False, with the log line, when a name built into SQL is not allowed.
+    bool CheckNames(const std::wstring& sExtraName = L"") const;
+    void ApplyDialect();
+    // The limit in UTF-16 units of a text column (0 for other columns).
+    size_t TextCapacity(int nColumn) const;
 
     std::unique_ptr<wxDateTime> m_pNow;
     std::map<int, std::wstring> m_mapIndexColumns;
@@ -131,25 +187,34 @@ private:
     int m_nMaxVarcharLength = 0;
     int m_nMaxMemoLength = 0;
     int m_nIndexPrefixLength = 20;
+    std::wstring m_sUnicodePrefix;
+    std::wstring m_sSelectForUpdate;
     std::wstring m_sNowQuery;
     std::wstring m_sNowExpression;
     std::wstring m_sCommit;
     std::wstring m_sLockTable;
     std::wstring m_sUnlockTable;
     std::wstring m_sUpdateStatistics;
+    std::wstring m_sTextCastPrefix;
+    std::wstring m_sTextCastSuffix;
     std::wstring m_sReturning;
+    bool m_bCanSelectForUpdate = true;
     bool m_bOpen = false;
     bool m_bInTransaction = false;
+    bool m_bTableLocked = false;
     bool m_bReading = false;
     bool m_bIndexPrefix = false;
     bool m_bIndexLongText = true;
     bool m_bUseReturning = true;
+    // The server time comes from the time query run after every UPDATE.
+    bool m_bNowQueryAfterUpdate = false;
     // One buffer per column; text buffers hold their limit in characters.
     std::vector<void*> m_vecColumnData;
     std::vector<int> m_vecColumnTypes;
     std::vector<std::wstring> m_vecColumnNames;
     std::wstring m_sTableName;
     std::wstring m_sLastFailedInsert;
+    bool m_bSafeNames = true;
 };
 
 // The open-transaction records of every connection: which tables have one
@@ -158,6 +223,11 @@ private:
 void tDbTableForgetTransactions();
 // Tables of the connection with an open atomic transaction.
 std::vector<std::wstring> tDbTableOpenTransactions(tcDbConnection* pDb);
+
+// The value of a run of decimal digits up to the terminating zero: no
+// sign, no check, no overflow check ("-5" gives -25).
+int tWideDigitsToInt(const wchar_t* s);
+int tWideDigitsToInt(const char16_t* s);
 
 // tDateTimeToSQLTimestamp and back: local time, milliseconds in the
 // fraction. An invalid record gives an invalid date-time.

@@ -28,13 +28,23 @@ protected:
 // One row of every column type, kept in the buffers the cursor binds.
 struct tsRow
 {
-    wchar_t sText[2048] = {0};
+    char16_t sText[2048] = {0};
     int32_t n = 0;
     float f = 0;
     tsDbTimestamp ts;
-    wchar_t sData[512] = {0};
-    wchar_t sLong[8192] = {0};
+    char16_t sData[512] = {0};
+    char16_t sLong[8192] = {0};
 };
+
+// Text buffers hold UTF-16.
+void tPut(char16_t* p, const std::wstring& s)
+{
+    const std::u16string u = tDbToUTF16(s);
+    std::copy(u.begin(), u.end(), p);
+    p[u.size()] = 0;
+}
+
+std::wstring tGet(const char16_t* p) { return tDbFromUTF16(p, std::char_traits<char16_t>::length(p)); }
 
 void tBindAll(tcDbCursor& c, tsRow& r)
 {
@@ -91,7 +101,7 @@ TEST_P(DbConnection, BulkInsertAndBulkFetchCarryEveryColumnType)
     const uint64_t nTripsBefore = writer.GetRoundTrips();
     for (int i = 0; i < nRows; ++i)
     {
-        wcscpy(w.sText, tRowText(i).c_str());
+        tPut(w.sText, tRowText(i));
         w.n = i;
         w.f = static_cast<float>(i) + 0.5f;
         w.ts.year = 2024;
@@ -101,8 +111,8 @@ TEST_P(DbConnection, BulkInsertAndBulkFetchCarryEveryColumnType)
         w.ts.minute = 7;
         w.ts.second = 9;
         w.ts.fraction = static_cast<uint32_t>((i % 1000) * 1000000);
-        wcscpy(w.sData, (L"data" + std::to_wstring(i)).c_str());
-        wcscpy(w.sLong, (std::wstring(3000 + i, L'L') + L"\u00fc").c_str());
+        tPut(w.sData, L"data" + std::to_wstring(i));
+        tPut(w.sLong, std::wstring(3000 + i, L'L') + L"\u00fc");
         ASSERT_EQ(writer.Insert({L"?", L"?", L"?", L"?", L"?", L"?"}, {0, 1, 2, 3, 4, 5}), 1) << i;
     }
     ASSERT_TRUE(writer.EndBulkInsert()) << Narrow(pDb->GetLastError());
@@ -119,15 +129,15 @@ TEST_P(DbConnection, BulkInsertAndBulkFetchCarryEveryColumnType)
     {
         const int i = nRead++;
         ASSERT_EQ(r.n, i);
-        EXPECT_EQ(std::wstring(r.sText), tRowText(i)) << i;
+        EXPECT_EQ(tGet(r.sText), tRowText(i)) << i;
         EXPECT_FLOAT_EQ(r.f, static_cast<float>(i) + 0.5f);
         EXPECT_EQ(r.ts.year, 2024);
         EXPECT_EQ(r.ts.day, 1 + i % 28);
         EXPECT_EQ(r.ts.hour, i % 24);
         EXPECT_EQ(r.ts.second, 9);
         EXPECT_EQ(r.ts.fraction / 1000000, static_cast<uint32_t>(i % 1000)) << i;
-        EXPECT_EQ(std::wstring(r.sData), L"data" + std::to_wstring(i));
-        EXPECT_EQ(std::wstring(r.sLong), std::wstring(3000 + i, L'L') + L"\u00fc") << i;
+        EXPECT_EQ(tGet(r.sData), L"data" + std::to_wstring(i));
+        EXPECT_EQ(tGet(r.sLong), std::wstring(3000 + i, L'L') + L"\u00fc") << i;
         nLargestRowset = std::max(nLargestRowset, reader.GetLastRowsetSize());
     }
     EXPECT_EQ(nRead, nRows) << Narrow(pDb->GetLastError());
