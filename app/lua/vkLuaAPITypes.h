@@ -30,3 +30,4 @@
 
 using std::pair;
 using std::string;
+#include "lua/vkLuaEntries.h"
