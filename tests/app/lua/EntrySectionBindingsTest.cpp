@@ -555,3 +555,108 @@ TEST(LuaRestructuringBindings, ParentsAreInsertedPerChildOrPerParent)
     ASSERT_EQ(1u, f->GetNumChildren());
     EXPECT_EQ(3u, f->GetChild(0)->GetNumChildren());
 }
+
+TEST(LuaEntrySurface, ClassesAndGlobalsHoldTheirEntries)
+{
+    qtest::tcApiState state;
+    struct
+    {
+        const char* sClass;
+        const char* sEntries;
+    } aClasses[] = {
+        {"tcEntry",
+         "new new_local .call .collector SetNew IsNew SetChanged HasChanged ClearEditedFlags IsIncomplete "
+         "SetIncomplete SetLemmaSign SetFrequency SetHomNum GetLemmaSign GetHomNum HasHomNumAttribute"},
+        {"tcSubentry", "new new_local .call .collector"},
+        {"tcDictionary",
+         "new new_local .call .collector delete Create CreateMonolingual AddLanguage InsertLanguage Destroy "
+         "GetDatabaseName GetDescription GetCreatedBy GetCopyright GetURL GetSoundPath GetDocumentSoundPath "
+         "SetDatabaseName SetDescription SetCreatedBy SetCopyright SetURL SetSoundPath GetNumSections GetSection "
+         "GetNumLanguages GetLanguage SetDoc GetDoc"},
+        {"tcLanguage",
+         "new new_local .call .collector delete CmpLemmaSigns CmpLemmaSignsAndHomNumInsert CmpLemmaSignsAndHomNum "
+         "CmpLemmaSignsSS InsertEntry AddChildLast OnLemmaSignChanged GetNumEntries GetEntry RemoveLemma EntryExists "
+         "FindEntries FindEntriesInexact FindAllExactHomonyms GetNumExactHomonyms FindEntryByID ResortEntries "
+         "FixHomonymNumbers GetDictionary RemoveChild RebuildRefCache GetName GetAlphabetQuicklinks GetOptions "
+         "SetName SetAlphabetQuicklinks SetOptions SetSortMethod GetSectionSortMethod GetSectionSort "
+         "GetSearchScript GetClickScript SetSearchScript SetClickScript"},
+        {"tcSpecialType", "new new_local .call .collector IsSelected Select Unselect FindElement"},
+        {"tcRef", ""},
+        {"tcAttributeDesc", ".collector"},
+        {"tcReferences",
+         "AddRefEntry AddRefSense RemoveRefEntry RemoveRefEntryByIndex RemoveRefSense RemoveRefSenseByIndex MoveU "
+         "MoveD HasRefEntry HasRefSense GetNumRefEntries GetRefEntry GetNumRefEntriesOfType GetRefEntryOfType "
+         "GetRefEntryID GetRefEntryIDFromSenseID GetNumRefSenses GetRefSense GetRefSenseID SetRefSenseID GetRefType "
+         "GetRefTypeByEntry GetRefTypeBySense SetRefType SetRefTypeByIndex"},
+    };
+    for (const auto& c : aClasses)
+    {
+        const std::string sChunk = std::string("local want = {} for w in ('") + c.sEntries +
+                                   "'):gmatch('%S+') do want[w] = true end "
+                                   "local extra, missing = {}, {} "
+                                   "for k, v in pairs(" + c.sClass + ") do if type(v) == 'function' and "
+                                   "k:sub(1, 2) ~= '__' and k ~= '.geti' and k ~= '.seti' and not want[k] then "
+                                   "extra[#extra + 1] = k end end "
+                                   "for w in pairs(want) do if type(rawget(" + c.sClass + ", w)) ~= 'function' then "
+                                   "missing[#missing + 1] = w end end "
+                                   "table.sort(extra) table.sort(missing) "
+                                   "return table.concat(extra, ' '), table.concat(missing, ' ')";
+        EXPECT_EQ(RunLua(state.L, sChunk).Text(), ",") << c.sClass;
+    }
+    const char* const asFunctions[] = {"LemmaFindReferrers", "tEntryFindReferred", "CalculateAutoNumbering",
+        "CalculateAutoNumberingForElement", "tGetAutoNumberString", "tGetAutoNumberStringOverrideNumber",
+        "tGetAutoNumbersString", "AutoNumberHelper_GetString", "tGetRecalculatedHomNum", "tFixAutoNumbering",
+        "tFixLangHomonymNumbers", "tCondenseNumberList", "GetSenseNumber", "tGetColourF", "tGetColourB",
+        "tCreateElementType", "tCreateAttribute2", "tSetChildRelation", "tRemoveChildRelation",
+        "tInsertParentBetweenEach", "tInsertParentBetweenAll", "tRenameElementType", "tMoveAllToGrandparent",
+        "tSortElementsByAttribute", "tMergeAttributes", "tDeleteEntry", "tReplaceElementInPlace", "tCombineHomonyms",
+        "tPullRug", "tPullRugAllOfElementType"};
+    for (const char* s : asFunctions)
+        EXPECT_EQ(RunLua(state.L, std::string("return type(") + s + ")").Text(), "function") << s;
+    const char* const asEvents[] = {"LemmasInserted", "LemmasResorted", "EntryPreDelete", "LemmaInserted",
+        "ElementChildRelationsChanged", "ElementChildOrderChanged", "ElementChildRemoved", "ElementAttributesChanged",
+        "ElementAttributeDeleted", "ElementAttributeRenamed", "ElementAttributeIDChanged", "ElementRenamed",
+        "ElementAdded", "ElementDeleted", "ElementsReordered", "EntityChanged", "EntityRemoved", "ListAdded",
+        "ListChanged", "ListToBeRemoved", "ListRemoved", "ListItemRemoved", "ListItemRenamed", "ListOrderChanged",
+        "LabelSetAdded", "LabelSetChanged", "LabelSetRemoved", "LabelRemoved", "LabelRenamed",
+        "DTDStructureHasChanged"};
+    for (const char* s : asEvents)
+        EXPECT_EQ(RunLua(state.L, std::string("return Evt_") + s + ":GetName()").Text(), std::string("Evt_") + s);
+    ExpectLuaCases(state.L, {
+        {"return Evt_LemmaHomNumChanged:GetName()", "Evt_LemmasHomNumChanged"},
+        // A special type starts undefined and holds each pair once.
+        {"local t = tcSpecialType() return t.eID, t.aDesc:size()", "-1,0"},
+        {"local t = tcSpecialType() t.eID = SPECIAL_NOTES return t.eID", "4"},
+        {"tcSpecialType().eID = nil", "error: invalid type in variable assignment."},
+        {"tcLanguage.GetEntry(nil, 0)", "error: invalid 'self' in function 'GetEntry'"},
+        {"tcDictionary.Create(nil, 'n', 'a', 0, 'b', 0, 'c', 'd')", "error: invalid 'self' in function 'Create'"},
+        {"tcReferences.MoveU(nil, 1)", "error: invalid 'self' in function 'MoveU'"},
+        {"return tInsertParentBetweenAll(nil, 'a', 'b', 5)", "-1"},
+    });
+}
+
+TEST(LuaEntrySurface, SpecialTypesSelectPairsOnce)
+{
+    qtest::tcApiState state;
+    tcTwoSections t;
+    tcAttribute* pHom = t.doc.GetDTD()->GetElementByID(4)->FindAttributeByID(6);
+    tPub(state.L, "hom", pHom, "tcAttribute");
+    tPub(state.L, "entryType", t.doc.GetDTD()->GetElementByID(4), "tcElement");
+    tPub(state.L, "senseType", t.doc.GetDTD()->GetElementByID(5), "tcElement");
+    tcSpecialType special;
+    special.aDesc.push_back(tcAttributeDesc(1, 2));
+    tPub(state.L, "special", &special, "tcSpecialType");
+    tcAttributeDesc desc(77, 78);
+    tPub(state.L, "desc", &desc, "tcAttributeDesc");
+    ExpectLuaCases(state.L, {
+        {"special:Select(hom) special:Select(hom) return special.aDesc:size(), special:IsSelected(4, 6),"
+         " special:IsSelected(hom), special:IsSelected(4, 7)",
+         "2,true,true,false"},
+        {"return special:FindElement(senseType, desc), special:FindElement(entryType, desc)", "false,true"},
+        {"special:Unselect(4, 6) special:Unselect(4, 6) return special.aDesc:size(), special:IsSelected(hom)",
+         "1,false"},
+        {"special:FindElement(entryType, nil)", "error: error in function 'FindElement'."},
+    });
+    EXPECT_EQ(4u, desc.idElement);
+    EXPECT_EQ(6u, desc.idAttribute);
+}
