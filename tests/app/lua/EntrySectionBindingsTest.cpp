@@ -283,6 +283,9 @@ TEST(LuaSectionBindings, DescriptorsAreTheSectionsOwnAndAssignmentsCopy)
     t.Publish(state.L);
     t.s2->m_FreqDesc = tcAttributeDesc(9, 11);
     t.s2->m_aTEDesc.push_back(tcAttributeDesc(12, 13));
+    tcEntry* pWithRefs = t.Add(t.s1, L"r");
+    t.Refs(pWithRefs);
+    t.s1->RebuildRefCache(true);
     ExpectLuaCases(state.L, {
         {"return s1.m_aTEDesc:size(), s1.m_aSenseDesc:size(), s1.m_aOutputLemmaSignDesc:size(), s1.m_aNotesDesc:size()",
          "1,1,1,1"},
@@ -292,6 +295,10 @@ TEST(LuaSectionBindings, DescriptorsAreTheSectionsOwnAndAssignmentsCopy)
         {"s1.m_FreqDesc = nil", "error: invalid type in variable assignment."},
         {"s1.m_apRefCache = nil", "error: invalid type in variable assignment."},
         {"s1.m_bRebuildRefCache = false return s1.m_bRebuildRefCache", "false"},
+        // The cache is replaced under the section's lock, and keeps itself.
+        {"s1.m_apRefCache = s1.m_apRefCache local v = vector_tcReferences__() v:push_back(nil) v:push_back(nil)"
+         " s2.m_apRefCache = v return s1.m_apRefCache:size(), s2.m_apRefCache:size()",
+         "1,2"},
     });
     EXPECT_EQ(9u, t.s1->m_FreqDesc.idElement);
     EXPECT_EQ(11u, t.s1->m_FreqDesc.idAttribute);
@@ -299,6 +306,8 @@ TEST(LuaSectionBindings, DescriptorsAreTheSectionsOwnAndAssignmentsCopy)
     EXPECT_EQ(12u, t.s1->m_aTEDesc[1].idElement);
     EXPECT_TRUE(t.s1->m_aSenseDesc.empty());
     EXPECT_EQ(1u, t.s1->m_aNotesDesc.size());
+    EXPECT_EQ(2u, t.s2->m_apRefCache.size());
+    t.s2->m_apRefCache.clear();
 }
 
 TEST(LuaDictionaryBindings, SectionsAreMadeOnlyWhereTheModelCanKeepThem)
@@ -449,8 +458,8 @@ TEST(LuaSectionBindings, ALuaSortSeesTheComparisonAndAResortIsAnnouncedOnce)
          " 'function EventHandler(e, c, a, b) resorts = resorts + 1 same = (a ~= nil) end')"
          " s1:ResortEntries(true, true, false) s1:ResortEntries(true, false, false)"
          " s1:ResortEntries(false, true, false)"
-         " Evt_LemmasResorted:RemoveLuaHandler(s1) return resorts",
-         "2"},
+         " Evt_LemmasResorted:RemoveLuaHandler(s1) return resorts, same",
+         "2,true"},
         {"return Evt_LemmaHomNumChanged:GetName(), Evt_ListAdded:GetName(), Evt_LemmasResorted == Evt_LemmasResorted",
          "Evt_LemmasHomNumChanged,Evt_ListAdded,true"},
         {"Evt_ListAdded = nil", "error: invalid type in variable assignment."},
