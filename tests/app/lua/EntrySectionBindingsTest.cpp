@@ -669,3 +669,34 @@ TEST(LuaEntrySurface, SpecialTypesSelectPairsOnce)
     EXPECT_EQ(4u, desc.idElement);
     EXPECT_EQ(6u, desc.idAttribute);
 }
+
+TEST(LuaEntrySurface, AnAssignedEventTakesTheOthersStateAndStaysItself)
+{
+    qtest::tcApiState state;
+    tcEvent saved(L"saved");
+    saved.AssignScriptState(Evt_ListAdded);
+    int nAdded = 0, nChanged = 0;
+    Evt_ListChanged.AddHandler(&nChanged, [](tcEvent*, void* p, void*, void*) { ++*static_cast<int*>(p); });
+    Evt_ListAdded.AddHandler(&nAdded, [](tcEvent*, void* p, void*, void*) { ++*static_cast<int*>(p); });
+    ExpectLuaCases(state.L, {
+        {"Evt_ListAdded = Evt_ListAdded return Evt_ListAdded:GetName()", "Evt_ListAdded"},
+        {"Evt_ListAdded = Evt_ListChanged return Evt_ListAdded:GetName(), Evt_ListAdded == Evt_ListChanged",
+         "Evt_ListChanged,false"},
+        {"Evt_ListAdded = 5", "error: invalid type in variable assignment."},
+    });
+    // Suppressing one leaves the other; the program's native listeners stay
+    // with their own event.
+    Evt_ListAdded.Suppress();
+    Evt_ListAdded.Trigger(nullptr, nullptr);
+    Evt_ListChanged.Trigger(nullptr, nullptr);
+    Evt_ListAdded.Allow();
+    EXPECT_EQ(0, nAdded);
+    EXPECT_EQ(1, nChanged);
+    Evt_ListAdded.Trigger(nullptr, nullptr);
+    EXPECT_EQ(1, nAdded);
+    EXPECT_EQ(1, nChanged);
+    Evt_ListAdded.AssignScriptState(saved);
+    Evt_ListChanged.RemoveHandler(&nChanged);
+    Evt_ListAdded.RemoveHandler(&nAdded);
+    EXPECT_EQ(L"Evt_ListAdded", Evt_ListAdded.GetName());
+}
