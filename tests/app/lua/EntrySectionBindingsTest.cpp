@@ -700,3 +700,48 @@ TEST(LuaEntrySurface, AnAssignedEventTakesTheOthersStateAndStaysItself)
     Evt_ListAdded.RemoveHandler(&nAdded);
     EXPECT_EQ(L"Evt_ListAdded", Evt_ListAdded.GetName());
 }
+
+TEST(LuaRestructuringBindings, AttributesMergeTypesReplaceAndNumberRunsCondense)
+{
+    qtest::tcApiState state;
+    tcTwoSections t;
+    t.Publish(state.L);
+    tPromptSetNoUserInteraction(true);
+    tcEntry* e = t.Add(t.s1, L"ab");
+    tcElement* pEntry = t.doc.GetDTD()->GetElementByID(4);
+    e->SetAttributeS(pEntry->FindAttributeByID(7), L"cd");
+    tcNode* pSense = t.doc.AllocateElementByID(5, true, false);
+    e->AddChildLast(pSense);
+    std::vector<unsigned> aNumbers = {1, 2, 3, 5, 7, 8};
+    std::vector<std::vector<unsigned>> aRuns = {{99}};
+    tPub(state.L, "numbers", &aNumbers, "vector<vkUINT>");
+    tPub(state.L, "runs", &aRuns, "vector<vector<vkUINT> >");
+    std::string sLog = tCaptureLog([&] {
+        ExpectLuaCases(state.L, {
+            {"return tMergeAttributes(doc, 'Entry', 'LemmaSign', 'Notes'),"
+             " tMergeAttributes(doc, 'Entry', 'Notes', 'Notes')",
+             "0,-1"},
+            {"return tReplaceElementInPlace(doc, 'Sense', 'Sense'), tCreateElementType(doc, 'Meaning', true),"
+             " tSetChildRelation(doc, 'Entry', 'Meaning', 'CHILD_ZEROORMORE')",
+             "-1,0,0"},
+            {"return tReplaceElementInPlace(doc, 'Sense', 'Meaning')", "0"},
+            {"tCondenseNumberList(numbers, runs) tCondenseNumberList(nil, runs)", "error: tCondenseNumberList"},
+            {"return tCombineHomonyms(nil, doc), tCombineHomonyms(s1, nil)", "false,false"},
+            {"return s1:FindEntriesInexact('AB', vector_tcEntry__())", ""},
+        });
+    });
+    EXPECT_NE(std::string::npos, sLog.find("Elements the same")) << sLog;
+    EXPECT_STREQ(L"abcd", e->GetLemmaSign());
+    EXPECT_STREQ(L"", e->GetAttributeS(pEntry->FindAttributeByID(7)));
+    ASSERT_EQ(1u, e->GetNumChildren());
+    EXPECT_STREQ(L"Meaning", e->GetChild(0)->GetElementName());
+    EXPECT_EQ((std::vector<std::vector<unsigned>>{{99}, {1, 3}, {5}, {7, 8}}), aRuns);
+    ExpectLuaCases(state.L, {
+        {"local v = vector_tcEntry__() s1:FindEntriesInexact('ABCD', v) s1:FindEntriesInexact('', v)"
+         " return v:size()",
+         "1"},
+        {"root:SetSoundPath('') local a = root:GetDocumentSoundPath() root:SetSoundPath('/media/sounds')"
+         " return a, root:GetSoundPath(), root:GetDocumentSoundPath(), tcDictionary:new_local():GetDocumentSoundPath()",
+         "./,/media/sounds/,/media/sounds/,./"},
+    });
+}
