@@ -51,3 +51,4 @@
 
 using std::pair;
 using std::string;
+#include "lua/vkLuaEntries.h"

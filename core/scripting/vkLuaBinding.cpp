@@ -20,10 +20,12 @@ namespace
 const char* const g_sOpenedKey = "wqScriptingAPI";
 bool g_bSkipLibraryPackage = false;
 
-// The names of the current objects that confined runs may read.
+// The names of the current objects that confined runs (among them Lua
+// sorts, which see the comparison in progress) may read.
 const char* const g_asCurrentNames[] = {"gCurrentNode",  "gCurrentEntry",          "gCurrentStyle",
                                         "gCurrentStyleAttribute", "gCurrentGroupItemIndex",
-                                        "gCurrentGroupItemCount", nullptr};
+                                        "gCurrentGroupItemCount", "gCurrentSortSection",
+                                        "gCurrentSortCmp1",       "gCurrentSortCmp2",       nullptr};
 
 void tPushText(lua_State* L, const std::wstring& s)
 {
