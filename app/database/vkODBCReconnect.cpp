@@ -113,7 +113,7 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
         }
         if (pSource && pSource->Reconnect())
         {
-            vkLog(L"Reconnect succeeded, resuming the operation");
+            vkLog(L"Reconnect successful, attempting to resume operation");
             return true;
         }
         vkLogN(L".");

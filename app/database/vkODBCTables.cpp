@@ -188,8 +188,9 @@ bool tcODBC::SetupTables()
     vkLog(L"Setting up the database tables");
     if (!m_pDb)
         return false;
-    // The prefix stands in SQL text: anything but [A-Za-z0-9_] is refused.
-    if (!tDbIsSafeName(m_sTablePrefix.ToStdWstring()))
+    // The prefix stands in SQL text: anything but [A-Za-z0-9_] is refused;
+    // no prefix at all is allowed.
+    if (!m_sTablePrefix.empty() && !tDbIsSafeName(m_sTablePrefix.ToStdWstring()))
     {
         const std::wstring s = L"The table prefix \"" + m_sTablePrefix.ToStdWstring() +
                                L"\" may only hold the letters A to Z, digits and _.";

@@ -14,6 +14,7 @@
 #include "../../support/vkPressButton.h"
 #include "../../support/vkScreenshot.h"
 #include "../../support/vkTestSupport.h"
+#include "../../support/vkDbDocumentFixture.h"
 #include "vkDbBackends.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ void tCreateDatabase(const tsDbConnectInfo& info, const std::wstring& sPrefix)
     s.m_sDataSourceName = info.sConnectionString;
     s.m_sTablePrefix = sPrefix;
     s.m_nNumThreads = 0;
-    s.SetAuthCredentials(info.sUser, info.sPassword);
+    RememberDbLogon(s, info);
     ASSERT_TRUE(s.Connect(true));
     ASSERT_TRUE(s.SetupTables());
     s.OpenTables(true);
@@ -68,7 +69,7 @@ void tPoint(tcFlakySource& s, const tsDbConnectInfo& info, const std::wstring& s
     s.m_sDataSourceName = info.sConnectionString;
     s.m_sTablePrefix = sPrefix;
     s.m_nNumThreads = 1;
-    s.SetAuthCredentials(info.sUser, info.sPassword);
+    RememberDbLogon(s, info);
 }
 
 // The stress tests' hooks for the test's scope: running, with a pause
@@ -100,8 +101,8 @@ TEST(Reconnect, AConnectionFailingThreeTimesComesBackOnTheFourthAttemptWithTheDo
     tcFlakySource s;
     tPoint(s, info, sPrefix);
     s.m_nFailures = 3;
-    s.m_aLoadedEntries[5] = nullptr;
-    s.m_aCheckedOutEntries[9] = nullptr;
+    s.m_mapLoadedEntries[5] = nullptr;
+    s.m_mapCheckedOut[9] = nullptr;
     s.m_dtDocumentModified = wxDateTime(1, wxDateTime::Feb, 2025, 10, 0, 0);
     s.m_bDocLockHeld = true;
     tcStressPause pause;
@@ -113,16 +114,16 @@ TEST(Reconnect, AConnectionFailingThreeTimesComesBackOnTheFourthAttemptWithTheDo
     ASSERT_TRUE(s.m_pDb);
     EXPECT_TRUE(s.m_pTreeTable && s.m_pTreeTable->IsOpen());
     EXPECT_EQ(s.m_apWorkerTreeTables.size(), 1u);
-    EXPECT_EQ(s.m_aLoadedEntries.size(), 1u);
-    EXPECT_EQ(s.m_aCheckedOutEntries.size(), 1u);
+    EXPECT_EQ(s.m_mapLoadedEntries.size(), 1u);
+    EXPECT_EQ(s.m_mapCheckedOut.size(), 1u);
     EXPECT_EQ(s.m_dtDocumentModified, wxDateTime(1, wxDateTime::Feb, 2025, 10, 0, 0));
     EXPECT_TRUE(s.m_bDocLockHeld);
     EXPECT_EQ(pause.m_nHighest, 1);
     EXPECT_EQ(pause.m_nCounter, 0) << "the pause counter is back";
     EXPECT_FALSE(tODBCReconnectRunning());
     EXPECT_FALSE(tODBCExitRequested());
-    s.m_aLoadedEntries.clear();
-    s.m_aCheckedOutEntries.clear();
+    s.m_mapLoadedEntries.clear();
+    s.m_mapCheckedOut.clear();
 }
 
 TEST(Reconnect, AKilledPostgreSQLBackendDuringTheSchemaReadIsReplacedAndTheReadRepeated)
