@@ -10,8 +10,10 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkAppContext.h"
+#include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
+#include "model/vkElement.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
@@ -24,6 +26,7 @@
 #include <wx/stopwatch.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <map>
 
 namespace
@@ -218,6 +221,12 @@ bool tcODBC::ODBCLoadDocument()
         timeQuery.End();
         tcLogTiming timeCreate(L"CreateEntries");
         nNumEntries = 0;
+        tcElement* pEntryType = pDoc->GetDTD()->GetElementByID(tcEntry::ELEMENTID);
+        // A lemma sign held as plain text is made with its node; any other
+        // kind goes through the entry's own setter.
+        const tcAttribute* pLemmaSign = pEntryType->FindAttributeByID(tcEntry::ATTRID_LEMMASIGN);
+        if (pLemmaSign && pLemmaSign->GetType() != ATTR_CDATA)
+            pLemmaSign = nullptr;
         tcLanguage* pLast = nullptr;
         unsigned nLastSection = 0;
         while (m_pEntriesTable->SelectNext())
@@ -235,7 +244,13 @@ bool tcODBC::ODBCLoadDocument()
                 pLast = it->second;
                 nLastSection = nSection;
             }
-            tcNode* pNode = pDoc->AllocateElementByID(tcEntry::ELEMENTID, false, true);
+            // The lemma sign is made with the node from the column's buffer:
+            // no default to replace, no copy of its own.
+            const wchar_t* sName = static_cast<const wchar_t*>(m_pEntriesTable->GetField(2));
+            if (!sName)
+                sName = L"";
+            tcNode* pNode = pLemmaSign ? pDoc->AllocateElementWithText(pEntryType, false, true, pLemmaSign, sName, wcslen(sName))
+                                       : pDoc->AllocateElement(pEntryType, false, true);
             tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode);
             if (!pEntry)
             {
@@ -245,7 +260,10 @@ bool tcODBC::ODBCLoadDocument()
                 return false;
             }
             pEntry->SetID(static_cast<unsigned>(m_pEntriesTable->GetInt(0)));
-            LoadEntryFieldsFromTable(pEntry, m_pEntriesTable);
+            if (!pLemmaSign)
+                pEntry->SetLemmaSign(sName);
+            if (const int nNumber = m_pEntriesTable->GetInt(3))
+                pEntry->SetHomNum(nNumber);
             pLast->AddChildLast(pEntry);
             ++nNumEntries;
             if (!MarkNodeAsNotLoaded(pEntry))

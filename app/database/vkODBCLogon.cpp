@@ -28,6 +28,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cwctype>
 
 namespace
 {
@@ -85,6 +86,34 @@ std::wstring tODBCLocWithName(const char* sKey, const std::wstring& sName)
     const size_t n = s.find(L"%s");
     if (n != std::wstring::npos)
         s.replace(n, 2, sName);
+    return s;
+}
+
+std::wstring tODBCLoggableSource(const std::wstring& sSource)
+{
+    std::wstring s = sSource;
+    size_t nStart = 0;
+    while (nStart < s.size())
+    {
+        size_t nEnd = s.find(L';', nStart);
+        if (nEnd == std::wstring::npos)
+            nEnd = s.size();
+        const size_t nEq = s.find(L'=', nStart);
+        if (nEq != std::wstring::npos && nEq < nEnd)
+        {
+            std::wstring sKey = s.substr(nStart, nEq - nStart);
+            for (wchar_t& c : sKey)
+                c = static_cast<wchar_t>(towlower(c));
+            while (!sKey.empty() && sKey.front() == L' ')
+                sKey.erase(0, 1);
+            if (sKey == L"pwd" || sKey == L"password")
+            {
+                s.replace(nEq + 1, nEnd - nEq - 1, L"***");
+                nEnd = nEq + 4;
+            }
+        }
+        nStart = nEnd + 1;
+    }
     return s;
 }
 
@@ -149,7 +178,7 @@ bool tcODBC::StartReadOrReconnect(tcDbTable* tcODBC::*pTable, const std::wstring
 bool tcODBC::Connect(bool bSilent)
 {
     tcDebugInfo di("Connect");
-    vkLog(L"Attempting to open ODBC Datasource:%s", m_sDataSourceName.wc_str());
+    vkLog(L"Attempting to open ODBC Datasource:%s", tODBCLoggableSource(m_sDataSourceName.ToStdWstring()).c_str());
     tsDbConnectInfo info;
     std::wstring sError;
     if (!tODBCConnectInfoFor(m_sDataSourceName.ToStdWstring(), info, sError))
@@ -235,7 +264,7 @@ int tcODBC::OpenDatasource(const wchar_t* sSource)
         tAssert("ODBC", __LINE__, "szDatasource != NULL");
     if (GetDoc() && GetDoc()->GetDictionary())
         tAssert("ODBC", __LINE__, "!GetDictionary()");
-    vkLog(L"Open Datasource %s", sSource);
+    vkLog(L"Open Datasource %s", tODBCLoggableSource(sSource).c_str());
     std::wstring sName, sPrefix, sError;
     if (!tODBCSplitDatasource(sSource, sName, sPrefix, sError))
     {

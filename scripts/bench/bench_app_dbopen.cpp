@@ -26,6 +26,7 @@
 #include <wx/fileconf.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -106,8 +107,17 @@ bool tWriteDatabase(tcODBC& s, const std::vector<tsEntry>& aEntries, const std::
     tcSortMethod m;
     m.Init(tSortGUIDFromHex(g_sDefaultSortGUID));
     m.InitUsingCfgData(nullptr, 0);
-    b = b && s.m_pSortOrdersTable->InsertRow("??????", 0, tGUIDToString(m.GetID()).c_str(), 0, L"Default",
-                                             static_cast<int>(m.GetCfgSize()), tHex(m.GetCfgData(), m.GetCfgSize()).c_str());
+    // In pieces of 500 bytes, numbered down to 0, as the program stores them.
+    const auto* pCfg = static_cast<const unsigned char*>(m.GetCfgData());
+    const unsigned nSize = m.GetCfgSize();
+    const unsigned nPieces = nSize ? (nSize + 499) / 500 : 1;
+    for (unsigned i = 0; i < nPieces; ++i)
+    {
+        const unsigned nFrom = i * 500, nPart = std::min(500u, nSize - std::min(nSize, nFrom));
+        b = b && s.m_pSortOrdersTable->InsertRow("??????", 0, tGUIDToString(m.GetID()).c_str(), static_cast<int>(nPieces - 1 - i),
+                                                 i + 1 == nPieces ? L"Default" : L"", static_cast<int>(nPart),
+                                                 tHex(pCfg ? pCfg + nFrom : nullptr, nPart).c_str());
+    }
     for (size_t i = 0; i < aSections.size(); ++i)
         b = b && s.m_pSectionsTable->InsertRow("?????", aSections[i], i ? L"Second" : L"First", 0, L"", 0);
     b = b && s.m_pDb->CommitTrans();

@@ -22,6 +22,7 @@
 #include <wx/datetime.h>
 #include <wx/fileconf.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -207,7 +208,8 @@ public:
                        {6, 4, L"HomonymNumber", 1, 0, L"0", 0, 0, 9}}) &&
                Insert(L"relations", L"element_id,child_id,type_id,flags,sortorder", {{1, 2, 1, 0, 0}, {2, 4, 1, 0, 1}});
     }
-    // A sort method of the default plug-in, stored in one piece.
+    // A sort method of the default plug-in, cut into pieces as the program
+    // writes them (falling numbers ending with 0).
     bool AddSortMethod(int nPosition, const wchar_t* sName)
     {
         tcSortMethod m;
@@ -217,8 +219,19 @@ public:
         if (m.GetCfgData())
             a.assign(static_cast<const unsigned char*>(m.GetCfgData()),
                      static_cast<const unsigned char*>(m.GetCfgData()) + m.GetCfgSize());
-        return Insert(L"sortorders", L"sortorder,guid,number,name,size,data",
-                      {{nPosition, tGUIDToString(m.GetID()), 0, sName, static_cast<int>(a.size()), HexOf(a)}});
+        // Pieces short enough for the data column of every system.
+        const size_t nPiece = 500;
+        const int nPieces = static_cast<int>(a.empty() ? 1 : (a.size() + nPiece - 1) / nPiece);
+        std::vector<tcDbRow> aRows;
+        for (int i = 0; i < nPieces; ++i)
+        {
+            const size_t nFrom = static_cast<size_t>(i) * nPiece;
+            const std::vector<unsigned char> aPart(a.begin() + static_cast<long>(std::min(nFrom, a.size())),
+                                                   a.begin() + static_cast<long>(std::min(nFrom + nPiece, a.size())));
+            aRows.push_back({nPosition, tGUIDToString(m.GetID()), nPieces - 1 - i, i == nPieces - 1 ? sName : L"",
+                             static_cast<int>(aPart.size()), HexOf(aPart)});
+        }
+        return Insert(L"sortorders", L"sortorder,guid,number,name,size,data", aRows);
     }
     bool AddInfoRow(int nLockUser)
     {

@@ -24,6 +24,7 @@
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"
 
+#include "../../support/vkCaptureStdout.h"
 #include "../../support/vkDbDocumentFixture.h"
 #include "../../support/vkEnglishCatalogue.h"
 #include "vkDbBackends.h"
@@ -113,6 +114,13 @@ TEST(DbDocumentText, TheDataSourceTextSplitsAtTheFirstBarAndRefusesUnsafePrefixe
     EXPECT_EQ(source.OpenDatasource(L"x|a;b"), -1);
     EXPECT_TRUE(tHasLoadError(source, L"\"a;b\""));
     EXPECT_EQ(source.m_pDb, nullptr) << "nothing was connected";
+}
+
+TEST(DbDocumentText, PasswordsOfConnectionStringsNeverReachTheLog)
+{
+    EXPECT_EQ(tODBCLoggableSource(L"DRIVER=x;UID=ann;PWD=s3cret;Server=h"), L"DRIVER=x;UID=ann;PWD=***;Server=h");
+    EXPECT_EQ(tODBCLoggableSource(L"Driver=x; password=a=b"), L"Driver=x; password=***");
+    EXPECT_EQ(tODBCLoggableSource(L"Main"), L"Main");
 }
 
 TEST(DbDocumentText, TheNextUserIDFollowsTheHighestStoredOne)
@@ -825,6 +833,66 @@ TEST(DbDocumentReconnect, AKilledBackendDuringTheDTDLeavesNoDuplicates)
     EXPECT_EQ(pDTD->GetElementByID(4)->GetNumAttributes(), 2u);
     EXPECT_EQ(pDTD->GetElementByID(1)->GetNumAttributes(), 5u);
     EXPECT_FALSE(s.m_pDb->IsConnectionLost());
+}
+
+namespace
+{
+// A source whose reconnects fail a given number of times first.
+class tcFailingReconnects : public tcODBC
+{
+public:
+    bool Connect(bool bSilent) override
+    {
+        if (m_nFailuresLeft > 0)
+        {
+            --m_nFailuresLeft;
+            return false;
+        }
+        return tcODBC::Connect(bSilent);
+    }
+    int m_nFailuresLeft = 0;
+};
+}
+
+TEST(DbDocumentReconnect, TheStepRepeatsAfterAsManyDotsAsFailedReconnects)
+{
+    tcNoUserInteraction noUser;
+    tcDbDocumentFixture fx;
+    std::string sWhy;
+    if (!fx.Create(BACKEND_POSTGRESQL, 3.1f, &sWhy))
+        GTEST_SKIP() << "PostgreSQL: " << sWhy;
+    ASSERT_TRUE(fx.AddInfoRow(0));
+    ASSERT_TRUE(fx.Insert(L"stylesets", L"id,name", {{1, L"Screen"}}));
+    tcTestDocument d;
+    tcFailingReconnects s;
+    ASSERT_TRUE(fx.Point(s, d.doc, true));
+    int32_t nPid = 0;
+    ASSERT_TRUE(s.m_pDb->ExecSql(L"SELECT pg_backend_pid()"));
+    ASSERT_TRUE(s.m_pDb->GetNext());
+    ASSERT_TRUE(s.m_pDb->GetDataInt(1, nPid));
+    s.m_pDb->CommitTrans();
+    std::string sOut;
+    ASSERT_EQ(SharedPostgreSQL(nullptr)->Query("SELECT pg_terminate_backend(" + std::to_string(nPid) + ")", &sOut), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    s.m_nFailuresLeft = 3;
+    bool bInfo = false, bStyles = false;
+    const std::string sLog = tCaptureStdout([&] {
+        bInfo = s.LoadInfo();
+        bStyles = s.LoadStyles(true);
+    });
+    EXPECT_TRUE(bInfo);
+    EXPECT_TRUE(bStyles);
+    EXPECT_EQ(s.m_nFailuresLeft, 0);
+    // A dot ends each failed attempt; the next attempt's line follows it.
+    size_t nDots = 0;
+    for (size_t n = sLog.find(".Attempting to re-open"); n != std::string::npos; n = sLog.find(".Attempting to re-open", n + 1))
+        ++nDots;
+    EXPECT_EQ(nDots, 3u);
+    EXPECT_NE(sLog.find("Reconnect successful, attempting to resume operation"), std::string::npos);
+    EXPECT_NE(sLog.find("Handling ODBC reconnect in file [ODBC] at line ["), std::string::npos);
+    EXPECT_EQ(s.m_dtBlocksModified, wxDateTime(1, wxDateTime::Mar, 2024, 9, 30, 0));
+    ASSERT_EQ(d.doc.GetNumStyleSets(), 1) << "no style set twice";
+    EXPECT_STREQ(d.doc.GetStyleSet(0)->GetName(), L"Screen");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DbDocument, ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL, BACKEND_MARIADB),
