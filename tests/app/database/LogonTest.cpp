@@ -327,3 +327,31 @@ TEST(DbLogon, ARefusedHandedInLogOnFallsBackToTheRealDialogPrefilled)
         EXPECT_EQ(sOut.find(sSecret), std::string::npos) << "no password in the log: " << sSecret;
     EXPECT_NE(sOut.find("GetUserNameAndPassword"), std::string::npos) << "the log was captured";
 }
+
+TEST(DbLogon, OnMariaDBEveryConnectionReadsCommittedRows)
+{
+    tcNoUser noUser;
+    tcDbDocumentFixture fx;
+    std::string sWhy;
+    if (!fx.Create(BACKEND_MARIADB, 3.1f, &sWhy))
+        GTEST_SKIP() << "MariaDB: " << sWhy;
+    ASSERT_TRUE(fx.AddSkeleton());
+    tcTestDocument d;
+    tcODBC s;
+    s.SetDoc(&d.doc);
+    s.m_nNumThreads = 2;
+    s.SetAuthCredentials(L"ann", DbFixturePassword());
+    ASSERT_EQ(s.OpenDatasource(fx.SourceText().c_str()), 1);
+    ASSERT_EQ(s.m_apWorkerDb.size(), 2u);
+    std::vector<tcDbConnection*> a = s.m_apWorkerDb;
+    a.push_back(s.m_pDb);
+    for (tcDbConnection* p : a)
+    {
+        std::wstring sLevel;
+        ASSERT_TRUE(p->ExecSql(L"SELECT @@session.tx_isolation"));
+        ASSERT_TRUE(p->GetNext());
+        ASSERT_TRUE(p->GetDataText(1, sLevel));
+        p->CommitTrans();
+        EXPECT_EQ(sLevel, L"READ-COMMITTED");
+    }
+}

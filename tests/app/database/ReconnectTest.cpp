@@ -21,6 +21,7 @@
 #include <wx/app.h>
 #include <wx/progdlg.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 using namespace qtest;
 
@@ -243,4 +244,68 @@ TEST(Reconnect, AnOrdinaryFailureNeverOpensTheLoop)
     EXPECT_FALSE(s.LoadSchema());
     EXPECT_EQ(s.m_nAttempts, nBefore);
     EXPECT_FALSE(s.m_pDb->IsConnectionLost());
+}
+
+TEST(Reconnect, AClickOnCancelEndsTheWaitWithTheBackupAndTheExitRequest)
+{
+    if (!HaveGui())
+        GTEST_SKIP() << "needs a display";
+    LoadEnglishCatalogueOnce();
+    tcDocument doc;
+    doc.CreateDoc(L"Terminology");
+    tcDocument* pOldDoc = tApp()->GetCurrentDoc();
+    tApp()->AppSetDoc(&doc);
+    int nPlain = 0, nUnderLock = 0;
+    auto oldHooks = tServiceHooks();
+    tServiceHooks().fnAutoBackup = [&] {
+        ++nPlain;
+        return true;
+    };
+    tServiceHooks().fnAutoBackupLockHeld = [&] {
+        ++nUnderLock;
+        return true;
+    };
+    tODBCResetExitRequest();
+    tcFlakySource s;
+    s.m_sDataSourceName = L"unreachable";
+    s.m_sTablePrefix = L"wq_";
+    s.m_nFailures = -1;
+    const bool bWasNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+
+    // The pointer moves onto Cancel and clicks, as a user would.
+    bool bClicked = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* p : wxTopLevelWindows)
+            if (auto* pDialog = dynamic_cast<wxGenericProgressDialog*>(p); pDialog && pDialog->IsShown() && !bClicked)
+            {
+                wxWindow* pCancel = pDialog->FindWindow(wxID_CANCEL);
+                if (!pCancel || !pCancel->IsShownOnScreen())
+                    return;
+                bClicked = true;
+                wxUIActionSimulator sim;
+                sim.MouseMove(pCancel->GetScreenRect().GetPosition() + wxPoint(pCancel->GetSize().x / 2, pCancel->GetSize().y / 2));
+                sim.MouseClick();
+            }
+    });
+    timer.Start(700);
+    bool bReconnected = true;
+    {
+        tcReadersWriterWriteLock lock(doc.GetReadersWriter());
+        bReconnected = ODBC_HANDLE_RECONNECT(&s);
+    }
+    timer.Stop();
+    tPromptSetNoUserInteraction(bWasNoUser);
+    EXPECT_TRUE(bClicked);
+    EXPECT_FALSE(bReconnected);
+    EXPECT_GE(s.m_nAttempts, 1);
+    EXPECT_EQ(nUnderLock, 1);
+    EXPECT_EQ(nPlain, 0);
+    EXPECT_TRUE(tODBCExitRequested());
+    EXPECT_FALSE(tODBCReconnectRunning());
+    tODBCResetExitRequest();
+    tServiceHooks() = oldHooks;
+    tApp()->AppSetDoc(pOldDoc);
+    doc.DeleteDoc();
 }
