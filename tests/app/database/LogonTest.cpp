@@ -355,3 +355,73 @@ TEST(DbLogon, OnMariaDBEveryConnectionReadsCommittedRows)
         EXPECT_EQ(sLevel, L"READ-COMMITTED");
     }
 }
+
+TEST(DbLogon, ARefusedDatabaseLogOnAsksOnceAndRemembersWhatWorked)
+{
+    if (!HaveGui())
+        GTEST_SKIP() << "needs a display";
+    LoadEnglishCatalogueOnce();
+    tcDbDocumentFixture fx;
+    std::string sWhy;
+    {
+        tcNoUser noUser;
+        if (!fx.Create(BACKEND_POSTGRESQL, 3.1f, &sWhy))
+            GTEST_SKIP() << "PostgreSQL: " << sWhy;
+    }
+    tcODBC s;
+    s.m_sDataSourceName = fx.Info().sConnectionString;
+    s.m_sTablePrefix = fx.Prefix();
+    s.m_nNumThreads = 0;
+    // Nothing remembered: the driver's own default log-on is refused.
+    const std::wstring sPath = s.LogonConfigPath();
+    g_pConfig->DeleteEntry(sPath + L"/ODBCUsername");
+    tCredentialStoreRemove(sPath, L"ODBCPassword");
+    for (const wchar_t* sName : {L"quarn", L"nobody-here"})
+    {
+        tcAnswering answers;
+        int nShown = 0;
+        wxString sCaption;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* p : wxTopLevelWindows)
+                if (auto* pDlg = dynamic_cast<CDlgLogon*>(p); pDlg && pDlg->IsShown() && pDlg->IsModal())
+                {
+                    ++nShown;
+                    sCaption = pDlg->GetTitle();
+                    pDlg->m_pUserName->ChangeValue(sName);
+                    pDlg->m_pPassword->ChangeValue(L"quarn-test");
+                    PressButton(pDlg, wxID_OK);
+                    return;
+                }
+        });
+        timer.Start(300);
+        bool bConnected = false;
+        const std::string sOut = tCaptureStdout([&] { bConnected = s.Connect(false); });
+        timer.Stop();
+        EXPECT_EQ(nShown, 1) << "asked once";
+        EXPECT_EQ(sCaption, L"Log on to the database");
+        EXPECT_EQ(sOut.find("quarn-test"), std::string::npos) << "no password in the log";
+        std::wstring sStored;
+        if (std::wstring(sName) == L"quarn")
+        {
+            EXPECT_TRUE(bConnected);
+            EXPECT_EQ(tConfigValue(s, L"ODBCUsername"), L"quarn");
+            EXPECT_TRUE(tCredentialStoreGet(sPath, L"ODBCPassword", sStored));
+            EXPECT_EQ(sStored, L"quarn-test");
+            EXPECT_FALSE(g_pConfig->HasEntry(sPath + L"/ODBCPassword")) << "never in the settings file";
+            // The next connect uses what was remembered, without asking.
+            s.ODBC_Destroy();
+            EXPECT_TRUE(s.Connect(true));
+            s.ODBC_Destroy();
+            g_pConfig->DeleteEntry(sPath + L"/ODBCUsername");
+            tCredentialStoreRemove(sPath, L"ODBCPassword");
+        }
+        else
+        {
+            EXPECT_FALSE(bConnected);
+            EXPECT_TRUE(answers.Saw(L"Error: Could not access the DSN, or incorrect Username or Password"));
+            EXPECT_EQ(tConfigValue(s, L"ODBCUsername"), L"");
+            EXPECT_FALSE(tCredentialStoreGet(sPath, L"ODBCPassword", sStored));
+        }
+    }
+}
