@@ -333,7 +333,7 @@ int tcODBC::OpenDatabaseAttempt()
     // Each attempt starts with no users and nobody logged on.
     if (pUsers->GetLoggedOnUser())
         pUsers->Logoff(false);
-    pUsers->m_pActingUser = nullptr;
+    GetDoc()->SetActingUser(nullptr);
     for (tcUser* p : pUsers->m_aUsers)
         delete p;
     pUsers->m_aUsers.clear();
@@ -476,11 +476,15 @@ bool tcODBC::LogonDocumentUser()
         const bool bOK = pUsers->Logon(sUser.c_str(), sPass.c_str());
         tWipe(sPass);
         if (bOK)
+        {
+            tWipe(sUser);
             return true;
+        }
         sPass.clear();
     }
     if (!tMayAsk())
     {
+        tWipe(sUser);
         vkLog(L"Document log-on needs a user; none can answer");
         return false;
     }
@@ -488,6 +492,7 @@ bool tcODBC::LogonDocumentUser()
     {
         if (!GetUserNameAndPassword(nullptr, sUser, sPass, g_LocEngine.FindTranslation("LOGON_TITLE")))
         {
+            tWipe(sUser);
             tWipe(sPass);
             return false;
         }
@@ -502,5 +507,6 @@ bool tcODBC::LogonDocumentUser()
         g_pConfig->Write(sPath + L"/Username", wxString(sUser));
         g_pConfig->Flush();
     }
+    tWipe(sUser);
     return true;
 }
