@@ -118,6 +118,11 @@ public:
     virtual void DeleteNode(tcNode* pNode);
     // "numloaded" and "numcheckouts"; other keys stay.
     void GetStatistics(tcIOStatusInfo& info);
+    // Stress-test checks: a deleted entry that was stored must be checked
+    // out (a developer break for each that is not); a changed stored entry
+    // must be checked out ("FAILTEST:%d", else "PASSTEST:%d" in the log).
+    void DebugConsistencyCheck_Deleteds();
+    void DebugTestNodeState(tcNode* pNode);
     virtual void SetDocumentModifiedTime(const wxDateTime& dt);
     virtual void SetUsersModifiedTime(const wxDateTime& dt);
     virtual void SetStylesModifiedTime(const wxDateTime& dt);

@@ -8,6 +8,7 @@
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkAppContext.h"
 #include "model/vkAttribute.h"
@@ -459,6 +460,28 @@ void tcODBC::GetStatistics(tcIOStatusInfo& info)
 {
     info[L"numloaded"] = std::to_wstring(m_mapCheckedOut.size() + m_mapLoadedEntries.size());
     info[L"numcheckouts"] = std::to_wstring(m_mapCheckedOut.size());
+}
+
+void tcODBC::DebugConsistencyCheck_Deleteds()
+{
+    tcDebugInfo di("DebugConsistencyCheck_Deleteds");
+    if (!GetDoc())
+        return;
+    for (tcNode* p : GetDoc()->GetDeleted())
+    {
+        auto* pEntry = dynamic_cast<tcEntry*>(p);
+        if (pEntry && !pEntry->IsNew() && !m_mapCheckedOut.count(pEntry->GetID()))
+            tcDev::DebugBreak();
+    }
+}
+
+void tcODBC::DebugTestNodeState(tcNode* pNode)
+{
+    if (!pNode)
+        return;
+    auto* pEntry = dynamic_cast<tcEntry*>(pNode);
+    const bool bFail = pEntry && pEntry->HasChanged() && !pEntry->IsNew() && !m_mapCheckedOut.count(pNode->GetID());
+    vkLog(bFail ? L"FAILTEST:%d" : L"PASSTEST:%d", static_cast<int>(pNode->GetID()));
 }
 
 void tcODBC::SetDocumentModifiedTime(const wxDateTime& dt) { m_dtDocumentModified = dt; }

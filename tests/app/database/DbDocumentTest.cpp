@@ -7,6 +7,7 @@
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkGUID.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniBlocks.h"
 #include "model/vkAttrList.h"
@@ -788,6 +789,49 @@ TEST(DbDocumentEntries, DeletingAnEntryOrItsSectionLeavesNoPointerToIt)
     EXPECT_TRUE(s.m_mapLoadedEntries.empty());
     EXPECT_TRUE(s.m_mapEntryByID.empty());
     s.DeleteNode(nullptr);
+}
+
+TEST(DbDocumentEntries, TheStressChecksWantStoredChangesCheckedOut)
+{
+    QTEST_FIXTURE(fx);
+    tFillDocument(fx);
+    tcTestDocument d;
+    tcODBC s;
+    ASSERT_TRUE(fx.Point(s, d.doc, true));
+    ASSERT_TRUE(tLoadSchemaSteps(s));
+    ASSERT_TRUE(s.ODBCLoadDocument());
+    tcNode* pEnglish = tSectionByID(d.doc.GetDictionary(), 20);
+    auto* pApple = static_cast<tcEntry*>(pEnglish->GetChild(0));
+    auto* pCat = static_cast<tcEntry*>(pEnglish->GetChild(1));
+    auto* pCat2 = static_cast<tcEntry*>(pEnglish->GetChild(2));
+    pApple->SetChanged(true, false);
+    pCat->SetChanged(true, false);
+    pCat->SetNew(true, false);
+    pCat2->SetChanged(true, false);
+    s.m_mapCheckedOut[pCat2->GetID()] = pCat2;
+    const std::string sLog = tCaptureStdout([&] {
+        s.DebugTestNodeState(pApple);
+        s.DebugTestNodeState(pCat);
+        s.DebugTestNodeState(pCat2);
+        s.DebugTestNodeState(tSectionByID(d.doc.GetDictionary(), 10)->GetChild(0));
+        s.DebugTestNodeState(nullptr);
+    });
+    EXPECT_NE(sLog.find("FAILTEST:102"), std::string::npos) << "changed, stored, not checked out";
+    EXPECT_NE(sLog.find("PASSTEST:103"), std::string::npos) << "new";
+    EXPECT_NE(sLog.find("PASSTEST:101"), std::string::npos) << "checked out";
+    EXPECT_NE(sLog.find("PASSTEST:105"), std::string::npos) << "unchanged";
+    // Deleted: a new entry and a checked-out one pass, a stored one breaks.
+    const uint64_t nBreaks = tcDev::GetDebugBreakCount();
+    pApple->ClearEditedFlags();
+    s.DeleteNode(pCat);
+    s.DeleteNode(pCat2);
+    s.DebugConsistencyCheck_Deleteds();
+    EXPECT_EQ(tcDev::GetDebugBreakCount(), nBreaks);
+    s.DeleteNode(pApple);
+    s.DebugConsistencyCheck_Deleteds();
+    EXPECT_EQ(tcDev::GetDebugBreakCount(), nBreaks + 1);
+    s.m_mapCheckedOut.clear();
+    d.doc.ClearDeleted();
 }
 
 // ==== a lost connection in the middle of the DTD =============================
