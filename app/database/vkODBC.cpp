@@ -255,7 +255,7 @@ void tcODBC::ODBC_Destroy()
           &m_pEntitiesTable, &m_pListsTable, &m_pListItemsTable, &m_pRefTypesTable, &m_pRefLabelSetsTable,
           &m_pRefLabelsTable, &m_pLabelSetsTable, &m_pLabelsTable, &m_pSpecialTypesTable, &m_pStyleSetsTable,
           &m_pStylesTable, &m_pStylesOrderTable, &m_pStylesMasksTable, &m_pStylesAutoNumberTable, &m_pDocumentTable,
-          &m_pSectionsTable, &m_pEntriesTable, &m_pTreeTable})
+          &m_pSectionsTable, &m_pEntriesTable, &m_pEntryListTable, &m_pTreeTable})
     {
         delete *pp;
         *pp = nullptr;

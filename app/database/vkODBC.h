@@ -183,6 +183,8 @@ public:
     tcDbTable* m_pDocumentTable = nullptr;
     tcDbTable* m_pSectionsTable = nullptr;
     tcDbTable* m_pEntriesTable = nullptr;
+    // The entries table as the entry list reads it (no `modified`).
+    tcDbTable* m_pEntryListTable = nullptr;
     tcDbTable* m_pTreeTable = nullptr;
     std::vector<tcDbTable*> m_apWorkerTreeTables;
     tcDbTable* m_pNextIDTable = nullptr;

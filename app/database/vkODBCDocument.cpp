@@ -209,7 +209,7 @@ bool tcODBC::ODBCLoadDocument()
         vkLog(L"=== Load Entries");
         tcLogTiming timeQuery(L"LoadEntriesQuery");
         vkLogN(L"EntriesTable_StartRead_Before");
-        if (!m_pEntriesTable->StartRead(L"", tODBCColumn(m_pEntriesTable, L"deleted") + L"='0'"))
+        if (!m_pEntryListTable->StartRead(L"", tODBCColumn(m_pEntryListTable, L"deleted") + L"='0'"))
         {
             if (ReconnectIfLost("ODBC", __LINE__) == 1)
             {
@@ -230,16 +230,16 @@ bool tcODBC::ODBCLoadDocument()
             pLemmaSign = nullptr;
         tcLanguage* pLast = nullptr;
         unsigned nLastSection = 0;
-        while (m_pEntriesTable->SelectNext())
+        while (m_pEntryListTable->SelectNext())
         {
-            const unsigned nSection = static_cast<unsigned>(m_pEntriesTable->GetInt(1));
+            const unsigned nSection = static_cast<unsigned>(m_pEntryListTable->GetInt(1));
             if (!pLast || nSection != nLastSection)
             {
                 auto it = mapSections.find(nSection);
                 if (it == mapSections.end())
                 {
                     AddLoadError(L"The database is missing a section entry, and cannot be loaded");
-                    m_pEntriesTable->ClearBulkQueryBuffers(true);
+                    m_pEntryListTable->ClearBulkQueryBuffers(true);
                     return false;
                 }
                 pLast = it->second;
@@ -247,7 +247,7 @@ bool tcODBC::ODBCLoadDocument()
             }
             // The lemma sign is made with the node from the column's buffer:
             // no default to replace, no copy of its own.
-            const wchar_t* sName = static_cast<const wchar_t*>(m_pEntriesTable->GetField(2));
+            const wchar_t* sName = static_cast<const wchar_t*>(m_pEntryListTable->GetField(2));
             if (!sName)
                 sName = L"";
             tcNode* pNode = pLemmaSign ? pDoc->AllocateElementWithText(pEntryType, false, true, pLemmaSign, sName, wcslen(sName))
@@ -257,13 +257,13 @@ bool tcODBC::ODBCLoadDocument()
             {
                 delete pNode;
                 AddLoadError(L"The element type 4 of the database is no entry.");
-                m_pEntriesTable->ClearBulkQueryBuffers(true);
+                m_pEntryListTable->ClearBulkQueryBuffers(true);
                 return false;
             }
-            pEntry->SetID(static_cast<unsigned>(m_pEntriesTable->GetInt(0)));
+            pEntry->SetID(static_cast<unsigned>(m_pEntryListTable->GetInt(0)));
             if (!pLemmaSign)
                 pEntry->SetLemmaSign(sName);
-            if (const int nNumber = m_pEntriesTable->GetInt(3))
+            if (const int nNumber = m_pEntryListTable->GetInt(3))
                 pEntry->SetHomNum(nNumber);
             pLast->AddChildLast(pEntry);
             ++nNumEntries;
@@ -271,7 +271,7 @@ bool tcODBC::ODBCLoadDocument()
             {
                 vkLog(L"MarkNodeAsNotLoaded failed [%S] [%D], saving automatic backup and terminating.", "ODBC",
                       static_cast<long>(__LINE__));
-                m_pEntriesTable->ClearBulkQueryBuffers(true);
+                m_pEntryListTable->ClearBulkQueryBuffers(true);
                 tPromptMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file "
                                   L"can cause data loss.\nThe program will now save an automatic backup of your work "
                                   L"and close so that the corrupted cache file can be removed.\nPlease contact "
@@ -289,7 +289,7 @@ bool tcODBC::ODBCLoadDocument()
                 return false;
             }
         }
-        m_pEntriesTable->ClearBulkQueryBuffers(true);
+        m_pEntryListTable->ClearBulkQueryBuffers(true);
         timeCreate.End();
         if (ReconnectIfLost("ODBC", __LINE__) == 1)
         {

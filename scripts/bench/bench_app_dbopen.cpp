@@ -130,29 +130,26 @@ bool tWriteDatabase(tcODBC& s, const std::vector<tsEntry>& aEntries, const std::
     return b;
 }
 
-// The bare loop: one SELECT of the entries table's columns, as the load's
-// query fetches them (with `modified` or, for comparison, without), row by
-// row into bound buffers, texts widened as the program needs them.
-double tBareSelect(tcDbConnection* pDb, long& nRows, bool bModified)
+// The bare loop: one SELECT of the five columns the entry list's query
+// fetches, row by row into bound buffers, texts widened as the program
+// needs them.
+double tBareSelect(tcDbConnection* pDb, long& nRows)
 {
     const bool bWide = pDb->UsesWideText();
     SQLHSTMT h = nullptr;
     SQLAllocHandle(SQL_HANDLE_STMT, pDb->Handles()->hDbc, &h);
     const auto t0 = std::chrono::steady_clock::now();
-    std::string sSelect = tDbToUTF8(std::wstring(L"SELECT node_id,section_id,name,number,deleted") +
-                                    (bModified ? L",modified" : L"") + L" FROM " + g_sPrefix + L"entries WHERE deleted='0'");
+    std::string sSelect = tDbToUTF8(std::wstring(L"SELECT node_id,section_id,name,number,deleted FROM ") + g_sPrefix +
+                                    L"entries WHERE deleted='0'");
     SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(sSelect.data()), SQL_NTS);
     SQLINTEGER an[4];
-    SQLLEN aInd[6];
+    SQLLEN aInd[5];
     char acName[512];
-    SQL_TIMESTAMP_STRUCT ts{};
     SQLBindCol(h, 1, SQL_C_SLONG, &an[0], 0, &aInd[0]);
     SQLBindCol(h, 2, SQL_C_SLONG, &an[1], 0, &aInd[1]);
     SQLBindCol(h, 3, bWide ? SQL_C_WCHAR : SQL_C_CHAR, acName, sizeof acName, &aInd[2]);
     SQLBindCol(h, 4, SQL_C_SLONG, &an[2], 0, &aInd[3]);
     SQLBindCol(h, 5, SQL_C_SLONG, &an[3], 0, &aInd[4]);
-    if (bModified)
-        SQLBindCol(h, 6, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &aInd[5]);
     nRows = 0;
     long long nSum = 0;
     while (SQL_SUCCEEDED(SQLFetch(h)))
@@ -211,7 +208,7 @@ int main(int argc, char** argv)
         writer.m_pDb->CommitTrans();
     }
     const long nBaseKiB = tResidentKiB();
-    double dBare = 1e300, dBare5 = 1e300, dOpen = 1e300;
+    double dBare = 1e300, dOpen = 1e300;
     long nBareRows = 0, nEntries = 0, nOpenKiB = 0;
     // The best of five runs of each, alternating.
     for (int nRun = 0; nRun < 5; ++nRun)
@@ -224,8 +221,7 @@ int main(int argc, char** argv)
             auto pDb = tDbGetConnection(info);
             if (!pDb)
                 return 1;
-            dBare = std::min(dBare, tBareSelect(pDb.get(), nBareRows, true));
-            dBare5 = std::min(dBare5, tBareSelect(pDb.get(), nBareRows, false));
+            dBare = std::min(dBare, tBareSelect(pDb.get(), nBareRows));
         }
         tcDocument doc;
         doc.CreateDoc(L"Termbase");
@@ -253,10 +249,9 @@ int main(int argc, char** argv)
         }
         doc.DeleteDoc();
     }
-    qbench::Out("PostgreSQL entry list of %ld entries: ODBCLoadDocument %.0f ms, bare SELECT of the query's six columns "
+    qbench::Out("PostgreSQL entry list of %ld entries: ODBCLoadDocument %.0f ms, bare SELECT of the same five columns "
                 "%.0f ms (%ld rows), ratio %.2f (target <= 2, under 2000 ms); %u hardware threads\n",
                 nEntries, dOpen, dBare, nBareRows, dOpen / dBare, std::thread::hardware_concurrency());
-    qbench::Out("Without the modified column the bare SELECT takes %.0f ms: ratio %.2f\n", dBare5, dOpen / dBare5);
     qbench::Out("Resident memory after the open: %ld KiB (%ld KiB above the state before it)\n", nOpenKiB,
                 nOpenKiB - nBaseKiB);
     server.Stop();
