@@ -255,7 +255,7 @@ void tcODBC::ODBC_Destroy()
           &m_pEntitiesTable, &m_pListsTable, &m_pListItemsTable, &m_pRefTypesTable, &m_pRefLabelSetsTable,
           &m_pRefLabelsTable, &m_pLabelSetsTable, &m_pLabelsTable, &m_pSpecialTypesTable, &m_pStyleSetsTable,
           &m_pStylesTable, &m_pStylesOrderTable, &m_pStylesMasksTable, &m_pStylesAutoNumberTable, &m_pDocumentTable,
-          &m_pSectionsTable, &m_pEntriesTable, &m_pTreeTable})
+          &m_pSectionsTable, &m_pEntriesTable, &m_pEntryListTable, &m_pTreeTable})
     {
         delete *pp;
         *pp = nullptr;
@@ -284,73 +284,6 @@ std::wstring tcODBC::LogonConfigPath() const
     return L"/PerDatasource/" + sName + L"/User";
 }
 
-bool tcODBC::Connect(bool bSilent)
-{
-    tcDebugInfo di("Connect");
-    vkLog(L"Attempting to open ODBC Datasource:%s", m_sDataSourceName.wc_str());
-    tsDbConnectInfo info;
-    std::wstring sError;
-    bool bOK = tODBCConnectInfoFor(m_sDataSourceName.ToStdWstring(), info, sError);
-    if (bOK)
-    {
-        // The log-on of this document, else the one kept for the data source
-        // (its password only in the credential store).
-        info.sUser = GetAuthUser();
-        info.sPassword = GetAuthPassword();
-        const std::wstring sPath = LogonConfigPath();
-        if (info.sUser.empty() && g_pConfig)
-        {
-            wxString s;
-            if (g_pConfig->Read(sPath + L"/ODBCUsername", &s))
-                info.sUser = s.ToStdWstring();
-        }
-        if (info.sPassword.empty())
-            tCredentialStoreGet(sPath, L"ODBCPassword", info.sPassword);
-        std::unique_ptr<tcDbConnection> pDb = tDbGetConnection(info, &sError);
-        bOK = pDb != nullptr;
-        if (bOK)
-        {
-            m_pDb = pDb.release();
-            for (int i = 0; i < m_nNumThreads; ++i)
-            {
-                std::unique_ptr<tcDbConnection> pWorker = tDbGetConnection(info);
-                if (pWorker)
-                    m_apWorkerDb.push_back(pWorker.release());
-            }
-        }
-        std::fill(info.sPassword.begin(), info.sPassword.end(), L'D');
-    }
-    if (!bOK)
-    {
-        if (bSilent)
-            vkLogVisibleWarning(L"%s", sError.c_str());
-        else
-            tPromptMessageBox(sError, L"Error", wxOK | wxICON_ERROR, wxOK);
-    }
-    return bOK;
-}
-
-int tcODBC::OpenDatasource(const wchar_t* sSource)
-{
-    tcDebugInfo di("OpenDatasource");
-    const std::wstring s = sSource ? sSource : L"";
-    const size_t nBar = s.rfind(L'|');
-    const std::wstring sName = nBar == std::wstring::npos ? s : s.substr(0, nBar);
-    const std::wstring sPrefix = nBar == std::wstring::npos ? L"wq_" : s.substr(nBar + 1);
-    // The prefix becomes part of every table name in SQL text.
-    if (!tDbIsSafeName(sPrefix))
-    {
-        AddLoadError(L"The table prefix \"" + sPrefix + L"\" may only hold the letters A to Z, digits and _.");
-        return -1;
-    }
-    ODBC_Destroy();
-    m_sDataSourceName = sName;
-    m_sTablePrefix = sPrefix;
-    if (!Connect(tPromptNoUserInteraction()))
-        return -1;
-    return 1;
-}
-
 wxString tcODBC::GetDatasource() { return m_sDataSourceName + L"|" + m_sTablePrefix; }
 
 int tcODBC::LoadMerge(int&, wchar_t*) { return -1; }
@@ -374,22 +307,15 @@ int tcODBC::LoadDictionaryPartial(int&, wchar_t*)
     return -1;
 }
 
-bool tcODBC::IsEntryAvailable(unsigned nEntryID)
-{
-    return m_aLoadedEntries.count(nEntryID) || m_aCheckedOutEntries.count(nEntryID);
-}
+bool tcODBC::IsEntryAvailable(unsigned nEntryID) { return IsEntryLoaded(nEntryID); }
 
 bool tcODBC::CanIOUpdate() { return true; }
 
-int tcODBC::GetNumCheckouts() { return static_cast<int>(m_aCheckedOutEntries.size()); }
+int tcODBC::GetNumCheckouts() { return static_cast<int>(m_mapCheckedOut.size()); }
 
 bool tcODBC::CheckDocLock() { return m_bDocLockHeld; }
 
-void tcODBC::GetStatusInfo(tcIOStatusInfo& info)
-{
-    info[L"numloaded"] = std::to_wstring(m_aCheckedOutEntries.size() + m_aLoadedEntries.size());
-    info[L"numcheckouts"] = std::to_wstring(m_aCheckedOutEntries.size());
-}
+void tcODBC::GetStatusInfo(tcIOStatusInfo& info) { GetStatistics(info); }
 
 void tcODBC::SetUserLoggedInState(unsigned nUserID, int nState)
 {
@@ -401,22 +327,3 @@ void tcODBC::SetUserLoggedInState(unsigned nUserID, int nState)
     m_pUsersTable->EndAtomicTransaction(true);
 }
 
-bool tcODBC::MarkEntryLoaded(tcEntry* pEntry)
-{
-    if (pEntry && !m_aCheckedOutEntries.count(pEntry->GetID()))
-        m_aLoadedEntries[pEntry->GetID()] = pEntry;
-    return true;
-}
-
-bool tcODBC::UnmarkEntryLoaded(tcEntry* pEntry)
-{
-    if (pEntry)
-        m_aLoadedEntries.erase(pEntry->GetID());
-    return true;
-}
-
-void tcODBC::SetDocumentModifiedTime(const wxDateTime& dt) { m_dtDocumentModified = dt; }
-void tcODBC::SetUsersModifiedTime(const wxDateTime& dt) { m_dtUsersModified = dt; }
-void tcODBC::SetStylesModifiedTime(const wxDateTime& dt) { m_dtStylesModified = dt; }
-void tcODBC::SetBlocksModifiedTime(const wxDateTime& dt) { m_dtBlocksModified = dt; }
-void tcODBC::SetDTDModifiedTime(const wxDateTime& dt) { m_dtDTDModified = dt; }

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ class tcDbConnection;
 struct tsDbConnectInfo;
 class tcDbTable;
 class tcEntry;
+class tcNode;
 class tcUser;
 class wxStopWatch;
 
@@ -80,8 +83,46 @@ public:
     bool CreateTables();
     // Sets `loggedin` of the user's row; failures are not reported.
     virtual void SetUserLoggedInState(unsigned nUserID, int nState);
-    virtual bool MarkEntryLoaded(tcEntry* pEntry);
-    virtual bool UnmarkEntryLoaded(tcEntry* pEntry);
+    // bOpen: sets up and opens the tables, reads the users and logs the
+    // document's user on (1 logged on, 0 refused or cancelled, -1 failed).
+    // Otherwise creates the tables of a new database (1, or -1 when they
+    // exist already or cannot be made).
+    int OpenDatabase(bool bOpen);
+
+    // ==== opening steps =====================================================
+    // The time stamps and the document lock of the `info` row; false when a
+    // logged-in user holds the lock or the row cannot be read.
+    bool LoadInfo();
+    // Sort methods from their hexadecimal pieces.
+    virtual bool LoadSortOrders();
+    virtual bool LoadDTD();
+    // Named blocks from their pieces; runs no reconnect itself.
+    virtual bool LoadPlugins();
+    // Style sets, styles, output orders, masks and auto-numbering.
+    virtual bool LoadStyles(bool bAllowReconnect);
+    // The root, the sections and every live entry as an unloaded shell,
+    // sorted per section; then the special types.
+    virtual bool ODBCLoadDocument();
+    bool LoadSpecialTypes();
+    // Lemma sign and homonym number from the entries table's current row.
+    void LoadEntryFieldsFromTable(tcEntry* pEntry, tcDbTable* pTable);
+
+    // ==== loaded-entry bookkeeping ==========================================
+    // Loaded or checked out.
+    bool IsEntryLoaded(unsigned nEntryID);
+    // Nothing for a checked-out entry; always true here.
+    virtual bool MarkNodeAsLoaded(tcEntry* pEntry);
+    virtual bool MarkNodeAsNotLoaded(tcEntry* pEntry);
+    // Takes the tree out of the document (or frees a parentless one); its
+    // entries leave the loaded map and the ID map first.
+    virtual void DeleteNode(tcNode* pNode);
+    // "numloaded" and "numcheckouts"; other keys stay.
+    void GetStatistics(tcIOStatusInfo& info);
+    // Stress-test checks: a deleted entry that was stored must be checked
+    // out (a developer break for each that is not); a changed stored entry
+    // must be checked out ("FAILTEST:%d", else "PASSTEST:%d" in the log).
+    void DebugConsistencyCheck_Deleteds();
+    void DebugTestNodeState(tcNode* pNode);
     virtual void SetDocumentModifiedTime(const wxDateTime& dt);
     virtual void SetUsersModifiedTime(const wxDateTime& dt);
     virtual void SetStylesModifiedTime(const wxDateTime& dt);
@@ -96,9 +137,11 @@ public:
     wxDateTime m_dtStylesModified;
     wxDateTime m_dtBlocksModified;
     wxDateTime m_dtDTDModified;
-    std::map<unsigned, tcEntry*> m_aLoadedEntries;
-    std::map<unsigned, tcEntry*> m_aCheckedOutEntries;
+    std::map<unsigned, tcEntry*> m_mapLoadedEntries;
+    std::map<unsigned, tcEntry*> m_mapCheckedOut;
     std::map<unsigned, tcCheckout> m_aCheckoutStatuses;
+    // Entry nodes by ID for the bulk load; rebuilt by each pass.
+    std::unordered_map<unsigned, tcNode*> m_mapEntryByID;
     int64_t m_nLoadCheckInterval = 10000;
     int64_t m_nDocCheckInterval = 10000;
     int64_t m_nCheckoutStatusInterval = 60000;
@@ -140,6 +183,8 @@ public:
     tcDbTable* m_pDocumentTable = nullptr;
     tcDbTable* m_pSectionsTable = nullptr;
     tcDbTable* m_pEntriesTable = nullptr;
+    // The entries table as the entry list reads it (no `modified`).
+    tcDbTable* m_pEntryListTable = nullptr;
     tcDbTable* m_pTreeTable = nullptr;
     std::vector<tcDbTable*> m_apWorkerTreeTables;
     tcDbTable* m_pNextIDTable = nullptr;
@@ -147,9 +192,68 @@ public:
     tcDbTable* m_pInfoTable = nullptr;
     tcDbTable* m_pCheckoutsTable = nullptr;
 
-protected:
-    // Where the connection step reads the log-on of this data source.
+    // Where the log-ons of this data source are remembered: "/PerDatasource/"
+    // and the data-source text with every character but ASCII letters and
+    // digits made "_", then "/User".
     std::wstring LogonConfigPath() const;
+
+protected:
+    // Opens one connection; the one place connections are made, so that a
+    // test can refuse some.
+    virtual std::unique_ptr<tcDbConnection> OpenConnection(const tsDbConnectInfo& info, std::wstring* pError);
+    // Starts a read on the table the member names, reconnecting and
+    // starting again while the connection is lost; false when the read
+    // cannot be started or the user gave up the reconnect.
+    bool StartReadOrReconnect(tcDbTable* tcODBC::*pTable, const std::wstring& sOrderBy, const std::wstring& sWhere,
+                              const char* sFile, int nLine);
+    // A set lost flag runs the reconnect: 1 reconnected, -1 given up, 0 the
+    // connection was not lost.
+    int ReconnectIfLost(const char* sFile, int nLine);
+
+private:
+    // One attempt of the open mode's restartable part: 1, 0, -1, or 2 when
+    // the connection was lost and came back (the attempt starts again).
+    int OpenDatabaseAttempt();
+    // The document log-on: handed-in credentials, then the dialog.
+    bool LogonDocumentUser();
+    // Whether the main connection reports itself lost.
+    bool ConnectionLost() const;
+};
+
+// A column name as the table's own SQL text spells it (double quotes on
+// the systems that need them).
+std::wstring tODBCColumn(const tcDbTable* pTable, const wchar_t* sName);
+// A catalogue text with its one %s replaced by sName; the text is never
+// used as a format, so that a damaged catalogue cannot read stray arguments.
+std::wstring tODBCLocWithName(const char* sKey, const std::wstring& sName);
+
+// The data-source text as logs and messages show it: the value of a
+// password key of a connection string (PWD, Password) replaced by "***".
+std::wstring tODBCLoggableSource(const std::wstring& sSource);
+
+// The data-source text split at its first "|": without one, or with the
+// "|" first, the whole text is the name and the prefix is empty. False with
+// sError when the prefix holds anything but A-Z, a-z, 0-9 and _ .
+bool tODBCSplitDatasource(const std::wstring& sSource, std::wstring& sName, std::wstring& sPrefix,
+                          std::wstring& sError);
+// The user ID after the highest one read; 1 for none.
+unsigned tODBCNextUserID(const std::vector<unsigned>& aIDs);
+
+// tcSplitHexReader gathers one object stored as hexadecimal text cut into
+// pieces over several rows (the `blocks` and `sortorders` tables): each
+// piece holds two digits per byte of its `size`.
+class tcSplitHexReader
+{
+public:
+    // False with the reason in sError when the piece's length is not twice
+    // its size or it holds anything but hexadecimal digits.
+    bool AddPiece(const std::wstring& sHex, int nSize, std::wstring& sError);
+    // The bytes gathered since the last Take; the reader starts afresh.
+    std::vector<unsigned char> Take();
+    void Clear() { m_aBytes.clear(); }
+
+private:
+    std::vector<unsigned char> m_aBytes;
 };
 
 // The factory of the "odbc" IO type.

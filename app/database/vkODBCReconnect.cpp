@@ -113,7 +113,7 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
         }
         if (pSource && pSource->Reconnect())
         {
-            vkLog(L"Reconnect succeeded, resuming the operation");
+            vkLog(L"Reconnect successful, attempting to resume operation");
             return true;
         }
         vkLogN(L".");
@@ -134,7 +134,7 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
 bool tcODBC::Reconnect()
 {
     tcDebugInfo di("Reconnect");
-    vkLog(L"Attempting to re-open ODBC Datasource:%s", m_sDataSourceName.wc_str());
+    vkLog(L"Attempting to re-open ODBC Datasource:%s", tODBCLoggableSource(m_sDataSourceName.ToStdWstring()).c_str());
     ODBC_Destroy();
     // They name the connections just freed.
     tDbTableForgetTransactions();

@@ -9,7 +9,8 @@ class tcODBC;
 // cancelled; the automatic backup and an error log were written, the
 // application was asked to exit and the caller fails. GUI thread only.
 bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine);
-#define ODBC_HANDLE_RECONNECT(pSource) tODBCHandleReconnect((pSource), __FILE__, __LINE__)
+// The back end names its call sites "ODBC" and the line.
+#define ODBC_HANDLE_RECONNECT(pSource) tODBCHandleReconnect((pSource), "ODBC", __LINE__)
 
 // Whether a reconnect loop is waiting now; timer work that would reach a
 // database source stays away meanwhile.

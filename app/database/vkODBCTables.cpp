@@ -126,6 +126,11 @@ const std::initializer_list<tsColumn> g_aSections = {{L"node_id", I, KEY},
 const std::initializer_list<tsColumn> g_aEntries = {{L"node_id", I, KEY},   {L"section_id", I, INDEX},
                                                     {L"name", T, INDEX},    {L"number", I, PLAIN},
                                                     {L"deleted", I, INDEX}, {L"modified", D, INDEX}};
+// The entry list reads the entries table without `modified`, which it does
+// not use: the time stamp of every row is not fetched and converted.
+const std::initializer_list<tsColumn> g_aEntryList = {{L"node_id", I, KEY},   {L"section_id", I, INDEX},
+                                                      {L"name", T, INDEX},    {L"number", I, PLAIN},
+                                                      {L"deleted", I, INDEX}};
 const std::initializer_list<tsColumn> g_aNextID = {{L"nextnodeid", I, PLAIN}};
 const std::initializer_list<tsColumn> g_aUsersA = {{L"user_id", I, KEY},       {L"name", T, PLAIN},
                                                    {L"pass", T, PLAIN},        {L"fullname", T, PLAIN},
@@ -188,8 +193,9 @@ bool tcODBC::SetupTables()
     vkLog(L"Setting up the database tables");
     if (!m_pDb)
         return false;
-    // The prefix stands in SQL text: anything but [A-Za-z0-9_] is refused.
-    if (!tDbIsSafeName(m_sTablePrefix.ToStdWstring()))
+    // The prefix stands in SQL text: anything but [A-Za-z0-9_] is refused;
+    // no prefix at all is allowed.
+    if (!m_sTablePrefix.empty() && !tDbIsSafeName(m_sTablePrefix.ToStdWstring()))
     {
         const std::wstring s = L"The table prefix \"" + m_sTablePrefix.ToStdWstring() +
                                L"\" may only hold the letters A to Z, digits and _.";
@@ -251,6 +257,7 @@ bool tcODBC::SetupTables()
     m_pEntriesTable = tDefine(m_pDb, p, L"entries", g_aEntries, {1, 1, 10000});
     if (bOracle)
         m_pEntriesTable->SetBulkCounts(1, 1);
+    m_pEntryListTable = tDefine(m_pDb, p, L"entries", g_aEntryList, {1, 1, 10000});
     m_pNextIDTable = tDefine(m_pDb, p, L"nextid", g_aNextID, {1, 1, 1});
     m_pUsersTable = tDefine(m_pDb, p, L"users", g_aUsersA, {15, 15, 20});
     m_pCheckoutsTable = tDefine(m_pDb, p, L"checkouts", g_aCheckouts, {50, 15, 50});
@@ -327,6 +334,7 @@ bool tcODBC::OpenTables(bool bCreate)
                              {m_pLabelsTable, L"labels"},
                              {m_pSectionsTable, L"Language"},
                              {m_pEntriesTable, L"Lemmas"},
+                             {m_pEntryListTable, L"Lemmas"},
                              {m_pTreeTable, L"Attribute"}};
     for (tcDbTable* p : m_apWorkerTreeTables)
         a.push_back({p, L"Attribute"});

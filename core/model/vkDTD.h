@@ -100,6 +100,13 @@ public:
     // Replaces the value of an entity of that name (false) or appends a new
     // one (true). No event.
     bool AddEntity(const wchar_t* sName, const wchar_t* sValue);
+    // Appends the entity as it is, a repeated name too (readers); takes
+    // ownership. No event.
+    void AddEntityLoad(tcEntity* pEntity)
+    {
+        if (pEntity)
+            m_apEntities.push_back(pEntity);
+    }
     // The position must be valid. No event.
     void DeleteEntity(int nIndex);
     wchar_t GetEntityStartChar() const { return m_cEntityStart; }

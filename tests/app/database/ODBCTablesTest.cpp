@@ -12,6 +12,7 @@
 
 #include <wx/fileconf.h>
 
+#include "../../support/vkDbDocumentFixture.h"
 #include "vkDbBackends.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ std::unique_ptr<tcODBC> tMakeSource(const tsDbConnectInfo& info, const std::wstr
     p->m_sDataSourceName = info.sConnectionString;
     p->m_sTablePrefix = sPrefix;
     p->m_nNumThreads = nThreads;
-    p->SetAuthCredentials(info.sUser, info.sPassword);
+    RememberDbLogon(*p, info);
     if (!p->Connect(true))
         return nullptr;
     return p;
@@ -302,7 +303,9 @@ TEST(ODBCSetup, ANameWithoutADataSourceOpensAnSQLiteFileInTheDataFolder)
     EXPECT_NE(info.sConnectionString.find(L"/Databases/MyTerms.sqlite"), std::wstring::npos);
     tcODBC source;
     source.m_nNumThreads = 0;
-    ASSERT_EQ(source.OpenDatasource(L"MyTerms|wq_"), 1);
+    source.m_sDataSourceName = L"MyTerms";
+    source.m_sTablePrefix = L"wq_";
+    ASSERT_TRUE(source.Connect(true));
     ASSERT_TRUE(source.m_pDb);
     EXPECT_NE(source.m_pDb->GetDbmsName().find(L"SQLite"), std::wstring::npos);
     EXPECT_EQ(source.GetDatasource(), L"MyTerms|wq_");
@@ -329,9 +332,9 @@ TEST(ODBCSource, MembersStartAsSpecifiedAndStatisticsCountBothMaps)
     int n = 0;
     EXPECT_EQ(source.LoadMerge(n, nullptr), -1);
     for (unsigned i = 1; i <= 3; ++i)
-        source.m_aCheckedOutEntries[i] = nullptr;
+        source.m_mapCheckedOut[i] = nullptr;
     for (unsigned i = 10; i < 20; ++i)
-        source.m_aLoadedEntries[i] = nullptr;
+        source.m_mapLoadedEntries[i] = nullptr;
     tcIOStatusInfo status;
     source.GetStatusInfo(status);
     EXPECT_EQ(status[L"numloaded"], L"13");
@@ -340,8 +343,8 @@ TEST(ODBCSource, MembersStartAsSpecifiedAndStatisticsCountBothMaps)
     EXPECT_TRUE(source.IsEntryAvailable(15));
     EXPECT_FALSE(source.IsEntryAvailable(5));
     EXPECT_EQ(source.GetNumCheckouts(), 3);
-    source.m_aCheckedOutEntries.clear();
-    source.m_aLoadedEntries.clear();
+    source.m_mapCheckedOut.clear();
+    source.m_mapLoadedEntries.clear();
     // Never opened: destroying writes nothing and frees nothing twice.
     source.ODBC_Destroy();
     source.ODBC_Destroy();
@@ -443,14 +446,14 @@ TEST(ODBCSource, AnEntryInTheCheckoutSetIsNeverMarkedLoaded)
     tcEntry held, other;
     held.SetID(3);
     other.SetID(4);
-    source.m_aCheckedOutEntries[3] = &held;
-    EXPECT_TRUE(source.MarkEntryLoaded(&held));
-    EXPECT_TRUE(source.m_aLoadedEntries.empty());
-    EXPECT_TRUE(source.MarkEntryLoaded(&other));
-    EXPECT_EQ(source.m_aLoadedEntries.count(4), 1u);
-    EXPECT_TRUE(source.UnmarkEntryLoaded(&other));
-    EXPECT_TRUE(source.m_aLoadedEntries.empty());
-    source.m_aCheckedOutEntries.clear();
+    source.m_mapCheckedOut[3] = &held;
+    EXPECT_TRUE(source.MarkNodeAsLoaded(&held));
+    EXPECT_TRUE(source.m_mapLoadedEntries.empty());
+    EXPECT_TRUE(source.MarkNodeAsLoaded(&other));
+    EXPECT_EQ(source.m_mapLoadedEntries.count(4), 1u);
+    EXPECT_TRUE(source.MarkNodeAsNotLoaded(&other));
+    EXPECT_TRUE(source.m_mapLoadedEntries.empty());
+    source.m_mapCheckedOut.clear();
 }
 
 TEST(ODBCSource, DestroyingWithoutALoggedOnUserWritesNothing)

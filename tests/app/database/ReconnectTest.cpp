@@ -14,12 +14,14 @@
 #include "../../support/vkPressButton.h"
 #include "../../support/vkScreenshot.h"
 #include "../../support/vkTestSupport.h"
+#include "../../support/vkDbDocumentFixture.h"
 #include "vkDbBackends.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/progdlg.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 using namespace qtest;
 
@@ -54,7 +56,7 @@ void tCreateDatabase(const tsDbConnectInfo& info, const std::wstring& sPrefix)
     s.m_sDataSourceName = info.sConnectionString;
     s.m_sTablePrefix = sPrefix;
     s.m_nNumThreads = 0;
-    s.SetAuthCredentials(info.sUser, info.sPassword);
+    RememberDbLogon(s, info);
     ASSERT_TRUE(s.Connect(true));
     ASSERT_TRUE(s.SetupTables());
     s.OpenTables(true);
@@ -68,7 +70,7 @@ void tPoint(tcFlakySource& s, const tsDbConnectInfo& info, const std::wstring& s
     s.m_sDataSourceName = info.sConnectionString;
     s.m_sTablePrefix = sPrefix;
     s.m_nNumThreads = 1;
-    s.SetAuthCredentials(info.sUser, info.sPassword);
+    RememberDbLogon(s, info);
 }
 
 // The stress tests' hooks for the test's scope: running, with a pause
@@ -100,8 +102,8 @@ TEST(Reconnect, AConnectionFailingThreeTimesComesBackOnTheFourthAttemptWithTheDo
     tcFlakySource s;
     tPoint(s, info, sPrefix);
     s.m_nFailures = 3;
-    s.m_aLoadedEntries[5] = nullptr;
-    s.m_aCheckedOutEntries[9] = nullptr;
+    s.m_mapLoadedEntries[5] = nullptr;
+    s.m_mapCheckedOut[9] = nullptr;
     s.m_dtDocumentModified = wxDateTime(1, wxDateTime::Feb, 2025, 10, 0, 0);
     s.m_bDocLockHeld = true;
     tcStressPause pause;
@@ -113,16 +115,16 @@ TEST(Reconnect, AConnectionFailingThreeTimesComesBackOnTheFourthAttemptWithTheDo
     ASSERT_TRUE(s.m_pDb);
     EXPECT_TRUE(s.m_pTreeTable && s.m_pTreeTable->IsOpen());
     EXPECT_EQ(s.m_apWorkerTreeTables.size(), 1u);
-    EXPECT_EQ(s.m_aLoadedEntries.size(), 1u);
-    EXPECT_EQ(s.m_aCheckedOutEntries.size(), 1u);
+    EXPECT_EQ(s.m_mapLoadedEntries.size(), 1u);
+    EXPECT_EQ(s.m_mapCheckedOut.size(), 1u);
     EXPECT_EQ(s.m_dtDocumentModified, wxDateTime(1, wxDateTime::Feb, 2025, 10, 0, 0));
     EXPECT_TRUE(s.m_bDocLockHeld);
     EXPECT_EQ(pause.m_nHighest, 1);
     EXPECT_EQ(pause.m_nCounter, 0) << "the pause counter is back";
     EXPECT_FALSE(tODBCReconnectRunning());
     EXPECT_FALSE(tODBCExitRequested());
-    s.m_aLoadedEntries.clear();
-    s.m_aCheckedOutEntries.clear();
+    s.m_mapLoadedEntries.clear();
+    s.m_mapCheckedOut.clear();
 }
 
 TEST(Reconnect, AKilledPostgreSQLBackendDuringTheSchemaReadIsReplacedAndTheReadRepeated)
@@ -242,4 +244,68 @@ TEST(Reconnect, AnOrdinaryFailureNeverOpensTheLoop)
     EXPECT_FALSE(s.LoadSchema());
     EXPECT_EQ(s.m_nAttempts, nBefore);
     EXPECT_FALSE(s.m_pDb->IsConnectionLost());
+}
+
+TEST(Reconnect, AClickOnCancelEndsTheWaitWithTheBackupAndTheExitRequest)
+{
+    if (!HaveGui())
+        GTEST_SKIP() << "needs a display";
+    LoadEnglishCatalogueOnce();
+    tcDocument doc;
+    doc.CreateDoc(L"Terminology");
+    tcDocument* pOldDoc = tApp()->GetCurrentDoc();
+    tApp()->AppSetDoc(&doc);
+    int nPlain = 0, nUnderLock = 0;
+    auto oldHooks = tServiceHooks();
+    tServiceHooks().fnAutoBackup = [&] {
+        ++nPlain;
+        return true;
+    };
+    tServiceHooks().fnAutoBackupLockHeld = [&] {
+        ++nUnderLock;
+        return true;
+    };
+    tODBCResetExitRequest();
+    tcFlakySource s;
+    s.m_sDataSourceName = L"unreachable";
+    s.m_sTablePrefix = L"wq_";
+    s.m_nFailures = -1;
+    const bool bWasNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+
+    // The pointer moves onto Cancel and clicks, as a user would.
+    bool bClicked = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* p : wxTopLevelWindows)
+            if (auto* pDialog = dynamic_cast<wxGenericProgressDialog*>(p); pDialog && pDialog->IsShown() && !bClicked)
+            {
+                wxWindow* pCancel = pDialog->FindWindow(wxID_CANCEL);
+                if (!pCancel || !pCancel->IsShownOnScreen())
+                    return;
+                bClicked = true;
+                wxUIActionSimulator sim;
+                sim.MouseMove(pCancel->GetScreenRect().GetPosition() + wxPoint(pCancel->GetSize().x / 2, pCancel->GetSize().y / 2));
+                sim.MouseClick();
+            }
+    });
+    timer.Start(700);
+    bool bReconnected = true;
+    {
+        tcReadersWriterWriteLock lock(doc.GetReadersWriter());
+        bReconnected = ODBC_HANDLE_RECONNECT(&s);
+    }
+    timer.Stop();
+    tPromptSetNoUserInteraction(bWasNoUser);
+    EXPECT_TRUE(bClicked);
+    EXPECT_FALSE(bReconnected);
+    EXPECT_GE(s.m_nAttempts, 1);
+    EXPECT_EQ(nUnderLock, 1);
+    EXPECT_EQ(nPlain, 0);
+    EXPECT_TRUE(tODBCExitRequested());
+    EXPECT_FALSE(tODBCReconnectRunning());
+    tODBCResetExitRequest();
+    tServiceHooks() = oldHooks;
+    tApp()->AppSetDoc(pOldDoc);
+    doc.DeleteDoc();
 }
