@@ -245,12 +245,10 @@ bool tcODBC::ODBCLoadDocument()
                 pLast = it->second;
                 nLastSection = nSection;
             }
-            // The lemma sign is made with the node from the column's buffer:
-            // no default to replace, no copy of its own.
-            const wchar_t* sName = static_cast<const wchar_t*>(m_pEntryListTable->GetField(2));
-            if (!sName)
-                sName = L"";
-            tcNode* pNode = pLemmaSign ? pDoc->AllocateElementWithText(pEntryType, false, true, pLemmaSign, sName, wcslen(sName))
+            // The lemma sign is made with the node: no default to replace.
+            const std::wstring sNameText = m_pEntryListTable->GetColumnString(2);
+            const wchar_t* sName = sNameText.c_str();
+            tcNode* pNode = pLemmaSign ? pDoc->AllocateElementWithText(pEntryType, false, true, pLemmaSign, sName, sNameText.size())
                                        : pDoc->AllocateElement(pEntryType, false, true);
             tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode);
             if (!pEntry)
