@@ -72,7 +72,5 @@ void CSection::OnCommand(wxCommandEvent& event) { tSectionSeam(this, "OnCommand"
 void CSection::DoCommand1(int nCommand) { tSectionSeam(this, "DoCommand1", nCommand); }
 void CSection::DoCommand2(int nID) { tSectionSeam(this, "DoCommand2", nID); }
 void CSection::OnEntryLua(wxCommandEvent&) { tSectionSeam(this, "OnEntryLua"); }
-void CSection::CreateInterfaces() { tSectionSeam(this, "CreateInterfaces"); }
-void CSection::CleanupInterfaces() { tSectionSeam(this, "CleanupInterfaces"); }
 
 // ==== end of later-work block ===============================================
