@@ -77,7 +77,7 @@ tcNode* tChooseSection(tcDocument* pDoc, tcNode* pFallback)
     const int nSections = pDoc->GetNumSections();
     if (nSections == 1)
         return pDoc->GetSection(0);
-    if (g_App.GetNoUserInteraction())
+    if (tAppNoUserInteraction())
         return pFallback;
     std::vector<std::string> asChoices;
     for (int i = 0; i < nSections; ++i)
