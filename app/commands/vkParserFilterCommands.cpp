@@ -4,6 +4,7 @@
 #include "commands/vkParserActions.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkFile.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -133,6 +134,8 @@ std::wstring tRuleLogPath() { return tPathCombineW(GetDefaultAppDocumentsFolder(
 void SaveRuleLogHelper(tcParserRulesLoader& loader)
 {
     const std::wstring sPath = tRuleLogPath();
+    // The program's documents folder need not exist yet on a new account.
+    tEnsureFolderTreeExists(GetDefaultAppDocumentsFolder());
     // The byte-order mark belongs at the start of the file only, not before
     // every appended block.
     FILE* pFile = tFileExists(sPath) ? std::fopen(wxString(sPath).utf8_string().c_str(), "a")
