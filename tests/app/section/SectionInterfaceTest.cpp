@@ -5,6 +5,7 @@
 
 #include "commands/Section_Interface.h"
 #include "commands/vkController.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "options/vkAppProperties.h"
 #include "options/vkOptions.h"
@@ -347,4 +348,50 @@ TEST_F(tcSectionInterfaceTest, ChooseSectionAsksOnlyWhenThereIsAChoice)
     delete one.pSection2;
     EXPECT_EQ(tChooseSection(&one.doc, nullptr), one.pSection1);
     EXPECT_EQ(nDialogs, 1);
+}
+
+TEST_F(tcSectionInterfaceTest, TheDifferencePageKeepsScriptTagsAndBackslashesAsText)
+{
+    const int nOldProvider = g_nHTMLProvider;
+    const wxString sOldLib = g_sLibDataPath;
+    CSection* p = OpenTen();
+    Select(p, 4);
+    tcEntry* pEntry = p->GetSelectedEntry();
+    ASSERT_NE(pEntry, nullptr);
+    pEntry->SetLemmaSign(L"old</script><script>document.title='hit'</script> a\\b");
+    p->CreateSnapshotOfEntry(pEntry);
+    pEntry->SetLemmaSign(L"new \\\" '</script>");
+    // The web view, with the script folder the build made.
+    g_nHTMLProvider = 2;
+    g_sLibDataPath = wxString::FromUTF8(std::string(QUARN_BIN_DIR) + "/");
+    tHTMLPopupClose();
+    EXPECT_TRUE(Call(p, "DiffOriginal"));
+    ASSERT_NE(g_pHTMLPopup, nullptr);
+    EXPECT_EQ(g_pHTMLPopup->GetTitle(), "Differences");
+    CHtmlProvider* pView = g_pHTMLPopupProvider;
+    ASSERT_NE(pView, nullptr);
+    std::string sRight;
+    if (pView->SupportsScripts())
+        qtest::PumpUntil(
+            [&] {
+                sRight = pView->RunScriptWithResult("typeof $ === 'function' && $('#mergely').mergely('get', 'rhs')");
+                return !sRight.empty() && sRight != "false";
+            },
+            30000);
+    g_nHTMLProvider = nOldProvider;
+    g_sLibDataPath = sOldLib;
+    if (!pView->SupportsScripts() || sRight.empty() || sRight == "false")
+        GTEST_SKIP() << "the web view did not run the page on this display";
+    EXPECT_NE(sRight.find("new \\\" '</script>"), std::string::npos) << sRight;
+    const std::string sLeft = pView->RunScriptWithResult("$('#mergely').mergely('get', 'lhs')");
+    EXPECT_NE(sLeft.find("old</script><script>document.title='hit'</script> a\\b"), std::string::npos) << sLeft;
+    EXPECT_NE(pView->RunScriptWithResult("document.title"), "hit");
+    EXPECT_EQ(pView->RunScriptWithResult("$('#mergely').mergely('changes') > 0"), "true");
+    EXPECT_EQ(pView->RunScriptWithResult("document.querySelectorAll('.mergely-changed').length > 0"), "true");
+    g_pHTMLPopup->SetSize(0, 0, 900, 400);
+    // The view paints some time after its page settled.
+    qtest::PumpEvents(2000);
+    const std::string sDir = std::string(QUARN_BIN_DIR) + "/../screenshots";
+    wxFileName::Mkdir(wxString::FromUTF8(sDir), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    qtest::SaveScreenshot((sDir + "/diff-original.png").c_str());
 }
