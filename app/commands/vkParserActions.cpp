@@ -564,6 +564,15 @@ bool PaInEntry(tcNode* pNode, tcEntry* pEntry)
 }
 } // namespace
 
+bool tcActionEntriesParserApplyActions::KeyMatches(const std::wstring& sRule, const std::wstring& sKey)
+{
+    const auto key = std::make_pair(sRule, sKey);
+    auto it = m_mapKeyMatches.find(key);
+    if (it == m_mapKeyMatches.end())
+        it = m_mapKeyMatches.emplace(key, tRegMatch(sRule, sKey, true)).first;
+    return it->second;
+}
+
 void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry* pEntry, int)
 {
     m_nLastRounds = 0;
@@ -619,7 +628,7 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
                 {
                     if (bGone)
                         break;
-                    if (!tRegMatch(sRule, declared.first, true))
+                    if (!KeyMatches(sRule, declared.first))
                         continue;
                     for (const tsParseAction& action : declared.second)
                     {

@@ -5,6 +5,7 @@
 
 #include "scripting/vkActionEntries.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ public:
 
     // The rounds the last entry took (for the warning and for tests).
     int m_nLastRounds = 0;
+
+private:
+    // Whether the action key (a regular expression) matches the rule name
+    // as a whole; remembered, since every entry asks the same few pairs.
+    bool KeyMatches(const std::wstring& sRule, const std::wstring& sKey);
+    std::map<std::pair<std::wstring, std::wstring>, bool> m_mapKeyMatches;
 };
 
 // Applies one match action (name compared in lower case, arguments as

@@ -16,6 +16,8 @@
 #include "tree/vkTreeLabels.h"
 #include "vkScreenshot.h"
 
+#include <wx/filename.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -205,6 +207,10 @@ TEST_F(tcParserFilterTest, SubtreeStatisticsListEveryShapeWithWorkingLinks)
     });
     tSimilarSubtreeStats(f.Find(f.pSection1, L"apple")->GetChild(0), false);
     ASSERT_EQ(g_aSubtreeShapes.size(), 2u);
+    qtest::PumpEvents(50);
+    const std::string sShots = std::string(QUARN_BIN_DIR) + "/../screenshots";
+    wxFileName::Mkdir(wxString::FromUTF8(sShots), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    qtest::SaveScreenshot((sShots + "/subtree-stats.png").c_str());
     EXPECT_EQ(qtest::ReadFile(sOut), "\xEF\xBB\xBF" "1\t<Sense/>\n2\t<Sense>text</Sense>\n");
     EXPECT_EQ(qtest::ReadFile(sOut + ".csv"), "\xEF\xBB\xBF" "1,<Sense/>\n2,<Sense>text</Sense>\n");
 
