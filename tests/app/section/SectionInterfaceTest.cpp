@@ -5,6 +5,8 @@
 
 #include "commands/Section_Interface.h"
 #include "commands/vkController.h"
+#include "commands/vkSimilarSubtrees.h"
+#include "services/vkCommandDesc.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "options/vkAppProperties.h"
@@ -394,4 +396,40 @@ TEST_F(tcSectionInterfaceTest, TheDifferencePageKeepsScriptTagsAndBackslashesAsT
     const std::string sDir = std::string(QUARN_BIN_DIR) + "/../screenshots";
     wxFileName::Mkdir(wxString::FromUTF8(sDir), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     qtest::SaveScreenshot((sDir + "/diff-original.png").c_str());
+}
+
+TEST_F(tcSectionInterfaceTest, DashboardAndPreviewLinksReachTheWindowsCommands)
+{
+    CSection* p = OpenTen();
+    tPromptSetNoUserInteraction(true);
+    // A dashboard link: a command string naming this window's interface.
+    const bool bXML = g_bPreviewXML;
+    const std::wstring sHandle = tGetInterfaceHandleText(p->m_pInterfaceSection);
+    EXPECT_TRUE(CSection::SectionLinkClick(p, tMakeCommandsHexLink(L"," + sHandle + L",TogglePreviewXML").c_str()));
+    EXPECT_EQ(g_bPreviewXML, !bXML);
+    // Without the process's token it runs nothing.
+    std::wstring sForged = tMakeCommandsHexLink(L"," + sHandle + L",TogglePreviewXML");
+    sForged.erase(sForged.find(L"?wqt="));
+    CSection::SectionLinkClick(p, sForged.c_str());
+    EXPECT_EQ(g_bPreviewXML, !bXML);
+    g_bPreviewXML = bXML;
+
+    // Preview and layout commands by name.
+    const bool bStamps = p->m_FormatSettings.bTimestamps;
+    EXPECT_TRUE(CSection::SectionLinkClick(p, L"vantor://COMMAND/preview_area/toggle_show_timestamps"));
+    EXPECT_EQ(p->m_FormatSettings.bTimestamps, !bStamps);
+    CSection::SectionLinkClick(p, L"vantor://COMMAND/preview_area/TOGGLE_SHOW_TIMESTAMPS");
+    EXPECT_EQ(p->m_FormatSettings.bTimestamps, !bStamps);
+    EXPECT_TRUE(CSection::SectionLinkClick(p, L"vantor://COMMAND/layout/Toggle_Columns_Mode"));
+
+    // A statistics row that does not exist, or is not a number: nothing.
+    g_aSubtreeShapes.clear();
+    p->m_bRefreshListRows = false;
+    EXPECT_TRUE(CSection::SectionLinkClick(p, L"vantor://STATS_FILTER_SUBTREE/3"));
+    EXPECT_TRUE(CSection::SectionLinkClick(p, L"vantor://STATS_FILTER_SUBTREE_EXCEPT/x"));
+    EXPECT_EQ(p->m_apSorted.size(), 10u);
+    // Links of other kinds are still only taken.
+    s_aSeamCalls.clear();
+    EXPECT_TRUE(CSection::SectionLinkClick(p, L"http://example.org/"));
+    EXPECT_FALSE(s_aSeamCalls.empty());
 }
