@@ -11,6 +11,7 @@
 #include "scripting/vkFilterParser.h"
 #include "scripting/vkScriptTrust.h"
 #include "vkExportFixture.h"
+#include "vkRefusingController.h"
 #include "vkSchemaBuild.h"
 #include "vkTestSupport.h"
 
@@ -250,4 +251,21 @@ TEST_F(tcParserActionTest, LuaActionsRunOnlyThroughTheTrustGate)
     tScriptTrustSetAllowWithoutUser(true);
     Apply(p);
     SUCCEED();
+}
+
+TEST_F(tcParserActionTest, ARefusedCheckOutLeavesTheEntryAsItWas)
+{
+    qtest::tcRefusingController refusing;
+    ASSERT_TRUE(Rules(L"root=Sense\naction:Sense=InsertParent,Wrap\naction:Sense=SetAttribute,label,x"));
+    tcEntry* pRefused = Entry(L"<Sense/>");
+    tcEntry* pAllowed = Entry(L"<Sense/>");
+    refusing.refused.insert(pRefused);
+    f.doc.SetCheckoutController(&refusing);
+    Apply(pRefused);
+    Apply(pAllowed);
+    f.doc.SetCheckoutController(nullptr);
+    EXPECT_EQ(wxString(XML(pRefused)).utf8_string(), "<Sense></Sense>");
+    EXPECT_FALSE(pRefused->HasChanged());
+    EXPECT_GE(refusing.nCalls, 2) << "each action asks";
+    EXPECT_EQ(wxString(XML(pAllowed)).utf8_string(), "<Wrap><Sense label=\"x\"></Sense></Wrap>");
 }
