@@ -39,6 +39,14 @@ wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 
 namespace
 {
+volatile long g_nSink = 0;
+
+class tcNoOpAction : public tcActionEntries
+{
+public:
+    void DoStuffToEntry(tcDocument*, tcEntry* pEntry, int) override { g_nSink = g_nSink + (pEntry ? 1 : 0); }
+};
+
 std::vector<tcEntry*> AllEntries(tcDocument& doc)
 {
     std::vector<tcEntry*> ap;
@@ -92,8 +100,13 @@ int main(int argc, char** argv)
                 nPassed += g_pParserAnalyzer->Pass(p, &aMarks) ? 1 : 0;
             }
         });
-        tcActionEntriesParserApplyActions action;
         tcProgress silent;
+        // The driver's own cost per entry, with an action that does nothing.
+        const double dDriver = qbench::tBestMs(3, [&] {
+            tcNoOpAction noop;
+            tDoStuff_Generic(&doc, apEntries, &noop, nullptr, &silent);
+        });
+        tcActionEntriesParserApplyActions action;
         const double dApply = qbench::tTimeMs(
             [&] { tDoStuff_Generic(&doc, apEntries, &action, nullptr, &silent); });
         // The second pass the loop must make to see that nothing is left:
@@ -111,14 +124,20 @@ int main(int argc, char** argv)
         std::fprintf(qbench::tOutStream(), "%zu entries, %ld passed, %zu senses wrapped, last entry %d rounds\n",
                      apEntries.size(), nPassed / 3, apWraps.size(), action.m_nLastRounds);
         Report("ParserApplyActions (wrap)", dApply, dPasses, 5000, 3);
-        std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   (the two passes every entry needs: ratio %.2f of the run)\n",
-                     "  passes before + after", dPasses + dPassesAfter, dApply / (dPasses + dPassesAfter));
+        // The floor: the two passes every entry needs (the second one sees
+        // that nothing is left) and the driver.
+        const double dFloor = dPasses + dPassesAfter + dDriver;
+        std::fprintf(qbench::tOutStream(),
+                     "%-30s %9.1f ms   (passes %.1f + %.1f, driver %.1f; floor ratio %.2f to the baseline)\n",
+                     "  floor", dFloor, dPasses, dPassesAfter, dDriver, dFloor / dPasses);
         g_pParserAnalyzer.reset();
         doc.DeleteDoc();
         doc.ClearDeleted();
     }
 
-    // 2. Subtree statistics of the senses of the shared termbase.
+    // 2. Subtree statistics of the senses of the shared termbase ("actions"
+    // as the argument runs the first part alone, for profiling).
+    if (argc < 2 || std::string(argv[1]) != "actions")
     {
         tcDocument doc;
         qbench::BuildTermbase(doc, qbench::tsTermbaseOptions());
