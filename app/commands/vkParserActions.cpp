@@ -41,13 +41,15 @@ struct tsPaMatchItems
     // The round's highlight nodes, watched the same way; may be null.
     tsPaMatchItems* pOuter = nullptr;
 
-    void NoteDeleting(tcNode* pRoot)
+    // The nodes of a subtree about to be deleted; the listed nodes are
+    // only compared, never followed, since some may be gone already.
+    void NoteDeleting(const std::set<tcNode*>& setGoing)
     {
         for (tcNode* p : apNodes)
-            if (p && !setDead.count(p) && (p == pRoot || p->IsDescendantOf(pRoot)))
+            if (setGoing.count(p))
                 setDead.insert(p);
         if (pOuter)
-            pOuter->NoteDeleting(pRoot);
+            pOuter->NoteDeleting(setGoing);
     }
     void NoteDeletingOnly(tcNode* pNode)
     {
@@ -65,6 +67,9 @@ unsigned g_nPaChanges = 0;
 // The (node, action) pairs of the entry's run whose action changed the
 // node; such a pair is not applied again. Null outside a run.
 std::set<std::pair<tcNode*, const tsParseAction*>>* g_pPaDone = nullptr;
+// Set when a Lua action ran: the script may have changed the tree in ways
+// the lists above do not know of, so their nodes are not trusted after it.
+bool g_bPaTreeUnknown = false;
 
 // The three node events stay quiet for the scope.
 class tcPaNodeEventsOff
@@ -91,11 +96,18 @@ void PaMarkChanged(tcDocument* pDoc, tcEntry* pEntry)
 
 void PaDeleteNode(tcDocument* pDoc, tcNode* pNode)
 {
-    if (g_pPaMatchItems)
-        g_pPaMatchItems->NoteDeleting(pNode);
-    if (g_pPaDone)
-        for (auto it = g_pPaDone->begin(); it != g_pPaDone->end();)
-            it = it->first == pNode || it->first->IsDescendantOf(pNode) ? g_pPaDone->erase(it) : std::next(it);
+    if (g_pPaMatchItems || g_pPaDone)
+    {
+        std::vector<tcNode*> apGoing;
+        pNode->GetAllDescendants(apGoing);
+        std::set<tcNode*> setGoing(apGoing.begin(), apGoing.end());
+        setGoing.insert(pNode);
+        if (g_pPaMatchItems)
+            g_pPaMatchItems->NoteDeleting(setGoing);
+        if (g_pPaDone)
+            for (auto it = g_pPaDone->begin(); it != g_pPaDone->end();)
+                it = setGoing.count(it->first) ? g_pPaDone->erase(it) : std::next(it);
+    }
     ++g_nPaChanges;
     pDoc->DeleteTreeFromDoc(pNode);
     pDoc->DeleteTreeFromMem(pNode);
@@ -282,6 +294,7 @@ void PaInsertParent(tcDocument* pDoc, tcEntry* pEntry, tcNode* pNode, int nStart
 
 void PaRunLua(tcDocument* pDoc, tcEntry* pEntry, tcNode* pNode, const std::wstring& sScript)
 {
+    g_bPaTreeUnknown = true;
     tcLuaCurrentKeeper keep;
     gCurrentEntry = pEntry;
     gCurrentNode = pNode;
@@ -618,6 +631,8 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
             g_pPaMatchItems = &items;
             for (const tsParseMatch& item : aItems)
             {
+                if (g_bPaTreeUnknown)
+                    break;
                 if (!item.pNode || items.setDead.count(item.pNode) || !PaInEntry(item.pNode, pEntry))
                     continue;
                 if (tIsTextNode(item.pNode) && item.nStart < 0)
@@ -639,7 +654,7 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
                         bApplied = true;
                         if (g_nPaChanges != nChangesBefore && !items.setDead.count(item.pNode))
                             setDone.insert(std::make_pair(item.pNode, &action));
-                        if (items.setDead.count(item.pNode) || !PaInEntry(item.pNode, pEntry))
+                        if (g_bPaTreeUnknown || items.setDead.count(item.pNode) || !PaInEntry(item.pNode, pEntry))
                         {
                             bGone = true;
                             break;
@@ -648,7 +663,12 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
                 }
             }
             g_pPaMatchItems = nullptr;
+            // After a script the remaining highlights may name nodes it
+            // removed: the next pass finds the matches afresh.
+            if (g_bPaTreeUnknown)
+                break;
         }
+        g_bPaTreeUnknown = false;
         aHighlights.clear();
         bPass = pAnalyzer->Pass(pEntry, &aHighlights);
     }
