@@ -14,9 +14,13 @@
 #include "model/vkLanguage.h"
 #include "scripting/vkFilterParser.h"
 #include "tree/vkTreeLabels.h"
+#include "services/vkTextInput.h"
+#include "vkPressButton.h"
 #include "vkScreenshot.h"
 
+#include <wx/dialog.h>
 #include <wx/filename.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -233,4 +237,45 @@ TEST_F(tcParserFilterTest, SubtreeStatisticsListEveryShapeWithWorkingLinks)
     DoFilterTest(0, true);
     qtest::PumpEvents(5);
     EXPECT_EQ(p->m_apSorted.size(), 0u);
+}
+
+TEST_F(tcParserFilterTest, TheScriptDialogOffersTheNodesTypeAndItsHelp)
+{
+    CSection* p = Open();
+    tcNode* pSense = Doc().Find(Doc().pSection1, L"apple")->GetChild(0);
+    std::wstring sOffered, sTitle;
+    int nDialogs = 0;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        ++nDialogs;
+        sTitle = pDialog->GetTitle().ToStdWstring();
+        wxTextCtrl* pText = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
+        if (!pText)
+            for (wxWindow* w : pDialog->GetChildren())
+                if (!pText)
+                    pText = dynamic_cast<wxTextCtrl*>(w);
+        ASSERT_NE(pText, nullptr);
+        sOffered = pText->GetValue().ToStdWstring();
+        pDialog->SetSize(700, 420);
+        qtest::PumpEvents(50);
+        const std::string sShots = std::string(QUARN_BIN_DIR) + "/../screenshots";
+        wxFileName::Mkdir(wxString::FromUTF8(sShots), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        qtest::SaveScreenshot((sShots + "/parser-script-dialog.png").c_str());
+        pText->SetValue(L"root=Sense\n");
+        qtest::PressButton(pDialog, wxID_OK);
+    });
+    tFilterParserMatches(Args(L"FindAllMatching", pSense, L"UseDialog"));
+    tPromptSetDialogDriver(nullptr);
+    EXPECT_EQ(nDialogs, 1);
+    EXPECT_EQ(sTitle, L"Enter script (see help for guidance on syntax)");
+    EXPECT_EQ(sOffered, L"root=elem:Sense");
+    EXPECT_EQ(Rows(p), 2u);
+    EXPECT_TRUE(g_sParserAnalyzerRulesFile.empty()) << "the rules came from the dialog";
+    // The help text keeps its empty lines and its tab.
+    const std::wstring& sHelp = tParserScriptHelpText();
+    EXPECT_EQ(sHelp.rfind(L"Enter script (see help for guidance on syntax).\nThis parser-based-search", 0), 0u);
+    EXPECT_NE(sHelp.find(L"\n\troot=Sense,[Example],Subentry\n"), std::wstring::npos);
+    EXPECT_NE(sHelp.find(L"ChildRuleName=ElementName\n\nComma"), std::wstring::npos);
+    const std::wstring sLastLine = L"action:TE=SetAttribute,TE,\"hello, world\"";
+    ASSERT_GT(sHelp.size(), sLastLine.size());
+    EXPECT_EQ(sHelp.substr(sHelp.size() - sLastLine.size() - 1), L"\n" + sLastLine);
 }
