@@ -3,6 +3,8 @@
 #include "commands/vkCommandSeams.h"
 #include "commands/vkCommandSwitches.h"
 #include "commands/vkController.h"
+#include "commands/vkParserFilterCommands.h"
+#include "commands/vkSimilarSubtrees.h"
 #include "foundation/vkGUID.h"
 #include "io/vkExportOptions.h"
 #include "foundation/vkHelpers.h"
@@ -29,13 +31,11 @@
 
 namespace
 {
-// Methods whose receivers (help window, parser filter, similarity filters,
-// text-command menu, settings dialogs) are not wired yet: known, so true.
+// Methods whose receivers (settings dialogs) are not wired yet: known, so
+// true.
 const std::set<std::string>& tPendingMethods()
 {
-    static const std::set<std::string> s = {
-        "FilterSimilar",         "FilterSimilarChild2", "SimilarSubtreeStats",   "SimilarSubtreeStatsFiltered",
-        "ReloadParserAnalyzerRules", "FilterParserMatches", "TreeViewSettingsDialog"};
+    static const std::set<std::string> s = {"TreeViewSettingsDialog"};
     return s;
 }
 
@@ -234,6 +234,26 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
         pOptions->SetInt(aArgs[0], aArgs[1], static_cast<unsigned>(tStringToInt(aArgs[2].c_str())));
         if (aArgs[0] == L"/AttrWindow")
             tCommandSeam("ApplySettingsChange", tCommandSeams().fnApplySettingsChange, aArgs[0]);
+        return true;
+    }
+    if (sMethod == "FilterSimilar" || sMethod == "FilterSimilarChild2" || sMethod == "SimilarSubtreeStats" ||
+        sMethod == "SimilarSubtreeStatsFiltered")
+    {
+        tcNode* pNode = aArgs.empty() ? nullptr : tLiveNodeArg(tApp()->GetDoc(), aArgs[0]);
+        if (sMethod == "FilterSimilar" || sMethod == "FilterSimilarChild2")
+            tFilterSimilar(pNode, sMethod == "FilterSimilarChild2");
+        else
+            tSimilarSubtreeStats(pNode, sMethod == "SimilarSubtreeStatsFiltered");
+        return true;
+    }
+    if (sMethod == "FilterParserMatches")
+    {
+        tFilterParserMatches(aArgs);
+        return true;
+    }
+    if (sMethod == "ReloadParserAnalyzerRules")
+    {
+        tReloadParserAnalyzerRules(aArgs);
         return true;
     }
     return tPendingMethods().count(sMethod) != 0;

@@ -531,6 +531,13 @@ public:
     // Command interfaces -------------------------------------------------------------
     void CreateInterfaces();
     void CleanupInterfaces();
+    // The preview's command table by exact name; false for an unknown name.
+    bool ICallMethod_Preview(const std::string& sMethod, const std::vector<std::wstring>& aArgs);
+    // "toggle_columns_mode" switches the terminology columns view; false
+    // for any other name.
+    bool GenericCommandExperimentDo_Layout(const std::wstring& sMethod);
+    // The attribute panel shows attributes marked hidden.
+    bool m_bShowHiddenAttributes = false;
 
     // Document-model events (app/commands/vkSectionHandlers.cpp) -----------------------
     void RegisterEventHandlers();

@@ -36,15 +36,6 @@ void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg)
 // ==== Later work: preview content, toolbars, side panels F3 to F7, entry
 // ==== commands, bilingual references, interfaces, statistics =================
 
-bool CSection::SectionLinkClick(void* pOwner, const wchar_t* sAddress)
-{
-    // Every link is taken (and logged) until the link commands exist, so
-    // that the view never follows one on its own.
-    vkLog(L"SectionLinkClick: %s", sAddress ? sAddress : L"");
-    tSectionSeam(static_cast<CSection*>(pOwner), "SectionLinkClick");
-    return true;
-}
-
 void CSection::CreateToolbar2() { tSectionSeam(this, "CreateToolbar2"); }
 void CSection::DelToolbar2() { m_pToolbar2 = nullptr; }
 void CSection::RecreateBilingualRefs() { tSectionSeam(this, "RecreateBilingualRefs"); }
@@ -72,7 +63,5 @@ void CSection::OnCommand(wxCommandEvent& event) { tSectionSeam(this, "OnCommand"
 void CSection::DoCommand1(int nCommand) { tSectionSeam(this, "DoCommand1", nCommand); }
 void CSection::DoCommand2(int nID) { tSectionSeam(this, "DoCommand2", nID); }
 void CSection::OnEntryLua(wxCommandEvent&) { tSectionSeam(this, "OnEntryLua"); }
-void CSection::CreateInterfaces() { tSectionSeam(this, "CreateInterfaces"); }
-void CSection::CleanupInterfaces() { tSectionSeam(this, "CleanupInterfaces"); }
 
 // ==== end of later-work block ===============================================

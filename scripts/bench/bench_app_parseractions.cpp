@@ -1,0 +1,167 @@
+// Parser match actions and subtree statistics:
+// - "ParserApplyActions" with a wrap rule (root=Sense, InsertParent) over
+//   10,000 generated entries through the action driver, against the
+//   analyzer's pass over the same entries (tcParser::Parse at every node)
+//   alone (targets: at most 5 s and 3 times the passes);
+// - "SimilarSubtreeStats" for the senses of the shared 100,000-entry
+//   termbase, against tcNode::FindDescendantsOfElementType alone (target:
+//   at most 2 s; the ratio is printed).
+// Needs a display (run under xvfb-run without one).
+#include "vkBenchGui.h"
+#include "vkBenchOut.h"
+#include "vkBenchTermbase.h"
+#include "vkBenchTiming.h"
+
+#include "commands/vkEntryListActions.h"
+#include "commands/vkParserActions.h"
+#include "commands/vkParserFilterCommands.h"
+#include "commands/vkSimilarSubtrees.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkProgressDialog.h"
+#include "foundation/vkPrompt.h"
+#include "model/vkAppContext.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "scripting/vkFilterParser.h"
+
+#include <wx/app.h>
+#include <wx/filename.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
+
+namespace
+{
+volatile long g_nSink = 0;
+
+class tcNoOpAction : public tcActionEntries
+{
+public:
+    void DoStuffToEntry(tcDocument*, tcEntry* pEntry, int) override { g_nSink = g_nSink + (pEntry ? 1 : 0); }
+};
+
+std::vector<tcEntry*> AllEntries(tcDocument& doc)
+{
+    std::vector<tcEntry*> ap;
+    for (int s = 0; s < doc.GetNumSections(); ++s)
+        if (auto* pSection = dynamic_cast<tcLanguage*>(doc.GetSection(s)))
+            for (int i = 0; i < pSection->GetNumEntries(); ++i)
+                ap.push_back(pSection->GetEntry(i));
+    return ap;
+}
+
+void Report(const char* sWhat, double dValue, double dBase, double dLimitMs, double dRatioLimit)
+{
+    const double dRatio = dBase > 0 ? dValue / dBase : 0.0;
+    const bool bMet = dValue <= dLimitMs && (dRatioLimit <= 0 || dRatio <= dRatioLimit);
+    std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   baseline %8.1f ms   ratio %6.2f   target %.0f ms%s %s\n",
+                 sWhat, dValue, dBase, dRatio, dLimitMs, dRatioLimit > 0 ? " and 3x" : "", bMet ? "met" : "MISSED");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!qbench::tStartProgram("bench_app_parseractions", argc, argv))
+        return 0;
+    vkLogInit(L"/dev/null");
+    qbench::tQuietLog();
+    tPromptSetNoUserInteraction(true);
+    const std::string sDir = "/tmp/bench_app_parseractions_" + std::to_string(getpid());
+    if (mkdir(sDir.c_str(), 0700) != 0 || chdir(sDir.c_str()) != 0)
+        return 1;
+    setenv("HOME", sDir.c_str(), 1);
+
+    // 1. The wrap rule over 10,000 entries.
+    {
+        qbench::tsTermbaseOptions o;
+        o.nEntries = 10000;
+        tcDocument doc;
+        qbench::BuildTermbase(doc, o);
+        qbench::AddType(*doc.GetDTD(), L"Wrap", 90, NODE_NODE);
+        std::vector<tcEntry*> apEntries = AllEntries(doc);
+        const std::wstring sRules = L"root=Sense\naction:Sense=InsertParent,Wrap";
+        g_pParserAnalyzer = std::make_shared<tcFilterParser>();
+        if (!tLoadParserRules(g_pParserAnalyzer.get(), sRules, std::wstring(), &doc, L"%s"))
+            return 1;
+        long nPassed = 0;
+        const double dPasses = qbench::tBestMs(3, [&] {
+            std::vector<tsHighlight> aMarks;
+            for (tcEntry* p : apEntries)
+            {
+                aMarks.clear();
+                nPassed += g_pParserAnalyzer->Pass(p, &aMarks) ? 1 : 0;
+            }
+        });
+        tcProgress silent;
+        // The driver's own cost per entry, with an action that does nothing.
+        const double dDriver = qbench::tBestMs(3, [&] {
+            tcNoOpAction noop;
+            tDoStuff_Generic(&doc, apEntries, &noop, nullptr, &silent);
+        });
+        tcActionEntriesParserApplyActions action;
+        const double dApply = qbench::tTimeMs(
+            [&] { tDoStuff_Generic(&doc, apEntries, &action, nullptr, &silent); });
+        // The second pass the loop must make to see that nothing is left:
+        // over the wrapped entries, with their new nodes.
+        const double dPassesAfter = qbench::tBestMs(3, [&] {
+            std::vector<tsHighlight> aMarks;
+            for (tcEntry* p : apEntries)
+            {
+                aMarks.clear();
+                g_pParserAnalyzer->Pass(p, &aMarks);
+            }
+        });
+        std::vector<tcNode*> apWraps;
+        doc.GetDictionary()->FindDescendantsOfElementType(90, apWraps);
+        std::fprintf(qbench::tOutStream(), "%zu entries, %ld passed, %zu senses wrapped, last entry %d rounds\n",
+                     apEntries.size(), nPassed / 3, apWraps.size(), action.m_nLastRounds);
+        Report("ParserApplyActions (wrap)", dApply, dPasses, 5000, 3);
+        // The floor: the two passes every entry needs (the second one sees
+        // that nothing is left) and the driver.
+        const double dFloor = dPasses + dPassesAfter + dDriver;
+        std::fprintf(qbench::tOutStream(),
+                     "%-30s %9.1f ms   (passes %.1f + %.1f, driver %.1f; floor ratio %.2f to the baseline)\n",
+                     "  floor", dFloor, dPasses, dPassesAfter, dDriver, dFloor / dPasses);
+        g_pParserAnalyzer.reset();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+
+    // 2. Subtree statistics of the senses of the shared termbase ("actions"
+    // as the argument runs the first part alone, for profiling).
+    if (argc < 2 || std::string(argv[1]) != "actions")
+    {
+        tcDocument doc;
+        qbench::BuildTermbase(doc, qbench::tsTermbaseOptions());
+        g_App.AppSetDoc(&doc);
+        tcNode* pRoot = doc.GetDictionary();
+        tcNode* pSense = nullptr;
+        for (tcNode* p = pRoot; p && !pSense; p = p->GetNumChildren() ? p->GetChild(0) : nullptr)
+            if (p->GetElementTypeID() == qbench::ID_SENSE)
+                pSense = p;
+        std::vector<tcNode*> apFound;
+        pRoot->FindDescendantsOfElementType(qbench::ID_SENSE, apFound);
+        const size_t nSenses = apFound.size();
+        const double dFind = qbench::tBestMs(3, [&] {
+            apFound.clear();
+            pRoot->FindDescendantsOfElementType(qbench::ID_SENSE, apFound);
+        });
+        const double dStats = qbench::tBestMs(3, [&] { tSimilarSubtreeStats(pSense, false); });
+        std::fprintf(qbench::tOutStream(), "%zu senses, %zu distinct shapes\n", nSenses, g_aSubtreeShapes.size());
+        Report("SimilarSubtreeStats", dStats, dFind, 2000, 0);
+        g_App.AppSetDoc(nullptr);
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    if (chdir("/") == 0)
+        wxFileName::Rmdir(wxString::FromUTF8(sDir), wxPATH_RMDIR_RECURSIVE);
+    return 0;
+}
