@@ -524,3 +524,60 @@ TEST_F(StyleBindings, SmartStyleRecoloursOneElementInTheExportOnly)
     EXPECT_EQ(std::wstring(pSense->GetColourF()), L"000000");
     EXPECT_FALSE(pSense->HasContentOverride());
 }
+
+TEST_F(StyleBindings, InitBuildsTheDefaultOrderOfASchema)
+{
+    tcDTD dtd;
+    tcElement* pOnly = qtest::AddType(dtd, L"Only", 40, NODE_NODE, ELEMENTFLAG_PCDATA);
+    qtest::AddAttr(pOnly, 1, ATTR_CDATA, L"a");
+    qtest::AddAttr(pOnly, 2, ATTR_CDATA, L"b");
+    pOnly->AddChildElement(f.pSenseElement, CHILD_ZEROORMORE, 0);
+    tcStyles set(L"Fresh");
+    tStyleGlobal(L, "fresh", &set, "tcStyles");
+    tStyleGlobal(L, "odtd", &dtd, "tcDTD");
+    Expect({{"local o = fresh:GetOrder() o:Init(odtd) local l = o:GetOrderElementByIndex(0) local s = '' "
+             "for i = 0, l:GetNumOrderItems() - 1 do local it = l:GetOrderItem(i) s = s .. it:GetType() .. "
+             "tostring(it:IsVisible()):sub(1, 1) end return o:GetNumElements(), l:GetElement():GetName(), s",
+             "1,Only,1t1t0t2t"},
+            {"fresh:GetOrder():Destroy() return fresh:GetOrder():GetNumElements()", "0"}});
+    Run("fresh, odtd = nil collectgarbage()");
+}
+
+TEST_F(StyleBindings, ChangeAnnouncementsFireTheirEvents)
+{
+    struct tcCount
+    {
+        int nStyles = 0;
+        int nMasks = 0;
+        void* pLast = nullptr;
+        static void OnStyles(tcEvent*, void* c, void*, void* p2)
+        {
+            ++static_cast<tcCount*>(c)->nStyles;
+            static_cast<tcCount*>(c)->pLast = p2;
+        }
+        static void OnMasks(tcEvent*, void* c, void*, void*) { ++static_cast<tcCount*>(c)->nMasks; }
+    } count;
+    Evt_StylesChanged.AddHandler(&count, &tcCount::OnStyles);
+    Evt_MasksChanged.AddHandler(&count, &tcCount::OnMasks);
+    f.doc.m_bStylesChanged = false;
+    Run("tStyleSetsChanged(doc, false, false)");
+    EXPECT_EQ(count.nStyles, 0);
+    EXPECT_TRUE(f.doc.m_bStylesChanged);
+    Run("tStyleChanged(doc, s1:GetStyle(1), true) tMasksChanged(doc, s1, false) tMasksChanged(doc, nil, false)");
+    EXPECT_EQ(count.nStyles, 1);
+    EXPECT_EQ(count.pLast, f.pStyles->GetStyle(1));
+    EXPECT_EQ(count.nMasks, 1);
+    Evt_StylesChanged.RemoveHandler(&count);
+    Evt_MasksChanged.RemoveHandler(&count);
+}
+
+TEST_F(StyleBindings, ChildLimitsAndDeletability)
+{
+    tcEntry* pBank1 = f.Find(f.pSection1, L"bank", 1);
+    tStyleGlobal(L, "bank1", pBank1, "tcNode");
+    // apple holds its one allowed references element; bank 1 holds none.
+    Expect({{"return tMayAddMoreChildren(apple, 6), tMayAddMoreChildren(bank1, 6), tMayAddMoreChildren(apple, 5), "
+             "tMayNotDelete(sense)",
+             "false,true,true,false"}});
+    Run("bank1 = nil");
+}
