@@ -177,6 +177,11 @@ TEST_F(StyleBindings, ModifierScriptsAndTheirCompiledHandle)
          "4,true"},
         {"st.m_sLuaModifier = 'x = 1' return st.m_sCompiledHandle == 'h\\255\\1x', st:HasLuaModifier()", "true,true"},
         {"st:SetLuaModifier('x = 1') return st.m_sCompiledHandle, st:GetLuaModifier()", ",x = 1"},
+        {"local a = tcStyleElement:new_local() a.m_asFutureStyles:push_back('x') local b = tcStyleElement:new_local() "
+         "b.m_asFutureStyles = a.m_asFutureStyles a.m_asFutureStyles:clear() b.m_asFutureStyles = b.m_asFutureStyles "
+         "return b.m_asFutureStyles:size(), b.m_asFutureStyles[0], a.m_asFutureStyles:size()",
+         "1,x,0"},
+        {"st.m_asFutureStyles = nil", "error: invalid type in variable assignment."},
         {"st:SetContentOverride('') local a = st:HasContentOverride() st.m_sContentOverride = 'c' "
          "return a, st:HasContentOverride(), st:GetContentOverride()",
          "false,true,c"},
@@ -580,4 +585,53 @@ TEST_F(StyleBindings, ChildLimitsAndDeletability)
              "tMayNotDelete(sense)",
              "false,true,true,false"}});
     Run("bank1 = nil");
+}
+
+TEST(LuaApiSurface, StyleAndOrderClassesHoldTheirEntries)
+{
+    qtest::tcApiState state;
+    // Functions of the class table (metamethods and bookkeeping left out),
+    // then its variables, as counts.
+    auto tCounts = [&](const char* sClass) {
+        return qtest::RunLua(state.L, std::string("local c = ") + sClass +
+                                          " local n, v = 0, 0 for k, f in pairs(c) do if type(f) == 'function' "
+                                          "and not k:find('^__') and k:sub(1, 1) ~= '.' then n = n + 1 end end "
+                                          "for k in pairs(rawget(c, '.get') or {}) do v = v + 1 end "
+                                          "return n .. '/' .. v")
+            .Text();
+    };
+    EXPECT_EQ(tCounts("tcStyle"), "97/35");
+    EXPECT_EQ(tCounts("tcStyleElement"), "3/1");   // new, new_local, GetType; pElement
+    EXPECT_EQ(tCounts("tcStyleAttribute"), "3/3"); // and pAttribute, aAutoNumber
+    EXPECT_EQ(tCounts("tcStyles"), "15/0");
+    EXPECT_EQ(tCounts("tcBorder"), "8/0");
+    EXPECT_EQ(tCounts("tcTableCell"), "0/2");
+    EXPECT_EQ(tCounts("tcAutoNumber"), "0/4");
+    EXPECT_EQ(tCounts("tcOrderItem"), "3/0");
+    EXPECT_EQ(tCounts("tcOrderPCDATA"), "3/0");
+    EXPECT_EQ(tCounts("tcOrderElement"), "4/0");
+    EXPECT_EQ(tCounts("tcOrderAttribute"), "4/0");
+    EXPECT_EQ(tCounts("tcElementOrderItems"), "11/0");
+    EXPECT_EQ(tCounts("tcOrder"), "13/0");
+    EXPECT_EQ(tCounts("tcMask") + " " + tCounts("tcMasks"), "0/0 0/0");
+    const char* const asGlobals[] = {
+        "tIsSpecialElement", "tIsFreqDesc", "tHasDesc", "tRemoveDesc", "tDTDStructureHasChanged",
+        "tStyleSetsChanged", "tStyleChanged", "tMasksChanged", "DeleteAttributeHelper", "tDeleteAttribute",
+        "AddElement", "AddElementChild", "AddElementAttribute", "InsertElementAttribute", "tAddStyleElement",
+        "tAddStyleAttribute", "tFindAttributeByName", "AddElementListAttribute", "tEnsureListExists",
+        "CheckAttributeExists", "CheckElementAndAttributeExist", "CheckElementExists", "tCreateCrossRefType",
+        "tCreateAttribute", "tChangeAttributeType", "tEnsureElementExists", "DeleteElementHelper",
+        "tEnsureElementAllowsPCDATA", "tIsNotesField", "tLoadColours", "tSaveColours", "tCloneStyleSet",
+        "tSetStyleOrderToDTDOrder", "tSetChangedTimestampAttr", "tSetChangedTimestamp", "tGetChangedTimestampAttr",
+        "tGetChangedTimestamp", "tMayAddMoreChildren", "tMayNotDelete", "tHasListItem", "tIsEntryNode",
+        "tIsInlineNode", "tGetNodeEntry", "tGetNodeSection", "tGetNodeDictionary", "tGetNodeDoc", "NodeIsEmpty",
+        "NodeAddReference", "tIsMasked", "tIsVisible", "tIsAttributeVisible", "tHasVisibleAttributes",
+        "tGetNextVisibleSibling", "tGetPreviousVisibleSibling", "tGetNextMaskedSibling", "tGetPreviousMaskedSibling",
+        "tGetNextUnmaskedSibling", "tGetPreviousUnmaskedSibling", "tAttributeHasValue", "tElementIsEmpty", "tQuery"};
+    std::string sMissing;
+    for (const char* s : asGlobals)
+        if (qtest::RunLua(state.L, std::string("return type(") + s + ")").Text() != "function")
+            sMissing += std::string(" ") + s;
+    EXPECT_EQ(sMissing, "");
+    EXPECT_EQ(qtest::RunLua(state.L, "return type(Evt_StylesChanged)").Text(), "userdata");
 }
