@@ -86,6 +86,30 @@ void SetLuaModifier(tcStyle* self, const wchar_t* sScript)
 void SetColour(tcBorder* self, std::wstring& sColour) { self->SetColour(sColour.c_str()); }
 }
 
+namespace
+{
+int tCollectDateTime(lua_State* L)
+{
+    delete static_cast<wxDateTime*>(tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+}
+
+void tLuaRegisterDateCollector(lua_State* L)
+{
+    for (const char* sType : {"wxDateTime", "const wxDateTime"})
+    {
+        luaL_getmetatable(L, sType);
+        if (lua_istable(L, -1))
+        {
+            lua_pushstring(L, ".collector");
+            lua_pushcfunction(L, &tCollectDateTime);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+    }
+}
+
 int tolua_get_tcStyle_eAlignment(lua_State* L)
 {
     const tcStyle* self = static_cast<const tcStyle*>(tolua_tousertype(L, 1, nullptr));

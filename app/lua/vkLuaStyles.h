@@ -127,6 +127,9 @@ bool tLuaQuery_tAttributeHasValue(tcNode* pNode, tcAttribute* pAttr, bool bCount
 bool tLuaQuery_tElementIsEmpty(tcNode* pNode);
 wxString tLuaQuery_tQuery(tcNode* pNode, const wchar_t* sPath);
 
+// Date results are made with new (by value); they are released with delete.
+void tLuaRegisterDateCollector(lua_State* L);
+
 // The style's alignment as the unsigned number it is stored as.
 int tolua_get_tcStyle_eAlignment(lua_State* L);
 

@@ -495,6 +495,10 @@ TEST_F(StyleBindings, VisibilityMasksSiblingsAndQueries)
          "true,false,false,false,false,false,true,false,false,-1"},
         {"return tHasListItem(apple, nil, 1)", "error: error in function 'tHasListItem'."},
         {"return tGetChangedTimestamp(apple) ~= nil, tGetChangedTimestamp(nil) ~= nil", "true,true"},
+        // Date results are Lua's: released with the collector that matches how they were made.
+        {"for i = 1, 50 do local d = tGetChangedTimestampAttr(apple, aLemma) end collectgarbage() "
+         "return getmetatable(tGetChangedTimestamp(apple))['.collector'] ~= nil",
+         "true"},
     });
     Run("bank1, bank2, cherry = nil");
 }
