@@ -3,6 +3,7 @@
 #include "lua/vkLuaNodeBindings.h"
 #include "lua/vkLuaOwnership.h"
 #include "lua/vkLuaSchema.h"
+#include "lua/vkLuaStyles.h"
 
 #include "foundation/vkLog.h"
 #include "scripting/vkLua.h"
@@ -180,6 +181,7 @@ int tolua_api_open(lua_State* L)
         tolua_usertype(L, sType);
     const int nResult = tolua_apibind_open(L);
     tLuaRegisterValueCollectors(L);
+    tLuaRegisterDateCollector(L);
     return nResult;
 }
 

@@ -25,6 +25,7 @@
 #include "options/vkFieldLists.h"
 #include "scripting/vkLuaCurrent.h"
 #include "lua/vkLuaSchema.h"
+#include "lua/vkLuaStyles.h"
 #include "model/vkBlock.h"
 #include "lua/vkLuaTextHelpers.h"
 #include "export/vkExportHTML.h"

@@ -1,5 +1,7 @@
 #include "model/vkOrder.h"
 
+#include "model/vkDeletionHook.h"
+
 #include "foundation/vkLog.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
@@ -7,12 +9,12 @@
 
 #include <utility>
 
-tcOrderItem::~tcOrderItem() = default;
+tcOrderItem::~tcOrderItem() { tModelObjectDeleted(this); }
 
 // ---------------------------------------------------------------------------
 // tcElementOrderItems
 
-tcElementOrderItems::~tcElementOrderItems() = default;
+tcElementOrderItems::~tcElementOrderItems() { tModelObjectDeleted(this); }
 
 tcOrderItem* tcElementOrderItems::GetOrderItem(unsigned uIndex) const
 {
@@ -83,6 +85,7 @@ int tcElementOrderItems::FindIndexElement(unsigned uElementID) const
 tcOrder::~tcOrder()
 {
     Destroy();
+    tModelObjectDeleted(this);
 }
 
 void tcOrder::Init(tcDTD* pDTD)

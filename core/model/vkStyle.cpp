@@ -142,10 +142,10 @@ wxString tcStyle::GetStyleAsCSVString() const
     {
         s += L',';
         AppendText(s, sHTMLStyle);
-        for (const std::wstring& f : m_asFutureStyles)
+        for (const wxString& f : m_asFutureStyles)
         {
             s += L',';
-            AppendText(s, f);
+            AppendText(s, f.ToStdWstring());
         }
     }
     return s;
@@ -290,7 +290,7 @@ void tcStyle::SetStyleFromCSVString(const wxString& sLine)
     text(44, sHTMLStyle);
     m_asFutureStyles.clear();
     for (size_t k = 45; k <= n; ++k)
-        m_asFutureStyles.push_back(a[k - 1].ToStdWstring());
+        m_asFutureStyles.push_back(a[k - 1]);
 }
 
 void tcStyle::SetColourF(const wchar_t* s)
@@ -320,6 +320,7 @@ tcStyles::~tcStyles()
     Destroy();
     delete m_pMasks;
     delete m_pOrder;
+    tModelObjectDeleted(this);
 }
 
 void tcStyles::Destroy()

@@ -285,8 +285,9 @@ public:
     std::wstring sHTMLStyle;
     std::wstring m_sContentOverride;
     std::wstring m_sLuaModifier;
-    // Fields of a stored line after the known ones, kept for writing back.
-    std::vector<std::wstring> m_asFutureStyles;
+    // Fields of a stored line after the known ones, kept for writing back
+    // (toolkit strings, as scripts see them).
+    std::vector<wxString> m_asFutureStyles;
 
 private:
     std::wstring m_sTableHeadings;

@@ -163,7 +163,7 @@ TEST(StyleLine, HtmlStyleAndFutureFieldsSurviveRepeatedLoadAndSave)
     tcStyle a;
     a.SetStyleFromCSVString(sOld);
     EXPECT_EQ(a.sHTMLStyle, L"color: red");
-    EXPECT_EQ(a.m_asFutureStyles, (std::vector<std::wstring>{L"x1", L"x2"}));
+    EXPECT_EQ(a.m_asFutureStyles, (std::vector<wxString>{L"x1", L"x2"}));
     wxString sLine = a.GetStyleAsCSVString();
     for (int i = 0; i < 3; ++i)
     {
@@ -181,7 +181,7 @@ TEST(StyleLine, HtmlStyleAndFutureFieldsSurviveRepeatedLoadAndSave)
     tcStyle d;
     d.SetStyleFromCSVString(c.GetStyleAsCSVString());
     EXPECT_TRUE(d.sHTMLStyle.empty());
-    EXPECT_EQ(d.m_asFutureStyles, std::vector<std::wstring>{L"only"});
+    EXPECT_EQ(d.m_asFutureStyles, std::vector<wxString>{L"only"});
 }
 
 TEST(StyleLine, ShortLineSetsOnlyItsFieldsAndEmptiesFutureFields)
