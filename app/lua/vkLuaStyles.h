@@ -12,6 +12,7 @@
 
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
+#include "model/vkEvent.h"
 #include "model/vkNode.h"
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"

@@ -8,6 +8,7 @@
 #include "lua/vkLuaStyles.h"
 #include "vkLuaRun.h"
 #include "vkExportFixture.h"
+#include "vkSchemaBuild.h"
 #include "vkTestSupport.h"
 
 #include "export/vkExportHTML.h"
@@ -25,6 +26,7 @@
 #include "scripting/vkScriptTrust.h"
 
 #include <gtest/gtest.h>
+#include <tolua++.h>
 
 #include <string>
 #include <vector>
