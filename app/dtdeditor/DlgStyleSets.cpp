@@ -5,6 +5,7 @@
 #include "foundation/vkPrompt.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkDocument.h"
+#include "model/vkEvent.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"

@@ -31,6 +31,9 @@ public:
     int32_t m_nDelay;
     bool m_bTargetIsFolder;
     int32_t m_nConnectTimeout;
+    // Off for calls whose address or reply carries secrets (log-on
+    // parameters, session IDs): the log then shows sizes only.
+    bool m_bLogContent = true;
     // The file actually written; empty when nothing was saved.
     std::wstring m_sSavedPath;
     std::string m_sBody;
