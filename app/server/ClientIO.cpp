@@ -112,6 +112,9 @@ bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& sU
     // The address carries the parameters (a log-on's password) and the reply
     // a session ID: neither is logged.
     job.m_bLogContent = false;
+    // Saves carry whole entries in the URL; the server's request limit is
+    // the one that counts.
+    job.m_nMaxURLBytes = kMaxURLBytesAllowed;
     job.DoWork();
     sReply = job.m_sBody;
     return true;
@@ -122,6 +125,7 @@ void tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& sP
     tcDebugInfo debug("SendRequestToServer");
     tcWorkGetURL job(m_sServerAddress + sPath, std::wstring(), 0, false, m_nConnectTimeout);
     job.m_bLogContent = false;
+    job.m_nMaxURLBytes = kMaxURLBytesAllowed;
     job.DoWork();
     if (job.m_sBody.empty())
         return;

@@ -129,7 +129,8 @@ bool tcWorkGetURL::DoWork()
     for (int nRefreshes = 0;; ++nRefreshes)
     {
         m_nStartTime = wxGetLocalTimeMillis().GetValue();
-        m_sBody = tGetURL(m_sURL, &m_aHeaderLines, m_nConnectTimeout);
+        m_sBody = m_nMaxURLBytes ? tGetURL(m_sURL, &m_aHeaderLines, m_nConnectTimeout, m_nMaxURLBytes)
+                                 : tGetURL(m_sURL, &m_aHeaderLines, m_nConnectTimeout);
         m_nEndTime = wxGetLocalTimeMillis().GetValue();
 
         const std::wstring sText = tDecodeUTF8(m_sBody);
