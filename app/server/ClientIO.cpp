@@ -268,7 +268,7 @@ bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& reply)
     return DoGetHelper(sMethod, params, reply);
 }
 
-bool tcClientIO::Logon(bool bRequired)
+int tcClientIO::Logon(bool bRequired)
 {
     // Credentials the shell was given are tried first, then the dialog.
     std::wstring sUser = m_sUser, sPassword = m_sPassword;
@@ -276,7 +276,7 @@ bool tcClientIO::Logon(bool bRequired)
     for (;;)
     {
         if (!bHaveGiven && !AskLogon(sUser, sPassword))
-            return !bRequired;
+            return bRequired ? 0 : 1;
         bHaveGiven = false;
         tptree params, reply;
         params.put(L"username", sUser);
@@ -289,14 +289,14 @@ bool tcClientIO::Logon(bool bRequired)
         if (!bCalled)
         {
             vkLog(L"Error attempting Auth() to valid-server");
-            return false;
+            return -1;
         }
         if (tGetParamString(reply, L"authresult", L"") == L"success")
         {
             m_sSessionID = tGetParamString(reply, L"authsessionid", L"");
             m_nLogonUserID = tGetParamID(reply, L"AuthUserID", 0);
             m_bLoggedOn = true;
-            return true;
+            return 1;
         }
         sUser.clear();
         sPassword.clear();
@@ -327,9 +327,9 @@ int tcClientIO::OpenDatasource(const wchar_t* sSource)
         return -1;
     }
     const std::wstring sAuth = tGetParamString(reply, L"authrequired", L"");
+    // A cancelled required log-on is a cancelled open (0), not a failure.
     if (sAuth == L"required" || sAuth == L"optional")
-        if (!Logon(sAuth == L"required"))
-            return -1;
+        return Logon(sAuth == L"required");
     return 1;
 }
 

@@ -163,7 +163,8 @@ protected:
     virtual bool AskLogon(std::wstring& sUser, std::wstring& sPassword);
 
 private:
-    bool Logon(bool bRequired);
+    // 1 logged on (or not needed), 0 cancelled, -1 the call failed.
+    int Logon(bool bRequired);
     // Reads node-stream hex into the node; false when it does not read.
     bool ReadHexInto(const std::wstring& sHex, tcNode* pNode);
     // Fetches the entry lists again and makes every entry that is not
