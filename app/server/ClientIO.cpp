@@ -506,8 +506,12 @@ bool tcClientIO::ReleaseAllCheckouts()
     if (!m_pTransport || m_sSessionID.empty())
         return true;
     tptree params, reply;
+    // Closing must not wait long for a server that went away.
+    const int nOldTimeout = m_pTransport->GetConnectTimeout();
+    m_pTransport->SetConnectTimeout(POLL_CONNECT_TIMEOUT_SECONDS);
     // An older server answers "Unknown method": nothing is lost by that.
     DoGetHelper(L"io.ReleaseCheckouts", params, reply, true);
+    m_pTransport->SetConnectTimeout(nOldTimeout);
     m_mapCheckedOut.clear();
     return true;
 }
@@ -678,6 +682,9 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                 return -1;
             }
             const unsigned nID = aDeleted[i] ? aDeleted[i]->GetID() : 0;
+            // Deleted by another user: the server has done it already.
+            if (m_setDeletedByOthers.count(nID))
+                continue;
             vkLog(L"Call io.SaveDeleted");
             tptree params, reply;
             params.put(L"DeletedNodeID", std::to_wstring(nID));
@@ -705,6 +712,8 @@ int tcClientIO::Save(std::vector<tcEntry*>&)
                     else if (pEntry->HasChanged())
                         aChanged.emplace_back(pEntry, i);
                 }
+    // The caller empties the deleted list after this save.
+    m_setDeletedByOthers.clear();
     vkLog(L"New:%d,Changed:%d", static_cast<int>(aNew.size()), static_cast<int>(aChanged.size()));
     size_t nNext = 0, nNextChanged = 0;
     while (nNext < aNew.size() || nNextChanged < aChanged.size())
@@ -841,6 +850,7 @@ bool tcClientIO::ReloadStubs()
                 // Deleted on the server while the backlog was lost.
                 m_setFullyLoaded.erase(pEntry->GetID());
                 m_setStubs.erase(pEntry->GetID());
+                m_setDeletedByOthers.insert(pEntry->GetID());
                 tDeleteEntry(pSection, pEntry, true);
                 pSection->m_bRebuildRefCache = true;
                 continue;
@@ -920,6 +930,7 @@ bool tcClientIO::PollForUpdates()
                     m_setFullyLoaded.erase(nID);
                     m_setStubs.erase(nID);
                     m_mapCheckedOut.erase(static_cast<int>(nID));
+                    m_setDeletedByOthers.insert(nID);
                     tDeleteEntry(pSection, pEntry, true);
                     pSection->m_bRebuildRefCache = true;
                 }

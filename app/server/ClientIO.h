@@ -176,6 +176,9 @@ private:
     std::set<unsigned> m_setStubs;
     std::wstring m_sDatasource;
     std::map<int, tcNode*> m_mapCheckedOut;
+    // Entries another user deleted: on the document's deleted list here,
+    // but never sent back to the server.
+    std::set<unsigned> m_setDeletedByOthers;
     std::unique_ptr<tcClientInterface> m_pTransport;
     std::wstring m_sSessionID;
     unsigned m_nLogonUserID = 0;

@@ -476,8 +476,6 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
         tServerLog(L"Error:SaveEntry:No user");
         return;
     }
-    if (!tGivenUserHasPrivilege(session.m_pUser, bNew ? PRIVILEGE_CREATE_ENTRIES : PRIVILEGE_EDIT_ENTRIES, pDoc))
-        return;
     const int nSections = pDoc->GetNumSections();
     if (nSections <= 0)
         return;
@@ -491,10 +489,17 @@ void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nS
         return;
     tcNode* pFound = pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(nID) : nullptr;
     if (bNew && pFound)
+    {
         tServerLog(L"ERROR:Client is saving a new entry (ID %d), but the entry seems to not be new, it already exists",
                    static_cast<int>(nID));
+        // An existing entry is changed, whatever list it came in: the
+        // check-out rules and the edit privilege apply.
+        bNew = false;
+    }
     else if (bNew)
         tServerLog(L"SaveEntry:Creating new entry with ID %d", static_cast<int>(nID));
+    if (!tGivenUserHasPrivilege(session.m_pUser, bNew ? PRIVILEGE_CREATE_ENTRIES : PRIVILEGE_EDIT_ENTRIES, pDoc))
+        return;
     if (aData.empty())
         return;
     if (pFound && !IsEntry(pFound))

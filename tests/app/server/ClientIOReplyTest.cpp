@@ -208,3 +208,20 @@ TEST_F(ClientIOReplies, DamagedRepliesNeverCrashTheClient)
     }
     EXPECT_GT(nOpened, 0);
 }
+
+TEST_F(ClientIOReplies, AnEntryDeletedByAnotherUserGoesHereAndIsNotSentBack)
+{
+    tcLocalClient c(nPort);
+    ASSERT_EQ(0, c.nLoad);
+    const std::string sBen = LogOn("ben", "pw2");
+    const unsigned nID = tb->pEnglish->GetChild(3)->GetID();
+    tGetServerController().m_apServers.back()->SaveDeleted(wxString::FromUTF8(sBen).ToStdWstring(), nID);
+    ASSERT_NE(nullptr, static_cast<tcLanguage*>(c.doc.GetSection(0))->FindEntryByID(nID));
+    EXPECT_TRUE(c.io.PollForUpdates());
+    EXPECT_EQ(nullptr, static_cast<tcLanguage*>(c.doc.GetSection(0))->FindEntryByID(nID));
+    EXPECT_FALSE(c.io.IsStub(nID));
+    c.io.ClearCallLog();
+    std::vector<tcEntry*> aUnused;
+    EXPECT_EQ(1, c.io.Save(aUnused));
+    EXPECT_EQ(0u, c.Count(L"io.SaveDeleted"));
+}

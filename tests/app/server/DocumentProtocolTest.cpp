@@ -294,10 +294,25 @@ TEST_F(DocumentProtocol, ANewObjectWithAnExistingIDUpdatesThatEntryInPlace)
     e->SetLemmaSign(L"same id");
     const std::wstring sHex = Hex(e);
     e->SetLemmaSign(sOld.c_str());
+    const std::string b = LogOn("ben", "pw2");
+    ASSERT_EQ(L"true", Checkout("io.RequestCheckout", e->GetID(), a).sSucceeded);
     Save({Object(e->GetID(), sHex, 0)}, {}, a);
     EXPECT_EQ(nBefore, tb->pEnglish->GetNumChildren());
     EXPECT_STREQ(L"same id", e->GetLemmaSign());
     EXPECT_EQ(1u, e->GetNumChildren());
+    // Saved as a change: the others hear of a changed entry, and the
+    // check-out ends as with any saved change.
+    const std::vector<std::wstring> aPackets = Poll(b);
+    ASSERT_EQ(1u, aPackets.size());
+    EXPECT_EQ(0u, aPackets[0].find(L"{\"\":{\"New\":\"false\""));
+    EXPECT_EQ(L"1", Checkout("io.GetCheckoutStatus", e->GetID(), a).sStatus);
+    // By a user who does not hold it, it is refused like any change.
+    ASSERT_EQ(L"true", Checkout("io.RequestCheckout", e->GetID(), b).sSucceeded);
+    e->SetLemmaSign(L"again");
+    const std::wstring sHex2 = Hex(e);
+    e->SetLemmaSign(L"same id");
+    Save({Object(e->GetID(), sHex2, 0)}, {}, a);
+    EXPECT_STREQ(L"same id", e->GetLemmaSign());
 }
 
 TEST_F(DocumentProtocol, NodeDataThatDoesNotReadLeavesTheEntryAsItWas)
