@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 using namespace qserver;
 
@@ -397,4 +399,19 @@ TEST_F(DocumentProtocol, LoadEntriesSkipsUnknownIDsAndNonEntries)
     EXPECT_FALSE(Call("io.LoadEntry", one, a).get_child_optional(L"entry"));
     one.put(L"entryid", std::to_wstring(aEntries[0]->GetID()));
     EXPECT_EQ(Hex(aEntries[0]), tGetParamString(Call("io.LoadEntry", one, a), L"entry", L""));
+}
+
+TEST_F(DocumentProtocol, AnExpiredSessionTakesItsUpdateQueueWithIt)
+{
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"1");
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2");
+    Save({}, {Object(aEntries[0]->GetID(), Hex(aEntries[0]), 0)}, a);
+    tcVantorServer* pServer = tGetServerController().m_apServers.back().get();
+    const std::wstring sB = wxString::FromUTF8(b).ToStdWstring();
+    EXPECT_EQ(1u, pServer->m_mapUpdateQueues.count(sB));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_TRUE(Poll(b).empty());
+    EXPECT_EQ(0u, pServer->m_mapUpdateQueues.count(sB));
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"3600");
 }
