@@ -120,6 +120,7 @@ void tServerDetachDocument(tcDocument* pDoc)
         g_pDetachedDoc = pDoc;
     }
     ServedGate().Unlock();
+    tServerForgetCheckouts(pDoc->GetHandle());
 }
 
 void tServerAttachDocument(tcDocument* pDoc)
@@ -181,6 +182,8 @@ void tcVantorServer::InitSettings()
     m_mapGuestPermissions[L"SearchByID"] =
         pOptions->GetBool(L"/Server/Permissions", L"GuestAllowSearchByID", false) ? L"true" : L"false";
     m_nSessionTimeoutSeconds = pOptions->GetInt(L"/Server/Sessions", L"SessionTimeoutSeconds", 3600);
+    const int nMaxQueue = pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueue", 10000);
+    m_nMaxUpdateQueue = nMaxQueue > 0 ? static_cast<size_t>(nMaxQueue) : 1;
     vkLog(L"SERVER_SETTING:GuestAllowEntryList=%s",
           pOptions->GetBool(L"/Server/Permissions", L"GuestAllowEntryList", false) ? L"T" : L"F");
     vkLog(L"SERVER_SETTING:GuestAllowSearchByID=%s",
@@ -268,7 +271,9 @@ bool tcVantorServer::CheckAuthSessionValid(const std::wstring& sSessionID, tcDoc
     if (m_nSessionTimeoutSeconds &&
         tNow - s.m_tLastUsed > std::chrono::seconds(m_nSessionTimeoutSeconds))
     {
-        // Unused too long: gone for good, as if it never existed.
+        // Unused too long: gone for good, as if it never existed, and its
+        // backlog with it.
+        m_mapUpdateQueues.erase(it->first);
         m_mapAuthSessions.erase(it);
         return false;
     }
@@ -350,6 +355,8 @@ void DeclareServerOptions()
                    L"Time a client has to send a request, in milliseconds");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"3600",
                    L"A log-on session unused this long expires (0: never)");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueue", L"10000",
+                   L"Updates kept for a client that does not poll; beyond it the client reloads");
 }
 }
 

@@ -7,6 +7,7 @@
 #include "scripting/vkServer.h"
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ class tcUser;
 class tcPocoHTTPServer;
 class tcEntry;
 class tcMutex;
+struct tcCheckout;
 struct tsSearchRequest;
 struct tsSearchResults;
 struct tsFieldEdit;
@@ -52,6 +54,31 @@ struct tsEntryListItem
     std::wstring m_sName;
 };
 
+// tsUpdateRecord is one update queued for a session: its number (distinct
+// within the queue) and the packet text.
+struct tsUpdateRecord
+{
+    long m_nNumber = 0;
+    std::wstring m_sPacket;
+};
+
+// tsUpdateQueue is the backlog of one session. When it outgrows its cap the
+// records are dropped and the flag tells the next poll to reload.
+struct tsUpdateQueue
+{
+    std::deque<tsUpdateRecord> m_aRecords;
+    bool m_bDropped = false;
+    size_t size() const { return m_aRecords.size(); }
+};
+
+// tsSavedEntryObject is one object of a "New" or "Changed" list.
+struct tsSavedEntryObject
+{
+    std::wstring m_sNodeID;
+    std::wstring m_sNodeData;
+    int m_nSection = 0;
+};
+
 // tcVantorServer is the state of one started server: its sessions and update
 // queues (under m_Mutex) and the guest permissions read at its start. Never
 // deleted: it stays in tcServerController until the process ends.
@@ -62,7 +89,11 @@ public:
     virtual ~tcVantorServer();
 
     std::unordered_map<std::wstring, tsAuthSession> m_mapAuthSessions;
-    std::map<std::wstring, std::vector<std::wstring>> m_mapUpdateQueues;
+    std::map<std::wstring, tsUpdateQueue> m_mapUpdateQueues;
+    // Numbers of update records, shared by every queue.
+    long m_nNextUpdateNumber = 0;
+    // Records a queue may hold before its backlog is dropped.
+    size_t m_nMaxUpdateQueue = 10000;
     std::unique_ptr<tcMutex> m_pMutex;
     bool m_bGuestAllowEntryList = false;
     std::map<std::wstring, std::wstring> m_mapGuestPermissions;
@@ -92,10 +123,42 @@ public:
     std::map<std::wstring, std::wstring> ServerStatus();
     std::wstring GetEntryStructuredJSON(const std::wstring& sSessionID, unsigned nEntryID);
 
+    // The document protocol ("io." methods). Each checks the session first;
+    // hex payloads travel as wide text.
+    bool GetDocumentConstructionData(const std::wstring& sSessionID, std::map<std::wstring, std::wstring>& out,
+                                     std::vector<std::wstring>& aOrder);
+    bool LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex);
+    // False when an entry could not be written (no "entries" at all).
+    bool LoadEntries(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs,
+                     std::vector<std::pair<unsigned, std::wstring>>& aOut);
+    bool RequestCheckout(const std::wstring& sSessionID, unsigned nID, tcCheckout& status);
+    bool GetCheckoutStatus(const std::wstring& sSessionID, unsigned nID, tcCheckout& status);
+    // Releases every check-out the session's user holds on the document;
+    // the number released.
+    int ReleaseCheckouts(const std::wstring& sSessionID);
+    bool AssignIDs(const std::wstring& sSessionID, int nNum, std::vector<unsigned>& aIDs);
+    unsigned RetrieveNextID(const std::wstring& sSessionID);
+    void SaveEntries(const std::wstring& sSessionID, const std::vector<tsSavedEntryObject>& aNew,
+                     const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent);
+    void SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
+                   const std::vector<unsigned char>& aData);
+    void SaveDeleted(const std::wstring& sSessionID, unsigned nID);
+    // False for an invalid session. bDropped: the backlog overflowed since
+    // the last poll.
+    bool PollForUpdates(const std::wstring& sSessionID, std::vector<tsUpdateRecord>& aOut, bool& bDropped);
+    // Appends the packet to every session's queue but the caller's; under
+    // the server's mutex, which the caller must not hold.
+    void QueueUpdate(const std::wstring& sCallerSessionID, const std::wstring& sPacket);
+
     // Search methods.
     std::wstring SearchByID(const std::wstring& sSessionID, unsigned nEntryID);
     bool Search(const std::wstring& sSessionID, const tsSearchRequest& request, tsSearchResults& results);
 };
+
+// The process's check-out table of one document (node ID to holder's user
+// ID); rows of a closed document are forgotten with it.
+std::map<unsigned, unsigned> tServerCheckoutsOf(unsigned long long nDocumentHandle);
+void tServerForgetCheckouts(unsigned long long nDocumentHandle);
 
 // tcServerController keeps every tcVantorServer made in this process, in
 // creation order.

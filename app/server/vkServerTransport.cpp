@@ -441,6 +441,17 @@ tcServerMethodMap::tcServerMethodMap(tcVantorServer* pServer, bool bCorpusLink)
         {L"searchbyid", &tcServerMethodMap::SearchByID},
         {L"Search", &tcServerMethodMap::Search},
         {L"GetEntryStructuredJSON", &tcServerMethodMap::GetEntryStructuredJSON},
+        {L"io.GetDocumentConstructionData", &tcServerMethodMap::IOGetDocumentConstructionData},
+        {L"io.LoadEntry", &tcServerMethodMap::IOLoadEntry},
+        {L"io.LoadEntries", &tcServerMethodMap::IOLoadEntries},
+        {L"io.RequestCheckout", &tcServerMethodMap::IORequestCheckout},
+        {L"io.GetCheckoutStatus", &tcServerMethodMap::IOGetCheckoutStatus},
+        {L"io.ReleaseCheckouts", &tcServerMethodMap::IOReleaseCheckouts},
+        {L"io.AssignIDs", &tcServerMethodMap::IOAssignIDs},
+        {L"io.RetrieveNextID", &tcServerMethodMap::IORetrieveNextID},
+        {L"io.SaveEntries", &tcServerMethodMap::IOSaveEntries},
+        {L"io.SaveDeleted", &tcServerMethodMap::IOSaveDeleted},
+        {L"io.PollForUpdates", &tcServerMethodMap::IOPollForUpdates},
     };
 }
 

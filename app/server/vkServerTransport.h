@@ -92,6 +92,18 @@ public:
     void SearchByID(const tptree& p, tptree& r);
     void Search(const tptree& p, tptree& r);
     void GetEntryStructuredJSON(const tptree& p, tptree& r);
+    // The document protocol.
+    void IOGetDocumentConstructionData(const tptree& p, tptree& r);
+    void IOLoadEntry(const tptree& p, tptree& r);
+    void IOLoadEntries(const tptree& p, tptree& r);
+    void IORequestCheckout(const tptree& p, tptree& r);
+    void IOGetCheckoutStatus(const tptree& p, tptree& r);
+    void IOReleaseCheckouts(const tptree& p, tptree& r);
+    void IOAssignIDs(const tptree& p, tptree& r);
+    void IORetrieveNextID(const tptree& p, tptree& r);
+    void IOSaveEntries(const tptree& p, tptree& r);
+    void IOSaveDeleted(const tptree& p, tptree& r);
+    void IOPollForUpdates(const tptree& p, tptree& r);
     // The corpus link's operations.
     void AddExampleFromXML(const tptree& p, tptree& r);
     void LinkedModeNewEntry(const tptree& p, tptree& r);

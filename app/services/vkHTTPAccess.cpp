@@ -275,16 +275,18 @@ void tStorePreferredConnection()
     tNetworkSetting(teNetworkKey::PREFERRED_CONNECTION, &s);
 }
 
-bool tCURLSetURL(void* pCURL, const std::wstring& sURL)
+bool tCURLSetURL(void* pCURL, const std::wstring& sURL, size_t nMaxURLBytes)
 {
     if (!pCURL)
         return false;
     const std::string s = tToUTF8(sURL);
-    if (s.size() > kMaxURLBytes)
+    if (nMaxURLBytes > kMaxURLBytesAllowed)
+        nMaxURLBytes = kMaxURLBytesAllowed;
+    if (s.size() > nMaxURLBytes)
     {
         // Cutting it would fetch another address than the one asked for.
         vkLogError(L"GetURL: URL of %d bytes refused (at most %d)", static_cast<int>(s.size()),
-                   static_cast<int>(kMaxURLBytes));
+                   static_cast<int>(nMaxURLBytes));
         return false;
     }
     return curl_easy_setopt(static_cast<CURL*>(pCURL), CURLOPT_URL, s.c_str()) == CURLE_OK;
@@ -339,7 +341,8 @@ int tGetURLPerformHelper(void* p, const std::function<void()>& fBeforeTry)
     return nResult;
 }
 
-std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders, int nConnectTimeoutSeconds)
+std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders, int nConnectTimeoutSeconds,
+                    size_t nMaxURLBytes)
 {
     std::string sBody;
     if (tSoftAssert(g_bCURLInitialized, "../Shared/Internet", 661, "g_bCURLInitialized"))
@@ -347,7 +350,7 @@ std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders
     CURL* pCURL = curl_easy_init();
     if (!pCURL)
         return sBody;
-    if (!tCURLSetURL(pCURL, sURL))
+    if (!tCURLSetURL(pCURL, sURL, nMaxURLBytes))
     {
         curl_easy_cleanup(pCURL);
         return sBody;

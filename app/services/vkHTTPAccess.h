@@ -28,6 +28,8 @@ extern std::atomic<bool> g_bCURLInitialized;
 
 // Longest URL sent, in UTF-8 bytes; a longer one is refused, never cut.
 inline constexpr size_t kMaxURLBytes = 16383;
+// The longest any caller may ask for: libcurl's own limit of a URL.
+inline constexpr size_t kMaxURLBytesAllowed = 8000000;
 // Longest proxy address accepted, in UTF-8 bytes.
 inline constexpr size_t kMaxProxyAddressBytes = 8191;
 // The protocols a transfer and its redirects may use.
@@ -44,14 +46,17 @@ void tCURLDone();
 // than kMaxURLBytes, which is never sent). pHeaders, when given, receives
 // every response header line with its line end, redirects included. Any
 // thread.
+// nMaxURLBytes: a caller whose peer takes longer URLs (the document
+// protocol sends entries in them) raises the limit, up to
+// kMaxURLBytesAllowed.
 std::string tGetURL(const std::wstring& sURL, std::vector<std::string>* pHeaders = nullptr,
-                    int nConnectTimeoutSeconds = 30);
+                    int nConnectTimeoutSeconds = 30, size_t nMaxURLBytes = kMaxURLBytes);
 std::string tGetURL(const wchar_t* sURL, std::vector<std::string>* pHeaders = nullptr,
                     int nConnectTimeoutSeconds = 30);
 
 // Sets the URL of a prepared libcurl easy handle (CURL*); false, with a log
 // line and nothing set, when it is empty or longer than kMaxURLBytes.
-bool tCURLSetURL(void* pCURL, const std::wstring& sURL);
+bool tCURLSetURL(void* pCURL, const std::wstring& sURL, size_t nMaxURLBytes = kMaxURLBytes);
 // Runs one prepared libcurl easy transfer (CURL*) over the variants in
 // order; libcurl's result code (0 on success). A success of a later variant
 // moves it to the front and stores it as the preferred connection. Limits

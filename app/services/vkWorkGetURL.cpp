@@ -123,16 +123,21 @@ bool tcWorkGetURL::DoWork()
     vkLog(L">>> GetURL");
     if (m_sURL.empty())
         return false;
-    vkLog(L">>> GetURL: %s", m_sURL.c_str());
+    if (m_bLogContent)
+        vkLog(L">>> GetURL: %s", m_sURL.c_str());
 
     for (int nRefreshes = 0;; ++nRefreshes)
     {
         m_nStartTime = wxGetLocalTimeMillis().GetValue();
-        m_sBody = tGetURL(m_sURL, &m_aHeaderLines, m_nConnectTimeout);
+        m_sBody = m_nMaxURLBytes ? tGetURL(m_sURL, &m_aHeaderLines, m_nConnectTimeout, m_nMaxURLBytes)
+                                 : tGetURL(m_sURL, &m_aHeaderLines, m_nConnectTimeout);
         m_nEndTime = wxGetLocalTimeMillis().GetValue();
 
         const std::wstring sText = tDecodeUTF8(m_sBody);
-        vkLog(L">>> GetURL:RESULT(%d)[%s]", static_cast<int>(m_sBody.size()), sText.substr(0, 1024).c_str());
+        if (m_bLogContent)
+            vkLog(L">>> GetURL:RESULT(%d)[%s]", static_cast<int>(m_sBody.size()), sText.substr(0, 1024).c_str());
+        else
+            vkLog(L">>> GetURL:RESULT(%d)", static_cast<int>(m_sBody.size()));
         ReadHeaderLines();
         vkLog(L"CONTENT-TYPE=%s CHARSET=%s LEN=%lld", m_sContentType.c_str(), GetHTTPHeaderCharSet(*this).c_str(),
               static_cast<long long>(m_nContentLength));

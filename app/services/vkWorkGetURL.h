@@ -5,6 +5,7 @@
 
 #include "foundation/vkWorkQueue.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     int32_t m_nDelay;
     bool m_bTargetIsFolder;
     int32_t m_nConnectTimeout;
+    // Off for calls whose address or reply carries secrets (log-on
+    // parameters, session IDs): the log then shows sizes only.
+    bool m_bLogContent = true;
+    // Longest URL sent; 0 for the program's usual limit.
+    size_t m_nMaxURLBytes = 0;
     // The file actually written; empty when nothing was saved.
     std::wstring m_sSavedPath;
     std::string m_sBody;

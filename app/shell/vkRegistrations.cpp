@@ -26,6 +26,7 @@
 #include "options/vkSettingsKeys.h"
 #include "options/vkSortMethods.h"
 #include "preview/vkSectionPreview.h"
+#include "server/vkClientSelect.h"
 
 #include <string>
 
@@ -107,8 +108,8 @@ const tsIORegistration g_aIORegistrations[] = {
      nullptr},
     {&g_IndexGUID, 8, L"hw", L"Index (Entry List with sort-by if applied)", false, nullptr, &Export_Index, nullptr,
      nullptr, nullptr},
-    {&g_ClientGUID, 279, L"wqclient", L"Open document by connecting to daDoravi", false, nullptr, nullptr, nullptr,
-     nullptr, nullptr},
+    {&g_ClientGUID, 279, L"wqclient", L"Open document by connecting to daDoravi", false, &tAllocateClientIO, nullptr,
+     &tSelectDatasource_WQClient, nullptr, nullptr},
     {&g_CEDICTImporterGUID, 96, L"cedict", L"CEDICT Chinese - English Dictionary Format", false, nullptr, nullptr,
      nullptr, &Init_CEDICTImporter, &Done_CEDICTImporter},
     {&g_SRXImporterGUID, 21, L"SRXImporter", L"SRX (Segmentation Rules eXchange)", false, nullptr, nullptr, nullptr,

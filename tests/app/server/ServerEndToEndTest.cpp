@@ -2,6 +2,7 @@
 // under its own display, driven over HTTP, then ended.
 #include "vkServerFixture.h"
 
+#include "vkRunningProgram.h"
 #include "../../support/vkTestProcess.h"
 #include "../../support/vkTestSupport.h"
 
@@ -17,51 +18,7 @@
 #include <chrono>
 #include <thread>
 
-namespace
-{
-// The program in a process group of its own, so that its display goes too.
-class tcRunningProgram
-{
-public:
-    tcRunningProgram(const std::string& sHome, const std::vector<std::string>& aArgs) : m_sHome(sHome)
-    {
-        m_nPid = fork();
-        if (m_nPid == 0)
-        {
-            setpgid(0, 0);
-            setenv("HOME", sHome.c_str(), 1);
-            setenv("XDG_STATE_HOME", (sHome + "/state").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (sHome + "/config").c_str(), 1);
-            setenv("XDG_DATA_HOME", (sHome + "/data").c_str(), 1);
-            const std::string sOut = sHome + "/stdout.txt";
-            freopen(sOut.c_str(), "w", stdout);
-            freopen(sOut.c_str(), "a", stderr);
-            std::vector<std::string> aAll = {"bash", std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb",
-                                             std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction"};
-            aAll.insert(aAll.end(), aArgs.begin(), aArgs.end());
-            std::vector<char*> argv;
-            for (std::string& s : aAll)
-                argv.push_back(s.data());
-            argv.push_back(nullptr);
-            execvp("bash", argv.data());
-            _exit(127);
-        }
-    }
-    ~tcRunningProgram()
-    {
-        kill(-m_nPid, SIGTERM);
-        for (int i = 0; i < 50 && waitpid(m_nPid, nullptr, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(-m_nPid, SIGKILL);
-        waitpid(m_nPid, nullptr, 0);
-    }
-    std::string Log() const { return qtest::ReadFile(m_sHome + "/state/wqTerm/wqTerm.log"); }
-
-private:
-    std::string m_sHome;
-    pid_t m_nPid;
-};
-}
+using qserver::tcRunningProgram;
 
 TEST(ServerEndToEnd, TheProgramServesItsDocumentOnTheGivenPort)
 {

@@ -72,6 +72,7 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         {L"text", 520, L"Text"},
         {L"hw", 8, L"Headword list"},
         {L"hw", 8, L"Index (Entry List with sort-by if applied)"},
+        {L"wqclient", 279, L"Open document by connecting to daDoravi"},
         {L"cedict", 96, L"CEDICT Chinese - English Dictionary Format"},
         {L"SRXImporter", 21, L"SRX (Segmentation Rules eXchange)"},
     };

@@ -1,0 +1,1045 @@
+#include "server/ClientIO.h"
+
+#include "dbcache/vkNodeBinaryStream.h"
+#include "dbcache/vkSortOrderStream.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkProgressDialog.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkReadersWriter.h"
+#include "foundation/vkURL.h"
+#include "io/vkKelvoniBlocks.h"
+#include "io/vkKelvoniDTD.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkUser.h"
+#include "options/vkOptions.h"
+#include "scripting/vkScripts.h"
+#include "services/vkHTTPAccess.h"
+#include "services/vkTextInput.h"
+#include "services/vkToolPlugins.h"
+#include "services/vkWorkGetURL.h"
+#include "shell/vkAssertReports.h"
+#include "shell/vkDlgLogon.h"
+
+#include <wx/mstream.h>
+
+#include <algorithm>
+
+namespace
+{
+const wchar_t* const WARN_SERVER = L"Failed to query server status, please check if server is online";
+const unsigned CLIENT_ENTRY_TYPE = 4;
+// Back-off of polls while the server does not answer.
+const std::chrono::milliseconds POLL_BACKOFF_FIRST{1000};
+const std::chrono::milliseconds POLL_BACKOFF_MAX{60000};
+
+std::vector<unsigned char> ClientFromHex(const std::wstring& sHex)
+{
+    int n = 0;
+    std::unique_ptr<unsigned char[]> p(tHexToBinHelper(sHex, n));
+    return p && n > 0 ? std::vector<unsigned char>(p.get(), p.get() + n) : std::vector<unsigned char>();
+}
+
+std::wstring ClientToHex(wxMemoryOutputStream& out)
+{
+    const size_t n = out.GetLength();
+    std::vector<unsigned char> a(n);
+    if (n)
+        out.CopyTo(a.data(), n);
+    return tBinToHexHelper(a.data(), static_cast<int>(n));
+}
+
+tcEntry* AsEntry(tcNode* pNode)
+{
+    return pNode && pNode->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pNode) : nullptr;
+}
+
+void MarkSectionRefCache(tcNode* pNode)
+{
+    if (tcLanguage* pSection = dynamic_cast<tcLanguage*>(tGetNodeSection(pNode)))
+        pSection->m_bRebuildRefCache = true;
+}
+
+// Deletes every child and empties the multi-list values, so that a node
+// stream read into the node gives exactly the stream's content.
+void ClearForRead(tcNode* pNode)
+{
+    pNode->DeleteAllChildren();
+    tcElement* pElement = pNode->GetElement();
+    for (unsigned i = 0; pElement && i < pElement->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(i));
+        if (pAttr->GetType() != ATTR_LISTN && pAttr->GetType() != ATTR_LISTNS)
+            continue;
+        const std::vector<unsigned>* pOld = pNode->GetAttributeListN(pAttr);
+        const std::vector<unsigned> aOld = pOld ? *pOld : std::vector<unsigned>();
+        for (unsigned id : aOld)
+            pNode->RemoveAttributeListID(pAttr, id);
+    }
+}
+}
+
+// ---- transport ----
+
+tcClientInterface::tcClientInterface() { vkLog(L"tcClientInterface"); }
+
+tcClientInterface::~tcClientInterface() { vkLog(L"~tcClientInterface"); }
+
+tcClientInterfaceHTTPClientCURL::tcClientInterfaceHTTPClientCURL(const std::wstring& sServerAddress)
+    : m_sServerAddress(sServerAddress)
+{
+    vkLog(L"tcClientInterfaceHTTPClientCURL");
+    if (!tCURLInit())
+        vkLog(L">>> tCURLInit failed");
+}
+
+tcClientInterfaceHTTPClientCURL::~tcClientInterfaceHTTPClientCURL() { vkLog(L"~tcClientInterfaceHTTPClientCURL"); }
+
+bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& sURL, std::string& sReply)
+{
+    tcDebugInfo debug("SendRequestToServer");
+    tcWorkGetURL job(sURL, std::wstring(), 0, false, m_nConnectTimeout);
+    // The address carries the parameters (a log-on's password) and the reply
+    // a session ID: neither is logged.
+    job.m_bLogContent = false;
+    // Saves carry whole entries in the URL; the server's request limit is
+    // the one that counts.
+    job.m_nMaxURLBytes = kMaxURLBytesAllowed;
+    job.DoWork();
+    sReply = job.m_sBody;
+    return true;
+}
+
+void tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& sPath, int, tsByteBuffer& buffer)
+{
+    tcDebugInfo debug("SendRequestToServer");
+    tcWorkGetURL job(m_sServerAddress + sPath, std::wstring(), 0, false, m_nConnectTimeout);
+    job.m_bLogContent = false;
+    job.m_nMaxURLBytes = kMaxURLBytesAllowed;
+    job.DoWork();
+    if (job.m_sBody.empty())
+        return;
+    unsigned char* p = new unsigned char[job.m_sBody.size()];
+    std::copy(job.m_sBody.begin(), job.m_sBody.end(), p);
+    buffer.Take(p, static_cast<unsigned>(job.m_sBody.size()));
+}
+
+bool DoGet(tcClientInterface* pTransport, const std::wstring& sMethodURL, const tptree& params, tptree& reply)
+{
+    tcDebugInfo debug("DoGet");
+    if (!pTransport)
+        return false;
+    std::wstring sJSON;
+    tWriteJSONTree(params, sJSON);
+    while (!sJSON.empty() && (sJSON.back() == L'\r' || sJSON.back() == L'\n'))
+        sJSON.pop_back();
+    const std::wstring sURL = sMethodURL + tURLEscape(sJSON).ToStdWstring();
+    std::string sReply;
+    pTransport->SendRequestToServer(sURL, sReply);
+    if (sReply.empty())
+        return false;
+    tptree parsed;
+    // A reply that is not JSON leaves the tree as it was.
+    if (tReadJSONTree(sReply, parsed))
+        reply.swap(parsed);
+    return true;
+}
+
+// ---- node IDs ----
+
+unsigned tcClientIOIDAssigner::AssignID()
+{
+    if (!m_pIO)
+        tAssert(__FILE__, __LINE__, "m_pIO!=NULL");
+    if (m_aPool.empty())
+    {
+        tptree params, reply;
+        params.put(L"Num", tStressTestsRunning() ? L"20" : L"100");
+        if (!m_pIO->DoGetHelper(L"io.AssignIDs", params, reply))
+        {
+            vkLogVisibleWarning(L"%s", WARN_SERVER);
+            return 0;
+        }
+        vkLog(L"RETURN:(%d IDs)", static_cast<int>(reply.count(L"IDs") ? reply.get_child(L"IDs").size() : 0));
+        if (auto list = reply.get_child_optional(L"IDs"))
+            for (const auto& kv : *list)
+                if (const unsigned id = static_cast<unsigned>(tStringToID(kv.second.data().c_str())))
+                    m_aPool.push_back(id);
+    }
+    if (m_aPool.empty())
+        return 0;
+    const unsigned id = m_aPool.front();
+    m_aPool.pop_front();
+    return id;
+}
+
+void tcClientIOIDAssigner::UnassignID(unsigned) {}
+
+unsigned tcClientIOIDAssigner::RetrieveNextID()
+{
+    if (!m_pIO)
+        tAssert(__FILE__, __LINE__, "m_pIO!=NULL");
+    tptree reply;
+    if (!m_pIO->DoGetHelper(L"io.RetrieveNextID", reply))
+    {
+        vkLogVisibleWarning(L"%s", WARN_SERVER);
+        return 0;
+    }
+    return tGetParamID(reply, L"NextID", 0);
+}
+
+// ---- tcClientIO ----
+
+tcClientIO::tcClientIO() : m_sDatasource(L"http://127.0.0.1/io/") {}
+
+tcClientIO::~tcClientIO() = default;
+
+tcClientInterface* tcClientIO::MakeTransport(const std::wstring& sAddress)
+{
+    return new tcClientInterfaceHTTPClientCURL(sAddress);
+}
+
+bool tcClientIO::AskLogon(std::wstring& sUser, std::wstring& sPassword)
+{
+    // Without a user nobody can answer: the same as Cancel.
+    if (tAppNoUserInteraction() || tPromptNoUserInteraction())
+        return false;
+    CDlgLogon dlg(nullptr, L"", L"", g_LocEngine.FindTranslation("LOGON_TITLE"), wxOK | wxCANCEL);
+    const bool bOK = dlg.ShowModal() == wxID_OK;
+    if (bOK)
+    {
+        sUser = dlg.m_sUserName;
+        sPassword = dlg.m_sPassword;
+    }
+    dlg.WipePassword();
+    return bOK;
+}
+
+bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& params, tptree& reply, bool bQuiet)
+{
+    tcDebugInfo debug("DoGetHelper");
+    if (!m_pTransport)
+        return false;
+    if (!m_sSessionID.empty())
+        params.put(L"authsessionid", m_sSessionID);
+    std::wstring sEntry = sMethod;
+    if (sMethod == L"io.LoadEntries")
+        if (auto p = params.get_child_optional(L"entries"))
+            sEntry += L" " + std::to_wstring(p->size());
+    if (sMethod == L"io.SaveEntries")
+    {
+        auto pNew = params.get_child_optional(L"New");
+        auto pChanged = params.get_child_optional(L"Changed");
+        sEntry += L" " + std::to_wstring(pNew ? pNew->size() : 0) + L"/" +
+                  std::to_wstring(pChanged ? pChanged->size() : 0);
+    }
+    m_aCallLog.push_back(sEntry);
+    vkLog(L"Client call: %s", sMethod.c_str());
+    tptree answer;
+    if (DoGet(m_pTransport.get(), m_sDatasource + sMethod + L"/", params, answer))
+    {
+        auto it = answer.find(L"result");
+        if (it != answer.not_found())
+        {
+            tptree result;
+            result.swap(it->second);
+            reply.swap(result);
+            return true;
+        }
+    }
+    if (!bQuiet)
+        vkLogVisibleWarning(L"%s", WARN_SERVER);
+    return false;
+}
+
+bool tcClientIO::DoGetHelper(const std::wstring& sMethod, tptree& reply)
+{
+    tptree params;
+    return DoGetHelper(sMethod, params, reply);
+}
+
+int tcClientIO::Logon(bool bRequired)
+{
+    // Credentials the shell was given are tried first, then the dialog.
+    std::wstring sUser = m_sUser, sPassword = m_sPassword;
+    bool bHaveGiven = !sUser.empty();
+    for (;;)
+    {
+        if (!bHaveGiven && !AskLogon(sUser, sPassword))
+            return bRequired ? 0 : 1;
+        bHaveGiven = false;
+        tptree params, reply;
+        params.put(L"username", sUser);
+        params.put(L"password", sPassword);
+        for (wchar_t& c : sPassword)
+            c = L'D';
+        const bool bCalled = DoGetHelper(L"Auth", params, reply);
+        // The tree held the password too.
+        params.clear();
+        if (!bCalled)
+        {
+            vkLog(L"Error attempting Auth() to valid-server");
+            return -1;
+        }
+        if (tGetParamString(reply, L"authresult", L"") == L"success")
+        {
+            m_sSessionID = tGetParamString(reply, L"authsessionid", L"");
+            m_nLogonUserID = tGetParamID(reply, L"AuthUserID", 0);
+            m_bLoggedOn = true;
+            return 1;
+        }
+        sUser.clear();
+        sPassword.clear();
+    }
+}
+
+int tcClientIO::OpenDatasource(const wchar_t* sSource)
+{
+    tcDebugInfo debug("OpenDatasource");
+    vkLog(L"OpenDatasource");
+    m_sSessionID.clear();
+    m_bLoggedOn = false;
+    m_nLogonUserID = 0;
+    m_sDatasource = sSource ? sSource : L"";
+    m_pTransport.reset();
+    m_pTransport.reset(MakeTransport(m_sDatasource));
+    vkLog(L"Call remote ServerStatus");
+    tptree reply;
+    if (!DoGetHelper(L"ServerStatus", reply))
+    {
+        vkLogVisibleWarning(L"%s", WARN_SERVER);
+        return -1;
+    }
+    if (tStringToInt(tGetParamString(reply, L"databases", L"").c_str()) == 0)
+    {
+        vkLogVisibleWarning(L"Server returned no documents open being served, please check the server is correctly "
+                            L"configured and has a document open");
+        return -1;
+    }
+    const std::wstring sAuth = tGetParamString(reply, L"authrequired", L"");
+    // A cancelled required log-on is a cancelled open (0), not a failure.
+    if (sAuth == L"required" || sAuth == L"optional")
+        return Logon(sAuth == L"required");
+    return 1;
+}
+
+wxString tcClientIO::GetDatasource() { return m_sDatasource; }
+
+bool tcClientIO::ReadHexInto(const std::wstring& sHex, tcNode* pNode)
+{
+    const std::vector<unsigned char> aBytes = ClientFromHex(sHex);
+    if (aBytes.empty())
+        return false;
+    wxMemoryInputStream in(aBytes.data(), aBytes.size());
+    std::wstring sFailure;
+    if (TestCached_ReadNodeFromStream(m_pDoc, &in, pNode, &sFailure))
+        return true;
+    vkLog(L"Client: node %d does not read: %s", static_cast<int>(pNode->GetID()), sFailure.c_str());
+    return false;
+}
+
+void tcClientIO::ApplyEntryLists(const tptree& reply, bool bReplaceExisting)
+{
+    for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
+    {
+        tcNode* pSection = m_pDoc->GetSection(i);
+        if (!pSection)
+            continue;
+        auto pList = reply.get_child_optional(i ? L"entries" + std::to_wstring(i) : std::wstring(L"entries"));
+        if (!pList)
+            continue;
+        pSection->ReserveSpaceForChildren(static_cast<int>(pSection->GetNumChildren() + pList->size()));
+        for (const auto& kv : *pList)
+        {
+            const unsigned nID = static_cast<unsigned>(tStringToInt(kv.first.c_str()));
+            if (bReplaceExisting && m_pDoc->GetDictionary()->FindDescendantByID(nID))
+                continue;
+            tcEntry* pEntry = AsEntry(m_pDoc->AllocateElementByID(CLIENT_ENTRY_TYPE, false, true));
+            if (!pEntry)
+                return;
+            pEntry->SetID(nID);
+            pEntry->SetLemmaSign(kv.second.data().c_str());
+            if (bReplaceExisting)
+            {
+                if (tcLanguage* pLang = dynamic_cast<tcLanguage*>(pSection))
+                    pLang->InsertEntry(pEntry);
+                else
+                    pSection->AddChildLast(pEntry);
+            }
+            else
+                pSection->AddChildLast(pEntry);
+            MarkAsStubOnly(pEntry);
+        }
+    }
+}
+
+int tcClientIO::LoadDictionary(int& nPercent, wchar_t* sMessage)
+{
+    tcDebugInfo debug("LoadDictionary");
+    nPercent = 100;
+    if (sMessage)
+        sMessage[0] = L'\0';
+    vkLog(L"LoadDictionary");
+    if (!m_pDoc)
+        return -1;
+    tptree data;
+    if (!DoGetHelper(L"io.GetDocumentConstructionData", data))
+    {
+        vkLogVisibleWarning(L"%s", WARN_SERVER);
+        return -1;
+    }
+    const std::vector<unsigned char> aDTD = ClientFromHex(tGetParamString(data, L"DTD", L""));
+    if (aDTD.empty())
+        return -1;
+    {
+        wxMemoryInputStream in(aDTD.data(), aDTD.size());
+        int nVersion = 0;
+        bool bFlag = true;
+        if (Load_DTDAndStylesHeader(m_pDoc, &in, nVersion, bFlag) < 0)
+            return -1;
+        if (Load_DTDAndStyles(&in, m_pDoc, nVersion, bFlag, nullptr) < 0)
+            return -1;
+    }
+    const std::vector<unsigned char> aSorts = ClientFromHex(tGetParamString(data, L"SortMethods", L""));
+    if (!aSorts.empty())
+    {
+        wxMemoryInputStream in(aSorts.data(), aSorts.size());
+        ReadSortOrdersFromStream(m_pDoc, &in);
+    }
+    tcDictionary* pRoot = dynamic_cast<tcDictionary*>(m_pDoc->AllocateElementByID(1, false, true));
+    if (!pRoot)
+        return -1;
+    pRoot->SetID(tGetParamID(data, L"RootNodeID", 1));
+    m_pDoc->SetDictionary(pRoot);
+    const std::wstring sRootData = tGetParamString(data, L"RootNodeData", L"");
+    if (!sRootData.empty())
+        ReadHexInto(sRootData, pRoot);
+    const int nSections = tGetParamInt(data, L"NumSections", 0);
+    for (int i = 0; i < nSections; ++i)
+    {
+        const std::wstring sPrefix = L"Section" + std::to_wstring(i);
+        vkLog(L"Client:LoadSection:%d/%d", i + 1, nSections);
+        tcNode* pSection = m_pDoc->AllocateElementByID(2, false, true);
+        if (!pSection)
+            break;
+        pSection->SetID(tGetParamID(data, sPrefix + L"ID", 0));
+        pRoot->AddChildLast(pSection);
+        const std::wstring sData = tGetParamString(data, sPrefix + L"Data", L"");
+        if (!sData.empty())
+            ReadHexInto(sData, pSection);
+        const int k = tGetParamInt(data, sPrefix + L"SortMethodIndex", -1);
+        if (k >= 0 && k < m_pDoc->GetNumSortMethods())
+            if (tcLanguage* pLang = dynamic_cast<tcLanguage*>(pSection))
+            {
+                vkLog(L"Client:LoadSection:%d/%d:Link sort method", i + 1, nSections);
+                pLang->SetSortMethod(m_pDoc->GetSortMethod(k));
+            }
+        vkLog(L"Client:LoadSection:%d/%d:Done", i + 1, nSections);
+    }
+    vkLog(L"LoadDictionary:Users");
+    const std::vector<unsigned char> aUsers = ClientFromHex(tGetParamString(data, L"Users", L""));
+    if (!aUsers.empty())
+    {
+        wxMemoryInputStream in(aUsers.data(), aUsers.size());
+        ReadBlock_Users(&in, static_cast<unsigned>(aUsers.size()), m_pDoc);
+    }
+    vkLog(L"LoadDictionary:Masks");
+    const std::vector<unsigned char> aMasks = ClientFromHex(tGetParamString(data, L"Masks", L""));
+    if (!aMasks.empty())
+    {
+        wxMemoryInputStream in(aMasks.data(), aMasks.size());
+        ReadBlock_Masks(&in, static_cast<unsigned>(aMasks.size()), m_pDoc);
+    }
+    if (m_bLoggedOn)
+    {
+        tcUserManager* pUsers = m_pDoc->GetUserManager();
+        tcUser* pUser = pUsers ? pUsers->FindUserByID(m_nLogonUserID) : nullptr;
+        if (pUser)
+        {
+            vkLog(L"ForceLogon");
+            tSoftAssert(pUsers->GetLoggedOnUser() == nullptr, __FILE__, __LINE__,
+                        "m_pDoc->GetUserManager()->GetCurrentUser() == NULL");
+            pUsers->ForceLogon(pUser);
+        }
+        else
+            vkLogVisibleWarning(L"ERROR: Auth'd as user, but no such userID exists in usermanager (%d)",
+                                static_cast<int>(m_nLogonUserID));
+    }
+    tApp()->SetSelectedSection(0);
+    tptree lists;
+    if (!DoGetHelper(L"io.EntryLists", lists))
+    {
+        vkLogVisibleWarning(L"%s", WARN_SERVER);
+        return 0;
+    }
+    ApplyEntryLists(lists, false);
+    return 0;
+}
+
+void tcClientIO::AttachDoc(tcDocument* pDoc)
+{
+    tcIO::AttachDoc(pDoc);
+    pDoc->ReassignIDAssigner(new tcClientIOIDAssigner(this));
+}
+
+void tcClientIO::DetachDoc()
+{
+    // Entries this client checked out and did not save are free again for
+    // the other users.
+    if (!m_mapCheckedOut.empty())
+        ReleaseAllCheckouts();
+    tcIO::DetachDoc();
+}
+
+bool tcClientIO::ReleaseAllCheckouts()
+{
+    if (!m_pTransport || m_sSessionID.empty())
+        return true;
+    tptree params, reply;
+    // Closing must not wait long for a server that went away.
+    const int nOldTimeout = m_pTransport->GetConnectTimeout();
+    m_pTransport->SetConnectTimeout(POLL_CONNECT_TIMEOUT_SECONDS);
+    // An older server answers "Unknown method": nothing is lost by that.
+    DoGetHelper(L"io.ReleaseCheckouts", params, reply, true);
+    m_pTransport->SetConnectTimeout(nOldTimeout);
+    m_mapCheckedOut.clear();
+    return true;
+}
+
+bool tcClientIO::IOUpdate() { return PollForUpdates(); }
+
+bool tcClientIO::ProcessUserIdle() { return PollForUpdates(); }
+
+void tcClientIO::MarkAsStubOnly(tcNode* pNode)
+{
+    if (!pNode)
+        return;
+    m_setFullyLoaded.erase(pNode->GetID());
+    m_setStubs.insert(pNode->GetID());
+}
+
+void tcClientIO::MarkAsFullyLoadedIntoMemory(tcNode* pNode)
+{
+    if (!pNode)
+        return;
+    m_setStubs.erase(pNode->GetID());
+    m_setFullyLoaded.insert(pNode->GetID());
+}
+
+bool tcClientIO::IsEntryAvailable(unsigned nEntryID) { return !m_setStubs.count(nEntryID); }
+
+void tcClientIO::GetStatusInfo(tcIOStatusInfo& info)
+{
+    info[L"numloaded"] = std::to_wstring(m_setFullyLoaded.size());
+    info[L"numstubs"] = std::to_wstring(m_setStubs.size());
+    info[L"numcheckouts"] = std::to_wstring(m_mapCheckedOut.size());
+}
+
+bool tcClientIO::LoadEntry(tcNode* pNode, bool& bDeleted, bool)
+{
+    bDeleted = false;
+    tcEntry* pEntry = AsEntry(pNode ? tGetNodeEntry(pNode) : nullptr);
+    if (!pEntry)
+        return pNode != nullptr;
+    if (pEntry->IsNew() || m_setFullyLoaded.count(pEntry->GetID()))
+        return true;
+    tptree params, reply;
+    params.put(L"entryid", std::to_wstring(pEntry->GetID()));
+    if (!DoGetHelper(L"io.LoadEntry", params, reply))
+    {
+        vkLogVisibleWarning(L"Failed to load entry, please check if server is online");
+        return false;
+    }
+    const std::wstring sHex = tGetParamString(reply, L"entry", L"");
+    if (sHex.empty())
+        return false;
+    // A stub holds only its lemma sign; the stream brings everything.
+    ClearForRead(pEntry);
+    if (ReadHexInto(sHex, pEntry))
+    {
+        MarkSectionRefCache(pEntry);
+        MarkAsFullyLoadedIntoMemory(pEntry);
+        return true;
+    }
+    ClearForRead(pEntry);
+    MarkAsStubOnly(pEntry);
+    return false;
+}
+
+bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool&)
+{
+    tcDebugInfo debug("LoadAll");
+    vkLog(L"LoadAll");
+    if (!m_pDoc)
+        return false;
+    std::vector<std::vector<tcNode*>> aBatches(1);
+    for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
+        if (tcNode* pSection = m_pDoc->GetSection(i))
+            for (tcNode* pChild : pSection->GetChildren())
+            {
+                if (aBatches.back().size() == LOAD_BATCH)
+                    aBatches.emplace_back();
+                if (!pChild || m_setFullyLoaded.count(pChild->GetID()))
+                    continue;
+                tcEntry* pEntry = AsEntry(pChild);
+                if (pEntry && pEntry->IsNew())
+                    continue;
+                aBatches.back().push_back(pChild);
+            }
+    if (!aBatches.back().size())
+        aBatches.pop_back();
+    if (aBatches.empty())
+        return true;
+    vkLogVisibleWarning(L"Batches %d", static_cast<int>(aBatches.size()));
+    tcProgressDialog progress;
+    progress.Init(L"Loading entries", L"Load batch" + std::wstring(19, L' '), static_cast<unsigned>(aBatches.size()),
+                  15);
+    const int nBatches = static_cast<int>(aBatches.size());
+    for (int b = 0; b < nBatches; ++b)
+    {
+        vkLog(L"Batch %d/%d", b + 1, nBatches);
+        if (progress.ShouldUpdate() &&
+            !progress.Update(static_cast<unsigned>(b),
+                             (L"Load batch " + std::to_wstring(b + 1) + L"/" + std::to_wstring(nBatches))))
+        {
+            // Cancelled: not everything is in memory, and the caller must
+            // not think so.
+            vkLog(L"LoadAll: cancelled after %d of %d batches", b, nBatches);
+            progress.Done();
+            return false;
+        }
+        std::map<unsigned, tcNode*> batch;
+        tptree params, reply;
+        tptree& ids = params.push_back(std::make_pair(std::wstring(L"entries"), tptree()))->second;
+        for (tcNode* pNode : aBatches[b])
+        {
+            batch[pNode->GetID()] = pNode;
+            ids.push_back(std::make_pair(std::wstring(), tptree(std::to_wstring(pNode->GetID()))));
+        }
+        if (!DoGetHelper(L"io.LoadEntries", params, reply))
+        {
+            vkLogVisibleWarning(L"Failed to load entry, please check if server is online");
+            progress.Done();
+            return false;
+        }
+        auto pEntries = reply.get_child_optional(L"entries");
+        if (!pEntries)
+            continue;
+        for (const auto& kv : *pEntries)
+        {
+            auto it = batch.find(static_cast<unsigned>(tStringToID(kv.first.c_str())));
+            if (it == batch.end())
+                continue;
+            tcNode* pNode = it->second;
+            if (kv.second.data().empty())
+                continue;
+            ClearForRead(pNode);
+            if (ReadHexInto(kv.second.data(), pNode))
+            {
+                MarkSectionRefCache(pNode);
+                MarkAsFullyLoadedIntoMemory(pNode);
+            }
+            else
+            {
+                ClearForRead(pNode);
+                MarkAsStubOnly(pNode);
+            }
+        }
+    }
+    progress.Done();
+    return true;
+}
+
+int tcClientIO::Save(std::vector<tcEntry*>&)
+{
+    tcDebugInfo debug("Save");
+    if (!m_pDoc)
+        return -1;
+    const std::vector<tcNode*> aDeleted = m_pDoc->GetDeleted();
+    if (!aDeleted.empty())
+    {
+        const int nCount = static_cast<int>(aDeleted.size());
+        tcProgressDialog progress;
+        progress.Init(g_LocEngine.FindTranslation("DOC_SAVING"),
+                      L"0/" + std::to_wstring(nCount) + std::wstring(69, L' '), static_cast<unsigned>(nCount), 231);
+        for (int i = 0; i < nCount; ++i)
+        {
+            if (progress.ShouldUpdate() &&
+                !progress.Update(static_cast<unsigned>(i), L"Saving node deletion: " + std::to_wstring(i + 1) + L"/" +
+                                                               std::to_wstring(nCount)))
+            {
+                progress.Done();
+                return -1;
+            }
+            const unsigned nID = aDeleted[i] ? aDeleted[i]->GetID() : 0;
+            // Deleted by another user: the server has done it already.
+            if (m_setDeletedByOthers.count(nID))
+                continue;
+            vkLog(L"Call io.SaveDeleted");
+            tptree params, reply;
+            params.put(L"DeletedNodeID", std::to_wstring(nID));
+            if (!DoGetHelper(L"io.SaveDeleted", params, reply))
+            {
+                vkLog(L"io.SaveDeleted failed");
+                vkLogVisibleWarning(L"io.SaveDeleted: Failed, please check if server is online");
+                progress.Done();
+                return -1;
+            }
+            vkLog(L"Success in SaveDeleted %d", static_cast<int>(nID));
+            m_setFullyLoaded.erase(nID);
+            m_setStubs.erase(nID);
+        }
+        progress.Done();
+    }
+    std::vector<std::pair<tcEntry*, int>> aNew, aChanged;
+    for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
+        if (tcNode* pSection = m_pDoc->GetSection(i))
+            for (tcNode* pChild : pSection->GetChildren())
+                if (tcEntry* pEntry = AsEntry(pChild))
+                {
+                    if (pEntry->IsNew())
+                        aNew.emplace_back(pEntry, i);
+                    else if (pEntry->HasChanged())
+                        aChanged.emplace_back(pEntry, i);
+                }
+    // The caller empties the deleted list after this save.
+    m_setDeletedByOthers.clear();
+    vkLog(L"New:%d,Changed:%d", static_cast<int>(aNew.size()), static_cast<int>(aChanged.size()));
+    size_t nNext = 0, nNextChanged = 0;
+    while (nNext < aNew.size() || nNextChanged < aChanged.size())
+    {
+        tptree params, reply;
+        tptree& news = params.push_back(std::make_pair(std::wstring(L"New"), tptree()))->second;
+        tptree& changed = params.push_back(std::make_pair(std::wstring(L"Changed"), tptree()))->second;
+        const size_t nNewEnd = std::min(aNew.size(), nNext + SAVE_BATCH);
+        const size_t nChangedEnd = std::min(aChanged.size(), nNextChanged + SAVE_BATCH);
+        for (int nList = 0; nList < 2; ++nList)
+        {
+            const auto& aList = nList == 0 ? aNew : aChanged;
+            const size_t nFrom = nList == 0 ? nNext : nNextChanged;
+            const size_t nTo = nList == 0 ? nNewEnd : nChangedEnd;
+            for (size_t k = nFrom; k < nTo; ++k)
+            {
+                wxMemoryOutputStream out;
+                if (!TestCached_WriteNodeToStream(m_pDoc, &out, aList[k].first, true))
+                {
+                    vkLogError(L"TestCached_WriteNodeToStream failed");
+                    return 0;
+                }
+                tptree object;
+                object.put(L"NodeData", ClientToHex(out));
+                object.put(L"NodeID", std::to_wstring(aList[k].first->GetID()));
+                object.put(L"NodeSection", std::to_wstring(aList[k].second));
+                (nList == 0 ? news : changed).push_back(std::make_pair(std::wstring(), std::move(object)));
+            }
+        }
+        if (!DoGetHelper(L"io.SaveEntries", params, reply))
+        {
+            vkLogVisibleWarning(L"io.SaveEntries: Failed, please check if server is online");
+            return -1;
+        }
+        vkLog(L"Success in saving batch (new=%d,changed=%d)", static_cast<int>(nNewEnd - nNext),
+              static_cast<int>(nChangedEnd - nNextChanged));
+        for (size_t k = nNext; k < nNewEnd; ++k)
+        {
+            aNew[k].first->ClearEditedFlags();
+            MarkAsFullyLoadedIntoMemory(aNew[k].first);
+        }
+        for (size_t k = nNextChanged; k < nChangedEnd; ++k)
+        {
+            aChanged[k].first->ClearEditedFlags();
+            m_mapCheckedOut.erase(static_cast<int>(aChanged[k].first->GetID()));
+            MarkAsFullyLoadedIntoMemory(aChanged[k].first);
+        }
+        nNext = nNewEnd;
+        nNextChanged = nChangedEnd;
+    }
+    return 1;
+}
+
+void tcClientIO::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
+{
+    tcEntry* pEntry = AsEntry(pNode);
+    status.m_nStatus = CHECKOUT_UNKNOWN;
+    if (!pNode)
+        return;
+    if ((pEntry && pEntry->IsNew()) || m_mapCheckedOut.count(static_cast<int>(pNode->GetID())))
+    {
+        status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+        return;
+    }
+    tptree params, reply;
+    params.put(L"ID", std::to_wstring(pNode->GetID()));
+    if (!DoGetHelper(L"io.GetCheckoutStatus", params, reply))
+    {
+        vkLogVisibleWarning(L"Failed to GetCheckoutStatus, please check if server is online");
+        return;
+    }
+    if (tGetParamBool(reply, L"Succeeded", false))
+    {
+        status.m_nStatus = tGetParamInt(reply, L"Status", 0);
+        status.m_nUserID = static_cast<unsigned>(tGetParamInt(reply, L"UserID", 0));
+    }
+}
+
+bool tcClientIO::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&)
+{
+    tcEntry* pEntry = AsEntry(pNode);
+    status.m_nStatus = CHECKOUT_UNKNOWN;
+    if (!pNode)
+        return false;
+    if ((pEntry && pEntry->IsNew()) || m_mapCheckedOut.count(static_cast<int>(pNode->GetID())))
+    {
+        status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+        return true;
+    }
+    tptree params, reply;
+    params.put(L"ID", std::to_wstring(pNode->GetID()));
+    if (!DoGetHelper(L"io.RequestCheckout", params, reply))
+    {
+        vkLogVisibleWarning(L"Failed to check out entry, please check if server is online");
+        return false;
+    }
+    if (!tGetParamBool(reply, L"Succeeded", false))
+    {
+        status.m_nStatus = tGetParamInt(reply, L"Status", 0);
+        return false;
+    }
+    status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+    if (tcUser* pUser = m_pDoc ? m_pDoc->GetCurrentUser() : nullptr)
+        status.m_nUserID = pUser->m_nID;
+    m_mapCheckedOut[static_cast<int>(pNode->GetID())] = pNode;
+    return true;
+}
+
+bool tcClientIO::ReloadStubs()
+{
+    tptree lists;
+    if (!DoGetHelper(L"io.EntryLists", lists))
+        return false;
+    std::set<unsigned> listed;
+    for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
+        if (auto pList = lists.get_child_optional(i ? L"entries" + std::to_wstring(i) : std::wstring(L"entries")))
+            for (const auto& kv : *pList)
+                listed.insert(static_cast<unsigned>(tStringToInt(kv.first.c_str())));
+    tcReadersWriterWriteLock lock(m_pDoc->GetReadersWriter());
+    for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
+    {
+        tcLanguage* pSection = dynamic_cast<tcLanguage*>(m_pDoc->GetSection(i));
+        if (!pSection)
+            continue;
+        const std::vector<tcNode*> aChildren = pSection->GetChildren();
+        for (tcNode* pChild : aChildren)
+        {
+            tcEntry* pEntry = AsEntry(pChild);
+            if (!pEntry || pEntry->IsNew() || pEntry->HasChanged() ||
+                m_mapCheckedOut.count(static_cast<int>(pEntry->GetID())))
+                continue;
+            if (!listed.count(pEntry->GetID()))
+            {
+                // Deleted on the server while the backlog was lost.
+                m_setFullyLoaded.erase(pEntry->GetID());
+                m_setStubs.erase(pEntry->GetID());
+                m_setDeletedByOthers.insert(pEntry->GetID());
+                tDeleteEntry(pSection, pEntry, true);
+                pSection->m_bRebuildRefCache = true;
+                continue;
+            }
+            if (m_setFullyLoaded.count(pEntry->GetID()))
+            {
+                ClearForRead(pEntry);
+                MarkAsStubOnly(pEntry);
+                pSection->m_bRebuildRefCache = true;
+            }
+        }
+    }
+    ApplyEntryLists(lists, true);
+    return true;
+}
+
+bool tcClientIO::PollForUpdates()
+{
+    if (!m_pTransport || !m_pDoc)
+        return false;
+    const auto tNow = std::chrono::steady_clock::now();
+    if (m_bPollFailing && tNow < m_NextPoll)
+        return true;
+    tptree params, reply;
+    // A vanished server must not hold the GUI for the full connect time-out
+    // on every idle tick.
+    const int nOldTimeout = m_pTransport->GetConnectTimeout();
+    m_pTransport->SetConnectTimeout(POLL_CONNECT_TIMEOUT_SECONDS);
+    const bool bOK = DoGetHelper(L"io.PollForUpdates", params, reply, true);
+    m_pTransport->SetConnectTimeout(nOldTimeout);
+    if (!bOK)
+    {
+        if (!m_bPollFailing)
+            vkLogVisibleWarning(L"Failed to poll for updates, please check if server is online");
+        m_bPollFailing = true;
+        m_PollBackoff = m_PollBackoff.count() ? std::min(m_PollBackoff * 2, POLL_BACKOFF_MAX) : POLL_BACKOFF_FIRST;
+        m_NextPoll = tNow + m_PollBackoff;
+        return false;
+    }
+    if (m_bPollFailing)
+        vkLog(L"io.PollForUpdates: the server answers again");
+    m_bPollFailing = false;
+    m_PollBackoff = std::chrono::milliseconds(0);
+    if (tGetParamBool(reply, L"UpdatesDropped", false))
+    {
+        vkLog(L"io.PollForUpdates: the server dropped this client's backlog; reloading the entry list");
+        ReloadStubs();
+    }
+    auto pUpdates = reply.get_child_optional(L"Updates");
+    if (!pUpdates)
+        return true;
+    for (const auto& member : *pUpdates)
+    {
+        tptree packet;
+        std::string sUTF8 = wxString(member.second.data()).ToStdString(wxConvUTF8);
+        if (!tReadJSONTree(sUTF8, packet))
+            return false;
+        for (const auto& update : packet)
+        {
+            const tptree& u = update.second;
+            vkLog(L"iterUpdate->1st[%s]", update.first.c_str());
+            if (u.empty())
+                continue;
+            const std::wstring sCommand = tGetParamString(u, L"Command", L"");
+            vkLog(L"io.PollForUpdates:Command=%s", sCommand.c_str());
+            if (sCommand == L"NodeDeleted")
+            {
+                tcReadersWriterWriteLock lock(m_pDoc->GetReadersWriter());
+                const unsigned nID = tGetParamID(u, L"DeletedNodeID", 0);
+                vkLog(L"io.PollForUpdates:ID=%d", static_cast<int>(nID));
+                tcEntry* pEntry = AsEntry(nID && m_pDoc->GetDictionary()
+                                              ? m_pDoc->GetDictionary()->FindDescendantByID(nID)
+                                              : nullptr);
+                tcLanguage* pSection = pEntry ? dynamic_cast<tcLanguage*>(tGetNodeSection(pEntry)) : nullptr;
+                if (pEntry && pSection)
+                {
+                    m_setFullyLoaded.erase(nID);
+                    m_setStubs.erase(nID);
+                    m_mapCheckedOut.erase(static_cast<int>(nID));
+                    m_setDeletedByOthers.insert(nID);
+                    tDeleteEntry(pSection, pEntry, true);
+                    pSection->m_bRebuildRefCache = true;
+                }
+                else
+                    vkLogVisibleWarning(L"WARNING: SaveDeleted called for node not found in document (possibly "
+                                        L"already deleted?) NodeID=%d",
+                                        static_cast<int>(nID));
+                continue;
+            }
+            tcReadersWriterWriteLock lock(m_pDoc->GetReadersWriter());
+            const bool bNew = tGetParamBool(u, L"New", false);
+            const unsigned nID = tGetParamID(u, L"NodeID", 0);
+            int nSection = tGetParamInt(u, L"NodeSection", 0);
+            vkLog(L"NewEntry:%s", bNew ? L"true" : L"false");
+            vkLog(L"idNode:%d", static_cast<int>(nID));
+            vkLog(L"Section:%d", nSection);
+            const std::wstring sHex = tGetParamString(u, L"NodeData", L"");
+            if (sHex.empty())
+            {
+                vkLogVisibleWarning(L"Warning/Error: Invalid entry data received while trying to load an entry "
+                                    L"recently saved in by another user. This shouldn't normally happen; if it keeps "
+                                    L"happening, please contact an administrator or Kelvora support.");
+                continue;
+            }
+            const int nSections = m_pDoc->GetNumSections();
+            if (nSections <= 0)
+                return false;
+            if (nSection < 0 || nSection >= nSections)
+            {
+                vkLog(L"ERROR:SaveEntry:Invalid section index %d", nSection);
+                nSection = 0;
+            }
+            tcLanguage* pSection = dynamic_cast<tcLanguage*>(m_pDoc->GetSection(nSection));
+            tcNode* pFound = nID && m_pDoc->GetDictionary() ? m_pDoc->GetDictionary()->FindDescendantByID(nID)
+                                                             : nullptr;
+            if (bNew && pFound)
+            {
+                vkLogError(L"ERROR:Client is saving a new entry (ID %d), but the entry seems to not be new, it "
+                           L"already exists",
+                           static_cast<int>(nID));
+                vkLogVisibleWarning(L"ERROR:Client is saving a new entry (ID %d), but the entry seems to not be new, "
+                                    L"it already exists",
+                                    static_cast<int>(nID));
+            }
+            if (!pFound && bNew)
+            {
+                vkLog(L"ALLOCENTRY[id %d]", static_cast<int>(nID));
+                tcEntry* pEntry = AsEntry(m_pDoc->AllocateElementByID(CLIENT_ENTRY_TYPE, false, true));
+                if (!pEntry || !pSection)
+                    continue;
+                pEntry->SetID(nID);
+                if (ReadHexInto(sHex, pEntry))
+                    MarkAsFullyLoadedIntoMemory(pEntry);
+                else
+                {
+                    ClearForRead(pEntry);
+                    MarkAsStubOnly(pEntry);
+                }
+                pSection->m_bRebuildRefCache = true;
+                pSection->InsertEntry(pEntry);
+                Evt_LemmaInserted.Trigger(nullptr, pEntry);
+            }
+            else if (pFound)
+            {
+                MarkSectionRefCache(pFound);
+                ClearForRead(pFound);
+                if (ReadHexInto(sHex, pFound))
+                    MarkAsFullyLoadedIntoMemory(pFound);
+                else
+                {
+                    ClearForRead(pFound);
+                    MarkAsStubOnly(pFound);
+                }
+            }
+            else
+                vkLog(L"ERROR: !bNewEntry but pNode==NULL: Request from another client to save entry but entry no "
+                      L"longer exists here");
+        }
+    }
+    return true;
+}
+
+// ---- the IO type ----
+
+tcIO* tAllocateClientIO() { return new tcClientIO; }
+
+bool tSelectDatasource_WQClient(std::wstring& sOut)
+{
+    tcDebugInfo debug("tSelectDatasource_WQClient");
+    tcOptions* pOptions = tGetOptions();
+    pOptions->AddProperty(tTYPE_STRING, L"/wqClient", L"Server", L"localhost", L"");
+    pOptions->AddProperty(tTYPE_STRING, L"/wqClient", L"Port", L"80", L"");
+    std::vector<tsTextInputField> aFields;
+    aFields.emplace_back(std::wstring(L"Server"), pOptions->GetStringS(L"/wqClient", L"Server", L"localhost"));
+    aFields.emplace_back(std::wstring(L"Port"), pOptions->GetStringS(L"/wqClient", L"Port", L"80"));
+    const std::wstring sIcon = (g_sDataPath + L"/Images/CrystalProject/48x48/apps/database.png").ToStdWstring();
+    if (!tShowTextInputDialog(nullptr, aFields,
+                              L"Please select server name and port.\n\nThis is to connect to a running instance of a "
+                              L"daDoravi such as one started on another computer using 'Tools/Start server'.",
+                              L"Please select server name and port", std::wstring(), std::wstring(), sIcon))
+        return false;
+    std::wstring sServer = aFields[0].m_sResult;
+    std::wstring sPort = aFields[1].m_sResult;
+    if (sServer.empty())
+        sServer = L"localhost";
+    if (sPort.empty())
+        sPort = L"80";
+    sOut = L"http://" + sServer + L":" + sPort + L"/jsonrpc/";
+    pOptions->SetStringW(L"/wqClient", L"Server", sServer);
+    pOptions->SetStringW(L"/wqClient", L"Port", sPort);
+    return true;
+}

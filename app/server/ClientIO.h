@@ -1,0 +1,191 @@
+// The client side of the document protocol: the transport that turns one
+// method call into one HTTP GET, and tcClientIO, the data source that opens
+// a document served by another instance and works on it as one user among
+// several. Everything here runs on the GUI thread.
+#pragma once
+
+#include "server/vkClientSelect.h"
+#include "server/vkServerTransport.h"
+
+#include "io/vkIDAssigner.h"
+#include "io/vkIO.h"
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// tsByteBuffer holds the bytes of one reply; it owns its array.
+struct tsByteBuffer
+{
+    tsByteBuffer() = default;
+    // Takes the array over.
+    tsByteBuffer(unsigned char* pData, unsigned nLength) : m_pData(pData), m_nLength(nLength) {}
+    ~tsByteBuffer() { Reset(); }
+    tsByteBuffer(const tsByteBuffer&) = delete;
+    tsByteBuffer& operator=(const tsByteBuffer&) = delete;
+    void Reset()
+    {
+        delete[] m_pData;
+        m_pData = nullptr;
+        m_nLength = 0;
+    }
+    void Take(unsigned char* pData, unsigned nLength)
+    {
+        Reset();
+        m_pData = pData;
+        m_nLength = nLength;
+    }
+
+    unsigned char* m_pData = nullptr;
+    unsigned m_nLength = 0;
+};
+
+// tcClientInterface is a transport of client calls.
+class tcClientInterface
+{
+public:
+    tcClientInterface();
+    virtual ~tcClientInterface();
+    // Fetches the transport's address followed by the path; the bytes of a
+    // non-empty reply go into the buffer. The second argument is not used.
+    virtual void SendRequestToServer(const std::wstring& sPath, int nUnused, tsByteBuffer& buffer) = 0;
+    // Fetches the whole URL; the reply as received (empty on any failure).
+    // True when the request was made.
+    virtual bool SendRequestToServer(const std::wstring& sURL, std::string& sReply) = 0;
+    // Connect time-out of the next requests, in seconds.
+    void SetConnectTimeout(int nSeconds) { m_nConnectTimeout = nSeconds; }
+    int GetConnectTimeout() const { return m_nConnectTimeout; }
+
+protected:
+    int m_nConnectTimeout = 30;
+};
+
+// tcClientInterfaceHTTPClientCURL fetches through the program's URL fetch
+// job (libcurl) on the calling thread.
+class tcClientInterfaceHTTPClientCURL : public tcClientInterface
+{
+public:
+    explicit tcClientInterfaceHTTPClientCURL(const std::wstring& sServerAddress);
+    ~tcClientInterfaceHTTPClientCURL() override;
+    void SendRequestToServer(const std::wstring& sPath, int nUnused, tsByteBuffer& buffer) override;
+    bool SendRequestToServer(const std::wstring& sURL, std::string& sReply) override;
+
+    std::wstring m_sServerAddress;
+};
+
+// One call: the parameters as compact JSON, escaped, appended to the method
+// URL; the reply parsed into the tree. True when a non-empty reply came.
+bool DoGet(tcClientInterface* pTransport, const std::wstring& sMethodURL, const tptree& params, tptree& reply);
+
+class tcClientIO;
+
+// tcClientIOIDAssigner draws node IDs from the server in blocks.
+class tcClientIOIDAssigner : public tcIDAssigner
+{
+public:
+    explicit tcClientIOIDAssigner(tcClientIO* pIO) : m_pIO(pIO) {}
+    ~tcClientIOIDAssigner() override = default;
+    // 0 when the server gave none.
+    unsigned AssignID() override;
+    void UnassignID(unsigned nID) override;
+    unsigned RetrieveNextID() override;
+
+    tcClientIO* m_pIO;
+    std::deque<unsigned> m_aPool;
+};
+
+// tcClientIO is the data source of a served document.
+class tcClientIO : public tcIO
+{
+public:
+    tcClientIO();
+    ~tcClientIO() override;
+
+    int OpenDatasource(const wchar_t* sSource) override;
+    wxString GetDatasource() override;
+    int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
+    int Save(std::vector<tcEntry*>& aChanged) override;
+    void AttachDoc(tcDocument* pDoc) override;
+    // Gives back this client's check-outs, then the base detach.
+    void DetachDoc() override;
+    bool IOUpdate() override;
+    bool CanIOUpdate() override { return true; }
+    void GetCheckoutStatus(tcNode* pEntry, tcCheckout& status, bool bQuiet) override;
+    bool RequestCheckout(tcNode* pEntry, tcCheckout& status, teChangedStatus& eChanged) override;
+    int GetNumCheckouts() override { return static_cast<int>(m_mapCheckedOut.size()); }
+    // Asks the server to release every check-out of this session.
+    bool ReleaseAllCheckouts() override;
+    bool RequestDocLock() override { return true; }
+    bool RequestDocUnlock() override { return true; }
+    bool CheckDocLock() override { return false; }
+    bool LoadEntry(tcNode* pEntry, bool& bDeleted, bool bFlag) override;
+    bool IsEntryAvailable(unsigned nEntryID) override;
+    bool LoadAll(tcLanguage* pSection, bool bFlag, tcNode* pNode, bool& bLoaded, bool& bFailed) override;
+    bool ProcessUserIdle() override;
+    void GetStatusInfo(tcIOStatusInfo& info) override;
+
+    void MarkAsStubOnly(tcNode* pNode);
+    void MarkAsFullyLoadedIntoMemory(tcNode* pNode);
+    // Applies the other sessions' saves; false when the poll failed.
+    bool PollForUpdates();
+    // One method call with the session ID added; the method's result in
+    // reply. bQuiet: no visible warning on failure.
+    bool DoGetHelper(const std::wstring& sMethod, tptree& params, tptree& reply, bool bQuiet = false);
+    bool DoGetHelper(const std::wstring& sMethod, tptree& reply);
+
+    bool IsFullyLoaded(unsigned nID) const { return m_setFullyLoaded.count(nID) != 0; }
+    bool IsStub(unsigned nID) const { return m_setStubs.count(nID) != 0; }
+    size_t GetNumFullyLoaded() const { return m_setFullyLoaded.size(); }
+    size_t GetNumStubs() const { return m_setStubs.size(); }
+    const std::wstring& GetSessionID() const { return m_sSessionID; }
+    unsigned GetLogonUserID() const { return m_nLogonUserID; }
+    // Every call made, as "method" or "method detail", oldest first.
+    const std::vector<std::wstring>& GetCallLog() const { return m_aCallLog; }
+    void ClearCallLog() { m_aCallLog.clear(); }
+    // While the server does not answer polls: the time before the next try.
+    std::chrono::milliseconds GetPollBackoff() const { return m_PollBackoff; }
+    bool IsPollFailing() const { return m_bPollFailing; }
+
+    // Entries per "io.LoadEntries" and per list of "io.SaveEntries".
+    static constexpr size_t LOAD_BATCH = 400;
+    static constexpr size_t SAVE_BATCH = 20;
+    // Polls wait this long for a connection; other calls the transport's 30 s.
+    static constexpr int POLL_CONNECT_TIMEOUT_SECONDS = 2;
+
+protected:
+    // The transport of a newly opened source; tests hand in their own.
+    virtual tcClientInterface* MakeTransport(const std::wstring& sAddress);
+    // The log-on dialog: true with the two texts on OK.
+    virtual bool AskLogon(std::wstring& sUser, std::wstring& sPassword);
+
+private:
+    // 1 logged on (or not needed), 0 cancelled, -1 the call failed.
+    int Logon(bool bRequired);
+    // Reads node-stream hex into the node; false when it does not read.
+    bool ReadHexInto(const std::wstring& sHex, tcNode* pNode);
+    // Fetches the entry lists again and makes every entry that is not
+    // edited here a stub (after a dropped update backlog).
+    bool ReloadStubs();
+    void ApplyEntryLists(const tptree& reply, bool bReplaceExisting);
+
+    std::set<unsigned> m_setFullyLoaded;
+    std::set<unsigned> m_setStubs;
+    std::wstring m_sDatasource;
+    std::map<int, tcNode*> m_mapCheckedOut;
+    // Entries another user deleted: on the document's deleted list here,
+    // but never sent back to the server.
+    std::set<unsigned> m_setDeletedByOthers;
+    std::unique_ptr<tcClientInterface> m_pTransport;
+    std::wstring m_sSessionID;
+    unsigned m_nLogonUserID = 0;
+    bool m_bLoggedOn = false;
+    std::vector<std::wstring> m_aCallLog;
+    // Poll back-off while the server is away; one warning until it answers.
+    bool m_bPollFailing = false;
+    std::chrono::milliseconds m_PollBackoff{0};
+    std::chrono::steady_clock::time_point m_NextPoll{};
+};

@@ -1,0 +1,226 @@
+// The served-document data source against the real program: one wqTerm
+// serves a termbase, the test opens it with tcClientIO (twice, as two
+// users), loads, edits, saves and polls.
+#include "vkClientFixture.h"
+
+#include "foundation/vkPrompt.h"
+#include "io/vkKelvoniFile.h"
+#include "model/vkNodeCompare.h"
+#include "server/ClientIO.h"
+#include "../../support/vkTestProcess.h"
+#include "../../support/vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+using namespace qserver;
+
+namespace
+{
+// One client: a document of its own opened through the server.
+struct tcClient
+{
+    tcClient(unsigned nPort, const std::wstring& sUser, const std::wstring& sPassword)
+    {
+        doc.CreateDoc(L"");
+        io.AttachDoc(&doc);
+        io.SetAuthCredentials(sUser, sPassword);
+        nOpen = io.OpenDatasource((L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/").c_str());
+        if (nOpen > 0)
+        {
+            int nPercent = 0;
+            std::vector<wchar_t> aBuffer(8192);
+            nLoad = io.LoadDictionary(nPercent, aBuffer.data());
+        }
+    }
+    ~tcClient()
+    {
+        io.DetachDoc();
+        if (tcUserManager* p = doc.GetUserManager())
+            p->Logoff(false);
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    tcLanguage* Section(int i) { return static_cast<tcLanguage*>(doc.GetSection(i)); }
+    std::vector<std::wstring> Calls(const std::wstring& sPrefix) const
+    {
+        std::vector<std::wstring> a;
+        for (const std::wstring& s : io.GetCallLog())
+            if (s.compare(0, sPrefix.size(), sPrefix) == 0)
+                a.push_back(s);
+        return a;
+    }
+
+    tcDocument doc;
+    tcClientIO io;
+    int nOpen = 0;
+    int nLoad = -1;
+};
+
+class ClientIOProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sDir = qtest::MakeTempDir("client-io");
+        sDoc = WriteFixture(sDir, pLocal);
+        nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
+        StartServer();
+    }
+    void StartServer() { StartServedProgram(sDir, sDoc, nPort, ++nStarts, pProgram); }
+
+    std::string sDir, sDoc;
+    std::unique_ptr<tcServedTermbase> pLocal;
+    unsigned nPort = 0;
+    int nStarts = 0;
+    std::unique_ptr<tcRunningProgram> pProgram;
+};
+
+tcEntry* NthEntry(tcLanguage* pSection, int n) { return static_cast<tcEntry*>(pSection->GetChild(n)); }
+}
+
+TEST_F(ClientIOProcess, OpensStubsLoadsInBatchesAndMatchesTheServedStructure)
+{
+    tcClient a(nPort, L"Maria", L"secret");
+    ASSERT_EQ(1, a.nOpen);
+    ASSERT_EQ(0, a.nLoad);
+    ASSERT_EQ(2, a.doc.GetNumSections());
+    EXPECT_EQ(unsigned(N_ENGLISH), a.Section(0)->GetNumChildren());
+    EXPECT_EQ(unsigned(N_FRENCH), a.Section(1)->GetNumChildren());
+    EXPECT_EQ(size_t(N_ENGLISH + N_FRENCH), a.io.GetNumStubs());
+    EXPECT_EQ(0u, NthEntry(a.Section(0), 0)->GetNumChildren());
+    // Logged on as the user of the session, without a password check here.
+    ASSERT_NE(nullptr, a.doc.GetCurrentUser());
+    EXPECT_EQ(L"Maria", a.doc.GetCurrentUser()->m_sName);
+    EXPECT_TRUE(a.doc.GetUserManager()->FindUserByName(L"Maria")->m_sPassword.empty());
+
+    // One entry on demand, then the rest in batches of 400.
+    bool bDeleted = true;
+    EXPECT_TRUE(a.io.LoadEntry(NthEntry(a.Section(0), 3), bDeleted, true));
+    EXPECT_FALSE(bDeleted);
+    EXPECT_EQ(1u, NthEntry(a.Section(0), 3)->GetNumChildren());
+    a.io.ClearCallLog();
+    // Not yet loaded: the one entry above does not count.
+    a.io.MarkAsStubOnly(NthEntry(a.Section(0), 3));
+    NthEntry(a.Section(0), 3)->DeleteAllChildren();
+    bool b1 = false, b2 = false;
+    EXPECT_TRUE(a.io.LoadAll(nullptr, false, nullptr, b1, b2));
+    EXPECT_EQ(std::vector<std::wstring>({L"io.LoadEntries 400", L"io.LoadEntries 400", L"io.LoadEntries 1"}),
+              a.Calls(L"io.LoadEntries"));
+    EXPECT_EQ(0u, a.io.GetNumStubs());
+    // Everything loaded: nothing more is asked.
+    a.io.ClearCallLog();
+    EXPECT_TRUE(a.io.LoadAll(nullptr, false, nullptr, b1, b2));
+    EXPECT_TRUE(a.io.GetCallLog().empty());
+
+    tsCompareContext ctx;
+    ctx.bCompareNodeIDs = true;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(a.doc.GetSection(i)->CompareTree(pLocal->pDoc->GetSection(i), ctx)) << "section " << i;
+}
+
+TEST_F(ClientIOProcess, SavesGoInBatchesAndReachTheOtherClientsPoll)
+{
+    tcClient a(nPort, L"Maria", L"secret");
+    tcClient b(nPort, L"ben", L"pw2");
+    ASSERT_EQ(0, a.nLoad);
+    ASSERT_EQ(0, b.nLoad);
+    // Three changed entries, each checked out first.
+    for (int i = 0; i < 3; ++i)
+    {
+        tcEntry* e = NthEntry(a.Section(0), i);
+        bool bDeleted = false;
+        ASSERT_TRUE(a.io.LoadEntry(e, bDeleted, true));
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(a.io.RequestCheckout(e, status, eChanged));
+        EXPECT_EQ(CHECKOUT_CHECKEDOUTSELF, status.m_nStatus);
+        e->SetAttributeSByID(A_LEMMA, (L"changed" + std::to_wstring(i)).c_str());
+        e->SetChanged(true, false);
+    }
+    EXPECT_EQ(3, a.io.GetNumCheckouts());
+    // Ben cannot take one of them.
+    {
+        tcEntry* e = b.Section(0)->FindEntryByID(NthEntry(a.Section(0), 1)->GetID());
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        EXPECT_FALSE(b.io.RequestCheckout(e, status, eChanged));
+        b.io.GetCheckoutStatus(e, status, true);
+        EXPECT_EQ(CHECKOUT_CHECKEDOUT, status.m_nStatus);
+        EXPECT_EQ(pLocal->pMaria->m_nID, status.m_nUserID);
+    }
+    // 45 new entries over both sections; their IDs come from the server.
+    a.io.ClearCallLog();
+    std::vector<unsigned> aNewIDs;
+    for (int i = 0; i < 45; ++i)
+    {
+        tcEntry* e = static_cast<tcEntry*>(a.doc.AllocateElementByID(ID_ENTRY, true, false));
+        ASSERT_NE(0u, e->GetID());
+        e->SetLemmaSign((L"new" + std::to_wstring(100 + i)).c_str());
+        e->SetNew(true, false);
+        a.Section(i < 30 ? 0 : 1)->InsertEntry(e);
+        aNewIDs.push_back(e->GetID());
+    }
+    EXPECT_EQ(std::vector<std::wstring>({L"io.AssignIDs"}), a.Calls(L"io.AssignIDs"));
+    std::vector<tcEntry*> aUnused;
+    EXPECT_EQ(1, a.io.Save(aUnused));
+    EXPECT_EQ(std::vector<std::wstring>({L"io.SaveEntries 20/3", L"io.SaveEntries 20/0", L"io.SaveEntries 5/0"}),
+              a.Calls(L"io.SaveEntries"));
+    EXPECT_EQ(0, a.io.GetNumCheckouts());
+
+    // Ben's poll brings all 48.
+    ASSERT_TRUE(b.io.PollForUpdates());
+    EXPECT_STREQ(L"changed1", b.Section(0)->FindEntryByID(NthEntry(a.Section(0), 1)->GetID())->GetLemmaSign());
+    for (size_t i = 0; i < aNewIDs.size(); ++i)
+    {
+        tcEntry* e = b.Section(i < 30 ? 0 : 1)->FindEntryByID(aNewIDs[i]);
+        ASSERT_NE(nullptr, e) << i;
+        EXPECT_TRUE(b.io.IsFullyLoaded(aNewIDs[i]));
+    }
+    EXPECT_EQ(unsigned(N_ENGLISH + 30), b.Section(0)->GetNumChildren());
+    // Saved: Ben may check the entry out now.
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    EXPECT_TRUE(b.io.RequestCheckout(b.Section(0)->FindEntryByID(NthEntry(a.Section(0), 1)->GetID()), status,
+                                     eChanged));
+}
+
+TEST_F(ClientIOProcess, AVanishedServerIsPolledWithBackOffAndRecoveredFrom)
+{
+    tcClient a(nPort, L"Maria", L"secret");
+    ASSERT_EQ(0, a.nLoad);
+    EXPECT_TRUE(a.io.PollForUpdates());
+    pProgram.reset();
+    a.io.ClearCallLog();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(a.io.PollForUpdates());
+    EXPECT_TRUE(a.io.IsPollFailing());
+    EXPECT_EQ(std::chrono::milliseconds(1000), a.io.GetPollBackoff());
+    // Within the back-off nothing is asked.
+    EXPECT_TRUE(a.io.PollForUpdates());
+    EXPECT_EQ(1u, a.io.GetCallLog().size());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_FALSE(a.io.PollForUpdates());
+    EXPECT_EQ(std::chrono::milliseconds(2000), a.io.GetPollBackoff());
+    StartServer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    // The restarted server answers (the old session is unknown there).
+    EXPECT_TRUE(a.io.PollForUpdates());
+    EXPECT_FALSE(a.io.IsPollFailing());
+}
+
+TEST_F(ClientIOProcess, AWrongPasswordFailsTheOpenWithoutADialog)
+{
+    tPromptSetNoUserInteraction(true);
+    {
+        tcClient a(nPort, L"Maria", L"wrong");
+        EXPECT_EQ(0, a.nOpen);
+        EXPECT_TRUE(a.io.GetSessionID().empty());
+        EXPECT_EQ(std::vector<std::wstring>({L"ServerStatus", L"Auth"}), a.io.GetCallLog());
+    }
+    tPromptSetNoUserInteraction(false);
+}

@@ -1,0 +1,197 @@
+// Opening a served document from the real frame: File/Open's type, the
+// address dialog and the log-on dialog typed into as a user would, then the
+// entry list read back from the section window.
+#include "vkClientFixture.h"
+
+#include "../shell/vkFrameFixture.h"
+#include "../../support/vkScreenshot.h"
+
+#include "foundation/vkPrompt.h"
+#include "options/vkOptions.h"
+#include "section/Section.h"
+#include "server/ClientIO.h"
+#include "services/vkTextInput.h"
+#include "shell/vkDlgLogon.h"
+#include "shell/vkWindowList.h"
+
+#include <gtest/gtest.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+using namespace qserver;
+
+namespace
+{
+const _tGUID g_TestClientGUID = {{0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F,
+                                  0x30, 0x18}};
+
+class ClientOpenDialog : public tcRegistryFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcRegistryFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        sDir = qtest::MakeTempDir("client-open");
+        {
+            std::unique_ptr<tcServedTermbase> pLocal;
+            sDoc = WriteFixture(sDir, pLocal);
+        }
+        nPort = static_cast<unsigned>(qtest::FreeLoopbackPort());
+        StartServedProgram(sDir, sDoc, nPort, 1, pProgram);
+        m_Registry.RegisterIO(g_TestClientGUID, 0x117, L"wqclient", L"Open document by connecting to daDoravi",
+                              &tAllocateClientIO, &tSelectDatasource_WQClient);
+        // Message boxes answer their default.
+        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+        OpenFrame();
+    }
+    void TearDown() override
+    {
+        tPromptSetDialogDriver(nullptr);
+        tcRegistryFrameTest::TearDown();
+        pProgram.reset();
+    }
+
+    // Types the text into the control as keys, replacing what it held.
+    static void TypeInto(wxTextCtrl* pText, const std::string& sText)
+    {
+        pText->SetFocus();
+        pText->SelectAll();
+        qtest::PumpEvents(30);
+        wxUIActionSimulator sim;
+        sim.Char(WXK_DELETE);
+        sim.Text(sText.c_str());
+        qtest::PumpUntil([&] { return pText->GetValue() == wxString::FromUTF8(sText); }, 3000);
+    }
+    static void PressOK(wxDialog* pDialog)
+    {
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(pDialog);
+        pDialog->GetEventHandler()->ProcessEvent(ok);
+    }
+    void Shot(const char* sName)
+    {
+        if (const char* s = getenv("QUARN_SCREENSHOT_DIR"))
+            qtest::SaveScreenshot((std::string(s) + "/" + sName).c_str());
+    }
+
+    std::string sDir, sDoc;
+    unsigned nPort = 0;
+    std::unique_ptr<tcRunningProgram> pProgram;
+};
+}
+
+TEST_F(ClientOpenDialog, TheTypedAddressAndARetriedLogOnOpenTheServedEntries)
+{
+    int nLogons = 0;
+    std::string sTypedServer, sTypedPort;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        if (auto* pLogon = dynamic_cast<CDlgLogon*>(pDialog))
+        {
+            ++nLogons;
+            // The retry comes with both fields empty.
+            EXPECT_TRUE(pLogon->m_pUserName->GetValue().empty());
+            EXPECT_TRUE(pLogon->m_pPassword->GetValue().empty());
+            TypeInto(pLogon->m_pUserName, "Maria");
+            TypeInto(pLogon->m_pPassword, nLogons == 1 ? "wrong" : "secret");
+            if (nLogons == 1)
+                Shot("client-logon.png");
+            PressOK(pLogon);
+            return;
+        }
+        auto* pServer = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
+        auto* pPort = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
+        if (pServer && pPort)
+        {
+            TypeInto(pServer, "127.0.0.1");
+            TypeInto(pPort, std::to_string(nPort));
+            sTypedServer = pServer->GetValue().ToStdString();
+            sTypedPort = pPort->GetValue().ToStdString();
+            Shot("client-address.png");
+            PressOK(pDialog);
+        }
+        else if (pDialog->IsModal())
+            // The font check's notice and the like.
+            pDialog->EndModal(wxID_OK);
+    });
+    m_pFrame->DoFileOpen(g_TestClientGUID);
+    ASSERT_TRUE(qtest::PumpUntil([&] { return tGetNumWQWindows() == 2; }, 30000));
+    EXPECT_EQ("127.0.0.1", sTypedServer);
+    EXPECT_EQ(std::to_string(nPort), sTypedPort);
+    EXPECT_EQ(2, nLogons);
+    EXPECT_EQ(L"127.0.0.1", tGetOptions()->GetStringS(L"/wqClient", L"Server", L""));
+    EXPECT_EQ(std::to_wstring(nPort), tGetOptions()->GetStringS(L"/wqClient", L"Port", L""));
+    auto* pIO = dynamic_cast<tcClientIO*>(g_App.GetCurrentIO());
+    ASSERT_NE(nullptr, pIO);
+    EXPECT_EQ(L"http://127.0.0.1:" + std::to_wstring(nPort) + L"/jsonrpc/", pIO->GetDatasource().ToStdWstring());
+    CSection* pFirst = dynamic_cast<CSection*>(tGetWQWindow(0));
+    ASSERT_NE(nullptr, pFirst);
+    ASSERT_TRUE(qtest::PumpUntil([&] { return pFirst->m_pEntryList->GetItemCount() == N_ENGLISH; }, 10000));
+    EXPECT_TRUE(pFirst->m_pEntryList->GetItemText(0).StartsWith(L"en1000 "));
+    EXPECT_TRUE(pFirst->m_pEntryList->GetItemText(N_ENGLISH - 1).StartsWith(L"en1499 "));
+    qtest::PumpEvents(300);
+    Shot("client-opened.png");
+}
+
+TEST_F(ClientOpenDialog, ACancelledLogOnOpensNothing)
+{
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        if (dynamic_cast<CDlgLogon*>(pDialog))
+        {
+            pDialog->EndModal(wxID_CANCEL);
+            return;
+        }
+        auto* pServer = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
+        auto* pPort = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
+        if (pServer && pPort)
+        {
+            pServer->SetValue("127.0.0.1");
+            pPort->SetValue(std::to_string(nPort));
+            PressOK(pDialog);
+        }
+    });
+    m_pFrame->DoFileOpen(g_TestClientGUID);
+    qtest::PumpEvents(300);
+    EXPECT_EQ(nullptr, g_App.GetCurrentDoc());
+    EXPECT_EQ(nullptr, g_App.GetCurrentIO());
+    EXPECT_EQ(0u, tGetNumWQWindows());
+}
+
+TEST_F(ClientOpenDialog, EmptiedFieldsGiveTheLoopbackNameAndPort80AndCancelKeepsTheSettings)
+{
+    struct
+    {
+        const char* sServer;
+        const char* sPort;
+        bool bOK;
+        const wchar_t* sAddress; // null: cancelled
+        const wchar_t* sServerSetting;
+        const wchar_t* sPortSetting;
+    } aCases[] = {
+        {"", "", true, L"http://localhost:80/jsonrpc/", L"localhost", L"80"},
+        {" host ", "8080", true, L"http:// host :8080/jsonrpc/", L" host ", L"8080"},
+        {"other", "1", false, nullptr, L" host ", L"8080"},
+    };
+    for (const auto& c : aCases)
+    {
+        tPromptSetDialogDriver([&](wxDialog* pDialog) {
+            auto* pServer = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
+            auto* pPort = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
+            if (!pServer || !pPort)
+                return;
+            pServer->SetValue(c.sServer);
+            pPort->SetValue(c.sPort);
+            if (c.bOK)
+                PressOK(pDialog);
+            else
+                pDialog->EndModal(wxID_CANCEL);
+        });
+        std::wstring sOut = L"untouched";
+        EXPECT_EQ(c.bOK, tSelectDatasource_WQClient(sOut)) << c.sServer;
+        EXPECT_EQ(c.sAddress ? std::wstring(c.sAddress) : std::wstring(L"untouched"), sOut);
+        EXPECT_EQ(c.sServerSetting, tGetOptions()->GetStringS(L"/wqClient", L"Server", L"?"));
+        EXPECT_EQ(c.sPortSetting, tGetOptions()->GetStringS(L"/wqClient", L"Port", L"?"));
+    }
+}

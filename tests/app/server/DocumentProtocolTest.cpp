@@ -1,0 +1,417 @@
+// The document protocol on the real server: node IDs, check-outs across
+// sessions, saves reaching the other sessions' polls, deletions, and what
+// the server refuses.
+#include "vkServerFixture.h"
+
+#include "dbcache/vkNodeBinaryStream.h"
+#include "foundation/vkHelpers.h"
+#include "io/vkKelvoniBlocks.h"
+#include "server/vkServerTransport.h"
+#include "services/vkToolPlugins.h"
+
+#include <gtest/gtest.h>
+#include <wx/mstream.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+using namespace qserver;
+
+namespace
+{
+std::string ToUTF8(const std::wstring& s) { return wxString(s).ToStdString(wxConvUTF8); }
+
+struct tcCheckoutReply
+{
+    std::wstring sSucceeded, sStatus, sUserID;
+};
+
+class DocumentProtocol : public tcServerTest
+{
+protected:
+    void SetUp() override
+    {
+        tcServerTest::SetUp();
+        for (int i = 0; i < 5; ++i)
+            aEntries.push_back(tb->AddEntry(tb->pEnglish, L"word" + std::to_wstring(i), {L"w" + std::to_wstring(i)}));
+        EnableUsers();
+    }
+
+    // The method's result object.
+    tptree Call(const std::string& sMethod, tptree params, const std::string& sSession = "")
+    {
+        if (!sSession.empty())
+            params.put(L"authsessionid", wxString::FromUTF8(sSession).ToStdWstring());
+        std::wstring sJSON;
+        tWriteJSONTree(params, sJSON);
+        while (!sJSON.empty() && sJSON.back() == L'\n')
+            sJSON.pop_back();
+        const std::string sBody = Body(RPC(sMethod, ToUTF8(sJSON)));
+        tptree reply;
+        EXPECT_TRUE(tReadJSONTree(sBody, reply)) << sBody;
+        auto p = reply.get_child_optional(L"result");
+        return p ? *p : tptree();
+    }
+    tptree Call(const std::string& sMethod, const std::string& sSession) { return Call(sMethod, tptree(), sSession); }
+
+    std::wstring Hex(tcNode* pEntry)
+    {
+        wxMemoryOutputStream out;
+        EXPECT_TRUE(TestCached_WriteNodeToStream(tb->pDoc.get(), &out, pEntry, true));
+        std::vector<unsigned char> a(out.GetLength());
+        out.CopyTo(a.data(), a.size());
+        return tBinToHexHelper(a.data(), static_cast<int>(a.size()));
+    }
+
+    // An "io.SaveEntries" object.
+    static tptree Object(unsigned nID, const std::wstring& sHex, int nSection)
+    {
+        tptree o;
+        o.put(L"NodeData", sHex);
+        o.put(L"NodeID", std::to_wstring(nID));
+        o.put(L"NodeSection", std::to_wstring(nSection));
+        return o;
+    }
+    tptree Save(const std::vector<tptree>& aNew, const std::vector<tptree>& aChanged, const std::string& sSession)
+    {
+        tptree p;
+        tptree& n = p.push_back(std::make_pair(std::wstring(L"New"), tptree()))->second;
+        for (const tptree& o : aNew)
+            n.push_back(std::make_pair(std::wstring(), o));
+        tptree& c = p.push_back(std::make_pair(std::wstring(L"Changed"), tptree()))->second;
+        for (const tptree& o : aChanged)
+            c.push_back(std::make_pair(std::wstring(), o));
+        return Call("io.SaveEntries", p, sSession);
+    }
+    // The packets of one poll, in order.
+    std::vector<std::wstring> Poll(const std::string& sSession, bool* pDropped = nullptr)
+    {
+        const tptree r = Call("io.PollForUpdates", sSession);
+        if (pDropped)
+            *pDropped = tGetParamBool(r, L"UpdatesDropped", false);
+        std::vector<std::wstring> a;
+        if (auto p = r.get_child_optional(L"Updates"))
+            for (const auto& kv : *p)
+                a.push_back(kv.second.data());
+        return a;
+    }
+    tcCheckoutReply Checkout(const char* sMethod, unsigned nID, const std::string& sSession)
+    {
+        tptree p;
+        p.put(L"ID", std::to_wstring(nID));
+        const tptree r = Call(sMethod, p, sSession);
+        return {tGetParamString(r, L"Succeeded", L"?"), tGetParamString(r, L"Status", L"?"),
+                tGetParamString(r, L"UserID", L"?")};
+    }
+
+    std::vector<tcEntry*> aEntries;
+};
+}
+
+
+TEST_F(DocumentProtocol, AssignIDsHandsOutTheAskedCountsAndNeverTheSameIDTwice)
+{
+    Start();
+    const std::string s = LogOn("Maria", "secret");
+    ASSERT_FALSE(s.empty());
+    struct
+    {
+        const wchar_t* sNum; // null: absent
+        size_t nExpected;
+    } aCases[] = {{nullptr, 50}, {L"-5", 50}, {L"0", 0}, {L"7", 7}, {L"200000", 100000}};
+    std::set<std::wstring> seen;
+    for (const auto& c : aCases)
+    {
+        tptree p;
+        if (c.sNum)
+            p.put(L"Num", c.sNum);
+        const tptree r = Call("io.AssignIDs", p, s);
+        auto pIDs = r.get_child_optional(L"IDs");
+        ASSERT_TRUE(pIDs) << (c.sNum ? "given" : "absent");
+        EXPECT_EQ(c.nExpected, pIDs->size());
+        for (const auto& kv : *pIDs)
+            EXPECT_TRUE(seen.insert(kv.second.data()).second) << "repeated " << ToUTF8(kv.second.data());
+    }
+    // Without a session nothing is handed out.
+    EXPECT_FALSE(Call("io.AssignIDs", tptree()).get_child_optional(L"IDs"));
+    const unsigned nNext = tGetParamID(Call("io.RetrieveNextID", s), L"NextID", 0);
+    EXPECT_EQ(0u, seen.count(std::to_wstring(nNext)));
+    EXPECT_NE(0u, nNext);
+}
+
+TEST_F(DocumentProtocol, CheckOutsOfTwoSessionsFollowTheTable)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    const std::wstring sMaria = std::to_wstring(tb->pMaria->m_nID), sBen = std::to_wstring(tb->pBen->m_nID);
+    const unsigned id = aEntries[0]->GetID();
+    struct
+    {
+        const char* sMethod;
+        const std::string* pSession;
+        std::wstring sSucceeded, sStatus, sUser;
+    } aSteps[] = {
+        {"io.GetCheckoutStatus", &a, L"true", L"1", L"0"},
+        {"io.RequestCheckout", &a, L"true", L"2", sMaria},
+        {"io.RequestCheckout", &a, L"true", L"2", sMaria},
+        {"io.RequestCheckout", &b, L"false", L"3", L"0"},
+        {"io.GetCheckoutStatus", &b, L"true", L"3", sMaria},
+        {"io.GetCheckoutStatus", &a, L"true", L"2", sMaria},
+    };
+    int nStep = 0;
+    for (const auto& step : aSteps)
+    {
+        const tcCheckoutReply r = Checkout(step.sMethod, id, *step.pSession);
+        EXPECT_EQ(step.sSucceeded, r.sSucceeded) << "step " << nStep;
+        EXPECT_EQ(step.sStatus, r.sStatus) << "step " << nStep;
+        EXPECT_EQ(step.sUser, r.sUserID) << "step " << nStep;
+        ++nStep;
+    }
+    // Without a session: no status at all.
+    const tcCheckoutReply none = Checkout("io.RequestCheckout", id, "");
+    EXPECT_EQ(L"false", none.sSucceeded);
+    EXPECT_EQ(L"0", none.sStatus);
+    // Releasing frees the entry for the other session.
+    EXPECT_EQ(L"1", tGetParamString(Call("io.ReleaseCheckouts", a), L"Released", L""));
+    const tcCheckoutReply after = Checkout("io.RequestCheckout", id, b);
+    EXPECT_EQ(L"true", after.sSucceeded);
+    EXPECT_EQ(sBen, after.sUserID);
+}
+
+TEST_F(DocumentProtocol, SavesReachEveryOtherSessionOnceInSaveOrder)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2"), c = LogOn("Maria", "secret");
+    ASSERT_FALSE(c.empty());
+    aEntries[1]->SetLemmaSign(L"changed1");
+    aEntries[2]->SetLemmaSign(L"changed2");
+    aEntries[3]->SetLemmaSign(L"changed3");
+    const std::vector<tptree> aChanged = {Object(aEntries[1]->GetID(), Hex(aEntries[1]), 0),
+                                          Object(aEntries[2]->GetID(), Hex(aEntries[2]), 0),
+                                          Object(aEntries[3]->GetID(), Hex(aEntries[3]), 0)};
+    Save({}, aChanged, a);
+    const std::string late = LogOn("ben", "pw2");
+    for (const std::string* p : {&b, &c})
+    {
+        const std::vector<std::wstring> aPackets = Poll(*p);
+        ASSERT_EQ(3u, aPackets.size());
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(0u, aPackets[i].find(L"{\"\":{\"New\":\"false\",\"NodeData\":\"")) << i;
+            EXPECT_NE(std::wstring::npos,
+                      aPackets[i].find(L"\"NodeID\":\"" + std::to_wstring(aEntries[i + 1]->GetID()) + L"\"," +
+                                       L"\"NodeSection\":\"0\"}}\n"))
+                << i;
+        }
+        EXPECT_TRUE(Poll(*p).empty());
+    }
+    EXPECT_TRUE(Poll(a).empty());
+    EXPECT_TRUE(Poll(late).empty());
+}
+
+TEST_F(DocumentProtocol, ADeletionReachesTheOthersAsTheExactPacket)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2");
+    const unsigned id = aEntries[4]->GetID();
+    struct
+    {
+        unsigned nID;
+        size_t nPackets;
+    } aCases[] = {{0, 0}, {999999, 0}, {id, 1}};
+    for (const auto& c : aCases)
+    {
+        tptree p;
+        p.put(L"DeletedNodeID", std::to_wstring(c.nID));
+        Call("io.SaveDeleted", p, a);
+        const std::vector<std::wstring> aPackets = Poll(b);
+        ASSERT_EQ(c.nPackets, aPackets.size()) << c.nID;
+        if (c.nPackets)
+        {
+            EXPECT_EQ(L"{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"" + std::to_wstring(id) + L"\"}}",
+                      aPackets[0]);
+        }
+    }
+    EXPECT_EQ(nullptr, tb->pEnglish->FindEntryByID(id));
+}
+
+TEST_F(DocumentProtocol, ASectionIndexOutOfRangeSavesIntoSectionZero)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2");
+    for (int nSection : {-1, 2})
+    {
+        tptree p;
+        p.put(L"Num", L"1");
+        const unsigned nID =
+            tStringToID(Call("io.AssignIDs", p, a).get_child(L"IDs").begin()->second.data().c_str());
+        tcEntry* pModel = static_cast<tcEntry*>(tb->pDoc->AllocateElementByID(ID_ENTRY, false, false));
+        pModel->SetID(nID);
+        pModel->SetLemmaSign(L"brand new");
+        const std::wstring sHex = Hex(pModel);
+        tb->pDoc->DeleteTreeFromMem(pModel);
+        Save({Object(nID, sHex, nSection)}, {}, a);
+        tcEntry* pSaved = tb->pEnglish->FindEntryByID(nID);
+        ASSERT_NE(nullptr, pSaved) << nSection;
+        EXPECT_STREQ(L"brand new", pSaved->GetLemmaSign());
+        const std::vector<std::wstring> aPackets = Poll(b);
+        ASSERT_EQ(1u, aPackets.size());
+        EXPECT_EQ(0u, aPackets[0].find(L"{\"\":{\"New\":\"true\""));
+        EXPECT_NE(std::wstring::npos, aPackets[0].find(L"\"NodeSection\":\"0\"}}"));
+    }
+}
+
+TEST_F(DocumentProtocol, AChangedSaveByAUserWithoutTheCheckOutIsRefused)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2");
+    tcEntry* e = aEntries[0];
+    const unsigned id = e->GetID();
+    ASSERT_EQ(L"true", Checkout("io.RequestCheckout", id, b).sSucceeded);
+    // Maria's copy of the entry, renamed.
+    const std::wstring sOld = e->GetLemmaSign();
+    e->SetLemmaSign(L"overwritten");
+    const std::wstring sHex = Hex(e);
+    e->SetLemmaSign(sOld.c_str());
+    Save({}, {Object(id, sHex, 0)}, a);
+    EXPECT_EQ(sOld, e->GetLemmaSign());
+    EXPECT_TRUE(Poll(b).empty());
+    // Ben still holds it, and his own save goes through and releases it.
+    EXPECT_EQ(L"3", Checkout("io.GetCheckoutStatus", id, a).sStatus);
+    Save({}, {Object(id, sHex, 0)}, b);
+    EXPECT_STREQ(L"overwritten", e->GetLemmaSign());
+    EXPECT_EQ(L"1", Checkout("io.GetCheckoutStatus", id, a).sStatus);
+}
+
+TEST_F(DocumentProtocol, ANewObjectWithAnExistingIDUpdatesThatEntryInPlace)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret");
+    tcEntry* e = aEntries[2];
+    const size_t nBefore = tb->pEnglish->GetNumChildren();
+    const std::wstring sOld = e->GetLemmaSign();
+    e->SetLemmaSign(L"same id");
+    const std::wstring sHex = Hex(e);
+    e->SetLemmaSign(sOld.c_str());
+    const std::string b = LogOn("ben", "pw2");
+    ASSERT_EQ(L"true", Checkout("io.RequestCheckout", e->GetID(), a).sSucceeded);
+    Save({Object(e->GetID(), sHex, 0)}, {}, a);
+    EXPECT_EQ(nBefore, tb->pEnglish->GetNumChildren());
+    EXPECT_STREQ(L"same id", e->GetLemmaSign());
+    EXPECT_EQ(1u, e->GetNumChildren());
+    // Saved as a change: the others hear of a changed entry, and the
+    // check-out ends as with any saved change.
+    const std::vector<std::wstring> aPackets = Poll(b);
+    ASSERT_EQ(1u, aPackets.size());
+    EXPECT_EQ(0u, aPackets[0].find(L"{\"\":{\"New\":\"false\""));
+    EXPECT_EQ(L"1", Checkout("io.GetCheckoutStatus", e->GetID(), a).sStatus);
+    // By a user who does not hold it, it is refused like any change.
+    ASSERT_EQ(L"true", Checkout("io.RequestCheckout", e->GetID(), b).sSucceeded);
+    e->SetLemmaSign(L"again");
+    const std::wstring sHex2 = Hex(e);
+    e->SetLemmaSign(L"same id");
+    Save({Object(e->GetID(), sHex2, 0)}, {}, a);
+    EXPECT_STREQ(L"same id", e->GetLemmaSign());
+}
+
+TEST_F(DocumentProtocol, NodeDataThatDoesNotReadLeavesTheEntryAsItWas)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2");
+    tcEntry* e = aEntries[1];
+    const std::wstring sGood = Hex(e);
+    struct
+    {
+        const char* sCase;
+        std::wstring sHex;
+    } aCases[] = {
+        {"cut in half", sGood.substr(0, sGood.size() / 2)},
+        {"attribute count wrong", sGood.substr(0, 16) + L"09000000" + sGood.substr(24)},
+        {"not hex", L"ZZZZZZZZZZZZZZZZZZZZZZZZ"},
+    };
+    for (const auto& c : aCases)
+    {
+        Save({}, {Object(e->GetID(), c.sHex, 0)}, a);
+        EXPECT_EQ(1u, e->GetNumChildren()) << c.sCase;
+        EXPECT_STREQ(L"word1", e->GetLemmaSign()) << c.sCase;
+        EXPECT_TRUE(Poll(b).empty()) << c.sCase;
+    }
+}
+
+TEST_F(DocumentProtocol, ConstructionDataCarriesNoPasswords)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret");
+    const tptree r = Call("io.GetDocumentConstructionData", a);
+    EXPECT_EQ(L"2", tGetParamString(r, L"NumSections", L""));
+    EXPECT_FALSE(tGetParamString(r, L"DTD", L"").empty());
+    int n = 0;
+    std::unique_ptr<unsigned char[]> p(tHexToBinHelper(tGetParamString(r, L"Users", L""), n));
+    ASSERT_GT(n, 0);
+    tcDocument other;
+    other.CreateDoc(L"");
+    wxMemoryInputStream in(p.get(), static_cast<size_t>(n));
+    ReadBlock_Users(&in, static_cast<unsigned>(n), &other);
+    tcUserManager* pUsers = other.GetUserManager();
+    ASSERT_EQ(2u, pUsers->GetNumActiveUsers());
+    for (unsigned i = 0; i < 2; ++i)
+        EXPECT_TRUE(pUsers->GetActiveUser(i)->m_sPassword.empty());
+    // The server's own users keep theirs.
+    EXPECT_FALSE(tb->pMaria->m_sPassword.empty());
+    // Without a session there is no construction data.
+    EXPECT_TRUE(Call("io.GetDocumentConstructionData", "").empty());
+    other.DeleteDoc();
+}
+
+TEST_F(DocumentProtocol, AnOverflowingQueueIsDroppedAndThePollSaysSo)
+{
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueue", L"2");
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2");
+    for (int i = 0; i < 3; ++i)
+        Save({}, {Object(aEntries[i]->GetID(), Hex(aEntries[i]), 0)}, a);
+    bool bDropped = false;
+    const std::vector<std::wstring> aPackets = Poll(b, &bDropped);
+    EXPECT_TRUE(bDropped);
+    ASSERT_EQ(1u, aPackets.size());
+    EXPECT_NE(std::wstring::npos, aPackets[0].find(L"\"NodeID\":\"" + std::to_wstring(aEntries[2]->GetID())));
+    Poll(b, &bDropped);
+    EXPECT_FALSE(bDropped);
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueue", L"10000");
+}
+
+TEST_F(DocumentProtocol, LoadEntriesSkipsUnknownIDsAndNonEntries)
+{
+    Start();
+    const std::string a = LogOn("Maria", "secret");
+    tptree p;
+    tptree& list = p.push_back(std::make_pair(std::wstring(L"entries"), tptree()))->second;
+    for (unsigned id : {aEntries[0]->GetID(), 999999u, aEntries[3]->GetID(), aEntries[0]->GetChild(0)->GetID()})
+        list.push_back(std::make_pair(std::wstring(), tptree(std::to_wstring(id))));
+    const tptree r = Call("io.LoadEntries", p, a);
+    ASSERT_TRUE(r.get_child_optional(L"entries"));
+    EXPECT_EQ(2u, r.get_child(L"entries").size());
+    tptree one;
+    one.put(L"entryid", std::to_wstring(aEntries[0]->GetChild(0)->GetID()));
+    EXPECT_FALSE(Call("io.LoadEntry", one, a).get_child_optional(L"entry"));
+    one.put(L"entryid", std::to_wstring(aEntries[0]->GetID()));
+    EXPECT_EQ(Hex(aEntries[0]), tGetParamString(Call("io.LoadEntry", one, a), L"entry", L""));
+}
+
+TEST_F(DocumentProtocol, AnExpiredSessionTakesItsUpdateQueueWithIt)
+{
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"1");
+    Start();
+    const std::string a = LogOn("Maria", "secret"), b = LogOn("ben", "pw2");
+    Save({}, {Object(aEntries[0]->GetID(), Hex(aEntries[0]), 0)}, a);
+    tcVantorServer* pServer = tGetServerController().m_apServers.back().get();
+    const std::wstring sB = wxString::FromUTF8(b).ToStdWstring();
+    EXPECT_EQ(1u, pServer->m_mapUpdateQueues.count(sB));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_TRUE(Poll(b).empty());
+    EXPECT_EQ(0u, pServer->m_mapUpdateQueues.count(sB));
+    tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"3600");
+}

@@ -1,0 +1,56 @@
+// A served termbase for the client's tests: written to a file, then served
+// by the real program on a free loopback port.
+#pragma once
+
+#include "vkRunningProgram.h"
+#include "vkServerFixture.h"
+
+#include "io/vkKelvoniFile.h"
+#include "../../support/vkTestProcess.h"
+#include "../../support/vkTestSupport.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+namespace qserver
+{
+const int N_ENGLISH = 500;
+const int N_FRENCH = 301;
+
+// The fixture termbase: 801 entries over two sections, two users.
+inline std::string WriteFixture(const std::string& sDir, std::unique_ptr<tcServedTermbase>& pTermbase)
+{
+    pTermbase.reset(new tcServedTermbase);
+    for (int i = 0; i < N_ENGLISH; ++i)
+        pTermbase->AddEntry(pTermbase->pEnglish, L"en" + std::to_wstring(1000 + i), {L"t" + std::to_wstring(i)});
+    for (int i = 0; i < N_FRENCH; ++i)
+        pTermbase->AddEntry(pTermbase->pFrench, L"fr" + std::to_wstring(1000 + i), {}, {L"f" + std::to_wstring(i)});
+    pTermbase->pDoc->GetUserManager()->SetEnabled(true);
+    const std::string sPath = sDir + "/served.wqtbase";
+    tcKelvoniFile file;
+    file.AttachDoc(pTermbase->pDoc.get());
+    EXPECT_GE(file.SaveAs(wxString::FromUTF8(sPath).wc_str(), nullptr), 0);
+    file.DetachDoc();
+    return sPath;
+}
+
+// Starts the program serving sDoc on the port (home folder number nStart)
+// and waits until it serves.
+inline void StartServedProgram(const std::string& sDir, const std::string& sDoc, unsigned nPort, int nStart,
+                               std::unique_ptr<tcRunningProgram>& pProgram)
+{
+    const std::string sHome = sDir + "/home" + std::to_string(nStart);
+    mkdir(sHome.c_str(), 0700);
+    pProgram.reset(new tcRunningProgram(sHome, {"--serversetting", "port=" + std::to_string(nPort), "--serverstart", sDoc}));
+    std::string sStatus;
+    ASSERT_TRUE(qtest::PumpUntil(
+        [&] {
+            sStatus = Get(nPort, RPC("ServerStatus")).sBody;
+            return sStatus.find("\"databases\":\"1\"") != std::string::npos;
+        },
+        60000))
+        << sStatus << pProgram->Log();
+}
+}
