@@ -558,19 +558,7 @@ std::string tJSONStringLiteral(const std::string& s8)
 
 std::wstring tPrepareDiffText(std::wstring s, bool bStripPunctuation)
 {
-    std::wstring sOut;
-    sOut.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i)
-    {
-        if (s[i] == L'\r')
-        {
-            sOut += L'\n';
-            if (i + 1 < s.size() && s[i + 1] == L'\n')
-                ++i;
-            continue;
-        }
-        sOut += s[i];
-    }
+    std::wstring sOut = tNormaliseLineBreaks(s);
     if (!bStripPunctuation)
         return sOut;
     s.clear();

@@ -61,7 +61,15 @@ bool ConfirmDangerous(const std::wstring& sText)
                              wxNO) == wxYES;
 }
 
-std::wstring NormaliseLineBreaks(std::wstring s)
+std::wstring SnapshotPlainText(const std::wstring& sHTML)
+{
+    std::wstring sText;
+    tHTMLStringToTextString(sHTML, sText);
+    return tNormaliseLineBreaks(sText);
+}
+} // namespace
+
+std::wstring tNormaliseLineBreaks(const std::wstring& s)
 {
     std::wstring sOut;
     sOut.reserve(s.size());
@@ -78,14 +86,6 @@ std::wstring NormaliseLineBreaks(std::wstring s)
     }
     return sOut;
 }
-
-std::wstring SnapshotPlainText(const std::wstring& sHTML)
-{
-    std::wstring sText;
-    tHTMLStringToTextString(sHTML, sText);
-    return NormaliseLineBreaks(sText);
-}
-} // namespace
 
 void tDoStuff_Generic(tcDocument* pDoc, std::vector<tcEntry*>& apEntries, tcActionEntries* pAction,
                       tcEntry* pCurrent, tcProgress* pProgress)

@@ -15,6 +15,9 @@ class CSection;
 class tcIO;
 class tcProgress;
 
+// The text with every CR LF and lone CR made one LF.
+std::wstring tNormaliseLineBreaks(const std::wstring& s);
+
 // Whether the data source holds the entry in memory now; null: every entry
 // counts as loaded (the data-source default). Sources that load entries on
 // demand set it.

@@ -9,6 +9,7 @@
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkGUID.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "io/vkKelvoniBlocks.h"
 #include "languages/vkLocalisation.h"
@@ -46,17 +47,6 @@ std::wstring tCols(const tcDbTable* p, std::initializer_list<const wchar_t*> aNa
     return s + sSuffix;
 }
 
-int tHexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    return -1;
-}
-
 // The document blocks that live in tables of their own.
 bool tIsOwnTableBlock(const _tGUID& id)
 {
@@ -80,8 +70,8 @@ bool tcSplitHexReader::AddPiece(const std::wstring& sHex, int nSize, std::wstrin
     m_aBytes.resize(nOld + static_cast<size_t>(nSize));
     for (int i = 0; i < nSize; ++i)
     {
-        const int nHigh = tHexDigit(sHex[2 * i]);
-        const int nLow = tHexDigit(sHex[2 * i + 1]);
+        const int nHigh = tHexDigitValue(sHex[2 * i]);
+        const int nLow = tHexDigitValue(sHex[2 * i + 1]);
         if (nHigh < 0 || nLow < 0)
         {
             m_aBytes.resize(nOld);

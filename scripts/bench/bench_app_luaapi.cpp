@@ -9,6 +9,7 @@
 #include "model/vkNode.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaCurrent.h"
+#include "vkBenchLua.h"
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 
@@ -72,26 +73,6 @@ void tRegisterUnguarded(lua_State* L)
     tolua_endmodule(L);
 }
 
-// Runs the chunk once; the milliseconds it took, or -1 on an error.
-double tRunMs(lua_State* L, const std::string& sChunk)
-{
-    if (luaL_loadstring(L, sChunk.c_str()) != 0)
-    {
-        Out("compile error: %s\n", lua_tostring(L, -1));
-        lua_pop(L, 1);
-        return -1;
-    }
-    lua_setglobal(L, "bench_chunk");
-    return qbench::tBestMs(3, [&] {
-        lua_getglobal(L, "bench_chunk");
-        if (lua_pcall(L, 0, 0, 0) != 0)
-        {
-            Out("run error: %s\n", lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-    });
-}
-
 void tCallRows(lua_State* L)
 {
     const int n = 1000000;
@@ -100,18 +81,18 @@ void tCallRows(lua_State* L)
     lua_register(L, "barePointer", &tBarePointer);
     lua_register(L, "bareNumber", &tBareNumber);
     const std::string sLoop = "local x for i = 1, " + std::to_string(n) + " do x = ";
-    const double dBareRead = tRunMs(L, sLoop + "barePointer() end");
-    const double dRead = tRunMs(L, sLoop + "gCurrentNode end");
-    const double dRawRead = tRunMs(L, sLoop + "unguardedCurrentNode end");
+    const double dBareRead = qbench::tRunChunkMs(L, sLoop + "barePointer() end");
+    const double dRead = qbench::tRunChunkMs(L, sLoop + "gCurrentNode end");
+    const double dRawRead = qbench::tRunChunkMs(L, sLoop + "unguardedCurrentNode end");
     Out("gCurrentNode reads: %d in %.1f ms (%.3f us each), bare C function %.1f ms: ratio %.2f (target <= 3, "
         "< 0.3 us); unguarded generated binding %.1f ms: ratio %.2f\n",
         n, dRead, dRead * 1000.0 / n, dBareRead, dRead / dBareRead, dRawRead, dRawRead / dBareRead);
 
     const std::string sList = "local l = vector_int_() l:push_back(1) local x for i = 1, " + std::to_string(n) +
                               " do x = ";
-    const double dBareSize = tRunMs(L, sList + "bareNumber() end");
-    const double dSize = tRunMs(L, sList + "l:size() end");
-    const double dRawSize = tRunMs(L, sList + "l:unguardedSize() end");
+    const double dBareSize = qbench::tRunChunkMs(L, sList + "bareNumber() end");
+    const double dSize = qbench::tRunChunkMs(L, sList + "l:size() end");
+    const double dRawSize = qbench::tRunChunkMs(L, sList + "l:unguardedSize() end");
     Out("size calls: %d in %.1f ms (%.3f us each), bare C function %.1f ms: ratio %.2f (target <= 3, < 0.3 us); "
         "unguarded generated binding %.1f ms: ratio %.2f\n",
         n, dSize, dSize * 1000.0 / n, dBareSize, dSize / dBareSize, dRawSize, dRawSize / dBareSize);
@@ -122,9 +103,9 @@ void tListRow(lua_State* L)
 {
     tcEntry entry;
     gCurrentEntry = &entry;
-    const double dList = tRunMs(L, "local l = vector_tcEntry__() local e = gCurrentEntry for i = 1, 100000 do "
+    const double dList = qbench::tRunChunkMs(L, "local l = vector_tcEntry__() local e = gCurrentEntry for i = 1, 100000 do "
                                    "l:push_back(e) end local x for i = 0, 99999 do x = l[i] end");
-    const double dTable = tRunMs(L, "local l = {} local e = gCurrentEntry for i = 1, 100000 do "
+    const double dTable = qbench::tRunChunkMs(L, "local l = {} local e = gCurrentEntry for i = 1, 100000 do "
                                     "l[#l + 1] = e end local x for i = 1, 100000 do x = l[i] end");
     Out("vector_tcEntry__: 10^5 push_back and reads in %.1f ms, Lua table %.1f ms: ratio %.2f (target < 50 ms)\n",
         dList, dTable, dList / dTable);
@@ -170,14 +151,9 @@ void tEventRow(lua_State* L)
 
 int main()
 {
-    qbench::tQuietLog();
-    tLuaRegisterAPI();
-    lua_State* L = g_pLua;
+    lua_State* L = qbench::tBenchLuaState();
     if (!L)
-    {
-        Out("no Lua state\n");
         return 1;
-    }
     tcLuaLock lock(tLuaMutex());
     tRegisterUnguarded(L);
     tCallRows(L);

@@ -17,6 +17,7 @@
 #include "options/vkSortMethods.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
+#include "vkBenchLua.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
@@ -37,29 +38,13 @@ using qbench::Out;
 
 namespace
 {
+// The chunks change the document, so each runs once.
+double tRunOnceMs(lua_State* L, const std::string& sChunk) { return qbench::tRunChunkMs(L, sChunk, 1); }
+
 void tPub(lua_State* L, const char* sName, void* p, const char* sType)
 {
     tLuaPushUserType(L, p, sType);
     lua_setglobal(L, sName);
-}
-
-double tRunMs(lua_State* L, const std::string& sChunk)
-{
-    double dMs = -1;
-    if (luaL_loadstring(L, sChunk.c_str()) != 0)
-    {
-        Out("compile error: %s\n", lua_tostring(L, -1));
-        lua_pop(L, 1);
-        return dMs;
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    if (lua_pcall(L, 0, 0, 0) != 0)
-    {
-        Out("run error: %s\n", lua_tostring(L, -1));
-        lua_pop(L, 1);
-        return dMs;
-    }
-    return qbench::tMs(t0);
 }
 
 void tShuffle(tcLanguage* pSection, unsigned uSeed)
@@ -89,7 +74,7 @@ void tResortRows(lua_State* L, tcDocument& doc)
     tcLanguage* s = doc.GetDictionary()->GetLanguage(1);
     tPub(L, "s", s, "tcLanguage");
     tShuffle(s, 1);
-    const double dNative = tRunMs(L, "s:ResortEntries(true, false, false)");
+    const double dNative = tRunOnceMs(L, "s:ResortEntries(true, false, false)");
     const bool bNative = tSorted(s);
 
     auto* pSort = new tcSortLua;
@@ -99,7 +84,7 @@ void tResortRows(lua_State* L, tcDocument& doc)
     tcSortMethod* pOld = s->GetSectionSortMethod();
     s->SetSortMethod(&method);
     tShuffle(s, 2);
-    const double dLua = tRunMs(L, "s:ResortEntries(true, false, false)");
+    const double dLua = tRunOnceMs(L, "s:ResortEntries(true, false, false)");
     const bool bLua = tSorted(s);
     s->SetSortMethod(pOld);
     Out("ResortEntries of %d shuffled entries from Lua: document's sort %.1f ms (target < 300 ms)%s, Lua comparator "
@@ -134,9 +119,9 @@ void tInsertRows(lua_State* L, tcDocument& doc)
         tPub(L, "target", pFrom, "tcLanguage");
         double dMs;
         if (round == 0)
-            dMs = tRunMs(L, "for i = 0, list:size() - 1 do target:InsertEntry(list[i]) end");
+            dMs = tRunOnceMs(L, "for i = 0, list:size() - 1 do target:InsertEntry(list[i]) end");
         else
-            dMs = tRunMs(L, "for i = 0, list:size() - 1 do target:AddChildLast(list[i]) end"
+            dMs = tRunOnceMs(L, "for i = 0, list:size() - 1 do target:AddChildLast(list[i]) end"
                             " target:ResortEntries(true, false, false)");
         Out("%s %d entries from Lua: %.1f ms (target < %s ms)%s\n",
             round == 0 ? "InsertEntry of" : "AddChildLast and one ResortEntries of", n, dMs,
@@ -174,14 +159,14 @@ void tReferrerRows(lua_State* L, tcDocument& doc)
                               " LemmaFindReferrers(s:GetEntry(i), v) total = total + v:size() end end"
                               " found = total";
     // The first pass builds the index; the second is answered from it.
-    tRunMs(L, sLoop);
-    const double dIndexed = tRunMs(L, sLoop);
+    tRunOnceMs(L, sLoop);
+    const double dIndexed = tRunOnceMs(L, sLoop);
     lua_getglobal(L, "found");
     const long nFound = long(lua_tonumber(L, -1));
     lua_pop(L, 1);
 
     // The same loop without the look-up: what the other bindings cost.
-    const double dLoop = tRunMs(L, "local v = vector_tcReferences__() local total = 0"
+    const double dLoop = tRunOnceMs(L, "local v = vector_tcReferences__() local total = 0"
                                    " for k = 0, 1 do local s = root:GetLanguage(k)"
                                    " for i = 0, s:GetNumEntries() - 1 do v:clear()"
                                    " local e = s:GetEntry(i) total = total + v:size() end end");

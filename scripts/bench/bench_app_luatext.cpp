@@ -4,6 +4,7 @@
 // the same loop calling a bare Lua C function that returns its argument.
 #include "lua/vkLuaAPI.h"
 #include "scripting/vkLua.h"
+#include "vkBenchLua.h"
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 
@@ -23,33 +24,8 @@ using qbench::Out;
 
 namespace
 {
-// Runs the chunk nRuns times; the fastest run in milliseconds.
-double tRunMs(lua_State* L, const std::string& sChunk, int nRuns)
-{
-    if (luaL_loadstring(L, sChunk.c_str()) != 0)
-    {
-        Out("compile error: %s\n", lua_tostring(L, -1));
-        lua_pop(L, 1);
-        return -1;
-    }
-    lua_setglobal(L, "bench_chunk");
-    // Each run starts with the previous run's results collected, so that it
-    // times the calls and not the collector.
-    double dBest = 1e300;
-    for (int i = 0; i < nRuns; ++i)
-    {
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        dBest = std::min(dBest, qbench::tTimeMs([&] {
-            lua_getglobal(L, "bench_chunk");
-            if (lua_pcall(L, 0, 0, 0) != 0)
-            {
-                Out("run error: %s\n", lua_tostring(L, -1));
-                lua_pop(L, 1);
-            }
-        }));
-    }
-    return dBest;
-}
+// Each run starts with the previous run's results collected.
+double tRunMs(lua_State* L, const std::string& sChunk, int nRuns) { return qbench::tRunChunkMs(L, sChunk, nRuns, true); }
 
 int tBareEcho(lua_State* L)
 {
@@ -112,14 +88,9 @@ void tTrimRow(lua_State* L)
 
 int main()
 {
-    qbench::tQuietLog();
-    tLuaRegisterAPI();
-    lua_State* L = g_pLua;
+    lua_State* L = qbench::tBenchLuaState();
     if (!L)
-    {
-        Out("no Lua state\n");
         return 1;
-    }
     tcLuaLock lock(tLuaMutex());
     tRegSearchRow(L);
     tTrimRow(L);

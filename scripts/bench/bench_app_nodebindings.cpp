@@ -9,6 +9,7 @@
 #include "model/vkTextNode.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaBinding.h"
+#include "vkBenchLua.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
@@ -29,26 +30,6 @@ void tSetGlobal(lua_State* L, const char* sName, void* p, const char* sType)
 {
     tLuaPushUserType(L, p, sType);
     lua_setglobal(L, sName);
-}
-
-// Runs the chunk nRuns times; the fastest run in milliseconds, or -1.
-double tRunMs(lua_State* L, const std::string& sChunk, int nRuns = 3)
-{
-    if (luaL_loadstring(L, sChunk.c_str()) != 0)
-    {
-        Out("compile error: %s\n", lua_tostring(L, -1));
-        lua_pop(L, 1);
-        return -1;
-    }
-    lua_setglobal(L, "bench_chunk");
-    return qbench::tBestMs(nRuns, [&] {
-        lua_getglobal(L, "bench_chunk");
-        if (lua_pcall(L, 0, 0, 0) != 0)
-        {
-            Out("run error: %s\n", lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-    });
 }
 
 void tDisplayRow(lua_State* L, tcDocument& doc, int nRuns)
@@ -73,7 +54,7 @@ void tDisplayRow(lua_State* L, tcDocument& doc, int nRuns)
             uSink += e->GetAttributeDisplayAsString(a3, L"").size();
         }
     });
-    const double dLua = tRunMs(L, "local s, n = section, section:GetNumChildren() local x for i = 0, n - 1 do "
+    const double dLua = qbench::tRunChunkMs(L, "local s, n = section, section:GetNumChildren() local x for i = 0, n - 1 do "
                                   "local e = s:GetChild(i) x = e:GetAttributeDisplayAsString(a1) "
                                   "x = e:GetAttributeDisplayAsString(a2) x = e:GetAttributeDisplayAsString(a3) end",
                                nRuns);
@@ -82,9 +63,9 @@ void tDisplayRow(lua_State* L, tcDocument& doc, int nRuns)
         nEntries, dLua, dNative, dLua / dNative, uSink ? "" : " ");
     // The floor: the same number of binding calls that do next to nothing
     // (a node ID), and the stored texts without the display form's copy.
-    const double dFloor = tRunMs(L, "local s, n = section, section:GetNumChildren() local x for i = 0, n - 1 do "
+    const double dFloor = qbench::tRunChunkMs(L, "local s, n = section, section:GetNumChildren() local x for i = 0, n - 1 do "
                                     "local e = s:GetChild(i) x = e:GetID() x = e:GetID() x = e:GetID() end");
-    const double dStored = tRunMs(L, "local s, n = section, section:GetNumChildren() local x for i = 0, n - 1 do "
+    const double dStored = qbench::tRunChunkMs(L, "local s, n = section, section:GetNumChildren() local x for i = 0, n - 1 do "
                                      "local e = s:GetChild(i) x = e:GetAttributeS(a1) x = e:GetAttributeI(a2) "
                                      "x = e:GetAttributeI(a3) end");
     Out("  floor: the loop with 3 GetID calls per entry %.1f ms; floor + C++ work %.1f ms: ratio %.2f; stored "
@@ -106,8 +87,8 @@ void tParseRow(lua_State* L, tcDocument& doc)
     tSetGlobal(L, "node", pNode, "tcNode");
     tSetGlobal(L, "doc", &doc, "tcDocument");
     tcNode* pFirst = pNode->GetChild(0);
-    const double dGenerate = tRunMs(L, "xml = node:GenerateXMLChildren()", 5);
-    const double dParse = tRunMs(L, "node:ParseXML(xml, doc)", 5);
+    const double dGenerate = qbench::tRunChunkMs(L, "xml = node:GenerateXMLChildren()", 5);
+    const double dParse = qbench::tRunChunkMs(L, "node:ParseXML(xml, doc)", 5);
     const bool bKept = pNode->GetChild(0) == pFirst && pNode->GetNumChildren() == 2000;
     Out("ParseXML of an unchanged node with 2000 children: %.1f ms (target < 100 ms; children kept: %s), "
         "GenerateXMLChildren of it %.1f ms: ratio %.2f\n",
@@ -119,14 +100,9 @@ void tParseRow(lua_State* L, tcDocument& doc)
 int main(int argc, char** argv)
 {
     const bool bProfile = argc > 1 && std::string(argv[1]) == "--profile";
-    qbench::tQuietLog();
-    tLuaRegisterAPI();
-    lua_State* L = g_pLua;
+    lua_State* L = qbench::tBenchLuaState();
     if (!L)
-    {
-        Out("no Lua state\n");
         return 1;
-    }
     tcLuaLock lock(tLuaMutex());
     tcDocument doc;
     const auto t0 = std::chrono::steady_clock::now();
