@@ -14,6 +14,7 @@
 #include "lua/vkLuaAPI.h"
 #include "lua/vkLuaOwnership.h"
 #include "model/vkDocument.h"
+#include "model/vkNode.h"
 
 #include <gtest/gtest.h>
 
