@@ -69,3 +69,4 @@ using std::string;
 #include "lua/vkLuaIORegistry.h"
 #include "model/vkLibInit.h"
 #include "io/vkExportOptions.h"
+#include "lua/vkLuaIO.h"

@@ -9,7 +9,13 @@
 #include "export/vkSortedEntry.h"
 #include "foundation/vkGUID.h"
 #include "foundation/vkPaths.h"
+#include "io/vkIO.h"
 #include "io/vkIORegistry.h"
+#include "io/vkExportOptions.h"
+#include "model/vkDictionary.h"
+#include "model/vkLanguage.h"
+
+#include <tolua++.h>
 #include "model/vkAppContext.h"
 #include "model/vkLibInit.h"
 #include "model/vkStyle.h"
@@ -372,4 +378,117 @@ TEST(LuaExportOptionsBindings, DefaultsAndAssignmentsFollowEachMembersKind)
         {"SExportOptions:new(1)", "error: error in function 'new'."},
         {"return SExportOptions.delete", "nil"},
     });
+}
+
+namespace
+{
+// An IO type of the tests: records what reaches it and overrides only some
+// operations, so that the others show the base behaviour.
+struct tcRecordingIO : tcIO
+{
+    static std::wstring s_sLastStatus;
+    static std::wstring s_sLastExport;
+    static bool s_bLastProgressNull;
+    int OpenDatasource(const wchar_t* s) override
+    {
+        m_sSource = s;
+        return 3;
+    }
+    wxString GetDatasource() override { return m_sSource; }
+    int LoadDictionary(int& nPercent, wchar_t* sMessage) override
+    {
+        // Fills the whole status buffer the program's callers give.
+        std::wstring sOld = sMessage;
+        for (int i = 0; i < 8191; ++i)
+            sMessage[i] = L'#';
+        sMessage[8191] = 0;
+        s_sLastStatus = sOld;
+        nPercent += 10;
+        return nPercent < 100 ? 1 : 0;
+    }
+    int ExportDictionary(const wchar_t* sTarget, const SExportOptions& options, tcProgress* pProgress) override
+    {
+        s_sLastExport = sTarget + std::wstring(options.bShowAll ? L":all" : L":some");
+        s_bLastProgressNull = pProgress == nullptr;
+        return 4;
+    }
+    bool LoadEntry(tcNode*, bool& bDeleted, bool bFlag) override
+    {
+        bDeleted = bFlag;
+        return true;
+    }
+    bool LoadEntries(const std::vector<tcNode*>& a, bool, tcNode*, bool& bLoaded, bool& bFailed, bool bAll) override
+    {
+        bLoaded = a.size() == 2;
+        bFailed = bAll;
+        return true;
+    }
+    std::wstring m_sSource;
+};
+std::wstring tcRecordingIO::s_sLastStatus;
+std::wstring tcRecordingIO::s_sLastExport;
+bool tcRecordingIO::s_bLastProgressNull = false;
+tcIO* tAllocRecording() { return new tcRecordingIO; }
+}
+
+TEST(LuaIOBindings, RowsReachTheTypesOverridesAndTheBaseBehaviour)
+{
+    qtest::tcApiState state;
+    lua_State* L = state.L;
+    qdoc::tcTestDoc t;
+    tcLanguage* s1 = t.pRoot->AddLanguage(L"S1", 0);
+    s1->InsertEntry(t.Entry(L"a"));
+    s1->InsertEntry(t.Entry(L"b"));
+    tPubCtx(L, "doc", &t.doc, "tcDocument");
+    tPubCtx(L, "s1", s1, "tcLanguage");
+    tPubCtx(L, "alloc", new IO_ALLOCATER(&tAllocRecording), "IO_ALLOCATER");
+    tPubCtx(L, "sel", new IO_SELECTDATASOURCE(&tSelectLong), "IO_SELECTDATASOURCE");
+    tcIORegistry registry;
+    tPubCtx(L, "reg", &registry, "tcIORegistry");
+    qtest::ExpectLuaCases(L, {
+        {"g = tStringToGUID('AA0102030405060708090A0B0C0D0E0F') reg:RegisterIO(g, IOFLAG_OPEN, 'rec', 'Recording',"
+         " alloc, sel) rio = reg:AllocateIO(g) return tGUIDToString(rio:GetDatasourceType()), rio:GetDoc()",
+         "AA0102030405060708090A0B0C0D0E0F,nil"},
+        {"local t = rio:GetDatasourceType() tStringToGUID(t, '00000000000000000000000000000000')"
+         " local a = tGUIDToString(rio:GetDatasourceType())"
+         " rio:SetDatasourceType((tStringToGUID('BB0102030405060708090A0B0C0D0E0F')))"
+         " return a, tGUIDToString(rio:GetDatasourceType())",
+         "AA0102030405060708090A0B0C0D0E0F,BB0102030405060708090A0B0C0D0E0F"},
+        {"return rio:OpenDatasource('src'), rio:GetDatasource()", "3,src"},
+        {"return rio:LoadMerge(5, 'x')", "-1,5"},
+        {"return rio:LoadDictionary(20, 'short')", "1,30"},
+        {"return rio:LoadDictionaryPartial(90, string.rep('s', 9000))", "0,100"},
+        {"return rio:ExportDictionary('out', nil)", "error: error in function 'ExportDictionary'."},
+        {"local o = SExportOptions() o.bShowAll = true return rio:ExportDictionary('out', o)", "4"},
+        {"return rio:SaveAs('x')", "-1"},
+        {"rio:SaveAs('x', {})", "error: error in function 'SaveAs'."},
+        {"return rio:LoadEntry(nil, false)", "true,true"},
+        {"return rio:LoadEntry(nil, true, false)", "true,false"},
+        {"rio:AttachDoc(nil) return rio:GetDoc()", "nil"},
+        {"rio:AttachDoc(doc) rio:DetachDoc() return rio:GetDoc() == doc, rio:GetDictionary() ~= nil", "true,true"},
+        {"return rio:LoadAll(s1, false, nil, false, false)", "true,true,true"},
+        {"return rio:LoadAll(nil, false, nil, false, false)", "true,true,true"},
+        {"local v = vector_tcNode__() return rio:LoadEntries(v, false, nil, true, false, false)", "true,false,false"},
+        {"return rio:GetNumCheckouts(), rio:RequestDocLock(), rio:CanRestore(), rio:GetMaximumEntriesAllowedInMemory()",
+         "0,true,false,-1"},
+        {"return tcIO.new, tcIO.delete", "nil,nil"},
+    });
+    EXPECT_EQ(L"out:all", tcRecordingIO::s_sLastExport);
+    EXPECT_TRUE(tcRecordingIO::s_bLastProgressNull);
+    EXPECT_EQ(8191u, tcRecordingIO::s_sLastStatus.size());
+    tcIO* pIO = static_cast<tcIO*>(nullptr);
+    lua_getglobal(L, "rio");
+    pIO = static_cast<tcIO*>(tolua_tousertype(L, -1, nullptr));
+    lua_pop(L, 1);
+    ASSERT_NE(nullptr, pIO);
+    EXPECT_EQ(&t.doc, pIO->GetDoc());
+    delete pIO;
+    tcCheckout checkout;
+    pIO = new tcRecordingIO;
+    tPubCtx(L, "io2", pIO, "tcIO");
+    tPubCtx(L, "co", &checkout, "tcCheckout");
+    EXPECT_TRUE(qtest::RunLua(L, "io2:GetCheckoutStatus(nil, co)").bOk);
+    EXPECT_EQ(2, checkout.m_nStatus);
+    EXPECT_EQ(0u, checkout.m_nUserID);
+    delete pIO;
 }
