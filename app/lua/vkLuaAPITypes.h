@@ -70,3 +70,4 @@ using std::string;
 #include "model/vkLibInit.h"
 #include "io/vkExportOptions.h"
 #include "lua/vkLuaIO.h"
+#include "lua/vkLuaFilterSort.h"

@@ -19,6 +19,11 @@
 #include "model/vkAppContext.h"
 #include "model/vkLibInit.h"
 #include "model/vkStyle.h"
+#include "filters/vkFilter.h"
+#include "languages/vkSort.h"
+#include "languages/vkSortMethod.h"
+
+#include <set>
 
 #include "../../core/model/DocTestSupport.h"
 
@@ -491,4 +496,61 @@ TEST(LuaIOBindings, RowsReachTheTypesOverridesAndTheBaseBehaviour)
     EXPECT_EQ(2, checkout.m_nStatus);
     EXPECT_EQ(0u, checkout.m_nUserID);
     delete pIO;
+}
+
+TEST(LuaFilterSortBindings, FilterTreesSortMethodsAndComparers)
+{
+    qtest::tcApiState state;
+    lua_State* L = state.L;
+    qdoc::tcTestDoc t;
+    tcFilter root, childA, childB, other;
+    root.m_apFilters = {&childA, &childB};
+    childA.m_anEntries = {1, 2};
+    std::vector<tsHighlight> aHighlights;
+    std::set<int> all = {1, 2, 3};
+    tcEntry* e = t.Entry(L"word");
+    tPubCtx(L, "doc", &t.doc, "tcDocument");
+    tPubCtx(L, "root", &root, "tcFilter");
+    tPubCtx(L, "other", &other, "tcFilter");
+    tPubCtx(L, "e", e, "tcEntry");
+    tPubCtx(L, "hl", &aHighlights, "vector<tsHighlight>");
+    tPubCtx(L, "all", &all, "set<int>");
+    const char* sData = "wxyz";
+    t.doc.SetBlockLoad(qdoc::BlockGuid("0123456789ABCDEF0123456789ABCDEF"), 1, L"cfg", sData, 4);
+    qtest::ExpectLuaCases(L, {
+        {"return root:Pass(e), root:Pass(e, hl), root:RequiresLoadedEntries()", "true,true,true"},
+        {"local h, n = root:GenerateHTMLTree('', 0, 0) local lines = {} for l in h:gmatch('[^\\n]+') do"
+         " lines[#lines + 1] = l end return #lines, n, lines[1]:match('t.add%(0,%-1,') ~= nil,"
+         " lines[2]:match('t.add%(1,0,') ~= nil, lines[3]:match('t.add%(2,0,') ~= nil",
+         "3,3,true,true,true"},
+        {"return root.m_apFilters ~= nil, root.m_anEntries:size()", "true,0"},
+        {"root.m_anEntries = nil", "error: invalid type in variable assignment."},
+        {"root.m_apFilters = nil", "error: invalid type in variable assignment."},
+        {"other.m_apFilters = root.m_apFilters root.m_apFilters = root.m_apFilters"
+         " local h, n = other:GenerateHTMLTree('', 0, 0) return n",
+         "3"},
+        {"root:CalcAllPasses(nil)", "error: error in function 'CalcAllPasses'."},
+        {"root:Optimise() return root:GetFilterString() ~= nil", "true"},
+        {"local m = tcSortMethod() return m:GetCfgSize(), m:GetSort(), m:GetCfgData(), m:GetName()", "0,nil,nil,"},
+        {"local m = tcSortMethod() local src = doc:GetBlock(0):GetData() m:SetCfgData(src, 4)"
+         " local a = m:GetCfgSize() local own = m:GetCfgData() m:SetCfgData(own, 2)"
+         " return a, own ~= src, m:GetCfgSize()",
+         "4,true,2"},
+        {"local m = tcSortMethod() m:SetCfgData(doc:GetBlock(0):GetData(), 5)",
+         "error: error in function 'SetCfgData'."},
+        {"local m = tcSortMethod() m:SetCfgData(newproxy(), 1)", "error: error in function 'SetCfgData'."},
+        {"local m = tcSortMethod() m:SetName('n') m:RenameSortMethod('r') return m:GetName()", "r"},
+        {"local m = tcSortMethod() m:Init((tStringToGUID('00000000000000000000000000000009')))"
+         " return m:GetSort(), m:InitUsingCfgData(nil, 0), tGUIDToString(m:GetID())",
+         "nil,false,00000000000000000000000000000009"},
+        {"local s = doc:GetSortMethod(0):GetSort() return s:Cmp('abc', 'abc'), s:Cmp('a', 'b') < 0", "0,true"},
+        {"doc:GetSortMethod(0):GetSort():delete()", "error: 'delete' refused"},
+        {"local m = tcSortMethod() m:SetSort(doc:GetSortMethod(0):GetSort())", "error: 'SetSort' refused"},
+        {"local m = tcSortMethod() local g = m:GetID() tStringToGUID(g, 'FF000000000000000000000000000000')"
+         " collectgarbage() return tGUIDToString(m:GetID()), m:GetCfgSize()",
+         "00000000000000000000000000000000,0"},
+    });
+    EXPECT_EQ(2u, root.m_apFilters.size());
+    EXPECT_EQ(2u, other.m_apFilters.size());
+    t.doc.DeleteTreeFromMem(e);
 }
