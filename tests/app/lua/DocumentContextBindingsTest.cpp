@@ -554,3 +554,53 @@ TEST(LuaFilterSortBindings, FilterTreesSortMethodsAndComparers)
     EXPECT_EQ(2u, other.m_apFilters.size());
     t.doc.DeleteTreeFromMem(e);
 }
+
+TEST(LuaAppContextBindings, SectionRecordsSortedListsAndStamps)
+{
+    qtest::tcApiState state;
+    lua_State* L = state.L;
+    qdoc::tcTestDoc t;
+    tcLanguage* s1 = t.pRoot->AddLanguage(L"S1", 0);
+    tcEntry* e = t.Entry(L"word");
+    s1->InsertEntry(e);
+    std::vector<tcSortedEntry*> aRows;
+    tcSortedEntry* pNull = nullptr;
+    std::vector<tcSortedEntry*> aHoled = {pNull};
+    tPubCtx(L, "doc", &t.doc, "tcDocument");
+    tPubCtx(L, "s1", s1, "tcLanguage");
+    tPubCtx(L, "e", e, "tcEntry");
+    tPubCtx(L, "rows", &aRows, "vector<tcSortedEntry*>");
+    tPubCtx(L, "holed", &aHoled, "vector<tcSortedEntry*>");
+    tcVantorAppContext ctx;
+    ctx.aSections.resize(1);
+    tcSection rec;
+    tPubCtx(L, "ctx", &ctx, "tcVantorAppContext");
+    tPubCtx(L, "rec", &rec, "tcSection");
+    const bool bOld = g_bAdminNoUpdateTimestamps;
+    qtest::ExpectLuaCases(L, {
+        {"rec.pLanguage = s1 rec.pSelectedEntry = e local v = vector_tcSection_() v:push_back(ctx.aSections[0])"
+         " v:push_back(rec) ctx.aSections = v v:clear() return ctx.aSections:size(), rec.pLanguage == s1,"
+         " rec.pSelectedEntry == e, rec.pSelectedNode",
+         "2,true,true,nil"},
+        {"return ctx.aSections[1].pLanguage == s1", "true"},
+        {"ctx.nSelectedSection = 1 ctx:AppSetDoc(doc) return ctx.aSections:size(), ctx.nSelectedSection", "0,-1"},
+        {"local c = tcVantorAppContext() c.aSections = nil", "error: invalid type in variable assignment."},
+        {"local v = vector_tcSection_() v:push_back(rec) v[0].pLanguage = e",
+         "error: invalid type in variable assignment."},
+        {"local c = tcVantorAppContext() c.nSelectedSection = 'x'", "error: invalid type in variable assignment."},
+        {"return FindEntryInsertPosition(s1, rows, tcSortedEntry:new(e, 'b'), nil),"
+         " FindEntryInsertPosition(s1, rows, tcSortedEntry:new(e, 'a'), nil) >= 0",
+         "0,true"},
+        {"return FindEntryInsertPosition(s1, rows, tcSortedEntry(e, 'c'), nil)", "error: 'FindEntryInsertPosition' refused"},
+        {"return FindEntryInsertPosition(s1, rows, nil, nil), FindEntryInsertPosition(s1, holed, tcSortedEntry:new(e), nil)",
+         "-1,-1"},
+        {"local a = tApp():GetLastActivity() tApp():SetLastActivity() return a ~= nil", "true"},
+        {"g_bAdminNoUpdateTimestamps = true tNodeModified(doc, e, true, true) tNodeModified(nil, nil, true, true)"
+         " g_bAdminNoUpdateTimestamps = false tNodeModified(doc, nil, true, true) return 1",
+         "1"},
+    });
+    g_bAdminNoUpdateTimestamps = bOld;
+    EXPECT_EQ(2u, aRows.size());
+    for (tcSortedEntry* p : aRows)
+        delete p;
+}
