@@ -28,9 +28,29 @@ bool tTakeForDocument(lua_State* L, const void* p, const char* sRefusal)
 }
 }
 
+namespace
+{
+// The schema is replaced below the tree; the tree must go first.
+void tDropTree(tcDocument* pDoc)
+{
+    if (pDoc->GetDocumentRoot() || !pDoc->GetDeleted().empty())
+        pDoc->DeleteDoc();
+}
+}
+
 namespace luadoc
 {
-void CreateDoc(tcDocument* self, std::wstring& sDocType) { self->CreateDoc(sDocType.c_str()); }
+void CreateDoc(tcDocument* self, std::wstring& sDocType)
+{
+    tDropTree(self);
+    self->CreateDoc(sDocType.c_str());
+}
+
+void Destroy(tcDocument* self)
+{
+    tDropTree(self);
+    self->Destroy();
+}
 
 tcText* AllocateTextNode(tcDocument* self) { return static_cast<tcText*>(self->AllocateTextNode()); }
 tcCDATA* AllocateCDataNode(tcDocument* self) { return static_cast<tcCDATA*>(self->AllocateCDataNode()); }

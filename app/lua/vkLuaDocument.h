@@ -2,6 +2,8 @@
 // in place of the model operations of the same names. They differ from the
 // model only where a script could otherwise end the process or free an
 // object twice:
+// - CreateDoc and Destroy on a document that still holds a tree delete the
+//   tree first, since they replace the schema its nodes point into;
 // - indexes outside a list give nil or change nothing;
 // - a style set or sort method is handed to the document only when the
 //   script owns it (made with new), since the document deletes it later;
@@ -29,6 +31,7 @@ class tcText;
 namespace luadoc
 {
 void CreateDoc(tcDocument* self, std::wstring& sDocType);
+void Destroy(tcDocument* self);
 tcText* AllocateTextNode(tcDocument* self);
 tcCDATA* AllocateCDataNode(tcDocument* self);
 tcErrorNode* AllocateErrorNode(tcDocument* self);

@@ -107,7 +107,8 @@ TEST(LuaDocumentBindings, ListsClipboardAndDefaultsBehaveAtTheirLimits)
         {"local n = doc:AllocateElementByID(4) doc:Cut(n) local a = doc:GetClipType() doc:CopyNode(n)"
          " local b, ok = doc:GetClipType(), doc:GetClipboard() == n doc:Cut(nil) doc:DeleteTreeFromMem(n) return a, b, ok",
          "0,1,true"},
-        {"return doc:CreateDoc('Terminology')", "Terminology"},
+        // A fresh document: the old tree goes before the schema it points into.
+        {"return doc:CreateDoc('Terminology'), doc:GetDictionary()", "Terminology,nil"},
         {"return doc:GetDocumentType()", "Terminology"},
         {"doc.m_bStylesChanged = true return doc.m_bStylesChanged, doc.m_bDTDChanged", "true,false"},
         {"doc.m_bDTDChanged = 1", "error: invalid type in variable assignment."},
@@ -148,7 +149,7 @@ TEST(LuaDocumentBindings, BlocksCopyOnlyFromBlockDataOfTheirSize)
          "false,true,3,2"},
         {"return doc:GetBlockByID(g, 9)", "nil"},
         {"doc:SetBlock(g, 4, 'x', doc:GetBlock(0):GetData(), 5)", "error: error in function 'SetBlock'."},
-        {"doc:SetBlock(g, 4, 'x', newproxy(), 1)", "error: error in function 'SetBlock'."},
+        {"doc:SetBlock(g, 4, 'x', doc, 1)", "error: error in function 'SetBlock'."},
         {"doc:SetBlock(nil, 4, 'x', nil, 0)", "error: error in function 'SetBlock'."},
         {"return doc:GetNumBlocks()", "3"},
     });
@@ -538,7 +539,7 @@ TEST(LuaFilterSortBindings, FilterTreesSortMethodsAndComparers)
          "4,true,2"},
         {"local m = tcSortMethod() m:SetCfgData(doc:GetBlock(0):GetData(), 5)",
          "error: error in function 'SetCfgData'."},
-        {"local m = tcSortMethod() m:SetCfgData(newproxy(), 1)", "error: error in function 'SetCfgData'."},
+        {"local m = tcSortMethod() m:SetCfgData(doc, 1)", "error: error in function 'SetCfgData'."},
         {"local m = tcSortMethod() m:SetName('n') m:RenameSortMethod('r') return m:GetName()", "r"},
         {"local m = tcSortMethod() m:Init((tStringToGUID('00000000000000000000000000000009')))"
          " return m:GetSort(), m:InitUsingCfgData(nil, 0), tGUIDToString(m:GetID())",
