@@ -9,6 +9,7 @@
 #include "export/vkSortedEntry.h"
 #include "foundation/vkGUID.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkUtils.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkExportOptions.h"
@@ -216,6 +217,12 @@ TEST(LuaSortedEntryBindings, ConstructorsOwnTheirTextAndFallBackInOrder)
 TEST(LuaSystemBindings, GuidsTypeNamesAndTestExports)
 {
     qtest::tcApiState state;
+    tDetermineOSVersion();
+    qdoc::tcTestDoc t;
+    tcTempDir dir;
+    tPubCtx(state.L, "doc", &t.doc, "tcDocument");
+    lua_pushstring(state.L, (dir.path / "out.xml").c_str());
+    lua_setglobal(state.L, "xmlPath");
     const bool bOld = g_bAdminNoUpdateTimestamps;
     qtest::ExpectLuaCases(state.L, {
         {"return tGUIDToString((tStringToGUID('0123456789ABCDEF0123456789ABCDEF')))",
@@ -229,16 +236,18 @@ TEST(LuaSystemBindings, GuidsTypeNamesAndTestExports)
          " tGUIDToString(g) ~= '00000000000000000000000000000000', #tGUIDToString2(g)",
          "true,true,38"},
         {"tGUIDToString(nil)", "error: error in function 'tGUIDToString'."},
-        {"return tGetOSName(0) == tGetOSName(tGetOSVersion()), idNULL, OS_LINUX", "true,0,20"},
+        {"return tGetOSVersion(), tGetOSName(0), tGetOSName(21), idNULL, OS_APPLE_MACOSX", "20,Linux,Linux,0,21"},
         {"return tGetTypeName(0), tGetTypeName(3), tGetTypeName(4), tGetTypeName(-1)", "Boolean,Double,?,?"},
         {"return tGetMetatypeName(0), tGetMetatypeName(7), tGetMetatypeName(8)", ",Password,?"},
         {"return tGetDropboxPath()", ""},
-        {"return Test_ExportXML(nil, '/nonexistent/x.xml')", "-1"},
+        {"return Test_ExportXML(nil, xmlPath)", "-1"},
+        {"return Test_ExportXML(doc, xmlPath)", "0"},
         {"return Test_ExportRTF(nil, nil, '/nonexistent/x.rtf')", "-2"},
         {"g_bAdminNoUpdateTimestamps = true return g_bAdminNoUpdateTimestamps", "true"},
         {"g_bAdminNoUpdateTimestamps = 'x'", "error: invalid type in variable assignment."},
     });
     g_bAdminNoUpdateTimestamps = bOld;
+    EXPECT_GT(std::filesystem::file_size(dir.path / "out.xml"), 0u);
 }
 
 TEST(LuaSystemBindings, FindAllFilesListsHiddenFilesAndRecursesOnlyWhenAsked)
