@@ -487,4 +487,9 @@ void* GetData(const tcBlock* self)
     tHanded()[p] = self;
     return const_cast<unsigned char*>(p);
 }
+
+void CheckBlockData(lua_State* L, int nIndex, const void* pData, unsigned int uSize, const char* sError)
+{
+    tCheckData(L, nIndex, pData, uSize, sError);
+}
 }

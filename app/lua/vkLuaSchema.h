@@ -91,6 +91,9 @@ const wchar_t* Create(tcBlock* self, lua_State* L, const tGUID& id, unsigned int
 const wchar_t* Set(tcBlock* self, lua_State* L, const wchar_t* sName, void* pData, unsigned int uSize);
 // Remembers the address it hands out.
 void* GetData(const tcBlock* self);
+// Raises sError as the argument error of nIndex unless pData is block data
+// that GetData handed out and that holds at least uSize bytes (or uSize is 0).
+void CheckBlockData(lua_State* L, int nIndex, const void* pData, unsigned int uSize, const char* sError);
 }
 
 // The constraint of a child relation as the signed number it was given

@@ -1,5 +1,7 @@
 #include "export/vkSortedEntry.h"
 
+#include <algorithm>
+
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "model/vkAttribute.h"
@@ -13,6 +15,12 @@
 tcSortedEntry::tcSortedEntry(tcEntry* pEntry, const wchar_t* sCachedVal)
     : szCachedVal(const_cast<wchar_t*>(sCachedVal)), pEntry(pEntry)
 {
+}
+
+tcSortedEntry::tcSortedEntry(tcEntry* pEntry, const std::wstring& sCachedVal) : pEntry(pEntry)
+{
+    szCachedVal = new wchar_t[sCachedVal.size() + 1];
+    std::copy(sCachedVal.c_str(), sCachedVal.c_str() + sCachedVal.size() + 1, szCachedVal);
 }
 
 tcSortedEntry::~tcSortedEntry() { delete[] szCachedVal; }

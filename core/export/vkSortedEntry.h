@@ -27,6 +27,8 @@ public:
     explicit tcSortedEntry(tcEntry* pEntry) : pEntry(pEntry) {}
     // Takes the array over (array delete with the record), without copying.
     tcSortedEntry(tcEntry* pEntry, const wchar_t* sCachedVal);
+    // Keeps its own copy of the text.
+    tcSortedEntry(tcEntry* pEntry, const std::wstring& sCachedVal);
     virtual ~tcSortedEntry();
 
     // The display and sort text; false (and "-") when an entry record has
