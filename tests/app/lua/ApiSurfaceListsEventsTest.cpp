@@ -16,11 +16,14 @@
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaBinding.h"
 #include "scripting/vkLuaCurrent.h"
+#include "scripting/vkLuaExecute.h"
 
 #include <tolua++.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -102,6 +105,18 @@ const std::pair<const char*, int> g_aConstants[] = {
 
 // The library's state with the program's API, as the program's start-up
 // leaves it.
+// Runs the text the way document scripts run: confined.
+wxString tConfinedResult(const char* sScript, ...)
+{
+    tsLuaRestriction restriction;
+    wxString sResult;
+    va_list args;
+    va_start(args, sScript);
+    tLuaExecuteScriptRestrictedV(restriction, sScript, sResult, nullptr, 0, args);
+    va_end(args);
+    return sResult;
+}
+
 lua_State* tProgramState()
 {
     static const bool s_bRegistered = tLuaRegisterAPI() == 1;
@@ -177,6 +192,23 @@ TEST(LuaApiSurface, ProgramStateHasTheApiAndNotTheLibrarysStandIns)
     });
     gCurrentStyle = nullptr;
     EXPECT_EQ(gCurrentNode, nullptr);
+}
+
+TEST(LuaApiSurface, ConfinedRunsSeeNoneOfTheSystemReachingNames)
+{
+    ASSERT_NE(tProgramState(), nullptr);
+    tcLuaLock lock(tLuaMutex());
+    for (const char* const* p = tLuaSystemReachingGlobals(); *p; ++p)
+    {
+        const std::string sName = *p;
+        const size_t nDot = sName.find('.');
+        // Whatever the program state binds under the name, confined runs see nil.
+        const std::string sExpr = nDot == std::string::npos
+                                      ? "type(" + sName + ")"
+                                      : "type(" + sName.substr(0, nDot) + ") == 'table' and type(" + sName + ") or 'nil'";
+        const std::string sScript = "return " + sExpr;
+        EXPECT_EQ(tConfinedResult(sScript.c_str()), "nil") << sName;
+    }
 }
 
 TEST(LuaTypedLists, ElementsReadWriteAndGrowAsSpecified)
