@@ -33,7 +33,14 @@ wxString CCompareList::OnGetItemText(long nItem, long nColumn) const
 {
     if (nItem < 0 || static_cast<size_t>(nItem) >= m_aRows.size() || nColumn < 0 || nColumn > 1)
         return wxString();
-    return m_aRows[static_cast<size_t>(nItem)].asText[nColumn];
+    // A virtual list asks only for the rows it shows.
+    tsCompareRow& r = const_cast<tsCompareRow&>(m_aRows[static_cast<size_t>(nItem)]);
+    if (!r.bLabels && m_fLabels)
+    {
+        m_fLabels(r);
+        r.bLabels = true;
+    }
+    return r.asText[nColumn];
 }
 
 wxItemAttr* CCompareList::OnGetItemAttr(long nItem) const

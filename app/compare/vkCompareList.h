@@ -4,6 +4,7 @@
 
 #include <wx/listctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct tsCompareRow
 {
     tsCompareItem* pItem = nullptr;
     std::wstring asText[2];
+    // The labels are made when the row is first drawn or read.
+    bool bLabels = false;
     // Rows of same pairs keep the list's default colours.
     bool bColoured = false;
     wxColour colour;
@@ -33,6 +36,8 @@ public:
     wxColour RowBackground(long nRow) const;
 
     std::vector<tsCompareRow> m_aRows;
+    // Makes a row's labels.
+    std::function<void(tsCompareRow& r)> m_fLabels;
 
 protected:
     wxString OnGetItemText(long nItem, long nColumn) const override;

@@ -158,6 +158,7 @@ CDlgCompare::CDlgCompare(const wchar_t* sOtherPath, wxWindow* pParent, tcDocumen
         o.bShowAll = true;
 
         m_pList = new CCompareList(this, ID_CMP_LIST);
+        m_pList->m_fLabels = [this](tsCompareRow& r) { FillLabels(r); };
         m_pList->SetFont(tDefaultInterfaceFont());
         tcIO* pIO = g_App.GetCurrentIO();
         const int nHalf = GetClientSize().GetWidth() / 2;
@@ -693,19 +694,34 @@ int CDlgCompare::FindRow(const tsCompareItem* pItem) const
     return -1;
 }
 
-void CDlgCompare::WriteRow(tsCompareItem* pItem, int nRow)
+void CDlgCompare::FillLabels(tsCompareRow& r)
 {
-    if (!m_pList || !pItem || nRow < 0 || static_cast<size_t>(nRow) >= m_pList->m_aRows.size())
+    const tsCompareItem* pItem = r.pItem;
+    if (!pItem)
         return;
-    tsCompareRow& r = m_pList->m_aRows[static_cast<size_t>(nRow)];
-    r.pItem = pItem;
     const bool bAddOnlyLeft = pItem->nChanges == 0 && pItem->nOnlyLeft >= 1 && pItem->nOnlyRight == 0;
     const bool bAddOnlyRight = pItem->nChanges == 0 && pItem->nOnlyRight >= 1 && pItem->nOnlyLeft == 0;
     r.asText[0] = GetLemmaSignF(m_pDocLeft, pItem->pLeft, pItem->nChanges, pItem->nOnlyLeft, bAddOnlyLeft);
     r.asText[1] = GetLemmaSignF(m_pDocRight, pItem->pRight, pItem->nChanges, pItem->nOnlyRight, bAddOnlyRight);
+    r.bLabels = true;
+}
+
+void CDlgCompare::FillRow(tsCompareRow& r, tsCompareItem* pItem, const wxColour* pColour, bool bLabels)
+{
+    r.pItem = pItem;
+    r.bLabels = false;
+    if (bLabels)
+        FillLabels(r);
     r.bColoured = pItem->nResult != 0 || !pItem->pLeft || !pItem->pRight;
     if (r.bColoured)
-        r.colour = GetItemTextColour(pItem);
+        r.colour = pColour ? *pColour : GetItemTextColour(pItem);
+}
+
+void CDlgCompare::WriteRow(tsCompareItem* pItem, int nRow)
+{
+    if (!m_pList || !pItem || nRow < 0 || static_cast<size_t>(nRow) >= m_pList->m_aRows.size())
+        return;
+    FillRow(m_pList->m_aRows[static_cast<size_t>(nRow)], pItem, nullptr, true);
     m_pList->RefreshItem(nRow);
 }
 
@@ -726,12 +742,30 @@ void CDlgCompare::UpdateList()
 
     std::vector<tsCompareRow>& a = m_pList->m_aRows;
     a.reserve(m_apCompareItems.size());
+    const wxColour colOnlyLeft(0, 0, 128), colOnlyRight(0, 128, 0), colNewer(164, 0, 128), colOlder(192, 0, 0);
     for (tsCompareItem* pItem : m_apCompareItems)
-        if (IsItemShown(pItem))
+    {
+        // The class decides both whether the row shows and its colour;
+        // the change times are read once per pair.
+        bool bShown;
+        const wxColour* pColour = nullptr;
+        if (!pItem->pRight)
+            bShown = m_bShowOnlyInCurrent, pColour = &colOnlyLeft;
+        else if (!pItem->pLeft)
+            bShown = m_bShowOnlyInOther, pColour = &colOnlyRight;
+        else if (pItem->nResult == 0)
+            bShown = m_bShowSame;
+        else
         {
-            a.emplace_back();
-            WriteRow(pItem, static_cast<int>(a.size() - 1));
+            const bool bNewer = tCompareOtherIsNewer(pItem->pLeft, pItem->pRight);
+            bShown = bNewer ? m_bShowDifferentNewer : m_bShowDifferent;
+            pColour = bNewer ? &colNewer : &colOlder;
         }
+        if (!bShown)
+            continue;
+        a.emplace_back();
+        FillRow(a.back(), pItem, pColour, false);
+    }
     m_pList->RowsChanged();
     if (!apPrevious.empty())
     {

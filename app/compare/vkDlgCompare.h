@@ -11,15 +11,18 @@
 #include <wx/dialog.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 class CBatchMerge;
 class CCompareList;
+struct tsCompareRow;
 class CHtmlProvider;
 class CRestrict;
 class tcCompareHost;
 class tcCompareSection;
+class tcLanguage;
 class tcEvent;
 class wxButton;
 class wxCheckBox;
@@ -191,10 +194,13 @@ public:
 private:
     tcCompareSection* GetSectionWindowFor(tcNode* pNode);
     tcLanguage* LeftSection() const;
+    void RebuildRefCache(tcLanguage* pSection);
     tcLanguage* RightSection() const;
     void FillLanguageList(wxListCtrl* pList, tcDocument* pDoc, int nSelect);
     void SetRowColours(long nRow, const tsCompareItem* pItem);
     void WriteRow(tsCompareItem* pItem, int nRow);
+    void FillRow(tsCompareRow& r, tsCompareItem* pItem, const wxColour* pColour, bool bLabels);
+    void FillLabels(tsCompareRow& r);
     void InstallHooks();
     void CreateSettingsPage();
     void CreateActionPage();
@@ -204,6 +210,8 @@ private:
     static void OnDocumentEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2);
 
     tcCompareHost* m_pHost;
+    bool m_bBatchRunning = false;
+    std::set<tcLanguage*> m_aBatchSections;
     wxDECLARE_EVENT_TABLE();
 };
 

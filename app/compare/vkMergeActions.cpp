@@ -69,6 +69,18 @@ tcNode* FirstChildOfType(tcNode* pParent, tcElement* pType)
 }
 }
 
+void CDlgCompare::RebuildRefCache(tcLanguage* pSection)
+{
+    if (!pSection)
+        return;
+    // A batch rebuilds each changed section once at its end instead of
+    // after every entry.
+    if (m_bBatchRunning)
+        m_aBatchSections.insert(pSection);
+    else
+        pSection->RebuildRefCache(false);
+}
+
 void CDlgCompare::DoDeleteLeft(tsCompareItem* pItem)
 {
     if (!pItem || !pItem->pLeft)
@@ -100,7 +112,7 @@ void CDlgCompare::DoAdd(tsCompareItem* pItem, int nRow)
     pNew->CloneTree(pRight, ctx);
     pNew->SetChanged(true, false);
     pNew->SetNew(true, false);
-    pSection->RebuildRefCache(false);
+    RebuildRefCache(pSection);
     if (tcCompareSection* pWindow = GetSectionWindowFor(pSection))
         pWindow->OnInsertNewLemma(pNew);
     m_bOwnChange = false;
@@ -129,7 +141,10 @@ void CDlgCompare::DoAdd(tsCompareItem* pItem, int nRow)
         UpdateList();
         return;
     }
-    m_pList->m_aRows[static_cast<size_t>(nRow)].asText[0] = GetLemmaSignF(m_pDocLeft, pItem->pLeft, 0, 0, false);
+    tsCompareRow& rClicked = m_pList->m_aRows[static_cast<size_t>(nRow)];
+    if (!rClicked.bLabels)
+        FillLabels(rClicked);
+    rClicked.asText[0] = GetLemmaSignF(m_pDocLeft, pItem->pLeft, 0, 0, false);
     // Below the clicked row and every following row of the same headword.
     const std::wstring sLemma = pNew->GetLemmaSign() ? pNew->GetLemmaSign() : L"";
     size_t nInsert = static_cast<size_t>(nRow) + 1;
@@ -144,6 +159,7 @@ void CDlgCompare::DoAdd(tsCompareItem* pItem, int nRow)
     tsCompareRow r;
     r.pItem = pNewItem;
     r.asText[0] = GetLemmaSignF(m_pDocLeft, pNew, 0, 0, false);
+    r.bLabels = true;
     r.bColoured = true;
     r.colour = kOnlyLeft;
     m_pList->m_aRows.insert(m_pList->m_aRows.begin() + static_cast<long>(nInsert), r);
@@ -295,7 +311,7 @@ void CDlgCompare::DoMerge(tsCompareItem* pItem, int nRow)
     L->SetChanged(true, true);
     tNodeModified(m_pDocLeft, L, true, true);
     if (tcLanguage* pSection = tGetNodeLanguage(L))
-        pSection->RebuildRefCache(false);
+        RebuildRefCache(pSection);
     m_Engine.Recompare(pItem, nRow, L, R);
     if (bWasDifferent && pItem->nResult == 0)
     {
@@ -336,7 +352,7 @@ void CDlgCompare::DoReplace(tsCompareItem* pItem, int nRow)
     const bool bWasDifferent = pItem->nResult != 0;
     L->SetChanged(true, false);
     if (tcLanguage* pSection = tGetNodeLanguage(L))
-        pSection->RebuildRefCache(false);
+        RebuildRefCache(pSection);
     m_Engine.Recompare(pItem, nRow, L, R);
     if (bWasDifferent && pItem->nResult == 0)
     {
@@ -358,6 +374,7 @@ void CDlgCompare::DoBatchMerge(const tsBatchMergeOptions& options)
     progress.Init(sMerging, sMerging + L"           ", 100, 7);
     int nAdded = 0, nReplaced = 0, nMerged = 0;
     bool bCancelled = false;
+    m_bBatchRunning = true;
     for (size_t i = 0; i < apWork.size(); ++i)
     {
         if (progress.ShouldUpdate() &&
@@ -398,6 +415,10 @@ void CDlgCompare::DoBatchMerge(const tsBatchMergeOptions& options)
             ++nAdded;
         }
     }
+    m_bBatchRunning = false;
+    for (tcLanguage* pSection : m_aBatchSections)
+        pSection->RebuildRefCache(false);
+    m_aBatchSections.clear();
     progress.Done();
     if (bCancelled && !g_App.GetNoUserInteraction())
         tPromptMessageBox(L"Cancelled", tLocText("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, wxOK);

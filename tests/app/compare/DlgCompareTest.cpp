@@ -132,6 +132,7 @@ TEST_F(DlgCompare, ShowFlagRefillsKeepingSelectionSameIDDoesNot)
     EXPECT_EQ(m_pDlg->m_anSelectedRows, std::vector<int>{2});
 
     // SameID only saves: the rows stay as they are, other labels and all.
+    m_pDlg->m_pList->RowText(0, 0);
     m_pDlg->m_pList->m_aRows[0].asText[0] = L"marker";
     toggle(ID_CMP_SAMEID, false);
     EXPECT_EQ(m_pDlg->m_pList->RowText(0, 0), wxString(L"marker"));
