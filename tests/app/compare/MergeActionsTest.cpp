@@ -360,3 +360,42 @@ TEST_F(MergeActions, RestrictionsPageOffersListAttributesAndKeepsChecks)
     check(1, false);
     EXPECT_TRUE(p->m_aRestrictions.empty());
 }
+
+TEST_F(MergeActions, MergeByNodeIDTakesOnlyChildrenWithAChosenListValue)
+{
+    struct
+    {
+        const char* sName;
+        bool bRestrict;
+        std::vector<std::wstring> aTerms;
+    } aCases[] = {{"no conditions", false, {L"new1", L"new2"}}, {"approved only", true, {L"old1", L"new2"}}};
+    for (const auto& c : aCases)
+    {
+        tcCmpDoc L, R;
+        tcAttribute* pAttr = qnode::AddAttr(R.pTermType, 60, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, nullptr, L"Status");
+        auto* pList = new tcAttrList(L"Status");
+        pList->AddListItem(7, L"approved", true);
+        pList->AddListItem(9, L"draft", true);
+        R.d.doc.GetDTD()->AddAttrList(pList);
+        pAttr->SetList(pList);
+        tcEntry* pL = L.Add({L"m"})[0];
+        L.Term(pL, L"old1");
+        tcEntry* pR = R.Add({L"m"})[0];
+        R.Term(pR, L"new1")->SetAttributeListID(pAttr, 9);
+        R.Term(pR, L"new2")->SetAttributeListID(pAttr, 7);
+        Open(L, Save(R));
+        ASSERT_TRUE(m_pDlg->m_bSameID);
+        CRestrict* p = m_pDlg->m_pRestrict;
+        if (c.bRestrict)
+            for (const CRestrict::tsAttrRow& row : p->m_aAttrRows)
+                if (std::wstring(row.pAttribute->GetName()) == L"Status")
+                    p->m_aRestrictions.push_back({row.pAttribute, 7});
+        ASSERT_EQ(p->m_aRestrictions.empty(), !c.bRestrict) << c.sName;
+        tsCompareItem* pItem = Item(L"m");
+        m_pDlg->DoMerge(pItem, m_pDlg->FindRow(pItem));
+        EXPECT_EQ(Terms(pL), c.aTerms) << c.sName;
+        delete m_pDlg;
+        m_pDlg = nullptr;
+        qtest::PumpEvents(10);
+    }
+}
