@@ -241,6 +241,34 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
                 E1->AddChildElement(pChild1, r->eConstraint, r->nFlags);
         }
     }
+    // Styles within the current document: every set that has a partner in
+    // the other document gets the first set's styles it lacks.
+    if (nSets > 1)
+    {
+        tcStyles* S0 = C->GetStyleSet(0);
+        for (int s = 1; s < nSets; ++s)
+        {
+            tcStyles* S1 = C->GetStyleSet(s);
+            if (!mapSets[S1])
+                continue;
+            for (unsigned k = 0; k < S0->GetNumStyles(); ++k)
+            {
+                tcStyle* p = S0->GetStyle(k);
+                if (p->GetType() == STYLE_ELEMENT)
+                {
+                    auto* pElem = static_cast<tcStyleElement*>(p);
+                    if (!S1->FindElementStyle(pElem->pElement))
+                        S1->AddStyle(new tcStyleElement(*pElem));
+                }
+                else if (p->GetType() == STYLE_ATTRIBUTE)
+                {
+                    auto* pAttr = static_cast<tcStyleAttribute*>(p);
+                    if (!S1->FindAttributeStyle(pAttr->pElement, pAttr->pAttribute))
+                        S1->AddStyle(new tcStyleAttribute(*pAttr));
+                }
+            }
+        }
+    }
     // The merged schema is part of the document now: saved and announced.
     C->m_bDTDChanged = true;
     C->SetDirty();

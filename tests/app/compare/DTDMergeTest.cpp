@@ -71,6 +71,10 @@ TEST(DTDMerge, EntitiesListsTextFlagsAndNewStyleSets)
     qnode::AddType(*pR, L"Note", 33);
     pR->GetElementByID(4)->AddChildElement(pR->GetElementByID(33), CHILD_ZEROORONE, 0);
     R.d.doc.AddStyleSet(new tcStyles(L"Print"));
+    tcElement* pLocal = qnode::AddType(*pL, L"LocalOnly", 34);
+    auto* pLocalStyle = new tcStyleElement;
+    pLocalStyle->pElement = pLocal;
+    L.d.doc.GetStyleSet(0)->AddStyle(pLocalStyle);
 
     DoMergeDTD(&L.d.doc, &R.d.doc);
     EXPECT_EQ(EntityValue(pL, L"co"), L"company");
@@ -85,6 +89,9 @@ TEST(DTDMerge, EntitiesListsTextFlagsAndNewStyleSets)
     ASSERT_EQ(L.d.doc.GetNumStyleSets(), 2);
     EXPECT_EQ(std::wstring(L.d.doc.GetStyleSet(1)->GetName()), L"Print");
     EXPECT_NE(L.d.doc.GetStyleSet(1)->FindElementStyle(pNote), nullptr);
+    // The new set also gets the first set's styles of types the other
+    // document does not know.
+    EXPECT_NE(L.d.doc.GetStyleSet(1)->FindElementStyle(pLocal), nullptr);
 
     // Merging again changes no count.
     DoMergeDTD(&L.d.doc, &R.d.doc);
