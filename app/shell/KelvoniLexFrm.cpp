@@ -1,5 +1,6 @@
 #include "server/DADoravi.h"
 #include "shell/KelvoniLexFrm.h"
+#include "compare/vkDlgCompare.h"
 #include "users/DlgKelvoniTerm.h"
 #include "users/DlgUsers.h"
 
@@ -1081,6 +1082,7 @@ void CFrameWindow::OnFileCompare(wxCommandEvent&)
     NoteHandler("OnFileCompare");
     tcDebugInfo debug("OnFileCompare");
     vkLog(L"FRM:OnFileCompare");
+    tOpenCompareDialog(this, g_App.GetCurrentDoc(), m_pCompareDialog, false);
 }
 
 void CFrameWindow::OnFileCompareOutputText(wxCommandEvent&)
@@ -1088,6 +1090,7 @@ void CFrameWindow::OnFileCompareOutputText(wxCommandEvent&)
     NoteHandler("OnFileCompareOutputText");
     tcDebugInfo debug("OnFileCompareOutputText");
     vkLog(L"FRM:OnFileCompareOutputText");
+    tOpenCompareDialog(this, g_App.GetCurrentDoc(), m_pCompareDialog, true);
 }
 
 void CFrameWindow::OnFileMRU(wxCommandEvent& event)

@@ -1,0 +1,52 @@
+#include "compare/vkCompareHost.h"
+
+#include "section/Section.h"
+#include "shell/KelvoniLexFrm.h"
+
+namespace
+{
+class tcSectionAdapter : public tcCompareSection
+{
+public:
+    CSection* m_pSection = nullptr;
+    void EntryDelete(tcEntry* pEntry) override { m_pSection->EntryDelete(pEntry, true); }
+    void OnInsertNewLemma(tcEntry* pEntry) override { m_pSection->OnInsertNewLemma(pEntry); }
+    void MarkEntryChanged(tcEntry* pEntry) override { m_pSection->MarkEntryChanged(pEntry); }
+    void SetSelectedEntry(unsigned nEntryID) override { m_pSection->SetSelectedEntry(nEntryID); }
+    void Tag(tcNode* pNode) override { m_pSection->Tag(pNode); }
+    void RefreshAfterTagging() override
+    {
+        m_pSection->m_bRefreshPreview = true;
+        m_pSection->m_bRefreshListRows = true;
+    }
+};
+
+class tcFrameHost : public tcCompareHost
+{
+public:
+    tcCompareSection* SectionWindowFor(tcNode* pNode) override
+    {
+        CFrameWindow* pFrame = tFrameWindow();
+        if (!pFrame || !pNode)
+            return nullptr;
+        pFrame->EnsureNotInExpandedView();
+        m_Adapter.m_pSection = pFrame->GetSectionWindow(pNode);
+        return m_Adapter.m_pSection ? &m_Adapter : nullptr;
+    }
+    void CompareDialogClosed(wxWindow* pDialog) override
+    {
+        CFrameWindow* pFrame = tFrameWindow();
+        if (pFrame && pFrame->m_pCompareDialog == pDialog)
+            pFrame->m_pCompareDialog = nullptr;
+    }
+
+private:
+    tcSectionAdapter m_Adapter;
+};
+}
+
+tcCompareHost* tFrameCompareHost()
+{
+    static tcFrameHost host;
+    return &host;
+}

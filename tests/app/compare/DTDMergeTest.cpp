@@ -1,0 +1,186 @@
+// Taking the other document's schema, styles and users over.
+#include "vkCompareTestDocs.h"
+
+#include "compare/vkDTDMerge.h"
+#include "model/vkAttrList.h"
+#include "model/vkDTD.h"
+#include "model/vkEntity.h"
+#include "model/vkUser.h"
+
+#include <gtest/gtest.h>
+
+using namespace qcmptest;
+
+namespace
+{
+size_t NumListItems(tcDTD* pDTD, const wchar_t* sList)
+{
+    tcAttrList* p = pDTD->FindListByName(sList);
+    return p ? p->GetNumItems() : 0;
+}
+
+std::wstring EntityValue(tcDTD* pDTD, const wchar_t* sName)
+{
+    for (unsigned i = 0; i < pDTD->GetNumEntities(); ++i)
+        if (std::wstring(pDTD->GetEntity(static_cast<int>(i))->GetEntity()) == sName)
+            return pDTD->GetEntity(static_cast<int>(i))->GetValue();
+    return L"<none>";
+}
+}
+
+TEST(DTDMerge, IdenticalSchemaAddsNothingButStyles)
+{
+    tcCmpDoc L, R;
+    const unsigned nElements = L.d.doc.GetDTD()->GetNumElements();
+    const unsigned nLists = L.d.doc.GetDTD()->GetNumLists();
+    const unsigned nChildren = L.d.doc.GetDTD()->GetElementByID(4)->GetNumChildren();
+    L.d.doc.ClearDirty();
+    DoMergeDTD(&L.d.doc, &R.d.doc);
+    tcDTD* pDTD = L.d.doc.GetDTD();
+    EXPECT_EQ(pDTD->GetNumElements(), nElements);
+    EXPECT_EQ(pDTD->GetNumLists(), nLists);
+    EXPECT_EQ(pDTD->GetElementByID(4)->GetNumChildren(), nChildren);
+    EXPECT_EQ(L.d.doc.GetNumStyleSets(), 1);
+    tcStyles* pSet = L.d.doc.GetStyleSet(0);
+    EXPECT_NE(pSet->FindElementStyle(L.pTermType), nullptr);
+    EXPECT_NE(pSet->FindAttributeStyle(L.pTermType, L.pTermAttr), nullptr);
+    // The merge is a change of the document that a close must not lose.
+    EXPECT_TRUE(L.d.doc.IsDirty());
+    EXPECT_TRUE(L.d.doc.m_bDTDChanged);
+}
+
+TEST(DTDMerge, EntitiesListsTextFlagsAndNewStyleSets)
+{
+    tcCmpDoc L, R;
+    tcDTD* pL = L.d.doc.GetDTD();
+    tcDTD* pR = R.d.doc.GetDTD();
+    pL->AddEntity(L"co", L"company");
+    pR->AddEntity(L"co", L"corporation");
+    pR->AddEntity(L"ltd", L"limited");
+    auto* pListL = new tcAttrList(L"Status");
+    pListL->AddListItem(1, L"approved", true);
+    pL->AddAttrList(pListL);
+    auto* pListR = new tcAttrList(L"Status");
+    pListR->AddListItem(5, L"approved", true);
+    pListR->AddListItem(6, L"draft", true);
+    pR->AddAttrList(pListR);
+    // Text allowed on the right only, and the reverse.
+    pR->GetElementByID(ID_TERM)->SetFlags(pR->GetElementByID(ID_TERM)->GetFlags() | ELEMENTFLAG_PCDATA);
+    tcElement* pSenseR = pR->GetElementByID(5);
+    pSenseR->SetFlags(pSenseR->GetFlags() & ~ELEMENTFLAG_PCDATA);
+    qnode::AddType(*pR, L"Note", 33);
+    pR->GetElementByID(4)->AddChildElement(pR->GetElementByID(33), CHILD_ZEROORONE, 0);
+    R.d.doc.AddStyleSet(new tcStyles(L"Print"));
+    tcElement* pLocal = qnode::AddType(*pL, L"LocalOnly", 34);
+    auto* pLocalStyle = new tcStyleElement;
+    pLocalStyle->pElement = pLocal;
+    L.d.doc.GetStyleSet(0)->AddStyle(pLocalStyle);
+
+    DoMergeDTD(&L.d.doc, &R.d.doc);
+    EXPECT_EQ(EntityValue(pL, L"co"), L"company");
+    EXPECT_EQ(EntityValue(pL, L"ltd"), L"limited");
+    EXPECT_EQ(NumListItems(pL, L"Status"), 2u);
+    EXPECT_NE(pL->GetElementByID(ID_TERM)->GetFlags() & ELEMENTFLAG_PCDATA, 0u);
+    EXPECT_EQ(pL->GetElementByID(5)->GetFlags() & ELEMENTFLAG_PCDATA, 0u);
+    tcElement* pNote = pL->FindElementByName(L"Note");
+    ASSERT_NE(pNote, nullptr);
+    tcChildRelation rel;
+    EXPECT_TRUE(pL->GetElementByID(4)->GetChildByID(pNote->GetID(), rel));
+    ASSERT_EQ(L.d.doc.GetNumStyleSets(), 2);
+    EXPECT_EQ(std::wstring(L.d.doc.GetStyleSet(1)->GetName()), L"Print");
+    EXPECT_NE(L.d.doc.GetStyleSet(1)->FindElementStyle(pNote), nullptr);
+    // The new set also gets the first set's styles of types the other
+    // document does not know.
+    EXPECT_NE(L.d.doc.GetStyleSet(1)->FindElementStyle(pLocal), nullptr);
+
+    // Merging again changes no count.
+    DoMergeDTD(&L.d.doc, &R.d.doc);
+    EXPECT_EQ(NumListItems(pL, L"Status"), 2u);
+    EXPECT_EQ(L.d.doc.GetNumStyleSets(), 2);
+}
+
+TEST(DTDMerge, WithoutSchemaRightsNothingChanges)
+{
+    tcCmpDoc L, R;
+    tcUserManager* pUsers = L.d.doc.GetUserManager();
+    pUsers->SetEnabled(true);
+    tcUser* pUser = pUsers->AddUser(L"ed", L"pw", L"", L"", nullptr);
+    pUser->RemovePrivilege(100);
+    pUsers->ForceLogon(pUser);
+    R.d.doc.GetDTD()->AddEntity(L"x", L"y");
+    L.d.doc.ClearDirty();
+    DoMergeDTD(&L.d.doc, &R.d.doc);
+    EXPECT_EQ(EntityValue(L.d.doc.GetDTD(), L"x"), L"<none>");
+    EXPECT_FALSE(L.d.doc.IsDirty());
+}
+
+TEST(UserMerge, UsersAsTable)
+{
+    tcCmpDoc L, R;
+    tcUserManager* pL = L.d.doc.GetUserManager();
+    tcUserManager* pR = R.d.doc.GetUserManager();
+    for (tcUserManager* p : {pL, pR})
+        p->SetEnabled(true);
+    tcUser* pAnn = pL->AddUserLoad(1, L"Ann", L"", L"A", L"");
+    pL->AddUserLoad(2, L"bob", L"", L"B", L"");
+    pL->AddUserLoad(3, L"cid", L"", L"C", L"");
+    pL->m_nNextUserID = 4;
+    pL->ForceLogon(pAnn);
+    pR->AddUserLoad(9, L"ANN", L"stored-ann", L"Ann Other", L"from R");
+    tcUser* pNew = pR->AddUserLoad(7, L"dora", L"stored-dora", L"Dora", L"");
+    pNew->RemovePrivilege(300);
+    pNew->SetElemPrivileges(31, 1);
+    pR->AddUserLoad(2, L"eve", L"stored-eve", L"Eve", L"");
+    tcUser* pGone = pR->AddUserLoad(12, L"fred", L"x", L"Fred", L"");
+    pGone->m_bDeleted = true;
+
+    ASSERT_TRUE(tMergeUsers(&L.d.doc, &R.d.doc));
+    EXPECT_TRUE(L.d.doc.m_bUsersChanged);
+    struct
+    {
+        const wchar_t* sName;
+        unsigned nID;
+        const wchar_t* sFull;
+        const wchar_t* sStored;
+    } aWant[] = {
+        // Found by name whatever the case: keeps its name and ID.
+        {L"Ann", 1, L"Ann Other", L"stored-ann"},
+        {L"bob", 2, L"B", L""},
+        // New, its ID free here: takes it.
+        {L"dora", 7, L"Dora", L"stored-dora"},
+        // New, its ID taken here: keeps the one it got.
+        {L"eve", 8, L"Eve", L"stored-eve"},
+    };
+    for (const auto& w : aWant)
+    {
+        tcUser* p = pL->FindUserByName(w.sName);
+        ASSERT_NE(p, nullptr) << w.sName;
+        EXPECT_EQ(p->m_nID, w.nID) << w.sName;
+        EXPECT_EQ(p->m_sFullname, w.sFull) << w.sName;
+        EXPECT_EQ(p->m_sPassword, w.sStored) << w.sName;
+    }
+    EXPECT_EQ(pL->FindUserByName(L"Ann")->m_sName, L"Ann");
+    EXPECT_EQ(pL->FindUserByName(L"fred"), nullptr);
+    EXPECT_GT(pL->m_nNextUserID, 8u);
+    // A new user brings its rights, not every right.
+    tcUser* pDora = pL->FindUserByName(L"dora");
+    EXPECT_FALSE(pDora->HasPrivilege(300));
+    EXPECT_TRUE(pDora->HasPrivilege(301));
+    EXPECT_TRUE(pDora->HasElemPrivileges(31, 1));
+}
+
+TEST(UserMerge, NothingWithoutUsersOrRights)
+{
+    tcCmpDoc L, R;
+    L.d.doc.ClearDirty();
+    EXPECT_FALSE(tMergeUsers(&L.d.doc, &R.d.doc));
+    EXPECT_FALSE(L.d.doc.IsDirty());
+    tcUserManager* pL = L.d.doc.GetUserManager();
+    pL->SetEnabled(true);
+    tcUser* pUser = pL->AddUser(L"ed", L"pw", L"", L"", nullptr);
+    pUser->RemovePrivilege(200);
+    pL->ForceLogon(pUser);
+    R.d.doc.GetUserManager()->AddUserLoad(5, L"zed", L"", L"", L"");
+    EXPECT_FALSE(tMergeUsers(&L.d.doc, &R.d.doc));
+    EXPECT_EQ(pL->FindUserByName(L"zed"), nullptr);
+}
