@@ -8,6 +8,8 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkStressTest.h"
+#include "model/vkDTD.h"
+#include "model/vkDocument.h"
 #include "shell/vkAssertReports.h"
 #include "users/vkPrivileges.h"
 
@@ -91,6 +93,9 @@ void tInstallStylesDialogSeam()
             vkLog(L"OpenStylesDialog: no user to show the styles editor to");
             return false;
         }
+        // Without an element type the editor opens on the entry type.
+        if (!pElement && pDoc->GetDTD())
+            pElement = pDoc->GetDTD()->GetElementByID(4);
         CDlgDTD dlg(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, pDoc, wxSize(nWidth, nHeight), 1, pElement);
         dlg.ShowModal();
         return true;

@@ -5,6 +5,7 @@
 // with the same idle pass, measured in the same run. Target: the previews
 // coalesce to one rebuild per idle, under 16 ms per keystroke.
 #include "vkBenchGui.h"
+#include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 
 #include "dtdeditor/DlgDTD_Styles.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
 {
     if (!qbench::tStartProgram("bench_app_styleedit", argc, argv))
         return 0;
+    qbench::tQuietLog();
     struct tcRun : wxEventLoop
     {
     } loop;
@@ -84,7 +86,6 @@ int main(int argc, char** argv)
         p->m_pSelectedEntry = pSection->GetEntry(static_cast<int>(apWindows.size()));
         apWindows.push_back(p);
     }
-    pFrame->Show();
 
     wxFrame* pHost = new wxFrame(nullptr, wxID_ANY, "styles", wxDefaultPosition, wxSize(900, 600));
     CStyles* pPage = new CStyles(pHost);
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
     tcStyle* pStyle = pPage->GetStyle(pPage->m_nCurStyle);
     if (!pStyle)
     {
-        std::printf("bench_app_styleedit: no entry style row; skipped\n");
+        qbench::Out("bench_app_styleedit: no entry style row; skipped\n");
         return 0;
     }
     Evt_StylesChanged.AddHandler(&g_nRebuilds, &CountRebuild);
@@ -135,13 +136,16 @@ int main(int argc, char** argv)
     }
     const double dPerKey = dPage / kKeys;
     const double dRatio = dBare > 0 ? dPage / dBare : 0;
-    std::printf("%-52s %9.2f ms   baseline %-34s %9.2f ms   ratio %5.2f   announcements per key %.1f   target "
+    qbench::Out("%-52s %9.2f ms   baseline %-34s %9.2f ms   ratio %5.2f   announcements per key %.1f   target "
                 "< 16 ms per key %s\n",
                 "20 keys into the styles page, 3 section windows", dPerKey, "bare tStyleChanged + idle, per key",
                 dBare / kKeys, dRatio, nPageEvents / static_cast<double>(kKeys), dPerKey < 16.0 ? "met" : "MISSED");
+    std::fflush(stdout);
 
     Evt_StylesChanged.RemoveHandler(&g_nRebuilds);
-    pHost->Destroy();
+    delete pHost;
+    // The frame closes its current document; this one lives on the stack.
+    g_App.AppSetDoc(nullptr);
     for (CSection* p : apWindows)
     {
         tRemoveWQWindow(p);

@@ -19,8 +19,14 @@ namespace
 class StylesCommand : public tcFrameTest
 {
 protected:
+    void SetUp() override
+    {
+        bWasQuiet = g_App.GetNoUserInteraction();
+        tcFrameTest::SetUp();
+    }
     void TearDown() override
     {
+        g_App.SetNoUserInteraction(bWasQuiet);
         tPromptSetDialogDriver(nullptr);
         tcFrameTest::TearDown();
     }
@@ -58,6 +64,7 @@ protected:
         return nShown;
     }
     CDocController* pController = nullptr;
+    bool bWasQuiet = false;
 };
 }
 

@@ -54,6 +54,6 @@ TEST_F(StylesPreview, TheOpenSectionShowsTheNewColourAfterOneIdle)
     ASSERT_EQ(1u, rec.asPages.size());
     EXPECT_NE(std::string::npos, rec.asPages.back().find("C01234")) << rec.asPages.back().substr(0, 3000);
     EXPECT_FALSE(pSection->m_bRefreshPreview);
-    pHost->Destroy();
-    qtest::PumpEvents(5);
+    // At once: the page must not outlive the fixture's document.
+    delete pHost;
 }
