@@ -3,6 +3,8 @@
 // nothing.
 #include "vkStylesPageFixture.h"
 
+#include "dtdeditor/DlgNumberingStyle.h"
+
 namespace qdtd
 {
 namespace
@@ -209,6 +211,40 @@ TEST_F(StylesGeneralTab, NumberingAndGroupFieldsFollowTheRowKind)
         EXPECT_EQ(c.bNumbering, p->m_pButtonNumbering->IsEnabled()) << c.nRow;
         EXPECT_EQ(c.bGroup, p->m_pTextBetween->IsEnabled()) << c.nRow;
         EXPECT_TRUE(p->m_pChoiceBold->IsEnabled()) << c.nRow;
+    }
+}
+}
+
+namespace qdtd
+{
+TEST_F(StylesGeneralTab, EditNumberingCopiesTheLevelsBackUnlessCancelled)
+{
+    FillStyleSet(t, 0);
+    CStyles* p = OpenStyles();
+    Click(ROW_NUMBER);
+    tcStyleAttribute* pStyle = t.doc.GetStyleSet(0)->FindAttributeStyle(t.pExampleType, pNumber);
+    ASSERT_NE(nullptr, pStyle);
+    pStyle->aAutoNumber.clear();
+    const struct
+    {
+        int nAnswer;
+        size_t nLevels;
+        int nEvents;
+    } aCases[] = {{wxID_CANCEL, 0, 0}, {wxID_OK, 2, 1}};
+    for (const auto& c : aCases)
+    {
+        const int nBefore = nChanged;
+        tPromptSetDialogDriver([&](wxDialog* pDialog) {
+            if (auto* pNumbering = dynamic_cast<CDlgNumberingStyle*>(pDialog))
+            {
+                pNumbering->m_aLevels.assign(2, tcAutoNumber());
+                pNumbering->EndModal(c.nAnswer);
+            }
+        });
+        Press(p->m_pButtonNumbering);
+        tPromptSetDialogDriver(nullptr);
+        EXPECT_EQ(c.nLevels, pStyle->aAutoNumber.size()) << c.nAnswer;
+        EXPECT_EQ(c.nEvents, nChanged - nBefore) << c.nAnswer;
     }
 }
 }
