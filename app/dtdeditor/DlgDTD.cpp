@@ -1015,6 +1015,9 @@ CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nM
     m_pOutputOrder = new COutputOrder(m_pNotebook);
     m_pNotebook->AddPage(m_pOutputOrder, DTDLoc("DTD_TAB_OUTPUT_ORDER"), false, -1);
     m_pOutputOrder->Init(pDoc);
+    m_pStyles = new CStyles(m_pNotebook);
+    m_pNotebook->AddPage(m_pStyles, DTDLoc("DTD_TAB_STYLES"), false, 1);
+    m_pStyles->Init(pDoc);
     m_pMasks = new CMasks(m_pNotebook);
     m_pNotebook->AddPage(m_pMasks, DTDLoc("DTD_TAB_MASKS"), false, -1);
     m_pMasks->Init(pDoc);
@@ -1186,6 +1189,8 @@ void CDlgDTD::DlgDTD_OnElementSelectionChanged()
         m_pStructure->SetSelectedElement(S, m_nSelectedElement);
     if (m_pOutputOrder)
         m_pOutputOrder->SetElement(S);
+    if (m_pStyles)
+        m_pStyles->SelectElement(S);
     if (m_pStructure && m_pDTD)
     {
         m_pBtnRename->Enable(S != nullptr);
@@ -1265,8 +1270,3 @@ int tcStressTest_DlgDTD::Tick()
     return 0;
 }
 
-void InitTester_Styles(tcStressTest_DlgDTD*)
-{
-    // The output-order, styles and masks pages register their controls'
-    // actions here once they are part of the dialog.
-}

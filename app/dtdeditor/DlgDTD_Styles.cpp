@@ -1,10 +1,16 @@
 #include "dtdeditor/DlgDTD_Styles.h"
 
+#include "dtdeditor/DlgDTD_StylesAdvanced.h"
+#include "dtdeditor/DlgDTD_StylesBorders.h"
+#include "dtdeditor/DlgDTD_StylesIndents.h"
 #include "dtdeditor/DlgStyleSets.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkUIControlMap.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAttribute.h"
+#include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkEvent.h"
@@ -12,15 +18,24 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
+#include "model/vkValueHelpers.h"
 #include "services/vkUsageLog.h"
 
 #include <wx/button.h>
+#include <wx/colordlg.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
+#include <wx/imaglist.h>
+#include <wx/notebook.h>
+#include <wx/scrolwin.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 
 wxString tMakeSpacesNonBreaking(wxString sText)
@@ -368,4 +383,423 @@ void COutputOrder::OnEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2)
         pPage->RefreshStyleSets();
     else if (pEvent == &Evt_ElementChildRelationsChanged && !p1 && !p2)
         pPage->RefreshOrder();
+}
+
+// --- Styles page --------------------------------------------------------------------
+
+tfStylesColourPicker g_fStylesColourPicker = [](wxWindow* pParent, const wxColour& start) {
+    return wxGetColourFromUser(pParent, start, wxEmptyString);
+};
+
+wxString tPickStyleColour(wxWindow* pParent, const wxString& sStart)
+{
+    const std::wstring s = sStart.ToStdWstring();
+    // Text that is no colour starts the dialog on black.
+    const wxColour start = IsValidColourString(s.c_str()) ? HexToColour(sStart.ToStdString()) : wxColour(0, 0, 0);
+    const wxColour picked = g_fStylesColourPicker ? g_fStylesColourPicker(pParent, start) : wxColour();
+    if (!picked.IsOk())
+        return wxString();
+    return wxString::Format(L"%02x%02x%02x", picked.Red(), picked.Green(), picked.Blue()).Upper();
+}
+
+int tStyleSwitchEntry(int nValue, int nOffset, int nEntries)
+{
+    if (nValue == STYLE_INHERIT)
+        return 0;
+    const int n = nValue + nOffset;
+    // A value the choice has no entry for (an invert from a script or a
+    // style file) must not select past the end.
+    return n >= 0 && n < nEntries ? n : 0;
+}
+
+int tStyleSwitchValue(int nEntry, int nOffset)
+{
+    return nEntry <= 0 ? STYLE_INHERIT : nEntry - nOffset;
+}
+
+namespace
+{
+// The page follows these, in this order.
+tcEvent* const s_apStylesEvents[] = {&Evt_ElementsReordered,       &Evt_ElementDeleted,
+                                     &Evt_ElementAdded,            &Evt_ElementRenamed,
+                                     &Evt_ElementAttributeDeleted, &Evt_ElementAttributeRenamed,
+                                     &Evt_ElementAttributesChanged, &Evt_ElementChildOrderChanged,
+                                     &Evt_StyleSetRenamed,         &Evt_StyleSetDeleted,
+                                     &Evt_StyleSetAdded};
+
+wxString StylesElementName(const tcElement* pElement)
+{
+    const wchar_t* s = pElement ? pElement->GetName() : nullptr;
+    return s ? wxString(s) : wxString();
+}
+
+int StylesNotebookImage(wxImageList* pImages, const wchar_t* sRelative)
+{
+    const wxString sPath(tPathCombineW(g_sDataPath.ToStdWstring(), sRelative));
+    wxImage image;
+    if (!wxFileExists(sPath) || !image.LoadFile(sPath, wxBITMAP_TYPE_PNG))
+        return -1;
+    if (image.GetWidth() != 16 || image.GetHeight() != 16)
+        image.Rescale(16, 16);
+    return pImages->Add(wxBitmap(image));
+}
+} // namespace
+
+wxBEGIN_EVENT_TABLE(CStyles, wxPanel)
+    EVT_LIST_ITEM_SELECTED(ID_STYLES_STYLESETS, CStyles::OnListStyleSets)
+    EVT_BUTTON(ID_STYLES_EDITSTYLESETS, CStyles::OnEditStyleSets)
+    EVT_LIST_ITEM_SELECTED(ID_STYLES_LIST, CStyles::OnListStyles)
+    EVT_CHOICE(ID_STYLE_FONT, CStyles::OnChoiceFont)
+    EVT_CHOICE(ID_STYLE_FONTSIZE, CStyles::OnChoiceFontSize)
+    EVT_CHOICE(ID_STYLE_BOLD, CStyles::OnChoiceBold)
+    EVT_CHOICE(ID_STYLE_ITALICS, CStyles::OnChoiceItalics)
+    EVT_CHOICE(ID_STYLE_UNDERLINE, CStyles::OnChoiceUnderline)
+    EVT_CHOICE(ID_STYLE_SUPERSCRIPT, CStyles::OnChoiceSuperscript)
+    EVT_CHOICE(ID_STYLE_SUBSCRIPT, CStyles::OnChoiceSubscript)
+    EVT_CHOICE(ID_STYLE_SMALLCAPS, CStyles::OnChoiceSmallCaps)
+    EVT_CHOICE(ID_STYLE_ALLCAPS, CStyles::OnChoiceAllCaps)
+    EVT_BUTTON(ID_STYLE_NUMBERING, CStyles::OnButtonNumbering)
+    EVT_TEXT(ID_STYLE_BEFOREI, CStyles::OnTextBeforeI)
+    EVT_TEXT(ID_STYLE_AFTERI, CStyles::OnTextAfterI)
+    EVT_TEXT(ID_STYLE_BEFOREO, CStyles::OnTextBeforeO)
+    EVT_TEXT(ID_STYLE_AFTERO, CStyles::OnTextAfterO)
+    EVT_TEXT(ID_STYLE_COLOURF, CStyles::OnTextColourF)
+    EVT_TEXT(ID_STYLE_COLOURB, CStyles::OnTextColourB)
+    EVT_BUTTON(ID_STYLE_BUTTON_COLOURF, CStyles::OnButtonColourF)
+    EVT_BUTTON(ID_STYLE_BUTTON_COLOURB, CStyles::OnButtonColourB)
+    EVT_BUTTON(ID_STYLE_CLEAR_COLOURF, CStyles::OnButtonClearColourF)
+    EVT_BUTTON(ID_STYLE_CLEAR_COLOURB, CStyles::OnButtonClearColourB)
+    EVT_TEXT(ID_STYLE_BEFOREG, CStyles::OnTextBeforeG)
+    EVT_TEXT(ID_STYLE_AFTERG, CStyles::OnTextAfterG)
+    EVT_TEXT(ID_STYLE_BETWEEN, CStyles::OnTextBetween)
+    EVT_BUTTON(ID_STYLES_PREV_SMARTSTYLE, CStyles::OnPreviousSmartStyle)
+    EVT_BUTTON(ID_STYLES_NEXT_SMARTSTYLE, CStyles::OnNextSmartStyle)
+wxEND_EVENT_TABLE()
+
+CStyles::CStyles(wxWindow* pParent)
+    : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE)
+{
+    for (tcEvent* pEvent : s_apStylesEvents)
+        pEvent->AddHandler(this, &CStyles::OnEvent);
+}
+
+CStyles::~CStyles()
+{
+    for (tcEvent* pEvent : s_apStylesEvents)
+        pEvent->RemoveHandler(this);
+}
+
+void CStyles::Init(tcDocument* pDoc)
+{
+    Freeze();
+    m_pDoc = pDoc;
+    m_nCurStyleSet = pDoc ? pDoc->GetCurrentStyleSet() : -1;
+    if (pDoc && m_nCurStyleSet >= 0 && m_nCurStyleSet < pDoc->GetNumStyleSets())
+        m_pStyleSet = pDoc->GetStyleSet(m_nCurStyleSet);
+
+    wxBoxSizer* pMain = new wxBoxSizer(wxHORIZONTAL);
+    wxBoxSizer* pLeft = new wxBoxSizer(wxVERTICAL);
+    m_pListStyleSets = new wxListCtrl(this, ID_STYLES_STYLESETS, wxDefaultPosition, wxSize(200, 140),
+                                      wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_pListStyleSets->InsertColumn(0, StylesLoc("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 190);
+    m_pButtonEditStyleSets = new wxButton(this, ID_STYLES_EDITSTYLESETS, StylesLoc("STYLESETS_EDIT"));
+    m_pListStyles = new wxListCtrl(this, ID_STYLES_LIST, wxDefaultPosition, wxSize(200, -1),
+                                   wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_pListStyles->InsertColumn(0, StylesLoc("STYLES_LIST_STYLES"), wxLIST_FORMAT_LEFT, 110);
+    m_pListStyles->InsertColumn(1, StylesLoc("STYLES_LIST_TYPE"), wxLIST_FORMAT_LEFT, 120);
+    pLeft->Add(m_pListStyleSets, 0, wxEXPAND | wxALL, 1);
+    pLeft->Add(m_pButtonEditStyleSets, 0, wxEXPAND | wxALL, 1);
+    pLeft->Add(m_pListStyles, 1, wxEXPAND | wxALL, 1);
+    pMain->Add(pLeft, 0, wxEXPAND | wxALL, 1);
+
+    wxBoxSizer* pRight = new wxBoxSizer(wxVERTICAL);
+    m_pSignpost = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxTE_READONLY | wxBORDER_STATIC);
+    tTryAdjustFont(m_pSignpost, true, 2);
+    m_pNotebook = new wxNotebook(this, wxID_ANY);
+    pRight->Add(m_pSignpost, 0, wxEXPAND);
+    pRight->Add(m_pNotebook, 1, wxEXPAND);
+    pMain->Add(pRight, 1, wxEXPAND);
+
+    wxImageList* pImages = new wxImageList(16, 16);
+    const int nImgStyles = StylesNotebookImage(pImages, L"Images/Menu/Styles.png");
+    const int nImgIndents = StylesNotebookImage(pImages, L"Images/Menu/AlignLeft.png");
+    const int nImgBorders = StylesNotebookImage(pImages, L"Images/Menu/Border.png");
+    const int nImgCode = StylesNotebookImage(pImages, L"Images/Menu/Code.png");
+    m_pNotebook->AssignImageList(pImages);
+
+    m_pGeneral = new wxScrolledWindow(m_pNotebook, wxID_ANY);
+    m_pGeneral->SetScrollRate(20, 20);
+    m_pNotebook->AddPage(m_pGeneral, StylesLoc("STYLES_GENERAL"), true, nImgStyles);
+    m_pIndents = new CStylesIndents(m_pNotebook);
+    m_pIndents->Init(pDoc, this);
+    m_pNotebook->AddPage(m_pIndents, StylesLoc("STYLES_INDENTS"), false, nImgIndents);
+    m_pBorders = new CStylesBorders(m_pNotebook);
+    m_pBorders->Init(pDoc, this);
+    m_pNotebook->AddPage(m_pBorders, StylesLoc("STYLES_BORDERS"), false, nImgBorders);
+    m_pAdvanced = new CStylesAdvanced(m_pNotebook);
+    m_pAdvanced->Init(pDoc, this);
+    m_pNotebook->AddPage(m_pAdvanced, L"Smart-styles [" + StylesLoc("GENERIC_ADVANCED") + L"]", false, nImgCode);
+
+    BuildGeneralTab();
+
+    SetSizer(pMain);
+    AddAllStyleSets();
+    AddAllStyles();
+    UpdateEnabledStates();
+    Thaw();
+}
+
+tcStyle* CStyles::GetStyle(int nRow)
+{
+    if (nRow < 0 || nRow >= static_cast<int>(m_aRows.size()) || !m_pStyleSet)
+        return nullptr;
+    const tsRow& row = m_aRows[static_cast<size_t>(nRow)];
+    const wxString sElement = row.pElement ? StylesElementName(row.pElement) : wxString(L"(?)");
+    if (row.pAttribute)
+    {
+        if (tcStyleAttribute* p = m_pStyleSet->FindAttributeStyle(row.pElement, row.pAttribute))
+            return p;
+        const wchar_t* sAttr = row.pAttribute->GetName();
+        vkLogVisibleWarning(L"Adding missing attribute style [%s:%s]", sElement.wc_str(), sAttr ? sAttr : L"");
+        tcStyleAttribute* p = new tcStyleAttribute;
+        p->pElement = row.pElement;
+        p->pAttribute = row.pAttribute;
+        p->sBetween = L", ";
+        m_pStyleSet->AddStyle(p);
+        return p;
+    }
+    if (tcStyleElement* p = m_pStyleSet->FindElementStyle(row.pElement))
+        return p;
+    vkLogVisibleWarning(L"Adding missing element style [%s]", sElement.wc_str());
+    tcStyleElement* p = new tcStyleElement;
+    p->pElement = row.pElement;
+    p->sBetween = L", ";
+    m_pStyleSet->AddStyle(p);
+    return p;
+}
+
+void CStyles::AddAllStyleSets()
+{
+    if (!m_pListStyleSets)
+        return;
+    m_pStyleSet = nullptr;
+    const int nTarget0 = m_nCurStyleSet;
+    m_nCurStyleSet = -1;
+    const int n = m_pDoc ? m_pDoc->GetNumStyleSets() : 0;
+    const unsigned uTarget = static_cast<unsigned>(nTarget0) < static_cast<unsigned>(n)
+                                 ? static_cast<unsigned>(nTarget0)
+                                 : static_cast<unsigned>(n - 1);
+    m_pListStyleSets->DeleteAllItems();
+    for (int i = 0; i < n; ++i)
+    {
+        m_pListStyleSets->InsertItem(i, StyleSetName(m_pDoc->GetStyleSet(i)));
+        if (static_cast<unsigned>(i) == uTarget)
+        {
+            StylesSelectRow(m_pListStyleSets, i);
+            m_nCurStyleSet = i;
+            // The row may already have been selected, which raises nothing.
+            if (!m_pStyleSet)
+                m_pStyleSet = m_pDoc->GetStyleSet(i);
+        }
+    }
+}
+
+void CStyles::AddAllStyles()
+{
+    if (!m_pListStyles)
+        return;
+    m_pListStyles->DeleteAllItems();
+    m_nCurStyle = -1;
+    m_aRows.clear();
+    tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+    if (!pDTD)
+        return;
+    wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    tDarkenColour(back, 16);
+    const wxString sElement = StylesLoc("STYLE_ELEMENT");
+    const wxString sInteger = StylesLoc("STYLE_ATTRIBUTE_INTEGER");
+    const wxString sAttribute = StylesLoc("STYLE_ATTRIBUTE");
+    for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
+    {
+        tcElement* pElement = pDTD->GetElement(static_cast<int>(i));
+        if (!pElement || pElement->GetClass() == NODE_DICTIONARY || pElement->GetClass() == NODE_SECTION)
+            continue;
+        const long nRow = static_cast<long>(m_aRows.size());
+        m_pListStyles->InsertItem(nRow, StylesElementName(pElement));
+        m_pListStyles->SetItem(nRow, 1, sElement);
+        m_pListStyles->SetItemBackgroundColour(nRow, back);
+        m_aRows.push_back({pElement, nullptr});
+        for (unsigned a = 0; a < pElement->GetNumAttributes(); ++a)
+        {
+            tcAttribute* pAttribute = pElement->GetAttribute(static_cast<int>(a));
+            if (!pAttribute)
+                continue;
+            const long nAttrRow = static_cast<long>(m_aRows.size());
+            const wchar_t* sName = pAttribute->GetName();
+            m_pListStyles->InsertItem(nAttrRow, wxString(L"    ") + (sName ? sName : L""));
+            m_pListStyles->SetItem(nAttrRow, 1, pAttribute->GetType() == ATTR_NDATA ? sInteger : sAttribute);
+            m_aRows.push_back({pElement, pAttribute});
+        }
+    }
+}
+
+void CStyles::SelectAndShowRow(int nRow, tcElement* pElement)
+{
+    StylesSelectRow(m_pListStyles, nRow);
+    // The toolkit reports nothing for a row that already was selected.
+    if (m_nCurStyle != nRow)
+    {
+        wxListEvent event(wxEVT_LIST_ITEM_SELECTED, ID_STYLES_LIST);
+        event.m_itemIndex = nRow;
+        OnListStyles(event);
+    }
+    const int nAttributes = pElement ? static_cast<int>(pElement->GetNumAttributes()) : 0;
+    const int nLast = std::min(nRow + nAttributes, m_pListStyles->GetItemCount() - 1);
+    if (nLast >= 0)
+        m_pListStyles->EnsureVisible(nLast);
+    m_pListStyles->EnsureVisible(nRow);
+}
+
+void CStyles::OnListStyleSets(wxListEvent& event)
+{
+    tcLog::Log("OnListStyleSets");
+    const int n = static_cast<int>(event.GetIndex());
+    m_nCurStyleSet = n;
+    tcElement* pElement = nullptr;
+    tcAttribute* pAttribute = nullptr;
+    tcStyle* pOld = GetStyle(m_nCurStyle);
+    if (pOld && pOld->GetType() == STYLE_ELEMENT)
+        pElement = static_cast<tcStyleElement*>(pOld)->pElement;
+    else if (pOld && pOld->GetType() == STYLE_ATTRIBUTE)
+    {
+        pElement = static_cast<tcStyleAttribute*>(pOld)->pElement;
+        pAttribute = static_cast<tcStyleAttribute*>(pOld)->pAttribute;
+    }
+    m_pStyleSet = m_pDoc && n >= 0 && n < m_pDoc->GetNumStyleSets() ? m_pDoc->GetStyleSet(n) : nullptr;
+    AddAllStyles();
+    UpdateEnabledStates();
+    if (pOld)
+        for (size_t i = 0; i < m_aRows.size(); ++i)
+            if (m_aRows[i].pElement == pElement && m_aRows[i].pAttribute == pAttribute)
+            {
+                SelectAndShowRow(static_cast<int>(i), pElement);
+                break;
+            }
+    UpdateCurrentStyleSignpost();
+}
+
+void CStyles::OnListStyles(wxListEvent& event)
+{
+    const int n = static_cast<int>(event.GetIndex());
+    m_nCurStyle = n >= 0 && n < static_cast<int>(m_aRows.size()) ? n : -1;
+    UpdateEnabledStates();
+    UpdateCurrentStyleSignpost();
+    if (m_nCurStyle < 0)
+        return;
+    wxWindow* pFocus = wxWindow::FindFocus();
+    ShowStyleOnGeneralTab(GetStyle(m_nCurStyle));
+    if (pFocus)
+        pFocus->SetFocus();
+}
+
+void CStyles::UpdateEnabledStates()
+{
+    if (m_pIndents)
+        m_pIndents->StylesChanged();
+    if (m_pBorders)
+        m_pBorders->StylesChanged();
+    if (m_pAdvanced)
+        m_pAdvanced->StylesChanged();
+    if (m_pListStyles)
+        m_pListStyles->Enable(m_pStyleSet != nullptr);
+    if (m_pListStyleSets)
+        m_pListStyleSets->Enable();
+    if (m_pButtonEditStyleSets)
+        m_pButtonEditStyleSets->Enable();
+    UpdateGeneralEnabledStates();
+}
+
+void CStyles::UpdateCurrentStyleSignpost()
+{
+    if (!m_pSignpost)
+        return;
+    wxString s = L" ";
+    if (m_pStyleSet)
+        s += StyleSetName(m_pStyleSet);
+    if (m_nCurStyle >= 0 && m_nCurStyle < static_cast<int>(m_aRows.size()))
+    {
+        const tsRow& row = m_aRows[static_cast<size_t>(m_nCurStyle)];
+        if (row.pElement)
+            s += L" / " + StylesElementName(row.pElement);
+        if (row.pAttribute)
+        {
+            const wchar_t* sName = row.pAttribute->GetName();
+            s += wxString(L"::") + (sName ? sName : L"");
+        }
+    }
+    m_pSignpost->SetValue(s);
+}
+
+void CStyles::OnEvent(tcEvent* pEvent, void* pContext, void*, void*)
+{
+    CStyles* pPage = static_cast<CStyles*>(pContext);
+    if (!pPage || !pPage->m_pListStyles)
+        return;
+    if (pEvent == &Evt_StyleSetDeleted || pEvent == &Evt_StyleSetRenamed || pEvent == &Evt_StyleSetAdded)
+        pPage->AddAllStyleSets();
+    pPage->AddAllStyles();
+    pPage->UpdateEnabledStates();
+}
+
+void CStyles::SelectElement(tcElement* pElement)
+{
+    if (pElement == m_pLastElement)
+        return;
+    m_pLastElement = pElement;
+    if (!pElement)
+        return;
+    for (size_t i = 0; i < m_aRows.size(); ++i)
+        if (m_aRows[i].pElement == pElement && !m_aRows[i].pAttribute)
+        {
+            SelectAndShowRow(static_cast<int>(i), pElement);
+            return;
+        }
+}
+
+void CStyles::OnPreviousSmartStyle(wxCommandEvent&)
+{
+    for (int r = m_nCurStyle - 1; r >= 0; --r)
+    {
+        tcStyle* p = GetStyle(r);
+        if (p && p->HasLuaModifier())
+        {
+            SelectAndShowRow(r, nullptr);
+            m_pListStyles->SetFocus();
+            return;
+        }
+    }
+}
+
+void CStyles::OnNextSmartStyle(wxCommandEvent&)
+{
+    for (int r = m_nCurStyle < 0 ? 0 : m_nCurStyle + 1; r < static_cast<int>(m_aRows.size()); ++r)
+    {
+        tcStyle* p = GetStyle(r);
+        if (p && p->HasLuaModifier())
+        {
+            SelectAndShowRow(r, nullptr);
+            m_pListStyles->SetFocus();
+            return;
+        }
+    }
+}
+
+void CStyles::OnEditStyleSets(wxCommandEvent&)
+{
+    tcDebugInfo debug("OnEditStyleSets");
+    tLogUsage("func", "OnEditStyleSets");
+    CDlgStyleSets dlg(m_pDoc, this);
+    dlg.ShowModal();
+    UpdateCurrentStyleSignpost();
 }

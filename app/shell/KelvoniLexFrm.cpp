@@ -16,6 +16,7 @@
 #include "menus/vkSectionNavigation.h"
 #include "commands/vkDocController.h"
 #include "dtdeditor/DlgDTD.h"
+#include "dtdeditor/DlgDTD_Styles.h"
 #include "tree/vkStressTestStack.h"
 #include "users/vkPrivileges.h"
 
@@ -411,6 +412,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tInstallDupFinderSeams();
     tInstallTermbaseSetupSeams();
     tInstallUserDialogSeams();
+    tInstallStylesDialogSeam();
     // Steps 7 and 8.
     m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
     m_nRecentItems = 12;

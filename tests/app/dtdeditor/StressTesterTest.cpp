@@ -34,16 +34,19 @@ public:
 };
 }
 
-TEST_F(tcDTDDialogTest, TesterRegistersItsTwoActionsOnce)
+TEST_F(tcDTDDialogTest, TesterRegistersItsTwoActionsOnceBeforeThoseOfTheStylePages)
 {
     Open();
     tcStressTest_DlgDTD tester(pDlg, 0);
-    ASSERT_EQ(2u, tester.GetActionList().GetNumActions());
+    // Its own two, then the 29 of the style pages.
+    ASSERT_EQ(31u, tester.GetActionList().GetNumActions());
+    EXPECT_EQ("List_Elements", tester.GetActionList().GetActionByIndex(0)->m_sName);
+    EXPECT_EQ("Notebook_DlgDTD", tester.GetActionList().GetActionByIndex(1)->m_sName);
     EXPECT_EQ("List_Elements", tester.GetActionList().GetActionByID(ID_DTD_ELEMENT_LIST)->m_sName);
     EXPECT_EQ(5u, tester.GetActionList().GetActionByID(ID_DTD_ELEMENT_LIST)->m_uWeight);
     EXPECT_EQ(1u, tester.GetActionList().GetActionByID(ID_DTD_NOTEBOOK)->m_uWeight);
     tester.InitTester();
-    EXPECT_EQ(2u, tester.GetActionList().GetNumActions());
+    EXPECT_EQ(31u, tester.GetActionList().GetNumActions());
 }
 
 TEST_F(tcDTDDialogTest, AboutOneTickInAHundredEndsTheDialogAndListActionsOutnumberPagesFiveToOne)
