@@ -83,6 +83,53 @@ void MergeEntities(tcDTD* pD1, tcDTD* pD2)
                                 Name(e2->GetValue()), Name(e1->GetValue()));
     }
 }
+
+// The element type's list in an order, without adding one.
+const tcElementOrderItems* FindOrderList(const tcOrder* pOrder, const tcElement* pElement)
+{
+    for (unsigned i = 0; pOrder && i < pOrder->GetNumElements(); ++i)
+        if (const tcElementOrderItems* p = pOrder->GetOrderElementByIndex(i); p && p->GetElement() == pElement)
+            return p;
+    return nullptr;
+}
+
+// Appends to E1's list in pTo the items of pFrom it lacks, in order and with
+// their visibility. Items are matched by name in C's schema, so the source
+// may belong to either document.
+void MergeOrderItems(tcOrder* pTo, tcElement* E1, const tcElementOrderItems* pFrom, tcDTD* pD1)
+{
+    if (!pFrom)
+        return;
+    tcElementOrderItems* pList = pTo->GetOrderElement(E1);
+    if (!pList || pList == pFrom)
+        return;
+    for (unsigned k = 0; k < pFrom->GetNumOrderItems(); ++k)
+    {
+        const tcOrderItem* pItem = pFrom->GetOrderItem(k);
+        if (!pItem)
+            continue;
+        if (pItem->GetType() == ORDER_ELEMENT)
+        {
+            const tcElement* pChild2 = static_cast<const tcOrderElement*>(pItem)->GetElement();
+            tcElement* pChild1 = pChild2 ? pD1->FindElementByName(pChild2->GetName()) : nullptr;
+            if (tSoftAssert(pChild1 != nullptr, __FILE__, __LINE__, "pElemChild1!=NULL"))
+                continue;
+            if (pList->FindIndexElement(pChild1->GetID()) < 0)
+                pTo->AddElementOrderChild(E1, pChild1, pItem->IsVisible());
+        }
+        else if (pItem->GetType() == ORDER_ATTRIBUTE)
+        {
+            const tcAttribute* pAttr2 = static_cast<const tcOrderAttribute*>(pItem)->GetAttribute();
+            tcAttribute* pAttr1 = pAttr2 ? E1->FindAttributeByName(pAttr2->GetName()) : nullptr;
+            if (tSoftAssert(pAttr1 != nullptr, __FILE__, __LINE__, "pAttr1!=NULL"))
+                continue;
+            if (pList->FindIndexAttribute(pAttr1->GetID()) < 0)
+                pTo->AddElementOrderAttribute(E1, pAttr1, pItem->IsVisible());
+        }
+        else if (pItem->GetType() == ORDER_PCDATA && pList->FindIndexPCDATA() < 0)
+            pTo->AddElementOrderPCDATA(E1, pItem->IsVisible());
+    }
+}
 }
 
 void DoMergeDTD(tcDocument* C, tcDocument* O)
@@ -239,6 +286,31 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
             tcChildRelation existing;
             if (!E1->GetChildByID(pChild1->GetID(), existing))
                 E1->AddChildElement(pChild1, r->eConstraint, r->nFlags);
+        }
+        for (int s = 0; s < nSets; ++s)
+        {
+            tcStyles* S1 = C->GetStyleSet(s);
+            tcStyles* S2 = mapSets[S1];
+            if (!S2 || !S2->GetOrder() || !S1->GetOrder())
+                continue;
+            MergeOrderItems(S1->GetOrder(), E1, FindOrderList(S2->GetOrder(), E2), pD1);
+        }
+    }
+    // Output orders within the current document follow its first set's.
+    if (nSets > 1 && C->GetStyleSet(0)->GetOrder())
+    {
+        tcOrder* O0 = C->GetStyleSet(0)->GetOrder();
+        for (unsigned i = 0; i < pD1->GetNumElements(); ++i)
+        {
+            tcElement* E1 = pD1->GetElement(static_cast<int>(i));
+            if (!E1 || tIsSpecialElement(E1->GetID()))
+                continue;
+            for (int s = 1; s < nSets; ++s)
+            {
+                tcOrder* pOrder = C->GetStyleSet(s)->GetOrder();
+                if (pOrder && pOrder != O0)
+                    MergeOrderItems(pOrder, E1, FindOrderList(O0, E1), pD1);
+            }
         }
     }
     // Styles within the current document: every set that has a partner in

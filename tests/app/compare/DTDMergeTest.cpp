@@ -5,6 +5,7 @@
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkEntity.h"
+#include "model/vkOrder.h"
 #include "model/vkUser.h"
 
 #include <gtest/gtest.h>
@@ -183,4 +184,55 @@ TEST(UserMerge, NothingWithoutUsersOrRights)
     R.d.doc.GetUserManager()->AddUserLoad(5, L"zed", L"", L"", L"");
     EXPECT_FALSE(tMergeUsers(&L.d.doc, &R.d.doc));
     EXPECT_EQ(pL->FindUserByName(L"zed"), nullptr);
+}
+
+namespace
+{
+const tcElementOrderItems* OrderList(tcStyles* pSet, const tcElement* pElement)
+{
+    tcOrder* pOrder = pSet->GetOrder();
+    for (unsigned i = 0; i < pOrder->GetNumElements(); ++i)
+        if (pOrder->GetOrderElementByIndex(i)->GetElement() == pElement)
+            return pOrder->GetOrderElementByIndex(i);
+    return nullptr;
+}
+}
+
+TEST(DTDMerge, OutputOrdersTakeTheItemsTheyLack)
+{
+    tcCmpDoc L, R;
+    tcDTD* pR = R.d.doc.GetDTD();
+    tcElement* pNoteR = qnode::AddType(*pR, L"Note", 33);
+    pR->GetElementByID(ID_TERM)->AddChildElement(pNoteR, CHILD_ZEROORONE, 0);
+    tcOrder* pOrderR = R.d.doc.GetStyleSet(0)->GetOrder();
+    pOrderR->AddElementOrderChild(R.pTermType, pNoteR, false);
+    auto* pListR = const_cast<tcElementOrderItems*>(OrderList(R.d.doc.GetStyleSet(0), R.pTermType));
+    ASSERT_NE(pListR, nullptr);
+    pListR->GetOrderItem(static_cast<unsigned>(pListR->FindIndexAttribute(ATTR_TERM2)))->SetVisible(false);
+    auto* pListL = const_cast<tcElementOrderItems*>(OrderList(L.d.doc.GetStyleSet(0), L.pTermType));
+    ASSERT_NE(pListL, nullptr);
+    pListL->RemoveOrderItem(static_cast<unsigned>(pListL->FindIndexAttribute(ATTR_TERM2)));
+    // A set only here, with an empty order, follows the first set.
+    L.d.doc.AddStyleSet(new tcStyles(L"Print"));
+    const unsigned nOtherLists = pOrderR->GetNumElements();
+
+    DoMergeDTD(&L.d.doc, &R.d.doc);
+    tcElement* pNoteL = L.d.doc.GetDTD()->FindElementByName(L"Note");
+    ASSERT_NE(pNoteL, nullptr);
+    const int iAttr = pListL->FindIndexAttribute(ATTR_TERM2);
+    const int iNote = pListL->FindIndexElement(pNoteL->GetID());
+    ASSERT_GE(iAttr, 0);
+    ASSERT_GE(iNote, 0);
+    EXPECT_FALSE(pListL->GetOrderItem(static_cast<unsigned>(iAttr))->IsVisible());
+    EXPECT_FALSE(pListL->GetOrderItem(static_cast<unsigned>(iNote))->IsVisible());
+    const unsigned nItems = pListL->GetNumOrderItems();
+    const tcElementOrderItems* pPrint = OrderList(L.d.doc.GetStyleSet(1), L.pTermType);
+    ASSERT_NE(pPrint, nullptr);
+    EXPECT_EQ(pPrint->GetNumOrderItems(), nItems);
+    EXPECT_GE(pPrint->FindIndexElement(pNoteL->GetID()), 0);
+    // The other document is only read; a second merge adds nothing.
+    EXPECT_EQ(pOrderR->GetNumElements(), nOtherLists);
+    DoMergeDTD(&L.d.doc, &R.d.doc);
+    EXPECT_EQ(pListL->GetNumOrderItems(), nItems);
+    EXPECT_EQ(OrderList(L.d.doc.GetStyleSet(1), L.pTermType)->GetNumOrderItems(), nItems);
 }
