@@ -197,7 +197,9 @@ TEST(Reconnect, CancelWritesTheBackupUnderTheHeldLockSavesAnErrorLogAndAsksToExi
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         for (wxWindow* p : wxTopLevelWindows)
-            if (auto* pDialog = dynamic_cast<wxGenericProgressDialog*>(p); pDialog && pDialog->IsShown() && !bClicked)
+            // Only once the loop has tried, so a slow start cannot cancel first.
+            if (auto* pDialog = dynamic_cast<wxGenericProgressDialog*>(p);
+                pDialog && pDialog->IsShown() && !bClicked && s.m_nAttempts >= 1)
             {
                 sTitle = pDialog->GetTitle();
                 sMessage = pDialog->GetMessage();
@@ -207,12 +209,13 @@ TEST(Reconnect, CancelWritesTheBackupUnderTheHeldLockSavesAnErrorLogAndAsksToExi
                 PressButton(pDialog, wxID_CANCEL);
             }
     });
-    timer.Start(600, wxTIMER_ONE_SHOT);
+    timer.Start(200);
     bool bReconnected = true;
     {
         tcReadersWriterWriteLock lock(doc.GetReadersWriter());
         bReconnected = ODBC_HANDLE_RECONNECT(&s);
     }
+    timer.Stop();
     tPromptSetNoUserInteraction(bWasNoUser);
     EXPECT_TRUE(bClicked);
     EXPECT_FALSE(bReconnected);
@@ -278,7 +281,8 @@ TEST(Reconnect, AClickOnCancelEndsTheWaitWithTheBackupAndTheExitRequest)
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         for (wxWindow* p : wxTopLevelWindows)
-            if (auto* pDialog = dynamic_cast<wxGenericProgressDialog*>(p); pDialog && pDialog->IsShown() && !bClicked)
+            if (auto* pDialog = dynamic_cast<wxGenericProgressDialog*>(p);
+                pDialog && pDialog->IsShown() && !bClicked && s.m_nAttempts >= 1)
             {
                 wxWindow* pCancel = pDialog->FindWindow(wxID_CANCEL);
                 if (!pCancel || !pCancel->IsShownOnScreen())
