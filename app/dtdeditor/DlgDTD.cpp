@@ -1229,6 +1229,8 @@ void DlgDTD_List_InsertElement(CDlgDTD* pDialog, int nRow, tcElement* pElement)
     pList->SetItemData(nRow, static_cast<long>(pElement->GetID()));
     if (pDialog->m_pStructure)
         pDialog->m_pStructure->InsertCandidateRow(nRow, pElement);
+    if (pElement->GetFlags() & ELEMENTFLAG_NODELETE)
+        pList->SetItemTextColour(nRow, wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
 }
 
 // --- Stress tester ----------------------------------------------------------------

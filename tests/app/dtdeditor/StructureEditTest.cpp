@@ -2,6 +2,7 @@
 // child relations, attribute definitions and the pop-up commands, each
 // checked on the document's data and on the controls afterwards.
 #include "vkDTDFixture.h"
+#include "vkStylePagesSupport.h"
 
 #include "commands/vkController.h"
 #include "languages/vkLocalisation.h"
@@ -793,5 +794,27 @@ TEST_F(StructureEdit, WithoutAUserTheAdvancedCommandsRunUnasked)
     ClickPage(ID_DTD_ATTRIBUTE_DELETE);
     EXPECT_EQ(2u, t.pSenseType->GetNumAttributes());
     EXPECT_TRUE(aMessages.empty());
+}
+
+TEST_F(StructureEdit, AnEditedTypeShowsItsNewRowsOnThePage)
+{
+    Open();
+    sTextAnswer = L"Idiom";
+    Click(pDlg, ID_DTD_ELEMENT_ADD);
+    SelectIn(Page()->m_pCandidateList, RowOf(t.pExampleType));
+    ClickPage(ID_DTD_CHILD_ADD);
+    sTextAnswer = L"Register";
+    ClickPage(ID_DTD_ATTRIBUTE_ADD);
+    Page()->m_pEditDefault->SetValue(L"neutral");
+    qtest::PumpEvents(5);
+    EXPECT_EQ("Idiom", pDlg->m_pElementList->GetItemText(6).ToStdString());
+    EXPECT_EQ("Example", Page()->m_pChildList->GetItemText(0).ToStdString());
+    EXPECT_EQ("Register", Page()->m_pAttributeList->GetItemText(0).ToStdString());
+    EXPECT_EQ("neutral", Page()->m_pAttributeList->GetItemText(0, 3).ToStdString());
+    EXPECT_EQ(std::to_wstring(pDlg->m_pSelectedElement->GetAttribute(0)->GetID()),
+              Page()->m_pAttributeList->GetItemText(0, 5).ToStdWstring());
+    EXPECT_TRUE(Page()->m_pBtnAttrDelete->IsEnabled());
+    EXPECT_TRUE(Page()->m_pBtnChildRemove->IsEnabled());
+    StyleShot("structure-edited.png");
 }
 }
