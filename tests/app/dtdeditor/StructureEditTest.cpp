@@ -336,9 +336,22 @@ TEST_F(StructureEdit, DeletedEntriesLoseTheRemovedTypeAndStaySafeToRestoreAndSav
     ASSERT_EQ(3u, t.pSenseType->GetNumAttributes());
     EXPECT_EQ(3u, pSense->GetNumAttributes());
     // What a restore or a save reads of it holds the current layout.
-    pSense->SetAttributeS(t.pSenseType->GetAttribute(2), L"formal");
-    EXPECT_EQ(std::wstring(L"formal"), pSense->GetAttributeS(t.pSenseType->GetAttribute(2)));
+    tcAttribute* pGloss = t.pSenseType->GetAttribute(0);
+    tcAttribute* pRegister = t.pSenseType->GetAttribute(2);
+    pSense->SetAttributeS(pGloss, L"pome");
+    pSense->SetAttributeS(pRegister, L"formal");
+    EXPECT_EQ(std::wstring(L"formal"), pSense->GetAttributeS(pRegister));
     EXPECT_NE(std::wstring::npos, t.pPear->GenerateXML(true, false, false).find(L"formal"));
+    // Moves and deletions reach it too.
+    ClickPage(ID_DTD_ATTRIBUTE_MOVEUP);
+    ASSERT_EQ(pRegister, t.pSenseType->GetAttribute(1));
+    EXPECT_EQ(std::wstring(L"formal"), pSense->GetAttributeS(pRegister));
+    EXPECT_EQ(std::wstring(L"pome"), pSense->GetAttributeS(pGloss));
+    ClickPage(ID_DTD_ATTRIBUTE_DELETE);
+    ASSERT_EQ(2u, t.pSenseType->GetNumAttributes());
+    EXPECT_EQ(2u, pSense->GetNumAttributes());
+    EXPECT_EQ(std::wstring(L"pome"), pSense->GetAttributeS(pGloss));
+    EXPECT_EQ(std::wstring::npos, t.pPear->GenerateXML(true, false, false).find(L"formal"));
 }
 
 TEST_F(StructureEdit, MovesKeepTheFirstTwoTypesAndSortReordersOnlyFromTheFourth)
