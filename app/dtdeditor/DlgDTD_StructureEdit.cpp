@@ -1272,7 +1272,8 @@ void CStructure::OnListRightClickChildRelations(wxListEvent&)
     AppendMenuItem(&menu, ID_DTD_CHILD_MENU_SYNCORDER, wxString(L"Synchronize output order in styles"),
                    wxString(L"Set styles ordering to be the same as the order in this list of allowed child elements"));
     menu.Enable(ID_DTD_CHILD_MENU_SYNCORDER, m_pElement->GetNumChildren() > 1);
-    AppendMenuItem(&menu, ID_DTD_CHILD_MENU_SYNCORDER_ALL, wxString(L"Synchronize output order in styles for ALL elements"),
+    AppendMenuItem(&menu, ID_DTD_CHILD_MENU_SYNCORDER_ALL,
+                   wxString(L"Synchronize output order in styles for ALL elements"),
                    wxString(L"Set styles ordering to be the same as the order in this list of allowed child elements "
                             L"for ALL elements in the DTD"));
     AppendMenuItem(&menu, ID_DTD_CHILD_MENU_COPY, wxString(L"Copy child element list"),

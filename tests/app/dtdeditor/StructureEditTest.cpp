@@ -516,7 +516,8 @@ TEST_F(StructureEdit, ARequiredChildIsAddedWhereMissingOnlyWhenTheUserAgrees)
     nAnswer = wxNO;
     Choose(Page()->m_pChoiceConstraint, CHILD_ONE);
     ASSERT_EQ(1u, aMessages.size());
-    EXPECT_NE(std::wstring::npos, aMessages[0].sText.find(L"requires a [Example] to always be present under a [Sense]"));
+    EXPECT_NE(std::wstring::npos,
+              aMessages[0].sText.find(L"requires a [Example] to always be present under a [Sense]"));
     EXPECT_EQ(0u, pBare->GetNumChildren());
     EXPECT_EQ(CHILD_ONE, t.pSenseType->GetChildRelation(1)->eConstraint);
     EXPECT_EQ(std::wstring(tGetChildConstraintName(CHILD_ONE)),
