@@ -786,6 +786,11 @@ void CStructure::SwapAttributeValuesInDocument(int a, int b)
         pNode->AttributesSwopped(a, b);
         tMarkEntryChanged(pNode);
     }
+    // Deleted entries may be restored or saved: their slots follow too.
+    aNodes.clear();
+    tDTDFindDeletedNodesOfType(m_pDoc, m_pElement->GetID(), aNodes);
+    for (tcNode* pNode : aNodes)
+        pNode->AttributesSwopped(a, b);
     Evt_ElementAttributesChanged.Trigger(this, m_pElement);
     tDTDStructureHasChanged(m_pDoc, true, nullptr);
     UpdateAttributeMoveButtons();
@@ -802,13 +807,10 @@ void CStructure::ElementOrderChanged(tcElement* pElement)
     {
         std::vector<tcNode*> aNodes;
         if (tcNode* pRoot = DTDDocumentRoot(m_pDoc))
-            pRoot->GetAllDescendants(aNodes);
+            pRoot->FindDescendantsOfElementType(pElement->GetID(), aNodes);
         for (tcNode* pNode : aNodes)
         {
             tcElement* pType = pNode->GetElement();
-            const unsigned int uID = pType ? pType->GetID() : 0;
-            if (uID != pElement->GetID())
-                continue;
             // Text and child elements of mixed content stand in the user's
             // order; re-adding by the schema order would tear them apart.
             if (pType && pType->AllowsPCDATA())
@@ -851,15 +853,6 @@ bool CStructure::ChangeAttributeTypeD(tcAttribute* pAttribute, int nType)
     UpdateAttributeControls();
     return true;
 }
-
-// The element type operations are the next step of the editor; until they
-// are built the buttons only leave their log line.
-void CStructure::DoElementAdd() { vkLog(L"DoElementAdd: not available yet"); }
-void CStructure::DoElementRename() { vkLog(L"DoElementRename: not available yet"); }
-void CStructure::DoElementRemove() { vkLog(L"DoElementRemove: not available yet"); }
-void CStructure::DoElemMoveU() { vkLog(L"DoElemMoveU: not available yet"); }
-void CStructure::DoElemMoveD() { vkLog(L"DoElemMoveD: not available yet"); }
-void CStructure::DoSortElements() { vkLog(L"DoSortElements: not available yet"); }
 
 void CStructure::OnEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2)
 {
@@ -916,6 +909,9 @@ wxBEGIN_EVENT_TABLE(CDlgDTD, wxDialog)
     EVT_BUTTON(ID_DTD_ELEMENTS_COPY_FULL, CDlgDTD::OnDTDEditorCommand)
     EVT_LIST_ITEM_SELECTED(ID_DTD_ELEMENT_LIST, CDlgDTD::OnListSelect)
     EVT_LIST_ITEM_DESELECTED(ID_DTD_ELEMENT_LIST, CDlgDTD::OnListDeselect)
+    EVT_LIST_ITEM_RIGHT_CLICK(ID_DTD_ELEMENT_LIST, CDlgDTD::OnListElemRightClick)
+    EVT_MENU(ID_DTD_ELEMENT_MENU_ID, CDlgDTD::OnElemCommand)
+    EVT_MENU(ID_DTD_ELEMENT_MENU_NEWID, CDlgDTD::OnElemCommand)
 wxEND_EVENT_TABLE()
 
 CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nMode, tcElement* pPreselect)
@@ -1233,6 +1229,8 @@ void DlgDTD_List_InsertElement(CDlgDTD* pDialog, int nRow, tcElement* pElement)
     pList->SetItemData(nRow, static_cast<long>(pElement->GetID()));
     if (pDialog->m_pStructure)
         pDialog->m_pStructure->InsertCandidateRow(nRow, pElement);
+    if (pElement->GetFlags() & ELEMENTFLAG_NODELETE)
+        pList->SetItemTextColour(nRow, wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
 }
 
 // --- Stress tester ----------------------------------------------------------------

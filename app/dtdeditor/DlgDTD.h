@@ -10,6 +10,7 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,12 +27,14 @@ class tcDTD;
 class tcDocument;
 class tcElement;
 class tcEvent;
+class tcNode;
 struct tcChildRelation;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxListCtrl;
 class wxListEvent;
+class wxMenu;
 class wxNotebook;
 class wxStaticBox;
 
@@ -72,6 +75,16 @@ enum : int
     ID_DTD_NOTEBOOK = 7149,
     ID_DTD_ELEMENT_MENU_ID = 7109,
     ID_DTD_ELEMENT_MENU_NEWID = 7110,
+    ID_DTD_CHILD_MENU_COPY = 7082,
+    ID_DTD_CHILD_MENU_REMOVEDUPLICATES = 7083,
+    ID_DTD_CHILD_MENU_SYNCORDER = 7084,
+    ID_DTD_CHILD_MENU_SYNCORDER_ALL = 7085,
+    ID_DTD_ATTR_MENU_COPY = 7086,
+    // 7087 + n gives the attribute ID n, n from 0 to 20.
+    ID_DTD_ATTR_MENU_SETID_FIRST = 7087,
+    ID_DTD_ATTR_MENU_SETID_LAST = 7107,
+    ID_DTD_ATTR_MENU_NEWID = 7108,
+    ID_DTD_ATTR_MENU_READONLY = 7111,
     ID_SELECTLIST_LIST = 8999,
 };
 
@@ -110,6 +123,10 @@ bool tDTDChangeAttributeType(tcDocument* pDoc, tcElement* pElement, tcAttribute*
 // style set's output order of the element all but the last item of each
 // child type; true when anything went. Fires nothing.
 bool tRemoveDuplicateChildElements(tcDocument* pDoc, tcElement* pElement);
+
+// Appends the nodes of the type in the trees on the document's deleted list
+// (pre-order, tree by tree).
+void tDTDFindDeletedNodesOfType(tcDocument* pDoc, unsigned int uID, std::vector<tcNode*>& aOut);
 
 // Assigns the narrow text, read in the current locale's encoding, to the
 // string (empty for null or text that does not decode) and returns it.
@@ -191,6 +208,39 @@ public:
 
     static void OnEvent(tcEvent* pEvent, void* pContext, void* p1, void* p2);
 
+    // Child relations.
+    void OnAddChild(wxCommandEvent& event);
+    void OnRemChild(wxCommandEvent& event);
+    void OnElementMoveUp(wxCommandEvent& event);
+    void OnElementMoveDn(wxCommandEvent& event);
+    void OnMoveInDocument(wxCommandEvent& event);
+    void OnConstraint(wxCommandEvent& event);
+    void OnCheckPCDATA(wxCommandEvent& event);
+    void OnElemDirection(wxCommandEvent& event);
+    void OnListChildRelations(wxListEvent& event);
+    void OnListAllElements(wxListEvent& event);
+    // Attribute definitions.
+    void OnListAttr(wxListEvent& event);
+    void OnAttrAdd(wxCommandEvent& event);
+    void OnAttrDel(wxCommandEvent& event);
+    void OnAttrRename(wxCommandEvent& event);
+    void OnAttrMoveUp(wxCommandEvent& event);
+    void OnAttrMoveDn(wxCommandEvent& event);
+    void OnAttrAttachList(wxCommandEvent& event);
+    void OnAttrDetachList(wxCommandEvent& event);
+    void OnAttrDirection(wxCommandEvent& event);
+    void OnAttrType(wxCommandEvent& event);
+    void OnAttrDefaultType(wxCommandEvent& event);
+    void OnAttrDefault(wxCommandEvent& event);
+    // Pop-up menus and their commands.
+    void OnListRightClickChildRelations(wxListEvent& event);
+    void OnListAttrRightClick(wxListEvent& event);
+    void OnAttrCommand(wxCommandEvent& event);
+
+    // Shows the page's and the dialog's pop-up menus; tests replace it to
+    // read the menu instead of opening it.
+    static std::function<void(wxWindow* pWindow, wxMenu* pMenu)> s_fnPopupMenu;
+
     tcElement* m_pElement = nullptr;
     tcDocument* m_pDoc = nullptr;
     tcDTD* m_pDTD = nullptr;
@@ -237,6 +287,13 @@ private:
     tcAttribute* SelectedAttribute() const;
     void SelectDefaultTypeOf(tcAttribute* pAttribute);
     void UpdateAttributeMoveButtons();
+    // Name checks of the element type operations; false when refused.
+    bool CheckElementName(wxString& sName, bool bRename);
+    bool CheckAttributeName(wxString& sName, bool bStopAfterRepair);
+    void SetAttributeID(tcAttribute* pAttribute, unsigned int uID);
+    void AfterDefaultKindChange(tcAttribute* pAttribute);
+
+    wxDECLARE_EVENT_TABLE();
 };
 
 // --- Dialog -----------------------------------------------------------------------
@@ -259,6 +316,8 @@ public:
     void OnDTDEditorCommand(wxCommandEvent& event);
     void OnListSelect(wxListEvent& event);
     void OnListDeselect(wxListEvent& event);
+    void OnListElemRightClick(wxListEvent& event);
+    void OnElemCommand(wxCommandEvent& event);
 
     // Tells the pages, and in schema mode applies the button rule and the
     // row colours.

@@ -2,6 +2,8 @@
 // signpost, the element selection of the dialog and smart-style stepping.
 #include "vkStylesPageFixture.h"
 
+#include "options/vkFieldEditControl.h"
+
 #include <wx/listctrl.h>
 
 namespace qdtd
