@@ -110,7 +110,6 @@ tFakeIdleProcessMessageLoop(0)
 local page = "<html><body><h1>Shown by a script</h1><p>Preview text</p></body></html>"
 check("display html", w:DisplayHTML(page) == page)
 tFakeIdleProcessMessageLoop(300)
-if SHOT then os.execute("import -window root '" .. SHOT .. "'") end
 check("entry new", w:EntryNew("zebra") == "zebra")
 local found = false
 for i = 0, w:GetNumLemmaListEntries() - 1 do
@@ -141,9 +140,8 @@ TEST(LuaProgramBindings, AScriptDrivesTheFrameAndASectionWindow)
     const std::string sHome = qtest::MakeTempDir("lua-e2e");
     const std::string sDoc = tWriteTwoSectionDocument(sHome);
     const std::string sSaveAs = sHome + "/saved.wqdict";
-    const std::string sShot = sHome + "/preview.png";
     qtest::WriteFile(sHome + "/t.lua",
-                     "SAVEAS = '" + sSaveAs + "'\nSHOT = os.getenv('QUARN_SHOT') or '" + sShot + "'\n" + g_sScript);
+                     "SAVEAS = '" + sSaveAs + "'\n" + g_sScript);
     const tsProgramRun r = tRunProgram(sHome, "--runluascript '" + sHome + "/t.lua' --autoexit '" + sDoc + "'");
     EXPECT_EQ(r.nExit, 0);
     const std::vector<std::string> aFails = tLinesWith(r.aLines, "LUA: FAIL");
@@ -151,7 +149,6 @@ TEST(LuaProgramBindings, AScriptDrivesTheFrameAndASectionWindow)
         ADD_FAILURE() << s;
     EXPECT_EQ(tLinesWith(r.aLines, "LUA: PASS").size(), 28u);
     EXPECT_EQ(tLinesWith(r.aLines, "LUA: DONE").size(), 1u);
-    EXPECT_FALSE(qtest::ReadFile(sShot).empty());
 
     // The saved file holds the new entry.
     qtest::tcExportFixture dataPath;
