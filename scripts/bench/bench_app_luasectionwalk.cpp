@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     lua_State* L = qbench::tBenchLuaState();
     if (!pWindow || !L)
     {
-        std::printf("bench_app_luasectionwalk: no section window or no Lua state\n");
+        qbench::Out("bench_app_luasectionwalk: no section window or no Lua state\n");
         return 1;
     }
     const unsigned nRows = static_cast<unsigned>(pWindow->m_apSorted.size());
@@ -90,11 +90,11 @@ int main(int argc, char** argv)
     lua_pop(L, 1);
 
     const double dRatio = dNative > 0 ? dLua / dNative : 0;
-    std::printf("rows in the section window: %u\n", nRows);
-    std::printf("C++ walk (sorted entry, entry, headword as UTF-8): %.2f ms, %zu characters\n", dNative, size_t(g_nSink));
-    std::printf("Lua walk (GetSortedEntry, GetEntry, GetLemmaSign): %.2f ms, %ld characters%s\n", dLua, nLuaChars,
+    qbench::Out("rows in the section window: %u\n", nRows);
+    qbench::Out("C++ walk (sorted entry, entry, headword as UTF-8): %.2f ms, %zu characters\n", dNative, size_t(g_nSink));
+    qbench::Out("Lua walk (GetSortedEntry, GetEntry, GetLemmaSign): %.2f ms, %ld characters%s\n", dLua, nLuaChars,
                 size_t(nLuaChars) == size_t(g_nSink) ? "" : " WRONG RESULT");
-    std::printf("ratio %.2f   targets <= 3x and < 500 ms: %s\n", dRatio,
+    qbench::Out("ratio %.2f   targets <= 3x and < 500 ms: %s\n", dRatio,
                 dRatio <= 3.0 && dLua < 500.0 ? "met" : "MISSED");
 
     pFrame->TryCloseCurrentDocument();
