@@ -156,7 +156,9 @@ const char* const g_asUserTypes[] = {
 const char* const g_asSystemReaching[] = {"tShellExecute", "tFindAllFiles", "tGetDropboxPath", "tLoadSortPlugin",
                                           "tSaveSortPlugin", "tCURLInit", "tCURLDone", "tGetURL",
                                           "tCreateFakeRandomFile", "tExecJavascript", "tWebSearch",
-                                          "tWebImageSearch", "tcFetch",
+                                          "tWebImageSearch", "tcFetch", "tLuaBreakpoint", "CText", "CCorpus",
+                                          "tStressTestsStart", "tStressTestsStop",
+                                          "tStressTests_AddProgrammedAction",
                                           // Methods, written as class table and name.
                                           "tcIO.SaveAs", "tcIO.ExportDictionary", nullptr};
 }

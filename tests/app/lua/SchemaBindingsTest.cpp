@@ -4,8 +4,11 @@
 // native handlers and node values read back from C++.
 
 #include "lua/vkLuaAPI.h"
+#include "lua/vkLuaOwnership.h"
 #include "lua/vkLuaSchema.h"
 #include "vkLuaRun.h"
+
+#include <tolua++.h>
 
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"

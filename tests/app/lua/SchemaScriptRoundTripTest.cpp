@@ -3,6 +3,7 @@
 // saved file re-saved by the command-line tool byte for byte.
 
 #include "vkLuaRun.h"
+#include "lua/vkLuaOwnership.h"
 
 #include "io/vkKelvoniFile.h"
 #include "model/vkAttrList.h"

@@ -1,0 +1,196 @@
+// The main-frame and section-window bindings in the real program: wqTerm
+// opens a two-section document and runs a script that drives the frame and
+// a section window and logs one "LUA: PASS" or "LUA: FAIL" line per check.
+
+#include "io/vkKelvoniFile.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "vkExportFixture.h"
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace qluae2e
+{
+struct tsProgramRun
+{
+    int nExit = -1;
+    std::vector<std::string> aLines;
+};
+
+// Runs the program without a user on its own display and home folder.
+tsProgramRun tRunProgram(const std::string& sHome, const std::string& sArgs)
+{
+    const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
+    const std::string sCmd = "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" +
+                             sHome + "/config' XDG_DATA_HOME='" + sHome + "/data' timeout 90 bash '" + sWithXvfb +
+                             "' '" + std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction " + sArgs + " > '" +
+                             sHome + "/stdout.txt' 2>&1";
+    tsProgramRun r;
+    const int nStatus = std::system(sCmd.c_str());
+    r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    std::istringstream in(qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log"));
+    std::string sLine;
+    while (std::getline(in, sLine))
+        r.aLines.push_back(sLine);
+    return r;
+}
+
+// The log lines holding the text.
+std::vector<std::string> tLinesWith(const std::vector<std::string>& aLines, const std::string& s)
+{
+    std::vector<std::string> a;
+    for (const std::string& sLine : aLines)
+        if (sLine.find(s) != std::string::npos)
+            a.push_back(sLine);
+    return a;
+}
+
+// English: apple, bank 1, bank 2, cherry; Arabic: salaam.
+std::string tWriteTwoSectionDocument(const std::string& sDir)
+{
+    qtest::tcExportFixture f;
+    const std::string sPath = sDir + "/two.wqdict";
+    tcKelvoniFile file;
+    file.AttachDoc(&f.doc);
+    EXPECT_GE(file.SaveAs(wxString::FromUTF8(sPath).wc_str(), nullptr), 0);
+    file.DetachDoc();
+    return sPath;
+}
+
+const char* const g_sScript = R"LUA(
+local function check(name, ok, detail)
+  if ok then tLuaLog("PASS " .. name) else tLuaLog("FAIL " .. name .. " " .. tostring(detail)) end
+end
+local f = tFrameWindow()
+check("frame", f ~= nil)
+check("no user", tNoUserInteraction() == true)
+check("nil look-ups", f:GetSectionWindow(nil) == nil and f:GetLanguageWindow(nil) == nil)
+check("nil self", not pcall(CFrameWindow.Save, nil))
+local lang = f:GetSelectedSection()
+check("selected section", lang ~= nil and lang == f:GetCurrentLanguage())
+local w = f:GetLanguageWindow(lang)
+check("section window", w ~= nil and w:GetWindowType() == 0)
+check("language", w:GetLanguage() == lang and w:GetDocSection() == lang)
+check("document", w:GetDocument() == g_pDoc and g_pDoc ~= nil)
+local n = w:GetNumLemmaListEntries()
+check("rows", n == 4, n)
+check("sorted -1 and n", w:GetSortedEntry(-1) == nil and w:GetSortedEntry(n) == nil)
+check("list entry -1 and n", w:GetLemmaListEntry(-1) == nil and w:GetLemmaListEntry(n) == nil)
+check("values outside", w:GetEntryVal(-1) == "" and w:GetEntryVal(n) == "")
+local e0, e1 = w:GetLemmaListEntry(0), w:GetLemmaListEntry(1)
+check("first rows", e0 ~= nil and e1 ~= nil and w:GetSortedEntry(0):GetEntry() == e0, e0)
+check("first value", w:GetEntryVal(0) == e0:GetLemmaSign(), w:GetEntryVal(0))
+w:SetSelectedEntry(e0:GetID())
+check("selected", w:GetSelectedEntry() == e0 and w:GetSelectedLemma() == e0)
+w:SetSelectedEntry(0)
+check("selection cleared", w:GetSelectedEntry() == nil)
+check("node selection", w:SetNodeSelection(e1) and w:GetSelectedEntry() == e1)
+w:Tag(e0) w:Tag(e0) w:Tag(e1)
+check("tags", w:GetNumTagged() == 2 and w:IsTagged(e0) and not w:IsTagged(nil))
+w:Untag(e1)
+check("untag", w:GetNumTagged() == 1 and not w:IsTagged(e1))
+w:ClearAllTags()
+check("tags cleared", w:GetNumTagged() == 0)
+local html = w:GetEntryHTML(e0)
+check("entry html", string.find(html, e0:GetLemmaSign(), 1, true) ~= nil, html)
+check("search texts", w:GetQuickSearchText() == w:GetSearchText())
+local ok, err = pcall(w.RefreshControls, w, true, false, false)
+check("three booleans", not ok and string.find(err, "RefreshControls", 1, true) ~= nil, err)
+w:RefreshControls(true, false, false, false)
+tFakeIdleProcessMessageLoop(25)
+tFakeIdleProcessMessageLoop(0)
+local page = "<html><body><h1>Shown by a script</h1><p>Preview text</p></body></html>"
+check("display html", w:DisplayHTML(page) == page)
+tFakeIdleProcessMessageLoop(300)
+check("entry new", w:EntryNew("zebra") == "zebra")
+local found = false
+for i = 0, w:GetNumLemmaListEntries() - 1 do
+  local e = w:GetLemmaListEntry(i)
+  if e and e:GetLemmaSign() == "zebra" then found = true end
+end
+check("new entry listed", found)
+local saved, name = f:DoSaveAs(SAVEAS)
+check("save as", saved == true and name == SAVEAS, tostring(saved) .. " " .. tostring(name))
+local one = {f:DoSaveAs(SAVEAS)}
+check("two results", #one == 2)
+tLuaLog("DONE")
+)LUA";
+
+// An event that the section window fires while it deletes an entry runs the
+// handler that closes the program.
+const char* const g_sCloseScript = R"LUA(
+local w = tFrameWindow():GetLanguageWindow(tFrameWindow():GetSelectedSection())
+Evt_EntryPreDelete:AddLuaHandler(w, "function EventHandler(e, k, a, b) tLuaLog('HANDLER') tLuaLog('CLOSE ' .. tostring(tFrameWindow():CloseApplication())) end")
+tLuaLog("DELETED " .. tostring(w:EntryDelete(w:GetLemmaListEntry(0), true)))
+tLuaLog("AFTER DELETE " .. tostring(tFrameWindow() ~= nil and w:GetNumLemmaListEntries()))
+)LUA";
+}
+using namespace qluae2e;
+
+TEST(LuaProgramBindings, AScriptDrivesTheFrameAndASectionWindow)
+{
+    const std::string sHome = qtest::MakeTempDir("lua-e2e");
+    const std::string sDoc = tWriteTwoSectionDocument(sHome);
+    const std::string sSaveAs = sHome + "/saved.wqdict";
+    qtest::WriteFile(sHome + "/t.lua",
+                     "SAVEAS = '" + sSaveAs + "'\n" + g_sScript);
+    const tsProgramRun r = tRunProgram(sHome, "--runluascript '" + sHome + "/t.lua' --autoexit '" + sDoc + "'");
+    EXPECT_EQ(r.nExit, 0);
+    const std::vector<std::string> aFails = tLinesWith(r.aLines, "LUA: FAIL");
+    for (const std::string& s : aFails)
+        ADD_FAILURE() << s;
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: PASS").size(), 28u);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: DONE").size(), 1u);
+
+    // The saved file holds the new entry.
+    qtest::tcExportFixture dataPath;
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcKelvoniFile file;
+    file.AttachDoc(&doc);
+    file.OpenDatasource(wxString::FromUTF8(sSaveAs).wc_str());
+    int nPercent = 0;
+    std::vector<wchar_t> aMessage(8192, 0);
+    int nResult;
+    do
+        nResult = file.LoadDictionary(nPercent, aMessage.data());
+    while (nResult >= 1);
+    EXPECT_EQ(nResult, 0);
+    bool bZebra = false;
+    for (int s = 0; s < doc.GetNumSections(); ++s)
+        if (auto* pSection = static_cast<tcLanguage*>(doc.GetSection(s)))
+            for (int i = 0; i < pSection->GetNumEntries(); ++i)
+                bZebra = bZebra || std::wstring(pSection->GetEntry(i)->GetLemmaSign()) == L"zebra";
+    file.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    EXPECT_TRUE(bZebra);
+}
+
+TEST(LuaProgramBindings, ClosingTheProgramFromASectionEventHandlerEndsCleanly)
+{
+    const std::string sHome = qtest::MakeTempDir("lua-e2e-close");
+    const std::string sDoc = tWriteTwoSectionDocument(sHome);
+    qtest::WriteFile(sHome + "/close.lua", g_sCloseScript);
+    const tsProgramRun r = tRunProgram(sHome, "--runluascript '" + sHome + "/close.lua' '" + sDoc + "'");
+    EXPECT_EQ(r.nExit, 0);
+    if (r.nExit != 0)
+        for (size_t i = r.aLines.size() > 60 ? r.aLines.size() - 60 : 0; i < r.aLines.size(); ++i)
+            std::printf("%s\n", r.aLines[i].c_str());
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: HANDLER").size(), 1u);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: CLOSE true").size(), 1u);
+    // The frame was still there when the section's call returned.
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: DELETED true").size(), 1u);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: AFTER DELETE 3").size(), 1u);
+    EXPECT_FALSE(r.aLines.empty());
+    if (!r.aLines.empty())
+        EXPECT_NE(r.aLines.back().find("Log system shutdown."), std::string::npos) << r.aLines.back();
+}
