@@ -83,6 +83,8 @@ struct tsCommandSeams
     std::function<bool(tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeight)> fnUserManagementDialog;
     // The per-user statistics dialog runs modally at that size.
     std::function<bool(tcDocument* pDoc, wxWindow* pParent, int nWidth, int nHeight)> fnUserStatsDialog;
+    // The section editor of the document runs.
+    std::function<bool(tcDocument* pDoc)> fnSectionEditor;
     // A new modeless database administration window; the frame owns it.
     std::function<wxWindow*(tcDocument* pDoc, wxWindow* pParent)> fnCreateAdminDialog;
 };

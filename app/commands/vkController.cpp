@@ -4,6 +4,12 @@
 #include "commands/vkDocumentManager.h"
 #include "commands/vkInterfaceController.h"
 #include "commands/vkInterfaceLambda.h"
+#include "commands/vkInterfaceLaunch.h"
+#include "commands/vkInterfaceMultiDoc.h"
+#include "commands/vkInterfaceTmpWasFrm.h"
+#include "commands/vkNodeCommands.h"
+#include "commands/vkNodeStats.h"
+#include "tree/Edit.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkPaths.h"
 #include "io/vkCheckout.h"
@@ -15,8 +21,6 @@
 #include "options/vkOptions.h"
 #include "scripting/vkOpenAIController.h"
 #include "shell/vkFrameCommands.h"
-#include "menus/vkSectionNavigation.h"
-#include "statistics/vkStatsDetails.h"
 
 #include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"
@@ -142,13 +146,31 @@ const char* const COMMAND_INTERFACES[] = {"Launch",       "TmpWasFrm",    "webse
                                           "NodeCommand",  "NodeStats",    "WindowCommands", "MiscCommands",
                                           "NodeAction",   "ElementCommand", "Clipboard"};
 
-// The interfaces whose method tables are not wired yet answer every call
-// with false; the lambda interfaces get their methods with their tables.
 tcInterface* tMakeCommandInterface(const std::string& sName)
 {
-    if (sName == "Clipboard" || sName == "WindowCommands" || sName == "ElementCommand")
-        return new tcInterfaceLambda;
-    return new tcInterface;
+    if (sName == "Launch")
+        return new tcInterfaceLaunch;
+    if (sName == "TmpWasFrm")
+        return new tcInterfaceControllerTmpWasFrm;
+    if (sName == "websearch")
+        return new tcInterfaceWebsearch;
+    if (sName == "multidoc")
+        return new tcInterfaceMultiDoc;
+    if (sName == "NodeCommand")
+        return new tcInterfaceNodeCommand;
+    if (sName == "NodeStats")
+        return new tcInterfaceNodeStats;
+    if (sName == "WindowCommands")
+        return new tcInterfaceWindowCommands;
+    if (sName == "MiscCommands")
+        return new tcInterfaceMiscCommands;
+    if (sName == "NodeAction")
+        return new tcInterfaceNodeAction;
+    if (sName == "ElementCommand")
+        return new tcInterfaceElementCommand;
+    auto* pClipboard = new tcInterfaceLambda;
+    tAddClipboardMethods(pClipboard);
+    return pClipboard;
 }
 }
 
@@ -181,12 +203,11 @@ void CController::Init(bool)
     for (const char* sName : COMMAND_INTERFACES)
     {
         tcInterface* p = tMakeCommandInterface(sName);
-        if (std::string(sName) == "WindowCommands") tAddWindowCommandMethods(static_cast<tcInterfaceLambda*>(p));
-        if (std::string(sName) == "ElementCommand")
-            tAddElementCommandStatsMethods(static_cast<tcInterfaceLambda*>(p));
         m_aInterfaces.emplace_back(sName, p);
         tcInterfaceRegistry::RegisterNamedInterface(sName, p);
     }
+    if (!tEditMenuCalls().fnGenerateNodeStatsCommands)
+        tEditMenuCalls().fnGenerateNodeStatsCommands = tGenerateNodeStatsCommands;
     Evt_CreateDoc.AddHandler(this, &CController::OnDocEvent);
     Evt_DeleteDoc.AddHandler(this, &CController::OnDocEvent);
 }

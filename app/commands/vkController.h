@@ -69,6 +69,10 @@ public:
     // logged; the other calls still run.
     static void ExecuteCommandsHex(const std::wstring& sPayload);
 
+    // Opens the character information tool for the text over the frame,
+    // replacing an open one; nothing without a frame.
+    void OpenCharacterTool(const std::wstring& sText);
+
     // Tag commands (vkTagCommands.cpp) ------------------------------------------
     // Tag command 0 to 9 of the Edit menu (menu id minus 26035): 0 to 4 in
     // every section window, 5 to 9 in the selected one; sub-command = the

@@ -37,7 +37,7 @@ public:
     {
         CFrameWindow* pFrame = tFrameWindow();
         if (pFrame && pFrame->m_pCompareDialog == pDialog)
-            pFrame->m_pCompareDialog = nullptr;
+            pFrame->ClearCompareDialog();
     }
 
 private:

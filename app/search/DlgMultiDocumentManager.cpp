@@ -107,7 +107,8 @@ tcInterfaceMultiDoc& MultiDocInterface()
 
 void RegisterMultiDocInterface()
 {
-    if (tcInterfaceRegistry::FindNamedInterface("multidoc") != &MultiDocInterface())
+    // The controller's interface, when registered, is the one route.
+    if (!tcInterfaceRegistry::FindNamedInterface("multidoc"))
         tcInterfaceRegistry::RegisterNamedInterface("multidoc", &MultiDocInterface());
 }
 }
@@ -242,7 +243,9 @@ void CDlgMultiDocumentManager::OnListRightClick(wxListEvent&)
     tcEvtHandlerTest handler;
     PushEventHandler(&handler);
     {
-        tcInterface* pInterface = &MultiDocInterface();
+        tcInterface* pInterface = tcInterfaceRegistry::FindNamedInterface("multidoc");
+        if (!pInterface)
+            pInterface = &MultiDocInterface();
         std::vector<tsCommandDesc> aRecords(2);
         aRecords[0].m_sTitle = L"Auto-add all entries from selected document(s)";
         aRecords[0].m_pInterface = pInterface;

@@ -389,6 +389,8 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     wxStopWatch ctorWatch;
     // Step 2: the members start as declared; the watches and timers here.
     m_StatusRefreshWatch.Reset();
+    // Owns the in-program browser windows; destroyed with the frame.
+    m_pModuleManager = new tcModuleManager;
     m_StatusRefreshWatch.Resume();
     m_PowerCheckWatch.Reset();
     m_PowerCheckWatch.Resume();
@@ -1121,13 +1123,13 @@ void CFrameWindow::OnEditRestore(wxCommandEvent&)
 void CFrameWindow::OnEditFind(wxCommandEvent&)
 {
     NoteHandler("OnEditFind");
-    tOpenSearchDialog(this, m_pFindDialog, false);
+    OpenFindDialog(false);
 }
 
 void CFrameWindow::OnEditReplace(wxCommandEvent&)
 {
     NoteHandler("OnEditReplace");
-    tOpenSearchDialog(this, m_pFindDialog, true);
+    OpenFindDialog(true);
 }
 
 void CFrameWindow::OnTagEntry(wxCommandEvent&)

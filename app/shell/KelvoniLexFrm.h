@@ -167,6 +167,18 @@ public:
     // editor exists.
     int OpenLocalisationEditor(int bNew);
 
+    // Modeless dialogs (vkModelessDialogs.cpp). The find dialog of the open
+    // document, at its remembered place; the administration and compare
+    // dialogs close first. Nothing without a document.
+    void OpenFindDialog(bool bReplace);
+    // Shows the multi-document manager, made on first use, raised and
+    // restored.
+    void OpenMultiDocumentManager(bool bFocus);
+    // Closes every modeless dialog of the frame.
+    void CloseOpenDialogs();
+    // Forgets the compare dialog, which is closing by itself.
+    void ClearCompareDialog();
+
     // Status bar and power mode.
     void InitStatusBar();
     // Sets a field when there is a bar that has it; null counts as empty.

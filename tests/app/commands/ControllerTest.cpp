@@ -36,10 +36,15 @@ TEST(Controller, RegistryAfterInitDoneAndDestruction)
     ASSERT_NE(p->GetDocumentManager(), nullptr);
     for (const char* s : NAMES)
         EXPECT_NE(tcInterfaceRegistry::FindNamedInterface(s), nullptr) << s;
-    // Tables that are not wired yet answer false; lambda ones refuse strings.
-    EXPECT_FALSE(tcInterfaceRegistry::ICallMethodInNamedInterface0("NodeCommand", "ShowNodeInfo"));
+    // A known method without its node answers true; lambda ones refuse
+    // strings but know their variant methods.
+    EXPECT_TRUE(tcInterfaceRegistry::ICallMethodInNamedInterface0("NodeCommand", "ShowNodeInfo"));
+    EXPECT_FALSE(tcInterfaceRegistry::ICallMethodInNamedInterface0("NodeCommand", "NoSuchMethod"));
     EXPECT_FALSE(tcInterfaceRegistry::ICallMethodInNamedInterface0("Clipboard", "Copy"));
-    EXPECT_FALSE(tcInterfaceRegistry::FindNamedInterface("Clipboard")->ICallMethodNew0("Copy").GetBool());
+    EXPECT_TRUE(tcInterfaceRegistry::FindNamedInterface("Clipboard")->ICallMethodNew0("Copy").GetBool());
+    EXPECT_FALSE(tcInterfaceRegistry::FindNamedInterface("Clipboard")->ICallMethodNew0("Paste").GetBool());
+    EXPECT_TRUE(tcInterfaceRegistry::ICallMethodInNamedInterface0("TmpWasFrm", "section/"));
+    EXPECT_FALSE(tcInterfaceRegistry::ICallMethodInNamedInterface0("Launch", "Other"));
     p->Done();
     for (const char* s : NAMES)
         EXPECT_EQ(tcInterfaceRegistry::FindNamedInterface(s), nullptr) << s;

@@ -1,0 +1,92 @@
+#include "commands/vkInterfaceMultiDoc.h"
+
+#include "search/DlgMultiDocumentManager.h"
+#include "search/vkMultiDocManager.h"
+#include "services/vkMessageBox.h"
+#include "shell/KelvoniLexFrm.h"
+
+#include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+
+#include <wx/defs.h>
+#include <wx/utils.h>
+
+namespace
+{
+const wchar_t* const kBackupWarning =
+    L"WARNING: This will potentially make many changes to your document; make sure you have a backup first.";
+
+// True to go on: the user said Yes, or there is no user to ask.
+bool tMultiDocConfirm(const std::wstring& sQuestion)
+{
+    if (tApp()->GetNoUserInteraction() || tPromptNoUserInteraction())
+        return true;
+    return tPromptMessageBox(sQuestion, tLocText("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+                             wxNO) == wxYES;
+}
+
+bool tHaveOpenDocument()
+{
+    if (tApp()->GetDoc())
+        return true;
+    vkLogVisibleWarning(L"No document open; please first open or create a new document to add entries to");
+    return false;
+}
+}
+
+std::wstring tMultiDocAddAllQuestion(size_t nDocuments)
+{
+    return L"Auto-add all entries from all " + std::to_wstring(nDocuments) + L" file(s)\n\nAre you sure?\n\n" +
+           kBackupWarning;
+}
+
+std::wstring tMultiDocAddSelectedQuestion(const std::vector<std::wstring>& asPaths)
+{
+    std::wstring s = L"Auto-add all entries from the following " + std::to_wstring(asPaths.size()) + L" file(s):";
+    for (size_t i = 0; i < asPaths.size() && i < 30; ++i)
+        s += L"\n" + asPaths[i];
+    if (asPaths.size() > 30)
+        s += L"\n... more not shown";
+    return s + L"\n\nAre you sure?\n\n" + kBackupWarning;
+}
+
+bool tcInterfaceMultiDoc::ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs)
+{
+    vkLog(L"multidoc:%S", sMethod.c_str());
+    if (sMethod == "show_all")
+    {
+        CFrameWindow* pFrame = tFrameWindow();
+        if (auto* pManager = pFrame ? dynamic_cast<CDlgMultiDocumentManager*>(pFrame->m_pMultiDocManager) : nullptr)
+            pManager->ShowAll();
+        return true;
+    }
+    if (sMethod == "auto_add_all_from_all_documents")
+    {
+        wxBusyCursor busy;
+        if (!tHaveOpenDocument() || !tMultiDocConfirm(tMultiDocAddAllQuestion(g_MultiDocumentManager.GetNumDocuments())))
+            return true;
+        for (size_t i = 0; i < g_MultiDocumentManager.GetNumDocuments(); ++i)
+            tAutoAddAllEntriesFromDocument(tApp()->GetDoc(), g_MultiDocumentManager.GetDocument(i));
+        return true;
+    }
+    if (sMethod == "auto_add_all_from_selected_documents")
+    {
+        if (!tHaveOpenDocument() || !tMultiDocConfirm(tMultiDocAddSelectedQuestion(asArgs)))
+            return true;
+        wxBusyCursor busy;
+        for (const std::wstring& sPath : asArgs)
+        {
+            tcDocument* pSource = g_MultiDocumentManager.FindDocumentByPath(sPath);
+            if (!pSource)
+            {
+                tMessageBox(L"Document not found");
+                return true;
+            }
+            tAutoAddAllEntriesFromDocument(tApp()->GetDoc(), pSource);
+        }
+        return true;
+    }
+    return false;
+}
