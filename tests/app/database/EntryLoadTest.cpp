@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <functional>
 
 using namespace qtest;
@@ -551,3 +553,31 @@ TEST_P(EntryLoad, RestoreInItsFourStates)
 INSTANTIATE_TEST_SUITE_P(Backends, EntryLoad,
                          ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL, BACKEND_MARIADB),
                          [](const ::testing::TestParamInfo<teBackend>& i) { return std::string(BackendName(i.param)); });
+
+TEST(EntryLoadIndexes, PostgreSQLGetsAPlainIndexOnTheTreeEntryColumn)
+{
+    tcNoUserInteraction noUser;
+    tcDbDocumentFixture fx;
+    std::string sWhy;
+    if (!fx.Create(BACKEND_POSTGRESQL, 3.1f, &sWhy))
+        GTEST_SKIP() << sWhy;
+    std::wstring sTable = fx.Prefix() + L"tree";
+    std::transform(sTable.begin(), sTable.end(), sTable.begin(), ::towlower);
+    ASSERT_TRUE(fx.Db()->ExecSql(L"SELECT indexdef FROM pg_indexes WHERE tablename = '" + sTable + L"'"));
+    std::vector<std::wstring> aDefs;
+    while (fx.Db()->GetNext())
+    {
+        std::wstring s;
+        fx.Db()->GetDataText(1, s);
+        aDefs.push_back(s);
+    }
+    fx.Db()->CommitTrans();
+    bool bPlain = false, bSubstr = false;
+    for (const std::wstring& s : aDefs)
+    {
+        bPlain = bPlain || (s.find(L"(entry_id)") != std::wstring::npos && s.find(L"substr") == std::wstring::npos);
+        bSubstr = bSubstr || (s.find(L"substr(") != std::wstring::npos && s.find(L"entry_id") != std::wstring::npos);
+    }
+    EXPECT_TRUE(bPlain) << "equality and IN() on entry_id can use it";
+    EXPECT_TRUE(bSubstr) << "the older form stays";
+}
