@@ -28,6 +28,7 @@
 #include "../../tests/support/vkPostgreSQLServer.h"
 
 #include <wx/app.h>
+#include <wx/fileconf.h>
 #include <wx/init.h>
 
 #include <algorithm>
@@ -53,7 +54,7 @@ struct tsRow
 
 void tRowsOfNode(tcNode* p, const std::wstring& sEntry, bool bEntry, std::vector<tsRow>& a)
 {
-    if (tcElement* pElement = p->GetElement())
+    if (p->GetElement())
         for (unsigned i = 0; i < p->GetNumAttributes(); ++i)
         {
             tcAttribute* d = p->GetAttributeDescriptor(static_cast<int>(i));
