@@ -325,10 +325,14 @@ std::wstring tODBCEntryQuery(const tsEntryQueryDialect& d, unsigned nEntryID, bo
         sColumns = T + L".\"node_id\"," + T + L".\"entry_id\"," + T + L".\"type_id\"," + P + T + L".\"data\"" + S + L"," +
                    T + L".\"sortorder\"";
     const std::wstring sCond = col(L"sortorder") + L" > 0 and " + col(L"type_id") + L" != -1";
+    // PostgreSQL indexes the long data text only in this form.
+    const std::wstring sData = d.nDbms == DBMS_POSTGRES ? L"substr(" + col(L"data") + L",1,500)"
+                               : bSqlServer             ? col(L"data")
+                                                        : P + col(L"data") + S;
     std::wstring sSub = L"(SELECT " + P + col(L"data") + S + L" AS " + col(L"entry_id") + L" FROM " + T + L" WHERE (" +
                         col(L"entry_id") + L" = " + N + L" and " + sCond + L") union SELECT " + P +
                         col(L"entry_id") + S + L" FROM " + T + L" WHERE ((" + sCond + L" and " +
-                        (bSqlServer ? col(L"data") : P + col(L"data") + S) + L" = " + N + L") " + sExtra + L")" +
+                        sData + L" = " + N + L") " + sExtra + L")" +
                         sExclude + L")";
     std::wstring s = L"SELECT DISTINCT " + sColumns + L" from " + T + L", " + sSub + L" temp WHERE " + T + L"." +
                      col(L"entry_id") + L" = temp." + col(L"entry_id") + L" ORDER BY " + T + L"." + col(L"entry_id") +

@@ -172,9 +172,11 @@ int main(int argc, char** argv)
             qbench::Out("PostgreSQL: the tables could not be made\n");
             return 1;
         }
+        bool b = writer.m_pDocumentTable->InsertRow("????????", 1, L"Bench", L"", L"", L"", L"", 3.1, L"") &&
+                 writer.m_pDb->CommitTrans();
         tcDbTable* t = writer.m_pTreeTable;
         t->SetBulkCounts(2000, 10000);
-        bool b = t->StartBulkInsert();
+        b = b && t->StartBulkInsert();
         std::vector<tsRow> a;
         for (int i = 0; i < doc.GetNumSections(); ++i)
             for (tcNode* p : doc.GetSection(i)->GetChildren())
@@ -203,7 +205,10 @@ int main(int argc, char** argv)
         s.SetDoc(&doc);
         fPoint(s, 0);
         if (!s.Connect(true) || !s.SetupTables() || !s.OpenTables(false))
+        {
+            qbench::Out("PostgreSQL: the database could not be opened\n");
             return 1;
+        }
         tEmptyAll(s, doc);
         std::mt19937 rng(7);
         std::vector<double> aLoad, aBare;
@@ -237,7 +242,10 @@ int main(int argc, char** argv)
         s.SetDoc(&doc);
         fPoint(s, nThreads);
         if (!s.Connect(true) || !s.SetupTables() || !s.OpenTables(false))
+        {
+            qbench::Out("PostgreSQL: the database could not be opened\n");
             return 1;
+        }
         tEmptyAll(s, doc);
         bool bCancelled = false, bInvalidated = false;
         const auto t0 = std::chrono::steady_clock::now();
@@ -255,7 +263,10 @@ int main(int argc, char** argv)
         s.SetDoc(&doc);
         fPoint(s, 0);
         if (!s.Connect(true) || !s.SetupTables() || !s.OpenTables(false))
+        {
+            qbench::Out("PostgreSQL: the database could not be opened\n");
             return 1;
+        }
         tEmptyAll(s, doc);
         const auto t0 = std::chrono::steady_clock::now();
         std::vector<tsTreeRow> aRows;

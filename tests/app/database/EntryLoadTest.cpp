@@ -375,12 +375,12 @@ TEST(EntryLoadQuery, TheStatementPerDialect)
     };
     const std::vector<unsigned> aExclude{17, 23, 5};
     const tsCase aCases[] = {
-        {"plain, absent",
+        {"PostgreSQL, absent: the indexed form of the data text",
          {DBMS_POSTGRES, false, L"", L"", L"wq_tree", 15},
          false,
          L"SELECT DISTINCT wq_tree.* from wq_tree, (SELECT data AS entry_id FROM wq_tree WHERE (entry_id = '5' and "
          L"sortorder > 0 and type_id != -1) union SELECT entry_id FROM wq_tree WHERE ((sortorder > 0 and type_id != -1 "
-         L"and data = '5') or (entry_id = '5'))) temp WHERE wq_tree.entry_id = temp.entry_id ORDER BY "
+         L"and substr(data,1,500) = '5') or (entry_id = '5'))) temp WHERE wq_tree.entry_id = temp.entry_id ORDER BY "
          L"wq_tree.entry_id,wq_tree.node_id,wq_tree.sortorder"},
         {"plain, present",
          {DBMS_MY_SQL, false, L"", L"", L"wq_tree", 10},
