@@ -1,6 +1,7 @@
 #include "database/vkODBC.h"
 
 #include "database/vkDbConnection.h"
+#include "database/vkODBCReconnect.h"
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkCredentialStore.h"
 #include "foundation/vkDebug.h"
@@ -9,6 +10,9 @@
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
+#include "io/vkPCDATAConversion.h"
+#include "model/vkDTD.h"
+#include "foundation/vkAssert.h"
 #include "model/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
@@ -26,12 +30,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <cwchar>
 #include <thread>
 
 // ==== free functions =========================================================
 
 tcIO* tAllocateODBC() { return new tcODBC(); }
+
+tcIO* tAllocateIO_ODBC() { return new tcODBC(); }
 
 bool tIsCurrentIODatabase(tcDocument* pDoc)
 {
@@ -298,13 +306,132 @@ int tcODBC::GetMaximumEntriesAllowedInMemory() { return -1; }
 
 int tcODBC::LoadDictionary(int& nPercent, wchar_t* sMessage) { return LoadDictionaryPartial(nPercent, sMessage); }
 
-int tcODBC::LoadDictionaryPartial(int&, wchar_t*)
+namespace
 {
-    // The loading of database documents comes with the source's load steps;
-    // until then an open stops here with a message, nothing half-loaded.
-    vkLog(L"tcODBC::LoadDictionaryPartial: no receiver yet");
-    AddLoadError(L"Loading documents from a database is not available in this version.");
-    return -1;
+// The caller's status buffer holds 8192 wide characters (the tcIO
+// contract); longer texts are cut.
+void tCopyStatus(wchar_t* sBuffer, const std::wstring& sText)
+{
+    if (!sBuffer)
+        return;
+    const size_t n = std::min<size_t>(sText.size(), 8191);
+    wmemcpy(sBuffer, sText.c_str(), n);
+    sBuffer[n] = 0;
+}
+}
+
+int tcODBC::LoadDictionaryPartial(int& nPercent, wchar_t* sMessage)
+{
+    tcDebugInfo di("LoadDictionaryPartial");
+    tcLog::LogStr(std::string("Load Dictionary(Partial)"), true);
+    std::wstring sStatus;
+    bool bStatus = false;
+    auto next = [&](int nNext, int nProgress, const wchar_t* sText) {
+        m_nLoadStep = nNext;
+        if (nProgress >= 0)
+            nPercent = nProgress;
+        if (sText)
+        {
+            sStatus = sText;
+            bStatus = true;
+        }
+    };
+    auto fail = [&](const wchar_t* sError) {
+        AddLoadError(sError);
+        return -1;
+    };
+    int nResult = 2;
+    switch (m_nLoadStep)
+    {
+    case 0:
+        next(1, 0, L"Loading sort orders");
+        break;
+    case 1:
+        tcLog::LogStr(std::string("Load SortOrders"), true);
+        if (!LoadSortOrders())
+            return fail(L"Loading sort orders failed");
+        next(2, 0, L"Loading DTD");
+        break;
+    case 2:
+        tcLog::LogStr(std::string("Load DTD"), true);
+        if (!LoadDTD())
+            return fail(L"Loading DTD failed");
+        next(3, 1, L"Loading cross-reference types");
+        break;
+    case 3:
+        tcLog::LogStr(std::string("Load cross references"), true);
+        if (!LoadCrossRefs())
+            return fail(L"Loading cross references failed");
+        next(6, 2, L"Loading plugins");
+        break;
+    case 6:
+    {
+        bool bOK = LoadPlugins();
+        // The only step that reconnects itself: the blocks are read again.
+        while (!bOK && ConnectionLost())
+        {
+            if (!ODBC_HANDLE_RECONNECT(this))
+                break;
+            bOK = LoadPlugins();
+        }
+        if (!bOK)
+            return fail(L"Loading plugins failed");
+        next(4, 3, L"Loading styles");
+        break;
+    }
+    case 4:
+        tcLog::LogStr(std::string("Load Styles"), true);
+        if (!LoadStyles(true))
+            return fail(L"Loading styles failed");
+        next(9, 3, L"Info");
+        break;
+    case 9:
+        tcLog::LogStr(std::string("Load INFO"), true);
+        if (!LoadInfo())
+            return fail(L"Loading database info failed");
+        next(7, 4, L"Loading document");
+        break;
+    case 7:
+        tcLog::LogStr(std::string("Load Document"), true);
+        if (!ODBCLoadDocument())
+            return fail(L"Loading document failed");
+        next(8, 5, L"Loading special types");
+        break;
+    case 8:
+        next(10, 6, L"Opening checkouts table");
+        break;
+    case 10:
+        tcLog::LogStr(std::string("Load CHECKOUTS"), true);
+        if (!LoadCheckouts())
+            return fail(L"Loading checkouts table failed");
+        next(std::fabs(m_fSchemaVersion - 2.0f) <= ODBC_SCHEMA_TOLERANCE ? 12 : 11, -1, nullptr);
+        break;
+    case 12:
+    {
+        if (!RequestDocLock())
+            return fail(L"Failed to lock document for PCDATA schema upgrade");
+        bool bCancelled = false, bInvalidated = false;
+        if (!LoadAll(nullptr, false, nullptr, bCancelled, bInvalidated))
+            return fail(L"Loading of entire database failed during PCDATA schema upgrade");
+        if (!tConvertDocumentFromOldAttrPCDATAModel(GetDoc()))
+            return fail(L"PCDATA schema upgrade failed");
+        next(11, -1, nullptr);
+        break;
+    }
+    case 11:
+        tcLog::LogStr(std::string("Load Finished"), true);
+        if (GetDoc() && GetDoc()->GetDTD())
+            GetDoc()->GetDTD()->CalculateNextListID();
+        m_nLoadStep = 0;
+        nResult = 0;
+        break;
+    default:
+        tAssert(__FILE__, __LINE__, "0");
+        return -1;
+    }
+    if (bStatus)
+        tCopyStatus(sMessage, sStatus);
+    return nResult;
 }
 
 bool tcODBC::IsEntryAvailable(unsigned nEntryID) { return IsEntryLoaded(nEntryID); }

@@ -18,6 +18,7 @@
 
 class tcDbConnection;
 struct tsDbConnectInfo;
+class tcLanguage;
 class tcDbTable;
 class tcEntry;
 class tcNode;
@@ -28,6 +29,28 @@ class wxStopWatch;
 const float ODBC_SCHEMA_VERSION = 3.1f;
 // Versions closer than this count as the same.
 const float ODBC_SCHEMA_TOLERANCE = 0.04f;
+
+// tsTreeRow is one row of the tree table as read: the node (or parent)
+// ID, the entry it belongs to, the type, the data text and the sort order
+// whose sign tells the kind of row.
+struct tsTreeRow
+{
+    int64_t nNodeID = 0;
+    int32_t nEntryID = 0;
+    int64_t nTypeID = 0;
+    std::unique_ptr<wchar_t[]> sData;
+    int32_t nSortOrder = 0;
+};
+
+// What one bulk-load pass did; kept for the log and for tests.
+struct tsBulkPassInfo
+{
+    int nWorkers = 0;
+    int nBatches = 0;
+    int nRows = 0;
+    bool bMainConnection = false;
+    std::wstring sLastProgress;
+};
 
 // tcODBC is one open database document: it owns its connections (the main
 // one and one per loader thread), one table object per table, the change
@@ -60,6 +83,22 @@ public:
     bool CheckDocLock() override;
     // "numloaded" and "numcheckouts".
     void GetStatusInfo(tcIOStatusInfo& info) override;
+    // While the schema has no unsaved changes.
+    bool CanRestore() override;
+    // Throws the entry's local changes away and applies its stored rows;
+    // the entry, or null when nothing was restored.
+    tcEntry* Restore(tcEntry* pEntry) override;
+    // The entry with the entries one cross-reference away; bInvalidated
+    // tells that the caller's node was replaced while the document was
+    // brought up to date.
+    bool LoadEntry(tcNode* pEntry, bool& bInvalidated, bool bCheckUpToDate) override;
+    // Brings the document up to date, then loads the section's (or every)
+    // entry in bulk.
+    bool LoadAll(tcLanguage* pSection, bool bFlag, tcNode* pNode, bool& bCancelled, bool& bInvalidated) override;
+    // Loads the listed entries that are not in memory yet, in batches on
+    // the loader connections; true also when cancelled or nothing to do.
+    bool LoadEntries(const std::vector<tcNode*>& aEntries, bool bFlag, tcNode* pNode, bool& bCancelled,
+                     bool& bInvalidated, bool bShowProgress) override;
 
     // ==== the source's own operations =======================================
     // Frees every table object, the stop-watches and all connections; the
@@ -104,6 +143,26 @@ public:
     // sorted per section; then the special types.
     virtual bool ODBCLoadDocument();
     bool LoadSpecialTypes();
+    // Cross-reference types and reference label sets.
+    virtual bool LoadCrossRefs();
+    // This user's check-outs: their entries are loaded and kept as checked
+    // out.
+    bool LoadCheckouts();
+    // One query for the entry and its related entries; bForce also queries
+    // a present entry and applies rows of checked-out entries.
+    bool LoadEntriesByQuery(tcNode* pNode, bool& bInvalidated, bool bForce, bool bCheckUpToDate);
+    // Turns rows (ordered by entry, node, sort order; all rows of an entry
+    // together) into the entries' content; takes the rows' texts.
+    bool ProcessLoad(bool& bInvalidated, bool bForce, tcNode* pNode, std::vector<tsTreeRow>& aRows);
+    // Removes the entry's children and resets its attributes except the
+    // lemma sign and homonym number.
+    void ClearEntryContent(tcEntry* pEntry);
+    // Brings the document up to date with other users' changes. Until the
+    // change polling is built nothing is found new.
+    virtual bool CheckDocUpToDate(tcNode* pNode, bool& bInvalidated);
+    // Refreshes the cache of check-out statuses; nothing is checked out by
+    // others until the check-out polling is built.
+    virtual bool UpdateDocCheckoutStatuses();
     // Lemma sign and homonym number from the entries table's current row.
     void LoadEntryFieldsFromTable(tcEntry* pEntry, tcDbTable* pTable);
 
@@ -154,6 +213,7 @@ public:
     int m_nEntryBatchSize = 200;
     int m_nNumThreads = 1;
     int m_nLoadStep = -1;
+    tsBulkPassInfo m_LastBulkPass;
     bool m_bExportIncludeIncomplete = false;
     bool m_bExportAllEntries = false;
     bool m_bDocLockHeld = false;
@@ -258,6 +318,35 @@ private:
 
 // The factory of the "odbc" IO type.
 tcIO* tAllocateODBC();
+tcIO* tAllocateIO_ODBC();
+// Asks for the data-source name and the table prefix; "name|prefix".
+bool tSelectDatasource_ODBC(std::wstring& sOut);
+
+// The SQL of an entry's on-demand load: the entry with every entry one
+// cross-reference away in both directions. With bPresent the entries in
+// aExclude (the related entries in memory, then the entry itself) are left
+// out; otherwise the entry itself is added.
+struct tsEntryQueryDialect
+{
+    int nDbms = 0;
+    bool bQuote = false;
+    std::wstring sCastPrefix;
+    std::wstring sCastSuffix;
+    std::wstring sTable;
+    int nServerMajor = 0;
+};
+std::wstring tODBCEntryQuery(const tsEntryQueryDialect& d, unsigned nEntryID, bool bPresent,
+                             const std::vector<unsigned>& aExclude);
+tsEntryQueryDialect tODBCEntryQueryDialect(const tcDbTable* pTree, const tcDbConnection* pDb);
+// The where clause of one bulk batch: entry_id IN('12','15').
+std::wstring tODBCBatchWhere(bool bQuote, const std::vector<int32_t>& aIDs, size_t nFrom, size_t nTo);
+// The workers of a bulk pass: IDs / batch size, at least 1, at most the
+// tables.
+int tODBCBulkWorkers(int nIDs, int nBatchSize, int nTables);
+// The progress text of the bulk load: "%d%% %d/%d. %d entries/second."
+// with the elapsed, remaining and total time once the load runs long
+// enough.
+std::wstring tODBCBulkProgressText(int nDone, int nTotal, double fRate, int nElapsedSeconds);
 
 // Whether the document is given and the current IO object is an "odbc" or
 // "cached" source (by type GUID).

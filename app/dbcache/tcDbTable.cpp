@@ -432,6 +432,15 @@ bool tcDbTable::Create()
                        m_sTableName);
                 return false;
             }
+            // The substr form serves only queries that spell it; equality and
+            // IN() on a short text column need the plain one as well.
+            if (bPostgres && !bUnique && t == 1 &&
+                !m_pDb->ExecSql(L"CREATE INDEX " + std::wstring(L"idxb_") + m_sTableName + L"_" + std::to_wstring(n) +
+                                L" ON " + m_sTableName + L" (" + sCol + L")"))
+            {
+                tDbLog(L"Could not create index on table: %s", m_sTableName);
+                return false;
+            }
         }
         return true;
     };

@@ -145,7 +145,9 @@ TEST(DbTableDialect, IndexesAreNamedAndShapedPerSystem)
     } aCases[] = {
         {DBMS_POSTGRES,
          {L"CREATE INDEX idx_wq_t_1 ON wq_t (c2)", L"CREATE INDEX idx_wq_t_2 ON wq_t ((substr(c3,1,500)))",
-          L"CREATE INDEX idx_wq_t_3 ON wq_t ((substr(c5,1,500)))", L"CREATE UNIQUE INDEX idxu_wq_t_1 ON wq_t ((substr(c6,1,500)))"}},
+          L"CREATE INDEX idx_wq_t_3 ON wq_t ((substr(c5,1,500)))",
+          // The plain form that equality and IN() on the short text can use.
+          L"CREATE INDEX idxb_wq_t_3 ON wq_t (c5)", L"CREATE UNIQUE INDEX idxu_wq_t_1 ON wq_t ((substr(c6,1,500)))"}},
         {DBMS_MY_SQL,
          {L"CREATE INDEX idx_wq_t_1 ON wq_t (c2)", L"CREATE INDEX idx_wq_t_2 ON wq_t (c3(20))",
           L"CREATE INDEX idx_wq_t_3 ON wq_t (c5(20))", L"CREATE INDEX idxu_wq_t_1 ON wq_t (c6)"}},

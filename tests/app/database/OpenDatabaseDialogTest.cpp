@@ -1,0 +1,219 @@
+// Opening a database document from the real frame: File/Open's "odbc"
+// type, the data-source dialog and the log-on dialog typed into as a user
+// would, then the entry lists read back from the section windows.
+#include "../shell/vkEndToEnd.h"
+#include "../shell/vkFrameFixture.h"
+#include "../../support/vkDbDocumentFixture.h"
+#include "../../support/vkScreenshot.h"
+
+#include "database/vkODBC.h"
+#include "foundation/vkPrompt.h"
+#include "options/vkOptions.h"
+#include "section/Section.h"
+#include "services/vkTextInput.h"
+#include "shell/vkDlgLogon.h"
+#include "shell/vkWindowList.h"
+
+#include <gtest/gtest.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+namespace
+{
+// The "odbc" row's identifier of the program's table.
+const _tGUID g_TestODBCGUID = {{0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F,
+                                0x30, 0x02}};
+
+class OpenDatabaseDialog : public tcRegistryFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcRegistryFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        std::string sWhy;
+        ASSERT_TRUE(fx.Create(qtest::BACKEND_SQLITE, 3.1f, &sWhy)) << sWhy;
+        ASSERT_TRUE(fx.AddSkeleton());
+        ASSERT_TRUE(fx.Insert(L"sections", L"node_id,name,options,alphabetql,sortmethod_index",
+                              {{20, L"English", 0, L"", -1}, {10, L"Zulu", 0, L"", -1}}));
+        ASSERT_TRUE(fx.Insert(L"entries", L"node_id,section_id,name,number,deleted,modified",
+                              {{101, 20, L"cat", 0, 0, wxDateTime::Now()},
+                               {102, 20, L"apple", 0, 0, wxDateTime::Now()},
+                               {103, 20, L"bee", 0, 0, wxDateTime::Now()},
+                               {104, 10, L"inja", 0, 0, wxDateTime::Now()},
+                               {105, 10, L"ikati", 0, 0, wxDateTime::Now()}}));
+        m_Registry.RegisterIO(g_TestODBCGUID, 0x11F, L"odbc", L"ODBC database", &tAllocateIO_ODBC,
+                              &tSelectDatasource_ODBC);
+        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+        tPromptSetNoUserInteraction(false);
+        OpenFrame();
+    }
+    void TearDown() override
+    {
+        tPromptSetDialogDriver(nullptr);
+        tcRegistryFrameTest::TearDown();
+    }
+    static void TypeInto(wxTextCtrl* pText, const std::string& sText)
+    {
+        pText->SetFocus();
+        pText->SelectAll();
+        qtest::PumpEvents(30);
+        wxUIActionSimulator sim;
+        sim.Char(WXK_DELETE);
+        sim.Text(sText.c_str());
+        qtest::PumpUntil([&] { return pText->GetValue() == wxString::FromUTF8(sText); }, 3000);
+    }
+    static void PressOK(wxDialog* pDialog)
+    {
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(pDialog);
+        pDialog->GetEventHandler()->ProcessEvent(ok);
+    }
+    void Shot(const char* sName)
+    {
+        if (const char* s = getenv("QUARN_SCREENSHOT_DIR"))
+            qtest::SaveScreenshot((std::string(s) + "/" + sName).c_str());
+    }
+    std::vector<std::wstring> Items(CSection* p)
+    {
+        std::vector<std::wstring> a;
+        for (int i = 0; p && i < p->m_pEntryList->GetItemCount(); ++i)
+            a.push_back(p->m_pEntryList->GetItemText(i).ToStdWstring());
+        return a;
+    }
+
+    qtest::tcDbDocumentFixture fx;
+};
+}
+
+TEST_F(OpenDatabaseDialog, TheTypedDataSourceAndLogOnOpenBothSections)
+{
+    const std::string sName(fx.Info().sConnectionString.begin(), fx.Info().sConnectionString.end());
+    const std::string sPrefix(fx.Prefix().begin(), fx.Prefix().end());
+    std::wstring sFirstName = L"?", sFirstPrefix = L"?";
+    int nLogons = 0;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        if (auto* pLogon = dynamic_cast<CDlgLogon*>(pDialog))
+        {
+            ++nLogons;
+            TypeInto(pLogon->m_pUserName, "ann");
+            TypeInto(pLogon->m_pPassword, "secret");
+            PressOK(pLogon);
+            return;
+        }
+        auto* pName = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
+        auto* pPrefix = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
+        if (pName && pPrefix)
+        {
+            sFirstName = pName->GetValue().ToStdWstring();
+            sFirstPrefix = pPrefix->GetValue().ToStdWstring();
+            pName->SetValue(wxString::FromUTF8(sName));
+            TypeInto(pPrefix, sPrefix);
+            Shot("odbc-datasource.png");
+            PressOK(pDialog);
+        }
+        else if (pDialog->IsModal())
+            pDialog->EndModal(wxID_OK);
+    });
+    m_pFrame->DoFileOpen(g_TestODBCGUID);
+    ASSERT_TRUE(qtest::PumpUntil([&] { return tGetNumWQWindows() == 2; }, 30000));
+    EXPECT_EQ(sFirstName, L"") << "first use";
+    EXPECT_EQ(sFirstPrefix, L"wq_");
+    EXPECT_GE(nLogons, 1);
+    EXPECT_EQ(tGetOptions()->GetStringS(L"/ODBC", L"LastPrefix", L""), fx.Prefix());
+    EXPECT_EQ(tGetOptions()->GetStringS(L"/ODBC", L"LastDatasource", L""), fx.Info().sConnectionString);
+    auto* pIO = dynamic_cast<tcODBC*>(g_App.GetCurrentIO());
+    ASSERT_NE(nullptr, pIO);
+    std::vector<std::vector<std::wstring>> aLists;
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        auto* p = dynamic_cast<CSection*>(tGetWQWindow(i));
+        ASSERT_NE(nullptr, p);
+        qtest::PumpUntil([&] { return p->m_pEntryList->GetItemCount() > 0; }, 10000);
+        aLists.push_back(Items(p));
+    }
+    std::sort(aLists.begin(), aLists.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    ASSERT_EQ(aLists[0].size(), 3u);
+    ASSERT_EQ(aLists[1].size(), 2u);
+    EXPECT_TRUE(aLists[0][0].rfind(L"apple", 0) == 0) << aLists[0][0];
+    EXPECT_TRUE(aLists[0][2].rfind(L"cat", 0) == 0) << aLists[0][2];
+    EXPECT_TRUE(aLists[1][0].rfind(L"ikati", 0) == 0) << aLists[1][0];
+    qtest::PumpEvents(300);
+    Shot("odbc-opened.png");
+
+    // The next choice starts from the confirmed values.
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        auto* pName = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
+        auto* pPrefix = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
+        if (pName && pPrefix)
+        {
+            sFirstName = pName->GetValue().ToStdWstring();
+            sFirstPrefix = pPrefix->GetValue().ToStdWstring();
+            pPrefix->SetValue(L"");
+            PressOK(pDialog);
+        }
+    });
+    std::wstring sOut = L"untouched";
+    EXPECT_FALSE(tSelectDatasource_ODBC(sOut)) << "an empty prefix";
+    EXPECT_EQ(sOut, L"untouched");
+    EXPECT_EQ(sFirstName, fx.Info().sConnectionString);
+    EXPECT_EQ(sFirstPrefix, fx.Prefix());
+    EXPECT_EQ(tGetOptions()->GetStringS(L"/ODBC", L"LastPrefix", L""), fx.Prefix()) << "nothing stored";
+}
+
+TEST_F(OpenDatabaseDialog, ACancelledLogOnLeavesNothingOpen)
+{
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        if (dynamic_cast<CDlgLogon*>(pDialog))
+        {
+            pDialog->EndModal(wxID_CANCEL);
+            return;
+        }
+        auto* pName = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
+        auto* pPrefix = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
+        if (pName && pPrefix)
+        {
+            pName->SetValue(fx.Info().sConnectionString);
+            pPrefix->SetValue(fx.Prefix());
+            PressOK(pDialog);
+        }
+    });
+    m_pFrame->DoFileOpen(g_TestODBCGUID);
+    qtest::PumpEvents(300);
+    EXPECT_EQ(nullptr, g_App.GetCurrentDoc());
+    EXPECT_EQ(nullptr, g_App.GetCurrentIO());
+    EXPECT_EQ(0u, tGetNumWQWindows());
+}
+
+TEST(OpenDatabaseEndToEnd, TheProgramOpensADatabaseNamedOnItsCommandLine)
+{
+    qtest::tcNoUserInteraction noUser;
+    qtest::tcDbDocumentFixture fx;
+    std::string sWhy;
+    ASSERT_TRUE(fx.Create(qtest::BACKEND_SQLITE, 3.1f, &sWhy)) << sWhy;
+    ASSERT_TRUE(fx.AddSkeleton());
+    ASSERT_TRUE(fx.Insert(L"sections", L"node_id,name,options,alphabetql,sortmethod_index",
+                          {{20, L"English", 0, L"", -1}, {10, L"Zulu", 0, L"", -1}}));
+    ASSERT_TRUE(fx.Insert(L"entries", L"node_id,section_id,name,number,deleted,modified",
+                          {{101, 20, L"cat", 0, 0, wxDateTime::Now()},
+                           {102, 20, L"apple", 0, 0, wxDateTime::Now()},
+                           {103, 20, L"bee", 0, 0, wxDateTime::Now()},
+                           {104, 10, L"inja", 0, 0, wxDateTime::Now()},
+                           {105, 10, L"ikati", 0, 0, wxDateTime::Now()}}));
+    fx.Db()->CommitTrans();
+    const std::wstring sSource = L"ann:secret?odbc|" + fx.SourceText();
+    const qe2e::tsRun r = qe2e::tRunAutoExit("'" + std::string(sSource.begin(), sSource.end()) + "'");
+    ASSERT_EQ(r.nExit, 0) << r.sStdout;
+    auto has = [&](const std::string& s) {
+        for (const std::string& l : r.aLines)
+            if (l.find(s) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("Load Finished")) << r.sStdout;
+    EXPECT_TRUE(has("Section window opened: English, 3 entries")) << r.sStdout;
+    EXPECT_TRUE(has("Section window opened: Zulu, 2 entries")) << r.sStdout;
+    EXPECT_FALSE(has("secret")) << "the password never reaches the log";
+}
