@@ -285,6 +285,9 @@ TEST(DbLogon, ARefusedHandedInLogOnFallsBackToTheRealDialogPrefilled)
     LoadEnglishCatalogueOnce();
     QTEST_FIXTURE(fx);
     ASSERT_TRUE(fx.AddSkeleton());
+    // The remembered name goes into the settings file.
+    if (!g_pConfig)
+        tCreateSettingsFile(MakeTempDir("conf") + "/wqTerm.conf");
     tcTestDocument d;
     tcODBC s;
     s.SetDoc(&d.doc);
