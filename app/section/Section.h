@@ -222,6 +222,8 @@ CSection* tLastSelectedNodeAnnouncer();
 extern void (*g_pfSectionSeamHook)(CSection* pWindow, const char* sOperation, int nArg);
 // Logs the interim body (except the idle handler) and tells the hook.
 void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg = 0);
+// Fills the command layer's route into the section windows' link dispatcher.
+void tInstallSectionLinkSeams();
 
 // Whether the section window still exists; safe on any thread. The serial
 // tells a window apart from a later one at the same address.
@@ -415,6 +417,13 @@ public:
     void OnDTDChanged();
     void OnAttributeEdited(tcNode* pNode, tcAttribute* pAttr);
     void OnAttributeEdited_CheckIfTEEdited(tcNode* pNode, tcAttribute* pAttr);
+    // Moves the edited node to its configured place among its run of
+    // same-type siblings, and its tree item with it (SectionAutoSort.cpp).
+    void CheckIfShouldAutoSortElement(tcNode* pNode);
+    void AutoSortMirrorInTree(tcNode* pNode, int nFrom, int nTo);
+    // The item's position among the parent item's children; -1 when not
+    // among them or without a tree.
+    int TreeChildPosition(const class wxTreeItemId& idParent, const class wxTreeItemId& idItem);
 
     // Quick search and recent entries --------------------------------------------
     void OnQuickSearchChange(wxCommandEvent& event);
@@ -482,6 +491,17 @@ public:
     // Preview -----------------------------------------------------------------------
     void CreatePreviewHtml();
     static bool SectionLinkClick(void* pOwner, const wchar_t* sAddress);
+    // Link commands (Section_Links.cpp): runs the command of a "vantor://"
+    // link; false when the view should follow the link itself.
+    bool OnLinkClicked(const wchar_t* sLink);
+    bool RunLinkRow(const struct tsSectionLink& link);
+    void LinkSelectElement(unsigned nID);
+    void LinkSelectInEntry(int nRow, const std::wstring& sCommand);
+    void LinkSelectEntry(unsigned nID);
+    void LinkFilter(int nRow, const std::wstring& sCommand);
+    void LinkFix(int nRow, const std::wstring& sCommand);
+    bool LinkMayEditDTD(const char* sCommand);
+    void LinkStatsSave();
     void CreateToolbar2();
     void DelToolbar2();
     void UpdateToolbar2Status();
