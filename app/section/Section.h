@@ -224,6 +224,10 @@ extern void (*g_pfSectionSeamHook)(CSection* pWindow, const char* sOperation, in
 void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg = 0);
 // Fills the command layer's route into the section windows' link dispatcher.
 void tInstallSectionLinkSeams();
+// Routes the document server's corpus examples to the selected section window.
+void tInstallSectionExampleHooks();
+// Decodes "&lt;", "&gt;", "&apos;", "&quot;" and, last, "&amp;", each once.
+std::wstring tUnescapeBasicEntities(const std::wstring& sText);
 
 // Whether the section window still exists; safe on any thread. The serial
 // tells a window apart from a later one at the same address.
@@ -372,6 +376,9 @@ public:
     // Adds a usage example below the selected node; the new node, or null
     // after telling the user why nothing was added.
     tcNode* AddExample(const std::wstring& sExample, const std::wstring& sSource);
+    // Adds one usage example per sentence of the corpus program's
+    // interchange text (it must start with "<wqCorpus>").
+    void AddExampleFromXML(const std::wstring& sText);
     void SelectedNodeChanged();
     void SelectedEntryHasChanged(bool bStamp);
     void SelectedNodeHasBeenDeleted();

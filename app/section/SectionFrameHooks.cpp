@@ -22,6 +22,7 @@ CSection* SelectedSection(CFrameWindow*)
 void tInstallSectionFrameHooks()
 {
     tInstallSectionLinkSeams();
+    tInstallSectionExampleHooks();
     CFrameWindow::tsSectionHooks& hooks = CFrameWindow::s_SectionHooks;
     hooks.pfnHasSelected = [](CFrameWindow* pFrame) { return SelectedSection(pFrame) != nullptr; };
     hooks.pfnWordCount = [](CFrameWindow* pFrame)

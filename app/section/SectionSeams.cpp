@@ -45,11 +45,6 @@ void CSection::OnBilingualRefs(wxListEvent& event)
 }
 void CSection::SetupXMLEditControl() { tSectionSeam(this, "SetupXMLEditControl"); }
 void CSection::CorpusResortAllSearches() { tSectionSeam(this, "CorpusResortAllSearches"); }
-tcNode* CSection::AddExample(const std::wstring&, const std::wstring&)
-{
-    tSectionSeam(this, "AddExample");
-    return nullptr;
-}
 void CSection::OnNotebookRightClick(wxMouseEvent& event)
 {
     tSectionSeam(this, "OnNotebookRightClick");
