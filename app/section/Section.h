@@ -226,6 +226,10 @@ void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg = 0);
 void tInstallSectionLinkSeams();
 // Routes the document server's corpus examples to the selected section window.
 void tInstallSectionExampleHooks();
+// Fills the command layer's routes into the section commands.
+void tInstallSectionCommandSeams();
+// Runs the script in the view when it runs scripts; the tag names the caller.
+void tRunScriptInHTMLView(class CHtmlProvider* pView, const std::wstring& sScript, const std::wstring& sTag);
 // Decodes "&lt;", "&gt;", "&apos;", "&quot;" and, last, "&amp;", each once.
 std::wstring tUnescapeBasicEntities(const std::wstring& sText);
 
@@ -542,6 +546,16 @@ public:
     void DoCommand1(int nCommand);
     void DoCommand2(int nID);
     void OnEntryLua(wxCommandEvent& event);
+    // Section commands and entry text (SectionCommands.cpp).
+    void SelectNextFilterMatch(tcFilter* pFilter, bool bFocus);
+    std::wstring GetEntryAsText(tcEntry* pEntry);
+    void CopySelectedArticleToClipboard();
+    // The selected row's display text, entities expanded and markup
+    // removed; empty without a selected entry and row.
+    std::wstring SelectedRowSearchText();
+    void EntryWebSearch();
+    void EntryWebImageSearch();
+    void DoCorpusSearch(const std::wstring& sQuery);
     void OnPrivilegesChanged();
     // Snapshots (SectionSnapshots.cpp) -------------------------------------------
     // Stores the entry's article HTML under its ID (unless paused) and

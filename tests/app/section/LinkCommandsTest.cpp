@@ -554,3 +554,24 @@ TEST_F(tcAutoSortTest, AnEditMovesTheNodeAndItsTreeItemWithinItsRun)
     EXPECT_EQ(DocOrder(), L"BAC");
     EXPECT_EQ(TreeOrder(p), L"BAC");
 }
+
+TEST_F(tcLinkTest, AnEntryLinkClickedInTheWebPreviewSelectsTheEntry)
+{
+    g_nHTMLProvider = 2;
+    CSection* p = Open();
+    ASSERT_NE(p->m_pHtml, nullptr);
+    if (!p->m_pHtml->SupportsScripts())
+        GTEST_SKIP() << "no web view on this display";
+    const unsigned nBank = ID(L"bank", 2);
+    p->SetSelectedEntry(0, true);
+    p->m_pHtml->SetPage8("<html><body><a id=\"go\" href=\"vantor://L_wqcmdsep_" + std::to_string(nBank) +
+                         "/\">bank</a></body></html>");
+    const bool bLoaded = qtest::PumpUntil(
+        [&] { return p->m_pHtml->RunScriptWithResult("document.getElementById('go') != null") == "true"; });
+    if (!bLoaded)
+        GTEST_SKIP() << "the web view did not load the page on this display";
+    p->m_pHtml->RunScript("document.getElementById('go').click()", "test");
+    qtest::PumpUntil([&] { return p->GetSelectedEntry() && p->GetSelectedEntry()->GetID() == nBank; });
+    ASSERT_NE(p->GetSelectedEntry(), nullptr);
+    EXPECT_EQ(p->GetSelectedEntry()->GetID(), nBank);
+}
