@@ -562,15 +562,19 @@ TEST_F(tcLinkTest, AnEntryLinkClickedInTheWebPreviewSelectsTheEntry)
     ASSERT_NE(p->m_pHtml, nullptr);
     if (!p->m_pHtml->SupportsScripts())
         GTEST_SKIP() << "no web view on this display";
-    const unsigned nBank = ID(L"bank", 2);
-    p->SetSelectedEntry(0, true);
-    p->m_pHtml->SetPage8("<html><body><a id=\"go\" href=\"vantor://L_wqcmdsep_" + std::to_string(nBank) +
-                         "/\">bank</a></body></html>");
-    const bool bLoaded = qtest::PumpUntil(
-        [&] { return p->m_pHtml->RunScriptWithResult("document.getElementById('go') != null") == "true"; });
+    // Apple's preview shows its reference to bank 1 as an entry link.
+    bool bLoaded = false;
+    auto id = p->m_pHtml->m_PageLoaded.Connect([&bLoaded] { bLoaded = true; });
+    p->SetSelectedEntry(ID(L"apple"), true);
+    p->RefreshPreview();
+    qtest::PumpUntil([&] { return bLoaded; }, 30000);
+    p->m_pHtml->m_PageLoaded.Disconnect(id);
     if (!bLoaded)
-        GTEST_SKIP() << "the web view did not load the page on this display";
-    p->m_pHtml->RunScript("document.getElementById('go').click()", "test");
+        GTEST_SKIP() << "the web view did not load the preview on this display";
+    ASSERT_EQ(p->m_pHtml->RunScriptWithResult("document.querySelectorAll('a[href*=\"L_wqcmdsep_\"]').length > 0"),
+              "true");
+    p->m_pHtml->RunScript("document.querySelector('a[href*=\"L_wqcmdsep_\"]').click()", "test");
+    const unsigned nBank = ID(L"bank", 1);
     qtest::PumpUntil([&] { return p->GetSelectedEntry() && p->GetSelectedEntry()->GetID() == nBank; });
     ASSERT_NE(p->GetSelectedEntry(), nullptr);
     EXPECT_EQ(p->GetSelectedEntry()->GetID(), nBank);
