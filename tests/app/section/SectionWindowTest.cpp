@@ -2,7 +2,9 @@
 // the log line of its opening.
 #include "vkSectionFixture.h"
 
+#include "foundation/vkPrompt.h"
 #include "model/vkReference.h"
+#include "options/vkOptions.h"
 
 #include <wx/listctrl.h>
 #include "options/vkEntryHelpers.h"
@@ -330,6 +332,8 @@ TEST_F(tcSectionTest, SectionCommandIdsReachOnCommand)
     } aCases[] = {{12298, true}, {12300, true},  {12305, true},  {12311, true}, {12160, true},
                   {12170, true}, {12180, true},  {12299, false}, {12159, false}, {12181, false}, {12312, false}};
     const bool bSenseNumbers = g_bShowSenseNumbersIfAllSensesReferenced;
+    const bool bSynonyms = g_bTermSynonymsAsXRefs;
+    tPromptSetNoUserInteraction(true);
     for (const auto& c : aCases)
     {
         // The window's command handler logs each command it gets.
@@ -345,6 +349,9 @@ TEST_F(tcSectionTest, SectionCommandIdsReachOnCommand)
         m_bLogOpen = true;
     }
     g_bShowSenseNumbersIfAllSensesReferenced = bSenseNumbers;
+    g_bTermSynonymsAsXRefs = bSynonyms;
+    tGetOptions()->SetBool(L"/TermDisplay", L"SynonymsAsXRefs", bSynonyms);
+    tPromptSetNoUserInteraction(false);
 }
 
 TEST_F(tcSectionTest, EntryLabelsMarkUnsavedChangesOnlyWhenAsked)
