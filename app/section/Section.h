@@ -222,6 +222,16 @@ CSection* tLastSelectedNodeAnnouncer();
 extern void (*g_pfSectionSeamHook)(CSection* pWindow, const char* sOperation, int nArg);
 // Logs the interim body (except the idle handler) and tells the hook.
 void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg = 0);
+// Fills the command layer's route into the section windows' link dispatcher.
+void tInstallSectionLinkSeams();
+// Routes the document server's corpus examples to the selected section window.
+void tInstallSectionExampleHooks();
+// Fills the command layer's routes into the section commands.
+void tInstallSectionCommandSeams();
+// Runs the script in the view when it runs scripts; the tag names the caller.
+void tRunScriptInHTMLView(class CHtmlProvider* pView, const std::wstring& sScript, const std::wstring& sTag);
+// Decodes "&lt;", "&gt;", "&apos;", "&quot;" and, last, "&amp;", each once.
+std::wstring tUnescapeBasicEntities(const std::wstring& sText);
 
 // Whether the section window still exists; safe on any thread. The serial
 // tells a window apart from a later one at the same address.
@@ -370,6 +380,9 @@ public:
     // Adds a usage example below the selected node; the new node, or null
     // after telling the user why nothing was added.
     tcNode* AddExample(const std::wstring& sExample, const std::wstring& sSource);
+    // Adds one usage example per sentence of the corpus program's
+    // interchange text (it must start with "<wqCorpus>").
+    void AddExampleFromXML(const std::wstring& sText);
     void SelectedNodeChanged();
     void SelectedEntryHasChanged(bool bStamp);
     void SelectedNodeHasBeenDeleted();
@@ -415,6 +428,13 @@ public:
     void OnDTDChanged();
     void OnAttributeEdited(tcNode* pNode, tcAttribute* pAttr);
     void OnAttributeEdited_CheckIfTEEdited(tcNode* pNode, tcAttribute* pAttr);
+    // Moves the edited node to its configured place among its run of
+    // same-type siblings, and its tree item with it (SectionAutoSort.cpp).
+    void CheckIfShouldAutoSortElement(tcNode* pNode);
+    void AutoSortMirrorInTree(tcNode* pNode, int nFrom, int nTo);
+    // The item's position among the parent item's children; -1 when not
+    // among them or without a tree.
+    int TreeChildPosition(const class wxTreeItemId& idParent, const class wxTreeItemId& idItem);
 
     // Quick search and recent entries --------------------------------------------
     void OnQuickSearchChange(wxCommandEvent& event);
@@ -482,6 +502,17 @@ public:
     // Preview -----------------------------------------------------------------------
     void CreatePreviewHtml();
     static bool SectionLinkClick(void* pOwner, const wchar_t* sAddress);
+    // Link commands (Section_Links.cpp): runs the command of a "vantor://"
+    // link; false when the view should follow the link itself.
+    bool OnLinkClicked(const wchar_t* sLink);
+    bool RunLinkRow(const struct tsSectionLink& link);
+    void LinkSelectElement(unsigned nID);
+    void LinkSelectInEntry(int nRow, const std::wstring& sCommand);
+    void LinkSelectEntry(unsigned nID);
+    void LinkFilter(int nRow, const std::wstring& sCommand);
+    void LinkFix(int nRow, const std::wstring& sCommand);
+    bool LinkMayEditDTD(const char* sCommand);
+    void LinkStatsSave();
     void CreateToolbar2();
     void DelToolbar2();
     void UpdateToolbar2Status();
@@ -515,6 +546,16 @@ public:
     void DoCommand1(int nCommand);
     void DoCommand2(int nID);
     void OnEntryLua(wxCommandEvent& event);
+    // Section commands and entry text (SectionCommands.cpp).
+    void SelectNextFilterMatch(tcFilter* pFilter, bool bFocus);
+    std::wstring GetEntryAsText(tcEntry* pEntry);
+    void CopySelectedArticleToClipboard();
+    // The selected row's display text, entities expanded and markup
+    // removed; empty without a selected entry and row.
+    std::wstring SelectedRowSearchText();
+    void EntryWebSearch();
+    void EntryWebImageSearch();
+    void DoCorpusSearch(const std::wstring& sQuery);
     void OnPrivilegesChanged();
     // Snapshots (SectionSnapshots.cpp) -------------------------------------------
     // Stores the entry's article HTML under its ID (unless paused) and

@@ -21,6 +21,9 @@ CSection* SelectedSection(CFrameWindow*)
 
 void tInstallSectionFrameHooks()
 {
+    tInstallSectionLinkSeams();
+    tInstallSectionExampleHooks();
+    tInstallSectionCommandSeams();
     CFrameWindow::tsSectionHooks& hooks = CFrameWindow::s_SectionHooks;
     hooks.pfnHasSelected = [](CFrameWindow* pFrame) { return SelectedSection(pFrame) != nullptr; };
     hooks.pfnWordCount = [](CFrameWindow* pFrame)

@@ -1327,6 +1327,7 @@ void CSection::OnAttributeEdited(tcNode* pNode, tcAttribute* pAttr)
         TreeRefreshNodeLabel(pNode);
     if (pAttr)
         CheckIfEntryListSortByAttrChanged(pNode, pAttr);
+    CheckIfShouldAutoSortElement(pNode);
 }
 
 void CSection::OnAttributeEdited_CheckIfTEEdited(tcNode* pNode, tcAttribute* pAttr)

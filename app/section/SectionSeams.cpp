@@ -45,11 +45,6 @@ void CSection::OnBilingualRefs(wxListEvent& event)
 }
 void CSection::SetupXMLEditControl() { tSectionSeam(this, "SetupXMLEditControl"); }
 void CSection::CorpusResortAllSearches() { tSectionSeam(this, "CorpusResortAllSearches"); }
-tcNode* CSection::AddExample(const std::wstring&, const std::wstring&)
-{
-    tSectionSeam(this, "AddExample");
-    return nullptr;
-}
 void CSection::OnNotebookRightClick(wxMouseEvent& event)
 {
     tSectionSeam(this, "OnNotebookRightClick");
@@ -59,9 +54,5 @@ void CSection::OnEntryListRightClick(wxListEvent& event)
 {
     tSectionSeam(this, "OnEntryListRightClick", static_cast<int>(event.GetIndex()));
 }
-void CSection::OnCommand(wxCommandEvent& event) { tSectionSeam(this, "OnCommand", event.GetId()); }
-void CSection::DoCommand1(int nCommand) { tSectionSeam(this, "DoCommand1", nCommand); }
-void CSection::DoCommand2(int nID) { tSectionSeam(this, "DoCommand2", nID); }
-void CSection::OnEntryLua(wxCommandEvent&) { tSectionSeam(this, "OnEntryLua"); }
 
 // ==== end of later-work block ===============================================

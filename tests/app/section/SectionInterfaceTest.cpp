@@ -428,8 +428,9 @@ TEST_F(tcSectionInterfaceTest, DashboardAndPreviewLinksReachTheWindowsCommands)
     EXPECT_TRUE(CSection::SectionLinkClick(p, L"vantor://STATS_FILTER_SUBTREE/3"));
     EXPECT_TRUE(CSection::SectionLinkClick(p, L"vantor://STATS_FILTER_SUBTREE_EXCEPT/x"));
     EXPECT_EQ(p->m_apSorted.size(), 10u);
-    // Links of other kinds are still only taken.
+    // A command no row knows is taken and does nothing.
     s_aSeamCalls.clear();
-    EXPECT_TRUE(CSection::SectionLinkClick(p, L"http://example.org/"));
-    EXPECT_FALSE(s_aSeamCalls.empty());
+    EXPECT_TRUE(CSection::SectionLinkClick(p, L"vantor://NO_SUCH_COMMAND/"));
+    EXPECT_TRUE(s_aSeamCalls.empty());
+    EXPECT_EQ(p->m_apSorted.size(), 10u);
 }

@@ -70,8 +70,18 @@ TEST_F(tcSectionTest, FunctionKeysSelectPagesAndAltKeysMoveInTheList)
         GTEST_SKIP() << "setxkbmap is missing: Ctrl+Alt+F8 cannot reach the program on this display";
     qtest::PumpEvents(100);
     p->m_pEntryList->SetFocus();
-    Press(sim, WXK_F8, wxMOD_ALT | wxMOD_CONTROL, [&] { return SeamCount("OnEntryLua", -1, p) > 0; });
-    EXPECT_EQ(SeamCount("OnEntryLua", -1, p), 1);
+    // The entry-script handler logs its name.
+    bool bEntryLua = false;
+    auto EntryLuaLogged = [&] {
+        bEntryLua = bEntryLua || Log().find("OnEntryLua") != std::string::npos;
+        vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+        m_bLogOpen = true;
+        return bEntryLua;
+    };
+    EntryLuaLogged();
+    bEntryLua = false;
+    Press(sim, WXK_F8, wxMOD_ALT | wxMOD_CONTROL, EntryLuaLogged);
+    EXPECT_TRUE(bEntryLua);
 
     const int nWidth = p->m_nSidePanelWidth;
     p->m_pEntryList->SetFocus();

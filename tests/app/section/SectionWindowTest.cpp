@@ -2,6 +2,10 @@
 // the log line of its opening.
 #include "vkSectionFixture.h"
 
+#include "foundation/vkPrompt.h"
+#include "model/vkReference.h"
+#include "options/vkOptions.h"
+
 #include <wx/listctrl.h>
 #include "options/vkEntryHelpers.h"
 
@@ -327,14 +331,27 @@ TEST_F(tcSectionTest, SectionCommandIdsReachOnCommand)
         bool bReaches;
     } aCases[] = {{12298, true}, {12300, true},  {12305, true},  {12311, true}, {12160, true},
                   {12170, true}, {12180, true},  {12299, false}, {12159, false}, {12181, false}, {12312, false}};
+    const bool bSenseNumbers = g_bShowSenseNumbersIfAllSensesReferenced;
+    const bool bSynonyms = g_bTermSynonymsAsXRefs;
+    tPromptSetNoUserInteraction(true);
     for (const auto& c : aCases)
     {
+        // The window's command handler logs each command it gets.
+        Log();
+        vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+        m_bLogOpen = true;
         wxCommandEvent ev(wxEVT_MENU, c.nID);
         ev.SetEventObject(p);
         ev.StopPropagation();
         p->GetEventHandler()->ProcessEvent(ev);
-        EXPECT_EQ(SeamCount("OnCommand", c.nID, p), c.bReaches ? 1 : 0) << c.nID;
+        EXPECT_EQ(Log().find("DoCommand2") != std::string::npos, c.bReaches) << c.nID;
+        vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+        m_bLogOpen = true;
     }
+    g_bShowSenseNumbersIfAllSensesReferenced = bSenseNumbers;
+    g_bTermSynonymsAsXRefs = bSynonyms;
+    tGetOptions()->SetBool(L"/TermDisplay", L"SynonymsAsXRefs", bSynonyms);
+    tPromptSetNoUserInteraction(false);
 }
 
 TEST_F(tcSectionTest, EntryLabelsMarkUnsavedChangesOnlyWhenAsked)

@@ -831,35 +831,29 @@ TEST_F(CmdFrame, AfterARestartOnlyTheStoredSwitchesKeepTheirState)
     SaveOptions();
 }
 
-namespace
-{
-std::vector<std::pair<std::string, int>>* s_pCmdSectionCalls = nullptr;
-void tCmdRecordSectionCall(CSection*, const char* sOperation, int nArg)
-{
-    if (s_pCmdSectionCalls && std::string(sOperation) != "SectOnIdle")
-        s_pCmdSectionCalls->emplace_back(sOperation, nArg);
-}
-}
-
 TEST_F(CmdFrame, SectionCommandsReachTheSelectedSectionWindow)
 {
     tcDocument* pDoc = Open(2);
     CSection* p = Selected();
     ASSERT_NE(p, nullptr);
     p->SetSelectedEntry(static_cast<tcLanguage*>(pDoc->GetSection(0))->GetEntry(0)->GetID(), true);
-    std::vector<std::pair<std::string, int>> aCalls;
-    s_pCmdSectionCalls = &aCalls;
-    g_pfSectionSeamHook = &tCmdRecordSectionCall;
-    const std::pair<int, std::pair<std::string, int>> aRows[] = {
-        {26033, {"DoCommand1", 0}}, {26053, {"DoCommand1", 1}}, {26057, {"DoCommand1", 3}},
-        {26052, {"DoCommand1", 5}}, {26073, {"DoCommand2", 26073}},
+    // Each command reaches the window's own command handler, which logs it.
+    const std::pair<int, std::string> aRows[] = {
+        {26033, "DoCommand1: 0"}, {26053, "DoCommand1: 1"}, {26057, "DoCommand1: 3"},
+        {26052, "DoCommand1: 5"}, {26073, "DoCommand2"},
     };
+    // The log since the last look (opening the log starts it afresh).
+    auto NewLog = [this] {
+        const std::string s = Log();
+        vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+        m_bLogOpen = true;
+        return s;
+    };
+    NewLog();
     for (const auto& row : aRows)
     {
-        aCalls.clear();
         Run(row.first);
-        ASSERT_FALSE(aCalls.empty()) << row.first;
-        EXPECT_EQ(aCalls.front(), row.second) << row.first;
+        EXPECT_NE(NewLog().find(row.second), std::string::npos) << row.first;
     }
     // Next tagged selects the tagged last row; view tagged shows it as a page.
     const unsigned nRows = static_cast<unsigned>(p->m_apSorted.size());
@@ -875,10 +869,9 @@ TEST_F(CmdFrame, SectionCommandsReachTheSelectedSectionWindow)
     // Without a document no section window is selected: nothing arrives.
     m_pFrame->OnDocumentChanged(nullptr);
     g_App.AppSetDoc(nullptr);
-    aCalls.clear();
     for (const auto& row : aRows)
         Run(row.first);
-    EXPECT_TRUE(aCalls.empty());
-    g_pfSectionSeamHook = nullptr;
-    s_pCmdSectionCalls = nullptr;
+    const std::string sAfter = NewLog();
+    EXPECT_EQ(sAfter.find("DoCommand1: "), std::string::npos);
+    EXPECT_EQ(sAfter.find("DoCommand2"), std::string::npos);
 }
