@@ -273,9 +273,8 @@ void CSection::Filter_Goto()
     if (tLuaFiltersTrusted(m_pDoc, pFilter))
     {
         wxBusyCursor busy;
-        // Stepping to the next match arrives with the section's entry
-        // commands.
-        tSectionSeam(this, "SelectNextFilterMatch", 0);
+        if (pFilter)
+            SelectNextFilterMatch(pFilter, true);
     }
     DeleteAll(apLocal);
 }

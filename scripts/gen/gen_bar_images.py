@@ -4,9 +4,9 @@ Bar.png (a shaded blue column) and BarClipped.png (a red one whose top is
 torn off, for a value cut at the chart's height).
 Usage: gen_bar_images.py OUTPUT_FOLDER"""
 import os
-import struct
 import sys
-import zlib
+
+from pngfile import png
 
 WIDTH, HEIGHT = 8, 16
 WHITE = (255, 255, 255)
@@ -26,17 +26,6 @@ def column(shades, torn):
             row.append(WHITE if gap else line[x])
         rows.append(row)
     return rows
-
-
-def png(rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in rows)
-    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
-            chunk(b"IEND", b""))
 
 
 def main():

@@ -5,9 +5,9 @@ transparent ground, so that the element's marker colour, set as the
 image's background, shows around the bracket.
 Usage: gen_edit_markers.py OUTPUT_FOLDER"""
 import os
-import struct
 import sys
-import zlib
+
+from pngfile import png
 
 WIDTH, HEIGHT = 7, 14
 INK = (0x33, 0x33, 0x33, 0xFF)
@@ -25,17 +25,6 @@ def bracket(opening):
             row.append(INK if stem or arm else CLEAR)
         rows.append(row)
     return rows
-
-
-def png(rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in rows)
-    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
-            chunk(b"IEND", b""))
 
 
 def main():

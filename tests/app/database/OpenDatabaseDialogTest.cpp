@@ -4,7 +4,7 @@
 #include "../shell/vkEndToEnd.h"
 #include "../shell/vkFrameFixture.h"
 #include "../../support/vkDbDocumentFixture.h"
-#include "../../support/vkScreenshot.h"
+#include "../../support/vkDialogKeys.h"
 
 #include "database/vkODBC.h"
 #include "foundation/vkPrompt.h"
@@ -55,27 +55,6 @@ protected:
         tPromptSetDialogDriver(nullptr);
         tcRegistryFrameTest::TearDown();
     }
-    static void TypeInto(wxTextCtrl* pText, const std::string& sText)
-    {
-        pText->SetFocus();
-        pText->SelectAll();
-        qtest::PumpEvents(30);
-        wxUIActionSimulator sim;
-        sim.Char(WXK_DELETE);
-        sim.Text(sText.c_str());
-        qtest::PumpUntil([&] { return pText->GetValue() == wxString::FromUTF8(sText); }, 3000);
-    }
-    static void PressOK(wxDialog* pDialog)
-    {
-        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-        ok.SetEventObject(pDialog);
-        pDialog->GetEventHandler()->ProcessEvent(ok);
-    }
-    void Shot(const char* sName)
-    {
-        if (const char* s = getenv("QUARN_SCREENSHOT_DIR"))
-            qtest::SaveScreenshot((std::string(s) + "/" + sName).c_str());
-    }
     std::vector<std::wstring> Items(CSection* p)
     {
         std::vector<std::wstring> a;
@@ -98,9 +77,9 @@ TEST_F(OpenDatabaseDialog, TheTypedDataSourceAndLogOnOpenBothSections)
         if (auto* pLogon = dynamic_cast<CDlgLogon*>(pDialog))
         {
             ++nLogons;
-            TypeInto(pLogon->m_pUserName, "ann");
-            TypeInto(pLogon->m_pPassword, "secret");
-            PressOK(pLogon);
+            qtest::TypeInto(pLogon->m_pUserName, "ann");
+            qtest::TypeInto(pLogon->m_pPassword, "secret");
+            qtest::PressOK(pLogon);
             return;
         }
         auto* pName = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
@@ -110,9 +89,9 @@ TEST_F(OpenDatabaseDialog, TheTypedDataSourceAndLogOnOpenBothSections)
             sFirstName = pName->GetValue().ToStdWstring();
             sFirstPrefix = pPrefix->GetValue().ToStdWstring();
             pName->SetValue(wxString::FromUTF8(sName));
-            TypeInto(pPrefix, sPrefix);
-            Shot("odbc-datasource.png");
-            PressOK(pDialog);
+            qtest::TypeInto(pPrefix, sPrefix);
+            qtest::Shot("odbc-datasource.png");
+            qtest::PressOK(pDialog);
         }
         else if (pDialog->IsModal())
             pDialog->EndModal(wxID_OK);
@@ -141,7 +120,7 @@ TEST_F(OpenDatabaseDialog, TheTypedDataSourceAndLogOnOpenBothSections)
     EXPECT_TRUE(aLists[0][2].rfind(L"cat", 0) == 0) << aLists[0][2];
     EXPECT_TRUE(aLists[1][0].rfind(L"ikati", 0) == 0) << aLists[1][0];
     qtest::PumpEvents(300);
-    Shot("odbc-opened.png");
+    qtest::Shot("odbc-opened.png");
 
     // The next choice starts from the confirmed values.
     tPromptSetDialogDriver([&](wxDialog* pDialog) {
@@ -152,7 +131,7 @@ TEST_F(OpenDatabaseDialog, TheTypedDataSourceAndLogOnOpenBothSections)
             sFirstName = pName->GetValue().ToStdWstring();
             sFirstPrefix = pPrefix->GetValue().ToStdWstring();
             pPrefix->SetValue(L"");
-            PressOK(pDialog);
+            qtest::PressOK(pDialog);
         }
     });
     std::wstring sOut = L"untouched";
@@ -177,7 +156,7 @@ TEST_F(OpenDatabaseDialog, ACancelledLogOnLeavesNothingOpen)
         {
             pName->SetValue(fx.Info().sConnectionString);
             pPrefix->SetValue(fx.Prefix());
-            PressOK(pDialog);
+            qtest::PressOK(pDialog);
         }
     });
     m_pFrame->DoFileOpen(g_TestODBCGUID);

@@ -567,3 +567,22 @@ TEST_F(tcFilterPanelTest, ASecondWindowOnTheSectionLeavesTheFirstWindowsFilter)
     EXPECT_EQ(pA->GetSectionFilter(), nullptr);
     EXPECT_TRUE(pA->m_SpecialFilters.apInclude.empty());
 }
+
+TEST_F(tcFilterPanelTest, GoToNextStepsThroughTheMatchesOfTheTickedConditionsAndWraps)
+{
+    CSection* p = Open();
+    ASSERT_GE(p->m_apSorted.size(), 4u);
+    tcEntry* pSecond = p->GetLemmaListEntry(1);
+    tcEntry* pFourth = p->GetLemmaListEntry(3);
+    tcCountedFilter* pFilter = new tcCountedFilter([&](tcNode* n) { return n == pSecond || n == pFourth; });
+    p->AddTemporaryUserFilter(pFilter);
+    p->m_SpecialFilters.apInclude = {pFilter};
+    p->m_SpecialFilters.nIncludeMode = 1;
+    ASSERT_TRUE(p->SetNodeSelection(p->GetLemmaListEntry(0), p->GetLemmaListEntry(0), 0, false, true));
+    const tcEntry* aExpected[] = {pSecond, pFourth, pSecond};
+    for (const tcEntry* pWanted : aExpected)
+    {
+        p->Filter_Goto();
+        EXPECT_EQ(p->m_pSelectedEntry, pWanted);
+    }
+}

@@ -4,7 +4,7 @@
 #include "vkClientFixture.h"
 
 #include "../shell/vkFrameFixture.h"
-#include "../../support/vkScreenshot.h"
+#include "../../support/vkDialogKeys.h"
 
 #include "foundation/vkPrompt.h"
 #include "options/vkOptions.h"
@@ -54,28 +54,6 @@ protected:
         pProgram.reset();
     }
 
-    // Types the text into the control as keys, replacing what it held.
-    static void TypeInto(wxTextCtrl* pText, const std::string& sText)
-    {
-        pText->SetFocus();
-        pText->SelectAll();
-        qtest::PumpEvents(30);
-        wxUIActionSimulator sim;
-        sim.Char(WXK_DELETE);
-        sim.Text(sText.c_str());
-        qtest::PumpUntil([&] { return pText->GetValue() == wxString::FromUTF8(sText); }, 3000);
-    }
-    static void PressOK(wxDialog* pDialog)
-    {
-        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-        ok.SetEventObject(pDialog);
-        pDialog->GetEventHandler()->ProcessEvent(ok);
-    }
-    void Shot(const char* sName)
-    {
-        if (const char* s = getenv("QUARN_SCREENSHOT_DIR"))
-            qtest::SaveScreenshot((std::string(s) + "/" + sName).c_str());
-    }
 
     std::string sDir, sDoc;
     unsigned nPort = 0;
@@ -94,23 +72,23 @@ TEST_F(ClientOpenDialog, TheTypedAddressAndARetriedLogOnOpenTheServedEntries)
             // The retry comes with both fields empty.
             EXPECT_TRUE(pLogon->m_pUserName->GetValue().empty());
             EXPECT_TRUE(pLogon->m_pPassword->GetValue().empty());
-            TypeInto(pLogon->m_pUserName, "Maria");
-            TypeInto(pLogon->m_pPassword, nLogons == 1 ? "wrong" : "secret");
+            qtest::TypeInto(pLogon->m_pUserName, "Maria");
+            qtest::TypeInto(pLogon->m_pPassword, nLogons == 1 ? "wrong" : "secret");
             if (nLogons == 1)
-                Shot("client-logon.png");
-            PressOK(pLogon);
+                qtest::Shot("client-logon.png");
+            qtest::PressOK(pLogon);
             return;
         }
         auto* pServer = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
         auto* pPort = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
         if (pServer && pPort)
         {
-            TypeInto(pServer, "127.0.0.1");
-            TypeInto(pPort, std::to_string(nPort));
+            qtest::TypeInto(pServer, "127.0.0.1");
+            qtest::TypeInto(pPort, std::to_string(nPort));
             sTypedServer = pServer->GetValue().ToStdString();
             sTypedPort = pPort->GetValue().ToStdString();
-            Shot("client-address.png");
-            PressOK(pDialog);
+            qtest::Shot("client-address.png");
+            qtest::PressOK(pDialog);
         }
         else if (pDialog->IsModal())
             // The font check's notice and the like.
@@ -132,7 +110,7 @@ TEST_F(ClientOpenDialog, TheTypedAddressAndARetriedLogOnOpenTheServedEntries)
     EXPECT_TRUE(pFirst->m_pEntryList->GetItemText(0).StartsWith(L"en1000 "));
     EXPECT_TRUE(pFirst->m_pEntryList->GetItemText(N_ENGLISH - 1).StartsWith(L"en1499 "));
     qtest::PumpEvents(300);
-    Shot("client-opened.png");
+    qtest::Shot("client-opened.png");
 }
 
 TEST_F(ClientOpenDialog, ACancelledLogOnOpensNothing)
@@ -149,7 +127,7 @@ TEST_F(ClientOpenDialog, ACancelledLogOnOpensNothing)
         {
             pServer->SetValue("127.0.0.1");
             pPort->SetValue(std::to_string(nPort));
-            PressOK(pDialog);
+            qtest::PressOK(pDialog);
         }
     });
     m_pFrame->DoFileOpen(g_TestClientGUID);
@@ -184,7 +162,7 @@ TEST_F(ClientOpenDialog, EmptiedFieldsGiveTheLoopbackNameAndPort80AndCancelKeeps
             pServer->SetValue(c.sServer);
             pPort->SetValue(c.sPort);
             if (c.bOK)
-                PressOK(pDialog);
+                qtest::PressOK(pDialog);
             else
                 pDialog->EndModal(wxID_CANCEL);
         });
