@@ -513,6 +513,7 @@ bool tDbIsConfiguredDataSource(const std::wstring& sName)
 
 bool tcDbConnection::ExecSql(const std::wstring& sStatement)
 {
+    m_bLastRan = false;
     if (HasStatementObservers())
         if (const teDbHookAnswer e = BeforeStatement(sStatement); e != DB_HOOK_RUN)
             return e == DB_HOOK_SUCCEED;
@@ -526,15 +527,29 @@ bool tcDbConnection::ExecSql(const std::wstring& sStatement)
     std::string s = tDbToUTF8(sStatement);
     const SQLRETURN r = SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(s.data()), static_cast<SQLINTEGER>(s.size()));
     if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA)
+    {
+        m_bLastRan = true;
         return true;
+    }
     NoteFailure(SQL_HANDLE_STMT, h, nullptr);
     return false;
+}
+
+long long tcDbConnection::GetRowsAffected() const
+{
+    if (!m_bLastRan || !m_pHandles || !m_pHandles->hStmt)
+        return -1;
+    SQLLEN n = -1;
+    if (!SQL_SUCCEEDED(SQLRowCount(m_pHandles->hStmt, &n)))
+        return -1;
+    return static_cast<long long>(n);
 }
 
 bool tcDbConnection::ExecSql(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams)
 {
     if (aParams.empty())
         return ExecSql(sStatement);
+    m_bLastRan = false;
     if (HasStatementObservers())
         if (const teDbHookAnswer e = BeforeStatement(sStatement, aParams); e != DB_HOOK_RUN)
             return e == DB_HOOK_SUCCEED;

@@ -156,6 +156,9 @@ public:
     bool ExecSql(const std::wstring& sStatement);
     // The same with each ? of the statement bound to the next value.
     bool ExecSql(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams);
+    // Rows the last ExecSql changed; -1 when the driver does not say or a
+    // hook answered for the statement.
+    long long GetRowsAffected() const;
     // Fetches the next row of the last ExecSql; false when none is left.
     bool GetNext();
     // Column nColumn (1-based) of the current row: an integer, a real, a
@@ -217,6 +220,8 @@ private:
     std::vector<tsDbDiagnostic> m_aLastDiagnostics;
     std::FILE* m_pSqlLog = nullptr;
     tfDbStatementHook m_fHook;
+    // Whether the last ExecSql reached the driver, so its row count is its own.
+    bool m_bLastRan = false;
 };
 
 // Opens a connection (manual commit); null with the driver's error text in

@@ -957,35 +957,47 @@ int tcDbTable::Increment(const std::wstring& sColumn, int nColumnIndex, const st
     const std::wstring sStep = std::to_wstring(nStep);
     const std::wstring q = m_bQuoteIdentifiers ? L"\"" : L"";
     const std::wstring sCol = q + sColumn + q;
+    const std::wstring sTable = q + m_sTableName + q;
+    int32_t nValue = 0;
     if (m_bUseReturning)
     {
-        const std::wstring sTable = q + m_sTableName + q;
         if (!m_pDb->ExecSql(L"UPDATE " + sTable + L" SET " + sCol + L" = (" + sCol + L"+" + sStep + L") " +
                             tFill(m_sReturning, sColumn) + L";"))
             return 0;
+        if (!m_pDb->GetNext() || !m_pDb->GetDataInt(nColumnIndex + 1, nValue))
+            return 0;
+        nValue -= nStep;
     }
     else if (m_bCanSelectForUpdate)
     {
         const std::wstring sCond = sWhere.empty() ? L"" : L"WHERE " + sWhere + L" ";
-        const std::wstring sTable = q + m_sTableName + q;
-        if (!m_pDb->ExecSql(L"SELECT " + sCol + L" FROM " + sTable + L" " + sCond + L" " + m_sSelectForUpdate + L";"))
+        // Where the read takes no row lock, another writer can move the
+        // counter before the update: then nothing is changed and the range
+        // read is not ours, so read again.
+        bool bApplied = false;
+        for (int nTry = 0; nTry < 16 && !bApplied; ++nTry)
+        {
+            if (!m_pDb->ExecSql(L"SELECT " + sCol + L" FROM " + sTable + L" " + sCond + L" " + m_sSelectForUpdate + L";"))
+                return 0;
+            if (!m_pDb->GetNext() || !m_pDb->GetDataInt(nColumnIndex + 1, nValue))
+                return 0;
+            // Applies only while the counter still holds the value read.
+            const std::wstring s = L"UPDATE " + m_sTableName + L" SET " + sCol + L" = '" +
+                                   std::to_wstring(nValue + nStep) + L"' WHERE " + sCol + L" = '" +
+                                   std::to_wstring(nValue) + L"';";
+            if (!m_pDb->ExecSql(s))
+                return 0;
+            bApplied = m_pDb->GetRowsAffected() != 0;
+        }
+        if (!bApplied)
+        {
+            tDbLog(L"Counter [%s] kept moving; no range handed out", m_sTableName);
+            m_pDb->RollbackTrans();
             return 0;
+        }
     }
     else
         return 0;
-    int32_t nValue = 0;
-    if (!m_pDb->GetNext() || !m_pDb->GetDataInt(nColumnIndex + 1, nValue))
-        return 0;
-    if (m_bUseReturning)
-        nValue -= nStep;
-    else
-    {
-        // Applies only while the counter still holds the value read.
-        const std::wstring s = L"UPDATE " + m_sTableName + L" SET " + sCol + L" = '" + std::to_wstring(nValue + nStep) +
-                               L"' WHERE " + sCol + L" = '" + std::to_wstring(nValue) + L"';";
-        if (!m_pDb->ExecSql(s))
-            return 0;
-    }
     if (m_sCommit.empty() ? !m_pDb->CommitTrans() : !m_pDb->ExecSql(m_sCommit))
         return 0;
     return nValue + 1;

@@ -193,6 +193,32 @@ TEST_P(DbTableServer, IncrementHandsOutTheRangeAndCommits)
     EXPECT_EQ(p->Increment(L"nextnodeid", 0, L"nextnodeid > 0", 21), 1202);
 }
 
+TEST_P(DbTableServer, ACounterMovedBetweenReadAndWriteGivesAFreshRange)
+{
+    QTEST_CONNECT_OR_SKIP(GetParam(), pDb, info);
+    const std::wstring sTable = tServerTable("moved");
+    auto p = tCounter(pDb.get(), sTable);
+    ASSERT_TRUE(p->Create());
+    ASSERT_TRUE(p->InsertRow("?", 1000));
+    ASSERT_TRUE(pDb->CommitTrans());
+    // Another writer takes five numbers just before the first update lands.
+    bool bMoved = false, bInside = false;
+    pDb->SetStatementHook([&](const std::wstring& sStatement, const std::vector<tsDbParam>&) {
+        if (bMoved || bInside || sStatement.rfind(L"UPDATE", 0) != 0)
+            return DB_HOOK_RUN;
+        bInside = true;
+        EXPECT_TRUE(pDb->ExecSql(L"UPDATE " + sTable + L" SET nextnodeid = nextnodeid + 5"));
+        bInside = false;
+        bMoved = true;
+        return DB_HOOK_RUN;
+    });
+    const int nFirst = p->Increment(L"nextnodeid", 0, L"", 201);
+    pDb->SetStatementHook(nullptr);
+    EXPECT_TRUE(bMoved);
+    EXPECT_EQ(nFirst, 1006) << "the range starts after the numbers the other writer took";
+    EXPECT_EQ(p->Increment(L"nextnodeid", 0, L"", 1), 1207);
+}
+
 TEST_P(DbTableServer, TwoConnectionsGetDisjointRanges)
 {
     if (GetParam() == BACKEND_SQLITE)
