@@ -341,7 +341,12 @@ void CStructure::DoElementRemove()
     }
     tcNode* pRoot = SERoot(m_pDoc);
     const unsigned int uID = pElement->GetID();
-    const int n = pRoot ? pRoot->GetNumDescendantsOfElementType(uID) : 0;
+    // One walk finds the uses for both the warning and the removal.
+    std::vector<tcNode*> aAll;
+    if (pRoot)
+        pRoot->FindDescendantsOfElementType(uID, aAll);
+    const int n =
+        static_cast<int>(std::count_if(aAll.begin(), aAll.end(), [](const tcNode* p) { return p->GetElement(); }));
     std::wstring sText;
     if (n == 1)
         sText = SELocW("DTD_ELEMENT_DELETE_WARN_ONE") + L"\n\n";
@@ -358,8 +363,6 @@ void CStructure::DoElementRemove()
     {
         // From the last match back: inner occurrences go before the ones
         // that hold them.
-        std::vector<tcNode*> aAll;
-        pRoot->FindDescendantsOfElementType(uID, aAll);
         for (auto it = aAll.rbegin(); it != aAll.rend(); ++it)
         {
             tcNode* pNode = *it;

@@ -620,7 +620,13 @@ bool tTriggersUnseen(const tcEvent& e)
 bool tOrderedAtOnce(const tcElement* pParent, const std::vector<tcNode*>& apOld, std::vector<tcNode*>& apNew,
                     size_t& nSorted)
 {
-    std::vector<std::pair<const tcElement*, unsigned int>> aRelations;
+    // Reordering every entry of a large section calls this once per node:
+    // the scratch lists keep their room between calls instead of being
+    // allocated and freed each time (nothing here calls out).
+    thread_local std::vector<std::pair<const tcElement*, unsigned int>> aRelations;
+    thread_local std::vector<unsigned int> aIndex;
+    thread_local std::vector<size_t> aStart;
+    aRelations.clear();
     const unsigned int m = pParent->GetNumChildren();
     for (unsigned int r = 0; r < m; ++r)
         if (const tcElement* p = pParent->GetChildElement(static_cast<int>(r)))
@@ -632,8 +638,7 @@ bool tOrderedAtOnce(const tcElement* pParent, const std::vector<tcNode*>& apOld,
 
     // Relation index of each child of the sorted part; runs of one type
     // look their relation up once.
-    std::vector<unsigned int> aIndex;
-    aIndex.reserve(apOld.size());
+    aIndex.clear();
     const tcElement* pLast = nullptr;
     unsigned int uLast = 0;
     nSorted = apOld.size();
@@ -655,7 +660,7 @@ bool tOrderedAtOnce(const tcElement* pParent, const std::vector<tcNode*>& apOld,
     }
 
     // Counting sort: stable and linear.
-    std::vector<size_t> aStart(m + 1, 0);
+    aStart.assign(m + 1, 0);
     for (unsigned int r : aIndex)
         ++aStart[r + 1];
     for (unsigned int r = 0; r < m; ++r)
@@ -671,11 +676,29 @@ bool tOrderedAtOnce(const tcElement* pParent, const std::vector<tcNode*>& apOld,
 
 void tcNode::ReorderChildren()
 {
-    std::vector<tcNode*> apOld;
-    apOld.reserve(m_apChildren.size());
+    // The old order lives in a reused scratch list; a reordering started by
+    // an event handler meanwhile gets a list of its own.
+    thread_local std::vector<tcNode*> s_apScratch;
+    thread_local bool s_bScratchInUse = false;
+    std::vector<tcNode*> apNested;
+    const bool bNested = s_bScratchInUse;
+    std::vector<tcNode*>& apOld = bNested ? apNested : s_apScratch;
+    s_bScratchInUse = true;
+    struct tsRelease
+    {
+        bool bNested;
+        ~tsRelease()
+        {
+            if (!bNested)
+                s_bScratchInUse = false;
+        }
+    } release{bNested};
+
+    apOld.clear();
     for (tcNode* pChild : m_apChildren)
         if (pChild) // the children keep their parent meanwhile
             apOld.push_back(pChild);
+    // Cleared, not freed: the new order goes into the same room.
     m_apChildren.clear();
 
     // When nobody can watch the list grow, the final order is built at once
@@ -684,16 +707,14 @@ void tcNode::ReorderChildren()
     if (tInsertionsUnseen(Evt_NodeInserted) && tTriggersUnseen(Evt_AttributeModified))
     {
         const bool bText = m_pElement && m_pElement->AllowsPCDATA();
-        std::vector<tcNode*> apNew;
         size_t nSorted = 0;
         bool bDone = true;
         if (bText || !m_pElement)
-            apNew = apOld; // every child is appended
+            m_apChildren.assign(apOld.begin(), apOld.end()); // every child is appended
         else
-            bDone = tOrderedAtOnce(m_pElement, apOld, apNew, nSorted);
+            bDone = tOrderedAtOnce(m_pElement, apOld, m_apChildren, nSorted);
         if (bDone)
         {
-            m_apChildren = std::move(apNew);
             for (size_t i = 0; i < apOld.size(); ++i)
             {
                 tcNode* pChild = apOld[i];

@@ -31,6 +31,11 @@ inline bool tStartToolkit(const char* sBench, int& argc, char** argv)
         std::printf("%s: needs a display (DISPLAY is not set); skipped\n", sBench);
         return false;
     }
+    // A desktop session has a message bus. Without one the toolkit's first
+    // bus lookup forks this whole process to start one, and every page the
+    // benchmark writes afterwards pays a copy-on-write fault: an address
+    // that refuses at once keeps the figures those of a desktop.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/wq-bench-bus", 0);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
     {
         std::printf("%s: the toolkit did not start; skipped\n", sBench);
