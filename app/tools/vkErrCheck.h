@@ -18,6 +18,8 @@ class tcAttribute;
 class tcDocument;
 class tcEntry;
 class tcError;
+class tcLanguage;
+class tcSpecialType;
 class tcNode;
 class tcProgress;
 struct tsHighlight;
@@ -79,6 +81,16 @@ bool tIsDefinedEntityName(const std::unordered_set<std::wstring>& setEntities, c
 void tFindUndefinedEntities(tcNode* pSection, std::vector<tcNode*>& apNodes);
 void tFindInvalidInlineReferences(tcNode* pSection, std::vector<tcNode*>& apNodes);
 bool tHasDuplicateTranslations(tcEntry* pEntry);
+// The same checks of one node, for walks that visit every node once.
+void tFindUndefinedEntitiesInNode(tcNode* pNode, const std::unordered_set<std::wstring>& setEntities,
+                                  std::vector<tcNode*>& apNodes);
+// The document's reference-target role when it selects anything; null
+// without one (or for a node that is no language section).
+tcSpecialType* tInlineReferenceRole(tcNode* pSection);
+void tFindInvalidInlineReferencesInNode(tcNode* pNode, tcLanguage* pLanguage, tcSpecialType* pRole,
+                                        std::vector<tcNode*>& apNodes);
+// The node's own text or text attributes hold redundant blanks.
+bool tNodeHasRedundantWhitespace(tcNode* pNode);
 
 // ---- the entry error list of the preview ----
 

@@ -246,10 +246,27 @@ std::wstring tCollapseRedundantWhitespace(const wchar_t* sText)
     return sOut;
 }
 
+bool tNodeHasRedundantWhitespace(tcNode* p)
+{
+    if (ContentIsText(p) && tHasRedundantWhitespace(ContentTextOf(p)))
+        return true;
+    const unsigned nSlots = p->GetNumAttributes();
+    for (unsigned k = 0; k < nSlots; ++k)
+    {
+        tcAttribute* pAttr = p->GetAttributeDescriptor(static_cast<int>(k));
+        if (pAttr && pAttr->GetType() == ATTR_CDATA && tHasRedundantWhitespace(p->GetAttributePStrValue(pAttr)))
+            return true;
+    }
+    return false;
+}
+
 bool tFixRedundantWhitespace(tcDocument* pDoc, tcNode* pNode, bool bRepair)
 {
     if (!pNode)
         return false;
+    // The question alone stops at the first find.
+    if (!bRepair)
+        return !pNode->ForAllNodes([](tcNode* p, void*) { return !tNodeHasRedundantWhitespace(p); }, nullptr);
     std::vector<tcNode*> apNodes;
     pNode->GetAllDescendants(apNodes);
     bool bFound = false;
@@ -362,63 +379,81 @@ template <class F> void ContentForEntryNodes(tcNode* pSection, F&& f)
 }
 } // namespace
 
+void tFindUndefinedEntitiesInNode(tcNode* p, const std::unordered_set<std::wstring>& setEntities,
+                                  std::vector<tcNode*>& apNodes)
+{
+    std::wstring sName;
+    if (ContentIsText(p))
+    {
+        const wchar_t* sText = ContentTextOf(p);
+        ContentScanEntities(sText, std::wcslen(sText), p, setEntities, apNodes, sName);
+    }
+    const unsigned nSlots = p->GetNumAttributes();
+    for (unsigned k = 0; k < nSlots; ++k)
+    {
+        tcAttribute* pAttr = p->GetAttributeDescriptor(static_cast<int>(k));
+        if (!pAttr)
+            continue;
+        // A text's display form is the stored text, a number's has no "&":
+        // neither needs a copy.
+        if (pAttr->GetType() == ATTR_CDATA)
+        {
+            const wchar_t* sValue = p->GetAttributePStrValue(pAttr);
+            if (std::wcschr(sValue, L'&'))
+                ContentScanEntities(sValue, std::wcslen(sValue), p, setEntities, apNodes, sName);
+            continue;
+        }
+        if (pAttr->GetType() == ATTR_NDATA)
+            continue;
+        const std::wstring sValue = p->GetAttributeDisplayAsString(pAttr, L"");
+        if (!sValue.empty())
+            ContentScanEntities(sValue.c_str(), sValue.size(), p, setEntities, apNodes, sName);
+    }
+}
+
 void tFindUndefinedEntities(tcNode* pSection, std::vector<tcNode*>& apNodes)
 {
     if (!pSection)
         return;
     const std::unordered_set<std::wstring> setEntities = tEntityNamesOf(pSection);
-    std::wstring sName;
-    ContentForEntryNodes(pSection, [&](tcNode* p) {
-        if (ContentIsText(p))
-        {
-            const wchar_t* sText = ContentTextOf(p);
-            ContentScanEntities(sText, std::wcslen(sText), p, setEntities, apNodes, sName);
-        }
-        const unsigned nSlots = p->GetNumAttributes();
-        for (unsigned k = 0; k < nSlots; ++k)
-        {
-            tcAttribute* pAttr = p->GetAttributeDescriptor(static_cast<int>(k));
-            if (!pAttr)
-                continue;
-            // A text's display form is the stored text: no copy needed.
-            if (pAttr->GetType() == ATTR_CDATA)
-            {
-                const wchar_t* sValue = p->GetAttributePStrValue(pAttr);
-                if (std::wcschr(sValue, L'&'))
-                    ContentScanEntities(sValue, std::wcslen(sValue), p, setEntities, apNodes, sName);
-                continue;
-            }
-            const std::wstring sValue = p->GetAttributeDisplayAsString(pAttr, L"");
-            if (!sValue.empty())
-                ContentScanEntities(sValue.c_str(), sValue.size(), p, setEntities, apNodes, sName);
-        }
-    });
+    ContentForEntryNodes(pSection, [&](tcNode* p) { tFindUndefinedEntitiesInNode(p, setEntities, apNodes); });
+}
+
+void tFindInvalidInlineReferencesInNode(tcNode* p, tcLanguage* pLanguage, tcSpecialType* pRole,
+                                        std::vector<tcNode*>& apNodes)
+{
+    std::vector<tcEntry*> apFound;
+    const unsigned nSlots = p->GetNumAttributes();
+    for (unsigned k = 0; k < nSlots; ++k)
+    {
+        tcAttribute* pAttr = p->GetAttributeDescriptor(static_cast<int>(k));
+        if (!pAttr || !pRole->IsSelected(pAttr))
+            continue;
+        const std::wstring sValue = p->GetAttributeDisplayAsString(pAttr, L"");
+        apFound.clear();
+        pLanguage->FindEntries(sValue.c_str(), apFound);
+        if (apFound.empty())
+            apNodes.push_back(p);
+    }
+}
+
+tcSpecialType* tInlineReferenceRole(tcNode* pSection)
+{
+    tcDocument* pDoc = tGetNodeDoc(pSection);
+    if (!pDoc || !dynamic_cast<tcLanguage*>(pSection))
+        return nullptr;
+    tcSpecialType* pRole = pDoc->FindSpecial(SPECIAL_REFTARGET, false);
+    return pRole && !pRole->aDesc.empty() ? pRole : nullptr;
 }
 
 void tFindInvalidInlineReferences(tcNode* pSection, std::vector<tcNode*>& apNodes)
 {
-    tcDocument* pDoc = tGetNodeDoc(pSection);
-    tcLanguage* pLanguage = dynamic_cast<tcLanguage*>(pSection);
-    if (!pDoc || !pLanguage)
+    tcSpecialType* pRole = tInlineReferenceRole(pSection);
+    if (!pRole)
         return;
-    tcSpecialType* pRole = pDoc->FindSpecial(SPECIAL_REFTARGET, false);
-    if (!pRole || pRole->aDesc.empty())
-        return;
-    std::vector<tcEntry*> apFound;
-    ContentForEntryNodes(pSection, [&](tcNode* p) {
-        const unsigned nSlots = p->GetNumAttributes();
-        for (unsigned k = 0; k < nSlots; ++k)
-        {
-            tcAttribute* pAttr = p->GetAttributeDescriptor(static_cast<int>(k));
-            if (!pAttr || !pRole->IsSelected(pAttr))
-                continue;
-            const std::wstring sValue = p->GetAttributeDisplayAsString(pAttr, L"");
-            apFound.clear();
-            pLanguage->FindEntries(sValue.c_str(), apFound);
-            if (apFound.empty())
-                apNodes.push_back(p);
-        }
-    });
+    tcLanguage* pLanguage = static_cast<tcLanguage*>(pSection);
+    ContentForEntryNodes(pSection,
+                         [&](tcNode* p) { tFindInvalidInlineReferencesInNode(p, pLanguage, pRole, apNodes); });
 }
 
 bool tHasDuplicateTranslations(tcEntry* pEntry)

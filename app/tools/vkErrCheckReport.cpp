@@ -46,6 +46,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 std::function<std::unique_ptr<tcProgress>()> g_fnErrorCheckProgress;
@@ -455,38 +456,55 @@ void tBuildErrorCheckReport(CSection* pWindow, tcDocument* pDoc, tsErrorCheckLis
 
 namespace
 {
-bool EmptyDefinitionVisitor(tcNode* pNode, void* pOut)
+// Everything the check asks of one node, so that the section is walked
+// once: a walk of two million nodes costs about as much as the checks of a
+// node, so the steps share one pre-order walk and fill their lists in the
+// order their own walks would.
+struct tsCheckWalk
 {
-    tcElement* pElement = pNode->GetElement();
-    if (pElement && pElement->FindAttributeByID(1) && GetDefDefinition(pNode).empty())
-        static_cast<std::vector<tcNode*>*>(pOut)->push_back(pNode);
-    return true;
-}
-
-bool EmptyEntryVisitor(tcNode* pNode, void* pOut)
-{
-    if (NodeIsEmpty(pNode))
-        static_cast<std::vector<tcNode*>*>(pOut)->push_back(pNode);
-    return true;
-}
-
-template <class R> struct tsValidateWalk
-{
-    void (*pfn)(tcNode*, std::vector<R>&);
-    std::vector<R>* pOut;
+    tsErrorCheckLists* pLists = nullptr;
+    bool bOther = false;
+    bool bDefinitions = false;
+    bool bEmptyEntries = false;
+    bool bMarkup = false;
+    bool bBlanks = false;
+    bool bInEntry = false;
+    std::unordered_set<std::wstring> setEntities;
+    tcLanguage* pLanguage = nullptr;
+    tcSpecialType* pRole = nullptr;
+    // Per entry.
+    tcNode* pFirstError = nullptr;
+    bool bBlankFound = false;
 };
 
-template <class R> bool ReportValidateVisitor(tcNode* pNode, void* pContext)
+bool CheckNodeVisitor(tcNode* pNode, void* pContext)
 {
-    auto* p = static_cast<tsValidateWalk<R>*>(pContext);
-    p->pfn(pNode, *p->pOut);
+    tsCheckWalk& w = *static_cast<tsCheckWalk*>(pContext);
+    tsErrorCheckLists& l = *w.pLists;
+    tDTDValidate_BrokenConstraint(pNode, l.bc);
+    tDTDValidate_BrokenOrder(pNode, l.bo);
+    tDTDValidate_MissingRequired(pNode, l.mr);
+    if (w.bInEntry && w.bOther)
+    {
+        if (!w.pFirstError && pNode->GetClassType() == NODE_ERROR)
+            w.pFirstError = pNode;
+        tFindUndefinedEntitiesInNode(pNode, w.setEntities, l.ue);
+        if (w.pRole)
+            tFindInvalidInlineReferencesInNode(pNode, w.pLanguage, w.pRole, l.ir);
+    }
+    if (w.bDefinitions && pNode->GetElementTypeID() == 10)
+    {
+        tcElement* pElement = pNode->GetElement();
+        if (pElement && pElement->FindAttributeByID(1) && GetDefDefinition(pNode).empty())
+            l.ed.push_back(pNode);
+    }
+    if (w.bEmptyEntries && pNode->IsKindOfClass(NODE_ENTRY) && NodeIsEmpty(pNode))
+        l.el.push_back(pNode);
+    if (w.bMarkup)
+        tCollectMarkupErrors(pNode, l.bm);
+    if (w.bInEntry && w.bBlanks && !w.bBlankFound && tNodeHasRedundantWhitespace(pNode))
+        w.bBlankFound = true;
     return true;
-}
-
-template <class R> void ReportWalk(tcNode* pSection, void (*pfn)(tcNode*, std::vector<R>&), std::vector<R>& aOut)
-{
-    tsValidateWalk<R> walk{pfn, &aOut};
-    pSection->ForAllNodes(&ReportValidateVisitor<R>, &walk);
 }
 } // namespace
 
@@ -504,74 +522,69 @@ void tRunErrorCheckWalks(tcDocument* pDoc, tcNode* pSection, tsErrorCheckLists& 
             bCancelled = true;
     };
 
+    // The answers decide which steps run; the DTD steps always do.
+    tsCheckWalk w;
+    w.pLists = &lists;
     vkLog(L"ErrCheck:CHILDRELATION");
     Update(10, ReportStepMessage(M, "ERRORCHECK_CHILDRELATION"));
-    ReportWalk(pSection, &tDTDValidate_BrokenConstraint, lists.bc);
     vkLog(L"ErrCheck:ORDER");
     Update(15, ReportStepMessage(M, "ERRORCHECK_ORDER"));
-    ReportWalk(pSection, &tDTDValidate_BrokenOrder, lists.bo);
     vkLog(L"ErrCheck:MISSINGREQUIRED");
     Update(20, ReportStepMessage(M, "ERRORCHECK_MISSINGREQUIRED"));
-    ReportWalk(pSection, &tDTDValidate_MissingRequired, lists.mr);
     Update(25, M);
-
-    if (!bCancelled)
-    {
+    w.bOther = !bCancelled;
+    if (w.bOther)
         vkLog(L"ErrCheck:NODE_ERROR");
-        std::vector<tcNode*> apErrors;
-        for (tcNode* pEntry : pSection->GetChildren())
-        {
-            if (!pEntry)
-                continue;
-            apErrors.clear();
-            pEntry->FindDescendantsOfClassType(NODE_ERROR, apErrors);
-            if (!apErrors.empty())
-            {
-                lists.pa.push_back(pEntry);
-                lists.paFirstError.push_back(apErrors.front());
-            }
-        }
-    }
     vkLog(L"ErrCheck:ENTITIES");
-    if (!bCancelled)
-        tFindUndefinedEntities(pSection, lists.ue);
     vkLog(L"ErrCheck:INLINEREFS");
-    if (!bCancelled)
-        tFindInvalidInlineReferences(pSection, lists.ir);
-
+    if (w.bOther)
+    {
+        w.setEntities = tEntityNamesOf(pSection);
+        w.pRole = tInlineReferenceRole(pSection);
+        w.pLanguage = dynamic_cast<tcLanguage*>(pSection);
+    }
     vkLog(L"ErrCheck:EMPTY_DEFINITIONS");
     Update(40, ReportStepMessage(M, "ERRORCHECK_EMPTY_DEFINITIONS"));
     // In a termbase element type 10 is a language or a field, not a definition.
-    if (!bCancelled && !tIsTermDocument(pDoc))
-        pSection->ForAllNodesOfElementType(10, &EmptyDefinitionVisitor, &lists.ed);
+    w.bDefinitions = !bCancelled && !tIsTermDocument(pDoc);
     vkLog(L"ErrCheck:EMPTY_ENTRIES");
     Update(50, ReportStepMessage(M, "ERRORCHECK_EMPTY_ENTRIES"));
-    if (!bCancelled)
-        pSection->ForAllNodesOfClassKind(NODE_ENTRY, &EmptyEntryVisitor, &lists.el);
+    w.bEmptyEntries = !bCancelled;
     vkLog(L"ErrCheck:NESTING");
     Update(60, ReportStepMessage(M, "ERRORCHECK_NESTING"));
-    if (!bCancelled)
-        pSection->ForAllNodes(&tCollectMarkupErrorsVisitor, &lists.bm);
-
+    w.bMarkup = !bCancelled;
     Update(70, M);
-    if (!bCancelled)
-    {
+    w.bBlanks = !bCancelled;
+    if (w.bBlanks)
         vkLog(L"ErrCheck:PerEntryChecks");
-        const std::vector<tcNode*>& apEntries = pSection->GetChildren();
-        for (size_t i = 0; i < apEntries.size(); ++i)
+
+    CheckNodeVisitor(pSection, &w);
+    const std::vector<tcNode*>& apEntries = pSection->GetChildren();
+    for (size_t i = 0; i < apEntries.size(); ++i)
+    {
+        tcNode* pNode = apEntries[i];
+        if (!pNode)
+            continue;
+        w.bInEntry = true;
+        w.pFirstError = nullptr;
+        w.bBlankFound = false;
+        pNode->ForAllNodes(&CheckNodeVisitor, &w);
+        w.bInEntry = false;
+        if (w.pFirstError)
         {
-            tcNode* pNode = apEntries[i];
-            if (pNode)
-            {
-                if (tFixRedundantWhitespace(pDoc, pNode, false))
-                    lists.rw.push_back(pNode);
-                if (tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode))
-                    if (tHasDuplicateTranslations(pEntry))
-                        lists.dt.push_back(pNode);
-            }
-            if (i % 100 == 0 && !progress.Update(75, M))
-                break;
+            lists.pa.push_back(pNode);
+            lists.paFirstError.push_back(w.pFirstError);
         }
+        if (!w.bBlanks)
+            continue;
+        if (w.bBlankFound)
+            lists.rw.push_back(pNode);
+        if (tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode))
+            if (tHasDuplicateTranslations(pEntry))
+                lists.dt.push_back(pNode);
+        // The rest of the walk goes on; only the per-entry checks stop.
+        if (i % 100 == 0 && !progress.Update(75, M))
+            w.bBlanks = false;
     }
     vkLog(L"ErrCheck:90%%");
     progress.Update(90, M);

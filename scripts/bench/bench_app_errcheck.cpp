@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,24 @@ int main()
         aBase.clear();
         pSection->ForAllNodes(&BrokenConstraintVisitor, &aBase);
     });
+    if (std::getenv("QUARN_BENCH_STEPS"))
+    {
+        auto Step = [&](const char* sName, const std::function<void()>& f) {
+            Out("  step %-12s median %.1f ms\n", sName, Median3(f));
+        };
+        std::vector<SOrderViolation> aOrder;
+        std::vector<SRequiredAttribute> aReq;
+        std::vector<tcNode*> ap;
+        std::vector<tsMarkupError> am;
+        Step("order", [&] { aOrder.clear(); pSection->ForAllNodes([](tcNode* n, void* p) { tDTDValidate_BrokenOrder(n, *static_cast<std::vector<SOrderViolation>*>(p)); return true; }, &aOrder); });
+        Step("required", [&] { aReq.clear(); pSection->ForAllNodes([](tcNode* n, void* p) { tDTDValidate_MissingRequired(n, *static_cast<std::vector<SRequiredAttribute>*>(p)); return true; }, &aReq); });
+        Step("entities", [&] { ap.clear(); tFindUndefinedEntities(pSection, ap); });
+        Step("inlinerefs", [&] { ap.clear(); tFindInvalidInlineReferences(pSection, ap); });
+        Step("markup", [&] { am.clear(); pSection->ForAllNodes(&tCollectMarkupErrorsVisitor, &am); });
+        Step("blanks", [&] { for (tcNode* e : apEntries) tFixRedundantWhitespace(&doc, e, false); });
+        Step("duplicates", [&] { for (tcNode* e : apEntries) tHasDuplicateTranslations(static_cast<tcEntry*>(e)); });
+        Step("parse", [&] { for (tcNode* e : apEntries) { ap.clear(); e->FindDescendantsOfClassType(NODE_ERROR, ap); } });
+    }
     tsErrorCheckLists lists;
     const double dWalks = Median3([&] {
         lists = tsErrorCheckLists();
