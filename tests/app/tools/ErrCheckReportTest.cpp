@@ -484,3 +484,38 @@ TEST_F(ErrCheckWindow, FrameCommandChecksEverySectionWindow)
     EXPECT_EQ(Count(Log(), "ErrCheck:DONE"), 2u);
     EXPECT_EQ(g_SectionPreviewSeams.fGetEntryErrors, &GetEntryErrors);
 }
+
+TEST_F(ErrCheckWindow, PreviewListsTheSelectedEntrysErrorsOnlyWhenItHasSome)
+{
+    tcEntry* pFaulty = m_pDoc->Entry(L"zq1");
+    m_pDoc->Text(m_pDoc->Child(pFaulty, 5), L"loose");
+    tcEntry* pClean = m_pDoc->Entry(L"zq2");
+    CSection* p = Open();
+    const std::string sBox = "Hide real-time error checks";
+    p->SetSelectedEntry(pFaulty->GetID(), true);
+    qtest::PumpEvents(10);
+    p->CreatePreviewHtml(false, false);
+    EXPECT_NE(p->m_sPreviewHTML.find(sBox), std::string::npos);
+    EXPECT_NE(p->m_sPreviewHTML.find("CHILD RELATION: Sense-&gt;" + tToUTF8(tLocText("TEXTNODE"))),
+              std::string::npos)
+        << p->m_sPreviewHTML;
+    p->SetSelectedEntry(pClean->GetID(), true);
+    qtest::PumpEvents(10);
+    p->CreatePreviewHtml(false, false);
+    EXPECT_NE(p->m_sPreviewHTML.find("zq2"), std::string::npos);
+    EXPECT_EQ(p->m_sPreviewHTML.find(sBox), std::string::npos);
+}
+
+TEST_F(ErrCheckWindow, WindowOfTheWholeDocumentIsNotChecked)
+{
+    m_pDoc->Entry(L"zq1")->SetAttributeS(m_pDoc->pNotes, L"a  b");
+    OpenFrame();
+    g_App.AppSetDoc(&m_pDoc->d.doc);
+    CSection* p = OpenSection(&m_pDoc->d.doc, m_pDoc->d.pRoot);
+    qtest::PumpEvents(10);
+    ASSERT_FALSE(p->m_bIsLanguage);
+    p->DoErrorCheck();
+    const std::string sLog = Log();
+    EXPECT_NE(sLog.find("DoErrorCheck"), std::string::npos);
+    EXPECT_EQ(sLog.find("ErrCheck:"), std::string::npos);
+}
