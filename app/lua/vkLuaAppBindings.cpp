@@ -345,7 +345,8 @@ void tLuaFrame_ShowStatistics(CFrameWindow* self, bool bFull)
 
 void tLuaFrame_ErrorCheck(CFrameWindow*)
 {
-    if (tApp()->GetCurrentDoc() && tRequestLoadAll() > 0)
+    // The command loads every entry itself.
+    if (tApp()->GetCurrentDoc())
         tCommandSeam("ErrorCheck", tCommandSeams().fnErrorCheck);
 }
 
@@ -427,10 +428,10 @@ void tLuaSection_SwapLemmasInList(CSection* self, tcEntry* pEntry1, tcEntry* pEn
         self->SwapLemmasInList(nRow1, nRow2);
 }
 
-void tLuaSection_DoErrorCheck(CSection*)
+void tLuaSection_DoErrorCheck(CSection* self)
 {
-    if (tApp()->GetCurrentDoc())
-        tCommandSeam("ErrorCheck", tCommandSeams().fnErrorCheck);
+    if (self)
+        self->DoErrorCheck();
 }
 
 const SFormat* tLuaSection_GetFormat(const CSection* self) { return &self->m_FormatSettings; }

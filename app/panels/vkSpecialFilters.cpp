@@ -22,6 +22,7 @@
 #include "model/vkUser.h"
 #include "options/vkAppProperties.h"
 #include "scripting/vkScriptTrust.h"
+#include "tools/vkErrCheck.h"
 
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -264,6 +265,8 @@ public:
         Add(new tcFilterMissingFile());
         Add(tNewAdjacentTextNodesFilter());
         Add(new tcFilterMaskedReferences(m_pDoc, nullptr));
+        Add(new tcFilterMarkupOrBracketError());
+        Add(new tcFilterRedundantWhitespace());
         Add(new tcFilterDTDValidate());
         for (int nCheck : {1, 2, 4, 8})
         {

@@ -413,6 +413,8 @@ public:
     void RefreshEverything();
     void RefreshPreview();
     void MarkEntryChanged(tcEntry* pEntry);
+    // The document error check of this section and its report (tools/vkErrCheck.h).
+    void DoErrorCheck();
     void UpdateSectionUIIfEntryChanged(int nModifyStatus);
     void OnEntryChanged(tcEntry* pEntry);
     void OnPropertiesEdited();

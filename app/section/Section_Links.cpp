@@ -46,6 +46,7 @@
 #include "scripting/vkScriptTrust.h"
 #include "shell/KelvoniLexFrm.h"
 #include "statistics/vkStatsCalc.h"
+#include "tools/vkErrCheck.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/process.h>
@@ -704,7 +705,14 @@ void CSection::LinkFilter(int nRow, const std::wstring& s)
         const std::wstring sClass = LinkTextAfter(s, L'/');
         // The error check's own filters come with the error check.
         if (sClass == L"tcFilterMarkupOrBracketError" || sClass == L"tcFilterRedundantWhitespace")
-            tSectionSeam(this, "FILTER/");
+        {
+            vkLog(L"Apply filter");
+            AddAndApply([=]() -> tcFilter* {
+                if (sClass == L"tcFilterMarkupOrBracketError")
+                    return new tcFilterMarkupOrBracketError();
+                return new tcFilterRedundantWhitespace();
+            });
+        }
         return;
     }
     default:
@@ -735,9 +743,7 @@ void CSection::LinkFix(int nRow, const std::wstring& s)
     tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
     if (nRow == LINKROW_FIX_REDUNDANTWHITESPACE)
     {
-        tcDebugInfo trace("FixRedundantWhitespace");
-        if (m_bIsLanguage)
-            tSectionSeam(this, "FixRedundantWhitespace");
+        tFixRedundantWhitespaceLink(this, LinkTextAfter(s, L':'));
         return;
     }
     if (!pDTD)

@@ -70,6 +70,7 @@
 #include "search/vkTextCommands.h"
 #include "shell/KelvoniLexApp.h"
 #include "shell/vkAssertReports.h"
+#include "tools/vkErrCheck.h"
 
 #include <wx/app.h>
 #include <wx/fileconf.h>
@@ -414,6 +415,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tInstallDupFinderSeams();
     tInstallTermbaseSetupSeams();
     tInstallUserDialogSeams();
+    tInstallErrorCheckSeams();
     tInstallStylesDialogSeam();
     // Steps 7 and 8.
     m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
