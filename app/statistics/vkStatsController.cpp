@@ -2,6 +2,8 @@
 
 #include "section/Section.h"
 
+#include "commands/vkCommandSeams.h"
+
 #include "filters/vkFilterPattern.h"
 #include "filters/vkTreeItem.h"
 #include "foundation/vkDebug.h"
@@ -85,4 +87,19 @@ tcVariant tcInterfaceStatsController::ICallMethodNew(const std::string& sMethod,
     return tcVariant(true);
 }
 
-void tInstallStatsController() { g_pInterfaceStatsController = &g_StatsController; }
+void tInstallStatsController()
+{
+    g_pInterfaceStatsController = &g_StatsController;
+    // The child-parent filter links reach the window of one section.
+    tsCommandSeams& seams = tCommandSeams();
+    if (!seams.fnSectionWindowOfSection)
+        seams.fnSectionWindowOfSection = [](tcDocument* pDoc, int nSection) -> wxWindow* {
+            tcNode* pSection = pDoc ? pDoc->GetSection(nSection) : nullptr;
+            if (!pSection)
+                return nullptr;
+            for (CSection* p : StatsControllerWindows())
+                if (p->m_pDoc == pDoc && p->GetSectionNode() == pSection)
+                    return p;
+            return nullptr;
+        };
+}
