@@ -8,6 +8,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkCSV.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkLog.h"
@@ -34,6 +35,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -229,19 +232,111 @@ void ClickShowSiblings(tcStatsView* pView, const std::wstring& sArg)
 
 const char* const kInventoryOpen = "<p style=\"font-family: arial;font-size:1em;\"><table border=0>";
 
+// The text escaped as tStatsText8 does, appended in UTF-8 without
+// temporaries: value tables of large documents hold a row per distinct value.
+void ClickAppendEscaped8(std::string& sPage, const std::wstring& s)
+{
+    for (wchar_t c : s)
+        if (static_cast<uint32_t>(c) > 0x10FFFF)
+            return;
+    wchar_t cPrev = 0;
+    for (wchar_t c : s)
+    {
+        if (c == 0)
+            break;
+        if (c == L'&')
+            sPage += "&amp;";
+        else if (c == L'<')
+            sPage += "&lt;";
+        else if (c == L'>')
+            sPage += "&gt;";
+        else if (c == L' ' && cPrev == L' ')
+            sPage += "&nbsp;";
+        else if (static_cast<uint32_t>(c) < 0x80)
+            sPage += static_cast<char>(c);
+        else
+            tAppendUTF8CodePoint(sPage, static_cast<uint32_t>(c));
+        cPrev = c;
+    }
+}
+
+void ClickValueRows(std::string& sPage, std::vector<tsTextCount>&& aRows, const tcAttribute* pAttr)
+{
+    std::sort(aRows.begin(), aRows.end(), tTextCountGreater);
+    const bool bRTL = pAttr && (pAttr->GetFlags() & ATTRFLAG_RTL) != 0;
+    const char* const sSpan = "<span style=\"background-color:#F6F6F6;border-right:1px dotted #A0A0A0\">";
+    char sCount[16];
+    for (const tsTextCount& r : aRows)
+    {
+        std::snprintf(sCount, sizeof sCount, "%u", static_cast<unsigned>(r.nCount));
+        if (bRTL)
+        {
+            sPage += "<tr><td align=\"right\">";
+            sPage += sSpan;
+            sPage += "<bdo dir=\"rtl\">";
+            ClickAppendEscaped8(sPage, r.sText);
+            sPage += "</bdo></span></td><td>";
+            sPage += sCount;
+            sPage += "</td></tr>";
+        }
+        else
+        {
+            sPage += "<tr><td>";
+            sPage += sCount;
+            sPage += "</td><td>";
+            sPage += sSpan;
+            ClickAppendEscaped8(sPage, r.sText);
+            sPage += "</span></td></tr>";
+        }
+    }
+}
+
 void ClickValueRows(std::string& sPage, const tcTextCountList& list, const tcAttribute* pAttr)
 {
-    const bool bRTL = pAttr && (pAttr->GetFlags() & ATTRFLAG_RTL) != 0;
-    for (const tsTextCount& r : tSortedTextCounts(list))
+    ClickValueRows(sPage, list.Records(), pAttr);
+}
+
+// The same rows straight from a count table, sorted by reference.
+void ClickValueRows(std::string& sPage, const std::unordered_map<std::wstring, uint32_t>& m, const tcAttribute* pAttr)
+{
+    using tcRow = std::pair<const std::wstring*, uint32_t>;
+    std::vector<tcRow> aRows;
+    aRows.reserve(m.size());
+    size_t nBytes = 0;
+    for (const auto& r : m)
     {
-        const std::string sValue = "<span style=\"background-color:#F6F6F6;border-right:1px dotted #A0A0A0\">" +
-                                   (bRTL ? "<bdo dir=\"rtl\">" + tStatsText8(r.sText.c_str()) + "</bdo>"
-                                         : tStatsText8(r.sText.c_str())) +
-                                   "</span>";
+        aRows.emplace_back(&r.first, r.second);
+        nBytes += r.first.size() + 110;
+    }
+    std::sort(aRows.begin(), aRows.end(), [](const tcRow& x, const tcRow& y) {
+        return x.second != y.second ? x.second > y.second : *x.first < *y.first;
+    });
+    sPage.reserve(sPage.size() + nBytes);
+    const bool bRTL = pAttr && (pAttr->GetFlags() & ATTRFLAG_RTL) != 0;
+    const char* const sSpan = "<span style=\"background-color:#F6F6F6;border-right:1px dotted #A0A0A0\">";
+    char sCount[16];
+    for (const tcRow& r : aRows)
+    {
+        std::snprintf(sCount, sizeof sCount, "%u", static_cast<unsigned>(r.second));
         if (bRTL)
-            sPage += "<tr><td align=\"right\">" + sValue + "</td><td>" + std::to_string(r.nCount) + "</td></tr>";
+        {
+            sPage += "<tr><td align=\"right\">";
+            sPage += sSpan;
+            sPage += "<bdo dir=\"rtl\">";
+            ClickAppendEscaped8(sPage, *r.first);
+            sPage += "</bdo></span></td><td>";
+            sPage += sCount;
+            sPage += "</td></tr>";
+        }
         else
-            sPage += "<tr><td>" + std::to_string(r.nCount) + "</td><td>" + sValue + "</td></tr>";
+        {
+            sPage += "<tr><td>";
+            sPage += sCount;
+            sPage += "</td><td>";
+            sPage += sSpan;
+            ClickAppendEscaped8(sPage, *r.first);
+            sPage += "</span></td></tr>";
+        }
     }
 }
 
@@ -338,13 +433,6 @@ struct tsFieldWalk
         return true;
     }
 
-    static tcTextCountList Values(const std::unordered_map<std::wstring, uint32_t>& m)
-    {
-        tcTextCountList list;
-        for (const auto& r : m)
-            list.m_Counts.emplace(r.first, r.second);
-        return list;
-    }
     static tcTextCountList Chars(const std::unordered_map<uint32_t, uint32_t>& m)
     {
         tcTextCountList list;
@@ -542,12 +630,12 @@ bool tStatsAppendAllValues(tcDocument* pDoc, std::string& sPage, tcProgress* pPr
     tsFieldWalk walk(pDoc ? pDoc->GetDTD() : nullptr);
     if (!walk.Run(pDoc ? pDoc->GetDocumentRoot() : nullptr, true, pProgress, ClickNodeCount(pDoc)))
         return false;
-    for (const tsFieldWalk::tsElementFields& f : walk.aElements)
+    for (tsFieldWalk::tsElementFields& f : walk.aElements)
         for (unsigned k = 0; k < f.aValues.size(); ++k)
         {
             tcAttribute* pAttr = f.pElement->GetAttribute(static_cast<int>(k));
             sPage += "<tr><td>&nbsp;</td><td><b>" + ClickFieldLabel(f.pElement, pAttr) + "</b></td></tr>";
-            ClickValueRows(sPage, tsFieldWalk::Values(f.aValues[k]), pAttr);
+            ClickValueRows(sPage, f.aValues[k], pAttr);
         }
     return true;
 }
