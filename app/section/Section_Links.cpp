@@ -46,6 +46,7 @@
 #include "scripting/vkScriptTrust.h"
 #include "shell/KelvoniLexFrm.h"
 #include "statistics/vkStatsCalc.h"
+#include "statistics/vkStatsClick.h"
 #include "tools/vkErrCheck.h"
 #include "users/vkPrivileges.h"
 
@@ -173,6 +174,8 @@ bool CSection::OnLinkClicked(const wchar_t* sText)
 {
     if (!sText)
         return false;
+    if (m_pStatsView && StatsViewClick(m_pStatsView, tReplaceLinkSeparators(sText).c_str()))
+        return true;
     tsSectionLink link;
     tParseSectionLink(sText, link);
     if (tOpenWebLinkInBrowser(wxString(link.sLink)))

@@ -1,5 +1,6 @@
 #include "preview/vkSectionPreview.h"
 #include "server/DADoravi.h"
+#include "statistics/vkStatsController.h"
 #include "shell/KelvoniLexApp.h"
 
 #include "shell/KelvoniLexFrm.h"
@@ -455,6 +456,9 @@ bool KelvoniLexApp::OnInit()
     // preference settings are declared here, as its initialisation does.
     vkLog(L"<App:Controller>");
     tDeclareStartupSettings(*pOptions);
+    // The statistics pages' sibling-pattern links reach the section windows
+    // through it.
+    tInstallStatsController();
     vkLog(L"<App:SetController>");
 
     // 41: the corpus search options come with the corpus tool.

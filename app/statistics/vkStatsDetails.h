@@ -125,6 +125,9 @@ void StatsViewAppendCharacterTable(tcDocument* pDoc, int& nStep, int& nSteps, in
                                    tcAttribute* pAttr, bool& bCancelled, tcProgress* pProgress,
                                    const std::wstring& sTitle, std::string& sPage);
 
+// The rows of one character list: count, character, code point and name.
+void tStatsAppendCharacterRows(std::string& sPage, const tcTextCountList& list);
+
 // The element details page over the given nodes, shown in the view.
 void ShowElemDetails(tcStatsView* pView, tcElement* pElement, const std::vector<tcNode*>& apNodes);
 

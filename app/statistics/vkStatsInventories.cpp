@@ -204,6 +204,11 @@ void StatsViewAppendCharacterTable(tcDocument* pDoc, int& nStep, int& nSteps, in
                   pElement, pAttr, &list, pProgress))
         bCancelled = true;
     sPage += "<tr><td>&nbsp;</td><td><b>" + tStatsText8(sTitle.c_str()) + "</b></td><td>Unicode U+</td></tr>";
+    tStatsAppendCharacterRows(sPage, list);
+}
+
+void tStatsAppendCharacterRows(std::string& sPage, const tcTextCountList& list)
+{
     for (const tsTextCount& r : tSortedTextCounts(list))
     {
         const unsigned uCode = r.sText.empty() ? 0u : static_cast<unsigned>(r.sText[0]);
