@@ -82,7 +82,6 @@ QUARN_TOOL_SEAM(tBeforeAfterTests)
 QUARN_TOOL_SEAM(tTakeScreenshot)
 QUARN_TOOL_SEAM(tHexEntityCollapse)
 QUARN_TOOL_SEAM(tToolboxImport)
-QUARN_TOOL_SEAM(Tools_CrossReferenceResolver)
 #undef QUARN_TOOL_SEAM
 
 void tToolGetExtensions() { Tools_GetExtensions(tGetMakerPage(L"/extensions/")); }

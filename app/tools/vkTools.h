@@ -136,3 +136,15 @@ void tCreateSmartRefElements();
 void tFindElemByID(tcDTD* pDTD, std::map<unsigned, tcElement*>& aElements, unsigned uID);
 void tFindAttrByID(tcDTD* pDTD, std::map<unsigned, tcElement*>& aElements, std::map<unsigned, tcAttribute*>& aAttrs,
                    unsigned uElementID, unsigned uAttributeID);
+
+// One field of the document: an element type and an attribute, or the
+// element's children when there is no attribute.
+struct tsFieldItem
+{
+    tcElement* pElement = nullptr;
+    tcAttribute* pAttribute = nullptr;
+};
+void Tools_CrossReferenceResolver();
+// Appends the items of a ";"-separated "element/attribute" or "element/"
+// list that the document's DTD has.
+void tGetFieldListFromStr(tcDocument* pDoc, std::vector<tsFieldItem>& aItems, const std::wstring& sText);
