@@ -60,6 +60,8 @@
 // Tools, extensions and watch folders
 #include "services/vkExtensionsTools.h"
 #include "services/vkToolPlugins.h"
+#include "tools/vkTools.h"
+#include "tools/vkToolsSections.h"
 
 #include "foundation/vkUtils.h"
 #include "services/vkUsageLog.h"
@@ -416,6 +418,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tInstallTermbaseSetupSeams();
     tInstallUserDialogSeams();
     tInstallErrorCheckSeams();
+    tInstallSectionEditorSeam();
     tInstallStylesDialogSeam();
     // Steps 7 and 8.
     m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
@@ -480,16 +483,9 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     vkLog(L"<Frm:RegisterToolPlugins>");
     {
         tcInitTimer t(L"RegisterToolPlugins");
-        // Their registration must not rebuild the menu once per tool. The
-        // tools unit takes this list over once it exists.
+        // Their registration must not rebuild the menu once per tool.
         Evt_PluginRegistered.Suppress();
-        tRegisterToolPlugin([] { tLaunch_wqCorpus(); }, L"wqCorpus", L"");
-        tRegisterToolPlugin(&Tools_InstallExtensions, L"Install extensions/spellcheckers", L"");
-        tRegisterToolPlugin([] { Tools_GetExtensions(tGetMakerPage(L"/extensions/")); }, L"Get extensions/spellcheckers",
-                            L"");
-        tRegisterToolPlugin(&Tools_ShowExtensions, L"Show installed extensions/spellcheckers", L"");
-        if (tGetOptions()->GetBool(L"/App", L"Experimental", false))
-            tRegisterToolPlugin(&Init_Xpressive, L"[Experimental] Xpressive importer", L"");
+        tRegisterToolPlugins();
         Evt_PluginRegistered.Allow();
         UpdateToolsPluginsMenu();
     }
@@ -552,7 +548,7 @@ CFrameWindow::~CFrameWindow()
     m_bClosing = true;
     vkLog(L"UnregisterToolPlugins");
     Evt_PluginUnregistered.Suppress();
-    tUnregisterToolPluginsGeneric();
+    tUnregisterToolPlugins();
     Evt_PluginUnregistered.Allow();
     vkLog(L"UnregisterEvents");
     RegisterCoreEvents(false);

@@ -38,8 +38,11 @@
 // Update dialog and watch folders
 #include "services/vkDlgUpdate.h"
 #include "services/vkWatchFolders.h"
+#include "services/vkImages.h"
+#include "tools/vkTools.h"
 
 #include <wx/app.h>
+#include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/fileconf.h>
@@ -549,8 +552,14 @@ void CFrameWindow::UpdateToolsPluginsMenu()
         else if (n == 9)
             sPrefix = "&0. ";
         wxString sLabel = sPrefix + EscapeMenuString(plugin.sName.wc_str());
-        // The tool-icon table adds an image here once it exists.
         wxMenuItem* pItem = new wxMenuItem(m_pToolsMenu, kFirstToolPluginID + n, sLabel, plugin.sName);
+        auto itIcon = g_ToolIcons.find(plugin.fn);
+        if (itIcon != g_ToolIcons.end())
+        {
+            const wxBitmap bitmap = tLoadPNG(itIcon->second);
+            if (bitmap.IsOk() && bitmap.GetWidth() > 0)
+                pItem->SetBitmap(bitmap);
+        }
         m_pToolsMenu->Insert(nBase + size_t(n), pItem);
         m_anToolIDs.push_back(kFirstToolPluginID + n);
         ++n;

@@ -77,6 +77,26 @@ int tcNodeCmpAttr::CmpNode(tcNode* a, tcNode* b)
     return CmpTexts(m_pStrCmp, ta.c_str(), tb.c_str());
 }
 
+bool tcNodeCmpAttr::GetKey(tcNode* pNode, tsNodeSortKey& key)
+{
+    if (!m_pAttribute || !pNode)
+        return true;
+    if (m_pAttribute->GetType() == ATTR_NDATA)
+        key.n = pNode->GetAttributeI(m_pAttribute);
+    else
+        key.s = pNode->GetAttributeDisplayAsString(m_pAttribute, nullptr);
+    return true;
+}
+
+int tcNodeCmpAttr::CmpKeys(const tsNodeSortKey& a, const tsNodeSortKey& b)
+{
+    if (!m_pAttribute)
+        return 0;
+    if (m_pAttribute->GetType() == ATTR_NDATA)
+        return CmpInts(a.n, b.n);
+    return CmpTexts(m_pStrCmp, a.s.c_str(), b.s.c_str());
+}
+
 void tcNodeCmpAttr::Destroy()
 {
     m_pAttribute = nullptr;
@@ -95,6 +115,20 @@ int tcNodeCmpQuery::CmpNode(tcNode* a, tcNode* b)
     const std::wstring qa = tQueryS(a, m_sQuery.c_str());
     const std::wstring qb = tQueryS(b, m_sQuery.c_str());
     return CmpTexts(m_pStrCmp, qa.c_str(), qb.c_str());
+}
+
+bool tcNodeCmpQuery::GetKey(tcNode* pNode, tsNodeSortKey& key)
+{
+    if (!m_sQuery.empty())
+        key.s = tQueryS(pNode, m_sQuery.c_str());
+    return true;
+}
+
+int tcNodeCmpQuery::CmpKeys(const tsNodeSortKey& a, const tsNodeSortKey& b)
+{
+    if (m_sQuery.empty())
+        return 0;
+    return CmpTexts(m_pStrCmp, a.s.c_str(), b.s.c_str());
 }
 
 void tcNodeCmpAttrListItemOrder::Init(tcAttribute* pAttribute)
@@ -219,8 +253,30 @@ void ResortNode(tcNode* pNode, tcElement* pType, const std::vector<tcNodeCmp*>& 
     if (!aSorted.empty())
     {
         const std::vector<tcNode*> aOld = aSorted;
-        std::stable_sort(aSorted.begin(), aSorted.end(),
-                         [&](tcNode* x, tcNode* y) { return tNodeCmpHelper(x, y, aCmps) < 0; });
+        // One key per node and comparator when every comparator has keys.
+        const size_t nCmps = aCmps.size();
+        std::vector<tsNodeSortKey> aKeys(aSorted.size() * nCmps);
+        bool bKeys = aSorted.size() > 1;
+        for (size_t i = 0; bKeys && i < aSorted.size(); ++i)
+            for (size_t c = 0; bKeys && c < nCmps; ++c)
+                bKeys = aCmps[c] && aCmps[c]->GetKey(aSorted[i], aKeys[i * nCmps + c]);
+        if (bKeys)
+        {
+            std::vector<size_t> aOrder(aSorted.size());
+            for (size_t i = 0; i < aOrder.size(); ++i)
+                aOrder[i] = i;
+            std::stable_sort(aOrder.begin(), aOrder.end(), [&](size_t x, size_t y) {
+                for (size_t c = 0; c < nCmps; ++c)
+                    if (const int n = aCmps[c]->CmpKeys(aKeys[x * nCmps + c], aKeys[y * nCmps + c]))
+                        return n < 0;
+                return false;
+            });
+            for (size_t i = 0; i < aOrder.size(); ++i)
+                aSorted[i] = aOld[aOrder[i]];
+        }
+        else
+            std::stable_sort(aSorted.begin(), aSorted.end(),
+                             [&](tcNode* x, tcNode* y) { return tNodeCmpHelper(x, y, aCmps) < 0; });
         if (aSorted != aOld)
         {
             tcEntry* pEntry = static_cast<tcEntry*>(tGetNodeEntry(aSorted.front()));

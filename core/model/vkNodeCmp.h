@@ -18,6 +18,13 @@ class tcEntry;
 class tcNode;
 class tcStrCmp;
 
+// The sort key one comparator computes once per node.
+struct tsNodeSortKey
+{
+    int n = 0;
+    std::wstring s;
+};
+
 // tcNodeCmp is a comparator of two nodes.
 class tcNodeCmp
 {
@@ -25,6 +32,10 @@ public:
     virtual ~tcNodeCmp() = default;
     // Negative when a goes before b, 0 when they are equal, positive after.
     virtual int CmpNode(tcNode* a, tcNode* b) = 0;
+    // A comparator that can answer from keys computed beforehand fills the
+    // node's key and answers true; CmpKeys then gives CmpNode's result.
+    virtual bool GetKey(tcNode* /*pNode*/, tsNodeSortKey& /*key*/) { return false; }
+    virtual int CmpKeys(const tsNodeSortKey& /*a*/, const tsNodeSortKey& /*b*/) { return 0; }
     // Lets go of what the comparator points at.
     virtual void Destroy() {}
 };
@@ -54,6 +65,8 @@ public:
     ~tcNodeCmpAttr() override = default;
     void Init(tcAttribute* pAttribute, tcStrCmp* pStrCmp);
     int CmpNode(tcNode* a, tcNode* b) override;
+    bool GetKey(tcNode* pNode, tsNodeSortKey& key) override;
+    int CmpKeys(const tsNodeSortKey& a, const tsNodeSortKey& b) override;
     void Destroy() override;
 
     tcAttribute* m_pAttribute = nullptr;
@@ -68,6 +81,8 @@ public:
     ~tcNodeCmpQuery() override = default;
     void Init(const std::wstring& sQuery, tcStrCmp* pStrCmp);
     int CmpNode(tcNode* a, tcNode* b) override;
+    bool GetKey(tcNode* pNode, tsNodeSortKey& key) override;
+    int CmpKeys(const tsNodeSortKey& a, const tsNodeSortKey& b) override;
 
     std::wstring m_sQuery;
     tcStrCmp* m_pStrCmp = nullptr;

@@ -77,11 +77,14 @@ TEST_F(tcFrameTest, TheProgramsToolsJoinTheToolsMenuAndLeaveWithTheFrame)
 {
     const unsigned nBefore = g_pPluginRegistry->GetNumPlugins();
     OpenFrame();
-    EXPECT_EQ(ToolItemLabels(m_pFrame->m_pToolsMenu),
-              (std::vector<std::string>{"1. wqCorpus", "2. Install extensions/spellcheckers",
-                                        "3. Get extensions/spellcheckers",
-                                        "4. Show installed extensions/spellcheckers"}));
-    EXPECT_EQ(g_pPluginRegistry->GetNumPlugins(), nBefore + 4);
+    const std::vector<std::string> asLabels = ToolItemLabels(m_pFrame->m_pToolsMenu);
+    ASSERT_EQ(asLabels.size(), 37u);
+    EXPECT_EQ(std::vector<std::string>(asLabels.begin(), asLabels.begin() + 6),
+              (std::vector<std::string>{"1. [Mac] Launch new instance of wqTerm", "2. wqCorpus",
+                                        "3. Launch wqCorpus (linked)", "4. Install extensions/spellcheckers",
+                                        "5. Get extensions/spellcheckers",
+                                        "6. Show installed extensions/spellcheckers"}));
+    EXPECT_EQ(g_pPluginRegistry->GetNumPlugins(), nBefore + 37);
     CloseFrame();
     EXPECT_EQ(g_pPluginRegistry->GetNumPlugins(), nBefore);
     EXPECT_EQ(tNumRegisteredToolPlugins(), 0u);
