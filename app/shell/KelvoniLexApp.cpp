@@ -13,6 +13,7 @@
 #include "shell/vkRegistrations.h"
 #include "shell/vkWindowGeometry.h"
 
+#include "commands/vkController.h"
 #include "compare/vkCompareEngine.h"
 #include "corpus/CorpusManager.h"
 #include "filters/vkSearchIndex.h"
@@ -455,6 +456,10 @@ bool KelvoniLexApp::OnInit()
     // preference settings are declared here, as its initialisation does.
     vkLog(L"<App:Controller>");
     tDeclareStartupSettings(*pOptions);
+    if (CController* pController = tController())
+        pController->InitUserPreferenceProperties(*pOptions);
+    else
+        tInitUserPreferenceProperties(*pOptions);
     vkLog(L"<App:SetController>");
 
     // 41: the corpus search options come with the corpus tool.

@@ -87,7 +87,7 @@ std::string tBuildTaggedWordCountReport()
             tcEntry* pEntry = pRecord ? pRecord->GetEntry() : nullptr;
             if (!pEntry)
                 continue;
-            const int nWords = tCountWords(tExportNodeAsText(pLanguage, pEntry));
+            const int nWords = tCountWords(pWindow->GetEntryAsText(pEntry));
             if (nWords > 0)
                 nTotal += nWords;
             s += "<tr><td align=right>" + std::to_string(nWords) + "</td><td>" +
