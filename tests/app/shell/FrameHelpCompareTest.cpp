@@ -12,6 +12,13 @@
 #include "options/vkSettingsKeys.h"
 #include "shell/vkAssertReports.h"
 #include "shell/vkHelpCommands.h"
+#include "filters/vkWordParser.h"
+#include "model/vkNodeHelpers.h"
+#include "preview/vkHTMLPage.h"
+#include "section/Section.h"
+#include "services/vkPopup.h"
+#include "statistics/vkStatsCommands.h"
+#include "vkScreenshot.h"
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
@@ -320,4 +327,68 @@ TEST_F(OnlinePresets, TheMatchingProfileFillsTheRecordAndTheSettings)
     std::unique_ptr<tsOnlinePublishingOptions> pBare(tNewOnlineExportRecord(&bare.doc));
     EXPECT_EQ(pBare->m_sStopWords, L"keep,me");
     EXPECT_EQ(pBare->m_sTablePrefix, L"Ok_2");
+}
+
+using FrameTaggedWordCount = tcFrameTest;
+
+TEST_F(FrameTaggedWordCount, TwoSectionsGiveTwoBlocksEachWithItsTotal)
+{
+    const std::string sPath = qtest::MakeTempDir("wordcount") + "/two.wqdict";
+    ASSERT_TRUE(qshell::tWriteDocument(sPath, {{L"English", L"en", {L"green apple", L"bread", L"cheese"}},
+                                               {L"French", L"fr", {L"pomme verte", L"pain"}}}));
+    CFrameWindow* pFrame = OpenFrame();
+    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
+        tRegisterKelvoniFile(g_pIORegistry, nullptr);
+    std::wstring sCopy(sPath.begin(), sPath.end());
+    pFrame->OpenDocument(sCopy, true, false);
+    qtest::PumpEvents(30);
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    ASSERT_NE(pDoc, nullptr);
+    tcDictionary* pRoot = pDoc->GetDictionary();
+    ASSERT_EQ(pRoot->GetNumSections(), 2);
+
+    // Without tags: the heading alone.
+    const std::string sHead = [] {
+        std::string s;
+        tAppendHTMLPageHeader(s, "-", false, nullptr, nullptr, nullptr, nullptr);
+        return s + "<div><b>Tagged Entry Word Counts:</b></div>";
+    }();
+    EXPECT_EQ(tBuildTaggedWordCountReport(), sHead + "</body></html>");
+
+    // Tags in both windows, stored out of order.
+    std::string sExpected = sHead;
+    for (int nSection = 0; nSection < 2; ++nSection)
+    {
+        CSection* pWindow = pFrame->GetSectionWindow(pRoot->GetSection(nSection));
+        ASSERT_NE(pWindow, nullptr);
+        std::vector<tcNode*> apEntries(pRoot->GetLanguage(nSection)->GetChildren().begin(),
+                                       pRoot->GetLanguage(nSection)->GetChildren().end());
+        pWindow->m_anTagged = {apEntries[1]->GetID(), apEntries[0]->GetID()};
+        sExpected += "<div>&nbsp;</div><div><b>Section:</b></div><div>&nbsp;</div>"
+                     "<table border=0 cellspacing=1 cellpadding=1>";
+        long nTotal = 0;
+        // Listed in headword order ("bread" before "green apple").
+        for (tcNode* pEntry : {apEntries[1], apEntries[0]})
+        {
+            const int nWords = tCountWords(pWindow->GetEntryAsText(static_cast<tcEntry*>(pEntry)));
+            nTotal += nWords;
+            sExpected += "<tr><td align=right>" + std::to_string(nWords) + "</td><td>" +
+                         wxString(tGetEntryFriendlyString(pDoc, static_cast<tcEntry*>(pEntry), 100)).utf8_string() +
+                         "</td></tr>";
+        }
+        sExpected += "<tr><td align=right>" + std::to_string(nTotal) + "</td><td><b>Total</b></td></tr></table>"
+                     "<div>&nbsp;</div>";
+    }
+    sExpected += "</body></html>";
+    EXPECT_EQ(tBuildTaggedWordCountReport(), sExpected);
+
+    // The command shows the page in the popup titled "Word count".
+    tHTMLPopupClose();
+    pFrame->DoWordCountToolTagged();
+    qtest::PumpEvents(20);
+    ASSERT_NE(g_pHTMLPopup, nullptr);
+    EXPECT_EQ(g_pHTMLPopup->GetTitle(), "Word count");
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sDir) + "/tagged_wordcount.png").c_str());
+    tHTMLPopupClose();
 }
