@@ -37,6 +37,11 @@ public:
     // interfaces and the document-event handlers. A frame already set is a
     // broken invariant.
     void Init(bool bUnused);
+    // Declares the user preferences on the option set, with the other
+    // subsystems' groups in between, reads the four mirrored flags after
+    // their declarations and copies the two global option flags last.
+    // Start-up calls it once, right after Init.
+    virtual void InitUserPreferenceProperties(tcProperties& options);
     // Undoes Init, in reverse.
     void Done();
     void SetFrame(CFrameWindow* pFrame) { m_pFrame = pFrame; }
@@ -99,6 +104,10 @@ private:
     // The command interfaces of Init, in registration order, owned.
     std::vector<std::pair<std::string, tcInterface*>> m_aInterfaces;
 };
+
+// What CController::InitUserPreferenceProperties runs; start-up calls it
+// directly while it publishes no controller.
+void tInitUserPreferenceProperties(tcProperties& options);
 
 // The one controller, or null before start-up and after shut-down.
 CController* tController();

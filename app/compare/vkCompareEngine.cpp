@@ -43,7 +43,7 @@ tsCompareState::tsCompareState()
     Context.bCollectDiffs = false;
 }
 
-void tCompareMergeAddPreferences(tcOptions* pOptions)
+void tCompareMergeAddPreferences(tcProperties* pOptions)
 {
     if (!pOptions)
         return;

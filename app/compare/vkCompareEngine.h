@@ -19,6 +19,7 @@ class tcEntry;
 class tcLanguage;
 class tcNode;
 class tcOptions;
+class tcProperties;
 class tcSpecialType;
 struct tsHighlight;
 
@@ -50,7 +51,7 @@ struct tsCompareState
 };
 
 // Declares the compare and merge preferences in the option set.
-void tCompareMergeAddPreferences(tcOptions* pOptions);
+void tCompareMergeAddPreferences(tcProperties* pOptions);
 void ReadCompareStateSettings(tsCompareState& state, tcOptions* pOptions);
 // Fills the term fields of the state from its two documents.
 void InitCompare(tsCompareState& state);

@@ -26,14 +26,14 @@
 
 namespace
 {
-const wchar_t* Name(const wchar_t* s) { return s ? s : L""; }
+const wchar_t* tMergeName(const wchar_t* s) { return s ? s : L""; }
 
-const wchar_t* SetName(const tcStyles* p) { return p ? Name(p->GetName()) : L"NULL"; }
+const wchar_t* SetName(const tcStyles* p) { return p ? tMergeName(p->GetName()) : L"NULL"; }
 
 tcStyles* FindStyleSet(tcDocument* pDoc, const wchar_t* sName)
 {
     for (int i = 0; i < pDoc->GetNumStyleSets(); ++i)
-        if (std::wstring(Name(pDoc->GetStyleSet(i)->GetName())) == Name(sName))
+        if (std::wstring(tMergeName(pDoc->GetStyleSet(i)->GetName())) == tMergeName(sName))
             return pDoc->GetStyleSet(i);
     return nullptr;
 }
@@ -53,10 +53,10 @@ void MergeLists(tcDTD* pD1, tcDTD* pD2)
         }
         for (unsigned k = 0; k < L2->GetNumItems(); ++k)
         {
-            const wchar_t* sText = Name(L2->GetItemText(k));
+            const wchar_t* sText = tMergeName(L2->GetItemText(k));
             bool bHave = false;
             for (unsigned j = 0; j < L1->GetNumItems() && !bHave; ++j)
-                bHave = std::wstring(Name(L1->GetItemText(j))) == sText;
+                bHave = std::wstring(tMergeName(L1->GetItemText(j))) == sText;
             if (!bHave)
                 L1->AddListItem(static_cast<int>(pD1->AssignListID()), sText, true);
         }
@@ -71,16 +71,16 @@ void MergeEntities(tcDTD* pD1, tcDTD* pD2)
         const tcEntity* e2 = pD2->GetEntity(static_cast<int>(i));
         const tcEntity* e1 = nullptr;
         for (unsigned k = 0; k < pD1->GetNumEntities() && !e1; ++k)
-            if (std::wstring(Name(pD1->GetEntity(static_cast<int>(k))->GetEntity())) == Name(e2->GetEntity()))
+            if (std::wstring(tMergeName(pD1->GetEntity(static_cast<int>(k))->GetEntity())) == tMergeName(e2->GetEntity()))
                 e1 = pD1->GetEntity(static_cast<int>(k));
         if (!e1)
         {
-            vkLogVisibleWarning(L"ADDING ENTITY: (%s : %s)", Name(e2->GetEntity()), Name(e2->GetValue()));
+            vkLogVisibleWarning(L"ADDING ENTITY: (%s : %s)", tMergeName(e2->GetEntity()), tMergeName(e2->GetValue()));
             pD1->AddEntity(e2->GetEntity(), e2->GetValue());
         }
-        else if (std::wstring(Name(e1->GetValue())) != Name(e2->GetValue()))
-            vkLogVisibleWarning(L"ERROR: Entity value differs (%s : %s vs %s)", Name(e2->GetEntity()),
-                                Name(e2->GetValue()), Name(e1->GetValue()));
+        else if (std::wstring(tMergeName(e1->GetValue())) != tMergeName(e2->GetValue()))
+            vkLogVisibleWarning(L"ERROR: Entity value differs (%s : %s vs %s)", tMergeName(e2->GetEntity()),
+                                tMergeName(e2->GetValue()), tMergeName(e1->GetValue()));
     }
 }
 
@@ -159,7 +159,7 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
         tcStyles* S1 = FindStyleSet(C, S2->GetName());
         if (!S1)
         {
-            S1 = new tcStyles(Name(S2->GetName()));
+            S1 = new tcStyles(tMergeName(S2->GetName()));
             C->AddStyleSet(S1);
         }
         mapSets[S1] = S2;
@@ -177,7 +177,7 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
         tcElement* E1 = pD1->FindElementByName(E2->GetName());
         if (!E1)
         {
-            vkLogVisibleWarning(L"INFO:ADD_ELEM:%s", Name(E2->GetName()));
+            vkLogVisibleWarning(L"INFO:ADD_ELEM:%s", tMergeName(E2->GetName()));
             E1 = AddElement(C, E2->GetName(), E2->GetClass(), static_cast<int>(pD1->AssignTypeID()),
                             static_cast<int>(E2->GetFlags() & ~ELEMENTFLAG_PCDATA), false, pD1);
             if (!E1)
@@ -199,7 +199,7 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
             tcAttribute* A1 = E1->FindAttributeByName(A2->GetName());
             if (!A1)
             {
-                vkLogVisibleWarning(L"INFO:ADD_ATTR:%s:%s", Name(E2->GetName()), Name(A2->GetName()));
+                vkLogVisibleWarning(L"INFO:ADD_ATTR:%s:%s", tMergeName(E2->GetName()), tMergeName(A2->GetName()));
                 A1 = AddElementAttribute(C, E1, A2->GetName(), A2->GetType(), A2->GetDefaultType(), A2->GetDefault(),
                                          static_cast<int>(pD1->AssignTypeID()), static_cast<int>(A2->GetFlags()),
                                          true, false);
@@ -209,11 +209,11 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
                 {
                     if (tcAttrList* L1 = pD1->FindListByName(L2->GetName()))
                     {
-                        vkLogVisibleWarning(L"INFO:SETTING_ATTR_LIST:%s:%s", Name(A1->GetName()), Name(L1->GetName()));
+                        vkLogVisibleWarning(L"INFO:SETTING_ATTR_LIST:%s:%s", tMergeName(A1->GetName()), tMergeName(L1->GetName()));
                         A1->SetList(L1);
                     }
                     else
-                        vkLogVisibleWarning(L"ERROR:Missing list:%s", Name(L2->GetName()));
+                        vkLogVisibleWarning(L"ERROR:Missing list:%s", tMergeName(L2->GetName()));
                 }
             }
             for (int s = 0; s < nSets; ++s)
@@ -224,7 +224,7 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
                 tcStyleAttribute* p1 = S1->FindAttributeStyle(E1, A1);
                 if (!p1)
                 {
-                    vkLog(L"Adding new attr style [%s::%s] [%s <- %s]", Name(E1->GetName()), Name(A1->GetName()),
+                    vkLog(L"Adding new attr style [%s::%s] [%s <- %s]", tMergeName(E1->GetName()), tMergeName(A1->GetName()),
                           SetName(S1), SetName(S2));
                     p1 = new tcStyleAttribute;
                     p1->pElement = E1;
@@ -253,7 +253,7 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
             }
             if (const tcStyleElement* p2 = S2 ? S2->FindElementStyle(E2) : nullptr)
             {
-                vkLog(L"Copying elem style [%s] [%s <- %s]", Name(E2->GetName()), SetName(S1), SetName(S2));
+                vkLog(L"Copying elem style [%s] [%s <- %s]", tMergeName(E2->GetName()), SetName(S1), SetName(S2));
                 *p1 = *p2;
                 p1->pElement = E1;
             }
@@ -269,7 +269,7 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
         tcElement* E1 = pD1->FindElementByName(E2->GetName());
         if (!E1)
         {
-            vkLogVisibleWarning(L"pElem1 NULL %s", Name(E2->GetName()));
+            vkLogVisibleWarning(L"pElem1 NULL %s", tMergeName(E2->GetName()));
             continue;
         }
         for (unsigned k = 0; k < E2->GetNumChildren(); ++k)
@@ -280,7 +280,7 @@ void DoMergeDTD(tcDocument* C, tcDocument* O)
             tcElement* pChild1 = pD1->FindElementByName(r->pElement->GetName());
             if (!pChild1)
             {
-                vkLogVisibleWarning(L"pElemChild1 NULL %s", Name(r->pElement->GetName()));
+                vkLogVisibleWarning(L"pElemChild1 NULL %s", tMergeName(r->pElement->GetName()));
                 continue;
             }
             tcChildRelation existing;

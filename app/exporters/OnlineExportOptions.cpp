@@ -231,6 +231,16 @@ void COnlineExportOptions::OnOK()
     fBool(sHTMLGen, L"AlwaysOutputClassNames", o.m_bAlwaysOutputClassNames);
 }
 
+bool tIsSafeTablePrefix(const std::wstring& sPrefix)
+{
+    if (sPrefix.empty())
+        return false;
+    for (wchar_t c : sPrefix)
+        if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_'))
+            return false;
+    return true;
+}
+
 tsOnlinePublishingOptions* tNewOnlineExportRecord(tcDocument* pDoc)
 {
     auto* p = new tsOnlinePublishingOptions();
@@ -249,9 +259,15 @@ tsOnlinePublishingOptions* tNewOnlineExportRecord(tcDocument* pDoc)
     p->m_sPublishURL = pSet->GetStringS(kRoot, L"PublishURL", L"");
     p->m_sOutputFolder = pSet->GetStringS(kRoot, L"OutputFolder", p->m_sOutputFolder.c_str());
     p->m_sTablePrefix = pSet->GetStringS(kRoot, L"TablePrefix", L"t");
+    p->m_sCharset = pSet->GetStringS(kRoot, L"Charset", p->m_sCharset.c_str());
+    p->m_sTableCharset = pSet->GetStringS(kRoot, L"TableCharset", p->m_sTableCharset.c_str());
+    p->m_sTableCollation = pSet->GetStringS(kRoot, L"TableCollation", p->m_sTableCollation.c_str());
     p->m_sStopWords = pSet->GetStringS(kRoot, L"StopWords", p->m_sStopWords.c_str());
     for (const wchar_t* sKey : {L"EntryIDQuery", L"TitleIDQuery", L"OverridePathImages"})
         pSet->SetStringW(sRoot, sKey, L"");
+    p->m_sEntryIDQuery.clear();
+    p->m_sTitleIDQuery.clear();
+    p->m_sOverridePathImages.clear();
     tcProperties* pProps = pDoc ? pDoc->GetProperties() : nullptr;
     if (!pProps)
         return p;
@@ -284,7 +300,20 @@ tsOnlinePublishingOptions* tNewOnlineExportRecord(tcDocument* pDoc)
     fCopy(sPath, sRoot, L"PublishURL", true, true, &p->m_sPublishURL);
     fCopy(sPath, sRoot, L"StyleSet", false, false, &p->m_sStyleSet);
     fCopy(sPath, sRoot, L"StopWords", false, false, &p->m_sStopWords);
-    fCopy(sPath, sRoot, L"TablePrefix", true, false, &p->m_sTablePrefix);
+    // The prefix names SQL tables: anything but letters, digits and
+    // underscores is refused and the setting stays.
+    {
+        const std::wstring sPrefix = tTrimmed(pProps->GetStringS(sPath.c_str(), L"TablePrefix", L""));
+        if (tIsSafeTablePrefix(sPrefix))
+        {
+            pSet->SetStringW(sRoot, L"TablePrefix", sPrefix);
+            p->m_sTablePrefix = sPrefix;
+        }
+        else if (!sPrefix.empty())
+            vkLog(L"Online publishing: profile %d's table prefix is not made of letters, digits and underscores; "
+                  L"the prefix \"%s\" of the settings is kept",
+                  nProfile, p->m_sTablePrefix.c_str());
+    }
     p->m_nEntryIDBase = pProps->GetInt(sPath, L"EntryIDBase", 0);
     p->m_nEntryIDMax = p->m_nEntryIDBase + 9999999;
     p->m_nTitleID = pProps->GetInt(sPath, L"TitleID", 1);

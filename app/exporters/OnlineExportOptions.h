@@ -51,6 +51,9 @@ void tAddOnlineReplacements(const std::wstring& sText, std::map<std::wstring, st
 // the document profile that matches the current style set (or profile 1).
 // The caller owns it.
 tsOnlinePublishingOptions* tNewOnlineExportRecord(tcDocument* pDoc);
+// Letters, digits and underscores only, at least one: a prefix that may name
+// SQL tables.
+bool tIsSafeTablePrefix(const std::wstring& sPrefix);
 
 // The registration of the "online" export procedure.
 void tRegisterOnlinePublishingExporter();

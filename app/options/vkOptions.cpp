@@ -305,9 +305,10 @@ void SaveOptions()
     SaveFontSettings(o);
 }
 
-void GetSomeSettingsFromOptions(COptions& options)
+void GetSomeSettingsFromOptions(COptions& options) { GetSomeSettingsFromOptions(options, *tGetOptions()); }
+
+void GetSomeSettingsFromOptions(COptions& options, const tcProperties& set)
 {
-    tcOptions* pOptions = tGetOptions();
-    options.m_bShowWordCount = pOptions->GetBool(L"/UserInterface", L"ShowWordCount", true);
-    options.m_bAutoCheckout = pOptions->GetBool(L"/UserInterface", L"AutoCheckout", false);
+    options.m_bShowWordCount = set.GetBool(L"/UserInterface", L"ShowWordCount", true);
+    options.m_bAutoCheckout = set.GetBool(L"/UserInterface", L"AutoCheckout", false);
 }

@@ -108,5 +108,7 @@ extern COptions g_Options;
 void LoadOptions();
 // Writes g_Options back and flushes. Nothing without a settings file.
 void SaveOptions();
-// Copies /UserInterface ShowWordCount and AutoCheckout from the option set.
+// Copies /UserInterface ShowWordCount and AutoCheckout from the option set
+// (the program's, unless another is given).
 void GetSomeSettingsFromOptions(COptions& options);
+void GetSomeSettingsFromOptions(COptions& options, const tcProperties& set);

@@ -28,47 +28,54 @@ struct tsSettingKey
 // True when the setting was new.
 bool tDeclareSetting(tcProperties& set, const tsSettingKey& key, const wchar_t* sDefault = nullptr);
 
-// The default of /AI Servers: only servers on this computer are active; the
-// local-network lines are commented out examples.
+// The default of /AI Servers: an empty first line, then commented groups;
+// only the servers on this computer are active, the local-network lines
+// are commented-out examples.
 inline constexpr wchar_t g_sDefaultAIServers[] =
-    L"# Local AI servers: a line with the address, a colon and the port,\n"
-    L"# then a line API= with the kind of server. Lines starting with # are off.\n"
+    L"\n"
+    L"# LM Studio localhost (same computer)\n"
     L"127.0.0.1:1234\n"
     L"API=LMStudio\n"
+    L"# ollama localhost (same computer)\n"
     L"127.0.0.1:11434\n"
     L"API=ollama\n"
-    L"# Servers on the local network are examples; remove the # to use one.\n"
-    L"#192.168.1.50:1234\n"
+    L"# LM Studio remote on Local Area Network (change this for your own config)\n"
+    L"#10.0.0.12:1234\n"
     L"#API=LMStudio\n"
-    L"#192.168.1.51:11434\n"
+    L"# ollama remote on Local Area Network (change this for your config)\n"
+    L"#10.0.0.14:11434\n"
     L"#API=ollama\n"
+    L"# LiteLLM localhost (same computer)\n"
     L"#127.0.0.1:8000\n"
     L"#API=LiteLLM\n"
-    L"#192.168.1.52:8000\n"
-    L"#API=LiteLLM";
+    L"# LiteLLM remote on Local Area Network (change this for your config)\n"
+    L"#10.0.0.10:8000\n"
+    L"#API=LiteLLM\n";
 
-// The default of /OpenAI CustomPrompts: tab-separated name, prompt ($term$
-// stands for the selected text) and optional return format.
+// The default of /OpenAI CustomPrompts: an empty first line, the header,
+// then tab-separated name, prompt ($term$ stands for the selected text)
+// and return format; empty trailing fields are kept.
 inline constexpr wchar_t g_sDefaultCustomPrompts[] =
-    L"#Name\tPrompt\tReturn format\n"
-    L"Create a quality, professional dictionary entry for $term$ [XML]\tCreate a quality, professional dictionary entry for the term $term$, with its part of speech, senses, definitions and usage examples.\tStructured XML\n"
-    L"Create a detailed, quality, professional dictionary entry for . Return in structured XML\tCreate a detailed, quality, professional dictionary entry for $term$, with pronunciation, part of speech, every sense with a definition and usage examples. Return it in structured XML.\n"
-    L"Check and Correct Grammar\tCheck the grammar and spelling of the following text and return the corrected text: $term$\n"
-    L"List all Senses (Meanings) of\tList all senses (meanings) of $term$, each with a short definition.\n"
-    L"Term in South African Languages\tGive the translation of the term $term$ in each of the official languages of South Africa.\n"
-    L"Create Humorous English Dutch Entry [XML]\tCreate a humorous English-Dutch dictionary entry for $term$.\tStructured XML\n"
-    L"Write Funny Story About\tWrite a funny story about $term$.\n"
-    L"Write Funny Short Story About\tWrite a funny short story about $term$.\n"
-    L"Create Funny Story About\tCreate a funny story about $term$.\n"
-    L"Create Funny Short Story About\tCreate a funny short story about $term$.\n"
-    L"noTell Joke About\tTell a joke about $term$.\n"
-    L"Extract keywords\tExtract the keywords of the following text, one per line: $term$\n"
-    L"Write a dictionary definition for\tWrite a dictionary definition for $term$.\n"
-    L"Write a dictionary usage example for\tWrite a dictionary usage example for $term$.\n"
-    L"Write a few dictionary definitions for\tWrite a few dictionary definitions for $term$, one for each sense.\n"
-    L"Write a few dictionary usage examples for\tWrite a few dictionary usage examples for $term$.\n"
-    L"Create a humorous conversation between a ChatGPT and\tCreate a humorous conversation between a chat assistant and $term$.\n"
-    L"Create a humorous conversation between a ChatGPT and [dictionary entry]\tCreate a humorous conversation between a chat assistant and $term$, written as a dictionary entry.";
+    L"\n"
+    L"#Name\tPrompt\tReturn format\t\n"
+    L"Create a quality, professional dictionary entry for $term$ [XML]\t . Create a quality, professional dictionary entry for '$term$'. Return as XML\tStructured XML\n"
+    L"Create a detailed, quality, professional dictionary entry for . Return in structured XML\tCreate a detailed, quality, professional dictionary entry for . Return in structured XML\n"
+    L"Check and Correct Grammar\tCheck and correct the grammar: $term$\t\n"
+    L"List all Senses (Meanings) of\tList all the different senses (meanings) of the word '$term$'\t\n"
+    L"Term in South African Languages\tCreate a terminology entry for the English term '$term$' with its translations into all the other official languages of South Africa. Return in structured XML\t\n"
+    L"Create Humorous English Dutch Entry [XML]\tCreate a humorous English dictionary entry for '$term$' with Dutch translations. Return it as XML in this shape: <entry><headword></headword><partOfSpeech></partOfSpeech><definition><en></en><nl></nl></definition><humorousExample><en></en><nl></nl></humorousExample></entry>\t\n"
+    L"Write Funny Story About\tWrite a funny story about $term$\t\n"
+    L"Write Funny Short Story About\tWrite a funny short story about $term$\t\n"
+    L"Create Funny Story About\tCreate a funny story about $term$\t\n"
+    L"Create Funny Short Story About\tCreate a funny short story about $term$\t\n"
+    L"noTell Joke About\tTell me a joke about $term$\t\n"
+    L"Extract keywords\tExtract keywords from this text: $term$\n"
+    L"Write a dictionary definition for\tWrite a dictionary definition for '$term$'\n"
+    L"Write a dictionary usage example for\tWrite a dictionary usage example for '$term$'\n"
+    L"Write a few dictionary definitions for\tWrite a few dictionary definitions for '$term$'\n"
+    L"Write a few dictionary usage examples for\tWrite a few dictionary usage example for '$term$'\n"
+    L"Create a humorous conversation between a ChatGPT and\tCreate a humorous conversation between a ChatGPT and a '$term$'\n"
+    L"Create a humorous conversation between a ChatGPT and [dictionary entry]\tCreate a humorous conversation in which a '$term$' asks ChatGPT for help on writing a dictionary entry for itself\n";
 
 // Secret settings (/OpenAI APIKey, /Settings proxypass and the per-data-source
 // ODBCPassword) are kept in the credential store, never in the file.
@@ -88,9 +95,9 @@ inline constexpr tsSettingKey SK_OpenAI_CustomPrompts{L"/OpenAI", L"CustomPrompt
 inline constexpr tsSettingKey SK_OpenAI_AutoCreateEntries{L"/OpenAI", L"AutoCreateEntries", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
     L"[Beta] If ON, then automatically create entries return as XML in formats like e.g. <entry>...</entry>"};
 inline constexpr tsSettingKey SK_OpenAI_AutoSaveChanges{L"/OpenAI", L"AutoSaveChanges", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Save the document automatically after changes such as automatic entry creation"};
+    L"[Beta] If ON, then automatically save document after performing changes e.g. automatic entry creation"};
 inline constexpr tsSettingKey SK_OpenAI_MarkNewEntriesIncomplete{L"/OpenAI", L"MarkNewEntriesIncomplete", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Mark automatically created entries as incomplete"};
+    L"[Beta] If ON, then mark automatic new entries as incomplete by default"};
 inline constexpr tsSettingKey SK_OpenAI_APIKey{L"/OpenAI", L"APIKey", tTYPE_STRING, L"", tMETATYPE_PASSWORD,
     L"Your secret API key that you generate in the OpenAI website under your account; this is necessary for direct integration with OpenAI"};
 inline constexpr tsSettingKey SK_OpenAI_BatchMultiLineQueries{L"/OpenAI", L"BatchMultiLineQueries", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
@@ -112,31 +119,31 @@ inline constexpr tsSettingKey SK_Custom_XSLT_KeepOriginal{L"/Custom/XSLT", L"Kee
 inline constexpr tsSettingKey SK_Custom_XSLT_KeepAllPasses{L"/Custom/XSLT", L"KeepAllPasses", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
     L"If OFF, prune all intermediate passes, but still keep the final pass."};
 inline constexpr tsSettingKey SK_Snapshots_DiffStripPunctation{L"/Snapshots", L"DiffStripPunctation", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Strip common punctuation when showing differences; read once into a global flag right after the declaration"};
+    L"Strip common punctuation characters for purposes of showing differences"};
 inline constexpr tsSettingKey SK_UserInterface_Section_SidePanelWidth{L"/UserInterface/Section", L"SidePanelWidth", tTYPE_INTEGER, L"140", tMETATYPE_UNSPECIFIED,
-    L"Pixels, entry-list side panel"};
+    L"Width in pixels of the main entry list side panel"};
 inline constexpr tsSettingKey SK_UserInterface_Section_PreviewWidth{L"/UserInterface/Section", L"PreviewWidth", tTYPE_DOUBLE, L"0.55", tMETATYPE_UNSPECIFIED,
-    L"Preview Area relative width from right side [0.05..0.95] as proportion of width of 'section' window, minus the width of the 'side panel' at left (e.g. 0.5 means '50% of width excluding side panel')."};
+    L"Preview Area relative width from right side [0.05..0.95] as proportion of width of 'section' window, minus the width of the 'side panel' at left (e.g. 0.5 means '50% of width excluding side panel'). We use a 'double' rather than 'integer' width so that we can resize subwindows proportionally when the main window size changes without 'losing' info on the relative proportions that were in place immediately after the initial sash drag, when e.g. making the window very small then large again."};
 inline constexpr tsSettingKey SK_UserInterface_Section_EditPanelsHeight{L"/UserInterface/Section", L"EditPanelsHeight", tTYPE_DOUBLE, L"0.6", tMETATYPE_UNSPECIFIED,
-    L"Notebook 'tools and attributes' relative height from bottom [0.05..0.95] as proportion of height of 'section' window (e.g. 0.5 means '50% of height')."};
+    L"Notebook 'tools and attributes' relative height from bottom [0.05..0.95] as proportion of height of 'section' window (e.g. 0.5 means '50% of height'). We use a 'double' rather than 'integer' width so that we can resize subwindows proportionally when the main window size changes without 'losing' info on the relative proportions that were in place immediately after the initial sash drag, when e.g. making the window very small then large again."};
 inline constexpr tsSettingKey SK_UserInterface_Section_ShowDeleteEntryButton{L"/UserInterface/Section", L"ShowDeleteEntryButton", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
     L"Show the delete-entry button"};
 inline constexpr tsSettingKey SK_UserInterface_Section_EntryListWidthCol0{L"/UserInterface/Section", L"EntryListWidthCol0", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
-    L"0 means reset to default width."};
+    L"Width in pixels of Entry List column [user preference]. 0 means reset to default width."};
 inline constexpr tsSettingKey SK_UserInterface_Section_EntryListWidthCol1{L"/UserInterface/Section", L"EntryListWidthCol1", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
-    L"Pixels; 0 resets to the default width"};
+    L"Width in pixels of Entry List column [user preference]. 0 means reset to default width."};
 inline constexpr tsSettingKey SK_UserInterface_ExpandedViewDefault{L"/UserInterface", L"ExpandedViewDefault", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
     L"Expanded View: 0 = off by default, 1 = on by default, 2 = remember last setting for each document"};
 inline constexpr tsSettingKey SK_UserInterface_ShowWordCount{L"/UserInterface", L"ShowWordCount", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
     L"Word count of the selected entry"};
 inline constexpr tsSettingKey SK_UserInterface_AutoCheckout{L"/UserInterface", L"AutoCheckout", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Check entries out without warning on network data sources"};
+    L"[Advanced users] Automatically check out without warning when you start editing an entry with network data sources such as ODBC"};
 inline constexpr tsSettingKey SK_UserInterface_TabbedMode{L"/UserInterface", L"TabbedMode", tTYPE_BOOL, L"true", tMETATYPE_UNSPECIFIED,
-    L"Tabs for documents with two or more sections"};
+    L"Use tabbed view mode for documents with two or more 'sections' (instead of e.g. totally hiding all but the current section in Expanded View mode). Split side-by-side view mode still applies if you turn off Expanded View mode."};
 inline constexpr tsSettingKey SK_UserInterface_MainToolbarIconSize{L"/UserInterface", L"MainToolbarIconSize", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
-    L"Pixels; \"0\" = automatic size"};
+    L"Preferred icon size in pixels (or if '0' use default auto-size)"};
 inline constexpr tsSettingKey SK_UserInterface_PreviewToolbarIconSize{L"/UserInterface", L"PreviewToolbarIconSize", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
-    L"Pixels; \"0\" = automatic size"};
+    L"Preferred icon size in pixels (or if '0' use default auto-size)"};
 inline constexpr tsSettingKey SK_UserInterface_AdvancedSearch{L"/UserInterface", L"AdvancedSearch", tTYPE_INTEGER, L"1", tMETATYPE_UNSPECIFIED,
     L""};
 inline constexpr tsSettingKey SK_UserInterface_Snapshots{L"/UserInterface", L"Snapshots", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
@@ -148,33 +155,33 @@ inline constexpr tsSettingKey SK_UserInterface_DontShowFullscreenWarning{L"/User
 inline constexpr tsSettingKey SK_UserInterface_DontShowDTDEditorOpenWarning{L"/UserInterface", L"DontShowDTDEditorOpenWarning", tTYPE_BOOL, L"0", tMETATYPE_UNSPECIFIED,
     L"Don't show warning every time"};
 inline constexpr tsSettingKey SK_Preview_MultipleStyleSetsColumnView{L"/Preview", L"MultipleStyleSetsColumnView", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Style sets in columns instead of one below the other"};
+    L"If multiple stylesets, display them in columns in the Preview Area instead of one below the other"};
 inline constexpr tsSettingKey SK_Preview_ShowWhitespace{L"/Preview", L"ShowWhitespace", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
-    L"Show whitespace and paragraph marks"};
+    L"Show whitespace and paragraph markers (pilcrow symbols) in place of spaces, newlines, start of paragraph, etc."};
 inline constexpr tsSettingKey SK_Preview_SmartPreview{L"/Preview", L"SmartPreview", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
-    L"Experimental smart preview; needs the web-engine HTML component"};
+    L"Enable experimental smart-preview. May require restart of application. Requires WebKit-based HTML component (see 'View / HTML provider/layout engine' menu option)."};
 inline constexpr tsSettingKey SK_Preview_EditPreview{L"/Preview", L"EditPreview", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
-    L"Experimental editable preview; needs the web-engine HTML component"};
+    L"Enable experimental editable-preview. May require restart of application. Requires WebKit-based HTML component (see 'View / HTML provider/layout engine' menu option)."};
 inline constexpr tsSettingKey SK_Preview_RealTimeErrorChecks{L"/Preview", L"RealTimeErrorChecks", tTYPE_BOOL, L"true", tMETATYPE_UNSPECIFIED,
-    L"Off disables all real-time error checks"};
+    L"If off, all real-time error checks will be disabled"};
 inline constexpr tsSettingKey SK_Preview_EditInPreviewShowEditTags{L"/Preview", L"EditInPreviewShowEditTags", tTYPE_BOOL, L"true", tMETATYPE_UNSPECIFIED,
-    L"Element edit-menu tags in edit-in-preview"};
+    L"For edit-in-preview, show in-preview element edit menu tags"};
 inline constexpr tsSettingKey SK_Preview_NoPreviewHighlights{L"/Preview", L"NoPreviewHighlights", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
-    L"No highlighting of selected or edited nodes"};
+    L"Default: OFF. If ON, disables all in-Preview-Area highlighting of selected nodes, nodes being edited, or nodes the mouse cursor in Tree View is over"};
 inline constexpr tsSettingKey SK_Preview_ShowOriginalSnapshot{L"/Preview", L"ShowOriginalSnapshot", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
-    L"Snapshot of the selected entry as it was before the current changes, shown below it"};
+    L"Show the snapshot of original version of selected entry as you started making changes to it below the entry in the Preview Area"};
 inline constexpr tsSettingKey SK_Preview_MaxRefreshTime{L"/Preview", L"MaxRefreshTime", tTYPE_INTEGER, L"1000", tMETATYPE_UNSPECIFIED,
     L"If Preview Area is taking longer than this amount of time to redraw, then it stops displaying 'extras'. 0 disables. [Milliseconds]"};
 inline constexpr tsSettingKey SK_TreeView_LetterShortcuts{L"/TreeView", L"LetterShortcuts", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
-    L"Letters as add-shortcuts beyond 1..9"};
+    L"Enable shortcut keys beyond 1..9 using alphabetic characters for 'Add' shortcuts"};
 inline constexpr tsSettingKey SK_TreeView_ShowNumberingAsLetters{L"/TreeView", L"ShowNumberingAsLetters", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Integer attributes shown with the style's numbering scheme"};
+    L"Show integer attributes in the Tree View using the numbering scheme defined in the current Styles"};
 inline constexpr tsSettingKey SK_TreeView_AttributeSeparator{L"/TreeView", L"AttributeSeparator", tTYPE_STRING, L", ", tMETATYPE_UNSPECIFIED,
-    L"Text between attribute values"};
+    L"Display this string between attribute values in Tree View"};
 inline constexpr tsSettingKey SK_TreeView_ShowMaskedItemsBold{L"/TreeView", L"ShowMaskedItemsBold", tTYPE_BOOL, L"true", tMETATYPE_UNSPECIFIED,
-    L"Masked elements in bold"};
+    L"Show masked (excluded) elements in bold in the Tree View"};
 inline constexpr tsSettingKey SK_TreeView_NoIntelliCollapse{L"/TreeView", L"NoIntelliCollapse", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Always expand; no smart collapse"};
+    L"Always expand elements, i.e. disable 'smart-collapse' of certain configured elements"};
 inline constexpr tsSettingKey SK_TreeView_MaxDepth{L"/TreeView", L"MaxDepth", tTYPE_INTEGER, L"3", tMETATYPE_UNSPECIFIED,
     L"[Advanced] Maximum hierarchy depth for Tree View right-click 'add element' commands. Warning: Setting this too high can make Tree View right-click slow, though this depends entirely on your particular document's structure (DTD) - for many documents, higher values may be perfectly fine or desirable. Range: [1 - 100]. Default: 3."};
 inline constexpr tsSettingKey SK_Exporters_HTML_GenerateIndex{L"/Exporters/HTML", L"GenerateIndex", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
@@ -198,21 +205,21 @@ inline constexpr tsSettingKey SK_Exporters_RichTextFormat_GenerateParagraphStyle
 inline constexpr tsSettingKey SK_Exporters_RichTextFormat_OutputPlainWithDirectionTag{L"/Exporters/RichTextFormat", L"OutputPlainWithDirectionTag", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
     L"Alternative right-to-left output"};
 inline constexpr tsSettingKey SK_Exporters_RichTextFormat_SplitIntoNFiles{L"/Exporters/RichTextFormat", L"SplitIntoNFiles", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
-    L"Split into N files; 0 disables; exclusive with the other two split options"};
+    L"Split the output file into N sub-files. This option is mutually exclusive to the 'split into alphabetic sections' and 'SplitIntoFilesOfNEntriesEach' options. 0 disables. [Default is 0]"};
 inline constexpr tsSettingKey SK_Exporters_RichTextFormat_SplitIntoFilesOfNEntriesEach{L"/Exporters/RichTextFormat", L"SplitIntoFilesOfNEntriesEach", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
-    L"Files of N entries; 0 disables; exclusive with the other two split options"};
+    L"Split the output into files of N entries each files. This option is mutually exclusive to the 'split into alphabetic sections' and 'SplitIntoNFiles' options. 0 disables. [Default is 0]"};
 inline constexpr tsSettingKey SK_Exporters_RichTextFormat_Direction_OutputRTLMarkersAtCharStyles{L"/Exporters/RichTextFormat/Direction", L"OutputRTLMarkersAtCharStyles", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
     L"Direction markers at character styles"};
 inline constexpr tsSettingKey SK_Exporters_RichTextFormat_Direction_OutputLTRMarkersAtCharStyles{L"/Exporters/RichTextFormat/Direction", L"OutputLTRMarkersAtCharStyles", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
     L"Direction markers at character styles"};
 inline constexpr tsSettingKey SK_Exporters_RichTextFormat_Direction_OutputBothDirectionMarkersWithCharStyles{L"/Exporters/RichTextFormat/Direction", L"OutputBothDirectionMarkersWithCharStyles", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"When on, the two settings above have no effect"};
+    L"Try this if you e.g. lose styles on LTR runs within RTL paragraphs, and/or if some data or punctuation appears in the wrong direction. If this is on, OutputRTLMarkersAtCharStyles and OutputLTRMarkersAtCharStyles have no effect."};
 inline constexpr tsSettingKey SK_Exporters_RichTextFormat_Direction_OutputZeroWidthNonJoiner{L"/Exporters/RichTextFormat/Direction", L"OutputZeroWidthNonJoiner", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
     L"Zero-width non-joiner after direction runs"};
 inline constexpr tsSettingKey SK_Exporters_XMLFormatted_ExportEntryID{L"/Exporters/XMLFormatted", L"ExportEntryID", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
-    L"Name of an entry-ID attribute to write; empty disables"};
+    L"Output an attribute for entries containing a unique entry id. An empty string disables, if value is filled in it will be used as the attribute name for export. [Default is empty]"};
 inline constexpr tsSettingKey SK_Exporters_XMLFormatted_ExportReferenceTargets{L"/Exporters/XMLFormatted", L"ExportReferenceTargets", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
-    L"Name of a reference-target-ID attribute to write; empty disables"};
+    L"Output an attribute for references containing a unique targetid for the target entry. An empty string disables, if value is filled in it will be used as the attribute name for export. [Default is empty]"};
 inline constexpr tsSettingKey SK_Exporters_Options_ExportAllStyleSets{L"/Exporters/Options", L"ExportAllStyleSets", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
     L"Each style set to its own file (text export only)"};
 inline constexpr tsSettingKey SK_Exporters_Options_OutputEntryID{L"/Exporters/Options", L"OutputEntryID", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
@@ -242,13 +249,13 @@ inline constexpr tsSettingKey SK_Exporters_RTF_GroupConsecutiveParagraphBorders{
 inline constexpr tsSettingKey SK_Exporters_XML_OutputElementIDs{L"/Exporters/XML", L"OutputElementIDs", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
     L"Element ID attributes where the exporter supports them"};
 inline constexpr tsSettingKey SK_Exporters_XML_SingleCombinedTopLevelElement{L"/Exporters/XML", L"SingleCombinedTopLevelElement", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"One top-level element for the dictionary and section elements combined (import and export)"};
+    L"Import/Export single top-level root element for Vantor Dictionary+Section elements combined [Default: OFF]"};
 inline constexpr tsSettingKey SK_Exporters_XML_IndentWhitespace{L"/Exporters/XML", L"IndentWhitespace", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
     L"Indent the XML"};
 inline constexpr tsSettingKey SK_Importers_XML_AutoSort{L"/Importers/XML", L"AutoSort", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
-    L"Off keeps imported sections in file order"};
+    L"[Default: ON] If OFF, disables auto-sort for new sections created during import so that entries for those sections will remain in the same order as the original XML"};
 inline constexpr tsSettingKey SK_Importers_XML_PreferPCDATAToSecondChild{L"/Importers/XML", L"PreferPCDATAToSecondChild", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
-    L"Prefer a text child to a second out-of-order child relation"};
+    L"If true, prefer to 'turn element into' a PCDATA type instead of adding a second out-of-order child relation for the given element type (e.g. instead of two Child1 relations in a case like 'Parent->Child1,Child2,Child1', favor selecting PCDATA child option on Parent instead)"};
 inline constexpr tsSettingKey SK_Importers_XML_StyleBetween{L"/Importers/XML", L"StyleBetween", tTYPE_STRING, L",", tMETATYPE_UNSPECIFIED,
     L"Default \"between\" text of created styles"};
 inline constexpr tsSettingKey SK_Importers_XML_VisibleLogging{L"/Importers/XML", L"VisibleLogging", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
@@ -260,37 +267,37 @@ inline constexpr tsSettingKey SK_Importers_XML_CombineEntryLines{L"/Importers/XM
 inline constexpr tsSettingKey SK_Importers_XML_StripEntryTags{L"/Importers/XML", L"StripEntryTags", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
     L"Pre-processing: strip \"<Entry>\" and \"</Entry>\" from each line"};
 inline constexpr tsSettingKey SK_TermDisplay_SynonymsAsXRefs{L"/TermDisplay", L"SynonymsAsXRefs", tTYPE_BOOL, L"true", tMETATYPE_UNSPECIFIED,
-    L"Second and later synonyms shown as generated cross-reference entries"};
+    L"If on, the second synonym onwards within an entry will be displayed as an automatically-generated special 'cross-reference entry' to the main entry. If off, the full entry is duplicated."};
 inline constexpr tsSettingKey SK_TermDisplay_ReferenceArrowString{L"/TermDisplay", L"ReferenceArrowString", tTYPE_STRING, L" → ", tMETATYPE_UNSPECIFIED,
-    L"Text of those cross-references"};
+    L"If SynonymsAsXRefs is on, then use this string for the automatically-generated cross-reference text (typically a rightwards arrow)"};
 inline constexpr tsSettingKey SK_Output_ShowSenseNumbersIfAllSensesReferenced{L"/Output", L"ShowSenseNumbersIfAllSensesReferenced", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
-    L"Always show target sense numbers; kept per computer, not in the document"};
+    L"Show target sense numbers of cross-referenced senses always, even if only one target sense, or all visible target senses are referenced [Setting is saved local to computer, not in document] [Default: ON]"};
 inline constexpr tsSettingKey SK_App_UseBetaSearchIndex{L"/App", L"UseBetaSearchIndex", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Use the search index; may need a restart"};
+    L"Use new (~Aug 2018) search index functionality to speed up searches [this functionality is in development and still being tested - if you experience problems, please turn this OFF again] [May require restart of application]"};
 inline constexpr tsSettingKey SK_App_UseNewerEditController{L"/App", L"UseNewerEditController", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
-    L"Use the newer edit controller"};
+    L"Use new (~Aug 2020) edit controller. If you experience problems with this, please turn it off again, and please report problems to Kelvora."};
 inline constexpr tsSettingKey SK_AttrWindow_ShowNewBoxes{L"/AttrWindow", L"ShowNewBoxes", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
-    L"The \"new\" boxes of the attribute window"};
+    L"Show special 'new' boxes under Attributes (F1)"};
 inline constexpr tsSettingKey SK_AttrWindow_GroupFields{L"/AttrWindow", L"GroupFields", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
-    L"Related text fields on one row"};
+    L"Group configured related text fields on single rows under Attributes (F1)"};
 inline constexpr tsSettingKey SK_AttrWindow_BoldHeadings{L"/AttrWindow", L"BoldHeadings", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
-    L"Headings in bold"};
+    L"Show headings in bold under Attributes (F1). Setting may require re-opening the document."};
 inline constexpr tsSettingKey SK_AttrWindow_BoldLabels{L"/AttrWindow", L"BoldLabels", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Labels in bold"};
+    L"Show labels in bold under Attributes (F1). Setting may require re-opening the document."};
 inline constexpr tsSettingKey SK_AttrWindow_ShowFixedAttributes{L"/AttrWindow", L"ShowFixedAttributes", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Show read-only attributes"};
+    L"Show 'fixed value' (read-only) attributes under Attributes (F1) (except 'fixed script attribute values', which are controlled by a separate setting)."};
 inline constexpr tsSettingKey SK_AttrWindow_ShowFixedScriptAttributes{L"/AttrWindow", L"ShowFixedScriptAttributes", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Show fixed script attribute values"};
+    L"Show 'fixed script attribute values' under Attributes (F1)."};
 inline constexpr tsSettingKey SK_AttrWindow_EditNumberingAsLetters{L"/AttrWindow", L"EditNumberingAsLetters", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Edit integers through the numbering scheme"};
+    L"Allow display and edit of integer attributes based on numbering scheme (e.g. letters) defined in Styles system instead of underlying numberical value under Attributes (F1)"};
 inline constexpr tsSettingKey SK_AttrWindow_ShowHeadingHierarchy{L"/AttrWindow", L"ShowHeadingHierarchy", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
-    L"Headings as Grandparent/Parent/Element"};
+    L"[Beta/Experimental] Show element nesting hierarchy for element headings instead of only the element name itself (e.g. Grandparent/Parent/Element)"};
 inline constexpr tsSettingKey SK_AttrWindow_TextLabelWidth{L"/AttrWindow", L"TextLabelWidth", tTYPE_INTEGER, L"90", tMETATYPE_UNSPECIFIED,
-    L"Pixels, width of the labels"};
+    L"Width in pixels of left-side edit control labels under Attributes (F1)."};
 inline constexpr tsSettingKey SK_AttrWindow_MaxRebuildTime{L"/AttrWindow", L"MaxRebuildTime", tTYPE_INTEGER, L"6000", tMETATYPE_UNSPECIFIED,
-    L"Milliseconds; the attribute window stops rebuilding after this"};
+    L"If attributes windows is taking longer than this amount of time to rebuild, then stop. [Milliseconds]"};
 inline constexpr tsSettingKey SK_SectionSearch_ResultsPerPage{L"/SectionSearch", L"ResultsPerPage", tTYPE_INTEGER, L"200", tMETATYPE_UNSPECIFIED,
-    L"Results shown at a time"};
+    L"Maximum number of results to display at a time (use/increase with caution)"};
 inline constexpr tsSettingKey SK_SectionSearch_UseFilters{L"/SectionSearch", L"UseFilters", tTYPE_BOOL, L"true", tMETATYPE_UNSPECIFIED,
     L"Search only entries that pass the current filter"};
 inline constexpr tsSettingKey SK_DuplicateFinder_CaseSensitive{L"/DuplicateFinder", L"CaseSensitive", tTYPE_BOOL, L"OFF", tMETATYPE_UNSPECIFIED,
@@ -403,21 +410,21 @@ inline constexpr tsSettingKey SK_Find_UpdateModifiedBy{L"/Find", L"UpdateModifie
 inline constexpr tsSettingKey SK_Find_UseFilters{L"/Find", L"UseFilters", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
     L"Search only entries that pass the current filter"};
 inline constexpr tsSettingKey SK_Find_UseMasks{L"/Find", L"UseMasks", tTYPE_BOOL, L"false", tMETATYPE_UNSPECIFIED,
-    L"Limit the search to nodes that pass the current mask"};
+    L"[BETA] Limit search to nodes that pass the current mask"};
 inline constexpr tsSettingKey SK_Find_SearchMode{L"/Find", L"SearchMode", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
     L""};
 inline constexpr tsSettingKey SK_Find_FilterMode{L"/Find", L"FilterMode", tTYPE_INTEGER, L"0", tMETATYPE_UNSPECIFIED,
     L"[BETA] 0=default; 2=Match only on actual NODES (elements) that pass the current filter [applies to normal default field search/replace mode only]"};
 inline constexpr tsSettingKey SK_Corpus_GrabExampleSource{L"/Corpus", L"GrabExampleSource", tTYPE_BOOL, L"true", tMETATYPE_UNSPECIFIED,
-    L"The paste-examples commands also fill the example's Source field from the file name"};
+    L"If enabled, the 'Paste Examples From wqCorpus' and Ctrl+F7 corpus commands for grabbing usage examples from corpus lines will also fill in the example 'Source' field based on the filename"};
 inline constexpr tsSettingKey SK_Corpus_RegexExtractTranslation{L"/Corpus", L"RegexExtractTranslation", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
-    L"Regular expression extracting the translation part of a corpus line"};
+    L"[Optional / Advanced] If your corpus lines include a translation, you can specify a regular expression here to extract the translation portion only."};
 inline constexpr tsSettingKey SK_Corpus_RegexExtractExample{L"/Corpus", L"RegexExtractExample", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
-    L"Regular expression extracting the example part of a corpus line"};
+    L"[Optional / Advanced] If your corpus lines include a translation, you can specify a regular expression here to extract the example portion only."};
 inline constexpr tsSettingKey SK_CorpusConfigure_LastFolderAddMulti{L"/CorpusConfigure", L"LastFolderAddMulti", tTYPE_STRING, L"", tMETATYPE_FOLDER,
-    L"Last folder used to add several files"};
+    L"Remember last-used folder for adding multiple files"};
 inline constexpr tsSettingKey SK_UserInterface_NewEntry_PreserveEmptyColumns{L"/UserInterface/NewEntry", L"PreserveEmptyColumns", tTYPE_BOOL, L"ON", tMETATYPE_UNSPECIFIED,
-    L"Keep empty columns when several terms are typed at once separated by tab or \"#\", so that the term after \"##\" goes to the fourth language, not the third"};
+    L"[wqTerm] Specifies whether to preserve or remove empty columns when using multiple columns (i.e. separated by tab or #) to immediately specify multiple terms/translations at once (e.g. if you enter 'cat#kat##katse', then if this option is ticked, the empty column at '##' will cause 'katse' to be mapped to the 4th language in your wqTerm document; if unticked, 'katse' will be mapped to the 3rd language)"};
 
 // ---- Option set: declared by features right before first use
 

@@ -14,6 +14,7 @@
 #include "shell/vkRegistrations.h"
 #include "shell/vkWindowGeometry.h"
 
+#include "commands/vkController.h"
 #include "compare/vkCompareEngine.h"
 #include "corpus/CorpusManager.h"
 #include "filters/vkSearchIndex.h"
@@ -456,6 +457,10 @@ bool KelvoniLexApp::OnInit()
     // preference settings are declared here, as its initialisation does.
     vkLog(L"<App:Controller>");
     tDeclareStartupSettings(*pOptions);
+    if (CController* pController = tController())
+        pController->InitUserPreferenceProperties(*pOptions);
+    else
+        tInitUserPreferenceProperties(*pOptions);
     // The statistics pages' sibling-pattern links reach the section windows
     // through it.
     tInstallStatsController();

@@ -9,6 +9,8 @@
 #include "statistics/vkStatsCommands.h"
 #include "shell/vkWindowList.h"
 #include "shell/vkWordCountTool.h"
+#include "shell/vkHelpCommands.h"
+#include "commands/DlgDocumentProperties.h"
 #include "importers/XpressiveGeneric.h"
 #include "shell/vkFrameMenuCommands.h"
 #include "shell/vkTabs.h"
@@ -420,6 +422,8 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tInstallErrorCheckSeams();
     tInstallSectionEditorSeam();
     tInstallStylesDialogSeam();
+    tInstallDocumentPropertiesDialog();
+    tInstallHelpCommandSeams();
     // Steps 7 and 8.
     m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
     m_nRecentItems = 12;
@@ -948,7 +952,7 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
         break;
     case 26113:
         m_nLastMenuCommand = nID;
-        tRunTaggedWordCount();
+        DoWordCountToolTagged();
         break;
     case 26201:
         m_nLastMenuCommand = nID;
@@ -1082,17 +1086,14 @@ void CFrameWindow::OnFileIO_Import(wxCommandEvent& event)
 void CFrameWindow::OnFileCompare(wxCommandEvent&)
 {
     NoteHandler("OnFileCompare");
-    tcDebugInfo debug("OnFileCompare");
-    vkLog(L"FRM:OnFileCompare");
-    tOpenCompareDialog(this, g_App.GetCurrentDoc(), m_pCompareDialog, false);
+    DoFileCompare(false);
 }
 
 void CFrameWindow::OnFileCompareOutputText(wxCommandEvent&)
 {
     NoteHandler("OnFileCompareOutputText");
     tcDebugInfo debug("OnFileCompareOutputText");
-    vkLog(L"FRM:OnFileCompareOutputText");
-    tOpenCompareDialog(this, g_App.GetCurrentDoc(), m_pCompareDialog, true);
+    DoFileCompare(true);
 }
 
 void CFrameWindow::OnFileMRU(wxCommandEvent& event)
@@ -1493,13 +1494,13 @@ void CFrameWindow::OnDictionaryConfigureSorting(wxCommandEvent&)
 void CFrameWindow::OnDictionaryShowStatistics(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryShowStatistics");
-    tShowStatisticsInAllSections(false);
+    ShowStatistics(false);
 }
 
 void CFrameWindow::OnDictionaryShowFullStatistics(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryShowFullStatistics");
-    tShowStatisticsInAllSections(true);
+    ShowStatistics(true);
 }
 
 void CFrameWindow::OnDictionaryUserStats(wxCommandEvent&)

@@ -577,5 +577,17 @@ public:
     void DoSaveColourScheme();
     // Replaces the help window by the replace-as-you-type reference page.
     void ShowRAYTHelp();
+    // The word counts of every section window's tagged entries in the HTML
+    // popup; nothing without a document or after a cancel.
+    void DoWordCountToolTagged();
+    // The (full) statistics page of every section window.
+    void ShowStatistics(bool bFull);
+    // Replaces the help window by a new one showing the page (a file path
+    // or address), placed by the frame's size, each side at least 200.
+    void ShowHelp(const std::wstring& sPage);
+    // File/Compare: checks the lock, the slow-compare case and the load of
+    // every entry, lets the user choose the other file and opens the
+    // compare dialog in place of an open one.
+    void DoFileCompare(bool bOutputText);
     // ==== end of menu commands block ===========================================
 };

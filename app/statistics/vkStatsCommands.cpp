@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 void tShowStatisticsInAllSections(bool bFull)
 {
@@ -62,6 +63,14 @@ std::string tBuildTaggedWordCountReport()
         if (pLanguage->GetSectionSortMethod())
             pCmp.reset(new tcLemmaCmp(pLanguage));
         tcSortedEntryList list;
+        // One pass over the section instead of a scan per ID; the first
+        // child with an ID wins, as FindEntryByID answers.
+        std::unordered_map<unsigned, tcEntry*> mapEntries;
+        mapEntries.reserve(pLanguage->GetChildren().size());
+        for (tcNode* pChild : pLanguage->GetChildren())
+            if (pChild)
+                mapEntries.emplace(pChild->GetID(),
+                                   pChild->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pChild) : nullptr);
         tcProgressDialog progress;
         progress.Init(tLocText("GENERIC_PLEASEWAIT"), L"-", static_cast<int>(ids.size()), 239);
         int nPosition = 0;
@@ -74,7 +83,8 @@ std::string tBuildTaggedWordCountReport()
                 progress.Done();
                 return std::string();
             }
-            tcEntry* pEntry = pLanguage->FindEntryByID(static_cast<unsigned>(nID));
+            const auto it = mapEntries.find(static_cast<unsigned>(nID));
+            tcEntry* pEntry = it == mapEntries.end() ? nullptr : it->second;
             if (pEntry && tRequestLoadSafe(pEntry))
                 list.AddEntrySorted(pEntry, pCmp.get());
         }
@@ -87,7 +97,7 @@ std::string tBuildTaggedWordCountReport()
             tcEntry* pEntry = pRecord ? pRecord->GetEntry() : nullptr;
             if (!pEntry)
                 continue;
-            const int nWords = tCountWords(tExportNodeAsText(pLanguage, pEntry));
+            const int nWords = tCountWords(pWindow->GetEntryAsText(pEntry));
             if (nWords > 0)
                 nTotal += nWords;
             s += "<tr><td align=right>" + std::to_string(nWords) + "</td><td>" +

@@ -124,16 +124,22 @@ TEST(SettingsKeyTable, CustomPromptsAreEighteenTabSeparatedPrompts)
     std::wistringstream in(g_sDefaultCustomPrompts);
     std::wstring sLine;
     std::getline(in, sLine);
-    EXPECT_EQ(sLine, L"#Name\tPrompt\tReturn format");
-    int nPrompts = 0;
+    EXPECT_TRUE(sLine.empty()) << "the text starts with a line feed";
+    std::getline(in, sLine);
+    EXPECT_EQ(sLine, L"#Name\tPrompt\tReturn format\t");
+    int nPrompts = 0, nWithTerm = 0;
     while (std::getline(in, sLine))
     {
         ++nPrompts;
         size_t nTab = sLine.find(L'\t');
         ASSERT_NE(nTab, std::wstring::npos) << sLine;
-        EXPECT_NE(sLine.find(L"$term$", nTab), std::wstring::npos) << sLine;
+        if (sLine.find(L"$term$", nTab) != std::wstring::npos)
+            ++nWithTerm;
+        EXPECT_EQ(sLine.find(L"$term'"), std::wstring::npos) << sLine;
     }
     EXPECT_EQ(nPrompts, 18);
-    EXPECT_TRUE(tStrEndsWith(std::wstring(g_sDefaultCustomPrompts).substr(0, std::wstring(g_sDefaultCustomPrompts).find(L"\nCreate a detailed")),
-                             L"\tStructured XML"));
+    // Row 2's prompt repeats its name, which names no term.
+    EXPECT_EQ(nWithTerm, 17);
+    const std::wstring sAll(g_sDefaultCustomPrompts);
+    EXPECT_TRUE(tStrEndsWith(sAll.substr(0, sAll.find(L"\nCreate a detailed")), L"\tStructured XML"));
 }
