@@ -409,6 +409,38 @@ void tSetZeroId()
         p->SetID(0);
 }
 
+// Half the time one of the search words, else 1 to 15 lower-case letters.
+std::wstring tRandomSearchText()
+{
+    static const wchar_t* const s_asWords[] = {L"dog", L"the",  L"a",   L"hello", L"eat",
+                                               L"ice-cream", L"1998", L"frog", L"man", L"yellow"};
+    if (std::rand() % 10 <= 4)
+        return s_asWords[std::rand() % 10];
+    const int n = std::rand() % 15;
+    std::wstring s;
+    for (int i = 0; i <= n; ++i)
+        s += static_cast<wchar_t>(L'a' + std::rand() % 26);
+    return s;
+}
+
+void tSearch(bool bCorpus)
+{
+    CSection* w = GetSectionWindowForAction();
+    if (!w)
+        return;
+    wxCommandEvent event;
+    if (bCorpus)
+    {
+        w->OnNotebookPage5(event);
+        w->DoCorpusSearch(tRandomSearchText());
+    }
+    else
+    {
+        w->OnNotebookPage2(event);
+        w->DoSearch(tRandomSearchText(), false);
+    }
+}
+
 void tSectionAction(int nId)
 {
     CSection* w = GetSectionWindowForAction();
@@ -495,6 +527,16 @@ void tStressTestPerformAction(int nId)
             pFrame->TryCloseCurrentDocument();
             pFrame->CloseApplication();
         }
+        break;
+    case 40:
+        if (CSection* w = GetSectionWindowForAction())
+            w->SetRealtimeFilterCheck(!w->m_bRealtimeFilterCheck, false);
+        break;
+    case 41:
+        tSearch(false);
+        break;
+    case 47:
+        tSearch(true);
         break;
     case 51:
         tMenuCommand();

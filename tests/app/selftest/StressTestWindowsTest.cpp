@@ -110,6 +110,14 @@ TEST_F(StressTestWindows, TickActionsFindNothingWithoutWindowsAndActWithThem)
     EXPECT_EQ(f.pSection1->GetNumChildren(), nBefore - 1);
     const std::string sSeam = qtest::tCaptureStdout([] { tStressTestPerformAction(21); });
     EXPECT_NE(sSeam.find("MONKEY: action 21 not available in this build"), std::string::npos) << sSeam;
+    // The side-panel search, the corpus search and the real-time filter
+    // check act on the window without a question.
+    const bool bCheck = p->m_bRealtimeFilterCheck;
+    tStressTestPerformAction(40);
+    EXPECT_NE(p->m_bRealtimeFilterCheck, bCheck);
+    tStressTestPerformAction(41);
+    tStressTestPerformAction(47);
+    qtest::PumpEvents(50);
     tStressTestPerformAction(71);
     EXPECT_GE(g_nStressTestWaitMs, 2000);
     EXPECT_LE(g_nStressTestWaitMs, 119000);
