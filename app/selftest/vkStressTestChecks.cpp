@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace
 {
@@ -30,6 +31,16 @@ int tTargetCheck(tcNode* pSection, bool bFindIndex)
 {
     std::vector<tcNode*> apRefs;
     pSection->FindDescendantsOfClassKind(NODE_REFERENCES, apRefs);
+    // A target among the section's own entries is found by its ID at once;
+    // only others are resolved through the document (same result, without a
+    // search of the section per reference).
+    std::unordered_map<unsigned, tcNode*> mapChildren;
+    if (!bFindIndex && !apRefs.empty())
+    {
+        mapChildren.reserve(pSection->GetNumChildren());
+        for (tcNode* p : pSection->GetChildren())
+            mapChildren.emplace(p->GetID(), p);
+    }
     int nFailures = 0;
     for (tcNode* pNode : apRefs)
     {
@@ -37,10 +48,18 @@ int tTargetCheck(tcNode* pSection, bool bFindIndex)
         const int nRefs = static_cast<int>(pRefs->GetNumRefEntries());
         for (int k = 0; k < nRefs; ++k)
         {
-            tcEntry* pEntry = pRefs->GetRefEntry(k);
+            const unsigned idEntry = pRefs->GetRefEntryID(k);
+            tcNode* pEntry = nullptr;
+            if (!bFindIndex && idEntry != 0)
+            {
+                auto it = mapChildren.find(idEntry);
+                if (it != mapChildren.end() && it->second->IsKindOfClass(NODE_ENTRY))
+                    pEntry = it->second;
+            }
+            if (!pEntry)
+                pEntry = pRefs->GetRefEntry(k);
             if (!pEntry)
                 continue;
-            const unsigned idEntry = pRefs->GetRefEntryID(k);
             const bool bChild = bFindIndex ? pSection->FindIndex(pEntry) >= 0 : pEntry->GetParent() == pSection;
             if (!bChild)
             {
