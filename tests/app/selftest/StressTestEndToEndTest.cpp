@@ -41,7 +41,8 @@ TEST(StressTestEndToEnd, SeededSectionRunEndsByItsProgrammedClose)
     const int nStatus = std::system(sCmd.c_str());
     const int nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
     const std::string sLog = qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log");
-    EXPECT_EQ(nExit, 0) << qtest::ReadFile(sHome + "/stdout.txt").substr(0, 2000);
+    const std::string sOut = qtest::ReadFile(sHome + "/stdout.txt");
+    EXPECT_EQ(nExit, 0) << sOut.substr(sOut.size() > 3000 ? sOut.size() - 3000 : 0);
     EXPECT_NE(sLog.find("InitStressTestSystem: Random Seed OVERRIDE: 4242"), std::string::npos);
     EXPECT_NE(sLog.find("StressTests["), std::string::npos);
     EXPECT_GT(qself::tCount(sLog, "DO:"), 10) << sLog.substr(0, 3000);
