@@ -55,6 +55,7 @@
 #include "services/vkSearchMatches.h"
 #include "services/vkUsageLog.h"
 #include "services/vkVersionCheck.h"
+#include "selftest/vkStressTestSystem.h"
 
 #include <wx/datetime.h>
 #include <wx/dir.h>
@@ -478,9 +479,14 @@ bool KelvoniLexApp::OnInit()
     LoadUseFonts();
     tLogTime(L"InitTime[LoadUseFonts]:%dms", sw);
 
-    // 44: the stress-test system is set up here once it is built; only a
-    // build with the stress-test option enables it.
+    // 44: only a build with the stress-test option sets the system up, and
+    // only its command-line options force it on.
     tRestart(sw);
+    if (tIsStressTestBuild())
+    {
+        tInstallStressTestSystem();
+        InitStressTestSystem(cmd.sStressTestConfig.ToStdWstring(), cmd.bStressTestEnable || cmd.bStressTestStart);
+    }
     tLogTime(L"InitTime[StressTest]:%dms", sw);
 
     // 45
@@ -606,7 +612,9 @@ bool KelvoniLexApp::OnInit()
                                  tGetMakerPage(L"/app/checkver.php"));
     vkLog(L"<App:CheckNewVersion:Done>");
 
-    // 56: the stress tests start here once they are built.
+    // 56
+    if (tIsStressTestBuild() && cmd.bStressTestStart)
+        tStressTestsStart();
 
     // 57
     if (cmd.bServerStart)

@@ -38,7 +38,9 @@
 // Update dialog and watch folders
 #include "services/vkDlgUpdate.h"
 #include "services/vkWatchFolders.h"
+#include "selftest/vkStressTestSystem.h"
 #include "services/vkImages.h"
+#include "shell/vkCommandLine.h"
 #include "tools/vkTools.h"
 
 #include <wx/app.h>
@@ -144,6 +146,9 @@ void CFrameWindow::OnCloseWindow(wxCloseEvent& event)
     }
     m_FrameTimer.Stop();
     m_bClosing = true;
+    // No tick runs while the frame goes; the run's summary is logged now.
+    if (tIsStressTestBuild() && g_bStressTestsRunning)
+        tStressTestsStop();
     tHTMLPopupClose();
     if (!TakeCareOfDirtyDocument())
     {
@@ -235,8 +240,14 @@ void CFrameWindow::FrmTimerTick()
         UpdateTitle();
     }
 
-    // Stress-test ticks and the server's visible-log queue join here once
-    // the program has them.
+    // The stress tester's tick returns at once unless a run is on.
+    if (tIsStressTestBuild())
+    {
+        StressTestTick();
+        if (g_bStressTestsRunning)
+            UpdateTitle();
+    }
+    // The server's visible-log queue joins here once the program has it.
     if (!m_bLoading)
         WatchFolderManager_Update(g_App.GetCurrentDoc(),
                                   m_FrameTimer.GetInterval() > 0 ? m_FrameTimer.GetInterval() : FrameTimerInterval());
@@ -489,6 +500,8 @@ wxString CFrameWindow::BuildTitle()
     }
     if (!m_sTransientStatus.empty())
         sTitle += L" [" + m_sTransientStatus + L"]";
+    if (tIsStressTestBuild() && g_bStressTestsRunning)
+        sTitle += tStressTestGetStatusLine();
     if (g_PowerStatus.m_bOnBattery)
         sTitle += L" [battery]\U0001F50B";
     if (g_PowerStatus.m_bLowBattery)

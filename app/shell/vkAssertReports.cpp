@@ -60,7 +60,7 @@ tsStressTestHooks& tStressHooks()
     static tsStressTestHooks* p = new tsStressTestHooks;
     return *p;
 }
-void tStressTestsStop()
+void tStopStressTestRun()
 {
     if (tStressHooks().fStop)
         tStressHooks().fStop();
@@ -153,7 +153,7 @@ void tcAssertHandlerApp::Notify(const char* sFile, int nLine, const char* sCondi
     // A fatal assertion ends the process: the stress tests stop first so
     // that their threads do not go on meanwhile.
     if (!bSoft && tStressTestsRunning())
-        tStressTestsStop();
+        tStopStressTestRun();
 
     const std::wstring sAssert = tStrFormat(L"%s (%s:%d)", vkFromUTF8(sCondition ? sCondition : "").wc_str(),
                                             vkFromUTF8(sFile ? sFile : "").wc_str(), nLine);
@@ -289,7 +289,7 @@ void tReportFatalException()
 {
     tApp()->m_bHandlingFatalException = true;
     if (tStressTestsRunning())
-        tStressTestsStop();
+        tStopStressTestRun();
     vkLogError(L"FATAL EXCEPTION");
 
     _tGUID guid;

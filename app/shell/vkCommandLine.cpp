@@ -1,5 +1,7 @@
 #include "shell/vkCommandLine.h"
 
+#include "selftest/vkStressTestBuild.h"
+
 namespace
 {
 enum tePending
@@ -14,14 +16,7 @@ enum tePending
 };
 }
 
-bool tIsStressTestBuild()
-{
-#if defined(QUARN_STRESS_TESTS) && QUARN_STRESS_TESTS
-    return true;
-#else
-    return false;
-#endif
-}
+bool tIsStressTestBuild() { return tStressTestBuildOption(); }
 
 tsCommandLine tParseCommandLine(const std::vector<wxString>& aArgs, bool bStressTestBuild)
 {

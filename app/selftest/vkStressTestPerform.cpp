@@ -1,0 +1,581 @@
+#include "selftest/vkStressTestSystem.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkNodeSet.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkUser.h"
+#include "options/vkOptions.h"
+#include "section/Section.h"
+#include "services/vkLoadGuards.h"
+#include "services/vkTestData.h"
+#include "shell/KelvoniLexFrm.h"
+#include "shell/vkWindowList.h"
+#include "tree/LemmaTree.h"
+
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <set>
+
+tsStressTestActionSeams& tStressTestActionSeams()
+{
+    static tsStressTestActionSeams s_Seams;
+    return s_Seams;
+}
+
+CSection* GetSectionWindowForAction()
+{
+    tcDebugInfo di("GetSectionWindowForAction");
+    CFrameWindow* pFrame = tFrameWindow();
+    if (!pFrame)
+        return nullptr;
+    if (CSection* p = pFrame->GetSelectedSectionWindow())
+        return p;
+    const uint32_t n = tGetNumWQWindowsOfType(0);
+    if (n == 0)
+        return nullptr;
+    return dynamic_cast<CSection*>(tGetWQWindowOfType(static_cast<uint32_t>(std::rand()) % n, 0));
+}
+
+void GetCommandListFromMenuIDs(wxMenu* pMenu, std::vector<int>& aIDs)
+{
+    tcDebugInfo di("GetCommandListFromMenuIDs");
+    if (!pMenu)
+        return;
+    const wxMenuItemList items = pMenu->GetMenuItems();
+    for (wxMenuItem* pItem : items)
+    {
+        if (!pItem || pItem->IsSeparator())
+            continue;
+        vkLog(L"|||%s|%d", pItem->GetItemLabel().wc_str(), pItem->GetId());
+        aIDs.push_back(pItem->GetId());
+        if (pItem->GetSubMenu())
+            GetCommandListFromMenuIDs(pItem->GetSubMenu(), aIDs);
+    }
+}
+
+void GetMenuCommandActions(wxMenuBase* pMenu, std::vector<tsStressTestAction>& aRecords)
+{
+    if (!pMenu)
+        return;
+    for (size_t i = 0; i < pMenu->GetMenuItemCount(); ++i)
+    {
+        wxMenuItem* pItem = pMenu->FindItemByPosition(i);
+        if (!pItem || pItem->IsSeparator())
+            continue;
+        if (pItem->GetSubMenu())
+        {
+            GetMenuCommandActions(pItem->GetSubMenu(), aRecords);
+            continue;
+        }
+        if (!pItem->IsEnabled())
+            continue;
+        aRecords.push_back(tsStressTestAction{pItem->GetId(), pItem->GetItemLabelText(), 1, false});
+    }
+}
+
+// ---- section tester ---------------------------------------------------------------
+
+namespace
+{
+class tcActionFuncC0 : public tcActionFunc
+{
+public:
+    explicit tcActionFuncC0(std::function<void()> fn) { m_afn.push_back(std::move(fn)); }
+    void DoAction() override
+    {
+        for (auto& fn : m_afn)
+            fn();
+    }
+
+private:
+    std::vector<std::function<void()>> m_afn;
+};
+
+const wchar_t s_sQuickSearchSet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz<>'\"= &;,.`";
+
+tcLanguage* tWindowLanguage(CSection* pWindow)
+{
+    if (!pWindow || !pWindow->m_bIsLanguage)
+        return nullptr;
+    return pWindow->m_pLanguage;
+}
+}
+
+tcMonkeySection::tcMonkeySection(tcDocument* pDoc, CSection* pWindow) : m_pDoc(pDoc), m_pWindow(pWindow) { Init(); }
+
+void tcMonkeySection::Init()
+{
+    if (!m_pDoc || !m_pWindow)
+        return;
+    tcActionList& a = m_ActionList;
+    a.AddAction(11, 1, "MONKEY_NEWENTRY", "tcMonkeySection::NewEntry", new tcActionFuncC0([this] { NewEntry(); }));
+    a.AddAction(12, 1, "MONKEY_NEWENTRY_COMPLEX", "tcMonkeySection::NewEntryComplex",
+                new tcActionFuncC0([this] { NewEntryComplex(); }));
+    a.AddAction(8, 1, "MONKEY_SECTION_DELETE_MULTI", "tcMonkeySection::DeleteMulti",
+                new tcActionFuncC0([this] { DeleteMulti(); }));
+    a.AddAction(4, 1, "MONKEY_SECTION_SELECTENTRY", "tcAction_wxListCtrlRandomSelect",
+                new tcAction_wxListCtrlRandomSelect(m_pWindow, ID_SECTION_ENTRYLIST));
+    a.AddAction(5, 1, "MONKEY_SECTION_QUICKSEARCH", "tcActionRandomText",
+                new tcActionRandomText(m_pWindow, ID_SECTION_QUICKSEARCH, 0, 5, s_sQuickSearchSet));
+    a.AddAction(6, 1, "MONKEY_SECTION_MRU", "tcAction_wxListCtrlRandomSelect",
+                new tcAction_wxListCtrlRandomSelect(m_pWindow, ID_SECTION_MRULIST));
+    if (m_pWindow->FindWindow(ID_SECTION_BILINGUALREFS))
+        a.AddAction(7, 1, "MONKEY_SECTION_BILINGUALREFS", "tcAction_wxListCtrlRandomSelect",
+                    new tcAction_wxListCtrlRandomSelect(m_pWindow, ID_SECTION_BILINGUALREFS));
+}
+
+void tcMonkeySection::DoMonkeySectionAction(unsigned int nId)
+{
+    if (!m_pWindow)
+        return;
+    tcAction* p = m_ActionList.GetActionByID(nId);
+    if (p && p->m_pAction)
+        p->m_pAction->DoAction();
+}
+
+bool tcMonkeySection::Guard(const char* sName)
+{
+    tcLog::Log(sName);
+    return m_pWindow && m_pDoc && tWindowLanguage(m_pWindow);
+}
+
+bool tcMonkeySection::BelowEntryLimit()
+{
+    unsigned int nLimit = tGetOptions()->GetInt(L"/StressTest", L"MaxEntries", 200000);
+    if (nLimit < 3)
+        nLimit = 2;
+    return tWindowLanguage(m_pWindow)->GetNumChildren() < nLimit;
+}
+
+void tcMonkeySection::NewEntry()
+{
+    if (!Guard("NewEntry") || !BelowEntryLimit())
+        return;
+    std::wstring sText = tGenFakeWord();
+    if (std::rand() % 100 <= 14)
+    {
+        const int n = std::rand() % 20;
+        for (int i = 0; i < n; ++i)
+        {
+            const std::wstring w = tGenFakeWord();
+            sText += L"\n" + w;
+            if (std::rand() % 100 <= 4)
+                sText += L"\n" + w + L"\n" + w;
+        }
+    }
+    m_pWindow->EntryNew(sText);
+}
+
+void tcMonkeySection::NewEntryComplex()
+{
+    if (!Guard("NewEntryComplex") || !BelowEntryLimit())
+        return;
+    m_pWindow->EntryNew(tGenFakeWord());
+    tcEntry* pEntry = m_pWindow->GetSelectedEntry();
+    if (!pEntry)
+        return;
+    tcNode* pLang = tWindowLanguage(m_pWindow);
+    int nSection = pLang && pLang->GetParent() ? pLang->GetParent()->FindIndex(pLang) : 0;
+    if (nSection < 0)
+        nSection = 0;
+    const wchar_t* sLemma = pEntry->GetLemmaSign();
+    vkLog(L"[NEWENTRY_COMPLEX:Section=%d,EntryID=%d[ptr=%s][%s]", nSection, static_cast<int>(pEntry->GetID()),
+          tPointerToStringHex(pEntry).c_str(), sLemma ? sLemma : L"");
+}
+
+void tcMonkeySection::DeleteMulti()
+{
+    if (!Guard("DeleteMulti"))
+        return;
+    tcLanguage* pLang = tWindowLanguage(m_pWindow);
+    const unsigned int nEntries = pLang->GetNumChildren();
+    if (nEntries == 0)
+        return;
+    const unsigned int nCount = std::min<unsigned int>(static_cast<unsigned>(std::rand() % 4 + 1), nEntries);
+    tcNodeSet live;
+    std::set<tcNode*> drawn;
+    for (unsigned int i = 0; i < nCount; ++i)
+    {
+        tcNode* p = pLang->GetChild(static_cast<int>(static_cast<unsigned>(std::rand()) % nEntries));
+        live.AddNode(p);
+        drawn.insert(p);
+    }
+    for (tcNode* p : drawn)
+    {
+        if (!live.NodeInSet(p))
+            continue;
+        tcLog::LogStr(std::string("DeleteMulti:Calling EntryDelete"), true);
+        m_pWindow->EntryDelete(static_cast<tcEntry*>(p), true);
+        tcLog::LogStr(std::string("DeleteMulti:Calling EntryDelete:Done"), true);
+    }
+}
+
+// ---- the tick's own actions -------------------------------------------------------
+
+namespace
+{
+// w and n of SELECTENTRY and DELETEENTRY: the selected window, else a random
+// registered one; null unless a section window with a valid section record.
+CSection* tPickWindow(int& n)
+{
+    CFrameWindow* pFrame = tFrameWindow();
+    CSection* w = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
+    n = g_App.nSelectedSection;
+    if (!w)
+    {
+        const uint32_t nWindows = tGetNumWQWindows();
+        if (nWindows == 0)
+            return nullptr;
+        n = static_cast<int>(static_cast<unsigned>(std::rand()) % nWindows);
+        CWQWindow* p = tGetWQWindow(static_cast<uint32_t>(n));
+        if (!p || p->GetWindowType() != 0)
+            return nullptr;
+        w = dynamic_cast<CSection*>(p);
+    }
+    if (!w || n < 0 || n >= static_cast<int>(g_App.aSections.size()))
+        return nullptr;
+    return w;
+}
+
+void tLogSectionLine(const wchar_t* sWhat, int n, CSection* w)
+{
+    tcLanguage* pRecord = g_App.aSections[static_cast<size_t>(n)].pLanguage;
+    vkLog(L"MONKEY: %s: nWin %d [section %s should equal %s]", sWhat, n, tPointerToStringHex(w->m_pLanguage).c_str(),
+          tPointerToStringHex(pRecord).c_str());
+    vkLog(L"MONKEY: %s: NumEntries %d", sWhat, pRecord ? static_cast<int>(pRecord->GetNumChildren()) : 0);
+}
+
+void tSelectEntry()
+{
+    int n = -1;
+    CSection* w = tPickWindow(n);
+    if (!w)
+        return;
+    if (!tWindowLanguage(w))
+        return;
+    tLogSectionLine(L"SELECT", n, w);
+    tcLanguage* pRecord = g_App.aSections[static_cast<size_t>(n)].pLanguage;
+    if (!pRecord || pRecord->GetNumChildren() == 0)
+        return;
+    tcNode* pEntry = pRecord->GetChild(static_cast<int>(static_cast<unsigned>(std::rand()) % pRecord->GetNumChildren()));
+    if (pEntry)
+        w->SetSelectedEntry(pEntry->GetID(), false);
+    tcEntry* pSel = w->GetSelectedEntry();
+    vkLog(L"MONKEY: SELECT: %s ID=%d [%s]", pSel && pSel->GetLemmaSign() ? pSel->GetLemmaSign() : L"NULL",
+          pSel ? static_cast<int>(pSel->GetID()) : 0, tPointerToStringHex(pSel).c_str());
+}
+
+void tDeleteEntry()
+{
+    int n = -1;
+    CSection* w = tPickWindow(n);
+    tcLanguage* pLang = tWindowLanguage(w);
+    if (pLang && pLang->GetNumChildren() > 0)
+    {
+        tLogSectionLine(L"DELETE", n, w);
+        tcLanguage* pRecord = g_App.aSections[static_cast<size_t>(n)].pLanguage;
+        // The record's section may have no entries although the window's has.
+        if (pRecord && pRecord->GetNumChildren() > 0)
+        {
+            const int i = static_cast<int>(static_cast<unsigned>(std::rand()) % pRecord->GetNumChildren());
+            vkLog(L"MONKEY: DELETE: SelectEntry %d", i);
+            tcNode* pEntry = pRecord->GetChild(i);
+            vkLog(L"MONKEY: DELETE: SelectEntry ID %d", pEntry ? static_cast<int>(pEntry->GetID()) : 0);
+            if (pEntry)
+            {
+                w->SetSelectedEntry(pEntry->GetID(), false);
+                if (tcEntry* pSel = w->GetSelectedEntry())
+                {
+                    vkLog(L"MONKEY: DELETE: %s %d [%s]", pSel->GetLemmaSign() ? pSel->GetLemmaSign() : L"",
+                          static_cast<int>(pSel->GetID()), tPointerToStringHex(pSel).c_str());
+                    w->EntryDelete(pSel, true);
+                }
+            }
+        }
+    }
+    tcLog::LogStr(std::string("MONKEY: DELETE: DONE"), true);
+}
+
+void tSelectFirstOrLast(bool bLast)
+{
+    for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
+    {
+        CWQWindow* p = tGetWQWindow(i);
+        CSection* w = p && p->GetWindowType() == 0 ? dynamic_cast<CSection*>(p) : nullptr;
+        if (!w || w->GetDocument() != g_App.GetCurrentDoc())
+            continue;
+        if (tcLanguage* pLang = tWindowLanguage(w))
+        {
+            const unsigned int nEntries = pLang->GetNumChildren();
+            if (nEntries > 0)
+                w->SetSelectedEntry(pLang->GetChild(bLast ? static_cast<int>(nEntries) - 1 : 0)->GetID(), false);
+        }
+        else if (bLast)
+            w->EntryLast();
+        else
+            w->EntryFirst();
+    }
+}
+
+void tSelectSubElement(bool bDelete)
+{
+    CSection* w = GetSectionWindowForAction();
+    tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+    if (!e)
+        return;
+    std::vector<tcNode*> apNodes;
+    e->GetAllDescendants(apNodes);
+    if (apNodes.size() < 2)
+        return;
+    const size_t i = bDelete ? 1 + static_cast<unsigned>(std::rand()) % (apNodes.size() - 1)
+                             : static_cast<unsigned>(std::rand()) % apNodes.size();
+    if (!w->SetNodeSelection(e, apNodes[i], 0, true, true) || !bDelete)
+        return;
+    if (wxWindow* pTree = static_cast<wxWindow*>(w->m_pTree))
+    {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = WXK_DELETE;
+        key.SetEventObject(pTree);
+        pTree->GetEventHandler()->ProcessEvent(key);
+    }
+}
+
+void tMenuCommand()
+{
+    if (g_aMenuCommandActions.empty())
+        return;
+    const tsStressTestAction& a =
+        g_aMenuCommandActions[static_cast<unsigned>(std::rand()) % g_aMenuCommandActions.size()];
+    vkLog(L"MenuCommand:%s", a.name.wc_str());
+    tcDebugContext ctx((L"MenuCommand_" + a.name.ToStdWstring()).c_str());
+    tPostUICommand(a.id);
+    tcLog::LogStr(std::string("Done; do pseudo-sleep{"), true);
+    CFrameWindow* pFrame = tFrameWindow();
+    for (int i = 0; i < 20; ++i)
+    {
+        tcDebugInfo di("StressTestMenuCommandLoop");
+        vkLogN(L"(procevts)");
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(10);
+        vkLogN(L"(yield)");
+        if (pFrame)
+            wxSafeYield(pFrame, false);
+        vkLog(L"(idle)");
+        if (pFrame)
+        {
+            wxIdleEvent idle;
+            pFrame->SendIdleEvents(idle);
+        }
+    }
+    tcLog::LogStr(std::string("}Done"), true);
+}
+
+void tUsersToggleExport()
+{
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcUserManager* pUsers = pDoc ? pDoc->GetUserManager() : nullptr;
+    if (!pUsers || pUsers->GetNumActiveUsers() == 0)
+        return;
+    tcUser* u = pUsers->GetActiveUser(static_cast<unsigned>(std::rand()) % pUsers->GetNumActiveUsers());
+    if (!u)
+        return;
+    if (u->HasPrivilege(400))
+        u->RemovePrivilege(400);
+    else
+        u->SetPrivilege(400);
+    pDoc->SetDirty();
+    pDoc->m_bUsersChanged = true;
+}
+
+void tSetZeroId()
+{
+    CSection* w = GetSectionWindowForAction();
+    tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+    if (!e)
+        return;
+    std::vector<tcNode*> apNodes;
+    e->GetAllDescendants(apNodes);
+    tcNode* p = apNodes[static_cast<unsigned>(std::rand()) % apNodes.size()];
+    if (p->GetElement())
+        p->SetID(0);
+}
+
+// Half the time one of the search words, else 1 to 15 lower-case letters.
+std::wstring tRandomSearchText()
+{
+    static const wchar_t* const s_asWords[] = {L"dog", L"the",  L"a",   L"hello", L"eat",
+                                               L"ice-cream", L"1998", L"frog", L"man", L"yellow"};
+    if (std::rand() % 10 <= 4)
+        return s_asWords[std::rand() % 10];
+    const int n = std::rand() % 15;
+    std::wstring s;
+    for (int i = 0; i <= n; ++i)
+        s += static_cast<wchar_t>(L'a' + std::rand() % 26);
+    return s;
+}
+
+void tSearch(bool bCorpus)
+{
+    CSection* w = GetSectionWindowForAction();
+    if (!w)
+        return;
+    wxCommandEvent event;
+    if (bCorpus)
+    {
+        w->OnNotebookPage5(event);
+        w->DoCorpusSearch(tRandomSearchText());
+    }
+    else
+    {
+        w->OnNotebookPage2(event);
+        w->DoSearch(tRandomSearchText(), false);
+    }
+}
+
+void tSectionAction(int nId)
+{
+    CSection* w = GetSectionWindowForAction();
+    if (!w)
+        return;
+    tcMonkeySection tester(g_App.GetCurrentDoc(), w);
+    tester.DoMonkeySectionAction(static_cast<unsigned>(nId));
+}
+
+void tSeam(int nId)
+{
+    auto& fn = tStressTestActionSeams().afnAction[nId];
+    if (fn)
+        fn(nId);
+    else
+        vkLog(L"MONKEY: action %d not available in this build", nId);
+}
+}
+
+void tStressTestPerformAction(int nId)
+{
+    if (nId < 0 || nId > 78)
+        return;
+    CFrameWindow* pFrame = tFrameWindow();
+    switch (nId)
+    {
+    case 0:
+        tRequestLoadAll(nullptr, false, nullptr, nullptr);
+        break;
+    case 1:
+        tPostUICommand(26202);
+        break;
+    case 2:
+        tPostUICommand(26204);
+        break;
+    case 3:
+        tSelectEntry();
+        break;
+    case 4: case 5: case 6: case 7: case 8: case 11: case 12:
+        tSectionAction(nId);
+        break;
+    case 9:
+        tSelectFirstOrLast(false);
+        break;
+    case 10:
+        tSelectFirstOrLast(true);
+        break;
+    case 13:
+        tDeleteEntry();
+        break;
+    case 14:
+        if (CSection* w = GetSectionWindowForAction())
+            w->LemmaToggleIncomplete();
+        break;
+    case 19: case 20: case 31: case 34: case 35: case 37: case 38: case 39:
+        break;
+    case 32: case 33:
+        GetSectionWindowForAction();
+        break;
+    case 25:
+        tSelectSubElement(false);
+        break;
+    case 26:
+        tSelectSubElement(true);
+        break;
+    case 27:
+        if (pFrame)
+            pFrame->Save();
+        break;
+    case 28:
+        if (pFrame)
+        {
+            pFrame->Save();
+            pFrame->TryCloseCurrentDocument();
+        }
+        break;
+    case 29:
+        tQueueScriptedActions();
+        break;
+    case 30:
+        if (pFrame)
+        {
+            pFrame->Save();
+            pFrame->TryCloseCurrentDocument();
+            pFrame->CloseApplication();
+        }
+        break;
+    case 40:
+        if (CSection* w = GetSectionWindowForAction())
+            w->SetRealtimeFilterCheck(!w->m_bRealtimeFilterCheck, false);
+        break;
+    case 41:
+        tSearch(false);
+        break;
+    case 47:
+        tSearch(true);
+        break;
+    case 51:
+        tMenuCommand();
+        break;
+    case 56:
+        if (pFrame)
+            pFrame->CloseOpenDialogs();
+        break;
+    case 57:
+        if (pFrame && !pFrame->IsMaximized())
+            pFrame->Maximize(true);
+        break;
+    case 58:
+        if (pFrame && pFrame->IsMaximized())
+            pFrame->Maximize(false);
+        break;
+    case 59:
+        if (pFrame && !pFrame->IsIconized())
+            pFrame->Iconize(true);
+        break;
+    case 60:
+        if (pFrame && pFrame->IsIconized())
+            pFrame->Iconize(false);
+        break;
+    case 67:
+        tPostUICommand(26071);
+        break;
+    case 71:
+        g_nStressTestWaitMs = (std::rand() % 118) * 1000 + 2000;
+        g_StressTestWaitWatch.Start(0);
+        break;
+    case 74:
+        tSetZeroId();
+        break;
+    case 75:
+        tUsersToggleExport();
+        break;
+    default:
+        tSeam(nId);
+        break;
+    }
+}
