@@ -15,6 +15,7 @@
 #include "model/vkNode.h"
 #include "options/vkOptions.h"
 #include "scripting/vkLuaExecute.h"
+#include "selftest/vkStressTestSystem.h"
 #include "server/DADoravi.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkExtensionsTools.h"
@@ -34,7 +35,6 @@
 #include <algorithm>
 
 std::map<tfTool, std::wstring> g_ToolIcons;
-bool g_bStressTestSystemEnabled = false;
 const wchar_t* const kToolsLockRefusal = L"You must first lock the database before you can use this functionality.";
 
 namespace
@@ -59,10 +59,7 @@ QUARN_TOOL_SEAM(Tool_CopyEntryAsJSON)
 QUARN_TOOL_SEAM(tImportJSON)
 QUARN_TOOL_SEAM(tImportJSON_Batch)
 QUARN_TOOL_SEAM(Tool_GenerateSmartStyleReport)
-QUARN_TOOL_SEAM(tStressTestsStart)
-QUARN_TOOL_SEAM(tStressTestsStop)
 QUARN_TOOL_SEAM(tEditMonkeyConfig)
-QUARN_TOOL_SEAM(tStressTestOptions)
 QUARN_TOOL_SEAM(tBulkExportTest)
 QUARN_TOOL_SEAM(tLuaTests)
 QUARN_TOOL_SEAM(tWasteRAM)
@@ -205,7 +202,7 @@ const std::vector<tsToolRow>& tToolRows()
 tsToolConditions tCurrentToolConditions()
 {
     tsToolConditions c;
-    c.bStressTest = g_bStressTestSystemEnabled;
+    c.bStressTest = g_bStressTestsEnabled;
     c.bOutsideBundle = tIsRunningOutsideAppBundle();
     if (tcProperties* pOptions = tGetOptions())
     {

@@ -24,9 +24,6 @@ typedef void (*tfTool)();
 // frame when it builds the Tools menu.
 extern std::map<tfTool, std::wstring> g_ToolIcons;
 
-// Set by the stress-test system when it starts; off otherwise.
-extern bool g_bStressTestSystemEnabled;
-
 // One row of the registration table.
 struct tsToolRow
 {

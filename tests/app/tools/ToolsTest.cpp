@@ -12,6 +12,7 @@
 #include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 #include "options/vkOptions.h"
+#include "selftest/vkStressTestSystem.h"
 #include "services/vkLogsFolder.h"
 #include "services/vkToolPlugins.h"
 
@@ -36,16 +37,16 @@ std::vector<std::wstring> tRegisteredTitles(unsigned nFrom)
 
 struct tcConditionScope
 {
-    bool bOldStress = g_bStressTestSystemEnabled;
+    bool bOldStress = g_bStressTestsEnabled;
     tcConditionScope(bool bAll)
     {
-        g_bStressTestSystemEnabled = bAll;
+        g_bStressTestsEnabled = bAll;
         tGetOptions()->SetProperty(tTYPE_BOOL, L"/App", L"Experimental", bAll ? L"1" : L"0");
         tGetOptions()->SetProperty(tTYPE_BOOL, L"/App", L"DeveloperTools", bAll ? L"1" : L"0");
     }
     ~tcConditionScope()
     {
-        g_bStressTestSystemEnabled = bOldStress;
+        g_bStressTestsEnabled = bOldStress;
         tGetOptions()->SetProperty(tTYPE_BOOL, L"/App", L"Experimental", L"0");
         tGetOptions()->SetProperty(tTYPE_BOOL, L"/App", L"DeveloperTools", L"0");
     }
