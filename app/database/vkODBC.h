@@ -238,6 +238,8 @@ public:
     // Takes the tree out of the document (or frees a parentless one); its
     // entries leave the loaded map and the ID map first.
     virtual void DeleteNode(tcNode* pNode);
+    // The tree's entries leave the loaded map and the ID map.
+    virtual void ForgetTree(tcNode* pNode);
     // "numloaded" and "numcheckouts"; other keys stay.
     void GetStatistics(tcIOStatusInfo& info);
     // Stress-test checks: a deleted entry that was stored must be checked

@@ -184,13 +184,18 @@ bool tSaveGroup(tcODBC* pSource, const std::vector<tcDbTable*>& aStart, const st
     }
     if (bOK)
         bFlag = false;
-    const std::vector<tcDbTable*>& aEnd = bOK ? aDelete : aRollback;
+    // Ended in the group's order, then any other the group opened.
+    std::vector<tcDbTable*> aEnd = bOK ? aDelete : aRollback;
+    aEnd.insert(aEnd.end(), aOpen.begin(), aOpen.end());
+    std::vector<tcDbTable*> aEnded;
     for (tcDbTable* p : aEnd)
-        if (std::find(aOpen.begin(), aOpen.end(), p) != aOpen.end() && p->InTransaction())
-            p->EndAtomicTransaction(bOK);
-    for (tcDbTable* p : aOpen)
-        if (p->InTransaction())
-            p->EndAtomicTransaction(bOK);
+        if (std::find(aOpen.begin(), aOpen.end(), p) != aOpen.end() &&
+            std::find(aEnded.begin(), aEnded.end(), p) == aEnded.end())
+        {
+            aEnded.push_back(p);
+            if (!p->EndAtomicTransaction(bOK))
+                bOK = false;
+        }
     return bOK;
 }
 }
@@ -722,14 +727,16 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         for (const auto& c : m_mapCheckedOut)
             m_aCheckoutStatuses.erase(c.first);
     m_mapCheckedOut.clear();
-    pDoc->TakeDeleted();
+    // The deleted trees leave the source's records; the document frees
+    // them and empties its deleted list.
     for (tcNode* pNode : aDeleted)
     {
         if (m_bCheckoutStatusCache)
             m_aCheckoutStatuses.erase(pNode->GetID());
         aMarkLoaded.erase(std::remove(aMarkLoaded.begin(), aMarkLoaded.end(), pNode), aMarkLoaded.end());
-        DeleteNode(pNode);
+        ForgetTree(pNode);
     }
+    pDoc->ClearDeleted();
     for (tcEntry* p : aNew)
         p->ClearEditedFlags();
     for (tcEntry* p : aMarkLoaded)

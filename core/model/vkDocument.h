@@ -194,13 +194,6 @@ public:
     void PreDeleteFromDocAll(tcNode* pNode);
     void PreDeleteAll(tcNode* pNode);
     const std::vector<tcNode*>& GetDeleted() const { return m_apDeleted; }
-    // Hands the deleted trees to the caller, who frees them.
-    std::vector<tcNode*> TakeDeleted()
-    {
-        std::vector<tcNode*> a;
-        a.swap(m_apDeleted);
-        return a;
-    }
 
     // Dirty state: the first SetDirty stamps the time and fires
     // Evt_DirtyStateChanged, as does ClearDirty on a dirty document.

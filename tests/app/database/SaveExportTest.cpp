@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -42,11 +44,24 @@ class tcStressMode
 public:
     tcStressMode()
     {
+        // The SQL log of stress runs goes into the working folder.
+        char s[4096];
+        m_sOld = getcwd(s, sizeof s) ? s : ".";
+        if (chdir(MakeTempDir("stress").c_str()) != 0)
+            ADD_FAILURE() << "no temporary folder";
         tsStressTestHooks h;
         h.fRunning = [] { return true; };
         tSetStressTestHooks(h);
     }
-    ~tcStressMode() { tSetStressTestHooks(tsStressTestHooks()); }
+    ~tcStressMode()
+    {
+        tSetStressTestHooks(tsStressTestHooks());
+        if (chdir(m_sOld.c_str()) != 0)
+            ADD_FAILURE() << "cannot return to " << m_sOld;
+    }
+
+private:
+    std::string m_sOld;
 };
 
 int tCounter(tcDbDocumentFixture& fx)
@@ -483,11 +498,13 @@ TEST_P(SaveExport, SaveAsIntoANewPrefixOpensAsTheSameDocument)
         s.DetachDoc();
     }
     // The same prefix again is refused and nothing is touched.
-    tcODBC again;
-    again.SetDoc(&native);
-    native.GetDictionary()->SetAttributeSByID(1, L"Overwritten?");
-    EXPECT_EQ(again.ExportDictionary(sSource.c_str(), SExportOptions(), nullptr), -1);
-    EXPECT_TRUE(again.GetSaveErrors().empty()) << "refused before any table is created: " << tSaveErrors(again);
+    {
+        tcODBC again;
+        again.SetDoc(&native);
+        native.GetDictionary()->SetAttributeSByID(1, L"Overwritten?");
+        EXPECT_EQ(again.ExportDictionary(sSource.c_str(), SExportOptions(), nullptr), -1);
+        EXPECT_TRUE(again.GetSaveErrors().empty()) << "refused before any table is created: " << tSaveErrors(again);
+    }
     {
         tcTestDocument check;
         tcODBC s;
@@ -591,3 +608,292 @@ INSTANTIATE_TEST_SUITE_P(Servers, ODBCAssignerServers, ::testing::Values(BACKEND
                          [](const ::testing::TestParamInfo<teBackend>& i) { return std::string(BackendName(i.param)); });
 INSTANTIATE_TEST_SUITE_P(Backends, SaveExport, ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL, BACKEND_MARIADB),
                          [](const ::testing::TestParamInfo<teBackend>& i) { return std::string(BackendName(i.param)); });
+
+// ==== Save ===================================================================
+
+namespace
+{
+// A termbase saved into a new prefix, and a second copy opened from it.
+struct tsSavedBase
+{
+    bool Make(teBackend e, std::string* pWhy)
+    {
+        if (!tNewTarget(e, sSource, info, pWhy))
+            return false;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        if (s.SaveAs(sSource.c_str(), nullptr) != 1)
+        {
+            *pWhy = "SaveAs: " + tSaveErrors(s);
+            return false;
+        }
+        return OpenAll(src, open.doc, sSource, L"ann", DbFixturePassword(), pWhy);
+    }
+    tcEntry* Find(tcDocument& doc, const wchar_t* sLemma)
+    {
+        for (int i = 0; i < doc.GetNumSections(); ++i)
+            for (unsigned k = 0; k < doc.GetSection(i)->GetNumChildren(); ++k)
+            {
+                auto* e = dynamic_cast<tcEntry*>(doc.GetSection(i)->GetChild(static_cast<int>(k)));
+                if (e && e->GetLemmaSign() && std::wstring(e->GetLemmaSign()) == sLemma)
+                    return e;
+            }
+        return nullptr;
+    }
+    // Ends the open reads of this program's connection, which on the
+    // embedded file would keep another program from writing.
+    void Quiet()
+    {
+        if (src.m_pDb && tDbTableOpenTransactions(src.m_pDb).empty())
+            src.m_pDb->CommitTrans();
+    }
+    // The database as another program opens it now.
+    void ExpectStoredAs(tcDocument& expected)
+    {
+        Quiet();
+        tcTestDocument again;
+        tcODBC s;
+        std::string sWhy;
+        ASSERT_TRUE(OpenAll(s, again.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        ExpectSameTree(expected, again.doc);
+        s.DetachDoc();
+    }
+    ~tsSavedBase() { src.DetachDoc(); }
+
+    tcSaveTermbase tb;
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    tcTestDocument open;
+    tcODBC src;
+};
+}
+
+TEST_P(SaveExport, SaveWritesNewChangedAndDeletedEntriesInOneTransaction)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    if (GetParam() != BACKEND_SQLITE && !BackendConnectInfo(GetParam(), b.info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    ASSERT_TRUE(b.Make(GetParam(), &sWhy)) << sWhy;
+    tcDocument& doc = b.open.doc;
+
+    // Nothing changed: still a save, with a new stamp.
+    std::vector<tcEntry*> aWritten;
+    const wxDateTime dtBefore = b.src.m_dtDocumentModified;
+    ASSERT_EQ(b.src.Save(aWritten), 0) << tSaveErrors(b.src);
+    EXPECT_TRUE(aWritten.empty());
+    EXPECT_TRUE(b.src.m_dtDocumentModified.IsLaterThan(dtBefore) || b.src.m_dtDocumentModified == dtBefore);
+
+    // New, changed and deleted.
+    tcEntry* pApple = b.Find(doc, L"apple");
+    tcEntry* pBank = b.Find(doc, L"bank");
+    tcEntry* pApfel = b.Find(doc, L"Apfel");
+    ASSERT_TRUE(pApple && pBank && pApfel);
+    pApple->GetChild(0)->SetAttributeSByID(A_DEF, L"a round fruit");
+    pApple->SetChanged(true, false);
+    tcEntry* pNew = static_cast<tcEntry*>(doc.AllocateElementByID(4, true, false));
+    ASSERT_GT(pNew->GetID(), 0u) << "the ID comes from the database";
+    pNew->SetLemmaSign(L"cherry");
+    tcNode* pSense = doc.AllocateElementByID(T_SENSE, true, false);
+    pSense->SetAttributeSByID(A_DEF, L"a small fruit");
+    pNew->AddChildLast(pSense);
+    b.tb.pEnglish = dynamic_cast<tcLanguage*>(doc.GetSection(0));
+    b.tb.pEnglish->InsertEntry(pNew);
+    pNew->SetNew(true, false);
+    pNew->SetChanged(true, false);
+    // An entry no other entry refers to.
+    tcEntry* pGone = nullptr;
+    for (unsigned k = 0; k < doc.GetSection(0)->GetNumChildren() && !pGone; ++k)
+    {
+        auto* p = dynamic_cast<tcEntry*>(doc.GetSection(0)->GetChild(static_cast<int>(k)));
+        if (p && (!p->GetLemmaSign() || !*p->GetLemmaSign()))
+            pGone = p;
+    }
+    ASSERT_NE(pGone, nullptr);
+    const unsigned nBank = pGone->GetID();
+    doc.DeleteTreeFromDoc(pGone);
+    ASSERT_EQ(doc.GetDeleted().size(), 1u);
+    aWritten.clear();
+    ASSERT_EQ(b.src.Save(aWritten), 0) << tSaveErrors(b.src);
+    EXPECT_EQ(aWritten, (std::vector<tcEntry*>{pApple, pNew})) << "modified first, then new";
+    EXPECT_EQ(pApple->GetEditFlags(), 0u);
+    EXPECT_EQ(pNew->GetEditFlags(), 0u);
+    EXPECT_TRUE(doc.GetDeleted().empty());
+    EXPECT_TRUE(b.src.IsEntryLoaded(pNew->GetID()));
+    b.ExpectStoredAs(doc);
+    // The deleted entry keeps its row, marked deleted, and loses its nodes.
+    ASSERT_TRUE(b.src.m_pEntriesTable->StartRead(L"", tODBCColumn(b.src.m_pEntriesTable, L"node_id") + L" = '" +
+                                                          std::to_wstring(nBank) + L"'"));
+    ASSERT_TRUE(b.src.m_pEntriesTable->SelectNext());
+    EXPECT_EQ(b.src.m_pEntriesTable->GetInt(4), 1);
+    b.src.m_pEntriesTable->ClearBulkQueryBuffers(true);
+    EXPECT_TRUE(tTreeRows(b.src, tODBCColumn(b.src.m_pTreeTable, L"entry_id") + L" = '" + std::to_wstring(nBank) + L"'")
+                    .empty());
+}
+
+TEST_P(SaveExport, AFaultInTheThirdEntryRollsBackTheWholeSave)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    if (GetParam() != BACKEND_SQLITE && !BackendConnectInfo(GetParam(), b.info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    ASSERT_TRUE(b.Make(GetParam(), &sWhy)) << sWhy;
+    tcDocument& doc = b.open.doc;
+    // The stored state as another program reads it before the save.
+    b.Quiet();
+    tcTestDocument snapshot;
+    tcODBC sBefore;
+    ASSERT_TRUE(OpenAll(sBefore, snapshot.doc, b.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    sBefore.DetachDoc();
+    if (sBefore.m_pDb)
+        sBefore.m_pDb->CommitTrans();
+    tcDocument& before = snapshot.doc;
+    const wxDateTime dtStyles = b.src.m_dtStylesModified;
+    // A changed style set (rewritten first) and three changed entries, the
+    // third with a text no row can hold.
+    doc.m_bStylesChanged = true;
+    const wchar_t* aNames[] = {L"apple", L"Apfel", L""};
+    std::vector<tcEntry*> aChanged;
+    for (const wchar_t* s : aNames)
+    {
+        tcEntry* e = nullptr;
+        if (*s)
+            e = b.Find(doc, s);
+        else
+            for (unsigned k = 0; k < doc.GetSection(0)->GetNumChildren() && !e; ++k)
+            {
+                auto* p = dynamic_cast<tcEntry*>(doc.GetSection(0)->GetChild(static_cast<int>(k)));
+                if (p && (!p->GetLemmaSign() || !*p->GetLemmaSign()))
+                    e = p;
+            }
+        ASSERT_NE(e, nullptr);
+        e->SetAttributeSByID(A_NOTE, L"changed");
+        e->SetChanged(true, false);
+        aChanged.push_back(e);
+    }
+    // Modified entries are written section by section: Apfel, in the
+    // second section, is the third.
+    tcEntry* pLast = aChanged[1];
+    pLast->SetAttributeSByID(A_NOTE, std::wstring(static_cast<size_t>(b.src.m_pTreeTable->GetMaxMemoLength()) + 1, L'y').c_str());
+    std::vector<tcEntry*> aWritten;
+    EXPECT_EQ(b.src.Save(aWritten), -1);
+    EXPECT_TRUE(tHasSaveError(b.src, L"exceeds the maximum length")) << tSaveErrors(b.src);
+    EXPECT_TRUE(aWritten.empty());
+    for (tcEntry* e : aChanged)
+        EXPECT_TRUE(e->HasChanged()) << "the entries stay changed for the next save";
+    EXPECT_TRUE(doc.m_bStylesChanged) << "the styles flag comes back with the rollback";
+    EXPECT_EQ(b.src.m_dtStylesModified, dtStyles) << "no stamp of a rolled-back save";
+    b.ExpectStoredAs(before);
+    // The next save writes all of them.
+    pLast->SetAttributeSByID(A_NOTE, L"fits now");
+    ASSERT_EQ(b.src.Save(aWritten), 0) << tSaveErrors(b.src);
+    EXPECT_EQ(aWritten.size(), 3u);
+    EXPECT_FALSE(doc.m_bStylesChanged);
+    EXPECT_TRUE(b.src.m_dtStylesModified.IsValid() && b.src.m_dtStylesModified != dtStyles);
+    b.ExpectStoredAs(doc);
+}
+
+TEST(SaveRefusals, OtherUsersCheckOutsAndAnOldSchemaAreRefusedOwnCheckOutsReleased)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    ASSERT_TRUE(b.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcDocument& doc = b.open.doc;
+    tcODBC& s = b.src;
+    tcEntry* pApple = b.Find(doc, L"apple");
+    tcEntry* pApfel = b.Find(doc, L"Apfel");
+    tcEntry* pBank = b.Find(doc, L"bank");
+    auto fCheckouts = [&] {
+        std::map<int, int> m;
+        EXPECT_TRUE(s.m_pCheckoutsTable->StartRead(L"", L""));
+        while (s.m_pCheckoutsTable->SelectNext())
+            m[s.m_pCheckoutsTable->GetInt(0)] = s.m_pCheckoutsTable->GetInt(1);
+        s.m_pCheckoutsTable->ClearBulkQueryBuffers(true);
+        return m;
+    };
+    ASSERT_TRUE(s.m_pCheckoutsTable->StartAtomicTransaction());
+    ASSERT_TRUE(s.m_pCheckoutsTable->InsertRow("???", static_cast<int>(pApfel->GetID()), 1,
+                                               tDateTimeToSQLTimestamp(wxDateTime::Now())));
+    ASSERT_TRUE(s.m_pCheckoutsTable->InsertRow("???", static_cast<int>(pBank->GetID()), 2,
+                                               tDateTimeToSQLTimestamp(wxDateTime::Now())));
+    ASSERT_TRUE(s.m_pCheckoutsTable->EndAtomicTransaction(true));
+    s.m_mapCheckedOut[pApfel->GetID()] = pApfel;
+    s.m_mapLoadedEntries.erase(pApfel->GetID());
+
+    // A schema under update: refused before anything is locked.
+    const float fVersion = s.m_fSchemaVersion;
+    s.m_fSchemaVersion = 2.0f;
+    std::vector<tcEntry*> aWritten;
+    EXPECT_EQ(s.Save(aWritten), -1);
+    EXPECT_TRUE(tHasSaveError(s, L"Cannot save to same database when performing a schema update")) << tSaveErrors(s);
+    s.m_fSchemaVersion = fVersion;
+
+    // Bob holds the bank: a change of it is refused, named by its first 500
+    // characters.
+    const std::wstring sLong(600, L'b');
+    pBank->SetLemmaSign(sLong.c_str());
+    pBank->SetChanged(true, false);
+    s.ClearSaveErrors();
+    EXPECT_EQ(s.Save(aWritten), -1);
+    EXPECT_TRUE(tHasSaveError(s, L"The entry " + sLong.substr(0, 500) + L" is checked out by another user"))
+        << tSaveErrors(s);
+    EXPECT_FALSE(tHasSaveError(s, sLong.substr(0, 501)));
+    EXPECT_EQ(fCheckouts().size(), 2u) << "nothing released by a refused save";
+
+    // Without that change: Ann's check-out is released, Bob's stays.
+    pBank->SetLemmaSign(L"bank");
+    pBank->ClearEditedFlags();
+    s.ClearSaveErrors();
+    ASSERT_EQ(s.Save(aWritten), 0) << tSaveErrors(s);
+    EXPECT_EQ(fCheckouts(), (std::map<int, int>{{static_cast<int>(pBank->GetID()), 2}}));
+    EXPECT_TRUE(s.m_mapCheckedOut.empty());
+    EXPECT_TRUE(s.IsEntryLoaded(pApfel->GetID())) << "a released entry counts as loaded";
+    (void)pApple;
+}
+
+TEST(SaveRefusals, AChangedEntryThatWasNeverLoadedUpdatesOnlyItsRecord)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    ASSERT_TRUE(b.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    b.Quiet();
+    // A second program that has only the entry list.
+    tcTestDocument d;
+    tcODBC s;
+    s.SetDoc(&d.doc);
+    s.m_nNumThreads = 0;
+    s.SetAuthCredentials(L"ann", DbFixturePassword());
+    ASSERT_EQ(s.OpenDatasource(b.sSource.c_str()), 1);
+    std::vector<wchar_t> aBuffer(8192, 0);
+    int nPercent = 0, n = 1;
+    for (int i = 0; i < 40 && n > 0; ++i)
+        n = s.LoadDictionary(nPercent, aBuffer.data());
+    ASSERT_EQ(n, 0);
+    s.AttachDoc(&d.doc);
+    tcEntry* pApple = b.Find(d.doc, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    ASSERT_FALSE(s.IsEntryLoaded(pApple->GetID()));
+    const size_t nRows =
+        tTreeRows(s, tODBCColumn(s.m_pTreeTable, L"entry_id") + L" = '" + std::to_wstring(pApple->GetID()) + L"'").size();
+    ASSERT_GT(nRows, 0u);
+    pApple->SetHomNum(4);
+    pApple->SetChanged(true, false);
+    std::vector<tcEntry*> aWritten;
+    ASSERT_EQ(s.Save(aWritten), 0) << tSaveErrors(s);
+    EXPECT_TRUE(pApple->HasChanged()) << "a partial entry is written again by the next save";
+    EXPECT_TRUE(aWritten.empty());
+    EXPECT_EQ(tTreeRows(s, tODBCColumn(s.m_pTreeTable, L"entry_id") + L" = '" + std::to_wstring(pApple->GetID()) + L"'")
+                  .size(),
+              nRows)
+        << "its nodes are not touched";
+    ASSERT_TRUE(s.m_pEntriesTable->StartRead(L"", tODBCColumn(s.m_pEntriesTable, L"node_id") + L" = '" +
+                                                      std::to_wstring(pApple->GetID()) + L"'"));
+    ASSERT_TRUE(s.m_pEntriesTable->SelectNext());
+    EXPECT_EQ(s.m_pEntriesTable->GetInt(3), 4);
+    s.m_pEntriesTable->ClearBulkQueryBuffers(true);
+    s.DetachDoc();
+}

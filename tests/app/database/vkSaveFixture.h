@@ -245,8 +245,33 @@ inline void ExpectSameTree(tcDocument& a, tcDocument& b)
         ctx.bCompareNodeIDs = true;
         ctx.bCompareRefsByID = true;
         ctx.bContinueAfterDiff = true;
-        EXPECT_TRUE(a.GetSection(i)->CompareTree(b.GetSection(i), ctx)) << "section " << i << ": " << ctx.nDiffs
-                                                                         << " differences";
+        ctx.bCollectDiffs = true;
+        const bool bSame = a.GetSection(i)->CompareTree(b.GetSection(i), ctx);
+        std::string sDiffs;
+        for (const tcDiff& d : ctx.aDiffs)
+        {
+            tcNode* p = d.pNodeL ? d.pNodeL : d.pNodeR;
+            tcAttribute* pAttr = d.pAttrL ? d.pAttrL : d.pAttrR;
+            sDiffs += "\n  kind " + std::to_string(d.nType) + " node " + std::to_string(p ? p->GetID() : 0) + " " +
+                      (p && p->GetElementName() ? qtest::Narrow(p->GetElementName()) : std::string("?"));
+            if (pAttr)
+                sDiffs += " attribute " + std::to_string(pAttr->GetID()) + ": \"" +
+                          qtest::Narrow(d.pNodeL ? d.pNodeL->GetAttributeRawAsString(pAttr, L",") : L"") + "\" / \"" +
+                          qtest::Narrow(d.pNodeR ? d.pNodeR->GetAttributeRawAsString(pAttr, L",") : L"") + "\"";
+        }
+        auto fList = [](tcNode* pSection) {
+            std::string r;
+            for (unsigned k = 0; k < pSection->GetNumChildren(); ++k)
+            {
+                auto* e = dynamic_cast<tcEntry*>(pSection->GetChild(static_cast<int>(k)));
+                r += " " + std::to_string(e ? e->GetID() : 0) + ":" +
+                     (e && e->GetLemmaSign() ? qtest::Narrow(e->GetLemmaSign()) : std::string()) + "/" +
+                     std::to_string(e ? e->GetNumChildren() : 0);
+            }
+            return r;
+        };
+        EXPECT_TRUE(bSame) << "section " << i << ": " << ctx.nDiffs << " differences" << sDiffs << "\n  left"
+                           << fList(a.GetSection(i)) << "\n  right" << fList(b.GetSection(i));
         EXPECT_EQ(a.GetSection(i)->GetNumChildren(), b.GetSection(i)->GetNumChildren());
     }
 }
