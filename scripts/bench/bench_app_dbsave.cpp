@@ -10,6 +10,7 @@
 #include "database/vkODBC.h"
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkPrompt.h"
+#include "model/vkUser.h"
 
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
