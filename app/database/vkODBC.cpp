@@ -271,7 +271,7 @@ void tcODBC::ODBC_Destroy()
     for (tcDbTable* p : m_apWorkerTreeTables)
         delete p;
     m_apWorkerTreeTables.clear();
-    for (tcDbTable** pp : {&m_pNextIDTable, &m_pUsersTable, &m_pInfoTable, &m_pCheckoutsTable})
+    for (tcDbTable** pp : {&m_pNextIDTable, &m_pUsersTable, &m_pInfoTable, &m_pCheckoutsTable, &m_pIDNextIDTable})
     {
         delete *pp;
         *pp = nullptr;
@@ -281,6 +281,8 @@ void tcODBC::ODBC_Destroy()
     for (tcDbConnection* p : m_apWorkerDb)
         tDbFreeConnection(p);
     m_apWorkerDb.clear();
+    tDbFreeConnection(m_pIDDb);
+    m_pIDDb = nullptr;
 }
 
 std::wstring tcODBC::LogonConfigPath() const

@@ -99,6 +99,20 @@ public:
     // the loader connections; true also when cancelled or nothing to do.
     bool LoadEntries(const std::vector<tcNode*>& aEntries, bool bFlag, tcNode* pNode, bool& bCancelled,
                      bool& bInvalidated, bool bShowProgress) override;
+    // New node IDs come from blocks reserved in the database while the
+    // document is attached.
+    void AttachDoc(tcDocument* pDoc) override;
+    void DetachDoc() override;
+    // Writes every change in one transaction under the save lock on `info`;
+    // 0 saved, -1 failed with the database as before.
+    int Save(std::vector<tcEntry*>& aChanged) override;
+    // Creates the tables under a new prefix and writes the whole document;
+    // 1 or -1. Existing tables are never overwritten.
+    int ExportDictionary(const wchar_t* sTarget, const SExportOptions& options, tcProgress* pProgress) override;
+    // Export, then the document lives in the new database.
+    int SaveAs(const wchar_t* sTarget, tcProgress* pProgress) override;
+    // Refreshes the planner statistics of every table.
+    bool OptimiseIndexes() override;
 
     // ==== the source's own operations =======================================
     // Frees every table object, the stop-watches and all connections; the
@@ -166,6 +180,55 @@ public:
     // Lemma sign and homonym number from the entries table's current row.
     void LoadEntryFieldsFromTable(tcEntry* pEntry, tcDbTable* pTable);
 
+    // ==== writing ===========================================================
+    // Every table of a freshly created database, in order.
+    bool WriteAll(tcProgress* pProgress);
+    // Document, sections, entries, tree and nextid rows.
+    bool WriteDictionary(tcProgress* pProgress);
+    bool WriteNode(tcNode* pNode, std::vector<tcNode*>& aRefs, std::vector<unsigned>& aOwners, unsigned nEntryID,
+                   int nSortOrder);
+    // One tree row per attribute value that the loader would not restore
+    // by itself.
+    bool WriteNodeAttributes(tcNode* pNode, unsigned nEntryID);
+    bool WritePlugins();
+    bool WriteUsers();
+    bool WriteDTD();
+    bool WriteLists();
+    bool WriteLabelSets();
+    bool WriteRefLabelSets();
+    bool WriteRefDescs();
+    bool WriteInfo();
+    virtual bool WriteSortOrders();
+    virtual bool WriteStyles();
+    // One value as hexadecimal pieces (blocks: leading numbers negative,
+    // the last one nLastNumber; sort orders: falling to 0).
+    bool WriteSplitHex(tcDbTable* pTable, bool bBlocks, int nSortOrder, const std::wstring& sGUID, int nLastNumber,
+                       const wchar_t* sName, const unsigned char* pData, unsigned nSize);
+    // An entry's rows below the entry (save of changed entries).
+    bool SaveNode(tcNode* pNode, unsigned nEntryID, int nSortOrder);
+    // 0 nothing to save, 1 saved, 2 failed.
+    virtual int SaveDTD();
+    virtual bool SaveSortOrders();
+    virtual bool SaveRoot();
+    virtual bool SavePlugins();
+    virtual bool SaveStyles();
+    virtual bool SaveUsers();
+    virtual bool SaveReferenceTables();
+
+    // The connection and nextid table the node-ID assigner reserves on, so
+    // that a reservation never commits a save's open transaction.
+    tcDbConnection* m_pIDDb = nullptr;
+    tcDbTable* m_pIDNextIDTable = nullptr;
+    // The initial password of the first administrator that an export gives
+    // a document without users; wiped after use.
+    std::wstring m_sInitialAdminPassword;
+    // While a save runs the schema stamps wait for its commit.
+    bool m_bDeferStamps = false;
+    std::vector<std::pair<int, wxDateTime>> m_aPendingStamps;
+    // Sets stamp n (0 users, 1 styles, 2 blocks, 3 DTD), or keeps it for
+    // the commit.
+    void SetSchemaStamp(int n, const wxDateTime& dt);
+
     // ==== loaded-entry bookkeeping ==========================================
     // Loaded or checked out.
     bool IsEntryLoaded(unsigned nEntryID);
@@ -175,6 +238,8 @@ public:
     // Takes the tree out of the document (or frees a parentless one); its
     // entries leave the loaded map and the ID map first.
     virtual void DeleteNode(tcNode* pNode);
+    // The tree's entries leave the loaded map and the ID map.
+    virtual void ForgetTree(tcNode* pNode);
     // "numloaded" and "numcheckouts"; other keys stay.
     void GetStatistics(tcIOStatusInfo& info);
     // Stress-test checks: a deleted entry that was stored must be checked
@@ -216,6 +281,7 @@ public:
     tsBulkPassInfo m_LastBulkPass;
     bool m_bExportIncludeIncomplete = false;
     bool m_bExportAllEntries = false;
+    bool m_bExportUseFilter = false;
     bool m_bDocLockHeld = false;
     wxStopWatch* m_pLockWarningTimer = nullptr;
     wxStopWatch* m_pDocCheckTimer = nullptr;
@@ -271,6 +337,14 @@ protected:
     int ReconnectIfLost(const char* sFile, int nLine);
 
 private:
+    // One attempt of the save: 0 saved, -1 failed, 2 start again after a
+    // reconnect.
+    int SaveAttempt(std::vector<tcEntry*>& aChanged);
+    // Per (element, attribute position) the raw value a reloaded node has
+    // without a row; filled during one write.
+    // (known, value): unknown where the loader's ways disagree.
+    std::map<const void*, std::vector<std::pair<bool, std::wstring>>> m_mapReloadDefaults;
+    const std::vector<std::pair<bool, std::wstring>>& ReloadDefaults(tcNode* pNode);
     // One attempt of the open mode's restartable part: 1, 0, -1, or 2 when
     // the connection was lost and came back (the attempt starts again).
     int OpenDatabaseAttempt();

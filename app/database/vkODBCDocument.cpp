@@ -427,6 +427,15 @@ void tcODBC::DeleteNode(tcNode* pNode)
     if (!pNode)
         return;
     vkLog(L"DeleteNode");
+    ForgetTree(pNode);
+    if (pNode->GetParent())
+        GetDoc()->DeleteTreeFromDoc(pNode);
+    else
+        GetDoc()->DeleteTreeFromMem(pNode);
+}
+
+void tcODBC::ForgetTree(tcNode* pNode)
+{
     // Entries of the tree leave both maps before the tree may be freed, so
     // that neither keeps a pointer to a freed entry.
     std::vector<tcNode*> aStack{pNode};
@@ -448,10 +457,6 @@ void tcODBC::DeleteNode(tcNode* pNode)
             if (tcNode* c = p->GetChild(static_cast<int>(i)))
                 aStack.push_back(c);
     }
-    if (pNode->GetParent())
-        GetDoc()->DeleteTreeFromDoc(pNode);
-    else
-        GetDoc()->DeleteTreeFromMem(pNode);
 }
 
 void tcODBC::GetStatistics(tcIOStatusInfo& info)

@@ -251,6 +251,12 @@ bool tcODBC::Connect(bool bSilent)
         if (pWorker)
             m_apWorkerDb.push_back(pWorker.release());
     }
+    // Node-ID reservations commit on a connection of their own, so that
+    // they never commit a save's transaction. Not on the embedded file,
+    // whose writer would wait for the main connection's open reads.
+    if (m_pDb->GetDbmsName().find(L"SQLite") == std::wstring::npos)
+        if (std::unique_ptr<tcDbConnection> pID = OpenConnection(info, nullptr))
+            m_pIDDb = pID.release();
     tWipe(info.sPassword);
     return true;
 }
@@ -298,7 +304,10 @@ int tcODBC::OpenDatabase(bool bOpen)
         return -1;
     if (!bOpen)
     {
-        if (OpenTables(true))
+        // The document table opening in create mode means the prefix is
+        // taken: nothing is created or written over.
+        const bool bExists = OpenTables(true) || (m_pDocumentTable && m_pDocumentTable->IsOpen());
+        if (bExists)
         {
             tPromptMessageBox(L"There is an existing database which cannot be overwritten.", L"Error",
                               wxOK | wxICON_ERROR, wxOK);

@@ -84,6 +84,12 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
     tcReconnectScope scope;
     tcDebugInfo di("HandleReconnect");
     vkLog(L"Handling ODBC reconnect in file [%S] at line [%d]", sFile ? sFile : "", nLine);
+    // The user gave up once and the program is ending: no second dialog.
+    if (g_bExitRequested)
+    {
+        vkLog(L"The program is terminating; no further reconnect");
+        return false;
+    }
 
     std::unique_ptr<tcProgressDialog> pProgress;
     wxGenericProgressDialog* pDialog = nullptr;

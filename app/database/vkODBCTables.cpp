@@ -270,6 +270,7 @@ bool tcODBC::SetupTables()
             pTree->SetBulkCounts(1, 1);
         m_apWorkerTreeTables.push_back(pTree);
     }
+    m_pIDNextIDTable = tDefine(m_pIDDb ? m_pIDDb : m_pDb, p, L"nextid", g_aNextID, {1, 1, 1});
     vkLog(L"The database tables are set up");
     return true;
 }

@@ -879,6 +879,9 @@ bool tcDbTable::EndAtomicTransaction(bool bCommit)
         tAssert(__FILE__, __LINE__, "0");
     const bool bWasPending = bRollbackPending;
     a.erase(it);
+    // The table's own transaction is over, even while the connection's
+    // commit waits for the others.
+    m_bInTransaction = false;
     if (!bWasPending && bCommit)
     {
         tDbLog(L"Committing Changes [%s]", m_sTableName);

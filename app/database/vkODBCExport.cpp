@@ -1,0 +1,277 @@
+// Writing a whole document into a new set of tables (export and Save As)
+// and refreshing the planner statistics of a database document.
+#include "database/vkODBC.h"
+#include "database/vkODBCReconnect.h"
+
+#include "database/vkDbConnection.h"
+#include "dbcache/tcDbTable.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkEncryption.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkProgressDialog.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkExportOptions.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkUser.h"
+#include "services/vkServiceHooks.h"
+#include "users/DlgUsers.h"
+
+#include <wx/app.h>
+#include <wx/textdlg.h>
+
+#include <algorithm>
+
+bool tNoUserInteraction();
+
+namespace
+{
+// Overwrites a secret before its memory is released.
+void tWipe(std::wstring& s) { std::fill(s.begin(), s.end(), L'\0'); }
+
+void tReport(tcProgress* p, unsigned n, const wchar_t* s)
+{
+    if (p)
+        p->Update(n, s);
+}
+}
+
+bool tODBCAskAdminPassword(std::wstring& sPassword)
+{
+    std::vector<std::wstring> a(1);
+    const std::wstring sMessage = L"The document has no users yet.\nA database document needs an administrator: "
+                                  L"enter the password of the new user \"Admin\".";
+    const std::wstring sCaption = L"Administrator password";
+    for (;;)
+    {
+        a[0].clear();
+        const bool bOK = tPromptTextEntry(sMessage, sCaption, {L"Password"}, a, [&](std::vector<std::wstring>& t) {
+            wxPasswordEntryDialog dlg(nullptr, sMessage, sCaption);
+            dlg.SetName(L"ODBCAdminPassword");
+            if (dlg.ShowModal() != wxID_OK)
+                return false;
+            t[0] = dlg.GetValue().ToStdWstring();
+            return true;
+        });
+        if (!bOK)
+            return false;
+        if (!a[0].empty())
+        {
+            sPassword = a[0];
+            tWipe(a[0]);
+            return true;
+        }
+        if (!tPromptMayShowModal())
+            return false;
+        tPromptMessageBox(L"The password must not be empty.", sCaption, wxOK | wxICON_WARNING, wxOK);
+    }
+}
+
+int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& options, tcProgress* pProgress)
+{
+    tcDebugInfo di("ExportDictionary");
+    const std::wstring sSource = sTarget ? sTarget : L"";
+    vkLog(L"Export Dictionary %s", tODBCLoggableSource(sSource).c_str());
+    m_bExportIncludeIncomplete = options.bIncludeIncomplete;
+    m_bExportUseFilter = options.bUseFilter;
+    std::wstring sName, sPrefix, sError;
+    if (sSource.empty() || !tODBCSplitDatasource(sSource, sName, sPrefix, sError))
+    {
+        AddSaveError(sError.empty() ? std::wstring(L"No data source was given for the export.") : sError);
+        return -1;
+    }
+    tcDocument* pDoc = GetDoc();
+    if (!pDoc || !pDoc->GetDictionary() || !pDoc->GetUserManager())
+    {
+        AddSaveError(L"There is no document to export.");
+        return -1;
+    }
+    // The first administrator needs a password before anything is created.
+    if (pDoc->GetUserManager()->m_aUsers.empty() && m_sInitialAdminPassword.empty() &&
+        !tODBCAskAdminPassword(m_sInitialAdminPassword))
+    {
+        AddSaveError(L"The document has no users and no password was given for its first administrator "
+                     L"\"Admin\"; nothing was exported.");
+        return -1;
+    }
+    ODBC_Destroy();
+    m_sDataSourceName = sName;
+    m_sTablePrefix = sPrefix;
+    m_fSchemaVersion = ODBC_SCHEMA_VERSION;
+    if (!Connect(tPromptNoUserInteraction() || tNoUserInteraction()))
+        return -1;
+    tReport(pProgress, 0, L"Creating Tables");
+    const int n = OpenDatabase(false);
+    if (n <= 0)
+        return n < 0 ? n : -1;
+    return WriteAll(pProgress) ? 1 : -1;
+}
+
+bool tcODBC::WriteAll(tcProgress* pProgress)
+{
+    tcDebugInfo di("WriteAll");
+    vkLog(L"Doing WriteAll");
+    tReport(pProgress, 3, L"Writing plugins");
+    if (!WritePlugins())
+    {
+        AddSaveError(L"Error: Could not write the plugins table");
+        return false;
+    }
+    tReport(pProgress, 3, L"Writing users");
+    if (!WriteUsers())
+    {
+        AddSaveError(L"Error: Could not write the users table");
+        return false;
+    }
+    tReport(pProgress, 4, L"Writing DTD");
+    if (!WriteDTD())
+    {
+        AddSaveError(L"Error: Could not write the DTD");
+        return false;
+    }
+    tReport(pProgress, 4, L"Writing Reference tables");
+    if (!WriteRefLabelSets())
+        AddSaveError(L"Error: Could not write the reference labels");
+    if (!WriteRefDescs())
+        AddSaveError(L"Error: Could not write the ref descs");
+    tReport(pProgress, 5, L"Writing sort information");
+    if (!WriteSortOrders())
+    {
+        AddSaveError(L"Error: Could not write the Sort orders");
+        return false;
+    }
+    tReport(pProgress, 5, L"Writing styles");
+    if (!WriteStyles())
+    {
+        AddSaveError(L"Error: Could not write the Styles");
+        return false;
+    }
+    tReport(pProgress, 6, L"Writing database information");
+    if (!WriteInfo())
+    {
+        AddSaveError(L"Error: Could not write database info");
+        return false;
+    }
+    for (tcDbTable* p : {m_pDocumentTable, m_pSectionsTable, m_pEntriesTable})
+        p->BeginBulkWrite();
+    tReport(pProgress, 6, L"Writing data");
+    m_pTreeTable->BeginBulkWrite();
+    if (!WriteDictionary(pProgress))
+    {
+        AddSaveError(L"Error: Could not write database");
+        for (tcDbTable* p : {m_pNextIDTable, m_pDocumentTable, m_pSectionsTable, m_pEntriesTable, m_pTreeTable})
+            if (p && p->InTransaction())
+            {
+                p->EndBulkInsert();
+                p->EndAtomicTransaction(false);
+            }
+        return false;
+    }
+    for (tcDbTable* p : {m_pDocumentTable, m_pSectionsTable, m_pEntriesTable, m_pTreeTable})
+        p->EndBulkWrite();
+    if (!OptimiseIndexes())
+    {
+        AddSaveError(L"Failed to update table statistics for query planner, this is not critical but may result in "
+                     L"poor performance.\nThis can be fixed by manually updating the table statistics.");
+        tReport(pProgress, 100, L"Done");
+    }
+    return true;
+}
+
+int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
+{
+    tcDebugInfo di("ODBCSaveAs");
+    vkLog(L"ODBCSaveAs");
+    tcDocument* pDoc = GetDoc();
+    if (!pDoc || !pDoc->GetUserManager())
+    {
+        AddSaveError(L"There is no document to save.");
+        return -1;
+    }
+    SetDocumentModifiedTime(wxDateTime::Now());
+    tcUserManager* pUsers = pDoc->GetUserManager();
+    while (pUsers->m_aUsers.empty())
+    {
+        std::wstring sPassword;
+        if (!tODBCAskAdminPassword(sPassword))
+        {
+            AddSaveError(L"The document has no users and no password was given for its first administrator "
+                         L"\"Admin\"; nothing was saved.");
+            return -1;
+        }
+        pUsers->AddUser(L"Admin", sPassword.c_str(), L"Admin", L"Admin", nullptr);
+        pUsers->Logon(L"Admin", sPassword.c_str());
+        tWipe(sPassword);
+        if (!tPromptMayShowModal())
+            break;
+        CDlgUsers dlg(pDoc, nullptr, 620, 440);
+        dlg.ForceEnableUserManagement();
+        dlg.Raise();
+        dlg.ShowModal();
+    }
+    pUsers->SetEnabled(true);
+    pUsers->m_bAllowWithoutLogon = false;
+    const SExportOptions options;
+    const int nResult = ExportDictionary(sTarget, options, pProgress);
+    if (nResult == -1)
+        return -1;
+    for (int s = 0; s < pDoc->GetNumSections(); ++s)
+    {
+        tcNode* pSection = pDoc->GetSection(s);
+        for (unsigned i = 0; pSection && i < pSection->GetNumChildren(); ++i)
+        {
+            tcEntry* pEntry = dynamic_cast<tcEntry*>(pSection->GetChild(static_cast<int>(i)));
+            if (!pEntry)
+                continue;
+            if (!MarkNodeAsLoaded(pEntry))
+            {
+                vkLog(L"MarkNodeAsLoaded failed [%S] [%d], saving automatic backup and terminating.", "ODBC",
+                      static_cast<int>(__LINE__));
+                tPromptMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file "
+                                  L"can cause data loss.\nThe program will now save an automatic backup of your work "
+                                  L"and close so that the corrupted cache file can be removed.\nPlease contact "
+                                  L"support for further assistance.",
+                                  L"Error", wxOK | wxICON_ERROR, wxOK);
+                if (tServiceHooks().fnAutoBackup)
+                    tServiceHooks().fnAutoBackup();
+                vkSaveErrorLog(nullptr, L"ODBC", nullptr);
+                if (wxTheApp)
+                    wxTheApp->ExitMainLoop();
+                return 0;
+            }
+            pEntry->ClearEditedFlags();
+        }
+    }
+    return nResult;
+}
+
+bool tcODBC::OptimiseIndexes()
+{
+    tcDebugInfo di("Optimise");
+    for (;;)
+    {
+        bool bFailed = false;
+        for (tcDbTable* p :
+             {m_pBlocksTable, m_pSortOrdersTable, m_pElementsTable, m_pAttributesTable, m_pRelationsTable,
+              m_pEntitiesTable, m_pListsTable, m_pListItemsTable, m_pRefTypesTable, m_pRefLabelSetsTable,
+              m_pRefLabelsTable, m_pLabelSetsTable, m_pLabelsTable, m_pSpecialTypesTable, m_pStyleSetsTable,
+              m_pStylesTable, m_pStylesOrderTable, m_pStylesMasksTable, m_pStylesAutoNumberTable, m_pDocumentTable,
+              m_pSectionsTable, m_pEntriesTable, m_pTreeTable, m_pNextIDTable, m_pUsersTable, m_pInfoTable,
+              m_pCheckoutsTable})
+            if (!p || !p->UpdateStatistics())
+            {
+                bFailed = true;
+                break;
+            }
+        if (!bFailed)
+            return true;
+        if (!ConnectionLost())
+            return false;
+        if (!ODBC_HANDLE_RECONNECT(this))
+            return false;
+        vkLog(L"Reconnect successful, attempting to resume operation");
+    }
+}

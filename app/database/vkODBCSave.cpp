@@ -1,0 +1,761 @@
+// Saving a database document: every change in one transaction under the
+// save lock on `info`, the rows of changed entries and the schema tables
+// group by group.
+#include "database/vkODBC.h"
+#include "database/vkODBCReconnect.h"
+
+#include "database/vkDbConnection.h"
+#include "dbcache/tcDbTable.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkProgressDialog.h"
+#include "foundation/vkPrompt.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkReference.h"
+#include "model/vkTextNode.h"
+#include "model/vkUser.h"
+#include "services/vkServiceHooks.h"
+
+#include <wx/app.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace
+{
+const wchar_t* const s_sSaveLockBusy =
+    L"Save lock is busy. This could indicate someone else is busy saving data - please try again shortly.";
+
+// The name of an entry in logs and messages: its lemma sign, or its node
+// ID in parentheses, cut to nMax characters.
+std::wstring tDisplayName(tcEntry* pEntry, size_t nMax)
+{
+    const wchar_t* s = pEntry ? pEntry->GetLemmaSign() : nullptr;
+    std::wstring r = s && *s ? std::wstring(s) : L"(" + std::to_wstring(pEntry ? pEntry->GetID() : 0) + L")";
+    if (r.size() > nMax)
+        r.resize(nMax);
+    return r;
+}
+
+std::wstring tFmt(const wchar_t* sFormat, const std::wstring& sName)
+{
+    std::wstring s = sFormat;
+    const size_t n = s.find(L"%s");
+    if (n != std::wstring::npos)
+        s.replace(n, 2, sName);
+    return s;
+}
+
+std::wstring tIDWhere(tcDbTable* p, const wchar_t* sColumn, unsigned nID)
+{
+    return tODBCColumn(p, sColumn) + L" = '" + std::to_wstring(nID) + L"'";
+}
+
+bool tVersionNear(float a, float b) { return a > b - ODBC_SCHEMA_TOLERANCE && a < b + ODBC_SCHEMA_TOLERANCE; }
+}
+
+void tcODBC::SetSchemaStamp(int n, const wxDateTime& dt)
+{
+    if (m_bDeferStamps)
+    {
+        m_aPendingStamps.emplace_back(n, dt);
+        return;
+    }
+    switch (n)
+    {
+    case 0: SetUsersModifiedTime(dt); break;
+    case 1: SetStylesModifiedTime(dt); break;
+    case 2: SetBlocksModifiedTime(dt); break;
+    default: SetDTDModifiedTime(dt); break;
+    }
+}
+
+// ==== one entry's nodes ======================================================
+
+bool tcODBC::SaveNode(tcNode* pNode, unsigned nEntryID, int nSortOrder)
+{
+    tcDebugInfo di("SaveNode");
+    vkLog(L" SaveNode");
+    const std::wstring e = std::to_wstring(nEntryID);
+    const float v = m_fSchemaVersion;
+    const bool b30 = v > 3.0f - ODBC_SCHEMA_TOLERANCE;
+    const bool b31 = v > 3.1f - ODBC_SCHEMA_TOLERANCE;
+    const int nParent = pNode->GetParent() ? static_cast<int>(pNode->GetParent()->GetID()) : 0;
+    const int nClass = pNode->GetClassType();
+    const int nMax = m_pTreeTable->GetMaxMemoLength();
+    auto fText = [&](int nType, const wchar_t* s) {
+        s = s ? s : L"";
+        if (static_cast<long long>(wcslen(s)) > nMax)
+        {
+            wchar_t sMsg[256];
+            swprintf(sMsg, 256,
+                     L"The length of a text (%d) exceeds the maximum length allowed in your database (%d), saving failed",
+                     static_cast<int>(wcslen(s)), nMax);
+            AddSaveError(sMsg);
+            return false;
+        }
+        return m_pTreeTable->InsertRow("?????", nParent, e.c_str(), nType, s, nSortOrder);
+    };
+    if (b30 && nClass == 13)
+        return fText(13, static_cast<tcText*>(pNode)->GetText());
+    if (b30 && nClass == 14)
+        return fText(14, std::to_wstring(static_cast<tcErrorNode*>(pNode)->GetErrorType()).c_str());
+    if (b31 && nClass == 15)
+        return fText(15, static_cast<tcCDATA*>(pNode)->GetText());
+    tcElement* pElement = pNode->GetElement();
+    if (pNode->GetID() != nEntryID)
+    {
+        const std::wstring sID = std::to_wstring(pNode->GetID());
+        if (!m_pTreeTable->InsertRow("?????", nParent, e.c_str(), pElement ? static_cast<int>(pElement->GetID()) : 0,
+                                     sID.c_str(), nSortOrder))
+            return false;
+    }
+    if (pElement && pElement->GetID() == 6)
+        if (auto* pRefs = dynamic_cast<tcReferences*>(pNode))
+        {
+            int n = 0;
+            const int nOwn = static_cast<int>(pNode->GetID());
+            for (unsigned k = 0; k < pRefs->GetNumRefEntries(); ++k)
+            {
+                const unsigned nTarget = pRefs->GetRefEntryID(static_cast<int>(k));
+                const std::wstring sTarget = std::to_wstring(nTarget);
+                if (!m_pTreeTable->InsertRow("?????", nOwn, e.c_str(),
+                                             static_cast<int>(pRefs->GetRefType(static_cast<int>(k))), sTarget.c_str(),
+                                             ++n))
+                    return false;
+                for (int j = 0; j < pRefs->GetNumRefSenses(nTarget); ++j)
+                {
+                    const std::wstring sSense = std::to_wstring(pRefs->GetRefSenseID(nTarget, j));
+                    if (!m_pTreeTable->InsertRow("?????", nOwn, e.c_str(), -1, sSense.c_str(), ++n))
+                        return false;
+                }
+            }
+        }
+    if (!WriteNodeAttributes(pNode, nEntryID))
+        return false;
+    for (int i = 0; i < static_cast<int>(pNode->GetNumChildren()); ++i)
+    {
+        const int c = static_cast<int>(pNode->GetNumChildren());
+        if (!SaveNode(pNode->GetChild(i), nEntryID, i - c))
+            return false;
+    }
+    return true;
+}
+
+// ==== schema tables ==========================================================
+
+namespace
+{
+// The common course: transactions, deletes, the writer, the stamp.
+bool tSaveGroup(tcODBC* pSource, const std::vector<tcDbTable*>& aStart, const std::vector<tcDbTable*>& aDelete,
+                const std::function<bool()>& fWrite, const wchar_t* sStamp, int nStamp, bool& bFlag,
+                const std::vector<tcDbTable*>& aRollback)
+{
+    std::vector<tcDbTable*> aOpen;
+    bool bOK = true;
+    for (tcDbTable* p : aStart)
+    {
+        if (!p || !p->StartAtomicTransaction())
+        {
+            bOK = false;
+            break;
+        }
+        aOpen.push_back(p);
+    }
+    for (tcDbTable* p : aDelete)
+        if (bOK && !p->Delete(L""))
+            bOK = false;
+    if (bOK && fWrite && !fWrite())
+        bOK = false;
+    if (bOK && sStamp)
+    {
+        tcDbTable* pInfo = pSource->m_pInfoTable;
+        if (!pInfo->Update("n", sStamp))
+            bOK = false;
+        else
+            pSource->SetSchemaStamp(nStamp, pInfo->GetLastNow());
+    }
+    if (bOK)
+        bFlag = false;
+    // Ended in the group's order, then any other the group opened.
+    std::vector<tcDbTable*> aEnd = bOK ? aDelete : aRollback;
+    aEnd.insert(aEnd.end(), aOpen.begin(), aOpen.end());
+    std::vector<tcDbTable*> aEnded;
+    for (tcDbTable* p : aEnd)
+        if (std::find(aOpen.begin(), aOpen.end(), p) != aOpen.end() &&
+            std::find(aEnded.begin(), aEnded.end(), p) == aEnded.end())
+        {
+            aEnded.push_back(p);
+            if (!p->EndAtomicTransaction(bOK))
+                bOK = false;
+        }
+    return bOK;
+}
+}
+
+int tcODBC::SaveDTD()
+{
+    tcDebugInfo di("SaveDTD");
+    tcDocument* pDoc = GetDoc();
+    if (!pDoc->m_bDTDChanged)
+        return 0;
+    vkLog(L"SaveDTD");
+    const std::vector<tcDbTable*> aDelete = {m_pAttributesTable, m_pElementsTable, m_pEntitiesTable,
+                                             m_pSpecialTypesTable, m_pListItemsTable, m_pListsTable,
+                                             m_pLabelSetsTable,  m_pLabelsTable,   m_pRelationsTable};
+    const bool bOK = tSaveGroup(this,
+                                {m_pAttributesTable, m_pElementsTable, m_pEntitiesTable, m_pListItemsTable,
+                                 m_pSpecialTypesTable, m_pListsTable, m_pLabelSetsTable, m_pLabelsTable,
+                                 m_pRelationsTable},
+                                aDelete, [this] { return WriteDTD(); }, L"dtd_modified", 3, pDoc->m_bDTDChanged, aDelete);
+    return bOK ? 1 : 2;
+}
+
+bool tcODBC::SaveSortOrders()
+{
+    tcDebugInfo di("SaveS");
+    return tSaveGroup(this, {m_pSortOrdersTable}, {m_pSortOrdersTable}, [this] { return WriteSortOrders(); }, nullptr,
+                      0, GetDoc()->m_bSortingChanged, {m_pSortOrdersTable});
+}
+
+bool tcODBC::SaveRoot()
+{
+    tcDebugInfo di("SaveR");
+    tcDocument* pDoc = GetDoc();
+    auto fWrite = [this, pDoc] {
+        tcDictionary* pRoot = pDoc->GetDictionary();
+        if (!pRoot)
+            return false;
+        auto s = [](const wchar_t* p) { return p ? p : L""; };
+        if (!m_pDocumentTable->InsertRow("????????", static_cast<int>(pRoot->GetID()), s(pRoot->GetAttributeSByID(1)),
+                                         s(pRoot->GetAttributeSByID(2)), s(pRoot->GetAttributeSByID(3)),
+                                         s(pRoot->GetAttributeSByID(4)), s(pRoot->GetAttributeSByID(5)),
+                                         static_cast<double>(ODBC_SCHEMA_VERSION), s(pRoot->GetSoundPath())))
+            return false;
+        for (int i = 0; i < pDoc->GetNumSections(); ++i)
+        {
+            tcLanguage* pSection = dynamic_cast<tcLanguage*>(pDoc->GetSection(i));
+            if (!pSection)
+                continue;
+            const int nSort =
+                pSection->GetSectionSortMethod() ? pDoc->GetSortMethodIndex(pSection->GetSectionSortMethod()) : -1;
+            if (!m_pSectionsTable->InsertRow("?????", static_cast<int>(pSection->GetID()),
+                                             s(pSection->GetAttributeSByID(1)), pSection->GetAttributeIByID(2),
+                                             s(pSection->GetAttributeSByID(4)), nSort))
+                return false;
+        }
+        return true;
+    };
+    return tSaveGroup(this, {m_pDocumentTable, m_pSectionsTable}, {m_pDocumentTable, m_pSectionsTable}, fWrite,
+                      nullptr, 0, pDoc->m_bRootNodeChanged, {m_pDocumentTable, m_pSectionsTable});
+}
+
+bool tcODBC::SavePlugins()
+{
+    tcDebugInfo di("SaveP");
+    return tSaveGroup(this, {m_pBlocksTable}, {m_pBlocksTable}, [this] { return WritePlugins(); }, L"blocks_modified",
+                      2, GetDoc()->m_bPluginsChanged, {m_pBlocksTable});
+}
+
+bool tcODBC::SaveStyles()
+{
+    tcDebugInfo di("SaveS");
+    const bool bOK = tSaveGroup(
+        this, {m_pStylesTable, m_pStylesOrderTable, m_pStyleSetsTable, m_pStylesMasksTable, m_pStylesAutoNumberTable},
+        {m_pStylesTable, m_pStyleSetsTable, m_pStylesOrderTable, m_pStylesMasksTable, m_pStylesAutoNumberTable},
+        [this] { return WriteStyles(); }, L"styles_modified", 1, GetDoc()->m_bStylesChanged,
+        {m_pStylesAutoNumberTable, m_pStylesMasksTable, m_pStylesTable, m_pStylesOrderTable, m_pStyleSetsTable});
+    if (!bOK)
+        AddSaveError(L"Error writing styles table");
+    return bOK;
+}
+
+bool tcODBC::SaveUsers()
+{
+    tcDebugInfo di("SaveU");
+    vkLog(L"Save users");
+    vkLog(L"Users changed saving");
+    tcDocument* pDoc = GetDoc();
+    tcUserManager* pUsers = pDoc->GetUserManager();
+    if (!pUsers || !m_pUsersTable->StartRead(L"", L""))
+        return false;
+    std::set<unsigned> aStored;
+    while (m_pUsersTable->SelectNext())
+        aStored.insert(static_cast<unsigned>(m_pUsersTable->GetInt(0)));
+    m_pUsersTable->ClearBulkQueryBuffers(true);
+    auto fWrite = [&] {
+        const bool bB = tSchemaUsesLayoutB(m_fSchemaVersion);
+        std::set<unsigned> aKept;
+        for (tcUser* pUser : pUsers->m_aUsers)
+        {
+            const std::wstring sRevoked = tGetRevokedPrivilegesString(pDoc, pUser);
+            pUser->PackFieldPrivilegesString();
+            const int nID = static_cast<int>(pUser->m_nID);
+            const int nDeleted = pUser->m_bDeleted ? 1 : 0;
+            aKept.insert(pUser->m_nID);
+            bool bOK;
+            if (aStored.count(pUser->m_nID))
+                bOK = bB ? m_pUsersTable->Update("ssssssiWi", L"name", pUser->m_sName.c_str(), L"pass",
+                                                 pUser->m_sPassword.c_str(), L"fullname", pUser->m_sFullname.c_str(),
+                                                 L"description", pUser->m_sDescription.c_str(), L"permissions",
+                                                 sRevoked.c_str(), L"fieldpermissions",
+                                                 pUser->m_sPackedFieldPrivileges.c_str(), L"deleted", nDeleted,
+                                                 L"user_id", nID)
+                         : m_pUsersTable->Update("sssssiWi", L"name", pUser->m_sName.c_str(), L"pass",
+                                                 pUser->m_sPassword.c_str(), L"fullname", pUser->m_sFullname.c_str(),
+                                                 L"description", pUser->m_sDescription.c_str(), L"permissions",
+                                                 sRevoked.c_str(), L"deleted", nDeleted, L"user_id", nID);
+            else
+                bOK = bB ? m_pUsersTable->InsertRow("?????????", nID, pUser->m_sName.c_str(), pUser->m_sPassword.c_str(),
+                                                    pUser->m_sFullname.c_str(), pUser->m_sDescription.c_str(), 0,
+                                                    sRevoked.c_str(), pUser->m_sPackedFieldPrivileges.c_str(), nDeleted)
+                         : m_pUsersTable->InsertRow("????????", nID, pUser->m_sName.c_str(), pUser->m_sPassword.c_str(),
+                                                    pUser->m_sFullname.c_str(), pUser->m_sDescription.c_str(), 0,
+                                                    sRevoked.c_str(), nDeleted);
+            if (!bOK)
+                return false;
+        }
+        // A user removed from the document may no longer log on.
+        for (unsigned nID : aStored)
+            if (!aKept.count(nID) &&
+                !m_pUsersTable->Update("iWi", L"deleted", 1, L"user_id", static_cast<int>(nID)))
+                return false;
+        return true;
+    };
+    return tSaveGroup(this, {m_pUsersTable}, {}, fWrite, L"users_modified", 0, pDoc->m_bUsersChanged, {m_pUsersTable});
+}
+
+bool tcODBC::SaveReferenceTables()
+{
+    tcDebugInfo di("SaveRT");
+    bool bFlag = true;
+    return tSaveGroup(this, {m_pRefTypesTable, m_pRefLabelSetsTable, m_pRefLabelsTable},
+                      {m_pRefTypesTable, m_pRefLabelSetsTable, m_pRefLabelsTable},
+                      [this] { return WriteRefLabelSets() && WriteRefDescs(); }, nullptr, 0, bFlag,
+                      {m_pRefTypesTable, m_pRefLabelSetsTable, m_pRefLabelsTable});
+}
+
+// ==== the save ===============================================================
+
+int tcODBC::Save(std::vector<tcEntry*>& aChanged)
+{
+    tcDebugInfo di("ODBC_Save");
+    tcDocument* pDoc = GetDoc();
+    if (!pDoc || !m_pDb)
+    {
+        AddSaveError(L"The document is not connected to its database.");
+        return -1;
+    }
+    if (m_fSchemaVersion < ODBC_SCHEMA_VERSION - ODBC_SCHEMA_TOLERANCE && tVersionNear(m_fSchemaVersion, 2.0f))
+    {
+        AddSaveError(L"Cannot save to same database when performing a schema update, please save to a new "
+                     L"database(different prefix) or to a  wqdict file.");
+        return -1;
+    }
+    // The flags the schema writers clear come back after a rollback.
+    const bool aFlags[] = {pDoc->m_bDTDChanged,     pDoc->m_bSortingChanged, pDoc->m_bRootNodeChanged,
+                           pDoc->m_bPluginsChanged, pDoc->m_bStylesChanged,  pDoc->m_bUsersChanged,
+                           pDoc->m_bReferencesChanged};
+    for (;;)
+    {
+        m_bDeferStamps = true;
+        m_aPendingStamps.clear();
+        const int n = SaveAttempt(aChanged);
+        m_bDeferStamps = false;
+        if (n == 0)
+        {
+            for (const auto& s : m_aPendingStamps)
+                SetSchemaStamp(s.first, s.second);
+            m_aPendingStamps.clear();
+            return 0;
+        }
+        m_aPendingStamps.clear();
+        pDoc->m_bDTDChanged = aFlags[0];
+        pDoc->m_bSortingChanged = aFlags[1];
+        pDoc->m_bRootNodeChanged = aFlags[2];
+        pDoc->m_bPluginsChanged = aFlags[3];
+        pDoc->m_bStylesChanged = aFlags[4];
+        pDoc->m_bUsersChanged = aFlags[5];
+        pDoc->m_bReferencesChanged = aFlags[6];
+        if (n != 2)
+            return -1;
+    }
+}
+
+int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
+{
+    tcDocument* pDoc = GetDoc();
+    m_mapReloadDefaults.clear();
+    // Every table transaction of the attempt ends with a rollback.
+    auto fRollbackAll = [this] {
+        for (tcDbTable* p : {m_pEntriesTable, m_pTreeTable, m_pCheckoutsTable, m_pInfoTable})
+            if (p && p->InTransaction())
+                p->EndAtomicTransaction(false);
+    };
+    // A failed statement: 2 when a reconnect brought the connection back.
+    auto fLost = [this, &fRollbackAll]() {
+        if (!ConnectionLost())
+            return 0;
+        fRollbackAll();
+        return ODBC_HANDLE_RECONNECT(this) ? 2 : -1;
+    };
+
+    // 2. Save lock.
+    if (!m_pInfoTable->StartAtomicTransaction() || !m_pInfoTable->LockTableForExclusiveWrite())
+    {
+        if (fLost() == 2)
+            return 2;
+        AddSaveError(s_sSaveLockBusy);
+        fRollbackAll();
+        return -1;
+    }
+    // 3. Other users' changes.
+    bool bInvalidated = false;
+    if (!CheckDocUpToDate(nullptr, bInvalidated) && fLost() == 2)
+        return 2;
+    // 4. The save time stamp.
+    if (!m_pInfoTable->Update("n", L"document_modified"))
+    {
+        if (fLost() == 2)
+            return 2;
+        fRollbackAll();
+        AddSaveError(L"Failed to update info table.");
+        return -1;
+    }
+    const wxDateTime dtSave = m_pInfoTable->GetLastNow();
+    const std::wstring sSaveLiteral = m_pTreeTable->FormatDateTimeLiteral(dtSave);
+    vkLog(L"Save Timestamp [%s]", m_pInfoTable->FormatDateTimeLiteral(dtSave).c_str());
+
+    // 5. Schema tables.
+    const int nDTD = SaveDTD();
+    if (nDTD == 2)
+    {
+        if (fLost() == 2)
+            return 2;
+        fRollbackAll();
+        return -1;
+    }
+    bool bSchema = true;
+    if (nDTD == 1)
+        bSchema = SaveSortOrders() && SaveRoot() && SavePlugins() && SaveStyles() && SaveUsers() &&
+                  SaveReferenceTables();
+    else
+    {
+        if (bSchema && pDoc->m_bSortingChanged)
+            bSchema = SaveSortOrders() && SaveRoot();
+        if (bSchema && (pDoc->m_bRootNodeChanged || pDoc->m_bSortingChanged))
+            bSchema = SaveRoot();
+        if (bSchema && pDoc->m_bPluginsChanged)
+            bSchema = SavePlugins();
+        if (bSchema && pDoc->m_bStylesChanged)
+            bSchema = SaveStyles();
+        if (bSchema && pDoc->m_bUsersChanged)
+            bSchema = SaveUsers();
+        if (bSchema && pDoc->m_bReferencesChanged)
+            bSchema = SaveReferenceTables();
+    }
+    if (!bSchema)
+    {
+        if (fLost() == 2)
+            return 2;
+        fRollbackAll();
+        return -1;
+    }
+
+    // 7. Classify the entries.
+    std::vector<tcEntry*> aNew, aModified, aPartial;
+    for (int s = 0; s < pDoc->GetNumSections(); ++s)
+    {
+        tcNode* pSection = pDoc->GetSection(s);
+        for (unsigned i = 0; pSection && i < pSection->GetNumChildren(); ++i)
+        {
+            tcEntry* pEntry = dynamic_cast<tcEntry*>(pSection->GetChild(static_cast<int>(i)));
+            if (!pEntry)
+                continue;
+            if (pEntry->IsNew())
+                aNew.push_back(pEntry);
+            else if (pEntry->HasChanged())
+            {
+                if (m_mapLoadedEntries.count(pEntry->GetID()) || m_mapCheckedOut.count(pEntry->GetID()))
+                    aModified.push_back(pEntry);
+                else
+                    aPartial.push_back(pEntry);
+            }
+        }
+    }
+    const std::vector<tcNode*> aDeleted = pDoc->GetDeleted();
+
+    // Other users' check-outs: their entries are not ours to write.
+    const unsigned nMe = pDoc->GetCurrentUser() ? pDoc->GetCurrentUser()->m_nID : 0;
+    std::map<unsigned, unsigned> mapOthers;
+    if (!m_pCheckoutsTable->StartRead(L"", tODBCColumn(m_pCheckoutsTable, L"user_id") + L" <> '" +
+                                                std::to_wstring(nMe) + L"'"))
+    {
+        if (fLost() == 2)
+            return 2;
+        fRollbackAll();
+        AddSaveError(L"The check-outs could not be read; nothing was saved.");
+        return -1;
+    }
+    while (m_pCheckoutsTable->SelectNext())
+        mapOthers[static_cast<unsigned>(m_pCheckoutsTable->GetInt(0))] = static_cast<unsigned>(m_pCheckoutsTable->GetInt(1));
+    m_pCheckoutsTable->ClearBulkQueryBuffers(true);
+
+    // 8. Progress.
+    const int nTotal = static_cast<int>(aNew.size() + aDeleted.size() + aModified.size() + aPartial.size());
+    int nCount = 0;
+    tcProgressDialog progress;
+    progress.Init(g_LocEngine.FindTranslation("DOC_SAVING"), std::wstring(L"0/") + std::to_wstring(nTotal) +
+                      std::wstring(69, L' '),
+                  static_cast<unsigned>(std::max(1, nTotal)), 231);
+    auto fAdvance = [&](tcEntry* pEntry, const std::wstring& sName) {
+        ++nCount;
+        (void)pEntry;
+        progress.Update(static_cast<unsigned>(nCount),
+                        std::to_wstring(nCount) + L"/" + std::to_wstring(nTotal) + L" " + sName);
+    };
+
+    // 9. The writing tables.
+    m_pCheckoutsTable->StartAtomicTransaction();
+    m_pEntriesTable->StartAtomicTransaction();
+    m_pTreeTable->StartAtomicTransaction();
+    bool bOK = m_pTreeTable->StartBulkInsert();
+    std::vector<tcEntry*> aMarkLoaded;
+    int nRestart = 0;
+    // A failure: its message, and whether a reconnect asks for a restart.
+    auto fFail = [&](const wchar_t* sFormat, const std::wstring& sName) {
+        if (fLost() == 2)
+        {
+            nRestart = 2;
+            return;
+        }
+        if (sFormat)
+            AddSaveError(tFmt(sFormat, sName));
+        bOK = false;
+    };
+    const int nMaxName = m_pEntriesTable->GetMaxVarcharLength();
+    auto fNameFits = [&](tcEntry* pEntry) {
+        const wchar_t* s = pEntry->GetLemmaSign();
+        const size_t n = s ? wcslen(s) : 0;
+        if (static_cast<long long>(n) <= nMaxName)
+            return true;
+        AddSaveError(L"The lemma sign of the entry " + tDisplayName(pEntry, 500) + L" is " + std::to_wstring(n) +
+                     L" characters long, more than your database allows (" + std::to_wstring(nMaxName) +
+                     L"); the document was not saved.");
+        bOK = false;
+        return false;
+    };
+    auto fOthers = [&](unsigned nID, const std::wstring& sName) {
+        if (!mapOthers.count(nID))
+            return true;
+        AddSaveError(L"The entry " + sName + L" is checked out by another user; the document was not saved.");
+        bOK = false;
+        return false;
+    };
+
+    // 10. New entries.
+    for (tcEntry* pEntry : aNew)
+    {
+        if (!bOK || nRestart)
+            break;
+        const std::wstring sName = tDisplayName(pEntry, 500);
+        vkLog(L"ODBC: Saving new entry: %s", sName.c_str());
+        if (!fNameFits(pEntry))
+            break;
+        const unsigned nID = pEntry->GetID();
+        const int nSection = pEntry->GetParent() ? static_cast<int>(pEntry->GetParent()->GetID()) : 0;
+        const wchar_t* sLemma = pEntry->GetLemmaSign();
+        if (!m_pEntriesTable->InsertRow("??????", static_cast<int>(nID), nSection, sLemma ? sLemma : L"",
+                                        pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), 0,
+                                        tDateTimeToSQLTimestamp(dtSave)))
+        {
+            fFail(L"Entry INSERT failed on entry: %s", sName);
+            break;
+        }
+        if (!SaveNode(pEntry, nID, 0))
+        {
+            fFail(L"Node save failed on entry: %s", sName);
+            break;
+        }
+        aMarkLoaded.push_back(pEntry);
+        fAdvance(pEntry, tDisplayName(pEntry, 100));
+    }
+    // 11.
+    if (!m_pTreeTable->EndBulkInsert())
+        bOK = false;
+    // 12. Deleted entries.
+    for (tcNode* pNode : aDeleted)
+    {
+        if (!bOK || nRestart)
+            break;
+        const unsigned nID = pNode->GetID();
+        const std::wstring sName = L"(" + std::to_wstring(nID) + L")";
+        vkLog(L"ODBC: Deleting node: %s", sName.c_str());
+        if (!fOthers(nID, sName))
+            break;
+        if (!m_pCheckoutsTable->Delete(tIDWhere(m_pCheckoutsTable, L"node_id", nID) + L" AND " +
+                                       tIDWhere(m_pCheckoutsTable, L"user_id", nMe)))
+        {
+            fFail(L"Checkout table delete failed on node: %s", sName);
+            break;
+        }
+        if (!m_pEntriesTable->Update("idWi", L"deleted", 1, L"modified", sSaveLiteral.c_str(), L"node_id",
+                                     static_cast<int>(nID)))
+        {
+            fFail(L"UPDATE failed on deleting node: %s", sName);
+            break;
+        }
+        if (!m_pTreeTable->Delete(tIDWhere(m_pTreeTable, L"entry_id", nID)))
+        {
+            fFail(L"Tree table delete failed while deleting node: %s", sName);
+            break;
+        }
+        fAdvance(nullptr, sName);
+    }
+    // 13.
+    if (bOK && !nRestart && !m_pTreeTable->StartBulkInsert())
+        bOK = false;
+    // 14. Modified entries.
+    for (tcEntry* pEntry : aModified)
+    {
+        if (!bOK || nRestart)
+            break;
+        const std::wstring sName = tDisplayName(pEntry, 500);
+        vkLog(L"ODBC: Saving modified entry: %s", sName.c_str());
+        const unsigned nID = pEntry->GetID();
+        if (!fOthers(nID, sName) || !fNameFits(pEntry))
+            break;
+        if (!m_mapCheckedOut.count(nID) && nDTD == 0)
+            vkLog(L"ODBC: The entry %s is saved without being checked out", sName.c_str());
+        if (!m_pCheckoutsTable->Delete(tIDWhere(m_pCheckoutsTable, L"node_id", nID) + L" AND " +
+                                       tIDWhere(m_pCheckoutsTable, L"user_id", nMe)))
+        {
+            fFail(L"Checkout delete failed on entry: %s", sName);
+            break;
+        }
+        const wchar_t* sLemma = pEntry->GetLemmaSign();
+        const int nSection = pEntry->GetParent() ? static_cast<int>(pEntry->GetParent()->GetID()) : 0;
+        if (!m_pEntriesTable->Update("idiisWi", L"deleted", 0, L"modified", sSaveLiteral.c_str(), L"section_id",
+                                     nSection, L"number", pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), L"name",
+                                     sLemma ? sLemma : L"", L"node_id", static_cast<int>(nID)))
+        {
+            fFail(L"UPDATE failed on entry: %s", sName);
+            break;
+        }
+        if (!m_pTreeTable->Delete(tIDWhere(m_pTreeTable, L"entry_id", nID)))
+        {
+            fFail(L"TreeTable delete failed on entry: %s", sName);
+            break;
+        }
+        if (!SaveNode(pEntry, nID, 0))
+        {
+            fFail(L"Failed to save node to database for entry: %s", sName);
+            break;
+        }
+        aMarkLoaded.push_back(pEntry);
+        fAdvance(pEntry, tDisplayName(pEntry, 100));
+    }
+    // 15.
+    if (!m_pTreeTable->EndBulkInsert())
+        bOK = false;
+    // 16. Partial entries.
+    for (tcEntry* pEntry : aPartial)
+    {
+        if (!bOK || nRestart)
+            break;
+        const std::wstring sName = tDisplayName(pEntry, 500);
+        vkLog(L"ODBC: Saving modified partial entry: %s", sName.c_str());
+        if (!m_pEntriesTable->Update("diWi", L"modified", sSaveLiteral.c_str(), L"number",
+                                     pEntry->GetAttributeIByID(tcEntry::ATTRID_HOMNUM), L"node_id",
+                                     static_cast<int>(pEntry->GetID())))
+        {
+            fFail(L"UPDATE failed on entry: %s", sName);
+            break;
+        }
+        fAdvance(pEntry, tDisplayName(pEntry, 100));
+    }
+    // 17. Release the own check-outs.
+    for (const auto& c : m_mapCheckedOut)
+    {
+        if (!bOK || nRestart)
+            break;
+        if (!m_pCheckoutsTable->Delete(tIDWhere(m_pCheckoutsTable, L"node_id", c.first) + L" AND " +
+                                       tIDWhere(m_pCheckoutsTable, L"user_id", nMe)))
+        {
+            bOK = false;
+            break;
+        }
+        if (nDTD == 0 && c.second && std::find(aMarkLoaded.begin(), aMarkLoaded.end(), c.second) == aMarkLoaded.end())
+            aMarkLoaded.push_back(c.second);
+    }
+    if (nRestart)
+        return 2;
+    // 18. Commit or roll back.
+    if (!bOK)
+    {
+        fRollbackAll();
+        return -1;
+    }
+    for (tcDbTable* p : {m_pEntriesTable, m_pTreeTable, m_pCheckoutsTable, m_pInfoTable})
+        if (!p->EndAtomicTransaction(true))
+        {
+            const int n = fLost();
+            if (n == 2)
+                return 2;
+            fRollbackAll();
+            // Whether or not the connection came back, nothing may count
+            // as saved that the database did not commit.
+            if (n == 0)
+                vkLogVisibleWarning(L"%s", L"Unexpected error during save please report this to an administrator.");
+            return -1;
+        }
+    // 19. After the commit.
+    for (tcEntry* p : aModified)
+        aChanged.push_back(p);
+    for (tcEntry* p : aNew)
+        aChanged.push_back(p);
+    for (tcEntry* p : aModified)
+        p->ClearEditedFlags();
+    if (m_bCheckoutStatusCache)
+        for (const auto& c : m_mapCheckedOut)
+            m_aCheckoutStatuses.erase(c.first);
+    m_mapCheckedOut.clear();
+    // The deleted trees leave the source's records; the document frees
+    // them and empties its deleted list.
+    for (tcNode* pNode : aDeleted)
+    {
+        if (m_bCheckoutStatusCache)
+            m_aCheckoutStatuses.erase(pNode->GetID());
+        aMarkLoaded.erase(std::remove(aMarkLoaded.begin(), aMarkLoaded.end(), pNode), aMarkLoaded.end());
+        ForgetTree(pNode);
+    }
+    pDoc->ClearDeleted();
+    for (tcEntry* p : aNew)
+        p->ClearEditedFlags();
+    for (tcEntry* p : aMarkLoaded)
+        if (!MarkNodeAsLoaded(p))
+        {
+            vkLog(L"MarkNodeAsLoaded failed [%S] [%d], saving automatic backup and terminating.", "ODBC",
+                  static_cast<int>(__LINE__));
+            tPromptMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file can "
+                              L"cause data loss.\nThe program will now save an automatic backup of your work and close "
+                              L"so that the corrupted cache file can be removed.\nPlease contact support for further "
+                              L"assistance.",
+                              L"Error", wxOK | wxICON_ERROR, wxOK);
+            if (tServiceHooks().fnAutoBackup)
+                tServiceHooks().fnAutoBackup();
+            vkSaveErrorLog(nullptr, L"ODBC", nullptr);
+            if (wxTheApp)
+                wxTheApp->ExitMainLoop();
+            return 0;
+        }
+    SetDocumentModifiedTime(dtSave);
+    return 0;
+}

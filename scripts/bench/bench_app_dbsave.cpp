@@ -1,0 +1,225 @@
+// Saving into a database: the shared 100,000-entry termbase exported whole
+// into a private PostgreSQL server on loopback (Save As into a new prefix),
+// then 1,000 of its entries changed and written by tcODBC::Save. Each is
+// set against a bare prepared unixODBC insert loop of the same rows in the
+// same run. Targets: export at least 20,000 rows/s and at most 2 times the
+// bare loop; the save of 1,000 entries under 3 s and at most 2 times the
+// bare loop of their rows.
+#include "database/vkDbConnection.h"
+#include "database/vkDbHandles.h"
+#include "database/vkODBC.h"
+#include "dbcache/tcDbTable.h"
+#include "foundation/vkPrompt.h"
+#include "model/vkUser.h"
+
+#include "vkBenchOut.h"
+#include "vkBenchTermbase.h"
+
+#include "../../tests/support/vkPostgreSQLServer.h"
+
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+struct tsTreeRows
+{
+    std::vector<int32_t> aNode, aType, aSort;
+    std::vector<std::wstring> aEntry, aData;
+    size_t size() const { return aNode.size(); }
+};
+
+// The rows of the tree table as stored; with sWhere only those.
+tsTreeRows tReadRows(tcODBC& s, const std::wstring& sWhere)
+{
+    tsTreeRows r;
+    tcDbTable* t = s.m_pTreeTable;
+    if (!t->StartRead(L"", sWhere))
+        return r;
+    while (t->SelectNext())
+    {
+        r.aNode.push_back(t->GetInt(0));
+        r.aEntry.push_back(t->GetColumnString(1));
+        r.aType.push_back(t->GetInt(2));
+        r.aData.push_back(t->GetColumnString(3));
+        r.aSort.push_back(t->GetInt(4));
+    }
+    t->ClearBulkQueryBuffers(true);
+    s.m_pDb->CommitTrans();
+    return r;
+}
+
+// The bare loop: one prepared INSERT executed per row with bound values,
+// committed once.
+double tBareInsert(tcDbConnection* pDb, const std::wstring& sTable, const tsTreeRows& rows)
+{
+    pDb->ExecSql(L"CREATE TABLE " + sTable +
+                 L" (node_id integer, entry_id varchar(2000), type_id integer, data text, sortorder integer)");
+    for (const wchar_t* c : {L"node_id", L"entry_id", L"type_id", L"sortorder"})
+        pDb->ExecSql(L"CREATE INDEX " + sTable + L"_" + c + L" ON " + sTable + L" (" + c + L")");
+    pDb->CommitTrans();
+    SQLHSTMT h = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, pDb->Handles()->hDbc, &h);
+    std::string sInsert =
+        tDbToUTF8(L"INSERT INTO " + sTable + L" (node_id,entry_id,type_id,data,sortorder) VALUES (?,?,?,?,?)");
+    const auto t0 = std::chrono::steady_clock::now();
+    SQLPrepareA(h, reinterpret_cast<SQLCHAR*>(sInsert.data()), SQL_NTS);
+    SQLINTEGER nNode = 0, nType = 0, nSort = 0;
+    std::vector<char16_t> aEntry(64), aData(65536);
+    SQLLEN nInd = sizeof(SQLINTEGER), nEntryLen = 0, nDataLen = 0;
+    SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &nNode, 0, &nInd);
+    SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 63, 0, aEntry.data(), 128, &nEntryLen);
+    SQLBindParameter(h, 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &nType, 0, &nInd);
+    SQLBindParameter(h, 4, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WLONGVARCHAR, 65535, 0, aData.data(), 131072, &nDataLen);
+    SQLBindParameter(h, 5, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &nSort, 0, &nInd);
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        nNode = rows.aNode[i];
+        nType = rows.aType[i];
+        nSort = rows.aSort[i];
+        const std::u16string e = tDbToUTF16(rows.aEntry[i]);
+        memcpy(aEntry.data(), e.data(), std::min<size_t>(e.size(), 63) * 2);
+        nEntryLen = static_cast<SQLLEN>(std::min<size_t>(e.size(), 63) * 2);
+        const std::u16string d = tDbToUTF16(rows.aData[i]);
+        memcpy(aData.data(), d.data(), std::min<size_t>(d.size(), 65535) * 2);
+        nDataLen = static_cast<SQLLEN>(std::min<size_t>(d.size(), 65535) * 2);
+        SQLExecute(h);
+    }
+    pDb->CommitTrans();
+    const double d = qbench::tMs(t0);
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    pDb->ExecSql(L"DROP TABLE " + sTable);
+    pDb->CommitTrans();
+    return d;
+}
+
+long long tCount(tcDbConnection* pDb, const std::wstring& sTable)
+{
+    SQLHSTMT h = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, pDb->Handles()->hDbc, &h);
+    std::string s = tDbToUTF8(L"SELECT COUNT(*) FROM " + sTable);
+    long long n = -1;
+    if (SQL_SUCCEEDED(SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(h)))
+    {
+        SQLBIGINT v = 0;
+        SQLGetData(h, 1, SQL_C_SBIGINT, &v, 0, nullptr);
+        n = static_cast<long long>(v);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    pDb->CommitTrans();
+    return n;
+}
+}
+
+int main(int argc, char** argv)
+{
+    wxInitializer init(argc, argv);
+    qbench::tQuietLog();
+    tPromptSetNoUserInteraction(true);
+    qtest::tcPostgreSQLServer server;
+    if (!server.Start())
+    {
+        qbench::Out("PostgreSQL: not started: %s\n", server.Error().c_str());
+        return 1;
+    }
+    const std::string sConn = "DRIVER=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so;Server=127.0.0.1;Port=" +
+                              std::to_string(server.Port()) + ";Database=" + server.Database() +
+                              ";UID=quarn;PWD=quarn-test";
+    const std::wstring sConnW(sConn.begin(), sConn.end());
+
+    tcDocument doc;
+    qbench::BuildTermbase(doc);
+    doc.GetUserManager()->AddUser(L"bench", L"bench-pass", L"Bench", L"", nullptr);
+    doc.GetUserManager()->Logon(L"bench", L"bench-pass");
+
+    // Export: Save As into a new prefix, the source then serves the document.
+    tcODBC s;
+    s.SetDoc(&doc);
+    s.m_nNumThreads = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    const int nExport = s.SaveAs((sConnW + L"|bs_").c_str(), nullptr);
+    const double dExport = qbench::tMs(t0);
+    if (nExport != 1)
+    {
+        qbench::Out("export failed:\n");
+        for (const auto& e : s.GetSaveErrors())
+            qbench::Out("  %ls\n", e.c_str());
+        return 1;
+    }
+    s.AttachDoc(&doc);
+    const long long nTree = tCount(s.m_pDb, L"bs_tree");
+    const long long nEntries = tCount(s.m_pDb, L"bs_entries");
+    const long long nWritten = nTree + nEntries;
+
+    // The bare loop of the same rows: the stored tree rows and one row per
+    // entry in the same table shape.
+    tsTreeRows all = tReadRows(s, L"");
+    for (long long i = 0; i < nEntries; ++i)
+    {
+        all.aNode.push_back(static_cast<int32_t>(i));
+        all.aEntry.push_back(L"entry" + std::to_wstring(i));
+        all.aType.push_back(4);
+        all.aData.push_back(L"lemma");
+        all.aSort.push_back(0);
+    }
+    const double dExportBare = tBareInsert(s.m_pDb, L"bs_bare_all", all);
+
+    // Save: 1,000 entries of both sections changed.
+    std::vector<tcEntry*> aChanged;
+    for (int l = 0; l < doc.GetNumSections() && aChanged.size() < 1000; ++l)
+    {
+        tcNode* pSection = doc.GetSection(l);
+        for (unsigned i = 0; i < pSection->GetNumChildren() && aChanged.size() < 1000; i += 97)
+            if (auto* e = dynamic_cast<tcEntry*>(pSection->GetChild(static_cast<int>(i))))
+                aChanged.push_back(e);
+    }
+    std::wstring sWhere;
+    for (tcEntry* e : aChanged)
+    {
+        if (e->GetNumChildren() > 0)
+            e->GetChild(0)->SetAttributeSByID(qbench::ATTR_SENSE_LABEL, L"changed by the benchmark");
+        e->SetChanged(true, false);
+        sWhere += (sWhere.empty() ? L"" : L",") + std::wstring(L"'") + std::to_wstring(e->GetID()) + L"'";
+    }
+    std::vector<tcEntry*> aWritten;
+    t0 = std::chrono::steady_clock::now();
+    const int nSave = s.Save(aWritten);
+    const double dSave = qbench::tMs(t0);
+    if (nSave != 0)
+    {
+        qbench::Out("save failed:\n");
+        for (const auto& e : s.GetSaveErrors())
+            qbench::Out("  %ls\n", e.c_str());
+        return 1;
+    }
+    tsTreeRows saved = tReadRows(s, L"entry_id IN (" + sWhere + L")");
+    const size_t nSavedTree = saved.size();
+    for (tcEntry* e : aChanged)
+    {
+        saved.aNode.push_back(static_cast<int32_t>(e->GetID()));
+        saved.aEntry.push_back(std::to_wstring(e->GetID()));
+        saved.aType.push_back(4);
+        saved.aData.push_back(e->GetLemmaSign() ? e->GetLemmaSign() : L"");
+        saved.aSort.push_back(0);
+    }
+    double dSaveBare = 1e300;
+    for (int i = 0; i < 3; ++i)
+        dSaveBare = std::min(dSaveBare, tBareInsert(s.m_pDb, L"bs_bare_save" + std::to_wstring(i), saved));
+    s.DetachDoc();
+
+    qbench::Out("export: %lld entries, %lld tree rows in %.0f ms: %.0f rows/s (target >= 20,000); bare insert loop "
+                "of the same rows %.0f ms, ratio %.2f (target <= 2)\n",
+                nEntries, nTree, dExport, static_cast<double>(nWritten) / (dExport / 1000.0), dExportBare,
+                dExport / dExportBare);
+    qbench::Out("save: %zu modified entries (%zu tree rows, %.1f per entry) in %.0f ms (target < 3000); bare insert "
+                "loop of the same rows %.0f ms, ratio %.2f (target <= 2)\n",
+                aWritten.size(), nSavedTree, static_cast<double>(nSavedTree) / std::max<size_t>(1, aWritten.size()),
+                dSave, dSaveBare, dSave / dSaveBare);
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    return 0;
+}

@@ -1,0 +1,899 @@
+// Saving into a database: node IDs reserved in the database, the rows of
+// entries and schema tables, export and Save As into a new prefix read back
+// by the opening steps, and Save of changes in one transaction.
+#include "database/vkODBC.h"
+#include "database/vkODBCReconnect.h"
+#include "database/vkODBCwassigner.h"
+
+#include "database/vkDbConnection.h"
+#include "dbcache/tcDbTable.h"
+#include "foundation/vkGUID.h"
+#include "foundation/vkPrompt.h"
+#include "io/vkExportOptions.h"
+#include "io/vkIDAssigner.h"
+#include "model/vkBlock.h"
+#include "shell/vkAssertReports.h"
+#include "users/DlgUsers.h"
+
+#include "vkSaveFixture.h"
+#include "vkDbBackends.h"
+#include "../../support/vkDialogKeys.h"
+#include "../../support/vkTestSupport.h"
+
+#include <wx/textdlg.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace qtest;
+using namespace qsave;
+
+namespace
+{
+// The stress-test mode for the test's scope.
+class tcStressMode
+{
+public:
+    tcStressMode()
+    {
+        // The SQL log of stress runs goes into the working folder.
+        char s[4096];
+        m_sOld = getcwd(s, sizeof s) ? s : ".";
+        if (chdir(MakeTempDir("stress").c_str()) != 0)
+            ADD_FAILURE() << "no temporary folder";
+        tsStressTestHooks h;
+        h.fRunning = [] { return true; };
+        tSetStressTestHooks(h);
+    }
+    ~tcStressMode()
+    {
+        tSetStressTestHooks(tsStressTestHooks());
+        if (chdir(m_sOld.c_str()) != 0)
+            ADD_FAILURE() << "cannot return to " << m_sOld;
+    }
+
+private:
+    std::string m_sOld;
+};
+
+int tCounter(tcDbDocumentFixture& fx)
+{
+    tcODBC s;
+    tcTestDocument d;
+    if (!fx.Point(s, d.doc, true) || !s.m_pNextIDTable->StartRead(L"", L"") || !s.m_pNextIDTable->SelectNext())
+        return -1;
+    const int n = s.m_pNextIDTable->GetInt(0);
+    s.m_pNextIDTable->ClearBulkQueryBuffers(true);
+    return n;
+}
+
+// A tree row as read back.
+struct tsSavedRow
+{
+    int nNode;
+    std::wstring sEntry;
+    int nType;
+    std::wstring sData;
+    int nSort;
+};
+
+std::vector<tsSavedRow> tTreeRows(tcODBC& s, const std::wstring& sWhere = L"")
+{
+    std::vector<tsSavedRow> a;
+    if (!s.m_pTreeTable->StartRead(L"", sWhere))
+        return a;
+    while (s.m_pTreeTable->SelectNext())
+        a.push_back({s.m_pTreeTable->GetInt(0), s.m_pTreeTable->GetColumnString(1), s.m_pTreeTable->GetInt(2),
+                     s.m_pTreeTable->GetColumnString(3), s.m_pTreeTable->GetInt(4)});
+    s.m_pTreeTable->ClearBulkQueryBuffers(true);
+    return a;
+}
+
+// A source text under a fresh prefix on a new database of the backend.
+bool tNewTarget(teBackend e, std::wstring& sSource, tsDbConnectInfo& info, std::string* pWhy)
+{
+    static int s_n = 0;
+    if (!BackendConnectInfo(e, info, pWhy))
+        return false;
+    sSource = info.sConnectionString + L"|sv" + std::to_wstring(getpid()) + L"_" + std::to_wstring(++s_n) + L"_";
+    tcODBC probe;
+    std::wstring sName, sPrefix, sError;
+    tODBCSplitDatasource(sSource, sName, sPrefix, sError);
+    probe.m_sDataSourceName = sName;
+    probe.m_sTablePrefix = sPrefix;
+    RememberDbLogon(probe, info);
+    return true;
+}
+
+std::string tSaveErrors(const tcIO& s)
+{
+    std::string r;
+    for (const auto& e : s.GetSaveErrors())
+        r += Narrow(e) + "\n";
+    return r;
+}
+
+bool tHasSaveError(const tcIO& s, const std::wstring& sPart)
+{
+    for (const auto& e : s.GetSaveErrors())
+        if (e.find(sPart) != std::wstring::npos)
+            return true;
+    return false;
+}
+
+class SaveExport : public ::testing::TestWithParam<teBackend>
+{
+};
+}
+
+// ==== node IDs ===============================================================
+
+TEST(ODBCAssigner, ReservesBlocksFromTheCounterAndHandsThemOutInOrder)
+{
+    struct
+    {
+        bool bStress;
+        unsigned nLast;
+        int nCounterAfter;
+    } aCases[] = {{false, 1201, 1201}, {true, 1021, 1021}};
+    for (const auto& c : aCases)
+    {
+        QTEST_FIXTURE(fx);
+        ASSERT_TRUE(fx.Insert(L"nextid", L"nextnodeid", {{1000}}));
+        tcTestDocument d;
+        tcODBC s;
+        ASSERT_TRUE(fx.Point(s, d.doc, true));
+        // After the tables are made, which write an SQL log in stress mode.
+        std::unique_ptr<tcStressMode> pStress(c.bStress ? new tcStressMode : nullptr);
+        d.doc.GetIDAssigner()->m_nNextID = 40;
+        s.AttachDoc(&d.doc);
+        tcIDAssigner* p = d.doc.GetIDAssigner();
+        ASSERT_NE(dynamic_cast<tcODBCwassigner*>(p), nullptr);
+        EXPECT_EQ(p->AssignID(), 1001u) << "the first ID comes from a new block, not from the carried-over 40";
+        EXPECT_EQ(tCounter(fx), c.nCounterAfter);
+        unsigned nLast = 1001;
+        for (unsigned n = 1002; n <= c.nLast; ++n)
+            nLast = p->AssignID();
+        EXPECT_EQ(nLast, c.nLast);
+        EXPECT_EQ(tCounter(fx), c.nCounterAfter) << "IDs inside a block touch no database";
+        p->UnassignID(1005);
+        EXPECT_EQ(p->RetrieveNextID(), c.nLast + 1);
+        EXPECT_EQ(p->AssignID(), c.nLast + 1) << "a fresh block after RetrieveNextID";
+        EXPECT_EQ(tCounter(fx), static_cast<int>(c.nLast + 1 + (c.bStress ? 20 : 200)));
+        s.DetachDoc();
+        EXPECT_EQ(dynamic_cast<tcODBCwassigner*>(d.doc.GetIDAssigner()), nullptr);
+        EXPECT_EQ(d.doc.GetIDAssigner()->GetNextID(), static_cast<unsigned>(tCounter(fx) + 1))
+            << "the local assigner continues above every reserved block";
+    }
+}
+
+TEST(ODBCAssigner, DetachRightAfterAttachReservesNothing)
+{
+    QTEST_FIXTURE(fx);
+    ASSERT_TRUE(fx.Insert(L"nextid", L"nextnodeid", {{1000}}));
+    tcTestDocument d;
+    tcODBC s;
+    ASSERT_TRUE(fx.Point(s, d.doc, true));
+    s.AttachDoc(&d.doc);
+    s.DetachDoc();
+    EXPECT_EQ(tCounter(fx), 1000);
+    EXPECT_EQ(d.doc.GetIDAssigner()->GetNextID(), 1001u);
+}
+
+// Two programs on one server (the embedded file has one user).
+class ODBCAssignerServers : public ::testing::TestWithParam<teBackend>
+{
+};
+
+TEST_P(ODBCAssignerServers, TwoSourcesOnOneDatabaseNeverShareAnID)
+{
+    tcNoUserInteraction noUser;
+    tcDbDocumentFixture fx;
+    std::string sWhy;
+    if (!fx.Create(GetParam(), 3.1f, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    ASSERT_TRUE(fx.Insert(L"nextid", L"nextnodeid", {{1}}));
+    tcTestDocument d1, d2;
+    tcODBC s1, s2;
+    ASSERT_TRUE(fx.Point(s1, d1.doc, true));
+    ASSERT_TRUE(fx.Point(s2, d2.doc, true));
+    s1.AttachDoc(&d1.doc);
+    s2.AttachDoc(&d2.doc);
+    std::set<unsigned> aSeen;
+    for (int i = 0; i < 700; ++i)
+    {
+        tcIDAssigner* p = (i / 150) % 2 ? d2.doc.GetIDAssigner() : d1.doc.GetIDAssigner();
+        const unsigned n = p->AssignID();
+        ASSERT_NE(n, 0u);
+        EXPECT_TRUE(aSeen.insert(n).second) << "ID " << n << " handed out twice";
+    }
+    s1.DetachDoc();
+    s2.DetachDoc();
+}
+
+TEST(ODBCAssigner, AFailedOrOverflowingReservationHandsOutNoID)
+{
+    struct
+    {
+        const wchar_t* sLabel;
+        int nCounter; // -1: the nextid table is gone
+        unsigned nFirst;
+    } aCases[] = {{L"no counter table", -1, 0},
+                  {L"near 2^31: warned, handed out", 2147383700, 2147383701u},
+                  {L"a block past 2^31 - 1", 2147483600, 0}};
+    for (const auto& c : aCases)
+    {
+        QTEST_FIXTURE(fx);
+        if (c.nCounter >= 0)
+        {
+            ASSERT_TRUE(fx.Insert(L"nextid", L"nextnodeid", {{c.nCounter}}));
+        }
+        else
+        {
+            ASSERT_TRUE(fx.Exec(L"DROP TABLE " + fx.Prefix() + L"nextid"));
+        }
+        tcTestDocument d;
+        tcODBC s;
+        ASSERT_TRUE(fx.Point(s, d.doc, c.nCounter >= 0)) << Narrow(c.sLabel);
+        if (c.nCounter < 0)
+        {
+            ASSERT_TRUE(s.Connect(true) && s.SetupTables());
+        }
+        s.AttachDoc(&d.doc);
+        tcIDAssigner* p = d.doc.GetIDAssigner();
+        EXPECT_EQ(p->AssignID(), c.nFirst) << Narrow(c.sLabel);
+        if (c.nFirst == 0)
+        {
+            EXPECT_EQ(p->AssignID(), 0u) << Narrow(c.sLabel) << ": still none, never 1 ... 200";
+        }
+        s.DetachDoc();
+    }
+}
+
+// ==== rows ===================================================================
+
+TEST(ODBCRows, SplitHexPiecesCarryTheirNumbersAndSizes)
+{
+    QTEST_FIXTURE(fx);
+    tcTestDocument d;
+    tcODBC s;
+    ASSERT_TRUE(fx.Point(s, d.doc, true));
+    const int P = s.m_pBlocksTable->GetMaxVarcharLength() / 4 - 20;
+    ASSERT_GT(P, 0);
+    struct
+    {
+        bool bBlocks;
+        int nSize;
+        std::vector<std::pair<int, int>> aRows; // (number, size)
+    } aCases[] = {{true, P, {{7, P}}},
+                  {true, P + 1, {{-1, P}, {7, 1}}},
+                  {true, 3 * P, {{-3, P}, {-2, P}, {7, P}}},
+                  {true, 0, {{7, 0}}},
+                  {false, 2 * P + 5, {{2, P}, {1, P}, {0, 5}}},
+                  {false, 0, {{0, 0}}}};
+    int nSort = 0;
+    for (const auto& c : aCases)
+    {
+        tcDbTable* t = c.bBlocks ? s.m_pBlocksTable : s.m_pSortOrdersTable;
+        std::vector<unsigned char> aData(static_cast<size_t>(c.nSize));
+        for (size_t i = 0; i < aData.size(); ++i)
+            aData[i] = static_cast<unsigned char>(i * 7 + 3);
+        ASSERT_TRUE(t->StartAtomicTransaction());
+        ASSERT_TRUE(s.WriteSplitHex(t, c.bBlocks, ++nSort, L"G", c.bBlocks ? 7 : 0, L"name", aData.data(),
+                                    static_cast<unsigned>(aData.size())));
+        ASSERT_TRUE(t->EndAtomicTransaction(true));
+        ASSERT_TRUE(t->StartRead(L"", tODBCColumn(t, L"sortorder") + L" = '" + std::to_wstring(nSort) + L"'"));
+        std::vector<std::pair<int, int>> aRows;
+        tcSplitHexReader reader;
+        std::multimap<int, std::pair<std::wstring, int>> mapPieces;
+        while (t->SelectNext())
+        {
+            aRows.emplace_back(t->GetInt(2), t->GetInt(4));
+            mapPieces.emplace(c.bBlocks ? t->GetInt(2) : -t->GetInt(2), std::make_pair(t->GetColumnString(5), t->GetInt(4)));
+        }
+        t->ClearBulkQueryBuffers(true);
+        std::sort(aRows.begin(), aRows.end(), [&](auto a, auto b) { return c.bBlocks ? a.first < b.first : a.first > b.first; });
+        EXPECT_EQ(aRows, c.aRows) << "size " << c.nSize;
+        std::wstring sError;
+        for (auto& piece : mapPieces)
+            ASSERT_TRUE(reader.AddPiece(piece.second.first, piece.second.second, sError)) << Narrow(sError);
+        EXPECT_EQ(reader.Take(), aData) << "the pieces give the bytes back, size " << c.nSize;
+    }
+}
+
+TEST(ODBCRows, AnExportWritesTheRowsTheLoaderReads)
+{
+    tcNoUserInteraction noUser;
+    tcSaveTermbase tb;
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    ASSERT_TRUE(tNewTarget(BACKEND_SQLITE, sSource, info, nullptr));
+    tcODBC s;
+    s.SetDoc(&tb.doc);
+    ASSERT_EQ(s.ExportDictionary(sSource.c_str(), SExportOptions(), nullptr), 1) << tSaveErrors(s);
+
+    tcEntry* pApple = tb.pEnglish->FindEntryByID(tb.pEnglish->GetChild(1)->GetID());
+    tcEntry* pBank = nullptr;
+    for (unsigned i = 0; i < tb.pEnglish->GetNumChildren(); ++i)
+    {
+        auto* e = dynamic_cast<tcEntry*>(tb.pEnglish->GetChild(static_cast<int>(i)));
+        if (e && e->GetLemmaSign() && std::wstring(e->GetLemmaSign()) == L"apple")
+            pApple = e;
+        if (e && e->GetLemmaSign() && std::wstring(e->GetLemmaSign()) == L"bank")
+            pBank = e;
+    }
+    ASSERT_TRUE(pApple && pBank);
+    const std::wstring sApple = std::to_wstring(pApple->GetID());
+    const std::vector<tsSavedRow> aApple = tTreeRows(s, tODBCColumn(s.m_pTreeTable, L"entry_id") + L" = '" + sApple + L"'");
+    std::vector<int> aSenseOrders;
+    std::vector<std::wstring> aSenseLevels;
+    bool bSubject = false;
+    bool bLevel = false;
+    int nRefRows = 0;
+    for (const tsSavedRow& r : aApple)
+    {
+        if (r.nNode == static_cast<int>(pApple->GetID()) && r.nType == T_SENSE)
+            aSenseOrders.push_back(r.nSort);
+        if (r.nNode == static_cast<int>(pApple->GetID()) && r.nType == A_SUBJECT)
+        {
+            bSubject = true;
+            EXPECT_EQ(r.sData, L"1&___kelvonilex__list__separator___;3");
+            EXPECT_EQ(r.nSort, 0);
+        }
+        if (r.nType == A_LEVEL)
+            bLevel = true;
+        if (r.nType == 13)
+        {
+            EXPECT_EQ(r.sData, L"An apple a day");
+        }
+        if (r.nSort > 0)
+            ++nRefRows;
+        if (r.nSort == 0 && r.nType == A_SLEVEL)
+            aSenseLevels.push_back(r.sData);
+        if (r.nSort == 0 && r.nNode == static_cast<int>(pApple->GetID()))
+        {
+            EXPECT_TRUE(r.nType != 1 && r.nType != 6) << "the lemma sign and number live in the entries row";
+        }
+    }
+    EXPECT_EQ(aSenseLevels, std::vector<std::wstring>{L"0"}) << "0 against the default 5 is written, 5 is not";
+    EXPECT_EQ(aSenseOrders, (std::vector<int>{-3, -2, -1}));
+    EXPECT_TRUE(bSubject);
+    EXPECT_TRUE(bLevel) << "a value the shell of an entry does not get back is written";
+    EXPECT_EQ(nRefRows, 2) << "one entry and one sense reference";
+
+    // The bank: level 0 against the default 5 and an empty note against
+    // "none" are both kept.
+    const std::vector<tsSavedRow> aBank =
+        tTreeRows(s, tODBCColumn(s.m_pTreeTable, L"entry_id") + L" = '" + std::to_wstring(pBank->GetID()) + L"'");
+    bool bNote = false;
+    for (const tsSavedRow& r : aBank)
+        if (r.nType == A_NOTE)
+        {
+            bNote = true;
+            EXPECT_EQ(r.sData, L"");
+        }
+    EXPECT_TRUE(bNote) << "an empty text whose default is not empty is written";
+
+    // Reference rows of the German entry: 1 and 2, one per target.
+    tcEntry* pApfel = dynamic_cast<tcEntry*>(tb.pGerman->GetChild(0));
+    std::vector<int> aRefOrders;
+    for (const tsSavedRow& r : tTreeRows(s, tODBCColumn(s.m_pTreeTable, L"entry_id") + L" = '" +
+                                           std::to_wstring(pApfel->GetID()) + L"'"))
+        if (r.nSort > 0)
+            aRefOrders.push_back(r.nSort);
+    std::sort(aRefOrders.begin(), aRefOrders.end());
+    EXPECT_EQ(aRefOrders, (std::vector<int>{1, 2}));
+
+    // No block row for the three blocks of their own tables.
+    ASSERT_TRUE(s.m_pBlocksTable->StartRead(L"", L""));
+    std::set<std::wstring> aGUIDs;
+    while (s.m_pBlocksTable->SelectNext())
+        aGUIDs.insert(s.m_pBlocksTable->GetColumnString(1));
+    s.m_pBlocksTable->ClearBulkQueryBuffers(true);
+    EXPECT_EQ(aGUIDs.count(tGUIDToString(tStringToGUID(L"0123456789ABCDEF0123456789ABCDEF"))), 1u);
+    EXPECT_EQ(aGUIDs.count(tGUIDToString(g_MasksBlockGUID)), 0u);
+    EXPECT_EQ(aGUIDs.count(tGUIDToString(g_UsersBlockGUID)), 0u);
+}
+
+TEST(ODBCRows, TextsLongerThanTheirColumnFailTheExportAndAreNeverCut)
+{
+    tcNoUserInteraction noUser;
+    tcSaveTermbase tb;
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    ASSERT_TRUE(tNewTarget(BACKEND_SQLITE, sSource, info, nullptr));
+    tcODBC probe;
+    tcTestDocument d;
+    // The long-text limit of the embedded database.
+    {
+        std::wstring sName, sPrefix, sError;
+        tODBCSplitDatasource(sSource, sName, sPrefix, sError);
+        probe.m_sDataSourceName = sName;
+        probe.m_sTablePrefix = sPrefix;
+        probe.SetDoc(&d.doc);
+        ASSERT_TRUE(probe.Connect(true) && probe.SetupTables());
+    }
+    const int nMax = probe.m_pTreeTable->GetMaxMemoLength();
+    tcNode* pSense = tb.pGerman->GetChild(0)->GetChild(0);
+    pSense->SetAttributeSByID(A_DEF, std::wstring(static_cast<size_t>(nMax) + 1, L'x').c_str());
+    tcODBC s;
+    s.SetDoc(&tb.doc);
+    EXPECT_EQ(s.ExportDictionary(sSource.c_str(), SExportOptions(), nullptr), -1);
+    EXPECT_TRUE(tHasSaveError(s, L"The length of an attribute (" + std::to_wstring(nMax + 1) +
+                                     L") exceeds the maximum length allowed in your database (" +
+                                     std::to_wstring(nMax) + L"), saving failed"))
+        << tSaveErrors(s);
+}
+
+// ==== export and Save As round trip ==========================================
+
+TEST_P(SaveExport, SaveAsIntoANewPrefixOpensAsTheSameDocument)
+{
+    tcNoUserInteraction noUser;
+    tcSaveTermbase tb;
+    tcDocument native;
+    const std::string sFile = MakeTempDir("saveas") + "/fixture.wqdict";
+    ASSERT_TRUE(NativeRoundTrip(tb.doc, native, sFile));
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    std::string sWhy;
+    if (!tNewTarget(GetParam(), sSource, info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    {
+        tcODBC s;
+        s.SetDoc(&native);
+        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1) << tSaveErrors(s);
+        for (int i = 0; i < native.GetNumSections(); ++i)
+            for (unsigned k = 0; k < native.GetSection(i)->GetNumChildren(); ++k)
+            {
+                auto* e = dynamic_cast<tcEntry*>(native.GetSection(i)->GetChild(static_cast<int>(k)));
+                EXPECT_TRUE(s.IsEntryLoaded(e->GetID()));
+                EXPECT_EQ(e->GetEditFlags(), 0u);
+            }
+    }
+    tcTestDocument back;
+    {
+        tcODBC s;
+        ASSERT_TRUE(OpenAll(s, back.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        ExpectSameTree(native, back.doc);
+        // Users, styles, the DTD's lists and the block.
+        tcUserManager* a = native.GetUserManager();
+        tcUserManager* b = back.doc.GetUserManager();
+        ASSERT_EQ(a->m_aUsers.size(), b->m_aUsers.size());
+        for (size_t i = 0; i < a->m_aUsers.size(); ++i)
+        {
+            EXPECT_EQ(a->m_aUsers[i]->m_sName, b->m_aUsers[i]->m_sName);
+            EXPECT_EQ(a->m_aUsers[i]->m_sPassword, b->m_aUsers[i]->m_sPassword);
+            EXPECT_EQ(a->m_aUsers[i]->m_nID, b->m_aUsers[i]->m_nID);
+        }
+        ASSERT_EQ(native.GetNumStyleSets(), back.doc.GetNumStyleSets());
+        for (int t = 0; t < native.GetNumStyleSets(); ++t)
+        {
+            tcStyles* x = native.GetStyleSet(t);
+            tcStyles* y = back.doc.GetStyleSet(t);
+            ASSERT_EQ(x->GetNumStyles(), y->GetNumStyles());
+            for (unsigned i = 0; i < x->GetNumStyles(); ++i)
+                EXPECT_EQ(x->GetStyle(i)->GetStyleAsCSVString(), y->GetStyle(i)->GetStyleAsCSVString()) << i;
+        }
+        EXPECT_EQ(native.GetDTD()->GetNumLists(), back.doc.GetDTD()->GetNumLists());
+        EXPECT_EQ(native.GetDTD()->GetNumCrossRefTypes(), back.doc.GetDTD()->GetNumCrossRefTypes());
+        ASSERT_EQ(back.doc.GetDTD()->GetNumRefLabelSets(), 1u);
+        EXPECT_STREQ(back.doc.GetDTD()->GetRefLabelSet(0)->GetLabelS(2), L"compare");
+        EXPECT_STREQ(back.doc.GetDictionary()->GetAttributeSByID(1), L"Saved <test> base");
+        tcBlock* pBlock = nullptr;
+        for (unsigned i = 0; i < back.doc.GetNumBlocks(); ++i)
+            if (tGUIDsEqual(back.doc.GetBlock(i)->GetID(), tStringToGUID(L"0123456789ABCDEF0123456789ABCDEF")))
+                pBlock = back.doc.GetBlock(i);
+        ASSERT_NE(pBlock, nullptr);
+        EXPECT_EQ(pBlock->GetSize(), 6u);
+        EXPECT_EQ(pBlock->GetBlockNum(), 3u);
+        s.DetachDoc();
+    }
+    // The same prefix again is refused and nothing is touched.
+    {
+        tcODBC again;
+        again.SetDoc(&native);
+        native.GetDictionary()->SetAttributeSByID(1, L"Overwritten?");
+        EXPECT_EQ(again.ExportDictionary(sSource.c_str(), SExportOptions(), nullptr), -1);
+        EXPECT_TRUE(again.GetSaveErrors().empty()) << "refused before any table is created: " << tSaveErrors(again);
+    }
+    {
+        tcTestDocument check;
+        tcODBC s;
+        ASSERT_TRUE(OpenAll(s, check.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        EXPECT_STREQ(check.doc.GetDictionary()->GetAttributeSByID(1), L"Saved <test> base");
+        s.DetachDoc();
+    }
+    native.DeleteDoc();
+    native.ClearDeleted();
+}
+
+TEST(SaveExportUsers, WithoutAUserNoAdministratorIsMadeSilently)
+{
+    tcNoUserInteraction noUser;
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    ASSERT_TRUE(tNewTarget(BACKEND_SQLITE, sSource, info, nullptr));
+    tcSaveTermbase tb;
+    for (tcUser* p : tb.doc.GetUserManager()->m_aUsers)
+        delete p;
+    tb.doc.GetUserManager()->m_aUsers.clear();
+    for (int nCall = 0; nCall < 2; ++nCall)
+    {
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        const int n = nCall == 0 ? s.SaveAs(sSource.c_str(), nullptr)
+                                 : s.ExportDictionary(sSource.c_str(), SExportOptions(), nullptr);
+        EXPECT_EQ(n, -1);
+        EXPECT_TRUE(tHasSaveError(s, L"no password was given for its first administrator")) << tSaveErrors(s);
+        EXPECT_TRUE(tb.doc.GetUserManager()->m_aUsers.empty()) << "no Admin with an empty password";
+    }
+    // Nothing was created: the prefix is still free.
+    tcODBC s;
+    s.SetDoc(&tb.doc);
+    s.m_sInitialAdminPassword = L"Adm1n!";
+    EXPECT_EQ(s.ExportDictionary(sSource.c_str(), SExportOptions(), nullptr), 1) << tSaveErrors(s);
+    ASSERT_EQ(tb.doc.GetUserManager()->m_aUsers.size(), 1u);
+    EXPECT_EQ(tb.doc.GetUserManager()->m_aUsers[0]->m_sName, L"Admin");
+    EXPECT_TRUE(s.m_sInitialAdminPassword.empty()) << "the password is not kept";
+}
+
+// Save As of a document without users asks for the administrator's
+// password and then shows the user management, as a user sees them.
+TEST(SaveExportUsers, SaveAsAsksForTheAdministratorPasswordAndShowsTheUsers)
+{
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    ASSERT_TRUE(tNewTarget(BACKEND_SQLITE, sSource, info, nullptr));
+    const bool bWas = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    std::vector<std::string> aSeen;
+    bool bEnabledInDialog = false;
+    {
+        tcSaveTermbase tb;
+        for (tcUser* p : tb.doc.GetUserManager()->m_aUsers)
+            delete p;
+        tb.doc.GetUserManager()->m_aUsers.clear();
+        tb.doc.GetUserManager()->SetEnabled(false);
+        tPromptSetDialogDriver([&](wxDialog* pDialog) {
+            if (auto* pPassword = dynamic_cast<wxPasswordEntryDialog*>(pDialog))
+            {
+                aSeen.push_back("password");
+                wxTextCtrl* pText = nullptr;
+                for (wxWindow* w : pPassword->GetChildren())
+                    if (auto* t = dynamic_cast<wxTextCtrl*>(w))
+                        pText = t;
+                ASSERT_NE(pText, nullptr);
+                TypeInto(pText, "Adm1n!");
+                Shot("saveas_admin_password.png");
+                PressOK(pDialog);
+            }
+            else if (auto* pUsers = dynamic_cast<CDlgUsers*>(pDialog))
+            {
+                aSeen.push_back("users");
+                bEnabledInDialog = pUsers->m_pUsers && pUsers->m_pUsers->IsEnabled();
+                Shot("saveas_users.png");
+                pDialog->EndModal(wxID_OK);
+            }
+            else
+                pDialog->EndModal(wxID_CANCEL);
+        });
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        EXPECT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1) << tSaveErrors(s);
+        tPromptSetDialogDriver(nullptr);
+        EXPECT_EQ(aSeen, (std::vector<std::string>{"password", "users"}));
+        EXPECT_TRUE(bEnabledInDialog) << "the dialog opens with user management switched on";
+        ASSERT_EQ(tb.doc.GetUserManager()->m_aUsers.size(), 1u);
+        EXPECT_EQ(tb.doc.GetUserManager()->GetLoggedOnUser(), tb.doc.GetUserManager()->m_aUsers[0]);
+    }
+    tPromptSetNoUserInteraction(true);
+    tcTestDocument back;
+    tcODBC s;
+    std::string sWhy;
+    EXPECT_TRUE(OpenAll(s, back.doc, sSource, L"Admin", L"Adm1n!", &sWhy)) << sWhy;
+    s.DetachDoc();
+    tPromptSetNoUserInteraction(bWas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ODBCAssignerServers, ::testing::Values(BACKEND_POSTGRESQL, BACKEND_MARIADB),
+                         [](const ::testing::TestParamInfo<teBackend>& i) { return std::string(BackendName(i.param)); });
+INSTANTIATE_TEST_SUITE_P(Backends, SaveExport, ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL, BACKEND_MARIADB),
+                         [](const ::testing::TestParamInfo<teBackend>& i) { return std::string(BackendName(i.param)); });
+
+// ==== Save ===================================================================
+
+namespace
+{
+// A termbase saved into a new prefix, and a second copy opened from it.
+struct tsSavedBase
+{
+    bool Make(teBackend e, std::string* pWhy)
+    {
+        if (!tNewTarget(e, sSource, info, pWhy))
+            return false;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        if (s.SaveAs(sSource.c_str(), nullptr) != 1)
+        {
+            *pWhy = "SaveAs: " + tSaveErrors(s);
+            return false;
+        }
+        return OpenAll(src, open.doc, sSource, L"ann", DbFixturePassword(), pWhy);
+    }
+    tcEntry* Find(tcDocument& doc, const wchar_t* sLemma)
+    {
+        for (int i = 0; i < doc.GetNumSections(); ++i)
+            for (unsigned k = 0; k < doc.GetSection(i)->GetNumChildren(); ++k)
+            {
+                auto* e = dynamic_cast<tcEntry*>(doc.GetSection(i)->GetChild(static_cast<int>(k)));
+                if (e && e->GetLemmaSign() && std::wstring(e->GetLemmaSign()) == sLemma)
+                    return e;
+            }
+        return nullptr;
+    }
+    // Ends the open reads of this program's connection, which on the
+    // embedded file would keep another program from writing.
+    void Quiet()
+    {
+        if (src.m_pDb && tDbTableOpenTransactions(src.m_pDb).empty())
+            src.m_pDb->CommitTrans();
+    }
+    // The database as another program opens it now.
+    void ExpectStoredAs(tcDocument& expected)
+    {
+        Quiet();
+        tcTestDocument again;
+        tcODBC s;
+        std::string sWhy;
+        ASSERT_TRUE(OpenAll(s, again.doc, sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        ExpectSameTree(expected, again.doc);
+        s.DetachDoc();
+    }
+    ~tsSavedBase() { src.DetachDoc(); }
+
+    tcSaveTermbase tb;
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    tcTestDocument open;
+    tcODBC src;
+};
+}
+
+TEST_P(SaveExport, SaveWritesNewChangedAndDeletedEntriesInOneTransaction)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    if (GetParam() != BACKEND_SQLITE && !BackendConnectInfo(GetParam(), b.info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    ASSERT_TRUE(b.Make(GetParam(), &sWhy)) << sWhy;
+    tcDocument& doc = b.open.doc;
+
+    // Nothing changed: still a save, with a new stamp.
+    std::vector<tcEntry*> aWritten;
+    const wxDateTime dtBefore = b.src.m_dtDocumentModified;
+    ASSERT_EQ(b.src.Save(aWritten), 0) << tSaveErrors(b.src);
+    EXPECT_TRUE(aWritten.empty());
+    EXPECT_TRUE(b.src.m_dtDocumentModified.IsLaterThan(dtBefore) || b.src.m_dtDocumentModified == dtBefore);
+
+    // New, changed and deleted.
+    tcEntry* pApple = b.Find(doc, L"apple");
+    tcEntry* pBank = b.Find(doc, L"bank");
+    tcEntry* pApfel = b.Find(doc, L"Apfel");
+    ASSERT_TRUE(pApple && pBank && pApfel);
+    pApple->GetChild(0)->SetAttributeSByID(A_DEF, L"a round fruit");
+    pApple->SetChanged(true, false);
+    tcEntry* pNew = static_cast<tcEntry*>(doc.AllocateElementByID(4, true, false));
+    ASSERT_GT(pNew->GetID(), 0u) << "the ID comes from the database";
+    pNew->SetLemmaSign(L"cherry");
+    tcNode* pSense = doc.AllocateElementByID(T_SENSE, true, false);
+    pSense->SetAttributeSByID(A_DEF, L"a small fruit");
+    pNew->AddChildLast(pSense);
+    b.tb.pEnglish = dynamic_cast<tcLanguage*>(doc.GetSection(0));
+    b.tb.pEnglish->InsertEntry(pNew);
+    pNew->SetNew(true, false);
+    pNew->SetChanged(true, false);
+    // An entry no other entry refers to.
+    tcEntry* pGone = nullptr;
+    for (unsigned k = 0; k < doc.GetSection(0)->GetNumChildren() && !pGone; ++k)
+    {
+        auto* p = dynamic_cast<tcEntry*>(doc.GetSection(0)->GetChild(static_cast<int>(k)));
+        if (p && (!p->GetLemmaSign() || !*p->GetLemmaSign()))
+            pGone = p;
+    }
+    ASSERT_NE(pGone, nullptr);
+    const unsigned nBank = pGone->GetID();
+    doc.DeleteTreeFromDoc(pGone);
+    ASSERT_EQ(doc.GetDeleted().size(), 1u);
+    aWritten.clear();
+    ASSERT_EQ(b.src.Save(aWritten), 0) << tSaveErrors(b.src);
+    EXPECT_EQ(aWritten, (std::vector<tcEntry*>{pApple, pNew})) << "modified first, then new";
+    EXPECT_EQ(pApple->GetEditFlags(), 0u);
+    EXPECT_EQ(pNew->GetEditFlags(), 0u);
+    EXPECT_TRUE(doc.GetDeleted().empty());
+    EXPECT_TRUE(b.src.IsEntryLoaded(pNew->GetID()));
+    b.ExpectStoredAs(doc);
+    // The deleted entry keeps its row, marked deleted, and loses its nodes.
+    ASSERT_TRUE(b.src.m_pEntriesTable->StartRead(L"", tODBCColumn(b.src.m_pEntriesTable, L"node_id") + L" = '" +
+                                                          std::to_wstring(nBank) + L"'"));
+    ASSERT_TRUE(b.src.m_pEntriesTable->SelectNext());
+    EXPECT_EQ(b.src.m_pEntriesTable->GetInt(4), 1);
+    b.src.m_pEntriesTable->ClearBulkQueryBuffers(true);
+    EXPECT_TRUE(tTreeRows(b.src, tODBCColumn(b.src.m_pTreeTable, L"entry_id") + L" = '" + std::to_wstring(nBank) + L"'")
+                    .empty());
+}
+
+TEST_P(SaveExport, AFaultInTheThirdEntryRollsBackTheWholeSave)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    if (GetParam() != BACKEND_SQLITE && !BackendConnectInfo(GetParam(), b.info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    ASSERT_TRUE(b.Make(GetParam(), &sWhy)) << sWhy;
+    tcDocument& doc = b.open.doc;
+    // The stored state as another program reads it before the save.
+    b.Quiet();
+    tcTestDocument snapshot;
+    tcODBC sBefore;
+    ASSERT_TRUE(OpenAll(sBefore, snapshot.doc, b.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    sBefore.DetachDoc();
+    if (sBefore.m_pDb)
+        sBefore.m_pDb->CommitTrans();
+    tcDocument& before = snapshot.doc;
+    const wxDateTime dtStyles = b.src.m_dtStylesModified;
+    // A changed style set (rewritten first) and three changed entries, the
+    // third with a text no row can hold.
+    doc.m_bStylesChanged = true;
+    const wchar_t* aNames[] = {L"apple", L"Apfel", L""};
+    std::vector<tcEntry*> aChanged;
+    for (const wchar_t* s : aNames)
+    {
+        tcEntry* e = nullptr;
+        if (*s)
+            e = b.Find(doc, s);
+        else
+            for (unsigned k = 0; k < doc.GetSection(0)->GetNumChildren() && !e; ++k)
+            {
+                auto* p = dynamic_cast<tcEntry*>(doc.GetSection(0)->GetChild(static_cast<int>(k)));
+                if (p && (!p->GetLemmaSign() || !*p->GetLemmaSign()))
+                    e = p;
+            }
+        ASSERT_NE(e, nullptr);
+        e->SetAttributeSByID(A_NOTE, L"changed");
+        e->SetChanged(true, false);
+        aChanged.push_back(e);
+    }
+    // Modified entries are written section by section: Apfel, in the
+    // second section, is the third.
+    tcEntry* pLast = aChanged[1];
+    pLast->SetAttributeSByID(A_NOTE, std::wstring(static_cast<size_t>(b.src.m_pTreeTable->GetMaxMemoLength()) + 1, L'y').c_str());
+    std::vector<tcEntry*> aWritten;
+    EXPECT_EQ(b.src.Save(aWritten), -1);
+    EXPECT_TRUE(tHasSaveError(b.src, L"exceeds the maximum length")) << tSaveErrors(b.src);
+    EXPECT_TRUE(aWritten.empty());
+    for (tcEntry* e : aChanged)
+        EXPECT_TRUE(e->HasChanged()) << "the entries stay changed for the next save";
+    EXPECT_TRUE(doc.m_bStylesChanged) << "the styles flag comes back with the rollback";
+    EXPECT_EQ(b.src.m_dtStylesModified, dtStyles) << "no stamp of a rolled-back save";
+    b.ExpectStoredAs(before);
+    // The next save writes all of them.
+    pLast->SetAttributeSByID(A_NOTE, L"fits now");
+    ASSERT_EQ(b.src.Save(aWritten), 0) << tSaveErrors(b.src);
+    EXPECT_EQ(aWritten.size(), 3u);
+    EXPECT_FALSE(doc.m_bStylesChanged);
+    EXPECT_TRUE(b.src.m_dtStylesModified.IsValid() && b.src.m_dtStylesModified != dtStyles);
+    b.ExpectStoredAs(doc);
+}
+
+TEST(SaveRefusals, OtherUsersCheckOutsAndAnOldSchemaAreRefusedOwnCheckOutsReleased)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    ASSERT_TRUE(b.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcDocument& doc = b.open.doc;
+    tcODBC& s = b.src;
+    tcEntry* pApple = b.Find(doc, L"apple");
+    tcEntry* pApfel = b.Find(doc, L"Apfel");
+    tcEntry* pBank = b.Find(doc, L"bank");
+    auto fCheckouts = [&] {
+        std::map<int, int> m;
+        EXPECT_TRUE(s.m_pCheckoutsTable->StartRead(L"", L""));
+        while (s.m_pCheckoutsTable->SelectNext())
+            m[s.m_pCheckoutsTable->GetInt(0)] = s.m_pCheckoutsTable->GetInt(1);
+        s.m_pCheckoutsTable->ClearBulkQueryBuffers(true);
+        return m;
+    };
+    ASSERT_TRUE(s.m_pCheckoutsTable->StartAtomicTransaction());
+    ASSERT_TRUE(s.m_pCheckoutsTable->InsertRow("???", static_cast<int>(pApfel->GetID()), 1,
+                                               tDateTimeToSQLTimestamp(wxDateTime::Now())));
+    ASSERT_TRUE(s.m_pCheckoutsTable->InsertRow("???", static_cast<int>(pBank->GetID()), 2,
+                                               tDateTimeToSQLTimestamp(wxDateTime::Now())));
+    ASSERT_TRUE(s.m_pCheckoutsTable->EndAtomicTransaction(true));
+    s.m_mapCheckedOut[pApfel->GetID()] = pApfel;
+    s.m_mapLoadedEntries.erase(pApfel->GetID());
+
+    // A schema under update: refused before anything is locked.
+    const float fVersion = s.m_fSchemaVersion;
+    s.m_fSchemaVersion = 2.0f;
+    std::vector<tcEntry*> aWritten;
+    EXPECT_EQ(s.Save(aWritten), -1);
+    EXPECT_TRUE(tHasSaveError(s, L"Cannot save to same database when performing a schema update")) << tSaveErrors(s);
+    s.m_fSchemaVersion = fVersion;
+
+    // Bob holds the bank: a change of it is refused, named by its first 500
+    // characters.
+    const std::wstring sLong(600, L'b');
+    pBank->SetLemmaSign(sLong.c_str());
+    pBank->SetChanged(true, false);
+    s.ClearSaveErrors();
+    EXPECT_EQ(s.Save(aWritten), -1);
+    EXPECT_TRUE(tHasSaveError(s, L"The entry " + sLong.substr(0, 500) + L" is checked out by another user"))
+        << tSaveErrors(s);
+    EXPECT_FALSE(tHasSaveError(s, sLong.substr(0, 501)));
+    EXPECT_EQ(fCheckouts().size(), 2u) << "nothing released by a refused save";
+
+    // Without that change: Ann's check-out is released, Bob's stays.
+    pBank->SetLemmaSign(L"bank");
+    pBank->ClearEditedFlags();
+    s.ClearSaveErrors();
+    ASSERT_EQ(s.Save(aWritten), 0) << tSaveErrors(s);
+    EXPECT_EQ(fCheckouts(), (std::map<int, int>{{static_cast<int>(pBank->GetID()), 2}}));
+    EXPECT_TRUE(s.m_mapCheckedOut.empty());
+    EXPECT_TRUE(s.IsEntryLoaded(pApfel->GetID())) << "a released entry counts as loaded";
+    (void)pApple;
+}
+
+TEST(SaveRefusals, AChangedEntryThatWasNeverLoadedUpdatesOnlyItsRecord)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    ASSERT_TRUE(b.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    b.Quiet();
+    // A second program that has only the entry list.
+    tcTestDocument d;
+    tcODBC s;
+    s.SetDoc(&d.doc);
+    s.m_nNumThreads = 0;
+    s.SetAuthCredentials(L"ann", DbFixturePassword());
+    ASSERT_EQ(s.OpenDatasource(b.sSource.c_str()), 1);
+    std::vector<wchar_t> aBuffer(8192, 0);
+    int nPercent = 0, n = 1;
+    for (int i = 0; i < 40 && n > 0; ++i)
+        n = s.LoadDictionary(nPercent, aBuffer.data());
+    ASSERT_EQ(n, 0);
+    s.AttachDoc(&d.doc);
+    tcEntry* pApple = b.Find(d.doc, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    ASSERT_FALSE(s.IsEntryLoaded(pApple->GetID()));
+    const size_t nRows =
+        tTreeRows(s, tODBCColumn(s.m_pTreeTable, L"entry_id") + L" = '" + std::to_wstring(pApple->GetID()) + L"'").size();
+    ASSERT_GT(nRows, 0u);
+    pApple->SetHomNum(4);
+    pApple->SetChanged(true, false);
+    std::vector<tcEntry*> aWritten;
+    ASSERT_EQ(s.Save(aWritten), 0) << tSaveErrors(s);
+    EXPECT_TRUE(pApple->HasChanged()) << "a partial entry is written again by the next save";
+    EXPECT_TRUE(aWritten.empty());
+    EXPECT_EQ(tTreeRows(s, tODBCColumn(s.m_pTreeTable, L"entry_id") + L" = '" + std::to_wstring(pApple->GetID()) + L"'")
+                  .size(),
+              nRows)
+        << "its nodes are not touched";
+    ASSERT_TRUE(s.m_pEntriesTable->StartRead(L"", tODBCColumn(s.m_pEntriesTable, L"node_id") + L" = '" +
+                                                      std::to_wstring(pApple->GetID()) + L"'"));
+    ASSERT_TRUE(s.m_pEntriesTable->SelectNext());
+    EXPECT_EQ(s.m_pEntriesTable->GetInt(3), 4);
+    s.m_pEntriesTable->ClearBulkQueryBuffers(true);
+    s.DetachDoc();
+}
