@@ -158,7 +158,9 @@ void CFrameWindow::DoFileCompare(bool bOutputText)
         return;
     if (!pDoc)
     {
-        tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
+        // Nothing to compare against: logged, and nothing opened.
+        vkLog(L"DoFileCompare: no document");
+        return;
     }
     const std::wstring sFilter = tLocText("FILETYPE_KELVONITERM") + L" (*.wqtbase)|*.wqtbase|" +
                                  tLocText("FILETYPE_ALL") + L" (*.*)|*.*";
