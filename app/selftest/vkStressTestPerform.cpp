@@ -525,7 +525,9 @@ void tStressTestPerformAction(int nId)
         {
             pFrame->Save();
             pFrame->TryCloseCurrentDocument();
-            pFrame->CloseApplication();
+            // The tick that runs this action belongs to the frame: the
+            // frame goes only after the tick has returned.
+            pFrame->CallAfter([pFrame] { pFrame->CloseApplication(); });
         }
         break;
     case 40:
