@@ -447,3 +447,7 @@ int tODBCNumThreads();
 // information and sError set when the name cannot be used.
 struct tsDbConnectInfo;
 bool tODBCConnectInfoFor(const std::wstring& sName, tsDbConnectInfo& info, std::wstring& sError);
+
+// Reports a cache file that could not be written, backs the work up and
+// ends the program.
+void tODBCCacheMarkFailed(int nLine);

@@ -228,18 +228,7 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
                 continue;
             if (!MarkNodeAsLoaded(pEntry))
             {
-                vkLog(L"MarkNodeAsLoaded failed [%S] [%d], saving automatic backup and terminating.", "ODBC",
-                      static_cast<int>(__LINE__));
-                tPromptMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file "
-                                  L"can cause data loss.\nThe program will now save an automatic backup of your work "
-                                  L"and close so that the corrupted cache file can be removed.\nPlease contact "
-                                  L"support for further assistance.",
-                                  L"Error", wxOK | wxICON_ERROR, wxOK);
-                if (tServiceHooks().fnAutoBackup)
-                    tServiceHooks().fnAutoBackup();
-                vkSaveErrorLog(nullptr, L"ODBC", nullptr);
-                if (wxTheApp)
-                    wxTheApp->ExitMainLoop();
+                tODBCCacheMarkFailed(__LINE__);
                 return 0;
             }
             pEntry->ClearEditedFlags();

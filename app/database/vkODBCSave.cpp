@@ -28,6 +28,23 @@
 #include <map>
 #include <set>
 
+// A cache file that cannot be written may lose data: the work is backed up
+// and the program ends.
+void tODBCCacheMarkFailed(int nLine)
+{
+    vkLog(L"MarkNodeAsLoaded failed [%S] [%d], saving automatic backup and terminating.", "ODBC", nLine);
+    tPromptMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file can "
+                      L"cause data loss.\nThe program will now save an automatic backup of your work and close "
+                      L"so that the corrupted cache file can be removed.\nPlease contact support for further "
+                      L"assistance.",
+                      L"Error", wxOK | wxICON_ERROR, wxOK);
+    if (tServiceHooks().fnAutoBackup)
+        tServiceHooks().fnAutoBackup();
+    vkSaveErrorLog(nullptr, L"ODBC", nullptr);
+    if (wxTheApp)
+        wxTheApp->ExitMainLoop();
+}
+
 namespace
 {
 const wchar_t* const s_sSaveLockBusy =
@@ -742,18 +759,7 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     for (tcEntry* p : aMarkLoaded)
         if (!MarkNodeAsLoaded(p))
         {
-            vkLog(L"MarkNodeAsLoaded failed [%S] [%d], saving automatic backup and terminating.", "ODBC",
-                  static_cast<int>(__LINE__));
-            tPromptMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file can "
-                              L"cause data loss.\nThe program will now save an automatic backup of your work and close "
-                              L"so that the corrupted cache file can be removed.\nPlease contact support for further "
-                              L"assistance.",
-                              L"Error", wxOK | wxICON_ERROR, wxOK);
-            if (tServiceHooks().fnAutoBackup)
-                tServiceHooks().fnAutoBackup();
-            vkSaveErrorLog(nullptr, L"ODBC", nullptr);
-            if (wxTheApp)
-                wxTheApp->ExitMainLoop();
+            tODBCCacheMarkFailed(__LINE__);
             return 0;
         }
     SetDocumentModifiedTime(dtSave);

@@ -725,6 +725,14 @@ bool StatsViewClick(tcStatsView* pView, const wchar_t* sLink)
     if (!pView->m_pDoc && pCommand->eShow != FILTER)
         return true;
     std::string sPage;
+    // The document pages open in the view, under its command bar.
+    auto ShowDocPage = [&](void (*fnAppend)(tcStatsView*, std::string&)) {
+        StatsViewAppendDocPageHeader(sPage, pView->m_pDoc);
+        tStatsCommandBarHTML(sPage);
+        fnAppend(pView, sPage);
+        sPage += "</body></html>";
+        pView->ShowPage(sPage);
+    };
     switch (pCommand->eShow)
     {
     case LUA:
@@ -736,26 +744,14 @@ bool StatsViewClick(tcStatsView* pView, const wchar_t* sLink)
     case FONTS:
     {
         tcDebugContext context(L"STATS_DOC_FONTS");
-        StatsViewAppendDocPageHeader(sPage, pView->m_pDoc);
-        tStatsCommandBarHTML(sPage);
-        AppendFontStatistics(pView, sPage);
-        sPage += "</body></html>";
-        pView->ShowPage(sPage);
+        ShowDocPage(AppendFontStatistics);
         break;
     }
     case MEMORY:
-        StatsViewAppendDocPageHeader(sPage, pView->m_pDoc);
-        tStatsCommandBarHTML(sPage);
-        StatsViewAppendMemory(pView, sPage);
-        sPage += "</body></html>";
-        pView->ShowPage(sPage);
+        ShowDocPage(StatsViewAppendMemory);
         break;
     case CHILDPARENT:
-        StatsViewAppendDocPageHeader(sPage, pView->m_pDoc);
-        tStatsCommandBarHTML(sPage);
-        DoStatsChildParent(pView, sPage);
-        sPage += "</body></html>";
-        pView->ShowPage(sPage);
+        ShowDocPage(DoStatsChildParent);
         break;
     case FIELDS:
         StatsViewAppendPageHeader(sPage);
