@@ -118,7 +118,9 @@ std::string ClickFieldLabel(const tcElement* e, const tcAttribute* a)
 
 // ---- element details ----
 
-void ClickDetailsBlock(std::string& sPage, tcDocument* pDoc, tcElement* E, tcNode* pSubject)
+// The child patterns (with text first, where allowed) and the attribute
+// patterns of one element type below pSubject.
+void ClickPatternBlock(std::string& sPage, tcDocument* pDoc, tcElement* E, tcNode* pSubject)
 {
     if (E->AllowsPCDATA())
     {
@@ -132,6 +134,11 @@ void ClickDetailsBlock(std::string& sPage, tcDocument* pDoc, tcElement* E, tcNod
     std::map<std::vector<tcAttribute*>, int> attrPatterns;
     GetAttrPatternCounts(pDoc, pSubject, E, attrPatterns);
     statsOAPC(sPage, pDoc, E, attrPatterns);
+}
+
+void ClickDetailsBlock(std::string& sPage, tcDocument* pDoc, tcElement* E, tcNode* pSubject)
+{
+    ClickPatternBlock(sPage, pDoc, E, pSubject);
     tsElementDetails details;
     statsCED(pDoc, E, pSubject, &details);
     statsED2H(sPage, pDoc, E, details, true);
@@ -169,20 +176,8 @@ void ClickShowDetails(tcStatsView* pView, const std::wstring& sArg)
         const std::vector<tcElement*> aElements = ClickElements(pDTD);
         for (tcElement* e : aElements)
         {
-            if (!ClickNonSpecial(e))
-                continue;
-            if (e->AllowsPCDATA())
-            {
-                std::map<std::vector<tcElement*>, int> withText;
-                GetChildPatternCounts(pDoc, pRoot, e, withText, true);
-                statsOCPC(sPage, pDoc, e, withText, true);
-            }
-            std::map<std::vector<tcElement*>, int> patterns;
-            GetChildPatternCounts(pDoc, pRoot, e, patterns, false);
-            statsOCPC(sPage, pDoc, e, patterns, false);
-            std::map<std::vector<tcAttribute*>, int> attrPatterns;
-            GetAttrPatternCounts(pDoc, pRoot, e, attrPatterns);
-            statsOAPC(sPage, pDoc, e, attrPatterns);
+            if (ClickNonSpecial(e))
+                ClickPatternBlock(sPage, pDoc, e, pRoot);
         }
         for (tcElement* e : aElements)
         {
