@@ -134,7 +134,7 @@ const char* tPasswordRoundTrip(CText* pText, const std::wstring& sPassword, cons
 {
     if (pText)
     {
-        tcLog::Log("ADDTEXT:Call GetPassword");
+        tcLog::LogStr(std::string("ADDTEXT:Call GetPassword"), true);
         const std::wstring sBack = pText->GetPassword();
         vkLog(L"ADDTEXT:Call GetPassword done [len=%d]", static_cast<int>(sBack.size()));
         if (sBack != sPassword)

@@ -56,7 +56,7 @@ CAttributes1* tPanelOf(CSection* w) { return w ? w->m_pAttributes1 : nullptr; }
 void DoF1Attr(tcMonkey& monkey)
 {
     tcDebugInfo di("DoF1Attr");
-    tcLog::Log("DoF1Attr");
+    tcLog::LogStr(std::string("DoF1Attr"), true);
     CSection* w = GetSectionWindowForAction();
     CAttributes1* pPanel = tPanelOf(w);
     if (!pPanel)
@@ -109,7 +109,7 @@ void DoF1Attr(tcMonkey& monkey)
 void XMLStressTestTick(tcNode* pNode, CAttributes1* pPanel, WQXMLEditor* pEditor)
 {
     tcDebugInfo di("XMLStressTestTick");
-    tcLog::Log("XMLStressTestTick");
+    tcLog::LogStr(std::string("XMLStressTestTick"), true);
     const int n = std::rand() % 300;
     for (int i = 0; i < n; ++i)
     {
@@ -181,7 +181,7 @@ void tFindSettableAttributes(tcNode* pNode, std::vector<std::pair<tcNode*, tcAtt
 void DoSetAttr(tcMonkey& monkey)
 {
     tcDebugInfo di("DoSetAttr");
-    tcLog::Log("DoSetAttr");
+    tcLog::LogStr(std::string("DoSetAttr"), true);
     CSection* w = GetSectionWindowForAction();
     if (!tPanelOf(w))
         return;
@@ -246,7 +246,7 @@ void Test_AddTextNode()
 void TrimLongLemmaSigns()
 {
     tcDebugInfo di("TrimLongLemmaSigns");
-    tcLog::Log("TrimLongLemmaSigns");
+    tcLog::LogStr(std::string("TrimLongLemmaSigns"), true);
     CSection* w = GetSectionWindowForAction();
     if (!tPanelOf(w) || !w->m_bIsLanguage || !w->m_pLanguage)
         return;

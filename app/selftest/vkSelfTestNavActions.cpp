@@ -84,7 +84,7 @@ void SectionCmd(tcMonkey& monkey)
 void PreviewClick()
 {
     tcDebugInfo di("PreviewClick");
-    tcLog::Log("PreviewClick");
+    tcLog::LogStr(std::string("PreviewClick"), true);
     CSection* w = GetSectionWindowForAction();
     if (!w)
         return;
@@ -170,7 +170,7 @@ void SortByClear()
 void ChangeOption()
 {
     tcDebugInfo di("ChangeOption");
-    tcLog::Log("ChangeOption");
+    tcLog::LogStr(std::string("ChangeOption"), true);
     // Out-of-range values are meant: the section windows clamp what they
     // read, and the end of a run puts the stored values back.
     tcOptions* pOptions = tGetOptions();
@@ -192,21 +192,21 @@ void ChangeOption()
 void DlgFind()
 {
     tcDebugInfo di("DlgFind");
-    tcLog::Log("DlgFind");
+    tcLog::LogStr(std::string("DlgFind"), true);
     tOpenDialogWithTester(false);
 }
 
 void DlgReplace()
 {
     tcDebugInfo di("DlgReplace");
-    tcLog::Log("DlgReplace");
+    tcLog::LogStr(std::string("DlgReplace"), true);
     tOpenDialogWithTester(true);
 }
 
 void DlgReplaceAttachOnly()
 {
     tcDebugInfo di("DlgReplaceAttachOnly");
-    tcLog::Log("DlgReplaceAttachOnly");
+    tcLog::LogStr(std::string("DlgReplaceAttachOnly"), true);
     CFrameWindow* pFrame = tFrameWindow();
     if (!pFrame)
         return;
@@ -259,7 +259,7 @@ void TreeViewDragAndDrop()
 void tTest_SortFuzztest(tcDocument* pDoc)
 {
     tcDebugInfo di("tTest_SortFuzztest");
-    tcLog::Log("tTest_SortFuzztest");
+    tcLog::LogStr(std::string("tTest_SortFuzztest"), true);
     if (!pDoc)
         return;
     for (int i = 0; i < pDoc->GetNumSortMethods(); ++i)

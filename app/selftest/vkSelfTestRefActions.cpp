@@ -61,7 +61,7 @@ unsigned tRandomRefType(tcDocument* pDoc)
 void Test_AddRef(int nMode)
 {
     tcDebugInfo di("Test_AddRef");
-    tcLog::Log("Test_AddRef");
+    tcLog::LogStr(std::string("Test_AddRef"), true);
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (!pDoc)
         return;
@@ -116,7 +116,11 @@ void Test_AddRef(int nMode)
             }
         }
     }
-    e->AddChildOrdered(r);
+    if (e->AddChildOrdered(r) < 0)
+    {
+        delete r;
+        return;
+    }
     tRebuildCache(tGetNodeLanguage(r), false);
 }
 
@@ -250,7 +254,7 @@ void ExportHTML(bool bRTF)
 void ExportText()
 {
     tcDebugInfo di("ExportText");
-    tcLog::Log("ExportText");
+    tcLog::LogStr(std::string("ExportText"), true);
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (!pDoc)
         return;
@@ -262,7 +266,7 @@ void ExportText()
         nStyles >= 0 && nStyles < pDoc->GetNumStyleSets() ? pDoc->GetStyleSet(nStyles) : nullptr;
     tcLog::LogStr(std::string("DoExport"), true);
     tExportTextFile(pDoc, tStressTestExportFile(L"MonkeyDelmeTestExport.txt"), pStyles, options);
-    tcLog::Log("DoExportDone");
+    tcLog::LogStr(std::string("DoExportDone"), true);
 }
 
 namespace
@@ -270,7 +274,7 @@ namespace
 void tExportLemmaSignList(const char* sName, const wchar_t* sFile, bool bSortAttribute)
 {
     tcDebugInfo di(sName);
-    tcLog::Log(sName);
+    tcLog::LogStr(std::string(sName), true);
     CSection* w = GetSectionWindowForAction();
     tcLanguage* pSection = tShownSection(w);
     tcDocument* pDoc = g_App.GetCurrentDoc();
@@ -302,7 +306,7 @@ void tExportLemmaSignList(const char* sName, const wchar_t* sFile, bool bSortAtt
     }
     tcLog::LogStr(std::string("DoExport"), true);
     vkExportLemmaSigns(pSection, tStressTestExportFile(sFile).c_str(), options);
-    tcLog::Log("DoExportDone");
+    tcLog::LogStr(std::string("DoExportDone"), true);
 }
 }
 
