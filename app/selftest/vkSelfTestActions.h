@@ -3,6 +3,7 @@
 // navigation and dialog surfaces. GUI thread, inside the tick.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,12 @@ struct SExportOptions;
 
 // Fills the tester's action slots with the actions below.
 void tInstallSelfTestEditActions();
+
+// The position rand() picks among n elements; n must not be 0.
+inline unsigned tMonkeyRandIndex(size_t n)
+{
+    return static_cast<unsigned>(std::rand()) % static_cast<unsigned>(n);
+}
 
 // Attribute and text editing ----------------------------------------------------
 void DoF1Attr(tcMonkey& monkey);

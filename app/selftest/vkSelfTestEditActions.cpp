@@ -28,8 +28,6 @@
 
 namespace
 {
-unsigned tRandIndex(size_t n) { return static_cast<unsigned>(std::rand()) % static_cast<unsigned>(n); }
-
 // Only editors made without the owner's mode flag are typed into.
 bool tUsableEditor(const WQXMLEditor* p) { return p && p->GetCreateMode() == 0; }
 
@@ -78,7 +76,7 @@ void DoF1Attr(tcMonkey& monkey)
     }
     if (aEligible.empty())
         return;
-    const int k = aEligible[tRandIndex(aEligible.size())];
+    const int k = aEligible[tMonkeyRandIndex(aEligible.size())];
     tsF1Control& row = pPanel->m_aControls[static_cast<size_t>(k)];
     const int nEntryID = static_cast<int>(e->GetID());
     std::wstring sText;
@@ -145,7 +143,7 @@ void Test_F1XML()
     const std::vector<CSection*> apWindows = CController::GetAllSectionWindows();
     if (apWindows.empty())
         return;
-    const unsigned nWindow = tRandIndex(apWindows.size());
+    const unsigned nWindow = tMonkeyRandIndex(apWindows.size());
     vkLog(L"Test_F1XML:Section%d", static_cast<int>(nWindow));
     CAttributes1* pPanel = tPanelOf(apWindows[nWindow]);
     if (!pPanel)
@@ -156,7 +154,7 @@ void Test_F1XML()
             aPairs.emplace_back(row.pNode, row.pXMLEditor);
     if (aPairs.empty())
         return;
-    const auto& pick = aPairs[tRandIndex(aPairs.size())];
+    const auto& pick = aPairs[tMonkeyRandIndex(aPairs.size())];
     XMLStressTestTick(pick.first, pPanel, pick.second);
 }
 
@@ -202,7 +200,7 @@ void DoSetAttr(tcMonkey& monkey)
     tFindSettableAttributes(e, aPairs);
     if (aPairs.empty())
         return;
-    auto [pNode, pAttr] = aPairs[tRandIndex(aPairs.size())];
+    auto [pNode, pAttr] = aPairs[tMonkeyRandIndex(aPairs.size())];
     const wchar_t* sElement = pNode->GetElement()->GetName();
     const wchar_t* sAttr = pAttr->GetName();
     vkLog(L"Set:%s::%s", sElement ? sElement : L"", sAttr ? sAttr : L"");
@@ -229,14 +227,14 @@ void Test_AddTextNode()
             apCandidates.push_back(p);
     if (apCandidates.empty())
         return;
-    tcNode* p = apCandidates[tRandIndex(apCandidates.size())];
+    tcNode* p = apCandidates[tMonkeyRandIndex(apCandidates.size())];
     if (!tGetNodeDoc(p))
         return;
     auto* pText = new tcText();
     if (std::rand() % 100 >= 21)
         pText->SetText(tGenFakeSentence(0, 5, false).c_str());
     if (p->GetNumChildren() > 0 && std::rand() % 100 < 71)
-        p->InsertChild(static_cast<int>(tRandIndex(p->GetNumChildren())), pText);
+        p->InsertChild(static_cast<int>(tMonkeyRandIndex(p->GetNumChildren())), pText);
     else
         p->AddChildLast(pText);
     if (std::rand() % 100 >= 81)
@@ -263,7 +261,7 @@ void TrimLongLemmaSigns()
     std::set<tcNode*> drawn;
     for (unsigned i = 0; i < m; ++i)
     {
-        tcNode* p = pLang->GetChild(static_cast<int>(tRandIndex(nEntries)));
+        tcNode* p = pLang->GetChild(static_cast<int>(tMonkeyRandIndex(nEntries)));
         live.AddNode(p);
         drawn.insert(p);
     }

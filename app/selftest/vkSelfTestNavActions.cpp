@@ -33,8 +33,6 @@
 
 namespace
 {
-unsigned tRandIndex(size_t n) { return static_cast<unsigned>(std::rand()) % static_cast<unsigned>(n); }
-
 wxChoice* tSortByChooser(CSection* w) { return w && w->m_pFormat ? w->m_pFormat->m_pSortBy : nullptr; }
 
 CDlgSearchAndReplace* tOpenFindDialog(CFrameWindow* pFrame)
@@ -73,7 +71,7 @@ void SectionCmd(tcMonkey& monkey)
     CSection* w = GetSectionWindowForAction();
     if (!w || monkey.m_asCommands.empty())
         return;
-    const std::wstring& c = monkey.m_asCommands[tRandIndex(monkey.m_asCommands.size())];
+    const std::wstring& c = monkey.m_asCommands[tMonkeyRandIndex(monkey.m_asCommands.size())];
     vkLog(L"SectionCmd:%s", c.c_str());
     // The tester speaks for this process, so its links carry the token as
     // the program's own pages do.
@@ -96,7 +94,7 @@ void PreviewClick()
     vkLog(L"LINKS:%d", static_cast<int>(parser.m_asLinks.size()));
     if (parser.m_asLinks.empty())
         return;
-    const std::wstring sLink = parser.m_asLinks[tRandIndex(parser.m_asLinks.size())];
+    const std::wstring sLink = parser.m_asLinks[tMonkeyRandIndex(parser.m_asLinks.size())];
     vkLog(L"CLICK_LINK:%s", sLink.c_str());
     w->OnLinkClicked(sLink.c_str());
 }
@@ -110,7 +108,7 @@ void IndexBy(void* pSender)
     wxChoice* pChooser = pToolbar ? pToolbar->m_pIndexBy : nullptr;
     if (!pDoc || !pChooser || pChooser->GetCount() == 0)
         return;
-    const int b = static_cast<int>(tRandIndex(pChooser->GetCount()));
+    const int b = static_cast<int>(tMonkeyRandIndex(pChooser->GetCount()));
     vkLog(L"Monkey:SetIndexBy %d", b);
     pChooser->SetSelection(b);
     tSetIndexByAttribute(nullptr);
@@ -148,7 +146,7 @@ void SortBy()
     wxChoice* c = tSortByChooser(w);
     if (!c || c->GetCount() <= 1)
         return;
-    const int s = static_cast<int>(tRandIndex(c->GetCount() - 1)) + 1;
+    const int s = static_cast<int>(tMonkeyRandIndex(c->GetCount() - 1)) + 1;
     vkLog(L"SORTBY:%d (Count:%d)", s, static_cast<int>(c->GetCount()));
     c->SetSelection(s);
     const std::wstring sText = c->GetStringSelection().ToStdWstring();
@@ -241,10 +239,10 @@ void TreeViewDragAndDrop()
     GetTreeItems(pTree, pTree->GetRootItem(), aItems);
     if (aItems.size() < 2)
         return;
-    const unsigned a = tRandIndex(aItems.size());
+    const unsigned a = tMonkeyRandIndex(aItems.size());
     unsigned b = a;
     while (b == a)
-        b = tRandIndex(aItems.size());
+        b = tMonkeyRandIndex(aItems.size());
     auto* pEditA = dynamic_cast<CEdit*>(pTree->GetItemData(aItems[a]));
     auto* pEditB = dynamic_cast<CEdit*>(pTree->GetItemData(aItems[b]));
     tcNode* pSource = pEditA ? pEditA->GetNode() : nullptr;
@@ -298,6 +296,12 @@ void tInstallSelfTestEditActions()
     a[73] = [](int) { tTest_SortFuzztest(g_App.GetCurrentDoc()); };
     a[77] = [](int) { Test_F1XML(); };
     a[78] = [](int) { Test_AddTextNode(); };
-    // A find dialog that closes hands its tester back to the stack.
-    tSearchDialogSeams().fnStressTestPop = [](tcStressTest* p) { tStressTestPop(p); };
+    // A find dialog that closes hands its tester back; the tester forgets
+    // the dialog first, so that nothing reaches the closing dialog through
+    // a tester that the stack did not take back.
+    tSearchDialogSeams().fnStressTestPop = [](tcStressTest* p) {
+        if (auto* pTester = dynamic_cast<tcStressTestDlgReplace*>(p))
+            pTester->m_pDlg = nullptr;
+        tStressTestPop(p);
+    };
 }

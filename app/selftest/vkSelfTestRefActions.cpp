@@ -32,8 +32,6 @@
 
 namespace
 {
-unsigned tRandIndex(size_t n) { return static_cast<unsigned>(std::rand()) % static_cast<unsigned>(n); }
-
 tcLanguage* tShownSection(CSection* w) { return w && w->m_bIsLanguage ? w->m_pLanguage : nullptr; }
 
 void tRebuildCache(tcLanguage* pSection, bool bForce)
@@ -54,7 +52,7 @@ unsigned tRandomRefType(tcDocument* pDoc)
     tcDTD* pDTD = pDoc ? pDoc->GetDTD() : nullptr;
     if (!pDTD || pDTD->GetNumCrossRefTypes() == 0)
         return 0;
-    tcRefType* p = pDTD->GetCrossRefTypeByIndex(static_cast<int>(tRandIndex(pDTD->GetNumCrossRefTypes())));
+    tcRefType* p = pDTD->GetCrossRefTypeByIndex(static_cast<int>(tMonkeyRandIndex(pDTD->GetNumCrossRefTypes())));
     return p ? static_cast<unsigned>(p->GetID()) : 0;
 }
 
@@ -89,7 +87,7 @@ void Test_AddRef(int nMode)
         const int nRounds = std::rand() % 3 + 1;
         for (int i = 0; i < nRounds; ++i)
         {
-            auto* t = static_cast<tcEntry*>(pSection->GetChild(static_cast<int>(tRandIndex(pSection->GetNumChildren()))));
+            auto* t = static_cast<tcEntry*>(pSection->GetChild(static_cast<int>(tMonkeyRandIndex(pSection->GetNumChildren()))));
             if (!tRequestLoadSafe(t))
             {
                 tcLog::LogStr(std::string("ADDREF:Failed to load potential target entry - skipping"), true);
@@ -109,7 +107,7 @@ void Test_AddRef(int nMode)
             const int nSenses = std::rand() % 3 + 1;
             for (int j = 0; j < nSenses; ++j)
             {
-                tcNode* s = apSenses[tRandIndex(apSenses.size())];
+                tcNode* s = apSenses[tMonkeyRandIndex(apSenses.size())];
                 vkLog(L"AddRefSense/Node:%d", static_cast<int>(s->GetID()));
                 r->AddRefSense(t->GetID(), s->GetID(), tRandomRefType(pDoc));
                 tcLog::LogStr(std::string("AddRefSense/Node_Done"), true);
@@ -157,13 +155,13 @@ void DeleteReferenced(bool bEntry)
     {
         if (apTargets.empty())
             return;
-        pEntry = apTargets[tRandIndex(apTargets.size())];
+        pEntry = apTargets[tMonkeyRandIndex(apTargets.size())];
     }
     else
     {
         if (aSenses.empty())
             return;
-        pSense = pRoot->FindDescendantByID(aSenses[tRandIndex(aSenses.size())]);
+        pSense = pRoot->FindDescendantByID(aSenses[tMonkeyRandIndex(aSenses.size())]);
         pEntry = pSense ? tEntryOf(pSense) : nullptr;
         if (!pEntry)
             return;
@@ -298,7 +296,7 @@ void tExportLemmaSignList(const char* sName, const wchar_t* sFile, bool bSortAtt
         }
         if (!aAttrs.empty())
         {
-            auto [pElement, pAttr] = aAttrs[tRandIndex(aAttrs.size())];
+            auto [pElement, pAttr] = aAttrs[tMonkeyRandIndex(aAttrs.size())];
             options.pAttrSortBy = pAttr;
             vkLog(L"RANDOM SORTBY ATTRIBUTE = %s:%s", pElement->GetName() ? pElement->GetName() : L"",
                   pAttr->GetName() ? pAttr->GetName() : L"");

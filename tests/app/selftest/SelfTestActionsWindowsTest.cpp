@@ -51,6 +51,7 @@ protected:
         m_fnOldPop = tSearchDialogSeams().fnStressTestPop;
         tInstallSelfTestEditActions();
         m_sOldExportPath = g_sStressTestExportPath;
+        m_nOldMaxAttrLen = g_Monkey.m_nMaxAttrLen;
     }
     void TearDown() override
     {
@@ -63,6 +64,7 @@ protected:
             tStressTestActionSeams() = m_OldSeams;
             tSearchDialogSeams().fnStressTestPop = m_fnOldPop;
             g_sStressTestExportPath = m_sOldExportPath;
+            g_Monkey.m_nMaxAttrLen = m_nOldMaxAttrLen;
             g_App.AppSetDoc(nullptr);
             qself::tResetStressTests();
             g_App.SetNoUserInteraction(false);
@@ -100,6 +102,7 @@ protected:
     tsStressTestActionSeams m_OldSeams;
     std::function<void(tcStressTest*)> m_fnOldPop;
     std::wstring m_sOldExportPath;
+    int m_nOldMaxAttrLen = 0;
 };
 }
 
