@@ -10,6 +10,7 @@
 #include "model/vkTextNode.h"
 #include "panels/Section_Attributes.h"
 #include "panels/Section_Format.h"
+#include "panels/WQXMLEditor.h"
 #include "search/DlgSearchAndReplace.h"
 #include "selftest/vkSelfTestActions.h"
 #include "shell/vkToolbar.h"
@@ -532,4 +533,42 @@ TEST_F(SelfTestActionsWindows, SortFuzzTestRunsEverySortMethod)
     std::srand(2);
     const std::string sLog = Perform(73);
     EXPECT_GE(qself::tCount(sLog, "\n"), 200 * f.doc.GetNumSortMethods()) << sLog.substr(0, 500);
+}
+
+TEST_F(SelfTestActionsWindows, XMLEditorTypingStopsWhenTheEditorNoLongerShowsTheNode)
+{
+    CSection* p = OpenDocumentWindow();
+    qtest::tcExportFixture& f = Doc();
+    Select(p, f.Find(f.pSection1, L"apple"));
+    p->RefreshControls(false, false, true, false);
+    qtest::PumpEvents(100);
+    CAttributes1* pPanel = p->m_pAttributes1;
+    ASSERT_NE(pPanel, nullptr);
+    tsF1Control* pRow = nullptr;
+    for (tsF1Control& row : pPanel->m_aControls)
+        if (row.pXMLEditor && row.pNode && row.pXMLEditor->GetCreateMode() == 0)
+            pRow = &row;
+    if (!pRow)
+        GTEST_SKIP() << "the panel shows no XML editor for this entry";
+    WQXMLEditor* pEditor = pRow->pXMLEditor;
+    tcNode* pNode = pRow->pNode;
+
+    // Another node than the row's: the first check stops the typing.
+    std::srand(1);
+    ASSERT_GT(std::rand() % 300, 0);
+    std::srand(1);
+    const std::string sWrong = qtest::tCaptureStdout([&] { XMLStressTestTick(f.pSection2, pPanel, pEditor); });
+    EXPECT_NE(sWrong.find("appears to have been deleted while we were busy [iteration 0]"), std::string::npos)
+        << sWrong;
+
+    // The row's own node: the editor gets the typed pieces.
+    const int nBefore = pEditor->GetLength();
+    std::srand(5);
+    const int nPieces = std::rand() % 300;
+    ASSERT_GT(nPieces, 0);
+    std::srand(5);
+    const std::string sLog = qtest::tCaptureStdout([&] { XMLStressTestTick(pNode, pPanel, pEditor); });
+    EXPECT_EQ(sLog.find("appears to have been deleted"), std::string::npos) << sLog;
+    EXPECT_GE(pEditor->GetLength(), nBefore + nPieces);
+    qtest::PumpEvents(100);
 }
