@@ -147,34 +147,33 @@ const char* tPasswordRoundTrip(CText* pText, const std::wstring& sPassword, cons
         tcLog::LogStr(std::string("ROUNDTRIP TEST PASSED!"), true);
     }
     vkLog(L"DOING GenerateKeyFromPassword TESTS");
-    bool bSame = true;
+    // One derivation into the buffer; false (after the fail mark) when it
+    // does not give the key again.
+    auto derive = [&](unsigned* pTest, const char* sOpen, const char* sClose) {
+        tcLog::LogStr(std::string(sOpen), false);
+        tGetCorpusTextKeyStart(pTest);
+        GenerateKeyFromPassword(wxString(sPassword), pTest);
+        const bool bSame = std::memcmp(pKey, pTest, sizeof(unsigned) * 4) == 0;
+        if (!bSame)
+            tcLog::LogStr(std::string("!_ERROR_FAIL_"), false);
+        tcLog::LogStr(std::string("."), false);
+        if (bSame)
+            tcLog::LogStr(std::string(sClose), true);
+        return bSame;
+    };
+    const char* const sKeyFailed = "memcmp(key,keytest,sizeof(ENCBLOCK)*4)==0";
+    // Five times into a heap buffer, five times into one on the stack.
     for (int i = 0; i < 5; ++i)
     {
-        tcLog::LogStr(std::string("<"), false);
         auto pTest = std::make_unique<unsigned[]>(4);
-        tGetCorpusTextKeyStart(pTest.get());
-        GenerateKeyFromPassword(wxString(sPassword), pTest.get());
-        const bool b = std::memcmp(pKey, pTest.get(), sizeof(unsigned) * 4) == 0;
-        if (!b)
-            tcLog::LogStr(std::string("!_ERROR_FAIL_"), false);
-        tcLog::LogStr(std::string("."), false);
-        if (!b)
-            return "memcmp(key,keytest,sizeof(ENCBLOCK)*4)==0";
-        tcLog::LogStr(std::string(">"), true);
+        if (!derive(pTest.get(), "<", ">"))
+            return sKeyFailed;
     }
-    for (int i = 0; i < 5 && bSame; ++i)
+    for (int i = 0; i < 5; ++i)
     {
-        tcLog::LogStr(std::string("{"), false);
         unsigned aTest[4];
-        tGetCorpusTextKeyStart(aTest);
-        GenerateKeyFromPassword(wxString(sPassword), aTest);
-        bSame = std::memcmp(pKey, aTest, sizeof aTest) == 0;
-        if (!bSame)
-            tcLog::LogStr(std::string("!_ERROR_FAIL_"), false);
-        tcLog::LogStr(std::string("."), false);
-        if (!bSame)
-            return "memcmp(key,keytest,sizeof(ENCBLOCK)*4)==0";
-        tcLog::LogStr(std::string("}"), true);
+        if (!derive(aTest, "{", "}"))
+            return sKeyFailed;
     }
     vkLog(L"[DONE DOING GenerateKeyFromPassword TESTS]");
     return nullptr;
