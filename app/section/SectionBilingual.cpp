@@ -80,6 +80,7 @@ void CSection::RecreateBilingualRefs()
     // Tests count the rebuilds as they did those of the interim body.
     if (g_pfSectionSeamHook)
         g_pfSectionSeamHook(this, "RecreateBilingualRefs", 0);
+    vkLog(L"CSection::RecreateBilingualRefs");
     if (!m_bIsLanguage || !m_pBilingualRefs)
         return;
 
