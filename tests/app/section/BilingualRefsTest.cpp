@@ -26,12 +26,12 @@
 
 namespace
 {
-constexpr unsigned kTE = 50, kGloss = 51;
+constexpr unsigned kBilingualTE = 50, kBilingualGloss = 51;
 // A face name with quotes, as the font list knows it (in lower case).
 const wchar_t kOddFace[] = L"odd\" onmouseover=\"x";
 
 // An IO whose full load runs a step of the test and then answers as told.
-class tcLoadAllIO : public tcIO
+class tcBilingualLoadAllIO : public tcIO
 {
 public:
     int OpenDatasource(const wchar_t*) override { return 1; }
@@ -76,13 +76,13 @@ protected:
     {
         qtest::tcExportFixture& f = Doc(o);
         tcDTD& dtd = *f.doc.GetDTD();
-        pTE = qtest::AddType(dtd, L"TE", kTE, NODE_NODE);
+        pTE = qtest::AddType(dtd, L"TE", kBilingualTE, NODE_NODE);
         pTEText = qtest::AddAttr(pTE, 1, ATTR_CDATA, L"Text");
-        pGloss = qtest::AddType(dtd, L"Gloss", kGloss, NODE_NODE, ELEMENTFLAG_PCDATA);
+        pGloss = qtest::AddType(dtd, L"Gloss", kBilingualGloss, NODE_NODE, ELEMENTFLAG_PCDATA);
         f.pEntryElement->AddChildElement(pTE, CHILD_ZEROORMORE, 0);
         f.pEntryElement->AddChildElement(pGloss, CHILD_ZEROORMORE, 0);
-        f.pSection1->m_aTEDesc = {{kTE, 1}, {kGloss, 0}, {999, 1}};
-        f.pSection2->m_aTEDesc = {{kTE, 1}};
+        f.pSection1->m_aTEDesc = {{kBilingualTE, 1}, {kBilingualGloss, 0}, {999, 1}};
+        f.pSection2->m_aTEDesc = {{kBilingualTE, 1}};
         return f;
     }
     tcEntry* WithTEs(tcEntry* e, std::vector<const wchar_t*> asTEs, const wchar_t* sGloss = nullptr)
@@ -205,7 +205,7 @@ TEST_F(tcBilingualTest, NoTEFieldsOrNoSortMethodOnTheOtherSideListOnlyTheSeparat
     p1->SetSelectedEntry(pApple->GetID());
     EXPECT_EQ(Rows(p1), aSepOnly);
 
-    f.pSection1->m_aTEDesc = {{kTE, 1}};
+    f.pSection1->m_aTEDesc = {{kBilingualTE, 1}};
     f.pSection2->SetSortMethod(nullptr);
     p1->RecreateBilingualRefs();
     EXPECT_EQ(Rows(p1), aSepOnly);
@@ -352,7 +352,7 @@ TEST_F(tcBilingualTest, TELinkedViewListsTheOtherSidesEntriesNamingThisOne)
     f.AddSense(pCase, L"sense of pommier");
     tcEntry* pApple = f.Find(f.pSection1, L"apple");
     ASSERT_NE(f.pSection1->CmpLemmaSignsSS(L"Apple", L"apple"), 0);
-    tcLoadAllIO io;
+    tcBilingualLoadAllIO io;
     g_App.AppSetIO(&io);
     OpenFrame();
     CSection* p1 = OpenSection(&f.doc, f.pSection1);
@@ -393,7 +393,7 @@ TEST_F(tcBilingualTest, TELinkedViewReportsACancelledLoadAnEmptySideAndALostEntr
     tcEntry* pPomme = WithTEs(f.AddEntry(f.pSection2, L"pomme"), {L"apple"});
     f.AddSense(pPomme, L"sense of pomme");
     tcEntry* pApple = WithTEs(f.Find(f.pSection1, L"apple"), {L"pomme"});
-    tcLoadAllIO io;
+    tcBilingualLoadAllIO io;
     g_App.AppSetIO(&io);
     OpenFrame();
     CSection* p1 = OpenSection(&f.doc, f.pSection1);
@@ -469,4 +469,36 @@ TEST_F(tcBilingualTest, BothViewsSideBySideLookRight)
     {
         EXPECT_TRUE(qtest::SaveScreenshot((std::string(sDir) + "/bilingual-linked-views.png").c_str()));
     }
+}
+
+TEST_F(tcBilingualTest, TheViewMenuTogglesTheLinkedViewOfTheSelectedSection)
+{
+    tcExportFixture& f = Bilingual();
+    tcEntry* pPomme = f.AddEntry(f.pSection2, L"pomme");
+    f.AddSense(pPomme, L"un fruit rond");
+    tcEntry* pApple = WithTEs(f.Find(f.pSection1, L"apple"), {L"pomme"});
+    OpenFrame();
+    CSection* p1 = OpenSection(&f.doc, f.pSection1);
+    CSection* p2 = OpenSection(&f.doc, f.pSection2);
+    p1->SetSelectedEntry(pApple->GetID());
+    p1->m_pEntryList->SetFocus();
+    qtest::PumpEvents(50);
+    g_App.SetSelectedSection(0);
+    ASSERT_EQ(p2->m_sPreviewHTML.find("un fruit rond"), std::string::npos);
+
+    wxCommandEvent toggle(wxEVT_MENU, 26058);
+    wxPostEvent(m_pFrame, toggle);
+    qtest::PumpUntil([&] { return g_bLinkedView; });
+    ASSERT_TRUE(g_bLinkedView);
+    EXPECT_NE(p2->m_sPreviewHTML.find("un fruit rond"), std::string::npos);
+    EXPECT_NE(p2->m_sPreviewHTML.find("[apple]"), std::string::npos);
+
+    // Off again: the other window goes back to its own page at its idle.
+    wxPostEvent(m_pFrame, toggle);
+    qtest::PumpUntil([&] {
+        wxWakeUpIdle();
+        return !g_bLinkedView && p2->m_sPreviewHTML.find("[apple]") == std::string::npos;
+    });
+    EXPECT_FALSE(g_bLinkedView);
+    EXPECT_EQ(p2->m_sPreviewHTML.find("[apple]"), std::string::npos);
 }
