@@ -493,12 +493,13 @@ TEST_F(tcBilingualTest, TheViewMenuTogglesTheLinkedViewOfTheSelectedSection)
     EXPECT_NE(p2->m_sPreviewHTML.find("un fruit rond"), std::string::npos);
     EXPECT_NE(p2->m_sPreviewHTML.find("[apple]"), std::string::npos);
 
-    // Off again: the other window goes back to its own page at its idle.
+    // Off again: the other window asks for its own page, which its next
+    // idle builds.
     wxPostEvent(m_pFrame, toggle);
-    qtest::PumpUntil([&] {
-        wxWakeUpIdle();
-        return !g_bLinkedView && p2->m_sPreviewHTML.find("[apple]") == std::string::npos;
-    });
+    qtest::PumpUntil([&] { return !g_bLinkedView; });
     EXPECT_FALSE(g_bLinkedView);
+    EXPECT_TRUE(p2->m_bRefreshPreview);
+    wxIdleEvent idle;
+    p2->GetEventHandler()->ProcessEvent(idle);
     EXPECT_EQ(p2->m_sPreviewHTML.find("[apple]"), std::string::npos);
 }
