@@ -45,7 +45,11 @@ void BilingualAppendRow(wxListCtrl* pList, const std::wstring& sText, unsigned n
         pList->SetItemData(nRow, static_cast<wxUIntPtr>(nID));
 }
 
-void BilingualAppendEntries(std::string& sPage, const std::vector<tcEntry*>& apEntries, const SFormat& format, bool bLoad)
+// Each entry as the preview shows it, with "* " before unsaved changes;
+// with bLoad each is loaded on demand first, and one that does not load
+// is left out.
+void BilingualAppendEntries(std::string& sPage, const std::vector<tcEntry*>& apEntries, const SFormat& format,
+                            bool bLoad)
 {
     for (tcEntry* pEntry : apEntries)
     {
@@ -119,8 +123,9 @@ void CSection::RecreateBilingualRefs()
     tcStyles* pStyles = m_pDoc->GetCurrentStyles();
     const wchar_t* sSelectedLemma = m_pSelectedEntry->GetLemmaSign();
     const std::wstring sLemma = sSelectedLemma ? sSelectedLemma : L"";
-    sPage += "<b><font face=\"" + tEscapeHTMLAttr8(GetStyleFont(pStyles, kBilingualEntryElement, kBilingualLemmaAttribute)) +
-             "\" size=\"+2\">[" + tEscapeHTMLText8(sLemma) + "]</font></b><p>";
+    const std::string sFont = GetStyleFont(pStyles, kBilingualEntryElement, kBilingualLemmaAttribute);
+    sPage += "<b><font face=\"" + tEscapeHTMLAttr8(sFont) + "\" size=\"+2\">[" + tEscapeHTMLText8(sLemma) +
+             "]</font></b><p>";
     // The entries are shown as the other window formats its own preview.
     const SFormat format = pOtherWindow->MakePreviewRecord().Format;
 
