@@ -531,9 +531,15 @@ public:
     void InitPreviewToolbar();
     void ConnectPreviewEditListeners();
 
-    // Bilingual references ---------------------------------------------------------
+    // Bilingual references (SectionBilingual.cpp) ---------------------------------
+    // Rebuilds the list from the selected entry and, with a linked-view mode
+    // on, shows the page in the other section's window.
     void RecreateBilingualRefs();
+    // A row selected: its entry becomes the other window's selected entry.
     void OnBilingualRefs(wxListEvent& event);
+    // The first section window of the other section of a two-section
+    // document; null without one.
+    CSection* GetOtherSectionWindow();
 
     // Entries: create, delete, restore, commands ----------------------------------
     void OnNewEntry(wxCommandEvent& event);

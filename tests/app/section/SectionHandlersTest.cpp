@@ -348,6 +348,8 @@ std::string UpdateOperations(const std::string& sLog)
             add("OnPrivilegesChanged");
         else if (sLine == "RecreateFilter")
             add("RecreateFilter");
+        else if (sLine == "CSection::RecreateBilingualRefs")
+            add("RecreateBilingualRefs");
         else if (sLine == "CSection::FormatPanelRefresh" || sLine == "CSection::CheckSelectedLabelSetValidity" ||
                  sLine == "CSection::Rebuild_FormatLabelSets")
             add(sLine.substr(10));
