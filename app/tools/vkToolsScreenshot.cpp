@@ -30,8 +30,36 @@
 #include <wx/image.h>
 #include <wx/imagpng.h>
 
+#include <dlfcn.h>
+
 #include <cwchar>
 #include <ctime>
+
+namespace
+{
+// The root window read through GDK, looked up at run time: on this toolkit
+// a blit from the screen context can hand back the first picture of the
+// process again on later calls.
+bool tScreenshotFromRoot(wxBitmap& bitmap)
+{
+    using tfRoot = void* (*)();
+    using tfSize = int (*)(void*);
+    using tfGet = GdkPixbuf* (*)(void*, int, int, int, int);
+    auto fRoot = reinterpret_cast<tfRoot>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
+    auto fWidth = reinterpret_cast<tfSize>(dlsym(RTLD_DEFAULT, "gdk_window_get_width"));
+    auto fHeight = reinterpret_cast<tfSize>(dlsym(RTLD_DEFAULT, "gdk_window_get_height"));
+    auto fGet = reinterpret_cast<tfGet>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
+    void* pRoot = fRoot ? fRoot() : nullptr;
+    if (!pRoot || !fWidth || !fHeight || !fGet)
+        return false;
+    GdkPixbuf* pPixels = fGet(pRoot, 0, 0, fWidth(pRoot), fHeight(pRoot));
+    if (!pPixels)
+        return false;
+    // The bitmap takes the pixel buffer over.
+    bitmap = wxBitmap(pPixels);
+    return bitmap.IsOk();
+}
+}  // namespace
 
 std::wstring tScreenshotFileName(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond)
 {
@@ -48,15 +76,17 @@ std::wstring tTakeScreenshotToFolder(const std::wstring& sFolder)
         vkLogVisibleWarning(L"The screenshot could not be saved: the folder %s could not be made", sFolder.c_str());
         return std::wstring();
     }
-    wxScreenDC screen;
-    const wxSize size = screen.GetSize();
-    if (size.GetWidth() <= 0 || size.GetHeight() <= 0)
+    wxBitmap bitmap;
+    if (!tScreenshotFromRoot(bitmap))
     {
-        vkLogVisibleWarningStr(std::wstring(L"The screenshot could not be taken: there is no screen"));
-        return std::wstring();
-    }
-    wxBitmap bitmap(size.GetWidth(), size.GetHeight(), -1);
-    {
+        wxScreenDC screen;
+        const wxSize size = screen.GetSize();
+        if (size.GetWidth() <= 0 || size.GetHeight() <= 0)
+        {
+            vkLogVisibleWarningStr(std::wstring(L"The screenshot could not be taken: there is no screen"));
+            return std::wstring();
+        }
+        bitmap.Create(size.GetWidth(), size.GetHeight(), -1);
         wxMemoryDC memory(bitmap);
         memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &screen, 0, 0, wxCOPY, false);
     }
