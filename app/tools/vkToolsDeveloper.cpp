@@ -224,7 +224,9 @@ void tConvertLogFileToTabDelimited(const std::wstring& sPath)
         std::wstring s;
         for (size_t i = 0; i < asCols.size(); ++i)
             s += (i ? L"\t" : L"") + asCols[i];
-        const wxScopedCharBuffer utf8 = wxString(s).utf8_str();
+        // The text must outlive its UTF-8 buffer.
+        const wxString sWx(s);
+        const wxScopedCharBuffer utf8 = sWx.utf8_str();
         fwrite(utf8.data(), 1, utf8.length(), f);
         fputc('\n', f);
     };

@@ -53,7 +53,9 @@ std::wstring tStylesReplaceAll(std::wstring s, const std::wstring& sFrom, const 
 
 void tStylesWrite(FILE* pFile, const std::wstring& sLine)
 {
-    const wxScopedCharBuffer utf8 = wxString(sLine).utf8_str();
+    // The text must outlive its UTF-8 buffer.
+    const wxString sWx(sLine);
+    const wxScopedCharBuffer utf8 = sWx.utf8_str();
     fwrite(utf8.data(), 1, utf8.length(), pFile);
     fputc('\n', pFile);
 }
