@@ -27,11 +27,13 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <ctime>
 
@@ -235,7 +237,13 @@ void Tool_GenerateSmartStyleReport()
         tcStyles* pStyles = nSet >= 0 && nSet < pDoc->GetNumStyleSets() ? pDoc->GetStyleSet(nSet) : nullptr;
         std::set<tsSmartStyleRow> aRows;
         tSmartStyleReportRec(pDoc->GetDocumentRoot(), aRows, pStyles);
-        tHTMLPopup(nullptr, wxT("Smart Style Report"), wxString(tSmartStyleReportHTML(aRows)), 1050, 150);
+        // The report's place, moved left as far as needed to stay on a
+        // screen narrower than that place allows.
+        int x = 1050, y = 150;
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        if (area.GetWidth() > 0 && x + 400 > area.GetRight())
+            x = std::max(area.GetLeft(), area.GetRight() - 400);
+        tHTMLPopup(nullptr, wxT("Smart Style Report"), wxString(tSmartStyleReportHTML(aRows)), x, y);
     }
     info.SetPreviewExport(false);
 }

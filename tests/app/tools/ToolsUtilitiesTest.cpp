@@ -17,7 +17,13 @@
 #include "model/vkStyleSetHelpers.h"
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
+#include "export/vkExportInfo.h"
 #include "export/vkStyleModifier.h"
+#include "preview/vkHtmlProvider.h"
+#include "services/vkPopup.h"
+
+#include <wx/display.h>
+#include "vkDialogKeys.h"
 #include "lua/vkLuaAPI.h"
 #include "scripting/vkScriptTrust.h"
 
@@ -332,4 +338,33 @@ TEST(SmartStyleReport, UniformPerNodeAndModifierError)
         qtest::tCaptureStdout([&] { tSmartStyleReportRec(doc.d.doc.GetDocumentRoot(), aRows, doc.pSet); });
     EXPECT_NE(sLog.find("[SmartStyle]Entry::"), std::string::npos) << sLog;
     EXPECT_EQ(doc.RowsOf(aRows, L"Entry", L""), 1u);
+}
+
+// The menu tool shows its table in the floating HTML popup, titled and
+// placed as the tool says, and leaves the export in file mode afterwards.
+TEST_F(tcFrameTest, SmartStyleReportInThePopup)
+{
+    OpenFrame();
+    tcSmartDoc doc;
+    doc.pSet->FindElementStyle(doc.d.doc.GetDTD()->GetElementByID(4))->SetBeforeI(L"<b>");
+    Tool_GenerateSmartStyleReport();
+    qtest::PumpEvents(100);
+    ASSERT_NE(g_pHTMLPopup, nullptr);
+    EXPECT_EQ(g_pHTMLPopup->GetTitle(), "Smart Style Report");
+    // At (1050, 150), moved left only as far as a narrow screen needs.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_EQ(g_pHTMLPopup->GetPosition().y, 150);
+    EXPECT_EQ(g_pHTMLPopup->GetPosition().x, std::min(1050, area.GetRight() - 400));
+    EXPECT_LE(g_pHTMLPopup->GetRect().GetRight(), area.GetRight() + 1);
+    EXPECT_FALSE(tGetExportInfo(&doc.d.doc).IsPreviewExport());
+    ASSERT_NE(g_pHTMLPopupProvider, nullptr);
+    if (g_pHTMLPopupProvider->SupportsScripts())
+    {
+        EXPECT_TRUE(qtest::PumpUntil([] {
+            return g_pHTMLPopupProvider->RunScriptWithResult("document.body.innerText").find("BeforeI") !=
+                   std::string::npos;
+        }));
+    }
+    qtest::Shot("smart-style-report.png");
+    tHTMLPopupClose();
 }
