@@ -368,3 +368,21 @@ TEST_F(tcFrameTest, SmartStyleReportInThePopup)
     qtest::Shot("smart-style-report.png");
     tHTMLPopupClose();
 }
+
+// The edit entry opens the Monkey.txt of the program's folder, whatever the
+// working folder, and nothing when there is none.
+TEST(StressTestEntries, EditOpensTheProgramFoldersMonkeyFile)
+{
+    qtest::tcFakeProgram opener("xdg-open", "printf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    const wxString sOldPath = g_sAppPath;
+    const std::string sApp = qtest::MakeTempDir("appfolder");
+    g_sAppPath = wxString::FromUTF8(sApp);
+    Tools_EditStressTestConfig();
+    qtest::PumpEvents(200);
+    EXPECT_EQ(qtest::ReadFile(opener.Dir() + "/opened.txt"), "");
+    qtest::WriteFile(sApp + "/Monkey.txt", "speedpercent=10\n");
+    Tools_EditStressTestConfig();
+    EXPECT_TRUE(qtest::PumpUntil([&] { return !qtest::ReadFile(opener.Dir() + "/opened.txt").empty(); }));
+    EXPECT_EQ(qtest::ReadFile(opener.Dir() + "/opened.txt"), sApp + "/Monkey.txt\n");
+    g_sAppPath = sOldPath;
+}
