@@ -10,6 +10,8 @@
 #include "dbcache/vkCacheFolders.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkPaths.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkAppContext.h"
 #include "model/vkElement.h"
@@ -385,4 +387,57 @@ TEST(StressTestEntries, EditOpensTheProgramFoldersMonkeyFile)
     EXPECT_TRUE(qtest::PumpUntil([&] { return !qtest::ReadFile(opener.Dir() + "/opened.txt").empty(); }));
     EXPECT_EQ(qtest::ReadFile(opener.Dir() + "/opened.txt"), sApp + "/Monkey.txt\n");
     g_sAppPath = sOldPath;
+}
+
+namespace
+{
+// A native document with one entry and the given number of style sets.
+void tWriteStyledDocument(const std::string& sPath, int nSets)
+{
+    qdoc::tcTestDoc d(true);
+    for (int i = 0; i < nSets; ++i)
+    {
+        auto* pSet = new tcStyles((L"Set " + std::to_wstring(i + 1)).c_str());
+        pSet->GetOrder()->Init(d.doc.GetDTD());
+        tCreateDefaultStyles(&d.doc, pSet);
+        d.doc.AddStyleSet(pSet);
+    }
+    d.doc.SetCurrentStyleSet(0);
+    d.pRoot->AddLanguage(L"English", 0)->AddChildLast(d.Entry(L"word"));
+    tcKelvoniFile file;
+    file.AttachDoc(&d.doc);
+    const std::wstring sTarget = wxString::FromUTF8(sPath).ToStdWstring();
+    ASSERT_GE(file.SaveAs(sTarget.c_str(), nullptr), 0);
+    file.DetachDoc();
+}
+}  // namespace
+
+// The whole run under a real frame: each document opened, exported once
+// per style set into the 'after' folder and closed again.
+TEST_F(tcFrameTest, BeforeAfterRunExportsEachStyleSet)
+{
+    const std::string sTest = qtest::MakeTempDir("beforeafter-run");
+    ASSERT_TRUE(tEnsureFolderTreeExists(wxString::FromUTF8(sTest + "/sub").ToStdWstring()));
+    tWriteStyledDocument(sTest + "/sub/x.wqdict", 2);
+    tWriteStyledDocument(sTest + "/y.wqdict", 1);
+    CFrameWindow* pFrame = OpenFrame();
+    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
+        tRegisterKelvoniFile(g_pIORegistry, nullptr);
+    tGetOptions()->SetProperty(tTYPE_STRING, L"/Tool/BeforeAfter", L"TestFolder",
+                               wxString::FromUTF8(sTest).wc_str());
+    g_App.SetNoUserInteraction(true);
+    const std::string sLog = qtest::tCaptureStdout([] { tBeforeAfterTests(); });
+    g_App.SetNoUserInteraction(false);
+    EXPECT_FALSE(g_App.GetNoUserInteraction());
+    EXPECT_EQ(g_App.GetCurrentDoc(), nullptr);
+    ASSERT_EQ(tFrameWindow(), pFrame);
+    for (const char* sName : {"sub_x.wqdict(1).txt", "sub_x.wqdict(2).txt", "y.wqdict.txt"})
+    {
+        const std::string sOut = qtest::ReadFile(sTest + "/after/" + sName);
+        EXPECT_NE(sOut.find("word"), std::string::npos) << sName << "\n" << sLog;
+    }
+    EXPECT_TRUE(tDirExists(sTest + "/before"));
+    tExpectInOrder(sLog, {"(Aft)DoExport", "(Aft)DoExportDone:TIME=", "(Aft)DoExportDone:TIME=", "sub/x.wqdict",
+                          "(Aft)DoExportDone:TIME=", "y.wqdict"});
+    tGetOptions()->SetProperty(tTYPE_STRING, L"/Tool/BeforeAfter", L"TestFolder", L"");
 }
