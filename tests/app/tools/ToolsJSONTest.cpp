@@ -1,6 +1,7 @@
 // The JSON tools under a real frame: the batch import with a file that
 // fails, the windows of new sections, the single import without sections,
-// the copy of the selected entry and the merge routine.
+// the copy of the selected entry and the merge routine; and the developer
+// routine that tags the first entries of each section window.
 #include "../shell/vkFrameFixture.h"
 #include "../../core/model/DocTestSupport.h"
 #include "vkCaptureStdout.h"
@@ -19,7 +20,7 @@
 
 namespace
 {
-class JSONTools : public tcFrameTest
+class ToolsOnFrame : public tcFrameTest
 {
 protected:
     void TearDown() override
@@ -68,7 +69,7 @@ protected:
 // a, b and c from the first section: a renames it, b fails and leaves the
 // second section empty and unnamed, c goes into that section; the new
 // section gets its window.
-TEST_F(JSONTools, BatchWithAFailingFileAndWindowsForNewSections)
+TEST_F(ToolsOnFrame, BatchWithAFailingFileAndWindowsForNewSections)
 {
     OpenFrame();
     tcDocument* pDoc = MakeDoc(1);
@@ -92,7 +93,7 @@ TEST_F(JSONTools, BatchWithAFailingFileAndWindowsForNewSections)
 
 // A file name without "." leaves the section's name alone; a document
 // without sections is refused before any file is asked for.
-TEST_F(JSONTools, NamesAndRefusals)
+TEST_F(ToolsOnFrame, NamesAndRefusals)
 {
     OpenFrame();
     tcDocument* pDoc = MakeDoc(1);
@@ -115,7 +116,7 @@ TEST_F(JSONTools, NamesAndRefusals)
 }
 
 // The selected entry goes to the clipboard with the keys of node JSON.
-TEST_F(JSONTools, CopyEntryAsJSONKeys)
+TEST_F(ToolsOnFrame, CopyEntryAsJSONKeys)
 {
     OpenFrame();
     tcDocument* pDoc = MakeDoc(1);
@@ -135,7 +136,7 @@ TEST_F(JSONTools, CopyEntryAsJSONKeys)
 
 // Headwords with "; more" and with a final full stop go to one entry of the
 // first section.
-TEST_F(JSONTools, MergeIntoFirstSection)
+TEST_F(ToolsOnFrame, MergeIntoFirstSection)
 {
     OpenFrame();
     tcDocument* pDoc = MakeDoc(1);
@@ -151,4 +152,35 @@ TEST_F(JSONTools, MergeIntoFirstSection)
     const std::vector<tcEntry*> a = pFirst->FindEntries(L"house");
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0]->GetNumChildren(), 2u);
+}
+
+// The developer routine tags at most the first 1000 entries of each section
+// window of the current document.
+TEST_F(ToolsOnFrame, FirstNTagsAtMostAThousandPerSection)
+{
+    OpenFrame();
+    m_pDoc = std::make_unique<qdoc::tcTestDoc>(true);
+    tcLanguage* pBig = m_pDoc->pRoot->AddLanguage(L"Big", 0);
+    tcLanguage* pSmall = m_pDoc->pRoot->AddLanguage(L"Small", 0);
+    for (int i = 0; i < 2500; ++i)
+        pBig->AddChildLast(m_pDoc->Entry((L"w" + std::to_wstring(i)).c_str()));
+    for (int i = 0; i < 10; ++i)
+        pSmall->AddChildLast(m_pDoc->Entry((L"s" + std::to_wstring(i)).c_str()));
+    g_App.AppSetDoc(&m_pDoc->doc);
+    g_App.aSections.clear();
+    m_pFrame->OnDocumentChanged(&m_pDoc->doc);
+    qtest::PumpEvents(5);
+    qtest::tCaptureStdout([] { tFirstN(); });
+    CSection* pBigWindow = m_pFrame->GetLanguageWindow(pBig);
+    CSection* pSmallWindow = m_pFrame->GetLanguageWindow(pSmall);
+    ASSERT_NE(pBigWindow, nullptr);
+    ASSERT_NE(pSmallWindow, nullptr);
+    std::vector<tcEntry*> a;
+    pBigWindow->GetTaggedEntries(a);
+    EXPECT_EQ(a.size(), 1000u);
+    EXPECT_TRUE(pBigWindow->IsTagged(pBig->GetChild(999)));
+    EXPECT_FALSE(pBigWindow->IsTagged(pBig->GetChild(1000)));
+    a.clear();
+    pSmallWindow->GetTaggedEntries(a);
+    EXPECT_EQ(a.size(), 10u);
 }
