@@ -26,15 +26,18 @@ namespace
 {
 const wchar_t* const kBeforeAfterPath = L"/Tool/BeforeAfter";
 
-std::wstring tBeforeAfterFolderSetting(const wchar_t* sName, const std::wstring& sDefault, const wchar_t* sHelp)
+// An empty setting (its default) means the folder derived from the others,
+// so that moving the test folder moves the two inside it.
+std::wstring tBeforeAfterFolderSetting(const wchar_t* sName, const std::wstring& sDerived, const wchar_t* sHelp)
 {
-    tcOptions* pOptions = tGetOptions();
-    if (!pOptions)
-        return sDefault;
-    pOptions->AddProperty(tTYPE_STRING, kBeforeAfterPath, sName, sDefault, sHelp);
-    std::wstring s = pOptions->GetString(kBeforeAfterPath, sName, sDefault).ToStdWstring();
+    std::wstring s;
+    if (tcOptions* pOptions = tGetOptions())
+    {
+        pOptions->AddProperty(tTYPE_STRING, kBeforeAfterPath, sName, L"", sHelp);
+        s = pOptions->GetString(kBeforeAfterPath, sName, L"").ToStdWstring();
+    }
     if (s.empty())
-        s = sDefault;
+        s = sDerived;
     tStrPathAddBackslashW(s);
     return s;
 }
@@ -52,9 +55,9 @@ tsBeforeAfterFolders tBeforeAfterFolders()
     std::wstring sBase = GetDefaultAppDocumentsFolder();
     tStrPathAppendW(sBase, L"BeforeAfterTests/");
     tsBeforeAfterFolders f;
-    f.sTest = tBeforeAfterFolderSetting(L"TestFolder", sBase, L"Folder searched for test documents");
-    f.sBefore = tBeforeAfterFolderSetting(L"BeforeFolder", f.sTest + L"before/", L"Folder of the expected exports");
-    f.sAfter = tBeforeAfterFolderSetting(L"AfterFolder", f.sTest + L"after/", L"Folder the run exports into");
+    f.sTest = tBeforeAfterFolderSetting(L"TestFolder", sBase, L"Folder searched for test documents (empty: BeforeAfterTests in the documents folder)");
+    f.sBefore = tBeforeAfterFolderSetting(L"BeforeFolder", f.sTest + L"before/", L"Folder of the expected exports (empty: before in the test folder)");
+    f.sAfter = tBeforeAfterFolderSetting(L"AfterFolder", f.sTest + L"after/", L"Folder the run exports into (empty: after in the test folder)");
     return f;
 }
 
