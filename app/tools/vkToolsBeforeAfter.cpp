@@ -55,9 +55,12 @@ tsBeforeAfterFolders tBeforeAfterFolders()
     std::wstring sBase = GetDefaultAppDocumentsFolder();
     tStrPathAppendW(sBase, L"BeforeAfterTests/");
     tsBeforeAfterFolders f;
-    f.sTest = tBeforeAfterFolderSetting(L"TestFolder", sBase, L"Folder searched for test documents (empty: BeforeAfterTests in the documents folder)");
-    f.sBefore = tBeforeAfterFolderSetting(L"BeforeFolder", f.sTest + L"before/", L"Folder of the expected exports (empty: before in the test folder)");
-    f.sAfter = tBeforeAfterFolderSetting(L"AfterFolder", f.sTest + L"after/", L"Folder the run exports into (empty: after in the test folder)");
+    f.sTest = tBeforeAfterFolderSetting(
+        L"TestFolder", sBase, L"Folder searched for test documents (empty: BeforeAfterTests in the documents folder)");
+    f.sBefore = tBeforeAfterFolderSetting(L"BeforeFolder", f.sTest + L"before/",
+                                          L"Folder of the expected exports (empty: before in the test folder)");
+    f.sAfter = tBeforeAfterFolderSetting(L"AfterFolder", f.sTest + L"after/",
+                                         L"Folder the run exports into (empty: after in the test folder)");
     return f;
 }
 

@@ -173,7 +173,8 @@ void tImportJSON_Batch()
     }
     if (!tJSONImportGates(pDoc))
         return;
-    const std::vector<std::wstring> asPaths = tDlgFileOpenMulti(L"*.json", L"", L"Please select one or more files", true);
+    const std::vector<std::wstring> asPaths =
+        tDlgFileOpenMulti(L"*.json", L"", L"Please select one or more files", true);
     if (asPaths.empty())
         return;
     int nStart = 0;

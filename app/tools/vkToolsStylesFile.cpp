@@ -396,7 +396,8 @@ void Tool_LoadStyles()
     vkLog(L"Tool_LoadStyles");
     if (!g_App.GetCurrentDoc())
         return;
-    const std::wstring sPath = tDlgFileOpen(tLocText("FILETYPE_TEXT") + L" (*.txt)|*.txt", L"", L"Styles.txt", L"", true);
+    const std::wstring sPath =
+        tDlgFileOpen(tLocText("FILETYPE_TEXT") + L" (*.txt)|*.txt", L"", L"Styles.txt", L"", true);
     if (sPath.empty())
         return;
     wxBusyCursor busy;

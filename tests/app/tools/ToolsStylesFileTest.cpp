@@ -52,7 +52,10 @@ struct tcStylesDoc
     }
     tcStyleElement* Style(int nSet, unsigned uID) { return Style(nSet, d.doc.GetDTD()->GetElementByID(uID)); }
     std::string Path(const char* sName) const { return sDir + "/" + sName; }
-    void Load(const std::string& sPath) { qtest::tCaptureStdout([&] { tLoadStyles(wxString::FromUTF8(sPath).wc_str()); }); }
+    void Load(const std::string& sPath)
+    {
+        qtest::tCaptureStdout([&] { tLoadStyles(wxString::FromUTF8(sPath).wc_str()); });
+    }
     std::wstring Order(int nSet, tcElement* pElement)
     {
         tcOrder* pOrder = d.doc.GetStyleSet(nSet)->GetOrder();

@@ -84,9 +84,10 @@ TEST(ResetCaches, ThreeFoldersAndRefusalWithADocumentOpen)
     const std::string sLog = qtest::tCaptureStdout([] { Tools_ResetCaches(); });
     for (const std::string& s : asFolders)
         EXPECT_FALSE(tDirExists(s)) << s;
-    tExpectInOrder(sLog, {"RESETCACHES: Removing cache folder: " + sLocal + "/_ODBCCache_/", "RESETCACHES: Folder exists",
-                          "RESETCACHES: Removing cache folder: " + sLocal + "/ODBCCache__/",
-                          "RESETCACHES: Removing cache folder: " + sOther + "/ODBCCache__/", "RESETCACHES: DONE"});
+    tExpectInOrder(sLog,
+                   {"RESETCACHES: Removing cache folder: " + sLocal + "/_ODBCCache_/", "RESETCACHES: Folder exists",
+                    "RESETCACHES: Removing cache folder: " + sLocal + "/ODBCCache__/",
+                    "RESETCACHES: Removing cache folder: " + sOther + "/ODBCCache__/", "RESETCACHES: DONE"});
     tGetOptions()->SetProperty(tTYPE_STRING, L"/ODBC", L"CachePath", L"");
 }
 
@@ -209,10 +210,10 @@ TEST(DeveloperRoutines, ConverterSeparatorsAndAnomalyThresholds)
     // reported, both copies are written.
     const std::string sDir = qtest::MakeTempDir("convert");
     const std::string sCols = "1,2,3,4,5,6,7,";
-    qtest::WriteFile(sDir + "/log.txt", sCols + "2010-01-02 10:00:00,9,10\n" + "1,\"2,x\",3,4,5,6,7,2010-01-01 01:00:00,9,10\n" +
-                                            "too,few\n");
-    const std::string sLog =
-        qtest::tCaptureStdout([&] { tConvertLogFileToTabDelimited(wxString::FromUTF8(sDir + "/log.txt").ToStdWstring()); });
+    qtest::WriteFile(sDir + "/log.txt", sCols + "2010-01-02 10:00:00,9,10\n" +
+                                            "1,\"2,x\",3,4,5,6,7,2010-01-01 01:00:00,9,10\n" + "too,few\n");
+    const std::string sLog = qtest::tCaptureStdout(
+        [&] { tConvertLogFileToTabDelimited(wxString::FromUTF8(sDir + "/log.txt").ToStdWstring()); });
     EXPECT_NE(sLog.find("Possible LARGE date anomaly[2010-01-02 10:00:00 , 2010-01-01 01:00:00]: Line[2]cols=10"),
               std::string::npos)
         << sLog;
