@@ -7,6 +7,8 @@
 
 #include "foundation/vkPrompt.h"
 #include "model/vkAppContext.h"
+#include "model/vkAttrList.h"
+#include "model/vkAttribute.h"
 #include "model/vkElement.h"
 #include "model/vkTextNode.h"
 
@@ -82,8 +84,17 @@ struct tcRepairDoc
 TEST(HexReferences, TextAttributesAndTextNodesOnly)
 {
     tcRepairDoc doc;
+    // A list attribute whose item text holds a reference.
+    tcDTD& dtd = *doc.d.doc.GetDTD();
+    auto* pList = new tcAttrList(L"Codes");
+    pList->SetID(dtd.AssignListID());
+    const unsigned uItem = dtd.AssignListID();
+    pList->AddListItem(int(uItem), L"&#x41;", true);
+    dtd.AddAttrListLoad(pList);
+    tcAttribute* pCode = qnode::AddAttr(dtd.GetElementByID(4), 40, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, pList, L"Code");
     tcEntry* e = doc.Entry(L"caf&#xe9;");
     e->SetAttributeIByID(3, 7);
+    e->SetAttributeI(pCode, int(uItem));
     tcText* pText = doc.Text(e, L"x&#x41;");
     tcEntry* pPlain = doc.Entry(L"plain");
     doc.Text(pPlain, L"no references &#x0;");
@@ -94,6 +105,8 @@ TEST(HexReferences, TextAttributesAndTextNodesOnly)
     EXPECT_STREQ(e->GetLemmaSign(), L"caf\u00e9");
     EXPECT_EQ(pText->GetTextStr(), L"xA");
     EXPECT_EQ(e->GetAttributeIByID(3), 7);
+    EXPECT_EQ(e->GetAttributeI(pCode), int(uItem));
+    EXPECT_EQ(e->GetAttributeDisplayAsString(pCode, L","), L"&#x41;");
     EXPECT_TRUE(e->HasChanged());
     EXPECT_FALSE(pPlain->HasChanged());
     EXPECT_EQ(events.aCalls.size(), 2u);
