@@ -13,6 +13,7 @@
 #include "model/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"
+#include "model/vkUser.h"
 #include "section/Section.h"
 #include "shell/vkWindowList.h"
 
@@ -25,6 +26,7 @@ class ToolsOnFrame : public tcFrameTest
 protected:
     void TearDown() override
     {
+        tPromptSetAnswerer({});
         tPromptSetFileAnswerer({});
         tPromptSetNoUserInteraction(false);
         if (m_pFrame)
@@ -183,4 +185,52 @@ TEST_F(ToolsOnFrame, FirstNTagsAtMostAThousandPerSection)
     a.clear();
     pSmallWindow->GetTaggedEntries(a);
     EXPECT_EQ(a.size(), 10u);
+}
+
+// Importing creates entries and may grow the schema: without either right
+// no file is asked for.
+TEST_F(ToolsOnFrame, ImportNeedsTheCreateAndDTDRights)
+{
+    OpenFrame();
+    tcDocument* pDoc = MakeDoc(1);
+    tcUserManager* pUsers = pDoc->GetUserManager();
+    tcUser* pUser = pUsers->AddUser(L"reader", L"pw", L"Reader", L"", nullptr);
+    pUsers->SetEnabled(true);
+    pUsers->ForceLogon(pUser);
+    int nAsked = 0, nRefusals = 0;
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>&) {
+        ++nAsked;
+        return false;
+    });
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int nDefault) {
+        ++nRefusals;
+        return nDefault;
+    });
+    for (int nPrivilege : {300, 100})
+    {
+        pUser->SetPrivilege(300);
+        pUser->SetPrivilege(100);
+        pUser->RemovePrivilege(nPrivilege);
+        tPromptSetNoUserInteraction(true);
+        qtest::tCaptureStdout([] {
+            tImportJSON();
+            tImportJSON_Batch();
+        });
+        tPromptSetNoUserInteraction(false);
+        qtest::tCaptureStdout([] {
+            tImportJSON();
+            tImportJSON_Batch();
+        });
+        EXPECT_EQ(nAsked, 0) << nPrivilege;
+    }
+    // With a user each refusal says why.
+    EXPECT_EQ(nRefusals, 4);
+    tPromptSetAnswerer({});
+    pUser->SetPrivilege(300);
+    pUser->SetPrivilege(100);
+    tPromptSetNoUserInteraction(false);
+    qtest::tCaptureStdout([] { tImportJSON(); });
+    EXPECT_EQ(nAsked, 1);
+    pUsers->Logoff(false);
+    pUsers->SetEnabled(false);
 }

@@ -12,6 +12,7 @@
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
+#include "model/vkUser.h"
 
 #include <string>
 
@@ -186,4 +187,25 @@ TEST(StylesFile, SaveStylesWritesEveryBlock)
         qtest::tCaptureStdout([&] { bSaved = tSaveStyles(L"/nonexistent-folder/Styles.txt"); });
     EXPECT_FALSE(bSaved);
     EXPECT_NE(sLog.find("The styles file could not be written"), std::string::npos);
+}
+
+// Loading styles changes the schema's styles: without the DTD right the
+// file is not read.
+TEST(StylesFile, LoadNeedsTheDTDRight)
+{
+    tcStylesDoc doc({L"Main"});
+    const std::string sFile = doc.Path("fonts.txt");
+    qtest::WriteFile(sFile, "$STYLES\n[Main]\n20,0,Note,\"Courier\"\n$\n");
+    tcUserManager* pUsers = doc.d.doc.GetUserManager();
+    tcUser* pUser = pUsers->AddUser(L"reader", L"pw", L"Reader", L"", nullptr);
+    pUsers->SetEnabled(true);
+    pUser->RemovePrivilege(100);
+    pUsers->ForceLogon(pUser);
+    doc.Load(sFile);
+    EXPECT_STRNE(doc.Style(0, doc.pNote)->GetFont(), L"Courier");
+    pUser->SetPrivilege(100);
+    doc.Load(sFile);
+    EXPECT_STREQ(doc.Style(0, doc.pNote)->GetFont(), L"Courier");
+    pUsers->Logoff(false);
+    pUsers->SetEnabled(false);
 }
