@@ -1,4 +1,5 @@
 #include "tools/vkTools.h"
+#include "tools/vkToolsUtilities.h"
 
 #include "commands/vkInterfaceTmpWasFrm.h"
 #include "export/vkXRefCache.h"
@@ -55,11 +56,6 @@ std::function<void(const std::wstring&)>& tLuaEntrySeam()
 // icon table and the registry can tell them apart.
 #define QUARN_TOOL_SEAM(fnName)                                                                                        \
     void fnName() { tRunToolSeam(L## #fnName); }
-QUARN_TOOL_SEAM(Tool_CopyEntryAsJSON)
-QUARN_TOOL_SEAM(tImportJSON)
-QUARN_TOOL_SEAM(tImportJSON_Batch)
-QUARN_TOOL_SEAM(Tool_GenerateSmartStyleReport)
-QUARN_TOOL_SEAM(tEditMonkeyConfig)
 QUARN_TOOL_SEAM(tBulkExportTest)
 QUARN_TOOL_SEAM(tLuaTests)
 QUARN_TOOL_SEAM(tWasteRAM)
@@ -68,17 +64,6 @@ QUARN_TOOL_SEAM(tUnitTests)
 QUARN_TOOL_SEAM(tRandomlyAddElementsToCurrentEntry)
 QUARN_TOOL_SEAM(tBenchmark_DocumentBenchmarks)
 QUARN_TOOL_SEAM(tBenchmark_System)
-QUARN_TOOL_SEAM(Tool_ReparseTextNodes)
-QUARN_TOOL_SEAM(Tools_XMLRegexReplaceAll)
-QUARN_TOOL_SEAM(Tools_XMLRegexReplaceEntry)
-QUARN_TOOL_SEAM(Tool_LoadStyles)
-QUARN_TOOL_SEAM(Tool_SaveStyles)
-QUARN_TOOL_SEAM(Tool_SaveStyleSet)
-QUARN_TOOL_SEAM(Tools_ResetCaches)
-QUARN_TOOL_SEAM(tBeforeAfterTests)
-QUARN_TOOL_SEAM(tTakeScreenshot)
-QUARN_TOOL_SEAM(tHexEntityCollapse)
-QUARN_TOOL_SEAM(tToolboxImport)
 #undef QUARN_TOOL_SEAM
 
 void tToolGetExtensions() { Tools_GetExtensions(tGetMakerPage(L"/extensions/")); }
@@ -135,11 +120,11 @@ const std::vector<tsToolRow>& tToolRows()
          &tConvertAttributeToPCDATA, R::ALWAYS},
         {L"Copy field", nullptr, L"-", R::ICON_NONE, nullptr, &Tools_CopyField, R::ALWAYS},
         {L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1", nullptr, L"-", R::ICON_NONE, nullptr,
-         &tStressTestsStart, R::STRESSTEST},
+         &Tools_StartStressTests, R::STRESSTEST},
         {L"Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2", nullptr, L"-", R::ICON_NONE, nullptr,
-         &tStressTestsStop, R::STRESSTEST},
+         &Tools_StopStressTests, R::STRESSTEST},
         {L"Edit Monkey.txt configuration file (restart required)", nullptr, L"-", R::ICON_NONE, nullptr,
-         &tEditMonkeyConfig, R::STRESSTEST},
+         &Tools_EditStressTestConfig, R::STRESSTEST},
         {L"Million-monkey settings dialog\tCtrl+Alt+Shift+F3", nullptr, L"Million-monkey settings dialog",
          R::ICON_NONE, nullptr, &tStressTestOptions, R::STRESSTEST},
         {L"[TEST] BULK EXPORT", nullptr, L"", R::ICON_NONE, nullptr, &tBulkExportTest, R::STRESSTEST},

@@ -475,6 +475,20 @@ std::wstring tRegExReplace(const std::wstring& sText, const tcRegEx& regEx, cons
     }
 }
 
+bool tRegExContains(const std::wstring& sText, const tcRegEx& regEx)
+{
+    if (!regEx.m_pCompiled)
+        return false;
+    try
+    {
+        return boost::regex_search(sText, regEx.m_pCompiled->re);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
 std::vector<tcMatch> tRegSearchMatches(const std::wstring& sText, const tcRegEx& regEx)
 {
     std::vector<tcMatch> v;

@@ -227,3 +227,5 @@ std::vector<tcMatch> tRegSearchFromEachStart(const wchar_t* pText, size_t nLengt
 bool tRegMatch(const std::wstring& sText, const std::wstring& sPattern, bool bCaseSensitive);
 // True when a match occurs anywhere in the text.
 bool tRegContains(const std::wstring& sText, const std::wstring& sPattern, bool bCaseSensitive);
+// The same with a compiled expression; an invalid one never matches.
+bool tRegExContains(const std::wstring& sText, const tcRegEx& regEx);

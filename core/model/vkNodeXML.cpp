@@ -199,6 +199,8 @@ struct tsParseRun
     std::unordered_set<unsigned int> aUsed;
     tcNode* pEntriesRoot = nullptr;
     std::unordered_map<unsigned int, tcNode*> aEntries;
+    static constexpr int kEntryScansBeforeIndex = 4;
+    int nEntryScans = 0;
 
     bool IsUsed(tcNode* pRoot, unsigned int uID);
     tcNode* FindEntry(tcNode* pRoot, unsigned int uID);
@@ -237,6 +239,18 @@ tcNode* tsParseRun::FindEntry(tcNode* pRoot, unsigned int uID)
 {
     if (!pRoot)
         return nullptr;
+    // The first few look-ups of a parse scan the sections: building the
+    // index of every entry for an entry with one reference made rewriting
+    // many entries quadratic.
+    if (pEntriesRoot != pRoot && ++nEntryScans <= kEntryScansBeforeIndex)
+    {
+        for (tcNode* pSection : pRoot->GetChildren())
+            if (pSection)
+                for (tcNode* pEntry : pSection->GetChildren())
+                    if (pEntry && pEntry->GetID() == uID && pEntry->IsClass(NODE_ENTRY))
+                        return pEntry;
+        return pRoot->FindDescendantByID(uID);
+    }
     if (pEntriesRoot != pRoot)
     {
         // Entries are the children of the language sections.

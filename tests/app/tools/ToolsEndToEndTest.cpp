@@ -62,3 +62,32 @@ TEST(ToolsEndToEnd, ToolOptionRunsTheExactTitleOnly)
     EXPECT_EQ(sLog.find("Tools_NodeSort", nLower), std::string::npos);
     EXPECT_EQ(sLog.find("this tool is not available"), std::string::npos);
 }
+
+// The real program collapses the hexadecimal references of its document
+// without asking when it runs without a user.
+TEST(ToolsEndToEnd, HexReferencesCollapsedByTitle)
+{
+    const std::string sHome = qtest::MakeTempDir("tools-e2e-hex");
+    std::string sDoc;
+    {
+        qdoc::tcTestDoc d(true);
+        tcLanguage* pSection = d.pRoot->AddLanguage(L"English", 0);
+        pSection->AddChildLast(d.Entry(L"caf&#xe9;"));
+        pSection->AddChildLast(d.Entry(L"plain &#x0;"));
+        sDoc = sHome + "/hex.wqdict";
+        tcKelvoniFile file;
+        file.AttachDoc(&d.doc);
+        const std::wstring sTarget(sDoc.begin(), sDoc.end());
+        ASSERT_GE(file.SaveAs(sTarget.c_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    const qe2e::tsRun r = qe2e::tRunAutoExit(
+        "'" + sDoc + "' --tool 'Automatically substitute hex entities with their Unicode characters'", sHome);
+    EXPECT_EQ(r.nExit, 0) << r.sStdout;
+    std::string sLog;
+    for (const std::string& s : r.aLines)
+        sLog += s + "\n";
+    const size_t nRun = sLog.find("tHexEntityCollapse");
+    ASSERT_NE(nRun, std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("tHexEntityCollapse: 1 texts changed", nRun), std::string::npos) << sLog;
+}

@@ -203,16 +203,16 @@ TEST(ToolsLaunch, NewInstanceIsThisProgramAlone)
 TEST(ToolsSeams, AnUnfilledToolSaysSoAndAFilledOneRuns)
 {
     int nRuns = 0;
-    std::string sLog = qtest::tCaptureStdout([] { EXPECT_FALSE(tRunToolSeam(L"Tool_LoadStyles")); });
-    EXPECT_NE(sLog.find("Tool_LoadStyles: this tool is not available in this build"), std::string::npos) << sLog;
-    tSetToolSeam(L"Tool_LoadStyles", [&] { ++nRuns; });
-    EXPECT_TRUE(tRunToolSeam(L"Tool_LoadStyles"));
+    std::string sLog = qtest::tCaptureStdout([] { EXPECT_FALSE(tRunToolSeam(L"tWasteRAM")); });
+    EXPECT_NE(sLog.find("tWasteRAM: this tool is not available in this build"), std::string::npos) << sLog;
+    tSetToolSeam(L"tWasteRAM", [&] { ++nRuns; });
+    EXPECT_TRUE(tRunToolSeam(L"tWasteRAM"));
     // The registered callback reaches the seam.
     for (const tsToolRow& row : tToolRows())
-        if (row.sTitle && std::wstring(row.sTitle) == L"Load styles")
+        if (row.sTitle && std::wstring(row.sTitle) == L"[TEST] Waste RAM")
             row.fn();
     EXPECT_EQ(nRuns, 2);
-    tSetToolSeam(L"Tool_LoadStyles", nullptr);
+    tSetToolSeam(L"tWasteRAM", nullptr);
 }
 
 TEST(ToolsGUID, ElevenGroupsAndTheSameDigitsTwice)

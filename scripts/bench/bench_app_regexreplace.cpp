@@ -1,0 +1,171 @@
+// The XML bulk replace over 50,000 generated entries with 20 rules, one of
+// which changes every entry. Baseline: each entry's XML written and parsed
+// back in its place without rules, in the same run. Targets: under 10 s,
+// and at most 3 times the baseline.
+//
+// Also the text-node re-parse (tParseTextNodes) over the 100,000-entry
+// termbase against parsing the same text nodes collected beforehand, in the
+// same run. Target: at most 1.3 times the baseline.
+#include "vkBenchTermbase.h"
+
+#include "foundation/vkPrompt.h"
+#include "model/vkAppContext.h"
+#include "model/vkTextNode.h"
+#include "options/vkConfig.h"
+#include "tools/vkTools.h"
+#include "tools/vkToolsUtilities.h"
+
+#include <wx/filename.h>
+#include <wx/init.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace qbench;
+
+namespace
+{
+// Rewrites every entry in place through its XML, without rules: the work
+// the tool does for an entry that a rule changed.
+void tRewriteAllWithoutRules(tcDocument& doc)
+{
+    for (int s = 0; s < doc.GetNumSections(); ++s)
+        for (tcNode* pEntry : std::vector<tcNode*>(doc.GetSection(s)->GetChildren()))
+        {
+            const std::wstring sXML = pEntry->GenerateXMLChildren(false, false);
+            std::vector<tcNode*> apParsed;
+            pEntry->ParseXML(wxString(sXML), &doc, -1, &apParsed);
+            for (tcNode* p : std::vector<tcNode*>(pEntry->GetChildren()))
+                tDelFromDoc(&doc, p);
+            for (tcNode* p : apParsed)
+                pEntry->AddChildLast(p);
+        }
+}
+
+void tCollectTexts(tcNode* pNode, std::vector<tcText*>& a)
+{
+    for (tcNode* p : pNode->GetChildren())
+    {
+        if (tIsTextNode(p))
+            a.push_back(static_cast<tcText*>(p));
+        tCollectTexts(p, a);
+    }
+}
+
+double tMedian(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a[a.size() / 2];
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string sDir = "/tmp/bench_regexreplace_" + std::to_string(getpid());
+    mkdir(sDir.c_str(), 0700);
+    setenv("HOME", sDir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (sDir + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (sDir + "/data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (sDir + "/state").c_str(), 1);
+    wxInitializer init(argc, argv);
+    tCreateSettingsFile(wxString::FromUTF8(sDir + "/bench.conf"));
+
+    // 19 rules that find nothing in generated text and one that changes
+    // every sense label once (the new label no longer matches).
+    const std::string sRules = sDir + "/rules.txt";
+    {
+        std::ofstream f(sRules);
+        f << "# bench rules\n";
+        for (int i = 0; i < 19; ++i)
+            f << "zq" << i << "x([0-9]+)_qz" << i << "$1\n";
+        f << "Label=\"([a-z]+)\"_Label=\"$1-1\"\n";
+    }
+    tPromptSetNoUserInteraction(false);
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>& a) {
+        a.push_back(wxString::FromUTF8(sRules).ToStdWstring());
+        return true;
+    });
+
+    tsTermbaseOptions options;
+    options.nEntries = 50000;
+    std::vector<double> aBase, aTool;
+    for (int run = 0; run < 3; ++run)
+    {
+        {
+            tcDocument doc;
+            BuildTermbase(doc, options);
+            if (run == 0)
+                std::printf("first entry: %ls\n",
+                            doc.GetSection(0)->GetChild(0)->GenerateXMLChildren(false, false).substr(0, 160).c_str());
+            const auto t0 = std::chrono::steady_clock::now();
+            tRewriteAllWithoutRules(doc);
+            aBase.push_back(tMs(t0));
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+        }
+        {
+            tcDocument doc;
+            BuildTermbase(doc, options);
+            g_App.AppSetDoc(&doc);
+            const auto t0 = std::chrono::steady_clock::now();
+            Tools_XMLRegexReplaceAll();
+            aTool.push_back(tMs(t0));
+            size_t nChanged = 0;
+            for (int s = 0; s < doc.GetNumSections(); ++s)
+                for (tcNode* p : doc.GetSection(s)->GetChildren())
+                    nChanged += static_cast<tcEntry*>(p)->HasChanged();
+            std::printf("run %d: %zu entries changed\n", run, nChanged);
+            g_App.AppSetDoc(nullptr);
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+        }
+    }
+    const double base = tMedian(aBase), tool = tMedian(aTool);
+    std::printf("XML bulk replace, %d entries, 20 rules (median of 3)\n", options.nEntries);
+    std::printf("  baseline write and re-parse without rules: %.1f ms\n", base);
+    std::printf("  tool run: %.1f ms (ratio %.2f); under 10000 ms: %s; at most 3x: %s\n", tool, tool / base,
+                tool < 10000.0 ? "met" : "NOT met", tool <= 3.0 * base ? "met" : "NOT met");
+    tPromptSetFileAnswerer({});
+
+    // The text-node re-parse over the 100,000-entry termbase.
+    std::vector<double> aCollected, aParse;
+    for (int run = 0; run < 3; ++run)
+    {
+        {
+            tcDocument doc;
+            BuildTermbase(doc);
+            std::vector<tcText*> apTexts;
+            tCollectTexts(doc.GetDocumentRoot(), apTexts);
+            const auto t0 = std::chrono::steady_clock::now();
+            for (tcText* p : apTexts)
+                p->ParseXML(wxString(p->GetText()), &doc, 0, nullptr);
+            aCollected.push_back(tMs(t0));
+            if (run == 0)
+                std::printf("text nodes: %zu\n", apTexts.size());
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+        }
+        {
+            tcDocument doc;
+            BuildTermbase(doc);
+            const auto t0 = std::chrono::steady_clock::now();
+            tParseTextNodes(&doc, doc.GetDocumentRoot());
+            aParse.push_back(tMs(t0));
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+        }
+    }
+    const double collected = tMedian(aCollected), parse = tMedian(aParse);
+    std::printf("text-node re-parse, 100000 entries (median of 3)\n");
+    std::printf("  baseline parse of the collected text nodes: %.1f ms\n", collected);
+    std::printf("  tParseTextNodes: %.1f ms (ratio %.2f); at most 1.3x: %s\n", parse, parse / collected,
+                parse <= 1.3 * collected ? "met" : "NOT met");
+
+    tDeleteSettingsFile();
+    wxFileName::Rmdir(wxString::FromUTF8(sDir), wxPATH_RMDIR_RECURSIVE);
+    return 0;
+}
