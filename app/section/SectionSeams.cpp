@@ -36,23 +36,11 @@ void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg)
 // ==== Later work: preview content, toolbars, side panels F3 to F7, entry
 // ==== commands, bilingual references, interfaces, statistics =================
 
-void CSection::CreateToolbar2() { tSectionSeam(this, "CreateToolbar2"); }
-void CSection::DelToolbar2() { m_pToolbar2 = nullptr; }
 void CSection::RecreateBilingualRefs() { tSectionSeam(this, "RecreateBilingualRefs"); }
 void CSection::OnBilingualRefs(wxListEvent& event)
 {
     tSectionSeam(this, "OnBilingualRefs", static_cast<int>(event.GetIndex()));
 }
-void CSection::SetupXMLEditControl() { tSectionSeam(this, "SetupXMLEditControl"); }
 void CSection::CorpusResortAllSearches() { tSectionSeam(this, "CorpusResortAllSearches"); }
-void CSection::OnNotebookRightClick(wxMouseEvent& event)
-{
-    tSectionSeam(this, "OnNotebookRightClick");
-    event.Skip();
-}
-void CSection::OnEntryListRightClick(wxListEvent& event)
-{
-    tSectionSeam(this, "OnEntryListRightClick", static_cast<int>(event.GetIndex()));
-}
 
 // ==== end of later-work block ===============================================

@@ -220,10 +220,50 @@ wxMenu* tCreateCommandSubmenu(wxMenu* pParent, const std::wstring& sTitle, const
     return pMenu;
 }
 
+void tSetCommandChecked(tsCommandDesc& command, bool bOn) { command.m_Properties[L"checked"] = bOn ? L"t" : L"f"; }
+
+void tSetCommandDescription(tsCommandDesc& command, const std::wstring& sText)
+{
+    command.m_Properties[L"description"] = sText;
+}
+
+void tInitFunctionCommand(tsCommandDesc& command, const std::wstring& sTitle, void (*pfnFunction)(),
+                          const std::wstring& sIconPath)
+{
+    command = tsCommandDesc();
+    command.m_sTitle = sTitle;
+    command.m_pfnFunction = pfnFunction;
+    command.m_Properties[L"icon"] = sIconPath;
+}
+
+tsCommandDesc& tAddFunctionCommand(tsCommandDesc& parent, const std::wstring& sTitle, void (*pfnFunction)())
+{
+    parent.m_aChildren.emplace_back();
+    tsCommandDesc& child = parent.m_aChildren.back();
+    child.m_sTitle = sTitle;
+    child.m_pfnFunction = pfnFunction;
+    return child;
+}
+
+std::function<void(wxWindow* pWindow, wxMenu* pMenu)> g_fnShowPopupMenu;
+
+void tShowPopupMenu(wxWindow* pWindow, wxMenu* pMenu)
+{
+    if (!pWindow || !pMenu)
+        return;
+    if (g_fnShowPopupMenu)
+    {
+        g_fnShowPopupMenu(pWindow, pMenu);
+        return;
+    }
+    // The menu waits for a choice, which nobody makes without a user.
+    if (tPromptMayShowModal())
+        pWindow->PopupMenu(pMenu);
+}
+
 void PopupMenuHelper(wxWindow* pWindow, const std::vector<tsCommandDesc>& aCommands, const std::wstring& sTitle)
 {
-    // The menu waits for a choice, which nobody makes without a user.
-    if (!pWindow || !tPromptMayShowModal())
+    if (!pWindow || (!g_fnShowPopupMenu && !tPromptMayShowModal()))
         return;
     tcDebugInfo debug("PopupMenuHelper");
     // Declared first, gone last: the menu's links point into it.
@@ -231,7 +271,7 @@ void PopupMenuHelper(wxWindow* pWindow, const std::vector<tsCommandDesc>& aComma
     pWindow->PushEventHandler(&handler);
     wxMenu menu{wxString(sTitle)};
     tCreateCommandMenuItems2(&menu, aCommands, &handler);
-    pWindow->PopupMenu(&menu);
+    tShowPopupMenu(pWindow, &menu);
     pWindow->PopEventHandler(false);
 }
 
