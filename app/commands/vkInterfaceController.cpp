@@ -104,7 +104,9 @@ bool tMissing(const char* sMethod, size_t nHave, size_t nNeed)
 
 bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& aArgs)
 {
-    tcProperties* pOptions = tGetAppProperties();
+    // The user settings live in the program's option set, which the
+    // windows read and which stores every change.
+    tcProperties* pOptions = tGetOptions();
     if (sMethod == "PostUICommand")
     {
         if (tMissing("PostUICommand", aArgs.size(), 1))
