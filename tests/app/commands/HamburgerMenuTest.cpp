@@ -23,6 +23,7 @@
 #include "commands/vkSectionHandlers.h"
 
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -428,4 +429,48 @@ TEST(ControllerFontSize, OptionsSetFontSizeStoresTheSizeOfTheNamedFontOnly)
     EXPECT_EQ(nEvents, nExpectedEvents);
     Evt_OptionsFontsChanged.RemoveHandler(&nEvents);
     g_Options.m_aUIConfig = aOld;
+}
+
+TEST_F(HamburgerMenu, ViewSourceShowsTheWebPageAndTheInspectorOpens)
+{
+    OpenFrame();
+    CHtmlProvider* pView = CreateHTMLWindow(m_pFrame, nullptr, nullptr, nullptr, 2);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(pView->SupportsScripts());
+    pView->GetWindow()->SetSize(0, 0, 400, 300);
+    pView->SetPage8("<html><head><title>t</title></head><body><p id=\"m\">source-marker</p></body></html>");
+    bool bReady = false;
+    for (int i = 0; i < 150 && !bReady; ++i)
+    {
+        qtest::PumpEvents(20);
+        bReady = pView->RunScriptWithResult("document.getElementById('m') ? 'y' : ''") == "y";
+    }
+    ASSERT_TRUE(bReady);
+    pView->ViewSource();
+    qtest::PumpEvents(10);
+    wxTextCtrl* pSource = nullptr;
+    wxFrame* pWindow = nullptr;
+    for (wxWindow* p : wxTopLevelWindows)
+        if (auto* pFrame = dynamic_cast<wxFrame*>(p); pFrame && pFrame->GetTitle() == "HTML source")
+        {
+            pWindow = pFrame;
+            for (wxWindow* pChild : p->GetChildren())
+                if (auto* pText = dynamic_cast<wxTextCtrl*>(pChild))
+                    pSource = pText;
+        }
+    ASSERT_NE(pSource, nullptr);
+    EXPECT_NE(pSource->GetValue().Find("source-marker"), wxNOT_FOUND) << pSource->GetValue().Left(300);
+    EXPECT_FALSE(pSource->IsEditable());
+    pWindow->Destroy();
+
+    Log();
+    vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+    m_bLogOpen = true;
+    pView->ShowDevTools();
+    qtest::PumpEvents(20);
+    EXPECT_EQ(Log().find("offers no inspector"), std::string::npos);
+    vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
+    m_bLogOpen = true;
+    DeleteHTMLWindow(pView);
+    qtest::PumpEvents(10);
 }
