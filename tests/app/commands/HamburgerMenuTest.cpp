@@ -90,6 +90,8 @@ class HamburgerMenu : public tcSectionTest
 protected:
     void SetUp() override
     {
+        m_bOldPrompt = tPromptNoUserInteraction();
+        m_bOldApp = g_App.GetNoUserInteraction();
         tcSectionTest::SetUp();
         if (IsSkipped())
             return;
@@ -108,6 +110,8 @@ protected:
             delete m_pController;
         }
         tCommandSeams() = tsCommandSeams();
+        tPromptSetNoUserInteraction(m_bOldPrompt);
+        g_App.SetNoUserInteraction(m_bOldApp);
     }
     // The two sections of the export fixture, the first selected.
     void OpenTwo()
@@ -125,6 +129,8 @@ protected:
     }
 
     CController* m_pController = nullptr;
+    bool m_bOldPrompt = false;
+    bool m_bOldApp = false;
     CSection* m_pFirst = nullptr;
     CSection* m_pSecond = nullptr;
 };

@@ -157,11 +157,21 @@ void tShot(const char* sName)
 class tcSectionMenusTest : public tcTagTest
 {
 protected:
+    void SetUp() override
+    {
+        m_bOldPrompt = tPromptNoUserInteraction();
+        m_bOldApp = g_App.GetNoUserInteraction();
+        tcTagTest::SetUp();
+    }
     void TearDown() override
     {
         g_fnShowPopupMenu = nullptr;
         tcTagTest::TearDown();
+        tPromptSetNoUserInteraction(m_bOldPrompt);
+        g_App.SetNoUserInteraction(m_bOldApp);
     }
+    bool m_bOldPrompt = false;
+    bool m_bOldApp = false;
     // apple, bank 1, bank 2 and cherry in the first of two sections.
     CSection* OpenFour(bool bOneSection = false)
     {
