@@ -14,6 +14,7 @@
 #include "foundation/vkGUID.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
+#include "io/vkKelvoniFile.h"
 #include "options/vkAppProperties.h"
 #include "options/vkShortcuts.h"
 #include "panels/WQXMLEditor.h"
@@ -31,6 +32,7 @@
 #include <wx/uiaction.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <functional>
@@ -693,4 +695,38 @@ TEST_F(tcSectionMenusTest, TheContextMenuShowsOnTheScreen)
     wxListEvent event(wxEVT_LIST_ITEM_RIGHT_CLICK, p->m_pEntryList->GetId());
     p->OnEntryListRightClick(event);
     EXPECT_EQ(p->GetEventHandler(), p);
+}
+
+// The real program on a two-section document: each window makes its XML
+// page and its Toolbar2 once, and goes again cleanly.
+TEST(SectionMenusEndToEnd, TheProgramMakesTheXMLPageAndToolbarTwoInEveryWindow)
+{
+    const std::string sHome = qtest::MakeTempDir("menus-e2e");
+    const std::string sDoc = sHome + "/two.wqdict";
+    {
+        qtest::tcExportFixture f;
+        tcKelvoniFile file;
+        file.AttachDoc(&f.doc);
+        ASSERT_GE(file.SaveAs(wxString::FromUTF8(sDoc).wc_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
+    const std::string sCmd = "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" +
+                             sHome + "/config' XDG_DATA_HOME='" + sHome + "/data' timeout 90 bash '" + sWithXvfb +
+                             "' '" + std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --autoexit '" + sDoc +
+                             "' > '" + sHome + "/stdout.txt' 2>&1";
+    const int nStatus = std::system(sCmd.c_str());
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0);
+    const std::string sLog = qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log");
+    auto count = [&sLog](const std::string& s) {
+        size_t n = 0;
+        for (size_t at = sLog.find(s); at != std::string::npos; at = sLog.find(s, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_GE(count("Section window opened"), 2u);
+    EXPECT_EQ(count("SetupXMLEditControl: Creating tab"), count("Section window opened"));
+    EXPECT_EQ(count("Toolbar2:Create:Done"), count("Section window opened"));
+    EXPECT_EQ(count("DelToolbar2"), count("Section window opened"));
 }
