@@ -210,6 +210,7 @@ void CController::Init(bool)
         tEditMenuCalls().fnGenerateNodeStatsCommands = tGenerateNodeStatsCommands;
     Evt_CreateDoc.AddHandler(this, &CController::OnDocEvent);
     Evt_DeleteDoc.AddHandler(this, &CController::OnDocEvent);
+    tInstallSettingsMenuRoutes();
 }
 
 void CController::Done()

@@ -17,6 +17,8 @@ class tcEvent;
 class tcInterface;
 class tcInterfaceController;
 class tcProperties;
+class tcEvtHandlerTest;
+class wxMenu;
 
 // The translation-equivalent linked view (menu 26059) and the preview's XML
 // view (menu 26060); false at start.
@@ -93,6 +95,31 @@ public:
     // Every registered section window, in registration order.
     static std::vector<CSection*> GetAllSectionWindows();
 
+    // Settings dialogs and the hamburger menu (vkSettingsMenus.cpp) ---------------
+    // Each shows its property dialog over the option set modally (nothing
+    // but the log lines without a user), then has every section window
+    // re-apply that path's settings, whether or not anything changed.
+    void TreeViewSettingsDialog();
+    void Preview_SettingsDialog();
+    void AttributesWindowSettingsDialog();
+    // The frame exists, exactly two windows are registered and the frame
+    // shows no tab strip.
+    static bool IsTwoSectionSideBySide();
+    // Builds the menu of toolbar, preview and interface switches and shows
+    // it over the frame; under the stress tests five random items run
+    // instead, and without a user nothing is shown.
+    void PopupHamburgerMenu();
+    // Appends the hamburger menu's items, linked on the handler; nothing
+    // when either is null.
+    void PopulateHamburgerMenuItems(wxMenu* pMenu, tcEvtHandlerTest* pHandler);
+    // An item with an automatic id that calls the function when chosen; a
+    // check item when bCheckable, checked when also bChecked.
+    static void AppendFunctionMenuItem(wxMenu* pMenu, tcEvtHandlerTest* pHandler, const std::wstring& sLabel,
+                                       const std::wstring& sHelp, bool bCheckable, bool bChecked,
+                                       void (*pfnFunction)());
+    // The frame's main toolbar made anew; nothing without a frame.
+    static void RecreateMainToolbar();
+
     CController(const CController&) = delete;
     CController& operator=(const CController&) = delete;
 
@@ -104,6 +131,10 @@ private:
     // The command interfaces of Init, in registration order, owned.
     std::vector<std::pair<std::string, tcInterface*>> m_aInterfaces;
 };
+
+// Points the frame's hamburger command and the preview's side-by-side
+// question at the controller; Init calls it.
+void tInstallSettingsMenuRoutes();
 
 // What CController::InitUserPreferenceProperties runs; start-up calls it
 // directly while it publishes no controller.

@@ -21,6 +21,9 @@
 #include "foundation/vkProperties.h"
 #include "options/vkAppProperties.h"
 #include "options/vkConfig.h"
+#include "options/vkOptions.h"
+#include "options/vkShortcuts.h"
+#include "commands/vkSectionHandlers.h"
 #include "shell/KelvoniLexFrm.h"
 #include "services/vkMessageBox.h"
 #include "shell/vkRegistrations.h"
@@ -31,13 +34,6 @@
 
 namespace
 {
-// Methods whose receivers (settings dialogs) are not wired yet: known, so
-// true.
-const std::set<std::string>& tPendingMethods()
-{
-    static const std::set<std::string> s = {"TreeViewSettingsDialog"};
-    return s;
-}
 
 // The attribute definition of the document's DTD at that address, or null;
 // the address is compared, never dereferenced.
@@ -108,7 +104,9 @@ bool tMissing(const char* sMethod, size_t nHave, size_t nNeed)
 
 bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& aArgs)
 {
-    tcProperties* pOptions = tGetAppProperties();
+    // The user settings live in the program's option set, which the
+    // windows read and which stores every change.
+    tcProperties* pOptions = tGetOptions();
     if (sMethod == "PostUICommand")
     {
         if (tMissing("PostUICommand", aArgs.size(), 1))
@@ -256,7 +254,13 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
         tReloadParserAnalyzerRules(aArgs);
         return true;
     }
-    return tPendingMethods().count(sMethod) != 0;
+    if (sMethod == "TreeViewSettingsDialog")
+    {
+        if (m_pController)
+            m_pController->TreeViewSettingsDialog();
+        return true;
+    }
+    return false;
 }
 
 tcVariant tcInterfaceController::ICallMethodNew(const std::string& sMethod, const std::vector<tcVariant>& aArgs)
@@ -277,9 +281,29 @@ tcVariant tcInterfaceController::ICallMethodNew(const std::string& sMethod, cons
     }
     if (sMethod == "OptionsSetFontSize")
     {
-        // The size must come as a float or double variant, kinds that the
-        // variant cannot carry yet: every call is one of the wrong kinds.
-        vkLog(L"controller: OptionsSetFontSize refused: the size is not a float or double");
+        // (size as float or double, font GUID as text); -1 means the item
+        // inherits the default font's size.
+        if (aArgs.size() < 2 || aArgs[1].GetKind() != tcVariant::KIND_TEXT)
+            return tcVariant(false);
+        float fSize = 0;
+        if (aArgs[0].GetKind() == tcVariant::KIND_FLOAT)
+            fSize = aArgs[0].GetFloat();
+        else if (aArgs[0].GetKind() == tcVariant::KIND_DOUBLE)
+            fSize = static_cast<float>(aArgs[0].GetDouble());
+        else
+            return tcVariant(false);
+        // The identifier may come from a page: a malformed one finds no font.
+        _tGUID guid{};
+        if (!tTryStringToGUID(guid, aArgs[1].GetText()))
+            return tcVariant(false);
+        for (tsUIConfig& item : g_Options.m_aUIConfig)
+            if (tGUIDsEqual(item.m_GUID, guid))
+            {
+                item.m_fSize = fSize;
+                Evt_OptionsFontsChanged.Trigger(m_pController, nullptr);
+                SaveOptions();
+                return tcVariant(true);
+            }
         return tcVariant(false);
     }
     const bool bSet = sMethod == "AttributeSetFlags";

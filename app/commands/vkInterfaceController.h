@@ -26,8 +26,10 @@ public:
     // document (the given one, else the current one), a user who may edit
     // the DTD and no IO that locks the DTD; refusals are logged and change
     // nothing. "SetOptionShowAllFieldsDuringFind" (bool) and
-    // "TogglePreviewMaskedEntries" answer true; "OptionsSetFontSize" false
-    // until sizes can travel as float variants. Any other method: false.
+    // "TogglePreviewMaskedEntries" answer true; "OptionsSetFontSize" (size
+    // as float or double, font GUID as text) sets the interface font's
+    // size, announces the change and saves the options, false for an
+    // unknown font or arguments of other kinds. Any other method: false.
     tcVariant ICallMethodNew(const std::string& sMethod, const std::vector<tcVariant>& aArgs) override;
 
 private:

@@ -10,13 +10,16 @@
 #include <wx/fileconf.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
+#include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/thread.h>
 #include <wx/uri.h>
 #include <wx/weakref.h>
 #include <wx/webview.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <map>
 #include <unistd.h>
 
@@ -162,6 +165,27 @@ struct tsHostCallback
     tfHTMLVoidScriptCallback fVoidHandler = nullptr;
 };
 
+// The engine's inspector is reached through the two calls of the web
+// engine library that the toolkit's web view already loaded; the toolkit
+// itself offers no way to open it. Looked up once; null when absent.
+struct tsWebInspectorCalls
+{
+    void* (*pfnGetInspector)(void* pWebView) = nullptr;
+    void (*pfnShow)(void* pInspector) = nullptr;
+};
+
+const tsWebInspectorCalls& tWebInspectorCalls()
+{
+    static const tsWebInspectorCalls calls = [] {
+        tsWebInspectorCalls c;
+        c.pfnGetInspector =
+            reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "webkit_web_view_get_inspector"));
+        c.pfnShow = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "webkit_web_inspector_show"));
+        return c;
+    }();
+    return calls;
+}
+
 // A window that holds the web view.
 class CHtmlWXWebkit : public wxWindow
 {
@@ -303,6 +327,24 @@ public:
         EnsureWebView();
         if (m_pWebView)
             m_pWebView->Print();
+    }
+    wxString GetPageSource()
+    {
+        EnsureWebView();
+        return m_pWebView ? m_pWebView->GetPageSource() : wxString();
+    }
+    bool ShowInspector()
+    {
+        EnsureWebView();
+        void* pNative = m_pWebView ? m_pWebView->GetNativeBackend() : nullptr;
+        const tsWebInspectorCalls& calls = tWebInspectorCalls();
+        if (!pNative || !calls.pfnGetInspector || !calls.pfnShow)
+            return false;
+        void* pInspector = calls.pfnGetInspector(pNative);
+        if (!pInspector)
+            return false;
+        calls.pfnShow(pInspector);
+        return true;
     }
     // A jump to an anchor of the page leaves it the view's own.
     bool ShowsOwnPage() const
@@ -567,6 +609,16 @@ public:
         if (m_pWindow)
             m_pWindow->Print();
     }
+    void ViewSource() override
+    {
+        if (m_pWindow)
+            tShowHTMLSourceWindow(m_pWindow, m_pWindow->GetPageSource());
+    }
+    void ShowDevTools() override
+    {
+        if (m_pWindow && !m_pWindow->ShowInspector())
+            vkLog(L"ShowDevTools: the web engine offers no inspector here");
+    }
     wxWindow* GetWindow() override { return m_pWindow.get(); }
 
 private:
@@ -574,6 +626,20 @@ private:
 };
 
 tfHTMLMailOpener g_fHTMLMailOpener = tOpenMailLink;
+
+wxFrame* tShowHTMLSourceWindow(wxWindow* pParent, const wxString& sSource)
+{
+    wxWindow* pTop = pParent ? wxGetTopLevelParent(pParent) : nullptr;
+    wxFrame* pFrame = new wxFrame(pTop, wxID_ANY, L"HTML source", wxDefaultPosition, wxSize(800, 600),
+                                  wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT);
+    wxTextCtrl* pText = new wxTextCtrl(pFrame, wxID_ANY, sSource, wxDefaultPosition, wxDefaultSize,
+                                       wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxTE_DONTWRAP);
+    wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
+    pSizer->Add(pText, 1, wxEXPAND);
+    pFrame->SetSizer(pSizer);
+    pFrame->Show();
+    return pFrame;
+}
 
 CHtmlProvider::~CHtmlProvider()
 {

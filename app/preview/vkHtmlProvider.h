@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class wxFrame;
 class wxString;
 class wxWindow;
 
@@ -51,7 +52,9 @@ public:
     virtual int RegisterVoidCallback(const wchar_t* sName, void* pOwner, tfHTMLVoidScriptCallback fHandler) = 0;
     virtual void Copy() = 0;
     virtual void Print() = 0;
+    // The page's source in a read-only text window (web view only).
     virtual void ViewSource() {}
+    // The web engine's inspector for the page (web view only).
     virtual void ShowDevTools() {}
     // The wrapped window; null once the parent destroyed it.
     virtual wxWindow* GetWindow() = 0;
@@ -75,6 +78,10 @@ CHtmlProvider* CreateHTMLWindow(wxWindow* pParent, void* pOwner, tfHTMLLinkHandl
                                 int nEngine);
 // Deletes the provider, when there is one, and clears the pointer.
 void DeleteHTMLWindow(CHtmlProvider*& pProvider);
+
+// A read-only text window with the source, floating over the parent's
+// top-level window; it owns itself.
+wxFrame* tShowHTMLSourceWindow(wxWindow* pParent, const wxString& sSource);
 
 // Only an address that starts with "mailto:", in any case, goes to the mail
 // program.

@@ -256,8 +256,10 @@ void CSection::UpdateToolbar2Status()
     };
     for (const auto& state : aStates)
     {
+        // Tools take the toolkit's automatic identifiers, which are
+        // negative: only -1 means "not registered".
         const int nID = m_ControlMap.GetControlID(state.first);
-        if (nID >= 0 && pToolbar->FindById(nID))
+        if (nID != -1 && pToolbar->FindById(nID))
             pToolbar->ToggleTool(nID, state.second);
     }
 }

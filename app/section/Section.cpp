@@ -29,6 +29,7 @@
 #include "options/vkEntryHelpers.h"
 #include "options/vkSettingsKeys.h"
 #include "panels/Section_Format.h"
+#include "panels/WQXMLEditor.h"
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkPreviewAreaController.h"
 #include "services/vkLoadGuards.h"
@@ -65,7 +66,15 @@ bool g_bEditPreview = false;
 bool g_bTermSynonymsAsXRefs = true;
 tcInterface* g_pInterfaceStatsController = nullptr;
 
-void tToggleXMLEditControl() { g_bXMLEditControl = !g_bXMLEditControl; }
+void tToggleXMLEditControl()
+{
+    vkLog(L"tToggleXMLEditControl");
+    g_bXMLEditControl = !g_bXMLEditControl;
+    // Switching off leaves existing pages; only missing ones are made.
+    for (uint32_t i = 0, n = tGetNumWQWindowsOfType(0); i < n; ++i)
+        if (auto* pSection = dynamic_cast<CSection*>(tGetWQWindowOfType(i, 0)))
+            pSection->SetupXMLEditControl();
+}
 
 namespace
 {
@@ -282,6 +291,9 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
 
     m_pSelectedNode = nullptr;
     SectionRecord().pSelectedNode = nullptr;
+    // The editor goes with the notebook, later: it must not keep the node.
+    if (m_pXMLEditor)
+        m_pXMLEditor->SetEditNode(nullptr, -1);
     TreeCreate();
 
     CreateCorpus();
@@ -586,13 +598,13 @@ void CSection::CreatePreviewPane()
     m_pHtml = CreateHTMLWindow(m_pPreviewPanel, this, &CSection::SectionLinkClick, nullptr,
                                static_cast<int>(g_nHTMLProvider));
     wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
+    // Set first: Toolbar2 adds itself to its parent's sizer.
+    m_pPreviewPanel->SetSizer(pSizer);
     CreatePreviewToolbar(pSizer);
     vkLog(L"Toolbar2:Create");
-    CreateToolbar2();
-    vkLog(L"Toolbar2:Create:Done");
+    CreateToolbar2(m_pPreviewPanel);
     if (m_pHtml && m_pHtml->GetWindow())
         pSizer->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
-    m_pPreviewPanel->SetSizer(pSizer);
     InitPreviewToolbar();
 
     m_pPreviewAreaController = new CPreviewAreaController();

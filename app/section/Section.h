@@ -54,7 +54,9 @@ class tcSortedEntry;
 class tcStatsView;
 struct tcSection;
 struct tsSnapshotStore;
+class wxBitmap;
 class wxButton;
+class wxMenu;
 class wxCommandEvent;
 class wxIdleEvent;
 class wxKeyEvent;
@@ -197,7 +199,8 @@ void tInstallSectionFrameHooks();
 extern tcEventReemit Evt_CLang_SelectedNodeChanged;
 // The XML-editor switch of the F7 page; initially true.
 extern bool g_bXMLEditControl;
-// Flips g_bXMLEditControl.
+// Logs, flips g_bXMLEditControl and makes the XML page of every section
+// window that lacks one.
 void tToggleXMLEditControl();
 // Preview switches every section constructor writes.
 extern bool g_bSmartPreview;
@@ -216,6 +219,34 @@ class CSection;
 void tAnnounceSelectedNode(CSection* pWindow, tcNode* pNode);
 // The window of the last announcement, or null.
 CSection* tLastSelectedNodeAnnouncer();
+
+// Settings menus ----------------------------------------------------------------
+// Appends the attributes-and-tools records (settings dialogs, attribute and
+// tree switches, rebuild times, the wide tools window); the section may be
+// null, which leaves out its own item.
+void tGenerateAttributesMenuCommands(tsCommandDesc& parent, CSection* pSection);
+// Those records as items of the menu, linked on the handler.
+void PopulateAttributesMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler, CSection* pSection);
+// The tree view's font-size steps for a stored size: the label prefix
+// "[%.1f] ", and the sizes to decrease to, increase to and inherit (-1).
+struct tsTreeFontSizeSteps
+{
+    std::wstring sPrefix;
+    float fDecrease = 0;
+    float fIncrease = 0;
+    float fDefault = -1;
+};
+tsTreeFontSizeSteps tTreeFontSizeSteps(float fSize);
+// What a right click on the notebook shows, from its hit test: the page
+// index for a valid tab (or a valid page hit nowhere), -1 for nowhere
+// without a page, -2 for nothing at all.
+int tNotebookHitOutcome(int nPage, long nFlags, size_t nPages);
+// The icon size folder of the preview toolbars: "16" or "32" for those
+// settings, otherwise from the main toolbar's default (0 "16", 1 "32",
+// 2 "48").
+std::wstring tPreviewToolbarIconSizeFolder(long nSetting, int nMainToolbarDefault);
+// The XML editor's edit gate with the section window as owner.
+bool XMLF7_OnAttemptEditCallback(wxWindow* pControl, void* pOwner);
 
 // Called by every interim body of a section operation with the window, the
 // operation's name and its argument (a command id, a row); null for none.
@@ -299,6 +330,8 @@ public:
     void OnNotebookPage6(wxCommandEvent& event);
     void SetSelectedTab(wxWindow* pPanel, bool bFocus);
     void OnNotebookRightClick(wxMouseEvent& event);
+    // The notebook menu for the outcome of tNotebookHitOutcome (a page or -1).
+    void BuildNotebookMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler, int nPage);
 
     // Per-data-source settings and saved selection -------------------------------
     void LoadPerDatasourceSettings();
@@ -365,6 +398,9 @@ public:
     void OnListEntry(wxListEvent& event);
     void EntryListActivate(wxListEvent& event);
     void OnEntryListRightClick(wxListEvent& event);
+    // The right-click menu's items, linked on the handler (which must be
+    // pushed on this window while the menu is shown).
+    void BuildEntryListContextMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler);
     // Entry list upkeep on change.
     void UpdateLemmaListOnEntryChange(tcEntry* pEntry);
     void LC_EntryPreDelete(tcEntry* pEntry);
@@ -463,8 +499,18 @@ public:
     void TreeDestroy();
     void RecreateLemmaTree();
     void ToggleTreeView();
+    // The tree view's mini-configuration menu over the window.
     void MiniConfig_TreeView();
+    // Appends the tree-view records; the tree interface and the section may
+    // be null, which leaves out their items.
+    static void PopulateMenuMiniConfigTreeView(tsCommandDesc& parent, tcInterface* pTree, CSection* pSection);
     void SetupXMLEditControl();
+    // The XML editor's question before it applies a typed change: the
+    // modification gate for the selected entry; a refusal updates the
+    // window for what the gate found.
+    bool OnAttemptEditCallback();
+    // A PNG file as a bitmap; an invalid bitmap when the file is missing.
+    static wxBitmap LoadImageHelper(const std::wstring& sPath);
     // The tree view as a window, for the layout; null while hidden.
     wxWindow* TreeWindow();
     // Tree calls of the document-event handlers; each does nothing while
@@ -515,7 +561,8 @@ public:
     void LinkFix(int nRow, const std::wstring& sCommand);
     bool LinkMayEditDTD(const char* sCommand);
     void LinkStatsSave();
-    void CreateToolbar2();
+    // Toolbar2 in the parent, appended to its sizer; once only.
+    void CreateToolbar2(wxWindow* pParent);
     void DelToolbar2();
     void UpdateToolbar2Status();
     // Preview configuration menu and toggles (app/preview).

@@ -3,6 +3,7 @@
 // flags and the idle handler, the upkeep of the rows after edits, quick
 // search and the recent entries. The rows themselves are made and kept by
 // the window-free functions of vkEntryRows.h.
+#include "panels/WQXMLEditor.h"
 #include "section/Section.h"
 #include "section/vkSnapshotStore.h"
 #include "corpus/CorpusManager.h"
@@ -806,6 +807,8 @@ void CSection::SelectedNodeChanged()
         PreviewRefreshEntry(m_pSelectedEntry);
     else if (g_bEditPreview && m_pPreviewAreaController)
         m_pPreviewAreaController->SetFocusNode1(m_pSelectedNode);
+    if (m_pXMLEditor)
+        m_pXMLEditor->SetEditNode(m_pSelectedNode, -1);
 }
 
 void CSection::SelectedEntryHasChanged(bool bStamp)

@@ -36,18 +36,6 @@ void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg)
 // ==== Later work: preview content, toolbars, side panels F3 to F7, entry
 // ==== commands, interfaces, statistics =================
 
-void CSection::CreateToolbar2() { tSectionSeam(this, "CreateToolbar2"); }
-void CSection::DelToolbar2() { m_pToolbar2 = nullptr; }
-void CSection::SetupXMLEditControl() { tSectionSeam(this, "SetupXMLEditControl"); }
 void CSection::CorpusResortAllSearches() { tSectionSeam(this, "CorpusResortAllSearches"); }
-void CSection::OnNotebookRightClick(wxMouseEvent& event)
-{
-    tSectionSeam(this, "OnNotebookRightClick");
-    event.Skip();
-}
-void CSection::OnEntryListRightClick(wxListEvent& event)
-{
-    tSectionSeam(this, "OnEntryListRightClick", static_cast<int>(event.GetIndex()));
-}
 
 // ==== end of later-work block ===============================================

@@ -18,10 +18,13 @@
 #include "options/vkShortcuts.h"
 #include "services/vkCommandDescMenus.h"
 #include "services/vkImages.h"
+#include "options/vkModifyGate.h"
+#include "panels/WQXMLEditor.h"
 #include "tree/LemmaTree.h"
 
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
+#include <wx/notebook.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -150,10 +153,48 @@ void CSection::RecreateLemmaTree()
         vkLogVisibleWarning(L"RecreateLemmaTree:Total Took %dms", int(watch.Time()));
 }
 
-// Showing and hiding the tree view, and its settings menu, come with its
-// title bar.
-void CSection::ToggleTreeView() { tSectionSeam(this, "ToggleTreeView"); }
-void CSection::MiniConfig_TreeView() { tSectionSeam(this, "MiniConfig_TreeView"); }
+void CSection::ToggleTreeView()
+{
+    if (m_pTree)
+        TreeDestroy();
+    else
+    {
+        TreeCreate();
+        RecreateLemmaTree();
+    }
+    UpdateLayout();
+}
+
+void CSection::SetupXMLEditControl()
+{
+    tcDebugInfo di("SetupXMLEditControl");
+    if (!m_pXMLEditor && m_pNotebook)
+    {
+        vkLog(L"SetupXMLEditControl: Creating tab");
+        m_pXMLEditor = new WQXMLEditor(m_pNotebook, wxID_ANY, m_pDoc, false, 1, true, nullptr, wxDefaultPosition,
+                                       wxSize(400, 400), wxNO_BORDER);
+        m_apPanels[6] = m_pXMLEditor;
+        m_pXMLEditor->SetOverlayCallback(&XMLF7_OnAttemptEditCallback, this);
+        m_pNotebook->AddPage(m_pXMLEditor, L"XML editor (F7)", true, 6);
+        if (m_pSelectedNode)
+            m_pXMLEditor->SetEditNode(m_pSelectedNode, -1);
+    }
+    vkLog(L"SetupXMLEditControl: Done");
+}
+
+bool XMLF7_OnAttemptEditCallback(wxWindow*, void* pOwner)
+{
+    return pOwner && static_cast<CSection*>(pOwner)->OnAttemptEditCallback();
+}
+
+bool CSection::OnAttemptEditCallback()
+{
+    teChangedStatus eStatus = CHANGEDSTATUS_NONE;
+    if (tRequestModify(m_pSelectedEntry, &eStatus, false, nullptr))
+        return true;
+    UpdateSectionUIIfEntryChanged(static_cast<int>(eStatus));
+    return false;
+}
 
 wxWindow* CSection::TreeWindow() { return m_pTree; }
 

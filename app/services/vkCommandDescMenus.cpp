@@ -13,6 +13,7 @@
 #include "services/vkImages.h"
 
 #include <wx/app.h>
+#include <wx/filefn.h>
 #include <wx/bmpbuttn.h>
 #include <wx/artprov.h>
 #include <wx/menu.h>
@@ -41,6 +42,26 @@ bool tIsSeparator(const tsCommandDesc& command)
 {
     return !command.m_pInterface && command.m_sMethod.empty() && !command.m_pfnFunction &&
            command.m_aChildren.empty();
+}
+
+// Menus are built afresh on every right click, mostly with the same few
+// icons: each file is decoded once and again only when it changed.
+const wxBitmap& tMenuIcon(const std::wstring& sPath)
+{
+    struct tsEntry
+    {
+        time_t nTime = 0;
+        wxBitmap bitmap;
+    };
+    static std::map<std::wstring, tsEntry> s_mapIcons;
+    const time_t nTime = wxFileModificationTime(wxString(sPath));
+    tsEntry& entry = s_mapIcons[sPath];
+    if (!entry.bitmap.IsOk() || entry.nTime != nTime)
+    {
+        entry.bitmap = tLoadPNG(sPath);
+        entry.nTime = nTime;
+    }
+    return entry.bitmap;
 }
 
 std::wstring tProperty(const tsCommandDesc& command, const wchar_t* sKey)
@@ -186,7 +207,7 @@ void tCreateCommandMenuItems2(wxMenu* pMenu, const std::vector<tsCommandDesc>& a
         if (!sIcon.empty())
         {
             if (tFileExists(sIcon))
-                pItem->SetBitmap(tLoadPNG(sIcon));
+                pItem->SetBitmap(tMenuIcon(sIcon));
             else
                 vkLogError(L"WARNING: Image file not found: %s", sIcon.c_str());
         }
@@ -220,10 +241,50 @@ wxMenu* tCreateCommandSubmenu(wxMenu* pParent, const std::wstring& sTitle, const
     return pMenu;
 }
 
+void tSetCommandChecked(tsCommandDesc& command, bool bOn) { command.m_Properties[L"checked"] = bOn ? L"t" : L"f"; }
+
+void tSetCommandDescription(tsCommandDesc& command, const std::wstring& sText)
+{
+    command.m_Properties[L"description"] = sText;
+}
+
+void tInitFunctionCommand(tsCommandDesc& command, const std::wstring& sTitle, void (*pfnFunction)(),
+                          const std::wstring& sIconPath)
+{
+    command = tsCommandDesc();
+    command.m_sTitle = sTitle;
+    command.m_pfnFunction = pfnFunction;
+    command.m_Properties[L"icon"] = sIconPath;
+}
+
+tsCommandDesc& tAddFunctionCommand(tsCommandDesc& parent, const std::wstring& sTitle, void (*pfnFunction)())
+{
+    parent.m_aChildren.emplace_back();
+    tsCommandDesc& child = parent.m_aChildren.back();
+    child.m_sTitle = sTitle;
+    child.m_pfnFunction = pfnFunction;
+    return child;
+}
+
+std::function<void(wxWindow* pWindow, wxMenu* pMenu)> g_fnShowPopupMenu;
+
+void tShowPopupMenu(wxWindow* pWindow, wxMenu* pMenu)
+{
+    if (!pWindow || !pMenu)
+        return;
+    if (g_fnShowPopupMenu)
+    {
+        g_fnShowPopupMenu(pWindow, pMenu);
+        return;
+    }
+    // The menu waits for a choice, which nobody makes without a user.
+    if (tPromptMayShowModal())
+        pWindow->PopupMenu(pMenu);
+}
+
 void PopupMenuHelper(wxWindow* pWindow, const std::vector<tsCommandDesc>& aCommands, const std::wstring& sTitle)
 {
-    // The menu waits for a choice, which nobody makes without a user.
-    if (!pWindow || !tPromptMayShowModal())
+    if (!pWindow || (!g_fnShowPopupMenu && !tPromptMayShowModal()))
         return;
     tcDebugInfo debug("PopupMenuHelper");
     // Declared first, gone last: the menu's links point into it.
@@ -231,7 +292,7 @@ void PopupMenuHelper(wxWindow* pWindow, const std::vector<tsCommandDesc>& aComma
     pWindow->PushEventHandler(&handler);
     wxMenu menu{wxString(sTitle)};
     tCreateCommandMenuItems2(&menu, aCommands, &handler);
-    pWindow->PopupMenu(&menu);
+    tShowPopupMenu(pWindow, &menu);
     pWindow->PopEventHandler(false);
 }
 

@@ -10,6 +10,7 @@
 #include <wx/panel.h>
 #include <wx/weakref.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,6 +72,28 @@ void AddHandlerButton2(tcEvtHandlerTest2* pHandler, tcInterface* pInterface, int
                        const std::vector<std::wstring>& asArgs);
 // As AddHandlerButton2 without arguments.
 void AddHandlerButton(tcEvtHandlerTest2* pHandler, tcInterface* pInterface, int nID, const std::string& sMethod);
+
+// Record helpers of the menus that the section code fills; none fails.
+// "checked" becomes "t" or "f" (the key added when absent).
+void tSetCommandChecked(tsCommandDesc& command, bool bOn);
+// "description" becomes the text.
+void tSetCommandDescription(tsCommandDesc& command, const std::wstring& sText);
+// Makes the record anew: the title, the plain function and the "icon"
+// property; no interface, method or arguments.
+void tInitFunctionCommand(tsCommandDesc& command, const std::wstring& sTitle, void (*pfnFunction)(),
+                          const std::wstring& sIconPath);
+// Appends a child with the title and the plain function; the reference is
+// valid until the parent's children change.
+tsCommandDesc& tAddFunctionCommand(tsCommandDesc& parent, const std::wstring& sTitle, void (*pfnFunction)());
+
+// Test seam: when set, the pop-up menus of the program's menu builders are
+// handed to it instead of being shown (also without a user); it may send
+// menu events to the window meanwhile.
+extern std::function<void(wxWindow* pWindow, wxMenu* pMenu)> g_fnShowPopupMenu;
+// Shows the menu on the window at the pointer through the seam when it is
+// set, else only when a user may answer (without one the menu is built but
+// never shown). Returns once the menu closed and the choice ran.
+void tShowPopupMenu(wxWindow* pWindow, wxMenu* pMenu);
 
 // Appends one entry per record, in order, linking each on the handler:
 // separators, submenus ("<title> ..."), check items ("[ON] title", "[OFF]

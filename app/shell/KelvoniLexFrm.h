@@ -438,6 +438,8 @@ public:
     std::shared_ptr<std::function<void(int, int)>> m_TabListener;
 
 private:
+    // The hamburger menu recreates the main toolbar.
+    friend class CController;
     // Logs the handler, remembers it as the last one and writes its usage
     // line when it has one.
     void NoteHandler(const char* sName, bool bUsageLog = true);

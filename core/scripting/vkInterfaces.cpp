@@ -2,8 +2,11 @@
 
 #include "foundation/vkHelpers.h"
 
+#include <iomanip>
+#include <locale>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <unordered_map>
 
 namespace
@@ -42,6 +45,29 @@ std::wstring tcVariant::ToArgString() const
     case KIND_BOOL: return m_Value.b ? L"t" : L"f";
     case KIND_INT: return std::to_wstring(m_Value.n);
     case KIND_POINTER: return tPointerToStringDec(m_Value.p);
+    case KIND_FLOAT:
+    case KIND_DOUBLE:
+    {
+        // Locale-independent, with the fewest digits that read back to the
+        // same value.
+        const bool bFloat = m_nKind == KIND_FLOAT;
+        const double dValue = bFloat ? static_cast<double>(m_Value.f) : m_Value.d;
+        std::string s;
+        for (int nDigits = bFloat ? 6 : 15; nDigits <= (bFloat ? 9 : 17); ++nDigits)
+        {
+            std::ostringstream out;
+            out.imbue(std::locale::classic());
+            out << std::setprecision(nDigits) << dValue;
+            s = out.str();
+            std::istringstream in(s);
+            in.imbue(std::locale::classic());
+            double dBack = 0;
+            in >> dBack;
+            if (bFloat ? static_cast<float>(dBack) == m_Value.f : dBack == m_Value.d)
+                break;
+        }
+        return std::wstring(s.begin(), s.end());
+    }
     default: return m_sText;
     }
 }

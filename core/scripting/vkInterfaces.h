@@ -21,6 +21,8 @@ public:
         KIND_TEXT = 1,
         KIND_POINTER = 2,
         KIND_INT = 3,
+        KIND_FLOAT = 5,
+        KIND_DOUBLE = 6,
         KIND_EMPTY = 7,
         KIND_EMPTY2 = 8,
     };
@@ -30,6 +32,8 @@ public:
     explicit tcVariant(bool b) : m_nKind(KIND_BOOL) { m_Value.b = b; }
     explicit tcVariant(int32_t n) : m_nKind(KIND_INT) { m_Value.n = n; }
     explicit tcVariant(void* p) : m_nKind(KIND_POINTER) { m_Value.p = p; }
+    explicit tcVariant(float f) : m_nKind(KIND_FLOAT) { m_Value.f = f; }
+    explicit tcVariant(double d) : m_nKind(KIND_DOUBLE) { m_Value.d = d; }
     explicit tcVariant(const std::wstring& s) : m_nKind(KIND_TEXT), m_sText(s) {}
     explicit tcVariant(const wchar_t* s) : m_nKind(KIND_TEXT), m_sText(s ? s : L"") {}
 
@@ -39,21 +43,27 @@ public:
     bool GetBool() const { return m_Value.b; }
     int32_t GetInt() const { return m_Value.n; }
     void* GetPointer() const { return m_Value.p; }
+    float GetFloat() const { return m_Value.f; }
+    double GetDouble() const { return m_Value.d; }
     const std::wstring& GetText() const { return m_sText; }
 
     // The text a string-argument method receives for this variant: "" for
     // the empty kinds, "t" or "f" for a boolean, a signed decimal integer,
-    // the pointer in decimal, and the text for every other kind.
+    // the pointer in decimal, a float or double in shortest decimal form,
+    // and the text for every other kind.
     std::wstring ToArgString() const;
 
     int32_t m_nKind = KIND_EMPTY;
-    // 64 bits: a boolean in the first byte, a 32-bit integer or a pointer.
+    // 64 bits: a boolean in the first byte, a 32-bit integer, a float, a
+    // double or a pointer.
     // The whole word comes first so that a new variant starts at zero.
     union
     {
         uint64_t u;
         bool b;
         int32_t n;
+        float f;
+        double d;
         void* p;
     } m_Value{};
     std::wstring m_sText;

@@ -4,6 +4,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkProperties.h"
 #include "options/vkAppProperties.h"
+#include "options/vkOptions.h"
 #include "../../core/model/DocTestSupport.h"
 #include "io/vkIO.h"
 #include "model/vkAppContext.h"
@@ -42,7 +43,7 @@ TEST(InterfaceController, SwitchesAndSettings)
     EXPECT_TRUE(p->ICallMethod0("ToggleDebugInfo"));
     EXPECT_EQ(g_bShowDebugInfo, bDebug);
 
-    tcProperties* pOptions = tGetAppProperties();
+    tcProperties* pOptions = tGetOptions();
     ASSERT_EQ(pOptions->FindPropertyIndex(L"/CmdTest", L"Flag"), -1);
     EXPECT_TRUE(p->ICallMethod("ToggleUserSetting", {L"/CmdTest", L"Flag"}));
     EXPECT_GE(pOptions->FindPropertyIndex(L"/CmdTest", L"Flag"), 0);
@@ -61,7 +62,7 @@ TEST(InterfaceController, MissingArgumentsLogAndDoNothing)
 {
     CController c;
     tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
-    tcProperties* pOptions = tGetAppProperties();
+    tcProperties* pOptions = tGetOptions();
     struct
     {
         const char* sMethod;
@@ -263,13 +264,13 @@ TEST(InterfaceController, SwitchesThatRefreshTheSectionWindows)
     EXPECT_EQ(tConfigBool("/App/UseNewerEditController"), g_bUseNewEditController);
 
     // Settings under the attribute window and the tree view are re-applied.
-    tGetAppProperties()->AddProperty(tTYPE_INTEGER, L"/AttrWindow", L"CmdTestWidth", L"3");
+    tGetOptions()->AddProperty(tTYPE_INTEGER, L"/AttrWindow", L"CmdTestWidth", L"3");
     EXPECT_TRUE(p->ICallMethod("ToggleUserSetting", {L"/AttrWindow", L"CmdTestFlag"}));
     EXPECT_TRUE(p->ICallMethod("ToggleUserSetting", {L"/TreeView", L"CmdTestFlag"}));
     EXPECT_TRUE(p->ICallMethod("ToggleUserSetting", {L"/CmdTest3", L"Flag"}));
     EXPECT_TRUE(p->ICallMethod("ChangeUserSettingInt", {L"/AttrWindow", L"CmdTestWidth", L"9"}));
     EXPECT_TRUE(p->ICallMethod("ChangeUserSettingInt", {L"/AttrWindow", L"CmdTestWidth", L"wide"}));
-    EXPECT_EQ(tGetAppProperties()->GetInt(L"/AttrWindow", L"CmdTestWidth", 7), 0u);
+    EXPECT_EQ(tGetOptions()->GetInt(L"/AttrWindow", L"CmdTestWidth", 7), 0u);
     const std::vector<std::wstring> aWanted = {L"/AttrWindow", L"/TreeView", L"/AttrWindow", L"/AttrWindow"};
     EXPECT_EQ(aApplied, aWanted);
     tCommandSeams() = tsCommandSeams();

@@ -48,10 +48,11 @@ TEST_F(tcSectionTest, FunctionKeysSelectPagesAndAltKeysMoveInTheList)
         Press(sim, c.nKey, wxMOD_NONE, [&] { return p->m_pNotebook->GetSelection() == c.nPage; });
         EXPECT_EQ(p->m_pNotebook->GetSelection(), c.nPage) << c.nKey - WXK_F1 + 1;
     }
-    // F7 does nothing while there is no XML editor.
+    // F7 is the XML editor's page.
+    ASSERT_NE(p->m_pXMLEditor, nullptr);
     p->m_pEntryList->SetFocus();
-    Press(sim, WXK_F7, wxMOD_NONE);
-    EXPECT_EQ(p->m_pNotebook->GetSelection(), 5);
+    Press(sim, WXK_F7, wxMOD_NONE, [&] { return p->m_pNotebook->GetSelection() == 6; });
+    EXPECT_EQ(p->m_pNotebook->GetSelection(), 6);
 
     // From a middle row to the first and then the last entry.
     const int nLast = p->m_pEntryList->GetItemCount() - 1;

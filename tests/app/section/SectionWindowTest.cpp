@@ -426,7 +426,7 @@ TEST_F(tcSectionTest, AWindowNotYetPlacedKeepsTheStoredListWidth)
     EXPECT_EQ(p->m_pSashEntryList->GetSize().GetWidth(), 600) << p->GetClientSize().GetWidth();
 }
 
-TEST_F(tcSectionTest, ANewWindowHasSixShortPageTitlesWithPageOneSelected)
+TEST_F(tcSectionTest, ANewWindowHasSixShortPageTitlesAndTheXMLPageWithPageOneSelected)
 {
     qtest::tcExportFixture& f = Doc();
     OpenFrame();
@@ -434,9 +434,10 @@ TEST_F(tcSectionTest, ANewWindowHasSixShortPageTitlesWithPageOneSelected)
     CSection* p = new CSection(m_pFrame, wxID_ANY, &f.doc, f.pSection1);
     m_apSections.push_back(p);
     tAddWQWindow(p);
-    ASSERT_EQ(p->m_pNotebook->GetPageCount(), 6u);
+    ASSERT_EQ(p->m_pNotebook->GetPageCount(), 7u);
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(p->m_pNotebook->GetPageText(i), wxString::Format("F%d", static_cast<int>(i + 1)));
+    EXPECT_EQ(p->m_pNotebook->GetPageText(6), "XML editor (F7)");
     EXPECT_EQ(p->m_pNotebook->GetSelection(), 1);
     EXPECT_DOUBLE_EQ(p->m_dEditPanelsHeight, 0.5);
     CloseSections();

@@ -82,8 +82,10 @@ TEST(Variant, ArgumentTextPerKind)
         {tcVariant(static_cast<void*>(nullptr)), L"0"},
         {tcVariant(static_cast<void*>(&nTarget)),
          std::to_wstring(static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&nTarget)))},
+        {tcVariant(1.5f), L"1.5"},
+        {tcVariant(0.25), L"0.25"},
         // Kinds this side does not know count as text.
-        {Kind(5, L"1.5"), L"1.5"},
+        {Kind(4, L"1.5"), L"1.5"},
         {Kind(-1, L"odd"), L"odd"},
     };
     for (const tsRow& row : aRows)
