@@ -1,4 +1,5 @@
 #include "selftest/vkStressTestSystem.h"
+#include "selftest/vkSelfTestTools.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -390,4 +391,5 @@ void tInstallStressTestSystem()
         tStressTests_AddProgrammedAction(nAtMs, wxString(sAction), sArgument);
         return true;
     };
+    tInstallSelfTestTools();
 }
