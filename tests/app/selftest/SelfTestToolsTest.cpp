@@ -216,7 +216,7 @@ TEST_F(SelfTestTools, BulkExportStopsWithAWarningWhenAFolderIsMissingOrEmpty)
     const std::string sLog = qtest::tCaptureStdout([] { tBulkExportTest(); });
     EXPECT_NE(sLog.find("tBulkExportTest"), std::string::npos);
     EXPECT_EQ(sLog.find("DOFILE:"), std::string::npos);
-    tBulkExportDeclareSettings();
+    qself::tResetBulkExportFolders();
 }
 
 TEST_F(SelfTestTools, LuaStatisticsWriteStyleAttributeAndPropertyScripts)
