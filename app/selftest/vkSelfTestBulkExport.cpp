@@ -312,11 +312,14 @@ void tBulkExportTest()
                         static_cast<unsigned>(asFiles.size() * 128), 237);
     for (unsigned f = 0; f < asFiles.size(); ++f)
     {
-        std::wstring sFile = asFiles[f];
+        const std::wstring& sFile = asFiles[f];
         vkLog(L"DOFILE:%s", sFile.c_str());
         if (!wxFileName::FileExists(sFile))
             continue;
-        pFrame->OpenDocument(sFile, true, false);
+        // A copy: the opening wipes the name it is given (it may hold a
+        // password).
+        std::wstring sOpen = sFile;
+        pFrame->OpenDocument(sOpen, true, false);
         if (!g_App.GetCurrentDoc())
         {
             vkLog(L"DONE:%s", sFile.c_str());
