@@ -153,6 +153,28 @@ TEST_F(SelfTestToolWindows, LuaEntryRunsTheScriptOncePerListedEntryAndClearsTheC
     EXPECT_TRUE(asBoxes.empty());
 }
 
+TEST_F(SelfTestToolWindows, LuaTestsRunTheConfiguredScriptTenThousandTimes)
+{
+    const std::string sScript = m_sDir + "/test.lua";
+    qtest::WriteFile(sScript, "n = (n or 0) + 1\nfunction main() return '' end\n");
+    tLuaTestsScriptPath();
+    tGetOptions()->SetString(L"/InternalTests/Lua", L"TestScript", wxString::FromUTF8(sScript));
+    CSection* p = ShowFixture();
+    // One listed entry keeps the run short.
+    p->m_pQuickSearch->SetValue(L"cherry");
+    qtest::PumpEvents(100);
+    int nVisible = 0;
+    for (tcNode* pNode : Doc().pSection1->GetChildren())
+        if (auto* pEntry = dynamic_cast<tcEntry*>(pNode))
+            nVisible += p->IsEntryVisible(pEntry) ? 1 : 0;
+    const std::string sLog = qtest::tCaptureStdout([] { tLuaTests(); });
+    tGetOptions()->SetString(L"/InternalTests/Lua", L"TestScript",
+                             tGetUserDocumentsFolder() + L"/wqTest/Test.lua");
+    EXPECT_NE(sLog.find("tLuaTests"), std::string::npos);
+    EXPECT_EQ(qself::tCount(sLog, "LuaEntryExec["), 10000 * nVisible);
+    EXPECT_NE(sLog.find("LuaEntryExec[3]" + sScript + "{"), std::string::npos);
+}
+
 TEST_F(SelfTestToolWindows, RandomGrowthAddsAThousandElementsBelowTheCurrentEntry)
 {
     CSection* p = ShowFixture();
