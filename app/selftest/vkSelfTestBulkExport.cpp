@@ -274,11 +274,9 @@ void tBulkExportTest()
         vkLogVisibleWarning(L"Please close open document first");
         return;
     }
-    if (!pFrame)
-        return;
     tBulkExportDeclareSettings();
     tcProperties* pOptions = tGetOptions();
-    if (!g_App.GetNoUserInteraction() && tPromptMayShowModal())
+    if (!g_App.GetNoUserInteraction() && tPromptMayShowModal() && pFrame)
     {
         CDlgProperties dlg(pFrame, pOptions, L"OPTIONS", kPath, L"", L"");
         dlg.ShowModal();
@@ -306,6 +304,9 @@ void tBulkExportTest()
         vkLogVisibleWarning(L"No input files in the test folder (%s)", sIn.c_str());
         return;
     }
+    // Documents open through the main frame only.
+    if (!pFrame)
+        return;
 
     tcBulkExportRun run;
     run.m_Progress.Init(tLocText("GENERIC_PLEASEWAIT"), std::wstring(126, L' '),

@@ -204,19 +204,20 @@ TEST_F(SelfTestTools, BulkExportSettingsDefaultBelowTheDocumentsFolderAndKeepSto
     p->SetProperty(tTYPE_INTEGER, L"/InternalTests/BulkExport", L"DoTheseExportOptionFlags", L"2147483647");
 }
 
-TEST_F(SelfTestTools, BulkExportStopsWithAWarningWhenAFolderIsMissingOrEmpty)
+TEST_F(SelfTestTools, BulkExportMakesTheOutputFolderAndStopsWhenTheInputFolderIsMissing)
 {
     const std::string sDir = qtest::MakeTempDir("bulk-missing");
     tcOptions* p = tGetOptions();
     tBulkExportDeclareSettings();
-    // No frame in this test: the checks before the first document are what
-    // matter, so a stand-in frame is not needed for the warnings to appear.
+    // Given without the trailing separator, which the test adds.
     p->SetString(L"/InternalTests/BulkExport", L"InFolder", wxString::FromUTF8(sDir + "/nothere"));
     p->SetString(L"/InternalTests/BulkExport", L"OutFolder", wxString::FromUTF8(sDir + "/out/deeper"));
     const std::string sLog = qtest::tCaptureStdout([] { tBulkExportTest(); });
-    EXPECT_NE(sLog.find("tBulkExportTest"), std::string::npos);
-    EXPECT_EQ(sLog.find("DOFILE:"), std::string::npos);
     qself::tResetBulkExportFolders();
+    EXPECT_NE(sLog.find("tBulkExportTest"), std::string::npos);
+    EXPECT_NE(sLog.find("'In' folder not present [" + sDir + "/nothere/]"), std::string::npos) << sLog;
+    EXPECT_TRUE(wxFileName::DirExists(wxString::FromUTF8(sDir + "/out/deeper")));
+    EXPECT_EQ(sLog.find("DOFILE:"), std::string::npos);
 }
 
 TEST_F(SelfTestTools, LuaStatisticsWriteStyleAttributeAndPropertyScripts)
