@@ -210,7 +210,8 @@ void tRandomlyAddElementsToCurrentEntry()
         tcElement* pType = nullptr;
         for (int n = 0; n < g_nRandomAddMaxDraws && !pType; ++n)
         {
-            tcElement* p = pDTD->GetElement(static_cast<int>(static_cast<unsigned>(std::rand()) % pDTD->GetNumElements()));
+            const unsigned uAt = static_cast<unsigned>(std::rand()) % pDTD->GetNumElements();
+            tcElement* p = pDTD->GetElement(static_cast<int>(uAt));
             if (p && !tIsSpecialElement(p->GetID()) && p->GetID() != 4)
                 pType = p;
         }
