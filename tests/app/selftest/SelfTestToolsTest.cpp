@@ -323,8 +323,14 @@ TEST_F(SelfTestTools, TestUsersSwitchUserManagementOnForAboutHalfOfTheDocuments)
         qtest::tcExportFixture f;
         ASSERT_FALSE(f.doc.GetUserManager()->IsEnabled());
         tCreateSomeMonkeyUsers(&f.doc);
-        if (f.doc.GetUserManager()->IsEnabled())
-            ++nOn;
+        const bool bOn = f.doc.GetUserManager()->IsEnabled();
+        nOn += bOn ? 1 : 0;
+        // The entry type gets its user stamps exactly when management is on.
+        bool bStamps = false;
+        for (unsigned a = 0; a < f.pEntryElement->GetNumAttributes(); ++a)
+            bStamps = bStamps || f.pEntryElement->GetAttribute(static_cast<int>(a))->GetDefaultType() ==
+                                     ATTRDEF_USERCREATED;
+        EXPECT_EQ(bStamps, bOn);
     }
     EXPECT_GT(nOn, 8);
     EXPECT_LT(nOn, 32);
