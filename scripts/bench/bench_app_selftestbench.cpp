@@ -3,7 +3,9 @@
 // benchmarks tool itself, its figures read back from the log, each
 // repetition's time put against a plain text export of the same document
 // measured in the same run (per call of the step); then the new/delete
-// benchmark, whose twelve runs are targeted below 1 s each.
+// benchmark, whose twelve runs are targeted below 1 s each. The tool's
+// fixed call counts (100 exports, 1,000 re-parses) take about half an hour
+// on the full termbase; "bench_app_selftestbench 2000" is a quick look.
 #include "vkBenchGui.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
