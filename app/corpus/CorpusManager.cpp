@@ -621,6 +621,14 @@ void tcHTMLToTextParser::TakeText(std::wstring& sOut)
     m_sText.clear();
 }
 
+tcLinkParser::~tcLinkParser()
+{
+    std::wstring().swap(m_sPendingKey);
+    std::map<std::wstring, std::wstring>().swap(m_mapMetaTags);
+    std::vector<std::wstring>().swap(m_asImages);
+    std::vector<std::wstring>().swap(m_asLinks);
+}
+
 void tcLinkParser::Element(const std::wstring& sTag)
 {
     const std::wstring l = tCorpLower(sTag);

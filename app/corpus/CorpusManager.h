@@ -139,6 +139,10 @@ public:
 class tcLinkParser : public tcHTMLParser
 {
 public:
+    tcLinkParser() = default;
+    // Releases its own data, the pending name first, before the base part
+    // releases the buffer.
+    ~tcLinkParser() override;
     void Content(const std::wstring& sText) override;
     void Element(const std::wstring& sTag) override;
     std::wstring GetMetaTagValue(const std::wstring& sKey) const;

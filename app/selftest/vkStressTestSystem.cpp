@@ -1,5 +1,6 @@
 #include "selftest/vkStressTestSystem.h"
 #include "selftest/vkSelfTestActions.h"
+#include "selftest/vkSelfTestTools.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -392,4 +393,5 @@ void tInstallStressTestSystem()
         return true;
     };
     tInstallSelfTestEditActions();
+    tInstallSelfTestTools();
 }

@@ -47,6 +47,7 @@
 #include "model/vkStyleSetHelpers.h"
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
+#include "selftest/vkSelfTestTools.h"
 #include "scripting/vkScriptTrust.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMRU.h"
@@ -927,9 +928,9 @@ void CFrameWindow::CreateNewTermbase()
     pRoot->SetAttributeSByID(5, setup.m_sURL.c_str());
     pRoot->SetSoundPath(setup.m_sSoundPath.c_str());
     OnDocumentLoaded();
-    // The stress tests' fixed users come from the stress-test system.
+    // A stress run gives every new document its fixed test users.
     if (tStressTestsRunning())
-        vkLog(L"CreateNewTermbase: tCreateSomeMonkeyUsers has no receiver yet");
+        tCreateSomeMonkeyUsers(pDoc);
     else
         tCommandSeam("CDlgUsers", tCommandSeams().fnUserManagementDialog, pDoc, static_cast<wxWindow*>(this), 620,
                      440);

@@ -4,7 +4,9 @@
 
 #include "vkCaptureStdout.h"
 
+#include "options/vkAppProperties.h"
 #include "options/vkOptions.h"
+#include "selftest/vkSelfTestTools.h"
 #include "selftest/vkStressTestSystem.h"
 #include "tree/vkStressTestStack.h"
 
@@ -31,6 +33,16 @@ inline void tResetStressTests()
     g_mapConfiguredActionWeights.clear();
     tStressTestOptions_SetupOptions();
     tStressTestInitActions();
+}
+
+// The bulk export's folders back at their defaults, which a declaration
+// does not restore once a value is stored.
+inline void tResetBulkExportFolders()
+{
+    tBulkExportDeclareSettings();
+    const std::wstring sBase = tGetUserDocumentsFolder() + L"/wqTest/";
+    tGetOptions()->SetString(L"/InternalTests/BulkExport", L"InFolder", sBase + L"FILES/");
+    tGetOptions()->SetString(L"/InternalTests/BulkExport", L"OutFolder", sBase + L"OUT/");
 }
 
 inline int tCount(const std::string& sText, const std::string& sPart)
