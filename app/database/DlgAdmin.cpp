@@ -449,6 +449,7 @@ void CDlgAdmin::Repair()
             e->SetChanged(true, false);
     };
 
+    tRebuildRefCaches(m_pDoc);
     // Duplicate IDs: one node of each group keeps the ID (the one the
     // references resolve to); the root and the sections never move, because
     // their own rows carry the ID.

@@ -289,6 +289,9 @@ tcCached::tcCached()
 {
     tDebugContextEnter("Cached");
     tcDebugInfo di("Cached::Cached");
+    // Registered here so that a fallback folder can be stored in it.
+    if (tcOptions* pOptions = tGetOptions())
+        pOptions->AddProperty(tTYPE_STRING, L"/ODBC", L"CachePath", L"", L"");
     m_sCacheFolder = tODBCCacheFolder();
     m_sCacheRoot = tODBCCacheBase() + L"/" + m_sCacheFolderName;
     {
@@ -764,8 +767,15 @@ int tcCached::CheckExistingFile()
         tcLog::LogStr(std::string("No existing cache found"), true);
         return 0;
     }
+    if (!tIsRegularFile(m_sCacheFile))
+    {
+        // A folder or a link where the file belongs is never opened,
+        // emptied or replaced.
+        GoWithoutCache(L"something other than a cache file is at " + m_sCacheFile);
+        return 2;
+    }
     vkLog(L"Trying to open cache file [%s]", m_sCacheFile.c_str());
-    if (!tIsRegularFile(m_sCacheFile) || !(m_hFile = tHDF5OpenFile(tNarrowPath(m_sCacheFile))))
+    if (!(m_hFile = tHDF5OpenFile(tNarrowPath(m_sCacheFile))))
     {
         vkLog(L"Opening cache file failed [%s]", m_sCacheFile.c_str());
         return -1;
@@ -947,6 +957,8 @@ int tcCached::LoadDictionaryPartial(int& nPercent, wchar_t* sMessage)
         const int n = CheckExistingFile();
         if (n < 0)
             return -1;
+        if (n == 2)
+            return next(3, 2, L"Loading from the database");
         if (n == 1)
             return next(7, 2, L"Loading dates from cache");
         return next(2, -1, L"No valid cache found - doing full load");

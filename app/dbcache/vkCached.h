@@ -154,7 +154,8 @@ public:
 
 private:
     // Decides whether the existing file is trusted: 1 trusted (file open),
-    // 0 not trusted (closed), -1 the opening fails.
+    // 0 not trusted (closed), 2 what is there is no file and the source goes
+    // on without one, -1 the opening fails.
     int CheckExistingFile();
     // A new file with its groups and markers; false when none could be made
     // (m_bDiscardCache set) and, with bNoCache set, the source goes on
