@@ -164,6 +164,38 @@ bool tIsSkeletonNode(tcNode* pNode)
     return dynamic_cast<tcDictionary*>(pNode) || dynamic_cast<tcLanguage*>(pNode);
 }
 
+namespace
+{
+// Whether a cross-reference that names this node's ID finds this very node:
+// an entry through its section's lookup, a sense inside the entry the
+// reference names.
+bool tReferencesFind(tcNode* p)
+{
+    if (auto* pEntry = dynamic_cast<tcEntry*>(p))
+    {
+        auto* pSection = dynamic_cast<tcLanguage*>(pEntry->GetParent());
+        std::vector<tcReferences*> aRefs;
+        LemmaFindReferrers(pEntry, aRefs);
+        return !aRefs.empty() && pSection && pSection->FindEntryByID(pEntry->GetID()) == pEntry;
+    }
+    tcNode* pEntry = tGetNodeEntry(p);
+    if (!pEntry)
+        return false;
+    std::vector<tcReferences*> aRefs;
+    SenseFindReferrers(p, aRefs);
+    for (tcReferences* r : aRefs)
+        for (unsigned i = 0; i < r->GetNumRefEntries(); ++i)
+        {
+            if (r->GetRefEntryID(static_cast<int>(i)) != pEntry->GetID() || r->GetRefEntry(static_cast<int>(i)) != pEntry)
+                continue;
+            for (int k = 0; k < r->GetNumRefSenses(pEntry->GetID()); ++k)
+                if (r->GetRefSenseID(pEntry->GetID(), k) == p->GetID() && r->GetRefSense(pEntry->GetID(), k) == p)
+                    return true;
+        }
+    return false;
+}
+}
+
 tcNode* tDuplicateKeeper(const std::vector<tcNode*>& aGroup)
 {
     if (aGroup.empty())
@@ -171,35 +203,9 @@ tcNode* tDuplicateKeeper(const std::vector<tcNode*>& aGroup)
     for (tcNode* p : aGroup)
         if (tIsSkeletonNode(p))
             return p;
-    // An entry is found by its section's lookup; a sense inside its entry.
     for (tcNode* p : aGroup)
-    {
-        if (auto* pEntry = dynamic_cast<tcEntry*>(p))
-        {
-            auto* pSection = dynamic_cast<tcLanguage*>(pEntry->GetParent());
-            std::vector<tcReferences*> aRefs;
-            LemmaFindReferrers(pEntry, aRefs);
-            if (!aRefs.empty() && pSection && pSection->FindEntryByID(pEntry->GetID()) == pEntry)
-                return p;
-        }
-        else if (tcNode* pEntry = tGetNodeEntry(p))
-        {
-            std::vector<tcReferences*> aRefs;
-            SenseFindReferrers(p, aRefs);
-            if (!aRefs.empty() && pEntry->FindDescendantByID(p->GetID()) == p)
-                return p;
-        }
-    }
-    for (tcNode* p : aGroup)
-    {
-        std::vector<tcReferences*> aRefs;
-        if (auto* pEntry = dynamic_cast<tcEntry*>(p))
-            LemmaFindReferrers(pEntry, aRefs);
-        else
-            SenseFindReferrers(p, aRefs);
-        if (!aRefs.empty())
+        if (tReferencesFind(p))
             return p;
-    }
     return aGroup.front();
 }
 

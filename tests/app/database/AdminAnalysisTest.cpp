@@ -20,14 +20,6 @@ using namespace qsave;
 
 namespace
 {
-std::vector<unsigned> tIDs(const std::vector<tcNode*>& a)
-{
-    std::vector<unsigned> r;
-    for (tcNode* p : a)
-        r.push_back(p->GetID());
-    return r;
-}
-
 // Three sense-level nodes that share one ID: the first sense of apple, the
 // sense of bank that apple's reference names, and the German sense.
 struct tsThreeSevens
@@ -101,6 +93,7 @@ TEST(AdminAnalysis, ThreeNodesWithOneIDGiveTwoPairsInTreeOrder)
 TEST(AdminAnalysis, HomonymNumbersFollowRunsOfEqualLemmaSignsExceptInATermbase)
 {
     tcSaveTermbase tb;
+    tb.doc.GetProperties()->SetProperty(tTYPE_STRING, L"Document", L"Type", wxString(L"Dictionary"));
     ASSERT_FALSE(tIsTermDocument(&tb.doc));
     tcEntry* k1 = tb.AddEntry(tb.pGerman, L"Kiwi", nullptr, L"");
     tcEntry* k2 = tb.AddEntry(tb.pGerman, L"Kiwi", nullptr, L"");
@@ -120,7 +113,7 @@ TEST(AdminAnalysis, HomonymNumbersFollowRunsOfEqualLemmaSignsExceptInATermbase)
     // The stored bank has homonym number 2 without a neighbour.
     EXPECT_EQ(a.size(), 3u);
 
-    tb.doc.FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+    tb.doc.GetProperties()->SetProperty(tTYPE_STRING, L"Document", L"Type", wxString(L"Terminology"));
     ASSERT_TRUE(tIsTermDocument(&tb.doc));
     tFindIncorrectHomonymNumbers(&tb.doc, a);
     EXPECT_TRUE(a.empty());
