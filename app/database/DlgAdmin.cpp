@@ -44,6 +44,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -164,6 +165,9 @@ CDlgAdmin::CDlgAdmin(wxWindow* pParent, tcDocument* pDoc)
         pSizer->Add(m_pHTML->GetWindow(), 1, wxEXPAND | wxALL, 2);
     pSizer->Add(new wxButton(this, wxID_OK, tLocText("DIALOG_CLOSE")), 0, wxALIGN_CENTER | wxALL, 2);
     SetSizer(pSizer);
+    // Wide enough for the whole button row in any language.
+    const wxSize min = pSizer->GetMinSize();
+    SetSize(wxSize(std::max(600, min.x + 16), std::max(450, min.y)));
     Layout();
     Help();
     CentreOnParent();

@@ -11,6 +11,7 @@
 //   - tFindDuplicateIDs over the termbase's nodes (about 2 million) against a
 //     plain pre-order walk of the same nodes (target: under 1 s)
 #include "database/vkAdminAnalysis.h"
+#include "database/vkDbConnection.h"
 #include "database/vkODBC.h"
 #include "dbcache/vkCached.h"
 #include "foundation/vkCredentialStore.h"

@@ -185,3 +185,67 @@ TEST_F(AdminDialog, TheDuplicateLinkRunsTheIDOnlyAnalysisAndForeignLinksAreRefus
     EXPECT_TRUE(pDlg->OnLinkClicked(wxString(L"vantor://FILTER_NODE_ID/424242") + tLinkTokenSuffix()));
     EXPECT_FALSE(pDlg->OnLinkClicked(L"vantor://SOMETHING_ELSE/"));
 }
+
+namespace
+{
+// A document source with check-outs that only counts its document locks.
+class tcLockCountingIO : public tcIO
+{
+public:
+    int OpenDatasource(const wchar_t*) override { return 1; }
+    wxString GetDatasource() override { return L""; }
+    bool RequestDocLock() override
+    {
+        ++m_nLocks;
+        m_bHeld = m_bGrant;
+        return m_bGrant;
+    }
+    bool RequestDocUnlock() override
+    {
+        ++m_nUnlocks;
+        m_bHeld = false;
+        return true;
+    }
+    bool m_bGrant = true;
+    bool m_bHeld = false;
+    int m_nLocks = 0;
+    int m_nUnlocks = 0;
+};
+}
+
+TEST_F(AdminDialog, TheRepairHoldsTheDocumentLockOnlyWhileItRuns)
+{
+    tcSaveTermbase tb;
+    auto* pRefs = dynamic_cast<tcReferences*>(tb.pGerman->GetChild(0)->GetChild(0)->GetChild(0));
+    ASSERT_NE(pRefs, nullptr);
+    pRefs->AddRefEntry(88888, 1);
+    OpenFrame();
+    tcLockCountingIO io;
+    _tGUID type;
+    ASSERT_TRUE(g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(L"cached", type));
+    io.SetDatasourceType(type);
+    io.SetDoc(&tb.doc);
+    g_App.AppSetDoc(&tb.doc);
+    g_App.AppSetIO(&io);
+    tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int) { return wxOK; });
+    CDlgAdmin dlg(m_pFrame, &tb.doc);
+    dlg.Analyze();
+    ASSERT_EQ(dlg.m_apInvalidRefs.size(), 1u);
+
+    // Refused: nothing changes and nothing is to be released.
+    io.m_bGrant = false;
+    const std::string sBefore = dlg.GetReport();
+    dlg.Repair();
+    EXPECT_EQ(io.m_nLocks, 1);
+    EXPECT_EQ(io.m_nUnlocks, 0);
+    EXPECT_FALSE(dlg.IsRepaired());
+    EXPECT_EQ(dlg.GetReport(), sBefore);
+
+    io.m_bGrant = true;
+    dlg.Repair();
+    EXPECT_EQ(io.m_nLocks, 2);
+    EXPECT_EQ(io.m_nUnlocks, 1) << "released when the repair ends";
+    EXPECT_FALSE(io.m_bHeld);
+    EXPECT_TRUE(dlg.IsRepaired());
+    g_App.AppSetIO(nullptr);
+}
