@@ -4,6 +4,7 @@
 #include "database/DlgAdmin.h"
 
 #include "foundation/vkLinkToken.h"
+#include "shell/vkRegistrations.h"
 #include "foundation/vkPaths.h"
 #include "tree/Edit.h"
 
@@ -184,6 +185,8 @@ TEST_F(AdminDialog, TheDuplicateLinkRunsTheIDOnlyAnalysisAndForeignLinksAreRefus
     EXPECT_NE(pDlg->GetReport().find("Problems with homonym numbers: 0"), std::string::npos);
     EXPECT_TRUE(pDlg->OnLinkClicked(wxString(L"vantor://FILTER_NODE_ID/424242") + tLinkTokenSuffix()));
     EXPECT_FALSE(pDlg->OnLinkClicked(L"vantor://SOMETHING_ELSE/"));
+    m_pFrame->OnDocumentChanged(nullptr);
+    g_App.AppSetDoc(nullptr);
 }
 
 namespace
@@ -222,6 +225,9 @@ TEST_F(AdminDialog, TheRepairHoldsTheDocumentLockOnlyWhileItRuns)
     OpenFrame();
     tcLockCountingIO io;
     _tGUID type;
+    const bool bRegistered = g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(L"cached", type);
+    if (!bRegistered)
+        tRegisterIOTypes();
     ASSERT_TRUE(g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(L"cached", type));
     io.SetDatasourceType(type);
     io.SetDoc(&tb.doc);
@@ -248,4 +254,7 @@ TEST_F(AdminDialog, TheRepairHoldsTheDocumentLockOnlyWhileItRuns)
     EXPECT_FALSE(io.m_bHeld);
     EXPECT_TRUE(dlg.IsRepaired());
     g_App.AppSetIO(nullptr);
+    g_App.AppSetDoc(nullptr);
+    if (!bRegistered)
+        tUnregisterIOTypes();
 }
