@@ -748,12 +748,14 @@ bool tcCached::ReadNodesFromFiles()
         m_bDiscardCache = true;
         return false;
     }
+    m_nCachedReadMicro = watch.TimeInMicro().GetValue();
     if (!ReadGroupEntries(m_hPartialGroup, false))
     {
         FailureStop("Readbinarystream", true, __LINE__);
         return false;
     }
     const long long nMicro = watch.TimeInMicro().GetValue();
+    m_nPartialReadMicro = nMicro - m_nCachedReadMicro;
     vkLog(L"<~%s:%d,%d>", L"ReadNodesFromFiles", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro));
     return true;
 }
@@ -1321,10 +1323,25 @@ void tcCached::DeleteNode(tcNode* pNode)
     tcDebugInfo di("cDN");
     if (pNode && m_hFile > 0)
     {
-        const std::string sName = std::to_string(pNode->GetID());
-        for (tHDF5ID h : {m_hCachedGroup, m_hPartialGroup})
-            if (HDF5CheckIfFileExists(h, sName.c_str()))
-                tHDF5Unlink(h, sName.c_str());
+        // Every entry of the tree leaves the file: a dataset left behind by
+        // a deleted section would name a section that is gone.
+        std::vector<tcNode*> aStack{pNode};
+        while (!aStack.empty())
+        {
+            tcNode* p = aStack.back();
+            aStack.pop_back();
+            if (dynamic_cast<tcEntry*>(p))
+            {
+                const std::string sName = std::to_string(p->GetID());
+                for (tHDF5ID h : {m_hCachedGroup, m_hPartialGroup})
+                    if (HDF5CheckIfFileExists(h, sName.c_str()))
+                        tHDF5Unlink(h, sName.c_str());
+                continue;
+            }
+            for (unsigned i = 0; i < p->GetNumChildren(); ++i)
+                if (tcNode* c = p->GetChild(static_cast<int>(i)))
+                    aStack.push_back(c);
+        }
     }
     tcODBC::DeleteNode(pNode);
 }

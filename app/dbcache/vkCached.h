@@ -151,6 +151,9 @@ public:
     // Set when the source opens through the database without a file.
     bool m_bNoCache = false;
     std::wstring m_sNoCacheReason;
+    // How long the last ReadNodesFromFiles took for each group.
+    long long m_nCachedReadMicro = 0;
+    long long m_nPartialReadMicro = 0;
 
 private:
     // Decides whether the existing file is trusted: 1 trusted (file open),

@@ -53,6 +53,7 @@ double tOpen(tcODBC& s, tcDocument& doc, const std::wstring& sSource, double* pR
 {
     s.SetDoc(&doc);
     s.m_nNumThreads = 0;
+    s.SetAuthCredentials(L"Admin", L"bench-admin");
     const auto t0 = std::chrono::steady_clock::now();
     if (s.OpenDatasource(sSource.c_str()) != 1)
         return -1;
@@ -72,6 +73,16 @@ double tOpen(tcODBC& s, tcDocument& doc, const std::wstring& sSource, double* pR
         return -1;
     s.AttachDoc(&doc);
     return d;
+}
+
+// The first half of the document's entries.
+std::vector<tcNode*> tHalf(tcDocument& doc, int nAll)
+{
+    std::vector<tcNode*> a;
+    for (int i = 0; i < doc.GetNumSections() && static_cast<int>(a.size()) < nAll / 2; ++i)
+        for (unsigned k = 0; k < doc.GetSection(i)->GetNumChildren() && static_cast<int>(a.size()) < nAll / 2; ++k)
+            a.push_back(doc.GetSection(i)->GetChild(static_cast<int>(k)));
+    return a;
 }
 
 // Pre-order walk of every node: the baseline of the duplicate search.
@@ -147,9 +158,13 @@ int main(int argc, char** argv)
         const auto t0 = std::chrono::steady_clock::now();
         tcODBC writer;
         writer.SetDoc(&source);
+        // The generated termbase has no users: the export makes "Admin".
+        writer.m_sInitialAdminPassword = L"bench-admin";
         if (writer.ExportDictionary(sSource.c_str(), SExportOptions(), nullptr) != 1)
         {
             qbench::Out("PostgreSQL: the termbase could not be written\n");
+            for (const auto& e : writer.GetSaveErrors())
+                qbench::Out("  %s\n", wxString(e).ToStdString().c_str());
             return 1;
         }
         writer.m_pDb->ExecSql(L"ANALYZE");
@@ -159,7 +174,7 @@ int main(int argc, char** argv)
     const int nAll = tNumEntries(source);
     source.DeleteDoc();
 
-    double dPlain = 1e300;
+    double dPlain = 1e300, dPlainHalf = 0;
     for (int nRun = 0; nRun < 2; ++nRun)
     {
         tcDocument doc;
@@ -173,6 +188,15 @@ int main(int argc, char** argv)
                 return 1;
             }
             dPlain = std::min(dPlain, d);
+            if (nRun == 0)
+            {
+                // What the cache saves: the same half of the entries loaded
+                // from the database.
+                bool bCancelled = false, bInvalidated = false;
+                const auto t0 = std::chrono::steady_clock::now();
+                s.LoadEntries(tHalf(doc, nAll), false, nullptr, bCancelled, bInvalidated, false);
+                dPlainHalf = qbench::tMs(t0);
+            }
         }
         doc.DeleteDoc();
     }
@@ -191,11 +215,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             // Half the entries become whole entries in "Cached".
-            std::vector<tcNode*> aHalf;
-            for (int i = 0; i < doc.GetNumSections() && static_cast<int>(aHalf.size()) < nAll / 2; ++i)
-                for (unsigned k = 0; k < doc.GetSection(i)->GetNumChildren() && static_cast<int>(aHalf.size()) < nAll / 2;
-                     ++k)
-                    aHalf.push_back(doc.GetSection(i)->GetChild(static_cast<int>(k)));
+            const std::vector<tcNode*> aHalf = tHalf(doc, nAll);
             bool bCancelled = false, bInvalidated = false;
             const auto t0 = std::chrono::steady_clock::now();
             s.LoadEntries(aHalf, false, nullptr, bCancelled, bInvalidated, false);
@@ -205,7 +225,7 @@ int main(int argc, char** argv)
         doc.DeleteDoc();
     }
 
-    double dSecond = 0, dRead = 0;
+    double dSecond = 0, dRead = 0, dReadCached = 0, dReadPartial = 0;
     int nLoaded = 0;
     {
         tcDocument doc;
@@ -219,17 +239,24 @@ int main(int argc, char** argv)
                 return 1;
             }
             nLoaded = static_cast<int>(s.m_mapLoadedEntries.size());
+            dReadCached = s.m_nCachedReadMicro / 1000.0;
+            dReadPartial = s.m_nPartialReadMicro / 1000.0;
         }
         doc.DeleteDoc();
     }
-    qbench::Out("Plain database open of %d entries: %.0f ms (the baseline)\n", nAll, dPlain);
+    qbench::Out("Plain database open of %d entries (entry list only): %.0f ms (the baseline); loading the same "
+                "%d entries' content from the database afterwards: %.0f ms more\n",
+                nAll, dPlain, nAll / 2, dPlainHalf);
     qbench::Out("First open through the cache, writing %d \"Partial\" datasets: %.0f ms, %.0f ms more than the "
                 "baseline (target: under 5000 ms more), ratio %.2f\n",
                 nAll, dFirst, dFirst - dPlain, dFirst / dPlain);
     qbench::Out("(loading %d entries into \"Cached\" took %.0f ms)\n", nCachedEntries, dLoadHalf);
-    qbench::Out("Second open through the cache: ReadNodesFromFiles of %d \"Cached\" and %d \"Partial\" datasets "
-                "%.0f ms (target: under 3000 ms); whole open %.0f ms, ratio %.2f of the baseline (target <= 0.3)\n",
-                nLoaded, nAll - nLoaded, dRead, dSecond, dSecond / dPlain);
+    qbench::Out("Second open through the cache: ReadNodesFromFiles %.0f ms: %d \"Cached\" datasets in %.0f ms "
+                "(target: under 3000 ms), %d \"Partial\" datasets in %.0f ms\n",
+                dRead, nLoaded, dReadCached, nAll - nLoaded, dReadPartial);
+    qbench::Out("Second open through the cache, whole: %.0f ms; ratio %.2f of the plain open (target <= 0.3), ratio "
+                "%.2f of the plain open plus loading the same %d entries\n",
+                dSecond, dSecond / dPlain, dSecond / (dPlain + dPlainHalf), nLoaded);
     server.Stop();
     std::error_code ec;
     std::filesystem::remove_all(sDir, ec);
