@@ -883,6 +883,7 @@ bool tcCached::CreateFile()
     }
     m_hPartialGroup = tHDF5CreateGroup(m_hFile, s_sPartial);
     m_hCachedGroup = tHDF5CreateGroup(m_hFile, s_sCached);
+    m_bCachedEmpty = true;
     wxMemoryOutputStream one;
     Str_WriteInt32(&one, 1);
     int32_t nOne = 0;
@@ -1292,6 +1293,7 @@ bool tcCached::MarkNodeAsLoaded(tcEntry* pEntry)
         m_bDiscardCache = true;
         return false;
     }
+    m_bCachedEmpty = false;
     return true;
 }
 
@@ -1305,7 +1307,8 @@ bool tcCached::MarkNodeAsNotLoaded(tcEntry* pEntry)
     if (!pEntry || m_hFile <= 0)
         return true;
     const std::string sName = std::to_string(pEntry->GetID());
-    if (HDF5CheckIfFileExists(m_hCachedGroup, sName.c_str()) && !tHDF5Unlink(m_hCachedGroup, sName.c_str()))
+    if (!m_bCachedEmpty && HDF5CheckIfFileExists(m_hCachedGroup, sName.c_str()) &&
+        !tHDF5Unlink(m_hCachedGroup, sName.c_str()))
     {
         m_bDiscardCache = true;
         return false;

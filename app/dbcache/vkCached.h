@@ -177,6 +177,9 @@ private:
     // loaded entry): the file is discarded, the work backed up.
     void FailureStop(const char* sWhat, bool bRead, int nLine);
     int m_nLockFD = -1;
+    // Set while the new file's "Cached" group has nothing in it: building
+    // the entry list then skips a lookup per entry.
+    bool m_bCachedEmpty = false;
 };
 
 // The factory and the select procedure of the "cached" IO type.
