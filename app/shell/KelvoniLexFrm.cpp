@@ -1,5 +1,6 @@
 #include "server/DADoravi.h"
 #include "shell/KelvoniLexFrm.h"
+#include "database/DlgAdmin.h"
 #include "compare/vkDlgCompare.h"
 #include "users/DlgKelvoniTerm.h"
 #include "users/DlgUsers.h"
@@ -420,6 +421,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tInstallTermbaseSetupSeams();
     tInstallUserDialogSeams();
     tInstallErrorCheckSeams();
+    tInstallAdminDialogSeam();
     tInstallSectionEditorSeam();
     tInstallStylesDialogSeam();
     tInstallDocumentPropertiesDialog();

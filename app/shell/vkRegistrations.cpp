@@ -7,6 +7,7 @@
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkTermExport.h"
 #include "database/vkODBC.h"
+#include "dbcache/vkCached.h"
 #include "exporters/ExportXMLFormatted.h"
 #include "exporters/ExporterCSV.h"
 #include "exporters/OnlineExportOptions.h"
@@ -70,7 +71,8 @@ const tsIORegistration g_aIORegistrations[] = {
     // The database sources and the CSV exporter come with their subsystems.
     {&g_ODBCGUID, 287, L"odbc", L"DATASOURCE_ODBC", true, &tAllocateIO_ODBC, nullptr, &tSelectDatasource_ODBC, nullptr,
      nullptr},
-    {&g_CachedGUID, 273, L"cached", L"DATASOURCE_ODBC_WITH_CACHE", true, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {&g_CachedGUID, 273, L"cached", L"DATASOURCE_ODBC_WITH_CACHE", true, &tAllocateIO_Cached, nullptr,
+     &tSelectDatasource_Cached, nullptr, nullptr},
     {&g_ExportCSVGUID, 8, L"exportcsv", L"DATASOURCE_EXPORT_CSV", true, &tAllocExporterCSV, nullptr,
      &tSelectCSVExportFile, nullptr, nullptr},
     // The importers register themselves through their Init_ functions once

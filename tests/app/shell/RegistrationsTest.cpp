@@ -54,6 +54,7 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
     } aExpected[] = {
         {L"wqdict", 2071, L"Kelvoni document"},
         {L"odbc", 287, L"ODBC database"},
+        {L"cached", 273, L"ODBC database (cached)"},
         {L"exportcsv", 8, L"CSV (comma-separated values)"},
         {L"XMLImporter", 96, L"XML"},
         {L"xmllinebyline", 96, L"XML 'Line by Line'"},
@@ -86,8 +87,8 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         EXPECT_EQ(g_pIORegistry->GetIOFlags(a[i]), aExpected[i].nFlags);
         EXPECT_STREQ(g_pIORegistry->GetIOName(a[i]), aExpected[i].sName);
     }
-    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[11]));
-    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[13]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[12]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[14]));
     EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[0]));
     EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[1]));
 }
