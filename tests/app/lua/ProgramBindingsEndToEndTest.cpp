@@ -192,5 +192,7 @@ TEST(LuaProgramBindings, ClosingTheProgramFromASectionEventHandlerEndsCleanly)
     EXPECT_EQ(tLinesWith(r.aLines, "LUA: AFTER DELETE 3").size(), 1u);
     EXPECT_FALSE(r.aLines.empty());
     if (!r.aLines.empty())
+    {
         EXPECT_NE(r.aLines.back().find("Log system shutdown."), std::string::npos) << r.aLines.back();
+    }
 }
