@@ -3,6 +3,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkCase.h"
 #include "foundation/vkFormat.h"
+#include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "importers/ImportInterchange.h"
 #include "io/vkIO.h"
