@@ -26,6 +26,31 @@ inline void TypeInto(wxTextCtrl* pText, const std::string& sText)
     PumpUntil([&] { return pText->GetValue() == wxString::FromUTF8(sText); }, 3000);
 }
 
+// Types the text one key at a time, each aimed at the control where it is
+// now: without a window manager keys go to the window under the pointer, and
+// a dialog that is still being placed moves away from it. True when the
+// control ends up holding the text.
+inline bool TypeKeysAt(wxTextCtrl* pText, const std::string& sText)
+{
+    const wxString sWanted = wxString::FromUTF8(sText);
+    wxUIActionSimulator sim;
+    pText->SetFocus();
+    for (size_t i = 0; i < sWanted.length(); ++i)
+    {
+        const wxString sPrefix = sWanted.Left(i + 1);
+        for (int nTry = 0; nTry < 3 && pText->GetValue() != sPrefix; ++nTry)
+        {
+            if (!sPrefix.StartsWith(pText->GetValue()) || pText->GetValue().length() != i)
+                return false;
+            sim.MouseMove(pText->GetScreenRect().GetPosition() + wxPoint(10, 5));
+            PumpEvents(5);
+            sim.Char(static_cast<int>(sWanted[i].GetValue()));
+            PumpUntil([&] { return pText->GetValue() == sPrefix; }, 1000);
+        }
+    }
+    return pText->GetValue() == sWanted;
+}
+
 inline void PressOK(wxDialog* pDialog)
 {
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);

@@ -39,6 +39,9 @@ protected:
         m_sOldHome = sHome ? sHome : "";
         setenv("HOME", (m_sDir + "/home").c_str(), 1);
         m_nMessages = 0;
+        // The answerers below stand in for the user; an earlier test may
+        // have left the process without one.
+        tPromptSetNoUserInteraction(false);
         tPromptSetAnswerer([this](const std::wstring& sText, const std::wstring&, long, int) {
             m_asMessages.push_back(wxString(sText).utf8_string());
             ++m_nMessages;

@@ -36,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        tPromptSetNoUserInteraction(true);
+        tPromptSetNoUserInteraction(false);
         tPromptSetAnswerer(nullptr);
         tPromptSetDialogDriver(nullptr);
         tcStopWatch::SetClock(nullptr);

@@ -2,6 +2,7 @@
 // by typing its headword into the real input dialog, delete one with the
 // confirmation, save, close, reopen from the recent list; and export to
 // HTML and RTF through the export options dialog.
+#include "vkDialogKeys.h"
 #include "vkDocFixture.h"
 #include "vkExportFixture.h"
 #include "vkFrameFixture.h"
@@ -122,13 +123,7 @@ TEST_F(SaveMenus, NewEntryTypedDeletionSaveCloseAndReopenFromTheRecentList)
             if (it.second == 0)
                 pBox = it.first;
         ASSERT_NE(pBox, nullptr);
-        pBox->SetFocus();
-        // Without a window manager keys go to the window under the pointer.
-        wxUIActionSimulator sim;
-        sim.MouseMove(pBox->GetScreenRect().GetPosition() + wxPoint(10, 5));
-        qtest::PumpEvents(50);
-        sim.Text("damson");
-        bTyped = qtest::PumpUntil([&] { return pBox->GetValue() == "damson"; });
+        bTyped = qtest::TypeKeysAt(pBox, "damson");
         qtest::PressButton(pDialog, wxID_OK);
     });
     Menu(26077);

@@ -212,5 +212,4 @@ TEST(XMLRegexReplace, WholeDocumentCancelAndPrivilege)
     tPromptSetNoUserInteraction(false);
     qtest::tCaptureStdout([] { Tools_XMLRegexReplaceEntry(); });
     EXPECT_EQ(answer.nAsked, 1);
-    tPromptSetNoUserInteraction(true);
 }
