@@ -229,6 +229,10 @@ public:
     virtual long long ElapsedMicro(wxStopWatch* pWatch);
     // Milliseconds between now and the last user activity, either way.
     virtual long long MillisSinceUserActivity();
+    // Entries loaded per idle call, and the factor once the user has been
+    // away for more than 180000 ms (below 1: the loader connection count).
+    int m_nIdleLoadBatch = 200;
+    int m_nIdleBoostFactor = -1;
     // Where the next idle walk for unloaded entries starts: the section and
     // entry index where the last walk stopped.
     int m_nIdleWalkSection = 0;

@@ -651,8 +651,13 @@ bool tcODBC::CIUM(const wxDateTime& dtStamp)
 
 bool tcODBC::UpdateDocCheckoutStatuses()
 {
+    // Without the cache nothing can be stale; a flag left set would make
+    // every idle call refresh and none load.
     if (!m_bCheckoutStatusCache)
+    {
+        m_bCheckoutStatusesStale = false;
         return true;
+    }
     tcDebugInfo di("UpdateDocCO");
     wxStopWatch watch;
     vkLog(L"<%s>", L"UpdateDocCheckoutStatuses");
@@ -760,9 +765,12 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
         break;
     }
 
-    size_t nBatch = static_cast<size_t>(m_nEntryBatchSize > 0 ? m_nEntryBatchSize : 200);
+    size_t nBatch = static_cast<size_t>(m_nIdleLoadBatch > 0 ? m_nIdleLoadBatch : 200);
     if (MillisSinceUserActivity() > 180000)
-        nBatch *= static_cast<size_t>(m_nNumThreads > 0 ? m_nNumThreads : 1);
+    {
+        const int nBoost = m_nIdleBoostFactor > 0 ? m_nIdleBoostFactor : m_nNumThreads;
+        nBatch *= static_cast<size_t>(nBoost > 0 ? nBoost : 1);
+    }
     // The walk resumes where the last one stopped and goes round once, so
     // that a document whose entries are nearly all loaded costs little per
     // call.
@@ -806,7 +814,23 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
         return true;
     }
     vkLog(L"%s[%d]", L"Background LoadEntry", static_cast<int>(aCollect.size()));
+    std::vector<unsigned> aIDs;
+    aIDs.reserve(aCollect.size());
+    for (tcNode* p : aCollect)
+        aIDs.push_back(p->GetID());
     bool bCancelled = false, bInvalidated = false;
-    LoadEntries(aCollect, false, nullptr, bCancelled, bInvalidated, false);
+    if (LoadEntries(aCollect, false, nullptr, bCancelled, bInvalidated, false) && !bCancelled && !bInvalidated)
+    {
+        // An entry with no rows below it is complete as it stands; left
+        // unmarked, every idle call would load it again. Entries are found
+        // by ID, since the load may have brought the document up to date.
+        for (unsigned nID : aIDs)
+        {
+            auto it = m_mapEntryByID.find(nID);
+            if (it != m_mapEntryByID.end() && !IsEntryLoaded(nID))
+                if (auto* pEntry = dynamic_cast<tcEntry*>(it->second))
+                    MarkNodeAsLoaded(pEntry);
+        }
+    }
     return true;
 }
