@@ -120,6 +120,7 @@ struct tsLockDialog
             return;
         if (g_DocLockContext.pDialog == p)
             g_DocLockContext = tsDocLockContext();
+        tPromptForgetDialog(p);
         p->Hide();
         p->Destroy();
         p = nullptr;
@@ -212,6 +213,7 @@ bool tcODBC::RequestDocLock()
         g_DocLockContext.pDoc = GetDoc();
         g_DocLockContext.pSource = this;
         dialog.p->Show();
+        tPromptDriveDialog(dialog.p);
         bool bReadFailed = false;
         bool bRestart = false;
         size_t nPrevious = 0;
