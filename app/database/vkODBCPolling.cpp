@@ -337,6 +337,8 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
         return false;
 
     bDeleted = false;
+    // Taken now: the caller's node may go with an entry deleted below.
+    const unsigned nCallerID = pNode ? pNode->GetID() : 0;
     g_bInCheckIfDocModified = true;
     std::vector<tcEntry*> aNew, aHomonyms;
     tcDictionary* pRoot = pDoc->GetDictionary();
@@ -362,7 +364,7 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
         tcEntry* pEntry = it == mapEntries.end() ? nullptr : it->second;
         if (row.bDeleted)
         {
-            if (pNode && pNode->GetID() == row.nID)
+            if (pNode && nCallerID == row.nID)
                 bDeleted = true;
             if (!pEntry)
             {
@@ -775,12 +777,15 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
     // that a document whose entries are nearly all loaded costs little per
     // call.
     tcDictionary* pRoot = pDoc->GetDictionary();
-    const int nSections = pRoot ? pRoot->GetNumSections() : 0;
+    std::vector<const std::vector<tcNode*>*> aSections;
+    for (int i = 0; pRoot && i < pRoot->GetNumSections(); ++i)
+        if (tcNode* p = pRoot->GetSection(i))
+            aSections.push_back(&p->GetChildren());
+    const int nSections = static_cast<int>(aSections.size());
     std::vector<tcNode*> aCollect;
     size_t nTotal = 0;
-    for (int i = 0; i < nSections; ++i)
-        if (tcNode* p = pRoot->GetSection(i))
-            nTotal += p->GetNumChildren();
+    for (const auto* pChildren : aSections)
+        nTotal += pChildren->size();
     if (m_nIdleWalkSection >= nSections || m_nIdleWalkSection < 0)
     {
         m_nIdleWalkSection = 0;
@@ -788,22 +793,22 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
     }
     int s = m_nIdleWalkSection;
     unsigned e = m_nIdleWalkEntry;
+    const auto itLoadedEnd = m_mapLoadedEntries.end();
     for (size_t nSeen = 0; nSections > 0 && nSeen < nTotal && aCollect.size() < nBatch;)
     {
-        tcNode* pSection = pRoot->GetSection(s);
-        const unsigned nCount = pSection ? pSection->GetNumChildren() : 0;
-        if (e >= nCount)
+        const std::vector<tcNode*>& aChildren = *aSections[static_cast<size_t>(s)];
+        if (e >= aChildren.size())
         {
             s = (s + 1) % nSections;
             e = 0;
             continue;
         }
-        tcNode* p = pSection->GetChild(static_cast<int>(e++));
+        tcNode* p = aChildren[e++];
         ++nSeen;
         if (!p)
             continue;
         const unsigned nID = p->GetID();
-        if (!m_mapLoadedEntries.count(nID) && !m_mapCheckedOut.count(nID) && dynamic_cast<tcEntry*>(p))
+        if (m_mapLoadedEntries.find(nID) == itLoadedEnd && !m_mapCheckedOut.count(nID) && dynamic_cast<tcEntry*>(p))
             aCollect.push_back(p);
     }
     m_nIdleWalkSection = s;

@@ -135,10 +135,6 @@ int main(int argc, char** argv)
     const bool bChanged = s.CheckDocUpToDate(nullptr, bDeleted);
     s.m_pDb->CommitTrans();
     const double dCIDM = qbench::tMs(t0);
-    size_t nStubs = 0;
-    for (int i = 0; i < doc.GetNumSections(); ++i)
-        for (tcNode* c : doc.GetSection(i)->GetChildren())
-            nStubs += !s.IsEntryLoaded(c->GetID());
 
     // 3. 10,000 cached check-out statuses.
     s.m_bCheckoutStatusCache = true;
@@ -199,8 +195,8 @@ int main(int argc, char** argv)
     qbench::Out("unchanged CheckDocUpToDate: median %.3f ms (target < 5); bare SELECT of the info row %.3f ms, "
                 "ratio %.2f (target <= 3)\n",
                 dCheck, dBare, dBare > 0 ? dCheck / dBare : 0.0);
-    qbench::Out("CheckDocUpToDate over 10,000 changed rows: %.0f ms (target < 1000), %s, %zu stubs afterwards\n",
-                dCIDM, bChanged ? "succeeded" : "FAILED", nStubs);
+    qbench::Out("CheckDocUpToDate over 10,000 changed rows: %.0f ms (target < 1000), %s\n", dCIDM,
+                bChanged ? "succeeded" : "FAILED");
     qbench::Out("10,000 cached GetCheckoutStatus: %.3f ms (target < 10), %d statements sent (target 0)\n", dStatuses,
                 nStatements);
     qbench::Out("idle walk, 500,000 entries 99%% loaded: %.3f ms per call over %d calls (target < 1), %zu "
