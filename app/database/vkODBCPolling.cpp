@@ -439,6 +439,7 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
                 tApplyEntryFields(pEntry, row.sName, row.nNumber);
                 if (tcLanguage* pSection = tGetNodeLanguage(pEntry))
                     pSection->m_bRebuildRefCache = true;
+                vkLog(L"CIDM CHANGED [%d] [%s]", static_cast<int>(row.nID), tLemma(pEntry));
                 continue;
             }
             if (!bMine)

@@ -210,6 +210,12 @@ tcDocument* CFrameWindow::Create_Doc(const std::wstring& sType)
     return pDoc;
 }
 
+namespace
+{
+// The check-out controller Create_IO made for the current document, if any.
+tcCheckoutControllerIO* s_pIOCheckoutController = nullptr;
+}
+
 void CFrameWindow::Create_IO(const _tGUID& type)
 {
     tcDebugInfo debug("Create_IO");
@@ -225,8 +231,20 @@ void CFrameWindow::Create_IO(const _tGUID& type)
     pIO->AttachDoc(pDoc);
     auto it = g_CheckoutControllers.find(pDoc);
     if (it != g_CheckoutControllers.end())
+    {
         if (auto* pIOController = dynamic_cast<tcCheckoutControllerIO*>(it->second))
             pIOController->SetIO(pIO);
+    }
+    else if (pDoc)
+    {
+        // Without the command layer's controller nobody gave the document
+        // its check-out controller, and a shared document would be edited
+        // without check-outs; it lives as long as the IO.
+        auto* pCheckout = new tcCheckoutControllerIO(pDoc, pIO);
+        g_CheckoutControllers[pDoc] = pCheckout;
+        pDoc->SetCheckoutController(pCheckout);
+        s_pIOCheckoutController = pCheckout;
+    }
 }
 
 void CFrameWindow::Delete_IO()
@@ -245,6 +263,16 @@ void CFrameWindow::Delete_IO()
     Evt_DeleteIO.Trigger(this, pIO);
     vkLog(L"DetachDoc");
     pIO->DetachDoc();
+    if (s_pIOCheckoutController)
+    {
+        auto it = g_CheckoutControllers.find(pDoc);
+        if (it != g_CheckoutControllers.end() && it->second == s_pIOCheckoutController)
+            g_CheckoutControllers.erase(it);
+        if (pDoc && pDoc->GetCheckoutController() == s_pIOCheckoutController)
+            pDoc->SetCheckoutController(nullptr);
+        delete s_pIOCheckoutController;
+        s_pIOCheckoutController = nullptr;
+    }
     vkLog(L"delete IO");
     delete pIO;
     g_App.AppSetIO(nullptr);
