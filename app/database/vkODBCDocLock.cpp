@@ -87,7 +87,7 @@ void CDlgDocLock::OnForceLogoff(wxCommandEvent&) { ForceLogoffUsers(&g_DocLockCo
 void ForceLogoffUsers(tsDocLockContext* pContext)
 {
     tcDebugInfo di("ForceLogoffUsers");
-    tcLog::Log("ForceLogoffUsers");
+    tcLog::Log("ForceLogoffUsers\n");
     if (!pContext || !pContext->pSource || !pContext->pDialog || !pContext->pDoc ||
         !pContext->pDoc->GetUserManager())
         return;

@@ -5,6 +5,7 @@
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
+#include "foundation/vkReadersWriter.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 
@@ -101,7 +102,9 @@ TEST(Checkouts, EachOutcomeOfAStatusQuestionAndARequest)
         EXPECT_EQ(request.m_nStatus, c.nRequestStatus);
         EXPECT_EQ(static_cast<int>(eChanged), c.nChanged);
         if (c.nRequestStatus == CHECKOUT_CHECKEDOUT)
+        {
             EXPECT_EQ(request.m_nUserID, nBob);
+        }
     }
     EXPECT_EQ(t.a.GetNumCheckouts(), 2) << "apple and Apfel";
     EXPECT_FALSE(t.a.IsEntryAvailable(0));
@@ -315,4 +318,34 @@ TEST(Checkouts, ReleasingAllGivesEveryRowBackOrNoneWhenADeleteFails)
     t.Quiet();
     EXPECT_EQ(t.a.GetNumCheckouts(), 0);
     EXPECT_TRUE(t.Checkouts().empty());
+}
+
+TEST(Checkouts, TheRequestBringsTheDocumentUpToDateUnderTheWriteLockOnceOnly)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    std::vector<bool> aLocked;
+    t.a.m_pDb->SetStatementHook([&](const std::wstring& s, const std::vector<tsDbParam>&) {
+        if (s.find(t.sPrefix + L"info") != std::wstring::npos)
+            aLocked.push_back(t.docA.doc.LockedForWriting());
+        return DB_HOOK_RUN;
+    });
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    EXPECT_TRUE(t.a.RequestCheckout(t.Find(t.docA.doc, L"apple"), status, eChanged));
+    t.Quiet();
+    ASSERT_FALSE(aLocked.empty());
+    EXPECT_EQ(aLocked, std::vector<bool>(aLocked.size(), true)) << "server threads wait meanwhile";
+    // A caller on this thread that holds the lock already: not taken twice.
+    aLocked.clear();
+    {
+        tcReadersWriterWriteLock lock(t.docA.doc.GetReadersWriter());
+        EXPECT_TRUE(t.a.RequestCheckout(t.Find(t.docA.doc, L"bank"), status, eChanged));
+        t.Quiet();
+    }
+    t.a.m_pDb->SetStatementHook(nullptr);
+    EXPECT_FALSE(aLocked.empty());
+    EXPECT_EQ(t.a.GetNumCheckouts(), 2);
 }

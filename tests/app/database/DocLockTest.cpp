@@ -15,6 +15,7 @@
 
 #include <wx/button.h>
 #include <wx/listbox.h>
+#include <wx/stopwatch.h>
 
 #include <gtest/gtest.h>
 
@@ -112,9 +113,19 @@ TEST(DocLock, ForceLogoffConfirmedEndsTheWaitForTheUsersStillLoggedOn)
         nBobAfterNo = tLoggedIn(t, L"bob");
         tClick(p->GetForceLogoffButton());
     });
+    int nUserReads = 0;
+    t.a.m_pDb->SetStatementHook([&](const std::wstring& s, const std::vector<tsDbParam>&) {
+        nUserReads += s.find(L"SELECT") != std::wstring::npos && s.find(t.sPrefix + L"users") != std::wstring::npos;
+        return DB_HOOK_RUN;
+    });
+    wxStopWatch wait;
     EXPECT_TRUE(t.a.RequestDocLock());
+    const long nWaited = wait.Time();
+    t.a.m_pDb->SetStatementHook(nullptr);
     t.Quiet();
     EXPECT_EQ(nDriven, 1);
+    EXPECT_EQ(nUserReads, 2) << "one pass with the two names, one without";
+    EXPECT_GE(nWaited, 250) << "the passes are a pause apart, not as fast as the loop spins";
     EXPECT_EQ(sTitle, "Request Lock: Users Still Logged In");
     std::sort(aListed.begin(), aListed.end());
     EXPECT_EQ(aListed, (std::vector<std::wstring>{L"bob", L"cat"}));
