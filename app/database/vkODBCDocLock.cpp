@@ -221,7 +221,17 @@ bool tcODBC::RequestDocLock()
         {
             if (!m_pUsersTable || !m_pUsersTable->StartRead(L"", L""))
             {
-                bReadFailed = true;
+                // A lost connection is no reason to give up: after the
+                // reconnect the info row says whether to wait on.
+                if (m_pUsersTable && ConnectionLost())
+                {
+                    m_bDocLockHeld = false;
+                    if (!fReconnect())
+                        return false;
+                    bRestart = true;
+                }
+                else
+                    bReadFailed = true;
                 break;
             }
             wxArrayString aNames;

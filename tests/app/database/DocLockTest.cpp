@@ -234,3 +234,51 @@ TEST(DocLock, TheDialogListsTheNamesInTheirOrderAndItsCloseOnlyRaisesTheFlag)
     ForceLogoffUsers(&g_DocLockContext);
     p->Destroy();
 }
+
+TEST(DocLock, AConnectionLostWhileWaitingComesBackAndTheWaitGoesOn)
+{
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        if (!BackendConnectInfo(BACKEND_POSTGRESQL, t.info, &sWhy))
+            GTEST_SKIP() << "PostgreSQL not available: " << sWhy;
+        ASSERT_TRUE(t.Make(BACKEND_POSTGRESQL, &sWhy)) << sWhy;
+    }
+    const int nAnn = static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID);
+    tcLockAnswers answers({wxOK});
+    int nDriven = 0;
+    std::vector<std::wstring> aListedAfter;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        auto* p = dynamic_cast<CDlgDocLock*>(pDialog);
+        // Each dialog once, whatever the driver is handed.
+        if (!p || p->GetName() == L"driven")
+            return;
+        p->SetName(L"driven");
+        if (++nDriven == 1)
+        {
+            // The server ends this instance's session while it waits.
+            int32_t nPid = 0;
+            ASSERT_TRUE(t.a.m_pDb->ExecSql(L"SELECT pg_backend_pid()"));
+            ASSERT_TRUE(t.a.m_pDb->GetNext());
+            ASSERT_TRUE(t.a.m_pDb->GetDataInt(1, nPid));
+            t.a.m_pDb->CommitTrans();
+            std::string sOut;
+            EXPECT_EQ(SharedPostgreSQL(nullptr)->Query("SELECT pg_terminate_backend(" + std::to_string(nPid) + ")",
+                                                       &sOut),
+                      0);
+            return;
+        }
+        // Back after the reconnect: Bob is still logged on, so it waits.
+        for (unsigned i = 0; i < p->GetList()->GetCount(); ++i)
+            aListedAfter.push_back(p->GetList()->GetString(i).ToStdWstring());
+        p->Close();
+    });
+    EXPECT_FALSE(t.a.RequestDocLock()) << "given up with the close box, not granted by the reconnect";
+    t.Quiet();
+    EXPECT_EQ(nDriven, 2);
+    EXPECT_EQ(aListedAfter, (std::vector<std::wstring>{L"bob"}));
+    EXPECT_EQ(t.LockUser(), 0);
+    EXPECT_FALSE(t.a.CheckDocLock());
+    (void)nAnn;
+}
