@@ -171,12 +171,78 @@ public:
     // Removes the entry's children and resets its attributes except the
     // lemma sign and homonym number.
     void ClearEntryContent(tcEntry* pEntry);
-    // Brings the document up to date with other users' changes. Until the
-    // change polling is built nothing is found new.
+    // Reads the info row and applies what other instances changed: the
+    // maintenance lock, entries, plugin blocks, styles and users, stopping
+    // at the first check that fails. bInvalidated is set when pNode was
+    // deleted in the database. The caller holds the document's write lock.
     virtual bool CheckDocUpToDate(tcNode* pNode, bool& bInvalidated);
-    // Refreshes the cache of check-out statuses; nothing is checked out by
-    // others until the check-out polling is built.
+    // Refreshes the status cache from the whole checkouts table; false when
+    // the refresh failed (the cache is then stale and kept). Once the
+    // table holds more than 101 rows the cache is off for good.
     virtual bool UpdateDocCheckoutStatuses();
+
+    // ==== check-outs, maintenance lock, change polling =======================
+    void GetCheckoutStatus(tcNode* pEntry, tcCheckout& status, bool bQuiet) override;
+    // Brings the document up to date, then inserts the check-out row (the
+    // first insert wins); the holder comes back in status on a refusal.
+    bool RequestCheckout(tcNode* pEntry, tcCheckout& status, teChangedStatus& eChanged) override;
+    // Deletes every row this instance holds in one transaction; false and
+    // nothing changed when a delete fails.
+    bool ReleaseAllCheckouts() override;
+    // Takes the maintenance lock and waits in CDlgDocLock until no other
+    // user is logged on; false when another user holds it or the wait was
+    // given up.
+    bool RequestDocLock() override;
+    // Gives the lock back where this user holds it; refused while the DTD
+    // has unsaved changes.
+    bool RequestDocUnlock() override;
+    // The document check at once, under the write lock, reconnecting as
+    // needed.
+    bool IOUpdate() override;
+    // One piece of idle work for the current entry of the selected section
+    // window.
+    bool ProcessUserIdle() override;
+    // One piece of idle work under the write lock: the document check, the
+    // status-cache refresh, or loading a batch of entries not loaded yet.
+    virtual bool ProcessUserIdleFor(tcNode* pCurrent);
+    // The maintenance lock named in the info row just read: the flag when
+    // it is this user's, a warning (at most every 20,001,000 us) when
+    // another user's. False when the holder's name cannot be read.
+    bool CFDL();
+    // Entries changed or deleted since the remembered stamp become stubs
+    // or go; new ones arrive as stubs in their sections.
+    bool CIDM(const wxDateTime& dtStamp, tcNode* pEntry, bool& bDeleted);
+    bool CIPM(const wxDateTime& dtStamp);
+    // Reloads the style sets beside the current ones and swaps on success;
+    // the current set is kept by name.
+    bool CISM(const wxDateTime& dtStamp);
+    // Reads the whole users table before anything changes; the current user
+    // stays logged on when the read fails.
+    bool CIUM(const wxDateTime& dtStamp);
+    // The entry keeps its ID, lemma sign and homonym number and is otherwise
+    // empty, like an entry never loaded.
+    void ClearN(tcEntry* pEntry);
+    // The user whose ID check-outs and the lock carry: the acting user, else
+    // the logged-on one; null without a document or user.
+    tcUser* CurrentUser() const;
+    // Microseconds elapsed on a stopwatch; tests drive the clock through it.
+    virtual long long ElapsedMicro(wxStopWatch* pWatch);
+    // Milliseconds between now and the last user activity, either way.
+    virtual long long MillisSinceUserActivity();
+    // Entries loaded per idle call, and the factor once the user has been
+    // away for more than 180000 ms (below 1: the loader connection count).
+    int m_nIdleLoadBatch = 200;
+    int m_nIdleBoostFactor = -1;
+    // Where the next idle walk for unloaded entries starts: the section and
+    // entry index where the last walk stopped.
+    int m_nIdleWalkSection = 0;
+    unsigned m_nIdleWalkEntry = 0;
+    // While the style sets are reloaded beside the current ones, the index
+    // of the first set being loaded.
+    int m_nStyleSetBase = 0;
+    // The recovery file the last entry deleted elsewhere while it had
+    // unsaved changes here was written to.
+    std::wstring m_sLastRecoveryFile;
     // Lemma sign and homonym number from the entries table's current row.
     void LoadEntryFieldsFromTable(tcEntry* pEntry, tcDbTable* pTable);
 
@@ -447,6 +513,12 @@ int tODBCNumThreads();
 // information and sError set when the name cannot be used.
 struct tsDbConnectInfo;
 bool tODBCConnectInfoFor(const std::wstring& sName, tsDbConnectInfo& info, std::wstring& sError);
+
+// Lemma sign and homonym number from the entries table's current row; the
+// section re-sorts the entry when they changed.
+void LEFT(tcEntry* pEntry, tcDbTable* pTable);
+// True while the entries changed by other instances are applied.
+extern bool g_bInCheckIfDocModified;
 
 // Reports a cache file that could not be written, backs the work up and
 // ends the program.

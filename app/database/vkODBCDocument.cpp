@@ -68,22 +68,6 @@ void tRemoveChildren(tcNode* pNode)
 
 // ==== document, sections, entries ============================================
 
-void tcODBC::LoadEntryFieldsFromTable(tcEntry* pEntry, tcDbTable* pTable)
-{
-    tcDebugInfo di("LEFT");
-    if (!pEntry || !pTable)
-        return;
-    const std::wstring sName = pTable->GetColumnString(2);
-    const int nNumber = pTable->GetInt(3);
-    const wchar_t* sOld = pEntry->GetLemmaSign();
-    if ((sOld ? sOld : L"") == sName && pEntry->GetHomNum() == nNumber)
-        return;
-    pEntry->SetLemmaSign(sName.c_str());
-    pEntry->SetAttributeIByID(tcEntry::ATTRID_HOMNUM, nNumber);
-    if (pEntry->GetParent())
-        tLemmaSignHasChanged(pEntry);
-}
-
 bool tcODBC::ODBCLoadDocument()
 {
     tcDebugInfo di("ODBCLoadDocument");

@@ -247,40 +247,6 @@ bool tcODBC::LoadCheckouts()
     }
 }
 
-bool tcODBC::CheckDocUpToDate(tcNode*, bool& bInvalidated)
-{
-    bInvalidated = false;
-    return true;
-}
-
-bool tcODBC::UpdateDocCheckoutStatuses()
-{
-    m_bCheckoutStatusesStale = false;
-    return true;
-}
-
-void tcODBC::ClearEntryContent(tcEntry* pEntry)
-{
-    tcDebugInfo di("ClearN");
-    if (!pEntry)
-        return;
-    while (pEntry->GetNumChildren() > 0)
-    {
-        tcNode* p = pEntry->GetChild(0);
-        pEntry->RemoveChildByIndex(0);
-        delete p;
-    }
-    for (unsigned i = 0; i < pEntry->GetNumAttributes(); ++i)
-    {
-        tcAttribute* pDesc = pEntry->GetAttributeDescriptor(static_cast<int>(i));
-        if (pDesc && (pDesc->GetID() == tcEntry::ATTRID_LEMMASIGN || pDesc->GetID() == tcEntry::ATTRID_HOMNUM))
-            continue;
-        pEntry->ResetAttributeValue(static_cast<int>(i));
-    }
-    if (tcLanguage* pSection = tGetNodeLanguage(pEntry))
-        pSection->m_bRebuildRefCache = true;
-}
-
 // ==== the on-demand query =====================================================
 
 tsEntryQueryDialect tODBCEntryQueryDialect(const tcDbTable* pTree, const tcDbConnection* pDb)

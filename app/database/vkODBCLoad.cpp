@@ -583,6 +583,8 @@ bool tcODBC::LoadStyles(bool bAllowReconnect)
             return StartReadOrReconnect(pTable, sOrder, L"", "ODBC", __LINE__);
         return (this->*pTable) && (this->*pTable)->StartRead(sOrder, L"");
     };
+    // A reload puts the sets behind the ones in use, from nBase on.
+    const int nBase = m_nStyleSetBase;
     // After a stage's rows: STAGE_DONE go on, STAGE_RESTART start again,
     // STAGE_FAILED give up.
     auto fAfterRows = [&]() {
@@ -592,11 +594,13 @@ bool tcODBC::LoadStyles(bool bAllowReconnect)
             return STAGE_FAILED;
         if (!ODBC_HANDLE_RECONNECT(this))
             return STAGE_DONE;
-        while (pDoc->GetNumStyleSets() > 0)
-            pDoc->DeleteStyleSet(0);
+        while (pDoc->GetNumStyleSets() > nBase)
+            pDoc->DeleteStyleSet(nBase);
         return STAGE_RESTART;
     };
-    auto fSet = [pDoc](int n) { return n >= 0 && n < pDoc->GetNumStyleSets() ? pDoc->GetStyleSet(n) : nullptr; };
+    auto fSet = [pDoc, nBase](int n) {
+        return n >= 0 && n + nBase < pDoc->GetNumStyleSets() ? pDoc->GetStyleSet(n + nBase) : nullptr;
+    };
 
     for (;;)
     {
@@ -615,7 +619,7 @@ bool tcODBC::LoadStyles(bool bAllowReconnect)
             return false;
         if (e == STAGE_RESTART)
             continue;
-        if (pDoc->GetNumStyleSets() == 0)
+        if (pDoc->GetNumStyleSets() == nBase)
             pDoc->AddStyleSet(new tcStyles(L"Default styles"));
 
         // 3. Styles.

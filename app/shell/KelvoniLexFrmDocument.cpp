@@ -211,6 +211,26 @@ tcDocument* CFrameWindow::Create_Doc(const std::wstring& sType)
     return pDoc;
 }
 
+namespace
+{
+// The check-out controller Create_IO made for the current document, if any.
+tcCheckoutControllerIO* s_pIOCheckoutController = nullptr;
+
+// Drops that controller. pDoc is its document while it still lives, else
+// null (a document that went another way than Delete_IO is not touched).
+void tForgetIOCheckoutController(tcDocument* pDoc)
+{
+    if (!s_pIOCheckoutController)
+        return;
+    for (auto it = g_CheckoutControllers.begin(); it != g_CheckoutControllers.end();)
+        it = it->second == s_pIOCheckoutController ? g_CheckoutControllers.erase(it) : std::next(it);
+    if (pDoc && pDoc->GetCheckoutController() == s_pIOCheckoutController)
+        pDoc->SetCheckoutController(nullptr);
+    delete s_pIOCheckoutController;
+    s_pIOCheckoutController = nullptr;
+}
+}
+
 void CFrameWindow::Create_IO(const _tGUID& type)
 {
     tcDebugInfo debug("Create_IO");
@@ -224,10 +244,26 @@ void CFrameWindow::Create_IO(const _tGUID& type)
         tAssert(__FILE__, __LINE__, "pIO");
     g_App.AppSetIO(pIO);
     pIO->AttachDoc(pDoc);
+    // One left from a document that did not leave through Delete_IO would
+    // answer for a new document at the same address.
+    if (s_pIOCheckoutController && s_pIOCheckoutController->GetDoc() != pDoc)
+        tForgetIOCheckoutController(nullptr);
     auto it = g_CheckoutControllers.find(pDoc);
     if (it != g_CheckoutControllers.end())
+    {
         if (auto* pIOController = dynamic_cast<tcCheckoutControllerIO*>(it->second))
             pIOController->SetIO(pIO);
+    }
+    else if (pDoc)
+    {
+        // Without the command layer's controller nobody gave the document
+        // its check-out controller, and a shared document would be edited
+        // without check-outs; it lives as long as the IO.
+        auto* pCheckout = new tcCheckoutControllerIO(pDoc, pIO);
+        g_CheckoutControllers[pDoc] = pCheckout;
+        pDoc->SetCheckoutController(pCheckout);
+        s_pIOCheckoutController = pCheckout;
+    }
 }
 
 void CFrameWindow::Delete_IO()
@@ -246,6 +282,7 @@ void CFrameWindow::Delete_IO()
     Evt_DeleteIO.Trigger(this, pIO);
     vkLog(L"DetachDoc");
     pIO->DetachDoc();
+    tForgetIOCheckoutController(pDoc);
     vkLog(L"delete IO");
     delete pIO;
     g_App.AppSetIO(nullptr);
@@ -262,6 +299,8 @@ void CFrameWindow::Delete_Doc(tcDocument* pDoc)
     if (pDoc)
     {
         OnDocumentDeleting(pDoc);
+        if (s_pIOCheckoutController && s_pIOCheckoutController->GetDoc() == pDoc)
+            tForgetIOCheckoutController(pDoc);
         tDocumentManager()->DeleteDocument(pDoc);
         ResetDocumentBars();
         UpdateStatusBar2();

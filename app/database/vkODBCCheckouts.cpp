@@ -1,0 +1,315 @@
+// Entry check-outs of a database document: one row per checked-out entry in
+// the checkouts table, whose key lets only the first of two instances in.
+#include "database/vkODBC.h"
+#include "database/vkODBCPollLock.h"
+#include "database/vkODBCReconnect.h"
+
+#include "database/vkDbConnection.h"
+#include "dbcache/tcDbTable.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
+#include "model/vkDocument.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkUser.h"
+#include "services/vkServiceHooks.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/stopwatch.h>
+
+namespace
+{
+// The entry a check-out question is about.
+tcEntry* tCheckoutEntry(tcNode* pNode)
+{
+    if (auto* p = dynamic_cast<tcEntry*>(pNode))
+        return p;
+    return dynamic_cast<tcEntry*>(tGetNodeEntry(pNode));
+}
+
+// The holder of the row just read.
+void tTakeRow(tcDbTable* pTable, tcCheckout& status, int nStatus)
+{
+    status.m_nStatus = nStatus;
+    status.m_nUserID = static_cast<unsigned>(pTable->GetInt(1));
+    status.m_Time = pTable->GetDateTime(2);
+}
+}
+
+void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
+{
+    tcDebugInfo di("GCOS");
+    tcEntry* pEntry = tCheckoutEntry(pNode);
+    if (!pEntry)
+    {
+        status.m_nStatus = CHECKOUT_UNKNOWN;
+        return;
+    }
+    wxStopWatch watch;
+    vkLog(L"<%s>", L"GCOS");
+    auto fDone = [&]() {
+        const long long nMicro = watch.TimeInMicro().GetValue();
+        vkLog(L"<~%s:%d,%d>", L"GCOS", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro % 1000));
+    };
+    if (pEntry->IsNew())
+    {
+        status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+        fDone();
+        return;
+    }
+    const unsigned nID = pEntry->GetID();
+    for (;;)
+    {
+        if (m_bCheckoutStatusesStale && !UpdateDocCheckoutStatuses() && ConnectionLost())
+        {
+            if (!ODBC_HANDLE_RECONNECT(this))
+            {
+                status.m_nStatus = CHECKOUT_UNKNOWN;
+                break;
+            }
+            continue;
+        }
+        if (m_mapCheckedOut.count(nID))
+        {
+            status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+            break;
+        }
+        if (m_bCheckoutStatusCache)
+        {
+            auto it = m_aCheckoutStatuses.find(nID);
+            if (it == m_aCheckoutStatuses.end())
+                status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
+            else
+                status = it->second;
+            break;
+        }
+        const std::wstring sWhere = tODBCColumn(m_pCheckoutsTable, L"node_id") + L" = '" + std::to_wstring(nID) + L"' ";
+        if (!m_pCheckoutsTable || !m_pCheckoutsTable->StartRead(L"", sWhere))
+        {
+            if (ConnectionLost())
+            {
+                if (!ODBC_HANDLE_RECONNECT(this))
+                {
+                    status.m_nStatus = CHECKOUT_UNKNOWN;
+                    break;
+                }
+                continue;
+            }
+            status.m_nStatus = CHECKOUT_UNKNOWN;
+            break;
+        }
+        const bool bRow = m_pCheckoutsTable->SelectNext();
+        if (bRow)
+            tTakeRow(m_pCheckoutsTable, status, CHECKOUT_CHECKEDOUT);
+        m_pCheckoutsTable->ClearBulkQueryBuffers(true);
+        if (!bRow && ConnectionLost())
+        {
+            if (!ODBC_HANDLE_RECONNECT(this))
+            {
+                status.m_nStatus = CHECKOUT_UNKNOWN;
+                break;
+            }
+            continue;
+        }
+        if (!bRow)
+            status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
+        break;
+    }
+    fDone();
+}
+
+bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus& eChanged)
+{
+    tcDebugInfo di("RequestCheckout");
+    tcEntry* pEntry = tCheckoutEntry(pNode);
+    if (!pEntry)
+    {
+        status.m_nStatus = CHECKOUT_UNKNOWN;
+        return false;
+    }
+    const unsigned nID = pEntry->GetID();
+    if (pEntry->IsNew() || m_mapCheckedOut.count(nID))
+    {
+        status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+        return true;
+    }
+    tcUser* pMe = CurrentUser();
+    if (!pMe)
+    {
+        tSoftAssert(false, __FILE__, __LINE__, "a check-out request needs a current user");
+        status.m_nStatus = CHECKOUT_UNKNOWN;
+        return false;
+    }
+    const int nMe = static_cast<int>(pMe->m_nID);
+    const std::wstring sWhere = tODBCColumn(m_pCheckoutsTable, L"node_id") + L" = " + std::to_wstring(nID);
+    // A row this request committed but cannot honour would block the entry
+    // for everybody: it goes again.
+    auto fDropOwnRow = [&]() {
+        if (!m_pCheckoutsTable)
+            return;
+        m_pCheckoutsTable->StartAtomicTransaction();
+        const bool bOK = m_pCheckoutsTable->Delete(sWhere + L" AND " + tODBCColumn(m_pCheckoutsTable, L"user_id") +
+                                                   L" = " + std::to_wstring(nMe));
+        m_pCheckoutsTable->EndAtomicTransaction(bOK);
+        if (!bOK)
+            vkLog(L"RequestCheckout: the check-out row of [%d] could not be removed", static_cast<int>(nID));
+        m_aCheckoutStatuses.erase(nID);
+    };
+    // The holder's row as it is now; false when the request must start over.
+    auto fReadRow = [&](int nStatus, bool& bAgain) {
+        bAgain = false;
+        const bool bStarted = m_pCheckoutsTable->StartRead(L"", sWhere);
+        const bool bRow = bStarted && m_pCheckoutsTable->SelectNext();
+        if (bRow)
+        {
+            tTakeRow(m_pCheckoutsTable, status, nStatus);
+            if (m_bCheckoutStatusCache)
+                m_bCheckoutStatusesStale = true;
+        }
+        m_pCheckoutsTable->ClearBulkQueryBuffers(true);
+        if (bRow)
+            return true;
+        if (ConnectionLost())
+        {
+            bAgain = true;
+            return false;
+        }
+        status.m_nStatus = CHECKOUT_UNKNOWN;
+        return false;
+    };
+
+    for (;;)
+    {
+        bool bDeleted = false;
+        bool bUpToDate;
+        {
+            // Server threads read the document while entries are cleared
+            // and deleted here.
+            tcODBCPollLock lock(GetDoc());
+            bUpToDate = CheckDocUpToDate(pEntry, bDeleted);
+        }
+        if (!bUpToDate && ConnectionLost())
+        {
+            if (!ODBC_HANDLE_RECONNECT(this))
+            {
+                status.m_nStatus = CHECKOUT_UNKNOWN;
+                return false;
+            }
+            continue;
+        }
+        if (bDeleted)
+        {
+            eChanged = CHANGEDSTATUS_DELETED;
+            return false;
+        }
+        if (!m_pCheckoutsTable)
+        {
+            status.m_nStatus = CHECKOUT_UNKNOWN;
+            return false;
+        }
+        m_pCheckoutsTable->StartAtomicTransaction();
+        if (m_pCheckoutsTable->InsertRow("??n", static_cast<int>(nID), nMe))
+        {
+            m_pCheckoutsTable->EndAtomicTransaction(true);
+            bool bAgain = false;
+            fReadRow(CHECKOUT_CHECKEDOUTSELF, bAgain);
+            if (bAgain)
+            {
+                if (!ODBC_HANDLE_RECONNECT(this))
+                {
+                    status.m_nStatus = CHECKOUT_UNKNOWN;
+                    return false;
+                }
+                continue;
+            }
+            if (!m_mapLoadedEntries.count(nID))
+            {
+                const bool bDue = !m_pDocCheckTimer || ElapsedMicro(m_pDocCheckTimer) / 1000 > m_nLoadCheckInterval;
+                bool bInvalidated = false;
+                bool bLoaded;
+                {
+                    tcODBCPollLock lock(GetDoc());
+                    bLoaded = LoadEntry(pEntry, bInvalidated, bDue);
+                }
+                if (bInvalidated)
+                {
+                    fDropOwnRow();
+                    eChanged = CHANGEDSTATUS_DELETED;
+                    return false;
+                }
+                if (!bLoaded)
+                {
+                    fDropOwnRow();
+                    status.m_nStatus = CHECKOUT_UNKNOWN;
+                    return false;
+                }
+                eChanged = CHANGEDSTATUS_RELOADED;
+            }
+            if (!MarkNodeAsNotLoaded(pEntry))
+            {
+                vkLog(L"MarkNodeAsNotLoaded failed [%S] [%D], saving automatic backup and terminating.", "ODBC",
+                      static_cast<long>(__LINE__));
+                tPromptMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file "
+                                  L"can cause data loss.\nThe program will now save an automatic backup of your work "
+                                  L"and close so that the corrupted cache file can be removed (close the document and "
+                                  L"use 'Tools/Reset cache').\nPlease contact support for further assistance.",
+                                  L"Error", wxOK | wxICON_ERROR, wxOK);
+                tcDocument* pDoc = GetDoc();
+                const bool bHeld = pDoc && pDoc->LockedForWriting();
+                const auto& fn = bHeld ? tServiceHooks().fnAutoBackupLockHeld : tServiceHooks().fnAutoBackup;
+                if (fn)
+                    fn();
+                vkSaveErrorLog(nullptr, L"ODBC", nullptr);
+                if (wxTheApp)
+                    wxTheApp->ExitMainLoop();
+                return false;
+            }
+            m_mapCheckedOut[nID] = pEntry;
+            return true;
+        }
+        if (ConnectionLost())
+        {
+            if (!ODBC_HANDLE_RECONNECT(this))
+            {
+                status.m_nStatus = CHECKOUT_UNKNOWN;
+                return false;
+            }
+            continue;
+        }
+        m_pCheckoutsTable->EndAtomicTransaction(false);
+        bool bAgain = false;
+        fReadRow(CHECKOUT_CHECKEDOUT, bAgain);
+        if (!bAgain)
+            return false;
+        if (!ODBC_HANDLE_RECONNECT(this))
+        {
+            status.m_nStatus = CHECKOUT_UNKNOWN;
+            return false;
+        }
+    }
+}
+
+bool tcODBC::ReleaseAllCheckouts()
+{
+    tcDebugInfo di("ReleaseAllCheckouts");
+    if (!m_pCheckoutsTable || !m_pCheckoutsTable->StartAtomicTransaction())
+        return false;
+    for (const auto& it : m_mapCheckedOut)
+        if (!m_pCheckoutsTable->Delete(tODBCColumn(m_pCheckoutsTable, L"node_id") + L" = '" +
+                                       std::to_wstring(it.first) + L"'"))
+        {
+            m_pCheckoutsTable->EndAtomicTransaction(false);
+            return false;
+        }
+    // The set empties only once the deletes are committed.
+    if (!m_pCheckoutsTable->EndAtomicTransaction(true))
+        return false;
+    if (m_bCheckoutStatusCache)
+        for (const auto& it : m_mapCheckedOut)
+            m_aCheckoutStatuses.erase(it.first);
+    m_mapCheckedOut.clear();
+    return true;
+}

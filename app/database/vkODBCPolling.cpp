@@ -1,0 +1,842 @@
+// Change polling of a database document: the info row's stamps and lock,
+// entries, plugin blocks, styles and users changed by other instances, the
+// cached check-out statuses, and the work done while the user is idle.
+#include "database/vkODBC.h"
+#include "database/vkODBCPollLock.h"
+#include "database/vkODBCReconnect.h"
+
+#include "database/vkDbConnection.h"
+#include "dbcache/tcDbTable.h"
+#include "export/vkReplacingFile.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPlatformLinux.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkReadersWriter.h"
+#include "io/vkKelvoniBlocks.h"
+#include "languages/vkLocalisation.h"
+#include "model/vkAppContext.h"
+#include "model/vkAttribute.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkRefCache.h"
+#include "model/vkReference.h"
+#include "model/vkStyle.h"
+#include "model/vkUser.h"
+#include "options/vkEntryHelpers.h"
+#include "services/vkRelatedEntries.h"
+#include "services/vkServiceHooks.h"
+#include "shell/vkDlgLogon.h"
+
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/mstream.h>
+#include <wx/msgdlg.h>
+#include <wx/stopwatch.h>
+#include <wx/thread.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+bool g_bInCheckIfDocModified = false;
+
+// ==== the write lock of a poll ================================================
+
+namespace
+{
+thread_local int t_nPollLockDepth = 0;
+}
+
+tcODBCPollLock::tcODBCPollLock(tcDocument* pDoc)
+{
+    tcReadersWriter* pRW = pDoc ? pDoc->GetReadersWriter() : nullptr;
+    const bool bHeldHere = t_nPollLockDepth > 0 || (wxIsMainThread() && pDoc && pDoc->LockedForWriting());
+    if (pRW && !bHeldHere)
+        m_pLock = std::make_unique<tcReadersWriterWriteLock>(pRW);
+    ++t_nPollLockDepth;
+}
+
+tcODBCPollLock::~tcODBCPollLock()
+{
+    --t_nPollLockDepth;
+    m_pLock.reset();
+}
+
+bool tcODBCPollLock::HeldByThisThread() { return t_nPollLockDepth > 0; }
+
+// ==== helpers =================================================================
+
+namespace
+{
+const wchar_t* const s_sPollCacheFailed =
+    L"An error occurred attempting to write to the cache file, a corrupted cache file can cause data loss.\nThe "
+    L"program will now save an automatic backup of your work and close so that the corrupted cache file can be "
+    L"removed.\nPlease contact support for further assistance.";
+
+// The program ends after a failed cache write; the backup runs under the
+// write lock the poll holds, never taking it a second time.
+void tPollCacheFailure(tcDocument* pDoc, int nLine)
+{
+    vkLog(L"MarkNodeAsNotLoaded failed [%S] [%D], saving automatic backup and terminating.", "ODBC",
+          static_cast<long>(nLine));
+    tPromptMessageBox(s_sPollCacheFailed, L"Error", wxOK | wxICON_ERROR, wxOK);
+    const bool bHeld = pDoc && pDoc->LockedForWriting();
+    const auto& fn = bHeld ? tServiceHooks().fnAutoBackupLockHeld : tServiceHooks().fnAutoBackup;
+    if (fn)
+        fn();
+    else
+        vkLog(L"No frame: the automatic backup is not written");
+    vkSaveErrorLog(nullptr, L"ODBC", nullptr);
+    if (wxTheApp)
+        wxTheApp->ExitMainLoop();
+}
+
+void tRestart(wxStopWatch*& pWatch)
+{
+    delete pWatch;
+    pWatch = new wxStopWatch();
+}
+
+const wchar_t* tLemma(tcEntry* p) { return p && p->GetLemmaSign() ? p->GetLemmaSign() : L""; }
+
+// Lemma sign and homonym number as stored; the section re-sorts when the
+// entry is in one.
+void tApplyEntryFields(tcEntry* pEntry, const std::wstring& sName, int nNumber)
+{
+    const wchar_t* sOld = pEntry->GetLemmaSign();
+    if ((sOld ? sOld : L"") == sName && pEntry->GetHomNum() == nNumber)
+        return;
+    pEntry->SetLemmaSign(sName.c_str());
+    pEntry->SetAttributeIByID(tcEntry::ATTRID_HOMNUM, nNumber);
+    if (pEntry->GetParent())
+        tLemmaSignHasChanged(pEntry);
+}
+
+bool tHasReferencesNode(tcNode* pNode)
+{
+    std::vector<tcNode*> aStack{pNode};
+    while (!aStack.empty())
+    {
+        tcNode* p = aStack.back();
+        aStack.pop_back();
+        if (p != pNode && dynamic_cast<tcReferences*>(p))
+            return true;
+        for (tcNode* c : p->GetChildren())
+            if (c)
+                aStack.push_back(c);
+    }
+    return false;
+}
+
+// The entry as this user had it, before another user's deletion throws it
+// away: an XML file in the user's data folder; the path, or empty.
+std::wstring tWriteRecoveryFile(tcEntry* pEntry)
+{
+    const std::wstring sFolder = tPlatformUserDataFolder(g_sAppName.ToStdWstring()) + L"/Recovery";
+    if (!wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL))
+        return L"";
+    const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(pEntry->GetID()) + L"_" +
+                               wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
+    std::wstring sXML = pEntry->GenerateXML(true, true, true);
+    const wxScopedCharBuffer utf8 = wxString(sXML).ToUTF8();
+    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                              std::string(utf8.data(), utf8.length()) + "\n";
+    tcReplacingFileOutputStream out(sPath);
+    out.Write(sText.data(), sText.size());
+    if (!out.IsOk() || !out.Commit())
+        return L"";
+    return sPath;
+}
+
+// One row of the entries table as CIDM applies it.
+struct tsChangedRow
+{
+    unsigned nID;
+    unsigned nSection;
+    std::wstring sName;
+    int nNumber;
+    bool bDeleted;
+};
+
+// One row of the users table as CIUM applies it.
+struct tsUserRow
+{
+    unsigned nID;
+    std::wstring sName, sPass, sFullName, sDescription, sPermissions, sFieldPermissions;
+    bool bPurged;
+};
+}
+
+void LEFT(tcEntry* pEntry, tcDbTable* pTable)
+{
+    tcDebugInfo di("LEFT");
+    if (!pEntry || !pTable)
+        return;
+    tApplyEntryFields(pEntry, pTable->GetColumnString(2), pTable->GetInt(3));
+}
+
+void tcODBC::LoadEntryFieldsFromTable(tcEntry* pEntry, tcDbTable* pTable) { LEFT(pEntry, pTable); }
+
+void tcODBC::ClearN(tcEntry* pEntry)
+{
+    tcDebugInfo di("ClearN");
+    if (!pEntry)
+        return;
+    tcDocument* pDoc = GetDoc();
+    while (pEntry->GetNumChildren() > 0)
+    {
+        tcNode* p = pEntry->GetChild(0);
+        pEntry->RemoveChildByIndex(0);
+        if (pDoc)
+            pDoc->DeleteTreeFromMem(p);
+        else
+            delete p;
+    }
+    for (unsigned i = 0; i < pEntry->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pDesc = pEntry->GetAttributeDescriptor(static_cast<int>(i));
+        if (pDesc && (pDesc->GetID() == tcEntry::ATTRID_LEMMASIGN || pDesc->GetID() == tcEntry::ATTRID_HOMNUM))
+            continue;
+        pEntry->ResetAttributeValue(static_cast<int>(i));
+    }
+    if (tcLanguage* pSection = tGetNodeLanguage(pEntry))
+        pSection->m_bRebuildRefCache = true;
+}
+
+void tcODBC::ClearEntryContent(tcEntry* pEntry) { ClearN(pEntry); }
+
+tcUser* tcODBC::CurrentUser() const { return GetDoc() ? GetDoc()->GetCurrentUser() : nullptr; }
+
+long long tcODBC::ElapsedMicro(wxStopWatch* pWatch) { return pWatch ? pWatch->TimeInMicro().GetValue() : 0; }
+
+long long tcODBC::MillisSinceUserActivity()
+{
+    const wxDateTime& last = g_App.GetLastActivity();
+    if (!last.IsValid())
+        return 0;
+    const long long n = (wxDateTime::Now() - last).GetMilliseconds().GetValue();
+    return n < 0 ? -n : n;
+}
+
+// ==== the document check =====================================================
+
+bool tcODBC::CheckDocUpToDate(tcNode* pNode, bool& bInvalidated)
+{
+    tcDebugInfo di("CheckDocUpToDate");
+    wxStopWatch watch;
+    vkLog(L"<%s>", L"CheckDocUpToDate");
+    if (!m_pInfoTable || !m_pInfoTable->StartRead(L"", L""))
+    {
+        tcLog::LogStr(std::string("m_pInfoTable->StartRead failed aborting checkdocuptodate"), true);
+        return false;
+    }
+    if (!m_pInfoTable->SelectNext())
+    {
+        m_pInfoTable->ClearBulkQueryBuffers(true);
+        tcLog::LogStr(std::string("m_pInfoTable->GetRow failed aborting checkdocuptodate"), true);
+        return false;
+    }
+    const wxDateTime dtDocument = m_pInfoTable->GetDateTime(0);
+    const wxDateTime dtStyles = m_pInfoTable->GetDateTime(1);
+    const wxDateTime dtUsers = m_pInfoTable->GetDateTime(2);
+    const wxDateTime dtBlocks = m_pInfoTable->GetDateTime(3);
+    if (!CFDL())
+    {
+        tcLog::LogStr(std::string("CheckDocLock failed aborting checkdocuptodate"), true);
+        m_pInfoTable->ClearBulkQueryBuffers(true);
+        return false;
+    }
+    m_pInfoTable->ClearBulkQueryBuffers(true);
+    if (!CIDM(dtDocument, pNode, bInvalidated) || !CIPM(dtBlocks) || !CISM(dtStyles) || !CIUM(dtUsers))
+        return false;
+    const long long nMicro = watch.TimeInMicro().GetValue();
+    vkLog(L"<~%s:%d,%d>", L"CheckDocUpToDate", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro % 1000));
+    return true;
+}
+
+bool tcODBC::CFDL()
+{
+    tcDebugInfo di("CFDL");
+    if (m_bDocLockHeld)
+        return true;
+    const int nLockUser = m_pInfoTable && m_pInfoTable->GetNumColumns() > 5 ? m_pInfoTable->GetInt(5) : 0;
+    if (nLockUser == 0)
+        return true;
+    tcUser* pMe = CurrentUser();
+    if (pMe && pMe->m_nID == static_cast<unsigned>(nLockUser))
+    {
+        m_bDocLockHeld = true;
+        return true;
+    }
+    const std::wstring sWhere = tODBCColumn(m_pUsersTable, L"user_id") + L" = '" + std::to_wstring(nLockUser) + L"'";
+    if (!m_pUsersTable || !m_pUsersTable->StartRead(L"", sWhere))
+    {
+        vkLog(L"CheckDocLock failed [%s]", sWhere.c_str());
+        if (m_pUsersTable)
+            m_pUsersTable->ClearBulkQueryBuffers(true);
+        return false;
+    }
+    std::wstring sName;
+    if (m_pUsersTable->SelectNext())
+        sName = m_pUsersTable->GetColumnString(1);
+    m_pUsersTable->ClearBulkQueryBuffers(true);
+    if (ConnectionLost())
+        return false;
+    if (m_pLockWarningTimer && ElapsedMicro(m_pLockWarningTimer) < 20001000)
+        return true;
+    tRestart(m_pLockWarningTimer);
+    tPromptMessageBox(L"Sorry, this database has been locked for maintenance (by user: " + sName +
+                          L"). If you have unsaved work, please save now, and log out in order for them to finish "
+                          L"their maintenance work. If this persists, or you think it is in error, please contact "
+                          L"your administrator.",
+                      L"Warning", wxOK | wxICON_INFORMATION, wxOK);
+    return true;
+}
+
+bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
+{
+    tcDebugInfo di("CIDM");
+    tcDocument* pDoc = GetDoc();
+    if (!m_pEntriesTable || !pDoc)
+        return false;
+    const wxDateTime dtOurs = m_dtDocumentModified.IsValid() ? m_dtDocumentModified : wxDateTime(time_t(0));
+    vkLog(L"CIDM [ODBC Stamp - %s : Our Stamp - %s]",
+          dtStamp.IsValid() ? m_pEntriesTable->FormatDateTimeLiteral(dtStamp).c_str() : L"NULL",
+          m_pEntriesTable->FormatDateTimeLiteral(dtOurs).c_str());
+    if (!dtStamp.IsValid() || !dtStamp.IsLaterThan(dtOurs))
+        return true;
+    const std::wstring sWhere =
+        tODBCColumn(m_pEntriesTable, L"modified") + L" > " + m_pEntriesTable->FormatDateTimeLiteral(dtOurs);
+    vkLog(L"CIDM [%s]", sWhere.c_str());
+    if (g_bInCheckIfDocModified)
+    {
+        vkLogVisibleWarning(L"ERROR: Recursive check-if-doc-modified detected");
+        return true;
+    }
+    if (!m_pEntriesTable->StartRead(L"", sWhere))
+    {
+        if (!ConnectionLost())
+            vkLog(L"CIDM: the changed entries could not be read");
+        return false;
+    }
+    // Every row is read before any is applied: the handlers of the changes
+    // may reach the database, and a read cut short applies nothing.
+    std::vector<tsChangedRow> aRows;
+    while (m_pEntriesTable->SelectNext())
+        aRows.push_back({static_cast<unsigned>(m_pEntriesTable->GetInt(0)),
+                         static_cast<unsigned>(m_pEntriesTable->GetInt(1)), m_pEntriesTable->GetColumnString(2),
+                         m_pEntriesTable->GetInt(3), m_pEntriesTable->GetInt(4) == 1});
+    m_pEntriesTable->ClearBulkQueryBuffers(true);
+    if (ConnectionLost())
+        return false;
+
+    bDeleted = false;
+    // Taken now: the caller's node may go with an entry deleted below.
+    const unsigned nCallerID = pNode ? pNode->GetID() : 0;
+    g_bInCheckIfDocModified = true;
+    std::vector<tcEntry*> aNew, aHomonyms;
+    tcDictionary* pRoot = pDoc->GetDictionary();
+    std::unordered_map<unsigned, tcLanguage*> mapSections;
+    std::unordered_map<unsigned, tcEntry*> mapEntries;
+    for (int i = 0; pRoot && i < pRoot->GetNumSections(); ++i)
+        if (auto* pSection = dynamic_cast<tcLanguage*>(pRoot->GetSection(i)))
+        {
+            mapSections[pSection->GetID()] = pSection;
+            if (!aRows.empty())
+                for (tcNode* c : pSection->GetChildren())
+                    if (auto* e = dynamic_cast<tcEntry*>(c))
+                        mapEntries[e->GetID()] = e;
+        }
+    auto fSection = [&](unsigned nID) -> tcLanguage* {
+        auto it = mapSections.find(nID);
+        return it == mapSections.end() ? nullptr : it->second;
+    };
+    bool bFatal = false;
+    for (const tsChangedRow& row : aRows)
+    {
+        auto it = row.nID ? mapEntries.find(row.nID) : mapEntries.end();
+        tcEntry* pEntry = it == mapEntries.end() ? nullptr : it->second;
+        if (row.bDeleted)
+        {
+            if (pNode && nCallerID == row.nID)
+                bDeleted = true;
+            if (!pEntry)
+            {
+                vkLog(L"Entry deleted in database but entry doesn't exist locally [%d]", static_cast<int>(row.nID));
+                continue;
+            }
+            if (!MarkNodeAsNotLoaded(pEntry))
+            {
+                bFatal = true;
+                break;
+            }
+            if (m_mapCheckedOut.count(row.nID) || pEntry->HasChanged())
+            {
+                // This user's version would be lost with the entry: it goes
+                // to a file first.
+                m_sLastRecoveryFile = tWriteRecoveryFile(pEntry);
+                if (m_mapCheckedOut.count(row.nID))
+                    vkLogVisibleWarning(L"An entry you are busy working on has been deleted by someone else, and the "
+                                        L"changes you have made will be lost. Please notify an administrator "
+                                        L"immediately. [%s] [%d]",
+                                        tLemma(pEntry), static_cast<int>(row.nID));
+                if (!m_sLastRecoveryFile.empty())
+                    vkLogVisibleWarning(L"Your version of the entry [%s] was saved to %s", tLemma(pEntry),
+                                        m_sLastRecoveryFile.c_str());
+                else
+                    vkLogVisibleWarning(L"Your version of the entry [%s] could not be saved to a recovery file",
+                                        tLemma(pEntry));
+                m_mapCheckedOut.erase(row.nID);
+            }
+            vkLog(L"Handling entry deleted: %s (ID %d)", tLemma(pEntry), static_cast<int>(row.nID));
+            std::vector<tcReferences*> aReferrers;
+            LemmaFindReferrers(pEntry, aReferrers);
+            for (tcReferences* pRefs : aReferrers)
+            {
+                pRefs->RemoveRefEntry(row.nID);
+                auto* pHolder = dynamic_cast<tcEntry*>(tGetNodeEntry(pRefs));
+                if (pHolder && (m_mapCheckedOut.count(pHolder->GetID()) || pHolder->IsNew()))
+                {
+                    vkLogVisibleWarning(L"An entry you are working on contains a reference to an entry another user "
+                                        L"has just deleted, the reference has been automatically been deleted as a "
+                                        L"result. Reference was [%s] -> [%s]",
+                                        tLemma(pHolder), tLemma(pEntry));
+                    Evt_EntryChanged.Trigger(this, pHolder);
+                }
+            }
+            tcLanguage* pSection = fSection(row.nSection);
+            if (!pSection)
+                pSection = tGetNodeLanguage(pEntry);
+            if (pSection && (!aReferrers.empty() || tHasReferencesNode(pEntry)))
+                pSection->m_bRebuildRefCache = true;
+            ClearN(pEntry);
+            pEntry->PreDeleteFromDoc();
+            if (pSection && pEntry->GetParent() == pSection)
+                pSection->RemoveLemma(pEntry);
+            else if (pEntry->GetParent())
+                pEntry->RemoveNode();
+            m_aCheckoutStatuses.erase(row.nID);
+            mapEntries.erase(row.nID);
+            DeleteNode(pEntry);
+        }
+        else if (pEntry)
+        {
+            const bool bMine = m_mapCheckedOut.count(row.nID) != 0;
+            if (!bMine && !pEntry->HasChanged())
+            {
+                ClearN(pEntry);
+                if (!MarkNodeAsNotLoaded(pEntry))
+                {
+                    bFatal = true;
+                    break;
+                }
+                tApplyEntryFields(pEntry, row.sName, row.nNumber);
+                if (tcLanguage* pSection = tGetNodeLanguage(pEntry))
+                    pSection->m_bRebuildRefCache = true;
+                vkLog(L"CIDM CHANGED [%d] [%s]", static_cast<int>(row.nID), tLemma(pEntry));
+                continue;
+            }
+            if (!bMine)
+                vkLog(L"An entry you have modified has been modified by someone else; the changes you have made will "
+                      L"be preserved but this means the other user's changes could be lost. Please contact an "
+                      L"administrator immediately. [%s] [%d]",
+                      tLemma(pEntry), static_cast<int>(row.nID));
+            else
+                vkLog(L"An entry you have checked out has been modified by someone else without checkout rights; the "
+                      L"changes you have made will be preserved but this means the other user's changes could be "
+                      L"lost. Please contact an administrator immediately. [%s] [%d]",
+                      tLemma(pEntry), static_cast<int>(row.nID));
+            if (row.nNumber != pEntry->GetHomNum())
+            {
+                vkLog(bMine ? L"The other users changes involved homonym numbers, preserving homoynm number changes, "
+                              L"if this is all they have changed then the previous message can be safely ignored"
+                            : L"The other user's changes involved homonym numbers, preserving homoynm number changes, "
+                              L"if this is all they have changed then the previous message can be safely ignored");
+                pEntry->SetAttributeIByID(tcEntry::ATTRID_HOMNUM, row.nNumber);
+                aHomonyms.push_back(pEntry);
+            }
+        }
+        else
+        {
+            tcLanguage* pSection = fSection(row.nSection);
+            tcDTD* pDTD = pDoc->GetDTD();
+            if (!pSection || !pDTD || !pDTD->GetElementByID(4))
+            {
+                vkLog(L"CIDM: the new entry [%d] names section [%d], which cannot take it; skipped",
+                      static_cast<int>(row.nID), static_cast<int>(row.nSection));
+                continue;
+            }
+            auto* pNew = dynamic_cast<tcEntry*>(pDoc->AllocateElementByID(4, false, false));
+            if (!pNew)
+                continue;
+            pNew->SetID(row.nID);
+            tApplyEntryFields(pNew, row.sName, row.nNumber);
+            pSection->InsertEntry(pNew);
+            mapEntries[row.nID] = pNew;
+            aNew.push_back(pNew);
+            vkLog(L"CIDM NEW LEMMA [%d %d]", static_cast<int>(row.nID), static_cast<int>(row.nSection));
+            if (!MarkNodeAsNotLoaded(pNew))
+            {
+                bFatal = true;
+                break;
+            }
+        }
+    }
+    g_bInCheckIfDocModified = false;
+    if (bFatal)
+    {
+        tPollCacheFailure(pDoc, __LINE__);
+        return false;
+    }
+    for (tcEntry* p : aNew)
+        Helper_OnInsertNewLemma(p, false);
+    for (tcEntry* p : aHomonyms)
+        tLemmaSignHasChanged(p);
+    if (ConnectionLost())
+        return false;
+    SetDocumentModifiedTime(dtStamp);
+    return true;
+}
+
+bool tcODBC::CIPM(const wxDateTime& dtStamp)
+{
+    tcDebugInfo di("CIPM");
+    if (!dtStamp.IsValid() || (m_dtBlocksModified.IsValid() && !dtStamp.IsLaterThan(m_dtBlocksModified)))
+        return true;
+    if (!LoadPlugins())
+        return false;
+    SetBlocksModifiedTime(dtStamp);
+    return true;
+}
+
+bool tcODBC::CISM(const wxDateTime& dtStamp)
+{
+    tcDebugInfo di("CISM");
+    tcDocument* pDoc = GetDoc();
+    if (!pDoc)
+        return false;
+    if (!dtStamp.IsValid() || (m_dtStylesModified.IsValid() && !dtStamp.IsLaterThan(m_dtStylesModified)))
+        return true;
+    // The new sets load behind the current ones, which stay in use until
+    // the whole reload has succeeded.
+    const int nOld = pDoc->GetNumStyleSets();
+    tcStyles* pCurrent = pDoc->GetCurrentStyles();
+    const std::wstring sCurrent = pCurrent && pCurrent->GetName() ? pCurrent->GetName() : L"";
+    const int nCurrent = pDoc->GetCurrentStyleSet();
+    // The reload rewrites the masks block, which is no change of this user.
+    const bool bPluginsChanged = pDoc->m_bPluginsChanged;
+    m_nStyleSetBase = nOld;
+    const bool bLoaded = LoadStyles(false);
+    m_nStyleSetBase = 0;
+    pDoc->m_bPluginsChanged = bPluginsChanged;
+    if (!bLoaded)
+    {
+        while (pDoc->GetNumStyleSets() > nOld)
+            pDoc->DeleteStyleSet(pDoc->GetNumStyleSets() - 1);
+        pDoc->SetCurrentStyleSet(nCurrent);
+        vkLog(L"CISM: the style sets could not be reloaded; the current ones stay");
+        return false;
+    }
+    for (int i = 0; i < nOld; ++i)
+        pDoc->DeleteStyleSet(0);
+    int nSelect = 0;
+    for (int i = 0; i < pDoc->GetNumStyleSets(); ++i)
+        if (pDoc->GetStyleSet(i) && pDoc->GetStyleSet(i)->GetName() && sCurrent == pDoc->GetStyleSet(i)->GetName())
+        {
+            nSelect = i;
+            break;
+        }
+    pDoc->SetCurrentStyleSet(pDoc->GetNumStyleSets() ? nSelect : -1);
+    // The masks block describes the sets now in use.
+    wxMemoryOutputStream out;
+    SaveBlock_Masks(&out, pDoc);
+    std::vector<unsigned char> aBytes(out.GetSize());
+    if (!aBytes.empty())
+        out.CopyTo(aBytes.data(), aBytes.size());
+    pDoc->SetBlockLoad(g_MasksBlockGUID, 0, g_sMasksBlockName, aBytes.empty() ? nullptr : aBytes.data(),
+                       static_cast<unsigned>(aBytes.size()));
+    SetStylesModifiedTime(dtStamp);
+    return true;
+}
+
+bool tcODBC::CIUM(const wxDateTime& dtStamp)
+{
+    tcDebugInfo di("CIUM");
+    tcDocument* pDoc = GetDoc();
+    tcUserManager* pUsers = pDoc ? pDoc->GetUserManager() : nullptr;
+    if (!dtStamp.IsValid() || (m_dtUsersModified.IsValid() && !dtStamp.IsLaterThan(m_dtUsersModified)))
+        return true;
+    tcUser* pMe = CurrentUser();
+    if (!pMe || !pUsers || !m_pUsersTable)
+        return false;
+    const std::wstring sName = pMe->m_sName;
+    std::wstring sPass = pMe->m_sPassword;
+
+    // The whole table first; the user stays logged on if it cannot be read.
+    if (!m_pUsersTable->StartRead(tODBCColumn(m_pUsersTable, L"user_id"), L""))
+        return false;
+    const bool bFieldPermissions = tSchemaUsesLayoutB(m_fSchemaVersion) && m_pUsersTable->GetNumColumns() > 8;
+    const int nDeletedColumn = bFieldPermissions ? 8 : 7;
+    std::vector<tsUserRow> aRows;
+    while (m_pUsersTable->SelectNext())
+        aRows.push_back({static_cast<unsigned>(m_pUsersTable->GetInt(0)), m_pUsersTable->GetColumnString(1),
+                         m_pUsersTable->GetColumnString(2), m_pUsersTable->GetColumnString(3),
+                         m_pUsersTable->GetColumnString(4), m_pUsersTable->GetColumnString(6),
+                         bFieldPermissions ? m_pUsersTable->GetColumnString(7) : std::wstring(),
+                         m_pUsersTable->GetInt(nDeletedColumn) != 0});
+    m_pUsersTable->ClearBulkQueryBuffers(true);
+    if (ConnectionLost())
+        return false;
+
+    pUsers->Logoff(true);
+    std::vector<unsigned> aIDs;
+    for (const tsUserRow& r : aRows)
+    {
+        aIDs.push_back(r.nID);
+        tcUser* pUser = pUsers->FindUserByID(r.nID);
+        if (pUser)
+        {
+            pUser->SetName(r.sName.c_str());
+            pUser->SetPasswordHashed(r.sPass.c_str());
+            pUser->SetFullname(r.sFullName.c_str());
+            pUser->SetDescription(r.sDescription.c_str());
+        }
+        else
+            pUser = pUsers->AddUserLoad(r.nID, r.sName.c_str(), r.sPass.c_str(), r.sFullName.c_str(),
+                                        r.sDescription.c_str());
+        if (!pUser)
+            continue;
+        tSetPrivilegesFromString(pUser, r.sPermissions);
+        if (bFieldPermissions)
+        {
+            pUser->m_FieldPrivileges.clear();
+            pUser->m_sPackedFieldPrivileges = r.sFieldPermissions;
+            pUser->UnpackFieldPrivilegesString();
+        }
+        pUser->m_bDeleted = r.bPurged;
+    }
+    pUsers->m_nNextUserID = aRows.empty() ? 1 : aRows.back().nID + 1;
+    std::vector<tcUser*> aGone;
+    for (tcUser* p : pUsers->m_aUsers)
+        if (p && std::find(aIDs.begin(), aIDs.end(), p->m_nID) == aIDs.end())
+            aGone.push_back(p);
+    for (tcUser* p : aGone)
+        pUsers->PurgeUser(p);
+
+    bool bLoggedOn = pUsers->LogonHashed(sName.c_str(), sPass.c_str());
+    std::fill(sPass.begin(), sPass.end(), L'D');
+    if (!bLoggedOn)
+    {
+        tcUser* pSame = pUsers->FindUserByName(sName.c_str());
+        if (pSame && !pSame->m_bDeleted && tPromptMayShowModal())
+        {
+            std::wstring sUser = sName, sPlain;
+            if (GetUserNameAndPassword(nullptr, sUser, sPlain, g_LocEngine.FindTranslation("LOGON_TITLE")))
+                bLoggedOn = pUsers->Logon(sUser.c_str(), sPlain.c_str());
+            std::fill(sPlain.begin(), sPlain.end(), L'D');
+        }
+    }
+    if (!bLoggedOn)
+        tPromptMessageBox(L"Failed to log on with your supplied username and password; you have been logged out and "
+                          L"may have reduced access privileges as a result",
+                          L"Warning", wxOK | wxICON_INFORMATION, wxOK);
+    SetUsersModifiedTime(dtStamp);
+    return true;
+}
+
+// ==== the status cache ========================================================
+
+bool tcODBC::UpdateDocCheckoutStatuses()
+{
+    // Without the cache nothing can be stale; a flag left set would make
+    // every idle call refresh and none load.
+    if (!m_bCheckoutStatusCache)
+    {
+        m_bCheckoutStatusesStale = false;
+        return true;
+    }
+    tcDebugInfo di("UpdateDocCO");
+    wxStopWatch watch;
+    vkLog(L"<%s>", L"UpdateDocCheckoutStatuses");
+    m_bCheckoutStatusesStale = false;
+    if (!m_pCheckoutsTable || !m_pCheckoutsTable->StartRead(L"", L""))
+    {
+        m_bCheckoutStatusesStale = true;
+        return false;
+    }
+    std::map<unsigned, tcCheckout> mapNew;
+    int nRows = 0;
+    while (m_pCheckoutsTable->SelectNext())
+    {
+        if (++nRows > 101)
+        {
+            // Too many rows to copy on every refresh: every question asks
+            // the table from now on.
+            vkLog(L"More than 101 check-outs: the check-out status cache is switched off");
+            m_bCheckoutStatusCache = false;
+            mapNew.clear();
+            break;
+        }
+        tcCheckout c;
+        c.m_nStatus = CHECKOUT_CHECKEDOUT;
+        c.m_nUserID = static_cast<unsigned>(m_pCheckoutsTable->GetInt(1));
+        c.m_Time = m_pCheckoutsTable->GetDateTime(2);
+        mapNew[static_cast<unsigned>(m_pCheckoutsTable->GetInt(0))] = c;
+    }
+    m_pCheckoutsTable->ClearBulkQueryBuffers(true);
+    if (ConnectionLost())
+    {
+        m_bCheckoutStatusesStale = true;
+        return false;
+    }
+    m_aCheckoutStatuses.swap(mapNew);
+    const long long nMicro = watch.TimeInMicro().GetValue();
+    vkLog(L"<~%s:%d,%d>", L"UpdateDocCheckoutStatuses", static_cast<int>(nMicro / 1000),
+          static_cast<int>(nMicro % 1000));
+    return true;
+}
+
+// ==== the callers of the document check =======================================
+
+bool tcODBC::IOUpdate()
+{
+    tcDebugInfo di("IOUpdate");
+    tcODBCPollLock lock(GetDoc());
+    for (;;)
+    {
+        bool bInvalidated = false;
+        if (CheckDocUpToDate(nullptr, bInvalidated))
+            return true;
+        if (!ConnectionLost())
+            return false;
+        if (!ODBC_HANDLE_RECONNECT(this))
+            return false;
+    }
+}
+
+bool tcODBC::ProcessUserIdle()
+{
+    tcNode* pCurrent = nullptr;
+    const int n = g_App.nSelectedSection;
+    if (n >= 0 && static_cast<size_t>(n) < g_App.aSections.size())
+        pCurrent = g_App.aSections[static_cast<size_t>(n)].pSelectedEntry;
+    return ProcessUserIdleFor(pCurrent);
+}
+
+bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
+{
+    tcDebugInfo di("UIdle");
+    tcDocument* pDoc = GetDoc();
+    if (!pDoc || !m_pDb)
+        return true;
+    tcODBCPollLock lock(pDoc);
+    for (;;)
+    {
+        if (!m_pDocCheckTimer || ElapsedMicro(m_pDocCheckTimer) / 1000 > m_nDocCheckInterval)
+        {
+            vkLog(L"Background CheckDocUptodate()");
+            tRestart(m_pDocCheckTimer);
+            bool bInvalidated = false;
+            if (CheckDocUpToDate(pCurrent, bInvalidated))
+                return true;
+            if (!ConnectionLost())
+                return false;
+            if (!ODBC_HANDLE_RECONNECT(this))
+                return false;
+            // The entry may be gone after the reconnect's reload.
+            pCurrent = nullptr;
+            continue;
+        }
+        if (m_bCheckoutStatusesStale || !m_pCheckoutStatusTimer ||
+            ElapsedMicro(m_pCheckoutStatusTimer) / 1000 > m_nCheckoutStatusInterval)
+        {
+            vkLog(L"Background UpdateCachedCheckoutStatuses()");
+            tRestart(m_pCheckoutStatusTimer);
+            if (UpdateDocCheckoutStatuses() || !ConnectionLost())
+                return true;
+            if (!ODBC_HANDLE_RECONNECT(this))
+                return false;
+            pCurrent = nullptr;
+            continue;
+        }
+        break;
+    }
+
+    size_t nBatch = static_cast<size_t>(m_nIdleLoadBatch > 0 ? m_nIdleLoadBatch : 200);
+    if (MillisSinceUserActivity() > 180000)
+    {
+        const int nBoost = m_nIdleBoostFactor > 0 ? m_nIdleBoostFactor : m_nNumThreads;
+        nBatch *= static_cast<size_t>(nBoost > 0 ? nBoost : 1);
+    }
+    // The walk resumes where the last one stopped and goes round once, so
+    // that a document whose entries are nearly all loaded costs little per
+    // call.
+    tcDictionary* pRoot = pDoc->GetDictionary();
+    std::vector<const std::vector<tcNode*>*> aSections;
+    for (int i = 0; pRoot && i < pRoot->GetNumSections(); ++i)
+        if (tcNode* p = pRoot->GetSection(i))
+            aSections.push_back(&p->GetChildren());
+    const int nSections = static_cast<int>(aSections.size());
+    std::vector<tcNode*> aCollect;
+    size_t nTotal = 0;
+    for (const auto* pChildren : aSections)
+        nTotal += pChildren->size();
+    if (m_nIdleWalkSection >= nSections || m_nIdleWalkSection < 0)
+    {
+        m_nIdleWalkSection = 0;
+        m_nIdleWalkEntry = 0;
+    }
+    int s = m_nIdleWalkSection;
+    unsigned e = m_nIdleWalkEntry;
+    const auto itLoadedEnd = m_mapLoadedEntries.end();
+    for (size_t nSeen = 0; nSections > 0 && nSeen < nTotal && aCollect.size() < nBatch;)
+    {
+        const std::vector<tcNode*>& aChildren = *aSections[static_cast<size_t>(s)];
+        if (e >= aChildren.size())
+        {
+            s = (s + 1) % nSections;
+            e = 0;
+            continue;
+        }
+        tcNode* p = aChildren[e++];
+        ++nSeen;
+        if (!p)
+            continue;
+        const unsigned nID = p->GetID();
+        if (m_mapLoadedEntries.find(nID) == itLoadedEnd && !m_mapCheckedOut.count(nID) && dynamic_cast<tcEntry*>(p))
+            aCollect.push_back(p);
+    }
+    m_nIdleWalkSection = s;
+    m_nIdleWalkEntry = e;
+    if (aCollect.empty())
+    {
+        g_App.SetLastActivity();
+        return true;
+    }
+    vkLog(L"%s[%d]", L"Background LoadEntry", static_cast<int>(aCollect.size()));
+    std::vector<unsigned> aIDs;
+    aIDs.reserve(aCollect.size());
+    for (tcNode* p : aCollect)
+        aIDs.push_back(p->GetID());
+    bool bCancelled = false, bInvalidated = false;
+    if (LoadEntries(aCollect, false, nullptr, bCancelled, bInvalidated, false) && !bCancelled && !bInvalidated)
+    {
+        // An entry with no rows below it is complete as it stands; left
+        // unmarked, every idle call would load it again. Entries are found
+        // by ID, since the load may have brought the document up to date.
+        for (unsigned nID : aIDs)
+        {
+            auto it = m_mapEntryByID.find(nID);
+            if (it != m_mapEntryByID.end() && !IsEntryLoaded(nID))
+                if (auto* pEntry = dynamic_cast<tcEntry*>(it->second))
+                    MarkNodeAsLoaded(pEntry);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,351 @@
+// Entry check-outs between two instances of one database document: who
+// holds an entry, the first insert winning, the status cache and giving
+// every check-out back.
+#include "database/vkODBC.h"
+
+#include "database/vkDbConnection.h"
+#include "dbcache/tcDbTable.h"
+#include "foundation/vkReadersWriter.h"
+#include "model/vkDocument.h"
+#include "model/vkUser.h"
+
+#include "vkTwoInstances.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace qtest;
+using qpoll::tsTwoInstances;
+
+namespace
+{
+class CheckoutServers : public ::testing::TestWithParam<teBackend>
+{
+};
+
+std::string tBackendLabel(const ::testing::TestParamInfo<teBackend>& i) { return BackendName(i.param); }
+}
+
+TEST(Checkouts, EachOutcomeOfAStatusQuestionAndARequest)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    tcEntry* pBankA = t.Find(t.docA.doc, L"bank");
+    tcEntry* pBankB = t.Find(t.docB.doc, L"bank");
+    tcEntry* pApfel = t.Find(t.docA.doc, L"Apfel");
+    ASSERT_TRUE(pApple && pBankA && pBankB && pApfel);
+    const unsigned nBob = t.docB.doc.GetCurrentUser()->m_nID;
+    const unsigned nAnn = t.docA.doc.GetCurrentUser()->m_nID;
+    ASSERT_NE(nAnn, nBob);
+
+    struct tsCase
+    {
+        const char* sWhat;
+        std::function<tcNode*()> fPrepare;
+        int nStatus;
+        bool bRequest;
+        int nRequestStatus;
+        int nChanged;
+    };
+    tcEntry* pNew = nullptr;
+    const std::vector<tsCase> aCases = {
+        {"null", [] { return nullptr; }, CHECKOUT_UNKNOWN, false, CHECKOUT_UNKNOWN, 0},
+        {"new, never stored",
+         [&] {
+             pNew = static_cast<tcEntry*>(t.docA.doc.AllocateElementByID(4, true, false));
+             pNew->SetNew(true, false);
+             return pNew;
+         },
+         CHECKOUT_CHECKEDOUTSELF, true, CHECKOUT_CHECKEDOUTSELF, 0},
+        {"free", [&] { return pApple; }, CHECKOUT_NOTCHECKEDOUT, true, CHECKOUT_CHECKEDOUTSELF, 0},
+        {"held here", [&] { return pApple; }, CHECKOUT_CHECKEDOUTSELF, true, CHECKOUT_CHECKEDOUTSELF, 0},
+        {"held elsewhere",
+         [&] {
+             tcCheckout s;
+             teChangedStatus e = CHANGEDSTATUS_NONE;
+             EXPECT_TRUE(t.b.RequestCheckout(pBankB, s, e));
+             t.Quiet();
+             return pBankA;
+         },
+         CHECKOUT_CHECKEDOUT, false, CHECKOUT_CHECKEDOUT, 0},
+        {"not loaded",
+         [&] {
+             t.a.ClearN(pApfel);
+             t.a.MarkNodeAsNotLoaded(pApfel);
+             return pApfel;
+         },
+         CHECKOUT_NOTCHECKEDOUT, true, CHECKOUT_CHECKEDOUTSELF, CHANGEDSTATUS_RELOADED},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        tcNode* p = c.fPrepare();
+        tcCheckout status;
+        status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+        t.a.GetCheckoutStatus(p, status, false);
+        t.Quiet();
+        EXPECT_EQ(status.m_nStatus, c.nStatus);
+        if (c.nStatus == CHECKOUT_CHECKEDOUT)
+        {
+            EXPECT_EQ(status.m_nUserID, nBob) << "the holder comes with the answer";
+            EXPECT_TRUE(status.m_Time.IsValid());
+        }
+        tcCheckout request;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        EXPECT_EQ(t.a.RequestCheckout(p, request, eChanged), c.bRequest);
+        t.Quiet();
+        EXPECT_EQ(request.m_nStatus, c.nRequestStatus);
+        EXPECT_EQ(static_cast<int>(eChanged), c.nChanged);
+        if (c.nRequestStatus == CHECKOUT_CHECKEDOUT)
+        {
+            EXPECT_EQ(request.m_nUserID, nBob);
+        }
+    }
+    EXPECT_EQ(t.a.GetNumCheckouts(), 2) << "apple and Apfel";
+    EXPECT_FALSE(t.a.IsEntryAvailable(0));
+    EXPECT_EQ(pApfel->GetNumChildren(), 1u) << "the entry that was not loaded came in with the check-out";
+    const std::map<int, int> rows = t.Checkouts();
+    EXPECT_EQ(rows, (std::map<int, int>{{static_cast<int>(pApple->GetID()), static_cast<int>(nAnn)},
+                                         {static_cast<int>(pApfel->GetID()), static_cast<int>(nAnn)},
+                                         {static_cast<int>(pBankA->GetID()), static_cast<int>(nBob)}}));
+    EXPECT_EQ(pNew->GetID() != 0 && rows.count(static_cast<int>(pNew->GetID())), false)
+        << "a new entry writes no row";
+    pNew->SetNew(false, false);
+    delete pNew;
+
+    // Deleted elsewhere: the request refuses before any row is written.
+    tcEntry* pGone = nullptr;
+    for (unsigned k = 0; k < t.docA.doc.GetSection(0)->GetNumChildren() && !pGone; ++k)
+    {
+        auto* p = dynamic_cast<tcEntry*>(t.docA.doc.GetSection(0)->GetChild(static_cast<int>(k)));
+        if (p && (!p->GetLemmaSign() || !*p->GetLemmaSign()))
+            pGone = p;
+    }
+    ASSERT_NE(pGone, nullptr);
+    const unsigned nGone = pGone->GetID();
+    ASSERT_TRUE(t.TouchEntry(nGone, L"", 0, 1, t.Later()));
+    tcCheckout request;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    EXPECT_FALSE(t.a.RequestCheckout(pGone, request, eChanged));
+    t.Quiet();
+    EXPECT_EQ(eChanged, CHANGEDSTATUS_DELETED);
+    EXPECT_EQ(t.FindID(t.docA.doc, nGone), nullptr) << "the entry left this instance's document";
+    EXPECT_EQ(t.Checkouts().count(static_cast<int>(nGone)), 0u);
+}
+
+TEST(Checkouts, ARequestThatCannotLoadTheEntryTakesItsRowBack)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    ASSERT_TRUE(pApple && pBank);
+    struct tsCase
+    {
+        const char* sWhat;
+        tcEntry* pEntry;
+        bool bFail;
+        int nStatus;
+        int nChanged;
+    };
+    for (const tsCase& c : {tsCase{"load fails", pApple, true, CHECKOUT_UNKNOWN, CHANGEDSTATUS_NONE},
+                            tsCase{"load finds it deleted", pBank, false, CHECKOUT_CHECKEDOUTSELF,
+                                   CHANGEDSTATUS_DELETED}})
+    {
+        SCOPED_TRACE(c.sWhat);
+        t.a.MarkNodeAsNotLoaded(c.pEntry);
+        t.a.m_bFailLoad = c.bFail;
+        t.a.m_bLoadFindsDeleted = !c.bFail;
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        EXPECT_FALSE(t.a.RequestCheckout(c.pEntry, status, eChanged));
+        t.Quiet();
+        EXPECT_EQ(status.m_nStatus, c.nStatus);
+        EXPECT_EQ(static_cast<int>(eChanged), c.nChanged);
+        EXPECT_EQ(t.a.GetNumCheckouts(), 0);
+        EXPECT_TRUE(t.Checkouts().empty()) << "nobody is blocked by a check-out nobody holds";
+    }
+    // And the entry can be checked out by the other instance right away.
+    t.a.m_bFailLoad = t.a.m_bLoadFindsDeleted = false;
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    EXPECT_TRUE(t.b.RequestCheckout(t.Find(t.docB.doc, L"apple"), status, eChanged));
+}
+
+TEST_P(CheckoutServers, OfTwoInstancesAskingForOneEntryTheSecondGetsTheFirstsUser)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    if (GetParam() != BACKEND_SQLITE && !BackendConnectInfo(GetParam(), t.info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
+    tcEntry* pA = t.Find(t.docA.doc, L"Apfel");
+    tcEntry* pB = t.Find(t.docB.doc, L"Apfel");
+    ASSERT_TRUE(pA && pB);
+    // Both saw the entry free before either asked.
+    tcCheckout sa, sb;
+    t.a.GetCheckoutStatus(pA, sa, false);
+    t.b.GetCheckoutStatus(pB, sb, false);
+    t.Quiet();
+    EXPECT_EQ(sa.m_nStatus, CHECKOUT_NOTCHECKEDOUT);
+    EXPECT_EQ(sb.m_nStatus, CHECKOUT_NOTCHECKEDOUT);
+    teChangedStatus ea = CHANGEDSTATUS_NONE, eb = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(t.b.RequestCheckout(pB, sb, eb));
+    t.Quiet();
+    EXPECT_FALSE(t.a.RequestCheckout(pA, sa, ea));
+    t.Quiet();
+    EXPECT_EQ(sa.m_nStatus, CHECKOUT_CHECKEDOUT);
+    EXPECT_EQ(sa.m_nUserID, t.docB.doc.GetCurrentUser()->m_nID);
+    EXPECT_EQ(sa.m_Time, sb.m_Time) << "the winner's row";
+    EXPECT_EQ(ea, CHANGEDSTATUS_NONE);
+    EXPECT_EQ(t.a.GetNumCheckouts(), 0);
+    // A second request of the winner costs no insert.
+    int nStatements = 0;
+    t.b.m_pDb->SetStatementHook([&](const std::wstring& s, const std::vector<tsDbParam>&) {
+        nStatements += s.find(L"INSERT") != std::wstring::npos;
+        return DB_HOOK_RUN;
+    });
+    EXPECT_TRUE(t.b.RequestCheckout(pB, sb, eb));
+    t.b.m_pDb->SetStatementHook(nullptr);
+    EXPECT_EQ(nStatements, 0);
+    // Released, the loser gets it.
+    EXPECT_TRUE(t.b.ReleaseAllCheckouts());
+    t.Quiet();
+    EXPECT_TRUE(t.a.RequestCheckout(pA, sa, ea));
+    t.Quiet();
+    EXPECT_EQ(t.Checkouts(), (std::map<int, int>{{static_cast<int>(pA->GetID()),
+                                                   static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID)}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CheckoutServers, ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL, BACKEND_MARIADB),
+                         tBackendLabel);
+
+TEST(Checkouts, TheStatusCacheAnswersWithoutAQueryUpTo101RowsAndSwitchesOffAt102)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    const int nBob = static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID);
+    // Bob holds the bank and 100 entries this document does not have.
+    ASSERT_TRUE(t.Sql(L"INSERT INTO $checkouts (node_id, user_id, modified) VALUES (?, ?, ?)",
+                      {static_cast<int>(pBank->GetID()), nBob, wxDateTime::Now()}));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(t.Sql(L"INSERT INTO $checkouts (node_id, user_id, modified) VALUES (?, ?, ?)",
+                          {900000 + i, nBob, wxDateTime::Now()}));
+    t.a.m_bCheckoutStatusCache = true;
+    t.a.m_bCheckoutStatusesStale = true;
+    int nQueries = 0;
+    t.a.m_pDb->SetStatementHook([&](const std::wstring&, const std::vector<tsDbParam>&) {
+        ++nQueries;
+        return DB_HOOK_RUN;
+    });
+    tcCheckout s;
+    t.a.GetCheckoutStatus(pBank, s, false);
+    EXPECT_EQ(s.m_nStatus, CHECKOUT_CHECKEDOUT);
+    EXPECT_EQ(static_cast<int>(s.m_nUserID), nBob);
+    EXPECT_EQ(t.a.m_aCheckoutStatuses.size(), 101u);
+    const int nAfterRefresh = nQueries;
+    EXPECT_GT(nAfterRefresh, 0) << "the first question reads the table";
+    for (int i = 0; i < 1000; ++i)
+    {
+        tcCheckout c;
+        t.a.GetCheckoutStatus(i % 2 ? pApple : pBank, c, false);
+        ASSERT_EQ(c.m_nStatus, i % 2 ? CHECKOUT_NOTCHECKEDOUT : CHECKOUT_CHECKEDOUT);
+    }
+    EXPECT_EQ(nQueries, nAfterRefresh) << "cached answers send nothing";
+    t.a.m_pDb->SetStatementHook(nullptr);
+    t.Quiet();
+
+    // The 102nd row.
+    ASSERT_TRUE(t.Sql(L"INSERT INTO $checkouts (node_id, user_id, modified) VALUES (?, ?, ?)",
+                      {900100, nBob, wxDateTime::Now()}));
+    EXPECT_TRUE(t.a.UpdateDocCheckoutStatuses());
+    t.Quiet();
+    EXPECT_FALSE(t.a.m_bCheckoutStatusCache);
+    EXPECT_TRUE(t.a.m_aCheckoutStatuses.empty());
+    t.a.m_bCheckoutStatusesStale = true;
+    EXPECT_TRUE(t.a.UpdateDocCheckoutStatuses()) << "off for good: nothing is read again";
+    EXPECT_FALSE(t.a.m_bCheckoutStatusCache);
+    t.a.GetCheckoutStatus(pBank, s, false);
+    t.Quiet();
+    EXPECT_EQ(s.m_nStatus, CHECKOUT_CHECKEDOUT) << "answered by the table";
+}
+
+TEST(Checkouts, ReleasingAllGivesEveryRowBackOrNoneWhenADeleteFails)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    EXPECT_TRUE(t.a.ReleaseAllCheckouts()) << "nothing held";
+    t.Quiet();
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    for (tcEntry* p : {pApple, pBank})
+    {
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(p, s, e));
+        t.Quiet();
+    }
+    // The second delete fails: the first comes back with the rollback.
+    const unsigned nSecond = std::max(pApple->GetID(), pBank->GetID());
+    int nDeletes = 0;
+    t.a.m_pDb->SetStatementHook([&](const std::wstring& s, const std::vector<tsDbParam>&) {
+        if (s.find(L"DELETE") == std::wstring::npos)
+            return DB_HOOK_RUN;
+        ++nDeletes;
+        return s.find(L"'" + std::to_wstring(nSecond) + L"'") != std::wstring::npos ? DB_HOOK_FAIL : DB_HOOK_RUN;
+    });
+    EXPECT_FALSE(t.a.ReleaseAllCheckouts());
+    t.a.m_pDb->SetStatementHook(nullptr);
+    t.Quiet();
+    EXPECT_EQ(nDeletes, 2);
+    EXPECT_EQ(t.a.GetNumCheckouts(), 2);
+    EXPECT_EQ(t.Checkouts().size(), 2u);
+    EXPECT_TRUE(t.a.ReleaseAllCheckouts());
+    t.Quiet();
+    EXPECT_EQ(t.a.GetNumCheckouts(), 0);
+    EXPECT_TRUE(t.Checkouts().empty());
+}
+
+TEST(Checkouts, TheRequestBringsTheDocumentUpToDateUnderTheWriteLockOnceOnly)
+{
+    tcNoUserInteraction noUser;
+    tsTwoInstances t;
+    std::string sWhy;
+    ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    std::vector<bool> aLocked;
+    t.a.m_pDb->SetStatementHook([&](const std::wstring& s, const std::vector<tsDbParam>&) {
+        if (s.find(t.sPrefix + L"info") != std::wstring::npos)
+            aLocked.push_back(t.docA.doc.LockedForWriting());
+        return DB_HOOK_RUN;
+    });
+    tcCheckout status;
+    teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+    EXPECT_TRUE(t.a.RequestCheckout(t.Find(t.docA.doc, L"apple"), status, eChanged));
+    t.Quiet();
+    ASSERT_FALSE(aLocked.empty());
+    EXPECT_EQ(aLocked, std::vector<bool>(aLocked.size(), true)) << "server threads wait meanwhile";
+    // A caller on this thread that holds the lock already: not taken twice.
+    aLocked.clear();
+    {
+        tcReadersWriterWriteLock lock(t.docA.doc.GetReadersWriter());
+        EXPECT_TRUE(t.a.RequestCheckout(t.Find(t.docA.doc, L"bank"), status, eChanged));
+        t.Quiet();
+    }
+    t.a.m_pDb->SetStatementHook(nullptr);
+    EXPECT_FALSE(aLocked.empty());
+    EXPECT_EQ(t.a.GetNumCheckouts(), 2);
+}

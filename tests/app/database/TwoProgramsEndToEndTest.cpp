@@ -1,0 +1,150 @@
+// Two running programs on one PostgreSQL document: an entry checked out in
+// one is refused in the other, and an edit saved in one reaches the other
+// through its idle poll.
+#include "database/vkODBC.h"
+
+#include "vkTwoInstances.h"
+#include "../../support/vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+std::string tProgramCommand(const std::string& sHome, const std::string& sArgs)
+{
+    const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
+    return "env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome + "/state' XDG_CONFIG_HOME='" + sHome +
+           "/config' XDG_DATA_HOME='" + sHome + "/data' timeout 150 bash '" + sWithXvfb + "' '" +
+           std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction " + sArgs + " > '" + sHome +
+           "/stdout.txt' 2>&1";
+}
+
+std::string tProgramLog(const std::string& sHome)
+{
+    std::ifstream in(sHome + "/state/wqTerm/wqTerm.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Waits until the program's log holds the text; false after nSeconds.
+bool tWaitForLog(const std::string& sHome, const std::string& sText, int nSeconds)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
+    while (std::chrono::steady_clock::now() < tEnd)
+    {
+        if (tProgramLog(sHome).find(sText) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return false;
+}
+
+// The script's opening: the document the command line opened, and the
+// entry of a headword.
+std::string tScriptHead()
+{
+    return R"LUA(
+doc = tApp():GetCurrentIO():GetDoc()
+function find(name)
+  for s = 0, doc:GetNumSections() - 1 do
+    local l = doc:GetSection(s)
+    for i = 0, l:GetNumEntries() - 1 do
+      local e = l:GetEntry(i)
+      if e:GetLemmaSign() == name then return e end
+    end
+  end
+end
+-- The first request of an entry not loaded yet loads it and refuses the
+-- edit; the second finds it checked out.
+function modify(e)
+  local ok = tRequestModify(e, true)
+  if not ok then ok = tRequestModify(e, true) end
+  return ok
+end
+)LUA";
+}
+}
+
+TEST(TwoPrograms, ACheckOutInOneIsRefusedInTheOtherAndASavedEditArrivesThroughTheIdlePoll)
+{
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    if (!qpoll::NewTwoInstanceTarget(qtest::BACKEND_POSTGRESQL, sSource, info, &sWhy))
+        GTEST_SKIP() << "PostgreSQL not available: " << sWhy;
+    {
+        qtest::tcNoUserInteraction noUser;
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1);
+    }
+    const size_t nBar = sSource.find(L'|');
+    const std::string sSource8 = qtest::Narrow(sSource.substr(0, nBar) + L";UID=" + info.sUser + L";PWD=" +
+                                               info.sPassword + sSource.substr(nBar));
+    const std::string sDocA = "ann:" + qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + sSource8;
+    const std::string sDocB = "bob:pw2?odbc|" + sSource8;
+    const std::string sHomeA = qtest::MakeTempDir("two-a");
+    const std::string sHomeB = qtest::MakeTempDir("two-b");
+
+    // Ann checks the bank out and leaves; the row stays until her next save.
+    qtest::WriteFile(sHomeA + "/a1.lua", tScriptHead() + "tLuaLog('A CHECKOUT bank ' .. tostring(modify(find('bank'))))\n");
+    ASSERT_EQ(std::system(tProgramCommand(sHomeA, "--runluascript '" + sHomeA + "/a1.lua' --autoexit '" + sDocA + "'").c_str()), 0);
+    EXPECT_NE(tProgramLog(sHomeA).find("A CHECKOUT bank true"), std::string::npos) << tProgramLog(sHomeA);
+
+    // Bob keeps running after his script.
+    qtest::WriteFile(sHomeB + "/b.lua", tScriptHead() +
+                                            "tLuaLog('B CHECKOUT bank ' .. tostring(modify(find('bank'))))\n"
+                                            "tLuaLog('B WAITING')\n");
+    const std::string sPidFile = sHomeB + "/pid";
+    ASSERT_EQ(std::system(("(" + tProgramCommand(sHomeB, "--runluascript '" + sHomeB + "/b.lua' '" + sDocB + "'") + ") & echo $! > '" +
+                           sPidFile + "'")
+                              .c_str()),
+              0);
+    int nPid = 0;
+    {
+        std::ifstream in(sPidFile);
+        in >> nPid;
+    }
+    ASSERT_GT(nPid, 0);
+    struct tsStop
+    {
+        int nPid;
+        ~tsStop()
+        {
+            // The subshell started the program's time limit; its group ends.
+            kill(nPid, SIGTERM);
+        }
+    } stop{nPid};
+    ASSERT_TRUE(tWaitForLog(sHomeB, "B WAITING", 60)) << tProgramLog(sHomeB);
+    EXPECT_NE(tProgramLog(sHomeB).find("B CHECKOUT bank false"), std::string::npos)
+        << "the check-out of the other program refuses the edit";
+
+    // Ann renames the apple and saves.
+    qtest::WriteFile(sHomeA + "/a2.lua", tScriptHead() +
+                                             "local e = find('apple')\n"
+                                             "tLuaLog('A2 CHECKOUT apple ' .. tostring(modify(e)))\n"
+                                             "e:SetLemmaSign('apple2')\n"
+                                             "e:SetChanged(true, false)\n"
+                                             "tLuaLog('A2 SAVED ' .. tostring(tFrameWindow():Save()))\n");
+    ASSERT_EQ(std::system(tProgramCommand(sHomeA, "--runluascript '" + sHomeA + "/a2.lua' --autoexit '" + sDocA + "'").c_str()), 0);
+    const std::string sLogA = tProgramLog(sHomeA);
+    EXPECT_NE(sLogA.find("A2 CHECKOUT apple true"), std::string::npos) << sLogA;
+    EXPECT_NE(sLogA.find("A2 SAVED true"), std::string::npos) << sLogA;
+
+    // Bob's program, idle for 30 seconds, polls and takes the new headword.
+    EXPECT_TRUE(tWaitForLog(sHomeB, "] [apple2]", 90)) << tProgramLog(sHomeB);
+    EXPECT_NE(tProgramLog(sHomeB).find("Background CheckDocUptodate()"), std::string::npos);
+}
