@@ -427,9 +427,6 @@ std::wstring tODBCColumn(const tcDbTable* pTable, const wchar_t* sName);
 // used as a format, so that a damaged catalogue cannot read stray arguments.
 std::wstring tODBCLocWithName(const char* sKey, const std::wstring& sName);
 
-// The data-source text as logs and messages show it: the value of a
-// password key of a connection string (PWD, Password) replaced by "***".
-std::wstring tODBCLoggableSource(const std::wstring& sSource);
 
 // The data-source text split at its first "|": without one, or with the
 // "|" first, the whole text is the name and the prefix is empty. False with

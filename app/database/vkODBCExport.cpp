@@ -19,6 +19,7 @@
 #include "model/vkUser.h"
 #include "services/vkServiceHooks.h"
 #include "users/DlgUsers.h"
+#include "services/vkLoggableSource.h"
 
 #include <wx/app.h>
 #include <wx/textdlg.h>
@@ -74,7 +75,7 @@ int tcODBC::ExportDictionary(const wchar_t* sTarget, const SExportOptions& optio
 {
     tcDebugInfo di("ExportDictionary");
     const std::wstring sSource = sTarget ? sTarget : L"";
-    vkLog(L"Export Dictionary %s", tODBCLoggableSource(sSource).c_str());
+    vkLog(L"Export Dictionary %s", tLoggableSource(sSource).c_str());
     m_bExportIncludeIncomplete = options.bIncludeIncomplete;
     m_bExportUseFilter = options.bUseFilter;
     std::wstring sName, sPrefix, sError;

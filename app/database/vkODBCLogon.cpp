@@ -22,6 +22,7 @@
 #include "foundation/vkAssert.h"
 #include "shell/vkAssertReports.h"
 #include "shell/vkDlgLogon.h"
+#include "services/vkLoggableSource.h"
 
 #include <wx/defs.h>
 #include <wx/fileconf.h>
@@ -89,34 +90,6 @@ std::wstring tODBCLocWithName(const char* sKey, const std::wstring& sName)
     return s;
 }
 
-std::wstring tODBCLoggableSource(const std::wstring& sSource)
-{
-    std::wstring s = sSource;
-    size_t nStart = 0;
-    while (nStart < s.size())
-    {
-        size_t nEnd = s.find(L';', nStart);
-        if (nEnd == std::wstring::npos)
-            nEnd = s.size();
-        const size_t nEq = s.find(L'=', nStart);
-        if (nEq != std::wstring::npos && nEq < nEnd)
-        {
-            std::wstring sKey = s.substr(nStart, nEq - nStart);
-            for (wchar_t& c : sKey)
-                c = static_cast<wchar_t>(towlower(c));
-            while (!sKey.empty() && sKey.front() == L' ')
-                sKey.erase(0, 1);
-            if (sKey == L"pwd" || sKey == L"password")
-            {
-                s.replace(nEq + 1, nEnd - nEq - 1, L"***");
-                nEnd = nEq + 4;
-            }
-        }
-        nStart = nEnd + 1;
-    }
-    return s;
-}
-
 bool tODBCSplitDatasource(const std::wstring& sSource, std::wstring& sName, std::wstring& sPrefix,
                           std::wstring& sError)
 {
@@ -178,7 +151,7 @@ bool tcODBC::StartReadOrReconnect(tcDbTable* tcODBC::*pTable, const std::wstring
 bool tcODBC::Connect(bool bSilent)
 {
     tcDebugInfo di("Connect");
-    vkLog(L"Attempting to open ODBC Datasource:%s", tODBCLoggableSource(m_sDataSourceName.ToStdWstring()).c_str());
+    vkLog(L"Attempting to open ODBC Datasource:%s", tLoggableSource(m_sDataSourceName.ToStdWstring()).c_str());
     tsDbConnectInfo info;
     std::wstring sError;
     if (!tODBCConnectInfoFor(m_sDataSourceName.ToStdWstring(), info, sError))
@@ -270,7 +243,7 @@ int tcODBC::OpenDatasource(const wchar_t* sSource)
         tAssert("ODBC", __LINE__, "szDatasource != NULL");
     if (GetDoc() && GetDoc()->GetDictionary())
         tAssert("ODBC", __LINE__, "!GetDictionary()");
-    vkLog(L"Open Datasource %s", tODBCLoggableSource(sSource).c_str());
+    vkLog(L"Open Datasource %s", tLoggableSource(sSource).c_str());
     std::wstring sName, sPrefix, sError;
     if (!tODBCSplitDatasource(sSource, sName, sPrefix, sError))
     {

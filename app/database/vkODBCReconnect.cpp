@@ -13,6 +13,7 @@
 #include "model/vkDocument.h"
 #include "services/vkServiceHooks.h"
 #include "shell/vkAssertReports.h"
+#include "services/vkLoggableSource.h"
 
 #include <wx/app.h>
 #include <wx/progdlg.h>
@@ -140,7 +141,7 @@ bool tODBCHandleReconnect(tcODBC* pSource, const char* sFile, int nLine)
 bool tcODBC::Reconnect()
 {
     tcDebugInfo di("Reconnect");
-    vkLog(L"Attempting to re-open ODBC Datasource:%s", tODBCLoggableSource(m_sDataSourceName.ToStdWstring()).c_str());
+    vkLog(L"Attempting to re-open ODBC Datasource:%s", tLoggableSource(m_sDataSourceName.ToStdWstring()).c_str());
     ODBC_Destroy();
     // They name the connections just freed.
     tDbTableForgetTransactions();

@@ -29,6 +29,7 @@
 #include "model/vkUser.h"
 #include "options/vkOptions.h"
 #include "services/vkServiceHooks.h"
+#include "services/vkLoggableSource.h"
 
 #include <wx/app.h>
 #include <wx/defs.h>
@@ -95,7 +96,7 @@ std::wstring tCacheNamePart(const std::wstring& sPart)
 
 std::wstring tCacheRelativeName(const std::wstring& sDataSource, const std::wstring& sPrefix)
 {
-    return tCacheNamePart(tODBCLoggableSource(sDataSource)) + L"/" + tCacheNamePart(sPrefix);
+    return tCacheNamePart(tLoggableSource(sDataSource)) + L"/" + tCacheNamePart(sPrefix);
 }
 
 namespace
@@ -332,7 +333,7 @@ void tcCached::CloseFile()
 void tcCached::GoWithoutCache(const std::wstring& sWhy)
 {
     vkLog(L"Opening [%s] through the database without the local cache: %s",
-          tODBCLoggableSource(m_sDataSourceName.ToStdWstring()).c_str(), sWhy.c_str());
+          tLoggableSource(m_sDataSourceName.ToStdWstring()).c_str(), sWhy.c_str());
     m_bNoCache = true;
     m_sNoCacheReason = sWhy;
     CloseFile();

@@ -24,6 +24,7 @@
 #include "scripting/vkInterfaces.h"
 #include "services/vkMRU.h"
 #include "shell/vkToolbar.h"
+#include "services/vkLoggableSource.h"
 
 #include <wx/dir.h>
 #include <wx/log.h>
@@ -704,7 +705,7 @@ std::string CStartPage::BuildHTML()
                 std::wstring sEntry = pMRU->GetFile(unsigned(i)).ToStdWstring();
                 if (sEntry.find(L"|\\\\") != std::wstring::npos)
                     ReplaceAll(sEntry, L"|\\\\", L"|smb:\\\\");
-                vkLog(L"<StartPage:TASKS:Recent:%d,%s>", static_cast<int>(i), sEntry.c_str());
+                vkLog(L"<StartPage:TASKS:Recent:%d,%s>", static_cast<int>(i), tLoggableSource(sEntry).c_str());
                 const size_t nBar = sEntry.find(L'|');
                 const std::wstring sShown = nBar == std::wstring::npos ? std::wstring() : sEntry.substr(nBar + 1);
                 s += "<tr><td valign=\"top\">" + std::to_string(i + 1) + ".</td><td><a href=\"" +

@@ -1,6 +1,7 @@
 #include "services/vkMRU.h"
 
 #include "foundation/vkLog.h"
+#include "services/vkLoggableSource.h"
 
 #include <wx/confbase.h>
 #include <wx/log.h>
@@ -65,7 +66,7 @@ wxString CMRU::GetFile(unsigned nIndex) const
 {
     if (nIndex < m_asFiles.size())
     {
-        vkLog(L"CMRU::GetFile(%d): %s", static_cast<int>(nIndex), m_asFiles[nIndex].c_str());
+        vkLog(L"CMRU::GetFile(%d): %s", static_cast<int>(nIndex), tLoggableSource(m_asFiles[nIndex]).c_str());
         return wxString(m_asFiles[nIndex]);
     }
     vkLogError(L"CMRU::GetFile(%d) Index out of range (%d items)", static_cast<int>(nIndex),

@@ -14,6 +14,7 @@
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
 #include "commands/vkDocumentManager.h"
+#include "services/vkLoggableSource.h"
 #include "exporters/OnlinePublishingOptions.h"
 #include "filters/vkSearchIndex.h"
 #include "foundation/vkAssert.h"
@@ -351,7 +352,7 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
     const std::wstring sSource = sDatasource ? sDatasource : L"";
     const std::wstring sTypeName = tTypeName(type);
     vkLog(L"===========================================================");
-    vkLog(L"Frm: LoadDatasource: %s,%s", sTypeName.c_str(), sSource.c_str());
+    vkLog(L"Frm: LoadDatasource: %s,%s", sTypeName.c_str(), tLoggableSource(sSource).c_str());
     tsLoadingScope loading(m_bLoading);
     if (g_App.GetCurrentDoc())
         OnDocumentChanged(nullptr);
@@ -401,7 +402,7 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
     if (nResult == 0)
     {
         pIO->SetProgressInterface(nullptr);
-        vkLog(L"LoadDatasource(%s): Cancelled", sSource.c_str());
+        vkLog(L"LoadDatasource(%s): Cancelled", tLoggableSource(sSource).c_str());
         pProgress.reset();
         pIO->ClearAuthCredentials();
         pLock.reset();
@@ -457,7 +458,7 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
 
     if (nResult < 0)
     {
-        vkLog(L"Removing from MRU: %s", sSource.c_str());
+        vkLog(L"Removing from MRU: %s", tLoggableSource(sSource).c_str());
         pProgress.reset();
         if (bUpdateMRU)
             MRURemove(type, sSource.c_str());
@@ -676,13 +677,13 @@ void CFrameWindow::OpenDocument(std::wstring& sName, bool bSuppressUserInteracti
         const _tGUID type = ChooseIOTypeForName(sName);
         // Loading with a type nobody registered would end the program.
         if (!g_pIORegistry || !g_pIORegistry->GetIOFlags(type))
-            vkLogVisibleWarning(L"OpenDocument: no registered document type opens %s", sName.c_str());
+            vkLogVisibleWarning(L"OpenDocument: no registered document type opens %s", tLoggableSource(sName).c_str());
         else
             LoadDatasource(sName.c_str(), type, parts.sUser, parts.sPassword, true);
     }
     else
     {
-        vkLog(L"OpenDocument: Name contains IOTag syntax: %s", sName.c_str());
+        vkLog(L"OpenDocument: Name contains IOTag syntax: %s", tLoggableSource(sName).c_str());
         const std::wstring sTag = sName.substr(0, nBar);
         const std::wstring sSource = sName.substr(nBar + 1);
         _tGUID type{};
@@ -702,7 +703,7 @@ void CFrameWindow::OpenDocument(std::wstring& sName, bool bSuppressUserInteracti
         }
         else
         {
-            vkLog(L"OpenDocument: LoadDatasource(%s, %s)", tTypeName(type).c_str(), sSource.c_str());
+            vkLog(L"OpenDocument: LoadDatasource(%s, %s)", tTypeName(type).c_str(), tLoggableSource(sSource).c_str());
             const bool bMergeOnly = m_mapMergeOnlyIO[sTag];
             if (bMergeOnly && !g_App.GetCurrentDoc())
             {
@@ -755,7 +756,7 @@ void CFrameWindow::DoFileOpen(const _tGUID& type)
     std::wstring sSource;
     if (g_pIORegistry && g_pIORegistry->SelectDatasource(type, sSource))
     {
-        vkLog(L"LoadDatasource: %s", sSource.c_str());
+        vkLog(L"LoadDatasource: %s", tLoggableSource(sSource).c_str());
         LoadDatasource(sSource.c_str(), type, std::wstring(), std::wstring(), true);
     }
 }

@@ -29,6 +29,7 @@
 #include "../../support/vkDbDocumentFixture.h"
 #include "../../support/vkEnglishCatalogue.h"
 #include "vkDbBackends.h"
+#include "services/vkLoggableSource.h"
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
@@ -119,9 +120,9 @@ TEST(DbDocumentText, TheDataSourceTextSplitsAtTheFirstBarAndRefusesUnsafePrefixe
 
 TEST(DbDocumentText, PasswordsOfConnectionStringsNeverReachTheLog)
 {
-    EXPECT_EQ(tODBCLoggableSource(L"DRIVER=x;UID=ann;PWD=s3cret;Server=h"), L"DRIVER=x;UID=ann;PWD=***;Server=h");
-    EXPECT_EQ(tODBCLoggableSource(L"Driver=x; password=a=b"), L"Driver=x; password=***");
-    EXPECT_EQ(tODBCLoggableSource(L"Main"), L"Main");
+    EXPECT_EQ(tLoggableSource(L"DRIVER=x;UID=ann;PWD=s3cret;Server=h"), L"DRIVER=x;UID=ann;PWD=***;Server=h");
+    EXPECT_EQ(tLoggableSource(L"Driver=x; password=a=b"), L"Driver=x; password=***");
+    EXPECT_EQ(tLoggableSource(L"Main"), L"Main");
 }
 
 TEST(DbDocumentText, TheNextUserIDFollowsTheHighestStoredOne)

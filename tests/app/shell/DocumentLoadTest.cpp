@@ -373,6 +373,7 @@ TEST_F(DocumentLoad, NameParsingLeavesOnlyDsAndTheCounterAsItWas)
         {L"anna:pw:x?scripted|/c", L"/c", L"anna", true},
         {L"scripted|/d|e", L"/d|e", L"", true},
         {L"nosuchtag|/e", L"", L"", false},
+        {L"scripted|DRIVER=x;PWD=s3cret", L"DRIVER=x;PWD=s3cret", L"", true},
     };
     for (const auto& c : aCases)
     {
@@ -398,6 +399,9 @@ TEST_F(DocumentLoad, NameParsingLeavesOnlyDsAndTheCounterAsItWas)
     EXPECT_EQ(tSplitDocumentName(L"?a").sRest, L"?a");
     EXPECT_EQ(tSplitDocumentName(L"bob?x").sPassword, L"");
     EXPECT_EQ(Log().find("pw:x"), std::string::npos);
+    // A connection string's password is masked wherever the source is logged.
+    EXPECT_EQ(Log().find("s3cret"), std::string::npos);
+    EXPECT_NE(Log().find("PWD=***"), std::string::npos);
 }
 
 TEST_F(DocumentLoad, ExtensionsChooseTheImporterXMLOnlyInLowerCase)
