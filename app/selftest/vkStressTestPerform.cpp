@@ -742,9 +742,10 @@ void tStressTestPerformAction(int nId)
         {
             pFrame->Save();
             pFrame->TryCloseCurrentDocument();
-            // The tick that runs this action belongs to the frame: the
-            // frame goes only after the tick has returned.
-            pFrame->CallAfter([pFrame] { pFrame->CloseApplication(); });
+            // At once, not later: a tick in between would find no document
+            // and open a new one, which the close would then ask about.
+            // The frame itself is destroyed only when the program is idle.
+            pFrame->CloseApplication();
         }
         break;
     case 40:
