@@ -49,6 +49,10 @@ void tCollectRefs(tcNode* pNode, std::vector<tcNode*>& aOut)
     {
         if (i + kAhead < n)
             __builtin_prefetch(apChildren[i + kAhead]);
+        // The child after this one has arrived by now: its own list of
+        // children is fetched while this one is walked.
+        if (i + 1 < n && apChildren[i + 1])
+            __builtin_prefetch(apChildren[i + 1]->GetChildren().data());
         if (tcNode* p = apChildren[i])
             tCollectRefs(p, aOut);
     }
@@ -97,8 +101,10 @@ public:
                 for (size_t i = chunk.nFrom; i < chunk.nTo; ++i)
                 {
                     tcNode* p = apChildren[i];
-                    if (i + 4 < chunk.nTo)
-                        __builtin_prefetch(apChildren[i + 4]);
+                    if (i + 8 < chunk.nTo)
+                        __builtin_prefetch(apChildren[i + 8]);
+                    if (i + 4 < chunk.nTo && apChildren[i + 4])
+                        __builtin_prefetch(apChildren[i + 4]->GetChildren().data());
                     if (p)
                         tCollectRefs(p, chunk.apRefs);
                     if (bIDs)
