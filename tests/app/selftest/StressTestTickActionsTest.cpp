@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <set>
@@ -222,9 +223,23 @@ TEST_F(StressTestTickActions, CorpusLosesOneTextAndTheSearchPanelTogglesItsAutoS
     EXPECT_EQ(sLog.find("CORPUS:Remove"), std::string::npos) << sLog;
     EXPECT_FALSE(f.doc.IsDirty());
 
+    // The texts are files of the tester's folder; this test takes its own
+    // away again.
+    const std::filesystem::path folder(wxString(tStressTestGeneratedFilesFolder()).utf8_string());
+    const auto listing = [&] {
+        std::set<std::filesystem::path> s;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            s.insert(entry.path());
+        return s;
+    };
+    const std::set<std::filesystem::path> before = listing();
     std::srand(4);
     for (int i = 0; i < 3; ++i)
         Perform(48);
+    for (const auto& path : listing())
+        if (!before.count(path))
+            std::filesystem::remove(path);
     ASSERT_EQ(c->GetNumTexts(), 3u);
     f.doc.ClearDirty();
     sLog = Perform(49);
