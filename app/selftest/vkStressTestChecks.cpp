@@ -169,15 +169,18 @@ private:
     std::vector<std::pair<unsigned, size_t>> m_aIDs;
 };
 
-// The target test of one section over its references nodes in tree order;
-// without a scan, the form that looks each target up among the section's
-// children with FindIndex.
-int tTargetCheck(tcNode* pSection, const std::vector<tcNode*>& apRefs, const tcSectionScan* pScan)
+// The target test of the references nodes [nFrom, nTo) of the section's
+// list in tree order; its report lines are appended to aLines. Without a
+// scan, the form that looks each target up among the section's children
+// with FindIndex. A references node and its resolved targets belong to the
+// one caller that tests it; the tree is only read.
+int tTargetCheckRange(tcNode* pSection, const std::vector<tcNode*>& apRefs, size_t nFrom, size_t nTo,
+                      const tcSectionScan* pScan, std::vector<std::wstring>& aLines)
 {
     int nFailures = 0;
-    for (tcNode* pNode : apRefs)
+    for (size_t r = nFrom; r < nTo; ++r)
     {
-        tcReferences* pRefs = static_cast<tcReferences*>(pNode);
+        tcReferences* pRefs = static_cast<tcReferences*>(apRefs[r]);
         const int nRefs = static_cast<int>(pRefs->GetNumRefEntries());
         for (int k = 0; k < nRefs; ++k)
         {
@@ -199,8 +202,8 @@ int tTargetCheck(tcNode* pSection, const std::vector<tcNode*>& apRefs, const tcS
             const bool bChild = pScan ? pEntry->GetParent() == pSection : pSection->FindIndex(pEntry) >= 0;
             if (!bChild)
             {
-                vkLog(L"REFCACHECHECKFAIL:MISSING_REFENTRY:ID=%d(ptr=%s)", static_cast<int>(idEntry),
-                      tPointerToStringHex(pEntry).c_str());
+                aLines.push_back(tStrFormat(L"REFCACHECHECKFAIL:MISSING_REFENTRY:ID=%d(ptr=%s)",
+                                            static_cast<int>(idEntry), tPointerToStringHex(pEntry).c_str()));
                 ++nFailures;
                 break;
             }
@@ -212,13 +215,54 @@ int tTargetCheck(tcNode* pSection, const std::vector<tcNode*>& apRefs, const tcS
                     !pSense || (pScan ? pSense->IsDescendantOf(pEntry) : pEntry->FindDescendant(pSense));
                 if (!bInside)
                 {
-                    vkLog(L"REFCACHECHECKFAIL:MISSING_REFENTRY_SENSE:ID=%d(ptr=%s)",
-                          static_cast<int>(pRefs->GetRefSenseID(idEntry, j)), tPointerToStringHex(pSense).c_str());
+                    aLines.push_back(tStrFormat(L"REFCACHECHECKFAIL:MISSING_REFENTRY_SENSE:ID=%d(ptr=%s)",
+                                                static_cast<int>(pRefs->GetRefSenseID(idEntry, j)),
+                                                tPointerToStringHex(pSense).c_str()));
                     ++nFailures;
                     break;
                 }
             }
         }
+    }
+    return nFailures;
+}
+
+// The target test of the whole list: many references nodes are tested on
+// several threads in runs; the lines are logged afterwards in tree order.
+int tTargetCheck(tcNode* pSection, const std::vector<tcNode*>& apRefs, const tcSectionScan* pScan)
+{
+    const unsigned nThreads = pScan && apRefs.size() >= kParallelChildren ? tScanners() : 1;
+    const size_t nRuns = nThreads == 1 ? 1 : size_t(nThreads) * 4;
+    const size_t nPer = (apRefs.size() + nRuns - 1) / nRuns;
+    std::vector<std::vector<std::wstring>> aLines(nRuns);
+    std::vector<int> anFailures(nRuns, 0);
+    std::atomic<size_t> nNext{0};
+    auto test = [&] {
+        for (size_t c = nNext.fetch_add(1); c < nRuns; c = nNext.fetch_add(1))
+            anFailures[c] = tTargetCheckRange(pSection, apRefs, std::min(apRefs.size(), c * nPer),
+                                              std::min(apRefs.size(), (c + 1) * nPer), pScan, aLines[c]);
+    };
+    std::vector<std::thread> aThreads;
+    for (unsigned i = 1; i < nThreads; ++i)
+    {
+        try
+        {
+            aThreads.emplace_back(test);
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    test();
+    for (std::thread& t : aThreads)
+        t.join();
+    int nFailures = 0;
+    for (size_t c = 0; c < nRuns; ++c)
+    {
+        nFailures += anFailures[c];
+        for (const std::wstring& sLine : aLines[c])
+            vkLog(L"%s", sLine.c_str());
     }
     return nFailures;
 }
