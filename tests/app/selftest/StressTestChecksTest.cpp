@@ -151,11 +151,15 @@ TEST(StressTestChecksLarge, ThreadedReadingOfALargeSectionFindsEveryFaultOnce)
     o.bSorting = false;
     qtest::tcExportFixture f(o);
     std::vector<tcEntry*> apEntries;
-    for (int i = 0; i < 6000; ++i)
+    // Enough entries and references nodes for both the walk and the target
+    // test to be shared out; no target holds references of its own.
+    const int n = 13001;
+    for (int i = 0; i < n; ++i)
         apEntries.push_back(f.AddEntry(f.pSection1, (L"w" + std::to_wstring(i)).c_str()));
     std::vector<tcReferences*> apRefs;
-    for (int i = 0; i < 6000; i += 3)
-        apRefs.push_back(f.AddReference(apEntries[static_cast<size_t>(i)], apEntries[static_cast<size_t>(5999 - i)]));
+    for (int i = 0; i < n; i += 3)
+        apRefs.push_back(f.AddReference(apEntries[static_cast<size_t>(i)], apEntries[static_cast<size_t>(n - 1 - i)]));
+    ASSERT_GT(apRefs.size(), 4096u);
     tRebuildRefCache(f.pSection1, true);
     EXPECT_EQ(Check(f).find("REFCACHECHECKFAIL"), std::string::npos);
 
@@ -166,7 +170,7 @@ TEST(StressTestChecksLarge, ThreadedReadingOfALargeSectionFindsEveryFaultOnce)
     auto& cache = f.pSection1->m_apRefCache;
     cache.erase(std::find(cache.begin(), cache.end(), apRefs[20]));
     cache.push_back(pGone);
-    tcEntry* pMoved = apEntries[5999 - 3 * 700];
+    tcEntry* pMoved = apEntries[static_cast<size_t>(n - 1 - 3 * 700)];
     f.pSection1->RemoveChild(pMoved);
     f.pSection2->AddChildLast(pMoved);
 
