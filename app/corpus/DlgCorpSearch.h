@@ -64,6 +64,7 @@ public:
     // The selected entry's text; searched only with auto-search on.
     void SetSearchQuery(const wxString& sQuery, tcNode* pEntry);
     void SetAutoSearch(bool bAuto);
+    bool GetAutoSearch() const { return m_bAutoSearch; }
     // The page was shown: the query box takes the focus.
     void OnSelected();
     // Refits the column widths after the section laid out its panes.

@@ -85,8 +85,11 @@ void CPreviewAreaController::Destroy()
     m_aToolbarConnections.clear();
     m_pDoc = nullptr;
     ClearAllObjects();
-    delete m_pEditController;
+    // Out of reach first: its destructor runs a script, which turns the
+    // event loop, and a page load there must not start it again.
+    CPreviewEditController* pEdit = m_pEditController;
     m_pEditController = nullptr;
+    delete pEdit;
     delete m_pWidgetManager;
     m_pWidgetManager = nullptr;
     m_pToolbar = nullptr;

@@ -207,18 +207,33 @@ void CPreviewEditController::Start()
 {
     if (m_bStarting)
         return;
+    // Each script may end with this controller deleted; then nothing more.
+    const std::weak_ptr<int> alive = m_pAlive;
     if (m_bStarted)
+    {
         Stop();
+        if (alive.expired())
+            return;
+    }
     if (!m_pProvider)
         return;
     m_bStarting = true;
     if (tGetOptions()->GetBool(L"/UserInterface", L"HighlightSelected", true))
+    {
         RunScript(tStyleScript(kFocusCSS), "InsertFocusCSS");
+        if (alive.expired())
+            return;
+    }
     RunScript(tStyleScript(kEditCSS), "InsertEditInPreviewCSS");
+    if (alive.expired())
+        return;
     const bool bWeb = g_nHTMLProvider == 2;
     if (bWeb)
     {
+        // The first registration installs the page's host script.
         m_pProvider->RegisterCallback(L"OnDOMCharacterDataModified", this, tStringForm<tCbCharData>);
+        if (alive.expired())
+            return;
         m_pProvider->RegisterCallback(L"OnDOMNodeDeleted", this, tStringForm<tCbDeleted>);
         m_pProvider->RegisterCallback(L"OnDomElementSelected", this, tStringForm<tCbSelected>);
         m_pProvider->RegisterCallback(L"OnDomPaste", this, tStringForm<tCbPaste>);
@@ -240,7 +255,11 @@ void CPreviewEditController::Start()
         if (sScript.empty())
             vkLogError(L"Edit-in-preview: the page script Preview/EditInPreview.js could not be read");
         else
+        {
             RunScript(sScript, "InsertEditInPreviewMutationObservers");
+            if (alive.expired())
+                return;
+        }
     }
     m_bStarted = true;
     m_bStarting = false;

@@ -161,6 +161,9 @@ public:
     bool m_bStarted = false;
     // Start runs scripts, during which the page may load again.
     bool m_bStarting = false;
+    // Expires with the controller: a script turns the event loop, and the
+    // controller's section may close inside it.
+    std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);
     CHtmlProvider* m_pProvider = nullptr;
     tcDocument* m_pDoc = nullptr;
     std::wstring m_sPendingPasteID;

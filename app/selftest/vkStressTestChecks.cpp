@@ -14,57 +14,196 @@
 #include "tree/vkStressTestStack.h"
 
 #include <algorithm>
-#include <set>
-#include <unordered_map>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
-bool tCollectRefs(tcNode* pNode, void* pContext)
+// Below this many children a section is scanned on the calling thread: the
+// threads would cost more than they save.
+constexpr size_t kParallelChildren = 4096;
+constexpr unsigned kMaxScanners = 8;
+
+unsigned tScanners()
 {
-    static_cast<std::set<tcNode*>*>(pContext)->insert(pNode);
-    return true;
+    static const unsigned n = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxScanners));
+    return n;
 }
 
-// The target test of one section; bFindIndex keeps the form that looks each
-// target up among the section's children.
-int tTargetCheck(tcNode* pSection, bool bFindIndex)
+// Appends the references nodes of the node's subtree in pre-order, the
+// order of FindDescendantsOfClassKind. The walk is bound by waiting for
+// nodes scattered in memory, so the next children are fetched ahead.
+void tCollectRefs(tcNode* pNode, std::vector<tcNode*>& aOut)
 {
-    std::vector<tcNode*> apRefs;
-    pSection->FindDescendantsOfClassKind(NODE_REFERENCES, apRefs);
-    // A target among the section's own entries is found by its ID at once;
-    // only others are resolved through the document (same result, without a
-    // search of the section per reference).
-    std::unordered_map<unsigned, tcNode*> mapChildren;
-    if (!bFindIndex && !apRefs.empty())
+    if (pNode->IsKindOfClass(NODE_REFERENCES))
+        aOut.push_back(pNode);
+    const std::vector<tcNode*>& apChildren = pNode->GetChildren();
+    const size_t n = apChildren.size();
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < n && i < kAhead; ++i)
+        __builtin_prefetch(apChildren[i]);
+    for (size_t i = 0; i < n; ++i)
     {
-        mapChildren.reserve(pSection->GetNumChildren());
-        for (tcNode* p : pSection->GetChildren())
-            mapChildren.emplace(p->GetID(), p);
+        if (i + kAhead < n)
+            __builtin_prefetch(apChildren[i + kAhead]);
+        // The child after this one has arrived by now: its own list of
+        // children is fetched while this one is walked.
+        if (i + 1 < n && apChildren[i + 1])
+            __builtin_prefetch(apChildren[i + 1]->GetChildren().data());
+        if (tcNode* p = apChildren[i])
+            tCollectRefs(p, aOut);
     }
-    int nFailures = 0;
-    for (tcNode* pNode : apRefs)
+}
+
+// One run of consecutive children of a section and the references nodes
+// of their subtrees in pre-order.
+struct tsChunk
+{
+    size_t nFrom = 0;
+    size_t nTo = 0;
+    std::vector<tcNode*> apRefs;
+};
+
+// What the checks need of one section's tree, read in one walk: its
+// references nodes in tree order and a lookup of its children by ID. Large
+// sections are walked on several threads in runs of children; the threads
+// only read the tree while the caller waits.
+class tcSectionScan
+{
+public:
+    tcSectionScan(tcNode* pSection, bool bIDs) : m_pSection(pSection)
     {
-        tcReferences* pRefs = static_cast<tcReferences*>(pNode);
+        const std::vector<tcNode*>& apChildren = pSection->GetChildren();
+        if (pSection->IsKindOfClass(NODE_REFERENCES))
+            m_apRefs.push_back(pSection);
+        const unsigned nThreads = apChildren.size() < kParallelChildren ? 1 : tScanners();
+        // More runs than threads, so that a thread done early takes another
+        // while a run of big entries is still being walked.
+        const size_t nChunks = nThreads == 1 ? 1 : std::min(apChildren.size(), size_t(nThreads) * 8);
+        const size_t nPer = apChildren.empty() ? 0 : (apChildren.size() + nChunks - 1) / nChunks;
+        std::vector<tsChunk> aChunks(nChunks);
+        for (size_t c = 0; c < nChunks; ++c)
+        {
+            aChunks[c].nFrom = std::min(apChildren.size(), c * nPer);
+            aChunks[c].nTo = std::min(apChildren.size(), (c + 1) * nPer);
+        }
+        // Each run fills and sorts its own stretch of the ID list.
+        if (bIDs)
+            m_aIDs.resize(apChildren.size());
+        std::atomic<size_t> nNext{0};
+        auto walk = [&] {
+            for (size_t c = nNext.fetch_add(1); c < nChunks; c = nNext.fetch_add(1))
+            {
+                tsChunk& chunk = aChunks[c];
+                for (size_t i = chunk.nFrom; i < chunk.nTo; ++i)
+                {
+                    tcNode* p = apChildren[i];
+                    if (i + 8 < chunk.nTo)
+                        __builtin_prefetch(apChildren[i + 8]);
+                    if (i + 4 < chunk.nTo && apChildren[i + 4])
+                        __builtin_prefetch(apChildren[i + 4]->GetChildren().data());
+                    if (p)
+                        tCollectRefs(p, chunk.apRefs);
+                    if (bIDs)
+                        m_aIDs[i] = {p ? p->GetID() : 0, i};
+                }
+                if (bIDs)
+                    std::sort(m_aIDs.begin() + static_cast<long>(chunk.nFrom),
+                              m_aIDs.begin() + static_cast<long>(chunk.nTo));
+            }
+        };
+        std::vector<std::thread> aThreads;
+        for (unsigned i = 1; i < nThreads; ++i)
+        {
+            try
+            {
+                aThreads.emplace_back(walk);
+            }
+            catch (const std::system_error&)
+            {
+                break; // fewer helpers; this thread walks what is left
+            }
+        }
+        walk();
+        for (std::thread& t : aThreads)
+            t.join();
+        // The sorted stretches merged pairwise into one sorted list.
+        for (size_t nWidth = 1; nWidth < nChunks; nWidth *= 2)
+            for (size_t c = 0; c + nWidth < nChunks; c += 2 * nWidth)
+            {
+                const size_t nMid = aChunks[c + nWidth].nFrom;
+                const size_t nEnd = aChunks[std::min(nChunks, c + 2 * nWidth) - 1].nTo;
+                if (bIDs)
+                    std::inplace_merge(m_aIDs.begin() + static_cast<long>(aChunks[c].nFrom),
+                                       m_aIDs.begin() + static_cast<long>(nMid),
+                                       m_aIDs.begin() + static_cast<long>(nEnd));
+            }
+        size_t nTotal = m_apRefs.size();
+        for (const tsChunk& c : aChunks)
+            nTotal += c.apRefs.size();
+        m_apRefs.reserve(nTotal);
+        for (const tsChunk& c : aChunks)
+            m_apRefs.insert(m_apRefs.end(), c.apRefs.begin(), c.apRefs.end());
+    }
+
+    const std::vector<tcNode*>& Refs() const { return m_apRefs; }
+
+    // The first child with the ID, or null.
+    tcNode* FirstChildWithID(unsigned nID) const
+    {
+        const std::vector<tcNode*>& apChildren = m_pSection->GetChildren();
+        for (auto it = std::lower_bound(m_aIDs.begin(), m_aIDs.end(), std::make_pair(nID, size_t(0)));
+             it != m_aIDs.end() && it->first == nID; ++it)
+            if (tcNode* p = apChildren[it->second])
+                return p;
+        return nullptr;
+    }
+
+private:
+    tcNode* m_pSection;
+    std::vector<tcNode*> m_apRefs;
+    // (ID, position) of every child, sorted.
+    std::vector<std::pair<unsigned, size_t>> m_aIDs;
+};
+
+// The target test of the references nodes [nFrom, nTo) of the section's
+// list in tree order; its report lines are appended to aLines. Without a
+// scan, the form that looks each target up among the section's children
+// with FindIndex. A references node and its resolved targets belong to the
+// one caller that tests it; the tree is only read.
+int tTargetCheckRange(tcNode* pSection, const std::vector<tcNode*>& apRefs, size_t nFrom, size_t nTo,
+                      const tcSectionScan* pScan, std::vector<std::wstring>& aLines)
+{
+    int nFailures = 0;
+    for (size_t r = nFrom; r < nTo; ++r)
+    {
+        tcReferences* pRefs = static_cast<tcReferences*>(apRefs[r]);
         const int nRefs = static_cast<int>(pRefs->GetNumRefEntries());
         for (int k = 0; k < nRefs; ++k)
         {
             const unsigned idEntry = pRefs->GetRefEntryID(k);
             tcNode* pEntry = nullptr;
-            if (!bFindIndex && idEntry != 0)
+            // A target among the section's own entries is found by its ID at
+            // once; only others are resolved through the document (same
+            // result, without a search of the section per reference).
+            if (pScan && idEntry != 0)
             {
-                auto it = mapChildren.find(idEntry);
-                if (it != mapChildren.end() && it->second->IsKindOfClass(NODE_ENTRY))
-                    pEntry = it->second;
+                tcNode* p = pScan->FirstChildWithID(idEntry);
+                if (p && p->IsKindOfClass(NODE_ENTRY))
+                    pEntry = p;
             }
             if (!pEntry)
                 pEntry = pRefs->GetRefEntry(k);
             if (!pEntry)
                 continue;
-            const bool bChild = bFindIndex ? pSection->FindIndex(pEntry) >= 0 : pEntry->GetParent() == pSection;
+            const bool bChild = pScan ? pEntry->GetParent() == pSection : pSection->FindIndex(pEntry) >= 0;
             if (!bChild)
             {
-                vkLog(L"REFCACHECHECKFAIL:MISSING_REFENTRY:ID=%d(ptr=%s)", static_cast<int>(idEntry),
-                      tPointerToStringHex(pEntry).c_str());
+                aLines.push_back(tStrFormat(L"REFCACHECHECKFAIL:MISSING_REFENTRY:ID=%d(ptr=%s)",
+                                            static_cast<int>(idEntry), tPointerToStringHex(pEntry).c_str()));
                 ++nFailures;
                 break;
             }
@@ -73,11 +212,12 @@ int tTargetCheck(tcNode* pSection, bool bFindIndex)
             {
                 tcNode* pSense = pRefs->GetRefSense(idEntry, j);
                 const bool bInside =
-                    !pSense || (bFindIndex ? pEntry->FindDescendant(pSense) : pSense->IsDescendantOf(pEntry));
+                    !pSense || (pScan ? pSense->IsDescendantOf(pEntry) : pEntry->FindDescendant(pSense));
                 if (!bInside)
                 {
-                    vkLog(L"REFCACHECHECKFAIL:MISSING_REFENTRY_SENSE:ID=%d(ptr=%s)",
-                          static_cast<int>(pRefs->GetRefSenseID(idEntry, j)), tPointerToStringHex(pSense).c_str());
+                    aLines.push_back(tStrFormat(L"REFCACHECHECKFAIL:MISSING_REFENTRY_SENSE:ID=%d(ptr=%s)",
+                                                static_cast<int>(pRefs->GetRefSenseID(idEntry, j)),
+                                                tPointerToStringHex(pSense).c_str()));
                     ++nFailures;
                     break;
                 }
@@ -86,11 +226,64 @@ int tTargetCheck(tcNode* pSection, bool bFindIndex)
     }
     return nFailures;
 }
+
+// The target test of the whole list: many references nodes are tested on
+// several threads in runs; the lines are logged afterwards in tree order.
+int tTargetCheck(tcNode* pSection, const std::vector<tcNode*>& apRefs, const tcSectionScan* pScan)
+{
+    const unsigned nThreads = pScan && apRefs.size() >= kParallelChildren ? tScanners() : 1;
+    const size_t nRuns = nThreads == 1 ? 1 : size_t(nThreads) * 4;
+    const size_t nPer = (apRefs.size() + nRuns - 1) / nRuns;
+    std::vector<std::vector<std::wstring>> aLines(nRuns);
+    std::vector<int> anFailures(nRuns, 0);
+    std::atomic<size_t> nNext{0};
+    auto test = [&] {
+        for (size_t c = nNext.fetch_add(1); c < nRuns; c = nNext.fetch_add(1))
+            anFailures[c] = tTargetCheckRange(pSection, apRefs, std::min(apRefs.size(), c * nPer),
+                                              std::min(apRefs.size(), (c + 1) * nPer), pScan, aLines[c]);
+    };
+    std::vector<std::thread> aThreads;
+    for (unsigned i = 1; i < nThreads; ++i)
+    {
+        try
+        {
+            aThreads.emplace_back(test);
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    test();
+    for (std::thread& t : aThreads)
+        t.join();
+    int nFailures = 0;
+    for (size_t c = 0; c < nRuns; ++c)
+    {
+        nFailures += anFailures[c];
+        for (const std::wstring& sLine : aLines[c])
+            vkLog(L"%s", sLine.c_str());
+    }
+    return nFailures;
+}
 }
 
-int tRefTargetCheck(tcNode* pSection) { return pSection ? tTargetCheck(pSection, false) : 0; }
+int tRefTargetCheck(tcNode* pSection)
+{
+    if (!pSection)
+        return 0;
+    const tcSectionScan scan(pSection, true);
+    return tTargetCheck(pSection, scan.Refs(), &scan);
+}
 
-int tRefTargetCheckByFindIndex(tcNode* pSection) { return pSection ? tTargetCheck(pSection, true) : 0; }
+int tRefTargetCheckByFindIndex(tcNode* pSection)
+{
+    if (!pSection)
+        return 0;
+    std::vector<tcNode*> apRefs;
+    pSection->FindDescendantsOfClassKind(NODE_REFERENCES, apRefs);
+    return tTargetCheck(pSection, apRefs, nullptr);
+}
 
 void DoRefCacheConsistencyChecks(tcDocument* pDoc, bool bRebuildFirst)
 {
@@ -105,19 +298,23 @@ void DoRefCacheConsistencyChecks(tcDocument* pDoc, bool bRebuildFirst)
             continue;
         if (bRebuildFirst)
             tRebuildRefCache(pSection, false);
-        std::set<tcNode*> tree;
-        pSection->ForAllNodesOfClassKind(NODE_REFERENCES, tCollectRefs, &tree);
+        // One walk serves the tree set and the target test.
+        const tcSectionScan scan(pSection, true);
+        std::vector<tcNode*> apTree(scan.Refs());
+        std::sort(apTree.begin(), apTree.end());
         std::vector<const void*> apStale;
-        std::set<const void*> cache;
+        std::vector<tcNode*> apCache;
+        apCache.reserve(pSection->m_apRefCache.size());
         for (tcReferences* p : pSection->m_apRefCache)
         {
-            if (tree.find(p) == tree.end())
+            if (!std::binary_search(apTree.begin(), apTree.end(), static_cast<tcNode*>(p)))
                 apStale.push_back(p);
-            cache.insert(p);
+            apCache.push_back(p);
         }
+        std::sort(apCache.begin(), apCache.end());
         std::vector<tcNode*> apMissing;
-        for (tcNode* p : tree)
-            if (cache.find(p) == cache.end())
+        for (tcNode* p : apTree)
+            if (!std::binary_search(apCache.begin(), apCache.end(), p))
                 apMissing.push_back(p);
         const bool bListFault = !apStale.empty() || !apMissing.empty();
         if (bListFault)
@@ -143,7 +340,7 @@ void DoRefCacheConsistencyChecks(tcDocument* pDoc, bool bRebuildFirst)
                 vkLog(L"");
             }
         }
-        if (tTargetCheck(pSection, false) > 0)
+        if (tTargetCheck(pSection, scan.Refs(), &scan) > 0)
             tRebuildRefCache(pSection, true);
         if (bListFault)
             tRebuildRefCache(pSection, true);

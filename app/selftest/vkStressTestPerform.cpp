@@ -1,19 +1,33 @@
 #include "selftest/vkStressTestSystem.h"
 
+#include "commands/vkController.h"
+#include "commands/vkDocController.h"
+#include "corpus/Corpus.h"
+#include "corpus/DlgCorpSearch.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkNodeSet.h"
+#include "io/vkIO.h"
+#include "io/vkIORegistry.h"
 #include "model/vkAppContext.h"
+#include "model/vkAttrList.h"
+#include "model/vkAttribute.h"
 #include "model/vkDocument.h"
+#include "model/vkElement.h"
 #include "model/vkLanguage.h"
+#include "model/vkSchemaEdit.h"
+#include "model/vkStyle.h"
 #include "model/vkUser.h"
 #include "options/vkOptions.h"
+#include "panels/Section_FilterPanel.h"
 #include "section/Section.h"
+#include "services/vkCommandDescMenus.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkTestData.h"
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkWindowList.h"
+#include "tree/Edit.h"
 #include "tree/LemmaTree.h"
 
 #include <wx/app.h>
@@ -22,6 +36,7 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <memory>
 #include <set>
 
 tsStressTestActionSeams& tStressTestActionSeams()
@@ -441,6 +456,208 @@ void tSearch(bool bCorpus)
     }
 }
 
+// The position of the window's language among its document's sections; 0
+// when it has none or the document does not list it.
+int tWindowSectionIndex(CSection* w)
+{
+    tcDocument* pDoc = w ? w->GetDocument() : nullptr;
+    if (!pDoc || !w->m_pLanguage)
+        return 0;
+    for (int i = 0; i < pDoc->GetNumSections(); ++i)
+        if (pDoc->GetSection(i) == w->m_pLanguage)
+            return i;
+    return 0;
+}
+
+void tF2Attr()
+{
+    CSection* w = GetSectionWindowForAction();
+    tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+    if (!e)
+        return;
+    tcNodeSet live;
+    live.AddNode(e);
+    // The count is read again each round: an edit may change the entry.
+    for (unsigned k = 0; k < e->GetNumAttributes(); ++k)
+    {
+        if (!live.NodeInSet(e))
+        {
+            tcLog::LogStr(std::string("WARNING: MONKEY_F2ATTR: Entry dangling while iterating attributes"), true);
+            return;
+        }
+        tcElement* pElement = e->GetElement();
+        tcAttribute* a = pElement ? pElement->GetAttribute(static_cast<int>(k)) : nullptr;
+        if (!a || a->GetType() != ATTR_LISTN || !a->GetList() || a->GetList()->GetNumItems() == 0)
+            continue;
+        tcAttrList* pList = a->GetList();
+        const unsigned nItem = pList->GetItemID(static_cast<unsigned>(std::rand()) % pList->GetNumItems());
+        w->DoEdit_SetMultiListItem(e, e, a, nItem, !e->HasAttributeListID(a, nItem));
+    }
+}
+
+void tFilterUnapply()
+{
+    tcLog::LogStr(std::string("FILTER:Unapply filter"), true);
+    CSection* w = GetSectionWindowForAction();
+    tcDocument* pDoc = w ? w->GetDocument() : nullptr;
+    if (pDoc && w->m_pFilterPanel && pDoc->GetCurrentFilter(tWindowSectionIndex(w)))
+    {
+        wxCommandEvent event;
+        w->m_pFilterPanel->OnUnapply(event);
+        w->OnNotebookPage4(event);
+    }
+    tcLog::LogStr(std::string("FILTER:Done unapply filter"), true);
+}
+
+void tCorpusRemoveFile()
+{
+    CSection* w = GetSectionWindowForAction();
+    CCorpus* pCorpus = w ? w->m_pCorpus : nullptr;
+    if (!pCorpus)
+        return;
+    pCorpus->Lock();
+    const unsigned n = pCorpus->GetNumTexts();
+    if (n > 0)
+    {
+        const int i = static_cast<int>(static_cast<unsigned>(std::rand()) % n);
+        vkLog(L"CORPUS:Remove %d[NumTexts %d]", i, static_cast<int>(n));
+        pCorpus->RemoveTextByIndex(i);
+        tcLog::LogStr(std::string("CORPUS:Removed"), true);
+        pCorpus->SaveToDocument();
+        if (tcDocument* pDoc = g_App.GetCurrentDoc())
+            pDoc->SetDirty();
+    }
+    pCorpus->Unlock();
+}
+
+void tToggleAutoSearch()
+{
+    CSection* w = GetSectionWindowForAction();
+    if (w && w->m_pCorpus && w->m_pCorpusSearch)
+        w->m_pCorpusSearch->SetAutoSearch(!w->m_pCorpusSearch->GetAutoSearch());
+}
+
+// TREEVIEW_RIGHTCLICK (bTree) and NODE_EDITMENU: one command of a node's
+// context menu, as a right click would offer it.
+void tNodeMenuCommand(bool bTree)
+{
+    CSection* w = GetSectionWindowForAction();
+    tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+    if (!e)
+        return;
+    std::vector<tcNode*> apNodes;
+    e->GetAllDescendants(apNodes);
+    if (apNodes.size() < 2)
+        return;
+    tcNode* pNode = apNodes[static_cast<unsigned>(std::rand()) % apNodes.size()];
+    if (!w->SetNodeSelection(e, pNode, 0, true, true))
+        return;
+    CEdit* pEdit = nullptr;
+    if (!bTree)
+        pEdit = tCreateEditForNode(w->GetDocument(), pNode);
+    else if (w->m_pTree)
+    {
+        const wxTreeItemId item = w->m_pTree->GetSelection();
+        if (item.IsOk())
+            pEdit = dynamic_cast<CEdit*>(w->m_pTree->GetItemData(item));
+    }
+    std::unique_ptr<CEdit> owned(bTree ? nullptr : pEdit);
+    if (!pEdit)
+        return;
+    tcNode* pEditNode = pEdit->GetNode();
+    if (!pEditNode ||
+        (pEditNode != e && !e->FindDescendantByMemoryAddress(reinterpret_cast<long>(pEditNode))))
+    {
+        vkLogVisibleWarning(L"NODE_EDITMENU: INVALID NODE IN THE TREE VIEW");
+        return;
+    }
+    if (pEditNode->GetClassType() == NODE_ERROR || !w->m_pTree)
+        return;
+    wxMenu menu;
+    {
+        tcEvtHandlerTest handler;
+        w->m_pTree->PushEventHandler(&handler);
+        pEdit->SetTree(w->m_pTree);
+        pEdit->PrepareContextMenu(&menu, &handler);
+        w->m_pTree->PopEventHandler(false);
+    }
+    std::vector<tsStressTestAction> aCommands;
+    GetMenuCommandActions(&menu, aCommands);
+    if (aCommands.empty())
+        return;
+    const unsigned i = static_cast<unsigned>(std::rand()) % aCommands.size();
+    vkLog(L"[DO:NodeEditMenuCmd:Section=%d,EntryID=%d,NodeID=%d,%d,%d,%s]", tWindowSectionIndex(w),
+          static_cast<int>(e->GetID()), static_cast<int>(pEditNode->GetID()), static_cast<int>(i), aCommands[i].id,
+          aCommands[i].name.wc_str());
+    CController* pController = tController();
+    if (CDocController* pDocController = pController ? pController->GetDocController(g_App.GetCurrentDoc()) : nullptr)
+        pDocController->DoNodeCommand(pEdit, aCommands[i].id);
+}
+
+void tStyles()
+{
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    if (!pDoc)
+        return;
+    const int nSet = pDoc->GetCurrentStyleSet();
+    tcStyles* pStyles = nSet >= 0 && nSet < pDoc->GetNumStyleSets() ? pDoc->GetStyleSet(nSet) : nullptr;
+    tcStyleElement* st = pStyles ? pStyles->FindElementStyleByID(4) : nullptr;
+    if (!st)
+        return;
+    static const wchar_t* const s_asColours[] = {L"FFFFFF", L"FFE0E0", L"E0FFE0", L"E0E0FF"};
+    std::wstring sColour;
+    const int c = std::rand() % 5;
+    if (c < 4)
+        sColour = s_asColours[c];
+    else
+    {
+        const int r = 255 - std::rand() % 20;
+        const int g = 255 - std::rand() % 20;
+        const int b = 255 - std::rand() % 20;
+        sColour = tStrFormat(L"%02x%02x%02x", r, g, b);
+    }
+    st->SetColourB(sColour.c_str());
+    tcLog::LogStr(std::string("Call tStyleChanged"), true);
+    tStyleChanged(pDoc, st, true);
+    vkLog(L"Call tStyleChanged: Done");
+}
+
+// An unchanged entry that is checked out here must read back from the
+// store as it stands in memory.
+void tCheckedOutNotChanged()
+{
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    tcIO* pIO = g_App.GetCurrentIO();
+    if (!pDoc || !pIO || !(GetIOFlags(pIO) & IOFLAG_NETWORK))
+        return;
+    for (int s = 0; s < pDoc->GetNumSections(); ++s)
+    {
+        tcNode* pSection = pDoc->GetSection(s);
+        if (!pSection)
+            continue;
+        for (unsigned k = 0; k < pSection->GetNumChildren(); ++k)
+        {
+            tcNode* p = pSection->GetChild(static_cast<int>(k));
+            if (!p || !p->IsKindOfClass(NODE_ENTRY))
+                continue;
+            tcEntry* pEntry = static_cast<tcEntry*>(p);
+            if (pEntry->HasChanged())
+                continue;
+            tcCheckout status;
+            status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+            pIO->GetCheckoutStatus(pEntry, status, true);
+            if (status.m_nStatus != CHECKOUT_CHECKEDOUTSELF)
+                continue;
+            const std::wstring sBefore = pEntry->GenerateXML(true, true, true);
+            pIO->Restore(pEntry);
+            if (pEntry->GenerateXML(true, true, true) != sBefore)
+                vkLogVisibleWarning(L"ERROR: Entry checked out and modified but not dirty! [%d] [%s]",
+                                    static_cast<int>(pEntry->GetID()),
+                                    pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"");
+        }
+    }
+}
+
 void tSectionAction(int nId)
 {
     CSection* w = GetSectionWindowForAction();
@@ -525,9 +742,10 @@ void tStressTestPerformAction(int nId)
         {
             pFrame->Save();
             pFrame->TryCloseCurrentDocument();
-            // The tick that runs this action belongs to the frame: the
-            // frame goes only after the tick has returned.
-            pFrame->CallAfter([pFrame] { pFrame->CloseApplication(); });
+            // At once, not later: a tick in between would find no document
+            // and open a new one, which the close would then ask about.
+            // The frame itself is destroyed only when the program is idle.
+            pFrame->CloseApplication();
         }
         break;
     case 40:
@@ -569,6 +787,30 @@ void tStressTestPerformAction(int nId)
     case 71:
         g_nStressTestWaitMs = (std::rand() % 118) * 1000 + 2000;
         g_StressTestWaitWatch.Start(0);
+        break;
+    case 23:
+        tF2Attr();
+        break;
+    case 36:
+        tFilterUnapply();
+        break;
+    case 49:
+        tCorpusRemoveFile();
+        break;
+    case 50:
+        tToggleAutoSearch();
+        break;
+    case 68:
+        tNodeMenuCommand(true);
+        break;
+    case 70:
+        tNodeMenuCommand(false);
+        break;
+    case 72:
+        tStyles();
+        break;
+    case 76:
+        tCheckedOutNotChanged();
         break;
     case 74:
         tSetZeroId();

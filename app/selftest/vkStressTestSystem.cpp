@@ -222,11 +222,17 @@ void InitStressTestSystem(const std::wstring& sConfigPath, bool bForce)
         tStressTestApplyConfigLine(sLine);
 }
 
+namespace
+{
+bool s_bNoUserInteractionBeforeRun = false;
+}
+
 void tStressTestsStart()
 {
     tWriteFuncLog("tStressTestsStart");
     if (!g_bStressTestsEnabled || g_bStressTestsRunning)
         return;
+    s_bNoUserInteractionBeforeRun = g_App.GetNoUserInteraction();
     g_App.SetNoUserInteraction(true);
     g_bStressTestsRunning = true;
     ++g_nStressTestRuns;
@@ -285,7 +291,9 @@ void tStressTestsStop()
             pFrame->Refresh();
         }
     }
-    g_App.SetNoUserInteraction(false);
+    // A program started without user interaction stays so: its close
+    // must not wait for an answer nobody gives.
+    g_App.SetNoUserInteraction(s_bNoUserInteractionBeforeRun);
     g_StressTestRunTime.Pause();
     if (g_nStressTestWaitMs > 0)
     {

@@ -139,6 +139,9 @@ public:
     virtual void Perform(int nId);
     virtual void Checks(tcDocument* pDoc);
     virtual void ShowStatus(const std::string& sText);
+    // A page script turns the event loop until it ends; a tick inside it
+    // would act under the feet of the code that runs the script.
+    virtual bool ScriptRunning();
 };
 // The weighted draw of the tick over enabled records of positive weight; -1
 // when the total is 0 (nothing is drawn then).

@@ -48,10 +48,15 @@ void tMonkeyRandomText(std::wstring& sText, unsigned int nMaxLen)
         const unsigned int nDiv = std::max(nMaxLen, 100U) / 5;
         d = r % nDiv;
     }
-    if (std::rand() % 3 != 0)
-        sText += tGenRandomJumble(static_cast<int>(d / 2), static_cast<int>(d + 50), s_sTextSet);
+    // The characters come from a generator seeded by one draw of rand: the
+    // same seed gives the same text, without a locked rand call for each
+    // character of texts that reach hundreds of thousands of them.
+    const bool bJumble = std::rand() % 3 != 0;
+    const unsigned nSeed = static_cast<unsigned>(std::rand());
+    if (bJumble)
+        sText += tGenRandomJumbleSeeded(static_cast<int>(d / 2), static_cast<int>(d + 50), s_sTextSet, nSeed);
     else
-        sText += tGenFakeSentenceRandomLanguage(0, static_cast<int>(d), true);
+        sText += tGenFakeSentenceRandomLanguageSeeded(0, static_cast<int>(d), true, nSeed);
     if (sText.size() > nMaxLen)
         sText.resize(nMaxLen);
 }

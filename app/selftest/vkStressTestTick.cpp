@@ -8,6 +8,7 @@
 #include "model/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "options/vkOptions.h"
+#include "preview/vkHtmlProvider.h"
 #include "shell/KelvoniLexFrm.h"
 #include "tree/vkStressTestStack.h"
 
@@ -79,6 +80,8 @@ void tiStressTestTickEnv::ShowStatus(const std::string& sText)
         pFrame->GetStatusBar()->SetStatusText(wxString::FromUTF8(sText.c_str()), 0);
 }
 
+bool tiStressTestTickEnv::ScriptRunning() { return tHTMLScriptRunning(); }
+
 int tStressTestPickAction(const std::vector<tsStressTestAction>& aActions, tiStressTestTickEnv& env)
 {
     long long nTotal = 0;
@@ -120,7 +123,7 @@ const tsStressTestAction* tFindRecord(int nId)
 
 void StressTestTickWith(tiStressTestTickEnv& env)
 {
-    if (!g_bStressTestsRunning || g_nStressTestPause != 0 || g_aActions.empty())
+    if (!g_bStressTestsRunning || g_nStressTestPause != 0 || g_aActions.empty() || env.ScriptRunning())
         return;
     tcDebugInfo diTick("StressTestTick");
     vkLog(L"StressTestTick[%d/%d][%d][threads=%d]", env.IdleMs(), g_nStressTestWaitMs,

@@ -9,6 +9,7 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -43,34 +44,82 @@ tsPools tPoolsFor(const wchar_t* sLanguage)
     return {kLatinConsonants, kLatinVowels, kLatinInitialVowels};
 }
 
-wchar_t tRandomOf(const wchar_t* sPool) { return sPool[std::rand() % static_cast<int>(std::wcslen(sPool))]; }
+// The C library's generator, the source of every draw unless a caller
+// brings its own.
+struct tsCRand
+{
+    int operator()() const { return std::rand(); }
+};
 
-void tAppendFakeWord(std::wstring& sOut, const wchar_t* sLanguage)
+template <typename Rand>
+wchar_t tRandomOf(const wchar_t* sPool, Rand& rnd)
+{
+    return sPool[rnd() % static_cast<int>(std::wcslen(sPool))];
+}
+
+template <typename Rand>
+void tAppendFakeWord(std::wstring& sOut, const wchar_t* sLanguage, Rand& rnd)
 {
     const tsPools pools = tPoolsFor(sLanguage);
     int nSyllables;
     if (*pools.sInitialVowels)
     {
-        const int a = std::rand();
-        const int c = std::rand() % 5;
+        const int a = rnd();
+        const int c = rnd() % 5;
         if (a % 10 < 2)
         {
-            sOut += tRandomOf(pools.sInitialVowels);
+            sOut += tRandomOf(pools.sInitialVowels, rnd);
             nSyllables = c;
         }
         else
             nSyllables = c + 1;
     }
     else
-        nSyllables = std::rand() % 5 + 1;
+        nSyllables = rnd() % 5 + 1;
     for (int i = 0; i < nSyllables; ++i)
     {
         if (*pools.sConsonants)
-            sOut += tRandomOf(pools.sConsonants);
+            sOut += tRandomOf(pools.sConsonants, rnd);
         if (*pools.sVowels)
-            sOut += tRandomOf(pools.sVowels);
+            sOut += tRandomOf(pools.sVowels, rnd);
     }
 }
+
+void tAppendFakeWord(std::wstring& sOut, const wchar_t* sLanguage)
+{
+    tsCRand rnd;
+    tAppendFakeWord(sOut, sLanguage, rnd);
+}
+
+template <typename Rand>
+std::wstring tFakeSentence(int nMinWords, int nMaxWords, bool bCapitalise, const wchar_t* sLanguage, Rand& rnd)
+{
+    // A range the wrong way round would divide by zero or go negative.
+    const int nWords = nMaxWords < nMinWords ? nMinWords : nMinWords + rnd() % (nMaxWords - nMinWords + 1);
+    std::wstring s;
+    for (int i = 0; i < nWords; ++i)
+    {
+        if (i > 0)
+            s += L' ';
+        tAppendFakeWord(s, sLanguage, rnd);
+    }
+    if (bCapitalise && !s.empty())
+        s[0] = tToUpper(s[0]);
+    return s;
+}
+
+// A small generator of its own (splitmix64), in the range of rand.
+struct tsSeededRand
+{
+    uint64_t x;
+    int operator()()
+    {
+        uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<int>((z ^ (z >> 31)) >> 33);
+    }
+};
 
 const wchar_t* tRandomLanguage(int nDraw) { return nDraw < 20 ? L"he" : nDraw < 30 ? L"el" : nullptr; }
 
@@ -90,23 +139,38 @@ std::wstring tGenFakeWord(const wchar_t* sLanguage)
 
 std::wstring tGenFakeSentence(int nMinWords, int nMaxWords, bool bCapitalise, const wchar_t* sLanguage)
 {
-    // A range the wrong way round would divide by zero or go negative.
-    const int nWords = nMaxWords < nMinWords ? nMinWords : nMinWords + std::rand() % (nMaxWords - nMinWords + 1);
-    std::wstring s;
-    for (int i = 0; i < nWords; ++i)
-    {
-        if (i > 0)
-            s += L' ';
-        tAppendFakeWord(s, sLanguage);
-    }
-    if (bCapitalise && !s.empty())
-        s[0] = tToUpper(s[0]);
-    return s;
+    tsCRand rnd;
+    return tFakeSentence(nMinWords, nMaxWords, bCapitalise, sLanguage, rnd);
 }
 
 std::wstring tGenFakeSentenceRandomLanguage(int nMinWords, int nMaxWords, bool bCapitalise)
 {
     return tGenFakeSentence(nMinWords, nMaxWords, bCapitalise, tRandomLanguage(std::rand() % 100));
+}
+
+std::wstring tGenFakeSentenceRandomLanguageSeeded(int nMinWords, int nMaxWords, bool bCapitalise, unsigned nSeed)
+{
+    tsSeededRand rnd{nSeed};
+    const wchar_t* sLanguage = tRandomLanguage(rnd() % 100);
+    return tFakeSentence(nMinWords, nMaxWords, bCapitalise, sLanguage, rnd);
+}
+
+std::wstring tGenRandomJumbleSeeded(int nShortest, int nLongest, const wchar_t* sCharacterSet, unsigned nSeed)
+{
+    if (!sCharacterSet || !*sCharacterSet)
+        return std::wstring();
+    tsSeededRand rnd{nSeed};
+    const size_t nSet = std::wcslen(sCharacterSet);
+    if (nLongest < nShortest)
+        nLongest = nShortest;
+    const long long nSpan = static_cast<long long>(nLongest) - nShortest + 1;
+    const long long nLength = nShortest + rnd() % nSpan;
+    std::wstring s;
+    if (nLength > 0)
+        s.resize(static_cast<size_t>(nLength));
+    for (long long i = 0; i < nLength; ++i)
+        s[static_cast<size_t>(i)] = sCharacterSet[static_cast<size_t>(rnd()) % nSet];
+    return s;
 }
 
 std::wstring tGenSurrogatePairTestString()

@@ -19,6 +19,12 @@ std::wstring tGenFakeWord(const wchar_t* sLanguage = nullptr);
 std::wstring tGenFakeSentence(int nMinWords, int nMaxWords, bool bCapitalise, const wchar_t* sLanguage = nullptr);
 // One sentence in 20 % Hebrew, 10 % Greek, otherwise Latin.
 std::wstring tGenFakeSentenceRandomLanguage(int nMinWords, int nMaxWords, bool bCapitalise);
+// The same two kinds of text drawn from a generator of their own started
+// from nSeed, not from rand: long texts in a fraction of the time, the same
+// text again for the same seed, and no lock shared with other threads. The
+// jumble is nShortest to nLongest characters of the set.
+std::wstring tGenFakeSentenceRandomLanguageSeeded(int nMinWords, int nMaxWords, bool bCapitalise, unsigned nSeed);
+std::wstring tGenRandomJumbleSeeded(int nShortest, int nLongest, const wchar_t* sCharacterSet, unsigned nSeed);
 // A text of characters that take surrogate pairs in UTF-16.
 std::wstring tGenSurrogatePairTestString();
 // Writes a UTF-8 file of up to maxParagraphs - 1 fake paragraphs (one call

@@ -22,7 +22,9 @@
 #include "model/vkAppContext.h"
 #include "options/vkOptions.h"
 
+#include <functional>
 #include <map>
+#include <utility>
 
 using qtest::tcExportFixture;
 
@@ -41,7 +43,12 @@ public:
                 return answer.second;
         return std::string();
     }
-    void RunScript(const std::string& sScript, const char* sTag) override { aScripts.push_back({sScript, sTag}); }
+    void RunScript(const std::string& sScript, const char* sTag) override
+    {
+        aScripts.push_back({sScript, sTag});
+        if (fDuringScript)
+            fDuringScript(sTag);
+    }
     bool SupportsScripts() const override { return true; }
     bool Find(const wxString&, bool, bool, bool, bool) override { return false; }
     int RegisterCallback(const wchar_t* sName, void*, tfHTMLScriptCallback) override
@@ -78,6 +85,8 @@ public:
     std::vector<std::wstring> asCallbacks;
     // Function name in the query to its answer.
     std::map<std::string, std::string> mapAnswers;
+    // What happens while a script runs (the real view turns the event loop).
+    std::function<void(const char* sTag)> fDuringScript;
 };
 
 std::wstring W(unsigned u) { return std::to_wstring(u); }
@@ -224,6 +233,29 @@ TEST_F(PreviewEdit, StartInstallsAndStopRemovesThePageScript)
     c.Stop();
     EXPECT_EQ(view.Count("EditInPreviewStopMutationObservers"), 2u);
     EXPECT_NE(view.aScripts.back().first.find("clearInterval(interval);observer.disconnect()"), std::string::npos);
+}
+
+TEST_F(PreviewEdit, AControllerDeletedInsideOneOfItsScriptsRunsNoMore)
+{
+    for (const std::string sTag : {"InsertFocusCSS", "InsertEditInPreviewCSS", "EditInPreviewStopMutationObservers"})
+    {
+        tcRecordingProvider v;
+        CPreviewEditController* p = new CPreviewEditController(&f.doc, &v);
+        if (sTag == "EditInPreviewStopMutationObservers")
+            p->Start();
+        // Its section closes while the script runs.
+        CPreviewEditController* pLive = p;
+        v.fDuringScript = [&](const char* s) {
+            if (pLive && sTag == s)
+                delete std::exchange(pLive, nullptr);
+        };
+        p->Start();
+        EXPECT_EQ(pLive, nullptr) << sTag;
+        ASSERT_FALSE(v.aScripts.empty());
+        EXPECT_EQ(v.aScripts.back().second, sTag);
+        if (sTag != "EditInPreviewStopMutationObservers")
+            EXPECT_TRUE(v.asCallbacks.empty()) << sTag;
+    }
 }
 
 TEST_F(PreviewEdit, TypedValuesReachTheDocumentInTheirStoredForm)

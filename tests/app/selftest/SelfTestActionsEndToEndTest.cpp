@@ -23,7 +23,7 @@ TEST(SelfTestActionsEndToEnd, SeededRunOfTheEditingAndNavigationActions)
         sConfig += "actionweight=" + std::to_string(nId) + ",0\n";
     sConfig += "actionweight=LOADALL,0\n";
     for (const char* s : {"3,8", "4,8", "15,10", "16,10", "17,5", "18,5", "21,10", "22,10", "24,5", "42,5", "43,5",
-                          "48,5", "52,3", "53,10", "54,5", "55,3", "61,2", "62,2", "63,2", "64,2", "65,2", "66,2",
+                          "48,5", "52,10", "53,10", "54,5", "55,3", "61,2", "62,2", "63,2", "64,2", "65,2", "66,2",
                           "69,5", "73,1", "77,10", "78,10", "45,2"})
         sConfig += std::string("actionweight=") + s + "\n";
     qtest::WriteFile(sHome + "/Monkey.txt", sConfig);

@@ -14,6 +14,11 @@
 
 namespace
 {
+std::string Check(qtest::tcExportFixture& f)
+{
+    return qtest::tCaptureStdout([&] { DoRefCacheConsistencyChecks(&f.doc, false); });
+}
+
 class StressTestChecks : public ::testing::Test
 {
 protected:
@@ -135,4 +140,54 @@ TEST(StressTestChecksDeath, PopWithTwoTestersIsFatal)
     };
     EXPECT_DEATH(fPopOfTwo(), "");
     g_StackModalSubStressTests.clear();
+}
+
+// A section large enough to be read on several threads reports the same
+// three faults as a small one, each once, in the same words.
+TEST(StressTestChecksLarge, ThreadedReadingOfALargeSectionFindsEveryFaultOnce)
+{
+    qself::tResetStressTests();
+    qtest::tsExportFixtureOptions o;
+    o.bSorting = false;
+    qtest::tcExportFixture f(o);
+    std::vector<tcEntry*> apEntries;
+    // Enough entries and references nodes for both the walk and the target
+    // test to be shared out; no target holds references of its own.
+    const int n = 13001;
+    for (int i = 0; i < n; ++i)
+        apEntries.push_back(f.AddEntry(f.pSection1, (L"w" + std::to_wstring(i)).c_str()));
+    std::vector<tcReferences*> apRefs;
+    for (int i = 0; i < n; i += 3)
+        apRefs.push_back(f.AddReference(apEntries[static_cast<size_t>(i)], apEntries[static_cast<size_t>(n - 1 - i)]));
+    ASSERT_GT(apRefs.size(), 4096u);
+    tRebuildRefCache(f.pSection1, true);
+    EXPECT_EQ(Check(f).find("REFCACHECHECKFAIL"), std::string::npos);
+
+    // A references node gone from the tree but twice in the cache, one
+    // missing from the cache, and a target moved to the other section.
+    tcReferences* pGone = apRefs[10];
+    pGone->GetParent()->RemoveChild(pGone);
+    auto& cache = f.pSection1->m_apRefCache;
+    cache.erase(std::find(cache.begin(), cache.end(), apRefs[20]));
+    cache.push_back(pGone);
+    tcEntry* pMoved = apEntries[static_cast<size_t>(n - 1 - 3 * 700)];
+    f.pSection1->RemoveChild(pMoved);
+    f.pSection2->AddChildLast(pMoved);
+
+    EXPECT_EQ(tRefTargetCheck(f.pSection1), 1);
+    EXPECT_EQ(tRefTargetCheckByFindIndex(f.pSection1), 1);
+    const std::string sLog = qtest::tCaptureStdout([&] { DoRefCacheConsistencyChecks(&f.doc, false); });
+    EXPECT_NE(sLog.find("NUM(apRefsInCacheThatShouldNotBe)=2"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("NUM(apRefsNotInCacheThatShouldBe)=1"), std::string::npos) << sLog;
+    EXPECT_EQ(qself::tCount(sLog, "REFInCacheThatShouldntBe:[" + tToUTF8(tPointerToStringHex(pGone)) + "]"), 2);
+    EXPECT_EQ(qself::tCount(sLog, "REFNotInCacheThatShouldBe:[" + tToUTF8(tPointerToStringHex(apRefs[20])) + ","), 1);
+    EXPECT_EQ(qself::tCount(sLog, "REFCACHECHECKFAIL:MISSING_REFENTRY:ID=" + std::to_string(pMoved->GetID()) + "(ptr="),
+              1)
+        << sLog;
+    // The rebuilt cache is sound again.
+    EXPECT_EQ(qtest::tCaptureStdout([&] { DoRefCacheConsistencyChecks(&f.doc, false); }).find("NUM(apRefs"),
+              std::string::npos);
+    f.pSection2->RemoveChild(pMoved);
+    f.pSection1->AddChildLast(pMoved);
+    delete pGone;
 }

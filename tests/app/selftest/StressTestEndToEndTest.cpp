@@ -11,10 +11,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
-// Off until the shut-down at the end of a stress run is mended: about one
-// run in three corrupts the heap while the frame closes, and the fatal
-// report then waits forever on the allocator's lock.
-TEST(StressTestEndToEnd, DISABLED_SeededSectionRunEndsByItsProgrammedClose)
+TEST(StressTestEndToEnd, SeededSectionRunEndsByItsProgrammedClose)
 {
     const std::string sSample = std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict";
     if (qtest::ReadFile(sSample).empty())

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 TEST(StressTestThreads, RandomTextIsCutToItsLimit)
 {
@@ -23,6 +24,36 @@ TEST(StressTestThreads, RandomTextIsCutToItsLimit)
     std::wstring sNone = L"abc";
     tMonkeyRandomText(sNone, 0);
     EXPECT_TRUE(sNone.empty());
+}
+
+TEST(StressTestThreads, RandomTextRepeatsForASeedAndStaysInItsBounds)
+{
+    const auto texts = [](unsigned nSeed) {
+        std::srand(nSeed);
+        std::vector<std::wstring> a(200);
+        for (std::wstring& s : a)
+            tMonkeyRandomText(s, 500000);
+        return a;
+    };
+    const std::vector<std::wstring> a = texts(11);
+    EXPECT_EQ(texts(11), a);
+    EXPECT_NE(texts(12), a);
+    // Short texts from both kinds and some of the long ones: a jumble is at
+    // most d + 50 characters with d below 100000, a sentence of at most d
+    // words; the tenth of long bounds shows.
+    size_t nLong = 0;
+    bool bSpace = false, bMarkup = false;
+    for (const std::wstring& s : a)
+    {
+        EXPECT_LE(s.size(), 500000u);
+        nLong += s.size() > 1000;
+        bSpace = bSpace || s.find(L' ') != std::wstring::npos;
+        bMarkup = bMarkup || s.find_first_of(L"<>&") != std::wstring::npos;
+    }
+    EXPECT_GT(nLong, 5u);
+    EXPECT_LT(nLong, 60u);
+    EXPECT_TRUE(bSpace);
+    EXPECT_TRUE(bMarkup);
 }
 
 TEST(StressTestThreads, CountsOfZeroOrLessDoNothing)

@@ -37,6 +37,7 @@ public:
     }
     void Checks(tcDocument*) override { ++nChecks; }
     void ShowStatus(const std::string& s) override { sStatus = s; }
+    bool ScriptRunning() override { return bScriptRunning; }
 
     std::deque<int> aDraws;
     uint64_t nRunTimeMs = 0;
@@ -48,6 +49,7 @@ public:
     std::function<void()> fDuring;
     int nChecks = 0;
     std::string sStatus;
+    bool bScriptRunning = false;
 };
 
 class tcCountingTester : public tcStressTest
@@ -115,6 +117,21 @@ TEST_F(StressTestTick_, PauseAndIdleLogNothing)
     g_bStressTestsRunning = false;
     EXPECT_EQ(Tick(env), "");
     EXPECT_TRUE(env.anThreadTests.empty());
+}
+
+TEST_F(StressTestTick_, ATickInsideAPageScriptWaitsForTheScriptsEnd)
+{
+    g_aActions = tRecords({{5, "FIVE", 1, false}});
+    tcScriptedEnv env;
+    env.bScriptRunning = true;
+    env.aDraws = {50, 0, 0};
+    EXPECT_EQ(Tick(env), "");
+    EXPECT_TRUE(env.anPerformed.empty());
+    EXPECT_TRUE(env.anThreadTests.empty());
+    env.bScriptRunning = false;
+    const std::string sLog = Tick(env);
+    EXPECT_NE(sLog.find("DO:FIVE"), std::string::npos) << sLog;
+    EXPECT_EQ(env.anPerformed, std::vector<int>{5});
 }
 
 TEST_F(StressTestTick_, SpeedZeroSkipsEveryAction)
