@@ -254,7 +254,9 @@ TEST_F(PreviewEdit, AControllerDeletedInsideOneOfItsScriptsRunsNoMore)
         ASSERT_FALSE(v.aScripts.empty());
         EXPECT_EQ(v.aScripts.back().second, sTag);
         if (sTag != "EditInPreviewStopMutationObservers")
+        {
             EXPECT_TRUE(v.asCallbacks.empty()) << sTag;
+        }
     }
 }
 
