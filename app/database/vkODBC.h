@@ -458,6 +458,9 @@ tcIO* tAllocateODBC();
 tcIO* tAllocateIO_ODBC();
 // Asks for the data-source name and the table prefix; "name|prefix".
 bool tSelectDatasource_ODBC(std::wstring& sOut);
+// Asks for the data source and the table prefix under sIntro; sOut gets
+// "name|prefix". False when cancelled or without a prefix.
+bool tAskODBCDatasource(const std::wstring& sIntro, std::wstring& sOut);
 
 // The SQL of an entry's on-demand load: the entry with every entry one
 // cross-reference away in both directions. With bPresent the entries in

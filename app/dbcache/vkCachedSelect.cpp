@@ -2,34 +2,15 @@
 // of a database document opened through its local cache.
 #include "dbcache/vkCached.h"
 
+#include "database/vkODBC.h"
+
 #include "foundation/vkDebug.h"
-#include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
-#include "options/vkOptions.h"
-#include "services/vkTextInput.h"
 
 #include <string>
-#include <vector>
-
-namespace
-{
-// A key without a text gives an empty text, not the key.
-std::wstring tKeyText(const char* sKey)
-{
-    const std::wstring s = tLocText(sKey);
-    return s == std::wstring(sKey, sKey + std::char_traits<char>::length(sKey)) ? std::wstring() : s;
-}
-}
 
 bool tSelectDatasource_Cached(std::wstring& sOut)
 {
     tcDebugInfo debug("tSelectDatasource_Cached");
-    tcOptions* pOptions = tGetOptions();
-    pOptions->AddProperty(tTYPE_STRING, L"/ODBC", L"LastDatasource", L"", L"");
-    pOptions->AddProperty(tTYPE_STRING, L"/ODBC", L"LastPrefix", L"wq_", L"");
-    std::vector<tsTextInputField> aFields;
-    aFields.emplace_back(tKeyText("ODBC_ENTER_DATASOURCE"), pOptions->GetStringS(L"/ODBC", L"LastDatasource", L""));
-    aFields.emplace_back(tKeyText("ODBC_ENTER_PREFIX"), pOptions->GetStringS(L"/ODBC", L"LastPrefix", L"wq_"));
     // The maker's knowledge-base addresses are not shipped: the tips say
     // where to look instead.
     const std::wstring sIntro =
@@ -48,16 +29,5 @@ bool tSelectDatasource_Cached(std::wstring& sOut)
         L"the User Guide for further details." +
         L"\n" + L"ODBC drivers for PostgreSQL may be found here: the psqlODBC downloads of the PostgreSQL project "
         L"(on Debian, the package odbc-postgresql)";
-    const std::wstring sTitle = tKeyText("ODBC_ENTER_DATASOURCE");
-    const std::wstring sIcon = (g_sDataPath + L"/Images/CrystalProject/48x48/apps/database.png").ToStdWstring();
-    if (!tShowTextInputDialog(nullptr, aFields, sIntro.c_str(), sTitle.c_str(), std::wstring(), std::wstring(), sIcon))
-        return false;
-    const std::wstring& sName = aFields[0].m_sResult;
-    const std::wstring& sPrefix = aFields[1].m_sResult;
-    if (sPrefix.empty())
-        return false;
-    sOut = sName + L"|" + sPrefix;
-    pOptions->SetStringW(L"/ODBC", L"LastDatasource", sName);
-    pOptions->SetStringW(L"/ODBC", L"LastPrefix", sPrefix);
-    return true;
+    return tAskODBCDatasource(sIntro, sOut);
 }

@@ -12,6 +12,8 @@
 #include "foundation/vkBulkRename.h"
 #include "importers/XpressiveGeneric.h"
 #include "languages/vkLocalisation.h"
+#include "io/vkIO.h"
+#include "model/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
 #include "options/vkOptions.h"
@@ -25,6 +27,7 @@
 #include "services/vkToolPlugins.h"
 #include "services/vkUsageLog.h"
 #include "shell/vkAssertReports.h"
+#include "users/vkPrivileges.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -37,6 +40,29 @@
 
 std::map<tfTool, std::wstring> g_ToolIcons;
 const wchar_t* const kToolsLockRefusal = L"You must first lock the database before you can use this functionality.";
+
+bool tToolHasDocLock()
+{
+    if (tcIO* pIO = g_App.GetCurrentIO())
+        if (!pIO->CheckDocLock())
+        {
+            tToolInfo(kToolsLockRefusal);
+            return false;
+        }
+    return true;
+}
+
+bool tToolMayEditEntries(tcDocument* pDoc)
+{
+    if (!tToolHasDocLock())
+        return false;
+    if (!tMayEditEntries(pDoc))
+    {
+        tToolInfo(L"You do not have the privilege to edit entries.");
+        return false;
+    }
+    return true;
+}
 
 namespace
 {

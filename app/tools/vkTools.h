@@ -97,6 +97,11 @@ void tDelFromDoc(tcDocument* pDoc, tcNode* pNode);
 
 // Refusal text of tools that need the database lock.
 extern const wchar_t* const kToolsLockRefusal;
+// Whether the document's data source lets a tool change it now (a database
+// document needs its lock); tells the user when not.
+bool tToolHasDocLock();
+// The lock and the right to edit entries, each refusal told to the user.
+bool tToolMayEditEntries(tcDocument* pDoc);
 // Information box (OK, information icon, the translated info title); a
 // visible warning without user interaction when bWarnWithoutUser, else
 // only the log's "MSG:" line.

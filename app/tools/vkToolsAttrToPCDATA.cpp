@@ -73,17 +73,8 @@ void tConvertAttributeToPCDATA()
     if (!pDoc)
         return;
     // Database documents: the document lock first, entries through the gate.
-    if (tcIO* pIO = g_App.GetCurrentIO())
-        if (!pIO->CheckDocLock())
-        {
-            tToolInfo(kToolsLockRefusal);
-            return;
-        }
-    if (!tMayEditEntries(pDoc))
-    {
-        tToolInfo(L"You do not have the privilege to edit entries.");
+    if (!tToolMayEditEntries(pDoc))
         return;
-    }
     const wchar_t* const sFilters =
         L"Apply only to entries that pass the current filter, if any (if no filter, applies to all entries)";
     tcOptions* pOptions = tGetOptions();

@@ -39,12 +39,8 @@ const wchar_t* const kJSONNoDocument = L"Please create or open a document first 
 // schema: both privileges, and the database lock, are needed.
 bool tJSONImportGates(tcDocument* pDoc)
 {
-    if (tcIO* pIO = g_App.GetCurrentIO())
-        if (!pIO->CheckDocLock())
-        {
-            tToolInfo(kToolsLockRefusal);
-            return false;
-        }
+    if (!tToolHasDocLock())
+        return false;
     if (!tMayCreateEntries(pDoc))
     {
         tToolInfo(L"You do not have the privilege to create entries.");

@@ -182,17 +182,8 @@ void Tools_XMLRegexReplace(bool bCurrentEntryOnly)
         if (!pSelected)
             return;
     }
-    if (tcIO* pIO = g_App.GetCurrentIO())
-        if (!pIO->CheckDocLock())
-        {
-            tToolInfo(kToolsLockRefusal);
-            return;
-        }
-    if (!tMayEditEntries(pDoc))
-    {
-        tToolInfo(L"You do not have the privilege to edit entries.");
+    if (!tToolMayEditEntries(pDoc))
         return;
-    }
     const std::wstring sPath =
         tDlgFileOpen(L"Text files (*.txt)|*.txt|All files (*.*)|*.*", L"", L"", L"", true);
     if (sPath.empty())

@@ -344,12 +344,8 @@ void tLoadStyles(const wchar_t* sPath)
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (!sPath || !pDoc)
         return;
-    if (tcIO* pIO = g_App.GetCurrentIO())
-        if (!pIO->CheckDocLock())
-        {
-            tToolInfo(kToolsLockRefusal);
-            return;
-        }
+    if (!tToolHasDocLock())
+        return;
     // Style sets belong to the document's schema.
     if (!tMayEditDTD(pDoc))
     {

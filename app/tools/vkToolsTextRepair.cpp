@@ -46,22 +46,6 @@ bool tTextRepairConfirm(const std::wstring& sText)
     return tPromptMessageBox(sText, tLocText("MESSAGETITLE_WARNING"), wxYES_NO | wxICON_WARNING, wxNO) == wxYES;
 }
 
-bool tTextRepairGates(tcDocument* pDoc)
-{
-    if (tcIO* pIO = g_App.GetCurrentIO())
-        if (!pIO->CheckDocLock())
-        {
-            tToolInfo(kToolsLockRefusal);
-            return false;
-        }
-    if (!tMayEditEntries(pDoc))
-    {
-        tToolInfo(L"You do not have the privilege to edit entries.");
-        return false;
-    }
-    return true;
-}
-
 // The entry whose texts are being rewritten: asked at the gate once, at its
 // first change, and marked changed afterwards.
 struct tsTextRepairHexRun
@@ -230,7 +214,7 @@ void tHexEntityCollapse()
         return;
     if (!tTextRepairConfirm(tLocText("GENERIC_CONFIRM_DANGEROUS") + L" [Not ODBC-ready]"))
         return;
-    if (!tTextRepairGates(pDoc))
+    if (!tToolMayEditEntries(pDoc))
         return;
     const int nChanged = tHexEntityCollapseRec(pDoc, pDoc->GetDocumentRoot());
     vkLog(L"tHexEntityCollapse: %d texts changed", nChanged);
@@ -289,7 +273,7 @@ void Tool_ReparseTextNodes()
             L"inline tags should become proper document tree). Make sure you have a backup first, and only use this "
             L"if you know what you are doing. This is for advanced users only. [Not fully ODBC-ready]"))
         return;
-    if (!tTextRepairGates(pDoc))
+    if (!tToolMayEditEntries(pDoc))
         return;
     if (tRequestLoadAll(nullptr, true) <= 0)
         return;

@@ -296,6 +296,10 @@ TEST(ODBCSetup, UnsafeTablePrefixesAreRefusedWithAMessage)
 
 TEST(ODBCSetup, ANameWithoutADataSourceOpensAnSQLiteFileInTheDataFolder)
 {
+    // The driver manager reads its driver list once, at the process's first
+    // connection: that must be the tests' private list, or later tests of
+    // the process find none of their drivers.
+    qtest::tcOdbcTestConfig odbc;
     tsDbConnectInfo info;
     std::wstring sError;
     ASSERT_TRUE(tODBCConnectInfoFor(L"MyTerms", info, sError)) << Narrow(sError);
