@@ -4,6 +4,7 @@
 // schema version and the reconnect after a lost connection.
 #pragma once
 
+#include "database/vkLoadedEntryMap.h"
 #include "io/vkIO.h"
 
 #include <wx/datetime.h>
@@ -327,7 +328,7 @@ public:
     wxDateTime m_dtStylesModified;
     wxDateTime m_dtBlocksModified;
     wxDateTime m_dtDTDModified;
-    std::map<unsigned, tcEntry*> m_mapLoadedEntries;
+    tcLoadedEntryMap m_mapLoadedEntries;
     std::map<unsigned, tcEntry*> m_mapCheckedOut;
     std::map<unsigned, tcCheckout> m_aCheckoutStatuses;
     // Entry nodes by ID for the bulk load; rebuilt by each pass.

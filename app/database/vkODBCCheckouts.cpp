@@ -20,6 +20,9 @@
 #include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
 
+#include <charconv>
+#include <cstring>
+
 namespace
 {
 // The entry a check-out question is about.
@@ -28,6 +31,29 @@ tcEntry* tCheckoutEntry(tcNode* pNode)
     if (auto* p = dynamic_cast<tcEntry*>(pNode))
         return p;
     return dynamic_cast<tcEntry*>(tGetNodeEntry(pNode));
+}
+
+// The timing lines of a status question, "<GCOS>" and "<~GCOS:ms,us>",
+// written as they stand: the question comes before every edit, and the
+// formatted log costs more than a cached answer.
+void tLogStatusStart()
+{
+    static const char kLine[] = "<GCOS>";
+    tcLog::WaitWritten(tcLog::LogLineUnwaited(kLine, sizeof kLine - 1));
+}
+
+void tLogStatusTime(long long nMicro)
+{
+    static const char kLead[] = "<~GCOS:";
+    char sLine[64];
+    std::memcpy(sLine, kLead, sizeof kLead - 1);
+    char* p = sLine + sizeof kLead - 1;
+    char* const pEnd = sLine + sizeof sLine;
+    p = std::to_chars(p, pEnd, static_cast<int>(nMicro / 1000)).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, pEnd, static_cast<int>(nMicro % 1000)).ptr;
+    *p++ = '>';
+    tcLog::WaitWritten(tcLog::LogLineUnwaited(sLine, static_cast<size_t>(p - sLine)));
 }
 
 // The holder of the row just read.
@@ -49,11 +75,8 @@ void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
         return;
     }
     wxStopWatch watch;
-    vkLog(L"<%s>", L"GCOS");
-    auto fDone = [&]() {
-        const long long nMicro = watch.TimeInMicro().GetValue();
-        vkLog(L"<~%s:%d,%d>", L"GCOS", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro % 1000));
-    };
+    tLogStatusStart();
+    auto fDone = [&]() { tLogStatusTime(watch.TimeInMicro().GetValue()); };
     if (pEntry->IsNew())
     {
         status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;

@@ -794,7 +794,6 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
     }
     int s = m_nIdleWalkSection;
     unsigned e = m_nIdleWalkEntry;
-    const auto itLoadedEnd = m_mapLoadedEntries.end();
     for (size_t nSeen = 0; nSections > 0 && nSeen < nTotal && aCollect.size() < nBatch;)
     {
         const std::vector<tcNode*>& aChildren = *aSections[static_cast<size_t>(s)];
@@ -809,7 +808,7 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
         if (!p)
             continue;
         const unsigned nID = p->GetID();
-        if (m_mapLoadedEntries.find(nID) == itLoadedEnd && !m_mapCheckedOut.count(nID) && dynamic_cast<tcEntry*>(p))
+        if (!m_mapLoadedEntries.Has(nID) && !m_mapCheckedOut.count(nID) && dynamic_cast<tcEntry*>(p))
             aCollect.push_back(p);
     }
     m_nIdleWalkSection = s;
