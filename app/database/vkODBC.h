@@ -292,6 +292,10 @@ public:
     // While a save runs the schema stamps wait for its commit.
     bool m_bDeferStamps = false;
     std::vector<std::pair<int, wxDateTime>> m_aPendingStamps;
+    // How long a save waits for another saver's lock, in milliseconds,
+    // before it reports the lock busy. On SQLite the driver's busy timeout
+    // of the connection bounds the wait instead.
+    int m_nSaveLockWaitMs = 10000;
     // Sets stamp n (0 users, 1 styles, 2 blocks, 3 DTD), or keeps it for
     // the commit.
     void SetSchemaStamp(int n, const wxDateTime& dt);
@@ -407,6 +411,9 @@ private:
     // One attempt of the save: 0 saved, -1 failed, 2 start again after a
     // reconnect.
     int SaveAttempt(std::vector<tcEntry*>& aChanged);
+    // Opens the info table's transaction and takes the save lock, waiting
+    // at most m_nSaveLockWaitMs for another saver.
+    bool TakeSaveLock();
     // Per (element, attribute position) the raw value a reloaded node has
     // without a row; filled during one write.
     // (known, value): unknown where the loader's ways disagree.

@@ -406,6 +406,90 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
     }
 }
 
+namespace
+{
+tsDbParam tTextParam(const std::wstring& s)
+{
+    tsDbParam p;
+    p.nType = 1;
+    p.s = s;
+    return p;
+}
+
+// The single value of a one-row answer as text; false when there is none.
+bool tReadOneText(tcDbConnection* pDb, std::wstring& s)
+{
+    return pDb->GetNext() && pDb->GetDataText(1, s);
+}
+}
+
+bool tcODBC::TakeSaveLock()
+{
+    if (!m_pInfoTable->StartAtomicTransaction())
+        return false;
+    const int nWaitMs = std::max(1, m_nSaveLockWaitMs);
+    tcDbConnection* pDb = m_pDb;
+    switch (pDb->Dbms())
+    {
+    case DBMS_POSTGRES:
+    {
+        // The table lock would wait for ever; the server's lock timeout
+        // bounds it for this transaction only and is restored once the lock
+        // is held, so the save's own statements wait as configured.
+        std::wstring sOld;
+        if (!pDb->ExecSql(L"SELECT current_setting('lock_timeout')") || !tReadOneText(pDb, sOld))
+            return false;
+        if (!pDb->ExecSql(L"SELECT set_config('lock_timeout', ?, true)",
+                          {tTextParam(std::to_wstring(nWaitMs) + L"ms")}))
+            return false;
+        if (!m_pInfoTable->LockTableForExclusiveWrite())
+            return false;
+        return pDb->ExecSql(L"SELECT set_config('lock_timeout', ?, true)", {tTextParam(sOld)});
+    }
+    case DBMS_MY_SQL:
+    {
+        // The table layer's named lock would wait without a limit, where
+        // the server takes a negative wait at all; the lock is taken here
+        // with a limit first.
+        const std::wstring& sName = m_pInfoTable->GetTableName();
+        tsDbParam wait;
+        wait.nType = 3;
+        wait.f = nWaitMs / 1000.0;
+        std::wstring sGot;
+        if (!pDb->ExecSql(L"SELECT GET_LOCK(?, ?)", {tTextParam(sName), wait}) || !tReadOneText(pDb, sGot))
+            return false;
+        if (sGot != L"1")
+        {
+            vkLog(L"Save lock [%s] not obtained within %d ms", sName.c_str(), nWaitMs);
+            return false;
+        }
+        const bool bLocked = m_pInfoTable->LockTableForExclusiveWrite();
+        // Where a negative wait is refused (MariaDB answers NULL and takes
+        // nothing) ours is the only hold; where it took the lock again, the
+        // extra hold is given back so that the layer's one release at the
+        // end of the transaction frees the lock.
+        std::wstring sAgain;
+        if (bLocked && tReadOneText(pDb, sAgain) && sAgain == L"1")
+            pDb->ExecSql(L"SELECT RELEASE_LOCK(?)", {tTextParam(sName)});
+        if (!bLocked)
+            pDb->ExecSql(L"SELECT RELEASE_LOCK(?)", {tTextParam(sName)});
+        return bLocked;
+    }
+    default:
+        break;
+    }
+    if (pDb->GetDbmsName().find(L"SQLite") != std::wstring::npos)
+    {
+        // The file has no table lock: a write to the info table takes the
+        // file's write lock now, so a second saver stops here after the
+        // driver's busy timeout instead of failing somewhere mid-save.
+        const std::wstring sTable = pDb->QuoteIdentifier(m_pInfoTable->GetTableName());
+        if (!pDb->ExecSql(L"UPDATE " + sTable + L" SET document_modified = document_modified"))
+            return false;
+    }
+    return m_pInfoTable->LockTableForExclusiveWrite();
+}
+
 int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
 {
     tcDocument* pDoc = GetDoc();
@@ -425,7 +509,7 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     };
 
     // 2. Save lock.
-    if (!m_pInfoTable->StartAtomicTransaction() || !m_pInfoTable->LockTableForExclusiveWrite())
+    if (!TakeSaveLock())
     {
         if (fLost() == 2)
             return 2;

@@ -150,6 +150,7 @@ int main(int argc, char** argv)
             qbench::Out("  %ls\n", e.c_str());
         return 1;
     }
+    qbench::Out("export done in %.0f ms\n", dExport);
     s.AttachDoc(&doc);
     const long long nTree = tCount(s.m_pDb, L"bs_tree");
     const long long nEntries = tCount(s.m_pDb, L"bs_entries");
@@ -167,6 +168,7 @@ int main(int argc, char** argv)
         all.aSort.push_back(0);
     }
     const double dExportBare = tBareInsert(s.m_pDb, L"bs_bare_all", all);
+    qbench::Out("bare loop of the export's rows done in %.0f ms\n", dExportBare);
 
     // Save: 1,000 entries of both sections changed.
     std::vector<tcEntry*> aChanged;
@@ -189,6 +191,7 @@ int main(int argc, char** argv)
     t0 = std::chrono::steady_clock::now();
     const int nSave = s.Save(aWritten);
     const double dSave = qbench::tMs(t0);
+    qbench::Out("save done in %.0f ms\n", dSave);
     if (nSave != 0)
     {
         qbench::Out("save failed:\n");

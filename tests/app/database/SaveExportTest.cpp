@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -730,6 +731,87 @@ TEST_P(SaveExport, SaveWritesNewChangedAndDeletedEntriesInOneTransaction)
     b.src.m_pEntriesTable->ClearBulkQueryBuffers(true);
     EXPECT_TRUE(tTreeRows(b.src, tODBCColumn(b.src.m_pTreeTable, L"entry_id") + L" = '" + std::to_wstring(nBank) + L"'")
                     .empty());
+}
+
+// Two programs save into one database at once: the one that comes second
+// hears that the lock is busy within its wait, loses nothing, and saves
+// once the first is done; the first's lock is gone after its commit.
+TEST_P(SaveExport, ASecondSaverHearsTheSaveLockIsBusyThenSavesAfterTheFirst)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    if (GetParam() != BACKEND_SQLITE && !BackendConnectInfo(GetParam(), b.info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    ASSERT_TRUE(b.Make(GetParam(), &sWhy)) << sWhy;
+    b.Quiet();
+    tcTestDocument other;
+    tcODBC s2;
+    ASSERT_TRUE(OpenAll(s2, other.doc, b.sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    s2.m_nSaveLockWaitMs = 500;
+    tcEntry* pMine = b.Find(b.open.doc, L"apple");
+    tcEntry* pTheirs = b.Find(other.doc, L"Apfel");
+    ASSERT_TRUE(pMine && pTheirs);
+    pMine->SetAttributeSByID(A_NOTE, L"first saver");
+    pMine->SetChanged(true, false);
+    pTheirs->SetAttributeSByID(A_NOTE, L"second saver");
+    pTheirs->SetChanged(true, false);
+
+    // The second program saves while the first holds the lock, right after
+    // the first has stamped the info table.
+    int nSecond = 99;
+    std::vector<tcEntry*> aSecond;
+    auto tStart = std::chrono::steady_clock::now();
+    double dSecondMs = 0;
+    b.src.m_pDb->SetStatementHook([&](const std::wstring& sStatement, const std::vector<tsDbParam>&) {
+        if (nSecond == 99 && sStatement.find(L"entries") != std::wstring::npos &&
+            sStatement.find(L"UPDATE") != std::wstring::npos)
+        {
+            tStart = std::chrono::steady_clock::now();
+            nSecond = s2.Save(aSecond);
+            dSecondMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
+        }
+        return DB_HOOK_RUN;
+    });
+    std::vector<tcEntry*> aFirst;
+    const int nFirst = b.src.Save(aFirst);
+    b.src.m_pDb->SetStatementHook(nullptr);
+    ASSERT_EQ(nFirst, 0) << tSaveErrors(b.src);
+    EXPECT_EQ(aFirst, std::vector<tcEntry*>{pMine});
+    EXPECT_EQ(nSecond, -1);
+    EXPECT_TRUE(tHasSaveError(s2, L"Save lock is busy. This could indicate someone else is busy saving data - please "
+                                  L"try again shortly."))
+        << tSaveErrors(s2);
+    EXPECT_TRUE(aSecond.empty());
+    EXPECT_TRUE(pTheirs->HasChanged()) << "the refused save keeps the change for the next one";
+    if (GetParam() != BACKEND_SQLITE)
+    {
+        // The embedded file's wait is its driver's busy timeout.
+        EXPECT_LT(dSecondMs, 5000.0) << "the wait is bounded by the second saver's setting";
+    }
+
+    // Now one after the other: both saves go through, each sees the lock free.
+    b.Quiet();
+    ASSERT_EQ(s2.Save(aSecond), 0) << tSaveErrors(s2);
+    EXPECT_EQ(aSecond, std::vector<tcEntry*>{pTheirs});
+    if (s2.m_pDb)
+        s2.m_pDb->CommitTrans();
+    pMine->SetAttributeSByID(A_NOTE, L"first saver again");
+    pMine->SetChanged(true, false);
+    aFirst.clear();
+    EXPECT_EQ(b.src.Save(aFirst), 0) << tSaveErrors(b.src);
+    s2.DetachDoc();
+
+    b.Quiet();
+    tcTestDocument again;
+    tcODBC s3;
+    ASSERT_TRUE(OpenAll(s3, again.doc, b.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+    tcEntry* pApple = b.Find(again.doc, L"apple");
+    tcEntry* pApfel = b.Find(again.doc, L"Apfel");
+    ASSERT_TRUE(pApple && pApfel);
+    EXPECT_EQ(std::wstring(pApple->GetAttributeSByID(A_NOTE)), L"first saver again");
+    EXPECT_EQ(std::wstring(pApfel->GetAttributeSByID(A_NOTE)), L"second saver");
+    s3.DetachDoc();
 }
 
 TEST_P(SaveExport, AFaultInTheThirdEntryRollsBackTheWholeSave)
