@@ -83,8 +83,32 @@ void tAddQueryRecord(tsCommandDesc& group, const tsQueryContext& c, std::wstring
     group.m_aChildren.emplace_back(c.pOpenAI, c.sMethod);
     tsCommandDesc& d = group.m_aChildren.back();
     d.m_sTitle = std::move(sTitle);
-    d.m_asArgs = {*c.pTerm, aFields[1], aFields[0], sFormat, c.sModel.empty() ? c.sServer : c.sModel,
-                  c.sURL,   c.sBase,    c.sAPI};
+    // Built in place: a term's table holds hundreds of these records.
+    std::vector<std::wstring>& asArgs = d.m_asArgs;
+    asArgs.reserve(8);
+    asArgs.push_back(*c.pTerm);
+    asArgs.push_back(aFields[1]);
+    asArgs.push_back(aFields[0]);
+    asArgs.push_back(sFormat);
+    asArgs.push_back(c.sModel.empty() ? c.sServer : c.sModel);
+    asArgs.push_back(c.sURL);
+    asArgs.push_back(c.sBase);
+    asArgs.push_back(c.sAPI);
+}
+
+// The built-in prompts split into their fields, once: every query group of
+// every term repeats them.
+const std::vector<std::vector<std::wstring>>& tBuiltInPromptFields()
+{
+    static const std::vector<std::vector<std::wstring>> s_aFields = [] {
+        std::vector<std::vector<std::wstring>> a;
+        std::vector<std::wstring> aFields;
+        for (const wchar_t* sPrompt : g_asBuiltInPrompts)
+            if (tSplitPrompt(sPrompt, aFields))
+                a.push_back(aFields);
+        return a;
+    }();
+    return s_aFields;
 }
 
 std::string tPortOf(const std::string& sLine)
@@ -163,6 +187,7 @@ void tAddAIQueryGroups(tsCommandDesc& root, const std::wstring& sTerm, const std
     c.pTerm = &sTerm;
     c.pOpenAI = tcInterfaceRegistry::FindNamedInterface("OpenAI");
     std::vector<std::wstring> aFields;
+    const std::vector<std::vector<std::wstring>>& aBuiltIn = tBuiltInPromptFields();
     for (const std::wstring& sServer : servers.asNames)
     {
         const std::string sServer8 = tToUTF8(sServer);
@@ -193,16 +218,17 @@ void tAddAIQueryGroups(tsCommandDesc& root, const std::wstring& sTerm, const std
                 }
             c.sMethod = "DoQuery." + tToUTF8(c.sAPI);
             const std::wstring sHead = sServer + L" " + sVariant;
+            const std::wstring sQueryHead = sHead + L" query: ";
             for (const wchar_t* sFormat : {L"", L"XML"})
             {
                 const bool bXML = *sFormat != 0;
+                const std::wstring sFormatText = sFormat;
                 root.m_aChildren.emplace_back();
                 root.m_aChildren.back().m_sTitle = sHead + L" Query" + (bXML ? L" (Return XML)" : L"");
                 tsCommandDesc& group = root.m_aChildren.back();
-                group.m_aChildren.reserve(std::size(g_asBuiltInPrompts));
-                for (const wchar_t* sPrompt : g_asBuiltInPrompts)
-                    if (tSplitPrompt(sPrompt, aFields))
-                        tAddQueryRecord(group, c, sHead + L" query: " + aFields[0], aFields, sFormat);
+                group.m_aChildren.reserve(aBuiltIn.size());
+                for (const std::vector<std::wstring>& aPrompt : aBuiltIn)
+                    tAddQueryRecord(group, c, sQueryHead + aPrompt[0], aPrompt, sFormatText);
             }
             root.m_aChildren.emplace_back();
             root.m_aChildren.back().m_sTitle = sHead + L" Custom User Prompts";

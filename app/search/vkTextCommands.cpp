@@ -122,6 +122,66 @@ const tsSite g_aSites[] = {
     {L"kasahorow", L"kasahorow.org"},
     {L"MagicSearch", L"www.magicsearch.org"},
 };
+// The placeholders' values of one address, each already percent-encoded: a
+// term's table fills over a thousand addresses with the same few values.
+struct tsEncodedValues
+{
+    std::wstring sSrc;
+    std::wstring sTarget;
+    std::wstring sTerm;
+    std::wstring sCodes;
+    std::wstring sCodet;
+};
+
+bool tIsPlaceholderChar(wchar_t c) { return (c >= L'a' && c <= L'z'); }
+
+// One pass over the template: inserted values are never searched again.
+std::wstring tFillEncoded(const std::wstring& sTemplate, const tsEncodedValues& v)
+{
+    const std::pair<const wchar_t*, const std::wstring*> aValues[] = {
+        {L"src", &v.sSrc}, {L"target", &v.sTarget}, {L"term", &v.sTerm}, {L"codes", &v.sCodes}, {L"codet", &v.sCodet}};
+    std::wstring sURL;
+    sURL.reserve(sTemplate.size() + v.sTerm.size());
+    for (size_t i = 0; i < sTemplate.size();)
+    {
+        if (sTemplate[i] == L'$')
+        {
+            size_t n = i + 1;
+            while (n < sTemplate.size() && tIsPlaceholderChar(sTemplate[n]))
+                ++n;
+            const std::wstring* pValue = nullptr;
+            for (const auto& value : aValues)
+                if (sTemplate.compare(i + 1, n - i - 1, value.first) == 0)
+                    pValue = value.second;
+            if (pValue)
+            {
+                sURL += *pValue;
+                i = n;
+                continue;
+            }
+        }
+        sURL += sTemplate[i++];
+    }
+    if (sURL.rfind(L"https://", 0) != 0 && sURL.rfind(L"http://", 0) != 0)
+        return std::wstring();
+    return sURL;
+}
+
+void tAddEncodedWebsite(tcInterface* pWebSearch, tsCommandDesc& group, std::wstring sTitle,
+                        const std::wstring& sTemplate, const tsEncodedValues& values)
+{
+    std::wstring sURL = tFillEncoded(sTemplate, values);
+    if (sURL.empty())
+    {
+        vkLog(L"Text command refused, not a web address: %s", sTemplate.c_str());
+        return;
+    }
+    group.m_aChildren.emplace_back(pWebSearch, "generic_website");
+    tsCommandDesc& d = group.m_aChildren.back();
+    d.m_sTitle = std::move(sTitle);
+    d.m_asArgs.push_back(std::move(sURL));
+}
+
 const tsSite& Site(teSite e) { return g_aSites[e]; }
 std::wstring Https(teSite e) { return std::wstring(L"https://") + Site(e).sHost; }
 std::wstring Name(teSite e) { return Site(e).sName; }
@@ -180,20 +240,26 @@ void tAddPairGroup(tcInterface* pWeb, tsCommandDesc& more, const std::wstring& s
 {
     tsCommandDesc& group = tAddCommandGroup(more, sTitle);
     const std::vector<std::wstring> asTargets = tSplitNames(sTargets);
+    std::vector<std::wstring> asEncodedTargets;
+    asEncodedTargets.reserve(asTargets.size());
+    for (const std::wstring& sTarget : asTargets)
+        asEncodedTargets.push_back(tEncodeSearchTerm(sTarget));
     const std::wstring sTemplate = Https(eSite) + sPath;
+    tsEncodedValues values;
+    values.sTerm = tEncodeSearchTerm(sTerm);
+    values.sCodes = tEncodeSearchTerm(sCode);
     for (const std::wstring& sSource : tSplitNames(sSources))
     {
-        if (!bSubgroups)
+        values.sSrc = tEncodeSearchTerm(sSource);
+        const std::wstring sShown = bSubgroups ? sSource : tStarred(sSource, sCode);
+        tsCommandDesc& target = bSubgroups ? tAddCommandGroup(group, tStarred(sSource, sCode)) : group;
+        if (bSubgroups)
+            target.m_aChildren.reserve(asTargets.size());
+        for (size_t i = 0; i < asTargets.size(); ++i)
         {
-            for (const std::wstring& sTarget : asTargets)
-                tAddWebsiteCommand(pWeb, group, tStarred(sSource, sCode) + L"-" + sTarget, sTerm, sTemplate, sSource,
-                                   sTarget, sCode, std::wstring());
-            continue;
+            values.sTarget = asEncodedTargets[i];
+            tAddEncodedWebsite(pWeb, target, sShown + L"-" + asTargets[i], sTemplate, values);
         }
-        tsCommandDesc& sub = tAddCommandGroup(group, tStarred(sSource, sCode));
-        for (const std::wstring& sTarget : asTargets)
-            tAddWebsiteCommand(pWeb, sub, sSource + L"-" + sTarget, sTerm, sTemplate, sSource, sTarget, sCode,
-                               std::wstring());
     }
 }
 
@@ -203,15 +269,21 @@ void tAddMoreSearches(tsCommandDesc& root, const std::wstring& sTerm, const std:
     tcInterface* pWeb = tcInterfaceRegistry::FindNamedInterface("websearch");
     tsCommandDesc& more = tAddCommandGroup(root, L"MORE SEARCHES: " + sLabel);
     more.m_aChildren.reserve(48);
-    const std::wstring E;
-    auto Add = [&](const std::wstring& sTitle, const std::wstring& sURL) {
-        tAddWebsiteCommand(pWeb, more, sTitle, sTerm, sURL, E, E, sCode, E);
+    tsEncodedValues values;
+    values.sTerm = tEncodeSearchTerm(sTerm);
+    values.sCodes = tEncodeSearchTerm(sCode);
+    auto Add = [&](std::wstring sTitle, const std::wstring& sURL) {
+        tAddEncodedWebsite(pWeb, more, std::move(sTitle), sURL, values);
     };
     const bool bHe = sCode == L"he", bAr = sCode == L"ar", bZh = sCode == L"zh", bEn = sCode == L"en";
 
-    tAddWebsiteCommand(pWeb, more, L"Google Translate: " + sLabel, sTerm,
-                       Https(SITE_GOOGLE_TRANSLATE) + L"/?sl=$codes&tl=$codet&text=$term&op=translate", E, E,
-                       sCode.empty() ? L"auto" : sCode, E);
+    {
+        tsEncodedValues google = values;
+        if (sCode.empty())
+            google.sCodes = tEncodeSearchTerm(L"auto");
+        tAddEncodedWebsite(pWeb, more, L"Google Translate: " + sLabel,
+                           Https(SITE_GOOGLE_TRANSLATE) + L"/?sl=$codes&tl=$codet&text=$term&op=translate", google);
+    }
     Add(L"Bing Translate: " + sLabel, Https(SITE_BING_TRANSLATE) + L"/translator/?from=$codes&to=$codet&text=$term");
     Add(L"EuroTermBank search: " + sLabel, Https(SITE_EUROTERMBANK) + L"/search/$term");
     if (bHe)
@@ -290,8 +362,8 @@ void tAddMoreSearches(tsCommandDesc& root, const std::wstring& sTerm, const std:
                                            {L"[zu] isiZulu - English", L"zu", L"/app/d/$term/en"},
                                            {L"[zu] English - isiZulu", L"en", L"/app/d/$term/zu"}};
         for (const auto& a : aRows)
-            tAddWebsiteCommand(pWeb, african, a[0], sTerm, L"https://" + std::wstring(a[1]) + L"." + sAfrican + a[2],
-                               E, E, sCode, E);
+            tAddEncodedWebsite(pWeb, african, a[0], L"https://" + std::wstring(a[1]) + L"." + sAfrican + a[2],
+                               values);
     }
     tAddPairGroup(pWeb, more, L"ReversoContext search", SITE_REVERSO_CONTEXT,
                   L"arabic,german,english,spanish,french,hebrew,italian,japanese,dutch,polish,portuguese,romanian,"
@@ -321,7 +393,6 @@ void tAddLeaf(tsCommandDesc& root, const std::wstring& sTitle, tcInterface* pInt
         d.m_Properties[L"description"] = sDescription;
 }
 
-bool tIsPlaceholderChar(wchar_t c) { return (c >= L'a' && c <= L'z'); }
 }  // namespace
 
 std::wstring tTextCommandTermLabel(const std::wstring& sTerm)
@@ -339,53 +410,17 @@ std::wstring tTextCommandLanguageCode(const std::wstring& sLanguage)
 std::wstring tFillWebsiteTemplate(const std::wstring& sTemplate, const std::wstring& sTerm, const std::wstring& sSrc,
                                   const std::wstring& sTarget, const std::wstring& sCodes, const std::wstring& sCodet)
 {
-    const std::pair<const wchar_t*, std::wstring> aValues[] = {
-        {L"src", tEncodeSearchTerm(sSrc)},     {L"target", tEncodeSearchTerm(sTarget)},
-        {L"term", tEncodeSearchTerm(sTerm)},   {L"codes", tEncodeSearchTerm(sCodes)},
-        {L"codet", tEncodeSearchTerm(sCodet)}};
-    // One pass over the template: inserted values are never searched again.
-    std::wstring sURL;
-    sURL.reserve(sTemplate.size() + sTerm.size() * 3);
-    for (size_t i = 0; i < sTemplate.size();)
-    {
-        if (sTemplate[i] == L'$')
-        {
-            size_t n = i + 1;
-            while (n < sTemplate.size() && tIsPlaceholderChar(sTemplate[n]))
-                ++n;
-            const std::wstring sName = sTemplate.substr(i + 1, n - i - 1);
-            const std::wstring* pValue = nullptr;
-            for (const auto& v : aValues)
-                if (sName == v.first)
-                    pValue = &v.second;
-            if (pValue)
-            {
-                sURL += *pValue;
-                i = n;
-                continue;
-            }
-        }
-        sURL += sTemplate[i++];
-    }
-    if (sURL.rfind(L"https://", 0) != 0 && sURL.rfind(L"http://", 0) != 0)
-        return std::wstring();
-    return sURL;
+    return tFillEncoded(sTemplate, {tEncodeSearchTerm(sSrc), tEncodeSearchTerm(sTarget), tEncodeSearchTerm(sTerm),
+                                    tEncodeSearchTerm(sCodes), tEncodeSearchTerm(sCodet)});
 }
 
 void tAddWebsiteCommand(tcInterface* pWebSearch, tsCommandDesc& group, const std::wstring& sTitle,
                         const std::wstring& sTerm, const std::wstring& sTemplate, const std::wstring& sSrc,
                         const std::wstring& sTarget, const std::wstring& sCodes, const std::wstring& sCodet)
 {
-    std::wstring sURL = tFillWebsiteTemplate(sTemplate, sTerm, sSrc, sTarget, sCodes, sCodet);
-    if (sURL.empty())
-    {
-        vkLog(L"Text command refused, not a web address: %s", sTemplate.c_str());
-        return;
-    }
-    group.m_aChildren.emplace_back(pWebSearch, "generic_website");
-    tsCommandDesc& d = group.m_aChildren.back();
-    d.m_sTitle = sTitle;
-    d.m_asArgs.push_back(std::move(sURL));
+    tAddEncodedWebsite(pWebSearch, group, sTitle, sTemplate,
+                       {tEncodeSearchTerm(sSrc), tEncodeSearchTerm(sTarget), tEncodeSearchTerm(sTerm),
+                        tEncodeSearchTerm(sCodes), tEncodeSearchTerm(sCodet)});
 }
 
 void tAddCommandSeparator(tsCommandDesc& record) { record.m_aChildren.emplace_back(); }
@@ -561,10 +596,16 @@ tfFill tDeferredFill(wxMenu* pSub, const std::vector<tsCommandDesc>* pRecords, t
 wxMenu* tCreateTextCommandSubmenu(wxMenu* pParent, const std::wstring& sTerm, const std::wstring& sLanguage,
                                   const std::vector<tsCommandDesc>& aList, tcEvtHandlerTest* pHandler)
 {
+    return tCreateTextCommandSubmenu(pParent, sTerm, sLanguage, std::vector<tsCommandDesc>(aList), pHandler);
+}
+
+wxMenu* tCreateTextCommandSubmenu(wxMenu* pParent, const std::wstring& sTerm, const std::wstring& sLanguage,
+                                  std::vector<tsCommandDesc>&& aList, tcEvtHandlerTest* pHandler)
+{
     if (aList.empty())
         return nullptr;
     const std::wstring sLabel = tTextCommandSubmenuLabel(sTerm, sLanguage);
-    auto pKeep = std::make_shared<const std::vector<tsCommandDesc>>(aList);
+    auto pKeep = std::make_shared<const std::vector<tsCommandDesc>>(std::move(aList));
     if (!pParent)
     {
         // A pop-up shows its first level at once.
@@ -636,6 +677,8 @@ void tInstallTextCommandSeams()
     {
         calls.fnGetNodeTermCandidates = tGetNodeTermCandidates;
         calls.fnGenerateTextCommands = tGenerateTextCommands;
-        calls.fnCreateTextCommandSubmenu = tCreateTextCommandSubmenu;
+        calls.fnCreateTextCommandSubmenu = static_cast<wxMenu* (*)(wxMenu*, const std::wstring&, const std::wstring&,
+                                                                   const std::vector<tsCommandDesc>&,
+                                                                   tcEvtHandlerTest*)>(tCreateTextCommandSubmenu);
     }
 }

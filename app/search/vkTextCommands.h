@@ -67,6 +67,9 @@ std::wstring tTextCommandSubmenuLabel(const std::wstring& sTerm, const std::wstr
 // must outlive the menu; the list is copied.
 wxMenu* tCreateTextCommandSubmenu(wxMenu* pParent, const std::wstring& sTerm, const std::wstring& sLanguage,
                                   const std::vector<tsCommandDesc>& aList, tcEvtHandlerTest* pHandler);
+// The same, taking the list over instead of copying it.
+wxMenu* tCreateTextCommandSubmenu(wxMenu* pParent, const std::wstring& sTerm, const std::wstring& sLanguage,
+                                  std::vector<tsCommandDesc>&& aList, tcEvtHandlerTest* pHandler);
 
 // The records of the pop-up of a term: the table, a separator and "Cancel".
 std::vector<tsCommandDesc> tTextCommandPopupRecords(const std::wstring& sTerm, const std::wstring& sLanguage);

@@ -190,7 +190,7 @@ void CSection::BuildEntryListContextMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandl
             const std::wstring sLanguage = i < asLanguages.size() ? asLanguages[i] : std::wstring();
             std::vector<tsCommandDesc> aCommands;
             tGenerateTextCommands(aCommands, asTerms[i], sLanguage);
-            tCreateTextCommandSubmenu(pMenu, asTerms[i], sLanguage, aCommands, pHandler);
+            tCreateTextCommandSubmenu(pMenu, asTerms[i], sLanguage, std::move(aCommands), pHandler);
         }
         if (!asTerms.empty())
             pMenu->AppendSeparator();

@@ -11,6 +11,7 @@
 #include "options/vkOptions.h"
 #include "options/vkShortcuts.h"
 #include "services/vkImages.h"
+#include "services/vkMenuItems.h"
 
 #include <wx/app.h>
 #include <wx/filefn.h>
@@ -42,26 +43,6 @@ bool tIsSeparator(const tsCommandDesc& command)
 {
     return !command.m_pInterface && command.m_sMethod.empty() && !command.m_pfnFunction &&
            command.m_aChildren.empty();
-}
-
-// Menus are built afresh on every right click, mostly with the same few
-// icons: each file is decoded once and again only when it changed.
-const wxBitmap& tMenuIcon(const std::wstring& sPath)
-{
-    struct tsEntry
-    {
-        time_t nTime = 0;
-        wxBitmap bitmap;
-    };
-    static std::map<std::wstring, tsEntry> s_mapIcons;
-    const time_t nTime = wxFileModificationTime(wxString(sPath));
-    tsEntry& entry = s_mapIcons[sPath];
-    if (!entry.bitmap.IsOk() || entry.nTime != nTime)
-    {
-        entry.bitmap = tLoadPNG(sPath);
-        entry.nTime = nTime;
-    }
-    return entry.bitmap;
 }
 
 std::wstring tProperty(const tsCommandDesc& command, const wchar_t* sKey)
@@ -207,7 +188,7 @@ void tCreateCommandMenuItems2(wxMenu* pMenu, const std::vector<tsCommandDesc>& a
         if (!sIcon.empty())
         {
             if (tFileExists(sIcon))
-                pItem->SetBitmap(tMenuIcon(sIcon));
+                pItem->SetBitmap(tCachedMenuIcon(sIcon));
             else
                 vkLogError(L"WARNING: Image file not found: %s", sIcon.c_str());
         }

@@ -6,7 +6,10 @@
 #include "services/vkImages.h"
 
 #include <wx/bitmap.h>
+#include <wx/filefn.h>
 #include <wx/menu.h>
+
+#include <map>
 
 namespace
 {
@@ -17,6 +20,31 @@ std::wstring tThisPlatformText(const std::wstring& sText)
     const size_t nMarker = sText.find(g_sPlatformMarker);
     return nMarker == std::wstring::npos ? sText : sText.substr(0, nMarker);
 }
+
+// A missing file is read as before and not cached: asking its time would
+// report an error.
+wxBitmap tMenuImage(const std::wstring& sPath)
+{
+    return tFileExists(sPath) ? tCachedMenuIcon(sPath) : tLoadPNG(sPath);
+}
+}
+
+const wxBitmap& tCachedMenuIcon(const std::wstring& sPath)
+{
+    struct tsEntry
+    {
+        time_t nTime = 0;
+        wxBitmap bitmap;
+    };
+    static std::map<std::wstring, tsEntry> s_mapIcons;
+    const time_t nTime = wxFileModificationTime(wxString(sPath));
+    tsEntry& entry = s_mapIcons[sPath];
+    if (!entry.bitmap.IsOk() || entry.nTime != nTime)
+    {
+        entry.bitmap = tLoadPNG(sPath);
+        entry.nTime = nTime;
+    }
+    return entry.bitmap;
 }
 
 wxString EscapeMenuString(const wchar_t* sText) { return tStrReplace(sText ? sText : L"", L"&", L"&&"); }
@@ -44,9 +72,9 @@ void AppendMenuItem(wxMenu* pMenu, int nID, const wxString& sLabel, const wxStri
         const std::wstring sPath = tFindImageFile(L"Menu", sImage.ToStdWstring());
         const std::wstring sFolder = sPath.substr(0, sPath.size() - sImage.ToStdWstring().size());
         if (bCheckable && !sCheckedImage.empty())
-            pItem->SetBitmap(tLoadPNG(sFolder + sCheckedImage.ToStdWstring()));
+            pItem->SetBitmap(tMenuImage(sFolder + sCheckedImage.ToStdWstring()));
         else
-            pItem->SetBitmap(tLoadPNG(sPath));
+            pItem->SetBitmap(tMenuImage(sPath));
     }
     pMenu->Append(pItem);
 }

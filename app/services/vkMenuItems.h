@@ -38,6 +38,10 @@ void AppendMenuItem(wxMenu* pMenu, int nID, const std::wstring& sLabel, const st
                     const std::wstring& sCheckedImage = std::wstring());
 void AppendCheckItem(wxMenu* pMenu, int nID, const wxString& sLabel, const wxString& sHelp,
                      const wxString& sImage = wxString(), const wxString& sCheckedImage = wxString());
+// The PNG image of an existing file, decoded once and again only when the
+// file changed: menus are built afresh on every right click, mostly with the
+// same few icons. GUI thread only.
+const wxBitmap& tCachedMenuIcon(const std::wstring& sPath);
 // A normal item with the label as given (no platform processing), no help
 // text and the bitmap.
 void AppendMenuItem(wxMenu* pMenu, int nID, const wxString& sLabel, const wxBitmap& bitmap);

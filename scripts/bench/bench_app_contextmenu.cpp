@@ -1,6 +1,7 @@
-// The entry list's right-click menu over the shared 100,000-entry termbase
-// opened in the program's frame, with 10,000 entries tagged and one
-// selected: building the whole menu (its idle pass, the records, the five
+// The entry list's right-click menu over a section of 100,000 entries (the
+// shared generator at twice its usual size, so that its first section holds
+// them all) opened in the program's frame, with 10,000 entries tagged and
+// one selected: building the whole menu (its idle pass, the records, the five
 // bulk-action submenus, the node and text commands) against filling a
 // wxMenu with the same items, labels, help texts and pictures precomputed,
 // in the same run.
@@ -105,7 +106,9 @@ int main(int argc, char** argv)
     const std::wstring sPath(sPath8.begin(), sPath8.end());
     {
         tcDocument doc;
-        qbench::BuildTermbase(doc, qbench::tsTermbaseOptions());
+        qbench::tsTermbaseOptions options;
+        options.nEntries = 200000;
+        qbench::BuildTermbase(doc, options);
         if (!qbench::SaveAndFreeTermbase(doc, sPath))
         {
             std::printf("bench_app_contextmenu: save failed\n");
@@ -117,7 +120,7 @@ int main(int argc, char** argv)
         return 1;
     tcDocument* pDoc = g_App.GetDoc();
     CSection* pWindow = pFrame->GetSectionWindow(pDoc->GetDictionary()->GetSection(0));
-    if (!pWindow || pWindow->m_apSorted.size() < 20000)
+    if (!pWindow || pWindow->m_apSorted.size() < 100000)
     {
         std::printf("bench_app_contextmenu: no section window with the entries\n");
         return 1;
