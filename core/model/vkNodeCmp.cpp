@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace
 {
@@ -238,17 +239,28 @@ void tcAutoSortContext::InitSortContext(std::set<tcEntry*>* pChanged, bool bDryR
 
 namespace
 {
-void ResortNode(tcNode* pNode, tcElement* pType, const std::vector<tcNodeCmp*>& aCmps, tcAutoSortContext* pCtx)
+// aChanged collects the changed entries of a run, to go into the context's
+// set in address order at once: a set insertion per entry of a large
+// section costs more than the sorting.
+void ResortNode(tcNode* pNode, tcElement* pType, const std::vector<tcNodeCmp*>& aCmps, tcAutoSortContext* pCtx,
+                std::vector<tcEntry*>& aChanged)
 {
     std::vector<tcNode*> aSorted;
     std::vector<int> aSlots; // where the nodes of the type stand now
     const std::vector<tcNode*>& aChildren = pNode->GetChildren();
+    // The walk visits every node of the document, most of them in no cache:
+    // the nodes a few places ahead are fetched while this one is looked at.
+    constexpr size_t kAhead = 8;
     for (size_t i = 0; i < aChildren.size(); ++i)
+    {
+        if (i + kAhead < aChildren.size())
+            __builtin_prefetch(aChildren[i + kAhead]);
         if (aChildren[i] && aChildren[i]->GetElement() == pType)
         {
             aSorted.push_back(aChildren[i]);
             aSlots.push_back(static_cast<int>(i));
         }
+    }
 
     if (!aSorted.empty())
     {
@@ -283,8 +295,8 @@ void ResortNode(tcNode* pNode, tcElement* pType, const std::vector<tcNodeCmp*>& 
             bool bDry = false;
             if (pCtx)
             {
-                if (pEntry && pCtx->m_pChangedEntries)
-                    pCtx->m_pChangedEntries->insert(pEntry);
+                if (pEntry && pCtx->m_pChangedEntries && (aChanged.empty() || aChanged.back() != pEntry))
+                    aChanged.push_back(pEntry);
                 bDry = pCtx->m_bDryRun;
             }
             if (!bDry)
@@ -316,7 +328,7 @@ void ResortNode(tcNode* pNode, tcElement* pType, const std::vector<tcNodeCmp*>& 
     // Indexing, since a handler of the node events may change the list.
     for (unsigned i = 0; i < pNode->GetNumChildren(); ++i)
         if (tcNode* pChild = pNode->GetChildren()[i])
-            ResortNode(pChild, pType, aCmps, pCtx);
+            ResortNode(pChild, pType, aCmps, pCtx, aChanged);
 }
 }
 
@@ -333,9 +345,17 @@ void tAutoResortAll(tcDocument* pDoc, tcAutoSortManager* pManager, tcAutoSortCon
         if (!pConfig)
             continue;
         const auto tStart = std::chrono::steady_clock::now();
+        std::vector<tcEntry*> aChanged;
         for (const auto& entry : pConfig->m_mapElementCmps)
             if (entry.second && !entry.second->empty())
-                ResortNode(pSection, entry.first, *entry.second, pCtx);
+                ResortNode(pSection, entry.first, *entry.second, pCtx, aChanged);
+        if (pCtx && pCtx->m_pChangedEntries)
+        {
+            std::sort(aChanged.begin(), aChanged.end(), std::less<tcEntry*>());
+            std::set<tcEntry*>& aSet = *pCtx->m_pChangedEntries;
+            for (tcEntry* pEntry : aChanged)
+                aSet.insert(aSet.end(), pEntry);
+        }
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
         vkLog(L"AutoResort: Section: Took %d ms", static_cast<int>(ms));
