@@ -769,6 +769,105 @@ void tcNode::ReorderChildren()
         AddChildOrderedUnchecked(pChild);
 }
 
+void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::vector<int>* pSlots)
+{
+    auto tOneByOne = [&] {
+        for (tcNode* p : aNodes)
+            RemoveChild(p);
+        if (pSlots)
+            for (size_t k = 0; k < aNodes.size(); ++k)
+                InsertChild((*pSlots)[k], aNodes[k]);
+        else
+            for (tcNode* p : aNodes)
+                AddChildOrdered(p);
+    };
+    if (aNodes.empty() || (pSlots && pSlots->size() != aNodes.size()) || !tInsertionsUnseen(Evt_NodeRemoved) ||
+        !tInsertionsUnseen(Evt_NodePostRemove) || !tInsertionsUnseen(Evt_NodeInserted) ||
+        !tTriggersUnseen(Evt_AttributeModified))
+        return tOneByOne();
+
+    // Every node must be a child once, of one element type for ordered
+    // insertion, with no other child of that type; anything else goes the
+    // long way. The nodes are marked through their parent meanwhile.
+    static char s_cMark;
+    tcNode* const pMark = reinterpret_cast<tcNode*>(&s_cMark); // compared, never followed
+    const tcElement* pType = aNodes.front()->m_pElement;
+    bool bPlain = true;
+    size_t nMarked = 0;
+    for (tcNode* p : aNodes)
+    {
+        if (!p || p->m_pParent != this || (!pSlots && p->m_pElement != pType))
+        {
+            bPlain = false;
+            break;
+        }
+        p->m_pParent = pMark;
+        ++nMarked;
+    }
+    size_t nFound = 0;
+    bool bOtherOfType = false;
+    if (bPlain)
+        for (const tcNode* c : m_apChildren)
+        {
+            if (c && c->m_pParent == pMark)
+                ++nFound;
+            else if (c && c->m_pElement == pType)
+                bOtherOfType = true;
+        }
+    if (!bPlain || nFound != aNodes.size() || (!pSlots && bOtherOfType))
+    {
+        for (size_t k = 0; k < nMarked; ++k)
+            aNodes[k]->m_pParent = this;
+        return tOneByOne();
+    }
+
+    m_apChildren.erase(std::remove_if(m_apChildren.begin(), m_apChildren.end(),
+                                      [pMark](const tcNode* c) { return c && c->m_pParent == pMark; }),
+                       m_apChildren.end());
+    for (tcNode* p : aNodes)
+    {
+        p->m_pParent = nullptr;
+        tNoteNodeDeleted();
+        Evt_NodeRemoved.Trigger(this, p);
+        Evt_NodePostRemove.Trigger(this, p);
+    }
+
+    if (pSlots)
+    {
+        for (size_t k = 0; k < aNodes.size(); ++k)
+        {
+            const int n = (*pSlots)[k];
+            InsertAt(n < 0 ? m_apChildren.size() : static_cast<size_t>(n), aNodes[k]);
+            Evt_NodeInserted.Trigger(this, aNodes[k]);
+        }
+        return;
+    }
+    // Ordered insertion puts each node after the one before it: the places
+    // before the first node's conform no better for a later one, since
+    // taking nodes out of a conforming list leaves it conforming.
+    int nPlace = -1;
+    bool bRenumber = true;
+    if (m_pElement && m_pElement->AllowsPCDATA())
+        bRenumber = false;
+    else if (pType && m_pElement && m_pElement->GetChildIndexByID(pType->GetID()) >= 0)
+        nPlace = tFindOrderedPlace(m_pElement, m_apChildren, pType);
+    for (size_t k = 0; k < aNodes.size(); ++k)
+    {
+        tcNode* p = aNodes[k];
+        if (nPlace < 0)
+        {
+            InsertAt(m_apChildren.size(), p);
+            Evt_NodeInserted.Trigger(this, p);
+            if (bRenumber)
+                Renumber(p);
+            continue;
+        }
+        InsertAt(static_cast<size_t>(nPlace) + k, p);
+        Renumber(p);
+        Evt_NodeInserted.Trigger(this, p);
+    }
+}
+
 int tcNode::MoveNodeUp()
 {
     if (!m_pParent)
