@@ -10,12 +10,12 @@
 #include "statistics/vkStatsView.h"
 #include "vkScreenshot.h"
 
-#include <algorithm>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
