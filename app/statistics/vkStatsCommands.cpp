@@ -25,9 +25,11 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 void tShowStatisticsInAllSections(bool bFull)
 {
@@ -63,18 +65,31 @@ std::string tBuildTaggedWordCountReport()
         if (pLanguage->GetSectionSortMethod())
             pCmp.reset(new tcLemmaCmp(pLanguage));
         tcSortedEntryList list;
-        // One pass over the section instead of a scan per ID; the first
-        // child with an ID wins, as FindEntryByID answers.
-        std::unordered_map<unsigned, tcEntry*> mapEntries;
-        mapEntries.reserve(pLanguage->GetChildren().size());
+        // One pass over the section, looking each child up among the tagged
+        // IDs (a small table) instead of a table of the whole section; the
+        // first child with an ID wins, as FindEntryByID answers.
+        std::unordered_map<unsigned, size_t> mapTagged;
+        mapTagged.reserve(ids.size());
+        for (int nID : ids)
+            mapTagged.emplace(static_cast<unsigned>(nID), mapTagged.size());
+        std::vector<tcEntry*> apFound(ids.size(), nullptr);
+        std::vector<char> abSeen(ids.size(), 0);
         for (tcNode* pChild : pLanguage->GetChildren())
-            if (pChild)
-                mapEntries.emplace(pChild->GetID(),
-                                   pChild->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pChild) : nullptr);
+        {
+            if (!pChild)
+                continue;
+            const auto it = mapTagged.find(pChild->GetID());
+            if (it == mapTagged.end() || abSeen[it->second])
+                continue;
+            abSeen[it->second] = 1;
+            apFound[it->second] = pChild->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pChild) : nullptr;
+        }
         tcProgressDialog progress;
         progress.Init(tLocText("GENERIC_PLEASEWAIT"), L"-", static_cast<int>(ids.size()), 239);
+        std::vector<tcEntry*> apEntries;
+        apEntries.reserve(ids.size());
         int nPosition = 0;
-        for (int nID : ids)
+        for (tcEntry* pEntry : apFound)
         {
             ++nPosition;
             if (progress.ShouldUpdate() &&
@@ -83,11 +98,17 @@ std::string tBuildTaggedWordCountReport()
                 progress.Done();
                 return std::string();
             }
-            const auto it = mapEntries.find(static_cast<unsigned>(nID));
-            tcEntry* pEntry = it == mapEntries.end() ? nullptr : it->second;
             if (pEntry && tRequestLoadSafe(pEntry))
-                list.AddEntrySorted(pEntry, pCmp.get());
+                apEntries.push_back(pEntry);
         }
+        // Sorting once gives the order of inserting each after every entry
+        // that does not compare greater, without moving the list each time.
+        if (pCmp)
+            std::stable_sort(apEntries.begin(), apEntries.end(),
+                             [&](tcEntry* a, tcEntry* b) { return pCmp->CmpNode(b, a) > 0; });
+        list.m_apEntries.reserve(apEntries.size());
+        for (tcEntry* pEntry : apEntries)
+            list.AddEntrySorted(pEntry, nullptr);
         progress.Done();
         s += "<div>&nbsp;</div><div><b>Section:</b></div><div>&nbsp;</div>"
              "<table border=0 cellspacing=1 cellpadding=1>";

@@ -18,6 +18,7 @@
 
 #include <ctime>
 #include <algorithm>
+#include <functional>
 #include <cwchar>
 
 const wchar_t* const gsInternalIdAttrName = L"id";
@@ -322,130 +323,161 @@ namespace
 // position conforms or not independently of what follows, and the part after
 // it conforms exactly when the walk reaches it at a relation index no
 // greater than a bound computed once from the back.
+struct tsTypeRange
+{
+    const tcElement* pElement;
+    size_t uBegin; // its relations in the flat list
+    size_t uEnd;
+};
+
+struct tsRunInfo
+{
+    const tsTypeRange* pType; // null: a child without type or relation
+    size_t uStart;
+    size_t uLength;
+};
+
 class tcOrderedPlace
 {
 public:
-    explicit tcOrderedPlace(const tcElement* pParent)
+    // The room the look-up works in. Ordered insertion runs once per child
+    // when a large document is re-sorted, so the room is kept between calls
+    // instead of being allocated each time.
+    struct tsRoom
+    {
+        std::vector<std::pair<const tcElement*, int>> aRelations;
+        std::vector<int> aFlat; // relation indexes, grouped by type, ascending
+        std::vector<tsTypeRange> aTypes;
+        std::vector<tsRunInfo> aRuns;
+        std::vector<int> aBound;
+    };
+
+    tcOrderedPlace(const tcElement* pParent, tsRoom& room) : m_room(room)
     {
         const unsigned int m = pParent->GetNumChildren();
+        m_room.aRelations.clear();
         for (unsigned int r = 0; r < m; ++r)
+            if (const tcElement* p = pParent->GetChildElement(static_cast<int>(r)))
+                m_room.aRelations.push_back({p, static_cast<int>(r)});
+        std::sort(m_room.aRelations.begin(), m_room.aRelations.end(),
+                  [](const std::pair<const tcElement*, int>& a, const std::pair<const tcElement*, int>& b) {
+                      if (a.first != b.first)
+                          return std::less<const tcElement*>()(a.first, b.first);
+                      return a.second < b.second;
+                  });
+        m_room.aFlat.clear();
+        m_room.aTypes.clear();
+        for (const auto& rel : m_room.aRelations)
         {
-            const tcElement* p = pParent->GetChildElement(static_cast<int>(r));
-            if (!p)
-                continue;
-            tsType* pType = FindType(p);
-            if (!pType)
-            {
-                m_aTypes.push_back({p, {}});
-                pType = &m_aTypes.back();
-            }
-            pType->aRelations.push_back(static_cast<int>(r));
+            if (m_room.aTypes.empty() || m_room.aTypes.back().pElement != rel.first)
+                m_room.aTypes.push_back({rel.first, m_room.aFlat.size(), m_room.aFlat.size()});
+            m_room.aFlat.push_back(rel.second);
+            ++m_room.aTypes.back().uEnd;
         }
         m_nRelations = static_cast<int>(m);
     }
 
     int Find(const std::vector<tcNode*>& apChildren, const tcElement* pNew)
     {
-        const tsType* pNewType = FindType(pNew);
+        const tsTypeRange* pNewType = FindType(pNew);
         if (!pNewType || m_nRelations == 0)
             return -1;
+        std::vector<tsRunInfo>& aRuns = m_room.aRuns;
+        std::vector<int>& aBound = m_room.aBound;
         // Children of one type in a row take the same relation, so the walk
         // runs over runs: every place inside a run behaves alike.
-        m_aRuns.clear();
+        aRuns.clear();
         const tcElement* pLast = nullptr;
         for (size_t p = 0; p < apChildren.size(); ++p)
         {
             const tcElement* e = apChildren[p] ? apChildren[p]->GetElement() : nullptr;
-            if (m_aRuns.empty() || e != pLast || !e)
+            if (aRuns.empty() || e != pLast || !e)
             {
-                m_aRuns.push_back({FindType(e), p, 1});
+                aRuns.push_back({FindType(e), p, 1});
                 pLast = e;
             }
             else
-                ++m_aRuns.back().uLength;
+                ++aRuns.back().uLength;
         }
-        const size_t nRuns = m_aRuns.size();
+        const size_t nRuns = aRuns.size();
         // aBound[k]: the largest relation index from which the children from
         // run k on conform; -1 when none.
-        m_aBound.assign(nRuns + 1, -1);
-        m_aBound[nRuns] = m_nRelations - 1;
+        aBound.assign(nRuns + 1, -1);
+        aBound[nRuns] = m_nRelations - 1;
         for (size_t k = nRuns; k-- > 0;)
         {
-            if (m_aBound[k + 1] < 0)
+            if (aBound[k + 1] < 0)
                 break;
-            m_aBound[k] = Last(m_aRuns[k].pType, m_aBound[k + 1]);
+            aBound[k] = Last(aRuns[k].pType, aBound[k + 1]);
         }
         int j = 0; // the walk's relation index after the runs before k
         for (size_t k = 0; k <= nRuns; ++k)
         {
             // Before run k (or at the end).
             const int jNew = First(pNewType, j);
-            if (jNew >= 0 && (k == nRuns || jNew <= m_aBound[k]))
-                return static_cast<int>(k == nRuns ? apChildren.size() : m_aRuns[k].uStart);
+            if (jNew >= 0 && (k == nRuns || jNew <= aBound[k]))
+                return static_cast<int>(k == nRuns ? apChildren.size() : aRuns[k].uStart);
             if (k == nRuns)
                 break;
-            j = First(m_aRuns[k].pType, j);
+            j = First(aRuns[k].pType, j);
             if (j < 0)
                 break; // the children before any later place do not conform
             // Inside run k: the part before the place leaves the walk where
             // the whole run does, the part after it needs run k's bound.
-            if (m_aRuns[k].uLength > 1)
+            if (aRuns[k].uLength > 1)
             {
                 const int jIn = First(pNewType, j);
-                if (jIn >= 0 && jIn <= m_aBound[k])
-                    return static_cast<int>(m_aRuns[k].uStart + 1);
+                if (jIn >= 0 && jIn <= aBound[k])
+                    return static_cast<int>(aRuns[k].uStart + 1);
             }
         }
         return -1;
     }
 
 private:
-    struct tsType
-    {
-        const tcElement* pElement;
-        std::vector<int> aRelations; // ascending
-    };
-
-    struct tsRun
-    {
-        const tsType* pType; // null: a child without type or relation
-        size_t uStart;
-        size_t uLength;
-    };
-
-    tsType* FindType(const tcElement* p)
+    const tsTypeRange* FindType(const tcElement* p) const
     {
         if (!p)
             return nullptr;
-        for (tsType& t : m_aTypes)
-            if (t.pElement == p)
-                return &t;
-        return nullptr;
+        const auto it = std::lower_bound(
+            m_room.aTypes.begin(), m_room.aTypes.end(), p,
+            [](const tsTypeRange& t, const tcElement* e) { return std::less<const tcElement*>()(t.pElement, e); });
+        return it != m_room.aTypes.end() && it->pElement == p ? &*it : nullptr;
     }
 
     // The first relation of the type at or after j, or -1.
-    static int First(const tsType* pType, int j)
+    int First(const tsTypeRange* pType, int j) const
     {
         if (!pType)
             return -1;
-        auto it = std::lower_bound(pType->aRelations.begin(), pType->aRelations.end(), j);
-        return it == pType->aRelations.end() ? -1 : *it;
+        const auto b = m_room.aFlat.begin() + static_cast<std::ptrdiff_t>(pType->uBegin);
+        const auto e = m_room.aFlat.begin() + static_cast<std::ptrdiff_t>(pType->uEnd);
+        auto it = std::lower_bound(b, e, j);
+        return it == e ? -1 : *it;
     }
 
     // The last relation of the type at or before nBound, or -1.
-    static int Last(const tsType* pType, int nBound)
+    int Last(const tsTypeRange* pType, int nBound) const
     {
         if (!pType)
             return -1;
-        auto it = std::upper_bound(pType->aRelations.begin(), pType->aRelations.end(), nBound);
-        return it == pType->aRelations.begin() ? -1 : *(it - 1);
+        const auto b = m_room.aFlat.begin() + static_cast<std::ptrdiff_t>(pType->uBegin);
+        const auto e = m_room.aFlat.begin() + static_cast<std::ptrdiff_t>(pType->uEnd);
+        auto it = std::upper_bound(b, e, nBound);
+        return it == b ? -1 : *(it - 1);
     }
 
-    std::vector<tsType> m_aTypes;
-    std::vector<tsRun> m_aRuns;
-    std::vector<int> m_aBound;
+    tsRoom& m_room;
     int m_nRelations = 0;
 };
+
+// The place of a new child, in this thread's room (nothing here calls out,
+// so no look-up can start while another one runs).
+int tFindOrderedPlace(const tcElement* pParent, const std::vector<tcNode*>& apChildren, const tcElement* pNew)
+{
+    thread_local tcOrderedPlace::tsRoom s_room;
+    return tcOrderedPlace(pParent, s_room).Find(apChildren, pNew);
+}
 }
 
 int tcNode::AddChildOrderedUnchecked(tcNode* pChild)
@@ -463,8 +495,7 @@ int tcNode::AddChildOrderedUnchecked(tcNode* pChild)
     if (!pType || !m_pElement || m_pElement->GetChildIndexByID(pType->GetID()) < 0)
         return appendLast(true);
 
-    tcOrderedPlace place(m_pElement);
-    int p = place.Find(m_apChildren, pType);
+    int p = tFindOrderedPlace(m_pElement, m_apChildren, pType);
     if (p < 0)
         return appendLast(true);
     while (static_cast<size_t>(p) < m_apChildren.size() && m_apChildren[p] &&
@@ -736,6 +767,105 @@ void tcNode::ReorderChildren()
     m_apChildren.reserve(apOld.size());
     for (tcNode* pChild : apOld)
         AddChildOrderedUnchecked(pChild);
+}
+
+void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::vector<int>* pSlots)
+{
+    auto tOneByOne = [&] {
+        for (tcNode* p : aNodes)
+            RemoveChild(p);
+        if (pSlots)
+            for (size_t k = 0; k < aNodes.size(); ++k)
+                InsertChild((*pSlots)[k], aNodes[k]);
+        else
+            for (tcNode* p : aNodes)
+                AddChildOrdered(p);
+    };
+    if (aNodes.empty() || (pSlots && pSlots->size() != aNodes.size()) || !tInsertionsUnseen(Evt_NodeRemoved) ||
+        !tInsertionsUnseen(Evt_NodePostRemove) || !tInsertionsUnseen(Evt_NodeInserted) ||
+        !tTriggersUnseen(Evt_AttributeModified))
+        return tOneByOne();
+
+    // Every node must be a child once, of one element type for ordered
+    // insertion, with no other child of that type; anything else goes the
+    // long way. The nodes are marked through their parent meanwhile.
+    static char s_cMark;
+    tcNode* const pMark = reinterpret_cast<tcNode*>(&s_cMark); // compared, never followed
+    const tcElement* pType = aNodes.front()->m_pElement;
+    bool bPlain = true;
+    size_t nMarked = 0;
+    for (tcNode* p : aNodes)
+    {
+        if (!p || p->m_pParent != this || (!pSlots && p->m_pElement != pType))
+        {
+            bPlain = false;
+            break;
+        }
+        p->m_pParent = pMark;
+        ++nMarked;
+    }
+    size_t nFound = 0;
+    bool bOtherOfType = false;
+    if (bPlain)
+        for (const tcNode* c : m_apChildren)
+        {
+            if (c && c->m_pParent == pMark)
+                ++nFound;
+            else if (c && c->m_pElement == pType)
+                bOtherOfType = true;
+        }
+    if (!bPlain || nFound != aNodes.size() || (!pSlots && bOtherOfType))
+    {
+        for (size_t k = 0; k < nMarked; ++k)
+            aNodes[k]->m_pParent = this;
+        return tOneByOne();
+    }
+
+    m_apChildren.erase(std::remove_if(m_apChildren.begin(), m_apChildren.end(),
+                                      [pMark](const tcNode* c) { return c && c->m_pParent == pMark; }),
+                       m_apChildren.end());
+    for (tcNode* p : aNodes)
+    {
+        p->m_pParent = nullptr;
+        tNoteNodeDeleted();
+        Evt_NodeRemoved.Trigger(this, p);
+        Evt_NodePostRemove.Trigger(this, p);
+    }
+
+    if (pSlots)
+    {
+        for (size_t k = 0; k < aNodes.size(); ++k)
+        {
+            const int n = (*pSlots)[k];
+            InsertAt(n < 0 ? m_apChildren.size() : static_cast<size_t>(n), aNodes[k]);
+            Evt_NodeInserted.Trigger(this, aNodes[k]);
+        }
+        return;
+    }
+    // Ordered insertion puts each node after the one before it: the places
+    // before the first node's conform no better for a later one, since
+    // taking nodes out of a conforming list leaves it conforming.
+    int nPlace = -1;
+    bool bRenumber = true;
+    if (m_pElement && m_pElement->AllowsPCDATA())
+        bRenumber = false;
+    else if (pType && m_pElement && m_pElement->GetChildIndexByID(pType->GetID()) >= 0)
+        nPlace = tFindOrderedPlace(m_pElement, m_apChildren, pType);
+    for (size_t k = 0; k < aNodes.size(); ++k)
+    {
+        tcNode* p = aNodes[k];
+        if (nPlace < 0)
+        {
+            InsertAt(m_apChildren.size(), p);
+            Evt_NodeInserted.Trigger(this, p);
+            if (bRenumber)
+                Renumber(p);
+            continue;
+        }
+        InsertAt(static_cast<size_t>(nPlace) + k, p);
+        Renumber(p);
+        Evt_NodeInserted.Trigger(this, p);
+    }
 }
 
 int tcNode::MoveNodeUp()

@@ -188,6 +188,12 @@ public:
     void SwopChildren(int n1, int n2);
     // Re-adds every child in order with AddChildOrdered.
     void ReorderChildren();
+    // Takes the children out and adds them back in the given order, as
+    // RemoveChild for each and then InsertChild at the given places (when
+    // given, one per child) or else AddChildOrdered for each would, with the
+    // same events and renumbering. When nobody can watch the list change,
+    // the removals happen at once and the ordered places are looked up once.
+    void RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::vector<int>* pSlots);
     // Moves among siblings and returns the new position, -1 when the node
     // cannot move. No event; the moved node is renumbered.
     int MoveNodeUp();

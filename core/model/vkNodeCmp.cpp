@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace
 {
@@ -238,21 +239,45 @@ void tcAutoSortContext::InitSortContext(std::set<tcEntry*>* pChanged, bool bDryR
 
 namespace
 {
-void ResortNode(tcNode* pNode, tcElement* pType, const std::vector<tcNodeCmp*>& aCmps, tcAutoSortContext* pCtx)
+// The walk visits every node of the document, most of them in no cache:
+// the nodes a few places ahead are fetched while this one is looked at.
+constexpr size_t kAhead = 8;
+
+void tPrefetchNode(const tcNode* p)
+{
+    if (!p)
+        return;
+    __builtin_prefetch(p);
+    __builtin_prefetch(reinterpret_cast<const char*>(p) + sizeof(tcNode) - 1);
+}
+
+// aChanged collects the changed entries of a run, to go into the context's
+// set in address order at once: a set insertion per entry of a large
+// section costs more than the sorting.
+void ResortNode(tcNode* pNode, tcElement* pType, const std::vector<tcNodeCmp*>& aCmps, tcAutoSortContext* pCtx,
+                std::vector<tcEntry*>& aChanged)
 {
     std::vector<tcNode*> aSorted;
     std::vector<int> aSlots; // where the nodes of the type stand now
     const std::vector<tcNode*>& aChildren = pNode->GetChildren();
     for (size_t i = 0; i < aChildren.size(); ++i)
+    {
+        if (i + kAhead < aChildren.size())
+            tPrefetchNode(aChildren[i + kAhead]);
         if (aChildren[i] && aChildren[i]->GetElement() == pType)
         {
+            if (aSorted.empty())
+            {
+                aSorted.reserve(aChildren.size() - i);
+                aSlots.reserve(aChildren.size() - i);
+            }
             aSorted.push_back(aChildren[i]);
             aSlots.push_back(static_cast<int>(i));
         }
+    }
 
     if (!aSorted.empty())
     {
-        const std::vector<tcNode*> aOld = aSorted;
         // One key per node and comparator when every comparator has keys.
         const size_t nCmps = aCmps.size();
         std::vector<tsNodeSortKey> aKeys(aSorted.size() * nCmps);
@@ -260,49 +285,65 @@ void ResortNode(tcNode* pNode, tcElement* pType, const std::vector<tcNodeCmp*>& 
         for (size_t i = 0; bKeys && i < aSorted.size(); ++i)
             for (size_t c = 0; bKeys && c < nCmps; ++c)
                 bKeys = aCmps[c] && aCmps[c]->GetKey(aSorted[i], aKeys[i * nCmps + c]);
+        bool bChanged = false;
         if (bKeys)
         {
-            std::vector<size_t> aOrder(aSorted.size());
-            for (size_t i = 0; i < aOrder.size(); ++i)
-                aOrder[i] = i;
-            std::stable_sort(aOrder.begin(), aOrder.end(), [&](size_t x, size_t y) {
+            auto tBefore = [&](size_t x, size_t y) {
                 for (size_t c = 0; c < nCmps; ++c)
                     if (const int n = aCmps[c]->CmpKeys(aKeys[x * nCmps + c], aKeys[y * nCmps + c]))
                         return n < 0;
                 return false;
-            });
+            };
+            std::vector<size_t> aOrder(aSorted.size());
             for (size_t i = 0; i < aOrder.size(); ++i)
-                aSorted[i] = aOld[aOrder[i]];
+                aOrder[i] = i;
+            // Most groups are a handful of siblings: insertion sort, stable
+            // as the library's, without its buffer.
+            if (aOrder.size() <= 16)
+                for (size_t i = 1; i < aOrder.size(); ++i)
+                {
+                    const size_t x = aOrder[i];
+                    size_t j = i;
+                    for (; j > 0 && tBefore(x, aOrder[j - 1]); --j)
+                        aOrder[j] = aOrder[j - 1];
+                    aOrder[j] = x;
+                }
+            else
+                std::stable_sort(aOrder.begin(), aOrder.end(), tBefore);
+            for (size_t i = 0; i < aOrder.size() && !bChanged; ++i)
+                bChanged = aOrder[i] != i;
+            if (bChanged)
+            {
+                const std::vector<tcNode*> aOld = aSorted;
+                for (size_t i = 0; i < aOrder.size(); ++i)
+                    aSorted[i] = aOld[aOrder[i]];
+            }
         }
         else
+        {
+            const std::vector<tcNode*> aOld = aSorted;
             std::stable_sort(aSorted.begin(), aSorted.end(),
                              [&](tcNode* x, tcNode* y) { return tNodeCmpHelper(x, y, aCmps) < 0; });
-        if (aSorted != aOld)
+            bChanged = aSorted != aOld;
+        }
+        if (bChanged)
         {
             tcEntry* pEntry = static_cast<tcEntry*>(tGetNodeEntry(aSorted.front()));
             bool bDry = false;
             if (pCtx)
             {
-                if (pEntry && pCtx->m_pChangedEntries)
-                    pCtx->m_pChangedEntries->insert(pEntry);
+                if (pEntry && pCtx->m_pChangedEntries && (aChanged.empty() || aChanged.back() != pEntry))
+                    aChanged.push_back(pEntry);
                 bDry = pCtx->m_bDryRun;
             }
             if (!bDry)
             {
-                for (tcNode* p : aSorted)
-                    pNode->RemoveChild(p);
+                // Mixed content: ordered insertion would put every node
+                // after the text; the sorted nodes take the places the nodes
+                // of the type held, so the text stays between them.
                 tcElement* pParentType = pNode->GetElement();
-                if (pParentType && pParentType->AllowsPCDATA())
-                {
-                    // Mixed content: ordered insertion would put every node
-                    // after the text; the sorted nodes take the places the
-                    // nodes of the type held, so the text stays between them.
-                    for (size_t k = 0; k < aSorted.size(); ++k)
-                        pNode->InsertChild(aSlots[k], aSorted[k]);
-                }
-                else
-                    for (tcNode* p : aSorted)
-                        pNode->AddChildOrdered(p);
+                const bool bMixed = pParentType && pParentType->AllowsPCDATA();
+                pNode->RearrangeChildren(aSorted, bMixed ? &aSlots : nullptr);
                 if (pEntry)
                 {
                     if (pCtx && pCtx->m_bMarkChanged)
@@ -316,7 +357,14 @@ void ResortNode(tcNode* pNode, tcElement* pType, const std::vector<tcNodeCmp*>& 
     // Indexing, since a handler of the node events may change the list.
     for (unsigned i = 0; i < pNode->GetNumChildren(); ++i)
         if (tcNode* pChild = pNode->GetChildren()[i])
-            ResortNode(pChild, pType, aCmps, pCtx);
+        {
+            const std::vector<tcNode*>& aNow = pNode->GetChildren();
+            if (i + kAhead < aNow.size())
+                tPrefetchNode(aNow[i + kAhead]);
+            if (i + 1 < aNow.size() && aNow[i + 1] && !aNow[i + 1]->GetChildren().empty())
+                __builtin_prefetch(aNow[i + 1]->GetChildren().data());
+            ResortNode(pChild, pType, aCmps, pCtx, aChanged);
+        }
 }
 }
 
@@ -333,9 +381,17 @@ void tAutoResortAll(tcDocument* pDoc, tcAutoSortManager* pManager, tcAutoSortCon
         if (!pConfig)
             continue;
         const auto tStart = std::chrono::steady_clock::now();
+        std::vector<tcEntry*> aChanged;
         for (const auto& entry : pConfig->m_mapElementCmps)
             if (entry.second && !entry.second->empty())
-                ResortNode(pSection, entry.first, *entry.second, pCtx);
+                ResortNode(pSection, entry.first, *entry.second, pCtx, aChanged);
+        if (pCtx && pCtx->m_pChangedEntries)
+        {
+            std::sort(aChanged.begin(), aChanged.end(), std::less<tcEntry*>());
+            std::set<tcEntry*>& aSet = *pCtx->m_pChangedEntries;
+            for (tcEntry* pEntry : aChanged)
+                aSet.insert(aSet.end(), pEntry);
+        }
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
         vkLog(L"AutoResort: Section: Took %d ms", static_cast<int>(ms));

@@ -15,6 +15,7 @@
 #include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -184,4 +185,19 @@ TEST_F(TaggedWordCount, ReportListsTheTaggedEntriesInHeadwordOrderWithTheirTotal
     EXPECT_GT(nSum, 0);
     EXPECT_EQ(asRows[3], std::to_string(nSum) + "</td><td><b>Total</b></td>");
     EXPECT_EQ(s.find("<div><b>Section:</b></div>"), s.rfind("<div><b>Section:</b></div>"));
+}
+
+TEST_F(TaggedWordCount, ATaggedIDWithoutAnEntryIsLeftOutAndTheOthersKeepHeadwordOrder)
+{
+    CSection* p = OpenTen();
+    g_App.AppSetDoc(p->m_pDoc);
+    TagRows(p, {9, 4, 1});
+    p->m_anTagged.push_back(987654); // an entry deleted since it was tagged
+    std::sort(p->m_anTagged.begin(), p->m_anTagged.end());
+    const std::string s = tBuildTaggedWordCountReport();
+    ASSERT_EQ(ReportRows(s).size(), 4u) << s;
+    const size_t n1 = s.find("<td>e1</td>"), n4 = s.find("<td>e4</td>"), n9 = s.find("<td>e9</td>");
+    ASSERT_NE(n9, std::string::npos) << s;
+    EXPECT_LT(n1, n4);
+    EXPECT_LT(n4, n9);
 }

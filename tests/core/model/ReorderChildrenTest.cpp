@@ -272,3 +272,103 @@ TEST(ReorderChildren, FrozenInsertionsArriveInTheOldOrderAtTheThaw)
     EXPECT_EQ(TypesOf(parent), (std::vector<const tcElement*>{a, a, b, b}));
     delete parent;
 }
+
+namespace
+{
+void CollectTagged(tcEvent* pEvent, void* pContext, void*, void* p2)
+{
+    auto* pLog = static_cast<std::vector<std::pair<const tcEvent*, tcNode*>>*>(pContext);
+    pLog->push_back({pEvent, static_cast<tcNode*>(p2)});
+}
+
+// The positions among the old children, of a node list.
+std::vector<size_t> PositionsOf(const std::vector<tcNode*>& a, const std::vector<tcNode*>& apOld)
+{
+    std::vector<size_t> r;
+    for (tcNode* p : a)
+        r.push_back(static_cast<size_t>(std::find(apOld.begin(), apOld.end(), p) - apOld.begin()));
+    return r;
+}
+}
+
+TEST(RearrangeChildren, GivesTheOrderEventsAndRenumberingOfOneByOneWhetherWatchedOrNot)
+{
+    std::mt19937 rng(815);
+    std::vector<tcEvent*> apEvents{&Evt_NodeRemoved, &Evt_NodePostRemove, &Evt_NodeInserted};
+    for (int nCase = 0; nCase < 600; ++nCase)
+    {
+        tsReorderCase c(rng);
+        if (c.aChildTypes.empty())
+            continue;
+        // The nodes to move: mostly every child of one type, shuffled;
+        // sometimes a few children of any types, or one twice.
+        const tcElement* pType = c.aChildTypes[rng() % c.aChildTypes.size()];
+        std::vector<size_t> aPick;
+        const unsigned nMode = rng() % 8;
+        for (size_t i = 0; i < c.aChildTypes.size(); ++i)
+            if (nMode == 0 ? rng() % 3 == 0 : c.aChildTypes[i] == pType)
+                aPick.push_back(i);
+        std::vector<int> aSlots(aPick.begin(), aPick.end());
+        std::shuffle(aPick.begin(), aPick.end(), rng);
+        if (nMode == 1 && !aPick.empty())
+            aPick.push_back(aPick.front());
+        if (nMode == 2 && !aSlots.empty()) // places out of range
+        {
+            aSlots.front() = -1;
+            aSlots.back() = 1000;
+        }
+        const bool bSlots = rng() % 3 == 0;
+
+        struct tsRun
+        {
+            std::vector<size_t> aOrder;
+            std::vector<std::vector<size_t>> aEvents;
+            std::vector<size_t> aRenumbered;
+        };
+        auto run = [&](bool bWatched) {
+            tsRun r;
+            std::vector<tcNode*> apOld;
+            tcNode* pParent = c.Build(apOld);
+            std::vector<tcNode*> aNodes;
+            for (size_t i : aPick)
+                aNodes.push_back(apOld[i]);
+            std::vector<std::pair<const tcEvent*, tcNode*>> aLog;
+            for (tcEvent* e : apEvents)
+                e->AddHandler(&aLog, &CollectTagged);
+            {
+                tsRenumberLog renumber;
+                if (bWatched)
+                    pParent->RearrangeChildren(aNodes, bSlots ? &aSlots : nullptr);
+                else
+                {
+                    tcEventFreezer f1(&Evt_NodeRemoved), f2(&Evt_NodePostRemove), f3(&Evt_NodeInserted);
+                    pParent->RearrangeChildren(aNodes, bSlots ? &aSlots : nullptr);
+                    EXPECT_TRUE(aLog.empty());
+                }
+                r.aRenumbered = PositionsOf(renumber.apNodes, apOld);
+            }
+            for (tcEvent* e : apEvents)
+                e->RemoveHandler(&aLog);
+            r.aOrder = PositionsOf(pParent->GetChildren(), apOld);
+            for (const tcEvent* e : apEvents)
+            {
+                std::vector<tcNode*> a;
+                for (const auto& entry : aLog)
+                    if (entry.first == e)
+                        a.push_back(entry.second);
+                r.aEvents.push_back(PositionsOf(a, apOld));
+            }
+            for (tcNode* ch : pParent->GetChildren())
+                EXPECT_EQ(ch->GetParent(), pParent) << "case " << nCase;
+            delete pParent;
+            return r;
+        };
+        const tsRun quiet = run(false);
+        const tsRun watched = run(true);
+        EXPECT_EQ(quiet.aOrder, watched.aOrder) << "case " << nCase;
+        EXPECT_EQ(quiet.aEvents, watched.aEvents) << "case " << nCase;
+        EXPECT_EQ(quiet.aRenumbered, watched.aRenumbered) << "case " << nCase;
+        if (HasFailure())
+            break;
+    }
+}
