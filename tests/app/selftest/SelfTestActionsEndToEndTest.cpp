@@ -14,23 +14,6 @@
 
 TEST(SelfTestActionsEndToEnd, SeededRunOfTheEditingAndNavigationActions)
 {
-    const std::string sSample = std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict";
-    if (qtest::ReadFile(sSample).empty())
-        GTEST_SKIP() << "the build made no sample termbase";
-    const std::string sHome = qtest::MakeTempDir("monkey-actions-e2e");
-    const std::string sDoc = sHome + "/glossary.wqdict";
-    qtest::WriteFile(sDoc, qtest::ReadFile(sSample));
-    std::string sConfig = "srand=77\nspeedpercent=100\n";
-    for (int nId = 0; nId <= 78; ++nId)
-        sConfig += "actionweight=" + std::to_string(nId) + ",0\n";
-    sConfig += "actionweight=LOADALL,0\n";
-    for (const char* s : {"3,8", "4,8", "15,10", "16,10", "17,5", "18,5", "21,10", "22,10", "24,5", "42,5", "43,5",
-                          "48,5", "52,10", "53,10", "54,5", "55,3", "61,2", "62,2", "63,2", "64,2", "65,2", "66,2",
-                          "69,5", "73,1", "77,10", "78,10", "45,2"})
-        sConfig += std::string("actionweight=") + s + "\n";
-    qtest::WriteFile(sHome + "/Monkey.txt", sConfig);
-    std::system(("mkdir -p '" + sHome + "/config'").c_str());
-    qtest::WriteFile(sHome + "/config/wqTerm.conf", "[StressTest]\nWorkers=0\n");
     // The actions whose traces are checked below also run at set times, so
     // that a loaded machine drawing fewer ticks still reaches each of them.
     std::string sScript;
@@ -44,19 +27,18 @@ TEST(SelfTestActionsEndToEnd, SeededRunOfTheEditingAndNavigationActions)
                                                                    {8000, "MONKEY_PREVIEWCLICK"},
                                                                    {20000, "CLOSE_APPLICATION"}})
         sScript += "tStressTests_AddProgrammedAction(" + std::to_string(a.first) + ", \"" + a.second + "\", \"\")\n";
-    qtest::WriteFile(sHome + "/close.lua", sScript);
-
-    const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
-    const std::string sCmd = "cd '" + sHome + "' && env HOME='" + sHome + "' XDG_STATE_HOME='" + sHome +
-                             "/state' XDG_CONFIG_HOME='" + sHome + "/config' XDG_DATA_HOME='" + sHome +
-                             "/data' timeout 240 bash '" + sWithXvfb + "' '" + std::string(QUARN_BIN_DIR) +
-                             "/wqTerm' --nouserinteraction --stresstestenable 1 --stressteststart 1 "
-                             "--stresstestconfig '" + sHome + "/Monkey.txt' --runluascript '" + sHome +
-                             "/close.lua' '" + sDoc + "' > '" + sHome + "/stdout.txt' 2>&1";
-    const int nStatus = std::system(sCmd.c_str());
-    const int nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-    const std::string sLog = qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log");
-    const std::string sOut = qtest::ReadFile(sHome + "/stdout.txt");
+    const qself::tsStressRun r = qself::tRunStressProgram(
+        "monkey-actions-e2e", "srand=77\nspeedpercent=100\n",
+        {"3,8", "4,8", "15,10", "16,10", "17,5", "18,5", "21,10", "22,10", "24,5", "42,5", "43,5", "48,5", "52,10",
+         "53,10", "54,5", "55,3", "61,2", "62,2", "63,2", "64,2", "65,2", "66,2", "69,5", "73,1", "77,10", "78,10",
+         "45,2"},
+        sScript);
+    if (!r.bSample)
+        GTEST_SKIP() << "the build made no sample termbase";
+    const int nExit = r.nExit;
+    const std::string& sLog = r.sLog;
+    const std::string& sOut = r.sOut;
+    const std::string& sHome = r.sHome;
     EXPECT_EQ(nExit, 0) << sOut.substr(sOut.size() > 3000 ? sOut.size() - 3000 : 0);
     EXPECT_GT(qself::tCount(sLog, "DO:"), 20) << sLog.substr(0, 3000);
     EXPECT_NE(sLog.find("DO:CLOSE_APPLICATION"), std::string::npos);
