@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <map>
 #include <set>
 #include <string>
@@ -868,7 +869,10 @@ TEST_P(SaveExport, AFaultInTheThirdEntryRollsBackTheWholeSave)
     EXPECT_TRUE(doc.m_bStylesChanged) << "the styles flag comes back with the rollback";
     EXPECT_EQ(b.src.m_dtStylesModified, dtStyles) << "no stamp of a rolled-back save";
     b.ExpectStoredAs(before);
-    // The next save writes all of them.
+    // The next save writes all of them. MariaDB's stamps count whole
+    // seconds: a save within the second of the first would stamp the same.
+    if (GetParam() == BACKEND_MARIADB)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     pLast->SetAttributeSByID(A_NOTE, L"fits now");
     ASSERT_EQ(b.src.Save(aWritten), 0) << tSaveErrors(b.src);
     EXPECT_EQ(aWritten.size(), 3u);
