@@ -79,31 +79,17 @@ void tSectionsChanged()
         pFrame->OnSectionsChanged();
 }
 
-void tSnapshotsOn()
+// A user-interface switch of the previews, stored, then shown everywhere.
+void tSetPreviewUIInt(const wchar_t* sName, int nValue)
 {
-    tWriteUserInt(L"/UserInterface", L"Snapshots", 0);
+    tWriteUserInt(L"/UserInterface", sName, nValue);
     tRefreshAllPreviewWindows();
 }
-void tSnapshotsHide()
-{
-    tWriteUserInt(L"/UserInterface", L"Snapshots", 1);
-    tRefreshAllPreviewWindows();
-}
-void tSnapshotsReduced()
-{
-    tWriteUserInt(L"/UserInterface", L"Snapshots", 3);
-    tRefreshAllPreviewWindows();
-}
-void tAdvancedSearchOn()
-{
-    tWriteUserInt(L"/UserInterface", L"AdvancedSearch", 0);
-    tRefreshAllPreviewWindows();
-}
-void tAdvancedSearchHide()
-{
-    tWriteUserInt(L"/UserInterface", L"AdvancedSearch", 1);
-    tRefreshAllPreviewWindows();
-}
+void tSnapshotsOn() { tSetPreviewUIInt(L"Snapshots", 0); }
+void tSnapshotsHide() { tSetPreviewUIInt(L"Snapshots", 1); }
+void tSnapshotsReduced() { tSetPreviewUIInt(L"Snapshots", 3); }
+void tAdvancedSearchOn() { tSetPreviewUIInt(L"AdvancedSearch", 0); }
+void tAdvancedSearchHide() { tSetPreviewUIInt(L"AdvancedSearch", 1); }
 
 void tSetMainToolbarIconSize(int nSize)
 {
