@@ -5,14 +5,10 @@
 #include <algorithm>
 #include <cwctype>
 #include <deque>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace
 {
-const uint32_t kNoWord = UINT32_MAX;
-
 // The locale's lower-case mapping, the ASCII codes looked up once per run.
 class tcLower
 {
@@ -32,76 +28,147 @@ private:
     wchar_t m_a[128];
 };
 
-// The distinct lower-cased words of one run, each stored once and counted
-// by id; the tables get their strings only at the end.
+// The distinct lower-cased words of one run, each stored once in one pool
+// and counted by id; the tables get their strings only at the end. A flat
+// table of (hash, id) slots finds them: the words of a search are few and
+// looked up often.
 class tcWords
 {
 public:
     struct tsCounts
     {
-        int32_t a[2][3] = {}; // [before/after][distance - 1]
+        int32_t a[2][3] = {}; // [before, after][distance - 1]
     };
 
-    uint32_t Intern(const std::wstring& s, size_t uFrom, size_t uTo)
+    tcWords() : m_aSlots(1024, tsSlot{0, kNone}) {}
+
+    uint32_t Intern(const wchar_t* p, size_t n)
     {
-        m_sBuf.resize(uTo - uFrom);
-        for (size_t k = uFrom; k < uTo; ++k)
-            m_sBuf[k - uFrom] = m_lower(s[k]);
-        const auto it = m_ids.find(std::wstring_view(m_sBuf));
-        if (it != m_ids.end())
-            return it->second;
-        const auto id = static_cast<uint32_t>(m_aWords.size());
-        m_aWords.push_back(m_sBuf);
+        m_aBuf.resize(n);
+        uint32_t h = 2166136261u;
+        for (size_t k = 0; k < n; ++k)
+        {
+            const wchar_t c = m_lower(p[k]);
+            m_aBuf[k] = c;
+            h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
+        }
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 12;
+        const size_t uMask = m_aSlots.size() - 1;
+        size_t i = h & uMask;
+        for (; m_aSlots[i].id != kNone; i = (i + 1) & uMask)
+            if (m_aSlots[i].h == h && Length(m_aSlots[i].id) == n &&
+                std::equal(m_aBuf.begin(), m_aBuf.end(), m_aPool.begin() + m_aStart[m_aSlots[i].id]))
+                return m_aSlots[i].id;
+        const auto id = static_cast<uint32_t>(m_aCounts.size());
+        m_aSlots[i] = {h, id};
+        m_aPool.insert(m_aPool.end(), m_aBuf.begin(), m_aBuf.end());
+        m_aStart.push_back(static_cast<uint32_t>(m_aPool.size()));
         m_aCounts.emplace_back();
-        m_ids.emplace(std::wstring_view(m_aWords.back()), id);
+        if (m_aCounts.size() * 2 > m_aSlots.size())
+            Grow();
         return id;
     }
 
-    // Ranks in character-code order of the words, from 1; 0 stands for no
-    // word and sorts first, as a shorter phrase does.
+    size_t Size() const { return m_aCounts.size(); }
+    size_t Length(uint32_t id) const { return m_aStart[id + 1] - m_aStart[id]; }
+    void AppendTo(std::wstring& s, uint32_t id) const
+    {
+        s.append(m_aPool.data() + m_aStart[id], Length(id));
+    }
+
+    // The ids in character-code order of their words, and each id's rank
+    // in it, from 1; rank 0 stands for no word and sorts first, as the
+    // shorter of two phrases that start alike does.
     void Rank()
     {
-        std::vector<uint32_t> aOrder(m_aWords.size());
-        for (uint32_t i = 0; i < aOrder.size(); ++i)
-            aOrder[i] = i;
-        std::sort(aOrder.begin(), aOrder.end(), [&](uint32_t a, uint32_t b) { return m_aWords[a] < m_aWords[b]; });
-        m_aRank.resize(aOrder.size());
-        for (uint32_t r = 0; r < aOrder.size(); ++r)
-            m_aRank[aOrder[r]] = r + 1;
+        m_aOrder.resize(Size());
+        for (uint32_t i = 0; i < m_aOrder.size(); ++i)
+            m_aOrder[i] = i;
+        std::sort(m_aOrder.begin(), m_aOrder.end(), [&](uint32_t a, uint32_t b) {
+            return std::lexicographical_compare(m_aPool.begin() + m_aStart[a], m_aPool.begin() + m_aStart[a + 1],
+                                                m_aPool.begin() + m_aStart[b], m_aPool.begin() + m_aStart[b + 1]);
+        });
+        m_aRank.resize(Size());
+        for (uint32_t r = 0; r < m_aOrder.size(); ++r)
+            m_aRank[m_aOrder[r]] = r + 1;
     }
-    uint32_t RankOf(uint32_t id) const { return id == kNoWord ? 0 : m_aRank[id]; }
+    uint32_t RankOf(uint32_t id) const { return m_aRank[id]; }
+    uint32_t IdOfRank(uint32_t r) const { return m_aOrder[r - 1]; }
 
-    std::deque<std::wstring> m_aWords; // stable addresses for the map's keys
     std::vector<tsCounts> m_aCounts;
 
+    static constexpr uint32_t kNone = UINT32_MAX;
+
 private:
+    struct tsSlot
+    {
+        uint32_t h;
+        uint32_t id;
+    };
+    void Grow()
+    {
+        std::vector<tsSlot> aOld(m_aSlots.size() * 2, tsSlot{0, kNone});
+        aOld.swap(m_aSlots);
+        const size_t uMask = m_aSlots.size() - 1;
+        for (const tsSlot& slot : aOld)
+            if (slot.id != kNone)
+            {
+                size_t i = slot.h & uMask;
+                while (m_aSlots[i].id != kNone)
+                    i = (i + 1) & uMask;
+                m_aSlots[i] = slot;
+            }
+    }
+
     tcLower m_lower;
-    std::wstring m_sBuf;
-    std::unordered_map<std::wstring_view, uint32_t> m_ids;
-    std::vector<uint32_t> m_aRank;
+    std::vector<wchar_t> m_aBuf;
+    std::vector<tsSlot> m_aSlots;
+    std::vector<wchar_t> m_aPool;
+    std::vector<uint32_t> m_aStart{0};
+    std::vector<uint32_t> m_aOrder, m_aRank;
 };
 
-// Two or three word ids in text order; the third is kNoWord for two.
-struct tsPhrase
+// A word or phrase of one count map by the ranks of its words in text
+// order (0 after the last word): sorting keys sorts the texts, as long as
+// no word holds a code that sorts below the joining blank (only codes out
+// of range do; their tables are still right, only built slower).
+struct tsKey
 {
-    uint32_t a[3];
-    bool operator==(const tsPhrase& o) const { return a[0] == o.a[0] && a[1] == o.a[1] && a[2] == o.a[2]; }
+    uint64_t r01;
+    uint32_t r2;
+    bool operator<(const tsKey& o) const { return r01 != o.r01 ? r01 < o.r01 : r2 < o.r2; }
+    bool operator==(const tsKey& o) const { return r01 == o.r01 && r2 == o.r2; }
 };
-struct tsPhraseHash
+inline tsKey tMakeKey(uint32_t r0, uint32_t r1, uint32_t r2) { return {uint64_t(r0) << 32 | r1, r2}; }
+
+// The word parser's separators, one bit per character of the Basic
+// Multilingual Plane, asked once per run: the count asks for every
+// character it passes.
+class tcSeparators
 {
-    size_t operator()(const tsPhrase& p) const
+public:
+    tcSeparators() : m_a(0x10000 / 64, 0)
     {
-        uint64_t h = (uint64_t(p.a[0]) << 32 | p.a[1]) ^ (uint64_t(p.a[2]) * 0x9E3779B97F4A7C15ull);
-        h ^= h >> 31;
-        h *= 0xBF58476D1CE4E5B9ull;
-        return static_cast<size_t>(h ^ (h >> 29));
+        for (uint32_t c = 0; c < 0x10000; ++c)
+            if (tIsWordSeparator(static_cast<wchar_t>(c)))
+                m_a[c >> 6] |= uint64_t(1) << (c & 63);
     }
+    bool operator()(wchar_t c) const
+    {
+        const auto u = static_cast<uint32_t>(c);
+        return u < 0x10000 ? (m_a[u >> 6] >> (u & 63) & 1) != 0 : tIsWordSeparator(c);
+    }
+
+private:
+    std::vector<uint64_t> m_a;
 };
-using tcPhraseCounts = std::unordered_map<tsPhrase, int32_t, tsPhraseHash>;
 
 // The spans of the first (or last) three words of a text, nearest first.
 // Words are runs of non-separators, as the word parser counts them.
-int tNearWords(const std::wstring& s, bool bFromEnd, size_t aFrom[3], size_t aTo[3])
+int tNearWords(const tcSeparators& isSep, const std::wstring& s, bool bFromEnd, size_t aFrom[3],
+               size_t aTo[3])
 {
     int n = 0;
     const size_t uLen = s.size();
@@ -110,12 +177,12 @@ int tNearWords(const std::wstring& s, bool bFromEnd, size_t aFrom[3], size_t aTo
         size_t i = 0;
         while (n < 3 && i < uLen)
         {
-            while (i < uLen && tIsWordSeparator(s[i]))
+            while (i < uLen && isSep(s[i]))
                 ++i;
             if (i == uLen)
                 break;
             aFrom[n] = i;
-            while (i < uLen && !tIsWordSeparator(s[i]))
+            while (i < uLen && !isSep(s[i]))
                 ++i;
             aTo[n++] = i;
         }
@@ -125,12 +192,12 @@ int tNearWords(const std::wstring& s, bool bFromEnd, size_t aFrom[3], size_t aTo
         size_t i = uLen;
         while (n < 3 && i > 0)
         {
-            while (i > 0 && tIsWordSeparator(s[i - 1]))
+            while (i > 0 && isSep(s[i - 1]))
                 --i;
             if (i == 0)
                 break;
             aTo[n] = i;
-            while (i > 0 && !tIsWordSeparator(s[i - 1]))
+            while (i > 0 && !isSep(s[i - 1]))
                 --i;
             aFrom[n++] = i;
         }
@@ -138,41 +205,23 @@ int tNearWords(const std::wstring& s, bool bFromEnd, size_t aFrom[3], size_t aTo
     return n;
 }
 
-// One row of a count map before it is stored: the word or phrase, its
-// count, and the ranks of its words for sorting.
-struct tsItem
-{
-    std::wstring s;
-    int32_t n;
-    uint32_t r[3];
-};
+using tcMapItem = std::pair<const std::wstring, int32_t>;
 
-// Fills one count map and its ranking, each insertion at the end. Sorting
-// by word ranks puts the items in the map's order as long as no word holds
-// a code that sorts below the joining blank (only out-of-range codes do);
-// then the hint is merely wrong and the insertion slower.
-void tStore(std::vector<tsItem>& aItems, std::map<std::wstring, int32_t>& map,
-            std::set<std::pair<std::wstring, int32_t>, tsCollocateRank>& ranking)
+// The ranking of a filled count map: the items ordered by count, highest
+// first, equal counts kept in map order, by a counting sort (no count
+// exceeds the number of lines), each inserted at the end.
+void tRank(const std::vector<const tcMapItem*>& aItems, int32_t nMaxCount,
+           std::set<std::pair<std::wstring, int32_t>, tsCollocateRank>& ranking)
 {
-    std::sort(aItems.begin(), aItems.end(), [](const tsItem& a, const tsItem& b) {
-        if (a.r[0] != b.r[0])
-            return a.r[0] < b.r[0];
-        if (a.r[1] != b.r[1])
-            return a.r[1] < b.r[1];
-        return a.r[2] < b.r[2];
-    });
-    std::vector<const std::pair<const std::wstring, int32_t>*> aRanked;
-    aRanked.reserve(aItems.size());
-    for (tsItem& item : aItems)
-    {
-        const auto it = map.emplace_hint(map.end(), std::move(item.s), item.n);
-        if (it->second > 0)
-            aRanked.push_back(&*it);
-    }
-    // In the map's order, so a stable sort by count gives the ranking.
-    std::stable_sort(aRanked.begin(), aRanked.end(),
-                     [](const auto* a, const auto* b) { return a->second > b->second; });
-    for (const auto* p : aRanked)
+    std::vector<size_t> aFirst(static_cast<size_t>(nMaxCount) + 2, 0);
+    for (const tcMapItem* p : aItems)
+        ++aFirst[static_cast<size_t>(nMaxCount - p->second) + 1];
+    for (size_t i = 1; i < aFirst.size(); ++i)
+        aFirst[i] += aFirst[i - 1];
+    std::vector<const tcMapItem*> aRanked(aItems.size());
+    for (const tcMapItem* p : aItems)
+        aRanked[aFirst[static_cast<size_t>(nMaxCount - p->second)]++] = p;
+    for (const tcMapItem* p : aRanked)
         ranking.emplace_hint(ranking.end(), p->first, p->second);
 }
 
@@ -207,65 +256,102 @@ void tUpdateCollocatesFromSearch(tsCollocates* pTable, tcConcordanceResults* pSe
         return;
     ClearCollocates(pTable);
     pTable->nRowLimit = nRowLimit;
+    const tcSeparators separators;
     tcWords words;
-    tcPhraseCounts phrases[2];
+    // The phrases of each side by their word ids in text order; the third
+    // is kNone for two words.
+    std::vector<uint32_t> aPhrases[2];
     {
         // The worker appends under the same mutex: the lines hold still
         // while they are counted.
         std::lock_guard<std::mutex> lock(pSearch->GetResultMutex());
-        const std::deque<tsConcordanceLine>& aLines = pSearch->GetResultLines();
-        if (bCountPhrases)
-            for (tcPhraseCounts& p : phrases)
-                p.reserve(aLines.size() * 2);
         size_t aFrom[3], aTo[3];
         uint32_t aId[3];
-        for (const tsConcordanceLine& line : aLines)
+        for (const tsConcordanceLine& line : pSearch->GetResultLines())
         {
             for (int nSide = 0; nSide < 2; ++nSide)
             {
                 const bool bBefore = nSide == 0;
                 const std::wstring& s = bBefore ? line.sBefore : line.sAfter;
-                const int n = tNearWords(s, bBefore, aFrom, aTo);
+                const int n = tNearWords(separators, s, bBefore, aFrom, aTo);
                 for (int d = 0; d < n; ++d)
                 {
-                    aId[d] = words.Intern(s, aFrom[d], aTo[d]);
+                    aId[d] = words.Intern(s.data() + aFrom[d], aTo[d] - aFrom[d]);
                     ++words.m_aCounts[aId[d]].a[nSide][d];
                 }
-                if (!bCountPhrases)
+                if (!bCountPhrases || n < 2)
                     continue;
-                // Phrases in text order.
-                if (n >= 2)
-                    ++phrases[nSide][bBefore ? tsPhrase{{aId[1], aId[0], kNoWord}}
-                                             : tsPhrase{{aId[0], aId[1], kNoWord}}];
-                if (n >= 3)
-                    ++phrases[nSide][bBefore ? tsPhrase{{aId[2], aId[1], aId[0]}}
-                                             : tsPhrase{{aId[0], aId[1], aId[2]}}];
+                std::vector<uint32_t>& a = aPhrases[nSide];
+                if (bBefore)
+                    a.insert(a.end(), {aId[1], aId[0], tcWords::kNone});
+                else
+                    a.insert(a.end(), {aId[0], aId[1], tcWords::kNone});
+                if (n < 3)
+                    continue;
+                if (bBefore)
+                    a.insert(a.end(), {aId[2], aId[1], aId[0]});
+                else
+                    a.insert(a.end(), {aId[0], aId[1], aId[2]});
             }
         }
     }
     words.Rank();
-    std::vector<tsItem> aItems;
+    std::vector<std::pair<tsKey, int32_t>> aItems;
+    std::vector<tsKey> aKeys;
+    std::vector<const tcMapItem*> aInMap;
     for (int nSide = 0; nSide < 2; ++nSide)
         for (int d = 0; d < 3; ++d)
         {
+            // The words in order, then with phrases the phrases merged in.
             aItems.clear();
-            for (uint32_t id = 0; id < words.m_aCounts.size(); ++id)
-                if (const int32_t n = words.m_aCounts[id].a[nSide][d])
-                    aItems.push_back({words.m_aWords[id], n, {words.RankOf(id), 0, 0}});
-            if (d == 0)
-                for (const auto& phrase : phrases[nSide])
+            for (uint32_t r = 1; r <= words.Size(); ++r)
+                if (const int32_t n = words.m_aCounts[words.IdOfRank(r)].a[nSide][d])
+                    aItems.push_back({tMakeKey(r, 0, 0), n});
+            if (d == 0 && !aPhrases[nSide].empty())
+            {
+                const std::vector<uint32_t>& a = aPhrases[nSide];
+                aKeys.clear();
+                for (size_t i = 0; i < a.size(); i += 3)
+                    aKeys.push_back(tMakeKey(words.RankOf(a[i]), words.RankOf(a[i + 1]),
+                                             a[i + 2] == tcWords::kNone ? 0 : words.RankOf(a[i + 2])));
+                std::sort(aKeys.begin(), aKeys.end());
+                std::vector<std::pair<tsKey, int32_t>> aWords;
+                aWords.swap(aItems);
+                auto w = aWords.begin();
+                for (size_t i = 0; i < aKeys.size();)
                 {
-                    const uint32_t* a = phrase.first.a;
-                    std::wstring s = words.m_aWords[a[0]] + L" " + words.m_aWords[a[1]];
-                    if (a[2] != kNoWord)
-                        (s += L" ") += words.m_aWords[a[2]];
-                    aItems.push_back({std::move(s), phrase.second,
-                                      {words.RankOf(a[0]), words.RankOf(a[1]), words.RankOf(a[2])}});
+                    size_t j = i + 1;
+                    while (j < aKeys.size() && aKeys[j] == aKeys[i])
+                        ++j;
+                    for (; w != aWords.end() && w->first < aKeys[i]; ++w)
+                        aItems.push_back(*w);
+                    aItems.push_back({aKeys[i], static_cast<int32_t>(j - i)});
+                    i = j;
                 }
-            tStore(aItems, nSide == 0 ? pTable->mapBefore[d] : pTable->mapAfter[d],
-                   nSide == 0 ? pTable->setBefore[d] : pTable->setAfter[d]);
+                aItems.insert(aItems.end(), w, aWords.end());
+            }
+            std::map<std::wstring, int32_t>& map = nSide == 0 ? pTable->mapBefore[d] : pTable->mapAfter[d];
+            aInMap.clear();
+            int32_t nMaxCount = 0;
+            std::wstring sText;
+            for (const auto& item : aItems)
+            {
+                // Phrases in text order, joined by one blank.
+                sText.clear();
+                words.AppendTo(sText, words.IdOfRank(static_cast<uint32_t>(item.first.r01 >> 32)));
+                for (uint32_t r : {static_cast<uint32_t>(item.first.r01), item.first.r2})
+                    if (r)
+                    {
+                        sText += L' ';
+                        words.AppendTo(sText, words.IdOfRank(r));
+                    }
+                aInMap.push_back(&*map.emplace_hint(map.end(), sText, item.second));
+                nMaxCount = std::max(nMaxCount, item.second);
+            }
+            tRank(aInMap, nMaxCount, nSide == 0 ? pTable->setBefore[d] : pTable->setAfter[d]);
         }
 }
+
 int32_t tGetCollocatesRowCount(const tsCollocates* pTable)
 {
     if (!pTable)
