@@ -375,3 +375,29 @@ TEST(Collocates, TablesEqualThePlainReadingOnRandomLines)
             EXPECT_GT(t.setBefore[0].size(), 20u) << f.sName;
         }
 }
+
+TEST(Collocates, ACopyOrMoveKeepsItsRankingsWhenTheOriginalGoes)
+{
+    tcLines lines;
+    lines.a = {{L"the big Dog", L"ran far away"}, {L"a big dog", L"ran"}};
+    auto pOriginal = std::make_unique<tsCollocates>();
+    tUpdateCollocatesFromSearch(pOriginal.get(), &lines, 100, true);
+    const std::wstring sExpected = Column(*pOriginal, -1);
+    ASSERT_EQ(sExpected, L"big dog 2|dog 2|a big dog 1|the big dog 1");
+    tsCollocates copy(*pOriginal);
+    tsCollocates assigned;
+    assigned = *pOriginal;
+    tsCollocates moved(std::move(*pOriginal));
+    pOriginal.reset();
+    for (const tsCollocates* p : {&copy, &assigned, &moved})
+    {
+        EXPECT_EQ(Column(*p, -1), sExpected);
+        EXPECT_EQ(Column(*p, 3), L"away 1");
+    }
+    // A copy of a copy, the source then recomputed from other lines.
+    tsCollocates again(copy);
+    lines.a = {{L"x", L"y"}};
+    tUpdateCollocatesFromSearch(&copy, &lines, 100, true);
+    EXPECT_EQ(Column(again, -1), sExpected);
+    EXPECT_EQ(Column(copy, -1), L"x 1");
+}
