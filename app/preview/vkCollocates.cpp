@@ -262,9 +262,10 @@ int tNearWords(const tcSeparators& isSep, const std::wstring& s, bool bFromEnd, 
 
 using tcMapItem = std::pair<const std::wstring, int32_t>;
 
-// The ranking of a filled count map: the items ordered by count, highest
-// first, equal counts kept in map order, by a counting sort (no count
-// exceeds the number of lines), each inserted at the end.
+// The ranking of a filled count map: its items (counts 1 to nMaxCount)
+// ordered by count, highest first, equal counts kept in map order, by a
+// counting sort (no count exceeds the number of lines), each inserted at
+// the end.
 void tRank(const std::vector<const tcMapItem*>& aItems, int32_t nMaxCount,
            std::set<tcCollocateItem, tsCollocateRank>& ranking)
 {
@@ -459,7 +460,9 @@ void tUpdateCollocatesFromSearch(tsCollocates* pTable, tcConcordanceResults* pSe
                         sText += L' ';
                         words.AppendTo(sText, words.IdOfRank(r));
                     }
-                aInMap.push_back(&*map.emplace_hint(map.end(), sText, item.second));
+                const auto it = map.emplace_hint(map.end(), sText, item.second);
+                if (it->second > 0)
+                    aInMap.push_back(&*it);
                 nMaxCount = std::max(nMaxCount, item.second);
             }
             tRank(aInMap, nMaxCount, nSide == 0 ? pTable->setBefore[d] : pTable->setAfter[d]);
