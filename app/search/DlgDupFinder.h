@@ -36,9 +36,12 @@ class CDupFinderListCtrl : public wxListCtrl
 public:
     struct tsRow
     {
-        tcNode* pEntry = nullptr;  // compared with the index before any use
-        bool bGrey = false;        // rows of odd-numbered groups
-        std::vector<wxString> aCells;  // by column; missing cells are empty
+        // Compared with the index before any use.
+        tcNode* pEntry = nullptr;
+        // Rows of odd-numbered groups.
+        bool bGrey = false;
+        // By column; missing cells are empty.
+        std::vector<wxString> aCells;
     };
 
     explicit CDupFinderListCtrl(wxWindow* pParent);
