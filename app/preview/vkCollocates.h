@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // One result line of a concordance search, as the collocates read it.
@@ -30,11 +31,15 @@ public:
     virtual const std::deque<tsConcordanceLine>& GetResultLines() const = 0;
 };
 
-// A ranking item: highest count first, equal counts by the word in
+// A ranking item: a word and its count. The word is a key of the count map
+// beside the ranking, which holds each word once.
+using tcCollocateItem = std::pair<std::wstring_view, int32_t>;
+
+// The ranking order: highest count first, equal counts by the word in
 // ascending character-code order.
 struct tsCollocateRank
 {
-    bool operator()(const std::pair<std::wstring, int32_t>& a, const std::pair<std::wstring, int32_t>& b) const
+    bool operator()(const tcCollocateItem& a, const tcCollocateItem& b) const
     {
         if (a.second != b.second)
             return a.second > b.second;
@@ -45,12 +50,17 @@ struct tsCollocateRank
 struct tsCollocates
 {
     tsCollocates() = default;
+    // A copy ranks its own words; a move keeps them where they are.
+    tsCollocates(const tsCollocates& other);
+    tsCollocates& operator=(const tsCollocates& other);
+    tsCollocates(tsCollocates&&) = default;
+    tsCollocates& operator=(tsCollocates&&) = default;
 
     // Index 0 is distance 1. Words are stored in lower case.
     std::map<std::wstring, int32_t> mapBefore[3];
     std::map<std::wstring, int32_t> mapAfter[3];
-    std::set<std::pair<std::wstring, int32_t>, tsCollocateRank> setBefore[3];
-    std::set<std::pair<std::wstring, int32_t>, tsCollocateRank> setAfter[3];
+    std::set<tcCollocateItem, tsCollocateRank> setBefore[3];
+    std::set<tcCollocateItem, tsCollocateRank> setAfter[3];
     // Most rows a reader is offered.
     int32_t nRowLimit = 100;
 };

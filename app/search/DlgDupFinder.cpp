@@ -68,6 +68,44 @@ CDlgDupFinder::~CDlgDupFinder()
     m_pPanel = nullptr;
 }
 
+// ---- the result list ----
+
+CDupFinderListCtrl::CDupFinderListCtrl(wxWindow* pParent)
+    : wxListCtrl(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_VIRTUAL)
+{
+    m_Grey.SetBackgroundColour(wxColour(220, 220, 220));
+}
+
+void CDupFinderListCtrl::SetRows(std::vector<tsRow> aRows)
+{
+    DeleteAllItems();
+    m_aRows = std::move(aRows);
+    SetItemCount(static_cast<long>(m_aRows.size()));
+    Refresh();
+}
+
+tcNode* CDupFinderListCtrl::GetRowEntry(long nRow) const
+{
+    if (nRow < 0 || static_cast<size_t>(nRow) >= m_aRows.size())
+        return nullptr;
+    return m_aRows[static_cast<size_t>(nRow)].pEntry;
+}
+
+wxString CDupFinderListCtrl::OnGetItemText(long nItem, long nColumn) const
+{
+    if (nItem < 0 || static_cast<size_t>(nItem) >= m_aRows.size() || nColumn < 0)
+        return wxString();
+    const std::vector<wxString>& aCells = m_aRows[static_cast<size_t>(nItem)].aCells;
+    return static_cast<size_t>(nColumn) < aCells.size() ? aCells[static_cast<size_t>(nColumn)] : wxString();
+}
+
+wxItemAttr* CDupFinderListCtrl::OnGetItemAttr(long nItem) const
+{
+    if (nItem < 0 || static_cast<size_t>(nItem) >= m_aRows.size() || !m_aRows[static_cast<size_t>(nItem)].bGrey)
+        return nullptr;
+    return &m_Grey;
+}
+
 // ---- the panel ----
 
 CDupFinderPanel::CDupFinderPanel(wxWindow* pParent, CDupFinderController* pController)
@@ -75,7 +113,7 @@ CDupFinderPanel::CDupFinderPanel(wxWindow* pParent, CDupFinderController* pContr
 {
     tcDebugInfo trace("CDupFinderPanel");
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
-    auto* pList = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+    auto* pList = new CDupFinderListCtrl(this);
     pList->AppendColumn(L"#", wxLIST_FORMAT_LEFT, 30);
     pList->AppendColumn(L"#/#", wxLIST_FORMAT_LEFT, 30);
     pList->AppendColumn(L"Dup-match-string", wxLIST_FORMAT_LEFT, 300);
@@ -107,22 +145,22 @@ CDupFinderPanel::CDupFinderPanel(wxWindow* pParent, CDupFinderController* pContr
 
 CDupFinderPanel::~CDupFinderPanel() { vkLog(L"~CDupFinderPanel"); }
 
-wxListCtrl* CDupFinderPanel::GetDuplicateListCtrl() const
+CDupFinderListCtrl* CDupFinderPanel::GetDuplicateListCtrl() const
 {
-    return dynamic_cast<wxListCtrl*>(m_ControlMap.GetControlByName(L"List"));
+    return dynamic_cast<CDupFinderListCtrl*>(m_ControlMap.GetControlByName(L"List"));
 }
 
 void CDupFinderPanel::OnListItemSelected(wxListEvent& event)
 {
     tcDebugInfo trace("OnListItemSelected");
-    wxListCtrl* pList = GetDuplicateListCtrl();
+    CDupFinderListCtrl* pList = GetDuplicateListCtrl();
     if (!pList)
         return;
     const long nRow = event.GetIndex();
     if (nRow < 0 || nRow >= pList->GetItemCount())
         return;
     // Only compared with the set until the set has confirmed it.
-    auto* pEntry = reinterpret_cast<tcNode*>(pList->GetItemData(nRow));
+    tcNode* pEntry = pList->GetRowEntry(nRow);
     if (g_DupEntries.NodeInSet(pEntry))
         Evt_SelectEntry.Trigger(nullptr, pEntry);
     else
@@ -165,16 +203,15 @@ void CDupFinderController::UpdateList()
 {
     tcDebugInfo trace("UpdateList");
     CDupFinderPanel* pPanel = GetPanel();
-    wxListCtrl* pList = pPanel ? pPanel->GetDuplicateListCtrl() : nullptr;
+    CDupFinderListCtrl* pList = pPanel ? pPanel->GetDuplicateListCtrl() : nullptr;
     if (!pList)
         return;
     wxBusyCursor busy;
     pList->Freeze();
-    pList->DeleteAllItems();
     const std::vector<tcAttribute*> aTerms = TermAttributes(m_pDoc);
-    const wxColour grey(220, 220, 220);
+    const size_t nColumns = 5 + aTerms.size();
+    std::vector<CDupFinderListCtrl::tsRow> aRows;
     std::vector<tcNode*> aNodes;
-    long nRow = 0;
     int nGroup = 1;
     for (const auto& group : g_DupMatchGroups)
     {
@@ -184,23 +221,26 @@ void CDupFinderController::UpdateList()
         int i = 1;
         for (tcNode* pEntry : group.second)
         {
-            const long nItem = pList->InsertItem(nRow++, i == 1 ? wxString::Format("%d", nGroup) : wxString());
-            pList->SetItem(nItem, 1, wxString::Format("%d/%d", i, n));
+            CDupFinderListCtrl::tsRow& row = aRows.emplace_back();
+            row.pEntry = pEntry;
+            row.bGrey = nGroup % 2 == 1;
+            row.aCells.resize(nColumns);
             if (i == 1)
-                pList->SetItem(nItem, 2, group.first);
-            if (nGroup % 2 == 1)
-                pList->SetItemBackgroundColour(nItem, grey);
-            pList->SetItemPtrData(nItem, reinterpret_cast<wxUIntPtr>(pEntry));
+            {
+                row.aCells[0] = wxString::Format("%d", nGroup);
+                row.aCells[2] = group.first;
+            }
+            row.aCells[1] = wxString::Format("%d/%d", i, n);
             if (g_DupEntries.NodeInSet(pEntry))
             {
-                pList->SetItem(nItem, 3, wxString::Format("%d", int(pEntry->GetID())));
+                row.aCells[3] = wxString::Format("%d", int(pEntry->GetID()));
                 if (tcElement* pType = pEntry->GetElement())
                     for (unsigned a = 0; a < pType->GetNumAttributes(); ++a)
                     {
                         tcAttribute* pAttr = pType->GetAttribute(static_cast<int>(a));
                         if (pAttr && pAttr->GetDefaultType() == ATTRDEF_DATECREATED)
                         {
-                            pList->SetItem(nItem, 4, pEntry->GetAttributeDisplayAsString(pAttr, L","));
+                            row.aCells[4] = pEntry->GetAttributeDisplayAsString(pAttr, L",");
                             break;
                         }
                     }
@@ -218,15 +258,15 @@ void CDupFinderController::UpdateList()
                             sJoined += L",";
                         sJoined += pNode->GetAttributeDisplayAsString(aTerms[j], L",");
                     }
-                    if (!sJoined.empty())
-                        pList->SetItem(nItem, static_cast<int>(5 + j), sJoined);
+                    row.aCells[5 + j] = sJoined;
                 }
             }
             else
-                pList->SetItem(nItem, 3, L"<deleted>");
+                row.aCells[3] = L"<deleted>";
             ++i;
         }
         ++nGroup;
     }
+    pList->SetRows(std::move(aRows));
     pList->Thaw();
 }

@@ -115,24 +115,33 @@ int main(int argc, char** argv)
         CDupFinderController controller;
         controller.InitDupFinder(pFrame, &doc);
         wxListCtrl* pList = controller.GetPanel()->GetDuplicateListCtrl();
-        const double dList = tBestMs(3, [&] { controller.UpdateList(); });
+        // Both timings include the first paint of the shown rows.
+        const double dList = tBestMs(3, [&] {
+            controller.UpdateList();
+            pList->Update();
+        });
         const int nRows = pList->GetItemCount();
-        // The floor: the same number of rows and cells written into the list
-        // with constant texts, nothing looked up.
+        // The floor: the same number of rows and cells written into a plain
+        // list of the same columns with constant texts, nothing looked up.
+        auto* pPlain = new wxListCtrl(controller.GetDialog(), wxID_ANY, wxDefaultPosition, pList->GetSize(),
+                                      wxLC_REPORT | wxLC_SINGLE_SEL);
+        for (int c = 0; c < pList->GetColumnCount(); ++c)
+            pPlain->AppendColumn(L"column", wxLIST_FORMAT_LEFT, pList->GetColumnWidth(c));
         const double dFill = tBestMs(3, [&] {
-            pList->Freeze();
-            pList->DeleteAllItems();
+            pPlain->Freeze();
+            pPlain->DeleteAllItems();
             for (int r = 0; r < nRows; ++r)
             {
-                const long n = pList->InsertItem(r, r % 2 ? wxString() : wxString("1"));
-                pList->SetItem(n, 1, "1/2");
-                pList->SetItem(n, 3, "12345");
-                pList->SetItem(n, 4, "2026-01-02");
-                pList->SetItem(n, 5, "term");
+                const long n = pPlain->InsertItem(r, r % 2 ? wxString() : wxString("1"));
+                pPlain->SetItem(n, 1, "1/2");
+                pPlain->SetItem(n, 3, "12345");
+                pPlain->SetItem(n, 4, "2026-01-02");
+                pPlain->SetItem(n, 5, "term");
                 if (r % 4 < 2)
-                    pList->SetItemBackgroundColour(n, wxColour(220, 220, 220));
+                    pPlain->SetItemBackgroundColour(n, wxColour(220, 220, 220));
             }
-            pList->Thaw();
+            pPlain->Thaw();
+            pPlain->Update();
         });
         Out("UpdateList, %d rows: %.1f ms; plain fill of the list %.1f ms; ratio %.2f (target < 1000 ms: %s)\n",
             nRows, dList, dFill, dList / dFill, dList < 1000 ? "met" : "MISSED");

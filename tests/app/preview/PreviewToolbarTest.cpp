@@ -9,12 +9,15 @@
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
+#include "filters/vkWordParser.h"
 #include "foundation/vkPaths.h"
 #include "options/vkOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwctype>
+#include <random>
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -271,4 +274,130 @@ TEST(Collocates, TheRowLimitCapsTheRowCount)
     tUpdateCollocatesFromSearch(&t, &lines, 5, false);
     EXPECT_EQ(t.setBefore[0].size(), 12u);
     EXPECT_EQ(tGetCollocatesRowCount(&t), 5);
+}
+
+namespace
+{
+// The table as the plain reading of the rules builds it: the n-th word from
+// either end, one ordered map per position, the ranking copied from it.
+tsCollocates ReferenceCollocates(const tcLines& lines, int32_t nRowLimit, bool bCountPhrases)
+{
+    auto lower = [](const wxString& s) {
+        std::wstring w = s.ToStdWstring();
+        for (wchar_t& c : w)
+            c = static_cast<wchar_t>(towlower(static_cast<wint_t>(c)));
+        return w;
+    };
+    tsCollocates t;
+    t.nRowLimit = nRowLimit;
+    for (int nSide = 0; nSide < 2; ++nSide)
+        for (int d = 1; d <= 3; ++d)
+        {
+            std::map<std::wstring, int32_t>& map = nSide == 0 ? t.mapBefore[d - 1] : t.mapAfter[d - 1];
+            for (const tsConcordanceLine& line : lines.a)
+            {
+                const wxString s = nSide == 0 ? line.sBefore : line.sAfter;
+                auto nth = [&](int n) { return lower(nSide == 0 ? tGetNthWordFromEnd(s, n) : tGetNthWord(s, n)); };
+                const std::wstring w = nth(d);
+                if (!w.empty())
+                    ++map[w];
+                if (d != 1 || !bCountPhrases)
+                    continue;
+                const std::wstring w2 = nth(2), w3 = nth(3);
+                if (!w2.empty())
+                    ++map[nSide == 0 ? w2 + L" " + w : w + L" " + w2];
+                if (!w3.empty())
+                    ++map[nSide == 0 ? w3 + L" " + w2 + L" " + w : w + L" " + w2 + L" " + w3];
+            }
+            for (const auto& item : map)
+                if (item.second > 0)
+                    (nSide == 0 ? t.setBefore[d - 1] : t.setAfter[d - 1]).insert(item);
+        }
+    return t;
+}
+
+std::deque<tsConcordanceLine> RandomLines(unsigned nSeed, const std::vector<wchar_t>& aLetters)
+{
+    // Few short words, so that counts tie and phrases repeat; separators of
+    // several kinds, and sides with fewer than three words.
+    const wchar_t aSeparators[] = {L' ', L' ', L' ', L',', L'.', L'\t', L'\n', 0x00A0, 0x2013, L'('};
+    std::mt19937 rng(nSeed);
+    auto text = [&] {
+        std::wstring s;
+        const int nWords = int(rng() % 6);
+        for (int w = 0; w < nWords; ++w)
+        {
+            if (!s.empty() || rng() % 3 == 0)
+                s += aSeparators[rng() % std::size(aSeparators)];
+            const int nLen = 1 + int(rng() % 3);
+            for (int k = 0; k < nLen; ++k)
+                s += aLetters[rng() % aLetters.size()];
+        }
+        if (rng() % 4 == 0)
+            s += aSeparators[rng() % std::size(aSeparators)];
+        return s;
+    };
+    std::deque<tsConcordanceLine> a;
+    for (int i = 0; i < 3000; ++i)
+        a.push_back({text(), text()});
+    return a;
+}
+}
+
+TEST(Collocates, TablesEqualThePlainReadingOnRandomLines)
+{
+    const struct
+    {
+        const char* sName;
+        std::vector<wchar_t> aLetters;
+    } aFixtures[] = {
+        {"letters", {L'a', L'b', L'B', L'c', L'x', L'\u00C4', L'\u00E4', L'\u00DF', L'1', L'-', 0x1F600}},
+        // A code below the blank (as a signed wide character) in a word:
+        // phrases then sort apart from their words.
+        {"out-of-range code", {L'a', L'b', L'A', static_cast<wchar_t>(0x80000001u)}},
+    };
+    for (const auto& f : aFixtures)
+        for (bool bPhrases : {false, true})
+        {
+            tcLines lines;
+            lines.a = RandomLines(11, f.aLetters);
+            tsCollocates t;
+            tUpdateCollocatesFromSearch(&t, &lines, 7, bPhrases);
+            const tsCollocates ref = ReferenceCollocates(lines, 7, bPhrases);
+            EXPECT_EQ(t.nRowLimit, 7);
+            for (int d = 0; d < 3; ++d)
+            {
+                EXPECT_EQ(t.mapBefore[d], ref.mapBefore[d]) << f.sName << " " << bPhrases << " " << d;
+                EXPECT_EQ(t.mapAfter[d], ref.mapAfter[d]) << f.sName << " " << bPhrases << " " << d;
+                EXPECT_EQ(t.setBefore[d], ref.setBefore[d]) << f.sName << " " << bPhrases << " " << d;
+                EXPECT_EQ(t.setAfter[d], ref.setAfter[d]) << f.sName << " " << bPhrases << " " << d;
+            }
+            EXPECT_GT(t.setBefore[0].size(), 20u) << f.sName;
+        }
+}
+
+TEST(Collocates, ACopyOrMoveKeepsItsRankingsWhenTheOriginalGoes)
+{
+    tcLines lines;
+    lines.a = {{L"the big Dog", L"ran far away"}, {L"a big dog", L"ran"}};
+    auto pOriginal = std::make_unique<tsCollocates>();
+    tUpdateCollocatesFromSearch(pOriginal.get(), &lines, 100, true);
+    const std::wstring sExpected = Column(*pOriginal, -1);
+    ASSERT_EQ(sExpected, L"big dog 2|dog 2|a big dog 1|the big dog 1");
+    tsCollocates copy(*pOriginal);
+    tsCollocates assigned;
+    assigned = *pOriginal;
+    tsCollocates moved(std::move(*pOriginal));
+    pOriginal.reset();
+    for (const tsCollocates* p : {&copy, &assigned, &moved})
+    {
+        EXPECT_EQ(Column(*p, -1), sExpected);
+        EXPECT_EQ(Column(*p, 3), L"away 1");
+    }
+    // A copy of a copy, the source then recomputed from other lines.
+    tsCollocates again(copy);
+    lines.a = {{L"x", L"y"}};
+    tUpdateCollocatesFromSearch(&copy, &lines, 100, true);
+    EXPECT_EQ(Column(again, -1), sExpected);
+    EXPECT_EQ(Column(copy, -1), L"x 1");
 }

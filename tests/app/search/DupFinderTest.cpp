@@ -14,8 +14,10 @@
 #include "search/vkDupFinder.h"
 
 #include <wx/listctrl.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace
 {
@@ -128,7 +130,7 @@ protected:
             p->DoFind();
         qtest::PumpEvents(20);
     }
-    wxListCtrl* List()
+    CDupFinderListCtrl* List()
     {
         CDupFinderController* p = tDupFinderControllerOf(&m_pTermbase->doc, false);
         return p && p->GetPanel() ? p->GetPanel()->GetDuplicateListCtrl() : nullptr;
@@ -189,7 +191,7 @@ TEST_F(tcDupFinderTest, TheListNumbersShownGroupsAndAlternatesTheirBackground)
     OpenSection(&t.doc, t.pSection);
     OpenSection(&t.doc, t.pSection2);
     Run();
-    wxListCtrl* pList = List();
+    CDupFinderListCtrl* pList = List();
     ASSERT_NE(pList, nullptr);
     ASSERT_EQ(pList->GetColumnCount(), 7);
     wxListItem column;
@@ -256,10 +258,10 @@ TEST_F(tcDupFinderTest, ASecondRunLeavesOneFilterPerSectionAndADeletedEntryWarns
 
     // A deleted member leaves the set; its partner still passes until the
     // next run, and selecting the deleted row warns.
-    wxListCtrl* pList = List();
+    CDupFinderListCtrl* pList = List();
     ASSERT_NE(pList, nullptr);
     ASSERT_EQ(pList->GetItemCount(), 2);
-    long nRowOfA = reinterpret_cast<tcNode*>(pList->GetItemData(0)) == a ? 0 : 1;
+    long nRowOfA = pList->GetRowEntry(0) == a ? 0 : 1;
     t.doc.DeleteTreeFromDoc(a);
     EXPECT_FALSE(f1->Pass(a, nullptr));
     EXPECT_TRUE(f1->Pass(b, nullptr));
@@ -268,6 +270,62 @@ TEST_F(tcDupFinderTest, ASecondRunLeavesOneFilterPerSectionAndADeletedEntryWarns
     const auto aWarnings = tVisibleWarnings(tCaptureLog([&] { tDupFinderControllerOf(&t.doc, false)->GetPanel()->OnListItemSelected(e); }));
     ASSERT_EQ(aWarnings.size(), 1u);
     EXPECT_EQ(aWarnings[0], "Warning: Entry appears to have been deleted");
+}
+
+TEST_F(tcDupFinderTest, ClickingARowSelectsItsEntryAndReApplyRefillsTheList)
+{
+    qmdoc::tsTermbase& t = *m_pTermbase;
+    tcEntry* a = t.Add({L"beta"});
+    tcEntry* b = t.Add({L"beta"});
+    tcEntry* c = t.Add({L"beta"});
+    t.Add({L"gamma"});
+    OpenSection(&t.doc, t.pSection);
+    Run();
+    CDupFinderListCtrl* pList = List();
+    ASSERT_NE(pList, nullptr);
+    ASSERT_EQ(pList->GetItemCount(), 3);
+    EXPECT_EQ(pList->GetRowEntry(-1), nullptr);
+    EXPECT_EQ(pList->GetRowEntry(3), nullptr);
+    EXPECT_EQ((std::set<tcNode*>{pList->GetRowEntry(0), pList->GetRowEntry(1), pList->GetRowEntry(2)}),
+              (std::set<tcNode*>{a, b, c}));
+    EXPECT_EQ(pList->GetItemText(2, 3), wxString::Format("%d", int(pList->GetRowEntry(2)->GetID())));
+
+    std::vector<tcNode*> aSelected;
+    auto fSelect = [](tcEvent*, void* pContext, void*, void* p2) {
+        static_cast<std::vector<tcNode*>*>(pContext)->push_back(static_cast<tcNode*>(p2));
+    };
+    Evt_SelectEntry.AddHandler(&aSelected, fSelect);
+    // A real click on the third row, which is not the first of its group.
+    tDupFinderControllerOf(&t.doc, false)->GetDialog()->Raise();
+    qtest::PumpEvents(200);
+    wxRect rect;
+    ASSERT_TRUE(pList->GetItemRect(2, rect));
+    wxUIActionSimulator sim;
+    sim.MouseMove(pList->ClientToScreen(wxPoint(rect.x + 40, rect.y + rect.height / 2)));
+    qtest::PumpEvents(50);
+    sim.MouseClick();
+    qtest::PumpEvents(200);
+    Evt_SelectEntry.RemoveHandler(&aSelected);
+    EXPECT_EQ(pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 2);
+    ASSERT_EQ(aSelected.size(), 1u);
+    EXPECT_EQ(aSelected[0], pList->GetRowEntry(2));
+
+    // Re-apply after a new duplicate: the list is rebuilt and the old
+    // selection goes with the old rows.
+    t.Add({L"gamma"});
+    wxWindow* pApply = tDupFinderControllerOf(&t.doc, false)->GetPanel()->m_ControlMap.GetControlByName(L"Apply");
+    ASSERT_NE(pApply, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, pApply->GetId());
+    click.SetEventObject(pApply);
+    pApply->GetEventHandler()->ProcessEvent(click);
+    qtest::PumpEvents(20);
+    ASSERT_EQ(pList->GetItemCount(), 5);
+    EXPECT_EQ(pList->GetSelectedItemCount(), 0);
+    const wchar_t* const aGroups[] = {L"1", L"", L"", L"2", L""};
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(pList->GetItemText(r, 0), aGroups[r]) << r;
+    EXPECT_EQ(pList->GetItemText(3, 2), L"gamma");
+    EXPECT_EQ(pList->GetItemBackgroundColour(3) == wxColour(220, 220, 220), false);
 }
 
 TEST_F(tcDupFinderTest, ADocumentThatIsNoTermbaseIsRefusedAndTheIndexStays)
