@@ -110,8 +110,27 @@ void tolua_pushwstring(lua_State* L, tcLuaWPush s)
         lua_pushstring(L, "");
         return;
     }
-    const std::string s8 = tToUTF8(s.p);
+    // The same bytes as tToUTF8, without its lock and, once the thread's
+    // buffer has grown, without allocating. The buffer is borrowed, not
+    // shared: a collector that runs inside the push and pushes a text itself
+    // gets a buffer of its own.
+    thread_local std::string t_sBuffer;
+    std::string s8 = std::move(t_sBuffer);
+    s8.clear();
+    for (const wchar_t* p = s.p; *p; ++p)
+    {
+        const uint32_t c = static_cast<uint32_t>(*p);
+        if (c > 0x10FFFF)
+        {
+            // Such a text has no UTF-8 form at all.
+            s8.clear();
+            break;
+        }
+        tAppendUTF8CodePoint(s8, c);
+    }
     lua_pushlstring(L, s8.data(), s8.size());
+    if (s8.capacity() <= 65536)
+        t_sBuffer = std::move(s8);
 }
 
 void tLuaBindingError(lua_State*, const char* sMessage, tolua_Error* pErr)

@@ -2,7 +2,9 @@
 // 100,000-entry termbase opened in the program's frame: GetSortedEntry and
 // the row's headword (GetEntry, GetLemmaSign) for each row, against the same
 // walk in C++ in the same run. Targets: at most 3 times the C++ walk and
-// under 0.5 s. Needs a display (run under xvfb-run without one).
+// under 0.5 s. Also prints the floor that tolua++ itself sets: a row costs
+// three binding calls and two new objects, timed here with the library's own
+// push. Needs a display (run under xvfb-run without one).
 #include "vkBenchFrame.h"
 #include "vkBenchGui.h"
 #include "vkBenchLua.h"
@@ -23,6 +25,8 @@
 
 #include <wx/app.h>
 
+#include <tolua++.h>
+
 #include <cstdio>
 #include <cwchar>
 #include <unistd.h>
@@ -32,6 +36,23 @@ wxIMPLEMENT_APP_NO_MAIN(qbench::tcBenchApp);
 namespace
 {
 volatile size_t g_nSink = 0;
+CSection* g_pWindow = nullptr;
+
+// The row's two new objects through tolua++'s own push, without the program's
+// reference record.
+int tPushRowObjects(lua_State* L)
+{
+    tcSortedEntry* pRow = g_pWindow->m_apSorted[size_t(lua_tonumber(L, 1))];
+    tolua_pushusertype(L, pRow, "tcSortedEntry");
+    tolua_pushusertype(L, pRow->GetEntry(), "tcEntry");
+    return 2;
+}
+// The same C call pushing nothing that Lua must allocate.
+int tPushNothing(lua_State* L)
+{
+    lua_pushboolean(L, g_pWindow->m_apSorted[size_t(lua_tonumber(L, 1))] != nullptr);
+    return 1;
+}
 }
 
 int main(int argc, char** argv)
@@ -96,6 +117,24 @@ int main(int argc, char** argv)
                 size_t(nLuaChars) == size_t(g_nSink) ? "" : " WRONG RESULT");
     qbench::Out("ratio %.2f   targets <= 3x and < 500 ms: %s\n", dRatio,
                 dRatio <= 3.0 && dLua < 500.0 ? "met" : "MISSED");
+
+    // The floor: the C++ walk plus tolua++'s share of a row.
+    g_pWindow = pWindow;
+    lua_register(L, "bench_pushrow", tPushRowObjects);
+    lua_register(L, "bench_pushnothing", tPushNothing);
+    const double dCalls = qbench::tRunChunkMs(L,
+                                              "local n = 0 for i = 0, w:GetNumLemmaListEntries() - 1 do"
+                                              " n = w:GetNumLemmaListEntries() end",
+                                              5, true);
+    const double dPushes = qbench::tRunChunkMs(L, "for i = 0, w:GetNumLemmaListEntries() - 1 do local a, b = bench_pushrow(i) end", 5, true);
+    const double dNoPush = qbench::tRunChunkMs(L, "for i = 0, w:GetNumLemmaListEntries() - 1 do local a = bench_pushnothing(i) end", 5, true);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const double dFloor = dNative + 3 * dCalls + std::max(0.0, dPushes - dNoPush);
+    qbench::Out("one binding call per row, no new object: %.2f ms (%.3f us per call)\n", dCalls, 1000 * dCalls / nRows);
+    qbench::Out("tolua++'s own push of the row's two new objects: %.2f ms (%.2f ms for the bare C call)\n", dPushes,
+                dNoPush);
+    qbench::Out("floor of C++ walk + 3 calls + 2 tolua++ pushes per row: %.2f ms, %.2f x the C++ walk\n", dFloor,
+                dNative > 0 ? dFloor / dNative : 0);
 
     pFrame->TryCloseCurrentDocument();
     pFrame->Destroy();

@@ -5,7 +5,12 @@
 #include "vkApiProbe.h"
 #include "vkLuaRun.h"
 
+#include "foundation/vkUtils.h"
+#include "lua/vkLuaBindingSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 
 TEST(LuaBindingConventions, ArgumentTestsConversionsAndOverloadsAsSpecified)
@@ -87,4 +92,34 @@ TEST(LuaBindingConventions, ErrorsInsideProtectedCallsLeaveTheStateUsable)
          "10000,still"},
     });
     EXPECT_EQ(lua_gettop(state.L), 0);
+}
+
+TEST(LuaBindingConventions, TextResultsArriveAsTheirUTF8Bytes)
+{
+    qtest::tcApiState state;
+    const std::wstring sLong(70000, L'\u00e9');
+    const struct
+    {
+        std::wstring sText;
+        std::string sExpected;
+    } aCases[] = {
+        {L"plain", "plain"},
+        {L"\u00e9t\u20ac\U0001F600", "\xc3\xa9t\xe2\x82\xac\xf0\x9f\x98\x80"},
+        // A lone surrogate keeps its plain form; a value beyond U+10FFFF
+        // leaves the text without any form.
+        {std::wstring(1, wchar_t(0xD800)) + L"x", "\xed\xa0\x80x"},
+        {L"ab" + std::wstring(1, wchar_t(0x110000)), ""},
+        // Longer than the reused buffer keeps, then short again.
+        {sLong, tToUTF8(sLong)},
+        {L"z", "z"},
+    };
+    for (const auto& c : aCases)
+    {
+        tolua_pushwstring(state.L, c.sText);
+        size_t nLen = 0;
+        const char* s = lua_tolstring(state.L, -1, &nLen);
+        EXPECT_EQ(std::string(s, nLen), c.sExpected) << c.sExpected.substr(0, 20);
+        EXPECT_EQ(std::string(s, nLen), tToUTF8(c.sText));
+        lua_pop(state.L, 1);
+    }
 }

@@ -14,6 +14,7 @@
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
 #include "model/vkLibInit.h"
+#include "options/vkEntryHelpers.h"
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
@@ -62,6 +63,9 @@ protected:
     void TearDown() override
     {
         CloseSections();
+        // The frame's toolbar may index by an attribute of the fixture's
+        // document, which goes here without the program's closing event.
+        g_pIndexByAttribute = nullptr;
         m_pFixture.reset();
         CloseFrame();
         tDeleteSettingsFile();

@@ -5,6 +5,7 @@
 #include "io/vkIORegistry.h"
 #include "model/vkAppContext.h"
 #include "model/vkEvent.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkLibInit.h"
 #include "shell/vkFrameCommands.h"
@@ -84,6 +85,11 @@ TEST_F(tcFrameTest, EveryRowOfTheTableReachesItsHandler)
     // File/New makes a termbase after a notice and File/Close closes it
     // again; in a batch run neither waits for a user.
     tPromptSetNoUserInteraction(true);
+    // A tool row starts a new instance of the program, which here would be
+    // this test program: its tests would run beside the later ones on the
+    // same display and take their keys.
+    const wxString sOldProgram = g_sAppPathFull;
+    g_sAppPathFull = "/bin/true";
     for (const auto& row : aRows)
     {
         EXPECT_EQ(tRunCommand(pFrame, row.nID), row.sHandler) << row.nID;
@@ -92,6 +98,7 @@ TEST_F(tcFrameTest, EveryRowOfTheTableReachesItsHandler)
             EXPECT_NE(g_App.GetCurrentDoc(), nullptr);
         }
     }
+    g_sAppPathFull = sOldProgram;
     tPromptSetNoUserInteraction(false);
     // 26200 showed the external-tools table.
     tHTMLPopupClose();
