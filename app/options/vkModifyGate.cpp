@@ -3,6 +3,7 @@
 #include "io/vkCheckout.h"
 #include "model/vkAppContext.h"
 #include "options/vkOptions.h"
+#include "server/vkServedDocument.h"
 #include "users/vkPrivileges.h"
 
 bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChangedStatus* pStatus, bool bSilent,
@@ -19,6 +20,9 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
         bSilent = true;
     if (!tMayEditEntries(pDoc))
         return false;
+    // What the caller changes next must reach a served document's requests
+    // whole; the check-out below may reload the entry already.
+    tServerLockForGuiEdit(pDoc);
     auto it = g_CheckoutControllers.find(pDoc);
     if (it == g_CheckoutControllers.end() || !it->second)
         return true;

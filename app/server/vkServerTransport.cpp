@@ -470,22 +470,63 @@ bool IsGuiThreadMethod(const std::wstring& sName)
     return sName == L"AddExampleFromXML" || sName == L"LinkedModeNewEntry";
 }
 
-void SendJSON(tcServerResponse* pResponse, const tptree& tree, bool bLogReply = true)
+tcVantorServer::tsReplyText MakeJSONReply(const tptree& tree, bool bLogReply)
 {
-    pResponse->SetChunkedTransferEncoding(false);
-    pResponse->SetContentType("application/json");
-    std::ostream& out = pResponse->Send();
+    tcVantorServer::tsReplyText reply;
     std::wstring sText;
     if (!tWriteJSONTree(tree, sText))
         sText = L"{}";
     if (bLogReply)
-    {
-        std::wstring sLogged = tMaskSessionIDsInJSON(sText.size() > 2000 ? sText.substr(0, 2000) : sText);
-        tServerLog(L"RETURN:%s", sLogged.c_str());
-    }
+        reply.sLogged = tMaskSessionIDsInJSON(sText.size() > 2000 ? sText.substr(0, 2000) : sText);
     else
-        tServerLog(L"RETURN:(%d characters)", static_cast<int>(sText.size()));
-    out << tToUTF8(sText);
+        reply.sLogged = L"(" + std::to_wstring(sText.size()) + L" characters)";
+    reply.sBytes = tToUTF8(sText);
+    return reply;
+}
+
+void SendReply(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& reply)
+{
+    pResponse->SetChunkedTransferEncoding(false);
+    pResponse->SetContentType("application/json");
+    std::ostream& out = pResponse->Send();
+    tServerLog(L"RETURN:%s", reply.sLogged.c_str());
+    out << reply.sBytes;
+}
+
+void SendJSON(tcServerResponse* pResponse, const tptree& tree, bool bLogReply = true)
+{
+    SendReply(pResponse, MakeJSONReply(tree, bLogReply));
+}
+
+// "EntryList" answered from the server's kept reply, which only a change of
+// the document renews; false when it gave no list (the method then answers
+// as any other). nForm 0: the JSON-RPC envelope, 1: the plain object.
+bool SendKeptEntryList(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const tptree& params, int nForm,
+                       tcServerResponse* pResponse)
+{
+    if (fMethod != &tcServerMethodMap::EntryList || !pMap->m_pVantorServer)
+        return false;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto pReply = pMap->m_pVantorServer->CachedEntryListReply(
+        tGetParamString(params, L"authsessionid", L""), nForm, [nForm](const std::vector<tsEntryListItem>& aList) {
+            tptree reply;
+            if (nForm == 0)
+            {
+                tPutEntryListResult(reply.push_back(std::make_pair(std::wstring(L"result"), tptree()))->second,
+                                    aList);
+                reply.put(L"id", L"unused");
+            }
+            else
+                tPutEntryListResult(reply, aList);
+            return MakeJSONReply(reply, true);
+        });
+    if (!pReply)
+        return false;
+    const long long nUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    tServerLog(L"TIME:%lldus", nUs);
+    SendReply(pResponse, *pReply);
+    return true;
 }
 
 // Runs one method and fills the result; false when the name is unknown.
@@ -535,6 +576,8 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         ParseParamsJSONRPC(sPath, params);
         // The caller's "ip" member is parameter text: not logged.
         tServerLog(L"METHOD[]:%s", sName.c_str());
+        if (!IsGuiThreadMethod(sName) && SendKeptEntryList(m_pMethodMap, fMethod, params, 0, pResponse))
+            return true;
         tptree result;
         RunMethod(m_pMethodMap, fMethod, sName, params, result);
         // Swapped in: a deep copy of a large result would cost as much as
@@ -573,6 +616,8 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
         tptree params;
         ParseParamsURI(sPath, params);
         tServerLog(L"METHOD:%s", sName.c_str());
+        if (!IsGuiThreadMethod(sName) && SendKeptEntryList(m_pMethodMap, fMethod, params, 1, pResponse))
+            return true;
         RunMethod(m_pMethodMap, fMethod, sName, params, reply);
     }
     SendResultToClient(pResponse, reply);

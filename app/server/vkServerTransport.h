@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class tcVantorServer;
 
@@ -114,6 +115,10 @@ private:
     std::map<std::wstring, tfMethod> m_mapMethods;
     bool m_bCorpusLink;
 };
+
+struct tsEntryListItem;
+// The result object of "EntryList" for the list.
+void tPutEntryListResult(tptree& r, const std::vector<tsEntryListItem>& aList);
 
 // ---- the handlers ----
 
