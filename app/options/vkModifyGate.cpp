@@ -14,15 +14,15 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     eStatus = CHANGEDSTATUS_NONE;
     if (!pNode)
         return false;
+    // What the caller changes next must reach a served document's requests
+    // whole; the check-out below may reload the entry already.
+    tServerLockForGuiEdit(pDoc);
     if (!pDoc || !pIO)
         return true;
     if (g_Options.m_bAutoCheckout)
         bSilent = true;
     if (!tMayEditEntries(pDoc))
         return false;
-    // What the caller changes next must reach a served document's requests
-    // whole; the check-out below may reload the entry already.
-    tServerLockForGuiEdit(pDoc);
     auto it = g_CheckoutControllers.find(pDoc);
     if (it == g_CheckoutControllers.end() || !it->second)
         return true;
@@ -43,7 +43,10 @@ bool tRequestModify(tcNode* pNode, teChangedStatus* pStatus, bool bSilent, wxWin
         return false;
     tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
     if (!pIO)
+    {
+        tServerLockForGuiEdit(tApp() ? tApp()->GetCurrentDoc() : nullptr);
         return true;
+    }
     return tRequestModifyInDocument(pIO->GetDoc(), pIO, pNode, pStatus, bSilent, pParent, nullptr);
 }
 
