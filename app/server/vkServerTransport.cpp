@@ -210,6 +210,35 @@ bool tWriteJSONTree(const tptree& tree, std::wstring& sOut)
     return true;
 }
 
+std::wstring tEntryListJSON(const std::vector<tsEntryListItem>& aList, bool bEnvelope)
+{
+    std::wstring s;
+    s.reserve(64 + aList.size() * 32);
+    s += bEnvelope ? L"{\"result\":{" : L"{";
+    s += L"\"succeeded\":\"y\",\"numentries\":\"" + std::to_wstring(aList.size()) + L"\",\"entries\":";
+    // An empty member tree is written as an empty text.
+    if (aList.empty())
+        s += L"\"\"";
+    else
+    {
+        s += L'{';
+        bool bFirst = true;
+        for (const tsEntryListItem& item : aList)
+        {
+            if (!bFirst)
+                s += L',';
+            bFirst = false;
+            s += L'"';
+            s += std::to_wstring(item.m_nID);
+            s += L"\":";
+            WriteJSONString(item.m_sName, s);
+        }
+        s += L'}';
+    }
+    s += bEnvelope ? L"},\"id\":\"unused\"}\n" : L"}\n";
+    return s;
+}
+
 // ---- URIs and parameters ----
 
 namespace
@@ -470,18 +499,23 @@ bool IsGuiThreadMethod(const std::wstring& sName)
     return sName == L"AddExampleFromXML" || sName == L"LinkedModeNewEntry";
 }
 
-tcVantorServer::tsReplyText MakeJSONReply(const tptree& tree, bool bLogReply)
+tcVantorServer::tsReplyText MakeReplyText(const std::wstring& sText, bool bLogReply)
 {
     tcVantorServer::tsReplyText reply;
-    std::wstring sText;
-    if (!tWriteJSONTree(tree, sText))
-        sText = L"{}";
     if (bLogReply)
         reply.sLogged = tMaskSessionIDsInJSON(sText.size() > 2000 ? sText.substr(0, 2000) : sText);
     else
         reply.sLogged = L"(" + std::to_wstring(sText.size()) + L" characters)";
     reply.sBytes = tToUTF8(sText);
     return reply;
+}
+
+tcVantorServer::tsReplyText MakeJSONReply(const tptree& tree, bool bLogReply)
+{
+    std::wstring sText;
+    if (!tWriteJSONTree(tree, sText))
+        sText = L"{}";
+    return MakeReplyText(sText, bLogReply);
 }
 
 void SendReply(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& reply)
@@ -509,16 +543,7 @@ bool SendKeptEntryList(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
     const auto t0 = std::chrono::steady_clock::now();
     auto pReply = pMap->m_pVantorServer->CachedEntryListReply(
         tGetParamString(params, L"authsessionid", L""), nForm, [nForm](const std::vector<tsEntryListItem>& aList) {
-            tptree reply;
-            if (nForm == 0)
-            {
-                tPutEntryListResult(reply.push_back(std::make_pair(std::wstring(L"result"), tptree()))->second,
-                                    aList);
-                reply.put(L"id", L"unused");
-            }
-            else
-                tPutEntryListResult(reply, aList);
-            return MakeJSONReply(reply, true);
+            return MakeReplyText(tEntryListJSON(aList, nForm == 0), true);
         });
     if (!pReply)
         return false;

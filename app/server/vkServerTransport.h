@@ -119,6 +119,9 @@ private:
 struct tsEntryListItem;
 // The result object of "EntryList" for the list.
 void tPutEntryListResult(tptree& r, const std::vector<tsEntryListItem>& aList);
+// The JSON text that tWriteJSONTree makes of that result, in the JSON-RPC
+// envelope or alone, written without building the tree.
+std::wstring tEntryListJSON(const std::vector<tsEntryListItem>& aList, bool bEnvelope);
 
 // ---- the handlers ----
 

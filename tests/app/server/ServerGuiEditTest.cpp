@@ -52,13 +52,9 @@ bool ReadEntryList(const std::string& sBody, bool bEnvelope, std::map<std::wstri
     return std::to_wstring(names.size()) == pResult->get<std::wstring>(L"numentries", L"");
 }
 
-// What the reply of "EntryList" must be, built from the document as the
-// method builds it, for the JSON-RPC envelope or the plain object.
-std::string ExpectedEntryList(bool bEnvelope)
+// The tree the method builds, written by the tree writer.
+std::string TreeWritten(const std::vector<tsEntryListItem>& aList, bool bEnvelope)
 {
-    tcVantorServer direct;
-    direct.m_bGuestAllowEntryList = true;
-    const std::vector<tsEntryListItem> aList = direct.EntryList(L"", 0);
     tptree reply;
     if (bEnvelope)
     {
@@ -70,6 +66,15 @@ std::string ExpectedEntryList(bool bEnvelope)
     std::wstring s;
     EXPECT_TRUE(tWriteJSONTree(reply, s));
     return tToUTF8(s);
+}
+
+// What the reply of "EntryList" must be, built from the document as the
+// method builds it, for the JSON-RPC envelope or the plain object.
+std::string ExpectedEntryList(bool bEnvelope)
+{
+    tcVantorServer direct;
+    direct.m_bGuestAllowEntryList = true;
+    return TreeWritten(direct.EntryList(L"", 0), bEnvelope);
 }
 
 class ServedEntryList : public tcServerTest
@@ -93,6 +98,22 @@ protected:
         return it == names.end() ? std::wstring(L"(none)") : it->second;
     }
 };
+}
+
+TEST(EntryListJSON, WritesTheBytesTheTreeWriterWrites)
+{
+    const std::vector<std::vector<tsEntryListItem>> aCases = {
+        {},
+        {{7, L""}},
+        {{1, L"plain"}, {2, L"quote \" back \\ slash / tab \t nl \n cr \r bs \b ff \f"}},
+        {{3, std::wstring(L"nul \0 x", 7)}, {4, L"\x01\x1F\x7F"}, {5, L"caf\u00E9 \u00FF \u0100 \uFFFF"}},
+        {{6, L"\U0001F600 \U0010FFFF"}, {7, std::wstring(1, wchar_t(0x110000))}, {7, L"same id twice"}},
+        {{4294967295u, L"-"}},
+    };
+    for (size_t i = 0; i < aCases.size(); ++i)
+        for (bool bEnvelope : {true, false})
+            EXPECT_EQ(TreeWritten(aCases[i], bEnvelope), tToUTF8(tEntryListJSON(aCases[i], bEnvelope)))
+                << "case " << i << (bEnvelope ? " in the envelope" : " alone");
 }
 
 TEST_F(ServedEntryList, AKeptListIsRenewedByEveryChangeAndNeverServedStale)
