@@ -128,8 +128,9 @@ void tServerLockForGuiEdit(tcDocument* pDoc)
         return;
     tcReadersWriter* pRW = pDoc->GetReadersWriter();
     // A guard further up this thread's stack already keeps requests out and
-    // gives the lock back when it ends.
-    if (!pRW || pRW->m_pMutex->OwnedByThisThread())
+    // gives the lock back when it ends; under a read guard of its own the
+    // GUI would wait for itself.
+    if (!pRW || pRW->m_pMutex->OwnedByThisThread() || pRW->m_pMutex->SharedByThisThread())
         return;
     tServerReleaseGuiEdit();
     g_pGuiEditLock = std::make_unique<tcReadersWriterWriteLock>(pRW);

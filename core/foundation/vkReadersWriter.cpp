@@ -6,8 +6,15 @@
 #include <boost/thread/exceptions.hpp>
 #include <boost/throw_exception.hpp>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
+// The locks this thread holds through read guards, so that a thread can
+// tell it would wait for itself.
+thread_local std::vector<const tcSharedMutex*> t_apShared;
+
 tcSharedMutex* tCheckedMutex(tcReadersWriter* pRW, const char* sWhich)
 {
     if (!pRW)
@@ -68,6 +75,11 @@ bool tcSharedMutex::try_lock_shared()
     return true;
 }
 
+bool tcSharedMutex::SharedByThisThread() const
+{
+    return std::find(t_apShared.begin(), t_apShared.end(), this) != t_apShared.end();
+}
+
 void tcSharedMutex::unlock_shared()
 {
     bool bLast;
@@ -91,12 +103,17 @@ tcReadersWriterReadLock::tcReadersWriterReadLock(tcReadersWriter* pRW)
         return;
     m_pMutex->lock_shared();
     m_bOwns = true;
+    t_apShared.push_back(m_pMutex);
 }
 
 tcReadersWriterReadLock::~tcReadersWriterReadLock()
 {
-    if (m_bOwns)
-        m_pMutex->unlock_shared();
+    if (!m_bOwns)
+        return;
+    auto it = std::find(t_apShared.rbegin(), t_apShared.rend(), m_pMutex);
+    if (it != t_apShared.rend())
+        t_apShared.erase(std::next(it).base());
+    m_pMutex->unlock_shared();
 }
 
 tcReadersWriterWriteLock::tcReadersWriterWriteLock(tcReadersWriter* pRW)

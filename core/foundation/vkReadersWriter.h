@@ -20,6 +20,8 @@ public:
     void unlock_shared();
     // True while the calling thread holds the lock exclusively.
     bool OwnedByThisThread() const { return m_Owner.load() == std::this_thread::get_id(); }
+    // True while the calling thread holds a tcReadersWriterReadLock on it.
+    bool SharedByThisThread() const;
     // How often the lock was taken exclusively. Whoever changes what the
     // lock guards holds it so: an unchanged count under a shared guard
     // means unchanged contents.

@@ -217,6 +217,15 @@ TEST_F(ServedEntryList, NoLockIsTakenForADocumentNotServed)
     EXPECT_FALSE(tServerGuiEditLocked()) << "another document than the served one";
     std::thread([&] { EXPECT_TRUE(tRequestModify(pCat, true)); }).join();
     EXPECT_FALSE(tServerGuiEditLocked()) << "not the GUI thread";
+    {
+        // The GUI reading the served document: it must not wait for itself.
+        tcReadersWriterReadLock read(tb->pDoc->GetReadersWriter());
+        EXPECT_TRUE(tRequestModify(pCat, true));
+        EXPECT_FALSE(tServerGuiEditLocked()) << "under the GUI's own read guard";
+    }
+    EXPECT_TRUE(tRequestModify(pCat, true));
+    EXPECT_TRUE(tServerGuiEditLocked());
+    tAppIdle();
 }
 
 // ---- the real section window and tool against hammering clients ----

@@ -161,6 +161,17 @@ TEST(ReadersWriter, TheWriterMayTakeFurtherGuardsOnItsOwnThread)
     }
     EXPECT_FALSE(rw.m_bLocked);
     EXPECT_FALSE(rw.m_pMutex->OwnedByThisThread());
+    // A reader knows its own read guards, nested ones too.
+    {
+        tcReadersWriterReadLock a(&rw);
+        {
+            tcReadersWriterReadLock b(&rw);
+            EXPECT_TRUE(rw.m_pMutex->SharedByThisThread());
+        }
+        EXPECT_TRUE(rw.m_pMutex->SharedByThisThread());
+        std::thread([&] { EXPECT_FALSE(rw.m_pMutex->SharedByThisThread()); }).join();
+    }
+    EXPECT_FALSE(rw.m_pMutex->SharedByThisThread());
     // One count per exclusive hold, not per guard.
     EXPECT_EQ(1u, rw.m_pMutex->WriteCount());
     ASSERT_TRUE(rw.m_pMutex->try_lock());
