@@ -3,6 +3,7 @@
 #include "io/vkCheckout.h"
 #include "model/vkAppContext.h"
 #include "options/vkOptions.h"
+#include "server/vkServedDocument.h"
 #include "users/vkPrivileges.h"
 
 bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChangedStatus* pStatus, bool bSilent,
@@ -13,6 +14,9 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     eStatus = CHANGEDSTATUS_NONE;
     if (!pNode)
         return false;
+    // What the caller changes next must reach a served document's requests
+    // whole; the check-out below may reload the entry already.
+    tServerLockForGuiEdit(pDoc);
     if (!pDoc || !pIO)
         return true;
     if (g_Options.m_bAutoCheckout)
@@ -39,7 +43,10 @@ bool tRequestModify(tcNode* pNode, teChangedStatus* pStatus, bool bSilent, wxWin
         return false;
     tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
     if (!pIO)
+    {
+        tServerLockForGuiEdit(tApp() ? tApp()->GetCurrentDoc() : nullptr);
         return true;
+    }
     return tRequestModifyInDocument(pIO->GetDoc(), pIO, pNode, pStatus, bSilent, pParent, nullptr);
 }
 

@@ -32,6 +32,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkRelatedEntries.h"
 #include "services/vkTextInput.h"
+#include "server/vkServedDocument.h"
 #include "services/vkUsageLog.h"
 #include "users/vkPrivileges.h"
 
@@ -259,6 +260,9 @@ void CSection::EntryNew(const std::wstring& sText)
     }
     // Selecting each new entry of a long list would rebuild the panes once
     // per line; only the last one is selected.
+    // The whole batch is one edit: a served document's requests see all of
+    // it or none.
+    tServerLockForGuiEdit(m_pDoc);
     tcNodeSet created;
     tcEntry* pLast = nullptr;
     ++m_nEntryBatch;
@@ -416,6 +420,7 @@ void CSection::EntryDuplicate()
     if (!m_pSelectedEntry || !m_pDoc || !m_pLanguage || !m_bIsLanguage || !tMayCreateEntries(m_pDoc))
         return;
     tcEntry* pSource = m_pSelectedEntry;
+    tServerLockForGuiEdit(m_pDoc);
     tcNode* pNode = m_pDoc->AllocateElementByID(4, true, false);
     if (!pNode || !pNode->IsKindOfClass(NODE_ENTRY))
     {

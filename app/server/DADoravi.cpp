@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cwctype>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -108,10 +109,50 @@ tcServedDocument::tcServedDocument()
 
 tcServedDocument::~tcServedDocument() { ServedGate().UnlockShared(); }
 
+namespace
+{
+// The write lock of the GUI edit running now, and its document. GUI thread.
+std::unique_ptr<tcReadersWriterWriteLock> g_pGuiEditLock;
+tcDocument* g_pGuiEditDoc = nullptr;
+}
+
+void tServerLockForGuiEdit(tcDocument* pDoc)
+{
+    if (!pDoc || !g_pDocServer || !wxIsMainThread())
+        return;
+    if (g_pGuiEditLock && g_pGuiEditDoc == pDoc)
+        return;
+    // Only the GUI thread changes which document is current or detached, so
+    // both are read here without the gate.
+    if (pDoc != tApp()->GetCurrentDoc() || pDoc == g_pDetachedDoc)
+        return;
+    tcReadersWriter* pRW = pDoc->GetReadersWriter();
+    // A guard further up this thread's stack already keeps requests out and
+    // gives the lock back when it ends; under a read guard of its own the
+    // GUI would wait for itself.
+    if (!pRW || pRW->m_pMutex->OwnedByThisThread() || pRW->m_pMutex->SharedByThisThread())
+        return;
+    tServerReleaseGuiEdit();
+    g_pGuiEditLock = std::make_unique<tcReadersWriterWriteLock>(pRW);
+    g_pGuiEditDoc = pDoc;
+}
+
+void tServerReleaseGuiEdit()
+{
+    if (!wxIsMainThread())
+        return;
+    g_pGuiEditLock.reset();
+    g_pGuiEditDoc = nullptr;
+}
+
+bool tServerGuiEditLocked() { return g_pGuiEditLock != nullptr; }
+
 void tServerDetachDocument(tcDocument* pDoc)
 {
     if (!pDoc)
         return;
+    // The requests that hold the gate may wait for the document lock.
+    tServerReleaseGuiEdit();
     ServedGate().Lock();
     // Every request that still had the document has finished; the document
     // lock is taken once so that a writer of the GUI ends first as well.
@@ -433,6 +474,8 @@ void tStartVantorServer(bool bDialog)
 void tStopVantorServer()
 {
     tcDebugInfo trace("tStopVantorServer");
+    // Running requests may wait for the document lock; they must finish.
+    tServerReleaseGuiEdit();
     if (g_pServerManager)
     {
         g_pServerManager->StopAll();

@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -115,6 +117,21 @@ public:
     std::vector<tsEntryListItem> EntryList(const std::wstring& sSessionID, int nSection, bool bLocked = false,
                                            tcDocument* pLockedDoc = nullptr);
     std::vector<std::vector<tsEntryListItem>> EntryLists(const std::wstring& sSessionID);
+    // A reply as it goes out: its bytes, and its text as the server log
+    // shows it.
+    struct tsReplyText
+    {
+        std::string sBytes;
+        std::wstring sLogged;
+    };
+    // The reply of an "EntryList" call of the first section in one of the
+    // two wire forms (nForm 0 or 1), made by fBuild from the list and kept
+    // while nobody has taken the document's write lock since: every change
+    // of a served document holds that lock. Null when no list would be
+    // given (no document, a refused session): the caller answers as usual.
+    std::shared_ptr<const tsReplyText>
+    CachedEntryListReply(const std::wstring& sSessionID, int nForm,
+                         const std::function<tsReplyText(const std::vector<tsEntryListItem>&)>& fBuild);
     tcEntry* NewEntry(const std::wstring& sSessionID, const std::wstring& sHeadword,
                       const std::vector<std::pair<std::wstring, std::wstring>>& aFields, unsigned* pNewID);
     tcEntry* EditEntry(const std::wstring& sSessionID, unsigned nEntryID, const std::vector<tsFieldEdit>& aEdits);
@@ -153,6 +170,33 @@ public:
     // Search methods.
     std::wstring SearchByID(const std::wstring& sSessionID, unsigned nEntryID);
     bool Search(const std::wstring& sSessionID, const tsSearchRequest& request, tsSearchResults& results);
+
+private:
+    // What a kept "EntryList" reply was made from.
+    struct tsEntryListStamp
+    {
+        const tcDocument* pDoc = nullptr;
+        unsigned long long nHandle = 0;
+        unsigned long long nWrites = 0;
+        int nSections = 0;
+        bool bTerm = false;
+        std::vector<std::pair<unsigned, unsigned>> aTermFields;
+        bool operator==(const tsEntryListStamp& o) const
+        {
+            return pDoc == o.pDoc && nHandle == o.nHandle && nWrites == o.nWrites && nSections == o.nSections &&
+                   bTerm == o.bTerm && aTermFields == o.aTermFields;
+        }
+    };
+    struct tsKeptEntryList
+    {
+        tsEntryListStamp stamp;
+        std::shared_ptr<const tsReplyText> pReply;
+    };
+    std::mutex m_EntryListMutex;
+    // Builders of one form queue here, so a burst of calls after an edit
+    // builds the list once.
+    std::mutex m_aEntryListBuild[2];
+    tsKeptEntryList m_aKeptEntryList[2];
 };
 
 // The process's check-out table of one document (node ID to holder's user

@@ -94,6 +94,8 @@ size_t tNumServerCalls()
 bool tServerUpdateTest()
 {
     tcDebugInfo trace("tServerUpdateTest");
+    // Idle: the GUI's last edit is complete, requests may see it.
+    tServerReleaseGuiEdit();
     tsServerCall call;
     if (!PopCall(call))
         return false;
@@ -101,6 +103,7 @@ bool tServerUpdateTest()
         g_pLinkMethodMap->AddExampleFromXML(call.m_Params, call.m_Result);
     else if (g_pLinkMethodMap && call.m_sMethod == L"LinkedModeNewEntry")
         g_pLinkMethodMap->LinkedModeNewEntry(call.m_Params, call.m_Result);
+    tServerReleaseGuiEdit();
     return tNumServerCalls() > 0;
 }
 

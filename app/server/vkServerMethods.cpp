@@ -274,6 +274,50 @@ std::vector<std::vector<tsEntryListItem>> tcVantorServer::EntryLists(const std::
     return aLists;
 }
 
+std::shared_ptr<const tcVantorServer::tsReplyText> tcVantorServer::CachedEntryListReply(
+    const std::wstring& sSessionID, int nForm,
+    const std::function<tsReplyText(const std::vector<tsEntryListItem>&)>& fBuild)
+{
+    if (nForm < 0 || nForm > 1)
+        return nullptr;
+    tcServedDocument served;
+    tcDocument* pDoc = served.Get();
+    if (!pDoc)
+        return nullptr;
+    tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
+    // The session is checked on every call: only the list is kept.
+    if (UserManagementActive(pDoc) && !m_bGuestAllowEntryList && !CheckAuthSessionValid(sSessionID, pDoc))
+        return nullptr;
+    tsEntryListStamp stamp;
+    stamp.pDoc = pDoc;
+    stamp.nHandle = pDoc->GetHandle();
+    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    stamp.nSections = pDoc->GetNumSections();
+    stamp.bTerm = tIsTermDocument(pDoc);
+    for (const tcAttributeDesc& d : TermFields(pDoc))
+        stamp.aTermFields.emplace_back(d.idElement, d.idAttribute);
+    auto kept = [&]() -> std::shared_ptr<const tsReplyText> {
+        std::lock_guard<std::mutex> guard(m_EntryListMutex);
+        const tsKeptEntryList& k = m_aKeptEntryList[nForm];
+        return k.pReply && k.stamp == stamp ? k.pReply : nullptr;
+    };
+    if (auto p = kept())
+        return p;
+    std::lock_guard<std::mutex> build(m_aEntryListBuild[nForm]);
+    if (auto p = kept())
+        return p;
+    const std::vector<tsEntryListItem> aList = EntryList(sSessionID, 0, true, pDoc);
+    auto pReply = std::make_shared<const tsReplyText>(fBuild(aList));
+    // An entry that could not be loaded now may load on the next call.
+    tcNode* pSection = pDoc->GetNumSections() > 0 ? pDoc->GetSection(0) : nullptr;
+    if (!pSection || aList.size() != pSection->GetNumChildren())
+        return pReply;
+    std::lock_guard<std::mutex> guard(m_EntryListMutex);
+    m_aKeptEntryList[nForm].stamp = std::move(stamp);
+    m_aKeptEntryList[nForm].pReply = pReply;
+    return pReply;
+}
+
 namespace
 {
 // Creates a node of the element type as a child of the entry at its
@@ -874,12 +918,16 @@ void PutEntryList(tptree& r, const std::wstring& sName, const std::vector<tsEntr
 }
 }
 
-void tcServerMethodMap::EntryList(const tptree& p, tptree& r)
+void tPutEntryListResult(tptree& r, const std::vector<tsEntryListItem>& aList)
 {
-    const std::vector<tsEntryListItem> aList = m_pVantorServer->EntryList(tGetParamString(p, L"authsessionid", L""), 0);
     r.put(L"succeeded", L"y");
     r.put(L"numentries", std::to_wstring(aList.size()));
     PutEntryList(r, L"entries", aList);
+}
+
+void tcServerMethodMap::EntryList(const tptree& p, tptree& r)
+{
+    tPutEntryListResult(r, m_pVantorServer->EntryList(tGetParamString(p, L"authsessionid", L""), 0));
 }
 
 void tcServerMethodMap::EntryLists(const tptree& p, tptree& r)

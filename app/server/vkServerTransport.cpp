@@ -210,6 +210,35 @@ bool tWriteJSONTree(const tptree& tree, std::wstring& sOut)
     return true;
 }
 
+std::wstring tEntryListJSON(const std::vector<tsEntryListItem>& aList, bool bEnvelope)
+{
+    std::wstring s;
+    s.reserve(64 + aList.size() * 32);
+    s += bEnvelope ? L"{\"result\":{" : L"{";
+    s += L"\"succeeded\":\"y\",\"numentries\":\"" + std::to_wstring(aList.size()) + L"\",\"entries\":";
+    // An empty member tree is written as an empty text.
+    if (aList.empty())
+        s += L"\"\"";
+    else
+    {
+        s += L'{';
+        bool bFirst = true;
+        for (const tsEntryListItem& item : aList)
+        {
+            if (!bFirst)
+                s += L',';
+            bFirst = false;
+            s += L'"';
+            s += std::to_wstring(item.m_nID);
+            s += L"\":";
+            WriteJSONString(item.m_sName, s);
+        }
+        s += L'}';
+    }
+    s += bEnvelope ? L"},\"id\":\"unused\"}\n" : L"}\n";
+    return s;
+}
+
 // ---- URIs and parameters ----
 
 namespace
@@ -470,22 +499,59 @@ bool IsGuiThreadMethod(const std::wstring& sName)
     return sName == L"AddExampleFromXML" || sName == L"LinkedModeNewEntry";
 }
 
-void SendJSON(tcServerResponse* pResponse, const tptree& tree, bool bLogReply = true)
+tcVantorServer::tsReplyText MakeReplyText(const std::wstring& sText, bool bLogReply)
+{
+    tcVantorServer::tsReplyText reply;
+    if (bLogReply)
+        reply.sLogged = tMaskSessionIDsInJSON(sText.size() > 2000 ? sText.substr(0, 2000) : sText);
+    else
+        reply.sLogged = L"(" + std::to_wstring(sText.size()) + L" characters)";
+    reply.sBytes = tToUTF8(sText);
+    return reply;
+}
+
+tcVantorServer::tsReplyText MakeJSONReply(const tptree& tree, bool bLogReply)
+{
+    std::wstring sText;
+    if (!tWriteJSONTree(tree, sText))
+        sText = L"{}";
+    return MakeReplyText(sText, bLogReply);
+}
+
+void SendReply(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& reply)
 {
     pResponse->SetChunkedTransferEncoding(false);
     pResponse->SetContentType("application/json");
     std::ostream& out = pResponse->Send();
-    std::wstring sText;
-    if (!tWriteJSONTree(tree, sText))
-        sText = L"{}";
-    if (bLogReply)
-    {
-        std::wstring sLogged = tMaskSessionIDsInJSON(sText.size() > 2000 ? sText.substr(0, 2000) : sText);
-        tServerLog(L"RETURN:%s", sLogged.c_str());
-    }
-    else
-        tServerLog(L"RETURN:(%d characters)", static_cast<int>(sText.size()));
-    out << tToUTF8(sText);
+    tServerLog(L"RETURN:%s", reply.sLogged.c_str());
+    out << reply.sBytes;
+}
+
+void SendJSON(tcServerResponse* pResponse, const tptree& tree, bool bLogReply = true)
+{
+    SendReply(pResponse, MakeJSONReply(tree, bLogReply));
+}
+
+// "EntryList" answered from the server's kept reply, which only a change of
+// the document renews; false when it gave no list (the method then answers
+// as any other). nForm 0: the JSON-RPC envelope, 1: the plain object.
+bool SendKeptEntryList(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, const tptree& params, int nForm,
+                       tcServerResponse* pResponse)
+{
+    if (fMethod != &tcServerMethodMap::EntryList || !pMap->m_pVantorServer)
+        return false;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto pReply = pMap->m_pVantorServer->CachedEntryListReply(
+        tGetParamString(params, L"authsessionid", L""), nForm, [nForm](const std::vector<tsEntryListItem>& aList) {
+            return MakeReplyText(tEntryListJSON(aList, nForm == 0), true);
+        });
+    if (!pReply)
+        return false;
+    const long long nUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    tServerLog(L"TIME:%lldus", nUs);
+    SendReply(pResponse, *pReply);
+    return true;
 }
 
 // Runs one method and fills the result; false when the name is unknown.
@@ -535,6 +601,8 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         ParseParamsJSONRPC(sPath, params);
         // The caller's "ip" member is parameter text: not logged.
         tServerLog(L"METHOD[]:%s", sName.c_str());
+        if (!IsGuiThreadMethod(sName) && SendKeptEntryList(m_pMethodMap, fMethod, params, 0, pResponse))
+            return true;
         tptree result;
         RunMethod(m_pMethodMap, fMethod, sName, params, result);
         // Swapped in: a deep copy of a large result would cost as much as
@@ -573,6 +641,8 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
         tptree params;
         ParseParamsURI(sPath, params);
         tServerLog(L"METHOD:%s", sName.c_str());
+        if (!IsGuiThreadMethod(sName) && SendKeptEntryList(m_pMethodMap, fMethod, params, 1, pResponse))
+            return true;
         RunMethod(m_pMethodMap, fMethod, sName, params, reply);
     }
     SendResultToClient(pResponse, reply);

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class tcVantorServer;
 
@@ -114,6 +115,13 @@ private:
     std::map<std::wstring, tfMethod> m_mapMethods;
     bool m_bCorpusLink;
 };
+
+struct tsEntryListItem;
+// The result object of "EntryList" for the list.
+void tPutEntryListResult(tptree& r, const std::vector<tsEntryListItem>& aList);
+// The JSON text that tWriteJSONTree makes of that result, in the JSON-RPC
+// envelope or alone, written without building the tree.
+std::wstring tEntryListJSON(const std::vector<tsEntryListItem>& aList, bool bEnvelope);
 
 // ---- the handlers ----
 

@@ -3,12 +3,16 @@
 // 1. 64 keep-alive clients calling "searchbyid", "EntryList" and the two
 //    mixed for 5 s each: requests/s and p99 latency against the listener
 //    with a trivial handler driven by the same client (target >= 0.3x);
+//    the document does not change meanwhile, so "EntryList" is answered
+//    from the kept reply; "1d" times one call after a change, which
+//    renews it;
 // 2. one "EntryLists" call (target < 1 s), against building the same
 //    lists without HTTP or JSON;
 // 3. "Search" with 200 hits among 50,000 entries (target < 1 s), against
 //    the same text search without rendering.
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
+#include "foundation/vkReadersWriter.h"
 #include "model/vkAppContext.h"
 #include "model/vkSearch.h"
 #include "options/vkOptions.h"
@@ -197,6 +201,24 @@ int main()
               return k == 0 && n % 4 == 0 ? std::string("/jsonrpc/EntryList/") : ByID(k, n);
           }),
           base, 0.3);
+
+    // 1d: one "EntryList" right after a change of the document (the kept
+    // reply is renewed) against one while nothing changed.
+    {
+        size_t nRenewedBytes = 0, nKeptBytes = 0;
+        double dRenewed = 1e300, dKept = 1e300;
+        for (int r = 0; r < 5; ++r)
+        {
+            {
+                // What every edit does first.
+                tcReadersWriterWriteLock lock(doc.GetReadersWriter());
+            }
+            dRenewed = std::min(dRenewed, TimeCall(nPort, "/jsonrpc/EntryList/", nRenewedBytes));
+            dKept = std::min(dKept, TimeCall(nPort, "/jsonrpc/EntryList/", nKeptBytes));
+        }
+        Out("1d EntryList after a change %8.1f ms (%zu bytes)  vs unchanged %6.1f ms (%zu bytes): %.1fx\n", dRenewed,
+            nRenewedBytes, dKept, nKeptBytes, dRenewed / dKept);
+    }
 
     // 2: EntryLists against building the lists directly.
     size_t nBytes = 0;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -105,4 +106,76 @@ TEST(ReadersWriter, WaitingWriterKeepsNewReadersOut)
     third.join();
     EXPECT_TRUE(bWriterIn);
     EXPECT_FALSE(rw.m_bLocked);
+}
+
+TEST(ReadersWriter, AWriterGetsInUnderAStreamOfOverlappingReaders)
+{
+    // Readers that always overlap never leave the lock free; the writer
+    // must still get in once they drain, and again each later time.
+    tcReadersWriter rw;
+    std::atomic<bool> bStop{false};
+    std::vector<std::thread> aReaders;
+    for (int i = 0; i < 8; ++i)
+        aReaders.emplace_back([&] {
+            while (!bStop)
+            {
+                tcReadersWriterReadLock l(&rw);
+                std::this_thread::sleep_for(2ms);
+            }
+        });
+    std::this_thread::sleep_for(50ms);
+    std::atomic<int> nWrites{0};
+    std::thread writer([&] {
+        for (int i = 0; i < 20; ++i)
+        {
+            tcReadersWriterWriteLock l(&rw);
+            ++nWrites;
+        }
+    });
+    EXPECT_TRUE(qtest::PumpUntil([&] { return nWrites.load() == 20; })) << nWrites << " of 20 writes got in";
+    bStop = true;
+    writer.join();
+    for (auto& t : aReaders)
+        t.join();
+    EXPECT_EQ(20u, rw.m_pMutex->WriteCount());
+}
+
+TEST(ReadersWriter, TheWriterMayTakeFurtherGuardsOnItsOwnThread)
+{
+    tcReadersWriter rw;
+    EXPECT_FALSE(rw.m_pMutex->OwnedByThisThread());
+    {
+        tcReadersWriterWriteLock outer(&rw);
+        EXPECT_TRUE(rw.m_pMutex->OwnedByThisThread());
+        {
+            tcReadersWriterReadLock read(&rw);
+            tcReadersWriterWriteLock inner(&rw);
+            EXPECT_TRUE(rw.m_bLocked);
+        }
+        // The inner guards leave the lock held.
+        EXPECT_TRUE(rw.m_bLocked);
+        bool bOther = true;
+        std::thread([&] { bOther = rw.m_pMutex->try_lock_shared(); }).join();
+        EXPECT_FALSE(bOther) << "another thread stays out";
+        std::thread([&] { EXPECT_FALSE(rw.m_pMutex->OwnedByThisThread()); }).join();
+    }
+    EXPECT_FALSE(rw.m_bLocked);
+    EXPECT_FALSE(rw.m_pMutex->OwnedByThisThread());
+    // A reader knows its own read guards, nested ones too.
+    {
+        tcReadersWriterReadLock a(&rw);
+        {
+            tcReadersWriterReadLock b(&rw);
+            EXPECT_TRUE(rw.m_pMutex->SharedByThisThread());
+        }
+        EXPECT_TRUE(rw.m_pMutex->SharedByThisThread());
+        std::thread([&] { EXPECT_FALSE(rw.m_pMutex->SharedByThisThread()); }).join();
+    }
+    EXPECT_FALSE(rw.m_pMutex->SharedByThisThread());
+    // One count per exclusive hold, not per guard.
+    EXPECT_EQ(1u, rw.m_pMutex->WriteCount());
+    ASSERT_TRUE(rw.m_pMutex->try_lock());
+    EXPECT_FALSE(rw.m_pMutex->try_lock_shared());
+    rw.m_pMutex->unlock();
+    EXPECT_EQ(2u, rw.m_pMutex->WriteCount());
 }
