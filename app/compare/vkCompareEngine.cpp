@@ -28,6 +28,9 @@
 #include "services/vkLoadGuards.h"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 tsCompareState::tsCompareState()
 {
@@ -239,6 +242,46 @@ struct tsKeyed
     std::wstring sKey;
 };
 
+// The term key of every entry. Keys of plain texts only are built on
+// several threads, since they only read the tree; any other key, whose
+// values may need the user list or a script, is built on this thread after.
+void BuildTermKeys(std::vector<tsKeyed>& a, tcAttribute* pAttr, tcSpecialType* pType)
+{
+    constexpr size_t kParallelKeys = 4096;
+    static const unsigned nWorkers = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    std::vector<char> abBuilt(a.size(), 0);
+    if (a.size() >= kParallelKeys && nWorkers > 1)
+    {
+        // More runs than workers, so that one finishing early takes another.
+        const size_t nRuns = size_t(nWorkers) * 8;
+        const size_t nPer = (a.size() + nRuns - 1) / nRuns;
+        std::atomic<size_t> nNext{0};
+        auto build = [&] {
+            for (size_t r = nNext.fetch_add(1); r < nRuns; r = nNext.fetch_add(1))
+                for (size_t i = r * nPer; i < std::min(a.size(), (r + 1) * nPer); ++i)
+                    abBuilt[i] = tGetPlainTermCompareString(a[i].pEntry, pAttr, pType, a[i].sKey) ? 1 : 0;
+        };
+        std::vector<std::thread> aThreads;
+        for (unsigned k = 1; k < nWorkers; ++k)
+        {
+            try
+            {
+                aThreads.emplace_back(build);
+            }
+            catch (const std::system_error&)
+            {
+                break; // fewer helpers; this thread builds what is left
+            }
+        }
+        build();
+        for (std::thread& t : aThreads)
+            t.join();
+    }
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!abBuilt[i])
+            a[i].sKey = GetTermCompareString(a[i].pEntry, pAttr, pType);
+}
+
 void SortForWalk(tsCompareState& state, tcLanguage* pSection, std::vector<tsKeyed>& a, bool bLeft)
 {
     if (state.bCompareByNodeID)
@@ -254,8 +297,7 @@ void SortForWalk(tsCompareState& state, tcLanguage* pSection, std::vector<tsKeye
     {
         tcAttribute* pAttr = bLeft ? state.pTermAttrLeft : state.pTermAttrRight;
         tcSpecialType* pType = bLeft ? state.pTermTypeLeft : state.pTermTypeRight;
-        for (tsKeyed& k : a)
-            k.sKey = GetTermCompareString(k.pEntry, pAttr, pAttr ? nullptr : pType);
+        BuildTermKeys(a, pAttr, pAttr ? nullptr : pType);
         auto less = [pSection](const tsKeyed& x, const tsKeyed& y) {
             return pSection->CmpLemmaSignsSS(x.sKey.c_str(), y.sKey.c_str()) < 0;
         };
@@ -285,14 +327,21 @@ void tcCompareEngine::CompareDatabases()
     tcLanguage* pSectionL = pDictL ? pDictL->GetLanguage(m_nSectionLeft) : nullptr;
     tcLanguage* pSectionR = pDictR ? pDictR->GetLanguage(m_nSectionRight) : nullptr;
     std::vector<tsKeyed> aLeft, aRight;
-    if (pSectionL)
-        for (int i = 0; i < pSectionL->GetNumEntries(); ++i)
-            if (tcEntry* e = pSectionL->GetEntry(i))
-                aLeft.push_back({e, std::wstring()});
-    if (pSectionR)
-        for (int i = 0; i < pSectionR->GetNumEntries(); ++i)
-            if (tcEntry* e = pSectionR->GetEntry(i))
-                aRight.push_back({e, std::wstring()});
+    for (auto [pSection, pList] : {std::make_pair(pSectionL, &aLeft), std::make_pair(pSectionR, &aRight)})
+    {
+        if (!pSection)
+            continue;
+        // The entries lie apart in memory: each is fetched a few steps early.
+        const std::vector<tcNode*>& apChildren = pSection->GetChildren();
+        pList->reserve(apChildren.size());
+        for (int i = 0; i < pSection->GetNumEntries(); ++i)
+        {
+            if (size_t(i) + 16 < apChildren.size())
+                __builtin_prefetch(apChildren[size_t(i) + 16]);
+            if (tcEntry* e = pSection->GetEntry(i))
+                pList->push_back({e, std::wstring()});
+        }
+    }
 
     m_CompareState.pDocLeft = m_pDocLeft;
     m_CompareState.pDocRight = m_pDocRight;

@@ -93,14 +93,22 @@ std::wstring tInsertCharMarkers(const std::wstring& sText, const tcCharMarks& aM
     return s;
 }
 
-std::wstring GetTermCompareString(tcNode* pEntry, tcAttribute* pAttribute, tcSpecialType* pType)
+namespace
 {
-    std::wstring s;
+// The term key into s. With bPlainOnly only plain text values are read, and
+// false is answered (s unfinished) where another kind would be needed.
+bool tTermKey(tcNode* pEntry, tcAttribute* pAttribute, tcSpecialType* pType, bool bPlainOnly, std::wstring& s)
+{
+    s.clear();
     if (!pEntry)
-        return s;
+        return true;
     if (pAttribute && pAttribute->GetOwnerElement())
+    {
+        if (bPlainOnly && pAttribute->GetType() != ATTR_CDATA)
+            return false;
         if (tcNode* p = pEntry->GetNthDescendantOfElementType(pAttribute->GetOwnerElement()->GetID(), 0))
             s = p->GetAttributeDisplayAsString(pAttribute, nullptr);
+    }
     if (s.empty())
         s = L"-";
     if (pType)
@@ -117,17 +125,47 @@ std::wstring GetTermCompareString(tcNode* pEntry, tcAttribute* pAttribute, tcSpe
             tcAttribute* pA = p->GetElement()->FindAttributeByID(d.idAttribute);
             if (!pA)
                 continue;
-            const std::wstring v = p->GetAttributeDisplayAsString(pA, nullptr);
+            // Plain text is appended where it lies, without a copy of its own.
+            if (pA->GetType() == ATTR_CDATA)
+            {
+                const wchar_t* v = p->GetAttributePStrValue(pA);
+                if (!v || !*v)
+                    continue;
+                if (!sOthers.empty())
+                    sOthers += L" ; ";
+                sOthers += v;
+                continue;
+            }
+            if (bPlainOnly)
+                return false;
+            std::wstring v = p->GetAttributeDisplayAsString(pA, nullptr);
             if (v.empty())
                 continue;
-            if (!sOthers.empty())
+            if (sOthers.empty())
+                sOthers = std::move(v);
+            else
+            {
                 sOthers += L" ; ";
-            sOthers += v;
+                sOthers += v;
+            }
         }
         if (!sOthers.empty())
-            s = pAttribute ? s + L" [" + sOthers + L"]" : sOthers;
+            s = pAttribute ? s + L" [" + sOthers + L"]" : std::move(sOthers);
     }
+    return true;
+}
+}
+
+std::wstring GetTermCompareString(tcNode* pEntry, tcAttribute* pAttribute, tcSpecialType* pType)
+{
+    std::wstring s;
+    tTermKey(pEntry, pAttribute, pType, false, s);
     return s;
+}
+
+bool tGetPlainTermCompareString(tcNode* pEntry, tcAttribute* pAttribute, tcSpecialType* pType, std::wstring& sOut)
+{
+    return tTermKey(pEntry, pAttribute, pType, true, sOut);
 }
 
 int CompareEntryKeys(tsCompareState& state, tcLanguage* pSection, tcNode* pLeft, tcNode* pRight)

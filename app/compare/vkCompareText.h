@@ -42,6 +42,10 @@ std::wstring tInsertCharMarkers(const std::wstring& sText, const tcCharMarks& aM
 // the other term values of the special type in brackets after it, or, with
 // no attribute, those values joined by " ; ".
 std::wstring GetTermCompareString(tcNode* pEntry, tcAttribute* pAttribute, tcSpecialType* pType);
+// The same key when every value it takes is plain text, which is only read,
+// so that several threads may build keys at once; false (sOut unfinished)
+// when a value of another kind (a list, a user, a script) would be needed.
+bool tGetPlainTermCompareString(tcNode* pEntry, tcAttribute* pAttribute, tcSpecialType* pType, std::wstring& sOut);
 
 // Negative, zero or positive: node IDs, headwords by the section's sort, or
 // term keys by the section's sort.

@@ -55,9 +55,12 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -119,6 +122,70 @@ std::vector<tcNode*> SENodesOfType(tcDocument* pDoc, const tcElement* pElement)
         if (pElement)
             pRoot->FindDescendantsOfElementType(pElement->GetID(), aNodes);
     return aNodes;
+}
+
+// What pRoot->FindDescendantsOfElementType gives, in the same order. The
+// entries of a large section are walked on several threads, each run of
+// entries into a list of its own, joined in order afterwards: the walk only
+// reads, and a removal begins with it on the whole document.
+void SEFindDescendantsOfType(tcNode* pRoot, unsigned int uID, std::vector<tcNode*>& aOut)
+{
+    constexpr size_t kParallelEntries = 4096;
+    static const unsigned nWalkers = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    if (!pRoot)
+        return;
+    if (nWalkers == 1)
+    {
+        pRoot->FindDescendantsOfElementType(uID, aOut);
+        return;
+    }
+    if (pRoot->GetElementTypeID() == uID)
+        aOut.push_back(pRoot);
+    for (tcNode* pSection : pRoot->GetChildren())
+    {
+        if (!pSection)
+            continue;
+        const std::vector<tcNode*>& apEntries = pSection->GetChildren();
+        if (apEntries.size() < kParallelEntries)
+        {
+            pSection->FindDescendantsOfElementType(uID, aOut);
+            continue;
+        }
+        if (pSection->GetElementTypeID() == uID)
+            aOut.push_back(pSection);
+        // More runs than walkers, so that one finishing early takes another.
+        const size_t nRuns = size_t(nWalkers) * 8;
+        const size_t nPer = (apEntries.size() + nRuns - 1) / nRuns;
+        std::vector<std::vector<tcNode*>> aParts(nRuns);
+        std::atomic<size_t> nNext{0};
+        auto walk = [&] {
+            for (size_t r = nNext.fetch_add(1); r < nRuns; r = nNext.fetch_add(1))
+                for (size_t i = r * nPer; i < std::min(apEntries.size(), (r + 1) * nPer); ++i)
+                    if (tcNode* pEntry = apEntries[i])
+                        pEntry->FindDescendantsOfElementType(uID, aParts[r]);
+        };
+        std::vector<std::thread> aThreads;
+        for (unsigned k = 1; k < nWalkers; ++k)
+        {
+            try
+            {
+                aThreads.emplace_back(walk);
+            }
+            catch (const std::system_error&)
+            {
+                break; // fewer helpers; this thread walks what is left
+            }
+        }
+        walk();
+        for (std::thread& t : aThreads)
+            t.join();
+        size_t nTotal = aOut.size();
+        for (const auto& a : aParts)
+            nTotal += a.size();
+        aOut.reserve(nTotal);
+        for (const auto& a : aParts)
+            aOut.insert(aOut.end(), a.begin(), a.end());
+    }
 }
 
 // The node still hangs under the document's root.
@@ -343,8 +410,7 @@ void CStructure::DoElementRemove()
     const unsigned int uID = pElement->GetID();
     // One walk finds the uses for both the warning and the removal.
     std::vector<tcNode*> aAll;
-    if (pRoot)
-        pRoot->FindDescendantsOfElementType(uID, aAll);
+    SEFindDescendantsOfType(pRoot, uID, aAll);
     const int n =
         static_cast<int>(std::count_if(aAll.begin(), aAll.end(), [](const tcNode* p) { return p->GetElement(); }));
     std::wstring sText;
@@ -368,8 +434,15 @@ void CStructure::DoElementRemove()
             tcNode* pNode = *it;
             if (pNode->GetElement() != pElement)
                 continue;
-            tcNode* pPrev = pNode->GetPrevious();
-            tcNode* pNext = pNode->GetNext();
+            // One look-up for both neighbours.
+            tcNode* pPrev = nullptr;
+            tcNode* pNext = nullptr;
+            if (const int nAt = pNode->FindOurIndex(); nAt >= 0)
+            {
+                const std::vector<tcNode*>& aSiblings = pNode->GetParent()->GetChildren();
+                pPrev = nAt > 0 ? aSiblings[size_t(nAt) - 1] : nullptr;
+                pNext = size_t(nAt) + 1 < aSiblings.size() ? aSiblings[size_t(nAt) + 1] : nullptr;
+            }
             bool bError = false;
             for (unsigned int c = 0; c < pNode->GetNumChildren() && !bError; ++c)
                 bError = pNode->GetChild(static_cast<int>(c))->IsKindOfClass(NODE_ERROR);
@@ -430,6 +503,7 @@ void CStructure::DoElementRemove()
             pStyles->RemoveElementCompletely(pElement);
         }
     std::vector<tcNode*> aFreeLater;
+    aFreeLater.reserve(aFree.size());
     for (tcNode* pNode : aFree)
     {
         // A tree inside another one goes with it.
@@ -454,6 +528,8 @@ void CStructure::DoElementRemove()
 
     // Every join sets plain text: markup characters stay text.
     std::vector<tcNode*> aJoinedAway;
+    aJoinedAway.reserve(aRemembered.size());
+    std::wstring sJoined;
     for (tcNode* pKeep : aRemembered)
     {
         if (!SEAttached(pKeep, pRoot))
@@ -462,7 +538,8 @@ void CStructure::DoElementRemove()
         if (!SEIsBareText(pNext))
             continue;
         auto* pText = static_cast<tcText*>(pKeep);
-        const std::wstring sJoined = pText->GetTextStr() + static_cast<tcText*>(pNext)->GetTextStr();
+        sJoined.assign(pText->GetText());
+        sJoined.append(static_cast<tcText*>(pNext)->GetText());
         m_pDoc->DeleteTreeFromDoc(pNext);
         aJoinedAway.push_back(pNext);
         pText->SetText(sJoined.c_str());

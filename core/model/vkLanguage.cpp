@@ -836,12 +836,114 @@ void tcLanguage::FindEntriesInexactLinear(const wchar_t* sText, std::vector<tcEn
             aOut.push_back(GetEntry(i));
 }
 
+// The first position of every ID among the children, in a table of open
+// addressing. It answers only while the list and the IDs are as they were
+// when it was built; it is built once scans since the last change have read
+// about two lists' worth of children, so that a section that changes between
+// look-ups pays no more than the scans it paid before.
+struct tcLanguage::tsIDIndex
+{
+    static constexpr unsigned kEmpty = ~0u;
+    struct tsSlot
+    {
+        unsigned uID;
+        unsigned uPos; // kEmpty: a free slot
+    };
+
+    unsigned long long uListVersion = ~0ull;
+    unsigned long long uIDChanges = ~0ull;
+    unsigned long long uScanned = 0;
+    bool bBuilt = false;
+    std::vector<tsSlot> aSlots;
+
+    static size_t Hash(unsigned uID) { return size_t(uID) * 0x9E3779B1u; }
+
+    void Build(const std::vector<tcNode*>& a)
+    {
+        size_t uSize = 64;
+        while (uSize < a.size() + a.size() / 2)
+            uSize *= 2;
+        aSlots.assign(uSize, tsSlot{0, kEmpty});
+        const size_t uMask = uSize - 1;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            if (!a[i])
+                continue;
+            const unsigned uID = a[i]->GetID();
+            for (size_t h = Hash(uID) & uMask;; h = (h + 1) & uMask)
+            {
+                if (aSlots[h].uPos == kEmpty)
+                {
+                    aSlots[h] = tsSlot{uID, static_cast<unsigned>(i)};
+                    break;
+                }
+                if (aSlots[h].uID == uID)
+                    break; // the first child with the ID wins
+            }
+        }
+        bBuilt = true;
+    }
+
+    // The position of the first child with the ID, or kEmpty.
+    unsigned Find(unsigned uID) const
+    {
+        const size_t uMask = aSlots.size() - 1;
+        for (size_t h = Hash(uID) & uMask;; h = (h + 1) & uMask)
+        {
+            const tsSlot& slot = aSlots[h];
+            if (slot.uPos == kEmpty || slot.uID == uID)
+                return slot.uPos;
+        }
+    }
+};
+
 tcEntry* tcLanguage::FindEntryByID(unsigned nID)
 {
-    for (tcNode* p : GetChildren())
-        if (p && p->GetID() == nID)
-            return tAsEntry(p);
-    return nullptr;
+    const std::vector<tcNode*>& a = GetChildren();
+    {
+        std::lock_guard<std::mutex> lock(m_IDIndexMutex);
+        if (!m_pIDIndex)
+            m_pIDIndex = std::make_unique<tsIDIndex>();
+        tsIDIndex& index = *m_pIDIndex;
+        const unsigned long long uIDChanges = tAttachedIDChanges();
+        if (index.uListVersion != m_uChildListVersion || index.uIDChanges != uIDChanges)
+        {
+            index.uListVersion = m_uChildListVersion;
+            index.uIDChanges = uIDChanges;
+            index.uScanned = 0;
+            index.bBuilt = false;
+        }
+        // Positions are stored as unsigned; a list that long is scanned.
+        if (!index.bBuilt && a.size() >= 32 && a.size() < tsIDIndex::kEmpty &&
+            index.uScanned >= 2 * static_cast<unsigned long long>(a.size()))
+            index.Build(a);
+        if (index.bBuilt)
+        {
+            const unsigned uPos = index.Find(nID);
+            if (uPos == tsIDIndex::kEmpty)
+                return nullptr;
+            if (uPos < a.size() && a[uPos] && a[uPos]->GetID() == nID)
+                return tAsEntry(a[uPos]);
+            // The list changed without a word: scan, and count afresh.
+            index.bBuilt = false;
+            index.uScanned = 0;
+        }
+    }
+    // The scan runs outside the lock, so that readers scan side by side.
+    size_t i = 0;
+    tcNode* pFound = nullptr;
+    for (; i < a.size(); ++i)
+        if (a[i] && a[i]->GetID() == nID)
+        {
+            pFound = a[i];
+            break;
+        }
+    {
+        std::lock_guard<std::mutex> lock(m_IDIndexMutex);
+        if (m_pIDIndex->uListVersion == m_uChildListVersion)
+            m_pIDIndex->uScanned += i + 1;
+    }
+    return tAsEntry(pFound);
 }
 
 int tcLanguage::FindLemmaIndex(tcEntry* pEntry)

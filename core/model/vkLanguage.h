@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,8 @@ public:
     // The run of entries whose lemma sign equals the entry's.
     void FindAllExactHomonyms(tcEntry* pEntry, std::vector<tcEntry*>& aOut);
     int GetNumExactHomonyms(tcEntry* pEntry);
+    // The first child with that ID when it is an entry, else null. Callers
+    // that only read may call it at the same time.
     tcEntry* FindEntryByID(unsigned nID);
     int FindLemmaIndex(tcEntry* pEntry);
 
@@ -152,6 +155,9 @@ public:
     std::vector<tcAttributeDesc> m_aOutputLemmaSignDesc;
     std::vector<tcAttributeDesc> m_aNotesDesc;
 
+protected:
+    void ChildListChanged() override { ++m_uChildListVersion; }
+
 private:
     // The entry's lemma sign as display text; tmp holds it when it is not
     // stored as text.
@@ -168,4 +174,11 @@ private:
 
     tcSort* m_pSort = nullptr;
     tcSortMethod* m_pSortMethod = nullptr;
+
+    // Child positions by ID for FindEntryByID, kept while neither the list
+    // nor any attached node's ID changed (model/vkLanguage.cpp).
+    struct tsIDIndex;
+    std::unique_ptr<tsIDIndex> m_pIDIndex;
+    std::mutex m_IDIndexMutex;
+    unsigned long long m_uChildListVersion = 0;
 };

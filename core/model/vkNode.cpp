@@ -26,6 +26,17 @@ const wchar_t* const gsInternalIdAttrName = L"id";
 namespace
 {
 tsNodeHooks g_NodeHooks; // constant-initialised: every hook null
+std::atomic<unsigned long long> g_uAttachedIDChanges{0};
+}
+
+void tNoteAttachedIDChange()
+{
+    g_uAttachedIDChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned long long tAttachedIDChanges()
+{
+    return g_uAttachedIDChanges.load(std::memory_order_relaxed);
 }
 
 void tSetNodeHooks(const tsNodeHooks& hooks)
@@ -213,6 +224,7 @@ void tcNode::DeleteAllChildren()
 {
     std::vector<tcNode*> apChildren;
     apChildren.swap(m_apChildren);
+    ChildListChanged();
     for (tcNode* pChild : apChildren)
     {
         if (!pChild)
@@ -250,6 +262,7 @@ void tcNode::InsertAt(size_t uPos, tcNode* pChild)
         uPos = m_apChildren.size();
     m_apChildren.insert(m_apChildren.begin() + static_cast<std::ptrdiff_t>(uPos), pChild);
     pChild->m_pParent = this;
+    ChildListChanged();
 }
 
 void tcNode::Renumber(tcNode* pNode)
@@ -302,6 +315,7 @@ void tcNode::InsertChildren(int nIndex, const std::vector<tcNode*>& aChildren)
                             ? m_apChildren.size()
                             : static_cast<size_t>(nIndex);
     m_apChildren.insert(m_apChildren.begin() + static_cast<std::ptrdiff_t>(uPos), aIn.begin(), aIn.end());
+    ChildListChanged();
     for (tcNode* pChild : aIn)
         Evt_NodeInserted.Trigger(this, pChild);
 }
@@ -550,6 +564,7 @@ void tcNode::RemoveChild(tcNode* pChild)
     if (nNow >= 0)
         m_apChildren.erase(m_apChildren.begin() + nNow);
     pChild->m_pParent = nullptr;
+    ChildListChanged();
     Evt_NodePostRemove.Trigger(this, pChild);
 }
 
@@ -582,6 +597,7 @@ void tcNode::ReplaceChild(tcNode* pOld, tcNode* pNew)
     else
         m_apChildren.push_back(pNew);
     pNew->m_pParent = this;
+    ChildListChanged();
     Evt_NodePostRemove.Trigger(this, pOld);
     Evt_NodeInserted.Trigger(this, pNew);
 }
@@ -607,6 +623,7 @@ void tcNode::SetChildAt(int nIndex, tcNode* pChild)
         m_apChildren.resize(uPos + 1, nullptr);
     m_apChildren[uPos] = pChild;
     pChild->m_pParent = this;
+    ChildListChanged();
 }
 
 void tcNode::SwopChildren(int n1, int n2)
@@ -618,6 +635,7 @@ void tcNode::SwopChildren(int n1, int n2)
         return;
     }
     std::swap(m_apChildren[n1], m_apChildren[n2]);
+    ChildListChanged();
 }
 
 namespace
@@ -731,6 +749,7 @@ void tcNode::ReorderChildren()
             apOld.push_back(pChild);
     // Cleared, not freed: the new order goes into the same room.
     m_apChildren.clear();
+    ChildListChanged();
 
     // When nobody can watch the list grow, the final order is built at once
     // and the insertions and renumberings are announced afterwards, in the
@@ -746,6 +765,7 @@ void tcNode::ReorderChildren()
             bDone = tOrderedAtOnce(m_pElement, apOld, m_apChildren, nSorted);
         if (bDone)
         {
+            ChildListChanged();
             for (size_t i = 0; i < apOld.size(); ++i)
             {
                 tcNode* pChild = apOld[i];
@@ -824,6 +844,7 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
     m_apChildren.erase(std::remove_if(m_apChildren.begin(), m_apChildren.end(),
                                       [pMark](const tcNode* c) { return c && c->m_pParent == pMark; }),
                        m_apChildren.end());
+    ChildListChanged();
     for (tcNode* p : aNodes)
     {
         p->m_pParent = nullptr;
@@ -876,6 +897,7 @@ int tcNode::MoveNodeUp()
     if (nIndex <= 0)
         return -1;
     std::swap(m_pParent->m_apChildren[nIndex], m_pParent->m_apChildren[nIndex - 1]);
+    m_pParent->ChildListChanged();
     Renumber(this);
     return nIndex - 1;
 }
@@ -888,6 +910,7 @@ int tcNode::MoveNodeDown()
     if (nIndex < 0 || static_cast<size_t>(nIndex) + 1 >= m_pParent->m_apChildren.size())
         return -1;
     std::swap(m_pParent->m_apChildren[nIndex], m_pParent->m_apChildren[nIndex + 1]);
+    m_pParent->ChildListChanged();
     Renumber(this);
     return nIndex + 1;
 }
@@ -918,9 +941,55 @@ int tcNode::FindIndex(const tcNode* pChild) const
     return it == m_apChildren.end() ? -1 : static_cast<int>(it - m_apChildren.begin());
 }
 
+namespace
+{
+// Where FindOurIndex last found a node among the children of a few parents,
+// on this thread: a walk over siblings asks next for a neighbour of the last
+// answer. A hint is used only where the parent's list holds the node at that
+// place, and a node is listed at most once (attaching refuses a node that
+// has a parent), so a confirmed hint is the answer a scan gives. The parents
+// are compared, never followed.
+struct tsSiblingHint
+{
+    const tcNode* pParent = nullptr;
+    size_t uIndex = 0;
+};
+constexpr size_t kSiblingHints = 16;
+// Lists this short are scanned: cheaper than the hint.
+constexpr size_t kShortList = 16;
+thread_local tsSiblingHint t_aSiblingHints[kSiblingHints];
+}
+
 int tcNode::FindOurIndex() const
 {
-    return m_pParent ? m_pParent->FindIndex(this) : -1;
+    const tcNode* pParent = m_pParent;
+    if (!pParent)
+        return -1;
+    const std::vector<tcNode*>& a = pParent->m_apChildren;
+    const size_t n = a.size();
+    if (n <= kShortList)
+        return pParent->FindIndex(this);
+    const uintptr_t uKey = reinterpret_cast<uintptr_t>(pParent);
+    tsSiblingHint& hint = t_aSiblingHints[((uKey >> 6) ^ (uKey >> 12)) % kSiblingHints];
+    if (hint.pParent == pParent)
+    {
+        const size_t i = hint.uIndex;
+        // The same place, the next and the previous one (i - 1 wraps to a
+        // place out of range for 0).
+        for (const size_t k : {i, i + 1, i - 1})
+            if (k < n && a[k] == this)
+            {
+                hint.uIndex = k;
+                return static_cast<int>(k);
+            }
+    }
+    const int nIndex = pParent->FindIndex(this);
+    if (nIndex >= 0)
+    {
+        hint.pParent = pParent;
+        hint.uIndex = static_cast<size_t>(nIndex);
+    }
+    return nIndex;
 }
 
 int tcNode::FindOurIndexOfSameType() const

@@ -53,6 +53,12 @@ struct tsNodeHooks
 void tSetNodeHooks(const tsNodeHooks& hooks);
 const tsNodeHooks& tGetNodeHooks();
 
+// Changes of the ID of a node that has a parent, counted over every
+// document, so that look-ups by ID can tell whether what they saw still
+// holds; only ever grows.
+void tNoteAttachedIDChange();
+unsigned long long tAttachedIDChanges();
+
 // Visitors of the traversals: return false to stop.
 typedef bool (*tfNodeVisitor)(tcNode* pNode, void* pContext);
 typedef bool (*tfNodeVisitor2)(tcNode* pNode, void* pContext1, void* pContext2);
@@ -121,7 +127,12 @@ public:
 
     // Plain accessors.
     unsigned int GetID() const { return m_uID; }
-    void SetID(unsigned int uID) { m_uID = uID; }
+    void SetID(unsigned int uID)
+    {
+        if (m_pParent && uID != m_uID)
+            tNoteAttachedIDChange();
+        m_uID = uID;
+    }
     tcNode* GetParent() const { return m_pParent; }
     unsigned int GetNumChildren() const { return static_cast<unsigned int>(m_apChildren.size()); }
     // Null (with a log line) for a position out of range.
@@ -366,6 +377,10 @@ protected:
     void SetNodeText(wchar_t* pText) { m_pNodeText = pText; }
     // Renumbering through the hook.
     void Renumber(tcNode* pNode);
+    // Called after every change of the list of children (insertions,
+    // removals, replacements, moves and exchanges), for nodes that keep
+    // look-ups over their children.
+    virtual void ChildListChanged() {}
     void FireAttributeModified(tcAttribute* pAttr);
 
 private:

@@ -1,12 +1,14 @@
 #include "vkCompareTestDocs.h"
 
 #include "compare/vkCompareText.h"
+#include "model/vkAttrList.h"
 #include "options/vkEntryHelpers.h"
 #include "options/vkOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 using namespace qcmptest;
 
@@ -169,6 +171,145 @@ TEST(CompareKeys, TermCompareStrings)
     st.pTermAttrLeft = st.pTermAttrRight = D.pTermAttr;
     EXPECT_EQ(CompareEntryKeys(st, D.pSection, a[1], a[2]), 0); // "-" against "-"
     EXPECT_LT(CompareEntryKeys(st, D.pSection, a[1], a[0]), 0);
+}
+
+namespace
+{
+// A term type whose "Status" list attribute also counts as a term value:
+// keys that take it are not made of plain texts.
+tcAttribute* AddStatusTerm(tcCmpDoc& D)
+{
+    tcAttribute* pAttr = qnode::AddAttr(D.pTermType, 60, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, nullptr, L"Status");
+    auto* pList = new tcAttrList(L"Status");
+    pList->AddListItem(7, L"approved", true);
+    pList->AddListItem(9, L"draft", true);
+    D.d.doc.GetDTD()->AddAttrList(pList);
+    pAttr->SetList(pList);
+    D.d.doc.FindSpecial(SPECIAL_TERM_TERM, false)->Select(pAttr);
+    return pAttr;
+}
+}
+
+TEST(CompareKeys, PlainKeysAreTheFullKeysOrRefused)
+{
+    tcCmpDoc D(true);
+    std::vector<tcEntry*> a = D.Add({L"1", L"2", L"3"});
+    D.Term(a[0], L"cat", L"c");
+    D.Term(a[1], L"", L"");
+    tcSpecialType* pType = D.d.doc.FindSpecial(SPECIAL_TERM_TERM, false);
+    struct
+    {
+        tcNode* pEntry;
+        tcAttribute* pAttr;
+        tcSpecialType* pType;
+    } aPlain[] = {{a[0], D.pTermAttr, pType}, {a[0], nullptr, pType}, {a[1], D.pTermAttr, pType},
+                  {a[2], nullptr, pType},     {a[2], nullptr, nullptr}, {nullptr, nullptr, pType}};
+    for (const auto& c : aPlain)
+    {
+        std::wstring s = L"old";
+        EXPECT_TRUE(tGetPlainTermCompareString(c.pEntry, c.pAttr, c.pType, s));
+        EXPECT_EQ(s, GetTermCompareString(c.pEntry, c.pAttr, c.pType));
+    }
+    // A list value, as a term value or as the index-by attribute, is left
+    // to the full form, set or not.
+    tcCmpDoc E(true);
+    tcAttribute* pStatus = AddStatusTerm(E);
+    tcSpecialType* pTypeE = E.d.doc.FindSpecial(SPECIAL_TERM_TERM, false);
+    std::vector<tcEntry*> b = E.Add({L"1", L"2", L"3"});
+    E.Term(b[0], L"cat", L"c")->SetAttributeListID(pStatus, 7);
+    E.Term(b[1], L"dog", L"d");
+    std::wstring s;
+    EXPECT_FALSE(tGetPlainTermCompareString(b[0], nullptr, pTypeE, s));
+    EXPECT_EQ(GetTermCompareString(b[0], nullptr, pTypeE), L"cat ; c ; approved");
+    EXPECT_FALSE(tGetPlainTermCompareString(b[1], nullptr, pTypeE, s));
+    EXPECT_EQ(GetTermCompareString(b[1], nullptr, pTypeE), L"dog ; d");
+    EXPECT_FALSE(tGetPlainTermCompareString(b[0], pStatus, nullptr, s));
+    EXPECT_EQ(GetTermCompareString(b[0], pStatus, nullptr), L"approved");
+    // An entry without a term never reaches the list value.
+    EXPECT_TRUE(tGetPlainTermCompareString(b[2], nullptr, pTypeE, s));
+    EXPECT_EQ(s, L"-");
+}
+
+TEST(CompareWalk, LargeTermbasesPairByEveryKindOfKey)
+{
+    // Enough entries for the keys to be built side by side; every seventh
+    // term also has a list value, whose key is built the long way.
+    tcCmpDoc L(true), R(true);
+    tcAttribute* pStatusL = AddStatusTerm(L);
+    tcAttribute* pStatusR = AddStatusTerm(R);
+    std::mt19937 rng(3);
+    std::vector<std::wstring> aNames;
+    for (int i = 0; i < 6000; ++i)
+        aNames.push_back(L"t" + std::to_wstring(100000 + i));
+    std::vector<std::wstring> aKeysL, aKeysR;
+    for (int nSide = 0; nSide < 2; ++nSide)
+    {
+        tcCmpDoc& D = nSide ? R : L;
+        tcAttribute* pStatus = nSide ? pStatusR : pStatusL;
+        std::vector<std::wstring> aLemmas;
+        std::vector<int> aWhich;
+        for (int i = 0; i < int(aNames.size()); ++i)
+            if (rng() % 5) // each side lacks about a fifth
+            {
+                aLemmas.push_back(aNames[size_t(i)]);
+                aWhich.push_back(i);
+            }
+        std::vector<tcEntry*> a = D.Add(aLemmas);
+        for (size_t k = 0; k < a.size(); ++k)
+        {
+            const int i = aWhich[k];
+            // The right side changes the list value of a few entries.
+            tcNode* pTerm = D.Term(a[k], aNames[size_t(i)].c_str(), L"x");
+            if (i % 7 == 0)
+                pTerm->SetAttributeListID(pStatus, nSide && i % 21 == 0 ? 9 : 7);
+        }
+    }
+    tcCompareEngine e;
+    Attach(e, L, R);
+    e.CompareDatabases();
+    ASSERT_TRUE(e.CountersConsistent());
+    // Every item pairs equal keys, or stands alone where the other side has
+    // no entry of that key; the keys rise through the walk.
+    tcSpecialType* pTypeL = L.d.doc.FindSpecial(SPECIAL_TERM_TERM, false);
+    tcSpecialType* pTypeR = R.d.doc.FindSpecial(SPECIAL_TERM_TERM, false);
+    std::set<std::wstring> asL, asR;
+    for (int i = 0; i < L.pSection->GetNumEntries(); ++i)
+        asL.insert(GetTermCompareString(L.pSection->GetEntry(i), nullptr, pTypeL));
+    for (int i = 0; i < R.pSection->GetNumEntries(); ++i)
+        asR.insert(GetTermCompareString(R.pSection->GetEntry(i), nullptr, pTypeR));
+    std::wstring sPrev;
+    size_t nPairs = 0, nLeft = 0, nRight = 0;
+    for (const tsCompareItem* p : e.m_apCompareItems)
+    {
+        const std::wstring sL = p->pLeft ? GetTermCompareString(p->pLeft, nullptr, pTypeL) : L"";
+        const std::wstring sR = p->pRight ? GetTermCompareString(p->pRight, nullptr, pTypeR) : L"";
+        const std::wstring& sKey = p->pLeft ? sL : sR;
+        if (p->pLeft && p->pRight)
+        {
+            ASSERT_EQ(sL, sR);
+            ++nPairs;
+        }
+        else if (p->pLeft)
+        {
+            ASSERT_EQ(asR.count(sL), 0u) << sL;
+            ++nLeft;
+        }
+        else
+        {
+            ASSERT_EQ(asL.count(sR), 0u) << sR;
+            ++nRight;
+        }
+        ASSERT_LE(L.pSection->CmpLemmaSignsSS(sPrev.c_str(), sKey.c_str()), 0) << sPrev << " " << sKey;
+        sPrev = sKey;
+    }
+    size_t nCommon = 0;
+    for (const std::wstring& k : asL)
+        nCommon += asR.count(k);
+    EXPECT_EQ(nPairs, nCommon);
+    EXPECT_EQ(nLeft, asL.size() - nCommon);
+    EXPECT_EQ(nRight, asR.size() - nCommon);
+    EXPECT_GT(nLeft, 0u);
+    EXPECT_GT(nPairs, 3000u);
 }
 
 TEST(CompareInit, TermFields)

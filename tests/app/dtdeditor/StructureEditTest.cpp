@@ -315,6 +315,71 @@ TEST_F(StructureEdit, RemovingAnInlineTypeJoinsTheTextAroundItAsPlainText)
     EXPECT_EQ(L"a<&b<c> end", static_cast<tcText*>(pNote->GetChild(0))->GetTextStr());
 }
 
+TEST_F(StructureEdit, RemovalInALargeSectionTakesEveryUseInOrderAndCountsThemAll)
+{
+    // Enough entries for the uses to be looked for side by side: each of
+    // 5000 entries holds one of four shapes, among them a use nested in a
+    // use and a use in a second section.
+    std::vector<tcEntry*> aEntries;
+    for (int i = 0; i < 5000; ++i)
+        aEntries.push_back(t.NewEntry((L"e" + std::to_wstring(10000 + i)).c_str()));
+    t.pLang->InsertEntries(aEntries);
+    tcLanguage* pOther = t.pDict->AddLanguage(L"Second", 0);
+    tcEntry* pOtherEntry = t.NewEntry(L"other");
+    pOther->InsertEntry(pOtherEntry);
+    int nUses = 0;
+    std::vector<std::pair<tcNode*, std::wstring>> aExpected;
+    for (int i = 0; i < 5000; ++i)
+    {
+        tcNode* pNote = t.Add(aEntries[size_t(i)], ID_NOTE);
+        switch (i % 4)
+        {
+        case 0: // "a" <Example>"x"</Example> "b"
+            t.AddText(pNote, L"a");
+            t.AddText(t.Add(pNote, ID_EXAMPLE), L"x");
+            t.AddText(pNote, L"b");
+            aExpected.emplace_back(pNote, L"ab");
+            ++nUses;
+            break;
+        case 1: // "<" <Example>"x" <Example>"y"</Example></Example> "&"
+            t.AddText(pNote, L"<");
+            t.AddText(t.Add(t.Add(pNote, ID_EXAMPLE), ID_EXAMPLE), L"y");
+            t.AddText(pNote, L"&");
+            aExpected.emplace_back(pNote, L"<&");
+            nUses += 2;
+            break;
+        case 2: // no use
+            t.AddText(pNote, L"kept");
+            aExpected.emplace_back(pNote, L"kept");
+            break;
+        default: // a use with no text after it
+            t.AddText(pNote, L"c");
+            t.Add(pNote, ID_EXAMPLE);
+            aExpected.emplace_back(pNote, L"c");
+            ++nUses;
+        }
+    }
+    tcNode* pOtherNote = t.Add(pOtherEntry, ID_NOTE);
+    t.AddText(pOtherNote, L"1");
+    t.Add(pOtherNote, ID_EXAMPLE);
+    t.AddText(pOtherNote, L"2");
+    aExpected.emplace_back(pOtherNote, L"12");
+    ++nUses;
+    Open();
+    Show(t.pExampleType);
+    Click(pDlg, ID_DTD_ELEMENT_REMOVE);
+    ASSERT_EQ(1u, aMessages.size());
+    EXPECT_EQ(0u, aMessages[0].sText.find(L"This element type is used " + std::to_wstring(nUses) +
+                                          L" times in the document."));
+    EXPECT_EQ(nullptr, t.doc.GetDTD()->GetElementByID(ID_EXAMPLE));
+    for (const auto& [pNote, sText] : aExpected)
+    {
+        ASSERT_EQ(1u, pNote->GetNumChildren()) << sText;
+        ASSERT_TRUE(pNote->GetChild(0)->IsKindOfClass(NODE_TEXTNODE));
+        ASSERT_EQ(sText, static_cast<tcText*>(pNote->GetChild(0))->GetTextStr());
+    }
+}
+
 TEST_F(StructureEdit, DeletedEntriesLoseTheRemovedTypeAndStaySafeToRestoreAndSave)
 {
     tcNode* pSense = t.Add(t.pPear, ID_SENSE);
