@@ -117,6 +117,11 @@ struct tsSenseReferrersNLA
         bool MayHave(unsigned uID) const { return aBits[Bit(uID) >> 6] >> (Bit(uID) & 63) & 1; }
     };
     std::unordered_map<tcLanguage*, tsBySection> mapBySection;
+    tcNode* pLastEntry = nullptr;
+    const tsBySection* pLastBy = nullptr;
+    // Scratch lists of the check, kept from node to node.
+    std::vector<tcNode*> apSenses;
+    std::vector<tcReferences*> apReferrers;
     // Reference nodes this run took out: never touched again.
     std::unordered_set<tcNode*> setGone;
 
@@ -140,15 +145,22 @@ struct tsSenseReferrersNLA
         return by;
     }
 
-    void Find(tcNode* pSense, std::vector<tcReferences*>& aOut)
+    // pEntry: the sense's entry (tGetNodeEntry), when the caller knows it.
+    void Find(tcNode* pSense, tcNode* pEntry, std::vector<tcReferences*>& aOut)
     {
-        tcNode* pEntry = tGetNodeEntry(pSense);
+        if (!pEntry)
+            pEntry = tGetNodeEntry(pSense);
         if (!pEntry || !pEntry->IsKindOfClass(NODE_ENTRY))
             return;
-        tcLanguage* pSection = tGetNodeLanguage(pEntry);
-        if (!pSection)
+        if (pEntry != pLastEntry)
+        {
+            tcLanguage* pSection = tGetNodeLanguage(pEntry);
+            pLastEntry = pEntry;
+            pLastBy = pSection ? &Of(pSection) : nullptr;
+        }
+        if (!pLastBy)
             return;
-        const tsBySection& by = Of(pSection);
+        const tsBySection& by = *pLastBy;
         const unsigned uID = pEntry->GetID();
         if (!by.MayHave(uID))
             return;
@@ -175,13 +187,17 @@ struct tsSenseReferrersNLA
 bool QuietSenseRefCheckNLA(tcDocument* pDoc, tsSenseReferrersNLA& index, tcNode* pNode,
                            const std::vector<tcNode*>* papBelow)
 {
-    std::vector<tcNode*> apSenses;
+    std::vector<tcNode*>& apSenses = index.apSenses;
+    apSenses.clear();
     SensesOfNLA(pNode, papBelow, apSenses);
     if (apSenses.empty())
         return true;
-    std::vector<tcReferences*> apReferrers;
+    // Below an entry every node of the subtree has the node's entry.
+    tcNode* pNodeEntry = tGetNodeEntry(pNode);
+    std::vector<tcReferences*>& apReferrers = index.apReferrers;
+    apReferrers.clear();
     for (tcNode* pSense : apSenses)
-        index.Find(pSense, apReferrers);
+        index.Find(pSense, pNodeEntry, apReferrers);
     if (apReferrers.empty())
         return true;
     std::sort(apReferrers.begin(), apReferrers.end());
