@@ -40,6 +40,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -84,31 +85,89 @@ void SensesOfNLA(tcNode* pNode, const std::vector<tcNode*>* papBelow, std::vecto
                 apSenses.push_back(p);
 }
 
+// The nodes of a subtree, itself first and in pre-order as
+// GetAllDescendants lists them, that the reference check looks at: senses
+// and cross-reference nodes.
+void RefCheckNodesNLA(tcNode* pNode, std::vector<tcNode*>& aOut)
+{
+    if (pNode->GetElementTypeID() == 5 || pNode->IsKindOfClass(NODE_REFERENCES))
+        aOut.push_back(pNode);
+    for (size_t i = 0; i < pNode->GetNumChildren(); ++i)
+        if (tcNode* p = pNode->GetChildren()[i])
+            RefCheckNodesNLA(p, aOut);
+}
+
 // Which references name a sense. A reference to a sense also names the
-// sense's entry, so the referrers of the entry (from the section's referrer
-// index) are the only candidates; they are kept for the last entry asked,
-// as a list's nodes come entry by entry.
+// sense's entry, so the referrers of the entry are the only candidates.
+// They are taken once per section for the whole run, by target entry: the
+// run only removes records and nodes, so a candidate is checked live (its
+// record, and that it was not taken out) and the answer is the one a fresh
+// look-up per entry gives.
 struct tsSenseReferrersNLA
 {
+    // One section's referrers: the target IDs sorted, the nodes beside them,
+    // and a bit per hashed ID, so that the many entries nobody refers to
+    // are passed over without a search.
+    struct tsBySection
+    {
+        std::vector<unsigned> aIDs;
+        std::vector<tcReferences*> apRefs;
+        std::vector<uint64_t> aBits;
+        static size_t Bit(unsigned uID) { return static_cast<size_t>(uID * 0x9E3779B1u >> 12); }
+        bool MayHave(unsigned uID) const { return aBits[Bit(uID) >> 6] >> (Bit(uID) & 63) & 1; }
+    };
+    std::unordered_map<tcLanguage*, tsBySection> mapBySection;
     tcNode* pLastEntry = nullptr;
-    std::vector<tcReferences*> apLastReferrers;
+    const tsBySection* pLastBy = nullptr;
+    // Scratch lists of the check, kept from node to node.
+    std::vector<tcNode*> apSenses;
+    std::vector<tcReferences*> apReferrers;
     // Reference nodes this run took out: never touched again.
     std::unordered_set<tcNode*> setGone;
 
-    void Find(tcNode* pSense, std::vector<tcReferences*>& aOut)
+    const tsBySection& Of(tcLanguage* pSection)
     {
-        tcNode* pEntry = tGetNodeEntry(pSense);
+        auto it = mapBySection.find(pSection);
+        if (it != mapBySection.end())
+            return it->second;
+        tsBySection& by = mapBySection[pSection];
+        std::vector<std::pair<unsigned, tcReferences*>> a;
+        tFindReferrersByEntry(pSection, a);
+        by.aIDs.reserve(a.size());
+        by.apRefs.reserve(a.size());
+        by.aBits.assign((size_t(1) << 20) / 64, 0);
+        for (const auto& p : a)
+        {
+            by.aIDs.push_back(p.first);
+            by.apRefs.push_back(p.second);
+            by.aBits[tsBySection::Bit(p.first) >> 6] |= uint64_t(1) << (tsBySection::Bit(p.first) & 63);
+        }
+        return by;
+    }
+
+    // pEntry: the sense's entry (tGetNodeEntry), when the caller knows it.
+    void Find(tcNode* pSense, tcNode* pEntry, std::vector<tcReferences*>& aOut)
+    {
+        if (!pEntry)
+            pEntry = tGetNodeEntry(pSense);
         if (!pEntry || !pEntry->IsKindOfClass(NODE_ENTRY))
             return;
         if (pEntry != pLastEntry)
         {
+            tcLanguage* pSection = tGetNodeLanguage(pEntry);
             pLastEntry = pEntry;
-            apLastReferrers.clear();
-            LemmaFindReferrers(static_cast<tcEntry*>(pEntry), apLastReferrers);
+            pLastBy = pSection ? &Of(pSection) : nullptr;
         }
-        for (tcReferences* pRefs : apLastReferrers)
-            if (!setGone.count(pRefs) && pRefs->HasRefSense(pEntry->GetID(), pSense->GetID()))
-                aOut.push_back(pRefs);
+        if (!pLastBy)
+            return;
+        const tsBySection& by = *pLastBy;
+        const unsigned uID = pEntry->GetID();
+        if (!by.MayHave(uID))
+            return;
+        for (size_t i = size_t(std::lower_bound(by.aIDs.begin(), by.aIDs.end(), uID) - by.aIDs.begin());
+             i < by.aIDs.size() && by.aIDs[i] == uID; ++i)
+            if (!setGone.count(by.apRefs[i]) && by.apRefs[i]->HasRefSense(uID, pSense->GetID()))
+                aOut.push_back(by.apRefs[i]);
     }
     // Before a subtree leaves the document.
     void NoteGone(tcNode* pNode, const std::vector<tcNode*>* papBelow)
@@ -128,13 +187,17 @@ struct tsSenseReferrersNLA
 bool QuietSenseRefCheckNLA(tcDocument* pDoc, tsSenseReferrersNLA& index, tcNode* pNode,
                            const std::vector<tcNode*>* papBelow)
 {
-    std::vector<tcNode*> apSenses;
+    std::vector<tcNode*>& apSenses = index.apSenses;
+    apSenses.clear();
     SensesOfNLA(pNode, papBelow, apSenses);
     if (apSenses.empty())
         return true;
-    std::vector<tcReferences*> apReferrers;
+    // Below an entry every node of the subtree has the node's entry.
+    tcNode* pNodeEntry = tGetNodeEntry(pNode);
+    std::vector<tcReferences*>& apReferrers = index.apReferrers;
+    apReferrers.clear();
     for (tcNode* pSense : apSenses)
-        index.Find(pSense, apReferrers);
+        index.Find(pSense, pNodeEntry, apReferrers);
     if (apReferrers.empty())
         return true;
     std::sort(apReferrers.begin(), apReferrers.end());
@@ -164,6 +227,73 @@ bool QuietSenseRefCheckNLA(tcDocument* pDoc, tsSenseReferrersNLA& index, tcNode*
     }
     return true;
 }
+
+// The listed nodes of a run still to visit, in one open-addressed table:
+// a run of tens of thousands of nodes would otherwise allocate and free a
+// hash node for each. Nodes are never dereferenced; a visited one keeps its
+// slot with the low bit set, so later probes still pass it.
+class tcPendingNodesNLA
+{
+public:
+    explicit tcPendingNodesNLA(const std::vector<tcNode*>& apNodes)
+    {
+        size_t uSize = 16;
+        while (uSize < apNodes.size() * 2)
+            uSize *= 2;
+        m_aSlots.assign(uSize, 0);
+        m_uMask = uSize - 1;
+        for (tcNode* p : apNodes)
+            if (p)
+            {
+                const uintptr_t u = reinterpret_cast<uintptr_t>(p);
+                size_t i = Home(u);
+                while (m_aSlots[i] && (m_aSlots[i] & ~uintptr_t(1)) != u)
+                    i = (i + 1) & m_uMask;
+                if (!m_aSlots[i])
+                {
+                    m_aSlots[i] = u;
+                    ++m_uPending;
+                }
+            }
+    }
+    bool Contains(const tcNode* p) const
+    {
+        const size_t i = Find(p);
+        return i != kNone && !(m_aSlots[i] & 1);
+    }
+    // True when the node was pending.
+    bool Erase(const tcNode* p)
+    {
+        const size_t i = Find(p);
+        if (i == kNone || (m_aSlots[i] & 1))
+            return false;
+        m_aSlots[i] |= 1;
+        --m_uPending;
+        return true;
+    }
+    bool Empty() const { return m_uPending == 0; }
+
+private:
+    static constexpr size_t kNone = ~size_t(0);
+    size_t Home(uintptr_t u) const { return static_cast<size_t>((u >> 4) * 0x9E3779B97F4A7C15ull >> 20) & m_uMask; }
+    size_t Find(const tcNode* p) const
+    {
+        const uintptr_t u = reinterpret_cast<uintptr_t>(p);
+        if (!u)
+            return kNone;
+        for (size_t i = Home(u);; i = (i + 1) & m_uMask)
+        {
+            if (!m_aSlots[i])
+                return kNone;
+            if ((m_aSlots[i] & ~uintptr_t(1)) == u)
+                return i;
+        }
+    }
+
+    std::vector<uintptr_t> m_aSlots;
+    size_t m_uMask = 0;
+    size_t m_uPending = 0;
+};
 
 bool Confirm(const std::wstring& sText)
 {
@@ -274,25 +404,46 @@ void Action_Delete_List(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
     // the removal of a small node.
     tcDebugInfo dbg("Action_Delete");
     g_nSkippedForReferrersNLA = 0;
-    // The listed nodes still to visit, in a hash set: a visited node and
+    // The listed nodes still to visit: a visited node and
     // every listed node inside its subtree leave it, so that nothing is
     // deleted twice and no list is scanned again.
-    std::unordered_set<tcNode*> setPending(apNodes.begin(), apNodes.end());
+    tcPendingNodesNLA pending(apNodes);
+    // Only when a listed node lies below another listed one can a subtree
+    // hold pending nodes; asked once, while every node is still there.
+    // The chain above the last node looked at ends in ancestors already
+    // found unlisted (the section, the root): the walk stops at them.
+    bool bNested = false;
+    tcNode* pClearFrom = nullptr;
+    for (size_t i = 0; i < apNodes.size() && !bNested; ++i)
+    {
+        tcNode* pParent = apNodes[i] ? apNodes[i]->GetParent() : nullptr;
+        for (tcNode* p = pParent; p && p != pClearFrom && !bNested; p = p->GetParent())
+            bNested = pending.Contains(p);
+        if (pParent)
+            pClearFrom = pParent->GetParent();
+    }
     std::vector<tcNode*> apBelow;
     tsSenseReferrersNLA referrers;
     for (tcNode* pNode : apNodes)
     {
-        if (!pNode || setPending.erase(pNode) == 0)
+        if (!pNode || !pending.Erase(pNode))
             continue;
         tcNode* pEntryNode = tGetNodeEntry(pNode);
         if (pEntryNode == pNode || pNode->IsKindOfClass(NODE_ENTRY))
             continue;
         apBelow.clear();
-        pNode->GetAllDescendants(apBelow);
-        if (!setPending.empty())
+        // Without nesting only the nodes the reference check reads are
+        // listed; it finds the same ones in the same order either way.
+        if (bNested && !pending.Empty())
+        {
+            pNode->GetAllDescendants(apBelow);
             for (tcNode* p : apBelow)
-                setPending.erase(p);
-        tcEntry* pEntry = EntryOfNLA(pNode);
+                pending.Erase(p);
+        }
+        else
+            RefCheckNodesNLA(pNode, apBelow);
+        tcEntry* pEntry =
+            pEntryNode && pEntryNode->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntryNode) : nullptr;
         if (pEntry && !pDoc->RequestModify3(pEntry, false, nullptr))
             continue;
         if (!QuietSenseRefCheckNLA(pDoc, referrers, pNode, &apBelow))

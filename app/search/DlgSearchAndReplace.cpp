@@ -1651,21 +1651,28 @@ void CDlgSearchAndReplace::TagOrUntag(bool bTag)
             continue;
         tcFilter* pFilter = m_pDocument->GetCurrentFilter(s);
         bool bAny = false;
+        // The section's entries are not in ID order, so tagging one by one
+        // would shift the sorted tag list at nearly every insert; the
+        // matches are tagged in one merge instead.
+        std::vector<tcNode*> apMatched;
+        std::vector<tsSearchResult> aResults;
         for (unsigned i = 0; i < pSection->GetNumChildren(); ++i)
         {
             tRequestLoadSafe(pSection->GetChild(static_cast<int>(i)));
             tcNode* pEntry = pSection->GetChild(static_cast<int>(i));
-            std::vector<tsSearchResult> aResults;
+            aResults.clear();
             if (DoFilterOrMaskCheck(pFilter, pEntry) && FindEntryMatches(pEntry, aResults))
             {
                 if (bTag)
-                    pWindow->Tag(pEntry);
+                    apMatched.push_back(pEntry);
                 else
                     pWindow->Untag(pEntry);
                 bAny = true;
             }
             m_setFilterNodes.clear();
         }
+        if (!apMatched.empty())
+            pWindow->TagNodes(apMatched);
         if (bAny)
         {
             pWindow->RefreshPreview();

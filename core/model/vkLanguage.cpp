@@ -546,13 +546,70 @@ void tcLanguage::OnLemmaSignChanged(tcEntry* pEntry, std::vector<tcEntry*>& aCha
         FixHomonymNumbers(pEntry, aChanged);
 }
 
+namespace
+{
+// The bounds of the run of exact homonyms of pEntry in the sorted section;
+// false when pEntry's lemma sign is not in it.
+bool tFindExactHomonymRun(tcLanguage* pSection, tcEntry* pEntry, int& nFirst, int& nEnd)
+{
+    const int n = pSection->GetNumEntries();
+    int lo = 0, hi = n - 1, nHit = -1;
+    while (lo <= hi)
+    {
+        int mid = (lo + hi) / 2;
+        int c = pSection->CmpLemmaSigns(pSection->GetEntry(mid), pEntry);
+        if (c == 0)
+        {
+            nHit = mid;
+            break;
+        }
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    if (nHit < 0)
+        return false;
+    tFindRunBounds(n, nHit, [&](int i) { return pSection->CmpLemmaSigns(pSection->GetEntry(i), pEntry) == 0; },
+                   nFirst, nEnd);
+    return true;
+}
+
+// Reads homonym numbers as GetHomNum does, with the attribute looked up
+// once per element instead of once per entry.
+class tcHomNumReader
+{
+public:
+    int Get(const tcEntry* pEntry)
+    {
+        const tcElement* pElement = pEntry->GetElement();
+        if (!pElement)
+            return 0;
+        if (pElement != m_pElement)
+        {
+            m_pElement = pElement;
+            m_pAttr = pElement->FindAttributeByID(tcEntry::ATTRID_HOMNUM);
+            m_uIndex = m_pAttr ? static_cast<unsigned>(m_pAttr->GetAttributeIndex()) : 0;
+        }
+        // A node with fewer slots than its element has no slot to read.
+        if (!m_pAttr || m_uIndex >= pEntry->GetNumAttributes())
+            return 0;
+        return pEntry->GetAttributeI(m_pAttr);
+    }
+
+private:
+    const tcElement* m_pElement = nullptr;
+    const tcAttribute* m_pAttr = nullptr;
+    unsigned m_uIndex = 0;
+};
+}  // namespace
+
 void tcLanguage::FixHomonymNumbers(tcEntry* pEntry, std::vector<tcEntry*>& aChanged)
 {
     if (!pEntry || !pEntry->HasHomNumAttribute() || !HasComparer())
         return;
-    std::vector<tcEntry*> aGroup;
-    FindAllExactHomonyms(pEntry, aGroup);
-    if (aGroup.size() <= 1)
+    int nFirst = 0, nEnd = 0;
+    if (!tFindExactHomonymRun(this, pEntry, nFirst, nEnd) || nEnd - nFirst <= 1)
     {
         if (pEntry->GetHomNum() != 0)
         {
@@ -562,14 +619,41 @@ void tcLanguage::FixHomonymNumbers(tcEntry* pEntry, std::vector<tcEntry*>& aChan
         }
         return;
     }
-    for (size_t i = 0; i < aGroup.size(); ++i)
+    // Runs grow long (a bulk edit can make thousands of homonyms), so the
+    // numbers are first only read, with the entries fetched ahead: nothing
+    // fires while reading, and a run that is already right ends here. The
+    // writes below fire events whose handlers may change the children, so
+    // from the first wrong number on the run is walked from a copy.
+    const std::vector<tcNode*>& aChildren = GetChildren();
+    constexpr int kAhead = 16;
+    tcHomNumReader reader;
+    int nWrong = nEnd;
+    for (int i = nFirst; i < nEnd; ++i)
     {
-        int nWant = static_cast<int>(i + 1);
-        if (aGroup[i]->GetHomNum() != nWant)
+        if (i + kAhead < nEnd)
+            __builtin_prefetch(aChildren[size_t(i + kAhead)]);
+        const tcEntry* e = tAsEntry(aChildren[size_t(i)]);
+        if (!e || reader.Get(e) != i - nFirst + 1)
         {
-            aGroup[i]->SetHomNum(nWant);
-            aGroup[i]->SetChanged(true, false);
-            aChanged.push_back(aGroup[i]);
+            nWrong = i;
+            break;
+        }
+    }
+    if (nWrong == nEnd)
+        return;
+    std::vector<tcEntry*> aRest;
+    aRest.reserve(size_t(nEnd - nWrong));
+    for (int i = nWrong; i < nEnd; ++i)
+        aRest.push_back(GetEntry(i));
+    for (size_t i = 0; i < aRest.size(); ++i)
+    {
+        tcEntry* e = aRest[i];
+        const int nWant = nWrong - nFirst + static_cast<int>(i) + 1;
+        if (e && e->GetHomNum() != nWant)
+        {
+            e->SetHomNum(nWant);
+            e->SetChanged(true, false);
+            aChanged.push_back(e);
         }
     }
 }
@@ -776,26 +860,10 @@ void tcLanguage::FindAllExactHomonyms(tcEntry* pEntry, std::vector<tcEntry*>& aO
                 aOut.push_back(GetEntry(i));
         return;
     }
-    int lo = 0, hi = n - 1, nHit = -1;
-    while (lo <= hi)
-    {
-        int mid = (lo + hi) / 2;
-        int c = CmpLemmaSigns(GetEntry(mid), pEntry);
-        if (c == 0)
-        {
-            nHit = mid;
-            break;
-        }
-        if (c < 0)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    if (nHit < 0)
+    int nFirst, nEnd;
+    if (!tFindExactHomonymRun(this, pEntry, nFirst, nEnd))
         return;
     const size_t nBefore = aOut.size();
-    int nFirst, nEnd;
-    tFindRunBounds(n, nHit, [&](int i) { return CmpLemmaSigns(GetEntry(i), pEntry) == 0; }, nFirst, nEnd);
     for (int i = nFirst; i < nEnd; ++i)
         aOut.push_back(GetEntry(i));
     if (aOut.size() == nBefore)

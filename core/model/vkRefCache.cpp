@@ -125,6 +125,22 @@ bool SearchAllSections(tcLanguage* pSection, tcNode* pRoot)
     return false;
 }
 
+// The sections whose cross-reference nodes may target entries of pSection.
+std::vector<tcLanguage*> SearchedSections(tcLanguage* pSection)
+{
+    tcNode* pRoot = pSection->GetParent();
+    std::vector<tcLanguage*> apSections;
+    if (pRoot && SearchAllSections(pSection, pRoot))
+    {
+        for (tcNode* p : pRoot->GetChildren())
+            if (p && p->IsClass(NODE_SECTION))
+                apSections.push_back(static_cast<tcLanguage*>(p));
+    }
+    else
+        apSections.push_back(pSection);
+    return apSections;
+}
+
 // The depth-first walk of tEntryFindReferred and tGetReferencedLemmas, kept
 // on an explicit stack so that long chains of references cannot exhaust the
 // thread's stack, and with a set beside the output for the visited test.
@@ -356,24 +372,32 @@ void LemmaFindReferrers(tcEntry* pEntry, std::vector<tcReferences*>& aOut)
     if (!pSection)
         return;
     tcDebugInfo trace("LemmaFindReferrers");
-    tcNode* pRoot = pSection->GetParent();
-    std::vector<tcLanguage*> apSections;
-    if (pRoot && SearchAllSections(pSection, pRoot))
-    {
-        for (tcNode* p : pRoot->GetChildren())
-            if (p && p->IsClass(NODE_SECTION))
-                apSections.push_back(static_cast<tcLanguage*>(p));
-    }
-    else
-        apSections.push_back(pSection);
-
     const unsigned uID = pEntry->GetID();
-    for (tcLanguage* pT : apSections)
+    for (tcLanguage* pT : SearchedSections(pSection))
     {
         tRebuildRefCache(pT, false);
         tcReadersWriterReadLock lock(pT->m_pReadersWriter);
         FindReferrersIn(pT, uID, aOut);
     }
+}
+
+void tFindReferrersByEntry(tcLanguage* pSection, std::vector<std::pair<unsigned, tcReferences*>>& aOut)
+{
+    if (!pSection)
+        return;
+    const size_t uStart = aOut.size();
+    for (tcLanguage* pT : SearchedSections(pSection))
+    {
+        tRebuildRefCache(pT, false);
+        tcReadersWriterReadLock lock(pT->m_pReadersWriter);
+        for (tcReferences* pRefs : pT->m_apRefCache)
+            for (const tcRef& r : pRefs->GetRefRecords())
+                aOut.emplace_back(r.idEntry, pRefs);
+    }
+    std::stable_sort(aOut.begin() + static_cast<std::ptrdiff_t>(uStart), aOut.end(),
+                     [](const std::pair<unsigned, tcReferences*>& a, const std::pair<unsigned, tcReferences*>& b) {
+                         return a.first < b.first;
+                     });
 }
 
 void SenseFindReferrers(tcNode* pSense, std::vector<tcReferences*>& aOut)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class tcEntry;
@@ -43,6 +44,11 @@ bool tHoldsReferenceNodes(const tcNode* pSubtree);
 // once per such record, in the order of the sections' caches. Compares node
 // IDs only.
 void LemmaFindReferrers(tcEntry* pEntry, std::vector<tcReferences*>& aOut);
+// What LemmaFindReferrers gives, for every entry of the section at once: a
+// (target entry ID, cross-reference node) pair for each record of the
+// searched sections' nodes, sorted by ID and otherwise in the order
+// LemmaFindReferrers gives them. For runs that ask about many entries.
+void tFindReferrersByEntry(tcLanguage* pSection, std::vector<std::pair<unsigned, tcReferences*>>& aOut);
 // Appends every cross-reference node of the sense's own section that names
 // the sense as a target, once per match.
 void SenseFindReferrers(tcNode* pSense, std::vector<tcReferences*>& aOut);

@@ -9,6 +9,7 @@
 #include "filters/vkHighlight.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkLanguage.h"
+#include "model/vkRefCache.h"
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
@@ -382,6 +383,46 @@ TEST_F(tcQuickFilterTest, DeletingASenseRemovesItsReferencesOrKeepsItWhenTheRefe
     EXPECT_EQ(pBank1->GetNumChildren(), 0u);
     EXPECT_FALSE(pRefs->HasRefSense(pBank1->GetID(), nMoney));
     EXPECT_TRUE(pApple->HasChanged()) << "the referrer is marked changed";
+}
+
+// One run over several senses: apple's reference names both senses of
+// bank 1, and a reference node inside cherry's sense names the second one.
+// Cherry's sense goes first, its reference node with it; the later senses
+// clean apple's reference and never touch the node that is gone.
+TEST_F(tcQuickFilterTest, DeletingSensesInOneRunCleansEachReferenceAndPassesOverReferencesTakenOut)
+{
+    Open();
+    g_App.SetNoUserInteraction(true);
+    tcEntry* pApple = E(L"apple");
+    tcEntry* pBank1 = E(L"bank", 1);
+    tcEntry* pCherry = E(L"cherry");
+    tcNode* pMoney = pBank1->GetChild(0);
+    tcNode* pBuilding = Doc().AddSense(pBank1, L"building");
+    tcNode* pCherrySense = Doc().AddSense(pCherry, L"red fruit");
+    const unsigned nBank1Children = pBank1->GetNumChildren();
+    tcReferences* pRefs = nullptr;
+    for (tcNode* c : pApple->GetChildren())
+        if ((pRefs = dynamic_cast<tcReferences*>(c)))
+            break;
+    ASSERT_TRUE(pRefs);
+    ASSERT_TRUE(pRefs->AddRefSenseOnce(pBank1->GetID(), pMoney->GetID()));
+    ASSERT_TRUE(pRefs->AddRefSenseOnce(pBank1->GetID(), pBuilding->GetID()));
+    auto* pInner = static_cast<tcReferences*>(Doc().doc.AllocateElementByID(6, true, false));
+    pInner->AddRefEntry(pBank1->GetID(), 0);
+    ASSERT_TRUE(pInner->AddRefSenseOnce(pBank1->GetID(), pBuilding->GetID()));
+    pCherrySense->AddChildLast(pInner);
+    tNoteReferencesMoved(pCherrySense, pInner);
+    pApple->ClearEditedFlags();
+
+    std::vector<tcNode*> a{pCherrySense, pMoney, pBuilding};
+    Action_Delete_List(&Doc().doc, a);
+    EXPECT_EQ(tNodeListActionSkippedForReferrers(), 0);
+    EXPECT_EQ(pBank1->GetNumChildren(), nBank1Children - 2);
+    EXPECT_EQ(pCherry->GetNumChildren(), 0u);
+    for (const tcRef& r : pRefs->GetRefRecords())
+        EXPECT_NE(r.idEntry, pBank1->GetID()) << "the record goes with its last sense";
+    EXPECT_TRUE(pApple->HasChanged());
+    EXPECT_TRUE(a.empty());
 }
 
 TEST_F(tcQuickFilterTest, AdjacentTextsAreCombinedOnceAndRowsFourAndEightAreGated)

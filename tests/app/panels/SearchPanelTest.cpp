@@ -13,9 +13,12 @@
 #include "panels/Section_Filter.h"
 #include "panels/Section_Search.h"
 #include "search/DlgSearchAndReplace.h"
+#include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
 
 #include <wx/button.h>
+#include <wx/html/htmlwin.h>
+#include <wx/uiaction.h>
 #include <wx/checkbox.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -63,6 +66,51 @@ std::time_t LocalNoon(int y, int m, int d)
     t.tm_hour = 12;
     t.tm_isdst = -1;
     return std::mktime(&t);
+}
+
+// The laid-out cell of the plain view that links to sHref.
+wxHtmlCell* LinkCell(wxHtmlCell* pCell, const wxString& sHref)
+{
+    for (; pCell; pCell = pCell->GetNext())
+    {
+        if (pCell->GetLink() && pCell->GetLink()->GetHref() == sHref && pCell->GetWidth() > 0)
+            return pCell;
+        if (wxHtmlCell* p = LinkCell(pCell->GetFirstChild(), sHref))
+            return p;
+    }
+    return nullptr;
+}
+
+// Scrolls the link into view and clicks it with the mouse until fDone
+// holds; a click can get lost on a loaded display, and a user would click
+// again too. False when the page has no such link or nothing happened.
+bool ClickLink(wxHtmlWindow* pView, const wxString& sHref, const std::function<bool()>& fDone)
+{
+    for (int nTry = 0; nTry < 3; ++nTry)
+    {
+        wxHtmlCell* pCell = LinkCell(pView->GetInternalRepresentation(), sHref);
+        if (!pCell)
+            return false;
+        const wxPoint abs = pCell->GetAbsPos();
+        int nUnitX = 0, nUnitY = 0;
+        pView->GetScrollPixelsPerUnit(&nUnitX, &nUnitY);
+        if (nUnitY > 0)
+            pView->Scroll(0, std::max(0, abs.y - 20) / nUnitY);
+        qtest::PumpEvents(50);
+        pCell = LinkCell(pView->GetInternalRepresentation(), sHref);
+        if (!pCell)
+            return false;
+        const wxPoint at = pView->CalcScrolledPosition(
+            pCell->GetAbsPos() + wxPoint(std::min(pCell->GetWidth() / 2, 6), pCell->GetHeight() / 2));
+        const wxPoint screen = pView->ClientToScreen(at);
+        wxUIActionSimulator sim;
+        sim.MouseMove(screen);
+        qtest::PumpUntil([&] { return wxGetMousePosition() == screen; }, 2000);
+        sim.MouseClick();
+        if (qtest::PumpUntil(fDone, 5000))
+            return true;
+    }
+    return false;
 }
 
 class tcSearchPanelTest : public tcSectionTest
@@ -509,4 +557,54 @@ TEST_F(tcSearchPanelTest, TheSearchDialogsFilterAndQuicksetsReachTheSection)
     tSearchDialogSeams().fnFillInSearchQuicksetsMenu(&menu, 500);
     EXPECT_EQ(menu.FindItem(500)->GetItemLabelText(), "Today");
     EXPECT_EQ(menu.FindItem(526)->GetItemLabelText(), "Ends not with fullstop");
+}
+
+// The results page's links, clicked with the mouse in the plain view: each
+// reaches the section through its link handler and does what it says.
+TEST_F(tcSearchPanelTest, TheResultsPageLinksTagUntagFilterAndPageWhenClicked)
+{
+    CSection* p = Open();
+    tGetOptions()->SetStringW(g_sSectionSearchPath, L"ResultsPerPage", L"1");
+    tcEntry* pBank1 = Doc().Find(Doc().pSection1, L"bank", 1);
+    tcEntry* pBank2 = Doc().Find(Doc().pSection1, L"bank", 2);
+    p->m_pNotebook->SetSelection(2);
+    p->m_pSearchPanel->m_pSearchText->SetValue(L"bank");
+    p->DoSearch(L"bank", false);
+    ASSERT_EQ(p->m_SearchResults.m_nEntries, 2u);
+    auto* pView = dynamic_cast<wxHtmlWindow*>(p->m_pSearchPanel->GetResultsView()->GetWindow());
+    ASSERT_NE(pView, nullptr);
+    tcDisplayInputLock input;
+    wxGetTopLevelParent(p)->Raise();
+    ASSERT_TRUE(qtest::PumpUntil([&] {
+        return pView->IsShownOnScreen() && LinkCell(pView->GetInternalRepresentation(), "vantor://SEARCH_TAG_ALL/");
+    }));
+
+    EXPECT_TRUE(ClickLink(pView, "vantor://SEARCH_TAG_ALL/", [&] { return p->IsTagged(pBank1) && p->IsTagged(pBank2); }));
+    EXPECT_TRUE(
+        ClickLink(pView, "vantor://SEARCH_UNTAG_ALL/", [&] { return !p->IsTagged(pBank1) && !p->IsTagged(pBank2); }));
+    // The tag image of the one row the first page shows.
+    const unsigned nFirst = p->m_SearchResults.m_aEntries[0].nEntryID;
+    tcEntry* pFirst = nFirst == pBank1->GetID() ? pBank1 : pBank2;
+    EXPECT_TRUE(ClickLink(pView, wxString::Format("vantor://SEARCH_TAG_ENTRY_wqcmdsep_%u/", nFirst),
+                          [&] { return p->IsTagged(pFirst); }));
+    EXPECT_FALSE(p->IsTagged(pFirst == pBank1 ? pBank2 : pBank1));
+    // The second page, and from there back to the first.
+    EXPECT_TRUE(ClickLink(pView, "vantor://SEARCH_RESULTS_PAGE_wqcmdsep_1", [&] { return p->m_nSearchResultsPage == 1; }));
+    EXPECT_NE(Page(p).find("Showing 2 - 2"), std::string::npos);
+    EXPECT_TRUE(ClickLink(pView, "vantor://SEARCH_RESULTS_PAGE_wqcmdsep_0", [&] { return p->m_nSearchResultsPage == 0; }));
+    // The filters: hide the matches, then show only them.
+    auto fBanksShown = [&] {
+        int n = 0;
+        for (unsigned i = 0; i < p->m_apSorted.size(); ++i)
+            n += p->GetSortedEntryAt(i) == pBank1 || p->GetSortedEntryAt(i) == pBank2;
+        return n;
+    };
+    const size_t nRows = p->m_apSorted.size();
+    EXPECT_TRUE(ClickLink(pView, "vantor://SEARCH_AS_FILTER_HIDE/",
+                          [&] { return p->m_apSorted.size() == nRows - 2 && fBanksShown() == 0; }));
+    EXPECT_TRUE(ClickLink(pView, "vantor://SEARCH_AS_FILTER/",
+                          [&] { return p->m_apSorted.size() == 2u && fBanksShown() == 2; }));
+    qtest::PumpEvents(300);
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sDir) + "/search_results_links.png").c_str());
 }

@@ -10,6 +10,7 @@
 #include "foundation/vkLinkToken.h"
 #include "model/vkEvent.h"
 #include "model/vkUser.h"
+#include "options/vkEntryHelpers.h"
 #include "scripting/vkInterfaces.h"
 #include "search/DlgMultiDocumentManager.h"
 #include "search/vkPanelMultiDocSearch.h"
@@ -52,6 +53,10 @@ protected:
             m_pWindow->Destroy();
         qtest::PumpEvents(10);
         CloseSections();
+        // The frame's toolbar took the termbase's index attribute when the
+        // document became current; the document goes here without the frame
+        // closing it, so the choice must not outlive it.
+        tSetIndexByAttribute(nullptr);
         g_App.AppSetDoc(nullptr);
         g_MultiDocumentManager.Clear();
         m_pTermbase.reset();

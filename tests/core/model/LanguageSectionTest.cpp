@@ -339,6 +339,133 @@ TEST(LanguageSectionTest, BulkInsertionMatchesOneByOneInsertion)
     }
 }
 
+namespace
+{
+// Renumbering as a plain walk over the whole run: what the section's own
+// renumbering must give, numbers, marks and report order alike.
+void ReferenceFixHomonymNumbers(tcLanguage* s, tcEntry* pEntry, std::vector<tcEntry*>& aChanged)
+{
+    if (!pEntry || !pEntry->HasHomNumAttribute() || !s->HasComparer())
+        return;
+    std::vector<tcEntry*> aGroup;
+    s->FindAllExactHomonyms(pEntry, aGroup);
+    if (aGroup.size() <= 1)
+    {
+        if (pEntry->GetHomNum() != 0)
+        {
+            pEntry->SetHomNum(0);
+            pEntry->SetChanged(true, false);
+            aChanged.push_back(pEntry);
+        }
+        return;
+    }
+    for (size_t i = 0; i < aGroup.size(); ++i)
+        if (aGroup[i]->GetHomNum() != static_cast<int>(i + 1))
+        {
+            aGroup[i]->SetHomNum(static_cast<int>(i + 1));
+            aGroup[i]->SetChanged(true, false);
+            aChanged.push_back(aGroup[i]);
+        }
+}
+} // namespace
+
+// Two sections take the same random steps (renumber an entry, spoil a
+// number, move an entry to another run at either end); one renumbers
+// itself, the other through the plain walk. After every step both hold the
+// same entries in the same order with the same numbers and marks, and both
+// reported the same entries.
+TEST(LanguageSectionTest, RenumberingMatchesAPlainWalkOnRandomRuns)
+{
+    std::mt19937 rng(77);
+    const wchar_t* asLemmas[] = {L"a", L"b", L"c", L"d"};
+    for (int nRound = 0; nRound < 20; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        tcSectionDoc mine, plain;
+        const int nEntries = 20 + int(rng() % 60);
+        for (int i = 0; i < nEntries; ++i)
+        {
+            const wchar_t* sLemma = asLemmas[rng() % (nRound < 10 ? 2 : 4)];
+            const int nHom = int(rng() % 4) == 0 ? int(rng() % 6) : 0;
+            tcEntry* e1 = mine.Entry(sLemma, nHom);
+            tcEntry* e2 = plain.Entry(sLemma, nHom);
+            e1->SetAttributeSByID(7, std::to_wstring(i).c_str());
+            e2->SetAttributeSByID(7, std::to_wstring(i).c_str());
+            mine.s->InsertEntry(e1);
+            plain.s->InsertEntry(e2);
+        }
+        auto same = [&](const std::vector<tcEntry*>& a1, const std::vector<tcEntry*>& a2) {
+            ASSERT_EQ(a1.size(), a2.size());
+            for (size_t i = 0; i < a1.size(); ++i)
+                ASSERT_STREQ(a1[i]->GetAttributeSByID(7), a2[i]->GetAttributeSByID(7)) << i;
+            ASSERT_EQ(Listing(mine.s), Listing(plain.s));
+            for (int i = 0; i < mine.s->GetNumEntries(); ++i)
+            {
+                ASSERT_STREQ(mine.s->GetEntry(i)->GetAttributeSByID(7), plain.s->GetEntry(i)->GetAttributeSByID(7));
+                ASSERT_EQ(mine.s->GetEntry(i)->HasChanged(), plain.s->GetEntry(i)->HasChanged()) << i;
+            }
+        };
+        for (int nStep = 0; nStep < 200; ++nStep)
+        {
+            const int k = int(rng() % unsigned(nEntries));
+            tcEntry* e1 = mine.s->GetEntry(k);
+            tcEntry* e2 = plain.s->GetEntry(k);
+            std::vector<tcEntry*> a1, a2;
+            switch (rng() % 4)
+            {
+            case 0:
+            {
+                // A number spoiled from outside, as an edit of the field does.
+                const int nHom = int(rng() % 8);
+                e1->SetHomNum(nHom);
+                e2->SetHomNum(nHom);
+                break;
+            }
+            case 1:
+            {
+                // The entry leaves its run for another one; it joins at the
+                // end unnumbered, or at the start with number 1.
+                const wchar_t* sLemma = asLemmas[rng() % 4];
+                const int nHom = rng() % 2 ? 0 : 1;
+                for (const bool bMine : {true, false})
+                {
+                    tcLanguage* s = bMine ? mine.s : plain.s;
+                    tcEntry* e = bMine ? e1 : e2;
+                    std::vector<tcEntry*>& a = bMine ? a1 : a2;
+                    auto fix = [&](tcEntry* p) {
+                        if (bMine)
+                            s->FixHomonymNumbers(p, a);
+                        else
+                            ReferenceFixHomonymNumbers(s, p, a);
+                    };
+                    const int nAt = s->FindIndex(e);
+                    s->RemoveChild(e);
+                    if (e->GetHomNum() != 0 && nAt < s->GetNumEntries())
+                    {
+                        if (nAt > 0)
+                            fix(s->GetEntry(nAt - 1));
+                        fix(s->GetEntry(nAt));
+                    }
+                    e->SetLemmaSign(sLemma);
+                    e->SetHomNum(nHom);
+                    s->InsertEntry(e);
+                }
+                mine.s->FixHomonymNumbers(e1, a1);
+                ReferenceFixHomonymNumbers(plain.s, e2, a2);
+                break;
+            }
+            default:
+                mine.s->FixHomonymNumbers(e1, a1);
+                ReferenceFixHomonymNumbers(plain.s, e2, a2);
+                break;
+            }
+            same(a1, a2);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
 TEST(LanguageSectionTest, SchemaChangesKeepTheDescriptorsValid)
 {
     tcSectionDoc t;
