@@ -794,9 +794,15 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
     auto tOneByOne = [&] {
         for (tcNode* p : aNodes)
             RemoveChild(p);
+        // A node without a place of its own (a short list) goes in order.
         if (pSlots)
             for (size_t k = 0; k < aNodes.size(); ++k)
-                InsertChild((*pSlots)[k], aNodes[k]);
+            {
+                if (k < pSlots->size())
+                    InsertChild((*pSlots)[k], aNodes[k]);
+                else
+                    AddChildOrdered(aNodes[k]);
+            }
         else
             for (tcNode* p : aNodes)
                 AddChildOrdered(p);
