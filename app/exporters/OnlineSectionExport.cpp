@@ -1,5 +1,7 @@
 #include "exporters/OnlineSectionExport.h"
 
+#include "export/vkFormattedExporterRegistry.h"
+#include "export/vkTextGenerator.h"
 #include "exporters/OnlineGenerator.h"
 #include "exporters/OnlineIndexKeys.h"
 #include "exporters/OnlinePublishingContext.h"
@@ -26,9 +28,11 @@
 #include "options/vkEntryHelpers.h"
 #include "scripting/vkLua.h"
 
-#include <wx/mstream.h>
+#include <wx/stream.h>
+#include <wx/string.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +63,81 @@ const tcRegEx& tMarkerRegEx()
     static const std::unique_ptr<tcRegEx> s_pRegEx(
         tAllocRegEx(L"<__SpecialTag__>([^<]+)</__SpecialTag__>", true));
     return *s_pRegEx;
+}
+
+// A stream into a string that keeps its room from one entry to the next.
+class tcStringOutputStream : public wxOutputStream
+{
+public:
+    std::string m_sBytes;
+
+protected:
+    size_t OnSysWrite(const void* pBuffer, size_t nSize) override
+    {
+        m_sBytes.append(static_cast<const char*>(pBuffer), nSize);
+        return nSize;
+    }
+};
+
+// The bytes up to the first NUL, as the exporters' memory stream read back
+// as a C string gave them.
+size_t tUpToNul(const std::string& s)
+{
+    const void* p = std::memchr(s.data(), 0, s.size());
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - s.data()) : s.size();
+}
+
+// The bytes up to the first NUL decoded into s when they are plainly
+// well-formed UTF-8 of ordinary characters; false (s undefined) for
+// anything else, whose reading is left to the converter the caller names.
+bool tReadPlainUTF8(const char* sBytes, size_t nLength, std::wstring& s)
+{
+    s.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(sBytes);
+    const auto* pEnd = p + nLength;
+    s.reserve(nLength);
+    while (p < pEnd && *p)
+    {
+        const unsigned c = *p;
+        if (c < 0x80)
+        {
+            s += static_cast<wchar_t>(c);
+            ++p;
+            continue;
+        }
+        unsigned n = 0, u = 0, lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 1, u = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+        {
+            n = 2, u = c & 0x0F;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        }
+        else if (c >= 0xF0 && c <= 0xF4)
+        {
+            n = 3, u = c & 0x07;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        }
+        bool bOK = n > 0 && static_cast<size_t>(pEnd - p) > n;
+        for (unsigned k = 1; bOK && k <= n; ++k)
+        {
+            const unsigned b = p[k];
+            bOK = b >= (k == 1 ? lo : 0x80u) && b <= (k == 1 ? hi : 0xBFu);
+            u = (u << 6) | (b & 0x3F);
+        }
+        // Byte-order marks and non-characters are not ordinary here.
+        if (!bOK || u == 0xFEFF || (u >= 0xFDD0 && u <= 0xFDEF) || (u & 0xFFFE) == 0xFFFE)
+            return false;
+        s += static_cast<wchar_t>(u);
+        p += n + 1;
+    }
+    return true;
 }
 
 // Rows of tables i and j grouped into statements of fewer than 400 bytes.
@@ -192,6 +271,14 @@ public:
         m_aExcluded.assign(m_Options.m_aExcludedFields.begin(), m_Options.m_aExcludedFields.end());
         m_pPatterns = context.m_pPatterns ? context.m_pPatterns : tCompileOnlineIndexPatterns(m_Options);
         m_Preset = tGetApplyingOnlineIndexPreset(pDoc);
+        m_IndexTextOptions.bNotes = true;
+        m_IndexTextOptions.apExclude = m_aExcluded;
+        m_FullTextOptions.bNotes = true;
+        // Every phase asks for the same IDs; the map is searched once. An
+        // entry without an ID gets 0, as a lookup in the phase would give.
+        m_aSiteIDs.reserve(m_apEntries.size());
+        for (tcEntry* pEntry : m_apEntries)
+            m_aSiteIDs.push_back(EntryID(pEntry));
     }
 
     ~tcSectionRun()
@@ -229,6 +316,8 @@ private:
     }
 
     int32_t EntryID(tcNode* pNode) { return m_Context.m_aEntryIDs.emplace(pNode->GetID(), 0).first->second; }
+    // The site ID of the entry at position i, looked up once per section.
+    int32_t SiteID(int i) const { return m_aSiteIDs[static_cast<size_t>(i)]; }
 
     uint32_t TitleID(tcEntry* pEntry) const
     {
@@ -240,9 +329,19 @@ private:
     std::string Table(const char* sSuffix) const { return GetQuotedTableName(m_Context, sSuffix); }
 
     // The index phases leave the excluded fields out; the full-text phases
-    // take the whole entry.
-    std::wstring EntryText(tcEntry* pEntry) { return tExportNodeAsText(m_pSection, pEntry, &m_aExcluded, true); }
-    std::wstring FullEntryText(tcEntry* pEntry) { return tExportNodeAsText(m_pSection, pEntry, nullptr, true); }
+    // take the whole entry. Both render as the plain-text export of one
+    // node does, into a stream kept for the whole section.
+    const std::string& EntryTextUTF8(tcEntry* pEntry, const SExportOptions& options);
+    std::wstring EntryText(tcEntry* pEntry)
+    {
+        const std::string& s = EntryTextUTF8(pEntry, m_IndexTextOptions);
+        return tOnlineTextFromUTF8(s.data(), s.size());
+    }
+    std::wstring FullEntryText(tcEntry* pEntry)
+    {
+        const std::string& s = EntryTextUTF8(pEntry, m_FullTextOptions);
+        return tOnlineTextFromUTF8(s.data(), s.size());
+    }
 
     // Finds the element and attribute of a field path; false (logged as
     // asked) when either is missing.
@@ -277,12 +376,32 @@ private:
     tcProgress* m_pProgress = nullptr;
     unsigned m_nPosition = 0;
     std::unique_ptr<COnlineGenerator> m_pGenerator;
+    std::vector<int32_t> m_aSiteIDs;
+    SExportOptions m_IndexTextOptions;
+    SExportOptions m_FullTextOptions;
+    tcStringOutputStream m_TextStream;
+    tcStringOutputStream m_HTMLStream;
     // The main index's entry texts (UTF-8, by position), kept for the full
     // text, which asks for the same text when no field is excluded: one
     // formatted walk per entry instead of two.
     std::vector<std::string> m_asEntryTexts;
     bool m_bKeepTexts = false;
 };
+
+const std::string& tcSectionRun::EntryTextUTF8(tcEntry* pEntry, const SExportOptions& options)
+{
+    m_TextStream.m_sBytes.clear();
+    tcTextGenerator generator;
+    std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> pExporter(tAllocExporter(), tDelExporter);
+    if (!pExporter)
+        return m_TextStream.m_sBytes;
+    pExporter->Init(&m_TextStream, &options, &generator);
+    pExporter->SetLanguage(m_pSection);
+    pExporter->WriteArticle(pEntry);
+    pExporter.reset();
+    m_TextStream.m_sBytes.resize(tUpToNul(m_TextStream.m_sBytes));
+    return m_TextStream.m_sBytes;
+}
 
 int tcSectionRun::Run()
 {
@@ -389,7 +508,9 @@ bool tcSectionRun::Entries()
     } restore{pEntryStyle, sSavedColour, aSavedLemmaDesc, m_pSection};
 
     const int nEntries = static_cast<int>(m_apEntries.size());
-    std::string sHTML8, sHead8;
+    // "INSERT INTO `<prefix>e` VALUES (<ID>,'<HTML>','<headword>');"
+    const std::string sHead = "INSERT INTO `" + m_Context.m_sTablePrefixUTF8 + "e` VALUES (";
+    std::string sStatement;
     for (int i = 0; i < nEntries; ++i)
     {
         tcEntry* pEntry = m_apEntries[i];
@@ -401,25 +522,23 @@ bool tcSectionRun::Entries()
         ++m_nPosition;
         if (!Include(pEntry))
             continue;
-        wxMemoryOutputStream stream;
+        m_HTMLStream.m_sBytes.clear();
         {
             COnlineExport exporter;
-            exporter.Init(&stream, &m_ExportOptions, m_pGenerator.get());
+            exporter.Init(&m_HTMLStream, &m_ExportOptions, m_pGenerator.get());
             exporter.SetLanguage(m_pSection);
             exporter.WriteArticle(pEntry);
         }
-        const wxStreamBuffer* pBuffer = stream.GetOutputStreamBuffer();
-        const char* pBytes = static_cast<const char*>(pBuffer->GetBufferStart());
-        const size_t nBytes = static_cast<size_t>(stream.GetSize());
         // The HTML stays UTF-8: its line breaks go and it is escaped as it is.
-        sHTML8.clear();
-        if (pBytes && nBytes)
-            tAppendEscapedSQLBytes(pBytes, strnlen(pBytes, nBytes), sHTML8, true);
+        sStatement.assign(sHead);
+        sStatement += std::to_string(SiteID(i));
+        sStatement += ",'";
+        tAppendEscapedSQLBytes(m_HTMLStream.m_sBytes.data(), tUpToNul(m_HTMLStream.m_sBytes), sStatement, true);
+        sStatement += "','";
         const std::wstring sHeadword = Headword(pEntry);
-        sHead8.clear();
-        tAppendEscapedSQLUTF8(sHeadword, sHead8);
-        m_Writer.WriteLine("INSERT INTO `%se%s` VALUES (%d,'%s','%s');", m_Context.m_sTablePrefixUTF8.c_str(), "",
-                           EntryID(pEntry), sHTML8.c_str(), sHead8.c_str());
+        tAppendEscapedSQLUTF8(sHeadword, sStatement);
+        sStatement += "');";
+        m_Writer.WriteLineText(sStatement);
     }
     return true;
 }
@@ -558,14 +677,19 @@ bool tcSectionRun::MainIndex()
                                          m_aStopWords, true, m_pPatterns.get());
             }
         }
-        std::wstring sText = EntryText(pEntry);
+        const std::string& sText8 = EntryTextUTF8(pEntry, m_IndexTextOptions);
+        std::wstring sText;
+        const bool bPlain = tReadPlainUTF8(sText8.data(), sText8.size(), sText);
+        if (!bPlain)
+            sText = tOnlineTextFromUTF8(sText8.data(), sText8.size());
+        // Plain bytes are what encoding their text gives back.
         if (m_bKeepTexts)
-            m_asEntryTexts[i] = tToUTF8(sText);
+            m_asEntryTexts[i] = bPlain ? sText8 : tToUTF8(sText);
         if (!sText.empty())
             tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, nullptr, nullptr, sText, aKeys, m_Options, m_aStopWords,
                                      false, m_pPatterns.get());
         // Every key of the set leads to this entry.
-        const std::string sEntryID = std::to_string(EntryID(pEntry));
+        const std::string sEntryID = std::to_string(SiteID(i));
         for (const tsOnlineIndexKey& key : aKeys)
         {
             if (key.sKey.empty())
@@ -692,7 +816,7 @@ bool tcSectionRun::FieldIndex()
                 tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, nullptr, nullptr, s, aKeys, m_Options, m_aStopWords,
                                          nField == 5, m_pPatterns.get());
             }
-            const std::string sEntryID = std::to_string(EntryID(pEntry));
+            const std::string sEntryID = std::to_string(SiteID(i));
             for (const tsOnlineIndexKey& key : aKeys)
             {
                 if (key.sKey.empty())
@@ -725,10 +849,14 @@ bool tcSectionRun::FullText()
             return false;
         if (!Include(pEntry))
             continue;
-        const std::wstring sText = m_bKeepTexts ? tFromUTF8(m_asEntryTexts[i]) : FullEntryText(pEntry);
+        std::wstring sText;
+        if (!m_bKeepTexts)
+            sText = FullEntryText(pEntry);
+        else if (!tReadPlainUTF8(m_asEntryTexts[i].data(), m_asEntryTexts[i].size(), sText))
+            sText = tFromUTF8(m_asEntryTexts[i]);
         if (sText.empty())
             continue;
-        s = sHeader + std::to_string(EntryID(pEntry)) + "," + tQuoted(tNormaliseOnlineFullText(sText)) + "," + sTitle +
+        s = sHeader + std::to_string(SiteID(i)) + "," + tQuoted(tNormaliseOnlineFullText(sText)) + "," + sTitle +
             ");\n";
         m_Writer.WriteRaw(s);
     }
@@ -768,7 +896,7 @@ bool tcSectionRun::FieldFullText()
                     continue;
                 const std::string sNorm = tToUTF8(tEscapeSQLString(tNormaliseOnlineFullText(match.GetSubmatch(0).GetStrW())));
                 m_Writer.WriteLine("INSERT INTO `%sg` VALUES(%d,'%s',%d,%d);", m_Context.m_sTablePrefixUTF8.c_str(),
-                                   EntryID(pEntry), sNorm.c_str(), static_cast<int>(m_Context.m_nCurrentTitleID),
+                                   SiteID(i), sNorm.c_str(), static_cast<int>(m_Context.m_nCurrentTitleID),
                                    static_cast<int>(k));
             }
         }
@@ -862,6 +990,14 @@ void tcSectionRun::ReverseIndex()
     // written; the phase keeps its place in the command files.
     m_Writer.NextFile();
 }
+}
+
+std::wstring tOnlineTextFromUTF8(const char* sBytes, size_t nLength)
+{
+    std::wstring s;
+    if (sBytes && !tReadPlainUTF8(sBytes, nLength, s))
+        s = wxString::FromUTF8(std::string(sBytes, strnlen(sBytes, nLength)).c_str()).ToStdWstring();
+    return s;
 }
 
 const std::vector<tsOnlineIndexPreset>& tGetOnlineIndexPresets()
