@@ -32,10 +32,15 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_set>
 
 namespace
@@ -139,6 +144,137 @@ bool tReadPlainUTF8(const char* sBytes, size_t nLength, std::wstring& s)
     }
     return true;
 }
+
+// Runs the jobs of a phase on helper threads while the caller makes the
+// next ones, and hands them back finished in the order they were added; at
+// most a window of them is under way, so memory stays flat. Without a
+// second processor each job is done at once by the caller.
+template <class tJob>
+class tcOrderedWork
+{
+public:
+    static constexpr size_t kWindow = 8;
+
+    tcOrderedWork(std::function<void(tJob&)> fWork, std::function<void(tJob&)> fDone)
+        : m_fWork(std::move(fWork)), m_fDone(std::move(fDone))
+    {
+        const unsigned n = std::thread::hardware_concurrency();
+        const unsigned nHelpers = n > 1 ? std::min(n - 1, 3u) : 0u;
+        for (unsigned k = 0; k < nHelpers; ++k)
+            m_aThreads.emplace_back([this] { Help(); });
+    }
+    ~tcOrderedWork()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bStop = true;
+        }
+        m_Wake.notify_all();
+        for (std::thread& t : m_aThreads)
+            t.join();
+    }
+
+    void Add(std::unique_ptr<tJob> pJob)
+    {
+        if (m_aThreads.empty())
+        {
+            m_fWork(*pJob);
+            m_fDone(*pJob);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_aWindow.push_back({std::move(pJob), false});
+            // A deque keeps its items in place as it grows at either end.
+            m_apQueue.push_back(&m_aWindow.back());
+        }
+        m_Wake.notify_one();
+        HandBack(m_aWindow.size() >= kWindow);
+    }
+
+    // Waits for every job added and hands it back.
+    void Finish()
+    {
+        while (!m_aWindow.empty())
+            HandBack(true);
+    }
+
+    tcOrderedWork(const tcOrderedWork&) = delete;
+    tcOrderedWork& operator=(const tcOrderedWork&) = delete;
+
+private:
+    struct tsItem
+    {
+        std::unique_ptr<tJob> pJob;
+        bool bDone;
+    };
+
+    // Hands back the finished jobs at the front; with bWait first waits
+    // for the front one.
+    void HandBack(bool bWait)
+    {
+        for (;;)
+        {
+            std::unique_ptr<tJob> pJob;
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                if (bWait)
+                    m_Finished.wait(lock, [this] { return m_aWindow.empty() || m_aWindow.front().bDone; });
+                if (m_aWindow.empty() || !m_aWindow.front().bDone)
+                    return;
+                pJob = std::move(m_aWindow.front().pJob);
+                m_aWindow.pop_front();
+                if (m_pError)
+                    std::rethrow_exception(m_pError);
+            }
+            bWait = false;
+            m_fDone(*pJob);
+        }
+    }
+
+    void Help()
+    {
+        for (;;)
+        {
+            tsItem* pItem = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_Wake.wait(lock, [this] { return m_bStop || !m_apQueue.empty(); });
+                if (m_apQueue.empty())
+                    return;
+                pItem = m_apQueue.front();
+                m_apQueue.pop_front();
+            }
+            std::exception_ptr pError;
+            try
+            {
+                m_fWork(*pItem->pJob);
+            }
+            catch (...)
+            {
+                pError = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                if (pError && !m_pError)
+                    m_pError = pError;
+                pItem->bDone = true;
+            }
+            m_Finished.notify_all();
+        }
+    }
+
+    std::function<void(tJob&)> m_fWork;
+    std::function<void(tJob&)> m_fDone;
+    std::vector<std::thread> m_aThreads;
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::condition_variable m_Finished;
+    std::deque<tsItem*> m_apQueue;
+    std::deque<tsItem> m_aWindow;
+    std::exception_ptr m_pError;
+    bool m_bStop = false;
+};
 
 // Rows of tables i and j grouped into statements of fewer than 400 bytes.
 class tcRowGroup
@@ -381,9 +517,9 @@ private:
     SExportOptions m_FullTextOptions;
     tcStringOutputStream m_TextStream;
     tcStringOutputStream m_HTMLStream;
-    // The main index's entry texts (UTF-8, by position), kept for the full
-    // text, which asks for the same text when no field is excluded: one
-    // formatted walk per entry instead of two.
+    // The main index's full-text values (quoted, normalised, by position),
+    // kept for the full text, which asks for the same text when no field is
+    // excluded: one formatted walk per entry instead of two.
     std::vector<std::string> m_asEntryTexts;
     bool m_bKeepTexts = false;
 };
@@ -638,20 +774,93 @@ bool tcSectionRun::MainIndex()
     m_bKeepTexts = m_Options.m_bGenerateTableFullText && m_aExcluded.empty();
     if (m_bKeepTexts)
         m_asEntryTexts.assign(m_apEntries.size(), std::string());
-    tcOnlineIndexKeySet aKeys;
-    std::string sRow;
+    // The keys of an entry's whole text, its rows and its full text are
+    // made on helper threads (plain text work on the job's own data) while
+    // the next entry is rendered; the rows are written in entry order.
+    struct tsItem
+    {
+        int i = 0;
+        tcEntry* pEntry = nullptr;
+        uint32_t nTitle = 0;
+        tcOnlineIndexKeySet aKeys;
+        std::wstring sText;
+        // The text the full-text row is made of when it is not sText.
+        std::optional<std::wstring> sFullSource;
+        std::vector<std::string> asRows;
+        std::string sFullText;
+    };
+    // Entries go to the helpers in batches: one hand-over per entry would
+    // cost more than it saves.
+    struct tsJob
+    {
+        std::vector<tsItem> aItems;
+    };
+    const bool bKeepTexts = m_bKeepTexts;
+    auto workOne = [this, bKeepTexts](tsItem& job)
+    {
+        if (bKeepTexts)
+        {
+            const std::wstring& sSource = job.sFullSource ? *job.sFullSource : job.sText;
+            if (!sSource.empty())
+                job.sFullText = tQuoted(tNormaliseOnlineFullText(sSource));
+        }
+        if (!job.sText.empty())
+            tGenerateOnlineIndexKeys(m_pDoc, job.pEntry, job.nTitle, nullptr, nullptr, job.sText, job.aKeys, m_Options,
+                                     m_aStopWords, false, m_pPatterns.get());
+        // Every key of the set leads to this entry.
+        const std::string sEntryID = std::to_string(SiteID(job.i));
+        for (const tsOnlineIndexKey& key : job.aKeys)
+        {
+            if (key.sKey.empty())
+                continue;
+            std::string sRow = "('";
+            tAppendEscapedSQLUTF8(key.sKey, sRow);
+            sRow += "',";
+            sRow += sEntryID;
+            sRow += "," + std::to_string(key.nScore) + "," + std::to_string(key.nTitleID) + "," +
+                    std::to_string(key.nSubNodeID) + ")";
+            job.asRows.push_back(std::move(sRow));
+        }
+    };
+    auto work = [&workOne](tsJob& job)
+    {
+        for (tsItem& item : job.aItems)
+            workOne(item);
+    };
+    auto done = [&](tsJob& job)
+    {
+        for (tsItem& item : job.aItems)
+        {
+            for (const std::string& sRow : item.asRows)
+                rows.Add(sRow);
+            if (bKeepTexts)
+                m_asEntryTexts[item.i] = std::move(item.sFullText);
+        }
+    };
+    tcOrderedWork<tsJob> jobs(work, done);
+    constexpr size_t kBatch = 64;
+    auto pBatch = std::make_unique<tsJob>();
+    pBatch->aItems.reserve(kBatch);
     std::vector<tcNode*> aNodes;
     for (int i = 0; i < nEntries; ++i)
     {
         tcEntry* pEntry = m_apEntries[i];
         tcDebugInfo debug("genSearchIndex");
         if (!Progress([&] { return tStrFormat(L"Generating forward index: %d/%d", i + 1, nEntries); }))
+        {
+            // What was made before the cancel is written, as it came.
+            jobs.Add(std::move(pBatch));
+            jobs.Finish();
             return false;
+        }
         ++m_nPosition;
         if (!Include(pEntry))
             continue;
-        aKeys.clear();
-        const uint32_t nTitle = TitleID(pEntry);
+        tsItem* pJob = &pBatch->aItems.emplace_back();
+        pJob->i = i;
+        pJob->pEntry = pEntry;
+        tcOnlineIndexKeySet& aKeys = pJob->aKeys;
+        const uint32_t nTitle = pJob->nTitle = TitleID(pEntry);
         for (tcAttribute* pAttr : apHeadwordAttrs)
         {
             tcElement* pElement = pAttr ? pAttr->GetOwnerElement() : nullptr;
@@ -678,31 +887,24 @@ bool tcSectionRun::MainIndex()
             }
         }
         const std::string& sText8 = EntryTextUTF8(pEntry, m_IndexTextOptions);
-        std::wstring sText;
+        std::wstring& sText = pJob->sText;
         const bool bPlain = tReadPlainUTF8(sText8.data(), sText8.size(), sText);
         if (!bPlain)
-            sText = tOnlineTextFromUTF8(sText8.data(), sText8.size());
-        // Plain bytes are what encoding their text gives back.
-        if (m_bKeepTexts)
-            m_asEntryTexts[i] = bPlain ? sText8 : tToUTF8(sText);
-        if (!sText.empty())
-            tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, nullptr, nullptr, sText, aKeys, m_Options, m_aStopWords,
-                                     false, m_pPatterns.get());
-        // Every key of the set leads to this entry.
-        const std::string sEntryID = std::to_string(SiteID(i));
-        for (const tsOnlineIndexKey& key : aKeys)
         {
-            if (key.sKey.empty())
-                continue;
-            sRow = "('";
-            tAppendEscapedSQLUTF8(key.sKey, sRow);
-            sRow += "',";
-            sRow += sEntryID;
-            sRow += "," + std::to_string(key.nScore) + "," + std::to_string(key.nTitleID) + "," +
-                    std::to_string(key.nSubNodeID) + ")";
-            rows.Add(sRow);
+            sText = tOnlineTextFromUTF8(sText8.data(), sText8.size());
+            // Kept texts went through UTF-8 and back.
+            if (bKeepTexts)
+                pJob->sFullSource = tFromUTF8(tToUTF8(sText));
+        }
+        if (pBatch->aItems.size() == kBatch)
+        {
+            jobs.Add(std::move(pBatch));
+            pBatch = std::make_unique<tsJob>();
+            pBatch->aItems.reserve(kBatch);
         }
     }
+    jobs.Add(std::move(pBatch));
+    jobs.Finish();
     rows.Flush();
     vkLogVisibleWarning(L"TIME:GENERATE_INDEX:%d ms", static_cast<int>(watch.GetTime()));
     return true;
@@ -849,15 +1051,15 @@ bool tcSectionRun::FullText()
             return false;
         if (!Include(pEntry))
             continue;
-        std::wstring sText;
-        if (!m_bKeepTexts)
-            sText = FullEntryText(pEntry);
-        else if (!tReadPlainUTF8(m_asEntryTexts[i].data(), m_asEntryTexts[i].size(), sText))
-            sText = tFromUTF8(m_asEntryTexts[i]);
-        if (sText.empty())
+        // Kept: the quoted normalised text, empty for an empty text.
+        std::string sQuoted;
+        if (m_bKeepTexts)
+            sQuoted.swap(m_asEntryTexts[i]);
+        else if (const std::wstring sText = FullEntryText(pEntry); !sText.empty())
+            sQuoted = tQuoted(tNormaliseOnlineFullText(sText));
+        if (sQuoted.empty())
             continue;
-        s = sHeader + std::to_string(SiteID(i)) + "," + tQuoted(tNormaliseOnlineFullText(sText)) + "," + sTitle +
-            ");\n";
+        s = sHeader + std::to_string(SiteID(i)) + "," + sQuoted + "," + sTitle + ");\n";
         m_Writer.WriteRaw(s);
     }
     m_asEntryTexts.clear();
