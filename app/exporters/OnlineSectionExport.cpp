@@ -229,6 +229,12 @@ private:
             }
             bWait = false;
             m_fDone(*pJob);
+            if (!m_aThreads.empty())
+            {
+                // Freed by a helper, off the caller's path.
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                m_apSpent.push_back(std::move(pJob));
+            }
         }
     }
 
@@ -237,6 +243,7 @@ private:
         for (;;)
         {
             tsItem* pItem = nullptr;
+            std::vector<std::unique_ptr<tJob>> apSpent;
             {
                 std::unique_lock<std::mutex> lock(m_Mutex);
                 m_Wake.wait(lock, [this] { return m_bStop || !m_apQueue.empty(); });
@@ -244,7 +251,9 @@ private:
                     return;
                 pItem = m_apQueue.front();
                 m_apQueue.pop_front();
+                apSpent.swap(m_apSpent);
             }
+            apSpent.clear();
             std::exception_ptr pError;
             try
             {
@@ -271,6 +280,7 @@ private:
     std::condition_variable m_Wake;
     std::condition_variable m_Finished;
     std::deque<tsItem*> m_apQueue;
+    std::vector<std::unique_ptr<tJob>> m_apSpent;
     std::deque<tsItem> m_aWindow;
     std::exception_ptr m_pError;
     bool m_bStop = false;
@@ -517,6 +527,7 @@ private:
     SExportOptions m_FullTextOptions;
     tcStringOutputStream m_TextStream;
     tcStringOutputStream m_HTMLStream;
+    std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> m_pTextExporter{nullptr, tDelExporter};
     // The main index's full-text values (quoted, normalised, by position),
     // kept for the full text, which asks for the same text when no field is
     // excluded: one formatted walk per entry instead of two.
@@ -527,14 +538,16 @@ private:
 const std::string& tcSectionRun::EntryTextUTF8(tcEntry* pEntry, const SExportOptions& options)
 {
     m_TextStream.m_sBytes.clear();
-    tcTextGenerator generator;
-    std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> pExporter(tAllocExporter(), tDelExporter);
-    if (!pExporter)
+    // One exporter serves a phase: it starts every entry's walk afresh.
+    if (!m_pTextExporter)
+        m_pTextExporter.reset(tAllocExporter());
+    if (!m_pTextExporter)
         return m_TextStream.m_sBytes;
-    pExporter->Init(&m_TextStream, &options, &generator);
-    pExporter->SetLanguage(m_pSection);
-    pExporter->WriteArticle(pEntry);
-    pExporter.reset();
+    tcTextGenerator generator;
+    m_pTextExporter->Init(&m_TextStream, &options, &generator);
+    m_pTextExporter->SetLanguage(m_pSection);
+    m_pTextExporter->WriteArticle(pEntry);
+    m_pTextExporter->Done();
     m_TextStream.m_sBytes.resize(tUpToNul(m_TextStream.m_sBytes));
     return m_TextStream.m_sBytes;
 }
@@ -647,6 +660,8 @@ bool tcSectionRun::Entries()
     // "INSERT INTO `<prefix>e` VALUES (<ID>,'<HTML>','<headword>');"
     const std::string sHead = "INSERT INTO `" + m_Context.m_sTablePrefixUTF8 + "e` VALUES (";
     std::string sStatement;
+    // One exporter for the phase: it starts every entry's walk afresh.
+    COnlineExport exporter;
     for (int i = 0; i < nEntries; ++i)
     {
         tcEntry* pEntry = m_apEntries[i];
@@ -659,12 +674,10 @@ bool tcSectionRun::Entries()
         if (!Include(pEntry))
             continue;
         m_HTMLStream.m_sBytes.clear();
-        {
-            COnlineExport exporter;
-            exporter.Init(&m_HTMLStream, &m_ExportOptions, m_pGenerator.get());
-            exporter.SetLanguage(m_pSection);
-            exporter.WriteArticle(pEntry);
-        }
+        exporter.Init(&m_HTMLStream, &m_ExportOptions, m_pGenerator.get());
+        exporter.SetLanguage(m_pSection);
+        exporter.WriteArticle(pEntry);
+        exporter.Done();
         // The HTML stays UTF-8: its line breaks go and it is escaped as it is.
         sStatement.assign(sHead);
         sStatement += std::to_string(SiteID(i));
@@ -743,6 +756,7 @@ bool tcSectionRun::References()
 
 bool tcSectionRun::MainIndex()
 {
+    m_pTextExporter.reset();
     m_aStopWords = tGetOnlineStopWords(m_Options.m_sStopWords);
     tcLog::LogStr(std::wstring(L"Forward search index - generate"), true);
     m_Writer.NextFile();
@@ -969,6 +983,7 @@ bool tcSectionRun::FieldIndex()
         auto itNumber = m_Preset.aFieldNumbers.find(sPath);
         const int nField = itNumber != m_Preset.aFieldNumbers.end() ? itNumber->second : static_cast<int>(k);
         tcStyleMark mark(FieldStyle(pElement, pAttr));
+        m_pTextExporter.reset();
         if (!mark.IsMarked())
             continue;
         // The field's replacement patterns, compiled once per field.
@@ -1040,6 +1055,7 @@ bool tcSectionRun::FieldIndex()
 
 bool tcSectionRun::FullText()
 {
+    m_pTextExporter.reset();
     const std::string sHeader = "INSERT INTO " + Table("f") + " VALUES(";
     const int nEntries = static_cast<int>(m_apEntries.size());
     const std::string sTitle = std::to_string(m_Context.m_nCurrentTitleID);
@@ -1080,6 +1096,7 @@ bool tcSectionRun::FieldFullText()
         if (!FindField(sPath, pElement, pAttr, false))
             continue;
         tcStyleMark mark(FieldStyle(pElement, pAttr));
+        m_pTextExporter.reset();
         m_Writer.NextFile();
         for (int i = 0; i < nEntries; ++i)
         {
