@@ -41,7 +41,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace
 {
@@ -701,7 +701,9 @@ bool tcSectionRun::References()
     const int nEntries = static_cast<int>(m_apEntries.size());
     // Accepted entries by node ID: targets are matched by ID, which avoids
     // resolving every record's target entry by a search of the section.
-    std::unordered_set<uint32_t> aAccepted;
+    // With each one's site ID, which the rows need.
+    std::unordered_map<uint32_t, int32_t> aAccepted;
+    aAccepted.reserve(m_apEntries.size());
     for (int i = 0; i < nEntries; ++i)
     {
         if (!Progress([&] {
@@ -709,7 +711,7 @@ bool tcSectionRun::References()
             }))
             return false;
         if (Include(m_apEntries[i]))
-            aAccepted.insert(m_apEntries[i]->GetID());
+            aAccepted.emplace(m_apEntries[i]->GetID(), SiteID(i));
     }
     std::set<std::pair<uint32_t, uint32_t>> aPairs;
     std::vector<tcNode*> aRefNodes;
@@ -747,7 +749,7 @@ bool tcSectionRun::References()
     std::string s;
     for (const auto& [nFrom, nTo] : aPairs)
     {
-        auto id = [&](uint32_t n) { return m_Context.m_aEntryIDs.emplace(n, 0).first->second; };
+        auto id = [&](uint32_t n) { return aAccepted.find(n)->second; };
         s = sHeader + std::to_string(id(nFrom)) + "," + std::to_string(id(nTo)) + ");\n";
         m_Writer.WriteRaw(s);
     }
@@ -1134,15 +1136,17 @@ bool tcSectionRun::EntryList()
     {
         std::wstring sText;
         tcEntry* pEntry;
+        int32_t nSiteID;
     };
-    auto collect = [&](std::vector<tcEntry*>& aOut) -> bool
+    // Positions of the accepted entries.
+    auto collect = [&](std::vector<int>& aOut) -> bool
     {
         for (int i = 0; i < nEntries; ++i)
         {
             if (!Progress([&] { return tStrFormat(L"Generating entry list: %d/%d", i + 1, nEntries); }))
                 return false;
             if (Include(m_apEntries[i]))
-                aOut.push_back(m_apEntries[i]);
+                aOut.push_back(i);
         }
         return true;
     };
@@ -1151,7 +1155,7 @@ bool tcSectionRun::EntryList()
     {
         for (const tsRecord& r : aRecords)
         {
-            s = sHeader + std::to_string(m_Context.m_nNextListNumber) + "," + std::to_string(EntryID(r.pEntry)) + "," +
+            s = sHeader + std::to_string(m_Context.m_nNextListNumber) + "," + std::to_string(r.nSiteID) + "," +
                 std::to_string(nLanguage) + "," + tQuoted(r.sText) + "," + std::to_string(TitleID(r.pEntry)) + ");\n";
             m_Writer.WriteRaw(s);
             ++m_Context.m_nNextListNumber;
@@ -1169,20 +1173,21 @@ bool tcSectionRun::EntryList()
                 continue;
             m_Writer.NextFile();
             ++nLanguage;
-            std::vector<tcEntry*> aAccepted;
+            std::vector<int> aAccepted;
             if (!collect(aAccepted))
                 return false;
             std::vector<tsRecord> aRecords;
             std::vector<tcNode*> aNodes;
-            for (tcEntry* pEntry : aAccepted)
+            for (int i : aAccepted)
             {
+                tcEntry* pEntry = m_apEntries[i];
                 aNodes.clear();
                 pEntry->FindDescendantsOfElementType(desc.idElement, aNodes);
                 for (tcNode* pNode : aNodes)
                 {
                     std::wstring sText = pNode->GetAttributeDisplayAsString(pAttr, L", ");
                     if (!sText.empty())
-                        aRecords.push_back({std::move(sText), pEntry});
+                        aRecords.push_back({std::move(sText), pEntry, SiteID(i)});
                 }
             }
             std::stable_sort(aRecords.begin(), aRecords.end(), [&](const tsRecord& a, const tsRecord& b)
@@ -1191,12 +1196,13 @@ bool tcSectionRun::EntryList()
         }
         return true;
     }
-    std::vector<tcEntry*> aAccepted;
+    std::vector<int> aAccepted;
     if (!collect(aAccepted))
         return false;
     std::vector<tsRecord> aRecords;
-    for (tcEntry* pEntry : aAccepted)
-        aRecords.push_back({pEntry->GetLemmaSignL(), pEntry});
+    aRecords.reserve(aAccepted.size());
+    for (int i : aAccepted)
+        aRecords.push_back({m_apEntries[i]->GetLemmaSignL(), m_apEntries[i], SiteID(i)});
     m_Writer.NextFile();
     write(aRecords, static_cast<uint32_t>(m_nSection + 1));
     return true;
