@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/string.h>
+
 #include <regex>
 #include <thread>
 
@@ -355,4 +357,82 @@ TEST(OnlineSectionExport, ExcludedFieldsStayOutOfTheIndexButNotOutOfTheFullText)
     EXPECT_TRUE(bIndexHasApple);
     EXPECT_NE(s.find("INSERT INTO `tf` VALUES(" + sApple + ",' applenouna round fruitbank ',1);"), std::string::npos)
         << s;
+}
+
+TEST(OnlineSectionExport, EntryTextReadsAsTheToolkitReadsIt)
+{
+    // Well-formed text is read here; everything else must come out as the
+    // toolkit's strict conversion gives it.
+    const std::string kCases[] = {
+        "",
+        "plain ascii",
+        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
+        "cut\0after the zero",
+        "\xC3",                     // cut short
+        "a\xE2\x82",               // cut short
+        "\xC0\x80 overlong zero",
+        "\xC1\xBF overlong",
+        "\xE0\x80\xAF overlong",
+        "\xF0\x80\x80\xAF overlong",
+        "\xED\xA0\x80 surrogate",
+        "\xF4\x90\x80\x80 too high",
+        "\xF5\x80\x80\x80",
+        "\xFF",
+        "\x80 lone continuation",
+        "\xEF\xBB\xBF byte-order mark",
+        "\xEF\xBF\xBE \xEF\xBF\xBF \xEF\xB7\x90 non-characters",
+        "\xF0\x9F\xBF\xBE",
+        "\xC3\xA9\xC3",
+    };
+    for (const std::string& s : kCases)
+    {
+        const std::string sUpToNul = s.substr(0, s.find('\0'));
+        const std::wstring sToolkit = wxString::FromUTF8(sUpToNul.c_str()).ToStdWstring();
+        EXPECT_EQ(tOnlineTextFromUTF8(s.data(), s.size()), sToolkit) << s;
+    }
+    EXPECT_EQ(tOnlineTextFromUTF8(nullptr, 0), L"");
+}
+
+TEST(OnlineSectionExport, ACancelInTheMainIndexLeavesItsRowsInEntryOrder)
+{
+    // The index rows are made on helper threads: cancelled part way, the
+    // rows written are the first rows of a whole run, nothing skipped or
+    // out of order.
+    tcDocument doc;
+    qbench::tsTermbaseOptions o;
+    o.nEntries = 24000;
+    o.nSenses = 2;
+    qbench::BuildTermbase(doc, o);
+    tcLanguage* pSection = doc.GetDictionary()->GetLanguage(0);
+    auto indexRows = [](const std::string& s)
+    {
+        std::vector<std::string> a;
+        std::istringstream lines(s);
+        std::string sLine;
+        while (std::getline(lines, sLine))
+            if (sLine.rfind("INSERT INTO `ti` VALUES", 0) == 0)
+                a.push_back(sLine);
+        return a;
+    };
+    tsRun whole(doc, "sect_whole");
+    ASSERT_EQ(ExportSection(whole.ctx, &doc, pSection), 1);
+    const std::vector<std::string> asWhole = indexRows(whole.All());
+    // Cancels at the second look at the main index, a while into it.
+    class tcCancelInIndex : public tcProgress
+    {
+    public:
+        bool Update(unsigned, const std::wstring& sMessage) override
+        {
+            return sMessage.rfind(L"Generating forward index:", 0) != 0 || ++m_nSeen < 2;
+        }
+        int m_nSeen = 0;
+    } progress;
+    tsRun cancelled(doc, "sect_cancelled");
+    cancelled.ctx.m_pProgress = &progress;
+    ASSERT_EQ(ExportSection(cancelled.ctx, &doc, pSection), 0);
+    ASSERT_EQ(progress.m_nSeen, 2);
+    const std::vector<std::string> asPart = indexRows(cancelled.All());
+    ASSERT_GT(asPart.size(), 0u);
+    ASSERT_LT(asPart.size(), asWhole.size());
+    EXPECT_TRUE(std::equal(asPart.begin(), asPart.end(), asWhole.begin()));
 }
