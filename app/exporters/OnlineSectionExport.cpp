@@ -988,17 +988,23 @@ bool tcSectionRun::FieldIndex()
         m_pTextExporter.reset();
         if (!mark.IsMarked())
             continue;
-        // The field's replacement patterns, compiled once per field.
-        std::vector<std::pair<std::unique_ptr<tcRegEx>, std::wstring>> aReplacements;
+        // The field's replacement patterns, compiled once per run.
+        std::vector<std::pair<const tcRegEx*, std::wstring>> aReplacements;
         auto itRepl = m_Preset.aFieldReplacements.find(sPath);
         if (itRepl != m_Preset.aFieldReplacements.end())
             for (const auto& [sPattern, sWith] : itRepl->second)
             {
-                std::unique_ptr<tcRegEx> p(tAllocRegEx(sPattern, true));
-                if (p && p->IsValid())
-                    aReplacements.emplace_back(std::move(p), sWith);
-                else
-                    vkLog(L"Field replacement pattern is not a valid regular expression: %s", sPattern.c_str());
+                auto [it, bNew] = m_Context.m_aFieldPatterns.try_emplace(sPattern);
+                if (bNew)
+                {
+                    std::shared_ptr<tcRegEx> p(tAllocRegEx(sPattern, true));
+                    if (p && p->IsValid())
+                        it->second = std::move(p);
+                    else
+                        vkLog(L"Field replacement pattern is not a valid regular expression: %s", sPattern.c_str());
+                }
+                if (it->second)
+                    aReplacements.emplace_back(it->second.get(), sWith);
             }
         tcStopWatch watch;
         watch.Reset();

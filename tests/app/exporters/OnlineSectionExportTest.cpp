@@ -234,8 +234,18 @@ TEST(OnlineSectionExport, FieldIndexFromAPreset)
     tcStyle* pSenseStyle = f.pStyles->FindElementStyle(f.pSenseElement);
     ASSERT_NE(pSenseStyle, nullptr);
     const std::wstring sBefore = pSenseStyle->GetBeforeI();
+    preset.aFieldReplacements[L"Sense"].push_back({L"(unclosed", L"x"});
+    tSetOnlineIndexPresets({preset});
     tsRun run(f.doc, "sect_field");
     const int nResult = ExportSection(run.ctx, &f.doc, f.pSection1);
+    // The patterns are compiled once for the run, not again per section;
+    // one that does not compile is remembered as such.
+    ASSERT_EQ(run.ctx.m_aFieldPatterns.size(), 2u);
+    const tcRegEx* pRound = run.ctx.m_aFieldPatterns[L"round"].get();
+    EXPECT_NE(pRound, nullptr);
+    EXPECT_EQ(run.ctx.m_aFieldPatterns[L"(unclosed"], nullptr);
+    EXPECT_EQ(ExportSection(run.ctx, &f.doc, f.pSection2), 1);
+    EXPECT_EQ(run.ctx.m_aFieldPatterns[L"round"].get(), pRound);
     tSetOnlineIndexPresets({});
     ASSERT_EQ(nResult, 1);
     EXPECT_EQ(pSenseStyle->GetBeforeI(), sBefore) << "the marked style is given back";
