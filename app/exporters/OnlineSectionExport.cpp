@@ -421,10 +421,16 @@ public:
         m_IndexTextOptions.apExclude = m_aExcluded;
         m_FullTextOptions.bNotes = true;
         // Every phase asks for the same IDs; the map is searched once. An
-        // entry without an ID gets 0, as a lookup in the phase would give.
+        // entry without an ID gets 0, and is entered with 0 when the
+        // entries phase publishes it, as the phases' look-ups always did.
         m_aSiteIDs.reserve(m_apEntries.size());
+        m_abUnmapped.reserve(m_apEntries.size());
         for (tcEntry* pEntry : m_apEntries)
-            m_aSiteIDs.push_back(EntryID(pEntry));
+        {
+            const auto it = m_Context.m_aEntryIDs.find(pEntry->GetID());
+            m_aSiteIDs.push_back(it != m_Context.m_aEntryIDs.end() ? it->second : 0);
+            m_abUnmapped.push_back(it == m_Context.m_aEntryIDs.end());
+        }
     }
 
     ~tcSectionRun()
@@ -523,6 +529,7 @@ private:
     unsigned m_nPosition = 0;
     std::unique_ptr<COnlineGenerator> m_pGenerator;
     std::vector<int32_t> m_aSiteIDs;
+    std::vector<bool> m_abUnmapped;
     SExportOptions m_IndexTextOptions;
     SExportOptions m_FullTextOptions;
     tcStringOutputStream m_TextStream;
@@ -673,6 +680,8 @@ bool tcSectionRun::Entries()
         ++m_nPosition;
         if (!Include(pEntry))
             continue;
+        if (m_abUnmapped[static_cast<size_t>(i)])
+            EntryID(pEntry);
         m_HTMLStream.m_sBytes.clear();
         exporter.Init(&m_HTMLStream, &m_ExportOptions, m_pGenerator.get());
         exporter.SetLanguage(m_pSection);
