@@ -6,6 +6,7 @@
 #include "exporters/OnlineIndexKeys.h"
 #include "exporters/OnlinePublishingContext.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
@@ -82,6 +83,69 @@ protected:
         m_sBytes.append(static_cast<const char*>(pBuffer), nSize);
         return nSize;
     }
+};
+
+// The plain-text generator writing straight into a string stream: the same
+// bytes, without a wide and a UTF-8 copy of every piece and the lock that
+// the general conversion takes.
+class tcDirectTextGenerator : public tcTextGenerator
+{
+public:
+    explicit tcDirectTextGenerator(tcStringOutputStream& stream) : m_Stream(stream) {}
+
+    void WriteStr(const wchar_t* sText, unsigned int uLength) override
+    {
+        if (!sText)
+            return;
+        // Surrogates and anything above take the general way, with its
+        // checks.
+        bool bPlain = m_pStream == &m_Stream;
+        for (unsigned int i = 0; bPlain && i < uLength && sText[i]; ++i)
+            bPlain = static_cast<uint32_t>(sText[i]) < 0xD800;
+        if (!bPlain)
+        {
+            tcTextGenerator::WriteStr(sText, uLength);
+            return;
+        }
+        // The markup as tTextFromMarkup reads it.
+        std::string& s = m_Stream.m_sBytes;
+        for (unsigned int i = 0; i < uLength && sText[i]; ++i)
+        {
+            const wchar_t c = sText[i];
+            if (c != L'%' || i + 1 >= uLength || !sText[i + 1])
+            {
+                tAppendUTF8CodePoint(s, static_cast<uint32_t>(c));
+                continue;
+            }
+            const wchar_t cCode = sText[++i];
+            switch (cCode)
+            {
+            case L'%':
+                s += '%';
+                break;
+            case L'n':
+                s += "\r\n";
+                break;
+            case L'B':
+            case L'I':
+            case L'b':
+            case L'i':
+            case L'k':
+            case L'l':
+            case L'r':
+            case L's':
+            case L'u':
+                break;
+            default:
+                tAppendUTF8CodePoint(s, static_cast<uint32_t>(c));
+                tAppendUTF8CodePoint(s, static_cast<uint32_t>(cCode));
+                break;
+            }
+        }
+    }
+
+private:
+    tcStringOutputStream& m_Stream;
 };
 
 // The bytes up to the first NUL, as the exporters' memory stream read back
@@ -550,7 +614,7 @@ const std::string& tcSectionRun::EntryTextUTF8(tcEntry* pEntry, const SExportOpt
         m_pTextExporter.reset(tAllocExporter());
     if (!m_pTextExporter)
         return m_TextStream.m_sBytes;
-    tcTextGenerator generator;
+    tcDirectTextGenerator generator(m_TextStream);
     m_pTextExporter->Init(&m_TextStream, &options, &generator);
     m_pTextExporter->SetLanguage(m_pSection);
     m_pTextExporter->WriteArticle(pEntry);

@@ -8,11 +8,13 @@
 
 #include "../../../scripts/bench/vkBenchTermbase.h"
 
+#include "exporters/tcSQLFileWriter.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkUtils.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"
 #include "model/vkStyle.h"
+#include "options/vkEntryHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -445,4 +447,41 @@ TEST(OnlineSectionExport, ACancelInTheMainIndexLeavesItsRowsInEntryOrder)
     ASSERT_GT(asPart.size(), 0u);
     ASSERT_LT(asPart.size(), asWhole.size());
     EXPECT_TRUE(std::equal(asPart.begin(), asPart.end(), asWhole.begin()));
+}
+
+TEST(OnlineSectionExport, FullTextRowsHoldTheEntryTextAsTheTextExportGivesIt)
+{
+    // The section renders its text its own way; each row must still hold
+    // what the program's plain-text export of the entry gives.
+    tcExportFixture f;
+    const wchar_t* kLemmas[] = {
+        L"%bbold%b and %iitalic%i",   L"line%nbreak",          L"100%% sure",     L"odd %x code",
+        L"ends in %",                 L"caf\u00E9 \u20AC",     L"\U0001F600 smile", L"non\uFFFEchar",
+        L"lone \xD800 surrogate",     L"it's a \\ path",       L"a\u00B7b+c",
+    };
+    std::vector<tcEntry*> apEntries;
+    for (const wchar_t* s : kLemmas)
+    {
+        tcEntry* pEntry = f.AddEntry(f.pSection2, s);
+        f.AddSense(pEntry, L"%uunder%u sense");
+        apEntries.push_back(pEntry);
+    }
+    tsRun run(f.doc, "sect_fulltext");
+    ASSERT_EQ(ExportSection(run.ctx, &f.doc, f.pSection2), 1);
+    const std::string s = run.All();
+    for (tcEntry* pEntry : apEntries)
+    {
+        const std::wstring sText = tExportNodeAsText(f.pSection2, pEntry, nullptr, true);
+        const std::string sID = std::to_string(run.ctx.m_aEntryIDs[pEntry->GetID()]);
+        const std::string sPrefix = "INSERT INTO `tf` VALUES(" + sID + ",";
+        const size_t nAt = s.find(sPrefix);
+        if (sText.empty())
+        {
+            EXPECT_EQ(nAt, std::string::npos) << sID;
+            continue;
+        }
+        ASSERT_NE(nAt, std::string::npos) << sID;
+        const std::string sRow = s.substr(nAt, s.find('\n', nAt) - nAt);
+        EXPECT_EQ(sRow, sPrefix + "'" + tToUTF8(tEscapeSQLString(tNormaliseOnlineFullText(sText))) + "',1);");
+    }
 }
