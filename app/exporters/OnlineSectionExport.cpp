@@ -927,10 +927,18 @@ bool tcSectionRun::MainIndex()
         }
     };
     tcOrderedWork<tsJob> jobs(work, done);
+    std::vector<unsigned> aHeadwordTypes;
+    for (tcAttribute* pAttr : apHeadwordAttrs)
+        if (tcElement* pElement = pAttr ? pAttr->GetOwnerElement() : nullptr)
+            aHeadwordTypes.push_back(pElement->GetID());
+    for (tcElement* pElement : apHeadwordElements)
+        aHeadwordTypes.push_back(pElement->GetID());
+    std::sort(aHeadwordTypes.begin(), aHeadwordTypes.end());
+    aHeadwordTypes.erase(std::unique(aHeadwordTypes.begin(), aHeadwordTypes.end()), aHeadwordTypes.end());
+    std::vector<std::vector<tcNode*>> aaNodes(aHeadwordTypes.size());
     constexpr size_t kBatch = 64;
     auto pBatch = std::make_unique<tsJob>();
     pBatch->aItems.reserve(kBatch);
-    std::vector<tcNode*> aNodes;
     for (int i = 0; i < nEntries; ++i)
     {
         tcEntry* pEntry = m_apEntries[i];
@@ -950,14 +958,25 @@ bool tcSectionRun::MainIndex()
         pJob->pEntry = pEntry;
         tcOnlineIndexKeySet& aKeys = pJob->aKeys;
         const uint32_t nTitle = pJob->nTitle = TitleID(pEntry);
+        // Each element type's nodes are looked up once per entry, however
+        // many headword fields it has.
+        for (size_t k = 0; k < aHeadwordTypes.size(); ++k)
+        {
+            aaNodes[k].clear();
+            pEntry->FindDescendantsOfElementType(aHeadwordTypes[k], aaNodes[k]);
+        }
+        auto nodesOf = [&](tcElement* pElement) -> const std::vector<tcNode*>&
+        {
+            const size_t k = static_cast<size_t>(
+                std::find(aHeadwordTypes.begin(), aHeadwordTypes.end(), pElement->GetID()) - aHeadwordTypes.begin());
+            return aaNodes[k];
+        };
         for (tcAttribute* pAttr : apHeadwordAttrs)
         {
             tcElement* pElement = pAttr ? pAttr->GetOwnerElement() : nullptr;
             if (!pElement)
                 continue;
-            aNodes.clear();
-            pEntry->FindDescendantsOfElementType(pElement->GetID(), aNodes);
-            for (tcNode* pNode : aNodes)
+            for (tcNode* pNode : nodesOf(pElement))
             {
                 std::wstring sText = pNode->GetAttributeDisplayAsString(pAttr, L", ");
                 tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, pNode, pAttr, sText, aKeys, m_Options, m_aStopWords,
@@ -966,9 +985,7 @@ bool tcSectionRun::MainIndex()
         }
         for (tcElement* pElement : apHeadwordElements)
         {
-            aNodes.clear();
-            pEntry->FindDescendantsOfElementType(pElement->GetID(), aNodes);
-            for (tcNode* pNode : aNodes)
+            for (tcNode* pNode : nodesOf(pElement))
             {
                 std::wstring sText = tQueryS(pNode, L"/");
                 tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, pNode, nullptr, sText, aKeys, m_Options,
