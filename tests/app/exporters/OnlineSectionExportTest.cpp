@@ -20,6 +20,7 @@
 
 #include <wx/string.h>
 
+#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -405,6 +406,17 @@ TEST(OnlineSectionExport, EntryTextReadsAsTheToolkitReadsIt)
     EXPECT_EQ(tOnlineTextFromUTF8(nullptr, 0), L"");
 }
 
+namespace
+{
+// A clock that moves on a second at every look, so that every progress
+// check is answered at once.
+std::atomic<int64_t> g_nSteppingMs{0};
+int64_t tSteppingClock()
+{
+    return g_nSteppingMs += 1000;
+}
+}
+
 TEST(OnlineSectionExport, ACancelInTheMainIndexLeavesItsRowsInEntryOrder)
 {
     // The index rows are made on helper threads: cancelled part way, the
@@ -412,7 +424,7 @@ TEST(OnlineSectionExport, ACancelInTheMainIndexLeavesItsRowsInEntryOrder)
     // out of order.
     tcDocument doc;
     qbench::tsTermbaseOptions o;
-    o.nEntries = 24000;
+    o.nEntries = 4000;
     o.nSenses = 2;
     qbench::BuildTermbase(doc, o);
     tcLanguage* pSection = doc.GetDictionary()->GetLanguage(0);
@@ -429,24 +441,31 @@ TEST(OnlineSectionExport, ACancelInTheMainIndexLeavesItsRowsInEntryOrder)
     tsRun whole(doc, "sect_whole");
     ASSERT_EQ(ExportSection(whole.ctx, &doc, pSection), 1);
     const std::vector<std::string> asWhole = indexRows(whole.All());
-    // Cancels at the second look at the main index, a while into it.
+    // Every check is answered; the one at entry 1500 of the main index
+    // cancels.
     class tcCancelInIndex : public tcProgress
     {
     public:
         bool Update(unsigned, const std::wstring& sMessage) override
         {
-            return sMessage.rfind(L"Generating forward index:", 0) != 0 || ++m_nSeen < 2;
+            return sMessage.rfind(L"Generating forward index: 1500/", 0) != 0;
         }
-        int m_nSeen = 0;
     } progress;
+    tcStopWatch::SetClock(&tSteppingClock);
     tsRun cancelled(doc, "sect_cancelled");
     cancelled.ctx.m_pProgress = &progress;
-    ASSERT_EQ(ExportSection(cancelled.ctx, &doc, pSection), 0);
-    ASSERT_EQ(progress.m_nSeen, 2);
+    const int nResult = ExportSection(cancelled.ctx, &doc, pSection);
+    tcStopWatch::SetClock(nullptr);
+    ASSERT_EQ(nResult, 0);
     const std::vector<std::string> asPart = indexRows(cancelled.All());
     ASSERT_GT(asPart.size(), 0u);
     ASSERT_LT(asPart.size(), asWhole.size());
     EXPECT_TRUE(std::equal(asPart.begin(), asPart.end(), asWhole.begin()));
+    // The rows of entry 1500 on are not there: the last row written is
+    // one of an earlier entry.
+    const std::string sLastID = asPart.back().substr(asPart.back().rfind("',") + 2);
+    EXPECT_LT(std::stol(sLastID.substr(0, sLastID.find(','))),
+              static_cast<long>(cancelled.ctx.m_aEntryIDs[pSection->GetChild(1499)->GetID()]));
 }
 
 TEST(OnlineSectionExport, FullTextRowsHoldTheEntryTextAsTheTextExportGivesIt)
