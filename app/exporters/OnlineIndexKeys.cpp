@@ -15,7 +15,9 @@
 #include <wx/arrstr.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
+#include <deque>
 
 bool tsOnlineIndexKey::operator<(const tsOnlineIndexKey& o) const
 {
@@ -98,13 +100,13 @@ void tTrimIndexText(std::wstring& s)
 // Every occurrence, left to right, in one pass over the text (the in-place
 // replace moves the rest of the text at every hit, which is quadratic on
 // long texts).
-void tReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& sTo)
+bool tReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring& sTo)
 {
     if (sFrom.empty())
-        return;
+        return false;
     size_t nHit = s.find(sFrom);
     if (nHit == std::wstring::npos)
-        return;
+        return false;
     std::wstring r;
     r.reserve(s.size());
     size_t nStart = 0;
@@ -117,7 +119,102 @@ void tReplaceAll(std::wstring& s, const std::wstring& sFrom, const std::wstring&
     }
     r.append(s, nStart, std::wstring::npos);
     s.swap(r);
+    return true;
 }
+
+// Which characters a text may hold, by their low bits: a replacement none
+// of whose characters can be there is skipped without a search of the text.
+class tcCharFilter
+{
+public:
+    explicit tcCharFilter(const std::wstring& s) { Add(s); }
+    void Add(const std::wstring& s)
+    {
+        for (wchar_t c : s)
+            m_aBits.set(Slot(c));
+    }
+    bool MayHold(const std::wstring& s) const
+    {
+        for (wchar_t c : s)
+            if (!m_aBits.test(Slot(c)))
+                return false;
+        return true;
+    }
+
+private:
+    static size_t Slot(wchar_t c) { return static_cast<size_t>(static_cast<uint32_t>(c) & 4095u); }
+    std::bitset<4096> m_aBits;
+};
+
+// The words of one text with their counts in key order, as the word counter
+// gives them, but sorted from a list that keeps its room from one text to the
+// next instead of a map and lookup table built for every text.
+class tcTextWords : public tcWordParserReceiver
+{
+public:
+    // Past this length a text could reach the counter's bound on distinct
+    // words, which drops some; such texts go through the counter itself.
+    static constexpr size_t kLongText = 10000000;
+
+    void Count(const std::wstring& sText)
+    {
+        m_nTotal = 0;
+        m_aDistinct.clear();
+        if (sText.size() >= kLongText)
+        {
+            tcWordCounter counter;
+            counter.Reset();
+            counter.CountWords(sText, true);
+            m_nTotal = counter.m_uTotalWords;
+            for (const auto& [sWord, nCount] : counter.m_Words)
+            {
+                Slot() = sWord;
+                m_aDistinct.emplace_back(&m_aWords[m_nTotalSlots - 1], nCount);
+            }
+            m_nTotalSlots = 0;
+            return;
+        }
+        m_nTotalSlots = 0;
+        m_Parser.Start(this, true);
+        m_Parser.ParseWordsNext(sText.c_str(), static_cast<unsigned int>(sText.size()));
+        m_Parser.ParseWordsEnd();
+        m_apSorted.clear();
+        for (size_t i = 0; i < m_nTotalSlots; ++i)
+            m_apSorted.push_back(&m_aWords[i]);
+        std::sort(m_apSorted.begin(), m_apSorted.end(),
+                  [](const std::wstring* a, const std::wstring* b) { return *a < *b; });
+        for (const std::wstring* p : m_apSorted)
+            if (!m_aDistinct.empty() && *m_aDistinct.back().first == *p)
+                ++m_aDistinct.back().second;
+            else
+                m_aDistinct.emplace_back(p, 1);
+        m_nTotalSlots = 0;
+    }
+
+    void GotWord(const wchar_t* sWord) override
+    {
+        ++m_nTotal;
+        Slot() = sWord;
+    }
+
+    // Every word received.
+    uint64_t m_nTotal = 0;
+    // Each distinct word once, in key order, with its count.
+    std::vector<std::pair<const std::wstring*, uint64_t>> m_aDistinct;
+
+private:
+    std::wstring& Slot()
+    {
+        if (m_nTotalSlots == m_aWords.size())
+            m_aWords.emplace_back();
+        return m_aWords[m_nTotalSlots++];
+    }
+    tcWordParser m_Parser;
+    // A deque keeps the words in place while it grows.
+    std::deque<std::wstring> m_aWords;
+    size_t m_nTotalSlots = 0;
+    std::vector<const std::wstring*> m_apSorted;
+};
 
 void tRemoveAll(std::wstring& s, const wchar_t* sWhat)
 {
@@ -138,11 +235,11 @@ void tStripInlineMarkup(std::wstring& s)
     tReplaceAll(s, L"%n", L" ");
 }
 
-// One counter per thread, reused: building its parser per text is costly.
-tcWordCounter& tCounter()
+// One per thread, reused: building its parser per text is costly.
+tcTextWords& tWords()
 {
-    thread_local tcWordCounter counter;
-    return counter;
+    thread_local tcTextWords words;
+    return words;
 }
 
 struct tsAdder
@@ -270,16 +367,16 @@ void tGenerateOnlineIndexKeys(tcDocument* pDoc, tcNode* pEntry, uint32_t nTitleI
     tTrimLeft(sText);
     const std::wstring sBase = sText;
 
-    tcWordCounter& counter = tCounter();
+    tcTextWords& words = tWords();
     if (bHeadword && !sText.empty())
     {
         add(sText, 100, nSub);
-        counter.Reset();
-        counter.CountWords(sText, true);
-        const double fTotal = static_cast<double>(counter.m_uTotalWords);
-        if (counter.m_uTotalWords >= 2)
-            for (const auto& [sWord, nCount] : counter.m_Words)
+        words.Count(sText);
+        const double fTotal = static_cast<double>(words.m_nTotal);
+        if (words.m_nTotal >= 2)
+            for (const auto& [pWord, nCount] : words.m_aDistinct)
             {
+                const std::wstring& sWord = *pWord;
                 const double r = static_cast<double>(nCount) / fTotal;
                 add(sWord, 90 + static_cast<uint32_t>(std::trunc(5.0 * r)), 0);
                 tForHyphenPieces(sWord,
@@ -298,21 +395,25 @@ void tGenerateOnlineIndexKeys(tcDocument* pDoc, tcNode* pEntry, uint32_t nTitleI
     if (bHeadword && !sText.empty() && sText != sBase)
         add(sText, 100, nSub);
 
-    for (const auto& [sFrom, sTo] : options.m_aReplacements)
-        tReplaceAll(sText, sFrom, sTo);
+    {
+        tcCharFilter chars(sText);
+        for (const auto& [sFrom, sTo] : options.m_aReplacements)
+            if (chars.MayHold(sFrom) && tReplaceAll(sText, sFrom, sTo))
+                chars.Add(sTo);
+    }
 
     sText = tStrToLower(sText);
     tTrimRight(sText);
     tTrimLeft(sText);
 
-    counter.Reset();
-    counter.CountWords(sText, true);
-    if (counter.m_uTotalWords == 0)
+    words.Count(sText);
+    if (words.m_nTotal == 0)
         return;
     const bool bOwnLemma = pNode && pNode->GetElementTypeID() == 4 && pAttr && pAttr->GetID() == 1;
-    const double fTotal = static_cast<double>(counter.m_uTotalWords);
-    for (const auto& [sWord, nCount] : counter.m_Words)
+    const double fTotal = static_cast<double>(words.m_nTotal);
+    for (const auto& [pWord, nCount] : words.m_aDistinct)
     {
+        const std::wstring& sWord = *pWord;
         if (!bOwnLemma && aStopWords.count(sWord))
             continue;
         const double m = static_cast<double>(std::min<uint64_t>(nCount, 10)) / 10.0;

@@ -14,6 +14,7 @@
 
 class tcDocument;
 class tcProgress;
+class tcRegEx;
 struct tsOnlineIndexPatterns;
 
 // tsOnlinePublishingContext is what every step of one run shares: the
@@ -53,6 +54,10 @@ struct tsOnlinePublishingContext
     uint32_t m_nNextListNumber = 0;
     // The splitting and replacement patterns, compiled once per run.
     std::shared_ptr<const tsOnlineIndexPatterns> m_pPatterns;
+    // The field-index replacement patterns of the presets by their text,
+    // compiled on first use and kept for the run; null for one that does
+    // not compile.
+    std::map<std::wstring, std::shared_ptr<const tcRegEx>> m_aFieldPatterns;
     // Node IDs of entries whose published ID fell outside the title's
     // range; the section export leaves them out.
     std::set<uint32_t> m_aSkippedEntries;

@@ -1,9 +1,12 @@
 #include "exporters/OnlineSectionExport.h"
 
+#include "export/vkFormattedExporterRegistry.h"
+#include "export/vkTextGenerator.h"
 #include "exporters/OnlineGenerator.h"
 #include "exporters/OnlineIndexKeys.h"
 #include "exporters/OnlinePublishingContext.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
@@ -26,13 +29,20 @@
 #include "options/vkEntryHelpers.h"
 #include "scripting/vkLua.h"
 
-#include <wx/mstream.h>
+#include <wx/stream.h>
+#include <wx/string.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <unordered_set>
+#include <thread>
+#include <unordered_map>
 
 namespace
 {
@@ -60,6 +70,285 @@ const tcRegEx& tMarkerRegEx()
         tAllocRegEx(L"<__SpecialTag__>([^<]+)</__SpecialTag__>", true));
     return *s_pRegEx;
 }
+
+// A stream into a string that keeps its room from one entry to the next.
+class tcStringOutputStream : public wxOutputStream
+{
+public:
+    std::string m_sBytes;
+
+protected:
+    size_t OnSysWrite(const void* pBuffer, size_t nSize) override
+    {
+        m_sBytes.append(static_cast<const char*>(pBuffer), nSize);
+        return nSize;
+    }
+};
+
+// The plain-text generator writing straight into a string stream: the same
+// bytes, without a wide and a UTF-8 copy of every piece and the lock that
+// the general conversion takes.
+class tcDirectTextGenerator : public tcTextGenerator
+{
+public:
+    explicit tcDirectTextGenerator(tcStringOutputStream& stream) : m_Stream(stream) {}
+
+    void WriteStr(const wchar_t* sText, unsigned int uLength) override
+    {
+        if (!sText)
+            return;
+        // Surrogates and anything above take the general way, with its
+        // checks.
+        bool bPlain = m_pStream == &m_Stream;
+        for (unsigned int i = 0; bPlain && i < uLength && sText[i]; ++i)
+            bPlain = static_cast<uint32_t>(sText[i]) < 0xD800;
+        if (!bPlain)
+        {
+            tcTextGenerator::WriteStr(sText, uLength);
+            return;
+        }
+        // The markup as tTextFromMarkup reads it.
+        std::string& s = m_Stream.m_sBytes;
+        for (unsigned int i = 0; i < uLength && sText[i]; ++i)
+        {
+            const wchar_t c = sText[i];
+            if (c != L'%' || i + 1 >= uLength || !sText[i + 1])
+            {
+                tAppendUTF8CodePoint(s, static_cast<uint32_t>(c));
+                continue;
+            }
+            const wchar_t cCode = sText[++i];
+            switch (cCode)
+            {
+            case L'%':
+                s += '%';
+                break;
+            case L'n':
+                s += "\r\n";
+                break;
+            case L'B':
+            case L'I':
+            case L'b':
+            case L'i':
+            case L'k':
+            case L'l':
+            case L'r':
+            case L's':
+            case L'u':
+                break;
+            default:
+                tAppendUTF8CodePoint(s, static_cast<uint32_t>(c));
+                tAppendUTF8CodePoint(s, static_cast<uint32_t>(cCode));
+                break;
+            }
+        }
+    }
+
+private:
+    tcStringOutputStream& m_Stream;
+};
+
+// The bytes up to the first NUL, as the exporters' memory stream read back
+// as a C string gave them.
+size_t tUpToNul(const std::string& s)
+{
+    const void* p = std::memchr(s.data(), 0, s.size());
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - s.data()) : s.size();
+}
+
+// The bytes up to the first NUL decoded into s when they are plainly
+// well-formed UTF-8 of ordinary characters; false (s undefined) for
+// anything else, whose reading is left to the converter the caller names.
+bool tReadPlainUTF8(const char* sBytes, size_t nLength, std::wstring& s)
+{
+    s.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(sBytes);
+    const auto* pEnd = p + nLength;
+    s.reserve(nLength);
+    while (p < pEnd && *p)
+    {
+        const unsigned c = *p;
+        if (c < 0x80)
+        {
+            s += static_cast<wchar_t>(c);
+            ++p;
+            continue;
+        }
+        unsigned n = 0, u = 0, lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 1, u = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+        {
+            n = 2, u = c & 0x0F;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        }
+        else if (c >= 0xF0 && c <= 0xF4)
+        {
+            n = 3, u = c & 0x07;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        }
+        bool bOK = n > 0 && static_cast<size_t>(pEnd - p) > n;
+        for (unsigned k = 1; bOK && k <= n; ++k)
+        {
+            const unsigned b = p[k];
+            bOK = b >= (k == 1 ? lo : 0x80u) && b <= (k == 1 ? hi : 0xBFu);
+            u = (u << 6) | (b & 0x3F);
+        }
+        // Byte-order marks and non-characters are not ordinary here.
+        if (!bOK || u == 0xFEFF || (u >= 0xFDD0 && u <= 0xFDEF) || (u & 0xFFFE) == 0xFFFE)
+            return false;
+        s += static_cast<wchar_t>(u);
+        p += n + 1;
+    }
+    return true;
+}
+
+// Runs the jobs of a phase on helper threads while the caller makes the
+// next ones, and hands them back finished in the order they were added; at
+// most a window of them is under way, so memory stays flat. Without a
+// second processor each job is done at once by the caller.
+template <class tJob>
+class tcOrderedWork
+{
+public:
+    static constexpr size_t kWindow = 8;
+
+    tcOrderedWork(std::function<void(tJob&)> fWork, std::function<void(tJob&)> fDone)
+        : m_fWork(std::move(fWork)), m_fDone(std::move(fDone))
+    {
+        const unsigned n = std::thread::hardware_concurrency();
+        const unsigned nHelpers = n > 1 ? std::min(n - 1, 3u) : 0u;
+        for (unsigned k = 0; k < nHelpers; ++k)
+            m_aThreads.emplace_back([this] { Help(); });
+    }
+    ~tcOrderedWork()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bStop = true;
+        }
+        m_Wake.notify_all();
+        for (std::thread& t : m_aThreads)
+            t.join();
+    }
+
+    void Add(std::unique_ptr<tJob> pJob)
+    {
+        if (m_aThreads.empty())
+        {
+            m_fWork(*pJob);
+            m_fDone(*pJob);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_aWindow.push_back({std::move(pJob), false});
+            // A deque keeps its items in place as it grows at either end.
+            m_apQueue.push_back(&m_aWindow.back());
+        }
+        m_Wake.notify_one();
+        HandBack(m_aWindow.size() >= kWindow);
+    }
+
+    // Waits for every job added and hands it back.
+    void Finish()
+    {
+        while (!m_aWindow.empty())
+            HandBack(true);
+    }
+
+    tcOrderedWork(const tcOrderedWork&) = delete;
+    tcOrderedWork& operator=(const tcOrderedWork&) = delete;
+
+private:
+    struct tsItem
+    {
+        std::unique_ptr<tJob> pJob;
+        bool bDone;
+    };
+
+    // Hands back the finished jobs at the front; with bWait first waits
+    // for the front one.
+    void HandBack(bool bWait)
+    {
+        for (;;)
+        {
+            std::unique_ptr<tJob> pJob;
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                if (bWait)
+                    m_Finished.wait(lock, [this] { return m_aWindow.empty() || m_aWindow.front().bDone; });
+                if (m_aWindow.empty() || !m_aWindow.front().bDone)
+                    return;
+                pJob = std::move(m_aWindow.front().pJob);
+                m_aWindow.pop_front();
+                if (m_pError)
+                    std::rethrow_exception(m_pError);
+            }
+            bWait = false;
+            m_fDone(*pJob);
+            if (!m_aThreads.empty())
+            {
+                // Freed by a helper, off the caller's path.
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                m_apSpent.push_back(std::move(pJob));
+            }
+        }
+    }
+
+    void Help()
+    {
+        for (;;)
+        {
+            tsItem* pItem = nullptr;
+            std::vector<std::unique_ptr<tJob>> apSpent;
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_Wake.wait(lock, [this] { return m_bStop || !m_apQueue.empty(); });
+                if (m_apQueue.empty())
+                    return;
+                pItem = m_apQueue.front();
+                m_apQueue.pop_front();
+                apSpent.swap(m_apSpent);
+            }
+            apSpent.clear();
+            std::exception_ptr pError;
+            try
+            {
+                m_fWork(*pItem->pJob);
+            }
+            catch (...)
+            {
+                pError = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                if (pError && !m_pError)
+                    m_pError = pError;
+                pItem->bDone = true;
+            }
+            m_Finished.notify_all();
+        }
+    }
+
+    std::function<void(tJob&)> m_fWork;
+    std::function<void(tJob&)> m_fDone;
+    std::vector<std::thread> m_aThreads;
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::condition_variable m_Finished;
+    std::deque<tsItem*> m_apQueue;
+    std::vector<std::unique_ptr<tJob>> m_apSpent;
+    std::deque<tsItem> m_aWindow;
+    std::exception_ptr m_pError;
+    bool m_bStop = false;
+};
 
 // Rows of tables i and j grouped into statements of fewer than 400 bytes.
 class tcRowGroup
@@ -192,6 +481,20 @@ public:
         m_aExcluded.assign(m_Options.m_aExcludedFields.begin(), m_Options.m_aExcludedFields.end());
         m_pPatterns = context.m_pPatterns ? context.m_pPatterns : tCompileOnlineIndexPatterns(m_Options);
         m_Preset = tGetApplyingOnlineIndexPreset(pDoc);
+        m_IndexTextOptions.bNotes = true;
+        m_IndexTextOptions.apExclude = m_aExcluded;
+        m_FullTextOptions.bNotes = true;
+        // Every phase asks for the same IDs; the map is searched once. An
+        // entry without an ID gets 0, and is entered with 0 when the
+        // entries phase publishes it, as the phases' look-ups always did.
+        m_aSiteIDs.reserve(m_apEntries.size());
+        m_abUnmapped.reserve(m_apEntries.size());
+        for (tcEntry* pEntry : m_apEntries)
+        {
+            const auto it = m_Context.m_aEntryIDs.find(pEntry->GetID());
+            m_aSiteIDs.push_back(it != m_Context.m_aEntryIDs.end() ? it->second : 0);
+            m_abUnmapped.push_back(it == m_Context.m_aEntryIDs.end());
+        }
     }
 
     ~tcSectionRun()
@@ -229,6 +532,8 @@ private:
     }
 
     int32_t EntryID(tcNode* pNode) { return m_Context.m_aEntryIDs.emplace(pNode->GetID(), 0).first->second; }
+    // The site ID of the entry at position i, looked up once per section.
+    int32_t SiteID(int i) const { return m_aSiteIDs[static_cast<size_t>(i)]; }
 
     uint32_t TitleID(tcEntry* pEntry) const
     {
@@ -240,9 +545,19 @@ private:
     std::string Table(const char* sSuffix) const { return GetQuotedTableName(m_Context, sSuffix); }
 
     // The index phases leave the excluded fields out; the full-text phases
-    // take the whole entry.
-    std::wstring EntryText(tcEntry* pEntry) { return tExportNodeAsText(m_pSection, pEntry, &m_aExcluded, true); }
-    std::wstring FullEntryText(tcEntry* pEntry) { return tExportNodeAsText(m_pSection, pEntry, nullptr, true); }
+    // take the whole entry. Both render as the plain-text export of one
+    // node does, into a stream kept for the whole section.
+    const std::string& EntryTextUTF8(tcEntry* pEntry, const SExportOptions& options);
+    std::wstring EntryText(tcEntry* pEntry)
+    {
+        const std::string& s = EntryTextUTF8(pEntry, m_IndexTextOptions);
+        return tOnlineTextFromUTF8(s.data(), s.size());
+    }
+    std::wstring FullEntryText(tcEntry* pEntry)
+    {
+        const std::string& s = EntryTextUTF8(pEntry, m_FullTextOptions);
+        return tOnlineTextFromUTF8(s.data(), s.size());
+    }
 
     // Finds the element and attribute of a field path; false (logged as
     // asked) when either is missing.
@@ -277,12 +592,36 @@ private:
     tcProgress* m_pProgress = nullptr;
     unsigned m_nPosition = 0;
     std::unique_ptr<COnlineGenerator> m_pGenerator;
-    // The main index's entry texts (UTF-8, by position), kept for the full
-    // text, which asks for the same text when no field is excluded: one
-    // formatted walk per entry instead of two.
+    std::vector<int32_t> m_aSiteIDs;
+    std::vector<bool> m_abUnmapped;
+    SExportOptions m_IndexTextOptions;
+    SExportOptions m_FullTextOptions;
+    tcStringOutputStream m_TextStream;
+    tcStringOutputStream m_HTMLStream;
+    std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> m_pTextExporter{nullptr, tDelExporter};
+    // The main index's full-text values (quoted, normalised, by position),
+    // kept for the full text, which asks for the same text when no field is
+    // excluded: one formatted walk per entry instead of two.
     std::vector<std::string> m_asEntryTexts;
     bool m_bKeepTexts = false;
 };
+
+const std::string& tcSectionRun::EntryTextUTF8(tcEntry* pEntry, const SExportOptions& options)
+{
+    m_TextStream.m_sBytes.clear();
+    // One exporter serves a phase: it starts every entry's walk afresh.
+    if (!m_pTextExporter)
+        m_pTextExporter.reset(tAllocExporter());
+    if (!m_pTextExporter)
+        return m_TextStream.m_sBytes;
+    tcDirectTextGenerator generator(m_TextStream);
+    m_pTextExporter->Init(&m_TextStream, &options, &generator);
+    m_pTextExporter->SetLanguage(m_pSection);
+    m_pTextExporter->WriteArticle(pEntry);
+    m_pTextExporter->Done();
+    m_TextStream.m_sBytes.resize(tUpToNul(m_TextStream.m_sBytes));
+    return m_TextStream.m_sBytes;
+}
 
 int tcSectionRun::Run()
 {
@@ -389,7 +728,11 @@ bool tcSectionRun::Entries()
     } restore{pEntryStyle, sSavedColour, aSavedLemmaDesc, m_pSection};
 
     const int nEntries = static_cast<int>(m_apEntries.size());
-    std::string sHTML8, sHead8;
+    // "INSERT INTO `<prefix>e` VALUES (<ID>,'<HTML>','<headword>');"
+    const std::string sHead = "INSERT INTO `" + m_Context.m_sTablePrefixUTF8 + "e` VALUES (";
+    std::string sStatement;
+    // One exporter for the phase: it starts every entry's walk afresh.
+    COnlineExport exporter;
     for (int i = 0; i < nEntries; ++i)
     {
         tcEntry* pEntry = m_apEntries[i];
@@ -401,25 +744,23 @@ bool tcSectionRun::Entries()
         ++m_nPosition;
         if (!Include(pEntry))
             continue;
-        wxMemoryOutputStream stream;
-        {
-            COnlineExport exporter;
-            exporter.Init(&stream, &m_ExportOptions, m_pGenerator.get());
-            exporter.SetLanguage(m_pSection);
-            exporter.WriteArticle(pEntry);
-        }
-        const wxStreamBuffer* pBuffer = stream.GetOutputStreamBuffer();
-        const char* pBytes = static_cast<const char*>(pBuffer->GetBufferStart());
-        const size_t nBytes = static_cast<size_t>(stream.GetSize());
+        if (m_abUnmapped[static_cast<size_t>(i)])
+            EntryID(pEntry);
+        m_HTMLStream.m_sBytes.clear();
+        exporter.Init(&m_HTMLStream, &m_ExportOptions, m_pGenerator.get());
+        exporter.SetLanguage(m_pSection);
+        exporter.WriteArticle(pEntry);
+        exporter.Done();
         // The HTML stays UTF-8: its line breaks go and it is escaped as it is.
-        sHTML8.clear();
-        if (pBytes && nBytes)
-            tAppendEscapedSQLBytes(pBytes, strnlen(pBytes, nBytes), sHTML8, true);
+        sStatement.assign(sHead);
+        sStatement += std::to_string(SiteID(i));
+        sStatement += ",'";
+        tAppendEscapedSQLBytes(m_HTMLStream.m_sBytes.data(), tUpToNul(m_HTMLStream.m_sBytes), sStatement, true);
+        sStatement += "','";
         const std::wstring sHeadword = Headword(pEntry);
-        sHead8.clear();
-        tAppendEscapedSQLUTF8(sHeadword, sHead8);
-        m_Writer.WriteLine("INSERT INTO `%se%s` VALUES (%d,'%s','%s');", m_Context.m_sTablePrefixUTF8.c_str(), "",
-                           EntryID(pEntry), sHTML8.c_str(), sHead8.c_str());
+        tAppendEscapedSQLUTF8(sHeadword, sStatement);
+        sStatement += "');";
+        m_Writer.WriteLineText(sStatement);
     }
     return true;
 }
@@ -433,7 +774,9 @@ bool tcSectionRun::References()
     const int nEntries = static_cast<int>(m_apEntries.size());
     // Accepted entries by node ID: targets are matched by ID, which avoids
     // resolving every record's target entry by a search of the section.
-    std::unordered_set<uint32_t> aAccepted;
+    // With each one's site ID, which the rows need.
+    std::unordered_map<uint32_t, int32_t> aAccepted;
+    aAccepted.reserve(m_apEntries.size());
     for (int i = 0; i < nEntries; ++i)
     {
         if (!Progress([&] {
@@ -441,7 +784,7 @@ bool tcSectionRun::References()
             }))
             return false;
         if (Include(m_apEntries[i]))
-            aAccepted.insert(m_apEntries[i]->GetID());
+            aAccepted.emplace(m_apEntries[i]->GetID(), SiteID(i));
     }
     std::set<std::pair<uint32_t, uint32_t>> aPairs;
     std::vector<tcNode*> aRefNodes;
@@ -479,7 +822,7 @@ bool tcSectionRun::References()
     std::string s;
     for (const auto& [nFrom, nTo] : aPairs)
     {
-        auto id = [&](uint32_t n) { return m_Context.m_aEntryIDs.emplace(n, 0).first->second; };
+        auto id = [&](uint32_t n) { return aAccepted.find(n)->second; };
         s = sHeader + std::to_string(id(nFrom)) + "," + std::to_string(id(nTo)) + ");\n";
         m_Writer.WriteRaw(s);
     }
@@ -488,6 +831,7 @@ bool tcSectionRun::References()
 
 bool tcSectionRun::MainIndex()
 {
+    m_pTextExporter.reset();
     m_aStopWords = tGetOnlineStopWords(m_Options.m_sStopWords);
     tcLog::LogStr(std::wstring(L"Forward search index - generate"), true);
     m_Writer.NextFile();
@@ -519,28 +863,120 @@ bool tcSectionRun::MainIndex()
     m_bKeepTexts = m_Options.m_bGenerateTableFullText && m_aExcluded.empty();
     if (m_bKeepTexts)
         m_asEntryTexts.assign(m_apEntries.size(), std::string());
-    tcOnlineIndexKeySet aKeys;
-    std::string sRow;
-    std::vector<tcNode*> aNodes;
+    // The keys of an entry's whole text, its rows and its full text are
+    // made on helper threads (plain text work on the job's own data) while
+    // the next entry is rendered; the rows are written in entry order.
+    struct tsItem
+    {
+        int i = 0;
+        tcEntry* pEntry = nullptr;
+        uint32_t nTitle = 0;
+        tcOnlineIndexKeySet aKeys;
+        std::wstring sText;
+        // The text the full-text row is made of when it is not sText.
+        std::optional<std::wstring> sFullSource;
+        std::vector<std::string> asRows;
+        std::string sFullText;
+    };
+    // Entries go to the helpers in batches: one hand-over per entry would
+    // cost more than it saves.
+    struct tsJob
+    {
+        std::vector<tsItem> aItems;
+    };
+    const bool bKeepTexts = m_bKeepTexts;
+    auto workOne = [this, bKeepTexts](tsItem& job)
+    {
+        if (bKeepTexts)
+        {
+            const std::wstring& sSource = job.sFullSource ? *job.sFullSource : job.sText;
+            if (!sSource.empty())
+                job.sFullText = tQuoted(tNormaliseOnlineFullText(sSource));
+        }
+        if (!job.sText.empty())
+            tGenerateOnlineIndexKeys(m_pDoc, job.pEntry, job.nTitle, nullptr, nullptr, job.sText, job.aKeys, m_Options,
+                                     m_aStopWords, false, m_pPatterns.get());
+        // Every key of the set leads to this entry.
+        const std::string sEntryID = std::to_string(SiteID(job.i));
+        for (const tsOnlineIndexKey& key : job.aKeys)
+        {
+            if (key.sKey.empty())
+                continue;
+            std::string sRow = "('";
+            tAppendEscapedSQLUTF8(key.sKey, sRow);
+            sRow += "',";
+            sRow += sEntryID;
+            sRow += "," + std::to_string(key.nScore) + "," + std::to_string(key.nTitleID) + "," +
+                    std::to_string(key.nSubNodeID) + ")";
+            job.asRows.push_back(std::move(sRow));
+        }
+    };
+    auto work = [&workOne](tsJob& job)
+    {
+        for (tsItem& item : job.aItems)
+            workOne(item);
+    };
+    auto done = [&](tsJob& job)
+    {
+        for (tsItem& item : job.aItems)
+        {
+            for (const std::string& sRow : item.asRows)
+                rows.Add(sRow);
+            if (bKeepTexts)
+                m_asEntryTexts[item.i] = std::move(item.sFullText);
+        }
+    };
+    tcOrderedWork<tsJob> jobs(work, done);
+    std::vector<unsigned> aHeadwordTypes;
+    for (tcAttribute* pAttr : apHeadwordAttrs)
+        if (tcElement* pElement = pAttr ? pAttr->GetOwnerElement() : nullptr)
+            aHeadwordTypes.push_back(pElement->GetID());
+    for (tcElement* pElement : apHeadwordElements)
+        aHeadwordTypes.push_back(pElement->GetID());
+    std::sort(aHeadwordTypes.begin(), aHeadwordTypes.end());
+    aHeadwordTypes.erase(std::unique(aHeadwordTypes.begin(), aHeadwordTypes.end()), aHeadwordTypes.end());
+    std::vector<std::vector<tcNode*>> aaNodes(aHeadwordTypes.size());
+    constexpr size_t kBatch = 64;
+    auto pBatch = std::make_unique<tsJob>();
+    pBatch->aItems.reserve(kBatch);
     for (int i = 0; i < nEntries; ++i)
     {
         tcEntry* pEntry = m_apEntries[i];
         tcDebugInfo debug("genSearchIndex");
         if (!Progress([&] { return tStrFormat(L"Generating forward index: %d/%d", i + 1, nEntries); }))
+        {
+            // What was made before the cancel is written, as it came.
+            jobs.Add(std::move(pBatch));
+            jobs.Finish();
             return false;
+        }
         ++m_nPosition;
         if (!Include(pEntry))
             continue;
-        aKeys.clear();
-        const uint32_t nTitle = TitleID(pEntry);
+        tsItem* pJob = &pBatch->aItems.emplace_back();
+        pJob->i = i;
+        pJob->pEntry = pEntry;
+        tcOnlineIndexKeySet& aKeys = pJob->aKeys;
+        const uint32_t nTitle = pJob->nTitle = TitleID(pEntry);
+        // Each element type's nodes are looked up once per entry, however
+        // many headword fields it has.
+        for (size_t k = 0; k < aHeadwordTypes.size(); ++k)
+        {
+            aaNodes[k].clear();
+            pEntry->FindDescendantsOfElementType(aHeadwordTypes[k], aaNodes[k]);
+        }
+        auto nodesOf = [&](tcElement* pElement) -> const std::vector<tcNode*>&
+        {
+            const size_t k = static_cast<size_t>(
+                std::find(aHeadwordTypes.begin(), aHeadwordTypes.end(), pElement->GetID()) - aHeadwordTypes.begin());
+            return aaNodes[k];
+        };
         for (tcAttribute* pAttr : apHeadwordAttrs)
         {
             tcElement* pElement = pAttr ? pAttr->GetOwnerElement() : nullptr;
             if (!pElement)
                 continue;
-            aNodes.clear();
-            pEntry->FindDescendantsOfElementType(pElement->GetID(), aNodes);
-            for (tcNode* pNode : aNodes)
+            for (tcNode* pNode : nodesOf(pElement))
             {
                 std::wstring sText = pNode->GetAttributeDisplayAsString(pAttr, L", ");
                 tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, pNode, pAttr, sText, aKeys, m_Options, m_aStopWords,
@@ -549,36 +985,32 @@ bool tcSectionRun::MainIndex()
         }
         for (tcElement* pElement : apHeadwordElements)
         {
-            aNodes.clear();
-            pEntry->FindDescendantsOfElementType(pElement->GetID(), aNodes);
-            for (tcNode* pNode : aNodes)
+            for (tcNode* pNode : nodesOf(pElement))
             {
                 std::wstring sText = tQueryS(pNode, L"/");
                 tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, pNode, nullptr, sText, aKeys, m_Options,
                                          m_aStopWords, true, m_pPatterns.get());
             }
         }
-        std::wstring sText = EntryText(pEntry);
-        if (m_bKeepTexts)
-            m_asEntryTexts[i] = tToUTF8(sText);
-        if (!sText.empty())
-            tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, nullptr, nullptr, sText, aKeys, m_Options, m_aStopWords,
-                                     false, m_pPatterns.get());
-        // Every key of the set leads to this entry.
-        const std::string sEntryID = std::to_string(EntryID(pEntry));
-        for (const tsOnlineIndexKey& key : aKeys)
+        const std::string& sText8 = EntryTextUTF8(pEntry, m_IndexTextOptions);
+        std::wstring& sText = pJob->sText;
+        const bool bPlain = tReadPlainUTF8(sText8.data(), sText8.size(), sText);
+        if (!bPlain)
         {
-            if (key.sKey.empty())
-                continue;
-            sRow = "('";
-            tAppendEscapedSQLUTF8(key.sKey, sRow);
-            sRow += "',";
-            sRow += sEntryID;
-            sRow += "," + std::to_string(key.nScore) + "," + std::to_string(key.nTitleID) + "," +
-                    std::to_string(key.nSubNodeID) + ")";
-            rows.Add(sRow);
+            sText = tOnlineTextFromUTF8(sText8.data(), sText8.size());
+            // Kept texts went through UTF-8 and back.
+            if (bKeepTexts)
+                pJob->sFullSource = tFromUTF8(tToUTF8(sText));
+        }
+        if (pBatch->aItems.size() == kBatch)
+        {
+            jobs.Add(std::move(pBatch));
+            pBatch = std::make_unique<tsJob>();
+            pBatch->aItems.reserve(kBatch);
         }
     }
+    jobs.Add(std::move(pBatch));
+    jobs.Finish();
     rows.Flush();
     vkLogVisibleWarning(L"TIME:GENERATE_INDEX:%d ms", static_cast<int>(watch.GetTime()));
     return true;
@@ -643,19 +1075,26 @@ bool tcSectionRun::FieldIndex()
         auto itNumber = m_Preset.aFieldNumbers.find(sPath);
         const int nField = itNumber != m_Preset.aFieldNumbers.end() ? itNumber->second : static_cast<int>(k);
         tcStyleMark mark(FieldStyle(pElement, pAttr));
+        m_pTextExporter.reset();
         if (!mark.IsMarked())
             continue;
-        // The field's replacement patterns, compiled once per field.
-        std::vector<std::pair<std::unique_ptr<tcRegEx>, std::wstring>> aReplacements;
+        // The field's replacement patterns, compiled once per run.
+        std::vector<std::pair<const tcRegEx*, std::wstring>> aReplacements;
         auto itRepl = m_Preset.aFieldReplacements.find(sPath);
         if (itRepl != m_Preset.aFieldReplacements.end())
             for (const auto& [sPattern, sWith] : itRepl->second)
             {
-                std::unique_ptr<tcRegEx> p(tAllocRegEx(sPattern, true));
-                if (p && p->IsValid())
-                    aReplacements.emplace_back(std::move(p), sWith);
-                else
-                    vkLog(L"Field replacement pattern is not a valid regular expression: %s", sPattern.c_str());
+                auto [it, bNew] = m_Context.m_aFieldPatterns.try_emplace(sPattern);
+                if (bNew)
+                {
+                    std::shared_ptr<tcRegEx> p(tAllocRegEx(sPattern, true));
+                    if (p && p->IsValid())
+                        it->second = std::move(p);
+                    else
+                        vkLog(L"Field replacement pattern is not a valid regular expression: %s", sPattern.c_str());
+                }
+                if (it->second)
+                    aReplacements.emplace_back(it->second.get(), sWith);
             }
         tcStopWatch watch;
         watch.Reset();
@@ -692,7 +1131,7 @@ bool tcSectionRun::FieldIndex()
                 tGenerateOnlineIndexKeys(m_pDoc, pEntry, nTitle, nullptr, nullptr, s, aKeys, m_Options, m_aStopWords,
                                          nField == 5, m_pPatterns.get());
             }
-            const std::string sEntryID = std::to_string(EntryID(pEntry));
+            const std::string sEntryID = std::to_string(SiteID(i));
             for (const tsOnlineIndexKey& key : aKeys)
             {
                 if (key.sKey.empty())
@@ -714,6 +1153,7 @@ bool tcSectionRun::FieldIndex()
 
 bool tcSectionRun::FullText()
 {
+    m_pTextExporter.reset();
     const std::string sHeader = "INSERT INTO " + Table("f") + " VALUES(";
     const int nEntries = static_cast<int>(m_apEntries.size());
     const std::string sTitle = std::to_string(m_Context.m_nCurrentTitleID);
@@ -725,11 +1165,15 @@ bool tcSectionRun::FullText()
             return false;
         if (!Include(pEntry))
             continue;
-        const std::wstring sText = m_bKeepTexts ? tFromUTF8(m_asEntryTexts[i]) : FullEntryText(pEntry);
-        if (sText.empty())
+        // Kept: the quoted normalised text, empty for an empty text.
+        std::string sQuoted;
+        if (m_bKeepTexts)
+            sQuoted.swap(m_asEntryTexts[i]);
+        else if (const std::wstring sText = FullEntryText(pEntry); !sText.empty())
+            sQuoted = tQuoted(tNormaliseOnlineFullText(sText));
+        if (sQuoted.empty())
             continue;
-        s = sHeader + std::to_string(EntryID(pEntry)) + "," + tQuoted(tNormaliseOnlineFullText(sText)) + "," + sTitle +
-            ");\n";
+        s = sHeader + std::to_string(SiteID(i)) + "," + sQuoted + "," + sTitle + ");\n";
         m_Writer.WriteRaw(s);
     }
     m_asEntryTexts.clear();
@@ -750,6 +1194,7 @@ bool tcSectionRun::FieldFullText()
         if (!FindField(sPath, pElement, pAttr, false))
             continue;
         tcStyleMark mark(FieldStyle(pElement, pAttr));
+        m_pTextExporter.reset();
         m_Writer.NextFile();
         for (int i = 0; i < nEntries; ++i)
         {
@@ -768,7 +1213,7 @@ bool tcSectionRun::FieldFullText()
                     continue;
                 const std::string sNorm = tToUTF8(tEscapeSQLString(tNormaliseOnlineFullText(match.GetSubmatch(0).GetStrW())));
                 m_Writer.WriteLine("INSERT INTO `%sg` VALUES(%d,'%s',%d,%d);", m_Context.m_sTablePrefixUTF8.c_str(),
-                                   EntryID(pEntry), sNorm.c_str(), static_cast<int>(m_Context.m_nCurrentTitleID),
+                                   SiteID(i), sNorm.c_str(), static_cast<int>(m_Context.m_nCurrentTitleID),
                                    static_cast<int>(k));
             }
         }
@@ -787,15 +1232,17 @@ bool tcSectionRun::EntryList()
     {
         std::wstring sText;
         tcEntry* pEntry;
+        int32_t nSiteID;
     };
-    auto collect = [&](std::vector<tcEntry*>& aOut) -> bool
+    // Positions of the accepted entries.
+    auto collect = [&](std::vector<int>& aOut) -> bool
     {
         for (int i = 0; i < nEntries; ++i)
         {
             if (!Progress([&] { return tStrFormat(L"Generating entry list: %d/%d", i + 1, nEntries); }))
                 return false;
             if (Include(m_apEntries[i]))
-                aOut.push_back(m_apEntries[i]);
+                aOut.push_back(i);
         }
         return true;
     };
@@ -804,7 +1251,7 @@ bool tcSectionRun::EntryList()
     {
         for (const tsRecord& r : aRecords)
         {
-            s = sHeader + std::to_string(m_Context.m_nNextListNumber) + "," + std::to_string(EntryID(r.pEntry)) + "," +
+            s = sHeader + std::to_string(m_Context.m_nNextListNumber) + "," + std::to_string(r.nSiteID) + "," +
                 std::to_string(nLanguage) + "," + tQuoted(r.sText) + "," + std::to_string(TitleID(r.pEntry)) + ");\n";
             m_Writer.WriteRaw(s);
             ++m_Context.m_nNextListNumber;
@@ -822,20 +1269,21 @@ bool tcSectionRun::EntryList()
                 continue;
             m_Writer.NextFile();
             ++nLanguage;
-            std::vector<tcEntry*> aAccepted;
+            std::vector<int> aAccepted;
             if (!collect(aAccepted))
                 return false;
             std::vector<tsRecord> aRecords;
             std::vector<tcNode*> aNodes;
-            for (tcEntry* pEntry : aAccepted)
+            for (int i : aAccepted)
             {
+                tcEntry* pEntry = m_apEntries[i];
                 aNodes.clear();
                 pEntry->FindDescendantsOfElementType(desc.idElement, aNodes);
                 for (tcNode* pNode : aNodes)
                 {
                     std::wstring sText = pNode->GetAttributeDisplayAsString(pAttr, L", ");
                     if (!sText.empty())
-                        aRecords.push_back({std::move(sText), pEntry});
+                        aRecords.push_back({std::move(sText), pEntry, SiteID(i)});
                 }
             }
             std::stable_sort(aRecords.begin(), aRecords.end(), [&](const tsRecord& a, const tsRecord& b)
@@ -844,12 +1292,13 @@ bool tcSectionRun::EntryList()
         }
         return true;
     }
-    std::vector<tcEntry*> aAccepted;
+    std::vector<int> aAccepted;
     if (!collect(aAccepted))
         return false;
     std::vector<tsRecord> aRecords;
-    for (tcEntry* pEntry : aAccepted)
-        aRecords.push_back({pEntry->GetLemmaSignL(), pEntry});
+    aRecords.reserve(aAccepted.size());
+    for (int i : aAccepted)
+        aRecords.push_back({m_apEntries[i]->GetLemmaSignL(), m_apEntries[i], SiteID(i)});
     m_Writer.NextFile();
     write(aRecords, static_cast<uint32_t>(m_nSection + 1));
     return true;
@@ -862,6 +1311,14 @@ void tcSectionRun::ReverseIndex()
     // written; the phase keeps its place in the command files.
     m_Writer.NextFile();
 }
+}
+
+std::wstring tOnlineTextFromUTF8(const char* sBytes, size_t nLength)
+{
+    std::wstring s;
+    if (sBytes && !tReadPlainUTF8(sBytes, nLength, s))
+        s = wxString::FromUTF8(std::string(sBytes, strnlen(sBytes, nLength)).c_str()).ToStdWstring();
+    return s;
 }
 
 const std::vector<tsOnlineIndexPreset>& tGetOnlineIndexPresets()

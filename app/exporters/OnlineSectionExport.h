@@ -34,6 +34,10 @@ void tSetOnlineIndexPresets(const std::vector<tsOnlineIndexPreset>& aPresets);
 // The presets that apply to the document, merged in table order.
 tsOnlineIndexPreset tGetApplyingOnlineIndexPreset(tcDocument* pDoc);
 
+// The text of UTF-8 bytes up to the first NUL as the toolkit's strict
+// conversion reads it: empty when the bytes are not well-formed.
+std::wstring tOnlineTextFromUTF8(const char* sBytes, size_t nLength);
+
 // Exports the section: 1 when it is done (also when it has no entries, then
 // with nothing written), 0 when the user cancelled.
 int ExportSection(tsOnlinePublishingContext& context, tcDocument* pDoc, tcLanguage* pSection);

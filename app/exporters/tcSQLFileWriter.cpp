@@ -242,6 +242,17 @@ bool tcSQLFileWriter::WriteLineV(const char* sFormat, va_list args)
     return true;
 }
 
+bool tcSQLFileWriter::WriteLineText(const std::string& sLine)
+{
+    CountAndRoll();
+    if (!m_pFile)
+        return false;
+    std::fwrite(sLine.data(), 1, sLine.size(), m_pFile);
+    std::fputc('\n', m_pFile);
+    m_nBytesInFile += static_cast<unsigned>(sLine.size());
+    return true;
+}
+
 void tcSQLFileWriter::WriteRaw(const std::string& sText)
 {
     WriteRaw(sText.data(), sText.size());

@@ -33,6 +33,8 @@ public:
     // False (nothing written) for a null format or without an open file.
     bool WriteLine(const char* sFormat, ...) __attribute__((format(printf, 2, 3)));
     bool WriteLineV(const char* sFormat, va_list args);
+    // A statement already made, written and counted as WriteLine does.
+    bool WriteLineText(const std::string& sLine);
     // Bytes as they are, no line feed added.
     void WriteRaw(const std::string& sText);
     void WriteRaw(const char* sText, size_t nLength);

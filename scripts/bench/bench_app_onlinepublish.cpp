@@ -130,8 +130,9 @@ int main()
     Out("peak memory: %.1f MB after building, %.1f MB after the export\n", double(nKiBBefore) / 1024.0,
         double(nKiBAfter) / 1024.0);
     // What one plain-text walk of every entry costs (the index and the
-    // full text need one each on top of the HTML walk): the floor of the
-    // ratio without spreading the walks over threads.
+    // full text share one on top of the HTML walk): with the HTML walk, the
+    // floor of the ratio, since both walks run on the calling thread and
+    // only the key and row work goes to helper threads.
     t0 = std::chrono::steady_clock::now();
     size_t nTextChars = 0;
     for (tcNode* p : pSection->GetChildren())

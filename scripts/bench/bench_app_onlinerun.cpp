@@ -211,6 +211,20 @@ int main(int argc, char** argv)
         Out("section exports alone: %9.1f ms (%.2f x HTML); the run adds %.1f ms around them\n", dSections,
             dHTML > 0 ? dSections / dHTML : 0.0, dOnline - dSections);
     }
+    // The statements before the sections: mostly the batched deletes, one
+    // statement to a file.
+    {
+        tsOnlinePublishingContext first;
+        std::wstring sError;
+        record.m_sOutputFolder = tFromUTF8(sBase + "/first");
+        tPrepareOnlineContext(first, &doc, record, sError);
+        t0 = std::chrono::steady_clock::now();
+        ExportFirst(first);
+        first.m_Writer.Close();
+        const double dFirst = tMs(t0);
+        Out("statements before the sections (drops, creates, deletes): %.1f ms, %zu files\n", dFirst,
+            first.m_Writer.m_asFiles.size());
+    }
     doc.DeleteDoc();
     doc.ClearDeleted();
 

@@ -8,14 +8,19 @@
 
 #include "../../../scripts/bench/vkBenchTermbase.h"
 
+#include "exporters/tcSQLFileWriter.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkUtils.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"
 #include "model/vkStyle.h"
+#include "options/vkEntryHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/string.h>
+
+#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -232,8 +237,18 @@ TEST(OnlineSectionExport, FieldIndexFromAPreset)
     tcStyle* pSenseStyle = f.pStyles->FindElementStyle(f.pSenseElement);
     ASSERT_NE(pSenseStyle, nullptr);
     const std::wstring sBefore = pSenseStyle->GetBeforeI();
+    preset.aFieldReplacements[L"Sense"].push_back({L"(unclosed", L"x"});
+    tSetOnlineIndexPresets({preset});
     tsRun run(f.doc, "sect_field");
     const int nResult = ExportSection(run.ctx, &f.doc, f.pSection1);
+    // The patterns are compiled once for the run, not again per section;
+    // one that does not compile is remembered as such.
+    ASSERT_EQ(run.ctx.m_aFieldPatterns.size(), 2u);
+    const tcRegEx* pRound = run.ctx.m_aFieldPatterns[L"round"].get();
+    EXPECT_NE(pRound, nullptr);
+    EXPECT_EQ(run.ctx.m_aFieldPatterns[L"(unclosed"], nullptr);
+    EXPECT_EQ(ExportSection(run.ctx, &f.doc, f.pSection2), 1);
+    EXPECT_EQ(run.ctx.m_aFieldPatterns[L"round"].get(), pRound);
     tSetOnlineIndexPresets({});
     ASSERT_EQ(nResult, 1);
     EXPECT_EQ(pSenseStyle->GetBeforeI(), sBefore) << "the marked style is given back";
@@ -355,4 +370,137 @@ TEST(OnlineSectionExport, ExcludedFieldsStayOutOfTheIndexButNotOutOfTheFullText)
     EXPECT_TRUE(bIndexHasApple);
     EXPECT_NE(s.find("INSERT INTO `tf` VALUES(" + sApple + ",' applenouna round fruitbank ',1);"), std::string::npos)
         << s;
+}
+
+TEST(OnlineSectionExport, EntryTextReadsAsTheToolkitReadsIt)
+{
+    // Well-formed text is read here; everything else must come out as the
+    // toolkit's strict conversion gives it.
+    const std::string kCases[] = {
+        "",
+        "plain ascii",
+        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
+        "cut\0after the zero",
+        "\xC3",                     // cut short
+        "a\xE2\x82",               // cut short
+        "\xC0\x80 overlong zero",
+        "\xC1\xBF overlong",
+        "\xE0\x80\xAF overlong",
+        "\xF0\x80\x80\xAF overlong",
+        "\xED\xA0\x80 surrogate",
+        "\xF4\x90\x80\x80 too high",
+        "\xF5\x80\x80\x80",
+        "\xFF",
+        "\x80 lone continuation",
+        "\xEF\xBB\xBF byte-order mark",
+        "\xEF\xBF\xBE \xEF\xBF\xBF \xEF\xB7\x90 non-characters",
+        "\xF0\x9F\xBF\xBE",
+        "\xC3\xA9\xC3",
+    };
+    for (const std::string& s : kCases)
+    {
+        const std::string sUpToNul = s.substr(0, s.find('\0'));
+        const std::wstring sToolkit = wxString::FromUTF8(sUpToNul.c_str()).ToStdWstring();
+        EXPECT_EQ(tOnlineTextFromUTF8(s.data(), s.size()), sToolkit) << s;
+    }
+    EXPECT_EQ(tOnlineTextFromUTF8(nullptr, 0), L"");
+}
+
+namespace
+{
+// A clock that moves on a second at every look, so that every progress
+// check is answered at once.
+std::atomic<int64_t> g_nSteppingMs{0};
+int64_t tSteppingClock()
+{
+    return g_nSteppingMs += 1000;
+}
+}
+
+TEST(OnlineSectionExport, ACancelInTheMainIndexLeavesItsRowsInEntryOrder)
+{
+    // The index rows are made on helper threads: cancelled part way, the
+    // rows written are the first rows of a whole run, nothing skipped or
+    // out of order.
+    tcDocument doc;
+    qbench::tsTermbaseOptions o;
+    o.nEntries = 4000;
+    o.nSenses = 2;
+    qbench::BuildTermbase(doc, o);
+    tcLanguage* pSection = doc.GetDictionary()->GetLanguage(0);
+    auto indexRows = [](const std::string& s)
+    {
+        std::vector<std::string> a;
+        std::istringstream lines(s);
+        std::string sLine;
+        while (std::getline(lines, sLine))
+            if (sLine.rfind("INSERT INTO `ti` VALUES", 0) == 0)
+                a.push_back(sLine);
+        return a;
+    };
+    tsRun whole(doc, "sect_whole");
+    ASSERT_EQ(ExportSection(whole.ctx, &doc, pSection), 1);
+    const std::vector<std::string> asWhole = indexRows(whole.All());
+    // Every check is answered; the one at entry 1500 of the main index
+    // cancels.
+    class tcCancelInIndex : public tcProgress
+    {
+    public:
+        bool Update(unsigned, const std::wstring& sMessage) override
+        {
+            return sMessage.rfind(L"Generating forward index: 1500/", 0) != 0;
+        }
+    } progress;
+    tcStopWatch::SetClock(&tSteppingClock);
+    tsRun cancelled(doc, "sect_cancelled");
+    cancelled.ctx.m_pProgress = &progress;
+    const int nResult = ExportSection(cancelled.ctx, &doc, pSection);
+    tcStopWatch::SetClock(nullptr);
+    ASSERT_EQ(nResult, 0);
+    const std::vector<std::string> asPart = indexRows(cancelled.All());
+    ASSERT_GT(asPart.size(), 0u);
+    ASSERT_LT(asPart.size(), asWhole.size());
+    EXPECT_TRUE(std::equal(asPart.begin(), asPart.end(), asWhole.begin()));
+    // The rows of entry 1500 on are not there: the last row written is
+    // one of an earlier entry.
+    const std::string sLastID = asPart.back().substr(asPart.back().rfind("',") + 2);
+    EXPECT_LT(std::stol(sLastID.substr(0, sLastID.find(','))),
+              static_cast<long>(cancelled.ctx.m_aEntryIDs[pSection->GetChild(1499)->GetID()]));
+}
+
+TEST(OnlineSectionExport, FullTextRowsHoldTheEntryTextAsTheTextExportGivesIt)
+{
+    // The section renders its text its own way; each row must still hold
+    // what the program's plain-text export of the entry gives.
+    tcExportFixture f;
+    const wchar_t* kLemmas[] = {
+        L"%bbold%b and %iitalic%i",   L"line%nbreak",          L"100%% sure",     L"odd %x code",
+        L"ends in %",                 L"caf\u00E9 \u20AC",     L"\U0001F600 smile", L"non\uFFFEchar",
+        L"lone \xD800 surrogate",     L"it's a \\ path",       L"a\u00B7b+c",
+    };
+    std::vector<tcEntry*> apEntries;
+    for (const wchar_t* s : kLemmas)
+    {
+        tcEntry* pEntry = f.AddEntry(f.pSection2, s);
+        f.AddSense(pEntry, L"%uunder%u sense");
+        apEntries.push_back(pEntry);
+    }
+    tsRun run(f.doc, "sect_fulltext");
+    ASSERT_EQ(ExportSection(run.ctx, &f.doc, f.pSection2), 1);
+    const std::string s = run.All();
+    for (tcEntry* pEntry : apEntries)
+    {
+        const std::wstring sText = tExportNodeAsText(f.pSection2, pEntry, nullptr, true);
+        const std::string sID = std::to_string(run.ctx.m_aEntryIDs[pEntry->GetID()]);
+        const std::string sPrefix = "INSERT INTO `tf` VALUES(" + sID + ",";
+        const size_t nAt = s.find(sPrefix);
+        if (sText.empty())
+        {
+            EXPECT_EQ(nAt, std::string::npos) << sID;
+            continue;
+        }
+        ASSERT_NE(nAt, std::string::npos) << sID;
+        const std::string sRow = s.substr(nAt, s.find('\n', nAt) - nAt);
+        EXPECT_EQ(sRow, sPrefix + "'" + tToUTF8(tEscapeSQLString(tNormaliseOnlineFullText(sText))) + "',1);");
+    }
 }

@@ -225,3 +225,30 @@ TEST(SQLFileWriter, EscapedValuesComeBackUnchangedFromTheDatabase)
         ++n;
     }
 }
+
+TEST(SQLFileWriter, FinishedStatementsRollOverAsFormattedOnesDo)
+{
+    // The same statements, made by the writer's formatting and handed over
+    // finished, give the same files, across roll-overs.
+    std::vector<std::string> asStatements;
+    for (int i = 0; i < 3000; ++i)
+        asStatements.push_back("INSERT INTO `te` VALUES (" + std::to_string(i) + ",'" +
+                               std::string(static_cast<size_t>(100 + (i * 7919) % 900), 'h') + "','w');");
+    asStatements.push_back(std::string(20000, 'L'));
+    std::vector<std::string> asTexts[2];
+    for (int nWay = 0; nWay < 2; ++nWay)
+    {
+        const std::string sDir = MakeTempDir("sqlw_text");
+        tcSQLFileWriter writer;
+        ASSERT_TRUE(writer.Open(Wide(sDir)));
+        for (const std::string& s : asStatements)
+            ASSERT_TRUE(nWay == 0 ? writer.WriteLine("%s", s.c_str()) : writer.WriteLineText(s));
+        writer.Close();
+        for (const std::wstring& sFile : writer.m_asFiles)
+            asTexts[nWay].push_back(ReadFile(tToUTF8(sFile)));
+    }
+    ASSERT_GT(asTexts[0].size(), 2u);
+    EXPECT_EQ(asTexts[0], asTexts[1]);
+    tcSQLFileWriter closed;
+    EXPECT_FALSE(closed.WriteLineText("SELECT 1;"));
+}
