@@ -1,5 +1,6 @@
 // Element details and the relation, pattern, sibling and child-value tables.
 #include "statistics/vkStatsDetails.h"
+#include "statistics/vkStatsTally.h"
 #include "statistics/vkStatsTablesCommon.h"
 #include "statistics/vkStatsView.h"
 
@@ -543,10 +544,28 @@ namespace qdettab
 {
 std::wstring Wrapped(tcNode* p, bool bWithTags)
 {
-    std::wstring s = p->GenerateXMLChildren(false, true);
-    if (bWithTags && p->GetElement())
-        s = std::wstring(L"<") + p->GetElement()->GetName() + L">" + s + L"</" + p->GetElement()->GetName() + L">";
+    if (!bWithTags || !p->GetElement())
+        return p->GenerateXMLChildren(false, true);
+    const wchar_t* sName = p->GetElement()->GetName();
+    std::wstring s = L"<";
+    s += sName;
+    s += L">";
+    s += p->GenerateXMLChildren(false, true);
+    s += L"</";
+    s += sName;
+    s += L">";
     return s;
+}
+
+// V grows by the sibling's part in document order.
+void AddSide(std::wstring& V, std::wstring&& S, bool bLeft)
+{
+    if (V.empty())
+        V = std::move(S);
+    else if (bLeft)
+        V.insert(0, S);
+    else
+        V += S;
 }
 } // namespace qdettab
 using namespace qdettab;
@@ -594,7 +613,7 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
     // Values can be whole sub-trees with long common prefixes: hashing
     // reads each once, where an ordered index compares them again and again.
     // The table is sorted for display at the end.
-    std::unordered_map<std::wstring, uint32_t> values;
+    tcTextTally values;
     // Copy texts keyed by value: the first node with a value decides.
     std::unordered_map<std::wstring, std::wstring> copyTexts;
     for (size_t n = 0; n < apNodes.size(); ++n)
@@ -613,7 +632,7 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
             tcNode* pNext = apNodes[n].Sibling(1);
             tcNode* pAfter = apNodes[n].Sibling(2);
             if (pNode->GetElement() && pNext && pNext->GetElement() == pNode->GetElement())
-                ++values[L"(nil between; directly-adjacent)"];
+                values.Add(std::wstring(L"(nil between; directly-adjacent)"));
             if (pAfter && pAfter->GetElement() == pNode->GetElement())
                 V = pNext->GetClassType() == NODE_TEXTNODE ? L"[text:" + NodeText(pNext) + L"]"
                                                            : Wrapped(pNext, bWithTags);
@@ -642,45 +661,49 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
                 }
                 else
                     S = Wrapped(pSibling, bWithTags);
-                V = nSide < 0 ? S + V : V + S;
+                AddSide(V, std::move(S), nSide < 0);
             }
         }
         std::replace(V.begin(), V.end(), L' ', L'\u00A0');
         if (!C.empty() && !copyTexts.count(V))
             copyTexts.emplace(V, std::move(C));
-        ++values.try_emplace(std::move(V), 0).first->second;
+        values.Add(std::move(V));
     }
 
-    std::string s;
+    // Written straight into the page: nothing can fail from here on.
     if (bFiltered)
-        s += "<div>USE FILTERS: " + N(nPassing) + "/" + N(nEntries) + " entries</div>";
-    s += "\n<table border=1 cellspacing=0 cellpadding=0><tr><td>&nbsp;</td><td><b>&lt;" + Text8(sElementName) +
-         "&gt;-&gt;(X)</b></td></tr>";
+        sPage += "<div>USE FILTERS: " + N(nPassing) + "/" + N(nEntries) + " entries</div>";
+    sPage += "\n<table border=1 cellspacing=0 cellpadding=0><tr><td>&nbsp;</td><td><b>&lt;" + Text8(sElementName) +
+             "&gt;-&gt;(X)</b></td></tr>";
     tcInterface* pClipboard = tcInterfaceRegistry::FindNamedInterface("Clipboard");
-    std::vector<tsTextCount> aRows;
-    aRows.reserve(values.size());
-    for (auto& r : values)
-        aRows.push_back({r.first, r.second});
-    values.clear();
-    std::sort(aRows.begin(), aRows.end(), tTextCountGreater);
-    for (const tsTextCount& r : aRows)
+    const std::vector<tcTextTally::tsRow> aRows = values.ByCount();
+    size_t nBytes = 0;
+    for (const tcTextTally::tsRow& r : aRows)
+        nBytes += r.nLength + 200;
+    sPage.reserve(sPage.size() + nBytes);
+    for (const tcTextTally::tsRow& r : aRows)
     {
-        std::string sOpen, sClose;
-        auto it = copyTexts.find(r.sText);
-        if (pClipboard && it != copyTexts.end())
+        sPage += "<tr><td align=right style=\"padding:1px\">";
+        sPage += N(r.nCount);
+        sPage += "</td><td style=\"padding:1px;background-color:#FFFFFF\"><span style=\"background-color:#F6F6F6;"
+                 "border-right:1px dotted #A0A0A0\">";
+        auto it = copyTexts.empty() ? copyTexts.end() : copyTexts.find(std::wstring(r.pText, r.nLength));
+        const bool bLink = pClipboard && it != copyTexts.end();
+        if (bLink)
         {
             const std::wstring sCommand = L"call," + tPointerToStringDec(pClipboard) + L",Copy," +
                                           tEscapeCSVString(wxString(it->second)).ToStdWstring();
-            sOpen = "<a href=\"" + Href(tMakeCommandsHexLink(sCommand)) + "\">";
-            sClose = "</a>";
+            sPage += "<a href=\"" + Href(tMakeCommandsHexLink(sCommand)) + "\">";
         }
-        s += "<tr><td align=right style=\"padding:1px\">" + N(r.nCount) +
-             "</td><td style=\"padding:1px;background-color:#FFFFFF\"><span style=\"background-color:#F6F6F6;"
-             "border-right:1px dotted #A0A0A0\">" +
-             sOpen + (r.sText.empty() ? std::string("&nbsp;") : Text8(r.sText)) + sClose + "</span></td></tr>";
+        if (r.nLength == 0)
+            sPage += "&nbsp;";
+        else
+            tStatsAppendText8(sPage, r.pText, r.nLength);
+        if (bLink)
+            sPage += "</a>";
+        sPage += "</span></td></tr>";
     }
-    s += "</table><p>&nbsp;</p>";
-    sPage += s;
+    sPage += "</table><p>&nbsp;</p>";
     return true;
 }
 

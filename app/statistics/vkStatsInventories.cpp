@@ -1,5 +1,6 @@
 // Value and character inventories, and the character table.
 #include "statistics/vkStatsDetails.h"
+#include "statistics/vkStatsTally.h"
 #include "statistics/vkStatsView.h"
 
 #include "foundation/vkCSV.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 uint32_t tcTextCountList::Count(const std::wstring& sText) const
 {
@@ -78,7 +80,7 @@ struct tsGAVWalk
 {
     tcElement* pElement;
     tcAttribute* pAttr;
-    tcTextCountList* pList;
+    tcTextTally* pTally;
     tcProgress* pProgress;
     int nStep;
     unsigned nSteps;
@@ -107,7 +109,14 @@ struct tsGAVWalk
         }
         if (pNode->GetElement() == pElement)
         {
-            tAddTextCount(*pList, pNode->GetAttributeDisplayAsString(pAttr, L","));
+            // A text value is counted where it lies; the others are made.
+            if (pAttr->GetType() == ATTR_CDATA)
+            {
+                const wchar_t* s = pNode->GetAttributePStrValue(pAttr);
+                pTally->Add(s, std::wcslen(s));
+            }
+            else
+                pTally->Add(pNode->GetAttributeDisplayAsString(pAttr, L","));
             ++nFound;
         }
         for (tcNode* pChild : pNode->GetChildren())
@@ -176,8 +185,12 @@ bool statsGAV(tcDocument* pDoc, int nStep, unsigned nSteps, unsigned nExpected, 
     tcNode* pRoot = pDoc ? pDoc->GetDocumentRoot() : nullptr;
     if (!pRoot || !pElement || !pAttr || !pList)
         return true;
-    tsGAVWalk walk{pElement, pAttr, pList, pProgress, nStep, nSteps, nExpected, FieldLabel(pElement, pAttr)};
-    return walk.Visit(pRoot);
+    tcTextTally tally;
+    tsGAVWalk walk{pElement, pAttr, &tally, pProgress, nStep, nSteps, nExpected, FieldLabel(pElement, pAttr)};
+    const bool bDone = walk.Visit(pRoot);
+    // Also what a cancelled walk counted.
+    tally.AddTo(*pList);
+    return bDone;
 }
 
 bool statsGAC(tcDocument* pDoc, int nStep, unsigned nSteps, unsigned nPerStep, tcElement* pElement,
