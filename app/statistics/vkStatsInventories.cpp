@@ -186,6 +186,7 @@ bool statsGAV(tcDocument* pDoc, int nStep, unsigned nSteps, unsigned nExpected, 
     if (!pRoot || !pElement || !pAttr || !pList)
         return true;
     tcTextTally tally;
+    tally.Reserve(nExpected);
     tsGAVWalk walk{pElement, pAttr, &tally, pProgress, nStep, nSteps, nExpected, FieldLabel(pElement, pAttr)};
     const bool bDone = walk.Visit(pRoot);
     // Also what a cancelled walk counted.

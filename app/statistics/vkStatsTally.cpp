@@ -15,11 +15,12 @@ namespace
 // shorter text first.
 constexpr size_t kKeyChars = 6;
 
+// 32 bytes, so that two fit a cache line.
 struct tsKeyed
 {
     uint64_t k0 = 0, k1 = 0;
     const wchar_t* pText = nullptr;
-    size_t nLength = 0;
+    uint32_t nLength = 0;
     uint32_t nCount = 0;
 };
 
@@ -46,8 +47,6 @@ bool MakeKey(tsKeyed& r)
     return bExact;
 }
 
-std::wstring_view View(const tsKeyed& r) { return std::wstring_view(r.pText, r.nLength); }
-
 // Text order through the keys; equal keys leave the same number of
 // characters behind them in both texts.
 bool KeyedLess(const tsKeyed& a, const tsKeyed& b)
@@ -56,33 +55,54 @@ bool KeyedLess(const tsKeyed& a, const tsKeyed& b)
         return a.k0 < b.k0;
     if (a.k1 != b.k1)
         return a.k1 < b.k1;
-    const size_t na = std::min(a.nLength, kKeyChars);
-    const size_t nb = std::min(b.nLength, kKeyChars);
+    const size_t na = std::min<size_t>(a.nLength, kKeyChars);
+    const size_t nb = std::min<size_t>(b.nLength, kKeyChars);
     return std::wstring_view(a.pText + na, a.nLength - na) < std::wstring_view(b.pText + nb, b.nLength - nb);
 }
 } // namespace
 
-tcTextTally::tsSlot* tcTextTally::Find(const wchar_t* pText, size_t nLength, uint64_t uHash)
+size_t tcTextTally::Find(const wchar_t* pText, size_t nLength, uint64_t uHash) const
 {
-    const size_t nMask = m_aSlots.size() - 1;
+    const size_t nMask = m_aTable.size() - 1;
+    const uint64_t uTag = uHash >> 32;
     for (size_t i = static_cast<size_t>(uHash) & nMask;; i = (i + 1) & nMask)
     {
-        tsSlot& s = m_aSlots[i];
-        if (!s.pText)
-            return &s;
-        if (s.uHash == uHash && s.nLength == nLength && std::wmemcmp(s.pText, pText, nLength) == 0)
-            return &s;
+        const uint64_t e = m_aTable[i];
+        if (e == 0)
+            return i;
+        if ((e >> 32) == uTag)
+        {
+            const tsRow& r = m_aRows[(e & 0xFFFFFFFFu) - 1].row;
+            if (r.nLength == nLength && std::wmemcmp(r.pText, pText, nLength) == 0)
+                return i;
+        }
     }
 }
 
-void tcTextTally::Grow()
+void tcTextTally::Rehash(size_t nSlots)
 {
-    std::vector<tsSlot> aOld;
-    aOld.swap(m_aSlots);
-    m_aSlots.assign(aOld.empty() ? 1024 : aOld.size() * 2, tsSlot());
-    for (const tsSlot& s : aOld)
-        if (s.pText)
-            *Find(s.pText, s.nLength, s.uHash) = s;
+    size_t n = 1024;
+    while (n < nSlots)
+        n *= 2;
+    if (n <= m_aTable.size())
+        return;
+    m_aTable.assign(n, 0);
+    for (size_t k = 0; k < m_aRows.size(); ++k)
+    {
+        const uint64_t uHash = m_aRows[k].uHash;
+        size_t i = static_cast<size_t>(uHash) & (n - 1);
+        while (m_aTable[i] != 0)
+            i = (i + 1) & (n - 1);
+        m_aTable[i] = ((uHash >> 32) << 32) | (k + 1);
+    }
+}
+
+void tcTextTally::Reserve(size_t nTexts)
+{
+    // Bounded: the caller's figure is an expectation, not a promise.
+    nTexts = std::min<size_t>(nTexts, size_t(1) << 22);
+    m_aRows.reserve(nTexts);
+    Rehash(nTexts / 7 * 10 + 1);
 }
 
 void tcTextTally::Add(const wchar_t* pText, size_t nLength)
@@ -90,60 +110,67 @@ void tcTextTally::Add(const wchar_t* pText, size_t nLength)
     static const wchar_t kEmpty[1] = {0};
     if (!pText)
         pText = kEmpty;
-    if ((m_nUsed + 1) * 10 > m_aSlots.size() * 7)
-        Grow();
+    if ((m_aRows.size() + 1) * 10 > m_aTable.size() * 7)
+        Rehash(m_aTable.size() * 2);
     const uint64_t uHash = std::hash<std::wstring_view>()(std::wstring_view(pText, nLength));
-    tsSlot* p = Find(pText, nLength, uHash);
-    if (!p->pText)
+    const size_t i = Find(pText, nLength, uHash);
+    if (m_aTable[i] == 0)
     {
-        *p = {pText, nLength, uHash, 0};
-        ++m_nUsed;
+        m_aRows.push_back({{pText, nLength, 0}, uHash});
+        m_aTable[i] = ((uHash >> 32) << 32) | m_aRows.size();
     }
-    ++p->nCount;
+    ++m_aRows[(m_aTable[i] & 0xFFFFFFFFu) - 1].row.nCount;
 }
 
 void tcTextTally::Add(std::wstring&& sText)
 {
-    if ((m_nUsed + 1) * 10 > m_aSlots.size() * 7)
-        Grow();
+    if ((m_aRows.size() + 1) * 10 > m_aTable.size() * 7)
+        Rehash(m_aTable.size() * 2);
     const uint64_t uHash = std::hash<std::wstring_view>()(std::wstring_view(sText));
-    tsSlot* p = Find(sText.c_str(), sText.size(), uHash);
-    if (!p->pText)
+    const size_t i = Find(sText.c_str(), sText.size(), uHash);
+    if (m_aTable[i] == 0)
     {
         m_asOwned.push_back(std::move(sText));
         const std::wstring& s = m_asOwned.back();
-        *p = {s.c_str(), s.size(), uHash, 0};
-        ++m_nUsed;
+        m_aRows.push_back({{s.c_str(), s.size(), 0}, uHash});
+        m_aTable[i] = ((uHash >> 32) << 32) | m_aRows.size();
     }
-    ++p->nCount;
+    ++m_aRows[(m_aTable[i] & 0xFFFFFFFFu) - 1].row.nCount;
 }
 
 void tStatsSortRows(std::vector<tcTextTally::tsRow>& aRows, bool bByCount)
 {
+    using tsRow = tcTextTally::tsRow;
     std::vector<tsKeyed> a;
     a.reserve(aRows.size());
     bool bExact = true;
-    for (const tcTextTally::tsRow& s : aRows)
+    for (const tsRow& s : aRows)
     {
         tsKeyed r;
         r.pText = s.pText;
-        r.nLength = s.nLength;
+        r.nLength = static_cast<uint32_t>(s.nLength);
         r.nCount = s.nCount;
+        if (r.nLength != s.nLength)
+            bExact = false;
         bExact = MakeKey(r) && bExact;
         a.push_back(r);
     }
-    if (bExact)
-        std::sort(a.begin(), a.end(), [bByCount](const tsKeyed& x, const tsKeyed& y) {
+    if (!bExact)
+    {
+        std::sort(aRows.begin(), aRows.end(), [bByCount](const tsRow& x, const tsRow& y) {
             if (bByCount && x.nCount != y.nCount)
                 return x.nCount > y.nCount;
-            return KeyedLess(x, y);
+            return std::wstring_view(x.pText, x.nLength) < std::wstring_view(y.pText, y.nLength);
         });
-    else
-        std::sort(a.begin(), a.end(), [bByCount](const tsKeyed& x, const tsKeyed& y) {
-            if (bByCount && x.nCount != y.nCount)
-                return x.nCount > y.nCount;
-            return View(x) < View(y);
-        });
+        return;
+    }
+    // Merging: texts first seen in document order often come in sorted
+    // runs (one per section), on which a quicksort's pivots degrade.
+    std::stable_sort(a.begin(), a.end(), [bByCount](const tsKeyed& x, const tsKeyed& y) {
+        if (bByCount && x.nCount != y.nCount)
+            return x.nCount > y.nCount;
+        return KeyedLess(x, y);
+    });
     for (size_t i = 0; i < a.size(); ++i)
         aRows[i] = {a[i].pText, a[i].nLength, a[i].nCount};
 }
@@ -151,10 +178,9 @@ void tStatsSortRows(std::vector<tcTextTally::tsRow>& aRows, bool bByCount)
 std::vector<tcTextTally::tsRow> tcTextTally::Sorted(bool bByCount) const
 {
     std::vector<tsRow> aRows;
-    aRows.reserve(m_nUsed);
-    for (const tsSlot& s : m_aSlots)
-        if (s.pText)
-            aRows.push_back({s.pText, s.nLength, s.nCount});
+    aRows.reserve(m_aRows.size());
+    for (const tsEntry& e : m_aRows)
+        aRows.push_back(e.row);
     tStatsSortRows(aRows, bByCount);
     return aRows;
 }

@@ -33,10 +33,12 @@ public:
     tcTextTally(const tcTextTally&) = delete;
     tcTextTally& operator=(const tcTextTally&) = delete;
 
+    // Room for that many distinct texts without growing.
+    void Reserve(size_t nTexts);
     void Add(const wchar_t* pText, size_t nLength);
     void Add(std::wstring&& sText);
-    size_t size() const { return m_nUsed; }
-    bool empty() const { return m_nUsed == 0; }
+    size_t size() const { return m_aRows.size(); }
+    bool empty() const { return m_aRows.empty(); }
     // Ascending text order, the order of std::wstring's comparison.
     std::vector<tsRow> ByText() const;
     // Display order: larger count first, then smaller text (tTextCountGreater).
@@ -45,19 +47,21 @@ public:
     void AddTo(tcTextCountList& list) const;
 
 private:
-    struct tsSlot
+    struct tsEntry
     {
-        const wchar_t* pText = nullptr;
-        size_t nLength = 0;
-        uint64_t uHash = 0;
-        uint32_t nCount = 0;
+        tsRow row;
+        uint64_t uHash;
     };
-    tsSlot* Find(const wchar_t* pText, size_t nLength, uint64_t uHash);
-    void Grow();
+    // The slot of the text, or the free slot where it belongs.
+    size_t Find(const wchar_t* pText, size_t nLength, uint64_t uHash) const;
+    void Rehash(size_t nSlots);
     std::vector<tsRow> Sorted(bool bByCount) const;
 
-    std::vector<tsSlot> m_aSlots;
-    size_t m_nUsed = 0;
+    // Texts in the order first seen; the table holds, per slot, the upper
+    // half of a text's hash and its row number plus one (0: free), so that
+    // a probe reads 8 bytes and large tables stay in the cache.
+    std::vector<tsEntry> m_aRows;
+    std::vector<uint64_t> m_aTable;
     std::deque<std::wstring> m_asOwned;
 };
 
