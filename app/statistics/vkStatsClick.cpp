@@ -286,6 +286,7 @@ struct tsFieldWalk
     };
     std::vector<tsElementFields> aElements;
     std::unordered_map<const tcElement*, size_t> index;
+    tsElementFields* pLast = nullptr;
     std::unordered_map<uint32_t, uint32_t> textChars;
     size_t nAttributes = 0;
 
@@ -319,7 +320,21 @@ struct tsFieldWalk
     }
 
     // False when cancelled.
-    bool Run(tcNode* pRoot, bool bValues, tcProgress* pProgress, unsigned nNodes)
+    // The field record of the element type; null for none. Nodes of one
+    // type come in runs, so the last answer is tried first.
+    tsElementFields* Fields(const tcElement* e)
+    {
+        if (pLast && pLast->pElement == e)
+            return pLast;
+        auto it = index.find(e);
+        if (it == index.end())
+            return nullptr;
+        pLast = &aElements[it->second];
+        return pLast;
+    }
+
+    // False when cancelled.
+    bool Run(tcNode* pRoot, bool bValues, tcProgress* pProgress)
     {
         for (tsElementFields& f : aElements)
         {
@@ -331,14 +346,26 @@ struct tsFieldWalk
             else
                 f.aChars.assign(f.pElement->GetNumAttributes(), {});
         }
+        pLast = nullptr;
+        // The nodes in document order first: their number is the progress
+        // range, and counting them apart would be a walk of its own.
+        std::vector<tcNode*> apNodes;
         std::vector<tcNode*> aStack;
         if (pRoot)
             aStack.push_back(pRoot);
-        unsigned nVisited = 0;
         while (!aStack.empty())
         {
             tcNode* p = aStack.back();
             aStack.pop_back();
+            apNodes.push_back(p);
+            const std::vector<tcNode*>& apChildren = p->GetChildren();
+            for (auto it = apChildren.rbegin(); it != apChildren.rend(); ++it)
+                aStack.push_back(*it);
+        }
+        const unsigned nNodes = static_cast<unsigned>(apNodes.size());
+        unsigned nVisited = 0;
+        for (tcNode* p : apNodes)
+        {
             ++nVisited;
             if (pProgress && pProgress->ShouldUpdate())
             {
@@ -346,15 +373,12 @@ struct tsFieldWalk
                 if (!pProgress->Update(std::min(u, 100u), std::to_wstring(nVisited) + L" / " + std::to_wstring(nNodes)))
                     return false;
             }
-            const std::vector<tcNode*>& apChildren = p->GetChildren();
-            for (auto it = apChildren.rbegin(); it != apChildren.rend(); ++it)
-                aStack.push_back(*it);
             if (tcElement* e = p->GetElement())
             {
-                auto it = index.find(e);
-                if (it == index.end())
+                tsElementFields* pFields = Fields(e);
+                if (!pFields)
                     continue;
-                tsElementFields& f = aElements[it->second];
+                tsElementFields& f = *pFields;
                 for (unsigned k = 0; k < e->GetNumAttributes(); ++k)
                 {
                     tcAttribute* pAttr = e->GetAttribute(static_cast<int>(k));
@@ -573,7 +597,7 @@ void tSetStatsProgressFactory(tfStatsProgressFactory fFactory) { g_fProgressFact
 bool tStatsAppendAllValues(tcDocument* pDoc, std::string& sPage, tcProgress* pProgress)
 {
     tsFieldWalk walk(pDoc ? pDoc->GetDTD() : nullptr);
-    if (!walk.Run(pDoc ? pDoc->GetDocumentRoot() : nullptr, true, pProgress, ClickNodeCount(pDoc)))
+    if (!walk.Run(pDoc ? pDoc->GetDocumentRoot() : nullptr, true, pProgress))
         return false;
     for (tsFieldWalk::tsElementFields& f : walk.aElements)
         for (unsigned k = 0; k < f.aValues.size(); ++k)
@@ -588,7 +612,7 @@ bool tStatsAppendAllValues(tcDocument* pDoc, std::string& sPage, tcProgress* pPr
 bool tStatsAppendAllCharacters(tcDocument* pDoc, std::string& sPage, tcProgress* pProgress)
 {
     tsFieldWalk walk(pDoc ? pDoc->GetDTD() : nullptr);
-    if (!walk.Run(pDoc ? pDoc->GetDocumentRoot() : nullptr, false, pProgress, ClickNodeCount(pDoc)))
+    if (!walk.Run(pDoc ? pDoc->GetDocumentRoot() : nullptr, false, pProgress))
         return false;
     auto Title = [&](const std::string& s) {
         sPage += "<tr><td>&nbsp;</td><td><b>" + s + "</b></td><td>Unicode U+</td></tr>";
