@@ -550,12 +550,14 @@ void ClickShowChildValues(tcStatsView* pView, const std::wstring& s)
     tStatsCommandBarHTML(sPage);
     sPage += sJump;
     std::unique_ptr<tcProgress> pProgress = g_fProgressFactory ? g_fProgressFactory() : nullptr;
+    // One walk finds the nodes of every type for all runs.
+    const tcStatsSubjects subjects(pDoc, bFiltered, aList.size() == 1 ? aList[0] : nullptr);
     for (int k = 0; k < 5; ++k)
     {
         sPage += "<h2><a name=\"h" + std::to_string(k + 1) + "\"></a>" + aRuns[k].sHeading + "</h2>" + sJump;
         for (tcElement* e : aList)
             if (!statsSCV(bFiltered, pDoc, e, sPage, nSide, aRuns[k].bWithTags, aRuns[k].sQuery, aRuns[k].nSteps,
-                          bBetween, pProgress.get()))
+                          bBetween, pProgress.get(), &subjects))
                 return;
     }
     sPage += "</body></html>";

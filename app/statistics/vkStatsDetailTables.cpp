@@ -438,22 +438,7 @@ using namespace qdettab;
 
 namespace qdetplace
 {
-// A node of the type with its parent and position there: siblings are then
-// read by index, not searched for in long sibling lists.
-struct tsPlaced
-{
-    tcNode* pNode;
-    tcNode* pParent;
-    size_t nIndex;
-    tcNode* Sibling(long nOffset) const
-    {
-        if (!pParent)
-            return nullptr;
-        const long n = static_cast<long>(nIndex) + nOffset;
-        const auto& a = pParent->GetChildren();
-        return n < 0 || n >= static_cast<long>(a.size()) ? nullptr : a[static_cast<size_t>(n)];
-    }
-};
+using tsPlaced = tsPlacedNode;
 
 // Pre-order, the start itself included.
 void CollectPlaced(tcNode* pNode, tcNode* pParent, size_t nIndex, const tcElement* pElement,
@@ -570,35 +555,107 @@ void AddSide(std::wstring& V, std::wstring&& S, bool bLeft)
 } // namespace qdettab
 using namespace qdettab;
 
+tcNode* tsPlacedNode::Sibling(long nOffset) const
+{
+    if (!pParent)
+        return nullptr;
+    const long n = static_cast<long>(nIndex) + nOffset;
+    const auto& a = pParent->GetChildren();
+    return n < 0 || n >= static_cast<long>(a.size()) ? nullptr : a[static_cast<size_t>(n)];
+}
+
+tcStatsSubjects::tcStatsSubjects(tcDocument* pDoc, bool bFiltered, const tcElement* pOnly)
+    : m_pDoc(pDoc), m_bFiltered(bFiltered), m_pOnly(pOnly)
+{
+    tcNode* pRoot = pDoc ? pDoc->GetDocumentRoot() : nullptr;
+    if (!pRoot)
+        return;
+    if (!bFiltered)
+    {
+        tcNode* pParent = pRoot->GetParent();
+        size_t nIndex = 0;
+        if (pParent)
+        {
+            const auto& ap = pParent->GetChildren();
+            nIndex = static_cast<size_t>(std::find(ap.begin(), ap.end(), pRoot) - ap.begin());
+        }
+        Collect(pRoot, pParent, nIndex);
+        return;
+    }
+    for (int nSection = 0; nSection < pDoc->GetNumSections(); ++nSection)
+    {
+        tcNode* pSection = pDoc->GetSection(nSection);
+        if (!pSection)
+            continue;
+        tcFilter* pFilter = pDoc->GetCurrentFilter(nSection);
+        const auto& apEntries = pSection->GetChildren();
+        for (size_t i = 0; i < apEntries.size(); ++i)
+        {
+            ++m_nEntries;
+            if (pFilter && !pFilter->Pass(apEntries[i], nullptr))
+                continue;
+            ++m_nPassing;
+            Collect(apEntries[i], pSection, i);
+        }
+    }
+}
+
+// Pre-order, the start itself included; runs of one type find their list
+// without a search.
+void tcStatsSubjects::Collect(tcNode* pStart, tcNode* pStartParent, size_t nStartIndex)
+{
+    struct tsStep
+    {
+        tcNode* pNode;
+        tcNode* pParent;
+        size_t nIndex;
+    };
+    std::vector<tsStep> aStack{{pStart, pStartParent, nStartIndex}};
+    const tcElement* pLastType = nullptr;
+    std::vector<tsPlacedNode>* pLastList = nullptr;
+    while (!aStack.empty())
+    {
+        const tsStep step = aStack.back();
+        aStack.pop_back();
+        const tcElement* e = step.pNode->GetElement();
+        if (e && (!m_pOnly || e == m_pOnly))
+        {
+            if (e != pLastType || !pLastList)
+            {
+                pLastType = e;
+                pLastList = &m_Nodes[e];
+            }
+            pLastList->push_back({step.pNode, step.pParent, step.nIndex});
+        }
+        const auto& apChildren = step.pNode->GetChildren();
+        for (size_t i = apChildren.size(); i-- > 0;)
+            aStack.push_back({apChildren[i], step.pNode, i});
+    }
+}
+
+const std::vector<tsPlacedNode>& tcStatsSubjects::Of(const tcElement* pElement) const
+{
+    static const std::vector<tsPlacedNode> kNone;
+    auto it = m_Nodes.find(pElement);
+    return it == m_Nodes.end() ? kNone : it->second;
+}
+
 bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string& sPage, int nSide, bool bWithTags,
-              const std::wstring& sQuery, int nSteps, bool bBetween, tcProgress* pProgress)
+              const std::wstring& sQuery, int nSteps, bool bBetween, tcProgress* pProgress,
+              const tcStatsSubjects* pSubjects)
 {
     tcNode* pRoot = pDoc ? pDoc->GetDocumentRoot() : nullptr;
     if (!pRoot || !pElement)
         return false;
-    std::vector<tsPlaced> apNodes;
-    unsigned nEntries = 0, nPassing = 0;
-    if (!bFiltered)
-        CollectPlaced(pRoot, pElement, apNodes);
-    else
+    std::unique_ptr<tcStatsSubjects> pOwnSubjects;
+    if (!pSubjects || pSubjects->Document() != pDoc || pSubjects->Filtered() != bFiltered ||
+        !pSubjects->Holds(pElement))
     {
-        for (int nSection = 0; nSection < pDoc->GetNumSections(); ++nSection)
-        {
-            tcNode* pSection = pDoc->GetSection(nSection);
-            if (!pSection)
-                continue;
-            tcFilter* pFilter = pDoc->GetCurrentFilter(nSection);
-            const auto& apEntries = pSection->GetChildren();
-            for (size_t i = 0; i < apEntries.size(); ++i)
-            {
-                ++nEntries;
-                if (pFilter && !pFilter->Pass(apEntries[i], nullptr))
-                    continue;
-                ++nPassing;
-                CollectPlaced(apEntries[i], pSection, i, pElement, apNodes);
-            }
-        }
+        pOwnSubjects.reset(new tcStatsSubjects(pDoc, bFiltered, pElement));
+        pSubjects = pOwnSubjects.get();
     }
+    const std::vector<tsPlaced>& apNodes = pSubjects->Of(pElement);
+    const unsigned nEntries = pSubjects->Entries(), nPassing = pSubjects->Passing();
 
     std::unique_ptr<tcProgressDialog> pOwnDialog;
     if (!pProgress)
@@ -615,7 +672,8 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
     // The table is sorted for display at the end.
     tcTextTally values;
     // Copy texts keyed by value: the first node with a value decides.
-    std::unordered_map<std::wstring, std::wstring> copyTexts;
+    // Keyed by where the tally keeps the value: one text per value.
+    std::unordered_map<const wchar_t*, std::wstring> copyTexts;
     for (size_t n = 0; n < apNodes.size(); ++n)
     {
         if (pProgress->ShouldUpdate())
@@ -665,9 +723,9 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
             }
         }
         std::replace(V.begin(), V.end(), L' ', L'\u00A0');
-        if (!C.empty() && !copyTexts.count(V))
-            copyTexts.emplace(V, std::move(C));
-        values.Add(std::move(V));
+        const wchar_t* pKept = values.Add(std::move(V));
+        if (!C.empty())
+            copyTexts.try_emplace(pKept, std::move(C));
     }
 
     // Written straight into the page: nothing can fail from here on.
@@ -687,7 +745,7 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
         sPage += N(r.nCount);
         sPage += "</td><td style=\"padding:1px;background-color:#FFFFFF\"><span style=\"background-color:#F6F6F6;"
                  "border-right:1px dotted #A0A0A0\">";
-        auto it = copyTexts.empty() ? copyTexts.end() : copyTexts.find(std::wstring(r.pText, r.nLength));
+        auto it = copyTexts.empty() ? copyTexts.end() : copyTexts.find(r.pText);
         const bool bLink = pClipboard && it != copyTexts.end();
         if (bLink)
         {

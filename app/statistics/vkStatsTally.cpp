@@ -105,7 +105,7 @@ void tcTextTally::Reserve(size_t nTexts)
     Rehash(nTexts / 7 * 10 + 1);
 }
 
-void tcTextTally::Add(const wchar_t* pText, size_t nLength)
+const wchar_t* tcTextTally::Add(const wchar_t* pText, size_t nLength)
 {
     static const wchar_t kEmpty[1] = {0};
     if (!pText)
@@ -119,10 +119,12 @@ void tcTextTally::Add(const wchar_t* pText, size_t nLength)
         m_aRows.push_back({{pText, nLength, 0}, uHash});
         m_aTable[i] = ((uHash >> 32) << 32) | m_aRows.size();
     }
-    ++m_aRows[(m_aTable[i] & 0xFFFFFFFFu) - 1].row.nCount;
+    tsRow& r = m_aRows[(m_aTable[i] & 0xFFFFFFFFu) - 1].row;
+    ++r.nCount;
+    return r.pText;
 }
 
-void tcTextTally::Add(std::wstring&& sText)
+const wchar_t* tcTextTally::Add(std::wstring&& sText)
 {
     if ((m_aRows.size() + 1) * 10 > m_aTable.size() * 7)
         Rehash(m_aTable.size() * 2);
@@ -135,7 +137,9 @@ void tcTextTally::Add(std::wstring&& sText)
         m_aRows.push_back({{s.c_str(), s.size(), 0}, uHash});
         m_aTable[i] = ((uHash >> 32) << 32) | m_aRows.size();
     }
-    ++m_aRows[(m_aTable[i] & 0xFFFFFFFFu) - 1].row.nCount;
+    tsRow& r = m_aRows[(m_aTable[i] & 0xFFFFFFFFu) - 1].row;
+    ++r.nCount;
+    return r.pText;
 }
 
 void tStatsSortRows(std::vector<tcTextTally::tsRow>& aRows, bool bByCount)

@@ -35,8 +35,9 @@ public:
 
     // Room for that many distinct texts without growing.
     void Reserve(size_t nTexts);
-    void Add(const wchar_t* pText, size_t nLength);
-    void Add(std::wstring&& sText);
+    // Each answers where the tally keeps the text (the rows' pText).
+    const wchar_t* Add(const wchar_t* pText, size_t nLength);
+    const wchar_t* Add(std::wstring&& sText);
     size_t size() const { return m_aRows.size(); }
     bool empty() const { return m_aRows.empty(); }
     // Ascending text order, the order of std::wstring's comparison.

@@ -68,7 +68,10 @@ void tStatsAppendText8(std::string& sPage, const wchar_t* pText, size_t nLength)
         }
         const wchar_t c = pText[i];
         const uint32_t u = static_cast<uint32_t>(c);
-        if (c == L'&')
+        // Most characters of markup and words need nothing.
+        if (u < 0x80 && u != '&' && u != '<' && u != '>' && (u != ' ' || cPrev != L' '))
+            aBuf[n++] = static_cast<char>(u);
+        else if (c == L'&')
         {
             std::memcpy(aBuf + n, "&amp;", 5);
             n += 5;
@@ -83,13 +86,11 @@ void tStatsAppendText8(std::string& sPage, const wchar_t* pText, size_t nLength)
             std::memcpy(aBuf + n, "&gt;", 4);
             n += 4;
         }
-        else if (c == L' ' && cPrev == L' ')
+        else if (c == L' ')
         {
             std::memcpy(aBuf + n, "&nbsp;", 6);
             n += 6;
         }
-        else if (u < 0x80)
-            aBuf[n++] = static_cast<char>(u);
         else if (u < 0x800)
         {
             aBuf[n++] = static_cast<char>(0xC0 | (u >> 6));

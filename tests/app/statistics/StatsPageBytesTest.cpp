@@ -134,6 +134,42 @@ TEST_F(StatsPageBytes, ValueCharacterAndChildValuePagesKeepTheirBytes)
     }
 }
 
+TEST_F(StatsPageBytes, ChildValuesFromNodesGatheredOnceAreThoseOfTheirOwnWalk)
+{
+    tcStatsDoc t;
+    Fill(t);
+    tcSilentProgress quiet;
+    tcDTD* pDTD = t.d.doc.GetDTD();
+    for (bool bFiltered : {false, true})
+    {
+        const tcStatsSubjects all(&t.d.doc, bFiltered);
+        // Gathered for another type, or with the other filter setting: the
+        // table walks for itself.
+        const tcStatsSubjects other(&t.d.doc, !bFiltered, t.pEntryType);
+        for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
+        {
+            tcElement* e = pDTD->GetElement(static_cast<int>(i));
+            if (!e)
+                continue;
+            const tcStatsSubjects only(&t.d.doc, bFiltered, e);
+            for (int nSide : {-1, 0, 1})
+                for (bool bBetween : {false, true})
+                {
+                    std::string sOwn, sAll, sOnly, sOther;
+                    statsSCV(bFiltered, &t.d.doc, e, sOwn, nSide, true, L"", 2, bBetween, &quiet);
+                    statsSCV(bFiltered, &t.d.doc, e, sAll, nSide, true, L"", 2, bBetween, &quiet, &all);
+                    statsSCV(bFiltered, &t.d.doc, e, sOnly, nSide, true, L"", 2, bBetween, &quiet, &only);
+                    statsSCV(bFiltered, &t.d.doc, e, sOther, nSide, true, L"", 2, bBetween, &quiet, &other);
+                    EXPECT_EQ(sAll, sOwn) << bFiltered << " " << e->GetID() << " " << nSide << bBetween;
+                    EXPECT_EQ(sOnly, sOwn) << bFiltered << " " << e->GetID() << " " << nSide << bBetween;
+                    EXPECT_EQ(sOther, sOwn) << bFiltered << " " << e->GetID() << " " << nSide << bBetween;
+                }
+        }
+        EXPECT_EQ(all.Entries(), bFiltered ? 60u : 0u);
+        EXPECT_EQ(all.Passing(), bFiltered ? 60u : 0u);
+    }
+}
+
 TEST_F(StatsPageBytes, EscaperWritesWhatTheWideEscaperAndTheEncoderWrite)
 {
     std::vector<std::wstring> a = AwkwardTexts();
