@@ -52,14 +52,13 @@ std::string tStatsText8(const wchar_t* sText)
 // making them.
 void tStatsAppendText8(std::string& sPage, const wchar_t* pText, size_t nLength)
 {
-    size_t nEnd = 0;
-    for (; nEnd < nLength && pText[nEnd]; ++nEnd)
-        if (static_cast<uint32_t>(pText[nEnd]) > 0x10FFFF)
-            return;
+    // A character beyond Unicode leaves the text out: what was written of
+    // it is taken back.
+    const size_t nStart = sPage.size();
     char aBuf[4096];
     size_t n = 0;
     wchar_t cPrev = 0;
-    for (size_t i = 0; i < nEnd; ++i)
+    for (size_t i = 0; i < nLength && pText[i]; ++i)
     {
         if (n > sizeof aBuf - 8)
         {
@@ -101,6 +100,11 @@ void tStatsAppendText8(std::string& sPage, const wchar_t* pText, size_t nLength)
             aBuf[n++] = static_cast<char>(0xE0 | (u >> 12));
             aBuf[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
             aBuf[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        }
+        else if (u > 0x10FFFF)
+        {
+            sPage.resize(nStart);
+            return;
         }
         else
         {
