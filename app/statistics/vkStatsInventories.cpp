@@ -81,6 +81,7 @@ struct tsGAVWalk
     tcElement* pElement;
     tcAttribute* pAttr;
     tcTextTally* pTally;
+    std::vector<tcTextTally::tsRow>* pRows;
     tcProgress* pProgress;
     int nStep;
     unsigned nSteps;
@@ -113,7 +114,7 @@ struct tsGAVWalk
             if (pAttr->GetType() == ATTR_CDATA)
             {
                 const wchar_t* s = pNode->GetAttributePStrValue(pAttr);
-                pTally->Add(s, std::wcslen(s));
+                pRows->push_back({s, std::wcslen(s), 1});
             }
             else
                 pTally->Add(pNode->GetAttributeDisplayAsString(pAttr, L","));
@@ -185,12 +186,17 @@ bool statsGAV(tcDocument* pDoc, int nStep, unsigned nSteps, unsigned nExpected, 
     tcNode* pRoot = pDoc ? pDoc->GetDocumentRoot() : nullptr;
     if (!pRoot || !pElement || !pAttr || !pList)
         return true;
+    // Text values are listed where they lie and counted by one sort at the
+    // end; the others are made, and counted as they come.
     tcTextTally tally;
-    tally.Reserve(nExpected);
-    tsGAVWalk walk{pElement, pAttr, &tally, pProgress, nStep, nSteps, nExpected, FieldLabel(pElement, pAttr)};
+    std::vector<tcTextTally::tsRow> aRows;
+    if (pAttr->GetType() == ATTR_CDATA)
+        aRows.reserve(std::min<size_t>(nExpected, size_t(1) << 22));
+    tsGAVWalk walk{pElement, pAttr, &tally, &aRows, pProgress, nStep, nSteps, nExpected, FieldLabel(pElement, pAttr)};
     const bool bDone = walk.Visit(pRoot);
     // Also what a cancelled walk counted.
     tally.AddTo(*pList);
+    tStatsAddRows(aRows, *pList);
     return bDone;
 }
 

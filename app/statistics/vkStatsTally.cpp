@@ -195,14 +195,30 @@ std::vector<tcTextTally::tsRow> tcTextTally::ByCount() const { return Sorted(tru
 
 void tcTextTally::AddTo(tcTextCountList& list) const
 {
+    std::vector<tsRow> aRows = ByText();
+    tStatsAddRows(aRows, list);
+}
+
+void tStatsAddRows(std::vector<tcTextTally::tsRow>& aRows, tcTextCountList& list)
+{
+    tStatsSortRows(aRows, false);
     auto& m = list.m_Counts;
-    if (m.empty())
+    const bool bAtEnd = m.empty();
+    for (size_t i = 0; i < aRows.size();)
     {
-        // Ascending input: every insertion lands at the end, without a search.
-        for (const tsRow& r : ByText())
-            m.emplace_hint(m.end(), std::wstring(r.pText, r.nLength), r.nCount);
-        return;
+        const tcTextTally::tsRow& r = aRows[i];
+        uint32_t nCount = 0;
+        size_t j = i;
+        for (; j < aRows.size() && aRows[j].nLength == r.nLength &&
+               (j == i || std::wmemcmp(aRows[j].pText, r.pText, r.nLength) == 0);
+             ++j)
+            nCount += aRows[j].nCount;
+        // Ascending input: into an empty list every insertion lands at the
+        // end, without a search.
+        if (bAtEnd)
+            m.emplace_hint(m.end(), std::wstring(r.pText, r.nLength), nCount);
+        else
+            m[std::wstring(r.pText, r.nLength)] += nCount;
+        i = j;
     }
-    for (const tsRow& r : ByText())
-        m[std::wstring(r.pText, r.nLength)] += r.nCount;
 }

@@ -68,3 +68,7 @@ private:
 
 // Sorts rows by text, or in display order with bByCount.
 void tStatsSortRows(std::vector<tcTextTally::tsRow>& aRows, bool bByCount);
+// Adds the rows' counts to the list, equal texts together. For texts that
+// are mostly distinct this is cheaper than any table: one sort, and the
+// list is filled from its end.
+void tStatsAddRows(std::vector<tcTextTally::tsRow>& aRows, tcTextCountList& list);

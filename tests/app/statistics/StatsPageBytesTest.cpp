@@ -203,9 +203,11 @@ TEST_F(StatsPageBytes, TallyOrdersAsTheCountListAndItsDisplayOrder)
             aTexts.push_back(std::wstring(L"ab") + wchar_t(0x7FFFFFFF));
         tcTextTally tally;
         tcTextCountList list;
+        std::vector<tcTextTally::tsRow> aAdded;
         for (int i = 0; i < 400; ++i)
         {
             const std::wstring& s = aTexts[rng() % aTexts.size()];
+            aAdded.push_back({s.data(), s.size(), 1});
             tAddTextCount(list, s);
             if (i % 2)
                 tally.Add(s.data(), s.size());
@@ -234,6 +236,14 @@ TEST_F(StatsPageBytes, TallyOrdersAsTheCountListAndItsDisplayOrder)
         tally.AddTo(twice);
         for (const tsTextCount& r : aRecords)
             EXPECT_EQ(twice.Count(r.sText), 2 * r.nCount);
+        // Single additions counted by one sort give the same list.
+        tcTextCountList sorted;
+        std::vector<tcTextTally::tsRow> aCopy = aAdded;
+        tStatsAddRows(aCopy, sorted);
+        EXPECT_EQ(sorted.m_Counts, list.m_Counts) << pass;
+        tStatsAddRows(aAdded, sorted);
+        for (const tsTextCount& r : aRecords)
+            EXPECT_EQ(sorted.Count(r.sText), 2 * r.nCount);
     }
 }
 } // namespace qpagebytes
