@@ -282,6 +282,8 @@ struct tsFieldWalk
     {
         tcElement* pElement = nullptr;
         std::vector<tcTextTally> aValues;
+        // Text values where they lie, counted by one sort at the end.
+        std::vector<std::vector<tcTextTally::tsRow>> aTextValues;
         std::vector<std::unordered_map<uint32_t, uint32_t>> aChars;
     };
     std::vector<tsElementFields> aElements;
@@ -342,6 +344,7 @@ struct tsFieldWalk
             {
                 f.aValues.clear();
                 f.aValues.resize(f.pElement->GetNumAttributes());
+                f.aTextValues.assign(f.pElement->GetNumAttributes(), {});
             }
             else
                 f.aChars.assign(f.pElement->GetNumAttributes(), {});
@@ -386,7 +389,7 @@ struct tsFieldWalk
                     if (bValues && pAttr && pAttr->GetType() == ATTR_CDATA)
                     {
                         const wchar_t* s = p->GetAttributePStrValue(pAttr);
-                        f.aValues[k].Add(s, std::wcslen(s));
+                        f.aTextValues[k].push_back({s, std::wcslen(s), 1});
                         continue;
                     }
                     std::wstring s = p->GetAttributeDisplayAsString(pAttr, L",");
@@ -606,7 +609,13 @@ bool tStatsAppendAllValues(tcDocument* pDoc, std::string& sPage, tcProgress* pPr
         {
             tcAttribute* pAttr = f.pElement->GetAttribute(static_cast<int>(k));
             sPage += "<tr><td>&nbsp;</td><td><b>" + ClickFieldLabel(f.pElement, pAttr) + "</b></td></tr>";
-            ClickValueRows(sPage, f.aValues[k].ByCount(), pAttr);
+            if (pAttr && pAttr->GetType() == ATTR_CDATA)
+            {
+                tStatsMergeRows(f.aTextValues[k], true);
+                ClickValueRows(sPage, f.aTextValues[k], pAttr);
+            }
+            else
+                ClickValueRows(sPage, f.aValues[k].ByCount(), pAttr);
         }
     return true;
 }

@@ -199,26 +199,41 @@ void tcTextTally::AddTo(tcTextCountList& list) const
     tStatsAddRows(aRows, list);
 }
 
-void tStatsAddRows(std::vector<tcTextTally::tsRow>& aRows, tcTextCountList& list)
+void tStatsMergeRows(std::vector<tcTextTally::tsRow>& aRows, bool bByCount)
 {
     tStatsSortRows(aRows, false);
-    auto& m = list.m_Counts;
-    const bool bAtEnd = m.empty();
+    size_t nOut = 0;
     for (size_t i = 0; i < aRows.size();)
     {
-        const tcTextTally::tsRow& r = aRows[i];
-        uint32_t nCount = 0;
-        size_t j = i;
+        const tcTextTally::tsRow r = aRows[i];
+        uint32_t nCount = r.nCount;
+        size_t j = i + 1;
         for (; j < aRows.size() && aRows[j].nLength == r.nLength &&
-               (j == i || std::wmemcmp(aRows[j].pText, r.pText, r.nLength) == 0);
+               std::wmemcmp(aRows[j].pText, r.pText, r.nLength) == 0;
              ++j)
             nCount += aRows[j].nCount;
+        aRows[nOut++] = {r.pText, r.nLength, nCount};
+        i = j;
+    }
+    aRows.resize(nOut);
+    // In text order already: a stable sort by count alone gives the display
+    // order.
+    if (bByCount)
+        std::stable_sort(aRows.begin(), aRows.end(), [](const tcTextTally::tsRow& x, const tcTextTally::tsRow& y) {
+            return x.nCount > y.nCount;
+        });
+}
+
+void tStatsAddRows(std::vector<tcTextTally::tsRow>& aRows, tcTextCountList& list)
+{
+    tStatsMergeRows(aRows, false);
+    auto& m = list.m_Counts;
+    const bool bAtEnd = m.empty();
+    for (const tcTextTally::tsRow& r : aRows)
         // Ascending input: into an empty list every insertion lands at the
         // end, without a search.
         if (bAtEnd)
-            m.emplace_hint(m.end(), std::wstring(r.pText, r.nLength), nCount);
+            m.emplace_hint(m.end(), std::wstring(r.pText, r.nLength), r.nCount);
         else
-            m[std::wstring(r.pText, r.nLength)] += nCount;
-        i = j;
-    }
+            m[std::wstring(r.pText, r.nLength)] += r.nCount;
 }

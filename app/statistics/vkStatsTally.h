@@ -72,3 +72,6 @@ void tStatsSortRows(std::vector<tcTextTally::tsRow>& aRows, bool bByCount);
 // are mostly distinct this is cheaper than any table: one sort, and the
 // list is filled from its end.
 void tStatsAddRows(std::vector<tcTextTally::tsRow>& aRows, tcTextCountList& list);
+// Merges the rows of equal texts, in text order, or in display order with
+// bByCount.
+void tStatsMergeRows(std::vector<tcTextTally::tsRow>& aRows, bool bByCount);
