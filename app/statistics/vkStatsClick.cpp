@@ -604,18 +604,34 @@ bool tStatsAppendAllValues(tcDocument* pDoc, std::string& sPage, tcProgress* pPr
     tsFieldWalk walk(pDoc ? pDoc->GetDTD() : nullptr);
     if (!walk.Run(pDoc ? pDoc->GetDocumentRoot() : nullptr, true, pProgress))
         return false;
+    // Every field's rows first: the page then grows once.
+    std::vector<std::pair<tcAttribute*, std::vector<tcTextTally::tsRow>>> aFields;
+    size_t nBytes = sPage.size();
     for (tsFieldWalk::tsElementFields& f : walk.aElements)
         for (unsigned k = 0; k < f.aValues.size(); ++k)
         {
             tcAttribute* pAttr = f.pElement->GetAttribute(static_cast<int>(k));
-            sPage += "<tr><td>&nbsp;</td><td><b>" + ClickFieldLabel(f.pElement, pAttr) + "</b></td></tr>";
+            std::vector<tcTextTally::tsRow> aRows;
             if (pAttr && pAttr->GetType() == ATTR_CDATA)
             {
                 tStatsMergeRows(f.aTextValues[k], true);
-                ClickValueRows(sPage, f.aTextValues[k], pAttr);
+                aRows.swap(f.aTextValues[k]);
             }
             else
-                ClickValueRows(sPage, f.aValues[k].ByCount(), pAttr);
+                aRows = f.aValues[k].ByCount();
+            nBytes += 100;
+            for (const tcTextTally::tsRow& r : aRows)
+                nBytes += r.nLength + 110;
+            aFields.emplace_back(pAttr, std::move(aRows));
+        }
+    sPage.reserve(nBytes);
+    size_t nField = 0;
+    for (tsFieldWalk::tsElementFields& f : walk.aElements)
+        for (unsigned k = 0; k < f.aValues.size(); ++k, ++nField)
+        {
+            tcAttribute* pAttr = aFields[nField].first;
+            sPage += "<tr><td>&nbsp;</td><td><b>" + ClickFieldLabel(f.pElement, pAttr) + "</b></td></tr>";
+            ClickValueRows(sPage, aFields[nField].second, pAttr);
         }
     return true;
 }
