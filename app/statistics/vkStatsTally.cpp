@@ -97,14 +97,6 @@ void tcTextTally::Rehash(size_t nSlots)
     }
 }
 
-void tcTextTally::Reserve(size_t nTexts)
-{
-    // Bounded: the caller's figure is an expectation, not a promise.
-    nTexts = std::min<size_t>(nTexts, size_t(1) << 22);
-    m_aRows.reserve(nTexts);
-    Rehash(nTexts / 7 * 10 + 1);
-}
-
 const wchar_t* tcTextTally::Add(const wchar_t* pText, size_t nLength)
 {
     static const wchar_t kEmpty[1] = {0};
@@ -159,17 +151,17 @@ void tStatsSortRows(std::vector<tcTextTally::tsRow>& aRows, bool bByCount)
         bExact = MakeKey(r) && bExact;
         a.push_back(r);
     }
+    // Merging: texts first seen in document order often come in sorted
+    // runs (one per section), on which a quicksort's pivots degrade.
     if (!bExact)
     {
-        std::sort(aRows.begin(), aRows.end(), [bByCount](const tsRow& x, const tsRow& y) {
+        std::stable_sort(aRows.begin(), aRows.end(), [bByCount](const tsRow& x, const tsRow& y) {
             if (bByCount && x.nCount != y.nCount)
                 return x.nCount > y.nCount;
             return std::wstring_view(x.pText, x.nLength) < std::wstring_view(y.pText, y.nLength);
         });
         return;
     }
-    // Merging: texts first seen in document order often come in sorted
-    // runs (one per section), on which a quicksort's pivots degrade.
     std::stable_sort(a.begin(), a.end(), [bByCount](const tsKeyed& x, const tsKeyed& y) {
         if (bByCount && x.nCount != y.nCount)
             return x.nCount > y.nCount;

@@ -33,8 +33,6 @@ public:
     tcTextTally(const tcTextTally&) = delete;
     tcTextTally& operator=(const tcTextTally&) = delete;
 
-    // Room for that many distinct texts without growing.
-    void Reserve(size_t nTexts);
     // Each answers where the tally keeps the text (the rows' pText).
     const wchar_t* Add(const wchar_t* pText, size_t nLength);
     const wchar_t* Add(std::wstring&& sText);
