@@ -137,16 +137,29 @@ const wchar_t* tcTextTally::Add(std::wstring&& sText)
 void tStatsSortRows(std::vector<tcTextTally::tsRow>& aRows, bool bByCount)
 {
     using tsRow = tcTextTally::tsRow;
+    // What all texts begin with orders nothing: the keys start after it
+    // (values that are markup share their first tag).
+    size_t nShared = aRows.empty() ? 0 : aRows[0].nLength;
+    for (const tsRow& s : aRows)
+    {
+        size_t m = 0;
+        const size_t nMax = std::min(nShared, s.nLength);
+        while (m < nMax && s.pText[m] == aRows[0].pText[m])
+            ++m;
+        nShared = m;
+        if (nShared == 0)
+            break;
+    }
     std::vector<tsKeyed> a;
     a.reserve(aRows.size());
     bool bExact = true;
     for (const tsRow& s : aRows)
     {
         tsKeyed r;
-        r.pText = s.pText;
-        r.nLength = static_cast<uint32_t>(s.nLength);
+        r.pText = s.pText + nShared;
+        r.nLength = static_cast<uint32_t>(s.nLength - nShared);
         r.nCount = s.nCount;
-        if (r.nLength != s.nLength)
+        if (r.nLength != s.nLength - nShared)
             bExact = false;
         bExact = MakeKey(r) && bExact;
         a.push_back(r);
@@ -168,7 +181,7 @@ void tStatsSortRows(std::vector<tcTextTally::tsRow>& aRows, bool bByCount)
         return KeyedLess(x, y);
     });
     for (size_t i = 0; i < a.size(); ++i)
-        aRows[i] = {a[i].pText, a[i].nLength, a[i].nCount};
+        aRows[i] = {a[i].pText - nShared, a[i].nLength + nShared, a[i].nCount};
 }
 
 std::vector<tcTextTally::tsRow> tcTextTally::Sorted(bool bByCount) const

@@ -195,12 +195,21 @@ TEST_F(StatsPageBytes, TallyOrdersAsTheCountListAndItsDisplayOrder)
     for (const wchar_t* s : {L"abcdef\u00E9", L"abcdefz", L"abcde", L"\U0001F600", L"\U0001F600\U0001F600"})
         aTexts.push_back(s);
     std::mt19937 rng(3);
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < 4; ++pass)
     {
         // The second pass holds a character outside Unicode: whole texts are
-        // compared then.
+        // compared then. The last two give every text the same beginning,
+        // longer than the sort keys, once with that character.
         if (pass == 1)
             aTexts.push_back(std::wstring(L"ab") + wchar_t(0x7FFFFFFF));
+        if (pass == 2)
+        {
+            aTexts.pop_back();
+            for (std::wstring& s : aTexts)
+                s = L"<Sense\u00A0a=\"x\">" + s;
+        }
+        if (pass == 3)
+            aTexts.push_back(std::wstring(L"<Sense\u00A0a=\"x\">ab") + wchar_t(0x7FFFFFFF));
         tcTextTally tally;
         tcTextCountList list;
         std::vector<tcTextTally::tsRow> aAdded;
