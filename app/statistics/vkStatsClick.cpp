@@ -1,6 +1,7 @@
 #include "statistics/vkStatsClick.h"
 #include "statistics/vkStatsDetails.h"
 #include "statistics/vkStatsDocPages.h"
+#include "statistics/vkStatsTally.h"
 #include "statistics/vkStatsView.h"
 
 #include "commands/vkController.h"
@@ -38,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <unordered_map>
 #include <vector>
 
@@ -227,60 +229,36 @@ void ClickShowSiblings(tcStatsView* pView, const std::wstring& sArg)
 
 const char* const kInventoryOpen = "<p style=\"font-family: arial;font-size:1em;\"><table border=0>";
 
-// The text escaped as tStatsText8 does, appended in UTF-8 without
-// temporaries: value tables of large documents hold a row per distinct value.
-void ClickAppendEscaped8(std::string& sPage, const std::wstring& s)
+// Rows in display order; the texts stay where they lie.
+void ClickValueRows(std::string& sPage, const std::vector<tcTextTally::tsRow>& aRows, const tcAttribute* pAttr)
 {
-    for (wchar_t c : s)
-        if (static_cast<uint32_t>(c) > 0x10FFFF)
-            return;
-    wchar_t cPrev = 0;
-    for (wchar_t c : s)
-    {
-        if (c == 0)
-            break;
-        if (c == L'&')
-            sPage += "&amp;";
-        else if (c == L'<')
-            sPage += "&lt;";
-        else if (c == L'>')
-            sPage += "&gt;";
-        else if (c == L' ' && cPrev == L' ')
-            sPage += "&nbsp;";
-        else if (static_cast<uint32_t>(c) < 0x80)
-            sPage += static_cast<char>(c);
-        else
-            tAppendUTF8CodePoint(sPage, static_cast<uint32_t>(c));
-        cPrev = c;
-    }
-}
-
-void ClickValueRows(std::string& sPage, std::vector<tsTextCount>&& aRows, const tcAttribute* pAttr)
-{
-    std::sort(aRows.begin(), aRows.end(), tTextCountGreater);
+    size_t nBytes = 0;
+    for (const tcTextTally::tsRow& r : aRows)
+        nBytes += r.nLength + 110;
+    sPage.reserve(sPage.size() + nBytes);
     const bool bRTL = pAttr && (pAttr->GetFlags() & ATTRFLAG_RTL) != 0;
     const char* const sSpan = "<span style=\"background-color:#F6F6F6;border-right:1px dotted #A0A0A0\">";
     char sCount[16];
-    for (const tsTextCount& r : aRows)
+    for (const tcTextTally::tsRow& r : aRows)
     {
-        std::snprintf(sCount, sizeof sCount, "%u", static_cast<unsigned>(r.nCount));
+        const int nCount = std::snprintf(sCount, sizeof sCount, "%u", static_cast<unsigned>(r.nCount));
         if (bRTL)
         {
             sPage += "<tr><td align=\"right\">";
             sPage += sSpan;
             sPage += "<bdo dir=\"rtl\">";
-            ClickAppendEscaped8(sPage, r.sText);
+            tStatsAppendText8(sPage, r.pText, r.nLength);
             sPage += "</bdo></span></td><td>";
-            sPage += sCount;
+            sPage.append(sCount, static_cast<size_t>(nCount));
             sPage += "</td></tr>";
         }
         else
         {
             sPage += "<tr><td>";
-            sPage += sCount;
+            sPage.append(sCount, static_cast<size_t>(nCount));
             sPage += "</td><td>";
             sPage += sSpan;
-            ClickAppendEscaped8(sPage, r.sText);
+            tStatsAppendText8(sPage, r.pText, r.nLength);
             sPage += "</span></td></tr>";
         }
     }
@@ -288,51 +266,12 @@ void ClickValueRows(std::string& sPage, std::vector<tsTextCount>&& aRows, const 
 
 void ClickValueRows(std::string& sPage, const tcTextCountList& list, const tcAttribute* pAttr)
 {
-    ClickValueRows(sPage, list.Records(), pAttr);
-}
-
-// The same rows straight from a count table, sorted by reference.
-void ClickValueRows(std::string& sPage, const std::unordered_map<std::wstring, uint32_t>& m, const tcAttribute* pAttr)
-{
-    using tcRow = std::pair<const std::wstring*, uint32_t>;
-    std::vector<tcRow> aRows;
-    aRows.reserve(m.size());
-    size_t nBytes = 0;
-    for (const auto& r : m)
-    {
-        aRows.emplace_back(&r.first, r.second);
-        nBytes += r.first.size() + 110;
-    }
-    std::sort(aRows.begin(), aRows.end(), [](const tcRow& x, const tcRow& y) {
-        return x.second != y.second ? x.second > y.second : *x.first < *y.first;
-    });
-    sPage.reserve(sPage.size() + nBytes);
-    const bool bRTL = pAttr && (pAttr->GetFlags() & ATTRFLAG_RTL) != 0;
-    const char* const sSpan = "<span style=\"background-color:#F6F6F6;border-right:1px dotted #A0A0A0\">";
-    char sCount[16];
-    for (const tcRow& r : aRows)
-    {
-        std::snprintf(sCount, sizeof sCount, "%u", static_cast<unsigned>(r.second));
-        if (bRTL)
-        {
-            sPage += "<tr><td align=\"right\">";
-            sPage += sSpan;
-            sPage += "<bdo dir=\"rtl\">";
-            ClickAppendEscaped8(sPage, *r.first);
-            sPage += "</bdo></span></td><td>";
-            sPage += sCount;
-            sPage += "</td></tr>";
-        }
-        else
-        {
-            sPage += "<tr><td>";
-            sPage += sCount;
-            sPage += "</td><td>";
-            sPage += sSpan;
-            ClickAppendEscaped8(sPage, *r.first);
-            sPage += "</span></td></tr>";
-        }
-    }
+    std::vector<tcTextTally::tsRow> aRows;
+    aRows.reserve(list.size());
+    for (const auto& r : list.m_Counts)
+        aRows.push_back({r.first.c_str(), r.first.size(), r.second});
+    tStatsSortRows(aRows, true);
+    ClickValueRows(sPage, aRows, pAttr);
 }
 
 // Fields (element type, attribute) of the non-structural element types in
@@ -342,11 +281,14 @@ struct tsFieldWalk
     struct tsElementFields
     {
         tcElement* pElement = nullptr;
-        std::vector<std::unordered_map<std::wstring, uint32_t>> aValues;
+        std::vector<tcTextTally> aValues;
+        // Text values where they lie, counted by one sort at the end.
+        std::vector<std::vector<tcTextTally::tsRow>> aTextValues;
         std::vector<std::unordered_map<uint32_t, uint32_t>> aChars;
     };
     std::vector<tsElementFields> aElements;
     std::unordered_map<const tcElement*, size_t> index;
+    tsElementFields* pLast = nullptr;
     std::unordered_map<uint32_t, uint32_t> textChars;
     size_t nAttributes = 0;
 
@@ -380,23 +322,53 @@ struct tsFieldWalk
     }
 
     // False when cancelled.
-    bool Run(tcNode* pRoot, bool bValues, tcProgress* pProgress, unsigned nNodes)
+    // The field record of the element type; null for none. Nodes of one
+    // type come in runs, so the last answer is tried first.
+    tsElementFields* Fields(const tcElement* e)
+    {
+        if (pLast && pLast->pElement == e)
+            return pLast;
+        auto it = index.find(e);
+        if (it == index.end())
+            return nullptr;
+        pLast = &aElements[it->second];
+        return pLast;
+    }
+
+    // False when cancelled.
+    bool Run(tcNode* pRoot, bool bValues, tcProgress* pProgress)
     {
         for (tsElementFields& f : aElements)
         {
             if (bValues)
-                f.aValues.assign(f.pElement->GetNumAttributes(), {});
+            {
+                f.aValues.clear();
+                f.aValues.resize(f.pElement->GetNumAttributes());
+                f.aTextValues.assign(f.pElement->GetNumAttributes(), {});
+            }
             else
                 f.aChars.assign(f.pElement->GetNumAttributes(), {});
         }
+        pLast = nullptr;
+        // The nodes in document order first: their number is the progress
+        // range, and counting them apart would be a walk of its own.
+        std::vector<tcNode*> apNodes;
         std::vector<tcNode*> aStack;
         if (pRoot)
             aStack.push_back(pRoot);
-        unsigned nVisited = 0;
         while (!aStack.empty())
         {
             tcNode* p = aStack.back();
             aStack.pop_back();
+            apNodes.push_back(p);
+            const std::vector<tcNode*>& apChildren = p->GetChildren();
+            for (auto it = apChildren.rbegin(); it != apChildren.rend(); ++it)
+                aStack.push_back(*it);
+        }
+        const unsigned nNodes = static_cast<unsigned>(apNodes.size());
+        unsigned nVisited = 0;
+        for (tcNode* p : apNodes)
+        {
             ++nVisited;
             if (pProgress && pProgress->ShouldUpdate())
             {
@@ -404,20 +376,25 @@ struct tsFieldWalk
                 if (!pProgress->Update(std::min(u, 100u), std::to_wstring(nVisited) + L" / " + std::to_wstring(nNodes)))
                     return false;
             }
-            const std::vector<tcNode*>& apChildren = p->GetChildren();
-            for (auto it = apChildren.rbegin(); it != apChildren.rend(); ++it)
-                aStack.push_back(*it);
             if (tcElement* e = p->GetElement())
             {
-                auto it = index.find(e);
-                if (it == index.end())
+                tsElementFields* pFields = Fields(e);
+                if (!pFields)
                     continue;
-                tsElementFields& f = aElements[it->second];
+                tsElementFields& f = *pFields;
                 for (unsigned k = 0; k < e->GetNumAttributes(); ++k)
                 {
-                    std::wstring s = p->GetAttributeDisplayAsString(e->GetAttribute(static_cast<int>(k)), L",");
+                    tcAttribute* pAttr = e->GetAttribute(static_cast<int>(k));
+                    // Text values are counted where they lie, the others made.
+                    if (bValues && pAttr && pAttr->GetType() == ATTR_CDATA)
+                    {
+                        const wchar_t* s = p->GetAttributePStrValue(pAttr);
+                        f.aTextValues[k].push_back({s, std::wcslen(s), 1});
+                        continue;
+                    }
+                    std::wstring s = p->GetAttributeDisplayAsString(pAttr, L",");
                     if (bValues)
-                        ++f.aValues[k][std::move(s)];
+                        f.aValues[k].Add(std::move(s));
                     else
                         AddChars(f.aChars[k], s);
                 }
@@ -576,12 +553,14 @@ void ClickShowChildValues(tcStatsView* pView, const std::wstring& s)
     tStatsCommandBarHTML(sPage);
     sPage += sJump;
     std::unique_ptr<tcProgress> pProgress = g_fProgressFactory ? g_fProgressFactory() : nullptr;
+    // One walk finds the nodes of every type for all runs.
+    const tcStatsSubjects subjects(pDoc, bFiltered, aList.size() == 1 ? aList[0] : nullptr);
     for (int k = 0; k < 5; ++k)
     {
         sPage += "<h2><a name=\"h" + std::to_string(k + 1) + "\"></a>" + aRuns[k].sHeading + "</h2>" + sJump;
         for (tcElement* e : aList)
             if (!statsSCV(bFiltered, pDoc, e, sPage, nSide, aRuns[k].bWithTags, aRuns[k].sQuery, aRuns[k].nSteps,
-                          bBetween, pProgress.get()))
+                          bBetween, pProgress.get(), &subjects))
                 return;
     }
     sPage += "</body></html>";
@@ -623,14 +602,36 @@ void tSetStatsProgressFactory(tfStatsProgressFactory fFactory) { g_fProgressFact
 bool tStatsAppendAllValues(tcDocument* pDoc, std::string& sPage, tcProgress* pProgress)
 {
     tsFieldWalk walk(pDoc ? pDoc->GetDTD() : nullptr);
-    if (!walk.Run(pDoc ? pDoc->GetDocumentRoot() : nullptr, true, pProgress, ClickNodeCount(pDoc)))
+    if (!walk.Run(pDoc ? pDoc->GetDocumentRoot() : nullptr, true, pProgress))
         return false;
+    // Every field's rows first: the page then grows once.
+    std::vector<std::pair<tcAttribute*, std::vector<tcTextTally::tsRow>>> aFields;
+    size_t nBytes = sPage.size();
     for (tsFieldWalk::tsElementFields& f : walk.aElements)
         for (unsigned k = 0; k < f.aValues.size(); ++k)
         {
             tcAttribute* pAttr = f.pElement->GetAttribute(static_cast<int>(k));
+            std::vector<tcTextTally::tsRow> aRows;
+            if (pAttr && pAttr->GetType() == ATTR_CDATA)
+            {
+                tStatsMergeRows(f.aTextValues[k], true);
+                aRows.swap(f.aTextValues[k]);
+            }
+            else
+                aRows = f.aValues[k].ByCount();
+            nBytes += 100;
+            for (const tcTextTally::tsRow& r : aRows)
+                nBytes += r.nLength + 110;
+            aFields.emplace_back(pAttr, std::move(aRows));
+        }
+    sPage.reserve(nBytes);
+    size_t nField = 0;
+    for (tsFieldWalk::tsElementFields& f : walk.aElements)
+        for (unsigned k = 0; k < f.aValues.size(); ++k, ++nField)
+        {
+            tcAttribute* pAttr = aFields[nField].first;
             sPage += "<tr><td>&nbsp;</td><td><b>" + ClickFieldLabel(f.pElement, pAttr) + "</b></td></tr>";
-            ClickValueRows(sPage, f.aValues[k], pAttr);
+            ClickValueRows(sPage, aFields[nField].second, pAttr);
         }
     return true;
 }
@@ -638,7 +639,7 @@ bool tStatsAppendAllValues(tcDocument* pDoc, std::string& sPage, tcProgress* pPr
 bool tStatsAppendAllCharacters(tcDocument* pDoc, std::string& sPage, tcProgress* pProgress)
 {
     tsFieldWalk walk(pDoc ? pDoc->GetDTD() : nullptr);
-    if (!walk.Run(pDoc ? pDoc->GetDocumentRoot() : nullptr, false, pProgress, ClickNodeCount(pDoc)))
+    if (!walk.Run(pDoc ? pDoc->GetDocumentRoot() : nullptr, false, pProgress))
         return false;
     auto Title = [&](const std::string& s) {
         sPage += "<tr><td>&nbsp;</td><td><b>" + s + "</b></td><td>Unicode U+</td></tr>";

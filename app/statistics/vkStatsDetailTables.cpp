@@ -1,5 +1,6 @@
 // Element details and the relation, pattern, sibling and child-value tables.
 #include "statistics/vkStatsDetails.h"
+#include "statistics/vkStatsTally.h"
 #include "statistics/vkStatsTablesCommon.h"
 #include "statistics/vkStatsView.h"
 
@@ -437,22 +438,7 @@ using namespace qdettab;
 
 namespace qdetplace
 {
-// A node of the type with its parent and position there: siblings are then
-// read by index, not searched for in long sibling lists.
-struct tsPlaced
-{
-    tcNode* pNode;
-    tcNode* pParent;
-    size_t nIndex;
-    tcNode* Sibling(long nOffset) const
-    {
-        if (!pParent)
-            return nullptr;
-        const long n = static_cast<long>(nIndex) + nOffset;
-        const auto& a = pParent->GetChildren();
-        return n < 0 || n >= static_cast<long>(a.size()) ? nullptr : a[static_cast<size_t>(n)];
-    }
-};
+using tsPlaced = tsPlacedNode;
 
 // Pre-order, the start itself included.
 void CollectPlaced(tcNode* pNode, tcNode* pParent, size_t nIndex, const tcElement* pElement,
@@ -543,43 +529,133 @@ namespace qdettab
 {
 std::wstring Wrapped(tcNode* p, bool bWithTags)
 {
-    std::wstring s = p->GenerateXMLChildren(false, true);
-    if (bWithTags && p->GetElement())
-        s = std::wstring(L"<") + p->GetElement()->GetName() + L">" + s + L"</" + p->GetElement()->GetName() + L">";
+    if (!bWithTags || !p->GetElement())
+        return p->GenerateXMLChildren(false, true);
+    const wchar_t* sName = p->GetElement()->GetName();
+    std::wstring s = L"<";
+    s += sName;
+    s += L">";
+    s += p->GenerateXMLChildren(false, true);
+    s += L"</";
+    s += sName;
+    s += L">";
     return s;
+}
+
+// V grows by the sibling's part in document order.
+void AddSide(std::wstring& V, std::wstring&& S, bool bLeft)
+{
+    if (V.empty())
+        V = std::move(S);
+    else if (bLeft)
+        V.insert(0, S);
+    else
+        V += S;
 }
 } // namespace qdettab
 using namespace qdettab;
 
+tcNode* tsPlacedNode::Sibling(long nOffset) const
+{
+    if (!pParent)
+        return nullptr;
+    const long n = static_cast<long>(nIndex) + nOffset;
+    const auto& a = pParent->GetChildren();
+    return n < 0 || n >= static_cast<long>(a.size()) ? nullptr : a[static_cast<size_t>(n)];
+}
+
+tcStatsSubjects::tcStatsSubjects(tcDocument* pDoc, bool bFiltered, const tcElement* pOnly)
+    : m_pDoc(pDoc), m_bFiltered(bFiltered), m_pOnly(pOnly)
+{
+    tcNode* pRoot = pDoc ? pDoc->GetDocumentRoot() : nullptr;
+    if (!pRoot)
+        return;
+    if (!bFiltered)
+    {
+        tcNode* pParent = pRoot->GetParent();
+        size_t nIndex = 0;
+        if (pParent)
+        {
+            const auto& ap = pParent->GetChildren();
+            nIndex = static_cast<size_t>(std::find(ap.begin(), ap.end(), pRoot) - ap.begin());
+        }
+        Collect(pRoot, pParent, nIndex);
+        return;
+    }
+    for (int nSection = 0; nSection < pDoc->GetNumSections(); ++nSection)
+    {
+        tcNode* pSection = pDoc->GetSection(nSection);
+        if (!pSection)
+            continue;
+        tcFilter* pFilter = pDoc->GetCurrentFilter(nSection);
+        const auto& apEntries = pSection->GetChildren();
+        for (size_t i = 0; i < apEntries.size(); ++i)
+        {
+            ++m_nEntries;
+            if (pFilter && !pFilter->Pass(apEntries[i], nullptr))
+                continue;
+            ++m_nPassing;
+            Collect(apEntries[i], pSection, i);
+        }
+    }
+}
+
+// Pre-order, the start itself included; runs of one type find their list
+// without a search.
+void tcStatsSubjects::Collect(tcNode* pStart, tcNode* pStartParent, size_t nStartIndex)
+{
+    struct tsStep
+    {
+        tcNode* pNode;
+        tcNode* pParent;
+        size_t nIndex;
+    };
+    std::vector<tsStep> aStack{{pStart, pStartParent, nStartIndex}};
+    const tcElement* pLastType = nullptr;
+    std::vector<tsPlacedNode>* pLastList = nullptr;
+    while (!aStack.empty())
+    {
+        const tsStep step = aStack.back();
+        aStack.pop_back();
+        const tcElement* e = step.pNode->GetElement();
+        if (e && (!m_pOnly || e == m_pOnly))
+        {
+            if (e != pLastType || !pLastList)
+            {
+                pLastType = e;
+                pLastList = &m_Nodes[e];
+            }
+            pLastList->push_back({step.pNode, step.pParent, step.nIndex});
+        }
+        const auto& apChildren = step.pNode->GetChildren();
+        for (size_t i = apChildren.size(); i-- > 0;)
+            aStack.push_back({apChildren[i], step.pNode, i});
+    }
+}
+
+const std::vector<tsPlacedNode>& tcStatsSubjects::Of(const tcElement* pElement) const
+{
+    static const std::vector<tsPlacedNode> kNone;
+    auto it = m_Nodes.find(pElement);
+    return it == m_Nodes.end() ? kNone : it->second;
+}
+
 bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string& sPage, int nSide, bool bWithTags,
-              const std::wstring& sQuery, int nSteps, bool bBetween, tcProgress* pProgress)
+              const std::wstring& sQuery, int nSteps, bool bBetween, tcProgress* pProgress,
+              const tcStatsSubjects* pSubjects)
 {
     tcNode* pRoot = pDoc ? pDoc->GetDocumentRoot() : nullptr;
     if (!pRoot || !pElement)
         return false;
-    std::vector<tsPlaced> apNodes;
-    unsigned nEntries = 0, nPassing = 0;
-    if (!bFiltered)
-        CollectPlaced(pRoot, pElement, apNodes);
-    else
+    std::unique_ptr<tcStatsSubjects> pOwnSubjects;
+    if (!pSubjects || pSubjects->Document() != pDoc || pSubjects->Filtered() != bFiltered ||
+        !pSubjects->Holds(pElement))
     {
-        for (int nSection = 0; nSection < pDoc->GetNumSections(); ++nSection)
-        {
-            tcNode* pSection = pDoc->GetSection(nSection);
-            if (!pSection)
-                continue;
-            tcFilter* pFilter = pDoc->GetCurrentFilter(nSection);
-            const auto& apEntries = pSection->GetChildren();
-            for (size_t i = 0; i < apEntries.size(); ++i)
-            {
-                ++nEntries;
-                if (pFilter && !pFilter->Pass(apEntries[i], nullptr))
-                    continue;
-                ++nPassing;
-                CollectPlaced(apEntries[i], pSection, i, pElement, apNodes);
-            }
-        }
+        pOwnSubjects.reset(new tcStatsSubjects(pDoc, bFiltered, pElement));
+        pSubjects = pOwnSubjects.get();
     }
+    const std::vector<tsPlaced>& apNodes = pSubjects->Of(pElement);
+    const unsigned nEntries = pSubjects->Entries(), nPassing = pSubjects->Passing();
 
     std::unique_ptr<tcProgressDialog> pOwnDialog;
     if (!pProgress)
@@ -594,9 +670,10 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
     // Values can be whole sub-trees with long common prefixes: hashing
     // reads each once, where an ordered index compares them again and again.
     // The table is sorted for display at the end.
-    std::unordered_map<std::wstring, uint32_t> values;
+    tcTextTally values;
     // Copy texts keyed by value: the first node with a value decides.
-    std::unordered_map<std::wstring, std::wstring> copyTexts;
+    // Keyed by where the tally keeps the value: one text per value.
+    std::unordered_map<const wchar_t*, std::wstring> copyTexts;
     for (size_t n = 0; n < apNodes.size(); ++n)
     {
         if (pProgress->ShouldUpdate())
@@ -613,7 +690,7 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
             tcNode* pNext = apNodes[n].Sibling(1);
             tcNode* pAfter = apNodes[n].Sibling(2);
             if (pNode->GetElement() && pNext && pNext->GetElement() == pNode->GetElement())
-                ++values[L"(nil between; directly-adjacent)"];
+                values.Add(std::wstring(L"(nil between; directly-adjacent)"));
             if (pAfter && pAfter->GetElement() == pNode->GetElement())
                 V = pNext->GetClassType() == NODE_TEXTNODE ? L"[text:" + NodeText(pNext) + L"]"
                                                            : Wrapped(pNext, bWithTags);
@@ -642,45 +719,49 @@ bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string
                 }
                 else
                     S = Wrapped(pSibling, bWithTags);
-                V = nSide < 0 ? S + V : V + S;
+                AddSide(V, std::move(S), nSide < 0);
             }
         }
         std::replace(V.begin(), V.end(), L' ', L'\u00A0');
-        if (!C.empty() && !copyTexts.count(V))
-            copyTexts.emplace(V, std::move(C));
-        ++values.try_emplace(std::move(V), 0).first->second;
+        const wchar_t* pKept = values.Add(std::move(V));
+        if (!C.empty())
+            copyTexts.try_emplace(pKept, std::move(C));
     }
 
-    std::string s;
+    // Written straight into the page: nothing can fail from here on.
     if (bFiltered)
-        s += "<div>USE FILTERS: " + N(nPassing) + "/" + N(nEntries) + " entries</div>";
-    s += "\n<table border=1 cellspacing=0 cellpadding=0><tr><td>&nbsp;</td><td><b>&lt;" + Text8(sElementName) +
-         "&gt;-&gt;(X)</b></td></tr>";
+        sPage += "<div>USE FILTERS: " + N(nPassing) + "/" + N(nEntries) + " entries</div>";
+    sPage += "\n<table border=1 cellspacing=0 cellpadding=0><tr><td>&nbsp;</td><td><b>&lt;" + Text8(sElementName) +
+             "&gt;-&gt;(X)</b></td></tr>";
     tcInterface* pClipboard = tcInterfaceRegistry::FindNamedInterface("Clipboard");
-    std::vector<tsTextCount> aRows;
-    aRows.reserve(values.size());
-    for (auto& r : values)
-        aRows.push_back({r.first, r.second});
-    values.clear();
-    std::sort(aRows.begin(), aRows.end(), tTextCountGreater);
-    for (const tsTextCount& r : aRows)
+    const std::vector<tcTextTally::tsRow> aRows = values.ByCount();
+    size_t nBytes = 0;
+    for (const tcTextTally::tsRow& r : aRows)
+        nBytes += r.nLength + 200;
+    sPage.reserve(sPage.size() + nBytes);
+    for (const tcTextTally::tsRow& r : aRows)
     {
-        std::string sOpen, sClose;
-        auto it = copyTexts.find(r.sText);
-        if (pClipboard && it != copyTexts.end())
+        sPage += "<tr><td align=right style=\"padding:1px\">";
+        sPage += N(r.nCount);
+        sPage += "</td><td style=\"padding:1px;background-color:#FFFFFF\"><span style=\"background-color:#F6F6F6;"
+                 "border-right:1px dotted #A0A0A0\">";
+        auto it = copyTexts.empty() ? copyTexts.end() : copyTexts.find(r.pText);
+        const bool bLink = pClipboard && it != copyTexts.end();
+        if (bLink)
         {
             const std::wstring sCommand = L"call," + tPointerToStringDec(pClipboard) + L",Copy," +
                                           tEscapeCSVString(wxString(it->second)).ToStdWstring();
-            sOpen = "<a href=\"" + Href(tMakeCommandsHexLink(sCommand)) + "\">";
-            sClose = "</a>";
+            sPage += "<a href=\"" + Href(tMakeCommandsHexLink(sCommand)) + "\">";
         }
-        s += "<tr><td align=right style=\"padding:1px\">" + N(r.nCount) +
-             "</td><td style=\"padding:1px;background-color:#FFFFFF\"><span style=\"background-color:#F6F6F6;"
-             "border-right:1px dotted #A0A0A0\">" +
-             sOpen + (r.sText.empty() ? std::string("&nbsp;") : Text8(r.sText)) + sClose + "</span></td></tr>";
+        if (r.nLength == 0)
+            sPage += "&nbsp;";
+        else
+            tStatsAppendText8(sPage, r.pText, r.nLength);
+        if (bLink)
+            sPage += "</a>";
+        sPage += "</span></td></tr>";
     }
-    s += "</table><p>&nbsp;</p>";
-    sPage += s;
+    sPage += "</table><p>&nbsp;</p>";
     return true;
 }
 

@@ -111,13 +111,57 @@ void statsOAPC(std::string& sPage, tcDocument* pDoc, tcElement* pElement,
 // The five neighbour tables of the element type.
 void statsSSP(tcDocument* pDoc, tcElement* pElement, std::string& sPage);
 
+// tsPlacedNode is a node with its parent and its position there: siblings
+// are then read by index, not searched for in long sibling lists.
+struct tsPlacedNode
+{
+    tcNode* pNode;
+    tcNode* pParent;
+    size_t nIndex;
+    // The sibling that far to the right (left when negative); null for none.
+    tcNode* Sibling(long nOffset) const;
+};
+
+// tcStatsSubjects holds the nodes of every element type, placed, as the
+// child-value table takes them (bFiltered: only inside the entries that
+// pass their section's current filter), gathered in one walk for the tables
+// of many element types and variants. The document and the filters must
+// not change while it is used.
+class tcStatsSubjects
+{
+public:
+    // With pOnly: the nodes of that type alone.
+    tcStatsSubjects(tcDocument* pDoc, bool bFiltered, const tcElement* pOnly = nullptr);
+    tcDocument* Document() const { return m_pDoc; }
+    bool Filtered() const { return m_bFiltered; }
+    bool Holds(const tcElement* pElement) const { return !m_pOnly || m_pOnly == pElement; }
+    // The nodes of the type in document order.
+    const std::vector<tsPlacedNode>& Of(const tcElement* pElement) const;
+    // With bFiltered: the entries of all sections and those that passed.
+    unsigned Entries() const { return m_nEntries; }
+    unsigned Passing() const { return m_nPassing; }
+
+private:
+    void Collect(tcNode* pNode, tcNode* pParent, size_t nIndex);
+
+    tcDocument* m_pDoc;
+    bool m_bFiltered;
+    const tcElement* m_pOnly;
+    unsigned m_nEntries = 0;
+    unsigned m_nPassing = 0;
+    std::map<const tcElement*, std::vector<tsPlacedNode>> m_Nodes;
+};
+
 // The child-value table. Side 0: the node's content; below 0 / above 0:
 // up to nSteps siblings to the left / right; bBetween: what stands between
 // two nodes of the type. False (page unchanged) without document or
 // element, or when the user cancelled. Without a progress object the
 // statistics progress dialog is shown.
+// Subjects gathered before for the same document and filter setting spare
+// the walk.
 bool statsSCV(bool bFiltered, tcDocument* pDoc, tcElement* pElement, std::string& sPage, int nSide, bool bWithTags,
-              const std::wstring& sQuery, int nSteps, bool bBetween, tcProgress* pProgress = nullptr);
+              const std::wstring& sQuery, int nSteps, bool bBetween, tcProgress* pProgress = nullptr,
+              const tcStatsSubjects* pSubjects = nullptr);
 
 // Rows of the character table of one field (both null: text nodes); sets
 // bCancelled when the count was cancelled, and writes what it counted.

@@ -1,5 +1,6 @@
 // Value and character inventories, and the character table.
 #include "statistics/vkStatsDetails.h"
+#include "statistics/vkStatsTally.h"
 #include "statistics/vkStatsView.h"
 
 #include "foundation/vkCSV.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 uint32_t tcTextCountList::Count(const std::wstring& sText) const
 {
@@ -78,7 +80,8 @@ struct tsGAVWalk
 {
     tcElement* pElement;
     tcAttribute* pAttr;
-    tcTextCountList* pList;
+    tcTextTally* pTally;
+    std::vector<tcTextTally::tsRow>* pRows;
     tcProgress* pProgress;
     int nStep;
     unsigned nSteps;
@@ -107,7 +110,14 @@ struct tsGAVWalk
         }
         if (pNode->GetElement() == pElement)
         {
-            tAddTextCount(*pList, pNode->GetAttributeDisplayAsString(pAttr, L","));
+            // A text value is counted where it lies; the others are made.
+            if (pAttr->GetType() == ATTR_CDATA)
+            {
+                const wchar_t* s = pNode->GetAttributePStrValue(pAttr);
+                pRows->push_back({s, std::wcslen(s), 1});
+            }
+            else
+                pTally->Add(pNode->GetAttributeDisplayAsString(pAttr, L","));
             ++nFound;
         }
         for (tcNode* pChild : pNode->GetChildren())
@@ -176,8 +186,18 @@ bool statsGAV(tcDocument* pDoc, int nStep, unsigned nSteps, unsigned nExpected, 
     tcNode* pRoot = pDoc ? pDoc->GetDocumentRoot() : nullptr;
     if (!pRoot || !pElement || !pAttr || !pList)
         return true;
-    tsGAVWalk walk{pElement, pAttr, pList, pProgress, nStep, nSteps, nExpected, FieldLabel(pElement, pAttr)};
-    return walk.Visit(pRoot);
+    // Text values are listed where they lie and counted by one sort at the
+    // end; the others are made, and counted as they come.
+    tcTextTally tally;
+    std::vector<tcTextTally::tsRow> aRows;
+    if (pAttr->GetType() == ATTR_CDATA)
+        aRows.reserve(std::min<size_t>(nExpected, size_t(1) << 22));
+    tsGAVWalk walk{pElement, pAttr, &tally, &aRows, pProgress, nStep, nSteps, nExpected, FieldLabel(pElement, pAttr)};
+    const bool bDone = walk.Visit(pRoot);
+    // Also what a cancelled walk counted.
+    tally.AddTo(*pList);
+    tStatsAddRows(aRows, *pList);
+    return bDone;
 }
 
 bool statsGAC(tcDocument* pDoc, int nStep, unsigned nSteps, unsigned nPerStep, tcElement* pElement,

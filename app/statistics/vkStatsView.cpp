@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <cwchar>
 
 tcStatsView::tcStatsView(tcDocument* pDoc, CHtmlProvider* pHTML) : m_pDoc(pDoc), m_pHTML(pHTML) {}
 
@@ -38,7 +39,84 @@ void tcStatsView::ClearResults()
     m_Stats.Clear();
 }
 
-std::string tStatsText8(const wchar_t* sText) { return tToUTF8(tEscapeHTMLChars(sText ? sText : L"")); }
+std::string tStatsText8(const wchar_t* sText)
+{
+    std::string s;
+    if (sText)
+        tStatsAppendText8(s, sText, std::wcslen(sText));
+    return s;
+}
+
+// One pass into a small buffer: the values of large tables are whole
+// sub-trees' XML, and escaping them through wide temporaries costs more than
+// making them.
+void tStatsAppendText8(std::string& sPage, const wchar_t* pText, size_t nLength)
+{
+    // A character beyond Unicode leaves the text out: what was written of
+    // it is taken back.
+    const size_t nStart = sPage.size();
+    char aBuf[4096];
+    size_t n = 0;
+    wchar_t cPrev = 0;
+    for (size_t i = 0; i < nLength && pText[i]; ++i)
+    {
+        if (n > sizeof aBuf - 8)
+        {
+            sPage.append(aBuf, n);
+            n = 0;
+        }
+        const wchar_t c = pText[i];
+        const uint32_t u = static_cast<uint32_t>(c);
+        // Most characters of markup and words need nothing.
+        if (u < 0x80 && u != '&' && u != '<' && u != '>' && (u != ' ' || cPrev != L' '))
+            aBuf[n++] = static_cast<char>(u);
+        else if (c == L'&')
+        {
+            std::memcpy(aBuf + n, "&amp;", 5);
+            n += 5;
+        }
+        else if (c == L'<')
+        {
+            std::memcpy(aBuf + n, "&lt;", 4);
+            n += 4;
+        }
+        else if (c == L'>')
+        {
+            std::memcpy(aBuf + n, "&gt;", 4);
+            n += 4;
+        }
+        else if (c == L' ')
+        {
+            std::memcpy(aBuf + n, "&nbsp;", 6);
+            n += 6;
+        }
+        else if (u < 0x800)
+        {
+            aBuf[n++] = static_cast<char>(0xC0 | (u >> 6));
+            aBuf[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        }
+        else if (u < 0x10000)
+        {
+            aBuf[n++] = static_cast<char>(0xE0 | (u >> 12));
+            aBuf[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            aBuf[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        }
+        else if (u > 0x10FFFF)
+        {
+            sPage.resize(nStart);
+            return;
+        }
+        else
+        {
+            aBuf[n++] = static_cast<char>(0xF0 | (u >> 18));
+            aBuf[n++] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            aBuf[n++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            aBuf[n++] = static_cast<char>(0x80 | (u & 0x3F));
+        }
+        cPrev = c;
+    }
+    sPage.append(aBuf, n);
+}
 
 std::string tStatsLocText8(const char* sKey) { return tStatsText8(tLocText(sKey).c_str()); }
 

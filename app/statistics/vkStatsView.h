@@ -52,6 +52,8 @@ std::wstring tPlainTextToHTML(const wchar_t* sText);
 std::string tStatsLocText8(const char* sKey);
 // A document or schema text, escaped for text content, in UTF-8.
 std::string tStatsText8(const wchar_t* sText);
+// The same, appended; the text ends at its length or at a zero.
+void tStatsAppendText8(std::string& sPage, const wchar_t* pText, size_t nLength);
 // A value for inside an attribute, in UTF-8.
 std::string tStatsAttr8(const std::wstring& sText);
 // A colour for a color attribute: six hex digits, else empty.

@@ -2,7 +2,8 @@
 // values against inserting the same texts into a std::map in the same run
 // (target: under 2 s and at most 1.5 times the map), and the child-value
 // tables (content, left, right and between) of every element type of the
-// shared 100,000-entry termbase (target: under 20 s).
+// shared 100,000-entry termbase from one gathering of their nodes, as the
+// child-value page makes them (target: under 20 s).
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
@@ -94,6 +95,10 @@ int main()
     tcSilent silent;
     size_t nBytes = 0;
     const auto t0 = std::chrono::steady_clock::now();
+    // The child-value page gathers the nodes of every type once for all its
+    // tables; the time counts in the total.
+    const tcStatsSubjects subjects(&doc, false);
+    Out("  gathering  %.0f ms\n", qbench::tMs(t0));
     for (unsigned i = 0; i < pDTD->GetNumElements(); ++i)
     {
         tcElement* pType = pDTD->GetElement(static_cast<int>(i));
@@ -101,10 +106,10 @@ int main()
             continue;
         const auto t1 = std::chrono::steady_clock::now();
         std::string s;
-        statsSCV(false, &doc, pType, s, 0, false, L"", 1, false, &silent);
-        statsSCV(false, &doc, pType, s, -1, false, L"", 1, false, &silent);
-        statsSCV(false, &doc, pType, s, 1, false, L"", 1, false, &silent);
-        statsSCV(false, &doc, pType, s, 0, false, L"", 1, true, &silent);
+        statsSCV(false, &doc, pType, s, 0, false, L"", 1, false, &silent, &subjects);
+        statsSCV(false, &doc, pType, s, -1, false, L"", 1, false, &silent, &subjects);
+        statsSCV(false, &doc, pType, s, 1, false, L"", 1, false, &silent, &subjects);
+        statsSCV(false, &doc, pType, s, 0, false, L"", 1, true, &silent, &subjects);
         nBytes += s.size();
         Out("  %-12ls %.0f ms\n", pType->GetName(), qbench::tMs(t1));
     }
