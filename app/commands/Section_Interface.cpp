@@ -31,6 +31,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkPopup.h"
+#include "server/vkServedDocument.h"
 #include "services/vkTextInput.h"
 #include "shell/vkWindowList.h"
 
@@ -199,6 +200,7 @@ void tSectionMoveToSection(CSection* pSection, const std::vector<tcEntry*>& apEn
     tcLanguage* pTarget = dynamic_cast<tcLanguage*>(tChooseSection(pDoc, nullptr));
     if (!pTarget)
         return;
+    tServerLockForGuiEdit(pDoc);
     for (tcEntry* pEntry : apEntries)
     {
         if (!pEntry || pEntry->GetParent() == pTarget || !pDoc->RequestModify3(pEntry, true, nullptr))

@@ -21,6 +21,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "server/vkServedDocument.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/defs.h>
@@ -95,6 +96,7 @@ void CDlgCompare::DoDeleteLeft(tsCompareItem* pItem)
 void CDlgCompare::DoAdd(tsCompareItem* pItem, int nRow)
 {
     vkLog(L"CMP:%s,%d", L"DoAdd", nRow);
+    tServerLockForGuiEdit(m_pDocLeft);
     if (tSoftAssert(pItem != nullptr, __FILE__, __LINE__, "pItem"))
         return;
     tcLanguage* pSection = LeftSection();
@@ -180,6 +182,7 @@ void CDlgCompare::DoMerge(tsCompareItem* pItem, int nRow)
 {
     if (!pItem || !pItem->pLeft || !pItem->pRight || !tMayEditEntries(m_pDocLeft))
         return;
+    tServerLockForGuiEdit(m_pDocLeft);
     auto* L = static_cast<tcEntry*>(pItem->pLeft);
     tcNode* R = pItem->pRight;
     const std::vector<tcElement*> apExcluded =
@@ -326,6 +329,7 @@ void CDlgCompare::DoMerge(tsCompareItem* pItem, int nRow)
 void CDlgCompare::DoReplace(tsCompareItem* pItem, int nRow)
 {
     vkLog(L"DoReplace");
+    tServerLockForGuiEdit(m_pDocLeft);
     if (tSoftAssert(pItem != nullptr, __FILE__, __LINE__, "pItem"))
         return;
     if (!pItem->pLeft || !pItem->pRight || !tMayEditEntries(m_pDocLeft))
@@ -368,6 +372,7 @@ void CDlgCompare::DoBatchMerge(const tsBatchMergeOptions& options)
 {
     tcDebugInfo debug("DoBatchMerge");
     vkLog(L"DoBatchMerge");
+    tServerLockForGuiEdit(m_pDocLeft);
     const std::vector<tsCompareItem*> apWork = options.bSelection ? m_apSelectedItems : m_apCompareItems;
     tcProgressDialog progress;
     const std::wstring sMerging = tLocText("MERGE_BATCH_MERGING");

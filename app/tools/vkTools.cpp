@@ -20,6 +20,7 @@
 #include "scripting/vkLuaExecute.h"
 #include "selftest/vkStressTestSystem.h"
 #include "server/DADoravi.h"
+#include "server/vkServedDocument.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkExtensionsTools.h"
 #include "services/vkLogsFolder.h"
@@ -49,6 +50,8 @@ bool tToolHasDocLock()
             tToolInfo(kToolsLockRefusal);
             return false;
         }
+    // A tool that may go on edits the open document as one GUI edit.
+    tServerLockForGuiEdit(g_App.GetCurrentDoc());
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include "options/vkFieldLists.h"
 #include "options/vkModifyGate.h"
 #include "users/vkPrivileges.h"
+#include "server/vkServedDocument.h"
 #include "services/vkElementCreation.h"
 #include "tree/vkEditHelpers.h"
 
@@ -281,6 +282,7 @@ tsReverseTotals tReverseSection(tcLanguage* pSection, const tsReverseOptions& op
     tcDocument* pDoc = pSection ? tGetNodeDoc(pSection) : nullptr;
     if (!pOther || !pDoc)
         return totals;
+    tServerLockForGuiEdit(pDoc);
     tcFilter* pFilter = nullptr;
     if (options.bUseFilters)
     {

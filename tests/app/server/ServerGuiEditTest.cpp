@@ -6,6 +6,7 @@
 
 #include "server/vkServedDocument.h"
 #include "server/vkServerTransport.h"
+#include "tools/vkTools.h"
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
@@ -165,6 +166,16 @@ TEST_F(ServedEntryList, AKeptListIsRenewedByEveryChangeAndNeverServedStale)
     tAppIdle();
     EXPECT_EQ(L"(none)", NameOf(List(), nDog));
     ExpectFreshLists("a GUI deletion");
+}
+
+TEST_F(ServedEntryList, ToolsThatMayGoOnEditAsOneGuiEdit)
+{
+    Start();
+    ASSERT_EQ(g_App.GetCurrentDoc(), tb->pDoc.get());
+    ASSERT_TRUE(tToolHasDocLock());
+    EXPECT_TRUE(tServerGuiEditLocked());
+    tAppIdle();
+    EXPECT_FALSE(tServerGuiEditLocked());
 }
 
 TEST_F(ServedEntryList, ARequestWaitsWhileAGuiEditIsUnderWay)
