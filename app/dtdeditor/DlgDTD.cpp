@@ -32,6 +32,7 @@
 #include "options/vkFieldEditControl.h"
 #include "options/vkOptions.h"
 #include "options/vkShortcuts.h"
+#include "server/vkServedDocument.h"
 #include "services/vkDefaultDTDs.h"
 #include "services/vkUsageLog.h"
 #include "shell/KelvoniLexFrm.h"
@@ -40,6 +41,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/eventfilter.h>
 #include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
@@ -914,6 +916,29 @@ wxBEGIN_EVENT_TABLE(CDlgDTD, wxDialog)
     EVT_MENU(ID_DTD_ELEMENT_MENU_NEWID, CDlgDTD::OnElemCommand)
 wxEND_EVENT_TABLE()
 
+namespace
+{
+// The editor changes the document's schema in place, from handlers spread
+// over its pages: every command or click while it is open makes the turn one
+// GUI edit of a served document.
+class tcServedEditFilter : public wxEventFilter
+{
+public:
+    explicit tcServedEditFilter(tcDocument* pDoc) : m_pDoc(pDoc) { wxEvtHandler::AddFilter(this); }
+    ~tcServedEditFilter() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if ((event.IsCommandEvent() && type != wxEVT_UPDATE_UI) || type == wxEVT_LEFT_UP || type == wxEVT_KEY_DOWN)
+            tServerLockForGuiEdit(m_pDoc);
+        return Event_Skip;
+    }
+
+private:
+    tcDocument* m_pDoc;
+};
+}
+
 CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nMode, tcElement* pPreselect)
     : wxDialog(pParent, wxID_ANY, DTDLoc(nMode == 1 ? "STYLES_TITLE" : "DTD_TITLE"), wxDefaultPosition, size,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER)
@@ -925,6 +950,7 @@ CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nM
     tSetWindowIcon(this, tPathCombineW(sData, m_bStylesMode ? L"Images/Menu/Styles.png" : L"Images/Menu/EditDtd.png"));
     m_pDoc = pDoc;
     m_pDTD = pDoc ? pDoc->GetDTD() : nullptr;
+    m_pServedEditFilter = std::make_unique<tcServedEditFilter>(pDoc);
 
     tAddNodeClassName(NODE_NODE, L"User");
     tAddNodeClassName(NODE_DICTIONARY, L"DocumentRoot");

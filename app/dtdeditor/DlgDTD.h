@@ -12,10 +12,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CDlgDTD;
+class wxEventFilter;
 class CEntities;
 class CLists;
 class CMasks;
@@ -349,6 +351,9 @@ public:
     tcUIControlMap m_ControlMap;
 
 private:
+    // Keeps requests of a served document out while the editor changes its
+    // schema (DlgDTD.cpp).
+    std::unique_ptr<wxEventFilter> m_pServedEditFilter;
     wxDECLARE_EVENT_TABLE();
 };
 

@@ -6,8 +6,8 @@
 
 #include "server/vkServedDocument.h"
 #include "server/vkServerTransport.h"
-#include "tools/vkTools.h"
 
+#include "dtdeditor/DlgDTD.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkUtils.h"
@@ -15,6 +15,7 @@
 #include "options/vkEntryHelpers.h"
 #include "options/vkModifyGate.h"
 #include "shell/vkAppEvents.h"
+#include "tools/vkTools.h"
 #include "tools/vkToolsUtilities.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,28 @@ TEST_F(ServedEntryList, ToolsThatMayGoOnEditAsOneGuiEdit)
     ASSERT_TRUE(tToolHasDocLock());
     EXPECT_TRUE(tServerGuiEditLocked());
     tAppIdle();
+    EXPECT_FALSE(tServerGuiEditLocked());
+}
+
+TEST_F(ServedEntryList, TheSchemaEditorEditsAsOneGuiEditPerCommand)
+{
+    Start();
+    auto command = [](wxWindow* pWindow) {
+        wxCommandEvent event(wxEVT_CHECKBOX, wxID_ANY);
+        event.SetEventObject(pWindow);
+        pWindow->GetEventHandler()->ProcessEvent(event);
+    };
+    auto* pDialog = new CDlgDTD(nullptr, tb->pDoc.get(), wxSize(900, 600), 0, nullptr);
+    command(pDialog);
+    EXPECT_TRUE(tServerGuiEditLocked());
+    tAppIdle();
+    EXPECT_FALSE(tServerGuiEditLocked());
+    delete pDialog;
+    tAppIdle();
+    ASSERT_FALSE(tServerGuiEditLocked());
+    // Closed, the editor no longer makes commands edits.
+    wxFrame other(nullptr, wxID_ANY, "other");
+    command(&other);
     EXPECT_FALSE(tServerGuiEditLocked());
 }
 
