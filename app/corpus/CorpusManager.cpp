@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <string_view>
@@ -607,18 +608,23 @@ void tcHTMLToTextParser::EndElement(const std::wstring& sTag)
 
 void tcHTMLToTextParser::TakeText(std::wstring& sOut)
 {
-    std::wstring s;
-    s.reserve(m_sText.size());
-    for (wchar_t c : m_sText)
+    // Squeezed in place; the two strings trade buffers, so that a caller
+    // taking text block by block allocates nothing after the first blocks.
+    sOut.swap(m_sText);
+    m_sText.clear();
+    wchar_t* p = sOut.data();
+    const size_t n = sOut.size();
+    size_t w = 0;
+    for (size_t r = 0; r < n; ++r)
     {
+        wchar_t c = p[r];
         if (c == L'\t')
             c = L' ';
-        if (c == L' ' && !s.empty() && s.back() == L' ')
+        if (c == L' ' && w > 0 && p[w - 1] == L' ')
             continue;
-        s += c;
+        p[w++] = c;
     }
-    sOut.swap(s);
-    m_sText.clear();
+    sOut.resize(w);
 }
 
 tcLinkParser::~tcLinkParser()
@@ -679,6 +685,34 @@ bool tHasMetaTag(const std::wstring& s)
     }
     return false;
 }
+
+// Whether the bytes from the file's position on hold "<meta" in any letter
+// case, by the test above; the file is left at its end. Pages without a
+// meta tag are thus not decoded line by line just to find none.
+bool tBytesHoldMetaTag(FILE* pFile)
+{
+    const size_t nBlock = 1 << 16;
+    std::vector<unsigned char> aBuf(nBlock + 4);
+    size_t nKeep = 0;
+    for (;;)
+    {
+        const size_t n = std::fread(aBuf.data() + nKeep, 1, nBlock, pFile);
+        if (n == 0)
+            return false;
+        const unsigned char* p = aBuf.data();
+        const unsigned char* const pEnd = p + nKeep + n;
+        while ((p = static_cast<const unsigned char*>(std::memchr(p, '<', static_cast<size_t>(pEnd - p)))) &&
+               pEnd - p >= 5)
+        {
+            if ((p[1] | 0x20) == 'm' && (p[2] | 0x20) == 'e' && (p[3] | 0x20) == 't' && (p[4] | 0x20) == 'a')
+                return true;
+            ++p;
+        }
+        // A tag may start in the last four bytes of the block.
+        nKeep = std::min<size_t>(4, static_cast<size_t>(pEnd - aBuf.data()));
+        std::memmove(aBuf.data(), pEnd - nKeep, nKeep);
+    }
+}
 } // namespace
 
 int tDetectHTMLCharset(FILE* pFile, int nKind, int eDefault)
@@ -690,6 +724,19 @@ int tDetectHTMLCharset(FILE* pFile, int nKind, int eDefault)
     // byte, so that a line holding other characters in the page's own
     // encoding still shows its tag (minified pages are one line).
     const int nReadKind = (nKind == 1 || nKind == 2) ? nKind : 0;
+    // Read as Latin-1, a line holds the file's bytes as characters: when the
+    // bytes hold no tag, no line does.
+    const long nStart = nReadKind == 0 ? std::ftell(pFile) : -1;
+    if (nStart >= 0)
+    {
+        if (!tBytesHoldMetaTag(pFile))
+        {
+            vkLog(L"HTMLcharset=%s", sCharset.c_str());
+            return tGetEncodingByNameW(sCharset, eDefault);
+        }
+        std::clearerr(pFile);
+        std::fseek(pFile, nStart, SEEK_SET);
+    }
     tcTextFileLineReader reader(pFile, nReadKind, tGetEncodingByNameW(L"iso-8859-1", 29));
     while (!std::feof(pFile) && !std::ferror(pFile))
     {
@@ -756,12 +803,13 @@ bool tHTMLToText(const std::wstring& sInFile, const std::wstring& sOutFile)
     parser.Reset();
     std::vector<wchar_t> aBuffer(4096);
     std::wstring sText;
+    std::string sBytes;
     auto fWrite = [&]() {
         parser.TakeText(sText);
         if (!sText.empty())
         {
-            std::string s = tToUTF8(sText);
-            std::fwrite(s.data(), 1, s.size(), pOut);
+            tWideToUTF8(sText.data(), static_cast<int>(sText.size()), sBytes);
+            std::fwrite(sBytes.data(), 1, sBytes.size(), pOut);
         }
     };
     for (;;)
