@@ -24,6 +24,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cwchar>
 #include <cwctype>
 #include <string_view>
@@ -581,23 +584,63 @@ void tcHTMLToTextParser::Content(const std::wstring& sText)
 
 void tcHTMLToTextParser::Element(const std::wstring& sTag)
 {
-    // Every test looks at six characters at most; pages have a tag every few
-    // words, so the upper-cased head stays off the heap.
+    // Every test looks at the first six characters, upper-cased, at most;
+    // pages have a tag every few words, so each character is upper-cased
+    // only once a test needs it, the tests are chosen by the first one, and
+    // the head stays off the heap.
+    static const std::wstring s_sLineBreak = L"\r\n", s_sBlank = L" ";
     wchar_t aHead[6];
     const size_t nHead = std::min<size_t>(6, sTag.size());
-    for (size_t i = 0; i < nHead; ++i)
-        aHead[i] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(sTag[i])));
-    const std::wstring_view s(aHead, nHead);
-    auto fStarts = [&s](std::wstring_view sPrefix) { return s.substr(0, sPrefix.size()) == sPrefix; };
-    if (fStarts(L"SCRIPT") || fStarts(L"STYLE"))
-    {
-        m_bSkip = true;
+    if (nHead == 0)
         return;
+    size_t nUpper = 0;
+    auto fAt = [&](size_t i) {
+        for (; nUpper <= i; ++nUpper)
+            aHead[nUpper] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(sTag[nUpper])));
+        return aHead[i];
+    };
+    // Literals, so that their lengths are known without counting.
+    auto fStarts = [&](const auto& sPrefix) {
+        const size_t n = sizeof(sPrefix) / sizeof(wchar_t) - 1;
+        if (n > nHead)
+            return false;
+        for (size_t i = 1; i < n; ++i)
+            if (fAt(i) != sPrefix[i])
+                return false;
+        return true;
+    };
+    auto fIs = [&](const auto& sWhole) { return sizeof(sWhole) / sizeof(wchar_t) - 1 == nHead && fStarts(sWhole); };
+    switch (fAt(0))
+    {
+    case L'S':
+        if (fStarts(L"SCRIPT") || fStarts(L"STYLE"))
+            m_bSkip = true;
+        break;
+    case L'B':
+        if (fIs(L"BR") || fIs(L"BR/") || fIs(L"BR /"))
+            Content(s_sLineBreak);
+        break;
+    case L'P':
+        if (fIs(L"P"))
+            Content(s_sLineBreak);
+        break;
+    case L'T':
+        if (fIs(L"TR"))
+            Content(s_sLineBreak);
+        else if (fIs(L"TD") || fStarts(L"TD "))
+            Content(s_sBlank);
+        break;
+    case L'L':
+        if (fStarts(L"LI"))
+            Content(s_sLineBreak);
+        break;
+    case L'D':
+        if (fStarts(L"DIV"))
+            Content(s_sBlank);
+        break;
+    default:
+        break;
     }
-    if (s == L"BR" || s == L"BR/" || s == L"BR /" || s == L"P" || s == L"TR" || fStarts(L"LI"))
-        Content(L"\r\n");
-    else if (s == L"TD" || fStarts(L"TD ") || fStarts(L"DIV"))
-        Content(L" ");
 }
 
 void tcHTMLToTextParser::EndElement(const std::wstring& sTag)
@@ -686,6 +729,125 @@ bool tHasMetaTag(const std::wstring& s)
     return false;
 }
 
+// tcHTMLToUTF8Parser writes a page's text straight out in UTF-8, block by
+// block of input, as TakeText and then tWideToUTF8 would give each block:
+// blanks squeezed within the block, nothing of a block that holds a
+// character beyond U+10FFFF, and a zero ending the block's text. The text
+// is not gathered first: a converted page is all text.
+class tcHTMLToUTF8Parser : public tcHTMLToTextParser
+{
+public:
+    void Content(const std::wstring& sText) override
+    {
+        if (!m_bSkip)
+            Put(sText.data(), sText.size());
+    }
+    // Ends the block that the last Parse read.
+    void EndBlock()
+    {
+        if (m_bRefused)
+            m_sOut.resize(m_nBlockStart);
+        m_nBlockStart = m_sOut.size();
+        m_bAny = m_bZero = m_bRefused = false;
+    }
+    // Writes what the ended blocks gave.
+    void Write(FILE* pOut)
+    {
+        if (!m_sOut.empty())
+            std::fwrite(m_sOut.data(), 1, m_sOut.size(), pOut);
+        m_sOut.clear();
+        m_nBlockStart = 0;
+    }
+    size_t GetPending() const { return m_sOut.size(); }
+
+private:
+    void Put(const wchar_t* s, size_t n)
+    {
+        if (m_bRefused || n == 0)
+            return;
+        const size_t nAt = m_sOut.size();
+        m_sOut.resize(nAt + 4 * n);
+        char* const pBegin = &m_sOut[0];
+        char* w = pBegin + nAt;
+        // The state in locals: the writes through w could touch members.
+        wchar_t cLast = m_cLast;
+        bool bAny = m_bAny, bZero = m_bZero, bRefused = false;
+        for (size_t i = 0; i < n; ++i)
+        {
+            uint32_t c = static_cast<uint32_t>(s[i]);
+            // ASCII without branching on blanks, which come at random: the
+            // character is written, and kept unless it is a squeezed blank.
+            if (c < 0x80 && c != 0 && !bZero)
+            {
+                if (c == L'\t')
+                    c = L' ';
+                const bool bSqueezed = (c == L' ') & (cLast == L' ') & bAny;
+                *w = static_cast<char>(c);
+                w += bSqueezed ? 0 : 1;
+                cLast = static_cast<wchar_t>(c);
+                bAny = true;
+                continue;
+            }
+            if (c == L'\t')
+                c = L' ';
+            if (c == L' ')
+            {
+                if (bAny && cLast == L' ')
+                    continue;
+            }
+            else if (c > 0x10FFFF)
+            {
+                bRefused = true;
+                break;
+            }
+            bAny = true;
+            cLast = static_cast<wchar_t>(c);
+            if (bZero)
+                continue;
+            if (c < 0x80)
+            {
+                if (c == 0)
+                    bZero = true;
+                else
+                    *w++ = static_cast<char>(c);
+            }
+            else if (c < 0x800)
+            {
+                w[0] = static_cast<char>(0xC0 | (c >> 6));
+                w[1] = static_cast<char>(0x80 | (c & 0x3F));
+                w += 2;
+            }
+            else if (c < 0x10000)
+            {
+                w[0] = static_cast<char>(0xE0 | (c >> 12));
+                w[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                w[2] = static_cast<char>(0x80 | (c & 0x3F));
+                w += 3;
+            }
+            else
+            {
+                w[0] = static_cast<char>(0xF0 | (c >> 18));
+                w[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                w[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                w[3] = static_cast<char>(0x80 | (c & 0x3F));
+                w += 4;
+            }
+        }
+        m_sOut.resize(static_cast<size_t>(w - pBegin));
+        m_cLast = cLast;
+        m_bAny = bAny;
+        m_bZero = bZero;
+        m_bRefused = bRefused;
+    }
+
+    std::string m_sOut;
+    size_t m_nBlockStart = 0;
+    wchar_t m_cLast = 0;
+    bool m_bAny = false;
+    bool m_bZero = false;
+    bool m_bRefused = false;
+};
+
 // Whether the bytes from the file's position on hold "<meta" in any letter
 // case, by the test above; the file is left at its end. Pages without a
 // meta tag are thus not decoded line by line just to find none.
@@ -701,6 +863,25 @@ bool tBytesHoldMetaTag(FILE* pFile)
             return false;
         const unsigned char* p = aBuf.data();
         const unsigned char* const pEnd = p + nKeep + n;
+#ifdef __SSE2__
+        // Tags are frequent: 16 places at a time are tested for a "<" with
+        // an "m" after it, and only those are looked at closely.
+        const __m128i vLT = _mm_set1_epi8('<'), vM = _mm_set1_epi8('m'), vCase = _mm_set1_epi8(0x20);
+        while (pEnd - p >= 21)
+        {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i v1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), vCase);
+            unsigned uMask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v0, vLT), _mm_cmpeq_epi8(v1, vM))));
+            for (; uMask; uMask &= uMask - 1)
+            {
+                const unsigned char* q = p + __builtin_ctz(uMask);
+                if ((q[2] | 0x20) == 'e' && (q[3] | 0x20) == 't' && (q[4] | 0x20) == 'a')
+                    return true;
+            }
+            p += 16;
+        }
+#endif
         while ((p = static_cast<const unsigned char*>(std::memchr(p, '<', static_cast<size_t>(pEnd - p)))) &&
                pEnd - p >= 5)
         {
@@ -799,29 +980,24 @@ bool tHTMLToText(const std::wstring& sInFile, const std::wstring& sOutFile)
         tCloseTextFile(pIn);
         return false;
     }
-    tcHTMLToTextParser parser;
+    tcHTMLToUTF8Parser parser;
     parser.Reset();
     std::vector<wchar_t> aBuffer(4096);
-    std::wstring sText;
-    std::string sBytes;
-    auto fWrite = [&]() {
-        parser.TakeText(sText);
-        if (!sText.empty())
-        {
-            tWideToUTF8(sText.data(), static_cast<int>(sText.size()), sBytes);
-            std::fwrite(sBytes.data(), 1, sBytes.size(), pOut);
-        }
-    };
+    // The output is written in large pieces.
+    const size_t nWriteAt = 1 << 20;
     for (;;)
     {
         unsigned n = tReadChars(nKind, pIn, nEncoding, aBuffer.data(), 4096);
         if (n == 0)
             break;
         parser.Parse(aBuffer.data(), n);
-        fWrite();
+        parser.EndBlock();
+        if (parser.GetPending() >= nWriteAt)
+            parser.Write(pOut);
     }
     parser.Finish();
-    fWrite();
+    parser.EndBlock();
+    parser.Write(pOut);
     tCloseTextFile(pOut);
     tCloseTextFile(pIn);
     return true;
