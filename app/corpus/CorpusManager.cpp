@@ -746,34 +746,67 @@ public:
     void EndBlock()
     {
         if (m_bRefused)
-            m_sOut.resize(m_nBlockStart);
-        m_nBlockStart = m_sOut.size();
+            m_nOut = m_nBlockStart;
+        m_nBlockStart = m_nOut;
         m_bAny = m_bZero = m_bRefused = false;
     }
     // Writes what the ended blocks gave.
     void Write(FILE* pOut)
     {
-        if (!m_sOut.empty())
-            std::fwrite(m_sOut.data(), 1, m_sOut.size(), pOut);
-        m_sOut.clear();
+        if (m_nOut)
+            std::fwrite(m_sOut.data(), 1, m_nOut, pOut);
+        m_nOut = 0;
         m_nBlockStart = 0;
     }
-    size_t GetPending() const { return m_sOut.size(); }
+    size_t GetPending() const { return m_nOut; }
 
 private:
     void Put(const wchar_t* s, size_t n)
     {
         if (m_bRefused || n == 0)
             return;
-        const size_t nAt = m_sOut.size();
-        m_sOut.resize(nAt + 4 * n);
+        // The buffer only grows; m_nOut bytes of it are the output. Runs of
+        // text are short, so that a resize for each would cost more than
+        // the characters.
+        if (m_nOut + 4 * n > m_sOut.size())
+            m_sOut.resize(std::max(2 * m_sOut.size(), m_nOut + 4 * n + 4096));
         char* const pBegin = &m_sOut[0];
-        char* w = pBegin + nAt;
+        char* w = pBegin + m_nOut;
         // The state in locals: the writes through w could touch members.
         wchar_t cLast = m_cLast;
         bool bAny = m_bAny, bZero = m_bZero, bRefused = false;
         for (size_t i = 0; i < n; ++i)
         {
+#ifdef __SSE2__
+            // Four characters at a time while they are ASCII, no zero, no
+            // tab and no blank after a blank: each is written as it is.
+            if (!bZero)
+            {
+                const __m128i vOne = _mm_set1_epi32(1), vMax = _mm_set1_epi32(0x7F);
+                const __m128i vTab = _mm_set1_epi32(L'\t'), vBlank = _mm_set1_epi32(L' ');
+                while (i + 4 <= n)
+                {
+                    if (s[i] == L' ' && bAny && cLast == L' ')
+                        break;
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                    const __m128i vIsBlank = _mm_cmpeq_epi32(v, vBlank);
+                    const __m128i vBad = _mm_or_si128(
+                        _mm_or_si128(_mm_cmplt_epi32(v, vOne), _mm_cmpgt_epi32(v, vMax)),
+                        _mm_or_si128(_mm_cmpeq_epi32(v, vTab), _mm_and_si128(vIsBlank, _mm_slli_si128(vIsBlank, 4))));
+                    if (_mm_movemask_epi8(vBad))
+                        break;
+                    const __m128i v16 = _mm_packs_epi32(v, v);
+                    const int nBytes = _mm_cvtsi128_si32(_mm_packus_epi16(v16, v16));
+                    std::memcpy(w, &nBytes, 4);
+                    w += 4;
+                    i += 4;
+                    cLast = s[i - 1];
+                    bAny = true;
+                }
+                if (i >= n)
+                    break;
+            }
+#endif
             uint32_t c = static_cast<uint32_t>(s[i]);
             // ASCII without branching on blanks, which come at random: the
             // character is written, and kept unless it is a squeezed blank.
@@ -833,7 +866,7 @@ private:
                 w += 4;
             }
         }
-        m_sOut.resize(static_cast<size_t>(w - pBegin));
+        m_nOut = static_cast<size_t>(w - pBegin);
         m_cLast = cLast;
         m_bAny = bAny;
         m_bZero = bZero;
@@ -841,6 +874,7 @@ private:
     }
 
     std::string m_sOut;
+    size_t m_nOut = 0;
     size_t m_nBlockStart = 0;
     wchar_t m_cLast = 0;
     bool m_bAny = false;
