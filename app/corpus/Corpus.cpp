@@ -991,16 +991,39 @@ bool tCorpAppendUTF8(const char* pBytes, size_t n, std::wstring& sOut)
     return true;
 }
 
-// Where the line that starts at p ends: its first LF or CR, or pEnd.
+// Where the line that starts at p ends: its first LF or CR, or pEnd. Both
+// are looked for in one pass, four characters at a time.
 const wchar_t* tCorpLineEnd(const wchar_t* p, const wchar_t* pEnd)
 {
-    const size_t n = static_cast<size_t>(pEnd - p);
-    const wchar_t* e = n ? std::wmemchr(p, L'\n', n) : nullptr;
-    if (!e)
-        e = pEnd;
-    if (const wchar_t* pCR = e > p ? std::wmemchr(p, L'\r', static_cast<size_t>(e - p)) : nullptr)
-        e = pCR;
-    return e;
+#ifdef __SSE2__
+    const __m128i vLF = _mm_set1_epi32(L'\n'), vCR = _mm_set1_epi32(L'\r');
+    for (; pEnd - p >= 4; p += 4)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int nMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(v, vLF), _mm_cmpeq_epi32(v, vCR))))
+            return p + (__builtin_ctz(static_cast<unsigned>(nMask)) >> 2);
+    }
+#endif
+    while (p < pEnd && *p != L'\n' && *p != L'\r')
+        ++p;
+    return p;
+}
+
+// The same over bytes, sixteen at a time.
+const char* tCorpLineEnd(const char* p, const char* pEnd)
+{
+#ifdef __SSE2__
+    const __m128i vLF = _mm_set1_epi8('\n'), vCR = _mm_set1_epi8('\r');
+    for (; pEnd - p >= 16; p += 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int nMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vLF), _mm_cmpeq_epi8(v, vCR))))
+            return p + __builtin_ctz(static_cast<unsigned>(nMask));
+    }
+#endif
+    while (p < pEnd && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
 }
 
 // Decodes a whole 8-bit or UTF-8 text as tcTextFileInputStream reads it line by
@@ -1096,10 +1119,8 @@ size_t tcCorpusTextStream::FindLineEnd()
     {
         const char* b = m_sBytes.data();
         const size_t n = m_sBytes.size();
-        const char* pLF = j < n ? static_cast<const char*>(std::memchr(b + j, '\n', n - j)) : nullptr;
-        const size_t e = pLF ? static_cast<size_t>(pLF - b) : n;
-        const char* pCR = j < e ? static_cast<const char*>(std::memchr(b + j, '\r', e - j)) : nullptr;
-        j = pCR ? static_cast<size_t>(pCR - b) : std::max(j, e);
+        if (j < n)
+            j = static_cast<size_t>(tCorpLineEnd(b + j, b + n) - b);
         // A CR needs the byte after it to know whether an LF goes with it.
         if (j + 1 < m_sBytes.size() || (j < m_sBytes.size() && m_sBytes[j] == '\n'))
             break;

@@ -462,6 +462,13 @@ TEST_F(Corpus, CachedTextReadsLikeTheFileStream)
         {"empty.txt", "", L"", {}},
         // The CR ends the first block read from the file.
         {"blocks.txt", std::string(65535, 'x') + "\r\ny", L"utf-8", {std::wstring(65535, L'x'), L"y"}},
+        // Line ends anywhere in and after runs longer than the blocks that
+        // are searched for them.
+        {"ends.txt", std::string(37, 'a') + "\r" + std::string(20, 'b') + "\r\n" + std::string(17, 'c') + "\n\n" +
+                         std::string(16, 'd') + "\r\r" + std::string(3, 'e'),
+         L"utf-8",
+         {std::wstring(37, L'a'), std::wstring(20, L'b'), std::wstring(17, L'c'), L"", std::wstring(16, L'd'), L"",
+          L"eee"}},
         // What the UTF-8 decoder refuses reads as an empty line; an overlong
         // zero or a NUL ends the line's text.
         {"bad.txt", "ok\n\xFF bad\nab\xC3\nnext", L"utf-8", {L"ok", L"", L"", L"next"}},
