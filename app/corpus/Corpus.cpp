@@ -35,6 +35,9 @@
 #include <wx/wfstream.h>
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <cwchar>
 
@@ -916,6 +919,113 @@ void tcTextAccess::AccessFinished()
 
 namespace
 {
+// tUTF8AppendTo over the bytes up to n or the first NUL, whichever comes
+// first: the same characters, the same refusals (nothing appended), the same
+// cut at an overlong zero. Runs of ASCII are widened 16 bytes at a time; the
+// texts are mostly ASCII and every search decodes the uncached ones again.
+bool tCorpAppendUTF8(const char* pBytes, size_t n, std::wstring& sOut)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(pBytes);
+    const size_t nStart = sOut.size();
+    // Never more characters than bytes.
+    sOut.resize(nStart + n);
+    wchar_t* const pBegin = &sOut[0] + nStart;
+    wchar_t* w = pBegin;
+    size_t nCut = std::wstring::npos;
+    size_t i = 0;
+    while (i < n)
+    {
+#ifdef __SSE2__
+        const __m128i vZero = _mm_setzero_si128();
+        while (i + 16 <= n)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, vZero)))
+                break;
+            const __m128i vLo = _mm_unpacklo_epi8(v, vZero);
+            const __m128i vHi = _mm_unpackhi_epi8(v, vZero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi16(vLo, vZero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4), _mm_unpackhi_epi16(vLo, vZero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpacklo_epi16(vHi, vZero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 12), _mm_unpackhi_epi16(vHi, vZero));
+            i += 16;
+            w += 16;
+        }
+        if (i >= n)
+            break;
+#endif
+        const unsigned c = p[i++];
+        if (c == 0)
+            break;
+        if (c < 0x80)
+        {
+            *w++ = static_cast<wchar_t>(c);
+            continue;
+        }
+        unsigned nMore, nCode;
+        if (c >= 0xC2 && c <= 0xDF)
+            nMore = 1, nCode = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            nMore = 2, nCode = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            nMore = 3, nCode = c & 0x07;
+        else
+        {
+            sOut.resize(nStart);
+            return false;
+        }
+        for (; nMore > 0; --nMore, ++i)
+        {
+            if (i >= n || (p[i] & 0xC0) != 0x80)
+            {
+                sOut.resize(nStart);
+                return false;
+            }
+            nCode = (nCode << 6) | (p[i] & 0x3F);
+        }
+        if (nCode == 0 && nCut == std::wstring::npos)
+            nCut = static_cast<size_t>(w - pBegin);
+        *w++ = static_cast<wchar_t>(nCode);
+    }
+    sOut.resize(nStart + (nCut != std::wstring::npos ? nCut : static_cast<size_t>(w - pBegin)));
+    return true;
+}
+
+// Where the line that starts at p ends: its first LF or CR, or pEnd. Both
+// are looked for in one pass, four characters at a time.
+const wchar_t* tCorpLineEnd(const wchar_t* p, const wchar_t* pEnd)
+{
+#ifdef __SSE2__
+    const __m128i vLF = _mm_set1_epi32(L'\n'), vCR = _mm_set1_epi32(L'\r');
+    for (; pEnd - p >= 4; p += 4)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int nMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(v, vLF), _mm_cmpeq_epi32(v, vCR))))
+            return p + (__builtin_ctz(static_cast<unsigned>(nMask)) >> 2);
+    }
+#endif
+    while (p < pEnd && *p != L'\n' && *p != L'\r')
+        ++p;
+    return p;
+}
+
+// The same over bytes, sixteen at a time.
+const char* tCorpLineEnd(const char* p, const char* pEnd)
+{
+#ifdef __SSE2__
+    const __m128i vLF = _mm_set1_epi8('\n'), vCR = _mm_set1_epi8('\r');
+    for (; pEnd - p >= 16; p += 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int nMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vLF), _mm_cmpeq_epi8(v, vCR))))
+            return p + __builtin_ctz(static_cast<unsigned>(nMask));
+    }
+#endif
+    while (p < pEnd && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
+}
+
 // Decodes a whole 8-bit or UTF-8 text as tcTextFileInputStream reads it line by
 // line, each line ended with CR LF for the memory cache; false for UTF-16
 // texts, which the stream reads.
@@ -951,8 +1061,13 @@ bool tCorpDecodeForCache(std::string& sBytes, int nEncoding, std::wstring& sAll)
             ++nNext;
         // The decoders read up to a NUL.
         p[j] = '\0';
-        const wxString sLine = nKind == 3 ? vkFromUTF8(p + i) : vkMBToWC(nEncoding, p + i);
-        sAll.append(sLine.wc_str(), sLine.length());
+        if (nKind == 3)
+            tCorpAppendUTF8(p + i, j - i, sAll);
+        else
+        {
+            const wxString sLine = vkMBToWC(nEncoding, p + i);
+            sAll.append(sLine.wc_str(), sLine.length());
+        }
         sAll += L"\r\n";
         if (sAll.size() >= s_nCorpMaxCachedChars)
             break;
@@ -997,25 +1112,86 @@ tcCorpusTextStream::tcCorpusTextStream(const wchar_t* pText, size_t nLength)
 
 tcCorpusTextStream::~tcCorpusTextStream() { delete m_pStream; }
 
+size_t tcCorpusTextStream::FindLineEnd()
+{
+    size_t j = m_nBytePos;
+    for (;;)
+    {
+        const char* b = m_sBytes.data();
+        const size_t n = m_sBytes.size();
+        if (j < n)
+            j = static_cast<size_t>(tCorpLineEnd(b + j, b + n) - b);
+        // A CR needs the byte after it to know whether an LF goes with it.
+        if (j + 1 < m_sBytes.size() || (j < m_sBytes.size() && m_sBytes[j] == '\n'))
+            break;
+        const size_t nOffset = j - m_nBytePos;
+        if (!FillBytes())
+            break;
+        j = m_nBytePos + nOffset;
+    }
+    return j;
+}
+
+bool tcCorpusTextStream::AppendLine(std::wstring& sOut)
+{
+    if (m_pStream)
+    {
+        const wxString sLine = m_pStream->GetLine();
+        if (m_pStream->LastRead() == 0)
+            return false;
+        sOut.append(sLine.wc_str(), sLine.length());
+        return true;
+    }
+    if (m_pRaw)
+    {
+        const size_t j = FindLineEnd();
+        if (j == m_nBytePos && j >= m_sBytes.size())
+        {
+            m_nLastRead = 0;
+            return false;
+        }
+        size_t nNext = j;
+        if (j < m_sBytes.size() && m_sBytes[nNext++] == '\r' && nNext < m_sBytes.size() && m_sBytes[nNext] == '\n')
+            ++nNext;
+        m_nLastRead = static_cast<int>(std::max<size_t>(nNext - m_nBytePos, 1));
+        // The decoders read up to a NUL: the line end is one for a moment.
+        char* p = &m_sBytes[0];
+        const char cEnd = j < m_sBytes.size() ? p[j] : '\0';
+        if (j < m_sBytes.size())
+            p[j] = '\0';
+        if (m_nKind == 3)
+            tCorpAppendUTF8(p + m_nBytePos, j - m_nBytePos, sOut);
+        else
+        {
+            const wxString sLine = vkMBToWC(m_nEncoding, p + m_nBytePos);
+            sOut.append(sLine.wc_str(), sLine.length());
+        }
+        if (j < m_sBytes.size())
+            p[j] = cEnd;
+        m_nBytePos = nNext;
+        return true;
+    }
+    if (m_pPos >= m_pEnd)
+    {
+        m_nLastRead = 0;
+        return false;
+    }
+    const wchar_t* p = tCorpLineEnd(m_pPos, m_pEnd);
+    sOut.append(m_pPos, static_cast<size_t>(p - m_pPos));
+    m_nLastRead = static_cast<int>(std::max<ptrdiff_t>(p - m_pPos, 1));
+    if (p < m_pEnd && *p++ == L'\r' && p < m_pEnd && *p == L'\n')
+        ++p;
+    m_pPos = p;
+    return true;
+}
+
 wxString tcCorpusTextStream::GetLine()
 {
     if (m_pStream)
         return m_pStream->GetLine();
     if (m_pRaw)
     {
-        size_t j = m_nBytePos;
-        for (;;)
-        {
-            while (j < m_sBytes.size() && m_sBytes[j] != '\n' && m_sBytes[j] != '\r')
-                ++j;
-            // A CR needs the byte after it to know whether an LF goes with it.
-            if (j + 1 < m_sBytes.size() || (j < m_sBytes.size() && m_sBytes[j] == '\n'))
-                break;
-            const size_t nOffset = j - m_nBytePos;
-            if (!FillBytes())
-                break;
-            j = m_nBytePos + nOffset;
-        }
+        const size_t j = FindLineEnd();
         if (j == m_nBytePos && j >= m_sBytes.size())
         {
             m_nLastRead = 0;
@@ -1035,9 +1211,7 @@ wxString tcCorpusTextStream::GetLine()
         return wxString();
     }
     // Lines end as in the text file stream: LF, CR LF or a lone CR.
-    const wchar_t* p = m_pPos;
-    while (p < m_pEnd && *p != L'\n' && *p != L'\r')
-        ++p;
+    const wchar_t* p = tCorpLineEnd(m_pPos, m_pEnd);
     wxString sLine(m_pPos, static_cast<size_t>(p - m_pPos));
     m_nLastRead = static_cast<int>(std::max<ptrdiff_t>(p - m_pPos, 1));
     if (p < m_pEnd && *p++ == L'\r' && p < m_pEnd && *p == L'\n')

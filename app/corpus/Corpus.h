@@ -317,12 +317,19 @@ public:
 
     // The next line without its end.
     wxString GetLine();
+    // The next line without its end, appended to sOut: the same characters
+    // as GetLine, without a string of its own. False, with nothing
+    // appended, where GetLine would leave LastRead at 0.
+    bool AppendLine(std::wstring& sOut);
     // 0 once GetLine found nothing more to read.
     int LastRead() const;
     bool IsFromMemory() const { return !m_pStream && !m_pRaw; }
 
 private:
     bool FillBytes();
+    // Reads on until the next line end of the bytes is in the buffer (or
+    // they are all read): its position, or the end of the buffer.
+    size_t FindLineEnd();
 
     tcTextFileInputStream* m_pStream = nullptr;
     wxInputStream* m_pRaw = nullptr;

@@ -23,6 +23,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cwchar>
 #include <cwctype>
 #include <string_view>
@@ -580,23 +584,63 @@ void tcHTMLToTextParser::Content(const std::wstring& sText)
 
 void tcHTMLToTextParser::Element(const std::wstring& sTag)
 {
-    // Every test looks at six characters at most; pages have a tag every few
-    // words, so the upper-cased head stays off the heap.
+    // Every test looks at the first six characters, upper-cased, at most;
+    // pages have a tag every few words, so each character is upper-cased
+    // only once a test needs it, the tests are chosen by the first one, and
+    // the head stays off the heap.
+    static const std::wstring s_sLineBreak = L"\r\n", s_sBlank = L" ";
     wchar_t aHead[6];
     const size_t nHead = std::min<size_t>(6, sTag.size());
-    for (size_t i = 0; i < nHead; ++i)
-        aHead[i] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(sTag[i])));
-    const std::wstring_view s(aHead, nHead);
-    auto fStarts = [&s](std::wstring_view sPrefix) { return s.substr(0, sPrefix.size()) == sPrefix; };
-    if (fStarts(L"SCRIPT") || fStarts(L"STYLE"))
-    {
-        m_bSkip = true;
+    if (nHead == 0)
         return;
+    size_t nUpper = 0;
+    auto fAt = [&](size_t i) {
+        for (; nUpper <= i; ++nUpper)
+            aHead[nUpper] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(sTag[nUpper])));
+        return aHead[i];
+    };
+    // Literals, so that their lengths are known without counting.
+    auto fStarts = [&](const auto& sPrefix) {
+        const size_t n = sizeof(sPrefix) / sizeof(wchar_t) - 1;
+        if (n > nHead)
+            return false;
+        for (size_t i = 1; i < n; ++i)
+            if (fAt(i) != sPrefix[i])
+                return false;
+        return true;
+    };
+    auto fIs = [&](const auto& sWhole) { return sizeof(sWhole) / sizeof(wchar_t) - 1 == nHead && fStarts(sWhole); };
+    switch (fAt(0))
+    {
+    case L'S':
+        if (fStarts(L"SCRIPT") || fStarts(L"STYLE"))
+            m_bSkip = true;
+        break;
+    case L'B':
+        if (fIs(L"BR") || fIs(L"BR/") || fIs(L"BR /"))
+            Content(s_sLineBreak);
+        break;
+    case L'P':
+        if (fIs(L"P"))
+            Content(s_sLineBreak);
+        break;
+    case L'T':
+        if (fIs(L"TR"))
+            Content(s_sLineBreak);
+        else if (fIs(L"TD") || fStarts(L"TD "))
+            Content(s_sBlank);
+        break;
+    case L'L':
+        if (fStarts(L"LI"))
+            Content(s_sLineBreak);
+        break;
+    case L'D':
+        if (fStarts(L"DIV"))
+            Content(s_sBlank);
+        break;
+    default:
+        break;
     }
-    if (s == L"BR" || s == L"BR/" || s == L"BR /" || s == L"P" || s == L"TR" || fStarts(L"LI"))
-        Content(L"\r\n");
-    else if (s == L"TD" || fStarts(L"TD ") || fStarts(L"DIV"))
-        Content(L" ");
 }
 
 void tcHTMLToTextParser::EndElement(const std::wstring& sTag)
@@ -607,18 +651,23 @@ void tcHTMLToTextParser::EndElement(const std::wstring& sTag)
 
 void tcHTMLToTextParser::TakeText(std::wstring& sOut)
 {
-    std::wstring s;
-    s.reserve(m_sText.size());
-    for (wchar_t c : m_sText)
+    // Squeezed in place; the two strings trade buffers, so that a caller
+    // taking text block by block allocates nothing after the first blocks.
+    sOut.swap(m_sText);
+    m_sText.clear();
+    wchar_t* p = sOut.data();
+    const size_t n = sOut.size();
+    size_t w = 0;
+    for (size_t r = 0; r < n; ++r)
     {
+        wchar_t c = p[r];
         if (c == L'\t')
             c = L' ';
-        if (c == L' ' && !s.empty() && s.back() == L' ')
+        if (c == L' ' && w > 0 && p[w - 1] == L' ')
             continue;
-        s += c;
+        p[w++] = c;
     }
-    sOut.swap(s);
-    m_sText.clear();
+    sOut.resize(w);
 }
 
 tcLinkParser::~tcLinkParser()
@@ -679,6 +728,206 @@ bool tHasMetaTag(const std::wstring& s)
     }
     return false;
 }
+
+// tcHTMLToUTF8Parser writes a page's text straight out in UTF-8, block by
+// block of input, as TakeText and then tWideToUTF8 would give each block:
+// blanks squeezed within the block, nothing of a block that holds a
+// character beyond U+10FFFF, and a zero ending the block's text. The text
+// is not gathered first: a converted page is all text.
+class tcHTMLToUTF8Parser : public tcHTMLToTextParser
+{
+public:
+    void Content(const std::wstring& sText) override
+    {
+        if (!m_bSkip)
+            Put(sText.data(), sText.size());
+    }
+    // Ends the block that the last Parse read.
+    void EndBlock()
+    {
+        if (m_bRefused)
+            m_nOut = m_nBlockStart;
+        m_nBlockStart = m_nOut;
+        m_bAny = m_bZero = m_bRefused = false;
+    }
+    // Writes what the ended blocks gave.
+    void Write(FILE* pOut)
+    {
+        if (m_nOut)
+            std::fwrite(m_sOut.data(), 1, m_nOut, pOut);
+        m_nOut = 0;
+        m_nBlockStart = 0;
+    }
+    size_t GetPending() const { return m_nOut; }
+
+private:
+    void Put(const wchar_t* s, size_t n)
+    {
+        if (m_bRefused || n == 0)
+            return;
+        // The buffer only grows; m_nOut bytes of it are the output. Runs of
+        // text are short, so that a resize for each would cost more than
+        // the characters.
+        if (m_nOut + 4 * n > m_sOut.size())
+            m_sOut.resize(std::max(2 * m_sOut.size(), m_nOut + 4 * n + 4096));
+        char* const pBegin = &m_sOut[0];
+        char* w = pBegin + m_nOut;
+        // The state in locals: the writes through w could touch members.
+        wchar_t cLast = m_cLast;
+        bool bAny = m_bAny, bZero = m_bZero, bRefused = false;
+        for (size_t i = 0; i < n; ++i)
+        {
+#ifdef __SSE2__
+            // Four characters at a time while they are ASCII, no zero, no
+            // tab and no blank after a blank: each is written as it is.
+            if (!bZero)
+            {
+                const __m128i vOne = _mm_set1_epi32(1), vMax = _mm_set1_epi32(0x7F);
+                const __m128i vTab = _mm_set1_epi32(L'\t'), vBlank = _mm_set1_epi32(L' ');
+                while (i + 4 <= n)
+                {
+                    if (s[i] == L' ' && bAny && cLast == L' ')
+                        break;
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                    const __m128i vIsBlank = _mm_cmpeq_epi32(v, vBlank);
+                    const __m128i vBad = _mm_or_si128(
+                        _mm_or_si128(_mm_cmplt_epi32(v, vOne), _mm_cmpgt_epi32(v, vMax)),
+                        _mm_or_si128(_mm_cmpeq_epi32(v, vTab), _mm_and_si128(vIsBlank, _mm_slli_si128(vIsBlank, 4))));
+                    if (_mm_movemask_epi8(vBad))
+                        break;
+                    const __m128i v16 = _mm_packs_epi32(v, v);
+                    const int nBytes = _mm_cvtsi128_si32(_mm_packus_epi16(v16, v16));
+                    std::memcpy(w, &nBytes, 4);
+                    w += 4;
+                    i += 4;
+                    cLast = s[i - 1];
+                    bAny = true;
+                }
+                if (i >= n)
+                    break;
+            }
+#endif
+            uint32_t c = static_cast<uint32_t>(s[i]);
+            // ASCII without branching on blanks, which come at random: the
+            // character is written, and kept unless it is a squeezed blank.
+            if (c < 0x80 && c != 0 && !bZero)
+            {
+                if (c == L'\t')
+                    c = L' ';
+                const bool bSqueezed = (c == L' ') & (cLast == L' ') & bAny;
+                *w = static_cast<char>(c);
+                w += bSqueezed ? 0 : 1;
+                cLast = static_cast<wchar_t>(c);
+                bAny = true;
+                continue;
+            }
+            if (c == L'\t')
+                c = L' ';
+            if (c == L' ')
+            {
+                if (bAny && cLast == L' ')
+                    continue;
+            }
+            else if (c > 0x10FFFF)
+            {
+                bRefused = true;
+                break;
+            }
+            bAny = true;
+            cLast = static_cast<wchar_t>(c);
+            if (bZero)
+                continue;
+            if (c < 0x80)
+            {
+                if (c == 0)
+                    bZero = true;
+                else
+                    *w++ = static_cast<char>(c);
+            }
+            else if (c < 0x800)
+            {
+                w[0] = static_cast<char>(0xC0 | (c >> 6));
+                w[1] = static_cast<char>(0x80 | (c & 0x3F));
+                w += 2;
+            }
+            else if (c < 0x10000)
+            {
+                w[0] = static_cast<char>(0xE0 | (c >> 12));
+                w[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                w[2] = static_cast<char>(0x80 | (c & 0x3F));
+                w += 3;
+            }
+            else
+            {
+                w[0] = static_cast<char>(0xF0 | (c >> 18));
+                w[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                w[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                w[3] = static_cast<char>(0x80 | (c & 0x3F));
+                w += 4;
+            }
+        }
+        m_nOut = static_cast<size_t>(w - pBegin);
+        m_cLast = cLast;
+        m_bAny = bAny;
+        m_bZero = bZero;
+        m_bRefused = bRefused;
+    }
+
+    std::string m_sOut;
+    size_t m_nOut = 0;
+    size_t m_nBlockStart = 0;
+    wchar_t m_cLast = 0;
+    bool m_bAny = false;
+    bool m_bZero = false;
+    bool m_bRefused = false;
+};
+
+// Whether the bytes from the file's position on hold "<meta" in any letter
+// case, by the test above; the file is left at its end. Pages without a
+// meta tag are thus not decoded line by line just to find none.
+bool tBytesHoldMetaTag(FILE* pFile)
+{
+    const size_t nBlock = 1 << 16;
+    std::vector<unsigned char> aBuf(nBlock + 4);
+    size_t nKeep = 0;
+    for (;;)
+    {
+        const size_t n = std::fread(aBuf.data() + nKeep, 1, nBlock, pFile);
+        if (n == 0)
+            return false;
+        const unsigned char* p = aBuf.data();
+        const unsigned char* const pEnd = p + nKeep + n;
+#ifdef __SSE2__
+        // Tags are frequent: 16 places at a time are tested for a "<" with
+        // an "m" after it, and only those are looked at closely.
+        const __m128i vLT = _mm_set1_epi8('<'), vM = _mm_set1_epi8('m'), vCase = _mm_set1_epi8(0x20);
+        while (pEnd - p >= 21)
+        {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i v1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), vCase);
+            unsigned uMask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v0, vLT), _mm_cmpeq_epi8(v1, vM))));
+            for (; uMask; uMask &= uMask - 1)
+            {
+                const unsigned char* q = p + __builtin_ctz(uMask);
+                if ((q[2] | 0x20) == 'e' && (q[3] | 0x20) == 't' && (q[4] | 0x20) == 'a')
+                    return true;
+            }
+            p += 16;
+        }
+#endif
+        while ((p = static_cast<const unsigned char*>(std::memchr(p, '<', static_cast<size_t>(pEnd - p)))) &&
+               pEnd - p >= 5)
+        {
+            if ((p[1] | 0x20) == 'm' && (p[2] | 0x20) == 'e' && (p[3] | 0x20) == 't' && (p[4] | 0x20) == 'a')
+                return true;
+            ++p;
+        }
+        // A tag may start in the last four bytes of the block.
+        nKeep = std::min<size_t>(4, static_cast<size_t>(pEnd - aBuf.data()));
+        std::memmove(aBuf.data(), pEnd - nKeep, nKeep);
+    }
+}
 } // namespace
 
 int tDetectHTMLCharset(FILE* pFile, int nKind, int eDefault)
@@ -690,6 +939,19 @@ int tDetectHTMLCharset(FILE* pFile, int nKind, int eDefault)
     // byte, so that a line holding other characters in the page's own
     // encoding still shows its tag (minified pages are one line).
     const int nReadKind = (nKind == 1 || nKind == 2) ? nKind : 0;
+    // Read as Latin-1, a line holds the file's bytes as characters: when the
+    // bytes hold no tag, no line does.
+    const long nStart = nReadKind == 0 ? std::ftell(pFile) : -1;
+    if (nStart >= 0)
+    {
+        if (!tBytesHoldMetaTag(pFile))
+        {
+            vkLog(L"HTMLcharset=%s", sCharset.c_str());
+            return tGetEncodingByNameW(sCharset, eDefault);
+        }
+        std::clearerr(pFile);
+        std::fseek(pFile, nStart, SEEK_SET);
+    }
     tcTextFileLineReader reader(pFile, nReadKind, tGetEncodingByNameW(L"iso-8859-1", 29));
     while (!std::feof(pFile) && !std::ferror(pFile))
     {
@@ -752,28 +1014,24 @@ bool tHTMLToText(const std::wstring& sInFile, const std::wstring& sOutFile)
         tCloseTextFile(pIn);
         return false;
     }
-    tcHTMLToTextParser parser;
+    tcHTMLToUTF8Parser parser;
     parser.Reset();
     std::vector<wchar_t> aBuffer(4096);
-    std::wstring sText;
-    auto fWrite = [&]() {
-        parser.TakeText(sText);
-        if (!sText.empty())
-        {
-            std::string s = tToUTF8(sText);
-            std::fwrite(s.data(), 1, s.size(), pOut);
-        }
-    };
+    // The output is written in large pieces.
+    const size_t nWriteAt = 1 << 20;
     for (;;)
     {
         unsigned n = tReadChars(nKind, pIn, nEncoding, aBuffer.data(), 4096);
         if (n == 0)
             break;
         parser.Parse(aBuffer.data(), n);
-        fWrite();
+        parser.EndBlock();
+        if (parser.GetPending() >= nWriteAt)
+            parser.Write(pOut);
     }
     parser.Finish();
-    fWrite();
+    parser.EndBlock();
+    parser.Write(pOut);
     tCloseTextFile(pOut);
     tCloseTextFile(pIn);
     return true;

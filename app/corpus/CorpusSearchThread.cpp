@@ -389,14 +389,16 @@ bool CCorpusSearchThread::SearchText(tcCorpusTextReader& reader, const tsCorpusR
     auto ReadLine = [&]() -> bool {
         if (bEnded)
             return false;
-        wxString sLine = pStream->GetLine();
-        if (pStream->LastRead() == 0)
+        // Straight into the window: a line of its own would be one more
+        // copy of every character.
+        const size_t n = T.size();
+        T += L' ';
+        if (!pStream->AppendLine(T))
         {
+            T.resize(n);
             bEnded = true;
             return false;
         }
-        T += L' ';
-        T.append(sLine.wc_str(), sLine.length());
         return true;
     };
     auto LimitHit = [&]() {

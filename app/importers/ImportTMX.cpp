@@ -6,6 +6,8 @@
 #include "io/vkIORegistry.h"
 #include "model/vkLibInit.h"
 
+#include <string_view>
+
 CTMXImporter::CTMXImporter()
 {
     tcDebugInfo di("CTMXImporter");
@@ -19,14 +21,14 @@ CTMXImporter::~CTMXImporter() { tcDebugInfo di("~CTMXImporter"); }
 void CTMXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
                                 const tcXMLAttributes& attrs)
 {
-    if (!localname || std::u16string(localname) != u"tmx")
+    if (!localname || std::u16string_view(localname) != u"tmx")
         return CXMLImporter::startElement(uri, localname, qname, attrs);
     StartFrame(L"xml", L"tmxdoc", L"tmx", L"TMX", attrs);
 }
 
 void CTMXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
 {
-    if (!localname || std::u16string(localname) != u"tmx")
+    if (!localname || std::u16string_view(localname) != u"tmx")
         return CXMLImporter::endElement(uri, localname, qname);
     FlushText();
     m_nState = 0;

@@ -33,6 +33,7 @@
 #include "options/vkOptions.h"
 #include "scripting/vkInterfaces.h"
 
+#include <boost/container/small_vector.hpp>
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/filename.h>
@@ -74,6 +75,9 @@ const int32_t kProgressInterval = 80000;
 const size_t kMaxElementDepth = 2000;
 // Entity references one document may expand.
 const XMLSize_t kEntityExpansionLimit = 100000;
+// Parents with fewer children than this have their instance order matched
+// afresh each time instead of kept.
+const size_t kKeptMatchChildren = 16;
 const wchar_t* const kListSeparatorEntity = L"kelvonilex__list__seperator";
 const wchar_t* const kListSeparatorRef = L"&kelvonilex__list__seperator;";
 
@@ -255,6 +259,46 @@ public:
     const std::wstring* Find(const std::wstring& sName) const { return Find(sName.c_str()); }
 };
 
+// The name of an end tag compared with wide texts as XMLChToString would
+// convert it, without converting (an end tag is compared a dozen times).
+class tcNameView
+{
+public:
+    explicit tcNameView(const tXMLCh* p) : m_p(p), m_n(p ? Length16(p) : 0)
+    {
+        for (size_t i = 0; i < m_n && m_bPlain; ++i)
+            m_bPlain = p[i] != u'&' && (p[i] < 0xD800 || p[i] > 0xDFFF);
+        if (!m_bPlain)
+            XMLChToString(p, m_s);
+    }
+    bool operator==(const wchar_t* s) const
+    {
+        if (!m_bPlain)
+            return m_s == s;
+        for (size_t i = 0; i < m_n; ++i)
+            if (s[i] != static_cast<wchar_t>(m_p[i]))
+                return false;
+        return s[m_n] == 0;
+    }
+    bool operator==(const std::wstring& s) const
+    {
+        if (!m_bPlain)
+            return m_s == s;
+        if (s.size() != m_n)
+            return false;
+        for (size_t i = 0; i < m_n; ++i)
+            if (s[i] != static_cast<wchar_t>(m_p[i]))
+                return false;
+        return true;
+    }
+
+private:
+    const tXMLCh* m_p;
+    size_t m_n;
+    bool m_bPlain = true;
+    std::wstring m_s;
+};
+
 // The attributes of one element of an entry, ordered by name, a later
 // value of a name replacing an earlier one. It points into the tag's
 // attribute list, which outlives it, so a start tag copies no text.
@@ -265,6 +309,8 @@ class tcAttrMap
         const std::wstring* pName;
         const std::wstring* pValue;
     };
+    // An element has a few attributes: they stay off the heap.
+    typedef boost::container::small_vector<tsRef, 8> tsRefs;
 
 public:
     void Set(const std::wstring& sName, const std::wstring& sValue)
@@ -279,7 +325,7 @@ public:
     class const_iterator
     {
     public:
-        explicit const_iterator(std::vector<tsRef>::const_iterator it) : m_it(it) {}
+        explicit const_iterator(tsRefs::const_iterator it) : m_it(it) {}
         std::pair<const std::wstring&, const std::wstring&> operator*() const
         {
             return {*m_it->pName, *m_it->pValue};
@@ -292,13 +338,13 @@ public:
         bool operator!=(const const_iterator& o) const { return m_it != o.m_it; }
 
     private:
-        std::vector<tsRef>::const_iterator m_it;
+        tsRefs::const_iterator m_it;
     };
     const_iterator begin() const { return const_iterator(m_a.begin()); }
     const_iterator end() const { return const_iterator(m_a.end()); }
 
 private:
-    std::vector<tsRef> m_a;
+    tsRefs m_a;
 };
 
 tcElement* ElementByName(tcDocument* pDoc, const std::wstring& sName)
@@ -536,8 +582,10 @@ void XMLChToString(const tXMLCh* text, std::wstring& out)
     out.clear();
     if (!text)
         return;
-    AppendUTF16(text, Length16(text), out);
-    if (out.find(L'&') == std::wstring::npos)
+    const size_t n = Length16(text);
+    AppendUTF16(text, n, out);
+    // Looked for in the source: names and values are short, and most hold none.
+    if (!std::char_traits<char16_t>::find(text, n, u'&'))
         return;
     ReplaceAll(out, L"&gt;", L">");
     ReplaceAll(out, L"&lt;", L"<");
@@ -605,7 +653,12 @@ namespace
 bool ApplyTextRules(std::wstring& s, bool bPreserve, bool bZeroWidthSpaces, bool bEscape)
 {
     if (!bPreserve)
-        s.erase(std::remove_if(s.begin(), s.end(), [](wchar_t c) { return c == L'\t' || c == L'\n'; }), s.end());
+    {
+        const auto fDropped = [](wchar_t c) { return c == L'\t' || c == L'\n'; };
+        const auto it = std::find_if(s.begin(), s.end(), fDropped);
+        if (it != s.end())
+            s.erase(std::remove_if(it, s.end(), fDropped), s.end());
+    }
     if (bZeroWidthSpaces)
     {
         if (!s.empty() && s.front() == 0x200B)
@@ -613,7 +666,12 @@ bool ApplyTextRules(std::wstring& s, bool bPreserve, bool bZeroWidthSpaces, bool
         if (!s.empty() && s.back() == 0x200B)
             s.pop_back();
     }
-    return !bEscape || s.find_first_of(L"\"'<>") == std::wstring::npos;
+    if (!bEscape)
+        return true;
+    for (wchar_t c : s)
+        if (c == L'"' || c == L'\'' || c == L'<' || c == L'>')
+            return false;
+    return true;
 }
 
 // Whether a run of character data is only line feeds and tabs, which the
@@ -632,7 +690,7 @@ void ImportCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool b
 {
     s.clear();
     AppendUTF16(chars, length, s);
-    if (s.find(L'&') != std::wstring::npos)
+    if (std::char_traits<char16_t>::find(chars, length, u'&'))
     {
         ReplaceAll(s, L"&gt;", L">");
         ReplaceAll(s, L"&lt;", L"<");
@@ -1569,12 +1627,16 @@ tcElement* CXMLImporter::EnsureElementType(tcDocument* pDoc, const std::wstring&
         // Children are only appended during a load and relations only added
         // at the end, so the match of the children seen so far holds; a
         // parent with many children is not matched again from the start.
-        tsInstanceMatch& m = m_mapInstanceMatch[pInstanceParent];
-        if (!m.bMatched || m.nChildren > pInstanceParent->GetNumChildren())
+        // A parent with few is matched afresh, which costs less than
+        // keeping its match (most parents have one or two children).
+        const std::vector<tcNode*>& aChildren = pInstanceParent->GetChildren();
+        tsInstanceMatch mFresh;
+        tsInstanceMatch& m =
+            aChildren.size() < kKeptMatchChildren ? mFresh : m_mapInstanceMatch[pInstanceParent];
+        if (!m.bMatched || m.nChildren > aChildren.size())
             m = tsInstanceMatch();
         unsigned r = m.nRelation;
         bool bMatched = true;
-        const std::vector<tcNode*>& aChildren = pInstanceParent->GetChildren();
         for (size_t i = m.nChildren; i < aChildren.size(); ++i)
         {
             tcNode* pChild = aChildren[i];
@@ -2296,7 +2358,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     for (const auto& kv : map)
         SetAttributeFromText(pNode, kv.first, kv.second);
     pParent->AddChildLast(pNode);
-    m_Stack.push_back({pNode, sName});
+    m_Stack.push_back({pNode, std::move(sName)});
 }
 
 void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh*)
@@ -2304,8 +2366,7 @@ void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
     FlushText();
     if (m_bStopParsing)
         return;
-    std::wstring sName;
-    XMLChToString(localname, sName);
+    const tcNameView sName(localname);
     if (sName == L"specialtypes")
         m_bInSpecialTypes = false;
     if (m_bInStyleSet || m_bInDTDSection)

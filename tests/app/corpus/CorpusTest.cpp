@@ -401,6 +401,26 @@ std::vector<std::wstring> ReadAll(tcCorpusTextReader& reader)
     return a;
 }
 
+// The lines as the search reads them: each appended to what came before.
+std::vector<std::wstring> AppendAll(tcCorpusTextStream& stream)
+{
+    std::vector<std::wstring> a;
+    std::wstring s = L"<";
+    for (;;)
+    {
+        const size_t n = s.size();
+        if (!stream.AppendLine(s))
+        {
+            EXPECT_EQ(s.size(), n);
+            EXPECT_EQ(stream.LastRead(), 0);
+            break;
+        }
+        a.push_back(s.substr(n));
+    }
+    EXPECT_EQ(s.substr(0, 1), L"<");
+    return a;
+}
+
 TEST_F(Corpus, ReaderCachesDecodedTextAndServesItFromMemory)
 {
     CCorpus corpus(nullptr, nullptr, L"");
@@ -442,6 +462,20 @@ TEST_F(Corpus, CachedTextReadsLikeTheFileStream)
         {"empty.txt", "", L"", {}},
         // The CR ends the first block read from the file.
         {"blocks.txt", std::string(65535, 'x') + "\r\ny", L"utf-8", {std::wstring(65535, L'x'), L"y"}},
+        // Line ends anywhere in and after runs longer than the blocks that
+        // are searched for them.
+        {"ends.txt", std::string(37, 'a') + "\r" + std::string(20, 'b') + "\r\n" + std::string(17, 'c') + "\n\n" +
+                         std::string(16, 'd') + "\r\r" + std::string(3, 'e'),
+         L"utf-8",
+         {std::wstring(37, L'a'), std::wstring(20, L'b'), std::wstring(17, L'c'), L"", std::wstring(16, L'd'), L"",
+          L"eee"}},
+        // What the UTF-8 decoder refuses reads as an empty line; an overlong
+        // zero or a NUL ends the line's text.
+        {"bad.txt", "ok\n\xFF bad\nab\xC3\nnext", L"utf-8", {L"ok", L"", L"", L"next"}},
+        {"zero.txt", std::string("a\xE0\x80\x80" "b\nx\0y\nz", 11), L"utf-8", {L"a", L"x", L"z"}},
+        // Runs of ASCII longer than a block of the decoder, around other characters.
+        {"runs.txt", std::string(20, 'a') + "\xC3\xBC" + std::string(17, 'b') + "\xF0\x9F\x98\x80" + std::string(33, 'c'),
+         L"utf-8", {std::wstring(20, L'a') + L"\u00fc" + std::wstring(17, L'b') + L"\U0001F600" + std::wstring(33, L'c')}},
     };
     for (const auto& c : aCases)
     {
@@ -455,13 +489,17 @@ TEST_F(Corpus, CachedTextReadsLikeTheFileStream)
         ASSERT_TRUE(fromFile.m_bOK) << c.sName;
         EXPECT_FALSE(fromFile.m_pTextStream->IsFromMemory()) << c.sName;
         EXPECT_EQ(ReadAll(fromFile), c.asLines) << c.sName;
-        for (int nRead = 0; nRead < 2; ++nRead)
+        fromFile.GetTextAccess(&uncached, uUncached);
+        ASSERT_TRUE(fromFile.m_bOK) << c.sName;
+        EXPECT_EQ(AppendAll(*fromFile.m_pTextStream), c.asLines) << c.sName;
+        for (int nRead = 0; nRead < 3; ++nRead)
         {
             tcCorpusTextReader reader;
             reader.GetTextAccess(&cached, uCached);
             ASSERT_TRUE(reader.m_bOK) << c.sName;
             EXPECT_TRUE(reader.m_pTextStream->IsFromMemory()) << c.sName;
-            EXPECT_EQ(ReadAll(reader), c.asLines) << c.sName << " read " << nRead;
+            EXPECT_EQ(nRead < 2 ? ReadAll(reader) : AppendAll(*reader.m_pTextStream), c.asLines)
+                << c.sName << " read " << nRead;
         }
     }
 }
@@ -494,6 +532,8 @@ TEST(CorpusTextStream, SplitsCachedCharactersLikeTheFileStream)
         }
         EXPECT_EQ(a, c.asLines) << tToUTF8(c.sText);
         EXPECT_EQ(stream.LastRead(), 0);
+        tcCorpusTextStream appended(c.sText.data(), c.sText.size());
+        EXPECT_EQ(AppendAll(appended), c.asLines) << tToUTF8(c.sText);
     }
 }
 

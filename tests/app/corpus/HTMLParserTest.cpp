@@ -166,4 +166,70 @@ TEST_F(HTMLFiles, ConvertsAFileInItsDeclaredCharset)
     EXPECT_NE(sText.find("Zeile 2999 \xC3\xA4"), std::string::npos);
     EXPECT_FALSE(tHTMLToText(W(m_sDir + "/none.html"), sOut));
 }
+
+// A converted page is its text taken after every block of 4096 characters
+// read and written in UTF-8 after the mark, block by block: blanks are
+// squeezed within a block only, and a block is cut at a zero.
+std::string TextTakenBlockByBlock(const std::wstring& sPath)
+{
+    int nKind = 0;
+    FILE* pFile = tOpenTextFile(wxString(sPath), nKind, 29);
+    EXPECT_NE(pFile, nullptr);
+    if (!pFile)
+        return std::string();
+    tcHTMLToTextParser parser;
+    parser.Reset();
+    std::vector<wchar_t> aBuf(4096);
+    std::string sOut = "\xEF\xBB\xBF";
+    std::wstring sText;
+    for (bool bMore = true; bMore;)
+    {
+        const unsigned n = tReadChars(nKind, pFile, 29, aBuf.data(), 4096);
+        if (n)
+            parser.Parse(aBuf.data(), n);
+        else
+        {
+            parser.Finish();
+            bMore = false;
+        }
+        parser.TakeText(sText);
+        sOut += tToUTF8(sText);
+    }
+    tCloseTextFile(pFile);
+    return sOut;
+}
+
+TEST_F(HTMLFiles, ConvertedTextIsTheTextTakenBlockByBlock)
+{
+    // Runs of blanks and tabs across block ends, tags in any case, skipped
+    // scripts and styles, characters of one to four bytes, references.
+    std::string sPage = "<html><head><title>T</title><STYLE>p {}</STYLE><script>var x;</script></head><body>";
+    for (int i = 0; sPage.size() < 30000; ++i)
+        sPage += std::string(i % 5, ' ') + "w" + std::to_string(i) + (i % 3 ? "\t \t" : " ") +
+                 (i % 7 == 0 ? "<P>" : i % 7 == 1 ? "<Br/>" : i % 7 == 2 ? "<td class=x>" : i % 7 == 3 ? "<Div>" : "<b>") +
+                 (i % 4 == 0 ? "\xC3\xBC \xE2\x82\xAC&amp;" : i % 4 == 1 ? "\xF0\x9F\x98\x80  " : "&lt;x&gt;") +
+                 (i % 11 == 0 ? "<li>" : i % 13 == 0 ? "<!-- c --> " : "</b> ");
+    sPage += "</body></html>";
+    const struct
+    {
+        const char* sName;
+        std::string sBytes;
+    } aCases[] = {
+        {"plain.html", sPage},
+        // A meta tag without a charset: the page is read line by line for it.
+        {"meta.html", "<html><head><meta name=\"x\" content=\"y\"></head>" + sPage.substr(6)},
+        {"metalate.html", sPage + "<MeTa name=a>"},
+        {"zero.html", std::string("<p>a\0b  c</p>", 14) + sPage},
+        {"big.html", "<p>&#1114112; &#x10FFFF; x</p>" + sPage},
+        {"empty.html", ""},
+        {"short.html", "a  b<br>\tc"},
+    };
+    for (const auto& c : aCases)
+    {
+        const std::wstring sIn = File(c.sName, c.sBytes);
+        const std::wstring sOut = W(m_sDir + "/out.txt");
+        ASSERT_TRUE(tHTMLToText(sIn, sOut)) << c.sName;
+        EXPECT_EQ(qtest::ReadFile(tToUTF8(sOut)), TextTakenBlockByBlock(sIn)) << c.sName;
+    }
+}
 } // namespace
