@@ -9,6 +9,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkNodeActions.h"
+#include "foundation/vkParallel.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkUtils.h"
 #include "languages/vkLocalisation.h"
@@ -28,9 +29,6 @@
 #include "services/vkLoadGuards.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 
 tsCompareState::tsCompareState()
 {
@@ -248,34 +246,17 @@ struct tsKeyed
 void BuildTermKeys(std::vector<tsKeyed>& a, tcAttribute* pAttr, tcSpecialType* pType)
 {
     constexpr size_t kParallelKeys = 4096;
-    static const unsigned nWorkers = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    static const unsigned nWorkers = tParallelThreads(8);
     std::vector<char> abBuilt(a.size(), 0);
     if (a.size() >= kParallelKeys && nWorkers > 1)
     {
         // More runs than workers, so that one finishing early takes another.
         const size_t nRuns = size_t(nWorkers) * 8;
         const size_t nPer = (a.size() + nRuns - 1) / nRuns;
-        std::atomic<size_t> nNext{0};
-        auto build = [&] {
-            for (size_t r = nNext.fetch_add(1); r < nRuns; r = nNext.fetch_add(1))
-                for (size_t i = r * nPer; i < std::min(a.size(), (r + 1) * nPer); ++i)
-                    abBuilt[i] = tGetPlainTermCompareString(a[i].pEntry, pAttr, pType, a[i].sKey) ? 1 : 0;
-        };
-        std::vector<std::thread> aThreads;
-        for (unsigned k = 1; k < nWorkers; ++k)
-        {
-            try
-            {
-                aThreads.emplace_back(build);
-            }
-            catch (const std::system_error&)
-            {
-                break; // fewer helpers; this thread builds what is left
-            }
-        }
-        build();
-        for (std::thread& t : aThreads)
-            t.join();
+        tForEachChunk(nRuns, nWorkers, [&](size_t r) {
+            for (size_t i = r * nPer; i < std::min(a.size(), (r + 1) * nPer); ++i)
+                abBuilt[i] = tGetPlainTermCompareString(a[i].pEntry, pAttr, pType, a[i].sKey) ? 1 : 0;
+        });
     }
     for (size_t i = 0; i < a.size(); ++i)
         if (!abBuilt[i])

@@ -9,6 +9,7 @@
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkParallel.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkXML.h"
 #include "languages/vkLocalisation.h"
@@ -55,12 +56,9 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace
@@ -131,7 +129,7 @@ std::vector<tcNode*> SENodesOfType(tcDocument* pDoc, const tcElement* pElement)
 void SEFindDescendantsOfType(tcNode* pRoot, unsigned int uID, std::vector<tcNode*>& aOut)
 {
     constexpr size_t kParallelEntries = 4096;
-    static const unsigned nWalkers = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    static const unsigned nWalkers = tParallelThreads(8);
     if (!pRoot)
         return;
     if (nWalkers == 1)
@@ -157,34 +155,12 @@ void SEFindDescendantsOfType(tcNode* pRoot, unsigned int uID, std::vector<tcNode
         const size_t nRuns = size_t(nWalkers) * 8;
         const size_t nPer = (apEntries.size() + nRuns - 1) / nRuns;
         std::vector<std::vector<tcNode*>> aParts(nRuns);
-        std::atomic<size_t> nNext{0};
-        auto walk = [&] {
-            for (size_t r = nNext.fetch_add(1); r < nRuns; r = nNext.fetch_add(1))
-                for (size_t i = r * nPer; i < std::min(apEntries.size(), (r + 1) * nPer); ++i)
-                    if (tcNode* pEntry = apEntries[i])
-                        pEntry->FindDescendantsOfElementType(uID, aParts[r]);
-        };
-        std::vector<std::thread> aThreads;
-        for (unsigned k = 1; k < nWalkers; ++k)
-        {
-            try
-            {
-                aThreads.emplace_back(walk);
-            }
-            catch (const std::system_error&)
-            {
-                break; // fewer helpers; this thread walks what is left
-            }
-        }
-        walk();
-        for (std::thread& t : aThreads)
-            t.join();
-        size_t nTotal = aOut.size();
-        for (const auto& a : aParts)
-            nTotal += a.size();
-        aOut.reserve(nTotal);
-        for (const auto& a : aParts)
-            aOut.insert(aOut.end(), a.begin(), a.end());
+        tForEachChunk(nRuns, nWalkers, [&](size_t r) {
+            for (size_t i = r * nPer; i < std::min(apEntries.size(), (r + 1) * nPer); ++i)
+                if (tcNode* pEntry = apEntries[i])
+                    pEntry->FindDescendantsOfElementType(uID, aParts[r]);
+        });
+        tAppendParts(aOut, aParts);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkParallel.h"
 #include "io/vkIORegistry.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
@@ -14,9 +15,6 @@
 #include "tree/vkStressTestStack.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,7 +27,7 @@ constexpr unsigned kMaxScanners = 8;
 
 unsigned tScanners()
 {
-    static const unsigned n = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxScanners));
+    static const unsigned n = tParallelThreads(kMaxScanners);
     return n;
 }
 
@@ -93,43 +91,24 @@ public:
         // Each run fills and sorts its own stretch of the ID list.
         if (bIDs)
             m_aIDs.resize(apChildren.size());
-        std::atomic<size_t> nNext{0};
-        auto walk = [&] {
-            for (size_t c = nNext.fetch_add(1); c < nChunks; c = nNext.fetch_add(1))
+        tForEachChunk(nChunks, nThreads, [&](size_t c) {
+            tsChunk& chunk = aChunks[c];
+            for (size_t i = chunk.nFrom; i < chunk.nTo; ++i)
             {
-                tsChunk& chunk = aChunks[c];
-                for (size_t i = chunk.nFrom; i < chunk.nTo; ++i)
-                {
-                    tcNode* p = apChildren[i];
-                    if (i + 8 < chunk.nTo)
-                        __builtin_prefetch(apChildren[i + 8]);
-                    if (i + 4 < chunk.nTo && apChildren[i + 4])
-                        __builtin_prefetch(apChildren[i + 4]->GetChildren().data());
-                    if (p)
-                        tCollectRefs(p, chunk.apRefs);
-                    if (bIDs)
-                        m_aIDs[i] = {p ? p->GetID() : 0, i};
-                }
+                tcNode* p = apChildren[i];
+                if (i + 8 < chunk.nTo)
+                    __builtin_prefetch(apChildren[i + 8]);
+                if (i + 4 < chunk.nTo && apChildren[i + 4])
+                    __builtin_prefetch(apChildren[i + 4]->GetChildren().data());
+                if (p)
+                    tCollectRefs(p, chunk.apRefs);
                 if (bIDs)
-                    std::sort(m_aIDs.begin() + static_cast<long>(chunk.nFrom),
-                              m_aIDs.begin() + static_cast<long>(chunk.nTo));
+                    m_aIDs[i] = {p ? p->GetID() : 0, i};
             }
-        };
-        std::vector<std::thread> aThreads;
-        for (unsigned i = 1; i < nThreads; ++i)
-        {
-            try
-            {
-                aThreads.emplace_back(walk);
-            }
-            catch (const std::system_error&)
-            {
-                break; // fewer helpers; this thread walks what is left
-            }
-        }
-        walk();
-        for (std::thread& t : aThreads)
-            t.join();
+            if (bIDs)
+                std::sort(m_aIDs.begin() + static_cast<long>(chunk.nFrom),
+                          m_aIDs.begin() + static_cast<long>(chunk.nTo));
+        });
         // The sorted stretches merged pairwise into one sorted list.
         for (size_t nWidth = 1; nWidth < nChunks; nWidth *= 2)
             for (size_t c = 0; c + nWidth < nChunks; c += 2 * nWidth)
@@ -236,27 +215,10 @@ int tTargetCheck(tcNode* pSection, const std::vector<tcNode*>& apRefs, const tcS
     const size_t nPer = (apRefs.size() + nRuns - 1) / nRuns;
     std::vector<std::vector<std::wstring>> aLines(nRuns);
     std::vector<int> anFailures(nRuns, 0);
-    std::atomic<size_t> nNext{0};
-    auto test = [&] {
-        for (size_t c = nNext.fetch_add(1); c < nRuns; c = nNext.fetch_add(1))
-            anFailures[c] = tTargetCheckRange(pSection, apRefs, std::min(apRefs.size(), c * nPer),
-                                              std::min(apRefs.size(), (c + 1) * nPer), pScan, aLines[c]);
-    };
-    std::vector<std::thread> aThreads;
-    for (unsigned i = 1; i < nThreads; ++i)
-    {
-        try
-        {
-            aThreads.emplace_back(test);
-        }
-        catch (const std::system_error&)
-        {
-            break;
-        }
-    }
-    test();
-    for (std::thread& t : aThreads)
-        t.join();
+    tForEachChunk(nRuns, nThreads, [&](size_t c) {
+        anFailures[c] = tTargetCheckRange(pSection, apRefs, std::min(apRefs.size(), c * nPer),
+                                          std::min(apRefs.size(), (c + 1) * nPer), pScan, aLines[c]);
+    });
     int nFailures = 0;
     for (size_t c = 0; c < nRuns; ++c)
     {

@@ -1,6 +1,7 @@
 #include "model/vkRefCache.h"
 
 #include "foundation/vkDebug.h"
+#include "foundation/vkParallel.h"
 #include "foundation/vkReadersWriter.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -9,11 +10,8 @@
 #include "model/vkReference.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 
 // Which cached cross-reference nodes name which entry: one sorted key per
@@ -237,44 +235,19 @@ void CollectSectionReferences(tcLanguage* pSection, bool bClear, std::vector<tcR
     const size_t uChunks = std::min<size_t>(apChildren.size(), size_t(nWalkers) * 8);
     const size_t uPerChunk = (apChildren.size() + uChunks - 1) / uChunks;
     std::vector<std::vector<tcReferences*>> aParts(uChunks);
-    std::atomic<size_t> uNext{0};
-    auto walk = [&] {
-        for (size_t c = uNext.fetch_add(1); c < uChunks; c = uNext.fetch_add(1))
-        {
-            const size_t uEnd = std::min(apChildren.size(), (c + 1) * uPerChunk);
-            for (size_t i = c * uPerChunk; i < uEnd; ++i)
-                if (tcNode* p = apChildren[i])
-                    p->ForAllNodesOfClassKind(NODE_REFERENCES, CollectReferences, &aParts[c], &bClear);
-        }
-    };
-    std::vector<std::thread> aThreads;
-    aThreads.reserve(nWalkers - 1);
-    for (unsigned i = 1; i < nWalkers; ++i)
-    {
-        try
-        {
-            aThreads.emplace_back(walk);
-        }
-        catch (const std::system_error&)
-        {
-            break; // fewer helpers; the calling thread walks what is left
-        }
-    }
-    walk();
-    for (std::thread& t : aThreads)
-        t.join();
-    size_t uTotal = aOut.size();
-    for (const auto& a : aParts)
-        uTotal += a.size();
-    aOut.reserve(uTotal);
-    for (const auto& a : aParts)
-        aOut.insert(aOut.end(), a.begin(), a.end());
+    tForEachChunk(uChunks, nWalkers, [&](size_t c) {
+        const size_t uEnd = std::min(apChildren.size(), (c + 1) * uPerChunk);
+        for (size_t i = c * uPerChunk; i < uEnd; ++i)
+            if (tcNode* p = apChildren[i])
+                p->ForAllNodesOfClassKind(NODE_REFERENCES, CollectReferences, &aParts[c], &bClear);
+    });
+    tAppendParts(aOut, aParts);
 }
 
 // Asked once: the answer comes from reading system files.
 unsigned DefaultWalkers()
 {
-    static const unsigned n = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxWalkers));
+    static const unsigned n = tParallelThreads(kMaxWalkers);
     return n;
 }
 
