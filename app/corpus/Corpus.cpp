@@ -963,13 +963,7 @@ bool tCorpAppendUTF8(const char* pBytes, size_t n, std::wstring& sOut)
             continue;
         }
         unsigned nMore, nCode;
-        if (c >= 0xC2 && c <= 0xDF)
-            nMore = 1, nCode = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF)
-            nMore = 2, nCode = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4)
-            nMore = 3, nCode = c & 0x07;
-        else
+        if (!tUTF8Lead(c, nMore, nCode))
         {
             sOut.resize(nStart);
             return false;

@@ -109,39 +109,9 @@ public:
         }
         // The markup as tTextFromMarkup reads it.
         std::string& s = m_Stream.m_sBytes;
-        for (unsigned int i = 0; i < uLength && sText[i]; ++i)
-        {
-            const wchar_t c = sText[i];
-            if (c != L'%' || i + 1 >= uLength || !sText[i + 1])
-            {
-                tAppendUTF8CodePoint(s, static_cast<uint32_t>(c));
-                continue;
-            }
-            const wchar_t cCode = sText[++i];
-            switch (cCode)
-            {
-            case L'%':
-                s += '%';
-                break;
-            case L'n':
-                s += "\r\n";
-                break;
-            case L'B':
-            case L'I':
-            case L'b':
-            case L'i':
-            case L'k':
-            case L'l':
-            case L'r':
-            case L's':
-            case L'u':
-                break;
-            default:
-                tAppendUTF8CodePoint(s, static_cast<uint32_t>(c));
-                tAppendUTF8CodePoint(s, static_cast<uint32_t>(cCode));
-                break;
-            }
-        }
+        tForMarkupText(
+            sText, uLength, [&s](wchar_t c) { tAppendUTF8CodePoint(s, static_cast<uint32_t>(c)); },
+            [&s] { s += "\r\n"; });
     }
 
 private:

@@ -25,39 +25,7 @@ std::wstring tTextFromMarkup(const wchar_t* sText, unsigned int uLength)
     if (!sText)
         return s;
     s.reserve(uLength);
-    for (unsigned int i = 0; i < uLength && sText[i]; ++i)
-    {
-        const wchar_t c = sText[i];
-        if (c != L'%' || i + 1 >= uLength || !sText[i + 1])
-        {
-            s += c;
-            continue;
-        }
-        const wchar_t cCode = sText[++i];
-        switch (cCode)
-        {
-        case L'%':
-            s += L'%';
-            break;
-        case L'n':
-            s += L"\r\n";
-            break;
-        case L'B':
-        case L'I':
-        case L'b':
-        case L'i':
-        case L'k':
-        case L'l':
-        case L'r':
-        case L's':
-        case L'u':
-            break;
-        default:
-            s += c;
-            s += cCode;
-            break;
-        }
-    }
+    tForMarkupText(sText, uLength, [&s](wchar_t c) { s += c; }, [&s] { s += L"\r\n"; });
     return s;
 }
 

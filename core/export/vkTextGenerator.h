@@ -32,3 +32,42 @@ public:
 
 // The text that tcTextGenerator::WriteStr writes, before its UTF-8 encoding.
 std::wstring tTextFromMarkup(const wchar_t* sText, unsigned int uLength);
+// Reads markup as tTextFromMarkup does: each character of the text goes to
+// fnChar, each line break ("%n") to fnBreak, and the style codes vanish.
+template <class FChar, class FBreak>
+void tForMarkupText(const wchar_t* sText, unsigned int uLength, FChar&& fnChar, FBreak&& fnBreak)
+{
+    for (unsigned int i = 0; i < uLength && sText[i]; ++i)
+    {
+        const wchar_t c = sText[i];
+        if (c != L'%' || i + 1 >= uLength || !sText[i + 1])
+        {
+            fnChar(c);
+            continue;
+        }
+        const wchar_t cCode = sText[++i];
+        switch (cCode)
+        {
+        case L'%':
+            fnChar(L'%');
+            break;
+        case L'n':
+            fnBreak();
+            break;
+        case L'B':
+        case L'I':
+        case L'b':
+        case L'i':
+        case L'k':
+        case L'l':
+        case L'r':
+        case L's':
+        case L'u':
+            break;
+        default:
+            fnChar(c);
+            fnChar(cCode);
+            break;
+        }
+    }
+}

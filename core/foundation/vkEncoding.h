@@ -51,6 +51,20 @@ const wchar_t* vkFromUTF8LUA(const char* sText);
 // Appends the decoding of zero-terminated UTF-8 to sOut; false, with sOut
 // unchanged, when the converter rejects the bytes. Null is empty text.
 bool tUTF8AppendTo(const char* sText, std::wstring& sOut);
+// The count of continuation bytes and the first bits of the code point for
+// a lead byte as the decoders accept it (C2 to F4); false for any other byte.
+inline bool tUTF8Lead(unsigned c, unsigned& nMore, unsigned& nCode)
+{
+    if (c >= 0xC2 && c <= 0xDF)
+        nMore = 1, nCode = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+        nMore = 2, nCode = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+        nMore = 3, nCode = c & 0x07;
+    else
+        return false;
+    return true;
+}
 // Encodes nLength characters of sText; out is emptied for a null text.
 void tWideToUTF8(const wchar_t* sText, int nLength, std::string& sOut);
 // Appends one code point of at most U+10FFFF in UTF-8.
