@@ -254,6 +254,11 @@ int main(int argc, char** argv)
             return 1;
         }
         tEmptyAll(s, doc);
+        // As after an open: the stamps of the info row are known, so the
+        // up-to-date check finds nothing new.
+        const wxDateTime dtStamp(1, wxDateTime::Jan, 2025, 9, 30, 0);
+        s.m_dtDocumentModified = s.m_dtUsersModified = s.m_dtStylesModified = s.m_dtBlocksModified =
+            s.m_dtDTDModified = dtStamp;
         bool bCancelled = false, bInvalidated = false;
         const auto t0 = std::chrono::steady_clock::now();
         const bool b = s.LoadAll(nullptr, false, nullptr, bCancelled, bInvalidated);
