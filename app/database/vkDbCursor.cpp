@@ -85,6 +85,9 @@ struct tsDbCursorState
     std::vector<char*> aFetch;
     std::vector<SQLLEN*> aInd;
     std::vector<size_t> aStride;
+    // Columns that a single-row fetch writes straight into the owner's
+    // buffer; only a NULL is mended afterwards.
+    std::vector<char> aDirect;
     SQLULEN nFetched = 0;
     size_t nCur = 0;
     bool bActive = false;
@@ -302,10 +305,15 @@ bool tcDbCursor::Execute(const std::string& sStatement)
         }
         else
             SQLSetStmtAttr(m_p->hRead, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        static_assert(sizeof(tsDbTimestamp) == sizeof(SQL_TIMESTAMP_STRUCT), "a timestamp is bound as it is");
+        static_assert(sizeof(int32_t) == sizeof(SQLINTEGER), "an integer is bound as it is");
+        m_p->aDirect.assign(m_p->aCols.size(), 0);
         for (size_t i = 0; i < m_p->aCols.size(); ++i)
         {
             const tsCol& c = m_p->aCols[i];
-            m_p->aFetch[i] = static_cast<char*>(calloc(nRows, m_p->aStride[i]));
+            const bool bDirect = nRows == 1 && c.pBuf && (c.nType == DB_COL_INTEGER || c.nType == DB_COL_DATETIME);
+            m_p->aDirect[i] = bDirect;
+            m_p->aFetch[i] = bDirect ? nullptr : static_cast<char*>(calloc(nRows, m_p->aStride[i]));
             m_p->aInd[i] = static_cast<SQLLEN*>(calloc(nRows, sizeof(SQLLEN)));
             SQLSMALLINT nC = SQL_C_SLONG;
             if (c.nType == DB_COL_REAL)
@@ -314,7 +322,7 @@ bool tcDbCursor::Execute(const std::string& sStatement)
                 nC = SQL_C_TYPE_TIMESTAMP;
             else if (tIsText(c.nType))
                 nC = m_p->bWide ? SQL_C_WCHAR : SQL_C_CHAR;
-            SQLBindCol(m_p->hRead, static_cast<SQLUSMALLINT>(i + 1), nC, m_p->aFetch[i],
+            SQLBindCol(m_p->hRead, static_cast<SQLUSMALLINT>(i + 1), nC, bDirect ? c.pBuf : m_p->aFetch[i],
                        static_cast<SQLLEN>(m_p->aStride[i]), m_p->aInd[i]);
         }
         m_p->bBound = true;
@@ -409,6 +417,12 @@ void tcDbCursor::DeliverRow(size_t nRow)
         if (!c.pBuf)
             continue;
         const SQLLEN nInd = m_p->aInd[i][nRow];
+        if (m_p->aDirect[i])
+        {
+            if (nInd == SQL_NULL_DATA)
+                memset(c.pBuf, 0, c.nType == DB_COL_INTEGER ? sizeof(int32_t) : sizeof(tsDbTimestamp));
+            continue;
+        }
         const char* p = m_p->aFetch[i] + nRow * m_p->aStride[i];
         switch (c.nType)
         {
@@ -500,6 +514,7 @@ void tcDbCursor::FreeFetchBuffers()
         free(p);
     m_p->aFetch.clear();
     m_p->aInd.clear();
+    m_p->aDirect.clear();
     m_p->bBound = false;
     m_p->bActive = false;
 }

@@ -413,7 +413,9 @@ int tcODBC::LoadDictionaryPartial(int& nPercent, wchar_t* sMessage)
         if (!RequestDocLock())
             return fail(L"Failed to lock document for PCDATA schema upgrade");
         bool bCancelled = false, bInvalidated = false;
-        if (!LoadAll(nullptr, false, nullptr, bCancelled, bInvalidated))
+        // A cancelled load leaves entries in the old model that the
+        // conversion would never reach: the open fails instead.
+        if (!LoadAll(nullptr, false, nullptr, bCancelled, bInvalidated) || bCancelled)
             return fail(L"Loading of entire database failed during PCDATA schema upgrade");
         if (!tConvertDocumentFromOldAttrPCDATAModel(GetDoc()))
             return fail(L"PCDATA schema upgrade failed");

@@ -172,6 +172,9 @@ public:
     // Removes the entry's children and resets its attributes except the
     // lemma sign and homonym number.
     void ClearEntryContent(tcEntry* pEntry);
+    // The entry of that ID in the sections, as a walk in section order
+    // finds it.
+    tcEntry* FindSectionEntry(unsigned nID);
     // Reads the info row and applies what other instances changed: the
     // maintenance lock, entries, plugin blocks, styles and users, stopping
     // at the first check that fails. bInvalidated is set when pNode was
@@ -337,6 +340,16 @@ public:
     std::map<unsigned, tcCheckout> m_aCheckoutStatuses;
     // Entry nodes by ID for the bulk load; rebuilt by each pass.
     std::unordered_map<unsigned, tcNode*> m_mapEntryByID;
+    // Where each entry stood in its section when last looked at, so that a
+    // load finds the entries of its rows without walking the sections. A
+    // place is only believed after its section and child are checked.
+    struct tsEntryPlace
+    {
+        const tcNode* pSection;
+        size_t nPos;
+    };
+    std::unordered_map<unsigned, tsEntryPlace> m_mapEntryPlaces;
+    int m_nEntryPlaceMisses = 0;
     int64_t m_nLoadCheckInterval = 10000;
     int64_t m_nDocCheckInterval = 10000;
     int64_t m_nCheckoutStatusInterval = 60000;

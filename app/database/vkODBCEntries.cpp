@@ -247,6 +247,51 @@ bool tcODBC::LoadCheckouts()
     }
 }
 
+// ==== entries by ID ==========================================================
+
+tcEntry* tcODBC::FindSectionEntry(unsigned nID)
+{
+    tcDocument* pDoc = GetDoc();
+    tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
+    if (!pRoot)
+        return nullptr;
+    // Entries move when others are inserted or removed before them; after
+    // a few places found wrong, all are taken again in one walk.
+    if (m_mapEntryPlaces.empty() || m_nEntryPlaceMisses > 16)
+    {
+        m_mapEntryPlaces.clear();
+        m_nEntryPlaceMisses = 0;
+        for (int i = 0; i < pRoot->GetNumSections(); ++i)
+            if (auto* pSection = dynamic_cast<tcLanguage*>(pRoot->GetSection(i)))
+            {
+                const std::vector<tcNode*>& a = pSection->GetChildren();
+                for (size_t k = 0; k < a.size(); ++k)
+                    if (a[k] && a[k]->IsKindOfClass(NODE_ENTRY))
+                        m_mapEntryPlaces.emplace(a[k]->GetID(), tsEntryPlace{pSection, k});
+            }
+    }
+    auto it = m_mapEntryPlaces.find(nID);
+    if (it != m_mapEntryPlaces.end())
+    {
+        // The section is compared, never followed, until it is known to
+        // be one of the document's.
+        const tsEntryPlace& e = it->second;
+        for (int i = 0; i < pRoot->GetNumSections(); ++i)
+            if (pRoot->GetSection(i) == e.pSection)
+            {
+                const std::vector<tcNode*>& a = pRoot->GetSection(i)->GetChildren();
+                if (e.nPos < a.size() && a[e.nPos] && a[e.nPos]->GetID() == nID && a[e.nPos]->IsKindOfClass(NODE_ENTRY))
+                    return static_cast<tcEntry*>(a[e.nPos]);
+                break;
+            }
+    }
+    tcEntry* pEntry = tFindEntryInSections(pDoc, nID);
+    // An entry that no section holds says nothing about the places.
+    if (pEntry)
+        ++m_nEntryPlaceMisses;
+    return pEntry;
+}
+
 // ==== the on-demand query =====================================================
 
 tsEntryQueryDialect tODBCEntryQueryDialect(const tcDbTable* pTree, const tcDbConnection* pDb)
@@ -492,7 +537,7 @@ bool tcODBC::ProcessLoad(bool& bInvalidated, bool bForce, tcNode* pNode, std::ve
                     pEntry = dynamic_cast<tcEntry*>(jt->second);
             }
             if (!pEntry)
-                pEntry = tFindEntryInSections(pDoc, nEntryID);
+                pEntry = FindSectionEntry(nEntryID);
             if (pEntry)
                 mapID[nEntryID] = pEntry;
             else
@@ -513,7 +558,7 @@ bool tcODBC::ProcessLoad(bool& bInvalidated, bool bForce, tcNode* pNode, std::ve
                     return false;
                 if (bInvalidated)
                     vkLog(L"ProcessLoad: %s", L"CheckDocUptodate, node invalidated");
-                pEntry = tFindEntryInSections(pDoc, nEntryID);
+                pEntry = FindSectionEntry(nEntryID);
                 if (!pEntry)
                 {
                     vkLog(L"Node Does not exist aborting... [%d]", static_cast<int>(nEntryID));

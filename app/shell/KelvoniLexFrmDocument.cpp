@@ -412,6 +412,8 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
 
     tDTDEventsSuppress();
     tDocLoadEventsSuppress();
+    // Cancel on the progress dialog between two steps of the read.
+    bool bCancelled = false;
     if (nResult > 0)
     {
         wxStopWatch whole;
@@ -428,9 +430,13 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
         {
             aBuffer.back() = L'\0';
             const int nClamped = nPercent < 0 ? 0 : (nPercent > 100 ? 100 : nPercent);
-            pProgress->Update(static_cast<unsigned>(40 + nClamped / 2), aBuffer.data());
+            if (!pProgress->Update(static_cast<unsigned>(40 + nClamped / 2), aBuffer.data()))
+            {
+                bCancelled = true;
+                break;
+            }
         }
-        nResult = nStep;
+        nResult = bCancelled ? 0 : nStep;
         vkLogIndentDec();
         vkLog(L"}");
         vkLog(L"TotalLoadTime: %d ms", static_cast<int>(read.Time()));
@@ -440,6 +446,19 @@ void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type
     pIO->SetProgressInterface(nullptr);
     tDTDEventsAllow();
     tDocLoadEventsAllow();
+
+    if (bCancelled)
+    {
+        // The half-read document goes as after a cancelled log-on: no
+        // message, the recent list untouched.
+        vkLog(L"LoadDatasource(%s): Cancelled", tLoggableSource(sSource).c_str());
+        pIO->ClearLoadErrors();
+        pIO->ClearAuthCredentials();
+        pProgress.reset();
+        pLock.reset();
+        closePartial();
+        return;
+    }
 
     if (nResult < 0 || !pIO->GetLoadErrors().empty())
     {

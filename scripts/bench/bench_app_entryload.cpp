@@ -174,6 +174,13 @@ int main(int argc, char** argv)
         }
         bool b = writer.m_pDocumentTable->InsertRow("????????", 1, L"Bench", L"", L"", L"", L"", 3.1, L"") &&
                  writer.m_pDb->CommitTrans();
+        // The info row: the bulk load brings the document up to date first.
+        const std::wstring sStamp = L"'2025-01-01 09:30:00'";
+        b = b && writer.m_pDb->ExecSql(std::wstring(L"INSERT INTO ") + g_sPrefix +
+                                       L"info (document_modified,styles_modified,users_modified,blocks_modified,"
+                                       L"dtd_modified,database_lock_user_id) VALUES (" +
+                                       sStamp + L"," + sStamp + L"," + sStamp + L"," + sStamp + L"," + sStamp + L",0)") &&
+            writer.m_pDb->CommitTrans();
         tcDbTable* t = writer.m_pTreeTable;
         t->SetBulkCounts(2000, 10000);
         b = b && t->StartBulkInsert();
@@ -247,6 +254,11 @@ int main(int argc, char** argv)
             return 1;
         }
         tEmptyAll(s, doc);
+        // As after an open: the stamps of the info row are known, so the
+        // up-to-date check finds nothing new.
+        const wxDateTime dtStamp(1, wxDateTime::Jan, 2025, 9, 30, 0);
+        s.m_dtDocumentModified = s.m_dtUsersModified = s.m_dtStylesModified = s.m_dtBlocksModified =
+            s.m_dtDTDModified = dtStamp;
         bool bCancelled = false, bInvalidated = false;
         const auto t0 = std::chrono::steady_clock::now();
         const bool b = s.LoadAll(nullptr, false, nullptr, bCancelled, bInvalidated);

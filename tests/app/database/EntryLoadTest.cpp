@@ -346,6 +346,27 @@ TEST_F(ProcessLoadRows, SkippedRowsLoadedCheckedOutDeletedAndMissingEntries)
     EXPECT_EQ(s.m_mapLoadedEntries.count(50), 0u);
 }
 
+TEST_F(ProcessLoadRows, EntriesAreFoundAfterOthersLeftTheirSection)
+{
+    // The first load learns where the entries stand: fifty, five, forty,
+    // sixty; then fifty goes and the others move up.
+    std::vector<tsTreeRow> a;
+    a.push_back(tRow(5, 5, 10000, L"500", -1));
+    ASSERT_TRUE(Load(std::move(a)));
+    tcEntry* p50 = tEntry(d.doc, 50);
+    d.doc.DeleteTreeFromDoc(p50);
+    std::vector<tsTreeRow> b;
+    b.push_back(tRow(40, 40, 10000, L"410", -1));
+    b.push_back(tRow(50, 50, 10000, L"510", -1));
+    b.push_back(tRow(60, 60, 10000, L"610", -1));
+    ASSERT_TRUE(Load(std::move(b)));
+    EXPECT_EQ(tShape(tEntry(d.doc, 40)), L"Sense410");
+    EXPECT_EQ(tShape(tEntry(d.doc, 60)), L"Sense610");
+    EXPECT_EQ(tShape(tEntry(d.doc, 5)), L"Sense500");
+    EXPECT_EQ(p50->GetNumChildren(), 0u) << "deleted";
+    EXPECT_FALSE(s.IsEntryLoaded(50));
+}
+
 TEST_F(ProcessLoadRows, EmptyingKeepsTheHeadwordAndResetsOtherValues)
 {
     std::vector<tsTreeRow> a;

@@ -15,6 +15,8 @@
 #include "shell/vkWindowList.h"
 
 #include <gtest/gtest.h>
+#include <wx/progdlg.h>
+#include <wx/generic/progdlgg.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -30,11 +32,17 @@ class OpenDatabaseDialog : public tcRegistryFrameTest
 protected:
     void SetUp() override
     {
+        // Skipped before the frame's set-up, which a skip would leave
+        // half undone.
+        tsDbConnectInfo info;
+        std::string sServer;
+        if (!qtest::BackendConnectInfo(Backend(), info, &sServer))
+            GTEST_SKIP() << qtest::BackendName(Backend()) << " server not available: " << sServer;
         tcRegistryFrameTest::SetUp();
         if (IsSkipped())
             return;
         std::string sWhy;
-        ASSERT_TRUE(fx.Create(qtest::BACKEND_SQLITE, 3.1f, &sWhy)) << sWhy;
+        ASSERT_TRUE(fx.Create(Backend(), 3.1f, &sWhy)) << sWhy;
         ASSERT_TRUE(fx.AddSkeleton());
         ASSERT_TRUE(fx.Insert(L"sections", L"node_id,name,options,alphabetql,sortmethod_index",
                               {{20, L"English", 0, L"", -1}, {10, L"Zulu", 0, L"", -1}}));
@@ -49,12 +57,17 @@ protected:
         tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
         tPromptSetNoUserInteraction(false);
         OpenFrame();
+        // The database log-on of a server, where the frame's settings keep it.
+        fx.RememberDbLogon();
     }
     void TearDown() override
     {
         tPromptSetDialogDriver(nullptr);
+        if (auto* pIO = dynamic_cast<tcODBC*>(g_App.GetCurrentIO()); pIO && pIO->m_pDb)
+            pIO->m_pDb->SetStatementHook({});
         tcRegistryFrameTest::TearDown();
     }
+    virtual qtest::teBackend Backend() const { return qtest::BACKEND_SQLITE; }
     std::vector<std::wstring> Items(CSection* p)
     {
         std::vector<std::wstring> a;
@@ -165,6 +178,128 @@ TEST_F(OpenDatabaseDialog, ACancelledLogOnLeavesNothingOpen)
     EXPECT_EQ(nullptr, g_App.GetCurrentIO());
     EXPECT_EQ(0u, tGetNumWQWindows());
 }
+
+namespace
+{
+class OpenDatabaseCancel : public OpenDatabaseDialog, public ::testing::WithParamInterface<qtest::teBackend>
+{
+protected:
+    qtest::teBackend Backend() const override { return GetParam(); }
+    // The first column of each row of a query of the test's own.
+    std::vector<int> Ints(const std::wstring& sSQL)
+    {
+        std::vector<int> a;
+        tcDbConnection* p = fx.Db();
+        if (p->ExecSql(sSQL))
+            while (p->GetNext())
+            {
+                int32_t n = -1;
+                p->GetDataInt(1, n);
+                a.push_back(n);
+            }
+        p->CommitTrans();
+        return a;
+    }
+    std::vector<int> State()
+    {
+        const std::wstring& P = fx.Prefix();
+        std::vector<int> a = Ints(L"SELECT loggedin FROM " + P + L"users ORDER BY user_id");
+        for (const wchar_t* s : {L"SELECT database_lock_user_id FROM ", L"SELECT count(*) FROM "})
+        {
+            const std::vector<int> b = Ints(s + P + (s[7] == L'd' ? L"info" : L"entries"));
+            a.insert(a.end(), b.begin(), b.end());
+        }
+        const std::vector<int> c = Ints(L"SELECT node_id FROM " + P + L"checkouts ORDER BY node_id");
+        a.insert(a.end(), c.begin(), c.end());
+        return a;
+    }
+};
+
+wxGenericProgressDialog* tOpenProgressDialog()
+{
+    for (wxWindow* p : wxTopLevelWindows)
+        if (auto* pDialog = dynamic_cast<wxGenericProgressDialog*>(p); pDialog && pDialog->IsShown())
+            return pDialog;
+    return nullptr;
+}
+}
+
+TEST_P(OpenDatabaseCancel, CancelHalfWayThroughTheReadLeavesNothingOpenAndTheDatabaseAsItWas)
+{
+    ASSERT_TRUE(fx.Insert(L"checkouts", L"node_id,user_id,modified", {{102, 1, wxDateTime::Now()}}));
+    const std::vector<int> aBefore = State();
+    ASSERT_EQ(aBefore, (std::vector<int>{0, 0, 0, 5, 102}));
+    // Cancel is pressed on the open's progress dialog while the document
+    // step reads the sections, so that the next report sees it.
+    bool bPressed = false, bCancelShown = false;
+    std::wstring sShownMessage;
+    int nLogons = 0;
+    auto fDriver = [&](wxDialog* pDialog) {
+        if (auto* pLogon = dynamic_cast<CDlgLogon*>(pDialog))
+        {
+            ++nLogons;
+            if (auto* pIO = dynamic_cast<tcODBC*>(g_App.GetCurrentIO()); pIO && pIO->m_pDb && !bPressed)
+                pIO->m_pDb->SetStatementHook([&, pIO](const std::wstring& sSQL, const std::vector<tsDbParam>&) {
+                    if (bPressed || pIO->m_nLoadStep != 7 || sSQL.find(fx.Prefix() + L"sections") == std::wstring::npos)
+                        return DB_HOOK_RUN;
+                    wxGenericProgressDialog* pProgress = tOpenProgressDialog();
+                    wxWindow* pCancel = pProgress ? pProgress->FindWindow(wxID_CANCEL) : nullptr;
+                    if (!pCancel)
+                        return DB_HOOK_RUN;
+                    bPressed = true;
+                    bCancelShown = pCancel->IsShown() && pCancel->IsEnabled();
+                    sShownMessage = pProgress->GetMessage().ToStdWstring();
+                    qtest::Shot("odbc-open-cancel.png");
+                    wxCommandEvent e(wxEVT_BUTTON, wxID_CANCEL);
+                    e.SetEventObject(pCancel);
+                    pCancel->GetEventHandler()->ProcessEvent(e);
+                    return DB_HOOK_RUN;
+                });
+            if (nLogons > 4)
+            {
+                pLogon->EndModal(wxID_CANCEL);
+                return;
+            }
+            pLogon->m_pUserName->SetValue(L"ann");
+            pLogon->m_pPassword->SetValue(L"secret");
+            qtest::PressOK(pLogon);
+            return;
+        }
+        auto* pName = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
+        auto* pPrefix = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
+        if (pName && pPrefix)
+        {
+            pName->SetValue(fx.Info().sConnectionString);
+            pPrefix->SetValue(fx.Prefix());
+            qtest::PressOK(pDialog);
+        }
+    };
+    tPromptSetDialogDriver(fDriver);
+    m_pFrame->DoFileOpen(g_TestODBCGUID);
+    qtest::PumpEvents(300);
+    ASSERT_TRUE(bPressed) << "the read never reached the document step";
+    EXPECT_TRUE(bCancelShown) << "the open's progress dialog offers Cancel";
+    EXPECT_EQ(sShownMessage, L"Loading document");
+    EXPECT_EQ(nLogons, 1);
+    EXPECT_EQ(nullptr, g_App.GetCurrentDoc());
+    EXPECT_EQ(nullptr, g_App.GetCurrentIO());
+    EXPECT_EQ(0u, tGetNumWQWindows());
+    EXPECT_EQ(nullptr, tOpenProgressDialog());
+    EXPECT_EQ(State(), aBefore) << "logged out again, no lock, entries and check-outs untouched";
+
+    // A second open goes all the way and finds the check-out.
+    bPressed = true;
+    m_pFrame->DoFileOpen(g_TestODBCGUID);
+    ASSERT_TRUE(qtest::PumpUntil([&] { return tGetNumWQWindows() == 2; }, 30000));
+    auto* pIO = dynamic_cast<tcODBC*>(g_App.GetCurrentIO());
+    ASSERT_NE(nullptr, pIO);
+    EXPECT_EQ(pIO->m_mapCheckedOut.count(102), 1u);
+    EXPECT_EQ(Ints(L"SELECT loggedin FROM " + fx.Prefix() + L"users WHERE user_id = 1"), std::vector<int>{1});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OpenDatabaseCancel,
+                         ::testing::Values(qtest::BACKEND_SQLITE, qtest::BACKEND_POSTGRESQL),
+                         [](const auto& i) { return std::string(qtest::BackendName(i.param)); });
 
 TEST(OpenDatabaseEndToEnd, TheProgramOpensADatabaseNamedOnItsCommandLine)
 {
