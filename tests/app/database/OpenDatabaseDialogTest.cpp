@@ -75,6 +75,19 @@ protected:
             a.push_back(p->m_pEntryList->GetItemText(i).ToStdWstring());
         return a;
     }
+    // The data-source dialog answered with the fixture's database: false for
+    // any other dialog.
+    bool AnswerSource(wxDialog* pDialog)
+    {
+        auto* pName = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
+        auto* pPrefix = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
+        if (!pName || !pPrefix)
+            return false;
+        pName->SetValue(fx.Info().sConnectionString);
+        pPrefix->SetValue(fx.Prefix());
+        qtest::PressOK(pDialog);
+        return true;
+    }
 
     qtest::tcDbDocumentFixture fx;
 };
@@ -163,14 +176,7 @@ TEST_F(OpenDatabaseDialog, ACancelledLogOnLeavesNothingOpen)
             pDialog->EndModal(wxID_CANCEL);
             return;
         }
-        auto* pName = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
-        auto* pPrefix = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
-        if (pName && pPrefix)
-        {
-            pName->SetValue(fx.Info().sConnectionString);
-            pPrefix->SetValue(fx.Prefix());
-            qtest::PressOK(pDialog);
-        }
+        AnswerSource(pDialog);
     });
     m_pFrame->DoFileOpen(g_TestODBCGUID);
     qtest::PumpEvents(300);
@@ -265,14 +271,7 @@ TEST_P(OpenDatabaseCancel, CancelHalfWayThroughTheReadLeavesNothingOpenAndTheDat
             qtest::PressOK(pLogon);
             return;
         }
-        auto* pName = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD));
-        auto* pPrefix = dynamic_cast<wxTextCtrl*>(pDialog->FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1));
-        if (pName && pPrefix)
-        {
-            pName->SetValue(fx.Info().sConnectionString);
-            pPrefix->SetValue(fx.Prefix());
-            qtest::PressOK(pDialog);
-        }
+        AnswerSource(pDialog);
     };
     tPromptSetDialogDriver(fDriver);
     m_pFrame->DoFileOpen(g_TestODBCGUID);

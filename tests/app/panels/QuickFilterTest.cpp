@@ -113,6 +113,15 @@ protected:
         return a;
     }
 };
+
+// The entry's references node, or null.
+tcReferences* RefsOf(tcNode* pEntry)
+{
+    for (tcNode* c : pEntry->GetChildren())
+        if (auto* p = dynamic_cast<tcReferences*>(c))
+            return p;
+    return nullptr;
+}
 } // namespace
 
 TEST_F(tcQuickFilterTest, CurrentEntryLeavesOneEntryAsTheOnlyTick)
@@ -355,10 +364,7 @@ TEST_F(tcQuickFilterTest, DeletingASenseRemovesItsReferencesOrKeepsItWhenTheRefe
     tcEntry* pApple = E(L"apple");
     tcEntry* pBank1 = E(L"bank", 1);
     tcNode* pMoney = pBank1->GetChild(0);
-    tcReferences* pRefs = nullptr;
-    for (tcNode* c : pApple->GetChildren())
-        if ((pRefs = dynamic_cast<tcReferences*>(c)))
-            break;
+    tcReferences* pRefs = RefsOf(pApple);
     ASSERT_TRUE(pRefs);
     ASSERT_TRUE(pRefs->AddRefSenseOnce(pBank1->GetID(), pMoney->GetID()));
     ASSERT_TRUE(pRefs->HasRefSense(pBank1->GetID(), pMoney->GetID()));
@@ -400,10 +406,7 @@ TEST_F(tcQuickFilterTest, DeletingSensesInOneRunCleansEachReferenceAndPassesOver
     tcNode* pBuilding = Doc().AddSense(pBank1, L"building");
     tcNode* pCherrySense = Doc().AddSense(pCherry, L"red fruit");
     const unsigned nBank1Children = pBank1->GetNumChildren();
-    tcReferences* pRefs = nullptr;
-    for (tcNode* c : pApple->GetChildren())
-        if ((pRefs = dynamic_cast<tcReferences*>(c)))
-            break;
+    tcReferences* pRefs = RefsOf(pApple);
     ASSERT_TRUE(pRefs);
     ASSERT_TRUE(pRefs->AddRefSenseOnce(pBank1->GetID(), pMoney->GetID()));
     ASSERT_TRUE(pRefs->AddRefSenseOnce(pBank1->GetID(), pBuilding->GetID()));
