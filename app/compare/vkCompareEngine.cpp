@@ -205,8 +205,10 @@ void tcCompareEngine::CompareOutputText(tsCompareItem* pItem)
                         pR->SetCurrentStyleSet(k);
                         break;
                     }
-        sLeft += tExportNodeAsText(tGetNodeLanguage(pItem->pLeft), pItem->pLeft) + L"\n\n";
-        sRight += tExportNodeAsText(tGetNodeLanguage(pItem->pRight), pItem->pRight) + L"\n\n";
+        sLeft += tExportNodeAsText(tGetNodeLanguage(pItem->pLeft), pItem->pLeft);
+        sLeft += L"\n\n";
+        sRight += tExportNodeAsText(tGetNodeLanguage(pItem->pRight), pItem->pRight);
+        sRight += L"\n\n";
     }
     if (pL)
         pL->SetCurrentStyleSet(nSaved);
