@@ -23,6 +23,7 @@
 #include "scripting/vkNodeJSON.h"
 #include "model/vkSchemaEdit.h"
 #include "section/Section.h"
+#include "server/vkServedDocument.h"
 #include "services/vkUsageLog.h"
 #include "shell/KelvoniLexFrm.h"
 #include "users/vkPrivileges.h"
@@ -66,6 +67,7 @@ std::string tJSONReadFile(const std::wstring& sPath)
 // offset (nothing added). Entries the parse added are marked new.
 int tJSONParseInto(tcDocument* pDoc, tcNode* pSection, const std::string& sText)
 {
+    tServerLockForGuiEdit(pDoc);
     const unsigned nBefore = pSection->GetNumChildren();
     tcParseToDocTreeJSON parser;
     const int nResult = parser.Parse(sText.c_str(), pSection, pDoc, pDoc->GetDTD());
@@ -121,6 +123,8 @@ int tImportJSONFiles(tcDocument* pDoc, const std::vector<std::wstring>& asPaths,
 {
     if (!pDoc)
         return 0;
+    // The file dialog gave the lock back; the import is one edit again.
+    tServerLockForGuiEdit(pDoc);
     int nIndex = nStart < 0 ? 0 : nStart;
     int nParsed = 0;
     for (const std::wstring& sPath : asPaths)
