@@ -160,7 +160,27 @@ void tWriteFloat(tHDF5ID h, const char* sName, float f)
     ASSERT_TRUE(WriteBinaryStream(h, sName, a, 4));
 }
 
-class CachedSource : public ::testing::TestWithParam<teBackend>
+// What every test of the cached source starts from: no user, a cache folder
+// of its own, and the saved termbase exported into a database (sSource).
+class tcCachedTest : public ::testing::Test
+{
+protected:
+    bool Export(teBackend backend) { return tExportTermbase(backend, tb, sSource, &sWhy); }
+
+    tcNoUserInteraction noUser;
+    tcCacheFolder folder;
+    tcSaveTermbase tb;
+    std::wstring sSource;
+    std::string sWhy;
+};
+
+class CachedSource : public tcCachedTest, public ::testing::WithParamInterface<teBackend>
+{
+};
+class CachedFailures : public tcCachedTest
+{
+};
+class CachedInstances : public tcCachedTest
 {
 };
 }
@@ -236,12 +256,7 @@ TEST(CachedNames, OnlyRegularFilesInsideTheCacheFolderAreEverRemoved)
 
 TEST_P(CachedSource, TheFirstOpeningFillsTheFileAndTheSecondReadsItInTwelveSteps)
 {
-    tcNoUserInteraction noUser;
-    tcCacheFolder folder;
-    tcSaveTermbase tb;
-    std::wstring sSource;
-    std::string sWhy;
-    if (!tExportTermbase(GetParam(), tb, sSource, &sWhy))
+    if (!Export(GetParam()))
         GTEST_SKIP() << BackendName(GetParam()) << ": " << sWhy;
     std::wstring sFile;
     tcTestDocument first;
@@ -294,12 +309,7 @@ TEST_P(CachedSource, TheFirstOpeningFillsTheFileAndTheSecondReadsItInTwelveSteps
 
 TEST_P(CachedSource, AnUntrustedFileIsRebuiltByAFullLoad)
 {
-    tcNoUserInteraction noUser;
-    tcCacheFolder folder;
-    tcSaveTermbase tb;
-    std::wstring sSource;
-    std::string sWhy;
-    if (!tExportTermbase(GetParam(), tb, sSource, &sWhy))
+    if (!Export(GetParam()))
         GTEST_SKIP() << BackendName(GetParam()) << ": " << sWhy;
     std::wstring sFile;
     {
@@ -355,12 +365,7 @@ TEST_P(CachedSource, AnUntrustedFileIsRebuiltByAFullLoad)
 
 TEST_P(CachedSource, EntriesMoveBetweenTheGroupsAsTheyAreLoadedUnloadedAndDeleted)
 {
-    tcNoUserInteraction noUser;
-    tcCacheFolder folder;
-    tcSaveTermbase tb;
-    std::wstring sSource;
-    std::string sWhy;
-    if (!tExportTermbase(GetParam(), tb, sSource, &sWhy))
+    if (!Export(GetParam()))
         GTEST_SKIP() << BackendName(GetParam()) << ": " << sWhy;
     tcTestDocument d;
     tcCached s;
@@ -395,14 +400,9 @@ TEST_P(CachedSource, EntriesMoveBetweenTheGroupsAsTheyAreLoadedUnloadedAndDelete
 INSTANTIATE_TEST_SUITE_P(Backends, CachedSource, ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL),
                          [](const ::testing::TestParamInfo<teBackend>& i) { return BackendName(i.param); });
 
-TEST(CachedFailures, AFailedWriteSavesABackupEndsTheProgramAndDiscardsTheFile)
+TEST_F(CachedFailures, AFailedWriteSavesABackupEndsTheProgramAndDiscardsTheFile)
 {
-    tcNoUserInteraction noUser;
-    tcCacheFolder folder;
-    tcSaveTermbase tb;
-    std::wstring sSource;
-    std::string sWhy;
-    ASSERT_TRUE(tExportTermbase(BACKEND_SQLITE, tb, sSource, &sWhy)) << sWhy;
+    ASSERT_TRUE(Export(BACKEND_SQLITE)) << sWhy;
     int nBackups = 0;
     auto fOld = tServiceHooks().fnAutoBackup;
     tServiceHooks().fnAutoBackup = [&] {
@@ -431,14 +431,9 @@ TEST(CachedFailures, AFailedWriteSavesABackupEndsTheProgramAndDiscardsTheFile)
     EXPECT_FALSE(tExists(sFile)) << "a discarded file is deleted when the source goes";
 }
 
-TEST(CachedFailures, AFileHDF5CannotOpenFailsTheOpeningAndIsKept)
+TEST_F(CachedFailures, AFileHDF5CannotOpenFailsTheOpeningAndIsKept)
 {
-    tcNoUserInteraction noUser;
-    tcCacheFolder folder;
-    tcSaveTermbase tb;
-    std::wstring sSource;
-    std::string sWhy;
-    ASSERT_TRUE(tExportTermbase(BACKEND_SQLITE, tb, sSource, &sWhy)) << sWhy;
+    ASSERT_TRUE(Export(BACKEND_SQLITE)) << sWhy;
     std::wstring sFile;
     {
         tcTestDocument d;
@@ -458,14 +453,9 @@ TEST(CachedFailures, AFileHDF5CannotOpenFailsTheOpeningAndIsKept)
     EXPECT_EQ(sText, "not an HDF5 file");
 }
 
-TEST(CachedFailures, AFolderWhereTheFileBelongsIsLeftAloneAndTheDatabaseOpensWithoutACache)
+TEST_F(CachedFailures, AFolderWhereTheFileBelongsIsLeftAloneAndTheDatabaseOpensWithoutACache)
 {
-    tcNoUserInteraction noUser;
-    tcCacheFolder folder;
-    tcSaveTermbase tb;
-    std::wstring sSource;
-    std::string sWhy;
-    ASSERT_TRUE(tExportTermbase(BACKEND_SQLITE, tb, sSource, &sWhy)) << sWhy;
+    ASSERT_TRUE(Export(BACKEND_SQLITE)) << sWhy;
     std::wstring sName, sPrefix, sError;
     tODBCSplitDatasource(sSource, sName, sPrefix, sError);
     const std::wstring sPath = tODBCCacheFolder() + tCacheRelativeName(sName, sPrefix);
@@ -482,15 +472,10 @@ TEST(CachedFailures, AFolderWhereTheFileBelongsIsLeftAloneAndTheDatabaseOpensWit
     EXPECT_GT(tNumEntries(d.doc), 0);
 }
 
-TEST(CachedInstances, ASecondInstanceOpensThroughTheDatabaseWithoutTheFile)
+TEST_F(CachedInstances, ASecondInstanceOpensThroughTheDatabaseWithoutTheFile)
 {
-    tcNoUserInteraction noUser;
-    tcCacheFolder folder;
-    tcSaveTermbase tb;
-    std::wstring sSource;
-    std::string sWhy;
     // Two sources on one SQLite file wait for each other's locks: a server.
-    if (!tExportTermbase(BACKEND_POSTGRESQL, tb, sSource, &sWhy))
+    if (!Export(BACKEND_POSTGRESQL))
         GTEST_SKIP() << "PostgreSQL: " << sWhy;
     tcTestDocument d1;
     tcCached s1;
@@ -510,14 +495,9 @@ TEST(CachedInstances, ASecondInstanceOpensThroughTheDatabaseWithoutTheFile)
     EXPECT_TRUE(HDF5CheckIfFileExists(s1.m_hFile, "DICTIONARY"));
 }
 
-TEST(CachedInstances, ALockHeldByAnotherProcessKeepsThisOneOffTheFile)
+TEST_F(CachedInstances, ALockHeldByAnotherProcessKeepsThisOneOffTheFile)
 {
-    tcNoUserInteraction noUser;
-    tcCacheFolder folder;
-    tcSaveTermbase tb;
-    std::wstring sSource;
-    std::string sWhy;
-    ASSERT_TRUE(tExportTermbase(BACKEND_SQLITE, tb, sSource, &sWhy)) << sWhy;
+    ASSERT_TRUE(Export(BACKEND_SQLITE)) << sWhy;
     std::wstring sName, sPrefix, sError;
     tODBCSplitDatasource(sSource, sName, sPrefix, sError);
     const std::wstring sPath = tODBCCacheFolder() + tCacheRelativeName(sName, sPrefix);

@@ -1,7 +1,7 @@
 // The tester's editing, cross-reference, export, corpus, navigation and
 // dialog actions on the real windows under the test display.
-#include "../section/vkSectionFixture.h"
 #include "vkSelfTestSupport.h"
+#include "vkStressWindowTest.h"
 #include "vkScreenshot.h"
 
 #include "corpus/Corpus.h"
@@ -38,12 +38,12 @@ public:
     tcDocument* m_pDoc;
 };
 
-class SelfTestActionsWindows : public tcSectionTest
+class SelfTestActionsWindows : public qself::tcStressWindowTest
 {
 protected:
     void SetUp() override
     {
-        tcSectionTest::SetUp();
+        qself::tcStressWindowTest::SetUp();
         if (IsSkipped())
             return;
         qself::tResetStressTests();
@@ -70,30 +70,12 @@ protected:
             qself::tResetStressTests();
             g_App.SetNoUserInteraction(false);
         }
-        tcSectionTest::TearDown();
+        qself::tcStressWindowTest::TearDown();
     }
     // The frame and a window on the first section, as the current document.
     CSection* OpenDocumentWindow(const qtest::tsExportFixtureOptions& o = qtest::tsExportFixtureOptions())
     {
-        qtest::tcExportFixture& f = Doc(o);
-        OpenFrame();
-        g_App.AppSetDoc(&f.doc);
-        CSection* p = OpenSection(&f.doc, f.pSection1);
-        g_App.aSections.resize(1);
-        g_App.aSections[0].pLanguage = f.pSection1;
-        g_App.nSelectedSection = 0;
-        qtest::PumpEvents(50);
-        return p;
-    }
-    void Select(CSection* p, tcEntry* e)
-    {
-        p->SetSelectedEntry(e->GetID(), false);
-        qtest::PumpEvents(50);
-        ASSERT_EQ(p->GetSelectedEntry(), e);
-    }
-    static std::string Perform(int nId)
-    {
-        return qtest::tCaptureStdout([nId] { tStressTestPerformAction(nId); });
+        return qself::tcStressWindowTest::OpenDocumentWindow(Doc(o));
     }
     static std::string Checks(tcDocument* pDoc)
     {

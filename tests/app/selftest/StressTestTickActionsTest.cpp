@@ -1,8 +1,8 @@
 // The tick's own actions on list attributes, filters, the corpus, node
 // context menus, styles and check-outs, on real windows under the test
 // display.
-#include "../section/vkSectionFixture.h"
 #include "vkSelfTestSupport.h"
+#include "vkStressWindowTest.h"
 
 #include "corpus/Corpus.h"
 #include "corpus/DlgCorpSearch.h"
@@ -76,12 +76,12 @@ public:
     int m_nAsked = 0;
 };
 
-class StressTestTickActions : public tcSectionTest
+class StressTestTickActions : public qself::tcStressWindowTest
 {
 protected:
     void SetUp() override
     {
-        tcSectionTest::SetUp();
+        qself::tcStressWindowTest::SetUp();
         if (IsSkipped())
             return;
         qself::tResetStressTests();
@@ -99,28 +99,7 @@ protected:
             qself::tResetStressTests();
             g_App.SetNoUserInteraction(false);
         }
-        tcSectionTest::TearDown();
-    }
-    CSection* OpenDocumentWindow(qtest::tcExportFixture& f)
-    {
-        OpenFrame();
-        g_App.AppSetDoc(&f.doc);
-        CSection* p = OpenSection(&f.doc, f.pSection1);
-        g_App.aSections.resize(1);
-        g_App.aSections[0].pLanguage = f.pSection1;
-        g_App.nSelectedSection = 0;
-        qtest::PumpEvents(50);
-        return p;
-    }
-    void Select(CSection* p, tcEntry* e)
-    {
-        p->SetSelectedEntry(e->GetID(), false);
-        qtest::PumpEvents(50);
-        ASSERT_EQ(p->GetSelectedEntry(), e);
-    }
-    static std::string Perform(int nId)
-    {
-        return qtest::tCaptureStdout([nId] { tStressTestPerformAction(nId); });
+        qself::tcStressWindowTest::TearDown();
     }
 
     tsStressTestActionSeams m_OldSeams;
