@@ -1437,8 +1437,13 @@ void CSection::AddEntryToMRU(tcEntry* pEntry)
 {
     if (m_bInMRUSelect || !pEntry || !m_pMRUList)
         return;
+    const wxString sLabel = tLabel(this, pEntry);
+    // Already first with the same text: moving it to the top changes nothing.
+    if (m_pMRUList->GetItemCount() > 0 && m_pMRUList->GetItemData(0) == static_cast<wxUIntPtr>(pEntry->GetID()) &&
+        m_pMRUList->GetItemText(0) == sLabel)
+        return;
     RemoveMRURow(pEntry);
-    const long nRow = m_pMRUList->InsertItem(0, tLabel(this, pEntry));
+    const long nRow = m_pMRUList->InsertItem(0, sLabel);
     if (nRow >= 0)
         m_pMRUList->SetItemData(nRow, static_cast<wxUIntPtr>(pEntry->GetID()));
     while (m_pMRUList->GetItemCount() > MRU_MAX_ROWS)

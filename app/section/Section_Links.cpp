@@ -178,7 +178,7 @@ bool CSection::OnLinkClicked(const wchar_t* sText)
         return true;
     tsSectionLink link;
     tParseSectionLink(sText, link);
-    if (tOpenWebLinkInBrowser(wxString(link.sLink)))
+    if (link.sLink.compare(0, 4, L"http") == 0 && tOpenWebLinkInBrowser(wxString(link.sLink)))
         return true;
     if (tSectionLinkRowNeedsToken(link.nRow) && !link.bToken)
     {

@@ -96,7 +96,8 @@ bool LinkRowMatches(const tsLinkRow& row, const std::wstring& s)
     case LINKTEST_EXACT:
         return s == row.sText;
     case LINKTEST_PREFIX:
-        return LinkStartsWith(s, row.sText);
+        // The first letter rules out nearly every row before a full compare.
+        return !s.empty() && s[0] == row.sText[0] && LinkStartsWith(s, row.sText);
     case LINKTEST_FIRST_L:
         return !s.empty() && s[0] == L'L';
     case LINKTEST_MEDIA:
@@ -151,10 +152,8 @@ void tParseSectionLink(const std::wstring& sLink, tsSectionLink& out)
 {
     out.sLink = tReplaceLinkSeparators(sLink);
     out.bToken = tStripLinkToken(out.sLink);
-    out.sCommand = out.sLink;
-    out.bScheme = LinkStartsWith(out.sCommand, LINK_SCHEME_TEXT);
-    if (out.bScheme)
-        out.sCommand.erase(0, std::wcslen(LINK_SCHEME_TEXT));
+    out.bScheme = LinkStartsWith(out.sLink, LINK_SCHEME_TEXT);
+    out.sCommand.assign(out.sLink, out.bScheme ? std::wcslen(LINK_SCHEME_TEXT) : 0, std::wstring::npos);
     if (!out.sCommand.empty() && out.sCommand.back() == L'/')
         out.sCommand.pop_back();
     out.nRow = tSectionLinkRow(out.sCommand);

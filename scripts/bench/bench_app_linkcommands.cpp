@@ -17,6 +17,7 @@
 #include "shell/vkWindowList.h"
 
 #include <wx/app.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
@@ -112,6 +113,40 @@ int main(int argc, char** argv)
         for (int i = 0; i < 1000; ++i)
             pWindow->OnLinkClicked(asLinks[k].c_str());
         std::printf("  %-45ls %8.3f us per link\n", asLinks[k].c_str(), tMsSince(t));
+    }
+    // The window work the rows of the mix ask for, called without the
+    // dispatcher: an entry link re-selects the entry (list row, tree, MRU,
+    // bilingual rows), a results-page link rebuilds the page, the rest do
+    // nothing here. What the mix costs above this is the dispatch.
+    {
+        const auto t = tClock::now();
+        for (size_t i = 0; i < nLinks; ++i)
+        {
+            const size_t k = i % 10;
+            if (k == 0)
+                pWindow->SetSelectedEntry(nEntryID, true);
+            else if (k == 8)
+                pWindow->SetSearchResultsPage(0);
+        }
+        const double dWork = tMsSince(t);
+        std::printf("handler window work of the same mix, no dispatch   %8.1f ms   %6.3f us per link (entry "
+                    "re-select and results page, as the rows do them)\n",
+                    dWork, dWork * 1000.0 / static_cast<double>(nLinks));
+    }
+    // Of that, what the toolkit alone takes: the busy cursor that every
+    // results page shows until the page is handed to the view, spread over
+    // the mix (one link in ten is a results page).
+    {
+        const auto t = tClock::now();
+        for (size_t i = 0; i < nLinks / 10; ++i)
+        {
+            wxBusyCursor busy;
+        }
+        const double dBusy = tMsSince(t);
+        std::printf("of which the toolkit's busy cursor alone            %8.1f ms   %6.3f us per link (floor; "
+                    "target at most 2 us per link %s)\n",
+                    dBusy, dBusy * 1000.0 / static_cast<double>(nLinks),
+                    dBusy * 1000.0 / static_cast<double>(nLinks) <= 2.0 ? "reachable" : "UNREACHABLE");
     }
     // The same count of links whose rows do no window work: the dispatch
     // alone (parse, token check, table, refusal or no-op).
