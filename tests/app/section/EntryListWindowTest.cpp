@@ -737,6 +737,24 @@ TEST_F(tcEntryListTest, SwapExchangesTwoSingleRowsAndTheirRecentLabels)
     EXPECT_EQ(p->GetLemmaListEntry(0), pCherry);
 }
 
+TEST_F(tcEntryListTest, ReselectingTheFirstRecentEntryKeepsOneRowAndRenewsAChangedLabel)
+{
+    CSection* p = Open();
+    tcEntry* pApple = Find(L"apple");
+    tcEntry* pCherry = Find(L"cherry");
+    p->SetSelectedEntry(pCherry->GetID());
+    p->SetSelectedEntry(pApple->GetID());
+    p->SetSelectedEntry(pApple->GetID(), true);
+    ASSERT_EQ(p->m_pMRUList->GetItemCount(), 2);
+    EXPECT_EQ(p->m_pMRUList->GetItemText(0), "apple");
+    EXPECT_EQ(p->GetMRUEntry(1), pCherry);
+    pApple->SetChanged(true, false);
+    p->SetSelectedEntry(pApple->GetID(), true);
+    ASSERT_EQ(p->m_pMRUList->GetItemCount(), 2);
+    EXPECT_EQ(p->m_pMRUList->GetItemText(0), "apple (*)");
+    EXPECT_EQ(p->GetMRUEntry(0), pApple);
+}
+
 // Editing the sort-by value of one node moves that node's row and selects
 // it; the entry's other row stays where it was.
 TEST_F(tcEntryListTest, SortByEditMovesJustThatRow)
