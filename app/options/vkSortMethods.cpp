@@ -83,13 +83,24 @@ std::wstring tTrimmed(const wchar_t* s)
     return sText.ToStdWstring();
 }
 
-int tFirstIndex(wchar_t c)
+// The digraph grid of a Welsh sort, as the comparison reads it.
+struct tsDigraphGrid
 {
-    if (c >= L'A' && c <= L'Z')
-        return c - L'A';
-    if (c >= L'a' && c <= L'z')
-        return 26 + (c - L'a');
-    return -1;
+    const uint8_t (*pGrid)[CWelshSort::kDigraphColumns];
+    const wchar_t* pChars;
+};
+
+// The private character of the digraph that starts at p, else 0; reads p[1]
+// only when p[0] is not the terminator.
+inline wchar_t tDigraphAt(const tsDigraphGrid& g, const wchar_t* p)
+{
+    const uint32_t nFirst = static_cast<uint32_t>(p[0]) - L'A';
+    if (nFirst >= CWelshSort::kDigraphRows)
+        return 0;
+    const uint32_t nSecond = static_cast<uint32_t>(p[1]) - L'a';
+    if (nSecond >= CWelshSort::kDigraphColumns)
+        return 0;
+    return g.pChars[g.pGrid[nFirst][nSecond]];
 }
 
 // Short texts are replaced on the stack; longer ones on the heap.
@@ -156,6 +167,7 @@ int CWelshSort::InitializeSort(const void*, unsigned)
     InsertLetter(aPasses[3], 2, L"U", {});
 
     std::vector<std::wstring> asUpper, asLower;
+    uint8_t nDigraphs = 0;
     for (const tsWelshLetter& letter : g_aWelshLetters)
     {
         std::wstring sMembers;
@@ -166,8 +178,12 @@ int CWelshSort::InitializeSort(const void*, unsigned)
             const wchar_t cLower = NextPrivateChar();
             m_DigraphMap[letter.sUpper] = cUpper;
             m_DigraphMap[letter.sLower] = cLower;
-            m_aDigraph[tFirstIndex(letter.sUpper[0])][letter.sUpper[1] - L'a'] = cUpper;
-            m_aDigraph[tFirstIndex(letter.sLower[0])][letter.sLower[1] - L'a'] = cLower;
+            for (const wchar_t* sDigraph : {letter.sUpper, letter.sLower})
+            {
+                const uint8_t nIndex = ++nDigraphs;
+                m_aDigraphChar[nIndex] = m_DigraphMap[sDigraph];
+                m_aDigraph[sDigraph[0] - L'A'][sDigraph[1] - L'a'] = nIndex;
+            }
             sMembers = {cUpper, cLower};
             sKey = std::wstring(1, cLower);
         }
@@ -196,6 +212,22 @@ int CWelshSort::InitializeSort(const void*, unsigned)
     for (tcSortTable::SSortTable& pass : aPasses)
         m_Table.m_aPasses.push_back(std::move(pass));
     m_Table.UpdateCachedInfoMain();
+
+    if (m_Table.m_bDigraphs)
+        return 0;
+    const tcSortTable::SSortTable& first = m_Table.m_aPasses[0];
+    m_nFirstEnd = first.m_nRank0;
+    const int32_t nLimit = 1 << 29;
+    bool bFits = true;
+    for (unsigned i = 0; i < kDigraphRows; ++i)
+        for (unsigned j = 0; j < kDigraphColumns; ++j)
+        {
+            const uint8_t nDigraph = m_aDigraph[i][j];
+            const int32_t nRank = first.m_Rank.Get(nDigraph ? static_cast<uint32_t>(m_aDigraphChar[nDigraph]) : L'A' + i);
+            bFits = bFits && nRank < nLimit;
+            m_aPairRank[i][j] = nRank * 2 + (nDigraph ? 1 : 0);
+        }
+    m_bPairRanks = bFits;
     return 0;
 }
 
@@ -206,45 +238,37 @@ namespace
 // capitalised form starts first (Lll), and both resolve leftmost first.
 // Writes at most nRoom units before the terminator; false when the text
 // needs more.
-bool tReplaceWithin(const wchar_t (*pDigraphs)[26], const wchar_t* sText, wchar_t* pOut, size_t nRoom)
+bool tReplaceWithin(const tsDigraphGrid& g, const wchar_t* sText, wchar_t* pOut, size_t nRoom)
 {
     wchar_t* const pEnd = pOut + nRoom;
     for (const wchar_t* p = sText; *p; ++pOut)
     {
         if (pOut == pEnd)
             return false;
-        const wchar_t c0 = *p++;
-        *pOut = c0;
-        // Only a second letter a-z after a letter A-Z or a-z can close a digraph.
-        const unsigned nSecond = static_cast<unsigned>(*p) - L'a';
-        const unsigned nUpper = static_cast<unsigned>(c0) - L'A';
-        const unsigned nLower = static_cast<unsigned>(c0) - L'a';
-        if (nSecond < 26 && (nUpper < 26 || nLower < 26))
+        if (const wchar_t cDigraph = tDigraphAt(g, p))
         {
-            const wchar_t cDigraph = pDigraphs[nUpper < 26 ? nUpper : 26 + nLower][nSecond];
-            if (cDigraph)
-            {
-                *pOut = cDigraph;
-                ++p;
-            }
+            *pOut = cDigraph;
+            p += 2;
         }
+        else
+            *pOut = *p++;
     }
     *pOut = 0;
     return true;
 }
 
-void tReplaceInto(const wchar_t (*pDigraphs)[26], const wchar_t* sText, tcReplaced& out)
+void tReplaceInto(const tsDigraphGrid& g, const wchar_t* sText, tcReplaced& out)
 {
     if (!sText)
         sText = L"";
-    if (tReplaceWithin(pDigraphs, sText, out.Stack(), tcReplaced::kStack - 1))
+    if (tReplaceWithin(g, sText, out.Stack(), tcReplaced::kStack - 1))
     {
         out.Set(out.Stack());
         return;
     }
     const size_t nLength = std::wcslen(sText);
     wchar_t* pHeap = out.Heap(nLength);
-    tReplaceWithin(pDigraphs, sText, pHeap, nLength);
+    tReplaceWithin(g, sText, pHeap, nLength);
     out.Set(pHeap);
 }
 }  // namespace
@@ -252,29 +276,19 @@ void tReplaceInto(const wchar_t (*pDigraphs)[26], const wchar_t* sText, tcReplac
 std::wstring CWelshSort::ReplaceDigraphs(const wchar_t* sText) const
 {
     tcReplaced out;
-    tReplaceInto(m_aDigraph, sText, out);
+    tReplaceInto({m_aDigraph, m_aDigraphChar}, sText, out);
     return out.Get();
 }
 
 namespace
 {
-// The private character of the digraph that starts at p, else 0.
-inline wchar_t tDigraphAt(const wchar_t (*pDigraphs)[26], const wchar_t* p)
-{
-    const unsigned nSecond = static_cast<unsigned>(p[1]) - L'a';
-    const unsigned nUpper = static_cast<unsigned>(p[0]) - L'A';
-    const unsigned nLower = static_cast<unsigned>(p[0]) - L'a';
-    if (nSecond < 26 && (nUpper < 26 || nLower < 26))
-        return pDigraphs[nUpper < 26 ? nUpper : 26 + nLower][nSecond];
-    return 0;
-}
 
 // Reads a text as its replaced form, one character at a time, without
 // writing it out: the same leftmost-first pairing as tReplaceWithin.
 class tcWelshCursor
 {
 public:
-    tcWelshCursor(const wchar_t (*pDigraphs)[26], const wchar_t* sText) : m_pDigraphs(pDigraphs), m_p(sText)
+    tcWelshCursor(const tsDigraphGrid& g, const wchar_t* sText) : m_Grid(g), m_p(sText)
     {
         Load();
     }
@@ -298,21 +312,15 @@ public:
     }
 
 private:
+    // At the end the width stays 1: nobody moves past the terminator.
     void Load()
     {
-        const wchar_t c0 = m_p[0];
-        m_c = c0;
-        m_nWidth = c0 ? 1 : 0;
-        if (!c0)
-            return;
-        if (const wchar_t cDigraph = tDigraphAt(m_pDigraphs, m_p))
-        {
-            m_c = cDigraph;
-            m_nWidth = 2;
-        }
+        const wchar_t cDigraph = tDigraphAt(m_Grid, m_p);
+        m_c = cDigraph ? cDigraph : m_p[0];
+        m_nWidth = cDigraph ? 2 : 1;
     }
 
-    const wchar_t (*m_pDigraphs)[26];
+    const tsDigraphGrid m_Grid;
     const wchar_t* m_p;
     wchar_t m_c = 0;
     unsigned m_nWidth = 0;
@@ -321,10 +329,10 @@ private:
 // One pass of the table's comparison over the replaced forms; 0 on a tie.
 // nSkipEnd is the value when skipping runs off the end, nAtEnd that of a
 // text already at its end.
-int tCmpWelshPass(const wchar_t (*pDigraphs)[26], const wchar_t* a, const wchar_t* b, const tcCodeTable& table,
+int tCmpWelshPass(const tsDigraphGrid& g, const wchar_t* a, const wchar_t* b, const tcCodeTable& table,
                   int32_t nSkipEnd, int32_t nAtEnd)
 {
-    tcWelshCursor ca(pDigraphs, a), cb(pDigraphs, b);
+    tcWelshCursor ca(g, a), cb(g, b);
     while (ca.Get() || cb.Get())
     {
         if (ca.Get() == cb.Get())
@@ -346,6 +354,33 @@ int tCmpWelshPass(const wchar_t (*pDigraphs)[26], const wchar_t* a, const wchar_
 }
 }  // namespace
 
+inline int32_t CWelshSort::NextFirstRank(const wchar_t*& p) const
+{
+    const tcCodeTable& rank = m_Table.m_aPasses[0].m_Rank;
+    for (;;)
+    {
+        const wchar_t c = *p;
+        const uint32_t nFirst = static_cast<uint32_t>(c) - L'A';
+        int32_t v;
+        if (nFirst < kDigraphRows)
+        {
+            const uint32_t nSecond = static_cast<uint32_t>(p[1]) - L'a';
+            const int32_t nPair = m_aPairRank[nFirst][nSecond < kDigraphColumns ? nSecond : kDigraphColumns - 1];
+            v = nPair >> 1;
+            p += 1 + (nPair & 1);
+        }
+        else
+        {
+            if (!c)
+                return m_nFirstEnd;
+            v = rank.Get(static_cast<uint32_t>(c));
+            ++p;
+        }
+        if (v >= 0)
+            return v;
+    }
+}
+
 int CWelshSort::Cmp(const wchar_t* a, const wchar_t* b)
 {
     if (!a)
@@ -353,32 +388,51 @@ int CWelshSort::Cmp(const wchar_t* a, const wchar_t* b)
     if (!b)
         b = L"";
     // The table's own comparison handles what the passes below leave to it:
-    // no passes, digraph letters, and ties broken after the last pass.
-    if (!*a || !*b || m_Table.m_aPasses.empty() || m_Table.m_bDigraphs)
+    // empty texts, no passes, digraph letters.
+    if (!*a || !*b || !m_bPairRanks)
         return CmpReplaced(a, b);
     // Every pass skips what both texts share, so the passes may start past
     // the shared letters: those whose pairing does not depend on the first
-    // unit that differs. A unit that does not close a digraph with the one
-    // before it starts a fresh pairing, so the search runs back from the
-    // last shared unit instead of pairing the whole shared beginning.
+    // unit that differs. When the last shared letter pairs with neither next
+    // letter, the first difference starts a unit in both texts. Otherwise a
+    // letter that does not close a digraph with the one before it starts a
+    // fresh pairing, so the search runs back from the last shared letter
+    // instead of pairing the whole shared beginning.
     size_t nShared = 0;
-    while (a[nShared] && a[nShared] == b[nShared])
+    while (a[nShared] == b[nShared])
+    {
+        // The same text ties in every pass and in the tie-break.
+        if (!a[nShared])
+            return 0;
         ++nShared;
-    // The same text ties in every pass and in the tie-break.
-    if (!a[nShared] && !b[nShared])
-        return 0;
-    size_t nStart = nShared ? nShared - 1 : 0;
-    while (nStart > 0 && tDigraphAt(m_aDigraph, a + nStart - 1))
-        --nStart;
-    const wchar_t* pa = a + nStart;
-    const wchar_t* pb = b + nStart;
-    const tcSortTable::SSortTable& first = m_Table.m_aPasses[0];
-    if (const int n = tCmpWelshPass(m_aDigraph, pa, pb, first.m_Rank, first.m_nRank0, first.m_nRank0))
-        return n;
+    }
+    const tsDigraphGrid g{m_aDigraph, m_aDigraphChar};
+    size_t nStart = nShared;
+    if (nShared > 0 && (tDigraphAt(g, a + nShared - 1) || tDigraphAt(g, b + nShared - 1)))
+    {
+        nStart = nShared - 1;
+        while (nStart > 0 && tDigraphAt(g, a + nStart - 1))
+            --nStart;
+    }
+    // The first pass compares the two sequences of ranks, the end's rank
+    // standing for a text that ran out.
+    for (const wchar_t *pa = a + nStart, *pb = b + nStart; *pa || *pb;)
+    {
+        const int32_t va = NextFirstRank(pa);
+        const int32_t vb = NextFirstRank(pb);
+        if (va != vb)
+            return va < vb ? -1 : 1;
+    }
+    return CmpAfterFirstPass(a, b, nStart);
+}
+
+int CWelshSort::CmpAfterFirstPass(const wchar_t* a, const wchar_t* b, size_t nStart)
+{
+    const tsDigraphGrid g{m_aDigraph, m_aDigraphChar};
     for (size_t k = 1; k < m_Table.m_aPasses.size(); ++k)
     {
         const tcSortTable::SSortTable& pass = m_Table.m_aPasses[k];
-        if (const int n = tCmpWelshPass(m_aDigraph, pa, pb, pass.m_Pass, 0, pass.m_nPass0))
+        if (const int n = tCmpWelshPass(g, a + nStart, b + nStart, pass.m_Pass, 0, pass.m_nPass0))
             return n;
     }
     return CmpReplaced(a, b);
@@ -387,8 +441,9 @@ int CWelshSort::Cmp(const wchar_t* a, const wchar_t* b)
 int CWelshSort::CmpReplaced(const wchar_t* a, const wchar_t* b)
 {
     tcReplaced ra, rb;
-    tReplaceInto(m_aDigraph, a, ra);
-    tReplaceInto(m_aDigraph, b, rb);
+    const tsDigraphGrid g{m_aDigraph, m_aDigraphChar};
+    tReplaceInto(g, a, ra);
+    tReplaceInto(g, b, rb);
     return m_Table.Cmp(ra.Get(), rb.Get());
 }
 

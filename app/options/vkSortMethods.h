@@ -40,15 +40,34 @@ public:
     const tcSortTable& GetTable() const { return m_Table; }
     const std::map<std::wstring, wchar_t>& GetDigraphMap() const { return m_DigraphMap; }
 
+    static constexpr unsigned kDigraphRows = 64;
+    static constexpr unsigned kDigraphColumns = 32;
+
 private:
     wchar_t NextPrivateChar();
+    // The first-pass rank of the next unit from p that the first pass ranks,
+    // p moved past it; the end's rank once p is at the end, where it stays.
+    int32_t NextFirstRank(const wchar_t*& p) const;
+    // The passes after the first, from a unit start that both texts share,
+    // then the table's tie-break.
+    int CmpAfterFirstPass(const wchar_t* a, const wchar_t* b, size_t nStart);
 
     tcSortTable m_Table;
     int64_t m_lPrivatechar = 0x100001;
     std::map<std::wstring, wchar_t> m_DigraphMap;
-    // The digraph map by first letter (A-Z, then a-z) and second (a-z), so
-    // that one pass over a text finds every digraph.
-    wchar_t m_aDigraph[52][26] = {};
+    // The digraph map as a grid of (first - 'A', second - 'a'), both below
+    // the grid's bounds, holding an index into m_aDigraphChar (0: none), so
+    // that one bounds test and one load find the digraph at any position.
+    // Every second letter is a-z, so the last column never holds one.
+    uint8_t m_aDigraph[kDigraphRows][kDigraphColumns] = {};
+    wchar_t m_aDigraphChar[17] = {};
+    // First-pass ranks over the same grid, as rank * 2 + 1 when the pair is
+    // a digraph and rank * 2 when the first letter stands alone; the last
+    // column also stands for a second character outside the grid. Without
+    // them (no passes, ranks too large) the table compares.
+    int32_t m_aPairRank[kDigraphRows][kDigraphColumns] = {};
+    int32_t m_nFirstEnd = 0;
+    bool m_bPairRanks = false;
     bool m_bInitialized = false;
 };
 
