@@ -19,6 +19,7 @@
 #include <wx/stream.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -213,20 +214,32 @@ int CWelshSort::InitializeSort(const void*, unsigned)
         m_Table.m_aPasses.push_back(std::move(pass));
     m_Table.UpdateCachedInfoMain();
 
-    if (m_Table.m_bDigraphs)
-        return 0;
     const tcSortTable::SSortTable& first = m_Table.m_aPasses[0];
     m_nFirstEnd = first.m_nRank0;
+    if (m_Table.m_bDigraphs || m_nFirstEnd < 0)
+        return 0;
     const int32_t nLimit = 1 << 29;
     bool bFits = true;
-    for (unsigned i = 0; i < kDigraphRows; ++i)
+    m_aPairRank.assign(kDigraphColumns, -2);
+    for (uint32_t c = 1; c < kPairFirst && bFits; ++c)
+    {
+        const int32_t nRank = first.m_Rank.Get(c);
+        const uint8_t* pDigraphs = c - L'A' < kDigraphRows ? m_aDigraph[c - L'A'] : nullptr;
+        const bool bStarts = pDigraphs && std::any_of(pDigraphs, pDigraphs + kDigraphColumns, [](uint8_t n) { return n; });
+        if (nRank < 0 && !bStarts)
+            continue;
+        const size_t nRow = m_aPairRank.size() / kDigraphColumns;
+        bFits = nRow <= 0xFF;
+        m_aPairRow[c] = static_cast<uint8_t>(nRow);
         for (unsigned j = 0; j < kDigraphColumns; ++j)
         {
-            const uint8_t nDigraph = m_aDigraph[i][j];
-            const int32_t nRank = first.m_Rank.Get(nDigraph ? static_cast<uint32_t>(m_aDigraphChar[nDigraph]) : L'A' + i);
-            bFits = bFits && nRank < nLimit;
-            m_aPairRank[i][j] = nRank * 2 + (nDigraph ? 1 : 0);
+            const uint8_t nDigraph = pDigraphs ? pDigraphs[j] : 0;
+            const int32_t nUnit =
+                nDigraph ? first.m_Rank.Get(static_cast<uint32_t>(m_aDigraphChar[nDigraph])) : nRank;
+            bFits = bFits && nUnit < nLimit;
+            m_aPairRank.push_back(nUnit * 2 + (nDigraph ? 1 : 0));
         }
+    }
     m_bPairRanks = bFits;
     return 0;
 }
@@ -356,16 +369,17 @@ int tCmpWelshPass(const tsDigraphGrid& g, const wchar_t* a, const wchar_t* b, co
 
 inline int32_t CWelshSort::NextFirstRank(const wchar_t*& p) const
 {
-    const tcCodeTable& rank = m_Table.m_aPasses[0].m_Rank;
+    const int32_t* pPairs = m_aPairRank.data();
     for (;;)
     {
-        const wchar_t c = *p;
-        const uint32_t nFirst = static_cast<uint32_t>(c) - L'A';
+        const uint32_t c = static_cast<uint32_t>(*p);
         int32_t v;
-        if (nFirst < kDigraphRows)
+        // 1 to kPairFirst - 1; the end wraps round to the far side.
+        if (c - 1 < kPairFirst - 1)
         {
             const uint32_t nSecond = static_cast<uint32_t>(p[1]) - L'a';
-            const int32_t nPair = m_aPairRank[nFirst][nSecond < kDigraphColumns ? nSecond : kDigraphColumns - 1];
+            const int32_t nPair = pPairs[m_aPairRow[c] * kDigraphColumns +
+                                         (nSecond < kDigraphColumns ? nSecond : kDigraphColumns - 1)];
             v = nPair >> 1;
             p += 1 + (nPair & 1);
         }
@@ -373,7 +387,7 @@ inline int32_t CWelshSort::NextFirstRank(const wchar_t*& p) const
         {
             if (!c)
                 return m_nFirstEnd;
-            v = rank.Get(static_cast<uint32_t>(c));
+            v = m_Table.m_aPasses[0].m_Rank.Get(c);
             ++p;
         }
         if (v >= 0)
@@ -381,16 +395,22 @@ inline int32_t CWelshSort::NextFirstRank(const wchar_t*& p) const
     }
 }
 
+inline bool CWelshSort::PairsWithNext(const wchar_t* p) const
+{
+    const uint32_t c = static_cast<uint32_t>(*p);
+    if (c >= kPairFirst)
+        return false;
+    const uint32_t nSecond = static_cast<uint32_t>(p[1]) - L'a';
+    return m_aPairRank[m_aPairRow[c] * kDigraphColumns +
+                       (nSecond < kDigraphColumns ? nSecond : kDigraphColumns - 1)] & 1;
+}
+
 int CWelshSort::Cmp(const wchar_t* a, const wchar_t* b)
 {
-    if (!a)
-        a = L"";
-    if (!b)
-        b = L"";
     // The table's own comparison handles what the passes below leave to it:
-    // empty texts, no passes, digraph letters.
-    if (!*a || !*b || !m_bPairRanks)
-        return CmpReplaced(a, b);
+    // null and empty texts, no passes, digraph letters.
+    if (!a || !b || !*a || !*b || !m_bPairRanks)
+        return CmpReplaced(a ? a : L"", b ? b : L"");
     // Every pass skips what both texts share, so the passes may start past
     // the shared letters: those whose pairing does not depend on the first
     // unit that differs. When the last shared letter pairs with neither next
@@ -406,10 +426,10 @@ int CWelshSort::Cmp(const wchar_t* a, const wchar_t* b)
             return 0;
         ++nShared;
     }
-    const tsDigraphGrid g{m_aDigraph, m_aDigraphChar};
     size_t nStart = nShared;
-    if (nShared > 0 && (tDigraphAt(g, a + nShared - 1) || tDigraphAt(g, b + nShared - 1)))
+    if (nShared > 0 && (PairsWithNext(a + nShared - 1) || PairsWithNext(b + nShared - 1)))
     {
+        const tsDigraphGrid g{m_aDigraph, m_aDigraphChar};
         nStart = nShared - 1;
         while (nStart > 0 && tDigraphAt(g, a + nStart - 1))
             --nStart;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class tcDocument;
 
@@ -48,6 +49,8 @@ private:
     // The first-pass rank of the next unit from p that the first pass ranks,
     // p moved past it; the end's rank once p is at the end, where it stays.
     int32_t NextFirstRank(const wchar_t*& p) const;
+    // Whether the character at p (not the end) and the next form a digraph.
+    bool PairsWithNext(const wchar_t* p) const;
     // The passes after the first, from a unit start that both texts share,
     // then the table's tie-break.
     int CmpAfterFirstPass(const wchar_t* a, const wchar_t* b, size_t nStart);
@@ -61,11 +64,15 @@ private:
     // Every second letter is a-z, so the last column never holds one.
     uint8_t m_aDigraph[kDigraphRows][kDigraphColumns] = {};
     wchar_t m_aDigraphChar[17] = {};
-    // First-pass ranks over the same grid, as rank * 2 + 1 when the pair is
-    // a digraph and rank * 2 when the first letter stands alone; the last
-    // column also stands for a second character outside the grid. Without
-    // them (no passes, ranks too large) the table compares.
-    int32_t m_aPairRank[kDigraphRows][kDigraphColumns] = {};
+    // First-pass ranks of the unit a character below kPairFirst starts, by
+    // its row and by the column of the character after it (second - 'a',
+    // the last column for anything outside): rank * 2 + 1 when the two are
+    // a digraph, rank * 2 for the first alone. Characters without a rank
+    // that start no digraph share row 0. Without them (no passes, too many
+    // rows, ranks too large) the table compares.
+    static constexpr unsigned kPairFirst = 0x180;
+    uint8_t m_aPairRow[kPairFirst] = {};
+    std::vector<int32_t> m_aPairRank;
     int32_t m_nFirstEnd = 0;
     bool m_bPairRanks = false;
     bool m_bInitialized = false;
