@@ -525,13 +525,23 @@ void tcSortLua::SaveCfgBlock(wxOutputStream* pOut)
     Str_WriteString(pOut, m_sScript.c_str());
 }
 
+void tcSortLua::ChangeScript(const std::wstring& sScript)
+{
+    if (sScript == m_sScript)
+        return;
+    m_sScript = sScript;
+    ++m_nScriptVersion;
+}
+
 bool tcSortLua::ReadCfgBlock(wxInputStream* pIn)
 {
     tcDebugInfo di("ReadCfgBlock");
-    m_sScript.clear();
     if (Str_ReadInt32(pIn) != 1)
+    {
+        ChangeScript(std::wstring());
         return false;
-    m_sScript = Str_ReadString(pIn).ToStdWstring();
+    }
+    ChangeScript(Str_ReadString(pIn).ToStdWstring());
     return true;
 }
 
@@ -542,19 +552,51 @@ bool tcSortLua::ConfigureSortMethod()
     aFields.emplace_back(L"Script", m_sScript, false, true, false, -1, false, false);
     if (!tShowTextInputDialog(nullptr, aFields, nullptr, L"Edit script"))
         return false;
-    m_sScript = aFields[0].m_sResult;
+    ChangeScript(aFields[0].m_sResult);
     return true;
 }
 
 namespace
 {
 // UTF-8 into a buffer that keeps its capacity from one comparison to the
-// next; code points that UTF-8 cannot carry become U+FFFD.
+// next; code points that UTF-8 cannot carry become U+FFFD. Written in
+// place: headwords are short and mostly ASCII.
 void tEncodeUTF8(const wchar_t* s, std::string& sOut)
 {
     sOut.clear();
-    if (s)
-        tAppendUTF8Replacing(sOut, s, std::wcslen(s));
+    if (!s)
+        return;
+    const size_t n = std::wcslen(s);
+    sOut.resize(4 * n);
+    char* p = sOut.data();
+    for (size_t i = 0; i < n; ++i)
+    {
+        uint32_t c = static_cast<uint32_t>(s[i]);
+        if (c < 0x80)
+        {
+            *p++ = static_cast<char>(c);
+            continue;
+        }
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x800)
+        {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+        }
+        else
+        {
+            if (c < 0x10000)
+                *p++ = static_cast<char>(0xE0 | (c >> 12));
+            else
+            {
+                *p++ = static_cast<char>(0xF0 | (c >> 18));
+                *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            }
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    sOut.resize(static_cast<size_t>(p - sOut.data()));
 }
 }  // namespace
 
@@ -565,14 +607,14 @@ bool tcSortLua::IsTrusted(tcDocument* pDoc)
     const uint64_t nDoc = pDoc ? pDoc->GetHandle() : 0;
     const bool bNoUser = tAppNoUserInteraction();
     if (!m_bTrustKnown || m_nTrustGeneration != tScriptTrustGeneration() || m_nTrustDoc != nDoc ||
-        m_bTrustNoUser != bNoUser || m_sTrustedScript != m_sScript)
+        m_bTrustNoUser != bNoUser || m_nTrustedVersion != m_nScriptVersion)
     {
         m_bTrusted = tIsDocumentScriptTrusted(pDoc, g_sLuaSortKind, m_sScript);
         m_bTrustKnown = true;
         m_nTrustGeneration = tScriptTrustGeneration();
         m_nTrustDoc = nDoc;
         m_bTrustNoUser = bNoUser;
-        m_sTrustedScript = m_sScript;
+        m_nTrustedVersion = m_nScriptVersion;
     }
     return m_bTrusted;
 }

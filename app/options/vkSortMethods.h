@@ -97,12 +97,16 @@ public:
     bool ReadCfgBlock(wxInputStream* pIn) override;
 
     const std::wstring& GetScript() const { return m_sScript; }
-    void SetScript(const std::wstring& sScript) { m_sScript = sScript; }
+    void SetScript(const std::wstring& sScript) { ChangeScript(sScript); }
 
 private:
     bool IsTrusted(tcDocument* pDoc);
+    void ChangeScript(const std::wstring& sScript);
 
     std::wstring m_sScript;
+    // Counts the script's changes, so that a comparison need not compare
+    // the whole text to know the gate's answer still holds.
+    unsigned m_nScriptVersion = 0;
     // Compiled once per script text; the texts compared, as UTF-8, reuse
     // their buffers.
     tcLuaKeptScript m_Kept;
@@ -114,7 +118,7 @@ private:
     bool m_bTrustNoUser = false;
     unsigned m_nTrustGeneration = 0;
     uint64_t m_nTrustDoc = 0;
-    std::wstring m_sTrustedScript;
+    unsigned m_nTrustedVersion = 0;
     // The document whose refusal was last reported, so that a refused
     // script warns once and not per comparison.
     uint64_t m_nWarnedDoc = 0;
