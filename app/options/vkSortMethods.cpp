@@ -225,7 +225,8 @@ int CWelshSort::InitializeSort(const void*, unsigned)
     {
         const int32_t nRank = first.m_Rank.Get(c);
         const uint8_t* pDigraphs = c - L'A' < kDigraphRows ? m_aDigraph[c - L'A'] : nullptr;
-        const bool bStarts = pDigraphs && std::any_of(pDigraphs, pDigraphs + kDigraphColumns, [](uint8_t n) { return n; });
+        const bool bStarts =
+            pDigraphs && std::any_of(pDigraphs, pDigraphs + kDigraphColumns, [](uint8_t n) { return n != 0; });
         if (nRank < 0 && !bStarts)
             continue;
         const size_t nRow = m_aPairRank.size() / kDigraphColumns;
