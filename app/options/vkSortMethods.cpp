@@ -19,6 +19,7 @@
 #include <wx/stream.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -83,13 +84,24 @@ std::wstring tTrimmed(const wchar_t* s)
     return sText.ToStdWstring();
 }
 
-int tFirstIndex(wchar_t c)
+// The digraph grid of a Welsh sort, as the comparison reads it.
+struct tsDigraphGrid
 {
-    if (c >= L'A' && c <= L'Z')
-        return c - L'A';
-    if (c >= L'a' && c <= L'z')
-        return 26 + (c - L'a');
-    return -1;
+    const uint8_t (*pGrid)[CWelshSort::kDigraphColumns];
+    const wchar_t* pChars;
+};
+
+// The private character of the digraph that starts at p, else 0; reads p[1]
+// only when p[0] is not the terminator.
+inline wchar_t tDigraphAt(const tsDigraphGrid& g, const wchar_t* p)
+{
+    const uint32_t nFirst = static_cast<uint32_t>(p[0]) - L'A';
+    if (nFirst >= CWelshSort::kDigraphRows)
+        return 0;
+    const uint32_t nSecond = static_cast<uint32_t>(p[1]) - L'a';
+    if (nSecond >= CWelshSort::kDigraphColumns)
+        return 0;
+    return g.pChars[g.pGrid[nFirst][nSecond]];
 }
 
 // Short texts are replaced on the stack; longer ones on the heap.
@@ -156,6 +168,7 @@ int CWelshSort::InitializeSort(const void*, unsigned)
     InsertLetter(aPasses[3], 2, L"U", {});
 
     std::vector<std::wstring> asUpper, asLower;
+    uint8_t nDigraphs = 0;
     for (const tsWelshLetter& letter : g_aWelshLetters)
     {
         std::wstring sMembers;
@@ -166,8 +179,12 @@ int CWelshSort::InitializeSort(const void*, unsigned)
             const wchar_t cLower = NextPrivateChar();
             m_DigraphMap[letter.sUpper] = cUpper;
             m_DigraphMap[letter.sLower] = cLower;
-            m_aDigraph[tFirstIndex(letter.sUpper[0])][letter.sUpper[1] - L'a'] = cUpper;
-            m_aDigraph[tFirstIndex(letter.sLower[0])][letter.sLower[1] - L'a'] = cLower;
+            for (const wchar_t* sDigraph : {letter.sUpper, letter.sLower})
+            {
+                const uint8_t nIndex = ++nDigraphs;
+                m_aDigraphChar[nIndex] = m_DigraphMap[sDigraph];
+                m_aDigraph[sDigraph[0] - L'A'][sDigraph[1] - L'a'] = nIndex;
+            }
             sMembers = {cUpper, cLower};
             sKey = std::wstring(1, cLower);
         }
@@ -196,6 +213,35 @@ int CWelshSort::InitializeSort(const void*, unsigned)
     for (tcSortTable::SSortTable& pass : aPasses)
         m_Table.m_aPasses.push_back(std::move(pass));
     m_Table.UpdateCachedInfoMain();
+
+    const tcSortTable::SSortTable& first = m_Table.m_aPasses[0];
+    m_nFirstEnd = first.m_nRank0;
+    if (m_Table.m_bDigraphs || m_nFirstEnd < 0)
+        return 0;
+    const int32_t nLimit = 1 << 29;
+    bool bFits = true;
+    m_aPairRank.assign(kDigraphColumns, -2);
+    for (uint32_t c = 1; c < kPairFirst && bFits; ++c)
+    {
+        const int32_t nRank = first.m_Rank.Get(c);
+        const uint8_t* pDigraphs = c - L'A' < kDigraphRows ? m_aDigraph[c - L'A'] : nullptr;
+        const bool bStarts =
+            pDigraphs && std::any_of(pDigraphs, pDigraphs + kDigraphColumns, [](uint8_t n) { return n != 0; });
+        if (nRank < 0 && !bStarts)
+            continue;
+        const size_t nRow = m_aPairRank.size() / kDigraphColumns;
+        bFits = nRow <= 0xFF;
+        m_aPairRow[c] = static_cast<uint8_t>(nRow);
+        for (unsigned j = 0; j < kDigraphColumns; ++j)
+        {
+            const uint8_t nDigraph = pDigraphs ? pDigraphs[j] : 0;
+            const int32_t nUnit =
+                nDigraph ? first.m_Rank.Get(static_cast<uint32_t>(m_aDigraphChar[nDigraph])) : nRank;
+            bFits = bFits && nUnit < nLimit;
+            m_aPairRank.push_back(nUnit * 2 + (nDigraph ? 1 : 0));
+        }
+    }
+    m_bPairRanks = bFits;
     return 0;
 }
 
@@ -206,45 +252,37 @@ namespace
 // capitalised form starts first (Lll), and both resolve leftmost first.
 // Writes at most nRoom units before the terminator; false when the text
 // needs more.
-bool tReplaceWithin(const wchar_t (*pDigraphs)[26], const wchar_t* sText, wchar_t* pOut, size_t nRoom)
+bool tReplaceWithin(const tsDigraphGrid& g, const wchar_t* sText, wchar_t* pOut, size_t nRoom)
 {
     wchar_t* const pEnd = pOut + nRoom;
     for (const wchar_t* p = sText; *p; ++pOut)
     {
         if (pOut == pEnd)
             return false;
-        const wchar_t c0 = *p++;
-        *pOut = c0;
-        // Only a second letter a-z after a letter A-Z or a-z can close a digraph.
-        const unsigned nSecond = static_cast<unsigned>(*p) - L'a';
-        const unsigned nUpper = static_cast<unsigned>(c0) - L'A';
-        const unsigned nLower = static_cast<unsigned>(c0) - L'a';
-        if (nSecond < 26 && (nUpper < 26 || nLower < 26))
+        if (const wchar_t cDigraph = tDigraphAt(g, p))
         {
-            const wchar_t cDigraph = pDigraphs[nUpper < 26 ? nUpper : 26 + nLower][nSecond];
-            if (cDigraph)
-            {
-                *pOut = cDigraph;
-                ++p;
-            }
+            *pOut = cDigraph;
+            p += 2;
         }
+        else
+            *pOut = *p++;
     }
     *pOut = 0;
     return true;
 }
 
-void tReplaceInto(const wchar_t (*pDigraphs)[26], const wchar_t* sText, tcReplaced& out)
+void tReplaceInto(const tsDigraphGrid& g, const wchar_t* sText, tcReplaced& out)
 {
     if (!sText)
         sText = L"";
-    if (tReplaceWithin(pDigraphs, sText, out.Stack(), tcReplaced::kStack - 1))
+    if (tReplaceWithin(g, sText, out.Stack(), tcReplaced::kStack - 1))
     {
         out.Set(out.Stack());
         return;
     }
     const size_t nLength = std::wcslen(sText);
     wchar_t* pHeap = out.Heap(nLength);
-    tReplaceWithin(pDigraphs, sText, pHeap, nLength);
+    tReplaceWithin(g, sText, pHeap, nLength);
     out.Set(pHeap);
 }
 }  // namespace
@@ -252,29 +290,19 @@ void tReplaceInto(const wchar_t (*pDigraphs)[26], const wchar_t* sText, tcReplac
 std::wstring CWelshSort::ReplaceDigraphs(const wchar_t* sText) const
 {
     tcReplaced out;
-    tReplaceInto(m_aDigraph, sText, out);
+    tReplaceInto({m_aDigraph, m_aDigraphChar}, sText, out);
     return out.Get();
 }
 
 namespace
 {
-// The private character of the digraph that starts at p, else 0.
-inline wchar_t tDigraphAt(const wchar_t (*pDigraphs)[26], const wchar_t* p)
-{
-    const unsigned nSecond = static_cast<unsigned>(p[1]) - L'a';
-    const unsigned nUpper = static_cast<unsigned>(p[0]) - L'A';
-    const unsigned nLower = static_cast<unsigned>(p[0]) - L'a';
-    if (nSecond < 26 && (nUpper < 26 || nLower < 26))
-        return pDigraphs[nUpper < 26 ? nUpper : 26 + nLower][nSecond];
-    return 0;
-}
 
 // Reads a text as its replaced form, one character at a time, without
 // writing it out: the same leftmost-first pairing as tReplaceWithin.
 class tcWelshCursor
 {
 public:
-    tcWelshCursor(const wchar_t (*pDigraphs)[26], const wchar_t* sText) : m_pDigraphs(pDigraphs), m_p(sText)
+    tcWelshCursor(const tsDigraphGrid& g, const wchar_t* sText) : m_Grid(g), m_p(sText)
     {
         Load();
     }
@@ -298,21 +326,15 @@ public:
     }
 
 private:
+    // At the end the width stays 1: nobody moves past the terminator.
     void Load()
     {
-        const wchar_t c0 = m_p[0];
-        m_c = c0;
-        m_nWidth = c0 ? 1 : 0;
-        if (!c0)
-            return;
-        if (const wchar_t cDigraph = tDigraphAt(m_pDigraphs, m_p))
-        {
-            m_c = cDigraph;
-            m_nWidth = 2;
-        }
+        const wchar_t cDigraph = tDigraphAt(m_Grid, m_p);
+        m_c = cDigraph ? cDigraph : m_p[0];
+        m_nWidth = cDigraph ? 2 : 1;
     }
 
-    const wchar_t (*m_pDigraphs)[26];
+    const tsDigraphGrid m_Grid;
     const wchar_t* m_p;
     wchar_t m_c = 0;
     unsigned m_nWidth = 0;
@@ -321,10 +343,10 @@ private:
 // One pass of the table's comparison over the replaced forms; 0 on a tie.
 // nSkipEnd is the value when skipping runs off the end, nAtEnd that of a
 // text already at its end.
-int tCmpWelshPass(const wchar_t (*pDigraphs)[26], const wchar_t* a, const wchar_t* b, const tcCodeTable& table,
+int tCmpWelshPass(const tsDigraphGrid& g, const wchar_t* a, const wchar_t* b, const tcCodeTable& table,
                   int32_t nSkipEnd, int32_t nAtEnd)
 {
-    tcWelshCursor ca(pDigraphs, a), cb(pDigraphs, b);
+    tcWelshCursor ca(g, a), cb(g, b);
     while (ca.Get() || cb.Get())
     {
         if (ca.Get() == cb.Get())
@@ -346,39 +368,92 @@ int tCmpWelshPass(const wchar_t (*pDigraphs)[26], const wchar_t* a, const wchar_
 }
 }  // namespace
 
+inline int32_t CWelshSort::NextFirstRank(const wchar_t*& p) const
+{
+    const int32_t* pPairs = m_aPairRank.data();
+    for (;;)
+    {
+        const uint32_t c = static_cast<uint32_t>(*p);
+        int32_t v;
+        // 1 to kPairFirst - 1; the end wraps round to the far side.
+        if (c - 1 < kPairFirst - 1)
+        {
+            const uint32_t nSecond = static_cast<uint32_t>(p[1]) - L'a';
+            const int32_t nPair = pPairs[m_aPairRow[c] * kDigraphColumns +
+                                         (nSecond < kDigraphColumns ? nSecond : kDigraphColumns - 1)];
+            v = nPair >> 1;
+            p += 1 + (nPair & 1);
+        }
+        else
+        {
+            if (!c)
+                return m_nFirstEnd;
+            v = m_Table.m_aPasses[0].m_Rank.Get(c);
+            ++p;
+        }
+        if (v >= 0)
+            return v;
+    }
+}
+
+inline bool CWelshSort::PairsWithNext(const wchar_t* p) const
+{
+    const uint32_t c = static_cast<uint32_t>(*p);
+    if (c >= kPairFirst)
+        return false;
+    const uint32_t nSecond = static_cast<uint32_t>(p[1]) - L'a';
+    return m_aPairRank[m_aPairRow[c] * kDigraphColumns +
+                       (nSecond < kDigraphColumns ? nSecond : kDigraphColumns - 1)] & 1;
+}
+
 int CWelshSort::Cmp(const wchar_t* a, const wchar_t* b)
 {
-    if (!a)
-        a = L"";
-    if (!b)
-        b = L"";
     // The table's own comparison handles what the passes below leave to it:
-    // no passes, digraph letters, and ties broken after the last pass.
-    if (!*a || !*b || m_Table.m_aPasses.empty() || m_Table.m_bDigraphs)
-        return CmpReplaced(a, b);
+    // null and empty texts, no passes, digraph letters.
+    if (!a || !b || !*a || !*b || !m_bPairRanks)
+        return CmpReplaced(a ? a : L"", b ? b : L"");
     // Every pass skips what both texts share, so the passes may start past
     // the shared letters: those whose pairing does not depend on the first
-    // unit that differs. A unit that does not close a digraph with the one
-    // before it starts a fresh pairing, so the search runs back from the
-    // last shared unit instead of pairing the whole shared beginning.
+    // unit that differs. When the last shared letter pairs with neither next
+    // letter, the first difference starts a unit in both texts. Otherwise a
+    // letter that does not close a digraph with the one before it starts a
+    // fresh pairing, so the search runs back from the last shared letter
+    // instead of pairing the whole shared beginning.
     size_t nShared = 0;
-    while (a[nShared] && a[nShared] == b[nShared])
+    while (a[nShared] == b[nShared])
+    {
+        // The same text ties in every pass and in the tie-break.
+        if (!a[nShared])
+            return 0;
         ++nShared;
-    // The same text ties in every pass and in the tie-break.
-    if (!a[nShared] && !b[nShared])
-        return 0;
-    size_t nStart = nShared ? nShared - 1 : 0;
-    while (nStart > 0 && tDigraphAt(m_aDigraph, a + nStart - 1))
-        --nStart;
-    const wchar_t* pa = a + nStart;
-    const wchar_t* pb = b + nStart;
-    const tcSortTable::SSortTable& first = m_Table.m_aPasses[0];
-    if (const int n = tCmpWelshPass(m_aDigraph, pa, pb, first.m_Rank, first.m_nRank0, first.m_nRank0))
-        return n;
+    }
+    size_t nStart = nShared;
+    if (nShared > 0 && (PairsWithNext(a + nShared - 1) || PairsWithNext(b + nShared - 1)))
+    {
+        const tsDigraphGrid g{m_aDigraph, m_aDigraphChar};
+        nStart = nShared - 1;
+        while (nStart > 0 && tDigraphAt(g, a + nStart - 1))
+            --nStart;
+    }
+    // The first pass compares the two sequences of ranks, the end's rank
+    // standing for a text that ran out.
+    for (const wchar_t *pa = a + nStart, *pb = b + nStart; *pa || *pb;)
+    {
+        const int32_t va = NextFirstRank(pa);
+        const int32_t vb = NextFirstRank(pb);
+        if (va != vb)
+            return va < vb ? -1 : 1;
+    }
+    return CmpAfterFirstPass(a, b, nStart);
+}
+
+int CWelshSort::CmpAfterFirstPass(const wchar_t* a, const wchar_t* b, size_t nStart)
+{
+    const tsDigraphGrid g{m_aDigraph, m_aDigraphChar};
     for (size_t k = 1; k < m_Table.m_aPasses.size(); ++k)
     {
         const tcSortTable::SSortTable& pass = m_Table.m_aPasses[k];
-        if (const int n = tCmpWelshPass(m_aDigraph, pa, pb, pass.m_Pass, 0, pass.m_nPass0))
+        if (const int n = tCmpWelshPass(g, a + nStart, b + nStart, pass.m_Pass, 0, pass.m_nPass0))
             return n;
     }
     return CmpReplaced(a, b);
@@ -387,8 +462,9 @@ int CWelshSort::Cmp(const wchar_t* a, const wchar_t* b)
 int CWelshSort::CmpReplaced(const wchar_t* a, const wchar_t* b)
 {
     tcReplaced ra, rb;
-    tReplaceInto(m_aDigraph, a, ra);
-    tReplaceInto(m_aDigraph, b, rb);
+    const tsDigraphGrid g{m_aDigraph, m_aDigraphChar};
+    tReplaceInto(g, a, ra);
+    tReplaceInto(g, b, rb);
     return m_Table.Cmp(ra.Get(), rb.Get());
 }
 
@@ -450,13 +526,23 @@ void tcSortLua::SaveCfgBlock(wxOutputStream* pOut)
     Str_WriteString(pOut, m_sScript.c_str());
 }
 
+void tcSortLua::ChangeScript(const std::wstring& sScript)
+{
+    if (sScript == m_sScript)
+        return;
+    m_sScript = sScript;
+    ++m_nScriptVersion;
+}
+
 bool tcSortLua::ReadCfgBlock(wxInputStream* pIn)
 {
     tcDebugInfo di("ReadCfgBlock");
-    m_sScript.clear();
     if (Str_ReadInt32(pIn) != 1)
+    {
+        ChangeScript(std::wstring());
         return false;
-    m_sScript = Str_ReadString(pIn).ToStdWstring();
+    }
+    ChangeScript(Str_ReadString(pIn).ToStdWstring());
     return true;
 }
 
@@ -467,19 +553,51 @@ bool tcSortLua::ConfigureSortMethod()
     aFields.emplace_back(L"Script", m_sScript, false, true, false, -1, false, false);
     if (!tShowTextInputDialog(nullptr, aFields, nullptr, L"Edit script"))
         return false;
-    m_sScript = aFields[0].m_sResult;
+    ChangeScript(aFields[0].m_sResult);
     return true;
 }
 
 namespace
 {
 // UTF-8 into a buffer that keeps its capacity from one comparison to the
-// next; code points that UTF-8 cannot carry become U+FFFD.
+// next; code points that UTF-8 cannot carry become U+FFFD. Written in
+// place: headwords are short and mostly ASCII.
 void tEncodeUTF8(const wchar_t* s, std::string& sOut)
 {
     sOut.clear();
-    if (s)
-        tAppendUTF8Replacing(sOut, s, std::wcslen(s));
+    if (!s)
+        return;
+    const size_t n = std::wcslen(s);
+    sOut.resize(4 * n);
+    char* p = sOut.data();
+    for (size_t i = 0; i < n; ++i)
+    {
+        uint32_t c = static_cast<uint32_t>(s[i]);
+        if (c < 0x80)
+        {
+            *p++ = static_cast<char>(c);
+            continue;
+        }
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x800)
+        {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+        }
+        else
+        {
+            if (c < 0x10000)
+                *p++ = static_cast<char>(0xE0 | (c >> 12));
+            else
+            {
+                *p++ = static_cast<char>(0xF0 | (c >> 18));
+                *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            }
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    sOut.resize(static_cast<size_t>(p - sOut.data()));
 }
 }  // namespace
 
@@ -490,14 +608,14 @@ bool tcSortLua::IsTrusted(tcDocument* pDoc)
     const uint64_t nDoc = pDoc ? pDoc->GetHandle() : 0;
     const bool bNoUser = tAppNoUserInteraction();
     if (!m_bTrustKnown || m_nTrustGeneration != tScriptTrustGeneration() || m_nTrustDoc != nDoc ||
-        m_bTrustNoUser != bNoUser || m_sTrustedScript != m_sScript)
+        m_bTrustNoUser != bNoUser || m_nTrustedVersion != m_nScriptVersion)
     {
         m_bTrusted = tIsDocumentScriptTrusted(pDoc, g_sLuaSortKind, m_sScript);
         m_bTrustKnown = true;
         m_nTrustGeneration = tScriptTrustGeneration();
         m_nTrustDoc = nDoc;
         m_bTrustNoUser = bNoUser;
-        m_sTrustedScript = m_sScript;
+        m_nTrustedVersion = m_nScriptVersion;
     }
     return m_bTrusted;
 }

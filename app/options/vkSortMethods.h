@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class tcDocument;
 
@@ -40,15 +41,40 @@ public:
     const tcSortTable& GetTable() const { return m_Table; }
     const std::map<std::wstring, wchar_t>& GetDigraphMap() const { return m_DigraphMap; }
 
+    static constexpr unsigned kDigraphRows = 64;
+    static constexpr unsigned kDigraphColumns = 32;
+
 private:
     wchar_t NextPrivateChar();
+    // The first-pass rank of the next unit from p that the first pass ranks,
+    // p moved past it; the end's rank once p is at the end, where it stays.
+    int32_t NextFirstRank(const wchar_t*& p) const;
+    // Whether the character at p (not the end) and the next form a digraph.
+    bool PairsWithNext(const wchar_t* p) const;
+    // The passes after the first, from a unit start that both texts share,
+    // then the table's tie-break.
+    int CmpAfterFirstPass(const wchar_t* a, const wchar_t* b, size_t nStart);
 
     tcSortTable m_Table;
     int64_t m_lPrivatechar = 0x100001;
     std::map<std::wstring, wchar_t> m_DigraphMap;
-    // The digraph map by first letter (A-Z, then a-z) and second (a-z), so
-    // that one pass over a text finds every digraph.
-    wchar_t m_aDigraph[52][26] = {};
+    // The digraph map as a grid of (first - 'A', second - 'a'), both below
+    // the grid's bounds, holding an index into m_aDigraphChar (0: none), so
+    // that one bounds test and one load find the digraph at any position.
+    // Every second letter is a-z, so the last column never holds one.
+    uint8_t m_aDigraph[kDigraphRows][kDigraphColumns] = {};
+    wchar_t m_aDigraphChar[17] = {};
+    // First-pass ranks of the unit a character below kPairFirst starts, by
+    // its row and by the column of the character after it (second - 'a',
+    // the last column for anything outside): rank * 2 + 1 when the two are
+    // a digraph, rank * 2 for the first alone. Characters without a rank
+    // that start no digraph share row 0. Without them (no passes, too many
+    // rows, ranks too large) the table compares.
+    static constexpr unsigned kPairFirst = 0x180;
+    uint8_t m_aPairRow[kPairFirst] = {};
+    std::vector<int32_t> m_aPairRank;
+    int32_t m_nFirstEnd = 0;
+    bool m_bPairRanks = false;
     bool m_bInitialized = false;
 };
 
@@ -71,12 +97,16 @@ public:
     bool ReadCfgBlock(wxInputStream* pIn) override;
 
     const std::wstring& GetScript() const { return m_sScript; }
-    void SetScript(const std::wstring& sScript) { m_sScript = sScript; }
+    void SetScript(const std::wstring& sScript) { ChangeScript(sScript); }
 
 private:
     bool IsTrusted(tcDocument* pDoc);
+    void ChangeScript(const std::wstring& sScript);
 
     std::wstring m_sScript;
+    // Counts the script's changes, so that a comparison need not compare
+    // the whole text to know the gate's answer still holds.
+    unsigned m_nScriptVersion = 0;
     // Compiled once per script text; the texts compared, as UTF-8, reuse
     // their buffers.
     tcLuaKeptScript m_Kept;
@@ -88,7 +118,7 @@ private:
     bool m_bTrustNoUser = false;
     unsigned m_nTrustGeneration = 0;
     uint64_t m_nTrustDoc = 0;
-    std::wstring m_sTrustedScript;
+    unsigned m_nTrustedVersion = 0;
     // The document whose refusal was last reported, so that a refused
     // script warns once and not per comparison.
     uint64_t m_nWarnedDoc = 0;

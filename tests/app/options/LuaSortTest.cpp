@@ -134,6 +134,31 @@ TEST(LuaSort, TheTopLevelRunsBeforeEveryCallAndANewScriptTakesEffectAtOnce)
     EXPECT_NE(std::string::npos, sLog.find("instruction limit")) << sLog;
 }
 
+TEST(LuaSort, MainReceivesTheTextsAsUTF8WithUnencodableCodePointsReplaced)
+{
+    tcLuaSortScope scope;
+    struct
+    {
+        std::wstring sText;
+        const wchar_t* sLuaBytes;
+    } aCases[] = {
+        {L"abc", L"abc"},
+        {L"caf\u00e9", L"caf\\195\\169"},
+        {L"\u20ac1", L"\\226\\130\\1721"},
+        {L"x\U0001F600", L"x\\240\\159\\152\\128"},
+        {std::wstring(1, wchar_t(0xD800)) + L"a", L"\\239\\191\\189a"},
+        {std::wstring(1, wchar_t(0x110000)), L"\\239\\191\\189"},
+        {L"\u07ff\u0800\uffff", L"\\223\\191\\224\\160\\128\\239\\191\\191"},
+    };
+    for (const auto& c : aCases)
+    {
+        tcSortLua sort;
+        sort.SetScript(std::wstring(L"function main(a, b) if a == \"") + c.sLuaBytes +
+                       L"\" and b == \"\" then return 1 end return -1 end");
+        EXPECT_EQ(1, sort.Cmp(c.sText.c_str(), L"")) << wxString(c.sLuaBytes);
+    }
+}
+
 TEST(LuaSort, AStaleMainOfAnotherScriptNeverRuns)
 {
     tcLuaSortScope scope;

@@ -75,7 +75,10 @@ std::vector<std::wstring> tWelshWords(unsigned nCount, unsigned nSeed)
         L"a",  L"b",  L"c",  L"ch", L"Ch", L"CH", L"d",  L"dd", L"Dd", L"e",  L"f",  L"ff", L"Ff",
         L"g",  L"ng", L"Ng", L"h",  L"i",  L"l",  L"ll", L"Ll", L"L",  L"m",  L"n",  L"o",  L"p",
         L"ph", L"r",  L"rh", L"Rh", L"s",  L"t",  L"th", L"Th", L"u",  L"w",  L"y",  L"\u0175",
-        L"\u00e2", L"\u00e9", L"\u00ff", L"\u00c2", L"-", L"'", L" ", L"1", L"lll", L"LL"};
+        L"\u00e2", L"\u00e9", L"\u00ff", L"\u00c2", L"-", L"'", L" ", L"1", L"lll", L"LL",
+        // Beyond Latin-1 and Extended-A, a private character, and ASCII
+        // neighbours of the letters.
+        L"\u1e83", L"\u1ef3", L"\u1e82", L"\U00100003", L"\U00100008", L"_", L"{", L"`", L"\u0080"};
     std::mt19937 rng(nSeed);
     std::uniform_int_distribution<size_t> piece(0, std::size(aPieces) - 1);
     std::uniform_int_distribution<int> length(1, 8);
