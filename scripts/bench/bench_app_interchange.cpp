@@ -99,8 +99,12 @@ bool WriteTBX(const std::wstring& sPath, int nEntries)
 }
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    // One part alone when named ("tbx", "tmx", "srx" or "cedict"), for a
+    // profile of it.
+    const std::string sOnly = argc > 1 ? argv[1] : "";
+    auto Runs = [&](const char* s) { return sOnly.empty() || sOnly == s; };
     std::setlocale(LC_CTYPE, "C.UTF-8");
     wxInitializer init;
     tPromptSetNoUserInteraction(true);
@@ -113,11 +117,12 @@ int main()
     // TBX: full and half size, for the end pass.
     const std::wstring sTBX = tFromUTF8(sBase + ".tbx");
     const std::wstring sTBXHalf = tFromUTF8(sBase + "_half.tbx");
-    if (!WriteTBX(sTBX, 100000) || !WriteTBX(sTBXHalf, 50000))
+    if (Runs("tbx") && (!WriteTBX(sTBX, 100000) || !WriteTBX(sTBXHalf, 50000)))
     {
         Out("writing the TBX files failed\n");
         return 1;
     }
+    if (Runs("tbx"))
     {
         // Best of three: the machine is shared.
         const double dMB = FileMB(sTBX);
@@ -149,6 +154,7 @@ int main()
 
     // TMX of 100,000 units.
     const std::string sTMX = sBase + ".tmx";
+    if (Runs("tmx"))
     {
         std::ofstream f(sTMX);
         f << "<?xml version=\"1.0\"?>\n<tmx version=\"1.4\"><header srclang=\"en\"/><body>\n";
@@ -157,6 +163,7 @@ int main()
               << "</seg></tuv><tuv xml:lang=\"de\"><seg>Zieltext " << i << "</seg></tuv></tu>\n";
         f << "</body></tmx>\n";
     }
+    if (Runs("tmx"))
     {
         const std::wstring s = tFromUTF8(sTMX);
         double dBare = 1e300, dLoad = 1e300;
@@ -172,6 +179,7 @@ int main()
     }
 
     // SRX: 40 rules over 100 KB, fed sentence by sentence.
+    if (Runs("srx"))
     {
         Init_SRXImporter();
         std::string sRules;
@@ -218,6 +226,7 @@ int main()
 
     // CEDICT: 120,000 lines.
     const std::string sU8 = sBase + ".u8";
+    if (Runs("cedict"))
     {
         std::ofstream f(sU8);
         f << "# CEDICT\n";
@@ -226,6 +235,7 @@ int main()
             f << "\xe4\xb8\xad" << i << " \xe4\xb8\xad" << i << " [zhong1 guo2 ren2] /person " << i
               << "/Chinese/\n";
     }
+    if (Runs("cedict"))
     {
         const std::wstring s = tFromUTF8(sU8);
         auto t0 = std::chrono::steady_clock::now();
