@@ -423,8 +423,8 @@ TEST(TBXImportEndToEnd, WqTermOpensATBXFileAndListsItsSection)
 TEST(TBXImport, AnAttributeFirstMetOnALaterElementGetsTheDefaultSpacing)
 {
     tsTBX t("<martif type='TBX'><text><body>"
-            "<termEntry><note>a</note><langSet xml:lang='en'><tig><term>x</term></tig></langSet></termEntry>"
-            "<termEntry><note resp='me'>b</note><langSet xml:lang='en'><tig><term>y</term></tig></langSet>"
+            "<termEntry><langSet xml:lang='en'><tig><term>x</term></tig></langSet><note>a</note></termEntry>"
+            "<termEntry><langSet xml:lang='en'><tig><term>y</term></tig></langSet><note resp='me'>b</note>"
             "</termEntry></body></text></martif>");
     ASSERT_EQ(t.Load(), 0);
     tcElement* pNote = t.doc.GetDTD()->FindElementByName(L"note");
