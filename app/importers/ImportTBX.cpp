@@ -535,7 +535,8 @@ void CTBXImporter::OnTermEntryEnd()
 
 void CTBXImporter::OnAuxInfoStart(const tcXMLAttributes& attrs)
 {
-    m_CurrentParentStack.push_back(CreateElementNode(L"auxInfo", attrs, 0));
+    static const std::wstring s_sAuxInfo = L"auxInfo";
+    m_CurrentParentStack.push_back(CreateElementNode(s_sAuxInfo, attrs, 0));
 }
 
 void CTBXImporter::OnAuxInfoEnd()
@@ -851,7 +852,8 @@ void CTBXImporter::OnLangSetEnd()
 
 void CTBXImporter::OnNtigStart(const tcXMLAttributes& attrs)
 {
-    m_CurrentParentStack.push_back(CreateElementNode(L"ntig", attrs, 0));
+    static const std::wstring s_sNtig = L"ntig";
+    m_CurrentParentStack.push_back(CreateElementNode(s_sNtig, attrs, 0));
 }
 
 void CTBXImporter::OnNtigEnd()
