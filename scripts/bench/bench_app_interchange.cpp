@@ -22,6 +22,7 @@
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
 
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 
@@ -113,6 +114,9 @@ int main(int argc, char** argv)
     // The TBX writer names languages through the registry beside the program.
     g_sDataPath = wxFileName(wxString(tFromUTF8(std::string(realpath("/proc/self/exe", nullptr))))).GetPath();
     const std::string sBase = "/tmp/bench_interchange_" + std::to_string(getpid());
+    if (Runs("tbx") && !wxFileExists(g_sDataPath + "/language-subtag-registry.txt"))
+        Out("note: no language-subtag-registry.txt beside the program (build the data targets): the TBX file's "
+            "language sets get no xml:lang and the import skips them\n");
 
     // TBX: full and half size, for the end pass.
     const std::wstring sTBX = tFromUTF8(sBase + ".tbx");
