@@ -18,6 +18,7 @@
 #include <boost/regex.hpp>
 
 #include <bitset>
+#include <cwctype>
 #include <cstdint>
 
 namespace
@@ -260,6 +261,22 @@ private:
         }
         if (std::wstring(L"wWsSdDtnr").find(k) != std::wstring::npos)
             return Tested(m_n + 2);
+        // A property or a code point: \p{Lu}, \pL, \x{2026}, \x41.
+        if (k == L'p' || k == L'P' || k == L'x')
+        {
+            if (At(m_n + 2) == L'{')
+            {
+                const size_t e = m_s.find(L'}', m_n + 3);
+                return e == std::wstring::npos ? Unknown() : Tested(e + 1);
+            }
+            if (k != L'x')
+                return m_n + 2 < m_s.size() ? Tested(m_n + 3) : Unknown();
+            // The library reads at most two hex digits.
+            size_t n = m_n + 2;
+            while (n < m_n + 4 && std::iswxdigit(At(n)))
+                ++n;
+            return n > m_n + 2 ? Tested(n) : Unknown();
+        }
         const bool bAlnum = (k >= L'a' && k <= L'z') || (k >= L'A' && k <= L'Z') || IsDigit(k);
         if (static_cast<uint32_t>(k) < 128 && !bAlnum && k > L' ')
             return Literal(k, 2);

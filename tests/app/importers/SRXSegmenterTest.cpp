@@ -230,6 +230,9 @@ TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
         {L"\\Qa.\\E", L"\\s"},
         {L"b\\<", L"\\>c"},
         {L"\\x{3002}", L""},
+        {L"\\p{L}\\.", L"\\s+\\p{upper}"},
+        {L"\\pL\\x2e", L"\\P{lower}"},
+        {L"\\x2.", L""},
         {L"\u3002|\u00e9\\.", L"[^\\s]"},
         {L"\\.{2}", L"\\s{1,}x"},
         {L"a{0}\\.", L"(?!\\s)"},
@@ -238,7 +241,7 @@ TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
         {L"\\.", L""},
         {L"\\.", L"(?=[a-z. ]*Q)\\s"},
     };
-    const std::wstring sAlphabet = L"aAbBcxyzM r.?!,'\"9\t\n\u00e9\u3002\u2026}e.g.Mr. ";
+    const std::wstring sAlphabet = L"aAbBcxyzM r.?!,'\"9\t\n\u00e9\u3002\u2026}e.g.Mr. \x02";
     std::mt19937 rng(11);
     for (const auto& r : aRules)
     {
