@@ -186,6 +186,10 @@ private:
 
     tsShape Group()
     {
+        // Reading recurses per group: a file's deep nesting stays unknown
+        // rather than running out of stack.
+        if (++m_nDepth > 100)
+            return Unknown();
         ++m_n;
         bool bZeroWidth = false;
         if (At(m_n) == L'?')
@@ -211,6 +215,7 @@ private:
         if (m_bUnknown || At(m_n) != L')' || m_n >= m_s.size())
             return Unknown();
         ++m_n;
+        --m_nDepth;
         return bZeroWidth ? tsShape() : in;
     }
 
@@ -314,6 +319,7 @@ private:
 
     const std::wstring& m_s;
     size_t m_n = 0;
+    int m_nDepth = 0;
     bool m_bUnknown = false;
 };
 }

@@ -241,6 +241,11 @@ TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
         {L"\\.", L""},
         {L"\\.", L"(?=[a-z. ]*Q)\\s"},
     };
+    // Nested deeper than the quick test reads: the full test decides.
+    const std::wstring sDeep = std::wstring(300, L'(') + L"\\." + std::wstring(300, L')');
+    CWQSRXRule deep(sDeep, L"\\s");
+    const std::wstring sDeepText = L"a. b";
+    EXPECT_EQ(deep.Match(sDeepText.data(), sDeepText.data() + 2, sDeepText.data() + 4), 1);
     const std::wstring sAlphabet = L"aAbBcxyzM r.?!,'\"9\t\n\u00e9\u3002\u2026}e.g.Mr. \x02";
     std::mt19937 rng(11);
     for (const auto& r : aRules)
