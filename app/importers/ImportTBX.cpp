@@ -240,52 +240,119 @@ int CTBXImporter::SaveAs(const wchar_t* sName, tcProgress*)
 // ---------------------------------------------------------------------------
 // Dispatch
 
+namespace
+{
+// What a tag name does. The first four act even inside a skipped language
+// set; the rest only outside one.
+enum : uint8_t
+{
+    kTagTbx,
+    kTagTbxHeader,
+    kTagConceptEntry,
+    kTagLangSet,
+    kTagTerm,
+    kTagTermGroup, // tig, termSec: no node of their own
+    kTagTermEntry,
+    kTagMartif,
+    kTagMartifHeader,
+    kTagIgnored,
+    kTagAuxInfo,
+    kTagNtig,
+    kTagGeneric,
+};
+
+uint8_t TagKind(const std::wstring& sName)
+{
+    std::wstring s;
+    TbxLowerInto(sName, s);
+    if (s == L"tbx")
+        return kTagTbx;
+    if (s == L"tbxheader")
+        return kTagTbxHeader;
+    if (s == L"conceptentry")
+        return kTagConceptEntry;
+    if (s == L"langset" || s == L"langsec")
+        return kTagLangSet;
+    if (s == L"term")
+        return kTagTerm;
+    if (s == L"tig" || s == L"termsec")
+        return kTagTermGroup;
+    if (s == L"termentry")
+        return kTagTermEntry;
+    switch (GetTokenFromInputString(sName))
+    {
+    case 0:
+        return kTagMartif;
+    case 1:
+        return kTagMartifHeader;
+    case 6:
+    case 8:
+    case 13:
+        return kTagIgnored;
+    case 9:
+        return kTagAuxInfo;
+    case 11:
+        return kTagNtig;
+    default:
+        return kTagGeneric;
+    }
+}
+}
+
+const CTBXImporter::tsTag& CTBXImporter::Tag(const tXMLCh* localname)
+{
+    const std::u16string_view sKey(localname);
+    auto it = m_mapTags.find(sKey);
+    if (it != m_mapTags.end())
+        return it->second;
+    tsTag tag;
+    XMLChToString(localname, tag.sName);
+    tag.eKind = TagKind(tag.sName);
+    m_aTagNames.emplace_back(sKey);
+    return m_mapTags.emplace(std::u16string_view(m_aTagNames.back()), std::move(tag)).first->second;
+}
+
 void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh*, const tcXMLAttributes& attrs)
 {
     if (++m_nElementsSinceCheck >= kCheckInterval)
         LoadCheck();
     if (!localname || !*localname)
         return;
-    std::wstring& sName = m_sTagName;
-    std::wstring& s = m_sTagLower;
-    sName.clear();
-    XMLChToString(localname, sName);
-    TbxLowerInto(sName, s);
-    if (s == L"tbx")
+    const tsTag& tag = Tag(localname);
+    switch (tag.eKind)
+    {
+    case kTagTbx:
         return OnMartifStart(attrs);
-    if (s == L"tbxheader")
+    case kTagTbxHeader:
         return OnMartifHeaderStart(attrs);
-    if (s == L"conceptentry")
+    case kTagConceptEntry:
         return OnTermEntryStart();
-    if (s == L"langset" || s == L"langsec")
+    case kTagLangSet:
         return OnLangSetStart(attrs);
+    default:
+        break;
+    }
     if (m_nSkipLangSet)
         return;
-    if (s[0] == L't')
+    switch (tag.eKind)
     {
-        if (s == L"term")
-            return OnTermStart(attrs);
-        if (s == L"tig" || s == L"termsec")
-            return;
-        if (s == L"termentry")
-            return OnTermEntryStart();
-    }
-    switch (GetTokenFromInputString(sName))
-    {
-    case 0:
-        return OnMartifStart(attrs);
-    case 1:
-        return OnMartifHeaderStart(attrs);
-    case 6:
-    case 8:
-    case 13:
+    case kTagTerm:
+        return OnTermStart(attrs);
+    case kTagTermGroup:
+    case kTagIgnored:
         return;
-    case 9:
+    case kTagTermEntry:
+        return OnTermEntryStart();
+    case kTagMartif:
+        return OnMartifStart(attrs);
+    case kTagMartifHeader:
+        return OnMartifHeaderStart(attrs);
+    case kTagAuxInfo:
         return OnAuxInfoStart(attrs);
-    case 11:
+    case kTagNtig:
         return OnNtigStart(attrs);
     default:
-        m_CurrentParentStack.push_back(CreateElementNode(std::wstring(sName), attrs, 0));
+        m_CurrentParentStack.push_back(CreateElementNode(tag.sName, attrs, 0));
     }
 }
 
@@ -293,46 +360,45 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
 {
     if (!localname || !*localname)
         return;
-    std::wstring& sName = m_sTagName;
-    std::wstring& s = m_sTagLower;
-    sName.clear();
-    XMLChToString(localname, sName);
-    TbxLowerInto(sName, s);
-    if (s == L"langset" || s == L"langsec")
+    const tsTag& tag = Tag(localname);
+    switch (tag.eKind)
+    {
+    case kTagLangSet:
         OnLangSetEnd();
-    else if (s == L"tbx")
+        break;
+    case kTagTbx:
         OnMartifEnd();
-    else if (s == L"tbxheader")
+        break;
+    case kTagTbxHeader:
         OnMartifHeaderEnd();
-    else if (s == L"conceptentry")
+        break;
+    case kTagConceptEntry:
         OnTermEntryEnd();
-    else if (m_nSkipLangSet)
-        return;
-    else if (s[0] == L't' && (s == L"term" || s == L"tig" || s == L"termsec" || s == L"termentry"))
-    {
-        if (s == L"term")
-            OnTermEnd();
-        else if (s == L"termentry")
-            OnTermEntryEnd();
-    }
-    else
-    {
-        switch (GetTokenFromInputString(sName))
+        break;
+    default:
+        if (m_nSkipLangSet)
+            return;
+        switch (tag.eKind)
         {
-        case 0:
+        case kTagTerm:
+            OnTermEnd();
+            break;
+        case kTagTermEntry:
+            OnTermEntryEnd();
+            break;
+        case kTagTermGroup:
+        case kTagIgnored:
+            break;
+        case kTagMartif:
             OnMartifEnd();
             break;
-        case 1:
+        case kTagMartifHeader:
             OnMartifHeaderEnd();
             break;
-        case 6:
-        case 8:
-        case 13:
-            break;
-        case 9:
+        case kTagAuxInfo:
             OnAuxInfoEnd();
             break;
-        case 11:
+        case kTagNtig:
             OnNtigEnd();
             break;
         default:
@@ -412,6 +478,7 @@ void CTBXImporter::OnMartifStart(const tcXMLAttributes& attrs)
         m_pCurrentlanguage->SetAttributeS(pLang, sLang.c_str());
     m_pCurrentTextNode = m_pCurrentlanguage;
     m_pOpenTermEntry = nullptr;
+    ++m_nStyleChanges;
 }
 
 void CTBXImporter::OnMartifHeaderStart(const tcXMLAttributes& attrs)
@@ -438,6 +505,7 @@ void CTBXImporter::OnMartifHeaderEnd()
             p->sColourB = L"ffffff";
             p->sBetween.clear();
         }
+    ++m_nStyleChanges;
     if (!m_CurrentParentStack.empty())
         m_CurrentParentStack.pop_back();
 }
@@ -467,7 +535,8 @@ void CTBXImporter::OnTermEntryEnd()
 
 void CTBXImporter::OnAuxInfoStart(const tcXMLAttributes& attrs)
 {
-    m_CurrentParentStack.push_back(CreateElementNode(L"auxInfo", attrs, 0));
+    static const std::wstring s_sAuxInfo = L"auxInfo";
+    m_CurrentParentStack.push_back(CreateElementNode(s_sAuxInfo, attrs, 0));
 }
 
 void CTBXImporter::OnAuxInfoEnd()
@@ -486,6 +555,7 @@ tcNode* CTBXImporter::CreateElementNode(const std::wstring& sName, const tcXMLAt
     if (!pElement)
     {
         pElement = nID ? pDTD->GetElementByID(nID) : tAddElement(m_pDoc, sName.c_str(), true);
+        ++m_nStyleChanges;
         if (!pElement)
             return nullptr;
         tEnsureElementAllowsPCDATA(m_pDoc, pElement);
@@ -510,7 +580,10 @@ tcNode* CTBXImporter::CreateElementNode(const std::wstring& sName, const tcXMLAt
     }
     if (tcElement* pParentType = pParent->GetElement())
         if (!pParentType->FindChildByID(pElement->GetID()))
+        {
             pParentType->AddChildElement(pElement, CHILD_ZEROORMORE, 0);
+            ++m_nStyleChanges;
+        }
     CopyAttributes(pNode, attrs);
     m_pCurrentTextNode = pNode;
     return pNode;
@@ -521,16 +594,19 @@ void CTBXImporter::CopyAttributes(tcNode* pNode, const tcXMLAttributes& attrs)
     if (!pNode || !pNode->GetElement())
         return;
     tcElement* pElement = pNode->GetElement();
+    static const std::wstring s_sCDATA = L"CDATA";
+    std::wstring& sName = m_sAttrName;
+    std::wstring& sType = m_sAttrType;
     for (size_t i = 0; i < attrs.GetLength(); ++i)
     {
-        std::wstring sName = TbxText(attrs.GetQName(i));
+        XMLChToString(attrs.GetQName(i), sName);
         if (sName.empty())
-            sName = TbxText(attrs.GetLocalName(i));
+            XMLChToString(attrs.GetLocalName(i), sName);
         if (sName.empty())
             continue;
         teType eType = ATTR_CDATA;
-        const std::wstring sType = TbxText(attrs.GetType(i));
-        auto it = TbxDataTypes().find(sType.empty() ? std::wstring(L"CDATA") : sType);
+        XMLChToString(attrs.GetType(i), sType);
+        auto it = TbxDataTypes().find(sType.empty() ? s_sCDATA : sType);
         if (it != TbxDataTypes().end())
             eType = it->second;
         tcAttribute* pAttr = pElement->FindAttributeByName(sName.c_str());
@@ -539,14 +615,15 @@ void CTBXImporter::CopyAttributes(tcNode* pNode, const tcXMLAttributes& attrs)
             // ID 0: the schema's own attribute counter, never a node ID,
             // which could repeat a fixed attribute ID.
             pAttr = tCreateAttribute(m_pDoc, pElement, sName.c_str(), ATTRDEF_IMPLIED, eType, false, 0);
+            ++m_nStyleChanges;
             if (!pAttr)
                 continue;
             for (int k = 0; k < m_pDoc->GetNumStyleSets(); ++k)
                 if (tcOrder* pOrder = m_pDoc->GetOrderByIndex(k))
                     pOrder->AddElementOrderAttribute(pElement, pAttr, true);
         }
-        const std::wstring sValue = TbxText(attrs.GetValue(i));
-        pNode->SetAttributeDisplayByString(pAttr, sValue.c_str(), true, L",");
+        XMLChToString(attrs.GetValue(i), m_sAttrValue);
+        pNode->SetAttributeDisplayByString(pAttr, m_sAttrValue.c_str(), true, L",");
     }
 }
 
@@ -554,6 +631,10 @@ void CTBXImporter::CreateDefaultStyle(tcElement* pElement, tcElement* pParent)
 {
     if (!pElement || m_pDoc->GetNumStyleSets() == 0)
         return;
+    uint64_t& nDone = m_mapStyledPairs.try_emplace({pElement, pParent}, UINT64_MAX).first->second;
+    if (nDone == m_nStyleChanges)
+        return;
+    nDone = m_nStyleChanges;
     if (pElement->FindAttributeByName(L"id"))
         TbxHideAttribute(m_pDoc, pElement, L"id");
     tcNode* pFirst = m_pDoc->GetSection(0);
@@ -591,8 +672,8 @@ void CTBXImporter::characters(const tXMLCh* chars, size_t length)
     if (bBlank || m_nSkipLangSet || !m_pCurrentTextNode || !m_pCurrentTextNode->GetElement() ||
         !(m_pCurrentTextNode->GetElement()->GetFlags() & ELEMENTFLAG_PCDATA))
         return;
-    std::wstring s;
-    s.reserve(n);
+    std::wstring& s = m_sText;
+    s.clear();
     TbxAppendUTF16(chars, n, s);
     if (m_bReplaceNewlines)
     {
@@ -625,6 +706,7 @@ void CTBXImporter::characters(const tXMLCh* chars, size_t length)
 tcElement* CTBXImporter::MakeLanguageElement(const std::wstring& sName, const std::wstring& sCode)
 {
     tcElement* pLang = tAddElement(m_pDoc, sName.c_str(), false);
+    ++m_nStyleChanges;
     if (!pLang)
         return nullptr;
     pLang->SetFlags(pLang->GetFlags() | ELEMENTFLAG_PCDATA);
@@ -688,6 +770,7 @@ tcElement* CTBXImporter::MakeLanguageElement(const std::wstring& sName, const st
     }
     if (pParent && !pParent->FindChildByID(pLang->GetID()))
         pParent->AddChildElement(pLang, CHILD_ZEROORMORE, 0);
+    ++m_nStyleChanges;
     return pLang;
 }
 
@@ -727,9 +810,11 @@ void CTBXImporter::OnLangSetStart(const tcXMLAttributes& attrs)
     }
     for (size_t i = 0; i < attrs.GetLength(); ++i)
     {
-        if (TbxText(attrs.GetQName(i)) != L"xml:lang")
+        const tXMLCh* sQName = attrs.GetQName(i);
+        if (!sQName || std::u16string_view(sQName) != u"xml:lang")
             continue;
-        const std::wstring sCode = TbxText(attrs.GetValue(i));
+        std::wstring& sCode = m_sAttrValue;
+        XMLChToString(attrs.GetValue(i), sCode);
         if (!m_bLoadAllLanguages && !m_SelectedLanguages.count(sCode))
         {
             ++m_nSkipLangSet;
@@ -767,7 +852,8 @@ void CTBXImporter::OnLangSetEnd()
 
 void CTBXImporter::OnNtigStart(const tcXMLAttributes& attrs)
 {
-    m_CurrentParentStack.push_back(CreateElementNode(L"ntig", attrs, 0));
+    static const std::wstring s_sNtig = L"ntig";
+    m_CurrentParentStack.push_back(CreateElementNode(s_sNtig, attrs, 0));
 }
 
 void CTBXImporter::OnNtigEnd()
@@ -914,6 +1000,7 @@ void CTBXImporter::OnTermEnd()
 
 void CTBXImporter::OnMartifEnd()
 {
+    ++m_nStyleChanges;
     m_nState = 0;
     m_bStopParsing = true;
     tcDTD* pDTD = m_pDoc->GetDTD();
@@ -975,6 +1062,7 @@ std::wstring CTBXImporter::TakeLastTextChild(tcNode* pNode)
 
 void CTBXImporter::endDocument()
 {
+    ++m_nStyleChanges;
     m_bEndProcessed = true;
     tcStopWatch watch;
     watch.Resume();
@@ -1019,6 +1107,8 @@ void CTBXImporter::endDocument()
 
 void CTBXImporter::LoadCheck()
 {
+    // The progress call may let other code at the document.
+    ++m_nStyleChanges;
     m_nElementsSinceCheck = 0;
     const uint64_t uBytes = m_fnMemoryInUse ? m_fnMemoryInUse() : 0;
     const uint64_t uMB = uBytes / 1048576;

@@ -13,6 +13,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 extern const _tGUID g_TBXImporterGUID;
 extern const _tGUID g_TBXImporterIATEGUID;
@@ -88,11 +91,39 @@ public:
     bool m_bLangSetNodeUnused = false;
     // endDocument ran for this load.
     bool m_bEndProcessed = false;
-    // The current tag's name and its lower-case form, reused from tag to tag.
-    std::wstring m_sTagName;
-    std::wstring m_sTagLower;
 
 private:
+    // What a tag of one name does, worked out once per name: a file repeats
+    // a few dozen names millions of times.
+    struct tsTag
+    {
+        std::wstring sName;
+        uint8_t eKind = 0;
+    };
+    const tsTag& Tag(const tXMLCh* localname);
+    // Keys view the names in m_aTagNames, whose elements never move.
+    std::unordered_map<std::u16string_view, tsTag> m_mapTags;
+    std::deque<std::u16string> m_aTagNames;
+
+    // CreateDefaultStyle gives a pair of types the same settings each time;
+    // it is repeated only when something else changed the schema, orders or
+    // styles since (m_nStyleChanges counts those changes).
+    struct tsTypePairHash
+    {
+        size_t operator()(const std::pair<tcElement*, tcElement*>& p) const
+        {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
+    std::unordered_map<std::pair<tcElement*, tcElement*>, uint64_t, tsTypePairHash> m_mapStyledPairs;
+    uint64_t m_nStyleChanges = 0;
+
+    // Reused for the text of character data and attributes.
+    std::wstring m_sText;
+    std::wstring m_sAttrName;
+    std::wstring m_sAttrType;
+    std::wstring m_sAttrValue;
+
     tcElement* LanguageElement(const std::wstring& sCode);
     tcElement* MakeLanguageElement(const std::wstring& sName, const std::wstring& sCode);
     void SplitTermNode();

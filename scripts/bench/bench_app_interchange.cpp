@@ -22,6 +22,7 @@
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
 
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 
@@ -99,8 +100,12 @@ bool WriteTBX(const std::wstring& sPath, int nEntries)
 }
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    // One part alone when named ("tbx", "tmx", "srx" or "cedict"), for a
+    // profile of it.
+    const std::string sOnly = argc > 1 ? argv[1] : "";
+    auto Runs = [&](const char* s) { return sOnly.empty() || sOnly == s; };
     std::setlocale(LC_CTYPE, "C.UTF-8");
     wxInitializer init;
     tPromptSetNoUserInteraction(true);
@@ -109,15 +114,19 @@ int main()
     // The TBX writer names languages through the registry beside the program.
     g_sDataPath = wxFileName(wxString(tFromUTF8(std::string(realpath("/proc/self/exe", nullptr))))).GetPath();
     const std::string sBase = "/tmp/bench_interchange_" + std::to_string(getpid());
+    if (Runs("tbx") && !wxFileExists(g_sDataPath + "/language-subtag-registry.txt"))
+        Out("note: no language-subtag-registry.txt beside the program (build the data targets): the TBX file's "
+            "language sets get no xml:lang and the import skips them\n");
 
     // TBX: full and half size, for the end pass.
     const std::wstring sTBX = tFromUTF8(sBase + ".tbx");
     const std::wstring sTBXHalf = tFromUTF8(sBase + "_half.tbx");
-    if (!WriteTBX(sTBX, 100000) || !WriteTBX(sTBXHalf, 50000))
+    if (Runs("tbx") && (!WriteTBX(sTBX, 100000) || !WriteTBX(sTBXHalf, 50000)))
     {
         Out("writing the TBX files failed\n");
         return 1;
     }
+    if (Runs("tbx"))
     {
         // Best of three: the machine is shared.
         const double dMB = FileMB(sTBX);
@@ -149,6 +158,7 @@ int main()
 
     // TMX of 100,000 units.
     const std::string sTMX = sBase + ".tmx";
+    if (Runs("tmx"))
     {
         std::ofstream f(sTMX);
         f << "<?xml version=\"1.0\"?>\n<tmx version=\"1.4\"><header srclang=\"en\"/><body>\n";
@@ -157,6 +167,7 @@ int main()
               << "</seg></tuv><tuv xml:lang=\"de\"><seg>Zieltext " << i << "</seg></tuv></tu>\n";
         f << "</body></tmx>\n";
     }
+    if (Runs("tmx"))
     {
         const std::wstring s = tFromUTF8(sTMX);
         double dBare = 1e300, dLoad = 1e300;
@@ -172,6 +183,7 @@ int main()
     }
 
     // SRX: 40 rules over 100 KB, fed sentence by sentence.
+    if (Runs("srx"))
     {
         Init_SRXImporter();
         std::string sRules;
@@ -218,6 +230,7 @@ int main()
 
     // CEDICT: 120,000 lines.
     const std::string sU8 = sBase + ".u8";
+    if (Runs("cedict"))
     {
         std::ofstream f(sU8);
         f << "# CEDICT\n";
@@ -226,6 +239,7 @@ int main()
             f << "\xe4\xb8\xad" << i << " \xe4\xb8\xad" << i << " [zhong1 guo2 ren2] /person " << i
               << "/Chinese/\n";
     }
+    if (Runs("cedict"))
     {
         const std::wstring s = tFromUTF8(sU8);
         auto t0 = std::chrono::steady_clock::now();

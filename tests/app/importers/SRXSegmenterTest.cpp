@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/regex.hpp>
+
+#include <random>
 #include <string>
 
 namespace
@@ -164,4 +167,103 @@ TEST(SRXSegmenter, WithoutTheImporterTypeConstructionThrows)
 {
     const std::string sPath = SRXFile(RuleSet("R", Rule(true, "\\.", "\\s")), Map(".*", "R"));
     EXPECT_EQ(Thrown(sPath, L"en"), L"Could not assign an IO handler for type SRX");
+}
+
+namespace
+{
+// A rule's verdict worked out the long way: every before-side match up to
+// the position, then the after side from it.
+int SlowVerdict(const std::wstring& sBefore, const std::wstring& sAfter, const wchar_t* pStart, const wchar_t* pPos,
+                const wchar_t* pEnd)
+{
+    try
+    {
+        if (!sBefore.empty())
+        {
+            const boost::wregex re(sBefore);
+            bool bHolds = false;
+            for (boost::wcregex_iterator it(pStart, pPos, re), end; it != end && !bHolds; ++it)
+                bHolds = (*it)[0].second == pPos;
+            if (!bHolds)
+                return -1;
+        }
+        if (sAfter.empty())
+            return 1;
+        boost::wcmatch m;
+        if (!boost::regex_search(pPos, pEnd, m, boost::wregex(sAfter),
+                                 boost::match_default | boost::match_partial | boost::match_continuous) ||
+            m[0].first != pPos)
+            return -1;
+        return m[0].matched ? 1 : 0;
+    }
+    catch (const std::exception&)
+    {
+        return -1;
+    }
+}
+}
+
+// Rules skip most positions on the characters around them; every verdict
+// must stay what the full test gives, whatever the pattern's syntax.
+TEST(SRXSegmenter, RuleVerdictsMatchTheFullTestAtEveryPosition)
+{
+    const struct
+    {
+        const wchar_t* sBefore;
+        const wchar_t* sAfter;
+    } aRules[] = {
+        {L"\\bMr\\.", L"\\s"},
+        {L"[\\.\\?!]+", L"\\s"},
+        {L"[.?!]['\"]?", L"\\s+[A-Z\\x{c9}]"},
+        {L"(?<=[a-z])\\.", L"\\s"},
+        {L"\\b(?:etc|e\\.g|i\\.e)\\.", L"\\s*[a-z]"},
+        {L"\\w+", L"\\W"},
+        {L"\\d{1,3}\\.", L"\\s(?=[A-Z])"},
+        {L"\\.\\.\\.|\\x{2026}", L""},
+        {L"a?", L"\\s"},
+        {L"(x|)", L"y?"},
+        {L"\\.$", L"^\\s"},
+        {L"[^a-z ]", L" "},
+        {L"[[:punct:]]", L"[[:space:]][[:upper:]]"},
+        {L"(a)\\1", L"."},
+        {L"(?i)mr\\.", L"\\s"},
+        {L"\\Qa.\\E", L"\\s"},
+        {L"b\\<", L"\\>c"},
+        {L"\\x{3002}", L""},
+        {L"\\p{L}\\.", L"\\s+\\p{upper}"},
+        {L"\\pL\\x2e", L"\\P{lower}"},
+        {L"\\x2.", L""},
+        {L"\u3002|\u00e9\\.", L"[^\\s]"},
+        {L"\\.{2}", L"\\s{1,}x"},
+        {L"a{0}\\.", L"(?!\\s)"},
+        {L"}\\.", L"\\t|\\n"},
+        {L"", L"\\s[A-Z]"},
+        {L"\\.", L""},
+        {L"\\.", L"(?=[a-z. ]*Q)\\s"},
+    };
+    // Nested deeper than the quick test reads: the full test decides.
+    const std::wstring sDeep = std::wstring(300, L'(') + L"\\." + std::wstring(300, L')');
+    CWQSRXRule deep(sDeep, L"\\s");
+    const std::wstring sDeepText = L"a. b";
+    EXPECT_EQ(deep.Match(sDeepText.data(), sDeepText.data() + 2, sDeepText.data() + 4), 1);
+    const std::wstring sAlphabet = L"aAbBcxyzM r.?!,'\"9\t\n\u00e9\u3002\u2026}e.g.Mr. \x02";
+    std::mt19937 rng(11);
+    for (const auto& r : aRules)
+    {
+        CWQSRXRule rule(r.sBefore, r.sAfter);
+        for (int t = 0; t < 20; ++t)
+        {
+            std::wstring s;
+            const size_t nLength = 1 + rng() % 24;
+            while (s.size() < nLength)
+                s += sAlphabet[rng() % sAlphabet.size()];
+            const wchar_t* p = s.data();
+            for (size_t nStart = 0; nStart <= 2 && nStart < s.size(); ++nStart)
+                for (size_t i = nStart; i <= s.size(); ++i)
+                    ASSERT_EQ(rule.Match(p + nStart, p + i, p + s.size()),
+                              SlowVerdict(r.sBefore, r.sAfter, p + nStart, p + i, p + s.size()))
+                        << "before '" << tToUTF8(r.sBefore) << "' after '" << tToUTF8(r.sAfter) << "' text '"
+                        << tToUTF8(s) << "' from " << nStart << " at " << i;
+        }
+    }
 }

@@ -417,3 +417,24 @@ TEST(TBXImportEndToEnd, WqTermOpensATBXFileAndListsItsSection)
     EXPECT_NE(sAll.find("TBX:LoadMerge:sizeof(XMLCh)=2"), std::string::npos) << sAll;
     EXPECT_NE(sAll.find("Section window opened: en, 3 entries"), std::string::npos) << sAll;
 }
+
+// The default styles of a type are set again once the schema grew: an
+// attribute first met on a later instance gets the same spacing.
+TEST(TBXImport, AnAttributeFirstMetOnALaterElementGetsTheDefaultSpacing)
+{
+    tsTBX t("<martif type='TBX'><text><body>"
+            "<termEntry><langSet xml:lang='en'><tig><term>x</term></tig></langSet><note>a</note></termEntry>"
+            "<termEntry><langSet xml:lang='en'><tig><term>y</term></tig></langSet><note resp='me'>b</note>"
+            "</termEntry></body></text></martif>");
+    ASSERT_EQ(t.Load(), 0);
+    tcElement* pNote = t.doc.GetDTD()->FindElementByName(L"note");
+    ASSERT_NE(pNote, nullptr);
+    tcAttribute* pResp = pNote->FindAttributeByName(L"resp");
+    ASSERT_NE(pResp, nullptr);
+    for (int i = 0; i < t.doc.GetNumStyleSets(); ++i)
+    {
+        tcStyleAttribute* p = t.doc.GetStyleSet(i)->FindAttributeStyle(pNote, pResp);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->sAfterI, L" ") << i;
+    }
+}
