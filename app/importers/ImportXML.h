@@ -139,6 +139,38 @@ struct SPendingReferences
     std::vector<SPendingRefItem> lemmalist;
 };
 
+// The node IDs a load met in the file, each with the ID and the node that
+// the imported node received. Records are appended as the nodes are made
+// and sorted once, when the first is looked up; of two records of one file
+// ID the later counts. A record is 16 bytes with no allocation of its own:
+// a load records a million of them.
+class tcNodeIDMap
+{
+public:
+    struct tsRecord
+    {
+        int32_t nFileID;
+        uint32_t nID;
+        tcNode* pNode;
+    };
+    void Reserve(size_t n) { m_a.reserve(n); }
+    void Set(int32_t nFileID, uint32_t nID, tcNode* pNode)
+    {
+        m_a.push_back(tsRecord{nFileID, nID, pNode});
+        m_bSorted = false;
+    }
+    // The later record of the file ID; null when there is none.
+    const tsRecord* Find(int32_t nFileID);
+    // The IDs stay known; their nodes are forgotten (the end of a load).
+    void ForgetNodes();
+    size_t size() const { return m_a.size(); }
+    bool empty() const { return m_a.empty(); }
+
+private:
+    std::vector<tsRecord> m_a;
+    bool m_bSorted = true;
+};
+
 // CXMLImporter reads the native document XML (or any XML with its first
 // element as the dictionary) into the attached document: a new document
 // through LoadDictionary, a merge into the open one through LoadMerge. One
@@ -255,8 +287,7 @@ public:
     std::vector<SPendingReferences> m_aReflist;
     std::vector<std::unique_ptr<SPendingAttributeList>> m_aPendingAttributeLists;
     std::vector<SPendingSpecialType> m_aPendingSpecialTypes;
-    // Looked up by ID only; nothing walks it in order.
-    std::unordered_map<int32_t, uint32_t> m_mapNodeIDs;
+    tcNodeIDMap m_mapNodeIDs;
     bool m_bInSpecialTypes = false;
     bool m_bZeroWidthSpaces = false;
     bool m_bNewDocument = false;
@@ -312,12 +343,6 @@ protected:
     bool m_bUnhandledSenseWarning = false;
     tcNode* m_pPendingTextParent = nullptr;
     std::wstring m_sPendingText;
-    // The nodes this load made and recorded in m_mapNodeIDs, by their new
-    // ID, so that references by ID resolve without searching the tree; in
-    // the order made, sorted by ID before references resolve (a load records
-    // a million of them: a vector holds them in a third of a hash map's
-    // memory).
-    std::vector<std::pair<uint32_t, tcNode*>> m_aImportedNodes;
     // How far the instance order of each parent node was matched against
     // its type's relations: children looked at, relation reached, matched.
     struct tsInstanceMatch
