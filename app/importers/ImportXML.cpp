@@ -692,6 +692,61 @@ bool OnlyDroppedBreaks(const tXMLCh* p, size_t n)
     return true;
 }
 
+// ReplaceAll on the part of s from nFrom on.
+void ReplaceAllFrom(std::wstring& s, size_t nFrom, const wchar_t* sFrom, const wchar_t* sTo)
+{
+    const size_t nFromLen = wcslen(sFrom);
+    const size_t nTo = wcslen(sTo);
+    size_t n = nFrom;
+    while ((n = s.find(sFrom, n)) != std::wstring::npos)
+    {
+        s.replace(n, nFromLen, sTo);
+        n += nTo;
+    }
+}
+
+// ImportCharacters appended to s: the piece from nFrom on gets what
+// ImportCharacters gives it alone, and the text before stays as it is.
+void AppendImportedCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool bZeroWidthSpaces,
+                              bool bEscape, std::wstring& s)
+{
+    const size_t nFrom = s.size();
+    AppendUTF16(chars, length, s);
+    if (std::char_traits<char16_t>::find(chars, length, u'&'))
+    {
+        ReplaceAllFrom(s, nFrom, L"&gt;", L">");
+        ReplaceAllFrom(s, nFrom, L"&lt;", L"<");
+        ReplaceAllFrom(s, nFrom, L"&amp;", L"&");
+        ReplaceAllFrom(s, nFrom, L"&apos;", L"'");
+        ReplaceAllFrom(s, nFrom, L"&quot;", L"\"");
+    }
+    if (!bPreserve)
+    {
+        const auto fDropped = [](wchar_t c) { return c == L'\t' || c == L'\n'; };
+        const auto it = std::find_if(s.begin() + static_cast<std::ptrdiff_t>(nFrom), s.end(), fDropped);
+        if (it != s.end())
+            s.erase(std::remove_if(it, s.end(), fDropped), s.end());
+    }
+    if (bZeroWidthSpaces)
+    {
+        if (s.size() > nFrom && s[nFrom] == 0x200B)
+            s.erase(nFrom, 1);
+        if (s.size() > nFrom && s.back() == 0x200B)
+            s.pop_back();
+    }
+    if (!bEscape)
+        return;
+    size_t nSpecial = nFrom;
+    while (nSpecial < s.size() && s[nSpecial] != L'"' && s[nSpecial] != L'\'' && s[nSpecial] != L'<' &&
+           s[nSpecial] != L'>')
+        ++nSpecial;
+    if (nSpecial == s.size())
+        return;
+    const std::wstring sPiece = s.substr(nFrom);
+    s.resize(nFrom);
+    s += tXMLImportText(sPiece, true, false, true);
+}
+
 // The parser's unescaping of character data, then the text rules, into s.
 void ImportCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool bZeroWidthSpaces, bool bEscape,
                       std::wstring& s)
@@ -1112,10 +1167,13 @@ void CXMLImporter::characters(const tXMLCh* chars, size_t length)
     // The indentation between elements is most of the character data.
     if (!bPreserve && OnlyDroppedBreaks(chars, length))
         return;
-    static thread_local std::wstring s_sText;
-    ImportCharacters(chars, length, bPreserve, m_bZeroWidthSpaces, m_bEscapeText, s_sText);
-    if (!s_sText.empty())
-        AddText(pParent, s_sText);
+    // Converted straight onto the text joined so far. Another parent's text
+    // is stored first, as AddText would; every start and end tag stores it
+    // anyway, so doing so for a piece that turns out empty changes nothing.
+    if (m_pPendingTextParent != pParent)
+        FlushText();
+    m_pPendingTextParent = pParent;
+    AppendImportedCharacters(chars, length, bPreserve, m_bZeroWidthSpaces, m_bEscapeText, m_sPendingText);
 }
 
 void CXMLImporter::startCDATA()
@@ -1886,7 +1944,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     if (m_bStopParsing)
         return;
     ProgressStep();
-    std::wstring sName;
+    // The object's own buffer: a start tag's name costs no allocation.
+    std::wstring& sName = m_sTagName;
     XMLChToString(localname, sName);
     if (m_bInStyleSet)
     {
@@ -2323,7 +2382,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         SPendingReferences refs;
         refs.pReferences = static_cast<tcReferences*>(pNode);
         m_aReflist.push_back(std::move(refs));
-        m_Stack.push_back({pNode, sName});
+        PushElement(pNode, sName);
         m_abScopePushed.push_back(false);
         return;
     }
@@ -2381,7 +2440,27 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     for (const auto& kv : map)
         SetAttributeFromText(pNode, kv.first, kv.second);
     pParent->AddChildLast(pNode);
-    m_Stack.push_back({pNode, std::move(sName)});
+    PushElement(pNode, sName);
+}
+
+void CXMLImporter::PushElement(tcNode* pNode, const std::wstring& sName)
+{
+    // Names of closed elements are reused, so that opening one copies its
+    // name into room that is there already.
+    SElementStackItem item{pNode, std::wstring()};
+    if (!m_aSpareNames.empty())
+    {
+        item.sElementName = std::move(m_aSpareNames.back());
+        m_aSpareNames.pop_back();
+    }
+    item.sElementName.assign(sName);
+    m_Stack.push_back(std::move(item));
+}
+
+void CXMLImporter::PopElement()
+{
+    m_aSpareNames.push_back(std::move(m_Stack.back().sElementName));
+    m_Stack.pop_back();
 }
 
 void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh*)
@@ -2435,7 +2514,7 @@ void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
         if (sName == m_sReferencesElement)
             m_bInReferences = false;
         if (!m_Stack.empty())
-            m_Stack.pop_back();
+            PopElement();
         return;
     }
     if (m_nState == 4)
@@ -2445,7 +2524,7 @@ void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
         else
         {
             Evt_NodeInserted.Trigger(this, m_Stack.back().pNode);
-            m_Stack.pop_back();
+            PopElement();
             if (m_Stack.empty())
                 m_nState = 3;
         }

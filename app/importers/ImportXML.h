@@ -343,6 +343,13 @@ protected:
     bool m_bUnhandledSenseWarning = false;
     tcNode* m_pPendingTextParent = nullptr;
     std::wstring m_sPendingText;
+    // Opens an element on m_Stack with a copy of its name; closes the last.
+    void PushElement(tcNode* pNode, const std::wstring& sName);
+    void PopElement();
+    // The name of the start tag being read, and names of closed elements
+    // kept for the next ones.
+    std::wstring m_sTagName;
+    std::vector<std::wstring> m_aSpareNames;
     // How far the instance order of each parent node was matched against
     // its type's relations: children looked at, relation reached, matched.
     struct tsInstanceMatch
