@@ -970,7 +970,7 @@ int CXMLImporter::LoadMerge(int& /*nPercent*/, wchar_t* /*sMessage*/)
             // is never touched.
             const int64_t nBytes = tGetFileSize(wxString(m_sDatasource));
             if (nBytes > 0)
-                m_mapNodeIDs.Reserve(static_cast<size_t>(std::min<int64_t>(nBytes / 32, int64_t(1) << 24)));
+                m_mapNodeIDs.Reserve(static_cast<size_t>(std::min<int64_t>(nBytes / 32, int64_t(1) << 22)));
             const std::u16string sPath = ToXMLCh(m_sDatasource);
             pParser->parse(sPath.c_str());
         }
