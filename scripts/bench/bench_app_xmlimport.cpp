@@ -218,6 +218,8 @@ int main()
         tree.nNodes, dTreeMB, tree.nNodes ? double(tree.Total()) / double(tree.nNodes) : 0.0,
         dTreeMB / (dMB > 0 ? dMB : 1), double(tree.nObjects) / 1e6, double(tree.nSlots) / 1e6,
         double(tree.nTexts) / 1e6, double(tree.nChildLists) / 1e6, dPeakMB - dTreeMB);
+    Out("a node object: %zu bytes (element), %zu (entry), %zu (text); texts are %zu bytes a character\n",
+        sizeof(tcElementNode), sizeof(tcEntry), sizeof(tcText), sizeof(wchar_t));
 
     tcTimedImporter refs;
     size_t nRefErrors = 0;
