@@ -139,8 +139,8 @@ struct SPendingReferences
     std::vector<SPendingRefItem> lemmalist;
 };
 
-// The node IDs a load met in the file, each with the ID and the node that
-// the imported node received. Records are appended as the nodes are made
+// The node IDs written in the file, each with the ID the imported node
+// received and the node itself. Records are appended as the nodes are made
 // and sorted once, when the first is looked up; of two records of one file
 // ID the later counts. A record is 16 bytes with no allocation of its own:
 // a load records a million of them.
@@ -161,7 +161,8 @@ public:
     }
     // The later record of the file ID; null when there is none.
     const tsRecord* Find(int32_t nFileID);
-    // The IDs stay known; their nodes are forgotten (the end of a load).
+    // At the end of a load: the IDs stay known, their nodes are forgotten,
+    // so that a later load on the object finds no node of this one.
     void ForgetNodes();
     size_t size() const { return m_a.size(); }
     bool empty() const { return m_a.empty(); }
