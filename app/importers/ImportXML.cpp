@@ -1,6 +1,7 @@
 #include "importers/ImportXML.h"
 
 #include "foundation/vkDebug.h"
+#include "foundation/vkFile.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkFormat.h"
 #include "foundation/vkHelpers.h"
@@ -52,6 +53,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cwchar>
@@ -83,18 +85,24 @@ const wchar_t* const kListSeparatorRef = L"&kelvonilex__list__seperator;";
 
 void AppendUTF16(const tXMLCh* p, size_t n, std::wstring& out)
 {
-    out.reserve(out.size() + n);
+    // Written through a pointer into room made once: every name, value and
+    // text of a load passes here.
+    const size_t nOld = out.size();
+    out.resize(nOld + n);
+    wchar_t* pOut = &out[nOld];
+    wchar_t* const pStart = pOut;
     for (size_t i = 0; i < n; ++i)
     {
         const unsigned c = p[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF)
         {
-            out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00)));
+            *pOut++ = static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00));
             ++i;
         }
         else
-            out.push_back(static_cast<wchar_t>(c));
+            *pOut++ = static_cast<wchar_t>(c);
     }
+    out.resize(nOld + static_cast<size_t>(pOut - pStart));
 }
 
 size_t Length16(const tXMLCh* p)
@@ -684,6 +692,61 @@ bool OnlyDroppedBreaks(const tXMLCh* p, size_t n)
     return true;
 }
 
+// ReplaceAll on the part of s from nFrom on.
+void ReplaceAllFrom(std::wstring& s, size_t nFrom, const wchar_t* sFrom, const wchar_t* sTo)
+{
+    const size_t nFromLen = wcslen(sFrom);
+    const size_t nTo = wcslen(sTo);
+    size_t n = nFrom;
+    while ((n = s.find(sFrom, n)) != std::wstring::npos)
+    {
+        s.replace(n, nFromLen, sTo);
+        n += nTo;
+    }
+}
+
+// ImportCharacters appended to s: the piece from nFrom on gets what
+// ImportCharacters gives it alone, and the text before stays as it is.
+void AppendImportedCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool bZeroWidthSpaces,
+                              bool bEscape, std::wstring& s)
+{
+    const size_t nFrom = s.size();
+    AppendUTF16(chars, length, s);
+    if (std::char_traits<char16_t>::find(chars, length, u'&'))
+    {
+        ReplaceAllFrom(s, nFrom, L"&gt;", L">");
+        ReplaceAllFrom(s, nFrom, L"&lt;", L"<");
+        ReplaceAllFrom(s, nFrom, L"&amp;", L"&");
+        ReplaceAllFrom(s, nFrom, L"&apos;", L"'");
+        ReplaceAllFrom(s, nFrom, L"&quot;", L"\"");
+    }
+    if (!bPreserve)
+    {
+        const auto fDropped = [](wchar_t c) { return c == L'\t' || c == L'\n'; };
+        const auto it = std::find_if(s.begin() + static_cast<std::ptrdiff_t>(nFrom), s.end(), fDropped);
+        if (it != s.end())
+            s.erase(std::remove_if(it, s.end(), fDropped), s.end());
+    }
+    if (bZeroWidthSpaces)
+    {
+        if (s.size() > nFrom && s[nFrom] == 0x200B)
+            s.erase(nFrom, 1);
+        if (s.size() > nFrom && s.back() == 0x200B)
+            s.pop_back();
+    }
+    if (!bEscape)
+        return;
+    size_t nSpecial = nFrom;
+    while (nSpecial < s.size() && s[nSpecial] != L'"' && s[nSpecial] != L'\'' && s[nSpecial] != L'<' &&
+           s[nSpecial] != L'>')
+        ++nSpecial;
+    if (nSpecial == s.size())
+        return;
+    const std::wstring sPiece = s.substr(nFrom);
+    s.resize(nFrom);
+    s += tXMLImportText(sPiece, true, false, true);
+}
+
 // The parser's unescaping of character data, then the text rules, into s.
 void ImportCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool bZeroWidthSpaces, bool bEscape,
                       std::wstring& s)
@@ -901,6 +964,13 @@ int CXMLImporter::LoadMerge(int& /*nPercent*/, wchar_t* /*sMessage*/)
             AddLoadError(L"No XML file given.");
         else
         {
+            // Room for the node IDs a file of this size may give (a node
+            // with an ID takes far more than 32 bytes of the file), so that
+            // the records are not copied as they grow; room never filled
+            // is never touched.
+            const int64_t nBytes = tGetFileSize(wxString(m_sDatasource));
+            if (nBytes > 0)
+                m_mapNodeIDs.Reserve(static_cast<size_t>(std::min<int64_t>(nBytes / 32, int64_t(1) << 22)));
             const std::u16string sPath = ToXMLCh(m_sDatasource);
             pParser->parse(sPath.c_str());
         }
@@ -1097,10 +1167,13 @@ void CXMLImporter::characters(const tXMLCh* chars, size_t length)
     // The indentation between elements is most of the character data.
     if (!bPreserve && OnlyDroppedBreaks(chars, length))
         return;
-    static thread_local std::wstring s_sText;
-    ImportCharacters(chars, length, bPreserve, m_bZeroWidthSpaces, m_bEscapeText, s_sText);
-    if (!s_sText.empty())
-        AddText(pParent, s_sText);
+    // Converted straight onto the text joined so far. Another parent's text
+    // is stored first, as AddText would; every start and end tag stores it
+    // anyway, so doing so for a piece that turns out empty changes nothing.
+    if (m_pPendingTextParent != pParent)
+        FlushText();
+    m_pPendingTextParent = pParent;
+    AppendImportedCharacters(chars, length, bPreserve, m_bZeroWidthSpaces, m_bEscapeText, m_sPendingText);
 }
 
 void CXMLImporter::startCDATA()
@@ -1871,7 +1944,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     if (m_bStopParsing)
         return;
     ProgressStep();
-    std::wstring sName;
+    // The object's own buffer: a start tag's name costs no allocation.
+    std::wstring& sName = m_sTagName;
     XMLChToString(localname, sName);
     if (m_bInStyleSet)
     {
@@ -2233,8 +2307,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         {
             if (!IsNumber(*psFileID))
                 vkLogVisibleWarning(L"Invalid entry ID (%s)", psFileID->c_str());
-            m_mapNodeIDs[ReadNumber(*psFileID)] = pEntry->GetID();
-            m_aImportedNodes.emplace_back(pEntry->GetID(), pEntry);
+            m_mapNodeIDs.Set(ReadNumber(*psFileID), pEntry->GetID(), pEntry);
         }
         pEntry->SetLemmaSign(psLemma ? psLemma->c_str() : L"");
         if (psIncomplete)
@@ -2243,7 +2316,18 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             SetAttributeFromText(pEntry, kv.first, kv.second);
         pEntry->SetChanged(true, true);
         pEntry->SetNew(true, true);
-        m_pCurrentlanguage->InsertEntry(pEntry);
+        // A new document's sections hold only entries inserted in order by
+        // this load, so one whose headword sorts strictly after the last
+        // goes last, as inserting would place it; a file written in order
+        // thus costs one comparison per entry, not a search.
+        tcLanguage* pSection = m_pCurrentlanguage;
+        const int nEntries = pSection->GetNumEntries();
+        tcNode* pLast = nEntries > 0 ? pSection->GetChildren().back() : nullptr;
+        if (m_bNewDocument && pSection->HasComparer() && pLast && pLast->IsKindOfClass(NODE_ENTRY) &&
+            pSection->CmpLemmaSigns(static_cast<tcEntry*>(pLast), pEntry) < 0)
+            pSection->AddChildLast(pEntry);
+        else
+            pSection->InsertEntry(pEntry);
         return;
     }
     case 3:
@@ -2290,8 +2374,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         }
         if (psFileID)
         {
-            m_mapNodeIDs[ReadNumber(*psFileID)] = pNode->GetID();
-            m_aImportedNodes.emplace_back(pNode->GetID(), pNode);
+            m_mapNodeIDs.Set(ReadNumber(*psFileID), pNode->GetID(), pNode);
         }
         for (const auto& kv : map)
             SetAttributeFromText(pNode, kv.first, kv.second);
@@ -2299,7 +2382,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         SPendingReferences refs;
         refs.pReferences = static_cast<tcReferences*>(pNode);
         m_aReflist.push_back(std::move(refs));
-        m_Stack.push_back({pNode, sName});
+        PushElement(pNode, sName);
         m_abScopePushed.push_back(false);
         return;
     }
@@ -2352,13 +2435,32 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         if (!IsNumber(*psFileID))
             vkLogVisibleWarning(L"Invalid node ID (%s, element %s) (Vantor IDs should be numerical)",
                                 psFileID->c_str(), sName.c_str());
-        m_mapNodeIDs[ReadNumber(*psFileID)] = pNode->GetID();
-        m_aImportedNodes.emplace_back(pNode->GetID(), pNode);
+        m_mapNodeIDs.Set(ReadNumber(*psFileID), pNode->GetID(), pNode);
     }
     for (const auto& kv : map)
         SetAttributeFromText(pNode, kv.first, kv.second);
     pParent->AddChildLast(pNode);
-    m_Stack.push_back({pNode, std::move(sName)});
+    PushElement(pNode, sName);
+}
+
+void CXMLImporter::PushElement(tcNode* pNode, const std::wstring& sName)
+{
+    // Names of closed elements are reused, so that opening one copies its
+    // name into room that is there already.
+    SElementStackItem item{pNode, std::wstring()};
+    if (!m_aSpareNames.empty())
+    {
+        item.sElementName = std::move(m_aSpareNames.back());
+        m_aSpareNames.pop_back();
+    }
+    item.sElementName.assign(sName);
+    m_Stack.push_back(std::move(item));
+}
+
+void CXMLImporter::PopElement()
+{
+    m_aSpareNames.push_back(std::move(m_Stack.back().sElementName));
+    m_Stack.pop_back();
 }
 
 void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh*)
@@ -2412,7 +2514,7 @@ void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
         if (sName == m_sReferencesElement)
             m_bInReferences = false;
         if (!m_Stack.empty())
-            m_Stack.pop_back();
+            PopElement();
         return;
     }
     if (m_nState == 4)
@@ -2422,7 +2524,7 @@ void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
         else
         {
             Evt_NodeInserted.Trigger(this, m_Stack.back().pNode);
-            m_Stack.pop_back();
+            PopElement();
             if (m_Stack.empty())
                 m_nState = 3;
         }
@@ -3085,14 +3187,28 @@ void CXMLImporter::StartReferenceRecord(const std::wstring& sName, const tcXMLAt
     refs.lemmalist.back().aTargets.push_back(std::move(target));
 }
 
+const tcNodeIDMap::tsRecord* tcNodeIDMap::Find(int32_t nFileID)
+{
+    const auto fLess = [](const tsRecord& a, const tsRecord& b) { return a.nFileID < b.nFileID; };
+    if (!m_bSorted)
+    {
+        // Stable, so that of two records of one file ID the later counts.
+        std::stable_sort(m_a.begin(), m_a.end(), fLess);
+        m_bSorted = true;
+    }
+    auto it = std::upper_bound(m_a.begin(), m_a.end(), tsRecord{nFileID, 0, nullptr}, fLess);
+    return it == m_a.begin() || (it - 1)->nFileID != nFileID ? nullptr : &*(it - 1);
+}
+
+void tcNodeIDMap::ForgetNodes()
+{
+    for (tsRecord& r : m_a)
+        r.pNode = nullptr;
+}
+
 void CXMLImporter::ResolveCrossReferences()
 {
     tcDebugInfo di("xCR");
-    // Stable, so that of two nodes given one ID the later counts.
-    std::stable_sort(m_aImportedNodes.begin(), m_aImportedNodes.end(),
-                     [](const std::pair<uint32_t, tcNode*>& a, const std::pair<uint32_t, tcNode*>& b) {
-                         return a.first < b.first;
-                     });
     for (SPendingReferences& refs : m_aReflist)
     {
         if (!refs.pReferences)
@@ -3106,8 +3222,8 @@ void CXMLImporter::ResolveCrossReferences()
         }
     }
     m_aReflist.clear();
-    m_aImportedNodes.clear();
-    m_aImportedNodes.shrink_to_fit();
+    m_aReflist.shrink_to_fit();
+    m_mapNodeIDs.ForgetNodes();
 }
 
 void CXMLImporter::ResolveReferenceGroup(SPendingReferences& refs, SPendingRefItem& item)
@@ -3219,14 +3335,9 @@ void CXMLImporter::ResolveReferenceByID(SPendingReferences& refs, SPendingRefIte
 {
     tcDebugInfo di("xCRID");
     const unsigned nType = static_cast<unsigned>(ReadNumber(item.sType));
-    auto It = m_mapNodeIDs.find(item.nID);
-    const unsigned nEntryID = It == m_mapNodeIDs.end() ? 0 : It->second;
-    auto Imported = [this](unsigned nID) -> tcNode* {
-        auto it = std::upper_bound(m_aImportedNodes.begin(), m_aImportedNodes.end(), nID,
-                                   [](uint32_t n, const std::pair<uint32_t, tcNode*>& x) { return n < x.first; });
-        return it == m_aImportedNodes.begin() || (it - 1)->first != nID ? nullptr : (it - 1)->second;
-    };
-    tcNode* pEntry = nEntryID && m_pDictionary ? Imported(nEntryID) : nullptr;
+    const tcNodeIDMap::tsRecord* pRecord = m_mapNodeIDs.Find(item.nID);
+    const unsigned nEntryID = pRecord ? pRecord->nID : 0;
+    tcNode* pEntry = nEntryID && m_pDictionary ? pRecord->pNode : nullptr;
     if (!pEntry || !pEntry->IsKindOfClass(NODE_ENTRY))
     {
         AddLoadError(tStrFormat(L"Unable to create cross reference to lemma #%d , as no such lemma exists.",
@@ -3236,9 +3347,9 @@ void CXMLImporter::ResolveReferenceByID(SPendingReferences& refs, SPendingRefIte
     refs.pReferences->AddRefEntry(nEntryID, nType);
     for (const SPendingRefTarget& t : item.aTargets)
     {
-        auto ItS = m_mapNodeIDs.find(t.nID);
-        const unsigned nSenseID = ItS == m_mapNodeIDs.end() ? 0 : ItS->second;
-        tcNode* pSense = nSenseID ? Imported(nSenseID) : nullptr;
+        const tcNodeIDMap::tsRecord* pSenseRecord = m_mapNodeIDs.Find(t.nID);
+        const unsigned nSenseID = pSenseRecord ? pSenseRecord->nID : 0;
+        tcNode* pSense = nSenseID ? pSenseRecord->pNode : nullptr;
         if (pSense && !pSense->IsDescendantOf(pEntry))
             pSense = nullptr;
         if (!pSense)
@@ -3276,8 +3387,19 @@ void CGenericXMLImporterTest::startElement(const tXMLCh*, const tXMLCh* localnam
     FlushText();
     if (m_bStopParsing)
         return;
+    // Pending events are let through about every 20 ms, not at every tag:
+    // a yield sets up an event loop each time, which made a file of many
+    // small elements load ten times slower than the native reader.
     if (wxTheApp && wxIsMainThread())
-        wxTheApp->Yield(true);
+    {
+        static thread_local std::chrono::steady_clock::time_point s_tLastYield;
+        const auto tNow = std::chrono::steady_clock::now();
+        if (tNow - s_tLastYield >= std::chrono::milliseconds(20))
+        {
+            wxTheApp->Yield(true);
+            s_tLastYield = std::chrono::steady_clock::now();
+        }
+    }
     std::wstring sName;
     XMLChToString(localname, sName);
     tcAttrMap map;

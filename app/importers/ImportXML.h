@@ -139,6 +139,39 @@ struct SPendingReferences
     std::vector<SPendingRefItem> lemmalist;
 };
 
+// The node IDs written in the file, each with the ID the imported node
+// received and the node itself. Records are appended as the nodes are made
+// and sorted once, when the first is looked up; of two records of one file
+// ID the later counts. A record is 16 bytes with no allocation of its own:
+// a load records a million of them.
+class tcNodeIDMap
+{
+public:
+    struct tsRecord
+    {
+        int32_t nFileID;
+        uint32_t nID;
+        tcNode* pNode;
+    };
+    void Reserve(size_t n) { m_a.reserve(n); }
+    void Set(int32_t nFileID, uint32_t nID, tcNode* pNode)
+    {
+        m_a.push_back(tsRecord{nFileID, nID, pNode});
+        m_bSorted = false;
+    }
+    // The later record of the file ID; null when there is none.
+    const tsRecord* Find(int32_t nFileID);
+    // At the end of a load: the IDs stay known, their nodes are forgotten,
+    // so that a later load on the object finds no node of this one.
+    void ForgetNodes();
+    size_t size() const { return m_a.size(); }
+    bool empty() const { return m_a.empty(); }
+
+private:
+    std::vector<tsRecord> m_a;
+    bool m_bSorted = true;
+};
+
 // CXMLImporter reads the native document XML (or any XML with its first
 // element as the dictionary) into the attached document: a new document
 // through LoadDictionary, a merge into the open one through LoadMerge. One
@@ -255,8 +288,7 @@ public:
     std::vector<SPendingReferences> m_aReflist;
     std::vector<std::unique_ptr<SPendingAttributeList>> m_aPendingAttributeLists;
     std::vector<SPendingSpecialType> m_aPendingSpecialTypes;
-    // Looked up by ID only; nothing walks it in order.
-    std::unordered_map<int32_t, uint32_t> m_mapNodeIDs;
+    tcNodeIDMap m_mapNodeIDs;
     bool m_bInSpecialTypes = false;
     bool m_bZeroWidthSpaces = false;
     bool m_bNewDocument = false;
@@ -312,12 +344,13 @@ protected:
     bool m_bUnhandledSenseWarning = false;
     tcNode* m_pPendingTextParent = nullptr;
     std::wstring m_sPendingText;
-    // The nodes this load made and recorded in m_mapNodeIDs, by their new
-    // ID, so that references by ID resolve without searching the tree; in
-    // the order made, sorted by ID before references resolve (a load records
-    // a million of them: a vector holds them in a third of a hash map's
-    // memory).
-    std::vector<std::pair<uint32_t, tcNode*>> m_aImportedNodes;
+    // Opens an element on m_Stack with a copy of its name; closes the last.
+    void PushElement(tcNode* pNode, const std::wstring& sName);
+    void PopElement();
+    // The name of the start tag being read, and names of closed elements
+    // kept for the next ones.
+    std::wstring m_sTagName;
+    std::vector<std::wstring> m_aSpareNames;
     // How far the instance order of each parent node was matched against
     // its type's relations: children looked at, relation reached, matched.
     struct tsInstanceMatch

@@ -260,6 +260,11 @@ void tcNode::InsertAt(size_t uPos, tcNode* pChild)
 {
     if (uPos > m_apChildren.size())
         uPos = m_apChildren.size();
+    // The first child gets room for three: the heap's smallest piece holds
+    // three pointers as well as one, and most nodes have one to three
+    // children, so they grow without a copy.
+    if (m_apChildren.capacity() == 0)
+        m_apChildren.reserve(3);
     m_apChildren.insert(m_apChildren.begin() + static_cast<std::ptrdiff_t>(uPos), pChild);
     pChild->m_pParent = this;
     ChildListChanged();

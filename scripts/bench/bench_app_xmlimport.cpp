@@ -12,6 +12,8 @@
 #include "foundation/vkUtils.h"
 #include "importers/ImportXML.h"
 #include "io/vkExportXML.h"
+#include "model/vkReference.h"
+#include "model/vkTextNode.h"
 #include "vkBenchSAX.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
@@ -19,7 +21,9 @@
 #include <wx/init.h>
 
 
+#include <algorithm>
 #include <clocale>
+#include <cwchar>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -44,7 +48,68 @@ public:
     double m_dResolveMs = 0;
 };
 
-double LoadMs(CXMLImporter& imp, const std::wstring& sPath, size_t& nErrors, int& nEntries)
+// What the loaded tree itself occupies, counted node by node: the node
+// objects, their value slots and texts as the node store hands them out
+// (each piece rounded to 8 bytes), and the child lists on the heap (the
+// allocator's smallest piece is 32 bytes, others round up to 16 with 8 of
+// overhead). The memory a load keeps can go no lower without another node
+// layout.
+struct tsTreeBytes
+{
+    size_t nNodes = 0;
+    size_t nObjects = 0;
+    size_t nSlots = 0;
+    size_t nTexts = 0;
+    size_t nChildLists = 0;
+    size_t Total() const { return nObjects + nSlots + nTexts + nChildLists; }
+};
+
+size_t Round8(size_t n) { return (n + 7) & ~size_t(7); }
+
+size_t TextBytes(const wchar_t* s) { return s && *s ? Round8((wcslen(s) + 1) * sizeof(wchar_t)) : 0; }
+
+size_t ObjectBytes(const tcNode* p)
+{
+    switch (p->GetClassType())
+    {
+    case NODE_DICTIONARY: return sizeof(tcDictionary);
+    case NODE_SECTION: return sizeof(tcLanguage);
+    case NODE_ENTRY: return sizeof(tcEntry);
+    case NODE_SUBENTRY: return sizeof(tcSubentry);
+    case NODE_REFERENCES: return sizeof(tcReferences);
+    case NODE_TEXTNODE: return sizeof(tcText);
+    case NODE_CDATA: return sizeof(tcCDATA);
+    default: return sizeof(tcElementNode);
+    }
+}
+
+void CountTree(const tcNode* p, tsTreeBytes& t)
+{
+    ++t.nNodes;
+    t.nObjects += Round8(ObjectBytes(p));
+    if (p->GetClassType() == NODE_TEXTNODE)
+        t.nTexts += TextBytes(static_cast<const tcText*>(p)->GetText());
+    else if (p->GetClassType() == NODE_CDATA)
+        t.nTexts += TextBytes(static_cast<const tcCDATA*>(p)->GetText());
+    else if (p->GetNumAttributes() > 0)
+    {
+        t.nSlots += Round8(p->GetNumAttributes() * sizeof(tcAttrValue));
+        for (unsigned i = 0; i < p->GetNumAttributes(); ++i)
+        {
+            const tcAttribute* pAttr = p->GetAttributeDescriptor(int(i));
+            if (pAttr && (pAttr->GetType() == ATTR_CDATA || pAttr->GetType() == ATTR_LUASCRIPT))
+                t.nTexts += TextBytes(p->GetAttributeS(pAttr));
+        }
+    }
+    if (const size_t nCap = p->GetChildren().capacity())
+        t.nChildLists += std::max<size_t>(32, (nCap * sizeof(tcNode*) + 8 + 15) & ~size_t(15));
+    for (const tcNode* c : p->GetChildren())
+        if (c)
+            CountTree(c, t);
+}
+
+double LoadMs(CXMLImporter& imp, const std::wstring& sPath, size_t& nErrors, int& nEntries,
+              tsTreeBytes* pTree = nullptr)
 {
     tcDocument doc;
     doc.CreateDoc(L"Vantor");
@@ -61,8 +126,12 @@ double LoadMs(CXMLImporter& imp, const std::wstring& sPath, size_t& nErrors, int
         Out("load error: %s\n", tToUTF8(imp.GetLoadErrors()[i]).c_str());
     nEntries = 0;
     if (tcDictionary* pRoot = doc.GetDictionary())
+    {
         for (int i = 0; i < pRoot->GetNumSections(); ++i)
             nEntries += pRoot->GetLanguage(i)->GetNumEntries();
+        if (pTree)
+            CountTree(pRoot, *pTree);
+    }
     imp.DetachDoc();
     doc.DeleteDoc();
     doc.ClearDeleted();
@@ -128,15 +197,29 @@ int main()
     const double dBare = tBareParseMs(sXML);
     size_t nErrors = 0;
     int nEntries = 0;
-    CXMLImporter imp;
-    const double dLoad = LoadMs(imp, sXML, nErrors, nEntries);
-    const long nPeak1 = PeakKiB();
+    tsTreeBytes tree;
+    double dLoad = 0;
+    long nPeak1 = 0;
+    {
+        CXMLImporter imp;
+        dLoad = LoadMs(imp, sXML, nErrors, nEntries, &tree);
+        nPeak1 = PeakKiB();
+    }
     Out("file: %.1f MB, %d entries loaded, %zu load errors\n", dMB, nEntries, nErrors);
     Out("bare parse:  %8.1f ms\n", dBare);
     Out("native load: %8.1f ms, %.2f x bare parse (target <= 3 x), %.1f MB/s (target >= 25)\n", dLoad,
         dBare > 0 ? dLoad / dBare : 0.0, dLoad > 0 ? dMB * 1000.0 / dLoad : 0.0);
-    Out("peak memory added by the load: %.1f MB, %.2f x the file (target <= 3 x)\n",
-        double(nPeak1 - nPeak0) / 1024.0, (double(nPeak1 - nPeak0) / 1024.0) / (dMB > 0 ? dMB : 1));
+    const double dPeakMB = double(nPeak1 - nPeak0) * 1024.0 / 1e6;
+    Out("peak memory added by the load: %.1f MB, %.2f x the file (target <= 3 x)\n", dPeakMB,
+        dPeakMB / (dMB > 0 ? dMB : 1));
+    const double dTreeMB = double(tree.Total()) / 1e6;
+    Out("the tree alone: %zu nodes, %.1f MB = %.1f bytes per node, %.2f x the file (node objects %.1f MB, "
+        "value slots %.1f MB, texts %.1f MB, child lists %.1f MB); the rest of the peak: %.1f MB\n",
+        tree.nNodes, dTreeMB, tree.nNodes ? double(tree.Total()) / double(tree.nNodes) : 0.0,
+        dTreeMB / (dMB > 0 ? dMB : 1), double(tree.nObjects) / 1e6, double(tree.nSlots) / 1e6,
+        double(tree.nTexts) / 1e6, double(tree.nChildLists) / 1e6, dPeakMB - dTreeMB);
+    Out("a node object: %zu bytes (element), %zu (entry), %zu (text); texts are %zu bytes a character\n",
+        sizeof(tcElementNode), sizeof(tcEntry), sizeof(tcText), sizeof(wchar_t));
 
     tcTimedImporter refs;
     size_t nRefErrors = 0;

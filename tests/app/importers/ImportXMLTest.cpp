@@ -258,6 +258,46 @@ TEST(XMLImportText, CharacterDataRules)
             << tToUTF8(c.sIn);
 }
 
+// Character data read by the native reader: the text rules apply to each
+// piece the parser delivers (an entity reference splits the text), and the
+// pieces are joined into one text node.
+TEST(XMLImportText, TheReaderAppliesTheRulesToEachPieceAndJoinsThem)
+{
+    struct
+    {
+        const char* sContent;
+        bool bZeroWidth;
+        const wchar_t* sText;
+    } aCases[] = {
+        {"a\tb\nc", false, L"abc"},
+        {"x&e;y", false, L"xmidy"},
+        {"1 &amp;lt; 2 &lt; 3", false, L"1 &lt; 2 &lt; 3"},
+        {"&quot;q&e;'", false, L"&quot;qmid&apos;"},
+        {"t\t&e;\nu", false, L"tmidu"},
+        {"\xE2\x80\x8Bx&z;\xE2\x80\x8B", true, L"xm"},
+        {"\xE2\x80\x8Bx&z;\xE2\x80\x8B", false, L"\u200Bx\u200Bm\u200B\u200B"},
+    };
+    for (const auto& c : aCases)
+    {
+        std::string sXML = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+        if (c.bZeroWidth)
+            sXML += "<!-- UseZeroWidthSpacesToPreventConversionOfPCDataToElements: ON -->\n";
+        sXML += "<!DOCTYPE Dictionary [<!ENTITY e \"mid\"><!ENTITY z \"&#x200B;m&#x200B;\">]>"
+                "<Dictionary><Language Name=\"x\"><Lemma LemmaSign=\"w\"><Sense>";
+        sXML += c.sContent;
+        sXML += "<Note>n</Note></Sense></Lemma></Language></Dictionary>";
+        const std::string sPath = WriteTemp("pieces.xml", sXML);
+        tsFreshDoc d;
+        CXMLImporter imp;
+        ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+        tcNode* pSense = d.doc.GetDictionary()->GetLanguage(0)->GetEntry(0)->GetChild(0);
+        ASSERT_EQ(2u, pSense->GetNumChildren()) << c.sContent;
+        ASSERT_EQ(NODE_TEXTNODE, pSense->GetChild(0)->GetClassType()) << c.sContent;
+        const wchar_t* sText = static_cast<tcText*>(pSense->GetChild(0))->GetText();
+        EXPECT_EQ(std::wstring(c.sText), std::wstring(sText ? sText : L"")) << c.sContent;
+    }
+}
+
 TEST(XMLImportText, CDATAIsItsOwnNodeOnlyWhenAskedFor)
 {
     const std::string sPath = WriteTemp("cdata.xml", "<Dictionary><Language Name=\"x\"><Lemma LemmaSign=\"a\">"
@@ -721,6 +761,49 @@ TEST(XMLCrossReferences, ManyReferencesByIDResolveThroughTheIDMap)
         ASSERT_EQ(1u, r->GetNumRefEntries());
         EXPECT_EQ(1, r->GetNumRefSenses(r->GetRefEntryID(0)));
     }
+}
+
+// Entries of a file out of headword order still load sorted; of two nodes
+// given one ID in the file the later is the one a reference by ID finds.
+TEST(XMLCrossReferences, RepeatedFileIDsResolveToTheLaterNodeAndEntriesLoadSorted)
+{
+    const std::string sPath = WriteTemp(
+        "repeated.xml",
+        "<kelvonilexicon><Dictionary id=\"1\"><Language id=\"2\" Name=\"x\">"
+        "<Lemma id=\"10\" LemmaSign=\"pear\"><Sense id=\"11\"/></Lemma>"
+        "<Lemma id=\"20\" LemmaSign=\"apple\"><Sense id=\"21\"/></Lemma>"
+        "<Lemma id=\"10\" LemmaSign=\"quince\"><Sense id=\"11\"/><Sense id=\"12\"/></Lemma>"
+        "<Lemma id=\"30\" LemmaSign=\"banana\"><References id=\"31\">"
+        "<reflemma lemmaid=\"10\" type=\"1\"><refsense senseid=\"11\"/></reflemma>"
+        "<reflemma lemmaid=\"20\" type=\"1\"><refsense senseid=\"11\"/></reflemma>"
+        "</References></Lemma>"
+        "<Lemma id=\"40\" LemmaSign=\"apple\"/>"
+        "</Language></Dictionary></kelvonilexicon>");
+    tsFreshDoc d;
+    CXMLImporter imp;
+    ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+    tcLanguage* pSection = d.doc.GetDictionary()->GetLanguage(0);
+    std::vector<std::wstring> aHeadwords;
+    for (int i = 0; i < pSection->GetNumEntries(); ++i)
+        aHeadwords.push_back(pSection->GetEntry(i)->GetLemmaSign());
+    EXPECT_EQ((std::vector<std::wstring>{L"apple", L"apple", L"banana", L"pear", L"quince"}), aHeadwords);
+    // The two apples keep the file's order.
+    EXPECT_EQ(1u, pSection->GetEntry(0)->GetNumChildren());
+    EXPECT_EQ(0u, pSection->GetEntry(1)->GetNumChildren());
+    tcEntry* pQuince = pSection->FindEntries(L"quince").at(0);
+    tcEntry* pApple = pSection->GetEntry(0);
+    std::vector<tcNode*> aRefs;
+    pSection->FindEntries(L"banana").at(0)->FindDescendantsOfClassType(NODE_REFERENCES, aRefs);
+    ASSERT_EQ(1u, aRefs.size());
+    tcReferences* r = static_cast<tcReferences*>(aRefs[0]);
+    ASSERT_EQ(2u, r->GetNumRefEntries());
+    EXPECT_TRUE(r->HasRefEntry(pQuince->GetID()));
+    EXPECT_TRUE(r->HasRefEntry(pApple->GetID()));
+    ASSERT_EQ(1, r->GetNumRefSenses(pQuince->GetID()));
+    EXPECT_EQ(pQuince->GetChild(0)->GetID(), r->GetRefSenseID(pQuince->GetID(), 0));
+    // Sense 11 is now quince's, not apple's.
+    EXPECT_EQ(0, r->GetNumRefSenses(pApple->GetID()));
+    EXPECT_TRUE(AnyErrorContains(imp, L"no such sense exists under this entry")) << Errors(imp);
 }
 
 // ---------------------------------------------------------------------------
