@@ -507,11 +507,16 @@ TEST_F(CorpusSearch, PlainWordsFindWhatTheirExpressionsFind)
     CCorpus cached(nullptr, nullptr, L""), read(nullptr, nullptr, L"");
     // Nothing enters a cache without room: every search reads the files.
     read.GetMemCache()->m_uSizeLimit = 0;
+    // Protected texts are read through their deciphering stream.
+    const std::wstring sSecretCat = Protected("cat.wqcrypt", "a secret Cat\nand a cat", L"pw");
+    const std::wstring sSecretDog = Protected("dog.wqcrypt", "a secret dog", L"pw");
     for (CCorpus* p : {&cached, &read})
     {
         p->GetSortOrder().clear();
         for (const tsText& t : aTexts)
             p->AddText(File(t.sName, t.sBytes), L"", L"", false, L"", t.sEncoding);
+        for (const std::wstring& sPath : {sSecretCat, sSecretDog})
+            p->AddText(sPath, L"", L"", false, L"", L"utf-8")->SetPassword(L"pw");
     }
     struct tsQuery
     {
@@ -564,6 +569,7 @@ TEST_F(CorpusSearch, PlainWordsFindWhatTheirExpressionsFind)
     EXPECT_EQ(Count(L"broken.txt|"), 1);
     EXPECT_EQ(Count(L"utf16.txt|"), 1);
     EXPECT_EQ(Count(L"latin1.txt|"), 1);
+    EXPECT_EQ(Count(L"cat.wqcrypt|"), 2);
 }
 
 } // namespace
