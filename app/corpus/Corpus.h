@@ -384,10 +384,11 @@ private:
 };
 
 // Whether a search for the word could match somewhere in the text: false
-// only when no stretch of the characters equals the word, in ASCII case
-// folding unless bCaseSensitive, nor could equal it in the expression
-// engine's Unicode case folding. The word is ASCII letters and digits, in
-// lower case unless bCaseSensitive. Lets a search skip a text unread.
+// only when no stretch of the characters spells the word, in either case
+// unless bCaseSensitive, counting the characters beyond ASCII that the
+// expression engine, ignoring case, takes for ASCII letters. The word is
+// ASCII letters and digits, in lower case unless bCaseSensitive. Lets a
+// search skip a text unread.
 bool tCorpusTextMayHoldWord(const wchar_t* p, size_t n, const std::string& sWord, bool bCaseSensitive);
 // The same over the bytes of a UTF-8 text, as the text stream decodes them
 // (any byte sequence: what it decodes to, not what it should).

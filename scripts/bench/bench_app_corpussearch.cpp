@@ -204,8 +204,18 @@ int main()
     double dExpression = 1e300;
     for (int i = 0; i < 2; ++i)
         dExpression = std::min(dExpression, RunSearch(corpus, L"zyqvor[n]", 10000, &nExpression));
+    // Its baseline: the same expression, one pass over the text in memory.
+    const boost::u32regex reExpression = boost::make_u32regex(
+        std::wstring(L"(\\b)zyqvor[n](\\b)"), boost::regex_constants::perl | boost::regex_constants::icase);
+    const double dBaseExpression = qbench::tBestMs(2, [&] {
+        boost::match_results<const wchar_t*> m;
+        const wchar_t* p = sAll.data();
+        const wchar_t* pEnd = sAll.data() + sAll.size();
+        while (boost::u32regex_search(p, pEnd, m, reExpression))
+            p = m[0].second;
+    });
     Out("rare word as an expression (zyqvor[n]): %d hits\n", nExpression);
-    Report("rare expression, warm", dExpression, "one pass in memory", dBase, "(reported)", true);
+    Report("rare expression, warm", dExpression, "its one pass in memory", dBaseExpression, "(reported)", true);
     size_t nRead = 0;
     const double dRead = qbench::tBestMs(2, [&] {
         for (unsigned i = 0; i < corpus.GetNumTexts(); ++i)
