@@ -1367,25 +1367,27 @@ bool tCorpusUTF8MayHoldWord(const char* p, size_t n, const std::string& sWord, b
 
 bool tcCorpusTextStream::ReadRest(size_t nMax)
 {
-    // A file says how much is left: one read then, in the common case.
+    // A file says how much is left: one read then, in the common case. One
+    // byte more is asked for, so that the read meets the end of the file
+    // and the stream knows it; a stream that tells no length, or a short
+    // one, is read on until it gives nothing more.
     const wxFileOffset nLength = m_pRaw->GetLength(), nAt = m_pRaw->TellI();
-    size_t nLeft = 0;
+    size_t nBlock = 1 << 16;
     if (nLength != wxInvalidOffset && nAt != wxInvalidOffset && nLength > nAt &&
         static_cast<uint64_t>(nLength - nAt) <= nMax)
-        nLeft = static_cast<size_t>(nLength - nAt);
+        nBlock = static_cast<size_t>(nLength - nAt) + 1;
     while (!m_pRaw->Eof())
     {
         if (m_sBytes.size() - m_nBytePos > nMax)
             return false;
         const size_t nHave = m_sBytes.size();
-        const size_t nBlock = nLeft ? nLeft : 1 << 16;
         m_sBytes.resize(nHave + nBlock);
         m_pRaw->Read(&m_sBytes[nHave], nBlock);
         const size_t nRead = m_pRaw->LastRead();
         m_sBytes.resize(nHave + nRead);
-        if (nRead == 0 || (nLeft && nRead == nLeft))
+        if (nRead == 0)
             break;
-        nLeft = 0;
+        nBlock = 1 << 16;
     }
     return m_sBytes.size() - m_nBytePos <= nMax;
 }
