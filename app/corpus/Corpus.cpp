@@ -62,6 +62,8 @@ const unsigned s_aCorpTextKeyStart[4] = {0x3C6EF372u, 0xA54FF53Au, 0x510E527Fu, 
 const uint64_t s_uCorpMemCacheLimit = 157286400;
 const int64_t s_nCorpMaxCachedFileSize = 20971519;
 const size_t s_nCorpMaxCachedChars = 104857600;
+// A text is read whole to be skipped only up to this size.
+const size_t s_nCorpMaxWholeRead = 64u << 20;
 
 bool tCorpParseHexKey(const std::wstring& sHex, unsigned* pKey4)
 {
@@ -1215,6 +1217,191 @@ wxString tcCorpusTextStream::GetLine()
 }
 
 int tcCorpusTextStream::LastRead() const { return m_pStream ? m_pStream->LastRead() : m_nLastRead; }
+
+// Skipping texts that cannot hold a word --------------------------------------------
+
+namespace
+{
+// The characters beyond ASCII that the expression engine, ignoring case,
+// takes for an ASCII letter (their lower case is one): the capital I with
+// dot and the Kelvin sign.
+struct tsCorpFolding
+{
+    char cLetter;
+    wchar_t cBeyond;
+};
+const tsCorpFolding s_aCorpFoldings[] = {{'i', 0x0130}, {'k', 0x212A}};
+
+template <class C> unsigned tCorpCode(C c) { return static_cast<unsigned>(c); }
+template <> unsigned tCorpCode(char c) { return static_cast<unsigned char>(c); }
+
+// Whether the word stands at p, in ASCII case folding unless bCase.
+template <class C> bool tCorpWordAt(const C* p, const std::string& sWord, bool bCase)
+{
+    for (size_t k = 0; k < sWord.size(); ++k)
+    {
+        unsigned c = tCorpCode(p[k]);
+        if (!bCase && c - 'A' < 26u)
+            c |= 0x20;
+        if (c != static_cast<unsigned char>(sWord[k]))
+            return false;
+    }
+    return true;
+}
+
+// Looks for the word in p[0, n): true when found. pbPlain is set to
+// whether every element is ASCII, when the word is not found.
+template <class C> bool tCorpFindWord(const C* p, size_t n, const std::string& sWord, bool bCase, bool* pbPlain)
+{
+    const size_t m = sWord.size();
+    unsigned uHigh = 0;
+    size_t i = 0;
+    if (n >= m)
+    {
+#ifdef __SSE2__
+        // Candidates by the first and the last letter, a block at a time;
+        // OR-ing in 0x20 folds ASCII upper case and only adds candidates.
+        constexpr size_t nLanes = 16 / sizeof(C);
+        const unsigned uFold = bCase ? 0 : 0x20;
+        __m128i vFirst, vLast, vFold, vHigh = _mm_setzero_si128();
+        if (sizeof(C) == 1)
+        {
+            vFirst = _mm_set1_epi8(static_cast<char>(sWord[0]));
+            vLast = _mm_set1_epi8(static_cast<char>(sWord[m - 1]));
+            vFold = _mm_set1_epi8(static_cast<char>(uFold));
+        }
+        else
+        {
+            vFirst = _mm_set1_epi32(static_cast<unsigned char>(sWord[0]));
+            vLast = _mm_set1_epi32(static_cast<unsigned char>(sWord[m - 1]));
+            vFold = _mm_set1_epi32(static_cast<int>(uFold));
+        }
+        for (; i + m - 1 + nLanes <= n; i += nLanes)
+        {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
+            vHigh = _mm_or_si128(vHigh, v0);
+            __m128i vEq;
+            if (sizeof(C) == 1)
+                vEq = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v0, vFold), vFirst),
+                                    _mm_cmpeq_epi8(_mm_or_si128(v1, vFold), vLast));
+            else
+                vEq = _mm_and_si128(_mm_cmpeq_epi32(_mm_or_si128(v0, vFold), vFirst),
+                                    _mm_cmpeq_epi32(_mm_or_si128(v1, vFold), vLast));
+            unsigned uMask = static_cast<unsigned>(_mm_movemask_epi8(vEq));
+            while (uMask)
+            {
+                const unsigned nByte = static_cast<unsigned>(__builtin_ctz(uMask));
+                if (tCorpWordAt(p + i + nByte / sizeof(C), sWord, bCase))
+                    return true;
+                // The other bytes of this lane.
+                uMask &= ~((sizeof(C) == 1 ? 1u : 0xFu) << nByte);
+            }
+        }
+        alignas(16) uint32_t aHigh[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(aHigh), vHigh);
+        if (sizeof(C) == 1)
+            uHigh = (aHigh[0] | aHigh[1] | aHigh[2] | aHigh[3]) & 0x80808080u;
+        else
+            uHigh = (aHigh[0] | aHigh[1] | aHigh[2] | aHigh[3]) & ~0x7Fu;
+#endif
+    }
+    for (; i < n; ++i)
+    {
+        uHigh |= tCorpCode(p[i]) & ~0x7Fu;
+        if (i + m <= n && tCorpWordAt(p + i, sWord, bCase))
+            return true;
+    }
+    *pbPlain = uHigh == 0;
+    return false;
+}
+} // namespace
+
+bool tCorpusTextMayHoldWord(const wchar_t* p, size_t n, const std::string& sWord, bool bCaseSensitive)
+{
+    if (sWord.empty())
+        return true;
+    bool bPlain = false;
+    if (tCorpFindWord(p, n, sWord, bCaseSensitive, &bPlain))
+        return true;
+    if (bPlain || bCaseSensitive)
+        return false;
+    for (const tsCorpFolding& f : s_aCorpFoldings)
+        if (sWord.find(f.cLetter) != std::string::npos && std::find(p, p + n, f.cBeyond) != p + n)
+            return true;
+    return false;
+}
+
+bool tCorpusUTF8MayHoldWord(const char* p, size_t n, const std::string& sWord, bool bCaseSensitive)
+{
+    if (sWord.empty())
+        return true;
+    bool bPlain = false;
+    if (tCorpFindWord(p, n, sWord, bCaseSensitive, &bPlain))
+        return true;
+    if (bPlain)
+        return false;
+    // The decoder takes a three- or four-byte sequence at its value, so an
+    // overlong one can stand for any ASCII letter.
+    const char* const pEnd = p + n;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\xE0', pEnd - q))) && q + 1 < pEnd; ++q)
+        if (static_cast<unsigned char>(q[1]) < 0xA0)
+            return true;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\xF0', pEnd - q))) && q + 1 < pEnd; ++q)
+        if (static_cast<unsigned char>(q[1]) < 0x90)
+            return true;
+    if (bCaseSensitive)
+        return false;
+    std::string sBeyond;
+    for (const tsCorpFolding& f : s_aCorpFoldings)
+    {
+        if (sWord.find(f.cLetter) == std::string::npos)
+            continue;
+        sBeyond.clear();
+        tAppendUTF8CodePoint(sBeyond, static_cast<uint32_t>(f.cBeyond));
+        if (memmem(p, n, sBeyond.data(), sBeyond.size()))
+            return true;
+    }
+    return false;
+}
+
+bool tcCorpusTextStream::ReadRest(size_t nMax)
+{
+    // A file says how much is left: one read then, in the common case. One
+    // byte more is asked for, so that the read meets the end of the file
+    // and the stream knows it; a stream that tells no length, or a short
+    // one, is read on until it gives nothing more.
+    const wxFileOffset nLength = m_pRaw->GetLength(), nAt = m_pRaw->TellI();
+    size_t nBlock = 1 << 16;
+    if (nLength != wxInvalidOffset && nAt != wxInvalidOffset && nLength > nAt &&
+        static_cast<uint64_t>(nLength - nAt) <= nMax)
+        nBlock = static_cast<size_t>(nLength - nAt) + 1;
+    while (!m_pRaw->Eof())
+    {
+        if (m_sBytes.size() - m_nBytePos > nMax)
+            return false;
+        const size_t nHave = m_sBytes.size();
+        m_sBytes.resize(nHave + nBlock);
+        m_pRaw->Read(&m_sBytes[nHave], nBlock);
+        const size_t nRead = m_pRaw->LastRead();
+        m_sBytes.resize(nHave + nRead);
+        if (nRead == 0)
+            break;
+        nBlock = 1 << 16;
+    }
+    return m_sBytes.size() - m_nBytePos <= nMax;
+}
+
+bool tcCorpusTextStream::MayHoldWord(const std::string& sWord, bool bCaseSensitive)
+{
+    if (IsFromMemory())
+        return tCorpusTextMayHoldWord(m_pPos, static_cast<size_t>(m_pEnd - m_pPos), sWord, bCaseSensitive);
+    // Other encodings may spell an ASCII letter in other bytes.
+    if (!m_pRaw || m_nKind != 3 || !ReadRest(s_nCorpMaxWholeRead))
+        return true;
+    return tCorpusUTF8MayHoldWord(m_sBytes.data() + m_nBytePos, m_sBytes.size() - m_nBytePos, sWord,
+                                  bCaseSensitive);
+}
 
 // tcCorpusTextReader --------------------------------------------------------------
 

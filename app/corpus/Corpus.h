@@ -324,9 +324,16 @@ public:
     // 0 once GetLine found nothing more to read.
     int LastRead() const;
     bool IsFromMemory() const { return !m_pStream && !m_pRaw; }
+    // False only when no line still to come can hold the word (see
+    // tCorpusTextMayHoldWord); true when that cannot be told cheaply. The
+    // rest of a UTF-8 file is read into memory for it, whole.
+    bool MayHoldWord(const std::string& sWord, bool bCaseSensitive);
 
 private:
     bool FillBytes();
+    // Reads the rest of the raw stream into the byte buffer; false when it
+    // is larger than nMax bytes (what was read stays in the buffer).
+    bool ReadRest(size_t nMax);
     // Reads on until the next line end of the bytes is in the buffer (or
     // they are all read): its position, or the end of the buffer.
     size_t FindLineEnd();
@@ -375,6 +382,17 @@ public:
 private:
     bool OpenFromCache(CCorpus* pCorpus, tTEXT_HANDLE uHandle);
 };
+
+// Whether a search for the word could match somewhere in the text: false
+// only when no stretch of the characters spells the word, in either case
+// unless bCaseSensitive, counting the characters beyond ASCII that the
+// expression engine, ignoring case, takes for ASCII letters. The word is
+// ASCII letters and digits, in lower case unless bCaseSensitive. Lets a
+// search skip a text unread.
+bool tCorpusTextMayHoldWord(const wchar_t* p, size_t n, const std::string& sWord, bool bCaseSensitive);
+// The same over the bytes of a UTF-8 text, as the text stream decodes them
+// (any byte sequence: what it decodes to, not what it should).
+bool tCorpusUTF8MayHoldWord(const char* p, size_t n, const std::string& sWord, bool bCaseSensitive);
 
 // The tags of a ".pos" text that a search for the entry's word may carry,
 // as "(…|…)"; empty for other texts or without an entry.

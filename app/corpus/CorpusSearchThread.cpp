@@ -183,6 +183,25 @@ bool CompareResults(CCorpus* pCorpus, const tsCorpusSearchResult& a, const tsCor
 
 // The worker ----------------------------------------------------------------------
 
+namespace
+{
+// A query of ASCII letters and digits alone is a plain word: every match
+// of its expression spells it. The word as the text must hold it (lower
+// case unless case counts), or empty for any other query.
+std::string tCorpLiteralWord(const std::wstring& sQuery, bool bCaseSensitive)
+{
+    std::string s;
+    for (wchar_t c : sQuery)
+    {
+        const bool bUpper = c >= L'A' && c <= L'Z';
+        if (!bUpper && !(c >= L'a' && c <= L'z') && !(c >= L'0' && c <= L'9'))
+            return std::string();
+        s += static_cast<char>(bUpper && !bCaseSensitive ? c + (L'a' - L'A') : c);
+    }
+    return s;
+}
+} // namespace
+
 struct tsCorpusRegEx
 {
     boost::u32regex re;
@@ -315,11 +334,14 @@ wxThread::ExitCode CCorpusSearchThread::Entry()
         }
 
         std::wstring sPattern;
+        std::string sWord;
         {
             std::lock_guard<std::mutex> lockQuery(m_QueryGuard);
             std::lock_guard<std::mutex> lockEntry(m_EntryGuard);
             const std::wstring sPOS = tGetPOSTagPattern(sPath, m_pEntry);
             sPattern = m_Options.m_bWholeWordOnly ? L"(\\b)" + m_sQuery + sPOS + L"(\\b)" : m_sQuery + sPOS;
+            if (sPOS.empty())
+                sWord = tCorpLiteralWord(m_sQuery, m_Options.m_bCaseSensitive);
         }
         // A dot stands for one character of a word.
         std::wstring sExpanded;
@@ -354,7 +376,9 @@ wxThread::ExitCode CCorpusSearchThread::Entry()
             }
         }
 
-        if (!SearchText(reader, *pRegEx, uHandle, static_cast<int>(i)))
+        // A plain word that the text cannot hold: no hits, nothing to decode.
+        const bool bMayHold = sWord.empty() || reader.m_pTextStream->MayHoldWord(sWord, m_Options.m_bCaseSensitive);
+        if (bMayHold && !SearchText(reader, *pRegEx, uHandle, static_cast<int>(i)))
             return nullptr;
 
         int32_t nResults;

@@ -199,8 +199,8 @@ void tSortKeys(std::vector<tsKey>& a, uint32_t nMaxRank)
 }
 
 // The word parser's separators, one bit per character of the Basic
-// Multilingual Plane, asked once per run: the count asks for every
-// character it passes.
+// Multilingual Plane, asked once: the count asks for every character it
+// passes.
 class tcSeparators
 {
 public:
@@ -336,7 +336,8 @@ void tUpdateCollocatesFromSearch(tsCollocates* pTable, tcConcordanceResults* pSe
         return;
     ClearCollocates(pTable);
     pTable->nRowLimit = nRowLimit;
-    const tcSeparators separators;
+    // The separator set is fixed: one table serves every run.
+    static const tcSeparators separators;
     tcWords words;
     // The phrases of each side by their word ids in text order; the third
     // is kNone for two words.

@@ -3,7 +3,8 @@
 // - 100 MB of generated text in 200 files: a rare word searched cold (new
 //   corpus) and warm (searched again), against one pass of the same
 //   expression over the same text held in memory (warm within 1.5x; cold
-//   under 5 s, warm under 2 s);
+//   under 5 s, warm under 2 s); the same word as an expression, which
+//   reads every text, reported beside it;
 // - a common word up to 10,000 results;
 // - 10,000 results inserted at their sorted place under the ten default
 //   sort columns (under 0.5 s), against one stable sort of the same records;
@@ -196,8 +197,25 @@ int main()
     Report("rare word, cold", dCold, "one pass in memory", dBase, "< 5000 ms", dCold < 5000);
     Report("rare word, warm", dWarm, "one pass in memory", dBase, "< 2000 ms and ratio <= 1.5",
            dWarm < 2000 && dWarm <= 1.5 * dBase);
-    // The floor: the texts read line by line through text access, as the
-    // search reads them, without searching.
+    // A plain word skips the texts that cannot hold it; an expression reads
+    // every text. Its floor: the texts read line by line through text
+    // access, as the search reads them, without searching.
+    int nExpression = 0;
+    double dExpression = 1e300;
+    for (int i = 0; i < 2; ++i)
+        dExpression = std::min(dExpression, RunSearch(corpus, L"zyqvor[n]", 10000, &nExpression));
+    // Its baseline: the same expression, one pass over the text in memory.
+    const boost::u32regex reExpression = boost::make_u32regex(
+        std::wstring(L"(\\b)zyqvor[n](\\b)"), boost::regex_constants::perl | boost::regex_constants::icase);
+    const double dBaseExpression = qbench::tBestMs(2, [&] {
+        boost::match_results<const wchar_t*> m;
+        const wchar_t* p = sAll.data();
+        const wchar_t* pEnd = sAll.data() + sAll.size();
+        while (boost::u32regex_search(p, pEnd, m, reExpression))
+            p = m[0].second;
+    });
+    Out("rare word as an expression (zyqvor[n]): %d hits\n", nExpression);
+    Report("rare expression, warm", dExpression, "its one pass in memory", dBaseExpression, "(reported)", true);
     size_t nRead = 0;
     const double dRead = qbench::tBestMs(2, [&] {
         for (unsigned i = 0; i < corpus.GetNumTexts(); ++i)
@@ -215,8 +233,8 @@ int main()
             }
         }
     });
-    Report("rare word, warm", dWarm, "text access reads alone", dRead, "(the floor)", true);
-    Report("one pass in memory + reads", dBase + dRead, "rare word, warm", dWarm, "(reported)", true);
+    Report("rare expression, warm", dExpression, "text access reads alone", dRead, "(the floor)", true);
+    Report("one pass in memory + reads", dBase + dRead, "rare expression, warm", dExpression, "(reported)", true);
     const double dCommon = RunSearch(corpus, L"the", 10000, &nCommon);
     Out("common word: %d results\n", nCommon);
     Report("common word, 10,000 results", dCommon, "one pass in memory", dBase, "(reported)", true);

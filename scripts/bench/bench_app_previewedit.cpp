@@ -7,7 +7,8 @@
 //     <= 1 ms per callback);
 //  2. collocate tables with phrases over 100,000 generated result lines,
 //     against a bare loop that splits every line into its words (target
-//     < 200 ms and <= 2x the loop).
+//     < 200 ms and <= 2x the loop); beside each table its floor, the
+//     table's containers alone filled from ready-sorted entries.
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
@@ -20,6 +21,9 @@
 #include <wx/init.h>
 
 #include <clocale>
+#include <map>
+#include <string_view>
+#include <vector>
 #include <random>
 
 using namespace qbench;
@@ -107,10 +111,58 @@ int main()
     Out("collocates of 100,000 lines, words only: %.1f ms; bare word split %.1f ms; ratio %.2f; targets < 200 ms: "
         "%s, <= 2x: %s\n",
         dWords, dSplit, dWords / dSplit, dWords < 200 ? "met" : "missed", dWords <= 2 * dSplit ? "met" : "missed");
+    const tsCollocates tableWords(table);
     const double dCollocates = tBestMs(5, [&] { tUpdateCollocatesFromSearch(&table, &lines, 100, true); });
     Out("collocates of 100,000 lines with phrases: %.1f ms (%d rows); bare word split %.1f ms (%zu words); ratio "
         "%.2f; targets < 200 ms: %s, <= 2x: %s\n",
         dCollocates, tGetCollocatesRowCount(&table), dSplit, nWords, dCollocates / dSplit,
         dCollocates < 200 ? "met" : "missed", dCollocates <= 2 * dSplit ? "met" : "missed");
+
+    // The floor of each: the table's twelve containers alone, filled with
+    // the same words, phrases and counts already in their orders (the maps
+    // by word, the rankings by count), after the previous table is cleared
+    // as every update clears it.
+    auto Floor = [&](const tsCollocates& from, size_t* pnEntries) {
+        std::vector<std::pair<std::wstring, int32_t>> aMaps[6];
+        std::vector<size_t> aRanks[6];
+        *pnEntries = 0;
+        for (int n = 0; n < 6; ++n)
+        {
+            const auto& map = n < 3 ? from.mapBefore[n] : from.mapAfter[n - 3];
+            const auto& set = n < 3 ? from.setBefore[n] : from.setAfter[n - 3];
+            std::map<std::wstring_view, size_t> mapIndex;
+            for (const auto& item : map)
+            {
+                mapIndex[item.first] = aMaps[n].size();
+                aMaps[n].push_back(item);
+            }
+            for (const auto& item : set)
+                aRanks[n].push_back(mapIndex[item.first]);
+            *pnEntries += map.size();
+        }
+        tsCollocates floor;
+        std::vector<const std::pair<const std::wstring, int32_t>*> aIn;
+        return tBestMs(5, [&] {
+            ClearCollocates(&floor);
+            for (int n = 0; n < 6; ++n)
+            {
+                auto& map = n < 3 ? floor.mapBefore[n] : floor.mapAfter[n - 3];
+                auto& set = n < 3 ? floor.setBefore[n] : floor.setAfter[n - 3];
+                aIn.clear();
+                for (const auto& item : aMaps[n])
+                    aIn.push_back(&*map.emplace_hint(map.end(), item.first, item.second));
+                for (size_t i : aRanks[n])
+                    set.emplace_hint(set.end(), aIn[i]->first, aIn[i]->second);
+            }
+        });
+    };
+    size_t nEntries = 0;
+    const double dFloorWords = Floor(tableWords, &nEntries);
+    Out("floor, words only: the table alone (%zu entries, each mapped and ranked) %.1f ms; ratio to the split %.2f\n",
+        nEntries, dFloorWords, dFloorWords / dSplit);
+    const double dFloor = Floor(table, &nEntries);
+    Out("floor, with phrases: the table alone (%zu entries, each mapped and ranked) %.1f ms; ratio to the split "
+        "%.2f\n",
+        nEntries, dFloor, dFloor / dSplit);
     return 0;
 }

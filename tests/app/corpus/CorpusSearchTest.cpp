@@ -4,15 +4,19 @@
 #include "corpus/CorpusSearch.h"
 
 #include "filters/vkWordParser.h"
+#include "foundation/vkMemory.h"
 #include "foundation/vkUtils.h"
 #include "vkCaptureStdout.h"
 #include "vkCorpusFixture.h"
 #include "vkTestSupport.h"
 
+#include <boost/regex.hpp>
+#include <boost/regex/icu.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fcntl.h>
+#include <map>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -391,4 +395,181 @@ TEST_F(CorpusSearch, ResultSentenceAndBadIndex)
         corpus.Destroy();
     });
 }
+TEST_F(CorpusSearch, PlainWordShortcutMatchesTheEnginesCaseFolding)
+{
+    // The texts a plain word skips are judged by ASCII case plus the two
+    // characters beyond ASCII that the engine, ignoring case, takes for a
+    // letter or digit; the engine itself must agree.
+    std::wstring sAll;
+    for (wchar_t c = 0x80; c < 0x110000; ++c)
+        if (c < 0xD800 || c > 0xDFFF)
+            sAll += c;
+    for (const char* p = "abcdefghijklmnopqrstuvwxyzIKSZ0123456789"; *p; ++p)
+    {
+        const boost::u32regex re = boost::make_u32regex(std::wstring(1, static_cast<wchar_t>(*p)),
+                                                        boost::regex_constants::perl | boost::regex_constants::icase);
+        std::vector<unsigned> aFound;
+        boost::match_results<const wchar_t*> m;
+        const wchar_t* const pEnd = sAll.data() + sAll.size();
+        for (const wchar_t* q = sAll.data(); boost::u32regex_search(q, pEnd, m, re); q = m[0].second)
+            aFound.push_back(static_cast<unsigned>(*m[0].first));
+        const std::vector<unsigned> aExpected =
+            (*p | 0x20) == 'i' ? std::vector<unsigned>{0x130} : (*p | 0x20) == 'k' ? std::vector<unsigned>{0x212A} : std::vector<unsigned>{};
+        EXPECT_EQ(aFound, aExpected) << *p;
+    }
+}
+
+TEST_F(CorpusSearch, PlainWordTestOverBytesAndCharacters)
+{
+    struct tsCase
+    {
+        std::string sBytes;
+        const char* sWord;
+        bool bCase;
+        bool bMay;
+    };
+    const tsCase aCases[] = {
+        {"a dog and a bird", "cat", false, false},
+        {"a dog and a CaT", "cat", false, true},
+        {"a dog and a CaT", "cat", true, false},
+        {"a dog and a CaT", "CaT", true, true},
+        {"ca\nt c at", "cat", false, false},
+        {"caf\xC3\xA9 d\xC3\xA9j\xC3\xA0", "cat", false, false},
+        // The dotted capital I and the Kelvin sign match i and k.
+        {"\xC4\xB0nk", "ink", false, true},
+        {"\xC4\xB0nk", "ink", true, false},
+        {"\xC5\xBFtar", "star", false, false},
+        {"\xE2\x84\xAAit", "kit", false, true},
+        {"\xE2\x84\xAAit", "bit", false, false},
+        // Overlong three- and four-byte forms of a.
+        {"c\xE0\x81\xA1t", "cat", false, true},
+        {"c\xF0\x80\x81\xA1t", "cat", true, true},
+        {"\xE0\xA4\x95\xF0\x9F\x98\x80", "cat", false, false},
+        {"", "a", false, false},
+        {"a", "a", false, true},
+    };
+    for (const tsCase& c : aCases)
+        EXPECT_EQ(tCorpusUTF8MayHoldWord(c.sBytes.data(), c.sBytes.size(), c.sWord, c.bCase), c.bMay)
+            << c.sBytes << " / " << c.sWord;
+    // The wide form sees decoded characters: no byte forms to fear.
+    EXPECT_TRUE(tCorpusTextMayHoldWord(L"\u0130nk", 3, "ink", false));
+    EXPECT_FALSE(tCorpusTextMayHoldWord(L"\u0130nk", 3, "ink", true));
+    EXPECT_TRUE(tCorpusTextMayHoldWord(L"\u212Ait", 3, "kit", false));
+    EXPECT_FALSE(tCorpusTextMayHoldWord(L"caf\u00E9 \u0163at", 8, "cat", false));
+    // Every place in and around the blocks the test reads at once.
+    for (size_t nLength : {1u, 3u, 7u, 16u, 17u})
+    {
+        const std::string sWord = std::string(nLength - 1, 'q') + "z";
+        for (size_t nAt = 0; nAt + nLength <= 50; ++nAt)
+        {
+            std::string s(50, 'x');
+            s.replace(nAt, nLength, nAt % 2 ? std::string(nLength - 1, 'Q') + "Z" : sWord);
+            const std::wstring w(s.begin(), s.end());
+            EXPECT_TRUE(tCorpusUTF8MayHoldWord(s.data(), s.size(), sWord, false)) << nLength << " at " << nAt;
+            EXPECT_TRUE(tCorpusTextMayHoldWord(w.data(), w.size(), sWord, false)) << nLength << " at " << nAt;
+            EXPECT_EQ(tCorpusUTF8MayHoldWord(s.data(), s.size(), sWord, true), nAt % 2 == 0) << nLength;
+            EXPECT_EQ(tCorpusTextMayHoldWord(w.data(), w.size(), sWord, true), nAt % 2 == 0) << nLength;
+            s[nAt + nLength - 1] = 'y';
+            const std::wstring w2(s.begin(), s.end());
+            EXPECT_FALSE(tCorpusUTF8MayHoldWord(s.data(), s.size(), sWord, false)) << nLength << " at " << nAt;
+            EXPECT_FALSE(tCorpusTextMayHoldWord(w2.data(), w2.size(), sWord, false)) << nLength << " at " << nAt;
+        }
+    }
+}
+
+TEST_F(CorpusSearch, PlainWordsFindWhatTheirExpressionsFind)
+{
+    // A plain word may skip texts; the same word as an expression ("[c]at")
+    // reads every one. Both must give the same hits in the same order, from
+    // the memory cache and from the files.
+    std::string sLong;
+    for (int i = 0; i < 3000; ++i)
+        sLong += i % 700 == 5 ? "Cat\r\n" : "dog bird fish\n";
+    struct tsText
+    {
+        const char* sName;
+        std::string sBytes;
+        const wchar_t* sEncoding;
+    };
+    const std::string sUTF16 = std::string("\xFF\xFE", 2) + std::string("c\0a\0t\0 \0\xE9\0\n\0", 12);
+    const tsText aTexts[] = {
+        {"plain.txt", "no such animal here\nnor here", L"utf-8"},
+        {"ends.txt", "a cat\r\nCAT\rcAt\n\ncat", L"utf-8"},
+        {"long.txt", sLong, L"utf-8"},
+        {"bom.txt", "\xEF\xBB\xBF" "caf\xC3\xA9 cat d\xC3\xA9j\xC3\xA0", L""},
+        {"folds.txt", "the \xC5\xBFtar, the \xC4\xB0nk and the \xE2\x84\xAAit", L"utf-8"},
+        {"overlong.txt", "a c\xE0\x81\xA1t and a c\xF0\x80\x81\xA1t", L"utf-8"},
+        {"broken.txt", std::string("a cat \xFF here\nthe dog\0cat\nend cat", 32), L"utf-8"},
+        {"latin1.txt", "caf\xE9 cat \xC5\xBFtar", L"iso-8859-1"},
+        {"utf16.txt", sUTF16, L""},
+        {"tomcat.txt", "tomcat catalogue star kit 42x 42", L"utf-8"},
+    };
+    CCorpus cached(nullptr, nullptr, L""), read(nullptr, nullptr, L"");
+    // Nothing enters a cache without room: every search reads the files.
+    read.GetMemCache()->m_uSizeLimit = 0;
+    // Protected texts are read through their deciphering stream.
+    const std::wstring sSecretCat = Protected("cat.wqcrypt", "a secret Cat\nand a cat", L"pw");
+    const std::wstring sSecretDog = Protected("dog.wqcrypt", "a secret dog", L"pw");
+    for (CCorpus* p : {&cached, &read})
+    {
+        p->GetSortOrder().clear();
+        for (const tsText& t : aTexts)
+            p->AddText(File(t.sName, t.sBytes), L"", L"", false, L"", t.sEncoding);
+        for (const std::wstring& sPath : {sSecretCat, sSecretDog})
+            p->AddText(sPath, L"", L"", false, L"", L"utf-8")->SetPassword(L"pw");
+    }
+    struct tsQuery
+    {
+        const wchar_t* sWord;
+        const wchar_t* sExpression;
+        bool bWholeWord;
+        bool bCase;
+    };
+    const tsQuery aQueries[] = {
+        {L"cat", L"[c]at", true, false},   {L"cat", L"[c]at", false, false}, {L"Cat", L"[C]at", true, true},
+        {L"CAT", L"[C]AT", false, false},  {L"star", L"[s]tar", true, false}, {L"kit", L"[k]it", true, false},
+        {L"ink", L"[i]nk", true, false},   {L"ink", L"[i]nk", true, true},  {L"42", L"[4]2", true, false},    {L"a", L"[a]", true, false},
+        {L"zebra", L"[z]ebra", true, false},
+    };
+    auto Texts = [](const std::vector<tsCorpusSearchResult>& a) {
+        std::vector<std::wstring> as;
+        for (const tsCorpusSearchResult& r : a)
+            as.push_back(r.m_sSource.substr(r.m_sSource.rfind(L'/') + 1) + L"|" + r.m_sBefore + L"[" + r.m_sMatch +
+                         L"]" + r.m_sAfter);
+        return as;
+    };
+    std::map<std::wstring, size_t> mapHits;
+    for (const tsQuery& q : aQueries)
+    {
+        tsCorpusSearchOptions o = Options(q.bWholeWord, 100000);
+        o.m_bCaseSensitive = q.bCase;
+        const auto aWord = Texts(Run(cached, q.sWord, o));
+        EXPECT_EQ(aWord, Texts(Run(cached, q.sExpression, o))) << wxString(q.sWord) << " from memory";
+        EXPECT_EQ(Texts(Run(read, q.sWord, o)), aWord) << wxString(q.sWord) << " from the files";
+        EXPECT_EQ(Texts(Run(read, q.sExpression, o)), aWord) << wxString(q.sWord) << " from the files";
+        mapHits[std::wstring(q.sWord) + (q.bWholeWord ? L" whole" : L"") + (q.bCase ? L" case" : L"")] =
+            aWord.size();
+    }
+    EXPECT_EQ(read.GetMemCache()->GetNumCacheItems(), 0u);
+    EXPECT_GT(cached.GetMemCache()->GetNumCacheItems(), 0u);
+    // The awkward spellings are found at all: a comparison of two empty
+    // lists would prove nothing.
+    EXPECT_EQ(mapHits[L"star whole"], 1u); // the engine keeps long s apart
+    EXPECT_EQ(mapHits[L"ink whole"], 1u);
+    EXPECT_EQ(mapHits[L"ink whole case"], 0u);
+    EXPECT_EQ(mapHits[L"kit whole"], 2u);
+    EXPECT_EQ(mapHits[L"zebra whole"], 0u);
+    const auto aCat = Texts(Run(read, L"cat", Options(true, 100000)));
+    auto Count = [&](const std::wstring& sName) {
+        return std::count_if(aCat.begin(), aCat.end(), [&](const std::wstring& s) { return s.rfind(sName, 0) == 0; });
+    };
+    EXPECT_EQ(Count(L"ends.txt|"), 4);
+    EXPECT_EQ(Count(L"long.txt|"), 5);
+    EXPECT_EQ(Count(L"overlong.txt|"), 2);
+    EXPECT_EQ(Count(L"broken.txt|"), 1);
+    EXPECT_EQ(Count(L"utf16.txt|"), 1);
+    EXPECT_EQ(Count(L"latin1.txt|"), 1);
+    EXPECT_EQ(Count(L"cat.wqcrypt|"), 2);
+}
+
 } // namespace
