@@ -193,6 +193,69 @@ int tClassIndex(lua_State* L)
     return g_fnLibraryIndex(L);
 }
 
+// Registry key of the state's tClassGC closure.
+const char g_ClassGCKey = 0;
+
+// __gc of an object of a bound class. Most objects Lua lets go were never
+// registered for collection: the library looks them up and does nothing,
+// after a type test of its own. Registered ones go to the library's
+// function (upvalue 2); upvalue 1 is the library's table of registrations.
+int tClassGC(lua_State* L)
+{
+    if (void** pp = static_cast<void**>(lua_touserdata(L, 1)))
+    {
+        lua_pushlightuserdata(L, *pp);
+        lua_rawget(L, lua_upvalueindex(1));
+        const bool bRegistered = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!bRegistered)
+            return 0;
+    }
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    return 0;
+}
+
+// Puts tClassGC in place of the library's __gc of the metatable on top.
+void tSpeedUpGC(lua_State* L)
+{
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, -2);
+    lua_pushliteral(L, "tolua_gc_event");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool bLibrary = lua_iscfunction(L, -1) && lua_rawequal(L, -1, -2);
+    if (!bLibrary)
+    {
+        lua_pop(L, 2);
+        return;
+    }
+    // stack: mt, library's __gc, library's __gc
+    lua_pushlightuserdata(L, const_cast<char*>(&g_ClassGCKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "tolua_gc");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (!lua_istable(L, -1))
+        {
+            lua_pop(L, 3);
+            return;
+        }
+        lua_pushvalue(L, -2);
+        lua_pushcclosure(L, &tClassGC, 2);
+        lua_pushlightuserdata(L, const_cast<char*>(&g_ClassGCKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    // stack: mt, library's __gc, library's __gc, tClassGC
+    lua_pushliteral(L, "__gc");
+    lua_insert(L, -2);
+    lua_rawset(L, -5);
+    lua_pop(L, 2);
+}
+
 // Puts tClassIndex in place of the library's __index of the metatable on top.
 void tSpeedUpIndex(lua_State* L)
 {
@@ -250,6 +313,7 @@ const tsLuaStateCache::tsPushed* tPushedType(lua_State* L, const char* sType)
             return nullptr;
         }
         tSpeedUpIndex(L);
+        tSpeedUpGC(L);
         // Where tolua++ keeps the type's held objects.
         lua_pushliteral(L, "tolua_ubox");
         lua_rawget(L, -2);

@@ -113,6 +113,15 @@ private:
 // type must be a text with static storage (the generator's literals).
 int tLuaIsUserType(lua_State* L, int nIndex, const char* sType, int nDef, tolua_Error* pErr);
 
+// tolua_tousertype for the arguments its check let through: a userdata's
+// object directly, the rest (left out, nil, tables) the library's way.
+inline void* tLuaToUserType(lua_State* L, int nIndex, void* pDef)
+{
+    if (lua_type(L, nIndex) == LUA_TUSERDATA)
+        return *static_cast<void**>(lua_touserdata(L, nIndex));
+    return (tolua_tousertype)(L, nIndex, pDef);
+}
+
 // A binding under its guard: exceptions become Lua errors, and the call owns
 // the texts it decodes. A plain C function of its own per binding, so that
 // the path without an exception costs no more than the frame's few pointers.
@@ -165,4 +174,5 @@ template <class L> inline bool tLuaInRange(const L* pList, int nIndex)
 #define tolua_variable(L, n, g, s) tLuaGuardedVariable(L, n, &tLuaGuarded<g>, s)
 #define tolua_pushusertype(L, p, t) tLuaPushUserType(L, p, t)
 #define tolua_isusertype(L, n, t, d, e) tLuaIsUserType(L, n, t, d, e)
+#define tolua_tousertype(L, n, d) tLuaToUserType(L, n, d)
 #endif

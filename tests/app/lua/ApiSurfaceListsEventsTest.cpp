@@ -510,4 +510,12 @@ TEST(LuaBindingCaches, RememberedLookupsAnswerAsTheLibraryDoes)
          "nil,nil,nil,function,function"},
         {"return entry.NoSuchMethod", "nil"},
     });
+    // Letting go of an object that Lua does not own leaves it alone.
+    lua_pushnil(L);
+    lua_setglobal(L, "entry");
+    lua_pushnil(L);
+    lua_setglobal(L, "node");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    tSetGlobal(L, "entry", &entry, "tcEntry");
+    qtest::ExpectLuaCases(L, {{"return entry:GetHomNum(), tolua.type(entry)", "0,tcEntry"}});
 }
