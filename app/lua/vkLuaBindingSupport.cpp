@@ -157,8 +157,9 @@ void tResolveNodeTree(lua_State* L, tsLuaStateCache* pCache)
     lua_pop(L, 1);
 }
 
-// The library's __index of class metatables (of every class, the same).
-lua_CFunction g_fnLibraryIndex = nullptr;
+// The library's __index of class metatables (of every class and state, the
+// same function).
+std::atomic<lua_CFunction> g_fnLibraryIndex{nullptr};
 
 // Cannot be a number for Lua (whose strtod reads "inf" and "nan" too): the
 // library tries numeric keys as positions, never as names.
@@ -190,7 +191,7 @@ int tClassIndex(lua_State* L)
             lua_settop(L, 2);
         }
     }
-    return g_fnLibraryIndex(L);
+    return g_fnLibraryIndex.load(std::memory_order_relaxed)(L);
 }
 
 // Registry key of the state's tClassGC closure.
@@ -259,23 +260,25 @@ void tSpeedUpGC(lua_State* L)
 // Puts tClassIndex in place of the library's __index of the metatable on top.
 void tSpeedUpIndex(lua_State* L)
 {
-    if (!g_fnLibraryIndex)
+    lua_CFunction fnLibrary = g_fnLibraryIndex.load(std::memory_order_relaxed);
+    if (!fnLibrary)
     {
         luaL_getmetatable(L, "tolua_commonclass");
         if (lua_istable(L, -1))
         {
             lua_pushliteral(L, "__index");
             lua_rawget(L, -2);
-            g_fnLibraryIndex = lua_tocfunction(L, -1);
+            fnLibrary = lua_tocfunction(L, -1);
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
-        if (!g_fnLibraryIndex)
+        if (!fnLibrary)
             return;
+        g_fnLibraryIndex.store(fnLibrary, std::memory_order_relaxed);
     }
     lua_pushliteral(L, "__index");
     lua_rawget(L, -2);
-    bool bLibrary = lua_tocfunction(L, -1) == g_fnLibraryIndex;
+    bool bLibrary = lua_tocfunction(L, -1) == fnLibrary;
     if (bLibrary && lua_getupvalue(L, -1, 1))
     {
         // Not the library's plain function after all.
