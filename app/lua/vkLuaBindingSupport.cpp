@@ -171,10 +171,12 @@ bool tIsPlainName(lua_State* L, const char* sKey)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-// __index of an object of a bound class. A method is looked up on every
-// call; for an object without a peer table, a name that its own metatable
-// holds is found there first by the library too. Everything else (peers,
-// variables, positions, the base classes) is the library's.
+// __index of an object of a bound class (upvalue 1: the text ".get"). A
+// method is looked up on every call; for an object without a peer table the
+// library looks for a name in each metatable up the class chain, where a
+// method is found first and a variable of that class (in its ".get" table)
+// next. The methods are found here; peers, variables, positions and names
+// that no class holds are the library's.
 int tClassIndex(lua_State* L)
 {
     if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING && tIsPlainName(L, lua_tostring(L, 2)))
@@ -184,10 +186,29 @@ int tClassIndex(lua_State* L)
         lua_pop(L, 1);
         if (bNoPeer && lua_getmetatable(L, 1))
         {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, -2);
-            if (!lua_isnil(L, -1))
-                return 1;
+            // stack: object, key, metatable
+            for (int nDepth = 0; nDepth < 32; ++nDepth)
+            {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, 3);
+                if (!lua_isnil(L, -1))
+                    return 1;
+                lua_pop(L, 1);
+                lua_pushvalue(L, lua_upvalueindex(1));
+                lua_rawget(L, 3);
+                bool bVariable = false;
+                if (lua_istable(L, -1))
+                {
+                    lua_pushvalue(L, 2);
+                    lua_rawget(L, -2);
+                    bVariable = !lua_isnil(L, -1);
+                    lua_pop(L, 1);
+                }
+                lua_pop(L, 1);
+                if (bVariable || !lua_getmetatable(L, 3))
+                    break;
+                lua_replace(L, 3);
+            }
             lua_settop(L, 2);
         }
     }
@@ -289,7 +310,8 @@ void tSpeedUpIndex(lua_State* L)
     if (!bLibrary)
         return;
     lua_pushliteral(L, "__index");
-    lua_pushcfunction(L, &tClassIndex);
+    lua_pushliteral(L, ".get");
+    lua_pushcclosure(L, &tClassIndex, 1);
     lua_rawset(L, -3);
 }
 

@@ -510,6 +510,12 @@ TEST(LuaBindingCaches, RememberedLookupsAnswerAsTheLibraryDoes)
          "nil,nil,nil,function,function"},
         {"return entry.NoSuchMethod", "nil"},
     });
+    // Up the class chain a derived class's variable comes before a base
+    // method of the same name, and base variables are reached.
+    qtest::ExpectLuaCases(L, {
+        {"local c = tcApiProbeChild() c:SetID(4) c.m_nValue = 5 return c.Echo, c:GetID(), c.m_nValue", "7,4,5"},
+        {"local p = tcApiProbe() return p:Echo('base')", "base"},
+    });
     // Letting go of an object that Lua does not own leaves it alone.
     lua_pushnil(L);
     lua_setglobal(L, "entry");
