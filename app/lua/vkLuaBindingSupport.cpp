@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <atomic>
 #include <forward_list>
@@ -27,18 +28,22 @@ namespace
 {
 thread_local tcLuaTextFrame* g_pTextFrame = nullptr;
 
+void tPushStateCache(lua_State* L);
+
 int tCallUpvalue(lua_State* L)
 {
-    return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)))(L);
+    return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(2)))(L);
 }
 
-// The setters' guard: a closure over the plain setter.
+// The setters' guard: a closure over the state cache (as every guarded
+// binding has) and the plain setter.
 int tGuard(lua_State* L) { return tLuaGuarded<&tCallUpvalue>(L); }
 
 void tPushGuard(lua_State* L, lua_CFunction fn)
 {
+    tPushStateCache(L);
     lua_pushlightuserdata(L, reinterpret_cast<void*>(fn));
-    lua_pushcclosure(L, &tGuard, 1);
+    lua_pushcclosure(L, &tGuard, 2);
 }
 
 // Puts the guarded accessor in place of the plain one that tolua++ stored
@@ -55,6 +60,352 @@ void tGuardAccessor(lua_State* L, const char* sTable, const char* sName, lua_CFu
     }
     lua_pop(L, 1);
 }
+}
+
+// State cache ----------------------------------------------------------------
+
+// Plain data inside a userdata of the state: it ends with the state, and it
+// holds its Lua values only through the registry, which they live in anyway.
+struct tsLuaStateCache
+{
+    // A type check passed: the value's metatable and the checked type's
+    // text. One pair per slot; a pair that falls on a taken slot replaces it.
+    struct tsPassed
+    {
+        const void* pMT;
+        const char* sType;
+    };
+    // A type pushed: its metatable and the table of the objects Lua holds
+    // (tolua++'s "tolua_ubox"), as registry references. A slot once taken
+    // keeps its type, so that no reference is made twice.
+    struct tsPushed
+    {
+        const char* sKey;
+        int nMT;
+        int nHeld;
+        // The objects are found through the node table when they are
+        // destroyed, and need no entry of their own.
+        bool bNodeTree;
+        char sName[51];
+    };
+    tsPassed aPassed[1024];
+    tsPushed aPushed[512];
+    bool bNodeTreeKnown;
+};
+
+namespace
+{
+// Registry keys, by address.
+const char g_CacheKey = 0;
+// The table of held nodes, where the deletion hook finds a node's userdata.
+const char g_NodeHeldKey = 0;
+
+thread_local lua_State* t_pCacheState = nullptr;
+thread_local tsLuaStateCache* t_pCache = nullptr;
+
+// The state's cache on top of the stack (made on first use).
+void tPushStateCache(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&g_CacheKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_type(L, -1) == LUA_TUSERDATA)
+        return;
+    lua_pop(L, 1);
+    void* p = lua_newuserdata(L, sizeof(tsLuaStateCache));
+    std::memset(p, 0, sizeof(tsLuaStateCache));
+    lua_pushlightuserdata(L, const_cast<char*>(&g_CacheKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+tsLuaStateCache* tStateCache(lua_State* L)
+{
+    if (t_pCacheState == L)
+        return t_pCache;
+    tPushStateCache(L);
+    tsLuaStateCache* p = static_cast<tsLuaStateCache*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return p;
+}
+
+size_t tPassedSlot(const void* pMT, const char* sType)
+{
+    const uint64_t h = (reinterpret_cast<uintptr_t>(pMT) >> 4) ^
+                       (reinterpret_cast<uintptr_t>(sType) * UINT64_C(0x9E3779B97F4A7C15));
+    return static_cast<size_t>((h * UINT64_C(0x9E3779B97F4A7C15)) >> 54);
+}
+
+// Finds the node table once tcNode is registered, and keeps it where the
+// deletion hook looks.
+void tResolveNodeTree(lua_State* L, tsLuaStateCache* pCache)
+{
+    luaL_getmetatable(L, "tcNode");
+    if (lua_istable(L, -1))
+    {
+        lua_pushliteral(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1))
+        {
+            lua_pushlightuserdata(L, const_cast<char*>(&g_NodeHeldKey));
+            lua_insert(L, -2);
+            lua_rawset(L, LUA_REGISTRYINDEX);
+            pCache->bNodeTreeKnown = true;
+        }
+        else
+            lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+// The library's __index of class metatables (of every class and state, the
+// same function).
+std::atomic<lua_CFunction> g_fnLibraryIndex{nullptr};
+
+// Cannot be a number for Lua (whose strtod reads "inf" and "nan" too): the
+// library tries numeric keys as positions, never as names.
+bool tIsPlainName(lua_State* L, const char* sKey)
+{
+    const char c = sKey[0];
+    if (c == 'i' || c == 'I' || c == 'n' || c == 'N')
+        return !lua_isnumber(L, 2);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// __index of an object of a bound class (upvalue 1: the text ".get"). A
+// method is looked up on every call; for an object without a peer table the
+// library looks for a name in each metatable up the class chain, where a
+// method is found first and a variable of that class (in its ".get" table)
+// next. The methods are found here; peers, variables, positions and names
+// that no class holds are the library's.
+int tClassIndex(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING && tIsPlainName(L, lua_tostring(L, 2)))
+    {
+        lua_getfenv(L, 1);
+        const bool bNoPeer = lua_rawequal(L, -1, TOLUA_NOPEER) != 0;
+        lua_pop(L, 1);
+        if (bNoPeer && lua_getmetatable(L, 1))
+        {
+            // stack: object, key, metatable
+            for (int nDepth = 0; nDepth < 32; ++nDepth)
+            {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, 3);
+                if (!lua_isnil(L, -1))
+                    return 1;
+                lua_pop(L, 1);
+                lua_pushvalue(L, lua_upvalueindex(1));
+                lua_rawget(L, 3);
+                bool bVariable = false;
+                if (lua_istable(L, -1))
+                {
+                    lua_pushvalue(L, 2);
+                    lua_rawget(L, -2);
+                    bVariable = !lua_isnil(L, -1);
+                    lua_pop(L, 1);
+                }
+                lua_pop(L, 1);
+                if (bVariable || !lua_getmetatable(L, 3))
+                    break;
+                lua_replace(L, 3);
+            }
+            lua_settop(L, 2);
+        }
+    }
+    return g_fnLibraryIndex.load(std::memory_order_relaxed)(L);
+}
+
+// Registry key of the state's tClassGC closure.
+const char g_ClassGCKey = 0;
+
+// __gc of an object of a bound class. Most objects Lua lets go were never
+// registered for collection: the library looks them up and does nothing,
+// after a type test of its own. Registered ones go to the library's
+// function (upvalue 2); upvalue 1 is the library's table of registrations.
+int tClassGC(lua_State* L)
+{
+    if (void** pp = static_cast<void**>(lua_touserdata(L, 1)))
+    {
+        lua_pushlightuserdata(L, *pp);
+        lua_rawget(L, lua_upvalueindex(1));
+        const bool bRegistered = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!bRegistered)
+            return 0;
+    }
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    return 0;
+}
+
+// Puts tClassGC in place of the library's __gc of the metatable on top.
+void tSpeedUpGC(lua_State* L)
+{
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, -2);
+    lua_pushliteral(L, "tolua_gc_event");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool bLibrary = lua_iscfunction(L, -1) && lua_rawequal(L, -1, -2);
+    if (!bLibrary)
+    {
+        lua_pop(L, 2);
+        return;
+    }
+    // stack: mt, library's __gc, library's __gc
+    lua_pushlightuserdata(L, const_cast<char*>(&g_ClassGCKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "tolua_gc");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (!lua_istable(L, -1))
+        {
+            lua_pop(L, 3);
+            return;
+        }
+        lua_pushvalue(L, -2);
+        lua_pushcclosure(L, &tClassGC, 2);
+        lua_pushlightuserdata(L, const_cast<char*>(&g_ClassGCKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    // stack: mt, library's __gc, library's __gc, tClassGC
+    lua_pushliteral(L, "__gc");
+    lua_insert(L, -2);
+    lua_rawset(L, -5);
+    lua_pop(L, 2);
+}
+
+// Puts tClassIndex in place of the library's __index of the metatable on top.
+void tSpeedUpIndex(lua_State* L)
+{
+    lua_CFunction fnLibrary = g_fnLibraryIndex.load(std::memory_order_relaxed);
+    if (!fnLibrary)
+    {
+        luaL_getmetatable(L, "tolua_commonclass");
+        if (lua_istable(L, -1))
+        {
+            lua_pushliteral(L, "__index");
+            lua_rawget(L, -2);
+            fnLibrary = lua_tocfunction(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (!fnLibrary)
+            return;
+        g_fnLibraryIndex.store(fnLibrary, std::memory_order_relaxed);
+    }
+    lua_pushliteral(L, "__index");
+    lua_rawget(L, -2);
+    bool bLibrary = lua_tocfunction(L, -1) == fnLibrary;
+    if (bLibrary && lua_getupvalue(L, -1, 1))
+    {
+        // Not the library's plain function after all.
+        bLibrary = false;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (!bLibrary)
+        return;
+    lua_pushliteral(L, "__index");
+    lua_pushliteral(L, ".get");
+    lua_pushcclosure(L, &tClassIndex, 1);
+    lua_rawset(L, -3);
+}
+
+// The cached metatable and held table of a type, or null for a type that
+// is not registered (or has too long a name to be kept).
+const tsLuaStateCache::tsPushed* tPushedType(lua_State* L, const char* sType)
+{
+    tsLuaStateCache* pCache = tStateCache(L);
+    constexpr size_t nSlots = sizeof(pCache->aPushed) / sizeof(pCache->aPushed[0]);
+    size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(sType) * UINT64_C(0x9E3779B97F4A7C15)) >> 55);
+    for (size_t nProbe = 0; nProbe < 16; ++nProbe, i = (i + 1) % nSlots)
+    {
+        tsLuaStateCache::tsPushed& e = pCache->aPushed[i];
+        if (e.sKey == sType && std::strcmp(e.sName, sType) == 0)
+            return &e;
+        if (e.sKey)
+            continue;
+        if (std::strlen(sType) >= sizeof(e.sName))
+            return nullptr;
+        luaL_getmetatable(L, sType);
+        if (!lua_istable(L, -1))
+        {
+            lua_pop(L, 1);
+            return nullptr;
+        }
+        tSpeedUpIndex(L);
+        tSpeedUpGC(L);
+        // Where tolua++ keeps the type's held objects.
+        lua_pushliteral(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1))
+        {
+            lua_pop(L, 1);
+            lua_pushliteral(L, "tolua_ubox");
+            lua_rawget(L, LUA_REGISTRYINDEX);
+        }
+        if (!lua_istable(L, -1))
+        {
+            lua_pop(L, 2);
+            return nullptr;
+        }
+        if (!pCache->bNodeTreeKnown)
+            tResolveNodeTree(L, pCache);
+        lua_pushlightuserdata(L, const_cast<char*>(&g_NodeHeldKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        e.bNodeTree = lua_rawequal(L, -1, -2) != 0;
+        lua_pop(L, 1);
+        e.nHeld = luaL_ref(L, LUA_REGISTRYINDEX);
+        e.nMT = luaL_ref(L, LUA_REGISTRYINDEX);
+        std::strcpy(e.sName, sType);
+        e.sKey = sType;
+        return &e;
+    }
+    return nullptr;
+}
+}
+
+tcLuaCallCache::tcLuaCallCache(lua_State* L) : m_pOuterState(t_pCacheState), m_pOuterCache(t_pCache)
+{
+    // Null for the variable getters, which tolua++ registers without
+    // upvalues.
+    if (void* p = lua_touserdata(L, lua_upvalueindex(1)))
+    {
+        t_pCacheState = L;
+        t_pCache = static_cast<tsLuaStateCache*>(p);
+    }
+}
+
+tcLuaCallCache::~tcLuaCallCache()
+{
+    t_pCacheState = m_pOuterState;
+    t_pCache = m_pOuterCache;
+}
+
+int tLuaIsUserType(lua_State* L, int nIndex, const char* sType, int nDef, tolua_Error* pErr)
+{
+    // Only a userdata's answer depends on its metatable alone; nil, tables
+    // standing for objects and everything else take the library's way.
+    if (lua_type(L, nIndex) != LUA_TUSERDATA || !lua_getmetatable(L, nIndex))
+        return (tolua_isusertype)(L, nIndex, sType, nDef, pErr);
+    const void* pMT = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    tsLuaStateCache::tsPassed& e = tStateCache(L)->aPassed[tPassedSlot(pMT, sType)];
+    if (e.pMT == pMT && e.sType == sType)
+        return 1;
+    const int nPassed = (tolua_isusertype)(L, nIndex, sType, nDef, pErr);
+    // The library's answer for a metatable never changes: registering more
+    // types adds base classes only to the new types.
+    if (nPassed)
+    {
+        e.pMT = pMT;
+        e.sType = sType;
+    }
+    return nPassed;
 }
 
 tcLuaTextFrame::tcLuaTextFrame() : m_pOuter(g_pTextFrame) { g_pTextFrame = this; }
@@ -107,8 +458,25 @@ void tolua_pushwstring(lua_State* L, tcLuaWPush s)
 {
     if (!s.p || !*s.p)
     {
-        lua_pushstring(L, "");
+        lua_pushlstring(L, "", 0);
         return;
+    }
+    // Most results are short and plain ASCII: their bytes are their
+    // characters.
+    {
+        char aShort[128];
+        size_t n = 0;
+        for (const wchar_t* p = s.p; static_cast<uint32_t>(*p) - 1 < 0x7F; ++p)
+        {
+            if (n == sizeof(aShort))
+                break;
+            aShort[n++] = static_cast<char>(*p);
+        }
+        if (s.p[n] == 0)
+        {
+            lua_pushlstring(L, aShort, n);
+            return;
+        }
     }
     // The same bytes as tToUTF8, without its lock and, once the thread's
     // buffer has grown, without allocating. The buffer is borrowed, not
@@ -180,7 +548,8 @@ int tLuaRaiseCaught(lua_State* L, const tsLuaGuardOutcome& out)
 void tLuaGuardedFunction(lua_State* L, const char* sName, lua_CFunction fnGuarded)
 {
     lua_pushstring(L, sName);
-    lua_pushcfunction(L, fnGuarded);
+    tPushStateCache(L);
+    lua_pushcclosure(L, fnGuarded, 1);
     lua_rawset(L, -3);
 }
 
@@ -247,52 +616,78 @@ void tClearEntry(lua_State* L, int nTable, const void* pObject)
 
 namespace
 {
-// tolua++'s push for its common case: an object Lua already holds under the
-// same type needs neither a new userdata nor the generator's search for a
-// more specialised type. False (stack unchanged) for every other case.
-bool tPushHeld(lua_State* L, void* pObject, const char* sType)
+// Adds the userdata on top of the stack to the weak table.
+void tRemember(lua_State* L, void* pObject)
 {
-    luaL_getmetatable(L, sType);
-    if (!lua_istable(L, -1))
-    {
-        lua_pop(L, 1);
-        return false;
-    }
-    lua_pushliteral(L, "tolua_ubox");
-    lua_rawget(L, -2);
-    if (lua_istable(L, -1))
-    {
-        lua_pushlightuserdata(L, pObject);
-        lua_rawget(L, -2);
-        if (lua_isuserdata(L, -1) && lua_getmetatable(L, -1))
-        {
-            const bool bSame = lua_rawequal(L, -1, -4);
-            lua_pop(L, 1);
-            if (bSame)
-            {
-                lua_replace(L, -3);
-                lua_pop(L, 1);
-                return true;
-            }
-        }
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 2);
-    return false;
-}
-}
-
-void tLuaPushUserType(lua_State* L, void* pObject, const char* sType)
-{
-    if (!pObject || !tPushHeld(L, pObject, sType))
-        tolua_pushusertype(L, pObject, sType);
-    if (!pObject || !lua_isuserdata(L, -1))
-        return;
     tPushRefs(L);
     lua_pushlightuserdata(L, pObject);
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+}
+
+// The push tolua++ makes, where it costs the most: a type whose metatable
+// and held table are cached. An object Lua holds under the same metatable is
+// pushed as it is, and an object it does not hold gets its userdata as
+// tolua++ makes it (no peer). False (stack unchanged) when the library has
+// to decide: an unknown type, or an object held under another type, which
+// the library may change to the more specialised one.
+bool tPushCached(lua_State* L, void* pObject, const tsLuaStateCache::tsPushed& type)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, type.nHeld);
+    lua_pushlightuserdata(L, pObject);
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = pObject;
+        lua_pushlightuserdata(L, pObject);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, type.nMT);
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, TOLUA_NOPEER);
+        lua_setfenv(L, -2);
+        lua_remove(L, -2);
+        return true;
+    }
+    bool bSame = false;
+    if (lua_getmetatable(L, -1))
+    {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, type.nMT);
+        bSame = lua_rawequal(L, -1, -2) != 0;
+        lua_pop(L, 2);
+    }
+    if (!bSame)
+    {
+        // Held as a more specialised type, which the library keeps (the
+        // type check's answer, cached under the cache's own copy of the name).
+        tolua_Error err;
+        bSame = tLuaIsUserType(L, lua_gettop(L), type.sName, 0, &err) != 0;
+    }
+    if (!bSame)
+    {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_remove(L, -2);
+    return true;
+}
+}
+
+void tLuaPushUserType(lua_State* L, void* pObject, const char* sType)
+{
+    if (!pObject)
+    {
+        tolua_pushusertype(L, pObject, sType);
+        return;
+    }
+    const tsLuaStateCache::tsPushed* pType = tPushedType(L, sType);
+    if (!pType || !tPushCached(L, pObject, *pType))
+        tolua_pushusertype(L, pObject, sType);
+    if (!lua_isuserdata(L, -1) || (pType && pType->bNodeTree))
+        return;
+    tRemember(L, pObject);
 }
 
 void tLuaMarkScriptOwned(const void* pObject)
@@ -341,31 +736,47 @@ std::atomic<bool> g_bForgetPending{false};
 std::mutex g_PendingLock;
 std::vector<const void*> g_apPending;
 
+// Empties the userdata at nUD, the object's, and takes it out of the
+// tables that find it (the weak table is at nRefs).
+void tForgetUserdata(lua_State* L, int nUD, int nRefs, const void* pObject)
+{
+    // A reused address must find neither the old userdata (with its type)
+    // nor its collection mark.
+    if (lua_getmetatable(L, nUD))
+    {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+        tClearEntry(L, lua_gettop(L), pObject);
+    }
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    tClearEntry(L, lua_gettop(L), pObject);
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    tClearEntry(L, lua_gettop(L), pObject);
+    *static_cast<void**>(lua_touserdata(L, nUD)) = nullptr;
+    tClearEntry(L, nRefs, pObject);
+}
+
 void tForgetInState(lua_State* L, const void* pObject)
 {
     const int nTop = lua_gettop(L);
     tPushRefs(L);
+    const int nRefs = nTop + 1;
     lua_pushlightuserdata(L, const_cast<void*>(pObject));
-    lua_rawget(L, -2);
+    lua_rawget(L, nRefs);
     if (lua_isuserdata(L, -1))
+        tForgetUserdata(L, lua_gettop(L), nRefs, pObject);
+    // Nodes are found through the table of held nodes instead.
+    lua_settop(L, nRefs);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_NodeHeldKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
     {
-        const int nUD = lua_gettop(L);
-        // A reused address must find neither the old userdata (with its
-        // type) nor its collection mark.
-        if (lua_getmetatable(L, nUD))
-        {
-            lua_pushstring(L, "tolua_ubox");
-            lua_rawget(L, -2);
-            tClearEntry(L, lua_gettop(L), pObject);
-        }
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        tClearEntry(L, lua_gettop(L), pObject);
-        lua_pushstring(L, "tolua_gc");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        tClearEntry(L, lua_gettop(L), pObject);
-        *static_cast<void**>(lua_touserdata(L, nUD)) = nullptr;
-        tClearEntry(L, nTop + 1, pObject);
+        lua_pushlightuserdata(L, const_cast<void*>(pObject));
+        lua_rawget(L, -2);
+        if (lua_isuserdata(L, -1))
+            tForgetUserdata(L, lua_gettop(L), nRefs, pObject);
     }
     lua_settop(L, nTop);
 }

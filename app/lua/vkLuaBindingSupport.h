@@ -89,14 +89,48 @@ void tLuaCatchCurrent(lua_State* L, tsLuaGuardOutcome& out);
 // Raises the message on top of the stack as the binding's Lua error.
 [[noreturn]] int tLuaRaiseCaught(lua_State* L, const tsLuaGuardOutcome& out);
 
+// What a state's bindings look up on every call (the type checks passed, the
+// metatables of the types pushed), kept in the state so that it ends with it.
+struct tsLuaStateCache;
+
+// The state cache of the binding that runs, for the calls it makes: a
+// guarded binding carries its state's cache as its first upvalue.
+class tcLuaCallCache
+{
+public:
+    explicit tcLuaCallCache(lua_State* L);
+    ~tcLuaCallCache();
+    tcLuaCallCache(const tcLuaCallCache&) = delete;
+    tcLuaCallCache& operator=(const tcLuaCallCache&) = delete;
+
+private:
+    lua_State* m_pOuterState;
+    tsLuaStateCache* m_pOuterCache;
+};
+
+// tolua_isusertype with its answers remembered per metatable, so that a
+// check passed once costs a metatable read and a compare of pointers. The
+// type must be a text with static storage (the generator's literals).
+int tLuaIsUserType(lua_State* L, int nIndex, const char* sType, int nDef, tolua_Error* pErr);
+
+// tolua_tousertype for the arguments its check let through: a userdata's
+// object directly, the rest (left out, nil, tables) the library's way.
+inline void* tLuaToUserType(lua_State* L, int nIndex, void* pDef)
+{
+    if (lua_type(L, nIndex) == LUA_TUSERDATA)
+        return *static_cast<void**>(lua_touserdata(L, nIndex));
+    return (tolua_tousertype)(L, nIndex, pDef);
+}
+
 // A binding under its guard: exceptions become Lua errors, and the call owns
 // the texts it decodes. A plain C function of its own per binding, so that
-// the path without an exception costs no more than the frame's two pointers.
+// the path without an exception costs no more than the frame's few pointers.
 template <lua_CFunction F> int tLuaGuarded(lua_State* L)
 {
     tLuaForgetPending(L);
     tsLuaGuardOutcome out;
     {
+        tcLuaCallCache cache(L);
         tcLuaTextFrame frame;
         try
         {
@@ -139,4 +173,6 @@ template <class L> inline bool tLuaInRange(const L* pList, int nIndex)
 #define tolua_function(L, n, f) tLuaGuardedFunction(L, n, &tLuaGuarded<f>)
 #define tolua_variable(L, n, g, s) tLuaGuardedVariable(L, n, &tLuaGuarded<g>, s)
 #define tolua_pushusertype(L, p, t) tLuaPushUserType(L, p, t)
+#define tolua_isusertype(L, n, t, d, e) tLuaIsUserType(L, n, t, d, e)
+#define tolua_tousertype(L, n, d) tLuaToUserType(L, n, d)
 #endif

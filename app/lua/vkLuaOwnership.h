@@ -8,7 +8,8 @@
 struct lua_State;
 
 // Pushes as tolua++ does, and remembers the reference so that it can be
-// emptied when the object is destroyed.
+// emptied when the object is destroyed (a node's is found through the table
+// of held nodes, however it was pushed).
 void tLuaPushUserType(lua_State* L, void* pObject, const char* sType);
 
 // Marks an object made by new as the script's.

@@ -465,3 +465,63 @@ TEST(LuaOwnership, PushingAgainGivesTheOneReferenceOfTheMostSpecialisedType)
               "tcEntry");
     qtest::RunLua(L, "asNode, asEntry, again, same = nil, nil, nil, nil collectgarbage()");
 }
+
+TEST(LuaOwnership, ANodeThatReachedLuaByTheLibrarysOwnPushIsEmptiedWhenDestroyed)
+{
+    lua_State* L = tProgramState();
+    tcLuaLock lock(tLuaMutex());
+    // The library's own push, as the current-node globals and the script
+    // arguments of the core use it.
+    auto* pNode = new tcEntry();
+    tolua_pushusertype(L, pNode, "tcNode");
+    lua_setglobal(L, "bare");
+    EXPECT_EQ(qtest::RunLua(L, "return bare:GetID()").Text(), "0");
+    delete pNode;
+    qtest::ExpectLuaCases(L, {{"return bare:GetID()", "error: invalid 'self' in function 'GetID'"}});
+    qtest::RunLua(L, "bare = nil collectgarbage()");
+}
+
+// The calls remember type checks, metatables and method look-ups; what they
+// answer must stay the library's answer.
+TEST(LuaBindingCaches, RememberedLookupsAnswerAsTheLibraryDoes)
+{
+    qtest::tcApiState state;
+    lua_State* L = state.L;
+    tcEntry entry;
+    tcDTD dtd;
+    tSetGlobal(L, "entry", &entry, "tcEntry");
+    tSetGlobal(L, "node", &entry, "tcNode");
+    tSetGlobal(L, "dtd", &dtd, "tcDTD");
+    qtest::ExpectLuaCases(L, {
+        // Checks passed before refuse another type all the same.
+        {"return entry:GetID() == node:GetID()", "true"},
+        {"return entry.GetID(dtd)", "error: argument #1 is 'tcDTD'; 'const tcNode' expected."},
+        {"return dtd:GetNumElements(), dtd.GetNumElements(entry)", "error: argument #1 is 'tcEntry'; 'const tcDTD' expected."},
+        {"return tolua.type(entry), rawequal(entry, node)", "tcEntry,true"},
+        // A peer table comes before the methods, and leaves with its entries.
+        {"return entry:GetHomNum()", "0"},
+        {"tolua.setpeer(entry, {GetHomNum = function() return 'peer' end, Extra = 1}) "
+         "return entry:GetHomNum(), entry.Extra",
+         "peer,1"},
+        {"tolua.setpeer(entry, nil) return entry:GetHomNum(), entry.Extra", "0,nil"},
+        // Names that Lua reads as numbers are positions, never methods;
+        // names that only look like them are methods.
+        {"return entry.inf, entry.nan, entry['1'], type(entry.IsKindOfClass), type(entry.new)",
+         "nil,nil,nil,function,function"},
+        {"return entry.NoSuchMethod", "nil"},
+    });
+    // Up the class chain a derived class's variable comes before a base
+    // method of the same name, and base variables are reached.
+    qtest::ExpectLuaCases(L, {
+        {"local c = tcApiProbeChild() c:SetID(4) c.m_nValue = 5 return c.Echo, c:GetID(), c.m_nValue", "7,4,5"},
+        {"local p = tcApiProbe() return p:Echo('base')", "base"},
+    });
+    // Letting go of an object that Lua does not own leaves it alone.
+    lua_pushnil(L);
+    lua_setglobal(L, "entry");
+    lua_pushnil(L);
+    lua_setglobal(L, "node");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    tSetGlobal(L, "entry", &entry, "tcEntry");
+    qtest::ExpectLuaCases(L, {{"return entry:GetHomNum(), tolua.type(entry)", "0,tcEntry"}});
+}

@@ -43,6 +43,14 @@ public:
     static int s_nLive;
 };
 
+// A derived class whose variable has the name of a base method: in Lua the
+// variable is found first, as in C++.
+class tcApiProbeChild : public tcApiProbe
+{
+public:
+    int Echo = 7;
+};
+
 extern tcApiProbe* g_pProbe;
 extern tcEvent g_ProbeEvent;
 
