@@ -32,6 +32,7 @@
 #include <wx/app.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -58,8 +59,19 @@ double BareWalkMs(tcNode* pSection, const wchar_t* sText, bool bRegEx)
     });
 }
 
+// The allocator defers merging the small blocks freed so far until a large
+// request comes; a window that frees nodes ends with one, so that it pays for
+// the merging of its own frees and not for those of the steps before it.
+void SettleFreedBlocks()
+{
+    void* volatile p = std::malloc(4096);
+    std::free(p);
+}
+
 // Row 1 of the filter actions against the bare removal of the same nodes,
-// each on its own freshly generated document.
+// each on its own freshly generated document. Both windows end with their
+// frees settled: the action's own scratch lists are large enough that
+// freeing them does it, and the bare loop would leave it to later.
 void BenchDeleteAction()
 {
     qbench::tsTermbaseOptions o;
@@ -80,12 +92,14 @@ void BenchDeleteAction()
         std::vector<tcNode*> a;
         fSenses(doc, a);
         nNodes = a.size();
+        SettleFreedBlocks();
         const auto t0 = std::chrono::steady_clock::now();
         for (tcNode* p : a)
         {
             doc.DeleteTreeFromDoc(p);
             doc.DeleteTreeFromMem(p);
         }
+        SettleFreedBlocks();
         dBase = qbench::tMs(t0);
     }
     {
@@ -93,8 +107,10 @@ void BenchDeleteAction()
         qbench::BuildTermbase(doc, o);
         std::vector<tcNode*> a;
         fSenses(doc, a);
+        SettleFreedBlocks();
         const auto t0 = std::chrono::steady_clock::now();
         Action_Delete_List(&doc, a);
+        SettleFreedBlocks();
         dAction = qbench::tMs(t0);
     }
     // What the action adds per node, measured alone on a third document:

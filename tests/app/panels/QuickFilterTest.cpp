@@ -428,6 +428,25 @@ TEST_F(tcQuickFilterTest, DeletingSensesInOneRunCleansEachReferenceAndPassesOver
     EXPECT_TRUE(a.empty());
 }
 
+// A list handed over directly may name a node twice, with nothing nested:
+// the second mention is passed over, not deleted again.
+TEST_F(tcQuickFilterTest, DeleteListNamingANodeTwiceDeletesItOnce)
+{
+    Open();
+    g_App.SetNoUserInteraction(true);
+    tcEntry* pCherry = E(L"cherry");
+    tcNode* pA = Doc().AddSense(pCherry, L"a");
+    tcNode* pB = Doc().AddSense(pCherry, L"b");
+    tcNode* pC = Doc().AddSense(pCherry, L"c");
+    const unsigned nChildren = pCherry->GetNumChildren();
+    std::vector<tcNode*> a{pA, pB, pA, nullptr, pB};
+    Action_Delete_List(&Doc().doc, a);
+    ASSERT_EQ(pCherry->GetNumChildren(), nChildren - 2);
+    EXPECT_EQ(pC->GetParent(), pCherry);
+    EXPECT_TRUE(pCherry->HasChanged());
+    EXPECT_TRUE(a.empty());
+}
+
 TEST_F(tcQuickFilterTest, AdjacentTextsAreCombinedOnceAndRowsFourAndEightAreGated)
 {
     Open();
