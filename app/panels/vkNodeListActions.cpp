@@ -121,6 +121,7 @@ struct tsSenseReferrersNLA
     // at so far: only such subtrees can take a referrer out.
     std::vector<uint64_t> aHolderBits;
     tcNode* pLastEntry = nullptr;
+    tcNode* pLastParent = nullptr;
     const tsBySection* pLastBy = nullptr;
     // Scratch lists of the check, kept from node to node.
     std::vector<tcNode*> apSenses;
@@ -160,14 +161,21 @@ struct tsSenseReferrersNLA
         return static_cast<size_t>((reinterpret_cast<uintptr_t>(pEntry) >> 4) * 0x9E3779B97F4A7C15ull >> 44);
     }
 
-    // The index of the entry's section; null outside sections.
+    // The index of the entry's section; null outside sections. An entry's
+    // section follows from its parent, which the entries of a run mostly
+    // share.
     const tsBySection* For(tcNode* pEntry)
     {
         if (pEntry != pLastEntry)
         {
-            tcLanguage* pSection = tGetNodeLanguage(pEntry);
+            tcNode* pParent = pEntry->GetParent();
+            if (!pParent || pParent != pLastParent)
+            {
+                tcLanguage* pSection = tGetNodeLanguage(pEntry);
+                pLastBy = pSection ? &Of(pSection) : nullptr;
+            }
             pLastEntry = pEntry;
-            pLastBy = pSection ? &Of(pSection) : nullptr;
+            pLastParent = pParent;
         }
         return pLastBy;
     }

@@ -31,6 +31,7 @@
 
 #include <wx/app.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -69,9 +70,10 @@ void SettleFreedBlocks()
 }
 
 // Row 1 of the filter actions against the bare removal of the same nodes,
-// each on its own freshly generated document. Both windows end with their
-// frees settled: the action's own scratch lists are large enough that
-// freeing them does it, and the bare loop would leave it to later.
+// each on its own freshly generated document, three of each in turn and the
+// fastest of each reported. Both windows end with their frees settled: the
+// action's own scratch lists are large enough that freeing them does it,
+// and the bare loop would leave it to later.
 void BenchDeleteAction()
 {
     qbench::tsTermbaseOptions o;
@@ -84,9 +86,8 @@ void BenchDeleteAction()
                 a.push_back(pEntry->GetChild(0));
         }
     };
-    double dBase = 0, dAction = 0;
     size_t nNodes = 0;
-    {
+    auto fRun = [&](bool bAction) {
         tcDocument doc;
         qbench::BuildTermbase(doc, o);
         std::vector<tcNode*> a;
@@ -94,26 +95,24 @@ void BenchDeleteAction()
         nNodes = a.size();
         SettleFreedBlocks();
         const auto t0 = std::chrono::steady_clock::now();
-        for (tcNode* p : a)
-        {
-            doc.DeleteTreeFromDoc(p);
-            doc.DeleteTreeFromMem(p);
-        }
+        if (bAction)
+            Action_Delete_List(&doc, a);
+        else
+            for (tcNode* p : a)
+            {
+                doc.DeleteTreeFromDoc(p);
+                doc.DeleteTreeFromMem(p);
+            }
         SettleFreedBlocks();
-        dBase = qbench::tMs(t0);
-    }
+        return qbench::tMs(t0);
+    };
+    double dBase = 1e300, dAction = 1e300;
+    for (int i = 0; i < 3; ++i)
     {
-        tcDocument doc;
-        qbench::BuildTermbase(doc, o);
-        std::vector<tcNode*> a;
-        fSenses(doc, a);
-        SettleFreedBlocks();
-        const auto t0 = std::chrono::steady_clock::now();
-        Action_Delete_List(&doc, a);
-        SettleFreedBlocks();
-        dAction = qbench::tMs(t0);
+        dBase = std::min(dBase, fRun(false));
+        dAction = std::min(dAction, fRun(true));
     }
-    // What the action adds per node, measured alone on a third document:
+    // What the action adds per node, measured alone on a document of its own:
     // the change event of each entry and one walk for the references.
     double dEvents = 0, dWalk = 0;
     {
