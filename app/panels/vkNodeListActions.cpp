@@ -106,8 +106,9 @@ void RefCheckNodesNLA(tcNode* pNode, std::vector<tcNode*>& aOut)
 struct tsSenseReferrersNLA
 {
     // One section's referrers: the target IDs sorted, the nodes beside them,
-    // and a bit per hashed ID, so that the many entries nobody refers to
-    // are passed over without a search.
+    // and a bit per hashed ID of an entry some record names senses of, so
+    // that the many entries whose senses nobody names are passed over
+    // without a search. Records only lose senses in a run.
     struct tsBySection
     {
         std::vector<unsigned> aIDs;
@@ -147,7 +148,8 @@ struct tsSenseReferrersNLA
         {
             by.aIDs.push_back(p.first);
             by.apRefs.push_back(p.second);
-            by.aBits[tsBySection::Bit(p.first) >> 6] |= uint64_t(1) << (tsBySection::Bit(p.first) & 63);
+            if (NamesSensesOf(p.second, p.first))
+                by.aBits[tsBySection::Bit(p.first) >> 6] |= uint64_t(1) << (tsBySection::Bit(p.first) & 63);
             if (p.second == pLastRefs)
                 continue;
             pLastRefs = p.second;
@@ -155,6 +157,13 @@ struct tsSenseReferrersNLA
             aHolderBits[uBit >> 6] |= uint64_t(1) << (uBit & 63);
         }
         return by;
+    }
+    static bool NamesSensesOf(const tcReferences* pRefs, unsigned uID)
+    {
+        for (const tcRef& r : pRefs->GetRefRecords())
+            if (r.idEntry == uID && !r.aidSenses.empty())
+                return true;
+        return false;
     }
     static size_t HolderBit(const tcNode* pEntry)
     {
@@ -179,8 +188,8 @@ struct tsSenseReferrersNLA
         }
         return pLastBy;
     }
-    // False when nothing below the entry is referred to and no referrer
-    // lies in it: a subtree of it then needs no check.
+    // False when no sense of the entry is named and no referrer lies in it:
+    // a subtree of it then needs no check.
     bool MayConcern(tcEntry* pEntry)
     {
         const tsBySection* pBy = pEntry ? For(pEntry) : nullptr;
@@ -486,7 +495,7 @@ void Action_Delete_List(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
             continue;
         tcEntry* pEntry =
             pEntryNode && pEntryNode->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntryNode) : nullptr;
-        // A subtree of an entry that nobody refers to and that holds no
+        // A subtree of an entry whose senses nobody names and that holds no
         // referrer has nothing for the reference check.
         const bool bCheck = pNode->GetNumChildren() == 0 || referrers.MayConcern(pEntry);
         apBelow.clear();
