@@ -106,8 +106,9 @@ void RefCheckNodesNLA(tcNode* pNode, std::vector<tcNode*>& aOut)
 struct tsSenseReferrersNLA
 {
     // One section's referrers: the target IDs sorted, the nodes beside them,
-    // and a bit per hashed ID, so that the many entries nobody refers to
-    // are passed over without a search.
+    // and a bit per hashed ID of an entry some record names senses of, so
+    // that the many entries whose senses nobody names are passed over
+    // without a search. Records only lose senses in a run.
     struct tsBySection
     {
         std::vector<unsigned> aIDs;
@@ -117,7 +118,11 @@ struct tsSenseReferrersNLA
         bool MayHave(unsigned uID) const { return aBits[Bit(uID) >> 6] >> (Bit(uID) & 63) & 1; }
     };
     std::unordered_map<tcLanguage*, tsBySection> mapBySection;
+    // A bit per hashed entry that holds a referrer of any section looked
+    // at so far: only such subtrees can take a referrer out.
+    std::vector<uint64_t> aHolderBits;
     tcNode* pLastEntry = nullptr;
+    tcNode* pLastParent = nullptr;
     const tsBySection* pLastBy = nullptr;
     // Scratch lists of the check, kept from node to node.
     std::vector<tcNode*> apSenses;
@@ -136,13 +141,62 @@ struct tsSenseReferrersNLA
         by.aIDs.reserve(a.size());
         by.apRefs.reserve(a.size());
         by.aBits.assign((size_t(1) << 20) / 64, 0);
+        if (aHolderBits.empty())
+            aHolderBits.assign((size_t(1) << 20) / 64, 0);
+        tcReferences* pLastRefs = nullptr;
         for (const auto& p : a)
         {
             by.aIDs.push_back(p.first);
             by.apRefs.push_back(p.second);
-            by.aBits[tsBySection::Bit(p.first) >> 6] |= uint64_t(1) << (tsBySection::Bit(p.first) & 63);
+            if (NamesSensesOf(p.second, p.first))
+                by.aBits[tsBySection::Bit(p.first) >> 6] |= uint64_t(1) << (tsBySection::Bit(p.first) & 63);
+            if (p.second == pLastRefs)
+                continue;
+            pLastRefs = p.second;
+            const size_t uBit = HolderBit(tGetNodeEntry(p.second));
+            aHolderBits[uBit >> 6] |= uint64_t(1) << (uBit & 63);
         }
         return by;
+    }
+    static bool NamesSensesOf(const tcReferences* pRefs, unsigned uID)
+    {
+        for (const tcRef& r : pRefs->GetRefRecords())
+            if (r.idEntry == uID && !r.aidSenses.empty())
+                return true;
+        return false;
+    }
+    static size_t HolderBit(const tcNode* pEntry)
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(pEntry) >> 4) * 0x9E3779B97F4A7C15ull >> 44);
+    }
+
+    // The index of the entry's section; null outside sections. An entry's
+    // section follows from its parent, which the entries of a run mostly
+    // share.
+    const tsBySection* For(tcNode* pEntry)
+    {
+        if (pEntry != pLastEntry)
+        {
+            tcNode* pParent = pEntry->GetParent();
+            if (!pParent || pParent != pLastParent)
+            {
+                tcLanguage* pSection = tGetNodeLanguage(pEntry);
+                pLastBy = pSection ? &Of(pSection) : nullptr;
+            }
+            pLastEntry = pEntry;
+            pLastParent = pParent;
+        }
+        return pLastBy;
+    }
+    // False when no sense of the entry is named and no referrer lies in it:
+    // a subtree of it then needs no check.
+    bool MayConcern(tcEntry* pEntry)
+    {
+        const tsBySection* pBy = pEntry ? For(pEntry) : nullptr;
+        if (!pBy)
+            return true;
+        const size_t uBit = HolderBit(pEntry);
+        return pBy->MayHave(pEntry->GetID()) || (aHolderBits[uBit >> 6] >> (uBit & 63) & 1);
     }
 
     // pEntry: the sense's entry (tGetNodeEntry), when the caller knows it.
@@ -150,15 +204,7 @@ struct tsSenseReferrersNLA
     {
         if (!pEntry)
             pEntry = tGetNodeEntry(pSense);
-        if (!pEntry || !pEntry->IsKindOfClass(NODE_ENTRY))
-            return;
-        if (pEntry != pLastEntry)
-        {
-            tcLanguage* pSection = tGetNodeLanguage(pEntry);
-            pLastEntry = pEntry;
-            pLastBy = pSection ? &Of(pSection) : nullptr;
-        }
-        if (!pLastBy)
+        if (!pEntry || !pEntry->IsKindOfClass(NODE_ENTRY) || !For(pEntry))
             return;
         const tsBySection& by = *pLastBy;
         const unsigned uID = pEntry->GetID();
@@ -184,7 +230,8 @@ struct tsSenseReferrersNLA
 // The reference check of the tree's deletes, without questions: the
 // references to the senses are removed from every referring entry when all
 // of them may be changed; false (nothing changed) when one may not.
-bool QuietSenseRefCheckNLA(tcDocument* pDoc, tsSenseReferrersNLA& index, tcNode* pNode,
+// pNodeEntry: tGetNodeEntry(pNode), which every node of the subtree shares.
+bool QuietSenseRefCheckNLA(tcDocument* pDoc, tsSenseReferrersNLA& index, tcNode* pNode, tcNode* pNodeEntry,
                            const std::vector<tcNode*>* papBelow)
 {
     std::vector<tcNode*>& apSenses = index.apSenses;
@@ -192,8 +239,6 @@ bool QuietSenseRefCheckNLA(tcDocument* pDoc, tsSenseReferrersNLA& index, tcNode*
     SensesOfNLA(pNode, papBelow, apSenses);
     if (apSenses.empty())
         return true;
-    // Below an entry every node of the subtree has the node's entry.
-    tcNode* pNodeEntry = tGetNodeEntry(pNode);
     std::vector<tcReferences*>& apReferrers = index.apReferrers;
     apReferrers.clear();
     for (tcNode* pSense : apSenses)
@@ -211,10 +256,9 @@ bool QuietSenseRefCheckNLA(tcDocument* pDoc, tsSenseReferrersNLA& index, tcNode*
     for (tcReferences* pRefs : apReferrers)
     {
         bool bChanged = false;
+        const unsigned idEntry = pNodeEntry ? pNodeEntry->GetID() : 0;
         for (tcNode* pSense : apSenses)
         {
-            tcNode* pSenseEntry = tGetNodeEntry(pSense);
-            const unsigned idEntry = pSenseEntry ? pSenseEntry->GetID() : 0;
             if (!pRefs->HasRefSense(idEntry, pSense->GetID()))
                 continue;
             pRefs->RemoveRefSense(pSense->GetID());
@@ -231,7 +275,9 @@ bool QuietSenseRefCheckNLA(tcDocument* pDoc, tsSenseReferrersNLA& index, tcNode*
 // The listed nodes of a run still to visit, in one open-addressed table:
 // a run of tens of thousands of nodes would otherwise allocate and free a
 // hash node for each. Nodes are never dereferenced; a visited one keeps its
-// slot with the low bit set, so later probes still pass it.
+// slot with the low bit set, so later probes still pass it. A bit per
+// hashed node in front of the table answers most questions about unlisted
+// nodes without a probe of the larger table.
 class tcPendingNodesNLA
 {
 public:
@@ -242,11 +288,15 @@ public:
             uSize *= 2;
         m_aSlots.assign(uSize, 0);
         m_uMask = uSize - 1;
+        // Four bits per slot: few unlisted nodes share a bit with a listed one.
+        m_aBits.assign(uSize / 16, 0);
         for (tcNode* p : apNodes)
             if (p)
             {
                 const uintptr_t u = reinterpret_cast<uintptr_t>(p);
-                size_t i = Home(u);
+                const size_t h = Hash(u);
+                m_aBits[(h >> 6) & (m_aBits.size() - 1)] |= uint64_t(1) << (h & 63);
+                size_t i = h & m_uMask;
                 while (m_aSlots[i] && (m_aSlots[i] & ~uintptr_t(1)) != u)
                     i = (i + 1) & m_uMask;
                 if (!m_aSlots[i])
@@ -254,13 +304,20 @@ public:
                     m_aSlots[i] = u;
                     ++m_uPending;
                 }
+                else
+                    m_bRepeats = true;
             }
     }
     bool Contains(const tcNode* p) const
     {
+        const size_t h = Hash(reinterpret_cast<uintptr_t>(p));
+        if (!(m_aBits[(h >> 6) & (m_aBits.size() - 1)] >> (h & 63) & 1))
+            return false;
         const size_t i = Find(p);
         return i != kNone && !(m_aSlots[i] & 1);
     }
+    // True when a node is listed more than once.
+    bool HasRepeats() const { return m_bRepeats; }
     // True when the node was pending.
     bool Erase(const tcNode* p)
     {
@@ -275,13 +332,13 @@ public:
 
 private:
     static constexpr size_t kNone = ~size_t(0);
-    size_t Home(uintptr_t u) const { return static_cast<size_t>((u >> 4) * 0x9E3779B97F4A7C15ull >> 20) & m_uMask; }
+    static size_t Hash(uintptr_t u) { return static_cast<size_t>((u >> 4) * 0x9E3779B97F4A7C15ull >> 20); }
     size_t Find(const tcNode* p) const
     {
         const uintptr_t u = reinterpret_cast<uintptr_t>(p);
         if (!u)
             return kNone;
-        for (size_t i = Home(u);; i = (i + 1) & m_uMask)
+        for (size_t i = Hash(u) & m_uMask;; i = (i + 1) & m_uMask)
         {
             if (!m_aSlots[i])
                 return kNone;
@@ -291,8 +348,10 @@ private:
     }
 
     std::vector<uintptr_t> m_aSlots;
+    std::vector<uint64_t> m_aBits;
     size_t m_uMask = 0;
     size_t m_uPending = 0;
+    bool m_bRepeats = false;
 };
 
 bool Confirm(const std::wstring& sText)
@@ -378,7 +437,7 @@ void Action_GenericTest(tcDocument* pDoc, std::vector<tcNode*>& apNodes, tcNodeA
         tcEntry* pEntry = EntryOfNLA(pNode);
         if (!pEntry || !pAction->OkToProceed(pDoc, pEntry, pNode) || !tRequestModify(pEntry, true))
             continue;
-        if (pPullRug && !QuietSenseRefCheckNLA(pDoc, referrers, pNode, nullptr))
+        if (pPullRug && !QuietSenseRefCheckNLA(pDoc, referrers, pNode, tGetNodeEntry(pNode), nullptr))
         {
             ++g_nSkippedForReferrersNLA;
             continue;
@@ -422,15 +481,23 @@ void Action_Delete_List(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
         if (pParent)
             pClearFrom = pParent->GetParent();
     }
+    // A list of distinct nodes, none below another, is visited as it
+    // stands.
+    const bool bTrack = bNested || pending.HasRepeats();
     std::vector<tcNode*> apBelow;
     tsSenseReferrersNLA referrers;
     for (tcNode* pNode : apNodes)
     {
-        if (!pNode || !pending.Erase(pNode))
+        if (!pNode || (bTrack && !pending.Erase(pNode)))
             continue;
         tcNode* pEntryNode = tGetNodeEntry(pNode);
         if (pEntryNode == pNode || pNode->IsKindOfClass(NODE_ENTRY))
             continue;
+        tcEntry* pEntry =
+            pEntryNode && pEntryNode->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntryNode) : nullptr;
+        // A subtree of an entry whose senses nobody names and that holds no
+        // referrer has nothing for the reference check.
+        const bool bCheck = pNode->GetNumChildren() == 0 || referrers.MayConcern(pEntry);
         apBelow.clear();
         // Without nesting only the nodes the reference check reads are
         // listed; it finds the same ones in the same order either way.
@@ -440,18 +507,19 @@ void Action_Delete_List(tcDocument* pDoc, std::vector<tcNode*>& apNodes)
             for (tcNode* p : apBelow)
                 pending.Erase(p);
         }
-        else
+        else if (bCheck)
             RefCheckNodesNLA(pNode, apBelow);
-        tcEntry* pEntry =
-            pEntryNode && pEntryNode->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(pEntryNode) : nullptr;
         if (pEntry && !pDoc->RequestModify3(pEntry, false, nullptr))
             continue;
-        if (!QuietSenseRefCheckNLA(pDoc, referrers, pNode, &apBelow))
+        if (bCheck)
         {
-            ++g_nSkippedForReferrersNLA;
-            continue;
+            if (!QuietSenseRefCheckNLA(pDoc, referrers, pNode, pEntryNode, &apBelow))
+            {
+                ++g_nSkippedForReferrersNLA;
+                continue;
+            }
+            referrers.NoteGone(pNode, &apBelow);
         }
-        referrers.NoteGone(pNode, &apBelow);
         pDoc->DeleteTreeFromDoc(pNode);
         pDoc->DeleteTreeFromMem(pNode);
         if (pEntry)

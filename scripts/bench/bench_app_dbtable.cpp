@@ -68,7 +68,7 @@ tsDbTimestamp tStamp(int i)
 
 // The bare loop: one prepared INSERT executed per row with bound values,
 // then one SELECT fetched row by row into bound buffers, texts widened as
-// the program needs them.
+// the program needs them, and the statement closed.
 void tBareLoop(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& rows, double& dInsertMs, double& dReadMs,
                long& nRead)
 {
@@ -141,9 +141,11 @@ void tBareLoop(tcDbConnection* pDb, const std::wstring& sTable, const tsRows& ro
         nSum += an[0] + static_cast<long long>(s.size());
         ++nRead;
     }
-    dReadMs = std::min(dReadMs, qbench::tMs(t0));
+    // Closed and unbound inside the window, as the layer's read ends: the
+    // driver frees the result it holds here.
     SQLFreeStmt(h, SQL_CLOSE);
     SQLFreeStmt(h, SQL_UNBIND);
+    dReadMs = std::min(dReadMs, qbench::tMs(t0));
     }
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     pDb->CommitTrans();
@@ -237,6 +239,8 @@ int main(int argc, char** argv)
         info.sConnectionString = std::wstring(s.begin(), s.end());
         tRun("SQLite", info);
     }
+    // --sqlite-only: the embedded file alone, without the server.
+    if (!(argc > 1 && std::strcmp(argv[1], "--sqlite-only") == 0))
     {
         qtest::tcPostgreSQLServer server;
         if (!server.Start())

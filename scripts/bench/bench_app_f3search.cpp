@@ -31,7 +31,9 @@
 
 #include <wx/app.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -58,8 +60,20 @@ double BareWalkMs(tcNode* pSection, const wchar_t* sText, bool bRegEx)
     });
 }
 
+// The allocator defers merging the small blocks freed so far until a large
+// request comes; a window that frees nodes ends with one, so that it pays for
+// the merging of its own frees and not for those of the steps before it.
+void SettleFreedBlocks()
+{
+    void* volatile p = std::malloc(4096);
+    std::free(p);
+}
+
 // Row 1 of the filter actions against the bare removal of the same nodes,
-// each on its own freshly generated document.
+// each on its own freshly generated document, three of each in turn and the
+// fastest of each reported. Both windows end with their frees settled: the
+// action's own scratch lists are large enough that freeing them does it,
+// and the bare loop would leave it to later.
 void BenchDeleteAction()
 {
     qbench::tsTermbaseOptions o;
@@ -72,32 +86,33 @@ void BenchDeleteAction()
                 a.push_back(pEntry->GetChild(0));
         }
     };
-    double dBase = 0, dAction = 0;
     size_t nNodes = 0;
-    {
+    auto fRun = [&](bool bAction) {
         tcDocument doc;
         qbench::BuildTermbase(doc, o);
         std::vector<tcNode*> a;
         fSenses(doc, a);
         nNodes = a.size();
+        SettleFreedBlocks();
         const auto t0 = std::chrono::steady_clock::now();
-        for (tcNode* p : a)
-        {
-            doc.DeleteTreeFromDoc(p);
-            doc.DeleteTreeFromMem(p);
-        }
-        dBase = qbench::tMs(t0);
-    }
+        if (bAction)
+            Action_Delete_List(&doc, a);
+        else
+            for (tcNode* p : a)
+            {
+                doc.DeleteTreeFromDoc(p);
+                doc.DeleteTreeFromMem(p);
+            }
+        SettleFreedBlocks();
+        return qbench::tMs(t0);
+    };
+    double dBase = 1e300, dAction = 1e300;
+    for (int i = 0; i < 3; ++i)
     {
-        tcDocument doc;
-        qbench::BuildTermbase(doc, o);
-        std::vector<tcNode*> a;
-        fSenses(doc, a);
-        const auto t0 = std::chrono::steady_clock::now();
-        Action_Delete_List(&doc, a);
-        dAction = qbench::tMs(t0);
+        dBase = std::min(dBase, fRun(false));
+        dAction = std::min(dAction, fRun(true));
     }
-    // What the action adds per node, measured alone on a third document:
+    // What the action adds per node, measured alone on a document of its own:
     // the change event of each entry and one walk for the references.
     double dEvents = 0, dWalk = 0;
     {

@@ -428,6 +428,50 @@ TEST_F(tcQuickFilterTest, DeletingSensesInOneRunCleansEachReferenceAndPassesOver
     EXPECT_TRUE(a.empty());
 }
 
+// Apple refers to bank 1 as a whole: deleting bank 1's sense leaves that
+// record and apple as they were.
+TEST_F(tcQuickFilterTest, DeletingASenseOfAnEntryReferredToAsAWholeKeepsTheReference)
+{
+    Open();
+    g_App.SetNoUserInteraction(true);
+    tcEntry* pApple = E(L"apple");
+    tcEntry* pBank1 = E(L"bank", 1);
+    tcReferences* pRefs = RefsOf(pApple);
+    ASSERT_TRUE(pRefs);
+    ASSERT_EQ(pRefs->GetNumRefSenses(pBank1->GetID()), 0);
+    const size_t nRecords = pRefs->GetRefRecords().size();
+    pApple->ClearEditedFlags();
+    std::vector<tcNode*> a{pBank1->GetChild(0)};
+    Action_Delete_List(&Doc().doc, a);
+    EXPECT_EQ(pBank1->GetNumChildren(), 0u);
+    EXPECT_EQ(pRefs->GetRefRecords().size(), nRecords);
+    bool bNamed = false;
+    for (const tcRef& r : pRefs->GetRefRecords())
+        bNamed = bNamed || r.idEntry == pBank1->GetID();
+    EXPECT_TRUE(bNamed);
+    EXPECT_FALSE(pApple->HasChanged());
+    EXPECT_TRUE(pBank1->HasChanged());
+}
+
+// A list handed over directly may name a node twice, with nothing nested:
+// the second mention is passed over, not deleted again.
+TEST_F(tcQuickFilterTest, DeleteListNamingANodeTwiceDeletesItOnce)
+{
+    Open();
+    g_App.SetNoUserInteraction(true);
+    tcEntry* pCherry = E(L"cherry");
+    tcNode* pA = Doc().AddSense(pCherry, L"a");
+    tcNode* pB = Doc().AddSense(pCherry, L"b");
+    tcNode* pC = Doc().AddSense(pCherry, L"c");
+    const unsigned nChildren = pCherry->GetNumChildren();
+    std::vector<tcNode*> a{pA, pB, pA, nullptr, pB};
+    Action_Delete_List(&Doc().doc, a);
+    ASSERT_EQ(pCherry->GetNumChildren(), nChildren - 2);
+    EXPECT_EQ(pC->GetParent(), pCherry);
+    EXPECT_TRUE(pCherry->HasChanged());
+    EXPECT_TRUE(a.empty());
+}
+
 TEST_F(tcQuickFilterTest, AdjacentTextsAreCombinedOnceAndRowsFourAndEightAreGated)
 {
     Open();
