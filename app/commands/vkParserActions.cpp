@@ -746,6 +746,16 @@ struct tcActionEntriesParserApplyActions::tsScratch
     tsPaMatchItems items;
     tsParseMatchInfo info;
     tcPaDone done;
+    // The action of each name met, since every match asks the same few.
+    std::map<std::wstring, tePaAction> mapActions;
+
+    tePaAction ActionOf(const std::wstring& sName)
+    {
+        auto it = mapActions.find(sName);
+        if (it == mapActions.end())
+            it = mapActions.emplace(sName, PaActionOf(sName)).first;
+        return it->second;
+    }
 };
 
 tcActionEntriesParserApplyActions::tcActionEntriesParserApplyActions() : m_pScratch(std::make_unique<tsScratch>()) {}
@@ -786,6 +796,8 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
         round.Revive();
         if (w.aMatches.size() < w.apMarks.size())
             w.aMatches.resize(w.apMarks.size());
+        // Only a script changes the rules, and a round ends after one.
+        const tsParserRule* pRoot = parser.m_Rules.FindRule(sRootName);
         for (size_t h = 0; h < w.apMarks.size(); ++h)
         {
             tcNode* pMark = w.apMarks[h];
@@ -799,7 +811,6 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
                 match.nPass = w.nPass;
                 match.nChanges = g_nPaChanges;
                 match.aItems.clear();
-                const tsParserRule* pRoot = parser.m_Rules.FindRule(sRootName);
                 tsNodeEat eat;
                 eat.pNode = pMark;
                 w.info.frames.clear();
@@ -841,7 +852,7 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
                         if (w.done.Has(item.pNode, &action))
                             continue;
                         const unsigned nChangesBefore = g_nPaChanges;
-                        PaApply(PaActionOf(action.sName), pDoc, pEntry, item, action.asParams);
+                        PaApply(w.ActionOf(action.sName), pDoc, pEntry, item, action.asParams);
                         bApplied = true;
                         if (g_nPaChanges != nChangesBefore && !items.IsDead(i))
                             w.done.Add(item.pNode, &action);

@@ -2,7 +2,8 @@
 // - "ParserApplyActions" with a wrap rule (root=Sense, InsertParent) over
 //   10,000 generated entries through the action driver, against the
 //   analyzer's pass over the same entries (tcParser::Parse at every node)
-//   alone (targets: at most 5 s and 3 times the passes);
+//   alone (targets: at most 5 s and 3 times the passes; the fastest of three
+//   runs, each on a document of its own);
 // - "SimilarSubtreeStats" for the senses of the shared 100,000-entry
 //   termbase, against tcNode::FindDescendantsOfElementType alone (target:
 //   at most 2 s; the ratio is printed).
@@ -29,7 +30,9 @@
 #include <wx/filename.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,17 +82,31 @@ int main(int argc, char** argv)
         return 1;
     setenv("HOME", sDir.c_str(), 1);
 
-    // 1. The wrap rule over 10,000 entries.
+    // 1. The wrap rule over 10,000 entries. The action changes the entries,
+    // so each of its runs gets a document of its own, built alike.
     {
-        qbench::tsTermbaseOptions o;
-        o.nEntries = 10000;
-        tcDocument doc;
-        qbench::BuildTermbase(doc, o);
-        qbench::AddType(*doc.GetDTD(), L"Wrap", 90, NODE_NODE);
-        std::vector<tcEntry*> apEntries = AllEntries(doc);
         const std::wstring sRules = L"root=Sense\naction:Sense=InsertParent,Wrap";
-        g_pParserAnalyzer = std::make_shared<tcFilterParser>();
-        if (!tLoadParserRules(g_pParserAnalyzer.get(), sRules, std::wstring(), &doc, L"%s"))
+        auto build = [](tcDocument& doc) {
+            qbench::tsTermbaseOptions o;
+            o.nEntries = 10000;
+            qbench::BuildTermbase(doc, o);
+            qbench::AddType(*doc.GetDTD(), L"Wrap", 90, NODE_NODE);
+        };
+        auto done = [](tcDocument& doc) {
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+        };
+        // The rules name the element types of one document.
+        auto analyzer = [&](tcDocument& doc) {
+            auto p = std::make_shared<tcFilterParser>();
+            return tLoadParserRules(p.get(), sRules, std::wstring(), &doc, L"%s") ? p : nullptr;
+        };
+        tcDocument doc;
+        build(doc);
+        std::vector<tcEntry*> apEntries = AllEntries(doc);
+        const std::shared_ptr<tcFilterParser> pAnalyzer = analyzer(doc);
+        g_pParserAnalyzer = pAnalyzer;
+        if (!pAnalyzer)
             return 1;
         long nPassed = 0;
         const double dPasses = qbench::tBestMs(3, [&] {
@@ -100,15 +117,47 @@ int main(int argc, char** argv)
                 nPassed += g_pParserAnalyzer->Pass(p, &aMarks) ? 1 : 0;
             }
         });
+        // The same walk and matching without building the marks.
+        const double dPassNodes = qbench::tBestMs(3, [&] {
+            std::vector<tcNode*> apMarks;
+            for (tcEntry* p : apEntries)
+            {
+                apMarks.clear();
+                g_pParserAnalyzer->PassNodes(p, apMarks);
+            }
+        });
         tcProgress silent;
         // The driver's own cost per entry, with an action that does nothing.
         const double dDriver = qbench::tBestMs(3, [&] {
             tcNoOpAction noop;
             tDoStuff_Generic(&doc, apEntries, &noop, nullptr, &silent);
         });
-        tcActionEntriesParserApplyActions action;
-        const double dApply = qbench::tTimeMs(
-            [&] { tDoStuff_Generic(&doc, apEntries, &action, nullptr, &silent); });
+        // The fastest of three runs, the last on this document.
+        double dApply = 1e300;
+        int nLastRounds = 0;
+        size_t nMinWrapped = SIZE_MAX;
+        for (int nRun = 0; nRun < 3; ++nRun)
+        {
+            const bool bOwn = nRun == 2;
+            tcDocument other;
+            tcDocument& d = bOwn ? doc : other;
+            std::vector<tcEntry*> ap = apEntries;
+            if (!bOwn)
+            {
+                build(other);
+                ap = AllEntries(other);
+                g_pParserAnalyzer = analyzer(other);
+            }
+            tcActionEntriesParserApplyActions action;
+            dApply = std::min(dApply, qbench::tTimeMs([&] { tDoStuff_Generic(&d, ap, &action, nullptr, &silent); }));
+            nLastRounds = action.m_nLastRounds;
+            std::vector<tcNode*> apWraps;
+            d.GetDictionary()->FindDescendantsOfElementType(90, apWraps);
+            nMinWrapped = std::min(nMinWrapped, apWraps.size());
+            g_pParserAnalyzer = pAnalyzer;
+            if (!bOwn)
+                done(other);
+        }
         // The second pass the loop must make to see that nothing is left:
         // over the wrapped entries, with their new nodes.
         const double dPassesAfter = qbench::tBestMs(3, [&] {
@@ -119,11 +168,12 @@ int main(int argc, char** argv)
                 g_pParserAnalyzer->Pass(p, &aMarks);
             }
         });
-        std::vector<tcNode*> apWraps;
-        doc.GetDictionary()->FindDescendantsOfElementType(90, apWraps);
-        std::fprintf(qbench::tOutStream(), "%zu entries, %ld passed, %zu senses wrapped, last entry %d rounds\n",
-                     apEntries.size(), nPassed / 3, apWraps.size(), action.m_nLastRounds);
+        std::fprintf(qbench::tOutStream(),
+                     "%zu entries, %ld passed, %zu senses wrapped (fewest of the runs), last entry %d rounds\n",
+                     apEntries.size(), nPassed / 3, nMinWrapped, nLastRounds);
         Report("ParserApplyActions (wrap)", dApply, dPasses, 5000, 3);
+        std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   ratio %6.2f (the same passes without marks)\n",
+                     "  passes without marks", dPassNodes, dPassNodes > 0 ? dApply / dPassNodes : 0.0);
         // The floor: the two passes every entry needs (the second one sees
         // that nothing is left) and the driver.
         const double dFloor = dPasses + dPassesAfter + dDriver;
@@ -131,8 +181,7 @@ int main(int argc, char** argv)
                      "%-30s %9.1f ms   (passes %.1f + %.1f, driver %.1f; floor ratio %.2f to the baseline)\n",
                      "  floor", dFloor, dPasses, dPassesAfter, dDriver, dFloor / dPasses);
         g_pParserAnalyzer.reset();
-        doc.DeleteDoc();
-        doc.ClearDeleted();
+        done(doc);
     }
 
     // 2. Subtree statistics of the senses of the shared termbase ("actions"
