@@ -269,3 +269,61 @@ TEST_F(tcParserActionTest, ARefusedCheckOutLeavesTheEntryAsItWas)
     EXPECT_GE(refusing.nCalls, 2) << "each action asks";
     EXPECT_EQ(wxString(XML(pAllowed)).utf8_string(), "<Wrap><Sense label=\"x\"></Sense></Wrap>");
 }
+
+TEST_F(tcParserActionTest, RoundsEndWhenNothingIsLeftAndARoundThatChangedNothingRunsAgainInFull)
+{
+    struct tsCase
+    {
+        const wchar_t* sRules;
+        const wchar_t* sBefore;
+        const wchar_t* sAfter;
+        int nRounds;
+    };
+    const tsCase aCases[] = {
+        // A move that happens once, for each of two matches.
+        {L"root=Sense\naction:Sense=moveup", L"<TE/><Sense/><Sense/>", L"<Sense></Sense><Sense></Sense><TE></TE>", 2},
+        // The inner match goes with the outer one; the next pass finds none.
+        {L"root=Sense\naction:Sense=delete", L"<Sense><Sense/></Sense><TE/>", L"<TE></TE>", 1},
+        {L"root=Sense\naction:Sense=delete", L"<TE/>", L"<TE></TE>", 0},
+        // Nothing to do for the match: every round asks again.
+        {L"root=Sense\naction:Sense=InsertParent,NoSuchElement", L"<Sense/>", L"<Sense></Sense>", 1000},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << wxString(c.sRules).utf8_string() << " " << wxString(c.sBefore).utf8_string());
+        ASSERT_TRUE(Rules(c.sRules));
+        tcEntry* p = Entry(c.sBefore);
+        EXPECT_EQ(Apply(p), c.nRounds);
+        EXPECT_EQ(wxString(XML(p)).utf8_string(), wxString(c.sAfter).utf8_string());
+    }
+
+    // Refused in the first round and allowed from then on: the unchanged
+    // round's matches are tried again, and what they change is seen.
+    struct tcRefuseFirst : qtest::tcRefusingController
+    {
+        int nRefuse = 2;
+        bool RequestModify(tcNode* pNode, teChangedStatus& eChanged, bool bQuiet, wxWindow* pParent,
+                           void* pContext) override
+        {
+            qtest::tcRefusingController::RequestModify(pNode, eChanged, bQuiet, pParent, pContext);
+            return nCalls > nRefuse;
+        }
+    } later;
+    ASSERT_TRUE(Rules(L"root=Sense\naction:Sense=InsertParent,Wrap\naction:Sense=SetAttribute,label,x"));
+    tcEntry* p = Entry(L"<Sense/>");
+    f.doc.SetCheckoutController(&later);
+    const int nRounds = Apply(p);
+    f.doc.SetCheckoutController(nullptr);
+    EXPECT_EQ(nRounds, 3);
+    EXPECT_EQ(later.nCalls, 4) << "two refused in the first round, two allowed in the second";
+    EXPECT_EQ(wxString(XML(p)).utf8_string(), "<Wrap><Sense label=\"x\"></Sense></Wrap>");
+
+    // Refused for good: both actions ask in each of the thousand rounds.
+    qtest::tcRefusingController refusing;
+    tcEntry* pRefused = Entry(L"<Sense/>");
+    refusing.refused.insert(pRefused);
+    f.doc.SetCheckoutController(&refusing);
+    EXPECT_EQ(Apply(pRefused), kParserActionMaxRounds);
+    f.doc.SetCheckoutController(nullptr);
+    EXPECT_EQ(refusing.nCalls, 2 * kParserActionMaxRounds);
+}
