@@ -852,7 +852,8 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
                         if (w.done.Has(item.pNode, &action))
                             continue;
                         const unsigned nChangesBefore = g_nPaChanges;
-                        PaApply(w.ActionOf(action.sName), pDoc, pEntry, item, action.asParams);
+                        if (pDoc)
+                            PaApply(w.ActionOf(action.sName), pDoc, pEntry, item, action.asParams);
                         bApplied = true;
                         if (g_nPaChanges != nChangesBefore && !items.IsDead(i))
                             w.done.Add(item.pNode, &action);

@@ -290,7 +290,8 @@ TEST_F(tcParserActionTest, RoundsEndWhenNothingIsLeftAndARoundThatChangedNothing
     };
     for (const tsCase& c : aCases)
     {
-        SCOPED_TRACE(testing::Message() << wxString(c.sRules).utf8_string() << " " << wxString(c.sBefore).utf8_string());
+        SCOPED_TRACE(testing::Message() << wxString(c.sRules).utf8_string() << " "
+                                        << wxString(c.sBefore).utf8_string());
         ASSERT_TRUE(Rules(c.sRules));
         tcEntry* p = Entry(c.sBefore);
         EXPECT_EQ(Apply(p), c.nRounds);
