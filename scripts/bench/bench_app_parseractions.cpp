@@ -160,12 +160,12 @@ int main(int argc, char** argv)
         }
         // The second pass the loop must make to see that nothing is left:
         // over the wrapped entries, with their new nodes.
-        const double dPassesAfter = qbench::tBestMs(3, [&] {
-            std::vector<tsHighlight> aMarks;
+        const double dPassNodesAfter = qbench::tBestMs(3, [&] {
+            std::vector<tcNode*> apMarks;
             for (tcEntry* p : apEntries)
             {
-                aMarks.clear();
-                g_pParserAnalyzer->Pass(p, &aMarks);
+                apMarks.clear();
+                g_pParserAnalyzer->PassNodes(p, apMarks);
             }
         });
         std::fprintf(qbench::tOutStream(),
@@ -175,11 +175,13 @@ int main(int argc, char** argv)
         std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   ratio %6.2f (the same passes without marks)\n",
                      "  passes without marks", dPassNodes, dPassNodes > 0 ? dApply / dPassNodes : 0.0);
         // The floor: the two passes every entry needs (the second one sees
-        // that nothing is left) and the driver.
-        const double dFloor = dPasses + dPassesAfter + dDriver;
+        // that nothing is left), without marks as the action makes them,
+        // and the driver.
+        const double dFloor = dPassNodes + dPassNodesAfter + dDriver;
         std::fprintf(qbench::tOutStream(),
-                     "%-30s %9.1f ms   (passes %.1f + %.1f, driver %.1f; floor ratio %.2f to the baseline)\n",
-                     "  floor", dFloor, dPasses, dPassesAfter, dDriver, dFloor / dPasses);
+                     "%-30s %9.1f ms   (passes without marks %.1f + %.1f, driver %.1f; floor ratio %.2f to the "
+                     "baseline)\n",
+                     "  floor", dFloor, dPassNodes, dPassNodesAfter, dDriver, dFloor / dPasses);
         g_pParserAnalyzer.reset();
         done(doc);
     }
