@@ -23,6 +23,12 @@ std::wstring tNormaliseLineBreaks(const std::wstring& s);
 // demand set it.
 extern bool (*g_pfEntryIsLoaded)(tcIO* pIO, tcEntry* pEntry);
 
+// Whether tDoStuff_Generic holds the document-load events (node inserted,
+// removed and post-remove among them) suppressed for the entry being worked
+// on now, as it does for every entry but the shown one. Counting them again
+// inside changes nothing a listener sees.
+bool tEntryEventsQuiet();
+
 // Runs the action over the entries under a cancellable progress dialog:
 // Begin, per non-null entry DoStuffPreEntry, DoStuffToEntry for each pass
 // the entry can be loaded for and DoStuffPostEntry, then Finish (always).

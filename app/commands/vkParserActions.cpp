@@ -125,15 +125,20 @@ std::vector<tcNode*> g_apPaGoing;
 // the lists above do not know of, so their nodes are not trusted after it.
 bool g_bPaTreeUnknown = false;
 
-// The three node events stay quiet for the scope.
+// The three node events stay quiet for the scope. Inside a quiet entry of
+// the driver they are quiet already, and counting them again would take six
+// locks per action for nothing.
 class tcPaNodeEventsOff
 {
 public:
-    tcPaNodeEventsOff() : m_Removed(&Evt_NodeRemoved), m_Inserted(&Evt_NodeInserted), m_PostRemove(&Evt_NodePostRemove)
+    tcPaNodeEventsOff()
+        : m_bCount(!tEntryEventsQuiet()), m_Removed(m_bCount ? &Evt_NodeRemoved : nullptr),
+          m_Inserted(m_bCount ? &Evt_NodeInserted : nullptr), m_PostRemove(m_bCount ? &Evt_NodePostRemove : nullptr)
     {
     }
 
 private:
+    const bool m_bCount;
     tcEventSuppressor m_Removed;
     tcEventSuppressor m_Inserted;
     tcEventSuppressor m_PostRemove;
@@ -748,6 +753,17 @@ struct tcActionEntriesParserApplyActions::tsScratch
     tcPaDone done;
     // The action of each name met, since every match asks the same few.
     std::map<std::wstring, tePaAction> mapActions;
+    // The declared actions a rule's records get, in the order of the action
+    // table: the rule's span of aActions. Made for the first record of a
+    // rule in an entry and kept until the entry ends or a script ran, since
+    // only a script changes the rules.
+    struct tsRuleActions
+    {
+        const tsParserRule* pRule;
+        size_t nFrom, nTo;
+    };
+    std::vector<tsRuleActions> aRuleActions;
+    std::vector<std::pair<const tsParseAction*, tePaAction>> aActions;
 
     tePaAction ActionOf(const std::wstring& sName)
     {
@@ -756,7 +772,30 @@ struct tcActionEntriesParserApplyActions::tsScratch
             it = mapActions.emplace(sName, PaActionOf(sName)).first;
         return it->second;
     }
+    void ForgetRuleActions()
+    {
+        aRuleActions.clear();
+        aActions.clear();
+    }
 };
+
+std::pair<size_t, size_t> tcActionEntriesParserApplyActions::RuleActions(const tcParser& parser,
+                                                                         const tsParserRule* pRule)
+{
+    tsScratch& w = *m_pScratch;
+    for (const tsScratch::tsRuleActions& r : w.aRuleActions)
+        if (r.pRule == pRule)
+            return {r.nFrom, r.nTo};
+    static const std::wstring sNoRule;
+    const std::wstring& sRule = pRule ? pRule->sName : sNoRule;
+    const size_t nFrom = w.aActions.size();
+    for (const auto& declared : parser.m_Rules.m_Actions)
+        if (KeyMatches(sRule, declared.first))
+            for (const tsParseAction& action : declared.second)
+                w.aActions.emplace_back(&action, w.ActionOf(action.sName));
+    w.aRuleActions.push_back(tsScratch::tsRuleActions{pRule, nFrom, w.aActions.size()});
+    return {nFrom, w.aActions.size()};
+}
 
 tcActionEntriesParserApplyActions::tcActionEntriesParserApplyActions() : m_pScratch(std::make_unique<tsScratch>()) {}
 
@@ -784,7 +823,7 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
     w.done.Clear();
     g_pPaDone = &w.done;
     static const std::wstring sRootName = L"root";
-    static const std::wstring sNoRule;
+    w.ForgetRuleActions();
     int nRound = 0;
     bool bApplied = true;
     for (; bPass && bApplied && nRound < kParserActionMaxRounds; ++nRound)
@@ -813,7 +852,7 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
                 match.aItems.clear();
                 tsNodeEat eat;
                 eat.pNode = pMark;
-                w.info.frames.clear();
+                w.info.Clear();
                 if (pRoot && parser.Parse(eat, pRoot, &w.info) && !w.info.frames.empty())
                 {
                     match.bMatched = true;
@@ -839,30 +878,20 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
                     continue;
                 if (tIsTextNode(item.pNode) && item.nStart < 0)
                     continue;
-                const std::wstring& sRule = item.pRule ? item.pRule->sName : sNoRule;
-                bool bGone = false;
-                for (const auto& declared : parser.m_Rules.m_Actions)
+                const std::pair<size_t, size_t> span = RuleActions(parser, item.pRule);
+                for (size_t a = span.first; a < span.second; ++a)
                 {
-                    if (bGone)
-                        break;
-                    if (!KeyMatches(sRule, declared.first))
+                    const tsParseAction& action = *w.aActions[a].first;
+                    if (w.done.Has(item.pNode, &action))
                         continue;
-                    for (const tsParseAction& action : declared.second)
-                    {
-                        if (w.done.Has(item.pNode, &action))
-                            continue;
-                        const unsigned nChangesBefore = g_nPaChanges;
-                        if (pDoc)
-                            PaApply(w.ActionOf(action.sName), pDoc, pEntry, item, action.asParams);
-                        bApplied = true;
-                        if (g_nPaChanges != nChangesBefore && !items.IsDead(i))
-                            w.done.Add(item.pNode, &action);
-                        if (g_bPaTreeUnknown || items.IsDead(i) || !PaInEntry(item.pNode, pEntry))
-                        {
-                            bGone = true;
-                            break;
-                        }
-                    }
+                    const unsigned nChangesBefore = g_nPaChanges;
+                    if (pDoc)
+                        PaApply(w.aActions[a].second, pDoc, pEntry, item, action.asParams);
+                    bApplied = true;
+                    if (g_nPaChanges != nChangesBefore && !items.IsDead(i))
+                        w.done.Add(item.pNode, &action);
+                    if (g_bPaTreeUnknown || items.IsDead(i) || !PaInEntry(item.pNode, pEntry))
+                        break;
                 }
             }
             g_pPaMatchItems = nullptr;
@@ -873,6 +902,8 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
         }
         const bool bTreeUnknown = g_bPaTreeUnknown;
         g_bPaTreeUnknown = false;
+        if (bTreeUnknown)
+            w.ForgetRuleActions();
         // The next round sees the tree as it is now: a pass finds its
         // matches, unless this round changed nothing, which leaves them as
         // they were. No pass when there is no next round.
