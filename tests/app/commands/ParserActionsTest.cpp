@@ -2,10 +2,13 @@
 // per-entry loop, and the gate for Lua actions.
 #include "commands/vkParserActions.h"
 #include "commands/vkParserFilterCommands.h"
+#include "commands/vkEntryListActions.h"
 
 #include "foundation/vkLog.h"
+#include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkDocument.h"
+#include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "scripting/vkFilterParser.h"
@@ -327,4 +330,40 @@ TEST_F(tcParserActionTest, RoundsEndWhenNothingIsLeftAndARoundThatChangedNothing
     EXPECT_EQ(Apply(pRefused), kParserActionMaxRounds);
     f.doc.SetCheckoutController(nullptr);
     EXPECT_EQ(refusing.nCalls, 2 * kParserActionMaxRounds);
+}
+
+namespace
+{
+int s_nInserted = 0;
+void CountInsert(tcEvent*, void*, void*, void*) { ++s_nInserted; }
+} // namespace
+
+// Through the driver each entry ends as it does alone; the shown entry's
+// listeners hear the insertions they hear alone, the quiet entries' none.
+TEST_F(tcParserActionTest, ThroughTheDriverEntriesChangeAsAloneAndOnlyTheShownOneIsHeard)
+{
+    const std::wstring sBefore = L"<Sense/><TE/><Sense><Definition/></Sense>";
+    ASSERT_TRUE(Rules(L"root=Sense\naction:Sense=InsertParent,Wrap\naction:Sense=InsertBefore,TE"));
+    tcEntry* pAlone = Entry(sBefore);
+    Evt_NodeInserted.AddHandler(&s_nInserted, &CountInsert);
+    s_nInserted = 0;
+    const int nRoundsAlone = Apply(pAlone);
+    const int nHeardAlone = s_nInserted;
+    std::vector<tcEntry*> ap;
+    for (int i = 0; i < 3; ++i)
+        ap.push_back(Entry(sBefore));
+    s_nInserted = 0;
+    tcActionEntriesParserApplyActions action;
+    tcProgress silent;
+    tDoStuff_Generic(&f.doc, ap, &action, ap[1], &silent);
+    Evt_NodeInserted.RemoveHandler(&s_nInserted);
+
+    EXPECT_GT(nHeardAlone, 0);
+    EXPECT_EQ(s_nInserted, nHeardAlone);
+    EXPECT_EQ(action.m_nLastRounds, nRoundsAlone);
+    for (tcEntry* p : ap)
+        EXPECT_EQ(wxString(XML(p)).utf8_string(), wxString(XML(pAlone)).utf8_string());
+    EXPECT_EQ(Evt_NodeInserted.GetSuppressCount(), 0);
+    EXPECT_EQ(Evt_NodeRemoved.GetSuppressCount(), 0);
+    EXPECT_EQ(Evt_NodePostRemove.GetSuppressCount(), 0);
 }
