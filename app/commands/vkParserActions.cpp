@@ -826,6 +826,8 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
     w.ForgetRuleActions();
     int nRound = 0;
     bool bApplied = true;
+    // Only a script changes the rules, and a round ends after one.
+    const tsParserRule* pRoot = parser.m_Rules.FindRule(sRootName);
     for (; bPass && bApplied && nRound < kParserActionMaxRounds; ++nRound)
     {
         bApplied = false;
@@ -835,8 +837,6 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
         round.Revive();
         if (w.aMatches.size() < w.apMarks.size())
             w.aMatches.resize(w.apMarks.size());
-        // Only a script changes the rules, and a round ends after one.
-        const tsParserRule* pRoot = parser.m_Rules.FindRule(sRootName);
         for (size_t h = 0; h < w.apMarks.size(); ++h)
         {
             tcNode* pMark = w.apMarks[h];
@@ -856,7 +856,7 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
                 if (pRoot && parser.Parse(eat, pRoot, &w.info) && !w.info.frames.empty())
                 {
                     match.bMatched = true;
-                    match.aItems.assign(w.info.frames.back().begin(), w.info.frames.back().end());
+                    match.aItems.swap(w.info.frames.back());
                 }
             }
             if (!match.bMatched)
@@ -903,7 +903,10 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
         const bool bTreeUnknown = g_bPaTreeUnknown;
         g_bPaTreeUnknown = false;
         if (bTreeUnknown)
+        {
             w.ForgetRuleActions();
+            pRoot = parser.m_Rules.FindRule(sRootName);
+        }
         // The next round sees the tree as it is now: a pass finds its
         // matches, unless this round changed nothing, which leaves them as
         // they were. No pass when there is no next round.

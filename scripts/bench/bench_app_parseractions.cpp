@@ -2,8 +2,9 @@
 // - "ParserApplyActions" with a wrap rule (root=Sense, InsertParent) over
 //   10,000 generated entries through the action driver, against the
 //   analyzer's pass over the same entries (tcParser::Parse at every node)
-//   alone (targets: at most 5 s and 3 times the passes; the fastest of three
-//   runs, each on a document of its own);
+//   alone, without building marks (targets: at most 5 s and 3 times the
+//   pass; the fastest of three runs, each on a document of its own); the
+//   ratio to the pass with marks is printed too;
 // - "SimilarSubtreeStats" for the senses of the shared 100,000-entry
 //   termbase, against tcNode::FindDescendantsOfElementType alone (target:
 //   at most 2 s; the ratio is printed).
@@ -64,8 +65,11 @@ void Report(const char* sWhat, double dValue, double dBase, double dLimitMs, dou
 {
     const double dRatio = dBase > 0 ? dValue / dBase : 0.0;
     const bool bMet = dValue <= dLimitMs && (dRatioLimit <= 0 || dRatio <= dRatioLimit);
-    std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   baseline %8.1f ms   ratio %6.2f   target %.0f ms%s %s\n",
-                 sWhat, dValue, dBase, dRatio, dLimitMs, dRatioLimit > 0 ? " and 3x" : "", bMet ? "met" : "MISSED");
+    std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   baseline %8.1f ms   ratio %6.2f   target %.0f ms", sWhat,
+                 dValue, dBase, dRatio, dLimitMs);
+    if (dRatioLimit > 0)
+        std::fprintf(qbench::tOutStream(), " and ratio <= %.0fx", dRatioLimit);
+    std::fprintf(qbench::tOutStream(), " %s\n", bMet ? "met" : "MISSED");
 }
 } // namespace
 
@@ -171,17 +175,20 @@ int main(int argc, char** argv)
         std::fprintf(qbench::tOutStream(),
                      "%zu entries, %ld passed, %zu senses wrapped (fewest of the runs), last entry %d rounds\n",
                      apEntries.size(), nPassed / 3, nMinWrapped, nLastRounds);
-        Report("ParserApplyActions (wrap)", dApply, dPasses, 5000, 3);
-        std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   ratio %6.2f (the same passes without marks)\n",
-                     "  passes without marks", dPassNodes, dPassNodes > 0 ? dApply / dPassNodes : 0.0);
+        // The baseline is the pass without marks: the action needs only the
+        // matched nodes, so building marks would be work it never does.
+        Report("ParserApplyActions (wrap)", dApply, dPassNodes, 5000, 3);
+        std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   ratio %6.2f (the same pass building its marks)\n",
+                     "  pass with marks", dPasses, dPasses > 0 ? dApply / dPasses : 0.0);
         // The floor: the two passes every entry needs (the second one sees
         // that nothing is left), without marks as the action makes them,
         // and the driver.
         const double dFloor = dPassNodes + dPassNodesAfter + dDriver;
         std::fprintf(qbench::tOutStream(),
                      "%-30s %9.1f ms   (passes without marks %.1f + %.1f, driver %.1f; floor ratio %.2f to the "
-                     "baseline)\n",
-                     "  floor", dFloor, dPassNodes, dPassNodesAfter, dDriver, dFloor / dPasses);
+                     "baseline; the action's own work per match %.1f ms)\n",
+                     "  floor", dFloor, dPassNodes, dPassNodesAfter, dDriver, dPassNodes > 0 ? dFloor / dPassNodes : 0.0,
+                     dApply - dFloor);
         g_pParserAnalyzer.reset();
         done(doc);
     }
