@@ -83,12 +83,12 @@ public:
     void Clear() { m_a.clear(); }
     bool Has(tcNode* pNode, const tsParseAction* pAction) const
     {
-        return std::binary_search(m_a.begin(), m_a.end(), tPair(pNode, pAction), Less);
+        return std::binary_search(m_a.begin(), m_a.end(), tPair(pNode, pAction), tsLess());
     }
     void Add(tcNode* pNode, const tsParseAction* pAction)
     {
         const tPair pair(pNode, pAction);
-        auto it = std::lower_bound(m_a.begin(), m_a.end(), pair, Less);
+        auto it = std::lower_bound(m_a.begin(), m_a.end(), pair, tsLess());
         if (it == m_a.end() || *it != pair)
             m_a.insert(it, pair);
     }
@@ -109,12 +109,16 @@ public:
     }
 
 private:
-    static bool Less(const tPair& a, const tPair& b)
+    // A type rather than a function, so that the searches inline it.
+    struct tsLess
     {
-        if (a.first != b.first)
-            return std::less<tcNode*>()(a.first, b.first);
-        return std::less<const tsParseAction*>()(a.second, b.second);
-    }
+        bool operator()(const tPair& a, const tPair& b) const
+        {
+            if (a.first != b.first)
+                return std::less<tcNode*>()(a.first, b.first);
+            return std::less<const tsParseAction*>()(a.second, b.second);
+        }
+    };
     std::vector<tPair> m_a;
 };
 // Null outside a run.
@@ -755,8 +759,9 @@ struct tcActionEntriesParserApplyActions::tsScratch
     std::map<std::wstring, tePaAction> mapActions;
     // The declared actions a rule's records get, in the order of the action
     // table: the rule's span of aActions. Made for the first record of a
-    // rule in an entry and kept until the entry ends or a script ran, since
-    // only a script changes the rules.
+    // rule and kept while the analyzer stays and no script ran, since only
+    // a script changes an analyzer's rules. Held, so that its rules live.
+    std::shared_ptr<tcFilterParser> pActionsOf;
     struct tsRuleActions
     {
         const tsParserRule* pRule;
@@ -823,7 +828,11 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
     w.done.Clear();
     g_pPaDone = &w.done;
     static const std::wstring sRootName = L"root";
-    w.ForgetRuleActions();
+    if (w.pActionsOf != pAnalyzer)
+    {
+        w.ForgetRuleActions();
+        w.pActionsOf = pAnalyzer;
+    }
     int nRound = 0;
     bool bApplied = true;
     // Only a script changes the rules, and a round ends after one.

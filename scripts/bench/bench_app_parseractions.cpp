@@ -3,7 +3,7 @@
 //   10,000 generated entries through the action driver, against the
 //   analyzer's pass over the same entries (tcParser::Parse at every node)
 //   alone, without building marks (targets: at most 5 s and 3 times the
-//   pass; the fastest of three runs, each on a document of its own); the
+//   pass; the fastest of five runs, each on a document of its own); the
 //   ratio to the pass with marks is printed too;
 // - "SimilarSubtreeStats" for the senses of the shared 100,000-entry
 //   termbase, against tcNode::FindDescendantsOfElementType alone (target:
@@ -87,94 +87,72 @@ int main(int argc, char** argv)
     setenv("HOME", sDir.c_str(), 1);
 
     // 1. The wrap rule over 10,000 entries. The action changes the entries,
-    // so each of its runs gets a document of its own, built alike.
+    // so each run gets a document of its own, built alike, and times the
+    // passes, the driver alone and the action on it one after the other:
+    // the figures of one run see the machine alike. Each figure is the
+    // fastest of the runs.
     {
         const std::wstring sRules = L"root=Sense\naction:Sense=InsertParent,Wrap";
-        auto build = [](tcDocument& doc) {
+        constexpr int kRuns = 5;
+        double dPasses = 1e300, dPassNodes = 1e300, dDriver = 1e300, dApply = 1e300, dPassNodesAfter = 1e300;
+        long nPassed = 0;
+        size_t nEntries = 0, nMinWrapped = SIZE_MAX;
+        int nLastRounds = 0;
+        for (int nRun = 0; nRun < kRuns; ++nRun)
+        {
+            tcDocument doc;
             qbench::tsTermbaseOptions o;
             o.nEntries = 10000;
             qbench::BuildTermbase(doc, o);
             qbench::AddType(*doc.GetDTD(), L"Wrap", 90, NODE_NODE);
-        };
-        auto done = [](tcDocument& doc) {
-            doc.DeleteDoc();
-            doc.ClearDeleted();
-        };
-        // The rules name the element types of one document.
-        auto analyzer = [&](tcDocument& doc) {
-            auto p = std::make_shared<tcFilterParser>();
-            return tLoadParserRules(p.get(), sRules, std::wstring(), &doc, L"%s") ? p : nullptr;
-        };
-        tcDocument doc;
-        build(doc);
-        std::vector<tcEntry*> apEntries = AllEntries(doc);
-        const std::shared_ptr<tcFilterParser> pAnalyzer = analyzer(doc);
-        g_pParserAnalyzer = pAnalyzer;
-        if (!pAnalyzer)
-            return 1;
-        long nPassed = 0;
-        const double dPasses = qbench::tBestMs(3, [&] {
-            std::vector<tsHighlight> aMarks;
-            for (tcEntry* p : apEntries)
-            {
-                aMarks.clear();
-                nPassed += g_pParserAnalyzer->Pass(p, &aMarks) ? 1 : 0;
-            }
-        });
-        // The same walk and matching without building the marks.
-        const double dPassNodes = qbench::tBestMs(3, [&] {
-            std::vector<tcNode*> apMarks;
-            for (tcEntry* p : apEntries)
-            {
-                apMarks.clear();
-                g_pParserAnalyzer->PassNodes(p, apMarks);
-            }
-        });
-        tcProgress silent;
-        // The driver's own cost per entry, with an action that does nothing.
-        const double dDriver = qbench::tBestMs(3, [&] {
-            tcNoOpAction noop;
-            tDoStuff_Generic(&doc, apEntries, &noop, nullptr, &silent);
-        });
-        // The fastest of three runs, the last on this document.
-        double dApply = 1e300;
-        int nLastRounds = 0;
-        size_t nMinWrapped = SIZE_MAX;
-        for (int nRun = 0; nRun < 3; ++nRun)
-        {
-            const bool bOwn = nRun == 2;
-            tcDocument other;
-            tcDocument& d = bOwn ? doc : other;
-            std::vector<tcEntry*> ap = apEntries;
-            if (!bOwn)
-            {
-                build(other);
-                ap = AllEntries(other);
-                g_pParserAnalyzer = analyzer(other);
-            }
+            std::vector<tcEntry*> apEntries = AllEntries(doc);
+            nEntries = apEntries.size();
+            // The rules name the element types of one document.
+            g_pParserAnalyzer = std::make_shared<tcFilterParser>();
+            if (!tLoadParserRules(g_pParserAnalyzer.get(), sRules, std::wstring(), &doc, L"%s"))
+                return 1;
+            // The analyzer's pass as the filter makes it, with marks.
+            nPassed = 0;
+            dPasses = std::min(dPasses, qbench::tTimeMs([&] {
+                std::vector<tsHighlight> aMarks;
+                for (tcEntry* p : apEntries)
+                {
+                    aMarks.clear();
+                    nPassed += g_pParserAnalyzer->Pass(p, &aMarks) ? 1 : 0;
+                }
+            }));
+            // The same walk and matching without building the marks.
+            auto passNodes = [&] {
+                std::vector<tcNode*> apMarks;
+                for (tcEntry* p : apEntries)
+                {
+                    apMarks.clear();
+                    g_pParserAnalyzer->PassNodes(p, apMarks);
+                }
+            };
+            dPassNodes = std::min(dPassNodes, qbench::tTimeMs(passNodes));
+            tcProgress silent;
+            // The driver's own cost per entry, with an action that does nothing.
+            dDriver = std::min(dDriver, qbench::tTimeMs([&] {
+                tcNoOpAction noop;
+                tDoStuff_Generic(&doc, apEntries, &noop, nullptr, &silent);
+            }));
             tcActionEntriesParserApplyActions action;
-            dApply = std::min(dApply, qbench::tTimeMs([&] { tDoStuff_Generic(&d, ap, &action, nullptr, &silent); }));
+            dApply = std::min(dApply, qbench::tTimeMs([&] { tDoStuff_Generic(&doc, apEntries, &action, nullptr, &silent); }));
             nLastRounds = action.m_nLastRounds;
             std::vector<tcNode*> apWraps;
-            d.GetDictionary()->FindDescendantsOfElementType(90, apWraps);
+            doc.GetDictionary()->FindDescendantsOfElementType(90, apWraps);
             nMinWrapped = std::min(nMinWrapped, apWraps.size());
-            g_pParserAnalyzer = pAnalyzer;
-            if (!bOwn)
-                done(other);
+            // The second pass the loop must make to see that nothing is
+            // left: over the wrapped entries, with their new nodes.
+            dPassNodesAfter = std::min(dPassNodesAfter, qbench::tTimeMs(passNodes));
+            g_pParserAnalyzer.reset();
+            doc.DeleteDoc();
+            doc.ClearDeleted();
         }
-        // The second pass the loop must make to see that nothing is left:
-        // over the wrapped entries, with their new nodes.
-        const double dPassNodesAfter = qbench::tBestMs(3, [&] {
-            std::vector<tcNode*> apMarks;
-            for (tcEntry* p : apEntries)
-            {
-                apMarks.clear();
-                g_pParserAnalyzer->PassNodes(p, apMarks);
-            }
-        });
         std::fprintf(qbench::tOutStream(),
                      "%zu entries, %ld passed, %zu senses wrapped (fewest of the runs), last entry %d rounds\n",
-                     apEntries.size(), nPassed / 3, nMinWrapped, nLastRounds);
+                     nEntries, nPassed, nMinWrapped, nLastRounds);
         // The baseline is the pass without marks: the action needs only the
         // matched nodes, so building marks would be work it never does.
         Report("ParserApplyActions (wrap)", dApply, dPassNodes, 5000, 3);
@@ -189,8 +167,6 @@ int main(int argc, char** argv)
                      "baseline; the action's own work per match %.1f ms)\n",
                      "  floor", dFloor, dPassNodes, dPassNodesAfter, dDriver, dPassNodes > 0 ? dFloor / dPassNodes : 0.0,
                      dApply - dFloor);
-        g_pParserAnalyzer.reset();
-        done(doc);
     }
 
     // 2. Subtree statistics of the senses of the shared termbase ("actions"
