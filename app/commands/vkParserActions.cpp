@@ -350,7 +350,8 @@ void PaInsertParent(tcDocument* pDoc, tcEntry* pEntry, tcNode* pNode, int nStart
         pParent->InsertChild(nIndex, pNew);
         pNode->RemoveNode();
         pNew->AddChildLast(pNode);
-        PaInsertParts(pDoc, pParent, pNew->FindOurIndex(), parts, true);
+        if (!parts.sBefore.empty() || !parts.sAfter.empty())
+            PaInsertParts(pDoc, pParent, pNew->FindOurIndex(), parts, true);
     }
     PaMarkChanged(pDoc, pEntry);
 }
