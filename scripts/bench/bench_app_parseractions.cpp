@@ -30,6 +30,7 @@
 #include <wx/app.h>
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -61,7 +62,8 @@ std::vector<tcEntry*> AllEntries(tcDocument& doc)
     return ap;
 }
 
-void Report(const char* sWhat, double dValue, double dBase, double dLimitMs, double dRatioLimit)
+void Report(const char* sWhat, double dValue, double dBase, double dLimitMs, double dRatioLimit,
+            const char* sBaseline = nullptr)
 {
     const double dRatio = dBase > 0 ? dValue / dBase : 0.0;
     const bool bMet = dValue <= dLimitMs && (dRatioLimit <= 0 || dRatio <= dRatioLimit);
@@ -70,6 +72,8 @@ void Report(const char* sWhat, double dValue, double dBase, double dLimitMs, dou
     if (dRatioLimit > 0)
         std::fprintf(qbench::tOutStream(), " and ratio <= %.0fx", dRatioLimit);
     std::fprintf(qbench::tOutStream(), " %s\n", bMet ? "met" : "MISSED");
+    if (sBaseline)
+        std::fprintf(qbench::tOutStream(), "%-30s baseline: %s\n", "", sBaseline);
 }
 } // namespace
 
@@ -98,6 +102,8 @@ int main(int argc, char** argv)
         long nPassed = 0;
         size_t nEntries = 0, nMinWrapped = SIZE_MAX;
         int nLastRounds = 0;
+        // The action against the pass on the same document, run by run.
+        std::vector<double> adRunRatios;
         for (int nRun = 0; nRun < kRuns; ++nRun)
         {
             tcDocument doc;
@@ -130,7 +136,8 @@ int main(int argc, char** argv)
                     g_pParserAnalyzer->PassNodes(p, apMarks);
                 }
             };
-            dPassNodes = std::min(dPassNodes, qbench::tTimeMs(passNodes));
+            const double dPN = qbench::tTimeMs(passNodes);
+            dPassNodes = std::min(dPassNodes, dPN);
             tcProgress silent;
             // The driver's own cost per entry, with an action that does nothing.
             dDriver = std::min(dDriver, qbench::tTimeMs([&] {
@@ -138,7 +145,10 @@ int main(int argc, char** argv)
                 tDoStuff_Generic(&doc, apEntries, &noop, nullptr, &silent);
             }));
             tcActionEntriesParserApplyActions action;
-            dApply = std::min(dApply, qbench::tTimeMs([&] { tDoStuff_Generic(&doc, apEntries, &action, nullptr, &silent); }));
+            const double dAp = qbench::tTimeMs([&] { tDoStuff_Generic(&doc, apEntries, &action, nullptr, &silent); });
+            if (dPN > 0)
+                adRunRatios.push_back(dAp / dPN);
+            dApply = std::min(dApply, dAp);
             nLastRounds = action.m_nLastRounds;
             std::vector<tcNode*> apWraps;
             doc.GetDictionary()->FindDescendantsOfElementType(90, apWraps);
@@ -155,7 +165,14 @@ int main(int argc, char** argv)
                      nEntries, nPassed, nMinWrapped, nLastRounds);
         // The baseline is the pass without marks: the action needs only the
         // matched nodes, so building marks would be work it never does.
-        Report("ParserApplyActions (wrap)", dApply, dPassNodes, 5000, 3);
+        Report("ParserApplyActions (wrap)", dApply, dPassNodes, 5000, 3,
+               "the analyzer's pass without marks (tcParser::Parse at every node)");
+        if (!adRunRatios.empty())
+        {
+            std::sort(adRunRatios.begin(), adRunRatios.end());
+            std::fprintf(qbench::tOutStream(), "%-30s ratio median %.2f (%.2f to %.2f)\n", "  run by run",
+                         adRunRatios[adRunRatios.size() / 2], adRunRatios.front(), adRunRatios.back());
+        }
         std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   ratio %6.2f (the same pass building its marks)\n",
                      "  pass with marks", dPasses, dPasses > 0 ? dApply / dPasses : 0.0);
         // The floor: the two passes every entry needs (the second one sees
@@ -164,7 +181,7 @@ int main(int argc, char** argv)
         const double dFloor = dPassNodes + dPassNodesAfter + dDriver;
         std::fprintf(qbench::tOutStream(),
                      "%-30s %9.1f ms   (passes without marks %.1f + %.1f, driver %.1f; floor ratio %.2f to the "
-                     "baseline; the action's own work per match %.1f ms)\n",
+                     "pass without marks; the action's own work per match %.1f ms)\n",
                      "  floor", dFloor, dPassNodes, dPassNodesAfter, dDriver, dPassNodes > 0 ? dFloor / dPassNodes : 0.0,
                      dApply - dFloor);
     }
