@@ -46,10 +46,9 @@ private:
 };
 
 // Keeps the document-load events and the removal event quiet while on.
-// The counts are the same for every entry as when each entry was wrapped
-// alone; only the gaps between quiet entries, where nothing runs that
-// could fire them, stay quiet too, which spares two counted passes over
-// eight events per entry.
+// Each entry sees the counts it saw when every quiet entry was wrapped on
+// its own; the gaps between quiet entries, where nothing fires them, stay
+// quiet too, which spares suppressing and allowing eight events per entry.
 class tcQuietEntries
 {
 public:

@@ -34,7 +34,9 @@ bool tEntryEventsQuiet();
 // the entry can be loaded for and DoStuffPostEntry, then Finish (always).
 // Freshly loaded entries are counted against the current IO's memory limit,
 // whose Save runs at every limit-th one and once at the end. Change stamps
-// are off for the run. pCurrent keeps its events live. The action stays the
+// are off for the run. pCurrent keeps its events live, and so do the
+// progress messages; the other entries get the document-load events and
+// the removal event suppressed. The action stays the
 // caller's. pProgress replaces the dialog (null: the dialog).
 void tDoStuff_Generic(tcDocument* pDoc, std::vector<tcEntry*>& apEntries, tcActionEntries* pAction,
                       tcEntry* pCurrent, tcProgress* pProgress = nullptr);

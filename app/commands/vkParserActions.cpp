@@ -130,8 +130,8 @@ std::vector<tcNode*> g_apPaGoing;
 bool g_bPaTreeUnknown = false;
 
 // The three node events stay quiet for the scope. Inside a quiet entry of
-// the driver they are quiet already, and counting them again would take six
-// locks per action for nothing.
+// the driver they are quiet already, and counting them again would only
+// take their locks.
 class tcPaNodeEventsOff
 {
 public:
