@@ -29,6 +29,9 @@ bool (*g_pfEntryIsLoaded)(tcIO* pIO, tcEntry* pEntry) = nullptr;
 
 namespace
 {
+// The drivers now holding the entry events quiet.
+int g_nQuietEntryRuns = 0;
+
 // Puts the change-stamp switch back however the scope is left.
 class tcNoTimestampsScope
 {
@@ -40,6 +43,41 @@ public:
 
 private:
     bool m_bOld;
+};
+
+// Keeps the document-load events and the removal event quiet while on.
+// Each entry sees the counts it saw when every quiet entry was wrapped on
+// its own; the gaps between quiet entries, where nothing fires them, stay
+// quiet too, which spares suppressing and allowing eight events per entry.
+class tcQuietEntries
+{
+public:
+    tcQuietEntries() = default;
+    ~tcQuietEntries() { Off(); }
+    tcQuietEntries(const tcQuietEntries&) = delete;
+    tcQuietEntries& operator=(const tcQuietEntries&) = delete;
+
+    void On()
+    {
+        if (m_bOn)
+            return;
+        tDocLoadEventsSuppress();
+        Evt_NodeRemoved.Suppress();
+        m_bOn = true;
+        ++g_nQuietEntryRuns;
+    }
+    void Off()
+    {
+        if (!m_bOn)
+            return;
+        --g_nQuietEntryRuns;
+        Evt_NodeRemoved.Allow();
+        tDocLoadEventsAllow();
+        m_bOn = false;
+    }
+
+private:
+    bool m_bOn = false;
 };
 
 bool EntryLoadedNow(tcIO* pIO, tcEntry* pEntry)
@@ -68,6 +106,8 @@ std::wstring SnapshotPlainText(const std::wstring& sHTML)
     return tNormaliseLineBreaks(sText);
 }
 } // namespace
+
+bool tEntryEventsQuiet() { return g_nQuietEntryRuns > 0; }
 
 std::wstring tNormaliseLineBreaks(const std::wstring& s)
 {
@@ -111,12 +151,16 @@ void tDoStuff_Generic(tcDocument* pDoc, std::vector<tcEntry*>& apEntries, tcActi
     if (pAction->Begin(pDoc))
     {
         unsigned nDone = 0;
+        tcQuietEntries quiet;
         for (tcEntry* pEntry : apEntries)
         {
             if (!pEntry)
                 continue;
             if (progress.ShouldUpdate())
             {
+                // The dialog runs the event loop: its handlers see the
+                // events as outside the run.
+                quiet.Off();
                 std::wstring sMessage = DriverMessage(sName, nDone, nTotal);
                 const uint64_t nMs = sw.GetTime();
                 if (nMs > 999)
@@ -126,12 +170,10 @@ void tDoStuff_Generic(tcDocument* pDoc, std::vector<tcEntry*>& apEntries, tcActi
                     break;
             }
             // The shown entry keeps its events; others load and change quietly.
-            const bool bQuiet = pEntry != pCurrent;
-            if (bQuiet)
-            {
-                tDocLoadEventsSuppress();
-                Evt_NodeRemoved.Suppress();
-            }
+            if (pEntry != pCurrent)
+                quiet.On();
+            else
+                quiet.Off();
             const bool bWasLoaded = EntryLoadedNow(pIO, pEntry);
             pAction->DoStuffPreEntry(pDoc, pEntry);
             const unsigned nPasses = pAction->GetNumPasses();
@@ -153,13 +195,9 @@ void tDoStuff_Generic(tcDocument* pDoc, std::vector<tcEntry*>& apEntries, tcActi
                     }
                 }
             }
-            if (bQuiet)
-            {
-                Evt_NodeRemoved.Allow();
-                tDocLoadEventsAllow();
-            }
             ++nDone;
         }
+        quiet.Off();
         if (nLimit > 0 && pIO)
         {
             std::vector<tcEntry*> apNone;

@@ -23,12 +23,20 @@ std::wstring tNormaliseLineBreaks(const std::wstring& s);
 // demand set it.
 extern bool (*g_pfEntryIsLoaded)(tcIO* pIO, tcEntry* pEntry);
 
+// Whether tDoStuff_Generic holds the document-load events (node inserted,
+// removed and post-remove among them) suppressed for the entry being worked
+// on now, as it does for every entry but the shown one. Counting them again
+// inside changes nothing a listener sees.
+bool tEntryEventsQuiet();
+
 // Runs the action over the entries under a cancellable progress dialog:
 // Begin, per non-null entry DoStuffPreEntry, DoStuffToEntry for each pass
 // the entry can be loaded for and DoStuffPostEntry, then Finish (always).
 // Freshly loaded entries are counted against the current IO's memory limit,
 // whose Save runs at every limit-th one and once at the end. Change stamps
-// are off for the run. pCurrent keeps its events live. The action stays the
+// are off for the run. pCurrent keeps its events live, and so do the
+// progress messages; the other entries get the document-load events and
+// the removal event suppressed. The action stays the
 // caller's. pProgress replaces the dialog (null: the dialog).
 void tDoStuff_Generic(tcDocument* pDoc, std::vector<tcEntry*>& apEntries, tcActionEntries* pAction,
                       tcEntry* pCurrent, tcProgress* pProgress = nullptr);

@@ -25,36 +25,43 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <set>
+#include <functional>
+#include <iterator>
+#include <string_view>
 
 std::shared_ptr<tcFilterParser> g_pParserAnalyzer;
 
 namespace
 {
-// The items of the match being acted on whose nodes are gone: a delete
-// marks every item inside the deleted subtree while its nodes still live,
-// so that no later action touches freed memory.
+// The nodes of the match being acted on, each with a flag for a node that
+// is gone: a delete flags every listed node inside the deleted subtree
+// while its nodes still live, so that no later action touches freed memory.
 struct tsPaMatchItems
 {
     std::vector<tcNode*> apNodes;
-    std::set<tcNode*> setDead;
+    std::vector<char> abDead;
     // The round's highlight nodes, watched the same way; may be null.
     tsPaMatchItems* pOuter = nullptr;
 
-    // The nodes of a subtree about to be deleted; the listed nodes are
-    // only compared, never followed, since some may be gone already.
-    void NoteDeleting(const std::set<tcNode*>& setGoing)
+    // None is gone yet.
+    void Revive() { abDead.assign(apNodes.size(), 0); }
+    bool IsDead(size_t i) const { return abDead[i] != 0; }
+
+    // The nodes of a subtree about to be deleted, sorted; the listed nodes
+    // are only compared, never followed, since some may be gone already.
+    void NoteDeleting(const std::vector<tcNode*>& apGoing)
     {
-        for (tcNode* p : apNodes)
-            if (setGoing.count(p))
-                setDead.insert(p);
+        for (size_t i = 0; i < apNodes.size(); ++i)
+            if (std::binary_search(apGoing.begin(), apGoing.end(), apNodes[i], std::less<tcNode*>()))
+                abDead[i] = 1;
         if (pOuter)
-            pOuter->NoteDeleting(setGoing);
+            pOuter->NoteDeleting(apGoing);
     }
     void NoteDeletingOnly(tcNode* pNode)
     {
-        if (std::find(apNodes.begin(), apNodes.end(), pNode) != apNodes.end())
-            setDead.insert(pNode);
+        for (size_t i = 0; i < apNodes.size(); ++i)
+            if (apNodes[i] == pNode)
+                abDead[i] = 1;
         if (pOuter)
             pOuter->NoteDeletingOnly(pNode);
     }
@@ -64,22 +71,78 @@ tsPaMatchItems* g_pPaMatchItems = nullptr;
 // Counts the changes the actions made, so that the loop can tell an action
 // that changed its node from one that left it as it was.
 unsigned g_nPaChanges = 0;
+
 // The (node, action) pairs of the entry's run whose action changed the
-// node; such a pair is not applied again. Null outside a run.
-std::set<std::pair<tcNode*, const tsParseAction*>>* g_pPaDone = nullptr;
+// node; such a pair is not applied again. Sorted, so that an entry with
+// many matches still finds its pairs quickly.
+class tcPaDone
+{
+public:
+    using tPair = std::pair<tcNode*, const tsParseAction*>;
+
+    void Clear() { m_a.clear(); }
+    bool Has(tcNode* pNode, const tsParseAction* pAction) const
+    {
+        return std::binary_search(m_a.begin(), m_a.end(), tPair(pNode, pAction), tsLess());
+    }
+    void Add(tcNode* pNode, const tsParseAction* pAction)
+    {
+        const tPair pair(pNode, pAction);
+        auto it = std::lower_bound(m_a.begin(), m_a.end(), pair, tsLess());
+        if (it == m_a.end() || *it != pair)
+            m_a.insert(it, pair);
+    }
+    // The pairs of the nodes of a subtree about to be deleted (sorted).
+    void EraseNodes(const std::vector<tcNode*>& apGoing)
+    {
+        m_a.erase(std::remove_if(m_a.begin(), m_a.end(),
+                                 [&](const tPair& x) {
+                                     return std::binary_search(apGoing.begin(), apGoing.end(), x.first,
+                                                               std::less<tcNode*>());
+                                 }),
+                  m_a.end());
+    }
+    void EraseNode(tcNode* pNode)
+    {
+        m_a.erase(std::remove_if(m_a.begin(), m_a.end(), [&](const tPair& x) { return x.first == pNode; }),
+                  m_a.end());
+    }
+
+private:
+    // A type rather than a function, so that the searches inline it.
+    struct tsLess
+    {
+        bool operator()(const tPair& a, const tPair& b) const
+        {
+            if (a.first != b.first)
+                return std::less<tcNode*>()(a.first, b.first);
+            return std::less<const tsParseAction*>()(a.second, b.second);
+        }
+    };
+    std::vector<tPair> m_a;
+};
+// Null outside a run.
+tcPaDone* g_pPaDone = nullptr;
+// The nodes of the subtree being deleted, kept for the next delete.
+std::vector<tcNode*> g_apPaGoing;
 // Set when a Lua action ran: the script may have changed the tree in ways
 // the lists above do not know of, so their nodes are not trusted after it.
 bool g_bPaTreeUnknown = false;
 
-// The three node events stay quiet for the scope.
+// The three node events stay quiet for the scope. Inside a quiet entry of
+// the driver they are quiet already, and counting them again would only
+// take their locks.
 class tcPaNodeEventsOff
 {
 public:
-    tcPaNodeEventsOff() : m_Removed(&Evt_NodeRemoved), m_Inserted(&Evt_NodeInserted), m_PostRemove(&Evt_NodePostRemove)
+    tcPaNodeEventsOff()
+        : m_bCount(!tEntryEventsQuiet()), m_Removed(m_bCount ? &Evt_NodeRemoved : nullptr),
+          m_Inserted(m_bCount ? &Evt_NodeInserted : nullptr), m_PostRemove(m_bCount ? &Evt_NodePostRemove : nullptr)
     {
     }
 
 private:
+    const bool m_bCount;
     tcEventSuppressor m_Removed;
     tcEventSuppressor m_Inserted;
     tcEventSuppressor m_PostRemove;
@@ -98,15 +161,15 @@ void PaDeleteNode(tcDocument* pDoc, tcNode* pNode)
 {
     if (g_pPaMatchItems || g_pPaDone)
     {
-        std::vector<tcNode*> apGoing;
+        std::vector<tcNode*>& apGoing = g_apPaGoing;
+        apGoing.clear();
         pNode->GetAllDescendants(apGoing);
-        std::set<tcNode*> setGoing(apGoing.begin(), apGoing.end());
-        setGoing.insert(pNode);
+        apGoing.push_back(pNode);
+        std::sort(apGoing.begin(), apGoing.end(), std::less<tcNode*>());
         if (g_pPaMatchItems)
-            g_pPaMatchItems->NoteDeleting(setGoing);
+            g_pPaMatchItems->NoteDeleting(apGoing);
         if (g_pPaDone)
-            for (auto it = g_pPaDone->begin(); it != g_pPaDone->end();)
-                it = setGoing.count(it->first) ? g_pPaDone->erase(it) : std::next(it);
+            g_pPaDone->EraseNodes(apGoing);
     }
     ++g_nPaChanges;
     pDoc->DeleteTreeFromDoc(pNode);
@@ -287,7 +350,8 @@ void PaInsertParent(tcDocument* pDoc, tcEntry* pEntry, tcNode* pNode, int nStart
         pParent->InsertChild(nIndex, pNew);
         pNode->RemoveNode();
         pNew->AddChildLast(pNode);
-        PaInsertParts(pDoc, pParent, pNew->FindOurIndex(), parts, true);
+        if (!parts.sBefore.empty() || !parts.sAfter.empty())
+            PaInsertParts(pDoc, pParent, pNew->FindOurIndex(), parts, true);
     }
     PaMarkChanged(pDoc, pEntry);
 }
@@ -305,23 +369,97 @@ void PaRunLua(tcDocument* pDoc, tcEntry* pEntry, tcNode* pNode, const std::wstri
     if (nStatus != 0 && !sResult.empty())
         vkLog(L"ParserApplyActions: lua: %s", sResult.wc_str());
 }
-} // namespace
+// The match actions; their names, compared in lower case, are in
+// kPaActionNames in this order.
+enum tePaAction
+{
+    kPaNone,
+    kPaSetAttribute,
+    kPaSplitText,
+    kPaClipText,
+    kPaPrependTextChild,
+    kPaAppendTextChild,
+    kPaInsertTextAfter,
+    kPaInsertTextBefore,
+    kPaInsertBefore,
+    kPaInsertAfter,
+    kPaReplaceWith,
+    kPaReplaceWithAndReorder,
+    kPaAddChildToPrev,
+    kPaAddChildToNext,
+    kPaMoveToNext,
+    kPaMoveAfterGrandparent,
+    kPaMoveAfterParent,
+    kPaMergePrev,
+    kPaLua,
+    kPaInsertParent,
+    kPaInsertChild,
+    kPaMoveUp,
+    kPaMoveDown,
+    kPaPullRug,
+    kPaMoveToGrandparent,
+    kPaDiscard,
+    kPaDelete,
+};
+constexpr std::wstring_view kPaActionNames[] = {
+    L"",
+    L"setattribute",
+    L"splittext",
+    L"cliptext",
+    L"prependtextchild",
+    L"appendtextchild",
+    L"inserttextafter",
+    L"inserttextbefore",
+    L"insertbefore",
+    L"insertafter",
+    L"replacewith",
+    L"replacewithandreorder",
+    L"addchildtoprev",
+    L"addchildtonext",
+    L"movetonext",
+    L"moveaftergrandparent",
+    L"moveafterparent",
+    L"mergeprev",
+    L"lua",
+    L"insertparent",
+    L"insertchild",
+    L"moveup",
+    L"movedown",
+    L"pullrug",
+    L"movetograndparent",
+    L"discard",
+    L"delete",
+};
 
-void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& item, const std::wstring& sActionIn,
-                       const std::vector<std::wstring>& asArgs)
+// The action of a name as written in the rules (any case); kPaNone for an
+// unknown or empty name.
+tePaAction PaActionOf(const std::wstring& sName)
+{
+    // Lower case changes no length, and no name is longer than this.
+    wchar_t acLower[24];
+    const size_t n = sName.size();
+    if (n == 0 || n >= sizeof(acLower) / sizeof(acLower[0]))
+        return kPaNone;
+    for (size_t i = 0; i < n; ++i)
+        acLower[i] = static_cast<wchar_t>(std::towlower(sName[i]));
+    const std::wstring_view sLower(acLower, n);
+    for (size_t a = 1; a < std::size(kPaActionNames); ++a)
+        if (kPaActionNames[a] == sLower)
+            return static_cast<tePaAction>(a);
+    return kPaNone;
+}
+
+void PaApply(tePaAction eAction, tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& item,
+             const std::vector<std::wstring>& asArgs)
 {
     tcNode* pNode = item.pNode;
-    if (!pDoc || !pEntry || !pNode)
-        return;
-    std::wstring sAction = sActionIn;
-    std::transform(sAction.begin(), sAction.end(), sAction.begin(), [](wchar_t c) { return std::towlower(c); });
     const bool bIsEntry = pNode == pEntry;
     tcNode* pParent = pNode->GetParent();
     tcNode* pGrand = pParent ? pParent->GetParent() : nullptr;
     const bool bText = tIsTextNode(pNode);
     const int nStart = item.nStart;
 
-    if (sAction == L"setattribute")
+    if (eAction == kPaSetAttribute)
     {
         tcAttribute* pAttr = asArgs.size() >= 2 && pNode->GetElement()
                                  ? pNode->GetElement()->FindAttributeByName(asArgs[0].c_str())
@@ -331,7 +469,7 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
         pNode->SetAttributeDisplayByString(pAttr, asArgs[1].c_str(), true, L",");
         PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"splittext")
+    else if (eAction == kPaSplitText)
     {
         if (!bText || nStart < 0 || !pParent || !PaGate(pDoc, pEntry))
             return;
@@ -342,7 +480,7 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
             PaDeleteNode(pDoc, pNode);
         PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"cliptext")
+    else if (eAction == kPaClipText)
     {
         if (!bText || nStart < 0 || !PaGate(pDoc, pEntry))
             return;
@@ -353,12 +491,12 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
             PaSetText(pNode, parts.sBefore + parts.sAfter);
         PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"prependtextchild" || sAction == L"appendtextchild")
+    else if (eAction == kPaPrependTextChild || eAction == kPaAppendTextChild)
     {
         // A text node holds no children: nothing to add to.
         if (asArgs.empty() || bText || !PaGate(pDoc, pEntry))
             return;
-        const bool bFirst = sAction == L"prependtextchild";
+        const bool bFirst = eAction == kPaPrependTextChild;
         const int nCount = static_cast<int>(pNode->GetNumChildren());
         tcNode* pEnd = nCount ? pNode->GetChild(bFirst ? 0 : nCount - 1) : nullptr;
         if (tIsTextNode(pEnd))
@@ -369,11 +507,11 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
             pNode->AddChildLast(PaNewText(pDoc, asArgs[0]));
         PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"inserttextafter" || sAction == L"inserttextbefore")
+    else if (eAction == kPaInsertTextAfter || eAction == kPaInsertTextBefore)
     {
         if (asArgs.empty() || bIsEntry || !pParent || !PaGate(pDoc, pEntry))
             return;
-        const bool bAfter = sAction == L"inserttextafter";
+        const bool bAfter = eAction == kPaInsertTextAfter;
         tcNode* pSibling = bAfter ? pNode->GetNext() : pNode->GetPrevious();
         if (bText)
             PaSetText(pNode, bAfter ? PaTextOf(pNode) + asArgs[0] : asArgs[0] + PaTextOf(pNode));
@@ -383,26 +521,26 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
             pParent->InsertChild(pNode->FindOurIndex() + (bAfter ? 1 : 0), PaNewText(pDoc, asArgs[0]));
         PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"insertbefore" || sAction == L"insertafter")
+    else if (eAction == kPaInsertBefore || eAction == kPaInsertAfter)
     {
         tcElement* pElement = asArgs.empty() ? nullptr : PaFindElement(pDoc, asArgs[0]);
         if (!pElement || bIsEntry || !pParent || !PaGate(pDoc, pEntry))
             return;
-        pParent->InsertChild(pNode->FindOurIndex() + (sAction == L"insertafter" ? 1 : 0), PaNewElement(pDoc, pElement));
+        pParent->InsertChild(pNode->FindOurIndex() + (eAction == kPaInsertAfter ? 1 : 0), PaNewElement(pDoc, pElement));
         PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"replacewith" || sAction == L"replacewithandreorder")
+    else if (eAction == kPaReplaceWith || eAction == kPaReplaceWithAndReorder)
     {
         if (!asArgs.empty() && !bIsEntry)
-            PaReplaceWith(pDoc, pEntry, pNode, asArgs[0], sAction == L"replacewithandreorder");
+            PaReplaceWith(pDoc, pEntry, pNode, asArgs[0], eAction == kPaReplaceWithAndReorder);
     }
-    else if (sAction == L"addchildtoprev" || sAction == L"addchildtonext")
+    else if (eAction == kPaAddChildToPrev || eAction == kPaAddChildToNext)
     {
-        tcNode* pSibling = sAction == L"addchildtoprev" ? pNode->GetPrevious() : pNode->GetNext();
+        tcNode* pSibling = eAction == kPaAddChildToPrev ? pNode->GetPrevious() : pNode->GetNext();
         if (!bIsEntry && PaIsElementNode(pSibling))
             PaAddToSibling(pDoc, pEntry, pNode, pSibling);
     }
-    else if (sAction == L"movetonext")
+    else if (eAction == kPaMoveToNext)
     {
         tcNode* pNext = pNode->GetNext();
         if (bIsEntry || !PaIsElementNode(pNext) || !PaGate(pDoc, pEntry))
@@ -417,7 +555,7 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
         }
         PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"moveaftergrandparent")
+    else if (eAction == kPaMoveAfterGrandparent)
     {
         tcNode* pGreat = pGrand ? pGrand->GetParent() : nullptr;
         if (!pGreat || bIsEntry || pParent == pEntry || pGrand == pEntry || !PaGate(pDoc, pEntry))
@@ -429,7 +567,7 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
         }
         PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"moveafterparent")
+    else if (eAction == kPaMoveAfterParent)
     {
         if (!pGrand || bIsEntry || pParent == pEntry || !PaGate(pDoc, pEntry))
             return;
@@ -440,7 +578,7 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
         }
         PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"mergeprev")
+    else if (eAction == kPaMergePrev)
     {
         tcNode* pPrev = pNode->GetPrevious();
         if (bIsEntry || !PaIsElementNode(pPrev) || !PaGate(pDoc, pEntry))
@@ -455,17 +593,17 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
         PaDeleteNode(pDoc, pNode);
         PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"lua")
+    else if (eAction == kPaLua)
     {
         if (!asArgs.empty())
             PaRunLua(pDoc, pEntry, pNode, asArgs[0]);
     }
-    else if (sAction == L"insertparent")
+    else if (eAction == kPaInsertParent)
     {
         if (!asArgs.empty() && !bIsEntry)
             PaInsertParent(pDoc, pEntry, pNode, nStart, item.nLength, asArgs);
     }
-    else if (sAction == L"insertchild")
+    else if (eAction == kPaInsertChild)
     {
         if (asArgs.size() < 2 || !pNode->GetElement() || !PaGate(pDoc, pEntry))
             return;
@@ -477,16 +615,16 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
         else
             pDoc->SetDirty();
     }
-    else if (sAction == L"moveup" || sAction == L"movedown")
+    else if (eAction == kPaMoveUp || eAction == kPaMoveDown)
     {
         if (bIsEntry || !pParent || !PaGate(pDoc, pEntry))
             return;
         const int nBefore = pNode->FindOurIndex();
-        const int nAfter = sAction == L"moveup" ? pNode->MoveNodeUp() : pNode->MoveNodeDown();
+        const int nAfter = eAction == kPaMoveUp ? pNode->MoveNodeUp() : pNode->MoveNodeDown();
         if (nAfter >= 0 && nAfter != nBefore)
             PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"pullrug")
+    else if (eAction == kPaPullRug)
     {
         if (bIsEntry || !pParent || !PaGate(pDoc, pEntry))
             return;
@@ -496,13 +634,12 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
             if (g_pPaMatchItems)
                 g_pPaMatchItems->NoteDeletingOnly(pNode);
             if (g_pPaDone)
-                for (auto it = g_pPaDone->begin(); it != g_pPaDone->end();)
-                    it = it->first == pNode ? g_pPaDone->erase(it) : std::next(it);
+                g_pPaDone->EraseNode(pNode);
             tPullRug(pDoc, pNode);
         }
         PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"movetograndparent")
+    else if (eAction == kPaMoveToGrandparent)
     {
         if (!pGrand || bIsEntry || pParent == pEntry || !PaGate(pDoc, pEntry))
             return;
@@ -516,7 +653,7 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
         }
         PaMarkChanged(pDoc, pEntry);
     }
-    else if (sAction == L"discard" || sAction == L"delete")
+    else if (eAction == kPaDiscard || eAction == kPaDelete)
     {
         if (bIsEntry || !PaGate(pDoc, pEntry))
             return;
@@ -535,6 +672,15 @@ void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& it
             PaDeleteNode(pDoc, pNode);
         PaMarkChanged(pDoc, pEntry);
     }
+}
+} // namespace
+
+void tApplyParseAction(tcDocument* pDoc, tcEntry* pEntry, const tsParseMatch& item, const std::wstring& sAction,
+                       const std::vector<std::wstring>& asArgs)
+{
+    if (!pDoc || !pEntry || !item.pNode)
+        return;
+    PaApply(PaActionOf(sAction), pDoc, pEntry, item, asArgs);
 }
 
 bool tParserRulesHaveLua(const tcFilterParser* pParser)
@@ -579,12 +725,87 @@ bool PaInEntry(tcNode* pNode, tcEntry* pEntry)
 
 bool tcActionEntriesParserApplyActions::KeyMatches(const std::wstring& sRule, const std::wstring& sKey)
 {
-    const auto key = std::make_pair(sRule, sKey);
-    auto it = m_mapKeyMatches.find(key);
-    if (it == m_mapKeyMatches.end())
-        it = m_mapKeyMatches.emplace(key, tRegMatch(sRule, sKey, true)).first;
+    auto itRule = m_mapKeyMatches.find(sRule);
+    if (itRule == m_mapKeyMatches.end())
+        itRule = m_mapKeyMatches.emplace(sRule, std::map<std::wstring, bool>()).first;
+    auto it = itRule->second.find(sKey);
+    if (it == itRule->second.end())
+        it = itRule->second.emplace(sKey, tRegMatch(sRule, sKey, true)).first;
     return it->second;
 }
+
+// The match of the root rule at one highlight, kept while the tree stays as
+// it was when it was made.
+struct tsPaMatchAt
+{
+    bool bMatched = false;
+    // The pass of the highlights and the changes counted when it was made.
+    size_t nPass = 0;
+    unsigned nChanges = 0;
+    std::vector<tsParseMatch> aItems;
+};
+
+struct tcActionEntriesParserApplyActions::tsScratch
+{
+    // The nodes the analyzer marked, and their matches (same index).
+    std::vector<tcNode*> apMarks;
+    std::vector<tsPaMatchAt> aMatches;
+    // Counts the passes that collected apMarks.
+    size_t nPass = 0;
+    tsPaMatchItems round;
+    tsPaMatchItems items;
+    tsParseMatchInfo info;
+    tcPaDone done;
+    // The action of each name met, since every match asks the same few.
+    std::map<std::wstring, tePaAction> mapActions;
+    // The declared actions a rule's records get, in the order of the action
+    // table: the rule's span of aActions. Made for the first record of a
+    // rule and kept while the analyzer stays and no script ran, since only
+    // a script changes an analyzer's rules. Held, so that its rules live.
+    std::shared_ptr<tcFilterParser> pActionsOf;
+    struct tsRuleActions
+    {
+        const tsParserRule* pRule;
+        size_t nFrom, nTo;
+    };
+    std::vector<tsRuleActions> aRuleActions;
+    std::vector<std::pair<const tsParseAction*, tePaAction>> aActions;
+
+    tePaAction ActionOf(const std::wstring& sName)
+    {
+        auto it = mapActions.find(sName);
+        if (it == mapActions.end())
+            it = mapActions.emplace(sName, PaActionOf(sName)).first;
+        return it->second;
+    }
+    void ForgetRuleActions()
+    {
+        aRuleActions.clear();
+        aActions.clear();
+    }
+};
+
+std::pair<size_t, size_t> tcActionEntriesParserApplyActions::RuleActions(const tcParser& parser,
+                                                                         const tsParserRule* pRule)
+{
+    tsScratch& w = *m_pScratch;
+    for (const tsScratch::tsRuleActions& r : w.aRuleActions)
+        if (r.pRule == pRule)
+            return {r.nFrom, r.nTo};
+    static const std::wstring sNoRule;
+    const std::wstring& sRule = pRule ? pRule->sName : sNoRule;
+    const size_t nFrom = w.aActions.size();
+    for (const auto& declared : parser.m_Rules.m_Actions)
+        if (KeyMatches(sRule, declared.first))
+            for (const tsParseAction& action : declared.second)
+                w.aActions.emplace_back(&action, w.ActionOf(action.sName));
+    w.aRuleActions.push_back(tsScratch::tsRuleActions{pRule, nFrom, w.aActions.size()});
+    return {nFrom, w.aActions.size()};
+}
+
+tcActionEntriesParserApplyActions::tcActionEntriesParserApplyActions() : m_pScratch(std::make_unique<tsScratch>()) {}
+
+tcActionEntriesParserApplyActions::~tcActionEntriesParserApplyActions() = default;
 
 void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry* pEntry, int)
 {
@@ -594,72 +815,93 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
     if (!pAnalyzer || !pEntry)
         return;
     // Matches are replayed on the highlights' nodes, which a pass of the
-    // entry collects.
+    // entry collects; only the nodes are needed, not the marks' styles.
     const bool bOldNoStamps = g_bAdminNoUpdateTimestamps;
     g_bAdminNoUpdateTimestamps = true;
     tcParser& parser = pAnalyzer->m_Parser;
-    std::vector<tsHighlight> aHighlights;
-    bool bPass = pAnalyzer->Pass(pEntry, &aHighlights);
+    tsScratch& w = *m_pScratch;
+    w.apMarks.clear();
+    ++w.nPass;
+    bool bPass = pAnalyzer->PassNodes(pEntry, w.apMarks);
     // An action that changed its node is not applied to that node again:
     // a wrap would otherwise wrap its own result round after round. A
     // round that applies nothing ends the loop.
-    std::set<std::pair<tcNode*, const tsParseAction*>> setDone;
-    g_pPaDone = &setDone;
+    w.done.Clear();
+    g_pPaDone = &w.done;
+    static const std::wstring sRootName = L"root";
+    if (w.pActionsOf != pAnalyzer)
+    {
+        w.ForgetRuleActions();
+        w.pActionsOf = pAnalyzer;
+    }
     int nRound = 0;
     bool bApplied = true;
+    // Only a script changes the rules, and a round ends after one.
+    const tsParserRule* pRoot = parser.m_Rules.FindRule(sRootName);
     for (; bPass && bApplied && nRound < kParserActionMaxRounds; ++nRound)
     {
         bApplied = false;
-        tsPaMatchItems round;
-        for (const tsHighlight& h : aHighlights)
-            round.apNodes.push_back(h.pNode);
-        for (const tsHighlight& h : aHighlights)
+        const unsigned nChangesAtStart = g_nPaChanges;
+        tsPaMatchItems& round = w.round;
+        round.apNodes.assign(w.apMarks.begin(), w.apMarks.end());
+        round.Revive();
+        if (w.aMatches.size() < w.apMarks.size())
+            w.aMatches.resize(w.apMarks.size());
+        for (size_t h = 0; h < w.apMarks.size(); ++h)
         {
-            if (!h.pNode || round.setDead.count(h.pNode) || !PaInEntry(h.pNode, pEntry))
+            tcNode* pMark = w.apMarks[h];
+            if (!pMark || round.IsDead(h) || !PaInEntry(pMark, pEntry))
                 continue;
-            const tsParserRule* pRoot = parser.m_Rules.FindRule(L"root");
-            tsParseMatchInfo info;
-            tsNodeEat eat;
-            eat.pNode = h.pNode;
-            if (!pRoot || !parser.Parse(eat, pRoot, &info) || info.frames.empty())
+            // The match is made again only when the tree changed since.
+            tsPaMatchAt& match = w.aMatches[h];
+            if (match.nPass != w.nPass || match.nChanges != g_nPaChanges)
+            {
+                match.bMatched = false;
+                match.nPass = w.nPass;
+                match.nChanges = g_nPaChanges;
+                match.aItems.clear();
+                tsNodeEat eat;
+                eat.pNode = pMark;
+                w.info.Clear();
+                if (pRoot && parser.Parse(eat, pRoot, &w.info) && !w.info.frames.empty())
+                {
+                    match.bMatched = true;
+                    match.aItems.swap(w.info.frames.back());
+                }
+            }
+            if (!match.bMatched)
                 continue;
-            const std::vector<tsParseMatch> aItems = info.frames.back();
-            tsPaMatchItems items;
+            const std::vector<tsParseMatch>& aItems = match.aItems;
+            tsPaMatchItems& items = w.items;
             items.pOuter = &round;
+            items.apNodes.clear();
             for (const tsParseMatch& m : aItems)
                 items.apNodes.push_back(m.pNode);
+            items.Revive();
             g_pPaMatchItems = &items;
-            for (const tsParseMatch& item : aItems)
+            for (size_t i = 0; i < aItems.size(); ++i)
             {
+                const tsParseMatch& item = aItems[i];
                 if (g_bPaTreeUnknown)
                     break;
-                if (!item.pNode || items.setDead.count(item.pNode) || !PaInEntry(item.pNode, pEntry))
+                if (!item.pNode || items.IsDead(i) || !PaInEntry(item.pNode, pEntry))
                     continue;
                 if (tIsTextNode(item.pNode) && item.nStart < 0)
                     continue;
-                const std::wstring sRule = item.pRule ? item.pRule->sName : std::wstring();
-                bool bGone = false;
-                for (const auto& declared : parser.m_Rules.m_Actions)
+                const std::pair<size_t, size_t> span = RuleActions(parser, item.pRule);
+                for (size_t a = span.first; a < span.second; ++a)
                 {
-                    if (bGone)
-                        break;
-                    if (!KeyMatches(sRule, declared.first))
+                    const tsParseAction& action = *w.aActions[a].first;
+                    if (w.done.Has(item.pNode, &action))
                         continue;
-                    for (const tsParseAction& action : declared.second)
-                    {
-                        if (setDone.count(std::make_pair(item.pNode, &action)))
-                            continue;
-                        const unsigned nChangesBefore = g_nPaChanges;
-                        tApplyParseAction(pDoc, pEntry, item, action.sName, action.asParams);
-                        bApplied = true;
-                        if (g_nPaChanges != nChangesBefore && !items.setDead.count(item.pNode))
-                            setDone.insert(std::make_pair(item.pNode, &action));
-                        if (g_bPaTreeUnknown || items.setDead.count(item.pNode) || !PaInEntry(item.pNode, pEntry))
-                        {
-                            bGone = true;
-                            break;
-                        }
-                    }
+                    const unsigned nChangesBefore = g_nPaChanges;
+                    if (pDoc)
+                        PaApply(w.aActions[a].second, pDoc, pEntry, item, action.asParams);
+                    bApplied = true;
+                    if (g_nPaChanges != nChangesBefore && !items.IsDead(i))
+                        w.done.Add(item.pNode, &action);
+                    if (g_bPaTreeUnknown || items.IsDead(i) || !PaInEntry(item.pNode, pEntry))
+                        break;
                 }
             }
             g_pPaMatchItems = nullptr;
@@ -668,9 +910,23 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
             if (g_bPaTreeUnknown)
                 break;
         }
+        const bool bTreeUnknown = g_bPaTreeUnknown;
         g_bPaTreeUnknown = false;
-        aHighlights.clear();
-        bPass = pAnalyzer->Pass(pEntry, &aHighlights);
+        if (bTreeUnknown)
+        {
+            w.ForgetRuleActions();
+            pRoot = parser.m_Rules.FindRule(sRootName);
+        }
+        // The next round sees the tree as it is now: a pass finds its
+        // matches, unless this round changed nothing, which leaves them as
+        // they were. No pass when there is no next round.
+        const bool bLastRound = !bApplied || nRound + 1 >= kParserActionMaxRounds;
+        if (!bLastRound && (bTreeUnknown || g_nPaChanges != nChangesAtStart))
+        {
+            w.apMarks.clear();
+            ++w.nPass;
+            bPass = pAnalyzer->PassNodes(pEntry, w.apMarks);
+        }
     }
     g_pPaDone = nullptr;
     m_nLastRounds = nRound;

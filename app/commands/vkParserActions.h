@@ -8,13 +8,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class tcDocument;
 class tcEntry;
 class tcFilterParser;
 class tcNode;
+class tcParser;
 struct tsParseMatch;
+struct tsParserRule;
 
 // The parser analyzer of the last "FilterParserMatches"; null when none.
 // Shared, so that whoever still uses an analyzer that a new call replaced
@@ -30,6 +33,11 @@ constexpr int kParserActionMaxRounds = 1000;
 class tcActionEntriesParserApplyActions : public tcActionEntries
 {
 public:
+    tcActionEntriesParserApplyActions();
+    ~tcActionEntriesParserApplyActions() override;
+    tcActionEntriesParserApplyActions(const tcActionEntriesParserApplyActions&) = delete;
+    tcActionEntriesParserApplyActions& operator=(const tcActionEntriesParserApplyActions&) = delete;
+
     std::wstring GetName() const override;
     // Asks for confirmation; with "lua" actions in the rules the question
     // says that they run confined, and only for a trusted document.
@@ -43,7 +51,12 @@ private:
     // Whether the action key (a regular expression) matches the rule name
     // as a whole; remembered, since every entry asks the same few pairs.
     bool KeyMatches(const std::wstring& sRule, const std::wstring& sKey);
-    std::map<std::pair<std::wstring, std::wstring>, bool> m_mapKeyMatches;
+    std::map<std::wstring, std::map<std::wstring, bool>> m_mapKeyMatches;
+    // The span of the scratch's action list that a record of the rule gets.
+    std::pair<size_t, size_t> RuleActions(const tcParser& parser, const tsParserRule* pRule);
+    // The buffers of an entry's run, kept from entry to entry.
+    struct tsScratch;
+    std::unique_ptr<tsScratch> m_pScratch;
 };
 
 // Applies one match action (name compared in lower case, arguments as

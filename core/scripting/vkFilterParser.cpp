@@ -16,6 +16,17 @@ void tcFilterParser::IMPORTANTOnRulesLoaded()
     m_pRootRule = m_Parser.m_Rules.FindRule(L"root");
 }
 
+bool tcFilterParser::PassNodes(tcNode* pNode, std::vector<tcNode*>& apNodes)
+{
+    const size_t nBefore = apNodes.size();
+    tFilterVisitSubtree(pNode, [&](tcNode* p) {
+        if (NodeMatch(p))
+            apNodes.push_back(p);
+        return true;
+    });
+    return apNodes.size() > nBefore;
+}
+
 const tsParserRule* tcFilterParser::RootRule()
 {
     if (!m_pRootRule)

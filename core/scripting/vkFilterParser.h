@@ -6,6 +6,7 @@
 #include "scripting/vkParserRules.h"
 
 #include <string>
+#include <vector>
 
 class tcElement;
 class tcNode;
@@ -26,6 +27,12 @@ public:
     // Looks "root" up again; the stored rule (null for none) is what
     // NodeMatch trusts, so this must follow every change of the rules.
     void IMPORTANTOnRulesLoaded();
+
+    // The nodes Pass with a vector marks, in its order, appended to apNodes
+    // without building the marks themselves; true when any matched. For
+    // callers that only need the nodes. It walks as Pass does, asking
+    // NodeMatch, so a subclass changes what matches through NodeMatch alone.
+    bool PassNodes(tcNode* pNode, std::vector<tcNode*>& apNodes);
 
     tcParser m_Parser;
     // The rule "root" of m_Parser; not owned, null until looked up.

@@ -89,6 +89,17 @@ tsParserRule* tcParserRules::FindRule(const std::wstring& sName) const
 
 // ---- tsParseMatchInfo ----
 
+void tsParseMatchInfo::Push()
+{
+    if (spare.empty())
+    {
+        frames.emplace_back();
+        return;
+    }
+    frames.push_back(std::move(spare.back()));
+    spare.pop_back();
+}
+
 void tsParseMatchInfo::Merge()
 {
     if (frames.size() < 2)
@@ -99,7 +110,20 @@ void tsParseMatchInfo::Merge()
         below.swap(top);
     else
         below.insert(below.end(), top.begin(), top.end());
+    Drop();
+}
+
+void tsParseMatchInfo::Drop()
+{
+    frames.back().clear();
+    spare.push_back(std::move(frames.back()));
     frames.pop_back();
+}
+
+void tsParseMatchInfo::Clear()
+{
+    while (!frames.empty())
+        Drop();
 }
 
 void tsParseMatchInfo::Record(tcNode* pNode, const tsParserRule* pRule, int32_t nStart, int32_t nLength)

@@ -108,11 +108,16 @@ struct tsParseMatchInfo
     // when the surrounding match fails later. May be null.
     std::set<tcNode*>* pTouched = nullptr;
     std::deque<std::vector<tsParseMatch>> frames;
+    // Emptied frames kept with their buffers, so that a parse repeated
+    // with the same info allocates nothing once warm.
+    std::vector<std::vector<tsParseMatch>> spare;
 
-    void Push() { frames.emplace_back(); }
+    void Push();
     // The top frame's records go, in order, to the end of the one below.
     void Merge();
-    void Drop() { frames.pop_back(); }
+    void Drop();
+    // Empties frames, keeping their buffers for the next parse.
+    void Clear();
     // Appends to the top frame and notes a node in the touched set.
     void Record(tcNode* pNode, const tsParserRule* pRule, int32_t nStart, int32_t nLength);
     // The rule of the top frame's last record, else pRule.

@@ -2,7 +2,9 @@
 // - "ParserApplyActions" with a wrap rule (root=Sense, InsertParent) over
 //   10,000 generated entries through the action driver, against the
 //   analyzer's pass over the same entries (tcParser::Parse at every node)
-//   alone (targets: at most 5 s and 3 times the passes);
+//   alone, without building marks (targets: at most 5 s and 3 times the
+//   pass; the fastest of five runs, each on a document of its own); the
+//   ratio to the pass with marks is printed too;
 // - "SimilarSubtreeStats" for the senses of the shared 100,000-entry
 //   termbase, against tcNode::FindDescendantsOfElementType alone (target:
 //   at most 2 s; the ratio is printed).
@@ -28,8 +30,11 @@
 #include <wx/app.h>
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,12 +62,18 @@ std::vector<tcEntry*> AllEntries(tcDocument& doc)
     return ap;
 }
 
-void Report(const char* sWhat, double dValue, double dBase, double dLimitMs, double dRatioLimit)
+void Report(const char* sWhat, double dValue, double dBase, double dLimitMs, double dRatioLimit,
+            const char* sBaseline = nullptr)
 {
     const double dRatio = dBase > 0 ? dValue / dBase : 0.0;
     const bool bMet = dValue <= dLimitMs && (dRatioLimit <= 0 || dRatio <= dRatioLimit);
-    std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   baseline %8.1f ms   ratio %6.2f   target %.0f ms%s %s\n",
-                 sWhat, dValue, dBase, dRatio, dLimitMs, dRatioLimit > 0 ? " and 3x" : "", bMet ? "met" : "MISSED");
+    std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   baseline %8.1f ms   ratio %6.2f   target %.0f ms", sWhat,
+                 dValue, dBase, dRatio, dLimitMs);
+    if (dRatioLimit > 0)
+        std::fprintf(qbench::tOutStream(), " and ratio <= %.0fx", dRatioLimit);
+    std::fprintf(qbench::tOutStream(), " %s\n", bMet ? "met" : "MISSED");
+    if (sBaseline)
+        std::fprintf(qbench::tOutStream(), "%-30s baseline: %s\n", "", sBaseline);
 }
 } // namespace
 
@@ -79,60 +90,100 @@ int main(int argc, char** argv)
         return 1;
     setenv("HOME", sDir.c_str(), 1);
 
-    // 1. The wrap rule over 10,000 entries.
+    // 1. The wrap rule over 10,000 entries. The action changes the entries,
+    // so each run gets a document of its own, built alike, and times the
+    // passes, the driver alone and the action on it one after the other:
+    // the figures of one run see the machine alike. Each figure is the
+    // fastest of the runs.
     {
-        qbench::tsTermbaseOptions o;
-        o.nEntries = 10000;
-        tcDocument doc;
-        qbench::BuildTermbase(doc, o);
-        qbench::AddType(*doc.GetDTD(), L"Wrap", 90, NODE_NODE);
-        std::vector<tcEntry*> apEntries = AllEntries(doc);
         const std::wstring sRules = L"root=Sense\naction:Sense=InsertParent,Wrap";
-        g_pParserAnalyzer = std::make_shared<tcFilterParser>();
-        if (!tLoadParserRules(g_pParserAnalyzer.get(), sRules, std::wstring(), &doc, L"%s"))
-            return 1;
+        constexpr int kRuns = 5;
+        double dPasses = 1e300, dPassNodes = 1e300, dDriver = 1e300, dApply = 1e300, dPassNodesAfter = 1e300;
         long nPassed = 0;
-        const double dPasses = qbench::tBestMs(3, [&] {
-            std::vector<tsHighlight> aMarks;
-            for (tcEntry* p : apEntries)
-            {
-                aMarks.clear();
-                nPassed += g_pParserAnalyzer->Pass(p, &aMarks) ? 1 : 0;
-            }
-        });
-        tcProgress silent;
-        // The driver's own cost per entry, with an action that does nothing.
-        const double dDriver = qbench::tBestMs(3, [&] {
-            tcNoOpAction noop;
-            tDoStuff_Generic(&doc, apEntries, &noop, nullptr, &silent);
-        });
-        tcActionEntriesParserApplyActions action;
-        const double dApply = qbench::tTimeMs(
-            [&] { tDoStuff_Generic(&doc, apEntries, &action, nullptr, &silent); });
-        // The second pass the loop must make to see that nothing is left:
-        // over the wrapped entries, with their new nodes.
-        const double dPassesAfter = qbench::tBestMs(3, [&] {
-            std::vector<tsHighlight> aMarks;
-            for (tcEntry* p : apEntries)
-            {
-                aMarks.clear();
-                g_pParserAnalyzer->Pass(p, &aMarks);
-            }
-        });
-        std::vector<tcNode*> apWraps;
-        doc.GetDictionary()->FindDescendantsOfElementType(90, apWraps);
-        std::fprintf(qbench::tOutStream(), "%zu entries, %ld passed, %zu senses wrapped, last entry %d rounds\n",
-                     apEntries.size(), nPassed / 3, apWraps.size(), action.m_nLastRounds);
-        Report("ParserApplyActions (wrap)", dApply, dPasses, 5000, 3);
-        // The floor: the two passes every entry needs (the second one sees
-        // that nothing is left) and the driver.
-        const double dFloor = dPasses + dPassesAfter + dDriver;
+        size_t nEntries = 0, nMinWrapped = SIZE_MAX;
+        int nLastRounds = 0;
+        // The action against the pass on the same document, run by run.
+        std::vector<double> adRunRatios;
+        for (int nRun = 0; nRun < kRuns; ++nRun)
+        {
+            tcDocument doc;
+            qbench::tsTermbaseOptions o;
+            o.nEntries = 10000;
+            qbench::BuildTermbase(doc, o);
+            qbench::AddType(*doc.GetDTD(), L"Wrap", 90, NODE_NODE);
+            std::vector<tcEntry*> apEntries = AllEntries(doc);
+            nEntries = apEntries.size();
+            // The rules name the element types of one document.
+            g_pParserAnalyzer = std::make_shared<tcFilterParser>();
+            if (!tLoadParserRules(g_pParserAnalyzer.get(), sRules, std::wstring(), &doc, L"%s"))
+                return 1;
+            // The analyzer's pass as the filter makes it, with marks.
+            nPassed = 0;
+            dPasses = std::min(dPasses, qbench::tTimeMs([&] {
+                std::vector<tsHighlight> aMarks;
+                for (tcEntry* p : apEntries)
+                {
+                    aMarks.clear();
+                    nPassed += g_pParserAnalyzer->Pass(p, &aMarks) ? 1 : 0;
+                }
+            }));
+            // The same walk and matching without building the marks.
+            auto passNodes = [&] {
+                std::vector<tcNode*> apMarks;
+                for (tcEntry* p : apEntries)
+                {
+                    apMarks.clear();
+                    g_pParserAnalyzer->PassNodes(p, apMarks);
+                }
+            };
+            const double dPN = qbench::tTimeMs(passNodes);
+            dPassNodes = std::min(dPassNodes, dPN);
+            tcProgress silent;
+            // The driver's own cost per entry, with an action that does nothing.
+            dDriver = std::min(dDriver, qbench::tTimeMs([&] {
+                tcNoOpAction noop;
+                tDoStuff_Generic(&doc, apEntries, &noop, nullptr, &silent);
+            }));
+            tcActionEntriesParserApplyActions action;
+            const double dAp = qbench::tTimeMs([&] { tDoStuff_Generic(&doc, apEntries, &action, nullptr, &silent); });
+            if (dPN > 0)
+                adRunRatios.push_back(dAp / dPN);
+            dApply = std::min(dApply, dAp);
+            nLastRounds = action.m_nLastRounds;
+            std::vector<tcNode*> apWraps;
+            doc.GetDictionary()->FindDescendantsOfElementType(90, apWraps);
+            nMinWrapped = std::min(nMinWrapped, apWraps.size());
+            // The second pass the loop must make to see that nothing is
+            // left: over the wrapped entries, with their new nodes.
+            dPassNodesAfter = std::min(dPassNodesAfter, qbench::tTimeMs(passNodes));
+            g_pParserAnalyzer.reset();
+            doc.DeleteDoc();
+            doc.ClearDeleted();
+        }
         std::fprintf(qbench::tOutStream(),
-                     "%-30s %9.1f ms   (passes %.1f + %.1f, driver %.1f; floor ratio %.2f to the baseline)\n",
-                     "  floor", dFloor, dPasses, dPassesAfter, dDriver, dFloor / dPasses);
-        g_pParserAnalyzer.reset();
-        doc.DeleteDoc();
-        doc.ClearDeleted();
+                     "%zu entries, %ld passed, %zu senses wrapped (fewest of the runs), last entry %d rounds\n",
+                     nEntries, nPassed, nMinWrapped, nLastRounds);
+        // The baseline is the pass without marks: the action needs only the
+        // matched nodes, so building marks would be work it never does.
+        Report("ParserApplyActions (wrap)", dApply, dPassNodes, 5000, 3,
+               "the analyzer's pass without marks (tcParser::Parse at every node)");
+        if (!adRunRatios.empty())
+        {
+            std::sort(adRunRatios.begin(), adRunRatios.end());
+            std::fprintf(qbench::tOutStream(), "%-30s ratio median %.2f (%.2f to %.2f)\n", "  run by run",
+                         adRunRatios[adRunRatios.size() / 2], adRunRatios.front(), adRunRatios.back());
+        }
+        std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   ratio %6.2f (the same pass building its marks)\n",
+                     "  pass with marks", dPasses, dPasses > 0 ? dApply / dPasses : 0.0);
+        // The floor: the two passes every entry needs (the second one sees
+        // that nothing is left), without marks as the action makes them,
+        // and the driver.
+        const double dFloor = dPassNodes + dPassNodesAfter + dDriver;
+        std::fprintf(qbench::tOutStream(),
+                     "%-30s %9.1f ms   (passes without marks %.1f + %.1f, driver %.1f; floor ratio %.2f to the "
+                     "pass without marks; the action's own work per match %.1f ms)\n",
+                     "  floor", dFloor, dPassNodes, dPassNodesAfter, dDriver, dPassNodes > 0 ? dFloor / dPassNodes : 0.0,
+                     dApply - dFloor);
     }
 
     // 2. Subtree statistics of the senses of the shared termbase ("actions"

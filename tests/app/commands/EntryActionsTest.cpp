@@ -8,6 +8,7 @@
 #include "io/vkIO.h"
 #include "model/vkAppContext.h"
 #include "model/vkDocument.h"
+#include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "services/vkTextInput.h"
@@ -142,6 +143,103 @@ TEST_F(tcDriverTest, NullElementsOnlyRunBeginAndFinish)
     tDoStuff_Generic(Doc(), ap, &action, nullptr, &progress);
     EXPECT_EQ(action.asCalls, (std::vector<std::string>{"B", "F"}));
     EXPECT_TRUE(progress.asMessages.empty()) << "the first message stays";
+}
+
+namespace
+{
+// What one entry's work saw of the node events: the counts of two of them,
+// whether the driver held them quiet, and the insertions a listener got.
+struct tsEventsSeen
+{
+    int nInsertedCount = 0;
+    int nRemovedCount = 0;
+    bool bQuiet = false;
+    int nHeard = 0;
+    bool operator==(const tsEventsSeen& o) const
+    {
+        return nInsertedCount == o.nInsertedCount && nRemovedCount == o.nRemovedCount && bQuiet == o.bQuiet &&
+               nHeard == o.nHeard;
+    }
+};
+int s_nHeard = 0;
+void HearInsert(tcEvent*, void*, void*, void*) { ++s_nHeard; }
+
+// Adds a sense to each entry and notes what the events looked like.
+class tcInsertingAction : public tcActionEntries
+{
+public:
+    explicit tcInsertingAction(qtest::tcExportFixture& f) : m_f(f) {}
+    void DoStuffToEntry(tcDocument*, tcEntry* p, int) override
+    {
+        tsEventsSeen seen;
+        seen.nInsertedCount = Evt_NodeInserted.GetSuppressCount();
+        seen.nRemovedCount = Evt_NodeRemoved.GetSuppressCount();
+        seen.bQuiet = tEntryEventsQuiet();
+        const int nBefore = s_nHeard;
+        m_f.AddSense(p, L"more");
+        seen.nHeard = s_nHeard - nBefore;
+        aSeen.push_back(seen);
+    }
+    qtest::tcExportFixture& m_f;
+    std::vector<tsEventsSeen> aSeen;
+};
+
+// Notes the counts whenever the dialog would show a message.
+class tcCountsAtUpdate : public tcCancellingProgress
+{
+public:
+    bool Update(unsigned uValue, const std::wstring& sMessage) override
+    {
+        anCounts.push_back(Evt_NodeInserted.GetSuppressCount() + Evt_NodeRemoved.GetSuppressCount() +
+                           (tEntryEventsQuiet() ? 100 : 0));
+        return tcCancellingProgress::Update(uValue, sMessage);
+    }
+    std::vector<int> anCounts;
+};
+int64_t StillClock() { return 0; }
+} // namespace
+
+// Each quiet entry sees the events suppressed once by the driver (removal
+// twice: alone and in the load group), the shown one sees them live, and the
+// dialog's messages run with them live, whether the dialog shows a message
+// at every entry, at none, or cancels.
+TEST_F(tcDriverTest, QuietEntriesGetTheirEventsSuppressedAndTheShownEntryAndTheDialogGetThemLive)
+{
+    struct tsCase
+    {
+        const char* sWhat;
+        bool bUpdates;
+        int nCancelAt;
+    };
+    const tsCase aCases[] = {{"a message at every entry", true, -1},
+                             {"no message", false, -1},
+                             {"cancelled at the fifth", true, 4}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sWhat);
+        tcStopWatch::SetClock(c.bUpdates ? &SteppingClock : &StillClock);
+        Evt_NodeInserted.AddHandler(&s_nHeard, &HearInsert);
+        std::vector<tcEntry*> ap = m_apEntries;
+        tcInsertingAction action(*m_pFixture);
+        tcCountsAtUpdate progress;
+        progress.nCancelAt = c.nCancelAt;
+        tDoStuff_Generic(Doc(), ap, &action, m_apEntries[2], &progress);
+        Evt_NodeInserted.RemoveHandler(&s_nHeard);
+
+        const tsEventsSeen quiet{1, 2, true, 0};
+        // The sense and its text.
+        const tsEventsSeen shown{0, 0, false, 2};
+        const size_t nRun = c.nCancelAt < 0 ? m_apEntries.size() : static_cast<size_t>(c.nCancelAt);
+        ASSERT_EQ(action.aSeen.size(), nRun);
+        for (size_t i = 0; i < nRun; ++i)
+            EXPECT_TRUE(action.aSeen[i] == (i == 2 ? shown : quiet)) << "entry " << i;
+        for (int n : progress.anCounts)
+            EXPECT_EQ(n, 0);
+        EXPECT_EQ(progress.anCounts.size(), c.bUpdates ? nRun + (c.nCancelAt < 0 ? 0u : 1u) : 0u);
+        EXPECT_EQ(Evt_NodeInserted.GetSuppressCount(), 0);
+        EXPECT_EQ(Evt_NodeRemoved.GetSuppressCount(), 0);
+        EXPECT_FALSE(tEntryEventsQuiet());
+    }
 }
 
 TEST_F(tcDriverTest, EveryPassRunsWhenTheEntryLoads)

@@ -2,10 +2,13 @@
 // per-entry loop, and the gate for Lua actions.
 #include "commands/vkParserActions.h"
 #include "commands/vkParserFilterCommands.h"
+#include "commands/vkEntryListActions.h"
 
 #include "foundation/vkLog.h"
+#include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkDocument.h"
+#include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "scripting/vkFilterParser.h"
@@ -268,4 +271,99 @@ TEST_F(tcParserActionTest, ARefusedCheckOutLeavesTheEntryAsItWas)
     EXPECT_FALSE(pRefused->HasChanged());
     EXPECT_GE(refusing.nCalls, 2) << "each action asks";
     EXPECT_EQ(wxString(XML(pAllowed)).utf8_string(), "<Wrap><Sense label=\"x\"></Sense></Wrap>");
+}
+
+TEST_F(tcParserActionTest, RoundsEndWhenNothingIsLeftAndARoundThatChangedNothingRunsAgainInFull)
+{
+    struct tsCase
+    {
+        const wchar_t* sRules;
+        const wchar_t* sBefore;
+        const wchar_t* sAfter;
+        int nRounds;
+    };
+    const tsCase aCases[] = {
+        // A move that happens once, for each of two matches.
+        {L"root=Sense\naction:Sense=moveup", L"<TE/><Sense/><Sense/>", L"<Sense></Sense><Sense></Sense><TE></TE>", 2},
+        // The inner match goes with the outer one; the next pass finds none.
+        {L"root=Sense\naction:Sense=delete", L"<Sense><Sense/></Sense><TE/>", L"<TE></TE>", 1},
+        {L"root=Sense\naction:Sense=delete", L"<TE/>", L"<TE></TE>", 0},
+        // Nothing to do for the match: every round asks again.
+        {L"root=Sense\naction:Sense=InsertParent,NoSuchElement", L"<Sense/>", L"<Sense></Sense>", 1000},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << wxString(c.sRules).utf8_string() << " "
+                                        << wxString(c.sBefore).utf8_string());
+        ASSERT_TRUE(Rules(c.sRules));
+        tcEntry* p = Entry(c.sBefore);
+        EXPECT_EQ(Apply(p), c.nRounds);
+        EXPECT_EQ(wxString(XML(p)).utf8_string(), wxString(c.sAfter).utf8_string());
+    }
+
+    // Refused in the first round and allowed from then on: the unchanged
+    // round's matches are tried again, and what they change is seen.
+    struct tcRefuseFirst : qtest::tcRefusingController
+    {
+        int nRefuse = 2;
+        bool RequestModify(tcNode* pNode, teChangedStatus& eChanged, bool bQuiet, wxWindow* pParent,
+                           void* pContext) override
+        {
+            qtest::tcRefusingController::RequestModify(pNode, eChanged, bQuiet, pParent, pContext);
+            return nCalls > nRefuse;
+        }
+    } later;
+    ASSERT_TRUE(Rules(L"root=Sense\naction:Sense=InsertParent,Wrap\naction:Sense=SetAttribute,label,x"));
+    tcEntry* p = Entry(L"<Sense/>");
+    f.doc.SetCheckoutController(&later);
+    const int nRounds = Apply(p);
+    f.doc.SetCheckoutController(nullptr);
+    EXPECT_EQ(nRounds, 3);
+    EXPECT_EQ(later.nCalls, 4) << "two refused in the first round, two allowed in the second";
+    EXPECT_EQ(wxString(XML(p)).utf8_string(), "<Wrap><Sense label=\"x\"></Sense></Wrap>");
+
+    // Refused for good: both actions ask in each of the thousand rounds.
+    qtest::tcRefusingController refusing;
+    tcEntry* pRefused = Entry(L"<Sense/>");
+    refusing.refused.insert(pRefused);
+    f.doc.SetCheckoutController(&refusing);
+    EXPECT_EQ(Apply(pRefused), kParserActionMaxRounds);
+    f.doc.SetCheckoutController(nullptr);
+    EXPECT_EQ(refusing.nCalls, 2 * kParserActionMaxRounds);
+}
+
+namespace
+{
+int s_nInserted = 0;
+void CountInsert(tcEvent*, void*, void*, void*) { ++s_nInserted; }
+} // namespace
+
+// Through the driver each entry ends as it does alone; the shown entry's
+// listeners hear the insertions they hear alone, the quiet entries' none.
+TEST_F(tcParserActionTest, ThroughTheDriverEntriesChangeAsAloneAndOnlyTheShownOneIsHeard)
+{
+    const std::wstring sBefore = L"<Sense/><TE/><Sense><Definition/></Sense>";
+    ASSERT_TRUE(Rules(L"root=Sense\naction:Sense=InsertParent,Wrap\naction:Sense=InsertBefore,TE"));
+    tcEntry* pAlone = Entry(sBefore);
+    Evt_NodeInserted.AddHandler(&s_nInserted, &CountInsert);
+    s_nInserted = 0;
+    const int nRoundsAlone = Apply(pAlone);
+    const int nHeardAlone = s_nInserted;
+    std::vector<tcEntry*> ap;
+    for (int i = 0; i < 3; ++i)
+        ap.push_back(Entry(sBefore));
+    s_nInserted = 0;
+    tcActionEntriesParserApplyActions action;
+    tcProgress silent;
+    tDoStuff_Generic(&f.doc, ap, &action, ap[1], &silent);
+    Evt_NodeInserted.RemoveHandler(&s_nInserted);
+
+    EXPECT_GT(nHeardAlone, 0);
+    EXPECT_EQ(s_nInserted, nHeardAlone);
+    EXPECT_EQ(action.m_nLastRounds, nRoundsAlone);
+    for (tcEntry* p : ap)
+        EXPECT_EQ(wxString(XML(p)).utf8_string(), wxString(XML(pAlone)).utf8_string());
+    EXPECT_EQ(Evt_NodeInserted.GetSuppressCount(), 0);
+    EXPECT_EQ(Evt_NodeRemoved.GetSuppressCount(), 0);
+    EXPECT_EQ(Evt_NodePostRemove.GetSuppressCount(), 0);
 }

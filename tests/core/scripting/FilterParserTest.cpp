@@ -26,11 +26,17 @@ bool Load(tcFixture& f, tcFilterParser& filter, const wchar_t* sRules)
 }
 
 // The marked nodes of one pass with a highlight vector, "-" when the entry
-// did not pass.
-std::wstring Marks(tcFixture& f, tcFilter& filter, tcNode* pEntry)
+// did not pass; the nodes alone (PassNodes) must say the same.
+std::wstring Marks(tcFixture& f, tcFilterParser& filter, tcNode* pEntry)
 {
     std::vector<tsHighlight> a;
-    if (!filter.Pass(pEntry, &a))
+    const bool bPass = filter.Pass(pEntry, &a);
+    std::vector<tcNode*> apNodes{nullptr};
+    EXPECT_EQ(bPass, filter.PassNodes(pEntry, apNodes));
+    EXPECT_EQ(a.size() + 1, apNodes.size());
+    for (size_t i = 0; i < a.size() && i + 1 < apNodes.size(); ++i)
+        EXPECT_EQ(a[i].pNode, apNodes[i + 1]) << i;
+    if (!bPass)
         return a.empty() ? L"-" : L"- but marked";
     std::wstring s;
     for (const tsHighlight& h : a)

@@ -136,6 +136,10 @@ const tsRuleRow kRows[] = {
 
 TEST(ParserRules, RulesTextAgainstSiblingRunTable)
 {
+    // One info for every row, cleared in between: the buffers it keeps
+    // from earlier parses, matched or failed, change no record.
+    tsParseMatchInfo reused;
+    reused.bRecordReferences = true;
     for (const tsRuleRow& r : kRows)
     {
         tcFixture f;
@@ -158,6 +162,13 @@ TEST(ParserRules, RulesTextAgainstSiblingRunTable)
         if (eat.nPos)
             sCursor += L"@" + std::to_wstring(eat.nPos);
         EXPECT_EQ(r.sCursor, sCursor) << sWhat;
+        for (int nTwice = 0; nTwice < 2; ++nTwice)
+        {
+            reused.Clear();
+            tsNodeEat again{pRun->GetNumChildren() ? pRun->GetChild(0) : nullptr, 0};
+            EXPECT_EQ(r.bMatch, parser.Parse(again, parser.m_Rules.FindRule(L"root"), &reused)) << sWhat;
+            EXPECT_EQ(r.sRecords, reused.frames.empty() ? std::wstring() : f.Records(reused.frames.back())) << sWhat;
+        }
     }
 }
 
