@@ -752,6 +752,8 @@ struct tcActionEntriesParserApplyActions::tsScratch
     std::vector<tsPaMatchAt> aMatches;
     // Counts the passes that collected apMarks.
     size_t nPass = 0;
+    // The passes skip nodes the root rule cannot begin at.
+    tcFilterParserStartTest start;
     tsPaMatchItems round;
     tsPaMatchItems items;
     tsParseMatchInfo info;
@@ -822,7 +824,7 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
     tsScratch& w = *m_pScratch;
     w.apMarks.clear();
     ++w.nPass;
-    bool bPass = pAnalyzer->PassNodes(pEntry, w.apMarks);
+    bool bPass = w.start.PassNodes(*pAnalyzer, pEntry, w.apMarks);
     // An action that changed its node is not applied to that node again:
     // a wrap would otherwise wrap its own result round after round. A
     // round that applies nothing ends the loop.
@@ -925,7 +927,7 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
         {
             w.apMarks.clear();
             ++w.nPass;
-            bPass = pAnalyzer->PassNodes(pEntry, w.apMarks);
+            bPass = w.start.PassNodes(*pAnalyzer, pEntry, w.apMarks);
         }
     }
     g_pPaDone = nullptr;

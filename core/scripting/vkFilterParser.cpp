@@ -1,6 +1,10 @@
 #include "scripting/vkFilterParser.h"
 
 #include "model/vkNode.h"
+#include "scripting/vkParserConditions.h"
+
+#include <algorithm>
+#include <typeinfo>
 
 tcFilterParser::tcFilterParser() : m_pRootRule(nullptr) {}
 
@@ -58,4 +62,41 @@ bool tcFilterParserNode::NodeMatch(tcNode* pNode)
     tsNodeEat eat;
     eat.pNode = pNode;
     return m_Parser.Parse(eat, pRoot, nullptr) != m_bNegate;
+}
+
+// ---- tcFilterParserStartTest ----
+
+void tcFilterParserStartTest::Update(tcFilterParser& filter)
+{
+    // Which NodeMatch runs, and whether it can only hold where the root
+    // rule matches.
+    const std::type_info& type = typeid(filter);
+    const bool bKnown = type == typeid(tcFilterParser) ||
+                        (type == typeid(tcFilterParserNode) && !static_cast<tcFilterParserNode&>(filter).m_bNegate);
+    const tsParserRule* pRoot = filter.m_pRootRule ? filter.m_pRootRule : filter.m_Parser.m_Rules.FindRule(L"root");
+    if (m_pFilter == &filter && m_nGeneration == filter.m_Parser.m_Rules.m_nGeneration && m_pRoot == pRoot &&
+        m_bKnown == bKnown)
+        return;
+    m_pFilter = &filter;
+    m_nGeneration = filter.m_Parser.m_Rules.m_nGeneration;
+    m_pRoot = pRoot;
+    m_bKnown = bKnown;
+    m_apStarts.clear();
+    m_bRestricted = bKnown && pRoot && tParserRuleStartElements(pRoot, m_apStarts);
+}
+
+bool tcFilterParserStartTest::PassNodes(tcFilterParser& filter, tcNode* pNode, std::vector<tcNode*>& apNodes)
+{
+    Update(filter);
+    if (!m_bRestricted)
+        return filter.PassNodes(pNode, apNodes);
+    const size_t nBefore = apNodes.size();
+    const tcElement* const* pBegin = m_apStarts.data();
+    const tcElement* const* pEnd = pBegin + m_apStarts.size();
+    tFilterVisitSubtree(pNode, [&](tcNode* p) {
+        if (std::find(pBegin, pEnd, p->GetElement()) != pEnd && filter.NodeMatch(p))
+            apNodes.push_back(p);
+        return true;
+    });
+    return apNodes.size() > nBefore;
 }

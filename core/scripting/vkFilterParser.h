@@ -57,3 +57,27 @@ public:
     tcElement* m_pElement;
     bool m_bNegate;
 };
+
+// tcFilterParserStartTest is PassNodes that does not ask NodeMatch at nodes
+// where the root rule cannot begin (see tParserRuleStartElements), with the
+// same nodes in the same order. It trusts only what it knows of NodeMatch:
+// that of tcFilterParser and of the tcFilterParserNode that does not
+// negate; any other filter is asked at every node.
+class tcFilterParserStartTest
+{
+public:
+    bool PassNodes(tcFilterParser& filter, tcNode* pNode, std::vector<tcNode*>& apNodes);
+
+private:
+    // Works the start types out again when the filter, its rules, its root
+    // rule or its kind changed since the last time.
+    void Update(tcFilterParser& filter);
+
+    const tcFilterParser* m_pFilter = nullptr;
+    uint64_t m_nGeneration = 0;
+    const tsParserRule* m_pRoot = nullptr;
+    bool m_bKnown = false;
+    // False: every node is asked.
+    bool m_bRestricted = false;
+    std::vector<const tcElement*> m_apStarts;
+};

@@ -9,8 +9,10 @@
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <string_view>
+#include <typeinfo>
 
 namespace
 {
@@ -371,4 +373,79 @@ bool tcNodeConditionTextNotEndsWith::Test(tcNode* pText, int nPos, int& nStart, 
     nStart = t.p;
     nLength = t.n - t.p;
     return true;
+}
+
+// ---- tParserRuleStartElements ----
+
+namespace
+{
+void tAddStart(const tcElement* pElement, std::vector<const tcElement*>& apElements)
+{
+    if (std::find(apElements.begin(), apElements.end(), pElement) == apElements.end())
+        apElements.push_back(pElement);
+}
+
+// Exact types only: a subclass may test something else. apPath holds the
+// rules being looked into, so that a rule that begins with itself ends.
+bool tConditionStarts(const tcParseCondition* p, std::vector<const tsParserRule*>& apPath,
+                      std::vector<const tcElement*>& apElements)
+{
+    if (!p || apPath.size() > 256)
+        return false;
+    const std::type_info& type = typeid(*p);
+    if (type == typeid(tcParseConditionIsElement))
+    {
+        // Without a type it takes nodes that have none, such as text.
+        const tcElement* pElement = static_cast<const tcParseConditionIsElement*>(p)->m_pElement;
+        if (!pElement)
+            return false;
+        tAddStart(pElement, apElements);
+        return true;
+    }
+    if (type == typeid(tcParseConditionFalse))
+        return true;
+    if (type == typeid(tcParseConditionMatchRule))
+    {
+        const tsParserRule* pRule = static_cast<const tcParseConditionMatchRule*>(p)->m_pRule;
+        if (!pRule || !pRule->pCondition || std::find(apPath.begin(), apPath.end(), pRule) != apPath.end())
+            return false;
+        apPath.push_back(pRule);
+        const bool bStarts = tConditionStarts(pRule->pCondition, apPath, apElements);
+        apPath.pop_back();
+        return bStarts;
+    }
+    if (type == typeid(tcParseOr))
+    {
+        for (const tcParseCondition* pAlternative : static_cast<const tcParseOr*>(p)->m_apAlternatives)
+            if (pAlternative && !tConditionStarts(pAlternative, apPath, apElements))
+                return false;
+        return true;
+    }
+    if (type == typeid(tcParseConditionSequence))
+    {
+        const std::vector<tsRuleCondition>& aItems = static_cast<const tcParseConditionSequence*>(p)->m_aItems;
+        // An optional first item lets the next one begin; an empty one
+        // consumes nothing.
+        if (aItems.empty() || aItems.front().bOptional)
+            return false;
+        const tsRuleCondition& first = aItems.front();
+        if (first.pElement)
+        {
+            tAddStart(first.pElement, apElements);
+            return true;
+        }
+        if (first.pCondition)
+            return tConditionStarts(first.pCondition, apPath, apElements);
+        return false;
+    }
+    return false;
+}
+} // namespace
+
+bool tParserRuleStartElements(const tsParserRule* pRule, std::vector<const tcElement*>& apElements)
+{
+    if (!pRule || !pRule->pCondition)
+        return false;
+    std::vector<const tsParserRule*> apPath{pRule};
+    return tConditionStarts(pRule->pCondition, apPath, apElements);
 }

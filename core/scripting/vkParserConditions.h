@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class tcAttribute;
 class tcElement;
@@ -271,3 +272,10 @@ public:
     bool Test(tcNode* pText, int nPos, int& nStart, int& nLength) override;
     std::wstring m_sText;
 };
+
+// The element types whose nodes a match of the rule can begin at, added to
+// apElements once each (nothing added: the rule never matches). False when
+// it may begin at other nodes too, or when its start is anything but plain
+// element tests, alternatives of them and references to such rules: the
+// caller must then try every node. Read only after the graph is prepared.
+bool tParserRuleStartElements(const tsParserRule* pRule, std::vector<const tcElement*>& apElements);

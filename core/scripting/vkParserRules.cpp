@@ -6,6 +6,8 @@
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 
+#include <atomic>
+
 namespace
 {
 // The rules being tried on this thread's parse path, innermost on top. The
@@ -47,7 +49,21 @@ tsParserRule::~tsParserRule()
     delete pCondition;
 }
 
-tcParserRules::tcParserRules() = default;
+namespace
+{
+// Shared by every rule set, so that no two hold the same generation.
+std::atomic<uint64_t> g_nParserRulesGenerations{0};
+} // namespace
+
+tcParserRules::tcParserRules()
+{
+    NoteChanged();
+}
+
+void tcParserRules::NoteChanged()
+{
+    m_nGeneration = ++g_nParserRulesGenerations;
+}
 
 tcParserRules::~tcParserRules()
 {
@@ -61,6 +77,7 @@ bool tcParserRules::ClearRules()
     m_apRules.clear();
     m_RuleIndex.clear();
     m_Actions.clear();
+    NoteChanged();
     return true;
 }
 
@@ -70,6 +87,7 @@ void tcParserRules::AddRule(tsParserRule* pRule)
         return;
     m_apRules.push_back(pRule);
     m_RuleIndex[pRule->sName] = pRule;
+    NoteChanged();
 }
 
 tsParserRule* tcParserRules::AddRule(const std::wstring& sName, tcParseCondition* pCondition)
@@ -192,6 +210,8 @@ bool tcParser::PrepParseGraph(std::vector<std::wstring>& asErrors)
         asErrors.push_back(L"No root rule found");
         return false;
     }
+    // Preparing resolves references, which changes where rules can start.
+    m_Rules.NoteChanged();
     bool bOK = true;
     // Every rule is prepared, also after a failure, so that all errors show.
     for (tsParserRule* p : m_Rules.m_apRules)

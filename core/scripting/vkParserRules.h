@@ -74,6 +74,13 @@ public:
     std::map<std::wstring, tsParserRule*> m_RuleIndex;
     // Rule-name pattern (the text left of "=") to its actions, in order.
     std::map<std::wstring, std::vector<tsParseAction>> m_Actions;
+    // Changes whenever rules are added or cleared or the graph is prepared,
+    // and is never the same in two rule sets, so that what was worked out
+    // from the rules can tell when it is stale.
+    uint64_t m_nGeneration;
+
+    // Gives the rules a generation of their own.
+    void NoteChanged();
 };
 
 // tsNodeEat is the cursor of a parse: the next node to consume (null once

@@ -99,6 +99,7 @@ int main(int argc, char** argv)
         const std::wstring sRules = L"root=Sense\naction:Sense=InsertParent,Wrap";
         constexpr int kRuns = 5;
         double dPasses = 1e300, dPassNodes = 1e300, dDriver = 1e300, dApply = 1e300, dPassNodesAfter = 1e300;
+        double dPreTested = 1e300;
         long nPassed = 0;
         size_t nEntries = 0, nMinWrapped = SIZE_MAX;
         int nLastRounds = 0;
@@ -138,6 +139,17 @@ int main(int argc, char** argv)
             };
             const double dPN = qbench::tTimeMs(passNodes);
             dPassNodes = std::min(dPassNodes, dPN);
+            // The action's own pass, which skips the nodes the root rule
+            // cannot begin at.
+            dPreTested = std::min(dPreTested, qbench::tTimeMs([&] {
+                tcFilterParserStartTest start;
+                std::vector<tcNode*> apMarks;
+                for (tcEntry* p : apEntries)
+                {
+                    apMarks.clear();
+                    start.PassNodes(*g_pParserAnalyzer, p, apMarks);
+                }
+            }));
             tcProgress silent;
             // The driver's own cost per entry, with an action that does nothing.
             dDriver = std::min(dDriver, qbench::tTimeMs([&] {
@@ -175,6 +187,10 @@ int main(int argc, char** argv)
         }
         std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   ratio %6.2f (the same pass building its marks)\n",
                      "  pass with marks", dPasses, dPasses > 0 ? dApply / dPasses : 0.0);
+        std::fprintf(qbench::tOutStream(),
+                     "%-30s %9.1f ms   %6.2f of the pass without marks (the action's own pass, skipping where "
+                     "the root cannot begin)\n",
+                     "  pre-tested pass", dPreTested, dPassNodes > 0 ? dPreTested / dPassNodes : 0.0);
         // The floor: the two passes every entry needs (the second one sees
         // that nothing is left), without marks as the action makes them,
         // and the driver.
