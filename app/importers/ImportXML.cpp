@@ -1204,7 +1204,12 @@ void CXMLImporter::FlushText()
     else
     {
         tcText* pText = static_cast<tcText*>(m_pDoc->AllocateTextNode());
-        pText->SetText(m_sPendingText.c_str());
+        // A node not yet in the tree: its text is copied by length, with no
+        // event before the insertion announces it.
+        if (m_sPendingText.size() < UINT_MAX)
+            pText->SetTextWithLen(m_sPendingText.data(), static_cast<unsigned>(m_sPendingText.size()));
+        else
+            pText->SetText(m_sPendingText.c_str());
         pParent->AddChildLast(pText);
     }
     m_sPendingText.clear();
