@@ -840,6 +840,82 @@ std::vector<std::wstring> CXMLImporter::GetSchemaFolders()
 // ---------------------------------------------------------------------------
 // The importer object
 
+// The wide form of the element and attribute names met in a file. A file
+// uses a few dozen names a million times each; each is converted once and
+// then found by its parser text. The names are kept at stable addresses, so
+// the map's keys view them.
+class tcXMLNameCache
+{
+public:
+    // Null when the name is not known and the cache is full.
+    const std::wstring* Find(const tXMLCh* p)
+    {
+        // The parser hands a name of an element type in the same place each
+        // time: a text at the address of the last hit there is compared, not
+        // hashed.
+        tsRecent& recent = m_aRecent[(reinterpret_cast<uintptr_t>(p) >> 4) % kRecent];
+        if (recent.p == p && recent.pName && SameText(p, recent.pName->s16))
+            return &recent.pName->s;
+        const std::u16string_view sKey(p, Length16(p));
+        auto it = m_map.find(sKey);
+        if (it != m_map.end())
+        {
+            recent = tsRecent{p, it->second};
+            return &it->second->s;
+        }
+        // Files whose names never repeat get no cache beyond this.
+        if (m_aNames.size() >= kMaxNames)
+            return nullptr;
+        m_aNames.emplace_back();
+        tsName& name = m_aNames.back();
+        name.s16.assign(sKey);
+        XMLChToString(p, name.s);
+        m_map.emplace(std::u16string_view(name.s16), &name);
+        recent = tsRecent{p, &name};
+        return &name.s;
+    }
+
+private:
+    static const size_t kMaxNames = 4096;
+    static const size_t kRecent = 16;
+    struct tsName
+    {
+        std::u16string s16;
+        std::wstring s;
+    };
+    struct tsRecent
+    {
+        const tXMLCh* p = nullptr;
+        const tsName* pName = nullptr;
+    };
+    static bool SameText(const tXMLCh* p, const std::u16string& s)
+    {
+        const size_t n = s.size();
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] != s[i])
+                return false;
+        return p[n] == 0;
+    }
+    std::deque<tsName> m_aNames;
+    std::unordered_map<std::u16string_view, const tsName*> m_map;
+    tsRecent m_aRecent[kRecent];
+};
+
+const std::wstring& CXMLImporter::KnownName(const tXMLCh* p, std::wstring& sScratch)
+{
+    if (!p)
+    {
+        sScratch.clear();
+        return sScratch;
+    }
+    if (!m_pNames)
+        m_pNames = std::make_unique<tcXMLNameCache>();
+    if (const std::wstring* ps = m_pNames->Find(p))
+        return *ps;
+    XMLChToString(p, sScratch);
+    return sScratch;
+}
+
 CXMLImporter::CXMLImporter()
 {
     tDebugContextEnter(L"XMLImporter");
@@ -1055,7 +1131,7 @@ void CXMLImporter::CreateParser(tsParserSet& set)
     pParser->setFeature(xc::XMLUni::fgXercesSchemaFullChecking, false);
     pParser->setFeature(xc::XMLUni::fgXercesIdentityConstraintChecking, false);
     pParser->setFeature(xc::XMLUni::fgSAX2CoreNameSpacePrefixes, true);
-    pParser->setFeature(xc::XMLUni::fgXercesCalculateSrcOfs, true);
+    pParser->setFeature(xc::XMLUni::fgXercesCalculateSrcOfs, false);
     // Validate against a DTD only when the document has one.
     pParser->setFeature(xc::XMLUni::fgXercesDynamic, true);
     // Nothing the document names is fetched by the parser itself.
@@ -1128,7 +1204,12 @@ void CXMLImporter::FlushText()
     else
     {
         tcText* pText = static_cast<tcText*>(m_pDoc->AllocateTextNode());
-        pText->SetText(m_sPendingText.c_str());
+        // A node not yet in the tree: its text is copied by length, with no
+        // event before the insertion announces it.
+        if (m_sPendingText.size() < UINT_MAX)
+            pText->SetTextWithLen(m_sPendingText.data(), static_cast<unsigned>(m_sPendingText.size()));
+        else
+            pText->SetText(m_sPendingText.c_str());
         pParent->AddChildLast(pText);
     }
     m_sPendingText.clear();
@@ -1763,6 +1844,12 @@ void CXMLImporter::SetAttributeFromText(tcNode* pNode, const std::wstring& sAttr
     tcAttribute* pAttr = pNode->GetElement()->FindAttributeByName(sAttribute.c_str());
     if (!pAttr)
         return;
+    SetAttributeValue(pNode, pAttr, sAttribute, sText);
+}
+
+void CXMLImporter::SetAttributeValue(tcNode* pNode, tcAttribute* pAttr, const std::wstring& sAttribute,
+                                     const std::wstring& sText)
+{
     tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : pNode->GetDTD();
     switch (pAttr->GetType())
     {
@@ -1944,9 +2031,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     if (m_bStopParsing)
         return;
     ProgressStep();
-    // The object's own buffer: a start tag's name costs no allocation.
-    std::wstring& sName = m_sTagName;
-    XMLChToString(localname, sName);
+    const std::wstring& sName = KnownName(localname, m_sTagName);
     if (m_bInStyleSet)
     {
         if (m_bNewDocument)
@@ -1974,11 +2059,11 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         }
     }
     tcDTD* pDTD = m_pDoc->GetDTD();
-    const tsTagAttributes a(attrs);
     switch (m_nState)
     {
     case 0:
     {
+        const tsTagAttributes a(attrs);
         if (sName == L"kelvonilexicon")
         {
             m_bNativeFormat = true;
@@ -2087,6 +2172,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 1:
     {
+        const tsTagAttributes a(attrs);
         CallUpdateProgress(m_pProgressInterface, L"Loading ... (section node)");
         m_nState = 2;
         if (!m_psLanguageElement)
@@ -2214,6 +2300,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     case 2:
     {
+        const tsTagAttributes a(attrs);
         m_nState = 3;
         if (!m_psEntryElement)
         {
@@ -2349,6 +2436,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     if (!m_bInReferences && sName == m_sReferencesElement)
     {
         m_bInReferences = true;
+        const tsTagAttributes a(attrs);
         tcAttrMap map;
         const std::wstring* psFileID = nullptr;
         for (const auto& kv : a.a)
@@ -2382,7 +2470,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         SPendingReferences refs;
         refs.pReferences = static_cast<tcReferences*>(pNode);
         m_aReflist.push_back(std::move(refs));
-        PushElement(pNode, sName);
+        PushElement(pNode);
         m_abScopePushed.push_back(false);
         return;
     }
@@ -2392,21 +2480,31 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         StartReferenceRecord(sName, attrs);
         return;
     }
+    // Names from the cache, values into room kept from the last tag.
+    const size_t nAttrs = attrs.GetLength();
+    if (m_aAttrValues.size() < nAttrs)
+    {
+        m_aAttrValues.resize(nAttrs);
+        m_aAttrNames.resize(nAttrs);
+    }
     tcAttrMap map;
     const std::wstring* psFileID = nullptr;
     bool bSpace = false;
-    for (const auto& kv : a.a)
+    for (size_t i = 0; i < nAttrs; ++i)
     {
-        if (m_bUseIDAttribute && kv.first == m_sIDAttributeName)
-            psFileID = &kv.second;
+        const std::wstring& sAttr = KnownName(attrs.GetQName(i), m_aAttrNames[i]);
+        std::wstring& sValue = m_aAttrValues[i];
+        XMLChToString(attrs.GetValue(i), sValue);
+        if (m_bUseIDAttribute && sAttr == m_sIDAttributeName)
+            psFileID = &sValue;
         else
         {
-            if (kv.first == L"xml:space" && !bSpace)
+            if (!bSpace && sAttr.size() == 9 && sAttr == L"xml:space")
             {
-                OpenSpaceScope(kv.second);
+                OpenSpaceScope(sValue);
                 bSpace = true;
             }
-            map.Set(kv.first, kv.second);
+            map.Set(sAttr, sValue);
         }
     }
     if (!bSpace)
@@ -2421,9 +2519,24 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         AbandonParsing(tStrFormat(L"Error, unable to locate '%s' node element, parsing abandoned", sName.c_str()));
         return;
     }
+    // The definitions found or made here are the ones the values go to.
+    boost::container::small_vector<tcAttribute*, 8> apAttrs;
+    const std::wstring* psOnlyValue = nullptr;
     for (const auto& kv : map)
-        tCreateAttribute(m_pDoc, pElement, kv.first.c_str(), ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
-    tcNode* pNode = m_pDoc->AllocateElement(pElement, true, false);
+    {
+        apAttrs.push_back(tCreateAttribute(m_pDoc, pElement, kv.first.c_str(), ATTRDEF_IMPLIED, ATTR_CDATA, false, 0));
+        psOnlyValue = &kv.second;
+    }
+    // A lone plain text attribute (most elements of interchange files have
+    // one) is stored as the node is made, instead of a default replaced.
+    // Only where making the node sets nothing of its own over it.
+    tcAttribute* pOnly = apAttrs.size() == 1 ? apAttrs[0] : nullptr;
+    if (pOnly && (pOnly->GetType() != ATTR_CDATA || pOnly->GetDefaultType() != ATTRDEF_IMPLIED ||
+                  pOnly->GetOwnerElement() != pElement || psOnlyValue->empty()))
+        pOnly = nullptr;
+    tcNode* pNode = pOnly ? m_pDoc->AllocateElementWithText(pElement, true, false, pOnly, psOnlyValue->c_str(),
+                                                            psOnlyValue->size())
+                          : m_pDoc->AllocateElement(pElement, true, false);
     if (!pNode)
     {
         m_abScopePushed.pop_back();
@@ -2437,31 +2550,30 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                                 psFileID->c_str(), sName.c_str());
         m_mapNodeIDs.Set(ReadNumber(*psFileID), pNode->GetID(), pNode);
     }
+    size_t k = 0;
+    const bool bOwnType = pNode->GetElement() == pElement;
     for (const auto& kv : map)
-        SetAttributeFromText(pNode, kv.first, kv.second);
+    {
+        tcAttribute* pAttr = apAttrs[k++];
+        if (pAttr && pAttr == pOnly && bOwnType)
+            continue;
+        if (pAttr && bOwnType)
+            SetAttributeValue(pNode, pAttr, kv.first, kv.second);
+        else
+            SetAttributeFromText(pNode, kv.first, kv.second);
+    }
     pParent->AddChildLast(pNode);
-    PushElement(pNode, sName);
+    PushElement(pNode);
 }
 
-void CXMLImporter::PushElement(tcNode* pNode, const std::wstring& sName)
+void CXMLImporter::PushElement(tcNode* pNode)
 {
-    // Names of closed elements are reused, so that opening one copies its
-    // name into room that is there already.
-    SElementStackItem item{pNode, std::wstring()};
-    if (!m_aSpareNames.empty())
-    {
-        item.sElementName = std::move(m_aSpareNames.back());
-        m_aSpareNames.pop_back();
-    }
-    item.sElementName.assign(sName);
+    SElementStackItem item;
+    item.pNode = pNode;
     m_Stack.push_back(std::move(item));
 }
 
-void CXMLImporter::PopElement()
-{
-    m_aSpareNames.push_back(std::move(m_Stack.back().sElementName));
-    m_Stack.pop_back();
-}
+void CXMLImporter::PopElement() { m_Stack.pop_back(); }
 
 void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh*)
 {

@@ -31,6 +31,7 @@ class tcRefLabelSet;
 class tcReferences;
 class tcStyleAttribute;
 class tcStyles;
+class tcXMLNameCache;
 
 // The parser's character type.
 typedef char16_t tXMLCh;
@@ -87,7 +88,8 @@ struct SXMLImportOptions
 extern const wchar_t* const XMLIMPORT_SETTINGS_PATH;
 
 // One element open on the importer's stack: the node made for it and the
-// element's name in the file.
+// element's name in the file (kept by the generic reader only; the native
+// reader knows its open elements by their nodes).
 struct SElementStackItem
 {
     tcNode* pNode = nullptr;
@@ -219,6 +221,10 @@ public:
     // Stores a value read from the file by the type of the node's attribute
     // of that name; nothing when there is none.
     void SetAttributeFromText(tcNode* pNode, const std::wstring& sAttribute, const std::wstring& sText);
+    // As above with the attribute definition found already (of the node's
+    // type); sAttribute only names it in load errors.
+    void SetAttributeValue(tcNode* pNode, tcAttribute* pAttr, const std::wstring& sAttribute,
+                           const std::wstring& sText);
     // Children of an element type from a DTD content model.
     void ReadContentModel(tcElement* pElement, const std::wstring& sModel);
     // Applies the pending special roles of the section's node ID.
@@ -344,13 +350,20 @@ protected:
     bool m_bUnhandledSenseWarning = false;
     tcNode* m_pPendingTextParent = nullptr;
     std::wstring m_sPendingText;
-    // Opens an element on m_Stack with a copy of its name; closes the last.
-    void PushElement(tcNode* pNode, const std::wstring& sName);
+    // Opens an element of the native reader on m_Stack; closes the last.
+    void PushElement(tcNode* pNode);
     void PopElement();
-    // The name of the start tag being read, and names of closed elements
-    // kept for the next ones.
+    // The name of the start tag being read when the name cache is full.
     std::wstring m_sTagName;
-    std::vector<std::wstring> m_aSpareNames;
+    // The wide text of an element or attribute name of the file, converted
+    // once per distinct name; sScratch holds it when the cache is full.
+    const std::wstring& KnownName(const tXMLCh* p, std::wstring& sScratch);
+    std::unique_ptr<tcXMLNameCache> m_pNames;
+    // The attribute texts of the start tag inside an entry being read, kept
+    // from tag to tag so that their room is reused (start tags are never
+    // read within one another).
+    std::vector<std::wstring> m_aAttrNames;
+    std::vector<std::wstring> m_aAttrValues;
     // How far the instance order of each parent node was matched against
     // its type's relations: children looked at, relation reached, matched.
     struct tsInstanceMatch

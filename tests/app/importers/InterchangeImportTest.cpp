@@ -134,6 +134,36 @@ TEST(TMXImport, TheTmxElementIsTheOneEntryOfAnUnnamedSectionOfATMXDocument)
     EXPECT_EQ(l.doc.GetStyleSet(0)->FindElementStyle(pTuv)->sBetween, L"%n%n");
 }
 
+TEST(TMXImport, LoneEmptyAndSeveralAttributesAndThousandsOfNamesLoadWhole)
+{
+    // More distinct element and attribute names than the reader converts
+    // once and keeps, so the later ones take the uncached way.
+    std::string sTMX = "<?xml version=\"1.0\"?>\n<tmx version=\"1.4\"><header srclang=\"en\"/><body>\n"
+                       "<tu tuid=\"1\" srclang=\"en\" creationid=\"x\"><prop type=\"t\">v</prop></tu>\n"
+                       "<tu tuid=\"\"/><tu tuid=\"a&amp;b &amp;lt;\"/><tu>";
+    std::wstring sNames;
+    for (int i = 0; i < 5000; ++i)
+    {
+        const std::string n = std::to_string(i);
+        sTMX += "<n" + n + " k" + n + "=\"v" + n + "\"/>";
+        sNames += L"<n" + std::to_wstring(i) + L" k" + std::to_wstring(i) + L"=v" + std::to_wstring(i) + L"></>";
+    }
+    sTMX += "</tu></body></tmx>\n";
+    tsIcLoaded l(new CTMXImporter(), IcTemp("names.tmx", sTMX));
+    ASSERT_EQ(l.nResult, 0);
+    EXPECT_TRUE(l.pIO->GetLoadErrors().empty());
+    const std::wstring s = IcTreeOf(l);
+    // Several attributes are defined in name order; an empty one is kept
+    // empty; the parser's &amp; is one &, and a value's "&lt;" becomes <.
+    EXPECT_NE(s.find(L"<tu creationid=x srclang=en tuid=1><prop type=t>'v'</></>"), std::wstring::npos) << s.substr(0, 400);
+    EXPECT_NE(s.find(L"</><tu></><tu tuid=a&b <></><tu>"), std::wstring::npos) << s.substr(0, 400);
+    EXPECT_NE(s.find(L"<tu>" + sNames + L"</>"), std::wstring::npos);
+    tcElement* pLast = l.doc.GetDTD()->FindElementByName(L"n4999");
+    ASSERT_NE(pLast, nullptr);
+    ASSERT_EQ(pLast->GetNumAttributes(), 1u);
+    EXPECT_STREQ(pLast->GetAttribute(0)->GetName(), L"k4999");
+}
+
 TEST(TMXImport, SavedFileIsValidTMXAndReopensToTheSameTree)
 {
     const std::string sDir = qtest::MakeTempDir("tmxsave");
