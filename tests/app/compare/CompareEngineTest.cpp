@@ -179,12 +179,7 @@ namespace
 // keys that take it are not made of plain texts.
 tcAttribute* AddStatusTerm(tcCmpDoc& D)
 {
-    tcAttribute* pAttr = qnode::AddAttr(D.pTermType, 60, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, nullptr, L"Status");
-    auto* pList = new tcAttrList(L"Status");
-    pList->AddListItem(7, L"approved", true);
-    pList->AddListItem(9, L"draft", true);
-    D.d.doc.GetDTD()->AddAttrList(pList);
-    pAttr->SetList(pList);
+    tcAttribute* pAttr = D.AddStatusAttr();
     D.d.doc.FindSpecial(SPECIAL_TERM_TERM, false)->Select(pAttr);
     return pAttr;
 }

@@ -323,12 +323,7 @@ TEST_F(MergeActions, ExclusiveBoxesOfTheBatchPage)
 TEST_F(MergeActions, RestrictionsPageOffersListAttributesAndKeepsChecks)
 {
     tcCmpDoc L, R;
-    tcAttribute* pAttr = qnode::AddAttr(R.pTermType, 60, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, nullptr, L"Status");
-    auto* pList = new tcAttrList(L"Status");
-    pList->AddListItem(7, L"approved", true);
-    pList->AddListItem(9, L"draft", true);
-    R.d.doc.GetDTD()->AddAttrList(pList);
-    pAttr->SetList(pList);
+    R.AddStatusAttr();
     Standard(L, R);
     Open(L, Save(R));
     CRestrict* p = m_pDlg->m_pRestrict;

@@ -5,6 +5,7 @@
 #include "../../core/model/DocTestSupport.h"
 
 #include "compare/vkCompareEngine.h"
+#include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -103,6 +104,17 @@ struct tcCmpDoc
         t->SetText(s);
         pParent->AddChildLast(t);
         return t;
+    }
+    // A list attribute "Status" (approved, draft) on the term type.
+    tcAttribute* AddStatusAttr()
+    {
+        tcAttribute* pAttr = qnode::AddAttr(pTermType, 60, ATTR_LIST, ATTRDEF_IMPLIED, nullptr, nullptr, L"Status");
+        auto* pList = new tcAttrList(L"Status");
+        pList->AddListItem(7, L"approved", true);
+        pList->AddListItem(9, L"draft", true);
+        d.doc.GetDTD()->AddAttrList(pList);
+        pAttr->SetList(pList);
+        return pAttr;
     }
 };
 
