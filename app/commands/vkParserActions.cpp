@@ -321,6 +321,9 @@ void PaInsertParent(tcDocument* pDoc, tcEntry* pEntry, tcNode* pNode, int nStart
         pDoc->SetDirty();
         return;
     }
+    // Made before the text changes, so that a node that cannot be made
+    // changes nothing.
+    tcNode* pNew = nullptr;
     tsPaTextParts parts;
     if (tIsTextNode(pNode) && nStart >= 0)
     {
@@ -338,17 +341,22 @@ void PaInsertParent(tcDocument* pDoc, tcEntry* pEntry, tcNode* pNode, int nStart
                 PaMarkChanged(pDoc, pEntry);
                 return;
             }
+            pNew = PaNewElement(pDoc, pElement);
+            if (!pNew)
+                return;
             PaSetTextQuiet(pNode, parts.sMatched);
         }
         if (!bSplit)
             parts = tsPaTextParts();
     }
+    if (!pNew)
+        pNew = PaNewElement(pDoc, pElement);
+    if (!pNew)
+        return;
     {
         tcPaNodeEventsOff off;
-        tcNode* pNew = PaNewElement(pDoc, pElement);
-        const int nIndex = pNode->FindOurIndex();
-        pParent->InsertChild(nIndex, pNew);
-        pNode->RemoveNode();
+        // The new parent takes the node's place, so no sibling moves.
+        pParent->ReplaceChild(pNode, pNew);
         pNew->AddChildLast(pNode);
         if (!parts.sBefore.empty() || !parts.sAfter.empty())
             PaInsertParts(pDoc, pParent, pNew->FindOurIndex(), parts, true);
@@ -773,6 +781,19 @@ struct tcActionEntriesParserApplyActions::tsScratch
     std::vector<tsRuleActions> aRuleActions;
     std::vector<std::pair<const tsParseAction*, tePaAction>> aActions;
 
+    // The root rule of the rules of that generation.
+    const tsParserRule* pRoot = nullptr;
+    uint64_t nRootGeneration = 0;
+
+    const tsParserRule* RootOf(tcParser& parser, const std::wstring& sRootName)
+    {
+        if (nRootGeneration != parser.m_Rules.m_nGeneration)
+        {
+            pRoot = parser.m_Rules.FindRule(sRootName);
+            nRootGeneration = parser.m_Rules.m_nGeneration;
+        }
+        return pRoot;
+    }
     tePaAction ActionOf(const std::wstring& sName)
     {
         auto it = mapActions.find(sName);
@@ -822,15 +843,37 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
     g_bAdminNoUpdateTimestamps = true;
     tcParser& parser = pAnalyzer->m_Parser;
     tsScratch& w = *m_pScratch;
-    w.apMarks.clear();
-    ++w.nPass;
-    bool bPass = w.start.PassNodes(*pAnalyzer, pEntry, w.apMarks);
+    static const std::wstring sRootName = L"root";
+    // Only a script changes the rules, and a round ends after one.
+    const tsParserRule* pRoot = w.RootOf(parser, sRootName);
+    // The pass parses each node it passes with the root rule: the records
+    // it makes there are the match, as long as the tree stays as it is.
+    auto onPassed = [&w](tcNode*, tsParseMatchInfo* pInfo) {
+        if (!pInfo)
+            return;
+        const size_t h = w.apMarks.size() - 1;
+        if (w.aMatches.size() <= h)
+            w.aMatches.resize(std::max(h + 1, 2 * w.aMatches.size()));
+        tsPaMatchAt& match = w.aMatches[h];
+        match.nPass = w.nPass;
+        match.nChanges = g_nPaChanges;
+        match.bMatched = !pInfo->frames.empty();
+        if (match.bMatched)
+            match.aItems.assign(pInfo->frames.back().begin(), pInfo->frames.back().end());
+        else
+            match.aItems.clear();
+    };
+    auto pass = [&]() {
+        w.apMarks.clear();
+        ++w.nPass;
+        return w.start.PassMatches(*pAnalyzer, pRoot, pEntry, w.apMarks, w.info, onPassed);
+    };
+    bool bPass = pass();
     // An action that changed its node is not applied to that node again:
     // a wrap would otherwise wrap its own result round after round. A
     // round that applies nothing ends the loop.
     w.done.Clear();
     g_pPaDone = &w.done;
-    static const std::wstring sRootName = L"root";
     if (w.pActionsOf != pAnalyzer)
     {
         w.ForgetRuleActions();
@@ -838,8 +881,6 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
     }
     int nRound = 0;
     bool bApplied = true;
-    // Only a script changes the rules, and a round ends after one.
-    const tsParserRule* pRoot = parser.m_Rules.FindRule(sRootName);
     for (; bPass && bApplied && nRound < kParserActionMaxRounds; ++nRound)
     {
         bApplied = false;
@@ -917,18 +958,15 @@ void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* pDoc, tcEntry
         if (bTreeUnknown)
         {
             w.ForgetRuleActions();
-            pRoot = parser.m_Rules.FindRule(sRootName);
+            w.nRootGeneration = 0;
+            pRoot = w.RootOf(parser, sRootName);
         }
         // The next round sees the tree as it is now: a pass finds its
         // matches, unless this round changed nothing, which leaves them as
         // they were. No pass when there is no next round.
         const bool bLastRound = !bApplied || nRound + 1 >= kParserActionMaxRounds;
         if (!bLastRound && (bTreeUnknown || g_nPaChanges != nChangesAtStart))
-        {
-            w.apMarks.clear();
-            ++w.nPass;
-            bPass = w.start.PassNodes(*pAnalyzer, pEntry, w.apMarks);
-        }
+            bPass = pass();
     }
     g_pPaDone = nullptr;
     m_nLastRounds = nRound;

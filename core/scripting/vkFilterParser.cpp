@@ -68,17 +68,27 @@ bool tcFilterParserNode::NodeMatch(tcNode* pNode)
 
 void tcFilterParserStartTest::Update(tcFilterParser& filter)
 {
+    // A filter's rules get a generation no other rules share, so the same
+    // filter at the same generation is the same object of the same class:
+    // only its root rule and the negation can differ since the last time.
+    const tsParserRule* pRoot = filter.m_pRootRule ? filter.m_pRootRule : filter.m_Parser.m_Rules.FindRule(L"root");
+    if (m_pFilter != &filter || m_nGeneration != filter.m_Parser.m_Rules.m_nGeneration)
+    {
+        const std::type_info& type = typeid(filter);
+        m_bNodeFilter = type == typeid(tcFilterParserNode);
+        m_bClassKnown = m_bNodeFilter || type == typeid(tcFilterParser);
+        m_pFilter = &filter;
+        m_nGeneration = filter.m_Parser.m_Rules.m_nGeneration;
+        m_pRoot = nullptr;
+        m_bKnown = false;
+        m_bUpdated = false;
+    }
     // Which NodeMatch runs, and whether it can only hold where the root
     // rule matches.
-    const std::type_info& type = typeid(filter);
-    const bool bKnown = type == typeid(tcFilterParser) ||
-                        (type == typeid(tcFilterParserNode) && !static_cast<tcFilterParserNode&>(filter).m_bNegate);
-    const tsParserRule* pRoot = filter.m_pRootRule ? filter.m_pRootRule : filter.m_Parser.m_Rules.FindRule(L"root");
-    if (m_pFilter == &filter && m_nGeneration == filter.m_Parser.m_Rules.m_nGeneration && m_pRoot == pRoot &&
-        m_bKnown == bKnown)
+    const bool bKnown = m_bClassKnown && !(m_bNodeFilter && static_cast<tcFilterParserNode&>(filter).m_bNegate);
+    if (m_bUpdated && m_pRoot == pRoot && m_bKnown == bKnown)
         return;
-    m_pFilter = &filter;
-    m_nGeneration = filter.m_Parser.m_Rules.m_nGeneration;
+    m_bUpdated = true;
     m_pRoot = pRoot;
     m_bKnown = bKnown;
     m_apStarts.clear();

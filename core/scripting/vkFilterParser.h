@@ -5,6 +5,7 @@
 #include "filters/vkFilterNode.h"
 #include "scripting/vkParserRules.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,15 @@ class tcFilterParserStartTest
 public:
     bool PassNodes(tcFilterParser& filter, tcNode* pNode, std::vector<tcNode*>& apNodes);
 
+    // As PassNodes, and onPassed(node, pInfo) right after each node is
+    // appended. Where the filter's NodeMatch is the parse of its root rule
+    // and that rule is pRule, the node's parse records into info and pInfo
+    // is &info, so that the caller needs no parse of its own; else pInfo
+    // is null.
+    template <typename F>
+    bool PassMatches(tcFilterParser& filter, const tsParserRule* pRule, tcNode* pNode,
+                     std::vector<tcNode*>& apNodes, tsParseMatchInfo& info, F&& onPassed);
+
 private:
     // Works the start types out again when the filter, its rules, its root
     // rule or its kind changed since the last time.
@@ -79,5 +89,51 @@ private:
     bool m_bKnown = false;
     // False: every node is asked.
     bool m_bRestricted = false;
+    // The filter is a tcFilterParserNode; its element and negation are
+    // read at every pass, since they may change between passes.
+    bool m_bNodeFilter = false;
+    bool m_bClassKnown = false;
+    // The fields below were worked out for m_pFilter at m_nGeneration.
+    bool m_bUpdated = false;
     std::vector<const tcElement*> m_apStarts;
 };
+
+template <typename F>
+bool tcFilterParserStartTest::PassMatches(tcFilterParser& filter, const tsParserRule* pRule, tcNode* pNode,
+                                          std::vector<tcNode*>& apNodes, tsParseMatchInfo& info, F&& onPassed)
+{
+    Update(filter);
+    const size_t nBefore = apNodes.size();
+    const bool bRecord = m_bKnown && pRule && m_pRoot == pRule;
+    // What NodeMatch of the known filters tests, with the records kept.
+    const tcElement* pOnly = m_bNodeFilter ? static_cast<tcFilterParserNode&>(filter).m_pElement : nullptr;
+    const tcElement* const* pBegin = m_apStarts.data();
+    const tcElement* const* pEnd = pBegin + m_apStarts.size();
+    const bool bRestricted = m_bRestricted;
+    tFilterVisitSubtree(pNode, [&](tcNode* p) {
+        const tcElement* pElement = p->GetElement();
+        if (bRestricted && std::find(pBegin, pEnd, pElement) == pEnd)
+            return true;
+        if (!bRecord)
+        {
+            if (filter.NodeMatch(p))
+            {
+                apNodes.push_back(p);
+                onPassed(p, static_cast<tsParseMatchInfo*>(nullptr));
+            }
+            return true;
+        }
+        if (pOnly && pElement != pOnly)
+            return true;
+        info.Clear();
+        tsNodeEat eat;
+        eat.pNode = p;
+        if (filter.m_Parser.Parse(eat, pRule, &info))
+        {
+            apNodes.push_back(p);
+            onPassed(p, &info);
+        }
+        return true;
+    });
+    return apNodes.size() > nBefore;
+}

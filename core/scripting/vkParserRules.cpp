@@ -278,26 +278,38 @@ bool tcParseConditionMatchRule::ParseConditionTest(tsNodeEat& eat, const tsParse
         return false;
     if (m_bLeaf && !pInfo)
         return m_pRule->pCondition->ParseConditionTest(eat, m_pRule, nullptr);
+    // A leaf cannot lead back to a rule, so it needs no place on the path.
+    if (m_bLeaf)
+        return TestRecorded(eat, pRule, *pInfo);
     tcParsePathGuard guard(m_pRule, eat);
     if (!guard.Entered())
         return false;
-    if (pInfo)
+    if (!pInfo)
     {
-        pInfo->Push();
-        // The reference's own record goes into no touched set.
-        if (pInfo->bRecordReferences)
-            pInfo->frames.back().push_back(tsParseMatch{eat.pNode, pRule, -1, -1});
+        tsNodeEat copy = eat;
+        const bool bMatch = m_pRule->pCondition && m_pRule->pCondition->ParseConditionTest(copy, m_pRule, nullptr);
+        if (bMatch)
+            eat = copy;
+        return bMatch;
     }
+    return TestRecorded(eat, pRule, *pInfo);
+}
+
+bool tcParseConditionMatchRule::TestRecorded(tsNodeEat& eat, const tsParserRule* pRule, tsParseMatchInfo& info)
+{
+    info.Push();
+    // The reference's own record goes into no touched set.
+    if (info.bRecordReferences)
+        info.frames.back().push_back(tsParseMatch{eat.pNode, pRule, -1, -1});
     tsNodeEat copy = eat;
-    const bool bMatch = m_pRule->pCondition && m_pRule->pCondition->ParseConditionTest(copy, m_pRule, pInfo);
+    const bool bMatch = m_pRule->pCondition && m_pRule->pCondition->ParseConditionTest(copy, m_pRule, &info);
     if (bMatch)
     {
         eat = copy;
-        if (pInfo)
-            pInfo->Merge();
+        info.Merge();
     }
-    else if (pInfo)
-        pInfo->Drop();
+    else
+        info.Drop();
     return bMatch;
 }
 

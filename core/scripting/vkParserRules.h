@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -114,7 +113,9 @@ struct tsParseMatchInfo
     // Caller-owned; every node a consuming condition records goes in, also
     // when the surrounding match fails later. May be null.
     std::set<tcNode*>* pTouched = nullptr;
-    std::deque<std::vector<tsParseMatch>> frames;
+    // A vector, not a deque: a deque frees and allocates a block as a
+    // parse of one frame pushes and pops it.
+    std::vector<std::vector<tsParseMatch>> frames;
     // Emptied frames kept with their buffers, so that a parse repeated
     // with the same info allocates nothing once warm.
     std::vector<std::vector<tsParseMatch>> spare;
@@ -242,6 +243,10 @@ public:
     // The referenced rule's condition is a leaf, which never comes back to
     // a rule: it is tested without noting it on the path.
     bool m_bLeaf = false;
+
+private:
+    // The referenced rule tested in a frame of its own.
+    bool TestRecorded(tsNodeEat& eat, const tsParserRule* pRule, tsParseMatchInfo& info);
 };
 
 // tcParsePathGuard enters a rule at a cursor on the current parse path of

@@ -1,6 +1,7 @@
 // The pass that skips nodes where the root rule cannot begin: which element
 // types a rule can begin with (and when the answer must be "anywhere"), and
-// that the skipping pass finds exactly the nodes of the plain one.
+// that the skipping pass finds exactly the nodes of the plain one, with the
+// records a parse of their own makes.
 #include "ParserRulesTestSupport.h"
 
 #include "model/vkElement.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 using qparser::tcFixture;
 
@@ -70,6 +72,34 @@ void ExpectSamePasses(tcFixture& f, tcFilterParser& filter, tcFilterParserStartT
         for (tcNode* p : apStart)
             sStart += f.Name(p) + L" ";
         EXPECT_EQ(sPlain, sStart) << sWhat << " on " << sRun;
+
+        // The pass that keeps each node's records: the same nodes, and the
+        // records a parse of its own at the node makes. Only the filters
+        // whose match is the root rule's parse give records.
+        const tsParserRule* pRoot = filter.m_Parser.m_Rules.FindRule(L"root");
+        const bool bRecords = pRoot && (typeid(filter) == typeid(tcFilterParser) ||
+                                        !static_cast<tcFilterParserNode&>(filter).m_bNegate);
+        std::vector<tcNode*> apMatched{nullptr};
+        std::wstring sMatched, sKept, sFresh;
+        tsParseMatchInfo info;
+        const bool bMatched = start.PassMatches(filter, pRoot, pEntry, apMatched, info,
+                                                [&](tcNode* p, tsParseMatchInfo* pInfo) {
+                                                    EXPECT_EQ(p, apMatched.back());
+                                                    EXPECT_EQ(bRecords, pInfo != nullptr) << sWhat;
+                                                    if (!pInfo)
+                                                        return;
+                                                    sKept += f.Records(pInfo->frames.back()) + L"|";
+                                                    tsParseMatchInfo fresh;
+                                                    tsNodeEat eat;
+                                                    eat.pNode = p;
+                                                    EXPECT_TRUE(filter.m_Parser.Parse(eat, pRoot, &fresh));
+                                                    sFresh += f.Records(fresh.frames.back()) + L"|";
+                                                });
+        for (tcNode* p : apMatched)
+            sMatched += f.Name(p) + L" ";
+        EXPECT_EQ(bPlain, bMatched) << sWhat << " on " << sRun;
+        EXPECT_EQ(sPlain, sMatched) << sWhat << " on " << sRun;
+        EXPECT_EQ(sFresh, sKept) << sWhat << " on " << sRun;
     }
 }
 } // namespace
