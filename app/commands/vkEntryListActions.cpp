@@ -127,6 +127,35 @@ std::wstring tNormaliseLineBreaks(const std::wstring& s)
     return sOut;
 }
 
+namespace
+{
+// An action walks each entry's tree, and a walk waits on each node's memory
+// in turn. The upper levels of the entries ahead are asked for in stages,
+// each stage reading only what the one before asked for, so that the walk
+// of each entry finds them at hand.
+void PrefetchAhead(const std::vector<tcEntry*>& apEntries, size_t nAt)
+{
+    const size_t n = apEntries.size();
+    auto at = [&](size_t k) -> tcNode* { return nAt + k < n ? apEntries[nAt + k] : nullptr; };
+    if (tcNode* p = at(5))
+        __builtin_prefetch(p);
+    if (tcNode* p = at(4))
+        __builtin_prefetch(p->GetChildren().data());
+    if (tcNode* p = at(3))
+        for (tcNode* pChild : p->GetChildren())
+            __builtin_prefetch(pChild);
+    if (tcNode* p = at(2))
+        for (tcNode* pChild : p->GetChildren())
+            if (pChild)
+                __builtin_prefetch(pChild->GetChildren().data());
+    if (tcNode* p = at(1))
+        for (tcNode* pChild : p->GetChildren())
+            if (pChild)
+                for (tcNode* pGrand : pChild->GetChildren())
+                    __builtin_prefetch(pGrand);
+}
+} // namespace
+
 void tDoStuff_Generic(tcDocument* pDoc, std::vector<tcEntry*>& apEntries, tcActionEntries* pAction,
                       tcEntry* pCurrent, tcProgress* pProgress)
 {
@@ -152,8 +181,11 @@ void tDoStuff_Generic(tcDocument* pDoc, std::vector<tcEntry*>& apEntries, tcActi
     {
         unsigned nDone = 0;
         tcQuietEntries quiet;
-        for (tcEntry* pEntry : apEntries)
+        const size_t nCount = apEntries.size();
+        for (size_t nAt = 0; nAt < nCount; ++nAt)
         {
+            tcEntry* pEntry = apEntries[nAt];
+            PrefetchAhead(apEntries, nAt);
             if (!pEntry)
                 continue;
             if (progress.ShouldUpdate())

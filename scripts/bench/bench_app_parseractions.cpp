@@ -191,15 +191,14 @@ int main(int argc, char** argv)
                      "%-30s %9.1f ms   %6.2f of the pass without marks (the action's own pass, skipping where "
                      "the root cannot begin)\n",
                      "  pre-tested pass", dPreTested, dPassNodes > 0 ? dPreTested / dPassNodes : 0.0);
-        // The floor: the two passes every entry needs (the second one sees
-        // that nothing is left), without marks as the action makes them,
-        // and the driver.
-        const double dFloor = dPassNodes + dPassNodesAfter + dDriver;
-        std::fprintf(qbench::tOutStream(),
-                     "%-30s %9.1f ms   (passes without marks %.1f + %.1f, driver %.1f; floor ratio %.2f to the "
-                     "pass without marks; the action's own work per match %.1f ms)\n",
-                     "  floor", dFloor, dPassNodes, dPassNodesAfter, dDriver, dPassNodes > 0 ? dFloor / dPassNodes : 0.0,
-                     dApply - dFloor);
+        // What the action adds up from: the second pass every entry needs
+        // (it sees that nothing is left) and the driver, which also fetches
+        // the trees of the entries ahead; with an action that does nothing
+        // that fetching is all it waits on.
+        std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   (the pass without marks over the wrapped entries)\n",
+                     "  second pass", dPassNodesAfter);
+        std::fprintf(qbench::tOutStream(), "%-30s %9.1f ms   (the driver with an action that does nothing)\n",
+                     "  driver", dDriver);
     }
 
     // 2. Subtree statistics of the senses of the shared termbase ("actions"
