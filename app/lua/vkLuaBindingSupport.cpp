@@ -179,23 +179,22 @@ bool tIsPlainName(lua_State* L, const char* sKey)
 // that no class holds are the library's.
 int tClassIndex(lua_State* L)
 {
-    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING && tIsPlainName(L, lua_tostring(L, 2)))
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING)
     {
         lua_getfenv(L, 1);
-        const bool bNoPeer = lua_rawequal(L, -1, TOLUA_NOPEER) != 0;
-        lua_pop(L, 1);
-        if (bNoPeer && lua_getmetatable(L, 1))
+        // stack: object, key, peer (the registry when there is none)
+        if (lua_rawequal(L, 3, TOLUA_NOPEER) && tIsPlainName(L, lua_tostring(L, 2)) && lua_getmetatable(L, 1))
         {
-            // stack: object, key, metatable
+            // stack: object, key, peer, metatable
             for (int nDepth = 0; nDepth < 32; ++nDepth)
             {
                 lua_pushvalue(L, 2);
-                lua_rawget(L, 3);
-                if (!lua_isnil(L, -1))
+                lua_rawget(L, 4);
+                if (lua_type(L, -1) != LUA_TNIL)
                     return 1;
                 lua_pop(L, 1);
                 lua_pushvalue(L, lua_upvalueindex(1));
-                lua_rawget(L, 3);
+                lua_rawget(L, 4);
                 bool bVariable = false;
                 if (lua_istable(L, -1))
                 {
@@ -205,12 +204,12 @@ int tClassIndex(lua_State* L)
                     lua_pop(L, 1);
                 }
                 lua_pop(L, 1);
-                if (bVariable || !lua_getmetatable(L, 3))
+                if (bVariable || !lua_getmetatable(L, 4))
                     break;
-                lua_replace(L, 3);
+                lua_replace(L, 4);
             }
-            lua_settop(L, 2);
         }
+        lua_settop(L, 2);
     }
     return g_fnLibraryIndex.load(std::memory_order_relaxed)(L);
 }
@@ -315,6 +314,283 @@ void tSpeedUpIndex(lua_State* L)
     lua_rawset(L, -3);
 }
 
+// Direct method look-up ------------------------------------------------------
+//
+// A class metatable whose __index is the metatable itself lets Lua find a
+// method without calling C at all. For an object that is what the library
+// answers too, as long as no class up the chain has variables or positions
+// (which need the object) and no object of the chain has a peer table
+// (looked at before the methods). A look-up that no class of the chain
+// answers ends at the common class, whose __index then gives nil. The first
+// peer a script makes turns every such metatable back. (A class table below
+// the chain finds its bases' functions the same way; the API has no class
+// variables that its look-up would pass over.)
+
+// Registry keys: the table of direct metatables (metatable -> true), and
+// the mark that a peer was seen (no more direct metatables in this state).
+const char g_DirectKey = 0;
+const char g_DirectOffKey = 0;
+
+bool tIsDirectOff(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectOffKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool bOff = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return bOff;
+}
+
+// The table of direct metatables on top (made on first use).
+void tPushDirect(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Every direct metatable gets tClassIndex back, for good.
+void tDirectOffAll(lua_State* L)
+{
+    const int nTop = lua_gettop(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectOffKey));
+    lua_pushboolean(L, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    tPushDirect(L);
+    const int nDirect = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, nDirect))
+    {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "__index");
+        lua_pushliteral(L, ".get");
+        lua_pushcclosure(L, &tClassIndex, 1);
+        lua_rawset(L, -3);
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectKey));
+    lua_newtable(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_settop(L, nTop);
+}
+
+// True when the object at nIndex is a userdata with a peer table.
+bool tHasPeer(lua_State* L, int nIndex)
+{
+    if (lua_type(L, nIndex) != LUA_TUSERDATA)
+        return false;
+    lua_getfenv(L, nIndex);
+    const bool bPeer = !lua_rawequal(L, -1, TOLUA_NOPEER) && !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return bPeer;
+}
+
+// Calls upvalue 1 with the arguments, as the library's own function would
+// have been called, and keeps its results.
+int tCallWrapped(lua_State* L)
+{
+    const int nArgs = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 1; i <= nArgs; ++i)
+        lua_pushvalue(L, i);
+    lua_call(L, nArgs, LUA_MULTRET);
+    return lua_gettop(L) - nArgs;
+}
+
+// __newindex of a direct metatable: the library's, after which a peer the
+// assignment made turns the direct look-up off.
+int tDirectNewIndex(lua_State* L)
+{
+    const int nResults = tCallWrapped(L);
+    if (tHasPeer(L, 1))
+        tDirectOffAll(L);
+    return nResults;
+}
+
+// tolua.setpeer and tolua.inherit: the library's, then no more direct look-up.
+int tDirectOffAfter(lua_State* L)
+{
+    const int nResults = tCallWrapped(L);
+    tDirectOffAll(L);
+    return nResults;
+}
+
+// __index of the common class: nil for a direct metatable's look-up that
+// none of its chain answered, the library's answer otherwise.
+int tCommonIndex(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TTABLE)
+    {
+        tPushDirect(L);
+        lua_pushvalue(L, 1);
+        lua_rawget(L, -2);
+        const bool bDirect = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 2);
+        if (bDirect)
+        {
+            lua_pushnil(L);
+            return 1;
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// True when the table at nIndex has no entry under the name, or an empty
+// table there.
+bool tHasNoEntries(lua_State* L, int nIndex, const char* sName)
+{
+    lua_pushstring(L, sName);
+    lua_rawget(L, nIndex);
+    bool bNone = lua_isnil(L, -1);
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        bNone = lua_next(L, -2) == 0;
+        if (!bNone)
+            lua_pop(L, 2);
+    }
+    lua_pop(L, 1);
+    return bNone;
+}
+
+// Wraps a function field of the table at nIndex in fn (upvalue 1: the old
+// function); false when the field is not a C function.
+bool tWrapField(lua_State* L, int nIndex, const char* sName, lua_CFunction fn)
+{
+    lua_pushstring(L, sName);
+    lua_rawget(L, nIndex);
+    if (!lua_iscfunction(L, -1))
+    {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushcclosure(L, fn, 1);
+    lua_pushstring(L, sName);
+    lua_insert(L, -2);
+    lua_rawset(L, nIndex);
+    return true;
+}
+
+// Makes the metatable on top and its chain direct, when that answers as
+// the library does (see above).
+void tTryDirect(lua_State* L)
+{
+    if (tIsDirectOff(L))
+        return;
+    const int nTop = lua_gettop(L);
+    const int nMT = nTop;
+    luaL_getmetatable(L, "tolua_commonclass");
+    const int nCommon = nTop + 1;
+    tPushDirect(L);
+    const int nDirect = nTop + 2;
+    lua_newtable(L);
+    const int nChain = nTop + 3;
+    bool bOk = lua_istable(L, nCommon);
+    // The chain, up to the common class.
+    lua_pushvalue(L, nMT);
+    for (int nDepth = 0; bOk; ++nDepth)
+    {
+        const int nX = lua_gettop(L);
+        if (nDepth == 32 || !lua_istable(L, nX))
+        {
+            bOk = false;
+            break;
+        }
+        if (lua_rawequal(L, nX, nCommon))
+            break;
+        lua_pushvalue(L, nX);
+        lua_rawget(L, nDirect);
+        const bool bAlready = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (!bAlready)
+        {
+            lua_pushliteral(L, "__index");
+            lua_rawget(L, nX);
+            const bool bFunction = lua_iscfunction(L, -1) != 0;
+            lua_pop(L, 1);
+            lua_pushliteral(L, "__newindex");
+            lua_rawget(L, nX);
+            const bool bNewIndex = lua_iscfunction(L, -1) != 0;
+            lua_pop(L, 1);
+            bOk = bFunction && bNewIndex && tHasNoEntries(L, nX, ".get") && tHasNoEntries(L, nX, ".geti") &&
+                  tHasNoEntries(L, nX, ".seti");
+            if (!bOk)
+                break;
+            // No peer among the objects Lua holds already.
+            lua_pushliteral(L, "tolua_ubox");
+            lua_rawget(L, nX);
+            if (lua_istable(L, -1))
+            {
+                const int nUbox = lua_gettop(L);
+                lua_pushnil(L);
+                while (bOk && lua_next(L, nUbox))
+                {
+                    bOk = !tHasPeer(L, -1);
+                    lua_pop(L, 1);
+                }
+                if (!bOk)
+                    lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+            lua_pushvalue(L, nX);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, nChain);
+        }
+        if (!lua_getmetatable(L, nX))
+            bOk = false;
+        lua_remove(L, nX);
+    }
+    if (bOk)
+    {
+        // The common class ends every direct look-up.
+        lua_pushliteral(L, "__index");
+        lua_rawget(L, nCommon);
+        const bool bWrapped = lua_tocfunction(L, -1) == &tCommonIndex;
+        lua_pop(L, 1);
+        if (!bWrapped && !tWrapField(L, nCommon, "__index", &tCommonIndex))
+            bOk = false;
+    }
+    if (bOk)
+    {
+        lua_getglobal(L, "tolua");
+        if (lua_istable(L, -1))
+        {
+            const int nTolua = lua_gettop(L);
+            for (const char* sName : {"setpeer", "inherit"})
+            {
+                lua_pushstring(L, sName);
+                lua_rawget(L, nTolua);
+                const bool bWrapped = lua_tocfunction(L, -1) == &tDirectOffAfter;
+                lua_pop(L, 1);
+                if (!bWrapped)
+                    tWrapField(L, nTolua, sName, &tDirectOffAfter);
+            }
+        }
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        while (lua_next(L, nChain))
+        {
+            lua_pop(L, 1);
+            const int nX = lua_gettop(L);
+            tWrapField(L, nX, "__newindex", &tDirectNewIndex);
+            lua_pushliteral(L, "__index");
+            lua_pushvalue(L, nX);
+            lua_rawset(L, nX);
+            lua_pushvalue(L, nX);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, nDirect);
+        }
+    }
+    lua_settop(L, nTop);
+}
+
 // The cached metatable and held table of a type, or null for a type that
 // is not registered (or has too long a name to be kept).
 const tsLuaStateCache::tsPushed* tPushedType(lua_State* L, const char* sType)
@@ -339,6 +615,7 @@ const tsLuaStateCache::tsPushed* tPushedType(lua_State* L, const char* sType)
         }
         tSpeedUpIndex(L);
         tSpeedUpGC(L);
+        tTryDirect(L);
         // Where tolua++ keeps the type's held objects.
         lua_pushliteral(L, "tolua_ubox");
         lua_rawget(L, -2);
