@@ -591,6 +591,123 @@ void tTryDirect(lua_State* L)
     lua_settop(L, nTop);
 }
 
+// Finalizers set aside -------------------------------------------------------
+//
+// Lua finalizes every userdata whose metatable has __gc when it lets go of
+// it, and frees it one cycle later. The class finalizer does something only
+// for objects registered for collection; while none is registered, a pushed
+// class's metatable does without it. The first registration puts every
+// finalizer back, for good.
+
+// Registry keys: the table of metatables without their finalizer
+// (metatable -> finalizer), and the mark that one was put back.
+const char g_GCAsideKey = 0;
+const char g_GCBackKey = 0;
+
+bool tIsGCBack(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&g_GCBackKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool bBack = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return bBack;
+}
+
+void tPutGCBack(lua_State* L)
+{
+    if (tIsGCBack(L))
+        return;
+    const int nTop = lua_gettop(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_GCBackKey));
+    lua_pushboolean(L, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_GCAsideKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+    {
+        const int nAside = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, nAside))
+        {
+            // stack: ..., metatable, finalizer
+            lua_pushliteral(L, "__gc");
+            lua_insert(L, -2);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(&g_GCAsideKey));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_settop(L, nTop);
+}
+
+// tolua.takeownership: every finalizer back, then the library's.
+int tGCBackBefore(lua_State* L)
+{
+    tPutGCBack(L);
+    return tCallWrapped(L);
+}
+
+// Sets aside the class finalizer of the metatable on top, while no object
+// is registered for collection.
+void tSetGCAside(lua_State* L)
+{
+    if (tIsGCBack(L))
+        return;
+    const int nTop = lua_gettop(L);
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, nTop);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_ClassGCKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool bAside = lua_isfunction(L, -1) && lua_rawequal(L, -1, -2);
+    lua_pop(L, 1);
+    // stack: metatable, finalizer
+    if (bAside)
+    {
+        lua_pushliteral(L, "tolua_gc");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        lua_pushnil(L);
+        bAside = lua_istable(L, -2) && lua_next(L, -2) == 0;
+        lua_settop(L, nTop + 1);
+    }
+    if (bAside)
+    {
+        lua_pushlightuserdata(L, const_cast<char*>(&g_GCAsideKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (!lua_istable(L, -1))
+        {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushlightuserdata(L, const_cast<char*>(&g_GCAsideKey));
+            lua_pushvalue(L, -2);
+            lua_rawset(L, LUA_REGISTRYINDEX);
+            // Registrations the library makes on a script's behalf.
+            lua_getglobal(L, "tolua");
+            if (lua_istable(L, -1))
+                tWrapField(L, lua_gettop(L), "takeownership", &tGCBackBefore);
+            lua_pop(L, 1);
+        }
+        lua_pushvalue(L, nTop);
+        lua_pushvalue(L, nTop + 1);
+        lua_rawset(L, -3);
+        lua_pushliteral(L, "__gc");
+        lua_pushnil(L);
+        lua_rawset(L, nTop);
+    }
+    lua_settop(L, nTop);
+}
+}
+
+int tLuaRegisterGC(lua_State* L, int nIndex)
+{
+    if (nIndex < 0 && nIndex > LUA_REGISTRYINDEX)
+        nIndex = lua_gettop(L) + nIndex + 1;
+    tPutGCBack(L);
+    return (tolua_register_gc)(L, nIndex);
+}
+
+namespace
+{
 // The cached metatable and held table of a type, or null for a type that
 // is not registered (or has too long a name to be kept).
 const tsLuaStateCache::tsPushed* tPushedType(lua_State* L, const char* sType)
@@ -615,6 +732,7 @@ const tsLuaStateCache::tsPushed* tPushedType(lua_State* L, const char* sType)
         }
         tSpeedUpIndex(L);
         tSpeedUpGC(L);
+        tSetGCAside(L);
         tTryDirect(L);
         // Where tolua++ keeps the type's held objects.
         lua_pushliteral(L, "tolua_ubox");

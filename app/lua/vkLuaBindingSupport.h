@@ -144,6 +144,11 @@ template <lua_CFunction F> int tLuaGuarded(lua_State* L)
     return tLuaRaiseCaught(L, out);
 }
 
+// tolua_register_gc, after which every class finalizer is in place (they
+// are set aside while no object is registered for collection).
+int tLuaRegisterGC(lua_State* L, int nIndex);
+#define tolua_register_gc(L, n) tLuaRegisterGC(L, n)
+
 // Registers a guarded binding (see tLuaGuarded).
 void tLuaGuardedFunction(lua_State* L, const char* sName, lua_CFunction fnGuarded);
 // The getter comes guarded; the setter (or null) is guarded here.
