@@ -118,14 +118,18 @@ void tPushStateCache(lua_State* L)
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-tsLuaStateCache* tStateCache(lua_State* L)
+tsLuaStateCache* tStateCacheOutside(lua_State* L)
 {
-    if (t_pCacheState == L)
-        return t_pCache;
     tPushStateCache(L);
     tsLuaStateCache* p = static_cast<tsLuaStateCache*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     return p;
+}
+
+// Inside a guarded call, the cache its binding carries.
+inline tsLuaStateCache* tStateCache(lua_State* L)
+{
+    return t_pCacheState == L ? t_pCache : tStateCacheOutside(L);
 }
 
 size_t tPassedSlot(const void* pMT, const char* sType)
