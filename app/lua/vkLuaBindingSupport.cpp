@@ -410,7 +410,7 @@ int tCallWrapped(lua_State* L)
 int tDirectNewIndex(lua_State* L)
 {
     const int nResults = tCallWrapped(L);
-    if (tHasPeer(L, 1))
+    if (tHasPeer(L, 1) && !tIsDirectOff(L))
         tDirectOffAll(L);
     return nResults;
 }
