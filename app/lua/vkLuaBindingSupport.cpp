@@ -26,7 +26,6 @@ struct tcLuaTextFrame::tsImpl
 
 namespace
 {
-thread_local tcLuaTextFrame* g_pTextFrame = nullptr;
 
 void tPushStateCache(lua_State* L);
 
@@ -100,8 +99,6 @@ const char g_CacheKey = 0;
 // The table of held nodes, where the deletion hook finds a node's userdata.
 const char g_NodeHeldKey = 0;
 
-thread_local lua_State* t_pCacheState = nullptr;
-thread_local tsLuaStateCache* t_pCache = nullptr;
 
 // The state's cache on top of the stack (made on first use).
 void tPushStateCache(lua_State* L)
@@ -129,7 +126,8 @@ tsLuaStateCache* tStateCacheOutside(lua_State* L)
 // Inside a guarded call, the cache its binding carries.
 inline tsLuaStateCache* tStateCache(lua_State* L)
 {
-    return t_pCacheState == L ? t_pCache : tStateCacheOutside(L);
+    tsLuaStateCache* p = tcLuaCallCache::For(L);
+    return p ? p : tStateCacheOutside(L);
 }
 
 size_t tPassedSlot(const void* pMT, const char* sType)
@@ -768,23 +766,6 @@ const tsLuaStateCache::tsPushed* tPushedType(lua_State* L, const char* sType)
 }
 }
 
-tcLuaCallCache::tcLuaCallCache(lua_State* L) : m_pOuterState(t_pCacheState), m_pOuterCache(t_pCache)
-{
-    // Null for the variable getters, which tolua++ registers without
-    // upvalues.
-    if (void* p = lua_touserdata(L, lua_upvalueindex(1)))
-    {
-        t_pCacheState = L;
-        t_pCache = static_cast<tsLuaStateCache*>(p);
-    }
-}
-
-tcLuaCallCache::~tcLuaCallCache()
-{
-    t_pCacheState = m_pOuterState;
-    t_pCache = m_pOuterCache;
-}
-
 int tLuaIsUserType(lua_State* L, int nIndex, const char* sType, int nDef, tolua_Error* pErr)
 {
     // Only a userdata's answer depends on its metatable alone; nil, tables
@@ -807,13 +788,7 @@ int tLuaIsUserType(lua_State* L, int nIndex, const char* sType, int nDef, tolua_
     return nPassed;
 }
 
-tcLuaTextFrame::tcLuaTextFrame() : m_pOuter(g_pTextFrame) { g_pTextFrame = this; }
-
-tcLuaTextFrame::~tcLuaTextFrame()
-{
-    g_pTextFrame = m_pOuter;
-    delete m_pImpl;
-}
+void tcLuaTextFrame::Release(tsImpl* pImpl) { delete pImpl; }
 
 const wchar_t* tcLuaTextFrame::Keep(const char* sUTF8, size_t nLen)
 {
@@ -821,7 +796,7 @@ const wchar_t* tcLuaTextFrame::Keep(const char* sUTF8, size_t nLen)
     // Text ends at an embedded zero byte, as the zero-terminated data it is.
     if (sUTF8 && nLen && !tUTF8AppendTo(std::string(sUTF8, nLen).c_str(), s))
         s.clear();
-    tcLuaTextFrame* pFrame = g_pTextFrame;
+    tcLuaTextFrame* pFrame = s_pCurrent;
     if (!pFrame)
     {
         thread_local std::wstring s_sLoose;
