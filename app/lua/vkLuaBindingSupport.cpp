@@ -26,7 +26,6 @@ struct tcLuaTextFrame::tsImpl
 
 namespace
 {
-thread_local tcLuaTextFrame* g_pTextFrame = nullptr;
 
 void tPushStateCache(lua_State* L);
 
@@ -100,8 +99,6 @@ const char g_CacheKey = 0;
 // The table of held nodes, where the deletion hook finds a node's userdata.
 const char g_NodeHeldKey = 0;
 
-thread_local lua_State* t_pCacheState = nullptr;
-thread_local tsLuaStateCache* t_pCache = nullptr;
 
 // The state's cache on top of the stack (made on first use).
 void tPushStateCache(lua_State* L)
@@ -118,14 +115,19 @@ void tPushStateCache(lua_State* L)
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-tsLuaStateCache* tStateCache(lua_State* L)
+tsLuaStateCache* tStateCacheOutside(lua_State* L)
 {
-    if (t_pCacheState == L)
-        return t_pCache;
     tPushStateCache(L);
     tsLuaStateCache* p = static_cast<tsLuaStateCache*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     return p;
+}
+
+// Inside a guarded call, the cache its binding carries.
+inline tsLuaStateCache* tStateCache(lua_State* L)
+{
+    tsLuaStateCache* p = tcLuaCallCache::For(L);
+    return p ? p : tStateCacheOutside(L);
 }
 
 size_t tPassedSlot(const void* pMT, const char* sType)
@@ -179,23 +181,22 @@ bool tIsPlainName(lua_State* L, const char* sKey)
 // that no class holds are the library's.
 int tClassIndex(lua_State* L)
 {
-    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING && tIsPlainName(L, lua_tostring(L, 2)))
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING)
     {
         lua_getfenv(L, 1);
-        const bool bNoPeer = lua_rawequal(L, -1, TOLUA_NOPEER) != 0;
-        lua_pop(L, 1);
-        if (bNoPeer && lua_getmetatable(L, 1))
+        // stack: object, key, peer (the registry when there is none)
+        if (lua_rawequal(L, 3, TOLUA_NOPEER) && tIsPlainName(L, lua_tostring(L, 2)) && lua_getmetatable(L, 1))
         {
-            // stack: object, key, metatable
+            // stack: object, key, peer, metatable
             for (int nDepth = 0; nDepth < 32; ++nDepth)
             {
                 lua_pushvalue(L, 2);
-                lua_rawget(L, 3);
-                if (!lua_isnil(L, -1))
+                lua_rawget(L, 4);
+                if (lua_type(L, -1) != LUA_TNIL)
                     return 1;
                 lua_pop(L, 1);
                 lua_pushvalue(L, lua_upvalueindex(1));
-                lua_rawget(L, 3);
+                lua_rawget(L, 4);
                 bool bVariable = false;
                 if (lua_istable(L, -1))
                 {
@@ -205,12 +206,12 @@ int tClassIndex(lua_State* L)
                     lua_pop(L, 1);
                 }
                 lua_pop(L, 1);
-                if (bVariable || !lua_getmetatable(L, 3))
+                if (bVariable || !lua_getmetatable(L, 4))
                     break;
-                lua_replace(L, 3);
+                lua_replace(L, 4);
             }
-            lua_settop(L, 2);
         }
+        lua_settop(L, 2);
     }
     return g_fnLibraryIndex.load(std::memory_order_relaxed)(L);
 }
@@ -315,6 +316,400 @@ void tSpeedUpIndex(lua_State* L)
     lua_rawset(L, -3);
 }
 
+// Direct method look-up ------------------------------------------------------
+//
+// A class metatable whose __index is the metatable itself lets Lua find a
+// method without calling C at all. For an object that is what the library
+// answers too, as long as no class up the chain has variables or positions
+// (which need the object) and no object of the chain has a peer table
+// (looked at before the methods). A look-up that no class of the chain
+// answers ends at the common class, whose __index then gives nil. The first
+// peer a script makes turns every such metatable back. (A class table below
+// the chain finds its bases' functions the same way; the API has no class
+// variables that its look-up would pass over.)
+
+// Registry keys: the table of direct metatables (metatable -> true), and
+// the mark that a peer was seen (no more direct metatables in this state).
+const char g_DirectKey = 0;
+const char g_DirectOffKey = 0;
+
+bool tIsDirectOff(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectOffKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool bOff = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return bOff;
+}
+
+// The table of direct metatables on top (made on first use).
+void tPushDirect(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Every direct metatable gets tClassIndex back, for good.
+void tDirectOffAll(lua_State* L)
+{
+    const int nTop = lua_gettop(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectOffKey));
+    lua_pushboolean(L, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    tPushDirect(L);
+    const int nDirect = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, nDirect))
+    {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "__index");
+        lua_pushliteral(L, ".get");
+        lua_pushcclosure(L, &tClassIndex, 1);
+        lua_rawset(L, -3);
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectKey));
+    lua_newtable(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_settop(L, nTop);
+}
+
+// True when the object at nIndex is a userdata with a peer table.
+bool tHasPeer(lua_State* L, int nIndex)
+{
+    if (lua_type(L, nIndex) != LUA_TUSERDATA)
+        return false;
+    lua_getfenv(L, nIndex);
+    const bool bPeer = !lua_rawequal(L, -1, TOLUA_NOPEER) && !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return bPeer;
+}
+
+// Calls upvalue 1 with the arguments, as the library's own function would
+// have been called, and keeps its results.
+int tCallWrapped(lua_State* L)
+{
+    const int nArgs = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 1; i <= nArgs; ++i)
+        lua_pushvalue(L, i);
+    lua_call(L, nArgs, LUA_MULTRET);
+    return lua_gettop(L) - nArgs;
+}
+
+// __newindex of a direct metatable: the library's, after which a peer the
+// assignment made turns the direct look-up off.
+int tDirectNewIndex(lua_State* L)
+{
+    const int nResults = tCallWrapped(L);
+    if (tHasPeer(L, 1) && !tIsDirectOff(L))
+        tDirectOffAll(L);
+    return nResults;
+}
+
+// tolua.setpeer and tolua.inherit: the library's, then no more direct look-up.
+int tDirectOffAfter(lua_State* L)
+{
+    const int nResults = tCallWrapped(L);
+    tDirectOffAll(L);
+    return nResults;
+}
+
+// __index of the common class: nil for a direct metatable's look-up that
+// none of its chain answered, the library's answer otherwise.
+int tCommonIndex(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TTABLE)
+    {
+        tPushDirect(L);
+        lua_pushvalue(L, 1);
+        lua_rawget(L, -2);
+        const bool bDirect = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 2);
+        if (bDirect)
+        {
+            lua_pushnil(L);
+            return 1;
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// True when the table at nIndex has no entry under the name, or an empty
+// table there.
+bool tHasNoEntries(lua_State* L, int nIndex, const char* sName)
+{
+    lua_pushstring(L, sName);
+    lua_rawget(L, nIndex);
+    bool bNone = lua_isnil(L, -1);
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        bNone = lua_next(L, -2) == 0;
+        if (!bNone)
+            lua_pop(L, 2);
+    }
+    lua_pop(L, 1);
+    return bNone;
+}
+
+// Wraps a function field of the table at nIndex in fn (upvalue 1: the old
+// function); false when the field is not a C function.
+bool tWrapField(lua_State* L, int nIndex, const char* sName, lua_CFunction fn)
+{
+    lua_pushstring(L, sName);
+    lua_rawget(L, nIndex);
+    if (!lua_iscfunction(L, -1))
+    {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushcclosure(L, fn, 1);
+    lua_pushstring(L, sName);
+    lua_insert(L, -2);
+    lua_rawset(L, nIndex);
+    return true;
+}
+
+// Makes the metatable on top and its chain direct, when that answers as
+// the library does (see above).
+void tTryDirect(lua_State* L)
+{
+    if (tIsDirectOff(L))
+        return;
+    const int nTop = lua_gettop(L);
+    const int nMT = nTop;
+    luaL_getmetatable(L, "tolua_commonclass");
+    const int nCommon = nTop + 1;
+    tPushDirect(L);
+    const int nDirect = nTop + 2;
+    lua_newtable(L);
+    const int nChain = nTop + 3;
+    bool bOk = lua_istable(L, nCommon);
+    // The chain, up to the common class.
+    lua_pushvalue(L, nMT);
+    for (int nDepth = 0; bOk; ++nDepth)
+    {
+        const int nX = lua_gettop(L);
+        if (nDepth == 32 || !lua_istable(L, nX))
+        {
+            bOk = false;
+            break;
+        }
+        if (lua_rawequal(L, nX, nCommon))
+            break;
+        lua_pushvalue(L, nX);
+        lua_rawget(L, nDirect);
+        const bool bAlready = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (!bAlready)
+        {
+            lua_pushliteral(L, "__index");
+            lua_rawget(L, nX);
+            const bool bFunction = lua_iscfunction(L, -1) != 0;
+            lua_pop(L, 1);
+            lua_pushliteral(L, "__newindex");
+            lua_rawget(L, nX);
+            const bool bNewIndex = lua_iscfunction(L, -1) != 0;
+            lua_pop(L, 1);
+            bOk = bFunction && bNewIndex && tHasNoEntries(L, nX, ".get") && tHasNoEntries(L, nX, ".geti") &&
+                  tHasNoEntries(L, nX, ".seti");
+            if (!bOk)
+                break;
+            // No peer among the objects Lua holds already.
+            lua_pushliteral(L, "tolua_ubox");
+            lua_rawget(L, nX);
+            if (lua_istable(L, -1))
+            {
+                const int nUbox = lua_gettop(L);
+                lua_pushnil(L);
+                while (bOk && lua_next(L, nUbox))
+                {
+                    bOk = !tHasPeer(L, -1);
+                    lua_pop(L, 1);
+                }
+                if (!bOk)
+                    lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+            lua_pushvalue(L, nX);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, nChain);
+        }
+        if (!lua_getmetatable(L, nX))
+            bOk = false;
+        lua_remove(L, nX);
+    }
+    if (bOk)
+    {
+        // The common class ends every direct look-up.
+        lua_pushliteral(L, "__index");
+        lua_rawget(L, nCommon);
+        const bool bWrapped = lua_tocfunction(L, -1) == &tCommonIndex;
+        lua_pop(L, 1);
+        if (!bWrapped && !tWrapField(L, nCommon, "__index", &tCommonIndex))
+            bOk = false;
+    }
+    if (bOk)
+    {
+        lua_getglobal(L, "tolua");
+        if (lua_istable(L, -1))
+        {
+            const int nTolua = lua_gettop(L);
+            for (const char* sName : {"setpeer", "inherit"})
+            {
+                lua_pushstring(L, sName);
+                lua_rawget(L, nTolua);
+                const bool bWrapped = lua_tocfunction(L, -1) == &tDirectOffAfter;
+                lua_pop(L, 1);
+                if (!bWrapped)
+                    tWrapField(L, nTolua, sName, &tDirectOffAfter);
+            }
+        }
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        while (lua_next(L, nChain))
+        {
+            lua_pop(L, 1);
+            const int nX = lua_gettop(L);
+            tWrapField(L, nX, "__newindex", &tDirectNewIndex);
+            lua_pushliteral(L, "__index");
+            lua_pushvalue(L, nX);
+            lua_rawset(L, nX);
+            lua_pushvalue(L, nX);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, nDirect);
+        }
+    }
+    lua_settop(L, nTop);
+}
+
+// Finalizers set aside -------------------------------------------------------
+//
+// Lua finalizes every userdata whose metatable has __gc when it lets go of
+// it, and frees it one cycle later. The class finalizer does something only
+// for objects registered for collection; while none is registered, a pushed
+// class's metatable does without it. The first registration puts every
+// finalizer back, for good.
+
+// Registry keys: the table of metatables without their finalizer
+// (metatable -> finalizer), and the mark that one was put back.
+const char g_GCAsideKey = 0;
+const char g_GCBackKey = 0;
+
+bool tIsGCBack(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&g_GCBackKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool bBack = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return bBack;
+}
+
+void tPutGCBack(lua_State* L)
+{
+    if (tIsGCBack(L))
+        return;
+    const int nTop = lua_gettop(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_GCBackKey));
+    lua_pushboolean(L, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_GCAsideKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+    {
+        const int nAside = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, nAside))
+        {
+            // stack: ..., metatable, finalizer
+            lua_pushliteral(L, "__gc");
+            lua_insert(L, -2);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(&g_GCAsideKey));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_settop(L, nTop);
+}
+
+// tolua.takeownership: every finalizer back, then the library's.
+int tGCBackBefore(lua_State* L)
+{
+    tPutGCBack(L);
+    return tCallWrapped(L);
+}
+
+// Sets aside the class finalizer of the metatable on top, while no object
+// is registered for collection.
+void tSetGCAside(lua_State* L)
+{
+    if (tIsGCBack(L))
+        return;
+    const int nTop = lua_gettop(L);
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, nTop);
+    lua_pushlightuserdata(L, const_cast<char*>(&g_ClassGCKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool bAside = lua_isfunction(L, -1) && lua_rawequal(L, -1, -2);
+    lua_pop(L, 1);
+    // stack: metatable, finalizer
+    if (bAside)
+    {
+        lua_pushliteral(L, "tolua_gc");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        lua_pushnil(L);
+        bAside = lua_istable(L, -2) && lua_next(L, -2) == 0;
+        lua_settop(L, nTop + 1);
+    }
+    if (bAside)
+    {
+        lua_pushlightuserdata(L, const_cast<char*>(&g_GCAsideKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (!lua_istable(L, -1))
+        {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushlightuserdata(L, const_cast<char*>(&g_GCAsideKey));
+            lua_pushvalue(L, -2);
+            lua_rawset(L, LUA_REGISTRYINDEX);
+            // Registrations the library makes on a script's behalf.
+            lua_getglobal(L, "tolua");
+            if (lua_istable(L, -1))
+                tWrapField(L, lua_gettop(L), "takeownership", &tGCBackBefore);
+            lua_pop(L, 1);
+        }
+        lua_pushvalue(L, nTop);
+        lua_pushvalue(L, nTop + 1);
+        lua_rawset(L, -3);
+        lua_pushliteral(L, "__gc");
+        lua_pushnil(L);
+        lua_rawset(L, nTop);
+    }
+    lua_settop(L, nTop);
+}
+}
+
+int tLuaRegisterGC(lua_State* L, int nIndex)
+{
+    if (nIndex < 0 && nIndex > LUA_REGISTRYINDEX)
+        nIndex = lua_gettop(L) + nIndex + 1;
+    tPutGCBack(L);
+    return (tolua_register_gc)(L, nIndex);
+}
+
+namespace
+{
 // The cached metatable and held table of a type, or null for a type that
 // is not registered (or has too long a name to be kept).
 const tsLuaStateCache::tsPushed* tPushedType(lua_State* L, const char* sType)
@@ -339,6 +734,8 @@ const tsLuaStateCache::tsPushed* tPushedType(lua_State* L, const char* sType)
         }
         tSpeedUpIndex(L);
         tSpeedUpGC(L);
+        tSetGCAside(L);
+        tTryDirect(L);
         // Where tolua++ keeps the type's held objects.
         lua_pushliteral(L, "tolua_ubox");
         lua_rawget(L, -2);
@@ -369,23 +766,6 @@ const tsLuaStateCache::tsPushed* tPushedType(lua_State* L, const char* sType)
 }
 }
 
-tcLuaCallCache::tcLuaCallCache(lua_State* L) : m_pOuterState(t_pCacheState), m_pOuterCache(t_pCache)
-{
-    // Null for the variable getters, which tolua++ registers without
-    // upvalues.
-    if (void* p = lua_touserdata(L, lua_upvalueindex(1)))
-    {
-        t_pCacheState = L;
-        t_pCache = static_cast<tsLuaStateCache*>(p);
-    }
-}
-
-tcLuaCallCache::~tcLuaCallCache()
-{
-    t_pCacheState = m_pOuterState;
-    t_pCache = m_pOuterCache;
-}
-
 int tLuaIsUserType(lua_State* L, int nIndex, const char* sType, int nDef, tolua_Error* pErr)
 {
     // Only a userdata's answer depends on its metatable alone; nil, tables
@@ -408,13 +788,7 @@ int tLuaIsUserType(lua_State* L, int nIndex, const char* sType, int nDef, tolua_
     return nPassed;
 }
 
-tcLuaTextFrame::tcLuaTextFrame() : m_pOuter(g_pTextFrame) { g_pTextFrame = this; }
-
-tcLuaTextFrame::~tcLuaTextFrame()
-{
-    g_pTextFrame = m_pOuter;
-    delete m_pImpl;
-}
+void tcLuaTextFrame::Release(tsImpl* pImpl) { delete pImpl; }
 
 const wchar_t* tcLuaTextFrame::Keep(const char* sUTF8, size_t nLen)
 {
@@ -422,7 +796,7 @@ const wchar_t* tcLuaTextFrame::Keep(const char* sUTF8, size_t nLen)
     // Text ends at an embedded zero byte, as the zero-terminated data it is.
     if (sUTF8 && nLen && !tUTF8AppendTo(std::string(sUTF8, nLen).c_str(), s))
         s.clear();
-    tcLuaTextFrame* pFrame = g_pTextFrame;
+    tcLuaTextFrame* pFrame = s_pCurrent;
     if (!pFrame)
     {
         thread_local std::wstring s_sLoose;

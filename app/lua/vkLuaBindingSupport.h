@@ -22,8 +22,13 @@ extern "C" {
 class tcLuaTextFrame
 {
 public:
-    tcLuaTextFrame();
-    ~tcLuaTextFrame();
+    tcLuaTextFrame() : m_pOuter(s_pCurrent) { s_pCurrent = this; }
+    ~tcLuaTextFrame()
+    {
+        s_pCurrent = m_pOuter;
+        if (m_pImpl)
+            Release(m_pImpl);
+    }
     tcLuaTextFrame(const tcLuaTextFrame&) = delete;
     tcLuaTextFrame& operator=(const tcLuaTextFrame&) = delete;
 
@@ -32,6 +37,10 @@ public:
 
 private:
     struct tsImpl;
+    static void Release(tsImpl* pImpl);
+    // The thread's innermost frame; inline, so that a call sets it without
+    // a call of its own.
+    static inline thread_local tcLuaTextFrame* s_pCurrent = nullptr;
     tsImpl* m_pImpl = nullptr;
     tcLuaTextFrame* m_pOuter;
 };
@@ -98,12 +107,30 @@ struct tsLuaStateCache;
 class tcLuaCallCache
 {
 public:
-    explicit tcLuaCallCache(lua_State* L);
-    ~tcLuaCallCache();
+    explicit tcLuaCallCache(lua_State* L) : m_pOuterState(s_pState), m_pOuterCache(s_pCache)
+    {
+        // Null for the variable getters, which tolua++ registers without
+        // upvalues.
+        if (void* p = lua_touserdata(L, lua_upvalueindex(1)))
+        {
+            s_pState = L;
+            s_pCache = static_cast<tsLuaStateCache*>(p);
+        }
+    }
+    ~tcLuaCallCache()
+    {
+        s_pState = m_pOuterState;
+        s_pCache = m_pOuterCache;
+    }
     tcLuaCallCache(const tcLuaCallCache&) = delete;
     tcLuaCallCache& operator=(const tcLuaCallCache&) = delete;
 
+    // The cache of the state whose binding runs on this thread (or null).
+    static tsLuaStateCache* For(lua_State* L) { return s_pState == L ? s_pCache : nullptr; }
+
 private:
+    static inline thread_local lua_State* s_pState = nullptr;
+    static inline thread_local tsLuaStateCache* s_pCache = nullptr;
     lua_State* m_pOuterState;
     tsLuaStateCache* m_pOuterCache;
 };
@@ -143,6 +170,11 @@ template <lua_CFunction F> int tLuaGuarded(lua_State* L)
     }
     return tLuaRaiseCaught(L, out);
 }
+
+// tolua_register_gc, after which every class finalizer is in place (they
+// are set aside while no object is registered for collection).
+int tLuaRegisterGC(lua_State* L, int nIndex);
+#define tolua_register_gc(L, n) tLuaRegisterGC(L, n)
 
 // Registers a guarded binding (see tLuaGuarded).
 void tLuaGuardedFunction(lua_State* L, const char* sName, lua_CFunction fnGuarded);

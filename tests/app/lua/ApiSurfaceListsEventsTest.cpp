@@ -13,6 +13,7 @@
 #include "model/vkNode.h"
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
+#include "model/vkTextNode.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaBinding.h"
 #include "scripting/vkLuaCurrent.h"
@@ -479,6 +480,47 @@ TEST(LuaOwnership, ANodeThatReachedLuaByTheLibrarysOwnPushIsEmptiedWhenDestroyed
     delete pNode;
     qtest::ExpectLuaCases(L, {{"return bare:GetID()", "error: invalid 'self' in function 'GetID'"}});
     qtest::RunLua(L, "bare = nil collectgarbage()");
+}
+
+// A class whose methods Lua finds in the class table itself answers as the
+// library does: methods a script adds or replaces there, names no class
+// holds, and fields a script stores on one object, which come before the
+// methods from then on.
+TEST(LuaBindingCaches, MethodsFoundWithoutTheLibraryAnswerAsItDoes)
+{
+    qtest::tcApiState state;
+    lua_State* L = state.L;
+    tcEntry node, other;
+    tcText text(L"abc", 3);
+    node.AddChildLast(&text);
+    tSetGlobal(L, "node", &node, "tcNode");
+    tSetGlobal(L, "other", &other, "tcNode");
+    qtest::ExpectLuaCases(L, {
+        {"return node:GetNumChildren(), node:GetChild(0):GetParent() == node, node.NoSuchMethod, node[1]",
+         "1,true,nil,nil"},
+        {"function tcNode:Twice() return 2 * self:GetNumChildren() end return node:Twice(), other:Twice()", "2,0"},
+        {"local f = tcNode.GetNumChildren tcNode.GetNumChildren = function() return 99 end "
+         "local n = node:GetNumChildren() tcNode.GetNumChildren = f return n, node:GetNumChildren()",
+         "99,1"},
+        {"return node:NoSuchMethod()", "error: [string \"snippet\"]:1: attempt to call method 'NoSuchMethod' (a nil value)"},
+        {"node.Extra = 5 node.GetNumChildren = function() return 'own' end "
+         "return node.Extra, node:GetNumChildren(), other.Extra, other:GetNumChildren()",
+         "5,own,nil,0"},
+        {"return node:GetChild(0):GetParent() == node, other:Twice()", "true,0"},
+    });
+    // Objects Lua lets go of before any is registered for collection are
+    // left alone; one registered later is collected all the same.
+    qtest::ExpectLuaCases(L, {
+        {"do local t = tcText:new('x', 1) other:AddChildLast(t) end collectgarbage() collectgarbage() "
+         "return other:GetNumChildren()",
+         "1"},
+        {"local x = other:GetChild(0) x:RemoveNode() x:delete() return other:GetNumChildren()", "0"},
+        {"do local t = tcText:new('y', 1) other:AddChildLast(t) tolua.takeownership(t) end "
+         "collectgarbage() collectgarbage() return other:GetNumChildren()",
+         "0"},
+    });
+    node.RemoveChild(&text);
+    qtest::RunLua(L, "node = nil other = nil collectgarbage()");
 }
 
 // The calls remember type checks, metatables and method look-ups; what they
