@@ -333,14 +333,24 @@ void tSpeedUpIndex(lua_State* L)
 const char g_DirectKey = 0;
 const char g_DirectOffKey = 0;
 
-bool tIsDirectOff(lua_State* L)
+// The registry's flag under a key's address, and setting it.
+bool tRegistryFlag(lua_State* L, const char* pKey)
 {
-    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectOffKey));
+    lua_pushlightuserdata(L, const_cast<char*>(pKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
-    const bool bOff = lua_toboolean(L, -1) != 0;
+    const bool bSet = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
-    return bOff;
+    return bSet;
 }
+
+void tSetRegistryFlag(lua_State* L, const char* pKey)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(pKey));
+    lua_pushboolean(L, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+bool tIsDirectOff(lua_State* L) { return tRegistryFlag(L, &g_DirectOffKey); }
 
 // The table of direct metatables on top (made on first use).
 void tPushDirect(lua_State* L)
@@ -360,9 +370,7 @@ void tPushDirect(lua_State* L)
 void tDirectOffAll(lua_State* L)
 {
     const int nTop = lua_gettop(L);
-    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectOffKey));
-    lua_pushboolean(L, 1);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    tSetRegistryFlag(L, &g_DirectOffKey);
     tPushDirect(L);
     const int nDirect = lua_gettop(L);
     lua_pushnil(L);
@@ -606,23 +614,14 @@ void tTryDirect(lua_State* L)
 const char g_GCAsideKey = 0;
 const char g_GCBackKey = 0;
 
-bool tIsGCBack(lua_State* L)
-{
-    lua_pushlightuserdata(L, const_cast<char*>(&g_GCBackKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    const bool bBack = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    return bBack;
-}
+bool tIsGCBack(lua_State* L) { return tRegistryFlag(L, &g_GCBackKey); }
 
 void tPutGCBack(lua_State* L)
 {
     if (tIsGCBack(L))
         return;
     const int nTop = lua_gettop(L);
-    lua_pushlightuserdata(L, const_cast<char*>(&g_GCBackKey));
-    lua_pushboolean(L, 1);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    tSetRegistryFlag(L, &g_GCBackKey);
     lua_pushlightuserdata(L, const_cast<char*>(&g_GCAsideKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
