@@ -333,6 +333,28 @@ void tSpeedUpIndex(lua_State* L)
 const char g_DirectKey = 0;
 const char g_DirectOffKey = 0;
 
+// The registry's table under a key's address on top, made on first use
+// (with sMode as its __mode when given).
+void tPushRegistryTable(lua_State* L, const char* pKey, const char* sMode = nullptr)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(pKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    if (sMode)
+    {
+        lua_newtable(L);
+        lua_pushstring(L, sMode);
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(pKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 // The registry's flag under a key's address, and setting it.
 bool tRegistryFlag(lua_State* L, const char* pKey)
 {
@@ -353,18 +375,7 @@ void tSetRegistryFlag(lua_State* L, const char* pKey)
 bool tIsDirectOff(lua_State* L) { return tRegistryFlag(L, &g_DirectOffKey); }
 
 // The table of direct metatables on top (made on first use).
-void tPushDirect(lua_State* L)
-{
-    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushlightuserdata(L, const_cast<char*>(&g_DirectKey));
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-}
+void tPushDirect(lua_State* L) { tPushRegistryTable(L, &g_DirectKey); }
 
 // Every direct metatable gets tClassIndex back, for good.
 void tDirectOffAll(lua_State* L)
@@ -959,22 +970,7 @@ std::unordered_set<const void*>& tOwned()
 }
 
 // The weak table on top of the stack (made on first use).
-void tPushRefs(lua_State* L)
-{
-    lua_pushlightuserdata(L, const_cast<char*>(&g_RefsKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushstring(L, "v");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushlightuserdata(L, const_cast<char*>(&g_RefsKey));
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-}
+void tPushRefs(lua_State* L) { tPushRegistryTable(L, &g_RefsKey, "v"); }
 
 // Takes the entry of the address out of the table at the index.
 void tClearEntry(lua_State* L, int nTable, const void* pObject)
