@@ -97,16 +97,7 @@ void tcFilterParserStartTest::Update(tcFilterParser& filter)
 
 bool tcFilterParserStartTest::PassNodes(tcFilterParser& filter, tcNode* pNode, std::vector<tcNode*>& apNodes)
 {
-    Update(filter);
-    if (!m_bRestricted)
-        return filter.PassNodes(pNode, apNodes);
-    const size_t nBefore = apNodes.size();
-    const tcElement* const* pBegin = m_apStarts.data();
-    const tcElement* const* pEnd = pBegin + m_apStarts.size();
-    tFilterVisitSubtree(pNode, [&](tcNode* p) {
-        if (std::find(pBegin, pEnd, p->GetElement()) != pEnd && filter.NodeMatch(p))
-            apNodes.push_back(p);
-        return true;
-    });
-    return apNodes.size() > nBefore;
+    // Without a rule to record, the walk asks NodeMatch alone.
+    tsParseMatchInfo unused;
+    return PassMatches(filter, nullptr, pNode, apNodes, unused, [](tcNode*, tsParseMatchInfo*) {});
 }
