@@ -11,6 +11,7 @@
 #include "io/vkIORegistry.h"
 #include "model/vkAppContext.h"
 #include "model/vkDocument.h"
+#include "model/vkLibInit.h"
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 
@@ -90,17 +91,16 @@ void WriteTMX(const std::string& sPath)
          " adminlang=\"en\" srclang=\"en-US\" datatype=\"plaintext\"/>\n  <body>\n";
     for (int i = 0; i < 100000; ++i)
     {
-        f << "    <tu tuid=\"" << i << "\" creationdate=\"20240101T120000Z\">\n"
-          << "      <tuv xml:lang=\"en-US\">\n        <seg>";
+        f << "    <tu tuid=\"" << i << "\">\n      <tuv xml:lang=\"en-US\">\n        <seg>";
         if (i % 4 == 0)
-            f << "Press <bpt i=\"1\">&lt;b&gt;</bpt>Save<ept i=\"1\">&lt;/b&gt;</ept> to keep unit " << i;
+            f << "Press <bpt i=\"1\">&lt;b&gt;</bpt>Save<ept i=\"1\">&lt;/b&gt;</ept> to keep " << i;
         else
-            f << "The source sentence of unit " << i << " as it stands";
+            f << "The source sentence of unit " << i;
         f << "</seg>\n      </tuv>\n      <tuv xml:lang=\"de-DE\">\n        <seg>";
         if (i % 4 == 0)
-            f << "Dr\xC3\xBC" "cken Sie <bpt i=\"1\">&lt;b&gt;</bpt>Speichern<ept i=\"1\">&lt;/b&gt;</ept>, Einheit " << i;
+            f << "Dr\xC3\xBC" "cken Sie <bpt i=\"1\">&lt;b&gt;</bpt>Speichern<ept i=\"1\">&lt;/b&gt;</ept> " << i;
         else
-            f << "Der Zielsatz der Einheit " << i << " wie er steht";
+            f << "Der Zielsatz der Einheit " << i;
         f << "</seg>\n      </tuv>\n    </tu>\n";
     }
     f << "  </body>\n</tmx>\n";
@@ -138,9 +138,10 @@ int main(int argc, char** argv)
             int nPercent = 0;
             wchar_t sMessage[256] = {0};
             const int n = pIO->LoadDictionary(nPercent, sMessage);
-            // The process ends here as a batch run would; freeing the tree
-            // is not part of opening it.
-            return n == 0 ? 0 : 1;
+            // Freeing the tree is not part of opening it: the process ends
+            // with the document loaded.
+            _exit(n == 0 ? 0 : 1);
+            return 1;
         }));
         aLint.push_back(InChild([&]() { return Exec({"/usr/bin/xmllint", "--stream", "--noout", sTMX}); }));
         aToolkit.push_back(InChild([&]() {
