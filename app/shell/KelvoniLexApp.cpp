@@ -55,6 +55,7 @@
 #include "services/vkSearchMatches.h"
 #include "services/vkUsageLog.h"
 #include "services/vkVersionCheck.h"
+#include "users/vkUserPasswordKey.h"
 #include "selftest/vkStressTestSystem.h"
 
 #include <wx/datetime.h>
@@ -280,6 +281,8 @@ bool KelvoniLexApp::OnInit()
         vkLog(L"argv[%d]=%s", i, tMaskDocumentName(aArgs.back().ToStdWstring()).c_str());
     }
     tLogBanner();
+    // Before any document can be opened, and after the log exists.
+    tLoadUserPasswordKey();
 
     // 17
     const wxString sLockName = tGetAppProperties()->GetString(L"", L"BlockInstaller", wxString());
