@@ -557,6 +557,8 @@ bool KelvoniLexApp::OnInit()
         tcDebugInfo di("LuaArg");
         vkLogN(L"ArgLuaExec:%s{", sScript.wc_str());
         wxString sError;
+        // Nothing lies below the script: it may open and close documents.
+        tcLuaTopLevelRun topLevel;
         tLuaExecuteScriptFromFile(sScript, sError, "main", 0);
         vkLog(L"}end-script");
     }
@@ -580,6 +582,18 @@ bool KelvoniLexApp::OnInit()
             }
         }
         vkLog(L"}");
+    }
+
+    // A script above may have closed the program: the frame is gone or
+    // waits to be deleted, and no main loop must wait for it.
+    if (m_pFrame && (!tFrameWindow() || IsScheduledForDestruction(m_pFrame)))
+    {
+        vkLog(L"<App:ClosedByScript>");
+        if (tFrameWindow())
+            DeletePendingObjects();
+        m_pFrame = nullptr;
+        m_bExitAfterInit = true;
+        return true;
     }
 
     // 54: the frame goes and the shut-down runs as after a close, so that
