@@ -125,6 +125,8 @@ void tLuaStressTestsAddProgrammedAction(unsigned int nAtMs, std::wstring& sActio
 tcLanguage* tLuaFrame_GetSelectedSection(CFrameWindow* self);
 tcLanguage* tLuaFrame_GetCurrentLanguage(CFrameWindow* self);
 CSection* tLuaFrame_GetLanguageWindow(CFrameWindow* self, tcLanguage* pLanguage);
+// Queues the menu command to the section window while the frame lists it.
+void tLuaPostSectionCommand(int nID, CSection* pWindow);
 void tLuaFrame_OpenDocument(CFrameWindow* self, const wchar_t* sName, bool bNoUserInteraction, bool bUpdateRecent);
 bool tLuaFrame_TryCloseCurrentDocument(CFrameWindow* self);
 bool tLuaFrame_CloseApplication(CFrameWindow* self);
