@@ -7,6 +7,8 @@
 #include "shell/vkWindowList.h"
 
 #include "commands/vkCommandBindings.h"
+#include "commands/vkController.h"
+#include "commands/vkSectionHandlers.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -189,6 +191,11 @@ void CFrameWindow::InitMenus()
     // ---- View ----
     m_pViewMenu = new wxMenu;
     wxMenu* pView = m_pViewMenu;
+    AddKeyCheck(pView, 26058, "MENU_VIEW_LINKEDVIEW", g_bLinkedView);
+    AppendCheckItem(pView, 26059, T("Bilingual Linked View (TE)"),
+                    T("Toggle TE Linked View (in Bilingual View, show entries on other side with Translation "
+                      "Equivalent that matches lemma sign of current entry)"));
+    pView->Check(26059, g_bLinkedViewTE);
     AddKeyCheck(pView, 26061, "MENU_VIEW_FANOUTS", false);
     {
         const wchar_t* sXML = T("Toggle XML view");
@@ -205,8 +212,16 @@ void CFrameWindow::InitMenus()
                     wxString(T("MENU_VIEW_HTMLPROVIDER_WX")));
     AppendCheckItem(m_pHtmlEngineMenu, 26066, "wxWebView [WebKit] [recommended default]",
                     "wxWebView [WebKit] [recommended default]");
+    {
+        const wchar_t* sIE = T("MENU_VIEW_HTMLPROVIDER_IE");
+        AppendCheckItem(m_pHtmlEngineMenu, 26067, sIE, sIE);
+    }
+    // A stored 1 runs the web engine too; its own item shows that choice.
+    const long nStoredEngine =
+        g_pConfig ? g_pConfig->ReadLong(L"/WebLayoutEngine/SelectedBrowserComponent", g_nHTMLProvider) : g_nHTMLProvider;
     m_pHtmlEngineMenu->Check(26065, g_nHTMLProvider == 0);
-    m_pHtmlEngineMenu->Check(26066, g_nHTMLProvider == 2);
+    m_pHtmlEngineMenu->Check(26066, g_nHTMLProvider == 2 && nStoredEngine != 1);
+    m_pHtmlEngineMenu->Check(26067, g_nHTMLProvider == 2 && nStoredEngine == 1);
     pView->Append(new wxMenuItem(pView, 26064, wxString(ProcessMenuString(T("MENU_VIEW_HTMLPROVIDER"))),
                                  wxString(Help("MENU_VIEW_HTMLPROVIDER")), wxITEM_NORMAL, m_pHtmlEngineMenu));
     pView->AppendSeparator();

@@ -4,6 +4,7 @@
 #include "section/Section.h"
 
 #include "commands/vkCommandSeams.h"
+#include "commands/vkController.h"
 #include "corpus/DlgCorpSearch.h"
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
@@ -306,10 +307,16 @@ void CSection::DoCommand2(int nID)
         Preview_Print();
         break;
     case 12306:
+        if (CController* pController = tController())
+            pController->Preview_SettingsDialog();
+        break;
     case 12310:
+        if (CController* pController = tController())
+            pController->TreeViewSettingsDialog();
+        break;
     case 12311:
-        // The controller's settings dialogs come with the controller.
-        tSectionSeam(this, "DoCommand2", nID);
+        if (CController* pController = tController())
+            pController->AttributesWindowSettingsDialog();
         break;
     case 26072:
         CommandUsage("cmd", "View_TreeView");

@@ -17,6 +17,7 @@
 #include "commands/vkController.h"
 #include "compare/vkCompareEngine.h"
 #include "corpus/CorpusManager.h"
+#include "corpus/CorpusSearchThread.h"
 #include "filters/vkSearchIndex.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -457,20 +458,20 @@ bool KelvoniLexApp::OnInit()
         return pFrame && pFrame->Save();
     };
 
-    // 40: the controller comes with the command layer; until then the user
-    // preference settings are declared here, as its initialisation does.
+    // 40
     vkLog(L"<App:Controller>");
     tDeclareStartupSettings(*pOptions);
-    if (CController* pController = tController())
-        pController->InitUserPreferenceProperties(*pOptions);
-    else
-        tInitUserPreferenceProperties(*pOptions);
+    m_pController = std::make_unique<CController>();
+    m_pController->Init(false);
+    m_pController->InitUserPreferenceProperties(*pOptions);
     // The statistics pages' sibling-pattern links reach the section windows
     // through it.
     tInstallStatsController();
     vkLog(L"<App:SetController>");
+    tSetController(m_pController.get());
 
-    // 41: the corpus search options come with the corpus tool.
+    // 41
+    tCorpusSearchSetupOptions();
 
     // 42
     tRestart(sw);
@@ -507,10 +508,12 @@ bool KelvoniLexApp::OnInit()
     // 47
     vkLog(L"<App:Frame>");
     tRestart(sw);
-    m_pFrame = new CFrameWindow(g_sAppName, wxPoint(geometry.x, geometry.y), wxSize(geometry.nWidth, geometry.nHeight));
+    auto* pFrame = new CFrameWindow(g_sAppName, wxPoint(geometry.x, geometry.y), wxSize(geometry.nWidth, geometry.nHeight));
+    m_pFrame = pFrame;
     tLogTime(L"InitTime[CreateFrame]:%dms", sw);
     vkLog(L"<App:ControllerFrameInit>");
     tRestart(sw);
+    m_pController->SetFrame(pFrame);
     tLogTime(L"InitTime[InitFrame]:%dms", sw);
     SetTopWindow(m_pFrame);
     vkLog(L"<App:FrameShow>");
@@ -664,10 +667,15 @@ void KelvoniLexApp::App_Cleanup()
     tcDebugContext ctx(L"App_Cleanup");
     vkLog(L"App_Cleanup");
     tDADoravisDone();
-    // The controller stops here once it is built.
     tGetUsageLog()->Log("fin");
     // A stress test's usage is not the user's: it is not sent.
     tGetUsageLog()->Done(!tStressTestsRunning());
+    if (m_pController)
+    {
+        tSetController(nullptr);
+        m_pController->Done();
+        m_pController.reset();
+    }
 }
 
 KelvoniLexApp::~KelvoniLexApp()

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class CController;
 class wxFrame;
 class wxLog;
 class wxSingleInstanceChecker;
@@ -55,6 +56,8 @@ public:
     std::unique_ptr<wxSingleInstanceChecker> m_pInstallerLock;
     // The main frame while it exists.
     wxFrame* m_pFrame = nullptr;
+    // The command controller from start-up to the shut-down's first block.
+    std::unique_ptr<CController> m_pController;
 
     // ---- Event filter, idle work, open-file requests, fault reports ----
     // (defined in vkAppEvents.cpp; low-power mode in vkAppEvents.h)

@@ -229,6 +229,20 @@ TEST(MenuFormat, OnlyTextsWithExactlyOneStringConversionAreUsed)
             << (c.sCatalogue ? tToUTF8(c.sCatalogue) : "null");
 }
 
+TEST_F(MenuBar, AStoredOlderEngineValueTicksItsOwnItemOnly)
+{
+    // The value 1 of older settings runs the web engine too.
+    const int64_t nEngine = g_nHTMLProvider;
+    g_nHTMLProvider = 2;
+    OpenFrame("[WebLayoutEngine]\nSelectedBrowserComponent=1\n");
+    g_nHTMLProvider = nEngine;
+    wxMenuBar* pBar = m_pFrame->GetMenuBar();
+    EXPECT_TRUE(pBar->IsChecked(26067));
+    EXPECT_FALSE(pBar->IsChecked(26066));
+    EXPECT_FALSE(pBar->IsChecked(26065));
+    EXPECT_EQ(Label(m_pFrame->m_pViewMenu, 26059), T("Bilingual Linked View (TE)"));
+}
+
 TEST_F(MenuBar, CheckItemsStartTickedFromTheirSettings)
 {
     const int64_t nEngine = g_nHTMLProvider;
@@ -244,8 +258,9 @@ TEST_F(MenuBar, CheckItemsStartTickedFromTheirSettings)
     {
         int nID;
         bool bTicked;
-    } aCases[] = {{26070, true},  {26068, false}, {26069, false}, {26066, true}, {26065, false},
-                  {26062, true},  {26106, true},  {26087, false}, {26207, false}, {26204, m_pFrame->m_bTabbedMode}};
+    } aCases[] = {{26070, true},  {26068, false}, {26069, false}, {26066, true},  {26065, false},
+                  {26067, false}, {26058, false}, {26059, false}, {26062, true},  {26106, true},
+                  {26087, false}, {26207, false}, {26204, m_pFrame->m_bTabbedMode}};
     for (const auto& c : aCases)
         EXPECT_EQ(pBar->IsChecked(c.nID), c.bTicked) << c.nID;
     tGetOptions()->SetProperty(tTYPE_BOOL, L"/UserInterface", L"TreeViewDragAndDrop", L"0");
