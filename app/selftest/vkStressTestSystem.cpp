@@ -401,5 +401,4 @@ void tInstallStressTestSystem()
         return true;
     };
     tInstallSelfTestEditActions();
-    tInstallSelfTestTools();
 }

@@ -449,10 +449,6 @@ bool KelvoniLexApp::OnInit()
     tServerManagerInit();
     g_pfServerStatusText = &GetDADoraviStatus;
     g_SectionPreviewSeams.fServerStatus = &tGetServerStatusInfoMap;
-    tServerGuiHooks().fSaveDocument = [] {
-        CFrameWindow* pFrame = tFrameWindow();
-        return pFrame && pFrame->Save();
-    };
 
     // 40: the controller comes with the command layer; until then the user
     // preference settings are declared here, as its initialisation does.
