@@ -11,6 +11,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "options/vkEntryHelpers.h"
+#include "options/vkFieldEditControl.h"
 #include "options/vkFieldLists.h"
 #include "options/vkModifyGate.h"
 #include "scripting/vkLuaExecute.h"

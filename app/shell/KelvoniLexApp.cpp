@@ -453,10 +453,6 @@ bool KelvoniLexApp::OnInit()
     tServerManagerInit();
     g_pfServerStatusText = &GetDADoraviStatus;
     g_SectionPreviewSeams.fServerStatus = &tGetServerStatusInfoMap;
-    tServerGuiHooks().fSaveDocument = [] {
-        CFrameWindow* pFrame = tFrameWindow();
-        return pFrame && pFrame->Save();
-    };
 
     // 40
     vkLog(L"<App:Controller>");
