@@ -317,6 +317,7 @@ const CTBXImporter::tsTag& CTBXImporter::Tag(const tXMLCh* localname)
 void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh* qname,
                                 const tcXMLAttributes& attrs)
 {
+    StorePendingText();
     if (++m_nElementsSinceCheck >= kCheckInterval)
         LoadCheck();
     if (!localname || !*localname)
@@ -360,6 +361,7 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
 
 void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh* qname)
 {
+    StorePendingText();
     if (!localname || !*localname)
         return;
     const tsTag& tag = Tag(qname && *qname ? qname : localname);
@@ -689,7 +691,8 @@ void CTBXImporter::characters(const tXMLCh* chars, size_t length)
         return;
     // Blank text is indentation, except between the pieces of mixed content
     // (an element already holding text), where it is part of the text.
-    if (bBlank && (m_pCurrentTextNode == m_pOpenTermNode || !HasTextChild(m_pCurrentTextNode)))
+    if (bBlank && (m_pCurrentTextNode == m_pOpenTermNode ||
+                   (m_pPendingTextNode != m_pCurrentTextNode && !HasTextChild(m_pCurrentTextNode))))
         return;
     std::wstring& s = m_sText;
     s.clear();
@@ -704,19 +707,38 @@ void CTBXImporter::characters(const tXMLCh* chars, size_t length)
                 r += c;
         s.swap(r);
     }
-    const unsigned nChildren = m_pCurrentTextNode->GetNumChildren();
-    tcNode* pLast = nChildren ? m_pCurrentTextNode->GetChild(static_cast<int>(nChildren - 1)) : nullptr;
+    // The parser hands text over in pieces (one per entity, per buffer);
+    // they are joined here and stored once, so a long text costs its
+    // length, not its square.
+    if (m_pPendingTextNode != m_pCurrentTextNode)
+        StorePendingText();
+    m_pPendingTextNode = m_pCurrentTextNode;
+    m_sPendingText += s;
+}
+
+void CTBXImporter::StorePendingText()
+{
+    tcNode* pNode = m_pPendingTextNode;
+    m_pPendingTextNode = nullptr;
+    if (!pNode || m_sPendingText.empty())
+    {
+        m_sPendingText.clear();
+        return;
+    }
+    const unsigned nChildren = pNode->GetNumChildren();
+    tcNode* pLast = nChildren ? pNode->GetChild(static_cast<int>(nChildren - 1)) : nullptr;
     if (pLast && pLast->GetClassType() == NODE_TEXTNODE)
     {
         tcText* pText = static_cast<tcText*>(pLast);
-        std::wstring sAll = pText->GetTextStr();
-        sAll += s;
-        pText->SetText(sAll.c_str());
-        return;
+        pText->SetText((pText->GetTextStr() + m_sPendingText).c_str());
     }
-    tcText* pText = static_cast<tcText*>(m_pDoc->AllocateTextNode());
-    pText->SetText(s.c_str());
-    m_pCurrentTextNode->AddChildLast(pText);
+    else
+    {
+        tcText* pText = static_cast<tcText*>(m_pDoc->AllocateTextNode());
+        pText->SetText(m_sPendingText.c_str());
+        pNode->AddChildLast(pText);
+    }
+    m_sPendingText.clear();
 }
 
 bool CTBXImporter::HasTextChild(tcNode* pNode)
@@ -1089,6 +1111,7 @@ std::wstring CTBXImporter::TakeLastTextChild(tcNode* pNode)
 
 void CTBXImporter::endDocument()
 {
+    StorePendingText();
     ++m_nStyleChanges;
     m_bEndProcessed = true;
     tcStopWatch watch;

@@ -132,6 +132,10 @@ private:
     void SplitTermNode();
     tcElement* LastStackElement() const;
     static bool HasTextChild(tcNode* pNode);
+    // Text read for a node and not yet stored in it.
+    void StorePendingText();
+    tcNode* m_pPendingTextNode = nullptr;
+    std::wstring m_sPendingText;
 };
 
 // Reads the TBX options into the importer.
