@@ -111,18 +111,11 @@ void tcExportTBX::WriteAttribute(tcNode* pNode, tcAttribute* pAttr)
     tcExportXML::WriteAttribute(pNode, pAttr);
 }
 
-void tcExportTBX::WriteNode(tcNode* pNode, bool bPreserve)
+bool tcExportTBX::WritesContentAsIs(tcNode* pNode, const tcElement*) const
 {
     // Mixed content (text with inline elements) is written as it stands:
     // a line break or indent added between its pieces would become text.
-    if (!bPreserve && pNode && pNode->GetElement() && IsMixedContent(pNode))
-    {
-        WriteIndent();
-        tcExportXML::WriteNode(pNode, true);
-        m_pStream->WriteChar('\n');
-        return;
-    }
-    tcExportXML::WriteNode(pNode, bPreserve);
+    return IsMixedContent(pNode);
 }
 
 bool tcExportTBX::IsMixedContent(tcNode* pNode)

@@ -62,8 +62,7 @@ public:
     // Section: the TBX tree built, written and removed; root: its first
     // section only; anything else as the base writes it.
     virtual void WriteNode(tcNode* pNode);
-    // Mixed content as it stands; everything else as the base writes it.
-    void WriteNode(tcNode* pNode, bool bPreserve) override;
+    using tcExportXML::WriteNode;
 
     // Copies the source subtree under the top of m_aParents.
     void RecursiveBuildTree(tcNode* pNode);
@@ -76,6 +75,7 @@ public:
 protected:
     bool HasInternalDTD() const override { return false; }
     bool OmitEmptyAttributeValues() const override { return true; }
+    bool WritesContentAsIs(tcNode* pNode, const tcElement* pElement) const override;
 
 private:
     // Builds and writes the tree of one section (null: a section-less
