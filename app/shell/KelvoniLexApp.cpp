@@ -55,6 +55,7 @@
 #include "services/vkSearchMatches.h"
 #include "services/vkUsageLog.h"
 #include "services/vkVersionCheck.h"
+#include "users/vkUserPasswordKey.h"
 #include "selftest/vkStressTestSystem.h"
 
 #include <wx/datetime.h>
@@ -281,6 +282,8 @@ bool KelvoniLexApp::OnInit()
         vkLog(L"argv[%d]=%s", i, tMaskDocumentName(aArgs.back().ToStdWstring()).c_str());
     }
     tLogBanner();
+    // Before any document can be opened, and after the log exists.
+    tLoadUserPasswordKey();
 
     // 17
     const wxString sLockName = tGetAppProperties()->GetString(L"", L"BlockInstaller", wxString());
@@ -558,6 +561,8 @@ bool KelvoniLexApp::OnInit()
         tcDebugInfo di("LuaArg");
         vkLogN(L"ArgLuaExec:%s{", sScript.wc_str());
         wxString sError;
+        // Nothing lies below the script: it may open and close documents.
+        tcLuaTopLevelRun topLevel;
         if (tLuaExecuteScriptFromFile(sScript, sError, "main", 0) != 0)
             ReportBatchFailure(wxString::Format(L"the script %s failed: %s", sScript, sError));
         vkLog(L"}end-script");
@@ -582,6 +587,18 @@ bool KelvoniLexApp::OnInit()
             }
         }
         vkLog(L"}");
+    }
+
+    // A script above may have closed the program: the frame is gone or
+    // waits to be deleted, and no main loop must wait for it.
+    if (m_pFrame && (!tFrameWindow() || IsScheduledForDestruction(m_pFrame)))
+    {
+        vkLog(L"<App:ClosedByScript>");
+        if (tFrameWindow())
+            DeletePendingObjects();
+        m_pFrame = nullptr;
+        m_bExitAfterInit = true;
+        return true;
     }
 
     // 54: the frame goes and the shut-down runs as after a close, so that
