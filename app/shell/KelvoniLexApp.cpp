@@ -75,6 +75,7 @@
 #include <wx/utils.h>
 
 #include <clocale>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -540,6 +541,9 @@ bool KelvoniLexApp::OnInit()
             // OpenDocument overwrites the name it is given.
             std::wstring sName = sDocument.ToStdWstring();
             pFrame->OpenDocument(sName, false, true);
+            if (!g_App.GetCurrentDoc())
+                ReportBatchFailure(wxString::Format(L"could not open the document %s",
+                                                    tMaskDocumentName(sDocument.ToStdWstring())));
         }
         vkLogIndentDec();
         vkLog(L"}");
@@ -558,7 +562,8 @@ bool KelvoniLexApp::OnInit()
         wxString sError;
         // Nothing lies below the script: it may open and close documents.
         tcLuaTopLevelRun topLevel;
-        tLuaExecuteScriptFromFile(sScript, sError, "main", 0);
+        if (tLuaExecuteScriptFromFile(sScript, sError, "main", 0) != 0)
+            ReportBatchFailure(wxString::Format(L"the script %s failed: %s", sScript, sError));
         vkLog(L"}end-script");
     }
 
@@ -644,9 +649,16 @@ bool KelvoniLexApp::OnInit()
 
 int KelvoniLexApp::OnRun()
 {
-    if (m_bExitAfterInit)
-        return 0;
-    return wxApp::OnRun();
+    const int nStatus = m_bExitAfterInit ? 0 : wxApp::OnRun();
+    return nStatus != 0 ? nStatus : m_nExitStatus;
+}
+
+void KelvoniLexApp::ReportBatchFailure(const wxString& sText)
+{
+    vkLogVisibleWarning(L"ERROR:%s", sText.wc_str());
+    std::fprintf(stderr, "%s: %s\n", g_sAppName.utf8_str().data(), sText.utf8_str().data());
+    std::fflush(stderr);
+    m_nExitStatus = 1;
 }
 
 int KelvoniLexApp::OnExit()

@@ -45,6 +45,12 @@ private:
     // Set when start-up ends with an automatic exit: the main loop is skipped
     // and the shut-down runs as after a normal close.
     bool m_bExitAfterInit = false;
+    // The process's exit status: non-zero once a document named on the
+    // command line did not open or a script run from it failed.
+    int m_nExitStatus = 0;
+    // Says why on standard error, where a batch run's caller looks, and
+    // makes the exit status non-zero.
+    void ReportBatchFailure(const wxString& sText);
 
 public:
     // The first block of the shut-down: servers, usage log, controller.

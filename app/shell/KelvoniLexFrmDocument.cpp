@@ -818,8 +818,13 @@ void CFrameWindow::DoFileOpen(const _tGUID& type)
         return;
     if (tGUIDsEqual(type, g_KelvoniFileGUID))
     {
-        const std::wstring sFilter = std::wstring(g_LocEngine.FindTranslation("FILETYPE_KELVONITERM")) +
-                                     L" (*.wqtbase)|*.wqtbase|" + g_LocEngine.FindTranslation("FILETYPE_KELVONILEX") +
+        // Both kinds of the program's own files at first, so that a
+        // dictionary (the shipped sample is one) is not hidden.
+        const std::wstring sFilter = std::wstring(g_LocEngine.FindTranslation("FILETYPE_KELVONITERM")) + L", " +
+                                     g_LocEngine.FindTranslation("FILETYPE_KELVONILEX") +
+                                     L" (*.wqtbase;*.wqdict)|*.wqtbase;*.wqdict|" +
+                                     g_LocEngine.FindTranslation("FILETYPE_KELVONITERM") + L" (*.wqtbase)|*.wqtbase|" +
+                                     g_LocEngine.FindTranslation("FILETYPE_KELVONILEX") +
                                      L" (*.wqdict)|*.wqdict|" + g_LocEngine.FindTranslation("FILETYPE_ALL") +
                                      L" (*.*)|*.*";
         const std::wstring sFolder =

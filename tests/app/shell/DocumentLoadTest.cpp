@@ -440,6 +440,24 @@ TEST_F(DocumentLoad, SelectedSourceIsNotCutAtAFixedLength)
     EXPECT_NE(Log().find("LoadDatasource(" + std::string(70000, 'x') + "): Cancelled"), std::string::npos);
 }
 
+TEST_F(DocumentLoad, FileOpenOffersTermbasesAndDictionariesTogetherFirst)
+{
+    OpenFrame();
+    std::wstring sWildcard;
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest& r, std::vector<std::wstring>&) {
+        sWildcard = r.sWildcard;
+        return false;
+    });
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    m_pFrame->DoFileOpen(g_KelvoniFileGUID);
+    tPromptSetNoUserInteraction(bNoUser);
+    tPromptSetFileAnswerer(nullptr);
+    const std::wstring sFirst = sWildcard.substr(0, sWildcard.find(L'|', sWildcard.find(L'|') + 1));
+    EXPECT_NE(sFirst.find(L"|*.wqtbase;*.wqdict"), std::wstring::npos) << wxString(sWildcard).utf8_string();
+    EXPECT_NE(sWildcard.find(L"|*.*"), std::wstring::npos) << "all files stay on offer";
+}
+
 TEST_F(DocumentLoad, OpenAndCloseHooksRunOnlyWhenTrustedAndConfined)
 {
     OpenFrame();
