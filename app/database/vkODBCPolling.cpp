@@ -14,6 +14,7 @@
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
+#include "foundation/vkUtils.h"
 #include "io/vkKelvoniBlocks.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
@@ -143,10 +144,8 @@ std::wstring tWriteRecoveryFile(tcEntry* pEntry)
         return L"";
     const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(pEntry->GetID()) + L"_" +
                                wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
-    std::wstring sXML = pEntry->GenerateXML(true, true, true);
-    const wxScopedCharBuffer utf8 = wxString(sXML).ToUTF8();
     const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                              std::string(utf8.data(), utf8.length()) + "\n";
+                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
     tcReplacingFileOutputStream out(sPath);
     out.Write(sText.data(), sText.size());
     if (!out.IsOk() || !out.Commit())

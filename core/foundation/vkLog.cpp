@@ -315,7 +315,7 @@ tcLogWindow::tcLogWindow() : wxLogWindow(nullptr, wxS("Log"), true, false)
         pStatus->Destroy();
     }
     for (wxWindow* pChild : pFrame->GetChildren())
-        if (auto* pText = wxDynamicCast(pChild, wxTextCtrl))
+        if (auto* pText = dynamic_cast<wxTextCtrl*>(pChild))
         {
             m_pText = pText;
             break;

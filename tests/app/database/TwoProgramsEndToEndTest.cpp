@@ -41,7 +41,7 @@ std::string tProgramLog(const std::string& sHome)
 // Waits until the program's log holds the text; false after nSeconds.
 bool tWaitForLog(const std::string& sHome, const std::string& sText, int nSeconds)
 {
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(nSeconds * 1000));
     while (std::chrono::steady_clock::now() < tEnd)
     {
         if (tProgramLog(sHome).find(sText) != std::string::npos)

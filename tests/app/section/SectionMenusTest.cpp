@@ -279,13 +279,16 @@ TEST_F(tcSectionMenusTest, ABulkActionCarriesItsArgumentsAndAChosenItemRunsItsMe
     tcMenuCatcher catcher([&](wxWindow* pWindow, wxMenu* pMenu) {
         auto* pHandler = dynamic_cast<tcEvtHandlerTest*>(pWindow->GetEventHandler());
         ASSERT_NE(pHandler, nullptr);
-        const tsRow* pTagged = tFind(tRows(pMenu), L"Apply action to tagged entries (0)");
+        // The rows live here: the finds point into them.
+        const std::vector<tsRow> aRows = tRows(pMenu);
+        const tsRow* pTagged = tFind(aRows, L"Apply action to tagged entries (0)");
         ASSERT_NE(pTagged, nullptr);
-        const tsRow* pItem = tFind(tRows(pTagged->pSubmenu), L"Create instant full snapshot backup (text+html)");
+        const std::vector<tsRow> aTagged = tRows(pTagged->pSubmenu);
+        const tsRow* pItem = tFind(aTagged, L"Create instant full snapshot backup (text+html)");
         ASSERT_NE(pItem, nullptr);
         found = pHandler->m_InterfaceCalls[pItem->nID];
         // One item chosen by its id: the snapshot of the selected entry.
-        const tsRow* pSnapshot = tFind(tRows(pMenu), L"Create local entry snapshot now");
+        const tsRow* pSnapshot = tFind(aRows, L"Create local entry snapshot now");
         ASSERT_NE(pSnapshot, nullptr);
         tChoose(pWindow, pSnapshot->nID);
         bSnapshotAfter = p->GetSnapshots() && p->GetSnapshots()->Has(pApple->GetID());

@@ -97,7 +97,7 @@ std::string CapturedStdout(const std::function<void()>& f)
 template <typename T> T* FindChild(wxWindow* pParent)
 {
     for (wxWindow* pChild : pParent->GetChildren())
-        if (auto* p = wxDynamicCast(pChild, T))
+        if (auto* p = dynamic_cast<T*>(pChild))
             return p;
     return nullptr;
 }
@@ -395,7 +395,7 @@ TEST(Log, VisibleWarningOnTheMainThreadLogsAndShowsTheBareText)
     EXPECT_EQ(sShown.find("Visible warning"), wxString::npos) << sShown;
     EXPECT_EQ(pFrame->GetSize().GetHeight(), 300);
 
-    auto* pButton = wxDynamicCast(pFrame->FindWindow(17999), wxButton);
+    auto* pButton = dynamic_cast<wxButton*>(pFrame->FindWindow(17999));
     ASSERT_NE(pButton, nullptr);
     EXPECT_EQ(pButton->GetLabel(), "Send report");
     auto* pStatic = FindChild<wxStaticText>(pFrame);
