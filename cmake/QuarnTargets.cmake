@@ -51,7 +51,11 @@ function(quarn_add_test_folder name dir)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE quarn_testmain ${ARGN})
-  quarn_test_flags(${name})
+  target_compile_options(${name} PRIVATE -O0)
+  # One precompiled header for every test folder: each of its own cost
+  # 170 MB of disk and a compile of its own.
+  target_precompile_headers(${name} REUSE_FROM quarn_testmain)
+  quarn_unity(${name})
   math(EXPR _last "${QUARN_TEST_SHARDS} - 1")
   foreach(i RANGE ${_last})
     # Each shard gets a display of its own (see scripts/with-xvfb).

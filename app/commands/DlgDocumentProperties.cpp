@@ -10,7 +10,9 @@
 #include "shell/KelvoniLexFrm.h"
 #include "users/vkPrivileges.h"
 
+#include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkPrompt.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -179,6 +181,12 @@ void tInstallDocumentPropertiesDialog()
         tcDictionary* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
         if (!pRoot)
             return false;
+        // Without a user the dialog answers as if cancelled.
+        if (!tPromptMayShowModal())
+        {
+            vkLog(L"CDlgDocumentProperties: no user to answer; nothing changed");
+            return false;
+        }
         CDlgDocumentProperties dlg(pRoot, tLocText("PROPERTIES_TITLE"), pParent);
         if (dlg.ShowModal() != wxID_OK)
             return false;

@@ -35,6 +35,7 @@
 #include "services/vkPropertiesPanel.h"
 #include "shell/vkDlgLogon.h"
 #include "users/vkPrivileges.h"
+#include "users/vkUserPasswordKey.h"
 
 #include <wx/accel.h>
 #include <wx/button.h>
@@ -533,7 +534,11 @@ bool CDlgCompare::LoadAndDoCompare()
         {
             std::wstring sPassword;
             if (GetUserNameAndPassword(this, sUser, sPassword, tLocText("LOGON_TITLE").c_str()))
+            {
                 bLoggedOn = pUsers->Logon(sUser.c_str(), sPassword.c_str());
+                if (!bLoggedOn)
+                    tWarnLogonNeedsPasswordKey(pUsers, sUser);
+            }
             else
                 bCancelled = true;
             std::fill(sPassword.begin(), sPassword.end(), L'\0');

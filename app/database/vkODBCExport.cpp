@@ -194,6 +194,25 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
     }
     SetDocumentModifiedTime(wxDateTime::Now());
     tcUserManager* pUsers = pDoc->GetUserManager();
+    // A failed save leaves the user's rights as they were: the users this
+    // save adds go again, and the switches and the log-on come back.
+    const bool bHadUsers = !pUsers->m_aUsers.empty();
+    const bool bWasEnabled = pUsers->IsEnabled();
+    const bool bAllowedWithoutLogon = pUsers->m_bAllowWithoutLogon;
+    const unsigned nNextUserID = pUsers->m_nNextUserID;
+    auto restoreUsers = [&] {
+        if (!bHadUsers)
+        {
+            if (pUsers->GetLoggedOnUser())
+                pUsers->Logoff(true);
+            while (!pUsers->m_aUsers.empty())
+                pUsers->PurgeUser(pUsers->m_aUsers.back());
+            pUsers->m_nNextUserID = nNextUserID;
+        }
+        pUsers->m_bAllowWithoutLogon = bAllowedWithoutLogon;
+        if (pUsers->IsEnabled() != bWasEnabled)
+            pUsers->SetEnabled(bWasEnabled);
+    };
     while (pUsers->m_aUsers.empty())
     {
         std::wstring sPassword;
@@ -201,6 +220,7 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
         {
             AddSaveError(L"The document has no users and no password was given for its first administrator "
                          L"\"Admin\"; nothing was saved.");
+            restoreUsers();
             return -1;
         }
         pUsers->AddUser(L"Admin", sPassword.c_str(), L"Admin", L"Admin", nullptr);
@@ -218,7 +238,10 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
     const SExportOptions options;
     const int nResult = ExportDictionary(sTarget, options, pProgress);
     if (nResult == -1)
+    {
+        restoreUsers();
         return -1;
+    }
     for (int s = 0; s < pDoc->GetNumSections(); ++s)
     {
         tcNode* pSection = pDoc->GetSection(s);

@@ -23,6 +23,7 @@
 #include "shell/vkAssertReports.h"
 #include "shell/vkDlgLogon.h"
 #include "services/vkLoggableSource.h"
+#include "users/vkUserPasswordKey.h"
 
 #include <wx/defs.h>
 #include <wx/fileconf.h>
@@ -434,13 +435,15 @@ bool tcODBC::LogonDocumentUser()
     tcUserManager* pUsers = GetDoc()->GetUserManager();
     if (tStressTestsRunning())
     {
-        // The stress tests bring their own log-on; until they hand one in
-        // the document cannot be opened by them.
-        vkLog(L"Logging in as MONKEY: [%s]", GetAuthUser().c_str());
-        if (!GetAuthUser().empty())
-            pUsers->Logon(GetAuthUser().c_str(), GetAuthPassword().c_str());
-        else
-            vkLog(L"Stress-test log-on: no receiver yet");
+        // The stress tests log on as their configuration says; the password
+        // is never logged.
+        std::wstring sUser, sPass;
+        tStressTestLogon(sUser, sPass);
+        vkLog(L"Logging in as MONKEY: [%s]", sUser.c_str());
+        if (!pUsers->Logon(sUser.c_str(), sPass.c_str()))
+            tWarnLogonNeedsPasswordKey(pUsers, sUser);
+        tWipe(sPass);
+        tWipe(sUser);
         return pUsers->GetLoggedOnUser() != nullptr;
     }
     const std::wstring sPath = LogonConfigPath();
@@ -462,6 +465,7 @@ bool tcODBC::LogonDocumentUser()
             tWipe(sUser);
             return true;
         }
+        tWarnLogonNeedsPasswordKey(pUsers, sUser);
         sPass.clear();
     }
     if (!tMayAsk())
@@ -483,6 +487,7 @@ bool tcODBC::LogonDocumentUser()
         sPass.clear();
         if (bOK)
             break;
+        tWarnLogonNeedsPasswordKey(pUsers, sUser);
     }
     if (g_pConfig)
     {

@@ -3,6 +3,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
+#include "io/vkExportInterchange.h"
 #include "io/vkExportOptions.h"
 #include "io/vkExportXML.h"
 #include "model/vkDTD.h"
@@ -89,6 +90,31 @@ void CInterchangeImporter::CopyRootAttributes(tcNode* pNode, const tcXMLAttribut
                 m_abPreserveSpace.push_back(false);
         }
     }
+}
+
+void CInterchangeImporter::KeepInterchangeText(const tsInterchangeFormat& format)
+{
+    m_pFormat = &format;
+    m_bInterchangeText = true;
+}
+
+bool CInterchangeImporter::IsMixedElementName(const std::wstring& sName) const
+{
+    return m_pFormat && tIsInterchangeMixedElement(*m_pFormat, sName.c_str());
+}
+
+std::wstring CInterchangeImporter::OtherEntryTypeName(const std::wstring& sName) const
+{
+    return tInterchangeEntryTypeName(sName);
+}
+
+int CInterchangeImporter::LoadMerge(int& nPercent, wchar_t* sMessage)
+{
+    const int nResult = CXMLImporter::LoadMerge(nPercent, sMessage);
+    if (nResult < 0 || !m_bInterchangeText || !m_bLoadIncomplete)
+        return nResult;
+    AddLoadError(L"The file could not be read to its end, so it is not opened: saving it would lose the rest.");
+    return -1;
 }
 
 int CInterchangeImporter::SaveWith(tWriter pWriter, const SExportOptions& options)

@@ -11,6 +11,7 @@
 
 struct SExportOptions;
 struct tsXMLExportOptions;
+struct tsInterchangeFormat;
 
 extern const _tGUID g_TMXImporterGUID;
 extern const _tGUID g_XLIFFImporterGUID;
@@ -25,8 +26,17 @@ public:
 
     // Makes name the data source (empty for null) and saves there.
     int SaveAs(const wchar_t* sName, tcProgress* pProgress) override;
+    // TMX and XLIFF: a file that could not be read to its end is a failed
+    // load (-1 with a load error), so that saving never drops the rest.
+    int LoadMerge(int& nPercent, wchar_t* sMessage) override;
 
 protected:
+    // TMX and XLIFF keep their text exactly and know their mixed-content
+    // elements by this table.
+    void KeepInterchangeText(const tsInterchangeFormat& format);
+    bool IsMixedElementName(const std::wstring& sName) const override;
+    std::wstring OtherEntryTypeName(const std::wstring& sName) const override;
+    const tsInterchangeFormat* m_pFormat = nullptr;
     // Renames the structural element types 1, 2 and (when given) 4, and
     // makes root and one unnamed section. bEntry also makes the entry
     // from the root element's attributes.

@@ -14,6 +14,7 @@ CTMXImporter::CTMXImporter()
     m_bUseIDAttribute = false;
     m_bImportCDATA = true;
     m_Options.m_sStyleBetween = L"%n%n";
+    KeepInterchangeText(g_TMXFormat);
 }
 
 CTMXImporter::~CTMXImporter() { tcDebugInfo di("~CTMXImporter"); }
@@ -21,15 +22,17 @@ CTMXImporter::~CTMXImporter() { tcDebugInfo di("~CTMXImporter"); }
 void CTMXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
                                 const tcXMLAttributes& attrs)
 {
-    if (!localname || std::u16string_view(localname) != u"tmx")
-        return CXMLImporter::startElement(uri, localname, qname, attrs);
+    // Inside the frame elements are named as the file names them, prefix
+    // and all, so that foreign elements are written back as they came.
+    if (m_nState != 0 || m_pDictionary || !localname || std::u16string_view(localname) != u"tmx")
+        return CXMLImporter::startElement(uri, qname ? qname : localname, qname, attrs);
     StartFrame(L"xml", L"tmxdoc", L"tmx", L"TMX", attrs);
 }
 
 void CTMXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
 {
-    if (!localname || std::u16string_view(localname) != u"tmx")
-        return CXMLImporter::endElement(uri, localname, qname);
+    if (m_nState != 3 || !m_Stack.empty() || !localname || std::u16string_view(localname) != u"tmx")
+        return CXMLImporter::endElement(uri, qname ? qname : localname, qname);
     FlushText();
     m_nState = 0;
     m_bStopParsing = true;

@@ -4,7 +4,11 @@
 #include "io/vkExportInterchange.h"
 #include "io/vkExportOptions.h"
 #include "io/vkIORegistry.h"
+#include "model/vkDTD.h"
+#include "model/vkDocument.h"
 #include "model/vkLibInit.h"
+
+#include <string_view>
 
 CXLIFFImporter::CXLIFFImporter()
 {
@@ -13,6 +17,9 @@ CXLIFFImporter::CXLIFFImporter()
     m_bImportCDATA = true;
     // XLIFF keeps its text as the parser delivers it; the writer escapes.
     m_bEscapeText = false;
+    KeepInterchangeText(g_XLIFFFormat);
+    // Elements of other namespaces beside the file elements stay in place.
+    m_bOtherEntryTypes = true;
 }
 
 CXLIFFImporter::~CXLIFFImporter() { tDebugContextLeave(L"ImportXLIFF"); }
@@ -20,15 +27,23 @@ CXLIFFImporter::~CXLIFFImporter() { tDebugContextLeave(L"ImportXLIFF"); }
 void CXLIFFImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
                                   const tcXMLAttributes& attrs)
 {
-    if (!localname || std::u16string(localname) != u"xliff")
-        return CXMLImporter::startElement(uri, localname, qname, attrs);
-    StartFrame(L"xml", L"xliff", nullptr, L"XLIFF", attrs);
+    if (m_nState != 0 || m_pDictionary || !localname || std::u16string_view(localname) != u"xliff")
+        return CXMLImporter::startElement(uri, qname ? qname : localname, qname, attrs);
+    // The root keeps its prefix; the file elements are the entries, named
+    // with the same prefix, whatever comes first.
+    std::wstring sRoot;
+    XMLChToString(qname ? qname : localname, sRoot);
+    StartFrame(L"xml", sRoot.c_str(), nullptr, L"XLIFF", attrs);
+    const std::wstring sFile = sRoot.substr(0, sRoot.size() - 5) + L"file";
+    m_psEntryElement = std::make_unique<std::wstring>(sFile);
+    if (tcElement* p = m_pDoc->GetDTD()->GetElementByID(4))
+        p->SetName(sFile.c_str());
 }
 
 void CXLIFFImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
 {
-    if (!localname || std::u16string(localname) != u"xliff")
-        return CXMLImporter::endElement(uri, localname, qname);
+    if (m_nState != 2 || !localname || std::u16string_view(localname) != u"xliff")
+        return CXMLImporter::endElement(uri, qname ? qname : localname, qname);
     FlushText();
     m_nState = 0;
     m_bStopParsing = true;

@@ -682,6 +682,15 @@ bool ApplyTextRules(std::wstring& s, bool bPreserve, bool bZeroWidthSpaces, bool
     return true;
 }
 
+// Whether a run of character data is only XML whitespace.
+bool OnlyBlanks(const tXMLCh* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != u' ' && p[i] != u'\t' && p[i] != u'\n' && p[i] != u'\r')
+            return false;
+    return true;
+}
+
 // Whether a run of character data is only line feeds and tabs, which the
 // text rules drop unless space is preserved.
 bool OnlyDroppedBreaks(const tXMLCh* p, size_t n)
@@ -1053,24 +1062,30 @@ int CXMLImporter::LoadMerge(int& /*nPercent*/, wchar_t* /*sMessage*/)
     }
     catch (const xc::SAXException& e)
     {
+        m_bLoadIncomplete = true;
         const std::wstring s = XMLChToStringNew(e.getMessage());
         if (s != L"User cancelled")
             AddLoadError(tStrFormat(L"XML parse stopped: %s", s.c_str()));
     }
     catch (const xc::XMLException& e)
     {
+        m_bLoadIncomplete = true;
         AddLoadError(tStrFormat(L"XML parse stopped at line %lld : %s", static_cast<long long>(e.getSrcLine()),
                                 XMLChToStringNew(e.getMessage()).c_str()));
     }
     catch (const xc::OutOfMemoryException&)
     {
+        m_bLoadIncomplete = true;
         AddLoadError(L"XML parse stopped: out of memory");
     }
     catch (const std::exception& e)
     {
+        m_bLoadIncomplete = true;
         AddLoadError(tStrFormat(L"XML parse stopped: %S", e.what()));
     }
     FlushText();
+    m_aPendingBlanks.clear();
+    m_sBlankText.clear();
     if (!m_bDocumentEnded && !m_aReflist.empty())
         ResolveCrossReferences();
     m_Stack.clear();
@@ -1166,6 +1181,7 @@ void CXMLImporter::fatalError(const tsXMLParseProblem& p)
     AddLoadError(tStrFormat(L"Fatal error in file %s at line %lld , column %lld : %s", p.sSystemID.c_str(), p.nLine,
                         p.nColumn, p.sMessage.c_str()));
     m_bStopParsing = true;
+    m_bLoadIncomplete = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1237,6 +1253,8 @@ void CXMLImporter::characters(const tXMLCh* chars, size_t length)
     {
         if (!bInEntry)
             return;
+        if (m_bInterchangeText && !CurrentMixed())
+            MarkCurrentMixed();
         std::wstring s;
         AppendUTF16(chars, length, s);
         AddCDATA(pParent, s);
@@ -1244,9 +1262,29 @@ void CXMLImporter::characters(const tXMLCh* chars, size_t length)
     }
     if (!bInEntry)
         return;
-    const bool bPreserve = !m_abPreserveSpace.empty() && m_abPreserveSpace.back();
+    bool bPreserve = !m_abPreserveSpace.empty() && m_abPreserveSpace.back();
+    if (m_bInterchangeText)
+    {
+        if (!CurrentMixed())
+        {
+            // Indentation, unless text follows in the same element.
+            if (!bPreserve && OnlyBlanks(chars, length))
+            {
+                const size_t nIndex = pParent->GetNumChildren();
+                if (!m_aPendingBlanks.empty() && m_aPendingBlanks.back().pParent == pParent &&
+                    m_aPendingBlanks.back().nIndex == nIndex)
+                    m_aPendingBlanks.back().nLength += length;
+                else
+                    m_aPendingBlanks.push_back({pParent, nIndex, m_sBlankText.size(), length});
+                m_sBlankText.append(chars, length);
+                return;
+            }
+            MarkCurrentMixed();
+        }
+        bPreserve = true;
+    }
     // The indentation between elements is most of the character data.
-    if (!bPreserve && OnlyDroppedBreaks(chars, length))
+    else if (!bPreserve && OnlyDroppedBreaks(chars, length))
         return;
     // Converted straight onto the text joined so far. Another parent's text
     // is stored first, as AddText would; every start and end tag stores it
@@ -1255,6 +1293,88 @@ void CXMLImporter::characters(const tXMLCh* chars, size_t length)
         FlushText();
     m_pPendingTextParent = pParent;
     AppendImportedCharacters(chars, length, bPreserve, m_bZeroWidthSpaces, m_bEscapeText, m_sPendingText);
+}
+
+bool CXMLImporter::CurrentMixed() const
+{
+    return m_Stack.empty() ? m_bEntryMixed || m_bEntryInline : m_Stack.back().bMixed || m_Stack.back().bInline;
+}
+
+void CXMLImporter::MarkCurrentMixed()
+{
+    if (m_Stack.empty())
+        m_bEntryMixed = true;
+    else
+        m_Stack.back().bMixed = true;
+    InsertBlanks(CurrentParent());
+}
+
+void CXMLImporter::InsertBlanks(tcNode* pParent)
+{
+    size_t nFirst = m_aPendingBlanks.size();
+    while (nFirst > 0 && m_aPendingBlanks[nFirst - 1].pParent == pParent)
+        --nFirst;
+    if (nFirst == m_aPendingBlanks.size())
+        return;
+    // Each goes where it was met; those before it have moved it on.
+    size_t k = 0;
+    for (size_t i = nFirst; i < m_aPendingBlanks.size(); ++i, ++k)
+    {
+        const tsPendingBlank& b = m_aPendingBlanks[i];
+        std::wstring sText;
+        AppendUTF16(m_sBlankText.data() + b.nOffset, b.nLength, sText);
+        tcText* pText = static_cast<tcText*>(m_pDoc->AllocateTextNode());
+        pText->SetTextWithLen(sText.data(), static_cast<unsigned>(sText.size()));
+        const size_t nAt = b.nIndex + k;
+        if (nAt >= pParent->GetNumChildren())
+            pParent->AddChildLast(pText);
+        else
+            pParent->InsertChild(static_cast<int>(nAt), pText);
+    }
+    m_sBlankText.resize(m_aPendingBlanks[nFirst].nOffset);
+    m_aPendingBlanks.resize(nFirst);
+    if (pParent->GetElement() && !pParent->GetElement()->AllowsPCDATA())
+        tEnsureElementAllowsPCDATA(m_pDoc, pParent->GetElement());
+}
+
+void CXMLImporter::CloseBlanks(tcNode* pParent)
+{
+    if (m_aPendingBlanks.empty() || m_aPendingBlanks.back().pParent != pParent)
+        return;
+    // Whitespace that is all an element holds is its text.
+    if (pParent->GetNumChildren() == 0)
+    {
+        InsertBlanks(pParent);
+        return;
+    }
+    size_t nFirst = m_aPendingBlanks.size();
+    while (nFirst > 0 && m_aPendingBlanks[nFirst - 1].pParent == pParent)
+        --nFirst;
+    m_sBlankText.resize(m_aPendingBlanks[nFirst].nOffset);
+    m_aPendingBlanks.resize(nFirst);
+}
+
+tcElement* CXMLImporter::EnsureOtherEntryType(const std::wstring& sName)
+{
+    tcDTD* pDTD = m_pDoc->GetDTD();
+    const std::wstring sType = OtherEntryTypeName(sName);
+    if (tcElement* p = pDTD->FindElementByName(sType))
+        return p->GetClass() == NODE_ENTRY ? p : nullptr;
+    const unsigned nID = FreeTypeID(pDTD);
+    tcElement* pElement = AddElement(m_pDoc, sType.c_str(), NODE_ENTRY, static_cast<int>(nID), 0, false, nullptr);
+    if (!pElement)
+        return nullptr;
+    if (pDTD->GetNextTypeID() <= nID)
+        pDTD->SetNextTypeID(nID + 1);
+    tAddStyleElement(m_pDoc, pElement, L"", -1, -1, -1, -1, -1, -1, L"", L"", L"", L"", L"", L"", L"", L"",
+                     m_Options.m_sStyleBetween.c_str());
+    if (tcElement* pSection = pDTD->GetElementByID(2))
+        if (!HasChildRelation(pSection, pElement))
+        {
+            pSection->AddChildElement(pElement, CHILD_ZEROORMORE, 0);
+            AddToOrders(m_pDoc, pSection, pElement);
+        }
+    return pElement;
 }
 
 void CXMLImporter::startCDATA()
@@ -1944,6 +2064,7 @@ void CXMLImporter::SetAttributeValue(tcNode* pNode, tcAttribute* pAttr, const st
 void CXMLImporter::AbandonParsing(const std::wstring& sError)
 {
     AddLoadError(sError);
+    m_bLoadIncomplete = true;
     m_bStopParsing = true;
 }
 
@@ -2319,21 +2440,32 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             else if (tcElement* p = pDTD->GetElementByID(4))
                 p->SetName(sName.c_str());
         }
-        else if (*m_psEntryElement != sName)
+        tcElement* pOtherType = nullptr;
+        if (*m_psEntryElement != sName)
         {
-            AbandonParsing(tStrFormat(L"Two lemma elements with different type names (%s, %s) encountered, the rest of "
-                                  L"the document will not be parsed.",
-                                  sName.c_str(), m_psEntryElement->c_str()));
-            return;
+            if (!m_bOtherEntryTypes)
+            {
+                AbandonParsing(tStrFormat(L"Two lemma elements with different type names (%s, %s) encountered, the rest "
+                                          L"of the document will not be parsed.",
+                                          sName.c_str(), m_psEntryElement->c_str()));
+                return;
+            }
+            pOtherType = EnsureOtherEntryType(sName);
+            if (!pOtherType)
+            {
+                AbandonParsing(tStrFormat(L"Error, unable to locate '%s' node element, parsing abandoned", sName.c_str()));
+                return;
+            }
         }
         if (!m_pCurrentlanguage)
         {
             AbandonParsing(L"Fatal internal error, no Language found, parsing abandoned");
             return;
         }
-        tcElement* pEntryType = pDTD->GetElementByID(4);
-        std::wstring sLemmaAttr = L"LemmaSign";
-        if (pEntryType)
+        tcElement* pEntryType = pOtherType ? pOtherType : pDTD->GetElementByID(4);
+        // Another entry type has no headword or marker of its own.
+        std::wstring sLemmaAttr = pOtherType ? L"" : L"LemmaSign";
+        if (pEntryType && !pOtherType)
             if (tcAttribute* p = pEntryType->FindAttributeByID(1))
                 sLemmaAttr = p->GetName();
         const std::wstring* psFileID = nullptr;
@@ -2345,9 +2477,9 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         {
             if (m_bUseIDAttribute && kv.first == m_sIDAttributeName)
                 psFileID = &kv.second;
-            else if (kv.first == sLemmaAttr)
+            else if (!pOtherType && kv.first == sLemmaAttr)
                 psLemma = &kv.second;
-            else if (kv.first == L"Incomplete")
+            else if (!pOtherType && kv.first == L"Incomplete")
                 psIncomplete = &kv.second;
             else
             {
@@ -2361,9 +2493,10 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         }
         if (!bSpace)
             m_abScopePushed.push_back(false);
-        if (tcElement* pNamed = pDTD->FindElementByName(*m_psEntryElement))
-            if (pNamed->GetID() == 4)
-                pEntryType = pNamed;
+        if (!pOtherType)
+            if (tcElement* pNamed = pDTD->FindElementByName(*m_psEntryElement))
+                if (pNamed->GetID() == 4)
+                    pEntryType = pNamed;
         if (!pEntryType)
         {
             AbandonParsing(L"Fatal internal error, unable to locate lemma element, parsing abandoned");
@@ -2373,13 +2506,14 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         {
             tcAttribute* pAttr =
                 tCreateAttribute(m_pDoc, pEntryType, kv.first.c_str(), ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
-            if (pAttr && (kv.first == L"HomonymNumber" || kv.first == L"homónimo_nro"))
+            if (pAttr && !pOtherType && (kv.first == L"HomonymNumber" || kv.first == L"homónimo_nro"))
             {
                 pAttr->SetID(6);
                 pAttr->SetFlags(ATTRFLAG_NOF1 | ATTRFLAG_NOCOMPARE | ATTRFLAG_NOCLONE);
             }
         }
-        tcNode* pNode = m_pDoc->AllocateElementByID(4, true, false);
+        tcNode* pNode =
+            pOtherType ? m_pDoc->AllocateElement(pOtherType, true, false) : m_pDoc->AllocateElementByID(4, true, false);
         if (!pNode || !pNode->IsKindOfClass(NODE_ENTRY))
         {
             if (pNode)
@@ -2389,6 +2523,9 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         }
         tcEntry* pEntry = static_cast<tcEntry*>(pNode);
         m_pCurrentEntry = pEntry;
+        m_bEntryMixed = false;
+        m_sEntryName = sName;
+        m_bEntryInline = m_bInterchangeText && IsMixedElementName(sName);
         ++m_nEntriesLoaded;
         if (psFileID)
         {
@@ -2396,7 +2533,8 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                 vkLogVisibleWarning(L"Invalid entry ID (%s)", psFileID->c_str());
             m_mapNodeIDs.Set(ReadNumber(*psFileID), pEntry->GetID(), pEntry);
         }
-        pEntry->SetLemmaSign(psLemma ? psLemma->c_str() : L"");
+        if (!pOtherType)
+            pEntry->SetLemmaSign(psLemma ? psLemma->c_str() : L"");
         if (psIncomplete)
             pEntry->SetAttributeIByID(8, ParseXMLBool(*psIncomplete) ? 1 : 0);
         for (const auto& kv : map)
@@ -2410,8 +2548,11 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         tcLanguage* pSection = m_pCurrentlanguage;
         const int nEntries = pSection->GetNumEntries();
         tcNode* pLast = nEntries > 0 ? pSection->GetChildren().back() : nullptr;
-        if (m_bNewDocument && pSection->HasComparer() && pLast && pLast->IsKindOfClass(NODE_ENTRY) &&
-            pSection->CmpLemmaSigns(static_cast<tcEntry*>(pLast), pEntry) < 0)
+        // Entries of several element types keep the file's order: their
+        // first attributes are no headwords to sort by.
+        if (m_bOtherEntryTypes ||
+            (m_bNewDocument && pSection->HasComparer() && pLast && pLast->IsKindOfClass(NODE_ENTRY) &&
+             pSection->CmpLemmaSigns(static_cast<tcEntry*>(pLast), pEntry) < 0))
             pSection->AddChildLast(pEntry);
         else
             pSection->InsertEntry(pEntry);
@@ -2562,14 +2703,17 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         else
             SetAttributeFromText(pNode, kv.first, kv.second);
     }
+    const bool bParentInline = m_Stack.empty() ? m_bEntryInline : m_Stack.back().bInline;
+    const bool bInline = m_bInterchangeText && (bParentInline || IsMixedElementName(sName));
     pParent->AddChildLast(pNode);
-    PushElement(pNode);
+    PushElement(pNode, bInline);
 }
 
-void CXMLImporter::PushElement(tcNode* pNode)
+void CXMLImporter::PushElement(tcNode* pNode, bool bInline)
 {
     SElementStackItem item;
     item.pNode = pNode;
+    item.bInline = bInline;
     m_Stack.push_back(std::move(item));
 }
 
@@ -2604,12 +2748,16 @@ void CXMLImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
     if (m_nState == 0)
         return;
     PopScope();
+    if (m_bInterchangeText && m_nState >= 3 && CurrentParent())
+        CloseBlanks(CurrentParent());
     if (m_psLanguageElement && sName == *m_psLanguageElement && m_nState == 2)
     {
         m_nState = 1;
         return;
     }
-    if (m_psEntryElement && sName == *m_psEntryElement && m_nState >= 3 && m_Stack.empty())
+    if (m_psEntryElement && m_nState >= 3 && m_Stack.empty() &&
+        (sName == *m_psEntryElement ||
+         (m_bOtherEntryTypes && m_pCurrentEntry && sName == m_sEntryName)))
     {
         m_nState = 2;
         m_pCurrentEntry = nullptr;

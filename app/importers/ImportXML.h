@@ -94,6 +94,11 @@ struct SElementStackItem
 {
     tcNode* pNode = nullptr;
     std::wstring sElementName;
+    // Interchange text: the element holds mixed content, as a
+    // mixed-content element of the format or inside one (bInline), or as
+    // an element that holds text (bMixed).
+    bool bInline = false;
+    bool bMixed = false;
 };
 
 // An attribute declared with a list name, bound when the lists are known.
@@ -343,6 +348,49 @@ protected:
     // another failure (a load error added, sStopped empty).
     bool ParseDatasource(std::wstring& sStopped);
 
+    // Interchange text (TMX, XLIFF): text is kept exactly as the file has
+    // it, and whitespace-only text between the elements of element-only
+    // content (the file's indentation) is no node.
+    bool m_bInterchangeText = false;
+    // Interchange files: elements other than the entry element directly
+    // inside a section are entries of their own element types, kept in
+    // place, instead of stopping the load.
+    bool m_bOtherEntryTypes = false;
+    // The load stopped before the end of the file (a fatal parse error or
+    // an abandoned parse).
+    bool m_bLoadIncomplete = false;
+    // Whether an element name is a mixed-content element of the format.
+    virtual bool IsMixedElementName(const std::wstring& /*sName*/) const { return false; }
+    // Whitespace-only text met in an element not yet known to hold mixed
+    // content: its place (the parent's child count then) and its text in
+    // m_sBlankText. It becomes a text node when text follows in the same
+    // element, or when the element holds nothing else.
+    struct tsPendingBlank
+    {
+        tcNode* pParent;
+        size_t nIndex;
+        size_t nOffset;
+        size_t nLength;
+    };
+    std::vector<tsPendingBlank> m_aPendingBlanks;
+    std::u16string m_sBlankText;
+    bool m_bEntryMixed = false;
+    bool m_bEntryInline = false;
+    bool CurrentMixed() const;
+    // The current parent holds mixed content from here on: its pending
+    // whitespace becomes text nodes in place.
+    void MarkCurrentMixed();
+    // The end of an element under interchange text: its whitespace is kept
+    // when it held nothing else, and dropped otherwise.
+    void CloseBlanks(tcNode* pParent);
+    void InsertBlanks(tcNode* pParent);
+    // The element type of an entry whose element is not the entry element.
+    tcElement* EnsureOtherEntryType(const std::wstring& sName);
+    // The name of that element type for an element name.
+    virtual std::wstring OtherEntryTypeName(const std::wstring& sName) const { return sName; }
+    // The file's name of the open entry's element.
+    std::wstring m_sEntryName;
+
     // Per open element, whether it pushed onto m_abPreserveSpace.
     std::vector<bool> m_abScopePushed;
     // File ID of each section met on a merge that had to be renumbered.
@@ -351,7 +399,7 @@ protected:
     tcNode* m_pPendingTextParent = nullptr;
     std::wstring m_sPendingText;
     // Opens an element of the native reader on m_Stack; closes the last.
-    void PushElement(tcNode* pNode);
+    void PushElement(tcNode* pNode, bool bInline = false);
     void PopElement();
     // The name of the start tag being read when the name cache is full.
     std::wstring m_sTagName;

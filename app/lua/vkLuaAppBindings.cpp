@@ -13,6 +13,7 @@
 #include "options/vkEntryHelpers.h"
 #include "options/vkFieldLists.h"
 #include "options/vkModifyGate.h"
+#include "scripting/vkLuaExecute.h"
 #include "section/Section.h"
 #include "services/vkDefaultDTDs.h"
 #include "services/vkHTTPAccess.h"
@@ -26,6 +27,7 @@
 #include <wx/bitmap.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <csignal>
 #include <fstream>
@@ -53,6 +55,48 @@ bool IsHTTPURL(const std::wstring& sURL)
     for (size_t i = 0; i < sURL.size() && i < 8; ++i)
         sLower += static_cast<wchar_t>(towlower(sURL[i]));
     return sLower.rfind(L"http://", 0) == 0 || sLower.rfind(L"https://", 0) == 0;
+}
+
+// Frame calls that would delete the windows or the document under a running
+// script wait until no script runs. A timer rather than a queued event: the
+// event loop that tFakeIdleProcessMessageLoop runs inside a script handles
+// queued events, and would run them there.
+class tcDeferredFrameCalls : public wxTimer
+{
+public:
+    void Add(std::function<void(CFrameWindow*)> fCall)
+    {
+        m_aCalls.push_back(std::move(fCall));
+        if (!IsRunning())
+            StartOnce(g_nRetryMs);
+    }
+
+    void Notify() override
+    {
+        if (tLuaScriptRunning())
+        {
+            StartOnce(g_nRetryMs);
+            return;
+        }
+        std::vector<std::function<void(CFrameWindow*)>> aCalls;
+        aCalls.swap(m_aCalls);
+        // Each call may close the frame; the ones after it are then dropped.
+        for (auto& fCall : aCalls)
+            if (CFrameWindow* pFrame = tFrameWindow())
+                fCall(pFrame);
+    }
+
+private:
+    static const int g_nRetryMs = 20;
+    std::vector<std::function<void(CFrameWindow*)>> m_aCalls;
+};
+
+void tDeferFrameCall(const char* sName, std::function<void(CFrameWindow*)> fCall)
+{
+    vkLog(L"%S: deferred until no script runs", sName);
+    // Made on first use and never destroyed: it may outlive the frame.
+    static tcDeferredFrameCalls* s_pCalls = new tcDeferredFrameCalls;
+    s_pCalls->Add(std::move(fCall));
 }
 }
 
@@ -307,30 +351,49 @@ CSection* tLuaFrame_GetLanguageWindow(CFrameWindow* self, tcLanguage* pLanguage)
     return pLanguage ? self->GetLanguageWindow(pLanguage) : nullptr;
 }
 
-void tLuaFrame_OpenDocument(CFrameWindow* self, const wchar_t* sName, bool bNoUserInteraction, bool bUpdateRecent)
+void tLuaFrame_OpenDocument(CFrameWindow* self, lua_State* L, const wchar_t* sName, bool bNoUserInteraction,
+                            bool bUpdateRecent)
 {
-    const std::wstring sCopy = sName ? sName : L"";
-    self->CallAfter([self, sCopy, bNoUserInteraction, bUpdateRecent]() {
-        std::wstring sWork = sCopy;
-        self->OpenDocument(sWork, bNoUserInteraction, bUpdateRecent);
+    // OpenDocument wipes the name it is given, which may hold a password.
+    std::wstring sCopy = sName ? sName : L"";
+    if (tLuaCalledFromTopLevelRun(L))
+    {
+        self->OpenDocument(sCopy, bNoUserInteraction, bUpdateRecent);
+        return;
+    }
+    tDeferFrameCall("OpenDocument", [sName = std::move(sCopy), bNoUserInteraction, bUpdateRecent](
+                                        CFrameWindow* pFrame) mutable {
+        pFrame->OpenDocument(sName, bNoUserInteraction, bUpdateRecent);
     });
 }
 
-bool tLuaFrame_TryCloseCurrentDocument(CFrameWindow* self)
+bool tLuaFrame_TryCloseCurrentDocument(CFrameWindow* self, lua_State* L)
 {
-    self->CallAfter([self]() { self->TryCloseCurrentDocument(); });
+    if (tLuaCalledFromTopLevelRun(L))
+        return self->TryCloseCurrentDocument();
+    vkLog(L"TryCloseCurrentDocument: refused while the script runs below a window or document operation");
+    return false;
+}
+
+bool tLuaFrame_CloseApplication(CFrameWindow* self, lua_State* L)
+{
+    if (tLuaCalledFromTopLevelRun(L))
+        return self->CloseApplication();
+    if (g_bLoadAllInProgress)
+    {
+        vkLog(L"Abandoning CloseApplication as we are in the middle of a LoadAll and can't abandon it safely");
+        return false;
+    }
+    tDeferFrameCall("CloseApplication", [](CFrameWindow* pFrame) { pFrame->CloseApplication(); });
     return true;
 }
 
-bool tLuaFrame_CloseApplication(CFrameWindow* self)
+void tLuaFrame_OnSectionsChanged(CFrameWindow* self, lua_State* L)
 {
-    self->CallAfter([self]() { self->CloseApplication(); });
-    return true;
-}
-
-void tLuaFrame_OnSectionsChanged(CFrameWindow* self)
-{
-    self->CallAfter([self]() { self->OnSectionsChanged(); });
+    if (tLuaCalledFromTopLevelRun(L))
+        self->OnSectionsChanged();
+    else
+        tDeferFrameCall("OnSectionsChanged", [](CFrameWindow* pFrame) { pFrame->OnSectionsChanged(); });
 }
 
 void tLuaFrame_ShowStatistics(CFrameWindow* self, bool bFull)

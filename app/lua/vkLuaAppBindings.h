@@ -2,8 +2,8 @@
 // bindings of the scripting API add to the program's operations: nil
 // arguments answered without a call, defaults the operations lack, byte
 // results pushed with their length, and the frame calls that delete
-// windows or documents run only after the script has returned (the code
-// that runs the script may belong to them). Included by the generated unit
+// windows or documents run only where the code that runs the script cannot
+// belong to them. Included by the generated unit
 // through vkLuaAPITypes.h, and by tests.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+struct lua_State;
 class CCorpus;
 class CFrameWindow;
 class CSection;
@@ -125,10 +126,20 @@ void tLuaStressTestsAddProgrammedAction(unsigned int nAtMs, std::wstring& sActio
 tcLanguage* tLuaFrame_GetSelectedSection(CFrameWindow* self);
 tcLanguage* tLuaFrame_GetCurrentLanguage(CFrameWindow* self);
 CSection* tLuaFrame_GetLanguageWindow(CFrameWindow* self, tcLanguage* pLanguage);
-void tLuaFrame_OpenDocument(CFrameWindow* self, const wchar_t* sName, bool bNoUserInteraction, bool bUpdateRecent);
-bool tLuaFrame_TryCloseCurrentDocument(CFrameWindow* self);
-bool tLuaFrame_CloseApplication(CFrameWindow* self);
-void tLuaFrame_OnSectionsChanged(CFrameWindow* self);
+// Called from a top-level run's script with nothing between (see
+// tLuaCalledFromTopLevelRun), these act at once and answer what happened, so
+// that the script can go on with the document it opened. Called from deeper
+// down (a window's handler, an event, a document hook), where the caller may
+// be a window or document that they delete, OpenDocument, OnSectionsChanged
+// and CloseApplication wait until no script runs any more (never inside
+// tFakeIdleProcessMessageLoop under the script), and CloseApplication
+// answers true unless refused now; TryCloseCurrentDocument, whose answer is
+// the close itself, is then refused with false.
+void tLuaFrame_OpenDocument(CFrameWindow* self, lua_State* L, const wchar_t* sName, bool bNoUserInteraction,
+                            bool bUpdateRecent);
+bool tLuaFrame_TryCloseCurrentDocument(CFrameWindow* self, lua_State* L);
+bool tLuaFrame_CloseApplication(CFrameWindow* self, lua_State* L);
+void tLuaFrame_OnSectionsChanged(CFrameWindow* self, lua_State* L);
 void tLuaFrame_ShowStatistics(CFrameWindow* self, bool bFull);
 void tLuaFrame_ErrorCheck(CFrameWindow* self);
 void tLuaFrame_CloseOpenDialogs(CFrameWindow* self);

@@ -1065,23 +1065,28 @@ void tLuaMarkScriptOwned(const void* pObject)
     tOwned().insert(pObject);
 }
 
-void tLuaMarkNewObject(lua_State* L)
+bool tLuaIsCollected(lua_State* L, const void* pObject)
 {
-    void** pp = static_cast<void**>(lua_touserdata(L, -1));
-    if (!pp || !*pp)
-        return;
+    if (!L || !pObject)
+        return false;
     lua_pushstring(L, "tolua_gc");
     lua_rawget(L, LUA_REGISTRYINDEX);
     bool bCollected = false;
     if (lua_istable(L, -1))
     {
-        lua_pushlightuserdata(L, *pp);
+        lua_pushlightuserdata(L, const_cast<void*>(pObject));
         lua_rawget(L, -2);
         bCollected = !lua_isnil(L, -1);
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
-    if (!bCollected)
+    return bCollected;
+}
+
+void tLuaMarkNewObject(lua_State* L)
+{
+    void** pp = static_cast<void**>(lua_touserdata(L, -1));
+    if (pp && *pp && !tLuaIsCollected(L, *pp))
         tLuaMarkScriptOwned(*pp);
 }
 

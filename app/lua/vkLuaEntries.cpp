@@ -1,6 +1,7 @@
 #include "lua/vkLuaEntries.h"
 
 #include "lua/vkLuaBindingSupport.h"
+#include "lua/vkLuaNodeBindings.h"
 #include "lua/vkLuaOwnership.h"
 
 #include "foundation/vkLog.h"
@@ -10,16 +11,17 @@
 
 namespace
 {
-// A section takes only what the script owns and is not attached elsewhere.
-bool tTakeForSection(lua_State* L, tcNode* pNode, const char* sRefusal)
+// A section takes a detached node as any node does, whoever made it: the
+// script with new, or the document with AllocateElement. Only one that Lua
+// collects stays out, since the tree would delete it as well.
+bool tMayTakeForSection(lua_State* L, tcLanguage* self, tcNode* pNode, const char* sOperation, const char* sRefusal)
 {
-    if (!pNode || pNode->GetParent())
-        return false;
-    if (!tLuaTakeScriptOwned(pNode))
+    if (pNode && tLuaIsCollected(L, pNode))
         tLuaBindingError(L, sRefusal, nullptr);
-    return true;
+    return tLuaNodeMayTake(self, pNode, sOperation);
 }
-#define QUARN_REFUSAL(NAME) "'" NAME "' refused: the object is not the script's own"
+#define QUARN_COLLECTED(NAME)                                                                                    \
+    NAME, "'" NAME "' refused: Lua collects the object (made with new_local); make it with new or AllocateElement"
 
 // The model would assert (and end the process) where a section cannot be
 // made: no document, or a document without a sort method.
@@ -102,15 +104,19 @@ int CmpLemmaSignsAndHomNum(tcLanguage* self, tcEntry* a, tcEntry* b)
 
 int InsertEntry(tcLanguage* self, lua_State* L, tcEntry* pEntry)
 {
-    if (!tTakeForSection(L, pEntry, QUARN_REFUSAL("InsertEntry")))
+    if (!tMayTakeForSection(L, self, pEntry, QUARN_COLLECTED("InsertEntry")))
         return -1;
-    return self->InsertEntry(pEntry);
+    const int nPosition = self->InsertEntry(pEntry);
+    tLuaNodeTaken(self, pEntry);
+    return nPosition;
 }
 
 void AddChildLast(tcLanguage* self, lua_State* L, tcNode* pNode)
 {
-    if (tTakeForSection(L, pNode, QUARN_REFUSAL("AddChildLast")))
-        self->AddChildLast(pNode);
+    if (!tMayTakeForSection(L, self, pNode, QUARN_COLLECTED("AddChildLast")))
+        return;
+    self->AddChildLast(pNode);
+    tLuaNodeTaken(self, pNode);
 }
 
 void OnLemmaSignChanged(tcLanguage* self, tcEntry* pEntry, std::vector<tcEntry*>& aChanged, bool bFix)

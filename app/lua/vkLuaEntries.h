@@ -53,6 +53,10 @@ bool Destroy(tcDictionary* self);
 int CmpLemmaSigns(tcLanguage* self, tcEntry* a, tcEntry* b);
 int CmpLemmaSignsAndHomNumInsert(tcLanguage* self, tcEntry* a, tcEntry* b);
 int CmpLemmaSignsAndHomNum(tcLanguage* self, tcEntry* a, tcEntry* b);
+// A detached node, the script's own or one the document allocated, as
+// tcNode's AddChildLast takes one; nil, a node with a parent or an ancestor
+// changes nothing (InsertEntry gives -1). A node that Lua collects is refused
+// with an error: the tree would own it too.
 int InsertEntry(tcLanguage* self, lua_State* L, tcEntry* pEntry);
 void AddChildLast(tcLanguage* self, lua_State* L, tcNode* pNode);
 void OnLemmaSignChanged(tcLanguage* self, tcEntry* pEntry, std::vector<tcEntry*>& aChanged, bool bFix);

@@ -24,32 +24,6 @@ const wxString g_sComma = L",";
 // The trust kind under which a document's script attribute values run.
 const wchar_t* const g_sAttributeScriptKind = L"Lua/AttributeValue";
 
-// A node the tree may take: detached, not the parent itself and not one of
-// its ancestors, which would make the tree a cycle.
-bool tCanHandOver(tcNode* self, tcNode* pChild, const char* sOperation)
-{
-    if (!pChild)
-        return false;
-    if (pChild->GetParent())
-    {
-        vkLogError(L"%S: the node still has a parent; remove it there first", sOperation);
-        return false;
-    }
-    if (self->IsDescendantOf(pChild))
-    {
-        vkLogError(L"%S: a node cannot become a child of itself or of its own subtree", sOperation);
-        return false;
-    }
-    return true;
-}
-
-// After an attach: the tree owns what it took.
-void tTaken(tcNode* self, tcNode* pChild)
-{
-    if (pChild && pChild->GetParent() == self)
-        tLuaTakeScriptOwned(pChild);
-}
-
 // After a removal: the node that left the tree is the script's.
 void tReleased(tcNode* pChild)
 {
@@ -104,6 +78,29 @@ int tRunAttributeScript(const wxString& sScript, wxString& sResult)
 }
 }
 
+bool tLuaNodeMayTake(tcNode* self, tcNode* pChild, const char* sOperation)
+{
+    if (!pChild)
+        return false;
+    if (pChild->GetParent())
+    {
+        vkLogError(L"%S: the node still has a parent; remove it there first", sOperation);
+        return false;
+    }
+    if (self->IsDescendantOf(pChild))
+    {
+        vkLogError(L"%S: a node cannot become a child of itself or of its own subtree", sOperation);
+        return false;
+    }
+    return true;
+}
+
+void tLuaNodeTaken(tcNode* self, tcNode* pChild)
+{
+    if (pChild && pChild->GetParent() == self)
+        tLuaTakeScriptOwned(pChild);
+}
+
 void tLuaNode_SetElement(tcNode* self, tcElement* pElement, bool bEmpty)
 {
     if (!pElement)
@@ -153,10 +150,10 @@ const wchar_t* tLuaNode_AllocAttributeS(tcNode* self, int nIndex, unsigned int)
 
 int tLuaNode_AddChildOrdered(tcNode* self, tcNode* pChild)
 {
-    if (!tCanHandOver(self, pChild, "AddChildOrdered"))
+    if (!tLuaNodeMayTake(self, pChild, "AddChildOrdered"))
         return -1;
     const int n = self->AddChildOrdered(pChild);
-    tTaken(self, pChild);
+    tLuaNodeTaken(self, pChild);
     return n;
 }
 
@@ -170,23 +167,23 @@ void tLuaNode_MoveNode(tcNode* self, tcNode* pNode)
     const bool bHadParent = pNode->GetParent() != nullptr;
     self->MoveNode(pNode);
     if (!bHadParent)
-        tTaken(self, pNode);
+        tLuaNodeTaken(self, pNode);
 }
 
 void tLuaNode_AddChildLast(tcNode* self, tcNode* pChild)
 {
-    if (!tCanHandOver(self, pChild, "AddChildLast"))
+    if (!tLuaNodeMayTake(self, pChild, "AddChildLast"))
         return;
     self->AddChildLast(pChild);
-    tTaken(self, pChild);
+    tLuaNodeTaken(self, pChild);
 }
 
 void tLuaNode_InsertChild(tcNode* self, int nPosition, tcNode* pChild)
 {
-    if (!tCanHandOver(self, pChild, "InsertChild"))
+    if (!tLuaNodeMayTake(self, pChild, "InsertChild"))
         return;
     self->InsertChild(nPosition, pChild);
-    tTaken(self, pChild);
+    tLuaNodeTaken(self, pChild);
 }
 
 void tLuaNode_ReplaceChild(tcNode* self, tcNode* pOld, tcNode* pNew)
@@ -196,10 +193,10 @@ void tLuaNode_ReplaceChild(tcNode* self, tcNode* pOld, tcNode* pNew)
         vkLogError(L"ReplaceChild: the node to replace is not a child; nothing replaced");
         return;
     }
-    if (!tCanHandOver(self, pNew, "ReplaceChild"))
+    if (!tLuaNodeMayTake(self, pNew, "ReplaceChild"))
         return;
     self->ReplaceChild(pOld, pNew);
-    tTaken(self, pNew);
+    tLuaNodeTaken(self, pNew);
     tReleased(pOld);
 }
 
@@ -249,10 +246,10 @@ void tLuaNode_SetChildAt(tcNode* self, int nPosition, tcNode* pChild)
                    nPosition, static_cast<int>(a.size()));
         return;
     }
-    if (!tCanHandOver(self, pChild, "SetChildAt"))
+    if (!tLuaNodeMayTake(self, pChild, "SetChildAt"))
         return;
     self->SetChildAt(nPosition, pChild);
-    tTaken(self, pChild);
+    tLuaNodeTaken(self, pChild);
 }
 
 int tLuaNode_FindChildElementInChildNodes(tcNode* self, int nRelation)

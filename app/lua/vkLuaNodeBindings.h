@@ -40,6 +40,11 @@ const wchar_t* tLuaNode_AllocAttributeS(tcNode* self, int nIndex, unsigned int u
 // its ancestors (a cycle) and nil are refused without change; a node the
 // tree takes is no longer the script's to delete, and one the script takes
 // out becomes its own.
+// The rule itself, for other containers' hand-overs: false (logged with the
+// operation's name) when the tree may not take the node; after an attach the
+// node is the tree's.
+bool tLuaNodeMayTake(tcNode* self, tcNode* pChild, const char* sOperation);
+void tLuaNodeTaken(tcNode* self, tcNode* pChild);
 int tLuaNode_AddChildOrdered(tcNode* self, tcNode* pChild);
 void tLuaNode_MoveNode(tcNode* self, tcNode* pNode);
 void tLuaNode_AddChildLast(tcNode* self, tcNode* pChild);

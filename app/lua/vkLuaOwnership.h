@@ -21,6 +21,9 @@ void tLuaMarkNewObject(lua_State* L);
 // call it only when the object is about to be deleted or handed over.
 bool tLuaTakeScriptOwned(const void* pObject);
 bool tLuaIsScriptOwned(const void* pObject);
+// True for an object registered for collection in the state (new_local,
+// .call, or a result handed to Lua to collect).
+bool tLuaIsCollected(lua_State* L, const void* pObject);
 
 // Empties every reference to the object in the library's state and forgets
 // its collection mark. The model's deletion hook.

@@ -17,6 +17,7 @@
 #include "io/vkExportOptions.h"
 #include "options/vkOptions.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
 #include "foundation/vkPaths.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
@@ -207,7 +208,10 @@ void CSection::Preview_Print()
     vkLog(L"Preview_Print");
     if (tcImprovementProgram* pLog = tGetUsageLog())
         pLog->Log("cmd,PREVIEW_PRINT");
-    if (m_pHtml && m_pHtml->SupportsScripts())
+    // The engine's print dialog is modal; without a user nothing prints.
+    if (!tPromptMayShowModal())
+        vkLog(L"Preview_Print: no user to answer the print dialog; nothing printed");
+    else if (m_pHtml && m_pHtml->SupportsScripts())
         m_pHtml->RunScript("window.print();", "Print");
     else
         vkLogVisibleWarning(L"The Preview Area print command requires you to please select either the CEF3 "

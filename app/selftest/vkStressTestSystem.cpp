@@ -392,6 +392,10 @@ void tInstallStressTestSystem()
     h.fEnabled = [] { return g_bStressTestsEnabled; };
     h.fRunCount = [] { return g_nStressTestRuns; };
     h.fPause = [](int nDelta) { g_nStressTestPause += nDelta; };
+    h.fLogon = [](std::wstring& sUser, std::wstring& sPassword) {
+        sUser = g_sMonkeyUsername.ToStdWstring();
+        sPassword = g_sMonkeyPassword.ToStdWstring();
+    };
     tSetStressTestHooks(h);
     luaapp::tsLuaStressTestHooks& lua = luaapp::tLuaStressTestHooks();
     lua.fnStart = [] { tStressTestsStart(); };

@@ -4,6 +4,8 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkNodeActions.h"
 #include "foundation/vkUtils.h"
+#include "io/vkIO.h"
+#include "model/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
@@ -178,7 +180,22 @@ void tGridDistributeColumnWidths(unsigned nTotalWidth, wxGrid* pGrid, const floa
     fSetWidth(nCount - 1, static_cast<int>(nWidth) - static_cast<int>(nUsed));
 }
 
-void Tools_OpenDocumentFolder() { tOpenFolder(GetDefaultAppDocumentsFolder()); }
+void Tools_OpenDocumentFolder()
+{
+    // The open document's own folder when it is a file; else (no document,
+    // or one in a database or on a server) the default documents folder.
+    std::wstring sFolder;
+    if (tcIO* pIO = tApp()->GetCurrentIO())
+    {
+        wxFileName name(pIO->GetDatasource());
+        if (name.IsOk() && name.FileExists())
+        {
+            name.MakeAbsolute();
+            sFolder = name.GetPath().ToStdWstring();
+        }
+    }
+    tOpenFolder(sFolder.empty() ? GetDefaultAppDocumentsFolder() : sFolder);
+}
 
 void Tools_OpenLogFolder()
 {

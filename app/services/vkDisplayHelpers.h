@@ -46,7 +46,8 @@ std::set<int> tGetGridSelectedRows(wxGrid* pGrid);
 // columns by weight, the rounding carried on so that the widths add up.
 void tGridDistributeColumnWidths(unsigned nTotalWidth, wxGrid* pGrid, const float* pWeights, unsigned nCount);
 
-// Tools commands: open the default documents folder, and the folder of the
-// log file, with the system's file browser; nothing when it is missing.
+// Tools commands: open the folder of the open document's file (the default
+// documents folder when no file is open), and the folder of the log file,
+// with the system's file browser; nothing when it is missing.
 void Tools_OpenDocumentFolder();
 void Tools_OpenLogFolder();

@@ -55,6 +55,7 @@
 #include "services/vkSearchMatches.h"
 #include "services/vkUsageLog.h"
 #include "services/vkVersionCheck.h"
+#include "users/vkUserPasswordKey.h"
 #include "selftest/vkStressTestSystem.h"
 
 #include <wx/datetime.h>
@@ -280,6 +281,8 @@ bool KelvoniLexApp::OnInit()
         vkLog(L"argv[%d]=%s", i, tMaskDocumentName(aArgs.back().ToStdWstring()).c_str());
     }
     tLogBanner();
+    // Before any document can be opened, and after the log exists.
+    tLoadUserPasswordKey();
 
     // 17
     const wxString sLockName = tGetAppProperties()->GetString(L"", L"BlockInstaller", wxString());
@@ -554,6 +557,8 @@ bool KelvoniLexApp::OnInit()
         tcDebugInfo di("LuaArg");
         vkLogN(L"ArgLuaExec:%s{", sScript.wc_str());
         wxString sError;
+        // Nothing lies below the script: it may open and close documents.
+        tcLuaTopLevelRun topLevel;
         tLuaExecuteScriptFromFile(sScript, sError, "main", 0);
         vkLog(L"}end-script");
     }
@@ -577,6 +582,18 @@ bool KelvoniLexApp::OnInit()
             }
         }
         vkLog(L"}");
+    }
+
+    // A script above may have closed the program: the frame is gone or
+    // waits to be deleted, and no main loop must wait for it.
+    if (m_pFrame && (!tFrameWindow() || IsScheduledForDestruction(m_pFrame)))
+    {
+        vkLog(L"<App:ClosedByScript>");
+        if (tFrameWindow())
+            DeletePendingObjects();
+        m_pFrame = nullptr;
+        m_bExitAfterInit = true;
+        return true;
     }
 
     // 54: the frame goes and the shut-down runs as after a close, so that

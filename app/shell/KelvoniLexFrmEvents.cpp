@@ -390,6 +390,7 @@ void CFrameWindow::OnDropFiles(wxDropFilesEvent& event)
         return;
     vkLogN(L"[DropFile]LuaExec:%s{", sPath.wc_str());
     wxString sResult;
+    tcLuaTopLevelRun topLevel;
     int nResult = tLuaExecuteScriptFromFile(sPath, sResult, "main", 0);
     vkLog(L"}");
     if (nResult == 0 && !sResult.empty())

@@ -319,6 +319,16 @@ void tSetStressTestHooks(const tsStressTestHooks& hooks) { tStressHooks() = hook
 
 bool tStressTestsRunning() { return tStressHooks().fRunning && tStressHooks().fRunning(); }
 
+bool tStressTestLogon(std::wstring& sUser, std::wstring& sPassword)
+{
+    sUser.clear();
+    sPassword.clear();
+    if (!tStressHooks().fLogon)
+        return false;
+    tStressHooks().fLogon(sUser, sPassword);
+    return true;
+}
+
 void tStressTestPause(int nDelta)
 {
     if (tStressHooks().fPause)

@@ -101,6 +101,8 @@ struct tsStressTestHooks
     // Adds to the stress tests' pause counter (a tick does nothing while it
     // is above 0).
     std::function<void(int nDelta)> fPause;
+    // The log-on of the stress-test configuration (user name, password).
+    std::function<void(std::wstring& sUser, std::wstring& sPassword)> fLogon;
 };
 void tSetStressTestHooks(const tsStressTestHooks& hooks);
 // Whether a stress test runs now (false until the stress-test system set
@@ -109,3 +111,6 @@ bool tStressTestsRunning();
 // Raises (+1) or lowers (-1) the pause counter; nothing until the system
 // set its hooks.
 void tStressTestPause(int nDelta);
+// The stress-test configuration's log-on; false (both empty) when the
+// system set no hooks.
+bool tStressTestLogon(std::wstring& sUser, std::wstring& sPassword);

@@ -18,6 +18,7 @@
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
 #include "services/vkLoadGuards.h"
+#include "users/vkUserPasswordKey.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -159,6 +160,8 @@ bool tDoDocumentAuthentication(tcDocument* pDoc, const std::wstring& sUserName, 
         sUser = sUserName;
         sPass = sPassword;
         bLoggedOn = pUsers->Logon(sUser.c_str(), sPass.c_str());
+        if (!bLoggedOn)
+            tWarnLogonNeedsPasswordKey(pUsers, sUser);
     }
     if (!bLoggedOn)
     {
@@ -179,6 +182,7 @@ bool tDoDocumentAuthentication(tcDocument* pDoc, const std::wstring& sUserName, 
             }
             if (pUsers->Logon(sUser.c_str(), sPass.c_str()))
                 break;
+            tWarnLogonNeedsPasswordKey(pUsers, sUser);
         }
     }
     for (wchar_t& c : sPass)

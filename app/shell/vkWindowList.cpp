@@ -1,6 +1,7 @@
 #include "shell/vkWindowList.h"
 
 #include "foundation/vkLog.h"
+#include "model/vkDeletionHook.h"
 #include "shell/vkNativeWidget.h"
 
 #include <algorithm>
@@ -32,6 +33,8 @@ CWQWindow::CWQWindow(wxWindow* pParent, wxWindowID nID, const wxPoint& pos, cons
     if (s_bCreateHidden)
         tUnrealizeNativeWidget(this);
 }
+
+CWQWindow::~CWQWindow() { tModelObjectDeleted(this); }
 
 void CWQWindow::RefreshWindow()
 {

@@ -20,6 +20,8 @@ class CWQWindow : public wxPanel
 public:
     CWQWindow(wxWindow* pParent, wxWindowID nID, const wxPoint& pos, const wxSize& size, long nStyle,
               const wxString& sName);
+    // Every reference a script holds to the window is emptied.
+    ~CWQWindow() override;
 
     // The window type, WQWINDOW_SECTION for a section window.
     virtual int GetWindowType() = 0;

@@ -446,6 +446,8 @@ void Tools_Lua()
         return;
     vkLogN(L"LuaExec:%s{", sPath.c_str());
     wxString sResult;
+    // A menu command of the frame: no window lies below the script.
+    tcLuaTopLevelRun topLevel;
     const int nResult = tLuaExecuteScriptFromFile(sPath, sResult, "main", 0);
     vkLog(L"}");
     if (nResult == 0 && !sResult.empty())

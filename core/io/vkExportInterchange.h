@@ -1,6 +1,7 @@
 // The TMX, XLIFF and SRX writers: documents imported in one of those modes
 // written back as their own format. One family: the formats differ only in
-// their header comment and in whether the section level is unwrapped.
+// their header comment, in whether the section level is unwrapped and in
+// which of their elements hold mixed content.
 #pragma once
 
 #include "io/vkExportXML.h"
@@ -14,7 +15,21 @@ struct tsInterchangeFormat
     const char* sHeaderComment;
     // Whether the language sections are left out around their entries.
     bool bUnwrapSections;
+    // The format's elements whose content is text with inline elements
+    // (null-terminated); the importers and the writer keep it exactly.
+    const wchar_t* const* asMixedElements;
 };
+
+// Whether an element name (with or without a namespace prefix) is one of
+// the format's mixed-content elements.
+bool tIsInterchangeMixedElement(const tsInterchangeFormat& format, const wchar_t* sName);
+
+// Elements beside the entries of a file (foreign elements directly inside
+// an XLIFF root) are entries of their own element types. Such a type is
+// named apart from the element type of the same name inside entries, by a
+// suffix no XML name can hold; the writers write the file's name.
+std::wstring tInterchangeEntryTypeName(const std::wstring& sElement);
+std::wstring tInterchangeFileName(const std::wstring& sTypeName);
 
 extern const tsInterchangeFormat g_TMXFormat;
 extern const tsInterchangeFormat g_XLIFFFormat;
@@ -40,6 +55,12 @@ public:
 protected:
     bool HasInternalDTD() const override { return false; }
     bool OmitEmptyAttributeValues() const override { return true; }
+    // Mixed content (a mixed-content element of the format, or any element
+    // holding text) is written without added whitespace; element-only
+    // content stays indented.
+    bool WritesContentAsIs(tcNode* pNode, const tcElement* pElement) const override;
+    bool KeepsLineBreaks() const override { return true; }
+    std::wstring FileElementName(const tcElement* pElement) const override;
 
 private:
     const tsInterchangeFormat& m_Format;

@@ -264,12 +264,18 @@ void tcExportXML::LogFailure(const wchar_t* sWhere, const std::wstring& sReason)
 
 // ---- names and escaping --------------------------------------------------
 
+std::wstring tcExportXML::FileElementName(const tcElement* pElement) const
+{
+    const wchar_t* s = pElement->GetName();
+    return s ? s : L"";
+}
+
 const std::string& tcExportXML::ElementName8(const tcElement* pElement)
 {
     auto it = m_mapElementNames.find(pElement);
     if (it != m_mapElementNames.end())
         return it->second;
-    return m_mapElementNames[pElement] = tToUTF8(tMakeStrictXMLName(pElement ? pElement->GetName() : L""));
+    return m_mapElementNames[pElement] = tToUTF8(tMakeStrictXMLName(pElement ? FileElementName(pElement).c_str() : L""));
 }
 
 const std::string& tcExportXML::AttributeName8(const tcAttribute* pAttr)
@@ -280,32 +286,70 @@ const std::string& tcExportXML::AttributeName8(const tcAttribute* pAttr)
     return m_mapAttributeNames[pAttr] = tToUTF8(tMakeStrictXMLName(pAttr ? pAttr->GetName() : L""));
 }
 
+namespace
+{
+// Characters a reader would not get back as written: line breaks and tabs
+// in attribute values (normalised to blanks) and carriage returns in text
+// (read as line feeds); they go out as character references.
+bool HasUnreadableBreaks(const wchar_t* s, bool bAttribute)
+{
+    for (; *s; ++s)
+        if (*s == L'\r' || (bAttribute && (*s == L'\n' || *s == L'\t')))
+            return true;
+    return false;
+}
+
+std::wstring BreaksAsReferences(const std::wstring& s, bool bAttribute)
+{
+    std::wstring out;
+    out.reserve(s.size() + 16);
+    for (wchar_t c : s)
+        if (c == L'\r')
+            out += L"&#xD;";
+        else if (bAttribute && c == L'\n')
+            out += L"&#xA;";
+        else if (bAttribute && c == L'\t')
+            out += L"&#x9;";
+        else
+            out.push_back(c);
+    return out;
+}
+}
+
 void tcExportXML::WriteEscapedAttr(const wchar_t* s)
 {
     if (!s)
         return;
+    const bool bBreaks = KeepsLineBreaks() && HasUnreadableBreaks(s, true);
     if (!NeedsXMLEscape(s, true))
     {
-        m_pStream->WriteW(s);
+        if (bBreaks)
+            m_pStream->WriteW(BreaksAsReferences(s, true));
+        else
+            m_pStream->WriteW(s);
         return;
     }
-    m_pStream->WriteW(tEscapeXMLCharacters(HasInternalDTD() ? m_pDoc : nullptr, s));
+    const std::wstring sEscaped = tEscapeXMLCharacters(HasInternalDTD() ? m_pDoc : nullptr, s);
+    m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, true) : sEscaped);
 }
 
 void tcExportXML::WriteEscapedText(const wchar_t* s, bool bMarkup)
 {
     if (!s)
         return;
+    const bool bBreaks = KeepsLineBreaks() && HasUnreadableBreaks(s, false);
     if (!NeedsXMLEscape(s, false))
     {
-        m_pStream->WriteW(s);
+        if (bBreaks)
+            m_pStream->WriteW(BreaksAsReferences(s, false));
+        else
+            m_pStream->WriteW(s);
         return;
     }
     const tcDocument* pDoc = HasInternalDTD() ? m_pDoc : nullptr;
-    if (bMarkup && tIsBalancedXMLFragment(s))
-        m_pStream->WriteW(tEscapeXMLCharacters_PCDATA(pDoc, s));
-    else
-        m_pStream->WriteW(tEscapeXMLContent(pDoc, s));
+    std::wstring sEscaped = bMarkup && tIsBalancedXMLFragment(s) ? tEscapeXMLCharacters_PCDATA(pDoc, s)
+                                                                 : tEscapeXMLContent(pDoc, s);
+    m_pStream->WriteW(bBreaks ? BreaksAsReferences(sEscaped, false) : sEscaped);
 }
 
 void tcExportXML::WriteCDATA(const wchar_t* s)
@@ -630,7 +674,7 @@ void tcExportXML::WriteNode(tcNode* pNode, bool bPreserve)
         for (tcNode* pChild : pNode->GetChildren())
             if (pChild && pChild->GetClassType() != NODE_TEXTNODE && pChild->GetClassType() != NODE_CDATA)
                 bTextOnly = false;
-        const bool bInner = bPreserve || bTextOnly;
+        const bool bInner = bPreserve || bTextOnly || WritesContentAsIs(pNode, pElement);
         m_pStream->WriteChar('>');
         if (!bInner)
             m_pStream->WriteChar('\n');

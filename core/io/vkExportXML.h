@@ -121,6 +121,16 @@ protected:
     virtual bool HasInternalDTD() const { return true; }
     // Interchange files leave out attributes whose value is empty.
     virtual bool OmitEmptyAttributeValues() const { return false; }
+    // Whether the element's content is written as it stands, without line
+    // breaks or indentation added: mixed content, where any added blank
+    // would become part of the text.
+    virtual bool WritesContentAsIs(tcNode* /*pNode*/, const tcElement* /*pElement*/) const { return false; }
+    // Whether carriage returns in text, and line breaks and tabs in
+    // attribute values, are written as character references so that a
+    // reader gets them back.
+    virtual bool KeepsLineBreaks() const { return false; }
+    // The name an element type is written under.
+    virtual std::wstring FileElementName(const tcElement* pElement) const;
 
     // Names as written: made valid XML names, cached per definition.
     const std::string& ElementName8(const tcElement* pElement);

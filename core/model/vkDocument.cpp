@@ -1,4 +1,5 @@
 #include "model/vkDocument.h"
+#include "model/vkDeletionHook.h"
 #include "model/vkNodeCmp.h"
 
 #include "foundation/vkAssert.h"
@@ -157,6 +158,7 @@ tcDocument::tcDocument()
 
 tcDocument::~tcDocument()
 {
+    tModelObjectDeleted(this);
     tcDocumentManager::DocumentTracker.Remove(m_nHandle);
     Evt_ElementAttributeIDChanged.RemoveHandler(this);
     Evt_ElementAttributeDeleted.RemoveHandler(this);

@@ -124,6 +124,13 @@ std::wstring tHashUserPassword(const wchar_t* sPlain)
            tToHex(aOut, g_nHashBytes);
 }
 
+bool tUserPasswordIsEnciphered(const std::wstring& sStored)
+{
+    return !sStored.empty() && sStored.size() % 16 == 0 &&
+           std::all_of(sStored.begin(), sStored.end(),
+                       [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'); });
+}
+
 bool tUserPasswordMatches(const std::wstring& sStored, const wchar_t* sPlain)
 {
     if (sStored.compare(0, std::wcslen(g_sHashPrefix), g_sHashPrefix) == 0)

@@ -164,5 +164,8 @@ private:
 // passwords get, or the older enciphered form when the text key of the
 // process is configured (tSetTextEncryptionKey in foundation/vkEncryption.h).
 bool tUserPasswordMatches(const std::wstring& sStored, const wchar_t* sPlain);
+// Whether a stored form is the older enciphered one, which only the text key
+// of the process can check.
+bool tUserPasswordIsEnciphered(const std::wstring& sStored);
 // A new stored form of a plain password (salted, so never the same twice).
 std::wstring tHashUserPassword(const wchar_t* sPlain);

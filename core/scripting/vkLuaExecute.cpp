@@ -13,9 +13,12 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <wx/thread.h>
+
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 
 std::string g_sCachedScript;
 
@@ -575,4 +578,42 @@ int tcLuaKeptScript::Call2(const std::wstring& sScript, const char* sFunctionNam
     lua_sethook(L, saved.fHook, saved.nMask, saved.nCount);
     lua_settop(L, nTop);
     return nStatus;
+}
+
+// ---------------------------------------------------------------------------
+// Top-level runs
+
+namespace
+{
+int g_nTopLevelRuns = 0;  // main thread only
+}
+
+tcLuaTopLevelRun::tcLuaTopLevelRun() { ++g_nTopLevelRuns; }
+
+tcLuaTopLevelRun::~tcLuaTopLevelRun() { --g_nTopLevelRuns; }
+
+bool tLuaCalledFromTopLevelRun(lua_State* L)
+{
+    if (g_nTopLevelRuns <= 0 || !L || L != g_pLua || !wxIsMainThread())
+        return false;
+    // Level 0 is the native function itself. A native level further down
+    // (a binding that ran this script, pcall, an event trigger) may belong
+    // to a window or document that the call would delete.
+    lua_Debug ar;
+    int nLevel = 1;
+    for (; lua_getstack(L, nLevel, &ar); ++nLevel)
+    {
+        if (!lua_getinfo(L, "S", &ar) || std::strcmp(ar.what, "C") == 0)
+            return false;
+    }
+    return nLevel > 1;
+}
+
+bool tLuaScriptRunning()
+{
+    std::unique_lock<std::recursive_mutex> lock(tLuaMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return true;
+    lua_Debug ar;
+    return g_pLua && lua_getstack(g_pLua, 0, &ar) != 0;
 }

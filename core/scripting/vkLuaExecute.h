@@ -86,6 +86,25 @@ public:
     static bool IsActive();
 };
 
+// While one lives on the main thread, the script it runs was started by the
+// program's own top level (start-up arguments, a menu command of the main
+// frame): no window or document operation lies below it.
+class tcLuaTopLevelRun
+{
+public:
+    tcLuaTopLevelRun();
+    ~tcLuaTopLevelRun();
+    tcLuaTopLevelRun(const tcLuaTopLevelRun&) = delete;
+    tcLuaTopLevelRun& operator=(const tcLuaTopLevelRun&) = delete;
+};
+// Whether the native function that L runs now was called by a top-level
+// run's script with no native call between them (every level below it is
+// Lua code of g_pLua), so that it may replace the document or close
+// windows at once.
+bool tLuaCalledFromTopLevelRun(lua_State* L);
+// Whether any script is running in g_pLua now, on this thread or another.
+bool tLuaScriptRunning();
+
 // Forgets every cached chunk (the state is about to close, or tests).
 void tLuaClearScriptCache();
 

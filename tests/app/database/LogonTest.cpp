@@ -12,6 +12,8 @@
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 #include "options/vkConfig.h"
+#include "selftest/vkStressTestSystem.h"
+#include "shell/vkAssertReports.h"
 #include "shell/vkDlgLogon.h"
 
 #include "../../support/vkCaptureStdout.h"
@@ -160,6 +162,45 @@ TEST(DbLogon, WithoutAUserToAskAFailedLogOnRefusesQuietly)
         for (wxWindow* p : wxTopLevelWindows)
             EXPECT_FALSE(dynamic_cast<CDlgLogon*>(p)) << "no dialog without user interaction";
     }
+}
+
+// A stress run logs on with its configuration's user and password, whatever
+// was handed in, and never writes the password to the log.
+TEST(DbLogon, AStressRunLogsOnAsItsConfigurationSays)
+{
+    QTEST_FIXTURE(fx);
+    ASSERT_TRUE(fx.AddSkeleton());
+    tInstallStressTestSystem();
+    const struct
+    {
+        const wchar_t* sUser;
+        const wchar_t* sPassword;
+        int nResult;
+    } aCases[] = {{L"bob", DbFixturePassword(), 1}, {L"BOB", DbFixturePassword(), 1}, {L"bob", L"n0t-the-pw", 0}};
+    for (const auto& c : aCases)
+    {
+        tStressTestApplyConfigLine(std::wstring(L"user = ") + c.sUser);
+        tStressTestApplyConfigLine(std::wstring(L"password=") + c.sPassword);
+        g_bStressTestsRunning = true;
+        tcTestDocument d;
+        tcODBC s;
+        s.SetDoc(&d.doc);
+        s.m_nNumThreads = 0;
+        s.SetAuthCredentials(L"ann", DbFixturePassword());
+        tcNoUser noUser;
+        int nResult = -2;
+        const std::string sLog = tCaptureStdout([&] { nResult = s.OpenDatasource(fx.SourceText().c_str()); });
+        g_bStressTestsRunning = false;
+        EXPECT_EQ(nResult, c.nResult) << Narrow(c.sUser);
+        tcUser* pUser = d.doc.GetUserManager()->GetLoggedOnUser();
+        EXPECT_EQ(pUser ? pUser->m_sName : std::wstring(), c.nResult == 1 ? L"bob" : L"");
+        EXPECT_NE(sLog.find("Logging in as MONKEY: [" + Narrow(c.sUser) + "]"), std::string::npos) << sLog;
+        EXPECT_EQ(sLog.find(Narrow(c.sPassword)), std::string::npos) << "the password stays out of the log";
+        s.DetachDoc();
+    }
+    g_sMonkeyUsername = L"Admin";
+    g_sMonkeyPassword.clear();
+    tSetStressTestHooks(tsStressTestHooks());
 }
 
 TEST(DbLogon, AnOldPCDATADatabaseOpensOnlyForAConsentingAdministrator)

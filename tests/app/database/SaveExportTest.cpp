@@ -14,6 +14,7 @@
 #include "model/vkBlock.h"
 #include "shell/vkAssertReports.h"
 #include "users/DlgUsers.h"
+#include "users/vkPrivileges.h"
 
 #include "vkSaveFixture.h"
 #include "vkDbBackends.h"
@@ -604,6 +605,54 @@ TEST(SaveExportUsers, SaveAsAsksForTheAdministratorPasswordAndShowsTheUsers)
     EXPECT_TRUE(OpenAll(s, back.doc, sSource, L"Admin", L"Adm1n!", &sWhy)) << sWhy;
     s.DetachDoc();
     tPromptSetNoUserInteraction(bWas);
+}
+
+// A Save As into a database that already exists fails; it must leave the
+// user's rights as they were, so that a Save As in another format that was
+// allowed before still is.
+TEST(SaveExportUsers, AFailedSaveAsLeavesTheUsersAndTheirRightsAsTheyWere)
+{
+    tcNoUserInteraction noUser;
+    std::wstring sSource;
+    tsDbConnectInfo info;
+    ASSERT_TRUE(tNewTarget(BACKEND_SQLITE, sSource, info, nullptr));
+    {
+        tcSaveTermbase first;
+        tcODBC s;
+        s.SetDoc(&first.doc);
+        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1) << tSaveErrors(s);
+        s.DetachDoc();
+    }
+    tPromptSetTextAnswerer([](const std::wstring&, const std::wstring&, const std::vector<std::wstring>&,
+                              std::vector<std::wstring>& asTexts) {
+        asTexts.assign(1, L"Adm1n!");
+        return true;
+    });
+    for (const bool bUsers : {false, true})
+    {
+        tcSaveTermbase tb;
+        tcUserManager* pUsers = tb.doc.GetUserManager();
+        if (!bUsers)
+        {
+            for (tcUser* p : pUsers->m_aUsers)
+                delete p;
+            pUsers->m_aUsers.clear();
+        }
+        pUsers->SetEnabled(false);
+        const size_t nUsers = pUsers->m_aUsers.size();
+        const unsigned nNextID = pUsers->m_nNextUserID;
+        ASSERT_TRUE(tMayExport(&tb.doc));
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        EXPECT_EQ(s.SaveAs(sSource.c_str(), nullptr), -1) << "the tables exist already";
+        EXPECT_EQ(pUsers->m_aUsers.size(), nUsers) << bUsers;
+        EXPECT_EQ(pUsers->m_nNextUserID, nNextID) << bUsers;
+        EXPECT_FALSE(pUsers->IsEnabled()) << bUsers;
+        EXPECT_TRUE(pUsers->m_bAllowWithoutLogon) << bUsers;
+        EXPECT_EQ(pUsers->GetLoggedOnUser(), nullptr) << bUsers;
+        EXPECT_TRUE(tMayExport(&tb.doc)) << "exports are allowed as before; users: " << bUsers;
+    }
+    tPromptSetTextAnswerer(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ODBCAssignerServers, ::testing::Values(BACKEND_POSTGRESQL, BACKEND_MARIADB),

@@ -3,6 +3,7 @@
 // that fail keep the old file.
 #include "importers/ImportInterchange.h"
 
+#include "io/vkExportInterchange.h"
 #include "foundation/vkUtils.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -323,4 +324,133 @@ TEST(SRXImport, SavedFileReopensToTheSameTree)
     tsIcLoaded again(new CSRXImporter(), sOut);
     ASSERT_EQ(again.nResult, 0);
     EXPECT_EQ(IcTreeOf(again), IcTreeOf(l));
+}
+
+namespace
+{
+// Every trans-unit's id under a node, in document order, at any depth.
+void IcUnitIDs(tcNode* p, std::wstring& s)
+{
+    for (tcNode* c : p->GetChildren())
+    {
+        if (!c->GetElement())
+            continue;
+        if (std::wstring(c->GetElementName()) == L"trans-unit")
+            s += c->GetAttributeDisplayAsString(c->GetElement()->FindAttributeByName(L"id"), L",") + L" ";
+        IcUnitIDs(c, s);
+    }
+}
+
+bool IcHasBlankTextUnder(tcNode* p, const std::wstring& sElement)
+{
+    for (tcNode* c : p->GetChildren())
+    {
+        if (c->GetClassType() == NODE_TEXTNODE && p->GetElement() && sElement == p->GetElementName() &&
+            static_cast<tcText*>(c)->GetTextStr().find_first_not_of(L" \t\r\n") == std::wstring::npos)
+            return true;
+        if (IcHasBlankTextUnder(c, sElement))
+            return true;
+    }
+    return false;
+}
+}
+
+TEST(InterchangeText, IndentationIsNoNodeWhileBlanksInsideSegmentsStay)
+{
+    const char* const sTMX = "<tmx version=\"1.4\">\n  <header srclang=\"en\"/>\n  <body>\n    <tu>\n"
+                             "      <tuv xml:lang=\"en\">\n        <seg><ph x=\"1\"/> <ph x=\"2\"/>\n\ta</seg>\n"
+                             "      </tuv>\n      <tuv xml:lang=\"de\"><seg> </seg></tuv>\n      <tuv xml:lang=\"fr\">"
+                             "<x:meta xmlns:x=\"urn:x\">\n  </x:meta></tuv>\n    </tu>\n  </body>\n</tmx>\n";
+    tsIcLoaded l(new CTMXImporter(), IcTemp("blank.tmx", sTMX));
+    ASSERT_EQ(l.nResult, 0);
+    tcNode* pEntry = l.Section()->GetChild(0);
+    for (const wchar_t* s : {L"tmx", L"body", L"tu", L"tuv"})
+        EXPECT_FALSE(IcHasBlankTextUnder(l.Section(), s)) << s;
+    const std::wstring s = IcTreeOf(l);
+    // Between inline codes, with the line break and tab of the segment;
+    // a segment that is one blank; an element that holds only whitespace,
+    // under its prefixed name.
+    EXPECT_NE(s.find(L"<seg><ph x=1></>' '<ph x=2></>'\n\ta'</>"), std::wstring::npos) << s;
+    EXPECT_NE(s.find(L"<seg>' '</>"), std::wstring::npos) << s;
+    EXPECT_NE(s.find(L"<x:meta xmlns:x=urn:x>'\n  '</>"), std::wstring::npos) << s;
+    EXPECT_EQ(pEntry->GetNumChildren(), 2u);
+}
+
+TEST(InterchangeText, MixedContentIsSavedWithoutAddedWhitespaceAndStructureStaysIndented)
+{
+    const char* const sXLIFF =
+        "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"a\" "
+        "source-language=\"en\" datatype=\"plaintext\"><body><trans-unit id=\"1\"><source>(Decrease)<g id=\"1\">"
+        "</g> or <g id=\"2\">Cancel</g></source><target><g id=\"1\">Speichern</g>, um</target><note>a\r\nb</note>"
+        "</trans-unit></body></file></xliff>";
+    tsIcLoaded l(new CXLIFFImporter(), IcTemp("mixed.xlf", sXLIFF));
+    ASSERT_EQ(l.nResult, 0);
+    const std::string sOut = qtest::MakeTempDir("xlfmixed") + "/out.xlf";
+    ASSERT_GE(l.pIO->SaveAs(IcW(sOut).c_str(), nullptr), 0);
+    const std::string s = qtest::ReadFile(sOut);
+    EXPECT_NE(s.find("<source>(Decrease)<g id=\"1\"/> or <g id=\"2\">Cancel</g></source>"), std::string::npos) << s;
+    EXPECT_NE(s.find("<target><g id=\"1\">Speichern</g>, um</target>"), std::string::npos) << s;
+    // The parser reads the file's CR LF as a line feed.
+    EXPECT_NE(s.find("<note>a\nb</note>"), std::string::npos) << s;
+    EXPECT_NE(s.find("\n\t\t\t<trans-unit id=\"1\">\n\t\t\t\t<source>"), std::string::npos) << s;
+}
+
+TEST(XLIFFImport, UnitsInNestedGroupsAndForeignElementsBesideFilesImportWholeAndInPlace)
+{
+    const char* const sXLIFF =
+        "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" "
+        "xmlns:j=\"urn:jobs\">\n <j:job-group><j:job id=\"7\"/></j:job-group>\n <j:job id=\"8\"/>\n"
+        " <file original=\"a\" source-language=\"en\" datatype=\"plaintext\">\n  <header><j:job-group><j:job/>"
+        "</j:job-group></header>\n  <body>\n   <group id=\"g1\"><group id=\"g2\">\n"
+        "    <trans-unit id=\"u1\"><source>one</source><target state=\"final\">eins</target><note>n</note>"
+        "<alt-trans><target>ein</target></alt-trans></trans-unit>\n   </group>\n"
+        "    <trans-unit id=\"u2\"><source>two</source></trans-unit>\n   </group>\n"
+        "   <j:wrap><trans-unit id=\"u3\"><source>three</source></trans-unit></j:wrap>\n"
+        "   <trans-unit id=\"u4\"><source>four</source></trans-unit>\n  </body>\n </file>\n"
+        " <j:job-group/>\n</xliff>\n";
+    tsIcLoaded l(new CXLIFFImporter(), IcTemp("groups.xlf", sXLIFF));
+    ASSERT_EQ(l.nResult, 0);
+    EXPECT_TRUE(l.pIO->GetLoadErrors().empty());
+    std::wstring sNames;
+    for (tcNode* c : l.Section()->GetChildren())
+        sNames += tInterchangeFileName(c->GetElementName()) + L" ";
+    EXPECT_EQ(sNames, L"j:job-group j:job file j:job-group ");
+    std::wstring sIDs;
+    IcUnitIDs(l.Section(), sIDs);
+    EXPECT_EQ(sIDs, L"u1 u2 u3 u4 ");
+    const std::wstring s = IcTreeOf(l);
+    EXPECT_NE(s.find(L"<target state=final>'eins'</><note>'n'</><alt-trans><target>'ein'</></>"), std::wstring::npos)
+        << s;
+    const std::string sOut = qtest::MakeTempDir("xlfgroups") + "/out.xlf";
+    ASSERT_GE(l.pIO->SaveAs(IcW(sOut).c_str(), nullptr), 0);
+    tsIcLoaded again(new CXLIFFImporter(), sOut);
+    ASSERT_EQ(again.nResult, 0);
+    EXPECT_EQ(IcTreeOf(again), s);
+}
+
+TEST(InterchangeImport, AFileThatCannotBeReadToItsEndIsAFailedLoad)
+{
+    struct tsCase
+    {
+        bool bXLIFF;
+        const char* sText;
+    } const aCases[] = {
+        // Not well-formed half-way.
+        {true, "<xliff version=\"1.2\"><file original=\"a\"><body><trans-unit id=\"1\"><source>a</source>"
+               "</trans-unit><trans-unit id=\"2\"><source>b</target></trans-unit></body></file></xliff>"},
+        {false, "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu>"
+                "<tu><tuv xml:lang=\"en\"><seg>b</seg></tu></body></tmx>"},
+        // Ends before its root element does.
+        {false, "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu>"},
+    };
+    for (const tsCase& c : aCases)
+    {
+        tsIcLoaded l(c.bXLIFF ? static_cast<CInterchangeImporter*>(new CXLIFFImporter())
+                              : static_cast<CInterchangeImporter*>(new CTMXImporter()),
+                     IcTemp(c.bXLIFF ? "bad.xlf" : "bad.tmx", c.sText));
+        EXPECT_EQ(l.nResult, -1) << c.sText;
+        const std::vector<std::wstring>& a = l.pIO->GetLoadErrors();
+        ASSERT_FALSE(a.empty());
+        EXPECT_NE(a.back().find(L"could not be read to its end"), std::wstring::npos) << a.back();
+    }
 }

@@ -16,6 +16,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "model/vkOrder.h"
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
 #include "options/vkOptions.h"

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -51,6 +52,41 @@ std::vector<std::string> tLinesWith(const std::vector<std::string>& aLines, cons
         if (sLine.find(s) != std::string::npos)
             a.push_back(sLine);
     return a;
+}
+
+// Every headword of the native file, section by section ("English:apple").
+std::vector<std::string> tHeadwordsOf(const std::string& sPath)
+{
+    qtest::tcExportFixture dataPath;
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcKelvoniFile file;
+    file.AttachDoc(&doc);
+    std::vector<std::string> a;
+    if (file.OpenDatasource(wxString::FromUTF8(sPath).wc_str()) > 0)
+    {
+        int nPercent = 0;
+        std::vector<wchar_t> aMessage(8192, 0);
+        int nResult;
+        do
+            nResult = file.LoadDictionary(nPercent, aMessage.data());
+        while (nResult >= 1);
+        EXPECT_EQ(nResult, 0) << sPath;
+        for (int s = 0; s < doc.GetNumSections(); ++s)
+            if (auto* pSection = static_cast<tcLanguage*>(doc.GetSection(s)))
+                for (int i = 0; i < pSection->GetNumEntries(); ++i)
+                    a.push_back(pSection->GetName().utf8_string() + ":" +
+                                wxString(pSection->GetEntry(i)->GetLemmaSign()).utf8_string());
+    }
+    file.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    return a;
+}
+
+bool tHas(const std::vector<std::string>& a, const std::string& s)
+{
+    return std::find(a.begin(), a.end(), s) != a.end();
 }
 
 // English: apple, bank 1, bank 2, cherry; Arabic: salaam.
@@ -151,28 +187,7 @@ TEST(LuaProgramBindings, AScriptDrivesTheFrameAndASectionWindow)
     EXPECT_EQ(tLinesWith(r.aLines, "LUA: DONE").size(), 1u);
 
     // The saved file holds the new entry.
-    qtest::tcExportFixture dataPath;
-    tcDocument doc;
-    doc.CreateDoc(L"");
-    tcKelvoniFile file;
-    file.AttachDoc(&doc);
-    file.OpenDatasource(wxString::FromUTF8(sSaveAs).wc_str());
-    int nPercent = 0;
-    std::vector<wchar_t> aMessage(8192, 0);
-    int nResult;
-    do
-        nResult = file.LoadDictionary(nPercent, aMessage.data());
-    while (nResult >= 1);
-    EXPECT_EQ(nResult, 0);
-    bool bZebra = false;
-    for (int s = 0; s < doc.GetNumSections(); ++s)
-        if (auto* pSection = static_cast<tcLanguage*>(doc.GetSection(s)))
-            for (int i = 0; i < pSection->GetNumEntries(); ++i)
-                bZebra = bZebra || std::wstring(pSection->GetEntry(i)->GetLemmaSign()) == L"zebra";
-    file.DetachDoc();
-    doc.DeleteDoc();
-    doc.ClearDeleted();
-    EXPECT_TRUE(bZebra);
+    EXPECT_TRUE(tHas(tHeadwordsOf(sSaveAs), "English:zebra"));
 }
 
 TEST(LuaProgramBindings, ClosingTheProgramFromASectionEventHandlerEndsCleanly)
@@ -195,4 +210,107 @@ TEST(LuaProgramBindings, ClosingTheProgramFromASectionEventHandlerEndsCleanly)
     {
         EXPECT_NE(r.aLines.back().find("Log system shutdown."), std::string::npos) << r.aLines.back();
     }
+}
+
+// Entries the document allocates for the script belong to no one until the
+// script puts them into a section, by its sorted insert or at the end.
+TEST(LuaProgramBindings, EntriesAllocatedByAScriptGoIntoASectionAndAreSaved)
+{
+    const std::string sHome = qtest::MakeTempDir("lua-e2e-alloc");
+    const std::string sDoc = tWriteTwoSectionDocument(sHome);
+    const std::string sSaveAs = sHome + "/saved.wqdict";
+    qtest::WriteFile(sHome + "/alloc.lua", "SAVEAS = '" + sSaveAs + "'\n" + R"LUA(
+local lang = tFrameWindow():GetSelectedSection()
+local sorted = tolua.cast(g_pDoc:AllocateElementByName("Entry", true, false), "tcEntry")
+sorted:SetLemmaSign("banana")
+tLuaLog("INSERTED AT " .. tostring(lang:InsertEntry(sorted)))
+local last = g_pDoc:AllocateElementByID(4, true, false)
+last:SetAttributeSByID(1, "aardvark")
+lang:AddChildLast(last)
+tLuaLog("LAST " .. tostring(lang:GetEntry(lang:GetNumEntries() - 1) == last))
+tLuaLog("AGAIN " .. tostring(lang:InsertEntry(sorted)))
+local saved = tFrameWindow():DoSaveAs(SAVEAS)
+tLuaLog("SAVED " .. tostring(saved))
+)LUA");
+    const tsProgramRun r = tRunProgram(sHome, "--runluascript '" + sHome + "/alloc.lua' --autoexit '" + sDoc + "'");
+    EXPECT_EQ(r.nExit, 0);
+    // apple < banana < bank: the sorted insert lands at position 1.
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: INSERTED AT 1").size(), 1u);
+    for (const std::string& s : tLinesWith(r.aLines, "LUA: Returned"))
+        ADD_FAILURE() << s;
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: LAST true").size(), 1u);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: AGAIN -1").size(), 1u) << "an entry already in the section stays put";
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: SAVED true").size(), 1u);
+    EXPECT_TRUE(tLinesWith(r.aLines, "not the script's own").empty());
+    const std::vector<std::string> aSaved = tHeadwordsOf(sSaveAs);
+    EXPECT_TRUE(tHas(aSaved, "English:banana"));
+    EXPECT_TRUE(tHas(aSaved, "English:aardvark"));
+    EXPECT_TRUE(tHas(aSaved, "English:apple"));
+}
+
+// From the script's top level the frame's document calls act at once and
+// answer what happened: the script opens a second document and reads it,
+// closes it, and closes the program. Called from under a native call
+// (pcall here), they wait until the script has returned, even while the
+// script lets the event loop run.
+TEST(LuaProgramBindings, AScriptOpensASecondDocumentAndReadsIt)
+{
+    const std::string sHome = qtest::MakeTempDir("lua-e2e-open");
+    const std::string sFirst = tWriteTwoSectionDocument(sHome);
+    const std::string sSecond = sHome + "/second.wqdict";
+    {
+        qtest::tcExportFixture f;
+        f.AddEntry(f.pSection1, L"walnut");
+        tcKelvoniFile file;
+        file.AttachDoc(&f.doc);
+        EXPECT_GE(file.SaveAs(wxString::FromUTF8(sSecond).wc_str(), nullptr), 0);
+        file.DetachDoc();
+    }
+    qtest::WriteFile(sHome + "/open.lua", "SECOND = '" + sSecond + "'\n" + R"LUA(
+local f = tFrameWindow()
+local first = g_pDoc
+f:OpenDocument(SECOND, true, false)
+local lang = f:GetSelectedSection()
+local found = false
+for i = 0, lang:GetNumEntries() - 1 do
+  if lang:GetEntry(i):GetLemmaSign() == "walnut" then found = true end
+end
+tLuaLog("SECOND OPEN " .. tostring(g_pDoc ~= nil and g_pDoc ~= first) .. " " .. tostring(found))
+tLuaLog("OLD DOCUMENT GONE " .. tostring(not pcall(function() return first:GetNumSections() end)))
+tLuaLog("CLOSED " .. tostring(f:TryCloseCurrentDocument()) .. " " .. tostring(g_pDoc == nil))
+f:OpenDocument(SECOND, true, false)
+tLuaLog("REOPENED " .. tostring(g_pDoc ~= nil))
+)LUA");
+    qtest::WriteFile(sHome + "/later.lua", "FIRST = '" + sFirst + "'\n" + R"LUA(
+local f = tFrameWindow()
+local doc = g_pDoc
+pcall(function()
+  tLuaLog("NESTED CLOSE " .. tostring(f:TryCloseCurrentDocument()))
+  f:OpenDocument(FIRST, true, false)
+  tLuaLog("NESTED QUIT " .. tostring(f:CloseApplication()))
+end)
+tFakeIdleProcessMessageLoop(300)
+tLuaLog("STILL " .. tostring(g_pDoc == doc and tFrameWindow() ~= nil))
+)LUA");
+    const tsProgramRun r = tRunProgram(sHome, "--runluascript '" + sHome + "/open.lua' --runluascript '" + sHome +
+                                                  "/later.lua' '" + sFirst + "'");
+    EXPECT_EQ(r.nExit, 0);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: SECOND OPEN true true").size(), 1u);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: OLD DOCUMENT GONE true").size(), 1u);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: CLOSED true true").size(), 1u);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: REOPENED true").size(), 1u);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: NESTED CLOSE false").size(), 1u);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: NESTED QUIT true").size(), 1u);
+    EXPECT_EQ(tLinesWith(r.aLines, "LUA: STILL true").size(), 1u) << "nothing deferred ran under the script";
+    // After the script: the first document opens again, then the program ends.
+    size_t nStill = r.aLines.size(), nReopenFirst = 0;
+    for (size_t i = 0; i < r.aLines.size(); ++i)
+        if (r.aLines[i].find("LUA: STILL") != std::string::npos)
+            nStill = i;
+        else if (i > nStill && r.aLines[i].find("OpenDocument: deferred") == std::string::npos &&
+                 r.aLines[i].find("two.wqdict") != std::string::npos && !nReopenFirst)
+            nReopenFirst = i;
+    EXPECT_GT(nReopenFirst, nStill);
+    ASSERT_FALSE(r.aLines.empty());
+    EXPECT_NE(r.aLines.back().find("Log system shutdown."), std::string::npos) << r.aLines.back();
 }

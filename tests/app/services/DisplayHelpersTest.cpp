@@ -1,6 +1,8 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
+#include "io/vkKelvoniFile.h"
+#include "model/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDefaultSchemas.h"
@@ -288,6 +290,29 @@ TEST(DisplayHelpersTest, FolderCommandsOpenExistingFoldersOnly)
         tcRecordingOpener opener;
         Tools_OpenDocumentFolder();
         EXPECT_EQ(opener.Wait(), sDocs + "\n");
+    }
+    // With a document file open, its own folder; with a source that is no
+    // file (a database), the documents folder again.
+    {
+        const std::string sFolder = qtest::MakeTempDir("docfolder");
+        qtest::WriteFile(sFolder + "/terms.wqdict", "x");
+        const struct
+        {
+            std::string sSource, sOpened;
+        } aCases[] = {{sFolder + "/terms.wqdict", sFolder}, {"Main|wq_", sDocs}, {sFolder + "/gone.wqdict", sDocs}};
+        for (const auto& c : aCases)
+        {
+            tcNewDoc d;
+            tcKelvoniFile file;
+            file.AttachDoc(&d.doc);
+            file.OpenDatasource(wxString::FromUTF8(c.sSource).wc_str());
+            tApp()->AppSetIO(&file);
+            tcRecordingOpener opener;
+            Tools_OpenDocumentFolder();
+            EXPECT_EQ(opener.Wait(), c.sOpened + "\n") << c.sSource;
+            tApp()->AppSetIO(nullptr);
+            file.DetachDoc();
+        }
     }
 
     const std::string sBase = qtest::MakeTempDir("logfolder");

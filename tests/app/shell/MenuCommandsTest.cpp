@@ -7,6 +7,7 @@
 
 #include "../../core/model/DocTestSupport.h"
 
+#include "commands/DlgDocumentProperties.h"
 #include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "commands/vkSectionHandlers.h"
@@ -627,6 +628,30 @@ TEST_F(CmdFrame, PropertiesApplyTheChoiceAndConvertOnlyOnYes)
             EXPECT_EQ(tGetNumWQWindowsOfType(WQWINDOW_SECTION), 2u);
         }
     }
+}
+
+// Without a user, the document properties and the preview's print command
+// answer at once, as if cancelled: no dialog waits for anyone.
+TEST_F(CmdFrame, WithoutAUserPropertiesAndPreviewPrintOpenNoDialog)
+{
+    tcDocument* pDoc = Open(1);
+    tInstallDocumentPropertiesDialog();
+    int nDialogs = 0;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        ++nDialogs;
+        pDialog->EndModal(wxID_CANCEL);
+    });
+    pDoc->ClearDirty();
+    Run(26084);
+    ASSERT_NE(Selected(), nullptr);
+    wxCommandEvent print(wxEVT_MENU, 12309);
+    Selected()->GetEventHandler()->ProcessEvent(print);
+    RunPending();
+    EXPECT_EQ(nDialogs, 0);
+    EXPECT_FALSE(pDoc->IsDirty()) << "nothing changed";
+    const std::string sLog = Log();
+    EXPECT_NE(sLog.find("CDlgDocumentProperties: no user to answer"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("Preview_Print: no user to answer"), std::string::npos) << sLog;
 }
 
 TEST(RAYTHelpPage, GroupsEscapingAndEmptyCells)

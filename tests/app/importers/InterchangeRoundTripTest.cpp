@@ -1,0 +1,320 @@
+// TMX and XLIFF files of other tools open through the registered importer,
+// save back in their own format and come back whole: every element,
+// attribute and text (whitespace and inline codes included) as the source
+// has it, read by an independent parser; the saved file validates where
+// the source does.
+#include "importers/ImportInterchange.h"
+
+#include "io/vkIORegistry.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkLanguage.h"
+#include "model/vkNode.h"
+
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace xc = xercesc;
+
+std::string Utf8(const XMLCh* p)
+{
+    std::string s;
+    if (!p)
+        return s;
+    for (; *p; ++p)
+    {
+        uint32_t c = *p;
+        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*++p - 0xDC00);
+        if (c < 0x80)
+            s += static_cast<char>(c);
+        else if (c < 0x800)
+            s += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        else if (c < 0x10000)
+            s += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                  static_cast<char>(0x80 | (c & 0x3F))};
+        else
+            s += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                  static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    return s;
+}
+
+bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+// The content of a file as a reader of the format sees it: elements by
+// qualified name, attributes sorted, text and CDATA exactly; comments and
+// processing instructions left out; whitespace-only text between the
+// elements of element-only content (no text of its own, not a mixed-content
+// element of the format nor inside one, no xml:space="preserve") is
+// indentation and left out.
+class tcCanon
+{
+public:
+    explicit tcCanon(std::set<std::string> aMixed) : m_aMixed(std::move(aMixed)) {}
+
+    std::string Of(const std::string& sPath, std::string& sError)
+    {
+        xc::XercesDOMParser parser;
+        parser.setDoNamespaces(true);
+        parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
+        parser.setLoadExternalDTD(false);
+        parser.setCreateEntityReferenceNodes(false);
+        parser.setCreateCommentNodes(false);
+        xc::HandlerBase errors;
+        parser.setErrorHandler(&errors);
+        try
+        {
+            parser.parse(sPath.c_str());
+        }
+        catch (const xc::SAXParseException& e)
+        {
+            sError = Utf8(e.getMessage());
+            return std::string();
+        }
+        xc::DOMDocument* pDoc = parser.getDocument();
+        std::string s;
+        if (pDoc && pDoc->getDocumentElement())
+            Element(pDoc->getDocumentElement(), false, false, s);
+        return s;
+    }
+
+private:
+    void Element(xc::DOMElement* e, bool bInline, bool bPreserve, std::string& s)
+    {
+        const std::string sName = Utf8(e->getTagName());
+        const std::string sLocal = sName.substr(sName.find(':') == std::string::npos ? 0 : sName.find(':') + 1);
+        bInline = bInline || m_aMixed.count(sLocal) > 0;
+        std::vector<std::string> aAttrs;
+        xc::DOMNamedNodeMap* pAttrs = e->getAttributes();
+        for (XMLSize_t i = 0; pAttrs && i < pAttrs->getLength(); ++i)
+        {
+            xc::DOMNode* a = pAttrs->item(i);
+            const std::string n = Utf8(a->getNodeName()), v = Utf8(a->getNodeValue());
+            aAttrs.push_back(n + "=\"" + v + "\"");
+            if (n == "xml:space")
+                bPreserve = v == "preserve";
+        }
+        std::sort(aAttrs.begin(), aAttrs.end());
+        s += "<" + sName;
+        for (const std::string& a : aAttrs)
+            s += " " + a;
+        s += ">";
+        bool bText = false, bElements = false;
+        for (xc::DOMNode* c = e->getFirstChild(); c; c = c->getNextSibling())
+        {
+            const auto t = c->getNodeType();
+            bElements = bElements || t == xc::DOMNode::ELEMENT_NODE;
+            bText = bText || t == xc::DOMNode::CDATA_SECTION_NODE ||
+                    (t == xc::DOMNode::TEXT_NODE && !Blank(Utf8(c->getNodeValue())));
+        }
+        const bool bKeepBlanks = bPreserve || bInline || bText || !bElements;
+        std::string sText;
+        auto Flush = [&]() {
+            if (!sText.empty() && (bKeepBlanks || !Blank(sText)))
+                s += "'" + sText + "'";
+            sText.clear();
+        };
+        for (xc::DOMNode* c = e->getFirstChild(); c; c = c->getNextSibling())
+            switch (c->getNodeType())
+            {
+            case xc::DOMNode::TEXT_NODE: sText += Utf8(c->getNodeValue()); break;
+            case xc::DOMNode::CDATA_SECTION_NODE:
+                Flush();
+                s += "[" + Utf8(c->getNodeValue()) + "]";
+                break;
+            case xc::DOMNode::ELEMENT_NODE:
+                Flush();
+                Element(static_cast<xc::DOMElement*>(c), bInline, bPreserve, s);
+                break;
+            default: break;
+            }
+        Flush();
+        s += "</" + sName + ">\n";
+    }
+
+    std::set<std::string> m_aMixed;
+};
+
+const std::set<std::string> kTMXMixed = {"seg", "bpt", "ept", "it", "ph", "ut", "sub", "hi", "note", "prop"};
+const std::set<std::string> kXLIFFMixed = {"source", "target", "seg-source", "mrk", "g",       "sub", "bpt",
+                                           "ept",    "ph",     "it",         "note", "context", "prop"};
+
+enum teSchema
+{
+    kNoSchema,
+    kTMXDTD,
+    kXLIFFSchema
+};
+
+std::string Data(const std::string& s) { return std::string(QUARN_TEST_DATA_DIR) + "/" + s; }
+
+// 0 when xmllint finds the file valid against the format's published
+// schema; the file's declaration is left out, since a standalone document
+// with an external DTD may not have indentation in element content.
+int Validate(const std::string& sPath, teSchema eSchema, std::string& sOut)
+{
+    const std::string sDir = qtest::MakeTempDir("ic-lint");
+    std::string sCmd;
+    if (eSchema == kTMXDTD)
+    {
+        const std::string sText = qtest::ReadFile(sPath);
+        const size_t n = sText.compare(0, 5, "<?xml") == 0 ? sText.find("?>") + 2 : 0;
+        qtest::WriteFile(sDir + "/v.tmx", sText.substr(n));
+        sCmd = "xmllint --noout --nonet --dtdvalid '" + Data("tmx14.dtd") + "' '" + sDir + "/v.tmx'";
+    }
+    else
+        sCmd = "xmllint --noout --nonet --schema '" + Data("xliff-core-1.2-strict.xsd") + "' '" + sPath + "'";
+    const int n = std::system((sCmd + " >'" + sDir + "/lint.txt' 2>&1").c_str());
+    sOut = qtest::ReadFile(sDir + "/lint.txt");
+    return n;
+}
+
+struct tsCase
+{
+    const char* sFile;   // under tests/data/interchange, or a name for sText
+    const char* sTag;    // the registered importer
+    teSchema eSchema;    // the format's schema, used where the source validates
+    const char* sText;   // a small case written by the test; null for a fixture
+};
+
+// Cases of inline codes the collected files do not show.
+const char* const kBxExIt =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+    " <file original=\"a.txt\" source-language=\"en\" target-language=\"de\" datatype=\"plaintext\">\n"
+    "  <body>\n"
+    "   <group id=\"outer\">\n"
+    "    <group id=\"inner\">\n"
+    "     <trans-unit id=\"1\">\n"
+    "      <source>Press <bx id=\"1\"/>(Decrease)<ex id=\"1\"/> or <g id=\"2\">Cancel</g></source>\n"
+    "      <target state=\"translated\"><g id=\"1\">Speichern</g>, um <x id=\"3\"/> <x id=\"4\"/>\n"
+    "zu\tbeenden</target>\n"
+    "      <note from=\"dev\">two  spaces</note>\n"
+    "     </trans-unit>\n"
+    "    </group>\n"
+    "   </group>\n"
+    "   <trans-unit id=\"2\"><source><it id=\"5\" pos=\"open\">&lt;b&gt;</it>x<ph id=\"6\">&amp;nbsp;</ph></source>"
+    "<target> </target></trans-unit>\n"
+    "  </body>\n"
+    " </file>\n"
+    "</xliff>\n";
+const char* const kTMXInline =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<tmx version=\"1.4\">\n"
+    "  <header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"x\" adminlang=\"en\""
+    " srclang=\"en\" datatype=\"plaintext\"/>\n"
+    "  <body>\n"
+    "    <tu tuid=\"1\">\n"
+    "      <tuv xml:lang=\"en\"><seg><it pos=\"begin\" x=\"1\">&lt;i&gt;</it>a<ph x=\"2\"/> <ph x=\"3\"/>\n"
+    "b&#xD;c</seg></tuv>\n"
+    "      <tuv xml:lang=\"de\"><seg>  </seg></tuv>\n"
+    "    </tu>\n"
+    "  </body>\n"
+    "</tmx>\n";
+
+const tsCase kCases[] = {
+    {"okapi-sampleTMX2.tmx", "TMXImporter", kTMXDTD, nullptr},
+    {"okapi-confusion.tmx", "TMXImporter", kTMXDTD, nullptr},
+    {"okapi-Paragraph_TM.tmx", "TMXImporter", kTMXDTD, nullptr},
+    {"okapi-tmxfilter-ut.tmx", "TMXImporter", kTMXDTD, nullptr},
+    {"okapi-a_small_test-utf16.tmx", "TMXImporter", kTMXDTD, nullptr},
+    {"okapi-Manual-12-AltTrans.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
+    {"okapi-segsource.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
+    {"okapi-RB-12-Test02.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
+    {"okapi-JMP-11-Test01.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
+    {"okapi-iws-test1_es.xlf", "XLIFFImporter", kXLIFFSchema, nullptr},
+    {"inline-bx-ex-it-groups.xlf", "XLIFFImporter", kXLIFFSchema, kBxExIt},
+    {"inline-it-ph-cr.tmx", "TMXImporter", kTMXDTD, kTMXInline},
+};
+
+class tcInterchangeRoundTrip : public ::testing::TestWithParam<tsCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        xc::XMLPlatformUtils::Initialize();
+        Init_TMXImporter();
+        Init_XLIFFImporter();
+    }
+    static void TearDownTestSuite()
+    {
+        Done_TMXImporter();
+        Done_XLIFFImporter();
+        xc::XMLPlatformUtils::Terminate();
+    }
+};
+}
+
+TEST_P(tcInterchangeRoundTrip, SavedFileHoldsEveryUnitAndTextOfTheSource)
+{
+    const tsCase& c = GetParam();
+    const std::string sDir = qtest::MakeTempDir("ic-roundtrip");
+    std::string sSource = Data(std::string("interchange/") + c.sFile);
+    if (c.sText)
+    {
+        sSource = sDir + "/" + c.sFile;
+        qtest::WriteFile(sSource, c.sText);
+    }
+    ASSERT_NE(g_pIORegistry, nullptr);
+    _tGUID type{};
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(wxString::FromUTF8(c.sTag).ToStdWstring().c_str(), type));
+    std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
+    ASSERT_NE(pIO, nullptr);
+    tcDocument doc;
+    doc.CreateDoc(L"Vantor");
+    pIO->OpenDatasource(wxString::FromUTF8(sSource.c_str()).ToStdWstring().c_str());
+    pIO->AttachDoc(&doc);
+    int nPercent = 0;
+    wchar_t sMessage[256] = {0};
+    ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0);
+    std::string sErrors;
+    for (const std::wstring& s : pIO->GetLoadErrors())
+        sErrors += wxString(s).ToStdString() + "\n";
+    EXPECT_EQ(sErrors, "");
+
+    const std::string sExt = sSource.substr(sSource.rfind('.'));
+    const std::string sOut = sDir + "/saved" + sExt;
+    ASSERT_GE(pIO->SaveAs(wxString::FromUTF8(sOut.c_str()).ToStdWstring().c_str(), nullptr), 0);
+    pIO->DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+
+    tcCanon canon(c.eSchema == kTMXDTD ? kTMXMixed : kXLIFFMixed);
+    std::string sError;
+    const std::string sBefore = canon.Of(sSource, sError);
+    ASSERT_EQ(sError, "");
+    ASSERT_FALSE(sBefore.empty());
+    const std::string sAfter = canon.Of(sOut, sError);
+    ASSERT_EQ(sError, "") << qtest::ReadFile(sOut);
+    EXPECT_EQ(sAfter, sBefore) << qtest::ReadFile(sOut);
+
+    std::string sLint;
+    if (Validate(sSource, c.eSchema, sLint) == 0)
+        EXPECT_EQ(Validate(sOut, c.eSchema, sLint), 0) << sLint << qtest::ReadFile(sOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, tcInterchangeRoundTrip, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<tsCase>& i) {
+                             std::string s = i.param.sFile;
+                             for (char& ch : s)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return s;
+                         });
