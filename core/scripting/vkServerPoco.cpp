@@ -288,6 +288,9 @@ public:
 
 protected:
     int_type overflow(int_type c) override;
+    // A long write into a body of known length goes to the socket from the
+    // caller's bytes, not through the buffer.
+    std::streamsize xsputn(const char* p, std::streamsize n) override;
     int sync() override { return FlushBody(false) ? 0 : -1; }
 
 private:
@@ -394,6 +397,26 @@ tcPocoServerResponseSink::int_type tcPocoServerResponseSink::overflow(int_type c
         pbump(1);
     }
     return traits_type::not_eof(c);
+}
+
+std::streamsize tcPocoServerResponseSink::xsputn(const char* p, std::streamsize n)
+{
+    if (m_eBody != BODY_LENGTH || n <= epptr() - pptr())
+        return std::streambuf::xsputn(p, n);
+    if (!FlushBody(false))
+        return 0;
+    size_t nSend = static_cast<size_t>(n);
+    if (static_cast<int64_t>(nSend) > m_nRemaining)
+    {
+        // As in FlushBody: the surplus would be read as the next reply.
+        nSend = static_cast<size_t>(m_nRemaining);
+        m_bAbandoned = true;
+    }
+    if (nSend > 0 && !Transmit(p, nSend))
+        return 0;
+    m_nRemaining -= static_cast<int64_t>(nSend);
+    m_nBodyBytes += nSend;
+    return n;
 }
 
 bool tcPocoServerResponseSink::FlushBody(bool bFinal)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -257,4 +258,33 @@ TEST(ServerLogPath, ATargetShowsItsNamesAndOnlyTheLengthOfAnythingElse)
     };
     for (const auto& [sTarget, sShown] : aCases)
         EXPECT_EQ(std::wstring(sShown), tServerLogPathOf(sTarget)) << sTarget;
+}
+
+TEST(ServerLogFile, TheLogIsSetAsideAtItsSizeKeepingThreeOldFiles)
+{
+    const std::string sPath = tToUTF8(tServerLogPath());
+    tServerLogStop();
+    for (const std::string& s : {sPath, sPath + ".1", sPath + ".2", sPath + ".3", sPath + ".4"})
+        std::remove(s.c_str());
+    tServerLogSetMaxBytes(4096);
+    tServerLogStart();
+    // Some 40 KB: ten files' worth.
+    for (int i = 0; i < 400; ++i)
+        tServerLog(L"line %d %s", i, std::wstring(80, L'x').c_str());
+    tServerLogStop();
+    tServerLogSetMaxBytes(0);
+    for (const std::string& s : {sPath, sPath + ".1", sPath + ".2", sPath + ".3"})
+    {
+        const std::string sText = qtest::ReadFile(s);
+        EXPECT_FALSE(sText.empty()) << s;
+        EXPECT_LT(sText.size(), 4096u + 200u) << s;
+    }
+    EXPECT_TRUE(qtest::ReadFile(sPath + ".4").empty());
+    // The newest lines are in the file, the older ones in ".1", whole.
+    EXPECT_NE(std::string::npos, qtest::ReadFile(sPath).find("line 399 "));
+    const std::string sOld = qtest::ReadFile(sPath + ".1");
+    EXPECT_EQ('\n', sOld.back());
+    EXPECT_EQ(std::string::npos, sOld.find("line 399 "));
+    for (const std::string& s : {sPath + ".1", sPath + ".2", sPath + ".3"})
+        std::remove(s.c_str());
 }

@@ -164,7 +164,7 @@ TEST(Log, IndentScopeBracesStandAtTheOuterLevel)
     EXPECT_EQ(lines, expected);
 }
 
-TEST(Log, ARepeatedLineIsWrittenOnceWithItsCount)
+TEST(Log, ALineRepeatedManyTimesIsWrittenWithItsCount)
 {
     std::string sOut;
     auto lines = Texts(LoggedLines([&] {
@@ -186,10 +186,13 @@ TEST(Log, ARepeatedLineIsWrittenOnceWithItsCount)
             vkLog(L"last");
         });
     }));
+    // Three copies in a row are written, the rest counted.
     const std::vector<std::string> expected = {"SetSelectedSection:0->0",
-                                               "(the line above came 10370 more times)",
+                                               "SetSelectedSection:0->0",
+                                               "SetSelectedSection:0->0",
+                                               "(the line above came 10368 more times)",
                                                "other",
-                                               "(the line above came 1 more times)",
+                                               "other",
                                                "other",
                                                "{",
                                                "  other",
@@ -197,8 +200,7 @@ TEST(Log, ARepeatedLineIsWrittenOnceWithItsCount)
                                                "",
                                                "",
                                                "last",
-                                               // Written once the next line (the shut-down) comes.
-                                               "(the line above came 1 more times)"};
+                                               "last"};
     EXPECT_EQ(lines, expected) << ::testing::PrintToString(lines);
     // The echo on standard output keeps every line.
     size_t nEchoed = 0;
