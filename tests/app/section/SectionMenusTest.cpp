@@ -541,7 +541,14 @@ TEST_F(tcSectionMenusTest, TheXMLPageIsMadeOnceAndARefusedEditKeepsItsText)
     size_t nDone = 0;
     for (size_t at = sLog.find("SetupXMLEditControl: Done"); at != std::string::npos;
          at = sLog.find("SetupXMLEditControl: Done", at + 1))
+    {
         ++nDone;
+        // The log writes a line that comes again at once as a count.
+        const size_t nNext = sLog.find('\n', at) + 1;
+        const size_t nCount = sLog.find("|(the line above came ", nNext);
+        if (nCount != std::string::npos && nCount < sLog.find('\n', nNext))
+            nDone += std::stoul(sLog.substr(nCount + 22));
+    }
     EXPECT_EQ(nDone, 2u);
     EXPECT_EQ(sLog.find("SetupXMLEditControl: Creating tab"), std::string::npos);
     vkLogInit(wxString::FromUTF8(m_sLog).wc_str());
