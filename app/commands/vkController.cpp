@@ -206,8 +206,6 @@ void CController::Init(bool)
         m_aInterfaces.emplace_back(sName, p);
         tcInterfaceRegistry::RegisterNamedInterface(sName, p);
     }
-    if (!tEditMenuCalls().fnGenerateNodeStatsCommands)
-        tEditMenuCalls().fnGenerateNodeStatsCommands = tGenerateNodeStatsCommands;
     Evt_CreateDoc.AddHandler(this, &CController::OnDocEvent);
     Evt_DeleteDoc.AddHandler(this, &CController::OnDocEvent);
     tInstallSettingsMenuRoutes();

@@ -136,10 +136,6 @@ private:
 // question at the controller; Init calls it.
 void tInstallSettingsMenuRoutes();
 
-// What CController::InitUserPreferenceProperties runs; start-up calls it
-// directly while it publishes no controller.
-void tInitUserPreferenceProperties(tcProperties& options);
-
 // The one controller, or null before start-up and after shut-down.
 CController* tController();
 void tSetController(CController* pController);

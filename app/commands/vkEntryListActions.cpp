@@ -25,8 +25,6 @@
 #include <wx/defs.h>
 #include <wx/string.h>
 
-bool (*g_pfEntryIsLoaded)(tcIO* pIO, tcEntry* pEntry) = nullptr;
-
 namespace
 {
 // The drivers now holding the entry events quiet.
@@ -80,9 +78,10 @@ private:
     bool m_bOn = false;
 };
 
+// A database or served document knows entries it has not read yet.
 bool EntryLoadedNow(tcIO* pIO, tcEntry* pEntry)
 {
-    return !pIO || !g_pfEntryIsLoaded || g_pfEntryIsLoaded(pIO, pEntry);
+    return !pIO || pIO->IsEntryAvailable(pEntry->GetID());
 }
 
 std::wstring DriverMessage(const std::wstring& sName, unsigned nDone, unsigned nTotal)

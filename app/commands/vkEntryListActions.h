@@ -18,11 +18,6 @@ class tcProgress;
 // The text with every CR LF and lone CR made one LF.
 std::wstring tNormaliseLineBreaks(const std::wstring& s);
 
-// Whether the data source holds the entry in memory now; null: every entry
-// counts as loaded (the data-source default). Sources that load entries on
-// demand set it.
-extern bool (*g_pfEntryIsLoaded)(tcIO* pIO, tcEntry* pEntry);
-
 // Whether tDoStuff_Generic holds the document-load events (node inserted,
 // removed and post-remove among them) suppressed for the entry being worked
 // on now, as it does for every entry but the shown one. Counting them again

@@ -4,6 +4,7 @@
 #include "commands/vkSectionHandlers.h"
 
 #include "commands/vkController.h"
+#include "corpus/Corpus.h"
 #include "export/vkExportFormatted.h"
 #include "export/vkSortedEntry.h"
 #include "foundation/vkLog.h"
@@ -31,6 +32,7 @@
 #include "scripting/vkOpenAIController.h"
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
+#include "services/vkServiceHooks.h"
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkFrameCommands.h"
 
@@ -480,8 +482,8 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
         }
         if (pEntry && p1 && p1 == static_cast<void*>(tControllerOpenAI()))
         {
-            if (tGetOptions()->GetBool(L"/OpenAI", L"AutoSaveChanges", false))
-                tSectionSeam(this, "CFrameWindow::Save");
+            if (tGetOptions()->GetBool(L"/OpenAI", L"AutoSaveChanges", false) && tServiceHooks().fnSaveDocument)
+                tServiceHooks().fnSaveDocument();
             if (bHere)
                 SetSelectedEntry(pEntry->GetID(), false);
             RefreshControls(true, false, false, true);
@@ -509,7 +511,8 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
         if (pFirst != m_pSectionNode)
             return;
         vkLog(L"LANG: LEMMAS RESORTED");
-        CorpusResortAllSearches();
+        if (m_pCorpus)
+            m_pCorpus->ResortAllSearches();
         RefreshEverything();
         return;
     }
@@ -737,9 +740,7 @@ void CSection::HandleEntryCheckedOut(tcEntry* pEntry)
     if (pEntry)
         m_setCheckedOutToSelf.insert(pEntry->GetID());
     m_bRefreshListRows = true;
-    if (pEntry && pEntry == m_pSelectedEntry && m_pHtml)
-        // Updating the status widgets in place comes with the preview's
-        // widgets; until then the page is rebuilt.
+    if (pEntry && pEntry == m_pSelectedEntry && m_pHtml && !MarkStatusWidgetsForRedraw(pEntry, false))
         RefreshPreview();
     if (CFrameWindow* pFrame = tFrameWindow())
         pFrame->EnableRestoreMenuItem(true);

@@ -28,9 +28,7 @@ bool tMirror(const tcProperties& options, const tsSettingKey& key, bool bDefault
 }
 }  // namespace
 
-void CController::InitUserPreferenceProperties(tcProperties& options) { tInitUserPreferenceProperties(options); }
-
-void tInitUserPreferenceProperties(tcProperties& options)
+void CController::InitUserPreferenceProperties(tcProperties& options)
 {
     tcLog::Log("InitUserPreferenceProperties");
 

@@ -260,6 +260,11 @@ void CDlgCompare::InstallHooks()
             m_pApplyButton->Enable(b);
     };
     h.fIsItemShown = [this](const tsCompareItem* pItem) { return IsItemShown(pItem); };
+    // The log names an entry as its row shows it, without the change marks.
+    h.fLabel = [this](tcNode* pEntry) {
+        tcDocument* pDoc = pEntry ? tGetNodeDoc(pEntry) : nullptr;
+        return GetLemmaSignF(pDoc == m_pDocRight ? m_pDocRight : m_pDocLeft, pEntry, 0, 0, false);
+    };
     h.fShowPreview = [this](const std::string& sPage) {
         ++m_nPreviewBuilds;
         if (m_pPreview)

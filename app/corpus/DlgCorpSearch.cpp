@@ -85,12 +85,6 @@ CDlgCorpSearch::CDlgCorpSearch(CCorpus* pCorpus, wxWindow* pParent, tcDocument* 
     : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pCorpus(pCorpus),
       m_pSection(pSection), m_pDocument(pDocument), m_Timer(this, ID_CORPUS_TIMER)
 {
-    static bool s_bDeclared = false;
-    if (!s_bDeclared)
-    {
-        s_bDeclared = true;
-        tCorpusSearchSetupOptions();
-    }
     wxAcceleratorEntry aEntries[2] = {wxAcceleratorEntry(wxACCEL_CTRL, WXK_F7, ID_CORPUS_ADD_EXAMPLES),
                                       wxAcceleratorEntry(wxACCEL_CTRL, 'C', ID_CORPUS_COPY)};
     SetAcceleratorTable(wxAcceleratorTable(2, aEntries));

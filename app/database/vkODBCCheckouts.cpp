@@ -48,7 +48,8 @@ void tLogStatusTime(long long nMicro)
     char sLine[64];
     std::memcpy(sLine, kLead, sizeof kLead - 1);
     char* p = sLine + sizeof kLead - 1;
-    char* const pEnd = sLine + sizeof sLine;
+    // Room is kept for the comma and the closing bracket after each number.
+    char* const pEnd = sLine + sizeof sLine - 2;
     p = std::to_chars(p, pEnd, static_cast<int>(nMicro / 1000)).ptr;
     *p++ = ',';
     p = std::to_chars(p, pEnd, static_cast<int>(nMicro % 1000)).ptr;

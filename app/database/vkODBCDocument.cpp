@@ -106,9 +106,17 @@ bool tcODBC::ODBCLoadDocument()
             return false;
         }
         pRoot->SetID(static_cast<unsigned>(m_pDocumentTable->GetInt(0)));
+        // An empty column leaves its attribute unset, so that a root type
+        // without that attribute loads without an error.
         for (unsigned n = 1; n <= 5; ++n)
-            pRoot->SetAttributeSByID(n, m_pDocumentTable->GetColumnString(static_cast<int>(n)).c_str());
-        pRoot->SetSoundPath(m_pDocumentTable->GetColumnString(7).c_str());
+        {
+            const std::wstring sValue = m_pDocumentTable->GetColumnString(static_cast<int>(n));
+            if (!sValue.empty())
+                pRoot->SetAttributeSByID(n, sValue.c_str());
+        }
+        const std::wstring sSoundPath = m_pDocumentTable->GetColumnString(7);
+        if (!sSoundPath.empty())
+            pRoot->SetSoundPath(sSoundPath.c_str());
         m_pDocumentTable->ClearBulkQueryBuffers(true);
         pDoc->SetDictionary(pRoot);
         pRoot->SetDoc(pDoc);
@@ -148,7 +156,11 @@ bool tcODBC::ODBCLoadDocument()
             pSection->SetID(nID);
             pSection->SetAttributeIByID(2, m_pSectionsTable->GetInt(2));
             pSection->SetAttributeSByID(1, m_pSectionsTable->GetColumnString(1).c_str());
-            pSection->SetAttributeSByID(4, m_pSectionsTable->GetColumnString(3).c_str());
+            // Only a section with quick links has the attribute: its
+            // element type need not define it.
+            const std::wstring sLinks = m_pSectionsTable->GetColumnString(3);
+            if (!sLinks.empty())
+                pSection->SetAttributeSByID(4, sLinks.c_str());
             const int nIndex = std::max(0, m_pSectionsTable->GetInt(4));
             pSection->SetSortMethod(nIndex < pDoc->GetNumSortMethods() ? pDoc->GetSortMethod(nIndex) : nullptr);
             if (mapSections.count(nID))

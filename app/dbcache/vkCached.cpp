@@ -631,7 +631,9 @@ bool tcCached::ReadDictionaryFromFile()
         pSection->SetID(static_cast<unsigned>(nID));
         pSection->SetAttributeIByID(2, nOptions);
         pSection->SetAttributeSByID(1, sName.c_str());
-        pSection->SetAttributeSByID(4, sLinks.c_str());
+        // As the database load: no quick links, no attribute.
+        if (!sLinks.empty())
+            pSection->SetAttributeSByID(4, sLinks.c_str());
         pSection->SetSortMethod(nSort >= 0 && nSort < pDoc->GetNumSortMethods() ? pDoc->GetSortMethod(nSort) : nullptr);
         tcAttributeDesc freq;
         if (!tReadRoles(&in, pSection->m_aTEDesc) || !tReadRoles(&in, pSection->m_aSenseDesc) ||

@@ -37,6 +37,7 @@
 #include <wx/defs.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdio>
 
 const _tGUID g_CSVImporterGUID = {
@@ -457,14 +458,26 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
             }
         }
         bool bChanged = pEntry == pNewEntry;
+        // Cells that no field takes: those of columns assigned nothing (or a
+        // field that does not resolve) and those after the last assigned
+        // column. The rescue options apply to all of them alike.
+        std::vector<size_t> aDiscarded;
         for (size_t z = nStart; z < settings.aColumns.size(); ++z)
         {
             const tsCSVColumn& column = settings.aColumns[z];
             if (column.sField.find(L"::") == std::wstring::npos)
+            {
+                if (z < aValues.size())
+                    aDiscarded.push_back(z);
                 continue;
+            }
             const tsCSVImportState::tsPath* pPath = csvResolvePath(state, pDTD, column.sField);
             if (!pPath)
+            {
+                if (z < aValues.size())
+                    aDiscarded.push_back(z);
                 continue;
+            }
             const std::wstring sValue = z < aValues.size() ? aValues[z] : std::wstring();
             tcAttribute* pAttr = pPath->pAttribute;
             if (!((pAttr || !sValue.empty()) && (!settings.bSkipEmptyValues || !sValue.empty())))
@@ -539,6 +552,8 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
             bChanged = true;
         }
         for (size_t i = settings.aColumns.size(); i < aValues.size(); ++i)
+            aDiscarded.push_back(i);
+        for (const size_t i : aDiscarded)
         {
             const int nCol = static_cast<int>(i + 1);
             const std::wstring& sValue = aValues[i];
@@ -615,6 +630,29 @@ int csvFindHeadwordColumn(tcDTD* pDTD, const tsCSVImportSettings& settings)
             return static_cast<int>(i);
     }
     return -1;
+}
+
+std::vector<std::wstring> csvColumnsNotStored(tcDTD* pDTD, const tsCSVImportSettings& settings, size_t nCells)
+{
+    std::vector<std::wstring> asLost;
+    if (!settings.bSplitColumns)
+        return asLost;
+    const size_t nStart = !settings.aColumns.empty() && settings.aColumns[0].sField == kCSVEntryIDField ? 1 : 0;
+    for (size_t z = nStart; z < std::max(nCells, settings.aColumns.size()); ++z)
+    {
+        const std::wstring sColumn = L"Column " + std::to_wstring(z + 1);
+        const std::wstring* pField = z < settings.aColumns.size() ? &settings.aColumns[z].sField : nullptr;
+        if (pField && pField->find(L"::") != std::wstring::npos)
+        {
+            std::vector<tcElement*> aPath;
+            tcAttribute* pAttr = nullptr;
+            if (!csvGEAA(pDTD, *pField, aPath, pAttr) || aPath.empty())
+                asLost.push_back(sColumn + L" (" + *pField + L"): the document has no such field");
+        }
+        else if (z < nCells && !settings.bRescueDiscardedValues)
+            asLost.push_back(sColumn + L": no field is assigned to it");
+    }
+    return asLost;
 }
 
 int csvResolveReferences(tcDocument* pDoc, tcLanguage* pSection, tCSVPendingRefs& pending)
@@ -801,6 +839,9 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
     tcTextFileLineReader reader(pFile, nKind, static_cast<teEncoding>(g_nEncoding));
     std::wstring sLine;
     int nLines = 0;
+    // The most cells a line has, for the check of what can be stored.
+    size_t nWidest = 0;
+    const std::wstring sCountSep = csvEffectiveSeparator(format.sSeparator);
     {
         std::unique_ptr<wxBusyInfo> pBusy;
         if (tPromptMayShowModal())
@@ -809,7 +850,15 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         {
             reader.ReadLineIntoStr(sLine);
             if (!sLine.empty())
+            {
                 ++nLines;
+                if (settings.bSplitColumns)
+                {
+                    std::vector<std::wstring> aCells;
+                    tStrTokW(sLine.c_str(), aCells, sCountSep.c_str(), format.sQualifier.c_str());
+                    nWidest = std::max(nWidest, std::max<size_t>(aCells.size(), 1) + (bRowNumber ? 1 : 0));
+                }
+            }
             if (feof(pFile) || ferror(pFile))
                 break;
         }
@@ -820,10 +869,26 @@ int CImporterCSV::ImportWithSettings(tsCSVImportSettings& settings, const tsCSVF
         tCloseTextFile(pFile);
         return 0;
     }
-    const wchar_t* sSectionName = pSection->GetAttributeSByID(1);
-    const std::wstring sConfirm = csvFormatCatalogueText(
-        tLocText("IMPORTCSV_WARN"), {std::to_wstring(nLines), sSectionName ? std::wstring(sSectionName) : L""});
-    if (csvTell(sConfirm, tLocText("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, wxYES) != wxYES)
+    const std::vector<std::wstring> asLost = csvColumnsNotStored(m_pDoc->GetDTD(), settings, nWidest);
+    if (!asLost.empty())
+    {
+        std::wstring sText = L"These columns of the file cannot be stored in the document and would be left out:\n";
+        for (const std::wstring& s : asLost)
+            sText += L"\n" + s;
+        sText += L"\n\nImport the other columns anyway?";
+        if (csvTell(sText, tLocText("MESSAGETITLE_WARNING"), wxYES_NO | wxICON_WARNING, wxYES) != wxYES)
+        {
+            tCloseTextFile(pFile);
+            return 0;
+        }
+    }
+    // A section made without a name is named by its place.
+    std::wstring sSectionName = pSection->GetName().ToStdWstring();
+    if (sSectionName.empty())
+        sSectionName = L"Section " + std::to_wstring(nSection + 1);
+    const std::wstring sConfirm =
+        csvFormatCatalogueText(tLocText("IMPORTCSV_WARN"), {std::to_wstring(nLines), sSectionName});
+    if (csvTell(sConfirm, tLocText("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_QUESTION, wxYES) != wxYES)
     {
         tCloseTextFile(pFile);
         return 0;

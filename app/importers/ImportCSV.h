@@ -124,6 +124,11 @@ void csvProcessLine(tsCSVImportState& state, int nLine, const std::vector<std::w
 // The index of the assigned column that holds headwords, or -1.
 int csvFindHeadwordColumn(tcDTD* pDTD, const tsCSVImportSettings& settings);
 
+// The columns whose cells the import cannot store, each as a line for the
+// user: a field the schema does not have, or cells no field takes while
+// nothing is rescued. nCells: the most cells a line of the file has.
+std::vector<std::wstring> csvColumnsNotStored(tcDTD* pDTD, const tsCSVImportSettings& settings, size_t nCells);
+
 // Resolves the recorded cross-references against the section's headwords;
 // unresolved texts go into an "Error" attribute. The unresolved count.
 int csvResolveReferences(tcDocument* pDoc, tcLanguage* pSection, tCSVPendingRefs& pending);

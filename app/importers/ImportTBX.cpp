@@ -215,7 +215,9 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     }
     --g_uPauseDebugContexts;
     m_CurrentParentStack.clear();
-    return m_pDictionary ? 0 : -1;
+    // A file that broke a limit of the parser is not loaded, whatever came
+    // before the point where it broke it.
+    return m_pDictionary && !m_bParseLimitExceeded ? 0 : -1;
 }
 
 int CTBXImporter::Save(std::vector<tcEntry*>&)
@@ -227,7 +229,7 @@ int CTBXImporter::Save(std::vector<tcEntry*>&)
     // everything was written, so a failed save keeps the old file.
     SExportOptions options;
     tsXMLExportOptions xml;
-    return OutputTBX(m_pDoc, *m_pDoc->GetDictionary(), m_sDatasource.c_str(), options, &xml);
+    return OutputTBX(m_pDoc, *m_pDoc->GetDictionary(), m_sDatasource.c_str(), options, &xml, &m_EmptyAttributes);
 }
 
 int CTBXImporter::SaveAs(const wchar_t* sName, tcProgress*)
@@ -251,7 +253,6 @@ enum : uint8_t
     kTagConceptEntry,
     kTagLangSet,
     kTagTerm,
-    kTagTermGroup, // tig, termSec: no node of their own
     kTagTermEntry,
     kTagMartif,
     kTagMartifHeader,
@@ -261,8 +262,12 @@ enum : uint8_t
     kTagGeneric,
 };
 
-uint8_t TagKind(const std::wstring& sName)
+uint8_t TagKind(const std::wstring& sQName)
 {
+    // Structure is told by the local name; data categories of a namespace
+    // (basic:definition) keep their prefix as the element type's name.
+    const size_t nColon = sQName.find(L':');
+    const std::wstring sName = nColon == std::wstring::npos ? sQName : sQName.substr(nColon + 1);
     std::wstring s;
     TbxLowerInto(sName, s);
     if (s == L"tbx")
@@ -275,8 +280,6 @@ uint8_t TagKind(const std::wstring& sName)
         return kTagLangSet;
     if (s == L"term")
         return kTagTerm;
-    if (s == L"tig" || s == L"termsec")
-        return kTagTermGroup;
     if (s == L"termentry")
         return kTagTermEntry;
     switch (GetTokenFromInputString(sName))
@@ -287,7 +290,6 @@ uint8_t TagKind(const std::wstring& sName)
         return kTagMartifHeader;
     case 6:
     case 8:
-    case 13:
         return kTagIgnored;
     case 9:
         return kTagAuxInfo;
@@ -312,13 +314,15 @@ const CTBXImporter::tsTag& CTBXImporter::Tag(const tXMLCh* localname)
     return m_mapTags.emplace(std::u16string_view(m_aTagNames.back()), std::move(tag)).first->second;
 }
 
-void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh*, const tcXMLAttributes& attrs)
+void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh* qname,
+                                const tcXMLAttributes& attrs)
 {
+    StorePendingText();
     if (++m_nElementsSinceCheck >= kCheckInterval)
         LoadCheck();
     if (!localname || !*localname)
         return;
-    const tsTag& tag = Tag(localname);
+    const tsTag& tag = Tag(qname && *qname ? qname : localname);
     switch (tag.eKind)
     {
     case kTagTbx:
@@ -326,7 +330,7 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     case kTagTbxHeader:
         return OnMartifHeaderStart(attrs);
     case kTagConceptEntry:
-        return OnTermEntryStart();
+        return OnTermEntryStart(attrs);
     case kTagLangSet:
         return OnLangSetStart(attrs);
     default:
@@ -338,11 +342,10 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     {
     case kTagTerm:
         return OnTermStart(attrs);
-    case kTagTermGroup:
     case kTagIgnored:
         return;
     case kTagTermEntry:
-        return OnTermEntryStart();
+        return OnTermEntryStart(attrs);
     case kTagMartif:
         return OnMartifStart(attrs);
     case kTagMartifHeader:
@@ -356,11 +359,12 @@ void CTBXImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
 }
 
-void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh*)
+void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXMLCh* qname)
 {
+    StorePendingText();
     if (!localname || !*localname)
         return;
-    const tsTag& tag = Tag(localname);
+    const tsTag& tag = Tag(qname && *qname ? qname : localname);
     switch (tag.eKind)
     {
     case kTagLangSet:
@@ -386,7 +390,6 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
         case kTagTermEntry:
             OnTermEntryEnd();
             break;
-        case kTagTermGroup:
         case kTagIgnored:
             break;
         case kTagMartif:
@@ -412,7 +415,13 @@ void CTBXImporter::endElement(const tXMLCh*, const tXMLCh* localname, const tXML
             }
         }
     }
-    m_pCurrentTextNode = nullptr;
+    // The tail of mixed content (text after an inline element) belongs to
+    // the enclosing element; a term node takes text only from its term.
+    tcNode* pTop = m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back();
+    m_pCurrentTextNode = pTop && pTop != m_pOpenTermNode && pTop != m_pCurrentlanguage &&
+                                 !pTop->IsKindOfClass(NODE_ENTRY)
+                             ? pTop
+                             : nullptr;
 }
 
 tcElement* CTBXImporter::LastStackElement() const
@@ -475,7 +484,12 @@ void CTBXImporter::OnMartifStart(const tcXMLAttributes& attrs)
     m_nState = 3;
     tcAttribute* pLang = tCreateAttribute(m_pDoc, pSection, L"xml:lang", ATTRDEF_IMPLIED, ATTR_CDATA, false, 0);
     if (m_pCurrentlanguage)
+    {
         m_pCurrentlanguage->SetAttributeS(pLang, sLang.c_str());
+        // The root's other attributes (type, style, namespaces) are the
+        // file's too; saving writes them back on the root.
+        CopyAttributes(m_pCurrentlanguage, attrs);
+    }
     m_pCurrentTextNode = m_pCurrentlanguage;
     m_pOpenTermEntry = nullptr;
     ++m_nStyleChanges;
@@ -510,7 +524,7 @@ void CTBXImporter::OnMartifHeaderEnd()
         m_CurrentParentStack.pop_back();
 }
 
-void CTBXImporter::OnTermEntryStart()
+void CTBXImporter::OnTermEntryStart(const tcXMLAttributes& attrs)
 {
     if (!m_pCurrentlanguage)
         return m_CurrentParentStack.push_back(nullptr);
@@ -521,6 +535,8 @@ void CTBXImporter::OnTermEntryStart()
     {
         m_pCurrentlanguage->AddChildLast(pEntry);
         ++m_nTermEntries;
+        // The entry's id and other attributes.
+        CopyAttributes(pEntry, attrs);
     }
     m_pOpenTermEntry = pEntry;
     m_pCurrentTextNode = pEntry;
@@ -566,17 +582,16 @@ tcNode* CTBXImporter::CreateElementNode(const std::wstring& sName, const tcXMLAt
         pNode = m_pDoc->AllocateElementByID(nID, true, false);
         if (!pNode)
             return nullptr;
-        if (nID == 4)
-            pParent->AddChildLast(pNode);
-        else
-            pParent->AddChildOrdered(pNode);
+        pParent->AddChildLast(pNode);
     }
     else
     {
+        // In file order: the order of data categories is the file's data,
+        // and the relations met first need not be the order of every entry.
         pNode = m_pDoc->AllocateElement(pElement, true, false);
         if (!pNode)
             return nullptr;
-        pParent->AddChildOrdered(pNode);
+        pParent->AddChildLast(pNode);
     }
     if (tcElement* pParentType = pParent->GetElement())
         if (!pParentType->FindChildByID(pElement->GetID()))
@@ -623,6 +638,8 @@ void CTBXImporter::CopyAttributes(tcNode* pNode, const tcXMLAttributes& attrs)
                     pOrder->AddElementOrderAttribute(pElement, pAttr, true);
         }
         XMLChToString(attrs.GetValue(i), m_sAttrValue);
+        if (m_sAttrValue.empty())
+            m_EmptyAttributes.insert({pNode->GetID(), pAttr->GetID()});
         pNode->SetAttributeDisplayByString(pAttr, m_sAttrValue.c_str(), true, L",");
     }
 }
@@ -669,8 +686,13 @@ void CTBXImporter::characters(const tXMLCh* chars, size_t length)
     bool bBlank = true;
     for (size_t i = 0; i < n && bBlank; ++i)
         bBlank = chars[i] == u' ' || chars[i] == u'\t' || chars[i] == u'\n' || chars[i] == u'\r';
-    if (bBlank || m_nSkipLangSet || !m_pCurrentTextNode || !m_pCurrentTextNode->GetElement() ||
+    if (!n || m_nSkipLangSet || !m_pCurrentTextNode || !m_pCurrentTextNode->GetElement() ||
         !(m_pCurrentTextNode->GetElement()->GetFlags() & ELEMENTFLAG_PCDATA))
+        return;
+    // Blank text is indentation, except between the pieces of mixed content
+    // (an element already holding text), where it is part of the text.
+    if (bBlank && (m_pCurrentTextNode == m_pOpenTermNode ||
+                   (m_pPendingTextNode != m_pCurrentTextNode && !HasTextChild(m_pCurrentTextNode))))
         return;
     std::wstring& s = m_sText;
     s.clear();
@@ -685,19 +707,46 @@ void CTBXImporter::characters(const tXMLCh* chars, size_t length)
                 r += c;
         s.swap(r);
     }
-    const unsigned nChildren = m_pCurrentTextNode->GetNumChildren();
-    tcNode* pLast = nChildren ? m_pCurrentTextNode->GetChild(static_cast<int>(nChildren - 1)) : nullptr;
+    // The parser hands text over in pieces (one per entity, per buffer);
+    // they are joined here and stored once, so a long text costs its
+    // length, not its square.
+    if (m_pPendingTextNode != m_pCurrentTextNode)
+        StorePendingText();
+    m_pPendingTextNode = m_pCurrentTextNode;
+    m_sPendingText += s;
+}
+
+void CTBXImporter::StorePendingText()
+{
+    tcNode* pNode = m_pPendingTextNode;
+    m_pPendingTextNode = nullptr;
+    if (!pNode || m_sPendingText.empty())
+    {
+        m_sPendingText.clear();
+        return;
+    }
+    const unsigned nChildren = pNode->GetNumChildren();
+    tcNode* pLast = nChildren ? pNode->GetChild(static_cast<int>(nChildren - 1)) : nullptr;
     if (pLast && pLast->GetClassType() == NODE_TEXTNODE)
     {
         tcText* pText = static_cast<tcText*>(pLast);
-        std::wstring sAll = pText->GetTextStr();
-        sAll += s;
-        pText->SetText(sAll.c_str());
-        return;
+        pText->SetText((pText->GetTextStr() + m_sPendingText).c_str());
     }
-    tcText* pText = static_cast<tcText*>(m_pDoc->AllocateTextNode());
-    pText->SetText(s.c_str());
-    m_pCurrentTextNode->AddChildLast(pText);
+    else
+    {
+        tcText* pText = static_cast<tcText*>(m_pDoc->AllocateTextNode());
+        pText->SetText(m_sPendingText.c_str());
+        pNode->AddChildLast(pText);
+    }
+    m_sPendingText.clear();
+}
+
+bool CTBXImporter::HasTextChild(tcNode* pNode)
+{
+    for (tcNode* p : pNode->GetChildren())
+        if (p && p->GetClassType() == NODE_TEXTNODE)
+            return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -832,7 +881,7 @@ void CTBXImporter::OnLangSetStart(const tcXMLAttributes& attrs)
     m_bLangSetNodeUnused = true;
     ++m_nTermsLoaded;
     tcNode* pNode = m_pDoc->AllocateElement(m_pCurrentLanguageElement, true, false);
-    pParent->AddChildOrdered(pNode);
+    pParent->AddChildLast(pNode);
     m_pOpenTermNode = pNode;
     m_pCurrentTextNode = pNode;
     m_CurrentParentStack.push_back(pNode);
@@ -949,7 +998,7 @@ void CTBXImporter::SplitTermNode()
         if (bHasGroup && p == pGroup)
         {
             if (pTop)
-                pTop->AddChildOrdered(pGroup);
+                pTop->AddChildLast(pGroup);
             m_CurrentParentStack.push_back(pGroup);
             bGroupReopened = pTop != nullptr;
             bAfterGroup = true;
@@ -1062,6 +1111,7 @@ std::wstring CTBXImporter::TakeLastTextChild(tcNode* pNode)
 
 void CTBXImporter::endDocument()
 {
+    StorePendingText();
     ++m_nStyleChanges;
     m_bEndProcessed = true;
     tcStopWatch watch;

@@ -48,7 +48,7 @@ public:
     virtual void CopyAttributes(tcNode* pNode, const tcXMLAttributes& attrs);
     virtual void OnMartifStart(const tcXMLAttributes& attrs);
     virtual void OnMartifHeaderStart(const tcXMLAttributes& attrs);
-    virtual void OnTermEntryStart();
+    virtual void OnTermEntryStart(const tcXMLAttributes& attrs);
     virtual void OnAuxInfoStart(const tcXMLAttributes& attrs);
     virtual void OnLangSetStart(const tcXMLAttributes& attrs);
     virtual void OnNtigStart(const tcXMLAttributes& attrs);
@@ -91,6 +91,9 @@ public:
     bool m_bLangSetNodeUnused = false;
     // endDocument ran for this load.
     bool m_bEndProcessed = false;
+    // Attributes the file gave empty, which the model does not keep apart
+    // from absent ones; saving back writes them again.
+    std::set<std::pair<unsigned, unsigned>> m_EmptyAttributes;
 
 private:
     // What a tag of one name does, worked out once per name: a file repeats
@@ -128,6 +131,11 @@ private:
     tcElement* MakeLanguageElement(const std::wstring& sName, const std::wstring& sCode);
     void SplitTermNode();
     tcElement* LastStackElement() const;
+    static bool HasTextChild(tcNode* pNode);
+    // Text read for a node and not yet stored in it.
+    void StorePendingText();
+    tcNode* m_pPendingTextNode = nullptr;
+    std::wstring m_sPendingText;
 };
 
 // Reads the TBX options into the importer.

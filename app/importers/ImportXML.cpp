@@ -55,6 +55,9 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstddef>
+#include <limits>
+#include <new>
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
@@ -77,6 +80,21 @@ const int32_t kProgressInterval = 80000;
 const size_t kMaxElementDepth = 2000;
 // Entity references one document may expand.
 const XMLSize_t kEntityExpansionLimit = 100000;
+// Nesting of the whole document, counted by the parser frame for every
+// importer: the importers' trees and the parser's own element stack must
+// stay small whatever the file holds. It lies above the depth an entry of
+// the native format may reach (kMaxElementDepth below its three levels).
+const size_t kMaxDocumentDepth = kMaxElementDepth + 8;
+// Text one load may receive from the parser (character data and attribute
+// values, in characters): without entity expansion a file cannot give more
+// than its own size, so a document that grows past this is expanding
+// entities without bound.
+const uint64_t kMinExpansionLimit = 10ull * 1024 * 1024;
+const uint64_t kExpansionFactor = 10;
+// What the parser may hold allocated at once beyond the expansion limit
+// (its tables, buffers and grammar); a single attribute value that entities
+// blow up is built whole inside the parser, so only this cap bounds it.
+const size_t kParserMemoryReserve = 64u * 1024 * 1024;
 // Parents with fewer children than this have their instance order matched
 // afresh each time instead of kept.
 const size_t kKeptMatchChildren = 16;
@@ -501,31 +519,101 @@ tsXMLParseProblem ProblemOf(const xc::SAXParseException& e)
 }
 }
 
+namespace
+{
+// A parse ended by one of the limits of the parser frame; its message is
+// the load error.
+class tcXMLLimitExceeded : public xc::SAXException
+{
+public:
+    explicit tcXMLLimitExceeded(const XMLCh* sMessage) : xc::SAXException(sMessage) {}
+};
+
+[[noreturn]] void ThrowLimitExceeded(const std::wstring& sMessage)
+{
+    const std::u16string s = ToXMLCh(sMessage);
+    throw tcXMLLimitExceeded(s.c_str());
+}
+
+// tcBoundedMemoryManager gives the parser its memory and refuses more than
+// the cap at once, so that text the parser builds whole (an attribute value
+// that entity references blow up) ends the parse instead of the process.
+class tcBoundedMemoryManager : public xc::MemoryManager
+{
+public:
+    explicit tcBoundedMemoryManager(size_t nCap) : m_nCap(nCap) {}
+    xc::MemoryManager* getExceptionMemoryManager() override { return xc::XMLPlatformUtils::fgMemoryManager; }
+    void* allocate(XMLSize_t nSize) override
+    {
+        if (nSize > m_nCap || m_nInUse > m_nCap - nSize)
+        {
+            m_bRefused = true;
+            throw xc::OutOfMemoryException();
+        }
+        // The size rides in front of the block, which keeps the alignment
+        // of operator new.
+        void* p = ::operator new(nSize + kHeader, std::nothrow);
+        if (!p)
+            throw xc::OutOfMemoryException();
+        *static_cast<size_t*>(p) = nSize;
+        m_nInUse += nSize;
+        return static_cast<char*>(p) + kHeader;
+    }
+    void deallocate(void* p) override
+    {
+        if (!p)
+            return;
+        void* pBlock = static_cast<char*>(p) - kHeader;
+        m_nInUse -= *static_cast<size_t*>(pBlock);
+        ::operator delete(pBlock);
+    }
+    bool Refused() const { return m_bRefused; }
+    size_t Cap() const { return m_nCap; }
+
+private:
+    static constexpr size_t kHeader = alignof(std::max_align_t);
+    size_t m_nCap;
+    size_t m_nInUse = 0;
+    bool m_bRefused = false;
+};
+}
+
 // tcXMLImportHandler passes the parser's events to the importer and answers
-// its entity requests through the importer's resolver.
+// its entity requests through the importer's resolver. It also holds the
+// limits every importer shares: nesting depth and the text a load may
+// receive, each ending the parse at once with a load error.
 class tcXMLImportHandler : public xc::DefaultHandler
 {
 public:
-    tcXMLImportHandler(CXMLImporter* pImporter, const CXMLEntityResolver& resolver)
-        : m_pImporter(pImporter), m_Resolver(resolver)
+    tcXMLImportHandler(CXMLImporter* pImporter, const CXMLEntityResolver& resolver, uint64_t nTextLimit)
+        : m_pImporter(pImporter), m_Resolver(resolver), m_nTextLimit(nTextLimit)
     {
     }
 
     void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
                       const xc::Attributes& attrs) override
     {
+        if (++m_nDepth > kMaxDocumentDepth)
+            ThrowLimitExceeded(tStrFormat(L"Error, elements nested deeper than %d levels, parsing abandoned",
+                                          static_cast<int>(kMaxDocumentDepth)));
+        for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i)
+            CountText(Length16(attrs.getValue(i)));
         tcXercesAttributes a(attrs);
         m_pImporter->startElement(uri, localname, qname, a);
     }
     void endElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname) override
     {
+        if (m_nDepth)
+            --m_nDepth;
         m_pImporter->endElement(uri, localname, qname);
     }
     void endDocument() override { m_pImporter->endDocument(); }
     void characters(const XMLCh* const chars, const XMLSize_t length) override
     {
+        CountText(length);
         m_pImporter->characters(chars, length);
     }
+    void ignorableWhitespace(const XMLCh* const, const XMLSize_t length) override { CountText(length); }
     void comment(const XMLCh* const chars, const XMLSize_t length) override { m_pImporter->comment(chars, length); }
     void startCDATA() override { m_pImporter->startCDATA(); }
     void endCDATA() override { m_pImporter->endCDATA(); }
@@ -566,7 +654,14 @@ public:
         }
         else
         {
-            vkLog(L"Could not find XML schema in our own schema paths [%s]", sSystemID.c_str());
+            // Once per load: a hostile file may name thousands.
+            if (!m_bExternalIgnored)
+            {
+                vkLog(L"Could not find XML schema in our own schema paths [%s]", sSystemID.c_str());
+                vkLog(L"XML import: external entity or DTD [%s] ignored; external entities are never read",
+                      sSystemID.c_str());
+                m_bExternalIgnored = true;
+            }
             // An empty entity: the parser never reads what the document
             // names itself.
             static const XMLByte s_aEmpty[1] = {0};
@@ -578,8 +673,21 @@ public:
     }
 
 private:
+    void CountText(uint64_t n)
+    {
+        m_nText += n;
+        if (m_nText > m_nTextLimit)
+            ThrowLimitExceeded(tStrFormat(L"Error, the document expands to more than %lld characters of text "
+                                          L"(entity references), parsing abandoned",
+                                          static_cast<long long>(m_nTextLimit)));
+    }
+
     CXMLImporter* m_pImporter;
     const CXMLEntityResolver& m_Resolver;
+    const uint64_t m_nTextLimit;
+    uint64_t m_nText = 0;
+    size_t m_nDepth = 0;
+    bool m_bExternalIgnored = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -1010,6 +1118,8 @@ int CXMLImporter::LoadDictionary(int& nPercent, wchar_t* sMessage)
 // The parser and its helpers live for one parse and go on every path out.
 struct tsParserSet
 {
+    // First, so that it goes last: the parser returns its memory to it.
+    std::unique_ptr<tcBoundedMemoryManager> pMemory;
     std::unique_ptr<xc::SecurityManager> pSecurity;
     std::unique_ptr<CXMLEntityResolver> pResolver;
     std::unique_ptr<tcXMLImportHandler> pHandler;
@@ -1060,6 +1170,11 @@ int CXMLImporter::LoadMerge(int& /*nPercent*/, wchar_t* /*sMessage*/)
             pParser->parse(sPath.c_str());
         }
     }
+    catch (const tcXMLLimitExceeded& e)
+    {
+        m_bLoadIncomplete = true;
+        LimitExceeded(XMLChToStringNew(e.getMessage()));
+    }
     catch (const xc::SAXException& e)
     {
         m_bLoadIncomplete = true;
@@ -1076,7 +1191,7 @@ int CXMLImporter::LoadMerge(int& /*nPercent*/, wchar_t* /*sMessage*/)
     catch (const xc::OutOfMemoryException&)
     {
         m_bLoadIncomplete = true;
-        AddLoadError(L"XML parse stopped: out of memory");
+        ParserOutOfMemory(set);
     }
     catch (const std::exception& e)
     {
@@ -1090,7 +1205,23 @@ int CXMLImporter::LoadMerge(int& /*nPercent*/, wchar_t* /*sMessage*/)
         ResolveCrossReferences();
     m_Stack.clear();
     m_mapInstanceMatch.clear();
-    return m_pDictionary ? 0 : -1;
+    return m_pDictionary && !m_bParseLimitExceeded ? 0 : -1;
+}
+
+void CXMLImporter::LimitExceeded(const std::wstring& sMessage)
+{
+    AddLoadError(sMessage);
+    m_bParseLimitExceeded = true;
+}
+
+void CXMLImporter::ParserOutOfMemory(const tsParserSet& set)
+{
+    if (set.pMemory && set.pMemory->Refused())
+        LimitExceeded(tStrFormat(L"Error, the document needs more than %lld MB in the XML parser (entity "
+                                 L"references), parsing abandoned",
+                                 static_cast<long long>(set.pMemory->Cap() / (1024 * 1024))));
+    else
+        AddLoadError(L"XML parse stopped: out of memory");
 }
 
 bool CXMLImporter::ParseDatasource(std::wstring& sStopped)
@@ -1110,6 +1241,11 @@ bool CXMLImporter::ParseDatasource(std::wstring& sStopped)
         static_cast<xc::SAX2XMLReader*>(m_pParser)->parse(sPath.c_str());
         return true;
     }
+    catch (const tcXMLLimitExceeded& e)
+    {
+        sStopped = XMLChToStringNew(e.getMessage());
+        LimitExceeded(sStopped);
+    }
     catch (const xc::SAXException& e)
     {
         sStopped = XMLChToStringNew(e.getMessage());
@@ -1121,7 +1257,7 @@ bool CXMLImporter::ParseDatasource(std::wstring& sStopped)
     }
     catch (const xc::OutOfMemoryException&)
     {
-        AddLoadError(L"XML parse stopped: out of memory");
+        ParserOutOfMemory(set);
     }
     catch (const std::exception& e)
     {
@@ -1132,14 +1268,23 @@ bool CXMLImporter::ParseDatasource(std::wstring& sStopped)
 
 void CXMLImporter::CreateParser(tsParserSet& set)
 {
-    xc::SAX2XMLReader* pParser = xc::XMLReaderFactory::createXMLReader(xc::XMLPlatformUtils::fgMemoryManager, nullptr);
+    // Expanded text may reach ten times the file, and at least 10 MB.
+    const int64_t nBytes = m_sDatasource.empty() ? 0 : tGetFileSize(wxString(m_sDatasource));
+    const uint64_t nTextLimit =
+        std::max<uint64_t>(kMinExpansionLimit, static_cast<uint64_t>(std::max<int64_t>(nBytes, 0)) * kExpansionFactor);
+    // The parser's buffers double as they grow: room for twice the limit in
+    // UTF-16, beyond its own tables.
+    const uint64_t nMemory = kParserMemoryReserve + nTextLimit * 2 * sizeof(XMLCh);
+    set.pMemory = std::make_unique<tcBoundedMemoryManager>(
+        static_cast<size_t>(std::min<uint64_t>(nMemory, std::numeric_limits<size_t>::max() / 2)));
+    xc::SAX2XMLReader* pParser = xc::XMLReaderFactory::createXMLReader(set.pMemory.get(), nullptr);
     m_pParser = pParser;
     set.ppParser = &m_pParser;
     std::wstring sFolder;
     if (!m_sDatasource.empty())
         sFolder = wxFileName(m_sDatasource).GetPath().ToStdWstring();
     set.pResolver = std::make_unique<CXMLEntityResolver>(sFolder);
-    set.pHandler = std::make_unique<tcXMLImportHandler>(this, *set.pResolver);
+    set.pHandler = std::make_unique<tcXMLImportHandler>(this, *set.pResolver, nTextLimit);
     pParser->setEntityResolver(set.pHandler.get());
     pParser->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
     pParser->setFeature(xc::XMLUni::fgXercesSchema, false);

@@ -347,6 +347,11 @@ protected:
     // parse was stopped: by a SAX exception (its message in sStopped) or by
     // another failure (a load error added, sStopped empty).
     bool ParseDatasource(std::wstring& sStopped);
+    // A limit of the parser frame (depth, expanded text, parser memory)
+    // ended the parse: the load error, and the load fails.
+    void LimitExceeded(const std::wstring& sMessage);
+    void ParserOutOfMemory(const struct tsParserSet& set);
+    bool m_bParseLimitExceeded = false;
 
     // Interchange text (TMX, XLIFF): text is kept exactly as the file has
     // it, and whitespace-only text between the elements of element-only

@@ -11,6 +11,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "options/vkEntryHelpers.h"
+#include "options/vkFieldEditControl.h"
 #include "options/vkFieldLists.h"
 #include "options/vkModifyGate.h"
 #include "scripting/vkLuaExecute.h"
@@ -23,6 +24,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkPopup.h"
 #include "shell/KelvoniLexFrm.h"
+#include "shell/vkWindowList.h"
 
 #include <wx/bitmap.h>
 #include <wx/menu.h>
@@ -349,6 +351,21 @@ tcLanguage* tLuaFrame_GetCurrentLanguage(CFrameWindow* self) { return AsLanguage
 CSection* tLuaFrame_GetLanguageWindow(CFrameWindow* self, tcLanguage* pLanguage)
 {
     return pLanguage ? self->GetLanguageWindow(pLanguage) : nullptr;
+}
+
+void tLuaPostSectionCommand(int nID, CSection* pWindow)
+{
+    if (!pWindow)
+        return;
+    // The script may hold a window that was closed since it got it.
+    for (uint32_t i = 0; i < tGetNumWQWindowsOfType(0); ++i)
+        if (tGetWQWindowOfType(i, 0) == pWindow)
+        {
+            wxCommandEvent event(wxEVT_MENU, nID);
+            event.SetEventObject(pWindow);
+            pWindow->GetEventHandler()->AddPendingEvent(event);
+            return;
+        }
 }
 
 void tLuaFrame_OpenDocument(CFrameWindow* self, lua_State* L, const wchar_t* sName, bool bNoUserInteraction,

@@ -140,6 +140,8 @@ void tLuaFrame_OpenDocument(CFrameWindow* self, lua_State* L, const wchar_t* sNa
 bool tLuaFrame_TryCloseCurrentDocument(CFrameWindow* self, lua_State* L);
 bool tLuaFrame_CloseApplication(CFrameWindow* self, lua_State* L);
 void tLuaFrame_OnSectionsChanged(CFrameWindow* self, lua_State* L);
+// Queues the menu command to the section window while the frame lists it.
+void tLuaPostSectionCommand(int nID, CSection* pWindow);
 void tLuaFrame_ShowStatistics(CFrameWindow* self, bool bFull);
 void tLuaFrame_ErrorCheck(CFrameWindow* self);
 void tLuaFrame_CloseOpenDialogs(CFrameWindow* self);

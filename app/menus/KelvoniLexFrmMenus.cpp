@@ -7,6 +7,8 @@
 #include "shell/vkWindowList.h"
 
 #include "commands/vkCommandBindings.h"
+#include "commands/vkController.h"
+#include "commands/vkSectionHandlers.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -69,8 +71,6 @@ std::wstring AboutLabel()
     return tFormatCatalogueOneS(T("MENU_HELP_ABOUT"), L"&About %s...", g_sAppName.ToStdWstring());
 }
 
-void PostAbout() { tPostUICommand(ID_HELP_ABOUT); }
-
 // An auto-id item bound on the frame to a method of a named interface.
 void AddInterfaceItem(wxMenu* pMenu, const wchar_t* sLabel, const wchar_t* sHelp, const std::wstring& sIcon,
                       const char* sInterface, const char* sMethod)
@@ -116,8 +116,11 @@ void CFrameWindow::InitMenus()
     AddKeyItem(pFile, ID_FILE_NEW, "MENU_FILE_NEW", L"NewDocument.png");
     tPass(0x10, [&](int i, const _tGUID&, int, const std::wstring& sName) {
         const bool bFirst = m_anOpenIDs.empty();
-        const std::wstring sLabel = bFirst ? tFormatCatalogueOneS(T("MENU_FILE_OPEN_FIRST"), L"&Open %s...", sName)
-                                           : tFormatCatalogueOneS(T("MENU_FILE_OPEN"), L"Open %s...", sName);
+        // A type whose name already says "Open ..." is not opened twice.
+        const bool bSaysOpen = sName.compare(0, 5, L"Open ") == 0;
+        const std::wstring sLabel = bSaysOpen ? sName + L"..."
+                                    : bFirst  ? tFormatCatalogueOneS(T("MENU_FILE_OPEN_FIRST"), L"&Open %s...", sName)
+                                              : tFormatCatalogueOneS(T("MENU_FILE_OPEN"), L"Open %s...", sName);
         AppendMenuItem(pFile, ID_IO_OPEN_FIRST + i, sLabel, std::wstring(T("MENU_FILE_OPEN2")),
                        std::wstring(bFirst ? L"OpenDocument.png" : L""));
         m_anOpenIDs.push_back(ID_IO_OPEN_FIRST + i);
@@ -189,6 +192,11 @@ void CFrameWindow::InitMenus()
     // ---- View ----
     m_pViewMenu = new wxMenu;
     wxMenu* pView = m_pViewMenu;
+    AddKeyCheck(pView, 26058, "MENU_VIEW_LINKEDVIEW", g_bLinkedView);
+    AppendCheckItem(pView, 26059, T("Bilingual Linked View (TE)"),
+                    T("Toggle TE Linked View (in Bilingual View, show entries on other side with Translation "
+                      "Equivalent that matches lemma sign of current entry)"));
+    pView->Check(26059, g_bLinkedViewTE);
     AddKeyCheck(pView, 26061, "MENU_VIEW_FANOUTS", false);
     {
         const wchar_t* sXML = T("Toggle XML view");
@@ -205,8 +213,16 @@ void CFrameWindow::InitMenus()
                     wxString(T("MENU_VIEW_HTMLPROVIDER_WX")));
     AppendCheckItem(m_pHtmlEngineMenu, 26066, "wxWebView [WebKit] [recommended default]",
                     "wxWebView [WebKit] [recommended default]");
+    {
+        const wchar_t* sIE = T("MENU_VIEW_HTMLPROVIDER_IE");
+        AppendCheckItem(m_pHtmlEngineMenu, 26067, sIE, sIE);
+    }
+    // A stored 1 runs the web engine too; its own item shows that choice.
+    const long nStoredEngine =
+        g_pConfig ? g_pConfig->ReadLong(L"/WebLayoutEngine/SelectedBrowserComponent", g_nHTMLProvider) : g_nHTMLProvider;
     m_pHtmlEngineMenu->Check(26065, g_nHTMLProvider == 0);
-    m_pHtmlEngineMenu->Check(26066, g_nHTMLProvider == 2);
+    m_pHtmlEngineMenu->Check(26066, g_nHTMLProvider == 2 && nStoredEngine != 1);
+    m_pHtmlEngineMenu->Check(26067, g_nHTMLProvider == 2 && nStoredEngine == 1);
     pView->Append(new wxMenuItem(pView, 26064, wxString(ProcessMenuString(T("MENU_VIEW_HTMLPROVIDER"))),
                                  wxString(Help("MENU_VIEW_HTMLPROVIDER")), wxITEM_NORMAL, m_pHtmlEngineMenu));
     pView->AppendSeparator();
@@ -344,12 +360,15 @@ void CFrameWindow::InitMenus()
     AddKeyCheck(pFormat, 26108, "MENU_FORMAT_PREVIEWALLSTYLESETS", Setting(L"/UserInterface", L"PreviewAllStyleSets"));
     AddKeyItem(pFormat, 26109, "MENU_FORMAT_STYLESET");
 
-    // ---- Tools: positions 0 to 9 are fixed; plug-in items follow 9 ----
+    // ---- Tools: positions 0 to 8 are fixed; plug-in items follow 8 ----
     m_pToolsMenu = new wxMenu;
     wxMenu* pTools = m_pToolsMenu;
     const std::wstring sOptions = ProcessMenuString(T("MENU_TOOLS_OPTIONS"));
+    // Off macOS the toolkit leaves the standard preferences item where it is,
+    // so the second Options item (26114, which macOS needs because it moves
+    // the first into its application menu) would show the same twice; its
+    // command still opens the options.
     AppendMenuItem(pTools, ID_PREFERENCES, sOptions, Help("MENU_TOOLS_OPTIONS"), std::wstring(L"Options.png"));
-    AppendMenuItem(pTools, 26114, sOptions, Help("MENU_TOOLS_OPTIONS"), std::wstring(L"Options.png"));
     pTools->AppendSeparator();
     AddKeyItem(pTools, 26110, "MENU_TOOLS_CHARACTER", L"Character.png");
     AppendMenuItem(pTools, 26111, std::wstring(L"Shapecatcher (external tool)"),
@@ -412,12 +431,8 @@ void CFrameWindow::InitMenus()
     if (bAutoUpdate)
         AddKeyItem(pHelp, ID_HELP_AUTOUPDATE, "MENU_HELP_AUTOUPDATE");
     pHelp->AppendSeparator();
-    {
-        tsCommandDesc about;
-        about.m_sTitle = AboutLabel();
-        about.m_pfnFunction = &PostAbout;
-        tCreateCommandMenuItems2(pHelp, {about}, m_pMenuEventHandler);
-    }
+    // One About item: the command-list copy of it is the macOS application
+    // menu's.
     AppendMenuItem(pHelp, ID_HELP_ABOUT, AboutLabel(), Help("MENU_HELP_ABOUT"));
 
     // ---- the bar ----
@@ -445,7 +460,7 @@ void CFrameWindow::UpdateMenuStates(bool bHaveDoc)
     tcIO* pIO = g_App.GetCurrentIO();
     const bool L = pIO && g_pIORegistry && (g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & 0x100);
 
-    EnableIn(m_pFileMenu, ID_FILE_CLOSE, true);
+    EnableIn(m_pFileMenu, ID_FILE_CLOSE, D);
     EnableIn(m_pFileMenu, ID_FILE_SAVE, D);
     for (int nID : m_anSaveAsIDs)
         EnableIn(m_pFileMenu, nID, D);

@@ -9,7 +9,6 @@
 #include "languages/vkLocalisation.h"
 #include "model/vkEvent.h"
 
-#include <wx/choice.h>
 #include <wx/font.h>
 #include <wx/sizer.h>
 
@@ -49,21 +48,24 @@ bool tIsOfferedGrandfatheredName(const std::wstring& sName)
     return false;
 }
 
+// Wide enough for nearly every registry name in the open list.
+constexpr int kLangSelectorPopupWidth = 260;
+
 // A list of 94 pixels with its prompt and items, the prompt selected.
-wxChoice* tNewSelectorList(wxWindow* pParent, wxWindowID id, const char* sPromptKey,
-                           const std::vector<std::wstring>& asItems)
+CWQLangList* tNewSelectorList(wxWindow* pParent, wxWindowID id, const char* sPromptKey,
+                              const std::vector<std::wstring>& asItems)
 {
     wxArrayString as;
     as.reserve(asItems.size() + 1);
     as.Add(tLocText(sPromptKey));
     for (const std::wstring& s : asItems)
         as.Add(s);
-    auto* pList = new wxChoice(pParent, id, wxDefaultPosition, wxSize(kLangSelectorListWidth, -1), as);
+    auto* pList = new CWQLangList(pParent, id, as);
     pList->SetSelection(0);
     return pList;
 }
 
-void tAddSelectorList(wxBoxSizer* pSizer, wxChoice* pList, int nProportion)
+void tAddSelectorList(wxBoxSizer* pSizer, CWQLangList* pList, int nProportion)
 {
     pList->SetMinSize(wxSize(kLangSelectorListWidth, pList->GetBestSize().GetHeight()));
     pSizer->Add(pList, nProportion, wxALL, 2);
@@ -85,10 +87,18 @@ void tAppendSubtagNames(const tsSubtagMap* pMap, std::vector<std::wstring>& asNa
 }
 }
 
+CWQLangList::CWQLangList(wxWindow* pParent, wxWindowID id, const wxArrayString& asItems)
+    : wxOwnerDrawnComboBox(pParent, id, wxString(), wxDefaultPosition, wxSize(kLangSelectorListWidth, -1), asItems,
+                           wxCB_READONLY)
+{
+}
+
+wxCoord CWQLangList::OnMeasureItemWidth(size_t) const { return FromDIP(kLangSelectorPopupWidth); }
+
 wxBEGIN_EVENT_TABLE(CWQLangSelector, wxPanel)
-    EVT_CHOICE(ID_LANGSELECTOR_LANGUAGE, CWQLangSelector::OnLangSelectionChanged)
-    EVT_CHOICE(ID_LANGSELECTOR_SCRIPT, CWQLangSelector::OnScriptChanged)
-    EVT_CHOICE(ID_LANGSELECTOR_REGION, CWQLangSelector::OnRegionChanged)
+    EVT_COMBOBOX(ID_LANGSELECTOR_LANGUAGE, CWQLangSelector::OnLangSelectionChanged)
+    EVT_COMBOBOX(ID_LANGSELECTOR_SCRIPT, CWQLangSelector::OnScriptChanged)
+    EVT_COMBOBOX(ID_LANGSELECTOR_REGION, CWQLangSelector::OnRegionChanged)
 wxEND_EVENT_TABLE()
 
 CWQLangSelector::CWQLangSelector(wxWindow* pParent, wxWindowID id, const std::wstring& sInitialName,
@@ -147,7 +157,7 @@ CWQLangSelector::CWQLangSelector(wxWindow* pParent, wxWindowID id, const std::ws
 
 CWQLangSelector::~CWQLangSelector() = default;
 
-std::wstring CWQLangSelector::ChoiceText(const wxChoice* pList, const std::vector<std::wstring>& asItems)
+std::wstring CWQLangSelector::ChoiceText(const CWQLangList* pList, const std::vector<std::wstring>& asItems)
 {
     if (!pList)
         return std::wstring();
@@ -157,7 +167,7 @@ std::wstring CWQLangSelector::ChoiceText(const wxChoice* pList, const std::vecto
     return asItems[static_cast<size_t>(n) - 1];
 }
 
-void CWQLangSelector::SetApplies(wxChoice* pList, bool bApplies)
+void CWQLangSelector::SetApplies(CWQLangList* pList, bool bApplies)
 {
     if (m_bEnableNotHide)
         pList->Enable(bApplies);

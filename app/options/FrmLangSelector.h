@@ -2,6 +2,7 @@
 // language-tag registry's names from which a language tag is built.
 #pragma once
 
+#include <wx/odcombo.h>
 #include <wx/panel.h>
 
 #include <string>
@@ -9,8 +10,26 @@
 
 class tcEvent;
 class wxBoxSizer;
-class wxChoice;
 class wxCommandEvent;
+
+// CWQLangList is one read-only drop-down list of the selector. Its popup is a
+// virtual list that draws only the rows in view, so the eight thousand and
+// more registry languages cost no more to show than a dozen; the toolkit's
+// native choice lays out every item, for seconds, on each open and layout.
+// A choice of the user sends wxEVT_COMBOBOX.
+class CWQLangList : public wxOwnerDrawnComboBox
+{
+public:
+    CWQLangList(wxWindow* pParent, wxWindowID id, const wxArrayString& asItems);
+
+    // The item's text, not the text field's (which both bases offer).
+    using wxItemContainerImmutable::GetStringSelection;
+    using wxItemContainerImmutable::SetStringSelection;
+
+protected:
+    // One width for every row, so that nothing measures all the names.
+    wxCoord OnMeasureItemWidth(size_t nItem) const override;
+};
 
 // Fired by every selector after a change of its selection, with (null, the
 // selector).
@@ -52,19 +71,19 @@ public:
 
     // Null until the constructor has built it.
     wxBoxSizer* m_pSizer = nullptr;
-    wxChoice* m_pLanguage = nullptr;
-    wxChoice* m_pScript = nullptr;
-    wxChoice* m_pRegion = nullptr;
+    CWQLangList* m_pLanguage = nullptr;
+    CWQLangList* m_pScript = nullptr;
+    CWQLangList* m_pRegion = nullptr;
     // Null unless the chosen language has several variants.
-    wxChoice* m_pVariant = nullptr;
+    CWQLangList* m_pVariant = nullptr;
     bool m_bEnableNotHide;
 
 private:
     void ProcessLangSelectionChanged();
-    void SetApplies(wxChoice* pList, bool bApplies);
+    void SetApplies(CWQLangList* pList, bool bApplies);
     void DeleteVariantList();
     // The text of the list's chosen item, empty for the prompt or none.
-    static std::wstring ChoiceText(const wxChoice* pList, const std::vector<std::wstring>& asItems);
+    static std::wstring ChoiceText(const CWQLangList* pList, const std::vector<std::wstring>& asItems);
 
     // The items of the lists after their prompts, in list order; the
     // scripts' codes beside their names.

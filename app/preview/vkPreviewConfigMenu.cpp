@@ -10,6 +10,7 @@
 #include "preview/vkPreviewAreaController.h"
 #include "preview/vkPreviewEditController.h"
 
+#include "commands/Section_Interface.h"
 #include "commands/vkController.h"
 #include "commands/vkCommandSwitches.h"
 #include "commands/vkInterfaceController.h"
@@ -115,9 +116,7 @@ void CSection::Preview_FillConfigMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler)
         tCheckRecord(m_pInterfaceSection, "ToggleNoPreviewHighlights", L"Disable Preview-Area node highlights",
                      tGetOptions()->GetBool(L"/Preview", L"NoPreviewHighlights", false)),
         tCheckRecord(m_pInterfaceSection, "TogglePreviewXML", L"Preview XML View", g_bPreviewXML),
-        // The tree-XML flag belongs to the section interface, which keeps it
-        // once it exists; until then the item shows unticked.
-        tCheckRecord(m_pInterfaceSection, "TogglePreviewXMLTree", L"Preview Tree-XML View", false),
+        tCheckRecord(m_pInterfaceSection, "TogglePreviewXMLTree", L"Preview Tree-XML View", g_bPreviewXMLTree),
         tCheckRecord(pController, "TogglePreviewMaskedEntries",
                      L"Preview/Export masked entries always, even if hidden by styleset mask",
                      SExportOptions::bShowMaskedEntries, true),

@@ -19,6 +19,7 @@
 #include "scripting/vkScriptTrust.h"
 #include "services/vkCommandDesc.h"
 #include "services/vkMenuItems.h"
+#include "shell/KelvoniLexFrm.h"
 
 #include <wx/string.h>
 
@@ -119,7 +120,8 @@ void AppendStatusLine(const tsSectionPreview& page, std::string& sOut)
     tcDocument* pDoc = page.Section.pDoc;
     tcFilter* pFilter = pDoc ? pDoc->GetCurrentFilter(page.SectionPosition()) : nullptr;
     const bool bTagged = page.panTagged && !page.panTagged->empty();
-    const bool bFullScreen = g_SectionPreviewSeams.fFullScreen && g_SectionPreviewSeams.fFullScreen();
+    CFrameWindow* pFrame = tFrameWindow();
+    const bool bFullScreen = pFrame && pFrame->IsFullScreenMode();
     tcAttribute* pSortBy = page.pIndexByAttribute;
     if (!page.bShowAll && !pFilter && !bTagged && !(!page.bTermDocument && pSortBy) && !page.Settings.bColumnView &&
         !bFullScreen)

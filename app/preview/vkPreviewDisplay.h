@@ -1,6 +1,6 @@
 // How a section window shows its preview page and which highlight records
-// it hands to the exporter for one entry. Until the section window exists
-// these work over a record of the section's state.
+// it hands to the exporter for one entry. They work over a record of the
+// section's state, which the section window fills.
 #pragma once
 
 #include <string>

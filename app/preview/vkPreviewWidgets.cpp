@@ -1,5 +1,7 @@
 #include "preview/vkPreviewWidgets.h"
 
+#include "preview/vkPreviewEditController.h"
+
 #include "foundation/vkAssert.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
@@ -135,9 +137,8 @@ void tcWidgetEntryEditStatus::RedrawWidget()
     if (g_bShowDebugInfo)
     {
         sHTML += "<div id=\"DebugStatus\"><br>" + std::to_string(++g_uPreviewStatusDebugCounter);
-        if (g_PreviewWidgetHooks.fHighlightedIDs)
-            for (const std::string& sID : g_PreviewWidgetHooks.fHighlightedIDs())
-                sHTML += ",hl=" + tEscapeHTMLChars8(sID.c_str());
+        for (const std::wstring& sID : tPreviewHighlightedIDs())
+            sHTML += ",hl=" + tEscapeHTMLChars8(tToUTF8(sID).c_str());
         sHTML += "</div>";
     }
     SetContent(sHTML);

@@ -35,8 +35,6 @@ struct tsPreviewWidgetHooks
     // Sets an element's content in the view's page.
     void (*fSetElementContent)(CHtmlProvider* pProvider, const std::wstring& sElementID,
                                const std::string& sHTML) = nullptr;
-    // The element ids that edit-in-preview has highlighted.
-    std::set<std::string> (*fHighlightedIDs)() = nullptr;
 };
 extern tsPreviewWidgetHooks g_PreviewWidgetHooks;
 

@@ -5,6 +5,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkPreviewAreaController.h"
 #include "preview/vkPreviewDashboard.h"
+#include "preview/vkPreviewEditController.h"
 #include "preview/vkPreviewStats.h"
 #include "preview/vkPreviewWidgets.h"
 
@@ -42,6 +43,7 @@
 #include "services/vkCommandDesc.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkStyleFallbacks.h"
+#include "shell/vkAssertReports.h"
 
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -1072,7 +1074,7 @@ void tCreateSectionPreviewHtml(tsSectionPreview& page, std::string& sPage, bool 
                           nullptr, nullptr, sExtraCSS.empty() ? nullptr : sExtraCSS.c_str(), &asHead);
 
     AppendServerStatus(sPage);
-    if (g_SectionPreviewSeams.fStressTestsRunning && g_SectionPreviewSeams.fStressTestsRunning())
+    if (tStressTestsRunning())
     {
         sPage += "<div align=left style=\"font-family:verdana,tahoma,arial;font-size:0.8em;margin:0;"
                  "background-color:black;color:white;padding:2px\">Entries=" +
@@ -1244,9 +1246,8 @@ void tSmartPreviewRefreshEntry(tsSectionPreview& page, tcNode* pEntry, tcStyles*
     {
         static int s_nDebugCounter = 0;
         sHTML += "<div id=\"DebugEntry\">[debugcounter=" + std::to_string(s_nDebugCounter++) + "]";
-        if (g_PreviewWidgetHooks.fHighlightedIDs)
-            for (const std::string& sID : g_PreviewWidgetHooks.fHighlightedIDs())
-                sHTML += ",hl=" + tEscapeHTMLChars8(sID.c_str());
+        for (const std::wstring& sID : tPreviewHighlightedIDs())
+            sHTML += ",hl=" + tEscapeHTMLChars8(tToUTF8(sID).c_str());
         sHTML += "</div>";
     }
     tScriptSetElementContent(page.Section.pProvider, wxString::FromUTF8(sElementID).wc_str(), sHTML.c_str());

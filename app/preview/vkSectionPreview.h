@@ -39,11 +39,8 @@ struct tsSectionPreviewSeams
 {
     // Key/value pairs of the document server's status.
     std::map<std::wstring, std::wstring> (*fServerStatus)() = nullptr;
-    bool (*fStressTestsRunning)() = nullptr;
     // The database administration dialog's administration mode.
     bool (*fAdminMode)() = nullptr;
-    // The main frame's full-screen mode.
-    bool (*fFullScreen)() = nullptr;
     // The find dialog's highlights (appended) and its "show all fields
     // during find" option.
     void (*fFindHighlights)(std::vector<tsHighlight>& aOut) = nullptr;

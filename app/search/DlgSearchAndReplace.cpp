@@ -1371,8 +1371,9 @@ void CDlgSearchAndReplace::OnReplaceAll()
     const int nCount = static_cast<int>(aMatching.size());
     wxString sConfirm = nCount == 1 ? Loc("SEARCHANDREPLACE_CONFIRM1")
                                     : wxString::Format(Loc("SEARCHANDREPLACE_CONFIRM"), nCount);
-    sConfirm += "\n";
-    sConfirm += wxString::Format("IO auto-save-internal at each N modified entries: %d", N);
+    // How often the document saves during the run is for the log, not the
+    // user's question.
+    vkLog(L"Replace all: %d entries; saved at each %d modified entries", nCount, N);
     // The set follows removals from here on, the prompts included: an entry
     // deleted while the user decides must not be touched afterwards.
     tcNodeSet nodeSet;

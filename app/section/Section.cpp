@@ -27,6 +27,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
 #include "options/vkEntryHelpers.h"
+#include "options/vkFieldEditControl.h"
 #include "options/vkSettingsKeys.h"
 #include "panels/Section_Format.h"
 #include "panels/WQXMLEditor.h"
@@ -450,8 +451,7 @@ void CSection::CreateEntryListPane()
                                                             {L"entry/delete", L"Dustbin.png"}},
                        m_ControlMap);
 
-    // A plain text box until the field edit control exists.
-    m_pQuickSearch = new wxTextCtrl(pPanel, ID_SECTION_QUICKSEARCH, wxEmptyString);
+    m_pQuickSearch = new CTextCtrl(pPanel, ID_SECTION_QUICKSEARCH, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0);
     m_nFilterMatches = 0;
     m_bListBuildToggle = false;
     m_nListEntries = 0;

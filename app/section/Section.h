@@ -32,6 +32,7 @@ class CDlgCorpSearch;
 class CF1Controller;
 class CFormat;
 class CSearch;
+class CTextCtrl;
 class CFrameWindow;
 class CHtmlProvider;
 class CLemmaTree;
@@ -248,10 +249,11 @@ std::wstring tPreviewToolbarIconSizeFolder(long nSetting, int nMainToolbarDefaul
 // The XML editor's edit gate with the section window as owner.
 bool XMLF7_OnAttemptEditCallback(wxWindow* pControl, void* pOwner);
 
-// Called by every interim body of a section operation with the window, the
-// operation's name and its argument (a command id, a row); null for none.
+// Told of some section operations with the window, the operation's name and
+// its argument (a command id, a row); null for none.
 extern void (*g_pfSectionSeamHook)(CSection* pWindow, const char* sOperation, int nArg);
-// Logs the interim body (except the idle handler) and tells the hook.
+// A section operation that has nothing to act with logs it and tells the
+// hook.
 void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg = 0);
 // Fills the command layer's route into the section windows' link dispatcher.
 void tInstallSectionLinkSeams();
@@ -443,6 +445,9 @@ public:
     void SetFocusToQuickSearch();
     void SetFocusToAttributesWindow(tcNode* pNode, bool bScrollOnly = false);
     void SetFocusToAttribute(tcNode* pNode, tcAttribute* pAttr);
+    // Selects the attribute notebook's page (0 fields, 1 lists) when it is
+    // not current and gives the notebook the focus.
+    void BringAttributesPageToFront(int nPage);
 
     // Change propagation, refresh flags, idle -------------------------------------
     void RefreshControls(bool bTree, bool bBilingualRefs, bool bAttributes, bool bPreview);
@@ -461,6 +466,10 @@ public:
     void PreviewRefreshEntryTmp(tcNode* pNode, bool bForce);
     void OnDocumentSaved();
     void DoUIHandlingForDocumentWasSaved();
+    // Marks the status widgets of the entry (null: of every entry; with
+    // bEditStatus the edit-status widgets too) for the idle redraw; false
+    // when the preview cannot update them in place.
+    bool MarkStatusWidgetsForRedraw(const tcEntry* pOnly, bool bEditStatus);
     void SectOnIdle(wxIdleEvent& event);
     void ShowDefaultPreviewPage();
     void OnDTDChanged();
@@ -541,8 +550,6 @@ public:
     void F1CheckForRemovedNodeControls(tcEntry* pEntry);
     // Format panel refresh.
     void FormatPanelRefresh();
-    // The corpus panel re-sorts its searches.
-    void CorpusResortAllSearches();
     void CheckSelectedLabelSetValidity();
     void Rebuild_FormatLabelSets();
     void Rebuild_FormatLabelSetR(int nIndex);
@@ -672,7 +679,7 @@ public:
     tsSnapshotStore* m_pSnapshots = nullptr;
     std::set<unsigned> m_setCheckedOutToSelf;
     wxListCtrl* m_pEntryList = nullptr;
-    wxTextCtrl* m_pQuickSearch = nullptr;
+    CTextCtrl* m_pQuickSearch = nullptr;
     CLemmaTree* m_pTree = nullptr;
     CHtmlProvider* m_pHtml = nullptr;
     CWQHTMLToolbar* m_pPreviewToolbar = nullptr;

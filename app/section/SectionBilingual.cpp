@@ -81,7 +81,7 @@ CSection* CSection::GetOtherSectionWindow()
 
 void CSection::RecreateBilingualRefs()
 {
-    // Tests count the rebuilds as they did those of the interim body.
+    // Tests count the rebuilds.
     if (g_pfSectionSeamHook)
         g_pfSectionSeamHook(this, "RecreateBilingualRefs", 0);
     vkLog(L"CSection::RecreateBilingualRefs");

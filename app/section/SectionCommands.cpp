@@ -4,6 +4,7 @@
 #include "section/Section.h"
 
 #include "commands/vkCommandSeams.h"
+#include "commands/vkController.h"
 #include "corpus/DlgCorpSearch.h"
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
@@ -33,6 +34,7 @@
 #include "scripting/vkLuaExecute.h"
 #include "services/vkMessageBox.h"
 #include "services/vkUsageLog.h"
+#include "shell/vkWindowList.h"
 #include "tree/LemmaTree.h"
 
 #include <wx/clipbrd.h>
@@ -51,6 +53,20 @@ void CommandUsage(const char* sKind, const char* sName)
         pUsage->Log((std::string(sKind) + "," + sName).c_str());
 }
 
+// Runs the call on every registered section window; true when there was one.
+template <class F>
+bool ForEachSectionWindow(F fn)
+{
+    bool bAny = false;
+    for (uint32_t i = 0; i < tGetNumWQWindows(); ++i)
+        if (CSection* p = dynamic_cast<CSection*>(tGetWQWindow(i)))
+        {
+            fn(p);
+            bAny = true;
+        }
+    return bAny;
+}
+
 bool PutTextOnClipboard(const std::wstring& sText)
 {
     if (!wxTheClipboard || !wxTheClipboard->Open())
@@ -60,6 +76,15 @@ bool PutTextOnClipboard(const std::wstring& sText)
     return true;
 }
 } // namespace
+
+void (*g_pfSectionSeamHook)(CSection* pWindow, const char* sOperation, int nArg) = nullptr;
+
+void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg)
+{
+    vkLog(L"Section: %S (%d) not available yet", sOperation, nArg);
+    if (g_pfSectionSeamHook)
+        g_pfSectionSeamHook(pWindow, sOperation, nArg);
+}
 
 void tRunScriptInHTMLView(CHtmlProvider* pView, const std::wstring& sScript, const std::wstring& sTag)
 {
@@ -87,6 +112,21 @@ void tInstallSectionCommandSeams()
                 p->CopySelectedArticleToClipboard();
             return p != nullptr;
         };
+    seams.fnRefreshAllSectionWindows = [] {
+        return ForEachSectionWindow([](CSection* p) { p->RefreshControls(true, true, true, true); });
+    };
+    seams.fnRefreshAllPreviews = [] { return ForEachSectionWindow([](CSection* p) { p->RefreshPreview(); }); };
+    seams.fnReinitializeAllPreviewAreas = [] {
+        return ForEachSectionWindow([](CSection* p) { p->ReinitializePreviewArea(); });
+    };
+    seams.fnApplySettingsChange = [](const std::wstring& sPath) {
+        return ForEachSectionWindow([&sPath](CSection* p) {
+            if (sPath == L"/AttrWindow")
+                p->ApplySettingsChange_AttributesWindow();
+            else if (sPath == L"/TreeView")
+                p->ApplySettingsChange_TreeView();
+        });
+    };
     if (!seams.fnSectionWebSearch)
         seams.fnSectionWebSearch = [](wxWindow* pWindow, bool bImages)
         {
@@ -306,10 +346,16 @@ void CSection::DoCommand2(int nID)
         Preview_Print();
         break;
     case 12306:
+        if (CController* pController = tController())
+            pController->Preview_SettingsDialog();
+        break;
     case 12310:
+        if (CController* pController = tController())
+            pController->TreeViewSettingsDialog();
+        break;
     case 12311:
-        // The controller's settings dialogs come with the controller.
-        tSectionSeam(this, "DoCommand2", nID);
+        if (CController* pController = tController())
+            pController->AttributesWindowSettingsDialog();
         break;
     case 26072:
         CommandUsage("cmd", "View_TreeView");

@@ -22,6 +22,7 @@
 #include "server/DADoravi.h"
 #include "services/vkElementCreation.h"
 #include "services/vkMessageBox.h"
+#include "services/vkServiceHooks.h"
 #include "shell/vkWindowList.h"
 
 #include <wx/app.h>
@@ -60,16 +61,21 @@ tcNode* FirstTextChild(tcNode* pNode)
 
 void ExampleError(const std::wstring& sText) { tMessageBox(sText.c_str(), L"Error", wxOK | wxICON_ERROR); }
 
+CSection* SelectedSectionWindow()
+{
+    const int nSelected = g_App.nSelectedSection;
+    return nSelected < 0 ? nullptr
+                         : dynamic_cast<CSection*>(
+                               tGetWQWindowOfType(static_cast<uint32_t>(nSelected), WQWINDOW_SECTION));
+}
+
 // Hands the interchange text to the main frame's selected section window on
 // the main thread.
-bool AddExampleFromServer(const std::wstring& sXML)
+void AddExampleFromServer(const std::wstring& sXML)
 {
     auto fnRun = [sXML]
     {
-        const int nSelected = g_App.nSelectedSection;
-        CSection* pSection = nSelected < 0 ? nullptr
-                                           : dynamic_cast<CSection*>(tGetWQWindowOfType(
-                                                 static_cast<uint32_t>(nSelected), WQWINDOW_SECTION));
+        CSection* pSection = SelectedSectionWindow();
         if (pSection)
             pSection->AddExampleFromXML(sXML);
         else
@@ -82,7 +88,15 @@ bool AddExampleFromServer(const std::wstring& sXML)
         wxTheApp->CallAfter(fnRun);
         wxWakeUpIdle();
     }
-    return true;
+}
+
+// The corpus program's linked mode asks for a new entry with the text.
+void LinkedModeNewEntry(const std::wstring& sText)
+{
+    if (CSection* pSection = SelectedSectionWindow())
+        pSection->EntryNew(sText);
+    else
+        vkLog(L"LinkedModeNewEntry: no section window is selected");
 }
 } // namespace
 
@@ -99,8 +113,11 @@ std::wstring tUnescapeBasicEntities(const std::wstring& sText)
 
 void tInstallSectionExampleHooks()
 {
-    if (!tServerGuiHooks().fAddExampleFromXML)
-        tServerGuiHooks().fAddExampleFromXML = &AddExampleFromServer;
+    tsServiceHooks& hooks = tServiceHooks();
+    if (!hooks.fnAddExampleFromXML)
+        hooks.fnAddExampleFromXML = &AddExampleFromServer;
+    if (!hooks.fnLinkedModeNewEntry)
+        hooks.fnLinkedModeNewEntry = &LinkedModeNewEntry;
 }
 
 void CSection::AddExampleFromXML(const std::wstring& sText)

@@ -3,10 +3,12 @@
 // flags and the idle handler, the upkeep of the rows after edits, quick
 // search and the recent entries. The rows themselves are made and kept by
 // the window-free functions of vkEntryRows.h.
+#include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
 #include "section/Section.h"
 #include "section/vkSnapshotStore.h"
 #include "corpus/CorpusManager.h"
+#include "corpus/DlgCorpSearch.h"
 #include "section/vkOpeningWork.h"
 #include "section/vkEntryListCtrl.h"
 #include "section/vkEntryRows.h"
@@ -15,6 +17,7 @@
 #include "export/vkExportFormatted.h"
 #include "export/vkSortedEntry.h"
 #include "filters/vkFilter.h"
+#include "filters/vkWordParser.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
@@ -26,15 +29,22 @@
 #include "io/vkIO.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
+#include "model/vkAttribute.h"
+#include "model/vkDTD.h"
 #include "model/vkDocument.h"
+#include "model/vkElement.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkNodeValue.h"
 #include "commands/vkSectionHandlers.h"
 #include "options/vkEntryHelpers.h"
+#include "options/vkFieldEditControl.h"
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkPreviewAreaController.h"
+#include "preview/vkPreviewWidgets.h"
 #include "options/vkModifyGate.h"
+#include "options/vkOptions.h"
 #include "scripting/vkScriptTrust.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkUsageLog.h"
@@ -46,6 +56,9 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/event.h>
 #include <wx/frame.h>
 #include <wx/eventfilter.h>
@@ -994,20 +1007,215 @@ void CSection::SetFocusToQuickSearch()
         m_pQuickSearch->SetFocus();
 }
 
-// The control rows searched here belong to the attribute panels; without
-// the F1 panel there is nothing to focus.
+namespace
+{
+// Fixed, numbered and stamped attributes are never typed into.
+bool tIsFocusableAttribute(const tcAttribute* pAttr)
+{
+    if (!pAttr)
+        return false;
+    switch (pAttr->GetDefaultType())
+    {
+    case ATTRDEF_FIXED:
+    case ATTRDEF_AUTONUMBER:
+    case ATTRDEF_USERCREATED:
+    case ATTRDEF_USERCHANGED:
+    case ATTRDEF_DATECREATED:
+    case ATTRDEF_DATECHANGED:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// One control row of the F1 panel with the panel row that scrolls to it (a
+// field of a row with several fields scrolls to its row).
+struct tsFocusRow
+{
+    const tsF1Control* pControl;
+    int nRow;
+};
+
+std::vector<tsFocusRow> tFocusRows(const CAttributes1* p1)
+{
+    std::vector<tsFocusRow> aRows;
+    const int nUsed = std::min<int>(p1->m_nNumUsedControls, static_cast<int>(p1->m_aControls.size()));
+    for (int i = 0; i < nUsed; ++i)
+    {
+        const tsF1Control& c = p1->m_aControls[static_cast<size_t>(i)];
+        aRows.push_back({&c, i});
+        if (c.paSubControls)
+            for (const tsF1Control& sub : *c.paSubControls)
+                aRows.push_back({&sub, i});
+    }
+    return aRows;
+}
+
+void tFocusText(CTextCtrl* p)
+{
+    p->SetFocus();
+    p->SetInsertionPointEnd();
+}
+
+void tFocusCombo(wxComboBox* p)
+{
+    p->SetFocus();
+    p->SetInsertionPointEnd();
+}
+
+void tFocusXML(WQXMLEditor* p)
+{
+    p->SetFocus();
+    p->DocumentEnd();
+}
+
+// The first control of the row in the order text field, XML editor, other
+// control, combo box.
+void tFocusFirstControl(const tsF1Control& c)
+{
+    if (c.pText)
+        tFocusText(c.pText);
+    else if (c.pXMLEditor)
+        tFocusXML(c.pXMLEditor);
+    else if (c.pChoice)
+        c.pChoice->SetFocus();
+    else if (c.pCombo)
+        tFocusCombo(c.pCombo);
+}
+} // namespace
+
+void CSection::BringAttributesPageToFront(int nPage)
+{
+    if (m_pNotebook && m_pNotebook->GetSelection() != nPage &&
+        nPage < static_cast<int>(m_pNotebook->GetPageCount()))
+    {
+        m_pNotebook->SetSelection(static_cast<size_t>(nPage));
+        m_pNotebook->SetFocus();
+    }
+}
+
 void CSection::SetFocusToAttributesWindow(tcNode* pNode, bool bScrollOnly)
 {
+    tcDebugInfo trace("SetFocusToAttributesWindow");
     if (!m_pAttributes1 || !pNode)
         return;
-    tSectionSeam(this, "SetFocusToAttributesWindow", bScrollOnly ? 1 : 0);
+    tcNode* pTextNode = nullptr;
+    tcNode* pSearch = pNode;
+    if (pNode->IsClass(NODE_TEXTNODE) || pNode->IsClass(NODE_CDATA))
+    {
+        pTextNode = pNode;
+        pSearch = pNode->GetParent();
+        if (!pSearch)
+            return;
+        if (g_bShowDebugInfo)
+            vkLog(L"FOCUS:Check parent:%ls", pSearch->GetElement() && pSearch->GetElement()->GetName()
+                                                  ? pSearch->GetElement()->GetName()
+                                                  : L"");
+    }
+    const unsigned idElem = pSearch->GetElement() ? pSearch->GetElement()->GetID() : 0;
+    tcDTD* pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+    const std::vector<tsFocusRow> aRows = tFocusRows(m_pAttributes1);
+    for (size_t i = 0; i < aRows.size(); ++i)
+    {
+        const tsF1Control& c = *aRows[i].pControl;
+        const bool bMatch = (pTextNode && c.pNode == pTextNode) ||
+                            (c.pNode == pSearch && c.idElem == idElem && (!pTextNode || c.pXMLEditor));
+        if (!bMatch)
+            continue;
+        if (g_bShowDebugInfo)
+            vkLog(L"FOCUS:Control %d match", static_cast<int>(i));
+        tcElement* pElement = pDTD ? pDTD->GetElementByID(c.idElem) : nullptr;
+        tcAttribute* pAttr = pElement ? pElement->FindAttributeByID(c.idAttr) : nullptr;
+        if (tIsFocusableAttribute(pAttr))
+        {
+            if (!c.pText && !c.pCombo)
+                continue;
+            if (!bScrollOnly)
+            {
+                BringAttributesPageToFront(0);
+                if (c.pText)
+                    tFocusText(c.pText);
+                else
+                    tFocusCombo(c.pCombo);
+            }
+            m_pAttributes1->EnsureRowVisible(aRows[i].nRow);
+            return;
+        }
+        if (!c.pXMLEditor)
+            continue;
+        if (g_bShowDebugInfo)
+            vkLog(L"FOCUS:Control.pXML");
+        if (!bScrollOnly)
+        {
+            BringAttributesPageToFront(0);
+            tFocusXML(c.pXMLEditor);
+        }
+        m_pAttributes1->EnsureRowVisible(aRows[i].nRow);
+        return;
+    }
+    if (g_bShowDebugInfo)
+        vkLog(L"NotFound, look for alternatives eg descendants");
+    for (const tsFocusRow& r : aRows)
+    {
+        const tsF1Control& c = *r.pControl;
+        if (!c.pNode)
+            continue;
+        // A row that edits the search node's own text.
+        bool bQualifies = c.pNode == pSearch && c.pXMLEditor;
+        if (!bQualifies && c.pNode->GetElement() && c.pNode->GetID() != 0 &&
+            pSearch->FindDescendantByID(c.pNode->GetID()))
+        {
+            vkLog(L"Found descendant control at %d", r.nRow);
+            tcElement* pElement = pDTD ? pDTD->GetElementByID(c.idElem) : nullptr;
+            tcAttribute* pAttr = pElement ? pElement->FindAttributeByID(c.idAttr) : nullptr;
+            if (!pAttr)
+                bQualifies = c.pXMLEditor != nullptr;
+            else if (tIsFocusableAttribute(pAttr))
+                bQualifies = c.pChoice || c.pXMLEditor || c.pCombo || (!pTextNode && c.pText);
+        }
+        if (!bQualifies)
+            continue;
+        if (!bScrollOnly)
+        {
+            BringAttributesPageToFront(0);
+            tFocusFirstControl(c);
+        }
+        m_pAttributes1->EnsureRowVisible(r.nRow);
+        return;
+    }
 }
 
 void CSection::SetFocusToAttribute(tcNode* pNode, tcAttribute* pAttr)
 {
-    if (!m_pAttributes1 || !pNode || !pAttr)
+    tcDebugInfo trace("SetFocusToAttribute");
+    if (!m_pAttributes1 || !pNode || !tIsFocusableAttribute(pAttr))
         return;
-    tSectionSeam(this, "SetFocusToAttribute", static_cast<int>(pAttr->GetID()));
+    if (tIsIDListValueType(pAttr->GetType()) && pAttr->GetList())
+    {
+        if (!m_pAttributes2)
+            return;
+        for (size_t i = 0; i < m_pAttributes2->m_aCheckLists.size(); ++i)
+        {
+            const tsF1CheckList& column = m_pAttributes2->m_aCheckLists[i];
+            if (column.pNode != pNode || column.idAttr != pAttr->GetID() || !column.pList)
+                continue;
+            BringAttributesPageToFront(1);
+            column.pList->SetFocus();
+            m_pAttributes2->EnsureRowVisible(static_cast<int>(i));
+            return;
+        }
+        return;
+    }
+    for (const tsFocusRow& r : tFocusRows(m_pAttributes1))
+    {
+        const tsF1Control& c = *r.pControl;
+        if (c.pNode != pNode || c.idAttr != pAttr->GetID() || !(c.pText || c.pCombo || c.pChoice))
+            continue;
+        BringAttributesPageToFront(0);
+        tFocusFirstControl(c);
+        m_pAttributes1->EnsureRowVisible(r.nRow);
+        return;
+    }
 }
 
 // Change propagation, refresh flags and idle -----------------------------------------
@@ -1139,6 +1347,26 @@ void CSection::PreviewRefreshEntryTmp(tcNode* pNode, bool bForce)
                 pWidget->SetRedrawPending(true);
 }
 
+bool CSection::MarkStatusWidgetsForRedraw(const tcEntry* pOnly, bool bEditStatus)
+{
+    // Only the web view's smart preview updates parts of its page in place.
+    if (!g_bSmartPreview || !m_pHtml || !m_pHtml->SupportsScripts() || !m_pPreviewAreaController)
+        return false;
+    for (auto& kv : m_pPreviewAreaController->m_mapEntryWidgets)
+    {
+        if (pOnly && kv.first != pOnly->GetID())
+            continue;
+        for (tcWidget* pWidget : kv.second)
+        {
+            auto* pHTML = dynamic_cast<tcWidgetHTML*>(pWidget);
+            if (pHTML && (pHTML->GetWidgetName() == L"tcWidgetEntryStatus" ||
+                          (bEditStatus && pHTML->GetWidgetName() == L"tcWidgetEntryEditStatus")))
+                pWidget->SetRedrawPending(true);
+        }
+    }
+    return true;
+}
+
 void CSection::OnDocumentSaved()
 {
     vkLog(L"EntriesSaved");
@@ -1164,7 +1392,8 @@ void CSection::DoUIHandlingForDocumentWasSaved()
     m_setCheckedOutToSelf.clear();
     RefreshAllListRows();
     RefreshMRUStrings();
-    m_bRefreshPreview = true;
+    if (!MarkStatusWidgetsForRedraw(nullptr, true))
+        m_bRefreshPreview = true;
     vkLogIndentDec();
     vkLog(L"}");
 }
@@ -1209,7 +1438,12 @@ void CSection::SectOnIdle(wxIdleEvent& event)
             RefreshAllListRows();
             m_bRefreshListRows = false;
         }
-        m_bRelayoutCorpusPanel = false;
+        if (m_bRelayoutCorpusPanel)
+        {
+            m_bRelayoutCorpusPanel = false;
+            if (m_pCorpusSearch)
+                m_pCorpusSearch->OnSize();
+        }
         // The web view runs the event loop while it runs a script, which
         // brings idle events here again: only the outer one redraws.
         if (g_bSmartPreview && !m_bRefreshPreview && m_nDebugInOnIdle == 1 && m_pHtml && m_pPreviewAreaController &&
@@ -1220,6 +1454,7 @@ void CSection::SectOnIdle(wxIdleEvent& event)
                         pRoot->TreeRedraw();
         // Likewise only the outer idle call rebuilds the page: preview
         // scripts turn the event loop too.
+        const bool bRefreshedPreview = m_bRefreshPreview;
         if (m_bRefreshPreview && m_nDebugInOnIdle == 1)
         {
             if (m_pHtml)
@@ -1244,9 +1479,29 @@ void CSection::SectOnIdle(wxIdleEvent& event)
             }
             delete pSet;
         }
-        // The word count needs the entry's plain text, which comes later.
-        m_nWordCount = -1;
-        m_bRecountWords = false;
+        const int nRow = GetCurrentEntryListIndex();
+        if (nRow >= 0 && nRow < static_cast<int>(m_apSorted.size()) && nRow != m_nCorpusRow)
+        {
+            m_nCorpusRow = nRow;
+            if (m_pCorpusSearch && m_apSorted[static_cast<size_t>(nRow)])
+            {
+                wxString sValue;
+                m_apSorted[static_cast<size_t>(nRow)]->GetVal(sValue);
+                m_pCorpusSearch->SetSearchQuery(sValue, m_pSelectedEntry);
+            }
+        }
+        if (g_Options.m_bShowWordCount && m_pSelectedEntry)
+        {
+            if (m_bRecountWords || bRefreshedPreview)
+            {
+                tcDebugInfo count("SecWordCount");
+                m_nWordCount = -1;
+                m_nWordCount = tCountWords(GetEntryAsText(m_pSelectedEntry));
+                m_bRecountWords = false;
+            }
+        }
+        else
+            m_nWordCount = -1;
     }
     --m_nDebugInOnIdle;
     (void)event;

@@ -217,8 +217,8 @@ void CSection::CreatePreviewHtml() { CreatePreviewHtml(false, false); }
 
 bool CSection::CreatePreviewHtml(bool bStatistics, bool bElementStatistics)
 {
-    // Every page build is told to the section hook as the interim body did,
-    // so that tests can count builds (the idle handler merges requests).
+    // Every page build is told to the section hook, so that tests can count
+    // builds (the idle handler merges requests).
     if (g_pfSectionSeamHook)
         g_pfSectionSeamHook(this, "CreatePreviewHtml", bStatistics ? 1 : 0);
     tInstallWidgetHooks();

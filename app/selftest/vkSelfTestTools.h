@@ -9,10 +9,6 @@
 
 class tcDocument;
 
-// Fills the Tools menu's seams and the per-entry Lua runner with the tools
-// of this unit.
-void tInstallSelfTestTools();
-
 // Test users ------------------------------------------------------------------
 
 // Where the test passwords of the one-letter users and of Admin are kept:

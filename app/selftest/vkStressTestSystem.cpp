@@ -405,5 +405,4 @@ void tInstallStressTestSystem()
         return true;
     };
     tInstallSelfTestEditActions();
-    tInstallSelfTestTools();
 }

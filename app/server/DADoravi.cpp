@@ -1,4 +1,5 @@
 #include "server/DADoravi.h"
+#include "services/vkServiceHooks.h"
 
 #include "server/vkServedDocument.h"
 #include "server/vkServerLog.h"
@@ -186,17 +187,11 @@ void tServerQueueSave()
         return;
     tQueueMainThreadCall([] {
         g_bSaveQueued = false;
-        if (tServerGuiHooks().fSaveDocument)
-            tServerGuiHooks().fSaveDocument();
+        if (tServiceHooks().fnSaveDocument)
+            tServiceHooks().fnSaveDocument();
         else
-            vkLog(L"Server edit: no receiver for the document save yet");
+            vkLog(L"Server edit: no main frame, the document is not saved");
     });
-}
-
-tsServerGuiHooks& tServerGuiHooks()
-{
-    static tsServerGuiHooks hooks;
-    return hooks;
 }
 
 // ---- tcDADoravi ----

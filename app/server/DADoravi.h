@@ -268,15 +268,3 @@ struct tsClientCommand
 void tQueueClientCommand(const tsClientCommand& command);
 bool FetchClientCommand(tsClientCommand& command);
 
-// GUI hooks the shell fills: the save after a server edit and the two
-// corpus-link calls that need the selected section window.
-struct tsServerGuiHooks
-{
-    // Saves the current document (CFrameWindow::Save); true on success.
-    bool (*fSaveDocument)() = nullptr;
-    // The selected section adds examples from the corpus program's XML.
-    bool (*fAddExampleFromXML)(const std::wstring& sXML) = nullptr;
-    // The selected section creates entries from the text.
-    bool (*fEntryNew)(const std::wstring& sText) = nullptr;
-};
-tsServerGuiHooks& tServerGuiHooks();

@@ -2,6 +2,7 @@
 // queue its two document-changing methods go through, and the queue of
 // commands kept for the corpus program.
 #include "server/DADoravi.h"
+#include "services/vkServiceHooks.h"
 #include "server/vkServedDocument.h"
 #include "server/vkServerTransport.h"
 
@@ -134,10 +135,8 @@ void tcServerMethodMap::AddExampleFromXML(const tptree& p, tptree& r)
     vkLog(L"MethodMap:AddExampleFromXML:[%d characters]", static_cast<int>(sXML.size()));
     if (tApp()->GetCurrentDoc())
     {
-        if (tServerGuiHooks().fAddExampleFromXML)
-            tServerGuiHooks().fAddExampleFromXML(sXML);
-        else
-            vkLog(L"MethodMap:AddExampleFromXML: no receiver yet");
+        if (tServiceHooks().fnAddExampleFromXML)
+            tServiceHooks().fnAddExampleFromXML(sXML);
     }
     r.put(L"handled", L"true");
     vkLog(L"MethodMap:AddExampleFromXML:Done");
@@ -154,10 +153,8 @@ void tcServerMethodMap::LinkedModeNewEntry(const tptree& p, tptree& r)
         const bool bWas = tApp()->GetNoUserInteraction();
         if (bNoDialog)
             tApp()->SetNoUserInteraction(true);
-        if (tServerGuiHooks().fEntryNew)
-            tServerGuiHooks().fEntryNew(sValue);
-        else
-            vkLog(L"MethodMap:LinkedModeNewEntry: no receiver yet");
+        if (tServiceHooks().fnLinkedModeNewEntry)
+            tServiceHooks().fnLinkedModeNewEntry(sValue);
         tApp()->SetNoUserInteraction(bWas);
     }
     r.put(L"handled", L"true");

@@ -42,6 +42,12 @@ struct tsServiceHooks
     std::function<bool()> fnAutoBackupLockHeld;
     // Saves the current document; true when it was saved.
     std::function<bool()> fnSaveDocument;
+    // The selected section window adds the examples of the corpus program's
+    // interchange XML; nothing without one.
+    std::function<void(const std::wstring& sXML)> fnAddExampleFromXML;
+    // The selected section window creates the entry or entries of the text
+    // as its new-entry command does; nothing without one.
+    std::function<void(const std::wstring& sText)> fnLinkedModeNewEntry;
 
     // Merges the data source through the IO type into the current document
     // (no recent-documents entry): above 0 merged, 0 cancelled, below 0

@@ -17,6 +17,7 @@
 #include "commands/vkController.h"
 #include "compare/vkCompareEngine.h"
 #include "corpus/CorpusManager.h"
+#include "corpus/CorpusSearchThread.h"
 #include "filters/vkSearchIndex.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -76,6 +77,7 @@
 
 #include <csignal>
 #include <clocale>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -473,25 +475,21 @@ bool KelvoniLexApp::OnInit()
     tServerManagerInit();
     g_pfServerStatusText = &GetDADoraviStatus;
     g_SectionPreviewSeams.fServerStatus = &tGetServerStatusInfoMap;
-    tServerGuiHooks().fSaveDocument = [] {
-        CFrameWindow* pFrame = tFrameWindow();
-        return pFrame && pFrame->Save();
-    };
 
-    // 40: the controller comes with the command layer; until then the user
-    // preference settings are declared here, as its initialisation does.
+    // 40
     vkLog(L"<App:Controller>");
     tDeclareStartupSettings(*pOptions);
-    if (CController* pController = tController())
-        pController->InitUserPreferenceProperties(*pOptions);
-    else
-        tInitUserPreferenceProperties(*pOptions);
+    m_pController = std::make_unique<CController>();
+    m_pController->Init(false);
+    m_pController->InitUserPreferenceProperties(*pOptions);
     // The statistics pages' sibling-pattern links reach the section windows
     // through it.
     tInstallStatsController();
     vkLog(L"<App:SetController>");
+    tSetController(m_pController.get());
 
-    // 41: the corpus search options come with the corpus tool.
+    // 41
+    tCorpusSearchSetupOptions();
 
     // 42
     tRestart(sw);
@@ -528,10 +526,12 @@ bool KelvoniLexApp::OnInit()
     // 47
     vkLog(L"<App:Frame>");
     tRestart(sw);
-    m_pFrame = new CFrameWindow(g_sAppName, wxPoint(geometry.x, geometry.y), wxSize(geometry.nWidth, geometry.nHeight));
+    auto* pFrame = new CFrameWindow(g_sAppName, wxPoint(geometry.x, geometry.y), wxSize(geometry.nWidth, geometry.nHeight));
+    m_pFrame = pFrame;
     tLogTime(L"InitTime[CreateFrame]:%dms", sw);
     vkLog(L"<App:ControllerFrameInit>");
     tRestart(sw);
+    m_pController->SetFrame(pFrame);
     tLogTime(L"InitTime[InitFrame]:%dms", sw);
     SetTopWindow(m_pFrame);
     vkLog(L"<App:FrameShow>");
@@ -562,6 +562,9 @@ bool KelvoniLexApp::OnInit()
             // OpenDocument overwrites the name it is given.
             std::wstring sName = sDocument.ToStdWstring();
             pFrame->OpenDocument(sName, false, true);
+            if (!g_App.GetCurrentDoc())
+                ReportBatchFailure(wxString::Format(L"could not open the document %s",
+                                                    tMaskDocumentName(sDocument.ToStdWstring())));
         }
         vkLogIndentDec();
         vkLog(L"}");
@@ -580,7 +583,8 @@ bool KelvoniLexApp::OnInit()
         wxString sError;
         // Nothing lies below the script: it may open and close documents.
         tcLuaTopLevelRun topLevel;
-        tLuaExecuteScriptFromFile(sScript, sError, "main", 0);
+        if (tLuaExecuteScriptFromFile(sScript, sError, "main", 0) != 0)
+            ReportBatchFailure(wxString::Format(L"the script %s failed: %s", sScript, sError));
         vkLog(L"}end-script");
     }
 
@@ -671,9 +675,16 @@ bool KelvoniLexApp::OnInit()
 
 int KelvoniLexApp::OnRun()
 {
-    if (m_bExitAfterInit)
-        return 0;
-    return wxApp::OnRun();
+    const int nStatus = m_bExitAfterInit ? 0 : wxApp::OnRun();
+    return nStatus != 0 ? nStatus : m_nExitStatus;
+}
+
+void KelvoniLexApp::ReportBatchFailure(const wxString& sText)
+{
+    vkLogVisibleWarning(L"ERROR:%s", sText.wc_str());
+    std::fprintf(stderr, "%s: %s\n", g_sAppName.utf8_str().data(), sText.utf8_str().data());
+    std::fflush(stderr);
+    m_nExitStatus = 1;
 }
 
 int KelvoniLexApp::OnExit()
@@ -690,10 +701,15 @@ void KelvoniLexApp::App_Cleanup()
     tcDebugContext ctx(L"App_Cleanup");
     vkLog(L"App_Cleanup");
     tDADoravisDone();
-    // The controller stops here once it is built.
     tGetUsageLog()->Log("fin");
     // A stress test's usage is not the user's: it is not sent.
     tGetUsageLog()->Done(!tStressTestsRunning());
+    if (m_pController)
+    {
+        tSetController(nullptr);
+        m_pController->Done();
+        m_pController.reset();
+    }
 }
 
 KelvoniLexApp::~KelvoniLexApp()

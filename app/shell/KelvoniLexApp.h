@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class CController;
 class wxFrame;
 class wxLog;
 class wxSingleInstanceChecker;
@@ -44,6 +45,12 @@ private:
     // Set when start-up ends with an automatic exit: the main loop is skipped
     // and the shut-down runs as after a normal close.
     bool m_bExitAfterInit = false;
+    // The process's exit status: non-zero once a document named on the
+    // command line did not open or a script run from it failed.
+    int m_nExitStatus = 0;
+    // Says why on standard error, where a batch run's caller looks, and
+    // makes the exit status non-zero.
+    void ReportBatchFailure(const wxString& sText);
 
 public:
     // The first block of the shut-down: servers, usage log, controller.
@@ -55,6 +62,8 @@ public:
     std::unique_ptr<wxSingleInstanceChecker> m_pInstallerLock;
     // The main frame while it exists.
     wxFrame* m_pFrame = nullptr;
+    // The command controller from start-up to the shut-down's first block.
+    std::unique_ptr<CController> m_pController;
 
     // ---- Event filter, idle work, open-file requests, fault reports ----
     // (defined in vkAppEvents.cpp; low-power mode in vkAppEvents.h)

@@ -34,6 +34,8 @@
 #include "foundation/vkPaths.h"
 #include "io/vkIO.h"
 #include "section/Section.h"
+#include "tree/Edit.h"
+#include "tree/LemmaTree.h"
 #include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
 #include "commands/vkSectionHandlers.h"
@@ -426,6 +428,10 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tInstallStylesDialogSeam();
     tInstallDocumentPropertiesDialog();
     tInstallHelpCommandSeams();
+    // The section windows' and entry trees' commands are reached before the
+    // first one opens.
+    tInstallSectionFrameHooks();
+    tInstallEditItemSeams();
     // Steps 7 and 8.
     m_bTabbedMode = tGetOptions()->GetBool(L"/UserInterface", L"TabbedMode", true);
     m_nRecentItems = 12;
@@ -517,6 +523,28 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
         tServiceHooks().fnMergeDatasource = [this](const std::wstring& sSource, const _tGUID& type) {
             return MergeDatasource(sSource, type, true);
         };
+    // The shared helpers reach the section windows through the frame.
+    tsServiceHooks& hooks = tServiceHooks();
+    hooks.fnGetSectionWindowForNode = [this](tcNode* pNode) -> wxWindow* { return GetSectionWindow(pNode); };
+    hooks.fnShowAddedNode = [](wxWindow* pWindow, tcNode* pNewNode) {
+        CSection* pSection = dynamic_cast<CSection*>(pWindow);
+        if (!pSection || !pNewNode)
+            return;
+        if (pSection->m_pTree)
+            pSection->m_pTree->SelectNode(pNewNode);
+        pSection->OnNodeAdded(pNewNode);
+    };
+    hooks.fnSectionLemmaSignHasChanged = [this](tcLanguage* pSection, tcEntry* pEntry,
+                                                std::vector<tcEntry*>& aChanged, bool bKeepPosition) {
+        CSection* pWindow = GetLanguageWindow(pSection);
+        if (pWindow)
+            pWindow->OnLemmaSignHasChangedFrom(pEntry, aChanged, bKeepPosition);
+        return pWindow != nullptr;
+    };
+    hooks.fnGetSelectedSectionHtmlView = [this]() -> CHtmlProvider* {
+        CSection* pSection = GetSelectedSectionWindow();
+        return pSection ? pSection->m_pHtml : nullptr;
+    };
     vkLog(L"InitTime[FRAME_CTOR]:%dms", static_cast<int>(ctorWatch.Time()));
     vkLog(L"<Frm:/CTOR>");
 }
@@ -547,6 +575,10 @@ CFrameWindow::~CFrameWindow()
     }
     tServiceHooks().fnDoExportByIOTag = nullptr;
     tServiceHooks().fnMergeDatasource = nullptr;
+    tServiceHooks().fnGetSectionWindowForNode = nullptr;
+    tServiceHooks().fnShowAddedNode = nullptr;
+    tServiceHooks().fnSectionLemmaSignHasChanged = nullptr;
+    tServiceHooks().fnGetSelectedSectionHtmlView = nullptr;
     vkLog(L"StopTimers");
     m_FrameTimer.Stop();
     m_UserIdleTimer.Stop();
@@ -819,11 +851,6 @@ void CFrameWindow::ApplyPowerMode()
     m_FrameTimer.Start(t.nFrame);
     m_TimerQ.Start(t.nEditEvents);
 }
-
-// ---- bodies that later work fills ----
-
-// AutoBackup, Save, Save As, merge and export: KelvoniLexFrmSave.cpp.
-
 
 // ---- command handlers ----
 

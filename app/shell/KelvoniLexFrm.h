@@ -187,7 +187,7 @@ public:
     // Restarts the three timers with the current power mode's intervals.
     void ApplyPowerMode();
 
-    // Bodies that later work fills; each does nothing until then.
+    // The menus, their states, and the section windows with their tabs.
     void InitMenus();
     void UpdateMenuStates(bool bHaveDoc);
     void CreateSectionWindows(tcDocument* pDoc);
@@ -229,6 +229,8 @@ public:
     void CreateTabs(int nSelected);
     void PositionWindows(int nWidth, int nHeight);
     CSection* GetSelectedSectionWindow();
+    // Whether View/Full screen is on.
+    bool IsFullScreenMode() const { return m_bFullScreen; }
     tcNode* GetSelectedSection();
     tcNode* GetCurrentLanguage();
     CWQWindow* GetSelectedWindow();

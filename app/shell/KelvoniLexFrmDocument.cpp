@@ -30,6 +30,7 @@
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "languages/vkLocalisation.h"
+#include "languages/vkSort.h"
 #include "model/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
@@ -42,11 +43,13 @@
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkLibInit.h"
+#include "model/vkNodeCmp.h"
 #include "model/vkParseContext.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkSpecialType.h"
 #include "model/vkStyleSetHelpers.h"
 #include "options/vkConfig.h"
+#include "options/vkMarkupShortcuts.h"
 #include "options/vkOptions.h"
 #include "selftest/vkSelfTestTools.h"
 #include "scripting/vkScriptTrust.h"
@@ -57,6 +60,7 @@
 #include "services/vkServiceHooks.h"
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
+#include "section/Section.h"
 #include "shell/vkAssertReports.h"
 #include "users/DlgKelvoniTerm.h"
 
@@ -104,6 +108,61 @@ std::wstring tTypeName(const _tGUID& type)
 bool tTypeFromTag(const wchar_t* sTag, _tGUID& out)
 {
     return g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(sTag, out);
+}
+
+// The preset document keeps the definition groups of its first section in
+// the order of their script fields.
+void tSetUpPresetAutoSort(tcDocument* pDoc)
+{
+    tcDebugInfo scope("WATSetUpAutoSort");
+    tcAutoSortManager* pManager = pDoc->GetAutoSortManager();
+    auto* pSection = static_cast<tcLanguage*>(pDoc->GetSection(0));
+    if (!pManager || !pSection)
+        return;
+    auto* pConfig = new tcNodeAutoSortConfig;
+    tcNodeAutoSortConfig*& pSlot = pManager->m_mapConfigs[pSection];
+    delete pSlot;
+    pSlot = pConfig;
+    tcDTD* pDTD = pDoc->GetDTD();
+    tcElement* pDefGrp = pDTD ? pDTD->FindElementByName(L"DefGrp") : nullptr;
+    tcStrCmp* pStrCmp = pSection->GetSectionSort();
+    if (!pDefGrp || !pStrCmp)
+        return;
+    for (const wchar_t* sName : {L"Ro", L"Ar", L"al", L"ro", L"grk"})
+        if (tcAttribute* pAttr = pDefGrp->FindAttributeByName(sName))
+        {
+            auto* pCmp = new tcNodeCmpAttr;
+            pCmp->Init(pAttr, pStrCmp);
+            pConfig->AddElementCmp(pDefGrp, pCmp);
+        }
+}
+
+// The preset document's own markup shortcuts, unless it has a map already.
+void tAddPresetMarkupShortcuts(tcDocument* pDoc)
+{
+    if (g_mapMarkupShortcuts.count(pDoc))
+        return;
+    auto* pMap = new tsMarkupShortcutMap;
+    struct
+    {
+        bool bShift;
+        int nKeyCode;
+        const wchar_t* sBefore;
+        const wchar_t* sAfter;
+    } const aKeys[] = {
+        {false, 'B', L"<b>", L"</b>"},     {false, 'I', L"<i>", L"</i>"},     {false, 'K', L"<scap>", L"</scap>"},
+        {true, 'O', L"<sub>", L"</sub>"},  {true, 'R', L"<sup>", L"</sup>"},  {true, 'N', L"<n>", L"</n>"},
+        {true, 'H', L"<hid>", L"</hid>"},
+    };
+    for (const auto& k : aKeys)
+    {
+        tsMarkupShortcut key;
+        key.bControl = true;
+        key.bShift = k.bShift;
+        key.nKeyCode = k.nKeyCode;
+        (*pMap)[key] = {k.sBefore, k.sAfter};
+    }
+    g_mapMarkupShortcuts[pDoc] = pMap;
 }
 
 // One progress milestone; a missing key is an empty text.
@@ -639,6 +698,11 @@ void CFrameWindow::OnDocumentLoaded()
         for (const std::wstring& s : aMessages)
             vkLogVisibleWarning(L"[%s]", s.c_str());
     }
+    if (tDocumentHasPresetTitle(pDoc, tGetFirstPresetTitle()))
+    {
+        tSetUpPresetAutoSort(pDoc);
+        tAddPresetMarkupShortcuts(pDoc);
+    }
     TBCreate();
     Evt_DocumentLoaded.Trigger(this, pDoc);
 }
@@ -754,8 +818,13 @@ void CFrameWindow::DoFileOpen(const _tGUID& type)
         return;
     if (tGUIDsEqual(type, g_KelvoniFileGUID))
     {
-        const std::wstring sFilter = std::wstring(g_LocEngine.FindTranslation("FILETYPE_KELVONITERM")) +
-                                     L" (*.wqtbase)|*.wqtbase|" + g_LocEngine.FindTranslation("FILETYPE_KELVONILEX") +
+        // Both kinds of the program's own files at first, so that a
+        // dictionary (the shipped sample is one) is not hidden.
+        const std::wstring sFilter = std::wstring(g_LocEngine.FindTranslation("FILETYPE_KELVONITERM")) + L", " +
+                                     g_LocEngine.FindTranslation("FILETYPE_KELVONILEX") +
+                                     L" (*.wqtbase;*.wqdict)|*.wqtbase;*.wqdict|" +
+                                     g_LocEngine.FindTranslation("FILETYPE_KELVONITERM") + L" (*.wqtbase)|*.wqtbase|" +
+                                     g_LocEngine.FindTranslation("FILETYPE_KELVONILEX") +
                                      L" (*.wqdict)|*.wqdict|" + g_LocEngine.FindTranslation("FILETYPE_ALL") +
                                      L" (*.*)|*.*";
         const std::wstring sFolder =

@@ -65,7 +65,7 @@ namespace
 // of the Tools menu on.
 constexpr int kFirstToolPluginID = 26115;
 constexpr int kMaxToolPlugins = 80;
-constexpr size_t kToolPluginPosition = 9;
+constexpr size_t kToolPluginPosition = 8;
 
 const wchar_t* tTr(const char* sKey) { return g_LocEngine.FindTranslation(sKey); }
 

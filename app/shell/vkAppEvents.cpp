@@ -10,7 +10,9 @@
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
+#include "section/Section.h"
 #include "shell/KelvoniLexApp.h"
+#include "shell/KelvoniLexFrm.h"
 #include "shell/vkAssertReports.h"
 
 #include <wx/evtloop.h>
@@ -42,19 +44,13 @@ wxBEGIN_EVENT_TABLE(KelvoniLexApp, wxApp)
     EVT_IDLE(KelvoniLexApp::OnIdle)
 wxEND_EVENT_TABLE()
 
-tsAppFrameHooks& tAppFrameHooks()
-{
-    static tsAppFrameHooks hooks;
-    return hooks;
-}
-
 void tToggleLowPowerMode()
 {
     tcDebugInfo scope("tToggleLowPowerMode");
     vkLog(L"tToggleLowPowerMode");
     g_bLowPowerMode = !g_bLowPowerMode;
-    if (tAppFrameHooks().fApplyPowerMode)
-        tAppFrameHooks().fApplyPowerMode();
+    if (CFrameWindow* pFrame = tFrameWindow())
+        pFrame->ApplyPowerMode();
 }
 
 int tAppFilterEvent(wxEvent& event)
@@ -100,13 +96,12 @@ int tAppRunLuaKeyBinding(int nKeyCode, bool bControl, bool bAlt, bool bShift)
             tcLuaLock lock(tLuaMutex());
             gCurrentNode = nullptr;
             gCurrentEntry = nullptr;
-            tcEntry* pEntry = nullptr;
-            tcNode* pNode = nullptr;
-            const tsAppFrameHooks& hooks = tAppFrameHooks();
-            if (hooks.fGetSelectedSection && hooks.fGetSelectedSection(pEntry, pNode))
+            CFrameWindow* pFrame = tFrameWindow();
+            if (CSection* pSection = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr)
             {
-                gCurrentEntry = pEntry;
-                gCurrentNode = pNode ? pNode : static_cast<tcNode*>(pEntry);
+                gCurrentEntry = pSection->m_pSelectedEntry;
+                gCurrentNode = pSection->m_pSelectedNode ? pSection->m_pSelectedNode
+                                                         : static_cast<tcNode*>(pSection->m_pSelectedEntry);
             }
             {
                 tcDebugInfo run("LuaKey");

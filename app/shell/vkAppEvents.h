@@ -6,11 +6,8 @@
 // tests and benchmarks reach them without one.
 #pragma once
 
-#include <functional>
 #include <string>
 
-class tcEntry;
-class tcNode;
 class wxEvent;
 class wxString;
 
@@ -18,19 +15,6 @@ class wxString;
 extern bool g_bLowPowerMode;
 // Flips the flag and lets the frame, when there is one, re-apply it.
 void tToggleLowPowerMode();
-
-// tsAppFrameHooks is how these reach the main frame; each is empty until
-// the frame fills it, and an empty one acts as "no frame".
-struct tsAppFrameHooks
-{
-    // The selected section window's current entry and selected node (null
-    // when none is selected); false when there is no frame or no selected
-    // section window.
-    std::function<bool(tcEntry*& pEntry, tcNode*& pNode)> fGetSelectedSection;
-    // Sets the frame's timer intervals from g_bLowPowerMode.
-    std::function<void()> fApplyPowerMode;
-};
-tsAppFrameHooks& tAppFrameHooks();
 
 // The event filter: -1 lets the event go on, 1 means a Lua keyboard binding
 // took the key press. Records the last user activity for focus changes, key

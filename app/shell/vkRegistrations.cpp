@@ -1,6 +1,7 @@
 #include "shell/vkRegistrations.h"
 
 #include "export/vkExportFormatted.h"
+#include "export/vkExportHTML.h"
 #include "export/vkExportLists.h"
 #include "export/vkExportRTF.h"
 #include "export/vkExportText.h"
@@ -93,8 +94,7 @@ const tsIORegistration g_aIORegistrations[] = {
      nullptr, nullptr},
     {&g_CSVImporterGUID, 2208, L"csv", L"DATASOURCE_CSV", true, &AllocateIO_CSVImporter, nullptr,
      &SelectDataSource_CSVImporter, nullptr, nullptr},
-    // The HTML export comes with its own unit.
-    {&g_HTMLGUID, 520, L"html", L"DATASOURCE_HTML", true, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {&g_HTMLGUID, 520, L"html", L"DATASOURCE_HTML", true, nullptr, &Export_HTML, nullptr, nullptr, nullptr},
     {&g_RTFGUID, 520, L"rtf", L"DATASOURCE_RTF", true, nullptr, &Export_RTF, nullptr, nullptr, nullptr},
     {&g_XMLGUID, 8, L"xml", L"DATASOURCE_XML", true, nullptr, &Export_XML, nullptr, nullptr, nullptr},
     {&g_XMLFGUID, 520, L"exportxmlf", L"DATASOURCE_EXPORT_XMLF", true, nullptr, &Export_XMLF, nullptr, nullptr,

@@ -18,6 +18,7 @@
 #include "model/vkNode.h"
 #include "options/vkOptions.h"
 #include "scripting/vkLuaExecute.h"
+#include "selftest/vkSelfTestTools.h"
 #include "selftest/vkStressTestSystem.h"
 #include "server/DADoravi.h"
 #include "server/vkServedDocument.h"
@@ -69,58 +70,9 @@ bool tToolMayEditEntries(tcDocument* pDoc)
 
 namespace
 {
-std::map<std::wstring, std::function<void()>>& tToolSeams()
-{
-    static std::map<std::wstring, std::function<void()>> m;
-    return m;
-}
-
-std::function<void(const std::wstring&)>& tLuaEntrySeam()
-{
-    static std::function<void(const std::wstring&)> fn;
-    return fn;
-}
-
-// Tools whose units fill a seam: one distinct function each, so that the
-// icon table and the registry can tell them apart.
-#define QUARN_TOOL_SEAM(fnName)                                                                                        \
-    void fnName() { tRunToolSeam(L## #fnName); }
-QUARN_TOOL_SEAM(tBulkExportTest)
-QUARN_TOOL_SEAM(tLuaTests)
-QUARN_TOOL_SEAM(tWasteRAM)
-QUARN_TOOL_SEAM(tTestSoftAssert)
-QUARN_TOOL_SEAM(tUnitTests)
-QUARN_TOOL_SEAM(tRandomlyAddElementsToCurrentEntry)
-QUARN_TOOL_SEAM(tBenchmark_DocumentBenchmarks)
-QUARN_TOOL_SEAM(tBenchmark_System)
-#undef QUARN_TOOL_SEAM
-
 void tToolGetExtensions() { Tools_GetExtensions(tGetMakerPage(L"/extensions/")); }
 }  // namespace
 
-void tSetToolSeam(const std::wstring& sName, std::function<void()> fn)
-{
-    if (fn)
-        tToolSeams()[sName] = std::move(fn);
-    else
-        tToolSeams().erase(sName);
-}
-
-bool tRunToolSeam(const std::wstring& sName)
-{
-    auto it = tToolSeams().find(sName);
-    if (it == tToolSeams().end() || !it->second)
-    {
-        vkLogVisibleWarning(L"%s: this tool is not available in this build", sName.c_str());
-        return false;
-    }
-    // A copy: the tool may replace its own seam.
-    std::function<void()> fn = it->second;
-    fn();
-    return true;
-}
-
-void tSetLuaEntrySeam(std::function<void(const std::wstring& sPath)> fn) { tLuaEntrySeam() = std::move(fn); }
 
 const std::vector<tsToolRow>& tToolRows()
 {
@@ -461,10 +413,5 @@ void Tools_LuaEntry()
     const std::wstring sPath = tAskLuaScript();
     if (sPath.empty())
         return;
-    if (!tLuaEntrySeam())
-    {
-        vkLogVisibleWarning(L"Tools_LuaEntry: the per-entry script runner is not available in this build");
-        return;
-    }
-    tLuaEntrySeam()(sPath);
+    tLuaEntry(sPath);
 }

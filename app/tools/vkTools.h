@@ -76,13 +76,6 @@ void tRegisterToolPlugins();
 void tUnregisterToolPlugins();
 void tRegisterBeforeAfterTestsTool();
 
-// Tools of other units reach the table through named seams; until a unit
-// fills its seam the tool reports that it is not available.
-void tSetToolSeam(const std::wstring& sName, std::function<void()> fn);
-bool tRunToolSeam(const std::wstring& sName);
-// The per-entry Lua runner of the self-tests: runs the script once per
-// listed entry.
-void tSetLuaEntrySeam(std::function<void(const std::wstring& sPath)> fn);
 
 // The argument list that starts a further instance of this program.
 std::vector<std::wstring> tNewAppInstanceArgs();

@@ -249,11 +249,10 @@ double tMenuRowBudget(int nScreenHeight, int nMenuBarHeight);
 double tEditMenuRowBudget();
 extern std::function<double()> g_fnEditMenuRowBudget;
 
-// What the context menu takes from the node statistics and the text
-// commands, which their own subsystems fill; an empty call adds nothing.
+// What the context menu takes from the text commands, which their own
+// subsystem fills; an empty call adds nothing.
 struct tsEditMenuCalls
 {
-    std::function<void(tcNode* pNode, std::vector<tsCommandDesc>& aOut)> fnGenerateNodeStatsCommands;
     std::function<void(tcNode* pNode, std::vector<std::wstring>& asTexts, std::vector<std::wstring>& asLanguages)>
         fnGetNodeTermCandidates;
     std::function<void(std::vector<tsCommandDesc>& aOut, const std::wstring& sText, const std::wstring& sLanguage)>

@@ -6,6 +6,7 @@
 #include "commands/vkCommandBindings.h"
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
+#include "commands/vkNodeStats.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
@@ -399,8 +400,7 @@ void CEdit::PrepareMenu(wxMenu* pMenu, bool bTreeMenu, tcEvtHandlerTest* pHandle
         // Section 10.
         pMenu->AppendSeparator();
         std::vector<tsCommandDesc> aStats;
-        if (tEditMenuCalls().fnGenerateNodeStatsCommands)
-            tEditMenuCalls().fnGenerateNodeStatsCommands(pNode, aStats);
+        tGenerateNodeStatsCommands(pNode, aStats);
         wxMenu* pStats = new wxMenu;
         tCreateCommandMenuItems2(pStats, aStats, pHandler);
         pMenu->Append(wxID_ANY, L"NODE COMMANDS, STATS ETC.", pStats, wxString());

@@ -53,6 +53,35 @@ int CountChildrenByName(tcNode* pNode, const wchar_t* sName)
         n += HasName(p, sName);
     return n;
 }
+
+// The structural names of the two forms: martif (TBX 2) and tbx (TBX 2019).
+struct tsTBXNames
+{
+    const wchar_t* sRoot;
+    const wchar_t* sHeader;
+    const wchar_t* sEntry;
+    const wchar_t* sLangSet;
+};
+const tsTBXNames kMartifNames = {L"martif", L"martifHeader", L"termEntry", L"langSet"};
+const tsTBXNames kTBX2019Names = {L"tbx", L"tbxHeader", L"conceptEntry", L"langSec"};
+
+// The lemma sign the TBX importer gives the entry of the file's header.
+const wchar_t* const kHeaderLemma = L"_MARTIF HEADER_";
+
+// A term node's own term section, as the TBX importer keeps it: what lies
+// inside it is term-level data, what lies beside it language-level data.
+bool IsTermGroup(tcNode* pNode)
+{
+    return HasName(pNode, L"tig") || HasName(pNode, L"termSec") || HasName(pNode, L"ntig");
+}
+
+bool HasTermGroup(tcNode* pNode)
+{
+    for (tcNode* p : pNode->GetChildren())
+        if (IsTermGroup(p))
+            return true;
+    return false;
+}
 }
 
 tcExportTBX::tcExportTBX()
@@ -69,8 +98,64 @@ tcExportTBX::~tcExportTBX()
 
 void tcExportTBX::WriteAttribute(tcNode* pNode, tcAttribute* pAttr)
 {
-    if (pNode && pAttr && !IsProgramAttribute(pNode, pAttr))
-        tcExportXML::WriteAttribute(pNode, pAttr);
+    if (!pNode || !pAttr || IsProgramAttribute(pNode, pAttr))
+        return;
+    const wchar_t* s = pAttr->GetType() == ATTR_CDATA ? pNode->GetAttributeS(pAttr) : nullptr;
+    if (s && !*s && m_setEmptyCopies.count({pNode, pAttr}))
+    {
+        m_pStream->WriteChar(' ');
+        m_pStream->Write(AttributeName8(pAttr));
+        m_pStream->Write("=\"\"");
+        return;
+    }
+    tcExportXML::WriteAttribute(pNode, pAttr);
+}
+
+bool tcExportTBX::WritesContentAsIs(tcNode* pNode, const tcElement*) const
+{
+    // Mixed content (text with inline elements) is written as it stands:
+    // a line break or indent added between its pieces would become text.
+    return IsMixedContent(pNode);
+}
+
+bool tcExportTBX::IsMixedContent(tcNode* pNode)
+{
+    bool bText = false;
+    bool bElement = false;
+    for (tcNode* p : pNode->GetChildren())
+    {
+        if (!p)
+            continue;
+        const int nClass = p->GetClassType();
+        if (nClass == NODE_TEXTNODE || nClass == NODE_CDATA)
+            bText = true;
+        else if (nClass != NODE_ERROR)
+            bElement = true;
+    }
+    return bText && bElement;
+}
+
+void tcExportTBX::CopyEmptyAttributes(tcNode* pDest, tcNode* pSource)
+{
+    tcElement* pType = pSource->GetElement();
+    tcElement* pDestType = pDest->GetElement();
+    if (!m_pEmptyAttributes || m_pEmptyAttributes->empty() || !pType || !pDestType)
+        return;
+    for (unsigned i = 0; i < pType->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pAttr = pType->GetAttribute(static_cast<int>(i));
+        if (!m_pEmptyAttributes->count({pSource->GetID(), pAttr->GetID()}))
+            continue;
+        tcAttribute* pDestAttr = pDestType->FindAttributeByName(pAttr->GetName());
+        if (!pDestAttr)
+        {
+            pDestAttr = tCreateAttribute(m_pScratch.get(), pDestType, pAttr->GetName(), ATTRDEF_IMPLIED, ATTR_CDATA,
+                                         false, 0);
+            AttributeCreated(pDestType, pAttr->GetName());
+        }
+        if (pDestAttr)
+            m_setEmptyCopies.insert({pDest, pDestAttr});
+    }
 }
 
 int tcExportTBX::WriteXMLHeader(const wchar_t*)
@@ -82,6 +167,40 @@ int tcExportTBX::WriteXMLHeader(const wchar_t*)
 void tcExportTBX::WriteXMLDTD() {}
 
 void tcExportTBX::WriteXMLDoc() { WriteNode(m_pDoc->GetDocumentRoot()); }
+
+bool tcExportTBX::IsFileAttribute(tcNode* pNode, tcAttribute* pAttr)
+{
+    // Values read from a file are text attributes the import made; the
+    // program's own (names, options, the lemma sign, "Term") stay home.
+    return pAttr->GetType() == ATTR_CDATA && !(pAttr->GetFlags() & ATTRFLAG_FIXED) &&
+           pAttr->GetDefaultType() != ATTRDEF_FIXED && !IsProgramAttribute(pNode, pAttr) &&
+           std::wcscmp(pAttr->GetName(), L"Term") != 0;
+}
+
+void tcExportTBX::CopyFileAttributes(tcNode* pDest, tcNode* pSource)
+{
+    tcElement* pType = pSource ? pSource->GetElement() : nullptr;
+    if (!pType)
+        return;
+    for (unsigned i = 0; i < pType->GetNumAttributes(); ++i)
+    {
+        tcAttribute* pAttr = pType->GetAttribute(static_cast<int>(i));
+        const wchar_t* s = pSource->GetAttributeS(pAttr);
+        if (s && *s && IsFileAttribute(pSource, pAttr))
+            forceSetAttrib(pDest, pAttr->GetName(), s);
+    }
+    CopyEmptyAttributes(pDest, pSource);
+}
+
+bool tcExportTBX::IsTBX2019(tcNode* pSection)
+{
+    // The style (DCA or DCT) that only a TBX 2019 root carries, as the
+    // importer kept it on the section; martif files may share its namespace.
+    tcElement* pType = pSection ? pSection->GetElement() : nullptr;
+    tcAttribute* pStyle = pType ? pType->FindAttributeByName(L"style") : nullptr;
+    const wchar_t* s = pStyle ? pSection->GetAttributeS(pStyle) : nullptr;
+    return s && (std::wcscmp(s, L"dca") == 0 || std::wcscmp(s, L"dct") == 0);
+}
 
 void tcExportTBX::WriteNode(tcNode* pNode)
 {
@@ -216,6 +335,7 @@ void tcExportTBX::RecursiveBuildTree(tcNode* pNode)
     tcNode* pCopy = CreateNodeByElementName(pNode->GetElementName());
     pTop->AddChildLast(pCopy);
     copyAllAttribs(pCopy, pNode, true);
+    CopyEmptyAttributes(pCopy, pNode);
     m_aParents.push_back(pCopy);
     for (tcNode* pChild : pNode->GetChildren())
         RecursiveBuildTree(pChild);
@@ -230,9 +350,20 @@ tcNode* tcExportTBX::FindHeaderEntry()
         return nullptr;
     for (tcNode* pEntry : pFirst->GetChildren())
         if (pEntry)
-            for (tcNode* pChild : pEntry->GetChildren())
-                if (HasName(pChild, L"encodingDesc"))
+        {
+            // A header without an encoding description is still the
+            // header: it is never written as a term entry.
+            if (pEntry->IsKindOfClass(NODE_ENTRY))
+            {
+                const wchar_t* s = static_cast<tcEntry*>(pEntry)->GetLemmaSign();
+                if (s && std::wcscmp(s, kHeaderLemma) == 0)
                     return pEntry;
+            }
+            // Only a header holds a file description.
+            for (tcNode* pChild : pEntry->GetChildren())
+                if (HasName(pChild, L"encodingDesc") || HasName(pChild, L"fileDesc"))
+                    return pEntry;
+        }
     return nullptr;
 }
 
@@ -285,8 +416,10 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
     // Language element name and its langSet; an entry has a few at most.
     std::vector<std::pair<const wchar_t*, tcNode*>>& aLangSets = m_aLangSets;
     aLangSets.clear();
-    tcNode* pTermEntry = CreateNodeByElementName(L"termEntry");
+    const tsTBXNames& names = m_bTBX2019 ? kTBX2019Names : kMartifNames;
+    tcNode* pTermEntry = CreateNodeByElementName(names.sEntry);
     pBody->AddChildLast(pTermEntry);
+    CopyFileAttributes(pTermEntry, pEntry);
     m_aParents.push_back(pTermEntry);
     for (tcNode* pChild : pEntry->GetChildren())
     {
@@ -294,7 +427,12 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
         tcAttribute* pTermAttr = TermAttribute(pType);
         tcNode* pLangSet = nullptr;
         tcNode* pTerm = nullptr;
-        if (pTermAttr)
+        if (!pTermAttr)
+        {
+            // Concept-level data: the element itself with what it holds.
+            RecursiveBuildTree(pChild);
+            continue;
+        }
         {
             const wchar_t* sLang = pType->GetName();
             for (const auto& it : aLangSets)
@@ -305,18 +443,29 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
                 }
             if (!pLangSet)
             {
-                pLangSet = CreateNodeByElementName(L"langSet");
+                pLangSet = CreateNodeByElementName(names.sLangSet);
                 pTermEntry->AddChildLast(pLangSet);
-                forceSetAttrib(pLangSet, L"xml:lang", LanguageCode(sLang).c_str());
+                // A term type read from TBX carries its language code.
+                tcAttribute* pCode = pType->FindAttributeByName(L"xml:lang");
+                const wchar_t* sCode = pCode ? pCode->GetDefault() : nullptr;
+                forceSetAttrib(pLangSet, L"xml:lang", sCode && *sCode ? sCode : LanguageCode(sLang).c_str());
                 aLangSets.emplace_back(sLang, pLangSet);
             }
             pTerm = CreateNodeByElementName(L"term");
             SetPCData(pTerm, pChild->GetAttributePStrValue(pTermAttr));
+            if (HasTermGroup(pChild))
+            {
+                BuildGroupedTerm(pChild, pLangSet, pTerm);
+                continue;
+            }
             if (!bNtig)
             {
                 tcNode* pTig = CreateNodeByElementName(L"tig");
                 pLangSet->AddChildLast(pTig);
                 pTig->AddChildLast(pTerm);
+                // Once in the tree: attribute definitions made now reach
+                // only the nodes there.
+                CopyFileAttributes(pTerm, pChild);
                 m_aParents.push_back(pTig);
             }
             else
@@ -345,12 +494,45 @@ tcNode* tcExportTBX::BuildTermEntry(tcNode* pEntry, tcNode* pBody, bool bNtig)
             }
             else
                 aGroups[static_cast<size_t>(i)]->AddChildLast(pTerm);
+            CopyFileAttributes(pTerm, pChild);
         }
         if (pTermAttr)
             m_aParents.pop_back();
     }
     m_aParents.pop_back();
     return pTermEntry;
+}
+
+void tcExportTBX::BuildGroupedTerm(tcNode* pTermNode, tcNode* pLangSet, tcNode* pTerm)
+{
+    // Beside the term's own section: language-level data, in order; the
+    // section itself gets the term as its first child.
+    m_aParents.push_back(pLangSet);
+    bool bPlaced = false;
+    for (tcNode* pChild : pTermNode->GetChildren())
+    {
+        RecursiveBuildTree(pChild);
+        if (bPlaced || !IsTermGroup(pChild) || pLangSet->GetNumChildren() == 0)
+            continue;
+        tcNode* pGroup = pLangSet->GetChild(static_cast<int>(pLangSet->GetNumChildren() - 1));
+        if (HasName(pGroup, L"ntig"))
+        {
+            tcNode* pTermGrp = NthChildByName(pGroup, L"termGrp", 0);
+            if (!pTermGrp)
+            {
+                pTermGrp = CreateNodeByElementName(L"termGrp");
+                pGroup->InsertChild(0, pTermGrp);
+            }
+            pTermGrp->InsertChild(0, pTerm);
+        }
+        else
+            pGroup->InsertChild(0, pTerm);
+        CopyFileAttributes(pTerm, pTermNode);
+        bPlaced = true;
+    }
+    if (!bPlaced)
+        m_pScratch->DeleteTreeFromMem(pTerm);
+    m_aParents.pop_back();
 }
 
 bool tcExportTBX::IsPlainContainer(tcNode* pNode)
@@ -424,15 +606,32 @@ void tcExportTBX::WriteSection(tcNode* pSection)
         Load_DTDAndStyles(&in, m_pScratch.get(), KELVONI_FILE_VERSION, true, nullptr);
     }
     const bool bNtig = m_pScratch->GetDTD()->FindElementByName(L"ntig") != nullptr;
+    // A document read from TBX 2019 is written back in that form; any
+    // other as martif.
+    m_bTBX2019 = IsTBX2019(pSection);
+    const tsTBXNames& names = m_bTBX2019 ? kTBX2019Names : kMartifNames;
 
-    tcNode* pMartif = CreateNodeByElementName(L"martif");
+    tcNode* pMartif = CreateNodeByElementName(names.sRoot);
     // The tree is the scratch document's root, so that attribute
     // definitions made later reach the nodes that exist by then.
     m_pScratch->SetDocumentRoot(pMartif);
-    forceSetAttrib(pMartif, L"type", L"TBX");
+    if (!m_bTBX2019)
+        forceSetAttrib(pMartif, L"type", L"TBX");
+    // The root attributes of the file the section was read from; the
+    // section's own (its name) are no TBX attributes.
+    if (tcElement* pType = pSection ? pSection->GetElement() : nullptr)
+        for (unsigned i = 0; i < pType->GetNumAttributes(); ++i)
+        {
+            tcAttribute* pAttr = pType->GetAttribute(static_cast<int>(i));
+            const std::wstring sName = pAttr->GetName();
+            const wchar_t* s = pSection->GetAttributeS(pAttr);
+            if (s && *s && IsFileAttribute(pSection, pAttr) &&
+                (sName == L"type" || sName == L"style" || sName == L"xml:lang" || sName.compare(0, 5, L"xmlns") == 0))
+                forceSetAttrib(pMartif, sName.c_str(), s);
+        }
 
     tcNode* pHeaderEntry = FindHeaderEntry();
-    tcNode* pHeader = CreateNodeByElementName(L"martifHeader");
+    tcNode* pHeader = CreateNodeByElementName(names.sHeader);
     pMartif->AddChildLast(pHeader);
     BuildHeader(pHeader, pHeaderEntry);
     tcNode* pText = CreateNodeByElementName(L"text");
@@ -479,6 +678,9 @@ void tcExportTBX::WriteSection(tcNode* pSection)
             tcExportXML::WriteNode(pTermEntry, false);
             pBody->RemoveChild(pTermEntry);
             m_pScratch->DeleteTreeFromMem(pTermEntry);
+            // Freed nodes' addresses come back for the next entry; what was
+            // written before (root, header) needs its records no more.
+            m_setEmptyCopies.clear();
         }
         if (bBodyOpen)
             CloseElement(pBody, sBodyText);
@@ -502,6 +704,7 @@ void tcExportTBX::WriteSection(tcNode* pSection)
     }
 
     m_pScratch->SetDocumentRoot(nullptr);
+    m_setEmptyCopies.clear();
     // At once: children that unlink themselves one by one cost a pass over
     // their siblings each.
     m_pScratch->DeleteTreeFromMem(pMartif);
@@ -510,10 +713,11 @@ void tcExportTBX::WriteSection(tcNode* pSection)
 }
 
 int OutputTBX(tcDocument* pDoc, tcDictionary& /*root*/, const wchar_t* sPath, const SExportOptions& options,
-              tsXMLExportOptions* pXMLOptions)
+              tsXMLExportOptions* pXMLOptions, const tsEmptyAttributes* pEmptyAttributes)
 {
     vkLog(L"OutputTBX(%s)", sPath ? sPath : L"");
     tcExportTBX writer;
+    writer.m_pEmptyAttributes = pEmptyAttributes;
     tsXMLExportOptions none;
     tsXMLExportOptions* p = pXMLOptions ? pXMLOptions : &none;
     p->bCrossReferencesAsText = true;

@@ -10,11 +10,17 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class tcLanguageList;
+
+// Attributes that a file gave with an empty value, as (node ID, attribute
+// ID) pairs: the model stores no empty text, so the reader of the file
+// keeps them for the writer.
+typedef std::set<std::pair<unsigned, unsigned>> tsEmptyAttributes;
 
 // The host of the XCS address in the default TBX header.
 extern const wchar_t* const g_sTBXXCSHost;
@@ -69,6 +75,7 @@ public:
 protected:
     bool HasInternalDTD() const override { return false; }
     bool OmitEmptyAttributeValues() const override { return true; }
+    bool WritesContentAsIs(tcNode* pNode, const tcElement* pElement) const override;
 
 private:
     // Builds and writes the tree of one section (null: a section-less
@@ -89,6 +96,25 @@ private:
     void CloseElement(tcNode* pNode, const std::wstring& sText);
     const std::wstring& LanguageCode(const wchar_t* sLang);
     tcAttribute* TermAttribute(tcElement* pType);
+    // A term node holding its own term section (tig, termSec, ntig): the
+    // section under the langSet with the term first, the rest beside it.
+    void BuildGroupedTerm(tcNode* pTermNode, tcNode* pLangSet, tcNode* pTerm);
+    // Whether a value of the node came from a file (and so goes back).
+    static bool IsFileAttribute(tcNode* pNode, tcAttribute* pAttr);
+    void CopyFileAttributes(tcNode* pDest, tcNode* pSource);
+    static bool IsTBX2019(tcNode* pSection);
+    static bool IsMixedContent(tcNode* pNode);
+    // The file is written as TBX 2019 (tbx, conceptEntry, langSec).
+    bool m_bTBX2019 = false;
+
+public:
+    // Empty attributes of the document's nodes (may be null).
+    const tsEmptyAttributes* m_pEmptyAttributes = nullptr;
+
+private:
+    // Carries the source's empty attributes over to its copy.
+    void CopyEmptyAttributes(tcNode* pDest, tcNode* pSource);
+    std::set<std::pair<const tcNode*, const tcAttribute*>> m_setEmptyCopies;
     void AttributeCreated(tcElement* pElement, const wchar_t* sName);
 
     std::unique_ptr<tcDocument> m_pScratch;
@@ -100,7 +126,7 @@ private:
 // Writes the first section of the document as TBX; 0 or -1. The root
 // argument is not used; the XML options are overwritten.
 int OutputTBX(tcDocument* pDoc, tcDictionary& root, const wchar_t* sPath, const SExportOptions& options,
-              tsXMLExportOptions* pXMLOptions);
+              tsXMLExportOptions* pXMLOptions, const tsEmptyAttributes* pEmptyAttributes = nullptr);
 
 // The TBX token tables, filled once; later calls change nothing.
 void InitTBXTokens();

@@ -69,6 +69,14 @@ public:
         anSavedAt.push_back(static_cast<int>(setLoaded.size()));
         return 1;
     }
+    // What the driver reads to count freshly loaded entries.
+    bool IsEntryAvailable(unsigned nEntryID) override
+    {
+        for (tcNode* p : setLoaded)
+            if (p->GetID() == nEntryID)
+                return true;
+        return false;
+    }
     bool LoadEntry(tcNode* p, bool& bDeleted, bool) override
     {
         bDeleted = false;
@@ -83,7 +91,6 @@ public:
     std::vector<int> anSavedAt;
 };
 tcLimitedIO* s_pIO = nullptr;
-bool LimitedIOLoaded(tcIO*, tcEntry* p) { return s_pIO && s_pIO->setLoaded.count(p); }
 
 // Asks for an update at every entry and cancels at the given one.
 class tcCancellingProgress : public tcProgress
@@ -114,7 +121,6 @@ protected:
             m_pFixture->AddSense(m_apEntries.back(), i == 3 ? L"a verb" : L"a noun");
         }
         tPromptSetNoUserInteraction(true);
-        g_pfEntryIsLoaded = &LimitedIOLoaded;
         s_pIO = &m_IO;
         tcStopWatch::SetClock(&SteppingClock);
     }
@@ -122,7 +128,6 @@ protected:
     {
         tcStopWatch::SetClock(nullptr);
         g_App.AppSetIO(nullptr);
-        g_pfEntryIsLoaded = nullptr;
         s_pIO = nullptr;
         g_bAdminNoUpdateTimestamps = false;
     }

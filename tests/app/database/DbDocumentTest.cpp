@@ -665,6 +665,28 @@ TEST_P(DbDocument, TheSkeletonHasItsRootSectionsAndSortedUnloadedEntries)
     EXPECT_EQ(pSpecial->aDesc.size(), 2u) << "document-wide rows are taken as they are";
 }
 
+TEST_P(DbDocument, SectionsOfATypeWithoutQuickLinksLoadWithoutAnUnknownAttribute)
+{
+    tcNoUserInteraction noUser;
+    tcDbDocumentFixture fx;
+    std::string sWhy;
+    if (!fx.Create(GetParam(), 3.1f, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << ": " << sWhy;
+    tFillDocument(fx);
+    // As a document whose section type has only its name and options.
+    ASSERT_TRUE(fx.Exec(L"DELETE FROM " + fx.Prefix() + L"attributes" + L" WHERE element_id=2 AND id=4"));
+    ASSERT_TRUE(fx.Exec(L"UPDATE " + fx.Prefix() + L"sections" + L" SET alphabetql=''"));
+    tcTestDocument d;
+    tcODBC s;
+    ASSERT_TRUE(fx.Point(s, d.doc, true));
+    ASSERT_TRUE(tLoadSchemaSteps(s));
+    bool bLoaded = false;
+    const std::string sLog = tCaptureStdout([&] { bLoaded = s.ODBCLoadDocument(); });
+    ASSERT_TRUE(bLoaded);
+    EXPECT_EQ(d.doc.GetDictionary()->GetNumChildren(), 2u);
+    EXPECT_EQ(sLog.find("Unknown attribute"), std::string::npos) << sLog;
+}
+
 TEST(DbDocumentSkeleton, DamagedSkeletonsAreLoadErrors)
 {
     struct

@@ -9,6 +9,7 @@
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
 #include "model/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
@@ -768,4 +769,145 @@ TEST(CSVNewDocument, LoadDictionaryGivesAnEmptyDocumentTheDefaultSchemaAndTwoSec
     g_App.nSelectedSection = -1;
     doc.DeleteDoc();
     doc.ClearDeleted();
+}
+
+// The shipped sample: Entry (LemmaSign) with its one or more Senses
+// (PartOfSpeech, text), sections English and French.
+class CSVSample : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qtest::LoadEnglishCatalogueOnce();
+        const wxString sPath = wxString::FromUTF8(QUARN_BIN_DIR "/Samples/Sample glossary.wqdict");
+        ASSERT_TRUE(wxFileExists(sPath));
+        doc.CreateDoc(L"");
+        file.AttachDoc(&doc);
+        file.OpenDatasource(sPath.wc_str());
+        int nPercent = 0, nResult = 0;
+        std::vector<wchar_t> aMessage(8192, 0);
+        do
+            nResult = file.LoadDictionary(nPercent, aMessage.data());
+        while (nResult >= 1);
+        ASSERT_EQ(0, nResult);
+        file.DetachDoc();
+        pSection = doc.GetDictionary()->GetLanguage(0);
+        settings.bSplitColumns = true;
+    }
+    void TearDown() override
+    {
+        tPromptSetAnswerer(nullptr);
+        g_App.nSelectedSection = -1;
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+    }
+    // Imports the file's text through the importer, answering every
+    // question with nAnswer; the questions asked, with their styles.
+    std::vector<std::pair<std::wstring, long>> Import(const std::string& sText, int nAnswer = wxYES)
+    {
+        const std::string sPath = qtest::MakeTempDir("csvsample") + "/glossary.csv";
+        qtest::WriteFile(sPath, sText);
+        std::vector<std::pair<std::wstring, long>> aAsked;
+        tPromptSetAnswerer([&](const std::wstring& sAsked, const std::wstring&, long nStyle, int) {
+            aAsked.emplace_back(sAsked, nStyle);
+            return (nStyle & wxYES_NO) ? nAnswer : wxOK;
+        });
+        CImporterCSV imp;
+        imp.OpenDatasource(wxString::FromUTF8(sPath.c_str()).wc_str());
+        imp.AttachDoc(&doc);
+        g_App.nSelectedSection = 0;
+        tCaptureStdout([&] { imp.ImportWithSettings(settings, format); });
+        imp.DetachDoc();
+        tPromptSetAnswerer(nullptr);
+        return aAsked;
+    }
+    void Columns(std::initializer_list<const wchar_t*> a)
+    {
+        settings.aColumns.clear();
+        for (const wchar_t* s : a)
+            settings.aColumns.push_back(tsCSVColumn{s, 0});
+    }
+    tcEntry* Find(const wchar_t* sHeadword)
+    {
+        std::vector<tcEntry*> a;
+        pSection->FindEntries(sHeadword, a);
+        return a.empty() ? nullptr : a[0];
+    }
+    std::wstring SenseValue(tcEntry* p, const wchar_t* sAttribute)
+    {
+        tcElement* pSense = doc.GetDTD()->FindElementByName(L"Sense");
+        tcNode* pNode = p && pSense ? p->GetNthChildOfElementType(pSense->GetID(), 0) : nullptr;
+        tcAttribute* pAttr = pSense ? pSense->FindAttributeByName(sAttribute) : nullptr;
+        return pNode && pAttr ? pNode->GetAttributeDisplayAsString(pAttr, nullptr) : L"<none>";
+    }
+    std::wstring EntryValue(tcEntry* p, const wchar_t* sAttribute)
+    {
+        tcAttribute* pAttr = p ? p->GetElement()->FindAttributeByName(sAttribute) : nullptr;
+        return pAttr ? p->GetAttributeDisplayAsString(pAttr, nullptr) : L"<none>";
+    }
+
+    tcDocument doc;
+    tcKelvoniFile file;
+    tcLanguage* pSection = nullptr;
+    tsCSVImportSettings settings;
+    tsCSVFormat format;
+};
+
+TEST_F(CSVSample, EveryColumnOfAGlossaryReachesTheEntriesAndTheQuestionNamesTheSection)
+{
+    Columns({L"Entry::LemmaSign", L"Entry::Sense::PartOfSpeech"});
+    settings.bIgnoreFirstRow = true;
+    const auto aAsked = Import("term,pos,note,source\nquark,noun,a particle,physics\nspin,verb,,physics\n");
+    tcEntry* pQuark = Find(L"quark");
+    ASSERT_NE(nullptr, pQuark);
+    EXPECT_EQ(L"noun", SenseValue(pQuark, L"PartOfSpeech"));
+    EXPECT_EQ(L"verb", SenseValue(Find(L"spin"), L"PartOfSpeech"));
+    // The cells after the last assigned column are rescued by their header.
+    EXPECT_EQ(L"a particle", EntryValue(pQuark, L"Column3_.note"));
+    EXPECT_EQ(L"physics", EntryValue(pQuark, L"Column4_.source"));
+    ASSERT_FALSE(aAsked.empty());
+    EXPECT_EQ(aAsked[0].first, L"3 lines will be imported into the section 'English'. Continue?");
+    EXPECT_EQ(aAsked[0].second & wxNO_DEFAULT, 0) << "Yes is the default button";
+}
+
+TEST_F(CSVSample, AColumnAssignedNothingIsRescuedLikeTheCellsAfterTheLastColumn)
+{
+    const std::wstring sNothing = tLocText("IMPORTCSV_NOTHING");
+    settings.aColumns = {{L"Entry::LemmaSign", 0}, {sNothing, 0}, {L"Entry::Sense::PartOfSpeech", 0}};
+    settings.bIgnoreFirstRow = true;
+    const auto aAsked = Import("term,domain,pos\nquark,physics,noun\n");
+    tcEntry* pQuark = Find(L"quark");
+    ASSERT_NE(nullptr, pQuark);
+    EXPECT_EQ(L"physics", EntryValue(pQuark, L"Column2_.domain"));
+    EXPECT_EQ(L"noun", SenseValue(pQuark, L"PartOfSpeech"));
+    ASSERT_EQ(aAsked.size(), 2u) << "the confirmation and the summary; nothing is lost, so nothing else";
+
+    // Into elements, the same column.
+    settings.Options.SetBool(L"", L"RescueIntoAttributes", false);
+    Import("term,domain,pos\nlepton,physics,noun\n");
+    tcElement* pRescue = doc.GetDTD()->FindElementByName(L"Column2.domain");
+    ASSERT_NE(nullptr, pRescue);
+    EXPECT_EQ(1, Find(L"lepton")->GetNumChildrenOfElementType(pRescue->GetID()));
+}
+
+TEST_F(CSVSample, ColumnsThatCannotBeStoredAreNamedBeforeTheImportWhichTheUserMayCancel)
+{
+    const std::wstring sNothing = tLocText("IMPORTCSV_NOTHING");
+    settings.aColumns = {{L"Entry::LemmaSign", 0}, {sNothing, 0}, {L"Entry::Gone", 0}};
+    settings.Options.SetBool(L"", L"RescueDiscardedValues", false);
+    const int nBefore = pSection->GetNumEntries();
+    auto aAsked = Import("gluon,physics,x,extra\nboson,physics\n", wxNO);
+    ASSERT_EQ(aAsked.size(), 1u) << "nothing but the question about the columns";
+    EXPECT_NE(aAsked[0].first.find(L"Column 2: no field is assigned to it"), std::wstring::npos);
+    EXPECT_NE(aAsked[0].first.find(L"Column 3 (Entry::Gone): the document has no such field"), std::wstring::npos);
+    EXPECT_NE(aAsked[0].first.find(L"Column 4: no field is assigned to it"), std::wstring::npos)
+        << "the widest line counts";
+    EXPECT_EQ(aAsked[0].first.find(L"Column 1"), std::wstring::npos);
+    EXPECT_EQ(nBefore, pSection->GetNumEntries()) << "cancelled: nothing imported";
+
+    // Going on imports what can be stored.
+    aAsked = Import("gluon,physics,x,extra\nboson,physics\n", wxYES);
+    EXPECT_EQ(aAsked.size(), 3u);
+    EXPECT_NE(nullptr, Find(L"gluon"));
+    EXPECT_EQ(nBefore + 2, pSection->GetNumEntries());
 }

@@ -307,7 +307,9 @@ TEST_P(tcInterchangeRoundTrip, SavedFileHoldsEveryUnitAndTextOfTheSource)
 
     std::string sLint;
     if (Validate(sSource, c.eSchema, sLint) == 0)
+    {
         EXPECT_EQ(Validate(sOut, c.eSchema, sLint), 0) << sLint << qtest::ReadFile(sOut);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, tcInterchangeRoundTrip, ::testing::ValuesIn(kCases),

@@ -124,19 +124,27 @@ TEST(TBXImport, TBX2InMixedCaseBuildsEntriesTermsAndHeadwords)
             sKinds += std::wstring(c->GetElementName()) + L"=" +
                       (c->GetElement()->FindAttributeByName(L"Term") ? t.Term(c) : L"") + L";";
     EXPECT_EQ(sKinds, L"descrip=;de=Ball;en=ball;en=sphere;ar=كرة;");
-    // The note of the first tig stays under the first English term.
+    // The note of the first tig stays under the first English term, inside
+    // the node of its tig (term-level data); the second term has its own.
     tcElement* pNote = pDTD->FindElementByName(L"note");
+    tcElement* pTig = pDTD->FindElementByName(L"tig");
     ASSERT_NE(pNote, nullptr);
+    ASSERT_NE(pTig, nullptr);
     tcNode* pFirstEn = pEntry->GetChild(2);
     tcNode* pSecondEn = pEntry->GetChild(3);
-    EXPECT_EQ(pFirstEn->GetNumChildrenOfElementType(pNote->GetID()), 1);
-    EXPECT_EQ(pSecondEn->GetNumChildrenOfElementType(pNote->GetID()), 0);
+    ASSERT_EQ(pFirstEn->GetNumChildrenOfElementType(pTig->GetID()), 1);
+    ASSERT_EQ(pSecondEn->GetNumChildrenOfElementType(pTig->GetID()), 1);
+    EXPECT_EQ(pFirstEn->GetChild(0)->GetNumChildrenOfElementType(pNote->GetID()), 1);
+    EXPECT_EQ(pSecondEn->GetChild(0)->GetNumChildrenOfElementType(pNote->GetID()), 0);
+    // The entry keeps its id.
+    tcAttribute* pID = pDTD->GetElementByID(4)->FindAttributeByName(L"id");
+    ASSERT_NE(pID, nullptr);
+    EXPECT_STREQ(pEntry->GetAttributeS(pID), L"c1");
     // A line feed in a term stays unless the option replaces it.
     EXPECT_EQ(t.Term(t.Entry(2)->GetChild(0)), L"balle\nronde");
-    // The schema lost "term"; "tig" and "termGrp" made no types.
+    // The schema lost "term"; "tig" and "termGrp" hold their term's data.
     EXPECT_EQ(pDTD->FindElementByName(L"term"), nullptr);
-    EXPECT_EQ(pDTD->FindElementByName(L"tig"), nullptr);
-    EXPECT_EQ(pDTD->FindElementByName(L"termGrp"), nullptr);
+    EXPECT_NE(pDTD->FindElementByName(L"termGrp"), nullptr);
 }
 
 TEST(TBXImport, LanguageTypesTakeThePaletteInOrderAndRightToLeftFlag)

@@ -22,6 +22,7 @@
 #include "vkLuaRun.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
+#include "options/vkFieldEditControl.h"
 
 #include <wx/app.h>
 #include <wx/listctrl.h>

@@ -77,6 +77,16 @@ protected:
 };
 }
 
+TEST_F(MenuBar, AnOpenTypeWhoseNameSaysOpenIsNotOpenedTwice)
+{
+    Register(0, 0x17, L"a", L"Alpha");
+    Register(1, 0x117, L"wqclient", L"Open document by connecting to daDoravi");
+    OpenFrame();
+    ASSERT_EQ(m_pFrame->m_anOpenIDs.size(), 2u);
+    EXPECT_EQ(Label(File(), m_pFrame->m_anOpenIDs[0]), "&Open Alpha...\tCtrl+O");
+    EXPECT_EQ(Label(File(), m_pFrame->m_anOpenIDs[1]), "Open document by connecting to daDoravi...");
+}
+
 TEST_F(MenuBar, RegistryTypesGoIntoTheirFamiliesInRegistryOrder)
 {
     Register(0, 0x817, L"a", L"Alpha");
@@ -145,10 +155,11 @@ TEST_F(MenuBar, ToolsKeepsItsFirstNinePositionsAroundPlugins)
     g_pPluginRegistry->UnregisterPlugin(a);
     g_pPluginRegistry->UnregisterPlugin(b);
     ASSERT_GE(aIds.size(), 12u);
-    EXPECT_EQ(std::vector<int>(aIds.begin(), aIds.begin() + 9),
-              (std::vector<int>{5022, 26114, 0, 26110, 26111, 26112, 26113, 0, 26197}));
-    EXPECT_EQ(aIds[9], 26115);
-    EXPECT_EQ(aIds[10], 26116);
+    // One Options item: off macOS the standard preferences item stays here.
+    EXPECT_EQ(std::vector<int>(aIds.begin(), aIds.begin() + 8),
+              (std::vector<int>{5022, 0, 26110, 26111, 26112, 26113, 0, 26197}));
+    EXPECT_EQ(aIds[8], 26115);
+    EXPECT_EQ(aIds[9], 26116);
     EXPECT_EQ(aIds.back(), 26196);
 }
 
@@ -187,17 +198,21 @@ TEST_F(MenuBar, FirstAndLastWindowItemsCallTheWindowCommands)
     EXPECT_NE(Log().find("cmd,SectionWindowFirst"), std::string::npos);
 }
 
-TEST_F(MenuBar, HelpHasTheAboutTextTwiceAndTheUpdateItemOnlyWhenSet)
+TEST_F(MenuBar, HelpHasTheAboutItemOnceAndTheUpdateItemOnlyWhenSet)
 {
     g_sAppName = "wqTerm";
     OpenFrame();
     std::vector<int> aIds = Ids(m_pFrame->m_pHelpMenu);
     EXPECT_EQ(m_pFrame->m_pHelpMenu->FindItem(26342), nullptr);
-    ASSERT_EQ(aIds.size(), 11u);
+    ASSERT_EQ(aIds.size(), 10u);
     EXPECT_EQ(aIds[8], 0) << "the updates item is followed by a separator";
     const std::string sAbout = "&About wqTerm...";
     EXPECT_EQ(m_pFrame->m_pHelpMenu->FindItemByPosition(9)->GetItemLabel().ToStdString(), sAbout);
     EXPECT_EQ(Label(m_pFrame->m_pHelpMenu, 5014), sAbout);
+    int nAbout = 0;
+    for (wxMenuItem* p : m_pFrame->m_pHelpMenu->GetMenuItems())
+        nAbout += p->GetItemLabel().ToStdString() == sAbout;
+    EXPECT_EQ(nAbout, 1);
     CloseFrame();
     tDeleteSettingsFile();
     OpenFrame("[Settings]\nAutoUpdate=1\n");
@@ -229,6 +244,20 @@ TEST(MenuFormat, OnlyTextsWithExactlyOneStringConversionAreUsed)
             << (c.sCatalogue ? tToUTF8(c.sCatalogue) : "null");
 }
 
+TEST_F(MenuBar, AStoredOlderEngineValueTicksItsOwnItemOnly)
+{
+    // The value 1 of older settings runs the web engine too.
+    const int64_t nEngine = g_nHTMLProvider;
+    g_nHTMLProvider = 2;
+    OpenFrame("[WebLayoutEngine]\nSelectedBrowserComponent=1\n");
+    g_nHTMLProvider = nEngine;
+    wxMenuBar* pBar = m_pFrame->GetMenuBar();
+    EXPECT_TRUE(pBar->IsChecked(26067));
+    EXPECT_FALSE(pBar->IsChecked(26066));
+    EXPECT_FALSE(pBar->IsChecked(26065));
+    EXPECT_EQ(Label(m_pFrame->m_pViewMenu, 26059), T("Bilingual Linked View (TE)"));
+}
+
 TEST_F(MenuBar, CheckItemsStartTickedFromTheirSettings)
 {
     const int64_t nEngine = g_nHTMLProvider;
@@ -244,8 +273,9 @@ TEST_F(MenuBar, CheckItemsStartTickedFromTheirSettings)
     {
         int nID;
         bool bTicked;
-    } aCases[] = {{26070, true},  {26068, false}, {26069, false}, {26066, true}, {26065, false},
-                  {26062, true},  {26106, true},  {26087, false}, {26207, false}, {26204, m_pFrame->m_bTabbedMode}};
+    } aCases[] = {{26070, true},  {26068, false}, {26069, false}, {26066, true},  {26065, false},
+                  {26067, false}, {26058, false}, {26059, false}, {26062, true},  {26106, true},
+                  {26087, false}, {26207, false}, {26204, m_pFrame->m_bTabbedMode}};
     for (const auto& c : aCases)
         EXPECT_EQ(pBar->IsChecked(c.nID), c.bTicked) << c.nID;
     tGetOptions()->SetProperty(tTYPE_BOOL, L"/UserInterface", L"TreeViewDragAndDrop", L"0");

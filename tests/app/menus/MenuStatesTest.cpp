@@ -159,8 +159,9 @@ TEST_F(MenuStates, EachInputEnablesItsItemsOnly)
         add(On(m_pFrame->m_pFormatMenu, 26096));
         add(On(m_pFrame->m_pFormatMenu, 26097));
         EXPECT_EQ(c.sWant, s);
+        // Close needs a document to close.
+        EXPECT_EQ(On(m_pFrame->m_pFileMenu, 26003), g_App.GetCurrentDoc() != nullptr);
         // Always the same, whatever the case.
-        EXPECT_TRUE(On(m_pFrame->m_pFileMenu, 26003));
         EXPECT_TRUE(On(m_pFrame->m_pFileMenu, 26002));
         EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, 26077));
         EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, 26083));

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -23,6 +24,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -73,7 +75,7 @@ void tCountSelectorEvent(tcEvent*, void*, void*, void* p2)
     g_pLastSelector = p2;
 }
 
-std::vector<std::wstring> tItems(wxChoice* p)
+std::vector<std::wstring> tItems(CWQLangList* p)
 {
     std::vector<std::wstring> a;
     for (unsigned i = 0; p && i < p->GetCount(); ++i)
@@ -83,10 +85,10 @@ std::vector<std::wstring> tItems(wxChoice* p)
 
 // Chooses the item as the user would: the selection, then the choice event
 // posted to the list.
-void tChoose(wxChoice* pList, const wxString& sItem)
+void tChoose(CWQLangList* pList, const wxString& sItem)
 {
     ASSERT_TRUE(pList->SetStringSelection(sItem)) << sItem;
-    wxCommandEvent event(wxEVT_CHOICE, pList->GetId());
+    wxCommandEvent event(wxEVT_COMBOBOX, pList->GetId());
     event.SetEventObject(pList);
     event.SetInt(pList->GetSelection());
     event.SetString(sItem);
@@ -220,7 +222,7 @@ TEST_F(LangSelector, ScriptAndRegionFireTheChangeEventAndTheVariantAloneDoesNot)
     CWQLangSelector* p = NewSelector(true);
     struct
     {
-        wxChoice* CWQLangSelector::*pList;
+        CWQLangList* CWQLangSelector::*pList;
         const wchar_t* sItem;
         int nEvents;
     } aSteps[] = {
@@ -429,4 +431,94 @@ TEST_F(LangChooser, AChoiceInItsSelectorIsWrittenBackAndAnotherSelectorIsIgnored
     EXPECT_EQ(m_pPanel->m_sName, L"Slovenian");
     EXPECT_EQ(m_pPanel->m_sCode, L"sl-AT");
     pOther->Destroy();
+}
+
+namespace
+{
+// The chooser as the termbase set-up opens it, over the registry that the
+// program ships.
+class FullRegistryChooser : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!qtest::HaveGui())
+            GTEST_SKIP() << "needs a display";
+        qtest::LoadEnglishCatalogueOnce();
+        tInitLanguageDatabase(tFromUTF8(QUARN_BIN_DIR "/LanguageRegistry"));
+        if (!tcLanguageDatabase::m_paLanguageList || tcLanguageDatabase::m_paLanguageList->size() < 1000)
+            GTEST_SKIP() << "the shipped registry is not built";
+        m_pDialog = new wxDialog(nullptr, wxID_ANY, L"Select language", wxPoint(0, 0), wxSize(590, 440),
+                                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+        m_pPanel = new CPanelLangSelector(m_pDialog);
+        m_pDialog->SetSizer(new wxBoxSizer(wxVERTICAL));
+        m_pDialog->GetSizer()->Add(m_pPanel, 1, wxEXPAND | wxALL, 3);
+        m_pDialog->Layout();
+        m_pDialog->Show();
+        m_pDialog->Raise();
+        qtest::PumpEvents(50);
+    }
+    void TearDown() override
+    {
+        if (m_pDialog)
+        {
+            m_pDialog->Destroy();
+            wxTheApp->ProcessIdle();
+        }
+        tDoneLanguageDatabase();
+    }
+    wxDialog* m_pDialog = nullptr;
+    CPanelLangSelector* m_pPanel = nullptr;
+};
+}
+
+TEST_F(FullRegistryChooser, TheDropDownOffersEveryLanguageAndTakesAChoiceFromItsOpenList)
+{
+    CWQLangList* pList = m_pPanel->m_pSelector->m_pLanguage;
+    // The prompt, then every language and grandfathered name not deprecated.
+    ASSERT_GT(pList->GetCount(), 8000u);
+    EXPECT_EQ(pList->GetString(0), L"(Language)");
+    std::vector<std::wstring> asNames = tItems(pList);
+    EXPECT_NE(std::find(asNames.begin(), asNames.end(), L"German"), asNames.end());
+    EXPECT_NE(std::find(asNames.begin(), asNames.end(), L"Swahili (macrolanguage)"), asNames.end());
+
+    tcDisplayInputLock input;
+    wxUIActionSimulator sim;
+    pList->SetFocus();
+    pList->Popup();
+    ASSERT_TRUE(qtest::PumpUntil([&] { return pList->IsPopupShown(); }, 3000));
+    qtest::PumpEvents(30);
+    tShot("langchooser-open");
+    // The open list is the virtual list box: three rows down, then Return.
+    for (int i = 0; i < 3; ++i)
+        sim.Char(WXK_DOWN);
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(qtest::PumpUntil([&] { return !pList->IsPopupShown(); }, 3000));
+    qtest::PumpEvents(30);
+    EXPECT_EQ(pList->GetSelection(), 3);
+    const std::wstring sChosen = pList->GetString(3).ToStdWstring();
+    EXPECT_EQ(m_pPanel->m_pName->GetValue().ToStdWstring(), sChosen) << "the choice reached the chooser";
+    EXPECT_FALSE(m_pPanel->m_sCode.empty());
+    EXPECT_EQ(m_pPanel->m_pCode->GetValue().ToStdWstring(), m_pPanel->m_sCode);
+}
+
+TEST_F(FullRegistryChooser, TypingANameSelectsItsLanguageAndCode)
+{
+    struct
+    {
+        const char* sTyped;
+        const wchar_t* sSelected;
+        const wchar_t* sCode;
+    } aCases[] = {{"german", L"German", L"de"}, {"Swahili (individual language)", L"Swahili (individual language)", L"swh"},
+                  {"English", L"English", L"en"}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sTyped);
+        m_pPanel->m_pName->SetValue(wxString::FromUTF8(c.sTyped));
+        qtest::PumpEvents(30);
+        EXPECT_EQ(m_pPanel->m_pSelector->GetLanguageName(), c.sSelected);
+        EXPECT_EQ(m_pPanel->m_pSelector->m_pLanguage->GetStringSelection().ToStdWstring(), c.sSelected);
+        EXPECT_EQ(m_pPanel->m_sCode, c.sCode);
+    }
+    tShot("langchooser-typed");
 }

@@ -1,4 +1,5 @@
 #include "preview/vkPreviewWidgets.h"
+#include "preview/vkPreviewEditController.h"
 
 #include "vkExportFixture.h"
 
@@ -165,10 +166,15 @@ TEST(PreviewWidgets, StatusWidgetsShareOneDebugCounter)
     pApple->ClearEditedFlags();
     tcWidgetEntryStatus status(nullptr, &f.doc, nullptr, "st", f.pSection1, pApple->GetID());
     tcWidgetEntryEditStatus edit(nullptr, "ed", f.pSection1, pApple->GetID());
-    g_PreviewWidgetHooks.fHighlightedIDs = [] { return std::set<std::string>{"e1-2", "a<b"}; };
+    // The ids that edit-in-preview highlighted, escaped.
+    CPreviewEditController editing(&f.doc, nullptr);
+    editing.HighlightNode(L"e1-2");
+    editing.HighlightNode(L"a<b");
     const unsigned n = g_uPreviewStatusDebugCounter;
     edit.RedrawWidget();
     status.RedrawWidget();
+    editing.RemoveHighlightFromNode(L"e1-2");
+    editing.RemoveHighlightFromNode(L"a<b");
     EXPECT_EQ("<div id=\"DebugStatus\"><br>" + std::to_string(n + 1) + ",hl=a&lt;b,hl=e1-2</div>",
               g_mapContent[L"ed"]);
     EXPECT_EQ("<br>" + std::to_string(n + 2), g_mapContent[L"st"]);

@@ -151,7 +151,8 @@ TEST_F(SearchReplace, ReplaceAllSavesEveryNEntriesFromTheFirst)
     Press(9314);
     EXPECT_EQ(m_IO.m_aSavedAt, (std::vector<int>{1, 101, 201}));
     EXPECT_EQ(Count(L"Warning - Due to the number of entries"), 1);
-    EXPECT_EQ(Count(L"IO auto-save-internal at each N modified entries: 100"), 1);
+    EXPECT_EQ(Count(L"auto-save"), 0) << "the question holds no text meant for developers";
+    EXPECT_EQ(Count(L"Replace in 250 matching entries?"), 1);
     for (int s = 0; s < 3; ++s)
         for (unsigned i = 0; i < Section(s)->GetNumChildren(); ++i)
             EXPECT_STREQ(static_cast<tcEntry*>(Section(s)->GetChild(static_cast<int>(i)))->GetLemmaSign(), L"dog");
@@ -197,7 +198,7 @@ TEST_F(SearchReplace, EntryRemovedAfterTheCountIsSkippedAndReported)
     SetFind(L"cat");
     SetReplace(L"dog");
     m_pfnOnMessage = [&](const std::wstring& s) {
-        if (s.find(L"IO auto-save") != std::wstring::npos && pGone)
+        if (s.find(L"matching entries?") != std::wstring::npos && pGone)
         {
             Doc().doc.DeleteTreeFromDoc(pGone);
             pGone = nullptr;

@@ -14,6 +14,7 @@
 #include "options/vkEntryHelpers.h"
 #include "scripting/vkScriptTrust.h"
 #include "section/vkEntryListCtrl.h"
+#include "options/vkFieldEditControl.h"
 
 #include <wx/frame.h>
 #include <wx/listctrl.h>

@@ -20,6 +20,7 @@
 #include "scripting/vkOpenAIController.h"
 #include "options/vkConfig.h"
 #include "shell/vkFrameCommands.h"
+#include "services/vkServiceHooks.h"
 
 #include <wx/listctrl.h>
 
@@ -348,6 +349,8 @@ std::string UpdateOperations(const std::string& sLog)
             add("OnPrivilegesChanged");
         else if (sLine == "RecreateFilter")
             add("RecreateFilter");
+        else if (sLine == "Corpus: - Resort")
+            add("ResortAllSearches");
         else if (sLine == "CSection::RecreateBilingualRefs")
             add("RecreateBilingualRefs");
         else if (sLine == "CSection::FormatPanelRefresh" || sLine == "CSection::CheckSelectedLabelSetValidity" ||
@@ -397,7 +400,7 @@ TEST_F(tcSectionTest, DocumentEventsCallTheirUpdateOperationsInOrder)
         {&Evt_PreviewOptionChanged, 0, "UpdateToolbar2Status +preview"},
         {&Evt_UserLogon, 0, "OnPrivilegesChanged"},
         {&Evt_UserManagementStatusChanged, 0, "OnPrivilegesChanged"},
-        {&Evt_LemmasResorted, 1, "CorpusResortAllSearches RecreateBilingualRefs RebuildAttributes +preview"},
+        {&Evt_LemmasResorted, 1, "ResortAllSearches RecreateBilingualRefs RebuildAttributes +preview"},
         {&Evt_LemmasResorted, 2, ""},
         {&Evt_OptionsFontsChanged, 0, "RebuildAttributes"},
         {&Evt_EntityChanged, 0, "+preview"},
@@ -438,9 +441,11 @@ TEST_F(tcSectionTest, AnEntryFromTheAIControllerIsSavedAndSelectedInItsSection)
         p->GetLBCurrentIndexes(pEntry, an);
         return an.size();
     };
-    s_aSeamCalls.clear();
+    // The document is saved through the program's save, the frame's.
+    int nSaves = 0;
+    tServiceHooks().fnSaveDocument = [&nSaves] { return ++nSaves > 0; };
     Evt_LemmaInserted.Trigger(tControllerOpenAI(), pNew);
-    EXPECT_EQ(SeamCount("CFrameWindow::Save"), 0);
+    EXPECT_EQ(nSaves, 0);
     // Its one new row is the selected one.
     EXPECT_EQ(p1->m_pSelectedEntry, pNew);
     EXPECT_EQ(rows(p1, pNew), 1u);
@@ -455,22 +460,22 @@ TEST_F(tcSectionTest, AnEntryFromTheAIControllerIsSavedAndSelectedInItsSection)
     p1->LC_EntryPreDelete(pNew);
     p1->SetSelectedEntry(0, false);
     tGetOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", true);
-    s_aSeamCalls.clear();
     Evt_LemmaInserted.Trigger(tControllerOpenAI(), pNew);
-    EXPECT_EQ(SeamCount("CFrameWindow::Save", -1, p1), 1);
+    // Each window's handler asks for it: one save per section window.
+    EXPECT_EQ(nSaves, 2);
     EXPECT_EQ(p1->m_pSelectedEntry, pNew);
     EXPECT_EQ(rows(p1, pNew), 1u);
     f.doc.SetFilter(0, nullptr);
     // Any other sender only adds the row.
     p1->LC_EntryPreDelete(pNew);
     p1->SetSelectedEntry(0, false);
-    s_aSeamCalls.clear();
     Evt_LemmaInserted.Trigger(nullptr, pNew);
-    EXPECT_EQ(SeamCount("CFrameWindow::Save"), 0);
+    EXPECT_EQ(nSaves, 2);
     EXPECT_EQ(p1->m_pSelectedEntry, nullptr);
     EXPECT_EQ(rows(p1, pNew), 1u);
     EXPECT_EQ(p1->m_pEntryList->GetItemCount(), nRows1 + 1);
     tGetOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", false);
+    tServiceHooks().fnSaveDocument = nullptr;
 }
 
 TEST_F(tcSectionTest, ChangesFromTheWindowsOwnEditorsOnlyUpdateItsList)

@@ -17,6 +17,7 @@
 #include <wx/stattext.h>
 #include "tree/LemmaTree.h"
 #include "vkScreenshot.h"
+#include "options/vkFieldEditControl.h"
 
 #include <cstdlib>
 

@@ -15,6 +15,8 @@
 #include "options/vkDlgProperties.h"
 #include "scripting/vkLuaCurrent.h"
 #include "selftest/vkSelfTestTools.h"
+#include "tools/vkTools.h"
+#include "options/vkFieldEditControl.h"
 
 #include <wx/dialog.h>
 #include <wx/filename.h>
@@ -143,6 +145,17 @@ TEST_F(SelfTestToolWindows, LuaEntryRunsTheScriptOncePerListedEntryAndClearsTheC
     EXPECT_EQ(gCurrentEntry, nullptr);
     EXPECT_EQ(gCurrentNode, nullptr);
     EXPECT_EQ(asBoxes, std::vector<std::wstring>{L"ran"});
+
+    // Tools > Lua per-entry runs the chosen script the same way.
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest&, std::vector<std::wstring>& aPaths) {
+        aPaths = {sPath};
+        return true;
+    });
+    g_App.SetNoUserInteraction(false);
+    sLog = qtest::tCaptureStdout([] { Tools_LuaEntry(); });
+    g_App.SetNoUserInteraction(true);
+    tPromptSetFileAnswerer({});
+    EXPECT_EQ(qself::tCount(sLog, "LuaEntryExec["), nVisible) << sLog;
 
     // A failing run shows no box.
     qtest::WriteFile(sScript, "function main() error('no') end\n");

@@ -386,7 +386,6 @@ TEST_F(SelfTestTools, DocumentBenchmarksDoNothingWithoutADocument)
 
 TEST_F(SelfTestTools, ToolRowsOfTheTestsAreStressTestOnlyAndReachTheirTools)
 {
-    tInstallSelfTestTools();
     const char* asLabels[] = {"[TEST] BULK EXPORT",
                               "[TEST] LUA",
                               "[TEST] Waste RAM",
@@ -409,7 +408,7 @@ TEST_F(SelfTestTools, ToolRowsOfTheTestsAreStressTestOnlyAndReachTheirTools)
         EXPECT_FALSE(tToolRowApplies(*pRow, off)) << sLabel;
         EXPECT_TRUE(tToolRowApplies(*pRow, on)) << sLabel;
     }
-    // The Unit tests row reaches the unit tests through its seam.
+    // The Unit tests row reaches the unit tests.
     for (const tsToolRow& row : tToolRows())
         if (tToolRowTitle(row) == L"[TEST] Unit tests")
         {

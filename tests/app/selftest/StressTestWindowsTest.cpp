@@ -3,6 +3,7 @@
 #include "../section/vkSectionFixture.h"
 #include "vkSelfTestSupport.h"
 #include "vkScreenshot.h"
+#include "options/vkFieldEditControl.h"
 
 #include <wx/dialog.h>
 #include <wx/listctrl.h>

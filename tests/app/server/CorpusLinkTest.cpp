@@ -1,5 +1,7 @@
 #include "vkServerFixture.h"
 
+#include "services/vkServiceHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -22,10 +24,9 @@ protected:
         tcServerTest::SetUp();
         g_aNewEntries.clear();
         g_aNoUser.clear();
-        tServerGuiHooks().fEntryNew = [](const std::wstring& s) {
+        tServiceHooks().fnLinkedModeNewEntry = [](const std::wstring& s) {
             g_aNewEntries.push_back(s);
             g_aNoUser.push_back(tApp()->GetNoUserInteraction());
-            return true;
         };
         tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/CorpusLink", L"Port", L"0");
     }
@@ -35,7 +36,7 @@ protected:
         while (tServerUpdateTest())
         {
         }
-        tServerGuiHooks().fEntryNew = nullptr;
+        tServiceHooks().fnLinkedModeNewEntry = nullptr;
         tcServerTest::TearDown();
     }
     // The link listens on a port the system chose: find it from the status.

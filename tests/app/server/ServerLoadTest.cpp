@@ -1,5 +1,6 @@
 #include "vkServerFixture.h"
 
+#include "services/vkServiceHooks.h"
 #include "server/vkServerTransport.h"
 
 #include "model/vkMainThreadQueue.h"
@@ -75,7 +76,7 @@ TEST_F(ServerLoad, SixtyFourClientsMixingCallsKeepTheDocumentWhole)
     EnableUsers();
     static std::atomic<int> s_nSaves;
     s_nSaves = 0;
-    tServerGuiHooks().fSaveDocument = [] {
+    tServiceHooks().fnSaveDocument = [] {
         ++s_nSaves;
         return true;
     };
@@ -143,7 +144,7 @@ TEST_F(ServerLoad, SixtyFourClientsMixingCallsKeepTheDocumentWhole)
     for (int i = 0; i < tb->pEnglish->GetNumEntries(); ++i)
         EXPECT_EQ(tb->pEnglish->GetEntry(i), tb->pEnglish->FindEntryByID(tb->pEnglish->GetEntry(i)->GetID()));
     EXPECT_EQ(nullptr, tb->pDoc->GetActingUser());
-    tServerGuiHooks().fSaveDocument = nullptr;
+    tServiceHooks().fnSaveDocument = nullptr;
 }
 
 TEST_F(ServerLoad, ClosingTheDocumentUnderLoadGivesFailureForms)

@@ -6,6 +6,7 @@
 #include "foundation/vkUtils.h"
 #include "../../support/vkCaptureStdout.h"
 #include "../../support/vkTestSupport.h"
+#include "services/vkServiceHooks.h"
 #include "server/vkServerMethods.h"
 #include "scripting/vkServerPoco.h"
 
@@ -193,10 +194,10 @@ TEST_F(ServerMethods, GuestGatesOfListsAndSearchByID)
 TEST_F(ServerMethods, EditMethodsFollowSessionPrivilegeAndFields)
 {
     int nSaves = 0;
-    tServerGuiHooks().fSaveDocument = [] { return true; };
+    tServiceHooks().fnSaveDocument = [] { return true; };
     static int* s_pSaves;
     s_pSaves = &nSaves;
-    tServerGuiHooks().fSaveDocument = [] { return ++*s_pSaves > 0; };
+    tServiceHooks().fnSaveDocument = [] { return ++*s_pSaves > 0; };
     tcEntry* pCat = tb->AddEntry(tb->pEnglish, L"cat", {L"cat", L""});
     EnableUsers();
     Start();
@@ -250,7 +251,7 @@ TEST_F(ServerMethods, EditMethodsFollowSessionPrivilegeAndFields)
     const std::string sJSON =
         Body(RPC("GetEntryStructuredJSON", "{" + sSession + ",\"id\":\"" + std::to_string(pCat->GetID()) + "\"}"));
     EXPECT_TRUE(Has(sJSON, "moggy")) << sJSON;
-    tServerGuiHooks().fSaveDocument = nullptr;
+    tServiceHooks().fnSaveDocument = nullptr;
 }
 
 TEST_F(ServerMethods, SearchSplitsExactAndInexactMatches)

@@ -67,7 +67,7 @@ TEST(DocumentEndToEnd, TwoSectionTermbaseShowsItsTabsAndEntryCounts)
     EXPECT_NE(r.sSettings.find("two.wqtbase"), std::string::npos) << r.sSettings;
 }
 
-TEST(DocumentEndToEnd, DamagedFilesReportTheirErrorsAndExitNormally)
+TEST(DocumentEndToEnd, DamagedFilesReportTheirErrorsAndOnesThatDoNotOpenEndWithAnErrorStatus)
 {
     const std::string sHome = qtest::MakeTempDir("wqterm-doc");
     const std::string sGood = sHome + "/good.wqtbase";
@@ -102,7 +102,11 @@ TEST(DocumentEndToEnd, DamagedFilesReportTheirErrorsAndExitNormally)
         const tsCase& c = aCases[i];
         const std::string& sRunHome = aHomes[i];
         const qe2e::tsRun r = aRuns[i].get();
-        EXPECT_EQ(r.nExit, 0) << c.sName << r.sStdout;
+        // The program ends normally; a document it could not open at all
+        // makes the exit status say so.
+        const bool bOpened = qe2e::tFind(r.aLines, "Section window opened: ") >= 0;
+        EXPECT_EQ(r.nExit, bOpened ? 0 : 1) << c.sName << r.sStdout;
+        EXPECT_EQ(r.sStderr.find("could not open the document") != std::string::npos, !bOpened) << c.sName;
         const int nAt = qe2e::tFind(r.aLines, "HaveLoadErrors:");
         if (nAt < 0)
         {

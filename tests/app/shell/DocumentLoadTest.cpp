@@ -19,12 +19,15 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
+#include "model/vkLanguage.h"
 #include "model/vkLibInit.h"
+#include "model/vkNodeCmp.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkSpecialType.h"
 #include "model/vkUser.h"
 #include "section/Section.h"
 #include "shell/vkDocumentOpen.h"
+#include "options/vkMarkupShortcuts.h"
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
 #include "shell/vkTabs.h"
@@ -437,6 +440,24 @@ TEST_F(DocumentLoad, SelectedSourceIsNotCutAtAFixedLength)
     EXPECT_NE(Log().find("LoadDatasource(" + std::string(70000, 'x') + "): Cancelled"), std::string::npos);
 }
 
+TEST_F(DocumentLoad, FileOpenOffersTermbasesAndDictionariesTogetherFirst)
+{
+    OpenFrame();
+    std::wstring sWildcard;
+    tPromptSetFileAnswerer([&](const tsPromptFileRequest& r, std::vector<std::wstring>&) {
+        sWildcard = r.sWildcard;
+        return false;
+    });
+    const bool bNoUser = tPromptNoUserInteraction();
+    tPromptSetNoUserInteraction(false);
+    m_pFrame->DoFileOpen(g_KelvoniFileGUID);
+    tPromptSetNoUserInteraction(bNoUser);
+    tPromptSetFileAnswerer(nullptr);
+    const std::wstring sFirst = sWildcard.substr(0, sWildcard.find(L'|', sWildcard.find(L'|') + 1));
+    EXPECT_NE(sFirst.find(L"|*.wqtbase;*.wqdict"), std::wstring::npos) << wxString(sWildcard).utf8_string();
+    EXPECT_NE(sWildcard.find(L"|*.*"), std::wstring::npos) << "all files stay on offer";
+}
+
 TEST_F(DocumentLoad, OpenAndCloseHooksRunOnlyWhenTrustedAndConfined)
 {
     OpenFrame();
@@ -567,4 +588,70 @@ TEST_F(DocumentLoad, RefusedLogOnDeletesTheLoadedDocument)
     // The credentials handed to the source are forgotten after the load.
     EXPECT_TRUE(g_App.GetCurrentIO()->GetAuthPassword().empty());
     EXPECT_EQ(Log().find("secret"), std::string::npos);
+}
+
+// The preset document keeps its definition groups ordered by their script
+// fields from the moment it is opened, and gets its own markup shortcuts.
+TEST_F(DocumentLoad, ThePresetDocumentSortsItsDefinitionGroups)
+{
+    OpenFrame();
+    tDeclareSectionSettings();
+    tGetOptions()->SetStringW(L"/UserInterface/Section", L"FirstPresetTitle", L"Preset glossary");
+    struct
+    {
+        const wchar_t* sTitle;
+        bool bPreset;
+    } const aCases[] = {{L"Preset glossary", true}, {L"preset glossary", false}, {L"Another", false}};
+    for (const auto& c : aCases)
+    {
+        g_Script.fBuild = [&c](tcDocument* pDoc) {
+            tcDTD* pDTD = pDoc->GetDTD();
+            tcElement* pDefGrp = qnode::AddType(*pDTD, L"DefGrp", 40);
+            qnode::AddAttr(pDefGrp, 41, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"Ro");
+            qnode::AddAttr(pDefGrp, 42, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"grk");
+            pDTD->GetElementByID(4)->AddChildElement(pDefGrp, CHILD_ZEROORMORE, 0);
+            pDoc->GetDictionary()->SetAttributeSByID(1, c.sTitle);
+        };
+        Load();
+        tcDocument* pDoc = g_App.GetCurrentDoc();
+        ASSERT_NE(pDoc, nullptr);
+        tcNode* pFirst = pDoc->GetSection(0);
+        tcNodeAutoSortConfig* pConfig = pDoc->GetAutoSortManager()->GetAutoSortConfig(pFirst);
+        EXPECT_EQ(pConfig != nullptr, c.bPreset) << wxString(c.sTitle);
+        EXPECT_EQ(pDoc->GetAutoSortManager()->GetAutoSortConfig(pDoc->GetSection(1)), nullptr);
+        EXPECT_EQ(g_mapMarkupShortcuts.count(pDoc) != 0, c.bPreset);
+        if (c.bPreset && pConfig)
+        {
+            const std::vector<tcNodeCmp*>* pCmps =
+                pConfig->GetElemNodeCmps(pDoc->GetDTD()->FindElementByName(L"DefGrp"));
+            ASSERT_NE(pCmps, nullptr);
+            EXPECT_EQ(pCmps->size(), 2u);
+            tsMarkupShortcut k;
+            k.bControl = true;
+            k.nKeyCode = 'K';
+            EXPECT_EQ((*g_mapMarkupShortcuts[pDoc])[k].first, L"<scap>");
+
+            // An edit of a group's field moves it to its place: the
+            // section window's automatic sort acts.
+            auto* pSection = static_cast<tcLanguage*>(pFirst);
+            auto* pEntry = static_cast<tcEntry*>(pDoc->AllocateElementByID(4, true, false));
+            pEntry->SetAttributeSByID(1, L"word");
+            pSection->AddChildLast(pEntry);
+            std::vector<tcNode*> apGroups;
+            for (const wchar_t* s : {L"a", L"c", L"b"})
+            {
+                tcNode* pGroup = pDoc->AllocateElementByID(40, true, false);
+                pGroup->SetAttributeSByID(41, s);
+                pEntry->AddChildLast(pGroup);
+                apGroups.push_back(pGroup);
+            }
+            CSection* pWindow = m_pFrame->GetSectionWindow(pFirst);
+            ASSERT_NE(pWindow, nullptr);
+            pWindow->CheckIfShouldAutoSortElement(apGroups[2]);
+            EXPECT_EQ(pEntry->GetChild(1), apGroups[2]);
+            EXPECT_EQ(pEntry->GetChild(2), apGroups[1]);
+        }
+        m_pFrame->TryCloseCurrentDocument();
+    }
+    tGetOptions()->SetStringW(L"/UserInterface/Section", L"FirstPresetTitle", L"");
 }

@@ -109,3 +109,42 @@ TEST(EndToEnd, OptionValuesAreConsumedAndPluginPackagesAreInstalled)
     EXPECT_GE(tFind(r.aLines, "ArgRunTool:NoSuchTool{", nB), 0);
     EXPECT_GE(tFind(r.aLines, "Log system shutdown."), 0);
 }
+
+TEST(EndToEnd, BatchRunsThatFailEndWithAnErrorStatusAndSayWhyOnStandardError)
+{
+    const std::string sDir = qtest::MakeTempDir("wqterm-e2e-fail");
+    qtest::WriteFile(sDir + "/fails.lua", "function main() error('no such section') end\n");
+    qtest::WriteFile(sDir + "/syntax.lua", "function main( return 1 end\n");
+    qtest::WriteFile(sDir + "/works.lua", "function main() return 1 end\n");
+    qtest::WriteFile(sDir + "/broken.wqdict", "not a document at all");
+    struct
+    {
+        std::string sArgs;
+        int nExit;
+        const char* sStderr;  // null: nothing on standard error
+    } aCases[] = {
+        {"--runluascript '" + sDir + "/works.lua'", 0, nullptr},
+        {"--runluascript '" + sDir + "/fails.lua'", 1, "no such section"},
+        {"--runluascript '" + sDir + "/syntax.lua'", 1, "syntax.lua failed"},
+        {"--runluascript '" + sDir + "/missing.lua'", 1, "missing.lua failed"},
+        {"'" + sDir + "/missing.wqdict'", 1, "could not open the document"},
+        {"'" + sDir + "/broken.wqdict'", 1, "could not open the document"},
+        // A later script that works does not hide an earlier failure.
+        {"--runluascript '" + sDir + "/fails.lua' --runluascript '" + sDir + "/works.lua'", 1, "fails.lua failed"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sArgs);
+        const tsRun r = tRunAutoExit(c.sArgs);
+        EXPECT_EQ(r.nExit, c.nExit) << r.sStdout;
+        if (c.sStderr)
+        {
+            EXPECT_NE(r.sStderr.find(c.sStderr), std::string::npos) << r.sStderr;
+        }
+        else
+        {
+            EXPECT_EQ(r.sStderr.find("wqTerm:"), std::string::npos) << r.sStderr;
+        }
+        EXPECT_GE(tFind(r.aLines, "Log system shutdown."), 0) << "the shut-down still runs";
+    }
+}

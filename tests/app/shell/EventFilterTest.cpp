@@ -88,7 +88,6 @@ protected:
         m_pFrame->Destroy();
         qtest::PumpEvents(20);
         g_Options.m_aShortcuts = m_aSaved;
-        tAppFrameHooks() = tsAppFrameHooks();
     }
 
     void PostKey(int nKey, bool bControl, bool bAlt, bool bShift)
@@ -151,30 +150,12 @@ TEST_F(EventFilter, LuaBindingsTakeOnlyTheirExactKey)
     }
 }
 
-TEST_F(EventFilter, LuaKeyScriptSeesTheSelectedSectionThenNothing)
+// With a section window selected the script sees its selection; that case
+// runs with the real windows among the section window's tests.
+TEST_F(EventFilter, LuaKeyScriptWithoutAFrameSeesNothing)
 {
     g_Options.m_aShortcuts = {tKey('P', L"$LUA$:probe()", true)};
-    tcEntry* pEntry = reinterpret_cast<tcEntry*>(0x1000);
     tcNode* pNode = reinterpret_cast<tcNode*>(0x2000);
-    tcNode* pHookNode = pNode;
-    tAppFrameHooks().fGetSelectedSection = [&](tcEntry*& e, tcNode*& n) {
-        e = pEntry;
-        n = pHookNode;
-        return true;
-    };
-    PostKey('P', true, false, false);
-    EXPECT_EQ(g_pSeenEntry, pEntry);
-    EXPECT_EQ(g_pSeenNode, pNode);
-    EXPECT_EQ(gCurrentNode, nullptr);
-    EXPECT_EQ(gCurrentEntry, nullptr);
-
-    // No node selected: the entry stands for it.
-    pHookNode = nullptr;
-    PostKey('P', true, false, false);
-    EXPECT_EQ(g_pSeenNode, reinterpret_cast<tcNode*>(pEntry));
-
-    // No frame: both are null while the script runs.
-    tAppFrameHooks() = tsAppFrameHooks();
     gCurrentNode = pNode;
     PostKey('P', true, false, false);
     EXPECT_EQ(g_pSeenEntry, nullptr);

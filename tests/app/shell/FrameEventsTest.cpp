@@ -211,6 +211,21 @@ TEST_F(FrameFixture, TimerIntervalsFollowThePowerMode)
     StopTimers();
 }
 
+TEST_F(FrameFixture, TogglingLowPowerModeReappliesTheFramesIntervals)
+{
+    g_bLowPowerMode = false;
+    m_pFrame->ApplyPowerMode();
+    tToggleLowPowerMode();
+    EXPECT_EQ(m_pFrame->m_UserIdleTimer.GetInterval(), 500);
+    EXPECT_EQ(m_pFrame->m_TimerQ.GetInterval(), 500);
+    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), 250);
+    tToggleLowPowerMode();
+    EXPECT_FALSE(g_bLowPowerMode);
+    EXPECT_EQ(m_pFrame->m_UserIdleTimer.GetInterval(), 250);
+    EXPECT_EQ(m_pFrame->m_TimerQ.GetInterval(), 100);
+    StopTimers();
+}
+
 TEST_F(FrameFixture, UserIdleWorkWaitsThirtySecondsFromTheLastActivity)
 {
     qframe::tcIdleIO io;

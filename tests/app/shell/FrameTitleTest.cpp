@@ -198,13 +198,16 @@ TEST_F(FrameFixture, CatalogueTextIsNeverUsedAsAFormat)
 
 TEST_F(FrameFixture, EmptyCatalogueTextKeepsTheMenuLabel)
 {
-    m_pFrame->m_pViewMenu->Append(26058, "Linked view", "old help");
-    g_LocEngine.SetLocString("MENU_VIEW_LINKEDVIEW", L"");
-    g_LocEngine.SetLocString("MENU_VIEW_LINKEDVIEW2", L"new help");
+    // A key that the English catalogue lacks, so that the empty text is all
+    // there is.
+    m_pFrame->m_pEditMenu->SetLabel(26033, "Next match");
+    m_pFrame->m_pEditMenu->SetHelpString(26033, "old help");
+    g_LocEngine.SetLocString("Next filter match\tCtrl+G", L"");
+    g_LocEngine.SetLocString("Select next matching filtered node", L"new help");
     g_LocEngine.SetLocString("MENU_FILE", L"");
     Evt_InterfaceLanguageChanged.Trigger(nullptr, nullptr);
-    EXPECT_EQ(m_pFrame->m_pViewMenu->GetLabel(26058).ToStdString(), "Linked view");
-    EXPECT_EQ(m_pFrame->m_pViewMenu->GetHelpString(26058).ToStdString(), "new help");
+    EXPECT_EQ(m_pFrame->m_pEditMenu->GetLabel(26033).ToStdString(), "Next match");
+    EXPECT_EQ(m_pFrame->m_pEditMenu->GetHelpString(26033).ToStdString(), "new help");
     EXPECT_EQ(m_pFrame->GetMenuBar()->GetMenuLabel(0).ToStdString(), "&File");
     g_LocEngine.ResetLocStrings();
     g_sAppName = "wqTerm";

@@ -57,24 +57,9 @@ TEST(OpenFileRequest, IsLoggedAndReplacesTheEarlierOne)
     EXPECT_NE(sText.find("MacOpenFile: /tmp/second.wqt"), std::string::npos);
 }
 
-TEST(LowPowerMode, TogglingTwiceGivesTheFrameItsIntervalsBack)
+TEST(LowPowerMode, WithoutAFrameOnlyTheFlagChanges)
 {
     const bool bStart = g_bLowPowerMode;
-    // The frame's three timer intervals as it sets them from the flag.
-    std::vector<int> aIntervals;
-    auto fApply = [&] { aIntervals = g_bLowPowerMode ? std::vector<int>{250, 500, 500} : std::vector<int>{100, 100, 250}; };
-    tAppFrameHooks().fApplyPowerMode = fApply;
-    fApply();
-    const std::vector<int> aBefore = aIntervals;
-    tToggleLowPowerMode();
-    EXPECT_NE(g_bLowPowerMode, bStart);
-    EXPECT_NE(aIntervals, aBefore);
-    tToggleLowPowerMode();
-    EXPECT_EQ(g_bLowPowerMode, bStart);
-    EXPECT_EQ(aIntervals, aBefore);
-
-    // Without a frame only the flag changes.
-    tAppFrameHooks() = tsAppFrameHooks();
     tToggleLowPowerMode();
     EXPECT_NE(g_bLowPowerMode, bStart);
     tToggleLowPowerMode();

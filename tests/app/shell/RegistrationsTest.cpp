@@ -43,7 +43,7 @@ protected:
 };
 }
 
-TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
+TEST_F(Registrations, RowsRegisterInTableOrderWithTagsFlagsAndNames)
 {
     tRegisterIOTypes();
     struct
@@ -64,6 +64,7 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         {L"TBXImporter", 112, L"TBX (TermBase eXchange)"},
         {L"TBXImpIATE", 112, L"IATE TBX (TermBase eXchange)"},
         {L"csv", 2208, L"CSV / text file"},
+        {L"html", 520, L"HTML"},
         {L"rtf", 520, L"Rich Text Format (RTF)"},
         {L"xml", 8, L"XML"},
         {L"exportxmlf", 520, L"Formatted XML"},
@@ -88,7 +89,8 @@ TEST_F(Registrations, BuiltRowsRegisterInTableOrderWithTagsFlagsAndNames)
         EXPECT_STREQ(g_pIORegistry->GetIOName(a[i]), aExpected[i].sName);
     }
     EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[12]));
-    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[14]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[13]));
+    EXPECT_TRUE(g_pIORegistry->IsProcExporter(a[15]));
     EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[0]));
     EXPECT_FALSE(g_pIORegistry->IsProcExporter(a[1]));
 }

@@ -18,7 +18,9 @@ struct tsRun
     std::string sHome;
     std::vector<std::string> aLines;
     std::string sSettings;
+    // Standard output, then standard error.
     std::string sStdout;
+    std::string sStderr;
 };
 
 // sHome: a home folder made by the caller, or empty for a fresh one.
@@ -30,7 +32,7 @@ inline tsRun tRunAutoExit(const std::string& sExtraArgs, const std::string& sHom
     const std::string sCmd = "env HOME='" + r.sHome + "' XDG_STATE_HOME='" + r.sHome + "/state' XDG_CONFIG_HOME='" +
                              r.sHome + "/config' XDG_DATA_HOME='" + r.sHome + "/data' bash '" + sWithXvfb + "' '" +
                              std::string(QUARN_BIN_DIR) + "/wqTerm' --nouserinteraction --autoexit " + sExtraArgs +
-                             " > '" + r.sHome + "/stdout.txt' 2>&1";
+                             " > '" + r.sHome + "/stdout.txt' 2> '" + r.sHome + "/stderr.txt'";
     const int nStatus = std::system(sCmd.c_str());
     r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
     std::istringstream in(qtest::ReadFile(r.sHome + "/state/wqTerm/wqTerm.log"));
@@ -38,7 +40,8 @@ inline tsRun tRunAutoExit(const std::string& sExtraArgs, const std::string& sHom
     while (std::getline(in, sLine))
         r.aLines.push_back(sLine.size() > 18 ? sLine.substr(18) : std::string());
     r.sSettings = qtest::ReadFile(r.sHome + "/config/wqTerm.conf");
-    r.sStdout = qtest::ReadFile(r.sHome + "/stdout.txt");
+    r.sStderr = qtest::ReadFile(r.sHome + "/stderr.txt");
+    r.sStdout = qtest::ReadFile(r.sHome + "/stdout.txt") + r.sStderr;
     return r;
 }
 

@@ -1,5 +1,5 @@
 // The two Lua script tools: the file chooser, the script's result in an
-// information box, errors without one, and the per-entry runner's seam.
+// information box, and errors without one.
 #include "vkCaptureStdout.h"
 #include "vkTestSupport.h"
 
@@ -31,7 +31,6 @@ protected:
     {
         tPromptSetAnswerer({});
         tPromptSetFileAnswerer({});
-        tSetLuaEntrySeam({});
     }
     // The chooser answers this file (empty: Cancel).
     void Choose(const std::string& sPath)
@@ -92,19 +91,4 @@ TEST_F(LuaTools, ResultTextInABoxAndNothingElse)
     // Cancel: nothing runs.
     Choose("");
     EXPECT_EQ(qtest::tCaptureStdout([] { Tools_Lua(); }).find("LuaExec:"), std::string::npos);
-}
-
-TEST_F(LuaTools, PerEntryRunGoesToTheRunnerWithTheChosenPath)
-{
-    const std::string sPath = Script("entry.lua", "function main() end");
-    Choose(sPath);
-    std::string sLog = qtest::tCaptureStdout([] { Tools_LuaEntry(); });
-    EXPECT_NE(sLog.find("not available"), std::string::npos) << sLog;
-    std::vector<std::wstring> asRuns;
-    tSetLuaEntrySeam([&](const std::wstring& s) { asRuns.push_back(s); });
-    Tools_LuaEntry();
-    EXPECT_EQ(asRuns, (std::vector<std::wstring>{std::wstring(sPath.begin(), sPath.end())}));
-    Choose("");
-    Tools_LuaEntry();
-    EXPECT_EQ(asRuns.size(), 1u);
 }

@@ -200,21 +200,6 @@ TEST(ToolsLaunch, NewInstanceIsThisProgramAlone)
     EXPECT_EQ(qtest::ReadFile(sDir + "/ran.txt"), "0|");
 }
 
-TEST(ToolsSeams, AnUnfilledToolSaysSoAndAFilledOneRuns)
-{
-    int nRuns = 0;
-    std::string sLog = qtest::tCaptureStdout([] { EXPECT_FALSE(tRunToolSeam(L"tWasteRAM")); });
-    EXPECT_NE(sLog.find("tWasteRAM: this tool is not available in this build"), std::string::npos) << sLog;
-    tSetToolSeam(L"tWasteRAM", [&] { ++nRuns; });
-    EXPECT_TRUE(tRunToolSeam(L"tWasteRAM"));
-    // The registered callback reaches the seam.
-    for (const tsToolRow& row : tToolRows())
-        if (row.sTitle && std::wstring(row.sTitle) == L"[TEST] Waste RAM")
-            row.fn();
-    EXPECT_EQ(nRuns, 2);
-    tSetToolSeam(L"tWasteRAM", nullptr);
-}
-
 TEST(ToolsGUID, ElevenGroupsAndTheSameDigitsTwice)
 {
     const std::wstring sReg = L"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}";

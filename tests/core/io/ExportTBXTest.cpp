@@ -181,12 +181,13 @@ TEST(ExportTBX, TigModeHeaderLangSetsAndLineBreaks)
               "\t\t\t\t\t\t<term>qa'</term>\n"
               "\t\t\t\t\t</tig>\n"
               "\t\t\t\t</langSet>\n"
-              "entry note\t\t\t</termEntry>\n"
+              "\t\t\t\t<note>entry note</note>\n"
+              "\t\t\t</termEntry>\n"
               "\t\t</body>\n"
               "\t</text>\n"
               "</martif>\n");
-    // The plain note's children went straight under termEntry: its text.
-    // Error nodes have no element type and are left out.
+    // The plain note is written whole under termEntry, its element with
+    // its text. Error nodes have no element type and are left out.
     EXPECT_NE(std::string::npos, sFirst.find("<!-- Kelvora - TBX version 0.05 -->\n"));
     // The user's document is as it was: schema, tree, node count.
     EXPECT_EQ(nElements, t.doc.GetDTD()->GetNumElements());

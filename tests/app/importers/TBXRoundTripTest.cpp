@@ -1,0 +1,174 @@
+// TBX files of other tools, opened through the registered TBX importer and
+// saved back: every concept, language section, term and data category comes
+// back at its level with its attributes and text.
+#include "importers/ImportTBX.h"
+
+#include "foundation/vkPaths.h"
+#include "foundation/vkUtils.h"
+#include "io/vkIORegistry.h"
+#include "model/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkLibInit.h"
+
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace xc = XERCES_CPP_NAMESPACE;
+
+std::string Narrow(const XMLCh* p)
+{
+    std::u16string s(p ? reinterpret_cast<const char16_t*>(p) : u"");
+    return tToUTF8(std::wstring(s.begin(), s.end()));
+}
+
+bool Blank(const std::string& s)
+{
+    return s.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// One line per element (its name and sorted attributes) and per text,
+// indented by depth. Comments, processing instructions and the document
+// type are not data; blank text between elements is indentation.
+void Canon(const xc::DOMNode* pNode, int nDepth, std::string& out)
+{
+    for (const xc::DOMNode* p = pNode->getFirstChild(); p; p = p->getNextSibling())
+    {
+        const std::string sIndent(static_cast<size_t>(nDepth) * 2, ' ');
+        if (p->getNodeType() == xc::DOMNode::TEXT_NODE || p->getNodeType() == xc::DOMNode::CDATA_SECTION_NODE)
+        {
+            const std::string s = Narrow(p->getNodeValue());
+            if (!Blank(s))
+                out += sIndent + "\"" + s + "\"\n";
+            continue;
+        }
+        if (p->getNodeType() != xc::DOMNode::ELEMENT_NODE)
+            continue;
+        std::vector<std::string> aAttrs;
+        const xc::DOMNamedNodeMap* pAttrs = p->getAttributes();
+        for (XMLSize_t i = 0; pAttrs && i < pAttrs->getLength(); ++i)
+            aAttrs.push_back(Narrow(pAttrs->item(i)->getNodeName()) + "=\"" +
+                             Narrow(pAttrs->item(i)->getNodeValue()) + "\"");
+        std::sort(aAttrs.begin(), aAttrs.end());
+        out += sIndent + "<" + Narrow(p->getNodeName());
+        for (const std::string& s : aAttrs)
+            out += " " + s;
+        out += ">\n";
+        Canon(p, nDepth + 1, out);
+    }
+}
+
+// The canonical lines of a TBX file; what comes from outside the file (its
+// DTD) is not read.
+std::string CanonicalTBX(const std::string& sPath)
+{
+    xc::XMLPlatformUtils::Initialize();
+    std::string out;
+    {
+        xc::XercesDOMParser parser;
+        parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
+        parser.setDoNamespaces(false);
+        parser.setLoadExternalDTD(false);
+        parser.setCreateEntityReferenceNodes(false);
+        parser.setCreateCommentNodes(false);
+        const std::string sText = qtest::ReadFile(sPath);
+        xc::MemBufInputSource in(reinterpret_cast<const XMLByte*>(sText.data()), sText.size(), "tbx");
+        parser.parse(in);
+        if (parser.getErrorCount() == 0 && parser.getDocument())
+            Canon(parser.getDocument(), 0, out);
+    }
+    xc::XMLPlatformUtils::Terminate();
+    return out;
+}
+
+// The lines that differ first, for the failure message.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n])
+        ++n;
+    const size_t nLine = a.rfind('\n', n == 0 ? 0 : n - 1);
+    const size_t nFrom = nLine == std::string::npos ? 0 : nLine + 1;
+    return "source: " + a.substr(nFrom, 300) + "\nsaved:  " + b.substr(std::min(nFrom, b.size()), 300);
+}
+}
+
+TEST(TBXRoundTrip, PublicAndStandardFilesComeBackWhole)
+{
+    tApp()->SetNoUserInteraction(true);
+    Init_TBXImporter();
+    _tGUID type{};
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", type));
+    const struct
+    {
+        const char* sFile;
+        // The root element the file is written back with.
+        const char* sRoot;
+        // Data categories of the source, counted in the saved file.
+        std::vector<std::pair<std::string, int>> aCounts;
+    } aCases[] = {
+        {"weblate-cs.tbx", "<martif", {{"<term>", 8}, {"<langSet ", 8}, {"<termEntry", 4}}},
+        {"weblate-fr-extended-metadata.tbx",
+         "<martif",
+         {{"<termEntry id=", 3}, {"<term id=", 6}, {"<descrip ", 5}, {"<note", 3}, {"<termNote ", 4}}},
+        {"martif-ntig.tbx",
+         "<martif",
+         {{"<ntig>", 2}, {"<termGrp>", 2}, {"<tig>", 1}, {"<encodingDesc>", 1}, {"<termNote ", 2}}},
+        {"tbx2019-dca.tbx",
+         "<tbx",
+         {{"<conceptEntry id=", 2}, {"<langSec ", 4}, {"<termSec>", 6}, {"<transacGrp>", 3}, {"<xref ", 2},
+          {"<ref ", 1}, {"<note>", 2}, {"<descripGrp>", 2}, {"<hi ", 2}}},
+        {"tbx2019-dct.tbx",
+         "<tbx",
+         {{"<conceptEntry id=", 2}, {"<termSec>", 4}, {"<min:partOfSpeech>", 3}, {"<basic:definition>", 2},
+          {"<basic:crossReference ", 1}}},
+    };
+    const std::string sDir = qtest::MakeTempDir("tbxroundtrip");
+    for (const auto& c : aCases)
+    {
+        const std::string sSource = std::string(QUARN_TEST_DATA_DIR) + "/tbx/" + c.sFile;
+        const std::string sSaved = sDir + "/" + c.sFile;
+        std::unique_ptr<tcIO> pIO(g_pIORegistry->AllocateIO(type));
+        ASSERT_TRUE(pIO) << c.sFile;
+        tcDocument doc;
+        doc.CreateDoc(L"Terminology");
+        pIO->AttachDoc(&doc);
+        pIO->OpenDatasource(tFromUTF8(sSource).c_str());
+        int nPercent = 0;
+        wchar_t sMessage[64] = {0};
+        ASSERT_EQ(pIO->LoadDictionary(nPercent, sMessage), 0) << c.sFile;
+        EXPECT_TRUE(pIO->GetLoadErrors().empty()) << c.sFile << ": " << tToUTF8(pIO->GetLoadErrors().front());
+        ASSERT_GE(pIO->SaveAs(tFromUTF8(sSaved).c_str(), nullptr), 0) << c.sFile;
+        pIO->DetachDoc();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+
+        const std::string sOut = qtest::ReadFile(sSaved);
+        EXPECT_NE(sOut.find(c.sRoot), std::string::npos) << c.sFile;
+        for (const auto& count : c.aCounts)
+        {
+            int n = 0;
+            for (size_t p = 0; (p = sOut.find(count.first, p)) != std::string::npos; ++p)
+                ++n;
+            EXPECT_EQ(n, count.second) << c.sFile << ": " << count.first;
+        }
+        const std::string sWant = CanonicalTBX(sSource);
+        const std::string sGot = CanonicalTBX(sSaved);
+        ASSERT_FALSE(sWant.empty()) << c.sFile;
+        EXPECT_EQ(sGot, sWant) << c.sFile << "\n" << FirstDifference(sWant, sGot);
+    }
+    Done_TBXImporter();
+    tApp()->SetNoUserInteraction(false);
+}

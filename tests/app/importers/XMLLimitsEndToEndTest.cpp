@@ -1,0 +1,180 @@
+// Hostile XML opened by the real program in every XML importer: entity
+// growth, deep nesting and external entities end within time and memory
+// bounds measured from outside the process, with a load error in the log.
+#include "vkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+struct tsMeasuredRun
+{
+    int nExit = -1;
+    bool bSignalled = false;
+    double dSeconds = 0;
+    long nPeakKB = 0;
+    std::string sLog;
+};
+
+// Starts build/bin/wqTerm on the document (through the test display
+// wrapper) with a fresh home and waits for it; the peak resident size is
+// the largest of the processes the run waited for.
+tsMeasuredRun RunOn(const std::string& sDocument)
+{
+    tsMeasuredRun r;
+    const std::string sHome = qtest::MakeTempDir("xmllimits-home");
+    const std::string sWithXvfb = std::string(QUARN_TEST_DATA_DIR) + "/../../scripts/with-xvfb";
+    const std::string sProgram = std::string(QUARN_BIN_DIR) + "/wqTerm";
+    // The child must not write out what the parent has buffered.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        setenv("HOME", sHome.c_str(), 1);
+        setenv("XDG_STATE_HOME", (sHome + "/state").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (sHome + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (sHome + "/data").c_str(), 1);
+        const std::string sOut = sHome + "/stdout.txt";
+        if (FILE* f = std::freopen(sOut.c_str(), "w", stdout))
+            (void)f;
+        dup2(fileno(stdout), 2);
+        execl("/bin/bash", "bash", sWithXvfb.c_str(), sProgram.c_str(), "--nouserinteraction", "--autoexit",
+              sDocument.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int nStatus = 0;
+    rusage usage{};
+    wait4(pid, &nStatus, 0, &usage);
+    r.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.nPeakKB = usage.ru_maxrss;
+    r.bSignalled = WIFSIGNALED(nStatus) || (WIFEXITED(nStatus) && WEXITSTATUS(nStatus) >= 128);
+    r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    r.sLog = qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log");
+    return r;
+}
+
+std::string Repeat(const std::string& s, size_t n)
+{
+    std::string r;
+    r.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+// A 50 kB entity and 20,000 references to it: 1 GB once expanded.
+std::string BigEntity() { return "<!ENTITY e \"" + std::string(50000, 'x') + "\">"; }
+std::string References() { return Repeat("&e;", 20000); }
+// 200,000 nested elements.
+std::string Nested(const std::string& sName)
+{
+    return Repeat("<" + sName + ">", 200000) + "x" + Repeat("</" + sName + ">", 200000);
+}
+
+size_t Count(const std::string& s, const std::string& sPart)
+{
+    size_t n = 0;
+    for (size_t p = 0; (p = s.find(sPart, p)) != std::string::npos; p += sPart.size())
+        ++n;
+    return n;
+}
+}
+
+TEST(XMLLimitsEndToEnd, HostileFilesEndWithinBoundsWithALoadError)
+{
+    const std::string sDir = qtest::MakeTempDir("xmllimits");
+    const std::string sTMXHead = "<tmx version=\"1.4\"><header srclang=\"en\" datatype=\"plaintext\" segtype=\"sentence\" "
+                                 "adminlang=\"en\" creationtool=\"t\" creationtoolversion=\"1\" o-tmf=\"t\"/><body>";
+    const std::string sXLIFFHead = "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file "
+                                   "original=\"a\" source-language=\"en\" datatype=\"plaintext\"><body>";
+    const std::string sTBXHead = "<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry><langSet xml:lang=\"en\">"
+                                 "<tig><term>t</term>";
+    const std::string sTBXTail = "</tig></langSet></termEntry></body></text></martif>";
+    const std::string sNativeHead = "<Dictionary><Language Name=\"en\"><Lemma LemmaSign=\"a\"><Sense>";
+    const std::string sNativeTail = "</Sense></Lemma></Language></Dictionary>";
+    const std::string sSRXHead = "<srx version=\"2.0\" xmlns=\"http://www.lisa.org/srx20\"><header segmentsubflows=\"yes\" "
+                                 "cascade=\"no\"/><body><languagerules><languagerule languagerulename=\"x\">";
+    const std::string sSRXTail = "</languagerule></languagerules></body></srx>";
+    struct
+    {
+        const char* sName;
+        // The argument that opens it: a path, or an importer tag, "|" and a path.
+        std::string sTag;
+        const char* sFile;
+        std::string sText;
+        const char* sError;
+    } aCases[] = {
+        {"entity growth in a TMX segment", "", "growth.tmx",
+         "<!DOCTYPE tmx [" + BigEntity() + "]>" + sTMXHead + "<tu><tuv xml:lang=\"en\"><seg>" + References() +
+             "</seg></tuv></tu></body></tmx>",
+         "expands to more than"},
+        {"entity growth in an XLIFF attribute", "", "growth.xliff",
+         "<!DOCTYPE xliff [" + BigEntity() + "]>" + sXLIFFHead + "<trans-unit id=\"" + References() +
+             "\"><source>a</source></trans-unit></body></file></xliff>",
+         "MB in the XML parser"},
+        {"entity growth in TBX", "", "growth.tbx",
+         "<!DOCTYPE martif [" + BigEntity() + "]>" + sTBXHead + "<note>" + References() + "</note>" + sTBXTail,
+         "expands to more than"},
+        {"entity growth in native XML", "", "growth.xml",
+         "<!DOCTYPE Dictionary [" + BigEntity() + "]>" + sNativeHead + References() + sNativeTail,
+         "expands to more than"},
+        {"deep nesting in TMX", "", "deep.tmx",
+         sTMXHead + "<tu><tuv xml:lang=\"en\"><seg>" + Nested("hi") + "</seg></tuv></tu></body></tmx>",
+         "nested deeper than"},
+        {"deep nesting in XLIFF", "", "deep.xliff",
+         sXLIFFHead + "<trans-unit id=\"1\"><source>" + Nested("g") + "</source></trans-unit></body></file></xliff>",
+         "nested deeper than"},
+        {"deep nesting in TBX", "", "deep.tbx", sTBXHead + "<note>" + Nested("hi") + "</note>" + sTBXTail,
+         "nested deeper than"},
+        {"deep nesting in SRX", "SRXImporter|", "deep.srx", sSRXHead + Nested("rule") + sSRXTail,
+         "nested deeper than"},
+        {"deep nesting in native XML", "", "deep.xml", sNativeHead + Nested("Sense") + sNativeTail,
+         "nested deeper than"},
+        {"deep nesting in generic XML", "xmlgeneric|", "generic.xml", "<root>" + Nested("a") + "</root>",
+         "nested deeper than"},
+    };
+
+    // The program on a harmless file sets the yardstick of this machine now.
+    const std::string sPlain = sDir + "/plain.tbx";
+    qtest::WriteFile(sPlain, sTBXHead + sTBXTail);
+    const tsMeasuredRun base = RunOn(sPlain);
+    ASSERT_EQ(base.nExit, 0) << base.sLog;
+
+    for (const auto& c : aCases)
+    {
+        const std::string sPath = sDir + "/" + c.sFile;
+        qtest::WriteFile(sPath, c.sText);
+        const tsMeasuredRun r = RunOn(c.sTag + sPath);
+        std::printf("%s: %.2f s, peak %ld MB (plain file: %.2f s, %ld MB)\n", c.sName, r.dSeconds, r.nPeakKB / 1024,
+                    base.dSeconds, base.nPeakKB / 1024);
+        EXPECT_FALSE(r.bSignalled) << c.sName << " exit " << r.nExit;
+        // Unbounded, these ran for 30 s to minutes and took gigabytes.
+        EXPECT_LT(r.dSeconds, base.dSeconds + 4.0) << c.sName;
+        EXPECT_LT(r.nPeakKB, base.nPeakKB + 300 * 1024) << c.sName;
+        EXPECT_NE(r.sLog.find("AddLoadError: "), std::string::npos) << c.sName;
+        EXPECT_NE(r.sLog.find(c.sError), std::string::npos) << c.sName << "\n" << r.sLog.substr(0, 4000);
+    }
+
+    // External entities are never read; the log says so once per load.
+    qtest::WriteFile(sDir + "/secret.txt", "TOPSECRET");
+    const std::string sExternal = sDir + "/external.tbx";
+    qtest::WriteFile(sExternal, "<!DOCTYPE martif [<!ENTITY x SYSTEM \"file://" + sDir + "/secret.txt\">" +
+                                    "<!ENTITY y SYSTEM \"http://127.0.0.1:9/y\">]>" + sTBXHead + "<note>" +
+                                    Repeat("&x;&y;", 50) + "</note>" + sTBXTail);
+    const tsMeasuredRun r = RunOn(sExternal);
+    EXPECT_FALSE(r.bSignalled);
+    EXPECT_EQ(Count(r.sLog, "external entities are never read"), 1u) << r.sLog;
+    EXPECT_EQ(r.sLog.find("TOPSECRET"), std::string::npos);
+}
