@@ -41,9 +41,18 @@ TEST(ServerEndToEnd, TheProgramServesItsDocumentOnTheGivenPort)
         EXPECT_NE(std::string::npos, sList.find("\"backup\"")) << sList;
         const std::string sPage = qserver::Get(nPort, "/?q=backup").sBody;
         EXPECT_NE(std::string::npos, sPage.find("Document name: Sample glossary")) << sPage;
-        const std::string sLog = program.Log();
+        // A request's line is written once its reply has gone out, so it may
+        // trail the reply a moment.
+        std::string sLog;
+        EXPECT_TRUE(qtest::PumpUntil(
+            [&] {
+                sLog = program.Log();
+                return sLog.find("SERVERLOG:REQUEST GET /jsonrpc/EntryList/ method=EntryList status=200") !=
+                       std::string::npos;
+            },
+            10000))
+            << sLog;
         EXPECT_NE(std::string::npos, sLog.find("SERVERLOG:Started server"));
-        EXPECT_NE(std::string::npos, sLog.find("SERVERLOG:REQUEST GET /jsonrpc/EntryList/ method=EntryList status=200"));
     }
 }
 
