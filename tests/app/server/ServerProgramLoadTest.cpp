@@ -31,6 +31,7 @@ using namespace qserver;
 namespace
 {
 const int kReadEntries = 30;
+const size_t kMaxWritesPerClient = 40;
 const int kClients = 64;
 
 // One keep-alive connection; a closed one counts and is opened again.
@@ -152,7 +153,10 @@ void RunMix(unsigned nPort, double dSeconds, bool bWrite, const std::vector<unsi
             for (int n = 0; std::chrono::steady_clock::now() < tEnd; ++n)
             {
                 const auto t0 = std::chrono::steady_clock::now();
-                if (bWrite && rng() % 16 == 0)
+                // The writes are capped, so that the document's own growth
+                // stays the same however fast the machine serves, and the
+                // memory check after the run sees leaks, not new terms.
+                if (bWrite && run.aAdded[k].size() < kMaxWritesPerClient && rng() % 16 == 0)
                 {
                     const std::wstring sTerm =
                         L"t" + std::to_wstring(k) + L"r" + std::to_wstring(nRound) + L"n" + std::to_wstring(n);
