@@ -57,11 +57,16 @@ function(quarn_add_test_folder name dir)
   target_precompile_headers(${name} REUSE_FROM quarn_testmain)
   quarn_unity(${name})
   math(EXPR _last "${QUARN_TEST_SHARDS} - 1")
+  # A sanitized build runs several times slower.
+  set(_timeout 600)
+  if(QUARN_SANITIZE)
+    set(_timeout 3000)
+  endif()
   foreach(i RANGE ${_last})
     # Each shard gets a display of its own (see scripts/with-xvfb).
     add_test(NAME ${name}/${i} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/with-xvfb $<TARGET_FILE:${name}>
       WORKING_DIRECTORY ${QUARN_BIN_DIR})
-    set_tests_properties(${name}/${i} PROPERTIES TIMEOUT 600
+    set_tests_properties(${name}/${i} PROPERTIES TIMEOUT ${_timeout}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${QUARN_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
   endforeach()
 endfunction()

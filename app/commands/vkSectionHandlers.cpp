@@ -412,7 +412,9 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
     if (pEvent == &Evt_EntryChanged)
     {
         tcEntry* pEntry = static_cast<tcEntry*>(p2);
-        if (m_pDoc)
+        // The source sends another user's change it has just read.
+        const bool bFromSource = p1 && p1 == static_cast<void*>(g_App.GetCurrentIO());
+        if (m_pDoc && !bFromSource)
             m_pDoc->SetDirty();
         const bool bOwnEditors =
             p1 && (AttributesHaveControlsForNode(p1) || (m_pXMLEditor && p1 == static_cast<void*>(m_pXMLEditor)));

@@ -14,6 +14,7 @@
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
+#include "foundation/vkUtils.h"
 #include "io/vkKelvoniBlocks.h"
 #include "languages/vkLocalisation.h"
 #include "model/vkAppContext.h"
@@ -143,10 +144,8 @@ std::wstring tWriteRecoveryFile(tcEntry* pEntry)
         return L"";
     const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(pEntry->GetID()) + L"_" +
                                wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
-    std::wstring sXML = pEntry->GenerateXML(true, true, true);
-    const wxScopedCharBuffer utf8 = wxString(sXML).ToUTF8();
     const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                              std::string(utf8.data(), utf8.length()) + "\n";
+                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
     tcReplacingFileOutputStream out(sPath);
     out.Write(sText.data(), sText.size());
     if (!out.IsOk() || !out.Commit())
@@ -341,6 +340,7 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
     const unsigned nCallerID = pNode ? pNode->GetID() : 0;
     g_bInCheckIfDocModified = true;
     std::vector<tcEntry*> aNew, aHomonyms;
+    std::vector<unsigned> aRefreshed;
     tcDictionary* pRoot = pDoc->GetDictionary();
     std::unordered_map<unsigned, tcLanguage*> mapSections;
     std::unordered_map<unsigned, tcEntry*> mapEntries;
@@ -407,7 +407,9 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
                                         L"has just deleted, the reference has been automatically been deleted as a "
                                         L"result. Reference was [%s] -> [%s]",
                                         tLemma(pHolder), tLemma(pEntry));
-                    Evt_EntryChanged.Trigger(this, pHolder);
+                    // This user's change of the holder: sent by nobody in
+                    // particular, so that the document becomes dirty.
+                    Evt_EntryChanged.Trigger(nullptr, pHolder);
                 }
             }
             tcLanguage* pSection = fSection(row.nSection);
@@ -416,6 +418,8 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
             if (pSection && (!aReferrers.empty() || tHasReferencesNode(pEntry)))
                 pSection->m_bRebuildRefCache = true;
             ClearN(pEntry);
+            // The views drop its row, its selection and its preview.
+            Evt_EntryPreDelete.Trigger(this, pEntry);
             pEntry->PreDeleteFromDoc();
             if (pSection && pEntry->GetParent() == pSection)
                 pSection->RemoveLemma(pEntry);
@@ -440,6 +444,7 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
                 if (tcLanguage* pSection = tGetNodeLanguage(pEntry))
                     pSection->m_bRebuildRefCache = true;
                 vkLog(L"CIDM CHANGED [%d] [%s]", static_cast<int>(row.nID), tLemma(pEntry));
+                aRefreshed.push_back(row.nID);
                 continue;
             }
             if (!bMine)
@@ -501,6 +506,15 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
     if (ConnectionLost())
         return false;
     SetDocumentModifiedTime(dtStamp);
+    // The views show the other user's version, after the stamp moved: what
+    // they load to show it finds the document up to date. The source is
+    // the sender, so that no view takes the change for this user's own.
+    for (unsigned nID : aRefreshed)
+    {
+        auto it = mapEntries.find(nID);
+        if (it != mapEntries.end())
+            Evt_EntryChanged.Trigger(static_cast<tcIO*>(this), it->second);
+    }
     return true;
 }
 

@@ -199,8 +199,6 @@ bool tSaveGroup(tcODBC* pSource, const std::vector<tcDbTable*>& aStart, const st
         else
             pSource->SetSchemaStamp(nStamp, pInfo->GetLastNow());
     }
-    if (bOK)
-        bFlag = false;
     // Ended in the group's order, then any other the group opened.
     std::vector<tcDbTable*> aEnd = bOK ? aDelete : aRollback;
     aEnd.insert(aEnd.end(), aOpen.begin(), aOpen.end());
@@ -213,6 +211,9 @@ bool tSaveGroup(tcODBC* pSource, const std::vector<tcDbTable*>& aStart, const st
             if (!p->EndAtomicTransaction(bOK))
                 bOK = false;
         }
+    // The change is saved only once its transaction ended well.
+    if (bOK)
+        bFlag = false;
     return bOK;
 }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -969,7 +970,10 @@ int tcDbTable::Increment(const std::wstring& sColumn, int nColumnIndex, const st
             return 0;
         if (!m_pDb->GetNext() || !m_pDb->GetDataInt(nColumnIndex + 1, nValue))
             return 0;
-        nValue -= nStep;
+        const long long nOld = static_cast<long long>(nValue) - nStep;
+        if (nOld < INT32_MIN)
+            return 0;
+        nValue = static_cast<int32_t>(nOld);
     }
     else if (m_bCanSelectForUpdate)
     {
@@ -984,10 +988,18 @@ int tcDbTable::Increment(const std::wstring& sColumn, int nColumnIndex, const st
                 return 0;
             if (!m_pDb->GetNext() || !m_pDb->GetDataInt(nColumnIndex + 1, nValue))
                 return 0;
+            // A counter the step would carry past the integer range is left
+            // as it is; the caller reports that no range is left.
+            const long long nNext = static_cast<long long>(nValue) + nStep;
+            if (nNext > INT32_MAX || nNext < INT32_MIN)
+            {
+                tDbLog(L"Counter [%s] would leave the integer range; no range handed out", m_sTableName);
+                m_pDb->RollbackTrans();
+                return 0;
+            }
             // Applies only while the counter still holds the value read.
-            const std::wstring s = L"UPDATE " + m_sTableName + L" SET " + sCol + L" = '" +
-                                   std::to_wstring(nValue + nStep) + L"' WHERE " + sCol + L" = '" +
-                                   std::to_wstring(nValue) + L"';";
+            const std::wstring s = L"UPDATE " + m_sTableName + L" SET " + sCol + L" = '" + std::to_wstring(nNext) +
+                                   L"' WHERE " + sCol + L" = '" + std::to_wstring(nValue) + L"';";
             if (!m_pDb->ExecSql(s))
                 return 0;
             bApplied = m_pDb->GetRowsAffected() != 0;
@@ -1003,7 +1015,7 @@ int tcDbTable::Increment(const std::wstring& sColumn, int nColumnIndex, const st
         return 0;
     if (m_sCommit.empty() ? !m_pDb->CommitTrans() : !m_pDb->ExecSql(m_sCommit))
         return 0;
-    return nValue + 1;
+    return nValue < INT32_MAX ? nValue + 1 : 0;
 }
 
 wxDateTime tcDbTable::GetNow()

@@ -4,15 +4,19 @@
 #include "lua/vkLuaOwnership.h"
 #include "lua/vkLuaSchema.h"
 #include "lua/vkLuaStyles.h"
+#include "lua/vkLuaTextHelpers.h"
 
 #include "foundation/vkLog.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaBinding.h"
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 #include <tolua++.h>
+
+#include <string>
 
 // The generated registration (api.pkg).
 int tolua_apibind_open(lua_State* L);
@@ -178,6 +182,60 @@ int tLuaRegisterAPI()
     return tolua_api_open(L);
 }
 
+namespace
+{
+int tCollectInt64(lua_State* L)
+{
+    delete static_cast<tINT64*>(tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+
+// The collector of a type's metatable, or none; the metatable is popped.
+lua_CFunction tCollectorOf(lua_State* L, const char* sType)
+{
+    luaL_getmetatable(L, sType);
+    lua_CFunction f = nullptr;
+    if (lua_istable(L, -1))
+    {
+        lua_pushstring(L, ".collector");
+        lua_rawget(L, -2);
+        f = lua_tocfunction(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return f;
+}
+
+void tSetCollector(lua_State* L, const char* sType, lua_CFunction f)
+{
+    luaL_getmetatable(L, sType);
+    if (lua_istable(L, -1))
+    {
+        lua_pushstring(L, ".collector");
+        lua_pushcfunction(L, f);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+// tolua++ looks a collector up in the object's own metatable only, and keeps
+// a class's in the class's: a copy pushed as the const type, or a value of a
+// type the package declares no class for, would go to its default
+// collector, which frees with free() what the bindings made with new.
+void tLuaCompleteCollectors(lua_State* L)
+{
+    for (const char* sType : {"tINT64", "const tINT64"})
+        tSetCollector(L, sType, &tCollectInt64);
+    for (const char* sType : g_asUserTypes)
+    {
+        lua_CFunction f = tCollectorOf(L, sType);
+        const std::string sConst = std::string("const ") + sType;
+        if (f && !tCollectorOf(L, sConst.c_str()))
+            tSetCollector(L, sConst.c_str(), f);
+    }
+}
+}
+
 int tolua_api_open(lua_State* L)
 {
     tolua_open(L);
@@ -186,6 +244,7 @@ int tolua_api_open(lua_State* L)
     const int nResult = tolua_apibind_open(L);
     tLuaRegisterValueCollectors(L);
     tLuaRegisterDateCollector(L);
+    tLuaCompleteCollectors(L);
     return nResult;
 }
 

@@ -425,9 +425,9 @@ void tLuaFrame_ShowStatistics(CFrameWindow* self, bool bFull)
 
 void tLuaFrame_ErrorCheck(CFrameWindow*)
 {
-    // The command loads every entry itself.
-    if (tApp()->GetCurrentDoc())
-        tCommandSeam("ErrorCheck", tCommandSeams().fnErrorCheck);
+    // The command loads every entry itself and writes its usage line even
+    // without a document.
+    tCommandSeam("ErrorCheck", tCommandSeams().fnErrorCheck);
 }
 
 void tLuaFrame_CloseOpenDialogs(CFrameWindow* self)

@@ -342,9 +342,7 @@ std::wstring tExportNodeAsText(tcNode* pLanguageNode, tcNode* pNode, const std::
                                ? static_cast<tcLanguage*>(pLanguageNode)
                                : nullptr;
     pExporter->SetLanguage(pSection);
-    // The article walk reads only what every element node has, so any node
-    // can stand as the article.
-    pExporter->WriteArticle(static_cast<tcEntry*>(pNode));
+    pExporter->WriteNodeArticle(pNode);
     stream.Write("\0\0\0\0", 4);
     pExporter.reset();
     const wxStreamBuffer* pBuffer = stream.GetOutputStreamBuffer();

@@ -254,7 +254,7 @@ void COptionsGeneral::OpenEditorAndClose(bool bNew)
 {
     tOpenLocalisationEditor(bNew ? 1 : 0);
     // Ends the dialog as Cancel: the working copy's edits are dropped.
-    auto* pDialog = wxDynamicCast(wxGetTopLevelParent(this), wxDialog);
+    auto* pDialog = dynamic_cast<wxDialog*>(wxGetTopLevelParent(this));
     if (!pDialog)
         return;
     if (pDialog->IsModal())

@@ -73,6 +73,9 @@ bool tReadSecretSetting(const std::wstring& sPath, const std::wstring& sKey, std
 bool tWriteSecretSetting(const std::wstring& sPath, const std::wstring& sKey, const std::wstring& sSecret)
 {
     bool bKept = tCredentialStoreSet(sPath, sKey, sSecret);
-    tRemoveClearEntry(sPath, sKey);
+    // A clear copy of an older installation goes only once the store holds
+    // its successor: without a store it is the one copy that lasts.
+    if (bKept)
+        tRemoveClearEntry(sPath, sKey);
     return bKept;
 }

@@ -16,7 +16,7 @@ bool tIsSecretSettingKey(const std::wstring& sPath, const std::wstring& sKey);
 // (which is then moved into the store when it can take it); false when
 // neither holds one.
 bool tReadSecretSetting(const std::wstring& sPath, const std::wstring& sKey, std::wstring& sSecret);
-// Keeps the secret in the store (an empty one removes it) and removes any
-// clear value from the settings file; false when no store took it, so that
-// it lasts for this run only.
+// Keeps the secret in the store (an empty one removes it) and then removes
+// any clear value from the settings file; false when no store took it, so
+// that it lasts for this run only and a clear value stays in the file.
 bool tWriteSecretSetting(const std::wstring& sPath, const std::wstring& sKey, const std::wstring& sSecret);

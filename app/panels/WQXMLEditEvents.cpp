@@ -10,6 +10,7 @@
 #include "foundation/vkPaths.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
+#include "model/vkHandleMap.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "section/Section.h"
@@ -37,6 +38,48 @@ void tXMLEditEventsOnNodeRemoved(tcEvent*, void*, void*, void* p2)
 {
     if (p2 && !g_aXMLEditEvents.empty())
         tDropEditEventsBelow(static_cast<tcNode*>(p2));
+}
+
+// Whether the edit's document, entry and node still live. A document may go
+// without closing and an entry's content may be replaced, both without the
+// removal of each node: the pointers are only compared with the live
+// document's nodes, never followed, until they are found there.
+bool tEditTargetLives(const tsXMLEditEvent& edit)
+{
+    if (!edit.m_pDoc)
+        return true;
+    if (tcDocumentManager::DocumentTracker.FindByHandle(edit.m_nDocHandle) != edit.m_pDoc)
+    {
+        vkLog(L"XMLEditEvents: pending edit of a document that is gone dropped");
+        return false;
+    }
+    if (!edit.m_pNode || !edit.m_pEntry)
+        return true;
+    bool bEntry = false;
+    for (int i = 0; i < edit.m_pDoc->GetNumSections() && !bEntry; ++i)
+        if (tcNode* pSection = edit.m_pDoc->GetSection(i))
+            for (tcNode* pChild : pSection->GetChildren())
+                if (pChild == edit.m_pEntry)
+                {
+                    bEntry = true;
+                    break;
+                }
+    bool bNode = false;
+    std::vector<tcNode*> aStack;
+    if (bEntry)
+        aStack.push_back(edit.m_pEntry);
+    while (!aStack.empty() && !bNode)
+    {
+        tcNode* p = aStack.back();
+        aStack.pop_back();
+        bNode = p == edit.m_pNode;
+        for (tcNode* pChild : p->GetChildren())
+            if (pChild)
+                aStack.push_back(pChild);
+    }
+    if (!bNode)
+        vkLog(L"XMLEditEvents: pending edit of an entry that is gone dropped");
+    return bNode;
 }
 
 void tListenForRemovedNodes()
@@ -99,12 +142,14 @@ void AddEditEvent(const tsXMLEditEvent& edit, int nDelay)
             {
                 e = edit;
                 e.m_nTimeLeft = nDelay;
+                e.m_nDocHandle = edit.m_pDoc ? edit.m_pDoc->GetHandle() : 0;
                 if (g_bShowDebugInfo)
                     vkLogVisibleWarning(L"AddEditEvent:REPLACE:%s", edit.m_sText.c_str());
                 return;
             }
     g_aXMLEditEvents.push_back(edit);
     g_aXMLEditEvents.back().m_nTimeLeft = nDelay;
+    g_aXMLEditEvents.back().m_nDocHandle = edit.m_pDoc ? edit.m_pDoc->GetHandle() : 0;
 }
 
 void ProcessQueue(std::vector<tsXMLEditEvent>& aQueue, int nElapsed)
@@ -119,6 +164,8 @@ void ProcessQueue(std::vector<tsXMLEditEvent>& aQueue, int nElapsed)
         // edits or drop others.
         const tsXMLEditEvent edit = aQueue[i];
         aQueue.erase(aQueue.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!tEditTargetLives(edit))
+            return;
         if (g_bShowDebugInfo)
             vkLogVisibleWarning(L"DoEdit:%s", edit.m_sText.c_str());
         DoEdit(edit);
@@ -258,6 +305,7 @@ void tApplyAllEditEvents()
     {
         const tsXMLEditEvent edit = g_aXMLEditEvents.front();
         g_aXMLEditEvents.erase(g_aXMLEditEvents.begin());
-        DoEdit(edit);
+        if (tEditTargetLives(edit))
+            DoEdit(edit);
     }
 }

@@ -25,6 +25,9 @@ struct tsXMLEditEvent
     int32_t m_nFirstChild = -1;
     // Milliseconds until due; due once below zero.
     int32_t m_nTimeLeft = 0;
+    // The document's handle, set by AddEditEvent: an edit whose document,
+    // entry or node went is dropped when due, never applied.
+    unsigned long long m_nDocHandle = 0;
 };
 
 // The process's queue, in the order each node's edit was first queued.

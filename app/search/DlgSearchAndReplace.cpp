@@ -48,6 +48,7 @@
 #include "services/vkSearchMatches.h"
 #include "services/vkUsageLog.h"
 #include "shell/KelvoniLexFrm.h"
+#include "shell/vkWindowPosition.h"
 #include "shell/vkWindowList.h"
 #include "users/vkPrivileges.h"
 
@@ -152,6 +153,7 @@ size_t FindOccurrence(const std::wstring& sText, const std::wstring& sPart, size
 }
 
 bool IsTextNode(tcNode* p) { return p && p->GetClassType() == NODE_TEXTNODE; }
+bool IsTextOrErrorNode(tcNode* p) { return IsTextNode(p) || (p && p->GetClassType() == NODE_ERROR); }
 bool IsCDATANode(tcNode* p) { return p && p->GetClassType() == NODE_CDATA; }
 
 wxConfigBase* Config() { return wxConfigBase::Get(); }
@@ -974,11 +976,10 @@ void CDlgSearchAndReplace::OnClosing()
     wxConfigBase* pConfig = Config();
     if (pConfig)
     {
-        const wxRect r = GetRect();
-        pConfig->Write("/Find/WindowSize/x", r.x);
-        pConfig->Write("/Find/WindowSize/y", r.y);
-        pConfig->Write("/Find/WindowSize/w", r.width);
-        pConfig->Write("/Find/WindowSize/h", r.height);
+        const wxString sOldPath = pConfig->GetPath();
+        pConfig->SetPath("/Find/WindowSize");
+        tWriteWindowPosition(pConfig, this);
+        pConfig->SetPath(sOldPath);
         for (int i = 0; i < 20; ++i)
             pConfig->Write(wxString::Format("/Find/Recent%d", i),
                            i < static_cast<int>(m_aRecentFinds.size()) ? wxString(m_aRecentFinds[static_cast<size_t>(i)])
@@ -1524,6 +1525,11 @@ void CDlgSearchAndReplace::DoReplaceAll(tcNode* pEntry, tcNode* pNode, bool& bCh
                 bHeadwordChanged = true;
         }
     }
+    const bool bTextSearched =
+        m_SearchContext.m_bSearchAllText ||
+        std::find(m_SearchContext.m_vTextElements.begin(), m_SearchContext.m_vTextElements.end(),
+                  pNode->GetElement()) != m_SearchContext.m_vTextElements.end();
+    auto skipText = [&](tcNode* pChild) { return (bRestricted && !m_setFilterNodes.count(pChild)) || !bTextSearched; };
     for (unsigned i = 0; i < pNode->GetNumChildren();)
     {
         tcNode* pChild = pNode->GetChild(static_cast<int>(i));
@@ -1533,14 +1539,9 @@ void CDlgSearchAndReplace::DoReplaceAll(tcNode* pEntry, tcNode* pNode, bool& bCh
             ++i;
             continue;
         }
-        const bool bSkip =
-            (bRestricted && !m_setFilterNodes.count(pChild)) ||
-            (!m_SearchContext.m_bSearchAllText &&
-             std::find(m_SearchContext.m_vTextElements.begin(), m_SearchContext.m_vTextElements.end(),
-                       pNode->GetElement()) == m_SearchContext.m_vTextElements.end());
         tcText* pText = static_cast<tcText*>(pChild);
         std::wstring s = pText->GetTextStr();
-        if (bSkip || !ReplaceInText(s, true))
+        if (skipText(pChild) || !ReplaceInText(s, true))
         {
             ++i;
             continue;
@@ -1548,15 +1549,28 @@ void CDlgSearchAndReplace::DoReplaceAll(tcNode* pEntry, tcNode* pNode, bool& bCh
         bNodeChanged = true;
         if (!s.empty() || pText->GetNumChildren() > 0)
         {
-            // The nodes that markup in the replacement made stand where the
-            // text stood; the walk steps over them.
+            // The re-parse takes in the whole run of text and error nodes
+            // around the text and may merge it into fewer nodes: the texts
+            // after this one in the run are replaced first, and the walk
+            // goes on at the first node after the run, which stays in place.
+            unsigned nEnd = i + 1;
+            for (; nEnd < pNode->GetNumChildren() && IsTextOrErrorNode(pNode->GetChild(static_cast<int>(nEnd)));
+                 ++nEnd)
+            {
+                tcNode* pNext = pNode->GetChild(static_cast<int>(nEnd));
+                if (!IsTextNode(pNext) || skipText(pNext))
+                    continue;
+                std::wstring sNext = static_cast<tcText*>(pNext)->GetTextStr();
+                if (ReplaceInText(sNext, true))
+                    static_cast<tcText*>(pNext)->SetText(sNext.c_str());
+            }
+            tcNode* pAfterRun = nEnd < pNode->GetNumChildren() ? pNode->GetChild(static_cast<int>(nEnd)) : nullptr;
             const unsigned nBefore = pNode->GetNumChildren();
             pText->ParseXML(s, m_pDocument, -1, nullptr);
             const unsigned nAfter = pNode->GetNumChildren();
-            const unsigned nAdded = nAfter + 1 > nBefore ? nAfter + 1 - nBefore : 1;
-            if (nAdded >= 2)
-                vkLog(L"[%d] New nodes added by text replace", static_cast<int>(nAdded));
-            i += nAdded;
+            if (nAfter > nBefore)
+                vkLog(L"[%d] New nodes added by text replace", static_cast<int>(nAfter - nBefore + 1));
+            i = pAfterRun ? static_cast<unsigned>(pNode->FindIndex(pAfterRun)) : nAfter;
         }
         else
             m_pDocument->DeleteTreeFromDoc(pText);

@@ -103,7 +103,7 @@ public:
         if (!m_bLooked)
         {
             m_bLooked = true;
-            if (wxFrame* pFrame = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame))
+            if (wxFrame* pFrame = dynamic_cast<wxFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr))
                 m_pFrame = pFrame->GetStatusBar() ? pFrame : nullptr;
             m_Shown.Start();
         }
@@ -1631,7 +1631,7 @@ public:
     {
         for (wxObject* p = event.GetEventObject(); p; )
         {
-            wxWindow* pWindow = wxDynamicCast(p, wxWindow);
+            wxWindow* pWindow = dynamic_cast<wxWindow*>(p);
             if (!pWindow)
                 break;
             if (pWindow == m_pWindow)

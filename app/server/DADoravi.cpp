@@ -200,9 +200,17 @@ bool tcDADoravi::handleRequest(const std::string& sPath, tcServerResponse* pResp
 {
     if (!pResponse)
         tAssert("DADoravi", __LINE__, "pResponse!=nullptr");
-    vkLog(L"handleRequest");
+    // The request's line, written when the listener reports its reply,
+    // replaces a trace per handler step.
+    tcServerLogRequest::Begin();
     TryHandleRequest(sPath, pResponse);
     return true;
+}
+
+void tcDADoravi::OnRequestServed(const tsServedRequest& request)
+{
+    tcServerLogRequest::End(request.m_sMethod, request.m_sTarget, request.m_nStatus, request.m_nBytes,
+                            request.m_nMicroseconds);
 }
 
 // ---- tcVantorServer ----
@@ -282,6 +290,7 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
     session.m_tLastUsed = std::chrono::steady_clock::now();
     vkLog(L"NEW_AUTH_SESSION[%s]_FOR_USER[%s]", tMaskSessionID(session.m_sSessionID).c_str(),
           pUser->m_sName.c_str());
+    tcServerLogRequest::SetUser(pUser->m_sName);
     tcMutexLocker guard(m_pMutex.get());
     m_mapAuthSessions[session.m_sSessionID] = session;
     return session;
@@ -319,6 +328,7 @@ bool tcVantorServer::CheckAuthSessionValid(const std::wstring& sSessionID, tcDoc
     if (!pUsers || !pUsers->UserExists(s.m_pUser) || s.m_pUser->m_bDeleted)
         return false;
     s.m_tLastUsed = tNow;
+    tcServerLogRequest::SetUser(s.m_pUser->m_sName);
     if (pOut)
         *pOut = s;
     return true;
@@ -386,9 +396,19 @@ void DeclareServerOptions()
     p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxRequestThreads", L"64",
                    L"Requests handled at once (1 to 64)");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxRequestBytes", L"8388608",
-                   L"Largest request line and headers accepted, in bytes");
+                   L"Largest request line accepted (the document protocol sends entries in it), in bytes");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxHeaderBytes", L"65536",
+                   L"Largest header fields of a request accepted, together, in bytes");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxBodyBytes", L"1048576",
+                   L"Largest request body accepted, in bytes");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"RequestTimeoutMs", L"30000",
-                   L"Time a client has to send a request, in milliseconds");
+                   L"Time a client has to send a request once it began, in milliseconds");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"IdleTimeoutMs", L"15000",
+                   L"An open connection that sends no request this long is closed, in milliseconds");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxConnections", L"512",
+                   L"Connections open at once; one more is refused (503)");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Log", L"MaxLogBytes", L"10485760",
+                   L"Size at which the server log is set aside (three old files kept), in bytes; 0: never");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"3600",
                    L"A log-on session unused this long expires (0: never)");
     p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueue", L"10000",
@@ -403,9 +423,12 @@ tsHTTPServerLimits tServerLimitsFromOptions()
     const std::wstring sBind = p->GetStringS(L"/Server/Network", L"BindAddress", L"127.0.0.1");
     limits.m_sBindAddress = sBind.empty() ? std::string("127.0.0.1") : std::string(sBind.begin(), sBind.end());
     limits.m_nMaxRequestThreads = std::clamp(p->GetInt(L"/Server/Network", L"MaxRequestThreads", 64), 1u, 64u);
-    limits.m_nMaxHeaderBytes =
-        std::max(4096u, p->GetInt(L"/Server/Network", L"MaxRequestBytes", 8u << 20));
+    limits.m_nMaxRequestLineBytes = std::max(4096u, p->GetInt(L"/Server/Network", L"MaxRequestBytes", 8u << 20));
+    limits.m_nMaxHeaderBytes = std::max(1024u, p->GetInt(L"/Server/Network", L"MaxHeaderBytes", 65536));
+    limits.m_nMaxBodyBytes = p->GetInt(L"/Server/Network", L"MaxBodyBytes", 1u << 20);
     limits.m_nReceiveTimeoutMs = std::max(100u, p->GetInt(L"/Server/Network", L"RequestTimeoutMs", 30000));
+    limits.m_nIdleTimeoutMs = std::max(100u, p->GetInt(L"/Server/Network", L"IdleTimeoutMs", 15000));
+    limits.m_nMaxConnections = std::max(1u, p->GetInt(L"/Server/Network", L"MaxConnections", 512));
     return limits;
 }
 
@@ -423,6 +446,7 @@ void tStartVantorServer(bool bDialog)
         dlg.ShowModal();
     }
     tServerLogSetVisible(Options()->GetBool(L"/Server/Log", L"VisibleLogging", false));
+    tServerLogSetMaxBytes(Options()->GetInt(L"/Server/Log", L"MaxLogBytes", 10u << 20));
     tServerLogStart();
     g_pDocServer = new tcDADoravi;
     g_pDocServer->AddRequestHandler("^/favicon.ico$", new tcServerRequestHandlerFavIcon);

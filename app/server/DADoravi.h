@@ -32,6 +32,8 @@ class tcDADoravi : public tcServer
 {
 public:
     bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
+    // The request's one line in the server log.
+    void OnRequestServed(const tsServedRequest& request) override;
 };
 
 // tsAuthSession is one successful log-on.
@@ -114,9 +116,11 @@ public:
 
     // Entry methods.
     std::map<std::wstring, std::wstring> APITest(const std::map<std::wstring, std::wstring>& params);
+    // pComplete, when given, is false after an entry of the section could
+    // not be loaded; the list is then empty rather than short.
     std::vector<tsEntryListItem> EntryList(const std::wstring& sSessionID, int nSection, bool bLocked = false,
-                                           tcDocument* pLockedDoc = nullptr);
-    std::vector<std::vector<tsEntryListItem>> EntryLists(const std::wstring& sSessionID);
+                                           tcDocument* pLockedDoc = nullptr, bool* pComplete = nullptr);
+    std::vector<std::vector<tsEntryListItem>> EntryLists(const std::wstring& sSessionID, bool* pComplete = nullptr);
     // A reply as it goes out: its bytes, and its text as the server log
     // shows it.
     struct tsReplyText

@@ -64,7 +64,6 @@ bool tcServerRequestHandlerJSONSearch::handleRequest(const std::string& sPath, t
         out << "{}";
         return true;
     }
-    vkLog(L"s:");
     std::string sQueryText;
     bool bDecoded = true;
     if (StartsWith(sPath, "/?j="))
@@ -78,7 +77,6 @@ bool tcServerRequestHandlerJSONSearch::handleRequest(const std::string& sPath, t
         out << "{}";
         return true;
     }
-    vkLog(L"sQueryJSON:");
     // The word: the string member "query" of one JSON object.
     std::wstring sWord;
     {

@@ -1,9 +1,12 @@
 // The document server's own log: one line per server event in
 // "<logs folder>/wqTermServer.log" (the executable's name and "Server.log"),
 // each line also in the program log after "SERVERLOG:", and with visible
-// logging on the newest lines kept in memory for the frame's timer.
+// logging on the newest lines kept in memory for the frame's timer. A
+// request writes one line when it ends; the lines its handlers wrote on the
+// way follow it only when it failed. The file is rotated at a set size.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -12,8 +15,40 @@ void tServerLogStart();
 // Closes it when open.
 void tServerLogStop();
 // One line; "%s" takes a wide text and "%S" an 8-bit one. Null writes
-// nothing.
+// nothing. Inside a request on its thread the line is kept for the
+// request's end.
 void tServerLog(const wchar_t* sFormat, ...);
+
+// Past this size the file is renamed to ".1" (".1" to ".2" and so on, the
+// oldest of kServerLogKeptFiles dropped) and a new one begun; 0: never.
+void tServerLogSetMaxBytes(uint64_t nBytes);
+constexpr int kServerLogKeptFiles = 3;
+
+// tcServerLogRequest is one request on the thread that serves it, from the
+// dispatcher's start to the listener's report of its reply; the handlers
+// tell it what the line is to say.
+class tcServerLogRequest
+{
+public:
+    // Starts the thread's request (a second start restarts it).
+    static void Begin();
+    // Whether the thread is inside a request.
+    static bool Active();
+    // The method's name, the user it acted for, and the reply as the log
+    // may show it (secrets masked).
+    static void SetMethod(const std::wstring& sName);
+    static void SetUser(const std::wstring& sName);
+    static void SetReply(const std::wstring& sLogged);
+    // The reply is a failure form: the request's lines are kept in full.
+    static void SetFailed();
+    // Writes the request's line (and for a failure the lines kept) and
+    // ends it. sTarget is reduced to its path: queries carry parameters.
+    static void End(const std::string& sVerb, const std::string& sTarget, int nStatus, uint64_t nBytes,
+                    int64_t nMicroseconds);
+};
+// The path of a request target as a log line may show it: "/jsonrpc/" and
+// "/api/" calls up to their method, others without their query.
+std::wstring tServerLogPathOf(const std::string& sTarget);
 
 // Visible logging: recent lines are kept (at most 1000, oldest dropped).
 void tServerLogSetVisible(bool bVisible);

@@ -183,10 +183,12 @@ std::map<std::wstring, std::wstring> tcVantorServer::APITest(const std::map<std:
 }
 
 std::vector<tsEntryListItem> tcVantorServer::EntryList(const std::wstring& sSessionID, int nSection, bool bLocked,
-                                                       tcDocument* pLockedDoc)
+                                                       tcDocument* pLockedDoc, bool* pComplete)
 {
     tcDebugInfo trace("EntryList");
     std::vector<tsEntryListItem> aList;
+    if (pComplete)
+        *pComplete = true;
     std::unique_ptr<tcServedDocument> pServed;
     std::unique_ptr<tcReadersWriterReadLock> pLock;
     tcDocument* pDoc = pLockedDoc;
@@ -228,7 +230,14 @@ std::vector<tsEntryListItem> tcVantorServer::EntryList(const std::wstring& sSess
             continue;
         }
         if (!tRequestLoadSafe(pChild))
-            continue;
+        {
+            // A list without the entry would pass for the whole section.
+            tServerLog(L"EntryList: entry %u could not be loaded", pChild->GetID());
+            if (pComplete)
+                *pComplete = false;
+            aList.clear();
+            return aList;
+        }
         std::wstring sName;
         for (size_t k = 0; k < aTerms.size(); ++k)
         {
@@ -258,10 +267,12 @@ std::vector<tsEntryListItem> tcVantorServer::EntryList(const std::wstring& sSess
     return aList;
 }
 
-std::vector<std::vector<tsEntryListItem>> tcVantorServer::EntryLists(const std::wstring& sSessionID)
+std::vector<std::vector<tsEntryListItem>> tcVantorServer::EntryLists(const std::wstring& sSessionID, bool* pComplete)
 {
     tcDebugInfo trace("EntryLists");
     std::vector<std::vector<tsEntryListItem>> aLists;
+    if (pComplete)
+        *pComplete = true;
     tcServedDocument served;
     tcDocument* pDoc = served.Get();
     if (!pDoc)
@@ -270,7 +281,17 @@ std::vector<std::vector<tsEntryListItem>> tcVantorServer::EntryLists(const std::
     // could wait behind a writer for ever.
     tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
     for (int i = 0; i < pDoc->GetNumSections(); ++i)
-        aLists.push_back(EntryList(sSessionID, i, true, pDoc));
+    {
+        bool bComplete = true;
+        aLists.push_back(EntryList(sSessionID, i, true, pDoc, &bComplete));
+        if (!bComplete)
+        {
+            if (pComplete)
+                *pComplete = false;
+            aLists.clear();
+            break;
+        }
+    }
     return aLists;
 }
 
@@ -306,7 +327,11 @@ std::shared_ptr<const tcVantorServer::tsReplyText> tcVantorServer::CachedEntryLi
     std::lock_guard<std::mutex> build(m_aEntryListBuild[nForm]);
     if (auto p = kept())
         return p;
-    const std::vector<tsEntryListItem> aList = EntryList(sSessionID, 0, true, pDoc);
+    bool bComplete = true;
+    const std::vector<tsEntryListItem> aList = EntryList(sSessionID, 0, true, pDoc, &bComplete);
+    // The method itself answers a list it cannot build whole.
+    if (!bComplete)
+        return nullptr;
     auto pReply = std::make_shared<const tsReplyText>(fBuild(aList));
     // An entry that could not be loaded now may load on the next call.
     tcNode* pSection = pDoc->GetNumSections() > 0 ? pDoc->GetSection(0) : nullptr;
@@ -364,7 +389,7 @@ tcEntry* tcVantorServer::NewEntry(const std::wstring& sSessionID, const std::wst
                                   const tvFields& aFields, unsigned* pNewID)
 {
     tcDebugInfo trace("NewEntry");
-    tcLog::Log("NewEntry");
+    vkLog(L"NewEntry");
     // Parameter texts are never logged, only their size.
     vkLog(L"NewEntry:%d characters", static_cast<int>(sHeadword.size()));
     std::wstring sLemma = sHeadword;
@@ -427,7 +452,7 @@ tcEntry* tcVantorServer::EditEntry(const std::wstring& sSessionID, unsigned nEnt
                                    const std::vector<tsFieldEdit>& aEdits)
 {
     tcDebugInfo trace("EditEntry");
-    tcLog::Log("EditEntry");
+    vkLog(L"EditEntry");
     vkLog(L"EditEntry:%d", static_cast<int>(nEntryID));
     tcServedDocument served;
     tcDocument* pDoc = served.Get();
@@ -487,7 +512,7 @@ tcEntry* tcVantorServer::EditEntry(const std::wstring& sSessionID, unsigned nEnt
 tcEntry* tcVantorServer::AddTerms(const std::wstring& sSessionID, unsigned nEntryID, const tvFields& aFields)
 {
     tcDebugInfo trace("AddTerms");
-    tcLog::Log("AddTerms");
+    vkLog(L"AddTerms");
     tcServedDocument served;
     tcDocument* pDoc = served.Get();
     if (!pDoc || aFields.empty())
@@ -500,10 +525,14 @@ tcEntry* tcVantorServer::AddTerms(const std::wstring& sSessionID, unsigned nEntr
             !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc))
             return nullptr;
         pEntry = FindEntryInSections(pDoc, nEntryID);
-        if (!pEntry || !tRequestModify(pEntry, true, nullptr))
+        if (!pEntry)
+            return nullptr;
+        // The gate asks the acting user's rights, not those of whoever is
+        // logged on at the program (often nobody).
+        tcActingUserScope acting(pDoc, session.m_pUser);
+        if (!tRequestModify(pEntry, true, nullptr))
             return nullptr;
         tcDTD* pDTD = pDoc->GetDTD();
-        tcActingUserScope acting(pDoc, session.m_pUser);
         for (const auto& field : aFields)
         {
             std::wstring sValue;
@@ -927,12 +956,20 @@ void tPutEntryListResult(tptree& r, const std::vector<tsEntryListItem>& aList)
 
 void tcServerMethodMap::EntryList(const tptree& p, tptree& r)
 {
-    tPutEntryListResult(r, m_pVantorServer->EntryList(tGetParamString(p, L"authsessionid", L""), 0));
+    bool bComplete = true;
+    const auto aList = m_pVantorServer->EntryList(tGetParamString(p, L"authsessionid", L""), 0, false, nullptr,
+                                                  &bComplete);
+    tPutEntryListResult(r, aList);
+    if (!bComplete)
+        r.put(L"succeeded", L"n");
 }
 
 void tcServerMethodMap::EntryLists(const tptree& p, tptree& r)
 {
-    const auto aLists = m_pVantorServer->EntryLists(tGetParamString(p, L"authsessionid", L""));
+    bool bComplete = true;
+    const auto aLists = m_pVantorServer->EntryLists(tGetParamString(p, L"authsessionid", L""), &bComplete);
+    if (!bComplete)
+        r.put(L"succeeded", L"n");
     for (size_t i = 0; i < aLists.size(); ++i)
         PutEntryList(r, i ? L"entries" + std::to_wstring(i) : std::wstring(L"entries"), aLists[i]);
 }

@@ -522,13 +522,42 @@ void SendReply(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& r
 {
     pResponse->SetChunkedTransferEncoding(false);
     pResponse->SetContentType("application/json");
+    // With its length the connection can carry the client's next call.
+    pResponse->SetContentLength(static_cast<int64_t>(reply.sBytes.size()));
     std::ostream& out = pResponse->Send();
-    tServerLog(L"RETURN:%s", reply.sLogged.c_str());
+    // Shown with the request's line only when it failed.
+    tcServerLogRequest::SetReply(reply.sLogged);
     out << reply.sBytes;
+}
+
+// Whether a reply tree is a failure form: a transport error, an empty
+// JSON-RPC result, or a method's own "no".
+bool IsFailureReply(const tptree& tree)
+{
+    if (tree.find(L"error") != tree.not_found())
+        return true;
+    const tptree* pResult = &tree;
+    auto it = tree.find(L"result");
+    if (it != tree.not_found())
+    {
+        if (it->second.empty())
+            return true;
+        pResult = &it->second;
+    }
+    for (const auto& check : {std::make_pair(L"succeeded", L"n"), std::make_pair(L"Succeeded", L"false"),
+                              std::make_pair(L"ok", L"false")})
+    {
+        auto itMember = pResult->find(check.first);
+        if (itMember != pResult->not_found() && itMember->second.data() == check.second)
+            return true;
+    }
+    return false;
 }
 
 void SendJSON(tcServerResponse* pResponse, const tptree& tree, bool bLogReply = true)
 {
+    if (IsFailureReply(tree))
+        tcServerLogRequest::SetFailed();
     SendReply(pResponse, MakeJSONReply(tree, bLogReply));
 }
 
@@ -540,16 +569,12 @@ bool SendKeptEntryList(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
 {
     if (fMethod != &tcServerMethodMap::EntryList || !pMap->m_pVantorServer)
         return false;
-    const auto t0 = std::chrono::steady_clock::now();
     auto pReply = pMap->m_pVantorServer->CachedEntryListReply(
         tGetParamString(params, L"authsessionid", L""), nForm, [nForm](const std::vector<tsEntryListItem>& aList) {
             return MakeReplyText(tEntryListJSON(aList, nForm == 0), true);
         });
     if (!pReply)
         return false;
-    const long long nUs =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-    tServerLog(L"TIME:%lldus", nUs);
     SendReply(pResponse, *pReply);
     return true;
 }
@@ -571,17 +596,13 @@ void RunMethod(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMethod, con
         tAddServerCall(sName, params);
         return;
     }
-    const auto t0 = std::chrono::steady_clock::now();
+    // The request's line gives its duration.
     (pMap->*fMethod)(params, result);
-    const long long nUs =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-    tServerLog(L"TIME:%lldus", nUs);
 }
 }
 
 bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sPath, tcServerResponse* pResponse)
 {
-    vkLog(L"handleRequest");
     tptree reply;
     const std::wstring sName = tExtractMethodName(sPath);
     tcServerMethodMap::tfMethod fMethod = nullptr;
@@ -600,7 +621,7 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const std::string& sP
         tptree params;
         ParseParamsJSONRPC(sPath, params);
         // The caller's "ip" member is parameter text: not logged.
-        tServerLog(L"METHOD[]:%s", sName.c_str());
+        tcServerLogRequest::SetMethod(sName);
         if (!IsGuiThreadMethod(sName) && SendKeptEntryList(m_pMethodMap, fMethod, params, 0, pResponse))
             return true;
         tptree result;
@@ -622,7 +643,6 @@ void tcServerRequestHandlerJSONRPCMethodMap::SendResultToClient(tcServerResponse
 
 bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tcServerResponse* pResponse)
 {
-    vkLog(L"handleRequest");
     tptree reply;
     const std::wstring sName = tExtractMethodName(sPath);
     tcServerMethodMap::tfMethod fMethod = nullptr;
@@ -640,7 +660,7 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const std::string& sPath, tc
     {
         tptree params;
         ParseParamsURI(sPath, params);
-        tServerLog(L"METHOD:%s", sName.c_str());
+        tcServerLogRequest::SetMethod(sName);
         if (!IsGuiThreadMethod(sName) && SendKeptEntryList(m_pMethodMap, fMethod, params, 1, pResponse))
             return true;
         RunMethod(m_pMethodMap, fMethod, sName, params, reply);

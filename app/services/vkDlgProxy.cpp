@@ -46,8 +46,11 @@ tsProxySettings tReadProxySettings()
     settings.sProxy = g_pConfig->Read(L"proxy", wxString()).ToStdWstring();
     settings.sUser = g_pConfig->Read(L"proxyuser", wxString()).ToStdWstring();
     g_pConfig->SetPath(L"/");
-    if (!tReadSecretSetting(kProxyGroup, kProxyPasswordKey, settings.sPassword))
-        settings.sPassword = tProxySessionPassword();
+    // A password given in this run that no store took wins over an older
+    // one still kept in the settings file.
+    settings.sPassword = tProxySessionPassword();
+    if (settings.sPassword.empty())
+        tReadSecretSetting(kProxyGroup, kProxyPasswordKey, settings.sPassword);
     return settings;
 }
 

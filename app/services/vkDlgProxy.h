@@ -16,10 +16,9 @@ enum
     ID_PROXY_ADDRESS = 27231
 };
 
-// The stored proxy values, empty when absent. The password comes from the
-// credential store, else from a clear /Settings proxypass of an older
-// installation (moved into the store), else from a password given in this
-// run that no store would take.
+// The stored proxy values, empty when absent. The password is one given in
+// this run that no store would take, else the credential store's, else a
+// clear /Settings proxypass of an older installation (moved into the store).
 struct tsProxySettings
 {
     std::wstring sProxy;

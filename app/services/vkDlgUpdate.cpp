@@ -16,8 +16,12 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
+#include <cerrno>
 #include <cwctype>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -65,6 +69,67 @@ std::wstring tUpdateKeyring()
     return g_pConfig->Read(L"/Update/InstallerKeyring", wxString()).ToStdWstring();
 }
 
+// The name's extension (".run", ".deb"), which tells the desktop what the
+// file is; empty when it has none of letters and digits.
+std::wstring tUpdateExtension(const std::wstring& sPath)
+{
+    const size_t nSlash = sPath.rfind(L'/');
+    const size_t nDot = sPath.rfind(L'.');
+    if (nDot == std::wstring::npos || (nSlash != std::wstring::npos && nDot < nSlash) || nDot + 1 == sPath.size() ||
+        sPath.size() - nDot > 17)
+        return std::wstring();
+    for (size_t i = nDot + 1; i < sPath.size(); ++i)
+        if (!std::iswalnum(sPath[i]) || sPath[i] > 0x7F)
+            return std::wstring();
+    return sPath.substr(nDot);
+}
+
+// Copies the package through one open descriptor into a new file of the
+// per-user private folder (mode 0700, the file 0600), where no other user
+// can change or swap it between its check and its start; empty when the
+// package is no regular file or cannot be copied.
+std::wstring tUpdatePrivateCopy(const std::wstring& sPath)
+{
+    if (sPath.empty())
+        return std::wstring();
+    const int fdIn = open(tToUTF8(sPath).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fdIn < 0)
+        return std::wstring();
+    std::wstring sCopy;
+    struct stat st;
+    const int fdOut = fstat(fdIn, &st) == 0 && S_ISREG(st.st_mode)
+                          ? tCreatePrivateTempFile(L"wqI", tUpdateExtension(sPath), sCopy)
+                          : -1;
+    bool bOK = fdOut >= 0;
+    std::vector<char> aBuffer(size_t(1) << 16);
+    while (bOK)
+    {
+        const ssize_t nRead = read(fdIn, aBuffer.data(), aBuffer.size());
+        if (nRead == 0)
+            break;
+        if (nRead < 0)
+        {
+            bOK = errno == EINTR;
+            continue;
+        }
+        for (ssize_t nDone = 0; bOK && nDone < nRead;)
+        {
+            const ssize_t n = write(fdOut, aBuffer.data() + nDone, static_cast<size_t>(nRead - nDone));
+            if (n > 0)
+                nDone += n;
+            else if (n < 0 && errno != EINTR)
+                bOK = false;
+        }
+    }
+    close(fdIn);
+    if (fdOut >= 0 && close(fdOut) != 0)
+        bOK = false;
+    if (bOK)
+        return sCopy;
+    tUpdateDeleteFile(sCopy);
+    return std::wstring();
+}
+
 void tUpdateRunInstaller()
 {
     const std::wstring sPath = g_sInstallerPath;
@@ -72,18 +137,23 @@ void tUpdateRunInstaller()
     g_sInstallerPath.clear();
     g_sInstallerOrigin.clear();
     vkLog(L"Execute:%s", sPath.c_str());
-    const teInstallerCheck eCheck = tCheckInstaller(sPath, sOrigin);
+    // The copy is what is checked and what starts, never the path again.
+    const std::wstring sCopy = tUpdatePrivateCopy(sPath);
+    const teInstallerCheck eCheck = sCopy.empty() ? teInstallerCheck::INSTALLER_UNREADABLE
+                                                  : tCheckInstallerFiles(sCopy, sPath + L".sig", sOrigin);
     if (eCheck != teInstallerCheck::INSTALLER_OK)
     {
         vkLogError(L"The downloaded installer %s was refused (%s) and deleted", sPath.c_str(),
                    tInstallerCheckText(eCheck));
+        tUpdateDeleteFile(sCopy);
         tUpdateDeleteFile(sPath);
         tUpdateDeleteFile(sPath + L".sig");
         return;
     }
-    if (!tShellExecuteW(tPathAsArgument(sPath), std::wstring()))
+    if (!tShellExecuteW(tPathAsArgument(sCopy), std::wstring()))
     {
         vkLogError(L"The installer %s could not be started", sPath.c_str());
+        tUpdateDeleteFile(sCopy);
         return;
     }
     // The program ends the normal way, so that its settings are written.
@@ -212,12 +282,17 @@ void tUpdateSetInstaller(const std::wstring& sPath, const std::wstring& sOrigin)
 
 teInstallerCheck tCheckInstaller(const std::wstring& sPath, const std::wstring& sOrigin)
 {
+    return tCheckInstallerFiles(sPath, sPath + L".sig", sOrigin);
+}
+
+teInstallerCheck tCheckInstallerFiles(const std::wstring& sPath, const std::wstring& sSignature,
+                                      const std::wstring& sOrigin)
+{
     if (!tUpdateIsHttps(sOrigin))
         return teInstallerCheck::INSTALLER_NOT_HTTPS;
     const std::wstring sKeyring = tUpdateKeyring();
     if (sKeyring.empty() || !tUpdateFileExists(sKeyring))
         return teInstallerCheck::INSTALLER_NO_KEYRING;
-    const std::wstring sSignature = sPath + L".sig";
     if (!tUpdateFileExists(sPath) || !tUpdateFileExists(sSignature))
         return teInstallerCheck::INSTALLER_NO_SIGNATURE;
     std::string sOut, sErr;
@@ -242,6 +317,7 @@ const wchar_t* tInstallerCheckText(teInstallerCheck eCheck)
     case teInstallerCheck::INSTALLER_NO_KEYRING: return L"no signing keyring is configured in /Update InstallerKeyring";
     case teInstallerCheck::INSTALLER_NO_SIGNATURE: return L"no detached signature beside it";
     case teInstallerCheck::INSTALLER_BAD_SIGNATURE: return L"the signature does not check";
+    case teInstallerCheck::INSTALLER_UNREADABLE: return L"it cannot be read into the private temporary folder";
     }
     return L"";
 }

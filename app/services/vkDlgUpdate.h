@@ -3,7 +3,9 @@
 // started when the dialog goes away. The installer runs only after it is
 // verified: it came over HTTPS and its detached signature (package +
 // ".sig") checks with gpgv against the keyring that /Update
-// InstallerKeyring names; with no keyring every package is refused.
+// InstallerKeyring names; with no keyring every package is refused. What is
+// checked and started is a copy of the package in the per-user private
+// temporary folder, so that nobody can swap the file in between.
 #pragma once
 
 #include <wx/dialog.h>
@@ -74,9 +76,14 @@ enum class teInstallerCheck
     INSTALLER_NOT_HTTPS,
     INSTALLER_NO_KEYRING,
     INSTALLER_NO_SIGNATURE,
-    INSTALLER_BAD_SIGNATURE
+    INSTALLER_BAD_SIGNATURE,
+    INSTALLER_UNREADABLE
 };
+// The package at sPath with its signature sPath + ".sig".
 teInstallerCheck tCheckInstaller(const std::wstring& sPath, const std::wstring& sOrigin);
+// The package and the signature at paths of their own.
+teInstallerCheck tCheckInstallerFiles(const std::wstring& sPath, const std::wstring& sSignature,
+                                      const std::wstring& sOrigin);
 const wchar_t* tInstallerCheckText(teInstallerCheck eCheck);
 
 // What ends the program after an installer started: the normal close of

@@ -11,7 +11,7 @@
 
 #include <wx/string.h>
 
-bool g_bInRequestLoad = false;
+thread_local bool g_bInRequestLoad = false;
 
 namespace
 {

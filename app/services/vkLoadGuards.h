@@ -2,7 +2,8 @@
 // asks one of these, which has the current IO load the entry (or every
 // entry) and refuses loads that start inside another load. Also the
 // registry flags of the current IO's type and the settings path of the
-// current data source. Main thread only.
+// current data source. The GUI thread and the server's request threads call
+// them; re-entry is a matter of each thread's own calls.
 #pragma once
 
 class tcIO;
@@ -10,9 +11,10 @@ class tcLanguage;
 class tcNode;
 class wxString;
 
-// True while a guard is inside a load call of the IO. Scripts read and
-// write it under this name; while it is set every guard refuses.
-extern bool g_bInRequestLoad;
+// True while a guard of this thread is inside a load call of the IO. Scripts
+// read and write it under this name; while it is set every guard of this
+// thread refuses. A load on another thread does not make it true.
+extern thread_local bool g_bInRequestLoad;
 
 // The registry flags of the IO's type; 0 for a null IO or an unknown type.
 int GetIOFlags(tcIO* pIO);

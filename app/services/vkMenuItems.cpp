@@ -21,6 +21,16 @@ std::wstring tThisPlatformText(const std::wstring& sText)
     return nMarker == std::wstring::npos ? sText : sText.substr(0, nMarker);
 }
 
+// A menu label and its accelerator (after the tab) each carry their own
+// variants; an accelerator after the other platform's label is both's.
+std::wstring tThisPlatformMenuText(const std::wstring& sLabel)
+{
+    const size_t nTab = sLabel.find(L'\t');
+    if (nTab == std::wstring::npos)
+        return tThisPlatformText(sLabel);
+    return tThisPlatformText(sLabel.substr(0, nTab)) + L'\t' + tThisPlatformText(sLabel.substr(nTab + 1));
+}
+
 // A missing file is read as before and not cached: asking its time would
 // report an error.
 wxBitmap tMenuImage(const std::wstring& sPath)
@@ -51,7 +61,7 @@ wxString EscapeMenuString(const wchar_t* sText) { return tStrReplace(sText ? sTe
 
 wxString UnEscapeMenuString(const wchar_t* sText) { return tStrReplace(sText ? sText : L"", L"&&", L"&"); }
 
-std::wstring ProcessMenuString(const std::wstring& sLabel) { return tThisPlatformText(sLabel); }
+std::wstring ProcessMenuString(const std::wstring& sLabel) { return tThisPlatformMenuText(sLabel); }
 
 std::wstring ProcessButtonString(const std::wstring& sText) { return tThisPlatformText(sText); }
 

@@ -34,6 +34,7 @@
 #include "languages/vkLocalisation.h"
 #include "languages/vkUnicode.h"
 #include "languages/vkUnihan.h"
+#include "io/vkIO.h"
 #include "lua/vkLuaAPI.h"
 #include "model/vkAppContext.h"
 #include "model/vkEvent.h"
@@ -74,6 +75,7 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -97,6 +99,25 @@ protected:
 };
 
 const char* tYesNo(bool b) { return b ? "YES" : "NO"; }
+
+// SIGTERM and SIGINT end the program as a close of its window does, but
+// nobody is asked anything: unsaved changes stay unsaved, the document's
+// source releases its check-outs and logs its user off as it closes. The
+// toolkit calls this from its event loop, not from the signal handler.
+void tCloseOnSignal(int nSignal)
+{
+    vkLog(L"Signal %d: closing", nSignal);
+    tPromptSetNoUserInteraction(true);
+    // Nothing is saved, so nothing this program holds stays held.
+    if (tcIO* pIO = g_App.GetCurrentIO())
+        if (!pIO->ReleaseAllCheckouts())
+            vkLog(L"Signal %d: the check-outs could not be given back", nSignal);
+    CFrameWindow* pFrame = tFrameWindow();
+    if (pFrame && !wxTheApp->IsScheduledForDestruction(pFrame))
+        pFrame->Close(true);
+    else
+        wxTheApp->ExitMainLoop();
+}
 
 // Opens the usage log (asking once whether the user takes part) and writes
 // what this run is.
@@ -587,6 +608,11 @@ bool KelvoniLexApp::OnInit()
         }
         vkLog(L"}");
     }
+
+    // From here a signal closes the program; its handler runs in the event
+    // loop, never inside a running script.
+    SetSignalHandler(SIGTERM, &tCloseOnSignal);
+    SetSignalHandler(SIGINT, &tCloseOnSignal);
 
     // A script above may have closed the program: the frame is gone or
     // waits to be deleted, and no main loop must wait for it.

@@ -1547,8 +1547,8 @@ void CFrameWindow::OnDictionaryUserStats(wxCommandEvent&)
 void CFrameWindow::OnDictionaryErrorCheck(wxCommandEvent&)
 {
     NoteHandler("OnDictionaryErrorCheck");
-    if (g_App.GetCurrentDoc())
-        tCommandSeam("ErrorCheck", tCommandSeams().fnErrorCheck);
+    // The command writes its usage line before it looks for a document.
+    tCommandSeam("ErrorCheck", tCommandSeams().fnErrorCheck);
 }
 
 void CFrameWindow::OnFormatStyles(wxCommandEvent&)

@@ -394,8 +394,8 @@ void tFindUndefinedEntitiesInNode(tcNode* p, const std::unordered_set<std::wstri
         tcAttribute* pAttr = p->GetAttributeDescriptor(static_cast<int>(k));
         if (!pAttr)
             continue;
-        // A text's display form is the stored text, a number's has no "&":
-        // neither needs a copy.
+        // A text's display form is the stored text, a plain number's has no
+        // "&": neither needs a copy. A user attribute shows the user's name.
         if (pAttr->GetType() == ATTR_CDATA)
         {
             const wchar_t* sValue = p->GetAttributePStrValue(pAttr);
@@ -403,7 +403,8 @@ void tFindUndefinedEntitiesInNode(tcNode* p, const std::unordered_set<std::wstri
                 ContentScanEntities(sValue, std::wcslen(sValue), p, setEntities, apNodes, sName);
             continue;
         }
-        if (pAttr->GetType() == ATTR_NDATA)
+        if (pAttr->GetType() == ATTR_NDATA && pAttr->GetDefaultType() != ATTRDEF_USERCREATED &&
+            pAttr->GetDefaultType() != ATTRDEF_USERCHANGED)
             continue;
         const std::wstring sValue = p->GetAttributeDisplayAsString(pAttr, L"");
         if (!sValue.empty())

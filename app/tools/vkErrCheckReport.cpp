@@ -515,52 +515,41 @@ void tRunErrorCheckWalks(tcDocument* pDoc, tcNode* pSection, tsErrorCheckLists& 
     tcProgress silent;
     tcProgress& progress = pProgress ? *pProgress : silent;
     const std::wstring M = tLocText("ERRORCHECK_PROGRESS_MESSAGE");
-    bool bCancelled = false;
-    auto Update = [&](unsigned nValue, const std::wstring& sMessage)
-    {
-        if (!progress.Update(nValue, sMessage))
-            bCancelled = true;
-    };
 
-    // The answers decide which steps run; the DTD steps always do.
+    // The steps share one walk (see tsCheckWalk), so the bar follows the
+    // entries walked rather than the steps' names. A cancel stops every
+    // check but the three DTD validations, which always cover the section.
     tsCheckWalk w;
     w.pLists = &lists;
     vkLog(L"ErrCheck:CHILDRELATION");
-    Update(10, ReportStepMessage(M, "ERRORCHECK_CHILDRELATION"));
     vkLog(L"ErrCheck:ORDER");
-    Update(15, ReportStepMessage(M, "ERRORCHECK_ORDER"));
     vkLog(L"ErrCheck:MISSINGREQUIRED");
-    Update(20, ReportStepMessage(M, "ERRORCHECK_MISSINGREQUIRED"));
-    Update(25, M);
-    w.bOther = !bCancelled;
-    if (w.bOther)
-        vkLog(L"ErrCheck:NODE_ERROR");
-    vkLog(L"ErrCheck:ENTITIES");
-    vkLog(L"ErrCheck:INLINEREFS");
+    const bool bGoOn = progress.Update(10, ReportStepMessage(M, "ERRORCHECK_CHILDRELATION"));
+    w.bOther = bGoOn;
     if (w.bOther)
     {
+        vkLog(L"ErrCheck:NODE_ERROR");
+        vkLog(L"ErrCheck:ENTITIES");
+        vkLog(L"ErrCheck:INLINEREFS");
         w.setEntities = tEntityNamesOf(pSection);
         w.pRole = tInlineReferenceRole(pSection);
         w.pLanguage = dynamic_cast<tcLanguage*>(pSection);
-    }
-    vkLog(L"ErrCheck:EMPTY_DEFINITIONS");
-    Update(40, ReportStepMessage(M, "ERRORCHECK_EMPTY_DEFINITIONS"));
-    // In a termbase element type 10 is a language or a field, not a definition.
-    w.bDefinitions = !bCancelled && !tIsTermDocument(pDoc);
-    vkLog(L"ErrCheck:EMPTY_ENTRIES");
-    Update(50, ReportStepMessage(M, "ERRORCHECK_EMPTY_ENTRIES"));
-    w.bEmptyEntries = !bCancelled;
-    vkLog(L"ErrCheck:NESTING");
-    Update(60, ReportStepMessage(M, "ERRORCHECK_NESTING"));
-    w.bMarkup = !bCancelled;
-    Update(70, M);
-    w.bBlanks = !bCancelled;
-    if (w.bBlanks)
+        vkLog(L"ErrCheck:EMPTY_DEFINITIONS");
+        vkLog(L"ErrCheck:EMPTY_ENTRIES");
+        vkLog(L"ErrCheck:NESTING");
         vkLog(L"ErrCheck:PerEntryChecks");
+    }
+    // In a termbase element type 10 is a language or a field, not a definition.
+    w.bDefinitions = bGoOn && !tIsTermDocument(pDoc);
+    w.bEmptyEntries = bGoOn;
+    w.bMarkup = bGoOn;
+    w.bBlanks = bGoOn;
 
     CheckNodeVisitor(pSection, &w);
     const std::vector<tcNode*>& apEntries = pSection->GetChildren();
-    for (size_t i = 0; i < apEntries.size(); ++i)
+    const size_t nEntries = apEntries.size();
+    bool bCancelled = !bGoOn;
+    for (size_t i = 0; i < nEntries; ++i)
     {
         tcNode* pNode = apEntries[i];
         if (!pNode)
@@ -575,16 +564,24 @@ void tRunErrorCheckWalks(tcDocument* pDoc, tcNode* pSection, tsErrorCheckLists& 
             lists.pa.push_back(pNode);
             lists.paFirstError.push_back(w.pFirstError);
         }
-        if (!w.bBlanks)
+        if (w.bBlanks)
+        {
+            if (w.bBlankFound)
+                lists.rw.push_back(pNode);
+            if (tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode))
+                if (tHasDuplicateTranslations(pEntry))
+                    lists.dt.push_back(pNode);
+        }
+        // Asked every 100 entries and whenever the last answer is a moment
+        // old, so that a cancel is heard soon even among large entries.
+        if (bCancelled || (i % 100 != 0 && !progress.ShouldUpdate()))
             continue;
-        if (w.bBlankFound)
-            lists.rw.push_back(pNode);
-        if (tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode))
-            if (tHasDuplicateTranslations(pEntry))
-                lists.dt.push_back(pNode);
-        // The rest of the walk goes on; only the per-entry checks stop.
-        if (i % 100 == 0 && !progress.Update(75, M))
-            w.bBlanks = false;
+        const unsigned nValue = 10 + static_cast<unsigned>((i + 1) * 80 / nEntries);
+        if (!progress.Update(nValue, M))
+        {
+            bCancelled = true;
+            w.bOther = w.bDefinitions = w.bEmptyEntries = w.bMarkup = w.bBlanks = false;
+        }
     }
     vkLog(L"ErrCheck:90%%");
     progress.Update(90, M);

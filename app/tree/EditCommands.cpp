@@ -581,6 +581,14 @@ tcNode* MakeNewSense(tcDocument* pDoc, tcNode* pSense, tcNode* pTE)
         pSense->InsertChild(nOldIndex, pTE);
         return nullptr;
     }
+    // The new sense is made before the old one gets a replacement, so that
+    // a failure leaves the old sense as it was.
+    tcNode* pNewSense = AllocateElementByIDHelper(5, pDoc);
+    if (!pNewSense)
+    {
+        pSense->InsertChild(nOldIndex, pTE);
+        return nullptr;
+    }
     tcElement* pTEType = pTE->GetElement();
     tcChildRelation relation;
     if (pTEType && pSense->GetElement() && pSense->GetElement()->GetChildByID(pTEType->GetID(), relation) &&
@@ -593,12 +601,6 @@ tcNode* MakeNewSense(tcDocument* pDoc, tcNode* pSense, tcNode* pTE)
             if (CSection* pWindow = tEditSectionWindowOf(pSense))
                 pWindow->OnNodeAdded(pNew);
         }
-    }
-    tcNode* pNewSense = AllocateElementByIDHelper(5, pDoc);
-    if (!pNewSense)
-    {
-        pSense->InsertChild(nOldIndex, pTE);
-        return nullptr;
     }
     if (pTEType)
         for (int i = static_cast<int>(pNewSense->GetNumChildren()) - 1; i >= 0; --i)

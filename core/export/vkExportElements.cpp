@@ -315,7 +315,9 @@ void tcExportFormatted::InitExperimentalXRefCache() { tBindExperimentalXRefCache
 
 // Entries and elements -------------------------------------------------------
 
-void tcExportFormatted::WriteLemmaNode(tcEntry* pEntry)
+void tcExportFormatted::WriteLemmaNode(tcEntry* pEntry) { WriteTopNode(pEntry); }
+
+void tcExportFormatted::WriteTopNode(tcNode* pEntry)
 {
     if (!pEntry)
         return;

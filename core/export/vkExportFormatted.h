@@ -91,6 +91,9 @@ public:
     // The incomplete-entry rule and the section's current filter.
     virtual bool IncludeArticle(tcEntry* pEntry);
     virtual void WriteArticle(tcEntry* pEntry);
+    // An article of any element node: an entry's as WriteArticle, another
+    // node's with the same walk.
+    void WriteNodeArticle(tcNode* pNode);
     virtual void WriteEntrySorted(tcEntry* pEntry, tcSortedEntry* pSorted);
     virtual void WriteArticle(tcEntry* pEntry, tcSortedEntry* pSorted);
     virtual void WriteLemmaNode(tcEntry* pEntry);
@@ -192,6 +195,9 @@ protected:
     // Not masked by the current style set or by a hidden-entry rule
     // (always shown with bShowAll).
     bool IsShownUnderMasks(tcNode* pNode, tcStyles* pStyles);
+    // WriteLemmaNode for any element node: it reads only what every element
+    // node has.
+    void WriteTopNode(tcNode* pNode);
 
     // Depth of nested walk calls; the look-up caches are emptied when a
     // top-level call starts.

@@ -186,6 +186,22 @@ void tcExportFormatted::WriteArticle(tcEntry* pEntry)
         m_pGenerator->ArticleEnd();
 }
 
+void tcExportFormatted::WriteNodeArticle(tcNode* pNode)
+{
+    if (tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode))
+    {
+        WriteArticle(pEntry);
+        return;
+    }
+    if (!m_pDoc && pNode)
+        InitFormattedExporter(tGetNodeDoc(pNode));
+    if (m_pGenerator)
+        m_pGenerator->ArticleBegin(IsRTL());
+    WriteTopNode(pNode);
+    if (m_pGenerator)
+        m_pGenerator->ArticleEnd();
+}
+
 void tcExportFormatted::WriteEntrySorted(tcEntry* pEntry, tcSortedEntry*) { WriteArticle(pEntry); }
 
 void tcExportFormatted::WriteArticle(tcEntry* pEntry, tcSortedEntry*) { WriteArticle(pEntry); }

@@ -138,6 +138,12 @@ struct tsLogQueue
     // The prefix's date and time for m_tStamp; guarded by the log lock.
     std::time_t m_tStamp = -1;
     std::string m_sStamp;
+    // The last whole line (indentation and text), how often in a row it
+    // came, and how many of those were only counted; guarded by the log
+    // lock.
+    std::string m_sLastLine;
+    uint64_t m_nSeen = 0;
+    uint64_t m_nRepeats = 0;
 };
 
 tsLogQueue& tQueue()
@@ -219,34 +225,99 @@ const std::string& tStampNow()
     return q.m_sStamp;
 }
 
+// A line that comes again at once is written this often in a row; further
+// copies are only counted.
+constexpr uint64_t kRepeatsWritten = 3;
+
 // Every write ends here; the caller holds the log lock. The text and, with
 // bLineEnd, a line feed go to the file behind the prefix, and to standard
-// output. Returns where the write's bytes end in the file queue (0 when no
+// output. Past kRepeatsWritten copies in a row, a whole line equal to the
+// one before it is only counted in the file (the count follows once another
+// line comes); the echo keeps it. Returns where the write's bytes end in the file queue (0 when no
 // file is open) for tWaitWritten.
+// Queues bytes for the file and returns where they end; the caller holds
+// the log lock and has checked that a file is open.
+uint64_t tQueueBytes(const std::string* pStamp, int nIndent, const char* pText, size_t nBytes, bool bLineEnd)
+{
+    tsLogQueue& q = tQueue();
+    std::lock_guard<std::mutex> queue(q.m_QueueLock);
+    const size_t nBefore = q.m_sQueued.size();
+    if (pStamp)
+    {
+        q.m_sQueued += *pStamp;
+        if (nIndent > 0)
+            q.m_sQueued.append(2 * static_cast<size_t>(nIndent), ' ');
+    }
+    q.m_sQueued.append(pText, nBytes);
+    if (bLineEnd)
+        q.m_sQueued += '\n';
+    q.m_nQueuedEnd += q.m_sQueued.size() - nBefore;
+    return q.m_nQueuedEnd;
+}
+
+// The count of a line that came again and again, once a different line
+// follows; the caller holds the log lock.
+uint64_t tWriteRepeats()
+{
+    tsLogQueue& q = tQueue();
+    uint64_t nEnd = 0;
+    if (q.m_nRepeats > 0)
+    {
+        const std::string s = "(the line above came " + std::to_string(q.m_nRepeats) + " more times)";
+        if (g_pLog)
+            nEnd = tQueueBytes(&tStampNow(), 0, s.data(), s.size(), true);
+    }
+    q.m_nRepeats = 0;
+    q.m_nSeen = 0;
+    return nEnd;
+}
+
 uint64_t tWriteText(const char* pText, size_t nBytes, bool bLineEnd = false)
 {
+    tsLogQueue& q = tQueue();
+    const bool bPrefix = !g_bLogContinues;
+    g_bLogContinues = false;
+    // A whole line equal to the one before is only counted.
+    const bool bWholeLine = bPrefix && (bLineEnd ? std::memchr(pText, '\n', nBytes) == nullptr
+                                                 : nBytes > 0 && pText[nBytes - 1] == '\n' &&
+                                                       std::memchr(pText, '\n', nBytes - 1) == nullptr);
+    const int nIndent = bPrefix ? g_nLogIndent.load() : 0;
+    const size_t nPad = nIndent > 0 ? 2 * static_cast<size_t>(nIndent) : 0;
     uint64_t nEnd = 0;
-    if (g_pLog)
+    // Without a file there is nothing to count for.
+    if (bWholeLine && g_pLog)
     {
-        const bool bPrefix = !g_bLogContinues;
-        g_bLogContinues = false;
-        const std::string* pStamp = bPrefix ? &tStampNow() : nullptr;
-        const int nIndent = bPrefix ? g_nLogIndent.load() : 0;
-        tsLogQueue& q = tQueue();
-        std::lock_guard<std::mutex> queue(q.m_QueueLock);
-        const size_t nBefore = q.m_sQueued.size();
-        if (pStamp)
+        const size_t nText = bLineEnd ? nBytes : nBytes - 1;
+        const bool bSame = !q.m_sLastLine.empty() && q.m_sLastLine.size() == nPad + nText &&
+                           q.m_sLastLine.find_first_not_of(' ') >= nPad &&
+                           q.m_sLastLine.compare(nPad, nText, pText, nText) == 0;
+        if (bSame && ++q.m_nSeen > kRepeatsWritten)
         {
-            q.m_sQueued += *pStamp;
-            if (nIndent > 0)
-                q.m_sQueued.append(2 * static_cast<size_t>(nIndent), ' ');
+            ++q.m_nRepeats;
+            std::fwrite(pText, 1, nBytes, stdout);
+            if (bLineEnd)
+                std::fputc('\n', stdout);
+            return 0;
         }
-        q.m_sQueued.append(pText, nBytes);
-        if (bLineEnd)
-            q.m_sQueued += '\n';
-        q.m_nQueuedEnd += q.m_sQueued.size() - nBefore;
-        nEnd = q.m_nQueuedEnd;
+        if (!bSame)
+        {
+            // A new line: the count of the one before goes first.
+            nEnd = tWriteRepeats();
+            q.m_nSeen = 1;
+            q.m_sLastLine.assign(nPad, ' ');
+            q.m_sLastLine.append(pText, nText);
+            // An empty line is never taken for a repeat.
+            if (nText == 0)
+                q.m_sLastLine.clear();
+        }
     }
+    else
+    {
+        nEnd = tWriteRepeats();
+        q.m_sLastLine.clear();
+    }
+    if (g_pLog)
+        nEnd = std::max(nEnd, tQueueBytes(bPrefix ? &tStampNow() : nullptr, nIndent, pText, nBytes, bLineEnd));
     std::fwrite(pText, 1, nBytes, stdout);
     if (bLineEnd)
         std::fputc('\n', stdout);
@@ -315,7 +386,7 @@ tcLogWindow::tcLogWindow() : wxLogWindow(nullptr, wxS("Log"), true, false)
         pStatus->Destroy();
     }
     for (wxWindow* pChild : pFrame->GetChildren())
-        if (auto* pText = wxDynamicCast(pChild, wxTextCtrl))
+        if (auto* pText = dynamic_cast<wxTextCtrl*>(pChild))
         {
             m_pText = pText;
             break;
@@ -465,6 +536,10 @@ void vkLogInit(const wchar_t* sPath)
         std::lock_guard<std::mutex> file(tQueue().m_FileLock);
         g_pLog = pLog;
     }
+    // Repeats of a file before count for none of this one.
+    tQueue().m_sLastLine.clear();
+    tQueue().m_nRepeats = 0;
+    tQueue().m_nSeen = 0;
     // A line left open before the log existed must not swallow the prefix
     // of the first line of the file.
     g_bLogContinues = false;
@@ -476,6 +551,7 @@ void vkLogDone()
 {
     tcMutexRecursiveLocker lock(g_LogLock);
     vkLog(L"Log system shutdown.");
+    tWriteRepeats();
     std::lock_guard<std::mutex> file(tQueue().m_FileLock);
     // Lines of other threads still queued go before the file closes.
     tWriteQueued();

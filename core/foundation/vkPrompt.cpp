@@ -101,7 +101,13 @@ int tAnswerOfId(int nId, int nDefault)
 }
 }
 
-bool tGuiRunning() { return wxTheApp && wxTheApp->IsGUI(); }
+// Asked of the console application base: in a console tool the instance
+// is no wxApp, which wxTheApp would take it for.
+bool tGuiRunning()
+{
+    const wxAppConsole* pApp = wxAppConsole::GetInstance();
+    return pApp && pApp->IsGUI();
+}
 
 void tPromptSetNoUserInteraction(bool b) { g_bNoUserInteraction = b; }
 bool tPromptNoUserInteraction() { return g_bNoUserInteraction; }

@@ -112,7 +112,7 @@ void tcActionPressButton::DoAction()
 
 void tcActionToggleCheckbox::DoAction()
 {
-    wxCheckBox* pBox = wxDynamicCast(FindControl(), wxCheckBox);
+    wxCheckBox* pBox = dynamic_cast<wxCheckBox*>(FindControl());
     if (!pBox)
         return;
     const bool bValue = !pBox->GetValue();
@@ -126,7 +126,7 @@ void tcActionToggleCheckbox::DoAction()
 void tcActionRandomChoiceSelect::DoAction()
 {
     tcDebugInfo di("DoAction");
-    wxChoice* pChoice = wxDynamicCast(FindControl(), wxChoice);
+    wxChoice* pChoice = dynamic_cast<wxChoice*>(FindControl());
     if (!pChoice || pChoice->GetCount() == 0)
         return;
     const int n = static_cast<int>(static_cast<unsigned int>(std::rand()) % pChoice->GetCount());
@@ -143,7 +143,7 @@ namespace
 // Selects and focuses a random row; the list, or null when there was none.
 wxListCtrl* SelectRandomRow(wxWindow* pControl)
 {
-    wxListCtrl* pList = wxDynamicCast(pControl, wxListCtrl);
+    wxListCtrl* pList = dynamic_cast<wxListCtrl*>(pControl);
     if (!pList || pList->GetItemCount() <= 0)
         return nullptr;
     const long nRow = static_cast<long>(static_cast<unsigned int>(std::rand()) %
@@ -174,7 +174,7 @@ void tcAction_wxListCtrlDoubleClick::DoAction()
 void tcAction_wxNotebookSelect::DoAction()
 {
     tcDebugInfo di("DoAction");
-    wxNotebook* pBook = wxDynamicCast(FindControl(), wxNotebook);
+    wxNotebook* pBook = dynamic_cast<wxNotebook*>(FindControl());
     if (!pBook || pBook->GetPageCount() == 0)
         return;
     const unsigned int uCount = static_cast<unsigned int>(pBook->GetPageCount());
@@ -195,7 +195,7 @@ tcActionRandomText::tcActionRandomText(wxWindow* pWindow, int nID, int nShortest
 void tcActionRandomText::DoAction()
 {
     tcDebugInfo di("DoAction");
-    wxTextCtrl* pText = wxDynamicCast(FindControl(), wxTextCtrl);
+    wxTextCtrl* pText = dynamic_cast<wxTextCtrl*>(FindControl());
     if (!pText)
         return;
     pText->SetValue(

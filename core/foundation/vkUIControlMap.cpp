@@ -156,7 +156,7 @@ void ApplyButtonImage(const std::wstring& sFolder, const std::wstring& sFile, wx
     const std::wstring sPath = tPathCombineW(sFolder, sFile);
     if (!tFileExists(sPath))
         return;
-    if (auto* pButton = wxDynamicCast(pControl, wxButton))
+    if (auto* pButton = dynamic_cast<wxButton*>(pControl))
         tSetBitmapButton(pButton, sPath);
 }
 }

@@ -29,6 +29,16 @@ void ShowError(const std::wstring& sText)
     tPromptMessageBox(sText, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR | wxCENTRE, wxOK);
 }
 
+// The refusal names the holder when the document knows the user.
+std::wstring HeldByOtherText(tcDocument* pDoc, const tcCheckout& status)
+{
+    std::wstring sText = sCheckedOutToOther;
+    tcUserManager* pUsers = pDoc ? pDoc->GetUserManager() : nullptr;
+    if (tcUser* pHolder = pUsers ? pUsers->FindUserByID(status.m_nUserID) : nullptr)
+        sText += L" (" + pHolder->m_sName + L")";
+    return sText;
+}
+
 // Check-outs are kept per entry of a section, so a node anywhere inside an
 // entry (a sense, a subentry, a text node) stands for its outermost entry.
 tcEntry* OwningEntry(tcNode* pNode)
@@ -98,8 +108,17 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
         return false;
     case CHECKOUT_CHECKEDOUTSELF:
         return true;
-    case CHECKOUT_NOTCHECKEDOUT:
     case CHECKOUT_CHECKEDOUT:
+        // Another holds it, as the entry list shows: the question would only
+        // lead to the refusal. Without a user the request is still tried, as
+        // the holder may have let it go since.
+        if (!bSilent)
+        {
+            ShowError(HeldByOtherText(m_pDoc, status));
+            return false;
+        }
+        break;
+    case CHECKOUT_NOTCHECKEDOUT:
         if (!bSilent && tPromptMessageBox(sAskCheckout, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
                                           wxYES_NO | wxICON_QUESTION | wxCENTRE, wxNO) != wxYES)
             return false;
@@ -127,10 +146,6 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
         ShowError(sNoLongerExists);
         return false;
     }
-    std::wstring sText = sCheckedOutToOther;
-    tcUserManager* pUsers = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
-    if (tcUser* pHolder = pUsers ? pUsers->FindUserByID(status.m_nUserID) : nullptr)
-        sText += L" (" + pHolder->m_sName + L")";
-    ShowError(sText);
+    ShowError(HeldByOtherText(m_pDoc, status));
     return false;
 }

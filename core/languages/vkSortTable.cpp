@@ -727,9 +727,10 @@ int tcSortTable::LoadDefaultSortTables(const wchar_t* sPath)
     size_t nEntryLine = 0;
     tcTextFileLineReader reader(f, nFormat, nEncoding);
     std::wstring sLine;
+    size_t nLines = 0;
     while (tReadLanguageTextLine(reader, sLine))
     {
-        vkLog(L"{%s}", sLine.c_str());
+        ++nLines;
         if (!sLine.empty() && sLine[0] == L'~')
         {
             m_aPasses.emplace_back();
@@ -763,6 +764,8 @@ int tcSortTable::LoadDefaultSortTables(const wchar_t* sPath)
                        static_cast<int>(pPass->m_aLetters.size()), sLine.c_str());
     }
     tCloseTextFile(f);
+    // What was read, not the table itself: it is loaded with every document.
+    vkLog(L"LoadDefaultSortTables: %d lines, %d passes", static_cast<int>(nLines), static_cast<int>(m_aPasses.size()));
     for (SSortTable& p : m_aPasses)
         p.UpdateCachedInfo();
     UpdateCachedInfoMain();

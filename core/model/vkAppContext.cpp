@@ -110,6 +110,8 @@ unsigned tcVantorAppContext::GetNumProtected()
 
 void tcVantorAppContext::SetSelectedSection(int nSection)
 {
-    vkLog(L"SetSelectedSection:%d->%d", nSelectedSection, nSection);
+    // Windows set it on every activation: only a change is news.
+    if (nSection != nSelectedSection)
+        vkLog(L"SetSelectedSection:%d->%d", nSelectedSection, nSection);
     nSelectedSection = nSection;
 }

@@ -7,8 +7,10 @@
 class tcElement;
 class tcAttrList;
 
-// Value types. The numbers are stored in documents and used by scripts.
-enum teType
+// Value types. The numbers are stored in documents and used by scripts;
+// files and scripts may carry numbers outside the list, which the type can
+// hold.
+enum teType : int
 {
     ATTR_CDATA = 0,     // text
     ATTR_NDATA = 1,     // 32-bit integer

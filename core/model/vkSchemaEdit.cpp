@@ -220,7 +220,12 @@ void DeleteElementHelper(tcDocument* pDoc, unsigned uElementID)
             if (pNode->GetElement() != pElement)
                 continue;
             tMarkEntryChanged(pNode);
+            const bool bEntry = tIsEntryNode(pNode);
             pDoc->DeleteTreeFromDoc(pNode);
+            // An entry waits on the deleted list; any other tree, once
+            // unlinked, is ours to free.
+            if (!bEntry)
+                delete pNode;
         }
     }
     for (int i = 0; i < pDoc->GetNumStyleSets(); i++)

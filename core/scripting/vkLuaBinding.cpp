@@ -4,6 +4,7 @@
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaBindingTypes.h"
 #include "scripting/vkLuaExecute.h"
+#include "scripting/vkScriptTrust.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -166,6 +167,8 @@ void tLuaOpenScriptingAPI(lua_State* L)
         return;
     if (!g_bSkipLibraryPackage)
         tolua_quarn_open(L);
+    // Before the confined runs' globals are taken, which include it.
+    tLuaRegisterLinkTokenFunction(L);
     lua_pushboolean(L, 1);
     lua_setfield(L, LUA_REGISTRYINDEX, g_sOpenedKey);
     tLuaSetUserObjectPusher(&tPushTyped);

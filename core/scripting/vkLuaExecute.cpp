@@ -113,7 +113,7 @@ int tPushChunk(lua_State* L, const std::string& sUTF8, wxString& sResult)
 const char* const g_asSafeGlobals[] = {"assert", "error", "ipairs", "next", "pairs", "pcall", "print", "rawequal",
                                       "rawget", "rawset", "select", "tonumber", "tostring", "type", "unpack",
                                       "xpcall", "getmetatable", "setmetatable", "collectgarbage", "_VERSION",
-                                      "string", "table", "math", "coroutine", nullptr};
+                                      "string", "table", "math", "coroutine", "tGetLinkTokenSuffix", nullptr};
 
 // Pushes a fresh environment whose reads fall back on the safe globals.
 void tPushSandbox(lua_State* L)
@@ -167,6 +167,10 @@ int tExecuteLoaded(lua_State* L, wxString& sResult, const char* sFunctionName, i
 
 void tInstructionLimitHook(lua_State* L, lua_Debug*) { luaL_error(L, "instruction limit exceeded"); }
 
+// The confinement of the innermost run now under way; none for an
+// unconfined one. Read and written under the Lua lock.
+const tsLuaRestriction* g_pRunningRestriction = nullptr;
+
 // Restores the hook that was there before a limited run.
 struct tsSavedHook
 {
@@ -181,6 +185,8 @@ int tRunChunk(lua_State* L, int nTop, const tsLuaRestriction* pRestriction, wxSt
               const char* sFunctionName, int numArgs, va_list args)
 {
     tsSavedHook saved = {lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L)};
+    const tsLuaRestriction* pOuter = g_pRunningRestriction;
+    g_pRunningRestriction = pRestriction;
     if (pRestriction)
     {
         if (pRestriction->bSandbox)
@@ -212,6 +218,7 @@ int tRunChunk(lua_State* L, int nTop, const tsLuaRestriction* pRestriction, wxSt
     }
     else
         nStatus = tExecuteLoaded(L, sResult, "main", 0, args, false);
+    g_pRunningRestriction = pOuter;
     lua_sethook(L, saved.fHook, saved.nMask, saved.nCount);
     lua_settop(L, nTop);
     return nStatus;
@@ -331,6 +338,8 @@ int tLuaExecuteScriptFromString(wxString sScript, wxString& sResult, const char*
     va_end(args);
     return nStatus;
 }
+
+bool tLuaRunningCodeIsTrusted() { return !g_pRunningRestriction || g_pRunningRestriction->bTrusted; }
 
 int tLuaExecuteScriptRestrictedV(const tsLuaRestriction& restriction, const wxString& sScript, wxString& sResult,
                                  const char* sFunctionName, int numArgs, va_list args)

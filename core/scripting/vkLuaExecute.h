@@ -59,7 +59,14 @@ struct tsLuaRestriction
     // A run that executes more instructions fails with status 2; 0 means no
     // limit.
     int nInstructionLimit = 0;
+    // Set by the document-trust gate for code it let run, which may then ask
+    // for the link token; other confined code may not.
+    bool bTrusted = false;
 };
+// Whether the Lua code running now may have the link token: code run
+// unconfined (the user's and the program's own) or confined code that the
+// document-trust gate let run. Call with the Lua lock held.
+bool tLuaRunningCodeIsTrusted();
 // As tLuaExecuteScriptFromString, confined as asked.
 int tLuaExecuteScriptRestrictedV(const tsLuaRestriction& restriction, const wxString& sScript, wxString& sResult,
                                  const char* sFunctionName, int numArgs, va_list args);

@@ -1,9 +1,16 @@
 #include "scripting/vkScriptTrust.h"
 
+#include "foundation/vkLinkToken.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkUtils.h"
 #include "model/vkAppContext.h"
 #include "model/vkDocument.h"
+#include "scripting/vkLua.h"
 #include "scripting/vkLuaExecute.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 #include <cstdarg>
 #include <map>
@@ -89,9 +96,32 @@ int tRunDocumentScript(tcDocument* pDoc, const wchar_t* sKind, const wxString& s
     }
     tsLuaRestriction restriction;
     restriction.nInstructionLimit = tState().nInstructionLimit;
+    restriction.bTrusted = true;
     va_list args;
     va_start(args, numArgs);
     const int nStatus = tLuaExecuteScriptRestrictedV(restriction, sScript, sResult, sFunctionName, numArgs, args);
     va_end(args);
     return nStatus;
+}
+
+std::wstring tScriptLinkTokenSuffix()
+{
+    tcLuaLock lock(tLuaMutex());
+    return tLuaRunningCodeIsTrusted() ? tLinkTokenSuffix() : std::wstring();
+}
+
+namespace
+{
+int tLuaGetLinkTokenSuffix(lua_State* L)
+{
+    const std::string s = tToUTF8(tScriptLinkTokenSuffix());
+    lua_pushlstring(L, s.data(), s.size());
+    return 1;
+}
+}
+
+void tLuaRegisterLinkTokenFunction(lua_State* L)
+{
+    if (L)
+        lua_register(L, "tGetLinkTokenSuffix", &tLuaGetLinkTokenSuffix);
 }

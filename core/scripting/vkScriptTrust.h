@@ -10,6 +10,7 @@
 #include <string>
 
 class tcDocument;
+struct lua_State;
 
 // Asked whether the document's script of that kind (for example
 // "Lua/ExpandTilde") may run; true trusts it. Called on the main thread, at
@@ -37,6 +38,14 @@ unsigned tScriptTrustGeneration();
 // Whether the document's script may run now: the remembered answer, else the
 // answerer when there is one and a user, else the switch.
 bool tIsDocumentScriptTrusted(tcDocument* pDoc, const std::wstring& sKind, const std::wstring& sScript);
+
+// The link-token suffix ("?wqt=" and the token) for the link commands of
+// pages that the Lua code running now writes: given to code run unconfined
+// (the user's own scripts) and to document code this gate let run, empty for
+// any other. Lua calls it as tGetLinkTokenSuffix().
+std::wstring tScriptLinkTokenSuffix();
+// Registers tGetLinkTokenSuffix in the state's globals.
+void tLuaRegisterLinkTokenFunction(lua_State* L);
 
 // Status of a document script that was not allowed to run.
 constexpr int SCRIPT_NOT_TRUSTED = -2;

@@ -58,6 +58,8 @@ tcServer::~tcServer()
 
 void tcServer::Stop() { m_bStopped.store(true); }
 
+void tcServer::OnRequestServed(const tsServedRequest&) {}
+
 void tcServer::Resume() { m_bStopped.store(false); }
 
 bool tcServer::IsStopped() const { return m_bStopped.load(); }

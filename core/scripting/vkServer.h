@@ -26,6 +26,24 @@ public:
     virtual void SetContentType(const std::string& sType) = 0;
 };
 
+// tsServedRequest is what the listener reports of one request once its
+// reply is out (or once it gave up on it).
+struct tsServedRequest
+{
+    // The request's method ("GET") and target as received; empty when the
+    // request could not be read that far.
+    std::string m_sMethod;
+    std::string m_sTarget;
+    int m_nStatus = 0;
+    // Body bytes sent.
+    uint64_t m_nBytes = 0;
+    // From the complete request to the end of its reply.
+    int64_t m_nMicroseconds = 0;
+    // The listener answered itself (a refused or unreadable request): no
+    // handler ran.
+    bool m_bByListener = false;
+};
+
 // tcServerRequestHandler answers the requests whose path its pattern finds.
 class tcServerRequestHandler
 {
@@ -53,6 +71,10 @@ public:
     // Answers one request (path and query as received); the program's
     // servers call TryHandleRequest.
     virtual bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) = 0;
+    // Called once per request after its reply, on the thread that ran
+    // handleRequest (an IO thread of the listener for its own answers); it
+    // must not throw. Does nothing here.
+    virtual void OnRequestServed(const tsServedRequest& request);
     // Appends the handler for the Perl-syntax, case-sensitive pattern, which
     // is searched for anywhere in the path; the server owns the handler.
     virtual void AddRequestHandler(const std::string& sPattern, tcServerRequestHandler* pHandler);

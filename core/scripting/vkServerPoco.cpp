@@ -230,10 +230,13 @@ struct tsHTTPServerState
     ~tsHTTPServerState();
 
     void Accept();
-    void Register(const std::shared_ptr<tcHTTPConnection>& p);
+    // False when the connection is one too many.
+    bool Register(const std::shared_ptr<tcHTTPConnection>& p);
     void Unregister(tcHTTPConnection* p);
     std::vector<std::shared_ptr<tcHTTPConnection>> Connections();
     void Shutdown();
+    // Hands a request the listener answered itself to the dispatcher.
+    void Report(const tsServedRequest& served);
 
     tsHTTPServerLimits m_Limits;
     std::shared_ptr<tcPocoRequestHandlerFactory> m_pFactory;
@@ -275,6 +278,8 @@ public:
     }
     // Sends what is left; true when the connection may serve another request.
     bool Finish();
+    // Body bytes that went out.
+    uint64_t BodyBytes() const { return m_nBodyBytes; }
 
     int m_nStatus = 200;
     std::string m_sContentType;
@@ -283,17 +288,23 @@ public:
 
 protected:
     int_type overflow(int_type c) override;
+    // A long write into a body of known length goes to the socket from the
+    // caller's bytes, not through the buffer.
+    std::streamsize xsputn(const char* p, std::streamsize n) override;
     int sync() override { return FlushBody(false) ? 0 : -1; }
 
 private:
     enum teBody
     {
-        BODY_LENGTH,  // Content-Length bytes, the rest dropped
-        BODY_CHUNKED, // one chunk per flush
-        BODY_CLOSE,   // up to the end of the connection
-        BODY_NONE     // a reply without a body (HEAD)
+        BODY_UNDECIDED, // no length given: decided at the first flush
+        BODY_LENGTH,    // Content-Length bytes, the rest dropped
+        BODY_CHUNKED,   // one chunk per flush
+        BODY_CLOSE,     // up to the end of the connection
+        BODY_NONE       // a reply without a body (HEAD)
     };
 
+    // The status line and headers, once the framing is known.
+    void WriteHeader();
     bool FlushBody(bool bFinal);
     bool Transmit(const char* p, size_t n);
 
@@ -309,6 +320,7 @@ private:
     bool m_bFinished = false;
     teBody m_eBody = BODY_CLOSE;
     int64_t m_nRemaining = 0;
+    uint64_t m_nBodyBytes = 0;
     // Bytes that go out before the buffered body: the header, chunk lines.
     std::string m_sOut;
     std::unique_ptr<char[]> m_aBuffer;
@@ -326,9 +338,19 @@ std::ostream& tcPocoServerResponseSink::Send()
     else if (m_nContentLength >= 0)
         m_eBody = BODY_LENGTH;
     else
-        m_eBody = BODY_CLOSE;
+        // A body that fits the buffer goes out with its length, a longer
+        // one chunked: either way the connection can stay open.
+        m_eBody = BODY_UNDECIDED;
     m_nRemaining = m_nContentLength;
+    if (m_eBody != BODY_UNDECIDED)
+        WriteHeader();
+    m_aBuffer.reset(new char[kBodyBufferBytes]);
+    setp(m_aBuffer.get(), m_aBuffer.get() + kBodyBufferBytes);
+    return m_Stream;
+}
 
+void tcPocoServerResponseSink::WriteHeader()
+{
     m_sOut = "HTTP/1.1 " + std::to_string(m_nStatus) + " " + tReason(m_nStatus) + "\r\n";
     if (!m_sContentType.empty())
     {
@@ -341,7 +363,7 @@ std::ostream& tcPocoServerResponseSink::Send()
     }
     if (m_eBody == BODY_CHUNKED || (m_eBody == BODY_NONE && m_bChunked && m_bHttp11))
         m_sOut += "Transfer-Encoding: chunked\r\n";
-    else if (m_nContentLength >= 0)
+    else if (m_eBody == BODY_LENGTH || (m_eBody == BODY_NONE && m_nContentLength >= 0))
         m_sOut += "Content-Length: " + std::to_string(m_nContentLength) + "\r\n";
     if (!m_bKeepAlive || m_eBody == BODY_CLOSE)
     {
@@ -351,10 +373,6 @@ std::ostream& tcPocoServerResponseSink::Send()
     else if (!m_bHttp11)
         m_sOut += "Connection: keep-alive\r\n";
     m_sOut += "\r\n";
-
-    m_aBuffer.reset(new char[kBodyBufferBytes]);
-    setp(m_aBuffer.get(), m_aBuffer.get() + kBodyBufferBytes);
-    return m_Stream;
 }
 
 void tcPocoServerResponseSink::SendPlain(int nStatus)
@@ -381,6 +399,26 @@ tcPocoServerResponseSink::int_type tcPocoServerResponseSink::overflow(int_type c
     return traits_type::not_eof(c);
 }
 
+std::streamsize tcPocoServerResponseSink::xsputn(const char* p, std::streamsize n)
+{
+    if (m_eBody != BODY_LENGTH || n <= epptr() - pptr())
+        return std::streambuf::xsputn(p, n);
+    if (!FlushBody(false))
+        return 0;
+    size_t nSend = static_cast<size_t>(n);
+    if (static_cast<int64_t>(nSend) > m_nRemaining)
+    {
+        // As in FlushBody: the surplus would be read as the next reply.
+        nSend = static_cast<size_t>(m_nRemaining);
+        m_bAbandoned = true;
+    }
+    if (nSend > 0 && !Transmit(p, nSend))
+        return 0;
+    m_nRemaining -= static_cast<int64_t>(nSend);
+    m_nBodyBytes += nSend;
+    return n;
+}
+
 bool tcPocoServerResponseSink::FlushBody(bool bFinal)
 {
     if (!m_bSent)
@@ -390,6 +428,17 @@ bool tcPocoServerResponseSink::FlushBody(bool bFinal)
     setp(m_aBuffer.get(), m_aBuffer.get() + kBodyBufferBytes);
     if (m_bFailed || m_bFinished)
         return false;
+    if (m_eBody == BODY_UNDECIDED)
+    {
+        if (bFinal)
+        {
+            m_eBody = BODY_LENGTH;
+            m_nContentLength = m_nRemaining = static_cast<int64_t>(n);
+        }
+        else
+            m_eBody = m_bHttp11 ? BODY_CHUNKED : BODY_CLOSE;
+        WriteHeader();
+    }
     switch (m_eBody)
     {
     case BODY_LENGTH:
@@ -405,6 +454,7 @@ bool tcPocoServerResponseSink::FlushBody(bool bFinal)
     case BODY_CHUNKED:
         if (n > 0)
         {
+            m_nBodyBytes += n;
             char sSize[24];
             std::snprintf(sSize, sizeof sSize, "%zx\r\n", n);
             m_sOut += sSize;
@@ -417,7 +467,9 @@ bool tcPocoServerResponseSink::FlushBody(bool bFinal)
         break;
     case BODY_CLOSE: break;
     case BODY_NONE: n = 0; break;
+    case BODY_UNDECIDED: break;
     }
+    m_nBodyBytes += n;
     if (!m_sOut.empty() && n > 0)
     {
         m_sOut.append(p, n);
@@ -446,7 +498,8 @@ bool tcPocoServerResponseSink::Finish()
         return false;
     if (!m_bSent)
         Send();
-    m_Stream.flush();
+    // Not through the stream's flush: that would fix an undecided framing
+    // as chunked.
     FlushBody(true);
     m_bFinished = true;
     if (m_eBody == BODY_LENGTH && m_nRemaining > 0)
@@ -469,14 +522,18 @@ public:
 
     net::any_io_executor Executor() { return m_Socket.get_executor(); }
 
-    void Start()
+    // bRefuse: one connection too many, answered 503 and closed.
+    void Start(bool bRefuse)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         beast::error_code ec;
         m_Socket.set_option(tcp::no_delay(true), ec);
         // Request threads write with their own time-out on the raw socket.
         m_Socket.native_non_blocking(true, ec);
-        ReadRequest();
+        if (bRefuse)
+            Reply(503);
+        else
+            ReadRequest();
     }
 
     // On a request thread.
@@ -550,26 +607,130 @@ private:
             return;
         }
         m_ePhase = PHASE_READING;
+        m_sMethod.clear();
+        m_sTarget.clear();
         m_Parser.emplace();
+        m_bHeaderChecked = false;
+        m_nScanned = m_nLineEnd = 0;
+        const tsHTTPServerLimits& limits = m_State.m_Limits;
+        // The finer limits are checked as the bytes come; this one stops the
+        // parser in any case.
         m_Parser->header_limit(static_cast<std::uint32_t>(
-            std::min<uint64_t>(m_State.m_Limits.m_nMaxHeaderBytes, UINT32_MAX)));
-        m_Parser->body_limit(m_State.m_Limits.m_nMaxBodyBytes);
-        ArmTimer(m_State.m_Limits.m_nReceiveTimeoutMs);
-        http::async_read(m_Socket, m_Buffer, *m_Parser,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             std::lock_guard<std::mutex> lock(self->m_Mutex);
-                             self->OnRead(ec);
-                         });
+            std::min<uint64_t>(limits.m_nMaxRequestLineBytes + limits.m_nMaxHeaderBytes + 4, UINT32_MAX)));
+        m_Parser->body_limit(limits.m_nMaxBodyBytes);
+        // A request already in the buffer (pipelined) has begun.
+        m_bBegun = m_Buffer.size() > 0;
+        ArmTimer(m_bBegun ? limits.m_nReceiveTimeoutMs : limits.m_nIdleTimeoutMs);
+        ReadSome();
+    }
+
+    // Parses what is buffered, then reads more until the request is
+    // complete or fails. The bytes are fed to the parser here rather than
+    // by the library's read, which would wait for a whole header before it
+    // calls back and so could not hold the header to its limits as it comes.
+    void ReadSome()
+    {
+        while (m_Buffer.size() > 0)
+        {
+            beast::error_code ec;
+            const size_t nUsed = m_Parser->put(m_Buffer.data(), ec);
+            m_Buffer.consume(nUsed);
+            if (ec == http::error::need_more)
+                break;
+            if (ec || m_Parser->is_done() || (m_Parser->is_header_done() && !m_bHeaderChecked))
+            {
+                OnRead(ec);
+                return;
+            }
+            if (nUsed == 0)
+                break;
+        }
+        if (!m_Parser->is_header_done() && HeaderTooLarge())
+        {
+            OnRead(http::error::header_limit);
+            return;
+        }
+        const size_t nRoom = 65536;
+        auto buffers = m_Buffer.prepare(nRoom);
+        m_Socket.async_read_some(buffers, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            std::lock_guard<std::mutex> lock(self->m_Mutex);
+            if (self->m_ePhase != PHASE_READING)
+                return;
+            self->m_Buffer.commit(n);
+            if (ec == net::error::eof && self->m_Parser->got_some())
+            {
+                // A body that ends with the connection.
+                ec = {};
+                self->m_Parser->put_eof(ec);
+                self->OnRead(ec ? ec : (self->m_Parser->is_done() ? ec : http::error::partial_message));
+                return;
+            }
+            if (ec == net::error::eof)
+                ec = http::error::end_of_stream;
+            if (ec)
+            {
+                self->OnRead(ec);
+                return;
+            }
+            self->OnBytes();
+        });
+    }
+
+    // Bytes arrived: the request's own clock starts with its first byte.
+    void OnBytes()
+    {
+        if (!m_bBegun && m_Buffer.size() > 0)
+        {
+            m_bBegun = true;
+            ArmTimer(m_State.m_Limits.m_nReceiveTimeoutMs);
+        }
+        ReadSome();
+    }
+
+    // Whether the header read so far already breaks a limit: the request
+    // line, or the fields after it.
+    bool HeaderTooLarge()
+    {
+        const tsHTTPServerLimits& limits = m_State.m_Limits;
+        const auto data = m_Buffer.data();
+        const char* p = static_cast<const char*>(data.data());
+        const size_t n = data.size();
+        if (m_nLineEnd == 0)
+        {
+            // Only the bytes not yet looked at: a long line arrives in many
+            // reads.
+            const size_t nScan = static_cast<size_t>(std::min<uint64_t>(n, limits.m_nMaxRequestLineBytes + 2));
+            if (nScan > m_nScanned)
+                if (const void* pEnd = std::memchr(p + m_nScanned, '\n', nScan - m_nScanned))
+                    m_nLineEnd = static_cast<size_t>(static_cast<const char*>(pEnd) - p) + 1;
+            m_nScanned = std::max(m_nScanned, nScan);
+        }
+        if (m_nLineEnd == 0)
+            return n > limits.m_nMaxRequestLineBytes + 2;
+        return n - m_nLineEnd > limits.m_nMaxHeaderBytes + 2;
+    }
+
+    // The same for a header the parser took whole.
+    bool ParsedHeaderTooLarge() const
+    {
+        const tsHTTPServerLimits& limits = m_State.m_Limits;
+        const auto& request = m_Parser->get();
+        if (request.target().size() > limits.m_nMaxRequestLineBytes)
+            return true;
+        uint64_t nFields = 0;
+        for (const auto& field : request)
+            nFields += field.name_string().size() + field.value().size() + 4;
+        return nFields > limits.m_nMaxHeaderBytes + 2;
     }
 
     void OnRead(beast::error_code ec)
     {
         if (m_ePhase != PHASE_READING)
             return;
-        ++m_nTimerGeneration;
-        m_Timer.cancel();
         if (ec)
         {
+            ++m_nTimerGeneration;
+            m_Timer.cancel();
             if (ec == http::error::header_limit)
                 Reply(431);
             else if (ec == http::error::body_limit)
@@ -581,6 +742,31 @@ private:
                 Close();
             return;
         }
+        if (!m_Parser->is_header_done())
+        {
+            ReadSome();
+            return;
+        }
+        if (!m_bHeaderChecked)
+        {
+            m_bHeaderChecked = true;
+            const auto& request = m_Parser->get();
+            m_sMethod.assign(request.method_string().data(), request.method_string().size());
+            if (ParsedHeaderTooLarge())
+            {
+                ++m_nTimerGeneration;
+                m_Timer.cancel();
+                Reply(431);
+                return;
+            }
+        }
+        if (!m_Parser->is_done())
+        {
+            ReadSome();
+            return;
+        }
+        ++m_nTimerGeneration;
+        m_Timer.cancel();
         const auto& request = m_Parser->get();
         m_sTarget.assign(request.target().data(), request.target().size());
         m_bHttp11 = request.version() >= 11;
@@ -601,6 +787,13 @@ private:
     {
         m_ePhase = PHASE_REPLYING;
         m_pReply = std::make_shared<std::string>(tPlainReply(nStatus, true, false));
+        tsServedRequest served;
+        served.m_sMethod = m_sMethod;
+        served.m_sTarget = m_sTarget;
+        served.m_nStatus = nStatus;
+        served.m_nBytes = std::strlen(tReason(nStatus)) + 1;
+        served.m_bByListener = true;
+        m_State.Report(served);
         ArmTimer(m_State.m_Limits.m_nWriteTimeoutMs);
         net::async_write(m_Socket, net::buffer(*m_pReply),
                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -650,8 +843,16 @@ private:
     tePhase m_ePhase = PHASE_READING;
     std::shared_ptr<std::string> m_pReply;
     std::array<char, 4096> m_aDrain;
-    // The request being served.
+    // The request being read or served.
+    std::string m_sMethod;
     std::string m_sTarget;
+    // Its first byte arrived; its header passed the limits.
+    bool m_bBegun = false;
+    bool m_bHeaderChecked = false;
+    // Bytes of the buffer searched for the end of the request line, and
+    // that end (0 while not found).
+    size_t m_nScanned = 0;
+    size_t m_nLineEnd = 0;
     bool m_bHttp11 = true;
     bool m_bKeepAlive = true;
     bool m_bHead = false;
@@ -660,13 +861,15 @@ private:
 void tcHTTPConnection::Serve()
 {
     bool bKeepAlive = false;
+    const auto t0 = std::chrono::steady_clock::now();
     try
     {
+        std::unique_ptr<tcPocoRequestHandler> pHandler;
         tcPocoServerResponseSink sink(m_Socket.native_handle(), m_State.m_Limits.m_nWriteTimeoutMs, m_bHttp11,
                                       m_bKeepAlive && !m_State.m_bStopping, m_bHead);
         {
             tcPocoServerResponse response(&sink);
-            std::unique_ptr<tcPocoRequestHandler> pHandler = m_State.m_pFactory->createRequestHandler();
+            pHandler = m_State.m_pFactory->createRequestHandler();
             switch (pHandler->handleRequest(m_sTarget, response))
             {
             case tcPocoRequestHandler::REQUEST_ANSWERED:
@@ -686,6 +889,17 @@ void tcHTTPConnection::Serve()
             }
         }
         bKeepAlive = sink.Finish();
+        if (tcServer* pServer = pHandler ? pHandler->m_pServer : nullptr)
+        {
+            tsServedRequest served;
+            served.m_sMethod = m_sMethod;
+            served.m_sTarget = m_sTarget;
+            served.m_nStatus = sink.m_nStatus;
+            served.m_nBytes = sink.BodyBytes();
+            served.m_nMicroseconds =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+            pServer->OnRequestServed(served);
+        }
     }
     catch (const std::exception& e)
     {
@@ -738,16 +952,31 @@ void tsHTTPServerState::Accept()
             return;
         }
         auto p = std::make_shared<tcHTTPConnection>(*this, std::move(socket));
-        Register(p);
-        net::dispatch(p->Executor(), [p] { p->Start(); });
+        const bool bRefuse = !Register(p);
+        net::dispatch(p->Executor(), [p, bRefuse] { p->Start(bRefuse); });
         Accept();
     });
 }
 
-void tsHTTPServerState::Register(const std::shared_ptr<tcHTTPConnection>& p)
+bool tsHTTPServerState::Register(const std::shared_ptr<tcHTTPConnection>& p)
 {
     std::lock_guard<std::mutex> lock(m_ConnectionsMutex);
     m_Connections[p.get()] = p;
+    return m_Connections.size() <= std::max(1u, m_Limits.m_nMaxConnections);
+}
+
+void tsHTTPServerState::Report(const tsServedRequest& served)
+{
+    tcServer* pServer = m_pFactory ? m_pFactory->m_pServer.load() : nullptr;
+    if (!pServer)
+        return;
+    try
+    {
+        pServer->OnRequestServed(served);
+    }
+    catch (...)
+    {
+    }
 }
 
 void tsHTTPServerState::Unregister(tcHTTPConnection* p)

@@ -17,20 +17,29 @@ struct tsHTTPServerLimits
 {
     // The local address to listen on; loopback unless a setting says more.
     std::string m_sBindAddress = "127.0.0.1";
-    // Request line plus headers; beyond it the request gets 431.
-    uint64_t m_nMaxHeaderBytes = 8u << 20;
+    // The request line (the document protocol sends whole entries in its
+    // URIs); beyond it the request gets 431.
+    uint64_t m_nMaxRequestLineBytes = 8u << 20;
+    // The header fields after the request line together; beyond it the
+    // request gets 431.
+    uint64_t m_nMaxHeaderBytes = 64u << 10;
     // Request body, read and dropped (handlers see only the URI); beyond
     // it the request gets 413.
     uint64_t m_nMaxBodyBytes = 1u << 20;
-    // Time for a whole request to arrive, counted from when the connection
-    // starts waiting for it (so it also ends idle keep-alive connections).
+    // Time for a whole request to arrive, counted from its first byte (a
+    // slow drip does not restart it).
     unsigned m_nReceiveTimeoutMs = 30000;
+    // Time a connection may wait for the first byte of a request: a new
+    // connection that sends nothing, or a kept-alive one between requests.
+    unsigned m_nIdleTimeoutMs = 15000;
     // Time a reply may wait for the client to take more bytes.
     unsigned m_nWriteTimeoutMs = 30000;
     // Request threads (1 to 64) and requests waiting for one (beyond which
     // a request gets 503).
     unsigned m_nMaxRequestThreads = 64;
     unsigned m_nMaxQueuedRequests = 100;
+    // Open connections; one more is answered 503 and closed.
+    unsigned m_nMaxConnections = 512;
 };
 
 class tcPocoServerResponseSink;

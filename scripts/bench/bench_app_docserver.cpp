@@ -1,16 +1,20 @@
 // The document server on the shared 100,000-entry termbase, each figure
 // against a baseline measured in the same run:
 // 1. 64 keep-alive clients calling "searchbyid", "EntryList" and the two
-//    mixed for 5 s each: requests/s and p99 latency against the listener
-//    with a trivial handler driven by the same client (target >= 0.3x);
-//    the document does not change meanwhile, so "EntryList" is answered
-//    from the kept reply; "1d" times one call after a change, which
-//    renews it;
+//    mixed for 5 s each: requests/s, p50 and p99 latency against a trivial
+//    handler on the same listener ("/favicon.ico" without an icon: an
+//    empty reply) driven by the same clients (targets: searchbyid >= 0.8x,
+//    EntryList >= 0.5x, p99 < 20 ms); the document does not change
+//    meanwhile, so "EntryList" is answered from the kept reply; "1d" times
+//    one call after a change, which renews it;
 // 2. one "EntryLists" call (target < 1 s), against building the same
 //    lists without HTTP or JSON;
 // 3. "Search" with 200 hits among 50,000 entries (target < 1 s), against
-//    the same text search without rendering.
+//    the same text search without rendering;
+// 4. the real program (wqTerm beside this benchmark, on a display of its
+//    own) serving the same termbase from its file, measured as in 1.
 #include "foundation/vkPaths.h"
+#include "io/vkKelvoniFile.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
 #include "model/vkAppContext.h"
@@ -25,9 +29,16 @@
 
 #include <wx/init.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -37,19 +48,6 @@ using namespace qbench;
 
 namespace
 {
-class tcTrivialServer : public tcServer
-{
-public:
-    bool handleRequest(const std::string&, tcServerResponse* pResponse) override
-    {
-        pResponse->SetChunkedTransferEncoding(false);
-        pResponse->SetContentType("application/json");
-        static const std::string sReply = "{\"result\":{\"ok\":\"true\"},\"id\":\"unused\"}\n";
-        pResponse->Send().write(sReply.data(), static_cast<std::streamsize>(sReply.size()));
-        return true;
-    }
-};
-
 size_t Sink(char*, size_t n, size_t k, void* p)
 {
     *static_cast<size_t*>(p) += n * k;
@@ -59,6 +57,7 @@ size_t Sink(char*, size_t n, size_t k, void* p)
 struct tsLoad
 {
     double dRate = 0;
+    double dP50 = 0;
     double dP99 = 0;
     size_t nErrors = 0;
     double dBytesPerReply = 0;
@@ -108,6 +107,7 @@ template <class F> tsLoad Load(unsigned nPort, double dSeconds, F fURI)
     }
     std::sort(all.begin(), all.end());
     r.dRate = all.size() / dSeconds;
+    r.dP50 = all.empty() ? 0 : all[std::min(all.size() - 1, size_t(0.50 * all.size()))];
     r.dP99 = all.empty() ? 0 : all[std::min(all.size() - 1, size_t(0.99 * all.size()))];
     r.dBytesPerReply = all.empty() ? 0 : double(nBytes) / all.size();
     return r;
@@ -148,15 +148,84 @@ double TimeCall(unsigned nPort, const std::string& sURI, size_t& nBytes)
 void Ratio(const char* sName, const tsLoad& r, const tsLoad& base, double dTarget)
 {
     const double dRatio = base.dRate > 0 ? r.dRate / base.dRate : 0;
-    Out("%-34s %9.0f req/s  p99 %7.2f ms  (%7.0f B/reply, %zu errors)  vs trivial %9.0f req/s p99 %6.2f ms: "
-        "%.3fx (target >= %.1fx: %s)\n",
-        sName, r.dRate, r.dP99, r.dBytesPerReply, r.nErrors, base.dRate, base.dP99, dRatio, dTarget,
-        dRatio >= dTarget ? "met" : "MISSED");
+    Out("%-34s %8.0f req/s  p50 %6.2f ms  p99 %6.2f ms  (%7.0f B/reply, %zu errors)  vs trivial %8.0f req/s p50 %5.2f "
+        "ms p99 %5.2f ms: %.3fx (target >= %.1fx: %s; p99 < 20 ms: %s)\n",
+        sName, r.dRate, r.dP50, r.dP99, r.dBytesPerReply, r.nErrors, base.dRate, base.dP50, base.dP99, dRatio,
+        dTarget, dRatio >= dTarget ? "met" : "MISSED", r.dP99 < 20 ? "met" : "MISSED");
+}
+
+std::string g_sBinDir;
+
+// The real program on its own display and home folder, serving sDoc on
+// nPort; the caller stops it.
+pid_t tSpawnServer(const std::string& sHome, const std::string& sDoc, unsigned nPort)
+{
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        setpgid(0, 0);
+        setenv("HOME", sHome.c_str(), 1);
+        setenv("XDG_STATE_HOME", (sHome + "/state").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (sHome + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (sHome + "/data").c_str(), 1);
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+            _exit(126);
+        const std::string sProgram = g_sBinDir + "/wqTerm";
+        const std::string sPort = "port=" + std::to_string(nPort);
+        execlp("xvfb-run", "xvfb-run", "-a", sProgram.c_str(), "--nouserinteraction", "--serversetting",
+               sPort.c_str(), "--serversetting", "guestallowsearchbyid=on", "--serverstart", sDoc.c_str(), nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string tGetBody(unsigned nPort, const std::string& sURI)
+{
+    std::string sBody;
+    CURL* c = curl_easy_init();
+    const std::string sURL = "http://127.0.0.1:" + std::to_string(nPort) + sURI;
+    curl_easy_setopt(c, CURLOPT_URL, sURL.c_str());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* p, size_t n, size_t k, void* pOut) {
+        static_cast<std::string*>(pOut)->append(p, n * k);
+        return n * k;
+    });
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sBody);
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 5L);
+    curl_easy_perform(c);
+    curl_easy_cleanup(c);
+    return sBody;
+}
+
+// The four loads of part 1 against the server on nPort.
+void tServerLoads(const char* sWhere, unsigned nPort, const std::vector<unsigned>& aIDs)
+{
+    auto ByID = [&](int k, unsigned n) {
+        return "/jsonrpc/searchbyid/" + Escape("{\"id\":\"" + std::to_string(aIDs[(n * 64 + k) % aIDs.size()]) + "\"}");
+    };
+    const tsLoad base = Load(nPort, 5, [](int, unsigned) { return std::string("/favicon.ico"); });
+    Out("%s: trivial handler on the same listener %8.0f req/s  p50 %5.2f ms  p99 %5.2f ms  (%zu errors)\n", sWhere,
+        base.dRate, base.dP50, base.dP99, base.nErrors);
+    Ratio("   ServerStatus", Load(nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/ServerStatus/"); }), base,
+          0.8);
+    Ratio("   searchbyid", Load(nPort, 5, ByID), base, 0.8);
+    Ratio("   EntryList (50,000 entries)",
+          Load(nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/EntryList/"); }), base, 0.5);
+    Ratio("   mixed, 1 EntryList : 63 searchbyid", Load(nPort, 5, [&](int k, unsigned n) {
+              return k == 0 && n % 4 == 0 ? std::string("/jsonrpc/EntryList/") : ByID(k, n);
+          }),
+          base, 0.5);
 }
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    char sSelf[4096];
+    const ssize_t nSelf = readlink("/proc/self/exe", sSelf, sizeof(sSelf) - 1);
+    const std::string sSelfPath = nSelf > 0 ? std::string(sSelf, static_cast<size_t>(nSelf)) : std::string(argv[0]);
+    g_sBinDir = sSelfPath.substr(0, sSelfPath.rfind('/'));
+    (void)argc;
     std::setlocale(LC_CTYPE, "C.UTF-8");
     wxInitializer init;
     tQuietLog();
@@ -167,16 +236,6 @@ int main()
     pOptions->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"Port", L"0");
     // The generated termbase has no users: "searchbyid" answers guests.
     pOptions->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
-
-    // Baseline: the same listener with a trivial handler.
-    tsLoad base;
-    {
-        tcTrivialServer trivial;
-        tcPocoHTTPServer listener(&trivial, 0);
-        listener.StartServer();
-        base = Load(listener.GetPort(), 5, [](int, unsigned) { return std::string("/jsonrpc/ServerStatus/"); });
-        listener.StopServer();
-    }
 
     tcDocument doc;
     tsTermbaseOptions o;
@@ -191,16 +250,7 @@ int main()
     std::vector<unsigned> aIDs;
     for (unsigned i = 0; i < doc.GetSection(0)->GetNumChildren(); i += 7)
         aIDs.push_back(doc.GetSection(0)->GetChild(int(i))->GetID());
-    auto ByID = [&](int k, unsigned n) {
-        return "/jsonrpc/searchbyid/" + Escape("{\"id\":\"" + std::to_string(aIDs[(n * 64 + k) % aIDs.size()]) + "\"}");
-    };
-    Ratio("1a searchbyid", Load(nPort, 5, ByID), base, 0.3);
-    Ratio("1b EntryList (50,000 entries)", Load(nPort, 5, [](int, unsigned) { return std::string("/jsonrpc/EntryList/"); }),
-          base, 0.3);
-    Ratio("1c mixed, 1 EntryList : 63 searchbyid", Load(nPort, 5, [&](int k, unsigned n) {
-              return k == 0 && n % 4 == 0 ? std::string("/jsonrpc/EntryList/") : ByID(k, n);
-          }),
-          base, 0.3);
+    tServerLoads("1  in this process", nPort, aIDs);
 
     // 1d: one "EntryList" right after a change of the document (the kept
     // reply is renewed) against one while nothing changed.
@@ -239,6 +289,17 @@ int main()
         "1000 ms: %s)\n",
         dLists, nBytes, dDirect, dLists / dDirect, dLists < 1000 ? "met" : "MISSED");
     tStopVantorServer();
+    // For part 4: the same termbase as a file.
+    char sTemp[] = "/tmp/bench-docserver-XXXXXX";
+    const std::string sHome = mkdtemp(sTemp) ? sTemp : "/tmp";
+    const std::string sDocFile = sHome + "/served.wqdict";
+    {
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        if (file.SaveAs(wxString::FromUTF8(sDocFile).wc_str(), nullptr) < 0)
+            Out("the termbase could not be saved\n");
+        file.DetachDoc();
+    }
     g_App.AppDeleteDoc();
     tServerDetachDocument(&doc);
     doc.DeleteDoc();
@@ -295,5 +356,25 @@ int main()
     tServerDetachDocument(&doc2);
     doc2.DeleteDoc();
     doc2.ClearDeleted();
+
+    // 4: the real program on the same termbase.
+    const unsigned nProgramPort = 20000 + static_cast<unsigned>(getpid() % 20000);
+    const pid_t pid = tSpawnServer(sHome, sDocFile, nProgramPort);
+    const auto t0 = std::chrono::steady_clock::now();
+    bool bUp = false;
+    while (!bUp && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(120))
+    {
+        bUp = tGetBody(nProgramPort, "/jsonrpc/ServerStatus/").find("\"databases\":\"1\"") != std::string::npos;
+        if (!bUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (bUp)
+        tServerLoads("4  the real program", nProgramPort, aIDs);
+    else
+        Out("4  the real program did not serve within 120 s: nothing measured\n");
+    kill(-pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "vkLoopbackPeer.h"
+#include "vkTestSupport.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -313,7 +314,7 @@ unsigned tcLoopbackPeer::NumConnections() const
 bool tcLoopbackPeer::WaitForRequests(size_t n, int nTimeoutMs) const
 {
     std::unique_lock<std::mutex> guard(m_pImpl->lock);
-    return m_pImpl->changed.wait_for(guard, std::chrono::milliseconds(nTimeoutMs),
+    return m_pImpl->changed.wait_for(guard, std::chrono::milliseconds(ScaledMs(nTimeoutMs)),
                                      [&] { return m_pImpl->aRequests.size() >= n; });
 }
 }

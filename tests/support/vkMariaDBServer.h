@@ -81,6 +81,20 @@ public:
             m_sError = "mariadbd did not start";
             return false;
         }
+        // Stopped below, or by the guard when this process ends first; the
+        // pid is checked to be the server's still, as it is no child of the
+        // guard's.
+        if (!m_Guard.Arm("if [ \"$(readlink /proc/$2/exe)\" = /usr/sbin/mariadbd ]; then\n"
+                         "  kill -TERM \"$2\"; i=0\n"
+                         "  while [ $i -lt 300 ] && kill -0 \"$2\" 2>/dev/null; do sleep 0.1; i=$((i+1)); done\n"
+                         "  kill -KILL \"$2\" 2>/dev/null\n"
+                         "fi\n"
+                         "rm -rf -- \"$1\"\n",
+                         {m_sDir, std::to_string(m_nPid)}))
+        {
+            Stop();
+            return Fail("cannot start the server's guard");
+        }
         for (int i = 0; i < 300; ++i)
         {
             if (Client({"-e", "SELECT 1"}, "", nullptr) == 0)
@@ -118,7 +132,11 @@ public:
             std::filesystem::remove_all(m_sDir, ec);
             m_sDir.clear();
         }
+        m_Guard.Disarm();
     }
+
+    const std::string& Dir() const { return m_sDir; }
+    pid_t ServerPid() const { return m_nPid; }
 
     // Runs a command file in the database; 0 on success, the client's
     // messages in *pOutput.
@@ -165,5 +183,6 @@ private:
     std::string m_sError;
     int m_nPort = 0;
     pid_t m_nPid = -1;
+    tcServerGuard m_Guard;
 };
 }

@@ -69,6 +69,11 @@ public:
                  "--no-locale", "--no-sync"},
                 &sOut) != 0)
             return Fail("initdb failed: " + sOut);
+        // The server runs in a session of its own: stopped below or by the
+        // guard when this process ends first.
+        if (!m_Guard.Arm("\"$1/pg_ctl\" -D \"$2/data\" -m immediate -w -t 30 stop\nrm -rf -- \"$2\"\n",
+                         {BinDir(), m_sDir}, m_nUid, m_nGid))
+            return Fail("cannot start the server's guard");
         m_nPort = FreeLoopbackPort();
         const std::string sOptions = "-p " + std::to_string(m_nPort) + " -k " + m_sDir +
                                      " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
@@ -99,7 +104,12 @@ public:
             std::filesystem::remove_all(m_sDir, ec);
             m_sDir.clear();
         }
+        m_Guard.Disarm();
     }
+
+    // The folder of the cluster, its socket and its log.
+    const std::string& Dir() const { return m_sDir; }
+    pid_t GuardPid() const { return m_Guard.WatcherPid(); }
 
     // Runs statements in the database as the superuser; 0 on success.
     int Query(const std::string& sSQL, std::string* pOutput = nullptr) { return Psql(m_sDatabase, sSQL, pOutput); }
@@ -147,5 +157,6 @@ private:
     uid_t m_nUid = 0;
     gid_t m_nGid = 0;
     bool m_bRunning = false;
+    tcServerGuard m_Guard;
 };
 }

@@ -5,12 +5,14 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -98,4 +100,88 @@ inline int RunProgram(const std::vector<std::string>& aArgs, const std::string& 
         *pOutput = s;
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
+
+// Keeps a server from outliving the test process, however that ends (a
+// failed assertion, exit without destructors, SIGKILL at a time-out). A
+// watcher in a session of its own reads a pipe whose write end only this
+// process holds: a line means the server was stopped in order; end of
+// file without one means this process is gone, and the watcher runs the
+// stop script. The watcher execs the shell at once, since after a fork of
+// a threaded process only plain system calls are safe.
+class tcServerGuard
+{
+public:
+    tcServerGuard() = default;
+    ~tcServerGuard() { Disarm(); }
+    tcServerGuard(const tcServerGuard&) = delete;
+    tcServerGuard& operator=(const tcServerGuard&) = delete;
+
+    // sScript runs in sh with aArgs as $1...; with a user id it runs as
+    // that user, as the server does.
+    bool Arm(const std::string& sScript, const std::vector<std::string>& aArgs, uid_t nUid = 0, gid_t nGid = 0)
+    {
+        Disarm();
+        int aPipe[2];
+        if (pipe2(aPipe, O_CLOEXEC) != 0)
+            return false;
+        std::vector<std::string> a = {"/bin/sh", "-c", "read -r sDone && exit 0\n" + sScript, "sh"};
+        a.insert(a.end(), aArgs.begin(), aArgs.end());
+        std::vector<char*> argv;
+        for (const std::string& s : a)
+            argv.push_back(const_cast<char*>(s.c_str()));
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            // Out of the test's process group, so that a signal to the group
+            // leaves the watcher to clean up.
+            setsid();
+            signal(SIGINT, SIG_IGN);
+            signal(SIGHUP, SIG_IGN);
+            dup2(aPipe[0], 0);
+            const int fdNull = open("/dev/null", O_WRONLY);
+            dup2(fdNull, 1);
+            dup2(fdNull, 2);
+            // Nothing else stays open: a test's output pipe held here would
+            // keep its runner waiting, another guard's write end would keep
+            // that guard from firing.
+            close_range(3, ~0U, 0);
+            if (nUid != 0 && (setgroups(0, nullptr) != 0 || setgid(nGid) != 0 || setuid(nUid) != 0))
+                _exit(126);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(aPipe[0]);
+        if (pid < 0)
+        {
+            close(aPipe[1]);
+            return false;
+        }
+        m_nPid = pid;
+        m_fdWrite = aPipe[1];
+        return true;
+    }
+
+    // The server was stopped in order: the watcher ends without acting.
+    void Disarm()
+    {
+        if (m_fdWrite < 0)
+            return;
+        ssize_t n;
+        do
+            n = write(m_fdWrite, "done\n", 5);
+        while (n < 0 && errno == EINTR);
+        close(m_fdWrite);
+        m_fdWrite = -1;
+        int nStatus = 0;
+        waitpid(m_nPid, &nStatus, 0);
+        m_nPid = -1;
+    }
+
+    pid_t WatcherPid() const { return m_nPid; }
+
+private:
+    int m_fdWrite = -1;
+    pid_t m_nPid = -1;
+};
 }

@@ -99,9 +99,18 @@ void PumpEvents(int nMs)
     while (std::chrono::steady_clock::now() < tEnd);
 }
 
+int TimeScale()
+{
+#ifdef QUARN_SANITIZED
+    return 5;
+#else
+    return 1;
+#endif
+}
+
 bool PumpUntil(const std::function<bool()>& fDone, int nTimeoutMs)
 {
-    auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(nTimeoutMs));
     while (!fDone())
     {
         if (std::chrono::steady_clock::now() >= tEnd)

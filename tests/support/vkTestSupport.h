@@ -24,9 +24,13 @@ int RunTestWithoutDisplay(const std::string& sTest);
 // to wait for something, PumpUntil.
 void PumpEvents(int nMs = 50);
 // Runs the wx event loop (or, without a GUI, sleeps) until fDone holds or
-// nTimeoutMs passed; whether it held. The deadline is generous, since a busy
-// machine may take long.
+// nTimeoutMs (scaled by TimeScale) passed; whether it held. The deadline is
+// generous, since a busy machine may take long.
 bool PumpUntil(const std::function<bool()>& fDone, int nTimeoutMs = 20000);
+// How many times longer than usual a step takes in this build: 1, or more
+// under the sanitizers. Tests that wait up to a fixed time scale it by this.
+int TimeScale();
+inline int ScaledMs(int nMs) { return nMs * TimeScale(); }
 
 // tcEnvGuard sets an environment variable for its scope (null removes it)
 // and puts the earlier state back.

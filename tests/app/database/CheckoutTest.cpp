@@ -6,8 +6,11 @@
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkReadersWriter.h"
+#include "io/vkCheckout.h"
+#include "io/vkIORegistry.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
+#include "shell/vkRegistrations.h"
 
 #include "vkTwoInstances.h"
 
@@ -17,6 +20,7 @@
 #include <vector>
 
 using namespace qtest;
+using qpoll::tcPollPromptRecorder;
 using qpoll::tsTwoInstances;
 
 namespace
@@ -348,4 +352,60 @@ TEST(Checkouts, TheRequestBringsTheDocumentUpToDateUnderTheWriteLockOnceOnly)
     t.a.m_pDb->SetStatementHook(nullptr);
     EXPECT_FALSE(aLocked.empty());
     EXPECT_EQ(t.a.GetNumCheckouts(), 2);
+}
+
+// An entry the cached statuses show as held by another user is refused at
+// once, naming the holder: the check-out question is not asked first. A free
+// entry is still asked about.
+TEST(Checkouts, AnEntryShownHeldByAnotherIsRefusedWithoutTheQuestion)
+{
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    _tGUID type;
+    tcIORegistry registry;
+    tcIORegistry* pOld = g_pIORegistry;
+    if (!g_pIORegistry)
+        g_pIORegistry = &registry;
+    struct tsRestore
+    {
+        tcIORegistry* p;
+        ~tsRestore() { g_pIORegistry = p; }
+    } restore{pOld};
+    if (!g_pIORegistry->GetIOTypeFromTag(L"odbc", type))
+        tRegisterIOTypes();
+    ASSERT_TRUE(g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(L"odbc", type));
+    ASSERT_NE(g_pIORegistry->GetIOFlags(type) & IOFLAG_NETWORK, 0);
+    t.a.SetDatasourceType(type);
+    tcEntry* pBankA = t.Find(t.docA.doc, L"bank");
+    tcEntry* pBankB = t.Find(t.docB.doc, L"bank");
+    tcEntry* pAppleA = t.Find(t.docA.doc, L"apple");
+    ASSERT_TRUE(pBankA && pBankB && pAppleA);
+    tcCheckout sb;
+    teChangedStatus eb = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(t.b.RequestCheckout(pBankB, sb, eb));
+    t.Quiet();
+    t.a.m_bCheckoutStatusCache = true;
+    ASSERT_TRUE(t.a.UpdateDocCheckoutStatuses());
+    t.Quiet();
+
+    tcCheckoutControllerIO controller(&t.docA.doc, &t.a);
+    {
+        tcPollPromptRecorder prompts(wxYES);
+        EXPECT_FALSE(controller.RequestModify(pBankA, false, nullptr, nullptr));
+        t.Quiet();
+        ASSERT_EQ(prompts.aTexts.size(), 1u);
+        EXPECT_EQ(prompts.aTexts[0], L"Sorry, that entry is checked out to another user. (bob)");
+        EXPECT_EQ(prompts.Count(L"Would you like to check this entry out now?"), 0);
+    }
+    {
+        tcPollPromptRecorder prompts(wxNO);
+        EXPECT_FALSE(controller.RequestModify(pAppleA, false, nullptr, nullptr));
+        t.Quiet();
+        EXPECT_EQ(prompts.Count(L"Would you like to check this entry out now?"), 1) << "a free entry is asked about";
+    }
+    EXPECT_EQ(t.a.GetNumCheckouts(), 0);
 }

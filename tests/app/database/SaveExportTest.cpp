@@ -69,8 +69,9 @@ private:
 
 int tCounter(tcDbDocumentFixture& fx)
 {
-    tcODBC s;
+    // The document outlives the source that points at it.
     tcTestDocument d;
+    tcODBC s;
     if (!fx.Point(s, d.doc, true) || !s.m_pNextIDTable->StartRead(L"", L"") || !s.m_pNextIDTable->SelectNext())
         return -1;
     const int n = s.m_pNextIDTable->GetInt(0);
@@ -413,8 +414,8 @@ TEST(ODBCRows, TextsLongerThanTheirColumnFailTheExportAndAreNeverCut)
     std::wstring sSource;
     tsDbConnectInfo info;
     ASSERT_TRUE(tNewTarget(BACKEND_SQLITE, sSource, info, nullptr));
-    tcODBC probe;
     tcTestDocument d;
+    tcODBC probe;
     // The long-text limit of the embedded database.
     {
         std::wstring sName, sPrefix, sError;
@@ -862,6 +863,30 @@ TEST_P(SaveExport, ASecondSaverHearsTheSaveLockIsBusyThenSavesAfterTheFirst)
     EXPECT_EQ(std::wstring(pApple->GetAttributeSByID(A_NOTE)), L"first saver again");
     EXPECT_EQ(std::wstring(pApfel->GetAttributeSByID(A_NOTE)), L"second saver");
     s3.DetachDoc();
+}
+
+// A schema table group saved on its own keeps its change mark when its
+// commit fails, so that the next save writes it again.
+TEST_P(SaveExport, ASchemaGroupWhoseCommitFailsStaysChanged)
+{
+    tcNoUserInteraction noUser;
+    tsSavedBase b;
+    std::string sWhy;
+    if (GetParam() != BACKEND_SQLITE && !BackendConnectInfo(GetParam(), b.info, &sWhy))
+        GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+    ASSERT_TRUE(b.Make(GetParam(), &sWhy)) << sWhy;
+    b.Quiet();
+    tcDocument& doc = b.open.doc;
+    doc.m_bSortingChanged = true;
+    b.src.m_pDb->SetStatementHook([](const std::wstring& sStatement, const std::vector<tsDbParam>&) {
+        return sStatement == L"COMMIT" ? DB_HOOK_FAIL : DB_HOOK_RUN;
+    });
+    EXPECT_FALSE(b.src.SaveSortOrders());
+    b.src.m_pDb->SetStatementHook(nullptr);
+    b.src.m_pDb->RollbackTrans();
+    EXPECT_TRUE(doc.m_bSortingChanged);
+    EXPECT_TRUE(b.src.SaveSortOrders()) << tSaveErrors(b.src);
+    EXPECT_FALSE(doc.m_bSortingChanged);
 }
 
 TEST_P(SaveExport, AFaultInTheThirdEntryRollsBackTheWholeSave)

@@ -41,7 +41,7 @@ std::string tProgramLog(const std::string& sHome)
 // Waits until the program's log holds the text; false after nSeconds.
 bool tWaitForLog(const std::string& sHome, const std::string& sText, int nSeconds)
 {
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(nSeconds);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(nSeconds * 1000));
     while (std::chrono::steady_clock::now() < tEnd)
     {
         if (tProgramLog(sHome).find(sText) != std::string::npos)
@@ -147,4 +147,85 @@ TEST(TwoPrograms, ACheckOutInOneIsRefusedInTheOtherAndASavedEditArrivesThroughTh
     // Bob's program, idle for 30 seconds, polls and takes the new headword.
     EXPECT_TRUE(tWaitForLog(sHomeB, "] [apple2]", 90)) << tProgramLog(sHomeB);
     EXPECT_NE(tProgramLog(sHomeB).find("Background CheckDocUptodate()"), std::string::npos);
+}
+
+// SIGTERM ends a running program as a close does: its check-out is released
+// and its user logged off, and nothing unsaved is written.
+TEST(TwoPrograms, SigtermReleasesTheCheckOutsAndLogsTheUserOff)
+{
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qtest::tcNoUserInteraction noUser;
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1);
+    }
+    const std::string sHome = qtest::MakeTempDir("sigterm");
+    qtest::WriteFile(sHome + "/b.lua", tScriptHead() +
+                                           "local e = find('bank')\n"
+                                           "tLuaLog('B CHECKOUT bank ' .. tostring(modify(e)))\n"
+                                           "e:SetLemmaSign('bank unsaved')\n"
+                                           "e:SetChanged(true, false)\n"
+                                           "tLuaLog('B WAITING')\n");
+    pid_t nPid;
+    {
+        qtest::tcEnvGuard home("HOME", sHome.c_str());
+        qtest::tcEnvGuard state("XDG_STATE_HOME", (sHome + "/state").c_str());
+        qtest::tcEnvGuard config("XDG_CONFIG_HOME", (sHome + "/config").c_str());
+        qtest::tcEnvGuard data("XDG_DATA_HOME", (sHome + "/data").c_str());
+        nPid = qtest::SpawnProgram({std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction", "--runluascript",
+                                    sHome + "/b.lua", "bob:pw2?odbc|" + qtest::Narrow(sSource)},
+                                   "", nullptr);
+    }
+    ASSERT_GT(nPid, 0);
+    int nStatus = 0;
+    if (!tWaitForLog(sHome, "B WAITING", 90))
+    {
+        kill(nPid, SIGKILL);
+        waitpid(nPid, &nStatus, 0);
+        FAIL() << tProgramLog(sHome);
+    }
+    EXPECT_NE(tProgramLog(sHome).find("B CHECKOUT bank true"), std::string::npos) << tProgramLog(sHome);
+
+    // The database as another program sees it, read without a write that
+    // the running program's connection could hold up.
+    const std::string sConn = qtest::Narrow(info.sConnectionString);
+    const size_t nFile = sConn.find("Database=") + 9;
+    const std::string sFile = sConn.substr(nFile, sConn.find(';', nFile) - nFile);
+    const std::string sPrefix = qtest::Narrow(sSource.substr(sSource.find(L'|') + 1));
+    auto fQuery = [&](const std::string& sSQL) {
+        std::string sOut;
+        qtest::RunProgram({"/usr/bin/sqlite3", "-readonly", "-cmd", ".timeout 10000", sFile, sSQL}, "", &sOut);
+        while (!sOut.empty() && sOut.back() == '\n')
+            sOut.pop_back();
+        return sOut;
+    };
+    const std::string sCheckouts = "SELECT count(*) FROM " + sPrefix + "checkouts";
+    const std::string sBobOn = "SELECT loggedin FROM " + sPrefix + "users WHERE name = 'bob'";
+    EXPECT_EQ(fQuery(sCheckouts), "1") << "bob holds the bank";
+    EXPECT_EQ(fQuery(sBobOn), "1");
+
+    kill(nPid, SIGTERM);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pid_t nDone = 0;
+    while ((nDone = waitpid(nPid, &nStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (nDone == 0)
+    {
+        kill(nPid, SIGKILL);
+        waitpid(nPid, &nStatus, 0);
+        FAIL() << "the program did not end on SIGTERM: " << tProgramLog(sHome);
+    }
+    EXPECT_TRUE(WIFEXITED(nStatus)) << "ended by the signal itself";
+    const std::string sLog = tProgramLog(sHome);
+    EXPECT_NE(sLog.find("Signal 15: closing"), std::string::npos) << sLog;
+    EXPECT_EQ(fQuery(sCheckouts), "0") << "the check-out was released";
+    EXPECT_EQ(fQuery(sBobOn), "0") << "bob was logged off";
+    EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'bank unsaved'"), "0")
+        << "nothing unsaved was written";
+    EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'bank'"), "1");
 }

@@ -150,6 +150,8 @@ TEST_F(EntitiesPage, ALoadTakesOneDeclarationPerLine)
         std::string sBytes;
         std::vector<std::string> aEntities;
     };
+    // Sized by the compiler: its bytes without the closing NUL.
+    static const char sUTF16[] = "\xFF\xFE<\0!\0E\0N\0T\0I\0T\0Y\0 \0u\0 \0\"\0\xE9\0\"\0>\0";
     const tsCase aCases[] = {
         {"plain, last line without a break",
          "<?xml version=\"1.0\"?>\n<!ENTITY a \"one\">\r\n<!ENTITY b \"two\">", {"a=one", "b=two"}},
@@ -161,7 +163,7 @@ TEST_F(EntitiesPage, ALoadTakesOneDeclarationPerLine)
         {"the predefined five", "<!ENTITY x \"&lt;&amp;lt;&gt;&quot;&apos;\">\n", {"x=<&lt;>\"'"}},
         {"an existing name keeps its place",
          "<!ENTITY z \"new\">\n<!ENTITY old \"replaced\">\n", {"old=replaced", "keep=k", "z=new"}},
-        {"UTF-16 with its mark", std::string("\xFF\xFE<\0!\0E\0N\0T\0I\0T\0Y\0 \0u\0 \0\"\0\xE9\0\"\0>\0", 36),
+        {"UTF-16 with its mark", std::string(sUTF16, sizeof sUTF16 - 1),
          {"u=\u00e9"}},
     };
     for (const tsCase& c : aCases)

@@ -275,7 +275,7 @@ TEST_F(LuaAppFunctions, MenuAndMessageTextsAndTheLog)
     ExpectLuaCases(state.L, {
         {"return EscapeMenuString('Save & Close'), UnEscapeMenuString('Save && Close')", "Save && Close,Save & Close"},
         {"return EscapeMenuString('Plain'), UnEscapeMenuString('Plain')", "Plain,Plain"},
-        {"return ProcessMenuString('&Open/mac/Open &File\\tCtrl+O')", "&Open,&Open/mac/Open &File\tCtrl+O"},
+        {"return ProcessMenuString('&Open/mac/Open &File\\tCtrl+O')", "&Open\tCtrl+O,&Open/mac/Open &File\tCtrl+O"},
         {"return ProcessMenuString('&Quit\\tCtrl+Q')", "&Quit\tCtrl+Q,&Quit\tCtrl+Q"},
         {"return ProcessButtonString('OK'), ProcessMessageBoxString('A/mac/B'), ProcessMultiPlatformStringGeneric('x')",
          "OK,A,x,x"},

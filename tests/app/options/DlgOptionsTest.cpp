@@ -170,8 +170,8 @@ TEST_F(OptionsDialog, OKAppliesSavesAndFiresTheFontEventOnlyAfterAFontChange)
             if (c.bTouchFonts)
             {
                 auto* pFonts = dlg.m_pNotebook->GetPage(2);
-                auto* pList = wxDynamicCast(pFonts->FindWindow(6416), wxListCtrl);
-                auto* pFace = wxDynamicCast(pFonts->FindWindow(6417), wxChoice);
+                auto* pList = dynamic_cast<wxListCtrl*>(pFonts->FindWindow(6416));
+                auto* pFace = dynamic_cast<wxChoice*>(pFonts->FindWindow(6417));
                 EXPECT_NE(pList, nullptr);
                 if (pList)
                 {
@@ -205,7 +205,7 @@ TEST_F(OptionsDialog, TheIntervalChangesOnlyForMinutesLoadingAccepts)
         {L"1.5", false, 900}, {L"15x", false, 900},   {L"99999999999", false, 900},
     };
     CDlgOptions dlg(nullptr);
-    auto* pInterval = wxDynamicCast(General(dlg)->FindWindow(6404), wxTextCtrl);
+    auto* pInterval = dynamic_cast<wxTextCtrl*>(General(dlg)->FindWindow(6404));
     ASSERT_NE(pInterval, nullptr);
     EXPECT_EQ(pInterval->GetValue(), L"60") << "3600 seconds shown in minutes";
     for (const auto& c : aCases)

@@ -91,7 +91,7 @@ TEST_F(ShellDialogs, PropertiesDialogListsThePrefixAndStoresEditsWhateverTheAnsw
     ASSERT_NE(dlg.m_pPanel, nullptr);
     EXPECT_EQ(dlg.m_pPanel->m_pList->GetItemCount(), 2) << "only the settings under the prefix";
     EXPECT_EQ(dlg.m_pPanel->m_pList->GetItemText(1, 0), L"/Names");
-    auto* pOK = wxDynamicCast(dlg.FindWindow(wxID_OK), wxButton);
+    auto* pOK = dynamic_cast<wxButton*>(dlg.FindWindow(wxID_OK));
     ASSERT_NE(pOK, nullptr);
     EXPECT_EQ(dlg.GetDefaultItem(), pOK);
     EXPECT_EQ(dlg.FindWindow(wxID_CANCEL), nullptr);

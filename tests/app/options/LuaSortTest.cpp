@@ -163,8 +163,8 @@ TEST(LuaSort, AStaleMainOfAnotherScriptNeverRuns)
 {
     tcLuaSortScope scope;
     wxString sResult;
-    ASSERT_EQ(0, tLuaExecuteScriptFromString(L"function main(a, b) return -1 end", sResult, "main", 2, "string",
-                                             L"x", "string", L"y"));
+    ASSERT_EQ(0, tLuaExecuteScriptFromString(L"function main(a, b) return -1 end", sResult, "main", 2, L"string",
+                                             L"x", L"string", L"y"));
     for (const wchar_t* sScript : {L"", L"x = 1", L"function other(a, b) return -1 end"})
     {
         tcSortLua sort;

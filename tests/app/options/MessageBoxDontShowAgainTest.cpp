@@ -60,7 +60,7 @@ protected:
     }
     static void Tick(wxDialog* p)
     {
-        auto* pBox = wxDynamicCast(p->FindWindow(ID_DONTSHOWAGAIN), wxCheckBox);
+        auto* pBox = dynamic_cast<wxCheckBox*>(p->FindWindow(ID_DONTSHOWAGAIN));
         ASSERT_NE(pBox, nullptr);
         pBox->SetValue(true);
         wxCommandEvent event(wxEVT_CHECKBOX, ID_DONTSHOWAGAIN);
@@ -146,10 +146,10 @@ TEST_F(DontShowAgain, TheStyleChoosesButtonsAndTheDefault)
         Ask(c.nStyle, [&](wxDialog* p) {
             std::vector<int> anIDs;
             for (wxWindow* pChild : p->GetChildren())
-                if (auto* pButton = wxDynamicCast(pChild, wxButton))
+                if (auto* pButton = dynamic_cast<wxButton*>(pChild))
                     anIDs.push_back(pButton->GetId());
             EXPECT_EQ(anIDs, c.anButtons);
-            auto* pDefault = wxDynamicCast(p->GetDefaultItem(), wxButton);
+            auto* pDefault = dynamic_cast<wxButton*>(p->GetDefaultItem());
             ASSERT_NE(pDefault, nullptr);
             EXPECT_EQ(pDefault->GetId(), c.nDefault);
             if (c.nStyle == 0x18A)

@@ -133,7 +133,7 @@ TEST_F(SmallDialogs, WidgetDialogHasOnlyItsButtonsAndTheCloseBoxCancels)
         EXPECT_EQ(dlg.GetSize(), wxSize(590, 440));
         std::vector<wxString> asLabels;
         for (wxWindow* p : dlg.GetChildren())
-            if (auto* pButton = wxDynamicCast(p, wxButton))
+            if (auto* pButton = dynamic_cast<wxButton*>(p))
                 asLabels.push_back(pButton->GetLabel());
         EXPECT_EQ(asLabels, (std::vector<wxString>{L"OK", L"Cancel"}));
         ASSERT_EQ(dlg.GetSizer()->GetItemCount(), 1u);

@@ -14,6 +14,8 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
+#include <memory>
+
 namespace
 {
 int g_nXEQNodeModified = 0;
@@ -217,4 +219,40 @@ TEST_F(XMLEditQueue, TheEditOfADestroyedEditorIsStillApplied)
     tProcessEditEvents(100);
     EXPECT_EQ(L"a round fruit and more", Text(pAppleSense));
     g_bUseNewEditController = bOld;
+}
+
+// A document may go as a whole, without closing and without removing its
+// nodes one by one: its pending edit goes with it instead of touching it.
+TEST(XMLEditQueueDocument, AnEditOfADocumentThatWentIsDroppedWhenDue)
+{
+    tClearEditEvents(nullptr);
+    auto pGone = std::make_unique<qtest::tcExportFixture>();
+    tcNode* pSense = pGone->Find(pGone->pSection1, L"apple")->GetChild(0);
+    tsXMLEditEvent e;
+    e.m_pDoc = &pGone->doc;
+    e.m_pNode = pSense;
+    e.m_pEntry = tGetNodeEntry(pSense);
+    e.m_sText = L"typed";
+    e.m_nFirstChild = 0;
+    AddEditEvent(e, 10);
+    qtest::tcExportFixture kept;
+    tcNode* pKept = kept.Find(kept.pSection1, L"bank", 1)->GetChild(0);
+    e.m_pDoc = &kept.doc;
+    e.m_pNode = pKept;
+    e.m_pEntry = tGetNodeEntry(pKept);
+    AddEditEvent(e, 10);
+    pGone.reset();
+    tApplyAllEditEvents();
+    EXPECT_TRUE(g_aXMLEditEvents.empty());
+    EXPECT_EQ(L"typed", pKept->GenerateXMLChildren(false, true));
+
+    // An entry whose content is replaced as a whole drops the edit as well.
+    tcEntry* pApple = kept.Find(kept.pSection1, L"apple");
+    e.m_pNode = pApple->GetChild(0);
+    e.m_pEntry = pApple;
+    AddEditEvent(e, 10);
+    pApple->DeleteAllChildren();
+    tApplyAllEditEvents();
+    EXPECT_TRUE(g_aXMLEditEvents.empty());
+    EXPECT_EQ(0u, pApple->GetNumChildren());
 }

@@ -190,6 +190,20 @@ TEST_F(SearchFind, RecentTextsKeepTwentyNewestFirstWithoutDuplicates)
     EXPECT_EQ(s, "");
 }
 
+TEST_F(SearchFind, ClosingKeepsTheStoredPlaceOfAWindowPartlyOffTheDisplay)
+{
+    OpenDialog();
+    wxConfigBase* pConfig = wxConfigBase::Get();
+    pConfig->Write("/Find/WindowSize/x", 100);
+    m_pDlg->SetSize(-40, 30, 600, 470);
+    qtest::PumpEvents(20);
+    ASSERT_LT(m_pDlg->GetRect().x, 0);
+    m_pDlg->OnClosing();
+    EXPECT_EQ(pConfig->ReadLong("/Find/WindowSize/x", -1), 100);
+    EXPECT_EQ(pConfig->ReadLong("/Find/WindowSize/y", -1), m_pDlg->GetRect().y);
+    EXPECT_EQ(pConfig->ReadLong("/Find/WindowSize/w", -1), m_pDlg->GetRect().width);
+}
+
 TEST_F(SearchFind, AForeignEntryEventResetsTheMatchButTheDialogsOwnDoesNot)
 {
     tcEntry* p = Add(0, L"dog");

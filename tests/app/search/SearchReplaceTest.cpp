@@ -274,6 +274,41 @@ TEST_F(SearchReplace, FieldReplaceAllReplacesTextNodesAndSkipsFixedAttributes)
     EXPECT_EQ(SenseText(p), L"a dog here");
     EXPECT_STREQ(p->GetAttributeS(pFixed), L"cat");
 }
+
+// A text next to error nodes is re-parsed with its whole run of text and
+// error nodes, which leaves fewer nodes: the texts after it in the run and
+// the element after the run are still replaced.
+TEST_F(SearchReplace, ReplaceAllGoesOnAfterARunOfTextAndErrorNodes)
+{
+    tcDocument& doc = Doc().doc;
+    // Texts and error nodes ("E") in a sense, then a sense inside it.
+    const std::vector<std::vector<const wchar_t*>> aRuns = {{L"plain ", L"E", L"cat"},
+                                                            {L"plain ", L"E", L"cat ", L"E", L"cat"}};
+    std::vector<tcNode*> apSenses;
+    for (size_t n = 0; n < aRuns.size(); ++n)
+    {
+        tcNode* pSense = Doc().AddSense(Add(0, (L"e" + std::to_wstring(n)).c_str()), aRuns[n][0]);
+        for (size_t k = 1; k < aRuns[n].size(); ++k)
+        {
+            if (std::wstring(aRuns[n][k]) == L"E")
+            {
+                pSense->AddChildLast(doc.AllocateErrorNode());
+                continue;
+            }
+            tcText* pText = static_cast<tcText*>(doc.AllocateTextNode());
+            pText->SetText(aRuns[n][k]);
+            pSense->AddChildLast(pText);
+        }
+        Doc().AddSense(pSense, L"inner cat");
+        apSenses.push_back(pSense);
+    }
+    OpenDialog();
+    SetFind(L"cat");
+    SetReplace(L"dog");
+    Press(9314);
+    EXPECT_EQ(apSenses[0]->GenerateXMLChildren(false, true), L"plain dog<Sense>inner dog</Sense>");
+    EXPECT_EQ(apSenses[1]->GenerateXMLChildren(false, true), L"plain dog dog<Sense>inner dog</Sense>");
+}
 } // namespace
 
 namespace

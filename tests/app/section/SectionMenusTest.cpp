@@ -279,13 +279,16 @@ TEST_F(tcSectionMenusTest, ABulkActionCarriesItsArgumentsAndAChosenItemRunsItsMe
     tcMenuCatcher catcher([&](wxWindow* pWindow, wxMenu* pMenu) {
         auto* pHandler = dynamic_cast<tcEvtHandlerTest*>(pWindow->GetEventHandler());
         ASSERT_NE(pHandler, nullptr);
-        const tsRow* pTagged = tFind(tRows(pMenu), L"Apply action to tagged entries (0)");
+        // The rows live here: the finds point into them.
+        const std::vector<tsRow> aRows = tRows(pMenu);
+        const tsRow* pTagged = tFind(aRows, L"Apply action to tagged entries (0)");
         ASSERT_NE(pTagged, nullptr);
-        const tsRow* pItem = tFind(tRows(pTagged->pSubmenu), L"Create instant full snapshot backup (text+html)");
+        const std::vector<tsRow> aTagged = tRows(pTagged->pSubmenu);
+        const tsRow* pItem = tFind(aTagged, L"Create instant full snapshot backup (text+html)");
         ASSERT_NE(pItem, nullptr);
         found = pHandler->m_InterfaceCalls[pItem->nID];
         // One item chosen by its id: the snapshot of the selected entry.
-        const tsRow* pSnapshot = tFind(tRows(pMenu), L"Create local entry snapshot now");
+        const tsRow* pSnapshot = tFind(aRows, L"Create local entry snapshot now");
         ASSERT_NE(pSnapshot, nullptr);
         tChoose(pWindow, pSnapshot->nID);
         bSnapshotAfter = p->GetSnapshots() && p->GetSnapshots()->Has(pApple->GetID());
@@ -538,7 +541,14 @@ TEST_F(tcSectionMenusTest, TheXMLPageIsMadeOnceAndARefusedEditKeepsItsText)
     size_t nDone = 0;
     for (size_t at = sLog.find("SetupXMLEditControl: Done"); at != std::string::npos;
          at = sLog.find("SetupXMLEditControl: Done", at + 1))
+    {
         ++nDone;
+        // The log writes a line that comes again at once as a count.
+        const size_t nNext = sLog.find('\n', at) + 1;
+        const size_t nCount = sLog.find("|(the line above came ", nNext);
+        if (nCount != std::string::npos && nCount < sLog.find('\n', nNext))
+            nDone += std::stoul(sLog.substr(nCount + 22));
+    }
     EXPECT_EQ(nDone, 2u);
     EXPECT_EQ(sLog.find("SetupXMLEditControl: Creating tab"), std::string::npos);
     vkLogInit(wxString::FromUTF8(m_sLog).wc_str());

@@ -116,10 +116,19 @@ TEST_F(ClientIOProcess, OpensStubsLoadsInBatchesAndMatchesTheServedStructure)
     EXPECT_TRUE(a.io.LoadAll(nullptr, false, nullptr, b1, b2));
     EXPECT_TRUE(a.io.GetCallLog().empty());
 
+    // Entry by entry: the serving program gives its sections their language
+    // codes when it loads the document, so the sections' own attributes
+    // differ from the file's.
     tsCompareContext ctx;
     ctx.bCompareNodeIDs = true;
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(a.doc.GetSection(i)->CompareTree(pLocal->pDoc->GetSection(i), ctx)) << "section " << i;
+    {
+        tcNode* pServed = a.doc.GetSection(i);
+        tcNode* pFile = pLocal->pDoc->GetSection(i);
+        ASSERT_EQ(pFile->GetNumChildren(), pServed->GetNumChildren()) << "section " << i;
+        for (unsigned n = 0; n < pFile->GetNumChildren(); ++n)
+            EXPECT_TRUE(pServed->GetChild(n)->CompareTree(pFile->GetChild(n), ctx)) << "section " << i << " entry " << n;
+    }
 }
 
 TEST_F(ClientIOProcess, SavesGoInBatchesAndReachTheOtherClientsPoll)

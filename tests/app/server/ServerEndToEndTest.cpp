@@ -43,7 +43,7 @@ TEST(ServerEndToEnd, TheProgramServesItsDocumentOnTheGivenPort)
         EXPECT_NE(std::string::npos, sPage.find("Document name: Sample glossary")) << sPage;
         const std::string sLog = program.Log();
         EXPECT_NE(std::string::npos, sLog.find("SERVERLOG:Started server"));
-        EXPECT_NE(std::string::npos, sLog.find("SERVERLOG:METHOD[]:EntryList"));
+        EXPECT_NE(std::string::npos, sLog.find("SERVERLOG:REQUEST GET /jsonrpc/EntryList/ method=EntryList status=200"));
     }
 }
 

@@ -479,5 +479,5 @@ TEST_F(ServerMethods, NoPasswordParameterOrWholeSessionIDReachesTheLogs)
              {std::string("Pa55-secret-xyz"), std::string("Wrong-guess-abc"), std::string("zq-unique-query"),
               std::string("hw-unique-text"), std::string("api-unique-text"), sID, std::string("%22password%22")})
             EXPECT_EQ(std::string::npos, pText->find(sSecret)) << sSecret;
-    EXPECT_NE(std::string::npos, sOut.find("SERVERLOG:METHOD[]:Auth"));
+    EXPECT_NE(std::string::npos, sOut.find("SERVERLOG:REQUEST GET /jsonrpc/Auth/ method=Auth status=200"));
 }

@@ -5,12 +5,14 @@
 
 #include "../../support/vkTestSupport.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +56,33 @@ public:
         waitpid(m_nPid, nullptr, 0);
     }
     std::string Log() const { return qtest::ReadFile(m_sHome + "/state/wqTerm/wqTerm.log"); }
+    // The program's resident memory in KiB (its own process in the group,
+    // not the display's); 0 when it cannot be read.
+    long ResidentKiB() const
+    {
+        DIR* pDir = opendir("/proc");
+        long nKiB = 0;
+        while (dirent* p = pDir ? readdir(pDir) : nullptr)
+        {
+            const std::string sStat = qtest::ReadFile(std::string("/proc/") + p->d_name + "/stat");
+            const size_t nClose = sStat.rfind(')');
+            if (nClose == std::string::npos || sStat.find("(wqTerm)") == std::string::npos)
+                continue;
+            // After the name: state, parent, group.
+            int nParent = 0, nGroup = 0;
+            char cState = 0;
+            if (std::sscanf(sStat.c_str() + nClose + 1, " %c %d %d", &cState, &nParent, &nGroup) != 3 ||
+                nGroup != m_nPid)
+                continue;
+            const std::string sStatus = qtest::ReadFile(std::string("/proc/") + p->d_name + "/status");
+            const size_t n = sStatus.find("VmRSS:");
+            if (n != std::string::npos)
+                nKiB = std::atol(sStatus.c_str() + n + 6);
+        }
+        if (pDir)
+            closedir(pDir);
+        return nKiB;
+    }
 
 private:
     std::string m_sHome;

@@ -14,30 +14,35 @@ TEST(MenuStrings, ThisPlatformsTextAndEscapingAsOneTable)
     struct
     {
         const wchar_t* sText;
-        const wchar_t* sProcessed;  // every Process* form
+        const wchar_t* sMenu;       // ProcessMenuString
+        const wchar_t* sProcessed;  // the other Process* forms
         const wchar_t* sEscaped;
     } aCases[] = {
-        {L"Open\tCtrl+O", L"Open\tCtrl+O", L"Open\tCtrl+O"},
-        // The marker in the label, an accelerator after the tab.
-        {L"Quit/mac/Quit wqTerm\tCmd+Q", L"Quit", L"Quit/mac/Quit wqTerm\tCmd+Q"},
-        {L"E&xit\tAlt+F4/mac/Quit\tCmd+Q", L"E&xit\tAlt+F4", L"E&&xit\tAlt+F4/mac/Quit\tCmd+Q"},
+        {L"Open\tCtrl+O", L"Open\tCtrl+O", L"Open\tCtrl+O", L"Open\tCtrl+O"},
+        // The marker in the label, an accelerator after the tab that both
+        // labels share.
+        {L"A/mac/B\tCtrl+O", L"A\tCtrl+O", L"A", L"A/mac/B\tCtrl+O"},
+        {L"E&xit\tAlt+F4/mac/Quit\tCmd+Q", L"E&xit\tAlt+F4", L"E&xit\tAlt+F4", L"E&&xit\tAlt+F4/mac/Quit\tCmd+Q"},
         // The marker in the accelerator part.
-        {L"&Find\tCtrl+F/mac/Cmd+F", L"&Find\tCtrl+F", L"&&Find\tCtrl+F/mac/Cmd+F"},
+        {L"&Find\tCtrl+F/mac/Cmd+F", L"&Find\tCtrl+F", L"&Find\tCtrl+F", L"&&Find\tCtrl+F/mac/Cmd+F"},
+        // In both parts.
+        {L"Options/mac/Preferences\tCtrl+P/mac/Cmd+,", L"Options\tCtrl+P", L"Options",
+         L"Options/mac/Preferences\tCtrl+P/mac/Cmd+,"},
         // No tab.
-        {L"Options/mac/Preferences", L"Options", L"Options/mac/Preferences"},
+        {L"Options/mac/Preferences", L"Options", L"Options", L"Options/mac/Preferences"},
         // Two markers: the text before the first.
-        {L"A/mac/B/mac/C", L"A", L"A/mac/B/mac/C"},
-        {L"/mac/Only there", L"", L"/mac/Only there"},
+        {L"A/mac/B/mac/C", L"A", L"A", L"A/mac/B/mac/C"},
+        {L"/mac/Only there", L"", L"", L"/mac/Only there"},
         // Not the marker.
-        {L"Path/Mac/x and /mac", L"Path/Mac/x and /mac", L"Path/Mac/x and /mac"},
-        {L"Save & Close", L"Save & Close", L"Save && Close"},
-        {L"R&&D && more", L"R&&D && more", L"R&&&&D &&&& more"},
-        {L"", L"", L""},
+        {L"Path/Mac/x and /mac", L"Path/Mac/x and /mac", L"Path/Mac/x and /mac", L"Path/Mac/x and /mac"},
+        {L"Save & Close", L"Save & Close", L"Save & Close", L"Save && Close"},
+        {L"R&&D && more", L"R&&D && more", L"R&&D && more", L"R&&&&D &&&& more"},
+        {L"", L"", L"", L""},
     };
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(wxString(c.sText).utf8_string());
-        EXPECT_EQ(ProcessMenuString(c.sText), c.sProcessed);
+        EXPECT_EQ(ProcessMenuString(c.sText), c.sMenu);
         EXPECT_EQ(ProcessButtonString(c.sText), c.sProcessed);
         EXPECT_EQ(ProcessMessageBoxString(c.sText), c.sProcessed);
         EXPECT_EQ(ProcessMultiPlatformStringGeneric(c.sText), c.sProcessed);

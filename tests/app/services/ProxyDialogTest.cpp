@@ -202,3 +202,30 @@ TEST_F(ProxyDialog, WithoutASettingsFileTheFieldsAreEmptyAndOkStoresNothing)
     std::wstring s;
     EXPECT_FALSE(tCredentialStoreGet(L"/Settings", L"proxypass", s));
 }
+
+TEST_F(ProxyDialog, AStoreThatRefusesTheNewPasswordLeavesTheOldOneInTheFile)
+{
+    tCredentialStoreUse(teCredentialBackend::CREDENTIALS_NONE);
+    OpenSettings("[Settings]\nproxy=p.example:1\nproxypass=old-clear-pw\n");
+    Run([](CDlgProxy* p) {
+        p->m_pPassword->SetValue("pw-nowhere");
+        qtest::PressButton(p, wxID_OK);
+    });
+    // This run uses the new one; the next start still finds the old one.
+    EXPECT_EQ(tReadProxySettings().sPassword, L"pw-nowhere");
+    const std::string sFile = qtest::ReadFile(m_sFile);
+    EXPECT_NE(sFile.find("proxypass=old-clear-pw"), std::string::npos) << sFile;
+    EXPECT_EQ(sFile.find("pw-nowhere"), std::string::npos);
+    ASSERT_EQ(m_asOtherBoxes.size(), 1u);
+
+    // Once a store takes a password, the clear copy goes.
+    tCredentialStoreUse(teCredentialBackend::CREDENTIALS_MEMORY);
+    Run([](CDlgProxy* p) {
+        p->m_pPassword->SetValue("pw-kept");
+        qtest::PressButton(p, wxID_OK);
+    });
+    EXPECT_EQ(qtest::ReadFile(m_sFile).find("proxypass"), std::string::npos);
+    std::wstring s;
+    ASSERT_TRUE(tCredentialStoreGet(L"/Settings", L"proxypass", s));
+    EXPECT_EQ(s, L"pw-kept");
+}

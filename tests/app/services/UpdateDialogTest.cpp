@@ -303,7 +303,36 @@ TEST_F(UpdateDialog, OnlyASignedPackageFromAnHttpsOriginStarts)
     tCloseUpdateDialog();
     Settle();
     ASSERT_TRUE(qtest::PumpUntil([&] { return !qtest::ReadFile(sOpened).empty(); }));
-    EXPECT_EQ(qtest::ReadFile(sOpened), tToUTF8(sGood) + "\n");
+    // What starts is the checked copy in the private folder, by its name.
+    const std::string sStarted = qtest::ReadFile(sOpened);
+    EXPECT_EQ(sStarted.rfind(tToUTF8(tPrivateTempFolder()) + "/wqI", 0), 0u) << sStarted;
+    EXPECT_EQ(sStarted.substr(sStarted.size() - 5), ".run\n");
+    EXPECT_EQ(qtest::ReadFile(sStarted.substr(0, sStarted.size() - 1)), "the real installer");
+    unlink(sStarted.substr(0, sStarted.size() - 1).c_str());
     EXPECT_TRUE(Exists(sGood));
+    EXPECT_EQ(m_nExitRequests, 1);
+}
+
+// The package is changed right after its signature checked, as another
+// user with access to its folder could: what starts is still what was
+// checked.
+TEST_F(UpdateDialog, APackageSwappedAfterItsCheckIsNotWhatStarts)
+{
+    OpenSettings();
+    ASSERT_TRUE(MakeKey());
+    SetKeyring(m_sKeyring);
+    const std::wstring sPackage = Package("setup.run", "the real installer");
+    ASSERT_TRUE(Sign(sPackage));
+    const std::string s8 = tToUTF8(sPackage);
+    qtest::tcFakeProgram checker("gpgv", "/usr/bin/gpgv \"$@\"; rc=$?\nprintf swapped > '" + s8 + "'\nexit $rc\n");
+    qtest::tcFakeProgram opener("xdg-open", "cat \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\nrm \"$1\"\n");
+    tShowUpdateDialog(nullptr);
+    tUpdateSetInstaller(sPackage, L"https://maker.example/setup.run");
+    tCloseUpdateDialog();
+    Settle();
+    const std::string sOpened = opener.Dir() + "/opened.txt";
+    ASSERT_TRUE(qtest::PumpUntil([&] { return !qtest::ReadFile(sOpened).empty(); }));
+    EXPECT_EQ(qtest::ReadFile(s8), "swapped");
+    EXPECT_EQ(qtest::ReadFile(sOpened), "the real installer");
     EXPECT_EQ(m_nExitRequests, 1);
 }

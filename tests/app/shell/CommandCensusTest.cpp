@@ -231,10 +231,6 @@ tsCensus tRunCensus(const std::string& sDocument)
 
     static const char* const asFailures[] = {"no receiver yet", "no interface", "not available yet", "nothing done",
                                              "ERROR:"};
-    // Stand-ins that are being replaced elsewhere; this list empties as they
-    // go.
-    static const char* const asKnownFailures[] = {"Section: SetFocusToAttributesWindow",
-                                                  "Section: SetFocusToAttribute "};
     std::istringstream in(qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log"));
     std::string sLine;
     std::string sCommand = "start-up";
@@ -252,11 +248,8 @@ tsCensus tRunCensus(const std::string& sDocument)
             continue;
         }
         c.bShutDown = c.bShutDown || sLine.find("Log system shutdown.") != std::string::npos;
-        bool bKnown = false;
-        for (const char* s : asKnownFailures)
-            bKnown = bKnown || sLine.find(s) != std::string::npos;
         for (const char* s : asFailures)
-            if (!bKnown && sLine.find(s) != std::string::npos)
+            if (sLine.find(s) != std::string::npos)
             {
                 c.mapFailures[sCommand].push_back(sLine);
                 break;

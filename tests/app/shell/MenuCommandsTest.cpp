@@ -319,9 +319,14 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
     asCalls.clear();
     m_pFrame->OnDocumentChanged(nullptr);
     g_App.AppSetDoc(nullptr);
-    for (int nID : {26080, 26090, 26091, 26093, 26088, 26082})
+    for (int nID : {26080, 26090, 26091, 26088, 26082})
         Run(nID);
     EXPECT_TRUE(asCalls.empty());
+    // The error check writes its usage line first, so it is reached and
+    // finds no document itself.
+    Run(26093);
+    EXPECT_EQ(asCalls, std::vector<std::string>{"errorcheck"});
+    asCalls.clear();
     // An empty seam says so in the log.
     tCommandSeams() = tsCommandSeams();
     Run(26336);

@@ -13,6 +13,7 @@
 #include "model/vkReference.h"
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
+#include "model/vkUser.h"
 #include "options/vkEntryHelpers.h"
 #include "tools/vkErrCheck.h"
 
@@ -251,6 +252,21 @@ TEST(ErrCheckEntities, ReferencesAgainstTheDTDsEntities)
     std::vector<tcNode*> apNodes;
     tFindUndefinedEntities(t.pSection, apNodes);
     EXPECT_EQ(apNodes, (std::vector<tcNode*>{pEntry, pEntry, pText}));
+}
+
+TEST(ErrCheckEntities, AUserAttributeIsScannedByItsUsersNameAndANumberIsNot)
+{
+    tcCheckDoc t;
+    tcAttribute* pBy = qnode::AddAttr(t.pEntryType, 24, ATTR_NDATA, ATTRDEF_USERCREATED, nullptr, nullptr, L"By");
+    tcAttribute* pCount = qnode::AddAttr(t.pEntryType, 25, ATTR_NDATA, ATTRDEF_IMPLIED, nullptr, nullptr, L"Count");
+    tcUser* pUser = t.d.doc.GetUserManager()->AddUser(L"ann&co;", L"pw", L"Ann", L"", nullptr);
+    tcEntry* pEntry = t.Entry(L"e");
+    pEntry->SetAttributeI(pBy, static_cast<int>(pUser->m_nID));
+    pEntry->SetAttributeI(pCount, 7);
+    ASSERT_EQ(pEntry->GetAttributeDisplayAsString(pBy, L""), L"ann&co;");
+    std::vector<tcNode*> apNodes;
+    tFindUndefinedEntities(t.pSection, apNodes);
+    EXPECT_EQ(apNodes, std::vector<tcNode*>{pEntry});
 }
 
 TEST(ErrCheckReferences, TargetsAreLookedUpInTheSectionOnly)

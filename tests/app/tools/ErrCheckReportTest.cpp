@@ -8,18 +8,21 @@
 #include "commands/vkCommandSeams.h"
 #include "filters/vkHighlight.h"
 #include "foundation/vkLinkToken.h"
+#include "foundation/vkPlatformLinux.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIORegistry.h"
 #include "model/vkUser.h"
 #include "panels/Section_Search.h"
 #include "preview/vkSectionPreview.h"
+#include "services/vkUsageLog.h"
 #include "tools/vkErrCheck.h"
 
 #include <wx/html/htmlwin.h>
 #include <wx/notebook.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <set>
 
@@ -182,7 +185,7 @@ TEST_F(ErrCheckWalks, AtMostFourHundredItemsAreRendered)
     }
 }
 
-TEST_F(ErrCheckWalks, CancelKeepsTheDTDWalksAndTheEntriesExamined)
+TEST_F(ErrCheckWalks, CancelKeepsTheDTDWalksAndStopsEveryOtherCheck)
 {
     tcCheckDoc t;
     for (int i = 0; i < 250; ++i)
@@ -191,7 +194,7 @@ TEST_F(ErrCheckWalks, CancelKeepsTheDTDWalksAndTheEntriesExamined)
         p->SetAttributeS(t.pNotes, L"a  b (");
         t.Text(t.Child(p, 5), L"&u;");
     }
-    // Cancelled from the first update on.
+    // Cancelled at the first update.
     {
         std::vector<unsigned> anSeen;
         tcScriptedProgress progress(0, false, &anSeen);
@@ -199,24 +202,56 @@ TEST_F(ErrCheckWalks, CancelKeepsTheDTDWalksAndTheEntriesExamined)
         tRunErrorCheckWalks(&t.d.doc, t.pSection, lists, &progress);
         EXPECT_EQ(lists.bc.size(), 250u);
         EXPECT_EQ(lists.Total(), 250u);
-        EXPECT_EQ(anSeen, (std::vector<unsigned>{10, 15, 20, 25, 40, 50, 60, 70, 90}));
+        EXPECT_EQ(anSeen, (std::vector<unsigned>{10, 90}));
     }
-    // Cancelled in the per-entry pass: after the entries 0 to 100.
+    // Cancelled during the walk: the entries examined so far keep every
+    // finding, the rest only their DTD findings.
     {
-        std::vector<unsigned> anSeen;
-        int nAnswers = 0;
-        struct tcSecond : tcProgress
+        struct tcThird : tcProgress
         {
-            int* pCount;
-            bool Update(unsigned nValue, const std::wstring&) override { return nValue != 75 || ++*pCount < 2; }
+            int nCalls = 0;
+            bool Update(unsigned, const std::wstring&) override { return ++nCalls < 3; }
         } progress;
-        progress.pCount = &nAnswers;
         tsErrorCheckLists lists;
         tRunErrorCheckWalks(&t.d.doc, t.pSection, lists, &progress);
-        EXPECT_EQ(lists.rw.size(), 101u);
-        EXPECT_EQ(lists.ue.size(), 250u);
-        EXPECT_EQ(lists.bm.size(), 250u);
+        EXPECT_EQ(lists.bc.size(), 250u);
+        EXPECT_GE(lists.rw.size(), 1u);
+        EXPECT_LE(lists.rw.size(), 101u);
+        for (size_t n : {lists.ue.size(), lists.bm.size()})
+            EXPECT_EQ(n, lists.rw.size());
     }
+}
+
+TEST_F(ErrCheckWalks, ProgressFollowsTheEntriesWalked)
+{
+    tcCheckDoc t;
+    const unsigned nEntries = 450;
+    for (unsigned i = 0; i < nEntries; ++i)
+        t.Text(t.Child(t.Entry((L"zq" + std::to_wstring(i)).c_str()), 5), L"loose");
+    // Each entry has one text child where none is allowed.
+    struct tcRecording : tcProgress
+    {
+        tsErrorCheckLists* pLists = nullptr;
+        std::vector<std::pair<unsigned, size_t>> aSeen;
+        bool Update(unsigned nValue, const std::wstring&) override
+        {
+            aSeen.emplace_back(nValue, pLists->bc.size());
+            return true;
+        }
+    } progress;
+    tsErrorCheckLists lists;
+    progress.pLists = &lists;
+    tRunErrorCheckWalks(&t.d.doc, t.pSection, lists, &progress);
+    ASSERT_EQ(lists.bc.size(), nEntries);
+    ASSERT_GE(progress.aSeen.size(), 6u);
+    unsigned nLast = 0;
+    for (const auto& [nValue, nDone] : progress.aSeen)
+    {
+        EXPECT_GE(nValue, nLast);
+        EXPECT_LE(nValue, 10 + 80 * nDone / nEntries) << "ahead of the work at " << nDone << " entries";
+        nLast = nValue;
+    }
+    EXPECT_EQ(progress.aSeen.back().first, 90u);
 }
 
 TEST_F(ErrCheckWalks, EmptyDefinitionsOnlyInADictionary)
@@ -483,6 +518,25 @@ TEST_F(ErrCheckWindow, FrameCommandChecksEverySectionWindow)
     EXPECT_NE(PageText(p2).find(tToUTF8(tLocText("ERRORCHECK_NESTING")) + ": 1"), std::string::npos);
     EXPECT_EQ(Count(Log(), "ErrCheck:DONE"), 2u);
     EXPECT_EQ(g_SectionPreviewSeams.fGetEntryErrors, &GetEntryErrors);
+}
+
+TEST_F(ErrCheckWindow, FrameCommandWithoutADocumentWritesItsUsageLineAndChecksNothing)
+{
+    OpenFrame();
+    g_App.AppSetDoc(nullptr);
+    // A participant's usage log in the test's folder.
+    const std::filesystem::path settings(tToUTF8(tPlatformVendorSettingsFile(L"Kelvora", L"Common")));
+    std::filesystem::create_directories(settings.parent_path());
+    qtest::WriteFile(settings.string(), "[ImprovementProgram]\nAlreadyAsked=1\nParticipate=1\n");
+    const std::string sUsage = m_sDir + "/usage.log";
+    tGetUsageLog()->Init(L"Kelvora", L"Common", tFromUTF8(sUsage));
+    wxCommandEvent event(wxEVT_MENU, 26093);
+    m_pFrame->GetEventHandler()->ProcessEvent(event);
+    qtest::PumpEvents(10);
+    tGetUsageLog()->Done(false);
+    std::filesystem::remove(settings);
+    EXPECT_NE(qtest::ReadFile(sUsage).find("cmd,ErrorCheck"), std::string::npos);
+    EXPECT_EQ(Count(Log(), "ErrCheck:"), 0u);
 }
 
 TEST_F(ErrCheckWindow, PreviewListsTheSelectedEntrysErrorsOnlyWhenItHasSome)

@@ -38,6 +38,14 @@ protected:
     }
     tcDocument* MakeDoc(int nSections)
     {
+        // The windows of a document go before the document does.
+        if (m_pDoc)
+        {
+            m_pFrame->OnDocumentChanged(nullptr);
+            g_App.AppSetDoc(nullptr);
+            g_App.aSections.clear();
+            qtest::PumpEvents(5);
+        }
         m_pDoc = std::make_unique<qdoc::tcTestDoc>(true);
         for (int i = 0; i < nSections; ++i)
         {

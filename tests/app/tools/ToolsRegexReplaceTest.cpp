@@ -155,15 +155,17 @@ TEST(XMLRegexReplace, BadXMLLeavesTheEntry)
 namespace
 {
 // Cancels at its first update; the clock moves 100 ms per reading.
+// Counts into the test's own counter: the tool deletes its progress.
 struct tcCancellingProgress : tcProgress
 {
     static int64_t s_nNow;
-    int nUpdates = 0;
+    explicit tcCancellingProgress(int& nUpdates) : m_nUpdates(nUpdates) {}
     bool Update(unsigned, const std::wstring&) override
     {
-        ++nUpdates;
+        ++m_nUpdates;
         return false;
     }
+    int& m_nUpdates;
 };
 int64_t tcCancellingProgress::s_nNow = 0;
 }  // namespace
@@ -179,18 +181,17 @@ TEST(XMLRegexReplace, WholeDocumentCancelAndPrivilege)
     tcFileAnswer answer(tWriteRules("# rules\ncat_lion\n"));
 
     tcStopWatch::SetClock([] { return tcCancellingProgress::s_nNow += 100; });
-    tcCancellingProgress* pProgress = nullptr;
+    int nMade = 0, nUpdates = 0;
     g_fnToolsProgress = [&] {
-        auto p = std::make_unique<tcCancellingProgress>();
-        pProgress = p.get();
-        return std::unique_ptr<tcProgress>(std::move(p));
+        ++nMade;
+        return std::unique_ptr<tcProgress>(std::make_unique<tcCancellingProgress>(nUpdates));
     };
     qtest::tCaptureStdout([] { Tools_XMLRegexReplaceAll(); });
     g_fnToolsProgress = nullptr;
     tcStopWatch::SetClock(nullptr);
     EXPECT_EQ(answer.nAsked, 1);
-    ASSERT_NE(pProgress, nullptr);
-    EXPECT_EQ(pProgress->nUpdates, 1);
+    ASSERT_EQ(nMade, 1);
+    EXPECT_EQ(nUpdates, 1);
     EXPECT_TRUE(apEntries[0]->HasChanged());
     for (int i = 1; i < 5; ++i)
         EXPECT_FALSE(apEntries[i]->HasChanged()) << i;

@@ -286,6 +286,19 @@ TEST_F(EditCommands, NewSenseTakesTheEquivalentAndLeavesARequiredOne)
     t.doc.DeleteTreeFromMem(pLoose);
 }
 
+TEST_F(EditCommands, NewSenseThatCannotBeMadeLeavesTheOldSenseAsItWas)
+{
+    tcNode* pSense = t.AddSense(t.pApple, L"only");
+    tcNode* pTE = pSense->GetChild(0);
+    // No element type of the sense's ID: no new sense can be made.
+    t.pSenseType->SetID(55);
+    EXPECT_EQ(nullptr, MakeNewSense(&t.doc, pSense, pTE));
+    t.pSenseType->SetID(ID_SENSE);
+    ASSERT_EQ(1u, pSense->GetNumChildren());
+    EXPECT_EQ(pTE, pSense->GetChild(0));
+    EXPECT_EQ(1u, t.pApple->GetNumChildren());
+}
+
 TEST_F(EditCommands, RugInsertWrapsTheChildrenAndMarksTheEntry)
 {
     tcNode* pBlock = t.Add(t.pApple, ID_BLOCK);

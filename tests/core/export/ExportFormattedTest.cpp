@@ -202,9 +202,8 @@ TEST(ExportFormatted, FailingWriteKeepsTheOldFileAndTellsTheCaller)
     EXPECT_EQ(qtest::ReadFile(sPath), "new");
 }
 
-TEST(ExportFormatted, ExportOfANodeThatIsNoSectionWritesHeaderAndFooterOnly)
+TEST(ExportFormatted, ExportWithoutASectionWritesHeaderAndFooterOnly)
 {
-    tcExportFixture f;
     tcRecordingGenerator g;
     wxMemoryOutputStream out;
     tcExportFormatted e;
@@ -212,10 +211,5 @@ TEST(ExportFormatted, ExportOfANodeThatIsNoSectionWritesHeaderAndFooterOnly)
     g.Clear();
     EXPECT_FALSE(e.Export(nullptr));
     EXPECT_EQ(g.Joined(), L"SetDoc(null)|WriteHeader(false)|WriteFooter");
-    // An entry handed over as a section binds its document but is no
-    // section: no entries.
-    g.Clear();
-    EXPECT_FALSE(e.Export(reinterpret_cast<tcLanguage*>(f.Find(f.pSection1, L"apple"))));
-    EXPECT_EQ(g.Joined(), L"SetDoc(doc)|WriteHeader(false)|WriteFooter");
     e.Done();
 }

@@ -136,7 +136,7 @@ void tStop(tsChild& child)
 std::string tReadLine(int fd)
 {
     std::string sLine;
-    auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(10000));
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     while (std::chrono::steady_clock::now() < tEnd)
     {

@@ -97,7 +97,7 @@ std::string CapturedStdout(const std::function<void()>& f)
 template <typename T> T* FindChild(wxWindow* pParent)
 {
     for (wxWindow* pChild : pParent->GetChildren())
-        if (auto* p = wxDynamicCast(pChild, T))
+        if (auto* p = dynamic_cast<T*>(pChild))
             return p;
     return nullptr;
 }
@@ -162,6 +162,52 @@ TEST(Log, IndentScopeBracesStandAtTheOuterLevel)
     }));
     const std::vector<std::string> expected = {"{", "  inner", "  Section {", "    deeper", "  }", "}", "after"};
     EXPECT_EQ(lines, expected);
+}
+
+TEST(Log, ALineRepeatedManyTimesIsWrittenWithItsCount)
+{
+    std::string sOut;
+    auto lines = Texts(LoggedLines([&] {
+        sOut = CapturedStdout([] {
+            for (int i = 0; i < 10371; ++i)
+                vkLog(L"SetSelectedSection:0->0");
+            vkLog(L"other");
+            vkLog(L"other");
+            vkLogN(L"other");
+            vkLog(L"");
+            {
+                // The same text at another depth is another line.
+                tcLogIndentHelper scope;
+                vkLog(L"other");
+            }
+            vkLog(L"");
+            vkLog(L"");
+            vkLog(L"last");
+            vkLog(L"last");
+        });
+    }));
+    // Three copies in a row are written, the rest counted.
+    const std::vector<std::string> expected = {"SetSelectedSection:0->0",
+                                               "SetSelectedSection:0->0",
+                                               "SetSelectedSection:0->0",
+                                               "(the line above came 10368 more times)",
+                                               "other",
+                                               "other",
+                                               "other",
+                                               "{",
+                                               "  other",
+                                               "}",
+                                               "",
+                                               "",
+                                               "last",
+                                               "last"};
+    EXPECT_EQ(lines, expected) << ::testing::PrintToString(lines);
+    // The echo on standard output keeps every line.
+    size_t nEchoed = 0;
+    for (size_t p = sOut.find("SetSelectedSection:0->0"); p != std::string::npos;
+         p = sOut.find("SetSelectedSection:0->0", p + 1))
+        ++nEchoed;
+    EXPECT_EQ(10371u, nEchoed);
 }
 
 TEST(Log, ContinuedTextJoinsTheNextLine)
@@ -395,7 +441,7 @@ TEST(Log, VisibleWarningOnTheMainThreadLogsAndShowsTheBareText)
     EXPECT_EQ(sShown.find("Visible warning"), wxString::npos) << sShown;
     EXPECT_EQ(pFrame->GetSize().GetHeight(), 300);
 
-    auto* pButton = wxDynamicCast(pFrame->FindWindow(17999), wxButton);
+    auto* pButton = dynamic_cast<wxButton*>(pFrame->FindWindow(17999));
     ASSERT_NE(pButton, nullptr);
     EXPECT_EQ(pButton->GetLabel(), "Send report");
     auto* pStatic = FindChild<wxStaticText>(pFrame);

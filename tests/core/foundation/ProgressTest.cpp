@@ -41,7 +41,7 @@ int tOpenProgressDialogs()
 {
     int n = 0;
     for (wxWindow* p : wxTopLevelWindows)
-        if (wxDynamicCast(p, wxGenericProgressDialog) && !p->IsBeingDeleted())
+        if (dynamic_cast<wxGenericProgressDialog*>(p) && !p->IsBeingDeleted())
             ++n;
     return n;
 }

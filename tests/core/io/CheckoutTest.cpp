@@ -185,10 +185,11 @@ TEST_F(CheckoutTest, NetworkStoreDecisionTable)
          {sCheckedOut, sWillChange}, CHANGEDSTATUS_NONE},
         {"free, quiet", CHECKOUT_NOTCHECKEDOUT, true, false, wxNO, true, CHANGEDSTATUS_NONE, 0, true, {}, 1,
          {sCheckedOut, sWillChange}, CHANGEDSTATUS_NONE},
+        // Shown held by another: refused at once, neither asked nor requested.
         {"held by alice, refused", CHECKOUT_CHECKEDOUT, false, false, wxYES, false, CHANGEDSTATUS_NONE, 42, false,
-         {sAsk, sHeld + L" (alice)"}, 1, {}, CHANGEDSTATUS_NONE},
+         {sHeld + L" (alice)"}, 0, {}, CHANGEDSTATUS_NONE},
         {"held by an unknown user, refused", CHECKOUT_CHECKEDOUT, false, false, wxYES, false, CHANGEDSTATUS_NONE, 99,
-         false, {sAsk, sHeld}, 1, {}, CHANGEDSTATUS_NONE},
+         false, {sHeld}, 0, {}, CHANGEDSTATUS_NONE},
         {"deleted meanwhile", CHECKOUT_NOTCHECKEDOUT, false, false, wxYES, false, CHANGEDSTATUS_DELETED, 0, false,
          {sAsk, sGone}, 1, {}, CHANGEDSTATUS_DELETED},
         {"refused, automatic", CHECKOUT_CHECKEDOUT, false, true, wxYES, false, CHANGEDSTATUS_DELETED, 42, false, {}, 1,

@@ -198,15 +198,16 @@ TEST(AutoNumber, ChildRelationChecks)
 TEST(AutoNumber, FixRepairsStaleNumbersOfAWholeEntry)
 {
     tcTree t;
-    tcNode* s1 = t.Add(t.root.get(), t.S);
-    tcNode* s2 = t.Add(t.root.get(), t.S);
+    std::unique_ptr<tcEntry> pEntry{Make<tcEntry>(t.P)};
+    tcNode* s1 = t.Add(pEntry.get(), t.S);
+    tcNode* s2 = t.Add(pEntry.get(), t.S);
     tcNode* sub1 = t.Add(s2, t.S);
     tcNode* sub2 = t.Add(s2, t.S);
     for (tcNode* n : {s1, s2, sub1, sub2})
         n->SetAttributeI(t.pNum, 0);
-    tcEntry* e = nullptr; // the tree's top is no entry; it works on any node below it
+    tcEntry* e = nullptr;
     tFixAutoNumbering(e);
-    tFixAutoNumbering(static_cast<tcEntry*>(t.root.get()));
+    tFixAutoNumbering(pEntry.get());
     EXPECT_EQ(s1->GetAttributeI(t.pNum), 1);
     EXPECT_EQ(s2->GetAttributeI(t.pNum), 2);
     EXPECT_EQ(sub1->GetAttributeI(t.pNum), 1);

@@ -33,10 +33,14 @@ protected:
     size_t OnSysRead(void* pBuffer, size_t nSize) override
     {
         const size_t n = std::min(nSize, m_Bytes.size() - m_nPos);
+        // An empty vector's data may be null, which memcpy must not see.
+        if (n == 0)
+        {
+            m_lasterror = wxSTREAM_EOF;
+            return 0;
+        }
         std::memcpy(pBuffer, m_Bytes.data() + m_nPos, n);
         m_nPos += n;
-        if (n == 0)
-            m_lasterror = wxSTREAM_EOF;
         return n;
     }
 

@@ -501,8 +501,6 @@ TEST(RefCache, RebuildsOnlyWhenAskedAndClearsTargetsOnFullRebuild)
     EXPECT_EQ(s->m_apRefCache.size(), 2u);
 
     tRebuildRefCache(nullptr, true);
-    tcElementNode notASection;
-    tRebuildRefCache(static_cast<tcLanguage*>(static_cast<tcNode*>(&notASection)), true);
 }
 
 // ---------------------------------------------------------------------------

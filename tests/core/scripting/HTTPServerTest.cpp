@@ -35,7 +35,21 @@ public:
     {
         return fHandle(sPath, pResponse);
     }
+    void OnRequestServed(const tsServedRequest& request) override
+    {
+        std::lock_guard<std::mutex> lock(m_ServedMutex);
+        m_aServed.push_back(request);
+    }
+    std::vector<tsServedRequest> Served()
+    {
+        std::lock_guard<std::mutex> lock(m_ServedMutex);
+        return m_aServed;
+    }
     std::function<bool(const std::string&, tcServerResponse*)> fHandle;
+
+private:
+    std::mutex m_ServedMutex;
+    std::vector<tsServedRequest> m_aServed;
 };
 
 bool tAnswer(tcServerResponse* pResponse, const std::string& sBody)
@@ -327,11 +341,16 @@ TEST_F(HTTPServerTest, RepliesAreFramedAsTheHandlerSays)
                 out << "line " << i << "\n";
             return true;
         }
-        if (sPath == "/unframed")
+        if (sPath == "/unframed" || sPath == "/unframed-long")
         {
             p->SetChunkedTransferEncoding(false);
             p->SetContentType("application/json");
-            p->Send() << "{\"a\":1}";
+            std::ostream& out = p->Send();
+            if (sPath == "/unframed")
+                out << "{\"a\":1}";
+            else
+                for (int i = 0; i < 5000; ++i)
+                    out << "line " << i << "\n";
             return true;
         }
         if (sPath == "/too-long")
@@ -366,14 +385,20 @@ TEST_F(HTTPServerTest, RepliesAreFramedAsTheHandlerSays)
         EXPECT_TRUE(r.sBody == sExpected);
         EXPECT_EQ(client.ReadReply().sBody, "body of /two");
     }
-    // Neither length nor chunks: the body ends with the connection.
+    // Neither length nor chunks from the handler: a short body goes out
+    // with its length, a long one in chunks, and the connection stays open.
     {
         tcTestClient client(m_nPort);
-        client.Send(tGet("/unframed"));
+        client.Send(tGet("/unframed") + tGet("/unframed-long") + tGet("/three"));
         tsReply r = client.ReadReply();
         EXPECT_EQ(r.nStatus, 200);
-        EXPECT_EQ(r.Header("connection"), "close");
+        EXPECT_EQ(r.Header("content-length"), "7");
+        EXPECT_FALSE(r.HasHeader("connection"));
         EXPECT_EQ(r.sBody, "{\"a\":1}");
+        r = client.ReadReply();
+        EXPECT_EQ(r.Header("transfer-encoding"), "chunked");
+        EXPECT_TRUE(r.sBody == sExpected);
+        EXPECT_EQ(client.ReadReply().sBody, "body of /three");
     }
     // More than the announced length: cut there and the connection closes.
     {
@@ -413,6 +438,63 @@ TEST_F(HTTPServerTest, RepliesAreFramedAsTheHandlerSays)
         EXPECT_EQ(r.sBody, "body of /z");
         EXPECT_EQ(r.Header("connection"), "close");
         EXPECT_TRUE(client.WaitClosed());
+    }
+}
+
+TEST_F(HTTPServerTest, EveryRequestIsReportedOnceWithWhatItsReplySent)
+{
+    m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) -> bool {
+        if (sPath == "/declined")
+            return false;
+        if (sPath == "/big")
+        {
+            std::ostream& out = p->Send();
+            for (int i = 0; i < 10000; ++i)
+                out << "0123456789";
+            return true;
+        }
+        return tAnswer(p, "body of " + sPath);
+    };
+    tsHTTPServerLimits limits;
+    limits.m_nMaxHeaderBytes = 1024;
+    Start(limits);
+    tcTestClient client(m_nPort);
+    client.Send(tGet("/a?x=1") + tGet("/big") + tGet("/declined"));
+    EXPECT_EQ(client.ReadReply().nStatus, 200);
+    EXPECT_EQ(client.ReadReply().sBody.size(), 100000u);
+    EXPECT_EQ(client.ReadReply().nStatus, 404);
+    EXPECT_EQ(tRequest(m_nPort, "GET /h HTTP/1.1\r\nX: " + std::string(2000, 'x') + "\r\n\r\n").nStatus, 431);
+    // The listener's own answer is reported from its reading thread once
+    // the reply went out: wait for it.
+    std::vector<tsServedRequest> a;
+    for (int i = 0; i < 200 && (a = m_Server.Served()).size() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(a.size(), 4u);
+    struct
+    {
+        const char* sMethod;
+        const char* sTarget;
+        int nStatus;
+        uint64_t nBytes;
+        bool bByListener;
+    } aExpected[] = {
+        {"GET", "/a?x=1", 200, 14, false},
+        {"GET", "/big", 200, 100000, false},
+        {"GET", "/declined", 404, 10, false},
+        // How far it was read depends on how its bytes arrived.
+        {nullptr, nullptr, 431, 32, true},
+    };
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (aExpected[i].sMethod)
+        {
+            EXPECT_EQ(a[i].m_sMethod, aExpected[i].sMethod) << i;
+            EXPECT_EQ(a[i].m_sTarget, aExpected[i].sTarget) << i;
+        }
+        EXPECT_EQ(a[i].m_nStatus, aExpected[i].nStatus) << i;
+        EXPECT_EQ(a[i].m_nBytes, aExpected[i].nBytes) << i;
+        EXPECT_EQ(a[i].m_bByListener, aExpected[i].bByListener) << i;
+        EXPECT_GE(a[i].m_nMicroseconds, 0) << i;
     }
 }
 

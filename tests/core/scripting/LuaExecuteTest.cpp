@@ -1,6 +1,9 @@
 #include "model/vkAppContext.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaExecute.h"
+#include "scripting/vkScriptTrust.h"
+#include "foundation/vkLinkToken.h"
+#include "foundation/vkUtils.h"
 #include "vkTestSupport.h"
 
 extern "C" {
@@ -9,6 +12,8 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
+
+#include <cstdarg>
 
 namespace
 {
@@ -176,4 +181,49 @@ TEST(LuaExecute, WithoutALuaStateEveryCallAnswersAnError)
     EXPECT_EQ(tLuaGetIntSafe(nullptr, 1, 9), 9);
     EXPECT_EQ(tLuaGetStrSafe(nullptr, 1, L"d"), wxString(L"d"));
     g_pLua = pSaved;
+}
+
+namespace
+{
+std::wstring RunConfined(const tsLuaRestriction& restriction, const wchar_t* sScript, ...)
+{
+    wxString s;
+    va_list args;
+    va_start(args, sScript);
+    tLuaExecuteScriptRestrictedV(restriction, sScript, s, "main", 0, args);
+    va_end(args);
+    return s.ToStdWstring();
+}
+}
+
+TEST(LuaExecute, OnlyTheUsersOwnCodeAndTrustedDocumentCodeGetTheLinkToken)
+{
+    tcQuiet quiet;
+    const std::wstring sSuffix = tLinkTokenSuffix();
+    const wchar_t* sAsk = L"return tGetLinkTokenSuffix()";
+    EXPECT_EQ(RunText(sAsk), sSuffix);
+
+    // Document code that the gate let run, and the link it writes holds.
+    tScriptTrustSetAllowWithoutUser(true);
+    wxString s;
+    ASSERT_EQ(tRunDocumentScript(nullptr, L"Lua/Page", L"return 'vantor://LUA_CMD/x' .. tGetLinkTokenSuffix()", s,
+                                 "main", 0),
+              0);
+    std::wstring sLink = s.ToStdWstring();
+    EXPECT_TRUE(tStripLinkToken(sLink)) << tToUTF8(s.ToStdWstring());
+    EXPECT_EQ(sLink, L"vantor://LUA_CMD/x");
+    // Untrusted document code does not run at all.
+    tScriptTrustReset();
+    s.clear();
+    EXPECT_EQ(tRunDocumentScript(nullptr, L"Lua/Page", sAsk, s, "main", 0), SCRIPT_NOT_TRUSTED);
+    EXPECT_EQ(s.ToStdWstring().find(tGetLinkToken()), std::wstring::npos);
+
+    // Confined code that no gate let run gets nothing, nor does the user's
+    // own code it calls back into once the confined run is over.
+    tsLuaRestriction confined;
+    EXPECT_EQ(RunConfined(confined, sAsk), L"");
+    confined.bTrusted = true;
+    EXPECT_EQ(RunConfined(confined, sAsk), sSuffix);
+    EXPECT_EQ(RunText(sAsk), sSuffix);
+    EXPECT_EQ(tScriptLinkTokenSuffix(), sSuffix) << "called from the program, outside any run";
 }

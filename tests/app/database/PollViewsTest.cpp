@@ -1,0 +1,261 @@
+// The views of a database document follow what another program saved: after
+// the idle poll the entry list, the tree, the attribute pages and the
+// preview of the real frame show the new, the changed and the deleted
+// entries, read back from the controls.
+#include "database/vkODBC.h"
+
+#include "database/vkDbConnection.h"
+#include "foundation/vkPrompt.h"
+#include "preview/vkHtmlProvider.h"
+#include "section/Section.h"
+#include "shell/vkWindowList.h"
+
+#include "../shell/vkFrameFixture.h"
+#include "vkTwoInstances.h"
+
+#include <gtest/gtest.h>
+#include <wx/html/htmlwin.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+const _tGUID g_PollViewsODBCGUID = {{0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F,
+                                0x30, 0x02}};
+
+void tCollectShown(wxWindow* p, std::vector<std::wstring>& aTexts, std::vector<std::wstring>& aTree)
+{
+    if (!p || !p->IsShownOnScreen())
+        return;
+    if (auto* pText = dynamic_cast<wxTextCtrl*>(p))
+        aTexts.push_back(pText->GetValue().ToStdWstring());
+    if (auto* pTree = dynamic_cast<wxTreeCtrl*>(p))
+    {
+        std::vector<wxTreeItemId> aStack = {pTree->GetRootItem()};
+        while (!aStack.empty())
+        {
+            const wxTreeItemId id = aStack.back();
+            aStack.pop_back();
+            if (!id.IsOk())
+                continue;
+            aTree.push_back(pTree->GetItemText(id).ToStdWstring());
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId c = pTree->GetFirstChild(id, cookie); c.IsOk(); c = pTree->GetNextChild(id, cookie))
+                aStack.push_back(c);
+        }
+    }
+    for (wxWindow* c : p->GetChildren())
+        tCollectShown(c, aTexts, aTree);
+}
+
+bool tAnyViewContains(const std::vector<std::wstring>& a, const std::wstring& s)
+{
+    for (const std::wstring& t : a)
+        if (t.find(s) != std::wstring::npos)
+            return true;
+    return false;
+}
+
+// What the views of the section window show.
+struct tsViews
+{
+    std::vector<std::wstring> aRows, aFields, aTree;
+    std::wstring sPreview;
+};
+
+tsViews tReadViews(CSection* p)
+{
+    tsViews v;
+    qtest::PumpEvents(60);
+    for (long i = 0; i < p->m_pEntryList->GetItemCount(); ++i)
+        v.aRows.push_back(p->m_pEntryList->GetItemText(i).ToStdWstring());
+    tCollectShown(p, v.aFields, v.aTree);
+    if (p->m_pHtml)
+    {
+        if (p->m_pHtml->SupportsScripts())
+            v.sPreview = wxString::FromUTF8(p->m_pHtml->RunScriptWithResult("document.body.innerText")).ToStdWstring();
+        else if (auto* pHtml = dynamic_cast<wxHtmlWindow*>(p->m_pHtml->GetWindow()))
+            v.sPreview = pHtml->ToText().ToStdWstring();
+    }
+    return v;
+}
+
+// The views once the preview shows the text (or no longer does): the page
+// is built and loaded after the event that asked for it.
+tsViews tReadViewsOnceShown(CSection* p, const std::wstring& sText, bool bShown)
+{
+    tsViews v;
+    qtest::PumpUntil(
+        [&] {
+            v = tReadViews(p);
+            return (v.sPreview.find(sText) != std::wstring::npos) == bShown;
+        },
+        10000);
+    return v;
+}
+
+class PollViews : public tcRegistryFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        tcRegistryFrameTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_Registry.RegisterIO(g_PollViewsODBCGUID, 287, L"odbc", L"ODBC database", &tAllocateIO_ODBC,
+                              &tSelectDatasource_ODBC);
+        std::string sWhy;
+        ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, m_sSource, m_Info, &sWhy)) << sWhy;
+        {
+            qtest::tcNoUserInteraction noUser;
+            tcODBC s;
+            s.SetDoc(&m_Termbase.doc);
+            ASSERT_EQ(s.SaveAs(m_sSource.c_str(), nullptr), 1);
+        }
+        m_sPrefix = m_sSource.substr(m_sSource.find(L'|') + 1);
+        // The other program.
+        ASSERT_TRUE(qsave::OpenAll(m_Other, m_OtherDoc.doc, m_sSource, L"ann", qtest::DbFixturePassword(), &sWhy))
+            << sWhy;
+        Quiet();
+        tPromptSetAnswerer([](const std::wstring& sText, const std::wstring&, long, int nDefault) {
+            s_aMessages.push_back(sText);
+            return nDefault;
+        });
+        tPromptSetNoUserInteraction(false);
+        OpenFrame();
+        std::wstring sName = L"bob:pw2?odbc|" + m_sSource;
+        m_pFrame->OpenDocument(sName, true, false);
+        ASSERT_TRUE(qtest::PumpUntil([&] { return tGetNumWQWindows() >= 2; }, 30000));
+        m_pIO = dynamic_cast<tcODBC*>(g_App.GetCurrentIO());
+        ASSERT_NE(m_pIO, nullptr);
+        for (unsigned i = 0; i < tGetNumWQWindows() && !m_pSection; ++i)
+            if (auto* p = dynamic_cast<CSection*>(tGetWQWindow(i)))
+                if (p->m_pSectionNode && p->m_pSectionNode->GetID() == m_Termbase.pEnglish->GetID())
+                    m_pSection = p;
+        ASSERT_NE(m_pSection, nullptr);
+        ASSERT_TRUE(qtest::PumpUntil([&] { return m_pSection->m_pEntryList->GetItemCount() > 0; }, 10000));
+    }
+    void TearDown() override
+    {
+        s_aMessages.clear();
+        tcRegistryFrameTest::TearDown();
+        Quiet();
+        m_Other.DetachDoc();
+        m_Other.ODBC_Destroy();
+    }
+    void Quiet()
+    {
+        if (m_Other.m_pDb && tDbTableOpenTransactions(m_Other.m_pDb).empty())
+            m_Other.m_pDb->CommitTrans();
+        if (m_pIO && m_pIO->m_pDb && tDbTableOpenTransactions(m_pIO->m_pDb).empty())
+            m_pIO->m_pDb->CommitTrans();
+    }
+    // A statement the other program sends.
+    void Sql(std::wstring s, const std::vector<qtest::tsDbValue>& aValues = {})
+    {
+        Quiet();
+        for (size_t i; (i = s.find(L"$")) != std::wstring::npos;)
+            s.replace(i, 1, m_sPrefix);
+        std::vector<tsDbParam> a;
+        for (const auto& v : aValues)
+            a.push_back(v.m);
+        ASSERT_TRUE(m_Other.m_pDb->ExecSql(s, a)) << qtest::Narrow(s);
+        ASSERT_TRUE(m_Other.m_pDb->CommitTrans());
+    }
+    unsigned IDOf(const wchar_t* sLemma)
+    {
+        tcEntry* p = qpoll::tsTwoInstances::Find(*g_App.GetCurrentDoc(), sLemma);
+        return p ? p->GetID() : 0;
+    }
+    // The idle poll of the program, due at once.
+    void Poll()
+    {
+        Quiet();
+        m_pIO->m_nDocCheckInterval = -1;
+        EXPECT_TRUE(m_pIO->ProcessUserIdle());
+        Quiet();
+    }
+    wxDateTime Later()
+    {
+        m_dtLast = (m_dtLast.IsValid() ? m_dtLast : m_pIO->m_dtDocumentModified) + wxTimeSpan::Minutes(5);
+        return m_dtLast;
+    }
+
+    static std::vector<std::wstring> s_aMessages;
+    qsave::tcSaveTermbase m_Termbase;
+    std::wstring m_sSource, m_sPrefix;
+    tsDbConnectInfo m_Info;
+    qtest::tcTestDocument m_OtherDoc;
+    qpoll::tcClockedODBC m_Other;
+    tcODBC* m_pIO = nullptr;
+    CSection* m_pSection = nullptr;
+    wxDateTime m_dtLast;
+};
+std::vector<std::wstring> PollViews::s_aMessages;
+}
+
+TEST_F(PollViews, NewChangedAndDeletedEntriesOfAnotherProgramReachEveryView)
+{
+    const unsigned nApple = IDOf(L"apple"), nBank = IDOf(L"bank");
+    ASSERT_TRUE(nApple && nBank);
+    m_pSection->SetSelectedEntry(nApple, true);
+    tsViews before = tReadViewsOnceShown(m_pSection, L"apple", true);
+    ASSERT_TRUE(tAnyViewContains(before.aRows, L"apple"));
+    ASSERT_NE(before.sPreview.find(L"apple"), std::wstring::npos) << qtest::Narrow(before.sPreview);
+    ASSERT_TRUE(tAnyViewContains(before.aTree, L"LemmaSign=apple,"));
+    const bool bFieldShown = tAnyViewContains(before.aFields, L"apple");
+
+    // The other program renames the apple, deletes the bank and adds a zebra.
+    const wxDateTime dt = Later();
+    const int nSection = static_cast<int>(m_Termbase.pEnglish->GetID());
+    Sql(L"UPDATE $entries SET name = ?, modified = ? WHERE node_id = ?", {L"apricot", dt, static_cast<int>(nApple)});
+    Sql(L"UPDATE $entries SET deleted = 1, modified = ? WHERE node_id = ?", {dt, static_cast<int>(nBank)});
+    Sql(L"INSERT INTO $entries (node_id, section_id, name, number, deleted, modified) VALUES (?,?,?,?,?,?)",
+        {99998, nSection, L"zebra", 0, 0, dt});
+    Sql(L"UPDATE $info SET document_modified = ?", {dt});
+    Poll();
+
+    tsViews after = tReadViewsOnceShown(m_pSection, L"apricot", true);
+    EXPECT_TRUE(tAnyViewContains(after.aRows, L"apricot"));
+    EXPECT_FALSE(tAnyViewContains(after.aRows, L"apple"));
+    EXPECT_FALSE(tAnyViewContains(after.aRows, L"bank")) << "the deleted entry left the list";
+    EXPECT_TRUE(tAnyViewContains(after.aRows, L"zebra")) << "the new entry has a row";
+    EXPECT_EQ(after.aRows.size(), before.aRows.size());
+    EXPECT_NE(after.sPreview.find(L"apricot"), std::wstring::npos) << qtest::Narrow(after.sPreview);
+    EXPECT_TRUE(tAnyViewContains(after.aTree, L"LemmaSign=apricot,"));
+    EXPECT_FALSE(tAnyViewContains(after.aTree, L"LemmaSign=apple,"));
+    if (bFieldShown)
+    {
+        EXPECT_TRUE(tAnyViewContains(after.aFields, L"apricot"));
+        EXPECT_FALSE(tAnyViewContains(after.aFields, L"apple"));
+    }
+    EXPECT_FALSE(g_App.GetCurrentDoc()->IsDirty()) << "another program's change is no change of this one";
+
+    // The selected entry deleted elsewhere: its row and preview go, and
+    // nothing refers to it afterwards.
+    const unsigned nZebra = 99998;
+    m_pSection->SetSelectedEntry(nZebra, true);
+    ASSERT_NE(tReadViewsOnceShown(m_pSection, L"zebra", true).sPreview.find(L"zebra"), std::wstring::npos);
+    const wxDateTime dt2 = Later();
+    Sql(L"UPDATE $entries SET deleted = 1, modified = ? WHERE node_id = ?", {dt2, static_cast<int>(nZebra)});
+    Sql(L"UPDATE $info SET document_modified = ?", {dt2});
+    Poll();
+    tsViews gone = tReadViewsOnceShown(m_pSection, L"zebra", false);
+    EXPECT_FALSE(tAnyViewContains(gone.aRows, L"zebra"));
+    EXPECT_EQ(gone.sPreview.find(L"zebra"), std::wstring::npos) << qtest::Narrow(gone.sPreview);
+    EXPECT_FALSE(tAnyViewContains(gone.aTree, L"zebra"));
+    EXPECT_NE(m_pSection->m_pSelectedEntry ? m_pSection->m_pSelectedEntry->GetID() : 0u, nZebra);
+    // A click on each row selects a live entry.
+    for (long i = 0; i < m_pSection->m_pEntryList->GetItemCount(); ++i)
+    {
+        m_pSection->m_pEntryList->SetItemState(i, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        qtest::PumpEvents(10);
+    }
+    for (const std::wstring& s : s_aMessages)
+        EXPECT_EQ(s.find(L"no longer present"), std::wstring::npos) << qtest::Narrow(s);
+}

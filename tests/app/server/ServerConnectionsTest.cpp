@@ -1,0 +1,290 @@
+// The document server's connections: replies framed so that one connection
+// carries call after call, requests beyond the limits of the settings
+// answered and closed, silent and slow clients closed on time, and the
+// server's log one line per request.
+#include "vkServerFixture.h"
+
+#include "../../core/scripting/HTTPServerTestClient.h"
+
+#include "foundation/vkUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace qserver;
+
+namespace
+{
+class ServerConnections : public tcServerTest
+{
+protected:
+    void SetUp() override
+    {
+        tcServerTest::SetUp();
+        for (int i = 0; i < 12; ++i)
+            tb->AddEntry(tb->pEnglish, L"cat" + std::to_wstring(i), {L"cat" + std::to_wstring(i)});
+    }
+    void TearDown() override
+    {
+        // The settings' defaults, for the other tests of the program.
+        for (auto [sName, n] : {std::pair<const wchar_t*, unsigned>{L"MaxRequestBytes", 8u << 20},
+                                {L"MaxHeaderBytes", 65536},
+                                {L"MaxBodyBytes", 1u << 20},
+                                {L"RequestTimeoutMs", 30000},
+                                {L"IdleTimeoutMs", 15000},
+                                {L"MaxConnections", 512}})
+            SetLimit(sName, n);
+        tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"OFF");
+        tcServerTest::TearDown();
+    }
+    void SetLimit(const wchar_t* sName, unsigned n)
+    {
+        tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Network", sName, std::to_wstring(n));
+    }
+    unsigned FirstID() const { return tb->pEnglish->GetEntry(0)->GetID(); }
+};
+
+// Milliseconds since t0.
+long long Since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+}
+
+TEST_F(ServerConnections, OneConnectionCarriesAThousandCalls)
+{
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
+    Start();
+    const std::vector<std::string> aTargets = {
+        RPC("ServerStatus"),
+        RPC("EntryList"),
+        "/api/EntryList/?x=1",
+        RPC("searchbyid", "{\"id\":\"" + std::to_string(FirstID()) + "\"}"),
+        "/search/?q=" + Escape("{\"query\":\"cat1\"}"),
+        "/?q=cat2",
+        RPC("NoSuchMethod"),
+        "/favicon.ico",
+    };
+    // What a fresh connection answers for each.
+    std::vector<std::string> aExpected;
+    for (const std::string& s : aTargets)
+        aExpected.push_back(qhttp::tRequest(nPort, qhttp::tGet(s)).sBody);
+    qhttp::tcTestClient client(nPort);
+    ASSERT_TRUE(client.Connected());
+    for (int i = 0; i < 1000; ++i)
+    {
+        const size_t k = static_cast<size_t>(i) % aTargets.size();
+        ASSERT_TRUE(client.Send(qhttp::tGet(aTargets[k]))) << "request " << i;
+        const qhttp::tsReply r = client.ReadReply();
+        ASSERT_EQ(200, r.nStatus) << "request " << i << " " << aTargets[k];
+        EXPECT_TRUE(r.HasHeader("content-length") || r.Header("transfer-encoding") == "chunked") << aTargets[k];
+        EXPECT_NE("close", r.Header("connection")) << aTargets[k];
+        EXPECT_EQ(aExpected[k], r.sBody) << aTargets[k];
+    }
+    // A client that asks for the close gets it.
+    ASSERT_TRUE(client.Send("GET " + RPC("ServerStatus") + " HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ("close", client.ReadReply().Header("connection"));
+    EXPECT_TRUE(client.WaitClosed());
+}
+
+TEST_F(ServerConnections, BadRequestsAreAnsweredAndClosedAndServingGoesOn)
+{
+    SetLimit(L"MaxRequestBytes", 16384);
+    SetLimit(L"MaxHeaderBytes", 8192);
+    SetLimit(L"MaxBodyBytes", 4096);
+    SetLimit(L"RequestTimeoutMs", 1500);
+    SetLimit(L"IdleTimeoutMs", 800);
+    Start();
+    const std::string sLongField = "X-Long: " + std::string(70000, 'h') + "\r\n";
+    std::string sManyFields;
+    for (int i = 0; i < 40; ++i)
+        sManyFields += "X-F" + std::to_string(i) + ": " + std::string(300, 'v') + "\r\n";
+    struct
+    {
+        const char* sName;
+        std::string sRequest;
+        int nStatus; // 0: closed without an answer
+        long long nWithinMs;
+    } aCases[] = {
+        {"request line of 70,000 bytes", qhttp::tGet("/?q=" + std::string(70000, 'u')), 431, 2000},
+        {"header field of 70,000 bytes, never finished", "GET /x HTTP/1.1\r\nHost: h\r\n" + sLongField, 431, 2000},
+        {"header fields over the limit together", "GET /x HTTP/1.1\r\n" + sManyFields + "\r\n", 431, 2000},
+        {"body over the limit", "POST /x HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'b'),
+         413, 2000},
+        {"garbage bytes", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15), 400, 2000},
+        {"not HTTP", "HELLO THERE\r\n\r\n", 400, 2000},
+        {"nothing sent", "", 0, 3000},
+        {"half a request line, then nothing", "GET /jsonrpc/Serv", 0, 4000},
+    };
+    for (const auto& c : aCases)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        qhttp::tcTestClient client(nPort, 8000);
+        ASSERT_TRUE(client.Connected()) << c.sName;
+        std::thread sender([&] { client.Send(c.sRequest); });
+        if (c.nStatus)
+        {
+            const qhttp::tsReply r = client.ReadReply();
+            EXPECT_EQ(c.nStatus, r.nStatus) << c.sName;
+            EXPECT_EQ("close", r.Header("connection")) << c.sName;
+        }
+        EXPECT_TRUE(client.WaitClosed()) << c.sName;
+        sender.join();
+        EXPECT_LT(Since(t0), c.nWithinMs) << c.sName;
+        EXPECT_NE(std::string::npos, Body(RPC("ServerStatus")).find("\"databases\":\"1\"")) << "after " << c.sName;
+    }
+
+    // A slow drip gets the request's time, not more.
+    const auto t0 = std::chrono::steady_clock::now();
+    qhttp::tcTestClient drip(nPort, 8000);
+    bool bOpen = true;
+    for (int i = 0; i < 100 && bOpen; ++i)
+    {
+        bOpen = drip.Send(i == 0 ? "GET /x HTTP/1.1\r\n" : "X: y\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(drip.WaitClosed());
+    EXPECT_LT(Since(t0), 4000);
+
+    // A kept-alive connection that goes quiet is closed after the idle time.
+    qhttp::tcTestClient idle(nPort, 8000);
+    ASSERT_TRUE(idle.Send(qhttp::tGet(RPC("ServerStatus"))));
+    EXPECT_EQ(200, idle.ReadReply().nStatus);
+    const auto tIdle = std::chrono::steady_clock::now();
+    EXPECT_TRUE(idle.WaitClosed());
+    EXPECT_GE(Since(tIdle), 700);
+    EXPECT_LT(Since(tIdle), 4000);
+}
+
+TEST_F(ServerConnections, ConnectionsBeyondTheLimitGet503)
+{
+    SetLimit(L"MaxConnections", 4);
+    Start();
+    std::vector<std::unique_ptr<qhttp::tcTestClient>> aOpen;
+    for (int i = 0; i < 4; ++i)
+    {
+        aOpen.push_back(std::make_unique<qhttp::tcTestClient>(nPort));
+        ASSERT_TRUE(aOpen.back()->Send(qhttp::tGet(RPC("ServerStatus"))));
+        EXPECT_EQ(200, aOpen.back()->ReadReply().nStatus);
+    }
+    {
+        qhttp::tcTestClient extra(nPort);
+        extra.Send(qhttp::tGet(RPC("ServerStatus")));
+        const qhttp::tsReply r = extra.ReadReply();
+        EXPECT_EQ(503, r.nStatus);
+        EXPECT_EQ("close", r.Header("connection"));
+    }
+    // The open ones go on, and once one closes a new one is served.
+    ASSERT_TRUE(aOpen[0]->Send(qhttp::tGet(RPC("ServerStatus"))));
+    EXPECT_EQ(200, aOpen[0]->ReadReply().nStatus);
+    aOpen.pop_back();
+    int nStatus = 0;
+    for (int i = 0; i < 50 && nStatus != 200; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        nStatus = qhttp::tRequest(nPort, qhttp::tGet(RPC("ServerStatus"))).nStatus;
+    }
+    EXPECT_EQ(200, nStatus);
+}
+
+TEST_F(ServerConnections, EachRequestWritesOneLineWithoutItsParameters)
+{
+    EnableUsers();
+    Start();
+    const std::string sLog = tToUTF8(tServerLogPath());
+    const size_t nBefore = qtest::ReadFile(sLog).size();
+    const std::string sID = LogOn("Maria", "secret");
+    ASSERT_FALSE(sID.empty());
+    Body(RPC("EntryList", "{\"authsessionid\":\"" + sID + "\"}"));
+    Body(RPC("searchbyid", "{\"authsessionid\":\"" + sID + "\",\"id\":\"424242\"}"));
+    Body("/?q=secretword");
+    // Each line is written once its reply is out, so they may come after
+    // the client went on, and in another order.
+    std::string sNew;
+    std::vector<std::string> aLines;
+    for (int i = 0; i < 200; ++i)
+    {
+        sNew = qtest::ReadFile(sLog).substr(nBefore);
+        aLines.clear();
+        for (size_t n = 0, e; (e = sNew.find('\n', n)) != std::string::npos; n = e + 1)
+            if (sNew.find("|REQUEST ", n) < e)
+                aLines.push_back(sNew.substr(n, e - n));
+        if (aLines.size() >= 4)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(4u, aLines.size()) << sNew;
+    auto Line = [&](const std::string& sPart) {
+        for (const std::string& s : aLines)
+            if (s.find(sPart) != std::string::npos)
+                return s;
+        return std::string();
+    };
+    const std::string sAuth = Line("REQUEST GET /jsonrpc/Auth/ method=Auth status=200");
+    EXPECT_NE(std::string::npos, sAuth.find("user=Maria")) << sNew;
+    const std::string sList = Line("REQUEST GET /jsonrpc/EntryList/ method=EntryList status=200");
+    EXPECT_NE(std::string::npos, sList.find(" bytes=")) << sNew;
+    EXPECT_NE(std::string::npos, sList.find("us user=Maria")) << sNew;
+    EXPECT_EQ(std::string::npos, sList.find("FAILED")) << sNew;
+    // Not found: the line says so and the reply follows it.
+    EXPECT_NE(std::string::npos, Line("method=searchbyid").find("FAILED")) << sNew;
+    EXPECT_NE(std::string::npos, sNew.find("RETURN:{\"result\":\"\",\"id\":\"unused\"}")) << sNew;
+    EXPECT_NE("", Line("REQUEST GET / status=200")) << sNew;
+    // Neither the password, nor a whole session ID, nor a query.
+    EXPECT_EQ(std::string::npos, sNew.find("secret")) << sNew;
+    EXPECT_EQ(std::string::npos, sNew.find(sID)) << sNew;
+    EXPECT_EQ(std::string::npos, sNew.find("424242")) << sNew;
+}
+
+TEST(ServerLogPath, ATargetShowsItsNamesAndOnlyTheLengthOfAnythingElse)
+{
+    const std::pair<const char*, const wchar_t*> aCases[] = {
+        {"/jsonrpc/Auth/%7B%22password%22%3A%22x%22%7D", L"/jsonrpc/Auth/"},
+        {"/api/EntryList/x?authsessionid=ABCDEF", L"/api/EntryList/"},
+        {"/api/EntryList?authsessionid=ABCDEF", L"/api/EntryList"},
+        {"/jsonrpc/%22password%22/x", L"/jsonrpc/(14 bytes)/"},
+        {"/jsonrpc:Auth/%7B%22password%22", L"/jsonrpc:Auth/"},
+        {"/?q=secretword", L"/"},
+        {"/search/?q=%7B%7D", L"/search/"},
+        {"/%7B%22password%22%7D", L"/(20 bytes)"},
+        {"/favicon.ico", L"/favicon.ico"},
+        {"", L"-"},
+        {"*", L"(1 bytes)"},
+    };
+    for (const auto& [sTarget, sShown] : aCases)
+        EXPECT_EQ(std::wstring(sShown), tServerLogPathOf(sTarget)) << sTarget;
+}
+
+TEST(ServerLogFile, TheLogIsSetAsideAtItsSizeKeepingThreeOldFiles)
+{
+    const std::string sPath = tToUTF8(tServerLogPath());
+    tServerLogStop();
+    for (const std::string& s : {sPath, sPath + ".1", sPath + ".2", sPath + ".3", sPath + ".4"})
+        std::remove(s.c_str());
+    tServerLogSetMaxBytes(4096);
+    tServerLogStart();
+    // Some 40 KB: ten files' worth.
+    for (int i = 0; i < 400; ++i)
+        tServerLog(L"line %d %s", i, std::wstring(80, L'x').c_str());
+    tServerLogStop();
+    tServerLogSetMaxBytes(0);
+    for (const std::string& s : {sPath, sPath + ".1", sPath + ".2", sPath + ".3"})
+    {
+        const std::string sText = qtest::ReadFile(s);
+        EXPECT_FALSE(sText.empty()) << s;
+        EXPECT_LT(sText.size(), 4096u + 200u) << s;
+    }
+    EXPECT_TRUE(qtest::ReadFile(sPath + ".4").empty());
+    // The newest lines are in the file, the older ones in ".1", whole.
+    EXPECT_NE(std::string::npos, qtest::ReadFile(sPath).find("line 399 "));
+    const std::string sOld = qtest::ReadFile(sPath + ".1");
+    EXPECT_EQ('\n', sOld.back());
+    EXPECT_EQ(std::string::npos, sOld.find("line 399 "));
+    for (const std::string& s : {sPath + ".1", sPath + ".2", sPath + ".3"})
+        std::remove(s.c_str());
+}
