@@ -650,7 +650,8 @@ TEST_F(SaveInterchange, SaveAsOffersTheOpenedFormatFirstUnderItsOwnName)
     // with its extension keeps the format.
     m_sAnswerFile = wxString::FromUTF8(m_sDir + "/copy.xliff").ToStdWstring();
     ASSERT_TRUE(m_pFrame->SaveAs(g_KelvoniFileGUID, std::wstring()));
-    EXPECT_EQ(m_LastFileRequest.sWildcard.rfind(L"XLIFF files (*.xlf;*.xliff)|", 0), 0u) << m_LastFileRequest.sWildcard;
+    EXPECT_EQ(m_LastFileRequest.sWildcard.rfind(L"XLIFF files (*.xlf;*.xliff)|", 0), 0u)
+        << m_LastFileRequest.sWildcard;
     EXPECT_NE(m_LastFileRequest.sWildcard.find(L"*.wqtbase"), std::wstring::npos);
     EXPECT_EQ(m_LastFileRequest.sDefaultFile, L"strings.xlf");
     EXPECT_TRUE(tGUIDsEqual(g_App.GetCurrentIO()->GetDatasourceType(), xliff));
