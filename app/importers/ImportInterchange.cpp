@@ -1,5 +1,7 @@
 #include "importers/ImportInterchange.h"
 
+#include "importers/ImportTBX.h"
+
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
@@ -136,6 +138,27 @@ int CInterchangeImporter::SaveAs(const wchar_t* sName, tcProgress*)
     m_sDatasource = sName ? sName : L"";
     std::vector<tcEntry*> aNone;
     return Save(aNone);
+}
+
+const wchar_t* const kAllFilesFilter = L"|All files (*.*)|*.*";
+
+std::wstring tInterchangeFileFilter(const _tGUID& type)
+{
+    static const struct
+    {
+        const _tGUID* pType;
+        const wchar_t* sFilter;
+    } aFilters[] = {
+        {&g_TMXImporterGUID, L"TMX files (*.tmx)|*.tmx"},
+        {&g_XLIFFImporterGUID, L"XLIFF files (*.xlf;*.xliff)|*.xlf;*.xliff"},
+        {&g_SRXImporterGUID, L"SRX files (*.srx)|*.srx"},
+        {&g_TBXImporterGUID, L"TBX files (*.tbx)|*.tbx"},
+        {&g_TBXImporterIATEGUID, L"TBX files (*.tbx)|*.tbx"},
+    };
+    for (const auto& f : aFilters)
+        if (tCmpGUID(*f.pType, type))
+            return f.sFilter;
+    return std::wstring();
 }
 
 bool tSelectImportFile(const wchar_t* sWildcard, std::wstring& sPath)

@@ -102,6 +102,12 @@ void Done_XLIFFImporter();
 void Init_SRXImporter();
 void Done_SRXImporter();
 
+// The file-type filter ("TMX files (*.tmx)|*.tmx") of an interchange
+// format that saves back (TMX, XLIFF, SRX, TBX); empty for any other IO
+// type. The importers' choosers add kAllFilesFilter.
+std::wstring tInterchangeFileFilter(const _tGUID& type);
+extern const wchar_t* const kAllFilesFilter;
+
 // The file chooser of the importers: the chosen path, or false when none
 // was chosen or it does not fit a data-source buffer.
 bool tSelectImportFile(const wchar_t* sWildcard, std::wstring& sPath);

@@ -39,7 +39,7 @@ tcIO* AllocateIO_SRXImporter() { return new CSRXImporter(); }
 
 bool SelectDataSource_SRXImporter(std::wstring& sPath)
 {
-    return tSelectImportFile(L"SRX files (*.srx)|*.srx|All files (*.*)|*.*", sPath);
+    return tSelectImportFile((tInterchangeFileFilter(g_SRXImporterGUID) + kAllFilesFilter).c_str(), sPath);
 }
 
 void Init_SRXImporter()

@@ -10,6 +10,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkStrSplit.h"
+#include "importers/ImportInterchange.h"
 #include "io/vkExportOptions.h"
 #include "io/vkExportTBX.h"
 #include "io/vkExportXML.h"
@@ -1248,7 +1249,7 @@ void TbxShowOptions(const std::wstring& sDescription)
 
 bool SelectTBXFile(std::wstring& sPath)
 {
-    const std::wstring s = tDlgFileOpen(L"TBX files (*.tbx)|*.tbx|All files (*.*)|*.*", std::wstring(),
+    const std::wstring s = tDlgFileOpen(tInterchangeFileFilter(g_TBXImporterGUID) + kAllFilesFilter, std::wstring(),
                                         std::wstring(), std::wstring(), true);
     if (s.empty() || !tFileExists(s) || s.size() >= 65536)
         return false;
@@ -1302,8 +1303,9 @@ void Init_TBXImporter()
     vkLog(L"Register");
     if (!g_pIORegistry)
         return;
-    const int nFlags = IOFLAG_OPEN | IOFLAG_IMPORT | IOFLAG_CANMERGE;
-    g_pIORegistry->RegisterIO(g_TBXImporterGUID, nFlags, L"TBXImporter", L"TBX (TermBase eXchange)",
+    // An opened file is saved back as TBX; one Save As item writes TBX.
+    const int nFlags = IOFLAG_OPEN | IOFLAG_IMPORT | IOFLAG_CANMERGE | IOFLAG_SAVE;
+    g_pIORegistry->RegisterIO(g_TBXImporterGUID, nFlags | IOFLAG_SAVEAS, L"TBXImporter", L"TBX (TermBase eXchange)",
                               &AllocateTBXImporter, &SelectDataSource_TBXImporter);
     g_pIORegistry->RegisterIO(g_TBXImporterIATEGUID, nFlags, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)",
                               &AllocateTBXImporterIATE, &SelectDataSource_TBXImporter_IATE);

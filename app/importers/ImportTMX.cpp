@@ -53,7 +53,7 @@ tcIO* AllocateIO_TMXImporter()
 
 bool SelectDataSource_TMXImporter(std::wstring& sPath)
 {
-    return tSelectImportFile(L"TMX files (*.tmx)|*.tmx|All files (*.*)|*.*", sPath);
+    return tSelectImportFile((tInterchangeFileFilter(g_TMXImporterGUID) + kAllFilesFilter).c_str(), sPath);
 }
 
 void Init_TMXImporter()

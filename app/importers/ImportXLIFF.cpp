@@ -63,13 +63,13 @@ tcIO* AllocateIO_XLIFFImporter() { return new CXLIFFImporter(); }
 bool SelectDataSource_XLIFFImporter(std::wstring& sPath)
 {
     tcDebugInfo di("SelectDataSource_XLIFFImporter");
-    return tSelectImportFile(L"XLIFF files (*.xlf;*.xliff)|*.xlf;*.xliff|All files (*.*)|*.*", sPath);
+    return tSelectImportFile((tInterchangeFileFilter(g_XLIFFImporterGUID) + kAllFilesFilter).c_str(), sPath);
 }
 
 void Init_XLIFFImporter()
 {
     if (g_pIORegistry)
-        g_pIORegistry->RegisterIO(g_XLIFFImporterGUID, IOFLAG_OPEN, L"XLIFFImporter",
+        g_pIORegistry->RegisterIO(g_XLIFFImporterGUID, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE, L"XLIFFImporter",
                                   L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]",
                                   &AllocateIO_XLIFFImporter, &SelectDataSource_XLIFFImporter);
 }

@@ -26,6 +26,7 @@
 #include "io/vkExportXML.h"
 #include "io/vkIDAssigner.h"
 #include "io/vkIO.h"
+#include "importers/ImportInterchange.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "languages/vkLocalisation.h"
@@ -78,6 +79,20 @@ const wchar_t* const kBusyText = L"Sorry, the document is busy (most probably bu
 std::wstring tNativeFilter()
 {
     return tLocText("FILETYPE_KELVONITERM") + L" (*.wqtbase)|*.wqtbase";
+}
+
+// Whether the file's extension is one of a filter's patterns ("*.xlf;*.xliff").
+bool tFilterHasExtension(const std::wstring& sFilter, const std::wstring& sPath)
+{
+    const wxString sExt = wxFileName(sPath).GetExt().Lower();
+    if (sExt.empty())
+        return false;
+    const wxArrayString aParts = wxSplit(wxString(sFilter), L'|');
+    for (size_t i = 1; i < aParts.size(); i += 2)
+        for (const wxString& sPattern : wxSplit(aParts[i], L';'))
+            if (sPattern.Lower() == L"*." + sExt)
+                return true;
+    return false;
 }
 
 // A message for the user; logged instead without one.
@@ -465,9 +480,32 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
         return false;
     }
     std::wstring sTarget = sName;
+    _tGUID target = type;
+    // A file opened in an interchange format is offered in that format first,
+    // under its own name.
+    tcIO* pOpenedIO = g_App.GetCurrentIO();
+    const _tGUID opened = pOpenedIO ? pOpenedIO->GetDatasourceType() : _tGUID{};
+    const std::wstring sOpenedFilter = pOpenedIO ? tInterchangeFileFilter(opened) : std::wstring();
+    const wxFileName openedFile(pOpenedIO ? pOpenedIO->GetDatasource() : wxString());
     if (sTarget.empty())
     {
-        if (bNative)
+        const std::wstring sTypeFilter = bNative ? sOpenedFilter : tInterchangeFileFilter(type);
+        if (!sTypeFilter.empty())
+        {
+            const bool bSameFile = !sOpenedFilter.empty() && (bNative || tGUIDsEqual(type, opened));
+            const std::wstring sFilter = sTypeFilter + (bNative ? L"|" + tNativeFilter() : std::wstring()) +
+                                         kAllFilesFilter;
+            sTarget = tDlgFileSave(sFilter,
+                                   bSameFile ? openedFile.GetPath().ToStdWstring() : g_Options.m_sProjectFolder,
+                                   bSameFile ? openedFile.GetFullName().ToStdWstring() : std::wstring(),
+                                   std::wstring(), true);
+            if (sTarget.empty())
+                return false;
+            // The name's extension says whether the opened format is kept.
+            if (bNative && tFilterHasExtension(sOpenedFilter, sTarget))
+                target = opened;
+        }
+        else if (bNative)
         {
             const wchar_t* sTitle = pDoc->GetDictionary() ? pDoc->GetDictionary()->GetAttributeSByID(1) : nullptr;
             wxString sProposedName = wxString(sTitle && *sTitle ? sTitle : L"-") + L".wqdict";
@@ -489,7 +527,7 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
     tcSaveBusy busy(m_nBusy);
     if (pDoc->GetIDAssigner())
         pDoc->GetIDAssigner()->RetrieveNextID();
-    tcIO* pIO = g_pIORegistry->AllocateIO(type);
+    tcIO* pIO = g_pIORegistry->AllocateIO(target);
     if (!pIO)
         return false;
     pIO->SetDoc(pDoc);
@@ -521,7 +559,7 @@ bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
             pIOController->SetIO(pIO);
     g_App.AppSetIO(pIO);
     UpdateDatasourceName();
-    MRUAdd(type, pIO->GetDatasource().wc_str());
+    MRUAdd(target, pIO->GetDatasource().wc_str());
     for (CSection* pSection : tSectionWindows())
         pSection->OnDocumentSaved();
     pDoc->ClearDirty();

@@ -44,11 +44,11 @@ const tsBuiltinIOKind g_aBuiltinIOKinds[] = {
     {L"xml_tree_entry", true, IOFLAG_EXPORTENTRY},
     {L"cedict", false, IOFLAG_CANMERGE | IOFLAG_IMPORT},
     {L"XMLImporter", false, IOFLAG_CANMERGE | IOFLAG_IMPORT},
-    {L"TBXImporter", false, IOFLAG_CANMERGE | IOFLAG_IMPORT | IOFLAG_OPEN},
-    {L"TBXImpIATE", false, IOFLAG_CANMERGE | IOFLAG_IMPORT | IOFLAG_OPEN},
+    {L"TBXImporter", false, IOFLAG_CANMERGE | IOFLAG_IMPORT | IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE},
+    {L"TBXImpIATE", false, IOFLAG_CANMERGE | IOFLAG_IMPORT | IOFLAG_OPEN | IOFLAG_SAVE},
     {L"TMXImporter", false, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE},
     {L"SRXImporter", false, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE},
-    {L"XLIFFImporter", false, IOFLAG_OPEN},
+    {L"XLIFFImporter", false, IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVE},
     {L"xmllinebyline", false, IOFLAG_CANMERGE | IOFLAG_IMPORT},
 };
 const size_t g_nBuiltinIOKinds = sizeof(g_aBuiltinIOKinds) / sizeof(g_aBuiltinIOKinds[0]);

@@ -397,7 +397,7 @@ TEST(TBXImportRegistration, BothTypesRegisterWithFixedGUIDsAndTheSettings)
     _tGUID g{};
     ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImpIATE", g));
     EXPECT_TRUE(tCmpGUID(g, g_TBXImporterIATEGUID));
-    EXPECT_EQ(g_pIORegistry->GetIOFlags(g), 112);
+    EXPECT_EQ(g_pIORegistry->GetIOFlags(g), 113);
     ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", g));
     EXPECT_TRUE(tCmpGUID(g, g_TBXImporterGUID));
     EXPECT_FALSE(tCmpGUID(g_TBXImporterGUID, g_TBXImporterIATEGUID));

@@ -59,10 +59,10 @@ TEST_F(Registrations, RowsRegisterInTableOrderWithTagsFlagsAndNames)
         {L"XMLImporter", 96, L"XML"},
         {L"xmllinebyline", 96, L"XML 'Line by Line'"},
         {L"xmlgeneric", 96, L"Generic XML-mode XML importer [beta]"},
-        {L"XLIFFImporter", 16, L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]"},
+        {L"XLIFFImporter", 21, L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]"},
         {L"TMXImporter", 21, L"TMX (Translation Memory eXchange) in TMX mode [beta]"},
-        {L"TBXImporter", 112, L"TBX (TermBase eXchange)"},
-        {L"TBXImpIATE", 112, L"IATE TBX (TermBase eXchange)"},
+        {L"TBXImporter", 117, L"TBX (TermBase eXchange)"},
+        {L"TBXImpIATE", 113, L"IATE TBX (TermBase eXchange)"},
         {L"csv", 2208, L"CSV / text file"},
         {L"html", 520, L"HTML"},
         {L"rtf", 520, L"Rich Text Format (RTF)"},
@@ -98,7 +98,7 @@ TEST_F(Registrations, RowsRegisterInTableOrderWithTagsFlagsAndNames)
 TEST_F(Registrations, TheTableHoldsTwentySixRowsWithTheSpecifiedFlags)
 {
     ASSERT_EQ(g_nIORegistrations, 26u);
-    const int anFlags[] = {2071, 287, 273, 8, 96, 96, 96, 16, 21, 112, 112, 2208, 520,
+    const int anFlags[] = {2071, 287, 273, 8, 96, 96, 96, 21, 21, 117, 113, 2208, 520,
                            520,  8,   520, 8, 1024, 8, 520, 520, 8, 8, 279, 96, 21};
     const wchar_t* asTags[] = {L"wqdict", L"odbc", L"cached", L"exportcsv", L"XMLImporter", L"xmllinebyline",
                                L"xmlgeneric", L"XLIFFImporter", L"TMXImporter", L"TBXImporter", L"TBXImpIATE",

@@ -1,5 +1,6 @@
 // The frame writes the open document: Save in place and to a new file,
-// refusals while busy, Save As for import-only sources, the error report,
+// refusals while busy, Save As for import-only sources, opened interchange
+// files saved back in their own format, the error report,
 // a save that fails on a full disk, the backups and restoring an entry
 // from the saved file.
 #include "vkDocFixture.h"
@@ -7,6 +8,8 @@
 #include "vkFrameFixture.h"
 
 #include "commands/vkCommandSwitches.h"
+#include "importers/ImportInterchange.h"
+#include "importers/ImportTBX.h"
 #include "languages/vkLocalisation.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
@@ -17,13 +20,17 @@
 #include "model/vkLanguage.h"
 #include "model/vkLibInit.h"
 #include "model/vkReference.h"
+#include "model/vkTextNode.h"
 #include "model/vkUser.h"
 #include "options/vkOptions.h"
 #include "services/vkLoadGuards.h"
 #include "section/Section.h"
 #include "shell/vkWindowList.h"
 
+#include <wx/dir.h>
 #include <wx/filename.h>
+
+#include <algorithm>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -449,4 +456,218 @@ TEST_F(Save, SaveAsToAnotherTypeNeedsTheExportPrivilege)
     EXPECT_TRUE(wxFileName::FileExists(sNative));
     pUsers->SetEnabled(false);
     pUsers->m_pUser = nullptr;
+}
+
+namespace
+{
+// The interchange importers registered beside the native type.
+class SaveInterchange : public Save
+{
+protected:
+    void SetUp() override
+    {
+        Save::SetUp();
+        if (IsSkipped())
+            return;
+        Init_TMXImporter();
+        Init_XLIFFImporter();
+        Init_TBXImporter();
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            if (m_pFrame && g_App.GetCurrentDoc())
+            {
+                tPromptSetNoUserInteraction(true);
+                m_pFrame->TryCloseCurrentDocument();
+            }
+            Done_TBXImporter();
+            Done_XLIFFImporter();
+            Done_TMXImporter();
+        }
+        Save::TearDown();
+    }
+    void OpenAs(const std::string& sPath, const wchar_t* sTag)
+    {
+        _tGUID type{};
+        ASSERT_TRUE(m_Registry.GetIOTypeFromTag(sTag, type));
+        // The load's notes (missing fonts) are not this test's business.
+        tPromptSetNoUserInteraction(true);
+        m_pFrame->LoadDatasource(wxString::FromUTF8(sPath).wc_str(), type, L"", L"", true);
+        qtest::PumpEvents(5);
+        tPromptSetNoUserInteraction(false);
+        ASSERT_NE(g_App.GetCurrentDoc(), nullptr) << Log();
+        ASSERT_NE(g_App.GetCurrentIO(), nullptr);
+        ASSERT_TRUE(tGUIDsEqual(g_App.GetCurrentIO()->GetDatasourceType(), type));
+    }
+    void Menu(int nID)
+    {
+        wxCommandEvent event(wxEVT_MENU, nID);
+        wxPostEvent(m_pFrame, event);
+        qtest::PumpEvents(20);
+    }
+    // Every file a directory holds, by name.
+    static std::vector<std::string> Files(const std::string& sDir)
+    {
+        std::vector<std::string> a;
+        wxArrayString as;
+        wxDir::GetAllFiles(wxString::FromUTF8(sDir), &as, wxEmptyString, wxDIR_FILES);
+        for (const wxString& f : as)
+            a.push_back(wxFileName(f).GetFullName().utf8_string());
+        std::sort(a.begin(), a.end());
+        return a;
+    }
+};
+
+// Replaces the first text or attribute value holding sOld below p.
+bool tReplaceValue(tcNode* p, const std::wstring& sOld, const std::wstring& sNew)
+{
+    for (tcNode* c : p->GetChildren())
+    {
+        if (c->GetClassType() == NODE_TEXTNODE)
+        {
+            auto* pText = static_cast<tcText*>(c);
+            if (pText->GetTextStr() == sOld)
+            {
+                pText->SetText(sNew.c_str());
+                return true;
+            }
+            continue;
+        }
+        if (tcElement* pElement = c->GetElement())
+            for (unsigned i = 0; i < pElement->GetNumAttributes(); ++i)
+                if (tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(i));
+                    pAttr && c->GetAttributeDisplayAsString(pAttr, L",") == sOld)
+                {
+                    c->SetAttributeS(pAttr, sNew.c_str());
+                    return true;
+                }
+        if (tReplaceValue(c, sOld, sNew))
+            return true;
+    }
+    return false;
+}
+
+const char* const kSmallTMX = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tmx version="1.4">
+  <header creationtool="t" creationtoolversion="1" datatype="plaintext" segtype="sentence" adminlang="en"
+          srclang="en" o-tmf="t"/>
+  <body>
+    <tu tuid="1">
+      <tuv xml:lang="en"><seg>Good morning</seg></tuv>
+      <tuv xml:lang="de"><seg>Guten Morgen</seg></tuv>
+    </tu>
+  </body>
+</tmx>
+)";
+const char* const kSmallXLIFF = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xliff version="1.2" xmlns="urn:oasis:names:tc:xliff:document:1.2">
+  <file original="a.txt" source-language="en" target-language="de" datatype="plaintext">
+    <body>
+      <trans-unit id="1">
+        <source>Good morning</source>
+        <target>Guten Morgen</target>
+      </trans-unit>
+    </body>
+  </file>
+</xliff>
+)";
+const char* const kSmallTBX = R"(<?xml version="1.0" encoding="UTF-8"?>
+<martif type="TBX" xml:lang="en">
+  <martifHeader><fileDesc><sourceDesc><p>t</p></sourceDesc></fileDesc></martifHeader>
+  <text>
+    <body>
+      <termEntry id="c1">
+        <langSet xml:lang="en"><tig><term>Good morning</term></tig></langSet>
+        <langSet xml:lang="de"><tig><term>Guten Morgen</term></tig></langSet>
+      </termEntry>
+    </body>
+  </text>
+</martif>
+)";
+} // namespace
+
+TEST_F(SaveInterchange, SaveWritesTheOpenedFileBackInItsFormatAndTheTitleNamesIt)
+{
+    const struct
+    {
+        const char* sName;
+        const char* sText;
+        const wchar_t* sTag;
+        const char* sRoot;
+    } aCases[] = {
+        {"memory.tmx", kSmallTMX, L"TMXImporter", "<tmx"},
+        {"strings.xlf", kSmallXLIFF, L"XLIFFImporter", "<xliff"},
+        {"terms.tbx", kSmallTBX, L"TBXImporter", "<martif"},
+    };
+    const std::string sDocs = m_sDir + "/docs";
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(sDocs)));
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        const std::string sPath = sDocs + "/" + c.sName;
+        qtest::WriteFile(sPath, c.sText);
+        OpenAs(sPath, c.sTag);
+        if (HasFatalFailure())
+            return;
+        EXPECT_NE(m_pFrame->GetTitle().utf8_string().find(c.sName), std::string::npos)
+            << m_pFrame->GetTitle().utf8_string();
+        tcDocument* pDoc = g_App.GetCurrentDoc();
+        ASSERT_TRUE(tReplaceValue(pDoc->GetDictionary(), L"Guten Morgen", L"Guten Tag"));
+        pDoc->SetDirty();
+        m_nFileQuestions = 0;
+        Menu(26004);
+        EXPECT_EQ(m_nFileQuestions, 0) << "Save asks for no file";
+        EXPECT_FALSE(pDoc->IsDirty());
+        const std::string sSaved = qtest::ReadFile(sPath);
+        EXPECT_NE(sSaved.find(c.sRoot), std::string::npos) << sSaved;
+        EXPECT_NE(sSaved.find("Guten Tag"), std::string::npos) << sSaved;
+        EXPECT_EQ(sSaved.find("Guten Morgen"), std::string::npos) << sSaved;
+        EXPECT_NE(sSaved.find("Good morning"), std::string::npos) << sSaved;
+        EXPECT_TRUE(tGUIDsEqual(g_App.GetCurrentIO()->GetDatasourceType(), [&] {
+            _tGUID t{};
+            m_Registry.GetIOTypeFromTag(c.sTag, t);
+            return t;
+        }()));
+        EXPECT_NE(m_pFrame->GetTitle().utf8_string().find(c.sName), std::string::npos);
+    }
+    // Nothing but the opened files was written.
+    EXPECT_EQ(Files(sDocs), (std::vector<std::string>{"memory.tmx", "strings.xlf", "terms.tbx"}));
+}
+
+TEST_F(SaveInterchange, SaveAsOffersTheOpenedFormatFirstUnderItsOwnName)
+{
+    const std::string sPath = m_sDir + "/strings.xlf";
+    qtest::WriteFile(sPath, kSmallXLIFF);
+    OpenAs(sPath, L"XLIFFImporter");
+    if (HasFatalFailure())
+        return;
+    _tGUID xliff{};
+    ASSERT_TRUE(m_Registry.GetIOTypeFromTag(L"XLIFFImporter", xliff));
+
+    // The native Save As: the opened format leads the list, and a name
+    // with its extension keeps the format.
+    m_sAnswerFile = wxString::FromUTF8(m_sDir + "/copy.xliff").ToStdWstring();
+    ASSERT_TRUE(m_pFrame->SaveAs(g_KelvoniFileGUID, std::wstring()));
+    EXPECT_EQ(m_LastFileRequest.sWildcard.rfind(L"XLIFF files (*.xlf;*.xliff)|", 0), 0u)
+        << m_LastFileRequest.sWildcard;
+    EXPECT_NE(m_LastFileRequest.sWildcard.find(L"*.wqtbase"), std::wstring::npos);
+    EXPECT_EQ(m_LastFileRequest.sDefaultFile, L"strings.xlf");
+    EXPECT_TRUE(tGUIDsEqual(g_App.GetCurrentIO()->GetDatasourceType(), xliff));
+    EXPECT_NE(qtest::ReadFile(m_sDir + "/copy.xliff").find("<xliff"), std::string::npos);
+    EXPECT_NE(m_pFrame->GetTitle().utf8_string().find("copy.xliff"), std::string::npos);
+
+    // A native name writes a native document, which the next Save keeps.
+    m_sAnswerFile = wxString::FromUTF8(m_sDir + "/native.wqtbase").ToStdWstring();
+    ASSERT_TRUE(m_pFrame->SaveAs(g_KelvoniFileGUID, std::wstring()));
+    EXPECT_TRUE(tGUIDsEqual(g_App.GetCurrentIO()->GetDatasourceType(), g_KelvoniFileGUID));
+    EXPECT_EQ(qtest::ReadFile(m_sDir + "/native.wqtbase").find("<xliff"), std::string::npos);
+
+    // The format's own Save As item asks with a save chooser of that format.
+    m_sAnswerFile = wxString::FromUTF8(m_sDir + "/again.xlf").ToStdWstring();
+    ASSERT_TRUE(m_pFrame->SaveAs(xliff, std::wstring()));
+    EXPECT_EQ(m_LastFileRequest.eKind, tePromptFileKind::Save);
+    EXPECT_EQ(m_LastFileRequest.sWildcard.rfind(L"XLIFF files", 0), 0u) << m_LastFileRequest.sWildcard;
+    EXPECT_NE(qtest::ReadFile(m_sDir + "/again.xlf").find("<xliff"), std::string::npos);
 }

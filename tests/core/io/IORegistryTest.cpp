@@ -140,6 +140,10 @@ TEST(IORegistryTest, FlagsPickTheKindsOfEachMenuInRegistrationOrder)
     EXPECT_EQ((std::vector<std::wstring>{L"wqdict", L"odbc", L"cached", L"wqclient", L"TBXImporter", L"TBXImpIATE",
                                          L"TMXImporter", L"SRXImporter", L"XLIFFImporter"}),
               WithFlag(IOFLAG_OPEN));
+    // Every opened file is saved back where it came from, in its format.
+    EXPECT_EQ((std::vector<std::wstring>{L"wqdict", L"odbc", L"cached", L"wqclient", L"TBXImporter", L"TBXImpIATE",
+                                         L"TMXImporter", L"SRXImporter", L"XLIFFImporter"}),
+              WithFlag(IOFLAG_SAVE));
     EXPECT_EQ((std::vector<std::wstring>{L"odbc", L"cached", L"wqclient"}), WithFlag(IOFLAG_NETWORK));
     EXPECT_EQ((std::vector<std::wstring>{L"html", L"rtf", L"text", L"exportxmlf", L"online"}),
               WithFlag(IOFLAG_FORMATTED));
