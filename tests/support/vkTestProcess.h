@@ -61,6 +61,10 @@ inline pid_t SpawnProgram(const std::vector<std::string>& aArgs, const std::stri
         }
         if (nUid != 0 && (setgroups(0, nullptr) != 0 || setgid(nGid) != 0 || setuid(nUid) != 0))
             _exit(126);
+        // The other user may not enter the caller's folder (a clone in a
+        // private temporary folder), and its programs take full paths.
+        if (nUid != 0 && chdir("/") != 0)
+            _exit(126);
         std::vector<char*> argv;
         for (const std::string& s : aArgs)
             argv.push_back(const_cast<char*>(s.c_str()));
