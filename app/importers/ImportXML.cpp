@@ -387,6 +387,22 @@ unsigned FreeTypeID(tcDTD* pDTD)
     return n;
 }
 
+// A new element type under the given free ID, with its plain style; the
+// document's next type ID moves past it.
+tcElement* AddTypeWithStyle(tcDocument* pDoc, const std::wstring& sName, int nClass, unsigned nID,
+                            const std::wstring& sStyleBetween)
+{
+    tcElement* pElement = AddElement(pDoc, sName.c_str(), nClass, static_cast<int>(nID), 0, false, nullptr);
+    if (!pElement)
+        return nullptr;
+    tcDTD* pDTD = pDoc->GetDTD();
+    if (pDTD->GetNextTypeID() <= nID)
+        pDTD->SetNextTypeID(nID + 1);
+    tAddStyleElement(pDoc, pElement, L"", -1, -1, -1, -1, -1, -1, L"", L"", L"", L"", L"", L"", L"", L"",
+                     sStyleBetween.c_str());
+    return pElement;
+}
+
 void AddToOrders(tcDocument* pDoc, tcElement* pParent, tcElement* pChild)
 {
     for (int i = 0; i < pDoc->GetNumStyleSets(); ++i)
@@ -1506,13 +1522,9 @@ tcElement* CXMLImporter::EnsureOtherEntryType(const std::wstring& sName)
     if (tcElement* p = pDTD->FindElementByName(sType))
         return p->GetClass() == NODE_ENTRY ? p : nullptr;
     const unsigned nID = FreeTypeID(pDTD);
-    tcElement* pElement = AddElement(m_pDoc, sType.c_str(), NODE_ENTRY, static_cast<int>(nID), 0, false, nullptr);
+    tcElement* pElement = AddTypeWithStyle(m_pDoc, sType, NODE_ENTRY, nID, m_Options.m_sStyleBetween);
     if (!pElement)
         return nullptr;
-    if (pDTD->GetNextTypeID() <= nID)
-        pDTD->SetNextTypeID(nID + 1);
-    tAddStyleElement(m_pDoc, pElement, L"", -1, -1, -1, -1, -1, -1, L"", L"", L"", L"", L"", L"", L"", L"",
-                     m_Options.m_sStyleBetween.c_str());
     if (tcElement* pSection = pDTD->GetElementByID(2))
         if (!HasChildRelation(pSection, pElement))
         {
@@ -2019,13 +2031,9 @@ tcElement* CXMLImporter::EnsureElementType(tcDocument* pDoc, const std::wstring&
             vkLogVisibleWarning(pInstanceParent ? L"Adding new element to the DTD (from encountering an instance): %s"
                                                 : L"Adding new element to the DTD: %s",
                                 sName.c_str());
-        pElement = AddElement(pDoc, sName.c_str(), nClass, static_cast<int>(nID), 0, false, nullptr);
+        pElement = AddTypeWithStyle(pDoc, sName, nClass, nID, m_Options.m_sStyleBetween);
         if (!pElement)
             return nullptr;
-        if (pDTD->GetNextTypeID() <= nID)
-            pDTD->SetNextTypeID(nID + 1);
-        tAddStyleElement(pDoc, pElement, L"", -1, -1, -1, -1, -1, -1, L"", L"", L"", L"", L"", L"", L"", L"",
-                         m_Options.m_sStyleBetween.c_str());
     }
     if (!pParent)
         return pElement;
