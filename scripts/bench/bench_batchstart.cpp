@@ -18,6 +18,8 @@
 
 #include <wx/init.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,24 +50,37 @@ tsRun tRun(const std::vector<std::string>& aArgs)
 {
     char sHome[] = "/tmp/bench-batchstart-XXXXXX";
     const std::string sHomeDir = mkdtemp(sHome) ? sHome : "/tmp";
+    // Spawned without copying this process (which holds the termbase it
+    // wrote), so that the child's peak is its own.
+    std::vector<std::string> aEnv;
+    for (char** p = environ; *p; ++p)
+    {
+        const std::string s(*p);
+        if (s.rfind("HOME=", 0) != 0 && s.rfind("XDG_", 0) != 0)
+            aEnv.push_back(s);
+    }
+    aEnv.push_back("HOME=" + sHomeDir);
+    aEnv.push_back("XDG_STATE_HOME=" + sHomeDir + "/state");
+    aEnv.push_back("XDG_CONFIG_HOME=" + sHomeDir + "/config");
+    aEnv.push_back("XDG_DATA_HOME=" + sHomeDir + "/data");
+    std::vector<char*> envp, argv;
+    for (std::string& s : aEnv)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    for (const std::string& s : aArgs)
+        argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::fflush(stdout);
     const auto t0 = tClock::now();
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        setenv("HOME", sHomeDir.c_str(), 1);
-        setenv("XDG_STATE_HOME", (sHomeDir + "/state").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (sHomeDir + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (sHomeDir + "/data").c_str(), 1);
-        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-            _exit(126);
-        std::vector<char*> argv;
-        for (const std::string& s : aArgs)
-            argv.push_back(const_cast<char*>(s.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    pid_t pid = -1;
+    const int nSpawn = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (nSpawn != 0)
+        return tsRun();
     tsRun run;
     struct rusage ru = {};
     wait4(pid, &run.nStatus, 0, &ru);
