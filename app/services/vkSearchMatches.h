@@ -19,7 +19,3 @@ void genAndShowSearchMatches(tcDocument* pDoc, const wchar_t* sSearchText, tsSea
 // Adds the matches of every entry of every section, after loading them all.
 void genSearchMatches(tcDocument* pDoc, const wchar_t* sSearchText, tsSearchContext* pContext, bool bRegEx,
                       std::map<std::wstring, int>& aCounts);
-
-// Whether the random-action stress tests run: the report is then deleted
-// rather than shown. The stress-test system sets it; unset, they do not.
-extern bool (*g_pfSearchMatchesStressTestsRunning)();
