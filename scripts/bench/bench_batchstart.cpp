@@ -4,7 +4,8 @@
 // /bin/true; wqdictinfo loading the 100,000-entry termbase; wqTerm
 // --nouserinteraction --autoexit without a document against wqdictinfo's
 // start, and with the termbase against wqdictinfo's load of it. Medians of
-// kRuns, wall time and peak resident set of the child.
+// kRuns, wall time and peak resident set of the child (its high-water mark,
+// read every 2 ms while it runs).
 // Targets: the tool starts in 50 ms or less; the batch run without a
 // document in 0.5 s or less; with the termbase within 1.5x the tool's load.
 // Runs on the current display, or under xvfb-run when there is none.
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,11 +83,28 @@ tsRun tRun(const std::vector<std::string>& aArgs)
     posix_spawn_file_actions_destroy(&actions);
     if (nSpawn != 0)
         return tsRun();
+    // The peak is the child's own high-water mark, read while it runs: the
+    // kernel's figure for a finished child starts from this process's.
     tsRun run;
-    struct rusage ru = {};
-    wait4(pid, &run.nStatus, 0, &ru);
+    long nPeak = 0;
+    const std::string sStatus = "/proc/" + std::to_string(pid) + "/status";
+    for (;;)
+    {
+        if (FILE* pFile = std::fopen(sStatus.c_str(), "r"))
+        {
+            char sLine[256];
+            while (std::fgets(sLine, sizeof(sLine), pFile))
+                if (std::strncmp(sLine, "VmHWM:", 6) == 0)
+                    nPeak = std::max(nPeak, std::atol(sLine + 6));
+            std::fclose(pFile);
+        }
+        const pid_t nDone = waitpid(pid, &run.nStatus, WNOHANG);
+        if (nDone == pid || nDone < 0)
+            break;
+        usleep(2000);
+    }
     run.fMs = std::chrono::duration<double, std::milli>(tClock::now() - t0).count();
-    run.nPeakKiB = ru.ru_maxrss;
+    run.nPeakKiB = nPeak;
     const std::string sRemove = "rm -rf '" + sHomeDir + "'";
     if (std::system(sRemove.c_str()) != 0)
         std::printf("(could not remove %s)\n", sHomeDir.c_str());
