@@ -63,8 +63,6 @@ struct tsCommandSeams
     std::function<bool(const std::wstring& sText)> fnOpenCharacterTool;
     // The controller pops up the menu of interface switches.
     std::function<bool()> fnPopupHamburgerMenu;
-    // The section window copies its selected entry as text to the clipboard.
-    std::function<bool(wxWindow* pSection)> fnSectionCopyArticle;
     // The section window searches the web (or, with bImages, images) for
     // its selected entry.
     std::function<bool(wxWindow* pSection, bool bImages)> fnSectionWebSearch;

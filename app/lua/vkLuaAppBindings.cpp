@@ -454,8 +454,7 @@ void tLuaFrame_DoExportByIOName(CFrameWindow* self, std::wstring& sName) { self-
 void tLuaSection_CopySelectedArticleToClipboard(CSection* self)
 {
     if (self->GetSelectedEntry())
-        tCommandSeam("CopySelectedArticleToClipboard", tCommandSeams().fnSectionCopyArticle,
-                     static_cast<wxWindow*>(self));
+        self->CopySelectedArticleToClipboard();
 }
 
 std::wstring tLuaSection_GetEntryAsText(CSection* self, tcEntry* pEntry)

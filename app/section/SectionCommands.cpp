@@ -104,14 +104,6 @@ void tInstallSectionCommandSeams()
                 p->DoCommand2(nCommand);
             return p != nullptr;
         };
-    if (!seams.fnSectionCopyArticle)
-        seams.fnSectionCopyArticle = [](wxWindow* pWindow)
-        {
-            CSection* p = dynamic_cast<CSection*>(pWindow);
-            if (p)
-                p->CopySelectedArticleToClipboard();
-            return p != nullptr;
-        };
     seams.fnRefreshAllSectionWindows = [] {
         return ForEachSectionWindow([](CSection* p) { p->RefreshControls(true, true, true, true); });
     };
