@@ -22,10 +22,6 @@ class wxWindow;
 // true when the receiver did the work.
 struct tsCommandSeams
 {
-    // The section window's link dispatcher runs the link command.
-    std::function<bool(wxWindow* pSection, const std::wstring& sLink)> fnSectionLinkClicked;
-    // The section window runs one of its numbered section commands.
-    std::function<bool(wxWindow* pSection, int nCommand)> fnSectionDoCommand2;
     // The section window of the document's section with that index; null
     // when the section has none.
     std::function<wxWindow*(tcDocument* pDoc, int nSection)> fnSectionWindowOfSection;

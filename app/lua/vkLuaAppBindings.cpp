@@ -486,8 +486,7 @@ std::wstring tLuaSection_GetQuickSearchText(CSection* self)
 
 bool tLuaSection_OnLinkClicked(CSection* self, const wchar_t* sLink)
 {
-    return tCommandSeam("OnLinkClicked", tCommandSeams().fnSectionLinkClicked, static_cast<wxWindow*>(self),
-                        std::wstring(sLink ? sLink : L""));
+    return self && self->OnLinkClicked(sLink ? sLink : L"");
 }
 
 void tLuaSection_SwapLemmasInList(CSection* self, tcEntry* pEntry1, tcEntry* pEntry2)

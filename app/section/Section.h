@@ -256,8 +256,6 @@ extern void (*g_pfSectionSeamHook)(CSection* pWindow, const char* sOperation, in
 // A section operation that has nothing to act with logs it and tells the
 // hook.
 void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg = 0);
-// Fills the command layer's route into the section windows' link dispatcher.
-void tInstallSectionLinkSeams();
 // Routes the document server's corpus examples to the selected section window.
 void tInstallSectionExampleHooks();
 // Fills the command layer's routes into the section commands.
@@ -577,7 +575,7 @@ public:
     static bool SectionLinkClick(void* pOwner, const wchar_t* sAddress);
     // Link commands (Section_Links.cpp): runs the command of a "vantor://"
     // link; false when the view should follow the link itself.
-    bool OnLinkClicked(const wchar_t* sLink);
+    bool OnLinkClicked(const wchar_t* sLink) override;
     bool RunLinkRow(const struct tsSectionLink& link);
     void LinkSelectElement(unsigned nID);
     void LinkSelectInEntry(int nRow, const std::wstring& sCommand);
@@ -624,7 +622,7 @@ public:
     void LemmaToggleIncomplete();
     void OnCommand(wxCommandEvent& event);
     void DoCommand1(int nCommand);
-    void DoCommand2(int nID);
+    void DoCommand2(int nID) override;
     void OnEntryLua(wxCommandEvent& event);
     // Section commands and entry text (SectionCommands.cpp).
     void SelectNextFilterMatch(tcFilter* pFilter, bool bFocus);

@@ -21,7 +21,6 @@ CSection* SelectedSection(CFrameWindow*)
 
 void tInstallSectionFrameHooks()
 {
-    tInstallSectionLinkSeams();
     tInstallSectionExampleHooks();
     tInstallSectionCommandSeams();
     CFrameWindow::tsSectionHooks& hooks = CFrameWindow::s_SectionHooks;

@@ -82,7 +82,12 @@ public:
     virtual void ApplySettingsChange_Preview() = 0;
     virtual void ApplySettingsChange_AttributesWindow() = 0;
 
-    // Links and menus.
+    // Links, commands and menus.
+    // Runs the command of a "vantor://" link; false when the view should
+    // follow the link itself.
+    virtual bool OnLinkClicked(const wchar_t* sLink) = 0;
+    // Runs one of the window's numbered section commands.
+    virtual void DoCommand2(int nID) = 0;
     // Runs the link as a click on it in the window's preview does.
     virtual bool SectionLinkClick(const wchar_t* sAddress) = 0;
     // The tree-view records of the window (its tree interface and itself).
