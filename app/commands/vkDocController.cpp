@@ -259,7 +259,7 @@ void CDocController::RunLinkForNode(tcNode* pNode, const wchar_t* sFormat)
 {
     if (!pNode || !pNode->GetElement())
         return;
-    auto* pSection = dynamic_cast<CSectionFace*>(tSectionWindowOfNode(pNode));
+    auto* pSection = dynamic_cast<tiSectionFace*>(tSectionWindowOfNode(pNode));
     if (!pSection)
         return;
     pSection->OnLinkClicked(tFormatID(sFormat, pNode->GetElement()->GetID()).c_str());
@@ -312,7 +312,7 @@ void CDocController::OnSignal(int nSignal, void* pObject)
     }
     case 26072:
         if (tcNode* pNode = LiveNode(pObject))
-            if (auto* pSection = dynamic_cast<CSectionFace*>(tSectionWindowOfNode(pNode)))
+            if (auto* pSection = dynamic_cast<tiSectionFace*>(tSectionWindowOfNode(pNode)))
                 pSection->DoCommand2(26072);
         break;
     case 26094:
@@ -370,7 +370,7 @@ void CDocController::FilterChildParent(unsigned nSection, tcElement* pParent, tc
     {
         wxWindow* pWindow =
             tCommandSeam("SectionWindowOfSection", tCommandSeams().fnSectionWindowOfSection, m_pDoc, i);
-        if (auto* pSection = dynamic_cast<CSectionFace*>(pWindow))
+        if (auto* pSection = dynamic_cast<tiSectionFace*>(pWindow))
             pSection->OnLinkClicked(sLink.c_str());
     }
 }

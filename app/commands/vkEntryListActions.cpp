@@ -411,7 +411,7 @@ void tcActionEntriesBatch::Finish(tcDocument* pDoc)
 
 // ---- the section interface's actions by name ----
 
-std::unique_ptr<tcActionEntries> tMakeSectionEntryAction(const std::wstring& sName, CSectionFace* pSection)
+std::unique_ptr<tcActionEntries> tMakeSectionEntryAction(const std::wstring& sName, tiSectionFace* pSection)
 {
     if (sName == L"Tag")
         return std::make_unique<tcActionEntriesTag>(pSection);

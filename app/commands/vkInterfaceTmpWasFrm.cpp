@@ -29,9 +29,9 @@
 
 namespace
 {
-CSectionFace* tTmpSelectedSection()
+tiSectionFace* tTmpSelectedSection()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
 }
 
@@ -47,7 +47,7 @@ bool tMissingArgument(const std::wstring& sMethod, const std::vector<std::wstrin
 
 bool tcInterfaceControllerTmpWasFrm::ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs)
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (sMethod == "mdm/open")
     {
         if (pFrame)
@@ -59,7 +59,7 @@ bool tcInterfaceControllerTmpWasFrm::ICallMethod(const std::string& sMethod, con
         if (pFrame)
         {
             pFrame->OpenMultiDocumentManager(false);
-            if (auto* pManager = dynamic_cast<CDlgMultiDocumentManager*>(pFrame->m_pMultiDocManager))
+            if (auto* pManager = dynamic_cast<CDlgMultiDocumentManager*>(pFrame->GetMultiDocManager()))
                 pManager->DoCommand("search", asArgs);
         }
         return true;
@@ -77,7 +77,7 @@ bool tcInterfaceControllerTmpWasFrm::ICallMethod(const std::string& sMethod, con
         {
             if (tMissingArgument(sName, asArgs))
                 return true;
-            if (CSectionFace* pSection = tTmpSelectedSection())
+            if (tiSectionFace* pSection = tTmpSelectedSection())
                 pSection->EntryNew(asArgs[0]);
         }
         else if (sCommand == L"LoadTagged")
@@ -109,7 +109,7 @@ bool tcInterfaceControllerTmpWasFrm::ICallMethod(const std::string& sMethod, con
 void tLoadTaggedEntries()
 {
     vkLog(L"LoadTagged");
-    if (CSectionFace* pSection = tTmpSelectedSection())
+    if (tiSectionFace* pSection = tTmpSelectedSection())
     {
         wxBusyCursor busy;
         std::vector<tcEntry*> apTagged;
@@ -138,7 +138,7 @@ void tLoadTaggedEntries()
 void DoF6Search(const std::wstring& sTerm)
 {
     vkLog(L"DoF6Search");
-    CSectionFace* pSection = tTmpSelectedSection();
+    tiSectionFace* pSection = tTmpSelectedSection();
     if (!pSection)
         return;
     vkLog(L"Controller::DoF6Search(%s)", sTerm.c_str());
@@ -151,7 +151,7 @@ void DoF6Search(const std::wstring& sTerm)
 void DoF3Search(const std::wstring& sTerm)
 {
     vkLog(L"DoF3Search");
-    CSectionFace* pSection = tTmpSelectedSection();
+    tiSectionFace* pSection = tTmpSelectedSection();
     if (!pSection)
         return;
     vkLog(L"Controller::DoF3Search(%s)", sTerm.c_str());

@@ -7,7 +7,7 @@
 #include "services/vkSectionFace.h"
 #include "services/vkMessageBox.h"
 #include "services/vkNodeReplace.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "statistics/vkStatsDetails.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
@@ -161,9 +161,9 @@ void tCopyXML(tcNode* pNode, bool bChildren, bool bIDs)
     tCopyTextToClipboard(s);
 }
 
-CSectionFace* tNodeCmdSelectedSection()
+tiSectionFace* tNodeCmdSelectedSection()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
 }
 }
@@ -307,9 +307,9 @@ tcVariant tcInterfaceNodeAction::ICallMethodNew(const std::string& sMethod, cons
         return tcVariant();
     }
     tcNode* pParent = pNode->GetParent();
-    CSectionFace* pShowing = nullptr;
+    tiSectionFace* pShowing = nullptr;
     for (CSection* pWindow : CController::GetAllSectionWindows())
-        if (CSectionFace* pSection = tSectionFace(pWindow); pSection && pSection->GetSelectedNode() == pNode)
+        if (tiSectionFace* pSection = tSectionFace(pWindow); pSection && pSection->GetSelectedNode() == pNode)
         {
             pShowing = pSection;
             break;
@@ -359,7 +359,7 @@ bool tcInterfaceElementCommand::ICallMethod(const std::string& sMethod, const st
     const uintptr_t nAddress =
         asArgs.empty() ? 0 : static_cast<uintptr_t>(std::wcstoull(asArgs[0].c_str(), nullptr, 10));
     tcElement* pElement = tLiveElementArg(pDoc, reinterpret_cast<const void*>(nAddress));
-    CSectionFace* pSection = tNodeCmdSelectedSection();
+    tiSectionFace* pSection = tNodeCmdSelectedSection();
     if (!pElement || !pSection)
         return true;
     if (sMethod == "ChildValuesFiltered")

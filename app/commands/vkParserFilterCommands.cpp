@@ -19,7 +19,7 @@
 #include "services/vkSectionFace.h"
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "tree/vkTreeLabels.h"
 
 #include <wx/datetime.h>
@@ -105,9 +105,9 @@ const wchar_t* const kParserHelpLines[] = {
         L"action:TE=SetAttribute,TE,\"hello, world\"",
 };
 
-CSectionFace* tParserTargetSection()
+tiSectionFace* tParserTargetSection()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
 }
 
@@ -220,7 +220,7 @@ void tFilterParserMatches(const std::vector<std::wstring>& aArgs)
     const std::wstring& sMode = aArgs[0];
     tcDocument* pDoc = tLiveDocumentArg(aArgs[1]);
     tcNode* pNode = tLiveNodeArg(pDoc, aArgs[2]);
-    CSectionFace* pSection = tParserTargetSection();
+    tiSectionFace* pSection = tParserTargetSection();
     if (!pDoc || !pSection)
         return;
     const std::wstring sOption = aArgs.size() > 3 ? aArgs[3] : std::wstring();

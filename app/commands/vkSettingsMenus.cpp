@@ -22,7 +22,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkMenuItems.h"
 #include "services/vkUsageLog.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkAppEvents.h"
 #include "shell/vkAssertReports.h"
 #include "shell/vkWindowList.h"
@@ -57,25 +57,25 @@ int tReadUserInt(const wchar_t* sPath, const wchar_t* sKey)
 void tRefreshAllPreviewWindows()
 {
     for (CSection* pWindow : CController::GetAllSectionWindows())
-        if (CSectionFace* pSection = tSectionFace(pWindow))
+        if (tiSectionFace* pSection = tSectionFace(pWindow))
             pSection->RefreshPreview();
 }
 
-CSectionFace* tSelectedSection()
+tiSectionFace* tSelectedSection()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
 }
 
 CHtmlProvider* tSelectedPreview()
 {
-    CSectionFace* pSection = tSelectedSection();
+    tiSectionFace* pSection = tSelectedSection();
     return pSection ? pSection->GetHtml() : nullptr;
 }
 
 void tSectionsChanged()
 {
-    if (CFrameWindow* pFrame = tFrameWindow())
+    if (tiFrameFace* pFrame = tFrameFace())
         pFrame->OnSectionsChanged();
 }
 
@@ -164,7 +164,7 @@ struct tsSettingsDialog
     const wchar_t* sTitle;
     const wchar_t* sPath;
     const wchar_t* sIcon;
-    void (CSectionFace::*pfnApply)();
+    void (tiSectionFace::*pfnApply)();
 };
 
 void tRunSettingsDialog(const tsSettingsDialog& dialog)
@@ -186,7 +186,7 @@ void tRunSettingsDialog(const tsSettingsDialog& dialog)
     {
         CWQWindow* pWindow = tGetWQWindow(i);
         if (pWindow && pWindow->GetWindowType() == 0)
-            if (auto* pSection = dynamic_cast<CSectionFace*>(pWindow))
+            if (auto* pSection = dynamic_cast<tiSectionFace*>(pWindow))
                 (pSection->*dialog.pfnApply)();
     }
     pDialog->Destroy();
@@ -196,30 +196,30 @@ void tRunSettingsDialog(const tsSettingsDialog& dialog)
 void CController::TreeViewSettingsDialog()
 {
     tRunSettingsDialog({"TreeViewSettingsDialog", L"Tree View settings", L"/TreeView", L"TreeConfig.png",
-                        &CSectionFace::ApplySettingsChange_TreeView});
+                        &tiSectionFace::ApplySettingsChange_TreeView});
 }
 
 void CController::Preview_SettingsDialog()
 {
     tRunSettingsDialog({"Preview_SettingsDialog", L"Preview Area settings", L"/Preview", nullptr,
-                        &CSectionFace::ApplySettingsChange_Preview});
+                        &tiSectionFace::ApplySettingsChange_Preview});
 }
 
 void CController::AttributesWindowSettingsDialog()
 {
     tRunSettingsDialog({"AttributesWindowSettingsDialog", L"Attribute Editing Window (F1/F2) settings",
-                        L"/AttrWindow", L"F1Config.png", &CSectionFace::ApplySettingsChange_AttributesWindow});
+                        L"/AttrWindow", L"F1Config.png", &tiSectionFace::ApplySettingsChange_AttributesWindow});
 }
 
 bool CController::IsTwoSectionSideBySide()
 {
-    CFrameWindow* pFrame = tFrameWindow();
-    return pFrame && tGetNumWQWindows() == 2 && !pFrame->m_pTabs;
+    tiFrameFace* pFrame = tFrameFace();
+    return pFrame && tGetNumWQWindows() == 2 && !pFrame->GetTabs();
 }
 
 void CController::RecreateMainToolbar()
 {
-    if (CFrameWindow* pFrame = tFrameWindow())
+    if (tiFrameFace* pFrame = tFrameFace())
         pFrame->TBCreate();
 }
 
@@ -306,7 +306,7 @@ void CController::PopulateHamburgerMenuItems(wxMenu* pMenu, tcEvtHandlerTest* pH
     pMenu->AppendSeparator();
 
     // The selected section window's two menus; none without a document.
-    if (CSectionFace* pSection = tSelectedSection())
+    if (tiSectionFace* pSection = tSelectedSection())
     {
         tsCommandDesc tree;
         pSection->PopulateMenuMiniConfigTreeView(tree);
@@ -321,10 +321,10 @@ void CController::PopupHamburgerMenu()
 {
     tcDebugInfo debug("PopupHamburgerMenu");
     vkLog(L"HAMBURGERMENU");
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     tcEvtHandlerTest handler;
     if (pFrame)
-        pFrame->PushEventHandler(&handler);
+        pFrame->GetFrame()->PushEventHandler(&handler);
     {
         wxMenu menu{wxString()};
         menu.AppendSeparator();
@@ -349,10 +349,10 @@ void CController::PopupHamburgerMenu()
             }
         }
         else if (pFrame && (g_fnShowPopupMenu || !tNoUserInteraction()))
-            tShowPopupMenu(pFrame, &menu);
+            tShowPopupMenu(pFrame->GetFrame(), &menu);
     }
     if (pFrame)
-        pFrame->PopEventHandler(false);
+        pFrame->GetFrame()->PopEventHandler(false);
 }
 
 void tInstallSettingsMenuRoutes()

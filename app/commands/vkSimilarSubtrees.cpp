@@ -17,7 +17,7 @@
 #include "services/vkSectionFace.h"
 #include "section/vkFilterTagged.h"
 #include "services/vkLoadGuards.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkWindowList.h"
 
 #include <wx/string.h>
@@ -44,13 +44,13 @@ public:
     }
 };
 
-CSectionFace* tSimilarTargetSection()
+tiSectionFace* tSimilarTargetSection()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
 }
 
-void tGiveSimilarFilter(CSectionFace* pSection, tcFilter* pFilter)
+void tGiveSimilarFilter(tiSectionFace* pSection, tcFilter* pFilter)
 {
     pSection->AddTemporaryUserFilter(pFilter);
     pSection->ApplySpecialFilter(pFilter);
@@ -186,7 +186,7 @@ bool tcFilterSimilar::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights)
 
 void tFilterSimilar(tcNode* pNode, bool bChild2)
 {
-    CSectionFace* pSection = tSimilarTargetSection();
+    tiSectionFace* pSection = tSimilarTargetSection();
     if (!pNode || !pSection)
         return;
     tsSubtreeShape shape;
@@ -288,7 +288,7 @@ void tSimilarSubtreeStats(tcNode* pNode, bool bFiltered)
         }
     }
 
-    CSectionFace* pSection = tSimilarTargetSection();
+    tiSectionFace* pSection = tSimilarTargetSection();
     if (!pSection || !pSection->GetHtml())
         return;
     std::string sPage;
@@ -317,7 +317,7 @@ void DoFilterTest(unsigned nIndex, bool bExcept)
         return;
     for (uint32_t w = 0; w < tGetNumWQWindowsOfType(0); ++w)
     {
-        CSectionFace* pSection = dynamic_cast<CSectionFace*>(tGetWQWindowOfType(w, 0));
+        tiSectionFace* pSection = dynamic_cast<tiSectionFace*>(tGetWQWindowOfType(w, 0));
         if (!pSection)
             continue;
         tcFilter* pFilter = nullptr;

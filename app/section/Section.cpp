@@ -135,11 +135,11 @@ bool tSectionWindowAlive(const void* pWindow, uint64_t nSerial)
     return it != g_mapLive.end() && it->second == nSerial;
 }
 
-CSectionFace* tSectionFace(CSection* pWindow) { return pWindow; }
+tiSectionFace* tSectionFace(CSection* pWindow) { return pWindow; }
 
 // The registry knows a window by its CSection address; the face's offset is
 // undone by arithmetic alone, so a gone window is never touched.
-bool tSectionFaceAlive(const CSectionFace* pWindow, uint64_t nSerial)
+bool tSectionFaceAlive(const tiSectionFace* pWindow, uint64_t nSerial)
 {
     return pWindow && tSectionWindowAlive(static_cast<const CSection*>(pWindow), nSerial);
 }

@@ -272,7 +272,7 @@ bool tSectionWindowAlive(const void* pWindow, uint64_t nSerial);
 uint64_t tSectionWindowSerial(const void* pWindow);
 
 // CSection is the editing window of one language section.
-class CSection : public CWQWindow, public CSectionFace
+class CSection : public CWQWindow, public tiSectionFace
 {
 public:
     // pSection is the language section node, or the document root for a
@@ -294,7 +294,7 @@ public:
     // Distinguishes this window from a later one at the same address.
     uint64_t GetSerial() const override { return m_nSerial; }
 
-    // CSectionFace: the calls of other parts that have no method of their own
+    // tiSectionFace: the calls of other parts that have no method of their own
     // above or below.
     tcLanguage* GetLanguage() const override { return m_pLanguage; }
     unsigned GetSortedEntryCount() const override { return static_cast<unsigned>(m_apSorted.size()); }

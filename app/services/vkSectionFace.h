@@ -24,10 +24,10 @@ struct tsSnapshotStore;
 class wxMenu;
 class wxWindow;
 
-// CSectionFace is what a section window offers the rest of the program;
+// tiSectionFace is what a section window offers the rest of the program;
 // CSection implements it. Each call means what the same CSection method
 // means.
-class CSectionFace
+class tiSectionFace
 {
 public:
     // What the window shows.
@@ -103,12 +103,12 @@ public:
     virtual CSearch* GetSearchPanel() const = 0;
 
 protected:
-    ~CSectionFace() = default;
+    ~tiSectionFace() = default;
 };
 
 // The face of a section window; null for null.
-CSectionFace* tSectionFace(CSection* pWindow);
+tiSectionFace* tSectionFace(CSection* pWindow);
 // Whether the section window behind the face still exists (see
 // tSectionWindowAlive); safe on any thread and on a face of a window that
 // is gone.
-bool tSectionFaceAlive(const CSectionFace* pWindow, uint64_t nSerial);
+bool tSectionFaceAlive(const tiSectionFace* pWindow, uint64_t nSerial);

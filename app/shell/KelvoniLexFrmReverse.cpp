@@ -44,7 +44,7 @@ bool CFrameWindow::ReverseAvailable()
 
 void CFrameWindow::OnEntryReverse(wxCommandEvent&)
 {
-    CSectionFace* pWindow = tSectionFace(GetSelectedSectionWindow());
+    tiSectionFace* pWindow = tSectionFace(GetSelectedSectionWindow());
     tcDocument* pDoc = pWindow ? pWindow->GetDocument() : nullptr;
     tcEntry* pEntry = pWindow ? pWindow->GetSelectedEntry() : nullptr;
     if (!pEntry || !ReverseAvailable() || !tReverseOtherSection(static_cast<tcLanguage*>(tGetNodeSection(pEntry))))
@@ -60,13 +60,13 @@ void CFrameWindow::OnEntryReverse(wxCommandEvent&)
     if (nRefused > 0)
         vkLogVisibleWarning(L"Reverse entry: %d entries could not be changed (checked out or locked) and were left out.",
                             nRefused);
-    if (CSectionFace* pOther = tSectionFace(GetLanguageWindow(dlg.m_pOther)))
+    if (tiSectionFace* pOther = tSectionFace(GetLanguageWindow(dlg.m_pOther)))
         pOther->RefreshEverything();
 }
 
 void CFrameWindow::OnEntryReverseSection(wxCommandEvent&)
 {
-    CSectionFace* pWindow = tSectionFace(GetSelectedSectionWindow());
+    tiSectionFace* pWindow = tSectionFace(GetSelectedSectionWindow());
     tcDocument* pDoc = pWindow ? pWindow->GetDocument() : nullptr;
     tcLanguage* pSection = pWindow ? pWindow->GetLanguage() : nullptr;
     if (!pSection || !ReverseAvailable() || !tReverseOtherSection(pSection))
@@ -76,6 +76,6 @@ void CFrameWindow::OnEntryReverseSection(wxCommandEvent&)
     CDlgReverseAll dlg(this, pSection);
     if (!tEditWithUser() || dlg.ShowModal() != wxID_OK)
         return;
-    if (CSectionFace* pOther = tSectionFace(GetLanguageWindow(dlg.m_pOther)))
+    if (tiSectionFace* pOther = tSectionFace(GetLanguageWindow(dlg.m_pOther)))
         pOther->RefreshEverything();
 }

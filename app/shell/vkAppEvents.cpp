@@ -97,7 +97,7 @@ int tAppRunLuaKeyBinding(int nKeyCode, bool bControl, bool bAlt, bool bShift)
             gCurrentNode = nullptr;
             gCurrentEntry = nullptr;
             CFrameWindow* pFrame = tFrameWindow();
-            if (CSectionFace* pSection = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr)
+            if (tiSectionFace* pSection = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr)
             {
                 gCurrentEntry = pSection->GetSelectedEntry();
                 gCurrentNode = pSection->GetSelectedNode() ? pSection->GetSelectedNode()

@@ -30,12 +30,12 @@ namespace
 {
 // The first section window whose language node is the section or one of
 // its ancestors.
-CSectionFace* tWordCountSectionWindow(tcNode* pSection)
+tiSectionFace* tWordCountSectionWindow(tcNode* pSection)
 {
     const uint32_t n = tGetNumWQWindowsOfType(WQWINDOW_SECTION);
     for (uint32_t i = 0; i < n; ++i)
     {
-        CSectionFace* pWindow = dynamic_cast<CSectionFace*>(tGetWQWindowOfType(i, WQWINDOW_SECTION));
+        tiSectionFace* pWindow = dynamic_cast<tiSectionFace*>(tGetWQWindowOfType(i, WQWINDOW_SECTION));
         if (!pWindow || !pWindow->GetSectionNode())
             continue;
         for (tcNode* p = pSection; p; p = p->GetParent())

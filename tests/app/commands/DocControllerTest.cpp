@@ -40,7 +40,7 @@ tsSeamRecorder* s_pRecorder = nullptr;
 
 // A stand-in for a section window: it records the link commands and
 // section commands it is asked to run, and does nothing else.
-class tcFakeSectionWindow : public wxWindow, public CSectionFace
+class tcFakeSectionWindow : public wxWindow, public tiSectionFace
 {
 public:
     bool OnLinkClicked(const wchar_t* sLink) override;

@@ -551,7 +551,7 @@ TEST_F(tcSearchPanelTest, TheSearchDialogsFilterAndQuicksetsReachTheSection)
     CSection* p = Open();
     ASSERT_TRUE(tSearchDialogSeams().fnFillInSearchQuicksetsMenu);
     tsSearchContext context;
-    static_cast<CSectionFace*>(p)->ApplySearchFilter(L"cherry", context, true);
+    static_cast<tiSectionFace*>(p)->ApplySearchFilter(L"cherry", context, true);
     EXPECT_EQ(p->m_apSorted.size(), 1u);
     wxMenu menu;
     tSearchDialogSeams().fnFillInSearchQuicksetsMenu(&menu, 500);
