@@ -20,7 +20,7 @@
 #include "options/vkDlgProperties.h"
 #include "options/vkEntryHelpers.h"
 #include "options/vkOptions.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkTextInput.h"
 
 #include <wx/datetime.h>

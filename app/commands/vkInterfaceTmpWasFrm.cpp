@@ -6,7 +6,7 @@
 #include "panels/Section_Search.h"
 #include "search/DlgCharacterHelper.h"
 #include "search/DlgMultiDocumentManager.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "server/DADoravi.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkToolPlugins.h"
@@ -29,10 +29,10 @@
 
 namespace
 {
-CSection* tTmpSelectedSection()
+tiSectionFace* tTmpSelectedSection()
 {
     tiFrameFace* pFrame = tFrameFace();
-    return pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
+    return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
 }
 
 // A method that reads its first argument without one is refused here.
@@ -77,7 +77,7 @@ bool tcInterfaceControllerTmpWasFrm::ICallMethod(const std::string& sMethod, con
         {
             if (tMissingArgument(sName, asArgs))
                 return true;
-            if (CSection* pSection = tTmpSelectedSection())
+            if (tiSectionFace* pSection = tTmpSelectedSection())
                 pSection->EntryNew(asArgs[0]);
         }
         else if (sCommand == L"LoadTagged")
@@ -109,7 +109,7 @@ bool tcInterfaceControllerTmpWasFrm::ICallMethod(const std::string& sMethod, con
 void tLoadTaggedEntries()
 {
     vkLog(L"LoadTagged");
-    if (CSection* pSection = tTmpSelectedSection())
+    if (tiSectionFace* pSection = tTmpSelectedSection())
     {
         wxBusyCursor busy;
         std::vector<tcEntry*> apTagged;
@@ -138,25 +138,25 @@ void tLoadTaggedEntries()
 void DoF6Search(const std::wstring& sTerm)
 {
     vkLog(L"DoF6Search");
-    CSection* pSection = tTmpSelectedSection();
+    tiSectionFace* pSection = tTmpSelectedSection();
     if (!pSection)
         return;
     vkLog(L"Controller::DoF6Search(%s)", sTerm.c_str());
-    if (!pSection->m_pCorpusSearch)
+    if (!pSection->GetCorpusSearch())
         return;
-    pSection->SetSelectedTab(pSection->m_pCorpusSearch, true);
-    pSection->m_pCorpusSearch->StartSearch(wxString(sTerm));
+    pSection->SetSelectedTab(pSection->GetCorpusSearch(), true);
+    pSection->GetCorpusSearch()->StartSearch(wxString(sTerm));
 }
 
 void DoF3Search(const std::wstring& sTerm)
 {
     vkLog(L"DoF3Search");
-    CSection* pSection = tTmpSelectedSection();
+    tiSectionFace* pSection = tTmpSelectedSection();
     if (!pSection)
         return;
     vkLog(L"Controller::DoF3Search(%s)", sTerm.c_str());
-    if (pSection->m_pSearchPanel)
-        pSection->SetSelectedTab(pSection->m_pSearchPanel, true);
+    if (pSection->GetSearchPanel())
+        pSection->SetSelectedTab(pSection->GetSearchPanel(), true);
     pSection->DoSearch(sTerm, false);
 }
 

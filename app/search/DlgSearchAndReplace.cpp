@@ -1714,10 +1714,7 @@ void CDlgSearchAndReplace::FilterRevealOrHide(bool bInclude)
         CSection* pWindow = pFrame->GetSectionWindow(pDict->GetSection(s));
         if (!pWindow)
             continue;
-        if (tSearchDialogSeams().fnApplySearchFilter)
-            tSearchDialogSeams().fnApplySearchFilter(pWindow, m_sSearchText, m_SearchContext, bInclude);
-        else
-            vkLog(L"ApplySearchFilter: no receiver yet, nothing done");
+        pWindow->ApplySearchFilter(m_sSearchText, m_SearchContext, bInclude);
     }
 }
 

@@ -135,6 +135,15 @@ bool tSectionWindowAlive(const void* pWindow, uint64_t nSerial)
     return it != g_mapLive.end() && it->second == nSerial;
 }
 
+tiSectionFace* tSectionFace(CSection* pWindow) { return pWindow; }
+
+// The registry knows a window by its CSection address; the face's offset is
+// undone by arithmetic alone, so a gone window is never touched.
+bool tSectionFaceAlive(const tiSectionFace* pWindow, uint64_t nSerial)
+{
+    return pWindow && tSectionWindowAlive(static_cast<const CSection*>(pWindow), nSerial);
+}
+
 uint64_t tSectionWindowSerial(const void* pWindow)
 {
     std::lock_guard<std::mutex> lock(g_LiveLock);

@@ -96,22 +96,6 @@ void tRunScriptInHTMLView(CHtmlProvider* pView, const std::wstring& sScript, con
 void tInstallSectionCommandSeams()
 {
     tsCommandSeams& seams = tCommandSeams();
-    if (!seams.fnSectionDoCommand2)
-        seams.fnSectionDoCommand2 = [](wxWindow* pWindow, int nCommand)
-        {
-            CSection* p = dynamic_cast<CSection*>(pWindow);
-            if (p)
-                p->DoCommand2(nCommand);
-            return p != nullptr;
-        };
-    if (!seams.fnSectionCopyArticle)
-        seams.fnSectionCopyArticle = [](wxWindow* pWindow)
-        {
-            CSection* p = dynamic_cast<CSection*>(pWindow);
-            if (p)
-                p->CopySelectedArticleToClipboard();
-            return p != nullptr;
-        };
     seams.fnRefreshAllSectionWindows = [] {
         return ForEachSectionWindow([](CSection* p) { p->RefreshControls(true, true, true, true); });
     };

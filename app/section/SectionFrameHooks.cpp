@@ -21,7 +21,6 @@ CSection* SelectedSection()
 
 void tInstallSectionFrameHooks()
 {
-    tInstallSectionLinkSeams();
     tInstallSectionExampleHooks();
     tInstallSectionCommandSeams();
     tsServiceHooks& hooks = tServiceHooks();

@@ -104,11 +104,6 @@ void tInstallSectionSearchSeams()
     if (s_bDone)
         return;
     s_bDone = true;
-    tSearchDialogSeams().fnApplySearchFilter = [](wxWindow* pWindow, const std::wstring& sText,
-                                                  tsSearchContext& context, bool bInclude) {
-        if (CSection* p = dynamic_cast<CSection*>(pWindow))
-            p->ApplySearchFilter(sText, context, bInclude);
-    };
     tSearchDialogSeams().fnFillInSearchQuicksetsMenu = [](wxMenu* pMenu, int nFirstID) {
         FillInSearchQuicksetsMenu(pMenu, nFirstID);
     };

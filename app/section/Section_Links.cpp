@@ -867,17 +867,3 @@ void CSection::LinkStatsSave()
     }
     std::fclose(pFile);
 }
-
-// ---- the command layer's route into the dispatcher ----
-
-void tInstallSectionLinkSeams()
-{
-    tsCommandSeams& seams = tCommandSeams();
-    if (seams.fnSectionLinkClicked)
-        return;
-    seams.fnSectionLinkClicked = [](wxWindow* pWindow, const std::wstring& sLink)
-    {
-        CSection* pSection = dynamic_cast<CSection*>(pWindow);
-        return pSection && pSection->OnLinkClicked(sLink.c_str());
-    };
-}

@@ -1186,8 +1186,7 @@ void CFrameWindow::OnEditCopyArticle(wxCommandEvent&)
     CSection* pSection = GetSelectedSectionWindow();
     if (!pSection || !pSection->GetSelectedEntry())
         return;
-    tCommandSeam("CopySelectedArticleToClipboard", tCommandSeams().fnSectionCopyArticle,
-                 static_cast<wxWindow*>(pSection));
+    pSection->CopySelectedArticleToClipboard();
 }
 
 void CFrameWindow::OnEditCopyArticleHTML(wxCommandEvent&)

@@ -549,9 +549,9 @@ TEST_F(tcSearchPanelTest, UntickedAttributesLeaveOnlyTextHits)
 TEST_F(tcSearchPanelTest, TheSearchDialogsFilterAndQuicksetsReachTheSection)
 {
     CSection* p = Open();
-    ASSERT_TRUE(tSearchDialogSeams().fnApplySearchFilter && tSearchDialogSeams().fnFillInSearchQuicksetsMenu);
+    ASSERT_TRUE(tSearchDialogSeams().fnFillInSearchQuicksetsMenu);
     tsSearchContext context;
-    tSearchDialogSeams().fnApplySearchFilter(p, L"cherry", context, true);
+    static_cast<tiSectionFace*>(p)->ApplySearchFilter(L"cherry", context, true);
     EXPECT_EQ(p->m_apSorted.size(), 1u);
     wxMenu menu;
     tSearchDialogSeams().fnFillInSearchQuicksetsMenu(&menu, 500);
