@@ -1,4 +1,4 @@
-#include "filters/vkFilterSearchPhrase.h"
+#include "export/vkFilterSearchPhrase.h"
 
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
@@ -10,7 +10,7 @@
 #include "foundation/vkLog.h"
 #include "io/vkExportOptions.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

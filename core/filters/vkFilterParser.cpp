@@ -1,7 +1,7 @@
-#include "scripting/vkFilterParser.h"
+#include "filters/vkFilterParser.h"
 
 #include "model/vkNode.h"
-#include "scripting/vkParserConditions.h"
+#include "filters/vkParserConditions.h"
 
 #include <algorithm>
 #include <typeinfo>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "filters/vkFilterNode.h"
-#include "scripting/vkParserRules.h"
+#include "filters/vkParserRules.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,8 @@
-#include "scripting/vkParserConditions.h"
+#include "filters/vkParserConditions.h"
 
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "foundation/vkRegEx.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"

@@ -4,7 +4,7 @@
 // inside a sequence. Only the rules loader creates them.
 #pragma once
 
-#include "scripting/vkParserRules.h"
+#include "filters/vkParserRules.h"
 
 #include <memory>
 #include <string>

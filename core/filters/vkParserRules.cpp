@@ -1,4 +1,4 @@
-#include "scripting/vkParserRules.h"
+#include "filters/vkParserRules.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkHelpers.h"

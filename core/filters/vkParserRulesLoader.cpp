@@ -1,4 +1,4 @@
-#include "scripting/vkParserRulesLoader.h"
+#include "filters/vkParserRulesLoader.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
@@ -13,7 +13,7 @@
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
-#include "scripting/vkParserConditions.h"
+#include "filters/vkParserConditions.h"
 
 #include <wx/msgdlg.h>
 #include <wx/string.h>

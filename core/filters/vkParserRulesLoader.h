@@ -7,7 +7,7 @@
 // between "actions:" and ":actions".
 #pragma once
 
-#include "scripting/vkParserRules.h"
+#include "filters/vkParserRules.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "export/vkTildeExpansion.h"
+#include "filters/vkTildeExpansion.h"
 
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

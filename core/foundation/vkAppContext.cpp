@@ -1,4 +1,4 @@
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"

@@ -1,4 +1,4 @@
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include "foundation/vkCSV.h"
 #include "foundation/vkDebug.h"

@@ -1,4 +1,4 @@
-#include "foundation/vkBulkRename.h"
+#include "io/vkBulkRename.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"
@@ -11,8 +11,8 @@
 #include "foundation/vkTextFile.h"
 #include "foundation/vkXML.h"
 #include "io/vkIO.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocInfo.h"

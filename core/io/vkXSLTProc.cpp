@@ -1,4 +1,4 @@
-#include "scripting/vkXSLTProc.h"
+#include "io/vkXSLTProc.h"
 #include "foundation/vkFile.h"
 
 #include "foundation/vkDebug.h"

@@ -3,7 +3,7 @@
 // in the order below, so that the order holds whatever the link order is.
 // Other source files of the library define only constant-initialised globals
 // (plain values, null pointers) or function-local statics.
-#include "model/vkLibInit.h"
+#include "library/vkLibInit.h"
 
 #include "filters/vkSearchIndex.h"
 #include "foundation/vkEncoding.h"
@@ -11,9 +11,9 @@
 #include "foundation/vkThreads.h"
 #include "io/vkCheckout.h"
 #include "io/vkIORegistry.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "languages/vkSortRegistry.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
@@ -27,6 +27,7 @@
 #include "model/vkUser.h"
 #include "model/vkValueHelpers.h"
 #include "scripting/vkLua.h"
+#include "scripting/vkLuaScriptRunner.h"
 
 #include <cstdlib>
 
@@ -50,6 +51,9 @@ void tLibInit()
     if (!g_pIORegistry)
         g_pIORegistry = new tcIORegistry;
     Lua_Init();
+    // What the model calls in the layers above it.
+    tInstallLuaScriptRunner();
+    tInstallSharedSourceCheckout();
 }
 
 void tLibDone()

@@ -1,4 +1,4 @@
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 
 #include "foundation/vkHelpers.h"
 #include "model/vkAttrList.h"

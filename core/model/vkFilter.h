@@ -2,7 +2,7 @@
 // the type GUIDs by which code recognises filter classes.
 #pragma once
 
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkGUID.h"
 
 #include <set>

@@ -1,4 +1,4 @@
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 
 #include "model/vkNode.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/vkMemStats.h"
+#include "model/vkMemStats.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkUtils.h"

@@ -1,4 +1,4 @@
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"

@@ -1,14 +1,14 @@
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkStream.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "languages/vkSort.h"
 #include "model/vkDocument.h"
-#include "model/vkLibInit.h"
+#include "languages/vkSortRegistry.h"
 
 #include <wx/defs.h>
 #include <wx/log.h>

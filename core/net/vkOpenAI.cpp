@@ -1,4 +1,4 @@
-#include "scripting/vkOpenAI.h"
+#include "net/vkOpenAI.h"
 
 #include "foundation/vkHelpers.h"
 #include "foundation/vkJSONRead.h"

@@ -1,4 +1,4 @@
-#include "scripting/vkOpenAIController.h"
+#include "net/vkOpenAIController.h"
 
 #include "foundation/vkCredentialStore.h"
 #include "foundation/vkDebug.h"
@@ -12,8 +12,8 @@
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
@@ -21,7 +21,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkNodeXML.h"
-#include "scripting/vkOpenAI.h"
+#include "net/vkOpenAI.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>

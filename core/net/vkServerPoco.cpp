@@ -1,4 +1,4 @@
-#include "scripting/vkServerPoco.h"
+#include "net/vkServerPoco.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"

@@ -4,7 +4,7 @@
 // The networking library stays inside vkServerPoco.cpp.
 #pragma once
 
-#include "scripting/vkServer.h"
+#include "net/vkServer.h"
 
 #include <atomic>
 #include <cstdint>

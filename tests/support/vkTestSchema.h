@@ -1,7 +1,7 @@
-// Building schemas in tests: the helpers the sample generator uses too.
+// Building schemas in tests: the library's schema builders under the tests' names.
 #pragma once
 
-#include "../../tools/vkSchemaBuild.h"
+#include "model/vkSchemaBuild.h"
 
 namespace qtest
 {

@@ -11,7 +11,7 @@
 #include "corpus/Corpus.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkStyle.h"
