@@ -6,7 +6,7 @@
 #include "commands/vkDocController.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFormat.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
 #include "options/vkOptions.h"

@@ -9,7 +9,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkTextFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

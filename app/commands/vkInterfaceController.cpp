@@ -9,7 +9,7 @@
 #include "io/vkExportOptions.h"
 #include "foundation/vkHelpers.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"

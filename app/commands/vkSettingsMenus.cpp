@@ -10,7 +10,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkNodeXML.h"
 #include "options/vkDlgProperties.h"
 #include "options/vkOptions.h"

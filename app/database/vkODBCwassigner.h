@@ -3,7 +3,7 @@
 // users of the database ever hand out the same ID.
 #pragma once
 
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "corpus/Corpus.h"
 #include "export/vkSortedEntry.h"
 #include "foundation/vkLog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"

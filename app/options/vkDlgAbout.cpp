@@ -3,7 +3,7 @@
 #include "foundation/vkBuildInfo.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkValueHelpers.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"

@@ -1,7 +1,7 @@
 #include "options/vkModifyGate.h"
 
 #include "io/vkCheckout.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 #include "server/vkServedDocument.h"
 #include "users/vkPrivileges.h"

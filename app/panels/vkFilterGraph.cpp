@@ -1,7 +1,7 @@
 // The filter graph page and CSection::DoFilterGraph.
 #include "panels/vkFilterGraph.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"

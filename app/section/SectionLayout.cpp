@@ -7,7 +7,7 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkRegEx.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkShortcuts.h"
 #include "services/vkMenuItems.h"
 #include "shell/KelvoniLexFrm.h"

@@ -10,7 +10,7 @@
 #include "foundation/vkGUID.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkOptions.h"
 #include "options/vkShortcuts.h"
 #include "services/vkMenuItems.h"

@@ -9,7 +9,7 @@
 #include "export/vkSortedEntry.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkProgressDialog.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "preview/vkEntry2HTML.h"

@@ -2,10 +2,10 @@
 
 #include "export/vkExportFormatted.h"
 #include "export/vkSortedEntry.h"
-#include "filters/vkFilter.h"
-#include "filters/vkHighlight.h"
+#include "model/vkFilter.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "foundation/vkURL.h"
 #include "io/vkIO.h"
 #include "languages/vkSort.h"

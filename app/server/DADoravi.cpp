@@ -12,13 +12,13 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkThreads.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkMainThreadQueue.h"
 #include "model/vkUser.h"
 #include "options/vkDlgProperties.h"
 #include "options/vkOptions.h"
-#include "scripting/vkServerPoco.h"
+#include "net/vkServerPoco.h"
 
 #include <wx/app.h>
 #include <wx/thread.h>

@@ -4,7 +4,7 @@
 // lives in vkServerTransport.h; this header stays light for the shell.
 #pragma once
 
-#include "scripting/vkServer.h"
+#include "net/vkServer.h"
 
 #include <chrono>
 #include <deque>

@@ -9,9 +9,9 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkThreads.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
-#include "scripting/vkServerPoco.h"
+#include "net/vkServerPoco.h"
 
 #include <wx/app.h>
 

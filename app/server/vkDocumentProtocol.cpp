@@ -13,7 +13,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkThreads.h"
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "io/vkIO.h"
 #include "io/vkKelvoniBlocks.h"
 #include "io/vkKelvoniDTD.h"

@@ -3,7 +3,7 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkMainThreadQueue.h"
 #include "model/vkNode.h"
 #include "options/vkOptions.h"

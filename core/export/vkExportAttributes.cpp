@@ -5,8 +5,8 @@
 
 #include "export/vkOutputGenerator.h"
 #include "export/vkStyleModifier.h"
-#include "export/vkTildeExpansion.h"
-#include "filters/vkHighlight.h"
+#include "filters/vkTildeExpansion.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"

@@ -8,7 +8,7 @@
 #include "export/vkOutputGenerator.h"
 #include "export/vkStyleModifier.h"
 #include "export/vkXRefCache.h"
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"

@@ -1,7 +1,7 @@
 #include "export/vkExportInfo.h"
 
 #include "foundation/vkDebug.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 
 namespace

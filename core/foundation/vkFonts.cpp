@@ -1,12 +1,12 @@
 #include "foundation/vkFonts.h"
 
 #include "foundation/vkCase.h"
+#include "foundation/vkColour.h"
 #include "foundation/vkEncoding.h"
 #include "foundation/vkFontEnumerator.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProgressDialog.h"
-#include "model/vkValueHelpers.h"
 
 #include <wx/arrstr.h>
 #include <wx/colour.h>

@@ -4,11 +4,10 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
-#include "model/vkLibInit.h"
 #include "model/vkNode.h"
 #include "model/vkUser.h"
 
@@ -149,3 +148,19 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
     ShowError(HeldByOtherText(m_pDoc, status));
     return false;
 }
+
+namespace
+{
+void tCheckoutFromNetworkIO(tcNode* pEntry)
+{
+    tcIO* pIO = g_App.GetCurrentIO();
+    if (pIO && g_pIORegistry && (g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & IOFLAG_NETWORK))
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        pIO->RequestCheckout(pEntry, status, eChanged);
+    }
+}
+}
+
+void tInstallSharedSourceCheckout() { tSetSharedSourceCheckout(&tCheckoutFromNetworkIO); }

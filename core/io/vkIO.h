@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/vkGUID.h"
+#include "model/vkCheckoutController.h"
 
 #include <wx/datetime.h>
 #include <wx/string.h>
@@ -43,16 +44,6 @@ struct tcCheckout
     unsigned m_nUserID = 0;
     // When it was checked out; invalid when not known.
     wxDateTime m_Time;
-};
-
-// What a check-out request found out about the stored entry.
-enum teChangedStatus
-{
-    CHANGEDSTATUS_NONE = 0,
-    // The entry no longer exists (another user deleted it).
-    CHANGEDSTATUS_DELETED = 1,
-    // The store reloaded the entry while checking it out.
-    CHANGEDSTATUS_RELOADED = 2
 };
 
 // Status values of a source by name ("numloaded", "numcheckouts", ...).

@@ -8,7 +8,7 @@
 #include "dbcache/vkNodeBinaryStream.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
 #include "options/vkOptions.h"
 #include "server/ClientIO.h"

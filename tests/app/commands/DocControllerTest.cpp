@@ -10,7 +10,7 @@
 #include "io/vkIO.h"
 #include "filters/vkSearchIndex.h"
 #include "languages/vkLanguageDatabase.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
 #include "model/vkNodeHelpers.h"

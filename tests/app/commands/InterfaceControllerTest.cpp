@@ -7,7 +7,7 @@
 #include "options/vkOptions.h"
 #include "../../core/model/DocTestSupport.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"

@@ -6,7 +6,7 @@
 
 #include "commands/vkController.h"
 #include "commands/vkNodeCommands.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"
 #include "section/Section.h"

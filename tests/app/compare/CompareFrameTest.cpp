@@ -7,8 +7,7 @@
 #include "compare/vkDlgCompare.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
 #include "section/Section.h"
 #include "shell/vkWindowList.h"
 

@@ -7,7 +7,7 @@
 #include "model/vkNode.h"
 #include "model/vkUser.h"
 #include "options/vkConfig.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "shell/vkRegistrations.h"
 
 #include <wx/fileconf.h>

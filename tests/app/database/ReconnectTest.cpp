@@ -5,7 +5,7 @@
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "services/vkServiceHooks.h"
 #include "shell/vkAssertReports.h"

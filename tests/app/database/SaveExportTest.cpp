@@ -10,7 +10,7 @@
 #include "foundation/vkGUID.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkExportOptions.h"
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "model/vkBlock.h"
 #include "shell/vkAssertReports.h"
 #include "users/DlgUsers.h"

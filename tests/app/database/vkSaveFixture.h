@@ -26,7 +26,7 @@
 #include "model/vkUser.h"
 
 #include "../../support/vkDbDocumentFixture.h"
-#include "../../support/vkSchemaBuild.h"
+#include "../../support/vkTestSchema.h"
 
 #include <gtest/gtest.h>
 

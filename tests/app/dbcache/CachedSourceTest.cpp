@@ -7,7 +7,7 @@
 
 #include "foundation/vkFile.h"
 #include "foundation/vkStream.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 #include "services/vkServiceHooks.h"
 

@@ -5,8 +5,8 @@
 #include "importers/XpressiveGeneric.h"
 
 #include "foundation/vkPrompt.h"
-#include "io/vkIDAssigner.h"
-#include "model/vkAppContext.h"
+#include "model/vkIDAssigner.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -20,7 +20,7 @@
 
 #include "vkCaptureStdout.h"
 #include "vkEnglishCatalogue.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 

@@ -9,11 +9,11 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "languages/vkSort.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "options/vkSortMethods.h"
 #include "model/vkAttrList.h"
-#include "model/vkLibInit.h"
+#include "library/vkLibInit.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
 

@@ -11,7 +11,6 @@
 #include "menus/vkMenuFormat.h"
 #include "options/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
-#include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 #include "scripting/vkInterfaces.h"
 #include "shell/vkWindowList.h"

@@ -7,8 +7,7 @@
 #include "foundation/vkGUID.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
 #include "shell/vkFrameCommands.h"
 

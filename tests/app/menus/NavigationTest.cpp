@@ -2,7 +2,7 @@
 #include "../shell/vkFrameFixture.h"
 
 #include "commands/vkInterfaceLambda.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "shell/vkTabs.h"
 #include "shell/vkWindowList.h"
 #include "menus/vkSectionNavigation.h"

@@ -7,7 +7,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkEvent.h"
 #include "options/vkOptions.h"
 #include "services/vkMRU.h"

@@ -7,7 +7,7 @@
 #include "vkTestSupport.h"
 
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkDlgAbout.h"
 #include "preview/vkHtmlProvider.h"
 

@@ -8,7 +8,7 @@
 #include "vkSettingsFixture.h"
 
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkMessageBoxDontShowAgain.h"
 #include "options/vkOptions.h"
 

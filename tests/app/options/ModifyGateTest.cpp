@@ -1,5 +1,5 @@
 #include "io/vkCheckout.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 #include "options/vkModifyGate.h"

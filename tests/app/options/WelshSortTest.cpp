@@ -1,10 +1,10 @@
 #include "io/vkKelvoniFile.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
+#include "library/vkLibInit.h"
 #include "options/vkSortMethods.h"
 #include "vkTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "foundation/vkFonts.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkDlgOptions.h"
 #include "options/vkOptions.h"
 

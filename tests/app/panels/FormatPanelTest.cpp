@@ -2,7 +2,7 @@
 // by, the label-set rows and what choosing them stores in the settings
 // file, the reference label set, the switches, and a stale stored value.
 #include "../section/vkSectionFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkScreenshot.h"
 
 #include "panels/Section_Format.h"

@@ -3,10 +3,10 @@
 // highlighted nodes and the filter graph page.
 #include "../section/vkSectionFixture.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "io/vkCheckout.h"
 #include "filters/vkFilterLogical.h"
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkLanguage.h"
 #include "model/vkRefCache.h"

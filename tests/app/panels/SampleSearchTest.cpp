@@ -7,7 +7,6 @@
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkLibInit.h"
 #include "options/vkFieldEditControl.h"
 #include "panels/Section_FilterPanel.h"
 #include "panels/Section_Search.h"

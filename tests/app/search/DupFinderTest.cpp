@@ -5,7 +5,7 @@
 #include "vkMultiDocFixture.h"
 #include "vkScreenshot.h"
 
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 #include "foundation/vkProperties.h"
 #include "foundation/vkUtils.h"
 #include "options/vkAppProperties.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "../services/CommandDescTestSupport.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include "foundation/vkProgressDialog.h"

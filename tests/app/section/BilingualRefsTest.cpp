@@ -2,7 +2,7 @@
 // section window, row selection into the other window, and the linked and
 // TE-linked pages in the other window's preview.
 #include "vkDisplayInputLock.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkScreenshot.h"
 #include "vkSectionFixture.h"
 

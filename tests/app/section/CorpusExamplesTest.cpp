@@ -1,6 +1,6 @@
 // Usage examples from the corpus program's interchange text, added by a real
 // section window below the selected node.
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkSectionFixture.h"
 
 #include "foundation/vkPrompt.h"

@@ -7,7 +7,7 @@
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkRefCache.h"
@@ -16,7 +16,7 @@
 #include "model/vkSpecialType.h"
 #include "options/vkEntryHelpers.h"
 #include "vkRefusingController.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <wx/listctrl.h>
 

@@ -5,10 +5,10 @@
 #include "section/vkQuickSearch.h"
 
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include "export/vkSortedEntry.h"
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "filters/vkFilterElement.h"
 #include "languages/vkSort.h"
 #include "model/vkDTD.h"

@@ -1,6 +1,6 @@
 // The link commands of a section window: the one table a link is parsed
 // against, and real windows running the links to their effects.
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkSectionFixture.h"
 
 #include "commands/vkTagCommands.h"

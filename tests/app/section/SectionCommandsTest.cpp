@@ -3,8 +3,8 @@
 #include "vkSectionFixture.h"
 
 #include "export/vkSortedEntry.h"
-#include "filters/vkFilter.h"
-#include "filters/vkHighlight.h"
+#include "model/vkFilter.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkNode.h"

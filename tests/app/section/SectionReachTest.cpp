@@ -6,7 +6,7 @@
 #include "commands/vkInterfaceController.h"
 #include "filters/vkWordParser.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkNodeHelpers.h"
 #include "options/vkEntryHelpers.h"

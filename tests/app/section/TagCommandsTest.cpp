@@ -6,7 +6,7 @@
 #include "commands/vkTagCommands.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
 #include "shell/KelvoniLexFrm.h"
 

@@ -7,7 +7,6 @@
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkLibInit.h"
 #include "model/vkDictionary.h"
 #include "vkScreenshot.h"
 

@@ -14,7 +14,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkTextFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
 #include "model/vkEvent.h"

@@ -6,7 +6,7 @@
 #include "server/DADoravi.h"
 #include "server/vkServerLog.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -18,7 +18,7 @@
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkUser.h"
 #include "options/vkOptions.h"
-#include "../../support/vkSchemaBuild.h"
+#include "../../support/vkTestSchema.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

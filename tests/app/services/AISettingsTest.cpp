@@ -6,7 +6,7 @@
 #include "foundation/vkCredentialStore.h"
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
-#include "scripting/vkOpenAI.h"
+#include "net/vkOpenAI.h"
 #include "services/vkAISettings.h"
 
 #include <string>

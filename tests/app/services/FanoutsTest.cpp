@@ -2,7 +2,7 @@
 
 #include "../section/vkSectionFixture.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkScreenshot.h"
 
 #include "io/vkIO.h"

@@ -3,8 +3,7 @@
 #include "foundation/vkFile.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
 #include "services/vkLoadGuards.h"
 #include "vkExportFixture.h"
 

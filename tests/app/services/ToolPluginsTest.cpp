@@ -6,7 +6,6 @@
 
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkUtils.h"
-#include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 #include "services/vkCommandDesc.h"
 #include "services/vkToolPlugins.h"

@@ -3,11 +3,10 @@
 #include "vkFrameFixture.h"
 
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkEvent.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkLibInit.h"
 #include "shell/vkFrameCommands.h"
 #include "services/vkPopup.h"
 

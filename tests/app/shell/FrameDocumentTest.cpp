@@ -4,7 +4,7 @@
 
 #include "../../core/model/DocTestSupport.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
 #include "shell/vkWindowList.h"

@@ -16,7 +16,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "io/vkIO.h"
 #include "io/vkKelvoniDTD.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkLanguage.h"
 #include "model/vkPlugins.h"

@@ -5,7 +5,7 @@
 
 #include "../../core/model/DocTestSupport.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "export/vkSortedEntry.h"
 #include "model/vkDictionary.h"

@@ -5,8 +5,7 @@
 
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
 #include "services/vkLogsFolder.h"

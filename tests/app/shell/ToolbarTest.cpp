@@ -5,7 +5,7 @@
 #include "../../../scripts/bench/vkBenchTermbase.h"
 
 #include "foundation/vkPaths.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkEvent.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"

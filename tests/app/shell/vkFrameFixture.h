@@ -8,9 +8,8 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkConfig.h"
 #include "shell/KelvoniLexFrm.h"
 

@@ -4,7 +4,7 @@
 
 #include "commands/vkInterfaceLambda.h"
 #include "foundation/vkHelpers.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
 #include "statistics/vkStatsDetails.h"

@@ -4,7 +4,7 @@
 #include "../section/vkTenRowFixture.h"
 
 #include "shell/vkTabs.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "statistics/vkStatsCommands.h"
 #include "statistics/vkStatsPages.h"
 #include "statistics/vkStatsView.h"

@@ -6,7 +6,7 @@
 #include "../section/vkSectionFixture.h"
 
 #include "commands/vkCommandSeams.h"
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkProgressDialog.h"

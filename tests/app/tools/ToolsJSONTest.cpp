@@ -10,7 +10,7 @@
 
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"
 #include "model/vkUser.h"

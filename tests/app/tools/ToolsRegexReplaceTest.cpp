@@ -8,7 +8,7 @@
 
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkElement.h"
 #include "model/vkUser.h"
 

@@ -10,7 +10,7 @@
 
 #include "commands/vkCommandSeams.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"

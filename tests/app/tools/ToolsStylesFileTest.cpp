@@ -7,7 +7,7 @@
 #include "tools/vkToolsUtilities.h"
 
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkElement.h"
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"

@@ -9,7 +9,6 @@
 #include "export/vkXRefCache.h"
 
 #include "foundation/vkPaths.h"
-#include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 #include "options/vkOptions.h"
 #include "selftest/vkStressTestSystem.h"

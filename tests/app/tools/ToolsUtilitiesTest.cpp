@@ -13,7 +13,7 @@
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkElement.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"

@@ -1,5 +1,5 @@
 #include "export/vkExportInfo.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 
 #include <gtest/gtest.h>

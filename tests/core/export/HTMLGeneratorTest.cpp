@@ -10,7 +10,7 @@
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>

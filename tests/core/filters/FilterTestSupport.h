@@ -4,7 +4,7 @@
 
 #include "../model/DocTestSupport.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "model/vkTextNode.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "../model/DocTestSupport.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "model/vkAttrList.h"
 #include "model/vkTextNode.h"
 

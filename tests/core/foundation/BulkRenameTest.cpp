@@ -1,8 +1,8 @@
-#include "foundation/vkBulkRename.h"
+#include "io/vkBulkRename.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
 
 #include "../model/DocTestSupport.h"

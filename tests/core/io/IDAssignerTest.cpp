@@ -1,4 +1,4 @@
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "io/vkIO.h"
 #include "model/vkDocument.h"
 

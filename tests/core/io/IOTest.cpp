@@ -1,6 +1,6 @@
 #include "foundation/vkPaths.h"
 #include "io/vkExportOptions.h"
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "io/vkIO.h"
 
 #include "../model/DocTestSupport.h"

@@ -3,7 +3,7 @@
 // back equal; cut files of old versions never crash the reader.
 #include "io/vkKelvoniFile.h"
 
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "io/vkKelvoniNodes.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"

@@ -17,7 +17,7 @@
 #include "model/vkTextNode.h"
 
 #include "IOTestSupport.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include "../model/DocTestSupport.h"

@@ -20,7 +20,7 @@
 
 #include "IOTestSupport.h"
 #include "vkFileSizeLimit.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include "../model/DocTestSupport.h"

@@ -17,7 +17,7 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 #include "languages/vkSort.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 
 #include "DocTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 #include "model/vkEvent.h"
 
 #include "NodeTestSupport.h"

@@ -1,5 +1,5 @@
-#include "io/vkIDAssigner.h"
-#include "model/vkAppContext.h"
+#include "model/vkIDAssigner.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkNodeXML.h"
 #include "model/vkReference.h"

@@ -3,7 +3,7 @@
 // chunks or the end of the connection.
 #pragma once
 
-#include "scripting/vkServer.h"
+#include "net/vkServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

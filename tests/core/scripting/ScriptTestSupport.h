@@ -7,7 +7,7 @@
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "model/vkAttrList.h"
 #include "model/vkOrder.h"
 #include "model/vkReference.h"
