@@ -14,7 +14,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "section/Section.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "tree/LemmaTree.h"
 
 #include <wx/app.h>
@@ -150,6 +150,9 @@ void AddEditEvent(const tsXMLEditEvent& edit, int nDelay)
     g_aXMLEditEvents.push_back(edit);
     g_aXMLEditEvents.back().m_nTimeLeft = nDelay;
     g_aXMLEditEvents.back().m_nDocHandle = edit.m_pDoc ? edit.m_pDoc->GetHandle() : 0;
+    // The frame's edit-event timer runs only while edits wait.
+    if (tiFrameFace* pFrame = tFrameFace())
+        pFrame->UpdateTimers();
 }
 
 void ProcessQueue(std::vector<tsXMLEditEvent>& aQueue, int nElapsed)
@@ -185,7 +188,7 @@ void DoEdit(const tsXMLEditEvent& edit)
     int nScroll = -1;
     if (pNode)
     {
-        CFrameWindow* pFrame = tFrameWindow();
+        tiFrameFace* pFrame = tFrameFace();
         pSectionWindow = pFrame ? pFrame->GetSectionWindow(pNode) : nullptr;
         if (pSectionWindow && pSectionWindow->m_pTree)
         {
@@ -265,14 +268,14 @@ void DoEdit(const tsXMLEditEvent& edit)
             if (pFirst && pFirst->IsClass(NODE_TEXTNODE))
                 Evt_NodeModified.Trigger(pFirst, pFirst);
         }
-        CFrameWindow* pFrame = tFrameWindow();
+        tiFrameFace* pFrame = tFrameFace();
         if (CSection* pSelected = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr)
             if (watch.NodeInSet(pNode))
                 pSelected->SoftHighlightNode(pNode, true);
     }
     if (pSectionWindow && nScroll != -1 && pSectionWindow->m_pTree)
     {
-        CFrameWindow* pFrame = tFrameWindow();
+        tiFrameFace* pFrame = tFrameFace();
         // The node events may have closed the window.
         if (pFrame && pFrame->GetSectionWindow(pNode) == pSectionWindow && watch.NodeInSet(pNode))
         {
@@ -290,6 +293,8 @@ void tProcessEditEvents(int nElapsed)
     if (!g_aXMLEditEvents.empty())
         ProcessQueue(g_aXMLEditEvents, nElapsed);
 }
+
+bool tEditEventsPending() { return !g_aXMLEditEvents.empty(); }
 
 void tClearEditEvents(tcDocument*)
 {

@@ -107,7 +107,11 @@ protected:
         tPromptSetAnswerer({});
         tPromptSetNoUserInteraction(false);
         tServiceHooks().fnAutoBackup = nullptr;
-        CFrameWindow::s_SectionHooks = CFrameWindow::tsSectionHooks();
+        tServiceHooks().fnHasSelectedSectionWindow = nullptr;
+        tServiceHooks().fnSelectedSectionWordCount = nullptr;
+        tServiceHooks().fnSelectedSectionEscapeKey = nullptr;
+        tServiceHooks().fnSelectedSectionCurrentEntry = nullptr;
+        tServiceHooks().fnClearSelectedSectionSelection = nullptr;
         if (tFrameWindow())
         {
             g_App.AppSetDoc(nullptr);
@@ -133,6 +137,8 @@ protected:
     }
     void StopTimers()
     {
+        // Not parked either: a stopped frame timer stays stopped.
+        m_pFrame->m_bFrameTimerParked = false;
         m_pFrame->m_FrameTimer.Stop();
         m_pFrame->m_TimerQ.Stop();
         m_pFrame->m_UserIdleTimer.Stop();
