@@ -455,8 +455,12 @@ void tStartVantorServer(bool bDialog)
     tGetServerController().m_apServers.emplace_back(pVantor);
     pVantor->InitSettings();
     vkLog(L"Construct methodmap");
-    // Kept for the process: a request that finishes late may still use it.
-    tcServerMethodMap* pMap = new tcServerMethodMap(pVantor, false);
+    // Kept for the process, in a list that stays reachable: a request that
+    // finishes late may still use it.
+    static std::vector<std::unique_ptr<tcServerMethodMap>>* s_apMaps =
+        new std::vector<std::unique_ptr<tcServerMethodMap>>;
+    s_apMaps->push_back(std::make_unique<tcServerMethodMap>(pVantor, false));
+    tcServerMethodMap* pMap = s_apMaps->back().get();
     g_pDocServer->AddRequestHandler("^/jsonrpc/", new tcServerRequestHandlerJSONRPCMethodMap(pMap));
     g_pDocServer->AddRequestHandler("^/jsonrpc$", new tcServerRequestHandlerJSONRPCMethodMap(pMap));
     g_pDocServer->AddRequestHandler("^/api/", new tcServerRequestHandlerMethodMap(pMap));

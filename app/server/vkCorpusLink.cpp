@@ -195,8 +195,12 @@ void tServerStart_wqCorpusInterface()
     g_pLinkServer = new tcDADoravi;
     tcVantorServer* pVantor = new tcVantorServer;
     tGetServerController().m_apServers.emplace_back(pVantor);
-    // The map outlives the server: late requests and queued calls use it.
-    g_pLinkMethodMap = new tcServerMethodMap(pVantor, true);
+    // The map outlives the server, in a list that stays reachable: late
+    // requests and queued calls use it.
+    static std::vector<std::unique_ptr<tcServerMethodMap>>* s_apMaps =
+        new std::vector<std::unique_ptr<tcServerMethodMap>>;
+    s_apMaps->push_back(std::make_unique<tcServerMethodMap>(pVantor, true));
+    g_pLinkMethodMap = s_apMaps->back().get();
     g_pLinkServer->AddRequestHandler("^/jsonrpc/", new tcServerRequestHandlerJSONRPCMethodMap(g_pLinkMethodMap));
     if (!g_pLinkListener)
     {

@@ -111,7 +111,7 @@ std::wstring tRunSingleFileDialog(const tsFileDialogKind& kind, const std::wstri
 // The clipboard belongs to the GUI thread of a running GUI.
 bool tOpenClipboard()
 {
-    if (!tcThreads::IsMainThread() || !wxTheApp || !wxTheApp->IsGUI())
+    if (!tcThreads::IsMainThread() || !tGuiRunning())
         return false;
     return wxTheClipboard->Open();
 }

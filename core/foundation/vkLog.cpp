@@ -416,7 +416,7 @@ tcLogWindow::tcLogWindow() : wxLogWindow(nullptr, wxS("Log"), true, false)
     pBox->Fit(pFrame);
     pFrame->SetSize(wxDefaultCoord, wxDefaultCoord, wxDefaultCoord, 300, wxSIZE_AUTO_WIDTH);
 
-    wxWindow* pTop = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    wxWindow* pTop = tGuiRunning() ? wxTheApp->GetTopWindow() : nullptr;
     if (pTop)
     {
         const int nWidth = std::max(200, pFrame->GetSize().GetWidth());

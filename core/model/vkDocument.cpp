@@ -158,6 +158,9 @@ tcDocument::tcDocument()
 
 tcDocument::~tcDocument()
 {
+    // A document that goes without DeleteDoc still frees its tree.
+    if (m_pRoot)
+        DeleteDoc();
     tModelObjectDeleted(this);
     tcDocumentManager::DocumentTracker.Remove(m_nHandle);
     Evt_ElementAttributeIDChanged.RemoveHandler(this);

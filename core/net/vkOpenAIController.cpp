@@ -41,7 +41,7 @@ const wchar_t* const kPath = L"/OpenAI";
 tcOpenAIController g_ControllerOpenAI;
 tcInterfaceOpenAI g_InterfaceOpenAI;
 
-bool tGuiHere() { return wxTheApp && wxTheApp->IsGUI() && wxIsMainThread(); }
+bool tGuiHere() { return tGuiRunning() && wxIsMainThread(); }
 
 std::wstring tDefaultCaption() { return wxString(wxMessageBoxCaptionStr).ToStdWstring(); }
 

@@ -113,10 +113,18 @@ protected:
         p->OnWindowClosing();
         delete p;
     }
+    // Sections the frame destroyed itself (as it does when it rebuilds its
+    // windows) are no longer listed, and only forgotten here.
     void CloseSections()
     {
         while (!m_apSections.empty())
-            CloseSection(m_apSections.back());
+        {
+            CSection* p = m_apSections.back();
+            if (tFindWQWindowIndex(p) == uint32_t(-1))
+                m_apSections.pop_back();
+            else
+                CloseSection(p);
+        }
     }
     // A copy of the sample glossary in the test's folder, its native reader
     // registered; empty when the build made no sample.

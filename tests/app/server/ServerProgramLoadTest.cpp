@@ -288,7 +288,7 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
     EXPECT_EQ(0, run.nWrong.load());
     for (const std::string& s : run.aFirstWrong)
         ADD_FAILURE() << s;
-    EXPECT_GT(run.nCalls.load(), 5000);
+    EXPECT_GT(run.nCalls.load(), 5000 / qtest::TimeScale());
     // Kept alive: no client had to connect again.
     EXPECT_EQ(0, run.nReconnects.load());
 
@@ -303,7 +303,7 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
                 want[L"w" + std::to_wstring(k)].insert(s);
                 ++nAdded;
             }
-    EXPECT_GT(nAdded, 500u);
+    EXPECT_GT(nAdded, 500u / qtest::TimeScale());
     std::map<std::wstring, std::multiset<std::wstring>> saved;
     bool bEqual = false;
     for (int i = 0; i < 60 && !bEqual; ++i)
@@ -329,7 +329,11 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
 
     const long nKiBAfter = program.ResidentKiB();
     std::printf("resident before %ld KiB, after %ld KiB\n", nKiBBefore, nKiBAfter);
+#ifndef QUARN_SANITIZED
+    // Under the address sanitizer freed memory waits in its quarantine, so
+    // the resident size says nothing of leaks; its own leak check does.
     EXPECT_LE(nKiBAfter, nKiBBefore + nKiBBefore / 10);
+#endif
     // Every request served said so in its line of the server log.
     const std::string sLog = program.Log();
     const size_t nFailed = sLog.find(" FAILED\n");

@@ -85,7 +85,8 @@ TEST_F(Fonts, InstalledFaceIsFoundInAnyCaseOnlyBetweenInitAndDoneWithoutAGui)
             qtest::RunTestWithoutDisplay("Fonts.InstalledFaceIsFoundInAnyCaseOnlyBetweenInitAndDoneWithoutAGui"), 0);
         return;
     }
-    ASSERT_FALSE(wxTheApp && wxTheApp->IsGUI());
+    // Asked of the console base: without a display the instance is no wxApp.
+    ASSERT_FALSE(wxAppConsole::GetInstance() && wxAppConsole::GetInstance()->IsGUI());
     ExpectDejaVuOnlyBetweenInitAndDone();
 }
 
