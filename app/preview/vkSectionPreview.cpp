@@ -87,11 +87,8 @@ int SectionPosition(tcNode* pSection)
 // other crosswise.
 class tcRenderLock
 {
-public:
-    tcRenderLock() : m_Preview(&g_PreviewMutex) {}
-
 private:
-    tcMutexLocker m_Preview;
+    tcPreviewLock m_Preview;
 };
 
 std::string StreamText(wxMemoryOutputStream& stream)

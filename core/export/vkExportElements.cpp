@@ -33,7 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 
-std::vector<tcNode*> g_apElementStack;
+thread_local std::vector<tcNode*> g_apElementStack;
 
 tcNode* tCurrentElement() { return g_apElementStack.empty() ? nullptr : g_apElementStack.back(); }
 

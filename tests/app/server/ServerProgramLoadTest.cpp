@@ -89,40 +89,6 @@ std::vector<std::string> ReadTargets(const std::string& sID, const std::vector<u
     return a;
 }
 
-// The terms of every entry of a saved document by lemma, each term as
-// often as it occurs; false while the file does not read whole (the
-// program may be writing it).
-bool ReadSavedTerms(const std::string& sPath, std::map<std::wstring, std::multiset<std::wstring>>& terms)
-{
-    terms.clear();
-    tcDocument doc;
-    doc.CreateDoc(L"");
-    tcKelvoniFile file;
-    file.AttachDoc(&doc);
-    file.OpenDatasource(wxString::FromUTF8(sPath).wc_str());
-    int nPercent = 0;
-    std::vector<wchar_t> aMessage(8192, 0);
-    int nResult;
-    do
-        nResult = file.LoadDictionary(nPercent, aMessage.data());
-    while (nResult >= 1);
-    if (nResult == 0)
-        for (int s = 0; s < doc.GetNumSections(); ++s)
-            if (auto* pSection = static_cast<tcLanguage*>(doc.GetSection(s)))
-                for (int i = 0; i < pSection->GetNumEntries(); ++i)
-                {
-                    tcEntry* pEntry = pSection->GetEntry(i);
-                    auto& set = terms[pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L""];
-                    for (unsigned k = 0; k < pEntry->GetNumChildren(); ++k)
-                        if (const wchar_t* sTerm = pEntry->GetChild(static_cast<int>(k))->GetAttributeSByID(A_TERM))
-                            set.insert(sTerm);
-                }
-    file.DetachDoc();
-    doc.DeleteDoc();
-    doc.ClearDeleted();
-    return nResult == 0;
-}
-
 struct tsRun
 {
     std::atomic<int> nCalls{0};
