@@ -9,6 +9,8 @@
 #include "foundation/vkPaths.h"
 #include "languages/vkLocalisation.h"
 #include "options/vkDlgAbout.h"
+#include "foundation/vkUtils.h"
+#include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <sys/utsname.h>
 #include <wx/display.h>
 #include <wx/html/htmlwin.h>
+#include <wx/image.h>
 #include <wx/version.h>
 
 #include <cstdlib>
@@ -101,6 +104,20 @@ TEST_F(AboutAndHelp, NamesAndTextsInTheAboutPageAreEscaped)
     EXPECT_NE(sPage.find("a&quot;b/About/Header.png\""), std::string::npos);
     EXPECT_EQ(sPage.find("a\"b"), std::string::npos);
     EXPECT_NE(sPage.find("Copyright &lt;2004-2026&gt; %n %s %d"), std::string::npos);
+}
+
+TEST_F(AboutAndHelp, TheHeaderImageThePageShowsIsInstalledWithTheProgram)
+{
+    g_sAppDataPath = wxString::FromUTF8(QUARN_BIN_DIR);
+    const std::string sPage = tBuildAboutPage();
+    const std::string sURL =
+        tToUTF8(tPathToHTMLFileURL(tPathCombineW(g_sAppDataPath.ToStdWstring(), L"About/Header.png")));
+    ASSERT_NE(sPage.find("<img src=\"" + sURL + "\" width=\"512\" height=\"60\""), std::string::npos) << sPage;
+    wxInitAllImageHandlers();
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(QUARN_BIN_DIR "/About/Header.png"), wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(image.GetWidth(), 512);
+    EXPECT_EQ(image.GetHeight(), 60);
 }
 
 TEST_F(AboutAndHelp, WebLinksOpenOutsideAndOtherLinksStayInTheView)
