@@ -39,6 +39,7 @@ protected:
         g_nHTMLProvider = 0;
         m_sAppName = g_sAppName;
         m_sAppDataPath = g_sAppDataPath;
+        m_sDataPath = g_sDataPath;
         if (g_sAppName.empty())
             g_sAppName = L"wqTerm";
     }
@@ -49,12 +50,14 @@ protected:
         g_nHTMLProvider = m_nEngine;
         g_sAppName = m_sAppName;
         g_sAppDataPath = m_sAppDataPath;
+        g_sDataPath = m_sDataPath;
     }
     static wxHtmlWindow* View(CHtmlProvider* p) { return static_cast<wxHtmlWindow*>(p->GetWindow()); }
 
     int64_t m_nEngine = 0;
     wxString m_sAppName;
     wxString m_sAppDataPath;
+    wxString m_sDataPath;
 };
 }
 
@@ -93,7 +96,7 @@ TEST_F(AboutAndHelp, TheBuildLineNamesThisBuildsToolkitAndProcessor)
 TEST_F(AboutAndHelp, NamesAndTextsInTheAboutPageAreEscaped)
 {
     g_sAppName = L"Q\"u'o<t>e&";
-    g_sAppDataPath = L"/data/a\"b";
+    g_sDataPath = L"/data/a\"b";
     const std::wstring sOld = tLocText("ABOUT_COPYRIGHT");
     // A catalogue is the user's to edit: its text is never a format.
     g_LocEngine.SetLocString("ABOUT_COPYRIGHT", L"Copyright <%s> %n %s %d");
@@ -108,10 +111,10 @@ TEST_F(AboutAndHelp, NamesAndTextsInTheAboutPageAreEscaped)
 
 TEST_F(AboutAndHelp, TheHeaderImageThePageShowsIsInstalledWithTheProgram)
 {
-    g_sAppDataPath = wxString::FromUTF8(QUARN_BIN_DIR);
+    g_sDataPath = wxString::FromUTF8(QUARN_BIN_DIR);
     const std::string sPage = tBuildAboutPage();
     const std::string sURL =
-        tToUTF8(tPathToHTMLFileURL(tPathCombineW(g_sAppDataPath.ToStdWstring(), L"About/Header.png")));
+        tToUTF8(tPathToHTMLFileURL(tPathCombineW(g_sDataPath.ToStdWstring(), L"About/Header.png")));
     ASSERT_NE(sPage.find("<img src=\"" + sURL + "\" width=\"512\" height=\"60\""), std::string::npos) << sPage;
     wxInitAllImageHandlers();
     wxImage image;
