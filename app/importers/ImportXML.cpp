@@ -1118,10 +1118,35 @@ int CXMLImporter::LoadDictionary(int& nPercent, wchar_t* sMessage)
     m_nEntriesLoaded = m_nElementsLoaded = 0;
     m_nElementsSinceProgress = 0;
     CreateEmptyVantorDTD(m_pDoc);
+    // The minimal schema leaves its references type unstyled; every type
+    // gets its style here, so that nothing needs repair once loaded.
+    if (tcElement* pRefs = m_pDoc->GetDTD()->GetElementByID(6))
+        for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+            if (!m_pDoc->GetStyleSet(i)->FindElementStyle(pRefs))
+            {
+                auto* p = new tcStyleElement;
+                p->pElement = pRefs;
+                p->sBetween = L",";
+                m_pDoc->GetStyleSet(i)->AddStyle(p);
+            }
     if (tcElement* pLemma = ElementByName(m_pDoc, L"Lemma"))
     {
-        tAddStyleElement(m_pDoc, pLemma, L"", -1, 0, 0, 0, 0, 0, L"", L"", L"", L"", L"000000", L"FFFFFF", L"", L"",
-                         L"");
+        // The schema gave the entry type its style (font, size, paragraph);
+        // it is amended in place, since a set holds one style per type.
+        for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+        {
+            tcStyles* pSet = m_pDoc->GetStyleSet(i);
+            tcStyleElement* p = pSet->FindElementStyle(pLemma);
+            if (!p)
+            {
+                p = new tcStyleElement;
+                p->pElement = pLemma;
+                pSet->AddStyle(p);
+            }
+            p->nB = p->nI = p->nU = p->nSup = p->nSub = 0;
+            p->sColourF = L"000000";
+            p->sColourB = L"FFFFFF";
+        }
         if (tcAttribute* pSign = pLemma->FindAttributeByName(L"LemmaSign"))
             for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
                 if (tcOrder* pOrder = m_pDoc->GetOrderByIndex(i))

@@ -295,7 +295,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
         g_bEditPreview = pOptions->GetBool(L"/Preview", L"EditPreview", false);
     }
 
-    m_nSidePanelWidth = tClampStoredSidePanelWidth(ReadIntSetting(L"SidePanelWidth", 140));
+    m_nSidePanelWidth = tClampStoredSidePanelWidth(ReadIntSetting(L"SidePanelWidth", kDefaultSidePanelWidth));
 
     CreateEntryListPane();
 

@@ -167,6 +167,11 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in);
 // The entry-list width of the settings with its replacements: 0 or less and
 // above 10000 become 140, 1 to 19 become 20.
 int tClampStoredSidePanelWidth(int nStored);
+// The entry list's width until the user chooses one.
+inline constexpr int kDefaultSidePanelWidth = 140;
+// The width that shows a widest row text of that many pixels, between the
+// default width and a quarter of the window (never below the default).
+int tFittedSidePanelWidth(int nWidestText, bool bTermbase, int nWindowWidth);
 // A stored share below 0.05 or above 0.95 becomes the fallback.
 double tClampStoredShare(double dStored, double dFallback);
 // Width of column 0 of a termbase's entry list: the stored width when it is
@@ -332,6 +337,10 @@ public:
     void OnSize(wxSizeEvent& event);
     void OnSashEvent(wxSashEvent& event);
     void SetSidePanelWidth(unsigned nWidth);
+    // Once the first rows are built: while the user has not chosen the
+    // entry list's width (the setting holds its default), the list is made
+    // as wide as its widest row, within a quarter of the window.
+    void FitSidePanelToRows();
     void OnOptionChanged(const std::wstring& sPath, const std::wstring& sName, const wchar_t* sValue);
     void OnEntryListWidthDec(wxCommandEvent& event);
     void OnEntryListWidthInc(wxCommandEvent& event);
@@ -709,6 +718,7 @@ public:
     wxSashWindow* m_pSashNotebook = nullptr;
     wxSashWindow* m_pSashEntryList = nullptr;
     int m_nSidePanelWidth = 0;
+    bool m_bSidePanelFitted = false;
     double m_dPreviewWidth = 0.55;
     double m_dEditPanelsHeight = 0.5;
     tcOptions::tpChangeHandler m_hOptionsListener;

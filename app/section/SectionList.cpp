@@ -247,6 +247,7 @@ void CSection::RebuildLemmaList()
         m_bRefreshPreview = true;
         m_bRefreshListRows = true;
     }
+    FitSidePanelToRows();
     vkLog(L"SECTION: RebuildEntryList(): %d ms [Load time]", static_cast<int>(sw.GetTime()));
 }
 
@@ -1431,7 +1432,9 @@ void CSection::SectOnIdle(wxIdleEvent& event)
     }
     if (m_bIsLanguage && m_pLanguage)
         m_pLanguage->RebuildRefCache(false);
-    if (m_pLanguage)
+    // A TMX, XLIFF or XML document has one window over its root: its rows
+    // and its preview page are kept current as a section's are.
+    if (m_pLanguage || tIsXMLTypeDocument(m_pDoc))
     {
         if (m_bRefreshListRows)
         {
