@@ -144,13 +144,7 @@ std::wstring tWriteRecoveryFile(tcEntry* pEntry)
         return L"";
     const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(pEntry->GetID()) + L"_" +
                                wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
-    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
-    tcReplacingFileOutputStream out(sPath);
-    out.Write(sText.data(), sText.size());
-    if (!out.IsOk() || !out.Commit())
-        return L"";
-    return sPath;
+    return tODBCWriteEntryXML(pEntry, sPath) ? sPath : L"";
 }
 
 // One row of the entries table as CIDM applies it.
@@ -171,6 +165,17 @@ struct tsUserRow
     bool bPurged;
 };
 }
+
+bool tODBCWriteEntryXML(tcEntry* pEntry, const std::wstring& sPath)
+{
+    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
+    tcReplacingFileOutputStream out(sPath);
+    out.Write(sText.data(), sText.size());
+    return out.IsOk() && out.Commit();
+}
+
+std::wstring tODBCWriteRecoveryFile(tcEntry* pEntry) { return tWriteRecoveryFile(pEntry); }
 
 void LEFT(tcEntry* pEntry, tcDbTable* pTable)
 {
@@ -749,6 +754,7 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
     tcDocument* pDoc = GetDoc();
     if (!pDoc || !m_pDb)
         return true;
+    SessionHeartbeat(false);
     tcODBCPollLock lock(pDoc);
     for (;;)
     {
