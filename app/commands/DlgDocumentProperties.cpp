@@ -7,7 +7,7 @@
 #include "options/vkFieldEditControl.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkPropertiesPanel.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "users/vkPrivileges.h"
 
 #include "foundation/vkLog.h"

@@ -3,7 +3,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkPaths.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkFrameCommands.h"
 
 #include <wx/event.h>
@@ -16,8 +16,8 @@ void tFrameBindHelperTestTemp2(tcInterface* pInterface, int nID, const std::stri
     if (tSoftAssert(pInterface != nullptr, "Controller", 237, "pInterface!=NULL"))
         return;
     tStoreInterfaceCall(g_InterfaceCallMap, nID, pInterface, sMethod, aArgs);
-    if (CFrameWindow* pFrame = tFrameWindow())
-        pFrame->Bind(
+    if (tiFrameFace* pFrame = tFrameFace())
+        pFrame->GetFrame()->Bind(
             wxEVT_MENU, [](wxCommandEvent& event) { tGenericCommandExperiment1(event, &g_nLastCommandID); }, nID,
             nID);
 }

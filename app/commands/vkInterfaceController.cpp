@@ -24,7 +24,7 @@
 #include "options/vkOptions.h"
 #include "options/vkShortcuts.h"
 #include "commands/vkSectionHandlers.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "services/vkMessageBox.h"
 #include "shell/vkRegistrations.h"
 

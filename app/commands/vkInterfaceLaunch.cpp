@@ -4,7 +4,7 @@
 #include "menus/vkSectionNavigation.h"
 #include "options/vkDlgAbout.h"
 #include "services/vkToolPlugins.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
@@ -53,24 +53,24 @@ void tOpenBrowser(const std::string& sURL)
 {
     tcDebugInfo debug("tOpenBrowser");
     vkLog(L"tOpenBrowser");
-    CFrameWindow* pFrame = tFrameWindow();
-    if (!pFrame || !pFrame->m_pModuleManager)
+    tiFrameFace* pFrame = tFrameFace();
+    if (!pFrame || !pFrame->GetModuleManager())
         return;
-    tcModuleManager* pManager = pFrame->m_pModuleManager;
+    tcModuleManager* pManager = pFrame->GetModuleManager();
     const std::string sName = "browser:" + sURL;
     if (tcModule* pOld = pManager->FindByName(sName))
         pManager->Cleanup(pOld);
     const std::wstring sAddress = tFromUTF8(sURL);
-    auto* pWindow = new CDlgHelp(pFrame, sAddress.c_str(), -1, -1, 800, 600);
+    auto* pWindow = new CDlgHelp(pFrame->GetFrame(), sAddress.c_str(), -1, -1, 800, 600);
     auto* pModule = new tcModule_wxWindow(sName, pWindow);
     // A window the user closes is gone: its module must not delete it again.
     pWindow->Bind(wxEVT_DESTROY, [pWindow, sName](wxWindowDestroyEvent& event) {
         event.Skip();
         if (event.GetEventObject() != pWindow)
             return;
-        CFrameWindow* pOwner = tFrameWindow();
-        if (pOwner && pOwner->m_pModuleManager)
-            if (auto* p = dynamic_cast<tcModule_wxWindow*>(pOwner->m_pModuleManager->FindByName(sName)))
+        tiFrameFace* pOwner = tFrameFace();
+        if (pOwner && pOwner->GetModuleManager())
+            if (auto* p = dynamic_cast<tcModule_wxWindow*>(pOwner->GetModuleManager()->FindByName(sName)))
                 if (p->m_pWindow == pWindow)
                     p->m_pWindow = nullptr;
     });

@@ -3,7 +3,7 @@
 #include "search/DlgMultiDocumentManager.h"
 #include "search/vkMultiDocManager.h"
 #include "services/vkMessageBox.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
@@ -57,8 +57,8 @@ bool tcInterfaceMultiDoc::ICallMethod(const std::string& sMethod, const std::vec
     vkLog(L"multidoc:%S", sMethod.c_str());
     if (sMethod == "show_all")
     {
-        CFrameWindow* pFrame = tFrameWindow();
-        if (auto* pManager = pFrame ? dynamic_cast<CDlgMultiDocumentManager*>(pFrame->m_pMultiDocManager) : nullptr)
+        tiFrameFace* pFrame = tFrameFace();
+        if (auto* pManager = pFrame ? dynamic_cast<CDlgMultiDocumentManager*>(pFrame->GetMultiDocManager()) : nullptr)
             pManager->ShowAll();
         return true;
     }

@@ -31,7 +31,7 @@ namespace
 {
 CSection* tTmpSelectedSection()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     return pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
 }
 
@@ -47,7 +47,7 @@ bool tMissingArgument(const std::wstring& sMethod, const std::vector<std::wstrin
 
 bool tcInterfaceControllerTmpWasFrm::ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs)
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (sMethod == "mdm/open")
     {
         if (pFrame)
@@ -59,7 +59,7 @@ bool tcInterfaceControllerTmpWasFrm::ICallMethod(const std::string& sMethod, con
         if (pFrame)
         {
             pFrame->OpenMultiDocumentManager(false);
-            if (auto* pManager = dynamic_cast<CDlgMultiDocumentManager*>(pFrame->m_pMultiDocManager))
+            if (auto* pManager = dynamic_cast<CDlgMultiDocumentManager*>(pFrame->GetMultiDocManager()))
                 pManager->DoCommand("search", asArgs);
         }
         return true;

@@ -7,7 +7,7 @@
 #include "section/Section.h"
 #include "services/vkMessageBox.h"
 #include "services/vkNodeReplace.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "statistics/vkStatsDetails.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
@@ -163,7 +163,7 @@ void tCopyXML(tcNode* pNode, bool bChildren, bool bIDs)
 
 CSection* tNodeCmdSelectedSection()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     return pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
 }
 }

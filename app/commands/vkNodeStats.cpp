@@ -2,7 +2,7 @@
 
 #include "commands/vkParserFilterCommands.h"
 #include "services/vkPopup.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"
@@ -205,7 +205,7 @@ std::string tBuildOccurringParentChildPage(tcDocument* pDoc, const std::vector<t
 std::string tShowOccurringParentChildStatistics(tcDocument* pDoc, const std::vector<tcNode*>& apNodes)
 {
     const std::string sPage = tBuildOccurringParentChildPage(pDoc, apNodes);
-    tHTMLPopup(tFrameWindow(), L"Occurring Parent Child Statistics", wxString::FromUTF8(sPage.c_str()), -1, -1, 800,
+    tHTMLPopup(tFrameParent(), L"Occurring Parent Child Statistics", wxString::FromUTF8(sPage.c_str()), -1, -1, 800,
                600);
     return sPage;
 }

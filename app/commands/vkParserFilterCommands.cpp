@@ -19,7 +19,7 @@
 #include "section/Section.h"
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "tree/vkTreeLabels.h"
 
 #include <wx/datetime.h>
@@ -106,7 +106,7 @@ const wchar_t* const kParserHelpLines[] = {
 
 CSection* tParserTargetSection()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     return pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
 }
 

@@ -33,7 +33,7 @@
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkServiceHooks.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkFrameCommands.h"
 
 #include <wx/app.h>
@@ -742,6 +742,6 @@ void CSection::HandleEntryCheckedOut(tcEntry* pEntry)
     m_bRefreshListRows = true;
     if (pEntry && pEntry == m_pSelectedEntry && m_pHtml && !MarkStatusWidgetsForRedraw(pEntry, false))
         RefreshPreview();
-    if (CFrameWindow* pFrame = tFrameWindow())
+    if (tiFrameFace* pFrame = tFrameFace())
         pFrame->EnableRestoreMenuItem(true);
 }

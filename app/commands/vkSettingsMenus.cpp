@@ -22,7 +22,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkMenuItems.h"
 #include "services/vkUsageLog.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkAppEvents.h"
 #include "shell/vkAssertReports.h"
 #include "shell/vkWindowList.h"
@@ -63,7 +63,7 @@ void tRefreshAllPreviewWindows()
 
 CSection* tSelectedSection()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     return pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
 }
 
@@ -75,7 +75,7 @@ CHtmlProvider* tSelectedPreview()
 
 void tSectionsChanged()
 {
-    if (CFrameWindow* pFrame = tFrameWindow())
+    if (tiFrameFace* pFrame = tFrameFace())
         pFrame->OnSectionsChanged();
 }
 
@@ -213,13 +213,13 @@ void CController::AttributesWindowSettingsDialog()
 
 bool CController::IsTwoSectionSideBySide()
 {
-    CFrameWindow* pFrame = tFrameWindow();
-    return pFrame && tGetNumWQWindows() == 2 && !pFrame->m_pTabs;
+    tiFrameFace* pFrame = tFrameFace();
+    return pFrame && tGetNumWQWindows() == 2 && !pFrame->GetTabs();
 }
 
 void CController::RecreateMainToolbar()
 {
-    if (CFrameWindow* pFrame = tFrameWindow())
+    if (tiFrameFace* pFrame = tFrameFace())
         pFrame->TBCreate();
 }
 
@@ -321,10 +321,10 @@ void CController::PopupHamburgerMenu()
 {
     tcDebugInfo debug("PopupHamburgerMenu");
     vkLog(L"HAMBURGERMENU");
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     tcEvtHandlerTest handler;
     if (pFrame)
-        pFrame->PushEventHandler(&handler);
+        pFrame->GetFrame()->PushEventHandler(&handler);
     {
         wxMenu menu{wxString()};
         menu.AppendSeparator();
@@ -349,10 +349,10 @@ void CController::PopupHamburgerMenu()
             }
         }
         else if (pFrame && (g_fnShowPopupMenu || !tNoUserInteraction()))
-            tShowPopupMenu(pFrame, &menu);
+            tShowPopupMenu(pFrame->GetFrame(), &menu);
     }
     if (pFrame)
-        pFrame->PopEventHandler(false);
+        pFrame->GetFrame()->PopEventHandler(false);
 }
 
 void tInstallSettingsMenuRoutes()

@@ -17,7 +17,7 @@
 #include "section/Section.h"
 #include "section/vkFilterTagged.h"
 #include "services/vkLoadGuards.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkWindowList.h"
 
 #include <wx/string.h>
@@ -46,7 +46,7 @@ public:
 
 CSection* tSimilarTargetSection()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     return pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
 }
 

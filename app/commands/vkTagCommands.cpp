@@ -14,7 +14,7 @@
 #include "model/vkNode.h"
 #include "section/Section.h"
 #include "services/vkUsageLog.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkWindowList.h"
 #include "users/vkPrivileges.h"
 
@@ -75,14 +75,14 @@ std::vector<CSection*> tGetTargetSectionWindows(CSection* pWindow)
 void CController::DoTagCommand(unsigned nCommand)
 {
     tcDebugContext context(wxString::Format(L"DoTagCommand_%u", nCommand).wc_str());
-    if (!tFrameWindow() || !g_App.GetCurrentDoc() || nCommand >= 10)
+    if (!tFrameFace() || !g_App.GetCurrentDoc() || nCommand >= 10)
         return;
     vkLog(L"cmd,%S", s_asTagCommandNames[nCommand]);
     tLogUsage("cmd", s_asTagCommandNames[nCommand]);
     std::vector<CSection*> apTargets;
     if (nCommand < 5)
         apTargets = GetAllSectionWindows();
-    else if (CSection* pSelected = tFrameWindow()->GetSelectedSectionWindow())
+    else if (CSection* pSelected = tFrameFace()->GetSelectedSectionWindow())
         apTargets.push_back(pSelected);
     tcDebugInfo scope("DoSectionCommand");
     for (CSection* pSection : apTargets)

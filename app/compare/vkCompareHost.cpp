@@ -1,7 +1,7 @@
 #include "compare/vkCompareHost.h"
 
 #include "section/Section.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 namespace
 {
@@ -26,7 +26,7 @@ class tcFrameHost : public tcCompareHost
 public:
     tcCompareSection* SectionWindowFor(tcNode* pNode) override
     {
-        CFrameWindow* pFrame = tFrameWindow();
+        tiFrameFace* pFrame = tFrameFace();
         if (!pFrame || !pNode)
             return nullptr;
         pFrame->EnsureNotInExpandedView();
@@ -35,8 +35,8 @@ public:
     }
     void CompareDialogClosed(wxWindow* pDialog) override
     {
-        CFrameWindow* pFrame = tFrameWindow();
-        if (pFrame && pFrame->m_pCompareDialog == pDialog)
+        tiFrameFace* pFrame = tFrameFace();
+        if (pFrame && pFrame->GetCompareDialog() == pDialog)
             pFrame->ClearCompareDialog();
     }
 

@@ -18,7 +18,7 @@
 #include "model/vkUser.h"
 #include "options/vkConfig.h"
 #include "options/vkSecretSettings.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "foundation/vkAssert.h"
 #include "shell/vkAssertReports.h"
 #include "shell/vkDlgLogon.h"

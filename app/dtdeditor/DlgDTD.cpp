@@ -35,7 +35,7 @@
 #include "server/vkServedDocument.h"
 #include "services/vkDefaultDTDs.h"
 #include "services/vkUsageLog.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/busyinfo.h>
 #include <wx/button.h>

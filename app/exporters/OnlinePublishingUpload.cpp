@@ -19,7 +19,7 @@
 #include "services/vkHTTPAccess.h"
 #include "services/vkTextInput.h"
 #include "services/vkWorkSendFile.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/app.h>
 #include <wx/datetime.h>

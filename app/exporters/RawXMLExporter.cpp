@@ -30,7 +30,7 @@
 #include "scripting/vkScriptTrust.h"
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/msgdlg.h>
 
@@ -314,7 +314,7 @@ int tExport_RawXMLEntry(tcDocument* pDoc, const SExportOptions&, void*)
 {
     vkLog(L"tExport_RawXMLEntry");
     vkLog(L"RAWXMLEXPORT: Fetching the selected entry");
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     CSection* pSection = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
     if (!pSection)
         return 0;
@@ -331,7 +331,7 @@ int tExport_RawXML(tcDocument* pDoc, const SExportOptions& options, void*)
 {
     vkLog(L"tExport_RawXML");
     vkLog(L"RAWXMLEXPORT: Fetching the entries");
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (!pFrame || !pFrame->GetSelectedSectionWindow())
         return 0;
     const int nLoaded = tRequestLoadAll(nullptr);

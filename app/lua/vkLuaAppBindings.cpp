@@ -1,4 +1,5 @@
 #include "lua/vkLuaAppBindings.h"
+#include "services/vkServiceHooks.h"
 
 #include "lua/vkLuaTextHelpers.h"
 
@@ -314,31 +315,26 @@ CText* tLuaCorpus_GetTextByTextHandle(const CCorpus* self, const tTEXT_HANDLE& h
     return const_cast<CCorpus*>(self)->GetTextByTextHandle(handle);
 }
 
-tsLuaStressTestHooks& tLuaStressTestHooks()
-{
-    static tsLuaStressTestHooks s_Hooks;
-    return s_Hooks;
-}
-
 void tLuaStressTestsStart()
 {
-    if (tLuaStressTestHooks().fnStart)
-        tLuaStressTestHooks().fnStart();
+    if (tServiceHooks().StressTests.fStart)
+        tServiceHooks().StressTests.fStart();
     else
         vkLog(L"tStressTestsStart: this build has no stress-test system");
 }
 
 void tLuaStressTestsStop()
 {
-    if (tLuaStressTestHooks().fnStop)
-        tLuaStressTestHooks().fnStop();
+    if (tServiceHooks().StressTests.fStop)
+        tServiceHooks().StressTests.fStop();
     else
         vkLog(L"tStressTestsStop: this build has no stress-test system");
 }
 
 void tLuaStressTestsAddProgrammedAction(unsigned int nAtMs, std::wstring& sAction, std::wstring& sArgument)
 {
-    if (!tLuaStressTestHooks().fnAddAction || !tLuaStressTestHooks().fnAddAction(nAtMs, sAction, sArgument))
+    const auto& fnAdd = tServiceHooks().StressTests.fAddAction;
+    if (!fnAdd || !fnAdd(nAtMs, sAction, sArgument))
         vkLogError(L"tStressTests_AddProgrammedAction: unknown action '%s', nothing queued", sAction.c_str());
 }
 

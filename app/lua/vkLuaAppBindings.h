@@ -108,16 +108,9 @@ unsigned int tLuaCorpus_GetNumTexts(const CCorpus* self);
 CText* tLuaCorpus_GetText(const CCorpus* self, unsigned int uIndex);
 CText* tLuaCorpus_GetTextByTextHandle(const CCorpus* self, const tTEXT_HANDLE& handle);
 
-// The stress-test system fills these; until then starting and stopping log
-// that there is none, and every action name is unknown.
-struct tsLuaStressTestHooks
-{
-    std::function<void()> fnStart;
-    std::function<void()> fnStop;
-    // False for an unknown action name.
-    std::function<bool(unsigned int nAtMs, const std::wstring& sAction, const std::wstring& sArgument)> fnAddAction;
-};
-tsLuaStressTestHooks& tLuaStressTestHooks();
+// The stress-test system's start, stop and programmed actions
+// (tServiceHooks().StressTests); until it fills them starting and stopping
+// log that there is none, and every action name is unknown.
 void tLuaStressTestsStart();
 void tLuaStressTestsStop();
 void tLuaStressTestsAddProgrammedAction(unsigned int nAtMs, std::wstring& sAction, std::wstring& sArgument);

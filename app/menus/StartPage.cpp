@@ -1,6 +1,6 @@
 #include "menus/StartPage.h"
 
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkFrameCommands.h"
 
 #include "foundation/vkFileDialogs.h"
@@ -121,7 +121,7 @@ void DefaultOpenDocument(const std::wstring& sDatasource, bool bMRU)
 {
     // The frame wipes the name it was given (it may hold a password).
     std::wstring sName = sDatasource;
-    if (CFrameWindow* pFrame = tFrameWindow())
+    if (tiFrameFace* pFrame = tFrameFace())
         pFrame->OpenDocument(sName, false, bMRU);
 }
 
@@ -688,7 +688,7 @@ std::string CStartPage::BuildHTML()
         s += "</a> | (<a href=\"vantor://CALLMETHOD_NAMED_INTERFACE/Launch/wqCorpusLinked\" class=\"task\">"
              "<font color=\"#0000FF\">Launch Linked</font></a>)</div>";
 
-        CMRU* pMRU = tFrameWindow() ? tFrameWindow()->m_pMRU : nullptr;
+        CMRU* pMRU = tFrameFace() ? tFrameFace()->GetMRU() : nullptr;
         const size_t nRecent = pMRU ? pMRU->size() : 0;
         vkLog(L"<StartPage:TASKS:Recent(%d)>", static_cast<int>(nRecent));
         s += "<div class=\"taskitem\"><img align=\"center\" src=\"" +

@@ -6,7 +6,7 @@
 #include "services/vkUsageLog.h"
 #include "model/vkAppContext.h"
 #include "model/vkLibInit.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkTabs.h"
 #include "shell/vkWindowList.h"
 
@@ -16,10 +16,10 @@ namespace
 void SelectTarget(uint32_t t)
 {
     g_App.SetSelectedSection(static_cast<int>(t));
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (CWQWindow* pTarget = tGetWQWindow(t))
     {
-        const bool bTabbed = pFrame && pFrame->m_bTabbedMode && pFrame->m_pTabs;
+        const bool bTabbed = pFrame && pFrame->IsTabbedMode() && pFrame->GetTabs();
         if (bTabbed)
         {
             pTarget->Raise();
@@ -30,7 +30,7 @@ void SelectTarget(uint32_t t)
         }
         pTarget->SetFocus();
         if (bTabbed)
-            pFrame->m_pTabs->SetSelection(static_cast<int>(t), false);
+            pFrame->GetTabs()->SetSelection(static_cast<int>(t), false);
     }
     if (pFrame)
         pFrame->UpdateEntryMenuStates();
@@ -40,7 +40,7 @@ void SelectTarget(uint32_t t)
 void Step(int nDelta)
 {
     const uint32_t n = tGetNumWQWindows();
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     CWQWindow* pFocused = pFrame ? pFrame->GetSelectedWindow() : nullptr;
     if (!pFocused)
     {

@@ -11,7 +11,7 @@
 #include "options/vkDlgOptions.h"
 #include "options/vkFieldEditControl.h"
 #include "services/vkUsageLog.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

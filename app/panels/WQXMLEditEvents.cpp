@@ -14,7 +14,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "section/Section.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "tree/LemmaTree.h"
 
 #include <wx/app.h>
@@ -185,7 +185,7 @@ void DoEdit(const tsXMLEditEvent& edit)
     int nScroll = -1;
     if (pNode)
     {
-        CFrameWindow* pFrame = tFrameWindow();
+        tiFrameFace* pFrame = tFrameFace();
         pSectionWindow = pFrame ? pFrame->GetSectionWindow(pNode) : nullptr;
         if (pSectionWindow && pSectionWindow->m_pTree)
         {
@@ -265,14 +265,14 @@ void DoEdit(const tsXMLEditEvent& edit)
             if (pFirst && pFirst->IsClass(NODE_TEXTNODE))
                 Evt_NodeModified.Trigger(pFirst, pFirst);
         }
-        CFrameWindow* pFrame = tFrameWindow();
+        tiFrameFace* pFrame = tFrameFace();
         if (CSection* pSelected = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr)
             if (watch.NodeInSet(pNode))
                 pSelected->SoftHighlightNode(pNode, true);
     }
     if (pSectionWindow && nScroll != -1 && pSectionWindow->m_pTree)
     {
-        CFrameWindow* pFrame = tFrameWindow();
+        tiFrameFace* pFrame = tFrameFace();
         // The node events may have closed the window.
         if (pFrame && pFrame->GetSectionWindow(pNode) == pSectionWindow && watch.NodeInSet(pNode))
         {

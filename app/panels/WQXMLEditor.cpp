@@ -24,7 +24,7 @@
 #include "options/vkRAYTMatch.h"
 #include "options/vkShortcuts.h"
 #include "section/Section.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/accel.h>
 #include <wx/app.h>
@@ -540,7 +540,7 @@ void WQXMLEditor::OnSetFocus(wxFocusEvent& event)
     if (!m_bEnabled)
         return;
     if (m_pNode)
-        if (CFrameWindow* pFrame = tFrameWindow())
+        if (tiFrameFace* pFrame = tFrameFace())
             if (CSection* pSection = pFrame->GetSelectedSectionWindow())
                 pSection->SoftHighlightNode(m_pNode, false);
     for (WQXMLEditor* pOther : g_setXMLEditors)
@@ -955,7 +955,7 @@ void WQXMLEditor::OnTextModTimer(wxTimerEvent&)
             pNode->GetChild(0)->IsClass(NODE_TEXTNODE))
             Evt_NodeModified.Trigger(pNode->GetChild(0), pNode->GetChild(0));
         if (watch.NodeInSet(pNode))
-            if (CFrameWindow* pFrame = tFrameWindow())
+            if (tiFrameFace* pFrame = tFrameFace())
                 if (CSection* pSection = pFrame->GetSelectedSectionWindow())
                     pSection->SoftHighlightNode(pNode, true);
     }

@@ -28,7 +28,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkMenuItems.h"
 #include "services/vkUsageLog.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/menu.h>
@@ -285,8 +285,8 @@ void CSection::InitPreviewToolbar()
     if (!m_pPreviewToolbar)
         return;
     wxSize size(800, 600);
-    if (CFrameWindow* pFrame = tFrameWindow())
-        size = pFrame->GetSize();
+    if (tiFrameFace* pFrame = tFrameFace())
+        size = pFrame->GetFrame()->GetSize();
     m_pPreviewToolbar->InitToolbar(static_cast<unsigned>(size.x), static_cast<unsigned>(size.y),
                                    L"PreviewToolbarIconSize");
 }

@@ -19,7 +19,7 @@
 #include "scripting/vkScriptTrust.h"
 #include "services/vkCommandDesc.h"
 #include "services/vkMenuItems.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/string.h>
 
@@ -120,7 +120,7 @@ void AppendStatusLine(const tsSectionPreview& page, std::string& sOut)
     tcDocument* pDoc = page.Section.pDoc;
     tcFilter* pFilter = pDoc ? pDoc->GetCurrentFilter(page.SectionPosition()) : nullptr;
     const bool bTagged = page.panTagged && !page.panTagged->empty();
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     const bool bFullScreen = pFrame && pFrame->IsFullScreenMode();
     tcAttribute* pSortBy = page.pIndexByAttribute;
     if (!page.bShowAll && !pFilter && !bTagged && !(!page.bTermDocument && pSortBy) && !page.Settings.bColumnView &&

@@ -15,7 +15,7 @@
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "services/vkUsageLog.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/button.h>
 #include <wx/icon.h>
@@ -318,23 +318,23 @@ void CDlgCharacterHelper::OnTextSearch(wxCommandEvent&)
 
 void CDlgCharacterHelper::OnClose(wxCommandEvent&) { Hide(); }
 
-bool tOpenCharacterTool(CFrameWindow* pFrame, const std::wstring& sText)
+bool tOpenCharacterTool(tiFrameFace* pFrame, const std::wstring& sText)
 {
     vkLog(L"OpenCharacterTool");
     if (!pFrame)
         return false;
     if (tcImprovementProgram* pUsage = tGetUsageLog())
         pUsage->Log("ui,OpenCharacterTool");
-    const int w0 = pFrame->GetSize().GetWidth() * 7 / 10;
+    const int w0 = pFrame->GetFrame()->GetSize().GetWidth() * 7 / 10;
     const int w = std::clamp(w0, 200, 1200);
     const int h = std::clamp(w0 * 3 / 4, 200, 900);
-    if (pFrame->m_pCharacterDialog)
+    if (pFrame->GetCharacterDialog())
     {
-        pFrame->m_pCharacterDialog->Destroy();
-        pFrame->m_pCharacterDialog = nullptr;
+        pFrame->GetCharacterDialog()->Destroy();
+        pFrame->SetCharacterDialog(nullptr);
     }
-    CDlgCharacterHelper* pDialog = new CDlgCharacterHelper(pFrame, -1, -1, w + 60, h + 20, sText);
-    pFrame->m_pCharacterDialog = pDialog;
+    CDlgCharacterHelper* pDialog = new CDlgCharacterHelper(pFrame->GetFrame(), -1, -1, w + 60, h + 20, sText);
+    pFrame->SetCharacterDialog(pDialog);
     pDialog->Show();
     return true;
 }

@@ -10,7 +10,7 @@
 
 class CHtmlProvider;
 class CTextCtrl;
-class CFrameWindow;
+class tiFrameFace;
 
 // Window ids of the dialog's boxes.
 enum : int
@@ -75,4 +75,4 @@ std::wstring tGetCharacterInfoHost();
 
 // Opens the tool over the frame for the text, replacing an earlier one, at
 // a size derived from the frame's; false without a frame.
-bool tOpenCharacterTool(CFrameWindow* pFrame, const std::wstring& sText);
+bool tOpenCharacterTool(tiFrameFace* pFrame, const std::wstring& sText);

@@ -6,7 +6,7 @@
 #include "commands/vkCommandSeams.h"
 #include "services/vkCommandDescMenus.h"
 #include "services/vkElementCreation.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "users/DlgKelvoniTerm.h"
 
 #include "filters/vkTMSearch.h"
@@ -291,7 +291,7 @@ void tInstallMultiDocSeams()
     tsCommandSeams& seams = tCommandSeams();
     if (!seams.fnOpenMultiDocSearch)
         seams.fnOpenMultiDocSearch = [] {
-            wxWindow* pFrame = tFrameWindow();
+            wxWindow* pFrame = tFrameParent();
             if (!pFrame)
             {
                 vkLog(L"OpenMultiDocSearch: no frame");

@@ -47,7 +47,7 @@
 #include "services/vkMenuItems.h"
 #include "services/vkSearchMatches.h"
 #include "services/vkUsageLog.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkWindowPosition.h"
 #include "shell/vkWindowList.h"
 #include "users/vkPrivileges.h"
@@ -622,7 +622,7 @@ void CDlgSearchAndReplace::OnSearchModeChanged()
         if (CSection* p = SectionWindowAt(m_nMatchSection))
             p->RefreshPreview();
     }
-    if ((m_nSearchMode == 1) != g_bPreviewXML && tFrameWindow())
+    if ((m_nSearchMode == 1) != g_bPreviewXML && tFrameFace())
         tPostUICommand(26060);
 }
 
@@ -837,7 +837,7 @@ void CDlgSearchAndReplace::DoFind()
         return;
     m_sSearchText = m_sFind;
     AddRecentFindText(m_sFind);
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (pFrame)
         pFrame->EnsureNotInExpandedView();
     if (tRequestLoadAll() <= 0)
@@ -962,7 +962,7 @@ void CDlgSearchAndReplace::BeginWalk()
 
 void CDlgSearchAndReplace::OnClosing()
 {
-    if (m_nSearchMode == 1 && g_bPreviewXML && tFrameWindow())
+    if (m_nSearchMode == 1 && g_bPreviewXML && tFrameFace())
         tPostUICommand(26060);
     if (m_pStressTester)
     {
@@ -1642,7 +1642,7 @@ bool CDlgSearchAndReplace::SectionCommandStart()
     AddRecentFindText(m_sFind);
     if (tRequestLoadAll() <= 0)
         return false;
-    if (CFrameWindow* pFrame = tFrameWindow())
+    if (tiFrameFace* pFrame = tFrameFace())
         pFrame->EnsureNotInExpandedView();
     InitSearchContext();
     return true;
@@ -1654,7 +1654,7 @@ void CDlgSearchAndReplace::TagOrUntag(bool bTag)
     if (!SectionCommandStart())
         return;
     tcDictionary* pDict = m_pDocument->GetDictionary();
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (!pDict || !pFrame)
         return;
     BeginWalk();
@@ -1706,7 +1706,7 @@ void CDlgSearchAndReplace::FilterRevealOrHide(bool bInclude)
     if (!SectionCommandStart())
         return;
     tcDictionary* pDict = m_pDocument->GetDictionary();
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (!pDict || !pFrame)
         return;
     for (int s = 0; s < pDict->GetNumSections(); ++s)

@@ -6,7 +6,7 @@
 #include "options/vkEntryHelpers.h"
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include "foundation/vkCase.h"
 #include "foundation/vkDebug.h"
@@ -313,7 +313,7 @@ void tInstallDupFinderSeams()
             if (!p)
                 return false;
             p->DoneDupFinder();
-            p->InitDupFinder(tFrameWindow(), pDoc);
+            p->InitDupFinder(tFrameParent(), pDoc);
             return true;
         };
     if (!seams.fnCloseDupFinder)

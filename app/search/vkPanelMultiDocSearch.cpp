@@ -10,7 +10,7 @@
 #include "panels/Section_Filter.h"
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include "filters/vkDocSearch.h"
 #include "filters/vkTMSearch.h"
@@ -89,7 +89,7 @@ tcVariant tcSearchInterface::ICallMethodNew(const std::string& sMethod, const st
 
 void tcSearchInterface::TagAllMatches(bool bTag)
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (!pFrame)
         return;
     std::vector<CSection*> aChanged;

@@ -19,7 +19,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "services/vkCommandDescMenus.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "tree/Edit.h"
 
 #include <wx/menu.h>
@@ -659,7 +659,7 @@ void tInstallTextCommandSeams()
     tsCommandSeams& seams = tCommandSeams();
     if (!seams.fnShowTextCommandsMenu)
         seams.fnShowTextCommandsMenu = [](const std::wstring& sTerm) {
-            wxWindow* pFrame = tFrameWindow();
+            wxWindow* pFrame = tFrameParent();
             if (!pFrame)
             {
                 vkLog(L"ShowTextCommandsMenu: no frame");
@@ -670,7 +670,7 @@ void tInstallTextCommandSeams()
         };
     if (!seams.fnOpenCharacterTool)
         seams.fnOpenCharacterTool = [](const std::wstring& sText) {
-            return tOpenCharacterTool(tFrameWindow(), sText);
+            return tOpenCharacterTool(tFrameFace(), sText);
         };
     tsEditMenuCalls& calls = tEditMenuCalls();
     if (!calls.fnGenerateTextCommands)

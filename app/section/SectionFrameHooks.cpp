@@ -4,13 +4,13 @@
 #include "section/Section.h"
 
 #include "model/vkAppContext.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkServiceHooks.h"
 
 #include <wx/event.h>
 
 namespace
 {
-CSection* SelectedSection(CFrameWindow*)
+CSection* SelectedSection()
 {
     const int nSelected = g_App.nSelectedSection;
     if (nSelected < 0)
@@ -24,26 +24,26 @@ void tInstallSectionFrameHooks()
     tInstallSectionLinkSeams();
     tInstallSectionExampleHooks();
     tInstallSectionCommandSeams();
-    CFrameWindow::tsSectionHooks& hooks = CFrameWindow::s_SectionHooks;
-    hooks.pfnHasSelected = [](CFrameWindow* pFrame) { return SelectedSection(pFrame) != nullptr; };
-    hooks.pfnWordCount = [](CFrameWindow* pFrame)
+    tsServiceHooks& hooks = tServiceHooks();
+    hooks.fnHasSelectedSectionWindow = [] { return SelectedSection() != nullptr; };
+    hooks.fnSelectedSectionWordCount = []
     {
-        CSection* p = SelectedSection(pFrame);
+        CSection* p = SelectedSection();
         return p ? p->m_nWordCount : -1;
     };
-    hooks.pfnEscapeKey = [](CFrameWindow* pFrame, wxKeyEvent& event)
+    hooks.fnSelectedSectionEscapeKey = [](wxKeyEvent& event)
     {
-        CSection* p = SelectedSection(pFrame);
+        CSection* p = SelectedSection();
         return p && p->OnEscapeKey(event);
     };
-    hooks.pfnCurrentEntry = [](CFrameWindow* pFrame) -> tcEntry*
+    hooks.fnSelectedSectionCurrentEntry = []() -> tcEntry*
     {
-        CSection* p = SelectedSection(pFrame);
+        CSection* p = SelectedSection();
         return p ? p->m_pSelectedEntry : nullptr;
     };
-    hooks.pfnClearSelection = [](CFrameWindow* pFrame)
+    hooks.fnClearSelectedSectionSelection = []
     {
-        if (CSection* p = SelectedSection(pFrame))
+        if (CSection* p = SelectedSection())
             p->SetSelectedEntry(0, false);
     };
 }

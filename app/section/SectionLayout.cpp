@@ -179,10 +179,11 @@ tsSectionLayoutInput CSection::GetLayoutInput()
 {
     tsSectionLayoutInput in;
     GetClientSize(&in.nClientWidth, &in.nClientHeight);
-    CFrameWindow* pFrame = tFrameWindow();
-    in.nFrameWidth = pFrame ? pFrame->GetSize().GetWidth() : (m_pFrame ? m_pFrame->GetSize().GetWidth() : 0);
+    tiFrameFace* pFrame = tFrameFace();
+    in.nFrameWidth =
+        pFrame ? pFrame->GetFrame()->GetSize().GetWidth() : (m_pFrame ? m_pFrame->GetSize().GetWidth() : 0);
     in.nNumWindows = tGetNumWQWindows();
-    in.bTabbedView = pFrame ? pFrame->m_bTabbedMode : (m_pFrame && m_pFrame->m_bTabbedMode);
+    in.bTabbedView = pFrame ? pFrame->IsTabbedMode() : (m_pFrame && m_pFrame->m_bTabbedMode);
     in.bHaveTree = m_pTree != nullptr;
     in.bHaveTreeToolPanel = m_pTreeToolPanel && m_pTreeTitle;
     in.nTitleHeight = m_pTreeTitle ? m_pTreeTitle->GetBestSize().GetHeight() : 0;

@@ -14,7 +14,7 @@
 #include "options/vkOptions.h"
 #include "options/vkShortcuts.h"
 #include "services/vkMenuItems.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
 

@@ -44,7 +44,7 @@
 #include "scripting/vkInterfaces.h"
 #include "scripting/vkLuaExecute.h"
 #include "scripting/vkScriptTrust.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "statistics/vkStatsCalc.h"
 #include "statistics/vkStatsClick.h"
 #include "tools/vkErrCheck.h"
@@ -382,7 +382,7 @@ void CSection::LinkSelectInEntry(int nRow, const std::wstring& s)
                 auto* pOther = dynamic_cast<tcLanguage*>(m_pDoc->GetSection(i));
                 if (!pOther || pOther == m_pLanguage || !pOther->FindEntryByID(nEntryID))
                     continue;
-                CFrameWindow* pFrame = tFrameWindow();
+                tiFrameFace* pFrame = tFrameFace();
                 if (CSection* pWindow = pFrame ? pFrame->GetSectionWindow(pOther) : nullptr)
                 {
                     pWindow->SetSelectedEntry(nEntryID, true);
@@ -428,7 +428,7 @@ void CSection::LinkSelectEntry(unsigned nID)
             tcLanguage* pLanguage = pDict->GetLanguage(i);
             if (!pLanguage || !pLanguage->FindEntryByID(nID))
                 continue;
-            CFrameWindow* pFrame = tFrameWindow();
+            tiFrameFace* pFrame = tFrameFace();
             CSection* pWindow = pFrame ? pFrame->GetSectionWindow(pLanguage) : nullptr;
             if (!pWindow)
                 return;

@@ -19,7 +19,10 @@ class tcNode;
 class wxTreeItemId;
 struct SExportOptions;
 
-// Fills the tester's action slots with the actions below.
+// Performs the action of the id among the actions below; false for an id
+// that none of them has.
+bool tPerformSelfTestEditAction(int nId);
+// Lets a closing find dialog hand its tester back.
 void tInstallSelfTestEditActions();
 
 // The position rand() picks among n elements; n must not be 0.

@@ -26,7 +26,7 @@
 #include "options/vkDlgProperties.h"
 #include "options/vkOptions.h"
 #include "services/vkDefaultDTDs.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -140,7 +140,7 @@ bool tMemoryGuard()
     return true;
 }
 
-void tCloseDocument(CFrameWindow* pFrame)
+void tCloseDocument(tiFrameFace* pFrame)
 {
     if (tcDocument* pDoc = g_App.GetCurrentDoc())
         pDoc->ClearDirty();
@@ -148,7 +148,7 @@ void tCloseDocument(CFrameWindow* pFrame)
 }
 
 // Exports one document; false when the test is to end (cancel, memory).
-bool tBulkExportDocument(CFrameWindow* pFrame, tcBulkExportRun& run, const std::wstring& sFile, unsigned f,
+bool tBulkExportDocument(tiFrameFace* pFrame, tcBulkExportRun& run, const std::wstring& sFile, unsigned f,
                          const std::wstring& sIn, const std::wstring& sOut)
 {
     tcProperties* pOptions = tGetOptions();
@@ -268,7 +268,7 @@ void tBulkExportTest()
 {
     tcDebugInfo debug("tBulkExportTest");
     vkLog(L"tBulkExportTest");
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (g_App.GetCurrentDoc())
     {
         vkLogVisibleWarning(L"Please close open document first");
@@ -278,7 +278,7 @@ void tBulkExportTest()
     tcProperties* pOptions = tGetOptions();
     if (!g_App.GetNoUserInteraction() && tPromptMayShowModal() && pFrame)
     {
-        CDlgProperties dlg(pFrame, pOptions, L"OPTIONS", kPath, L"", L"");
+        CDlgProperties dlg(pFrame->GetFrame(), pOptions, L"OPTIONS", kPath, L"", L"");
         dlg.ShowModal();
     }
     std::wstring sIn = pOptions->GetString(kPath, L"InFolder", tBulkExportDefaultFolder(L"FILES")).ToStdWstring();

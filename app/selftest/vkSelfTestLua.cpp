@@ -16,7 +16,7 @@
 #include "scripting/vkLuaExecute.h"
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/msgdlg.h>
 
@@ -58,7 +58,7 @@ void tLuaEntry(const std::wstring& sPath)
 {
     tcDebugInfo debug("tLuaEntry");
     tcDocument* pDoc = g_App.GetCurrentDoc();
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (sPath.empty() || !pDoc || !pFrame)
         return;
     tcDictionary* pRoot = pDoc->GetDictionary();

@@ -21,7 +21,7 @@
 #include "search/vkStressTestDlgReplace.h"
 #include "section/Section.h"
 #include "services/vkTestData.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkToolbar.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
@@ -35,9 +35,9 @@ namespace
 {
 wxChoice* tSortByChooser(CSection* w) { return w && w->m_pFormat ? w->m_pFormat->m_pSortBy : nullptr; }
 
-CDlgSearchAndReplace* tOpenFindDialog(CFrameWindow* pFrame)
+CDlgSearchAndReplace* tOpenFindDialog(tiFrameFace* pFrame)
 {
-    return pFrame ? dynamic_cast<CDlgSearchAndReplace*>(pFrame->m_pFindDialog) : nullptr;
+    return pFrame ? dynamic_cast<CDlgSearchAndReplace*>(pFrame->GetFindDialog()) : nullptr;
 }
 
 // The dialog's tester, bound to it, on the sub-tester stack; the dialog
@@ -54,7 +54,7 @@ void tPushDialogTester(CDlgSearchAndReplace* pDlg)
 
 void tOpenDialogWithTester(bool bReplace)
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (!pFrame || !g_StackModalSubStressTests.empty())
         return;
     tcLog::LogStr(std::string(bReplace ? "OpenFindDialog(replace)" : "OpenFindDialog(find)"), true);
@@ -102,9 +102,9 @@ void PreviewClick()
 void IndexBy(void* pSender)
 {
     tcDebugInfo di("IndexBy");
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     tcDocument* pDoc = g_App.GetCurrentDoc();
-    auto* pToolbar = pFrame ? dynamic_cast<CWQMainToolbar*>(pFrame->m_pToolbar) : nullptr;
+    auto* pToolbar = pFrame ? dynamic_cast<CWQMainToolbar*>(pFrame->GetMainToolbar()) : nullptr;
     wxChoice* pChooser = pToolbar ? pToolbar->m_pIndexBy : nullptr;
     if (!pDoc || !pChooser || pChooser->GetCount() == 0)
         return;
@@ -205,7 +205,7 @@ void DlgReplaceAttachOnly()
 {
     tcDebugInfo di("DlgReplaceAttachOnly");
     tcLog::LogStr(std::string("DlgReplaceAttachOnly"), true);
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (!pFrame)
         return;
     CDlgSearchAndReplace* pDlg = tOpenFindDialog(pFrame);
@@ -266,36 +266,98 @@ void tTest_SortFuzztest(tcDocument* pDoc)
                 tSortFuzzTest(p->GetSort(), 200, true);
 }
 
+bool tPerformSelfTestEditAction(int nId)
+{
+    switch (nId)
+    {
+    case 15:
+        Test_AddRef(0);
+        return true;
+    case 16:
+        Test_AddRef(1);
+        return true;
+    case 17:
+        DeleteReferenced(true);
+        return true;
+    case 18:
+        DeleteReferenced(false);
+        return true;
+    case 21:
+        DoSetAttr(g_Monkey);
+        return true;
+    case 22:
+        DoF1Attr(g_Monkey);
+        return true;
+    case 24:
+        TrimLongLemmaSigns();
+        return true;
+    case 42:
+        SortBy();
+        return true;
+    case 43:
+        SortByClear();
+        return true;
+    case 44:
+        DlgFind();
+        return true;
+    case 45:
+        DlgReplace();
+        return true;
+    case 46:
+        DlgReplaceAttachOnly();
+        return true;
+    case 48:
+        F6CreateFile();
+        return true;
+    case 52:
+        SectionCmd(g_Monkey);
+        return true;
+    case 53:
+        PreviewClick();
+        return true;
+    case 54:
+        IndexBy(&g_Monkey);
+        return true;
+    case 55:
+        ChangeOption();
+        return true;
+    case 61:
+        ExportXML();
+        return true;
+    case 62:
+        ExportHTML(false);
+        return true;
+    case 63:
+        ExportHTML(true);
+        return true;
+    case 64:
+        ExportText();
+        return true;
+    case 65:
+        ExportIndex();
+        return true;
+    case 66:
+        ExportLemmaSigns();
+        return true;
+    case 69:
+        TreeViewDragAndDrop();
+        return true;
+    case 73:
+        tTest_SortFuzztest(g_App.GetCurrentDoc());
+        return true;
+    case 77:
+        Test_F1XML();
+        return true;
+    case 78:
+        Test_AddTextNode();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void tInstallSelfTestEditActions()
 {
-    auto& a = tStressTestActionSeams().afnAction;
-    a[15] = [](int) { Test_AddRef(0); };
-    a[16] = [](int) { Test_AddRef(1); };
-    a[17] = [](int) { DeleteReferenced(true); };
-    a[18] = [](int) { DeleteReferenced(false); };
-    a[21] = [](int) { DoSetAttr(g_Monkey); };
-    a[22] = [](int) { DoF1Attr(g_Monkey); };
-    a[24] = [](int) { TrimLongLemmaSigns(); };
-    a[42] = [](int) { SortBy(); };
-    a[43] = [](int) { SortByClear(); };
-    a[44] = [](int) { DlgFind(); };
-    a[45] = [](int) { DlgReplace(); };
-    a[46] = [](int) { DlgReplaceAttachOnly(); };
-    a[48] = [](int) { F6CreateFile(); };
-    a[52] = [](int) { SectionCmd(g_Monkey); };
-    a[53] = [](int) { PreviewClick(); };
-    a[54] = [](int) { IndexBy(&g_Monkey); };
-    a[55] = [](int) { ChangeOption(); };
-    a[61] = [](int) { ExportXML(); };
-    a[62] = [](int) { ExportHTML(false); };
-    a[63] = [](int) { ExportHTML(true); };
-    a[64] = [](int) { ExportText(); };
-    a[65] = [](int) { ExportIndex(); };
-    a[66] = [](int) { ExportLemmaSigns(); };
-    a[69] = [](int) { TreeViewDragAndDrop(); };
-    a[73] = [](int) { tTest_SortFuzztest(g_App.GetCurrentDoc()); };
-    a[77] = [](int) { Test_F1XML(); };
-    a[78] = [](int) { Test_AddTextNode(); };
     // A find dialog that closes hands its tester back; the tester forgets
     // the dialog first, so that nothing reaches the closing dialog through
     // a tester that the stack did not take back.

@@ -26,7 +26,7 @@
 #include "options/vkModifyGate.h"
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include <cstdlib>
 
@@ -179,7 +179,7 @@ void DeleteReferenced(bool bEntry)
         vkLog(L"DelEntry[Section=%d,x%s]", nSection, tPointerToStringHex(pSection).c_str());
         const wchar_t* sLemma = pEntry->GetLemmaSign();
         vkLog(L"DelEntry:Section->EntryDelete:%d:%s", static_cast<int>(pEntry->GetID()), sLemma ? sLemma : L"(null)");
-        CFrameWindow* pFrame = tFrameWindow();
+        tiFrameFace* pFrame = tFrameFace();
         if (CSection* w = pFrame ? pFrame->GetSectionWindow(pSection) : nullptr)
             w->EntryDelete(pEntry, true);
         tcLog::LogStr(std::string("DelEntry:Done"), true);

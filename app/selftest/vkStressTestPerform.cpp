@@ -1,4 +1,5 @@
 #include "selftest/vkStressTestSystem.h"
+#include "selftest/vkSelfTestActions.h"
 
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
@@ -25,7 +26,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkTestData.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkWindowList.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
@@ -39,16 +40,11 @@
 #include <memory>
 #include <set>
 
-tsStressTestActionSeams& tStressTestActionSeams()
-{
-    static tsStressTestActionSeams s_Seams;
-    return s_Seams;
-}
 
 CSection* GetSectionWindowForAction()
 {
     tcDebugInfo di("GetSectionWindowForAction");
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (!pFrame)
         return nullptr;
     if (CSection* p = pFrame->GetSelectedSectionWindow())
@@ -241,7 +237,7 @@ namespace
 // registered one; null unless a section window with a valid section record.
 CSection* tPickWindow(int& n)
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     CSection* w = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
     n = g_App.nSelectedSection;
     if (!w)
@@ -373,7 +369,7 @@ void tMenuCommand()
     tcDebugContext ctx((L"MenuCommand_" + a.name.ToStdWstring()).c_str());
     tPostUICommand(a.id);
     tcLog::LogStr(std::string("Done; do pseudo-sleep{"), true);
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     for (int i = 0; i < 20; ++i)
     {
         tcDebugInfo di("StressTestMenuCommandLoop");
@@ -383,12 +379,12 @@ void tMenuCommand()
         wxMilliSleep(10);
         vkLogN(L"(yield)");
         if (pFrame)
-            wxSafeYield(pFrame, false);
+            wxSafeYield(pFrame->GetFrame(), false);
         vkLog(L"(idle)");
         if (pFrame)
         {
             wxIdleEvent idle;
-            pFrame->SendIdleEvents(idle);
+            pFrame->GetFrame()->SendIdleEvents(idle);
         }
     }
     tcLog::LogStr(std::string("}Done"), true);
@@ -669,10 +665,7 @@ void tSectionAction(int nId)
 
 void tSeam(int nId)
 {
-    auto& fn = tStressTestActionSeams().afnAction[nId];
-    if (fn)
-        fn(nId);
-    else
+    if (!tPerformSelfTestEditAction(nId))
         vkLog(L"MONKEY: action %d not available in this build", nId);
 }
 }
@@ -681,7 +674,7 @@ void tStressTestPerformAction(int nId)
 {
     if (nId < 0 || nId > 78)
         return;
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     switch (nId)
     {
     case 0:
@@ -766,20 +759,20 @@ void tStressTestPerformAction(int nId)
             pFrame->CloseOpenDialogs();
         break;
     case 57:
-        if (pFrame && !pFrame->IsMaximized())
-            pFrame->Maximize(true);
+        if (pFrame && !pFrame->GetFrame()->IsMaximized())
+            pFrame->GetFrame()->Maximize(true);
         break;
     case 58:
-        if (pFrame && pFrame->IsMaximized())
-            pFrame->Maximize(false);
+        if (pFrame && pFrame->GetFrame()->IsMaximized())
+            pFrame->GetFrame()->Maximize(false);
         break;
     case 59:
-        if (pFrame && !pFrame->IsIconized())
-            pFrame->Iconize(true);
+        if (pFrame && !pFrame->GetFrame()->IsIconized())
+            pFrame->GetFrame()->Iconize(true);
         break;
     case 60:
-        if (pFrame && pFrame->IsIconized())
-            pFrame->Iconize(false);
+        if (pFrame && pFrame->GetFrame()->IsIconized())
+            pFrame->GetFrame()->Iconize(false);
         break;
     case 67:
         tPostUICommand(26071);

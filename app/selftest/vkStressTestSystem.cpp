@@ -1,4 +1,5 @@
 #include "selftest/vkStressTestSystem.h"
+#include "services/vkServiceHooks.h"
 #include "selftest/vkSelfTestActions.h"
 #include "selftest/vkSelfTestTools.h"
 
@@ -15,7 +16,7 @@
 #include "model/vkLanguage.h"
 #include "options/vkOptions.h"
 #include "services/vkUsageLog.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkAssertReports.h"
 #include "tree/vkStressTestStack.h"
 
@@ -254,8 +255,8 @@ void tStressTestsStart()
     tStressTestOptions_Apply();
     if (tGetOptions()->GetBool(L"/StressTest", L"SuppressWxWidgetsAssertions", false))
         wxSetAssertHandler(nullptr);
-    if (CFrameWindow* pFrame = tFrameWindow())
-        pFrame->Refresh();
+    if (tiFrameFace* pFrame = tFrameFace())
+        pFrame->GetFrame()->Refresh();
     ThreadsStart(tStressTestWorkerCount());
 }
 
@@ -284,11 +285,11 @@ void tStressTestsStop()
         pOptions->SetStringW(L"/UserInterface/Section", L"PreviewWidth", L"0.55");
         pOptions->SetStringW(L"/UserInterface/Section", L"EditPanelsHeight", L"0.6");
         pOptions->SetStringW(L"/UserInterface/Section", L"SidePanelWidth", L"140");
-        if (CFrameWindow* pFrame = tFrameWindow())
+        if (tiFrameFace* pFrame = tFrameFace())
         {
-            if (pFrame->IsIconized())
-                pFrame->Iconize(false);
-            pFrame->Refresh();
+            if (pFrame->GetFrame()->IsIconized())
+                pFrame->GetFrame()->Iconize(false);
+            pFrame->GetFrame()->Refresh();
         }
     }
     // A program started without user interaction stays so: its close
@@ -386,7 +387,7 @@ void ThreadsStop()
 
 void tInstallStressTestSystem()
 {
-    tsStressTestHooks h;
+    tsStressTestHooks& h = tServiceHooks().StressTests;
     h.fRunning = [] { return g_bStressTestsRunning.load(); };
     h.fStop = [] { tStressTestsStop(); };
     h.fEnabled = [] { return g_bStressTestsEnabled; };
@@ -396,11 +397,8 @@ void tInstallStressTestSystem()
         sUser = g_sMonkeyUsername.ToStdWstring();
         sPassword = g_sMonkeyPassword.ToStdWstring();
     };
-    tSetStressTestHooks(h);
-    luaapp::tsLuaStressTestHooks& lua = luaapp::tLuaStressTestHooks();
-    lua.fnStart = [] { tStressTestsStart(); };
-    lua.fnStop = [] { tStressTestsStop(); };
-    lua.fnAddAction = [](unsigned int nAtMs, const std::wstring& sAction, const std::wstring& sArgument) {
+    h.fStart = [] { tStressTestsStart(); };
+    h.fAddAction = [](unsigned int nAtMs, const std::wstring& sAction, const std::wstring& sArgument) {
         tStressTests_AddProgrammedAction(nAtMs, wxString(sAction), sArgument);
         return true;
     };

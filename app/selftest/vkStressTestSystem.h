@@ -157,14 +157,6 @@ void GetMenuCommandActions(wxMenuBase* pMenu, std::vector<tsStressTestAction>& a
 // Performs the action of the id (0 to 78; others do nothing).
 void tStressTestPerformAction(int nId);
 
-// Actions of other parts of the tester that this build has not got: each
-// slot stays empty until they exist, and the action then logs that it is
-// not available.
-struct tsStressTestActionSeams
-{
-    std::function<void(int nId)> afnAction[79];
-};
-tsStressTestActionSeams& tStressTestActionSeams();
 
 // The section tester.
 class tcMonkeySection : public tcStressTestGenericActionList

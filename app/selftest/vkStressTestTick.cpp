@@ -9,7 +9,7 @@
 #include "model/vkDocument.h"
 #include "options/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "tree/vkStressTestStack.h"
 
 #include <wx/datetime.h>
@@ -44,7 +44,7 @@ tcDocument* tiStressTestTickEnv::CurrentDoc() { return g_App.GetCurrentDoc(); }
 
 void tiStressTestTickEnv::NoDocument()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (!pFrame || !pFrame->TakeCareOfDirtyDocument())
         return;
     if (!g_sMonkeyDatasource.empty())
@@ -75,9 +75,9 @@ void tiStressTestTickEnv::Checks(tcDocument* pDoc)
 
 void tiStressTestTickEnv::ShowStatus(const std::string& sText)
 {
-    CFrameWindow* pFrame = tFrameWindow();
-    if (pFrame && pFrame->GetStatusBar())
-        pFrame->GetStatusBar()->SetStatusText(wxString::FromUTF8(sText.c_str()), 0);
+    tiFrameFace* pFrame = tFrameFace();
+    if (pFrame && pFrame->GetFrame()->GetStatusBar())
+        pFrame->GetFrame()->GetStatusBar()->SetStatusText(wxString::FromUTF8(sText.c_str()), 0);
 }
 
 bool tiStressTestTickEnv::ScriptRunning() { return tHTMLScriptRunning(); }

@@ -9,6 +9,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
+#include "services/vkServiceHooks.h"
 #include "model/vkSearch.h"
 #include "services/vkLoadGuards.h"
 
@@ -18,8 +19,6 @@
 #include <memory>
 #include <unistd.h>
 #include <vector>
-
-bool (*g_pfSearchMatchesStressTestsRunning)() = nullptr;
 
 namespace
 {
@@ -156,7 +155,9 @@ void genAndShowSearchMatches(tcDocument* pDoc, const wchar_t* sSearchText, tsSea
         vkLogVisibleWarning(L"Failed to create temporary file to save the results");
         return;
     }
-    if (g_pfSearchMatchesStressTestsRunning && g_pfSearchMatchesStressTestsRunning())
+    // While the random-action stress tests run the report is deleted unshown.
+    const auto& fnRunning = tServiceHooks().StressTests.fRunning;
+    if (fnRunning && fnRunning())
         tRmFile(sPath.c_str());
     else
         tShellExecuteW(sPath, std::wstring());

@@ -24,7 +24,3 @@ void genNodeSearchMatches(const wchar_t* sSearchText, tcNode* pEntry, std::map<s
                           tsSearchContext* pContext, bool bRegEx);
 // The report lines in map order, "%d,%s\n" each, the texts unquoted.
 std::string tSearchMatchesReport(const std::map<std::wstring, int>& aCounts);
-
-// Whether the random-action stress tests run: the report is then deleted
-// rather than shown. The stress-test system sets it; unset, they do not.
-extern bool (*g_pfSearchMatchesStressTestsRunning)();

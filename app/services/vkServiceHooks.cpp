@@ -2,6 +2,8 @@
 
 tsServiceHooks& tServiceHooks()
 {
-    static tsServiceHooks hooks;
-    return hooks;
+    // Never destroyed: fault reports at exit still ask the stress-test
+    // members.
+    static tsServiceHooks* p = new tsServiceHooks;
+    return *p;
 }

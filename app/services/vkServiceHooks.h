@@ -1,8 +1,8 @@
 // Calls from the program's shared helpers into windows that other parts of
 // the program build: the main frame, the section windows, their entry trees
-// and previews. Each window family fills its members when it exists and
-// empties them when it goes; a helper that finds a member empty acts as if
-// there were no frame or window.
+// and previews; and into the stress-test system above them all. Each window
+// family fills its members when it exists and empties them when it goes; a
+// helper that finds a member empty acts as if there were no frame or window.
 #pragma once
 
 #include <functional>
@@ -14,7 +14,27 @@ struct _tGUID;
 class tcEntry;
 class tcLanguage;
 class tcNode;
+class wxKeyEvent;
 class wxWindow;
+
+// The stress-test system tells the program through these; until it fills
+// them no stress test runs, and starting one logs that there is none. Set
+// once at start-up, on the main thread.
+struct tsStressTestHooks
+{
+    std::function<bool()> fRunning;
+    std::function<void()> fStart;
+    std::function<void()> fStop;
+    std::function<bool()> fEnabled;
+    std::function<int()> fRunCount;
+    // Adds to the stress tests' pause counter (a tick does nothing while it
+    // is above 0).
+    std::function<void(int nDelta)> fPause;
+    // The log-on of the stress-test configuration (user name, password).
+    std::function<void(std::wstring& sUser, std::wstring& sPassword)> fLogon;
+    // Queues a programmed action; false for an unknown action name.
+    std::function<bool(unsigned int nAtMs, const std::wstring& sAction, const std::wstring& sArgument)> fAddAction;
+};
 
 // tsServiceHooks is the one table of those calls.
 struct tsServiceHooks
@@ -53,6 +73,23 @@ struct tsServiceHooks
     // (no recent-documents entry): above 0 merged, 0 cancelled, below 0
     // failed.
     std::function<int(const std::wstring& sSource, const _tGUID& type)> fnMergeDatasource;
+
+    // The main frame's calls into the selected section window (the one
+    // g_App.nSelectedSection names), filled by the first section window.
+    // Whether there is a selected section window.
+    std::function<bool()> fnHasSelectedSectionWindow;
+    // Word count of the current entry of the selected section; -1 unknown.
+    std::function<int()> fnSelectedSectionWordCount;
+    // Passes the key to the selected section's Escape handling; false when
+    // there is no selected section window.
+    std::function<bool(wxKeyEvent& event)> fnSelectedSectionEscapeKey;
+    // The current entry of the selected section; null when none.
+    std::function<tcEntry*()> fnSelectedSectionCurrentEntry;
+    // Clears the entry selection of the selected section.
+    std::function<void()> fnClearSelectedSectionSelection;
+
+    // The stress-test system.
+    tsStressTestHooks StressTests;
 };
 
 // The table; every member is empty until its window family fills it.

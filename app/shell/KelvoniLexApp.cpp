@@ -245,9 +245,6 @@ bool KelvoniLexApp::OnInit()
     wxStopWatch sw;
     tcDebugContext ctx(L"App_OnInit");
 
-    // The search-match report deletes itself unshown while stress tests run.
-    g_pfSearchMatchesStressTestsRunning = tStressTestsRunning;
-
     // 2
     SetVendorName(g_sVendorName);
     const std::wstring sAppName = g_sEditionName;

@@ -121,8 +121,6 @@ tcEvent* const s_apFrameEvents[] = {
 };
 }
 
-int32_t g_nNoUserInteraction = 0;
-bool g_bLoadAllInProgress = false;
 std::wstring (*g_pfServerStatusText)() = nullptr;
 
 wxBEGIN_EVENT_TABLE(CFrameWindow, wxFrame)
@@ -251,67 +249,11 @@ CFrameWindow* tFrameWindow()
     return s_pFrameWindow;
 }
 
-bool tNoUserInteraction()
-{
-    return g_nNoUserInteraction > 0 || g_App.GetNoUserInteraction();
-}
-
-void tPostUICommand(int nID)
-{
-    CFrameWindow* pFrame = tFrameWindow();
-    if (!pFrame)
-        return;
-    wxCommandEvent event(wxEVT_MENU, nID);
-    event.SetEventObject(pFrame);
-    pFrame->GetEventHandler()->AddPendingEvent(event);
-}
-
-void tClampWindowPosition(wxWindow* pWindow)
-{
-    if (!pWindow)
-        return;
-    wxPoint pos = pWindow->GetPosition();
-    wxPoint clamped(pos.x < 1 ? 1 : pos.x, pos.y < 1 ? 1 : pos.y);
-    if (clamped != pos)
-        pWindow->Move(clamped);
-}
-
-int tOpenLocalisationEditor(int bNew)
-{
-    CFrameWindow* pFrame = tFrameWindow();
-    return pFrame ? pFrame->OpenLocalisationEditor(bNew) : bNew;
-}
-
 wxSize tLocalisationEditorSize(const wxSize& frameSize)
 {
     int w = frameSize.x < 200 ? 200 : frameSize.x;
     int h = frameSize.y < 200 ? 200 : frameSize.y;
     return wxSize((w * 2) / 3 + 20, (h * 2) / 3 + 20);
-}
-
-void tFakeIdleProcessMessageLoop(int nMs)
-{
-    tcDebugInfo debug("tFakeIdleProcessMessageLoop");
-    CFrameWindow* pFrame = tFrameWindow();
-    if (!pFrame || nMs == 0)
-        return;
-    for (unsigned n = 0; n < static_cast<unsigned>(nMs); n += 10)
-    {
-        if (wxTheApp)
-            wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(10);
-        // A handler run above may have closed the frame.
-        pFrame = tFrameWindow();
-        if (!pFrame)
-            return;
-        wxSafeYield(pFrame, false);
-        pFrame = tFrameWindow();
-        if (!pFrame)
-            return;
-        wxIdleEvent idle;
-        idle.RequestMore(false);
-        pFrame->SendIdleEvents(idle);
-    }
 }
 
 void tSetMenuItemLabelAndHelp(wxMenu* pMenu, int nID, const wchar_t* sLabel, const wchar_t* sHelp)
@@ -412,6 +354,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     SetSizer(new wxBoxSizer(wxHORIZONTAL));
     // Step 5.
     s_pFrameWindow = this;
+    tSetFrameFace(this);
     // Step 6.
     m_pFrameInterface = new tcInterfaceFrame(this);
     tcInterfaceRegistry::RegisterNamedInterface("frame", m_pFrameInterface);
@@ -566,6 +509,7 @@ CFrameWindow::~CFrameWindow()
     delete m_pFrameInterface;
     m_pFrameInterface = nullptr;
     s_pFrameWindow = nullptr;
+    tSetFrameFace(nullptr);
     // Save/backup/export wiring.
     tServiceHooks().fnSaveDocument = nullptr;
     if (m_bOwnBackupHook)

@@ -8,6 +8,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "options/vkMarkupShortcuts.h"
 #include "scripting/vkInterfaces.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/frame.h>
 #include <wx/stopwatch.h>
@@ -109,23 +110,9 @@ std::wstring tBuildStatusBar2Text(const tsStatusBar2Input& in);
 // the server once it exists.
 extern std::wstring (*g_pfServerStatusText)();
 
-// Raised around work that must not ask the user; above 0 means no dialogs.
-extern int32_t g_nNoUserInteraction;
-// True while a load-on-demand request makes the current IO load entries.
-extern bool g_bLoadAllInProgress;
 
 // The frame, or null before start-up made it and after it was destroyed.
 CFrameWindow* tFrameWindow();
-// True while dialogs must not be shown.
-bool tNoUserInteraction();
-// Queues the menu command on the frame; it runs after the caller returns.
-// Nothing without a frame.
-void tPostUICommand(int nID);
-// Moves a window whose top-left corner is left of or above (1, 1) to at
-// least (1, 1), keeping its size.
-void tClampWindowPosition(wxWindow* pWindow);
-// The frame's OpenLocalisationEditor, or bNew without a frame.
-int tOpenLocalisationEditor(int bNew);
 // The localisation editor's size for a frame of the given size.
 wxSize tLocalisationEditorSize(const wxSize& frameSize);
 // The about box's size.
@@ -134,12 +121,9 @@ inline constexpr int kAboutBoxHeight = 500;
 // Sets the label and help text of the menu's item with that id, when the
 // menu holds one; a null text counts as empty.
 void tSetMenuItemLabelAndHelp(wxMenu* pMenu, int nID, const wchar_t* sLabel, const wchar_t* sHelp);
-// Keeps the interface alive during long work for about nMs milliseconds,
-// in 10 ms rounds; nothing without a frame or for 0.
-void tFakeIdleProcessMessageLoop(int nMs);
 
 // CFrameWindow is the main window.
-class CFrameWindow : public wxFrame
+class CFrameWindow : public wxFrame, public tiFrameFace
 {
 public:
     CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxSize& size);
@@ -147,7 +131,7 @@ public:
 
     // Sets the frame up for the document, or clears it for null or a
     // document without its dictionary object.
-    void OnDocumentChanged(tcDocument* pDoc);
+    void OnDocumentChanged(tcDocument* pDoc) override;
     // A document is being deleted: forget what the frame holds for it.
     void OnDocumentDeleting(tcDocument* pDoc);
     // OnDocumentClosing, Delete_IO, Delete_Doc; nothing for null.
@@ -162,22 +146,22 @@ public:
     // is gone.
     void ResetDocumentBars();
     // Enables Edit/Restore only when asked and the current IO can restore.
-    void EnableRestoreMenuItem(bool bEnable);
+    void EnableRestoreMenuItem(bool bEnable) override;
     // The localisation editor's modeless window; answers bNew until the
     // editor exists.
-    int OpenLocalisationEditor(int bNew);
+    int OpenLocalisationEditor(int bNew) override;
 
     // Modeless dialogs (vkModelessDialogs.cpp). The find dialog of the open
     // document, at its remembered place; the administration and compare
     // dialogs close first. Nothing without a document.
-    void OpenFindDialog(bool bReplace);
+    void OpenFindDialog(bool bReplace) override;
     // Shows the multi-document manager, made on first use, raised and
     // restored.
-    void OpenMultiDocumentManager(bool bFocus);
+    void OpenMultiDocumentManager(bool bFocus) override;
     // Closes every modeless dialog of the frame.
-    void CloseOpenDialogs();
+    void CloseOpenDialogs() override;
     // Forgets the compare dialog, which is closing by itself.
-    void ClearCompareDialog();
+    void ClearCompareDialog() override;
 
     // Status bar and power mode.
     void InitStatusBar();
@@ -195,13 +179,13 @@ public:
     void RepositionWindows(const wxSize& size);
     // Asks about unsaved changes of the current document; false when the
     // user cancelled or the changes could not be saved.
-    bool TakeCareOfDirtyDocument();
+    bool TakeCareOfDirtyDocument() override;
     // Writes a copy of the document into the backup folder and shows the
     // result in the transient status text for a minute.
     void AutoBackup();
     // Opens a document given by one name ("user:password?", "tag|", data
     // source). The caller's string is overwritten with 'D's.
-    void OpenDocument(std::wstring& sName, bool bSuppressUserInteraction = false, bool bMRU = true);
+    void OpenDocument(std::wstring& sName, bool bSuppressUserInteraction = false, bool bMRU = true) override;
     // File/Open for one IO type.
     void DoFileOpen(const _tGUID& type);
     // Opens a recent-list entry; answers the name.
@@ -220,45 +204,45 @@ public:
     // Sets the current document up after loading or creation.
     void OnDocumentLoaded();
     void SaveLoadErrorReport(const std::wstring& sName, tcIO* pIO);
-    void DoFileNew();
+    void DoFileNew() override;
     void CreateNewTermbase();
     // True when no document is open afterwards.
-    bool TryCloseCurrentDocument();
+    bool TryCloseCurrentDocument() override;
 
     // Section windows and tabs.
     void CreateTabs(int nSelected);
     void PositionWindows(int nWidth, int nHeight);
-    CSection* GetSelectedSectionWindow();
+    CSection* GetSelectedSectionWindow() override;
     // Whether View/Full screen is on.
-    bool IsFullScreenMode() const { return m_bFullScreen; }
-    tcNode* GetSelectedSection();
+    bool IsFullScreenMode() const override { return m_bFullScreen; }
+    tcNode* GetSelectedSection() override;
     tcNode* GetCurrentLanguage();
-    CWQWindow* GetSelectedWindow();
-    CSection* GetSectionWindow(tcNode* pNode);
+    CWQWindow* GetSelectedWindow() override;
+    CSection* GetSectionWindow(tcNode* pNode) override;
     CSection* GetLanguageWindow(tcNode* pLanguage);
-    void SetSelectedTabBySectionWindow(CSection* pWindow);
+    void SetSelectedTabBySectionWindow(CSection* pWindow) override;
     void OnSelectedTabChanged(int nOld, int nNew);
-    void OnSectionsChanged();
-    void UpdateTabTitles();
+    void OnSectionsChanged() override;
+    void UpdateTabTitles() override;
     std::wstring GetTabTitle(int nSection);
     void SwitchFromTabbedViewToSideBySide();
     void SwitchFromSideBySideToTabbed();
     void SetUseTabbedView();
     void ToggleExpandedView();
-    void EnsureNotInExpandedView();
+    void EnsureNotInExpandedView() override;
     // Closes, unregisters and destroys every registered window and the strip.
-    void DestroySectionWindows();
+    void DestroySectionWindows() override;
     // Height of the tab strip for its font, at least 28.
     int TabHeight() const;
     // The section windows' parts: empty until the section window exists.
     void UpdateSelectedWindow(bool bPaint, wxDC* pDC);
-    void UpdateEntryMenuStates();
+    void UpdateEntryMenuStates() override;
     void UpdateDatabaseMenuStates();
     void OnDocumentClosing(tcDocument* pDoc);
     void Delete_IO();
     void Delete_Doc(tcDocument* pDoc);
     // Closes the frame; false when the close was refused.
-    bool CloseApplication();
+    bool CloseApplication() override;
 
     // Menu handlers of the command table.
     void OnQuit(wxCommandEvent& event);
@@ -362,6 +346,19 @@ public:
     void OnHelpSupport(wxCommandEvent& event);
     void OnHelpCheckForUpdates(wxCommandEvent& event);
     void OnHelpAutoUpdate(wxCommandEvent& event);
+
+    // The face's reads of the frame's parts.
+    wxFrame* GetFrame() override { return this; }
+    bool IsTabbedMode() const override { return m_bTabbedMode; }
+    CTabs* GetTabs() override { return m_pTabs; }
+    wxToolBar* GetMainToolbar() override { return m_pToolbar; }
+    CMRU* GetMRU() override { return m_pMRU; }
+    tcModuleManager* GetModuleManager() override { return m_pModuleManager; }
+    wxWindow* GetFindDialog() override { return m_pFindDialog; }
+    wxWindow* GetMultiDocManager() override { return m_pMultiDocManager; }
+    wxWindow* GetCompareDialog() override { return m_pCompareDialog; }
+    wxWindow* GetCharacterDialog() override { return m_pCharacterDialog; }
+    void SetCharacterDialog(wxWindow* pDialog) override { m_pCharacterDialog = pDialog; }
 
     // While all entries load, logs that the operation is abandoned and
     // answers true: the caller stops without a message.
@@ -483,29 +480,11 @@ public:
     void UpdateTitle();
     void UpdateStatusBar1();
     void UpdateToolsPluginsMenu();
-    void TBCreate();
+    void TBCreate() override;
     void UILangChanged();
 
     // The window title as UpdateTitle builds it.
     wxString BuildTitle();
-
-    // Hooks into the section windows, filled when they exist; null means
-    // "no selected section window".
-    struct tsSectionHooks
-    {
-        // Word count of the current entry of the selected section; -1 unknown.
-        int (*pfnWordCount)(CFrameWindow* pFrame) = nullptr;
-        // Passes the key to the selected section's Escape handling; false
-        // when there is no selected section window.
-        bool (*pfnEscapeKey)(CFrameWindow* pFrame, wxKeyEvent& event) = nullptr;
-        // The current entry of the selected section; null when none.
-        tcEntry* (*pfnCurrentEntry)(CFrameWindow* pFrame) = nullptr;
-        // Clears the entry selection of the selected section.
-        void (*pfnClearSelection)(CFrameWindow* pFrame) = nullptr;
-        // Whether there is a selected section window.
-        bool (*pfnHasSelected)(CFrameWindow* pFrame) = nullptr;
-    };
-    static tsSectionHooks s_SectionHooks;
 
     // What the user-idle check measures from while no user event was seen:
     // the frame's creation.
@@ -537,7 +516,7 @@ public:
 public:
     // Writes the document back to its data source, or to a native file the
     // user picks; false when refused (busy, LoadAll), cancelled or failed.
-    bool Save();
+    bool Save() override;
     // Saves under a new name with an IO type that can save; an empty name
     // asks for one. True when saved.
     bool SaveAs(const _tGUID& type, const std::wstring& sName);

@@ -4,6 +4,7 @@
 // items of the Tools menu and the menu texts of the interface language.
 #include "server/vkServerLog.h"
 #include "shell/KelvoniLexFrm.h"
+#include "services/vkServiceHooks.h"
 #include "menus/StartPage.h"
 
 #include "database/vkODBCReconnect.h"
@@ -57,7 +58,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-CFrameWindow::tsSectionHooks CFrameWindow::s_SectionHooks;
 
 namespace
 {
@@ -103,9 +103,10 @@ wxMenuItem* tInsertMenuSeparator(wxMenu* pMenu, size_t nPosition)
     return pMenu->InsertSeparator(nPosition);
 }
 
-bool tHasSelectedSectionWindow(CFrameWindow* pFrame)
+bool tHasSelectedSectionWindow()
 {
-    return CFrameWindow::s_SectionHooks.pfnHasSelected && CFrameWindow::s_SectionHooks.pfnHasSelected(pFrame);
+    const auto& fn = tServiceHooks().fnHasSelectedSectionWindow;
+    return fn && fn();
 }
 
 // Background work stays blocked for the scope.
@@ -288,9 +289,9 @@ void CFrameWindow::FrmTimerTick()
     }
 
     std::wstring sWords;
-    if (g_Options.m_bShowWordCount && g_App.GetCurrentDoc() && s_SectionHooks.pfnWordCount)
+    if (g_Options.m_bShowWordCount && g_App.GetCurrentDoc() && tServiceHooks().fnSelectedSectionWordCount)
     {
-        int nWords = s_SectionHooks.pfnWordCount(this);
+        int nWords = tServiceHooks().fnSelectedSectionWordCount();
         if (nWords >= 0)
             sWords = std::to_wstring(nWords);
     }
@@ -348,8 +349,8 @@ void CFrameWindow::UIdleTick()
     if (!pIO->ProcessUserIdle())
     {
         vkLog(L"ProcessUserIdle false");
-        if (tHasSelectedSectionWindow(this) && s_SectionHooks.pfnClearSelection)
-            s_SectionHooks.pfnClearSelection(this);
+        if (tHasSelectedSectionWindow() && tServiceHooks().fnClearSelectedSectionSelection)
+            tServiceHooks().fnClearSelectedSectionSelection();
     }
 }
 
@@ -357,8 +358,8 @@ void CFrameWindow::UIdleTick()
 
 void CFrameWindow::OnCharHook(wxKeyEvent& event)
 {
-    if (s_SectionHooks.pfnEscapeKey)
-        s_SectionHooks.pfnEscapeKey(this, event);
+    if (tServiceHooks().fnSelectedSectionEscapeKey)
+        tServiceHooks().fnSelectedSectionEscapeKey(event);
     // The focused control still gets the key.
     event.Skip();
 }

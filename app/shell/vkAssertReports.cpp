@@ -57,8 +57,7 @@ std::wstring& tHost()
 
 tsStressTestHooks& tStressHooks()
 {
-    static tsStressTestHooks* p = new tsStressTestHooks;
-    return *p;
+    return tServiceHooks().StressTests;
 }
 void tStopStressTestRun()
 {
@@ -314,8 +313,6 @@ void tReportFatalException()
     tSendErrorReport(sMessage ? sMessage : L"", sTitle ? sTitle : L"",
                      g_sAppName.ToStdWstring() + L" - Fatal Error Report", sLogPath.ToStdWstring(), true);
 }
-
-void tSetStressTestHooks(const tsStressTestHooks& hooks) { tStressHooks() = hooks; }
 
 bool tStressTestsRunning() { return tStressHooks().fRunning && tStressHooks().fRunning(); }
 

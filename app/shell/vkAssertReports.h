@@ -10,6 +10,7 @@
 
 #include "foundation/vkAssert.h"
 #include "options/vkOptions.h"
+#include "services/vkServiceHooks.h"
 
 #include <functional>
 #include <string>
@@ -90,21 +91,6 @@ void tFaultReportsDone();
 // figures and offers the mailed report.
 void tReportFatalException();
 
-// The stress-test system tells the reports through these; until it fills
-// them no stress test runs. Set once at start-up, on the main thread.
-struct tsStressTestHooks
-{
-    std::function<bool()> fRunning;
-    std::function<void()> fStop;
-    std::function<bool()> fEnabled;
-    std::function<int()> fRunCount;
-    // Adds to the stress tests' pause counter (a tick does nothing while it
-    // is above 0).
-    std::function<void(int nDelta)> fPause;
-    // The log-on of the stress-test configuration (user name, password).
-    std::function<void(std::wstring& sUser, std::wstring& sPassword)> fLogon;
-};
-void tSetStressTestHooks(const tsStressTestHooks& hooks);
 // Whether a stress test runs now (false until the stress-test system set
 // its hooks).
 bool tStressTestsRunning();

@@ -11,7 +11,7 @@
 #include "services/vkCommandDesc.h"
 #include "services/vkFanouts.h"
 #include "services/vkLoadGuards.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include "filters/vkFilter.h"
 #include "filters/vkTreeItem.h"
@@ -828,7 +828,7 @@ void tAddElementCommandStatsMethods(tcInterfaceLambda* pInterface)
     if (!pInterface)
         return;
     pInterface->AddMethod("StatsElemDetailsTagged", [](const std::vector<tcVariant>& aArgs) {
-        CFrameWindow* pFrame = tFrameWindow();
+        tiFrameFace* pFrame = tFrameFace();
         CSection* pSection = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
         if (aArgs.empty() || !pSection || !pSection->m_pStatsView)
             return tcVariant(false);

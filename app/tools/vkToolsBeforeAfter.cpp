@@ -16,7 +16,7 @@
 #include "model/vkDocument.h"
 #include "options/vkAppProperties.h"
 #include "options/vkOptions.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/msgdlg.h>
 #include <wx/string.h>
@@ -113,7 +113,7 @@ void tBeforeAfterTests()
     const std::vector<std::wstring> asDocs = tBeforeAfterDocuments(folders.sTest);
     if (asDocs.empty())
         return;
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (!pFrame)
         return;
     const bool bOldNoUser = g_App.GetNoUserInteraction();
@@ -158,7 +158,7 @@ void tBeforeAfterTests()
         }
         vkLogVisibleWarning(L"%s", asDocs[p].c_str());
         tFakeIdleProcessMessageLoop(50);
-        if (tFrameWindow() != pFrame)
+        if (tFrameFace() != pFrame)
             break;
     }
     finish();

@@ -21,7 +21,7 @@
 #include "options/vkOptions.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkTextInput.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/utils.h>
@@ -190,7 +190,7 @@ void Tools_CopyField()
     if (tRequestLoadAll() <= 0)
         return;
     wxBusyCursor busy;
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     tcNode* pChosen = abSwitch[2] && pFrame ? pFrame->GetSelectedSection() : nullptr;
     if (abSwitch[2] && !pFrame && pDoc->GetNumSections() > 0)
         pChosen = pDoc->GetSection(0);

@@ -25,7 +25,7 @@
 #include "section/Section.h"
 #include "server/vkServedDocument.h"
 #include "services/vkUsageLog.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/string.h>
@@ -82,7 +82,7 @@ int tJSONParseInto(tcDocument* pDoc, tcNode* pSection, const std::string& sText)
 
 tcEntry* tJSONSelectedEntry()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     CSection* pWindow = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
     return pWindow ? pWindow->GetSelectedEntry() : nullptr;
 }
@@ -115,7 +115,7 @@ void tImportJSON()
         vkLogVisibleWarning(L"Parse error: Offset %d", nResult);
         return;
     }
-    if (CFrameWindow* pFrame = tFrameWindow())
+    if (tiFrameFace* pFrame = tFrameFace())
         pFrame->OnDocumentChanged(pDoc);
 }
 
@@ -178,14 +178,14 @@ void tImportJSON_Batch()
     if (asPaths.empty())
         return;
     int nStart = 0;
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (CSection* pWindow = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr)
         if (tcNode* pSection = pWindow->GetSectionNode())
             nStart = std::max(0, pSection->FindOurIndex());
     const int nSections = pDoc->GetNumSections();
     tImportJSONFiles(pDoc, asPaths, nStart);
     // Sections made on the way get their windows.
-    if (pFrame && pDoc->GetNumSections() != nSections && tFrameWindow() == pFrame)
+    if (pFrame && pDoc->GetNumSections() != nSections && tFrameFace() == pFrame)
         pFrame->OnSectionsChanged();
 }
 

@@ -24,7 +24,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/msgdlg.h>
@@ -116,7 +116,7 @@ void Tools_NodeSort()
     aFields.emplace_back(&dry);
     aFields.emplace_back(&tag);
     const std::wstring sIcon = g_sDataPath.ToStdWstring() + L"/Images/Menu/SortAscending.png";
-    if (!tShowTextInputDialog(tFrameWindow(), aFields,
+    if (!tShowTextInputDialog(tFrameParent(), aFields,
                               L"Enter name of element to sort, and then either an attribute of that element on which "
                               L"to sort, or a tQuery whose result to sort on, or both (as primary/secondary sort "
                               L"order, respectively).",
@@ -168,7 +168,7 @@ void Tools_NodeSort()
     }
     vkLog(L"NodeSort: %s,%s,%s", sElement.c_str(), sAttribute.c_str(), sQuery.c_str());
 
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     tcNode* pTarget = bCurrentOnly && pFrame ? pFrame->GetSelectedSection() : nullptr;
 
     tcAutoSortManager manager;

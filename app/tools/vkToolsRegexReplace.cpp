@@ -20,7 +20,7 @@
 #include "model/vkNodeHelpers.h"
 #include "options/vkModifyGate.h"
 #include "section/Section.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/string.h>
@@ -176,7 +176,7 @@ void Tools_XMLRegexReplace(bool bCurrentEntryOnly)
     tcNode* pSelected = nullptr;
     if (bCurrentEntryOnly)
     {
-        CFrameWindow* pFrame = tFrameWindow();
+        tiFrameFace* pFrame = tFrameFace();
         CSection* pWindow = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
         pSelected = pWindow ? pWindow->GetSelectedEntry() : nullptr;
         if (!pSelected)

@@ -21,7 +21,7 @@
 #include "section/Section.h"
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkWindowList.h"
 #include "users/vkPrivileges.h"
 
@@ -46,7 +46,7 @@ bool tAskYesNo(const std::wstring& sText, const char* sTitleKey)
 // The common refusals; the selected section window when all pass.
 CSection* tSectionToolWindow()
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (!pFrame)
         return nullptr;
     CSection* pWindow = pFrame->GetSelectedSectionWindow();
@@ -121,7 +121,7 @@ void tEditSection()
     if (pLang && pLang->GetType() == ATTR_CDATA)
         pSection->SetAttributeDisplayByString(pLang, aFields[1].m_sResult.c_str(), false, L",");
     pDoc->SetDirty();
-    if (CFrameWindow* pFrame = tFrameWindow())
+    if (tiFrameFace* pFrame = tFrameFace())
         pFrame->UpdateTabTitles();
 }
 
@@ -152,7 +152,7 @@ void tAddSection()
         pRoot->AddLanguage(aFields[0].m_sResult, 0);
         pDoc->SetDirty();
     }
-    if (CFrameWindow* pFrame = tFrameWindow())
+    if (tiFrameFace* pFrame = tFrameFace())
         pFrame->OnSectionsChanged();
 }
 
@@ -189,7 +189,7 @@ void tDeleteSelectedSection()
     }
     vkLog(L"tDeleteSelectedSection:DeleteTreeFromDoc");
     // The windows let go of the section before its nodes go.
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     if (pFrame)
         pFrame->DestroySectionWindows();
     tDelFromDoc(pDoc, pSection);
@@ -270,7 +270,7 @@ void CEditSections::RefreshSectionList()
 
 void CEditSections::OnListItemActivated(wxListEvent& event)
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     const long n = event.GetIndex();
     if (m_pDoc != g_App.GetCurrentDoc() || n < 0 || n >= m_pDoc->GetNumSections() || !pFrame)
         return;
@@ -340,7 +340,7 @@ void CEditSections::OnCommandGeneric(wxCommandEvent& event)
             std::swap(g_apWQWindows[static_cast<size_t>(i)], g_apWQWindows[static_cast<size_t>(j)]);
         m_pDoc->SetDirty();
         vkLog(L"SwopSections:OnSectionsChanged");
-        if (CFrameWindow* pFrame = tFrameWindow())
+        if (tiFrameFace* pFrame = tFrameFace())
             pFrame->UpdateTabTitles();
         tRefreshPreviews();
         RefreshSectionList();
@@ -356,7 +356,7 @@ void tSectionEditor()
     tcDocument* pDoc = g_App.GetCurrentDoc();
     if (!pDoc)
         return;
-    if (CFrameWindow* pFrame = tFrameWindow())
+    if (tiFrameFace* pFrame = tFrameFace())
         pFrame->EnsureNotInExpandedView();
     // Without a user nobody could close the dialog.
     if (!tPromptMayShowModal())

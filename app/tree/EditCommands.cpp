@@ -28,7 +28,7 @@
 #include "services/vkElementCreation.h"
 #include "services/vkMessageBox.h"
 #include "services/vkNodeReplace.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "shell/vkDlgLogon.h"
 #include "tree/LemmaTree.h"
 #include "tree/RefEdit.h"
@@ -44,7 +44,7 @@
 
 CSection* tEditSectionWindowOf(tcNode* pNode)
 {
-    CFrameWindow* pFrame = tFrameWindow();
+    tiFrameFace* pFrame = tFrameFace();
     return pFrame && pNode ? pFrame->GetSectionWindow(pNode) : nullptr;
 }
 
@@ -528,7 +528,7 @@ void CEditRef::HandleCmd(CLemmaTree* pTree, int nCmd, tcDocument* pDoc)
     auto* pSection = static_cast<tcLanguage*>(tGetNodeSection(m_pNode));
     bool bChanged = false;
     {
-        CDlgRefEdit dlg(tFrameWindow(), tGetRefEditDefaultSize(), pSection, static_cast<tcReferences*>(m_pNode),
+        CDlgRefEdit dlg(tFrameParent(), tGetRefEditDefaultSize(), pSection, static_cast<tcReferences*>(m_pNode),
                         settings);
         tRunRefEditModal(dlg);
         bChanged = dlg.m_bChangesMade;

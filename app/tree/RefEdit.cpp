@@ -32,7 +32,7 @@
 #include "section/Section.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkLoadGuards.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "tree/vkEditHelpers.h"
 #include "tree/vkStressTestStack.h"
 

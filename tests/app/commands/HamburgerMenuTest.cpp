@@ -286,7 +286,7 @@ TEST_F(HamburgerMenu, UnderTheStressTestsFiveRandomItemsRunAndNothingShows)
     g_fnShowPopupMenu = [&](wxWindow*, wxMenu*) { ++nShown; };
     tsStressTestHooks hooks;
     hooks.fRunning = [] { return true; };
-    tSetStressTestHooks(hooks);
+    tServiceHooks().StressTests = hooks;
     std::srand(5);
     tGetOptions()->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"Port", L"0");
     const bool bAudio = g_bNewHTMLAudioTags;
@@ -296,7 +296,7 @@ TEST_F(HamburgerMenu, UnderTheStressTestsFiveRandomItemsRunAndNothingShows)
     m_bLogOpen = true;
     wxEvtHandler* pBefore = m_pFrame->GetEventHandler();
     m_pController->PopupHamburgerMenu();
-    tSetStressTestHooks(tsStressTestHooks());
+    tServiceHooks().StressTests = tsStressTestHooks();
     const std::string sLog = Log();
     EXPECT_EQ(nShown, 0);
     size_t nRuns = 0;

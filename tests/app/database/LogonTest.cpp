@@ -200,7 +200,7 @@ TEST(DbLogon, AStressRunLogsOnAsItsConfigurationSays)
     }
     g_sMonkeyUsername = L"Admin";
     g_sMonkeyPassword.clear();
-    tSetStressTestHooks(tsStressTestHooks());
+    tServiceHooks().StressTests = tsStressTestHooks();
 }
 
 TEST(DbLogon, AnOldPCDATADatabaseOpensOnlyForAConsentingAdministrator)

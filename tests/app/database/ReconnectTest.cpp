@@ -85,9 +85,9 @@ struct tcStressPause
             m_nCounter += n;
             m_nHighest = std::max(m_nHighest, m_nCounter);
         };
-        tSetStressTestHooks(hooks);
+        tServiceHooks().StressTests = hooks;
     }
-    ~tcStressPause() { tSetStressTestHooks(tsStressTestHooks()); }
+    ~tcStressPause() { tServiceHooks().StressTests = tsStressTestHooks(); }
     int m_nCounter = 0;
     int m_nHighest = 0;
 };

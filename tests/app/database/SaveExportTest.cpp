@@ -54,11 +54,11 @@ public:
             ADD_FAILURE() << "no temporary folder";
         tsStressTestHooks h;
         h.fRunning = [] { return true; };
-        tSetStressTestHooks(h);
+        tServiceHooks().StressTests = h;
     }
     ~tcStressMode()
     {
-        tSetStressTestHooks(tsStressTestHooks());
+        tServiceHooks().StressTests = tsStressTestHooks();
         if (chdir(m_sOld.c_str()) != 0)
             ADD_FAILURE() << "cannot return to " << m_sOld;
     }

@@ -416,7 +416,7 @@ TEST(DbTableStressLog, TheSqlLogHoldsStatementsButNoValues)
     ASSERT_TRUE(wxSetWorkingDirectory(sDir));
     tsStressTestHooks hooks;
     hooks.fRunning = [] { return true; };
-    tSetStressTestHooks(hooks);
+    tServiceHooks().StressTests = hooks;
     {
         auto p = std::make_unique<tcDbTable>(tServerTable("users"), 2, pDb.get());
         p->AddColumn(L"user_id", 2, 1);
@@ -427,7 +427,7 @@ TEST(DbTableStressLog, TheSqlLogHoldsStatementsButNoValues)
         EXPECT_TRUE(p->Update("sWi", L"pass", L"Other-Secret", L"user_id", 1));
         EXPECT_TRUE(p->EndAtomicTransaction(true));
     }
-    tSetStressTestHooks(tsStressTestHooks());
+    tServiceHooks().StressTests = tsStressTestHooks();
     pDb->SetSqlLogging(false);
     wxSetWorkingDirectory(sOld);
     std::ifstream f((sDir + "/sqllog.txt").ToStdString());

@@ -10,6 +10,7 @@
 
 #include "corpus/Corpus.h"
 #include "foundation/vkPrompt.h"
+#include "services/vkServiceHooks.h"
 #include "io/vkIO.h"
 #include "model/vkAppContext.h"
 #include "model/vkDocument.h"
@@ -354,11 +355,11 @@ TEST_F(LuaAppFunctions, CorpusTextsAndStressTestCalls)
     EXPECT_NE(sLog.find("unknown action 'MONKEY_NOSUCH'"), std::string::npos) << sLog;
     // A filled hook takes the action.
     std::wstring sQueued;
-    luaapp::tLuaStressTestHooks().fnAddAction = [&](unsigned nAt, const std::wstring& s, const std::wstring&) {
+    tServiceHooks().StressTests.fAddAction = [&](unsigned nAt, const std::wstring& s, const std::wstring&) {
         sQueued = std::to_wstring(nAt) + L":" + s;
         return true;
     };
     RunLua(state.L, "tStressTests_AddProgrammedAction(-1, 'MONKEY_ENTRYNEW', '')");
-    luaapp::tLuaStressTestHooks().fnAddAction = nullptr;
+    tServiceHooks().StressTests.fAddAction = nullptr;
     EXPECT_EQ(sQueued, L"4294967295:MONKEY_ENTRYNEW");
 }

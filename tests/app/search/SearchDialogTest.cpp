@@ -8,6 +8,7 @@
 
 #include "model/vkEvent.h"
 #include "services/vkSearchMatches.h"
+#include "services/vkServiceHooks.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -181,8 +182,8 @@ TEST_F(SearchDialog, TesterRunsTwoThousandSeededTicks)
         Add(i % 3, i % 2 ? L"cat dog" : L"<b>a</b>");
     OpenDialog();
     // The match lister must not open a viewer from a test.
-    auto* pfOld = g_pfSearchMatchesStressTestsRunning;
-    g_pfSearchMatchesStressTestsRunning = []() { return true; };
+    auto fnOld = tServiceHooks().StressTests.fRunning;
+    tServiceHooks().StressTests.fRunning = []() { return true; };
     std::srand(77);
     int nEnded = 0;
     for (int n = 0; n < 2000; ++n)
@@ -204,7 +205,7 @@ TEST_F(SearchDialog, TesterRunsTwoThousandSeededTicks)
         delete pTester;
     }
     qtest::PumpEvents(10);
-    g_pfSearchMatchesStressTestsRunning = pfOld;
+    tServiceHooks().StressTests.fRunning = fnOld;
     EXPECT_GT(nEnded, 0);
 }
 } // namespace

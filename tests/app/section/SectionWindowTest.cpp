@@ -18,6 +18,7 @@
 #include "tree/LemmaTree.h"
 #include "vkScreenshot.h"
 #include "options/vkFieldEditControl.h"
+#include "services/vkServiceHooks.h"
 
 #include <cstdlib>
 
@@ -501,20 +502,21 @@ TEST_F(tcSectionTest, TheFramesHooksReachTheSelectedSectionWindow)
     OpenFrame();
     CSection* p1 = OpenSection(&f.doc, f.pSection1);
     CSection* p2 = OpenSection(&f.doc, f.pSection2);
-    const CFrameWindow::tsSectionHooks& hooks = CFrameWindow::s_SectionHooks;
-    ASSERT_TRUE(hooks.pfnHasSelected && hooks.pfnCurrentEntry && hooks.pfnWordCount && hooks.pfnClearSelection);
+    const tsServiceHooks& hooks = tServiceHooks();
+    ASSERT_TRUE(hooks.fnHasSelectedSectionWindow && hooks.fnSelectedSectionCurrentEntry &&
+                hooks.fnSelectedSectionWordCount && hooks.fnClearSelectedSectionSelection);
     g_App.nSelectedSection = -1;
-    EXPECT_FALSE(hooks.pfnHasSelected(m_pFrame));
-    EXPECT_EQ(hooks.pfnCurrentEntry(m_pFrame), nullptr);
-    EXPECT_EQ(hooks.pfnWordCount(m_pFrame), -1);
+    EXPECT_FALSE(hooks.fnHasSelectedSectionWindow());
+    EXPECT_EQ(hooks.fnSelectedSectionCurrentEntry(), nullptr);
+    EXPECT_EQ(hooks.fnSelectedSectionWordCount(), -1);
     p2->m_pSelectedEntry = f.pSection2->GetEntry(0);
     p2->m_nWordCount = 7;
     p2->OnWQSetFocus();
-    EXPECT_TRUE(hooks.pfnHasSelected(m_pFrame));
-    EXPECT_EQ(hooks.pfnCurrentEntry(m_pFrame), f.pSection2->GetEntry(0));
-    EXPECT_EQ(hooks.pfnWordCount(m_pFrame), 7);
+    EXPECT_TRUE(hooks.fnHasSelectedSectionWindow());
+    EXPECT_EQ(hooks.fnSelectedSectionCurrentEntry(), f.pSection2->GetEntry(0));
+    EXPECT_EQ(hooks.fnSelectedSectionWordCount(), 7);
     p1->m_pSelectedEntry = f.pSection1->GetEntry(0);
-    hooks.pfnClearSelection(m_pFrame);
+    hooks.fnClearSelectedSectionSelection();
     EXPECT_EQ(p2->m_pSelectedEntry, nullptr);
     EXPECT_EQ(p1->m_pSelectedEntry, f.pSection1->GetEntry(0));
 }

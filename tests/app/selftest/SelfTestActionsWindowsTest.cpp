@@ -48,7 +48,6 @@ protected:
             return;
         qself::tResetStressTests();
         g_App.SetNoUserInteraction(true);
-        m_OldSeams = tStressTestActionSeams();
         m_fnOldPop = tSearchDialogSeams().fnStressTestPop;
         tInstallSelfTestEditActions();
         m_sOldExportPath = g_sStressTestExportPath;
@@ -62,7 +61,6 @@ protected:
             for (tcStressTest* p : g_StackModalSubStressTests)
                 delete p;
             g_StackModalSubStressTests.clear();
-            tStressTestActionSeams() = m_OldSeams;
             tSearchDialogSeams().fnStressTestPop = m_fnOldPop;
             g_sStressTestExportPath = m_sOldExportPath;
             g_Monkey.m_nMaxAttrLen = m_nOldMaxAttrLen;
@@ -82,7 +80,6 @@ protected:
         return qtest::tCaptureStdout([pDoc] { DoRefCacheConsistencyChecks(pDoc, false); });
     }
 
-    tsStressTestActionSeams m_OldSeams;
     std::function<void(tcStressTest*)> m_fnOldPop;
     std::wstring m_sOldExportPath;
     int m_nOldMaxAttrLen = 0;

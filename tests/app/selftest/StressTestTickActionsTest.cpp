@@ -86,14 +86,12 @@ protected:
             return;
         qself::tResetStressTests();
         g_App.SetNoUserInteraction(true);
-        m_OldSeams = tStressTestActionSeams();
         tInstallSelfTestEditActions();
     }
     void TearDown() override
     {
         if (!IsSkipped())
         {
-            tStressTestActionSeams() = m_OldSeams;
             g_App.AppSetIO(nullptr);
             g_App.AppSetDoc(nullptr);
             qself::tResetStressTests();
@@ -102,7 +100,6 @@ protected:
         qself::tcStressWindowTest::TearDown();
     }
 
-    tsStressTestActionSeams m_OldSeams;
 };
 
 std::set<unsigned> tTags(tcEntry* e, tcAttribute* a, const std::vector<unsigned>& aItems)

@@ -110,7 +110,8 @@ TEST_F(StressTestWindows, TickActionsFindNothingWithoutWindowsAndActWithThem)
     EXPECT_NE(sDelete.find("MONKEY: DELETE: DONE"), std::string::npos) << sDelete;
     EXPECT_EQ(f.pSection1->GetNumChildren(), nBefore - 1);
     const std::string sSeam = qtest::tCaptureStdout([] { tStressTestPerformAction(21); });
-    EXPECT_NE(sSeam.find("MONKEY: action 21 not available in this build"), std::string::npos) << sSeam;
+    // Every id up to 78 has an action in this build.
+    EXPECT_EQ(sSeam.find("not available in this build"), std::string::npos) << sSeam;
     // The side-panel search, the corpus search and the real-time filter
     // check act on the window without a question.
     const bool bCheck = p->m_bRealtimeFilterCheck;

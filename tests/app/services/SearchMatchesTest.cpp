@@ -7,6 +7,7 @@
 #include "foundation/vkRegEx.h"
 #include "model/vkAppContext.h"
 #include "io/vkIO.h"
+#include "services/vkServiceHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -81,7 +82,7 @@ protected:
     }
     void TearDown() override
     {
-        g_pfSearchMatchesStressTestsRunning = nullptr;
+        tServiceHooks().StressTests.fRunning = nullptr;
         g_App.AppDeleteDoc();
     }
     std::map<std::wstring, int> Counts(const wchar_t* sText, bool bRegEx, bool bCaseSensitive = true)
@@ -183,7 +184,7 @@ TEST_F(SearchMatches, StressTestsDeleteTheReportUnshown)
 {
     const int nBefore = ReportFilesLeft();
     tcRecordingOpener opener;
-    g_pfSearchMatchesStressTestsRunning = [] { return true; };
+    tServiceHooks().StressTests.fRunning = [] { return true; };
     genAndShowSearchMatches(&f.doc, L"berry", nullptr, true);
     EXPECT_TRUE(opener.WaitForPath(1500).empty());
     EXPECT_EQ(nBefore, ReportFilesLeft());

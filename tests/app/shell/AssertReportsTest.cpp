@@ -64,7 +64,7 @@ protected:
         tPromptSetNoUserInteraction(false);
         tGetOptions()->SetBool(L"/App/FaultReports", L"AllowSend", true);
         tSetFaultReportHost(L"");
-        tSetStressTestHooks({});
+        tServiceHooks().StressTests = {};
         tApp()->m_bHandlingAssertion = false;
         tApp()->m_bHandlingFatalException = false;
     }
@@ -73,7 +73,7 @@ protected:
         tFaultReportsWait(10000);
         tcErrorHandlers::UnregisterAssertHandler(&m_Handler);
         tSetFaultReportHost(L"");
-        tSetStressTestHooks({});
+        tServiceHooks().StressTests = {};
         tApp()->SetNoUserInteraction(false);
         tPromptSetNoUserInteraction(false);
         tApp()->m_bHandlingAssertion = false;
@@ -116,7 +116,7 @@ TEST_F(FaultReports, AppIdNamesEditionVersionAndStressRuns)
     };
     for (const auto& c : aCases)
     {
-        tSetStressTestHooks(tStressHooks(c.bEnabled, c.nRuns));
+        tServiceHooks().StressTests = tStressHooks(c.bEnabled, c.nRuns);
         EXPECT_EQ(Utf8(tGetAppIdString()), "wqTerm15N" + sDev + c.sSuffix) << c.bEnabled << " " << c.nRuns;
     }
 }
@@ -241,7 +241,7 @@ TEST_F(FaultReports, StressTestsStopForAFatalAssertionOnly)
 {
     bool bRunning = true;
     int nStops = 0;
-    tSetStressTestHooks(tStressHooks(true, 1, &bRunning, &nStops));
+    tServiceHooks().StressTests = tStressHooks(true, 1, &bRunning, &nStops);
 
     m_Handler.Notify("A.cpp", 3, "[Soft]x", L"");
     EXPECT_EQ(nStops, 0);
@@ -262,7 +262,7 @@ TEST_F(FaultReports, FatalExceptionFlagsLogsAndSavesAnErrorLog)
     vkLogInit(g_sLogFilename.c_str());
     bool bRunning = true;
     int nStops = 0;
-    tSetStressTestHooks(tStressHooks(true, 1, &bRunning, &nStops));
+    tServiceHooks().StressTests = tStressHooks(true, 1, &bRunning, &nStops);
     tApp()->SetNoUserInteraction(true);
     tReportFatalException();
     vkLogDone();

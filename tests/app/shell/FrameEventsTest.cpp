@@ -151,7 +151,7 @@ TEST_F(FrameFixture, CreatingADocumentRestartsTheBackupWatchAndClearsTheMessage)
 TEST_F(FrameFixture, WordCountOfTheSelectedEntryReachesFieldTwoWhenItChanges)
 {
     static int s_nWords = 1200;
-    CFrameWindow::s_SectionHooks.pfnWordCount = [](CFrameWindow*) { return s_nWords; };
+    tServiceHooks().fnSelectedSectionWordCount = [] { return s_nWords; };
     OpenDoc();
     struct
     {
@@ -231,8 +231,8 @@ TEST_F(FrameFixture, UserIdleWorkWaitsThirtySecondsFromTheLastActivity)
     qframe::tcIdleIO io;
     g_App.AppSetIO(&io);
     static int s_nCleared = 0;
-    CFrameWindow::s_SectionHooks.pfnHasSelected = [](CFrameWindow*) { return true; };
-    CFrameWindow::s_SectionHooks.pfnClearSelection = [](CFrameWindow*) { ++s_nCleared; };
+    tServiceHooks().fnHasSelectedSectionWindow = [] { return true; };
+    tServiceHooks().fnClearSelectedSectionSelection = [] { ++s_nCleared; };
 
     // No user event yet: the frame's creation counts as the last activity.
     qframe::tcActivityAccess::Unset();
@@ -431,7 +431,7 @@ TEST_F(FrameFixture, DroppedScriptIsNotRunWithoutUserInteraction)
 TEST_F(FrameFixture, KeyHookPassesTheKeyOnToTheFocusedControl)
 {
     static int s_nSeen = 0;
-    CFrameWindow::s_SectionHooks.pfnEscapeKey = [](CFrameWindow*, wxKeyEvent&) {
+    tServiceHooks().fnSelectedSectionEscapeKey = [](wxKeyEvent&) {
         ++s_nSeen;
         return true;
     };

@@ -107,7 +107,11 @@ protected:
         tPromptSetAnswerer({});
         tPromptSetNoUserInteraction(false);
         tServiceHooks().fnAutoBackup = nullptr;
-        CFrameWindow::s_SectionHooks = CFrameWindow::tsSectionHooks();
+        tServiceHooks().fnHasSelectedSectionWindow = nullptr;
+        tServiceHooks().fnSelectedSectionWordCount = nullptr;
+        tServiceHooks().fnSelectedSectionEscapeKey = nullptr;
+        tServiceHooks().fnSelectedSectionCurrentEntry = nullptr;
+        tServiceHooks().fnClearSelectedSectionSelection = nullptr;
         if (tFrameWindow())
         {
             g_App.AppSetDoc(nullptr);

@@ -21,8 +21,14 @@
 TEST_F(tcFrameTest, ConstructionAndDestructionRunInTheirOrder)
 {
     EXPECT_EQ(tFrameWindow(), nullptr);
+    EXPECT_EQ(tFrameFace(), nullptr);
+    EXPECT_EQ(tFrameParent(), nullptr);
     CFrameWindow* pFrame = OpenFrame();
     EXPECT_EQ(tFrameWindow(), pFrame);
+    // The rest of the program reaches the same frame through its face.
+    EXPECT_EQ(tFrameFace(), static_cast<tiFrameFace*>(pFrame));
+    EXPECT_EQ(tFrameParent(), static_cast<wxWindow*>(pFrame));
+    EXPECT_EQ(tFrameFace()->GetMRU(), pFrame->m_pMRU);
     EXPECT_EQ(pFrame->GetId(), 500);
     EXPECT_EQ(pFrame->GetName(), "frame");
     EXPECT_EQ(tcInterfaceRegistry::FindNamedInterface("frame"), pFrame->m_pFrameInterface);
@@ -35,6 +41,7 @@ TEST_F(tcFrameTest, ConstructionAndDestructionRunInTheirOrder)
     EXPECT_NE(pFrame->m_pStartPage, nullptr);
     CloseFrame();
     EXPECT_EQ(tFrameWindow(), nullptr);
+    EXPECT_EQ(tFrameFace(), nullptr);
     EXPECT_EQ(tcInterfaceRegistry::FindNamedInterface("frame"), nullptr);
     // Without a frame, posting and the idle loop do nothing.
     tPostUICommand(ID_VIEW_STATUSBAR);

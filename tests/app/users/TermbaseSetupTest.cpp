@@ -467,12 +467,12 @@ TEST_F(TermPropertiesDialog, StressRunAnswersOkWithTheNineTestLanguages)
 {
     tsStressTestHooks hooks;
     hooks.fRunning = [] { return true; };
-    tSetStressTestHooks(hooks);
+    tServiceHooks().StressTests = hooks;
     tsTermbaseSetup caller;
     caller.m_aLanguages = {{L"Own", L"ow"}};
     CDlgTermProperties dlg(L"New termbase", nullptr, caller);
     const int nAnswer = dlg.ShowModal();
-    tSetStressTestHooks(tsStressTestHooks());
+    tServiceHooks().StressTests = tsStressTestHooks();
     EXPECT_EQ(wxID_OK, nAnswer);
     ASSERT_EQ(10u, dlg.m_Setup.m_aLanguages.size());
     EXPECT_EQ(L"Own", dlg.m_Setup.m_aLanguages[0].m_sName);

@@ -1,0 +1,124 @@
+// The main frame as the rest of the program sees it: the few calls other
+// folders make of it, and the frame's free services (user interaction,
+// queued commands, the idle pump). The shell's frame implements the face and
+// registers itself while it exists. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CMRU;
+class CSection;
+class CTabs;
+class CWQWindow;
+class tcDocument;
+class tcModuleManager;
+class tcNode;
+class wxFrame;
+class wxSize;
+class wxToolBar;
+class wxWindow;
+
+// tiFrameFace is the main frame's face.
+class tiFrameFace
+{
+public:
+    // The frame as a toolkit window (dialog parent, size, events).
+    virtual wxFrame* GetFrame() = 0;
+
+    // Documents.
+    // Opens a document given by one name ("user:password?", "tag|", data
+    // source). The caller's string is overwritten with 'D's.
+    virtual void OpenDocument(std::wstring& sName, bool bSuppressUserInteraction = false, bool bMRU = true) = 0;
+    // True when no document is open afterwards.
+    virtual bool TryCloseCurrentDocument() = 0;
+    // Asks about unsaved changes of the current document; false when the
+    // user cancelled or the changes could not be saved.
+    virtual bool TakeCareOfDirtyDocument() = 0;
+    virtual void DoFileNew() = 0;
+    // Writes the document back to its data source; false when refused,
+    // cancelled or failed.
+    virtual bool Save() = 0;
+    // Sets the frame up for the document, or clears it for null.
+    virtual void OnDocumentChanged(tcDocument* pDoc) = 0;
+    // Closes the frame; false when the close was refused.
+    virtual bool CloseApplication() = 0;
+
+    // Section windows and tabs.
+    virtual CSection* GetSelectedSectionWindow() = 0;
+    virtual CSection* GetSectionWindow(tcNode* pNode) = 0;
+    virtual tcNode* GetSelectedSection() = 0;
+    virtual CWQWindow* GetSelectedWindow() = 0;
+    virtual void SetSelectedTabBySectionWindow(CSection* pWindow) = 0;
+    virtual void EnsureNotInExpandedView() = 0;
+    virtual void OnSectionsChanged() = 0;
+    virtual void UpdateTabTitles() = 0;
+    // Closes, unregisters and destroys every registered window and the strip.
+    virtual void DestroySectionWindows() = 0;
+    // Whether the frame shows its section windows on tabs; the strip is
+    // null when it shows them side by side.
+    virtual bool IsTabbedMode() const = 0;
+    virtual CTabs* GetTabs() = 0;
+    // Whether View/Full screen is on.
+    virtual bool IsFullScreenMode() const = 0;
+
+    // Menus and toolbar.
+    virtual void UpdateEntryMenuStates() = 0;
+    // Enables Edit/Restore only when asked and the current IO can restore.
+    virtual void EnableRestoreMenuItem(bool bEnable) = 0;
+    // Builds the main toolbar.
+    virtual void TBCreate() = 0;
+    // The main toolbar; null when there is none.
+    virtual wxToolBar* GetMainToolbar() = 0;
+    // The recent-documents list.
+    virtual CMRU* GetMRU() = 0;
+    // The tool modules; null before they are loaded.
+    virtual tcModuleManager* GetModuleManager() = 0;
+
+    // Modeless dialogs; each is null while it is not open.
+    virtual void OpenFindDialog(bool bReplace) = 0;
+    virtual wxWindow* GetFindDialog() = 0;
+    // Shows the multi-document manager, made on first use.
+    virtual void OpenMultiDocumentManager(bool bFocus) = 0;
+    virtual wxWindow* GetMultiDocManager() = 0;
+    virtual wxWindow* GetCompareDialog() = 0;
+    // Forgets the compare dialog, which is closing by itself.
+    virtual void ClearCompareDialog() = 0;
+    // The character tool's dialog, which the tool replaces itself.
+    virtual wxWindow* GetCharacterDialog() = 0;
+    virtual void SetCharacterDialog(wxWindow* pDialog) = 0;
+    // The localisation editor's modeless window; answers bNew until the
+    // editor exists.
+    virtual int OpenLocalisationEditor(int bNew) = 0;
+    // Closes every modeless dialog of the frame.
+    virtual void CloseOpenDialogs() = 0;
+
+protected:
+    ~tiFrameFace() = default;
+};
+
+// The frame, or null before start-up made it and after it was destroyed.
+tiFrameFace* tFrameFace();
+// The frame registers itself (and null when it goes).
+void tSetFrameFace(tiFrameFace* pFace);
+// The frame as a dialog's parent; null without a frame.
+wxWindow* tFrameParent();
+
+// Raised around work that must not ask the user; above 0 means no dialogs.
+extern int32_t g_nNoUserInteraction;
+// True while a load-on-demand request makes the current IO load entries.
+extern bool g_bLoadAllInProgress;
+
+// True while dialogs must not be shown.
+bool tNoUserInteraction();
+// Queues the menu command on the frame; it runs after the caller returns.
+// Nothing without a frame.
+void tPostUICommand(int nID);
+// Moves a window whose top-left corner is left of or above (1, 1) to at
+// least (1, 1), keeping its size.
+void tClampWindowPosition(wxWindow* pWindow);
+// The frame's OpenLocalisationEditor, or bNew without a frame.
+int tOpenLocalisationEditor(int bNew);
+// Keeps the interface alive during long work for about nMs milliseconds,
+// in 10 ms rounds; nothing without a frame or for 0.
+void tFakeIdleProcessMessageLoop(int nMs);
