@@ -353,7 +353,9 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
         if (auto* pSection = dynamic_cast<tcLanguage*>(pRoot->GetSection(i)))
         {
             mapSections[pSection->GetID()] = pSection;
-            if (!aRows.empty())
+            // A few rows are found through the remembered places: a map of
+            // every entry would cost the whole document on each poll.
+            if (aRows.size() > 1000)
                 for (tcNode* c : pSection->GetChildren())
                     if (auto* e = dynamic_cast<tcEntry*>(c))
                         mapEntries[e->GetID()] = e;
@@ -367,6 +369,9 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
     {
         auto it = row.nID ? mapEntries.find(row.nID) : mapEntries.end();
         tcEntry* pEntry = it == mapEntries.end() ? nullptr : it->second;
+        if (!pEntry && row.nID && aRows.size() <= 1000)
+            if ((pEntry = FindSectionEntry(row.nID)) != nullptr)
+                mapEntries[row.nID] = pEntry;
         if (row.bDeleted)
         {
             if (pNode && nCallerID == row.nID)
