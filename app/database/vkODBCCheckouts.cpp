@@ -66,7 +66,7 @@ void tTakeRow(tcDbTable* pTable, tcCheckout& status, int nStatus)
 }
 }
 
-void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
+void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
 {
     tcDebugInfo di("GCOS");
     tcEntry* pEntry = tCheckoutEntry(pNode);
@@ -142,6 +142,11 @@ void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
             status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
         break;
     }
+    // Whether the holder may be gone matters only to a question the user
+    // sees.
+    status.m_bHolderSilent = false;
+    if (status.m_nStatus == CHECKOUT_CHECKEDOUT && !bQuiet && m_nSessionID)
+        status.m_bHolderSilent = IsHolderSilentCached(status.m_nUserID, status.m_HolderSeen);
     fDone();
 }
 

@@ -427,6 +427,8 @@ int tcODBC::OpenDatabaseAttempt()
         }
     }
     SetUserLoggedInState(pUser->m_nID, 1);
+    if (!m_nSessionID)
+        StartSession();
     return 1;
 }
 

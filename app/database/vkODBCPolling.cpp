@@ -144,13 +144,7 @@ std::wstring tWriteRecoveryFile(tcEntry* pEntry)
         return L"";
     const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(pEntry->GetID()) + L"_" +
                                wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
-    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
-    tcReplacingFileOutputStream out(sPath);
-    out.Write(sText.data(), sText.size());
-    if (!out.IsOk() || !out.Commit())
-        return L"";
-    return sPath;
+    return tODBCWriteEntryXML(pEntry, sPath) ? sPath : L"";
 }
 
 // One row of the entries table as CIDM applies it.
@@ -171,6 +165,17 @@ struct tsUserRow
     bool bPurged;
 };
 }
+
+bool tODBCWriteEntryXML(tcEntry* pEntry, const std::wstring& sPath)
+{
+    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
+    tcReplacingFileOutputStream out(sPath);
+    out.Write(sText.data(), sText.size());
+    return out.IsOk() && out.Commit();
+}
+
+std::wstring tODBCWriteRecoveryFile(tcEntry* pEntry) { return tWriteRecoveryFile(pEntry); }
 
 void LEFT(tcEntry* pEntry, tcDbTable* pTable)
 {
@@ -348,7 +353,9 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
         if (auto* pSection = dynamic_cast<tcLanguage*>(pRoot->GetSection(i)))
         {
             mapSections[pSection->GetID()] = pSection;
-            if (!aRows.empty())
+            // A few rows are found through the remembered places: a map of
+            // every entry would cost the whole document on each poll.
+            if (aRows.size() > 1000)
                 for (tcNode* c : pSection->GetChildren())
                     if (auto* e = dynamic_cast<tcEntry*>(c))
                         mapEntries[e->GetID()] = e;
@@ -362,6 +369,9 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
     {
         auto it = row.nID ? mapEntries.find(row.nID) : mapEntries.end();
         tcEntry* pEntry = it == mapEntries.end() ? nullptr : it->second;
+        if (!pEntry && row.nID && aRows.size() <= 1000)
+            if ((pEntry = FindSectionEntry(row.nID)) != nullptr)
+                mapEntries[row.nID] = pEntry;
         if (row.bDeleted)
         {
             if (pNode && nCallerID == row.nID)
@@ -749,6 +759,7 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
     tcDocument* pDoc = GetDoc();
     if (!pDoc || !m_pDb)
         return true;
+    SessionHeartbeat(false);
     tcODBCPollLock lock(pDoc);
     for (;;)
     {
