@@ -38,7 +38,7 @@
 #include "tree/LemmaTree.h"
 #include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "export/vkExportHTML.h"
 #include "options/vkMessageBoxDontShowAgain.h"
 #include "services/vkMenuItems.h"

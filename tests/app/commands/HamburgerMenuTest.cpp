@@ -20,7 +20,7 @@
 #include "preview/vkPreviewAreaController.h"
 #include "shell/vkAppEvents.h"
 #include "shell/vkAssertReports.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 
 #include <wx/menu.h>
 #include <wx/textctrl.h>

@@ -9,7 +9,7 @@
 #include "section/vkBilingualRefs.h"
 
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "foundation/vkFonts.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"

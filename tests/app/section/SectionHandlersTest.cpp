@@ -4,7 +4,7 @@
 #include "section/vkSnapshotStore.h"
 
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "export/vkSortedEntry.h"
 #include "filters/vkFilter.h"
 #include "model/vkElement.h"

@@ -10,7 +10,7 @@
 #include "commands/DlgDocumentProperties.h"
 #include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "export/vkExportHTML.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkProgressDialog.h"
