@@ -1,4 +1,4 @@
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "shell/KelvoniLexFrm.h"
 #include "database/DlgAdmin.h"
 #include "compare/vkDlgCompare.h"

@@ -6,9 +6,9 @@
 #include "commands/vkController.h"
 #include "commands/vkInterfaceLambda.h"
 #include "commands/vkInterfaceLaunch.h"
-#include "commands/vkInterfaceTmpWasFrm.h"
+#include "commands/vkInterfaceFrameCommands.h"
 #include "options/vkDlgAbout.h"
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "vkScreenshot.h"
 
 #include "foundation/vkMemory.h"

@@ -15,7 +15,7 @@
 #include "model/vkNodeXML.h"
 #include "options/vkDlgProperties.h"
 #include "options/vkShortcuts.h"
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "services/vkCommandDescMenus.h"
 #include "preview/vkPreviewAreaController.h"
 #include "shell/vkAppEvents.h"

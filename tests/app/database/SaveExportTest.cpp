@@ -3,7 +3,7 @@
 // by the opening steps, and Save of changes in one transaction.
 #include "database/vkODBC.h"
 #include "database/vkODBCReconnect.h"
-#include "database/vkODBCwassigner.h"
+#include "database/vkODBCIDAssigner.h"
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"

@@ -1,4 +1,4 @@
-#include "commands/vkInterfaceTmpWasFrm.h"
+#include "commands/vkInterfaceFrameCommands.h"
 
 #include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
@@ -7,7 +7,7 @@
 #include "search/DlgCharacterHelper.h"
 #include "search/DlgMultiDocumentManager.h"
 #include "section/Section.h"
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkToolPlugins.h"
 #include "shell/KelvoniLexFrm.h"
