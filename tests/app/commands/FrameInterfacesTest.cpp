@@ -1,7 +1,7 @@
 // The controller's interfaces that act on the main frame: "TmpWasFrm", the
 // launch, web-search and clipboard methods and the browser window, against
 // a real frame under the virtual display.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "commands/vkController.h"
 #include "commands/vkInterfaceLambda.h"

@@ -1,6 +1,6 @@
 // The controller's hamburger menu, its settings dialogs and the side-by-side
 // question, over a real frame with section windows.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"

@@ -16,8 +16,8 @@
 #include "users/DlgUsers.h"
 #include "users/vkPrivileges.h"
 
-#include "vkSaveFixture.h"
-#include "vkDbBackends.h"
+#include "../../support/vkSaveFixture.h"
+#include "../../support/vkDbBackends.h"
 #include "../../support/vkDialogKeys.h"
 #include "../../support/vkTestSupport.h"
 

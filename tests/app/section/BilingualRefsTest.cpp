@@ -4,7 +4,7 @@
 #include "vkDisplayInputLock.h"
 #include "vkSchemaBuild.h"
 #include "vkScreenshot.h"
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "section/vkBilingualRefs.h"
 

@@ -1,6 +1,6 @@
 // The section windows' document-event handlers: what reaches which window,
 // on which thread, and nothing after a window is gone.
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "section/vkSnapshotStore.h"
 
 #include "commands/vkController.h"

@@ -1,6 +1,6 @@
 #include "services/vkFanouts.h"
 
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "vkExportFixture.h"
 #include "vkSchemaBuild.h"
 #include "vkScreenshot.h"

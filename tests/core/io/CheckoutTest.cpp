@@ -7,7 +7,7 @@
 #include "model/vkLibInit.h"
 #include "model/vkUser.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkLibInit.h"
 
-#include "IOTestSupport.h"
+#include "../../support/IOTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

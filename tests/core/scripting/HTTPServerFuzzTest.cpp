@@ -1,4 +1,4 @@
-#include "HTTPServerTestClient.h"
+#include "../../support/HTTPServerTestClient.h"
 
 #include "scripting/vkServerPoco.h"
 

@@ -25,8 +25,8 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 
-#include "../../support/vkDbDocumentFixture.h"
-#include "../../support/vkSchemaBuild.h"
+#include "vkDbDocumentFixture.h"
+#include "vkSchemaBuild.h"
 
 #include <gtest/gtest.h>
 
