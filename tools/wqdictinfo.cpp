@@ -39,11 +39,11 @@
 #include "model/vkBlock.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkFanouts.h"
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkSearchMatchCount.h"
 #include "scripting/vkNodeJSON.h"
-#include "services/vkFanouts.h"
-#include "services/vkSearchMatches.h"
 
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -246,7 +246,8 @@ void PrintMatches(tcDocument& doc, const char* sText, bool bRegEx)
     const std::wstring sSearch = wxString::FromUTF8(sText).ToStdWstring();
     tsSearchContext context;
     std::map<std::wstring, int> aCounts;
-    genSearchMatches(&doc, sSearch.c_str(), &context, bRegEx, aCounts);
+    // The whole file is loaded: nothing to load on demand.
+    tCountDocumentSearchMatches(&doc, sSearch.c_str(), &context, bRegEx, aCounts);
     std::fprintf(g_pOut, "matches: %zu distinct texts (%s)\n", aCounts.size(), bRegEx ? "regex" : "plain");
     std::fputs(tSearchMatchesReport(aCounts).c_str(), g_pOut);
 }

@@ -206,6 +206,7 @@ public:
     // One piece of idle work for the current entry of the selected section
     // window.
     bool ProcessUserIdle() override;
+    bool HasUserIdleWork() const override { return true; }
     // One piece of idle work under the write lock: the document check, the
     // status-cache refresh, or loading a batch of entries not loaded yet.
     virtual bool ProcessUserIdleFor(tcNode* pCurrent);

@@ -78,7 +78,7 @@ using std::string;
 #include "options/vkModifyGate.h"
 #include "section/Section.h"
 #include "services/vkElementCreation.h"
-#include "services/vkFanouts.h"
+#include "model/vkFanouts.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkImages.h"
 #include "services/vkLoadGuards.h"

@@ -150,6 +150,9 @@ void AddEditEvent(const tsXMLEditEvent& edit, int nDelay)
     g_aXMLEditEvents.push_back(edit);
     g_aXMLEditEvents.back().m_nTimeLeft = nDelay;
     g_aXMLEditEvents.back().m_nDocHandle = edit.m_pDoc ? edit.m_pDoc->GetHandle() : 0;
+    // The frame's edit-event timer runs only while edits wait.
+    if (tiFrameFace* pFrame = tFrameFace())
+        pFrame->UpdateTimers();
 }
 
 void ProcessQueue(std::vector<tsXMLEditEvent>& aQueue, int nElapsed)
@@ -290,6 +293,8 @@ void tProcessEditEvents(int nElapsed)
     if (!g_aXMLEditEvents.empty())
         ProcessQueue(g_aXMLEditEvents, nElapsed);
 }
+
+bool tEditEventsPending() { return !g_aXMLEditEvents.empty(); }
 
 void tClearEditEvents(tcDocument*)
 {

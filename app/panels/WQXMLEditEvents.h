@@ -43,6 +43,8 @@ void ProcessQueue(std::vector<tsXMLEditEvent>& aQueue, int nElapsed);
 void DoEdit(const tsXMLEditEvent& edit);
 // One tick of the frame's edit-event timer.
 void tProcessEditEvents(int nElapsed);
+// Whether edits wait in the queue.
+bool tEditEventsPending();
 // Drops every pending edit (the document is closing).
 void tClearEditEvents(tcDocument* pDoc);
 // Applies every pending edit now, in queue order: before a save and before

@@ -8,7 +8,7 @@
 #include "model/vkNode.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkValueHelpers.h"
-#include "services/vkFanouts.h"
+#include "model/vkFanouts.h"
 
 #include <wx/string.h>
 

@@ -126,6 +126,7 @@ public:
     bool IsEntryAvailable(unsigned nEntryID) override;
     bool LoadAll(tcLanguage* pSection, bool bFlag, tcNode* pNode, bool& bLoaded, bool& bFailed) override;
     bool ProcessUserIdle() override;
+    bool HasUserIdleWork() const override { return true; }
     void GetStatusInfo(tcIOStatusInfo& info) override;
 
     void MarkAsStubOnly(tcNode* pNode);

@@ -93,6 +93,9 @@ public:
     // Closes every modeless dialog of the frame.
     virtual void CloseOpenDialogs() = 0;
 
+    // Timers: runs each only while it has work (after edits were queued).
+    virtual void UpdateTimers() = 0;
+
 protected:
     ~tiFrameFace() = default;
 };

@@ -4,6 +4,8 @@
 // opens in the system's viewer. Main thread.
 #pragma once
 
+#include "model/vkSearchMatchCount.h"
+
 #include <map>
 #include <string>
 
@@ -17,10 +19,3 @@ void genAndShowSearchMatches(tcDocument* pDoc, const wchar_t* sSearchText, tsSea
 // Adds the matches of every entry of every section, after loading them all.
 void genSearchMatches(tcDocument* pDoc, const wchar_t* sSearchText, tsSearchContext* pContext, bool bRegEx,
                       std::map<std::wstring, int>& aCounts);
-// Adds the matches of one entry: with bRegEx those of the pattern in the
-// entry's XML (tags and attribute markup included), else the hits of the
-// plain text search under the context's options.
-void genNodeSearchMatches(const wchar_t* sSearchText, tcNode* pEntry, std::map<std::wstring, int>& aCounts,
-                          tsSearchContext* pContext, bool bRegEx);
-// The report lines in map order, "%d,%s\n" each, the texts unquoted.
-std::string tSearchMatchesReport(const std::map<std::wstring, int>& aCounts);

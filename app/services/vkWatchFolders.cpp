@@ -211,6 +211,15 @@ bool tWatchFoldersApproved(tcDocument* pDoc)
     return bYes;
 }
 
+bool WatchFolderManager_Watching(tcDocument* pDoc)
+{
+    if (!pDoc || !pDoc->GetProperties())
+        return false;
+    tsWatchTickCache probe;
+    tWatchReadTickSettings(pDoc, probe);
+    return probe.bActive;
+}
+
 void WatchFolderManager_Update(tcDocument* pDoc, int nElapsedMs)
 {
     if (!pDoc || !pDoc->GetProperties())

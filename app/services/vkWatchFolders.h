@@ -24,6 +24,9 @@ void tWatchFoldersReread();
 // interval (CheckIntervalMilliseconds; 0 or less counts as 5000) is up and
 // its folders are approved.
 void WatchFolderManager_Update(tcDocument* pDoc, int nElapsedMs);
+// Whether the document names folders and file types to watch, as the
+// settings stand now.
+bool WatchFolderManager_Watching(tcDocument* pDoc);
 
 // What the approval covers: the watched, move-to and failed folders and the
 // delete mode, as one text; empty when the document watches nothing.

@@ -435,6 +435,8 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     Bind(wxEVT_TIMER, &CFrameWindow::UIdle, this, ID_TIMER_USER_IDLE);
     Bind(wxEVT_CHAR_HOOK, &CFrameWindow::OnCharHook, this, wxID_ANY);
     Bind(wxEVT_DROP_FILES, &CFrameWindow::OnDropFiles, this, wxID_ANY);
+    Bind(wxEVT_ICONIZE, &CFrameWindow::OnIconizeOrShow, this, wxID_ANY);
+    Bind(wxEVT_SHOW, &CFrameWindow::OnIconizeOrShow, this, wxID_ANY);
     vkLog(L"<Frm:RegisterToolPlugins>");
     {
         tcInitTimer t(L"RegisterToolPlugins");
@@ -792,8 +794,14 @@ void CFrameWindow::ApplyPowerMode()
     tcDebugInfo debug("ApplyPowerMode");
     tsTimerIntervals t = tGetTimerIntervals(g_bLowPowerMode, tIsRunningOutsideAppBundle());
     m_UserIdleTimer.Start(t.nUserIdle);
-    m_FrameTimer.Start(t.nFrame);
     m_TimerQ.Start(t.nEditEvents);
+    // A change of mode counts as activity: the frame timer starts at the
+    // mode's interval and slows down once nothing happens.
+    m_ActivityWatch.Reset();
+    m_ActivityWatch.Resume();
+    m_FrameTimer.Start(t.nFrame);
+    m_bFrameTimerParked = false;
+    UpdateTimers();
 }
 
 // ---- command handlers ----

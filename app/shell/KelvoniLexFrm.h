@@ -170,6 +170,14 @@ public:
     void UpdateStatusBar2();
     // Restarts the three timers with the current power mode's intervals.
     void ApplyPowerMode();
+    // Runs each timer only while it has work: the edit-event timer while
+    // edits wait, the user-idle timer while the IO has idle work, the frame
+    // timer at its interval for a while after user activity and once a
+    // second otherwise, and not at all while the frame is hidden or
+    // minimised with nothing to do in the background.
+    void UpdateTimers() override;
+    // A key press or a click: the frame timer ticks at its interval again.
+    void NoteUserActivity();
 
     // The menus, their states, and the section windows with their tabs.
     void InitMenus();
@@ -385,6 +393,10 @@ public:
     wxTimer m_TimerQ;
     wxTimer m_FrameTimer;
     wxTimer m_UserIdleTimer;
+    // Time since the last user activity, on the clock of tcStopWatch.
+    tcStopWatch m_ActivityWatch;
+    // The frame timer was stopped because the frame is hidden or minimised.
+    bool m_bFrameTimerParked = false;
     // On the replaceable clock of tcStopWatch, so that the backup countdown
     // can be tested.
     tcStopWatch m_BackupWatch;
@@ -462,6 +474,7 @@ public:
     void UIdle(wxTimerEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
+    void OnIconizeOrShow(wxEvent& event);
     // One frame-timer tick, as the timer event runs it.
     void FrmTimerTick();
     // One user-idle tick; false when nothing was done for lack of idle time.
@@ -470,6 +483,10 @@ public:
     static int FrameTimerInterval();
     static int TimerQInterval();
     static int UserIdleInterval();
+    // The frame timer's interval while nothing happens.
+    static constexpr int kQuietFrameInterval = 1000;
+    // How long after user activity the frame timer keeps its interval.
+    static constexpr int kActiveMs = 3000;
 
     // The native handler registered on every core event the frame follows:
     // fn(event, frame, p1, p2). Off the GUI thread it forwards the call.

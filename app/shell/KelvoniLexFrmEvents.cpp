@@ -132,6 +132,77 @@ int CFrameWindow::FrameTimerInterval()
 int CFrameWindow::TimerQInterval() { return g_bLowPowerMode ? 500 : 100; }
 int CFrameWindow::UserIdleInterval() { return g_bLowPowerMode ? 500 : 250; }
 
+namespace
+{
+// Runs the timer at the interval while it has work. A stopped timer keeps
+// the interval of the current mode, so that it starts with it.
+void tRunTimerWhile(wxTimer& timer, int nInterval, bool bWork)
+{
+    if (bWork)
+    {
+        if (!timer.IsRunning() || timer.GetInterval() != nInterval)
+            timer.Start(nInterval);
+        return;
+    }
+    if (timer.GetInterval() != nInterval)
+        timer.Start(nInterval);
+    timer.Stop();
+}
+}
+
+void CFrameWindow::UpdateTimers()
+{
+    tRunTimerWhile(m_TimerQ, TimerQInterval(), tEditEventsPending());
+    tcIO* pIO = g_App.GetCurrentIO();
+    tRunTimerWhile(m_UserIdleTimer, UserIdleInterval(), pIO && pIO->HasUserIdleWork());
+
+    // A frame timer stopped by a close, or by a test that ticks itself,
+    // stays stopped.
+    if (m_bClosing || (!m_FrameTimer.IsRunning() && !m_bFrameTimerParked))
+        return;
+    const bool bStress = tIsStressTestBuild() && g_bStressTestsRunning;
+    const bool bHidden = !IsShown() || IsIconized();
+    if (bHidden && !bStress)
+    {
+        // Hidden, the frame timer only keeps the automatic backup and the
+        // watch folders going.
+        tcDocument* pDoc = g_App.GetCurrentDoc();
+        const bool bBackups =
+            pDoc && g_Options.m_bDoAutomaticBackups && g_Options.m_nAutomaticBackupInterval > 59;
+        if (!bBackups && !WatchFolderManager_Watching(pDoc))
+        {
+            m_FrameTimer.Stop();
+            m_bFrameTimerParked = true;
+            return;
+        }
+    }
+    const bool bActive = !bHidden && m_ActivityWatch.GetTime() < uint64_t(kActiveMs);
+    const int nInterval = bActive || bStress ? FrameTimerInterval() : kQuietFrameInterval;
+    if (!m_FrameTimer.IsRunning() || m_FrameTimer.GetInterval() != nInterval)
+        m_FrameTimer.Start(nInterval);
+    m_bFrameTimerParked = false;
+}
+
+void CFrameWindow::NoteUserActivity()
+{
+    m_ActivityWatch.Reset();
+    m_ActivityWatch.Resume();
+    if (m_FrameTimer.IsRunning() && m_FrameTimer.GetInterval() != FrameTimerInterval())
+        UpdateTimers();
+}
+
+void CFrameWindow::OnIconizeOrShow(wxEvent& event)
+{
+    // Shown again: the user is back.
+    if (IsShown() && !IsIconized())
+    {
+        m_ActivityWatch.Reset();
+        m_ActivityWatch.Resume();
+    }
+    UpdateTimers();
+    event.Skip();
+}
+
 // ---- close, size, idle, paint ----------------------------------------------
 
 void CFrameWindow::OnCloseWindow(wxCloseEvent& event)
@@ -308,12 +379,15 @@ void CFrameWindow::FrmTimerTick()
         m_bStatusDirty = false;
         UpdateStatusBar2();
     }
+    UpdateTimers();
 }
 
 void CFrameWindow::OnTimerQ(wxTimerEvent&)
 {
     tcDebugInfo di("OnTimerQ");
     tProcessEditEvents(TimerQInterval());
+    if (!tEditEventsPending())
+        m_TimerQ.Stop();
 }
 
 void CFrameWindow::UIdle(wxTimerEvent&) { UIdleTick(); }

@@ -61,6 +61,8 @@ int tAppFilterEvent(wxEvent& event)
     if (t == wxEVT_KEY_DOWN)
     {
         tStampActivity();
+        if (CFrameWindow* pFrame = tFrameWindow())
+            pFrame->NoteUserActivity();
         const wxKeyEvent& key = static_cast<const wxKeyEvent&>(event);
         return tAppRunLuaKeyBinding(key.GetKeyCode(), key.ControlDown(), key.AltDown(), key.ShiftDown());
     }
@@ -68,6 +70,11 @@ int tAppFilterEvent(wxEvent& event)
         t == wxEVT_SET_FOCUS || t == wxEVT_KILL_FOCUS)
     {
         tStampActivity();
+        // Typing and clicking change what the status bar shows; the frame
+        // timer follows them closely for a while.
+        if (t != wxEVT_MOTION && t != wxEVT_SET_FOCUS && t != wxEVT_KILL_FOCUS)
+            if (CFrameWindow* pFrame = tFrameWindow())
+                pFrame->NoteUserActivity();
         return -1;
     }
     // Events handled from within a long operation count as activity too.

@@ -7,6 +7,8 @@
 
 #include <wx/thread.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -21,6 +23,27 @@ struct tsWorkerLink
     tcWorkQueue* m_pQueue = nullptr;
     // The job the worker is running, null between jobs.
     tcWork* m_pCurrent = nullptr;
+    // A worker without a job sleeps here until the queue has news for it
+    // (a job, a resume, the stop), so that an idle queue costs no wake-ups.
+    // Taken after the other locks and never held while taking one.
+    std::mutex m_WakeLock;
+    std::condition_variable m_Wake;
+    bool m_bWoken = false;
+
+    void WakeUp()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_WakeLock);
+            m_bWoken = true;
+        }
+        m_Wake.notify_one();
+    }
+    void WaitForNews()
+    {
+        std::unique_lock<std::mutex> lock(m_WakeLock);
+        m_Wake.wait(lock, [this] { return m_bWoken; });
+        m_bWoken = false;
+    }
 };
 
 // tcThread is one detached worker of a tcWorkQueue; the threading library
@@ -65,7 +88,7 @@ wxThread::ExitCode tcThread::Entry()
         }
         if (!pWork)
         {
-            tcSleep::MilliSleep(50);
+            link.WaitForNews();
             continue;
         }
         bool bOrphaned = false;
@@ -156,6 +179,14 @@ void tcWorkQueue::EnqueueWork(tcWork* pWork)
     tcMutexRecursiveLocker lock(m_pLock);
     m_aPending.push_back(pWork);
     m_bFinished = false;
+    WakeWorkers();
+}
+
+void tcWorkQueue::WakeWorkers()
+{
+    tcMutexRecursiveLocker lock(m_pLock);
+    for (auto& entry : m_aWorkers)
+        entry.second->WakeUp();
 }
 
 tcWork* tcWorkQueue::FetchWork()
@@ -212,6 +243,8 @@ void tcWorkQueue::Resume()
     tcMutexRecursiveLocker lock(m_pLock);
     if (m_nPauseCount > 0)
         --m_nPauseCount;
+    if (m_nPauseCount == 0)
+        WakeWorkers();
 }
 
 unsigned tcWorkQueue::GetTotalNumJobs()
@@ -250,8 +283,11 @@ void tcWorkQueue::Destroy(std::vector<tcWork*>* pHandedOver)
     }
     for (auto& pLink : aLinks)
     {
-        tcMutexRecursiveLocker lock(&pLink->m_Lock);
-        pLink->m_bStop = true;
+        {
+            tcMutexRecursiveLocker lock(&pLink->m_Lock);
+            pLink->m_bStop = true;
+        }
+        pLink->WakeUp();
     }
     if (!aLinks.empty())
     {

@@ -64,6 +64,8 @@ public:
     unsigned GetNumThreads();
     // Worker side: the worker leaves the set.
     void ThreadExiting(tcThread* pThread);
+    // Tells the sleeping workers that there may be work for them.
+    void WakeWorkers();
     // Stops the workers, waiting about 2 seconds, detaches those still busy
     // and empties the queues. The jobs still running in detached workers
     // are appended to pHandedOver when given: their workers delete them.

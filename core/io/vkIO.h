@@ -134,6 +134,9 @@ public:
                              bool& bFailed, bool bAll);
     // Called by the program after 30 s without user activity.
     virtual bool ProcessUserIdle();
+    // Whether ProcessUserIdle has work to do, so that the program runs its
+    // user-idle timer for this IO at all.
+    virtual bool HasUserIdleWork() const { return false; }
 
     // The registry GUID under which the object was allocated; zero when it
     // was made otherwise.

@@ -2,9 +2,10 @@
 // deletions, clicks, pastes and Enter to the program through wxWebKitHost.
 // The view runs each script inside a function: the names the stop script
 // needs are the window's own.
-// An empty timer keeps the page's event loop turning for deferred calls.
-window.b=function(){};
-window.interval = setInterval(window.b,20);
+// The engine runs deferred calls without help: no timer keeps the page
+// (and the program) awake while nothing happens. The stop script clears
+// the interval by this name.
+window.interval = null;
 window.wqNearestID=function(node){var n=(node&&node.nodeType==3)?node.parentNode:node;while(n&&!n.id){n=n.parentNode;}return n;};
 window.observer = new MutationObserver(function(mutations){
   mutations.forEach(function(m){

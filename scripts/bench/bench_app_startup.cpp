@@ -3,14 +3,18 @@
 // "InitTime[AppOnInit]" line, with the median of every InitTime line; the
 // time from exec to the shown frame, less the character and language loads,
 // against a bare program showing a frame. Then the CPU used over 10 s by an
-// idle wqTerm against a bare frame with a 100 ms timer (/proc/PID/stat).
+// idle wqTerm against a bare frame with a 100 ms timer (/proc/PID/stat),
+// with the wake-ups of all its threads (/proc/PID/task/*/status), and the
+// same with the sample glossary open.
 // Targets: InitTime[AppOnInit] under 1 s; start within 2x, idle under 0.5 %
-// of a core and within 4x of the bare programs.
+// of a core and within 4x of the bare programs; with the sample open under
+// 0.5 % and at most 2 wake-ups a second.
 // Runs on the current display, or under xvfb-run when there is none.
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,13 +157,45 @@ long long tCpuTicks(pid_t pid)
     return nUser + nSystem;
 }
 
-// Percent of one core used over kIdleSeconds, once the program is up.
-double tIdleCpu(pid_t pid)
+// Context switches (voluntary and not) of every thread of the process: each
+// is a wake-up.
+long long tSwitches(pid_t pid)
 {
-    const long long n0 = tCpuTicks(pid);
+    long long nTotal = 0;
+    const std::string sTasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* pDir = opendir(sTasks.c_str()))
+    {
+        while (dirent* p = readdir(pDir))
+        {
+            if (p->d_name[0] == '.')
+                continue;
+            std::istringstream in(tReadAll(sTasks + "/" + p->d_name + "/status"));
+            std::string sLine;
+            while (std::getline(in, sLine))
+                if (sLine.rfind("voluntary_ctxt_switches:", 0) == 0 || sLine.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                    nTotal += std::atoll(sLine.substr(sLine.find(':') + 1).c_str());
+        }
+        closedir(pDir);
+    }
+    return nTotal;
+}
+
+struct tsIdle
+{
+    double fCpu = 0;       // percent of one core
+    double fWakeUps = 0;   // per second, all threads
+};
+
+// CPU and wake-ups over kIdleSeconds, once the program is up.
+tsIdle tIdle(pid_t pid)
+{
+    const long long n0 = tCpuTicks(pid), s0 = tSwitches(pid);
     std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-    const long long n1 = tCpuTicks(pid);
-    return 100.0 * static_cast<double>(n1 - n0) / static_cast<double>(sysconf(_SC_CLK_TCK)) / kIdleSeconds;
+    const long long n1 = tCpuTicks(pid), s1 = tSwitches(pid);
+    tsIdle idle;
+    idle.fCpu = 100.0 * static_cast<double>(n1 - n0) / static_cast<double>(sysconf(_SC_CLK_TCK)) / kIdleSeconds;
+    idle.fWakeUps = static_cast<double>(s1 - s0) / kIdleSeconds;
+    return idle;
 }
 
 int tBench()
@@ -220,22 +256,46 @@ int tBench()
                 fBare > 0 && fShown / fBare <= 2 ? "OK" : "SLOW");
 
     // Idle: the last wqTerm, which is still running, against a bare frame
-    // with a 100 ms timer.
+    // with a 100 ms timer; then wqTerm with the sample glossary open.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double fIdle = tIdleCpu(idlePid);
+    const tsIdle idle = tIdle(idlePid);
     tStop(idlePid);
     const std::string sBareHome = tMakeTempDir();
     pid_t bare = tSpawn({g_sSelf, "--bare"}, sBareHome, true, sBareHome + "/shown");
     tWaitFor(sBareHome + "/shown", "SHOWN", tClock::now());
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double fBareIdle = tIdleCpu(bare);
+    const tsIdle bareIdle = tIdle(bare);
     tStop(bare);
+    const std::string sSample = g_sBinDir + "/Samples/Sample glossary.wqdict";
+    tsIdle sampleIdle;
+    bool bSample = false;
+    {
+        const std::string sHome = tMakeTempDir();
+        const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
+        pid_t pid = tSpawn({sProgram, "--nouserinteraction", sSample}, sHome, false, sHome + "/shown");
+        if (tWaitFor(sLog, "<App:FrameShown>", tClock::now()) >= 0)
+        {
+            // The document and its preview settle first.
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            sampleIdle = tIdle(pid);
+            bSample = true;
+        }
+        tStop(pid);
+    }
     // A tick is 10 ms: below one tick over the window both read 0.
     const double fTick = 100.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) / kIdleSeconds;
-    const double fRatio = fIdle / std::max(fBareIdle, fTick);
+    const double fRatio = idle.fCpu / std::max(bareIdle.fCpu, fTick);
     std::printf("idle CPU over %d s: wqTerm %.3f %% of a core, bare frame with 100 ms timer %.3f %%, ratio %.2fx "
                 "(resolution %.3f %%; target < 0.5 %% and <= 4x): %s\n",
-                kIdleSeconds, fIdle, fBareIdle, fRatio, fTick, fIdle < 0.5 && fRatio <= 4 ? "OK" : "HIGH");
+                kIdleSeconds, idle.fCpu, bareIdle.fCpu, fRatio, fTick, idle.fCpu < 0.5 && fRatio <= 4 ? "OK" : "HIGH");
+    std::printf("idle wake-ups: wqTerm %.1f/s, bare frame with 100 ms timer %.1f/s\n", idle.fWakeUps,
+                bareIdle.fWakeUps);
+    if (bSample)
+        std::printf("idle with the sample open: %.3f %% of a core, %.1f wake-ups/s (target < 0.5 %% and <= 2/s): %s\n",
+                    sampleIdle.fCpu, sampleIdle.fWakeUps,
+                    sampleIdle.fCpu < 0.5 && sampleIdle.fWakeUps <= 2 ? "OK" : "HIGH");
+    else
+        std::printf("idle with the sample open: the sample did not open\n");
     return 0;
 }
 }

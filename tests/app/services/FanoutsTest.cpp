@@ -1,4 +1,4 @@
-#include "services/vkFanouts.h"
+#include "model/vkFanouts.h"
 
 #include "../../support/vkSectionFixture.h"
 #include "vkExportFixture.h"

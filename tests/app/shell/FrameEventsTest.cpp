@@ -2,6 +2,8 @@
 // with an injected stopwatch clock.
 #include "FrameEventsTestSupport.h"
 
+#include "panels/WQXMLEditEvents.h"
+
 #include <wx/fileconf.h>
 
 #include <set>
@@ -223,6 +225,72 @@ TEST_F(FrameFixture, TogglingLowPowerModeReappliesTheFramesIntervals)
     EXPECT_FALSE(g_bLowPowerMode);
     EXPECT_EQ(m_pFrame->m_UserIdleTimer.GetInterval(), 250);
     EXPECT_EQ(m_pFrame->m_TimerQ.GetInterval(), 100);
+    StopTimers();
+}
+
+// Each timer runs only while it has work; an idle frame ticks once a second
+// and not at all while hidden with nothing to do in the background.
+TEST_F(FrameFixture, TimersRunOnlyWhileTheyHaveWork)
+{
+    g_bLowPowerMode = false;
+    m_pFrame->Show();
+    m_pFrame->ApplyPowerMode();
+    EXPECT_FALSE(m_pFrame->m_TimerQ.IsRunning());
+    EXPECT_FALSE(m_pFrame->m_UserIdleTimer.IsRunning());
+    ASSERT_TRUE(m_pFrame->m_FrameTimer.IsRunning());
+    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), CFrameWindow::FrameTimerInterval());
+
+    // Quiet for a while: once a second; a key press or click: fast again.
+    Tick(CFrameWindow::kActiveMs + 1);
+    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), CFrameWindow::kQuietFrameInterval);
+    m_pFrame->NoteUserActivity();
+    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), CFrameWindow::FrameTimerInterval());
+    Tick(CFrameWindow::kActiveMs + 1);
+
+    // Hidden with nothing to do: stopped; shown again: running.
+    m_pFrame->Hide();
+    m_pFrame->UpdateTimers();
+    EXPECT_FALSE(m_pFrame->m_FrameTimer.IsRunning());
+    m_pFrame->Show();
+    m_pFrame->UpdateTimers();
+    EXPECT_TRUE(m_pFrame->m_FrameTimer.IsRunning());
+
+    // Hidden with a document that is backed up automatically: once a second.
+    OpenDoc();
+    g_Options.m_bDoAutomaticBackups = true;
+    g_Options.m_nAutomaticBackupInterval = 60;
+    m_pFrame->Hide();
+    m_pFrame->UpdateTimers();
+    EXPECT_TRUE(m_pFrame->m_FrameTimer.IsRunning());
+    EXPECT_EQ(m_pFrame->m_FrameTimer.GetInterval(), CFrameWindow::kQuietFrameInterval);
+    g_Options.m_bDoAutomaticBackups = false;
+    m_pFrame->UpdateTimers();
+    EXPECT_FALSE(m_pFrame->m_FrameTimer.IsRunning());
+    m_pFrame->Show();
+
+    // An IO with idle work (databases, servers) gets the user-idle timer
+    // for as long as it is current, at the mode's interval.
+    struct tcPollingIO : qframe::tcIdleIO
+    {
+        bool HasUserIdleWork() const override { return true; }
+    } io;
+    g_App.AppSetIO(&io);
+    m_pFrame->UpdateTimers();
+    EXPECT_TRUE(m_pFrame->m_UserIdleTimer.IsRunning());
+    EXPECT_EQ(m_pFrame->m_UserIdleTimer.GetInterval(), CFrameWindow::UserIdleInterval());
+    g_App.AppSetIO(nullptr);
+    m_pFrame->UpdateTimers();
+    EXPECT_FALSE(m_pFrame->m_UserIdleTimer.IsRunning());
+
+    // A queued edit starts the edit-event timer; it stops once the queue
+    // is empty.
+    tsXMLEditEvent edit;
+    AddEditEvent(edit, 50);
+    EXPECT_TRUE(m_pFrame->m_TimerQ.IsRunning());
+    wxTimerEvent tick(m_pFrame->m_TimerQ);
+    m_pFrame->OnTimerQ(tick);
+    EXPECT_FALSE(tEditEventsPending());
+    EXPECT_FALSE(m_pFrame->m_TimerQ.IsRunning());
     StopTimers();
 }
 

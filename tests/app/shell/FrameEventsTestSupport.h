@@ -137,6 +137,8 @@ protected:
     }
     void StopTimers()
     {
+        // Not parked either: a stopped frame timer stays stopped.
+        m_pFrame->m_bFrameTimerParked = false;
         m_pFrame->m_FrameTimer.Stop();
         m_pFrame->m_TimerQ.Stop();
         m_pFrame->m_UserIdleTimer.Stop();

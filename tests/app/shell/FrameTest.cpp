@@ -33,8 +33,10 @@ TEST_F(tcFrameTest, ConstructionAndDestructionRunInTheirOrder)
     EXPECT_EQ(pFrame->GetName(), "frame");
     EXPECT_EQ(tcInterfaceRegistry::FindNamedInterface("frame"), pFrame->m_pFrameInterface);
     EXPECT_TRUE(pFrame->m_FrameTimer.IsRunning());
-    EXPECT_TRUE(pFrame->m_UserIdleTimer.IsRunning());
-    EXPECT_TRUE(pFrame->m_TimerQ.IsRunning());
+    // Without a database or server document and without pending edits
+    // these two have nothing to do.
+    EXPECT_FALSE(pFrame->m_UserIdleTimer.IsRunning());
+    EXPECT_FALSE(pFrame->m_TimerQ.IsRunning());
     EXPECT_EQ(pFrame->m_nTransientStatusMs, -1);
     EXPECT_EQ(pFrame->m_nRecentItems, 12);
     EXPECT_NE(pFrame->m_pMRU, nullptr);

@@ -1,4 +1,4 @@
-#include "services/vkFanouts.h"
+#include "model/vkFanouts.h"
 
 #include "foundation/vkDebug.h"
 #include "io/vkIO.h"

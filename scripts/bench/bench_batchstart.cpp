@@ -1,0 +1,201 @@
+// Fresh-process start-up of the command-line tool and of the program in a
+// batch run, each against its baseline in the same run: wqdictinfo on a
+// missing file (start, initialisation, the failed open) against starting
+// /bin/true; wqdictinfo loading the 100,000-entry termbase; wqTerm
+// --nouserinteraction --autoexit without a document against wqdictinfo's
+// start, and with the termbase against wqdictinfo's load of it. Medians of
+// kRuns, wall time and peak resident set of the child (its high-water mark,
+// read every 2 ms while it runs).
+// Targets: the tool starts in 50 ms or less; the batch run without a
+// document in 0.5 s or less; with the termbase within 1.5x the tool's load.
+// Runs on the current display, or under xvfb-run when there is none.
+#include "vkBenchTermbase.h"
+
+#include "foundation/vkPrompt.h"
+#include "io/vkIORegistry.h"
+#include "io/vkKelvoniFile.h"
+#include "model/vkDocument.h"
+#include "model/vkLibInit.h"
+
+#include <wx/init.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kRuns = 5;
+using tClock = std::chrono::steady_clock;
+
+struct tsRun
+{
+    double fMs = 0;
+    long nPeakKiB = 0;
+    int nStatus = -1;
+};
+
+std::string g_sBinDir;
+
+// Runs the command with its own home folder, output discarded.
+tsRun tRun(const std::vector<std::string>& aArgs)
+{
+    char sHome[] = "/tmp/bench-batchstart-XXXXXX";
+    const std::string sHomeDir = mkdtemp(sHome) ? sHome : "/tmp";
+    // Spawned without copying this process (which holds the termbase it
+    // wrote), so that the child's peak is its own.
+    std::vector<std::string> aEnv;
+    for (char** p = environ; *p; ++p)
+    {
+        const std::string s(*p);
+        if (s.rfind("HOME=", 0) != 0 && s.rfind("XDG_", 0) != 0)
+            aEnv.push_back(s);
+    }
+    aEnv.push_back("HOME=" + sHomeDir);
+    aEnv.push_back("XDG_STATE_HOME=" + sHomeDir + "/state");
+    aEnv.push_back("XDG_CONFIG_HOME=" + sHomeDir + "/config");
+    aEnv.push_back("XDG_DATA_HOME=" + sHomeDir + "/data");
+    std::vector<char*> envp, argv;
+    for (std::string& s : aEnv)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    for (const std::string& s : aArgs)
+        argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::fflush(stdout);
+    const auto t0 = tClock::now();
+    pid_t pid = -1;
+    const int nSpawn = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (nSpawn != 0)
+        return tsRun();
+    // The peak is the child's own high-water mark, read while it runs: the
+    // kernel's figure for a finished child starts from this process's.
+    tsRun run;
+    long nPeak = 0;
+    const std::string sStatus = "/proc/" + std::to_string(pid) + "/status";
+    for (;;)
+    {
+        if (FILE* pFile = std::fopen(sStatus.c_str(), "r"))
+        {
+            char sLine[256];
+            while (std::fgets(sLine, sizeof(sLine), pFile))
+                if (std::strncmp(sLine, "VmHWM:", 6) == 0)
+                    nPeak = std::max(nPeak, std::atol(sLine + 6));
+            std::fclose(pFile);
+        }
+        const pid_t nDone = waitpid(pid, &run.nStatus, WNOHANG);
+        if (nDone == pid || nDone < 0)
+            break;
+        usleep(2000);
+    }
+    run.fMs = std::chrono::duration<double, std::milli>(tClock::now() - t0).count();
+    run.nPeakKiB = nPeak;
+    const std::string sRemove = "rm -rf '" + sHomeDir + "'";
+    if (std::system(sRemove.c_str()) != 0)
+        std::printf("(could not remove %s)\n", sHomeDir.c_str());
+    return run;
+}
+
+double tMedian(std::vector<double> a)
+{
+    std::sort(a.begin(), a.end());
+    return a.empty() ? 0 : a[a.size() / 2];
+}
+
+struct tsFigure
+{
+    double fMs = 0;
+    double fMiB = 0;
+    bool bOk = true;
+};
+
+// The median of kRuns runs; bOk when every run ended with nExpected.
+tsFigure tMeasure(const std::vector<std::string>& aArgs, int nExpected)
+{
+    std::vector<double> aMs, aKiB;
+    tsFigure f;
+    for (int i = 0; i < kRuns; ++i)
+    {
+        const tsRun r = tRun(aArgs);
+        aMs.push_back(r.fMs);
+        aKiB.push_back(static_cast<double>(r.nPeakKiB));
+        if (!WIFEXITED(r.nStatus) || WEXITSTATUS(r.nStatus) != nExpected)
+            f.bOk = false;
+    }
+    f.fMs = tMedian(aMs);
+    f.fMiB = tMedian(aKiB) / 1024.0;
+    return f;
+}
+
+void tPrint(const char* sWhat, const tsFigure& f)
+{
+    std::printf("  %-52s %8.1f ms  peak %6.1f MiB%s\n", sWhat, f.fMs, f.fMiB, f.bOk ? "" : "  (unexpected exit)");
+}
+}
+
+int main(int argc, char** argv)
+{
+    char sSelf[4096];
+    const ssize_t n = readlink("/proc/self/exe", sSelf, sizeof(sSelf) - 1);
+    const std::string sMe = n > 0 ? std::string(sSelf, static_cast<size_t>(n)) : std::string(argv[0]);
+    g_sBinDir = sMe.substr(0, sMe.rfind('/'));
+    if (!std::getenv("DISPLAY") && argc < 2)
+    {
+        execlp("xvfb-run", "xvfb-run", "-a", sMe.c_str(), "--under-xvfb", nullptr);
+        std::printf("No display and no xvfb-run: nothing measured\n");
+        return 1;
+    }
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    wxInitializer init;
+    tPromptSetNoUserInteraction(true);
+    if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
+        tRegisterKelvoniFile(g_pIORegistry, nullptr);
+    const std::string sFile = "/tmp/bench_batchstart_" + std::to_string(getpid()) + ".wqtbase";
+    {
+        tcDocument doc;
+        qbench::BuildTermbase(doc);
+        if (!qbench::SaveAndFreeTermbase(doc, std::wstring(sFile.begin(), sFile.end())))
+        {
+            std::printf("bench_batchstart: save failed\n");
+            return 1;
+        }
+    }
+    const std::string sTool = g_sBinDir + "/wqdictinfo", sProgram = g_sBinDir + "/wqTerm";
+    const tsFigure fTrue = tMeasure({"/bin/true"}, 0);
+    const tsFigure fToolStart = tMeasure({sTool, "/tmp/bench-batchstart-no-such-file.wqdict"}, 1);
+    const tsFigure fToolLoad = tMeasure({sTool, sFile}, 0);
+    const tsFigure fBatch = tMeasure({sProgram, "--nouserinteraction", "--autoexit"}, 0);
+    const tsFigure fBatchDoc = tMeasure({sProgram, "--nouserinteraction", "--autoexit", sFile}, 0);
+    std::remove(sFile.c_str());
+
+    std::printf("Fresh-process starts, median of %d runs:\n", kRuns);
+    tPrint("baseline /bin/true", fTrue);
+    tPrint("wqdictinfo start (missing file)", fToolStart);
+    tPrint("wqdictinfo load of the 100,000-entry termbase", fToolLoad);
+    tPrint("wqTerm batch run, no document", fBatch);
+    tPrint("wqTerm batch run, the termbase", fBatchDoc);
+    std::printf("wqdictinfo start: %.1f ms, %.1f ms over /bin/true (target <= 50 ms): %s\n", fToolStart.fMs,
+                fToolStart.fMs - fTrue.fMs, fToolStart.fMs <= 50 ? "OK" : "SLOW");
+    std::printf("batch run without a document: %.0f ms, %.2fx wqdictinfo's start (target <= 500 ms): %s\n",
+                fBatch.fMs, fToolStart.fMs > 0 ? fBatch.fMs / fToolStart.fMs : 0.0,
+                fBatch.fMs <= 500 ? "OK" : "SLOW");
+    std::printf("batch run with the termbase: %.0f ms, %.2fx wqdictinfo's load (target <= 1.5x): %s\n",
+                fBatchDoc.fMs, fToolLoad.fMs > 0 ? fBatchDoc.fMs / fToolLoad.fMs : 0.0,
+                fToolLoad.fMs > 0 && fBatchDoc.fMs / fToolLoad.fMs <= 1.5 ? "OK" : "SLOW");
+    return 0;
+}
