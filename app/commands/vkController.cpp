@@ -6,7 +6,7 @@
 #include "commands/vkInterfaceLambda.h"
 #include "commands/vkInterfaceLaunch.h"
 #include "commands/vkInterfaceMultiDoc.h"
-#include "commands/vkInterfaceTmpWasFrm.h"
+#include "commands/vkInterfaceFrameCommands.h"
 #include "commands/vkNodeCommands.h"
 #include "commands/vkNodeStats.h"
 #include "tree/Edit.h"

@@ -23,7 +23,7 @@
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
 #include "options/vkShortcuts.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "services/vkFrameFace.h"
 #include "services/vkMessageBox.h"
 #include "shell/vkRegistrations.h"

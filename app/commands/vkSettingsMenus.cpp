@@ -18,7 +18,7 @@
 #include "preview/vkPreviewAreaController.h"
 #include "services/vkSectionFace.h"
 #include "selftest/vkStressTestSystem.h"
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "services/vkCommandDescMenus.h"
 #include "services/vkMenuItems.h"
 #include "services/vkUsageLog.h"

@@ -14,7 +14,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkUser.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFatalIOStop.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -281,19 +281,12 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
             {
                 vkLog(L"MarkNodeAsNotLoaded failed [%S] [%D], saving automatic backup and terminating.", "ODBC",
                       static_cast<long>(__LINE__));
-                tPromptMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file "
-                                  L"can cause data loss.\nThe program will now save an automatic backup of your work "
-                                  L"and close so that the corrupted cache file can be removed (close the document and "
-                                  L"use 'Tools/Reset cache').\nPlease contact support for further assistance.",
-                                  L"Error", wxOK | wxICON_ERROR, wxOK);
-                tcDocument* pDoc = GetDoc();
-                const bool bHeld = pDoc && pDoc->LockedForWriting();
-                const auto& fn = bHeld ? tServiceHooks().fnAutoBackupLockHeld : tServiceHooks().fnAutoBackup;
-                if (fn)
-                    fn();
-                vkSaveErrorLog(nullptr, L"ODBC", nullptr);
-                if (wxTheApp)
-                    wxTheApp->ExitMainLoop();
+                tFatalIOStop(GetDoc(),
+                             L"An error occurred attempting to write to the cache file, a corrupted cache file "
+                             L"can cause data loss.\nThe program will now save an automatic backup of your work "
+                             L"and close so that the corrupted cache file can be removed (close the document and "
+                             L"use 'Tools/Reset cache').\nPlease contact support for further assistance.",
+                             L"ODBC");
                 return false;
             }
             m_mapCheckedOut[nID] = pEntry;

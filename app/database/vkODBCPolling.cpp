@@ -31,8 +31,8 @@
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
 #include "options/vkEntryHelpers.h"
+#include "services/vkFatalIOStop.h"
 #include "services/vkRelatedEntries.h"
-#include "services/vkServiceHooks.h"
 #include "shell/vkDlgLogon.h"
 
 #include <wx/app.h>
@@ -86,16 +86,7 @@ void tPollCacheFailure(tcDocument* pDoc, int nLine)
 {
     vkLog(L"MarkNodeAsNotLoaded failed [%S] [%D], saving automatic backup and terminating.", "ODBC",
           static_cast<long>(nLine));
-    tPromptMessageBox(s_sPollCacheFailed, L"Error", wxOK | wxICON_ERROR, wxOK);
-    const bool bHeld = pDoc && pDoc->LockedForWriting();
-    const auto& fn = bHeld ? tServiceHooks().fnAutoBackupLockHeld : tServiceHooks().fnAutoBackup;
-    if (fn)
-        fn();
-    else
-        vkLog(L"No frame: the automatic backup is not written");
-    vkSaveErrorLog(nullptr, L"ODBC", nullptr);
-    if (wxTheApp)
-        wxTheApp->ExitMainLoop();
+    tFatalIOStop(pDoc, s_sPollCacheFailed, L"ODBC");
 }
 
 void tRestart(wxStopWatch*& pWatch)

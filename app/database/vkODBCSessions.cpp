@@ -12,7 +12,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkNode.h"

@@ -200,20 +200,6 @@ int ReadNumber(const std::wstring& s)
     return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, n)));
 }
 
-// The whole text is one decimal integer.
-bool IsNumber(const std::wstring& s)
-{
-    size_t i = 0;
-    if (i < s.size() && (s[i] == L'-' || s[i] == L'+'))
-        ++i;
-    if (i >= s.size())
-        return false;
-    for (; i < s.size(); ++i)
-        if (s[i] < L'0' || s[i] > L'9')
-            return false;
-    return true;
-}
-
 std::vector<std::wstring> Split(const std::wstring& s, wchar_t c)
 {
     std::vector<std::wstring> a;
@@ -2166,7 +2152,7 @@ void CXMLImporter::SetAttributeValue(tcNode* pNode, tcAttribute* pAttr, const st
         tcAttrList* pList = pAttr->GetList();
         if (sText.empty() || !pList)
             break;
-        if (!m_bListValuesByText && IsNumber(sText))
+        if (!m_bListValuesByText && tIsWholeNumber(sText))
         {
             const int nID = ReadNumber(sText);
             if (nID != 0 && pList->GetIndexFromID(nID) < 0)
@@ -2207,7 +2193,7 @@ void CXMLImporter::SetAttributeValue(tcNode* pNode, tcAttribute* pAttr, const st
             nFrom = nAt + 1;
             if (sPart.empty())
                 continue;
-            if (!m_bListValuesByText && IsNumber(sPart))
+            if (!m_bListValuesByText && tIsWholeNumber(sPart))
             {
                 const int nID = ReadNumber(sPart);
                 if (nID == 0)
@@ -2420,7 +2406,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             tcNode* pRoot = nullptr;
             if (psID)
             {
-                if (!IsNumber(*psID))
+                if (!tIsWholeNumber(*psID))
                     vkLogVisibleWarning(L"Invalid rootnode ID (%s)", psID->c_str());
                 pRoot = m_pDoc->AllocateElementByID(1, false, false);
                 if (pRoot)
@@ -2501,7 +2487,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                 psQuick = &kv.second;
             else if (kv.first == m_sIDAttributeName)
             {
-                if (!IsNumber(kv.second))
+                if (!tIsWholeNumber(kv.second))
                     vkLogVisibleWarning(L"Invalid ID for IDAttributeName (%s)", kv.second.c_str());
                 nID = ReadNumber(kv.second);
             }
@@ -2707,7 +2693,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         ++m_nEntriesLoaded;
         if (psFileID)
         {
-            if (!IsNumber(*psFileID))
+            if (!tIsWholeNumber(*psFileID))
                 vkLogVisibleWarning(L"Invalid entry ID (%s)", psFileID->c_str());
             m_mapNodeIDs.Set(ReadNumber(*psFileID), pEntry->GetID(), pEntry);
         }
@@ -2864,7 +2850,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     if (psFileID)
     {
-        if (!IsNumber(*psFileID))
+        if (!tIsWholeNumber(*psFileID))
             vkLogVisibleWarning(L"Invalid node ID (%s, element %s) (Vantor IDs should be numerical)",
                                 psFileID->c_str(), sName.c_str());
         m_mapNodeIDs.Set(ReadNumber(*psFileID), pNode->GetID(), pNode);
@@ -3342,7 +3328,7 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
         }
         if (tcAttrList* pList = pDTD->FindListByName(psName->c_str()))
             m_pCurrentList = pList;
-        else if (!IsNumber(*psID))
+        else if (!tIsWholeNumber(*psID))
         {
             AddLoadError(L"dtdlist with invalid id #, not added.");
             return;
@@ -3385,7 +3371,7 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
             AddLoadError(L"dtdlistitem with no name, not added.");
             return;
         }
-        if (!IsNumber(*psID))
+        if (!tIsWholeNumber(*psID))
         {
             const std::wstring s = tStrFormat(L"dtdlistitem: Invalid list item ID (%s,%s)", psID->c_str(), psName->c_str());
             AddLoadError(s);
@@ -3433,7 +3419,7 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
             AddLoadError(L"listlabel with no name, not added.");
             return;
         }
-        if (!IsNumber(*psItem))
+        if (!tIsWholeNumber(*psItem))
         {
             vkLogVisibleWarning(L"listlabel: Invalid list item ID (%s,%s)", psItem->c_str(), psName->c_str());
             return;
@@ -3453,7 +3439,7 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
             AddLoadError(L"cross reference type with no name specified, not added.");
             return;
         }
-        if (!IsNumber(*psID))
+        if (!tIsWholeNumber(*psID))
         {
             vkLogVisibleWarning(L"xreftype: Invalid type ID (%s,%s)", psID->c_str(), psName->c_str());
             return;
@@ -3491,7 +3477,7 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
             AddLoadError(L"cross reference label with no labelp specified, not added.");
             return;
         }
-        if (!IsNumber(*psType))
+        if (!tIsWholeNumber(*psType))
         {
             vkLogVisibleWarning(L"xreflabel: Invalid type ID (%s,%s,%s)", psType->c_str(), psS->c_str(),
                                 psP->c_str());

@@ -667,7 +667,7 @@ public:
     // The attribute panel shows attributes marked hidden.
     bool m_bShowHiddenAttributes = false;
 
-    // Document-model events (app/commands/vkSectionHandlers.cpp) -----------------------
+    // Document-model events (app/section/vkSectionHandlers.cpp) ------------------------
     void RegisterEventHandlers();
     void UnregisterEventHandlers();
     // Native handlers, called as fn(event, window, p1, p2).

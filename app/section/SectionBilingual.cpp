@@ -6,7 +6,7 @@
 #include "section/vkBilingualRefs.h"
 
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "foundation/vkLog.h"
 #include "model/vkNodeActions.h"
 #include "foundation/vkAppContext.h"

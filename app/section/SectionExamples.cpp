@@ -19,7 +19,7 @@
 #include "options/vkEntryHelpers.h"
 #include "options/vkModifyGate.h"
 #include "options/vkOptions.h"
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "services/vkElementCreation.h"
 #include "services/vkMessageBox.h"
 #include "services/vkServiceHooks.h"

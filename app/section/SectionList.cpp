@@ -37,7 +37,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkNodeValue.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "options/vkEntryHelpers.h"
 #include "options/vkFieldEditControl.h"
 #include "preview/vkHtmlProvider.h"

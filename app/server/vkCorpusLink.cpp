@@ -1,7 +1,7 @@
 // The corpus link server (the corpus program's way in), the GUI-thread call
 // queue its two document-changing methods go through, and the queue of
 // commands kept for the corpus program.
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "services/vkServiceHooks.h"
 #include "server/vkServedDocument.h"
 #include "server/vkServerTransport.h"

@@ -1,7 +1,7 @@
 // The document protocol of the server ("io." methods): construction data,
 // entries on demand, check-outs, node IDs, saves and the per-session update
 // queues through which other sessions learn of them.
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "server/vkServedDocument.h"
 #include "server/vkServerLog.h"
 #include "server/vkServerTransport.h"

@@ -3,7 +3,7 @@
 // tcVantorServer operations behind them.
 #include "server/vkServerMethods.h"
 
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "server/vkServedDocument.h"
 #include "server/vkServerLog.h"
 #include "server/vkServerTransport.h"

@@ -1,5 +1,5 @@
 #include "preview/vkSectionPreview.h"
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "statistics/vkStatsController.h"
 #include "shell/KelvoniLexApp.h"
 

@@ -1,7 +1,7 @@
 // The frame's document life cycle: opening by name or by File/Open, loading
 // a data source into a new document, setting it up, the recent-documents
 // list, and closing.
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "shell/KelvoniLexFrm.h"
 
 #include "exporters/OnlinePublishingUpload.h"

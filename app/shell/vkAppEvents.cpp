@@ -1,4 +1,4 @@
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "shell/vkAppEvents.h"
 
 #include "foundation/vkDebug.h"

@@ -1,7 +1,7 @@
 #include "tools/vkTools.h"
 #include "tools/vkToolsUtilities.h"
 
-#include "commands/vkInterfaceTmpWasFrm.h"
+#include "commands/vkInterfaceFrameCommands.h"
 #include "export/vkXRefCache.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
@@ -20,7 +20,7 @@
 #include "scripting/vkLuaExecute.h"
 #include "selftest/vkSelfTestTools.h"
 #include "selftest/vkStressTestSystem.h"
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "server/vkServedDocument.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkExtensionsTools.h"

@@ -1,6 +1,6 @@
 #include "tree/LemmaTree.h"
 
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"

@@ -132,20 +132,6 @@ bool tIsUserKind(const tcAttribute* pAttr)
     return pAttr->GetDefaultType() == ATTRDEF_USERCREATED || pAttr->GetDefaultType() == ATTRDEF_USERCHANGED;
 }
 
-// A whole decimal number with an optional sign, nothing else.
-bool tIsWholeNumber(const std::wstring& s)
-{
-    size_t i = 0;
-    if (i < s.size() && (s[i] == L'-' || s[i] == L'+'))
-        ++i;
-    if (i >= s.size())
-        return false;
-    for (; i < s.size(); ++i)
-        if (s[i] < L'0' || s[i] > L'9')
-            return false;
-    return true;
-}
-
 std::wstring tDecimal(long long n)
 {
     return std::to_wstring(n);

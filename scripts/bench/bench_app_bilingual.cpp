@@ -15,7 +15,7 @@
 #include "vkBenchTiming.h"
 
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "foundation/vkLog.h"
 #include "section/Section.h"
 #include "section/vkBilingualRefs.h"

@@ -12,7 +12,7 @@
 #include "model/vkUser.h"
 #include "options/vkOptions.h"
 #include "server/ClientIO.h"
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "services/vkToolPlugins.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"

@@ -21,7 +21,7 @@
 #include "model/vkSearch.h"
 #include "options/vkOptions.h"
 #include "net/vkServerPoco.h"
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 

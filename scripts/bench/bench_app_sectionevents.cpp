@@ -7,7 +7,7 @@
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkEvent.h"
 #include "section/Section.h"

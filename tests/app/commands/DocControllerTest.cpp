@@ -1,7 +1,7 @@
 #include "commands/vkCommandSeams.h"
 #include "commands/vkDocController.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "../../support/vkTestSupport.h"
 #include "vkCaptureStdout.h"
 #include "vkLockingIO.h"

@@ -5,7 +5,7 @@
 #include "foundation/vkProperties.h"
 #include "options/vkAppProperties.h"
 #include "options/vkOptions.h"
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "io/vkIO.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"

@@ -1,8 +1,8 @@
 // "ReplaceWith" of the "NodeAction" interface with real section windows: only
 // the tree that shows the node selects its replacement.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "commands/vkController.h"
 #include "commands/vkNodeCommands.h"

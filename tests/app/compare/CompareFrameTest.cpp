@@ -1,6 +1,6 @@
 // The compare dialog against the real frame and its section windows: adding
 // and deleting go through the section of the compared entries.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkCompareTestDocs.h"
 
 #include "compare/vkCompareList.h"

@@ -13,7 +13,7 @@
 #include <wx/fileconf.h>
 
 #include "../../support/vkDbDocumentFixture.h"
-#include "vkDbBackends.h"
+#include "../../support/vkDbBackends.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "section/Section.h"
 #include "shell/vkWindowList.h"
 
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkTwoInstances.h"
 
 #include <gtest/gtest.h>

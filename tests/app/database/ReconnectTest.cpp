@@ -15,7 +15,7 @@
 #include "../../support/vkScreenshot.h"
 #include "../../support/vkTestSupport.h"
 #include "../../support/vkDbDocumentFixture.h"
-#include "vkDbBackends.h"
+#include "../../support/vkDbBackends.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

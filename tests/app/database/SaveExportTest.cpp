@@ -3,7 +3,7 @@
 // by the opening steps, and Save of changes in one transaction.
 #include "database/vkODBC.h"
 #include "database/vkODBCReconnect.h"
-#include "database/vkODBCwassigner.h"
+#include "database/vkODBCIDAssigner.h"
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
@@ -16,8 +16,8 @@
 #include "users/DlgUsers.h"
 #include "users/vkPrivileges.h"
 
-#include "vkSaveFixture.h"
-#include "vkDbBackends.h"
+#include "../../support/vkSaveFixture.h"
+#include "../../support/vkDbBackends.h"
 #include "../../support/vkDialogKeys.h"
 #include "../../support/vkTestSupport.h"
 

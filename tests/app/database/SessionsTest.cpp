@@ -8,7 +8,7 @@
 #include "dbcache/tcDbTable.h"
 #include "io/vkCheckout.h"
 #include "io/vkIORegistry.h"
-#include "model/vkLibInit.h"
+#include "library/vkLibInit.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 #include "shell/vkRegistrations.h"

@@ -5,7 +5,7 @@
 
 #include "io/vkCheckout.h"
 #include "io/vkIORegistry.h"
-#include "model/vkLibInit.h"
+#include "library/vkLibInit.h"
 #include "model/vkUser.h"
 #include "shell/vkRegistrations.h"
 

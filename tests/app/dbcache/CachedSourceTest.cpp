@@ -13,7 +13,7 @@
 
 #include "../../support/vkCaptureStdout.h"
 #include "../../support/vkTestSupport.h"
-#include "../database/vkSaveFixture.h"
+#include "../../support/vkSaveFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // new exports through the frame's export command (with the export options
 // dialog confirmed where it shows), and the RTF and XML option pages in that
 // dialog.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "exporters/ExportOptionPanels.h"
 #include "exporters/OnlinePublishingOptions.h"

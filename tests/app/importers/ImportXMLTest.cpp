@@ -26,8 +26,8 @@
 #include "options/vkSettingsKeys.h"
 #include "scripting/vkInterfaces.h"
 
-#include "../../core/io/XMLExportFixture.h"
-#include "../shell/vkEndToEnd.h"
+#include "../../support/XMLExportFixture.h"
+#include "../../support/vkEndToEnd.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"

@@ -22,7 +22,7 @@
 #include "options/vkOptions.h"
 #include "scripting/vkInterfaces.h"
 
-#include "../shell/vkEndToEnd.h"
+#include "../../support/vkEndToEnd.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"

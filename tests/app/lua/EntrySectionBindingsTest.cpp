@@ -17,8 +17,8 @@
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
 
-#include "../../core/model/DocTestSupport.h"
-#include "../services/CommandDescTestSupport.h"
+#include "../../support/DocTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The real frame's menu bar: built from the IO registry and the fixed
 // tables, read back from the toolkit's menus.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkListedIOType.h"
 
 #include "commands/vkInterfaceLambda.h"

@@ -1,6 +1,6 @@
 // The enabled and ticked states of the real menu bar for the document, its
 // sections and style sets, the current user's privileges and the current IO.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "../../../scripts/bench/vkBenchTermbase.h"
 #include "vkListedIOType.h"
 

@@ -1,5 +1,5 @@
 // Stepping the keyboard focus between real section windows of the frame.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "commands/vkInterfaceLambda.h"
 #include "foundation/vkAppContext.h"

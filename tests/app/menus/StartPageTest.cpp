@@ -1,6 +1,6 @@
 // The start page's HTML, built on temporary folders and read as a string,
 // and what each of its links does.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkGUID.h"
 #include "foundation/vkLinkToken.h"

@@ -1,4 +1,4 @@
-#include "vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 
 #include "io/vkCheckout.h"
 #include "foundation/vkAppContext.h"

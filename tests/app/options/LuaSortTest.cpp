@@ -9,8 +9,8 @@
 #include "scripting/vkLuaExecute.h"
 #include "scripting/vkScriptTrust.h"
 
-#include "../../core/model/DocTestSupport.h"
-#include "../services/CommandDescTestSupport.h"
+#include "../../support/DocTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 
 #include <wx/mstream.h>
 

@@ -5,7 +5,7 @@
 #include "vkEnglishCatalogue.h"
 #include "vkPressButton.h"
 #include "vkScreenshot.h"
-#include "vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkAppContext.h"

@@ -19,9 +19,9 @@
 #include "library/vkLibInit.h"
 #include "foundation/vkAppContext.h"
 
-#include "../../core/model/DocTestSupport.h"
-#include "../shell/vkFrameFixture.h"
-#include "../services/CommandDescTestSupport.h"
+#include "../../support/DocTestSupport.h"
+#include "../../support/vkFrameFixture.h"
+#include "../../support/CommandDescTestSupport.h"
 #include "vkEnglishCatalogue.h"
 #include "vkPressButton.h"
 #include "vkScreenshot.h"

@@ -8,8 +8,8 @@
 #include "options/vkSortMethods.h"
 #include "vkTestSupport.h"
 
-#include "../../core/io/IOTestSupport.h"
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/IOTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <wx/mstream.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "vkEnglishCatalogue.h"
-#include "vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 #include "vkTestSupport.h"
 
 #include "foundation/vkFonts.h"

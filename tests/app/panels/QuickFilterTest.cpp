@@ -1,7 +1,7 @@
 // The filter panel's Quick-filter and Advanced menus in a real section
 // window: one-click filters, the entry-state filters, the filter actions on
 // highlighted nodes and the filter graph page.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "model/vkFilter.h"
 #include "io/vkCheckout.h"

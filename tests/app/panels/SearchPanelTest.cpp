@@ -1,7 +1,7 @@
 // The search panel (F3) in a real section window: its layout, options and
 // quick-sets, the section search with its limits and field breakdown, and
 // the paged results page.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "export/vkSortedEntry.h"
 #include "foundation/vkSearchShortcut.h"

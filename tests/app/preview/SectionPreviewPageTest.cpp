@@ -4,7 +4,7 @@
 #include "preview/vkPreviewStats.h"
 #include "preview/vkSectionPreview.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkExportFixture.h"
 
 #include "export/vkExportFormatted.h"

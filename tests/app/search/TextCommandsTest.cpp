@@ -1,6 +1,6 @@
 // The text-command table of a term, its AI query groups, the term
 // candidates of a node and the pop-up menu over a real window.
-#include "../services/CommandDescTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkTestSchema.h"

@@ -4,7 +4,7 @@
 // before and after each test.
 #pragma once
 
-#include "../services/CommandDescTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 #include "vkTestSchema.h"
 #include "vkTestSupport.h"
 

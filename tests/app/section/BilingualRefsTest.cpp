@@ -4,12 +4,12 @@
 #include "vkDisplayInputLock.h"
 #include "vkTestSchema.h"
 #include "vkScreenshot.h"
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "section/vkBilingualRefs.h"
 
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "foundation/vkFonts.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"

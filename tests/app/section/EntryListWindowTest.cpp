@@ -2,7 +2,7 @@
 // rules, list moves, upkeep after deletions and headword changes, quick
 // search, the recent entries and the idle handler, read back from the
 // controls.
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "vkTestSchema.h"
 
 #include "export/vkSortedEntry.h"

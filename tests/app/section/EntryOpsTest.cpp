@@ -1,7 +1,7 @@
 // Creating, duplicating and deleting entries in a section window: the text
 // rules as tables, and the window's operations on the export fixture's
 // document (apple -> bank 1, bank 1, bank 2, cherry; salaam).
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"

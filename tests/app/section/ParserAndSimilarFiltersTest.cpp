@@ -1,7 +1,7 @@
 // The controller's parser filter and similarity commands on a real section
 // window: the filters they apply, the analyzer they leave, the rule log and
 // the subtree statistics report with its links.
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "commands/vkParserActions.h"
 #include "commands/vkParserFilterCommands.h"

@@ -1,6 +1,6 @@
 // The section commands of a real window: stepping through filter matches,
 // the numbered commands and the clipboard.
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "export/vkSortedEntry.h"
 #include "model/vkFilter.h"

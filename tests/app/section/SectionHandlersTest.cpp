@@ -1,10 +1,10 @@
 // The section windows' document-event handlers: what reaches which window,
 // on which thread, and nothing after a window is gone.
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "section/vkSnapshotStore.h"
 
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "export/vkSortedEntry.h"
 #include "model/vkFilter.h"
 #include "model/vkElement.h"

@@ -1,6 +1,6 @@
 // The section window as the frame creates it: panes, lists, notebook and
 // the log line of its opening.
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "section/vkEntryListCtrl.h"
 
 #include "foundation/vkPrompt.h"

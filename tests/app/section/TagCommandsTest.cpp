@@ -1,6 +1,6 @@
 // The Edit menu's tag commands and Delete tagged entries over two section
 // windows of one document, posted to the real frame.
-#include "vkTenRowFixture.h"
+#include "../../support/vkTenRowFixture.h"
 
 #include "commands/vkController.h"
 #include "commands/vkTagCommands.h"

@@ -2,7 +2,7 @@
 // the document's write lock until the GUI is idle, so replies see each edit
 // whole or not at all; the kept "EntryList" reply is renewed by every change.
 #include "vkServerFixture.h"
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "server/vkServedDocument.h"
 #include "server/vkServerTransport.h"

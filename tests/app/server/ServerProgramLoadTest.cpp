@@ -6,7 +6,7 @@
 #include "vkServerFixture.h"
 
 #include "vkRunningProgram.h"
-#include "../../core/scripting/HTTPServerTestClient.h"
+#include "../../support/HTTPServerTestClient.h"
 #include "../../support/vkExportFixture.h"
 #include "../../support/vkTestProcess.h"
 #include "../../support/vkTestSupport.h"

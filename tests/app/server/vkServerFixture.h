@@ -3,7 +3,7 @@
 // client for talking to the real document server on a free loopback port.
 #pragma once
 
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "server/vkServerLog.h"
 
 #include "io/vkKelvoniFile.h"

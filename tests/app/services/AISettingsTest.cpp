@@ -1,6 +1,6 @@
 // The AI preferences and key: where the key is kept, which key the AI
 // client gets, and the two line lists of the text-command menu.
-#include "../options/vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 #include "vkCaptureStdout.h"
 
 #include "foundation/vkCredentialStore.h"

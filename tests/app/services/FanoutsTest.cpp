@@ -1,6 +1,6 @@
 #include "model/vkFanouts.h"
 
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "vkExportFixture.h"
 #include "vkTestSchema.h"
 #include "vkScreenshot.h"

@@ -1,7 +1,7 @@
 // The program's tools in the plug-in registry and the Tools menu, the start
 // of the corpus program, and the hexadecimal text of bytes and command
 // links.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkCaptureStdout.h"
 
 #include "foundation/vkLinkToken.h"

@@ -1,6 +1,6 @@
 #include "vkWebJobsFixture.h"
 
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkUtils.h"
 #include "foundation/vkLocalisation.h"

@@ -1,10 +1,10 @@
 // Loading a data source into the frame's one document, over a scriptable
 // IO type: opening results, load errors and warnings, what is left after a
 // failure, the document lock, and the set-up of a loaded document.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkCaptureStdout.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"

@@ -1,6 +1,6 @@
 // The frame's command table: every row reached by posting its id, the
 // shared command handler's own table, and posted commands running later.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "io/vkIORegistry.h"
 #include "foundation/vkAppContext.h"

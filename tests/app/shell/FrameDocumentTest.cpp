@@ -1,8 +1,8 @@
 // The frame following the open document: per-section view records and the
 // registered windows.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"

@@ -1,7 +1,7 @@
 // The frame's help window and help links, the start of a compare and the
 // online-publishing presets of an export.
-#include "vkDocFixture.h"
-#include "vkFrameFixture.h"
+#include "../../support/vkDocFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "commands/vkCommandSeams.h"
 #include "compare/vkDlgCompare.h"

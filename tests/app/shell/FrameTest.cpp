@@ -1,6 +1,6 @@
 // The main frame itself: construction and destruction, its named
 // interfaces, the frame services and the markup-shortcut defaults.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkPaths.h"
 #include "io/vkIO.h"

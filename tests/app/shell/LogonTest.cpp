@@ -1,7 +1,7 @@
 // The log-on dialog and the document log-on, driven under the test display;
 // the missing-font message; the question before a document goes; the
 // labels of the recent-documents menu.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkPrompt.h"
 #include "io/vkIO.h"
@@ -16,7 +16,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <wx/menu.h>
 #include <wx/textctrl.h>

@@ -3,9 +3,9 @@
 // confirmation, save, close, reopen from the recent list; and export to
 // HTML and RTF through the export options dialog.
 #include "vkDialogKeys.h"
-#include "vkDocFixture.h"
+#include "../../support/vkDocFixture.h"
 #include "vkExportFixture.h"
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkPressButton.h"
 
 #include "options/DlgExportOptions.h"

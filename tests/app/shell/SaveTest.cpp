@@ -3,9 +3,9 @@
 // files saved back in their own format, the error report,
 // a save that fails on a full disk, the backups and restoring an entry
 // from the saved file.
-#include "vkDocFixture.h"
+#include "../../support/vkDocFixture.h"
 #include "vkExportFixture.h"
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "commands/vkCommandSwitches.h"
 #include "importers/ImportInterchange.h"

@@ -1,7 +1,7 @@
 // The status bar's document summary and the timers' power modes.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"

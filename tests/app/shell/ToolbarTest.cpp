@@ -1,7 +1,7 @@
 // The main toolbar on the real frame: icon size, buttons and their states,
 // the index-by chooser for TMX documents and termbases, and the icons the
 // build installs.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "../../../scripts/bench/vkBenchTermbase.h"
 
 #include "foundation/vkPaths.h"

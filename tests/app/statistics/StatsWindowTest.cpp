@@ -1,7 +1,7 @@
 // The statistics page in a real section window: the view state the window
 // owns, the page in its preview (plain view), once in the web view, and the
 // frame's tab strip after its labels shrink.
-#include "../section/vkTenRowFixture.h"
+#include "../../support/vkTenRowFixture.h"
 
 #include "shell/vkTabs.h"
 #include "foundation/vkAppContext.h"

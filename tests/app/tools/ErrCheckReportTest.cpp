@@ -3,7 +3,7 @@
 // repair and filter links of a real section window, and the frame command.
 #include "vkErrCheckTestDoc.h"
 #include "vkScreenshot.h"
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "commands/vkCommandSeams.h"
 #include "model/vkHighlight.h"

@@ -1,6 +1,6 @@
 // The copy field tool: the per-entry step on small trees and the whole run
 // with its settings, privileges and progress line.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkTools.h"

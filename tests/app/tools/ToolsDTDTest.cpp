@@ -1,6 +1,6 @@
 // The tools that reshape content and schema: attribute to text content and
 // the smart-reference element types.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkTools.h"

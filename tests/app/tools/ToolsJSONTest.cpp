@@ -2,8 +2,8 @@
 // fails, the windows of new sections, the single import without sections,
 // the copy of the selected entry and the merge routine; and the developer
 // routine that tags the first entries of each section window.
-#include "../shell/vkFrameFixture.h"
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/vkFrameFixture.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkToolsUtilities.h"

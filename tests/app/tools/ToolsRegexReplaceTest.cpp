@@ -1,6 +1,6 @@
 // The XML bulk replace: the rules file, the passes of one rule, entries
 // rewritten only when their XML parses, the marks and the cancel.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkTools.h"

@@ -1,7 +1,7 @@
 // Styles text files: style sets and output orders written and read back,
 // sets matched by name, names that need quoting, and files of older
 // versions.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkToolsUtilities.h"

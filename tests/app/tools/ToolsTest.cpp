@@ -1,7 +1,7 @@
 // The Tools menu's registration table, the frame's Tools items with their
 // icons, the launchers, the GUID tool and tDelFromDoc.
-#include "../shell/vkFrameFixture.h"
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/vkFrameFixture.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkTools.h"

@@ -1,6 +1,6 @@
 // The text repairs: hexadecimal references collapsed where they stand for a
 // character, and text nodes parsed again.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkToolsUtilities.h"

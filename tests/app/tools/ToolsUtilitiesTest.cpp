@@ -1,8 +1,8 @@
 // The smaller Tools entries: the cache reset, the Toolbox reader, the
 // before/after names and order, the log converter's separators and
 // anomalies, the screenshot and the smart-style report.
-#include "../shell/vkFrameFixture.h"
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/vkFrameFixture.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkToolsUtilities.h"

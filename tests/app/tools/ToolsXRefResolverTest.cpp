@@ -1,6 +1,6 @@
 // The cross-reference resolver on a small dictionary: field lists, parts,
 // patterns, skips, homonym filters, reference types and the report.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkTools.h"

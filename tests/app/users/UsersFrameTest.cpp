@@ -7,7 +7,7 @@
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include <wx/checkbox.h>
 

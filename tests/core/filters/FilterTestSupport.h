@@ -2,7 +2,7 @@
 // filters whose answers and marks are set by the test.
 #pragma once
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "model/vkFilter.h"
 #include "model/vkTextNode.h"

@@ -3,7 +3,7 @@
 // highlight vector.
 #pragma once
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "model/vkFilter.h"
 #include "model/vkAttrList.h"

@@ -5,7 +5,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "io/vkIO.h"
 #include "model/vkDocument.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

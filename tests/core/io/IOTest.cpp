@@ -3,7 +3,7 @@
 #include "model/vkIDAssigner.h"
 #include "io/vkIO.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "model/vkLanguage.h"
 #include "io/vkIORegistry.h"
 
-#include "IOTestSupport.h"
+#include "../../support/IOTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

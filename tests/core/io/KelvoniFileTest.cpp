@@ -22,12 +22,12 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 
-#include "IOTestSupport.h"
+#include "../../support/IOTestSupport.h"
 #include "vkFileSizeLimit.h"
 #include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

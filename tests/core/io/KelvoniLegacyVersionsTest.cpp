@@ -12,9 +12,9 @@
 #include "model/vkLanguage.h"
 #include "model/vkReference.h"
 
-#include "IOTestSupport.h"
+#include "../../support/IOTestSupport.h"
 #include "KelvoniLegacyFile.h"
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>

@@ -10,7 +10,7 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "HTTPServerTestClient.h"
+#include "../../support/HTTPServerTestClient.h"
 
 #include "net/vkServerPoco.h"
 

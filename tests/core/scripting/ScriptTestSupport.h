@@ -3,7 +3,7 @@
 // a readable dump of a subtree, and the capture of "MSG:" log lines.
 #pragma once
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"

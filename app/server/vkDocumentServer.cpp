@@ -1,4 +1,4 @@
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "services/vkServiceHooks.h"
 
 #include "server/vkServedDocument.h"

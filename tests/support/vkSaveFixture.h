@@ -25,8 +25,8 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 
-#include "../../support/vkDbDocumentFixture.h"
-#include "../../support/vkTestSchema.h"
+#include "vkDbDocumentFixture.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 

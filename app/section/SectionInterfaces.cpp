@@ -1,5 +1,5 @@
-// The preview's command table of a section window, its one layout command,
-// and the choice of a target language section for section commands.
+// The command interfaces of a section window: their creation and clean-up,
+// the preview's command table and its one layout command.
 #include "commands/Section_Interface.h"
 
 #include "commands/vkController.h"
@@ -14,6 +14,28 @@
 #include "section/Section.h"
 
 #include <wx/string.h>
+
+void CSection::CreateInterfaces()
+{
+    tcDebugInfo debug("CreateInterfaces");
+    m_pInterfaceSection = new tcInterfaceSection(this);
+    m_pInterfacePreview = new tcInterfaceSectionPreview(this);
+}
+
+void CSection::CleanupInterfaces()
+{
+    tcDebugInfo debug("CleanupInterfaces");
+    if (m_pInterfacePreview)
+    {
+        delete m_pInterfacePreview;
+        m_pInterfacePreview = nullptr;
+    }
+    if (m_pInterfaceSection)
+    {
+        delete m_pInterfaceSection;
+        m_pInterfaceSection = nullptr;
+    }
+}
 
 bool CSection::ICallMethod_Preview(const std::string& sMethod, const std::vector<std::wstring>&)
 {
@@ -68,28 +90,4 @@ bool CSection::GenericCommandExperimentDo_Layout(const std::wstring& sMethod)
         return false;
     Preview_TerminologyToggleColumnsMode();
     return true;
-}
-
-tcNode* tChooseSection(tcDocument* pDoc, tcNode* pFallback)
-{
-    if (!pDoc)
-        return nullptr;
-    const int nSections = pDoc->GetNumSections();
-    if (nSections == 1)
-        return pDoc->GetSection(0);
-    if (tAppNoUserInteraction())
-        return pFallback;
-    std::vector<std::string> asChoices;
-    for (int i = 0; i < nSections; ++i)
-    {
-        tcNode* pSection = pDoc->GetSection(i);
-        const wchar_t* sName = pSection ? pSection->GetAttributeSByID(1) : nullptr;
-        const wxString sChoice = wxString::Format(L"%d. %ls", i + 1, sName ? sName : L"");
-        // The list shows texts in the C library's encoding (UTF-8 here).
-        asChoices.push_back(sChoice.utf8_string());
-    }
-    const int nChosen = tcSelectItem::SelectItem(asChoices);
-    if (nChosen < 0 || nChosen >= nSections)
-        return nullptr;
-    return pDoc->GetSection(nChosen);
 }

@@ -1,7 +1,7 @@
 // The section window's document-event handlers: registration, the general
 // dispatch and the handlers of node insertion, attribute changes and the
 // check-out controller's events.
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 
 #include "commands/vkController.h"
 #include "corpus/Corpus.h"

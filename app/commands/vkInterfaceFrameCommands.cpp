@@ -1,4 +1,4 @@
-#include "commands/vkInterfaceTmpWasFrm.h"
+#include "commands/vkInterfaceFrameCommands.h"
 
 #include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
@@ -6,8 +6,8 @@
 #include "panels/Section_Search.h"
 #include "search/DlgCharacterHelper.h"
 #include "search/DlgMultiDocumentManager.h"
-#include "services/vkSectionFace.h"
-#include "server/DADoravi.h"
+#include "section/Section.h"
+#include "server/vkDocumentServer.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkToolPlugins.h"
 #include "shell/KelvoniLexFrm.h"

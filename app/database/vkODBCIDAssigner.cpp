@@ -1,4 +1,4 @@
-#include "database/vkODBCwassigner.h"
+#include "database/vkODBCIDAssigner.h"
 
 #include "database/vkDbConnection.h"
 #include "database/vkODBC.h"

@@ -2,7 +2,7 @@
 // a language tag and a few entries.
 #pragma once
 
-#include "../../core/model/DocTestSupport.h"
+#include "DocTestSupport.h"
 
 #include "io/vkKelvoniFile.h"
 #include "model/vkAttribute.h"
