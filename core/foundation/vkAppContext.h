@@ -7,6 +7,7 @@
 
 #include <wx/datetime.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,8 @@ public:
 
 protected:
     std::vector<tcEntry*> m_aProtected;
-    tcDocument* m_pDoc = nullptr;
+    // Request threads read it while the main thread opens and closes documents.
+    std::atomic<tcDocument*> m_pDoc{nullptr};
     tcIO* m_pIO = nullptr;
     bool m_bNoUserInteraction = false;
     wxDateTime m_LastActivity;

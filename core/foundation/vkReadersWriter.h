@@ -51,8 +51,9 @@ public:
     tcReadersWriter& operator=(const tcReadersWriter&) = delete;
 
     tcSharedMutex* m_pMutex;
-    // True exactly while a tcReadersWriterWriteLock holds the lock.
-    bool m_bLocked;
+    // True exactly while a tcReadersWriterWriteLock holds the lock; request
+    // threads set it while the main thread asks.
+    std::atomic<bool> m_bLocked;
 };
 
 // tcReadersWriterReadLock holds shared ownership for its scope.

@@ -22,7 +22,8 @@ enum teType : int
 };
 
 // Default kinds. The numbers are stored in documents and used by scripts.
-enum teDefaultType
+// Scripts may store any number here, so every int is a value of the type.
+enum teDefaultType : int
 {
     ATTRDEF_VALUE = 0,
     ATTRDEF_REQUIRED = 1,
