@@ -6,7 +6,7 @@
 // Usage: wqsamplegen OUTPUT-FILE
 #include "foundation/vkPaths.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -16,7 +16,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
-#include "vkSchemaBuild.h"
+#include "model/vkSchemaBuild.h"
 
 #include <wx/filename.h>
 #include <wx/init.h>

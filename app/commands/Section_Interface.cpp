@@ -15,7 +15,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkTextFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
@@ -494,26 +494,28 @@ bool tcInterfaceSectionPreview::ICallMethod(const std::string& sMethod, const st
     return m_pSection && m_pSection->ICallMethod_Preview(sMethod, aArgs);
 }
 
-void CSection::CreateInterfaces()
+tcNode* tChooseSection(tcDocument* pDoc, tcNode* pFallback)
 {
-    tcDebugInfo debug("CreateInterfaces");
-    m_pInterfaceSection = new tcInterfaceSection(this);
-    m_pInterfacePreview = new tcInterfaceSectionPreview(this);
-}
-
-void CSection::CleanupInterfaces()
-{
-    tcDebugInfo debug("CleanupInterfaces");
-    if (m_pInterfacePreview)
+    if (!pDoc)
+        return nullptr;
+    const int nSections = pDoc->GetNumSections();
+    if (nSections == 1)
+        return pDoc->GetSection(0);
+    if (tAppNoUserInteraction())
+        return pFallback;
+    std::vector<std::string> asChoices;
+    for (int i = 0; i < nSections; ++i)
     {
-        delete m_pInterfacePreview;
-        m_pInterfacePreview = nullptr;
+        tcNode* pSection = pDoc->GetSection(i);
+        const wchar_t* sName = pSection ? pSection->GetAttributeSByID(1) : nullptr;
+        const wxString sChoice = wxString::Format(L"%d. %ls", i + 1, sName ? sName : L"");
+        // The list shows texts in the C library's encoding (UTF-8 here).
+        asChoices.push_back(sChoice.utf8_string());
     }
-    if (m_pInterfaceSection)
-    {
-        delete m_pInterfaceSection;
-        m_pInterfaceSection = nullptr;
-    }
+    const int nChosen = tcSelectItem::SelectItem(asChoices);
+    if (nChosen < 0 || nChosen >= nSections)
+        return nullptr;
+    return pDoc->GetSection(nChosen);
 }
 
 // The difference page ------------------------------------------------------------

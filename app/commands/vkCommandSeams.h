@@ -22,10 +22,6 @@ class wxWindow;
 // true when the receiver did the work.
 struct tsCommandSeams
 {
-    // The section window's link dispatcher runs the link command.
-    std::function<bool(wxWindow* pSection, const std::wstring& sLink)> fnSectionLinkClicked;
-    // The section window runs one of its numbered section commands.
-    std::function<bool(wxWindow* pSection, int nCommand)> fnSectionDoCommand2;
     // The section window of the document's section with that index; null
     // when the section has none.
     std::function<wxWindow*(tcDocument* pDoc, int nSection)> fnSectionWindowOfSection;
@@ -63,8 +59,6 @@ struct tsCommandSeams
     std::function<bool(const std::wstring& sText)> fnOpenCharacterTool;
     // The controller pops up the menu of interface switches.
     std::function<bool()> fnPopupHamburgerMenu;
-    // The section window copies its selected entry as text to the clipboard.
-    std::function<bool(wxWindow* pSection)> fnSectionCopyArticle;
     // The section window searches the web (or, with bImages, images) for
     // its selected entry.
     std::function<bool(wxWindow* pSection, bool bImages)> fnSectionWebSearch;

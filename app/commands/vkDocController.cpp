@@ -10,8 +10,8 @@
 #include "foundation/vkProperties.h"
 #include "io/vkIO.h"
 #include "languages/vkLanguageDatabase.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -24,6 +24,7 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "options/vkConfig.h"
+#include "services/vkSectionFace.h"
 #include "services/vkServiceHooks.h"
 #include "services/vkTextInput.h"
 #include "shell/KelvoniLexFrm.h"
@@ -258,11 +259,10 @@ void CDocController::RunLinkForNode(tcNode* pNode, const wchar_t* sFormat)
 {
     if (!pNode || !pNode->GetElement())
         return;
-    wxWindow* pSection = tSectionWindowOfNode(pNode);
+    auto* pSection = dynamic_cast<tiSectionFace*>(tSectionWindowOfNode(pNode));
     if (!pSection)
         return;
-    tCommandSeam("OnLinkClicked", tCommandSeams().fnSectionLinkClicked, pSection,
-                 tFormatID(sFormat, pNode->GetElement()->GetID()));
+    pSection->OnLinkClicked(tFormatID(sFormat, pNode->GetElement()->GetID()).c_str());
 }
 
 void CDocController::QueryNode(tcNode* pNode)
@@ -312,8 +312,8 @@ void CDocController::OnSignal(int nSignal, void* pObject)
     }
     case 26072:
         if (tcNode* pNode = LiveNode(pObject))
-            if (wxWindow* pSection = tSectionWindowOfNode(pNode))
-                tCommandSeam("DoCommand2", tCommandSeams().fnSectionDoCommand2, pSection, 26072);
+            if (auto* pSection = dynamic_cast<tiSectionFace*>(tSectionWindowOfNode(pNode)))
+                pSection->DoCommand2(26072);
         break;
     case 26094:
         if (tMayEditDTD(m_pDoc))
@@ -370,8 +370,8 @@ void CDocController::FilterChildParent(unsigned nSection, tcElement* pParent, tc
     {
         wxWindow* pWindow =
             tCommandSeam("SectionWindowOfSection", tCommandSeams().fnSectionWindowOfSection, m_pDoc, i);
-        if (pWindow)
-            tCommandSeam("OnLinkClicked", tCommandSeams().fnSectionLinkClicked, pWindow, sLink);
+        if (auto* pSection = dynamic_cast<tiSectionFace*>(pWindow))
+            pSection->OnLinkClicked(sLink.c_str());
     }
 }
 

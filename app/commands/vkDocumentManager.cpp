@@ -3,7 +3,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkReadersWriter.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 #include "model/vkEvent.h"

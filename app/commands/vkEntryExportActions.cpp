@@ -9,7 +9,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkTextFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
@@ -20,7 +20,7 @@
 #include "options/vkDlgProperties.h"
 #include "options/vkEntryHelpers.h"
 #include "options/vkOptions.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkTextInput.h"
 
 #include <wx/datetime.h>

@@ -26,7 +26,7 @@ enum : int
 class tcEntryListActionExport : public tcActionEntries
 {
 public:
-    tcEntryListActionExport(CSection* pSection, int nKind, bool bOutputEntryID)
+    tcEntryListActionExport(tiSectionFace* pSection, int nKind, bool bOutputEntryID)
         : m_pSection(pSection), m_nKind(nKind), m_bOutputEntryID(bOutputEntryID)
     {
     }
@@ -45,7 +45,7 @@ public:
     // rendered (HTML without a window).
     bool RenderLine(tcEntry* pEntry, std::string& sLine);
 
-    CSection* m_pSection;
+    tiSectionFace* m_pSection;
     FILE* m_pFile = nullptr;
     int m_nKind;
     bool m_bOutputEntryID;
@@ -61,7 +61,7 @@ std::wstring tFoldExportText(const std::wstring& sText);
 class tcEntryListActionExportInsta : public tcActionEntriesBatch
 {
 public:
-    tcEntryListActionExportInsta(CSection* pSection, bool bHTML, bool bText, bool bXML)
+    tcEntryListActionExportInsta(tiSectionFace* pSection, bool bHTML, bool bText, bool bXML)
         : m_pSection(pSection), m_bText(bText), m_bHTML(bHTML), m_bXML(bXML)
     {
     }
@@ -71,7 +71,7 @@ public:
     // could be created.
     bool InitialConfigure(tcDocument* pDoc, tcProperties* pProperties) override;
 
-    CSection* m_pSection;
+    tiSectionFace* m_pSection;
     bool m_bText;
     bool m_bHTML;
     bool m_bXML;

@@ -5,19 +5,19 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkRegEx.h"
 #include "foundation/vkTextFile.h"
 #include "io/vkIO.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkNode.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "section/vkSnapshotStore.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkTextInput.h"
@@ -281,7 +281,7 @@ void tcActionEntriesTag::DoStuffToEntry(tcDocument*, tcEntry* pEntry, int)
         return;
     m_pSection->Tag(pEntry);
     m_pSection->RefreshPreview();
-    m_pSection->m_bRefreshListRows = true;
+    m_pSection->SetRefreshListRows();
 }
 
 void tcActionEntriesUntag::DoStuffToEntry(tcDocument*, tcEntry* pEntry, int)
@@ -290,7 +290,7 @@ void tcActionEntriesUntag::DoStuffToEntry(tcDocument*, tcEntry* pEntry, int)
         return;
     m_pSection->Untag(pEntry);
     m_pSection->RefreshPreview();
-    m_pSection->m_bRefreshListRows = true;
+    m_pSection->SetRefreshListRows();
 }
 
 void tcActionEntriesCreateSnapshot::DoStuffToEntry(tcDocument*, tcEntry* pEntry, int)
@@ -306,7 +306,7 @@ void tcActionEntriesClearSnapshot::DoStuffToEntry(tcDocument*, tcEntry* pEntry, 
     if (tsSnapshotStore* pStore = m_pSection->GetSnapshots())
         if (pEntry)
             pStore->m_mapSnapshots.erase(pEntry->GetID());
-    m_pSection->m_bRefreshListRows = true;
+    m_pSection->SetRefreshListRows();
 }
 
 void tcEntryListActionTagHaveDifferencesTxt::DoStuffToEntry(tcDocument*, tcEntry* pEntry, int)
@@ -322,7 +322,7 @@ void tcEntryListActionTagHaveDifferencesTxt::DoStuffToEntry(tcDocument*, tcEntry
     if (sOld == sNew)
         return;
     m_pSection->Tag(pEntry);
-    m_pSection->m_bRefreshListRows = true;
+    m_pSection->SetRefreshListRows();
     if (pEntry == m_pSection->GetSelectedEntry())
         m_pSection->RefreshPreview();
 }
@@ -411,7 +411,7 @@ void tcActionEntriesBatch::Finish(tcDocument* pDoc)
 
 // ---- the section interface's actions by name ----
 
-std::unique_ptr<tcActionEntries> tMakeSectionEntryAction(const std::wstring& sName, CSection* pSection)
+std::unique_ptr<tcActionEntries> tMakeSectionEntryAction(const std::wstring& sName, tiSectionFace* pSection)
 {
     if (sName == L"Tag")
         return std::make_unique<tcActionEntriesTag>(pSection);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class CSection;
+class tiSectionFace;
 class tcIO;
 class tcProgress;
 
@@ -56,8 +56,8 @@ public:
 class tcActionEntriesSection : public tcActionEntries
 {
 public:
-    explicit tcActionEntriesSection(CSection* pSection) : m_pSection(pSection) {}
-    CSection* m_pSection;
+    explicit tcActionEntriesSection(tiSectionFace* pSection) : m_pSection(pSection) {}
+    tiSectionFace* m_pSection;
 };
 
 class tcActionEntriesTag : public tcActionEntriesSection
@@ -134,4 +134,4 @@ public:
 // "TagHaveDifferencesTxt", "ReparseXML", "XMLRegexReplace",
 // "ExportSnapshots", "ExportSnapshotsHTML", "ExportInstaSnapshots",
 // "ExportInstaSnapshotsTxt"); null for any other name.
-std::unique_ptr<tcActionEntries> tMakeSectionEntryAction(const std::wstring& sName, CSection* pSection);
+std::unique_ptr<tcActionEntries> tMakeSectionEntryAction(const std::wstring& sName, tiSectionFace* pSection);

@@ -1,6 +1,6 @@
 #include "commands/vkInterfaceLaunch.h"
 
-#include "commands/vkInterfaceTmpWasFrm.h"
+#include "commands/vkInterfaceFrameCommands.h"
 #include "menus/vkSectionNavigation.h"
 #include "options/vkDlgAbout.h"
 #include "services/vkToolPlugins.h"

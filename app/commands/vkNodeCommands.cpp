@@ -4,7 +4,7 @@
 #include "options/vkMessageBoxDontShowAgain.h"
 #include "options/vkModifyGate.h"
 #include "options/vkOptions.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkMessageBox.h"
 #include "services/vkNodeReplace.h"
 #include "services/vkFrameFace.h"
@@ -17,8 +17,8 @@
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkProperties.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
@@ -161,10 +161,10 @@ void tCopyXML(tcNode* pNode, bool bChildren, bool bIDs)
     tCopyTextToClipboard(s);
 }
 
-CSection* tNodeCmdSelectedSection()
+tiSectionFace* tNodeCmdSelectedSection()
 {
     tiFrameFace* pFrame = tFrameFace();
-    return pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
+    return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
 }
 }
 
@@ -307,9 +307,9 @@ tcVariant tcInterfaceNodeAction::ICallMethodNew(const std::string& sMethod, cons
         return tcVariant();
     }
     tcNode* pParent = pNode->GetParent();
-    CSection* pShowing = nullptr;
-    for (CSection* pSection : CController::GetAllSectionWindows())
-        if (pSection && pSection->GetSelectedNode() == pNode)
+    tiSectionFace* pShowing = nullptr;
+    for (CSection* pWindow : CController::GetAllSectionWindows())
+        if (tiSectionFace* pSection = tSectionFace(pWindow); pSection && pSection->GetSelectedNode() == pNode)
         {
             pShowing = pSection;
             break;
@@ -327,13 +327,13 @@ tcVariant tcInterfaceNodeAction::ICallMethodNew(const std::string& sMethod, cons
         pEntry->SetChanged(true, true);
     if (pDoc)
         pDoc->SetDirty();
-    if (pShowing && pShowing->m_pTree)
+    if (pShowing && pShowing->GetTree())
     {
-        CLemmaTree::RefreshAfterNodeChange(pShowing->m_pTree, pParent);
+        CLemmaTree::RefreshAfterNodeChange(pShowing->GetTree(), pParent);
         // The window's own record of its node must not stay on the old one,
         // which is gone; its next tree rebuild selects the new one too.
         pShowing->SetSelectedNode(pNew, true);
-        pShowing->m_pTree->SelectNode(pNew);
+        pShowing->GetTree()->SelectNode(pNew);
     }
     return tcVariant(static_cast<void*>(pNew));
 }
@@ -359,20 +359,20 @@ bool tcInterfaceElementCommand::ICallMethod(const std::string& sMethod, const st
     const uintptr_t nAddress =
         asArgs.empty() ? 0 : static_cast<uintptr_t>(std::wcstoull(asArgs[0].c_str(), nullptr, 10));
     tcElement* pElement = tLiveElementArg(pDoc, reinterpret_cast<const void*>(nAddress));
-    CSection* pSection = tNodeCmdSelectedSection();
+    tiSectionFace* pSection = tNodeCmdSelectedSection();
     if (!pElement || !pSection)
         return true;
     if (sMethod == "ChildValuesFiltered")
     {
         wchar_t sLink[96];
         swprintf(sLink, 96, L"vantor://FILTERED_SHOW_CHILD_VALUES_wqcmdsep_%d/", static_cast<int>(pElement->GetID()));
-        CSection::SectionLinkClick(pSection, sLink);
+        pSection->SectionLinkClick(sLink);
         return true;
     }
     std::vector<tcEntry*> apTagged;
     pSection->GetTaggedEntries(apTagged);
-    if (pSection->m_pStatsView)
-        ShowElemDetails(pSection->m_pStatsView, pElement, std::vector<tcNode*>(apTagged.begin(), apTagged.end()));
+    if (pSection->GetStatsView())
+        ShowElemDetails(pSection->GetStatsView(), pElement, std::vector<tcNode*>(apTagged.begin(), apTagged.end()));
     return true;
 }
 

@@ -4,7 +4,7 @@
 // element of another type). GUI main thread only.
 #pragma once
 
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "scripting/vkInterfaces.h"
 
 class tcElement;

@@ -9,7 +9,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkUtils.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"

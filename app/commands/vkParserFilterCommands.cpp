@@ -9,14 +9,14 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkTextFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
 #include "options/vkAppProperties.h"
-#include "scripting/vkFilterParser.h"
-#include "scripting/vkParserRulesLoader.h"
-#include "section/Section.h"
+#include "filters/vkFilterParser.h"
+#include "filters/vkParserRulesLoader.h"
+#include "services/vkSectionFace.h"
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
 #include "services/vkFrameFace.h"
@@ -24,6 +24,7 @@
 
 #include <wx/datetime.h>
 #include <wx/string.h>
+#include <wx/window.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -104,10 +105,10 @@ const wchar_t* const kParserHelpLines[] = {
         L"action:TE=SetAttribute,TE,\"hello, world\"",
 };
 
-CSection* tParserTargetSection()
+tiSectionFace* tParserTargetSection()
 {
     tiFrameFace* pFrame = tFrameFace();
-    return pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
+    return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
 }
 
 void tRuleLogWrite(FILE* pFile, const std::string& s) { std::fwrite(s.data(), 1, s.size(), pFile); }
@@ -219,7 +220,7 @@ void tFilterParserMatches(const std::vector<std::wstring>& aArgs)
     const std::wstring& sMode = aArgs[0];
     tcDocument* pDoc = tLiveDocumentArg(aArgs[1]);
     tcNode* pNode = tLiveNodeArg(pDoc, aArgs[2]);
-    CSection* pSection = tParserTargetSection();
+    tiSectionFace* pSection = tParserTargetSection();
     if (!pDoc || !pSection)
         return;
     const std::wstring sOption = aArgs.size() > 3 ? aArgs[3] : std::wstring();
@@ -229,7 +230,7 @@ void tFilterParserMatches(const std::vector<std::wstring>& aArgs)
         const wchar_t* sType = pNode && pNode->GetElement() ? pNode->GetElement()->GetName() : nullptr;
         std::vector<tsTextInputField> aFields;
         aFields.emplace_back(L"Script", sType ? L"root=elem:" + std::wstring(sType) : std::wstring(), false, true);
-        if (!tShowTextInputDialog(pSection, aFields, nullptr, L"Enter script (see help for guidance on syntax)",
+        if (!tShowTextInputDialog(dynamic_cast<wxWindow*>(pSection), aFields, nullptr, L"Enter script (see help for guidance on syntax)",
                                   std::wstring(), tParserScriptHelpText()))
             return;
         sScript = aFields[0].m_sResult;

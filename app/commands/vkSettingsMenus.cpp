@@ -10,15 +10,15 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkNodeXML.h"
 #include "options/vkDlgProperties.h"
 #include "options/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkPreviewAreaController.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "selftest/vkStressTestSystem.h"
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "services/vkCommandDescMenus.h"
 #include "services/vkMenuItems.h"
 #include "services/vkUsageLog.h"
@@ -56,21 +56,21 @@ int tReadUserInt(const wchar_t* sPath, const wchar_t* sKey)
 
 void tRefreshAllPreviewWindows()
 {
-    for (CSection* pSection : CController::GetAllSectionWindows())
-        if (pSection)
+    for (CSection* pWindow : CController::GetAllSectionWindows())
+        if (tiSectionFace* pSection = tSectionFace(pWindow))
             pSection->RefreshPreview();
 }
 
-CSection* tSelectedSection()
+tiSectionFace* tSelectedSection()
 {
     tiFrameFace* pFrame = tFrameFace();
-    return pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
+    return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
 }
 
 CHtmlProvider* tSelectedPreview()
 {
-    CSection* pSection = tSelectedSection();
-    return pSection ? pSection->m_pHtml : nullptr;
+    tiSectionFace* pSection = tSelectedSection();
+    return pSection ? pSection->GetHtml() : nullptr;
 }
 
 void tSectionsChanged()
@@ -164,7 +164,7 @@ struct tsSettingsDialog
     const wchar_t* sTitle;
     const wchar_t* sPath;
     const wchar_t* sIcon;
-    void (CSection::*pfnApply)();
+    void (tiSectionFace::*pfnApply)();
 };
 
 void tRunSettingsDialog(const tsSettingsDialog& dialog)
@@ -186,7 +186,7 @@ void tRunSettingsDialog(const tsSettingsDialog& dialog)
     {
         CWQWindow* pWindow = tGetWQWindow(i);
         if (pWindow && pWindow->GetWindowType() == 0)
-            if (auto* pSection = dynamic_cast<CSection*>(pWindow))
+            if (auto* pSection = dynamic_cast<tiSectionFace*>(pWindow))
                 (pSection->*dialog.pfnApply)();
     }
     pDialog->Destroy();
@@ -196,19 +196,19 @@ void tRunSettingsDialog(const tsSettingsDialog& dialog)
 void CController::TreeViewSettingsDialog()
 {
     tRunSettingsDialog({"TreeViewSettingsDialog", L"Tree View settings", L"/TreeView", L"TreeConfig.png",
-                        &CSection::ApplySettingsChange_TreeView});
+                        &tiSectionFace::ApplySettingsChange_TreeView});
 }
 
 void CController::Preview_SettingsDialog()
 {
     tRunSettingsDialog({"Preview_SettingsDialog", L"Preview Area settings", L"/Preview", nullptr,
-                        &CSection::ApplySettingsChange_Preview});
+                        &tiSectionFace::ApplySettingsChange_Preview});
 }
 
 void CController::AttributesWindowSettingsDialog()
 {
     tRunSettingsDialog({"AttributesWindowSettingsDialog", L"Attribute Editing Window (F1/F2) settings",
-                        L"/AttrWindow", L"F1Config.png", &CSection::ApplySettingsChange_AttributesWindow});
+                        L"/AttrWindow", L"F1Config.png", &tiSectionFace::ApplySettingsChange_AttributesWindow});
 }
 
 bool CController::IsTwoSectionSideBySide()
@@ -306,14 +306,14 @@ void CController::PopulateHamburgerMenuItems(wxMenu* pMenu, tcEvtHandlerTest* pH
     pMenu->AppendSeparator();
 
     // The selected section window's two menus; none without a document.
-    if (CSection* pSection = tSelectedSection())
+    if (tiSectionFace* pSection = tSelectedSection())
     {
         tsCommandDesc tree;
-        CSection::PopulateMenuMiniConfigTreeView(tree, pSection->m_pTree, pSection);
+        pSection->PopulateMenuMiniConfigTreeView(tree);
         wxMenu* pTree = submenu(L"Tree View Mini-Config Menu");
         tCreateCommandMenuItems2(pTree, tree.m_aChildren, pHandler);
         wxMenu* pTools = submenu(L"Attributes and Tools Menu");
-        PopulateAttributesMenu(pTools, pHandler, pSection);
+        pSection->PopulateAttributesMenu(pTools, pHandler);
     }
 }
 

@@ -4,8 +4,8 @@
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkTextFile.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
@@ -14,7 +14,7 @@
 #include "model/vkValueHelpers.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "section/vkFilterTagged.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkFrameFace.h"
@@ -44,13 +44,13 @@ public:
     }
 };
 
-CSection* tSimilarTargetSection()
+tiSectionFace* tSimilarTargetSection()
 {
     tiFrameFace* pFrame = tFrameFace();
-    return pFrame ? pFrame->GetSelectedSectionWindow() : nullptr;
+    return pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr;
 }
 
-void tGiveSimilarFilter(CSection* pSection, tcFilter* pFilter)
+void tGiveSimilarFilter(tiSectionFace* pSection, tcFilter* pFilter)
 {
     pSection->AddTemporaryUserFilter(pFilter);
     pSection->ApplySpecialFilter(pFilter);
@@ -186,7 +186,7 @@ bool tcFilterSimilar::Pass(tcNode* pNode, std::vector<tsHighlight>* pHighlights)
 
 void tFilterSimilar(tcNode* pNode, bool bChild2)
 {
-    CSection* pSection = tSimilarTargetSection();
+    tiSectionFace* pSection = tSimilarTargetSection();
     if (!pNode || !pSection)
         return;
     tsSubtreeShape shape;
@@ -288,8 +288,8 @@ void tSimilarSubtreeStats(tcNode* pNode, bool bFiltered)
         }
     }
 
-    CSection* pSection = tSimilarTargetSection();
-    if (!pSection || !pSection->m_pHtml)
+    tiSectionFace* pSection = tSimilarTargetSection();
+    if (!pSection || !pSection->GetHtml())
         return;
     std::string sPage;
     tAppendHTMLPageHeader(sPage, "-", false, nullptr, nullptr, nullptr,
@@ -307,7 +307,7 @@ void tSimilarSubtreeStats(tcNode* pNode, bool bFiltered)
         sPage += "<td>" + tShapeTextUTF8(tEscapeHTMLChars(asText[i].c_str())) + "</td></tr>";
     }
     sPage += "</table></body></html>";
-    pSection->m_pHtml->SetPage8(sPage);
+    pSection->GetHtml()->SetPage8(sPage);
 }
 
 void DoFilterTest(unsigned nIndex, bool bExcept)
@@ -317,7 +317,7 @@ void DoFilterTest(unsigned nIndex, bool bExcept)
         return;
     for (uint32_t w = 0; w < tGetNumWQWindowsOfType(0); ++w)
     {
-        CSection* pSection = dynamic_cast<CSection*>(tGetWQWindowOfType(w, 0));
+        tiSectionFace* pSection = dynamic_cast<tiSectionFace*>(tGetWQWindowOfType(w, 0));
         if (!pSection)
             continue;
         tcFilter* pFilter = nullptr;

@@ -3,7 +3,7 @@
 // every shape one element type takes over the document. Main thread only.
 #pragma once
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 
 #include <string>
 #include <vector>

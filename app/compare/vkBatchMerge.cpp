@@ -6,7 +6,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUIControlMap.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/button.h>

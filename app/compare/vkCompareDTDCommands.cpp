@@ -6,8 +6,8 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 
 #include <wx/defs.h>
 #include <wx/event.h>

@@ -16,7 +16,7 @@
 #include "foundation/vkTextFile.h"
 #include "foundation/vkThreads.h"
 #include "languages/vkLanguageDatabase.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkBlock.h"
 #include "model/vkDocument.h"

@@ -9,7 +9,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkDlgSelectDirectory.h"
 #include "options/vkOptions.h"
 #include "services/vkTextInput.h"

@@ -8,7 +8,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUIControlMap.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkClone.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"

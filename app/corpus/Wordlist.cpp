@@ -7,7 +7,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/filefn.h>
 #include <wx/string.h>

@@ -10,10 +10,10 @@
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
-#include "io/vkPCDATAConversion.h"
+#include "model/vkPCDATAConversion.h"
 #include "model/vkDTD.h"
 #include "foundation/vkAssert.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
 #include "model/vkUser.h"
@@ -239,7 +239,10 @@ tcODBC::~tcODBC()
     tDebugContextEnter(L"~tcODBC");
     tcDocument* pDoc = GetDoc();
     tcUser* pUser = pDoc ? pDoc->GetCurrentUser() : nullptr;
-    if (pUser && m_pUsersTable)
+    // The user stays logged on while another of the user's programs runs.
+    const bool bOthers = pUser && UserHasOtherLiveSession(pUser->m_nID);
+    EndSession();
+    if (pUser && m_pUsersTable && !bOthers)
     {
         m_pUsersTable->StartAtomicTransaction();
         m_pUsersTable->Update("iWi", L"loggedin", 0, L"user_id", static_cast<int>(pUser->m_nID));
@@ -271,7 +274,8 @@ void tcODBC::ODBC_Destroy()
     for (tcDbTable* p : m_apWorkerTreeTables)
         delete p;
     m_apWorkerTreeTables.clear();
-    for (tcDbTable** pp : {&m_pNextIDTable, &m_pUsersTable, &m_pInfoTable, &m_pCheckoutsTable, &m_pIDNextIDTable})
+    for (tcDbTable** pp :
+         {&m_pNextIDTable, &m_pUsersTable, &m_pInfoTable, &m_pCheckoutsTable, &m_pIDNextIDTable, &m_pSessionsTable})
     {
         delete *pp;
         *pp = nullptr;

@@ -25,6 +25,7 @@ class tcEntry;
 class tcNode;
 class tcUser;
 class wxStopWatch;
+class wxTimer;
 
 // The schema version this program writes.
 const float ODBC_SCHEMA_VERSION = 3.1f;
@@ -193,6 +194,66 @@ public:
     // Deletes every row this instance holds in one transaction; false and
     // nothing changed when a delete fails.
     bool ReleaseAllCheckouts() override;
+    // Deletes the silent holder's row, then checks the entry out as
+    // RequestCheckout does.
+    bool TakeOverCheckout(tcNode* pEntry, tcCheckout& status, teChangedStatus& eChanged) override;
+
+    // ==== sessions ==========================================================
+    // Each running program on the document has a row in the `sessions`
+    // table (made when missing) whose `heartbeat` it refreshes; a holder
+    // whose every running session went silent can lose its check-outs.
+    // Called once the user is logged on: an earlier session of this user
+    // that ended abnormally is reported (its check-outs kept or given
+    // back), then this session's row goes in. False when the document
+    // has no sessions (the table cannot be made): everything else works
+    // as without them.
+    bool StartSession();
+    // The `sessions` table object, made and opened when missing.
+    bool OpenSessionsTable();
+    // The question about an earlier session of this user that never
+    // ended: what it held, where its unsaved entries are, and whether its
+    // check-outs stay (the default) or go back.
+    void ReportAbnormalEnd(int nSessionID, const wxDateTime& dtStarted, const wxDateTime& dtSeen, bool bOtherAlive);
+    // Check-outs of the check-out set whose rows are gone or another's:
+    // the entry's unsaved version goes to a recovery file, the entry is
+    // read again, and the user is told.
+    void FindLostCheckouts();
+    // Whether another running session of the user was heard from lately.
+    bool UserHasOtherLiveSession(unsigned nUserID);
+    // This session's row ends; the user stays logged on while another of
+    // the user's sessions runs.
+    void EndSession();
+    // Refreshes the heartbeat when due (or bForce), keeps the unsaved
+    // versions of checked-out entries in the session's recovery folder and
+    // finds check-outs another took over. False when nothing was done.
+    bool SessionHeartbeat(bool bForce);
+    // Whether every running session of the user has gone silent (heartbeat
+    // older than the stale limit, or a process of this machine that is
+    // gone); dtSeen gets the last heartbeat. False for a user without a
+    // running session, whose check-outs are kept on purpose.
+    bool IsHolderSilent(unsigned nUserID, wxDateTime& dtSeen);
+    // The same, answered from the last look at that user when it is at
+    // most m_nSilenceCacheMs old: status questions come before every edit.
+    bool IsHolderSilentCached(unsigned nUserID, wxDateTime& dtSeen);
+    struct tsHolderSilence
+    {
+        long long nAtMs = 0;
+        bool bSilent = false;
+        wxDateTime dtSeen;
+    };
+    std::map<unsigned, tsHolderSilence> m_mapHolderSilence;
+    long long m_nSilenceCacheMs = 5000;
+    // The folder where this session keeps its unsaved entries.
+    std::wstring SessionRecoveryFolder(int nSessionID) const;
+    int m_nSessionID = 0;
+    int m_nHeartbeatSeconds = 30;
+    int m_nStaleSeconds = 180;
+    tcDbTable* m_pSessionsTable = nullptr;
+    wxTimer* m_pHeartbeatTimer = nullptr;
+    wxStopWatch* m_pHeartbeatWatch = nullptr;
+    // The entries whose check-outs the last heartbeat found taken over.
+    std::vector<unsigned> m_aLostCheckouts;
+
     // Takes the maintenance lock and waits in CDlgDocLock until no other
     // user is logged on; false when another user holds it or the wait was
     // given up.
@@ -539,6 +600,11 @@ bool tODBCConnectInfoFor(const std::wstring& sName, tsDbConnectInfo& info, std::
 // Lemma sign and homonym number from the entries table's current row; the
 // section re-sorts the entry when they changed.
 void LEFT(tcEntry* pEntry, tcDbTable* pTable);
+// The entry as document XML in sPath (replaced whole or not at all).
+bool tODBCWriteEntryXML(tcEntry* pEntry, const std::wstring& sPath);
+// The entry's XML in a new file of the user's recovery folder; its path,
+// empty when it could not be written.
+std::wstring tODBCWriteRecoveryFile(tcEntry* pEntry);
 // True while the entries changed by other instances are applied.
 extern bool g_bInCheckIfDocModified;
 

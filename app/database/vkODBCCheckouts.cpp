@@ -14,7 +14,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkUser.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFatalIOStop.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -66,7 +66,7 @@ void tTakeRow(tcDbTable* pTable, tcCheckout& status, int nStatus)
 }
 }
 
-void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
+void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
 {
     tcDebugInfo di("GCOS");
     tcEntry* pEntry = tCheckoutEntry(pNode);
@@ -142,6 +142,11 @@ void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool)
             status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
         break;
     }
+    // Whether the holder may be gone matters only to a question the user
+    // sees.
+    status.m_bHolderSilent = false;
+    if (status.m_nStatus == CHECKOUT_CHECKEDOUT && !bQuiet && m_nSessionID)
+        status.m_bHolderSilent = IsHolderSilentCached(status.m_nUserID, status.m_HolderSeen);
     fDone();
 }
 
@@ -276,19 +281,12 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
             {
                 vkLog(L"MarkNodeAsNotLoaded failed [%S] [%D], saving automatic backup and terminating.", "ODBC",
                       static_cast<long>(__LINE__));
-                tPromptMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file "
-                                  L"can cause data loss.\nThe program will now save an automatic backup of your work "
-                                  L"and close so that the corrupted cache file can be removed (close the document and "
-                                  L"use 'Tools/Reset cache').\nPlease contact support for further assistance.",
-                                  L"Error", wxOK | wxICON_ERROR, wxOK);
-                tcDocument* pDoc = GetDoc();
-                const bool bHeld = pDoc && pDoc->LockedForWriting();
-                const auto& fn = bHeld ? tServiceHooks().fnAutoBackupLockHeld : tServiceHooks().fnAutoBackup;
-                if (fn)
-                    fn();
-                vkSaveErrorLog(nullptr, L"ODBC", nullptr);
-                if (wxTheApp)
-                    wxTheApp->ExitMainLoop();
+                tFatalIOStop(GetDoc(),
+                             L"An error occurred attempting to write to the cache file, a corrupted cache file "
+                             L"can cause data loss.\nThe program will now save an automatic backup of your work "
+                             L"and close so that the corrupted cache file can be removed (close the document and "
+                             L"use 'Tools/Reset cache').\nPlease contact support for further assistance.",
+                             L"ODBC");
                 return false;
             }
             m_mapCheckedOut[nID] = pEntry;

@@ -10,7 +10,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -19,7 +19,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "options/vkEntryHelpers.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFatalIOStop.h"
 #include "shell/vkAssertReports.h"
 
 #include <wx/app.h>
@@ -266,20 +266,12 @@ bool tcODBC::ODBCLoadDocument()
                 vkLog(L"MarkNodeAsNotLoaded failed [%S] [%D], saving automatic backup and terminating.", "ODBC",
                       static_cast<long>(__LINE__));
                 m_pEntryListTable->ClearBulkQueryBuffers(true);
-                tPromptMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file "
-                                  L"can cause data loss.\nThe program will now save an automatic backup of your work "
-                                  L"and close so that the corrupted cache file can be removed.\nPlease contact "
-                                  L"support for further assistance.",
-                                  L"Error", wxOK | wxICON_ERROR, wxOK);
-                const bool bHeld = pDoc->LockedForWriting();
-                const auto& fn = bHeld ? tServiceHooks().fnAutoBackupLockHeld : tServiceHooks().fnAutoBackup;
-                if (fn)
-                    fn();
-                else
-                    vkLog(L"No frame: the automatic backup is not written");
-                vkSaveErrorLog(nullptr, L"ODBC", nullptr);
-                if (wxTheApp)
-                    wxTheApp->ExitMainLoop();
+                tFatalIOStop(pDoc,
+                             L"An error occurred attempting to write to the cache file, a corrupted cache file "
+                             L"can cause data loss.\nThe program will now save an automatic backup of your work "
+                             L"and close so that the corrupted cache file can be removed.\nPlease contact "
+                             L"support for further assistance.",
+                             L"ODBC");
                 return false;
             }
         }

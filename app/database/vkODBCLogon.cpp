@@ -12,8 +12,8 @@
 #include "foundation/vkEncryption.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 #include "options/vkConfig.h"
@@ -427,6 +427,8 @@ int tcODBC::OpenDatabaseAttempt()
         }
     }
     SetUserLoggedInState(pUser->m_nID, 1);
+    if (!m_nSessionID)
+        StartSession();
     return 1;
 }
 

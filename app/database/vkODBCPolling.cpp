@@ -7,7 +7,7 @@
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
-#include "export/vkReplacingFile.h"
+#include "foundation/vkReplacingFile.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -16,8 +16,8 @@
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkUtils.h"
 #include "io/vkKelvoniBlocks.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -31,8 +31,8 @@
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
 #include "options/vkEntryHelpers.h"
+#include "services/vkFatalIOStop.h"
 #include "services/vkRelatedEntries.h"
-#include "services/vkServiceHooks.h"
 #include "shell/vkDlgLogon.h"
 
 #include <wx/app.h>
@@ -86,16 +86,7 @@ void tPollCacheFailure(tcDocument* pDoc, int nLine)
 {
     vkLog(L"MarkNodeAsNotLoaded failed [%S] [%D], saving automatic backup and terminating.", "ODBC",
           static_cast<long>(nLine));
-    tPromptMessageBox(s_sPollCacheFailed, L"Error", wxOK | wxICON_ERROR, wxOK);
-    const bool bHeld = pDoc && pDoc->LockedForWriting();
-    const auto& fn = bHeld ? tServiceHooks().fnAutoBackupLockHeld : tServiceHooks().fnAutoBackup;
-    if (fn)
-        fn();
-    else
-        vkLog(L"No frame: the automatic backup is not written");
-    vkSaveErrorLog(nullptr, L"ODBC", nullptr);
-    if (wxTheApp)
-        wxTheApp->ExitMainLoop();
+    tFatalIOStop(pDoc, s_sPollCacheFailed, L"ODBC");
 }
 
 void tRestart(wxStopWatch*& pWatch)
@@ -144,13 +135,7 @@ std::wstring tWriteRecoveryFile(tcEntry* pEntry)
         return L"";
     const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(pEntry->GetID()) + L"_" +
                                wxDateTime::UNow().Format(L"%Y%m%d_%H%M%S_%l").ToStdWstring() + L".xml";
-    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
-    tcReplacingFileOutputStream out(sPath);
-    out.Write(sText.data(), sText.size());
-    if (!out.IsOk() || !out.Commit())
-        return L"";
-    return sPath;
+    return tODBCWriteEntryXML(pEntry, sPath) ? sPath : L"";
 }
 
 // One row of the entries table as CIDM applies it.
@@ -171,6 +156,17 @@ struct tsUserRow
     bool bPurged;
 };
 }
+
+bool tODBCWriteEntryXML(tcEntry* pEntry, const std::wstring& sPath)
+{
+    const std::string sText = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                              tToUTF8(pEntry->GenerateXML(true, true, true)) + "\n";
+    tcReplacingFileOutputStream out(sPath);
+    out.Write(sText.data(), sText.size());
+    return out.IsOk() && out.Commit();
+}
+
+std::wstring tODBCWriteRecoveryFile(tcEntry* pEntry) { return tWriteRecoveryFile(pEntry); }
 
 void LEFT(tcEntry* pEntry, tcDbTable* pTable)
 {
@@ -348,7 +344,9 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
         if (auto* pSection = dynamic_cast<tcLanguage*>(pRoot->GetSection(i)))
         {
             mapSections[pSection->GetID()] = pSection;
-            if (!aRows.empty())
+            // A few rows are found through the remembered places: a map of
+            // every entry would cost the whole document on each poll.
+            if (aRows.size() > 1000)
                 for (tcNode* c : pSection->GetChildren())
                     if (auto* e = dynamic_cast<tcEntry*>(c))
                         mapEntries[e->GetID()] = e;
@@ -362,6 +360,9 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
     {
         auto it = row.nID ? mapEntries.find(row.nID) : mapEntries.end();
         tcEntry* pEntry = it == mapEntries.end() ? nullptr : it->second;
+        if (!pEntry && row.nID && aRows.size() <= 1000)
+            if ((pEntry = FindSectionEntry(row.nID)) != nullptr)
+                mapEntries[row.nID] = pEntry;
         if (row.bDeleted)
         {
             if (pNode && nCallerID == row.nID)
@@ -749,6 +750,7 @@ bool tcODBC::ProcessUserIdleFor(tcNode* pCurrent)
     tcDocument* pDoc = GetDoc();
     if (!pDoc || !m_pDb)
         return true;
+    SessionHeartbeat(false);
     tcODBCPollLock lock(pDoc);
     for (;;)
     {

@@ -8,10 +8,10 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFatalIOStop.h"
 #include "shell/vkAssertReports.h"
 #include "services/vkLoggableSource.h"
 
@@ -66,13 +66,7 @@ private:
 // not re-entrant: the backup then runs under that lock.
 void tWriteBackup()
 {
-    tcDocument* pDoc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
-    const bool bHeld = pDoc && pDoc->LockedForWriting();
-    const auto& fn = bHeld ? tServiceHooks().fnAutoBackupLockHeld : tServiceHooks().fnAutoBackup;
-    if (fn)
-        fn();
-    else
-        vkLog(L"No frame: the automatic backup is not written");
+    tWriteAutomaticBackup(tApp() ? tApp()->GetCurrentDoc() : nullptr);
 }
 }
 

@@ -11,7 +11,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
@@ -377,6 +377,9 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
                      L"database(different prefix) or to a  wqdict file.");
         return -1;
     }
+    // An entry whose check-out another took over while this program was
+    // not heard from is not written over the new holder's.
+    FindLostCheckouts();
     // The flags the schema writers clear come back after a rollback.
     const bool aFlags[] = {pDoc->m_bDTDChanged,     pDoc->m_bSortingChanged, pDoc->m_bRootNodeChanged,
                            pDoc->m_bPluginsChanged, pDoc->m_bStylesChanged,  pDoc->m_bUsersChanged,

@@ -3,7 +3,7 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkOptions.h"
 #include "services/vkTextInput.h"
 

@@ -18,8 +18,8 @@
 #include "foundation/vkStream.h"
 #include "io/vkKelvoniBlocks.h"
 #include "io/vkKelvoniDTD.h"
-#include "io/vkPCDATAConversion.h"
-#include "model/vkAppContext.h"
+#include "model/vkPCDATAConversion.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkBlock.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -28,7 +28,7 @@
 #include "model/vkNode.h"
 #include "model/vkUser.h"
 #include "options/vkOptions.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFatalIOStop.h"
 #include "services/vkLoggableSource.h"
 
 #include <wx/app.h>
@@ -350,17 +350,7 @@ void tcCached::FailureStop(const char* sWhat, bool bRead, int nLine)
 {
     m_bDiscardCache = true;
     vkLog(L"%S failed [%S] [%d], saving automatic backup and terminating.", sWhat, "CachedIO", nLine);
-    tPromptMessageBox(bRead ? s_sReadText : s_sWriteText, L"Error", wxOK | wxICON_ERROR, wxOK);
-    tcDocument* pDoc = GetDoc();
-    const bool bHeld = pDoc && pDoc->LockedForWriting();
-    const auto& fn = bHeld ? tServiceHooks().fnAutoBackupLockHeld : tServiceHooks().fnAutoBackup;
-    if (fn)
-        fn();
-    else
-        vkLog(L"No frame: the automatic backup is not written");
-    vkSaveErrorLog(nullptr, L"CachedIO", nullptr);
-    if (wxTheApp)
-        wxTheApp->ExitMainLoop();
+    tFatalIOStop(GetDoc(), bRead ? s_sReadText : s_sWriteText, L"CachedIO");
 }
 
 // ==== datasets ================================================================

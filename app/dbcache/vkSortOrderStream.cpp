@@ -4,7 +4,7 @@
 #include "foundation/vkGUID.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkStream.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "model/vkDocument.h"
 
 #include <wx/stream.h>

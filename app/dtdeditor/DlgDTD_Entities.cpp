@@ -11,7 +11,7 @@
 #include "foundation/vkReplacingFile.h"
 #include "foundation/vkTextFile.h"
 #include "foundation/vkXML.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkEntity.h"

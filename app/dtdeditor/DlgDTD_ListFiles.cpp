@@ -3,7 +3,7 @@
 #include "foundation/vkCSV.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkStrSplit.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttrList.h"
 
 #include <wx/arrstr.h>

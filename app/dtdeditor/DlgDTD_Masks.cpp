@@ -5,7 +5,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"

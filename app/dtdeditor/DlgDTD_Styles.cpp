@@ -8,7 +8,7 @@
 #include "foundation/vkUIControlMap.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"

@@ -2,7 +2,7 @@
 
 #include "dtdeditor/DlgDTD_Styles.h"
 #include "foundation/vkDebug.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "options/vkFieldEditControl.h"

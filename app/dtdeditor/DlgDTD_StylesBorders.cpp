@@ -7,7 +7,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkURL.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"

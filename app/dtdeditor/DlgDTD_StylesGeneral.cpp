@@ -5,7 +5,7 @@
 #include "dtdeditor/DlgNumberingStyle.h"
 #include "foundation/vkFonts.h"
 #include "foundation/vkLog.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDocChecks.h"
 #include "model/vkDocument.h"

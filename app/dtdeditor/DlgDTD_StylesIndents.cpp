@@ -5,7 +5,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "services/vkImages.h"

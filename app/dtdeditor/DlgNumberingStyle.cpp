@@ -1,7 +1,7 @@
 #include "dtdeditor/DlgNumberingStyle.h"
 
 #include "foundation/vkEncoding.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkElement.h"

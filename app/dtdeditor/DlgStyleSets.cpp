@@ -3,7 +3,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkSchemaEdit.h"

@@ -10,7 +10,7 @@
 #include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
 #include "io/vkXSLTTransforms.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkNode.h"
 
 #include <wx/filename.h>

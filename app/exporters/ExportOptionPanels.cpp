@@ -4,7 +4,7 @@
 #include "export/vkRTFGenerator.h"
 #include "foundation/vkFileDialogs.h"
 #include "io/vkExportXML.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkOptions.h"
 #include "services/vkPropertiesPanel.h"
 

@@ -11,7 +11,7 @@
 #include "io/vkExportOptions.h"
 #include "io/vkExportXML.h"
 #include "io/vkXSLTTransforms.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"

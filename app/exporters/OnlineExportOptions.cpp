@@ -11,7 +11,6 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkStrSplit.h"
 #include "io/vkIORegistry.h"
-#include "model/vkLibInit.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"

@@ -1,6 +1,6 @@
 #include "exporters/OnlineGenerator.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkMIME.h"
 #include "foundation/vkPaths.h"

@@ -1,6 +1,6 @@
 #include "exporters/OnlineIndexKeys.h"
 
-#include "export/vkTildeExpansion.h"
+#include "filters/vkTildeExpansion.h"
 #include "filters/vkWordParser.h"
 #include "foundation/vkCase.h"
 #include "foundation/vkHelpers.h"

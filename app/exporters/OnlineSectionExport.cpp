@@ -12,7 +12,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkRegEx.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"

@@ -4,7 +4,6 @@
 #include "io/vkExportInterchange.h"
 #include "io/vkExportOptions.h"
 #include "io/vkIORegistry.h"
-#include "model/vkLibInit.h"
 
 CSRXImporter::CSRXImporter()
 {

@@ -16,13 +16,12 @@
 #include "io/vkExportXML.h"
 #include "io/vkIORegistry.h"
 #include "languages/vkLanguageDatabase.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDefaultSchemas.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
 #include "model/vkNode.h"
 #include "model/vkOrder.h"
 #include "model/vkSchemaEdit.h"
@@ -768,8 +767,24 @@ tcElement* CTBXImporter::MakeLanguageElement(const std::wstring& sName, const st
     if (pLangAttr)
     {
         pLangAttr->SetDefault(sCode.c_str());
-        tAddStyleAttribute(m_pDoc, pLang, pLangAttr, L"", 7, -1, -1, -1, -1, -1, L"[", L"]", L"", L"", L"", L"", L"",
-                           L"", L"");
+        // The attribute was made with its plain style: it is restyled in
+        // place, since a set holds one style per attribute.
+        for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+        {
+            tcStyles* pSet = m_pDoc->GetStyleSet(i);
+            tcStyleAttribute* p = pSet->FindAttributeStyle(pLang, pLangAttr);
+            if (!p)
+            {
+                p = new tcStyleAttribute();
+                p->pElement = pLang;
+                p->pAttribute = pLangAttr;
+                pSet->AddStyle(p);
+            }
+            static_cast<tcStyle&>(*p) = tcStyle();
+            p->fSize = 7;
+            p->sBeforeI = L"[";
+            p->sAfterI = L"]";
+        }
         TbxHideAttribute(m_pDoc, pLang, L"xml:lang");
     }
     tcSpecialType* pSpecial = m_pDoc->FindSpecial(SPECIAL_TERM_TERM, true);

@@ -6,7 +6,6 @@
 #include "io/vkIORegistry.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
-#include "model/vkLibInit.h"
 
 #include <string_view>
 

@@ -9,9 +9,9 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkProperties.h"
 #include "foundation/vkStrSplit.h"
-#include "io/vkIDAssigner.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "model/vkIDAssigner.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkDefaultSchemas.h"
@@ -20,7 +20,7 @@
 #include "model/vkEntity.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
+#include "io/vkIORegistry.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkOrder.h"
@@ -198,20 +198,6 @@ int ReadNumber(const std::wstring& s)
     if (bNegative)
         n = -n;
     return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, n)));
-}
-
-// The whole text is one decimal integer.
-bool IsNumber(const std::wstring& s)
-{
-    size_t i = 0;
-    if (i < s.size() && (s[i] == L'-' || s[i] == L'+'))
-        ++i;
-    if (i >= s.size())
-        return false;
-    for (; i < s.size(); ++i)
-        if (s[i] < L'0' || s[i] > L'9')
-            return false;
-    return true;
 }
 
 std::vector<std::wstring> Split(const std::wstring& s, wchar_t c)
@@ -1118,10 +1104,35 @@ int CXMLImporter::LoadDictionary(int& nPercent, wchar_t* sMessage)
     m_nEntriesLoaded = m_nElementsLoaded = 0;
     m_nElementsSinceProgress = 0;
     CreateEmptyVantorDTD(m_pDoc);
+    // The minimal schema leaves its references type unstyled; every type
+    // gets its style here, so that nothing needs repair once loaded.
+    if (tcElement* pRefs = m_pDoc->GetDTD()->GetElementByID(6))
+        for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+            if (!m_pDoc->GetStyleSet(i)->FindElementStyle(pRefs))
+            {
+                auto* p = new tcStyleElement;
+                p->pElement = pRefs;
+                p->sBetween = L",";
+                m_pDoc->GetStyleSet(i)->AddStyle(p);
+            }
     if (tcElement* pLemma = ElementByName(m_pDoc, L"Lemma"))
     {
-        tAddStyleElement(m_pDoc, pLemma, L"", -1, 0, 0, 0, 0, 0, L"", L"", L"", L"", L"000000", L"FFFFFF", L"", L"",
-                         L"");
+        // The schema gave the entry type its style (font, size, paragraph);
+        // it is amended in place, since a set holds one style per type.
+        for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+        {
+            tcStyles* pSet = m_pDoc->GetStyleSet(i);
+            tcStyleElement* p = pSet->FindElementStyle(pLemma);
+            if (!p)
+            {
+                p = new tcStyleElement;
+                p->pElement = pLemma;
+                pSet->AddStyle(p);
+            }
+            p->nB = p->nI = p->nU = p->nSup = p->nSub = 0;
+            p->sColourF = L"000000";
+            p->sColourB = L"FFFFFF";
+        }
         if (tcAttribute* pSign = pLemma->FindAttributeByName(L"LemmaSign"))
             for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
                 if (tcOrder* pOrder = m_pDoc->GetOrderByIndex(i))
@@ -2141,7 +2152,7 @@ void CXMLImporter::SetAttributeValue(tcNode* pNode, tcAttribute* pAttr, const st
         tcAttrList* pList = pAttr->GetList();
         if (sText.empty() || !pList)
             break;
-        if (!m_bListValuesByText && IsNumber(sText))
+        if (!m_bListValuesByText && tIsWholeNumber(sText))
         {
             const int nID = ReadNumber(sText);
             if (nID != 0 && pList->GetIndexFromID(nID) < 0)
@@ -2182,7 +2193,7 @@ void CXMLImporter::SetAttributeValue(tcNode* pNode, tcAttribute* pAttr, const st
             nFrom = nAt + 1;
             if (sPart.empty())
                 continue;
-            if (!m_bListValuesByText && IsNumber(sPart))
+            if (!m_bListValuesByText && tIsWholeNumber(sPart))
             {
                 const int nID = ReadNumber(sPart);
                 if (nID == 0)
@@ -2395,7 +2406,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
             tcNode* pRoot = nullptr;
             if (psID)
             {
-                if (!IsNumber(*psID))
+                if (!tIsWholeNumber(*psID))
                     vkLogVisibleWarning(L"Invalid rootnode ID (%s)", psID->c_str());
                 pRoot = m_pDoc->AllocateElementByID(1, false, false);
                 if (pRoot)
@@ -2476,7 +2487,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
                 psQuick = &kv.second;
             else if (kv.first == m_sIDAttributeName)
             {
-                if (!IsNumber(kv.second))
+                if (!tIsWholeNumber(kv.second))
                     vkLogVisibleWarning(L"Invalid ID for IDAttributeName (%s)", kv.second.c_str());
                 nID = ReadNumber(kv.second);
             }
@@ -2682,7 +2693,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
         ++m_nEntriesLoaded;
         if (psFileID)
         {
-            if (!IsNumber(*psFileID))
+            if (!tIsWholeNumber(*psFileID))
                 vkLogVisibleWarning(L"Invalid entry ID (%s)", psFileID->c_str());
             m_mapNodeIDs.Set(ReadNumber(*psFileID), pEntry->GetID(), pEntry);
         }
@@ -2839,7 +2850,7 @@ void CXMLImporter::startElement(const tXMLCh*, const tXMLCh* localname, const tX
     }
     if (psFileID)
     {
-        if (!IsNumber(*psFileID))
+        if (!tIsWholeNumber(*psFileID))
             vkLogVisibleWarning(L"Invalid node ID (%s, element %s) (Vantor IDs should be numerical)",
                                 psFileID->c_str(), sName.c_str());
         m_mapNodeIDs.Set(ReadNumber(*psFileID), pNode->GetID(), pNode);
@@ -3317,7 +3328,7 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
         }
         if (tcAttrList* pList = pDTD->FindListByName(psName->c_str()))
             m_pCurrentList = pList;
-        else if (!IsNumber(*psID))
+        else if (!tIsWholeNumber(*psID))
         {
             AddLoadError(L"dtdlist with invalid id #, not added.");
             return;
@@ -3360,7 +3371,7 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
             AddLoadError(L"dtdlistitem with no name, not added.");
             return;
         }
-        if (!IsNumber(*psID))
+        if (!tIsWholeNumber(*psID))
         {
             const std::wstring s = tStrFormat(L"dtdlistitem: Invalid list item ID (%s,%s)", psID->c_str(), psName->c_str());
             AddLoadError(s);
@@ -3408,7 +3419,7 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
             AddLoadError(L"listlabel with no name, not added.");
             return;
         }
-        if (!IsNumber(*psItem))
+        if (!tIsWholeNumber(*psItem))
         {
             vkLogVisibleWarning(L"listlabel: Invalid list item ID (%s,%s)", psItem->c_str(), psName->c_str());
             return;
@@ -3428,7 +3439,7 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
             AddLoadError(L"cross reference type with no name specified, not added.");
             return;
         }
-        if (!IsNumber(*psID))
+        if (!tIsWholeNumber(*psID))
         {
             vkLogVisibleWarning(L"xreftype: Invalid type ID (%s,%s)", psID->c_str(), psName->c_str());
             return;
@@ -3466,7 +3477,7 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
             AddLoadError(L"cross reference label with no labelp specified, not added.");
             return;
         }
-        if (!IsNumber(*psType))
+        if (!tIsWholeNumber(*psType))
         {
             vkLogVisibleWarning(L"xreflabel: Invalid type ID (%s,%s,%s)", psType->c_str(), psS->c_str(),
                                 psP->c_str());

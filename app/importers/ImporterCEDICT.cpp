@@ -13,7 +13,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
+#include "io/vkIORegistry.h"
 #include "model/vkNode.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkSpecialType.h"

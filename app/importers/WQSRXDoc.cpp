@@ -11,7 +11,6 @@
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
-#include "model/vkLibInit.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 

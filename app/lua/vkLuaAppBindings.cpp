@@ -7,7 +7,7 @@
 #include "corpus/Corpus.h"
 #include "export/vkSortedEntry.h"
 #include "foundation/vkLog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
@@ -450,8 +450,7 @@ void tLuaFrame_DoExportByIOName(CFrameWindow* self, std::wstring& sName) { self-
 void tLuaSection_CopySelectedArticleToClipboard(CSection* self)
 {
     if (self->GetSelectedEntry())
-        tCommandSeam("CopySelectedArticleToClipboard", tCommandSeams().fnSectionCopyArticle,
-                     static_cast<wxWindow*>(self));
+        self->CopySelectedArticleToClipboard();
 }
 
 std::wstring tLuaSection_GetEntryAsText(CSection* self, tcEntry* pEntry)
@@ -483,8 +482,7 @@ std::wstring tLuaSection_GetQuickSearchText(CSection* self)
 
 bool tLuaSection_OnLinkClicked(CSection* self, const wchar_t* sLink)
 {
-    return tCommandSeam("OnLinkClicked", tCommandSeams().fnSectionLinkClicked, static_cast<wxWindow*>(self),
-                        std::wstring(sLink ? sLink : L""));
+    return self && self->OnLinkClicked(sLink ? sLink : L"");
 }
 
 void tLuaSection_SwapLemmasInList(CSection* self, tcEntry* pEntry1, tcEntry* pEntry2)

@@ -4,7 +4,7 @@
 #include "lua/vkLuaBindingSupport.h"
 
 #include "export/vkExportFormatted.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkTextNode.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 
 #include <climits>
 

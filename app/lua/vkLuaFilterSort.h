@@ -10,10 +10,10 @@
 // Included by the generated unit (through lua/vkLuaAPITypes.h) and tests.
 #pragma once
 
-#include "filters/vkFilter.h"
-#include "filters/vkHighlight.h"
+#include "model/vkFilter.h"
+#include "model/vkHighlight.h"
 #include "languages/vkSort.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 
 #include <set>
 #include <string>

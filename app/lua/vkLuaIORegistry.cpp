@@ -3,7 +3,7 @@
 #include "lua/vkLuaBindingSupport.h"
 
 #include "foundation/vkLog.h"
-#include "model/vkLibInit.h"
+#include "io/vkIORegistry.h"
 
 #include <cwchar>
 

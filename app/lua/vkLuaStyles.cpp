@@ -6,7 +6,7 @@ extern "C" {
 #include <lauxlib.h>
 }
 
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "model/vkAttribute.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkDictionary.h"

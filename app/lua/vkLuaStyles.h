@@ -141,7 +141,7 @@ int tolua_get_tcStyle_eAlignment(lua_State* L);
 #include "model/vkMask.h"
 #include "model/vkMasking.h"
 #include "model/vkNodeHelpers.h"
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

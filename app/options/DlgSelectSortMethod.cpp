@@ -1,10 +1,9 @@
 #include "options/DlgSelectSortMethod.h"
 
-#include "languages/vkLocalisation.h"
-#include "languages/vkSortMethod.h"
+#include "foundation/vkLocalisation.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkDocument.h"
-#include "model/vkLibInit.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>

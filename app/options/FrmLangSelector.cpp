@@ -6,7 +6,7 @@
 #include "foundation/vkFonts.h"
 #include "foundation/vkHelpers.h"
 #include "languages/vkLanguageDatabase.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkEvent.h"
 
 #include <wx/font.h>

@@ -3,7 +3,7 @@
 #include "foundation/vkBuildInfo.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkValueHelpers.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
@@ -90,7 +90,8 @@ std::string tBuildAboutPage()
     s += "<p align=\"left\" style=\"font-family:Arial;font-size:1em\">";
 
     const std::wstring sAppName = g_sAppName.ToStdWstring();
-    const std::wstring sHeader = tPathCombineW(g_sAppDataPath.ToStdWstring(), L"About/Header.png");
+    // The build draws the header into the program's own data folder.
+    const std::wstring sHeader = tPathCombineW(g_sDataPath.ToStdWstring(), L"About/Header.png");
     s += "<img src=\"" + tAboutAttr(tPathToHTMLFileURL(sHeader)) + "\" width=\"512\" height=\"60\" alt=\"" +
          tAboutAttr(L"[" + sAppName + L"]") + "\"><br><br>\r\n";
 

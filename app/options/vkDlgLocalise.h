@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/vkDebug.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/dialog.h>
 

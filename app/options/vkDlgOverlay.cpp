@@ -2,7 +2,7 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkConfig.h"
 #include "options/vkFieldEditControl.h"
 

@@ -3,7 +3,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUIControlMap.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "services/vkPropertiesPanel.h"
 
 #include <wx/button.h>

@@ -3,7 +3,7 @@
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -1,6 +1,6 @@
 #include "options/vkDlgViewSource.h"
 
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

@@ -8,10 +8,11 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkExportOptions.h"
-#include "io/vkIDAssigner.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "model/vkIDAssigner.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
+#include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
@@ -319,6 +320,21 @@ bool tIsTMXDocument(tcDocument* pDoc) { return pDoc && pDoc->DocumentTypeIs(L"TM
 bool tIsXMLTypeDocument(tcDocument* pDoc)
 {
     return pDoc && (pDoc->DocumentTypeIs(L"XLIFF") || pDoc->DocumentTypeIs(L"TMX") || pDoc->DocumentTypeIs(L"XML"));
+}
+
+std::wstring tTMXSourceLanguage(tcDocument* pDoc)
+{
+    tcDTD* pDTD = pDoc ? pDoc->GetDTD() : nullptr;
+    tcElement* pHeader = pDTD ? pDTD->FindElementByName(L"header") : nullptr;
+    tcAttribute* pSource = pHeader ? pHeader->FindAttributeByName(L"srclang") : nullptr;
+    tcNode* pRoot = pDoc ? pDoc->GetDictionary() : nullptr;
+    if (!pSource || !pRoot)
+        return std::wstring();
+    std::vector<tcNode*> apHeaders;
+    pRoot->FindDescendantsOfElementType(pHeader->GetID(), apHeaders);
+    const std::wstring s =
+        apHeaders.empty() ? std::wstring() : apHeaders.front()->GetAttributeDisplayAsString(pSource, L",");
+    return s == L"*all*" ? std::wstring() : s;
 }
 
 // A node as text -------------------------------------------------------------

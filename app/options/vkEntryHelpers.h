@@ -66,6 +66,9 @@ std::wstring tRunScriptInHtmlWindow(CHtmlProvider* pProvider, const std::wstring
 bool tIsXLIFFDocument(tcDocument* pDoc);
 bool tIsTMXDocument(tcDocument* pDoc);
 bool tIsXMLTypeDocument(tcDocument* pDoc);
+// A TMX document's source language, from its header's srclang; empty when
+// it names none or every language ("*all*").
+std::wstring tTMXSourceLanguage(tcDocument* pDoc);
 
 // The node rendered by the formatted exporter as plain text, under the
 // section's settings: default export options with the notes flag, and the

@@ -1,7 +1,7 @@
 #include "options/vkFieldList.h"
 
 #include "foundation/vkLog.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"

@@ -1,9 +1,9 @@
 #include "options/vkFieldLists.h"
 
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "foundation/vkRegEx.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"

@@ -2,6 +2,22 @@
 
 std::map<tcDocument*, tsMarkupShortcutMap*> g_mapMarkupShortcuts;
 
+namespace
+{
+// The map owns its tables; the defaults and those of documents never closed
+// go when the program ends, before the map itself (defined above, so
+// destroyed after this).
+struct tsMarkupShortcutsOwner
+{
+    ~tsMarkupShortcutsOwner()
+    {
+        for (auto& kv : g_mapMarkupShortcuts)
+            delete kv.second;
+        g_mapMarkupShortcuts.clear();
+    }
+} g_MarkupShortcutsOwner;
+}
+
 void tEnsureDefaultMarkupShortcuts()
 {
     if (g_mapMarkupShortcuts.count(nullptr))

@@ -1,8 +1,8 @@
 #include "options/vkMessageBoxDontShowAgain.h"
 
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 
 #include <wx/artprov.h>

@@ -1,10 +1,14 @@
 #include "options/vkModifyGate.h"
 
 #include "io/vkCheckout.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 #include "server/vkServedDocument.h"
 #include "users/vkPrivileges.h"
+
+#include <wx/thread.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChangedStatus* pStatus, bool bSilent,
                               wxWindow* pParent, void* pContext)
@@ -26,7 +30,17 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     auto it = g_CheckoutControllers.find(pDoc);
     if (it == g_CheckoutControllers.end() || !it->second)
         return true;
-    return it->second->RequestModify(pNode, eStatus, bSilent, pParent, pContext);
+    // A check-out question takes the keyboard; the control the user was
+    // typing in gets it back, so the keys typed next reach the entry.
+    wxWeakRef<wxWindow> pFocus(!bSilent && wxIsMainThread() ? wxWindow::FindFocus() : nullptr);
+    const bool bResult = it->second->RequestModify(pNode, eStatus, bSilent, pParent, pContext);
+    if (pFocus && wxWindow::FindFocus() != pFocus.get())
+    {
+        if (wxWindow* pTop = wxGetTopLevelParent(pFocus.get()))
+            pTop->Raise();
+        pFocus->SetFocus();
+    }
+    return bResult;
 }
 
 bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, bool bSilent, wxWindow* pParent,

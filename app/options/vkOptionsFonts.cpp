@@ -3,7 +3,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkFonts.h"
 #include "foundation/vkLog.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkDlgOptions.h"
 #include "options/vkKeyboardShortcutChooser.h"
 

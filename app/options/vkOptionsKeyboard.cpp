@@ -5,7 +5,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkDlgOptions.h"
 #include "options/vkFieldEditControl.h"
 #include "options/vkKeyboardShortcutChooser.h"

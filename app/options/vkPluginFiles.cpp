@@ -4,7 +4,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReplacingFile.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/defs.h>
 #include <wx/dir.h>

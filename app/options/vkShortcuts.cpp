@@ -1,6 +1,6 @@
 #include "options/vkShortcuts.h"
 
-#include "export/vkReplacingFile.h"
+#include "foundation/vkReplacingFile.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkFonts.h"
 #include "foundation/vkHelpers.h"
@@ -8,7 +8,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkStream.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
 

@@ -1,7 +1,7 @@
 #include "options/vkWidgetDialog.h"
 
 #include "foundation/vkDebug.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

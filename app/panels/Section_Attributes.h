@@ -6,7 +6,7 @@
 // that fills both pages for a selection, reusing rows and native controls.
 #pragma once
 
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 #include "foundation/vkProgressDialog.h"
 
 #include <wx/panel.h>

@@ -11,7 +11,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUIControlMap.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
 #include "model/vkAutoNumber.h"

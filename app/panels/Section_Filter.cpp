@@ -1,6 +1,6 @@
 #include "panels/Section_Filter.h"
 
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "model/vkElement.h"
 #include "model/vkNode.h"
 #include "model/vkReference.h"

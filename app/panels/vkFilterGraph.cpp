@@ -1,7 +1,7 @@
-// The filter graph page and CSection::DoFilterGraph.
+// The filter graph page.
 #include "panels/vkFilterGraph.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -119,21 +119,4 @@ std::wstring tBuildFilterGraphPage(tcFilter* pRoot, const std::wstring& sScriptP
          L"onclick=\"gZoom-=10;document.getElementById('main').style.zoom=gZoom+'%';\">\n";
     s += L"</body>\n</html>\n";
     return s;
-}
-
-void CSection::DoFilterGraph()
-{
-    tcDebugInfo dbg("DoFilterGraph");
-    vkLog(L"DoFilterGraph");
-    std::vector<tcFilter*> apLocal;
-    std::wstring sPage;
-    {
-        wxBusyCursor busy;
-        tcFilter* pFilter = BuildPanelFilter(apLocal);
-        sPage = tBuildFilterGraphPage(pFilter);
-    }
-    for (tcFilter* p : apLocal)
-        delete p;
-    vkLog(L"DoFilterGraph:Show");
-    tHTMLPopup(this, L"Filter visualization", sPage, -1, -1, 900, 600);
 }

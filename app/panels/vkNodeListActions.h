@@ -4,7 +4,7 @@
 // same family.
 #pragma once
 
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 
 #include <map>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkLog.h"
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

@@ -5,12 +5,16 @@
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkHTMLGenerator.h"
+#include "export/vkXRefCache.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkThreads.h"
 #include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
 #include "model/vkDictionary.h"
+#include "model/vkDTD.h"
 #include "model/vkDocument.h"
+#include "model/vkElement.h"
+#include "model/vkStyle.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
@@ -25,6 +29,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 tcMutex g_PreviewMutex;
@@ -44,12 +49,12 @@ int tSectionIndex(tcNode* pSection)
     return it == aSiblings.end() ? 0 : static_cast<int>(it - aSiblings.begin());
 }
 
-// Holds g_PreviewMutex for a rendering. A busy mutex is polled with short,
-// growing sleeps rather than waited on: a thread blocked in the mutex makes
-// every release a wake-up system call, and the woken thread mostly finds the
-// mutex taken again by the thread that released it, which keeps rendering.
-// Only one waiter polls at a time; the others sleep until it has the mutex,
-// so that a crowd of waiters does not keep every processor waking up.
+// Takes g_PreviewMutex. A busy mutex is polled with short, growing sleeps
+// rather than waited on: a thread blocked in the mutex makes every release a
+// wake-up system call, and the woken thread mostly finds the mutex taken
+// again by the thread that released it, which keeps rendering. Only one
+// waiter polls at a time; the others sleep until it has the mutex, so that a
+// crowd of waiters does not keep every processor waking up.
 struct tsPreviewWaiters
 {
     std::mutex Mutex;
@@ -63,36 +68,112 @@ tsPreviewWaiters& tPreviewWaiters()
     return waiters;
 }
 
-class tcPreviewLock
+void tTakePreviewMutex()
+{
+    if (g_PreviewMutex.TryLock())
+        return;
+    tsPreviewWaiters& w = tPreviewWaiters();
+    {
+        std::unique_lock<std::mutex> lock(w.Mutex);
+        w.Turn.wait(lock, [&w] { return !w.bPolling; });
+        w.bPolling = true;
+    }
+    auto pause = std::chrono::microseconds(20);
+    const auto longest = std::chrono::microseconds(320);
+    while (!g_PreviewMutex.TryLock())
+    {
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, longest);
+    }
+    {
+        std::lock_guard<std::mutex> lock(w.Mutex);
+        w.bPolling = false;
+    }
+    w.Turn.notify_one();
+}
+
+// Held, shared, by the renderings that run side by side; the holder of
+// g_PreviewMutex takes it whole, so that none of them is under way while it
+// renders or switches what they read (the current style set).
+std::shared_mutex& tPreviewShared()
+{
+    static std::shared_mutex s;
+    return s;
+}
+
+// A rendering may run beside others when everything it writes is its own:
+// a request thread's, with an exporter of its own, on a document whose
+// styles and fields run no script (scripts share the Lua state's current
+// node and style) and without the cross-reference cache (one for all).
+bool tRendersAlone(tcNode* pEntry, const tcExportFormatted* pExporter)
+{
+    if (pExporter || tcThreads::IsMainThread() || g_bEnableExperimentalXRefs)
+        return false;
+    tcDocument* pDoc = tGetNodeDoc(pEntry);
+    if (!pDoc)
+        return false;
+    for (int n = 0; n < pDoc->GetNumStyleSets(); ++n)
+        if (tcStyles* pStyles = pDoc->GetStyleSet(n))
+            for (unsigned i = 0; i < pStyles->GetNumStyles(); ++i)
+                if (pStyles->GetStyle(i) && pStyles->GetStyle(i)->HasLuaModifier())
+                    return false;
+    if (tcDTD* pDTD = pDoc->GetDTD())
+        for (unsigned e = 0; e < pDTD->GetNumElements(); ++e)
+            if (tcElement* pElement = pDTD->GetElement(static_cast<int>(e)))
+                for (unsigned a = 0; a < pElement->GetNumAttributes(); ++a)
+                    if (pElement->GetAttribute(static_cast<int>(a)) &&
+                        pElement->GetAttribute(static_cast<int>(a))->GetType() == ATTR_LUASCRIPT)
+                        return false;
+    return true;
+}
+
+// What one Entry2HTML holds: g_PreviewMutex whole, or, for a rendering that
+// may run beside others, only long enough to join them.
+class tcEntryRenderLock
 {
 public:
-    tcPreviewLock()
+    tcEntryRenderLock(tcNode* pEntry, const tcExportFormatted* pExporter)
     {
-        if (g_PreviewMutex.TryLock())
-            return;
-        tsPreviewWaiters& w = tPreviewWaiters();
+        tTakePreviewMutex();
+        // Decided under the mutex: no holder is changing the document's
+        // styles meanwhile.
+        if (tRendersAlone(pEntry, pExporter))
         {
-            std::unique_lock<std::mutex> lock(w.Mutex);
-            w.Turn.wait(lock, [&w] { return !w.bPolling; });
-            w.bPolling = true;
+            tPreviewShared().lock_shared();
+            m_bShared = true;
+            g_PreviewMutex.Unlock();
         }
-        auto pause = std::chrono::microseconds(20);
-        const auto longest = std::chrono::microseconds(320);
-        while (!g_PreviewMutex.TryLock())
-        {
-            std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, longest);
-        }
-        {
-            std::lock_guard<std::mutex> lock(w.Mutex);
-            w.bPolling = false;
-        }
-        w.Turn.notify_one();
+        else
+            tPreviewShared().lock();
     }
-    ~tcPreviewLock() { g_PreviewMutex.Unlock(); }
-    tcPreviewLock(const tcPreviewLock&) = delete;
-    tcPreviewLock& operator=(const tcPreviewLock&) = delete;
+    ~tcEntryRenderLock()
+    {
+        if (m_bShared)
+            tPreviewShared().unlock_shared();
+        else
+        {
+            tPreviewShared().unlock();
+            g_PreviewMutex.Unlock();
+        }
+    }
+    tcEntryRenderLock(const tcEntryRenderLock&) = delete;
+    tcEntryRenderLock& operator=(const tcEntryRenderLock&) = delete;
+
+private:
+    bool m_bShared = false;
 };
+}
+
+tcPreviewLock::tcPreviewLock()
+{
+    tTakePreviewMutex();
+    tPreviewShared().lock();
+}
+
+tcPreviewLock::~tcPreviewLock()
+{
+    tPreviewShared().unlock();
+    g_PreviewMutex.Unlock();
 }
 
 void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& format)
@@ -163,12 +244,13 @@ void Entry2HTML(std::string& sOut, tcNode* pEntry, const SFormat& format, std::v
     options.nHTMLProvider = static_cast<int>(g_nHTMLProvider);
 
     // The options and the stream are this call's own; from here on the
-    // generator and the exporter touch what renderings share (the export
-    // information, the exporter's caches, Lua-computed values), so that part
-    // runs under the lock, which is released after the generator is gone.
+    // generator and the exporter may touch what renderings share (a
+    // caller's exporter, Lua-computed values, the cross-reference cache), so
+    // that part runs under the lock, which is released after the generator
+    // is gone.
     wxMemoryOutputStream stream;
     {
-        tcPreviewLock lock;
+        tcEntryRenderLock lock(pEntry, pExporter);
         tcHTMLGenerator generator;
         std::unique_ptr<tcExportFormatted, void (*)(tcExportFormatted*)> owned(nullptr, tDelExporter);
         tcExportFormatted* pUse = pExporter;

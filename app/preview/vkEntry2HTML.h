@@ -38,8 +38,21 @@ struct SFormat
 };
 
 // Held for a whole rendering; not recursive, so Entry2HTML must never be
-// called from an exporter or generator callback of a running one.
+// called from an exporter or generator callback of a running one. A request
+// thread's rendering whose state is all its own takes it only to start, and
+// then runs beside others like it.
 extern tcMutex g_PreviewMutex;
+
+// Holds g_PreviewMutex for its scope once no rendering that runs beside
+// others is under way: what every rendering of the GUI holds.
+class tcPreviewLock
+{
+public:
+    tcPreviewLock();
+    ~tcPreviewLock();
+    tcPreviewLock(const tcPreviewLock&) = delete;
+    tcPreviewLock& operator=(const tcPreviewLock&) = delete;
+};
 
 // Output beyond this many bytes replaces each further entry by one line.
 constexpr size_t ENTRY2HTML_SIZE_LIMIT = 30000000;

@@ -5,7 +5,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"

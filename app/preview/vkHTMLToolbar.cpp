@@ -4,7 +4,7 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkOptions.h"
 #include "services/vkCommandDescMenus.h"
 #include "services/vkImages.h"

@@ -1,7 +1,7 @@
 #include "preview/vkPreviewDisplay.h"
 
-#include "filters/vkFilter.h"
-#include "filters/vkHighlight.h"
+#include "model/vkFilter.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkCase.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkRegEx.h"

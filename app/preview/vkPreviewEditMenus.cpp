@@ -9,7 +9,7 @@
 #include "commands/vkController.h"
 #include "commands/vkDocController.h"
 #include "foundation/vkLog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
 #include "model/vkDocument.h"

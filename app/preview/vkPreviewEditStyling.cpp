@@ -17,7 +17,7 @@
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 #include "options/vkModifyGate.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>

@@ -13,14 +13,14 @@
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkHTMLGenerator.h"
 #include "export/vkSortedEntry.h"
-#include "filters/vkFilter.h"
-#include "filters/vkHighlight.h"
+#include "model/vkFilter.h"
+#include "model/vkHighlight.h"
 #include "filters/vkResultsHTML.h"
 #include "filters/vkSearchOptions.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkFormat.h"
 #include "foundation/vkLinkToken.h"
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkThreads.h"
 #include "foundation/vkUtils.h"
@@ -87,11 +87,8 @@ int SectionPosition(tcNode* pSection)
 // other crosswise.
 class tcRenderLock
 {
-public:
-    tcRenderLock() : m_Preview(&g_PreviewMutex) {}
-
 private:
-    tcMutexLocker m_Preview;
+    tcPreviewLock m_Preview;
 };
 
 std::string StreamText(wxMemoryOutputStream& stream)
@@ -665,10 +662,17 @@ void AppendUnitBoxes(tsSectionPreview& page, std::string& sPage)
     tcDocument* pDoc = page.Section.pDoc;
     tcNode* pSelected = page.Section.pSelectedNode;
     tcResultsHTMLGenerator generator;
+    // Each line is labelled with the language its file gives it.
     auto Box = [&](tcNode* pNode) {
+        tcNode* pFile = pNode;
+        while (pFile && !(pFile->GetElement() && pFile->GetElement()->GetName() &&
+                          std::wstring(pFile->GetElement()->GetName()) == L"file"))
+            pFile = pFile->GetParent();
+        const std::wstring sSource = pFile ? tQueryS(pFile, L"@source-language") : std::wstring();
+        const std::wstring sTarget = pFile ? tQueryS(pFile, L"@target-language") : std::wstring();
         std::vector<tsLineInfo> aLines;
-        aLines.emplace_back(tQueryS(pNode, L"/source"), std::wstring(), -1, 0);
-        aLines.emplace_back(tQueryS(pNode, L"/target"), std::wstring(), -1, 0);
+        aLines.emplace_back(tQueryS(pNode, L"/source"), sSource, -1, 0);
+        aLines.emplace_back(tQueryS(pNode, L"/target"), sTarget, -1, 0);
         sPage += UNIT_BOX;
         generator.GenerateLines(sPage, -1, aLines);
         sPage += "</div>";

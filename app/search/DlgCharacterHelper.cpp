@@ -7,7 +7,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "languages/vkUnicode.h"
 #include "languages/vkUnihan.h"
 #include "model/vkValueHelpers.h"

@@ -7,8 +7,8 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeSet.h"
-#include "languages/vkLocalisation.h"
+#include "model/vkNodeSet.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"

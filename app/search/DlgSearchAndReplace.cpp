@@ -3,21 +3,21 @@
 #include "commands/vkCommandSwitches.h"
 #include "commands/vkController.h"
 #include "commands/vkInterfaceController.h"
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "filters/vkFilterNode.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkSearchShortcut.h"
 #include "foundation/vkStressTest.h"
 #include "io/vkIO.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
@@ -1714,10 +1714,7 @@ void CDlgSearchAndReplace::FilterRevealOrHide(bool bInclude)
         CSection* pWindow = pFrame->GetSectionWindow(pDict->GetSection(s));
         if (!pWindow)
             continue;
-        if (tSearchDialogSeams().fnApplySearchFilter)
-            tSearchDialogSeams().fnApplySearchFilter(pWindow, m_sSearchText, m_SearchContext, bInclude);
-        else
-            vkLog(L"ApplySearchFilter: no receiver yet, nothing done");
+        pWindow->ApplySearchFilter(m_sSearchText, m_SearchContext, bInclude);
     }
 }
 

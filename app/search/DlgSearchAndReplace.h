@@ -41,13 +41,9 @@ class wxNotebook;
 class wxBookCtrlEvent;
 
 // Calls into subsystems that come later; each unset member logs and does
-// nothing (no filter is applied, no menu is filled, no tester is popped).
+// nothing (no menu is filled, no tester is popped).
 struct tsSearchDialogSeams
 {
-    // The section's search filter: bInclude shows only the matching entries,
-    // else hides them.
-    std::function<void(wxWindow* pSection, const std::wstring& sText, tsSearchContext& context, bool bInclude)>
-        fnApplySearchFilter;
     // Appends the quick-set items from nFirstID on.
     std::function<void(class wxMenu* pMenu, int nFirstID)> fnFillInSearchQuicksetsMenu;
     // Detaches and ends the tester attached to the dialog.

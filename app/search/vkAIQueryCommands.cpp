@@ -2,8 +2,8 @@
 
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkUtils.h"
-#include "scripting/vkOpenAI.h"
-#include "scripting/vkOpenAIController.h"
+#include "net/vkOpenAI.h"
+#include "net/vkOpenAIController.h"
 #include "services/vkAISettings.h"
 
 namespace

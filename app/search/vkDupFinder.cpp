@@ -12,7 +12,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 #include "foundation/vkProperties.h"
 #include "model/vkAttribute.h"
 #include "model/vkDocument.h"

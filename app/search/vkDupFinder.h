@@ -4,8 +4,8 @@
 // GUI thread only.
 #pragma once
 
-#include "filters/vkFilter.h"
-#include "foundation/vkNodeSet.h"
+#include "model/vkFilter.h"
+#include "model/vkNodeSet.h"
 
 #include <cstdint>
 #include <map>

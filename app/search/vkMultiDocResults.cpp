@@ -16,7 +16,7 @@
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkUtils.h"
 #include "model/vkAttribute.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkNode.h"

@@ -20,7 +20,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkReadersWriter.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"

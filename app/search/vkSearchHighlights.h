@@ -3,7 +3,7 @@
 // GUI thread only.
 #pragma once
 
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 
 #include <vector>
 

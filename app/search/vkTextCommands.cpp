@@ -13,7 +13,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkWebSearch.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
 #include "model/vkNode.h"

@@ -18,8 +18,8 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkUIControlMap.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
@@ -40,7 +40,7 @@
 #include "statistics/vkStatsView.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkSortedEntry.h"
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 
 #include <wx/accel.h>
 #include <wx/button.h>
@@ -133,6 +133,15 @@ bool tSectionWindowAlive(const void* pWindow, uint64_t nSerial)
     std::lock_guard<std::mutex> lock(g_LiveLock);
     auto it = g_mapLive.find(pWindow);
     return it != g_mapLive.end() && it->second == nSerial;
+}
+
+tiSectionFace* tSectionFace(CSection* pWindow) { return pWindow; }
+
+// The registry knows a window by its CSection address; the face's offset is
+// undone by arithmetic alone, so a gone window is never touched.
+bool tSectionFaceAlive(const tiSectionFace* pWindow, uint64_t nSerial)
+{
+    return pWindow && tSectionWindowAlive(static_cast<const CSection*>(pWindow), nSerial);
 }
 
 uint64_t tSectionWindowSerial(const void* pWindow)
@@ -286,7 +295,7 @@ CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNod
         g_bEditPreview = pOptions->GetBool(L"/Preview", L"EditPreview", false);
     }
 
-    m_nSidePanelWidth = tClampStoredSidePanelWidth(ReadIntSetting(L"SidePanelWidth", 140));
+    m_nSidePanelWidth = tClampStoredSidePanelWidth(ReadIntSetting(L"SidePanelWidth", kDefaultSidePanelWidth));
 
     CreateEntryListPane();
 

@@ -12,6 +12,7 @@
 #include "options/vkOptions.h"
 #include "section/vkFormatSettings.h"
 #include "services/vkCommandDescMenus.h"
+#include "services/vkSectionFace.h"
 #include "shell/vkWindowList.h"
 
 #include <wx/timer.h>
@@ -166,6 +167,11 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in);
 // The entry-list width of the settings with its replacements: 0 or less and
 // above 10000 become 140, 1 to 19 become 20.
 int tClampStoredSidePanelWidth(int nStored);
+// The entry list's width until the user chooses one.
+inline constexpr int kDefaultSidePanelWidth = 140;
+// The width that shows a widest row text of that many pixels, between the
+// default width and a quarter of the window (never below the default).
+int tFittedSidePanelWidth(int nWidestText, bool bTermbase, int nWindowWidth);
 // A stored share below 0.05 or above 0.95 becomes the fallback.
 double tClampStoredShare(double dStored, double dFallback);
 // Width of column 0 of a termbase's entry list: the stored width when it is
@@ -255,8 +261,6 @@ extern void (*g_pfSectionSeamHook)(CSection* pWindow, const char* sOperation, in
 // A section operation that has nothing to act with logs it and tells the
 // hook.
 void tSectionSeam(CSection* pWindow, const char* sOperation, int nArg = 0);
-// Fills the command layer's route into the section windows' link dispatcher.
-void tInstallSectionLinkSeams();
 // Routes the document server's corpus examples to the selected section window.
 void tInstallSectionExampleHooks();
 // Fills the command layer's routes into the section commands.
@@ -273,7 +277,7 @@ bool tSectionWindowAlive(const void* pWindow, uint64_t nSerial);
 uint64_t tSectionWindowSerial(const void* pWindow);
 
 // CSection is the editing window of one language section.
-class CSection : public CWQWindow
+class CSection : public CWQWindow, public tiSectionFace
 {
 public:
     // pSection is the language section node, or the document root for a
@@ -288,26 +292,43 @@ public:
     void OnWQSetFocus() override;
 
     // What the constructor was given.
-    tcDocument* GetDocument() const { return m_pDoc; }
-    tcNode* GetSectionNode() const { return m_pSectionNode; }
+    tcDocument* GetDocument() const override { return m_pDoc; }
+    tcNode* GetSectionNode() const override { return m_pSectionNode; }
     // The section's position among its parent's children; 0 without parent.
     int GetSectionIndex() const;
     // Distinguishes this window from a later one at the same address.
-    uint64_t GetSerial() const { return m_nSerial; }
+    uint64_t GetSerial() const override { return m_nSerial; }
+
+    // tiSectionFace: the calls of other parts that have no method of their own
+    // above or below.
+    tcLanguage* GetLanguage() const override { return m_pLanguage; }
+    unsigned GetSortedEntryCount() const override { return static_cast<unsigned>(m_apSorted.size()); }
+    void SetRefreshListRows() override { m_bRefreshListRows = true; }
+    bool SectionLinkClick(const wchar_t* sAddress) override { return SectionLinkClick(this, sAddress); }
+    void PopulateMenuMiniConfigTreeView(tsCommandDesc& parent) override;
+    void PopulateAttributesMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler) override
+    {
+        ::PopulateAttributesMenu(pMenu, pHandler, this);
+    }
+    CLemmaTree* GetTree() const override { return m_pTree; }
+    CHtmlProvider* GetHtml() const override { return m_pHtml; }
+    tcStatsView* GetStatsView() const override { return m_pStatsView; }
+    CDlgCorpSearch* GetCorpusSearch() const override { return m_pCorpusSearch; }
+    CSearch* GetSearchPanel() const override { return m_pSearchPanel; }
 
     // Tags (sorted list of node IDs) ---------------------------------------------
-    bool IsTagged(tcNode* pNode) const;
-    void Tag(tcNode* pNode);
+    bool IsTagged(tcNode* pNode) const override;
+    void Tag(tcNode* pNode) override;
     // Tag for every node (null skipped), as one merge.
-    void TagNodes(const std::vector<tcNode*>& apNodes);
-    void Untag(tcNode* pNode);
-    void ClearAllTags();
-    void InvertTagged();
-    void TagRangeToSelectedEntry();
-    void FilterTagged();
+    void TagNodes(const std::vector<tcNode*>& apNodes) override;
+    void Untag(tcNode* pNode) override;
+    void ClearAllTags() override;
+    void InvertTagged() override;
+    void TagRangeToSelectedEntry() override;
+    void FilterTagged() override;
     bool SelectNextTagged();
     void ViewTagged();
-    void GetTaggedEntries(std::vector<tcEntry*>& apOut);
+    void GetTaggedEntries(std::vector<tcEntry*>& apOut) override;
     void GetTaggedEntriesInDocumentOrder(std::vector<tcEntry*>& apOut);
     void AddTaggedIDsToSet(std::set<int>& setOut);
 
@@ -316,6 +337,10 @@ public:
     void OnSize(wxSizeEvent& event);
     void OnSashEvent(wxSashEvent& event);
     void SetSidePanelWidth(unsigned nWidth);
+    // Once the first rows are built: while the user has not chosen the
+    // entry list's width (the setting holds its default), the list is made
+    // as wide as its widest row, within a quarter of the window.
+    void FitSidePanelToRows();
     void OnOptionChanged(const std::wstring& sPath, const std::wstring& sName, const wchar_t* sValue);
     void OnEntryListWidthDec(wxCommandEvent& event);
     void OnEntryListWidthInc(wxCommandEvent& event);
@@ -330,7 +355,7 @@ public:
     void OnNotebookPage4(wxCommandEvent& event);
     void OnNotebookPage5(wxCommandEvent& event);
     void OnNotebookPage6(wxCommandEvent& event);
-    void SetSelectedTab(wxWindow* pPanel, bool bFocus);
+    void SetSelectedTab(wxWindow* pPanel, bool bFocus) override;
     void OnNotebookRightClick(wxMouseEvent& event);
     // The notebook menu for the outcome of tNotebookHitOutcome (a page or -1).
     void BuildNotebookMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler, int nPage);
@@ -347,8 +372,8 @@ public:
     // selected entry again.
     void UnapplyFilter();
     void RecreateFilter();
-    void ApplySpecialFilter(tcFilter* pFilter);
-    void AddTemporaryUserFilter(tcFilter* pFilter);
+    void ApplySpecialFilter(tcFilter* pFilter) override;
+    void AddTemporaryUserFilter(tcFilter* pFilter) override;
     void RebuildAllFilters();
     void FiltersNew_Delete();
     // Filter panel and filter commands (SectionFilters.cpp) ----------------------
@@ -389,7 +414,7 @@ public:
     void EnsureEntryInLemmaList(tcEntry* pEntry);
     void GetLBCurrentIndexes(tcEntry* pEntry, std::vector<int>& anOut);
     int GetCurrentEntryListIndex();
-    tcNode* GetSortedEntryAt(unsigned nIndex);
+    tcNode* GetSortedEntryAt(unsigned nIndex) override;
     tcEntry* GetLemmaListEntry(int nRow);
     bool IsEntryVisible(tcEntry* pEntry);
     // The entry's label in the section's other lists.
@@ -414,7 +439,7 @@ public:
     // Selection, navigation, focus -------------------------------------------------
     void SetSelectedEntry(unsigned nEntryID, bool bForce = false);
     void UpdateSelectedEntry(int nRow, bool bForce);
-    void SetSelectedNode(tcNode* pNode, bool bNotify = true);
+    void SetSelectedNode(tcNode* pNode, bool bNotify = true) override;
     // Adds a usage example below the selected node; the new node, or null
     // after telling the user why nothing was added.
     tcNode* AddExample(const std::wstring& sExample, const std::wstring& sSource);
@@ -424,8 +449,8 @@ public:
     void SelectedNodeChanged();
     void SelectedEntryHasChanged(bool bStamp);
     void SelectedNodeHasBeenDeleted();
-    tcNode* GetSelectedNode() { return m_pSelectedNode; }
-    tcEntry* GetSelectedEntry() const { return m_pSelectedEntry; }
+    tcNode* GetSelectedNode() override { return m_pSelectedNode; }
+    tcEntry* GetSelectedEntry() const override { return m_pSelectedEntry; }
     tcNode* GetCurrentEntryOrNode();
     bool SetNodeSelection(tcEntry* pEntry, tcNode* pNode = nullptr, unsigned nAttrID = 0,
                           bool bSetFocusToAttribute = true, bool bScrollOnly = true);
@@ -451,17 +476,17 @@ public:
 
     // Change propagation, refresh flags, idle -------------------------------------
     void RefreshControls(bool bTree, bool bBilingualRefs, bool bAttributes, bool bPreview);
-    void RefreshEverything();
-    void RefreshPreview();
+    void RefreshEverything() override;
+    void RefreshPreview() override;
     void MarkEntryChanged(tcEntry* pEntry);
     // The document error check of this section and its report (tools/vkErrCheck.h).
     void DoErrorCheck();
     void UpdateSectionUIIfEntryChanged(int nModifyStatus);
     void OnEntryChanged(tcEntry* pEntry);
     void OnPropertiesEdited();
-    void ApplySettingsChange_TreeView();
-    void ApplySettingsChange_AttributesWindow();
-    void ApplySettingsChange_Preview();
+    void ApplySettingsChange_TreeView() override;
+    void ApplySettingsChange_AttributesWindow() override;
+    void ApplySettingsChange_Preview() override;
     void PreviewRefreshEntry(tcEntry* pEntry);
     void PreviewRefreshEntryTmp(tcNode* pNode, bool bForce);
     void OnDocumentSaved();
@@ -559,7 +584,7 @@ public:
     static bool SectionLinkClick(void* pOwner, const wchar_t* sAddress);
     // Link commands (Section_Links.cpp): runs the command of a "vantor://"
     // link; false when the view should follow the link itself.
-    bool OnLinkClicked(const wchar_t* sLink);
+    bool OnLinkClicked(const wchar_t* sLink) override;
     bool RunLinkRow(const struct tsSectionLink& link);
     void LinkSelectElement(unsigned nID);
     void LinkSelectInEntry(int nRow, const std::wstring& sCommand);
@@ -598,20 +623,20 @@ public:
     // Entries: create, delete, restore, commands ----------------------------------
     void OnNewEntry(wxCommandEvent& event);
     void OnDeleteEntry(wxCommandEvent& event);
-    void EntryNew(const std::wstring& sText);
+    void EntryNew(const std::wstring& sText) override;
     void EntryDuplicate();
-    void EntryDelete(tcEntry* pEntry, bool bConfirmed);
+    void EntryDelete(tcEntry* pEntry, bool bConfirmed) override;
     void EntryDeleteSelected();
     void LemmaRestore();
     void LemmaToggleIncomplete();
     void OnCommand(wxCommandEvent& event);
     void DoCommand1(int nCommand);
-    void DoCommand2(int nID);
+    void DoCommand2(int nID) override;
     void OnEntryLua(wxCommandEvent& event);
     // Section commands and entry text (SectionCommands.cpp).
     void SelectNextFilterMatch(tcFilter* pFilter, bool bFocus);
     std::wstring GetEntryAsText(tcEntry* pEntry);
-    void CopySelectedArticleToClipboard();
+    void CopySelectedArticleToClipboard() override;
     // The selected row's display text, entities expanded and markup
     // removed; empty without a selected entry and row.
     std::wstring SelectedRowSearchText();
@@ -622,13 +647,13 @@ public:
     // Snapshots (SectionSnapshots.cpp) -------------------------------------------
     // Stores the entry's article HTML under its ID (unless paused) and
     // updates the view.
-    void CreateSnapshotOfEntry(tcEntry* pEntry);
+    void CreateSnapshotOfEntry(tcEntry* pEntry) override;
     // Select the first row (or the next below the selected one) whose node
     // has a snapshot; false when none, without wrapping.
     bool SelectFirstWithSnapshot();
     bool SelectNextWithSnapshot();
     // The store, or null.
-    tsSnapshotStore* GetSnapshots() const { return m_pSnapshots; }
+    tsSnapshotStore* GetSnapshots() const override { return m_pSnapshots; }
     void ShowStatistics(bool bFull);
 
     // Command interfaces -------------------------------------------------------------
@@ -642,7 +667,7 @@ public:
     // The attribute panel shows attributes marked hidden.
     bool m_bShowHiddenAttributes = false;
 
-    // Document-model events (app/commands/vkSectionHandlers.cpp) -----------------------
+    // Document-model events (app/section/vkSectionHandlers.cpp) ------------------------
     void RegisterEventHandlers();
     void UnregisterEventHandlers();
     // Native handlers, called as fn(event, window, p1, p2).
@@ -693,6 +718,7 @@ public:
     wxSashWindow* m_pSashNotebook = nullptr;
     wxSashWindow* m_pSashEntryList = nullptr;
     int m_nSidePanelWidth = 0;
+    bool m_bSidePanelFitted = false;
     double m_dPreviewWidth = 0.55;
     double m_dEditPanelsHeight = 0.5;
     tcOptions::tpChangeHandler m_hOptionsListener;
@@ -779,7 +805,7 @@ public:
     void Preview_GenerateEntry(class wxOutputStream& stream, tcNode* pEntry);
     // Re-renders the entry with the style set into the shown page's element.
     void SmartPreview_DoRefreshEntry(tcNode* pEntry, class tcStyles* pStyles, const std::string& sElementID);
-    std::wstring GetEntryHTML(tcNode* pEntry, bool bBare = false);
+    std::wstring GetEntryHTML(tcNode* pEntry, bool bBare = false) override;
     void Preview_GenerateStats(std::string& sOut, bool bStatistics, bool bFilter);
     void AppendPreviewDashboardHTML(std::string& sOut);
     void AppendSnapshotsToolbarHTML(std::string& sOut, const std::wstring& sLabel);
@@ -878,12 +904,12 @@ public:
     CSearch* m_pSearchPanel = nullptr;
     // Searches the section's entries for the text and shows the results page;
     // bShowFieldsBreakdown also counts the hits per field.
-    void DoSearch(const std::wstring& sText, bool bShowFieldsBreakdown);
+    void DoSearch(const std::wstring& sText, bool bShowFieldsBreakdown) override;
     // Tags (or untags) every entry matching the search box's text.
     void DoSearchTag(bool bTag);
     // A search filter from the text and the context's options and field
     // restriction, applied alone; bReveal shows the matches, else hides them.
-    void ApplySearchFilter(const std::wstring& sText, const tsSearchContext& context, bool bReveal);
+    void ApplySearchFilter(const std::wstring& sText, const tsSearchContext& context, bool bReveal) override;
     // The filter the results page's filter links make: the search box's
     // text, the section's options and the panel's field restriction; with
     // pElement set (and pAttribute, or null for its text; both null for all

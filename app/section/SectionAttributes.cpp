@@ -5,7 +5,7 @@
 
 #include "panels/Section_Attributes.h"
 
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 

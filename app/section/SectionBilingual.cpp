@@ -6,10 +6,10 @@
 #include "section/vkBilingualRefs.h"
 
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeActions.h"
-#include "model/vkAppContext.h"
+#include "model/vkNodeActions.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

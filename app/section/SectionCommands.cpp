@@ -10,8 +10,8 @@
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkSortedEntry.h"
 #include "export/vkTextGenerator.h"
-#include "filters/vkFilter.h"
-#include "filters/vkHighlight.h"
+#include "model/vkFilter.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"
 #include "foundation/vkFileDialogs.h"
@@ -19,7 +19,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkWebSearch.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkAttribute.h"
@@ -96,22 +96,6 @@ void tRunScriptInHTMLView(CHtmlProvider* pView, const std::wstring& sScript, con
 void tInstallSectionCommandSeams()
 {
     tsCommandSeams& seams = tCommandSeams();
-    if (!seams.fnSectionDoCommand2)
-        seams.fnSectionDoCommand2 = [](wxWindow* pWindow, int nCommand)
-        {
-            CSection* p = dynamic_cast<CSection*>(pWindow);
-            if (p)
-                p->DoCommand2(nCommand);
-            return p != nullptr;
-        };
-    if (!seams.fnSectionCopyArticle)
-        seams.fnSectionCopyArticle = [](wxWindow* pWindow)
-        {
-            CSection* p = dynamic_cast<CSection*>(pWindow);
-            if (p)
-                p->CopySelectedArticleToClipboard();
-            return p != nullptr;
-        };
     seams.fnRefreshAllSectionWindows = [] {
         return ForEachSectionWindow([](CSection* p) { p->RefreshControls(true, true, true, true); });
     };

@@ -10,7 +10,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"

@@ -7,7 +7,7 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkAttribute.h"
 #include "model/vkDocument.h"

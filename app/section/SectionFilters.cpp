@@ -4,14 +4,14 @@
 // filter plug-ins.
 #include "section/Section.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "filters/vkFilterNode.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkProgressDialog.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"

@@ -3,7 +3,7 @@
 // and idle clean-up reach the window the user works in.
 #include "section/Section.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "services/vkServiceHooks.h"
 
 #include <wx/event.h>
@@ -21,7 +21,6 @@ CSection* SelectedSection()
 
 void tInstallSectionFrameHooks()
 {
-    tInstallSectionLinkSeams();
     tInstallSectionExampleHooks();
     tInstallSectionCommandSeams();
     tsServiceHooks& hooks = tServiceHooks();

@@ -3,11 +3,12 @@
 // change notification, fonts, notebook titles and page commands.
 #include "section/Section.h"
 #include "panels/Section_Search.h"
+#include "section/vkEntryListCtrl.h"
 
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkRegEx.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkShortcuts.h"
 #include "services/vkMenuItems.h"
 #include "shell/KelvoniLexFrm.h"
@@ -50,7 +51,7 @@ bool WideToolsWindow() { return tGetOptions()->GetBool(L"/UserInterface", L"Wide
 int tClampStoredSidePanelWidth(int nStored)
 {
     if (nStored <= 0 || nStored > 10000)
-        return 140;
+        return kDefaultSidePanelWidth;
     return nStored < 20 ? 20 : nStored;
 }
 
@@ -278,6 +279,44 @@ void CSection::SetSidePanelWidth(unsigned nWidth)
 {
     m_nSidePanelWidth = static_cast<int>(std::max(std::min(nWidth, 1000000000u), 20u));
     tGetOptions()->SetInt(g_sSectionSettingsPath, L"SidePanelWidth", static_cast<unsigned>(m_nSidePanelWidth));
+}
+
+int tFittedSidePanelWidth(int nWidestText, bool bTermbase, int nWindowWidth)
+{
+    // The row's text margins; a termbase's first column is 50 narrower
+    // than the panel.
+    const int nWanted = nWidestText + 24 + (bTermbase ? 50 : 0);
+    const int nMost = std::max(kDefaultSidePanelWidth, nWindowWidth / 4);
+    return std::min(nMost, std::max(kDefaultSidePanelWidth, nWanted));
+}
+
+void CSection::FitSidePanelToRows()
+{
+    if (m_bSidePanelFitted || m_apSorted.empty())
+        return;
+    m_bSidePanelFitted = true;
+    auto* pList = dynamic_cast<CWQListCtrl*>(m_pEntryList);
+    const int nStored = ReadIntSetting(L"SidePanelWidth", 0);
+    if (!pList || (nStored > 0 && nStored != kDefaultSidePanelWidth))
+        return;
+    // The first rows stand for the rest: measuring them all would cost a
+    // large list's opening.
+    const long nRows = static_cast<long>(std::min<size_t>(m_apSorted.size(), 500));
+    int nWidest = 0;
+    for (long i = 0; i < nRows; ++i)
+        nWidest = std::max(nWidest, pList->GetTextExtent(pList->OnGetItemText(i, 0)).GetWidth());
+    // The section may not be laid out yet: the window it fills is.
+    wxWindow* pTop = wxGetTopLevelParent(this);
+    const int nWindow = pTop ? pTop->GetClientSize().GetWidth() : GetClientSize().GetWidth();
+    const int nWidth = tFittedSidePanelWidth(nWidest, pList->IsTermbase(), nWindow);
+    if (nWidth == m_nSidePanelWidth)
+        return;
+    m_nSidePanelWidth = nWidth;
+    if (pList->IsTermbase() && pList->GetColumnCount() > 0)
+        pList->SetColumnWidth(0, tEntryListColumn0Width(ReadIntSetting(L"EntryListWidthCol0", 0), nWidth));
+    else if (pList->GetColumnCount() > 0)
+        pList->SetColumnWidth(0, std::max(320, nWidest + 16));
+    UpdateLayout();
 }
 
 void CSection::OnOptionChanged(const std::wstring& sPath, const std::wstring& sName, const wchar_t* sValue)

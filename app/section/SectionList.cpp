@@ -16,19 +16,19 @@
 
 #include "export/vkExportFormatted.h"
 #include "export/vkSortedEntry.h"
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "filters/vkWordParser.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeActions.h"
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeActions.h"
+#include "model/vkNodeSet.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkWidget.h"
 #include "io/vkIO.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
@@ -37,7 +37,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkNodeValue.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "options/vkEntryHelpers.h"
 #include "options/vkFieldEditControl.h"
 #include "preview/vkHtmlProvider.h"
@@ -247,6 +247,7 @@ void CSection::RebuildLemmaList()
         m_bRefreshPreview = true;
         m_bRefreshListRows = true;
     }
+    FitSidePanelToRows();
     vkLog(L"SECTION: RebuildEntryList(): %d ms [Load time]", static_cast<int>(sw.GetTime()));
 }
 
@@ -1431,7 +1432,9 @@ void CSection::SectOnIdle(wxIdleEvent& event)
     }
     if (m_bIsLanguage && m_pLanguage)
         m_pLanguage->RebuildRefCache(false);
-    if (m_pLanguage)
+    // A TMX, XLIFF or XML document has one window over its root: its rows
+    // and its preview page are kept current as a section's are.
+    if (m_pLanguage || tIsXMLTypeDocument(m_pDoc))
     {
         if (m_bRefreshListRows)
         {

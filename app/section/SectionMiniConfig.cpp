@@ -10,7 +10,7 @@
 #include "foundation/vkGUID.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkOptions.h"
 #include "options/vkShortcuts.h"
 #include "services/vkMenuItems.h"
@@ -236,7 +236,7 @@ void CSection::BuildNotebookMenu(wxMenu* pMenu, tcEvtHandlerTest* pHandler, int 
                            std::wstring(L"Select this tab"));
         pMenu->AppendSeparator();
     }
-    PopulateAttributesMenu(pMenu, pHandler, this);
+    ::PopulateAttributesMenu(pMenu, pHandler, this);
     pMenu->AppendSeparator();
     AppendMenuItem(pMenu, wxID_CANCEL, std::wstring(L"Cancel"), std::wstring());
 }
@@ -260,4 +260,9 @@ void CSection::OnNotebookRightClick(wxMouseEvent& event)
         tShowPopupMenu(this, &menu);
     }
     PopEventHandler(false);
+}
+
+void CSection::PopulateMenuMiniConfigTreeView(tsCommandDesc& parent)
+{
+    PopulateMenuMiniConfigTreeView(parent, m_pTree, this);
 }

@@ -10,7 +10,7 @@
 #include "export/vkFormattedExporterRegistry.h"
 #include "foundation/vkLog.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"

@@ -4,15 +4,15 @@
 
 #include "export/vkSortedEntry.h"
 #include "filters/vkFilterNode.h"
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFonts.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
@@ -104,11 +104,6 @@ void tInstallSectionSearchSeams()
     if (s_bDone)
         return;
     s_bDone = true;
-    tSearchDialogSeams().fnApplySearchFilter = [](wxWindow* pWindow, const std::wstring& sText,
-                                                  tsSearchContext& context, bool bInclude) {
-        if (CSection* p = dynamic_cast<CSection*>(pWindow))
-            p->ApplySearchFilter(sText, context, bInclude);
-    };
     tSearchDialogSeams().fnFillInSearchQuicksetsMenu = [](wxMenu* pMenu, int nFirstID) {
         FillInSearchQuicksetsMenu(pMenu, nFirstID);
     };

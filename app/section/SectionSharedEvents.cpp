@@ -1,6 +1,6 @@
 // Program events that the section windows listen to and the options dialog
 // raises.
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 
 #include "model/vkEvent.h"
 

@@ -9,7 +9,7 @@
 #include "export/vkSortedEntry.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkProgressDialog.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "preview/vkEntry2HTML.h"
@@ -186,7 +186,7 @@ void CSection::ViewTagged()
     tcExportFormatted* pExporter = tAllocExporter();
     {
         // The preview mutex, as every preview rendering takes it.
-        tcMutexLocker lock(&g_PreviewMutex);
+        tcPreviewLock lock;
         pExporter->Init(&stream, &options, &generator);
         pExporter->SetLanguage(m_pLanguage);
     }
@@ -218,7 +218,7 @@ void CSection::ViewTagged()
         if (pEntry && tRequestLoadSafe(pEntry))
         {
             stream.Write(s_sSpacer, sizeof(s_sSpacer) - 1);
-            tcMutexLocker lock(&g_PreviewMutex);
+            tcPreviewLock lock;
             pExporter->WriteArticle(pEntry);
         }
     }

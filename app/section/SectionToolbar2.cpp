@@ -7,7 +7,7 @@
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkOptions.h"
 #include "services/vkImages.h"
 #include "services/vkMenuItems.h"

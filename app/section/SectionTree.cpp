@@ -6,7 +6,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "foundation/vkPaths.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

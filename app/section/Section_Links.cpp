@@ -25,8 +25,8 @@
 #include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIO.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -866,18 +866,4 @@ void CSection::LinkStatsSave()
         }
     }
     std::fclose(pFile);
-}
-
-// ---- the command layer's route into the dispatcher ----
-
-void tInstallSectionLinkSeams()
-{
-    tsCommandSeams& seams = tCommandSeams();
-    if (seams.fnSectionLinkClicked)
-        return;
-    seams.fnSectionLinkClicked = [](wxWindow* pWindow, const std::wstring& sLink)
-    {
-        CSection* pSection = dynamic_cast<CSection*>(pWindow);
-        return pSection && pSection->OnLinkClicked(sLink.c_str());
-    };
 }

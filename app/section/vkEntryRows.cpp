@@ -2,10 +2,10 @@
 
 #include "export/vkExportFormatted.h"
 #include "export/vkSortedEntry.h"
-#include "filters/vkFilter.h"
-#include "filters/vkHighlight.h"
+#include "model/vkFilter.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "foundation/vkURL.h"
 #include "io/vkIO.h"
 #include "languages/vkSort.h"
@@ -14,6 +14,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkSpecialType.h"
+#include "options/vkEntryHelpers.h"
 
 #include <wx/string.h>
 
@@ -107,23 +108,32 @@ void tBuildTMXRows(const tsEntryRowsInput& in, tcEntryRows& rows)
     tcAttribute* pLang = pTUV->FindAttributeByName(L"lang");
     if (!pLang)
         pLang = pTUV->FindAttributeByName(L"xml:lang");
+    // Without a chosen language a unit is listed by its source text: the
+    // variant in the header's source language (codes match in any case),
+    // else its first variant.
+    const bool bChosen = !in.sIndexByLanguage.empty();
+    const std::wstring sLanguage = bChosen ? in.sIndexByLanguage : tTMXSourceLanguage(in.pDoc);
     std::vector<tcNode*> apUnits, apVariants;
     pRoot->FindDescendantsOfElementType(pTU->GetID(), apUnits);
     for (tcNode* pUnit : apUnits)
     {
         auto* pRow = new tcExperimentalTMX(in.pDoc);
         pRow->pRowNode = pUnit;
-        if (pLang && !in.sIndexByLanguage.empty())
-        {
-            apVariants.clear();
-            pUnit->FindDescendantsOfElementType(pTUV->GetID(), apVariants);
+        apVariants.clear();
+        pUnit->FindDescendantsOfElementType(pTUV->GetID(), apVariants);
+        tcNode* pShown = nullptr;
+        if (pLang && !sLanguage.empty())
             for (tcNode* pVariant : apVariants)
-                if (pVariant->GetAttributeDisplayAsString(pLang, L",") == in.sIndexByLanguage)
+                if (bChosen ? pVariant->GetAttributeDisplayAsString(pLang, L",") == sLanguage
+                            : wxString(pVariant->GetAttributeDisplayAsString(pLang, L",")).CmpNoCase(sLanguage) == 0)
                 {
-                    pRow->pValNode = pVariant->GetNthChildOfElementType(pSeg->GetID(), 0);
+                    pShown = pVariant;
                     break;
                 }
-        }
+        if (!pShown && !bChosen && !apVariants.empty())
+            pShown = apVariants.front();
+        if (pShown)
+            pRow->pValNode = pShown->GetNthChildOfElementType(pSeg->GetID(), 0);
         rows.m_apRows.push_back(pRow);
     }
 }

@@ -1,7 +1,7 @@
 // The filter that passes the entries tagged in one section window.
 #pragma once
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 
 class CSection;
 

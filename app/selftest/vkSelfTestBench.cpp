@@ -7,7 +7,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkProgressDialog.h"
 #include "io/vkExportOptions.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"

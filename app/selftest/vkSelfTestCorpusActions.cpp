@@ -8,7 +8,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "languages/vkLanguageDatabase.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "options/vkAppProperties.h"
 #include "options/vkOptions.h"

@@ -5,7 +5,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 #include "model/vkAttribute.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"

@@ -12,7 +12,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "io/vkExportOptions.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"

@@ -11,7 +11,7 @@
 #include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
 #include "lua/vkLuaAppBindings.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "options/vkOptions.h"

@@ -5,7 +5,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "options/vkOptions.h"
 #include "preview/vkHtmlProvider.h"

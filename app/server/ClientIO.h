@@ -7,7 +7,7 @@
 #include "server/vkClientSelect.h"
 #include "server/vkServerTransport.h"
 
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "io/vkIO.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // The corpus link server (the corpus program's way in), the GUI-thread call
 // queue its two document-changing methods go through, and the queue of
 // commands kept for the corpus program.
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "services/vkServiceHooks.h"
 #include "server/vkServedDocument.h"
 #include "server/vkServerTransport.h"
@@ -9,9 +9,9 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkThreads.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
-#include "scripting/vkServerPoco.h"
+#include "net/vkServerPoco.h"
 
 #include <wx/app.h>
 
@@ -195,8 +195,12 @@ void tServerStart_wqCorpusInterface()
     g_pLinkServer = new tcDADoravi;
     tcVantorServer* pVantor = new tcVantorServer;
     tGetServerController().m_apServers.emplace_back(pVantor);
-    // The map outlives the server: late requests and queued calls use it.
-    g_pLinkMethodMap = new tcServerMethodMap(pVantor, true);
+    // The map outlives the server, in a list that stays reachable: late
+    // requests and queued calls use it.
+    static std::vector<std::unique_ptr<tcServerMethodMap>>* s_apMaps =
+        new std::vector<std::unique_ptr<tcServerMethodMap>>;
+    s_apMaps->push_back(std::make_unique<tcServerMethodMap>(pVantor, true));
+    g_pLinkMethodMap = s_apMaps->back().get();
     g_pLinkServer->AddRequestHandler("^/jsonrpc/", new tcServerRequestHandlerJSONRPCMethodMap(g_pLinkMethodMap));
     if (!g_pLinkListener)
     {

@@ -1,7 +1,7 @@
 // The document protocol of the server ("io." methods): construction data,
 // entries on demand, check-outs, node IDs, saves and the per-session update
 // queues through which other sessions learn of them.
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "server/vkServedDocument.h"
 #include "server/vkServerLog.h"
 #include "server/vkServerTransport.h"
@@ -13,7 +13,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkThreads.h"
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "io/vkIO.h"
 #include "io/vkKelvoniBlocks.h"
 #include "io/vkKelvoniDTD.h"

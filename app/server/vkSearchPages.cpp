@@ -1,7 +1,7 @@
 // The search addresses of the document server: the JSON search ("/search/"
 // and "/?j=") and the welcome and search page that answers every other
 // address.
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "server/vkServedDocument.h"
 #include "server/vkServerTransport.h"
 

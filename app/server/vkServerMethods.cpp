@@ -3,7 +3,7 @@
 // tcVantorServer operations behind them.
 #include "server/vkServerMethods.h"
 
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "server/vkServedDocument.h"
 #include "server/vkServerLog.h"
 #include "server/vkServerTransport.h"
@@ -11,12 +11,12 @@
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "filters/vkFilterPattern.h"
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkThreads.h"

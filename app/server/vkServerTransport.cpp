@@ -1,6 +1,6 @@
 #include "server/vkServerTransport.h"
 
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "server/vkServerLog.h"
 
 #include "foundation/vkAssert.h"

@@ -4,7 +4,7 @@
 // the server's own units and its tests only (it brings Boost.PropertyTree).
 #pragma once
 
-#include "scripting/vkServer.h"
+#include "net/vkServer.h"
 
 #include <boost/property_tree/ptree.hpp>
 

@@ -7,7 +7,7 @@
 #include "options/vkOptions.h"
 #include "options/vkSecretSettings.h"
 #include "options/vkSettingsKeys.h"
-#include "scripting/vkOpenAI.h"
+#include "net/vkOpenAI.h"
 
 #include <algorithm>
 #include <cstdlib>

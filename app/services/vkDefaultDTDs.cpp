@@ -1,7 +1,7 @@
 #include "services/vkDefaultDTDs.h"
 
 #include "foundation/vkLog.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkConfig.h"
 #include "options/vkSecretSettings.h"
 #include "services/vkMessageBox.h"

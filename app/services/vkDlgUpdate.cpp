@@ -4,7 +4,7 @@
 #include "foundation/vkExternalTools.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkConfig.h"
 #include "services/vkDlgProxy.h"
 

@@ -6,7 +6,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkValueHelpers.h"
 #include "options/vkAppProperties.h"
 #include "preview/vkHTMLPage.h"

@@ -1,7 +1,7 @@
 #include "services/vkFrameFace.h"
 
 #include "foundation/vkDebug.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>

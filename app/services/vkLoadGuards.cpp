@@ -5,8 +5,7 @@
 #include "foundation/vkLog.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkNode.h"
 
 #include <wx/string.h>

@@ -4,7 +4,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkThreads.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>

@@ -1,7 +1,7 @@
 #include "services/vkRelatedEntries.h"
 
 #include "foundation/vkDebug.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkEvent.h"
 #include "model/vkDocument.h"

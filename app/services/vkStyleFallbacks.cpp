@@ -1,7 +1,7 @@
 #include "services/vkStyleFallbacks.h"
 
 #include "foundation/vkFonts.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"

@@ -5,7 +5,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkThreads.h"
 #include "foundation/vkUIControlMap.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "scripting/vkInterfaces.h"
 #include "services/vkImages.h"
 #include "services/vkPropertiesPanel.h"

@@ -6,7 +6,6 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
-#include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 #include "options/vkConfig.h"
 

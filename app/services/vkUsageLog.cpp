@@ -9,8 +9,8 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkTextFile.h"
 #include "foundation/vkThreads.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "services/vkLogsFolder.h"
 
 #include <wx/datetime.h>

@@ -1,4 +1,4 @@
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "shell/KelvoniLexFrm.h"
 #include "database/DlgAdmin.h"
 #include "compare/vkDlgCompare.h"
@@ -38,17 +38,16 @@
 #include "tree/LemmaTree.h"
 #include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "export/vkExportHTML.h"
 #include "options/vkMessageBoxDontShowAgain.h"
 #include "services/vkMenuItems.h"
 #include "io/vkIORegistry.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
@@ -1186,8 +1185,7 @@ void CFrameWindow::OnEditCopyArticle(wxCommandEvent&)
     CSection* pSection = GetSelectedSectionWindow();
     if (!pSection || !pSection->GetSelectedEntry())
         return;
-    tCommandSeam("CopySelectedArticleToClipboard", tCommandSeams().fnSectionCopyArticle,
-                 static_cast<wxWindow*>(pSection));
+    pSection->CopySelectedArticleToClipboard();
 }
 
 void CFrameWindow::OnEditCopyArticleHTML(wxCommandEvent&)

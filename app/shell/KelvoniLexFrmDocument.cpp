@@ -1,7 +1,7 @@
 // The frame's document life cycle: opening by name or by File/Open, loading
 // a data source into a new document, setting it up, the recent-documents
 // list, and closing.
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "shell/KelvoniLexFrm.h"
 
 #include "exporters/OnlinePublishingUpload.h"
@@ -29,9 +29,9 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "languages/vkSort.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDefaultSchemas.h"
@@ -42,7 +42,6 @@
 #include "model/vkElement.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
 #include "model/vkNodeCmp.h"
 #include "model/vkParseContext.h"
 #include "model/vkSchemaEdit.h"

@@ -3,12 +3,12 @@
 #include "shell/KelvoniLexFrm.h"
 
 #include "foundation/vkLog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "shell/vkFrameCommands.h"
 #include "tree/DlgReverse.h"
 #include "tree/Reverse.h"
@@ -44,7 +44,7 @@ bool CFrameWindow::ReverseAvailable()
 
 void CFrameWindow::OnEntryReverse(wxCommandEvent&)
 {
-    CSection* pWindow = GetSelectedSectionWindow();
+    tiSectionFace* pWindow = tSectionFace(GetSelectedSectionWindow());
     tcDocument* pDoc = pWindow ? pWindow->GetDocument() : nullptr;
     tcEntry* pEntry = pWindow ? pWindow->GetSelectedEntry() : nullptr;
     if (!pEntry || !ReverseAvailable() || !tReverseOtherSection(static_cast<tcLanguage*>(tGetNodeSection(pEntry))))
@@ -60,15 +60,15 @@ void CFrameWindow::OnEntryReverse(wxCommandEvent&)
     if (nRefused > 0)
         vkLogVisibleWarning(L"Reverse entry: %d entries could not be changed (checked out or locked) and were left out.",
                             nRefused);
-    if (CSection* pOther = GetLanguageWindow(dlg.m_pOther))
+    if (tiSectionFace* pOther = tSectionFace(GetLanguageWindow(dlg.m_pOther)))
         pOther->RefreshEverything();
 }
 
 void CFrameWindow::OnEntryReverseSection(wxCommandEvent&)
 {
-    CSection* pWindow = GetSelectedSectionWindow();
+    tiSectionFace* pWindow = tSectionFace(GetSelectedSectionWindow());
     tcDocument* pDoc = pWindow ? pWindow->GetDocument() : nullptr;
-    tcLanguage* pSection = pWindow ? pWindow->m_pLanguage : nullptr;
+    tcLanguage* pSection = pWindow ? pWindow->GetLanguage() : nullptr;
     if (!pSection || !ReverseAvailable() || !tReverseOtherSection(pSection))
         return;
     if (!MayReverse(pDoc))
@@ -76,6 +76,6 @@ void CFrameWindow::OnEntryReverseSection(wxCommandEvent&)
     CDlgReverseAll dlg(this, pSection);
     if (!tEditWithUser() || dlg.ShowModal() != wxID_OK)
         return;
-    if (CSection* pOther = GetLanguageWindow(dlg.m_pOther))
+    if (tiSectionFace* pOther = tSectionFace(GetLanguageWindow(dlg.m_pOther)))
         pOther->RefreshEverything();
 }

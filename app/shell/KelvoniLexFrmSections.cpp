@@ -13,7 +13,7 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"

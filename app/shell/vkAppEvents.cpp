@@ -1,16 +1,16 @@
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "shell/vkAppEvents.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkMainThreadQueue.h"
 #include "model/vkNode.h"
 #include "options/vkOptions.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "shell/KelvoniLexApp.h"
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkAssertReports.h"
@@ -104,11 +104,11 @@ int tAppRunLuaKeyBinding(int nKeyCode, bool bControl, bool bAlt, bool bShift)
             gCurrentNode = nullptr;
             gCurrentEntry = nullptr;
             CFrameWindow* pFrame = tFrameWindow();
-            if (CSection* pSection = pFrame ? pFrame->GetSelectedSectionWindow() : nullptr)
+            if (tiSectionFace* pSection = pFrame ? tSectionFace(pFrame->GetSelectedSectionWindow()) : nullptr)
             {
-                gCurrentEntry = pSection->m_pSelectedEntry;
-                gCurrentNode = pSection->m_pSelectedNode ? pSection->m_pSelectedNode
-                                                         : static_cast<tcNode*>(pSection->m_pSelectedEntry);
+                gCurrentEntry = pSection->GetSelectedEntry();
+                gCurrentNode = pSection->GetSelectedNode() ? pSection->GetSelectedNode()
+                                                           : static_cast<tcNode*>(pSection->GetSelectedEntry());
             }
             {
                 tcDebugInfo run("LuaKey");

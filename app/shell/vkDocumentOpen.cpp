@@ -3,7 +3,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "io/vkIO.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "services/vkLogsFolder.h"
 
 #include <wx/datetime.h>

@@ -9,7 +9,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 
 #include <wx/config.h>
 #include <wx/display.h>

@@ -3,7 +3,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"

@@ -9,8 +9,8 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkUIControlMap.h"
 #include "io/vkIO.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -270,10 +270,18 @@ void CWQMainToolbar::InitToolbar(unsigned nWidth, unsigned nHeight, const std::w
             std::set<std::wstring> setLanguages;
             for (tcNode* p : aNodes)
                 setLanguages.insert(p->GetAttributeDisplayAsString(pLang, L","));
+            // The list shows the source language until another is chosen,
+            // so the choice starts there.
+            const wxString sSource = tTMXSourceLanguage(pDoc);
+            int nShown = -1;
             for (const std::wstring& s : setLanguages)
-                m_pIndexBy->Append(wxString(s));
+            {
+                const int n = m_pIndexBy->Append(wxString(s));
+                if (!sSource.empty() && sSource.CmpNoCase(wxString(s)) == 0 && nShown < 0)
+                    nShown = n;
+            }
             if (!setLanguages.empty())
-                m_pIndexBy->SetSelection(0);
+                m_pIndexBy->SetSelection(std::max(nShown, 0));
         }
     }
     else if (pDoc && tIsTermDocument(pDoc))

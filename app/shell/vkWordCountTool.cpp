@@ -9,8 +9,8 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -19,7 +19,7 @@
 #include "model/vkValueHelpers.h"
 #include "options/vkEntryHelpers.h"
 #include "preview/vkHTMLPage.h"
-#include "section/Section.h"
+#include "services/vkSectionFace.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkPopup.h"
 #include "shell/vkAssertReports.h"
@@ -30,12 +30,12 @@ namespace
 {
 // The first section window whose language node is the section or one of
 // its ancestors.
-CSection* tWordCountSectionWindow(tcNode* pSection)
+tiSectionFace* tWordCountSectionWindow(tcNode* pSection)
 {
     const uint32_t n = tGetNumWQWindowsOfType(WQWINDOW_SECTION);
     for (uint32_t i = 0; i < n; ++i)
     {
-        CSection* pWindow = dynamic_cast<CSection*>(tGetWQWindowOfType(i, WQWINDOW_SECTION));
+        tiSectionFace* pWindow = dynamic_cast<tiSectionFace*>(tGetWQWindowOfType(i, WQWINDOW_SECTION));
         if (!pWindow || !pWindow->GetSectionNode())
             continue;
         for (tcNode* p = pSection; p; p = p->GetParent())

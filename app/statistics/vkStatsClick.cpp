@@ -16,7 +16,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"

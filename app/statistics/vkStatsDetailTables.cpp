@@ -13,7 +13,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkFrameFace.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "filters/vkTreeItem.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkCSV.h"
@@ -22,7 +22,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocInfo.h"

@@ -8,7 +8,7 @@
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkFormat.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkMemStats.h"
+#include "model/vkMemStats.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkProperties.h"
 #include "foundation/vkReplacingFile.h"
@@ -27,7 +27,7 @@
 #include "model/vkUser.h"
 #include "services/vkDefaultDTDs.h"
 #include "services/vkMessageBox.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/defs.h>
 #include <wx/string.h>

@@ -4,7 +4,7 @@
 #include "services/vkStyleFallbacks.h"
 #include "statistics/vkStatsCalc.h"
 
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <map>
 #include <string>

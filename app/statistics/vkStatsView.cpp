@@ -8,7 +8,7 @@
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkDocument.h"
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"

@@ -4,7 +4,7 @@
 // entry for the preview, and the report in the search panel.
 #pragma once
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "model/vkDTDValidate.h"
 
 #include <functional>

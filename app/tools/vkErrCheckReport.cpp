@@ -5,7 +5,7 @@
 
 #include "commands/vkCommandSeams.h"
 #include "export/vkExportFormatted.h"
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLinkToken.h"
@@ -14,8 +14,8 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIO.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
@@ -24,7 +24,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "options/vkEntryHelpers.h"
 #include "options/vkModifyGate.h"
 #include "options/vkOptions.h"
@@ -585,43 +585,6 @@ void tRunErrorCheckWalks(tcDocument* pDoc, tcNode* pSection, tsErrorCheckLists& 
     }
     vkLog(L"ErrCheck:90%%");
     progress.Update(90, M);
-}
-
-void CSection::DoErrorCheck()
-{
-    tcDebugInfo trace("DoErrorCheck");
-    vkLog(L"DoErrorCheck");
-    if (!m_bIsLanguage || !m_pLanguage)
-        return;
-    SelectNotebookPage(2, false);
-    std::unique_ptr<wxBusyCursor> pBusy;
-    if (!tPromptNoUserInteraction())
-        pBusy = std::make_unique<wxBusyCursor>();
-    std::unique_ptr<tcProgress> pProgress;
-    if (g_fnErrorCheckProgress)
-        pProgress = g_fnErrorCheckProgress();
-    else if (!tPromptNoUserInteraction())
-        pProgress = std::make_unique<tcProgressDialog>();
-    else
-        pProgress = std::make_unique<tcProgress>();
-    const std::wstring M = tLocText("ERRORCHECK_PROGRESS_MESSAGE");
-    pProgress->Init(tLocText("ERRORCHECK_PROGRESS_TITLE"), M + std::wstring(81, L' '), 100, 239);
-    pProgress->Update(1, M);
-
-    tsErrorCheckLists lists;
-    tRunErrorCheckWalks(m_pDoc, m_pLanguage, lists, pProgress.get());
-
-    vkLog(L"ErrCheck:GenerateHTML");
-    const size_t nTotal = lists.Total();
-    vkLog(L"ErrCheck:TotalErrors:%d", static_cast<int>(nTotal));
-    std::string sHTML;
-    sHTML.reserve(nTotal * 100 + 32768);
-    tBuildErrorCheckReport(this, m_pDoc, lists, sHTML);
-
-    pProgress->Update(100, std::wstring(18, L' '));
-    vkLog(L"ErrCheck:DONE");
-    if (auto* pDialog = dynamic_cast<tcProgressDialog*>(pProgress.get()))
-        pDialog->Done();
 }
 
 void tFixRedundantWhitespaceLink(CSection* pWindow, const std::wstring& sArgument)

@@ -2,14 +2,14 @@
 // from node queries, within the filtered entries.
 #include "tools/vkTools.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkRegEx.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"

@@ -9,7 +9,7 @@
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkTextFile.h"
 #include "foundation/vkURL.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
 #include "options/vkAppProperties.h"

@@ -8,7 +8,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkHelpers.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"

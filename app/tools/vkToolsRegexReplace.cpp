@@ -12,7 +12,7 @@
 #include "foundation/vkRegEx.h"
 #include "foundation/vkTextFile.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkEvent.h"

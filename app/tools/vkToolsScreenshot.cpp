@@ -9,7 +9,7 @@
 #include "foundation/vkFile.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"

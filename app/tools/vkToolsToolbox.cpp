@@ -9,7 +9,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkTextFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "services/vkMessageBox.h"
 
 #include <wx/string.h>

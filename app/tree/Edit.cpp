@@ -5,7 +5,7 @@
 #include "commands/vkDocController.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"

@@ -7,7 +7,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"

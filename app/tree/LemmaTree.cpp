@@ -1,11 +1,11 @@
 #include "tree/LemmaTree.h"
 
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkEncoding.h"
 #include "foundation/vkLog.h"
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 #include "foundation/vkPaths.h"
 #include "model/vkAttribute.h"
 #include "model/vkDocument.h"

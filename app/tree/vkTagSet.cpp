@@ -1,7 +1,7 @@
 #include "tree/vkTagSet.h"
 
 #include "foundation/vkDebug.h"
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReplacingFile.h"
 #include "foundation/vkUIControlMap.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"

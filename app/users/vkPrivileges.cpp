@@ -1,6 +1,6 @@
 #include "users/vkPrivileges.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 #include "options/vkEntryHelpers.h"

@@ -5,8 +5,8 @@
 
 #include "export/vkOutputGenerator.h"
 #include "export/vkStyleModifier.h"
-#include "export/vkTildeExpansion.h"
-#include "filters/vkHighlight.h"
+#include "filters/vkTildeExpansion.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
@@ -183,8 +183,11 @@ void tcExportFormatted::WriteAttribute(tcNode* pNode, tcAttribute* pAttr, int nP
             const int n = static_cast<int>(asItems.size());
             if (n >= 2)
                 sText += pStyle->sBeforeG;
-            gCurrentGroupItemCount = n;
             const bool bModifier = tStyleModifierMayRun(m_pDoc, pStyle, m_Options.bNoLuaTransforms);
+            // Only the script reads the group's figures: without one, a
+            // rendering leaves the script globals alone.
+            if (bModifier)
+                gCurrentGroupItemCount = n;
             for (int j = 1; j <= n; ++j)
             {
                 sText += asItems[static_cast<size_t>(j - 1)];
@@ -206,8 +209,11 @@ void tcExportFormatted::WriteAttribute(tcNode* pNode, tcAttribute* pAttr, int nP
             }
             if (n >= 2)
                 sText += pStyle->sAfterG;
-            gCurrentGroupItemIndex = 0;
-            gCurrentGroupItemCount = 0;
+            if (bModifier)
+            {
+                gCurrentGroupItemIndex = 0;
+                gCurrentGroupItemCount = 0;
+            }
         }
         break;
     case ATTR_LUASCRIPT:

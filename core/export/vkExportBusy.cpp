@@ -2,7 +2,7 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/busyinfo.h>
 

@@ -8,7 +8,7 @@
 #include "export/vkOutputGenerator.h"
 #include "export/vkStyleModifier.h"
 #include "export/vkXRefCache.h"
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -33,7 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 
-std::vector<tcNode*> g_apElementStack;
+thread_local std::vector<tcNode*> g_apElementStack;
 
 tcNode* tCurrentElement() { return g_apElementStack.empty() ? nullptr : g_apElementStack.back(); }
 

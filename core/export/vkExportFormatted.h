@@ -280,8 +280,8 @@ private:
 };
 
 // The element nodes whose output has begun and not yet ended, innermost
-// last; shared by every exporter (one export runs at a time).
-extern std::vector<tcNode*> g_apElementStack;
+// last; the thread's own, since request threads render at the same time.
+extern thread_local std::vector<tcNode*> g_apElementStack;
 // The element being written; null outside an export.
 tcNode* tCurrentElement();
 

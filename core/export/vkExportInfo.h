@@ -26,7 +26,8 @@ public:
 };
 
 // The record of the application's current document (of no document when
-// there is none), created empty on first use. Records are kept by the
+// there is none), created empty on first use; a thread other than the main
+// thread has records of its own. Records are kept by the
 // document's handle, which is never reused, so a new document at the
 // address of a deleted one starts with an empty record.
 tcExportInfo& tGetExportInfo();

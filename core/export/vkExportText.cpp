@@ -10,7 +10,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "io/vkExportOptions.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

@@ -49,8 +49,8 @@ struct tsHTMLMarkupRuns
 };
 
 // Carries runs across the WriteStr calls between BeginChunks and EndChunks;
-// one output at a time.
-tsHTMLMarkupRuns g_HTMLMarkupRuns;
+// one output at a time on each thread.
+thread_local tsHTMLMarkupRuns g_HTMLMarkupRuns;
 
 void tToggle(bool& bOpen, const char* sOpen, const char* sClose, std::string& sOut)
 {

@@ -3,7 +3,7 @@
 #include "filters/vkFilterNode.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkHelpers.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTDValidate.h"
 #include "model/vkDocument.h"

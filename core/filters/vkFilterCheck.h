@@ -7,7 +7,7 @@
 // nodes in it.
 #pragma once
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkRegEx.h"
 #include "foundation/vkURL.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"

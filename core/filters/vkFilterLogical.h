@@ -2,7 +2,7 @@
 // intersection. Their operands are the base's child list, not owned.
 #pragma once
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 
 // tcFilterAnd passes when every operand passes ("AND").
 class tcFilterAnd : public tcFilter

@@ -2,7 +2,7 @@
 // once per tested entry or once per node of the entry.
 #pragma once
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "foundation/vkHelpers.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"

@@ -4,7 +4,7 @@
 // N nodes of each field, mask visibility, and depth, ID and nesting.
 #pragma once
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "foundation/vkRegEx.h"
 #include "model/vkNode.h"
 

@@ -7,7 +7,7 @@
 // its children in turn, so a tested entry passes when any node of it does.
 #pragma once
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "filters/vkTreeItem.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "filters/vkFilterSearch.h"
 
-#include "export/vkTildeExpansion.h"
+#include "filters/vkTildeExpansion.h"
 #include "foundation/vkCase.h"
 #include "foundation/vkGUID.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"

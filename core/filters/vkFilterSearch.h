@@ -3,7 +3,7 @@
 // plain word search with its wildcard conversion.
 #pragma once
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "foundation/vkRegEx.h"
 
 #include <map>

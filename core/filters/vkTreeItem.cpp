@@ -1,6 +1,6 @@
 #include "filters/vkTreeItem.h"
 
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkElement.h"
 
 tcTreeItem::~tcTreeItem()

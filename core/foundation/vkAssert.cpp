@@ -8,7 +8,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/datetime.h>
 #include <wx/filefn.h>

@@ -4,7 +4,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/defs.h>
 #include <wx/string.h>

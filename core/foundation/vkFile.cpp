@@ -1,6 +1,6 @@
 #include "foundation/vkFile.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"

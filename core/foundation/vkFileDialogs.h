@@ -1,13 +1,11 @@
-// File names, wildcard file search, file and folder dialogs, the clipboard
-// and the schema exports to it. GUI thread only.
+// File names, wildcard file search, file and folder dialogs and the
+// clipboard. GUI thread only.
 #pragma once
 
 #include <string>
 #include <vector>
 
 class wxString;
-class tcDTD;
-class tcElement;
 
 // File names; none touches the disk.
 std::wstring tFilenameGetExt(const std::wstring& sPath);
@@ -49,11 +47,6 @@ bool tCopyTextToClipboard(const std::wstring& sText);
 bool tCopyTextToClipboard(const wxString& sText);
 bool tCopyTextFromClipboard(std::wstring& sText);
 std::wstring tCopyTextFromClipboard();
-
-void tCopyElementListToClipboard(tcDTD* pDTD);
-void tCopyAttributeListToClipboard(tcElement* pElement);
-void tCopyAllowedChildElementsListToClipboard(tcElement* pElement);
-void tCopyFullElementListToClipboard(tcDTD* pDTD);
 
 // The label without its mnemonic markers and accelerator.
 std::wstring tStripMenuCodes(const std::wstring& sLabel);

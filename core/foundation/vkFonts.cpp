@@ -1,12 +1,12 @@
 #include "foundation/vkFonts.h"
 
 #include "foundation/vkCase.h"
+#include "foundation/vkColour.h"
 #include "foundation/vkEncoding.h"
 #include "foundation/vkFontEnumerator.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProgressDialog.h"
-#include "model/vkValueHelpers.h"
 
 #include <wx/arrstr.h>
 #include <wx/colour.h>
@@ -54,6 +54,31 @@ std::set<wxString> ReadFontconfigFamilies()
         FcPatternDestroy(pPattern);
     FcConfigDestroy(pConfig);
     return aFamilies;
+}
+
+// Whether fontconfig puts an installed metric-compatible face in the
+// named face's place: its metric aliases keep the name's strong binding,
+// where the generic fallbacks it appends are weak.
+bool HasMetricSubstitute(const std::wstring& sFace)
+{
+    FcPattern* pPattern = FcPatternCreate();
+    if (!pPattern)
+        return false;
+    const std::string sName = wxString(sFace).utf8_string();
+    FcPatternAddString(pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(sName.c_str()));
+    bool bFound = false;
+    if (FcConfigSubstitute(nullptr, pPattern, FcMatchPattern))
+    {
+        FcValue value;
+        FcValueBinding binding;
+        for (int n = 1; !bFound && FcPatternGetWithBinding(pPattern, FC_FAMILY, n, &value, &binding) == FcResultMatch;
+             ++n)
+            if (binding != FcValueBindingWeak && value.type == FcTypeString)
+                bFound = g_FontFacesLower.count(tStrToLower(
+                             wxString::FromUTF8(reinterpret_cast<const char*>(value.u.s)).ToStdWstring())) != 0;
+    }
+    FcPatternDestroy(pPattern);
+    return bFound;
 }
 }
 
@@ -103,7 +128,7 @@ bool vkFontExists(const wxString& sFace)
 
 bool tIsFontInstalled(const std::wstring& sFace)
 {
-    return g_FontFacesLower.count(tStrToLower(sFace)) != 0;
+    return g_FontFacesLower.count(tStrToLower(sFace)) != 0 || (!sFace.empty() && HasMetricSubstitute(sFace));
 }
 
 bool tIsColourDarkish(const std::wstring& sColour)

@@ -20,7 +20,9 @@ extern std::set<std::wstring> g_FontFacesLower;
 void vkFontInit();
 // Empties both lists.
 void vkFontDone();
-// Whether a face of that name is installed, without regard to case.
+// Whether a face of that name is installed, without regard to case, or
+// fontconfig puts an installed metric-compatible face in its place (so
+// that "Arial" is present where its metric alias is).
 bool vkFontExists(const wxString& sFace);
 bool tIsFontInstalled(const std::wstring& sFace);
 

@@ -104,7 +104,7 @@ int tcSelectItem::SelectItem(const std::vector<std::string>& asChoices)
         vkLog(L"MSG: select item (no user interaction): %d choices, none taken", static_cast<int>(asChoices.size()));
         return -1;
     }
-    if (!wxTheApp || !wxTheApp->IsGUI())
+    if (!tGuiRunning())
         return -1;
     SelectItemDialog dialog;
     dialog.Build(asChoices);

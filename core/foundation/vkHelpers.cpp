@@ -136,6 +136,19 @@ std::wstring tIntToString(int n) { return std::to_wstring(n); }
 std::wstring tFloatToString(float f) { return std::to_wstring(f); }
 std::wstring tDoubleToString(double d) { return std::to_wstring(d); }
 
+bool tIsWholeNumber(const std::wstring& s)
+{
+    size_t i = 0;
+    if (i < s.size() && (s[i] == L'-' || s[i] == L'+'))
+        ++i;
+    if (i >= s.size())
+        return false;
+    for (; i < s.size(); ++i)
+        if (s[i] < L'0' || s[i] > L'9')
+            return false;
+    return true;
+}
+
 void tStrTrimCharsL(std::wstring& s, const wchar_t* sChars)
 {
     if (!sChars)

@@ -37,6 +37,8 @@ std::wstring tPointerToStringHex(const void* p);
 // Signed decimal.
 std::wstring tPointerToStringDec(const void* p);
 std::wstring tIntToString(int n);
+// The whole text is one decimal integer with an optional sign.
+bool tIsWholeNumber(const std::wstring& s);
 // Fixed notation with six decimals (1.5 gives "1.500000").
 std::wstring tFloatToString(float f);
 std::wstring tDoubleToString(double d);

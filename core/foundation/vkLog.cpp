@@ -10,7 +10,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkThreads.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -416,7 +416,7 @@ tcLogWindow::tcLogWindow() : wxLogWindow(nullptr, wxS("Log"), true, false)
     pBox->Fit(pFrame);
     pFrame->SetSize(wxDefaultCoord, wxDefaultCoord, wxDefaultCoord, 300, wxSIZE_AUTO_WIDTH);
 
-    wxWindow* pTop = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    wxWindow* pTop = tGuiRunning() ? wxTheApp->GetTopWindow() : nullptr;
     if (pTop)
     {
         const int nWidth = std::max(200, pFrame->GetSize().GetWidth());
@@ -596,26 +596,37 @@ void vkLogIndentDec()
 
 // --- visible warnings -------------------------------------------------------
 
+namespace
+{
+// Main thread: shows the log window, with the text added when there is one;
+// false when the window has no frame.
+bool tShowVisibleWarning(const wxString* pText)
+{
+    if (!g_pLogWindow)
+        g_pLogWindow = new tcLogWindow;
+    wxFrame* pFrame = g_pLogWindow->GetFrame();
+    if (!pFrame)
+        return false;
+    pFrame->Show();
+    if (pText)
+        g_pLogWindow->AddText(*pText);
+    return true;
+}
+}
+
 void vkLogVisibleWarning(const wchar_t* sFormat, ...)
 {
-    if (!tcThreads::IsMainThread())
-        return;
+    const bool bMain = tcThreads::IsMainThread();
     // A process without a running GUI has no window to show; the warning
     // still reaches the log.
     const bool bGui = tGuiRunning();
-    if (bGui)
-    {
-        if (!g_pLogWindow)
-            g_pLogWindow = new tcLogWindow;
-        wxFrame* pFrame = g_pLogWindow->GetFrame();
-        if (!pFrame)
-            return;
-        pFrame->Show();
-    }
     if (!sFormat)
+    {
+        if (bMain && bGui)
+            tShowVisibleWarning(nullptr);
         return;
+    }
 
-    tcLogWrite write;
     size_t nLen = 0;
     va_list args;
     va_start(args, sFormat);
@@ -624,13 +635,19 @@ void vkLogVisibleWarning(const wchar_t* sFormat, ...)
     if (!pBuffer)
         return;
     const size_t nLead = std::size(kVisibleWarning) - 1;
-    if (bGui && g_pLogWindow)
-        g_pLogWindow->AddText(wxString(pBuffer + nLead, nLen));
+    const wxString sText(pBuffer + nLead, nLen);
+    if (bGui && bMain && !tShowVisibleWarning(&sText))
+        return;
+    // Another thread never touches the window: the main thread shows the
+    // text when it next handles events.
+    if (bGui && !bMain && wxTheApp)
+        wxTheApp->CallAfter([sText] { tShowVisibleWarning(&sText); });
     // The slack behind the buffer has room for the line end.
     pBuffer[nLead + nLen] = L'\n';
     pBuffer[nLead + nLen + 1] = 0;
     std::string s;
     tToUTF8(pBuffer, s);
+    tcLogWrite write;
     write.Write(s.data(), s.size());
 }
 

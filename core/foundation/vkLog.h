@@ -53,8 +53,8 @@ void vkLogError(const wchar_t* sFormat, ...);
 void vkLogIndentInc();
 // Ends the process when the level is already 0.
 void vkLogIndentDec();
-// On the main thread only: shows the text in the log window and logs it
-// after "Visible warning: "; from other threads nothing happens.
+// Logs the text after "Visible warning: " and shows it in the log window;
+// from another thread the main thread shows it when it next handles events.
 void vkLogVisibleWarning(const wchar_t* sFormat, ...);
 void vkLogVisibleWarningStr(const std::wstring& sText);
 // sText is UTF-8.

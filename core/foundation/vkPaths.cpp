@@ -1,7 +1,5 @@
 #include "foundation/vkPaths.h"
 
-#include "model/vkEvent.h"
-
 #include "foundation/vkUtils.h"
 
 #include <wx/string.h>
@@ -125,20 +123,6 @@ std::wstring tMakeValidFilenameW(const std::wstring& sText)
 }
 
 const wchar_t* tcApp::GetAppName() { return g_sAppName.wc_str(); }
-
-bool tsSuperuserSettings::PushSuspendEditEvents()
-{
-    if (m_nEditEventsSuspended++ == 0)
-        tDocLoadEventsSuppress();
-    return m_nEditEventsSuspended > 0;
-}
-
-bool tsSuperuserSettings::PopSuspendEditEvents()
-{
-    if (--m_nEditEventsSuspended == 0)
-        tDocLoadEventsAllow();
-    return m_nEditEventsSuspended > 0;
-}
 
 void tcDev::DebugBreak() { ++g_uDebugBreaks; }
 uint64_t tcDev::GetDebugBreakCount() { return g_uDebugBreaks.load(); }

@@ -74,6 +74,7 @@ struct tsSuperuserSettings
     // Nesting depth of edit-event suspension.
     static int32_t m_nEditEventsSuspended;
 
+    // Defined with the events they drive (model/vkEvent.cpp).
     // One more suspension; the first suppresses the document-load events.
     // True when the depth is now above 0.
     static bool PushSuspendEditEvents();

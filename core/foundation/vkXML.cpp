@@ -2,7 +2,7 @@
 
 #include "foundation/vkHelpers.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/defs.h>
 #include <wx/string.h>

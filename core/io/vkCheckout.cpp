@@ -4,11 +4,10 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
-#include "model/vkLibInit.h"
 #include "model/vkNode.h"
 #include "model/vkUser.h"
 
@@ -36,6 +35,20 @@ std::wstring HeldByOtherText(tcDocument* pDoc, const tcCheckout& status)
     tcUserManager* pUsers = pDoc ? pDoc->GetUserManager() : nullptr;
     if (tcUser* pHolder = pUsers ? pUsers->FindUserByID(status.m_nUserID) : nullptr)
         sText += L" (" + pHolder->m_sName + L")";
+    return sText;
+}
+
+// The take-over question for a check-out whose holder has gone silent.
+std::wstring SilentHolderText(tcDocument* pDoc, const tcCheckout& status)
+{
+    tcUserManager* pUsers = pDoc ? pDoc->GetUserManager() : nullptr;
+    tcUser* pHolder = pUsers ? pUsers->FindUserByID(status.m_nUserID) : nullptr;
+    const std::wstring sName = pHolder ? pHolder->m_sName : L"user " + std::to_wstring(status.m_nUserID);
+    std::wstring sText = L"That entry is checked out to " + sName + L", whose program has not been heard from";
+    if (status.m_HolderSeen.IsValid())
+        sText += L" since " + status.m_HolderSeen.Format(L"%Y-%m-%d %H:%M:%S").ToStdWstring();
+    sText += L"; it seems to have ended without giving the entry back.\n\nWould you like to take the check-out "
+             L"over? Changes " + sName + L" did not save are lost.";
     return sText;
 }
 
@@ -109,6 +122,25 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
     case CHECKOUT_CHECKEDOUTSELF:
         return true;
     case CHECKOUT_CHECKEDOUT:
+        // A holder whose program has gone silent may have died with the
+        // check-out: the user may take it over.
+        if (status.m_bHolderSilent && !bSilent)
+        {
+            if (tPromptMessageBox(SilentHolderText(m_pDoc, status), g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
+                                  wxYES_NO | wxICON_QUESTION | wxCENTRE, wxNO) != wxYES)
+                return false;
+            if (!m_pIO->TakeOverCheckout(pEntry, status, eChanged))
+            {
+                ShowError(eChanged == CHANGEDSTATUS_DELETED ? std::wstring(sNoLongerExists)
+                                                            : HeldByOtherText(m_pDoc, status));
+                return false;
+            }
+            if (eChanged == CHANGEDSTATUS_RELOADED)
+                return false;
+            m_pEvtEntryCheckedOut->Trigger(pContext, pEntry);
+            m_pEvtEntryWillChange->Trigger(pContext, pEntry);
+            return true;
+        }
         // Another holds it, as the entry list shows: the question would only
         // lead to the refusal. Without a user the request is still tried, as
         // the holder may have let it go since.
@@ -149,3 +181,19 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
     ShowError(HeldByOtherText(m_pDoc, status));
     return false;
 }
+
+namespace
+{
+void tCheckoutFromNetworkIO(tcNode* pEntry)
+{
+    tcIO* pIO = g_App.GetCurrentIO();
+    if (pIO && g_pIORegistry && (g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & IOFLAG_NETWORK))
+    {
+        tcCheckout status;
+        teChangedStatus eChanged = CHANGEDSTATUS_NONE;
+        pIO->RequestCheckout(pEntry, status, eChanged);
+    }
+}
+}
+
+void tInstallSharedSourceCheckout() { tSetSharedSourceCheckout(&tCheckoutFromNetworkIO); }

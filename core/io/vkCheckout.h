@@ -1,8 +1,9 @@
-// The entry check-out question a document asks before an entry is edited,
-// and the controller that answers it through the document's IO object.
+// The controller that answers a document's check-out question
+// (model/vkCheckoutController.h) through the document's IO object.
 #pragma once
 
 #include "io/vkIO.h"
+#include "model/vkCheckoutController.h"
 
 #include <map>
 
@@ -10,30 +11,6 @@ class tcDocument;
 class tcEvent;
 class tcNode;
 class wxWindow;
-
-// tcCheckoutController decides for one document whether an entry may be
-// changed now; a controller for a multi-user store may check the entry out
-// first. The program creates one per document and stores it there; the
-// document does not own it.
-class tcCheckoutController
-{
-public:
-    virtual ~tcCheckoutController() = default;
-
-    // True when the node may be edited now. bQuiet asks for no questions;
-    // pParent is the parent of any message box; pContext goes unchanged to
-    // the controller's event handlers.
-    virtual bool RequestModify(tcNode* pNode, bool bQuiet, wxWindow* pParent, void* pContext) = 0;
-    // The same; eChanged receives what the store reported about the entry.
-    // A controller without a store to report on answers as the first form,
-    // with nothing changed.
-    virtual bool RequestModify(tcNode* pNode, teChangedStatus& eChanged, bool bQuiet, wxWindow* pParent,
-                               void* pContext)
-    {
-        eChanged = CHANGEDSTATUS_NONE;
-        return RequestModify(pNode, bQuiet, pParent, pContext);
-    }
-};
 
 // tcCheckoutControllerIO asks the document's IO object. For IO types without
 // IOFLAG_NETWORK every edit is allowed; otherwise the entry is checked out to
@@ -81,3 +58,8 @@ private:
 // the map owns nothing.
 typedef std::map<tcDocument*, tcCheckoutController*> tcCheckoutControllerMap;
 extern tcCheckoutControllerMap g_CheckoutControllers;
+
+// Fills the model's shared-source check-out (model/vkCheckoutController.h)
+// with a check-out through the current IO object when its kind is a network
+// store; the library's start-up calls it.
+void tInstallSharedSourceCheckout();

@@ -1,6 +1,6 @@
 #include "io/vkExportXML.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkBuildInfo.h"
 #include "foundation/vkDebug.h"
@@ -10,7 +10,7 @@
 #include "foundation/vkXML.h"
 #include "io/vkXMLOutput.h"
 #include "io/vkXSLTTransforms.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkDTD.h"

@@ -86,6 +86,7 @@ void tcIO::GetCheckoutStatus(tcNode*, tcCheckout& status, bool)
 }
 
 bool tcIO::RequestCheckout(tcNode*, tcCheckout&, teChangedStatus&) { return true; }
+bool tcIO::TakeOverCheckout(tcNode*, tcCheckout&, teChangedStatus&) { return false; }
 
 int tcIO::GetNumCheckouts() { return 0; }
 

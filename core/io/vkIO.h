@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/vkGUID.h"
+#include "model/vkCheckoutController.h"
 
 #include <wx/datetime.h>
 #include <wx/string.h>
@@ -43,16 +44,11 @@ struct tcCheckout
     unsigned m_nUserID = 0;
     // When it was checked out; invalid when not known.
     wxDateTime m_Time;
-};
-
-// What a check-out request found out about the stored entry.
-enum teChangedStatus
-{
-    CHANGEDSTATUS_NONE = 0,
-    // The entry no longer exists (another user deleted it).
-    CHANGEDSTATUS_DELETED = 1,
-    // The store reloaded the entry while checking it out.
-    CHANGEDSTATUS_RELOADED = 2
+    // The holder's program has not been heard from for longer than the
+    // store allows (it was killed or lost its connection): the check-out
+    // may be taken over. m_HolderSeen is when it was last heard from.
+    bool m_bHolderSilent = false;
+    wxDateTime m_HolderSeen;
 };
 
 // Status values of a source by name ("numloaded", "numcheckouts", ...).
@@ -119,6 +115,11 @@ public:
     virtual void GetCheckoutStatus(tcNode* pEntry, tcCheckout& status, bool bQuiet);
     // True when granted.
     virtual bool RequestCheckout(tcNode* pEntry, tcCheckout& status, teChangedStatus& eChanged);
+    // Takes over a check-out whose holder has gone silent (status as the
+    // status question filled it); false, with the holder in status, when
+    // the holder is heard from again or another took it first. Refused by
+    // default.
+    virtual bool TakeOverCheckout(tcNode* pEntry, tcCheckout& status, teChangedStatus& eChanged);
     virtual int GetNumCheckouts();
     virtual bool ReleaseAllCheckouts();
     virtual bool RequestDocLock();

@@ -121,3 +121,7 @@ private:
 
     std::vector<tsEntry*> m_apEntries;
 };
+
+// The registry of every IO kind; made by the library's start-up (empty until
+// the program registers its kinds), gone after its shut-down.
+extern tcIORegistry* g_pIORegistry;

@@ -8,15 +8,15 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDefaultSchemas.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
+#include "io/vkIORegistry.h"
 #include "model/vkNode.h"
 
 #include <wx/filename.h>

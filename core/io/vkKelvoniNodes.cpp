@@ -4,7 +4,7 @@
 #include "foundation/vkLog.h"
 #include "io/vkKelvoniFile.h"
 #include "io/vkKelvoniFileWriter.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"

@@ -6,7 +6,7 @@
 #include "foundation/vkPaths.h"
 #include "model/vkDocument.h"
 #include "model/vkStyle.h"
-#include "scripting/vkXSLTProc.h"
+#include "io/vkXSLTProc.h"
 
 #include <wx/string.h>
 

@@ -63,3 +63,7 @@ private:
 void tRegisterBuiltinSortPlugins(tcSortRegistry* pRegistry);
 // Removes every record, last registered first, without logging.
 void tUnregisterAllSortPlugins(tcSortRegistry* pRegistry);
+
+// The sort registry with the built-in plug-ins; made by the library's
+// start-up, gone after its shut-down.
+extern tcSortRegistry* g_pSortRegistry;

@@ -7,7 +7,7 @@
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkStream.h"
 #include "foundation/vkTextFile.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "languages/vkSortTableConfig.h"
 
 #include <wx/gdicmn.h>

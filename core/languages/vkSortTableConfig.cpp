@@ -6,7 +6,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkStrSplit.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "languages/vkSortTable.h"
 
 #include <wx/button.h>

@@ -1,7 +1,7 @@
 #include "model/vkAutoNumber.h"
 
 #include "foundation/vkAssert.h"
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "foundation/vkURL.h"
 #include "model/vkAttribute.h"
 #include "model/vkDictionary.h"

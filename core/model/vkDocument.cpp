@@ -8,9 +8,9 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkXML.h"
-#include "io/vkCheckout.h"
-#include "io/vkIDAssigner.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkCheckoutController.h"
+#include "model/vkIDAssigner.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
@@ -158,6 +158,9 @@ tcDocument::tcDocument()
 
 tcDocument::~tcDocument()
 {
+    // A document that goes without DeleteDoc still frees its tree.
+    if (m_pRoot)
+        DeleteDoc();
     tModelObjectDeleted(this);
     tcDocumentManager::DocumentTracker.Remove(m_nHandle);
     Evt_ElementAttributeIDChanged.RemoveHandler(this);

@@ -4,91 +4,12 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "scripting/vkLua.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
-#include <tolua++.h>
+#include "model/vkScriptRunner.h"
 
 #include <algorithm>
-
-namespace
-{
-// The compiled chunks of Lua handlers by their text, in the state's
-// registry: a handler runs on every trigger, and compiling is most of its
-// cost. Bounded, so that scripts that make texts on the fly cannot grow it
-// without end.
-const char* const g_sChunkCacheKey = "wqEventHandlerChunks";
-const int g_nChunkCacheMax = 512;
-int g_nChunkCacheCount = 0;
-lua_State* g_pChunkCacheState = nullptr;
-
-// Pushes the handler's compiled chunk; 0, or the status of a failed
-// compilation with its message pushed instead.
-int tLoadHandlerChunk(lua_State* L, const wxString& sScript)
-{
-    wxString sCode(sScript);
-    sCode.Replace(L"%n", L"\n");
-    const std::string sUTF8 = tToUTF8(sCode.ToStdWstring());
-    if (g_pChunkCacheState != L)
-    {
-        g_pChunkCacheState = L;
-        g_nChunkCacheCount = 0;
-    }
-    lua_getfield(L, LUA_REGISTRYINDEX, g_sChunkCacheKey);
-    if (!lua_istable(L, -1) || g_nChunkCacheCount >= g_nChunkCacheMax)
-    {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, g_sChunkCacheKey);
-        g_nChunkCacheCount = 0;
-    }
-    lua_pushlstring(L, sUTF8.data(), sUTF8.size());
-    lua_rawget(L, -2);
-    if (lua_isfunction(L, -1))
-    {
-        lua_remove(L, -2);
-        return 0;
-    }
-    lua_pop(L, 1);
-    const int nStatus = luaL_loadbuffer(L, sUTF8.data(), sUTF8.size(), "EventHandler");
-    if (nStatus == 0)
-    {
-        lua_pushlstring(L, sUTF8.data(), sUTF8.size());
-        lua_pushvalue(L, -2);
-        lua_rawset(L, -4);
-        ++g_nChunkCacheCount;
-    }
-    lua_remove(L, -2);
-    return nStatus;
-}
-
-// Pushes the event as the scripting API's tcEvent object when that class is
-// registered in the state, else as light user data.
-void tPushEvent(lua_State* L, tcEvent* pEvent)
-{
-    luaL_getmetatable(L, "tcEvent");
-    const bool bTyped = lua_istable(L, -1);
-    lua_pop(L, 1);
-    // Through tolua++, so that the handler sees the very object that scripts
-    // hold for this event.
-    if (bTyped)
-        tolua_pushusertype(L, pEvent, "tcEvent");
-    else
-        lua_pushlightuserdata(L, pEvent);
-}
-
-std::wstring tLuaMessage(lua_State* L)
-{
-    const char* s = lua_tostring(L, -1);
-    return s ? tFromUTF8(s) : std::wstring();
-}
-}
 
 tcEvent::tcEvent() : tcEvent(L"", true) {}
 
@@ -146,37 +67,8 @@ void tcEvent::RemoveLuaHandler(void* pContext)
 
 void tcEvent::RunLuaHandler(void* pContext, const wxString& sScript, void* p1, void* p2)
 {
-    tcLuaLock lock(tLuaMutex());
-    lua_State* L = g_pLua;
-    if (!L)
-        return;
-    int nTop = lua_gettop(L);
-    int nStatus = tLoadHandlerChunk(L, sScript);
-    if (nStatus != 0)
-    {
-        vkLogVisibleWarning(L"Lua function returned error: %s", tLuaMessage(L).c_str());
-        lua_settop(L, nTop);
-        return;
-    }
-    // The top level defines EventHandler; then it is called with four arguments.
-    nStatus = lua_pcall(L, 0, 0, 0);
-    if (nStatus == 0)
-    {
-        lua_getglobal(L, "EventHandler");
-        tPushEvent(L, this);
-        lua_pushlightuserdata(L, pContext);
-        lua_pushlightuserdata(L, p1);
-        lua_pushlightuserdata(L, p2);
-        nStatus = lua_pcall(L, 4, 1, 0);
-    }
-    if (nStatus != 0)
-    {
-        std::wstring sMessage = tLuaMessage(L);
-        vkLog(L"LUA: Returned: [%d] %s", nStatus, sMessage.c_str());
-        if (!sMessage.empty() && !tPromptNoUserInteraction())
-            vkLogVisibleWarning(L"Lua function returned error: %s", sMessage.c_str());
-    }
-    lua_settop(L, nTop);
+    if (auto pfnRun = tGetScriptRunner().pfnRunEventHandler)
+        pfnRun(this, pContext, sScript, p1, p2);
 }
 
 void tcEvent::Trigger(void* p1, void* p2)
@@ -410,4 +302,19 @@ void tDocLoadEventsAllow()
 {
     tcDebugInfo debug("tDocLoadEventsAllow");
     g_EvtGroupDocLoad.AllowAll();
+}
+
+// The switch lives with the other superuser settings; it drives these events.
+bool tsSuperuserSettings::PushSuspendEditEvents()
+{
+    if (m_nEditEventsSuspended++ == 0)
+        tDocLoadEventsSuppress();
+    return m_nEditEventsSuspended > 0;
+}
+
+bool tsSuperuserSettings::PopSuspendEditEvents()
+{
+    if (--m_nEditEventsSuspended == 0)
+        tDocLoadEventsAllow();
+    return m_nEditEventsSuspended > 0;
 }

@@ -5,7 +5,7 @@
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkURL.h"
 #include "languages/vkSort.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"

@@ -44,7 +44,8 @@ struct tsNodeHooks
     void (*pfnSetChangedTimestamp)(tcNode* pNode, const wxDateTime& time) = nullptr;
     // Runs a script's top level in the scripting state and puts its first
     // result as text into sResult (the compiler's message when it does not
-    // compile); 0 on success. Missing: a plain run in the library's state.
+    // compile); 0 on success. Missing: the library's script runner
+    // (model/vkScriptRunner.h).
     int (*pfnExecuteScript)(const wxString& sScript, wxString& sResult) = nullptr;
     // Exchanges the scripting API's current node and entry with the two
     // given. Missing: nothing.

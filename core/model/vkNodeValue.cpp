@@ -8,19 +8,14 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkUtils.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkEvent.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkNodeStore.h"
 #include "model/vkUser.h"
-#include "scripting/vkLua.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
+#include "model/vkScriptRunner.h"
 
 #include <wx/string.h>
 
@@ -137,64 +132,9 @@ bool tIsUserKind(const tcAttribute* pAttr)
     return pAttr->GetDefaultType() == ATTRDEF_USERCREATED || pAttr->GetDefaultType() == ATTRDEF_USERCHANGED;
 }
 
-// A whole decimal number with an optional sign, nothing else.
-bool tIsWholeNumber(const std::wstring& s)
-{
-    size_t i = 0;
-    if (i < s.size() && (s[i] == L'-' || s[i] == L'+'))
-        ++i;
-    if (i >= s.size())
-        return false;
-    for (; i < s.size(); ++i)
-        if (s[i] < L'0' || s[i] > L'9')
-            return false;
-    return true;
-}
-
 std::wstring tDecimal(long long n)
 {
     return std::to_wstring(n);
-}
-
-// The built-in script runner: the script's top level in the library's Lua
-// state, its first result as text; the compiler's message when it does not
-// compile.
-int tRunScriptTopLevel(const wxString& sScript, wxString& sResult)
-{
-    sResult.clear();
-    lua_State* L = g_pLua;
-    if (!L)
-        return -1;
-    wxString s(sScript);
-    s.Replace(L"%n", L"\n");
-    const std::string sUTF8 = tToUTF8(s.ToStdWstring());
-    const int nTop = lua_gettop(L);
-    int nStatus = luaL_loadbuffer(L, sUTF8.data(), sUTF8.size(), "");
-    if (nStatus != 0)
-    {
-        const char* sMessage = lua_tostring(L, -1);
-        sResult = wxString(tFromUTF8(sMessage ? sMessage : ""));
-        vkLogVisibleWarning(L"Lua function returned error: %s", sResult.wc_str());
-        lua_settop(L, nTop);
-        return nStatus;
-    }
-    nStatus = lua_pcall(L, 0, LUA_MULTRET, 0);
-    if (nStatus != 0)
-    {
-        const char* sMessage = lua_tostring(L, -1);
-        const std::wstring sText = tFromUTF8(sMessage ? sMessage : "");
-        vkLog(L"LUA: Returned: [%d] %s", nStatus, sText.c_str());
-        if (!sText.empty() && !tApp()->GetNoUserInteraction())
-            vkLogVisibleWarning(L"Lua function returned error: %s", sText.c_str());
-    }
-    else if (lua_gettop(L) > nTop && (lua_type(L, nTop + 1) == LUA_TSTRING || lua_type(L, nTop + 1) == LUA_TNUMBER))
-    {
-        size_t nLen = 0;
-        const char* sValue = lua_tolstring(L, nTop + 1, &nLen);
-        sResult = wxString(tFromUTF8(std::string(sValue, nLen)));
-    }
-    lua_settop(L, nTop);
-    return nStatus;
 }
 
 tcEntry* tNearestEntry(tcNode* pNode)
@@ -843,8 +783,8 @@ std::wstring tcNode::GetAttributeLuaStrValue(const tcAttribute* pAttr)
     const wxString sWx(sScript);
     if (hooks.pfnExecuteScript)
         hooks.pfnExecuteScript(sWx, sResult);
-    else
-        tRunScriptTopLevel(sWx, sResult);
+    else if (auto pfnRun = tGetScriptRunner().pfnRunTopLevel)
+        pfnRun(sWx, sResult);
     if (hooks.pfnSwapScriptCurrent)
         hooks.pfnSwapScriptCurrent(pNode, pEntry);
     return sResult.ToStdWstring();

@@ -64,3 +64,7 @@ void tPluginsDone();
 // events exist, so that a registry destroyed at process exit never
 // triggers a destroyed event.
 void tPluginEventsSetAlive(bool bAlive);
+
+// The tool plug-in registry; made by the library's start-up, gone after its
+// shut-down.
+extern tcPluginRegistry* g_pPluginRegistry;

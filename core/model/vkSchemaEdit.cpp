@@ -2,16 +2,14 @@
 
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
-#include "io/vkIO.h"
-#include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
+#include "model/vkCheckoutController.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkEntity.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
 #include "model/vkMask.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
@@ -698,14 +696,8 @@ void tFixLangHomonymNumbers(tcLanguage* pSection, bool bMarkChanged)
             int nWant = bRun ? k - i + 1 : 0;
             if (pEntry->GetAttributeIByID(6) == nWant)
                 continue;
-            tcIO* pIO = g_App.GetCurrentIO();
-            if (bMarkChanged && pIO && g_pIORegistry &&
-                (g_pIORegistry->GetIOFlags(pIO->GetDatasourceType()) & IOFLAG_NETWORK))
-            {
-                tcCheckout status;
-                teChangedStatus eChanged = CHANGEDSTATUS_NONE;
-                pIO->RequestCheckout(pEntry, status, eChanged);
-            }
+            if (bMarkChanged)
+                tCheckoutFromSharedSource(pEntry);
             pEntry->SetAttributeIByID(6, nWant);
             if (bMarkChanged)
                 pEntry->SetChanged(true, false);

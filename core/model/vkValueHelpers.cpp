@@ -233,16 +233,6 @@ bool IsValidColourString(const wchar_t* sText)
     return IsValidHexString(sText);
 }
 
-wxColour HexToColour(const std::string& sHex)
-{
-    auto pair = [&](size_t u) {
-        const char c1 = u < sHex.size() ? sHex[u] : '0';
-        const char c2 = u + 1 < sHex.size() ? sHex[u + 1] : '0';
-        return static_cast<unsigned char>(tHexDigitOrZero(c1) * 16 + tHexDigitOrZero(c2));
-    };
-    return wxColour(pair(0), pair(2), pair(4), 255);
-}
-
 wxString tDateTimeToStr(const wxDateTime& dt)
 {
     if (!dt.IsValid())

@@ -5,6 +5,8 @@
 // foundation/vkErrorReport.h.
 #pragma once
 
+#include "foundation/vkColour.h"
+
 #include <string>
 
 class tcAttribute;
@@ -35,8 +37,6 @@ bool IsValidOctalString(const wchar_t* sText);
 bool IsValidHexString(const wchar_t* sText);
 // Exactly six hexadecimal digits.
 bool IsValidColourString(const wchar_t* sText);
-// RRGGBB, fully opaque; needs six characters.
-wxColour HexToColour(const std::string& sHex);
 
 wxString tDateTimeToStr(const wxDateTime& dt);
 // Invalid when the text does not begin with a date and time in the layout.

@@ -1,6 +1,6 @@
 #include "scripting/vkExtensionInstaller.h"
 
-#include "export/vkReplacingFile.h"
+#include "foundation/vkReplacingFile.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkFileDialogs.h"
@@ -8,8 +8,8 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 
 #include <wx/defs.h>
 #include <wx/log.h>

@@ -4,7 +4,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "scripting/vkLua.h"
 
 extern "C" {

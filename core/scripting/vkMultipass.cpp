@@ -9,8 +9,8 @@
 #include "foundation/vkProperties.h"
 #include "foundation/vkRegEx.h"
 #include "foundation/vkTextFile.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
@@ -19,7 +19,7 @@
 #include "model/vkRefCache.h"
 #include "scripting/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
-#include "scripting/vkXSLTProc.h"
+#include "io/vkXSLTProc.h"
 
 #include <wx/defs.h>
 #include <wx/string.h>

@@ -3,7 +3,7 @@
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaExecute.h"

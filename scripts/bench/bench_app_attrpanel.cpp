@@ -9,7 +9,7 @@
 
 #include "panels/Section_Attributes.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkSchemaEdit.h"
 #include "options/vkOptions.h"
 #include "options/vkShortcuts.h"

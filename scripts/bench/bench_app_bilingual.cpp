@@ -15,11 +15,11 @@
 #include "vkBenchTiming.h"
 
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "foundation/vkLog.h"
 #include "section/Section.h"
 #include "section/vkBilingualRefs.h"
-#include "services/vkFanouts.h"
+#include "model/vkFanouts.h"
 
 #include <wx/app.h>
 #include <wx/listctrl.h>

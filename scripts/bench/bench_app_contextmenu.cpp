@@ -14,7 +14,7 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "commands/vkCommandBindings.h"

@@ -6,7 +6,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "importers/ImportCSV.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -18,7 +18,7 @@
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
 
-#include "../../tools/vkSchemaBuild.h"
+#include "model/vkSchemaBuild.h"
 
 #include <wx/init.h>
 

@@ -10,7 +10,7 @@
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkCredentialStore.h"
 #include "foundation/vkGUID.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

@@ -2,7 +2,8 @@
 // loopback: the shared 100,000-entry termbase saved into the database, then
 // an unchanged document check set against one bare SELECT of the info row
 // (target < 5 ms, at most 3 times the SELECT), the check over 10,000 rows
-// changed elsewhere (target < 1 s), 10,000 cached check-out statuses
+// changed elsewhere (target < 1 s), the poll that finds 100 changed entries
+// against a bare SELECT of the info row and those rows (at most 2 times), 10,000 cached check-out statuses
 // (target < 10 ms, no statement sent), and the idle walk over 500,000
 // entries of which 99 % are loaded (target < 1 ms per call).
 #include "database/vkDbConnection.h"
@@ -34,12 +35,12 @@ double tMedian(std::vector<double> a)
     return a.empty() ? 0 : a[a.size() / 2];
 }
 
-// One bare SELECT of the info row through unixODBC, fetched and closed.
-double tBareInfoSelect(tcDbConnection* pDb, const std::wstring& sTable)
+// One bare statement through unixODBC, every row fetched, then closed.
+double tBareSelect(tcDbConnection* pDb, const std::wstring& sStatement)
 {
     SQLHSTMT h = nullptr;
     SQLAllocHandle(SQL_HANDLE_STMT, pDb->Handles()->hDbc, &h);
-    std::string s = tDbToUTF8(L"SELECT * FROM " + sTable);
+    std::string s = tDbToUTF8(sStatement);
     const auto t0 = std::chrono::steady_clock::now();
     if (SQL_SUCCEEDED(SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS)))
         while (SQL_SUCCEEDED(SQLFetch(h)))
@@ -51,6 +52,34 @@ double tBareInfoSelect(tcDbConnection* pDb, const std::wstring& sTable)
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     return d;
 }
+
+// The same, every column of every row read as text, as a client of the
+// rows reads them.
+double tBareSelectRead(tcDbConnection* pDb, const std::wstring& sStatement)
+{
+    SQLHSTMT h = nullptr;
+    SQLAllocHandle(SQL_HANDLE_STMT, pDb->Handles()->hDbc, &h);
+    std::string s = tDbToUTF8(sStatement);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (SQL_SUCCEEDED(SQLExecDirectA(h, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS)))
+    {
+        SQLSMALLINT nColumns = 0;
+        SQLNumResultCols(h, &nColumns);
+        char sBuffer[512];
+        SQLLEN nLength = 0;
+        while (SQL_SUCCEEDED(SQLFetch(h)))
+            for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(nColumns); ++c)
+                SQLGetData(h, c, SQL_C_CHAR, sBuffer, sizeof sBuffer, &nLength);
+    }
+    SQLCloseCursor(h);
+    pDb->CommitTrans();
+    const double d = qbench::tMs(t0);
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return d;
+}
+
+// One bare SELECT of the info row.
+double tBareInfoSelect(tcDbConnection* pDb, const std::wstring& sTable) { return tBareSelect(pDb, L"SELECT * FROM " + sTable); }
 
 // The idle walk's source: no database behind it, and a load that only
 // marks what it was given.
@@ -136,6 +165,35 @@ int main(int argc, char** argv)
     s.m_pDb->CommitTrans();
     const double dCIDM = qbench::tMs(t0);
 
+    // 5. The idle poll that finds 100 entries changed elsewhere, again and
+    // again, against a bare SELECT of the same 100 rows.
+    std::vector<double> aPoll100, aBare100;
+    wxDateTime dtStamp = dtLater;
+    bool bPolled = true;
+    for (int i = 0; i < 21; ++i)
+    {
+        const std::wstring sFrom = s.m_pEntriesTable->FormatDateTimeLiteral(s.m_dtDocumentModified);
+        dtStamp = dtStamp + wxTimeSpan::Minutes(1);
+        const std::wstring sNew = s.m_pEntriesTable->FormatDateTimeLiteral(dtStamp);
+        s.m_pDb->ExecSql(L"UPDATE bp_entries SET modified = " + sNew + L" WHERE node_id IN (SELECT node_id FROM "
+                         L"bp_entries ORDER BY node_id OFFSET " + std::to_wstring(20000 + 100 * i) + L" LIMIT 100)");
+        s.m_pDb->ExecSql(L"UPDATE bp_info SET document_modified = " + sNew);
+        s.m_pDb->CommitTrans();
+        t0 = std::chrono::steady_clock::now();
+        bPolled = s.CheckDocUpToDate(nullptr, bDeleted) && bPolled;
+        s.m_pDb->CommitTrans();
+        const double dPoll = qbench::tMs(t0);
+        const double dRows = tBareSelectRead(s.m_pDb, L"SELECT node_id, section_id, name, number, deleted, modified FROM "
+                                                  L"bp_entries WHERE modified > " + sFrom);
+        // The first round warms the statement caches of both.
+        if (i > 0)
+        {
+            aPoll100.push_back(dPoll);
+            aBare100.push_back(dRows + tBareSelectRead(s.m_pDb, L"SELECT * FROM bp_info"));
+        }
+    }
+    const double dPoll100 = tMedian(aPoll100), dBare100 = tMedian(aBare100);
+
     // 3. 10,000 cached check-out statuses.
     s.m_bCheckoutStatusCache = true;
     s.m_bCheckoutStatusesStale = true;
@@ -197,6 +255,9 @@ int main(int argc, char** argv)
                 dCheck, dBare, dBare > 0 ? dCheck / dBare : 0.0);
     qbench::Out("CheckDocUpToDate over 10,000 changed rows: %.0f ms (target < 1000), %s\n", dCIDM,
                 bChanged ? "succeeded" : "FAILED");
+    qbench::Out("idle poll of 100 entries changed elsewhere: median %.3f ms; bare SELECT of the info row and the "
+                "same 100 rows, every value read, %.3f ms, ratio %.2f (target <= 2), %s\n",
+                dPoll100, dBare100, dBare100 > 0 ? dPoll100 / dBare100 : 0.0, bPolled ? "succeeded" : "FAILED");
     qbench::Out("10,000 cached GetCheckoutStatus: %.3f ms (target < 10), %d statements sent (target 0)\n", dStatuses,
                 nStatements);
     qbench::Out("idle walk, 500,000 entries 99%% loaded: %.3f ms per call over %d calls (target < 1), %zu "

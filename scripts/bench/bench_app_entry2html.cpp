@@ -11,7 +11,7 @@
 
 #include "export/vkExportHTML.h"
 #include "export/vkHTMLGenerator.h"
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkExportOptions.h"

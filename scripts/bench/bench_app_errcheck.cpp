@@ -11,7 +11,7 @@
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTDValidate.h"
 #include "model/vkElement.h"

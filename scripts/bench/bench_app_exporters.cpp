@@ -23,8 +23,8 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
+#include "library/vkLibInit.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
 

@@ -5,7 +5,7 @@
 //   that label (target: 1 s, within 5x the walk);
 // - tGetRelatedReferences for an entry that 20,000 entries refer to, against
 //   collecting the referrers alone (target: 20 ms).
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkRefCache.h"
 #include "options/vkFieldLists.h"
 #include "services/vkRelatedEntries.h"

@@ -3,7 +3,7 @@
 // motions with no keyboard bindings, against reading each event's type and
 // reading the clock; and a key press walked over 256 bindings that
 // do not take it, against a loop comparing the same 256 key codes.
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 #include "shell/vkAppEvents.h"
 

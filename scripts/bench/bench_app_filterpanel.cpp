@@ -13,7 +13,7 @@
 #include "vkBenchTiming.h"
 
 #include "filters/vkFilterElement.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "panels/Section_Filter.h"
 #include "panels/Section_FilterPanel.h"
 #include "panels/vkSpecialFilters.h"

@@ -8,7 +8,7 @@
 #include "vkBenchGui.h"
 #include "shell/KelvoniLexFrm.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "options/vkOptions.h"
 // Watch folders

@@ -16,7 +16,7 @@
 #include "importers/WQSRXDoc.h"
 #include "io/vkExportTBX.h"
 #include "io/vkExportXML.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "vkBenchSAX.h"
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"

@@ -9,7 +9,7 @@
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkLog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "section/Section.h"

@@ -13,7 +13,7 @@
 #include "foundation/vkEncoding.h"
 #include "foundation/vkTextFile.h"
 #include "languages/vkSort.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"

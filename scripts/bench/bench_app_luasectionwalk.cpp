@@ -16,7 +16,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkPrompt.h"
 #include "lua/vkLuaOwnership.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

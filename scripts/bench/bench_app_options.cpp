@@ -12,7 +12,7 @@
 #include "foundation/vkFonts.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkProperties.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkCatalogs.h"
 #include "options/vkConfig.h"
 #include "options/vkDlgLocalise.h"

@@ -21,11 +21,11 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
-#include "scripting/vkFilterParser.h"
+#include "filters/vkFilterParser.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>

@@ -9,7 +9,7 @@
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkTextNode.h"
 #include "options/vkConfig.h"
 #include "tools/vkTools.h"

@@ -13,9 +13,8 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "model/vkLibInit.h"
 #include "shell/KelvoniLexFrm.h"
 
 #include <wx/app.h>

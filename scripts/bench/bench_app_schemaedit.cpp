@@ -15,8 +15,8 @@
 
 #include "dtdeditor/DlgDTD.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
+#include "library/vkLibInit.h"
 #include "model/vkTextNode.h"
 
 #include <wx/app.h>

@@ -13,7 +13,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "options/vkFieldEditControl.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

@@ -7,8 +7,8 @@
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
-#include "commands/vkSectionHandlers.h"
-#include "model/vkAppContext.h"
+#include "section/vkSectionHandlers.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkEvent.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"

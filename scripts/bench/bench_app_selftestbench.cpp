@@ -15,7 +15,7 @@
 #include "foundation/vkExternalTools.h"
 #include "foundation/vkPaths.h"
 #include "io/vkExportOptions.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "selftest/vkSelfTestTools.h"
 
 #include <wx/filefn.h>

@@ -10,7 +10,7 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "statistics/vkStatsDetails.h"

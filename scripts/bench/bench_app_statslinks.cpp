@@ -10,7 +10,7 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkProgressDialog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "preview/vkHtmlProvider.h"
 #include "statistics/vkStatsClick.h"

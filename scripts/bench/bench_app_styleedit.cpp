@@ -9,7 +9,7 @@
 #include "vkBenchTermbase.h"
 
 #include "dtdeditor/DlgDTD_Styles.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkEvent.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"

@@ -19,7 +19,7 @@
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

@@ -9,9 +9,8 @@
 #include "foundation/vkPrompt.h"
 #include "importers/ImportInterchange.h"
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "model/vkLibInit.h"
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 

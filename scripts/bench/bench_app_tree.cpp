@@ -7,7 +7,7 @@
 #include "tree/LemmaTree.h"
 #include "vkBenchTermbase.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>

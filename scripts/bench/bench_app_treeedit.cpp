@@ -10,7 +10,7 @@
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkRefCache.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"

@@ -12,7 +12,7 @@
 #include "vkBenchGui.h"
 #include "vkBenchTermbase.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkFieldLists.h"
 #include "options/vkOptions.h"
 #include "services/vkCommandDescMenus.h"

@@ -22,7 +22,7 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkModifyGate.h"
 #include "options/vkOptions.h"
 #include "options/vkShortcuts.h"

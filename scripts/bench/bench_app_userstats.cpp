@@ -11,7 +11,7 @@
 #include "vkBenchTiming.h"
 
 #include "foundation/vkLog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"

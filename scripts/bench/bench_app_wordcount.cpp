@@ -11,7 +11,7 @@
 
 #include "filters/vkWordParser.h"
 #include "foundation/vkLog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "options/vkEntryHelpers.h"

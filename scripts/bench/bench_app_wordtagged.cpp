@@ -12,7 +12,7 @@
 #include "commands/vkController.h"
 #include "filters/vkWordParser.h"
 #include "foundation/vkLog.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

@@ -16,7 +16,7 @@
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 
-#include "../../tools/vkSchemaBuild.h"
+#include "model/vkSchemaBuild.h"
 
 #include "commands/vkCommandSwitches.h"
 #include "model/vkDictionary.h"

@@ -5,7 +5,7 @@
 #include "vkBenchTermbase.h"
 
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkConfig.h"
 #include "options/vkOptions.h"
 #include "tools/vkTools.h"

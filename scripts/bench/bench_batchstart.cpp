@@ -15,7 +15,7 @@
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkDocument.h"
-#include "model/vkLibInit.h"
+#include "library/vkLibInit.h"
 
 #include <wx/init.h>
 

@@ -7,7 +7,7 @@
 // letters a-z, generated with a fixed seed, in random order.
 #include "foundation/vkPaths.h"
 #include "languages/vkSort.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"

@@ -7,7 +7,7 @@
 // before the answer). The baseline is one pass that reads the same values
 // the same way and puts them into one hash set, measured in this run. The
 // marks are checked against a comparison of every pair.
-#include "../../tests/support/vkSchemaBuild.h"
+#include "../../tests/support/vkTestSchema.h"
 #include "filters/vkFilterCheck.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"

@@ -11,7 +11,7 @@
 // same texts that lowers each into a reused buffer and looks for the word
 // with wcsstr, measured in this run. Allocations are counted during each
 // timed run by the program's own operator new.
-#include "../../tests/support/vkSchemaBuild.h"
+#include "../../tests/support/vkTestSchema.h"
 #include "filters/vkFilterElement.h"
 #include "filters/vkFilterLogical.h"
 #include "filters/vkFilterNode.h"

@@ -6,7 +6,7 @@
 // 3. dispatch over 5 handlers with only the last matching, against
 //    compiling every pattern for every request.
 #include "foundation/vkRegEx.h"
-#include "scripting/vkServerPoco.h"
+#include "net/vkServerPoco.h"
 
 #include <boost/asio.hpp>
 

@@ -2,7 +2,7 @@
 // million nodes) against, as the baseline, a plain walk that counts the
 // nodes of the same tree, both measured in this run.
 // Targets: 0.6 s or better, at most 4 times the counting walk.
-#include "foundation/vkMemStats.h"
+#include "model/vkMemStats.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "vkBenchTermbase.h"

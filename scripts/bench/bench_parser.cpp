@@ -13,8 +13,8 @@
 #include "vkBenchTermbase.h"
 
 #include "filters/vkFilterNode.h"
-#include "scripting/vkFilterParser.h"
-#include "scripting/vkParserRulesLoader.h"
+#include "filters/vkFilterParser.h"
+#include "filters/vkParserRulesLoader.h"
 
 #include "vkBenchAllocCounter.h"
 

@@ -10,12 +10,12 @@
 // two sides of a ratio timed in turn within each round (order alternating),
 // and the ratio is the median of the rounds' ratios.
 #include "foundation/vkPaths.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortTable.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
+#include "library/vkLibInit.h"
 #include "options/vkSortMethods.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"

@@ -4,9 +4,8 @@
 
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "model/vkLibInit.h"
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkWindowList.h"
 

@@ -3,8 +3,8 @@
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
+#include "library/vkLibInit.h"
 
 #include <wx/app.h>
 #include <wx/init.h>

@@ -18,7 +18,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
-#include "../../tests/support/vkSchemaBuild.h"
+#include "../../tests/support/vkTestSchema.h"
 
 #include <algorithm>
 #include <chrono>

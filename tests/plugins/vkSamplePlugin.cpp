@@ -2,7 +2,6 @@
 // the library loads and unregisters it while the library closes.
 #include "foundation/vkGUID.h"
 #include "foundation/vkLog.h"
-#include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 
 #ifndef SAMPLE_TOOL_NAME

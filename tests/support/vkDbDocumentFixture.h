@@ -11,7 +11,7 @@
 #include "foundation/vkCredentialStore.h"
 #include "foundation/vkGUID.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"

@@ -1,7 +1,7 @@
 // The program's English catalogue for GUI tests.
 #pragma once
 
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <wx/string.h>
 

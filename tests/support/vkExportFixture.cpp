@@ -1,5 +1,5 @@
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include "foundation/vkPaths.h"
 #include "model/vkAttrList.h"

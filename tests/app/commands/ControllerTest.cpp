@@ -5,7 +5,7 @@
 #include "commands/vkInterfaceController.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkStyle.h"

@@ -1,7 +1,7 @@
 #include "commands/vkCommandSeams.h"
 #include "commands/vkDocController.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "../../support/vkTestSupport.h"
 #include "vkCaptureStdout.h"
 #include "vkLockingIO.h"
@@ -10,16 +10,18 @@
 #include "io/vkIO.h"
 #include "filters/vkSearchIndex.h"
 #include "languages/vkLanguageDatabase.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkSchemaEdit.h"
 #include "options/vkConfig.h"
+#include "services/vkSectionFace.h"
 #include "services/vkServiceHooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
+#include <wx/window.h>
 
 #include <cstdio>
 #include <functional>
@@ -32,9 +34,68 @@ namespace
 using qcommands::tcLockingIO;
 using qtest::tCaptureStdout;
 
-// Stand-ins for windows: addresses that the seams pass on, never read.
-int s_aWindows[3];
-wxWindow* tWindow(int n) { return reinterpret_cast<wxWindow*>(&s_aWindows[n]); }
+struct tsSeamRecorder;
+// The recorder of the running test, or null.
+tsSeamRecorder* s_pRecorder = nullptr;
+
+// A stand-in for a section window: it records the link commands and
+// section commands it is asked to run, and does nothing else.
+class tcFakeSectionWindow : public wxWindow, public tiSectionFace
+{
+public:
+    bool OnLinkClicked(const wchar_t* sLink) override;
+    void DoCommand2(int nID) override;
+    tcDocument* GetDocument() const override { return nullptr; }
+    tcNode* GetSectionNode() const override { return nullptr; }
+    tcLanguage* GetLanguage() const override { return nullptr; }
+    uint64_t GetSerial() const override { return 0; }
+    tcEntry* GetSelectedEntry() const override { return nullptr; }
+    tcNode* GetSelectedNode() override { return nullptr; }
+    void SetSelectedNode(tcNode*, bool) override {}
+    void SetSelectedTab(wxWindow*, bool) override {}
+    tcNode* GetSortedEntryAt(unsigned) override { return nullptr; }
+    unsigned GetSortedEntryCount() const override { return 0; }
+    bool IsTagged(tcNode*) const override { return false; }
+    void Tag(tcNode*) override {}
+    void TagNodes(const std::vector<tcNode*>&) override {}
+    void Untag(tcNode*) override {}
+    void ClearAllTags() override {}
+    void InvertTagged() override {}
+    void TagRangeToSelectedEntry() override {}
+    void FilterTagged() override {}
+    void GetTaggedEntries(std::vector<tcEntry*>&) override {}
+    void ApplySpecialFilter(tcFilter*) override {}
+    void AddTemporaryUserFilter(tcFilter*) override {}
+    void DoSearch(const std::wstring&, bool) override {}
+    void ApplySearchFilter(const std::wstring&, const tsSearchContext&, bool) override {}
+    void EntryNew(const std::wstring&) override {}
+    void EntryDelete(tcEntry*, bool) override {}
+    std::wstring GetEntryHTML(tcNode*, bool) override { return std::wstring(); }
+    void CreateSnapshotOfEntry(tcEntry*) override {}
+    tsSnapshotStore* GetSnapshots() const override { return nullptr; }
+    void CopySelectedArticleToClipboard() override {}
+    void RefreshPreview() override {}
+    void RefreshEverything() override {}
+    void SetRefreshListRows() override {}
+    void ApplySettingsChange_TreeView() override {}
+    void ApplySettingsChange_Preview() override {}
+    void ApplySettingsChange_AttributesWindow() override {}
+    bool SectionLinkClick(const wchar_t*) override { return false; }
+    void PopulateMenuMiniConfigTreeView(tsCommandDesc&) override {}
+    void PopulateAttributesMenu(wxMenu*, tcEvtHandlerTest*) override {}
+    CLemmaTree* GetTree() const override { return nullptr; }
+    CHtmlProvider* GetHtml() const override { return nullptr; }
+    tcStatsView* GetStatsView() const override { return nullptr; }
+    CDlgCorpSearch* GetCorpusSearch() const override { return nullptr; }
+    CSearch* GetSearchPanel() const override { return nullptr; }
+};
+
+// Three stand-ins, never shown; they live as long as the test program.
+wxWindow* tWindow(int n)
+{
+    static tcFakeSectionWindow* s_aWindows = new tcFakeSectionWindow[3];
+    return &s_aWindows[n];
+}
 
 // Records what the document controller asks of windows and dialogs, and
 // empties the seams again when it goes.
@@ -51,18 +112,11 @@ struct tsSeamRecorder
 
     tsSeamRecorder()
     {
+        s_pRecorder = this;
         tsCommandSeams& s = tCommandSeams();
         tServiceHooks().fnGetSectionWindowForNode = [this](tcNode* p) {
             auto it = mapSectionOf.find(p);
             return it == mapSectionOf.end() ? nullptr : it->second;
-        };
-        s.fnSectionLinkClicked = [this](wxWindow* w, const std::wstring& sLink) {
-            aLinks.emplace_back(w, sLink);
-            return true;
-        };
-        s.fnSectionDoCommand2 = [this](wxWindow* w, int n) {
-            aCommands2.emplace_back(w, n);
-            return true;
         };
         s.fnSectionWindowOfSection = [this](tcDocument*, int n) {
             auto it = mapWindowOfSection.find(n);
@@ -78,10 +132,24 @@ struct tsSeamRecorder
     }
     ~tsSeamRecorder()
     {
+        s_pRecorder = nullptr;
         tCommandSeams() = tsCommandSeams();
         tServiceHooks().fnGetSectionWindowForNode = nullptr;
     }
 };
+
+bool tcFakeSectionWindow::OnLinkClicked(const wchar_t* sLink)
+{
+    if (s_pRecorder)
+        s_pRecorder->aLinks.emplace_back(this, sLink);
+    return true;
+}
+
+void tcFakeSectionWindow::DoCommand2(int nID)
+{
+    if (s_pRecorder)
+        s_pRecorder->aCommands2.emplace_back(this, nID);
+}
 
 // A dictionary with two language sections, one entry with a sense holding
 // a translation equivalent.

@@ -2,7 +2,7 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkReadersWriter.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "shell/vkFrameCommands.h"

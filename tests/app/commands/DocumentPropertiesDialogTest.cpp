@@ -1,8 +1,8 @@
 // The document properties dialog on real windows: what it shows for each
 // kind of document, what it hands back, and the add-languages binding.
-#include "../../core/model/DocTestSupport.h"
-#include "../shell/vkDocFixture.h"
-#include "../shell/vkFrameFixture.h"
+#include "../../support/DocTestSupport.h"
+#include "../../support/vkDocFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "commands/DlgDocumentProperties.h"
 #include "commands/vkCommandBindings.h"
@@ -18,7 +18,7 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkLanguage.h"
 
 #include <gtest/gtest.h>

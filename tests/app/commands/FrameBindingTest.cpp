@@ -1,4 +1,4 @@
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "commands/vkCommandBindings.h"
 #include "shell/vkFrameCommands.h"

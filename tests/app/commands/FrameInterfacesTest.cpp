@@ -1,14 +1,14 @@
 // The controller's interfaces that act on the main frame: "TmpWasFrm", the
 // launch, web-search and clipboard methods and the browser window, against
 // a real frame under the virtual display.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "commands/vkController.h"
 #include "commands/vkInterfaceLambda.h"
 #include "commands/vkInterfaceLaunch.h"
-#include "commands/vkInterfaceTmpWasFrm.h"
+#include "commands/vkInterfaceFrameCommands.h"
 #include "options/vkDlgAbout.h"
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "vkScreenshot.h"
 
 #include "foundation/vkMemory.h"

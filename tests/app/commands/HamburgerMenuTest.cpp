@@ -1,6 +1,6 @@
 // The controller's hamburger menu, its settings dialogs and the side-by-side
 // question, over a real frame with section windows.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"
@@ -15,12 +15,12 @@
 #include "model/vkNodeXML.h"
 #include "options/vkDlgProperties.h"
 #include "options/vkShortcuts.h"
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "services/vkCommandDescMenus.h"
 #include "preview/vkPreviewAreaController.h"
 #include "shell/vkAppEvents.h"
 #include "shell/vkAssertReports.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 
 #include <wx/menu.h>
 #include <wx/textctrl.h>

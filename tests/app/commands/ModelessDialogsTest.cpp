@@ -1,6 +1,6 @@
 // The frame's modeless dialogs and the remembered places of dialogs (kept
 // beside the other frame-command tests of the controller's interfaces).
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "shell/vkWindowPosition.h"
 #include "vkExportFixture.h"

@@ -3,7 +3,7 @@
 #include "commands/vkInterfaceMultiDoc.h"
 
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkLanguage.h"
 #include "vkExportFixture.h"
 

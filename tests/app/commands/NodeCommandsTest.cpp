@@ -8,7 +8,7 @@
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

@@ -1,7 +1,7 @@
 // Parent-child statistics: the tree menu's records and the page.
 #include "commands/vkNodeStats.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

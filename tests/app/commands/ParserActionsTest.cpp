@@ -11,11 +11,11 @@
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
-#include "scripting/vkFilterParser.h"
+#include "filters/vkFilterParser.h"
 #include "scripting/vkScriptTrust.h"
 #include "vkExportFixture.h"
 #include "vkRefusingController.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // "ReplaceWith" of the "NodeAction" interface with real section windows: only
 // the tree that shows the node selects its replacement.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "commands/vkController.h"
 #include "commands/vkNodeCommands.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"
 #include "section/Section.h"

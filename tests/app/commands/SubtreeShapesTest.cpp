@@ -6,7 +6,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The controller's user preferences on a temporary settings file: what a
 // fresh file holds, what a stored value does, the mirrored flags and the
 // order of the declaring calls.
-#include "../options/vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 
 #include "commands/Section_Interface.h"
 #include "commands/vkCommandSwitches.h"

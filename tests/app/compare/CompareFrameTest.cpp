@@ -1,14 +1,13 @@
 // The compare dialog against the real frame and its section windows: adding
 // and deleting go through the section of the compared entries.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkCompareTestDocs.h"
 
 #include "compare/vkCompareList.h"
 #include "compare/vkDlgCompare.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
 #include "section/Section.h"
 #include "shell/vkWindowList.h"
 

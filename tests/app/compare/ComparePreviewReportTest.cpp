@@ -3,7 +3,7 @@
 #include "compare/vkCompareDTD.h"
 #include "compare/vkCompareText.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "services/vkPopup.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"

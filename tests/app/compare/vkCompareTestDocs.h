@@ -2,7 +2,7 @@
 // sequence so that equal steps give equal node IDs on both sides.
 #pragma once
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "compare/vkCompareEngine.h"
 #include "model/vkAttrList.h"

@@ -3,10 +3,9 @@
 #include "corpus/Corpus.h"
 #include "corpus/CorpusSearch.h"
 
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
 #include "options/vkSortMethods.h"
 #include "vkCaptureStdout.h"
 #include "vkCorpusFixture.h"

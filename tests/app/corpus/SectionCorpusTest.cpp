@@ -1,6 +1,6 @@
 // The section window keeps a corpus: it loads the texts stored in the
 // document and converts them while the program is idle.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "corpus/Corpus.h"
 #include "corpus/CorpusManager.h"

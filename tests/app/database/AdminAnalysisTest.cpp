@@ -9,7 +9,7 @@
 #include "model/vkSpecialType.h"
 
 #include "../../support/vkTestSupport.h"
-#include "vkSaveFixture.h"
+#include "../../support/vkSaveFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "foundation/vkPaths.h"
 #include "tree/Edit.h"
 
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkDisplayInputLock.h"
 #include "vkPressButton.h"
-#include "vkSaveFixture.h"
+#include "../../support/vkSaveFixture.h"
 #include "vkScreenshot.h"
 
 #include <wx/button.h>

@@ -1,7 +1,7 @@
 #include "database/vkDbConnection.h"
 #include "database/vkDbCursor.h"
 
-#include "vkDbBackends.h"
+#include "../../support/vkDbBackends.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,7 @@
 #include "../../support/vkCaptureStdout.h"
 #include "../../support/vkDbDocumentFixture.h"
 #include "../../support/vkEnglishCatalogue.h"
-#include "vkDbBackends.h"
+#include "../../support/vkDbBackends.h"
 #include "services/vkLoggableSource.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "model/vkTextNode.h"
 
 #include "../../support/vkDbDocumentFixture.h"
-#include "vkDbBackends.h"
+#include "../../support/vkDbBackends.h"
 
 #include <gtest/gtest.h>
 

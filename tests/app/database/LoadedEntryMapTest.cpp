@@ -10,7 +10,7 @@
 
 #include "../../support/vkCaptureStdout.h"
 #include "../../support/vkDbDocumentFixture.h"
-#include "vkSaveFixture.h"
+#include "../../support/vkSaveFixture.h"
 
 #include <gtest/gtest.h>
 #include <wx/stopwatch.h>

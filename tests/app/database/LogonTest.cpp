@@ -22,7 +22,7 @@
 #include "../../support/vkPressButton.h"
 #include "../../support/vkScreenshot.h"
 #include "../../support/vkTestSupport.h"
-#include "vkDbBackends.h"
+#include "../../support/vkDbBackends.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -7,13 +7,13 @@
 #include "model/vkNode.h"
 #include "model/vkUser.h"
 #include "options/vkConfig.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "shell/vkRegistrations.h"
 
 #include <wx/fileconf.h>
 
 #include "../../support/vkDbDocumentFixture.h"
-#include "vkDbBackends.h"
+#include "../../support/vkDbBackends.h"
 
 #include <gtest/gtest.h>
 

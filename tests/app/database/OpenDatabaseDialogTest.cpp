@@ -1,8 +1,8 @@
 // Opening a database document from the real frame: File/Open's "odbc"
 // type, the data-source dialog and the log-on dialog typed into as a user
 // would, then the entry lists read back from the section windows.
-#include "../shell/vkEndToEnd.h"
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkEndToEnd.h"
+#include "../../support/vkFrameFixture.h"
 #include "../../support/vkDbDocumentFixture.h"
 #include "../../support/vkDialogKeys.h"
 

@@ -10,7 +10,7 @@
 #include "section/Section.h"
 #include "shell/vkWindowList.h"
 
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkTwoInstances.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +142,9 @@ protected:
     void TearDown() override
     {
         s_aMessages.clear();
+        // Closing the frame's document deletes its IO.
+        m_pIO = nullptr;
+        m_pSection = nullptr;
         tcRegistryFrameTest::TearDown();
         Quiet();
         m_Other.DetachDoc();

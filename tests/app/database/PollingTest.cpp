@@ -5,7 +5,7 @@
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkReference.h"

@@ -5,7 +5,7 @@
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "services/vkServiceHooks.h"
 #include "shell/vkAssertReports.h"
@@ -15,7 +15,7 @@
 #include "../../support/vkScreenshot.h"
 #include "../../support/vkTestSupport.h"
 #include "../../support/vkDbDocumentFixture.h"
-#include "vkDbBackends.h"
+#include "../../support/vkDbBackends.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -3,21 +3,21 @@
 // by the opening steps, and Save of changes in one transaction.
 #include "database/vkODBC.h"
 #include "database/vkODBCReconnect.h"
-#include "database/vkODBCwassigner.h"
+#include "database/vkODBCIDAssigner.h"
 
 #include "database/vkDbConnection.h"
 #include "dbcache/tcDbTable.h"
 #include "foundation/vkGUID.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkExportOptions.h"
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "model/vkBlock.h"
 #include "shell/vkAssertReports.h"
 #include "users/DlgUsers.h"
 #include "users/vkPrivileges.h"
 
-#include "vkSaveFixture.h"
-#include "vkDbBackends.h"
+#include "../../support/vkSaveFixture.h"
+#include "../../support/vkDbBackends.h"
 #include "../../support/vkDialogKeys.h"
 #include "../../support/vkTestSupport.h"
 

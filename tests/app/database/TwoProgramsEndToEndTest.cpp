@@ -3,6 +3,12 @@
 // through its idle poll.
 #include "database/vkODBC.h"
 
+#include "io/vkCheckout.h"
+#include "io/vkIORegistry.h"
+#include "library/vkLibInit.h"
+#include "model/vkUser.h"
+#include "shell/vkRegistrations.h"
+
 #include "vkTwoInstances.h"
 #include "../../support/vkTestSupport.h"
 
@@ -13,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -228,4 +235,145 @@ TEST(TwoPrograms, SigtermReleasesTheCheckOutsAndLogsTheUserOff)
     EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'bank unsaved'"), "0")
         << "nothing unsaved was written";
     EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'bank'"), "1");
+}
+
+// Ann's real program holds the bank and the apple and is killed. Bob's
+// program, which saw the bank held while Ann's ran, is offered the take-over
+// once her program is gone and gets it; Ann's next start is told that her
+// session ended abnormally and still holds the apple.
+TEST(TwoPrograms, AKilledHoldersCheckOutIsTakenOverAndItsNextStartIsTold)
+{
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    if (!qpoll::NewTwoInstanceTarget(qtest::BACKEND_POSTGRESQL, sSource, info, &sWhy))
+        GTEST_SKIP() << "PostgreSQL not available: " << sWhy;
+    {
+        qtest::tcNoUserInteraction noUser;
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1);
+    }
+    const size_t nBar = sSource.find(L'|');
+    const std::string sSource8 = qtest::Narrow(sSource.substr(0, nBar) + L";UID=" + info.sUser + L";PWD=" +
+                                               info.sPassword + sSource.substr(nBar));
+    const std::string sDocA = "ann:" + qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + sSource8;
+    const std::string sHome = qtest::MakeTempDir("killed-a");
+    auto fSpawn = [&](const std::string& sScript, bool bAutoExit) {
+        qtest::tcEnvGuard home("HOME", sHome.c_str());
+        qtest::tcEnvGuard state("XDG_STATE_HOME", (sHome + "/state").c_str());
+        qtest::tcEnvGuard config("XDG_CONFIG_HOME", (sHome + "/config").c_str());
+        qtest::tcEnvGuard data("XDG_DATA_HOME", (sHome + "/data").c_str());
+        std::vector<std::string> aArgs = {std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction",
+                                          "--runluascript", sScript};
+        if (bAutoExit)
+            aArgs.push_back("--autoexit");
+        aArgs.push_back(sDocA);
+        return qtest::SpawnProgram(aArgs, "", nullptr);
+    };
+    qtest::WriteFile(sHome + "/a1.lua", tScriptHead() +
+                                            "local e = find('bank')\n"
+                                            "tLuaLog('A CHECKOUT bank ' .. tostring(modify(e)))\n"
+                                            "tLuaLog('A CHECKOUT apple ' .. tostring(modify(find('apple'))))\n"
+                                            "e:SetLemmaSign('bank of ann')\n"
+                                            "e:SetChanged(true, false)\n"
+                                            "tLuaLog('A HOLDING')\n");
+    const pid_t nPid = fSpawn(sHome + "/a1.lua", false);
+    ASSERT_GT(nPid, 0);
+    int nStatus = 0;
+    struct tsReap
+    {
+        pid_t nPid;
+        int* pStatus;
+        ~tsReap()
+        {
+            if (kill(nPid, SIGKILL) == 0)
+                waitpid(nPid, pStatus, 0);
+        }
+    } reap{nPid, &nStatus};
+    ASSERT_TRUE(tWaitForLog(sHome, "A HOLDING", 90)) << tProgramLog(sHome);
+    const std::string sLog1 = tProgramLog(sHome);
+    ASSERT_NE(sLog1.find("A CHECKOUT bank true"), std::string::npos) << sLog1;
+    ASSERT_NE(sLog1.find("A CHECKOUT apple true"), std::string::npos) << sLog1;
+
+    // Bob's program: the bank is held by a program that runs.
+    qtest::tcTestDocument docB;
+    qpoll::tcClockedODBC b;
+    {
+        qtest::tcNoUserInteraction noUser;
+        ASSERT_TRUE(qsave::OpenAll(b, docB.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
+    }
+    auto fQuiet = [&] {
+        if (tDbTableOpenTransactions(b.m_pDb).empty())
+            b.m_pDb->CommitTrans();
+    };
+    _tGUID type;
+    ASSERT_TRUE(g_pIORegistry);
+    if (!g_pIORegistry->GetIOTypeFromTag(L"odbc", type))
+        tRegisterIOTypes();
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"odbc", type));
+    b.SetDatasourceType(type);
+    // Every question looks again.
+    b.m_nSilenceCacheMs = -1;
+    tcEntry* pBank = qpoll::tsTwoInstances::Find(docB.doc, L"bank");
+    ASSERT_TRUE(pBank);
+    tcCheckout held;
+    b.GetCheckoutStatus(pBank, held, false);
+    fQuiet();
+    EXPECT_EQ(held.m_nStatus, CHECKOUT_CHECKEDOUT);
+    EXPECT_FALSE(held.m_bHolderSilent) << "Ann's program runs";
+
+    kill(nPid, SIGKILL);
+    waitpid(nPid, &nStatus, 0);
+    tcCheckout gone;
+    b.GetCheckoutStatus(pBank, gone, false);
+    fQuiet();
+    EXPECT_EQ(gone.m_nStatus, CHECKOUT_CHECKEDOUT);
+    EXPECT_TRUE(gone.m_bHolderSilent) << "Ann's program is gone";
+    tcCheckoutControllerIO controller(&docB.doc, &b);
+    {
+        qpoll::tcPollPromptRecorder prompts(wxYES);
+        controller.RequestModify(pBank, false, nullptr, nullptr);
+        fQuiet();
+        EXPECT_EQ(prompts.Count(L"checked out to ann, whose program has not been heard from"), 1);
+        EXPECT_TRUE(controller.RequestModify(pBank, false, nullptr, nullptr));
+        fQuiet();
+    }
+    EXPECT_EQ(b.GetNumCheckouts(), 1);
+
+    // Ann starts again.
+    const std::string sHome1 = sHome + "/state/wqTerm/wqTerm.log";
+    std::rename(sHome1.c_str(), (sHome1 + ".first").c_str());
+    qtest::WriteFile(sHome + "/a2.lua", "tLuaLog('A2 OPEN')\n");
+    const pid_t nPid2 = fSpawn(sHome + "/a2.lua", true);
+    ASSERT_GT(nPid2, 0);
+    int nStatus2 = 0;
+    waitpid(nPid2, &nStatus2, 0);
+    const std::string sLog2 = tProgramLog(sHome);
+    EXPECT_NE(sLog2.find("A2 OPEN"), std::string::npos) << sLog2;
+    EXPECT_NE(sLog2.find("did not end normally"), std::string::npos) << sLog2;
+    EXPECT_NE(sLog2.find("It held 1 entry checked out: \"apple\"."), std::string::npos) << sLog2;
+    EXPECT_NE(sLog2.find("Keep these entries checked out to you?"), std::string::npos) << sLog2;
+
+    // The rows: the bank is Bob's, the apple still Ann's, and no program of
+    // Ann's runs.
+    std::map<int, int> mapRows;
+    ASSERT_TRUE(b.m_pCheckoutsTable->StartRead(L"", L""));
+    while (b.m_pCheckoutsTable->SelectNext())
+        mapRows[b.m_pCheckoutsTable->GetInt(0)] = b.m_pCheckoutsTable->GetInt(1);
+    b.m_pCheckoutsTable->ClearBulkQueryBuffers(true);
+    fQuiet();
+    tcUser* pBob = docB.doc.GetCurrentUser();
+    ASSERT_TRUE(pBob);
+    EXPECT_EQ(mapRows[static_cast<int>(pBank->GetID())], static_cast<int>(pBob->m_nID));
+    EXPECT_EQ(mapRows.size(), 2u);
+    ASSERT_TRUE(b.m_pDb->ExecSql(L"SELECT COUNT(*) FROM " + sSource.substr(nBar + 1) + L"sessions WHERE state = ?",
+                                 {qtest::tsDbValue(1).m}));
+    ASSERT_TRUE(b.m_pDb->GetNext());
+    int32_t nRunning = -1;
+    b.m_pDb->GetDataInt(1, nRunning);
+    fQuiet();
+    EXPECT_EQ(nRunning, 1) << "Bob's alone";
+    b.DetachDoc();
 }

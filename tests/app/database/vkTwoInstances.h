@@ -9,8 +9,8 @@
 #include "dbcache/tcDbTable.h"
 #include "model/vkLanguage.h"
 
-#include "vkSaveFixture.h"
-#include "vkDbBackends.h"
+#include "../../support/vkSaveFixture.h"
+#include "../../support/vkDbBackends.h"
 
 #include <gtest/gtest.h>
 

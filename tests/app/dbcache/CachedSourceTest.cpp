@@ -7,13 +7,13 @@
 
 #include "foundation/vkFile.h"
 #include "foundation/vkStream.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 #include "services/vkServiceHooks.h"
 
 #include "../../support/vkCaptureStdout.h"
 #include "../../support/vkTestSupport.h"
-#include "../database/vkSaveFixture.h"
+#include "../../support/vkSaveFixture.h"
 
 #include <gtest/gtest.h>
 

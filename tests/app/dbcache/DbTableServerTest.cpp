@@ -4,7 +4,7 @@
 #include "dbcache/tcDbTable.h"
 
 #include "../../support/vkCaptureStdout.h"
-#include "../database/vkDbBackends.h"
+#include "../../support/vkDbBackends.h"
 #include "shell/vkAssertReports.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "database/vkDbCursor.h"
 
-#include "../database/vkDbBackends.h"
+#include "../../support/vkDbBackends.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Opening a database document through its local cache from the real frame:
 // File/Open's "cached" type, the data-source dialog typed into, the log-on,
 // and the cache file the opening leaves.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "../../support/vkDbDocumentFixture.h"
 #include "../../support/vkDialogKeys.h"
 

@@ -6,7 +6,7 @@
 #include "dtdeditor/DlgDTD_ListFiles.h"
 
 #include "languages/vkSort.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "model/vkSchemaEdit.h"
 #include "options/DlgSelectSortMethod.h"
 

@@ -2,7 +2,7 @@
 // the editor under the right to edit the schema.
 #include "vkDTDFixture.h"
 
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "model/vkUser.h"
 #include "tree/vkStressTestStack.h"

@@ -5,7 +5,7 @@
 #include "vkStylePagesSupport.h"
 
 #include "commands/vkController.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkOrder.h"
 #include "options/DlgSelectSortMethod.h"
 #include "options/vkEntryHelpers.h"

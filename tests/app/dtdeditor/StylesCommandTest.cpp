@@ -3,7 +3,7 @@
 // while a stress test runs.
 #include "vkDTDFixture.h"
 
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "commands/vkCommandSeams.h"
 #include "commands/vkDocController.h"

@@ -1,6 +1,6 @@
 // An edit on the styles page reaches an open section window's preview at
 // the next idle, with one rebuild for the edit.
-#include "../section/vkTenRowFixture.h"
+#include "../../support/vkTenRowFixture.h"
 
 #include "dtdeditor/DlgDTD_Styles.h"
 #include "model/vkElement.h"

@@ -7,7 +7,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkStyle.h"
 
 #include "vkExportFixture.h"

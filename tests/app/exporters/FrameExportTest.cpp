@@ -2,7 +2,7 @@
 // new exports through the frame's export command (with the export options
 // dialog confirmed where it shows), and the RTF and XML option pages in that
 // dialog.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "exporters/ExportOptionPanels.h"
 #include "exporters/OnlinePublishingOptions.h"
@@ -11,7 +11,7 @@
 
 #include "foundation/vkPrompt.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

@@ -5,8 +5,7 @@
 #include "foundation/vkGUID.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
 #include "options/DlgExportOptions.h"
 #include "options/vkCheckList.h"
 #include "options/vkFieldList.h"
@@ -18,7 +17,7 @@
 #include "vkOnlineTestSupport.h"
 #include "vkExportFixture.h"
 #include "vkPressButton.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 

@@ -1,10 +1,10 @@
 #include "exporters/OnlineGenerator.h"
 
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkOnlineTestSupport.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "model/vkDictionary.h"
 #include "model/vkNode.h"
 

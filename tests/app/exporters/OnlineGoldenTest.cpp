@@ -12,7 +12,7 @@
 
 #include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"
 

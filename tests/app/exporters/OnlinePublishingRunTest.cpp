@@ -6,11 +6,11 @@
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkOnlineTestSupport.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkStyle.h"
 
 #include <wx/defs.h>

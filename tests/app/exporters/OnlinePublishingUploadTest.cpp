@@ -12,7 +12,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkWorkQueue.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkWorkSendFile.h"

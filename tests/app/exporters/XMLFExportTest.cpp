@@ -14,7 +14,7 @@
 
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

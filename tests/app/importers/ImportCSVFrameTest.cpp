@@ -11,7 +11,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "options/vkOptions.h"
 #include "services/vkToolPlugins.h"

@@ -10,7 +10,7 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -26,7 +26,7 @@
 #include "vkCaptureStdout.h"
 #include "vkEnglishCatalogue.h"
 #include "vkRefusingController.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 

@@ -7,6 +7,7 @@
 
 #include "io/vkIORegistry.h"
 #include "model/vkDictionary.h"
+#include "model/vkDocChecks.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
@@ -288,6 +289,9 @@ TEST_P(tcInterchangeRoundTrip, SavedFileHoldsEveryUnitAndTextOfTheSource)
     for (const std::wstring& s : pIO->GetLoadErrors())
         sErrors += wxString(s).ToStdString() + "\n";
     EXPECT_EQ(sErrors, "");
+    // The importer's styles are consistent: opening needs no repair.
+    EXPECT_GT(doc.GetNumStyleSets(), 0);
+    EXPECT_TRUE(tCheckStyles(&doc, false)) << c.sFile;
 
     const std::string sExt = sSource.substr(sSource.rfind('.'));
     const std::string sOut = sDir + "/saved" + sExt;

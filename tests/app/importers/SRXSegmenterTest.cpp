@@ -5,7 +5,6 @@
 #include "importers/ImportInterchange.h"
 
 #include "foundation/vkUtils.h"
-#include "model/vkLibInit.h"
 
 #include "vkTestSupport.h"
 

@@ -7,12 +7,12 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
-#include "model/vkLibInit.h"
 #include "foundation/vkUtils.h"
 #include "languages/vkLanguageDatabase.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
+#include "model/vkDocChecks.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
@@ -22,7 +22,7 @@
 #include "options/vkOptions.h"
 #include "scripting/vkInterfaces.h"
 
-#include "../shell/vkEndToEnd.h"
+#include "../../support/vkEndToEnd.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
@@ -145,6 +145,9 @@ TEST(TBXImport, TBX2InMixedCaseBuildsEntriesTermsAndHeadwords)
     // The schema lost "term"; "tig" and "termGrp" hold their term's data.
     EXPECT_EQ(pDTD->FindElementByName(L"term"), nullptr);
     EXPECT_NE(pDTD->FindElementByName(L"termGrp"), nullptr);
+    // One style per element type and attribute in every set: the language
+    // types' hidden xml:lang is restyled, not styled twice.
+    EXPECT_TRUE(tCheckStyles(&t.doc, false));
 }
 
 TEST(TBXImport, LanguageTypesTakeThePaletteInOrderAndRightToLeftFlag)

@@ -6,9 +6,8 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "model/vkLibInit.h"
 
 #include "vkTestSupport.h"
 

@@ -5,8 +5,8 @@
 #include "importers/XpressiveGeneric.h"
 
 #include "foundation/vkPrompt.h"
-#include "io/vkIDAssigner.h"
-#include "model/vkAppContext.h"
+#include "model/vkIDAssigner.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -20,7 +20,7 @@
 
 #include "vkCaptureStdout.h"
 #include "vkEnglishCatalogue.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
@@ -129,13 +129,21 @@ protected:
     std::string Parse(const wchar_t* sRules)
     {
         pImp->m_pParseEditor->SetText(sRules);
-        wxCommandEvent e;
-        return tCaptureStdout([&] { pImp->OnDoParse(e); });
+        tcXpressiveImporter* p = pImp;
+        return tCaptureStdout([p] {
+            wxCommandEvent e;
+            p->OnDoParse(e);
+        });
     }
     std::string Press(void (tcXpressiveImporter::*fn)(wxCommandEvent&))
     {
-        wxCommandEvent e;
-        return tCaptureStdout([&] { (pImp->*fn)(e); });
+        // The importer, not the fixture, goes into the closure: the
+        // compiler's vptr check takes a captured this for the closure's.
+        tcXpressiveImporter* p = pImp;
+        return tCaptureStdout([p, fn] {
+            wxCommandEvent e;
+            (p->*fn)(e);
+        });
     }
 
     tcDocument doc;

@@ -12,7 +12,7 @@
 #include "foundation/vkPrompt.h"
 #include "services/vkServiceHooks.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkStyle.h"

@@ -17,16 +17,15 @@
 #include "model/vkLanguage.h"
 
 #include <tolua++.h>
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkStyle.h"
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "languages/vkSort.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 
 #include <set>
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -9,16 +9,16 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "languages/vkSort.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "options/vkSortMethods.h"
 #include "model/vkAttrList.h"
-#include "model/vkLibInit.h"
+#include "library/vkLibInit.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
 
-#include "../../core/model/DocTestSupport.h"
-#include "../services/CommandDescTestSupport.h"
+#include "../../support/DocTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "lua/vkLuaAPI.h"
 #include "lua/vkLuaOwnership.h"
 #include "vkLuaRun.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkClone.h"
 #include "model/vkDTD.h"

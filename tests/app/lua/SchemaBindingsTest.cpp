@@ -23,7 +23,7 @@
 #include "model/vkStyle.h"
 #include "scripting/vkLua.h"
 
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 

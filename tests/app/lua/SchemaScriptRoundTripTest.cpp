@@ -12,7 +12,7 @@
 #include "model/vkDocument.h"
 #include "model/vkEntity.h"
 
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

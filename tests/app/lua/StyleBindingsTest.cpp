@@ -8,7 +8,7 @@
 #include "lua/vkLuaStyles.h"
 #include "vkLuaRun.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include "export/vkExportHTML.h"

@@ -9,7 +9,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkWebSearch.h"
 #include "foundation/vkTextConvert.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "lua/vkLuaAPI.h"
 #include "lua/vkLuaOwnership.h"

@@ -1,6 +1,6 @@
 // The real frame's menu bar: built from the IO registry and the fixed
 // tables, read back from the toolkit's menus.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkListedIOType.h"
 
 #include "commands/vkInterfaceLambda.h"
@@ -11,7 +11,6 @@
 #include "menus/vkMenuFormat.h"
 #include "options/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
-#include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 #include "scripting/vkInterfaces.h"
 #include "shell/vkWindowList.h"

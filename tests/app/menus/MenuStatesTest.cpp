@@ -1,14 +1,13 @@
 // The enabled and ticked states of the real menu bar for the document, its
 // sections and style sets, the current user's privileges and the current IO.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "../../../scripts/bench/vkBenchTermbase.h"
 #include "vkListedIOType.h"
 
 #include "foundation/vkGUID.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
 #include "shell/vkFrameCommands.h"
 

@@ -1,8 +1,8 @@
 // Stepping the keyboard focus between real section windows of the frame.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "commands/vkInterfaceLambda.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "shell/vkTabs.h"
 #include "shell/vkWindowList.h"
 #include "menus/vkSectionNavigation.h"

@@ -1,7 +1,7 @@
 // The start page's Settings page: the AI configuration status, read from
 // the option set, the credential store and the environment, with every
 // secret shown only by its length.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 

@@ -1,13 +1,13 @@
 // The start page's HTML, built on temporary folders and read as a string,
 // and what each of its links does.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkGUID.h"
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkEvent.h"
 #include "options/vkOptions.h"
 #include "services/vkMRU.h"

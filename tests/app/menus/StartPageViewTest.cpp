@@ -1,6 +1,6 @@
 // The start page in the real web view, and screenshots of the frame with its
 // toolbar at both icon sizes (written to the build's "screenshots" folder).
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkPaths.h"
 #include "options/vkOptions.h"

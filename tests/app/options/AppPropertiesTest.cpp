@@ -1,5 +1,5 @@
 // "AppConfig.txt" and "Fonts.txt" lines as tables, and the documents folders.
-#include "vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkHelpers.h"

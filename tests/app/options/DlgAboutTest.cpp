@@ -7,8 +7,10 @@
 #include "vkTestSupport.h"
 
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkDlgAbout.h"
+#include "foundation/vkUtils.h"
+#include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <sys/utsname.h>
 #include <wx/display.h>
 #include <wx/html/htmlwin.h>
+#include <wx/image.h>
 #include <wx/version.h>
 
 #include <cstdlib>
@@ -36,6 +39,7 @@ protected:
         g_nHTMLProvider = 0;
         m_sAppName = g_sAppName;
         m_sAppDataPath = g_sAppDataPath;
+        m_sDataPath = g_sDataPath;
         if (g_sAppName.empty())
             g_sAppName = L"wqTerm";
     }
@@ -46,12 +50,14 @@ protected:
         g_nHTMLProvider = m_nEngine;
         g_sAppName = m_sAppName;
         g_sAppDataPath = m_sAppDataPath;
+        g_sDataPath = m_sDataPath;
     }
     static wxHtmlWindow* View(CHtmlProvider* p) { return static_cast<wxHtmlWindow*>(p->GetWindow()); }
 
     int64_t m_nEngine = 0;
     wxString m_sAppName;
     wxString m_sAppDataPath;
+    wxString m_sDataPath;
 };
 }
 
@@ -90,7 +96,7 @@ TEST_F(AboutAndHelp, TheBuildLineNamesThisBuildsToolkitAndProcessor)
 TEST_F(AboutAndHelp, NamesAndTextsInTheAboutPageAreEscaped)
 {
     g_sAppName = L"Q\"u'o<t>e&";
-    g_sAppDataPath = L"/data/a\"b";
+    g_sDataPath = L"/data/a\"b";
     const std::wstring sOld = tLocText("ABOUT_COPYRIGHT");
     // A catalogue is the user's to edit: its text is never a format.
     g_LocEngine.SetLocString("ABOUT_COPYRIGHT", L"Copyright <%s> %n %s %d");
@@ -101,6 +107,20 @@ TEST_F(AboutAndHelp, NamesAndTextsInTheAboutPageAreEscaped)
     EXPECT_NE(sPage.find("a&quot;b/About/Header.png\""), std::string::npos);
     EXPECT_EQ(sPage.find("a\"b"), std::string::npos);
     EXPECT_NE(sPage.find("Copyright &lt;2004-2026&gt; %n %s %d"), std::string::npos);
+}
+
+TEST_F(AboutAndHelp, TheHeaderImageThePageShowsIsInstalledWithTheProgram)
+{
+    g_sDataPath = wxString::FromUTF8(QUARN_BIN_DIR);
+    const std::string sPage = tBuildAboutPage();
+    const std::string sURL =
+        tToUTF8(tPathToHTMLFileURL(tPathCombineW(g_sDataPath.ToStdWstring(), L"About/Header.png")));
+    ASSERT_NE(sPage.find("<img src=\"" + sURL + "\" width=\"512\" height=\"60\""), std::string::npos) << sPage;
+    wxInitAllImageHandlers();
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(QUARN_BIN_DIR "/About/Header.png"), wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(image.GetWidth(), 512);
+    EXPECT_EQ(image.GetHeight(), 60);
 }
 
 TEST_F(AboutAndHelp, WebLinksOpenOutsideAndOtherLinksStayInTheView)

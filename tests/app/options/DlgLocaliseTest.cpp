@@ -5,7 +5,7 @@
 #include "vkPressButton.h"
 #include "vkScreenshot.h"
 
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkCatalogs.h"
 #include "options/vkDlgLocalise.h"
 #include "options/vkFieldEditControl.h"

@@ -6,7 +6,7 @@
 #include "vkScreenshot.h"
 
 #include "io/vkCheckout.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkDocument.h"
 #include "foundation/vkFonts.h"
 #include "foundation/vkPlatformLinux.h"

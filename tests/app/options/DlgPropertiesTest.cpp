@@ -9,7 +9,7 @@
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProperties.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkDlgProperties.h"
 #include "services/vkImages.h"
 #include "services/vkPropertiesPanel.h"

@@ -3,9 +3,9 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
-#include "io/vkIDAssigner.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "model/vkIDAssigner.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
@@ -20,7 +20,7 @@
 #include "vkExportFixture.h"
 #include "vkCaptureStdout.h"
 #include "vkFakeIO.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>

@@ -4,7 +4,7 @@
 #include "options/vkFieldList.h"
 
 #include "foundation/vkPaths.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
@@ -14,7 +14,7 @@
 #include "vkDisplayInputLock.h"
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 

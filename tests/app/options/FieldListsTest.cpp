@@ -1,7 +1,7 @@
-#include "vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 
 #include "io/vkCheckout.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
@@ -12,7 +12,7 @@
 #include "services/vkServiceHooks.h"
 #include "vkExportFixture.h"
 #include "vkCaptureStdout.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,16 +1,16 @@
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
+#include "library/vkLibInit.h"
 #include "options/vkSortMethods.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaExecute.h"
 #include "scripting/vkScriptTrust.h"
 
-#include "../../core/model/DocTestSupport.h"
-#include "../services/CommandDescTestSupport.h"
+#include "../../support/DocTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 
 #include <wx/mstream.h>
 

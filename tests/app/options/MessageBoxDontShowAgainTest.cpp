@@ -5,10 +5,10 @@
 #include "vkEnglishCatalogue.h"
 #include "vkPressButton.h"
 #include "vkScreenshot.h"
-#include "vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkMessageBoxDontShowAgain.h"
 #include "options/vkOptions.h"
 

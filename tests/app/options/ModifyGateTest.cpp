@@ -1,5 +1,5 @@
 #include "io/vkCheckout.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 #include "options/vkModifyGate.h"
@@ -7,7 +7,14 @@
 #include "vkExportFixture.h"
 #include "vkFakeIO.h"
 
+#include "vkTestSupport.h"
+
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/window.h>
 
 #include <functional>
 
@@ -151,4 +158,58 @@ TEST_F(ModifyGate, TheExplicitFormsUseTheirOwnDocumentAndPassTheContext)
     EXPECT_EQ(1, controller.nCalls);
     EXPECT_EQ(nullptr, controller.pSawContext);
     g_CheckoutControllers.erase(&other.doc);
+}
+
+namespace
+{
+// Asks its question in a modal dialog whose own field takes the keyboard
+// until the dialog is answered, as the check-out question does.
+struct tcAskingController : tcFakeController
+{
+    bool bAsked = false;
+    bool RequestModify(tcNode*, teChangedStatus& eChanged, bool bQuiet, wxWindow*, void*) override
+    {
+        ++nCalls;
+        eChanged = CHANGEDSTATUS_NONE;
+        if (bQuiet)
+            return bAnswer;
+        wxDialog dialog(nullptr, wxID_ANY, "Check out?");
+        auto* pAnswer = new wxTextCtrl(&dialog, wxID_ANY);
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dialog.EndModal(wxID_YES); });
+        dialog.CallAfter([&]() {
+            pAnswer->SetFocus();
+            timer.StartOnce(300);
+        });
+        dialog.ShowModal();
+        bAsked = true;
+        return bAnswer;
+    }
+};
+}
+
+TEST_F(ModifyGate, TheControlTypedInHasTheKeyboardAgainAfterTheQuestion)
+{
+    if (!qtest::HaveGui())
+        GTEST_SKIP() << "needs a display";
+    tcAskingController asking;
+    g_CheckoutControllers[&f.doc] = &asking;
+    auto* pFrame = new wxFrame(nullptr, wxID_ANY, "Editor", wxPoint(0, 0), wxSize(400, 300));
+    auto* pEditor = new wxTextCtrl(pFrame, wxID_ANY);
+    pFrame->Show();
+    pFrame->Raise();
+    pEditor->SetFocus();
+    ASSERT_TRUE(qtest::PumpUntil([&] { return wxWindow::FindFocus() == pEditor; }, 5000));
+    for (bool bAnswer : {true, false})
+    {
+        asking.bAnswer = bAnswer;
+        asking.bAsked = false;
+        EXPECT_EQ(tRequestModify(f.Find(f.pSection1, L"apple"), false), bAnswer);
+        EXPECT_TRUE(asking.bAsked);
+        EXPECT_TRUE(qtest::PumpUntil([&] { return wxWindow::FindFocus() == pEditor; }, 5000))
+            << "answered " << bAnswer;
+    }
+    g_CheckoutControllers[&f.doc] = &controller;
+    pFrame->Destroy();
+    qtest::PumpEvents(50);
 }

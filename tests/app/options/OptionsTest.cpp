@@ -1,7 +1,7 @@
 // The option set over a temporary settings file: declarations take stored
 // values, changes are written back, handlers are told, secrets stay out of
 // the file and the log; the direct options record loads and saves.
-#include "vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"

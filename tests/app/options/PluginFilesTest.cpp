@@ -4,8 +4,7 @@
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkPlugins.h"
 
 #include "vkCaptureStdout.h"

@@ -1,6 +1,6 @@
 // Replace-as-you-type files: the line rules as a table, encodings, and the
 // order of the four folders.
-#include "vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 
 #include "foundation/vkPaths.h"
 #include "languages/vkUnicode.h"

@@ -1,6 +1,6 @@
 // The settings key table: what a fresh settings file holds after the
 // start-up batch, and the consistency of the rows themselves.
-#include "vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 
 #include "foundation/vkHelpers.h"
 #include "foundation/vkPaths.h"

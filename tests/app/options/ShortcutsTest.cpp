@@ -1,6 +1,6 @@
 // Keyboard shortcuts (built-ins, ".wqkeys" files, /Keyboard entries) and
 // interface fonts (/UserInterface/Fonts entries, GetUIConfig).
-#include "vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 
 #include "foundation/vkFonts.h"
 #include "foundation/vkGUID.h"

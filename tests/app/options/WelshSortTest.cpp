@@ -1,15 +1,15 @@
 #include "io/vkKelvoniFile.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
+#include "library/vkLibInit.h"
 #include "options/vkSortMethods.h"
 #include "vkTestSupport.h"
 
-#include "../../core/io/IOTestSupport.h"
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/IOTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <wx/mstream.h>
 

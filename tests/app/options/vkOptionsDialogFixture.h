@@ -4,13 +4,13 @@
 #pragma once
 
 #include "vkEnglishCatalogue.h"
-#include "vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 #include "vkTestSupport.h"
 
 #include "foundation/vkFonts.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkDlgOptions.h"
 #include "options/vkOptions.h"
 

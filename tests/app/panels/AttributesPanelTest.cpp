@@ -8,7 +8,7 @@
 #include "tree/vkElemDisplayItem.h"
 
 #include "foundation/vkProgressDialog.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkEvent.h"
 #include "model/vkSpecialType.h"
 #include "options/vkAppProperties.h"

@@ -1,7 +1,7 @@
 // Rebuilds of the attribute page in a real section window: rows whose node
 // did not change keep their windows, places and tab order; rows of changed,
 // added and removed nodes follow the entry.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "model/vkTextNode.h"
 #include "panels/Section_Attributes.h"

@@ -1,7 +1,7 @@
 // Editing through the attribute page of a real section window: typed keys
 // reach the entry, and every edit path leaves the entry alone when the
 // check-out controller refuses.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "vkDisplayInputLock.h"
 #include "vkPanelFakes.h"
 

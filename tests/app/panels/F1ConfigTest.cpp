@@ -1,7 +1,7 @@
 #include "panels/Section_Attributes.h"
 
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include "foundation/vkProperties.h"
 #include "model/vkDTD.h"

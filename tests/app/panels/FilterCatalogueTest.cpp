@@ -1,5 +1,5 @@
 // The filter panel's condition catalogue over schemas made by the tests.
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include "filters/vkFilterCheck.h"

@@ -1,7 +1,7 @@
 // The filter panel (F5) inside a real section window: ticks, modes, Apply,
 // Unapply, Reset, tagging, temporary and special filters, the depth
 // plug-ins and installing Lua filter files, read back from the controls.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "filters/vkFilterLua.h"
 #include "filters/vkFilterNode.h"

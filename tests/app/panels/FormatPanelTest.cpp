@@ -1,8 +1,8 @@
 // The format panel (F4) in a real section window: what it offers to sort
 // by, the label-set rows and what choosing them stores in the settings
 // file, the reference label set, the switches, and a stale stored value.
-#include "../section/vkSectionFixture.h"
-#include "vkSchemaBuild.h"
+#include "../../support/vkSectionFixture.h"
+#include "vkTestSchema.h"
 #include "vkScreenshot.h"
 
 #include "panels/Section_Format.h"

@@ -1,12 +1,12 @@
 // The filter panel's Quick-filter and Advanced menus in a real section
 // window: one-click filters, the entry-state filters, the filter actions on
 // highlighted nodes and the filter graph page.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "io/vkCheckout.h"
 #include "filters/vkFilterLogical.h"
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkLanguage.h"
 #include "model/vkRefCache.h"

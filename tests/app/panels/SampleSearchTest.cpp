@@ -1,13 +1,12 @@
 // The search page and a quick filter on the sample glossary in the real
 // frame: F3, a word typed into the search field and Enter give highlighted
 // results in the web view; Quick-filter "Current entry" leaves one entry.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "commands/vkController.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkLibInit.h"
 #include "options/vkFieldEditControl.h"
 #include "panels/Section_FilterPanel.h"
 #include "panels/Section_Search.h"

@@ -1,7 +1,7 @@
 // The search panel (F3) in a real section window: its layout, options and
 // quick-sets, the section search with its limits and field breakdown, and
 // the paged results page.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "export/vkSortedEntry.h"
 #include "foundation/vkSearchShortcut.h"
@@ -549,9 +549,9 @@ TEST_F(tcSearchPanelTest, UntickedAttributesLeaveOnlyTextHits)
 TEST_F(tcSearchPanelTest, TheSearchDialogsFilterAndQuicksetsReachTheSection)
 {
     CSection* p = Open();
-    ASSERT_TRUE(tSearchDialogSeams().fnApplySearchFilter && tSearchDialogSeams().fnFillInSearchQuicksetsMenu);
+    ASSERT_TRUE(tSearchDialogSeams().fnFillInSearchQuicksetsMenu);
     tsSearchContext context;
-    tSearchDialogSeams().fnApplySearchFilter(p, L"cherry", context, true);
+    static_cast<tiSectionFace*>(p)->ApplySearchFilter(L"cherry", context, true);
     EXPECT_EQ(p->m_apSorted.size(), 1u);
     wxMenu menu;
     tSearchDialogSeams().fnFillInSearchQuicksetsMenu(&menu, 500);

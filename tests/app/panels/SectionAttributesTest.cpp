@@ -1,5 +1,5 @@
 // The attribute pages inside a real section window of a real main frame.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"

@@ -1,7 +1,7 @@
 // Text typed into an XML source editor a moment before a save or before
 // the unsaved-changes question is part of what is saved or asked about.
-#include "../shell/vkDocFixture.h"
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkDocFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "panels/WQXMLEditEvents.h"
 #include "panels/WQXMLEditor.h"

@@ -4,7 +4,7 @@
 #include "vkPreviewTestSupport.h"
 #include "vkTestSupport.h"
 
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "options/vkConfig.h"

@@ -2,7 +2,7 @@
 #include "model/vkDefaultSchemas.h"
 #include "model/vkDocument.h"
 #include "model/vkStyle.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "vkTestSupport.h"

@@ -1,10 +1,10 @@
 #include "preview/vkPreviewDisplay.h"
 
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
-#include "filters/vkFilter.h"
-#include "filters/vkHighlight.h"
+#include "model/vkFilter.h"
+#include "model/vkHighlight.h"
 #include "model/vkAttribute.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"

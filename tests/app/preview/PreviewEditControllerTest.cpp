@@ -7,7 +7,7 @@
 #include "vkExportFixture.h"
 #include "vkPreviewTestSupport.h"
 #include "vkRefusingController.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include "foundation/vkPaths.h"
@@ -19,7 +19,7 @@
 #include "model/vkTextNode.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 // Edit-in-preview in the real section window: the web view shows the page,
 // a value typed there and a bold reach the document; and the preview
 // configuration menu with its toggles.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "export/vkFormattedExporterRegistry.h"
 #include "model/vkTextNode.h"

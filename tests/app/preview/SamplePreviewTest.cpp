@@ -4,7 +4,7 @@
 
 #include "foundation/vkFonts.h"
 #include "foundation/vkPaths.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocChecks.h"

@@ -4,23 +4,24 @@
 #include "preview/vkPreviewStats.h"
 #include "preview/vkSectionPreview.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkExportFixture.h"
 
 #include "export/vkExportFormatted.h"
 #include "export/vkSortedEntry.h"
-#include "filters/vkFilter.h"
-#include "filters/vkHighlight.h"
+#include "model/vkFilter.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkThreads.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkNode.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 #include "preview/vkEntry2HTML.h"
+#include "foundation/vkReadersWriter.h"
 #include "preview/vkHtmlProvider.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
@@ -914,6 +915,54 @@ TEST_F(SectionPreviewPage, ServerRenderingDuringStyleSetPassesSeesTheDocumentsOw
         std::this_thread::yield();
     bStop = true;
     server.join();
+    EXPECT_EQ(0, nWrong.load()) << "of " << nRenders.load();
+    EXPECT_EQ(0, pDoc->GetCurrentStyleSet());
+}
+
+// A request thread's rendering with an exporter of its own runs beside the
+// others, not under the preview mutex; the page build's passes over other
+// style sets must still wait until none is under way.
+TEST_F(SectionPreviewPage, RenderingsOfTheirOwnDuringStyleSetPassesSeeTheDocumentsOwnStyleSet)
+{
+    AddEntries(6);
+    AddStyleSet(L"Two");
+    AddStyleSet(L"Three");
+    tsSectionPreview page = Page(0);
+    page.Section.bPreviewAllStyleSets = true;
+    tcDocument* pDoc = &F().doc;
+    tcEntry* pEntry = m_apEntries[1];
+    std::string sExpected, sOther;
+    Entry2HTML(sExpected, pEntry, SFormat(), nullptr, 0, 0, false, nullptr, nullptr);
+    pDoc->SetCurrentStyleSet(1);
+    Entry2HTML(sOther, pEntry, SFormat(), nullptr, 0, 0, false, nullptr, nullptr);
+    pDoc->SetCurrentStyleSet(0);
+    ASSERT_NE(sExpected, sOther) << "the style sets render alike";
+
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nWrong{0}, nRenders{0};
+    std::vector<std::thread> aServers;
+    for (int t = 0; t < 4; ++t)
+        aServers.emplace_back([&] {
+            tcReadersWriterReadLock read(pDoc->GetReadersWriter());
+            while (!bStop)
+            {
+                std::string s;
+                Entry2HTML(s, pEntry, SFormat(), nullptr, 0, 0, false, nullptr, nullptr);
+                if (s != sExpected)
+                    ++nWrong;
+                ++nRenders;
+            }
+        });
+    for (int i = 0; i < 30; ++i)
+    {
+        Build(page);
+        page.Settings.bColumnView = (i % 2) == 1;
+    }
+    while (nRenders < 200)
+        std::this_thread::yield();
+    bStop = true;
+    for (auto& t : aServers)
+        t.join();
     EXPECT_EQ(0, nWrong.load()) << "of " << nRenders.load();
     EXPECT_EQ(0, pDoc->GetCurrentStyleSet());
 }

@@ -1,7 +1,7 @@
 // The section preview in the real section window with the web view: the
 // idle rebuild shows the selected entry and those after it, and one entry
 // is refreshed in place.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "foundation/vkWidget.h"
 #include "io/vkKelvoniFile.h"

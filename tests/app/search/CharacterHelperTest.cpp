@@ -1,7 +1,7 @@
 // The character information tool: its page for texts, codes and name
 // searches over the shipped character databases, its links, and the real
 // dialog over the main frame.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 

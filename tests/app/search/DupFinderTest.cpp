@@ -1,11 +1,11 @@
 // The duplicate finder: the match-string normaliser, duplicate groups of a
 // run, the "Duplicates" filter each section window gets (one per window,
 // whatever the number of runs), and the finder window's list.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "vkMultiDocFixture.h"
 #include "vkScreenshot.h"
 
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 #include "foundation/vkProperties.h"
 #include "foundation/vkUtils.h"
 #include "options/vkAppProperties.h"

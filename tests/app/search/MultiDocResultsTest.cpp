@@ -8,7 +8,7 @@
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkUtils.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "search/vkMultiDocResults.h"
 
 #include <regex>

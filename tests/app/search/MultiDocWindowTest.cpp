@@ -2,7 +2,7 @@
 // parsing, the partial-matches switch, tag and quick filter on open-document
 // entries only, auto-add of a TMX file's units, the privilege gates and the
 // close box that only hides the window.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "vkMultiDocFixture.h"
 #include "vkScreenshot.h"
 

@@ -3,7 +3,7 @@
 
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <wx/checkbox.h>
 

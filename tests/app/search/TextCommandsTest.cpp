@@ -1,9 +1,9 @@
 // The text-command table of a term, its AI query groups, the term
 // candidates of a node and the pop-up menu over a real window.
-#include "../services/CommandDescTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"
 
@@ -11,11 +11,11 @@
 #include "foundation/vkUtils.h"
 #include "model/vkNodeHelpers.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkNode.h"
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
-#include "scripting/vkOpenAI.h"
+#include "net/vkOpenAI.h"
 #include "search/vkAIQueryCommands.h"
 #include "search/vkTextCommands.h"
 #include "services/vkCommandDescMenus.h"

@@ -4,8 +4,8 @@
 // before and after each test.
 #pragma once
 
-#include "../services/CommandDescTestSupport.h"
-#include "vkSchemaBuild.h"
+#include "../../support/CommandDescTestSupport.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include "foundation/vkProgressDialog.h"

@@ -4,7 +4,7 @@
 // cancel.
 #pragma once
 
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "vkRefusingController.h"
 
 #include "foundation/vkProgressDialog.h"

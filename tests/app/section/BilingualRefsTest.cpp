@@ -2,14 +2,14 @@
 // section window, row selection into the other window, and the linked and
 // TE-linked pages in the other window's preview.
 #include "vkDisplayInputLock.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkScreenshot.h"
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "section/vkBilingualRefs.h"
 
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "foundation/vkFonts.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"

@@ -1,7 +1,7 @@
 // Usage examples from the corpus program's interchange text, added by a real
 // section window below the selected node.
-#include "vkSchemaBuild.h"
-#include "vkSectionFixture.h"
+#include "vkTestSchema.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "foundation/vkPrompt.h"
 #include "model/vkAttribute.h"

@@ -1,5 +1,5 @@
 // Line files and instant snapshot backups of a section window's entries.
-#include "vkTenRowFixture.h"
+#include "../../support/vkTenRowFixture.h"
 
 #include "commands/vkEntryExportActions.h"
 #include "foundation/vkPrompt.h"

@@ -2,15 +2,14 @@
 // rules, list moves, upkeep after deletions and headword changes, quick
 // search, the recent entries and the idle handler, read back from the
 // controls.
-#include "vkSectionFixture.h"
-#include "vkSchemaBuild.h"
+#include "../../support/vkSectionFixture.h"
+#include "vkTestSchema.h"
 
 #include "export/vkSortedEntry.h"
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
-#include "model/vkLibInit.h"
 #include "options/vkEntryHelpers.h"
 #include "scripting/vkScriptTrust.h"
 #include "section/vkEntryListCtrl.h"

@@ -1,13 +1,13 @@
 // Creating, duplicating and deleting entries in a section window: the text
 // rules as tables, and the window's operations on the export fixture's
 // document (apple -> bank 1, bank 1, bank 2, cherry; salaam).
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkRefCache.h"
@@ -16,7 +16,7 @@
 #include "model/vkSpecialType.h"
 #include "options/vkEntryHelpers.h"
 #include "vkRefusingController.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <wx/listctrl.h>
 

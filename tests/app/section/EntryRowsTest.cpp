@@ -5,10 +5,10 @@
 #include "section/vkQuickSearch.h"
 
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include "export/vkSortedEntry.h"
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "filters/vkFilterElement.h"
 #include "languages/vkSort.h"
 #include "model/vkDTD.h"
@@ -591,7 +591,7 @@ tsEntryRowsInput XMLInput(tcDocument& doc, const wchar_t* sLanguage = L"")
 }
 }
 
-TEST(EntryRows, TMXRowsWithAndWithoutIndexLanguage)
+TEST(EntryRows, TMXRowsShowTheChosenLanguageElseTheSourceLanguageElseTheFirstVariant)
 {
     tsXMLDoc x;
     x.doc.CreateDoc(L"TMX");
@@ -600,14 +600,17 @@ TEST(EntryRows, TMXRowsWithAndWithoutIndexLanguage)
     tcElement* pTUV = x.Type(L"tuv", 3);
     tcAttribute* pLang = AddAttr(pTUV, 1, ATTR_CDATA, L"xml:lang");
     x.Type(L"seg", 4);
+    tcElement* pHeaderType = x.Type(L"header", 5);
+    tcAttribute* pSrcLang = AddAttr(pHeaderType, 1, ATTR_CDATA, L"srclang");
     tcNode* pRoot = x.Root(1);
-    std::vector<tcNode*> apSegDe;
+    tcNode* pHeader = x.Add(pRoot, 5);
+    std::vector<tcNode*> apSegEn, apSegDe;
     for (int i = 0; i < 3; ++i)
     {
         tcNode* pTU = x.Add(pRoot, 2);
         tcNode* pEn = x.Add(pTU, 3);
         pEn->SetAttributeS(pLang, L"en");
-        x.Add(pEn, 4);
+        apSegEn.push_back(x.Add(pEn, 4));
         if (i != 1)
         {
             tcNode* pDe = x.Add(pTU, 3);
@@ -615,19 +618,35 @@ TEST(EntryRows, TMXRowsWithAndWithoutIndexLanguage)
             apSegDe.push_back(x.Add(pDe, 4));
         }
     }
-    tcEntryRows none = tBuildEntryRows(XMLInput(x.doc));
-    ASSERT_EQ(none.m_apRows.size(), 3u);
-    for (tcSortedEntry* p : none.m_apRows)
+    struct tsCase
     {
-        EXPECT_EQ(p->pValNode, nullptr);
-        EXPECT_NE(p->pRowNode, nullptr);
+        const wchar_t* sSrcLang;
+        const wchar_t* sChosen;
+        std::vector<tcNode*> apShown;
+    } aCases[] = {
+        // No language anywhere: each unit by its first variant.
+        {L"", L"", {apSegEn[0], apSegEn[1], apSegEn[2]}},
+        {L"*all*", L"", {apSegEn[0], apSegEn[1], apSegEn[2]}},
+        // The header's source language, the first variant where it is missing;
+        // its code matches in any case.
+        {L"de", L"", {apSegDe[0], apSegEn[1], apSegDe[1]}},
+        {L"DE", L"", {apSegDe[0], apSegEn[1], apSegDe[1]}},
+        // A chosen language wins, matches exactly and has no stand-in.
+        {L"en", L"de", {apSegDe[0], nullptr, apSegDe[1]}},
+        {L"", L"DE", {nullptr, nullptr, nullptr}},
+    };
+    for (const tsCase& c : aCases)
+    {
+        pHeader->SetAttributeS(pSrcLang, c.sSrcLang);
+        tcEntryRows rows = tBuildEntryRows(XMLInput(x.doc, c.sChosen));
+        ASSERT_EQ(rows.m_apRows.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_NE(rows.m_apRows[i]->pRowNode, nullptr);
+            EXPECT_EQ(rows.m_apRows[i]->pValNode, c.apShown[i])
+                << "srclang " << wxString(c.sSrcLang) << ", chosen " << wxString(c.sChosen) << ", row " << i;
+        }
     }
-    tcEntryRows de = tBuildEntryRows(XMLInput(x.doc, L"de"));
-    ASSERT_EQ(de.m_apRows.size(), 3u);
-    EXPECT_EQ(de.m_apRows[0]->pValNode, apSegDe[0]);
-    EXPECT_EQ(de.m_apRows[1]->pValNode, nullptr);
-    EXPECT_EQ(de.m_apRows[2]->pValNode, apSegDe[1]);
-    EXPECT_EQ(tBuildEntryRows(XMLInput(x.doc, L"DE")).m_apRows[0]->pValNode, nullptr) << "case counts";
 }
 
 TEST(EntryRows, TMXWithoutSegTypeIsEmpty)

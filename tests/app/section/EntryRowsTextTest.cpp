@@ -3,7 +3,7 @@
 #include "section/vkEntryRows.h"
 
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include "export/vkSortedEntry.h"
 #include "io/vkIO.h"

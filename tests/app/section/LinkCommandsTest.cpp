@@ -1,7 +1,7 @@
 // The link commands of a section window: the one table a link is parsed
 // against, and real windows running the links to their effects.
-#include "vkSchemaBuild.h"
-#include "vkSectionFixture.h"
+#include "vkTestSchema.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "commands/vkTagCommands.h"
 #include "filters/vkFilterCheck.h"

@@ -1,7 +1,7 @@
 // The controller's parser filter and similarity commands on a real section
 // window: the filters they apply, the analyzer they leave, the rule log and
 // the subtree statistics report with its links.
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "commands/vkParserActions.h"
 #include "commands/vkParserFilterCommands.h"
@@ -9,10 +9,10 @@
 #include "filters/vkFilterLogical.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
-#include "scripting/vkFilterParser.h"
+#include "filters/vkFilterParser.h"
 #include "tree/vkTreeLabels.h"
 #include "services/vkTextInput.h"
 #include "vkPressButton.h"

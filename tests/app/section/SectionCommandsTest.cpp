@@ -1,10 +1,10 @@
 // The section commands of a real window: stepping through filter matches,
 // the numbered commands and the clipboard.
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "export/vkSortedEntry.h"
-#include "filters/vkFilter.h"
-#include "filters/vkHighlight.h"
+#include "model/vkFilter.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkNode.h"

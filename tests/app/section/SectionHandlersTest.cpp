@@ -1,12 +1,12 @@
 // The section windows' document-event handlers: what reaches which window,
 // on which thread, and nothing after a window is gone.
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "section/vkSnapshotStore.h"
 
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "export/vkSortedEntry.h"
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "model/vkElement.h"
 #include "foundation/vkReadersWriter.h"
 #include "io/vkIO.h"
@@ -17,7 +17,7 @@
 #include "model/vkDTD.h"
 #include "model/vkStyle.h"
 #include "model/vkOrder.h"
-#include "scripting/vkOpenAIController.h"
+#include "net/vkOpenAIController.h"
 #include "options/vkConfig.h"
 #include "shell/vkFrameCommands.h"
 #include "services/vkServiceHooks.h"

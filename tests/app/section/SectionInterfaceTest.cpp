@@ -1,7 +1,7 @@
 // The command interfaces of a real section window: the method table, the
 // scopes of entry-list actions, tag set and snapshot files, the difference
 // page and the choice of a target section.
-#include "vkTenRowFixture.h"
+#include "../../support/vkTenRowFixture.h"
 
 #include "commands/Section_Interface.h"
 #include "commands/vkController.h"

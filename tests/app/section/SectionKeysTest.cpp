@@ -1,6 +1,6 @@
 // The section window's accelerators, pressed as real keys.
 #include "vkDisplayInputLock.h"
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include <wx/listctrl.h>
 #include <wx/notebook.h>

@@ -2,7 +2,7 @@
 // list's right-click menu, the notebook and tree-view settings menus,
 // Toolbar2, and showing, hiding and editing through the tree view and the
 // F7 XML editor.
-#include "vkTenRowFixture.h"
+#include "../../support/vkTenRowFixture.h"
 
 #include "vkDisplayInputLock.h"
 #include "vkScreenshot.h"

@@ -1,12 +1,12 @@
 // What other parts of the program ask of the section windows arrives at the
 // real windows: the controller's refreshes, the shared helpers' section
 // calls, the Lua key bindings, the idle word count and the focus moves.
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "commands/vkInterfaceController.h"
 #include "filters/vkWordParser.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkNodeHelpers.h"
 #include "options/vkEntryHelpers.h"

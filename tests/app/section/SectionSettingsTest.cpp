@@ -1,7 +1,7 @@
 // Per-data-source settings of the section windows: one path per document
 // and section, the stored search and format options, the selected entry and
 // the recent entries, and the settings file's current path left as found.
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "io/vkIO.h"
 #include "model/vkNode.h"

@@ -1,6 +1,7 @@
 // The section window as the frame creates it: panes, lists, notebook and
 // the log line of its opening.
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
+#include "section/vkEntryListCtrl.h"
 
 #include "foundation/vkPrompt.h"
 #include "model/vkReference.h"
@@ -297,6 +298,46 @@ TEST_F(tcSectionTest, PostedSashDragsStoreWidthAndSharesForEveryWindow)
     drag(p2, ID_SECTION_SASH_NOTEBOOK, wxRect(0, 300, 400, 150), wxSASH_STATUS_OK);
     EXPECT_DOUBLE_EQ(p1->m_dEditPanelsHeight, 0.25);
     EXPECT_DOUBLE_EQ(tGetOptions()->GetDouble(g_sSectionSettingsPath, L"EditPanelsHeight", 0), 0.25);
+}
+
+TEST_F(tcSectionTest, TheEntryListFitsItsRowsUntilTheUserChoosesItsWidth)
+{
+    EXPECT_EQ(tFittedSidePanelWidth(50, false, 1400), 140) << "never below the default";
+    EXPECT_EQ(tFittedSidePanelWidth(200, false, 1400), 224);
+    EXPECT_EQ(tFittedSidePanelWidth(200, true, 1400), 274) << "a termbase's first column is 50 narrower";
+    EXPECT_EQ(tFittedSidePanelWidth(900, false, 1400), 350) << "at most a quarter of the window";
+    EXPECT_EQ(tFittedSidePanelWidth(900, false, 400), 140);
+
+    qtest::tcExportFixture& f = Doc();
+    f.AddEntry(f.pSection1, L"a headword the default width cuts");
+    OpenFrame();
+    m_pFrame->SetSize(1400, 900);
+    struct
+    {
+        const wchar_t* sStored;
+        int nChosen; // 0: not chosen by the user
+    } aCases[] = {{L"0", 0}, {L"140", 0}, {L"180", 180}, {L"600", 600}};
+    for (const auto& c : aCases)
+    {
+        SetSectionSetting(L"SidePanelWidth", c.sStored);
+        CSection* p = OpenSection(&f.doc, f.pSection1, wxSize(1400, 800));
+        p->UpdateLayout();
+        auto* pList = dynamic_cast<CWQListCtrl*>(p->m_pEntryList);
+        ASSERT_NE(pList, nullptr);
+        int nWidest = 0;
+        for (long i = 0; i < pList->GetItemCount(); ++i)
+            nWidest = std::max(nWidest, pList->GetTextExtent(pList->OnGetItemText(i, 0)).GetWidth());
+        const int nWindow = wxGetTopLevelParent(p)->GetClientSize().GetWidth();
+        ASSERT_GE(nWindow / 4, nWidest + 24) << "the frame leaves room for the widest row";
+        const int nWidth = p->m_pSashEntryList->GetSize().GetWidth();
+        if (c.nChosen == 0)
+            EXPECT_EQ(nWidth, nWidest + 24) << c.sStored;
+        else
+            EXPECT_EQ(nWidth, c.nChosen) << "the user's width is kept";
+        EXPECT_EQ(tGetOptions()->GetValue(g_sSectionSettingsPath, L"SidePanelWidth", wxString()), c.sStored)
+            << "fitting stores nothing";
+        CloseSections();
+    }
 }
 
 TEST_F(tcSectionTest, SidePanelWidthChangesArePositiveIntegersOnly)

@@ -1,12 +1,12 @@
 // The Edit menu's tag commands and Delete tagged entries over two section
 // windows of one document, posted to the real frame.
-#include "vkTenRowFixture.h"
+#include "../../support/vkTenRowFixture.h"
 
 #include "commands/vkController.h"
 #include "commands/vkTagCommands.h"
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
 #include "shell/KelvoniLexFrm.h"
 

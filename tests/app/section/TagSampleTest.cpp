@@ -1,13 +1,12 @@
 // The Edit menu's tag commands on the sample glossary opened in the real
 // frame: tag a range, invert and filter the tagged entries, read back from
 // the lists (and shown in screenshots when QUARN_SCREENSHOT_DIR is set).
-#include "vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "commands/vkController.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkLibInit.h"
 #include "model/vkDictionary.h"
 #include "vkScreenshot.h"
 

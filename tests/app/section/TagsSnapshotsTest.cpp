@@ -1,6 +1,6 @@
 // Tags, the tagged-entries filter and snapshots of a section window over a
 // ten-row list.
-#include "vkTenRowFixture.h"
+#include "../../support/vkTenRowFixture.h"
 
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"

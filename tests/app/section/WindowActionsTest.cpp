@@ -1,6 +1,6 @@
 // The entry-list actions that work on a section window's tags and
 // snapshots, made by name as the section interface makes them.
-#include "vkTenRowFixture.h"
+#include "../../support/vkTenRowFixture.h"
 
 #include "commands/vkEntryListActions.h"
 #include "foundation/vkProgressDialog.h"

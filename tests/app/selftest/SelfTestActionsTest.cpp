@@ -1,7 +1,7 @@
 // The tester's text, attribute, password and export-option routines that
 // need no window.
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkSelfTestSupport.h"
 
 #include "corpus/Corpus.h"

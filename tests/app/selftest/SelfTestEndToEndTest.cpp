@@ -1,7 +1,7 @@
 // The real program in stress-test mode runs the internal test tools named
 // on its command line: the unit tests, and the bulk export over two
 // generated documents.
-#include "../shell/vkEndToEnd.h"
+#include "../../support/vkEndToEnd.h"
 #include "vkExportFixture.h"
 #include "vkSelfTestSupport.h"
 

@@ -2,8 +2,8 @@
 // users of File/New during a run, the per-entry Lua runner, the random
 // growth of the current entry, the document benchmarks and the bulk
 // export's settings dialog.
-#include "../section/vkSectionFixture.h"
-#include "../../core/model/NodeTestSupport.h"
+#include "../../support/vkSectionFixture.h"
+#include "../../support/NodeTestSupport.h"
 #include "vkSelfTestSupport.h"
 #include "vkScreenshot.h"
 

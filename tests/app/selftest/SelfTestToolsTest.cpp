@@ -2,7 +2,7 @@
 // the memory and soft-assert tools, the bulk export's names and settings,
 // the Lua statistics, the test users, the benchmarks' steps, the link
 // parser, and the Tools menu's rows for them.
-#include "../../core/model/NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"
 #include "vkSelfTestSupport.h"
@@ -14,7 +14,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkTextFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
 #include "model/vkEvent.h"

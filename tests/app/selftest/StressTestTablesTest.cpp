@@ -1,7 +1,7 @@
 // The action tables, their settings and the programmed actions.
 #include "vkSelfTestSupport.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "corpus/Corpus.h"
 #include "corpus/DlgCorpSearch.h"
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "foundation/vkGUID.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"

@@ -1,6 +1,6 @@
 // The section tester and the tick's own actions on real windows, and the
 // settings dialog, under the test display.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "vkSelfTestSupport.h"
 #include "vkScreenshot.h"
 #include "options/vkFieldEditControl.h"

@@ -2,7 +2,7 @@
 // program's current one in a real frame, an entry selected, an action run.
 #pragma once
 
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "vkCaptureStdout.h"
 
 #include "selftest/vkStressTestSystem.h"

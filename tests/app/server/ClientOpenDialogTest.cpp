@@ -3,7 +3,7 @@
 // entry list read back from the section window.
 #include "vkClientFixture.h"
 
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "../../support/vkDialogKeys.h"
 
 #include "foundation/vkPrompt.h"

@@ -5,7 +5,7 @@
 
 #include "foundation/vkGUID.h"
 #include "io/vkIO.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
@@ -13,7 +13,7 @@
 #include "model/vkNodeCompare.h"
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
-#include "../../support/vkSchemaBuild.h"
+#include "../../support/vkTestSchema.h"
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>

@@ -4,7 +4,7 @@
 // server's log one line per request.
 #include "vkServerFixture.h"
 
-#include "../../core/scripting/HTTPServerTestClient.h"
+#include "../../support/HTTPServerTestClient.h"
 
 #include "foundation/vkUtils.h"
 

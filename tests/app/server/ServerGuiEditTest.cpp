@@ -2,7 +2,7 @@
 // the document's write lock until the GUI is idle, so replies see each edit
 // whole or not at all; the kept "EntryList" reply is renewed by every change.
 #include "vkServerFixture.h"
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "server/vkServedDocument.h"
 #include "server/vkServerTransport.h"
@@ -14,6 +14,7 @@
 #include "model/vkMainThreadQueue.h"
 #include "options/vkEntryHelpers.h"
 #include "options/vkModifyGate.h"
+#include "services/vkServiceHooks.h"
 #include "shell/vkAppEvents.h"
 #include "tools/vkTools.h"
 #include "tools/vkToolsUtilities.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -440,4 +443,216 @@ TEST_F(ServedSectionEdits, HammeringClientsSeeEveryGuiEditWholeOrNotAtAll)
     EXPECT_GT(nLists.load(), nRounds) << "lists were read while the GUI edited";
     EXPECT_GT(nPages.load(), 0);
     EXPECT_GE(nRounds, 10);
+}
+
+TEST_F(ServedSectionEdits, SixtyFourClientsReadAndWriteWhileTheGuiEditsAndTheSavedDocumentHoldsEveryEdit)
+{
+    const int kClients = 64;
+    const size_t kMaxWrites = 20;
+    // Each client writes to an entry of its own in the section the GUI
+    // does not edit; the GUI edits the first section meanwhile.
+    std::vector<unsigned> aWriteIDs;
+    for (int k = 0; k < kClients; ++k)
+        aWriteIDs.push_back(tb->AddEntry(tb->pFrench, L"f" + std::to_wstring(k), {}, {L"base" + std::to_wstring(k)})->GetID());
+    // Read: entries that nobody edits.
+    std::vector<unsigned> aReadIDs;
+    for (int i = 0; aReadIDs.size() < 20; ++i)
+        if (tb->pEnglish->GetEntry(i) != pSwap)
+            aReadIDs.push_back(tb->pEnglish->GetEntry(i)->GetID());
+    // Without user management: the GUI edits as the one user, and the
+    // clients' calls need no session.
+    const std::string sDir = qtest::MakeTempDir("served-gui-edits");
+    const std::string sFile = sDir + "/served.wqdict";
+    // As the frame saves: under the write lock, after a GUI edit gave its
+    // own back.
+    auto Save = [&] {
+        tServerReleaseGuiEdit();
+        tcReadersWriterWriteLock lock(tb->pDoc->GetReadersWriter());
+        tcKelvoniFile file;
+        file.AttachDoc(tb->pDoc.get());
+        const int nSaved = file.SaveAs(wxString::FromUTF8(sFile).wc_str(), nullptr);
+        file.DetachDoc();
+        return nSaved >= 0;
+    };
+    ASSERT_TRUE(Save());
+    std::map<std::wstring, std::multiset<std::wstring>> want;
+    ASSERT_TRUE(ReadSavedTerms(sFile, want));
+
+    // What one client alone reads of what nobody edits.
+    CURL* pSingle = curl_easy_init();
+    auto LogOnWith = [&](CURL* c) {
+        const std::string s = Get(nPort, RPC("Auth", "{\"username\":\"Maria\",\"password\":\"secret\"}"), c).sBody;
+        const size_t n = s.find("\"authsessionid\":\"");
+        return n == std::string::npos ? std::string() : s.substr(n + 17, 32);
+    };
+    auto Reads = [&](const std::string& sID) {
+        std::vector<std::string> a = {"/search/?q=" + Escape("{\"query\":\"word1\"}"), "/?q=mot3"};
+        for (unsigned nID : aReadIDs)
+        {
+            const std::string sSession = "\"authsessionid\":\"" + sID + "\"";
+            a.push_back(RPC("searchbyid", "{" + sSession + ",\"id\":\"" + std::to_string(nID) + "\"}"));
+            a.push_back(RPC("io.LoadEntry", "{" + sSession + ",\"entryid\":\"" + std::to_string(nID) + "\"}"));
+        }
+        return a;
+    };
+    const std::string sSingleID = LogOnWith(pSingle);
+    std::vector<std::string> aExpected;
+    for (const std::string& s : Reads(sSingleID))
+    {
+        const tsHTTPReply r = Get(nPort, s, pSingle);
+        ASSERT_EQ(200, r.nStatus) << s;
+        aExpected.push_back(r.sBody);
+    }
+    curl_easy_cleanup(pSingle);
+    ASSERT_NE(std::string::npos, aExpected[2].find("entryhtml")) << aExpected[2];
+
+    // The GUI saves after the writes, as the program does.
+    std::atomic<int> nSaves{0};
+    tServiceHooks().fnSaveDocument = [&] {
+        ++nSaves;
+        return Save();
+    };
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nCalls{0}, nLists{0};
+    std::mutex badMutex;
+    std::vector<std::string> aBad;
+    auto Bad = [&](const std::string& s) {
+        std::lock_guard<std::mutex> lock(badMutex);
+        if (aBad.size() < 5)
+            aBad.push_back(s.substr(0, 300));
+    };
+    std::vector<std::vector<std::wstring>> aAdded(kClients);
+    std::vector<std::thread> aClients;
+    for (int k = 0; k < kClients; ++k)
+        aClients.emplace_back([&, k] {
+            CURL* c = curl_easy_init();
+            const std::string sID = LogOnWith(c);
+            const std::vector<std::string> aReads = Reads(sID);
+            std::mt19937 rng(static_cast<unsigned>(k));
+            std::map<std::wstring, std::wstring> names;
+            for (int n = 0; !bStop; ++n, ++nCalls)
+            {
+                const unsigned nPick = rng() % 16;
+                if (nPick == 0 && aAdded[k].size() < kMaxWrites)
+                {
+                    const std::wstring sTerm = L"t" + std::to_wstring(k) + L"n" + std::to_wstring(n);
+                    const tsHTTPReply r = Get(
+                        nPort,
+                        RPC("AddTerms", "{\"authsessionid\":\"" + sID + "\",\"entryid\":\"" +
+                                            std::to_string(aWriteIDs[k]) + "\",\"fields\":{\"French/Term\":\"" +
+                                            tToUTF8(sTerm) + "\"}}"),
+                        c);
+                    if (r.nStatus == 200 && r.sBody.find("\"succeeded\":\"y\"") != std::string::npos)
+                        aAdded[k].push_back(sTerm);
+                    else
+                        Bad("AddTerms: " + std::to_string(r.nStatus) + " " + r.sBody);
+                    continue;
+                }
+                if (nPick == 1)
+                {
+                    // The list the GUI changes: whole, with each batch whole.
+                    const tsHTTPReply r =
+                        Get(nPort, RPC("EntryList", "{\"authsessionid\":\"" + sID + "\"}"), c);
+                    if (r.nStatus != 200 || !ReadEntryList(r.sBody, true, names))
+                    {
+                        Bad("list: " + r.sBody);
+                        continue;
+                    }
+                    ++nLists;
+                    std::map<std::wstring, int> batches;
+                    int nWords = 0;
+                    for (const auto& kv : names)
+                        if (kv.second.rfind(L"batch", 0) == 0)
+                            ++batches[kv.second.substr(0, kv.second.find(L'_'))];
+                        else if (kv.second.rfind(L"word", 0) == 0)
+                            ++nWords;
+                    if (nWords != 300)
+                        Bad("list with " + std::to_string(nWords) + " of the 300 entries");
+                    for (const auto& b : batches)
+                        if (b.second != 3)
+                            Bad("batch " + tToUTF8(b.first) + ": " + std::to_string(b.second) + " of 3");
+                    continue;
+                }
+                const size_t i = rng() % aReads.size();
+                const tsHTTPReply r = Get(nPort, aReads[i], c);
+                if (r.nStatus != 200 || r.sBody != aExpected[i])
+                    Bad(aReads[i] + " -> " + std::to_string(r.nStatus) + " " + r.sBody);
+            }
+            curl_easy_cleanup(c);
+        });
+
+    // The GUI: new entries through the section, a tool's rewrite of one
+    // entry, and the deletion of the batch before, each a command of its own.
+    const std::vector<tsCompiledRegexRule> aToNew = tCompileRegexRules(tParseRegexRules({L"old_new"}));
+    const std::vector<tsCompiledRegexRule> aToOld = tCompileRegexRules(tParseRegexRules({L"new_old"}));
+    std::vector<unsigned> aPrevious;
+    int nRounds = 0;
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < tEnd || nRounds < 10)
+    {
+        const std::wstring sBatch = L"batch" + std::to_wstring(nRounds);
+        OnGuiThread([&] { pSection->EntryNew(sBatch + L"_a\r" + sBatch + L"_b\r" + sBatch + L"_c"); });
+        OnGuiThread([&] {
+            EXPECT_EQ(REGEXENTRY_CHANGED,
+                      tXMLRegexReplaceEntry(tb->pDoc.get(), pSwap, nRounds % 2 ? aToOld : aToNew));
+        });
+        OnGuiThread([&] {
+            for (unsigned nID : aPrevious)
+                if (tcEntry* e = tb->pEnglish->FindEntryByID(nID))
+                    EXPECT_TRUE(pSection->EntryDeleteChecked(e, true));
+        });
+        aPrevious.clear();
+        for (int i = 0; i < tb->pEnglish->GetNumEntries(); ++i)
+        {
+            tcEntry* e = tb->pEnglish->GetEntry(i);
+            if (e->GetNumChildren() && std::wstring(e->GetChild(0)->GetAttributeSByID(A_TERM)).rfind(sBatch + L"_", 0) == 0)
+                aPrevious.push_back(e->GetID());
+        }
+        ++nRounds;
+        // The clients must be stopped before the test ends.
+        if (aPrevious.size() != 3u)
+        {
+            ADD_FAILURE() << "the section made " << aPrevious.size() << " of the 3 entries of " << tToUTF8(sBatch);
+            break;
+        }
+    }
+    bStop = true;
+    for (auto& t : aClients)
+        t.join();
+    // The saves the writes queued, then the user's own save.
+    qtest::PumpEvents(50);
+    tAppIdle();
+    EXPECT_GT(nSaves.load(), 0);
+    tServiceHooks().fnSaveDocument = nullptr;
+    ASSERT_TRUE(Save());
+
+    EXPECT_TRUE(aBad.empty()) << aBad.size() << " bad replies, first: " << aBad[0];
+    // A GUI edit holds the document until the GUI is idle: few calls.
+    EXPECT_GT(nCalls.load(), 500);
+    EXPECT_GT(nLists.load(), nRounds);
+    EXPECT_GE(nRounds, 10);
+    // What one client would leave: its terms once each, in its own entry;
+    // and what the GUI did: the rewritten entry and the last batch.
+    size_t nAdded = 0;
+    for (int k = 0; k < kClients; ++k)
+        for (const std::wstring& s : aAdded[k])
+        {
+            want[L"f" + std::to_wstring(k)].insert(s);
+            ++nAdded;
+        }
+    EXPECT_GT(nAdded, 30u);
+    const bool bNew = nRounds % 2 == 1;
+    want[pSwap->GetLemmaSign()] = bNew ? std::multiset<std::wstring>{L"newA", L"newB"}
+                                       : std::multiset<std::wstring>{L"oldA", L"oldB"};
+    for (unsigned nID : aPrevious)
+    {
+        tcEntry* e = tb->pEnglish->FindEntryByID(nID);
+        ASSERT_NE(nullptr, e);
+        want[e->GetLemmaSign() ? e->GetLemmaSign() : L""].insert(e->GetChild(0)->GetAttributeSByID(A_TERM));
+    }
+    std::map<std::wstring, std::multiset<std::wstring>> saved;
+    ASSERT_TRUE(ReadSavedTerms(sFile, saved));
+    EXPECT_EQ(want.size(), saved.size());
+    for (const auto& [sLemma, terms] : want)
+        EXPECT_EQ(terms, saved[sLemma]) << tToUTF8(sLemma);
 }

@@ -136,7 +136,8 @@ TEST_F(ServerLoad, SixtyFourClientsMixingCallsKeepTheDocumentWhole)
         t.join();
     tRunMainThreadCalls();
     EXPECT_EQ(0, nBad.load());
-    EXPECT_GT(nCalls.load(), 500);
+    // Ten seconds of calls; a sanitized build serves fewer.
+    EXPECT_GT(nCalls.load(), 500 / qtest::TimeScale());
     EXPECT_GT(nCreated.load(), 0);
     EXPECT_GT(s_nSaves.load(), 0);
     // Every created entry sits in the first section, in sorted order.

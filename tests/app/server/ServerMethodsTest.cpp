@@ -8,7 +8,7 @@
 #include "../../support/vkTestSupport.h"
 #include "services/vkServiceHooks.h"
 #include "server/vkServerMethods.h"
-#include "scripting/vkServerPoco.h"
+#include "net/vkServerPoco.h"
 
 #include <gtest/gtest.h>
 

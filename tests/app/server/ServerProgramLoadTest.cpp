@@ -6,7 +6,7 @@
 #include "vkServerFixture.h"
 
 #include "vkRunningProgram.h"
-#include "../../core/scripting/HTTPServerTestClient.h"
+#include "../../support/HTTPServerTestClient.h"
 #include "../../support/vkExportFixture.h"
 #include "../../support/vkTestProcess.h"
 #include "../../support/vkTestSupport.h"
@@ -87,40 +87,6 @@ std::vector<std::string> ReadTargets(const std::string& sID, const std::vector<u
         a.push_back(RPC("io.LoadEntry", "{" + Session(sID) + ",\"entryid\":\"" + std::to_string(nID) + "\"}"));
     }
     return a;
-}
-
-// The terms of every entry of a saved document by lemma, each term as
-// often as it occurs; false while the file does not read whole (the
-// program may be writing it).
-bool ReadSavedTerms(const std::string& sPath, std::map<std::wstring, std::multiset<std::wstring>>& terms)
-{
-    terms.clear();
-    tcDocument doc;
-    doc.CreateDoc(L"");
-    tcKelvoniFile file;
-    file.AttachDoc(&doc);
-    file.OpenDatasource(wxString::FromUTF8(sPath).wc_str());
-    int nPercent = 0;
-    std::vector<wchar_t> aMessage(8192, 0);
-    int nResult;
-    do
-        nResult = file.LoadDictionary(nPercent, aMessage.data());
-    while (nResult >= 1);
-    if (nResult == 0)
-        for (int s = 0; s < doc.GetNumSections(); ++s)
-            if (auto* pSection = static_cast<tcLanguage*>(doc.GetSection(s)))
-                for (int i = 0; i < pSection->GetNumEntries(); ++i)
-                {
-                    tcEntry* pEntry = pSection->GetEntry(i);
-                    auto& set = terms[pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L""];
-                    for (unsigned k = 0; k < pEntry->GetNumChildren(); ++k)
-                        if (const wchar_t* sTerm = pEntry->GetChild(static_cast<int>(k))->GetAttributeSByID(A_TERM))
-                            set.insert(sTerm);
-                }
-    file.DetachDoc();
-    doc.DeleteDoc();
-    doc.ClearDeleted();
-    return nResult == 0;
 }
 
 struct tsRun
@@ -288,7 +254,7 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
     EXPECT_EQ(0, run.nWrong.load());
     for (const std::string& s : run.aFirstWrong)
         ADD_FAILURE() << s;
-    EXPECT_GT(run.nCalls.load(), 5000);
+    EXPECT_GT(run.nCalls.load(), 5000 / qtest::TimeScale());
     // Kept alive: no client had to connect again.
     EXPECT_EQ(0, run.nReconnects.load());
 
@@ -303,7 +269,7 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
                 want[L"w" + std::to_wstring(k)].insert(s);
                 ++nAdded;
             }
-    EXPECT_GT(nAdded, 500u);
+    EXPECT_GT(nAdded, 500u / qtest::TimeScale());
     std::map<std::wstring, std::multiset<std::wstring>> saved;
     bool bEqual = false;
     for (int i = 0; i < 60 && !bEqual; ++i)
@@ -329,7 +295,11 @@ TEST(ServerProgramLoad, SixtyFourKeepAliveClientsGetTheAnswersOfOneAndEveryWrite
 
     const long nKiBAfter = program.ResidentKiB();
     std::printf("resident before %ld KiB, after %ld KiB\n", nKiBBefore, nKiBAfter);
+#ifndef QUARN_SANITIZED
+    // Under the address sanitizer freed memory waits in its quarantine, so
+    // the resident size says nothing of leaks; its own leak check does.
     EXPECT_LE(nKiBAfter, nKiBBefore + nKiBBefore / 10);
+#endif
     // Every request served said so in its line of the server log.
     const std::string sLog = program.Log();
     const size_t nFailed = sLog.find(" FAILED\n");

@@ -3,10 +3,11 @@
 // client for talking to the real document server on a free loopback port.
 #pragma once
 
-#include "server/DADoravi.h"
+#include "server/vkDocumentServer.h"
 #include "server/vkServerLog.h"
 
-#include "model/vkAppContext.h"
+#include "io/vkKelvoniFile.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -18,12 +19,14 @@
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkUser.h"
 #include "options/vkOptions.h"
-#include "../../support/vkSchemaBuild.h"
+#include "../../support/vkTestSchema.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,6 +215,40 @@ public:
     tcUser* pMaria = nullptr;
     tcUser* pBen = nullptr;
 };
+
+// The terms of every entry of a saved document by lemma, each term as
+// often as it occurs; false while the file does not read whole (the
+// program may be writing it).
+inline bool ReadSavedTerms(const std::string& sPath, std::map<std::wstring, std::multiset<std::wstring>>& terms)
+{
+    terms.clear();
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcKelvoniFile file;
+    file.AttachDoc(&doc);
+    file.OpenDatasource(wxString::FromUTF8(sPath).wc_str());
+    int nPercent = 0;
+    std::vector<wchar_t> aMessage(8192, 0);
+    int nResult;
+    do
+        nResult = file.LoadDictionary(nPercent, aMessage.data());
+    while (nResult >= 1);
+    if (nResult == 0)
+        for (int s = 0; s < doc.GetNumSections(); ++s)
+            if (auto* pSection = static_cast<tcLanguage*>(doc.GetSection(s)))
+                for (int i = 0; i < pSection->GetNumEntries(); ++i)
+                {
+                    tcEntry* pEntry = pSection->GetEntry(i);
+                    auto& set = terms[pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L""];
+                    for (unsigned k = 0; k < pEntry->GetNumChildren(); ++k)
+                        if (const wchar_t* sTerm = pEntry->GetChild(static_cast<int>(k))->GetAttributeSByID(A_TERM))
+                            set.insert(sTerm);
+                }
+    file.DetachDoc();
+    doc.DeleteDoc();
+    doc.ClearDeleted();
+    return nResult == 0;
+}
 
 // Starts the document server on a free port over a served termbase.
 class tcServerTest : public ::testing::Test

@@ -1,12 +1,12 @@
 // The AI preferences and key: where the key is kept, which key the AI
 // client gets, and the two line lists of the text-command menu.
-#include "../options/vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 #include "vkCaptureStdout.h"
 
 #include "foundation/vkCredentialStore.h"
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
-#include "scripting/vkOpenAI.h"
+#include "net/vkOpenAI.h"
 #include "services/vkAISettings.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // The small helpers that fill command records, sizes travelling as float
 // variants, and pop-up menus handed to the test seam instead of the screen.
-#include "CommandDescTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 
 #include "foundation/vkPrompt.h"
 #include "services/vkCommandDescMenus.h"

@@ -2,7 +2,7 @@
 
 #include "vkEnglishCatalogue.h"
 #include "vkEventRecorder.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
 #include "io/vkKelvoniFile.h"

@@ -2,7 +2,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDefaultSchemas.h"

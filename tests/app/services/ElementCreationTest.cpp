@@ -1,14 +1,14 @@
 #include "vkEventRecorder.h"
 
-#include "io/vkIDAssigner.h"
-#include "model/vkAppContext.h"
+#include "model/vkIDAssigner.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 #include "services/vkElementCreation.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 

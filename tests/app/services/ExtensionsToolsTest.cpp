@@ -1,6 +1,6 @@
 // The extension commands: installing archives into the extensions folder,
 // the maker's extensions page, and the table of optional external tools.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkCaptureStdout.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"

@@ -1,8 +1,8 @@
 #include "model/vkFanouts.h"
 
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkScreenshot.h"
 
 #include "io/vkIO.h"

@@ -1,4 +1,4 @@
-#include "../options/vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"

@@ -1,4 +1,4 @@
-#include "CommandDescTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 
 #include "services/vkCommandDescMenus.h"
 #include "services/vkInterfaceCheckBox.h"

@@ -1,10 +1,9 @@
-#include "CommandDescTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 
 #include "foundation/vkFile.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
 #include "services/vkLoadGuards.h"
 #include "vkExportFixture.h"
 

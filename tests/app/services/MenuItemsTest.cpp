@@ -1,4 +1,4 @@
-#include "CommandDescTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 
 #include "foundation/vkPaths.h"
 #include "services/vkImages.h"

@@ -1,7 +1,7 @@
-#include "CommandDescTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "services/vkMessageBox.h"
 
 #include <wx/artprov.h>

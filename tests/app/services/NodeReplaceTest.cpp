@@ -1,7 +1,7 @@
 #include "vkEventRecorder.h"
 
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkOrder.h"
@@ -9,7 +9,7 @@
 #include "model/vkTextNode.h"
 #include "services/vkNodeReplace.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CommandDescTestSupport.h"
+#include "../../support/CommandDescTestSupport.h"
 
 #include "foundation/vkPrompt.h"
 #include "preview/vkHTMLPage.h"

@@ -1,6 +1,6 @@
 // The proxy settings dialog, shown modally under the test display: what it
 // shows, what OK and Cancel store, and where the password goes.
-#include "../options/vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 #include "vkCaptureStdout.h"
 #include "vkEnglishCatalogue.h"
 #include "vkPressButton.h"

@@ -1,6 +1,6 @@
 #include "vkEventRecorder.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkReference.h"

@@ -5,7 +5,7 @@
 
 #include "foundation/vkExternalTools.h"
 #include "foundation/vkRegEx.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "io/vkIO.h"
 #include "services/vkServiceHooks.h"
 

@@ -1,9 +1,9 @@
 #include "foundation/vkFonts.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkStyle.h"
 #include "services/vkStyleFallbacks.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 

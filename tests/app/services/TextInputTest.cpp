@@ -1,7 +1,7 @@
 #include "vkEnglishCatalogue.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "foundation/vkProperties.h"
 #include "scripting/vkInterfaces.h"
 #include "services/vkPropertiesPanel.h"

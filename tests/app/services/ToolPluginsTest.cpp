@@ -1,12 +1,11 @@
 // The program's tools in the plug-in registry and the Tools menu, the start
 // of the corpus program, and the hexadecimal text of bytes and command
 // links.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkCaptureStdout.h"
 
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkUtils.h"
-#include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 #include "services/vkCommandDesc.h"
 #include "services/vkToolPlugins.h"

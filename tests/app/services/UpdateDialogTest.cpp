@@ -1,6 +1,6 @@
 // The update-download dialog, its download entries and the check of a
 // downloaded installer before it may start.
-#include "../options/vkSettingsFixture.h"
+#include "../../support/vkSettingsFixture.h"
 #include "vkCaptureStdout.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"

@@ -2,7 +2,7 @@
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "services/vkLogsFolder.h"
 #include "services/vkUsageLog.h"
 #include "vkEnglishCatalogue.h"

@@ -1,10 +1,10 @@
 #include "vkWebJobsFixture.h"
 
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkAppProperties.h"
 #include "options/vkOptions.h"
 #include "preview/vkHTMLPage.h"

@@ -2,10 +2,10 @@
 // that counts its saves, and an importer under the XML importer's tag whose
 // answer comes from the file name ("ok" merges, "cancel" cancels, anything
 // else fails).
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkCaptureStdout.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "foundation/vkGUID.h"
 #include "foundation/vkPrompt.h"

@@ -8,7 +8,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkURL.h"
 #include "foundation/vkUtils.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkLogsFolder.h"

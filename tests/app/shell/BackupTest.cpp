@@ -10,8 +10,7 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkAppProperties.h"
 #include "options/vkOptions.h"
 

@@ -1,8 +1,8 @@
 // The program opens a native document named on its command line: one
 // section window per section, and a damaged file reports its load errors
 // and exits normally.
-#include "vkDocFixture.h"
-#include "vkEndToEnd.h"
+#include "../../support/vkDocFixture.h"
+#include "../../support/vkEndToEnd.h"
 
 #include "shell/vkDocumentOpen.h"
 

@@ -1,10 +1,10 @@
 // Loading a data source into the frame's one document, over a scriptable
 // IO type: opening results, load errors and warnings, what is left after a
 // failure, the document lock, and the set-up of a loaded document.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkCaptureStdout.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReadersWriter.h"
@@ -13,14 +13,13 @@
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkGUID.h"
 #include "services/vkMRU.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
 #include "model/vkNodeCmp.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkSpecialType.h"

@@ -1,6 +1,6 @@
 // Starts the real program on a display of its own with a fresh home folder,
 // lets it exit by itself and reads its log and settings file.
-#include "vkEndToEnd.h"
+#include "../../support/vkEndToEnd.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The application's event filter with real events posted to a window: user
 // activity stamps and Lua keyboard bindings.
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaCurrent.h"

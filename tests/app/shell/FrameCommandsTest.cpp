@@ -1,13 +1,12 @@
 // The frame's command table: every row reached by posting its id, the
 // shared command handler's own table, and posted commands running later.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkEvent.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkLibInit.h"
 #include "shell/vkFrameCommands.h"
 #include "services/vkPopup.h"
 

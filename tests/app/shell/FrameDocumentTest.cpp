@@ -1,10 +1,10 @@
 // The frame following the open document: per-section view records and the
 // registered windows.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
 #include "shell/vkWindowList.h"

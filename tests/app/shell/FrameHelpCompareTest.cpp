@@ -1,7 +1,7 @@
 // The frame's help window and help links, the start of a compare and the
 // online-publishing presets of an export.
-#include "vkDocFixture.h"
-#include "vkFrameFixture.h"
+#include "../../support/vkDocFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "commands/vkCommandSeams.h"
 #include "compare/vkDlgCompare.h"
@@ -25,7 +25,7 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkStyle.h"
 #include "options/vkConfig.h"

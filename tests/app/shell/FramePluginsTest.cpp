@@ -2,7 +2,6 @@
 // plug-in registry changes.
 #include "FrameEventsTestSupport.h"
 
-#include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 #include "services/vkToolPlugins.h"
 

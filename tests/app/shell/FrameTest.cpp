@@ -1,10 +1,10 @@
 // The main frame itself: construction and destruction, its named
 // interfaces, the frame services and the markup-shortcut defaults.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkPaths.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "scripting/vkInterfaces.h"
 #include "model/vkEvent.h"
 #include "model/vkUser.h"

@@ -1,6 +1,6 @@
 // Help/About in the main frame: the command opens the about box at its
 // size without a modal loop, and a second command replaces the first box.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkScreenshot.h"
 
 #include "options/vkDlgAbout.h"

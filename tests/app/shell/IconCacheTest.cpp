@@ -1,7 +1,7 @@
 // Icons read once per version of their file: toolbars and section windows
 // made again for every document reuse them, and a replaced or new file is
 // read again.
-#include "../shell/vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkPaths.h"
 #include "services/vkImages.h"

@@ -1,14 +1,13 @@
 // The log-on dialog and the document log-on, driven under the test display;
 // the missing-font message; the question before a document goes; the
 // labels of the recent-documents menu.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkPrompt.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "model/vkLibInit.h"
 #include "model/vkUser.h"
 #include "services/vkMRU.h"
 #include "services/vkServiceHooks.h"
@@ -17,7 +16,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <wx/menu.h>
 #include <wx/textctrl.h>

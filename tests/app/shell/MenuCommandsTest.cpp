@@ -2,21 +2,21 @@
 // in a real frame over a document with two sections: ids posted, state read
 // back from the menus, the status bar, the clipboard, the settings and the
 // files written.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkScreenshot.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "commands/DlgDocumentProperties.h"
 #include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "export/vkExportHTML.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkProgressDialog.h"
 #include "io/vkIO.h"
 #include "io/vkKelvoniDTD.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkLanguage.h"
 #include "model/vkPlugins.h"

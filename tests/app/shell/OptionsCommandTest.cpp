@@ -2,8 +2,8 @@
 // changed in the dialog and confirmed with OK is in /Keyboard and comes
 // back at the next start, also of the real program; Cancel saves nothing;
 // the editor opens modeless at its size and a second one replaces it.
-#include "vkEndToEnd.h"
-#include "vkFrameFixture.h"
+#include "../../support/vkEndToEnd.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkPressButton.h"
 
 #include "options/vkDlgLocalise.h"

@@ -7,7 +7,7 @@
 #include "model/vkUser.h"
 #include "users/vkUserPasswordKey.h"
 
-#include "vkEndToEnd.h"
+#include "../../support/vkEndToEnd.h"
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"
 

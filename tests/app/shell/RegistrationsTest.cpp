@@ -6,8 +6,7 @@
 #include "export/vkTermExport.h"
 #include "foundation/vkGUID.h"
 #include "io/vkIORegistry.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkLocalisation.h"
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
 

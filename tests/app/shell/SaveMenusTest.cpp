@@ -3,9 +3,9 @@
 // confirmation, save, close, reopen from the recent list; and export to
 // HTML and RTF through the export options dialog.
 #include "vkDialogKeys.h"
-#include "vkDocFixture.h"
+#include "../../support/vkDocFixture.h"
 #include "vkExportFixture.h"
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "vkPressButton.h"
 
 #include "options/DlgExportOptions.h"
@@ -15,9 +15,8 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
 #include "options/vkOptions.h"
 #include "section/Section.h"
 #include "services/vkTextInput.h"

@@ -3,22 +3,21 @@
 // files saved back in their own format, the error report,
 // a save that fails on a full disk, the backups and restoring an entry
 // from the saved file.
-#include "vkDocFixture.h"
+#include "../../support/vkDocFixture.h"
 #include "vkExportFixture.h"
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
 #include "commands/vkCommandSwitches.h"
 #include "importers/ImportInterchange.h"
 #include "importers/ImportTBX.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"

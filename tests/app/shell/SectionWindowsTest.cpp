@@ -1,11 +1,11 @@
 // Section windows and the tab strip under a real frame: which arrangement a
 // document gets, the labels, the side-by-side geometry, clicks on the
 // strip and the expanded view.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "export/vkSortedEntry.h"
 #include "model/vkDictionary.h"

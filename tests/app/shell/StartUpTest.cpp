@@ -2,7 +2,7 @@
 #include "shell/KelvoniLexApp.h"
 
 #include "foundation/vkLog.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include "vkTestSupport.h"
 

@@ -1,12 +1,11 @@
 // The status bar's document summary and the timers' power modes.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "foundation/vkAppContext.h"
 #include "options/vkOptions.h"
 #include "options/vkSettingsKeys.h"
 #include "services/vkLogsFolder.h"

@@ -1,11 +1,11 @@
 // The main toolbar on the real frame: icon size, buttons and their states,
 // the index-by chooser for TMX documents and termbases, and the icons the
 // build installs.
-#include "vkFrameFixture.h"
+#include "../../support/vkFrameFixture.h"
 #include "../../../scripts/bench/vkBenchTermbase.h"
 
 #include "foundation/vkPaths.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkEvent.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"

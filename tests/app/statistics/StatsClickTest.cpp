@@ -8,7 +8,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "preview/vkHtmlProvider.h"
 #include "services/vkPopup.h"
 #include "statistics/vkStatsClick.h"

@@ -1,10 +1,10 @@
 // The element details page over a section window's tagged entries, reached
 // through the element command interface, in a real section window.
-#include "../section/vkTenRowFixture.h"
+#include "../../support/vkTenRowFixture.h"
 
 #include "commands/vkInterfaceLambda.h"
 #include "foundation/vkHelpers.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
 #include "statistics/vkStatsDetails.h"

@@ -11,7 +11,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkProperties.h"
 #include "foundation/vkPrompt.h"
-#include "foundation/vkMemStats.h"
+#include "model/vkMemStats.h"
 #include "foundation/vkUtils.h"
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"

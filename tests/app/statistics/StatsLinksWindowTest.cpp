@@ -1,7 +1,7 @@
 // Statistics links in real section windows: the sibling-pattern controller
 // filters every window once, the child-parent filter link reaches one or
 // all sections, and the field distribution shows in the web view.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "commands/vkController.h"
 #include "model/vkEvent.h"

@@ -1,10 +1,10 @@
 // The statistics page in a real section window: the view state the window
 // owns, the page in its preview (plain view), once in the web view, and the
 // frame's tab strip after its labels shrink.
-#include "../section/vkTenRowFixture.h"
+#include "../../support/vkTenRowFixture.h"
 
 #include "shell/vkTabs.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "statistics/vkStatsCommands.h"
 #include "statistics/vkStatsPages.h"
 #include "statistics/vkStatsView.h"

@@ -1,6 +1,6 @@
 // The stored-data word count: text nodes by their parent's element type,
 // attribute values by definition, integers never.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "model/vkAttribute.h"
 #include "model/vkTextNode.h"

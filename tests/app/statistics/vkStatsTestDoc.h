@@ -3,7 +3,7 @@
 // equivalents and a references type.
 #pragma once
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"

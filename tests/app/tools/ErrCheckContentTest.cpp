@@ -7,8 +7,8 @@
 
 #include "export/vkExportFormatted.h"
 #include "filters/vkFilterNode.h"
-#include "filters/vkHighlight.h"
-#include "languages/vkLocalisation.h"
+#include "model/vkHighlight.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkMask.h"
 #include "model/vkReference.h"
 #include "model/vkSpecialType.h"

@@ -3,10 +3,10 @@
 // repair and filter links of a real section window, and the frame command.
 #include "vkErrCheckTestDoc.h"
 #include "vkScreenshot.h"
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "commands/vkCommandSeams.h"
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkPlatformLinux.h"
 #include "foundation/vkProgressDialog.h"

@@ -1,12 +1,12 @@
 // The copy field tool: the per-entry step on small trees and the whole run
 // with its settings, privileges and progress line.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkTools.h"
 
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
 #include "model/vkUser.h"

@@ -1,12 +1,12 @@
 // The tools that reshape content and schema: attribute to text content and
 // the smart-reference element types.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkTools.h"
 
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"

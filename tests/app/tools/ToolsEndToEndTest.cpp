@@ -1,7 +1,7 @@
 // The real program runs a tool named with --tool on a document from its
 // command line, matching the whole title exactly.
-#include "../shell/vkEndToEnd.h"
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/vkEndToEnd.h"
+#include "../../support/DocTestSupport.h"
 
 #include "io/vkKelvoniFile.h"
 #include "model/vkAttribute.h"

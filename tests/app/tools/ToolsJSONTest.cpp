@@ -2,15 +2,15 @@
 // fails, the windows of new sections, the single import without sections,
 // the copy of the selected entry and the merge routine; and the developer
 // routine that tags the first entries of each section window.
-#include "../shell/vkFrameFixture.h"
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/vkFrameFixture.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkToolsUtilities.h"
 
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"
 #include "model/vkUser.h"

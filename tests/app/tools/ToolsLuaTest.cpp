@@ -6,7 +6,7 @@
 #include "tools/vkTools.h"
 
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <gtest/gtest.h>
 #include <wx/defs.h>

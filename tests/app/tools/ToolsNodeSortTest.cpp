@@ -1,13 +1,13 @@
 // The node sort tool on small documents: settings, dry run and apply,
 // stable order, numeric and collated keys, refusals and the section choice.
-#include "../shell/vkFrameFixture.h"
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/vkFrameFixture.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkTools.h"
 
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
 #include "options/vkConfig.h"

@@ -1,6 +1,6 @@
 // The XML bulk replace: the rules file, the passes of one rule, entries
 // rewritten only when their XML parses, the marks and the cancel.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkTools.h"
@@ -8,7 +8,7 @@
 
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkElement.h"
 #include "model/vkUser.h"
 

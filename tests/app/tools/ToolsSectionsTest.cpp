@@ -1,7 +1,7 @@
 // The section tools under a real frame: the refusals, adding, deleting and
 // the section editor's list and moves with the frame's tab labels.
-#include "../shell/vkFrameFixture.h"
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/vkFrameFixture.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 #include "vkScreenshot.h"
 
@@ -10,7 +10,7 @@
 
 #include "commands/vkCommandSeams.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"

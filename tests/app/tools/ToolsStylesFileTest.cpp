@@ -1,13 +1,13 @@
 // Styles text files: style sets and output orders written and read back,
 // sets matched by name, names that need quoting, and files of older
 // versions.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkToolsUtilities.h"
 
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkElement.h"
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"

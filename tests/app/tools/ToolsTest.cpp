@@ -1,7 +1,7 @@
 // The Tools menu's registration table, the frame's Tools items with their
 // icons, the launchers, the GUID tool and tDelFromDoc.
-#include "../shell/vkFrameFixture.h"
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/vkFrameFixture.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkTools.h"
@@ -9,7 +9,6 @@
 #include "export/vkXRefCache.h"
 
 #include "foundation/vkPaths.h"
-#include "model/vkLibInit.h"
 #include "model/vkPlugins.h"
 #include "options/vkOptions.h"
 #include "selftest/vkStressTestSystem.h"

@@ -1,12 +1,12 @@
 // The text repairs: hexadecimal references collapsed where they stand for a
 // character, and text nodes parsed again.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkToolsUtilities.h"
 
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"

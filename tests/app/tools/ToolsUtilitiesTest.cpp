@@ -1,8 +1,8 @@
 // The smaller Tools entries: the cache reset, the Toolbox reader, the
 // before/after names and order, the log converter's separators and
 // anomalies, the screenshot and the smart-style report.
-#include "../shell/vkFrameFixture.h"
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/vkFrameFixture.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkToolsUtilities.h"
@@ -13,7 +13,7 @@
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkElement.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"

@@ -1,12 +1,12 @@
 // The cross-reference resolver on a small dictionary: field lists, parts,
 // patterns, skips, homonym filters, reference types and the report.
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkCaptureStdout.h"
 
 #include "tools/vkTools.h"
 
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"

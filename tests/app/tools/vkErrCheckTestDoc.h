@@ -4,7 +4,7 @@
 // entries are stamped when made.
 #pragma once
 
-#include "../../core/model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "model/vkAttrList.h"
 #include "model/vkAttribute.h"

@@ -1,6 +1,6 @@
 // Pastes in a real section window: after the paste the tree and the
 // attribute rows show the entry as it now is.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "model/vkTextNode.h"
 #include "panels/Section_Attributes.h"

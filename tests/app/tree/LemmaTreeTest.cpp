@@ -1,7 +1,7 @@
 #include "vkTreeFixture.h"
 #include "vkTestSupport.h"
 
-#include "commands/vkSectionHandlers.h"
+#include "section/vkSectionHandlers.h"
 #include "model/vkEvent.h"
 #include "options/vkOptions.h"
 #include "options/vkShortcuts.h"

@@ -1,7 +1,7 @@
 // The tree view of a real section window: selecting an entry shows its
 // tree, selections travel between tree and section, and the tree calls of
 // the document-event handlers keep it current.
-#include "../section/vkSectionFixture.h"
+#include "../../support/vkSectionFixture.h"
 
 #include "model/vkTextNode.h"
 #include "tree/LemmaTree.h"

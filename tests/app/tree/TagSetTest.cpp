@@ -1,6 +1,6 @@
 #include "vkTreeFixture.h"
 
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 #include "tree/vkTagSet.h"
 
 #include <vector>

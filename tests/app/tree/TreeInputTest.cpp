@@ -3,7 +3,7 @@
 #include "vkEditFixture.h"
 #include "vkTestSupport.h"
 
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 #include "model/vkEvent.h"
 #include "options/vkOptions.h"
 #include "tree/Edit.h"

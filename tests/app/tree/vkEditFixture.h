@@ -7,8 +7,8 @@
 
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
@@ -22,7 +22,7 @@
 #include "model/vkStyle.h"
 #include "vkEnglishCatalogue.h"
 #include "vkRefusingController.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 

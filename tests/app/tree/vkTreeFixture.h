@@ -4,8 +4,8 @@
 // automatically numbered attributes, a masked register list).
 #pragma once
 
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
@@ -16,7 +16,7 @@
 #include "model/vkReference.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 #include "users/vkPrivileges.h"

@@ -4,7 +4,7 @@
 #include "filters/vkSearchOptions.h"
 #include "io/vkIO.h"
 #include "languages/vkLanguageDatabase.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"

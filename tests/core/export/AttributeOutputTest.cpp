@@ -10,7 +10,7 @@
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
 #include "scripting/vkLuaCurrent.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkWalkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "export/vkExportFormatted.h"
 #include "export/vkOutputGenerator.h"
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "model/vkDTD.h"
@@ -9,7 +9,7 @@
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkWalkTestSupport.h"
 
 #include <gtest/gtest.h>

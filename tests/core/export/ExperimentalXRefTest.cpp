@@ -4,7 +4,7 @@
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkWalkTestSupport.h"
 
 #include <gtest/gtest.h>

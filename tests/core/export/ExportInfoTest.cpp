@@ -1,10 +1,12 @@
 #include "export/vkExportInfo.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkThreads.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 TEST(ExportInfo, RecordsBelongToTheirDocument)
 {
@@ -44,4 +46,27 @@ TEST(ExportInfo, WithoutADocumentCallersShareOneRecord)
     EXPECT_EQ(tGetExportInfo(nullptr).GetProperty(L"AllowXMLTransforms"), L"true");
     tGetExportInfo().SetProperty(L"AllowXMLTransforms", L"");
     tApp()->AppSetDoc(pOld);
+}
+
+// A request thread renders with a record of its own: what it sets while it
+// renders is not what the main thread's scripts read, and the other way
+// round.
+TEST(ExportInfo, AnotherThreadHasRecordsOfItsOwn)
+{
+    if (!tcThreads::IsMainThread())
+        GTEST_SKIP() << "the main thread is not known here";
+    tcDocument doc;
+    tGetExportInfo(&doc).SetProperty(L"type", L"RTF");
+    std::wstring sSeen, sLeft;
+    std::thread([&] {
+        sSeen = tGetExportInfo(&doc).GetProperty(L"type");
+        tGetExportInfo(&doc).SetProperty(L"type", L"HTML");
+        tGetExportInfo(&doc).SetPreviewExport(true);
+        sLeft = tGetExportInfo(&doc).GetProperty(L"type");
+    }).join();
+    EXPECT_EQ(L"", sSeen);
+    EXPECT_EQ(L"HTML", sLeft);
+    EXPECT_EQ(L"RTF", tGetExportInfo(&doc).GetProperty(L"type"));
+    EXPECT_FALSE(tGetExportInfo(&doc).IsPreviewExport());
+    tDropExportInfo(&doc);
 }

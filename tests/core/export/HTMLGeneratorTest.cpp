@@ -10,7 +10,7 @@
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
@@ -54,8 +54,10 @@ struct tcHTMLOut
     size_t m_nSeen = 0;
 };
 
-// Installed fonts are read once; Debian has no Arial but has DejaVu Serif
-// (fonts-dejavu-core), whose name has a blank.
+// Installed fonts are read once; Debian has no Tahoma (nor a metric
+// substitute for it), no Arial but its metric substitute Liberation Sans
+// (fonts-liberation2), and DejaVu Serif (fonts-dejavu-core), whose name has
+// a blank.
 void tEnsureFonts()
 {
     if (g_FontFacesLower.empty())
@@ -124,8 +126,10 @@ TEST(HTMLGenerator, RulesOfSingleStyles)
          false, ".Sense{font-style:normal;text-decoration:none;font-variant:normal;text-transform:none;}\r\n"},
         {"font with a blank", [](tcStyle& s) { s.SetFont(L"DejaVu Serif"); }, true,
          ".Sense{font-family:\"DejaVu Serif\";}\r\n"},
-        {"missing font in the preview", [](tcStyle& s) { s.SetFont(L"Arial"); }, true, ".Sense{}\r\n"},
-        {"missing font in a file export", [](tcStyle& s) { s.SetFont(L"Arial"); }, false,
+        {"missing font in the preview", [](tcStyle& s) { s.SetFont(L"Tahoma"); }, true, ".Sense{}\r\n"},
+        {"missing font in a file export", [](tcStyle& s) { s.SetFont(L"Tahoma"); }, false,
+         ".Sense{font-family:Tahoma;}\r\n"},
+        {"metric substitute in the preview", [](tcStyle& s) { s.SetFont(L"Arial"); }, true,
          ".Sense{font-family:Arial;}\r\n"},
         {"colours", [](tcStyle& s) { s.SetColourF(L"FF0000"); s.SetColourB(L"00FF00"); }, false,
          ".Sense{background-color:#00FF00;color:#FF0000;}\r\n"},
@@ -198,7 +202,7 @@ TEST(HTMLGenerator, CharacterStyleSpans)
         {"font with a blank, size, colour",
          [](tcStyle& s) { s.SetFont(L"DejaVu Serif"); s.fSize = 14; s.SetColourF(L"112233"); }, true,
          "<span style=\"font-family:'DejaVu Serif';font-size:14pt;color:#112233;\">", "</span>"},
-        {"missing font in the preview", [](tcStyle& s) { s.SetFont(L"Arial"); }, true, "", ""},
+        {"missing font in the preview", [](tcStyle& s) { s.SetFont(L"Tahoma"); }, true, "", ""},
         {"off switches", [](tcStyle& s) { s.nB = STYLE_OFF; s.nC = STYLE_OFF; }, false,
          "<span style=\"font-weight:normal;text-transform:none;\">", "</span>"},
         {"html style escaped", [](tcStyle& s) { s.SetHTMLStyle(L"font-family:\"A&B\""); }, false,

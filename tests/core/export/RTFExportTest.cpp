@@ -5,7 +5,7 @@
 #include "foundation/vkProperties.h"
 #include "foundation/vkUtils.h"
 #include "io/vkExportOptions.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkSpecialType.h"
 #include "vkExportFixture.h"
 #include "vkTestSupport.h"

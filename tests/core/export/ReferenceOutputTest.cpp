@@ -1,7 +1,7 @@
 #include "export/vkExportFormatted.h"
 #include "export/vkOutputGenerator.h"
 #include "foundation/vkPaths.h"
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "model/vkDTD.h"
 #include "model/vkEntity.h"
 #include "model/vkEvent.h"
@@ -10,7 +10,7 @@
 #include "model/vkStyle.h"
 #include "vkExportFixture.h"
 #include "vkRecordingGenerator.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>

@@ -11,7 +11,7 @@
 #include "vkExportFixture.h"
 #include "vkExportProcTestSupport.h"
 #include "vkRecordingGenerator.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <gtest/gtest.h>
 #include <wx/mstream.h>

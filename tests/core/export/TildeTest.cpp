@@ -1,5 +1,5 @@
-#include "export/vkTildeExpansion.h"
-#include "model/vkAppContext.h"
+#include "filters/vkTildeExpansion.h"
+#include "foundation/vkAppContext.h"
 #include "scripting/vkScriptTrust.h"
 #include "vkExportFixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

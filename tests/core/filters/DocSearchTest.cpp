@@ -1,8 +1,8 @@
 #include "SearchTestSupport.h"
 
 #include "filters/vkDocSearch.h"
-#include "filters/vkFilter.h"
-#include "model/vkAppContext.h"
+#include "model/vkFilter.h"
+#include "foundation/vkAppContext.h"
 
 #include <gtest/gtest.h>
 

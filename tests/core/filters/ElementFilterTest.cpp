@@ -4,7 +4,7 @@
 
 #include "filters/vkFilterElement.h"
 #include "foundation/vkGUID.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <gtest/gtest.h>
 

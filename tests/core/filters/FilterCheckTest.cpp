@@ -3,11 +3,11 @@
 // reference counts, on the shared export fixture with its check additions.
 #include "MarkTestSupport.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include "filters/vkFilterCheck.h"
 #include "foundation/vkGUID.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttrList.h"
 #include "model/vkMask.h"
 #include "model/vkReference.h"

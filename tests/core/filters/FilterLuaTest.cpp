@@ -6,7 +6,7 @@
 
 #include "filters/vkFilterLua.h"
 #include "foundation/vkGUID.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkReference.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaCurrent.h"

@@ -6,7 +6,7 @@
 
 #include "filters/vkFilterPattern.h"
 #include "foundation/vkGUID.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttrList.h"
 #include "model/vkTextNode.h"
 

@@ -6,7 +6,7 @@
 
 #include "filters/vkFilterSearch.h"
 #include "foundation/vkGUID.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkNode.h"
 #include "model/vkStyle.h"

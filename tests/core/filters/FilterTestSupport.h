@@ -2,9 +2,9 @@
 // filters whose answers and marks are set by the test.
 #pragma once
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "model/vkTextNode.h"
 
 #include <string>

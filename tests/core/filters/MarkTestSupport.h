@@ -3,7 +3,7 @@
 #pragma once
 
 #include "filters/vkFilterSearch.h"
-#include "filters/vkHighlight.h"
+#include "model/vkHighlight.h"
 
 #include <map>
 #include <string>

@@ -3,9 +3,9 @@
 // highlight vector.
 #pragma once
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "model/vkAttrList.h"
 #include "model/vkTextNode.h"
 

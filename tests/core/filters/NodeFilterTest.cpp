@@ -5,7 +5,7 @@
 
 #include "filters/vkFilterNode.h"
 #include "foundation/vkGUID.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkMask.h"
 #include "model/vkStyle.h"
 

@@ -3,13 +3,13 @@
 // the filters they make.
 #include "MarkTestSupport.h"
 #include "vkExportFixture.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkTextGenerator.h"
 #include "filters/vkFilterLogical.h"
-#include "filters/vkFilterSearchPhrase.h"
+#include "export/vkFilterSearchPhrase.h"
 #include "foundation/vkEncoding.h"
 #include "foundation/vkGUID.h"
 #include "io/vkExportOptions.h"

@@ -3,7 +3,7 @@
 // XLIFF file, each built by hand.
 #pragma once
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "filters/vkSearchIndex.h"
 #include "model/vkNodeHelpers.h"

@@ -1,7 +1,7 @@
 #include "FilterTestSupport.h"
 
 #include "filters/vkTreeItem.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 
 #include <gtest/gtest.h>
 

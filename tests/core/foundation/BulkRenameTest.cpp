@@ -1,11 +1,11 @@
-#include "foundation/vkBulkRename.h"
+#include "io/vkBulkRename.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIO.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,11 @@
 // by the dialog driver), the clipboard and the schema exports to it.
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
+#include "model/vkSchemaListings.h"
 
 #include "FoundationTestSupport.h"
 #include "vkCaptureStdout.h"

@@ -85,8 +85,25 @@ TEST_F(Fonts, InstalledFaceIsFoundInAnyCaseOnlyBetweenInitAndDoneWithoutAGui)
             qtest::RunTestWithoutDisplay("Fonts.InstalledFaceIsFoundInAnyCaseOnlyBetweenInitAndDoneWithoutAGui"), 0);
         return;
     }
-    ASSERT_FALSE(wxTheApp && wxTheApp->IsGUI());
+    // Asked of the console base: without a display the instance is no wxApp.
+    ASSERT_FALSE(wxAppConsole::GetInstance() && wxAppConsole::GetInstance()->IsGUI());
     ExpectDejaVuOnlyBetweenInitAndDone();
+}
+
+// The program's default faces are present where fontconfig binds an
+// installed metric-compatible face to them (the font package the setup
+// installs), while a name that only falls back to a generic face is not.
+TEST_F(Fonts, MetricCompatibleSubstituteCountsAsPresentAndAGenericFallbackDoesNot)
+{
+    vkFontInit();
+    ASSERT_TRUE(tIsFontInstalled(L"Liberation Sans")) << "the setup installs the metric-compatible faces";
+    EXPECT_EQ(g_FontFacesLower.count(L"arial"), 0u) << "Arial itself is not installed here";
+    for (const wchar_t* s : {L"Arial", L"arial", L"Times New Roman", L"Courier New"})
+        EXPECT_TRUE(tIsFontInstalled(s)) << std::string(wxString(s).utf8_str());
+    for (const wchar_t* s : {L"NoSuchFace Qz9", L"", L"sans-serif Qz9"})
+        EXPECT_FALSE(tIsFontInstalled(s)) << std::string(wxString(s).utf8_str());
+    vkFontDone();
+    EXPECT_FALSE(tIsFontInstalled(L"Arial")) << "nothing counts as installed before init or after done";
 }
 
 TEST(Colours, DarkOnlyWhenEveryChannelIsAtMost1F)

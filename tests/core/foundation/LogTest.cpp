@@ -395,25 +395,36 @@ TEST(Log, EveryCallReturnsWithItsTextInTheFileWhileOtherThreadsLog)
             << "thread " << t;
 }
 
-TEST(Log, VisibleWarningFromAWorkerThreadDoesNothing)
+TEST(Log, VisibleWarningFromAWorkerThreadIsLoggedThereAndShownByTheMainThread)
 {
-    const bool bHadWindow = vkLogWindowFrame() != nullptr;
+    wxFrame* pBefore = vkLogWindowFrame();
     std::string sOut;
     auto lines = LoggedLines([&] {
         sOut = CapturedStdout([] {
             std::thread([] {
                 vkLogVisibleWarning(L"from worker %d", 1);
                 vkLogVisibleWarningStr(std::wstring(L"wide"));
-                vkLogVisibleWarningStr(std::string("narrow"));
+                vkLogVisibleWarningStr(std::string("narrow \xC3\xA9"));
             }).join();
         });
     });
-    EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(sOut, "");
-    if (!bHadWindow)
-    {
-        EXPECT_EQ(vkLogWindowFrame(), nullptr);
-    }
+    const std::vector<std::string> expected = {"Visible warning: from worker 1", "Visible warning: wide",
+                                               "Visible warning: narrow \xC3\xA9"};
+    EXPECT_EQ(Texts(lines), expected);
+    EXPECT_NE(sOut.find("Visible warning: wide\n"), std::string::npos) << sOut;
+    // The worker left the window alone.
+    EXPECT_EQ(vkLogWindowFrame(), pBefore);
+    if (!qtest::HaveGui())
+        return;
+    qtest::PumpEvents(200);
+    wxFrame* pFrame = vkLogWindowFrame();
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_TRUE(pFrame->IsShown());
+    auto* pText = FindChild<wxTextCtrl>(pFrame);
+    ASSERT_NE(pText, nullptr);
+    const wxString sShown = pText->GetValue();
+    for (const char* s : {"from worker 1\n", "wide\n", "narrow \xC3\xA9\n"})
+        EXPECT_NE(sShown.find(wxString::FromUTF8(s)), wxString::npos) << s << " in " << sShown;
 }
 
 TEST(Log, VisibleWarningOnTheMainThreadLogsAndShowsTheBareText)

@@ -23,6 +23,18 @@ TEST(Strings, NumbersReadTheLeadingNumberAndOutOfRangeIsZero)
     EXPECT_EQ(tcStringConv::StringDecToPointer(L"4096"), 4096);
 }
 
+TEST(Strings, WholeNumbersAreDigitsWithAtMostOneLeadingSign)
+{
+    const struct
+    {
+        const wchar_t* sText;
+        bool bWhole;
+    } aCases[] = {{L"0", true},   {L"-12", true}, {L"+7", true},  {L"", false},   {L"-", false},
+                  {L"+-1", false}, {L"1.0", false}, {L" 1", false}, {L"1 ", false}, {L"12a", false}};
+    for (const auto& c : aCases)
+        EXPECT_EQ(tIsWholeNumber(c.sText), c.bWhole) << c.sText;
+}
+
 TEST(Strings, NumbersAndPointersAsText)
 {
     EXPECT_EQ(tPointerToStringHex(reinterpret_cast<const void*>(255)), L"00000000000000ff");

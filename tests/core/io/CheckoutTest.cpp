@@ -2,12 +2,12 @@
 #include "foundation/vkReadersWriter.h"
 #include "io/vkCheckout.h"
 #include "io/vkIORegistry.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
-#include "model/vkLibInit.h"
+#include "model/vkCheckoutController.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -373,4 +373,29 @@ TEST_F(CheckoutTest, ControllerOfAnotherDocumentsSourceEndsTheProcess)
     tcCheckoutControllerIO wrong(&other, pIO);
     EXPECT_EXIT(wrong.RequestModify(pEntry, false, nullptr, nullptr), ::testing::ExitedWithCode(255), "");
 }
+}
+
+// The check-out that the model asks for without a question (homograph
+// renumbering) is the IO layer's, installed when the library starts: it
+// reaches the current source only when that is a network store.
+TEST_F(CheckoutTest, ModelsSharedSourceCheckoutGoesToTheCurrentNetworkStoreOnly)
+{
+    for (const bool bNetwork : {true, false})
+    {
+        Open(bNetwork ? gNetwork : gFile);
+        g_App.AppSetIO(pIO);
+        tCheckoutFromSharedSource(pEntry);
+        EXPECT_EQ(bNetwork ? 1 : 0, pIO->nRequests);
+        EXPECT_EQ(bNetwork ? pEntry : nullptr, pIO->pLastAsked);
+        g_App.AppSetIO(nullptr);
+        tCheckoutFromSharedSource(pEntry);
+        EXPECT_EQ(bNetwork ? 1 : 0, pIO->nRequests);
+        delete pRecorder;
+        pRecorder = nullptr;
+        delete pController;
+        pController = nullptr;
+        delete pIO;
+        pIO = nullptr;
+    }
+    EXPECT_TRUE(aPrompts.empty());
 }

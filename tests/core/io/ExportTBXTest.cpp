@@ -7,10 +7,10 @@
 #include "model/vkDTD.h"
 #include "model/vkSchemaEdit.h"
 
-#include "XMLExportFixture.h"
+#include "../../support/XMLExportFixture.h"
 #include "vkTestSupport.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "model/vkDTD.h"
 #include "model/vkStyle.h"
 
-#include "XMLExportFixture.h"
+#include "../../support/XMLExportFixture.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "io/vkIO.h"
 #include "model/vkDocument.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

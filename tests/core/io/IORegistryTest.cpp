@@ -2,7 +2,6 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "model/vkDocument.h"
-#include "model/vkLibInit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "foundation/vkPaths.h"
 #include "io/vkExportOptions.h"
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "io/vkIO.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

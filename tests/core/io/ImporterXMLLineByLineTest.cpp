@@ -4,14 +4,14 @@
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
-#include "model/vkLibInit.h"
+#include "io/vkIORegistry.h"
 
-#include "IOTestSupport.h"
+#include "../../support/IOTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "model/vkStyle.h"
 
 #include "../../support/vkTestSupport.h"
-#include "../model/NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 #include "KelvoniBytes.h"
 
 #include <wx/mstream.h>

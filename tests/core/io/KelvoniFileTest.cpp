@@ -3,12 +3,12 @@
 // export and the restore of single entries.
 #include "io/vkKelvoniFile.h"
 
-#include "filters/vkFilter.h"
+#include "model/vkFilter.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniStream.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "model/vkAttrList.h"
 #include "model/vkBlock.h"
@@ -22,12 +22,12 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 
-#include "IOTestSupport.h"
+#include "../../support/IOTestSupport.h"
 #include "vkFileSizeLimit.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // back equal; cut files of old versions never crash the reader.
 #include "io/vkKelvoniFile.h"
 
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "io/vkKelvoniNodes.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
@@ -12,9 +12,9 @@
 #include "model/vkLanguage.h"
 #include "model/vkReference.h"
 
-#include "IOTestSupport.h"
+#include "../../support/IOTestSupport.h"
 #include "KelvoniLegacyFile.h"
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

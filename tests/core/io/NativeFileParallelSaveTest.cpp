@@ -16,11 +16,11 @@
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
 
-#include "IOTestSupport.h"
-#include "vkSchemaBuild.h"
+#include "../../support/IOTestSupport.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

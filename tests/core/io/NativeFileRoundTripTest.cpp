@@ -18,12 +18,12 @@
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
 
-#include "IOTestSupport.h"
+#include "../../support/IOTestSupport.h"
 #include "vkFileSizeLimit.h"
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 #include "vkTestSupport.h"
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Conversion of documents whose element text lives in the text-content
 // attribute (ID 0) to text child nodes.
-#include "io/vkPCDATAConversion.h"
+#include "model/vkPCDATAConversion.h"
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"

@@ -1,6 +1,6 @@
 #include "foundation/vkUtils.h"
 #include "languages/vkSortChinese.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "languages/vkUnihan.h"
 #include "UnihanFixture.h"

@@ -1,5 +1,5 @@
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

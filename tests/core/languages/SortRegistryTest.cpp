@@ -3,11 +3,10 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "languages/vkSortChinese.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "languages/vkSortRegistry.h"
 #include "languages/vkSortTable.h"
 #include "model/vkDocument.h"
-#include "model/vkLibInit.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "foundation/vkFile.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 
 #include "foundation/vkPrompt.h"
 

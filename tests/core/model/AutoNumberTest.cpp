@@ -1,14 +1,14 @@
 // Child-relation checks, renumbering of same-type siblings, the numbering
 // styles and their display by level, masked counting and homonym numbers.
 #include "languages/vkSort.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkSortMethod.h"
 #include "model/vkAttrList.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkMask.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>

@@ -2,7 +2,7 @@
 #include "model/vkBlock.h"
 #include "model/vkDocument.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the list after random changes of every kind.
 #include "model/vkLanguage.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

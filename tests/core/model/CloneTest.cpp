@@ -5,7 +5,7 @@
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

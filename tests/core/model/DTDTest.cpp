@@ -5,7 +5,7 @@
 #include "model/vkDTD.h"
 #include "model/vkEvent.h"
 
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

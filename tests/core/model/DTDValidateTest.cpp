@@ -1,7 +1,7 @@
 #include "model/vkDTDValidate.h"
 #include "model/vkTextNode.h"
 
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

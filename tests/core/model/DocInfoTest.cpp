@@ -4,7 +4,7 @@
 #include "model/vkDTD.h"
 #include "model/vkUser.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

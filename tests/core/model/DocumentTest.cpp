@@ -2,15 +2,15 @@
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkXML.h"
 #include "io/vkCheckout.h"
-#include "io/vkIDAssigner.h"
-#include "languages/vkSortMethod.h"
+#include "model/vkIDAssigner.h"
+#include "model/vkSortMethod.h"
 #include "model/vkBlock.h"
 #include "model/vkHandleMap.h"
 #include "model/vkParseContext.h"
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "foundation/vkAssert.h"
 #include "model/vkEntity.h"
 
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,9 @@
 #include "foundation/vkThreads.h"
-#include "model/vkLibInit.h"
+#include "library/vkLibInit.h"
+#include "io/vkIORegistry.h"
+#include "languages/vkSortRegistry.h"
+#include "model/vkPlugins.h"
+#include "model/vkScriptRunner.h"
 #include "scripting/vkLua.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +15,9 @@ TEST(LibInit, LoadingStartsTheServices)
     EXPECT_TRUE(tcThreads::IsMainThread());
     EXPECT_NE(tEncodingLock(), nullptr);
     EXPECT_NE(g_pLua, nullptr);
+    // What the model calls in the layers above it is filled in.
+    EXPECT_NE(tGetScriptRunner().pfnRunEventHandler, nullptr);
+    EXPECT_NE(tGetScriptRunner().pfnRunTopLevel, nullptr);
 }
 
 // Shut-down runs in a child process: the rest of the suite needs the library.

@@ -3,7 +3,7 @@
 #include "model/vkAttrList.h"
 #include "model/vkEvent.h"
 
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "model/vkTextNode.h"
 #include "model/vkStyle.h"
 
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

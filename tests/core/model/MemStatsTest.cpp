@@ -1,11 +1,11 @@
 // Memory statistics of small trees: every key and figure of the walk, the
 // reset of the starting counts, keys per element type, and damaged nodes.
-#include "foundation/vkMemStats.h"
+#include "model/vkMemStats.h"
 #include "model/vkDTD.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Node actions and the small model helpers: inserting a parent, joining
 // text nodes (with and without a document), the empty-node test, look-ups
 // by type and by name, the painting freeze and the Greek numbering letters.
-#include "foundation/vkNodeActions.h"
+#include "model/vkNodeActions.h"
 #include "model/vkAutoNumber.h"
 #include "model/vkReference.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

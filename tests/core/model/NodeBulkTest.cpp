@@ -1,6 +1,6 @@
 // Making a node with its text in one step, and inserting several children
 // at once: the same tree and the same events as doing it one by one.
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include "model/vkDocument.h"
 #include "model/vkTextNode.h"

@@ -2,7 +2,7 @@
 #include "model/vkNodeCmp.h"
 #include "model/vkTextNode.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
 
-#include "DocTestSupport.h"
-#include "NodeTestSupport.h"
+#include "../../support/DocTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Node queries and traversals over one fixture tree.
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include "model/vkTextNode.h"
 

@@ -1,7 +1,7 @@
-#include "foundation/vkNodeSet.h"
+#include "model/vkNodeSet.h"
 #include "model/vkEvent.h"
 
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The node readers of the stream primitives: wide strings decoded straight
 // into an attribute's text value or a text node's text.
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include "foundation/vkStream.h"
 #include "model/vkNodeStream.h"

@@ -1,6 +1,6 @@
 // The node tree: class information, child operations, ordered insertion and
 // its event order, moves, index look-ups, entries.
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include "foundation/vkPaths.h"
 #include "model/vkTextNode.h"

@@ -1,6 +1,6 @@
 // Node attribute values: defaults, slot upkeep, typed reads and writes,
 // list items, the text forms and the setters from text.
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include "model/vkUser.h"
 

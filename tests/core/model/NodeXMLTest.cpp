@@ -1,12 +1,12 @@
-#include "io/vkIDAssigner.h"
-#include "model/vkAppContext.h"
+#include "model/vkIDAssigner.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkNodeXML.h"
 #include "model/vkReference.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "model/vkPlugins.h"
 
 #include "model/vkEvent.h"
-#include "model/vkLibInit.h"
 
 #include "vkCaptureStdout.h"
 

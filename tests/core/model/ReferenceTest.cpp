@@ -15,7 +15,7 @@
 #include "model/vkEvent.h"
 #include "scripting/vkScripts.h"
 
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>

@@ -1,7 +1,7 @@
 // Reordering children gives the order of handing them one by one to ordered
 // insertion, whether it is built at once (nobody watching) or step by step
 // (a handler watching), on generated schemas and child lists.
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include "model/vkDTD.h"
 #include "model/vkEvent.h"

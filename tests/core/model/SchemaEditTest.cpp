@@ -5,7 +5,7 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>

@@ -1,6 +1,6 @@
 // Text search over a node tree: which texts are searched and in which form,
 // the options of the find tools, resume points and exclusions.
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include "model/vkSearch.h"
 #include "model/vkTextNode.h"

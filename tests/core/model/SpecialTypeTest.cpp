@@ -1,5 +1,5 @@
 // Special-type records, attribute descriptors and label-set maps.
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include "model/vkSpecialType.h"
 

@@ -3,7 +3,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Text, CDATA and parse-error nodes.
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include "foundation/vkHelpers.h"
 #include "model/vkTextNode.h"

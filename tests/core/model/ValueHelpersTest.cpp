@@ -3,7 +3,7 @@
 #include "model/vkDTD.h"
 #include "model/vkValueHelpers.h"
 
-#include "NodeTestSupport.h"
+#include "../../support/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/colour.h>

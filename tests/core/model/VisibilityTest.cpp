@@ -7,7 +7,7 @@
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 
-#include "DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 

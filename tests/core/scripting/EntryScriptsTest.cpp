@@ -1,7 +1,7 @@
 #include "ScriptTestSupport.h"
 
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "model/vkLanguage.h"
 #include "model/vkRefCache.h"
 #include "scripting/vkScripts.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "scripting/vkExtensionInstaller.h"
 #include "vkTestSupport.h"
 

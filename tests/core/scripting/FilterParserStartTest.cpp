@@ -5,8 +5,8 @@
 #include "ParserRulesTestSupport.h"
 
 #include "model/vkElement.h"
-#include "scripting/vkFilterParser.h"
-#include "scripting/vkParserConditions.h"
+#include "filters/vkFilterParser.h"
+#include "filters/vkParserConditions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // start nodes to one type and can invert the test.
 #include "ParserRulesTestSupport.h"
 
-#include "filters/vkHighlight.h"
-#include "scripting/vkFilterParser.h"
+#include "model/vkHighlight.h"
+#include "filters/vkFilterParser.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "vkLoopbackPeer.h"
 #include "vkTestSupport.h"
 
-#include "scripting/vkOpenAI.h"
+#include "net/vkOpenAI.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "HTTPServerTestClient.h"
+#include "../../support/HTTPServerTestClient.h"
 
-#include "scripting/vkServerPoco.h"
+#include "net/vkServerPoco.h"
 
 #include <gtest/gtest.h>
 

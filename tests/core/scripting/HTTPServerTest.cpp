@@ -1,7 +1,7 @@
-#include "HTTPServerTestClient.h"
+#include "../../support/HTTPServerTestClient.h"
 #include "vkCaptureStdout.h"
 
-#include "scripting/vkServerPoco.h"
+#include "net/vkServerPoco.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "scripting/vkActionEntriesLua.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaCurrent.h"

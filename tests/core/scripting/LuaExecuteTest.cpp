@@ -1,4 +1,4 @@
-#include "model/vkAppContext.h"
+#include "foundation/vkAppContext.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaExecute.h"
 #include "scripting/vkScriptTrust.h"

@@ -5,7 +5,7 @@
 #include "foundation/vkProperties.h"
 #include "foundation/vkUtils.h"
 #include "io/vkCheckout.h"
-#include "languages/vkLocalisation.h"
+#include "foundation/vkLocalisation.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaCurrent.h"
 #include "scripting/vkMultipass.h"

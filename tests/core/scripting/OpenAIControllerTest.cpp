@@ -13,13 +13,13 @@
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkProperties.h"
 #include "foundation/vkPrompt.h"
-#include "languages/vkLocalisation.h"
-#include "model/vkAppContext.h"
+#include "foundation/vkLocalisation.h"
+#include "foundation/vkAppContext.h"
 #include "model/vkEvent.h"
 #include "model/vkNodeHelpers.h"
 #include "scripting/vkInterfaces.h"
-#include "scripting/vkOpenAI.h"
-#include "scripting/vkOpenAIController.h"
+#include "net/vkOpenAI.h"
+#include "net/vkOpenAIController.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>

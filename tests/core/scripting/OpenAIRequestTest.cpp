@@ -4,7 +4,7 @@
 #include "OpenAITestSupport.h"
 #include "vkLoopbackPeer.h"
 
-#include "scripting/vkOpenAI.h"
+#include "net/vkOpenAI.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>

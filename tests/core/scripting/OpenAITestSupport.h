@@ -2,7 +2,7 @@
 // aside, the transfer limits restored, and the captured log text.
 #pragma once
 
-#include "scripting/vkOpenAI.h"
+#include "net/vkOpenAI.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // and the touched nodes; preparation errors; and the edges of Parse.
 #include "ParserRulesTestSupport.h"
 
-#include "scripting/vkParserConditions.h"
+#include "filters/vkParserConditions.h"
 
 #include <gtest/gtest.h>
 

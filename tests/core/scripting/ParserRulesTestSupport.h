@@ -6,10 +6,10 @@
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
-#include "scripting/vkParserRules.h"
-#include "scripting/vkParserRulesLoader.h"
+#include "filters/vkParserRules.h"
+#include "filters/vkParserRulesLoader.h"
 
-#include "vkSchemaBuild.h"
+#include "vkTestSchema.h"
 
 #include <map>
 #include <memory>

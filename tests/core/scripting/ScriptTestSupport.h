@@ -3,11 +3,11 @@
 // a readable dump of a subtree, and the capture of "MSG:" log lines.
 #pragma once
 
-#include "../model/DocTestSupport.h"
+#include "../../support/DocTestSupport.h"
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "io/vkIDAssigner.h"
+#include "model/vkIDAssigner.h"
 #include "model/vkAttrList.h"
 #include "model/vkOrder.h"
 #include "model/vkReference.h"

@@ -1,4 +1,4 @@
-#include "scripting/vkServer.h"
+#include "net/vkServer.h"
 
 #include "vkCaptureStdout.h"
 

@@ -5,7 +5,7 @@
 #include "io/vkExportOptions.h"
 #include "io/vkExportXML.h"
 #include "io/vkXSLTTransforms.h"
-#include "scripting/vkXSLTProc.h"
+#include "io/vkXSLTProc.h"
 #include "vkTestSupport.h"
 
 #include <gtest/gtest.h>

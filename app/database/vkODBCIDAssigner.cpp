@@ -1,0 +1,131 @@
+#include "database/vkODBCIDAssigner.h"
+
+#include "database/vkDbConnection.h"
+#include "database/vkODBC.h"
+#include "database/vkODBCReconnect.h"
+#include "dbcache/tcDbTable.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "model/vkDocument.h"
+#include "shell/vkAssertReports.h"
+
+#include <wx/stopwatch.h>
+
+const wchar_t* const g_sODBCIDOverflowWarning =
+    L"Warning! The database ids are about to overflow, please stop all work immediately and request assistance "
+    L"from an administrator, or contact";
+const wchar_t* const g_sODBCInvalidIDError =
+    L"Error! Invalid node Id assigned - please stop all work and contact an administrator immediately to prevent "
+    L"loss of work.";
+
+namespace
+{
+void tTimingLine(const wchar_t* sLabel, wxStopWatch& sw)
+{
+    const long long n = sw.TimeInMicro().GetValue();
+    vkLog(L"<~%s:%d,%d>", sLabel, static_cast<int>(n / 1000), static_cast<int>(n % 1000));
+}
+}
+
+tcODBCwassigner::tcODBCwassigner(tcODBC* pSource, tcDbTable* const& pTable)
+    : m_pSource(pSource), m_pNextIDTable(pTable)
+{
+}
+
+int tcODBCwassigner::BlockSize() { return tStressTestsRunning() ? 20 : 200; }
+
+unsigned tcODBCwassigner::AssignID()
+{
+    tcDebugInfo di("oAssignID");
+    if (m_nLastIDOfBlock != 0xFFFFFFFFu && m_nNextID <= m_nLastIDOfBlock)
+        return m_nNextID++;
+    for (;;)
+    {
+        wxStopWatch sw;
+        vkLog(L"<%s>", L"ASSIGNID");
+        const int b = BlockSize();
+        int r = 0;
+        if (m_pNextIDTable && !m_pNextIDTable->IsOpen())
+            m_pNextIDTable->Open(false);
+        if (m_pNextIDTable)
+            r = m_pNextIDTable->Increment(L"nextnodeid", 0, L"", b + 1);
+        const bool bLost = m_pNextIDTable && m_pNextIDTable->m_pDb && m_pNextIDTable->m_pDb->IsConnectionLost();
+        if (r == 0 && bLost && m_pSource && ODBC_HANDLE_RECONNECT(m_pSource))
+            continue;
+        // A counter at or past 2^31 has left the range the tables' integer
+        // columns hold: such IDs would collide on reading back.
+        if (r <= 0 || static_cast<long long>(r) + b > 2147483647LL)
+        {
+            vkLogVisibleWarning(L"%s", g_sODBCInvalidIDError);
+            tTimingLine(L"ASSIGNID", sw);
+            // No ID rather than one another user may hold.
+            m_nLastIDOfBlock = 0xFFFFFFFFu;
+            return 0;
+        }
+        if (static_cast<unsigned>(r) >= ODBC_ID_WARN_FROM)
+            vkLogVisibleWarning(L"%s", g_sODBCIDOverflowWarning);
+        m_nLastIDOfBlock = static_cast<unsigned>(r) + static_cast<unsigned>(b);
+        m_nNextID = static_cast<unsigned>(r) + 1;
+        tTimingLine(L"ASSIGNID", sw);
+        return static_cast<unsigned>(r);
+    }
+}
+
+unsigned tcODBCwassigner::RetrieveNextID()
+{
+    tcDebugInfo di("RetrID");
+    if (!m_pNextIDTable)
+        return m_nNextID;
+    vkLog(L"RetrieveNextID");
+    for (;;)
+    {
+        wxStopWatch sw;
+        vkLog(L"<%s>", L"RETRIEVENEXTID");
+        tcDbTable* t = m_pNextIDTable;
+        if (!t->IsOpen())
+            t->Open(false);
+        if (!t->StartRead(L"", L""))
+        {
+            if (t->m_pDb && t->m_pDb->IsConnectionLost() && m_pSource)
+            {
+                tcDebugInfo di2("RetrIDnsr");
+                if (ODBC_HANDLE_RECONNECT(m_pSource) && m_pNextIDTable)
+                    continue;
+            }
+            return m_nNextID;
+        }
+        const bool bRow = t->SelectNext();
+        const unsigned nCounter = bRow ? static_cast<unsigned>(t->GetInt(0)) : 0;
+        t->ClearBulkQueryBuffers(true);
+        if (t->m_pDb && t->m_pDb->IsConnectionLost() && m_pSource)
+        {
+            tcDebugInfo di2("RetrIDcf");
+            if (ODBC_HANDLE_RECONNECT(m_pSource) && m_pNextIDTable)
+                continue;
+            return m_nNextID;
+        }
+        // Without its row the counter says nothing: keep the own next ID.
+        if (bRow && nCounter + 1 > m_nNextID)
+            m_nNextID = nCounter + 1;
+        // Whatever was read, the next AssignID reserves afresh.
+        tTimingLine(L"RETRIEVENEXTID", sw);
+        return m_nNextID;
+    }
+}
+
+// ==== attaching ==============================================================
+
+void tcODBC::AttachDoc(tcDocument* pDoc)
+{
+    tcDebugInfo di("ADoc");
+    vkLog(L"AttachDoc");
+    tcIO::AttachDoc(pDoc);
+    pDoc->ReassignIDAssigner(new tcODBCwassigner(this, m_pIDNextIDTable));
+}
+
+void tcODBC::DetachDoc()
+{
+    tcDebugInfo di("DDoc");
+    vkLog(L"DetachDoc");
+    tcIO::DetachDoc();
+}

@@ -1,0 +1,575 @@
+// The sessions of a database document: one row per running program, whose
+// heartbeat tells the others that its check-outs are still held, and by
+// which a program killed while it held check-outs is found at its user's
+// next start.
+#include "database/vkODBC.h"
+#include "database/vkODBCPollLock.h"
+
+#include "database/vkDbConnection.h"
+#include "dbcache/tcDbTable.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkPlatformLinux.h"
+#include "foundation/vkPrompt.h"
+#include "foundation/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkNode.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkUser.h"
+#include "options/vkConfig.h"
+
+#include <wx/app.h>
+#include <wx/dir.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/stopwatch.h>
+#include <wx/time.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <set>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace
+{
+enum
+{
+    SESSION_ENDED = 0,
+    SESSION_RUNNING = 1,
+    // Found dead by its user's next start.
+    SESSION_ENDED_ABNORMALLY = 2
+};
+
+struct tsSessionRow
+{
+    int nID = 0;
+    unsigned nUserID = 0;
+    wxDateTime dtStarted;
+    wxDateTime dtBeat;
+    std::wstring sHost;
+    int nPid = 0;
+};
+
+long tSessionSetting(const wchar_t* sKey, long nDefault, long nMin, long nMax)
+{
+    long n = nDefault;
+    if (g_pConfig)
+        g_pConfig->Read(sKey, &n);
+    return std::clamp(n, nMin, nMax);
+}
+
+std::wstring tSessionHost()
+{
+    char s[256] = {};
+    if (gethostname(s, sizeof s - 1) != 0)
+        return L"";
+    return wxString::FromUTF8(s).ToStdWstring();
+}
+
+// A process of this machine that no longer runs: its session ended without
+// a word, whatever its last heartbeat says.
+bool tSessionProcessGone(const tsSessionRow& row)
+{
+    if (row.nPid <= 0 || row.sHost.empty() || row.sHost != tSessionHost())
+        return false;
+    return kill(static_cast<pid_t>(row.nPid), 0) != 0 && errno == ESRCH;
+}
+
+// Reads the rows of one statement; the statement and its values are the
+// caller's, every value bound.
+template <class F>
+bool tSessionQuery(tcDbConnection* pDb, const std::wstring& sStatement, const std::vector<tsDbParam>& aParams, F fRow)
+{
+    if (!pDb || !pDb->ExecSql(sStatement, aParams))
+        return false;
+    while (pDb->GetNext())
+        fRow();
+    // A read left open would keep the embedded file's writers waiting.
+    if (tDbTableOpenTransactions(pDb).empty())
+        pDb->CommitTrans();
+    return true;
+}
+
+tsDbParam tSessionInt(int n)
+{
+    tsDbParam p;
+    p.nType = 2;
+    p.n = n;
+    return p;
+}
+
+wxDateTime tSessionTime(tcDbConnection* pDb, int nColumn)
+{
+    tsDbTimestamp ts;
+    return pDb->GetDataTimestamp(nColumn, ts) ? tSQLTimestampToDateTime(ts) : wxDateTime();
+}
+
+// A short, stable name for the document in folder names, which must not
+// carry the connection text (it may hold a password).
+std::wstring tSessionDocumentKey(const std::wstring& s)
+{
+    unsigned long long h = 1469598103934665603ULL;
+    for (wchar_t c : s)
+    {
+        h ^= static_cast<unsigned long long>(c);
+        h *= 1099511628211ULL;
+    }
+    return wxString::Format(L"%016llx", h).ToStdWstring();
+}
+}
+
+std::wstring tcODBC::SessionRecoveryFolder(int nSessionID) const
+{
+    return tPlatformUserDataFolder(g_sAppName.ToStdWstring()) + L"/Recovery/" +
+           tSessionDocumentKey((m_sDataSourceName + L"|" + m_sTablePrefix).ToStdWstring()) + L"/session_" +
+           std::to_wstring(nSessionID);
+}
+
+namespace
+{
+// The running sessions of a user.
+bool tReadRunningSessions(tcDbConnection* pDb, tcDbTable* pTable, unsigned nUserID, std::vector<tsSessionRow>& aRows)
+{
+    auto c = [&](const wchar_t* s) { return tODBCColumn(pTable, s); };
+    const std::wstring sSQL = L"SELECT " + c(L"session_id") + L", " + c(L"user_id") + L", " + c(L"started") + L", " +
+                              c(L"heartbeat") + L", " + c(L"host") + L", " + c(L"pid") + L" FROM " +
+                              pTable->GetTableName() + L" WHERE " + c(L"user_id") + L" = ? AND " + c(L"state") +
+                              L" = ?";
+    return tSessionQuery(pDb, sSQL, {tSessionInt(static_cast<int>(nUserID)), tSessionInt(SESSION_RUNNING)}, [&]() {
+        tsSessionRow r;
+        int32_t n = 0;
+        if (pDb->GetDataInt(1, n))
+            r.nID = n;
+        if (pDb->GetDataInt(2, n))
+            r.nUserID = static_cast<unsigned>(n);
+        r.dtStarted = tSessionTime(pDb, 3);
+        r.dtBeat = tSessionTime(pDb, 4);
+        pDb->GetDataText(5, r.sHost);
+        if (pDb->GetDataInt(6, n))
+            r.nPid = n;
+        aRows.push_back(r);
+    });
+}
+
+bool tSessionSilent(const tsSessionRow& r, const wxDateTime& dtNow, int nStaleSeconds)
+{
+    if (tSessionProcessGone(r))
+        return true;
+    if (!r.dtBeat.IsValid() || !dtNow.IsValid())
+        return !r.dtBeat.IsValid();
+    return (dtNow - r.dtBeat).GetSeconds().ToLong() > nStaleSeconds;
+}
+
+std::wstring tSessionTimeText(const wxDateTime& dt)
+{
+    return dt.IsValid() ? dt.Format(L"%Y-%m-%d %H:%M:%S").ToStdWstring() : std::wstring(L"an unknown time");
+}
+}
+
+bool tcODBC::IsHolderSilent(unsigned nUserID, wxDateTime& dtSeen)
+{
+    dtSeen = wxDateTime();
+    if (!m_pSessionsTable || !m_pDb)
+        return false;
+    const wxDateTime dtNow = m_pSessionsTable->GetNow();
+    std::vector<tsSessionRow> aRows;
+    if (!tReadRunningSessions(m_pDb, m_pSessionsTable, nUserID, aRows) || aRows.empty())
+        return false;
+    for (const tsSessionRow& r : aRows)
+    {
+        if (r.nID == m_nSessionID || !tSessionSilent(r, dtNow, m_nStaleSeconds))
+            return false;
+        if (r.dtBeat.IsValid() && (!dtSeen.IsValid() || r.dtBeat.IsLaterThan(dtSeen)))
+            dtSeen = r.dtBeat;
+    }
+    return true;
+}
+
+bool tcODBC::OpenSessionsTable()
+{
+    if (m_pSessionsTable)
+        return true;
+    if (!m_pDb)
+        return false;
+    const std::wstring sName = (m_sTablePrefix + L"sessions").ToStdWstring();
+    auto* p = new tcDbTable(sName, 7, m_pDb);
+    p->AddColumn(L"session_id", 2, 1);
+    p->AddColumn(L"user_id", 2, 3);
+    p->AddColumn(L"started", 4, 0);
+    p->AddColumn(L"heartbeat", 4, 0);
+    p->AddColumn(L"host", 1, 0);
+    p->AddColumn(L"pid", 2, 0);
+    p->AddColumn(L"state", 2, 0);
+    p->SetBulkCounts(1, 20);
+    // Two programs may make it at once: the loser opens the winner's.
+    bool bOK = m_pDb->TableExists(sName) ? p->Open(false) : p->Create();
+    if (!bOK && m_pDb->TableExists(sName))
+        bOK = p->Open(false);
+    if (bOK && !p->IsOpen())
+        bOK = p->Open(false);
+    if (!bOK)
+    {
+        delete p;
+        vkLog(L"Sessions: the table %s cannot be used; check-outs of ended programs are not found", sName.c_str());
+        return false;
+    }
+    m_pSessionsTable = p;
+    return true;
+}
+
+bool tcODBC::IsHolderSilentCached(unsigned nUserID, wxDateTime& dtSeen)
+{
+    const long long nNow = wxGetLocalTimeMillis().GetValue();
+    auto it = m_mapHolderSilence.find(nUserID);
+    if (it != m_mapHolderSilence.end() && nNow - it->second.nAtMs >= 0 && nNow - it->second.nAtMs <= m_nSilenceCacheMs)
+    {
+        dtSeen = it->second.dtSeen;
+        return it->second.bSilent;
+    }
+    tsHolderSilence& h = m_mapHolderSilence[nUserID];
+    h.bSilent = IsHolderSilent(nUserID, h.dtSeen);
+    h.nAtMs = nNow;
+    dtSeen = h.dtSeen;
+    return h.bSilent;
+}
+
+bool tcODBC::StartSession()
+{
+    tcDebugInfo di("StartSession");
+    tcUser* pMe = CurrentUser();
+    if (!m_pDb || !pMe)
+        return false;
+    m_nHeartbeatSeconds = static_cast<int>(tSessionSetting(L"/Database/SessionHeartbeatSeconds", 30, 1, 3600));
+    m_nStaleSeconds = static_cast<int>(tSessionSetting(L"/Database/StaleSessionSeconds", 180, 2, 86400));
+    if (m_nStaleSeconds <= m_nHeartbeatSeconds)
+        m_nStaleSeconds = 2 * m_nHeartbeatSeconds;
+    if (!OpenSessionsTable())
+        return false;
+    const unsigned nMe = pMe->m_nID;
+
+    // An earlier session of this user that never ended.
+    const wxDateTime dtNow = m_pSessionsTable->GetNow();
+    std::vector<tsSessionRow> aRunning, aDead;
+    tReadRunningSessions(m_pDb, m_pSessionsTable, nMe, aRunning);
+    bool bOtherAlive = false;
+    for (const tsSessionRow& r : aRunning)
+        if (tSessionSilent(r, dtNow, m_nStaleSeconds))
+            aDead.push_back(r);
+        else
+            bOtherAlive = true;
+    if (!aDead.empty())
+        ReportAbnormalEnd(aDead.front().nID, aDead.front().dtStarted, aDead.back().dtBeat, bOtherAlive);
+    for (const tsSessionRow& r : aDead)
+    {
+        m_pSessionsTable->StartAtomicTransaction();
+        const bool bOK = m_pSessionsTable->Update("iWi", L"state", SESSION_ENDED_ABNORMALLY, L"session_id", r.nID);
+        m_pSessionsTable->EndAtomicTransaction(bOK);
+    }
+
+    // This session's row; the highest number plus one, again when another
+    // program took that number first.
+    const std::wstring sHost = tSessionHost();
+    for (int nTry = 0; nTry < 5 && !m_nSessionID; ++nTry)
+    {
+        int nMax = 0;
+        tSessionQuery(m_pDb, L"SELECT MAX(" + tODBCColumn(m_pSessionsTable, L"session_id") + L") FROM " +
+                                 m_pSessionsTable->GetTableName(),
+                      {}, [&]() {
+                          int32_t n = 0;
+                          if (m_pDb->GetDataInt(1, n))
+                              nMax = n;
+                      });
+        m_pSessionsTable->StartAtomicTransaction();
+        const bool bOK = m_pSessionsTable->InsertRow("??nn???", nMax + 1, static_cast<int>(nMe), sHost.c_str(),
+                                                     static_cast<int>(getpid()), static_cast<int>(SESSION_RUNNING));
+        if (m_pSessionsTable->EndAtomicTransaction(bOK) && bOK)
+            m_nSessionID = nMax + 1;
+    }
+    if (!m_nSessionID)
+    {
+        vkLog(L"Sessions: this session could not be recorded");
+        return false;
+    }
+    vkLog(L"Sessions: session %d of user [%d] started; heartbeat every %d s, silent after %d s", m_nSessionID,
+          static_cast<int>(nMe), m_nHeartbeatSeconds, m_nStaleSeconds);
+    delete m_pHeartbeatWatch;
+    m_pHeartbeatWatch = new wxStopWatch;
+    if (wxTheApp && wxIsMainThread() && !m_pHeartbeatTimer)
+    {
+        m_pHeartbeatTimer = new wxTimer;
+        m_pHeartbeatTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { SessionHeartbeat(true); });
+        m_pHeartbeatTimer->Start(m_nHeartbeatSeconds * 1000);
+    }
+    return true;
+}
+
+void tcODBC::ReportAbnormalEnd(int nSessionID, const wxDateTime& dtStarted, const wxDateTime& dtSeen, bool bOtherAlive)
+{
+    tcDebugInfo di("ReportAbnormalEnd");
+    tcUser* pMe = CurrentUser();
+    if (!pMe || !m_pCheckoutsTable)
+        return;
+    const int nMe = static_cast<int>(pMe->m_nID);
+    auto c = [&](tcDbTable* p, const wchar_t* s) { return tODBCColumn(p, s); };
+    // What it held, with the headwords the entries table gives them.
+    std::vector<int> aHeld;
+    tSessionQuery(m_pDb, L"SELECT " + c(m_pCheckoutsTable, L"node_id") + L" FROM " + m_pCheckoutsTable->GetTableName() +
+                             L" WHERE " + c(m_pCheckoutsTable, L"user_id") + L" = ?",
+                  {tSessionInt(nMe)}, [&]() {
+                      int32_t n = 0;
+                      if (m_pDb->GetDataInt(1, n))
+                          aHeld.push_back(n);
+                  });
+    std::sort(aHeld.begin(), aHeld.end());
+    std::wstring sHeld;
+    for (size_t i = 0; i < aHeld.size() && i < 20; ++i)
+    {
+        std::wstring sName;
+        if (m_pEntriesTable)
+            tSessionQuery(m_pDb, L"SELECT " + c(m_pEntriesTable, L"name") + L" FROM " +
+                                     m_pEntriesTable->GetTableName() + L" WHERE " + c(m_pEntriesTable, L"node_id") +
+                                     L" = ?",
+                          {tSessionInt(aHeld[i])}, [&]() { m_pDb->GetDataText(1, sName); });
+        sHeld += (i ? L", \"" : L"\"") + (sName.empty() ? L"#" + std::to_wstring(aHeld[i]) : sName) + L"\"";
+    }
+    if (aHeld.size() > 20)
+        sHeld += L" and " + std::to_wstring(aHeld.size() - 20) + L" more";
+    // The unsaved versions its heartbeats kept.
+    const std::wstring sFolder = SessionRecoveryFolder(nSessionID);
+    wxArrayString aFiles;
+    if (wxDirExists(sFolder))
+        wxDir::GetAllFiles(sFolder, &aFiles, L"*.xml", wxDIR_FILES);
+
+    std::wstring sText = L"Your previous session on this document (started " + tSessionTimeText(dtStarted) +
+                         L", last heard from " + tSessionTimeText(dtSeen) + L") did not end normally.\n\n";
+    if (aHeld.empty())
+        sText += L"It held no entries checked out.";
+    else
+        sText += L"It held " + std::to_wstring(aHeld.size()) + (aHeld.size() == 1 ? L" entry" : L" entries") +
+                 L" checked out: " + sHeld + L".";
+    if (!aFiles.empty())
+        sText += L"\n\nIts unsaved changes to " + std::to_wstring(aFiles.size()) +
+                 (aFiles.size() == 1 ? L" entry were" : L" entries were") +
+                 L" kept as document XML, one file per entry, in:\n" + sFolder;
+    vkLog(L"Sessions: session %d of user [%d] ended abnormally; %d check-outs, %d unsaved entries kept", nSessionID,
+          nMe, static_cast<int>(aHeld.size()), static_cast<int>(aFiles.size()));
+    // Another running session of this user may hold the same rows: they
+    // are then not this session's to give back.
+    if (aHeld.empty() || bOtherAlive)
+    {
+        tPromptMessageBox(sText, L"Warning", wxOK | wxICON_WARNING, wxOK);
+        return;
+    }
+    sText += L"\n\nKeep these entries checked out to you? Choose No to give them back to the other users.";
+    if (tPromptMessageBox(sText, L"Warning", wxYES_NO | wxICON_WARNING, wxYES) != wxNO)
+        return;
+    m_pCheckoutsTable->StartAtomicTransaction();
+    const bool bOK =
+        m_pDb->ExecSql(L"DELETE FROM " + m_pCheckoutsTable->GetTableName() + L" WHERE " +
+                           c(m_pCheckoutsTable, L"user_id") + L" = ?",
+                       {tSessionInt(nMe)});
+    if (m_pCheckoutsTable->EndAtomicTransaction(bOK) && bOK)
+    {
+        vkLog(L"Sessions: the %d check-outs of the ended session were given back", static_cast<int>(aHeld.size()));
+        for (int n : aHeld)
+            m_aCheckoutStatuses.erase(static_cast<unsigned>(n));
+    }
+    else
+        vkLogVisibleWarning(L"%s", L"The check-outs of your previous session could not be given back.");
+}
+
+bool tcODBC::SessionHeartbeat(bool bForce)
+{
+    // A reconnect made the tables again.
+    if (!m_nSessionID || !m_pDb || !OpenSessionsTable())
+        return false;
+    // Its own clock: the stopwatches tests drive are the polling's.
+    if (!bForce && m_pHeartbeatWatch && m_pHeartbeatWatch->Time() < static_cast<long>(m_nHeartbeatSeconds) * 1000)
+        return false;
+    tcDocument* pDoc = GetDoc();
+    // A save or a load owns the connection now; the next beat comes soon.
+    if ((pDoc && pDoc->LockedForWriting()) || !tDbTableOpenTransactions(m_pDb).empty() ||
+        m_pSessionsTable->IsReading())
+        return false;
+    tcDebugInfo di("SessionHeartbeat");
+    delete m_pHeartbeatWatch;
+    m_pHeartbeatWatch = new wxStopWatch;
+    m_pSessionsTable->StartAtomicTransaction();
+    const bool bOK = m_pSessionsTable->Update("nWi", L"heartbeat", L"session_id", m_nSessionID);
+    m_pSessionsTable->EndAtomicTransaction(bOK);
+    if (!bOK)
+        vkLog(L"Sessions: the heartbeat of session %d failed", m_nSessionID);
+
+    FindLostCheckouts();
+    // Unsaved versions of what this session holds, for its user's next
+    // start should this program be killed.
+    const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
+    for (const auto& it : m_mapCheckedOut)
+    {
+        const std::wstring sPath = sFolder + L"/entry_" + std::to_wstring(it.first) + L".xml";
+        if (it.second && it.second->HasChanged())
+        {
+            if (wxFileName::Mkdir(sFolder, 0700, wxPATH_MKDIR_FULL))
+                tODBCWriteEntryXML(it.second, sPath);
+        }
+        else if (wxFileExists(sPath))
+            wxRemoveFile(sPath);
+    }
+    return bOK;
+}
+
+void tcODBC::FindLostCheckouts()
+{
+    if (m_mapCheckedOut.empty() || !m_pCheckoutsTable || !m_pDb)
+        return;
+    tcUser* pMe = CurrentUser();
+    if (!pMe)
+        return;
+    auto c = [&](const wchar_t* s) { return tODBCColumn(m_pCheckoutsTable, s); };
+    std::set<unsigned> aMine;
+    if (!tSessionQuery(m_pDb, L"SELECT " + c(L"node_id") + L" FROM " + m_pCheckoutsTable->GetTableName() + L" WHERE " +
+                                  c(L"user_id") + L" = ?",
+                       {tSessionInt(static_cast<int>(pMe->m_nID))}, [&]() {
+                           int32_t n = 0;
+                           if (m_pDb->GetDataInt(1, n))
+                               aMine.insert(static_cast<unsigned>(n));
+                       }))
+        return;
+    std::vector<std::pair<unsigned, tcEntry*>> aLost;
+    for (const auto& it : m_mapCheckedOut)
+        if (!aMine.count(it.first))
+            aLost.push_back(it);
+    if (aLost.empty())
+        return;
+    tcODBCPollLock lock(GetDoc());
+    tcUserManager* pUsers = GetDoc() ? GetDoc()->GetUserManager() : nullptr;
+    for (const auto& lost : aLost)
+    {
+        const unsigned nID = lost.first;
+        tcEntry* pEntry = lost.second;
+        m_mapCheckedOut.erase(nID);
+        m_aCheckoutStatuses.erase(nID);
+        m_aLostCheckouts.push_back(nID);
+        std::wstring sHolder = L"another user";
+        tSessionQuery(m_pDb, L"SELECT " + c(L"user_id") + L" FROM " + m_pCheckoutsTable->GetTableName() + L" WHERE " +
+                                 c(L"node_id") + L" = ?",
+                      {tSessionInt(static_cast<int>(nID))}, [&]() {
+                          int32_t n = 0;
+                          if (m_pDb->GetDataInt(1, n))
+                              if (tcUser* u = pUsers ? pUsers->FindUserByID(static_cast<unsigned>(n)) : nullptr)
+                                  sHolder = u->m_sName;
+                      });
+        if (!pEntry)
+            continue;
+        const std::wstring sLemma = pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"";
+        std::wstring sKept;
+        if (pEntry->HasChanged())
+            sKept = tODBCWriteRecoveryFile(pEntry);
+        vkLog(L"Sessions: the check-out of [%s] [%d] was taken over by %s", sLemma.c_str(), static_cast<int>(nID),
+              sHolder.c_str());
+        if (!sKept.empty())
+            vkLogVisibleWarning(L"The check-out of the entry [%s] was taken over by %s while this program was not "
+                                L"heard from. Your unsaved changes to it were kept in %s; the entry now shows the "
+                                L"stored version.",
+                                sLemma.c_str(), sHolder.c_str(), sKept.c_str());
+        else
+            vkLogVisibleWarning(L"The check-out of the entry [%s] was taken over by %s while this program was not "
+                                L"heard from; the entry now shows the stored version.",
+                                sLemma.c_str(), sHolder.c_str());
+        // What the new holder saves is what counts: the entry is read again.
+        pEntry->ClearEditedFlags();
+        ClearN(pEntry);
+        MarkNodeAsNotLoaded(pEntry);
+        Evt_EntryChanged.Trigger(static_cast<tcIO*>(this), pEntry);
+    }
+}
+
+void tcODBC::EndSession()
+{
+    delete m_pHeartbeatTimer;
+    m_pHeartbeatTimer = nullptr;
+    delete m_pHeartbeatWatch;
+    m_pHeartbeatWatch = nullptr;
+    if (!m_nSessionID || !m_pSessionsTable || !m_pDb)
+        return;
+    tcDebugInfo di("EndSession");
+    if (!tDbTableOpenTransactions(m_pDb).empty())
+        m_pDb->RollbackTrans();
+    m_pSessionsTable->StartAtomicTransaction();
+    const bool bOK = m_pSessionsTable->Update("inWi", L"state", SESSION_ENDED, L"heartbeat", L"session_id", m_nSessionID);
+    m_pSessionsTable->EndAtomicTransaction(bOK);
+    // What a normal end leaves unsaved was given up by its user.
+    const std::wstring sFolder = SessionRecoveryFolder(m_nSessionID);
+    if (wxDirExists(sFolder))
+        wxFileName::Rmdir(sFolder, wxPATH_RMDIR_RECURSIVE);
+    vkLog(L"Sessions: session %d ended", m_nSessionID);
+    m_nSessionID = 0;
+}
+
+bool tcODBC::UserHasOtherLiveSession(unsigned nUserID)
+{
+    if (!m_pSessionsTable || !m_pDb)
+        return false;
+    const wxDateTime dtNow = m_pSessionsTable->GetNow();
+    std::vector<tsSessionRow> aRows;
+    tReadRunningSessions(m_pDb, m_pSessionsTable, nUserID, aRows);
+    for (const tsSessionRow& r : aRows)
+        if (r.nID != m_nSessionID && !tSessionSilent(r, dtNow, m_nStaleSeconds))
+            return true;
+    return false;
+}
+
+bool tcODBC::TakeOverCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus& eChanged)
+{
+    tcDebugInfo di("TakeOverCheckout");
+    tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode);
+    if (!pEntry)
+        pEntry = dynamic_cast<tcEntry*>(tGetNodeEntry(pNode));
+    if (!pEntry || !m_pCheckoutsTable || !m_pDb)
+    {
+        status.m_nStatus = CHECKOUT_UNKNOWN;
+        return false;
+    }
+    const unsigned nID = pEntry->GetID();
+    if (pEntry->IsNew() || m_mapCheckedOut.count(nID))
+    {
+        status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+        return true;
+    }
+    const unsigned nHolder = status.m_nUserID;
+    m_mapHolderSilence.erase(nHolder);
+    // Asked again: the holder may have come back while the user read the
+    // question.
+    if (!IsHolderSilent(nHolder, status.m_HolderSeen))
+    {
+        status.m_bHolderSilent = false;
+        status.m_nStatus = CHECKOUT_CHECKEDOUT;
+        return false;
+    }
+    auto c = [&](const wchar_t* s) { return tODBCColumn(m_pCheckoutsTable, s); };
+    m_pCheckoutsTable->StartAtomicTransaction();
+    const bool bOK = m_pDb->ExecSql(L"DELETE FROM " + m_pCheckoutsTable->GetTableName() + L" WHERE " + c(L"node_id") +
+                                        L" = ? AND " + c(L"user_id") + L" = ?",
+                                    {tSessionInt(static_cast<int>(nID)), tSessionInt(static_cast<int>(nHolder))});
+    if (!m_pCheckoutsTable->EndAtomicTransaction(bOK) || !bOK)
+    {
+        status.m_nStatus = CHECKOUT_UNKNOWN;
+        return false;
+    }
+    vkLog(L"Sessions: the check-out of [%d] is taken over from user [%d], not heard from since %s",
+          static_cast<int>(nID), static_cast<int>(nHolder), tSessionTimeText(status.m_HolderSeen).c_str());
+    m_aCheckoutStatuses.erase(nID);
+    if (m_bCheckoutStatusCache)
+        m_bCheckoutStatusesStale = true;
+    // The first insert wins, as for any check-out: another user taking it
+    // over at the same moment is named as its holder.
+    status.m_bHolderSilent = false;
+    return RequestCheckout(pEntry, status, eChanged);
+}

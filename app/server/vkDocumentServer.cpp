@@ -1,0 +1,589 @@
+#include "server/vkDocumentServer.h"
+#include "services/vkServiceHooks.h"
+
+#include "server/vkServedDocument.h"
+#include "server/vkServerLog.h"
+#include "server/vkServerTransport.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkGUID.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkReadersWriter.h"
+#include "foundation/vkThreads.h"
+#include "foundation/vkAppContext.h"
+#include "model/vkDocument.h"
+#include "model/vkMainThreadQueue.h"
+#include "model/vkUser.h"
+#include "options/vkDlgProperties.h"
+#include "options/vkOptions.h"
+#include "net/vkServerPoco.h"
+
+#include <wx/app.h>
+#include <wx/thread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cwctype>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+tcServerManager* g_pServerManager = nullptr;
+tcDADoravi* g_pDocServer = nullptr;
+tcPocoHTTPServer* g_pDocListener = nullptr;
+
+// The served-document gate: request threads hold it shared while they use
+// the current document; closing a document takes it exclusively. A waiting
+// closer keeps new requests out until the running ones are done, however
+// busy the server is (Boost 1.74's shared_mutex loses that preference once
+// its readers have drained the first time, and then starves the closer).
+class tcServedGate
+{
+public:
+    void LockShared()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Cond.wait(lock, [this] { return !m_bWriter && m_nWritersWaiting == 0; });
+        ++m_nReaders;
+    }
+    void UnlockShared()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (--m_nReaders == 0)
+            m_Cond.notify_all();
+    }
+    void Lock()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        ++m_nWritersWaiting;
+        m_Cond.wait(lock, [this] { return !m_bWriter && m_nReaders == 0; });
+        --m_nWritersWaiting;
+        m_bWriter = true;
+    }
+    void Unlock()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bWriter = false;
+        m_Cond.notify_all();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Cond;
+    unsigned m_nReaders = 0;
+    unsigned m_nWritersWaiting = 0;
+    bool m_bWriter = false;
+};
+
+tcServedGate& ServedGate()
+{
+    static tcServedGate* p = new tcServedGate;
+    return *p;
+}
+// The document being closed: never handed to a request again. Read and
+// written under the gate.
+tcDocument* g_pDetachedDoc = nullptr;
+
+std::wstring ToLower(std::wstring s)
+{
+    for (wchar_t& c : s)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return s;
+}
+
+tcOptions* Options() { return tGetOptions(); }
+}
+
+// ---- the served document ----
+
+tcServedDocument::tcServedDocument()
+{
+    ServedGate().LockShared();
+    tcDocument* pDoc = tApp()->GetCurrentDoc();
+    m_pDoc = pDoc == g_pDetachedDoc ? nullptr : pDoc;
+}
+
+tcServedDocument::~tcServedDocument() { ServedGate().UnlockShared(); }
+
+namespace
+{
+// The write lock of the GUI edit running now, and its document. GUI thread.
+std::unique_ptr<tcReadersWriterWriteLock> g_pGuiEditLock;
+tcDocument* g_pGuiEditDoc = nullptr;
+}
+
+void tServerLockForGuiEdit(tcDocument* pDoc)
+{
+    if (!pDoc || !g_pDocServer || !wxIsMainThread())
+        return;
+    if (g_pGuiEditLock && g_pGuiEditDoc == pDoc)
+        return;
+    // Only the GUI thread changes which document is current or detached, so
+    // both are read here without the gate.
+    if (pDoc != tApp()->GetCurrentDoc() || pDoc == g_pDetachedDoc)
+        return;
+    tcReadersWriter* pRW = pDoc->GetReadersWriter();
+    // A guard further up this thread's stack already keeps requests out and
+    // gives the lock back when it ends; under a read guard of its own the
+    // GUI would wait for itself.
+    if (!pRW || pRW->m_pMutex->OwnedByThisThread() || pRW->m_pMutex->SharedByThisThread())
+        return;
+    tServerReleaseGuiEdit();
+    g_pGuiEditLock = std::make_unique<tcReadersWriterWriteLock>(pRW);
+    g_pGuiEditDoc = pDoc;
+}
+
+void tServerReleaseGuiEdit()
+{
+    if (!wxIsMainThread())
+        return;
+    g_pGuiEditLock.reset();
+    g_pGuiEditDoc = nullptr;
+}
+
+bool tServerGuiEditLocked() { return g_pGuiEditLock != nullptr; }
+
+void tServerDetachDocument(tcDocument* pDoc)
+{
+    if (!pDoc)
+        return;
+    // The requests that hold the gate may wait for the document lock.
+    tServerReleaseGuiEdit();
+    ServedGate().Lock();
+    // Every request that still had the document has finished; the document
+    // lock is taken once so that a writer of the GUI ends first as well.
+    {
+        tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+        g_pDetachedDoc = pDoc;
+    }
+    ServedGate().Unlock();
+    tServerForgetCheckouts(pDoc->GetHandle());
+}
+
+void tServerAttachDocument(tcDocument* pDoc)
+{
+    ServedGate().Lock();
+    if (g_pDetachedDoc == pDoc)
+        g_pDetachedDoc = nullptr;
+    ServedGate().Unlock();
+}
+
+// ---- the save after a server edit ----
+
+namespace
+{
+std::atomic<bool> g_bSaveQueued{false};
+}
+
+void tServerQueueSave()
+{
+    // Several edits before the GUI's next idle pass share one save.
+    if (g_bSaveQueued.exchange(true))
+        return;
+    tQueueMainThreadCall([] {
+        g_bSaveQueued = false;
+        if (tServiceHooks().fnSaveDocument)
+            tServiceHooks().fnSaveDocument();
+        else
+            vkLog(L"Server edit: no main frame, the document is not saved");
+    });
+}
+
+// ---- tcDADoravi ----
+
+bool tcDADoravi::handleRequest(const std::string& sPath, tcServerResponse* pResponse)
+{
+    if (!pResponse)
+        tAssert("DADoravi", __LINE__, "pResponse!=nullptr");
+    // The request's line, written when the listener reports its reply,
+    // replaces a trace per handler step.
+    tcServerLogRequest::Begin();
+    TryHandleRequest(sPath, pResponse);
+    return true;
+}
+
+void tcDADoravi::OnRequestServed(const tsServedRequest& request)
+{
+    tcServerLogRequest::End(request.m_sMethod, request.m_sTarget, request.m_nStatus, request.m_nBytes,
+                            request.m_nMicroseconds);
+}
+
+// ---- tcVantorServer ----
+
+tcVantorServer::tcVantorServer() : m_pMutex(new tcMutex) { m_mapAuthSessions.max_load_factor(1.0f); }
+
+tcVantorServer::~tcVantorServer() = default;
+
+void tcVantorServer::InitSettings()
+{
+    tcOptions* pOptions = Options();
+    m_bGuestAllowEntryList = pOptions->GetBool(L"/Server/Permissions", L"GuestAllowEntryList", false);
+    m_mapGuestPermissions[L"SearchByID"] =
+        pOptions->GetBool(L"/Server/Permissions", L"GuestAllowSearchByID", false) ? L"true" : L"false";
+    m_nSessionTimeoutSeconds = pOptions->GetInt(L"/Server/Sessions", L"SessionTimeoutSeconds", 3600);
+    const int nMaxQueue = pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueue", 10000);
+    m_nMaxUpdateQueue = nMaxQueue > 0 ? static_cast<size_t>(nMaxQueue) : 1;
+    vkLog(L"SERVER_SETTING:GuestAllowEntryList=%s",
+          pOptions->GetBool(L"/Server/Permissions", L"GuestAllowEntryList", false) ? L"T" : L"F");
+    vkLog(L"SERVER_SETTING:GuestAllowSearchByID=%s",
+          pOptions->GetBool(L"/Server/Permissions", L"GuestAllowSearchByID", false) ? L"T" : L"F");
+}
+
+void tcVantorServer::GetServerStatusInfo(const std::wstring& sPrefix, std::map<std::wstring, std::wstring>& statusMap)
+{
+    // The current document is looked at only through the gate, so that a
+    // session's document and user are proved alive before they are read.
+    tcServedDocument served;
+    tcDocument* pDoc = served.Get();
+    tcMutexLocker lock(m_pMutex.get());
+    statusMap[sPrefix + L"Server/AuthSessions"] = std::to_wstring(m_mapAuthSessions.size());
+    int n = 0;
+    for (const auto& kv : m_mapAuthSessions)
+    {
+        ++n;
+        const std::wstring sKey = sPrefix + L"AuthSessions[" + std::to_wstring(n) + L"]/";
+        statusMap[sKey + L"AuthSessionID"] = tMaskSessionID(kv.second.m_sSessionID);
+        std::wstring sUser;
+        if (pDoc && kv.second.m_nDocumentHandle == pDoc->GetHandle() && pDoc->GetUserManager() &&
+            pDoc->GetUserManager()->UserExists(kv.second.m_pUser))
+            sUser = kv.second.m_pUser->m_sName;
+        statusMap[sKey + L"Username"] = sUser;
+        auto it = m_mapUpdateQueues.find(kv.first);
+        if (it != m_mapUpdateQueues.end())
+            statusMap[sKey + L"UpdateQueueSize"] = std::to_wstring(it->second.size());
+    }
+}
+
+tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring& sPassword)
+{
+    tcDebugInfo trace("Auth");
+    // Neither the name nor the password as given is logged.
+    vkLog(L"USERNAME:(%d characters)", static_cast<int>(sUser.size()));
+    tsAuthSession session;
+    tcServedDocument served;
+    tcDocument* pDoc = served.Get();
+    if (!pDoc)
+        return session;
+    tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
+    tcUserManager* pUsers = pDoc->GetUserManager();
+    if (!pUsers)
+        return session;
+    tcUser* pUser = pUsers->Authenticate(sUser, sPassword);
+    if (!pUser)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return session;
+    }
+    _tGUID g;
+    tCreateGUID(g);
+    session.m_pDocument = pDoc;
+    session.m_nDocumentHandle = pDoc->GetHandle();
+    session.m_pUser = pUser;
+    session.m_sSessionID = tGUIDToString(g);
+    std::transform(session.m_sSessionID.begin(), session.m_sSessionID.end(), session.m_sSessionID.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
+    session.m_tLastUsed = std::chrono::steady_clock::now();
+    vkLog(L"NEW_AUTH_SESSION[%s]_FOR_USER[%s]", tMaskSessionID(session.m_sSessionID).c_str(),
+          pUser->m_sName.c_str());
+    tcServerLogRequest::SetUser(pUser->m_sName);
+    tcMutexLocker guard(m_pMutex.get());
+    m_mapAuthSessions[session.m_sSessionID] = session;
+    return session;
+}
+
+tsAuthSession tcVantorServer::GetAuthSessionIDUser(const std::wstring& sSessionID)
+{
+    tcMutexLocker guard(m_pMutex.get());
+    auto it = m_mapAuthSessions.find(sSessionID);
+    return it == m_mapAuthSessions.end() ? tsAuthSession() : it->second;
+}
+
+bool tcVantorServer::CheckAuthSessionValid(const std::wstring& sSessionID, tcDocument* pDoc, tsAuthSession* pOut)
+{
+    if (!pDoc)
+        return false;
+    tcMutexLocker guard(m_pMutex.get());
+    auto it = m_mapAuthSessions.find(sSessionID);
+    if (it == m_mapAuthSessions.end())
+        return false;
+    tsAuthSession& s = it->second;
+    const auto tNow = std::chrono::steady_clock::now();
+    if (m_nSessionTimeoutSeconds &&
+        tNow - s.m_tLastUsed > std::chrono::seconds(m_nSessionTimeoutSeconds))
+    {
+        // Unused too long: gone for good, as if it never existed, and its
+        // backlog with it.
+        m_mapUpdateQueues.erase(it->first);
+        m_mapAuthSessions.erase(it);
+        return false;
+    }
+    if (!s.m_pUser || s.m_nDocumentHandle != pDoc->GetHandle())
+        return false;
+    tcUserManager* pUsers = pDoc->GetUserManager();
+    if (!pUsers || !pUsers->UserExists(s.m_pUser) || s.m_pUser->m_bDeleted)
+        return false;
+    s.m_tLastUsed = tNow;
+    tcServerLogRequest::SetUser(s.m_pUser->m_sName);
+    if (pOut)
+        *pOut = s;
+    return true;
+}
+
+tcUser* tcVantorServer::CheckAuthSessionID(const std::wstring& sSessionID)
+{
+    vkLog(L"CheckAuthSessionID");
+    tcServedDocument served;
+    tcDocument* pDoc = served.Get();
+    if (!pDoc || sSessionID.empty())
+        return nullptr;
+    tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
+    tsAuthSession s;
+    return CheckAuthSessionValid(sSessionID, pDoc, &s) ? s.m_pUser : nullptr;
+}
+
+tcServerController& tGetServerController()
+{
+    static tcServerController* p = new tcServerController;
+    return *p;
+}
+
+// ---- settings and life cycle ----
+
+void tParseCommandLineServerSetting(const std::wstring& sText)
+{
+    std::wstring s = sText;
+    tStrTrim(s);
+    const size_t nEq = s.find(L'=');
+    if (nEq == std::wstring::npos)
+        return;
+    std::wstring sKey = s.substr(0, nEq);
+    std::wstring sValue = s.substr(nEq + 1);
+    tStrTrim(sKey);
+    tStrTrim(sValue);
+    sKey = ToLower(sKey);
+    tcOptions* pOptions = Options();
+    // A Boolean from text reads true for every text the helper accepts
+    // ("yes", "T", ...), not only for those the option set's reader knows.
+    const std::wstring sBool = tStrIsTrueHelper(sValue.c_str()) ? L"ON" : L"OFF";
+    if (sKey == L"port")
+        pOptions->SetProperty(tTYPE_INTEGER, L"/Server/Network", L"Port",
+                              wxString::Format(L"%d", tStringToInt(sValue.c_str())));
+    else if (sKey == L"serverlogbasefilename")
+        pOptions->SetProperty(tTYPE_STRING, L"/Server/Log", L"ServerLogBaseFilename", sValue);
+    else if (sKey == L"guestallowentrylist")
+        pOptions->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowEntryList", sBool);
+    else if (sKey == L"guestallowsearchbyid")
+        pOptions->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", sBool);
+}
+
+namespace
+{
+void DeclareServerOptions()
+{
+    tcOptions* p = Options();
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"Port", L"80");
+    p->AddProperty(tTYPE_STRING, L"/Server/Log", L"ServerLogBaseFilename", L"ServerLog");
+    p->AddProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowEntryList", L"OFF");
+    p->AddProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"OFF");
+    p->AddProperty(tTYPE_BOOL, L"/Server/Log", L"VisibleLogging", L"OFF");
+    p->AddProperty(tTYPE_STRING, L"/Server/Network", L"BindAddress", L"127.0.0.1",
+                   L"Local address the server listens on (127.0.0.1: this computer only)");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxRequestThreads", L"64",
+                   L"Requests handled at once (1 to 64)");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxRequestBytes", L"8388608",
+                   L"Largest request line accepted (the document protocol sends entries in it), in bytes");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxHeaderBytes", L"65536",
+                   L"Largest header fields of a request accepted, together, in bytes");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxBodyBytes", L"1048576",
+                   L"Largest request body accepted, in bytes");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"RequestTimeoutMs", L"30000",
+                   L"Time a client has to send a request once it began, in milliseconds");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"IdleTimeoutMs", L"15000",
+                   L"An open connection that sends no request this long is closed, in milliseconds");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Network", L"MaxConnections", L"512",
+                   L"Connections open at once; one more is refused (503)");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Log", L"MaxLogBytes", L"10485760",
+                   L"Size at which the server log is set aside (three old files kept), in bytes; 0: never");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"SessionTimeoutSeconds", L"3600",
+                   L"A log-on session unused this long expires (0: never)");
+    p->AddProperty(tTYPE_INTEGER, L"/Server/Sessions", L"MaxUpdateQueue", L"10000",
+                   L"Updates kept for a client that does not poll; beyond it the client reloads");
+}
+}
+
+tsHTTPServerLimits tServerLimitsFromOptions()
+{
+    tcOptions* p = Options();
+    tsHTTPServerLimits limits;
+    const std::wstring sBind = p->GetStringS(L"/Server/Network", L"BindAddress", L"127.0.0.1");
+    limits.m_sBindAddress = sBind.empty() ? std::string("127.0.0.1") : std::string(sBind.begin(), sBind.end());
+    limits.m_nMaxRequestThreads = std::clamp(p->GetInt(L"/Server/Network", L"MaxRequestThreads", 64), 1u, 64u);
+    limits.m_nMaxRequestLineBytes = std::max(4096u, p->GetInt(L"/Server/Network", L"MaxRequestBytes", 8u << 20));
+    limits.m_nMaxHeaderBytes = std::max(1024u, p->GetInt(L"/Server/Network", L"MaxHeaderBytes", 65536));
+    limits.m_nMaxBodyBytes = p->GetInt(L"/Server/Network", L"MaxBodyBytes", 1u << 20);
+    limits.m_nReceiveTimeoutMs = std::max(100u, p->GetInt(L"/Server/Network", L"RequestTimeoutMs", 30000));
+    limits.m_nIdleTimeoutMs = std::max(100u, p->GetInt(L"/Server/Network", L"IdleTimeoutMs", 15000));
+    limits.m_nMaxConnections = std::max(1u, p->GetInt(L"/Server/Network", L"MaxConnections", 512));
+    return limits;
+}
+
+void tStartVantorServer(bool bDialog)
+{
+    tcDebugInfo trace("tStartVantorServer");
+    vkLog(L"tStartVantorServer");
+    if (g_pDocServer)
+        return;
+    DeclareServerOptions();
+    // Without a user the dialog would wait for ever; the options stand.
+    if (bDialog && !tAppNoUserInteraction() && wxIsMainThread())
+    {
+        CDlgProperties dlg(nullptr, Options(), L"Server settings", L"/Server", L"", L"");
+        dlg.ShowModal();
+    }
+    tServerLogSetVisible(Options()->GetBool(L"/Server/Log", L"VisibleLogging", false));
+    tServerLogSetMaxBytes(Options()->GetInt(L"/Server/Log", L"MaxLogBytes", 10u << 20));
+    tServerLogStart();
+    g_pDocServer = new tcDADoravi;
+    g_pDocServer->AddRequestHandler("^/favicon.ico$", new tcServerRequestHandlerFavIcon);
+    vkLog(L"Create tcVantorServer");
+    tcVantorServer* pVantor = new tcVantorServer;
+    tGetServerController().m_apServers.emplace_back(pVantor);
+    pVantor->InitSettings();
+    vkLog(L"Construct methodmap");
+    // Kept for the process, in a list that stays reachable: a request that
+    // finishes late may still use it.
+    static std::vector<std::unique_ptr<tcServerMethodMap>>* s_apMaps =
+        new std::vector<std::unique_ptr<tcServerMethodMap>>;
+    s_apMaps->push_back(std::make_unique<tcServerMethodMap>(pVantor, false));
+    tcServerMethodMap* pMap = s_apMaps->back().get();
+    g_pDocServer->AddRequestHandler("^/jsonrpc/", new tcServerRequestHandlerJSONRPCMethodMap(pMap));
+    g_pDocServer->AddRequestHandler("^/jsonrpc$", new tcServerRequestHandlerJSONRPCMethodMap(pMap));
+    g_pDocServer->AddRequestHandler("^/api/", new tcServerRequestHandlerMethodMap(pMap));
+    g_pDocServer->AddRequestHandler("^/api$", new tcServerRequestHandlerMethodMap(pMap));
+    g_pDocServer->AddRequestHandler("^/\\?j=", new tcServerRequestHandlerJSONSearch);
+    g_pDocServer->AddRequestHandler("^/search/", new tcServerRequestHandlerJSONSearch);
+    g_pDocServer->AddRequestHandler("", new tcServerRequestHandlerSearch);
+    if (!g_pDocListener)
+    {
+        const unsigned nPort = Options()->GetInt(L"/Server/Network", L"Port", 80);
+        g_pDocListener = new tcPocoHTTPServer(g_pDocServer, nPort);
+        const tsHTTPServerLimits limits = tServerLimitsFromOptions();
+        g_pDocListener->SetLimits(limits);
+        if (g_pDocListener->StartServer())
+        {
+            if (g_pServerManager)
+                g_pServerManager->AddServer(g_pDocServer);
+            tServerLog(L"Started server");
+            if (limits.m_sBindAddress != "127.0.0.1" && limits.m_sBindAddress != "::1" &&
+                limits.m_sBindAddress != "localhost")
+                vkLog(L"Server listens beyond this computer: log-on names and passwords travel unencrypted");
+        }
+        else
+        {
+            vkLogVisibleWarning(L"Failed to start server (port %d in use or not allowed; change the setting "
+                                L"/Server/Network Port)",
+                                static_cast<int>(nPort));
+            vkLog(L"Failed to start server");
+            tServerStop();
+        }
+    }
+}
+
+void tStopVantorServer()
+{
+    tcDebugInfo trace("tStopVantorServer");
+    // Running requests may wait for the document lock; they must finish.
+    tServerReleaseGuiEdit();
+    if (g_pServerManager)
+    {
+        g_pServerManager->StopAll();
+        g_pServerManager->RemoveServer(g_pDocServer);
+    }
+    if (g_pDocListener)
+    {
+        // Running requests finish before StopServer returns.
+        g_pDocListener->StopServer();
+        delete g_pDocListener;
+        g_pDocListener = nullptr;
+    }
+    if (g_pDocServer)
+    {
+        g_pDocServer->DeleteAllRequestHandlers();
+        delete g_pDocServer;
+        g_pDocServer = nullptr;
+        tServerLog(L"Stopped server");
+        tServerLogStop();
+    }
+}
+
+bool tServerRunning() { return g_pDocServer != nullptr; }
+
+unsigned tServerPort() { return g_pDocListener && g_pDocListener->IsRunning() ? g_pDocListener->GetPort() : 0; }
+
+void tServerStart()
+{
+    tcDebugInfo trace("tServerStart");
+    tStartVantorServer(true);
+}
+
+void tServerStop()
+{
+    tcDebugInfo trace("tServerStop");
+    tStopVantorServer();
+}
+
+void tServerManagerInit()
+{
+    if (!g_pServerManager)
+        g_pServerManager = new tcServerManager;
+}
+
+void tServerManagerDone()
+{
+    delete g_pServerManager;
+    g_pServerManager = nullptr;
+}
+
+tcServerManager* tGetServerManager() { return g_pServerManager; }
+
+void tDADoravisInit()
+{
+    tcDebugInfo trace("tDADoravisInit");
+    vkLog(L"tDADoravisInit");
+}
+
+void tDADoravisDone()
+{
+    tcDebugInfo trace("tDADoravisDone");
+    tStopVantorServer();
+    tServerStop_wqCorpusInterface();
+}
+
+std::wstring GetDADoraviStatus()
+{
+    if (!g_pServerManager || g_pServerManager->m_apServers.empty())
+        return std::wstring();
+    std::wstring s = L"Server Running";
+    if (g_pDocListener)
+        s += L" (Port " + std::to_wstring(g_pDocListener->GetPort()) + L")";
+    return s;
+}
+
+void tGetServerStatusInfo(std::map<std::wstring, std::wstring>& statusMap)
+{
+    int i = 0;
+    for (auto& p : tGetServerController().m_apServers)
+        p->GetServerStatusInfo(L"Server[" + std::to_wstring(++i) + L"]/", statusMap);
+}
+
+std::map<std::wstring, std::wstring> tGetServerStatusInfoMap()
+{
+    std::map<std::wstring, std::wstring> map;
+    tGetServerStatusInfo(map);
+    return map;
+}

@@ -1,0 +1,274 @@
+// The built-in document server: its process-wide objects and their life
+// (start, stop, settings, status texts), the per-start server state
+// tcVantorServer with its sessions, and the GUI-thread hooks. The wire form
+// lives in vkServerTransport.h; this header stays light for the shell.
+#pragma once
+
+#include "net/vkServer.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class tcDocument;
+class tcUser;
+class tcPocoHTTPServer;
+class tcEntry;
+class tcMutex;
+struct tcCheckout;
+struct tsSearchRequest;
+struct tsSearchResults;
+struct tsFieldEdit;
+
+// tcDADoravi is the dispatcher of one built-in server: it offers each request
+// to its handlers in registration order.
+class tcDADoravi : public tcServer
+{
+public:
+    bool handleRequest(const std::string& sPath, tcServerResponse* pResponse) override;
+    // The request's one line in the server log.
+    void OnRequestServed(const tsServedRequest& request) override;
+};
+
+// tsAuthSession is one successful log-on.
+struct tsAuthSession
+{
+    // The document current at log-on (not owned) and its tracker handle,
+    // which proves the document still exists before the pointer is used.
+    tcDocument* m_pDocument = nullptr;
+    unsigned long long m_nDocumentHandle = 0;
+    // Not owned; used only after the document's user manager lists it.
+    tcUser* m_pUser = nullptr;
+    // 32 upper-case hexadecimal digits.
+    std::wstring m_sSessionID;
+    // When the session was last used; an unused session expires.
+    std::chrono::steady_clock::time_point m_tLastUsed;
+};
+
+// tsEntryListItem is one entry of an entry list: node ID and name.
+struct tsEntryListItem
+{
+    unsigned m_nID = 0;
+    std::wstring m_sName;
+};
+
+// tsUpdateRecord is one update queued for a session: its number (distinct
+// within the queue) and the packet text.
+struct tsUpdateRecord
+{
+    long m_nNumber = 0;
+    std::wstring m_sPacket;
+};
+
+// tsUpdateQueue is the backlog of one session. When it outgrows its cap the
+// records are dropped and the flag tells the next poll to reload.
+struct tsUpdateQueue
+{
+    std::deque<tsUpdateRecord> m_aRecords;
+    bool m_bDropped = false;
+    size_t size() const { return m_aRecords.size(); }
+};
+
+// tsSavedEntryObject is one object of a "New" or "Changed" list.
+struct tsSavedEntryObject
+{
+    std::wstring m_sNodeID;
+    std::wstring m_sNodeData;
+    int m_nSection = 0;
+};
+
+// tcVantorServer is the state of one started server: its sessions and update
+// queues (under m_Mutex) and the guest permissions read at its start. Never
+// deleted: it stays in tcServerController until the process ends.
+class tcVantorServer
+{
+public:
+    tcVantorServer();
+    virtual ~tcVantorServer();
+
+    std::unordered_map<std::wstring, tsAuthSession> m_mapAuthSessions;
+    std::map<std::wstring, tsUpdateQueue> m_mapUpdateQueues;
+    // Numbers of update records, shared by every queue.
+    long m_nNextUpdateNumber = 0;
+    // Records a queue may hold before its backlog is dropped.
+    size_t m_nMaxUpdateQueue = 10000;
+    std::unique_ptr<tcMutex> m_pMutex;
+    bool m_bGuestAllowEntryList = false;
+    std::map<std::wstring, std::wstring> m_mapGuestPermissions;
+    // Seconds of disuse after which a session expires; 0 never.
+    unsigned m_nSessionTimeoutSeconds = 0;
+
+    void InitSettings();
+    virtual void GetServerStatusInfo(const std::wstring& sPrefix, std::map<std::wstring, std::wstring>& statusMap);
+
+    // Sessions. Auth takes the document's read lock itself; the checks run
+    // under the caller's document lock.
+    tsAuthSession Auth(const std::wstring& sUser, const std::wstring& sPassword);
+    tsAuthSession GetAuthSessionIDUser(const std::wstring& sSessionID);
+    bool CheckAuthSessionValid(const std::wstring& sSessionID, tcDocument* pDoc, tsAuthSession* pOut = nullptr);
+    tcUser* CheckAuthSessionID(const std::wstring& sSessionID);
+
+    // Entry methods.
+    std::map<std::wstring, std::wstring> APITest(const std::map<std::wstring, std::wstring>& params);
+    // pComplete, when given, is false after an entry of the section could
+    // not be loaded; the list is then empty rather than short.
+    std::vector<tsEntryListItem> EntryList(const std::wstring& sSessionID, int nSection, bool bLocked = false,
+                                           tcDocument* pLockedDoc = nullptr, bool* pComplete = nullptr);
+    std::vector<std::vector<tsEntryListItem>> EntryLists(const std::wstring& sSessionID, bool* pComplete = nullptr);
+    // A reply as it goes out: its bytes, and its text as the server log
+    // shows it.
+    struct tsReplyText
+    {
+        std::string sBytes;
+        std::wstring sLogged;
+    };
+    // The reply of an "EntryList" call of the first section in one of the
+    // two wire forms (nForm 0 or 1), made by fBuild from the list and kept
+    // while nobody has taken the document's write lock since: every change
+    // of a served document holds that lock. Null when no list would be
+    // given (no document, a refused session): the caller answers as usual.
+    std::shared_ptr<const tsReplyText>
+    CachedEntryListReply(const std::wstring& sSessionID, int nForm,
+                         const std::function<tsReplyText(const std::vector<tsEntryListItem>&)>& fBuild);
+    tcEntry* NewEntry(const std::wstring& sSessionID, const std::wstring& sHeadword,
+                      const std::vector<std::pair<std::wstring, std::wstring>>& aFields, unsigned* pNewID);
+    tcEntry* EditEntry(const std::wstring& sSessionID, unsigned nEntryID, const std::vector<tsFieldEdit>& aEdits);
+    tcEntry* AddTerms(const std::wstring& sSessionID, unsigned nEntryID,
+                      const std::vector<std::pair<std::wstring, std::wstring>>& aFields);
+    std::map<std::wstring, std::wstring> ServerStatus();
+    std::wstring GetEntryStructuredJSON(const std::wstring& sSessionID, unsigned nEntryID);
+
+    // The document protocol ("io." methods). Each checks the session first;
+    // hex payloads travel as wide text.
+    bool GetDocumentConstructionData(const std::wstring& sSessionID, std::map<std::wstring, std::wstring>& out,
+                                     std::vector<std::wstring>& aOrder);
+    bool LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex);
+    // False when an entry could not be written (no "entries" at all).
+    bool LoadEntries(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs,
+                     std::vector<std::pair<unsigned, std::wstring>>& aOut);
+    bool RequestCheckout(const std::wstring& sSessionID, unsigned nID, tcCheckout& status);
+    bool GetCheckoutStatus(const std::wstring& sSessionID, unsigned nID, tcCheckout& status);
+    // Releases every check-out the session's user holds on the document;
+    // the number released.
+    int ReleaseCheckouts(const std::wstring& sSessionID);
+    bool AssignIDs(const std::wstring& sSessionID, int nNum, std::vector<unsigned>& aIDs);
+    unsigned RetrieveNextID(const std::wstring& sSessionID);
+    void SaveEntries(const std::wstring& sSessionID, const std::vector<tsSavedEntryObject>& aNew,
+                     const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent);
+    void SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
+                   const std::vector<unsigned char>& aData);
+    void SaveDeleted(const std::wstring& sSessionID, unsigned nID);
+    // False for an invalid session. bDropped: the backlog overflowed since
+    // the last poll.
+    bool PollForUpdates(const std::wstring& sSessionID, std::vector<tsUpdateRecord>& aOut, bool& bDropped);
+    // Appends the packet to every session's queue but the caller's; under
+    // the server's mutex, which the caller must not hold.
+    void QueueUpdate(const std::wstring& sCallerSessionID, const std::wstring& sPacket);
+
+    // Search methods.
+    std::wstring SearchByID(const std::wstring& sSessionID, unsigned nEntryID);
+    bool Search(const std::wstring& sSessionID, const tsSearchRequest& request, tsSearchResults& results);
+
+private:
+    // What a kept "EntryList" reply was made from.
+    struct tsEntryListStamp
+    {
+        const tcDocument* pDoc = nullptr;
+        unsigned long long nHandle = 0;
+        unsigned long long nWrites = 0;
+        int nSections = 0;
+        bool bTerm = false;
+        std::vector<std::pair<unsigned, unsigned>> aTermFields;
+        bool operator==(const tsEntryListStamp& o) const
+        {
+            return pDoc == o.pDoc && nHandle == o.nHandle && nWrites == o.nWrites && nSections == o.nSections &&
+                   bTerm == o.bTerm && aTermFields == o.aTermFields;
+        }
+    };
+    struct tsKeptEntryList
+    {
+        tsEntryListStamp stamp;
+        std::shared_ptr<const tsReplyText> pReply;
+    };
+    std::mutex m_EntryListMutex;
+    // Builders of one form queue here, so a burst of calls after an edit
+    // builds the list once.
+    std::mutex m_aEntryListBuild[2];
+    tsKeptEntryList m_aKeptEntryList[2];
+};
+
+// The process's check-out table of one document (node ID to holder's user
+// ID); rows of a closed document are forgotten with it.
+std::map<unsigned, unsigned> tServerCheckoutsOf(unsigned long long nDocumentHandle);
+void tServerForgetCheckouts(unsigned long long nDocumentHandle);
+
+// tcServerController keeps every tcVantorServer made in this process, in
+// creation order.
+class tcServerController
+{
+public:
+    std::vector<std::unique_ptr<tcVantorServer>> m_apServers;
+};
+tcServerController& tGetServerController();
+
+// ---- settings and life cycle (GUI thread) ----
+
+void tParseCommandLineServerSetting(const std::wstring& sText);
+// bDialog: the settings dialog first.
+void tStartVantorServer(bool bDialog);
+void tStopVantorServer();
+bool tServerRunning();
+void tServerStart();
+void tServerStop();
+void tServerManagerInit();
+void tServerManagerDone();
+tcServerManager* tGetServerManager();
+void tDADoravisInit();
+void tDADoravisDone();
+// The document server's listener port; 0 while stopped.
+unsigned tServerPort();
+
+// The status-bar text.
+std::wstring GetDADoraviStatus();
+void tGetServerStatusInfo(std::map<std::wstring, std::wstring>& statusMap);
+// The preview's form of tGetServerStatusInfo.
+std::map<std::wstring, std::wstring> tGetServerStatusInfoMap();
+
+// ---- the served document ----
+
+// Closing a document: waits until no request uses it, then keeps the
+// server from taking it again. GUI thread; before the document is deleted.
+void tServerDetachDocument(tcDocument* pDoc);
+// A (new) current document may be served; GUI thread.
+void tServerAttachDocument(tcDocument* pDoc);
+
+// ---- the corpus link server and the GUI-thread call queue ----
+
+void tServerStart_wqCorpusInterface();
+void tServerStop_wqCorpusInterface();
+bool twqCorpusInterfaceServerRunning();
+void tTool_ServerStart_wqCorpusInterface();
+void tTool_ServerStop_wqCorpusInterface();
+// The corpus link's listener port: 31230 unless a setting says otherwise.
+unsigned tCorpusLinkPort();
+// The port the running corpus link listens on; 0 while stopped.
+unsigned tCorpusLinkListenerPort();
+// GUI thread: runs one queued corpus-link call; true when more wait.
+bool tServerUpdateTest();
+size_t tNumServerCalls();
+
+// tsClientCommand is one command queued for the corpus program.
+struct tsClientCommand
+{
+    std::wstring m_sCommand;
+    std::wstring m_sParameter;
+};
+void tQueueClientCommand(const tsClientCommand& command);
+bool FetchClientCommand(tsClientCommand& command);
+

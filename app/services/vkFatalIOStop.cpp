@@ -1,0 +1,28 @@
+#include "services/vkFatalIOStop.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPrompt.h"
+#include "model/vkDocument.h"
+#include "services/vkServiceHooks.h"
+
+#include <wx/app.h>
+
+void tWriteAutomaticBackup(tcDocument* pDoc)
+{
+    const bool bHeld = pDoc && pDoc->LockedForWriting();
+    const auto& fn = bHeld ? tServiceHooks().fnAutoBackupLockHeld : tServiceHooks().fnAutoBackup;
+    if (fn)
+        fn();
+    else
+        vkLog(L"No frame: the automatic backup is not written");
+}
+
+void tFatalIOStop(tcDocument* pDoc, const std::wstring& sMessage, const wchar_t* sKind)
+{
+    tPromptMessageBox(sMessage, L"Error", wxOK | wxICON_ERROR, wxOK);
+    tWriteAutomaticBackup(pDoc);
+    vkSaveErrorLog(nullptr, sKind, nullptr);
+    if (wxTheApp)
+        wxTheApp->ExitMainLoop();
+}

@@ -1,0 +1,130 @@
+#include "net/vkServer.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkRegEx.h"
+
+#include <boost/regex.hpp>
+
+#include <algorithm>
+
+// Paths are 8-bit text, so the pattern is a narrow expression.
+struct tcServer::tsCompiledPattern
+{
+    boost::regex re;
+};
+
+namespace
+{
+std::shared_ptr<const tcServer::tsCompiledPattern> tCompilePattern(const std::string& sPattern, std::wstring& sError)
+{
+    try
+    {
+        auto p = std::make_shared<tcServer::tsCompiledPattern>();
+        p->re.assign(sPattern, boost::regex_constants::perl);
+        return p;
+    }
+    catch (const boost::regex_error& e)
+    {
+        sError = tGetBoostRegExError(static_cast<int>(e.code()), static_cast<int>(e.position()));
+    }
+    catch (const std::exception&)
+    {
+        sError = tGetBoostRegExError(12, 0);
+    }
+    return nullptr;
+}
+
+bool tPatternFound(const tcServer::tsCompiledPattern& pattern, const std::string& sPath)
+{
+    try
+    {
+        return boost::regex_search(sPath, pattern.re);
+    }
+    catch (const std::exception&)
+    {
+        return false; // too complex for the engine: no match
+    }
+}
+}
+
+tcServer::tcServer() : m_bStopped(false) {}
+
+tcServer::~tcServer()
+{
+    tcDebugInfo debug("~tcServer");
+    DeleteAllRequestHandlers();
+}
+
+void tcServer::Stop() { m_bStopped.store(true); }
+
+void tcServer::OnRequestServed(const tsServedRequest&) {}
+
+void tcServer::Resume() { m_bStopped.store(false); }
+
+bool tcServer::IsStopped() const { return m_bStopped.load(); }
+
+void tcServer::AddRequestHandler(const std::string& sPattern, tcServerRequestHandler* pHandler)
+{
+    tcDebugInfo debug("AddRequestHandler");
+    vkLog(L"AddRequestHandler(%S)", sPattern.c_str());
+    tsHandlerEntry entry;
+    entry.m_sPattern = sPattern;
+    entry.m_pHandler = pHandler;
+    // Compiled once here rather than per request; a bad pattern keeps its
+    // message so that every request still reports it.
+    entry.m_pCompiled = tCompilePattern(sPattern, entry.m_sError);
+    m_aHandlers.push_back(std::move(entry));
+}
+
+void tcServer::DeleteAllRequestHandlers()
+{
+    tcDebugInfo debug("DeleteAllRequestHandlers");
+    vkLog(L"DelRequestHandlers");
+    for (tsHandlerEntry& entry : m_aHandlers)
+        delete entry.m_pHandler;
+    m_aHandlers.clear();
+}
+
+bool tcServer::TryHandleRequest(const std::string& sPath, tcServerResponse* pResponse)
+{
+    tcDebugInfo debug("TryHandleRequest");
+    for (const tsHandlerEntry& entry : m_aHandlers)
+    {
+        if (!entry.m_pCompiled)
+        {
+            vkLogError(L"tRegSearch: %s", entry.m_sError.c_str());
+            continue;
+        }
+        if (!tPatternFound(*entry.m_pCompiled, sPath))
+            continue;
+        if (entry.m_pHandler && entry.m_pHandler->handleRequest(sPath, pResponse))
+            return true;
+    }
+    return false;
+}
+
+tcServerManager::tcServerManager() { tcLog::Log("tcServerManager"); }
+
+tcServerManager::~tcServerManager() { tcLog::Log("~tcServerManager"); }
+
+void tcServerManager::AddServer(tcServer* pServer)
+{
+    if (!pServer || std::find(m_apServers.begin(), m_apServers.end(), pServer) != m_apServers.end())
+        return;
+    m_apServers.push_back(pServer);
+}
+
+void tcServerManager::RemoveServer(tcServer* pServer)
+{
+    auto it = std::find(m_apServers.begin(), m_apServers.end(), pServer);
+    if (it != m_apServers.end())
+        m_apServers.erase(it);
+}
+
+void tcServerManager::StopAll()
+{
+    tcLog::Log("StopAll");
+    for (tcServer* pServer : m_apServers)
+        pServer->Stop();
+}

@@ -1,0 +1,1221 @@
+#include "net/vkServerPoco.h"
+
+#include "foundation/vkAssert.h"
+#include "foundation/vkLog.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
+
+namespace
+{
+// The most request threads one listener runs.
+constexpr unsigned kMaxRequestThreads = 64;
+// Pending connections the system keeps before the listener accepts them.
+constexpr int kListenBacklog = 64;
+// After an error reply the rest of the request is read and dropped for this
+// long, so that the client reads the reply instead of a reset.
+constexpr unsigned kLingerMs = 2000;
+// Body bytes collected before they go out.
+constexpr size_t kBodyBufferBytes = 16 * 1024;
+
+const char* tReason(int nStatus)
+{
+    switch (nStatus)
+    {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Unknown";
+    }
+}
+
+// A complete small reply whose body is its reason phrase.
+std::string tPlainReply(int nStatus, bool bClose, bool bHead)
+{
+    std::string sBody = std::string(tReason(nStatus)) + "\n";
+    std::string s = "HTTP/1.1 " + std::to_string(nStatus) + " " + tReason(nStatus) + "\r\n";
+    s += "Content-Type: text/plain; charset=utf-8\r\n";
+    s += "Content-Length: " + std::to_string(sBody.size()) + "\r\n";
+    if (bClose)
+        s += "Connection: close\r\n";
+    s += "\r\n";
+    if (!bHead)
+        s += sBody;
+    return s;
+}
+
+// Sends every byte on a non-blocking socket, waiting at most nTimeoutMs each
+// time the client takes nothing; false when it failed or stalled.
+bool tSendAll(int fd, const char* p, size_t n, unsigned nTimeoutMs)
+{
+    while (n > 0)
+    {
+        ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (k > 0)
+        {
+            p += k;
+            n -= static_cast<size_t>(k);
+            continue;
+        }
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        {
+            pollfd pfd{fd, POLLOUT, 0};
+            int r = ::poll(&pfd, 1, static_cast<int>(nTimeoutMs));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r > 0 && (pfd.revents & POLLOUT) && !(pfd.revents & (POLLERR | POLLHUP)))
+                continue;
+        }
+        return false;
+    }
+    return true;
+}
+}
+
+// tsDiscardBody, tcRequestPool and tcHTTPConnection are not file-local: the
+// listener state, which the header names, holds them.
+
+// The request body is read to keep the connection in step and then dropped:
+// handlers see only the URI.
+struct tsDiscardBody
+{
+    struct value_type
+    {
+    };
+    struct reader
+    {
+        template <bool isRequest, class Fields>
+        explicit reader(http::header<isRequest, Fields>&, value_type&)
+        {
+        }
+        void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
+        template <class ConstBufferSequence>
+        std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec)
+        {
+            ec = {};
+            return net::buffer_size(buffers);
+        }
+        void finish(beast::error_code& ec) { ec = {}; }
+    };
+};
+
+class tcHTTPConnection;
+
+// tcRequestPool runs complete requests on a fixed set of threads; a request
+// that finds every thread busy and the queue full is refused. The thread
+// that went idle last is woken first, so that a light load keeps few threads
+// warm instead of cycling through all of them.
+class tcRequestPool
+{
+public:
+    ~tcRequestPool() { Stop(); }
+
+    void Start(unsigned nThreads, unsigned nMaxQueued)
+    {
+        m_nMaxQueued = nMaxQueued;
+        m_aWorkers.reserve(nThreads);
+        for (unsigned i = 0; i < nThreads; ++i)
+            m_aWorkers.push_back(std::make_unique<tsWorker>());
+        for (unsigned i = 0; i < nThreads; ++i)
+            m_aThreads.emplace_back([this, i] { Run(*m_aWorkers[i]); });
+    }
+
+    bool Enqueue(std::shared_ptr<tcHTTPConnection> pConnection)
+    {
+        tsWorker* pWake = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_bStop)
+                return false;
+            if (!m_apIdle.empty())
+            {
+                pWake = m_apIdle.back();
+                m_apIdle.pop_back();
+                pWake->bWoken = true;
+                ++m_nWoken;
+            }
+            // Requests that a woken thread is about to take are not waiting.
+            else if ((m_Queue.size() > m_nWoken ? m_Queue.size() - m_nWoken : 0) >= m_nMaxQueued)
+                return false;
+            m_Queue.push_back(std::move(pConnection));
+        }
+        if (pWake)
+            pWake->cond.notify_one();
+        return true;
+    }
+
+    // Runs what is queued, then ends every thread.
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bStop = true;
+            for (tsWorker* p : m_apIdle)
+                p->bWoken = true;
+            m_apIdle.clear();
+        }
+        for (auto& p : m_aWorkers)
+            p->cond.notify_one();
+        for (std::thread& t : m_aThreads)
+            if (t.joinable())
+                t.join();
+        m_aThreads.clear();
+    }
+
+private:
+    struct tsWorker
+    {
+        std::condition_variable cond;
+        bool bWoken = false;
+    };
+
+    void Run(tsWorker& self);
+
+    std::mutex m_Mutex;
+    std::deque<std::shared_ptr<tcHTTPConnection>> m_Queue;
+    std::vector<std::unique_ptr<tsWorker>> m_aWorkers;
+    // Idle threads, the latest last.
+    std::vector<tsWorker*> m_apIdle;
+    std::vector<std::thread> m_aThreads;
+    unsigned m_nMaxQueued = 0;
+    // Threads woken for a request that have not yet taken one.
+    size_t m_nWoken = 0;
+    bool m_bStop = false;
+};
+
+// tsHTTPServerState is a running listener: the accepting socket, the
+// threads that read and write connections, the request threads and the
+// open connections.
+struct tsHTTPServerState
+{
+    explicit tsHTTPServerState(const tsHTTPServerLimits& limits)
+        : m_Limits(limits), m_Acceptor(net::make_strand(m_Context)), m_AcceptRetry(m_Acceptor.get_executor())
+    {
+    }
+    ~tsHTTPServerState();
+
+    void Accept();
+    // False when the connection is one too many.
+    bool Register(const std::shared_ptr<tcHTTPConnection>& p);
+    void Unregister(tcHTTPConnection* p);
+    std::vector<std::shared_ptr<tcHTTPConnection>> Connections();
+    void Shutdown();
+    // Hands a request the listener answered itself to the dispatcher.
+    void Report(const tsServedRequest& served);
+
+    tsHTTPServerLimits m_Limits;
+    std::shared_ptr<tcPocoRequestHandlerFactory> m_pFactory;
+    std::atomic<bool> m_bStopping{false};
+    uint16_t m_nPort = 0;
+    // Connections unregister themselves as they go, also while the context
+    // below is destroyed, so the list outlives it.
+    std::mutex m_ConnectionsMutex;
+    std::unordered_map<tcHTTPConnection*, std::weak_ptr<tcHTTPConnection>> m_Connections;
+    net::io_context m_Context;
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> m_Work;
+    tcp::acceptor m_Acceptor;
+    net::steady_timer m_AcceptRetry;
+    std::vector<std::thread> m_aIOThreads;
+    tcRequestPool m_Pool;
+};
+
+// tcPocoServerResponseSink writes one reply to its connection as the handler
+// produces it: the header at Send, then the body in the framing the headers
+// promised, through a small buffer.
+class tcPocoServerResponseSink : public std::streambuf
+{
+public:
+    tcPocoServerResponseSink(int fd, unsigned nWriteTimeoutMs, bool bHttp11, bool bKeepAlive, bool bHead)
+        : m_Stream(this), m_fd(fd), m_nWriteTimeoutMs(nWriteTimeoutMs), m_bHttp11(bHttp11), m_bKeepAlive(bKeepAlive),
+          m_bHead(bHead)
+    {
+    }
+
+    std::ostream& Send();
+    bool IsSent() const { return m_bSent; }
+    // A plain reply with its reason as the body, when nothing went out yet.
+    void SendPlain(int nStatus);
+    // The reply cannot be completed: the connection closes after it.
+    void Abandon()
+    {
+        m_bAbandoned = true;
+        m_bKeepAlive = false;
+    }
+    // Sends what is left; true when the connection may serve another request.
+    bool Finish();
+    // Body bytes that went out.
+    uint64_t BodyBytes() const { return m_nBodyBytes; }
+
+    int m_nStatus = 200;
+    std::string m_sContentType;
+    int64_t m_nContentLength = -1;
+    bool m_bChunked = false;
+
+protected:
+    int_type overflow(int_type c) override;
+    // A long write into a body of known length goes to the socket from the
+    // caller's bytes, not through the buffer.
+    std::streamsize xsputn(const char* p, std::streamsize n) override;
+    int sync() override { return FlushBody(false) ? 0 : -1; }
+
+private:
+    enum teBody
+    {
+        BODY_UNDECIDED, // no length given: decided at the first flush
+        BODY_LENGTH,    // Content-Length bytes, the rest dropped
+        BODY_CHUNKED,   // one chunk per flush
+        BODY_CLOSE,     // up to the end of the connection
+        BODY_NONE       // a reply without a body (HEAD)
+    };
+
+    // The status line and headers, once the framing is known.
+    void WriteHeader();
+    bool FlushBody(bool bFinal);
+    bool Transmit(const char* p, size_t n);
+
+    std::ostream m_Stream;
+    int m_fd;
+    unsigned m_nWriteTimeoutMs;
+    bool m_bHttp11;
+    bool m_bKeepAlive;
+    bool m_bHead;
+    bool m_bSent = false;
+    bool m_bFailed = false;
+    bool m_bAbandoned = false;
+    bool m_bFinished = false;
+    teBody m_eBody = BODY_CLOSE;
+    int64_t m_nRemaining = 0;
+    uint64_t m_nBodyBytes = 0;
+    // Bytes that go out before the buffered body: the header, chunk lines.
+    std::string m_sOut;
+    std::unique_ptr<char[]> m_aBuffer;
+};
+
+std::ostream& tcPocoServerResponseSink::Send()
+{
+    if (m_bSent)
+        return m_Stream;
+    m_bSent = true;
+    if (m_bHead || m_nStatus == 204 || m_nStatus == 304)
+        m_eBody = BODY_NONE;
+    else if (m_bChunked && m_bHttp11)
+        m_eBody = BODY_CHUNKED;
+    else if (m_nContentLength >= 0)
+        m_eBody = BODY_LENGTH;
+    else
+        // A body that fits the buffer goes out with its length, a longer
+        // one chunked: either way the connection can stay open.
+        m_eBody = BODY_UNDECIDED;
+    m_nRemaining = m_nContentLength;
+    if (m_eBody != BODY_UNDECIDED)
+        WriteHeader();
+    m_aBuffer.reset(new char[kBodyBufferBytes]);
+    setp(m_aBuffer.get(), m_aBuffer.get() + kBodyBufferBytes);
+    return m_Stream;
+}
+
+void tcPocoServerResponseSink::WriteHeader()
+{
+    m_sOut = "HTTP/1.1 " + std::to_string(m_nStatus) + " " + tReason(m_nStatus) + "\r\n";
+    if (!m_sContentType.empty())
+    {
+        // Line breaks in a type would start headers of their own.
+        std::string sType;
+        for (char c : m_sContentType)
+            if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+                sType += c;
+        m_sOut += "Content-Type: " + sType + "\r\n";
+    }
+    if (m_eBody == BODY_CHUNKED || (m_eBody == BODY_NONE && m_bChunked && m_bHttp11))
+        m_sOut += "Transfer-Encoding: chunked\r\n";
+    else if (m_eBody == BODY_LENGTH || (m_eBody == BODY_NONE && m_nContentLength >= 0))
+        m_sOut += "Content-Length: " + std::to_string(m_nContentLength) + "\r\n";
+    if (!m_bKeepAlive || m_eBody == BODY_CLOSE)
+    {
+        m_sOut += "Connection: close\r\n";
+        m_bKeepAlive = false;
+    }
+    else if (!m_bHttp11)
+        m_sOut += "Connection: keep-alive\r\n";
+    m_sOut += "\r\n";
+}
+
+void tcPocoServerResponseSink::SendPlain(int nStatus)
+{
+    if (m_bSent)
+        return;
+    const std::string sBody = std::string(tReason(nStatus)) + "\n";
+    m_nStatus = nStatus;
+    m_sContentType = "text/plain; charset=utf-8";
+    m_bChunked = false;
+    m_nContentLength = static_cast<int64_t>(sBody.size());
+    Send() << sBody;
+}
+
+tcPocoServerResponseSink::int_type tcPocoServerResponseSink::overflow(int_type c)
+{
+    if (!FlushBody(false))
+        return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+    {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize tcPocoServerResponseSink::xsputn(const char* p, std::streamsize n)
+{
+    if (m_eBody != BODY_LENGTH || n <= epptr() - pptr())
+        return std::streambuf::xsputn(p, n);
+    if (!FlushBody(false))
+        return 0;
+    size_t nSend = static_cast<size_t>(n);
+    if (static_cast<int64_t>(nSend) > m_nRemaining)
+    {
+        // As in FlushBody: the surplus would be read as the next reply.
+        nSend = static_cast<size_t>(m_nRemaining);
+        m_bAbandoned = true;
+    }
+    if (nSend > 0 && !Transmit(p, nSend))
+        return 0;
+    m_nRemaining -= static_cast<int64_t>(nSend);
+    m_nBodyBytes += nSend;
+    return n;
+}
+
+bool tcPocoServerResponseSink::FlushBody(bool bFinal)
+{
+    if (!m_bSent)
+        return false;
+    const char* p = pbase();
+    size_t n = static_cast<size_t>(pptr() - pbase());
+    setp(m_aBuffer.get(), m_aBuffer.get() + kBodyBufferBytes);
+    if (m_bFailed || m_bFinished)
+        return false;
+    if (m_eBody == BODY_UNDECIDED)
+    {
+        if (bFinal)
+        {
+            m_eBody = BODY_LENGTH;
+            m_nContentLength = m_nRemaining = static_cast<int64_t>(n);
+        }
+        else
+            m_eBody = m_bHttp11 ? BODY_CHUNKED : BODY_CLOSE;
+        WriteHeader();
+    }
+    switch (m_eBody)
+    {
+    case BODY_LENGTH:
+        if (static_cast<int64_t>(n) > m_nRemaining)
+        {
+            // More than the length announced: the surplus would be read as
+            // the next reply.
+            n = static_cast<size_t>(m_nRemaining);
+            m_bAbandoned = true;
+        }
+        m_nRemaining -= static_cast<int64_t>(n);
+        break;
+    case BODY_CHUNKED:
+        if (n > 0)
+        {
+            m_nBodyBytes += n;
+            char sSize[24];
+            std::snprintf(sSize, sizeof sSize, "%zx\r\n", n);
+            m_sOut += sSize;
+            m_sOut.append(p, n);
+            m_sOut += "\r\n";
+            n = 0;
+        }
+        if (bFinal)
+            m_sOut += "0\r\n\r\n";
+        break;
+    case BODY_CLOSE: break;
+    case BODY_NONE: n = 0; break;
+    case BODY_UNDECIDED: break;
+    }
+    m_nBodyBytes += n;
+    if (!m_sOut.empty() && n > 0)
+    {
+        m_sOut.append(p, n);
+        n = 0;
+    }
+    if (!m_sOut.empty())
+    {
+        bool bOk = Transmit(m_sOut.data(), m_sOut.size());
+        m_sOut.clear();
+        if (!bOk)
+            return false;
+    }
+    return n == 0 || Transmit(p, n);
+}
+
+bool tcPocoServerResponseSink::Transmit(const char* p, size_t n)
+{
+    if (!tSendAll(m_fd, p, n, m_nWriteTimeoutMs))
+        m_bFailed = true;
+    return !m_bFailed;
+}
+
+bool tcPocoServerResponseSink::Finish()
+{
+    if (m_bFinished)
+        return false;
+    if (!m_bSent)
+        Send();
+    // Not through the stream's flush: that would fix an undecided framing
+    // as chunked.
+    FlushBody(true);
+    m_bFinished = true;
+    if (m_eBody == BODY_LENGTH && m_nRemaining > 0)
+        m_bAbandoned = true; // the client waits for bytes that never come
+    return m_bKeepAlive && !m_bFailed && !m_bAbandoned && m_eBody != BODY_CLOSE;
+}
+
+// tcHTTPConnection is one client connection. Its reads, timers and error
+// replies run on its strand and hold no thread while they wait; a complete
+// request is served on a request thread, which writes the reply itself and
+// then hands the connection back.
+class tcHTTPConnection : public std::enable_shared_from_this<tcHTTPConnection>
+{
+public:
+    tcHTTPConnection(tsHTTPServerState& state, tcp::socket socket)
+        : m_State(state), m_Socket(std::move(socket)), m_Timer(m_Socket.get_executor())
+    {
+    }
+    ~tcHTTPConnection() { m_State.Unregister(this); }
+
+    net::any_io_executor Executor() { return m_Socket.get_executor(); }
+
+    // bRefuse: one connection too many, answered 503 and closed.
+    void Start(bool bRefuse)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        beast::error_code ec;
+        m_Socket.set_option(tcp::no_delay(true), ec);
+        // Request threads write with their own time-out on the raw socket.
+        m_Socket.native_non_blocking(true, ec);
+        if (bRefuse)
+            Reply(503);
+        else
+            ReadRequest();
+    }
+
+    // On a request thread.
+    void Serve();
+
+    void CloseIfIdle()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_ePhase != PHASE_SERVING)
+            Close();
+    }
+
+    void CloseNow()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Close();
+    }
+
+    // On a request thread, once the reply is out: the next request is read
+    // from here, which saves a round through the strand per request.
+    void AfterServe(bool bKeepAlive)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_ePhase != PHASE_SERVING)
+            return;
+        if (bKeepAlive && !m_State.m_bStopping)
+            ReadRequest();
+        else
+            Close();
+    }
+
+private:
+    // The functions below run with m_Mutex held.
+    void Close()
+    {
+        if (m_ePhase == PHASE_CLOSED)
+            return;
+        m_ePhase = PHASE_CLOSED;
+        ++m_nTimerGeneration;
+        m_Timer.cancel();
+        beast::error_code ec;
+        m_Socket.shutdown(tcp::socket::shutdown_both, ec);
+        m_Socket.close(ec);
+    }
+
+    enum tePhase
+    {
+        PHASE_READING,
+        PHASE_SERVING,
+        PHASE_REPLYING,
+        PHASE_LINGERING,
+        PHASE_CLOSED
+    };
+
+    void ArmTimer(unsigned nMs)
+    {
+        unsigned nGeneration = ++m_nTimerGeneration;
+        m_Timer.expires_after(std::chrono::milliseconds(nMs));
+        m_Timer.async_wait([self = shared_from_this(), nGeneration](beast::error_code ec) {
+            std::lock_guard<std::mutex> lock(self->m_Mutex);
+            if (!ec && nGeneration == self->m_nTimerGeneration)
+                self->Close();
+        });
+    }
+
+    void ReadRequest()
+    {
+        if (m_State.m_bStopping)
+        {
+            Close();
+            return;
+        }
+        m_ePhase = PHASE_READING;
+        m_sMethod.clear();
+        m_sTarget.clear();
+        m_Parser.emplace();
+        m_bHeaderChecked = false;
+        m_nScanned = m_nLineEnd = 0;
+        const tsHTTPServerLimits& limits = m_State.m_Limits;
+        // The finer limits are checked as the bytes come; this one stops the
+        // parser in any case.
+        m_Parser->header_limit(static_cast<std::uint32_t>(
+            std::min<uint64_t>(limits.m_nMaxRequestLineBytes + limits.m_nMaxHeaderBytes + 4, UINT32_MAX)));
+        m_Parser->body_limit(limits.m_nMaxBodyBytes);
+        // A request already in the buffer (pipelined) has begun.
+        m_bBegun = m_Buffer.size() > 0;
+        ArmTimer(m_bBegun ? limits.m_nReceiveTimeoutMs : limits.m_nIdleTimeoutMs);
+        ReadSome();
+    }
+
+    // Parses what is buffered, then reads more until the request is
+    // complete or fails. The bytes are fed to the parser here rather than
+    // by the library's read, which would wait for a whole header before it
+    // calls back and so could not hold the header to its limits as it comes.
+    void ReadSome()
+    {
+        while (m_Buffer.size() > 0)
+        {
+            beast::error_code ec;
+            const size_t nUsed = m_Parser->put(m_Buffer.data(), ec);
+            m_Buffer.consume(nUsed);
+            if (ec == http::error::need_more)
+                break;
+            if (ec || m_Parser->is_done() || (m_Parser->is_header_done() && !m_bHeaderChecked))
+            {
+                OnRead(ec);
+                return;
+            }
+            if (nUsed == 0)
+                break;
+        }
+        if (!m_Parser->is_header_done() && HeaderTooLarge())
+        {
+            OnRead(http::error::header_limit);
+            return;
+        }
+        const size_t nRoom = 65536;
+        auto buffers = m_Buffer.prepare(nRoom);
+        m_Socket.async_read_some(buffers, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            std::lock_guard<std::mutex> lock(self->m_Mutex);
+            if (self->m_ePhase != PHASE_READING)
+                return;
+            self->m_Buffer.commit(n);
+            if (ec == net::error::eof && self->m_Parser->got_some())
+            {
+                // A body that ends with the connection.
+                ec = {};
+                self->m_Parser->put_eof(ec);
+                self->OnRead(ec ? ec : (self->m_Parser->is_done() ? ec : http::error::partial_message));
+                return;
+            }
+            if (ec == net::error::eof)
+                ec = http::error::end_of_stream;
+            if (ec)
+            {
+                self->OnRead(ec);
+                return;
+            }
+            self->OnBytes();
+        });
+    }
+
+    // Bytes arrived: the request's own clock starts with its first byte.
+    void OnBytes()
+    {
+        if (!m_bBegun && m_Buffer.size() > 0)
+        {
+            m_bBegun = true;
+            ArmTimer(m_State.m_Limits.m_nReceiveTimeoutMs);
+        }
+        ReadSome();
+    }
+
+    // Whether the header read so far already breaks a limit: the request
+    // line, or the fields after it.
+    bool HeaderTooLarge()
+    {
+        const tsHTTPServerLimits& limits = m_State.m_Limits;
+        const auto data = m_Buffer.data();
+        const char* p = static_cast<const char*>(data.data());
+        const size_t n = data.size();
+        if (m_nLineEnd == 0)
+        {
+            // Only the bytes not yet looked at: a long line arrives in many
+            // reads.
+            const size_t nScan = static_cast<size_t>(std::min<uint64_t>(n, limits.m_nMaxRequestLineBytes + 2));
+            if (nScan > m_nScanned)
+                if (const void* pEnd = std::memchr(p + m_nScanned, '\n', nScan - m_nScanned))
+                    m_nLineEnd = static_cast<size_t>(static_cast<const char*>(pEnd) - p) + 1;
+            m_nScanned = std::max(m_nScanned, nScan);
+        }
+        if (m_nLineEnd == 0)
+            return n > limits.m_nMaxRequestLineBytes + 2;
+        return n - m_nLineEnd > limits.m_nMaxHeaderBytes + 2;
+    }
+
+    // The same for a header the parser took whole.
+    bool ParsedHeaderTooLarge() const
+    {
+        const tsHTTPServerLimits& limits = m_State.m_Limits;
+        const auto& request = m_Parser->get();
+        if (request.target().size() > limits.m_nMaxRequestLineBytes)
+            return true;
+        uint64_t nFields = 0;
+        for (const auto& field : request)
+            nFields += field.name_string().size() + field.value().size() + 4;
+        return nFields > limits.m_nMaxHeaderBytes + 2;
+    }
+
+    void OnRead(beast::error_code ec)
+    {
+        if (m_ePhase != PHASE_READING)
+            return;
+        if (ec)
+        {
+            ++m_nTimerGeneration;
+            m_Timer.cancel();
+            if (ec == http::error::header_limit)
+                Reply(431);
+            else if (ec == http::error::body_limit)
+                Reply(413);
+            else if (ec.category() == beast::error_code(http::error::bad_target).category() &&
+                     ec != http::error::end_of_stream && ec != http::error::partial_message)
+                Reply(400);
+            else
+                Close();
+            return;
+        }
+        if (!m_Parser->is_header_done())
+        {
+            ReadSome();
+            return;
+        }
+        if (!m_bHeaderChecked)
+        {
+            m_bHeaderChecked = true;
+            const auto& request = m_Parser->get();
+            m_sMethod.assign(request.method_string().data(), request.method_string().size());
+            if (ParsedHeaderTooLarge())
+            {
+                ++m_nTimerGeneration;
+                m_Timer.cancel();
+                Reply(431);
+                return;
+            }
+        }
+        if (!m_Parser->is_done())
+        {
+            ReadSome();
+            return;
+        }
+        ++m_nTimerGeneration;
+        m_Timer.cancel();
+        const auto& request = m_Parser->get();
+        m_sTarget.assign(request.target().data(), request.target().size());
+        m_bHttp11 = request.version() >= 11;
+        m_bKeepAlive = request.keep_alive();
+        m_bHead = request.method() == http::verb::head;
+        m_Parser.reset();
+        m_ePhase = PHASE_SERVING;
+        if (!m_State.m_Pool.Enqueue(shared_from_this()))
+        {
+            m_ePhase = PHASE_READING;
+            Reply(503);
+        }
+    }
+
+    // An answer of the listener's own on this strand; the connection then
+    // closes.
+    void Reply(int nStatus)
+    {
+        m_ePhase = PHASE_REPLYING;
+        m_pReply = std::make_shared<std::string>(tPlainReply(nStatus, true, false));
+        tsServedRequest served;
+        served.m_sMethod = m_sMethod;
+        served.m_sTarget = m_sTarget;
+        served.m_nStatus = nStatus;
+        served.m_nBytes = std::strlen(tReason(nStatus)) + 1;
+        served.m_bByListener = true;
+        m_State.Report(served);
+        ArmTimer(m_State.m_Limits.m_nWriteTimeoutMs);
+        net::async_write(m_Socket, net::buffer(*m_pReply),
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             std::lock_guard<std::mutex> lock(self->m_Mutex);
+                             if (self->m_ePhase != PHASE_REPLYING)
+                                 return;
+                             if (ec)
+                                 self->Close();
+                             else
+                                 self->Linger();
+                         });
+    }
+
+    void Linger()
+    {
+        beast::error_code ec;
+        m_Socket.shutdown(tcp::socket::shutdown_send, ec);
+        m_ePhase = PHASE_LINGERING;
+        ArmTimer(kLingerMs);
+        Drain();
+    }
+
+    void Drain()
+    {
+        m_Socket.async_read_some(net::buffer(m_aDrain),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                     std::lock_guard<std::mutex> lock(self->m_Mutex);
+                                     if (self->m_ePhase != PHASE_LINGERING)
+                                         return;
+                                     if (ec)
+                                         self->Close();
+                                     else
+                                         self->Drain();
+                                 });
+    }
+
+    tsHTTPServerState& m_State;
+    // Serialises the socket and timer between the strand's handlers and the
+    // request thread that hands the connection back.
+    std::mutex m_Mutex;
+    tcp::socket m_Socket;
+    net::steady_timer m_Timer;
+    // Only the latest timer may close the connection.
+    unsigned m_nTimerGeneration = 0;
+    beast::flat_buffer m_Buffer;
+    std::optional<http::request_parser<tsDiscardBody>> m_Parser;
+    tePhase m_ePhase = PHASE_READING;
+    std::shared_ptr<std::string> m_pReply;
+    std::array<char, 4096> m_aDrain;
+    // The request being read or served.
+    std::string m_sMethod;
+    std::string m_sTarget;
+    // Its first byte arrived; its header passed the limits.
+    bool m_bBegun = false;
+    bool m_bHeaderChecked = false;
+    // Bytes of the buffer searched for the end of the request line, and
+    // that end (0 while not found).
+    size_t m_nScanned = 0;
+    size_t m_nLineEnd = 0;
+    bool m_bHttp11 = true;
+    bool m_bKeepAlive = true;
+    bool m_bHead = false;
+};
+
+void tcHTTPConnection::Serve()
+{
+    bool bKeepAlive = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    try
+    {
+        std::unique_ptr<tcPocoRequestHandler> pHandler;
+        tcPocoServerResponseSink sink(m_Socket.native_handle(), m_State.m_Limits.m_nWriteTimeoutMs, m_bHttp11,
+                                      m_bKeepAlive && !m_State.m_bStopping, m_bHead);
+        {
+            tcPocoServerResponse response(&sink);
+            pHandler = m_State.m_pFactory->createRequestHandler();
+            switch (pHandler->handleRequest(m_sTarget, response))
+            {
+            case tcPocoRequestHandler::REQUEST_ANSWERED:
+                // Taken but not answered: an empty reply, framed so that the
+                // connection can go on.
+                if (!sink.IsSent() && !sink.m_bChunked && sink.m_nContentLength < 0)
+                    sink.m_nContentLength = 0;
+                break;
+            case tcPocoRequestHandler::REQUEST_DECLINED: sink.SendPlain(404); break;
+            case tcPocoRequestHandler::REQUEST_REFUSED: sink.SendPlain(503); break;
+            case tcPocoRequestHandler::REQUEST_FAILED:
+                // Whatever state the handler left behind goes with its
+                // connection.
+                sink.Abandon();
+                sink.SendPlain(500);
+                break;
+            }
+        }
+        bKeepAlive = sink.Finish();
+        if (tcServer* pServer = pHandler ? pHandler->m_pServer : nullptr)
+        {
+            tsServedRequest served;
+            served.m_sMethod = m_sMethod;
+            served.m_sTarget = m_sTarget;
+            served.m_nStatus = sink.m_nStatus;
+            served.m_nBytes = sink.BodyBytes();
+            served.m_nMicroseconds =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+            pServer->OnRequestServed(served);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        vkLogError(L"HTTP request failed: %S", e.what());
+    }
+    AfterServe(bKeepAlive);
+}
+
+void tcRequestPool::Run(tsWorker& self)
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    for (;;)
+    {
+        if (!m_Queue.empty())
+        {
+            std::shared_ptr<tcHTTPConnection> p = std::move(m_Queue.front());
+            m_Queue.pop_front();
+            lock.unlock();
+            p->Serve();
+            p.reset();
+            lock.lock();
+            continue;
+        }
+        if (m_bStop)
+            return;
+        m_apIdle.push_back(&self);
+        self.cond.wait(lock, [&] { return self.bWoken; });
+        self.bWoken = false;
+        if (m_nWoken > 0)
+            --m_nWoken;
+    }
+}
+
+tsHTTPServerState::~tsHTTPServerState() { Shutdown(); }
+
+void tsHTTPServerState::Accept()
+{
+    m_Acceptor.async_accept(net::make_strand(m_Context), [this](beast::error_code ec, tcp::socket socket) {
+        if (m_bStopping || !m_Acceptor.is_open())
+            return;
+        if (ec)
+        {
+            // Out of descriptors and the like: try again shortly rather than
+            // spin.
+            m_AcceptRetry.expires_after(std::chrono::milliseconds(50));
+            m_AcceptRetry.async_wait([this](beast::error_code e) {
+                if (!e)
+                    Accept();
+            });
+            return;
+        }
+        auto p = std::make_shared<tcHTTPConnection>(*this, std::move(socket));
+        const bool bRefuse = !Register(p);
+        net::dispatch(p->Executor(), [p, bRefuse] { p->Start(bRefuse); });
+        Accept();
+    });
+}
+
+bool tsHTTPServerState::Register(const std::shared_ptr<tcHTTPConnection>& p)
+{
+    std::lock_guard<std::mutex> lock(m_ConnectionsMutex);
+    m_Connections[p.get()] = p;
+    return m_Connections.size() <= std::max(1u, m_Limits.m_nMaxConnections);
+}
+
+void tsHTTPServerState::Report(const tsServedRequest& served)
+{
+    tcServer* pServer = m_pFactory ? m_pFactory->m_pServer.load() : nullptr;
+    if (!pServer)
+        return;
+    try
+    {
+        pServer->OnRequestServed(served);
+    }
+    catch (...)
+    {
+    }
+}
+
+void tsHTTPServerState::Unregister(tcHTTPConnection* p)
+{
+    std::lock_guard<std::mutex> lock(m_ConnectionsMutex);
+    m_Connections.erase(p);
+}
+
+std::vector<std::shared_ptr<tcHTTPConnection>> tsHTTPServerState::Connections()
+{
+    std::vector<std::shared_ptr<tcHTTPConnection>> a;
+    std::lock_guard<std::mutex> lock(m_ConnectionsMutex);
+    for (auto& entry : m_Connections)
+        if (auto p = entry.second.lock())
+            a.push_back(std::move(p));
+    return a;
+}
+
+void tsHTTPServerState::Shutdown()
+{
+    m_bStopping = true;
+    const bool bThreads = !m_aIOThreads.empty();
+    // Runs f on executor ex and waits for it while the threads run.
+    auto tRunOn = [bThreads](auto ex, auto f) {
+        if (!bThreads)
+        {
+            f();
+            return;
+        }
+        std::promise<void> done;
+        net::post(ex, [&] {
+            f();
+            done.set_value();
+        });
+        done.get_future().wait();
+    };
+    tRunOn(m_Acceptor.get_executor(), [this] {
+        beast::error_code ec;
+        m_Acceptor.close(ec);
+        m_AcceptRetry.cancel();
+    });
+    // Idle connections close now; those being served finish their request.
+    for (auto& p : Connections())
+        net::post(p->Executor(), [p] { p->CloseIfIdle(); });
+    m_Pool.Stop();
+    for (auto& p : Connections())
+        net::post(p->Executor(), [p] { p->CloseNow(); });
+    m_Work.reset();
+    if (bThreads)
+    {
+        // Everything is closed, so the threads run out of work; a stuck
+        // operation must not hold the caller for ever.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!m_Context.stopped() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_Context.stop();
+        for (std::thread& t : m_aIOThreads)
+            if (t.joinable())
+                t.join();
+        m_aIOThreads.clear();
+    }
+}
+
+// --- tcPocoServerResponse ---
+
+tcPocoServerResponse::tcPocoServerResponse(tcPocoServerResponseSink* pSink) : m_pSink(pSink) {}
+
+tcPocoServerResponse::~tcPocoServerResponse() = default;
+
+std::ostream& tcPocoServerResponse::Send() { return m_pSink->Send(); }
+
+void tcPocoServerResponse::SetChunkedTransferEncoding(bool bChunked)
+{
+    if (!m_pSink->IsSent())
+        m_pSink->m_bChunked = bChunked;
+}
+
+void tcPocoServerResponse::SetContentLength(int64_t nLength)
+{
+    if (!m_pSink->IsSent())
+        m_pSink->m_nContentLength = nLength < 0 ? -1 : nLength;
+}
+
+void tcPocoServerResponse::SetContentType(const std::string& sType)
+{
+    if (!m_pSink->IsSent())
+        m_pSink->m_sContentType = sType;
+}
+
+bool tcPocoServerResponse::IsSent() const { return m_pSink->IsSent(); }
+
+// --- tcPocoRequestHandler ---
+
+tcPocoRequestHandler::tcPocoRequestHandler(tcServer* pServer) : m_pServer(pServer) {}
+
+tcPocoRequestHandler::~tcPocoRequestHandler() = default;
+
+tcPocoRequestHandler::teOutcome tcPocoRequestHandler::handleRequest(const std::string& sURI,
+                                                                    tcPocoServerResponse& response)
+{
+    if (!m_pServer || m_pServer->IsStopped())
+        return REQUEST_REFUSED;
+    // A failing handler ends its own request, not the process.
+    try
+    {
+        return m_pServer->handleRequest(sURI, &response) ? REQUEST_ANSWERED : REQUEST_DECLINED;
+    }
+    catch (const std::exception& e)
+    {
+        vkLogError(L"HTTP request handler failed: %S", e.what());
+    }
+    catch (...)
+    {
+        vkLogError(L"HTTP request handler failed");
+    }
+    return REQUEST_FAILED;
+}
+
+// --- tcPocoRequestHandlerFactory ---
+
+tcPocoRequestHandlerFactory::tcPocoRequestHandlerFactory(tcServer* pServer) : m_pServer(pServer) {}
+
+tcPocoRequestHandlerFactory::~tcPocoRequestHandlerFactory() = default;
+
+std::unique_ptr<tcPocoRequestHandler> tcPocoRequestHandlerFactory::createRequestHandler()
+{
+    return std::make_unique<tcPocoRequestHandler>(m_pServer.load());
+}
+
+// --- tcPocoHTTPServer ---
+
+tcPocoHTTPServer::tcPocoHTTPServer(tcServer* pServer, uint32_t nPort)
+    : m_pServer(pServer), m_nPort(nPort), m_pFactory(nullptr)
+{
+    vkLog(L"tcPocoHTTPServer");
+    if (!m_pServer)
+        tAssert("vkServerPoco", __LINE__, "m_pServer != NULL");
+}
+
+tcPocoHTTPServer::~tcPocoHTTPServer() { StopServer(); }
+
+bool tcPocoHTTPServer::IsRunning() const { return m_pState != nullptr; }
+
+uint32_t tcPocoHTTPServer::GetPort() const { return m_pState ? m_pState->m_nPort : m_nPort; }
+
+bool tcPocoHTTPServer::StartServer()
+{
+    vkLog(L"StartServer");
+    if (m_pState)
+    {
+        vkLogVisibleWarning(L"Server already running");
+        return true;
+    }
+    auto tPortWarning = [this] {
+        vkLogVisibleWarning(L"Error: Port %d in use already, please select a different port, or stop the existing "
+                            L"software using the port",
+                            static_cast<int>(m_nPort));
+    };
+    if (m_nPort > 65535)
+    {
+        tPortWarning();
+        return false;
+    }
+    beast::error_code ec;
+    net::ip::address address = net::ip::make_address(m_Limits.m_sBindAddress, ec);
+    if (ec)
+    {
+        vkLogVisibleWarning(L"Error: Cannot listen on the address %S", m_Limits.m_sBindAddress.c_str());
+        return false;
+    }
+
+    // Whatever fails once the port is open closes it again and leaves the
+    // listener not running.
+    std::unique_ptr<tsHTTPServerState> pState;
+    try
+    {
+        pState = std::make_unique<tsHTTPServerState>(m_Limits);
+        tcp::endpoint endpoint(address, static_cast<uint16_t>(m_nPort));
+        pState->m_Acceptor.open(endpoint.protocol(), ec);
+        if (!ec)
+            pState->m_Acceptor.set_option(net::socket_base::reuse_address(true), ec);
+        if (!ec)
+            pState->m_Acceptor.bind(endpoint, ec);
+        if (!ec)
+            pState->m_Acceptor.listen(kListenBacklog, ec);
+        if (ec)
+        {
+            pState.reset();
+            tPortWarning();
+            return false;
+        }
+        pState->m_nPort = pState->m_Acceptor.local_endpoint().port();
+        pState->m_pFactory = std::make_shared<tcPocoRequestHandlerFactory>(m_pServer);
+        unsigned nThreads = std::clamp(m_Limits.m_nMaxRequestThreads, 1u, kMaxRequestThreads);
+        pState->m_Pool.Start(nThreads, m_Limits.m_nMaxQueuedRequests);
+        pState->m_Work.emplace(pState->m_Context.get_executor());
+        pState->Accept();
+        // Threads that only read, parse and time connections; they never
+        // wait on a handler.
+        unsigned nIO = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        tsHTTPServerState* p = pState.get();
+        for (unsigned i = 0; i < nIO; ++i)
+            pState->m_aIOThreads.emplace_back([p] {
+                for (;;)
+                {
+                    try
+                    {
+                        p->m_Context.run();
+                        return;
+                    }
+                    catch (const std::exception& e)
+                    {
+                        vkLogError(L"HTTP listener: %S", e.what());
+                    }
+                }
+            });
+    }
+    catch (const std::exception& e)
+    {
+        vkLogError(L"StartServer: %S", e.what());
+        pState.reset();
+        vkLogVisibleWarning(L"Error: The server on port %d could not be started", static_cast<int>(m_nPort));
+        return false;
+    }
+    m_pFactory = pState->m_pFactory.get();
+    m_pState = std::move(pState);
+    return true;
+}
+
+bool tcPocoHTTPServer::StopServer()
+{
+    // Requests accepted from now on are not dispatched.
+    if (m_pFactory)
+        m_pFactory->m_pServer.store(nullptr);
+    if (m_pState)
+    {
+        m_pState->Shutdown();
+        m_pState.reset();
+    }
+    m_pFactory = nullptr;
+    return true;
+}

@@ -1,0 +1,324 @@
+// Sessions of a database document: a holder whose program went silent
+// loses its check-out to a user who takes it over, finds the loss when it
+// is heard from again, and a session that ended abnormally is reported at
+// its user's next start; the log-on flag follows the user's sessions.
+#include "database/vkODBC.h"
+
+#include "database/vkDbConnection.h"
+#include "dbcache/tcDbTable.h"
+#include "io/vkCheckout.h"
+#include "io/vkIORegistry.h"
+#include "library/vkLibInit.h"
+#include "model/vkDocument.h"
+#include "model/vkUser.h"
+#include "shell/vkRegistrations.h"
+
+#include "vkTwoInstances.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace qtest;
+using qpoll::tcClockedODBC;
+using qpoll::tcPollPromptRecorder;
+using qpoll::tsTwoInstances;
+
+namespace
+{
+class SessionServers : public ::testing::TestWithParam<teBackend>
+{
+};
+
+std::string tBackendLabel(const ::testing::TestParamInfo<teBackend>& i) { return BackendName(i.param); }
+
+// A process number that no process of this machine has any more.
+int tDeadPid()
+{
+    const pid_t n = fork();
+    if (n == 0)
+        _exit(0);
+    int nStatus = 0;
+    waitpid(n, &nStatus, 0);
+    return static_cast<int>(n);
+}
+
+// The IO type the controller asks about, with its multi-user flag.
+struct tsOdbcType
+{
+    tsOdbcType()
+    {
+        pOld = g_pIORegistry;
+        if (!g_pIORegistry)
+            g_pIORegistry = &registry;
+        if (!g_pIORegistry->GetIOTypeFromTag(L"odbc", type))
+            tRegisterIOTypes();
+        g_pIORegistry->GetIOTypeFromTag(L"odbc", type);
+    }
+    ~tsOdbcType() { g_pIORegistry = pOld; }
+    tcIORegistry registry;
+    tcIORegistry* pOld;
+    _tGUID type;
+};
+
+int tLoggedIn(tsTwoInstances& t, const wchar_t* sUser)
+{
+    t.Quiet();
+    int n = -1;
+    if (t.b.m_pDb->ExecSql(L"SELECT loggedin FROM " + t.sPrefix + L"users WHERE name = ?", {tsDbValue(sUser).m}) &&
+        t.b.m_pDb->GetNext())
+    {
+        int32_t v = 0;
+        if (t.b.m_pDb->GetDataInt(1, v))
+            n = v;
+    }
+    t.b.m_pDb->CommitTrans();
+    return n;
+}
+
+int tSessionState(tsTwoInstances& t, int nSession)
+{
+    t.Quiet();
+    int n = -1;
+    if (t.b.m_pDb->ExecSql(L"SELECT state FROM " + t.sPrefix + L"sessions WHERE session_id = ?",
+                           {tsDbValue(nSession).m}) &&
+        t.b.m_pDb->GetNext())
+    {
+        int32_t v = 0;
+        if (t.b.m_pDb->GetDataInt(1, v))
+            n = v;
+    }
+    t.b.m_pDb->CommitTrans();
+    return n;
+}
+}
+
+// Ann holds the bank and has changed it; Bob is refused while Ann's program
+// beats, is offered the take-over once it went silent (an old heartbeat, or
+// a process of this machine that is gone), and gets the entry. Ann's next
+// heartbeat finds the loss: her version goes to a recovery file, the entry
+// shows the stored version again and her save leaves Bob's entry alone.
+TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
+{
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        if (GetParam() != BACKEND_SQLITE && !BackendConnectInfo(GetParam(), t.info, &sWhy))
+            GTEST_SKIP() << BackendName(GetParam()) << " not available: " << sWhy;
+        ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
+    }
+    ASSERT_GT(t.a.m_nSessionID, 0);
+    ASSERT_GT(t.b.m_nSessionID, 0);
+    EXPECT_NE(t.a.m_nSessionID, t.b.m_nSessionID);
+    tsOdbcType odbc;
+    t.b.SetDatasourceType(odbc.type);
+    // Every question looks again.
+    t.b.m_nSilenceCacheMs = -1;
+    tcEntry* pBankA = t.Find(t.docA.doc, L"bank");
+    tcEntry* pBankB = t.Find(t.docB.doc, L"bank");
+    ASSERT_TRUE(pBankA && pBankB);
+    const unsigned nBank = pBankA->GetID();
+    {
+        tcNoUserInteraction noUser;
+        tcCheckout sa;
+        teChangedStatus ea = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(pBankA, sa, ea));
+        t.Quiet();
+    }
+    pBankA->SetLemmaSign(L"bank of ann");
+    pBankA->SetChanged(true, false);
+    EXPECT_TRUE(t.a.SessionHeartbeat(true));
+    t.Quiet();
+
+    tcCheckoutControllerIO controller(&t.docB.doc, &t.b);
+    {
+        tcPollPromptRecorder prompts(wxYES);
+        EXPECT_FALSE(controller.RequestModify(pBankB, false, nullptr, nullptr)) << "Ann's program beats";
+        t.Quiet();
+        ASSERT_EQ(prompts.aTexts.size(), 1u);
+        EXPECT_EQ(prompts.aTexts[0], L"Sorry, that entry is checked out to another user. (ann)");
+    }
+
+    struct tsSilence
+    {
+        const char* sWhat;
+        const wchar_t* sStatement;
+        std::vector<tsDbValue> aValues;
+    };
+    const wxDateTime dtOld(1, wxDateTime::Jan, 2001, 10, 0, 0);
+    const std::vector<tsSilence> aSilences = {
+        {"an old heartbeat", L"UPDATE $sessions SET heartbeat = ? WHERE session_id = ?",
+         {dtOld, t.a.m_nSessionID}},
+        {"a process that is gone", L"UPDATE $sessions SET pid = ? WHERE session_id = ?",
+         {tDeadPid(), t.a.m_nSessionID}},
+    };
+    for (const tsSilence& c : aSilences)
+    {
+        SCOPED_TRACE(c.sWhat);
+        // Ann's program beats again, then goes silent in this way.
+        ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET heartbeat = ?, pid = ? WHERE session_id = ?",
+                          {wxDateTime::Now(), static_cast<int>(getpid()), t.a.m_nSessionID}));
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+        ASSERT_TRUE(t.Sql(c.sStatement, c.aValues));
+        tcCheckout sb;
+        t.b.GetCheckoutStatus(pBankB, sb, false);
+        t.Quiet();
+        EXPECT_EQ(sb.m_nStatus, CHECKOUT_CHECKEDOUT);
+        EXPECT_TRUE(sb.m_bHolderSilent);
+        EXPECT_EQ(sb.m_nUserID, t.docA.doc.GetCurrentUser()->m_nID);
+        // A silent status question (no user to ask) does not look.
+        tcCheckout sq;
+        t.b.GetCheckoutStatus(pBankB, sq, true);
+        t.Quiet();
+        EXPECT_FALSE(sq.m_bHolderSilent);
+        // Bob says no: nothing changes.
+        {
+            tcPollPromptRecorder prompts(wxNO);
+            EXPECT_FALSE(controller.RequestModify(pBankB, false, nullptr, nullptr));
+            t.Quiet();
+            ASSERT_EQ(prompts.aTexts.size(), 1u);
+            EXPECT_NE(prompts.aTexts[0].find(L"checked out to ann, whose program has not been heard from"),
+                      std::wstring::npos)
+                << Narrow(prompts.aTexts[0]);
+            EXPECT_EQ(t.Checkouts()[static_cast<int>(nBank)], static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID));
+        }
+    }
+    {
+        tcPollPromptRecorder prompts(wxYES);
+        // The entry comes from the database first, so this edit is refused;
+        // the next one goes ahead.
+        controller.RequestModify(pBankB, false, nullptr, nullptr);
+        t.Quiet();
+        EXPECT_TRUE(controller.RequestModify(pBankB, false, nullptr, nullptr));
+        t.Quiet();
+    }
+    EXPECT_EQ(t.Checkouts(), (std::map<int, int>{{static_cast<int>(nBank),
+                                                   static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID)}}));
+    EXPECT_EQ(t.b.GetNumCheckouts(), 1);
+
+    // Ann is heard from again.
+    std::string sHome = MakeTempDir("sessions-lost");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    {
+        tcNoUserInteraction noUser;
+        EXPECT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+    }
+    EXPECT_EQ(t.a.m_aLostCheckouts, std::vector<unsigned>{nBank});
+    EXPECT_EQ(t.a.GetNumCheckouts(), 0);
+    EXPECT_FALSE(pBankA->HasChanged());
+    wxArrayString aFiles;
+    wxDir::GetAllFiles(wxString::FromUTF8(sHome), &aFiles, L"entry_*.xml");
+    ASSERT_EQ(aFiles.size(), 1u);
+    std::ifstream in(aFiles[0].ToStdString());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("bank of ann"), std::string::npos) << "Ann's version is kept";
+    // Ann's save writes nothing over Bob's entry.
+    std::vector<tcEntry*> aChanged;
+    {
+        tcNoUserInteraction noUser;
+        EXPECT_EQ(t.a.Save(aChanged), 0);
+        t.Quiet();
+    }
+    EXPECT_EQ(t.Checkouts().size(), 1u);
+    t.Quiet();
+    ASSERT_TRUE(t.b.m_pDb->ExecSql(L"SELECT name FROM " + t.sPrefix + L"entries WHERE node_id = ?",
+                                   {tsDbValue(static_cast<int>(nBank)).m}));
+    ASSERT_TRUE(t.b.m_pDb->GetNext());
+    std::wstring sName;
+    t.b.m_pDb->GetDataText(1, sName);
+    t.b.m_pDb->CommitTrans();
+    EXPECT_EQ(sName, L"bank");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SessionServers, ::testing::Values(BACKEND_SQLITE, BACKEND_POSTGRESQL),
+                         tBackendLabel);
+
+// Ann's first program dies holding two check-outs, one of them changed and
+// kept by its heartbeat. Her next start is told so, with the headwords and
+// the folder of the unsaved entry; given back, the rows go. While another
+// of her programs runs, closing one leaves her logged on.
+TEST(Sessions, AnAbnormalEndIsReportedAtTheNextStartAndTheLogOnFollowsTheSessions)
+{
+    std::string sHome = MakeTempDir("sessions-dead");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_TRUE(pBank && pApple);
+    {
+        tcNoUserInteraction noUser;
+        for (tcEntry* p : {pBank, pApple})
+        {
+            tcCheckout s;
+            teChangedStatus e = CHANGEDSTATUS_NONE;
+            ASSERT_TRUE(t.a.RequestCheckout(p, s, e));
+            t.Quiet();
+        }
+        pBank->SetLemmaSign(L"bank unsaved");
+        pBank->SetChanged(true, false);
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+    }
+    const int nDead = t.a.m_nSessionID;
+    ASSERT_TRUE(wxFileExists(t.a.SessionRecoveryFolder(nDead) + L"/entry_" + std::to_wstring(pBank->GetID()) + L".xml"));
+
+    // A second program of Ann's, while the first still runs: nothing to
+    // report, and closing it leaves her logged on.
+    {
+        tcTestDocument docC;
+        tcClockedODBC c;
+        tcPollPromptRecorder prompts(wxNO);
+        ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        c.m_pDb->CommitTrans();
+        EXPECT_EQ(prompts.Count(L"did not end normally"), 0);
+        EXPECT_GT(c.m_nSessionID, nDead);
+        c.DetachDoc();
+    }
+    EXPECT_EQ(tLoggedIn(t, L"ann"), 1) << "the first program still runs";
+    EXPECT_EQ(tSessionState(t, nDead), 1);
+
+    // The first dies.
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}));
+    {
+        tcTestDocument docC;
+        tcClockedODBC c;
+        tcPollPromptRecorder prompts(wxNO);
+        ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        c.m_pDb->CommitTrans();
+        ASSERT_EQ(prompts.Count(L"did not end normally"), 1);
+        std::wstring sText;
+        for (const auto& s : prompts.aTexts)
+            if (s.find(L"did not end normally") != std::wstring::npos)
+                sText = s;
+        EXPECT_NE(sText.find(L"It held 2 entries checked out: \"apple\", \"bank\"."), std::wstring::npos)
+            << Narrow(sText);
+        EXPECT_NE(sText.find(L"Its unsaved changes to 1 entry were kept"), std::wstring::npos) << Narrow(sText);
+        EXPECT_NE(sText.find(c.SessionRecoveryFolder(nDead)), std::wstring::npos) << Narrow(sText);
+        EXPECT_NE(sText.find(L"Keep these entries checked out to you?"), std::wstring::npos);
+        EXPECT_TRUE(t.Checkouts().empty()) << "given back";
+        EXPECT_EQ(c.GetNumCheckouts(), 0);
+        EXPECT_EQ(tSessionState(t, nDead), 2);
+        c.DetachDoc();
+    }
+    // Ann's dead program no longer counts: her last program closed.
+    EXPECT_EQ(tLoggedIn(t, L"ann"), 0);
+    EXPECT_EQ(tLoggedIn(t, L"bob"), 1);
+}
