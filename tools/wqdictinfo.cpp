@@ -39,7 +39,7 @@
 #include "model/vkBlock.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
-#include "model/vkFanouts.h"
+#include "io/vkFanouts.h"
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkSearchMatchCount.h"

@@ -77,7 +77,7 @@ using std::string;
 #include "options/vkModifyGate.h"
 #include "section/Section.h"
 #include "services/vkElementCreation.h"
-#include "model/vkFanouts.h"
+#include "io/vkFanouts.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkImages.h"
 #include "services/vkLoadGuards.h"

@@ -7,7 +7,7 @@
 
 #include "preview/vkEntry2HTML.h"
 #include "preview/vkPreviewDisplay.h"
-#include "model/vkFanouts.h"
+#include "io/vkFanouts.h"
 
 #include <cstdint>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "model/vkNode.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkValueHelpers.h"
-#include "model/vkFanouts.h"
+#include "io/vkFanouts.h"
 
 #include <wx/string.h>
 

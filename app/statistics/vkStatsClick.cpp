@@ -24,7 +24,7 @@
 #include "model/vkNode.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
-#include "model/vkFanouts.h"
+#include "io/vkFanouts.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkPopup.h"
 #include "shell/vkAssertReports.h"

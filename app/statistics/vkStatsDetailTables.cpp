@@ -9,7 +9,7 @@
 #include "commands/vkInterfaceLambda.h"
 #include "section/Section.h"
 #include "services/vkCommandDesc.h"
-#include "model/vkFanouts.h"
+#include "io/vkFanouts.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkFrameFace.h"
 

@@ -21,7 +21,7 @@
 #include "model/vkTextNode.h"
 #include "options/vkEntryHelpers.h"
 #include "section/vkFilterTagged.h"
-#include "model/vkFanouts.h"
+#include "io/vkFanouts.h"
 
 #include <wx/string.h>
 

@@ -19,7 +19,7 @@
 #include "foundation/vkLog.h"
 #include "section/Section.h"
 #include "section/vkBilingualRefs.h"
-#include "model/vkFanouts.h"
+#include "io/vkFanouts.h"
 
 #include <wx/app.h>
 #include <wx/listctrl.h>

@@ -10,7 +10,7 @@
 //   of every entry alone (within 1.5x), with the cost per entry.
 #include "foundation/vkRegEx.h"
 #include "model/vkNodeHelpers.h"
-#include "model/vkFanouts.h"
+#include "io/vkFanouts.h"
 #include "services/vkSearchMatches.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"

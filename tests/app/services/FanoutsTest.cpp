@@ -1,4 +1,4 @@
-#include "model/vkFanouts.h"
+#include "io/vkFanouts.h"
 
 #include "../../support/vkSectionFixture.h"
 #include "vkExportFixture.h"

@@ -15,7 +15,7 @@
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkValueHelpers.h"
 #include "scripting/vkInterfaces.h"
-#include "model/vkFanouts.h"
+#include "io/vkFanouts.h"
 #include "statistics/vkStatsDetails.h"
 
 #include <wx/string.h>

@@ -1,4 +1,4 @@
-#include "model/vkFanouts.h"
+#include "io/vkFanouts.h"
 
 #include "foundation/vkDebug.h"
 #include "io/vkIO.h"
