@@ -88,7 +88,8 @@ CDlgCorpSearch::CDlgCorpSearch(CCorpus* pCorpus, wxWindow* pParent, tcDocument* 
     wxAcceleratorEntry aEntries[2] = {wxAcceleratorEntry(wxACCEL_CTRL, WXK_F7, ID_CORPUS_ADD_EXAMPLES),
                                       wxAcceleratorEntry(wxACCEL_CTRL, 'C', ID_CORPUS_COPY)};
     SetAcceleratorTable(wxAcceleratorTable(2, aEntries));
-    m_Timer.Start(200, wxTIMER_CONTINUOUS);
+    // The refresh timer runs only while a search has work (PollSearch): an
+    // idle panel must not wake the program.
     m_uPreDeleteConnection = g_SigSearchPreDelete.Connect([this](CCorpusSearch* p) { OnSearchPreDelete(p); });
 }
 
@@ -184,6 +185,7 @@ void CDlgCorpSearch::StartSearch(const wxString& sQuery)
         return;
     StoreSampling();
     m_pCorpus->StartSearch(sQuery.ToStdWstring(), nullptr);
+    PollSearch();
     if (m_pPause)
         m_pPause->SetLabel(tLocText("CORPUS_PAUSE"));
 }
@@ -219,6 +221,7 @@ void CDlgCorpSearch::SetSearchQuery(const wxString& sQuery, tcNode* pEntry)
         StoreSampling();
         vkLog(L"Call StartSearch[%s]", sRewritten.wc_str());
         m_pCorpus->StartSearch(sRewritten.ToStdWstring(), pCopy);
+        PollSearch();
         vkLog(L"Call StartSearch[%s]: DONE. Calling ShowSelection", sRewritten.wc_str());
         ShowSelection();
         vkLog(L"Call UpdateProgressInfo[%s]", sRewritten.wc_str());
@@ -340,6 +343,7 @@ void CDlgCorpSearch::OnConfigure(wxCommandEvent&)
     if (m_pDocument)
         m_pDocument->SetDirty();
     m_pCorpus->ResumeSearch();
+    PollSearch();
     ShowSelection();
     UpdateProgressInfo();
     m_bBusy = false;
@@ -383,6 +387,7 @@ void CDlgCorpSearch::OnPause(wxCommandEvent&)
     {
         m_pPause->SetLabel(tLocText("CORPUS_PAUSE"));
         m_pCorpus->ResumeSearch();
+        PollSearch();
     }
     else
     {
@@ -439,8 +444,18 @@ void CDlgCorpSearch::OnCopySelection(wxCommandEvent&)
     tCopyTextToClipboard(sText);
 }
 
+void CDlgCorpSearch::PollSearch()
+{
+    if (!m_Timer.IsRunning())
+        m_Timer.Start(200, wxTIMER_CONTINUOUS);
+}
+
 void CDlgCorpSearch::OnTimer(wxTimerEvent&)
 {
+    // Taken before the poll, so that the poll after the worker's end still
+    // shows its last results and errors.
+    CCorpusSearch* pSearch = m_pCorpus->GetCurrentSearch();
+    const bool bEnded = !pSearch || pSearch->IsFinished();
     UpdateProgressInfo();
     if (m_bBusy)
         return;
@@ -449,6 +464,8 @@ void CDlgCorpSearch::OnTimer(wxTimerEvent&)
         ShowSelection();
         Layout();
     }
+    else if (bEnded)
+        m_Timer.Stop();
 }
 
 void CDlgCorpSearch::OnSearchPreDelete(CCorpusSearch* pSearch)

@@ -61,6 +61,10 @@ public:
     // Builds the controls; called once the panel is in its notebook.
     void Init();
     void StartSearch(const wxString& sQuery);
+    // The refresh timer runs again until the current search has ended and
+    // its last results are shown; call after a search starts, resumes or
+    // is re-sorted.
+    void PollSearch();
     // The selected entry's text; searched only with auto-search on.
     void SetSearchQuery(const wxString& sQuery, tcNode* pEntry);
     void SetAutoSearch(bool bAuto);
@@ -77,6 +81,8 @@ public:
     CTextCtrl* GetSearchBox() const { return m_pSearchBox; }
     wxButton* GetPauseButton() const { return m_pPause; }
     wxGauge* GetGauge() const { return m_pGauge; }
+    // The refresh timer is running.
+    bool IsPolling() const { return m_Timer.IsRunning(); }
     wxSpinCtrl* GetSampleControl() const { return m_pSample; }
 
     void OnSearch(wxCommandEvent& event);

@@ -5,6 +5,7 @@
 
 #include "commands/vkController.h"
 #include "corpus/Corpus.h"
+#include "corpus/DlgCorpSearch.h"
 #include "export/vkExportFormatted.h"
 #include "export/vkSortedEntry.h"
 #include "foundation/vkLog.h"
@@ -513,6 +514,8 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
         vkLog(L"LANG: LEMMAS RESORTED");
         if (m_pCorpus)
             m_pCorpus->ResortAllSearches();
+        if (m_pCorpusSearch)
+            m_pCorpusSearch->PollSearch();
         RefreshEverything();
         return;
     }

@@ -38,6 +38,7 @@
 #include "lua/vkLuaAPI.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkEvent.h"
+#include "model/vkMainThreadQueue.h"
 #include "model/vkPlugins.h"
 #include "options/vkAppProperties.h"
 #include "options/vkCatalogs.h"
@@ -627,16 +628,24 @@ bool KelvoniLexApp::OnInit()
     if (cmd.bAutoExit)
     {
         vkLog(L"<App:AutoExit>");
+        // At most 25 rounds that let pending work run; the rounds end as
+        // soon as a round leaves nothing queued and no idle handler asks
+        // for more, so a batch run waits only while there is work.
         for (int i = 0; i < 25; ++i)
         {
             ProcessPendingEvents();
-            wxMilliSleep(10);
+            bool bMore = false;
             if (m_pFrame)
             {
                 wxSafeYield(m_pFrame);
                 wxIdleEvent idle;
                 m_pFrame->ProcessWindowEvent(idle);
+                bMore = idle.MoreRequested();
             }
+            if (!bMore && !HasPendingEvents() && !Pending() && tNumMainThreadCalls() == 0 &&
+                tNumServerCalls() == 0)
+                break;
+            wxMilliSleep(10);
         }
         if (m_pFrame)
         {

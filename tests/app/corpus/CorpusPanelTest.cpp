@@ -104,6 +104,7 @@ TEST_F(CorpusPanel, TypedQueryFillsTheGridAndCtrlCCopiesTheRows)
     CDlgCorpSearch* p = OpenPanel();
     wxGrid* pGrid = p->GetGrid();
     EXPECT_TRUE(p->GetGauge()->IsShown()) << "visible before the first search";
+    EXPECT_FALSE(p->IsPolling()) << "no search, no timer waking the program";
     qtest::tCaptureStdout([&] {
         p->GetSearchBox()->SetFocus();
         qtest::PumpEvents(100);
@@ -119,6 +120,8 @@ TEST_F(CorpusPanel, TypedQueryFillsTheGridAndCtrlCCopiesTheRows)
     EXPECT_EQ(pGrid->GetCellValue(1, 0), " The quick ");
     EXPECT_TRUE(qtest::PumpUntil([&] { return !p->GetGauge()->IsShown(); })) << "hidden once the search ended";
     EXPECT_FALSE(p->GetPauseButton()->IsShown());
+    EXPECT_TRUE(qtest::PumpUntil([&] { return !p->IsPolling(); })) << "the timer stops once the search ended";
+    EXPECT_EQ(pGrid->GetNumberRows(), 2) << "its last results stay shown";
     tShotAs("corpus_panel");
 
     pGrid->SelectAll();
