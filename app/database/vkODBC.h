@@ -59,6 +59,9 @@ struct tsBulkPassInfo
 // stamps it last applied and the maps of loaded and checked-out entries.
 // Used on the GUI thread. The members are those the back end's operations
 // read and write; they are public for the same reason.
+// The entry a check-out question is about: the node itself or its entry.
+tcEntry* tCheckoutEntry(tcNode* pNode);
+
 class tcODBC : public tcIO
 {
 public:

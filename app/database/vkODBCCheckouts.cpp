@@ -23,9 +23,6 @@
 #include <charconv>
 #include <cstring>
 
-namespace
-{
-// The entry a check-out question is about.
 tcEntry* tCheckoutEntry(tcNode* pNode)
 {
     if (auto* p = dynamic_cast<tcEntry*>(pNode))
@@ -33,6 +30,8 @@ tcEntry* tCheckoutEntry(tcNode* pNode)
     return dynamic_cast<tcEntry*>(tGetNodeEntry(pNode));
 }
 
+namespace
+{
 // The timing lines of a status question, "<GCOS>" and "<~GCOS:ms,us>",
 // written as they stand: the question comes before every edit, and the
 // formatted log costs more than a cached answer.

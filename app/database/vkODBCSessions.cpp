@@ -529,9 +529,7 @@ bool tcODBC::UserHasOtherLiveSession(unsigned nUserID)
 bool tcODBC::TakeOverCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus& eChanged)
 {
     tcDebugInfo di("TakeOverCheckout");
-    tcEntry* pEntry = dynamic_cast<tcEntry*>(pNode);
-    if (!pEntry)
-        pEntry = dynamic_cast<tcEntry*>(tGetNodeEntry(pNode));
+    tcEntry* pEntry = tCheckoutEntry(pNode);
     if (!pEntry || !m_pCheckoutsTable || !m_pDb)
     {
         status.m_nStatus = CHECKOUT_UNKNOWN;
