@@ -1,11 +1,13 @@
-// The XML importers' common base: an IO object that reads a file through an
-// event-driven XML parser and builds schema and entries as the events come.
-// By itself it reads the program's own document XML; the generic XML
-// importer and the interchange importers derive from it. The parser library
-// stays inside ImportXML.cpp: handlers see the parser's UTF-16 text as
-// char16_t and its attributes through tcXMLAttributes.
+// The native element reader: an IO object that reads a file through the
+// shared XML reader (ImportXMLReader.h) and builds schema and entries as the
+// events come. By itself it reads the program's own document XML; the
+// generic XML importer derives from it. Its parts live by concept: the
+// elements and text of entries (ImportXML.cpp), the schema declarations
+// (ImportXMLSchema.cpp), the references (ImportXMLReferences.cpp) and the
+// generic import (ImportXMLGeneric.cpp).
 #pragma once
 
+#include "importers/ImportXMLReader.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "model/vkAttribute.h"
@@ -33,38 +35,9 @@ class tcStyleAttribute;
 class tcStyles;
 class tcXMLNameCache;
 
-// The parser's character type.
-typedef char16_t tXMLCh;
-
 // The registry GUIDs of the two XML importer types.
 extern const _tGUID g_XMLImporterGUID;
 extern const _tGUID g_GenericXMLGUID;
-
-// tcXMLAttributes is the attribute list of one start tag, as the parser
-// reports it; the texts are zero-terminated UTF-16 and live as long as the
-// callback.
-class tcXMLAttributes
-{
-public:
-    virtual ~tcXMLAttributes() = default;
-    virtual size_t GetLength() const = 0;
-    virtual const tXMLCh* GetQName(size_t n) const = 0;
-    virtual const tXMLCh* GetLocalName(size_t n) const = 0;
-    virtual const tXMLCh* GetValue(size_t n) const = 0;
-    // The declared type ("CDATA", "ID", ...) of attribute n; null when the
-    // list does not know it.
-    virtual const tXMLCh* GetType(size_t) const { return nullptr; }
-};
-
-// tsXMLParseProblem is one warning or error of the parser: where (the
-// entity's system identifier, line, column) and the parser's own text.
-struct tsXMLParseProblem
-{
-    std::wstring sSystemID;
-    long long nLine = 0;
-    long long nColumn = 0;
-    std::wstring sMessage;
-};
 
 // SXMLImportOptions are the importer settings under "/Importers/XML".
 struct SXMLImportOptions
@@ -184,7 +157,7 @@ private:
 // through LoadDictionary, a merge into the open one through LoadMerge. One
 // object serves one load; loads run on the GUI thread under the caller's
 // document lock.
-class CXMLImporter : public tcIO
+class CXMLImporter : public tcIO, public tiXMLHandler
 {
 public:
     CXMLImporter();
@@ -201,22 +174,22 @@ public:
     int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
 
     // The parser's callbacks.
-    virtual void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
-                              const tcXMLAttributes& attrs);
-    virtual void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname);
-    virtual void endDocument();
-    virtual void internalEntityDecl(const tXMLCh* name, const tXMLCh* value);
-    virtual void startDTD(const tXMLCh* name, const tXMLCh* publicId, const tXMLCh* systemId);
-    virtual void elementDecl(const tXMLCh* name, const tXMLCh* model);
-    virtual void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
-                               const tXMLCh* value);
-    virtual void comment(const tXMLCh* chars, size_t length);
-    virtual void characters(const tXMLCh* chars, size_t length);
-    virtual void startCDATA();
-    virtual void endCDATA();
-    virtual void warning(const tsXMLParseProblem& problem);
-    virtual void error(const tsXMLParseProblem& problem);
-    virtual void fatalError(const tsXMLParseProblem& problem);
+    void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                              const tcXMLAttributes& attrs) override;
+    void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override;
+    void endDocument() override;
+    void internalEntityDecl(const tXMLCh* name, const tXMLCh* value) override;
+    void startDTD(const tXMLCh* name, const tXMLCh* publicId, const tXMLCh* systemId) override;
+    void elementDecl(const tXMLCh* name, const tXMLCh* model) override;
+    void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
+                               const tXMLCh* value) override;
+    void comment(const tXMLCh* chars, size_t length) override;
+    void characters(const tXMLCh* chars, size_t length) override;
+    void startCDATA() override;
+    void endCDATA() override;
+    void warning(const tsXMLParseProblem& problem) override;
+    void error(const tsXMLParseProblem& problem) override;
+    void fatalError(const tsXMLParseProblem& problem) override;
 
     // The element type of the name, made when missing, and (with a parent)
     // the child relation; pInstanceParent is the node an instance was met
@@ -293,8 +266,6 @@ public:
     tcStyleAttribute* m_pCurrentAttributeStyle = nullptr;
     std::unique_ptr<unsigned> m_pnPendingDataType;
     std::unique_ptr<unsigned> m_pnPendingDefaultType;
-    // The parser; exists only while LoadMerge runs (opaque here).
-    void* m_pParser = nullptr;
     std::deque<SElementStackItem> m_Stack;
     std::vector<SPendingReferences> m_aReflist;
     std::vector<std::unique_ptr<SPendingAttributeList>> m_aPendingAttributeLists;
@@ -341,8 +312,8 @@ protected:
     // Keeps the document's node-ID allocator above every ID the file gave
     // a kept node.
     void KeepIDAbove(unsigned nID);
-    // The SAX2 reader with its features, resolver and handlers.
-    void CreateParser(struct tsParserSet& set);
+    // The shared reader; each parse makes its own parser.
+    tcXMLReader m_Reader;
     // Parses m_sDatasource with a parser made for this call. False when the
     // parse was stopped: by a SAX exception (its message in sStopped) or by
     // another failure (a load error added, sStopped empty).
@@ -350,7 +321,6 @@ protected:
     // A limit of the parser frame (depth, expanded text, parser memory)
     // ended the parse: the load error, and the load fails.
     void LimitExceeded(const std::wstring& sMessage);
-    void ParserOutOfMemory(const struct tsParserSet& set);
     bool m_bParseLimitExceeded = false;
 
     // Interchange text (TMX, XLIFF): text is kept exactly as the file has
@@ -426,8 +396,6 @@ protected:
         bool bMatched = true;
     };
     std::unordered_map<const tcNode*, tsInstanceMatch> m_mapInstanceMatch;
-
-    friend class tcXMLImportHandler;
 };
 
 // CGenericXMLImporterTest reads any well-formed XML into a new document
@@ -446,31 +414,6 @@ public:
     void characters(const tXMLCh* chars, size_t length) override;
 };
 
-// CXMLEntityResolver finds DTDs and schemas that a document names in the
-// program's schema folders and the document's own folder. Only relative
-// names are served; anything else, and a name found nowhere, gets an empty
-// entity, so a document never makes the parser read a file or address of
-// its choosing.
-class CXMLEntityResolver
-{
-public:
-    explicit CXMLEntityResolver(const std::wstring& sDocumentFolder = std::wstring());
-    virtual ~CXMLEntityResolver() = default;
-    // The full path served for a system identifier, empty when none.
-    std::wstring Resolve(const std::wstring& sSystemID) const;
-    // Whether the name may be looked up at all.
-    static bool IsServableName(const std::wstring& sSystemID);
-
-private:
-    std::wstring m_sDocumentFolder;
-};
-
-// Text helpers.
-void XMLChToString(const tXMLCh* text, std::wstring& out);
-std::wstring XMLChToStringNew(const tXMLCh* text);
-void XMLChToWString(const tXMLCh* text, std::wstring& out);
-std::wstring UnescapeXMLEntities(const std::wstring& text);
-bool ParseXMLBool(const std::wstring& text);
 // The character-data rules of the importers: tabs and line feeds removed
 // (unless bPreserve), zero-width spaces stripped, special characters
 // escaped.
