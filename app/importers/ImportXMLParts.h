@@ -367,6 +367,12 @@ void AppendImportedCharacters(const tXMLCh* chars, size_t length, bool bPreserve
                               bool bEscape, std::wstring& s);
 void ImportCharacters(const tXMLCh* chars, size_t length, bool bPreserve, bool bZeroWidthSpaces, bool bEscape,
                       std::wstring& s);
+// The load error of the first attribute a record of the file needs and
+// lacks, in the order of the table of required attributes
+// (ImportXMLSchema.cpp); null when it has them all. sIDName is the file's
+// ID attribute, which the table names by an empty text.
+const wchar_t* MissingRequiredAttribute(const std::wstring& sRecord, const tsTagAttributes& a,
+                                        const std::wstring& sIDName);
 // The chooser of an XML file for the two XML importer types.
 bool SelectXMLFile(std::wstring& sPath);
 }

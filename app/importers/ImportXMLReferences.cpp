@@ -60,28 +60,15 @@ void CXMLImporter::StartReferenceRecord(const std::wstring& sName, const tcXMLAt
     SPendingReferences& refs = m_aReflist.back();
     if (sName == L"reftypegroup" || sName == L"reflemma")
     {
+        if (const wchar_t* sMissing = MissingRequiredAttribute(sName, a, m_sIDAttributeName))
+            return AddLoadError(sMissing);
         SPendingRefItem item;
         if (sName == L"reftypegroup")
-        {
-            const std::wstring* p = a.Find(L"reftype");
-            if (!p)
-            {
-                AddLoadError(L"reftypegroup with no reftype specified, not added.");
-                return;
-            }
-            item.sType = *p;
-        }
+            item.sType = *a.Find(L"reftype");
         else
         {
-            const std::wstring* pID = a.Find(L"lemmaid");
-            const std::wstring* pType = a.Find(L"type");
-            if (!pID || !pType)
-            {
-                AddLoadError(L"reflemma with no lemmaid or type specified, not added.");
-                return;
-            }
-            item.nID = ReadNumber(*pID);
-            item.sType = *pType;
+            item.nID = ReadNumber(*a.Find(L"lemmaid"));
+            item.sType = *a.Find(L"type");
         }
         refs.lemmalist.push_back(std::move(item));
         return;
@@ -94,16 +81,12 @@ void CXMLImporter::StartReferenceRecord(const std::wstring& sName, const tcXMLAt
                                 : L"refsense with no reflemma specified, not added.");
         return;
     }
+    if (const wchar_t* sMissing = MissingRequiredAttribute(sName, a, m_sIDAttributeName))
+        return AddLoadError(sMissing);
     SPendingRefTarget target;
     if (bReference)
     {
-        const std::wstring* p = a.Find(L"target");
-        if (!p)
-        {
-            AddLoadError(L"reference with no target specified, not added.");
-            return;
-        }
-        target.sTarget = *p;
+        target.sTarget = *a.Find(L"target");
         if (const std::wstring* ph = a.Find(L"homonym"))
             target.nHomonym = ReadNumber(*ph);
         if (const std::wstring* ps = a.Find(L"senses"))
@@ -111,15 +94,7 @@ void CXMLImporter::StartReferenceRecord(const std::wstring& sName, const tcXMLAt
         target.pLanguage = m_pCurrentlanguage;
     }
     else
-    {
-        const std::wstring* p = a.Find(L"senseid");
-        if (!p)
-        {
-            AddLoadError(L"refsense with no senseid specified, not added.");
-            return;
-        }
-        target.nID = ReadNumber(*p);
-    }
+        target.nID = ReadNumber(*a.Find(L"senseid"));
     refs.lemmalist.back().aTargets.push_back(std::move(target));
 }
 

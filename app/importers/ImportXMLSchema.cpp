@@ -483,6 +483,58 @@ void CXMLImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const
 }
 
 // ---------------------------------------------------------------------------
+// Required attributes
+
+namespace
+{
+// The attributes each record of the file's head needs, in the order they
+// are checked, with the load error of each one's absence; a record that
+// lacks one is not added. An empty name is the file's ID attribute.
+struct tsRequiredAttribute
+{
+    const wchar_t* sRecord;
+    const wchar_t* sAttribute;
+    const wchar_t* sMissing;
+};
+const tsRequiredAttribute kRequiredAttributes[] = {
+    {L"order_element", L"elementname", L"Order element with no name - ignored"},
+    {L"order_item", L"type", L"order_item with no valid type attribute: not added"},
+    {L"order_item", L"name", L"order_item with no valid name attribute: not added"},
+    {L"order_item", L"visible", L"order_item with no valid visible attribute: not added"},
+    {L"style_autonumber", L"type", L"style_autonumber with invalid type attribute: not added"},
+    {L"style_autonumber", L"always", L"style_autonumber with invalid always attribute : not added"},
+    {L"style_autonumber", L"breadth", L"style_autonumber with invalid breadth attribute : not added"},
+    {L"style_autonumber", L"depth", L"style_autonumber with invalid depth attribute: not added"},
+    {L"dtdlist", L"", L"dtdlist with no id, not added."},
+    {L"dtdlist", L"name", L"dtdlist with no name, not added."},
+    {L"dtdlistitem", L"", L"dtdlistitem with no id, not added."},
+    {L"dtdlistitem", L"name", L"dtdlistitem with no name, not added."},
+    {L"listlabelset", L"name", L"listlabelset with no name, not added."},
+    {L"listlabel", L"listitemid", L"listlabel with no listitemid, not added."},
+    {L"listlabel", L"name", L"listlabel with no name, not added."},
+    {L"xreftype", L"", L"cross reference type with no id specified, not added."},
+    {L"xreftype", L"name", L"cross reference type with no name specified, not added."},
+    {L"xreflabel", L"xreftypeid", L"cross reference label with no type id specified, not added."},
+    {L"xreflabel", L"labels", L"cross reference label with no labels specified, not added."},
+    {L"xreflabel", L"labelp", L"cross reference label with no labelp specified, not added."},
+    {L"reftypegroup", L"reftype", L"reftypegroup with no reftype specified, not added."},
+    {L"reflemma", L"lemmaid", L"reflemma with no lemmaid or type specified, not added."},
+    {L"reflemma", L"type", L"reflemma with no lemmaid or type specified, not added."},
+    {L"reference", L"target", L"reference with no target specified, not added."},
+    {L"refsense", L"senseid", L"refsense with no senseid specified, not added."},
+};
+}
+
+const wchar_t* xmlimport::MissingRequiredAttribute(const std::wstring& sRecord, const tsTagAttributes& a,
+                                                   const std::wstring& sIDName)
+{
+    for (const tsRequiredAttribute& r : kRequiredAttributes)
+        if (sRecord == r.sRecord && !a.Find(*r.sAttribute ? std::wstring(r.sAttribute) : sIDName))
+            return r.sMissing;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // Style sets
 
 namespace
@@ -662,12 +714,9 @@ void CXMLImporter::StartStyleSetRecord(const std::wstring& sName, const tcXMLAtt
             AddLoadError(L"order_element with no valid order: ignored");
             return;
         }
+        if (const wchar_t* sMissing = MissingRequiredAttribute(sName, a, m_sIDAttributeName))
+            return AddLoadError(sMissing);
         const std::wstring* pName = a.Find(L"elementname");
-        if (!pName)
-        {
-            AddLoadError(L"Order element with no name - ignored");
-            return;
-        }
         m_pOrderElement = pDTD->FindElementByName(pName->c_str());
         if (!m_pOrderElement)
             AbandonParsing(tStrFormat(L"could not find order element for :  '%s' - no further parsing will be done",
@@ -684,12 +733,8 @@ void CXMLImporter::StartStyleSetRecord(const std::wstring& sName, const tcXMLAtt
         const std::wstring* pType = a.Find(L"type");
         const std::wstring* pName = a.Find(L"name");
         const std::wstring* pVisible = a.Find(L"visible");
-        if (!pType)
-            return AddLoadError(L"order_item with no valid type attribute: not added");
-        if (!pName)
-            return AddLoadError(L"order_item with no valid name attribute: not added");
-        if (!pVisible)
-            return AddLoadError(L"order_item with no valid visible attribute: not added");
+        if (const wchar_t* sMissing = MissingRequiredAttribute(sName, a, m_sIDAttributeName))
+            return AddLoadError(sMissing);
         const bool bVisible = ParseXMLBool(*pVisible);
         if (*pType == L"element")
         {
@@ -775,14 +820,8 @@ void CXMLImporter::StartStyleSetRecord(const std::wstring& sName, const tcXMLAtt
         const std::wstring* pAlways = a.Find(L"always");
         const std::wstring* pBreadth = a.Find(L"breadth");
         const std::wstring* pDepth = a.Find(L"depth");
-        if (!pType)
-            return AddLoadError(L"style_autonumber with invalid type attribute: not added");
-        if (!pAlways)
-            return AddLoadError(L"style_autonumber with invalid always attribute : not added");
-        if (!pBreadth)
-            return AddLoadError(L"style_autonumber with invalid breadth attribute : not added");
-        if (!pDepth)
-            return AddLoadError(L"style_autonumber with invalid depth attribute: not added");
+        if (const wchar_t* sMissing = MissingRequiredAttribute(sName, a, m_sIDAttributeName))
+            return AddLoadError(sMissing);
         // Nothing to number after an element style or a refused style.
         if (!m_pCurrentAttributeStyle)
             return AddLoadError(L"style_autonumber with no valid attribute style: not added");
@@ -843,16 +882,8 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
     if (sName == L"dtdlist")
     {
         m_pCurrentList = nullptr;
-        if (!psID)
-        {
-            AddLoadError(L"dtdlist with no id, not added.");
-            return;
-        }
-        if (!psName)
-        {
-            AddLoadError(L"dtdlist with no name, not added.");
-            return;
-        }
+        if (const wchar_t* sMissing = MissingRequiredAttribute(sName, a, m_sIDAttributeName))
+            return AddLoadError(sMissing);
         if (tcAttrList* pList = pDTD->FindListByName(psName->c_str()))
             m_pCurrentList = pList;
         else if (!tIsWholeNumber(*psID))
@@ -888,16 +919,8 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
             AddLoadError(L"dtdlistitem with no dtdlist specified, not added.");
             return;
         }
-        if (!psID)
-        {
-            AddLoadError(L"dtdlistitem with no id, not added.");
-            return;
-        }
-        if (!psName)
-        {
-            AddLoadError(L"dtdlistitem with no name, not added.");
-            return;
-        }
+        if (const wchar_t* sMissing = MissingRequiredAttribute(sName, a, m_sIDAttributeName))
+            return AddLoadError(sMissing);
         if (!tIsWholeNumber(*psID))
         {
             const std::wstring s = tStrFormat(L"dtdlistitem: Invalid list item ID (%s,%s)", psID->c_str(), psName->c_str());
@@ -916,9 +939,9 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
             m_pCurrentLabelSet = nullptr;
             return;
         }
-        if (!psName)
+        if (const wchar_t* sMissing = MissingRequiredAttribute(sName, a, m_sIDAttributeName))
         {
-            AddLoadError(L"listlabelset with no name, not added.");
+            AddLoadError(sMissing);
             m_pCurrentLabelSet = nullptr;
             return;
         }
@@ -935,17 +958,9 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
             AddLoadError(L"listlabel with no listlabelset specified, not added.");
             return;
         }
+        if (const wchar_t* sMissing = MissingRequiredAttribute(sName, a, m_sIDAttributeName))
+            return AddLoadError(sMissing);
         const std::wstring* psItem = a.Find(L"listitemid");
-        if (!psItem)
-        {
-            AddLoadError(L"listlabel with no listitemid, not added.");
-            return;
-        }
-        if (!psName)
-        {
-            AddLoadError(L"listlabel with no name, not added.");
-            return;
-        }
         if (!tIsWholeNumber(*psItem))
         {
             vkLogVisibleWarning(L"listlabel: Invalid list item ID (%s,%s)", psItem->c_str(), psName->c_str());
@@ -956,16 +971,8 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
     }
     if (sName == L"xreftype")
     {
-        if (!psID)
-        {
-            AddLoadError(L"cross reference type with no id specified, not added.");
-            return;
-        }
-        if (!psName)
-        {
-            AddLoadError(L"cross reference type with no name specified, not added.");
-            return;
-        }
+        if (const wchar_t* sMissing = MissingRequiredAttribute(sName, a, m_sIDAttributeName))
+            return AddLoadError(sMissing);
         if (!tIsWholeNumber(*psID))
         {
             vkLogVisibleWarning(L"xreftype: Invalid type ID (%s,%s)", psID->c_str(), psName->c_str());
@@ -989,21 +996,8 @@ void CXMLImporter::StartSchemaRecord(const std::wstring& sName, const tcXMLAttri
         const std::wstring* psType = a.Find(L"xreftypeid");
         const std::wstring* psS = a.Find(L"labels");
         const std::wstring* psP = a.Find(L"labelp");
-        if (!psType)
-        {
-            AddLoadError(L"cross reference label with no type id specified, not added.");
-            return;
-        }
-        if (!psS)
-        {
-            AddLoadError(L"cross reference label with no labels specified, not added.");
-            return;
-        }
-        if (!psP)
-        {
-            AddLoadError(L"cross reference label with no labelp specified, not added.");
-            return;
-        }
+        if (const wchar_t* sMissing = MissingRequiredAttribute(sName, a, m_sIDAttributeName))
+            return AddLoadError(sMissing);
         if (!tIsWholeNumber(*psType))
         {
             vkLogVisibleWarning(L"xreflabel: Invalid type ID (%s,%s,%s)", psType->c_str(), psS->c_str(),
