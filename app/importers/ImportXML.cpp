@@ -429,47 +429,16 @@ void CXMLImporter::LimitExceeded(const std::wstring& sMessage)
     m_bParseLimitExceeded = true;
 }
 
-bool CXMLImporter::ParseDatasource(std::wstring& sStopped)
-{
-    sStopped.clear();
-    if (m_sDatasource.empty())
-    {
-        AddLoadError(L"No XML file given.");
-        return false;
-    }
-    const tsXMLParseOutcome outcome = m_Reader.Parse(m_sDatasource, *this);
-    switch (outcome.eKind)
-    {
-    case tsXMLParseOutcome::PARSED: return true;
-    case tsXMLParseOutcome::LIMIT_EXCEEDED:
-        sStopped = outcome.sMessage;
-        LimitExceeded(sStopped);
-        break;
-    case tsXMLParseOutcome::STOPPED: sStopped = outcome.sMessage; break;
-    case tsXMLParseOutcome::FAILED: AddLoadError(outcome.sMessage); break;
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------------------
 // Diagnostics
 
-void CXMLImporter::warning(const tsXMLParseProblem& p)
-{
-    AddLoadError(tStrFormat(L"Warning in file %s at line %lld , column %lld : %s", p.sSystemID.c_str(), p.nLine,
-                        p.nColumn, p.sMessage.c_str()));
-}
+void CXMLImporter::warning(const tsXMLParseProblem& p) { AddLoadError(tXMLProblemText(L"Warning", p)); }
 
-void CXMLImporter::error(const tsXMLParseProblem& p)
-{
-    AddLoadError(tStrFormat(L"Error in file %s at line %lld , column %lld : %s", p.sSystemID.c_str(), p.nLine,
-                        p.nColumn, p.sMessage.c_str()));
-}
+void CXMLImporter::error(const tsXMLParseProblem& p) { AddLoadError(tXMLProblemText(L"Error", p)); }
 
 void CXMLImporter::fatalError(const tsXMLParseProblem& p)
 {
-    AddLoadError(tStrFormat(L"Fatal error in file %s at line %lld , column %lld : %s", p.sSystemID.c_str(), p.nLine,
-                        p.nColumn, p.sMessage.c_str()));
+    AddLoadError(tXMLProblemText(L"Fatal error", p));
     m_bStopParsing = true;
     m_bLoadIncomplete = true;
 }

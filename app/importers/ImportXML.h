@@ -216,7 +216,7 @@ public:
 
     // "UpdateProgress" on the progress interface; true without one, false
     // when the user asked to stop.
-    bool CallUpdateProgress(tcInterface* pProgress, const std::wstring& sText);
+    static bool CallUpdateProgress(tcInterface* pProgress, const std::wstring& sText);
 
     // Reads m_Options from the property set under the path.
     void ReadXMLImportOptions(tcProperties* pOptions, const std::wstring& sPath);
@@ -314,10 +314,6 @@ protected:
     void KeepIDAbove(unsigned nID);
     // The shared reader; each parse makes its own parser.
     tcXMLReader m_Reader;
-    // Parses m_sDatasource with a parser made for this call. False when the
-    // parse was stopped: by a SAX exception (its message in sStopped) or by
-    // another failure (a load error added, sStopped empty).
-    bool ParseDatasource(std::wstring& sStopped);
     // A limit of the parser frame (depth, expanded text, parser memory)
     // ended the parse: the load error, and the load fails.
     void LimitExceeded(const std::wstring& sMessage);

@@ -8,6 +8,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkAppContext.h"
+#include "io/vkIO.h"
 
 #include <wx/filename.h>
 
@@ -499,4 +500,34 @@ tsXMLParseOutcome tcXMLReader::Parse(const std::wstring& sPath, tiXMLHandler& ha
     {
         return Outcome(tsXMLParseOutcome::FAILED, tStrFormat(L"XML parse stopped: %S", e.what()));
     }
+}
+
+std::wstring tXMLProblemText(const wchar_t* sKind, const tsXMLParseProblem& p)
+{
+    return tStrFormat(L"%s in file %s at line %lld , column %lld : %s", sKind, p.sSystemID.c_str(), p.nLine, p.nColumn,
+                      p.sMessage.c_str());
+}
+
+bool tXMLParseFile(tcXMLReader& reader, const std::wstring& sPath, tiXMLHandler& handler, tcIO& io,
+                   std::wstring& sStopped, bool& bLimitExceeded)
+{
+    sStopped.clear();
+    if (sPath.empty())
+    {
+        io.AddLoadError(L"No XML file given.");
+        return false;
+    }
+    const tsXMLParseOutcome outcome = reader.Parse(sPath, handler);
+    switch (outcome.eKind)
+    {
+    case tsXMLParseOutcome::PARSED: return true;
+    case tsXMLParseOutcome::LIMIT_EXCEEDED:
+        sStopped = outcome.sMessage;
+        io.AddLoadError(wxString(sStopped));
+        bLimitExceeded = true;
+        break;
+    case tsXMLParseOutcome::STOPPED: sStopped = outcome.sMessage; break;
+    case tsXMLParseOutcome::FAILED: io.AddLoadError(wxString(outcome.sMessage)); break;
+    }
+    return false;
 }

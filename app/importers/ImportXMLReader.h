@@ -139,6 +139,19 @@ private:
     std::wstring m_sDocumentFolder;
 };
 
+// The load error of a problem of the parser: sKind ("Warning", "Error",
+// "Fatal error") with its place and text.
+std::wstring tXMLProblemText(const wchar_t* sKind, const tsXMLParseProblem& problem);
+
+class tcIO;
+// Parses the file at sPath into the handler, with the outcome as load
+// errors of io. False when the parse did not reach the end: stopped by a
+// handler (its text in sStopped), by a limit (the load error added, its text
+// in sStopped, bLimitExceeded set) or by another failure (the load error
+// added, sStopped empty).
+bool tXMLParseFile(tcXMLReader& reader, const std::wstring& sPath, tiXMLHandler& handler, tcIO& io,
+                   std::wstring& sStopped, bool& bLimitExceeded);
+
 // The folders a DTD or schema named by a document is looked for in, in
 // order.
 std::vector<std::wstring> tXMLSchemaFolders();
