@@ -238,9 +238,9 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     ++g_uPauseDebugContexts;
     m_bEndProcessed = false;
     std::wstring sStopped;
-    m_Declarations.AttachDoc(m_pDoc);
+    m_Declarations.SetDoc(m_pDoc);
     const bool bParsed = tXMLParseFile(m_Reader, m_sDatasource, *this, *this, sStopped, m_bParseLimitExceeded);
-    m_Declarations.DetachDoc();
+    m_Declarations.SetDoc(nullptr);
     // A fatal parse error ends the parse without the end of the document;
     // what was read is finished all the same.
     if (bParsed && !m_bEndProcessed && m_pDictionary)

@@ -1,6 +1,7 @@
 #include "importers/ImportXMLParts.h"
 
 #include "foundation/vkDebug.h"
+#include "io/vkExportInterchange.h"
 #include "foundation/vkFile.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkFormat.h"
@@ -326,13 +327,34 @@ void CXMLImporter::ThrowSAXException(const std::wstring& sMessage) { tcXMLReader
 
 std::vector<std::wstring> CXMLImporter::GetSchemaFolders() { return tXMLSchemaFolders(); }
 
+void CXMLImporter::KeepInterchangeText(const tsInterchangeFormat& format)
+{
+    m_pInterchangeFormat = &format;
+    m_bInterchangeText = true;
+}
+
+bool CXMLImporter::IsMixedElementName(const std::wstring& sName) const
+{
+    return m_pInterchangeFormat && tIsInterchangeMixedElement(*m_pInterchangeFormat, sName.c_str());
+}
+
+std::wstring CXMLImporter::OtherEntryTypeName(const std::wstring& sName) const
+{
+    return m_pInterchangeFormat ? tInterchangeEntryTypeName(sName) : sName;
+}
+
 int CXMLImporter::LoadDictionary(int& nPercent, wchar_t* sMessage)
 {
     tcDebugInfo di("xL");
+    return StartNewDocument() ? LoadMerge(nPercent, sMessage) : -1;
+}
+
+bool CXMLImporter::StartNewDocument()
+{
     if (!m_pDoc || m_pDoc->GetDictionary())
     {
         vkLogError(L"XMLImporter:Load: needs an attached document without a root node");
-        return -1;
+        return false;
     }
     vkLog(L"XMLImporter:Load:sizeof(XMLCh)=%d", static_cast<int>(sizeof(tXMLCh)));
     m_nEntriesLoaded = m_nElementsLoaded = 0;
@@ -373,10 +395,12 @@ int CXMLImporter::LoadDictionary(int& nPercent, wchar_t* sMessage)
                     pOrder->AddElementOrderAttribute(pLemma, pSign, true);
     }
     m_bNewDocument = true;
-    return LoadMerge(nPercent, sMessage);
+    return true;
 }
 
-int CXMLImporter::LoadMerge(int& /*nPercent*/, wchar_t* /*sMessage*/)
+int CXMLImporter::LoadMerge(int& /*nPercent*/, wchar_t* /*sMessage*/) { return LoadFile(m_sDatasource, *this); }
+
+int CXMLImporter::LoadFile(const std::wstring& sPath, tiXMLHandler& handler)
 {
     tcDebugInfo di("xM");
     if (m_bInitFailed)
@@ -389,18 +413,18 @@ int CXMLImporter::LoadMerge(int& /*nPercent*/, wchar_t* /*sMessage*/)
     m_nElementsSinceProgress = 0;
     if (!m_pDoc)
         return -1;
-    if (m_sDatasource.empty())
+    if (sPath.empty())
         AddLoadError(L"No XML file given.");
     else
     {
         // Room for the node IDs a file of this size may give (a node with an
         // ID takes far more than 32 bytes of the file), so that the records
         // are not copied as they grow; room never filled is never touched.
-        const int64_t nBytes = tGetFileSize(wxString(m_sDatasource));
+        const int64_t nBytes = tGetFileSize(wxString(sPath));
         if (nBytes > 0)
             m_mapNodeIDs.Reserve(static_cast<size_t>(std::min<int64_t>(nBytes / 32, int64_t(1) << 22)));
         // What was read stays, whatever ended the parse.
-        const tsXMLParseOutcome outcome = m_Reader.Parse(m_sDatasource, *this);
+        const tsXMLParseOutcome outcome = m_Reader.Parse(sPath, handler);
         if (outcome.eKind != tsXMLParseOutcome::PARSED)
             m_bLoadIncomplete = true;
         if (outcome.eKind == tsXMLParseOutcome::LIMIT_EXCEEDED)

@@ -1,7 +1,9 @@
 // The native element reader: an IO object that reads a file through the
 // shared XML reader (ImportXMLReader.h) and builds schema and entries as the
 // events come. By itself it reads the program's own document XML; the
-// generic XML importer derives from it. Its parts live by concept: the
+// generic XML importer derives from it, and the TMX, XLIFF, SRX and TBX
+// importers own one for what lies inside their frame (or, for TBX, for the
+// file's declarations). Its parts live by concept: the
 // elements and text of entries (ImportXML.cpp), the schema declarations
 // (ImportXMLSchema.cpp), the references (ImportXMLReferences.cpp) and the
 // generic import (ImportXMLGeneric.cpp).
@@ -34,6 +36,7 @@ class tcReferences;
 class tcStyleAttribute;
 class tcStyles;
 class tcXMLNameCache;
+struct tsInterchangeFormat;
 
 // The registry GUIDs of the two XML importer types.
 extern const _tGUID g_XMLImporterGUID;
@@ -172,6 +175,29 @@ public:
     int LoadMerge(int& nPercent, wchar_t* sMessage) override;
     // A new document: the default dictionary schema, then LoadMerge.
     int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
+    // Gives the attached document (which has no root node yet) the default
+    // dictionary schema for a new document; false without such a document.
+    bool StartNewDocument();
+    // Parses the file at sPath into the attached document, the parser's
+    // events going to handler: this importer, or an importer that reads the
+    // frame of its format itself and hands everything else on. As LoadMerge.
+    int LoadFile(const std::wstring& sPath, tiXMLHandler& handler);
+
+    // Interchange text (TMX, XLIFF): text is kept exactly as the file has
+    // it, whitespace-only text between the elements of element-only content
+    // (the file's indentation) is no node, and the format's table names its
+    // mixed-content elements.
+    void KeepInterchangeText(const tsInterchangeFormat& format);
+    // The load stopped before the end of the file (a fatal parse error or
+    // an abandoned parse).
+    bool LoadIncomplete() const { return m_bLoadIncomplete; }
+    bool KeepsInterchangeText() const { return m_bInterchangeText; }
+    // Interchange files: elements other than the entry element directly
+    // inside a section are entries of their own element types, kept in
+    // place, instead of stopping the load.
+    bool m_bOtherEntryTypes = false;
+    // Stores the text joined so far under its parent.
+    void FlushText();
 
     // The parser's callbacks.
     void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
@@ -301,8 +327,6 @@ protected:
     // Parent node's text: appended to a last text child or as a new one.
     void AddText(tcNode* pParent, const std::wstring& sText);
     void AddCDATA(tcNode* pParent, const std::wstring& sText);
-    // Stores the text joined so far under its parent.
-    void FlushText();
     void AbandonParsing(const std::wstring& sError);
     // Whether the element pushed a space scope (per open element).
     void OpenSpaceScope(const std::wstring& sValue);
@@ -319,19 +343,11 @@ protected:
     void LimitExceeded(const std::wstring& sMessage);
     bool m_bParseLimitExceeded = false;
 
-    // Interchange text (TMX, XLIFF): text is kept exactly as the file has
-    // it, and whitespace-only text between the elements of element-only
-    // content (the file's indentation) is no node.
     bool m_bInterchangeText = false;
-    // Interchange files: elements other than the entry element directly
-    // inside a section are entries of their own element types, kept in
-    // place, instead of stopping the load.
-    bool m_bOtherEntryTypes = false;
-    // The load stopped before the end of the file (a fatal parse error or
-    // an abandoned parse).
+    const tsInterchangeFormat* m_pInterchangeFormat = nullptr;
     bool m_bLoadIncomplete = false;
     // Whether an element name is a mixed-content element of the format.
-    virtual bool IsMixedElementName(const std::wstring& /*sName*/) const { return false; }
+    bool IsMixedElementName(const std::wstring& sName) const;
     // Whitespace-only text met in an element not yet known to hold mixed
     // content: its place (the parent's child count then) and its text in
     // m_sBlankText. It becomes a text node when text follows in the same
@@ -358,7 +374,7 @@ protected:
     // The element type of an entry whose element is not the entry element.
     tcElement* EnsureOtherEntryType(const std::wstring& sName);
     // The name of that element type for an element name.
-    virtual std::wstring OtherEntryTypeName(const std::wstring& sName) const { return sName; }
+    std::wstring OtherEntryTypeName(const std::wstring& sName) const;
     // The file's name of the open entry's element.
     std::wstring m_sEntryName;
 
