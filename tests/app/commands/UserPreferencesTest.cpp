@@ -9,8 +9,8 @@
 #include "filters/vkSearchIndex.h"
 #include "foundation/vkStrSplit.h"
 #include "model/vkReference.h"
-#include "options/vkOptions.h"
-#include "options/vkSettingsKeys.h"
+#include "settings/vkOptions.h"
+#include "services/vkAIKeys.h"
 #include "search/vkAIQueryCommands.h"
 
 #include <algorithm>
