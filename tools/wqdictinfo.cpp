@@ -65,12 +65,31 @@ namespace
 // is sent away.
 FILE* g_pOut = stdout;
 
+// The library logs while it loads, before main: standard output is set
+// aside before any shared library starts, so that only the tool's own
+// output reaches it.
+int g_nOut = -1;
+void tSetStandardOutputAside(int, char**, char**)
+{
+    g_nOut = dup(1);
+    const int nNull = open("/dev/null", O_WRONLY);
+    if (g_nOut >= 0 && nNull >= 0)
+        dup2(nNull, 1);
+    if (nNull >= 0)
+        close(nNull);
+}
+__attribute__((section(".preinit_array"), used)) void (*const g_pSetAside)(int, char**, char**) =
+    &tSetStandardOutputAside;
+
 std::string U8(const std::wstring& s) { return tToUTF8(s); }
 std::string U8(const wxString& s) { return tToUTF8(s.ToStdWstring()); }
 
+const char* const kUsage =
+    "usage: wqdictinfo FILE [--resave OUT] [--xml OUT [--xsl]] [--tbx OUT] [--memstats] [--search TEXT [--index]] [--fanouts N] [--matches TEXT [--regex]] | FILE --json N\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT] [--xml OUT [--xsl]] [--tbx OUT] [--memstats] [--search TEXT [--index]] [--fanouts N] [--matches TEXT [--regex]] | FILE --json N\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -262,18 +281,17 @@ void PrintMessages(const char* sWhat, const std::vector<std::wstring>& aMessages
 int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (g_nOut >= 0)
+        if (FILE* p = fdopen(g_nOut, "w"))
+            g_pOut = p;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        std::fputs(kUsage, g_pOut);
+        return 0;
+    }
     tsOptions options;
     if (!ParseArguments(argc, argv, options))
         return Usage();
-    int nOut = dup(1);
-    int nNull = open("/dev/null", O_WRONLY);
-    if (nOut >= 0 && nNull >= 0)
-    {
-        std::fflush(stdout);
-        dup2(nNull, 1);
-        close(nNull);
-        g_pOut = fdopen(nOut, "w");
-    }
     wxInitializer init;
     // Batch: nothing asks (the context tells the prompt layer), so old
     // documents are converted without a question.
