@@ -30,8 +30,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
-#include "options/vkDlgProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkInterfaces.h"
 
 #include <wx/app.h>
