@@ -54,7 +54,6 @@
 #include "services/vkRelatedEntries.h"
 #include "services/vkServiceHooks.h"
 #include "services/vkToolPlugins.h"
-#include "users/vkPrivileges.h"
 
 #include <algorithm>
 #include <atomic>
