@@ -287,7 +287,18 @@ int main(int argc, char** argv)
     g_LocEngine.LoadLocStrings(sCatalogue.c_str(), true, false);
 
     const std::wstring sPath = wxString::FromUTF8(options.sFile).ToStdWstring();
-    tcDocument doc;
+    // The tree goes back to the system with the process: freeing millions of
+    // nodes one by one would add a good part of the load's time again. Under
+    // the sanitizers it is freed, so that their leak check sees real leaks.
+    tcDocument& doc = *new tcDocument;
+    const auto Finish = [&doc](int nCode) {
+#ifdef QUARN_SANITIZED
+        delete &doc;
+#else
+        (void)doc;
+#endif
+        return nCode;
+    };
     doc.CreateDoc(L"");
     int nResult;
     {
@@ -305,9 +316,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "wqdictinfo: %s did not load\n", options.sFile);
             const bool bFound = nResult >= 0 && PrintEntryJSON(doc.GetDictionary(), options.nJSONEntry);
             file.DetachDoc();
-            doc.DeleteDoc();
             std::fflush(g_pOut);
-            return bFound ? 0 : 1;
+            return Finish(bFound ? 0 : 1);
         }
         std::fprintf(g_pOut, "file: %s\n", options.sFile);
         std::fprintf(g_pOut, "version: %d\n", file.GetFileVersion());
@@ -315,9 +325,9 @@ int main(int argc, char** argv)
         if (nResult < 0)
         {
             std::fprintf(g_pOut, "result: failed to load\n");
+            file.DetachDoc();
             std::fflush(g_pOut);
-            doc.DeleteDoc();
-            return 1;
+            return Finish(1);
         }
         tcDictionary* pRoot = doc.GetDictionary();
         std::fprintf(g_pOut, "name: %s\n", U8(pRoot->GetDatabaseName()).c_str());
@@ -383,8 +393,6 @@ int main(int argc, char** argv)
         }
         file.DetachDoc();
     }
-    doc.DeleteDoc();
-    doc.ClearDeleted();
     std::fflush(g_pOut);
-    return nResult < 0 ? 1 : 0;
+    return Finish(nResult < 0 ? 1 : 0);
 }
