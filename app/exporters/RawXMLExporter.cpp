@@ -24,7 +24,7 @@
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaCurrent.h"
 #include "scripting/vkScriptTrust.h"

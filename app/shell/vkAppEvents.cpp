@@ -6,7 +6,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkMainThreadQueue.h"
 #include "model/vkNode.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"

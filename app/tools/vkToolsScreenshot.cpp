@@ -17,7 +17,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "scripting/vkLuaCurrent.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
