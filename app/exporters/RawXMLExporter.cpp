@@ -26,7 +26,7 @@
 #include "model/vkNode.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkLua.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkScriptTrust.h"
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"

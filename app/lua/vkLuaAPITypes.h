@@ -23,7 +23,7 @@
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 #include "options/vkFieldLists.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "lua/vkLuaSchema.h"
 #include "lua/vkLuaStyles.h"
 #include "model/vkBlock.h"

@@ -25,7 +25,7 @@
 #include "settings/vkOptions.h"
 #include "panels/vkSpecialFilters.h"
 #include "scripting/vkActionEntriesLua.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
 #include "scripting/vkScripts.h"
 #include "section/Section.h"

@@ -30,7 +30,7 @@
 #include "services/vkEntryHelpers.h"
 #include "settings/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
 #include "services/vkMessageBox.h"
 #include "services/vkUsageLog.h"

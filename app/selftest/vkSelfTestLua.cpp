@@ -12,7 +12,7 @@
 #include "model/vkLanguage.h"
 #include "settings/vkAppProperties.h"
 #include "settings/vkOptions.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"

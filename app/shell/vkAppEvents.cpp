@@ -8,7 +8,7 @@
 #include "model/vkNode.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkLua.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
 #include "services/vkSectionFace.h"
 #include "shell/KelvoniLexApp.h"

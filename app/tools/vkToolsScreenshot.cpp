@@ -18,7 +18,7 @@
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
 #include "settings/vkAppProperties.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
 #include "services/vkPopup.h"

@@ -27,7 +27,7 @@
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 #include "model/vkValueHelpers.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 
 #include <wx/stream.h>
 

@@ -17,7 +17,7 @@
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
 #include "scripting/vkLua.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "shell/vkAppEvents.h"
 #include "tree/LemmaTree.h"
 

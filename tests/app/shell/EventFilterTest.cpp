@@ -3,7 +3,7 @@
 #include "foundation/vkAppContext.h"
 #include "settings/vkOptions.h"
 #include "scripting/vkLua.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
 #include "shell/vkAppEvents.h"
 #include "vkTestSupport.h"

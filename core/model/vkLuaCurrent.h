@@ -1,7 +1,8 @@
 // The objects a running Lua script works on. Filters, style modifiers and
 // entry actions set them around each call and put the earlier values back,
 // so that nested runs (a filter calling an export that runs a modifier) see
-// their own objects again afterwards.
+// their own objects again afterwards. Plain pointers, kept below every layer
+// that sets them; the scripting API binds them (scripting/vkLuaCurrent.pkg).
 #pragma once
 
 class tcAttribute;

@@ -1,4 +1,4 @@
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 
 tcNode* gCurrentNode = nullptr;
 tcEntry* gCurrentEntry = nullptr;
