@@ -470,12 +470,16 @@ void SendReply(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& r
 {
     pResponse->SetChunkedTransferEncoding(false);
     pResponse->SetContentType("application/json");
-    // With its length the connection can carry the client's next call.
-    pResponse->SetContentLength(static_cast<int64_t>(reply.sBytes.size()));
-    std::ostream& out = pResponse->Send();
     // Shown with the request's line only when it failed.
     tcServerLogRequest::SetReply(reply.sLogged);
-    out << reply.sBytes;
+    if (reply.pShared)
+    {
+        pResponse->SendShared(*reply.pShared);
+        return;
+    }
+    // With its length the connection can carry the client's next call.
+    pResponse->SetContentLength(static_cast<int64_t>(reply.sBytes.size()));
+    pResponse->Send() << reply.sBytes;
 }
 
 // Whether a reply tree is a failure form: a transport error, an empty
@@ -519,7 +523,12 @@ bool SendKeptEntryList(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
         return false;
     auto pReply = pMap->m_pVantorServer->CachedEntryListReply(
         tGetParamString(params, L"authsessionid", L""), nForm, [nForm](const std::vector<tsEntryListItem>& aList) {
-            return MakeReplyText(tEntryListJSON(aList, nForm == 0), true);
+            tcVantorServer::tsReplyText reply = MakeReplyText(tEntryListJSON(aList, nForm == 0), true);
+            // Sent again and again until the document changes: from one
+            // copy the system holds.
+            reply.pShared = std::make_shared<const tcSharedBody>(std::move(reply.sBytes));
+            reply.sBytes.clear();
+            return reply;
         });
     if (!pReply)
         return false;
