@@ -186,6 +186,57 @@ const tsWebInspectorCalls& tWebInspectorCalls()
     return calls;
 }
 
+// The toolkit's web view library, and the web engine with the hundred or so
+// libraries under it, is loaded when the first web view is made: linked to
+// the program it would cost every start a tenth of a second or more. The
+// program reaches only these entries of it; the view's methods are virtual.
+struct tsWebViewLibrary
+{
+    typedef wxWebView* (*tfNew)(wxWindow*, wxWindowID, const wxString&, const wxPoint&, const wxSize&,
+                                const wxString&, long, const wxString&);
+    tfNew pfnNew = nullptr;
+    const wxEventTypeTag<wxWebViewEvent>* pNavigating = nullptr;
+    const wxEventTypeTag<wxWebViewEvent>* pLoaded = nullptr;
+    const wxEventTypeTag<wxWebViewEvent>* pScriptMessage = nullptr;
+    const char* sBackendDefault = nullptr;
+    const char* sNameStr = nullptr;
+    bool IsComplete() const
+    {
+        return pfnNew && pNavigating && pLoaded && pScriptMessage && sBackendDefault && sNameStr;
+    }
+};
+
+const tsWebViewLibrary& tWebViewLibrary()
+{
+    static const tsWebViewLibrary lib = [] {
+        tsWebViewLibrary l;
+        const char* const sFile = "libwx_gtk3u_webview-" wxSTRINGIZE(wxMAJOR_VERSION) "." wxSTRINGIZE(
+            wxMINOR_VERSION) ".so.0";
+        // Global, so that the engine's own calls (the inspector's) are found
+        // as if the program had been linked to it; never unloaded.
+        void* pHandle = dlopen(sFile, RTLD_NOW | RTLD_GLOBAL);
+        if (!pHandle)
+        {
+            const char* sError = dlerror();
+            vkLog(L"CREATE_BROWSER: WEBKIT: %s cannot be loaded: %s", wxString(sFile).wc_str(),
+                  wxString(sError ? sError : "").wc_str());
+            return l;
+        }
+        l.pfnNew = reinterpret_cast<tsWebViewLibrary::tfNew>(
+            dlsym(pHandle, "_ZN9wxWebView3NewEP8wxWindowiRK8wxStringRK7wxPointRK6wxSizeS4_lS4_"));
+        l.pNavigating = static_cast<const wxEventTypeTag<wxWebViewEvent>*>(dlsym(pHandle, "wxEVT_WEBVIEW_NAVIGATING"));
+        l.pLoaded = static_cast<const wxEventTypeTag<wxWebViewEvent>*>(dlsym(pHandle, "wxEVT_WEBVIEW_LOADED"));
+        l.pScriptMessage =
+            static_cast<const wxEventTypeTag<wxWebViewEvent>*>(dlsym(pHandle, "wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED"));
+        l.sBackendDefault = static_cast<const char*>(dlsym(pHandle, "wxWebViewBackendDefault"));
+        l.sNameStr = static_cast<const char*>(dlsym(pHandle, "wxWebViewNameStr"));
+        if (!l.IsComplete())
+            vkLog(L"CREATE_BROWSER: WEBKIT: %s lacks an entry the program needs", wxString(sFile).wc_str());
+        return l;
+    }();
+    return lib;
+}
+
 // A window that holds the web view.
 class CHtmlWXWebkit : public wxWindow
 {
@@ -373,17 +424,19 @@ private:
     }
     void CreateWebView()
     {
-        m_pWebView = wxWebView::New(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
-                                    wxWebViewBackendDefault, 0);
+        const tsWebViewLibrary& lib = tWebViewLibrary();
+        if (!lib.IsComplete())
+            return;
+        m_pWebView = lib.pfnNew(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
+                                wxString::FromAscii(lib.sBackendDefault), 0, wxString::FromAscii(lib.sNameStr));
         if (!m_pWebView)
             return;
         m_pWebView->EnableAccessToDevTools(true);
         m_pWebView->EnableContextMenu(true);
         GetSizer()->Add(m_pWebView, 1, wxEXPAND, 0);
-        m_pWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlWXWebkit::OnLinkClicked, this, m_pWebView->GetId());
-        m_pWebView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlWXWebkit::OnHTMLLoaded, this, m_pWebView->GetId());
-        m_pWebView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlWXWebkit::OnScriptMessage, this,
-                         m_pWebView->GetId());
+        m_pWebView->Bind(*lib.pNavigating, &CHtmlWXWebkit::OnLinkClicked, this, m_pWebView->GetId());
+        m_pWebView->Bind(*lib.pLoaded, &CHtmlWXWebkit::OnHTMLLoaded, this, m_pWebView->GetId());
+        m_pWebView->Bind(*lib.pScriptMessage, &CHtmlWXWebkit::OnScriptMessage, this, m_pWebView->GetId());
     }
     // The nearest hidden window above this one hears when it is shown:
     // that is when the pane may come on screen.
