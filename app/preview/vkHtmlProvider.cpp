@@ -237,6 +237,8 @@ const tsWebViewLibrary& tWebViewLibrary()
     return lib;
 }
 
+bool s_bWebViewsOnDemandOnly = false;
+
 // A window that holds the web view.
 class CHtmlWXWebkit : public wxWindow
 {
@@ -256,17 +258,16 @@ public:
             m_fLinkHandler = fLinkHandler;
             m_pData = pData;
         }
-        // A view made inside a hidden pane of a shown window (a tab not
-        // selected) gets its web view when the pane first shows; pages it
-        // is given until then are loaded at that moment.
+        // The web view is made once the event loop turns, so that the
+        // window around it shows first; a view inside a hidden pane of a
+        // shown window (a tab not selected) waits until the pane shows.
+        // Pages it is given until then are loaded at that moment; what
+        // needs the page itself (scripts, search, copy) makes it at once.
+        m_bWaiting = true;
+        Bind(wxEVT_IDLE, &CHtmlWXWebkit::OnIdleCreate, this);
         if (HiddenInShownWindow())
-        {
-            m_bWaiting = true;
-            Bind(wxEVT_IDLE, &CHtmlWXWebkit::OnIdleCreate, this);
             WatchHiddenAncestor();
-        }
-        else
-            CreateWebView();
+        CallAfter(&CHtmlWXWebkit::CreateUnlessHidden);
         vkLog(L"done_ctor");
     }
     // Whether the web view exists (it may wait for its pane to show).
@@ -417,6 +418,15 @@ private:
         std::wstring sPath;
     };
 
+    // This window or one of its parents below the top-level window is
+    // hidden (a tab not selected).
+    bool InHiddenPane() const
+    {
+        for (const wxWindow* p = this; p && !p->IsTopLevel(); p = p->GetParent())
+            if (!p->IsShown())
+                return true;
+        return false;
+    }
     bool HiddenInShownWindow() const
     {
         const wxWindow* pTop = wxGetTopLevelParent(const_cast<CHtmlWXWebkit*>(this));
@@ -431,6 +441,7 @@ private:
                                 wxString::FromAscii(lib.sBackendDefault), 0, wxString::FromAscii(lib.sNameStr));
         if (!m_pWebView)
             return;
+        vkLog(L"CREATE_BROWSER: WEBKIT: web view made");
         m_pWebView->EnableAccessToDevTools(true);
         m_pWebView->EnableContextMenu(true);
         GetSizer()->Add(m_pWebView, 1, wxEXPAND, 0);
@@ -489,10 +500,19 @@ private:
         else
             m_pWebView->LoadURL(pending.sURL);
     }
+    void CreateUnlessHidden()
+    {
+        if (!m_bWaiting || s_bWebViewsOnDemandOnly)
+            return;
+        if (InHiddenPane())
+            WatchHiddenAncestor();
+        else
+            EnsureWebView();
+    }
     void OnIdleCreate(wxIdleEvent& event)
     {
         event.Skip();
-        if (m_bWaiting && !HiddenInShownWindow())
+        if (m_bWaiting && !s_bWebViewsOnDemandOnly && !HiddenInShownWindow())
             EnsureWebView();
     }
 
@@ -679,6 +699,8 @@ private:
 };
 
 tfHTMLMailOpener g_fHTMLMailOpener = tOpenMailLink;
+
+void tSetWebViewsOnDemandOnly(bool b) { s_bWebViewsOnDemandOnly = b; }
 
 wxFrame* tShowHTMLSourceWindow(wxWindow* pParent, const wxString& sSource)
 {

@@ -398,6 +398,10 @@ bool KelvoniLexApp::OnInit()
         tApp()->SetNoUserInteraction(true);
         tPromptSetNoUserInteraction(true);
     }
+    // Nobody looks at the window of a run that closes itself: its web views
+    // are made only for what needs a page.
+    if (cmd.bAutoExit)
+        tSetWebViewsOnDemandOnly(true);
 
     // 25
     {
@@ -576,6 +580,7 @@ bool KelvoniLexApp::OnInit()
     // 50
     if (!sDocument.empty())
     {
+        tRestart(sw);
         vkLog(L"Open(%s)", tMaskDocumentName(sDocument.ToStdWstring()).c_str());
         vkLog(L"{");
         vkLogIndentInc();
@@ -592,6 +597,7 @@ bool KelvoniLexApp::OnInit()
         }
         vkLogIndentDec();
         vkLog(L"}");
+        tLogTime(L"InitTime[OpenDocument]:%dms", sw);
     }
 
     // 51
@@ -655,6 +661,7 @@ bool KelvoniLexApp::OnInit()
     if (cmd.bAutoExit)
     {
         vkLog(L"<App:AutoExit>");
+        tRestart(sw);
         // The window goes before anyone could read the start page: its view
         // is never made.
         if (auto* pFrame = dynamic_cast<CFrameWindow*>(m_pFrame))
@@ -684,6 +691,7 @@ bool KelvoniLexApp::OnInit()
             m_pFrame = nullptr;
             DeletePendingObjects();
         }
+        tLogTime(L"InitTime[AutoExit]:%dms", sw);
         m_bExitAfterInit = true;
         return true;
     }
