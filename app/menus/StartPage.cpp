@@ -505,17 +505,34 @@ bool CStartPageBackups::OnLinkClicked(const std::wstring& sLink)
 CStartPage::CStartPage(wxWindow* pParent, const wxSize& size)
     : wxPanel(pParent, wxID_ANY, wxDefaultPosition, size, wxBORDER_SIMPLE)
 {
-    m_pHTML = CreateHTMLWindow(this, this, &LinkHandler, nullptr, -1);
-    auto* pSizer = new wxBoxSizer(wxVERTICAL);
-    if (m_pHTML && m_pHTML->GetWindow())
-        pSizer->Add(m_pHTML->GetWindow(), 1, wxEXPAND | wxALL, 0);
-    UpdateHTML();
-    SetSizer(pSizer);
+    SetSizer(new wxBoxSizer(wxVERTICAL));
     Move(0, 0);
+    // The view is a good part of a start: it is made once the window is up.
+    CallAfter(&CStartPage::CreateViewIfShown);
     vkLog(L"CStartPage");
 }
 
 CStartPage::~CStartPage() { DeleteHTMLWindow(m_pHTML); }
+
+void CStartPage::CreateView()
+{
+    if (m_pHTML)
+        return;
+    m_pHTML = CreateHTMLWindow(this, this, &LinkHandler, nullptr, -1);
+    if (m_pHTML && m_pHTML->GetWindow())
+        GetSizer()->Add(m_pHTML->GetWindow(), 1, wxEXPAND | wxALL, 0);
+    Layout();
+    tFitHTMLChildToClient(this);
+    UpdateHTML();
+}
+
+void CStartPage::CreateViewIfShown()
+{
+    // A page hidden by then (a document opened at start) gets its view
+    // when it is next shown.
+    if (IsShown())
+        CreateView();
+}
 
 void CStartPage::SetHtml(const std::string& sHTML)
 {
@@ -526,6 +543,9 @@ void CStartPage::SetHtml(const std::string& sHTML)
 
 void CStartPage::RefreshAndCentre()
 {
+    // Once the window is up the page shows at once.
+    if (!m_pHTML && wxGetTopLevelParent(this) && wxGetTopLevelParent(this)->IsShown())
+        CreateView();
     UpdateHTML();
     CentreOnParent(wxBOTH);
 }

@@ -49,8 +49,8 @@ enum : int
 class CStartPage : public wxPanel
 {
 public:
-    // A child of the parent at (0, 0) with the size, holding its HTML view
-    // (the configured engine) and showing the page.
+    // A child of the parent at (0, 0) with the size; its HTML view (the
+    // configured engine) is made by the next turn of the event loop.
     CStartPage(wxWindow* pParent, const wxSize& size);
     ~CStartPage() override;
 
@@ -64,8 +64,12 @@ public:
     std::string BuildHTML();
     // One clicked link; true when handled (the view then does not follow it).
     bool DispatchLink(const wchar_t* sLink);
+    // Makes the HTML view (once) and shows the page in it.
+    void CreateView();
+    // CreateView while the panel is shown; a hidden page waits.
+    void CreateViewIfShown();
 
-    // Owned; null once deleted.
+    // Owned; null until made and once deleted.
     CHtmlProvider* m_pHTML = nullptr;
     // The content page shown; values without a page show the tasks page.
     int32_t m_nPage = 0;

@@ -186,6 +186,59 @@ const tsWebInspectorCalls& tWebInspectorCalls()
     return calls;
 }
 
+// The toolkit's web view library, and the web engine with the hundred or so
+// libraries under it, is loaded when the first web view is made: linked to
+// the program it would cost every start a tenth of a second or more. The
+// program reaches only these entries of it; the view's methods are virtual.
+struct tsWebViewLibrary
+{
+    typedef wxWebView* (*tfNew)(wxWindow*, wxWindowID, const wxString&, const wxPoint&, const wxSize&,
+                                const wxString&, long, const wxString&);
+    tfNew pfnNew = nullptr;
+    const wxEventTypeTag<wxWebViewEvent>* pNavigating = nullptr;
+    const wxEventTypeTag<wxWebViewEvent>* pLoaded = nullptr;
+    const wxEventTypeTag<wxWebViewEvent>* pScriptMessage = nullptr;
+    const char* sBackendDefault = nullptr;
+    const char* sNameStr = nullptr;
+    bool IsComplete() const
+    {
+        return pfnNew && pNavigating && pLoaded && pScriptMessage && sBackendDefault && sNameStr;
+    }
+};
+
+const tsWebViewLibrary& tWebViewLibrary()
+{
+    static const tsWebViewLibrary lib = [] {
+        tsWebViewLibrary l;
+        const char* const sFile = "libwx_gtk3u_webview-" wxSTRINGIZE(wxMAJOR_VERSION) "." wxSTRINGIZE(
+            wxMINOR_VERSION) ".so.0";
+        // Global, so that the engine's own calls (the inspector's) are found
+        // as if the program had been linked to it; never unloaded.
+        void* pHandle = dlopen(sFile, RTLD_NOW | RTLD_GLOBAL);
+        if (!pHandle)
+        {
+            const char* sError = dlerror();
+            vkLog(L"CREATE_BROWSER: WEBKIT: %s cannot be loaded: %s", wxString(sFile).wc_str(),
+                  wxString(sError ? sError : "").wc_str());
+            return l;
+        }
+        l.pfnNew = reinterpret_cast<tsWebViewLibrary::tfNew>(
+            dlsym(pHandle, "_ZN9wxWebView3NewEP8wxWindowiRK8wxStringRK7wxPointRK6wxSizeS4_lS4_"));
+        l.pNavigating = static_cast<const wxEventTypeTag<wxWebViewEvent>*>(dlsym(pHandle, "wxEVT_WEBVIEW_NAVIGATING"));
+        l.pLoaded = static_cast<const wxEventTypeTag<wxWebViewEvent>*>(dlsym(pHandle, "wxEVT_WEBVIEW_LOADED"));
+        l.pScriptMessage =
+            static_cast<const wxEventTypeTag<wxWebViewEvent>*>(dlsym(pHandle, "wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED"));
+        l.sBackendDefault = static_cast<const char*>(dlsym(pHandle, "wxWebViewBackendDefault"));
+        l.sNameStr = static_cast<const char*>(dlsym(pHandle, "wxWebViewNameStr"));
+        if (!l.IsComplete())
+            vkLog(L"CREATE_BROWSER: WEBKIT: %s lacks an entry the program needs", wxString(sFile).wc_str());
+        return l;
+    }();
+    return lib;
+}
+
+bool s_bWebViewsOnDemandOnly = false;
+
 // A window that holds the web view.
 class CHtmlWXWebkit : public wxWindow
 {
@@ -205,17 +258,16 @@ public:
             m_fLinkHandler = fLinkHandler;
             m_pData = pData;
         }
-        // A view made inside a hidden pane of a shown window (a tab not
-        // selected) gets its web view when the pane first shows; pages it
-        // is given until then are loaded at that moment.
+        // The web view is made once the event loop turns, so that the
+        // window around it shows first; a view inside a hidden pane of a
+        // shown window (a tab not selected) waits until the pane shows.
+        // Pages it is given until then are loaded at that moment; what
+        // needs the page itself (scripts, search, copy) makes it at once.
+        m_bWaiting = true;
+        Bind(wxEVT_IDLE, &CHtmlWXWebkit::OnIdleCreate, this);
         if (HiddenInShownWindow())
-        {
-            m_bWaiting = true;
-            Bind(wxEVT_IDLE, &CHtmlWXWebkit::OnIdleCreate, this);
             WatchHiddenAncestor();
-        }
-        else
-            CreateWebView();
+        CallAfter(&CHtmlWXWebkit::CreateUnlessHidden);
         vkLog(L"done_ctor");
     }
     // Whether the web view exists (it may wait for its pane to show).
@@ -366,6 +418,15 @@ private:
         std::wstring sPath;
     };
 
+    // This window or one of its parents below the top-level window is
+    // hidden (a tab not selected).
+    bool InHiddenPane() const
+    {
+        for (const wxWindow* p = this; p && !p->IsTopLevel(); p = p->GetParent())
+            if (!p->IsShown())
+                return true;
+        return false;
+    }
     bool HiddenInShownWindow() const
     {
         const wxWindow* pTop = wxGetTopLevelParent(const_cast<CHtmlWXWebkit*>(this));
@@ -373,17 +434,20 @@ private:
     }
     void CreateWebView()
     {
-        m_pWebView = wxWebView::New(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
-                                    wxWebViewBackendDefault, 0);
+        const tsWebViewLibrary& lib = tWebViewLibrary();
+        if (!lib.IsComplete())
+            return;
+        m_pWebView = lib.pfnNew(this, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
+                                wxString::FromAscii(lib.sBackendDefault), 0, wxString::FromAscii(lib.sNameStr));
         if (!m_pWebView)
             return;
+        vkLog(L"CREATE_BROWSER: WEBKIT: web view made");
         m_pWebView->EnableAccessToDevTools(true);
         m_pWebView->EnableContextMenu(true);
         GetSizer()->Add(m_pWebView, 1, wxEXPAND, 0);
-        m_pWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlWXWebkit::OnLinkClicked, this, m_pWebView->GetId());
-        m_pWebView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlWXWebkit::OnHTMLLoaded, this, m_pWebView->GetId());
-        m_pWebView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlWXWebkit::OnScriptMessage, this,
-                         m_pWebView->GetId());
+        m_pWebView->Bind(*lib.pNavigating, &CHtmlWXWebkit::OnLinkClicked, this, m_pWebView->GetId());
+        m_pWebView->Bind(*lib.pLoaded, &CHtmlWXWebkit::OnHTMLLoaded, this, m_pWebView->GetId());
+        m_pWebView->Bind(*lib.pScriptMessage, &CHtmlWXWebkit::OnScriptMessage, this, m_pWebView->GetId());
     }
     // The nearest hidden window above this one hears when it is shown:
     // that is when the pane may come on screen.
@@ -436,10 +500,19 @@ private:
         else
             m_pWebView->LoadURL(pending.sURL);
     }
+    void CreateUnlessHidden()
+    {
+        if (!m_bWaiting || s_bWebViewsOnDemandOnly)
+            return;
+        if (InHiddenPane())
+            WatchHiddenAncestor();
+        else
+            EnsureWebView();
+    }
     void OnIdleCreate(wxIdleEvent& event)
     {
         event.Skip();
-        if (m_bWaiting && !HiddenInShownWindow())
+        if (m_bWaiting && !s_bWebViewsOnDemandOnly && !HiddenInShownWindow())
             EnsureWebView();
     }
 
@@ -626,6 +699,8 @@ private:
 };
 
 tfHTMLMailOpener g_fHTMLMailOpener = tOpenMailLink;
+
+void tSetWebViewsOnDemandOnly(bool b) { s_bWebViewsOnDemandOnly = b; }
 
 wxFrame* tShowHTMLSourceWindow(wxWindow* pParent, const wxString& sSource)
 {

@@ -97,6 +97,11 @@ extern std::vector<std::wstring> g_asTempHTMLPages;
 std::wstring tWriteTempHTMLPage(const std::string& sHTML, const wchar_t* sSuffix);
 void tDeleteTempHTMLPages();
 
+// A batch run that closes the program without showing it makes web views
+// only when something needs their page (a script, a search), never just
+// to draw them.
+void tSetWebViewsOnDemandOnly(bool b);
+
 // Test seam: the opener of mailto links (default tShellExecute).
 using tfHTMLMailOpener = void (*)(const wxString& sURL);
 extern tfHTMLMailOpener g_fHTMLMailOpener;

@@ -75,9 +75,14 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <sys/utsname.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +104,30 @@ protected:
 };
 
 const char* tYesNo(bool b) { return b ? "YES" : "NO"; }
+
+// The toolkit's own answers start shell commands (uname, several runs of
+// lsb_release) that cost a tenth of a second before the first window; the
+// kernel gives the same facts directly.
+wxString tOSDescription()
+{
+    struct utsname info;
+    if (uname(&info) != 0)
+        return wxString();
+    return wxString::Format("%s %s %s", info.sysname, info.release, info.machine);
+}
+
+// Memory available to new work: the kernel's estimate, else its free pages.
+unsigned long long tFreeMemoryBytes()
+{
+    std::ifstream in("/proc/meminfo");
+    std::string sLine;
+    while (std::getline(in, sLine))
+        if (sLine.rfind("MemAvailable:", 0) == 0)
+            return std::strtoull(sLine.c_str() + 13, nullptr, 10) * 1024ULL;
+    const long nPages = sysconf(_SC_AVPHYS_PAGES), nSize = sysconf(_SC_PAGESIZE);
+    return nPages > 0 && nSize > 0 ? static_cast<unsigned long long>(nPages) * static_cast<unsigned long long>(nSize)
+                                   : 0ULL;
+}
 
 // SIGTERM and SIGINT end the program as a close of its window does, but
 // nobody is asked anything: unsaved changes stay unsaved, the document's
@@ -181,10 +210,8 @@ void tLogBanner()
     vkLog(L"size:long        : %d", static_cast<int>(sizeof(long)));
     vkLog(L"size:long long   : %d", static_cast<int>(sizeof(long long)));
     vkLog(L"size:short       : %d", static_cast<int>(sizeof(short)));
-    vkLog(L"OS description  : %s", wxGetOsDescription().wc_str());
-    const wxMemorySize nFree = wxGetFreeMemory();
-    vkLog(L"Free memory     : %s",
-          tCommafyInt(nFree > 0 ? static_cast<unsigned long long>(nFree.GetValue()) : 0ULL).wc_str());
+    vkLog(L"OS description  : %s", tOSDescription().wc_str());
+    vkLog(L"Free memory     : %s", tCommafyInt(tFreeMemoryBytes()).wc_str());
     wxDiskspaceSize_t nTotal = 0, nDiskFree = 0;
     if (wxGetDiskSpace(g_sAppPath, &nTotal, &nDiskFree) && nTotal > 0)
     {
@@ -371,6 +398,10 @@ bool KelvoniLexApp::OnInit()
         tApp()->SetNoUserInteraction(true);
         tPromptSetNoUserInteraction(true);
     }
+    // Nobody looks at the window of a run that closes itself: its web views
+    // are made only for what needs a page.
+    if (cmd.bAutoExit)
+        tSetWebViewsOnDemandOnly(true);
 
     // 25
     {
@@ -549,6 +580,7 @@ bool KelvoniLexApp::OnInit()
     // 50
     if (!sDocument.empty())
     {
+        tRestart(sw);
         vkLog(L"Open(%s)", tMaskDocumentName(sDocument.ToStdWstring()).c_str());
         vkLog(L"{");
         vkLogIndentInc();
@@ -565,6 +597,7 @@ bool KelvoniLexApp::OnInit()
         }
         vkLogIndentDec();
         vkLog(L"}");
+        tLogTime(L"InitTime[OpenDocument]:%dms", sw);
     }
 
     // 51
@@ -628,6 +661,11 @@ bool KelvoniLexApp::OnInit()
     if (cmd.bAutoExit)
     {
         vkLog(L"<App:AutoExit>");
+        tRestart(sw);
+        // The window goes before anyone could read the start page: its view
+        // is never made.
+        if (auto* pFrame = dynamic_cast<CFrameWindow*>(m_pFrame))
+            pFrame->HideStartPage();
         // At most 25 rounds that let pending work run; the rounds end as
         // soon as a round leaves nothing queued and no idle handler asks
         // for more, so a batch run waits only while there is work.
@@ -653,6 +691,7 @@ bool KelvoniLexApp::OnInit()
             m_pFrame = nullptr;
             DeletePendingObjects();
         }
+        tLogTime(L"InitTime[AutoExit]:%dms", sw);
         m_bExitAfterInit = true;
         return true;
     }

@@ -71,6 +71,14 @@ bool tToolMayEditEntries(tcDocument* pDoc)
 namespace
 {
 void tToolGetExtensions() { Tools_GetExtensions(tGetMakerPage(L"/extensions/")); }
+
+// Elsewhere than on the Mac the item starts this program's own executable,
+// so its label names no platform.
+#ifdef __WXOSX__
+const wchar_t* const kNewInstanceTitle = L"[Mac] Launch new instance of wqTerm";
+#else
+const wchar_t* const kNewInstanceTitle = L"Launch new instance of wqTerm";
+#endif
 }  // namespace
 
 
@@ -78,7 +86,7 @@ const std::vector<tsToolRow>& tToolRows()
 {
     typedef tsToolRow R;
     static const std::vector<tsToolRow> a = {
-        {L"[Mac] Launch new instance of wqTerm", nullptr, L"-", R::ICON_NONE, nullptr, &tLaunchNewAppInstance, R::ALWAYS},
+        {kNewInstanceTitle, nullptr, L"-", R::ICON_NONE, nullptr, &tLaunchNewAppInstance, R::ALWAYS},
         {L"wqCorpus", nullptr, L"", R::ICON_MENU, L"wqCorpus.png", &tToolLaunch_wqCorpus, R::ALWAYS},
         {L"Launch wqCorpus (linked)", nullptr, L"", R::ICON_MENU, L"wqCorpus.png", &tToolLaunch_wqCorpusLinked,
          R::ALWAYS},

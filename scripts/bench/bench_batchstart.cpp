@@ -5,7 +5,10 @@
 // --nouserinteraction --autoexit without a document against wqdictinfo's
 // start, and with the termbase against wqdictinfo's load of it. Medians of
 // kRuns, wall time and peak resident set of the child (its high-water mark,
-// read every 2 ms while it runs). The tool's load is also set against this
+// read every 2 ms while it runs). For the program's runs the phases follow:
+// the time until its log appears, the log's InitTime lines (the open of
+// the document and the batch run's closing among them) and the time from
+// the log to the process's end. The tool's load is also set against this
 // process reading the same file: a plain read into one buffer, and a load
 // into a new document after the memory of the generated one went back to
 // the system (so that neither comes from memory an earlier document warmed),
@@ -30,6 +33,7 @@
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +42,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -51,6 +58,9 @@ struct tsRun
     double fMs = 0;
     long nPeakKiB = 0;
     int nStatus = -1;
+    // The program's log, and when it appeared (-1: never).
+    std::string sLog;
+    double fToLogMs = -1;
 };
 
 std::string g_sBinDir;
@@ -96,8 +106,14 @@ tsRun tRun(const std::vector<std::string>& aArgs)
     tsRun run;
     long nPeak = 0;
     const std::string sStatus = "/proc/" + std::to_string(pid) + "/status";
+    const std::string sLog = sHomeDir + "/state/wqTerm/wqTerm.log";
     for (;;)
     {
+        // The log opens first thing in the program's start-up: what came
+        // before is loading the libraries and starting the toolkit.
+        struct stat st;
+        if (run.fToLogMs < 0 && stat(sLog.c_str(), &st) == 0)
+            run.fToLogMs = std::chrono::duration<double, std::milli>(tClock::now() - t0).count();
         if (FILE* pFile = std::fopen(sStatus.c_str(), "r"))
         {
             char sLine[256];
@@ -113,6 +129,13 @@ tsRun tRun(const std::vector<std::string>& aArgs)
     }
     run.fMs = std::chrono::duration<double, std::milli>(tClock::now() - t0).count();
     run.nPeakKiB = nPeak;
+    if (FILE* pFile = std::fopen(sLog.c_str(), "r"))
+    {
+        char sBuf[65536];
+        for (size_t n; (n = std::fread(sBuf, 1, sizeof(sBuf), pFile)) > 0;)
+            run.sLog.append(sBuf, n);
+        std::fclose(pFile);
+    }
     const std::string sRemove = "rm -rf '" + sHomeDir + "'";
     if (std::system(sRemove.c_str()) != 0)
         std::printf("(could not remove %s)\n", sHomeDir.c_str());
@@ -130,12 +153,23 @@ struct tsFigure
     double fMs = 0;
     double fMiB = 0;
     bool bOk = true;
+    // The program's phases, median of the runs, in the order of the log:
+    // its InitTime lines, with the time before the log and after start-up.
+    std::vector<std::pair<std::string, double>> aPhases;
 };
 
 // The median of kRuns runs; bOk when every run ended with nExpected.
 tsFigure tMeasure(const std::vector<std::string>& aArgs, int nExpected)
 {
     std::vector<double> aMs, aKiB;
+    std::vector<std::string> asOrder;
+    std::map<std::string, std::vector<double>> mapPhases;
+    auto add = [&](const std::string& sName, double f) {
+        if (!mapPhases.count(sName))
+            asOrder.push_back(sName);
+        mapPhases[sName].push_back(f);
+    };
+    const std::regex re("InitTime\\[([A-Za-z_]+)\\]:([0-9]+)ms");
     tsFigure f;
     for (int i = 0; i < kRuns; ++i)
     {
@@ -144,10 +178,29 @@ tsFigure tMeasure(const std::vector<std::string>& aArgs, int nExpected)
         aKiB.push_back(static_cast<double>(r.nPeakKiB));
         if (!WIFEXITED(r.nStatus) || WEXITSTATUS(r.nStatus) != nExpected)
             f.bOk = false;
+        if (r.fToLogMs < 0)
+            continue;
+        add("exec to the log (libraries, toolkit)", r.fToLogMs);
+        for (std::sregex_iterator it(r.sLog.begin(), r.sLog.end(), re), end; it != end; ++it)
+            add("InitTime[" + (*it)[1].str() + "]", std::atof((*it)[2].str().c_str()));
+        add("the log to the process's end", r.fMs - r.fToLogMs);
     }
     f.fMs = tMedian(aMs);
     f.fMiB = tMedian(aKiB) / 1024.0;
+    for (const std::string& sName : asOrder)
+        f.aPhases.emplace_back(sName, tMedian(mapPhases[sName]));
     return f;
+}
+
+void tPrintPhases(const char* sWhat, const tsFigure& f)
+{
+    if (f.aPhases.empty())
+        return;
+    std::printf("Phases of the %s, median of %d runs (ms; InitTime lines as the log writes them, steps nested in "
+                "the one that follows):\n",
+                sWhat, kRuns);
+    for (const auto& p : f.aPhases)
+        std::printf("  %-44s %8.0f\n", p.first.c_str(), p.second);
 }
 
 // The resident set of this process in KiB.
@@ -288,6 +341,8 @@ int main(int argc, char** argv)
     {
         tPrint("wqTerm batch run, no document", fBatch);
         tPrint("wqTerm batch run, the termbase", fBatchDoc);
+        tPrintPhases("batch run without a document", fBatch);
+        tPrintPhases("batch run with the termbase", fBatchDoc);
     }
     std::printf("wqdictinfo start: %.1f ms, %.1f ms over /bin/true (target <= 50 ms): %s\n", fToolStart.fMs,
                 fToolStart.fMs - fTrue.fMs, fToolStart.fMs <= 50 ? "OK" : "SLOW");

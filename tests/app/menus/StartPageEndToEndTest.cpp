@@ -69,6 +69,8 @@ TEST(StartPageEndToEnd, TheProgramAloneShowsTheTasksPage)
             n = nAt;
     }
     EXPECT_LT(tFind(r.aLines, "SOFTASSERT"), 0) << "no assertion while the menus and the page are built";
+    // The run closes itself: no web view is made for a window nobody sees.
+    EXPECT_LT(tFind(r.aLines, "CREATE_BROWSER: WEBKIT: web view made"), 0);
 }
 
 TEST(StartPageEndToEnd, TheSampleOpensWithItsTwoSections)
@@ -89,6 +91,8 @@ TEST(StartPageEndToEnd, TheSampleOpensWithItsTwoSections)
     EXPECT_EQ(r.aLines[size_t(nFrench)], "Section window opened: French, 25 entries, 25 list rows");
     EXPECT_LT(tFind(r.aLines, "Section window opened:", nFrench + 1), 0) << "no third window";
     EXPECT_LT(tFind(r.aLines, "SOFTASSERT", nOpen), 0);
+    // Nor for the sections' previews.
+    EXPECT_LT(tFind(r.aLines, "CREATE_BROWSER: WEBKIT: web view made"), 0);
 }
 
 TEST(SampleTermbase, HasTwoSectionsOfTheGeneratorsSizes)

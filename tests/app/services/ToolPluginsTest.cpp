@@ -79,7 +79,7 @@ TEST_F(tcFrameTest, TheProgramsToolsJoinTheToolsMenuAndLeaveWithTheFrame)
     const std::vector<std::string> asLabels = ToolItemLabels(m_pFrame->m_pToolsMenu);
     ASSERT_EQ(asLabels.size(), 37u);
     EXPECT_EQ(std::vector<std::string>(asLabels.begin(), asLabels.begin() + 6),
-              (std::vector<std::string>{"1. [Mac] Launch new instance of wqTerm", "2. wqCorpus",
+              (std::vector<std::string>{"1. Launch new instance of wqTerm", "2. wqCorpus",
                                         "3. Launch wqCorpus (linked)", "4. Install extensions/spellcheckers",
                                         "5. Get extensions/spellcheckers",
                                         "6. Show installed extensions/spellcheckers"}));

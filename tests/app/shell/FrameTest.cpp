@@ -4,6 +4,8 @@
 
 #include "foundation/vkPaths.h"
 #include "io/vkIO.h"
+#include "menus/StartPage.h"
+#include "preview/vkHtmlProvider.h"
 #include "foundation/vkAppContext.h"
 #include "scripting/vkInterfaces.h"
 #include "model/vkEvent.h"
@@ -229,6 +231,39 @@ TEST_F(tcFrameTest, SecondStartPageReusesTheFirst)
     EXPECT_TRUE(pFirst->IsShown());
     pFrame->HideStartPage();
     EXPECT_FALSE(pFirst->IsShown());
+}
+
+// The start page's view is made once the window is up, not while the frame
+// is built; a page hidden by then (a document opened at start) gets it when
+// it is shown again.
+TEST_F(tcFrameTest, TheStartPageViewFollowsTheShownWindow)
+{
+    tCreateSettingsFile(wxString::FromUTF8(m_sDir + "/wqTerm.conf"));
+    struct tsCase
+    {
+        const char* sName;
+        bool bHideFirst;
+    } aCases[] = {{"shown", false}, {"hidden before the event loop turns", true}};
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(c.sName);
+        m_pFrame = new CFrameWindow("wqTerm", wxPoint(10, 10), wxSize(780, 585));
+        auto* pPage = dynamic_cast<CStartPage*>(m_pFrame->m_pStartPage);
+        ASSERT_NE(pPage, nullptr);
+        EXPECT_EQ(pPage->m_pHTML, nullptr) << "no view inside the constructor";
+        m_pFrame->Show();
+        if (c.bHideFirst)
+            m_pFrame->HideStartPage();
+        qtest::PumpEvents(50);
+        if (c.bHideFirst)
+        {
+            EXPECT_EQ(pPage->m_pHTML, nullptr);
+            m_pFrame->ShowStartPage();
+        }
+        ASSERT_NE(pPage->m_pHTML, nullptr);
+        EXPECT_EQ(pPage->m_pHTML->GetWindow()->GetParent(), pPage);
+        CloseFrame();
+    }
 }
 
 TEST_F(tcFrameTest, NoUserInteractionFollowsTheCounter)

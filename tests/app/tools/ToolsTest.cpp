@@ -86,7 +86,7 @@ TEST(ToolsRegistration, ThirtySevenOrFiftyFourInOrderAndRemovedInReverse)
         const std::vector<std::wstring> asTitles = tRegisteredTitles(nBefore);
         EXPECT_EQ(asTitles, asExpected);
         ASSERT_EQ(asTitles.size(), c.nCount);
-        EXPECT_EQ(asTitles.front(), L"[Mac] Launch new instance of wqTerm");
+        EXPECT_EQ(asTitles.front(), L"Launch new instance of wqTerm");
         EXPECT_EQ(asTitles[8], L"Copy entry as JSON (structured)");
         EXPECT_EQ(asTitles[12], L"Auto-sort elements");
         EXPECT_EQ(asTitles.back(), L"Toolbox import [Tlingit]");
@@ -153,7 +153,7 @@ TEST_F(tcFrameTest, ToolsMenuItemsCarryNumbersAndIcons)
     ASSERT_NE(pTools, nullptr);
     wxMenuItem* pFirst = pTools->FindItem(26115);
     ASSERT_NE(pFirst, nullptr);
-    EXPECT_EQ(pFirst->GetItemLabel(), "&1. [Mac] Launch new instance of wqTerm");
+    EXPECT_EQ(pFirst->GetItemLabel(), "&1. Launch new instance of wqTerm");
     EXPECT_FALSE(pFirst->GetBitmap().IsOk());
     wxMenuItem* pCorpus = pTools->FindItem(26116);
     ASSERT_NE(pCorpus, nullptr);
