@@ -146,6 +146,9 @@ void tCloseOnSignal(int nSignal)
         pFrame->Close(true);
     else
         wxTheApp->ExitMainLoop();
+    // The window goes at the next idle time; an idle program with no timer
+    // left would otherwise sleep on and never get there.
+    wxWakeUpIdle();
 }
 
 // Opens the usage log (asking once whether the user takes part) and writes

@@ -2,6 +2,7 @@
 // lets it exit by itself and reads its log and settings file.
 #include "../../support/vkEndToEnd.h"
 #include "vkTestSupport.h"
+#include "../../support/vkTestProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 using qe2e::tFind;
@@ -147,4 +152,52 @@ TEST(EndToEnd, BatchRunsThatFailEndWithAnErrorStatusAndSayWhyOnStandardError)
         }
         EXPECT_GE(tFind(r.aLines, "Log system shutdown."), 0) << "the shut-down still runs";
     }
+}
+
+// SIGTERM ends the program even when it sits idle with no document and no
+// timer left to wake it.
+TEST(EndToEnd, AnIdleProgramWithNoDocumentEndsOnSigterm)
+{
+    const std::string sHome = qtest::MakeTempDir("sigterm-idle");
+    const std::string sLog = sHome + "/state/wqTerm/wqTerm.log";
+    const auto fLog = [&] {
+        std::ifstream in(sLog);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    pid_t nPid;
+    {
+        qtest::tcEnvGuard home("HOME", sHome.c_str());
+        qtest::tcEnvGuard state("XDG_STATE_HOME", (sHome + "/state").c_str());
+        qtest::tcEnvGuard config("XDG_CONFIG_HOME", (sHome + "/config").c_str());
+        qtest::tcEnvGuard data("XDG_DATA_HOME", (sHome + "/data").c_str());
+        nPid = qtest::SpawnProgram({std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction"}, "", nullptr);
+    }
+    ASSERT_GT(nPid, 0);
+    const auto fWaitExit = [&](int nMs, int& nStatus) {
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+        while (std::chrono::steady_clock::now() < tEnd)
+        {
+            if (waitpid(nPid, &nStatus, WNOHANG) == nPid)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    const auto tShownBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(60000));
+    while (fLog().find("<App:FrameShown>") == std::string::npos && std::chrono::steady_clock::now() < tShownBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Past the few seconds in which the frame's timer still runs fast.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    kill(nPid, SIGTERM);
+    int nStatus = 0;
+    if (!fWaitExit(qtest::ScaledMs(8000), nStatus))
+    {
+        kill(nPid, SIGKILL);
+        waitpid(nPid, &nStatus, 0);
+        FAIL() << "the program did not end on SIGTERM: " << fLog();
+    }
+    EXPECT_TRUE(WIFEXITED(nStatus)) << "ended by the signal itself";
+    EXPECT_NE(fLog().find("Signal 15: closing"), std::string::npos) << fLog();
 }
