@@ -459,8 +459,10 @@ TEST(LuaIOBindings, RowsReachTheTypesOverridesAndTheBaseBehaviour)
     s1->InsertEntry(t.Entry(L"b"));
     tPubCtx(L, "doc", &t.doc, "tcDocument");
     tPubCtx(L, "s1", s1, "tcLanguage");
-    tPubCtx(L, "alloc", new IO_ALLOCATER(&tAllocRecording), "IO_ALLOCATER");
-    tPubCtx(L, "sel", new IO_SELECTDATASOURCE(&tSelectLong), "IO_SELECTDATASOURCE");
+    IO_ALLOCATER alloc = &tAllocRecording;
+    IO_SELECTDATASOURCE sel = &tSelectLong;
+    tPubCtx(L, "alloc", &alloc, "IO_ALLOCATER");
+    tPubCtx(L, "sel", &sel, "IO_SELECTDATASOURCE");
     tcIORegistry registry;
     tPubCtx(L, "reg", &registry, "tcIORegistry");
     qtest::ExpectLuaCases(L, {
