@@ -18,7 +18,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkUser.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 
 #include <wx/app.h>
 #include <wx/dir.h>

@@ -15,9 +15,9 @@
 #include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkValueHelpers.h"
-#include "options/vkOptions.h"
-#include "options/vkSecretSettings.h"
-#include "options/vkSettingsKeys.h"
+#include "settings/vkOptions.h"
+#include "settings/vkSecretSettings.h"
+#include "services/vkAIKeys.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "scripting/vkInterfaces.h"
@@ -665,7 +665,9 @@ std::string CStartPage::BuildHTML()
             if (!(g_pIORegistry->GetIOFlags(type) & 0x10))
                 continue;
             const std::wstring sName = g_pIORegistry->GetIOName(type);
-            const std::wstring sLabel = tLocText("STARTPAGE_OPEN") + L": " + sName;
+            // A type whose name already says "Open ..." is not opened twice.
+            const std::wstring sLabel =
+                sName.compare(0, 5, L"Open ") == 0 ? sName : tLocText("STARTPAGE_OPEN") + L": " + sName;
             const wchar_t* sTooltip = TooltipForType(sName);
             vkLog(L"<StartPage:TASKS:Open:%d>", i);
             AppendTaskItem(s, L"vantor://OPEN/" + tGUIDToString(type),
