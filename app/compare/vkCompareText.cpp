@@ -13,6 +13,7 @@
 #include "model/vkReference.h"
 #include "model/vkSpecialType.h"
 
+#include <algorithm>
 #include <cwchar>
 
 void tFindCharDifferences(const wchar_t* A, const wchar_t* B, tcCharMarks& MA, tcCharMarks& MB)
@@ -238,6 +239,11 @@ void RemoveChildrenSaveSenseRefs(tcDocument* pDoc, tcEntry* pEntry, tcNode* pNod
             }
         }
         pDoc->DeleteTreeFromDoc(pChild);
+        // Only an entry waits on the document's deleted list; any other tree
+        // taken out is ours to free.
+        const std::vector<tcNode*>& apDeleted = pDoc->GetDeleted();
+        if (std::find(apDeleted.begin(), apDeleted.end(), pChild) == apDeleted.end())
+            pDoc->DeleteTreeFromMem(pChild);
     }
 }
 

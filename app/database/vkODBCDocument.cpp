@@ -416,9 +416,16 @@ void tcODBC::DeleteNode(tcNode* pNode)
         return;
     vkLog(L"DeleteNode");
     ForgetTree(pNode);
-    if (pNode->GetParent())
-        GetDoc()->DeleteTreeFromDoc(pNode);
-    else
+    if (!pNode->GetParent())
+    {
+        GetDoc()->DeleteTreeFromMem(pNode);
+        return;
+    }
+    GetDoc()->DeleteTreeFromDoc(pNode);
+    // Only an entry waits on the document's deleted list; any other tree
+    // (a section) is only unlinked and is freed here.
+    const std::vector<tcNode*>& apDeleted = GetDoc()->GetDeleted();
+    if (std::find(apDeleted.begin(), apDeleted.end(), pNode) == apDeleted.end())
         GetDoc()->DeleteTreeFromMem(pNode);
 }
 

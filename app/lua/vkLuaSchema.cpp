@@ -19,6 +19,7 @@ extern "C" {
 #include "model/vkOrder.h"
 #include "model/vkStyle.h"
 
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -149,7 +150,12 @@ int tolua_get_tcChildRelation_eConstraint(lua_State* L)
     const tcChildRelation* self = static_cast<const tcChildRelation*>(tolua_tousertype(L, 1, nullptr));
     if (!self)
         tLuaBindingError(L, "invalid 'self' in accessing variable 'eConstraint'", nullptr);
-    tolua_pushnumber(L, static_cast<lua_Number>(static_cast<int>(self->eConstraint)));
+    // Scripts may store any number here; it is read as the int it was
+    // stored as, never loaded as an out-of-range enumerator.
+    int nConstraint = 0;
+    static_assert(sizeof nConstraint == sizeof self->eConstraint, "the constraint is stored as an int");
+    std::memcpy(&nConstraint, &self->eConstraint, sizeof nConstraint);
+    tolua_pushnumber(L, static_cast<lua_Number>(nConstraint));
     return 1;
 }
 

@@ -626,6 +626,13 @@ void CDlgSearchAndReplace::OnSearchModeChanged()
         tPostUICommand(26060);
 }
 
+void CDlgSearchAndReplace::ForgetDocument()
+{
+    ResetMatch();
+    m_setFilterNodes.clear();
+    m_pDocument = nullptr;
+}
+
 void CDlgSearchAndReplace::ResetMatch()
 {
     g_aSearchHighlights.clear();
@@ -1573,7 +1580,11 @@ void CDlgSearchAndReplace::DoReplaceAll(tcNode* pEntry, tcNode* pNode, bool& bCh
             i = pAfterRun ? static_cast<unsigned>(pNode->FindIndex(pAfterRun)) : nAfter;
         }
         else
+        {
+            // A node below an entry is only unlinked by the document.
             m_pDocument->DeleteTreeFromDoc(pText);
+            m_pDocument->DeleteTreeFromMem(pText);
+        }
     }
     if (bNodeChanged)
     {
@@ -1623,8 +1634,14 @@ void CDlgSearchAndReplace::DoReplaceAllXMLSearch(tcNode* pEntry, tcNode* pNode)
         vkLogVisibleWarning(L"The replacement does not give valid XML; the entry was left unchanged");
         return;
     }
+    // The old children are only unlinked by the document; they are ours to
+    // free (an entry's children are never on its deleted list).
     while (pNode->GetNumChildren() > 0)
-        m_pDocument->DeleteTreeFromDoc(pNode->GetChild(0));
+    {
+        tcNode* pOld = pNode->GetChild(0);
+        m_pDocument->DeleteTreeFromDoc(pOld);
+        m_pDocument->DeleteTreeFromMem(pOld);
+    }
     for (tcNode* p : aNew)
         pNode->AddChildLast(p);
     tNodeModified(m_pDocument, pNode, m_bUpdateTimestamps, m_bUpdateModifiedBy);

@@ -68,6 +68,9 @@ public:
     void DoFind();
     void OnClosing();
     void ResetMatch();
+    // The document goes before the dialog, whose destruction waits for the
+    // idle time: events still queued for it then find no document or match.
+    void ForgetDocument();
 
     // Replace ---------------------------------------------------------------------
     bool IsReplaceableAttribute(tcAttribute* pAttr);

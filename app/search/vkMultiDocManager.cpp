@@ -76,6 +76,10 @@ private:
 
 void tFreeSideDocument(tcDocument* pDoc)
 {
+    // Its search indexes go first: they read the document, and the manager
+    // would keep them under a freed document's address.
+    if (pDoc)
+        g_SearchIndexManager.DestroySearchIndexes(pDoc);
     // The destructor deletes the content and the deleted trees.
     delete pDoc;
 }

@@ -26,6 +26,7 @@
 #include "model/vkEvent.h"
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
+#include "model/vkNodeSet.h"
 #include "services/vkEntryHelpers.h"
 #include "options/vkFieldEditControl.h"
 #include "preview/vkPreviewKeys.h"
@@ -686,6 +687,10 @@ CSection::~CSection()
     for (tcSortedEntry* pRow : m_apSorted)
         delete pRow;
     m_apSorted.clear();
+    // A soft highlight still waiting for the idle time goes with the window.
+    delete m_pSoftHighlightNodes;
+    m_pSoftHighlightNodes = nullptr;
+    m_pSoftHighlightNode = nullptr;
 
     // Deletes the tagged-entries filter too.
     FiltersNew_Delete();

@@ -76,7 +76,9 @@ const wchar_t* tBoolText(bool b) { return b ? L"true" : L"false"; }
 // at exit, the blocks deliberately not.
 std::vector<char*>& tWastedBlocks()
 {
-    static std::vector<char*> a;
+    // Held until the process ends: the list is never destroyed, so the
+    // blocks stay reachable through it at exit.
+    static std::vector<char*>& a = *new std::vector<char*>;
     return a;
 }
 const size_t kWasteBlockBytes = 1048576;

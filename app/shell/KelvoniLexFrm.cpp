@@ -647,6 +647,8 @@ void CFrameWindow::OnDocumentDeleting(tcDocument* pDoc)
 {
     tcDebugInfo debug("OnDocumentDeleting");
     tDeleteMarkupShortcuts(pDoc);
+    if (auto* pFind = dynamic_cast<CDlgSearchAndReplace*>(m_pFindDialog))
+        pFind->ForgetDocument();
     for (wxWindow** pp : {&m_pAdminDialog, &m_pCompareDialog, &m_pFindDialog})
     {
         if (*pp)

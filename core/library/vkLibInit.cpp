@@ -40,7 +40,9 @@ void tLibInit()
     tcThreads::Init();
     tcLog::Init();
     tInitEncodingLib();
-    g_pPluginRegistry = new tcPluginRegistry;
+    // A second start-up keeps the registries and what is registered in them.
+    if (!g_pPluginRegistry)
+        g_pPluginRegistry = new tcPluginRegistry;
     // 5.-6. The sort registry and the three built-in sort plug-ins.
     if (!g_pSortRegistry)
     {

@@ -31,6 +31,9 @@ std::wstring tLuaText(lua_State* L, int nIndex)
 void Lua_Init()
 {
     tcLuaLock lock(tLuaMutex());
+    // A second start-up begins with a fresh state, as the first did.
+    if (g_pLua)
+        lua_close(g_pLua);
     g_pLua = luaL_newstate();
     if (!g_pLua)
         return;

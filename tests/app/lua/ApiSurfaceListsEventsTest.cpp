@@ -355,10 +355,11 @@ TEST(LuaEvents, HandlersHoldingBackAndGuardsAsSpecified)
         {"hits = 0 local r = tcEventReemit('named') r:Trigger(nil, ev) r:AddLuaHandler(r, counter) local n = hits "
          "r:Reset() r:AddLuaHandler(ev, counter) local m = hits r:Trigger(nil, nil) return r:GetName(), n, m, hits",
          "named,1,1,3"},
-        {"local r = tcEventReemit:new() local n = r:GetName() return n == ''", "true"},
+        {"made = tcEventReemit:new() local n = made:GetName() return n == ''", "true"},
         {"return ev:Trigger(5, nil)", "error: error in function 'Trigger'."},
         {"return tcEvent.Freeze(nil)", "error: invalid 'self' in function 'Freeze'"},
     });
+    qtest::DeleteScriptNew<tcEventReemit>(L, "made");
 }
 
 TEST(LuaEvents, GetDataIsTheTriggersSecondValue)

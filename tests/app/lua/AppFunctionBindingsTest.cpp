@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 
 namespace qappfn
@@ -205,7 +207,8 @@ TEST_F(LuaAppFunctions, ReferencesParentsStylesAndNilArguments)
     // apple points to bank 1; a second reference to bank 1 lists it once.
     f.AddReference(pApple, pBank1);
     f.pSection1->m_bRebuildRefCache = true;
-    tcStyles* pStyles = new tcStyles(L"plain");
+    std::unique_ptr<tcStyles> pOwnedStyles = std::make_unique<tcStyles>(L"plain");
+    tcStyles* pStyles = pOwnedStyles.get();
     tLuaMarkScriptOwned(pStyles);
     tPublishApp(state.L, "styles", pStyles, "tcStyles");
     ExpectLuaCases(state.L, {

@@ -309,9 +309,13 @@ TEST(LuaIORegistryBindings, EntriesAreCheckedAndTheProgramsRegistryIsKept)
 {
     qtest::tcApiState state;
     lua_State* L = state.L;
-    tPubCtx(L, "alloc", new IO_ALLOCATER(&tAllocNothing), "IO_ALLOCATER");
-    tPubCtx(L, "sel", new IO_SELECTDATASOURCE(&tSelectLong), "IO_SELECTDATASOURCE");
-    tPubCtx(L, "exp", new IO_EXPORTPROC(&tExportProc), "IO_EXPORTPROC");
+    // The function values outlive every script call of the test.
+    IO_ALLOCATER alloc = &tAllocNothing;
+    IO_SELECTDATASOURCE sel = &tSelectLong;
+    IO_EXPORTPROC exp = &tExportProc;
+    tPubCtx(L, "alloc", &alloc, "IO_ALLOCATER");
+    tPubCtx(L, "sel", &sel, "IO_SELECTDATASOURCE");
+    tPubCtx(L, "exp", &exp, "IO_EXPORTPROC");
     tcIORegistry* pProgram = g_pIORegistry;
     qtest::ExpectLuaCases(L, {
         {"r = tcIORegistry() g1 = tStringToGUID('000102030405060708090A0B0C0D0E0F')"
@@ -455,8 +459,10 @@ TEST(LuaIOBindings, RowsReachTheTypesOverridesAndTheBaseBehaviour)
     s1->InsertEntry(t.Entry(L"b"));
     tPubCtx(L, "doc", &t.doc, "tcDocument");
     tPubCtx(L, "s1", s1, "tcLanguage");
-    tPubCtx(L, "alloc", new IO_ALLOCATER(&tAllocRecording), "IO_ALLOCATER");
-    tPubCtx(L, "sel", new IO_SELECTDATASOURCE(&tSelectLong), "IO_SELECTDATASOURCE");
+    IO_ALLOCATER alloc = &tAllocRecording;
+    IO_SELECTDATASOURCE sel = &tSelectLong;
+    tPubCtx(L, "alloc", &alloc, "IO_ALLOCATER");
+    tPubCtx(L, "sel", &sel, "IO_SELECTDATASOURCE");
     tcIORegistry registry;
     tPubCtx(L, "reg", &registry, "tcIORegistry");
     qtest::ExpectLuaCases(L, {
@@ -601,7 +607,9 @@ TEST(LuaAppContextBindings, SectionRecordsSortedListsAndStamps)
          " FindEntryInsertPosition(s1, rows, tcSortedEntry:new(e, 'a'), nil) >= 0",
          "0,true"},
         {"return FindEntryInsertPosition(s1, rows, tcSortedEntry(e, 'c'), nil)", "error: 'FindEntryInsertPosition' refused"},
-        {"return FindEntryInsertPosition(s1, rows, nil, nil), FindEntryInsertPosition(s1, holed, tcSortedEntry:new(e), nil)",
+        // A refused row stays the script's own.
+        {"local n = tcSortedEntry:new(e) local r = FindEntryInsertPosition(s1, holed, n, nil) n:delete()"
+         " return FindEntryInsertPosition(s1, rows, nil, nil), r",
          "-1,-1"},
         {"local a = tApp():GetLastActivity() tApp():SetLastActivity() return a ~= nil", "true"},
         {"g_bAdminNoUpdateTimestamps = true tNodeModified(doc, e, true, true) tNodeModified(nil, nil, true, true)"

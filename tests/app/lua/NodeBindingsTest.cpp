@@ -437,7 +437,7 @@ TEST_F(NodeBindings, EditsFireTheirEventsInOrder)
         {"return root:AddChildOrdered(n), root:GetChild(4) == n", "4,true"},
         // Y Y X Y Y does not follow X* Y*: no consistent place, so appended.
         {"local x = tcNode:new() x:SetElement(eX, false) return root:AddChildOrdered(x), root:FindIndex(x)", "5,5"},
-        {"x = root:GetChild(5) x:RemoveNode() return root:GetNumChildren()", "5"},
+        {"x = root:GetChild(5) x:RemoveNode() x:delete() x = nil return root:GetNumChildren()", "5"},
         {"local r = tcNode() r:SetElement(eR, false) for i = 1, 2 do local y = tcNode:new() y:SetElement(eY, false) "
          "r:AddChildLast(y) end local x = tcNode:new() x:SetElement(eX, false) local y = tcNode:new() "
          "y:SetElement(eY, false) return r:AddChildOrdered(x), r:AddChildOrdered(y), r:AddChildOrdered(tcNode:new())",
@@ -632,7 +632,7 @@ TEST_F(NodeBindings, CloneTreeAcrossTwoDocumentsAndCloneRecords)
          "copied,b,2,true,Y"},
         {"ctx.apRefL = nil", "error: invalid type in variable assignment."},
         {"ctx.pTargetDoc = nil return ctx.pTargetDoc", "nil"},
-        {"local dd = tcDiff() dd.nType = 2.7 return tcDiff:new().nType, dd.nType, dd.pNodeL, dd.pAttrR", "3,2,nil,nil"},
+        {"local dd = tcDiff() dd.nType = 2.7 made = tcDiff:new() return made.nType, dd.nType, dd.pNodeL, dd.pAttrR", "3,2,nil,nil"},
         {"return rawget(tcCloneContext, 'delete'), rawget(tcDiff, 'delete'), type(tcCloneContext.tcField)",
          "nil,nil,table"},
         {"tCloneAttribute(target, target:GetAttrDesc(0), x, x:GetAttrDesc(1), false) "
@@ -643,6 +643,7 @@ TEST_F(NodeBindings, CloneTreeAcrossTwoDocumentsAndCloneRecords)
         {"target:Clone(x, nil)", "error: error in function 'Clone'."},
         {"ctx = nil", ""},
     });
+    qtest::DeleteScriptNew<tcDiff>(L, "made");
     qtest::RunLua(L, "target, odoc, x = nil collectgarbage()");
 }
 

@@ -406,7 +406,7 @@ TEST(LuaAttributeBindings, DefinitionFieldsAndChildRelationVariables)
         {"a:delete() return 1", "1"},
         // Child relations: defaults, and their variables' checks.
         {"local r = tcChildRelation() return r.eConstraint, r.pElement, r.nFlags", "1,nil,0"},
-        {"local r = tcChildRelation:new() r.nFlags = 'x'", "error: invalid type in variable assignment."},
+        {"made = tcChildRelation:new() made.nFlags = 'x'", "error: invalid type in variable assignment."},
         {"local r = tcChildRelation() r.pElement = tags", "error: invalid type in variable assignment."},
         {"local r = tcChildRelation() r.pElement = sense r.pElement = nil r.eConstraint = 2.7 "
          "return r.pElement, r.eConstraint",
@@ -415,6 +415,7 @@ TEST(LuaAttributeBindings, DefinitionFieldsAndChildRelationVariables)
         {"return tcChildRelation.eConstraint", "error: invalid 'self' in accessing variable 'eConstraint'"},
         {"return rawget(tcChildRelation, 'delete'), type(rawget(tcChildRelation, '.call'))", "nil,function"},
     });
+    qtest::DeleteScriptNew<tcChildRelation>(state.L, "made");
     EXPECT_EQ(log.Text(), "");
     tcAttribute* pLemma = s.pEntry->GetAttribute(0);
     log.Name(pLemma, "lemma");

@@ -54,7 +54,7 @@ TEST(LuaSettings, DeclarationsRecordsAndTypedAccessors)
     tLuaPushUserType(state.L, &props, "tcProperties");
     lua_setglobal(state.L, "props");
     qtest::ExpectLuaCases(state.L, {
-        {"local v = tcVar:new() return v:GetType(), v:GetMetatype(), v:GetPath(), v:GetName(), v:GetDescription()",
+        {"made = tcVar:new() local v = made return v:GetType(), v:GetMetatype(), v:GetPath(), v:GetName(), v:GetDescription()",
          "2,0,,,"},
         {"local v = tcVar() return v:GetType() == tTYPE_STRING, tMETATYPE_PASSWORD, tTYPE_DOUBLE", "true,7,3"},
         {"return tcVar:new_local():GetType(), rawget(tcVar, 'delete')", "2,nil"},
@@ -82,6 +82,7 @@ TEST(LuaSettings, DeclarationsRecordsAndTypedAccessors)
         {"return (props:PathExists('/B')), (props:PathExists('/')), props:PropertyExists('/A', 's')",
          "true,false,true,/A,s"},
     });
+    qtest::DeleteScriptNew<tcVar>(state.L, "made");
     // AddProperty: new with its default, then only the default replaced.
     qtest::ExpectLuaCases(state.L, {
         {"return props:AddProperty(tTYPE_INTEGER, '/D', 'n', '5')", "true,/D,n,5"},

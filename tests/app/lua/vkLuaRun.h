@@ -88,6 +88,18 @@ inline void ExpectLuaCases(lua_State* L, const std::vector<tsLuaCase>& aCases)
     }
 }
 
+// Frees the object a script made with :new() (which Lua does not own) and
+// left in a global, and clears the global.
+template <class T> void DeleteScriptNew(lua_State* L, const char* sGlobal)
+{
+    lua_getglobal(L, sGlobal);
+    T* p = lua_isuserdata(L, -1) ? *static_cast<T**>(lua_touserdata(L, -1)) : nullptr;
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_setglobal(L, sGlobal);
+    delete p;
+}
+
 // A state of its own with the standard libraries, the API and the probe.
 class tcApiState
 {

@@ -14,6 +14,7 @@
 #include <wx/menu.h>
 
 #include <functional>
+#include <memory>
 
 using qmenus::AllocateNothing;
 using qmenus::SelectNothing;
@@ -66,10 +67,18 @@ protected:
             g_pIORegistry = m_pSaved;
     }
     bool On(wxMenu* pMenu, int nID) { return pMenu->FindItem(nID) && pMenu->IsEnabled(nID); }
+    // The section taken out is freed after the frame, before its document.
+    void RemoveSecondSection()
+    {
+        tcNode* pSection = m_Doc.GetDictionary()->GetChild(1);
+        m_Doc.GetDictionary()->RemoveChildByIndex(1);
+        m_pRemoved.reset(pSection);
+    }
 
     tcIORegistry m_Registry;
     tcIORegistry* m_pSaved = nullptr;
     tcDocument m_Doc;
+    std::unique_ptr<tcNode> m_pRemoved;
     tcLockIO m_IO;
 };
 }
@@ -189,7 +198,7 @@ TEST_F(MenuStates, OneSectionDisablesTheCurrentSectionTagCommands)
     m_pFrame->UpdateMenuStates(true);
     for (int nID = 26035; nID <= 26044; ++nID)
         EXPECT_TRUE(m_pFrame->m_pEditMenu->IsEnabled(nID)) << nID;
-    m_Doc.GetDictionary()->RemoveChildByIndex(1);
+    RemoveSecondSection();
     ASSERT_EQ(m_Doc.GetNumSections(), 1);
     m_pFrame->UpdateMenuStates(true);
     for (int nID = 26035; nID <= 26039; ++nID)
@@ -204,7 +213,7 @@ TEST_F(MenuStates, ReversingNeedsADictionaryOfTwoSections)
     m_pFrame->UpdateMenuStates(true);
     EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, ID_ENTRY_REVERSE));
     EXPECT_TRUE(On(m_pFrame->m_pEntryMenu, ID_ENTRY_REVERSE_SECTION));
-    m_Doc.GetDictionary()->RemoveChildByIndex(1);
+    RemoveSecondSection();
     m_pFrame->UpdateMenuStates(true);
     EXPECT_FALSE(On(m_pFrame->m_pEntryMenu, ID_ENTRY_REVERSE));
     EXPECT_FALSE(On(m_pFrame->m_pEntryMenu, ID_ENTRY_REVERSE_SECTION));

@@ -167,7 +167,9 @@ TEST_F(TreeInput, DropPlacesTheNodeWhereTheSchemaAllows)
         }
         EXPECT_EQ(c.sOrder, sOrder);
         EXPECT_TRUE(t.pApple->HasChanged());
-        pBlock->RemoveNode();
+        // Taken out and freed the program's way, so the windows let go of it.
+        t.doc.DeleteTreeFromDoc(pBlock);
+        t.doc.DeleteTreeFromMem(pBlock);
     }
 }
 
