@@ -42,8 +42,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -314,9 +316,20 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
     const std::vector<std::string> asExpected = {"errorcheck",    "tOnUserGuide",
                                                  "tOnFAQ",        "tOnHelpVideos", "tOnSupport", "users 900x750"};
     EXPECT_EQ(asCalls, asExpected);
-    const std::string sSearches =
-        tToUTF8(tMakeWebSearchURL(L"pear", 0)) + "\n" + tToUTF8(tMakeWebSearchURL(L"pear", 1)) + "\n";
-    EXPECT_TRUE(qtest::PumpUntil([&] { return qtest::ReadFile(sOpened) == sSearches; })) << qtest::ReadFile(sOpened);
+    // Each address opens in a process of its own, so they may arrive in
+    // either order.
+    const auto fOpened = [&] {
+        std::vector<std::string> as;
+        std::istringstream in(qtest::ReadFile(sOpened));
+        for (std::string sLine; std::getline(in, sLine);)
+            as.push_back(sLine);
+        std::sort(as.begin(), as.end());
+        return as;
+    };
+    std::vector<std::string> asSearches = {tToUTF8(tMakeWebSearchURL(L"pear", 0)),
+                                           tToUTF8(tMakeWebSearchURL(L"pear", 1))};
+    std::sort(asSearches.begin(), asSearches.end());
+    EXPECT_TRUE(qtest::PumpUntil([&] { return fOpened() == asSearches; })) << qtest::ReadFile(sOpened);
     tSetController(nullptr);
     // Without a document the document commands reach nothing.
     asCalls.clear();
@@ -325,7 +338,7 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
     for (int nID : {26080, 26090, 26091, 26088, 26082})
         Run(nID);
     EXPECT_TRUE(asCalls.empty());
-    EXPECT_EQ(qtest::ReadFile(sOpened), sSearches);
+    EXPECT_EQ(fOpened(), asSearches);
     // The error check writes its usage line first, so it is reached and
     // finds no document itself.
     Run(26093);
