@@ -702,6 +702,7 @@ bool tcODBC::UpdateDocCheckoutStatuses()
         c.m_nStatus = CHECKOUT_CHECKEDOUT;
         c.m_nUserID = static_cast<unsigned>(m_pCheckoutsTable->GetInt(1));
         c.m_Time = m_pCheckoutsTable->GetDateTime(2);
+        c.m_nSessionID = CheckoutRowSession(m_pCheckoutsTable);
         mapNew[static_cast<unsigned>(m_pCheckoutsTable->GetInt(0))] = c;
     }
     m_pCheckoutsTable->ClearBulkQueryBuffers(true);
