@@ -327,7 +327,9 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
         aRows.push_back({static_cast<unsigned>(m_pEntriesTable->GetInt(0)),
                          static_cast<unsigned>(m_pEntriesTable->GetInt(1)), m_pEntriesTable->GetColumnString(2),
                          m_pEntriesTable->GetInt(3), m_pEntriesTable->GetInt(4) == 1});
-    m_pEntriesTable->ClearBulkQueryBuffers(true);
+    // The rowset buffers stay bound for the next poll: allocating and
+    // zeroing them again cost more than the poll's own rows.
+    m_pEntriesTable->ClearBulkQueryBuffers(false);
     if (ConnectionLost())
         return false;
 
