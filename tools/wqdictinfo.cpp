@@ -65,12 +65,31 @@ namespace
 // is sent away.
 FILE* g_pOut = stdout;
 
+// The library logs while it loads, before main: standard output is set
+// aside before any shared library starts, so that only the tool's own
+// output reaches it.
+int g_nOut = -1;
+void tSetStandardOutputAside(int, char**, char**)
+{
+    g_nOut = dup(1);
+    const int nNull = open("/dev/null", O_WRONLY);
+    if (g_nOut >= 0 && nNull >= 0)
+        dup2(nNull, 1);
+    if (nNull >= 0)
+        close(nNull);
+}
+__attribute__((section(".preinit_array"), used)) void (*const g_pSetAside)(int, char**, char**) =
+    &tSetStandardOutputAside;
+
 std::string U8(const std::wstring& s) { return tToUTF8(s); }
 std::string U8(const wxString& s) { return tToUTF8(s.ToStdWstring()); }
 
+const char* const kUsage =
+    "usage: wqdictinfo FILE [--resave OUT] [--xml OUT [--xsl]] [--tbx OUT] [--memstats] [--search TEXT [--index]] [--fanouts N] [--matches TEXT [--regex]] | FILE --json N\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: wqdictinfo FILE [--resave OUT] [--xml OUT [--xsl]] [--tbx OUT] [--memstats] [--search TEXT [--index]] [--fanouts N] [--matches TEXT [--regex]] | FILE --json N\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -262,18 +281,17 @@ void PrintMessages(const char* sWhat, const std::vector<std::wstring>& aMessages
 int main(int argc, char** argv)
 {
     std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (g_nOut >= 0)
+        if (FILE* p = fdopen(g_nOut, "w"))
+            g_pOut = p;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    {
+        std::fputs(kUsage, g_pOut);
+        return 0;
+    }
     tsOptions options;
     if (!ParseArguments(argc, argv, options))
         return Usage();
-    int nOut = dup(1);
-    int nNull = open("/dev/null", O_WRONLY);
-    if (nOut >= 0 && nNull >= 0)
-    {
-        std::fflush(stdout);
-        dup2(nNull, 1);
-        close(nNull);
-        g_pOut = fdopen(nOut, "w");
-    }
     wxInitializer init;
     // Batch: nothing asks (the context tells the prompt layer), so old
     // documents are converted without a question.
@@ -287,7 +305,18 @@ int main(int argc, char** argv)
     g_LocEngine.LoadLocStrings(sCatalogue.c_str(), true, false);
 
     const std::wstring sPath = wxString::FromUTF8(options.sFile).ToStdWstring();
-    tcDocument doc;
+    // The tree goes back to the system with the process: freeing millions of
+    // nodes one by one would add a good part of the load's time again. Under
+    // the sanitizers it is freed, so that their leak check sees real leaks.
+    tcDocument& doc = *new tcDocument;
+    const auto Finish = [&doc](int nCode) {
+#ifdef QUARN_SANITIZED
+        delete &doc;
+#else
+        (void)doc;
+#endif
+        return nCode;
+    };
     doc.CreateDoc(L"");
     int nResult;
     {
@@ -305,9 +334,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "wqdictinfo: %s did not load\n", options.sFile);
             const bool bFound = nResult >= 0 && PrintEntryJSON(doc.GetDictionary(), options.nJSONEntry);
             file.DetachDoc();
-            doc.DeleteDoc();
             std::fflush(g_pOut);
-            return bFound ? 0 : 1;
+            return Finish(bFound ? 0 : 1);
         }
         std::fprintf(g_pOut, "file: %s\n", options.sFile);
         std::fprintf(g_pOut, "version: %d\n", file.GetFileVersion());
@@ -315,9 +343,9 @@ int main(int argc, char** argv)
         if (nResult < 0)
         {
             std::fprintf(g_pOut, "result: failed to load\n");
+            file.DetachDoc();
             std::fflush(g_pOut);
-            doc.DeleteDoc();
-            return 1;
+            return Finish(1);
         }
         tcDictionary* pRoot = doc.GetDictionary();
         std::fprintf(g_pOut, "name: %s\n", U8(pRoot->GetDatabaseName()).c_str());
@@ -383,8 +411,6 @@ int main(int argc, char** argv)
         }
         file.DetachDoc();
     }
-    doc.DeleteDoc();
-    doc.ClearDeleted();
     std::fflush(g_pOut);
-    return nResult < 0 ? 1 : 0;
+    return Finish(nResult < 0 ? 1 : 0);
 }

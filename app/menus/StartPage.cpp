@@ -665,7 +665,9 @@ std::string CStartPage::BuildHTML()
             if (!(g_pIORegistry->GetIOFlags(type) & 0x10))
                 continue;
             const std::wstring sName = g_pIORegistry->GetIOName(type);
-            const std::wstring sLabel = tLocText("STARTPAGE_OPEN") + L": " + sName;
+            // A type whose name already says "Open ..." is not opened twice.
+            const std::wstring sLabel =
+                sName.compare(0, 5, L"Open ") == 0 ? sName : tLocText("STARTPAGE_OPEN") + L": " + sName;
             const wchar_t* sTooltip = TooltipForType(sName);
             vkLog(L"<StartPage:TASKS:Open:%d>", i);
             AppendTaskItem(s, L"vantor://OPEN/" + tGUIDToString(type),

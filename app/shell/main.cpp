@@ -2,6 +2,8 @@
 
 #include <wx/log.h>
 
+#include <cstdlib>
+
 wxIMPLEMENT_APP_NO_MAIN(KelvoniLexApp);
 
 int main(int argc, char** argv)
@@ -9,5 +11,9 @@ int main(int argc, char** argv)
     // Toolkit assertions do nothing; its messages go to the log from start-up on.
     wxSetAssertHandler(nullptr);
     wxLog::SetLogLevel(wxLOG_Info);
+    // Overlay scrollbars make the web views redraw a scrollable page many
+    // times a second while nothing changes; classic ones keep the idle quiet.
+    // A user's own choice in the environment stays.
+    setenv("GTK_OVERLAY_SCROLLING", "0", 0);
     return wxEntry(argc, argv);
 }

@@ -5,9 +5,14 @@
 // --nouserinteraction --autoexit without a document against wqdictinfo's
 // start, and with the termbase against wqdictinfo's load of it. Medians of
 // kRuns, wall time and peak resident set of the child (its high-water mark,
-// read every 2 ms while it runs).
-// Targets: the tool starts in 50 ms or less; the batch run without a
-// document in 0.5 s or less; with the termbase within 1.5x the tool's load.
+// read every 2 ms while it runs). The tool's load is also set against this
+// process reading the same file: a plain read into one buffer, and a load
+// into a new document after the memory of the generated one went back to
+// the system (so that neither comes from memory an earlier document warmed),
+// which also gives the resident bytes a loaded node takes.
+// Targets: the tool starts in 50 ms or less; its load within 2.5x the
+// in-process load; the batch run without a document in 0.5 s or less; with
+// the termbase within 1.5x the tool's load.
 // Runs on the current display, or under xvfb-run when there is none.
 #include "vkBenchTermbase.h"
 
@@ -15,11 +20,14 @@
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkNodeStore.h"
 #include "library/vkLibInit.h"
 
 #include <wx/init.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -142,6 +150,86 @@ tsFigure tMeasure(const std::vector<std::string>& aArgs, int nExpected)
     return f;
 }
 
+// The resident set of this process in KiB.
+long tResidentKiB()
+{
+    long nPages = 0, nResident = 0;
+    if (FILE* pFile = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(pFile, "%ld %ld", &nPages, &nResident) != 2)
+            nResident = 0;
+        std::fclose(pFile);
+    }
+    return nResident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct tsInProcess
+{
+    double fReadMs = 0;
+    double fLoadMs = 0;
+    double fFreeMs = 0;
+    double fBytesPerNode = 0;
+    size_t nNodes = 0;
+    bool bOk = false;
+};
+
+// The best of kRuns plain reads and loads of the file in this process, each
+// load into memory handed back to the system before it.
+tsInProcess tMeasureInProcess(const std::string& sFile)
+{
+    tsInProcess r;
+    std::vector<double> aRead, aLoad, aFree, aBytes;
+    const std::wstring sPath(sFile.begin(), sFile.end());
+    for (int i = 0; i < kRuns; ++i)
+    {
+        auto t0 = tClock::now();
+        if (FILE* f = std::fopen(sFile.c_str(), "rb"))
+        {
+            std::fseek(f, 0, SEEK_END);
+            std::vector<char> a(static_cast<size_t>(std::ftell(f)));
+            std::fseek(f, 0, SEEK_SET);
+            if (std::fread(a.data(), 1, a.size(), f) != a.size())
+                a.clear();
+            std::fclose(f);
+        }
+        aRead.push_back(std::chrono::duration<double, std::milli>(tClock::now() - t0).count());
+
+        tNodeStoreTrim();
+        malloc_trim(0);
+        const long nBefore = tResidentKiB();
+        tcDocument doc;
+        doc.CreateDoc(L"");
+        tcKelvoniFile file;
+        file.AttachDoc(&doc);
+        std::vector<wchar_t> aMessage(8192, 0);
+        int nPercent = 0, nResult = 0;
+        g_EvtGroupDocLoad.SuppressAll();
+        t0 = tClock::now();
+        file.OpenDatasource(sPath.c_str());
+        do
+            nResult = file.LoadDictionary(nPercent, aMessage.data());
+        while (nResult >= 1);
+        aLoad.push_back(std::chrono::duration<double, std::milli>(tClock::now() - t0).count());
+        g_EvtGroupDocLoad.AllowAll();
+        r.bOk = nResult == 0 && doc.GetDictionary();
+        r.nNodes = r.bOk ? static_cast<size_t>(doc.GetDictionary()->GetNumDescendants()) + 1 : 0;
+        if (r.nNodes)
+            aBytes.push_back(double(tResidentKiB() - nBefore) * 1024.0 / double(r.nNodes));
+        file.DetachDoc();
+        t0 = tClock::now();
+        doc.DeleteDoc();
+        doc.ClearDeleted();
+        aFree.push_back(std::chrono::duration<double, std::milli>(tClock::now() - t0).count());
+    }
+    tNodeStoreTrim();
+    malloc_trim(0);
+    r.fReadMs = *std::min_element(aRead.begin(), aRead.end());
+    r.fLoadMs = *std::min_element(aLoad.begin(), aLoad.end());
+    r.fFreeMs = *std::min_element(aFree.begin(), aFree.end());
+    r.fBytesPerNode = aBytes.empty() ? 0 : tMedian(aBytes);
+    return r;
+}
+
 void tPrint(const char* sWhat, const tsFigure& f)
 {
     std::printf("  %-52s %8.1f ms  peak %6.1f MiB%s\n", sWhat, f.fMs, f.fMiB, f.bOk ? "" : "  (unexpected exit)");
@@ -154,6 +242,10 @@ int main(int argc, char** argv)
     const ssize_t n = readlink("/proc/self/exe", sSelf, sizeof(sSelf) - 1);
     const std::string sMe = n > 0 ? std::string(sSelf, static_cast<size_t>(n)) : std::string(argv[0]);
     g_sBinDir = sMe.substr(0, sMe.rfind('/'));
+    // "--write FILE" only writes the termbase there, for profiling the tool.
+    const bool bWriteOnly = argc == 3 && std::strcmp(argv[1], "--write") == 0;
+    // "--tool" measures the tool alone.
+    const bool bToolOnly = argc == 2 && std::strcmp(argv[1], "--tool") == 0;
     if (!std::getenv("DISPLAY") && argc < 2)
     {
         execlp("xvfb-run", "xvfb-run", "-a", sMe.c_str(), "--under-xvfb", nullptr);
@@ -165,7 +257,8 @@ int main(int argc, char** argv)
     tPromptSetNoUserInteraction(true);
     if (!g_pIORegistry->GetIOFlags(g_KelvoniFileGUID))
         tRegisterKelvoniFile(g_pIORegistry, nullptr);
-    const std::string sFile = "/tmp/bench_batchstart_" + std::to_string(getpid()) + ".wqtbase";
+    const std::string sFile =
+        bWriteOnly ? std::string(argv[2]) : "/tmp/bench_batchstart_" + std::to_string(getpid()) + ".wqtbase";
     {
         tcDocument doc;
         qbench::BuildTermbase(doc);
@@ -175,27 +268,45 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (bWriteOnly)
+        return 0;
+    const tsInProcess inProcess = tMeasureInProcess(sFile);
     const std::string sTool = g_sBinDir + "/wqdictinfo", sProgram = g_sBinDir + "/wqTerm";
     const tsFigure fTrue = tMeasure({"/bin/true"}, 0);
     const tsFigure fToolStart = tMeasure({sTool, "/tmp/bench-batchstart-no-such-file.wqdict"}, 1);
     const tsFigure fToolLoad = tMeasure({sTool, sFile}, 0);
-    const tsFigure fBatch = tMeasure({sProgram, "--nouserinteraction", "--autoexit"}, 0);
-    const tsFigure fBatchDoc = tMeasure({sProgram, "--nouserinteraction", "--autoexit", sFile}, 0);
+    const tsFigure fBatch = bToolOnly ? tsFigure() : tMeasure({sProgram, "--nouserinteraction", "--autoexit"}, 0);
+    const tsFigure fBatchDoc =
+        bToolOnly ? tsFigure() : tMeasure({sProgram, "--nouserinteraction", "--autoexit", sFile}, 0);
     std::remove(sFile.c_str());
 
     std::printf("Fresh-process starts, median of %d runs:\n", kRuns);
     tPrint("baseline /bin/true", fTrue);
     tPrint("wqdictinfo start (missing file)", fToolStart);
     tPrint("wqdictinfo load of the 100,000-entry termbase", fToolLoad);
-    tPrint("wqTerm batch run, no document", fBatch);
-    tPrint("wqTerm batch run, the termbase", fBatchDoc);
+    if (!bToolOnly)
+    {
+        tPrint("wqTerm batch run, no document", fBatch);
+        tPrint("wqTerm batch run, the termbase", fBatchDoc);
+    }
     std::printf("wqdictinfo start: %.1f ms, %.1f ms over /bin/true (target <= 50 ms): %s\n", fToolStart.fMs,
                 fToolStart.fMs - fTrue.fMs, fToolStart.fMs <= 50 ? "OK" : "SLOW");
-    std::printf("batch run without a document: %.0f ms, %.2fx wqdictinfo's start (target <= 500 ms): %s\n",
-                fBatch.fMs, fToolStart.fMs > 0 ? fBatch.fMs / fToolStart.fMs : 0.0,
-                fBatch.fMs <= 500 ? "OK" : "SLOW");
-    std::printf("batch run with the termbase: %.0f ms, %.2fx wqdictinfo's load (target <= 1.5x): %s\n",
-                fBatchDoc.fMs, fToolLoad.fMs > 0 ? fBatchDoc.fMs / fToolLoad.fMs : 0.0,
-                fToolLoad.fMs > 0 && fBatchDoc.fMs / fToolLoad.fMs <= 1.5 ? "OK" : "SLOW");
+    std::printf("In this process, best of %d: plain read of the file %.1f ms; load %.1f ms (%zu nodes, %.1f resident "
+                "bytes a node), closing the document %.1f ms%s\n",
+                kRuns, inProcess.fReadMs, inProcess.fLoadMs, inProcess.nNodes, inProcess.fBytesPerNode,
+                inProcess.fFreeMs, inProcess.bOk ? "" : "  (load failed)");
+    std::printf("wqdictinfo load: %.0f ms, %.2fx the in-process load (target <= 2.5x): %s; %.1fx the plain read\n",
+                fToolLoad.fMs, inProcess.fLoadMs > 0 ? fToolLoad.fMs / inProcess.fLoadMs : 0.0,
+                inProcess.fLoadMs > 0 && fToolLoad.fMs / inProcess.fLoadMs <= 2.5 ? "OK" : "SLOW",
+                inProcess.fReadMs > 0 ? fToolLoad.fMs / inProcess.fReadMs : 0.0);
+    if (!bToolOnly)
+    {
+        std::printf("batch run without a document: %.0f ms, %.2fx wqdictinfo's start (target <= 500 ms): %s\n",
+                    fBatch.fMs, fToolStart.fMs > 0 ? fBatch.fMs / fToolStart.fMs : 0.0,
+                    fBatch.fMs <= 500 ? "OK" : "SLOW");
+        std::printf("batch run with the termbase: %.0f ms, %.2fx wqdictinfo's load (target <= 1.5x): %s\n",
+                    fBatchDoc.fMs, fToolLoad.fMs > 0 ? fBatchDoc.fMs / fToolLoad.fMs : 0.0,
+                    fToolLoad.fMs > 0 && fBatchDoc.fMs / fToolLoad.fMs <= 1.5 ? "OK" : "SLOW");
+    }
     return 0;
 }

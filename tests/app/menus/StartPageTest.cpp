@@ -3,6 +3,7 @@
 #include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkGUID.h"
+#include "io/vkIORegistry.h"
 #include "foundation/vkLinkToken.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
@@ -178,6 +179,25 @@ TEST_F(StartPage, TheHeaderOfTheShownPageIsSelected)
     EXPECT_NE(sHelp.find("This is the 64-bit version of this application."), std::string::npos);
     EXPECT_NE(sHelp.find("Images/WhatsNew.png\" alt=\"-\" width=32 height=32 border=0>Online Store</a>"),
               std::string::npos);
+}
+
+TEST_F(StartPage, ATypeWhoseNameSaysOpenIsNotOpenedTwice)
+{
+    tcIORegistry registry;
+    tcIORegistry* pOld = g_pIORegistry;
+    g_pIORegistry = &registry;
+    const auto fAllocate = []() -> tcIO* { return nullptr; };
+    const auto fSelect = [](std::wstring&) { return false; };
+    registry.RegisterIO(tStringToGUID(L"5B2E91C47A134F089D613CE244A70B19"), 0x10, L"native", L"Kelvoni document",
+                        fAllocate, fSelect);
+    registry.RegisterIO(tStringToGUID(L"5B3E710C2D944A618E07C419A26F3018"), 0x10, L"client",
+                        L"Open document by connecting to daDoravi", fAllocate, fSelect);
+    const std::string s = Page(0);
+    g_pIORegistry = pOld;
+    EXPECT_EQ(Count(s, "vantor://OPEN/"), 2u);
+    EXPECT_NE(s.find(">Open: Kelvoni document<"), std::string::npos) << s;
+    EXPECT_NE(s.find(">Open document by connecting to daDoravi<"), std::string::npos) << s;
+    EXPECT_EQ(Count(s, "Open: Open "), 0u) << s;
 }
 
 TEST_F(StartPage, CommandLinksTheGeneratorsWriteCarryTheToken)

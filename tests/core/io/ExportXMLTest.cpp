@@ -328,4 +328,9 @@ TEST(ExportXML, CommandLineToolWritesXMLStylesheetAndTBX)
     for (const char* s : {"/doc.xml", "/doc.xsl", "/doc.tbx"})
         EXPECT_EQ(0, RunCommand("xmllint --noout --nonet " + Quote(sDir + s), &sOut)) << s << sOut;
     EXPECT_EQ(2, RunCommand(Quote(sTool) + " " + Quote(sDir + "/doc.wqdict") + " --xsl", &sOut));
+    // What the library logs while it loads stays out of the tool's output.
+    EXPECT_EQ(0, RunCommand(Quote(sTool) + " " + Quote(sDir + "/doc.wqdict") + " --json 0", &sOut)) << sOut;
+    EXPECT_EQ(0u, sOut.find('{')) << sOut;
+    EXPECT_EQ(0, RunCommand(Quote(sTool) + " --help", &sOut)) << sOut;
+    EXPECT_EQ(0u, sOut.find("usage: wqdictinfo FILE")) << sOut;
 }
