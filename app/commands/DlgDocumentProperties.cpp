@@ -3,7 +3,7 @@
 #include "commands/vkCommandBindings.h"
 #include "commands/vkCommandSeams.h"
 #include "database/vkODBC.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "options/vkFieldEditControl.h"
 #include "services/vkDisplayHelpers.h"
 #include "services/vkPropertiesPanel.h"

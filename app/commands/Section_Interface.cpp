@@ -22,7 +22,7 @@
 #include "model/vkNode.h"
 #include "model/vkValueHelpers.h"
 #include "options/vkDlgProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "preview/vkHTMLPage.h"
 #include "scripting/vkActionEntriesLua.h"
 #include "scripting/vkMultipass.h"

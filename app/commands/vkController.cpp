@@ -17,8 +17,8 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
-#include "options/vkAppProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkAppProperties.h"
+#include "settings/vkOptions.h"
 #include "net/vkOpenAIController.h"
 #include "shell/vkFrameCommands.h"
 

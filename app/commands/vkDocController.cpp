@@ -23,7 +23,7 @@
 #include "model/vkRefCache.h"
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "services/vkSectionFace.h"
 #include "services/vkServiceHooks.h"
 #include "services/vkTextInput.h"

@@ -16,10 +16,10 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkUser.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "options/vkDlgProperties.h"
-#include "options/vkEntryHelpers.h"
-#include "options/vkOptions.h"
+#include "services/vkEntryHelpers.h"
+#include "settings/vkOptions.h"
 #include "services/vkSectionFace.h"
 #include "services/vkTextInput.h"
 

@@ -2,7 +2,7 @@
 
 #include "commands/vkInterfaceFrameCommands.h"
 #include "menus/vkSectionNavigation.h"
-#include "options/vkDlgAbout.h"
+#include "shell/vkDlgAbout.h"
 #include "services/vkToolPlugins.h"
 #include "services/vkFrameFace.h"
 

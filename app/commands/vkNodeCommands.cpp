@@ -2,8 +2,8 @@
 
 #include "commands/vkParserFilterCommands.h"
 #include "options/vkMessageBoxDontShowAgain.h"
-#include "options/vkModifyGate.h"
-#include "options/vkOptions.h"
+#include "services/vkModifyGate.h"
+#include "settings/vkOptions.h"
 #include "services/vkSectionFace.h"
 #include "services/vkMessageBox.h"
 #include "services/vkNodeReplace.h"

@@ -16,7 +16,7 @@
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
 #include "filters/vkFilterParser.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkScriptTrust.h"
 #include "scripting/vkScripts.h"
 

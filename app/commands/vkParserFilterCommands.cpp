@@ -13,7 +13,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "filters/vkFilterParser.h"
 #include "filters/vkParserRulesLoader.h"
 #include "services/vkSectionFace.h"

@@ -13,7 +13,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkNodeXML.h"
 #include "options/vkDlgProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkPreviewAreaController.h"
 #include "services/vkSectionFace.h"

@@ -23,8 +23,8 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
-#include "options/vkEntryHelpers.h"
-#include "options/vkOptions.h"
+#include "services/vkEntryHelpers.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkLua.h"
 #include "services/vkLoadGuards.h"
 

@@ -25,8 +25,8 @@
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 #include "model/vkValueHelpers.h"
-#include "options/vkEntryHelpers.h"
-#include "options/vkOptions.h"
+#include "services/vkEntryHelpers.h"
+#include "settings/vkOptions.h"
 #include "preview/vkHTMLPage.h"
 
 #include <wx/busyinfo.h>

@@ -23,7 +23,7 @@
 #include "model/vkElement.h"
 #include "model/vkHandleMap.h"
 #include "model/vkNode.h"
-#include "options/vkSecretSettings.h"
+#include "settings/vkSecretSettings.h"
 #include "services/vkTextInput.h"
 #include "services/vkTextProbes.h"
 

@@ -12,8 +12,8 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
-#include "options/vkOptions.h"
-#include "options/vkSettingsKeys.h"
+#include "settings/vkOptions.h"
+#include "corpus/vkCorpusKeys.h"
 #include "options/vkSortMethods.h"
 
 #include <boost/regex.hpp>

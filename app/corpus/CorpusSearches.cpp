@@ -10,7 +10,7 @@
 #include "foundation/vkLog.h"
 #include "model/vkNode.h"
 #include "model/vkNodeCompare.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <wx/utils.h>
 

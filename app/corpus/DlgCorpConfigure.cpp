@@ -11,7 +11,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkLocalisation.h"
 #include "options/vkDlgSelectDirectory.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkTextInput.h"
 
 #include <wx/busyinfo.h>

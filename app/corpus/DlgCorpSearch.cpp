@@ -13,7 +13,7 @@
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
 #include "options/vkFieldEditControl.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "section/Section.h"
 
 #include <wx/button.h>

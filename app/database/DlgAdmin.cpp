@@ -28,7 +28,7 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkUser.h"
 #include "model/vkValueHelpers.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "preview/vkSectionPreview.h"

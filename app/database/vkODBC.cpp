@@ -17,7 +17,7 @@
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
 #include "model/vkUser.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "services/vkUsageLog.h"
 #include "shell/vkRegistrations.h"
 

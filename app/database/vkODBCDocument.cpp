@@ -18,7 +18,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "services/vkFatalIOStop.h"
 #include "shell/vkAssertReports.h"
 

@@ -22,7 +22,7 @@
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "services/vkRelatedEntries.h"
 #include "services/vkServiceHooks.h"
 

@@ -30,7 +30,7 @@
 #include "model/vkReference.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "services/vkFatalIOStop.h"
 #include "services/vkRelatedEntries.h"
 #include "shell/vkDlgLogon.h"

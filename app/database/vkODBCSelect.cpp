@@ -4,7 +4,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkLocalisation.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkTextInput.h"
 
 #include <string>

@@ -18,8 +18,8 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkUser.h"
-#include "options/vkConfig.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
+#include "settings/vkConfig.h"
 
 #include <wx/app.h>
 #include <wx/dir.h>

@@ -1,7 +1,7 @@
 #include "dbcache/vkCacheFolders.h"
 
 #include "foundation/vkPlatformLinux.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "foundation/vkPaths.h"
 
 std::wstring tLocalAppDataFolder()

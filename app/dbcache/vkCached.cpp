@@ -27,7 +27,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkUser.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkFatalIOStop.h"
 #include "services/vkLoggableSource.h"
 

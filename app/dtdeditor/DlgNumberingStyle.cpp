@@ -6,8 +6,8 @@
 #include "model/vkAutoNumber.h"
 #include "model/vkElement.h"
 #include "model/vkSchemaEdit.h"
-#include "options/vkOptions.h"
-#include "options/vkShortcuts.h"
+#include "settings/vkOptions.h"
+#include "settings/vkShortcuts.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

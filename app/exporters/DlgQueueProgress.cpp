@@ -9,7 +9,7 @@
 #include "foundation/vkWorkQueue.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkLuaExecute.h"
 #include "services/vkWorkSendFile.h"
 

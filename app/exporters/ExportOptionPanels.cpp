@@ -5,7 +5,7 @@
 #include "foundation/vkFileDialogs.h"
 #include "io/vkExportXML.h"
 #include "foundation/vkLocalisation.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkPropertiesPanel.h"
 
 #include <wx/button.h>

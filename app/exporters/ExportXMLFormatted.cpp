@@ -20,7 +20,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkStyle.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <wx/busyinfo.h>
 #include <wx/filefn.h>

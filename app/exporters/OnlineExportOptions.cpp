@@ -20,7 +20,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkStyle.h"
 #include "options/vkFieldList.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkPropertiesPanel.h"
 
 #include <wx/sizer.h>

@@ -4,11 +4,12 @@
 #include "foundation/vkCredentialStore.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "foundation/vkProperties.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
-#include "options/vkSettingsKeys.h"
+#include "commands/vkStartupSettings.h"
+#include "exporters/vkExportersKeys.h"
 
 #include <wx/string.h>
 

@@ -26,7 +26,7 @@
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "scripting/vkLua.h"
 
 #include <wx/stream.h>

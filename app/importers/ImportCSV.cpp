@@ -30,7 +30,7 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 #include "services/vkElementCreation.h"
 
 #include <wx/busyinfo.h>

@@ -30,7 +30,7 @@
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
 #include "options/vkDlgProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkElementCreation.h"
 
 #include <wx/app.h>

@@ -31,7 +31,7 @@
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
 #include "options/vkDlgProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkInterfaces.h"
 
 #include <boost/container/small_vector.hpp>

@@ -8,7 +8,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkTextNode.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
 #include "scripting/vkScriptTrust.h"
 

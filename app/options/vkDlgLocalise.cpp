@@ -6,7 +6,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkEvent.h"
-#include "options/vkCatalogs.h"
+#include "settings/vkCatalogs.h"
 #include "options/vkFieldEditControl.h"
 
 #include <wx/button.h>

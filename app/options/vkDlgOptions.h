@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/vkDebug.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <wx/dialog.h>
 

@@ -3,7 +3,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkLocalisation.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "options/vkFieldEditControl.h"
 
 #include <wx/accel.h>

@@ -4,9 +4,9 @@
 #include "model/vkEvent.h"
 #include "options/vkDlgOverlay.h"
 #include "options/vkMarkupShortcuts.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "options/vkRAYTMatch.h"
-#include "options/vkShortcuts.h"
+#include "settings/vkShortcuts.h"
 
 #include <wx/accel.h>
 #include <wx/font.h>

@@ -13,9 +13,9 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkNodeStore.h"
 #include "model/vkTextNode.h"
-#include "options/vkConfig.h"
-#include "options/vkModifyGate.h"
-#include "options/vkOptions.h"
+#include "settings/vkConfig.h"
+#include "services/vkModifyGate.h"
+#include "settings/vkOptions.h"
 #include "services/vkElementCreation.h"
 #include "services/vkServiceHooks.h"
 

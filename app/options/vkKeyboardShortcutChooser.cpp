@@ -1,7 +1,7 @@
 #include "options/vkKeyboardShortcutChooser.h"
 
 #include "foundation/vkEncoding.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <wx/font.h>
 

@@ -3,7 +3,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>

@@ -7,7 +7,7 @@
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkEvent.h"
-#include "options/vkCatalogs.h"
+#include "settings/vkCatalogs.h"
 #include "options/vkDlgOptions.h"
 #include "options/vkFieldEditControl.h"
 #include "services/vkUsageLog.h"

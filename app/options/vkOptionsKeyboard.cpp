@@ -9,7 +9,7 @@
 #include "options/vkDlgOptions.h"
 #include "options/vkFieldEditControl.h"
 #include "options/vkKeyboardShortcutChooser.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>

@@ -1,8 +1,8 @@
 #include "options/vkRAYTMatch.h"
 
 #include "foundation/vkDebug.h"
-#include "options/vkOptions.h"
-#include "options/vkRAYT.h"
+#include "settings/vkOptions.h"
+#include "settings/vkRAYT.h"
 
 namespace
 {

@@ -27,7 +27,7 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 #include "services/vkElementCreation.h"
 #include "services/vkMessageBox.h"
 

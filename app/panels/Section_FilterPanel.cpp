@@ -13,7 +13,7 @@
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "scripting/vkInterfaces.h"
 #include "section/Section.h"
 

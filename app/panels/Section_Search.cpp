@@ -9,7 +9,7 @@
 #include "foundation/vkAppContext.h"
 #include "options/vkFieldEditControl.h"
 #include "options/vkFieldList.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "options/vkSearchBox.h"
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"

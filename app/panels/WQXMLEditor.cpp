@@ -20,9 +20,9 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkStyle.h"
 #include "options/vkDlgOverlay.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "options/vkRAYTMatch.h"
-#include "options/vkShortcuts.h"
+#include "settings/vkShortcuts.h"
 #include "section/Section.h"
 #include "services/vkFrameFace.h"
 

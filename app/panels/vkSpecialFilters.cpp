@@ -20,7 +20,7 @@
 #include "model/vkEntity.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkUser.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "scripting/vkScriptTrust.h"
 #include "tools/vkErrCheck.h"
 

@@ -7,7 +7,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 
 #include <wx/fileconf.h>
 

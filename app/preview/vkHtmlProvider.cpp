@@ -3,7 +3,7 @@
 #include "foundation/vkExternalTools.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 
 #include <wx/config.h>
 #include <wx/filefn.h>

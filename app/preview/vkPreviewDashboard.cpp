@@ -14,7 +14,7 @@
 #include "model/vkNode.h"
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "scripting/vkInterfaces.h"
 #include "scripting/vkScriptTrust.h"
 #include "services/vkCommandDesc.h"

@@ -15,8 +15,8 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkTextNode.h"
-#include "options/vkModifyGate.h"
-#include "options/vkOptions.h"
+#include "services/vkModifyGate.h"
+#include "settings/vkOptions.h"
 
 #include <wx/window.h>
 

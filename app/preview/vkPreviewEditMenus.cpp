@@ -18,7 +18,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkReference.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 #include "section/vkFormatSettings.h"
 #include "services/vkCommandDescMenus.h"
 #include "tree/Edit.h"

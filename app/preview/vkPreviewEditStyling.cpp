@@ -16,7 +16,7 @@
 #include "model/vkElement.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 #include "foundation/vkAppContext.h"
 
 #include <wx/clipbrd.h>

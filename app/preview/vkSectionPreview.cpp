@@ -37,7 +37,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkStyle.h"
 #include "model/vkValueHelpers.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "scripting/vkInterfaces.h"
 #include "commands/vkCommandSwitches.h"
 #include "services/vkCommandDesc.h"

@@ -2,7 +2,7 @@
 
 #include "search/vkDupFinder.h"
 
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "services/vkPropertiesPanel.h"
 
 #include "foundation/vkDebug.h"

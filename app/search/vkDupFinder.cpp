@@ -2,8 +2,8 @@
 
 #include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
-#include "options/vkAppProperties.h"
-#include "options/vkEntryHelpers.h"
+#include "settings/vkAppProperties.h"
+#include "services/vkEntryHelpers.h"
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkFrameFace.h"

@@ -9,7 +9,7 @@
 #include "foundation/vkThreads.h"
 #include "foundation/vkUIControlMap.h"
 #include "options/vkFieldList.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "section/vkFormatSettings.h"
 #include "services/vkCommandDescMenus.h"
 #include "services/vkSectionFace.h"

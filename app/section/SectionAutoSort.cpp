@@ -11,7 +11,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeCmp.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "tree/LemmaTree.h"
 
 #include <vector>

@@ -13,8 +13,8 @@
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
 #include "model/vkNode.h"
-#include "options/vkEntryHelpers.h"
-#include "options/vkModifyGate.h"
+#include "services/vkEntryHelpers.h"
+#include "services/vkModifyGate.h"
 #include "services/vkMessageBox.h"
 #include "users/vkPrivileges.h"
 

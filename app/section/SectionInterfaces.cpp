@@ -9,7 +9,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "panels/Section_Format.h"
 #include "section/Section.h"
 

@@ -9,7 +9,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkRegEx.h"
 #include "foundation/vkLocalisation.h"
-#include "options/vkShortcuts.h"
+#include "settings/vkShortcuts.h"
 #include "services/vkMenuItems.h"
 #include "shell/KelvoniLexFrm.h"
 

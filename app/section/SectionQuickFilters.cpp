@@ -15,7 +15,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "options/vkFieldList.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "panels/Section_Filter.h"
 #include "panels/Section_FilterPanel.h"
 #include "panels/Section_Search.h"

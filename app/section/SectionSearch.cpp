@@ -22,7 +22,7 @@
 #include "model/vkSearch.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkValueHelpers.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "options/vkFieldList.h"
 #include "panels/Section_Search.h"
 #include "preview/vkEntry2HTML.h"

@@ -11,8 +11,8 @@
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
-#include "options/vkConfig.h"
-#include "options/vkEntryHelpers.h"
+#include "settings/vkConfig.h"
+#include "services/vkEntryHelpers.h"
 #include "services/vkLoadGuards.h"
 
 #include <wx/fileconf.h>

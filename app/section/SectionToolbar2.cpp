@@ -8,7 +8,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkLocalisation.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkImages.h"
 #include "services/vkMenuItems.h"
 #include "shell/vkToolbar.h"

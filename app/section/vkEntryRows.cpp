@@ -14,7 +14,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkSpecialType.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 
 #include <wx/string.h>
 

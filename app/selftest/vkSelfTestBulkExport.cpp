@@ -22,9 +22,9 @@
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
 #include "model/vkStyle.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "options/vkDlgProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkDefaultDTDs.h"
 #include "services/vkFrameFace.h"
 

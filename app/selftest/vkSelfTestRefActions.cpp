@@ -23,7 +23,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkReference.h"
 #include "model/vkStyleSetHelpers.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkFrameFace.h"

@@ -5,7 +5,7 @@
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkUser.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkDefaultDTDs.h"
 
 #include <cstdlib>

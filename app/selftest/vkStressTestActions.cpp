@@ -3,7 +3,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "options/vkDlgProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <wx/dialog.h>
 

@@ -20,7 +20,7 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "panels/Section_FilterPanel.h"
 #include "section/Section.h"
 #include "services/vkCommandDescMenus.h"

@@ -14,7 +14,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkUsageLog.h"
 #include "services/vkFrameFace.h"
 #include "shell/vkAssertReports.h"

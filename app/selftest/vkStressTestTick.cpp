@@ -7,7 +7,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
 #include "services/vkFrameFace.h"
 #include "tree/vkStressTestStack.h"

@@ -22,7 +22,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkUser.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkScripts.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkTextInput.h"

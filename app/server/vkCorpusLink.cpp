@@ -10,7 +10,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkThreads.h"
 #include "foundation/vkAppContext.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "net/vkServerPoco.h"
 
 #include <wx/app.h>

@@ -17,7 +17,7 @@
 #include "model/vkMainThreadQueue.h"
 #include "model/vkUser.h"
 #include "options/vkDlgProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "net/vkServerPoco.h"
 
 #include <wx/app.h>

@@ -33,7 +33,7 @@
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 #include "preview/vkEntry2HTML.h"
 #include "scripting/vkNodeJSON.h"
 #include "services/vkElementCreation.h"

@@ -4,9 +4,9 @@
 #include "foundation/vkProperties.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkUtils.h"
-#include "options/vkOptions.h"
-#include "options/vkSecretSettings.h"
-#include "options/vkSettingsKeys.h"
+#include "settings/vkOptions.h"
+#include "settings/vkSecretSettings.h"
+#include "services/vkAIKeys.h"
 #include "net/vkOpenAI.h"
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUIControlMap.h"
-#include "options/vkOptions.h"
-#include "options/vkShortcuts.h"
+#include "settings/vkOptions.h"
+#include "settings/vkShortcuts.h"
 #include "services/vkImages.h"
 #include "services/vkMenuItems.h"
 

@@ -8,8 +8,8 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkTextFile.h"
 #include "foundation/vkUtils.h"
-#include "options/vkAppProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkAppProperties.h"
+#include "settings/vkOptions.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkWorkGetURL.h"
 

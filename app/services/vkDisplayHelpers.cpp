@@ -12,7 +12,7 @@
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 
 #include <wx/filename.h>
 #include <wx/grid.h>

@@ -3,8 +3,8 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkLocalisation.h"
-#include "options/vkConfig.h"
-#include "options/vkSecretSettings.h"
+#include "settings/vkConfig.h"
+#include "settings/vkSecretSettings.h"
 #include "services/vkMessageBox.h"
 
 #include <wx/button.h>

@@ -5,7 +5,7 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkLocalisation.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "services/vkDlgProxy.h"
 
 #include <wx/app.h>

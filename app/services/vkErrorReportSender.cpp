@@ -5,7 +5,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkWorkQueue.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkLogsFolder.h"
 

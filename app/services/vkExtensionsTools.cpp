@@ -8,7 +8,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkValueHelpers.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "preview/vkHTMLPage.h"
 #include "scripting/vkExtensionInstaller.h"
 #include "services/vkMessageBox.h"

@@ -7,7 +7,7 @@
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkURL.h"
 #include "foundation/vkUtils.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <curl/curl.h>
 #include <wx/app.h>

@@ -7,7 +7,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkUtils.h"
 #include "model/vkPlugins.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 
 #include <wx/fileconf.h>
 #include <wx/log.h>

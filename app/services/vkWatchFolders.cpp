@@ -9,7 +9,7 @@
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkServiceHooks.h"
 

@@ -19,9 +19,9 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
-#include "options/vkConfig.h"
-#include "options/vkEntryHelpers.h"
-#include "options/vkOptions.h"
+#include "settings/vkConfig.h"
+#include "services/vkEntryHelpers.h"
+#include "settings/vkOptions.h"
 #include "services/vkLoadGuards.h"
 
 #include <wx/dcclient.h>

@@ -17,7 +17,7 @@
 #include "foundation/vkWorkQueue.h"
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
-#include "options/vkSettingsKeys.h"
+#include "settings/vkProgramKeys.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkLogsFolder.h"
 

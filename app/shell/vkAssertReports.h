@@ -9,7 +9,7 @@
 #pragma once
 
 #include "foundation/vkAssert.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkServiceHooks.h"
 
 #include <functional>

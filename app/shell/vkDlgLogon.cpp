@@ -15,8 +15,8 @@
 #include "model/vkElement.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
-#include "options/vkConfig.h"
-#include "options/vkOptions.h"
+#include "settings/vkConfig.h"
+#include "settings/vkOptions.h"
 #include "services/vkLoadGuards.h"
 #include "users/vkUserPasswordKey.h"
 

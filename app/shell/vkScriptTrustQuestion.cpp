@@ -5,8 +5,8 @@
 #include "io/vkIO.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "options/vkConfig.h"
-#include "options/vkOptions.h"
+#include "settings/vkConfig.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkScriptTrust.h"
 
 #include <wx/fileconf.h>

@@ -17,7 +17,7 @@
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
 #include "model/vkValueHelpers.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "preview/vkHTMLPage.h"
 #include "services/vkSectionFace.h"
 #include "services/vkLoadGuards.h"

@@ -15,7 +15,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkValueHelpers.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "preview/vkHTMLPage.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkPopup.h"

@@ -19,7 +19,7 @@
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "section/vkFilterTagged.h"
 #include "io/vkFanouts.h"
 

@@ -16,7 +16,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkLuaExecute.h"
 #include "selftest/vkSelfTestTools.h"
 #include "selftest/vkStressTestSystem.h"

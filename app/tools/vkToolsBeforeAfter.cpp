@@ -14,8 +14,8 @@
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "options/vkAppProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkAppProperties.h"
+#include "settings/vkOptions.h"
 #include "services/vkFrameFace.h"
 
 #include <wx/msgdlg.h>

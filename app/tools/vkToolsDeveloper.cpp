@@ -12,8 +12,8 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
-#include "options/vkAppProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkAppProperties.h"
+#include "settings/vkOptions.h"
 #include "section/Section.h"
 #include "shell/vkWindowList.h"
 

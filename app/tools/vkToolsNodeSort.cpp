@@ -19,7 +19,7 @@
 #include "model/vkNodeCmp.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkStyleSetHelpers.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"

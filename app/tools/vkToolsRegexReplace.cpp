@@ -18,7 +18,7 @@
 #include "model/vkEvent.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 #include "section/Section.h"
 #include "services/vkFrameFace.h"
 #include "users/vkPrivileges.h"

@@ -16,7 +16,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkTextNode.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 #include "services/vkLoadGuards.h"
 #include "users/vkPrivileges.h"
 

@@ -12,7 +12,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkValueHelpers.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 #include "preview/vkEntry2HTML.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"

@@ -12,7 +12,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "services/vkCommandDesc.h"
 #include "services/vkImages.h"
 #include "users/vkPrivileges.h"

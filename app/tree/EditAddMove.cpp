@@ -18,7 +18,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkTextNode.h"
 #include "options/vkFieldLists.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkView.h"
 #include "section/Section.h"
 #include "services/vkElementCreation.h"

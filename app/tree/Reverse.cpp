@@ -19,7 +19,7 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkTextNode.h"
 #include "options/vkFieldLists.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 #include "users/vkPrivileges.h"
 #include "server/vkServedDocument.h"
 #include "services/vkElementCreation.h"

@@ -8,7 +8,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkElement.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "tree/vkElemDisplayItem.h"
 
 tcTreeViewConfig::tcTreeViewConfig()

@@ -3,7 +3,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "foundation/vkEncryption.h"
 #include "foundation/vkLog.h"
 #include "model/vkUser.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 
 #include <wx/fileconf.h>
 #include <wx/string.h>

@@ -24,7 +24,7 @@
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
 #include "model/vkValueHelpers.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 
 #include <algorithm>
 

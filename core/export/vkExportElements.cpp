@@ -26,7 +26,7 @@
 #include "model/vkStyle.h"
 #include "model/vkTextNode.h"
 #include "model/vkValueHelpers.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 
 #include <wx/stream.h>
 

@@ -1,9 +1,7 @@
 #include "export/vkStyleModifier.h"
 
+#include "model/vkScriptRunner.h"
 #include "model/vkStyle.h"
-#include "scripting/vkLua.h"
-#include "scripting/vkLuaBinding.h"
-#include "scripting/vkScriptTrust.h"
 
 #include <wx/string.h>
 
@@ -35,7 +33,8 @@ bool tStyleModifierMayRun(tcDocument* pDoc, const tcStyle* pStyle, bool bNoLuaTr
 {
     if (!pStyle || pStyle->m_sLuaModifier.empty() || bNoLuaTransforms)
         return false;
-    return tIsDocumentScriptTrusted(pDoc, g_sStyleModifierKind, pStyle->m_sLuaModifier);
+    auto pfnTrusted = tGetScriptRunner().pfnIsDocumentScriptTrusted;
+    return pfnTrusted && pfnTrusted(pDoc, g_sStyleModifierKind, pStyle->m_sLuaModifier);
 }
 
 const std::string& tStyleModifierCompile(tcStyle* pStyleInSet)
@@ -54,7 +53,8 @@ const std::string& tStyleModifierCompile(tcStyle* pStyleInSet)
     }
     if (sScript.empty() || tFailedTexts().count(sScript))
         return pStyleInSet->m_sCompiledHandle;
-    const std::string sHandle = tcLuaCompiler::Precompile(sScript);
+    auto pfnPrecompile = tGetScriptRunner().pfnPrecompile;
+    const std::string sHandle = pfnPrecompile ? pfnPrecompile(sScript) : std::string();
     if (sHandle.empty())
         tFailedTexts().insert(sScript);
     else
@@ -78,10 +78,9 @@ int tStyleModifierRun(tcDocument* pDoc, const tcStyle* pStyle)
     // A text that did not compile fails without being compiled again.
     if (pStyle->m_sCompiledHandle.empty() && tFailedTexts().count(pStyle->m_sLuaModifier))
         return -1;
-    tLuaEnsureScriptingAPI();
     // The compiled chunk is not run directly: it would see the whole
     // state. The gate runs the same text confined, from its own cache of
     // compiled chunks, so a text is still compiled only once.
-    wxString sResult;
-    return tRunDocumentScript(pDoc, g_sStyleModifierKind, wxString(pStyle->m_sLuaModifier), sResult, "main", 0);
+    auto pfnRun = tGetScriptRunner().pfnRunStyleModifier;
+    return pfnRun ? pfnRun(pDoc, g_sStyleModifierKind, wxString(pStyle->m_sLuaModifier)) : -1;
 }

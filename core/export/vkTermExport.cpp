@@ -18,7 +18,7 @@
 #include "model/vkNodeHelpers.h"
 #include "model/vkSpecialType.h"
 #include "model/vkStyleSetHelpers.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 
 #include <wx/stream.h>
 

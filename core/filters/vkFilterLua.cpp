@@ -2,11 +2,10 @@
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkFileDialogs.h"
+#include "model/vkLuaCurrent.h"
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
-#include "scripting/vkLua.h"
-#include "scripting/vkLuaCurrent.h"
-#include "scripting/vkLuaExecute.h"
+#include "model/vkScriptRunner.h"
 
 #include <wx/string.h>
 
@@ -17,8 +16,11 @@ const _tGUID& tcFilterLua::GetFilterTypeGUID() const
 
 bool tcFilterLua::RunMain(long& nValue)
 {
+    auto pfnRunFile = tGetScriptRunner().pfnRunScriptFile;
+    if (!pfnRunFile)
+        return false;
     wxString sResult;
-    const int nStatus = tLuaExecuteScriptFromFile(wxString(m_sScriptFile), sResult, "main", 0);
+    const int nStatus = pfnRunFile(wxString(m_sScriptFile), sResult, "main", 0);
     // After an error the result holds the message, which is no result of
     // the script's (a message such as "5" must not read as a number).
     if (nStatus != 0)

@@ -3,7 +3,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
-#include "scripting/vkScriptTrust.h"
+#include "model/vkScriptRunner.h"
 
 #include <cwctype>
 
@@ -164,12 +164,13 @@ void tApplyExpansion(tcDocument* pDoc, bool bExpand, std::wstring& sText, const 
 {
     tcDocumentProperties* pProps = pDoc->GetProperties();
     const wxString sScript = pProps ? pProps->GetValue(L"Lua", L"ExpandTilde", wxString()) : wxString();
-    if (!sScript.empty())
+    auto pfnRun = tGetScriptRunner().pfnRunDocumentScript;
+    if (!sScript.empty() && pfnRun)
     {
         wxString sResult;
-        const int nStatus = tRunDocumentScript(pDoc, L"Lua/ExpandTilde", sScript, sResult, "ExpandTilde", 4,
-                                               L"string", sText.c_str(), L"string", P.c_str(), L"string",
-                                               H.c_str(), L"boolean", bExpand ? 1 : 0);
+        const int nStatus = pfnRun(pDoc, L"Lua/ExpandTilde", sScript, sResult, "ExpandTilde", 4, L"string",
+                                   sText.c_str(), L"string", P.c_str(), L"string", H.c_str(), L"boolean",
+                                   bExpand ? 1 : 0);
         if (nStatus == 0)
         {
             sText = sResult.ToStdWstring();

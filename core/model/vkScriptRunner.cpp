@@ -7,6 +7,12 @@ namespace
 tsScriptRunner g_ScriptRunner;
 }
 
+std::recursive_mutex& tLuaMutex()
+{
+    static std::recursive_mutex s_Mutex;
+    return s_Mutex;
+}
+
 void tSetScriptRunner(const tsScriptRunner& runner) { g_ScriptRunner = runner; }
 
 const tsScriptRunner& tGetScriptRunner() { return g_ScriptRunner; }

@@ -7,7 +7,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkNode.h"
 #include "scripting/vkLua.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
 #include "scripting/vkView.h"
 

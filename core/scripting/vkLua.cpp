@@ -14,12 +14,6 @@ extern "C" {
 
 lua_State* g_pLua = nullptr;
 
-std::recursive_mutex& tLuaMutex()
-{
-    static std::recursive_mutex s_Mutex;
-    return s_Mutex;
-}
-
 namespace
 {
 // Keys are never reused while the process runs, failed compilations

@@ -1,7 +1,8 @@
 // The library's one Lua 5.1 state and the chunks compiled into it.
 #pragma once
 
-#include <mutex>
+#include "model/vkScriptRunner.h"
+
 #include <string>
 
 struct lua_State;
@@ -10,11 +11,8 @@ struct lua_State;
 // the state could not be created.
 extern lua_State* g_pLua;
 
-// The one lock of the Lua state, recursive so that Lua calling back into code
-// that runs Lua again does not block itself. Every call into the state takes
-// it, on any thread; where the preview lock is needed too, that one first.
-std::recursive_mutex& tLuaMutex();
-using tcLuaLock = std::lock_guard<std::recursive_mutex>;
+// The one lock of the state, tLuaMutex, is declared with the script runner
+// that the layers below fill through (model/vkScriptRunner.h).
 
 void Lua_Init();
 void Lua_Done();

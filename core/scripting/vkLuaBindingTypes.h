@@ -9,7 +9,7 @@
 #include "model/vkElement.h"
 #include "model/vkNode.h"
 #include "model/vkStyle.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 
 extern "C" {
 #include <lua.h>

@@ -7,6 +7,9 @@
 #include "model/vkEvent.h"
 #include "model/vkScriptRunner.h"
 #include "scripting/vkLua.h"
+#include "scripting/vkLuaBinding.h"
+#include "scripting/vkLuaExecute.h"
+#include "scripting/vkScriptTrust.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -164,6 +167,14 @@ int tRunScriptTopLevel(const wxString& sScript, wxString& sResult)
     lua_settop(L, nTop);
     return nStatus;
 }
+
+int tRunStyleModifier(tcDocument* pDoc, const wchar_t* sKind, const wxString& sScript)
+{
+    tcLuaLock lock(tLuaMutex());
+    tLuaEnsureScriptingAPI();
+    wxString sResult;
+    return tRunDocumentScript(pDoc, sKind, sScript, sResult, "main", 0);
+}
 }
 
 void tInstallLuaScriptRunner()
@@ -171,5 +182,10 @@ void tInstallLuaScriptRunner()
     tsScriptRunner runner;
     runner.pfnRunEventHandler = &tRunEventHandler;
     runner.pfnRunTopLevel = &tRunScriptTopLevel;
+    runner.pfnIsDocumentScriptTrusted = &tIsDocumentScriptTrusted;
+    runner.pfnRunDocumentScript = &tRunDocumentScript;
+    runner.pfnRunScriptFile = &tLuaExecuteScriptFromFile;
+    runner.pfnPrecompile = &tcLuaCompiler::Precompile;
+    runner.pfnRunStyleModifier = &tRunStyleModifier;
     tSetScriptRunner(runner);
 }

@@ -17,7 +17,7 @@
 #include "model/vkElement.h"
 #include "model/vkNode.h"
 #include "model/vkRefCache.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
 #include "io/vkXSLTProc.h"
 

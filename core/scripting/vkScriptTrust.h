@@ -4,6 +4,8 @@
 // asks the user once per document and remembers the answer.
 #pragma once
 
+#include "model/vkScriptRunner.h"
+
 #include <wx/string.h>
 
 #include <functional>
@@ -47,8 +49,8 @@ std::wstring tScriptLinkTokenSuffix();
 // Registers tGetLinkTokenSuffix in the state's globals.
 void tLuaRegisterLinkTokenFunction(lua_State* L);
 
-// Status of a document script that was not allowed to run.
-constexpr int SCRIPT_NOT_TRUSTED = -2;
+// SCRIPT_NOT_TRUSTED, the status of a document script that was not allowed
+// to run, is declared with the script runner (model/vkScriptRunner.h).
 
 // Runs a document script like tLuaExecuteScriptFromString, confined (no io,
 // os, package, dofile, require; the instruction limit) and only when

@@ -11,8 +11,8 @@
 
 #include "foundation/vkAppContext.h"
 #include "model/vkSchemaEdit.h"
-#include "options/vkOptions.h"
-#include "options/vkShortcuts.h"
+#include "settings/vkOptions.h"
+#include "settings/vkShortcuts.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>

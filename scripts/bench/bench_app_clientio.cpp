@@ -10,7 +10,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "server/ClientIO.h"
 #include "server/vkDocumentServer.h"
 #include "services/vkToolPlugins.h"

@@ -18,8 +18,8 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
-#include "options/vkConfig.h"
-#include "options/vkOptions.h"
+#include "settings/vkConfig.h"
+#include "settings/vkOptions.h"
 
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"

@@ -15,7 +15,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"

@@ -19,7 +19,7 @@
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkSearch.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "net/vkServerPoco.h"
 #include "server/vkDocumentServer.h"
 #include "vkBenchOut.h"

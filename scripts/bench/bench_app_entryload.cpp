@@ -20,7 +20,7 @@
 #include "model/vkNode.h"
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"

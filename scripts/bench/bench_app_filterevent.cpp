@@ -4,7 +4,7 @@
 // reading the clock; and a key press walked over 256 bindings that
 // do not take it, against a loop comparing the same 256 key codes.
 #include "foundation/vkAppContext.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "shell/vkAppEvents.h"
 
 #include <wx/event.h>

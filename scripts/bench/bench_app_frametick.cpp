@@ -10,11 +10,11 @@
 
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 // Watch folders
 #include "foundation/vkUtils.h"
 #include "io/vkIO.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "services/vkWatchFolders.h"
 
 #include <wx/dir.h>

@@ -8,7 +8,7 @@
 #include "model/vkEvent.h"
 #include "model/vkNode.h"
 #include "scripting/vkLua.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "vkBenchLua.h"
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"

@@ -5,7 +5,7 @@
 #include "vkBenchOut.h"
 #include "vkBenchTiming.h"
 
-#include "options/vkRAYT.h"
+#include "settings/vkRAYT.h"
 #include "options/vkRAYTMatch.h"
 
 #include <wx/init.h>

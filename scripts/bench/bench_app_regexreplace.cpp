@@ -11,7 +11,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkTextNode.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "tools/vkTools.h"
 #include "tools/vkToolsUtilities.h"
 

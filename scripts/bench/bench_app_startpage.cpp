@@ -4,7 +4,7 @@
 // most 3 times the listing. Each figure is the best of five runs, after one
 // warm-up run that fills the file-system cache.
 #include "foundation/vkFile.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "menus/StartPage.h"
 
 #include <wx/arrstr.h>

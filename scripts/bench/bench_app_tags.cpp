@@ -24,7 +24,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkWindowList.h"

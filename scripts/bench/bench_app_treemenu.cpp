@@ -14,7 +14,7 @@
 
 #include "foundation/vkAppContext.h"
 #include "options/vkFieldLists.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkCommandDescMenus.h"
 #include "tree/Edit.h"
 #include "tree/Reverse.h"

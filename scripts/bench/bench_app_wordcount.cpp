@@ -14,7 +14,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "services/vkPopup.h"
 #include "shell/KelvoniLexFrm.h"
 #include "statistics/vkWordCounts.h"

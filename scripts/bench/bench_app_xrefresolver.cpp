@@ -6,8 +6,8 @@
 
 #include "foundation/vkPrompt.h"
 #include "foundation/vkAppContext.h"
-#include "options/vkConfig.h"
-#include "options/vkOptions.h"
+#include "settings/vkConfig.h"
+#include "settings/vkOptions.h"
 #include "tools/vkTools.h"
 
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include "export/vkStyleModifier.h"
 #include "foundation/vkPaths.h"
 #include "model/vkMasking.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkScriptTrust.h"
 
 #include <wx/mstream.h>

@@ -15,7 +15,7 @@
 #include "languages/vkSortRegistry.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 
 #include "vkDbBackends.h"
 

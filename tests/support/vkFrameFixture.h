@@ -10,7 +10,7 @@
 #include "io/vkIORegistry.h"
 #include "foundation/vkAppContext.h"
 #include "foundation/vkLocalisation.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "shell/KelvoniLexFrm.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "foundation/vkCredentialStore.h"
 #include "foundation/vkPaths.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>

@@ -15,7 +15,7 @@
 #include "model/vkElement.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkSchemaEdit.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "services/vkSectionFace.h"
 #include "services/vkServiceHooks.h"
 

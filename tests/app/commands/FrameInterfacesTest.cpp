@@ -7,7 +7,7 @@
 #include "commands/vkInterfaceLambda.h"
 #include "commands/vkInterfaceLaunch.h"
 #include "commands/vkInterfaceFrameCommands.h"
-#include "options/vkDlgAbout.h"
+#include "shell/vkDlgAbout.h"
 #include "server/vkDocumentServer.h"
 #include "vkScreenshot.h"
 

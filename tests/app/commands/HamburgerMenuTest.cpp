@@ -14,7 +14,7 @@
 #include "foundation/vkPrompt.h"
 #include "model/vkNodeXML.h"
 #include "options/vkDlgProperties.h"
-#include "options/vkShortcuts.h"
+#include "settings/vkShortcuts.h"
 #include "server/vkDocumentServer.h"
 #include "services/vkCommandDescMenus.h"
 #include "preview/vkPreviewAreaController.h"

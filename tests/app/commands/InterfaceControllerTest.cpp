@@ -3,8 +3,8 @@
 
 #include "foundation/vkPaths.h"
 #include "foundation/vkProperties.h"
-#include "options/vkAppProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkAppProperties.h"
+#include "settings/vkOptions.h"
 #include "../../support/DocTestSupport.h"
 #include "io/vkIO.h"
 #include "foundation/vkAppContext.h"
@@ -143,7 +143,7 @@ TEST(InterfaceController, AttributeFlagsOnlyOnLiveDefinitionsWithRights)
 #include "commands/vkCommandSeams.h"
 #include "commands/vkCommandSwitches.h"
 #include "io/vkExportOptions.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "shell/vkRegistrations.h"
 #include "../../support/vkTestSupport.h"
 

@@ -6,11 +6,12 @@
 #include "commands/Section_Interface.h"
 #include "commands/vkCommandSwitches.h"
 #include "commands/vkController.h"
+#include "commands/vkStartupSettings.h"
 #include "filters/vkSearchIndex.h"
 #include "foundation/vkStrSplit.h"
 #include "model/vkReference.h"
-#include "options/vkOptions.h"
-#include "options/vkSettingsKeys.h"
+#include "settings/vkOptions.h"
+#include "services/vkAIKeys.h"
 #include "search/vkAIQueryCommands.h"
 
 #include <algorithm>
@@ -284,4 +285,36 @@ TEST_F(UserPreferences, StepsRunInOrderAndTheCopyComesLast)
     EXPECT_EQ(options.m_asCalls[nEnd - 1], L"bool /UserInterface AutoCheckout");
     // Each own key is declared once.
     EXPECT_EQ(std::count(options.m_asCalls.begin(), options.m_asCalls.end(), L"add /AI Servers"), 1);
+}
+
+TEST_F(UserPreferences, DeclaresEveryRowOfTheStartupBatchThatItsGroupsOwn)
+{
+    OpenSettings();
+    tcRecordingOptions options;
+    Run(options);
+    // The preferences and start-up read one list: each row of the batch is
+    // declared here, the controller's own 115 once each, and a row that only
+    // start-up declares is left to it.
+    size_t nOwn = 0;
+    for (const tsStartupSetting& row : g_apSettingsStartupBatch)
+    {
+        const std::wstring sCall = std::wstring(L"add ") + row.m_pKey->m_sPath + L" " + row.m_pKey->m_sKey;
+        const auto nCalls = std::count(options.m_asCalls.begin(), options.m_asCalls.end(), sCall);
+        SCOPED_TRACE(sCall);
+        switch (row.m_eGroup)
+        {
+        case tGROUP_STARTUP_ONLY:
+            EXPECT_EQ(nCalls, 0);
+            break;
+        case tGROUP_AI:
+        case tGROUP_ONLINE:
+        case tGROUP_COMPARE:
+            EXPECT_GE(nCalls, 1);
+            break;
+        default:
+            EXPECT_EQ(nCalls, 1);
+            ++nOwn;
+        }
+    }
+    EXPECT_EQ(nOwn, 115u);
 }

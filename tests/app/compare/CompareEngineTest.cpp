@@ -2,8 +2,8 @@
 
 #include "compare/vkCompareText.h"
 #include "model/vkAttrList.h"
-#include "options/vkEntryHelpers.h"
-#include "options/vkOptions.h"
+#include "services/vkEntryHelpers.h"
+#include "settings/vkOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkAttrList.h"
 #include "model/vkUser.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "shell/vkDlgLogon.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"

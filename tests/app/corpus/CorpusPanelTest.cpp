@@ -12,7 +12,7 @@
 #include "foundation/vkPrompt.h"
 #include "options/vkDlgSelectDirectory.h"
 #include "options/vkFieldEditControl.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "vkCaptureStdout.h"
 #include "vkCorpusFixture.h"
 #include "vkEnglishCatalogue.h"

@@ -11,7 +11,7 @@
 #include "foundation/vkPrompt.h"
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "selftest/vkStressTestSystem.h"
 #include "shell/vkAssertReports.h"
 #include "shell/vkDlgLogon.h"

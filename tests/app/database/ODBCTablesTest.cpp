@@ -6,7 +6,7 @@
 #include "model/vkDocument.h"
 #include "model/vkNode.h"
 #include "model/vkUser.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "foundation/vkAppContext.h"
 #include "shell/vkRegistrations.h"
 

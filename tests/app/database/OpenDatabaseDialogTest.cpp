@@ -8,7 +8,7 @@
 
 #include "database/vkODBC.h"
 #include "foundation/vkPrompt.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "section/Section.h"
 #include "services/vkTextInput.h"
 #include "shell/vkDlgLogon.h"

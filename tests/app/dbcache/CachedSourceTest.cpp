@@ -8,7 +8,7 @@
 #include "foundation/vkFile.h"
 #include "foundation/vkStream.h"
 #include "foundation/vkAppContext.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkServiceHooks.h"
 
 #include "../../support/vkCaptureStdout.h"

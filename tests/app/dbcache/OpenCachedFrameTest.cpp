@@ -8,7 +8,7 @@
 #include "dbcache/vkCached.h"
 #include "dbcache/vkCacheFolders.h"
 #include "foundation/vkPrompt.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "section/Section.h"
 #include "services/vkTextInput.h"
 #include "shell/vkDlgLogon.h"

@@ -8,7 +8,7 @@
 #include "foundation/vkLocalisation.h"
 #include "model/vkOrder.h"
 #include "options/DlgSelectSortMethod.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "options/vkFieldEditControl.h"
 #include "services/vkDefaultDTDs.h"
 

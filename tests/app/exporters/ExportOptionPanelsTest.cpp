@@ -11,9 +11,9 @@
 #include "io/vkExportXML.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkAppContext.h"
-#include "options/DlgExportOptions.h"
-#include "options/vkOptions.h"
-#include "options/vkSettingsKeys.h"
+#include "exporters/DlgExportOptions.h"
+#include "settings/vkOptions.h"
+#include "commands/vkStartupSettings.h"
 #include "services/vkPropertiesPanel.h"
 
 #include "vkEnglishCatalogue.h"

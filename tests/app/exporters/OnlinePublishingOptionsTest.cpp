@@ -10,7 +10,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
-#include "options/vkSettingsKeys.h"
+#include "commands/vkStartupSettings.h"
 
 #include <gtest/gtest.h>
 

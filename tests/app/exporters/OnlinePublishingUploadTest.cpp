@@ -13,7 +13,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkWorkQueue.h"
 #include "foundation/vkAppContext.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkWorkSendFile.h"
 

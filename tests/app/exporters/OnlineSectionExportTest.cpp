@@ -14,7 +14,7 @@
 #include "model/vkDictionary.h"
 #include "model/vkLanguage.h"
 #include "model/vkStyle.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
 #include "library/vkLibInit.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
 

@@ -10,7 +10,7 @@
 #include "io/vkExportOptions.h"
 #include "model/vkDTD.h"
 #include "model/vkStyle.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"

@@ -13,7 +13,7 @@
 
 #include "../../support/vkFrameFixture.h"
 
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkToolPlugins.h"
 
 #include <wx/menu.h>

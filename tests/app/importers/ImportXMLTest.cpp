@@ -22,8 +22,8 @@
 #include "model/vkNode.h"
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
-#include "options/vkOptions.h"
-#include "options/vkSettingsKeys.h"
+#include "settings/vkOptions.h"
+#include "commands/vkStartupSettings.h"
 #include "scripting/vkInterfaces.h"
 
 #include "../../support/XMLExportFixture.h"

@@ -19,7 +19,7 @@
 #include "model/vkOrder.h"
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkInterfaces.h"
 
 #include "../../support/vkEndToEnd.h"

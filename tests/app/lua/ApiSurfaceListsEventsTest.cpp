@@ -16,7 +16,7 @@
 #include "model/vkTextNode.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaBinding.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
 
 #include <tolua++.h>

@@ -19,7 +19,7 @@
 #include "model/vkTextNode.h"
 #include "scripting/vkLua.h"
 #include "scripting/vkLuaBinding.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkScriptTrust.h"
 
 #include <gtest/gtest.h>

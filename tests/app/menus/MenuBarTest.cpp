@@ -9,7 +9,7 @@
 #include "foundation/vkUtils.h"
 #include "io/vkIORegistry.h"
 #include "menus/vkMenuFormat.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
 #include "model/vkPlugins.h"
 #include "scripting/vkInterfaces.h"

@@ -8,9 +8,9 @@
 #include "foundation/vkCredentialStore.h"
 #include "foundation/vkLinkToken.h"
 #include "menus/StartPage.h"
-#include "options/vkOptions.h"
-#include "options/vkSecretSettings.h"
-#include "options/vkSettingsKeys.h"
+#include "settings/vkOptions.h"
+#include "settings/vkSecretSettings.h"
+#include "services/vkAIKeys.h"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include "foundation/vkUtils.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkEvent.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkMRU.h"
 #include "menus/StartPage.h"
 

@@ -3,7 +3,7 @@
 #include "../../support/vkFrameFixture.h"
 
 #include "foundation/vkPaths.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
 #include "menus/StartPage.h"
 #include "shell/vkToolbar.h"

@@ -6,7 +6,7 @@
 #include "vkScreenshot.h"
 
 #include "foundation/vkLocalisation.h"
-#include "options/vkCatalogs.h"
+#include "settings/vkCatalogs.h"
 #include "options/vkDlgLocalise.h"
 #include "options/vkFieldEditControl.h"
 

@@ -11,7 +11,7 @@
 #include "foundation/vkFonts.h"
 #include "foundation/vkPlatformLinux.h"
 #include "model/vkEvent.h"
-#include "options/vkCatalogs.h"
+#include "settings/vkCatalogs.h"
 #include "options/vkFieldEditControl.h"
 #include "options/vkOptionsGeneral.h"
 #include "options/vkOptionsKeyboard.h"

@@ -10,7 +10,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkAppContext.h"
 #include "options/vkMessageBoxDontShowAgain.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>

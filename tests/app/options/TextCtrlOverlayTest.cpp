@@ -4,7 +4,7 @@
 #include "vkTestSupport.h"
 
 #include "foundation/vkLog.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "options/vkDlgOverlay.h"
 #include "options/vkFieldEditControl.h"
 

@@ -7,10 +7,10 @@
 
 #include "options/vkFieldEditControl.h"
 #include "options/vkMarkupShortcuts.h"
-#include "options/vkOptions.h"
-#include "options/vkRAYT.h"
+#include "settings/vkOptions.h"
+#include "settings/vkRAYT.h"
 #include "options/vkRAYTMatch.h"
-#include "options/vkShortcuts.h"
+#include "settings/vkShortcuts.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

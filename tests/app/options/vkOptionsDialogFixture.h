@@ -12,7 +12,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkAppContext.h"
 #include "options/vkDlgOptions.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <wx/arrstr.h>
 #include <wx/choice.h>

@@ -11,7 +11,7 @@
 #include "foundation/vkLocalisation.h"
 #include "model/vkEvent.h"
 #include "model/vkSpecialType.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 
 #include <atomic>
 

@@ -8,7 +8,7 @@
 #include "model/vkAutoNumber.h"
 #include "model/vkDictionary.h"
 #include "model/vkStyle.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 
 #include <wx/filename.h>
 

@@ -15,7 +15,7 @@
 #include "model/vkAttrList.h"
 #include "model/vkEvent.h"
 #include "model/vkUser.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>

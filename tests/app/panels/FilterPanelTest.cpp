@@ -8,7 +8,7 @@
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProgressDialog.h"
 #include "model/vkLanguage.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "panels/Section_Filter.h"
 #include "panels/Section_FilterPanel.h"
 #include "panels/vkSpecialFilters.h"

@@ -13,7 +13,7 @@
 #include "io/vkCheckout.h"
 #include "options/vkDlgOverlay.h"
 #include "options/vkMarkupShortcuts.h"
-#include "options/vkModifyGate.h"
+#include "services/vkModifyGate.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>

@@ -23,8 +23,8 @@
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
 #include "model/vkTextNode.h"
-#include "options/vkOptions.h"
-#include "options/vkShortcuts.h"
+#include "settings/vkOptions.h"
+#include "settings/vkShortcuts.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

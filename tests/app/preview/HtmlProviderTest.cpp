@@ -1,4 +1,4 @@
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "preview/vkHtmlProvider.h"
 #include "vkTestSupport.h"
 

@@ -20,7 +20,7 @@
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
 #include "foundation/vkAppContext.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <functional>
 #include <map>

@@ -11,7 +11,7 @@
 
 #include "filters/vkWordParser.h"
 #include "foundation/vkPaths.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "model/vkNodeSet.h"
 #include "foundation/vkProperties.h"
 #include "foundation/vkUtils.h"
-#include "options/vkAppProperties.h"
-#include "options/vkEntryHelpers.h"
+#include "settings/vkAppProperties.h"
+#include "services/vkEntryHelpers.h"
 #include "search/DlgDupFinder.h"
 #include "search/vkDupFinder.h"
 

@@ -10,7 +10,7 @@
 #include "foundation/vkLinkToken.h"
 #include "model/vkEvent.h"
 #include "model/vkUser.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "scripting/vkInterfaces.h"
 #include "search/DlgMultiDocumentManager.h"
 #include "search/vkPanelMultiDocSearch.h"

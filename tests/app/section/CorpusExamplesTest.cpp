@@ -8,7 +8,7 @@
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
 #include "model/vkNode.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <string>
 

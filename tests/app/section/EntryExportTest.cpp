@@ -4,9 +4,9 @@
 #include "commands/vkEntryExportActions.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkDictionary.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "options/vkDlgProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <wx/datetime.h>
 #include <wx/dir.h>

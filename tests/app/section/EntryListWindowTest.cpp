@@ -10,7 +10,7 @@
 #include "io/vkCheckout.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "scripting/vkScriptTrust.h"
 #include "section/vkEntryListCtrl.h"
 #include "options/vkFieldEditControl.h"

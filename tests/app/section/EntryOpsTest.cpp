@@ -14,7 +14,7 @@
 #include "model/vkReference.h"
 #include "section/vkEntryOps.h"
 #include "model/vkSpecialType.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "vkRefusingController.h"
 #include "vkTestSchema.h"
 

@@ -15,7 +15,7 @@
 #include "model/vkNode.h"
 #include "model/vkNodeCmp.h"
 #include "model/vkUser.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "tree/LemmaTree.h"
 #include "panels/vkSpecialFilters.h"
 #include "scripting/vkLua.h"

@@ -8,7 +8,7 @@
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkNode.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <wx/clipbrd.h>
 

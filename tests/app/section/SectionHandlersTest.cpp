@@ -18,7 +18,7 @@
 #include "model/vkStyle.h"
 #include "model/vkOrder.h"
 #include "net/vkOpenAIController.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 #include "shell/vkFrameCommands.h"
 #include "services/vkServiceHooks.h"
 

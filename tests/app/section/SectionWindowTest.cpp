@@ -5,10 +5,10 @@
 
 #include "foundation/vkPrompt.h"
 #include "model/vkReference.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 
 #include <wx/listctrl.h>
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>

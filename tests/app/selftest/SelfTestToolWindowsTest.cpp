@@ -13,7 +13,7 @@
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
 #include "options/vkDlgProperties.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "selftest/vkSelfTestTools.h"
 #include "tools/vkTools.h"
 #include "options/vkFieldEditControl.h"

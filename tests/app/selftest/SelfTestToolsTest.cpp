@@ -20,7 +20,7 @@
 #include "model/vkEvent.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "selftest/vkSelfTestTools.h"
 #include "services/vkToolPlugins.h"
 #include "tools/vkTools.h"

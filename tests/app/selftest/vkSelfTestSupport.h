@@ -4,8 +4,8 @@
 
 #include "vkCaptureStdout.h"
 
-#include "options/vkAppProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkAppProperties.h"
+#include "settings/vkOptions.h"
 #include "selftest/vkSelfTestTools.h"
 #include "selftest/vkStressTestSystem.h"
 #include "tree/vkStressTestStack.h"

@@ -7,7 +7,7 @@
 #include "../../support/vkDialogKeys.h"
 
 #include "foundation/vkPrompt.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "section/Section.h"
 #include "server/ClientIO.h"
 #include "services/vkTextInput.h"

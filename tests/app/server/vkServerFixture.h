@@ -18,7 +18,7 @@
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkUser.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "../../support/vkTestSchema.h"
 
 #include <curl/curl.h>

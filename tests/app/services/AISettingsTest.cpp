@@ -4,8 +4,9 @@
 #include "vkCaptureStdout.h"
 
 #include "foundation/vkCredentialStore.h"
-#include "options/vkOptions.h"
-#include "options/vkSettingsKeys.h"
+#include "settings/vkOptions.h"
+#include "commands/vkStartupSettings.h"
+#include "services/vkAIKeys.h"
 #include "net/vkOpenAI.h"
 #include "services/vkAISettings.h"
 

@@ -1,7 +1,7 @@
 #include "vkWebJobsFixture.h"
 
 #include "foundation/vkUtils.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkCrawler.h"
 #include "services/vkWorkGetURL.h"
 

@@ -11,7 +11,7 @@
 #include "model/vkElement.h"
 #include "model/vkLanguage.h"
 #include "model/vkNode.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "services/vkDisplayHelpers.h"
 #include "vkTestSupport.h"
 

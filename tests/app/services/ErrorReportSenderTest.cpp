@@ -1,7 +1,7 @@
 #include "vkWebJobsFixture.h"
 
 #include "foundation/vkUtils.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkErrorReportSender.h"
 #include "services/vkLogsFolder.h"
 

@@ -9,7 +9,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
-#include "options/vkAppProperties.h"
+#include "settings/vkAppProperties.h"
 #include "services/vkExtensionsTools.h"
 #include "services/vkMessageBox.h"
 #include "shell/vkAssertReports.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkHTTPAccess.h"
 #include "vkLoopbackPeer.h"
 #include "vkTestSupport.h"

@@ -3,8 +3,8 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkProperties.h"
-#include "options/vkConfig.h"
-#include "options/vkOptions.h"
+#include "settings/vkConfig.h"
+#include "settings/vkOptions.h"
 #include "services/vkPropertiesPanel.h"
 #include "services/vkTextInput.h"
 

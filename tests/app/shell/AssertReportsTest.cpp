@@ -9,7 +9,7 @@
 #include "foundation/vkURL.h"
 #include "foundation/vkUtils.h"
 #include "foundation/vkAppContext.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkLogsFolder.h"
 #include "shell/vkAssertReports.h"

@@ -11,8 +11,8 @@
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkAppContext.h"
-#include "options/vkAppProperties.h"
-#include "options/vkOptions.h"
+#include "settings/vkAppProperties.h"
+#include "settings/vkOptions.h"
 
 #include "vkEnglishCatalogue.h"
 #include "vkExportFixture.h"

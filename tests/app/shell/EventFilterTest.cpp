@@ -1,9 +1,9 @@
 // The application's event filter with real events posted to a window: user
 // activity stamps and Lua keyboard bindings.
 #include "foundation/vkAppContext.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "scripting/vkLua.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkLuaExecute.h"
 #include "shell/vkAppEvents.h"
 #include "vkTestSupport.h"

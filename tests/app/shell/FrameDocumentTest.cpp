@@ -5,8 +5,8 @@
 #include "../../support/DocTestSupport.h"
 
 #include "foundation/vkAppContext.h"
-#include "options/vkOptions.h"
-#include "options/vkSettingsKeys.h"
+#include "settings/vkOptions.h"
+#include "commands/vkStartupSettings.h"
 #include "shell/vkWindowList.h"
 
 namespace

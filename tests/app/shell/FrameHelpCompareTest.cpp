@@ -7,9 +7,9 @@
 #include "compare/vkDlgCompare.h"
 #include "exporters/OnlineExportOptions.h"
 #include "exporters/OnlinePublishingOptions.h"
-#include "options/vkDlgAbout.h"
-#include "options/vkOptions.h"
-#include "options/vkSettingsKeys.h"
+#include "shell/vkDlgAbout.h"
+#include "settings/vkOptions.h"
+#include "settings/vkSettingKey.h"
 #include "shell/vkAssertReports.h"
 #include "shell/vkHelpCommands.h"
 #include "filters/vkWordParser.h"
@@ -28,7 +28,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkStyle.h"
-#include "options/vkConfig.h"
+#include "settings/vkConfig.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

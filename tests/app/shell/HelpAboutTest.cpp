@@ -3,7 +3,7 @@
 #include "../../support/vkFrameFixture.h"
 #include "vkScreenshot.h"
 
-#include "options/vkDlgAbout.h"
+#include "shell/vkDlgAbout.h"
 #include "preview/vkHtmlProvider.h"
 #include "shell/vkFrameCommands.h"
 

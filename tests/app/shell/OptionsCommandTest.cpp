@@ -9,7 +9,7 @@
 #include "options/vkDlgLocalise.h"
 #include "options/vkDlgOptions.h"
 #include "options/vkKeyboardShortcutChooser.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "options/vkOptionsKeyboard.h"
 #include "options/vkFieldEditControl.h"
 #include "shell/vkFrameCommands.h"

@@ -7,8 +7,8 @@
 #include "foundation/vkGUID.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"
-#include "options/vkOptions.h"
-#include "options/vkSettingsKeys.h"
+#include "settings/vkOptions.h"
+#include "services/vkSectionKeys.h"
 
 #include "vkTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "../../support/vkFrameFixture.h"
 #include "vkPressButton.h"
 
-#include "options/DlgExportOptions.h"
+#include "exporters/DlgExportOptions.h"
 #include "export/vkExportHTML.h"
 #include "export/vkExportRTF.h"
 #include "foundation/vkPrompt.h"
@@ -17,7 +17,7 @@
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkLanguage.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "section/Section.h"
 #include "services/vkTextInput.h"
 #include "shell/vkWindowList.h"

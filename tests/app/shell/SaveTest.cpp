@@ -21,7 +21,7 @@
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkLoadGuards.h"
 #include "section/Section.h"
 #include "shell/vkWindowList.h"

@@ -14,7 +14,7 @@
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
-#include "options/vkEntryHelpers.h"
+#include "services/vkEntryHelpers.h"
 #include "tools/vkErrCheck.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
 #include "model/vkUser.h"
-#include "options/vkConfig.h"
-#include "options/vkOptions.h"
+#include "settings/vkConfig.h"
+#include "settings/vkOptions.h"
 
 #include <algorithm>
 #include <string>

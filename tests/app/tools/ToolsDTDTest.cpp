@@ -15,8 +15,8 @@
 #include "model/vkStyleSetHelpers.h"
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
-#include "options/vkConfig.h"
-#include "options/vkOptions.h"
+#include "settings/vkConfig.h"
+#include "settings/vkOptions.h"
 
 #include <string>
 #include <vector>

@@ -10,8 +10,8 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkAttribute.h"
 #include "model/vkElement.h"
-#include "options/vkConfig.h"
-#include "options/vkOptions.h"
+#include "settings/vkConfig.h"
+#include "settings/vkOptions.h"
 #include "section/Section.h"
 
 #include <memory>

@@ -10,7 +10,7 @@
 
 #include "foundation/vkPaths.h"
 #include "model/vkPlugins.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "selftest/vkStressTestSystem.h"
 #include "services/vkLogsFolder.h"
 #include "services/vkToolPlugins.h"

@@ -11,9 +11,9 @@
 #include "model/vkDTD.h"
 #include "model/vkElement.h"
 #include "model/vkReference.h"
-#include "options/vkAppProperties.h"
-#include "options/vkConfig.h"
-#include "options/vkOptions.h"
+#include "settings/vkAppProperties.h"
+#include "settings/vkConfig.h"
+#include "settings/vkOptions.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "vkEditFixture.h"
 #include "vkTestSupport.h"
 
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "services/vkCommandDescMenus.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"

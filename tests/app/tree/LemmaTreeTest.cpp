@@ -3,8 +3,8 @@
 
 #include "section/vkSectionHandlers.h"
 #include "model/vkEvent.h"
-#include "options/vkOptions.h"
-#include "options/vkShortcuts.h"
+#include "settings/vkOptions.h"
+#include "settings/vkShortcuts.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
 #include "tree/vkTreeLabels.h"

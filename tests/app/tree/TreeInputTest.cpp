@@ -5,7 +5,7 @@
 
 #include "model/vkNodeSet.h"
 #include "model/vkEvent.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
 

@@ -18,7 +18,7 @@
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
-#include "options/vkOptions.h"
+#include "settings/vkOptions.h"
 #include "model/vkStyle.h"
 #include "vkEnglishCatalogue.h"
 #include "vkRefusingController.h"

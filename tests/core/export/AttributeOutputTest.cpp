@@ -9,7 +9,7 @@
 #include "model/vkOrder.h"
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "vkTestSchema.h"
 #include "vkWalkTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "model/vkAttrList.h"
 #include "model/vkDTD.h"
 #include "model/vkStyle.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkScriptTrust.h"
 #include "vkTestSchema.h"
 #include "vkTestSupport.h"

@@ -9,7 +9,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkReference.h"
 #include "scripting/vkLua.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 
 extern "C" {
 #include <lua5.1/lauxlib.h>

@@ -18,6 +18,11 @@ TEST(LibInit, LoadingStartsTheServices)
     // What the model calls in the layers above it is filled in.
     EXPECT_NE(tGetScriptRunner().pfnRunEventHandler, nullptr);
     EXPECT_NE(tGetScriptRunner().pfnRunTopLevel, nullptr);
+    EXPECT_NE(tGetScriptRunner().pfnIsDocumentScriptTrusted, nullptr);
+    EXPECT_NE(tGetScriptRunner().pfnRunDocumentScript, nullptr);
+    EXPECT_NE(tGetScriptRunner().pfnRunScriptFile, nullptr);
+    EXPECT_NE(tGetScriptRunner().pfnPrecompile, nullptr);
+    EXPECT_NE(tGetScriptRunner().pfnRunStyleModifier, nullptr);
 }
 
 // Shut-down runs in a child process: the rest of the suite needs the library.

@@ -5,7 +5,7 @@
 #include "foundation/vkLocalisation.h"
 #include "scripting/vkActionEntriesLua.h"
 #include "scripting/vkLua.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkView.h"
 #include "vkTestSupport.h"
 

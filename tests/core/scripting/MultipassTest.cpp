@@ -7,7 +7,7 @@
 #include "io/vkCheckout.h"
 #include "foundation/vkLocalisation.h"
 #include "scripting/vkLua.h"
-#include "scripting/vkLuaCurrent.h"
+#include "model/vkLuaCurrent.h"
 #include "scripting/vkMultipass.h"
 #include "vkTestSupport.h"
 

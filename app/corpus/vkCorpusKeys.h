@@ -1,0 +1,28 @@
+// The settings keys of the corpus and its search.
+// Paths and keys are exact and case-sensitive: stored settings files rely
+// on them.
+#pragma once
+
+#include "settings/vkSettingKey.h"
+
+// ---- Option set: the start-up batch of the controller
+
+inline constexpr tsSettingKey SK_Corpus_GrabExampleSource{L"/Corpus", L"GrabExampleSource", tTYPE_BOOL, L"true", tMETATYPE_UNSPECIFIED,
+    L"If enabled, the 'Paste Examples From wqCorpus' and Ctrl+F7 corpus commands for grabbing usage examples from corpus lines will also fill in the example 'Source' field based on the filename"};
+inline constexpr tsSettingKey SK_Corpus_RegexExtractTranslation{L"/Corpus", L"RegexExtractTranslation", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
+    L"[Optional / Advanced] If your corpus lines include a translation, you can specify a regular expression here to extract the translation portion only."};
+inline constexpr tsSettingKey SK_Corpus_RegexExtractExample{L"/Corpus", L"RegexExtractExample", tTYPE_STRING, L"", tMETATYPE_UNSPECIFIED,
+    L"[Optional / Advanced] If your corpus lines include a translation, you can specify a regular expression here to extract the example portion only."};
+inline constexpr tsSettingKey SK_CorpusConfigure_LastFolderAddMulti{L"/CorpusConfigure", L"LastFolderAddMulti", tTYPE_STRING, L"", tMETATYPE_FOLDER,
+    L"Remember last-used folder for adding multiple files"};
+
+// ---- Option set: declared right before first use
+
+inline constexpr tsSettingKey SK_Corpus_Search_CaseSensitive{L"/Corpus/Search", L"CaseSensitive", tTYPE_BOOL, L"0", tMETATYPE_UNSPECIFIED,
+    L"Case-sensitive corpus search"};
+inline constexpr tsSettingKey SK_Corpus_Search_WholeWordOnlyBoundaryTags{L"/Corpus/Search", L"WholeWordOnlyBoundaryTags", tTYPE_BOOL, L"1", tMETATYPE_UNSPECIFIED,
+    L"Word-boundary tags around the query"};
+inline constexpr tsSettingKey SK_Corpus_Search_MaxResults{L"/Corpus/Search", L"MaxResults", tTYPE_INTEGER, L"10000", tMETATYPE_UNSPECIFIED,
+    L"Most results shown"};
+inline constexpr tsSettingKey SK_Corpus_Search_SampleEveryNthResult{L"/Corpus/Search", L"SampleEveryNthResult", tTYPE_INTEGER, L"1", tMETATYPE_UNSPECIFIED,
+    L"Keep only every Nth result"};

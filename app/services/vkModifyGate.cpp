@@ -1,0 +1,70 @@
+#include "services/vkModifyGate.h"
+
+#include "io/vkCheckout.h"
+#include "foundation/vkAppContext.h"
+#include "settings/vkOptions.h"
+#include "server/vkServedDocument.h"
+#include "users/vkPrivileges.h"
+
+#include <wx/thread.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChangedStatus* pStatus, bool bSilent,
+                              wxWindow* pParent, void* pContext)
+{
+    teChangedStatus eLocal = CHANGEDSTATUS_NONE;
+    teChangedStatus& eStatus = pStatus ? *pStatus : eLocal;
+    eStatus = CHANGEDSTATUS_NONE;
+    if (!pNode)
+        return false;
+    // What the caller changes next must reach a served document's requests
+    // whole; the check-out below may reload the entry already.
+    tServerLockForGuiEdit(pDoc);
+    if (!pDoc || !pIO)
+        return true;
+    if (g_Options.m_bAutoCheckout)
+        bSilent = true;
+    if (!tMayEditEntries(pDoc))
+        return false;
+    auto it = g_CheckoutControllers.find(pDoc);
+    if (it == g_CheckoutControllers.end() || !it->second)
+        return true;
+    // A check-out question takes the keyboard; the control the user was
+    // typing in gets it back, so the keys typed next reach the entry.
+    wxWeakRef<wxWindow> pFocus(!bSilent && wxIsMainThread() ? wxWindow::FindFocus() : nullptr);
+    const bool bResult = it->second->RequestModify(pNode, eStatus, bSilent, pParent, pContext);
+    if (pFocus && wxWindow::FindFocus() != pFocus.get())
+    {
+        if (wxWindow* pTop = wxGetTopLevelParent(pFocus.get()))
+            pTop->Raise();
+        pFocus->SetFocus();
+    }
+    return bResult;
+}
+
+bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, bool bSilent, wxWindow* pParent,
+                              void* pContext)
+{
+    return tRequestModifyInDocument(pDoc, pIO, pNode, nullptr, bSilent, pParent, pContext);
+}
+
+bool tRequestModify(tcNode* pNode, teChangedStatus* pStatus, bool bSilent, wxWindow* pParent)
+{
+    if (pStatus)
+        *pStatus = CHANGEDSTATUS_NONE;
+    if (!pNode)
+        return false;
+    tcIO* pIO = tApp() ? tApp()->GetCurrentIO() : nullptr;
+    if (!pIO)
+    {
+        tServerLockForGuiEdit(tApp() ? tApp()->GetCurrentDoc() : nullptr);
+        return true;
+    }
+    return tRequestModifyInDocument(pIO->GetDoc(), pIO, pNode, pStatus, bSilent, pParent, nullptr);
+}
+
+bool tRequestModify(tcNode* pNode, bool bSilent, wxWindow* pParent)
+{
+    return tRequestModify(pNode, static_cast<teChangedStatus*>(nullptr), bSilent, pParent);
+}
