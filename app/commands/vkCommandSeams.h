@@ -59,9 +59,6 @@ struct tsCommandSeams
     std::function<bool(const std::wstring& sText)> fnOpenCharacterTool;
     // The controller pops up the menu of interface switches.
     std::function<bool()> fnPopupHamburgerMenu;
-    // The section window searches the web (or, with bImages, images) for
-    // its selected entry.
-    std::function<bool(wxWindow* pSection, bool bImages)> fnSectionWebSearch;
     // The frame's multi-document search window opens and runs "load".
     std::function<bool()> fnOpenMultiDocSearch;
     // The document error check of every section window.

@@ -43,10 +43,10 @@ void CInterchangeImporter::StartFrame(const wchar_t* sRoot, const wchar_t* sSect
                                       const wchar_t* sType, const tcXMLAttributes& attrs)
 {
     tcDTD* pDTD = m_pDoc->GetDTD();
-    m_psDictionaryElement = std::make_unique<std::wstring>(sRoot);
-    m_psLanguageElement = std::make_unique<std::wstring>(sSection);
+    m_Native.m_psDictionaryElement = std::make_unique<std::wstring>(sRoot);
+    m_Native.m_psLanguageElement = std::make_unique<std::wstring>(sSection);
     if (sEntry)
-        m_psEntryElement = std::make_unique<std::wstring>(sEntry);
+        m_Native.m_psEntryElement = std::make_unique<std::wstring>(sEntry);
     if (tcElement* p = pDTD->GetElementByID(1))
         p->SetName(sRoot);
     if (tcElement* p = pDTD->GetElementByID(2))
@@ -56,21 +56,21 @@ void CInterchangeImporter::StartFrame(const wchar_t* sRoot, const wchar_t* sSect
             p->SetName(sEntry);
     if (sType && m_pDoc->GetProperties())
         m_pDoc->GetProperties()->SetProperty(tTYPE_STRING, L"Document", L"Type", wxString(sType));
-    m_pDictionary = static_cast<tcDictionary*>(m_pDoc->AllocateElementByID(1, true, false));
+    m_Native.m_pDictionary = static_cast<tcDictionary*>(m_pDoc->AllocateElementByID(1, true, false));
     m_pDoc->SetupDefaultSorting();
-    m_pDoc->SetDictionary(m_pDictionary);
-    m_pDictionary->SetDoc(m_pDoc);
-    m_pCurrentlanguage = m_pDictionary->AddLanguage(wxString(), 0);
+    m_pDoc->SetDictionary(m_Native.m_pDictionary);
+    m_Native.m_pDictionary->SetDoc(m_pDoc);
+    m_Native.m_pCurrentlanguage = m_Native.m_pDictionary->AddLanguage(wxString(), 0);
     if (!sEntry)
     {
-        m_nState = 2;
-        CopyRootAttributes(m_pCurrentlanguage, attrs);
+        m_Native.m_nState = 2;
+        CopyRootAttributes(m_Native.m_pCurrentlanguage, attrs);
         return;
     }
-    m_nState = 3;
-    m_pCurrentEntry = m_pDoc->AllocateElementByID(4, true, false);
-    m_pCurrentlanguage->AddChildOrdered(m_pCurrentEntry);
-    CopyRootAttributes(m_pCurrentEntry, attrs);
+    m_Native.m_nState = 3;
+    m_Native.m_pCurrentEntry = m_pDoc->AllocateElementByID(4, true, false);
+    m_Native.m_pCurrentlanguage->AddChildOrdered(m_Native.m_pCurrentEntry);
+    CopyRootAttributes(m_Native.m_pCurrentEntry, attrs);
 }
 
 void CInterchangeImporter::CopyRootAttributes(tcNode* pNode, const tcXMLAttributes& attrs)
@@ -87,37 +87,91 @@ void CInterchangeImporter::CopyRootAttributes(tcNode* pNode, const tcXMLAttribut
         if (sName == L"xml:space")
         {
             if (sValue == L"preserve")
-                m_abPreserveSpace.push_back(true);
+                m_Native.m_abPreserveSpace.push_back(true);
             else if (sValue == L"default")
-                m_abPreserveSpace.push_back(false);
+                m_Native.m_abPreserveSpace.push_back(false);
         }
     }
 }
 
-void CInterchangeImporter::KeepInterchangeText(const tsInterchangeFormat& format)
+int CInterchangeImporter::OpenDatasource(const wchar_t* sPath)
 {
-    m_pFormat = &format;
-    m_bInterchangeText = true;
+    m_sDatasource = sPath ? sPath : L"";
+    return 1;
 }
 
-bool CInterchangeImporter::IsMixedElementName(const std::wstring& sName) const
-{
-    return m_pFormat && tIsInterchangeMixedElement(*m_pFormat, sName.c_str());
-}
+wxString CInterchangeImporter::GetDatasource() { return wxString(m_sDatasource); }
 
-std::wstring CInterchangeImporter::OtherEntryTypeName(const std::wstring& sName) const
+int CInterchangeImporter::LoadWithNative(bool bNewDocument)
 {
-    return tInterchangeEntryTypeName(sName);
-}
-
-int CInterchangeImporter::LoadMerge(int& nPercent, wchar_t* sMessage)
-{
-    const int nResult = CXMLImporter::LoadMerge(nPercent, sMessage);
-    if (nResult < 0 || !m_bInterchangeText || !m_bLoadIncomplete)
+    m_Native.SetDoc(m_pDoc);
+    m_Native.SetProgressInterface(m_pProgressInterface);
+    int nResult = -1;
+    if (!bNewDocument || m_Native.StartNewDocument())
+        nResult = m_Native.LoadFile(m_sDatasource, *this);
+    for (const std::wstring& s : m_Native.GetLoadErrors())
+        AddLoadError(wxString(s));
+    m_Native.ClearLoadErrors();
+    m_Native.SetProgressInterface(nullptr);
+    m_Native.SetDoc(nullptr);
+    if (nResult < 0 || !m_Native.KeepsInterchangeText() || !m_Native.LoadIncomplete())
         return nResult;
     AddLoadError(L"The file could not be read to its end, so it is not opened: saving it would lose the rest.");
     return -1;
 }
+
+int CInterchangeImporter::LoadDictionary(int&, wchar_t*)
+{
+    tcDebugInfo di("xL");
+    return LoadWithNative(true);
+}
+
+int CInterchangeImporter::LoadMerge(int&, wchar_t*) { return LoadWithNative(false); }
+
+void CInterchangeImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                                        const tcXMLAttributes& attrs)
+{
+    m_Native.startElement(uri, localname, qname, attrs);
+}
+
+void CInterchangeImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
+{
+    m_Native.endElement(uri, localname, qname);
+}
+
+void CInterchangeImporter::endDocument() { m_Native.endDocument(); }
+
+void CInterchangeImporter::internalEntityDecl(const tXMLCh* name, const tXMLCh* value)
+{
+    m_Native.internalEntityDecl(name, value);
+}
+
+void CInterchangeImporter::startDTD(const tXMLCh* name, const tXMLCh* publicId, const tXMLCh* systemId)
+{
+    m_Native.startDTD(name, publicId, systemId);
+}
+
+void CInterchangeImporter::elementDecl(const tXMLCh* name, const tXMLCh* model) { m_Native.elementDecl(name, model); }
+
+void CInterchangeImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type,
+                                         const tXMLCh* mode, const tXMLCh* value)
+{
+    m_Native.attributeDecl(eName, aName, type, mode, value);
+}
+
+void CInterchangeImporter::comment(const tXMLCh* chars, size_t length) { m_Native.comment(chars, length); }
+
+void CInterchangeImporter::characters(const tXMLCh* chars, size_t length) { m_Native.characters(chars, length); }
+
+void CInterchangeImporter::startCDATA() { m_Native.startCDATA(); }
+
+void CInterchangeImporter::endCDATA() { m_Native.endCDATA(); }
+
+void CInterchangeImporter::warning(const tsXMLParseProblem& problem) { m_Native.warning(problem); }
+
+void CInterchangeImporter::error(const tsXMLParseProblem& problem) { m_Native.error(problem); }
+
+void CInterchangeImporter::fatalError(const tsXMLParseProblem& problem) { m_Native.fatalError(problem); }
 
 int CInterchangeImporter::SaveWith(tWriter pWriter, const SExportOptions& options)
 {

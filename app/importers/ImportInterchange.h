@@ -1,6 +1,6 @@
 // The importers of the three translation interchange formats (TMX, XLIFF
 // and SRX): each reads its file's root element as the frame of a one-section
-// document, leaves everything inside to the native element reader, and
+// document, hands everything inside to a native element reader it owns, and
 // saves the document back in its own format.
 #pragma once
 
@@ -18,25 +18,51 @@ extern const _tGUID g_XLIFFImporterGUID;
 extern const _tGUID g_SRXImporterGUID;
 
 // CInterchangeImporter is what the three share: the frame built at the
-// root element and saving through a core writer.
-class CInterchangeImporter : public CXMLImporter
+// root element, the native element reader that reads the rest, and saving
+// through a core writer.
+class CInterchangeImporter : public tcIO, public tiXMLHandler
 {
 public:
     typedef int (*tWriter)(tcDocument*, tcDictionary&, const wchar_t*, const SExportOptions&, tsXMLExportOptions*);
 
+    // Stores the path (empty for null); 1, never opens the file.
+    int OpenDatasource(const wchar_t* sPath) override;
+    wxString GetDatasource() override;
     // Makes name the data source (empty for null) and saves there.
     int SaveAs(const wchar_t* sName, tcProgress* pProgress) override;
+    // A new document with the native reader's default schema, then as
+    // LoadMerge.
+    int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
     // TMX and XLIFF: a file that could not be read to its end is a failed
     // load (-1 with a load error), so that saving never drops the rest.
     int LoadMerge(int& nPercent, wchar_t* sMessage) override;
 
+    // Everything but the frame goes to the native reader.
+    void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                      const tcXMLAttributes& attrs) override;
+    void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override;
+    void endDocument() override;
+    void internalEntityDecl(const tXMLCh* name, const tXMLCh* value) override;
+    void startDTD(const tXMLCh* name, const tXMLCh* publicId, const tXMLCh* systemId) override;
+    void elementDecl(const tXMLCh* name, const tXMLCh* model) override;
+    void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
+                       const tXMLCh* value) override;
+    void comment(const tXMLCh* chars, size_t length) override;
+    void characters(const tXMLCh* chars, size_t length) override;
+    void startCDATA() override;
+    void endCDATA() override;
+    void warning(const tsXMLParseProblem& problem) override;
+    void error(const tsXMLParseProblem& problem) override;
+    void fatalError(const tsXMLParseProblem& problem) override;
+
 protected:
-    // TMX and XLIFF keep their text exactly and know their mixed-content
-    // elements by this table.
-    void KeepInterchangeText(const tsInterchangeFormat& format);
-    bool IsMixedElementName(const std::wstring& sName) const override;
-    std::wstring OtherEntryTypeName(const std::wstring& sName) const override;
-    const tsInterchangeFormat* m_pFormat = nullptr;
+    // Reads what lies inside the frame into the same document.
+    CXMLImporter m_Native;
+    std::wstring m_sDatasource;
+    // The native reader's load of the data source, on this document, with
+    // this importer's progress interface; its load errors become this
+    // importer's.
+    int LoadWithNative(bool bNewDocument);
     // Renames the structural element types 1, 2 and (when given) 4, and
     // makes root and one unnamed section. bEntry also makes the entry
     // from the root element's attributes.

@@ -7,25 +7,25 @@
 
 CSRXImporter::CSRXImporter()
 {
-    m_bUseIDAttribute = false;
-    m_bImportCDATA = true;
+    m_Native.m_bUseIDAttribute = false;
+    m_Native.m_bImportCDATA = true;
 }
 
 void CSRXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
                                 const tcXMLAttributes& attrs)
 {
     if (!localname || std::u16string(localname) != u"srx")
-        return CXMLImporter::startElement(uri, localname, qname, attrs);
+        return m_Native.startElement(uri, localname, qname, attrs);
     StartFrame(L"xml", L"srxdoc", L"srx", nullptr, attrs);
 }
 
 void CSRXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
 {
     if (!localname || std::u16string(localname) != u"srx")
-        return CXMLImporter::endElement(uri, localname, qname);
-    FlushText();
-    m_nState = 0;
-    m_bStopParsing = true;
+        return m_Native.endElement(uri, localname, qname);
+    m_Native.FlushText();
+    m_Native.m_nState = 0;
+    m_Native.m_bStopParsing = true;
 }
 
 int CSRXImporter::Save(std::vector<tcEntry*>&)

@@ -120,8 +120,8 @@ const wchar_t* const s_aPalette[] = {L"963c3c", L"AD4A18", L"AD9410", L"6B6B21",
 CTBXImporter::CTBXImporter()
 {
     tDebugContextEnter(L"ImportTBX");
-    m_bUseIDAttribute = false;
-    m_bImportCDATA = true;
+    m_Declarations.m_bUseIDAttribute = false;
+    m_Declarations.m_bImportCDATA = true;
     m_fnMemoryInUse = []() -> uint64_t {
         tcProcessMemoryInfo info;
         if (tcProcessMemoryInfo::CanGetMemUsageInfo() && info.GetMemUsageInfo())
@@ -133,6 +133,58 @@ CTBXImporter::CTBXImporter()
 }
 
 CTBXImporter::~CTBXImporter() { tDebugContextLeave(L"ImportTBX"); }
+
+int CTBXImporter::OpenDatasource(const wchar_t* sPath)
+{
+    m_sDatasource = sPath ? sPath : L"";
+    return 1;
+}
+
+wxString CTBXImporter::GetDatasource() { return wxString(m_sDatasource); }
+
+template <typename tfCall> void CTBXImporter::Declare(tfCall fCall)
+{
+    fCall(m_Declarations);
+    for (const std::wstring& s : m_Declarations.GetLoadErrors())
+        AddLoadError(wxString(s));
+    m_Declarations.ClearLoadErrors();
+}
+
+void CTBXImporter::internalEntityDecl(const tXMLCh* name, const tXMLCh* value)
+{
+    Declare([&](CXMLImporter& d) { d.internalEntityDecl(name, value); });
+}
+
+void CTBXImporter::startDTD(const tXMLCh* name, const tXMLCh* publicId, const tXMLCh* systemId)
+{
+    Declare([&](CXMLImporter& d) { d.startDTD(name, publicId, systemId); });
+}
+
+void CTBXImporter::elementDecl(const tXMLCh* name, const tXMLCh* model)
+{
+    Declare([&](CXMLImporter& d) { d.elementDecl(name, model); });
+}
+
+void CTBXImporter::attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
+                                 const tXMLCh* value)
+{
+    Declare([&](CXMLImporter& d) { d.attributeDecl(eName, aName, type, mode, value); });
+}
+
+void CTBXImporter::comment(const tXMLCh* chars, size_t length)
+{
+    Declare([&](CXMLImporter& d) { d.comment(chars, length); });
+}
+
+void CTBXImporter::warning(const tsXMLParseProblem& p) { AddLoadError(tXMLProblemText(L"Warning", p)); }
+
+void CTBXImporter::error(const tsXMLParseProblem& p) { AddLoadError(tXMLProblemText(L"Error", p)); }
+
+void CTBXImporter::fatalError(const tsXMLParseProblem& p)
+{
+    AddLoadError(tXMLProblemText(L"Fatal error", p));
+    m_bStopParsing = true;
+}
 
 void tReadTBXImportOptions(CTBXImporter* p)
 {
@@ -162,15 +214,17 @@ int CTBXImporter::LoadDictionary(int& nPercent, wchar_t* sMessage)
         return -1;
     CreateEmptyTermDTD(m_pDoc);
     m_bNewDocument = true;
+    m_Declarations.m_bNewDocument = true;
     return LoadMerge(nPercent, sMessage);
 }
 
 int CTBXImporter::LoadMerge(int&, wchar_t*)
 {
     vkLog(L"TBX:LoadMerge:sizeof(XMLCh)=%d", 2);
-    if (m_bInitFailed)
+    if (m_Reader.InitFailed())
     {
-        AddLoadError(tStrFormat(L"Error during initialization! : Exception message is: %s", m_sInitError.c_str()));
+        AddLoadError(
+            tStrFormat(L"Error during initialization! : Exception message is: %s", m_Reader.InitError().c_str()));
         return -1;
     }
     if (!m_pDoc)
@@ -184,7 +238,9 @@ int CTBXImporter::LoadMerge(int&, wchar_t*)
     ++g_uPauseDebugContexts;
     m_bEndProcessed = false;
     std::wstring sStopped;
-    const bool bParsed = ParseDatasource(sStopped);
+    m_Declarations.SetDoc(m_pDoc);
+    const bool bParsed = tXMLParseFile(m_Reader, m_sDatasource, *this, *this, sStopped, m_bParseLimitExceeded);
+    m_Declarations.SetDoc(nullptr);
     // A fatal parse error ends the parse without the end of the document;
     // what was read is finished all the same.
     if (bParsed && !m_bEndProcessed && m_pDictionary)
@@ -437,14 +493,14 @@ tcElement* CTBXImporter::LastStackElement() const
 void CTBXImporter::OnMartifStart(const tcXMLAttributes& attrs)
 {
     tcDTD* pDTD = m_pDoc->GetDTD();
-    m_psDictionaryElement = std::make_unique<std::wstring>(L"Termbase");
-    m_psLanguageElement = std::make_unique<std::wstring>(L"Section");
-    m_psEntryElement = std::make_unique<std::wstring>(L"Entry");
+    m_Declarations.m_psDictionaryElement = std::make_unique<std::wstring>(L"Termbase");
+    m_Declarations.m_psLanguageElement = std::make_unique<std::wstring>(L"Section");
+    m_Declarations.m_psEntryElement = std::make_unique<std::wstring>(L"Entry");
     tcElement* pRoot = pDTD->GetElementByID(1);
     tcElement* pSection = pDTD->GetElementByID(2);
     tcElement* pEntry = pDTD->GetElementByID(4);
     if (!pRoot || !pSection || !pEntry)
-        ThrowSAXException(L"The document has no termbase structure");
+        tcXMLReader::Stop(L"The document has no termbase structure");
     pRoot->SetName(L"Termbase");
     pSection->SetName(L"Section");
     if (tcElement* pHeader = tAddElement(m_pDoc, L"martifHeader", true))
@@ -940,7 +996,7 @@ void CTBXImporter::OnTermStart(const tcXMLAttributes& attrs)
         {
             AddLoadError(L"ERROR: Encountered a 'term' element under unknown parent. Please send a copy or a sample "
                          L"of the data to the program's support for assistance.");
-            ThrowSAXException(L"Unknown term element parent. (Please send a copy or a sample of the data to the "
+            tcXMLReader::Stop(L"Unknown term element parent. (Please send a copy or a sample of the data to the "
                               L"program's support for assistance.)");
         }
         tcNode* pNode = m_pDoc->AllocateElement(m_pCurrentLanguageElement, true, false);
@@ -1191,10 +1247,10 @@ void CTBXImporter::LoadCheck()
                                         dSeconds, sRate.c_str());
         if (uBytes)
             sText += tStrFormat(L" (memory usage %dMB)", static_cast<int>(uMB));
-        if (!CallUpdateProgress(pProgress, sText))
+        if (!CXMLImporter::CallUpdateProgress(pProgress, sText))
         {
             AddLoadError(L"WARNING: Loading stopped before completion due to user cancellation");
-            ThrowSAXException(L"User cancelled");
+            tcXMLReader::Stop(L"User cancelled");
         }
     }
     if (m_nMaxMemoryMB && uBytes && uMB > m_nMaxMemoryMB)
@@ -1202,7 +1258,7 @@ void CTBXImporter::LoadCheck()
         AddLoadError(tStrFormat(L"WARNING: Loading stopped before completion due to reaching the selected memory usage "
                                 L"limit; we'll load as much we can : %d entries loaded",
                                 static_cast<int>(m_nTermEntries)));
-        ThrowSAXException(L"The selected memory usage limit was reached (selecting a subset of desired languages only "
+        tcXMLReader::Stop(L"The selected memory usage limit was reached (selecting a subset of desired languages only "
                           L"may help, or increasing the configured memory limit may also help, though above +/- "
                           L"3000MB or so, one may have stability issues)");
     }

@@ -23,11 +23,18 @@ extern const _tGUID g_TBXImporterIATEGUID;
 // The settings path of the importer's options.
 extern const wchar_t* const TBXIMPORT_SETTINGS_PATH;
 
-class CTBXImporter : public CXMLImporter
+// CTBXImporter reads the file through the shared XML reader; the file's
+// own declarations (an internal DTD subset) go to a native reader on the
+// same document, as for any XML file.
+class CTBXImporter : public tcIO, public tiXMLHandler
 {
 public:
     CTBXImporter();
     ~CTBXImporter() override;
+
+    // Stores the path (empty for null); 1, never opens the file.
+    int OpenDatasource(const wchar_t* sPath) override;
+    wxString GetDatasource() override;
 
     // The empty termbase schema, then LoadMerge.
     int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
@@ -42,6 +49,15 @@ public:
     void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override;
     void endDocument() override;
     void characters(const tXMLCh* chars, size_t length) override;
+    void internalEntityDecl(const tXMLCh* name, const tXMLCh* value) override;
+    void startDTD(const tXMLCh* name, const tXMLCh* publicId, const tXMLCh* systemId) override;
+    void elementDecl(const tXMLCh* name, const tXMLCh* model) override;
+    void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
+                       const tXMLCh* value) override;
+    void comment(const tXMLCh* chars, size_t length) override;
+    void warning(const tsXMLParseProblem& problem) override;
+    void error(const tsXMLParseProblem& problem) override;
+    void fatalError(const tsXMLParseProblem& problem) override;
 
     virtual void CreateDefaultStyle(tcElement* pElement, tcElement* pParent);
     virtual tcNode* CreateElementNode(const std::wstring& sName, const tcXMLAttributes& attrs, unsigned nID);
@@ -71,6 +87,14 @@ public:
     // Memory in use by the process in bytes, 0 when unknown; tests replace it.
     std::function<uint64_t()> m_fnMemoryInUse;
 
+    std::wstring m_sDatasource;
+    tcDictionary* m_pDictionary = nullptr;
+    tcLanguage* m_pCurrentlanguage = nullptr;
+    // 3 inside the termbase's body, 0 after it.
+    int32_t m_nState = 0;
+    bool m_bStopParsing = false;
+    bool m_bNewDocument = false;
+    bool m_bParseLimitExceeded = false;
     tcNode* m_pOpenTermEntry = nullptr;
     tcNode* m_pOpenTermNode = nullptr;
     tcElement* m_pCurrentLanguageElement = nullptr;
@@ -96,6 +120,13 @@ public:
     std::set<std::pair<unsigned, unsigned>> m_EmptyAttributes;
 
 private:
+    tcXMLReader m_Reader;
+    // Reads the declarations of the file's DTD into the document.
+    CXMLImporter m_Declarations;
+    // Runs a declaration through m_Declarations; its load errors join this
+    // importer's in their place.
+    template <typename tfCall> void Declare(tfCall fCall);
+
     // What a tag of one name does, worked out once per name: a file repeats
     // a few dozen names millions of times.
     struct tsTag

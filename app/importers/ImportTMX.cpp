@@ -10,10 +10,10 @@
 CTMXImporter::CTMXImporter()
 {
     tcDebugInfo di("CTMXImporter");
-    m_bUseIDAttribute = false;
-    m_bImportCDATA = true;
-    m_Options.m_sStyleBetween = L"%n%n";
-    KeepInterchangeText(g_TMXFormat);
+    m_Native.m_bUseIDAttribute = false;
+    m_Native.m_bImportCDATA = true;
+    m_Native.m_Options.m_sStyleBetween = L"%n%n";
+    m_Native.KeepInterchangeText(g_TMXFormat);
 }
 
 CTMXImporter::~CTMXImporter() { tcDebugInfo di("~CTMXImporter"); }
@@ -23,18 +23,18 @@ void CTMXImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, cons
 {
     // Inside the frame elements are named as the file names them, prefix
     // and all, so that foreign elements are written back as they came.
-    if (m_nState != 0 || m_pDictionary || !localname || std::u16string_view(localname) != u"tmx")
-        return CXMLImporter::startElement(uri, qname ? qname : localname, qname, attrs);
+    if (m_Native.m_nState != 0 || m_Native.m_pDictionary || !localname || std::u16string_view(localname) != u"tmx")
+        return m_Native.startElement(uri, qname ? qname : localname, qname, attrs);
     StartFrame(L"xml", L"tmxdoc", L"tmx", L"TMX", attrs);
 }
 
 void CTMXImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
 {
-    if (m_nState != 3 || !m_Stack.empty() || !localname || std::u16string_view(localname) != u"tmx")
-        return CXMLImporter::endElement(uri, qname ? qname : localname, qname);
-    FlushText();
-    m_nState = 0;
-    m_bStopParsing = true;
+    if (m_Native.m_nState != 3 || !m_Native.m_Stack.empty() || !localname || std::u16string_view(localname) != u"tmx")
+        return m_Native.endElement(uri, qname ? qname : localname, qname);
+    m_Native.FlushText();
+    m_Native.m_nState = 0;
+    m_Native.m_bStopParsing = true;
 }
 
 int CTMXImporter::Save(std::vector<tcEntry*>&)

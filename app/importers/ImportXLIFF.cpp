@@ -12,13 +12,13 @@
 CXLIFFImporter::CXLIFFImporter()
 {
     tDebugContextEnter(L"ImportXLIFF");
-    m_bUseIDAttribute = false;
-    m_bImportCDATA = true;
+    m_Native.m_bUseIDAttribute = false;
+    m_Native.m_bImportCDATA = true;
     // XLIFF keeps its text as the parser delivers it; the writer escapes.
-    m_bEscapeText = false;
-    KeepInterchangeText(g_XLIFFFormat);
+    m_Native.m_bEscapeText = false;
+    m_Native.KeepInterchangeText(g_XLIFFFormat);
     // Elements of other namespaces beside the file elements stay in place.
-    m_bOtherEntryTypes = true;
+    m_Native.m_bOtherEntryTypes = true;
 }
 
 CXLIFFImporter::~CXLIFFImporter() { tDebugContextLeave(L"ImportXLIFF"); }
@@ -26,26 +26,26 @@ CXLIFFImporter::~CXLIFFImporter() { tDebugContextLeave(L"ImportXLIFF"); }
 void CXLIFFImporter::startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
                                   const tcXMLAttributes& attrs)
 {
-    if (m_nState != 0 || m_pDictionary || !localname || std::u16string_view(localname) != u"xliff")
-        return CXMLImporter::startElement(uri, qname ? qname : localname, qname, attrs);
+    if (m_Native.m_nState != 0 || m_Native.m_pDictionary || !localname || std::u16string_view(localname) != u"xliff")
+        return m_Native.startElement(uri, qname ? qname : localname, qname, attrs);
     // The root keeps its prefix; the file elements are the entries, named
     // with the same prefix, whatever comes first.
     std::wstring sRoot;
     XMLChToString(qname ? qname : localname, sRoot);
     StartFrame(L"xml", sRoot.c_str(), nullptr, L"XLIFF", attrs);
     const std::wstring sFile = sRoot.substr(0, sRoot.size() - 5) + L"file";
-    m_psEntryElement = std::make_unique<std::wstring>(sFile);
+    m_Native.m_psEntryElement = std::make_unique<std::wstring>(sFile);
     if (tcElement* p = m_pDoc->GetDTD()->GetElementByID(4))
         p->SetName(sFile.c_str());
 }
 
 void CXLIFFImporter::endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname)
 {
-    if (m_nState != 2 || !localname || std::u16string_view(localname) != u"xliff")
-        return CXMLImporter::endElement(uri, qname ? qname : localname, qname);
-    FlushText();
-    m_nState = 0;
-    m_bStopParsing = true;
+    if (m_Native.m_nState != 2 || !localname || std::u16string_view(localname) != u"xliff")
+        return m_Native.endElement(uri, qname ? qname : localname, qname);
+    m_Native.FlushText();
+    m_Native.m_nState = 0;
+    m_Native.m_bStopParsing = true;
 }
 
 int CXLIFFImporter::Save(std::vector<tcEntry*>&)

@@ -1,11 +1,15 @@
-// The XML importers' common base: an IO object that reads a file through an
-// event-driven XML parser and builds schema and entries as the events come.
-// By itself it reads the program's own document XML; the generic XML
-// importer and the interchange importers derive from it. The parser library
-// stays inside ImportXML.cpp: handlers see the parser's UTF-16 text as
-// char16_t and its attributes through tcXMLAttributes.
+// The native element reader: an IO object that reads a file through the
+// shared XML reader (ImportXMLReader.h) and builds schema and entries as the
+// events come. By itself it reads the program's own document XML; the
+// generic XML importer derives from it, and the TMX, XLIFF, SRX and TBX
+// importers own one for what lies inside their frame (or, for TBX, for the
+// file's declarations). Its parts live by concept: the
+// elements and text of entries (ImportXML.cpp), the schema declarations
+// (ImportXMLSchema.cpp), the references (ImportXMLReferences.cpp) and the
+// generic import (ImportXMLGeneric.cpp).
 #pragma once
 
+#include "importers/ImportXMLReader.h"
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "model/vkAttribute.h"
@@ -32,39 +36,11 @@ class tcReferences;
 class tcStyleAttribute;
 class tcStyles;
 class tcXMLNameCache;
-
-// The parser's character type.
-typedef char16_t tXMLCh;
+struct tsInterchangeFormat;
 
 // The registry GUIDs of the two XML importer types.
 extern const _tGUID g_XMLImporterGUID;
 extern const _tGUID g_GenericXMLGUID;
-
-// tcXMLAttributes is the attribute list of one start tag, as the parser
-// reports it; the texts are zero-terminated UTF-16 and live as long as the
-// callback.
-class tcXMLAttributes
-{
-public:
-    virtual ~tcXMLAttributes() = default;
-    virtual size_t GetLength() const = 0;
-    virtual const tXMLCh* GetQName(size_t n) const = 0;
-    virtual const tXMLCh* GetLocalName(size_t n) const = 0;
-    virtual const tXMLCh* GetValue(size_t n) const = 0;
-    // The declared type ("CDATA", "ID", ...) of attribute n; null when the
-    // list does not know it.
-    virtual const tXMLCh* GetType(size_t) const { return nullptr; }
-};
-
-// tsXMLParseProblem is one warning or error of the parser: where (the
-// entity's system identifier, line, column) and the parser's own text.
-struct tsXMLParseProblem
-{
-    std::wstring sSystemID;
-    long long nLine = 0;
-    long long nColumn = 0;
-    std::wstring sMessage;
-};
 
 // SXMLImportOptions are the importer settings under "/Importers/XML".
 struct SXMLImportOptions
@@ -184,7 +160,7 @@ private:
 // through LoadDictionary, a merge into the open one through LoadMerge. One
 // object serves one load; loads run on the GUI thread under the caller's
 // document lock.
-class CXMLImporter : public tcIO
+class CXMLImporter : public tcIO, public tiXMLHandler
 {
 public:
     CXMLImporter();
@@ -199,24 +175,47 @@ public:
     int LoadMerge(int& nPercent, wchar_t* sMessage) override;
     // A new document: the default dictionary schema, then LoadMerge.
     int LoadDictionary(int& nPercent, wchar_t* sMessage) override;
+    // Gives the attached document (which has no root node yet) the default
+    // dictionary schema for a new document; false without such a document.
+    bool StartNewDocument();
+    // Parses the file at sPath into the attached document, the parser's
+    // events going to handler: this importer, or an importer that reads the
+    // frame of its format itself and hands everything else on. As LoadMerge.
+    int LoadFile(const std::wstring& sPath, tiXMLHandler& handler);
+
+    // Interchange text (TMX, XLIFF): text is kept exactly as the file has
+    // it, whitespace-only text between the elements of element-only content
+    // (the file's indentation) is no node, and the format's table names its
+    // mixed-content elements.
+    void KeepInterchangeText(const tsInterchangeFormat& format);
+    // The load stopped before the end of the file (a fatal parse error or
+    // an abandoned parse).
+    bool LoadIncomplete() const { return m_bLoadIncomplete; }
+    bool KeepsInterchangeText() const { return m_bInterchangeText; }
+    // Interchange files: elements other than the entry element directly
+    // inside a section are entries of their own element types, kept in
+    // place, instead of stopping the load.
+    bool m_bOtherEntryTypes = false;
+    // Stores the text joined so far under its parent.
+    void FlushText();
 
     // The parser's callbacks.
-    virtual void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
-                              const tcXMLAttributes& attrs);
-    virtual void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname);
-    virtual void endDocument();
-    virtual void internalEntityDecl(const tXMLCh* name, const tXMLCh* value);
-    virtual void startDTD(const tXMLCh* name, const tXMLCh* publicId, const tXMLCh* systemId);
-    virtual void elementDecl(const tXMLCh* name, const tXMLCh* model);
-    virtual void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
-                               const tXMLCh* value);
-    virtual void comment(const tXMLCh* chars, size_t length);
-    virtual void characters(const tXMLCh* chars, size_t length);
-    virtual void startCDATA();
-    virtual void endCDATA();
-    virtual void warning(const tsXMLParseProblem& problem);
-    virtual void error(const tsXMLParseProblem& problem);
-    virtual void fatalError(const tsXMLParseProblem& problem);
+    void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                              const tcXMLAttributes& attrs) override;
+    void endElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname) override;
+    void endDocument() override;
+    void internalEntityDecl(const tXMLCh* name, const tXMLCh* value) override;
+    void startDTD(const tXMLCh* name, const tXMLCh* publicId, const tXMLCh* systemId) override;
+    void elementDecl(const tXMLCh* name, const tXMLCh* model) override;
+    void attributeDecl(const tXMLCh* eName, const tXMLCh* aName, const tXMLCh* type, const tXMLCh* mode,
+                               const tXMLCh* value) override;
+    void comment(const tXMLCh* chars, size_t length) override;
+    void characters(const tXMLCh* chars, size_t length) override;
+    void startCDATA() override;
+    void endCDATA() override;
+    void warning(const tsXMLParseProblem& problem) override;
+    void error(const tsXMLParseProblem& problem) override;
+    void fatalError(const tsXMLParseProblem& problem) override;
 
     // The element type of the name, made when missing, and (with a parent)
     // the child relation; pInstanceParent is the node an instance was met
@@ -243,7 +242,7 @@ public:
 
     // "UpdateProgress" on the progress interface; true without one, false
     // when the user asked to stop.
-    bool CallUpdateProgress(tcInterface* pProgress, const std::wstring& sText);
+    static bool CallUpdateProgress(tcInterface* pProgress, const std::wstring& sText);
 
     // Reads m_Options from the property set under the path.
     void ReadXMLImportOptions(tcProperties* pOptions, const std::wstring& sPath);
@@ -293,8 +292,6 @@ public:
     tcStyleAttribute* m_pCurrentAttributeStyle = nullptr;
     std::unique_ptr<unsigned> m_pnPendingDataType;
     std::unique_ptr<unsigned> m_pnPendingDefaultType;
-    // The parser; exists only while LoadMerge runs (opaque here).
-    void* m_pParser = nullptr;
     std::deque<SElementStackItem> m_Stack;
     std::vector<SPendingReferences> m_aReflist;
     std::vector<std::unique_ptr<SPendingAttributeList>> m_aPendingAttributeLists;
@@ -330,8 +327,6 @@ protected:
     // Parent node's text: appended to a last text child or as a new one.
     void AddText(tcNode* pParent, const std::wstring& sText);
     void AddCDATA(tcNode* pParent, const std::wstring& sText);
-    // Stores the text joined so far under its parent.
-    void FlushText();
     void AbandonParsing(const std::wstring& sError);
     // Whether the element pushed a space scope (per open element).
     void OpenSpaceScope(const std::wstring& sValue);
@@ -341,31 +336,18 @@ protected:
     // Keeps the document's node-ID allocator above every ID the file gave
     // a kept node.
     void KeepIDAbove(unsigned nID);
-    // The SAX2 reader with its features, resolver and handlers.
-    void CreateParser(struct tsParserSet& set);
-    // Parses m_sDatasource with a parser made for this call. False when the
-    // parse was stopped: by a SAX exception (its message in sStopped) or by
-    // another failure (a load error added, sStopped empty).
-    bool ParseDatasource(std::wstring& sStopped);
+    // The shared reader; each parse makes its own parser.
+    tcXMLReader m_Reader;
     // A limit of the parser frame (depth, expanded text, parser memory)
     // ended the parse: the load error, and the load fails.
     void LimitExceeded(const std::wstring& sMessage);
-    void ParserOutOfMemory(const struct tsParserSet& set);
     bool m_bParseLimitExceeded = false;
 
-    // Interchange text (TMX, XLIFF): text is kept exactly as the file has
-    // it, and whitespace-only text between the elements of element-only
-    // content (the file's indentation) is no node.
     bool m_bInterchangeText = false;
-    // Interchange files: elements other than the entry element directly
-    // inside a section are entries of their own element types, kept in
-    // place, instead of stopping the load.
-    bool m_bOtherEntryTypes = false;
-    // The load stopped before the end of the file (a fatal parse error or
-    // an abandoned parse).
+    const tsInterchangeFormat* m_pInterchangeFormat = nullptr;
     bool m_bLoadIncomplete = false;
     // Whether an element name is a mixed-content element of the format.
-    virtual bool IsMixedElementName(const std::wstring& /*sName*/) const { return false; }
+    bool IsMixedElementName(const std::wstring& sName) const;
     // Whitespace-only text met in an element not yet known to hold mixed
     // content: its place (the parent's child count then) and its text in
     // m_sBlankText. It becomes a text node when text follows in the same
@@ -392,7 +374,7 @@ protected:
     // The element type of an entry whose element is not the entry element.
     tcElement* EnsureOtherEntryType(const std::wstring& sName);
     // The name of that element type for an element name.
-    virtual std::wstring OtherEntryTypeName(const std::wstring& sName) const { return sName; }
+    std::wstring OtherEntryTypeName(const std::wstring& sName) const;
     // The file's name of the open entry's element.
     std::wstring m_sEntryName;
 
@@ -426,8 +408,6 @@ protected:
         bool bMatched = true;
     };
     std::unordered_map<const tcNode*, tsInstanceMatch> m_mapInstanceMatch;
-
-    friend class tcXMLImportHandler;
 };
 
 // CGenericXMLImporterTest reads any well-formed XML into a new document
@@ -446,31 +426,6 @@ public:
     void characters(const tXMLCh* chars, size_t length) override;
 };
 
-// CXMLEntityResolver finds DTDs and schemas that a document names in the
-// program's schema folders and the document's own folder. Only relative
-// names are served; anything else, and a name found nowhere, gets an empty
-// entity, so a document never makes the parser read a file or address of
-// its choosing.
-class CXMLEntityResolver
-{
-public:
-    explicit CXMLEntityResolver(const std::wstring& sDocumentFolder = std::wstring());
-    virtual ~CXMLEntityResolver() = default;
-    // The full path served for a system identifier, empty when none.
-    std::wstring Resolve(const std::wstring& sSystemID) const;
-    // Whether the name may be looked up at all.
-    static bool IsServableName(const std::wstring& sSystemID);
-
-private:
-    std::wstring m_sDocumentFolder;
-};
-
-// Text helpers.
-void XMLChToString(const tXMLCh* text, std::wstring& out);
-std::wstring XMLChToStringNew(const tXMLCh* text);
-void XMLChToWString(const tXMLCh* text, std::wstring& out);
-std::wstring UnescapeXMLEntities(const std::wstring& text);
-bool ParseXMLBool(const std::wstring& text);
 // The character-data rules of the importers: tabs and line feeds removed
 // (unless bPreserve), zero-width spaces stripped, special characters
 // escaped.

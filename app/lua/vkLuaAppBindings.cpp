@@ -465,15 +465,9 @@ bool tLuaSection_EntryDelete(CSection* self, tcEntry* pEntry, bool bNoConfirm)
     return pEntry && self->EntryDeleteChecked(pEntry, bNoConfirm);
 }
 
-void tLuaSection_EntryWebSearch(CSection* self)
-{
-    tCommandSeam("EntryWebSearch", tCommandSeams().fnSectionWebSearch, static_cast<wxWindow*>(self), false);
-}
+void tLuaSection_EntryWebSearch(CSection* self) { self->EntryWebSearch(); }
 
-void tLuaSection_EntryWebImageSearch(CSection* self)
-{
-    tCommandSeam("EntryWebImageSearch", tCommandSeams().fnSectionWebSearch, static_cast<wxWindow*>(self), true);
-}
+void tLuaSection_EntryWebImageSearch(CSection* self) { self->EntryWebImageSearch(); }
 
 std::wstring tLuaSection_GetQuickSearchText(CSection* self)
 {

@@ -640,8 +640,8 @@ public:
     // The selected row's display text, entities expanded and markup
     // removed; empty without a selected entry and row.
     std::wstring SelectedRowSearchText();
-    void EntryWebSearch();
-    void EntryWebImageSearch();
+    void EntryWebSearch() override;
+    void EntryWebImageSearch() override;
     void DoCorpusSearch(const std::wstring& sQuery);
     void OnPrivilegesChanged();
     // Snapshots (SectionSnapshots.cpp) -------------------------------------------

@@ -111,18 +111,6 @@ void tInstallSectionCommandSeams()
                 p->ApplySettingsChange_TreeView();
         });
     };
-    if (!seams.fnSectionWebSearch)
-        seams.fnSectionWebSearch = [](wxWindow* pWindow, bool bImages)
-        {
-            CSection* p = dynamic_cast<CSection*>(pWindow);
-            if (!p)
-                return false;
-            if (bImages)
-                p->EntryWebImageSearch();
-            else
-                p->EntryWebSearch();
-            return true;
-        };
 }
 
 // ---- stepping through filter matches ----

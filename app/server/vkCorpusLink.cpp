@@ -126,56 +126,6 @@ bool FetchClientCommand(tsClientCommand& command)
     return true;
 }
 
-// ---- the corpus link's methods ----
-
-void tcServerMethodMap::AddExampleFromXML(const tptree& p, tptree& r)
-{
-    tcDebugInfo trace("AddExampleFromXML");
-    const std::wstring sXML = tGetParamString(p, L"CorpusLineXML", L"");
-    vkLog(L"MethodMap:AddExampleFromXML:[%d characters]", static_cast<int>(sXML.size()));
-    if (tApp()->GetCurrentDoc())
-    {
-        if (tServiceHooks().fnAddExampleFromXML)
-            tServiceHooks().fnAddExampleFromXML(sXML);
-    }
-    r.put(L"handled", L"true");
-    vkLog(L"MethodMap:AddExampleFromXML:Done");
-}
-
-void tcServerMethodMap::LinkedModeNewEntry(const tptree& p, tptree& r)
-{
-    tcDebugInfo trace("LinkedModeNewEntry");
-    const std::wstring sValue = tGetParamString(p, L"Value", L"");
-    const bool bNoDialog = tGetParamBool(p, L"NoDialog", false);
-    vkLog(L"MethodMap:LinkedModeNewEntry:[%d characters]", static_cast<int>(sValue.size()));
-    if (tApp()->GetCurrentDoc())
-    {
-        const bool bWas = tApp()->GetNoUserInteraction();
-        if (bNoDialog)
-            tApp()->SetNoUserInteraction(true);
-        if (tServiceHooks().fnLinkedModeNewEntry)
-            tServiceHooks().fnLinkedModeNewEntry(sValue);
-        tApp()->SetNoUserInteraction(bWas);
-    }
-    r.put(L"handled", L"true");
-    vkLog(L"MethodMap:LinkedModeNewEntry:Done");
-}
-
-void tcServerMethodMap::FetchClientCommand(const tptree&, tptree& r)
-{
-    tcDebugInfo trace("FetchClientCommand");
-    tsClientCommand command;
-    ::FetchClientCommand(command);
-    r.put(L"Command", command.m_sCommand);
-    r.put(L"Parameter", command.m_sParameter);
-}
-
-void tcServerMethodMap::LinkServerStatus(const tptree&, tptree& r)
-{
-    tcDebugInfo trace("ServerStatus");
-    r.put(L"ok", L"true");
-}
-
 // ---- start and stop ----
 
 unsigned tCorpusLinkPort()

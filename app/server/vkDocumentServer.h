@@ -122,11 +122,13 @@ public:
                                            tcDocument* pLockedDoc = nullptr, bool* pComplete = nullptr);
     std::vector<std::vector<tsEntryListItem>> EntryLists(const std::wstring& sSessionID, bool* pComplete = nullptr);
     // A reply as it goes out: its bytes, and its text as the server log
-    // shows it.
+    // shows it. A reply that many requests send holds its bytes in pShared
+    // instead (sBytes is then empty).
     struct tsReplyText
     {
         std::string sBytes;
         std::wstring sLogged;
+        std::shared_ptr<const tcSharedBody> pShared;
     };
     // The reply of an "EntryList" call of the first section in one of the
     // two wire forms (nForm 0 or 1), made by fBuild from the list and kept

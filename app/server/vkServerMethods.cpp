@@ -1,50 +1,78 @@
-// The entry methods and the search methods of the document server: the
-// wrappers that read the parameter tree and write the result, and the
-// tcVantorServer operations behind them.
+// tcVantorServer's operations: log-on and sessions, the entry methods, the
+// search methods and the document protocol ("io." methods: construction
+// data, entries on demand, check-outs, node IDs, saves and the per-session
+// update queues). The wrappers that read a call's parameters and write its
+// result are tcServerMethodMap's, in vkServerMethodMap.cpp.
 #include "server/vkServerMethods.h"
 
-#include "server/vkDocumentServer.h"
-#include "server/vkServedDocument.h"
-#include "server/vkServerLog.h"
-#include "server/vkServerTransport.h"
-
+#include "dbcache/vkNodeBinaryStream.h"
+#include "dbcache/vkSortOrderStream.h"
 #include "export/vkExportFormatted.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "filters/vkFilterPattern.h"
-#include "model/vkHighlight.h"
+#include "foundation/vkAppContext.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
+#include "foundation/vkGUID.h"
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
-#include "model/vkNodeActions.h"
 #include "foundation/vkReadersWriter.h"
 #include "foundation/vkStrSplit.h"
 #include "foundation/vkThreads.h"
 #include "foundation/vkUtils.h"
+#include "io/vkIO.h"
+#include "io/vkKelvoniBlocks.h"
+#include "io/vkKelvoniDTD.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDictionary.h"
 #include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkHighlight.h"
+#include "model/vkIDAssigner.h"
 #include "model/vkLanguage.h"
+#include "model/vkMainThreadQueue.h"
 #include "model/vkNode.h"
+#include "model/vkNodeActions.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkOrder.h"
 #include "model/vkSearch.h"
 #include "model/vkSpecialType.h"
 #include "model/vkStyle.h"
 #include "model/vkUser.h"
+#include "net/vkServerPoco.h"
+#include "options/vkDlgProperties.h"
 #include "services/vkModifyGate.h"
+#include "settings/vkOptions.h"
 #include "preview/vkEntry2HTML.h"
 #include "scripting/vkNodeJSON.h"
+#include "scripting/vkScripts.h"
+#include "server/vkDocumentServer.h"
+#include "server/vkServedDocument.h"
+#include "server/vkServerLog.h"
+#include "server/vkServerTransport.h"
 #include "services/vkElementCreation.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkRelatedEntries.h"
+#include "services/vkServiceHooks.h"
+#include "services/vkToolPlugins.h"
 #include "users/vkPrivileges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cwctype>
 #include <memory>
+#include <optional>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
+#include <wx/app.h>
+#include <wx/mstream.h>
+#include <wx/thread.h>
 
 namespace
 {
@@ -101,25 +129,51 @@ public:
 private:
     tcDocument* m_pDoc;
 };
-
-tvFields ReadFieldList(const tptree& p, const wchar_t* sName)
-{
-    tvFields aFields;
-    auto it = p.find(sName);
-    if (it == p.not_found())
-    {
-        vkLog(L"NO_FIELDLIST");
-        return aFields;
-    }
-    vkLog(L"FIELDLIST:");
-    for (const auto& kv : it->second)
-    {
-        vkLog(L"KEY[%s]", kv.first.c_str());
-        vkLog(L"VALUE[%d characters]", static_cast<int>(kv.second.data().size()));
-        aFields.emplace_back(kv.first, kv.second.data());
-    }
-    return aFields;
 }
+
+namespace
+{
+// tcSessionCall is the opening that the server's session methods share:
+// the served document held for the call (see tcServedDocument), its
+// readers-writer lock, shared or exclusive, and the caller's session checked
+// against it. The lock goes before the document's hold.
+class tcSessionCall
+{
+public:
+    enum teLock
+    {
+        SHARED,
+        EXCLUSIVE
+    };
+    tcSessionCall(tcVantorServer& server, const std::wstring& sSessionID, teLock eLock)
+    {
+        tcDocument* pDoc = m_Served.Get();
+        if (!pDoc)
+            return;
+        if (eLock == EXCLUSIVE)
+            m_Write.emplace(pDoc->GetReadersWriter());
+        else
+            m_Read.emplace(pDoc->GetReadersWriter());
+        if (server.CheckAuthSessionValid(sSessionID, pDoc, &m_Session))
+            m_pDoc = pDoc;
+    }
+    tcSessionCall(const tcSessionCall&) = delete;
+    tcSessionCall& operator=(const tcSessionCall&) = delete;
+    // Whether a document is served at all.
+    bool Served() const { return m_Served.Get() != nullptr; }
+    // The served document, locked; null when none is served or the session
+    // is not valid for it.
+    tcDocument* Doc() const { return m_pDoc; }
+    // The caller's session when it is valid.
+    const tsAuthSession& Session() const { return m_Session; }
+
+private:
+    tcServedDocument m_Served;
+    std::optional<tcReadersWriterReadLock> m_Read;
+    std::optional<tcReadersWriterWriteLock> m_Write;
+    tsAuthSession m_Session;
+    tcDocument* m_pDoc = nullptr;
+};
 }
 
 // ---- conditions ----
@@ -608,12 +662,9 @@ std::map<std::wstring, std::wstring> tcVantorServer::ServerStatus()
 std::wstring tcVantorServer::GetEntryStructuredJSON(const std::wstring& sSessionID, unsigned nEntryID)
 {
     tcDebugInfo trace("GetEntryStructuredJSON");
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+    tcDocument* pDoc = call.Doc();
     if (!pDoc)
-        return L"{}";
-    tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
-    if (!CheckAuthSessionValid(sSessionID, pDoc))
         return L"{}";
     tcEntry* pEntry = FindEntryInSections(pDoc, nEntryID);
     if (!pEntry || !tRequestLoadSafe(pEntry))
@@ -886,210 +937,755 @@ bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchReques
     return true;
 }
 
-// ---- the wrappers ----
+// ---- tcVantorServer ----
 
-void tcServerMethodMap::APITest(const tptree& p, tptree& r)
+tcVantorServer::tcVantorServer() : m_pMutex(new tcMutex) { m_mapAuthSessions.max_load_factor(1.0f); }
+
+tcVantorServer::~tcVantorServer() = default;
+
+void tcVantorServer::InitSettings()
 {
-    std::map<std::wstring, std::wstring> params;
-    for (const auto& kv : p)
-        if (kv.second.empty())
-            params[kv.first] = kv.second.data();
-    for (const auto& kv : m_pVantorServer->APITest(params))
+    tcOptions* pOptions = tGetOptions();
+    m_bGuestAllowEntryList = pOptions->GetBool(L"/Server/Permissions", L"GuestAllowEntryList", false);
+    m_mapGuestPermissions[L"SearchByID"] =
+        pOptions->GetBool(L"/Server/Permissions", L"GuestAllowSearchByID", false) ? L"true" : L"false";
+    m_nSessionTimeoutSeconds = pOptions->GetInt(L"/Server/Sessions", L"SessionTimeoutSeconds", 3600);
+    const int nMaxQueue = pOptions->GetInt(L"/Server/Sessions", L"MaxUpdateQueue", 10000);
+    m_nMaxUpdateQueue = nMaxQueue > 0 ? static_cast<size_t>(nMaxQueue) : 1;
+    vkLog(L"SERVER_SETTING:GuestAllowEntryList=%s",
+          pOptions->GetBool(L"/Server/Permissions", L"GuestAllowEntryList", false) ? L"T" : L"F");
+    vkLog(L"SERVER_SETTING:GuestAllowSearchByID=%s",
+          pOptions->GetBool(L"/Server/Permissions", L"GuestAllowSearchByID", false) ? L"T" : L"F");
+}
+
+void tcVantorServer::GetServerStatusInfo(const std::wstring& sPrefix, std::map<std::wstring, std::wstring>& statusMap)
+{
+    // The current document is looked at only through the gate, so that a
+    // session's document and user are proved alive before they are read.
+    tcServedDocument served;
+    tcDocument* pDoc = served.Get();
+    tcMutexLocker lock(m_pMutex.get());
+    statusMap[sPrefix + L"Server/AuthSessions"] = std::to_wstring(m_mapAuthSessions.size());
+    int n = 0;
+    for (const auto& kv : m_mapAuthSessions)
     {
-        try
-        {
-            r.put(tptree::path_type(kv.first, L'.'), kv.second);
-        }
-        catch (const std::exception&)
-        {
-            // A name no path can hold ("a..b") is not echoed.
-        }
+        ++n;
+        const std::wstring sKey = sPrefix + L"AuthSessions[" + std::to_wstring(n) + L"]/";
+        statusMap[sKey + L"AuthSessionID"] = tMaskSessionID(kv.second.m_sSessionID);
+        std::wstring sUser;
+        if (pDoc && kv.second.m_nDocumentHandle == pDoc->GetHandle() && pDoc->GetUserManager() &&
+            pDoc->GetUserManager()->UserExists(kv.second.m_pUser))
+            sUser = kv.second.m_pUser->m_sName;
+        statusMap[sKey + L"Username"] = sUser;
+        auto it = m_mapUpdateQueues.find(kv.first);
+        if (it != m_mapUpdateQueues.end())
+            statusMap[sKey + L"UpdateQueueSize"] = std::to_wstring(it->second.size());
     }
 }
 
-void tcServerMethodMap::Auth(const tptree& p, tptree& r)
+tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring& sPassword)
 {
-    if (!tHasParam(p, L"username") || !tHasParam(p, L"password"))
+    tcDebugInfo trace("Auth");
+    // Neither the name nor the password as given is logged.
+    vkLog(L"USERNAME:(%d characters)", static_cast<int>(sUser.size()));
+    tsAuthSession session;
+    tcServedDocument served;
+    tcDocument* pDoc = served.Get();
+    if (!pDoc)
+        return session;
+    tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
+    tcUserManager* pUsers = pDoc->GetUserManager();
+    if (!pUsers)
+        return session;
+    tcUser* pUser = pUsers->Authenticate(sUser, sPassword);
+    if (!pUser)
     {
-        r.put(L"authresult", L"fail");
-        return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return session;
     }
-    const tsAuthSession s =
-        m_pVantorServer->Auth(tGetParamString(p, L"username", L""), tGetParamString(p, L"password", L""));
-    if (!s.m_pUser)
-    {
-        r.put(L"authresult", L"fail");
-        return;
-    }
-    r.put(L"authresult", L"success");
-    r.put(L"username", s.m_pUser->m_sName);
-    r.put(L"authsessionid", s.m_sSessionID);
-    r.put(L"AuthUserID", std::to_wstring(s.m_pUser->m_nID));
+    _tGUID g;
+    tCreateGUID(g);
+    session.m_pDocument = pDoc;
+    session.m_nDocumentHandle = pDoc->GetHandle();
+    session.m_pUser = pUser;
+    session.m_sSessionID = tGUIDToString(g);
+    std::transform(session.m_sSessionID.begin(), session.m_sSessionID.end(), session.m_sSessionID.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
+    session.m_tLastUsed = std::chrono::steady_clock::now();
+    vkLog(L"NEW_AUTH_SESSION[%s]_FOR_USER[%s]", tMaskSessionID(session.m_sSessionID).c_str(),
+          pUser->m_sName.c_str());
+    tcServerLogRequest::SetUser(pUser->m_sName);
+    tcMutexLocker guard(m_pMutex.get());
+    m_mapAuthSessions[session.m_sSessionID] = session;
+    return session;
 }
 
-void tcServerMethodMap::CheckAuthSessionID(const tptree& p, tptree& r)
+tsAuthSession tcVantorServer::GetAuthSessionIDUser(const std::wstring& sSessionID)
 {
-    tcUser* pUser = m_pVantorServer->CheckAuthSessionID(tGetParamString(p, L"authsessionid", L""));
-    r.put(L"callsucceeded", L"y");
-    r.put(L"SessionIDValid", pUser ? L"true" : L"false");
-    if (pUser)
-        r.put(L"username", pUser->m_sName);
+    tcMutexLocker guard(m_pMutex.get());
+    auto it = m_mapAuthSessions.find(sSessionID);
+    return it == m_mapAuthSessions.end() ? tsAuthSession() : it->second;
+}
+
+bool tcVantorServer::CheckAuthSessionValid(const std::wstring& sSessionID, tcDocument* pDoc, tsAuthSession* pOut)
+{
+    if (!pDoc)
+        return false;
+    tcMutexLocker guard(m_pMutex.get());
+    auto it = m_mapAuthSessions.find(sSessionID);
+    if (it == m_mapAuthSessions.end())
+        return false;
+    tsAuthSession& s = it->second;
+    const auto tNow = std::chrono::steady_clock::now();
+    if (m_nSessionTimeoutSeconds &&
+        tNow - s.m_tLastUsed > std::chrono::seconds(m_nSessionTimeoutSeconds))
+    {
+        // Unused too long: gone for good, as if it never existed, and its
+        // backlog with it.
+        m_mapUpdateQueues.erase(it->first);
+        m_mapAuthSessions.erase(it);
+        return false;
+    }
+    if (!s.m_pUser || s.m_nDocumentHandle != pDoc->GetHandle())
+        return false;
+    tcUserManager* pUsers = pDoc->GetUserManager();
+    if (!pUsers || !pUsers->UserExists(s.m_pUser) || s.m_pUser->m_bDeleted)
+        return false;
+    s.m_tLastUsed = tNow;
+    tcServerLogRequest::SetUser(s.m_pUser->m_sName);
+    if (pOut)
+        *pOut = s;
+    return true;
+}
+
+tcUser* tcVantorServer::CheckAuthSessionID(const std::wstring& sSessionID)
+{
+    vkLog(L"CheckAuthSessionID");
+    if (sSessionID.empty())
+        return nullptr;
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+    return call.Doc() ? call.Session().m_pUser : nullptr;
 }
 
 namespace
 {
-void PutEntryList(tptree& r, const std::wstring& sName, const std::vector<tsEntryListItem>& aList)
+const unsigned PROTOCOL_ENTRY_TYPE = 4;
+// At most this many IDs per "io.AssignIDs".
+const int MAX_ASSIGN_IDS = 100000;
+
+// ---- the check-out table ----
+
+// One table per document handle, so that a document opened later never
+// inherits the rows of one that was closed.
+std::mutex& CheckoutMutex()
 {
-    // Filled in place: the tree copies deeply.
-    tptree& entries = r.push_back(std::make_pair(sName, tptree()))->second;
-    for (const tsEntryListItem& item : aList)
-        entries.push_back(std::make_pair(std::to_wstring(item.m_nID), tptree(item.m_sName)));
+    static std::mutex* p = new std::mutex;
+    return *p;
 }
+std::map<unsigned long long, std::map<unsigned, unsigned>>& CheckoutTables()
+{
+    static auto* p = new std::map<unsigned long long, std::map<unsigned, unsigned>>;
+    return *p;
 }
 
-void tPutEntryListResult(tptree& r, const std::vector<tsEntryListItem>& aList)
+std::wstring ProtocolToHex(wxMemoryOutputStream& out)
 {
-    r.put(L"succeeded", L"y");
-    r.put(L"numentries", std::to_wstring(aList.size()));
-    PutEntryList(r, L"entries", aList);
+    const size_t n = out.GetLength();
+    std::vector<unsigned char> a(n);
+    if (n)
+        out.CopyTo(a.data(), n);
+    return tBinToHexHelper(a.data(), static_cast<int>(n));
 }
 
-void tcServerMethodMap::EntryList(const tptree& p, tptree& r)
+std::vector<unsigned char> ProtocolFromHex(const std::wstring& sHex)
 {
-    bool bComplete = true;
-    const auto aList = m_pVantorServer->EntryList(tGetParamString(p, L"authsessionid", L""), 0, false, nullptr,
-                                                  &bComplete);
-    tPutEntryListResult(r, aList);
-    if (!bComplete)
-        r.put(L"succeeded", L"n");
+    int n = 0;
+    std::unique_ptr<unsigned char[]> p(tHexToBinHelper(sHex, n));
+    return p && n > 0 ? std::vector<unsigned char>(p.get(), p.get() + n) : std::vector<unsigned char>();
 }
 
-void tcServerMethodMap::EntryLists(const tptree& p, tptree& r)
+// The entry's node stream with its subtree as hex text; false when it
+// cannot be written.
+bool EntryHex(tcDocument* pDoc, tcNode* pEntry, std::wstring& sHex)
 {
-    bool bComplete = true;
-    const auto aLists = m_pVantorServer->EntryLists(tGetParamString(p, L"authsessionid", L""), &bComplete);
-    if (!bComplete)
-        r.put(L"succeeded", L"n");
-    for (size_t i = 0; i < aLists.size(); ++i)
-        PutEntryList(r, i ? L"entries" + std::to_wstring(i) : std::wstring(L"entries"), aLists[i]);
+    wxMemoryOutputStream out;
+    if (!TestCached_WriteNodeToStream(pDoc, &out, pEntry, true))
+        return false;
+    sHex = ProtocolToHex(out);
+    return true;
 }
 
-void tcServerMethodMap::NewEntry(const tptree& p, tptree& r)
+// The entry search: the direct children of the sections, in order.
+tcNode* FindSectionEntry(tcDocument* pDoc, unsigned nID)
 {
-    tvFields aFields = ReadFieldList(p, L"fieldlist");
-    aFields.emplace_back(L"Entry/Status", L"NewSuggestedEntry");
-    unsigned nID = 0;
-    tcEntry* pEntry = m_pVantorServer->NewEntry(tGetParamString(p, L"authsessionid", L""),
-                                                tGetParamString(p, L"entry", L""), aFields, &nID);
-    r.put(L"succeeded", pEntry ? L"y" : L"n");
-    if (pEntry)
-        r.put(L"entryid", std::to_wstring(nID));
+    for (int i = 0; i < pDoc->GetNumSections(); ++i)
+        if (tcNode* pSection = pDoc->GetSection(i))
+            for (tcNode* pChild : pSection->GetChildren())
+                if (pChild && pChild->GetID() == nID)
+                    return pChild;
+    return nullptr;
 }
 
-void tcServerMethodMap::EditEntry(const tptree& p, tptree& r)
+bool IsEntry(tcNode* pNode) { return pNode && pNode->IsKindOfClass(NODE_ENTRY); }
+
+std::wstring SavedEntryPacket(bool bNew, const std::wstring& sHex, unsigned nID, int nSection)
 {
-    std::vector<tsFieldEdit> aEdits;
-    auto it = p.find(L"fieldlist");
-    if (it == p.not_found())
-        vkLog(L"NO_FIELDLIST");
+    // Member order and form as the reply writer gives them, line end included.
+    return L"{\"\":{\"New\":\"" + std::wstring(bNew ? L"true" : L"false") + L"\",\"NodeData\":\"" + sHex +
+           L"\",\"NodeID\":\"" + std::to_wstring(nID) + L"\",\"NodeSection\":\"" + std::to_wstring(nSection) +
+           L"\"}}\n";
+}
+
+// Makes the session's user the acting user for one edit.
+class tcActingUser
+{
+public:
+    tcActingUser(tcDocument* pDoc, tcUser* pUser) : m_pDoc(pDoc) { m_pDoc->SetActingUser(pUser); }
+    ~tcActingUser() { m_pDoc->SetActingUser(nullptr); }
+
+private:
+    tcDocument* m_pDoc;
+};
+
+class tcDocLoadEventsScope
+{
+public:
+    tcDocLoadEventsScope() { tDocLoadEventsSuppress(); }
+    ~tcDocLoadEventsScope() { tDocLoadEventsAllow(); }
+};
+}
+
+std::map<unsigned, unsigned> tServerCheckoutsOf(unsigned long long nDocumentHandle)
+{
+    std::lock_guard<std::mutex> lock(CheckoutMutex());
+    auto it = CheckoutTables().find(nDocumentHandle);
+    return it == CheckoutTables().end() ? std::map<unsigned, unsigned>() : it->second;
+}
+
+void tServerForgetCheckouts(unsigned long long nDocumentHandle)
+{
+    std::lock_guard<std::mutex> lock(CheckoutMutex());
+    CheckoutTables().erase(nDocumentHandle);
+}
+
+// ---- tcVantorServer: the protocol's operations ----
+
+bool tcVantorServer::GetDocumentConstructionData(const std::wstring& sSessionID,
+                                                 std::map<std::wstring, std::wstring>& out,
+                                                 std::vector<std::wstring>& aOrder)
+{
+    tcDebugInfo trace("GetDocumentConstructionData");
+    // The write lock: the users' stored passwords are blanked while the
+    // "Users" block is written, and no reader may see them so.
+    tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+    tcDocument* pDoc = call.Doc();
+    if (!pDoc)
+        return false;
+    vkLog(L"GetDocumentConstructionData");
+    auto put = [&](const std::wstring& sName, const std::wstring& sValue) {
+        out[sName] = sValue;
+        aOrder.push_back(sName);
+    };
+    {
+        wxMemoryOutputStream dtd;
+        Save_DTDAndStylesHeader(pDoc, &dtd);
+        Save_DTDAndStyles(&dtd, pDoc);
+        put(L"DTD", ProtocolToHex(dtd));
+    }
+    {
+        wxMemoryOutputStream sorts;
+        WriteSortOrdersToStream(pDoc, &sorts);
+        put(L"SortMethods", ProtocolToHex(sorts));
+        vkLog(L"Server:Pack:SortMethods");
+    }
+    vkLog(L"Server:Pack:RootNode");
+    tcDictionary* pRoot = pDoc->GetDictionary();
+    put(L"RootNodeID", std::to_wstring(pRoot ? pRoot->GetID() : 0));
+    {
+        wxMemoryOutputStream root;
+        if (pRoot)
+            TestCached_WriteNodeToStream(pDoc, &root, pRoot, false);
+        put(L"RootNodeData", ProtocolToHex(root));
+    }
+    put(L"NumSections", std::to_wstring(pRoot ? pRoot->GetNumChildren() : 0));
+    for (int i = 0; i < pDoc->GetNumSections(); ++i)
+    {
+        vkLog(L"Server:Pack:Section(%d)", i);
+        tcNode* pSection = pDoc->GetSection(i);
+        const std::wstring sPrefix = L"Section" + std::to_wstring(i);
+        put(sPrefix + L"ID", std::to_wstring(pSection ? pSection->GetID() : 0));
+        wxMemoryOutputStream data;
+        if (pSection)
+            TestCached_WriteNodeToStream(pDoc, &data, pSection, false);
+        put(sPrefix + L"Data", ProtocolToHex(data));
+        tcLanguage* pLang = dynamic_cast<tcLanguage*>(pSection);
+        put(sPrefix + L"SortMethodIndex",
+            std::to_wstring(pLang && pLang->GetSectionSortMethod() ? pDoc->GetSortMethodIndex(pLang->GetSectionSortMethod()) : -1));
+    }
+    vkLog(L"SaveBlock_Users");
+    {
+        // Every user's stored password stays on the server: the client logs
+        // its user on without a password check.
+        std::vector<std::wstring> aPasswords;
+        tcUserManager* pUsers = pDoc->GetUserManager();
+        if (pUsers)
+            for (tcUser* pUser : pUsers->m_aUsers)
+            {
+                aPasswords.push_back(pUser->m_sPassword);
+                pUser->m_sPassword.clear();
+            }
+        wxMemoryOutputStream users;
+        SaveBlock_Users(&users, pDoc);
+        if (pUsers)
+            for (size_t i = 0; i < pUsers->m_aUsers.size(); ++i)
+                pUsers->m_aUsers[i]->m_sPassword = aPasswords[i];
+        put(L"Users", ProtocolToHex(users));
+    }
+    vkLog(L"SaveBlock_Masks");
+    {
+        wxMemoryOutputStream masks;
+        SaveBlock_Masks(&masks, pDoc);
+        put(L"Masks", ProtocolToHex(masks));
+    }
+    return true;
+}
+
+bool tcVantorServer::LoadEntry(const std::wstring& sSessionID, unsigned nID, std::wstring& sHex)
+{
+    tcDebugInfo trace("LoadEntry");
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+    tcDocument* pDoc = call.Doc();
+    if (!pDoc)
+        return false;
+    tcNode* pEntry = FindSectionEntry(pDoc, nID);
+    if (!pEntry)
+    {
+        vkLogError(L"LoadEntry: Failed to find entry %d", static_cast<int>(nID));
+        return false;
+    }
+    if (!EntryHex(pDoc, pEntry, sHex))
+    {
+        tServerLog(L"LoadEntry:WriteNode failed");
+        vkLogError(L"TestCached_WriteNodeToStream failed");
+        return false;
+    }
+    return true;
+}
+
+bool tcVantorServer::LoadEntries(const std::wstring& sSessionID, const std::vector<unsigned>& aIDs,
+                                 std::vector<std::pair<unsigned, std::wstring>>& aOut)
+{
+    tcDebugInfo trace("LoadEntries");
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+    tcDocument* pDoc = call.Doc();
+    if (!pDoc)
+        return false;
+    // A batch looks its IDs up in an index of the section entries: the
+    // linear search per ID would make loading a large document quadratic.
+    std::unordered_map<unsigned, tcNode*> index;
+    if (aIDs.size() > 8)
+        for (int i = pDoc->GetNumSections() - 1; i >= 0; --i)
+            if (tcNode* pSection = pDoc->GetSection(i))
+                for (auto it = pSection->GetChildren().rbegin(); it != pSection->GetChildren().rend(); ++it)
+                    if (*it)
+                        index[(*it)->GetID()] = *it;
+    std::set<unsigned> seen;
+    for (unsigned nID : aIDs)
+    {
+        tcNode* pEntry = nullptr;
+        if (aIDs.size() > 8)
+        {
+            auto it = index.find(nID);
+            pEntry = it == index.end() ? nullptr : it->second;
+        }
+        else
+            pEntry = FindSectionEntry(pDoc, nID);
+        if (!pEntry || !seen.insert(nID).second)
+            continue;
+        std::wstring sHex;
+        if (!EntryHex(pDoc, pEntry, sHex))
+        {
+            vkLogError(L"TestCached_WriteNodeToStream failed");
+            aOut.clear();
+            return false;
+        }
+        aOut.emplace_back(nID, std::move(sHex));
+    }
+    return true;
+}
+
+bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nID, tcCheckout& status)
+{
+    tcDebugInfo trace("RequestCheckout");
+    status = tcCheckout();
+    tcServedDocument served;
+    tcDocument* pDoc = served.Get();
+    if (!pDoc)
+        return false;
+    tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+    tServerLog(L"RequestCheckout(%d)", static_cast<int>(nID));
+    tsAuthSession session;
+    if (!CheckAuthSessionValid(sSessionID, pDoc, &session) || !session.m_pUser)
+    {
+        tServerLog(L"RequestCheckout Error: No user");
+        return false;
+    }
+    const unsigned nUser = session.m_pUser->m_nID;
+    std::lock_guard<std::mutex> guard(CheckoutMutex());
+    std::map<unsigned, unsigned>& table = CheckoutTables()[pDoc->GetHandle()];
+    auto it = table.find(nID);
+    if (it == table.end())
+    {
+        table[nID] = nUser;
+        tServerLog(L"Checking out: %d to %d", static_cast<int>(nID), static_cast<int>(nUser));
+    }
+    else if (it->second == nUser)
+        tServerLog(L"Already checked out to caller: %d to %d", static_cast<int>(nID), static_cast<int>(nUser));
     else
     {
-        vkLog(L"FIELDLIST:");
-        for (const auto& kv : it->second)
+        tServerLog(L"Already checked out to someone else: %d to %d", static_cast<int>(nID),
+                   static_cast<int>(it->second));
+        status.m_nStatus = CHECKOUT_CHECKEDOUT;
+        return false;
+    }
+    status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+    status.m_nUserID = nUser;
+    return true;
+}
+
+bool tcVantorServer::GetCheckoutStatus(const std::wstring& sSessionID, unsigned nID, tcCheckout& status)
+{
+    tcDebugInfo trace("GetCheckoutStatus");
+    status = tcCheckout();
+    tcServedDocument served;
+    tcDocument* pDoc = served.Get();
+    tServerLog(L"GetCheckoutStatus");
+    if (!pDoc)
+    {
+        tServerLog(L"No document error");
+        return false;
+    }
+    tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
+    tsAuthSession session;
+    if (!CheckAuthSessionValid(sSessionID, pDoc, &session) || !session.m_pUser)
+        return false;
+    std::lock_guard<std::mutex> guard(CheckoutMutex());
+    std::map<unsigned, unsigned>& table = CheckoutTables()[pDoc->GetHandle()];
+    auto it = table.find(nID);
+    if (it == table.end())
+    {
+        tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
+        status.m_nStatus = CHECKOUT_NOTCHECKEDOUT;
+        return true;
+    }
+    status.m_nUserID = it->second;
+    if (it->second == session.m_pUser->m_nID)
+    {
+        tServerLog(L"Return CHECKOUT_CHECKEDOUTSELF");
+        status.m_nStatus = CHECKOUT_CHECKEDOUTSELF;
+    }
+    else
+    {
+        tServerLog(L"Return CHECKOUT_CHECKEDOUT");
+        status.m_nStatus = CHECKOUT_CHECKEDOUT;
+    }
+    return true;
+}
+
+int tcVantorServer::ReleaseCheckouts(const std::wstring& sSessionID)
+{
+    tcDebugInfo trace("ReleaseCheckouts");
+    tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+    tcDocument* pDoc = call.Doc();
+    const tsAuthSession& session = call.Session();
+    if (!pDoc || !session.m_pUser)
+        return 0;
+    std::lock_guard<std::mutex> guard(CheckoutMutex());
+    std::map<unsigned, unsigned>& table = CheckoutTables()[pDoc->GetHandle()];
+    int nReleased = 0;
+    for (auto it = table.begin(); it != table.end();)
+        if (it->second == session.m_pUser->m_nID)
         {
-            vkLog(L"KEY[%s]", kv.first.c_str());
-            vkLog(L"VALUE[%d characters]", static_cast<int>(kv.second.data().size()));
-            tsFieldEdit e;
-            e.m_nNodeID = tGetParamID(kv.second, L"idNode", 0);
-            vkLog(L"ID[%d]", static_cast<int>(e.m_nNodeID));
-            e.m_sAttrName = tGetParamString(kv.second, L"AttrName", L"");
-            e.m_sValue = tGetParamString(kv.second, L"AttrValue", L"");
-            aEdits.push_back(e);
+            it = table.erase(it);
+            ++nReleased;
+        }
+        else
+            ++it;
+    tServerLog(L"ReleaseCheckouts: %d released", nReleased);
+    return nReleased;
+}
+
+bool tcVantorServer::AssignIDs(const std::wstring& sSessionID, int nNum, std::vector<unsigned>& aIDs)
+{
+    tcDebugInfo trace("AssignIDs");
+    if (nNum < 0)
+        nNum = 50;
+    if (nNum > MAX_ASSIGN_IDS)
+        nNum = MAX_ASSIGN_IDS;
+    tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+    if (!call.Served())
+        return false;
+    tcDocument* pDoc = call.Doc();
+    const tsAuthSession& session = call.Session();
+    if (!pDoc || !session.m_pUser)
+    {
+        tServerLog(L"AssignIDs Error: No user");
+        return false;
+    }
+    tcIDAssigner* pAssigner = pDoc->GetIDAssigner();
+    if (!pAssigner)
+        return false;
+    aIDs.reserve(static_cast<size_t>(nNum));
+    for (int i = 0; i < nNum; ++i)
+        aIDs.push_back(pAssigner->AssignID());
+    return true;
+}
+
+unsigned tcVantorServer::RetrieveNextID(const std::wstring& sSessionID)
+{
+    tcDebugInfo trace("RetrieveNextID");
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+    tcDocument* pDoc = call.Doc();
+    if (!pDoc || !pDoc->GetIDAssigner())
+        return 0;
+    return pDoc->GetIDAssigner()->RetrieveNextID();
+}
+
+void tcVantorServer::QueueUpdate(const std::wstring& sCallerSessionID, const std::wstring& sPacket)
+{
+    tcMutexLocker guard(m_pMutex.get());
+    for (const auto& kv : m_mapAuthSessions)
+    {
+        if (kv.first == sCallerSessionID)
+            continue;
+        tsUpdateQueue& queue = m_mapUpdateQueues[kv.first];
+        if (queue.m_aRecords.size() >= m_nMaxUpdateQueue)
+        {
+            // A client that does not poll must not make the server grow
+            // without end; it reloads what it shows when it polls again.
+            if (!queue.m_bDropped)
+                tServerLog(L"Update queue of session %s overflowed; its backlog is dropped",
+                           tMaskSessionID(kv.first).c_str());
+            queue.m_aRecords.clear();
+            queue.m_bDropped = true;
+        }
+        tsUpdateRecord record;
+        record.m_nNumber = ++m_nNextUpdateNumber;
+        record.m_sPacket = sPacket;
+        queue.m_aRecords.push_back(std::move(record));
+    }
+}
+
+void tcVantorServer::SaveEntry(const std::wstring& sSessionID, bool bNew, int nSection, unsigned nID,
+                               const std::vector<unsigned char>& aData)
+{
+    tcDebugInfo trace("SaveEntry");
+    tServerLog(L"SaveEntry(%d)", static_cast<int>(nID));
+    tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+    if (!call.Served())
+        return;
+    tcDocument* pDoc = call.Doc();
+    const tsAuthSession& session = call.Session();
+    if (!pDoc || !session.m_pUser)
+    {
+        tServerLog(L"Error:SaveEntry:No user");
+        return;
+    }
+    const int nSections = pDoc->GetNumSections();
+    if (nSections <= 0)
+        return;
+    if (nSection < 0 || nSection >= nSections)
+    {
+        tServerLog(L"ERROR:SaveEntry:Invalid section index %d", nSection);
+        nSection = 0;
+    }
+    tcLanguage* pSection = dynamic_cast<tcLanguage*>(pDoc->GetSection(nSection));
+    if (!pSection)
+        return;
+    tcNode* pFound = pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(nID) : nullptr;
+    if (bNew && pFound)
+    {
+        tServerLog(L"ERROR:Client is saving a new entry (ID %d), but the entry seems to not be new, it already exists",
+                   static_cast<int>(nID));
+        // An existing entry is changed, whatever list it came in: the
+        // check-out rules and the edit privilege apply.
+        bNew = false;
+    }
+    else if (bNew)
+        tServerLog(L"SaveEntry:Creating new entry with ID %d", static_cast<int>(nID));
+    if (!tGivenUserHasPrivilege(session.m_pUser, bNew ? PRIVILEGE_CREATE_ENTRIES : PRIVILEGE_EDIT_ENTRIES, pDoc))
+        return;
+    if (aData.empty())
+        return;
+    if (pFound && !IsEntry(pFound))
+    {
+        tServerLog(L"ERROR:SaveEntry: node %d is not an entry; not saved", static_cast<int>(nID));
+        return;
+    }
+    if (!bNew && !pFound)
+    {
+        tServerLog(L"ERROR:SaveEntry: changed entry %d is not in the document; not saved", static_cast<int>(nID));
+        return;
+    }
+    const unsigned nUser = session.m_pUser->m_nID;
+    {
+        std::lock_guard<std::mutex> guard(CheckoutMutex());
+        std::map<unsigned, unsigned>& table = CheckoutTables()[pDoc->GetHandle()];
+        auto it = table.find(nID);
+        // An existing entry is overwritten only by the holder of its
+        // check-out, or by anyone while nobody holds it.
+        if (pFound && it != table.end() && it->second != nUser)
+        {
+            tServerLog(L"ERROR:SaveEntry: entry %d is checked out to user %d, not to the saving user %d; not saved",
+                       static_cast<int>(nID), static_cast<int>(it->second), static_cast<int>(nUser));
+            return;
         }
     }
-    if (!tHasParam(p, L"entryid"))
+    tcDocLoadEventsScope events;
+    // The content is read into a fresh entry first, so that data that does
+    // not match the DTD leaves the stored entry as it was.
+    std::unique_ptr<tcNode> pFresh(pDoc->AllocateElementByID(PROTOCOL_ENTRY_TYPE, false, true));
+    if (!pFresh)
+        return;
+    pFresh->SetID(nID);
+    wxMemoryInputStream in(aData.data(), aData.size());
+    std::wstring sFailure;
+    if (!TestCached_ReadNodeFromStream(pDoc, &in, pFresh.get(), &sFailure))
     {
-        r.put(L"succeeded", L"n");
+        tServerLog(L"ERROR:SaveEntry: the data of entry %d does not read under this document's DTD (%s); not saved",
+                   static_cast<int>(nID), sFailure.c_str());
         return;
     }
-    tcEntry* pEntry = m_pVantorServer->EditEntry(tGetParamString(p, L"authsessionid", L""),
-                                                 tGetParamID(p, L"entryid", 0), aEdits);
-    r.put(L"succeeded", pEntry ? L"y" : L"n");
-}
-
-void tcServerMethodMap::AddTerms(const tptree& p, tptree& r)
-{
-    const tvFields aFields = ReadFieldList(p, L"fields");
-    if (!tHasParam(p, L"entryid"))
+    tcEntry* pEntry = nullptr;
+    pSection->m_bRebuildRefCache = true;
+    if (pFound)
     {
-        r.put(L"succeeded", L"n");
-        return;
-    }
-    tcEntry* pEntry =
-        m_pVantorServer->AddTerms(tGetParamString(p, L"authsessionid", L""), tGetParamID(p, L"entryid", 0), aFields);
-    r.put(L"succeeded", pEntry ? L"y" : L"n");
-}
-
-void tcServerMethodMap::ServerStatus(const tptree&, tptree& r)
-{
-    for (const auto& kv : m_pVantorServer->ServerStatus())
-        r.push_back(std::make_pair(kv.first, tptree(kv.second)));
-}
-
-void tcServerMethodMap::GetEntryStructuredJSON(const tptree& p, tptree& r)
-{
-    if (!tHasParam(p, L"id"))
-    {
-        r.put(L"entryjson", L"{}");
-        return;
-    }
-    const std::wstring s =
-        m_pVantorServer->GetEntryStructuredJSON(tGetParamString(p, L"authsessionid", L""), tGetParamID(p, L"id", 0));
-    if (!s.empty())
-        r.put(L"entryjson", s);
-}
-
-void tcServerMethodMap::SearchByID(const tptree& p, tptree& r)
-{
-    if (!tHasParam(p, L"id"))
-        return;
-    const std::wstring s =
-        m_pVantorServer->SearchByID(tGetParamString(p, L"authsessionid", L""), tGetParamID(p, L"id", 0));
-    if (!s.empty())
-        r.put(L"entryhtml", s);
-}
-
-void tcServerMethodMap::Search(const tptree& p, tptree& r)
-{
-    tsSearchRequest request;
-    request.m_sQuery = tGetParamString(p, L"SearchQuery", L"");
-    request.m_sFilter = tGetParamString(p, L"Filter", L"");
-    request.m_bCaseSensitive = tGetParamBool(p, L"CaseSensitive", false);
-    request.m_bWholeWordOnly = tGetParamBool(p, L"WholeWordOnly", false);
-    request.m_bShowUnapproved = tGetParamBool(p, L"ShowUnapproved", false);
-    for (int i = 0; i <= 10; ++i)
-        for (const wchar_t* sFlag : {L"Include", L"Show"})
+        // An existing ID is an update in place, "New" or not: the node keeps
+        // its place and its check-out row.
+        tcLanguage* pOwner = dynamic_cast<tcLanguage*>(tGetNodeSection(pFound));
+        if (pOwner)
+            pOwner->m_bRebuildRefCache = true;
+        // The data read cleanly; read again into the stored node, which
+        // keeps its pointer for the windows that show it.
+        pFound->DeleteAllChildren();
+        tcElement* pElement = pFound->GetElement();
+        for (unsigned i = 0; pElement && i < pElement->GetNumAttributes(); ++i)
         {
-            const std::wstring sName = sFlag + std::to_wstring(i);
-            request.m_mapFlags[sName] = tGetParamBool(p, sName, true);
+            tcAttribute* pAttr = pElement->GetAttribute(static_cast<int>(i));
+            if (pAttr->GetType() != ATTR_LISTN && pAttr->GetType() != ATTR_LISTNS)
+                continue;
+            const std::vector<unsigned>* pOld = pFound->GetAttributeListN(pAttr);
+            const std::vector<unsigned> aOld = pOld ? *pOld : std::vector<unsigned>();
+            for (unsigned id : aOld)
+                pFound->RemoveAttributeListID(pAttr, id);
         }
-    tsSearchResults results;
-    if (!m_pVantorServer->Search(tGetParamString(p, L"authsessionid", L""), request, results))
-        return;
-    r.put(L"num_matches", std::to_wstring(results.m_aExact.size() + results.m_aInexact.size()));
-    r.put(L"num_matches_exact", std::to_wstring(results.m_aExact.size()));
-    r.put(L"num_matches_inexact", std::to_wstring(results.m_aInexact.size()));
-    for (const auto* pList : {&results.m_aExact, &results.m_aInexact})
+        wxMemoryInputStream again(aData.data(), aData.size());
+        TestCached_ReadNodeFromStream(pDoc, &again, pFound);
+        pEntry = static_cast<tcEntry*>(pFound);
+    }
+    else
     {
-        tptree& list =
-            r.push_back(std::make_pair(std::wstring(pList == &results.m_aExact ? L"matches_exact" : L"matches_inexact"),
-                                       tptree()))
-                ->second;
-        for (const tsSearchMatch& m : *pList)
-        {
-            tptree& item = list.push_back(std::make_pair(std::wstring(), tptree()))->second;
-            item.push_back(std::make_pair(std::wstring(L"HTML"), tptree(m.m_sHTML)));
-            item.push_back(std::make_pair(std::wstring(L"idEntry"), tptree(std::to_wstring(m.m_nEntryID))));
-        }
+        pEntry = static_cast<tcEntry*>(pFresh.release());
+        pSection->InsertEntry(pEntry);
+        Evt_LemmaInserted.Trigger(nullptr, pEntry);
+    }
+    std::wstring sHex;
+    if (EntryHex(pDoc, pEntry, sHex))
+        QueueUpdate(sSessionID, SavedEntryPacket(bNew, sHex, nID, nSection));
+    if (!bNew)
+    {
+        std::lock_guard<std::mutex> guard(CheckoutMutex());
+        CheckoutTables()[pDoc->GetHandle()].erase(nID);
     }
 }
+
+void tcVantorServer::SaveEntries(const std::wstring& sSessionID, const std::vector<tsSavedEntryObject>& aNew,
+                                 const std::vector<tsSavedEntryObject>& aChanged, bool bChangedPresent)
+{
+    tcDebugInfo trace("SaveEntries");
+    tServerLog(L"SaveEntries");
+    for (const auto* pList : {&aNew, &aChanged})
+    {
+        const bool bNewList = pList == &aNew;
+        for (const tsSavedEntryObject& object : *pList)
+        {
+            tServerLog(L"NodeID:%s", object.m_sNodeID.c_str());
+            tServerLog(L"NodeData:(%d characters)", static_cast<int>(object.m_sNodeData.size()));
+            tServerLog(L"NodeSection:%d", object.m_nSection);
+            const unsigned nID = tStringToID(object.m_sNodeID.c_str());
+            if (!nID)
+            {
+                tServerLog(bNewList ? L"SaveEntries:New:ERROR:nullptr ID" : L"SaveEntries:Changed:ERROR:nullptr ID");
+                continue;
+            }
+            SaveEntry(sSessionID, bNewList, object.m_nSection, nID, ProtocolFromHex(object.m_sNodeData));
+        }
+        if (bNewList && !bChangedPresent)
+            return;
+    }
+    vkLog(L"ServerSaveEntries");
+    tServerLog(L"Save");
+    tServerQueueSave();
+    vkLog(L"ServerSaveEntries:Done");
+}
+
+void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID)
+{
+    tcDebugInfo trace("SaveDeleted");
+    tServerLog(L"SaveDeleted(%d)", static_cast<int>(nID));
+    tcServedDocument served;
+    tcDocument* pDoc = served.Get();
+    if (!nID || !pDoc)
+        return;
+    {
+        tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
+        tsAuthSession session;
+        if (!CheckAuthSessionValid(sSessionID, pDoc, &session) || !session.m_pUser ||
+            !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_DELETE_ENTRIES, pDoc))
+            return;
+        tcNode* pNode = pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(nID) : nullptr;
+        if (!IsEntry(pNode))
+        {
+            tServerLog(L"WARNING: SaveDeleted called for node not found in document (possibly already deleted?) "
+                       L"NodeID=%d",
+                       static_cast<int>(nID));
+            return;
+        }
+        tcActingUser acting(pDoc, session.m_pUser);
+        vkLog(L"SERVER:SaveDeleted:Delete node");
+        tcLanguage* pSection = dynamic_cast<tcLanguage*>(tGetNodeSection(pNode));
+        tDeleteEntry(pSection, static_cast<tcEntry*>(pNode), true);
+        pDoc->SetDirty();
+        if (pSection)
+            pSection->m_bRebuildRefCache = true;
+        vkLog(L"SERVER:SaveDeleted:PopActingUser");
+    }
+    vkLog(L"SERVER:SaveDeleted:Save Document");
+    tServerQueueSave();
+    vkLog(L"SERVER:SaveDeleted:Save done");
+    vkLog(L"Iterate other clients");
+    QueueUpdate(sSessionID, L"{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"" + std::to_wstring(nID) +
+                                L"\"}}");
+    vkLog(L"Iterate other clients:done");
+}
+
+bool tcVantorServer::PollForUpdates(const std::wstring& sSessionID, std::vector<tsUpdateRecord>& aOut, bool& bDropped)
+{
+    bDropped = false;
+    {
+        tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+        if (!call.Doc())
+            return false;
+    }
+    tcMutexLocker guard(m_pMutex.get());
+    auto it = m_mapUpdateQueues.find(sSessionID);
+    if (it == m_mapUpdateQueues.end())
+        return true;
+    bDropped = it->second.m_bDropped;
+    it->second.m_bDropped = false;
+    aOut.assign(std::make_move_iterator(it->second.m_aRecords.begin()),
+                std::make_move_iterator(it->second.m_aRecords.end()));
+    it->second.m_aRecords.clear();
+    return true;
+}
+

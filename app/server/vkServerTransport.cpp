@@ -438,58 +438,6 @@ std::wstring tMaskSessionIDsInJSON(const std::wstring& sJSON)
     return out;
 }
 
-// ---- the method map ----
-
-tcServerMethodMap::tcServerMethodMap(tcVantorServer* pServer, bool bCorpusLink)
-    : m_pVantorServer(pServer), m_bCorpusLink(bCorpusLink)
-{
-    if (!m_pVantorServer)
-        tAssert(__FILE__, __LINE__, "m_pVantorServer!=nullptr");
-    if (bCorpusLink)
-    {
-        m_mapMethods = {{L"AddExampleFromXML", &tcServerMethodMap::AddExampleFromXML},
-                        {L"LinkedModeNewEntry", &tcServerMethodMap::LinkedModeNewEntry},
-                        {L"FetchClientCommand", &tcServerMethodMap::FetchClientCommand},
-                        {L"ServerStatus", &tcServerMethodMap::LinkServerStatus}};
-        return;
-    }
-    m_mapMethods = {
-        {L"APITest", &tcServerMethodMap::APITest},
-        {L"auth", &tcServerMethodMap::Auth},
-        {L"Auth", &tcServerMethodMap::Auth},
-        {L"entrylist", &tcServerMethodMap::EntryList},
-        {L"EntryList", &tcServerMethodMap::EntryList},
-        {L"EntryLists", &tcServerMethodMap::EntryLists},
-        {L"io.EntryLists", &tcServerMethodMap::EntryLists},
-        {L"CheckAuthSessionID", &tcServerMethodMap::CheckAuthSessionID},
-        {L"newentry", &tcServerMethodMap::NewEntry},
-        {L"EditEntry", &tcServerMethodMap::EditEntry},
-        {L"AddTerms", &tcServerMethodMap::AddTerms},
-        {L"serverstatus", &tcServerMethodMap::ServerStatus},
-        {L"ServerStatus", &tcServerMethodMap::ServerStatus},
-        {L"searchbyid", &tcServerMethodMap::SearchByID},
-        {L"Search", &tcServerMethodMap::Search},
-        {L"GetEntryStructuredJSON", &tcServerMethodMap::GetEntryStructuredJSON},
-        {L"io.GetDocumentConstructionData", &tcServerMethodMap::IOGetDocumentConstructionData},
-        {L"io.LoadEntry", &tcServerMethodMap::IOLoadEntry},
-        {L"io.LoadEntries", &tcServerMethodMap::IOLoadEntries},
-        {L"io.RequestCheckout", &tcServerMethodMap::IORequestCheckout},
-        {L"io.GetCheckoutStatus", &tcServerMethodMap::IOGetCheckoutStatus},
-        {L"io.ReleaseCheckouts", &tcServerMethodMap::IOReleaseCheckouts},
-        {L"io.AssignIDs", &tcServerMethodMap::IOAssignIDs},
-        {L"io.RetrieveNextID", &tcServerMethodMap::IORetrieveNextID},
-        {L"io.SaveEntries", &tcServerMethodMap::IOSaveEntries},
-        {L"io.SaveDeleted", &tcServerMethodMap::IOSaveDeleted},
-        {L"io.PollForUpdates", &tcServerMethodMap::IOPollForUpdates},
-    };
-}
-
-tcServerMethodMap::tfMethod tcServerMethodMap::Find(const std::wstring& sName) const
-{
-    auto it = m_mapMethods.find(sName);
-    return it == m_mapMethods.end() ? nullptr : it->second;
-}
-
 // ---- the handlers ----
 
 namespace
@@ -522,12 +470,16 @@ void SendReply(tcServerResponse* pResponse, const tcVantorServer::tsReplyText& r
 {
     pResponse->SetChunkedTransferEncoding(false);
     pResponse->SetContentType("application/json");
-    // With its length the connection can carry the client's next call.
-    pResponse->SetContentLength(static_cast<int64_t>(reply.sBytes.size()));
-    std::ostream& out = pResponse->Send();
     // Shown with the request's line only when it failed.
     tcServerLogRequest::SetReply(reply.sLogged);
-    out << reply.sBytes;
+    if (reply.pShared)
+    {
+        pResponse->SendShared(*reply.pShared);
+        return;
+    }
+    // With its length the connection can carry the client's next call.
+    pResponse->SetContentLength(static_cast<int64_t>(reply.sBytes.size()));
+    pResponse->Send() << reply.sBytes;
 }
 
 // Whether a reply tree is a failure form: a transport error, an empty
@@ -571,7 +523,12 @@ bool SendKeptEntryList(tcServerMethodMap* pMap, tcServerMethodMap::tfMethod fMet
         return false;
     auto pReply = pMap->m_pVantorServer->CachedEntryListReply(
         tGetParamString(params, L"authsessionid", L""), nForm, [nForm](const std::vector<tsEntryListItem>& aList) {
-            return MakeReplyText(tEntryListJSON(aList, nForm == 0), true);
+            tcVantorServer::tsReplyText reply = MakeReplyText(tEntryListJSON(aList, nForm == 0), true);
+            // Sent again and again until the document changes: from one
+            // copy the system holds.
+            reply.pShared = std::make_shared<const tcSharedBody>(std::move(reply.sBytes));
+            reply.sBytes.clear();
+            return reply;
         });
     if (!pReply)
         return false;

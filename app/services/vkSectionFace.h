@@ -68,6 +68,9 @@ public:
     // Entries.
     virtual void EntryNew(const std::wstring& sText) = 0;
     virtual void EntryDelete(tcEntry* pEntry, bool bConfirmed) = 0;
+    // The web search (the image search) for the selected entry's text.
+    virtual void EntryWebSearch() = 0;
+    virtual void EntryWebImageSearch() = 0;
     virtual std::wstring GetEntryHTML(tcNode* pEntry, bool bBare = false) = 0;
     virtual void CreateSnapshotOfEntry(tcEntry* pEntry) = 0;
     virtual tsSnapshotStore* GetSnapshots() const = 0;

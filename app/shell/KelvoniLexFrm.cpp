@@ -25,6 +25,7 @@
 
 #include "export/vkHTMLGenerator.h"
 #include "foundation/vkPrompt.h"
+#include "services/vkSectionFace.h"
 #include "services/vkServiceHooks.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"
@@ -1379,15 +1380,14 @@ void CFrameWindow::OnEntryWebSearch(wxCommandEvent&)
 {
     NoteHandler("OnEntryWebSearch");
     if (CSection* pSection = GetSelectedSectionWindow())
-        tCommandSeam("EntryWebSearch", tCommandSeams().fnSectionWebSearch, static_cast<wxWindow*>(pSection), false);
+        tSectionFace(pSection)->EntryWebSearch();
 }
 
 void CFrameWindow::OnEntryImageSearch(wxCommandEvent&)
 {
     NoteHandler("OnEntryImageSearch");
     if (CSection* pSection = GetSelectedSectionWindow())
-        tCommandSeam("EntryWebImageSearch", tCommandSeams().fnSectionWebSearch, static_cast<wxWindow*>(pSection),
-                     true);
+        tSectionFace(pSection)->EntryWebImageSearch();
 }
 
 void CFrameWindow::OnDictionaryProperties(wxCommandEvent&)

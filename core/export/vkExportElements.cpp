@@ -12,6 +12,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
+#include "foundation/vkThreads.h"
 #include "model/vkAttribute.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
@@ -168,6 +169,11 @@ tcStyleAttribute* tcExportFormatted::FindAttributeStyle(tcElement* pElement, tcA
     return p;
 }
 
+tcElementOrderItems* tcExportFormatted::OrderItemsOf(tcOrder* pOrder, tcElement* pElement)
+{
+    return tcThreads::IsMainThread() ? pOrder->GetOrderElement(pElement) : pOrder->FindOrderElement(pElement);
+}
+
 tcElementOrderItems* tcExportFormatted::FindOrderItems(tcElement* pElement)
 {
     if (!m_mapOrderOverrides.empty())
@@ -181,11 +187,11 @@ tcElementOrderItems* tcExportFormatted::FindOrderItems(tcElement* pElement)
     if (!pOrder || !pElement)
         return nullptr;
     if (m_nWalkDepth == 0 || pStyles != m_pWalkCacheSet)
-        return pOrder->GetOrderElement(pElement);
+        return OrderItemsOf(pOrder, pElement);
     auto it = m_mapOrderItems.find(pElement);
     if (it != m_mapOrderItems.end())
         return it->second;
-    tcElementOrderItems* p = pOrder->GetOrderElement(pElement);
+    tcElementOrderItems* p = OrderItemsOf(pOrder, pElement);
     m_mapOrderItems.emplace(pElement, p);
     return p;
 }

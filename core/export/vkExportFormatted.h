@@ -18,6 +18,7 @@ class tcAttribute;
 class tcDocument;
 class tcElement;
 class tcElementOrderItems;
+class tcOrder;
 class tcEntry;
 class tcLanguage;
 class tcNode;
@@ -178,6 +179,10 @@ protected:
     tcStyleElement* FindElementStyle(tcElement* pElement);
     tcStyleAttribute* FindAttributeStyle(tcElement* pElement, tcAttribute* pAttr);
     tcElementOrderItems* FindOrderItems(tcElement* pElement);
+    // The order's list of the element type. The main thread adds a missing
+    // one; elsewhere renderings may run side by side and only read, and a
+    // missing list (null) renders as the empty one would.
+    static tcElementOrderItems* OrderItemsOf(tcOrder* pOrder, tcElement* pElement);
     // The style modifier procedure: when the style's Lua modifier applies,
     // runs it on a copy for the node and answers the copy (the caller owns
     // it); null when no modifier applies and the style stands as it is.

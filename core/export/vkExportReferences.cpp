@@ -368,7 +368,7 @@ tcExportFormatted::teRefHomNumPlace tcExportFormatted::RefHomNumPlace() const
     tcOrder* pOrder = pStyles ? pStyles->GetOrder() : nullptr;
     if (!pEntryElement || !pOrder)
         return REFHOM_NONE;
-    tcElementOrderItems* pItems = pOrder->GetOrderElement(pEntryElement);
+    tcElementOrderItems* pItems = OrderItemsOf(pOrder, pEntryElement);
     if (!pItems)
         return REFHOM_NONE;
     const int nHom = pItems->FindIndexAttribute(ATTRID_ENTRY_HOMNUM);

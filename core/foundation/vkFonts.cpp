@@ -13,6 +13,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <map>
+#include <mutex>
+
 wxArrayString g_FontFaces;
 std::set<std::wstring> g_FontFacesLower;
 
@@ -80,6 +83,55 @@ bool HasMetricSubstitute(const std::wstring& sFace)
     FcPatternDestroy(pPattern);
     return bFound;
 }
+
+// The answers of HasMetricSubstitute by face: the substitution runs the
+// whole fontconfig rule set, and every preview and served rendering asks
+// for each style's face. They hold while the installed list does.
+struct tsSubstitutes
+{
+    std::mutex mutex;
+    std::map<std::wstring, bool> map;
+    // The size of the installed list the answers were found with.
+    size_t nInstalled = 0;
+};
+
+tsSubstitutes& Substitutes()
+{
+    static tsSubstitutes* p = new tsSubstitutes;
+    return *p;
+}
+
+void ForgetSubstitutes()
+{
+    tsSubstitutes& s = Substitutes();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.map.clear();
+}
+
+bool HasKeptMetricSubstitute(const std::wstring& sFace)
+{
+    tsSubstitutes& s = Substitutes();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.nInstalled != g_FontFacesLower.size())
+        {
+            s.map.clear();
+            s.nInstalled = g_FontFacesLower.size();
+        }
+        auto it = s.map.find(sFace);
+        if (it != s.map.end())
+            return it->second;
+    }
+    const bool bFound = HasMetricSubstitute(sFace);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    // Faces come from documents; a file with endless names must not grow
+    // the list without end.
+    if (s.map.size() >= 4096)
+        s.map.clear();
+    if (s.nInstalled == g_FontFacesLower.size())
+        s.map.emplace(sFace, bFound);
+    return bFound;
+}
 }
 
 bool tcFontEnumerator::OnFacename(const wxString& sFace)
@@ -96,6 +148,7 @@ bool tcFontEnumerator::OnFontEncoding(const wxString&, const wxString&)
 void vkFontInit()
 {
     tcLog::LogStr(std::string("vkFontInit: Enumerating fonts"), true);
+    ForgetSubstitutes();
     tcStopWatch watch;
     watch.Resume();
     // The toolkit's enumerator needs a display connection.
@@ -119,6 +172,7 @@ void vkFontDone()
     tcLog::LogStr(std::string("vkFontDone"), true);
     g_FontFaces.Clear();
     g_FontFacesLower.clear();
+    ForgetSubstitutes();
 }
 
 bool vkFontExists(const wxString& sFace)
@@ -128,7 +182,7 @@ bool vkFontExists(const wxString& sFace)
 
 bool tIsFontInstalled(const std::wstring& sFace)
 {
-    return g_FontFacesLower.count(tStrToLower(sFace)) != 0 || (!sFace.empty() && HasMetricSubstitute(sFace));
+    return g_FontFacesLower.count(tStrToLower(sFace)) != 0 || (!sFace.empty() && HasKeptMetricSubstitute(sFace));
 }
 
 bool tIsColourDarkish(const std::wstring& sColour)

@@ -132,6 +132,8 @@ public:
     // The element type's list, appended empty (and logged) when missing;
     // null for a null element type.
     tcElementOrderItems* GetOrderElement(tcElement* pElement);
+    // The first list of the element type, or null; creates nothing.
+    tcElementOrderItems* FindOrderElement(const tcElement* pElement) const;
 
     // The element's text item, appended when missing (an existing one keeps
     // its visibility).
@@ -153,8 +155,6 @@ public:
     void RemoveAttributeCompletely(tcAttribute* pAttribute);
 
 private:
-    // The first list of the element type, or null; creates nothing.
-    tcElementOrderItems* FindOrderElement(const tcElement* pElement) const;
     // Lists live on the heap, so growth of the sequence never moves them.
     tcElementOrderItems* AppendList(tcElement* pElement);
     std::vector<std::unique_ptr<tcElementOrderItems>> m_apLists;

@@ -11,6 +11,27 @@
 #include <string>
 #include <vector>
 
+// tcSharedBody is reply bytes that many requests send unchanged (a kept
+// reply). Besides the bytes it holds one copy in a memory file, from which
+// a listener can send them without copying them into every connection.
+class tcSharedBody
+{
+public:
+    explicit tcSharedBody(std::string sBytes);
+    ~tcSharedBody();
+    tcSharedBody(const tcSharedBody&) = delete;
+    tcSharedBody& operator=(const tcSharedBody&) = delete;
+
+    const std::string& Bytes() const { return m_sBytes; }
+    // The memory file holding exactly the bytes; -1 when the system gave
+    // none.
+    int FileDescriptor() const { return m_nFile; }
+
+private:
+    std::string m_sBytes;
+    int m_nFile = -1;
+};
+
 // tcServerResponse is the reply of one request as a handler sees it. The
 // listener implements it; the status stays 200 OK unless the listener
 // changes it.
@@ -18,6 +39,9 @@ class tcServerResponse
 {
 public:
     virtual ~tcServerResponse() = default;
+    // The whole body, with its length, before anything was sent: the
+    // headers, then the bytes. Here through the stream of Send.
+    virtual void SendShared(const tcSharedBody& body);
     // Sends the status line and the headers set so far; the body goes to the
     // stream returned, which stays valid until the request ends.
     virtual std::ostream& Send() = 0;

@@ -10,7 +10,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <array>
@@ -77,13 +81,27 @@ std::string tPlainReply(int nStatus, bool bClose, bool bHead)
     return s;
 }
 
+// Waits at most nTimeoutMs until a non-blocking socket takes bytes again;
+// false when it failed or stalled.
+bool tWaitWritable(int fd, unsigned nTimeoutMs)
+{
+    for (;;)
+    {
+        pollfd pfd{fd, POLLOUT, 0};
+        const int r = ::poll(&pfd, 1, static_cast<int>(nTimeoutMs));
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r > 0 && (pfd.revents & POLLOUT) && !(pfd.revents & (POLLERR | POLLHUP));
+    }
+}
+
 // Sends every byte on a non-blocking socket, waiting at most nTimeoutMs each
 // time the client takes nothing; false when it failed or stalled.
-bool tSendAll(int fd, const char* p, size_t n, unsigned nTimeoutMs)
+bool tSendAll(int fd, const char* p, size_t n, unsigned nTimeoutMs, int nFlags = 0)
 {
     while (n > 0)
     {
-        ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+        ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL | nFlags);
         if (k > 0)
         {
             p += k;
@@ -92,14 +110,42 @@ bool tSendAll(int fd, const char* p, size_t n, unsigned nTimeoutMs)
         }
         if (k < 0 && errno == EINTR)
             continue;
-        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && tWaitWritable(fd, nTimeoutMs))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// Sends n bytes of file nFile from its start the same way, without copying
+// them through this process; the bytes that went out in nSent. False when
+// the socket failed or stalled, or, with nothing sent, when the system
+// cannot send from that file (the caller then sends the bytes itself).
+bool tSendFileAll(int fd, int nFile, size_t n, unsigned nTimeoutMs, size_t& nSent)
+{
+    off_t nOffset = 0;
+    nSent = 0;
+    while (nSent < n)
+    {
+        const ssize_t k = ::sendfile(fd, nFile, &nOffset, n - nSent);
+        if (k > 0)
         {
-            pollfd pfd{fd, POLLOUT, 0};
-            int r = ::poll(&pfd, 1, static_cast<int>(nTimeoutMs));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r > 0 && (pfd.revents & POLLOUT) && !(pfd.revents & (POLLERR | POLLHUP)))
-                continue;
+            nSent += static_cast<size_t>(k);
+            continue;
+        }
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && tWaitWritable(fd, nTimeoutMs))
+            continue;
+        if (k < 0 && errno == EPIPE)
+        {
+            // The request threads block SIGPIPE (this call has no
+            // MSG_NOSIGNAL); the one pending now is taken back.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now{0, 0};
+            sigtimedwait(&pipe, nullptr, &now);
         }
         return false;
     }
@@ -268,6 +314,8 @@ public:
 
     std::ostream& Send();
     bool IsSent() const { return m_bSent; }
+    // A whole body of known length, from its memory file when it has one.
+    void SendShared(const tcSharedBody& body);
     // A plain reply with its reason as the body, when nothing went out yet.
     void SendPlain(int nStatus);
     // The reply cannot be completed: the connection closes after it.
@@ -306,7 +354,7 @@ private:
     // The status line and headers, once the framing is known.
     void WriteHeader();
     bool FlushBody(bool bFinal);
-    bool Transmit(const char* p, size_t n);
+    bool Transmit(const char* p, size_t n, int nFlags = 0);
 
     std::ostream m_Stream;
     int m_fd;
@@ -485,11 +533,49 @@ bool tcPocoServerResponseSink::FlushBody(bool bFinal)
     return n == 0 || Transmit(p, n);
 }
 
-bool tcPocoServerResponseSink::Transmit(const char* p, size_t n)
+bool tcPocoServerResponseSink::Transmit(const char* p, size_t n, int nFlags)
 {
-    if (!tSendAll(m_fd, p, n, m_nWriteTimeoutMs))
+    if (!tSendAll(m_fd, p, n, m_nWriteTimeoutMs, nFlags))
         m_bFailed = true;
     return !m_bFailed;
+}
+
+void tcPocoServerResponseSink::SendShared(const tcSharedBody& body)
+{
+    const std::string& sBytes = body.Bytes();
+    if (!m_bSent)
+    {
+        m_bChunked = false;
+        m_nContentLength = static_cast<int64_t>(sBytes.size());
+        Send();
+    }
+    if (m_eBody != BODY_LENGTH || body.FileDescriptor() < 0 || sBytes.empty() || pptr() != pbase() ||
+        m_nRemaining != static_cast<int64_t>(sBytes.size()) || m_bFailed || m_bFinished)
+    {
+        m_Stream.write(sBytes.data(), static_cast<std::streamsize>(sBytes.size()));
+        return;
+    }
+    // The header leaves with the first bytes of the body.
+    if (!m_sOut.empty())
+    {
+        const bool bOk = Transmit(m_sOut.data(), m_sOut.size(), MSG_MORE);
+        m_sOut.clear();
+        if (!bOk)
+            return;
+    }
+    size_t nSent = 0;
+    if (!tSendFileAll(m_fd, body.FileDescriptor(), sBytes.size(), m_nWriteTimeoutMs, nSent))
+    {
+        if (nSent == 0 && (errno == EINVAL || errno == ENOSYS))
+        {
+            Transmit(sBytes.data(), sBytes.size());
+            nSent = m_bFailed ? 0 : sBytes.size();
+        }
+        else
+            m_bFailed = true;
+    }
+    m_nRemaining -= static_cast<int64_t>(nSent);
+    m_nBodyBytes += nSent;
 }
 
 bool tcPocoServerResponseSink::Finish()
@@ -910,6 +996,12 @@ void tcHTTPConnection::Serve()
 
 void tcRequestPool::Run(tsWorker& self)
 {
+    // A reply sent from a file to a client that left raises SIGPIPE, which
+    // would end the process.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     std::unique_lock<std::mutex> lock(m_Mutex);
     for (;;)
     {
@@ -1047,6 +1139,8 @@ tcPocoServerResponse::tcPocoServerResponse(tcPocoServerResponseSink* pSink) : m_
 tcPocoServerResponse::~tcPocoServerResponse() = default;
 
 std::ostream& tcPocoServerResponse::Send() { return m_pSink->Send(); }
+
+void tcPocoServerResponse::SendShared(const tcSharedBody& body) { m_pSink->SendShared(body); }
 
 void tcPocoServerResponse::SetChunkedTransferEncoding(bool bChunked)
 {

@@ -52,6 +52,7 @@ public:
     explicit tcPocoServerResponse(tcPocoServerResponseSink* pSink);
     ~tcPocoServerResponse() override;
     std::ostream& Send() override;
+    void SendShared(const tcSharedBody& body) override;
     void SetChunkedTransferEncoding(bool bChunked) override;
     void SetContentLength(int64_t nLength) override;
     void SetContentType(const std::string& sType) override;

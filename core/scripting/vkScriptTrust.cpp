@@ -12,8 +12,12 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <wx/thread.h>
+
+#include <atomic>
 #include <cstdarg>
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 
@@ -21,16 +25,19 @@ namespace
 {
 const int g_nDefaultInstructionLimit = 10000000;
 
+// Request threads render documents beside the main thread, so every part is
+// read and changed under the mutex or atomically.
 struct tsTrustState
 {
+    std::mutex mutex;
     tfScriptTrustAnswerer fAnswerer;
-    bool bAllowWithoutUser = false;
-    int nInstructionLimit = g_nDefaultInstructionLimit;
+    std::atomic<bool> bAllowWithoutUser{false};
+    std::atomic<int> nInstructionLimit{g_nDefaultInstructionLimit};
     // Answers by document handle, kind and script text.
     std::map<std::tuple<unsigned long long, std::wstring, std::wstring>, bool> mapAnswers;
     // Refusals already logged, so that a hook run per value logs once.
     std::set<std::pair<unsigned long long, std::wstring>> setLogged;
-    unsigned nGeneration = 1;
+    std::atomic<unsigned> nGeneration{1};
 };
 
 tsTrustState& tState()
@@ -42,9 +49,11 @@ tsTrustState& tState()
 
 void tScriptTrustSetAnswerer(tfScriptTrustAnswerer fAnswerer)
 {
-    tState().fAnswerer = std::move(fAnswerer);
-    tState().mapAnswers.clear();
-    ++tState().nGeneration;
+    tsTrustState& s = tState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.fAnswerer = std::move(fAnswerer);
+    s.mapAnswers.clear();
+    ++s.nGeneration;
 }
 
 void tScriptTrustSetAllowWithoutUser(bool bAllow)
@@ -60,6 +69,7 @@ int tScriptTrustGetInstructionLimit() { return tState().nInstructionLimit; }
 void tScriptTrustReset()
 {
     tsTrustState& s = tState();
+    std::lock_guard<std::mutex> lock(s.mutex);
     s.fAnswerer = nullptr;
     s.bAllowWithoutUser = false;
     s.nInstructionLimit = g_nDefaultInstructionLimit;
@@ -72,14 +82,31 @@ bool tIsDocumentScriptTrusted(tcDocument* pDoc, const std::wstring& sKind, const
 {
     tsTrustState& s = tState();
     const bool bNoUser = tApp() && tApp()->GetNoUserInteraction();
-    if (!s.fAnswerer || bNoUser)
-        return s.bAllowWithoutUser;
-    const auto key = std::make_tuple(pDoc ? pDoc->GetHandle() : 0ull, sKind, sScript);
-    auto it = s.mapAnswers.find(key);
-    if (it != s.mapAnswers.end())
-        return it->second;
-    const bool bTrusted = s.fAnswerer(pDoc, sKind, sScript);
-    s.mapAnswers[key] = bTrusted;
+    auto key = std::make_tuple(pDoc ? pDoc->GetHandle() : 0ull, sKind, sScript);
+    tfScriptTrustAnswerer fAnswerer;
+    unsigned nGeneration = 0;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.fAnswerer || bNoUser)
+            return s.bAllowWithoutUser;
+        auto it = s.mapAnswers.find(key);
+        if (it != s.mapAnswers.end())
+            return it->second;
+        fAnswerer = s.fAnswerer;
+        nGeneration = s.nGeneration;
+    }
+    // Only the main thread can ask the user. Elsewhere (a request thread's
+    // rendering) the script does not run this time, and nothing is
+    // remembered: a "no" kept from here would keep the question from ever
+    // being asked.
+    if (!wxIsMainThread())
+        return false;
+    // Asked without the lock: the question runs an event loop, in which
+    // renderings may ask again.
+    const bool bTrusted = fAnswerer(pDoc, sKind, sScript);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.nGeneration == nGeneration)
+        s.mapAnswers.emplace(std::move(key), bTrusted);
     return bTrusted;
 }
 
@@ -90,7 +117,12 @@ int tRunDocumentScript(tcDocument* pDoc, const wchar_t* sKind, const wxString& s
     if (!tIsDocumentScriptTrusted(pDoc, sKindText, sScript.ToStdWstring()))
     {
         sResult = L"The document's script " + sKindText + L" is not trusted and did not run";
-        if (tState().setLogged.insert(std::make_pair(pDoc ? pDoc->GetHandle() : 0ull, sKindText)).second)
+        bool bFirst = false;
+        {
+            std::lock_guard<std::mutex> lock(tState().mutex);
+            bFirst = tState().setLogged.insert(std::make_pair(pDoc ? pDoc->GetHandle() : 0ull, sKindText)).second;
+        }
+        if (bFirst)
             vkLog(L"%s", sResult.wc_str());
         return SCRIPT_NOT_TRUSTED;
     }

@@ -70,6 +70,8 @@ public:
     void ApplySearchFilter(const std::wstring&, const tsSearchContext&, bool) override {}
     void EntryNew(const std::wstring&) override {}
     void EntryDelete(tcEntry*, bool) override {}
+    void EntryWebSearch() override {}
+    void EntryWebImageSearch() override {}
     std::wstring GetEntryHTML(tcNode*, bool) override { return std::wstring(); }
     void CreateSnapshotOfEntry(tcEntry*) override {}
     tsSnapshotStore* GetSnapshots() const override { return nullptr; }

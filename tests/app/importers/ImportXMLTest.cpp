@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -522,6 +523,92 @@ TEST(XMLDeclarations, ForeignEnumerationsBecomeLists)
     ASSERT_TRUE(pE);
     EXPECT_TRUE(pE->AllowsPCDATA());
     EXPECT_EQ(4u, pE->GetNumChildren());
+}
+
+// A record of the file's head that lacks an attribute it needs is refused
+// with the load error of the first one missing (in the reader's order), and
+// the load goes on: the entry after it is read.
+TEST(XMLDeclarations, RecordsLackingARequiredAttributeAreRefusedWithTheFirstMissingOne)
+{
+    struct tsCase
+    {
+        const char* sDTD;
+        const char* sStyleSet;
+        const char* sReferences;
+        const wchar_t* sError;
+    };
+    const tsCase aCases[] = {
+        {"<dtdlist name=\"L\"/>", "", "", L"dtdlist with no id, not added."},
+        {"<dtdlist id=\"30\"/>", "", "", L"dtdlist with no name, not added."},
+        {"<dtdlist id=\"30\" name=\"L\"/><dtdlistitem/>", "", "", L"dtdlistitem with no id, not added."},
+        {"<dtdlist id=\"30\" name=\"L\"/><dtdlistitem id=\"1\"/>", "", "", L"dtdlistitem with no name, not added."},
+        {"<dtdlist id=\"30\" name=\"L\"/><listlabelset/>", "", "", L"listlabelset with no name, not added."},
+        {"<dtdlist id=\"30\" name=\"L\"/><listlabelset name=\"S\"/><listlabel/>", "", "",
+         L"listlabel with no listitemid, not added."},
+        {"<dtdlist id=\"30\" name=\"L\"/><listlabelset name=\"S\"/><listlabel listitemid=\"1\"/>", "", "",
+         L"listlabel with no name, not added."},
+        {"<xreftype/>", "", "", L"cross reference type with no id specified, not added."},
+        {"<xreftype id=\"4\"/>", "", "", L"cross reference type with no name specified, not added."},
+        {"<xreflabelset name=\"R\"/><xreflabel/>", "", "",
+         L"cross reference label with no type id specified, not added."},
+        {"<xreflabelset name=\"R\"/><xreflabel xreftypeid=\"1\"/>", "", "",
+         L"cross reference label with no labels specified, not added."},
+        {"<xreflabelset name=\"R\"/><xreflabel xreftypeid=\"1\" labels=\"a\"/>", "", "",
+         L"cross reference label with no labelp specified, not added."},
+        {"", "<order><order_element/></order>", "", L"Order element with no name - ignored"},
+        {"", "<order><order_element elementname=\"Lemma\"><order_item/></order_element></order>", "",
+         L"order_item with no valid type attribute: not added"},
+        {"", "<order><order_element elementname=\"Lemma\"><order_item type=\"element\"/></order_element></order>",
+         "", L"order_item with no valid name attribute: not added"},
+        {"",
+         "<order><order_element elementname=\"Lemma\"><order_item type=\"element\" name=\"Sense\"/>"
+         "</order_element></order>",
+         "", L"order_item with no valid visible attribute: not added"},
+        {"", "<style type=\"attribute\" elementname=\"Lemma\" attributename=\"LemmaSign\"><style_autonumber/></style>",
+         "", L"style_autonumber with invalid type attribute: not added"},
+        {"",
+         "<style type=\"attribute\" elementname=\"Lemma\" attributename=\"LemmaSign\">"
+         "<style_autonumber type=\"1\" always=\"yes\" breadth=\"no\"/></style>",
+         "", L"style_autonumber with invalid depth attribute: not added"},
+        {"", "", "<reftypegroup/>", L"reftypegroup with no reftype specified, not added."},
+        {"", "", "<reflemma lemmaid=\"5\"/>", L"reflemma with no lemmaid or type specified, not added."},
+        {"", "", "<reflemma type=\"1\"/>", L"reflemma with no lemmaid or type specified, not added."},
+        {"", "", "<reftypegroup reftype=\"SEE\"><reference homonym=\"1\"/></reftypegroup>",
+         L"reference with no target specified, not added."},
+        {"", "", "<reflemma lemmaid=\"5\" type=\"1\"><refsense/></reflemma>",
+         L"refsense with no senseid specified, not added."},
+    };
+    for (const tsCase& c : aCases)
+    {
+        SCOPED_TRACE(tToUTF8(c.sError));
+        const std::string sStyleSet =
+            *c.sStyleSet ? std::string("<styleset name=\"Print\">") + c.sStyleSet + "</styleset>" : "";
+        const std::string sPath = WriteTemp(
+            "required.xml", std::string("<?xml version=\"1.0\"?>\n<!DOCTYPE kelvonilexicon [\n"
+                                        "<!ELEMENT Lemma (Sense*)>\n<!ATTLIST Lemma LemmaSign CDATA #IMPLIED>\n"
+                                        "<!ELEMENT Sense (#PCDATA)>\n]>\n<kelvonilexicon><dtd>") +
+                                c.sDTD + "</dtd>" + sStyleSet +
+                                "<Dictionary><Language Name=\"en\"><Lemma LemmaSign=\"a\"><References>" +
+                                c.sReferences +
+                                "</References></Lemma><Lemma LemmaSign=\"b\"/></Language></Dictionary>"
+                                "</kelvonilexicon>\n");
+        tsFreshDoc d;
+        CXMLImporter imp;
+        ASSERT_EQ(0, Load(imp, d.doc, sPath)) << Errors(imp);
+        const std::vector<std::wstring> aErrors = imp.GetLoadErrors();
+        EXPECT_EQ(1, std::count(aErrors.begin(), aErrors.end(), std::wstring(c.sError))) << Errors(imp);
+        for (const tsCase& o : aCases)
+        {
+            if (std::wstring(o.sError) == c.sError)
+                continue;
+            EXPECT_EQ(0, std::count(aErrors.begin(), aErrors.end(), std::wstring(o.sError))) << Errors(imp);
+        }
+        EXPECT_EQ(2u, d.doc.GetDictionary()->GetLanguage(0)->GetNumChildren()) << "the load goes on";
+        if (std::wstring(c.sError) == L"dtdlist with no id, not added.")
+        {
+            EXPECT_EQ(nullptr, d.doc.GetDTD()->FindListByName(L"L")) << "a refused list is not added";
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

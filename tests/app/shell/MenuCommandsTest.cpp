@@ -14,6 +14,7 @@
 #include "export/vkExportHTML.h"
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkProgressDialog.h"
+#include "foundation/vkWebSearch.h"
 #include "io/vkIO.h"
 #include "io/vkKelvoniDTD.h"
 #include "foundation/vkAppContext.h"
@@ -280,7 +281,11 @@ TEST_F(CmdFrame, CopyHeadwordPutsItOnTheClipboard)
 
 TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
 {
-    Open(2);
+    tcDocument* pDoc = Open(2);
+    // The web and image searches open their addresses for the selected entry.
+    qtest::tcFakeProgram opener("xdg-open", "printf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+    const std::string sOpened = opener.Dir() + "/opened.txt";
+    Selected()->SetSelectedEntry(static_cast<tcLanguage*>(pDoc->GetSection(0))->GetEntry(1)->GetID(), true);
     std::vector<std::string> asCalls;
     tsCommandSeams& seams = tCommandSeams();
     seams.fnErrorCheck = [&] {
@@ -295,10 +300,6 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
         asCalls.push_back("users " + std::to_string(w) + "x" + std::to_string(h));
         return true;
     };
-    seams.fnSectionWebSearch = [&](wxWindow*, bool bImages) {
-        asCalls.push_back(bImages ? "images" : "web");
-        return true;
-    };
     m_pFrame->SetSize(1080, 900);
     CController controller;
     tSetController(&controller);
@@ -311,9 +312,11 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
     for (int nID : {26093, 26336, 26337, 26338, 26340, 26088, 26082, 26083})
         Run(nID);
     const std::vector<std::string> asExpected = {"errorcheck",    "tOnUserGuide",
-                                                 "tOnFAQ",        "tOnHelpVideos", "tOnSupport", "users 900x750",
-                                                 "web",           "images"};
+                                                 "tOnFAQ",        "tOnHelpVideos", "tOnSupport", "users 900x750"};
     EXPECT_EQ(asCalls, asExpected);
+    const std::string sSearches =
+        tToUTF8(tMakeWebSearchURL(L"pear", 0)) + "\n" + tToUTF8(tMakeWebSearchURL(L"pear", 1)) + "\n";
+    EXPECT_TRUE(qtest::PumpUntil([&] { return qtest::ReadFile(sOpened) == sSearches; })) << qtest::ReadFile(sOpened);
     tSetController(nullptr);
     // Without a document the document commands reach nothing.
     asCalls.clear();
@@ -322,6 +325,7 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
     for (int nID : {26080, 26090, 26091, 26088, 26082})
         Run(nID);
     EXPECT_TRUE(asCalls.empty());
+    EXPECT_EQ(qtest::ReadFile(sOpened), sSearches);
     // The error check writes its usage line first, so it is reached and
     // finds no document itself.
     Run(26093);

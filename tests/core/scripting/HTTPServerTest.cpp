@@ -645,6 +645,60 @@ TEST_F(HTTPServerTest, AClientThatStopsReadingReleasesTheRequestThread)
     EXPECT_EQ(r.sBody, "/next");
 }
 
+// A kept reply sent from its memory file: the same bytes and framing as
+// through the stream, for GET and HEAD, and the connection goes on; a client
+// that leaves in the middle ends only its own reply.
+TEST_F(HTTPServerTest, ASharedBodyGoesOutWholeAndTheConnectionGoesOn)
+{
+    std::string sBytes(3 << 20, ' ');
+    for (size_t i = 0; i < sBytes.size(); ++i)
+        sBytes[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    const tcSharedBody body(sBytes);
+    ASSERT_GE(body.FileDescriptor(), 0);
+    m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
+        if (sPath != "/shared")
+            return tAnswer(p, sPath);
+        p->SetContentType("application/json");
+        p->SendShared(body);
+        return true;
+    };
+    Start();
+    {
+        tcTestClient client(m_nPort);
+        client.Send(tGet("/shared"));
+        tsReply r = client.ReadReply();
+        EXPECT_EQ(r.nStatus, 200);
+        EXPECT_EQ(r.Header("content-length"), std::to_string(sBytes.size()));
+        EXPECT_EQ(r.Header("content-type"), "application/json");
+        EXPECT_TRUE(r.sBody == sBytes) << r.sBody.size() << " bytes";
+        client.Send("HEAD /shared HTTP/1.1\r\nHost: x\r\n\r\n");
+        r = client.ReadReply(true);
+        EXPECT_EQ(r.nStatus, 200);
+        EXPECT_EQ(r.Header("content-length"), std::to_string(sBytes.size()));
+        EXPECT_TRUE(r.sBody.empty());
+        client.Send(tGet("/after"));
+        r = client.ReadReply();
+        EXPECT_EQ(r.nStatus, 200);
+        EXPECT_EQ(r.sBody, "/after");
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        // Reads a little, then resets the connection.
+        tcTestClient client(m_nPort);
+        int nSmall = 4096;
+        ::setsockopt(client.Fd(), SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof nSmall);
+        client.Send(tGet("/shared"));
+        char a[1024];
+        EXPECT_GT(::recv(client.Fd(), a, sizeof a, 0), 0);
+        linger reset{1, 0};
+        ::setsockopt(client.Fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tsReply r = tRequest(m_nPort, tGet("/next"));
+    EXPECT_EQ(r.nStatus, 200);
+    EXPECT_EQ(r.sBody, "/next");
+}
+
 TEST_F(HTTPServerTest, TheReceiveTimeOutDoesNotCutASlowHandler)
 {
     m_Server.fHandle = [](const std::string& sPath, tcServerResponse* p) {

@@ -1,0 +1,533 @@
+#include "importers/ImportXMLReader.h"
+
+#include "foundation/vkDebug.h"
+#include "foundation/vkFile.h"
+#include "foundation/vkFormat.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkStrSplit.h"
+#include "foundation/vkAppContext.h"
+#include "io/vkIO.h"
+
+#include <wx/filename.h>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace xc = XERCES_CPP_NAMESPACE;
+using namespace xmlimport;
+
+namespace
+{
+// Entity references one document may expand.
+const XMLSize_t kEntityExpansionLimit = 100000;
+// Nesting of the whole document, counted by the parser frame for every
+// importer: the importers' trees and the parser's own element stack must
+// stay small whatever the file holds. It lies above the depth an entry of
+// the native format may reach (kMaxElementDepth below its three levels).
+const size_t kMaxDocumentDepth = tcXMLReader::kMaxElementDepth + 8;
+// Text one load may receive from the parser (character data and attribute
+// values, in characters): without entity expansion a file cannot give more
+// than its own size, so a document that grows past this is expanding
+// entities without bound.
+const uint64_t kMinExpansionLimit = 10ull * 1024 * 1024;
+const uint64_t kExpansionFactor = 10;
+// What the parser may hold allocated at once beyond the expansion limit
+// (its tables, buffers and grammar); a single attribute value that entities
+// blow up is built whole inside the parser, so only this cap bounds it.
+const size_t kParserMemoryReserve = 64u * 1024 * 1024;
+
+class tcXercesAttributes : public tcXMLAttributes
+{
+public:
+    explicit tcXercesAttributes(const xc::Attributes& a) : m_a(a) {}
+    size_t GetLength() const override { return m_a.getLength(); }
+    const tXMLCh* GetQName(size_t n) const override { return m_a.getQName(n); }
+    const tXMLCh* GetLocalName(size_t n) const override { return m_a.getLocalName(n); }
+    const tXMLCh* GetValue(size_t n) const override { return m_a.getValue(n); }
+    const tXMLCh* GetType(size_t n) const override { return m_a.getType(n); }
+
+private:
+    const xc::Attributes& m_a;
+};
+
+tsXMLParseProblem ProblemOf(const xc::SAXParseException& e)
+{
+    tsXMLParseProblem p;
+    p.sSystemID = FromXMLCh(e.getSystemId());
+    p.nLine = static_cast<long long>(e.getLineNumber());
+    p.nColumn = static_cast<long long>(e.getColumnNumber());
+    p.sMessage = FromXMLCh(e.getMessage());
+    return p;
+}
+}
+
+namespace
+{
+// A parse ended by one of the limits of the parser frame; its message is
+// the load error.
+class tcXMLLimitExceeded : public xc::SAXException
+{
+public:
+    explicit tcXMLLimitExceeded(const XMLCh* sMessage) : xc::SAXException(sMessage) {}
+};
+
+[[noreturn]] void ThrowLimitExceeded(const std::wstring& sMessage)
+{
+    const std::u16string s = ToXMLCh(sMessage);
+    throw tcXMLLimitExceeded(s.c_str());
+}
+
+// tcBoundedMemoryManager gives the parser its memory and refuses more than
+// the cap at once, so that text the parser builds whole (an attribute value
+// that entity references blow up) ends the parse instead of the process.
+class tcBoundedMemoryManager : public xc::MemoryManager
+{
+public:
+    explicit tcBoundedMemoryManager(size_t nCap) : m_nCap(nCap) {}
+    xc::MemoryManager* getExceptionMemoryManager() override { return xc::XMLPlatformUtils::fgMemoryManager; }
+    void* allocate(XMLSize_t nSize) override
+    {
+        if (nSize > m_nCap || m_nInUse > m_nCap - nSize)
+        {
+            m_bRefused = true;
+            throw xc::OutOfMemoryException();
+        }
+        // The size rides in front of the block, which keeps the alignment
+        // of operator new.
+        void* p = ::operator new(nSize + kHeader, std::nothrow);
+        if (!p)
+            throw xc::OutOfMemoryException();
+        *static_cast<size_t*>(p) = nSize;
+        m_nInUse += nSize;
+        return static_cast<char*>(p) + kHeader;
+    }
+    void deallocate(void* p) override
+    {
+        if (!p)
+            return;
+        void* pBlock = static_cast<char*>(p) - kHeader;
+        m_nInUse -= *static_cast<size_t*>(pBlock);
+        ::operator delete(pBlock);
+    }
+    bool Refused() const { return m_bRefused; }
+    size_t Cap() const { return m_nCap; }
+
+private:
+    static constexpr size_t kHeader = alignof(std::max_align_t);
+    size_t m_nCap;
+    size_t m_nInUse = 0;
+    bool m_bRefused = false;
+};
+}
+
+// tcXMLImportHandler passes the parser's events to the handler and answers
+// its entity requests through the resolver. It also holds the
+// limits every importer shares: nesting depth and the text a load may
+// receive, each ending the parse at once with a load error.
+class tcXMLImportHandler : public xc::DefaultHandler
+{
+public:
+    tcXMLImportHandler(tiXMLHandler* pImporter, const CXMLEntityResolver& resolver, uint64_t nTextLimit)
+        : m_pImporter(pImporter), m_Resolver(resolver), m_nTextLimit(nTextLimit)
+    {
+    }
+
+    void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
+                      const xc::Attributes& attrs) override
+    {
+        if (++m_nDepth > kMaxDocumentDepth)
+            ThrowLimitExceeded(tStrFormat(L"Error, elements nested deeper than %d levels, parsing abandoned",
+                                          static_cast<int>(kMaxDocumentDepth)));
+        for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i)
+            CountText(Length16(attrs.getValue(i)));
+        tcXercesAttributes a(attrs);
+        m_pImporter->startElement(uri, localname, qname, a);
+    }
+    void endElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname) override
+    {
+        if (m_nDepth)
+            --m_nDepth;
+        m_pImporter->endElement(uri, localname, qname);
+    }
+    void endDocument() override { m_pImporter->endDocument(); }
+    void characters(const XMLCh* const chars, const XMLSize_t length) override
+    {
+        CountText(length);
+        m_pImporter->characters(chars, length);
+    }
+    void ignorableWhitespace(const XMLCh* const, const XMLSize_t length) override { CountText(length); }
+    void comment(const XMLCh* const chars, const XMLSize_t length) override { m_pImporter->comment(chars, length); }
+    void startCDATA() override { m_pImporter->startCDATA(); }
+    void endCDATA() override { m_pImporter->endCDATA(); }
+    void startDTD(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId) override
+    {
+        m_pImporter->startDTD(name, publicId, systemId);
+    }
+    void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override
+    {
+        m_pImporter->internalEntityDecl(name, value);
+    }
+    void elementDecl(const XMLCh* const name, const XMLCh* const model) override
+    {
+        m_pImporter->elementDecl(name, model);
+    }
+    void attributeDecl(const XMLCh* const eName, const XMLCh* const aName, const XMLCh* const type,
+                       const XMLCh* const mode, const XMLCh* const value) override
+    {
+        m_pImporter->attributeDecl(eName, aName, type, mode, value);
+    }
+    void warning(const xc::SAXParseException& e) override { m_pImporter->warning(ProblemOf(e)); }
+    void error(const xc::SAXParseException& e) override { m_pImporter->error(ProblemOf(e)); }
+    void fatalError(const xc::SAXParseException& e) override { m_pImporter->fatalError(ProblemOf(e)); }
+
+    xc::InputSource* resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) override
+    {
+        tcDebugInfo di("xResE");
+        std::wstring sSystemID;
+        XMLChToString(systemId, sSystemID);
+        const std::wstring sPath = m_Resolver.Resolve(sSystemID);
+        xc::InputSource* pSource = nullptr;
+        if (!sPath.empty())
+        {
+            vkLog(L"Loading XML schema [%s]", sPath.c_str());
+            const std::u16string sPath16 = ToXMLCh(sPath);
+            const std::u16string sEmpty;
+            pSource = new xc::LocalFileInputSource(sEmpty.c_str(), sPath16.c_str());
+        }
+        else
+        {
+            // Once per load: a hostile file may name thousands.
+            if (!m_bExternalIgnored)
+            {
+                vkLog(L"Could not find XML schema in our own schema paths [%s]", sSystemID.c_str());
+                vkLog(L"XML import: external entity or DTD [%s] ignored; external entities are never read",
+                      sSystemID.c_str());
+                m_bExternalIgnored = true;
+            }
+            // An empty entity: the parser never reads what the document
+            // names itself.
+            static const XMLByte s_aEmpty[1] = {0};
+            pSource = new xc::MemBufInputSource(s_aEmpty, 0, systemId ? systemId : u"", false);
+        }
+        if (publicId)
+            pSource->setPublicId(publicId);
+        return pSource;
+    }
+
+private:
+    void CountText(uint64_t n)
+    {
+        m_nText += n;
+        if (m_nText > m_nTextLimit)
+            ThrowLimitExceeded(tStrFormat(L"Error, the document expands to more than %lld characters of text "
+                                          L"(entity references), parsing abandoned",
+                                          static_cast<long long>(m_nTextLimit)));
+    }
+
+    tiXMLHandler* m_pImporter;
+    const CXMLEntityResolver& m_Resolver;
+    const uint64_t m_nTextLimit;
+    uint64_t m_nText = 0;
+    size_t m_nDepth = 0;
+    bool m_bExternalIgnored = false;
+};
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+void XMLChToString(const tXMLCh* text, std::wstring& out)
+{
+    out.clear();
+    if (!text)
+        return;
+    const size_t n = Length16(text);
+    AppendUTF16(text, n, out);
+    // Looked for in the source: names and values are short, and most hold none.
+    if (!std::char_traits<char16_t>::find(text, n, u'&'))
+        return;
+    ReplaceAll(out, L"&gt;", L">");
+    ReplaceAll(out, L"&lt;", L"<");
+    ReplaceAll(out, L"&amp;", L"&");
+    ReplaceAll(out, L"&apos;", L"'");
+    ReplaceAll(out, L"&quot;", L"\"");
+}
+
+std::wstring XMLChToStringNew(const tXMLCh* text)
+{
+    std::wstring s;
+    XMLChToString(text, s);
+    return s;
+}
+
+void XMLChToWString(const tXMLCh* text, std::wstring& out)
+{
+    out = UnescapeXMLEntities(FromXMLCh(text));
+}
+
+std::wstring UnescapeXMLEntities(const std::wstring& text)
+{
+    struct tsPair
+    {
+        const wchar_t* sEntity;
+        size_t nLen;
+        wchar_t c;
+    };
+    static const tsPair s_aPairs[] = {
+        {L"&gt;", 4, L'>'}, {L"&lt;", 4, L'<'}, {L"&amp;", 5, L'&'}, {L"&apos;", 6, L'\''}, {L"&quot;", 6, L'"'}};
+    if (text.find(L'&') == std::wstring::npos)
+        return text;
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();)
+    {
+        if (text[i] == L'&')
+        {
+            bool bDone = false;
+            for (const tsPair& p : s_aPairs)
+                if (text.compare(i, p.nLen, p.sEntity) == 0)
+                {
+                    out.push_back(p.c);
+                    i += p.nLen;
+                    bDone = true;
+                    break;
+                }
+            if (bDone)
+                continue;
+        }
+        out.push_back(text[i++]);
+    }
+    return out;
+}
+
+bool ParseXMLBool(const std::wstring& text)
+{
+    return text == L"1" || text == L"yes" || text == L"y" || text == L"true" || text == L"t";
+}
+
+// ---------------------------------------------------------------------------
+// Entity resolution
+
+CXMLEntityResolver::CXMLEntityResolver(const std::wstring& sDocumentFolder) : m_sDocumentFolder(sDocumentFolder) {}
+
+bool CXMLEntityResolver::IsServableName(const std::wstring& s)
+{
+    if (s.empty() || s[0] == L'/' || s[0] == L'~')
+        return false;
+    // A scheme, a drive letter or a Windows path.
+    if (s.find(L':') != std::wstring::npos || s.find(L'\\') != std::wstring::npos)
+        return false;
+    std::vector<std::wstring> aParts;
+    tcStrTok::StrTokFast(s.c_str(), aParts, L'/');
+    for (const std::wstring& sPart : aParts)
+        if (sPart == L"..")
+            return false;
+    return true;
+}
+
+std::wstring CXMLEntityResolver::Resolve(const std::wstring& sSystemID) const
+{
+    if (!IsServableName(sSystemID))
+        return std::wstring();
+    std::vector<std::wstring> aFolders = tXMLSchemaFolders();
+    if (!m_sDocumentFolder.empty())
+        aFolders.push_back(m_sDocumentFolder);
+    for (const std::wstring& sFolder : aFolders)
+    {
+        const std::wstring sPath = tPathCombineW(sFolder, sSystemID);
+        if (tFileExists(sPath))
+            return sPath;
+    }
+    return std::wstring();
+}
+
+std::vector<std::wstring> tXMLSchemaFolders()
+{
+    const std::wstring sApp = g_sAppPath.ToStdWstring();
+    std::vector<std::wstring> a = {tPathCombineW(sApp, L"Resources"), tPathCombineW(sApp, L"Data"),
+                                   tPathCombineW(g_sDataPath.ToStdWstring(), L"Schemas"),
+                                   tPathCombineW(sApp, L"../LibraryData/Schemas")};
+    const std::wstring sLib = g_sLibDataPath.ToStdWstring();
+    if (!sLib.empty() && tFolderExists(sLib))
+        a.push_back(tPathCombineW(sLib, L"Schemas"));
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+// The reader
+
+namespace
+{
+// The parser and its helpers live for one parse and go on every path out.
+struct tsParserSet
+{
+    // First, so that it goes last: the parser returns its memory to it.
+    std::unique_ptr<tcBoundedMemoryManager> pMemory;
+    std::unique_ptr<xc::SecurityManager> pSecurity;
+    std::unique_ptr<CXMLEntityResolver> pResolver;
+    std::unique_ptr<tcXMLImportHandler> pHandler;
+    std::unique_ptr<xc::SAX2XMLReader> pParser;
+    ~tsParserSet() { pParser.reset(); }
+};
+
+// The SAX2 reader of sPath with its features, resolver, limits and handlers.
+void CreateParser(tsParserSet& set, const std::wstring& sPath, tiXMLHandler& handler)
+{
+    // Expanded text may reach ten times the file, and at least 10 MB.
+    const int64_t nBytes = sPath.empty() ? 0 : tGetFileSize(wxString(sPath));
+    const uint64_t nTextLimit =
+        std::max<uint64_t>(kMinExpansionLimit, static_cast<uint64_t>(std::max<int64_t>(nBytes, 0)) * kExpansionFactor);
+    // The parser's buffers double as they grow: room for twice the limit in
+    // UTF-16, beyond its own tables.
+    const uint64_t nMemory = kParserMemoryReserve + nTextLimit * 2 * sizeof(XMLCh);
+    set.pMemory = std::make_unique<tcBoundedMemoryManager>(
+        static_cast<size_t>(std::min<uint64_t>(nMemory, std::numeric_limits<size_t>::max() / 2)));
+    set.pParser.reset(xc::XMLReaderFactory::createXMLReader(set.pMemory.get(), nullptr));
+    xc::SAX2XMLReader* pParser = set.pParser.get();
+    std::wstring sFolder;
+    if (!sPath.empty())
+        sFolder = wxFileName(sPath).GetPath().ToStdWstring();
+    set.pResolver = std::make_unique<CXMLEntityResolver>(sFolder);
+    set.pHandler = std::make_unique<tcXMLImportHandler>(&handler, *set.pResolver, nTextLimit);
+    pParser->setEntityResolver(set.pHandler.get());
+    pParser->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
+    pParser->setFeature(xc::XMLUni::fgXercesSchema, false);
+    pParser->setFeature(xc::XMLUni::fgXercesSchemaFullChecking, false);
+    pParser->setFeature(xc::XMLUni::fgXercesIdentityConstraintChecking, false);
+    pParser->setFeature(xc::XMLUni::fgSAX2CoreNameSpacePrefixes, true);
+    pParser->setFeature(xc::XMLUni::fgXercesCalculateSrcOfs, false);
+    // Validate against a DTD only when the document has one.
+    pParser->setFeature(xc::XMLUni::fgXercesDynamic, true);
+    // Nothing the document names is fetched by the parser itself.
+    pParser->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    set.pSecurity = std::make_unique<xc::SecurityManager>();
+    set.pSecurity->setEntityExpansionLimit(kEntityExpansionLimit);
+    pParser->setProperty(xc::XMLUni::fgXercesSecurityManager, set.pSecurity.get());
+    pParser->setContentHandler(set.pHandler.get());
+    pParser->setErrorHandler(set.pHandler.get());
+    pParser->setDTDHandler(set.pHandler.get());
+    pParser->setLexicalHandler(set.pHandler.get());
+    pParser->setDeclarationHandler(set.pHandler.get());
+}
+
+tsXMLParseOutcome Outcome(tsXMLParseOutcome::teKind eKind, const std::wstring& sMessage)
+{
+    tsXMLParseOutcome o;
+    o.eKind = eKind;
+    o.sMessage = sMessage;
+    return o;
+}
+}
+
+tcXMLReader::tcXMLReader()
+{
+    try
+    {
+        xc::XMLPlatformUtils::Initialize();
+    }
+    catch (const xc::XMLException& e)
+    {
+        m_bInitFailed = true;
+        m_sInitError = XMLChToStringNew(e.getMessage());
+    }
+}
+
+tcXMLReader::~tcXMLReader()
+{
+    if (!m_bInitFailed)
+        xc::XMLPlatformUtils::Terminate();
+}
+
+void tcXMLReader::Stop(const std::wstring& sMessage)
+{
+    const std::u16string s = ToXMLCh(sMessage);
+    throw xc::SAXException(s.c_str());
+}
+
+tsXMLParseOutcome tcXMLReader::Parse(const std::wstring& sPath, tiXMLHandler& handler)
+{
+    // Parser, resolver and handler go on every way out, the user's cancel
+    // and the parser's exceptions included.
+    tsParserSet set;
+    try
+    {
+        CreateParser(set, sPath, handler);
+        const std::u16string sPath16 = ToXMLCh(sPath);
+        set.pParser->parse(sPath16.c_str());
+        return tsXMLParseOutcome();
+    }
+    catch (const tcXMLLimitExceeded& e)
+    {
+        return Outcome(tsXMLParseOutcome::LIMIT_EXCEEDED, XMLChToStringNew(e.getMessage()));
+    }
+    catch (const xc::SAXException& e)
+    {
+        return Outcome(tsXMLParseOutcome::STOPPED, XMLChToStringNew(e.getMessage()));
+    }
+    catch (const xc::XMLException& e)
+    {
+        return Outcome(tsXMLParseOutcome::FAILED,
+                       tStrFormat(L"XML parse stopped at line %lld : %s", static_cast<long long>(e.getSrcLine()),
+                                  XMLChToStringNew(e.getMessage()).c_str()));
+    }
+    catch (const xc::OutOfMemoryException&)
+    {
+        if (set.pMemory && set.pMemory->Refused())
+            return Outcome(tsXMLParseOutcome::LIMIT_EXCEEDED,
+                           tStrFormat(L"Error, the document needs more than %lld MB in the XML parser (entity "
+                                      L"references), parsing abandoned",
+                                      static_cast<long long>(set.pMemory->Cap() / (1024 * 1024))));
+        return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped: out of memory");
+    }
+    catch (const std::exception& e)
+    {
+        return Outcome(tsXMLParseOutcome::FAILED, tStrFormat(L"XML parse stopped: %S", e.what()));
+    }
+}
+
+std::wstring tXMLProblemText(const wchar_t* sKind, const tsXMLParseProblem& p)
+{
+    return tStrFormat(L"%s in file %s at line %lld , column %lld : %s", sKind, p.sSystemID.c_str(), p.nLine, p.nColumn,
+                      p.sMessage.c_str());
+}
+
+bool tXMLParseFile(tcXMLReader& reader, const std::wstring& sPath, tiXMLHandler& handler, tcIO& io,
+                   std::wstring& sStopped, bool& bLimitExceeded)
+{
+    sStopped.clear();
+    if (sPath.empty())
+    {
+        io.AddLoadError(L"No XML file given.");
+        return false;
+    }
+    const tsXMLParseOutcome outcome = reader.Parse(sPath, handler);
+    switch (outcome.eKind)
+    {
+    case tsXMLParseOutcome::PARSED: return true;
+    case tsXMLParseOutcome::LIMIT_EXCEEDED:
+        sStopped = outcome.sMessage;
+        io.AddLoadError(wxString(sStopped));
+        bLimitExceeded = true;
+        break;
+    case tsXMLParseOutcome::STOPPED: sStopped = outcome.sMessage; break;
+    case tsXMLParseOutcome::FAILED: io.AddLoadError(wxString(outcome.sMessage)); break;
+    }
+    return false;
+}

@@ -1,0 +1,543 @@
+// tcServerMethodMap: the table of the server's JSON-RPC methods and the
+// wrappers that read each call's parameters, run the tcVantorServer
+// operation behind it and write the result.
+#include "server/vkServerTransport.h"
+
+#include "dbcache/vkNodeBinaryStream.h"
+#include "dbcache/vkSortOrderStream.h"
+#include "export/vkExportFormatted.h"
+#include "export/vkFormattedExporterRegistry.h"
+#include "filters/vkFilterPattern.h"
+#include "foundation/vkAppContext.h"
+#include "foundation/vkAssert.h"
+#include "foundation/vkDebug.h"
+#include "foundation/vkGUID.h"
+#include "foundation/vkHelpers.h"
+#include "foundation/vkLog.h"
+#include "foundation/vkPaths.h"
+#include "foundation/vkReadersWriter.h"
+#include "foundation/vkStrSplit.h"
+#include "foundation/vkThreads.h"
+#include "foundation/vkUtils.h"
+#include "io/vkIO.h"
+#include "io/vkKelvoniBlocks.h"
+#include "io/vkKelvoniDTD.h"
+#include "model/vkAttribute.h"
+#include "model/vkDTD.h"
+#include "model/vkDictionary.h"
+#include "model/vkDocument.h"
+#include "model/vkEvent.h"
+#include "model/vkHighlight.h"
+#include "model/vkIDAssigner.h"
+#include "model/vkLanguage.h"
+#include "model/vkMainThreadQueue.h"
+#include "model/vkNode.h"
+#include "model/vkNodeActions.h"
+#include "model/vkNodeHelpers.h"
+#include "model/vkOrder.h"
+#include "model/vkSearch.h"
+#include "model/vkSpecialType.h"
+#include "model/vkStyle.h"
+#include "model/vkUser.h"
+#include "net/vkServerPoco.h"
+#include "services/vkModifyGate.h"
+#include "settings/vkOptions.h"
+#include "preview/vkEntry2HTML.h"
+#include "scripting/vkNodeJSON.h"
+#include "scripting/vkScripts.h"
+#include "server/vkDocumentServer.h"
+#include "server/vkServedDocument.h"
+#include "server/vkServerLog.h"
+#include "server/vkServerMethods.h"
+#include "services/vkElementCreation.h"
+#include "services/vkLoadGuards.h"
+#include "services/vkRelatedEntries.h"
+#include "services/vkServiceHooks.h"
+#include "services/vkToolPlugins.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cwctype>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/mstream.h>
+#include <wx/thread.h>
+
+namespace
+{
+typedef std::vector<std::pair<std::wstring, std::wstring>> tvFields;
+
+tvFields ReadFieldList(const tptree& p, const wchar_t* sName)
+{
+    tvFields aFields;
+    auto it = p.find(sName);
+    if (it == p.not_found())
+    {
+        vkLog(L"NO_FIELDLIST");
+        return aFields;
+    }
+    vkLog(L"FIELDLIST:");
+    for (const auto& kv : it->second)
+    {
+        vkLog(L"KEY[%s]", kv.first.c_str());
+        vkLog(L"VALUE[%d characters]", static_cast<int>(kv.second.data().size()));
+        aFields.emplace_back(kv.first, kv.second.data());
+    }
+    return aFields;
+}
+}
+
+// ---- the method map ----
+
+tcServerMethodMap::tcServerMethodMap(tcVantorServer* pServer, bool bCorpusLink)
+    : m_pVantorServer(pServer), m_bCorpusLink(bCorpusLink)
+{
+    if (!m_pVantorServer)
+        tAssert(__FILE__, __LINE__, "m_pVantorServer!=nullptr");
+    if (bCorpusLink)
+    {
+        m_mapMethods = {{L"AddExampleFromXML", &tcServerMethodMap::AddExampleFromXML},
+                        {L"LinkedModeNewEntry", &tcServerMethodMap::LinkedModeNewEntry},
+                        {L"FetchClientCommand", &tcServerMethodMap::FetchClientCommand},
+                        {L"ServerStatus", &tcServerMethodMap::LinkServerStatus}};
+        return;
+    }
+    m_mapMethods = {
+        {L"APITest", &tcServerMethodMap::APITest},
+        {L"auth", &tcServerMethodMap::Auth},
+        {L"Auth", &tcServerMethodMap::Auth},
+        {L"entrylist", &tcServerMethodMap::EntryList},
+        {L"EntryList", &tcServerMethodMap::EntryList},
+        {L"EntryLists", &tcServerMethodMap::EntryLists},
+        {L"io.EntryLists", &tcServerMethodMap::EntryLists},
+        {L"CheckAuthSessionID", &tcServerMethodMap::CheckAuthSessionID},
+        {L"newentry", &tcServerMethodMap::NewEntry},
+        {L"EditEntry", &tcServerMethodMap::EditEntry},
+        {L"AddTerms", &tcServerMethodMap::AddTerms},
+        {L"serverstatus", &tcServerMethodMap::ServerStatus},
+        {L"ServerStatus", &tcServerMethodMap::ServerStatus},
+        {L"searchbyid", &tcServerMethodMap::SearchByID},
+        {L"Search", &tcServerMethodMap::Search},
+        {L"GetEntryStructuredJSON", &tcServerMethodMap::GetEntryStructuredJSON},
+        {L"io.GetDocumentConstructionData", &tcServerMethodMap::IOGetDocumentConstructionData},
+        {L"io.LoadEntry", &tcServerMethodMap::IOLoadEntry},
+        {L"io.LoadEntries", &tcServerMethodMap::IOLoadEntries},
+        {L"io.RequestCheckout", &tcServerMethodMap::IORequestCheckout},
+        {L"io.GetCheckoutStatus", &tcServerMethodMap::IOGetCheckoutStatus},
+        {L"io.ReleaseCheckouts", &tcServerMethodMap::IOReleaseCheckouts},
+        {L"io.AssignIDs", &tcServerMethodMap::IOAssignIDs},
+        {L"io.RetrieveNextID", &tcServerMethodMap::IORetrieveNextID},
+        {L"io.SaveEntries", &tcServerMethodMap::IOSaveEntries},
+        {L"io.SaveDeleted", &tcServerMethodMap::IOSaveDeleted},
+        {L"io.PollForUpdates", &tcServerMethodMap::IOPollForUpdates},
+    };
+}
+
+tcServerMethodMap::tfMethod tcServerMethodMap::Find(const std::wstring& sName) const
+{
+    auto it = m_mapMethods.find(sName);
+    return it == m_mapMethods.end() ? nullptr : it->second;
+}
+
+// ---- the wrappers ----
+
+void tcServerMethodMap::APITest(const tptree& p, tptree& r)
+{
+    std::map<std::wstring, std::wstring> params;
+    for (const auto& kv : p)
+        if (kv.second.empty())
+            params[kv.first] = kv.second.data();
+    for (const auto& kv : m_pVantorServer->APITest(params))
+    {
+        try
+        {
+            r.put(tptree::path_type(kv.first, L'.'), kv.second);
+        }
+        catch (const std::exception&)
+        {
+            // A name no path can hold ("a..b") is not echoed.
+        }
+    }
+}
+
+void tcServerMethodMap::Auth(const tptree& p, tptree& r)
+{
+    if (!tHasParam(p, L"username") || !tHasParam(p, L"password"))
+    {
+        r.put(L"authresult", L"fail");
+        return;
+    }
+    const tsAuthSession s =
+        m_pVantorServer->Auth(tGetParamString(p, L"username", L""), tGetParamString(p, L"password", L""));
+    if (!s.m_pUser)
+    {
+        r.put(L"authresult", L"fail");
+        return;
+    }
+    r.put(L"authresult", L"success");
+    r.put(L"username", s.m_pUser->m_sName);
+    r.put(L"authsessionid", s.m_sSessionID);
+    r.put(L"AuthUserID", std::to_wstring(s.m_pUser->m_nID));
+}
+
+void tcServerMethodMap::CheckAuthSessionID(const tptree& p, tptree& r)
+{
+    tcUser* pUser = m_pVantorServer->CheckAuthSessionID(tGetParamString(p, L"authsessionid", L""));
+    r.put(L"callsucceeded", L"y");
+    r.put(L"SessionIDValid", pUser ? L"true" : L"false");
+    if (pUser)
+        r.put(L"username", pUser->m_sName);
+}
+
+namespace
+{
+void PutEntryList(tptree& r, const std::wstring& sName, const std::vector<tsEntryListItem>& aList)
+{
+    // Filled in place: the tree copies deeply.
+    tptree& entries = r.push_back(std::make_pair(sName, tptree()))->second;
+    for (const tsEntryListItem& item : aList)
+        entries.push_back(std::make_pair(std::to_wstring(item.m_nID), tptree(item.m_sName)));
+}
+}
+
+void tPutEntryListResult(tptree& r, const std::vector<tsEntryListItem>& aList)
+{
+    r.put(L"succeeded", L"y");
+    r.put(L"numentries", std::to_wstring(aList.size()));
+    PutEntryList(r, L"entries", aList);
+}
+
+void tcServerMethodMap::EntryList(const tptree& p, tptree& r)
+{
+    bool bComplete = true;
+    const auto aList = m_pVantorServer->EntryList(tGetParamString(p, L"authsessionid", L""), 0, false, nullptr,
+                                                  &bComplete);
+    tPutEntryListResult(r, aList);
+    if (!bComplete)
+        r.put(L"succeeded", L"n");
+}
+
+void tcServerMethodMap::EntryLists(const tptree& p, tptree& r)
+{
+    bool bComplete = true;
+    const auto aLists = m_pVantorServer->EntryLists(tGetParamString(p, L"authsessionid", L""), &bComplete);
+    if (!bComplete)
+        r.put(L"succeeded", L"n");
+    for (size_t i = 0; i < aLists.size(); ++i)
+        PutEntryList(r, i ? L"entries" + std::to_wstring(i) : std::wstring(L"entries"), aLists[i]);
+}
+
+void tcServerMethodMap::NewEntry(const tptree& p, tptree& r)
+{
+    tvFields aFields = ReadFieldList(p, L"fieldlist");
+    aFields.emplace_back(L"Entry/Status", L"NewSuggestedEntry");
+    unsigned nID = 0;
+    tcEntry* pEntry = m_pVantorServer->NewEntry(tGetParamString(p, L"authsessionid", L""),
+                                                tGetParamString(p, L"entry", L""), aFields, &nID);
+    r.put(L"succeeded", pEntry ? L"y" : L"n");
+    if (pEntry)
+        r.put(L"entryid", std::to_wstring(nID));
+}
+
+void tcServerMethodMap::EditEntry(const tptree& p, tptree& r)
+{
+    std::vector<tsFieldEdit> aEdits;
+    auto it = p.find(L"fieldlist");
+    if (it == p.not_found())
+        vkLog(L"NO_FIELDLIST");
+    else
+    {
+        vkLog(L"FIELDLIST:");
+        for (const auto& kv : it->second)
+        {
+            vkLog(L"KEY[%s]", kv.first.c_str());
+            vkLog(L"VALUE[%d characters]", static_cast<int>(kv.second.data().size()));
+            tsFieldEdit e;
+            e.m_nNodeID = tGetParamID(kv.second, L"idNode", 0);
+            vkLog(L"ID[%d]", static_cast<int>(e.m_nNodeID));
+            e.m_sAttrName = tGetParamString(kv.second, L"AttrName", L"");
+            e.m_sValue = tGetParamString(kv.second, L"AttrValue", L"");
+            aEdits.push_back(e);
+        }
+    }
+    if (!tHasParam(p, L"entryid"))
+    {
+        r.put(L"succeeded", L"n");
+        return;
+    }
+    tcEntry* pEntry = m_pVantorServer->EditEntry(tGetParamString(p, L"authsessionid", L""),
+                                                 tGetParamID(p, L"entryid", 0), aEdits);
+    r.put(L"succeeded", pEntry ? L"y" : L"n");
+}
+
+void tcServerMethodMap::AddTerms(const tptree& p, tptree& r)
+{
+    const tvFields aFields = ReadFieldList(p, L"fields");
+    if (!tHasParam(p, L"entryid"))
+    {
+        r.put(L"succeeded", L"n");
+        return;
+    }
+    tcEntry* pEntry =
+        m_pVantorServer->AddTerms(tGetParamString(p, L"authsessionid", L""), tGetParamID(p, L"entryid", 0), aFields);
+    r.put(L"succeeded", pEntry ? L"y" : L"n");
+}
+
+void tcServerMethodMap::ServerStatus(const tptree&, tptree& r)
+{
+    for (const auto& kv : m_pVantorServer->ServerStatus())
+        r.push_back(std::make_pair(kv.first, tptree(kv.second)));
+}
+
+void tcServerMethodMap::GetEntryStructuredJSON(const tptree& p, tptree& r)
+{
+    if (!tHasParam(p, L"id"))
+    {
+        r.put(L"entryjson", L"{}");
+        return;
+    }
+    const std::wstring s =
+        m_pVantorServer->GetEntryStructuredJSON(tGetParamString(p, L"authsessionid", L""), tGetParamID(p, L"id", 0));
+    if (!s.empty())
+        r.put(L"entryjson", s);
+}
+
+void tcServerMethodMap::SearchByID(const tptree& p, tptree& r)
+{
+    if (!tHasParam(p, L"id"))
+        return;
+    const std::wstring s =
+        m_pVantorServer->SearchByID(tGetParamString(p, L"authsessionid", L""), tGetParamID(p, L"id", 0));
+    if (!s.empty())
+        r.put(L"entryhtml", s);
+}
+
+void tcServerMethodMap::Search(const tptree& p, tptree& r)
+{
+    tsSearchRequest request;
+    request.m_sQuery = tGetParamString(p, L"SearchQuery", L"");
+    request.m_sFilter = tGetParamString(p, L"Filter", L"");
+    request.m_bCaseSensitive = tGetParamBool(p, L"CaseSensitive", false);
+    request.m_bWholeWordOnly = tGetParamBool(p, L"WholeWordOnly", false);
+    request.m_bShowUnapproved = tGetParamBool(p, L"ShowUnapproved", false);
+    for (int i = 0; i <= 10; ++i)
+        for (const wchar_t* sFlag : {L"Include", L"Show"})
+        {
+            const std::wstring sName = sFlag + std::to_wstring(i);
+            request.m_mapFlags[sName] = tGetParamBool(p, sName, true);
+        }
+    tsSearchResults results;
+    if (!m_pVantorServer->Search(tGetParamString(p, L"authsessionid", L""), request, results))
+        return;
+    r.put(L"num_matches", std::to_wstring(results.m_aExact.size() + results.m_aInexact.size()));
+    r.put(L"num_matches_exact", std::to_wstring(results.m_aExact.size()));
+    r.put(L"num_matches_inexact", std::to_wstring(results.m_aInexact.size()));
+    for (const auto* pList : {&results.m_aExact, &results.m_aInexact})
+    {
+        tptree& list =
+            r.push_back(std::make_pair(std::wstring(pList == &results.m_aExact ? L"matches_exact" : L"matches_inexact"),
+                                       tptree()))
+                ->second;
+        for (const tsSearchMatch& m : *pList)
+        {
+            tptree& item = list.push_back(std::make_pair(std::wstring(), tptree()))->second;
+            item.push_back(std::make_pair(std::wstring(L"HTML"), tptree(m.m_sHTML)));
+            item.push_back(std::make_pair(std::wstring(L"idEntry"), tptree(std::to_wstring(m.m_nEntryID))));
+        }
+    }
+}
+
+// ---- the method wrappers ----
+
+namespace
+{
+std::wstring Session(const tptree& p) { return tGetParamString(p, L"authsessionid", L""); }
+
+void PutCheckout(tptree& r, bool bSucceeded, const tcCheckout& status)
+{
+    r.put(L"Succeeded", bSucceeded ? L"true" : L"false");
+    r.put(L"Status", std::to_wstring(status.m_nStatus));
+    r.put(L"UserID", std::to_wstring(status.m_nUserID));
+}
+
+std::vector<tsSavedEntryObject> ReadSavedObjects(const tptree& list)
+{
+    std::vector<tsSavedEntryObject> a;
+    for (const auto& kv : list)
+    {
+        tsSavedEntryObject o;
+        o.m_sNodeID = tGetParamString(kv.second, L"NodeID", L"");
+        o.m_sNodeData = tGetParamString(kv.second, L"NodeData", L"");
+        o.m_nSection = tGetParamInt(kv.second, L"NodeSection", 0);
+        a.push_back(std::move(o));
+    }
+    return a;
+}
+}
+
+void tcServerMethodMap::IOGetDocumentConstructionData(const tptree& p, tptree& r)
+{
+    std::map<std::wstring, std::wstring> data;
+    std::vector<std::wstring> aOrder;
+    if (!m_pVantorServer->GetDocumentConstructionData(Session(p), data, aOrder))
+        return;
+    for (const std::wstring& sName : aOrder)
+        r.push_back(std::make_pair(sName, tptree(data[sName])));
+}
+
+void tcServerMethodMap::IOLoadEntry(const tptree& p, tptree& r)
+{
+    std::wstring sHex;
+    if (m_pVantorServer->LoadEntry(Session(p), tGetParamID(p, L"entryid", 0), sHex))
+        r.push_back(std::make_pair(std::wstring(L"entry"), tptree(sHex)));
+}
+
+void tcServerMethodMap::IOLoadEntries(const tptree& p, tptree& r)
+{
+    // Required: its absence ends the request as a malformed call.
+    const tptree& list = p.get_child(L"entries");
+    std::vector<unsigned> aIDs;
+    for (const auto& kv : list)
+        aIDs.push_back(static_cast<unsigned>(tStringToInt(kv.second.data().c_str())));
+    std::vector<std::pair<unsigned, std::wstring>> aOut;
+    if (!m_pVantorServer->LoadEntries(Session(p), aIDs, aOut))
+        return;
+    tptree& entries = r.push_back(std::make_pair(std::wstring(L"entries"), tptree()))->second;
+    for (auto& e : aOut)
+        entries.push_back(std::make_pair(std::to_wstring(e.first), tptree(std::move(e.second))));
+}
+
+void tcServerMethodMap::IORequestCheckout(const tptree& p, tptree& r)
+{
+    tcCheckout status;
+    const bool bOK = m_pVantorServer->RequestCheckout(Session(p), tGetParamID(p, L"ID", 0), status);
+    if (!bOK)
+        status.m_nUserID = 0;
+    PutCheckout(r, bOK, status);
+}
+
+void tcServerMethodMap::IOGetCheckoutStatus(const tptree& p, tptree& r)
+{
+    tcCheckout status;
+    PutCheckout(r, m_pVantorServer->GetCheckoutStatus(Session(p), tGetParamID(p, L"ID", 0), status), status);
+}
+
+void tcServerMethodMap::IOReleaseCheckouts(const tptree& p, tptree& r)
+{
+    r.put(L"Released", std::to_wstring(m_pVantorServer->ReleaseCheckouts(Session(p))));
+}
+
+void tcServerMethodMap::IOAssignIDs(const tptree& p, tptree& r)
+{
+    std::vector<unsigned> aIDs;
+    const int nNum = tHasParam(p, L"Num") ? tGetParamInt(p, L"Num", 50) : 50;
+    if (!m_pVantorServer->AssignIDs(Session(p), nNum, aIDs))
+        return;
+    tptree& list = r.push_back(std::make_pair(std::wstring(L"IDs"), tptree()))->second;
+    for (unsigned id : aIDs)
+        list.push_back(std::make_pair(std::wstring(), tptree(std::to_wstring(id))));
+}
+
+void tcServerMethodMap::IORetrieveNextID(const tptree& p, tptree& r)
+{
+    r.put(L"NextID", std::to_wstring(m_pVantorServer->RetrieveNextID(Session(p))));
+}
+
+void tcServerMethodMap::IOSaveEntries(const tptree& p, tptree& r)
+{
+    (void)r;
+    const tptree& news = p.get_child(L"New");
+    auto itChanged = p.find(L"Changed");
+    const bool bChanged = itChanged != p.not_found();
+    m_pVantorServer->SaveEntries(Session(p), ReadSavedObjects(news),
+                                 bChanged ? ReadSavedObjects(itChanged->second) : std::vector<tsSavedEntryObject>(),
+                                 bChanged);
+    if (!bChanged)
+        p.get_child(L"Changed");
+}
+
+void tcServerMethodMap::IOSaveDeleted(const tptree& p, tptree& r)
+{
+    (void)r;
+    m_pVantorServer->SaveDeleted(Session(p), tGetParamID(p, L"DeletedNodeID", 0));
+}
+
+void tcServerMethodMap::IOPollForUpdates(const tptree& p, tptree& r)
+{
+    std::vector<tsUpdateRecord> aRecords;
+    bool bDropped = false;
+    if (!m_pVantorServer->PollForUpdates(Session(p), aRecords, bDropped))
+        return;
+    if (bDropped)
+        r.put(L"UpdatesDropped", L"true");
+    if (aRecords.empty())
+        return;
+    tptree& updates = r.push_back(std::make_pair(std::wstring(L"Updates"), tptree()))->second;
+    for (tsUpdateRecord& rec : aRecords)
+        updates.push_back(std::make_pair(std::to_wstring(rec.m_nNumber), tptree(std::move(rec.m_sPacket))));
+}
+
+// ---- the corpus link's methods ----
+
+void tcServerMethodMap::AddExampleFromXML(const tptree& p, tptree& r)
+{
+    tcDebugInfo trace("AddExampleFromXML");
+    const std::wstring sXML = tGetParamString(p, L"CorpusLineXML", L"");
+    vkLog(L"MethodMap:AddExampleFromXML:[%d characters]", static_cast<int>(sXML.size()));
+    if (tApp()->GetCurrentDoc())
+    {
+        if (tServiceHooks().fnAddExampleFromXML)
+            tServiceHooks().fnAddExampleFromXML(sXML);
+    }
+    r.put(L"handled", L"true");
+    vkLog(L"MethodMap:AddExampleFromXML:Done");
+}
+
+void tcServerMethodMap::LinkedModeNewEntry(const tptree& p, tptree& r)
+{
+    tcDebugInfo trace("LinkedModeNewEntry");
+    const std::wstring sValue = tGetParamString(p, L"Value", L"");
+    const bool bNoDialog = tGetParamBool(p, L"NoDialog", false);
+    vkLog(L"MethodMap:LinkedModeNewEntry:[%d characters]", static_cast<int>(sValue.size()));
+    if (tApp()->GetCurrentDoc())
+    {
+        const bool bWas = tApp()->GetNoUserInteraction();
+        if (bNoDialog)
+            tApp()->SetNoUserInteraction(true);
+        if (tServiceHooks().fnLinkedModeNewEntry)
+            tServiceHooks().fnLinkedModeNewEntry(sValue);
+        tApp()->SetNoUserInteraction(bWas);
+    }
+    r.put(L"handled", L"true");
+    vkLog(L"MethodMap:LinkedModeNewEntry:Done");
+}
+
+void tcServerMethodMap::FetchClientCommand(const tptree&, tptree& r)
+{
+    tcDebugInfo trace("FetchClientCommand");
+    tsClientCommand command;
+    ::FetchClientCommand(command);
+    r.put(L"Command", command.m_sCommand);
+    r.put(L"Parameter", command.m_sParameter);
+}
+
+void tcServerMethodMap::LinkServerStatus(const tptree&, tptree& r)
+{
+    tcDebugInfo trace("ServerStatus");
+    r.put(L"ok", L"true");
+}
