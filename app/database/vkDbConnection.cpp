@@ -317,11 +317,20 @@ bool tMessageSaysGone(const std::wstring& sMessage)
 }
 }
 
+// The embedded file's lock, held by another connection past the busy
+// timeout: SQLite's SQLITE_BUSY (5) and SQLITE_LOCKED (6).
+bool tMessageSaysLocked(const std::wstring& sMessage)
+{
+    const std::wstring s = tLower(sMessage);
+    return tHas(s, L"database is locked") || tHas(s, L"database table is locked") || tHas(s, L"database is busy");
+}
+
 void tcDbConnection::NoteFailure(short nHandleType, void* pHandle, const wchar_t* sWhat)
 {
     m_aLastDiagnostics.clear();
     std::wstring sText = sWhat ? sWhat : L"";
     bool bLost = false;
+    bool bLocked = false;
     if (pHandle)
     {
         for (SQLSMALLINT i = 1; i < 20; ++i)
@@ -341,6 +350,8 @@ void tcDbConnection::NoteFailure(short nHandleType, void* pHandle, const wchar_t
                 d.sState == "57P03" || (m_nDbms == DBMS_MY_SQL && tIsMySQLServerGone(d.nNative)) ||
                 tMessageSaysGone(d.sMessage))
                 bLost = true;
+            if (tMessageSaysLocked(d.sMessage))
+                bLocked = true;
             if (!sText.empty())
                 sText += L": ";
             sText += L"[" + tDbFromUTF8(d.sState.data(), d.sState.size()) + L"] " + d.sMessage;
@@ -357,6 +368,9 @@ void tcDbConnection::NoteFailure(short nHandleType, void* pHandle, const wchar_t
             bLost = true;
     }
     m_bConnectionLost = bLost;
+    m_bLocked = bLocked;
+    if (bLocked)
+        m_bLockedSeen = true;
     m_sLastError = sText;
 }
 
@@ -364,6 +378,7 @@ void tcDbConnection::NoteFailureText(const std::wstring& sText)
 {
     m_aLastDiagnostics.clear();
     m_bConnectionLost = false;
+    m_bLocked = false;
     m_sLastError = sText;
 }
 

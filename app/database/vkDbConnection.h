@@ -145,6 +145,16 @@ public:
     // drivers' server-gone errors, a dead connection); cleared by a failed
     // call that did not.
     bool IsConnectionLost() const { return m_bConnectionLost; }
+    // Whether the last failure was the database file locked by another
+    // program past the busy timeout (the embedded SQLite file).
+    bool IsLocked() const { return m_bLocked; }
+    // Whether any failure since the last call was that lock; clears it.
+    bool TakeLockedSeen()
+    {
+        const bool b = m_bLockedSeen;
+        m_bLockedSeen = false;
+        return b;
+    }
     // The text of the last failure, for logs and messages.
     const std::wstring& GetLastError() const { return m_sLastError; }
     const std::vector<tsDbDiagnostic>& GetLastDiagnostics() const { return m_aLastDiagnostics; }
@@ -215,6 +225,8 @@ private:
     int m_nMaxVarchar = 0;
     int m_nMaxLongText = 0;
     bool m_bConnectionLost = false;
+    bool m_bLocked = false;
+    bool m_bLockedSeen = false;
     bool m_bWideText = true;
     std::wstring m_sLastError;
     std::vector<tsDbDiagnostic> m_aLastDiagnostics;

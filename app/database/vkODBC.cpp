@@ -410,6 +410,7 @@ int tcODBC::LoadDictionaryPartial(int& nPercent, wchar_t* sMessage)
         tcLog::LogStr(std::string("Load CHECKOUTS"), true);
         if (!LoadCheckouts())
             return fail(L"Loading checkouts table failed");
+        RestoreRecoveryFiles();
         next(std::fabs(m_fSchemaVersion - 2.0f) <= ODBC_SCHEMA_TOLERANCE ? 12 : 11, -1, nullptr);
         break;
     case 12:
@@ -458,7 +459,10 @@ void tcODBC::SetUserLoggedInState(unsigned nUserID, int nState)
         return;
     tcDebugInfo di("SetUserLoggedInState");
     m_pUsersTable->StartAtomicTransaction();
-    m_pUsersTable->Update("iWi", L"loggedin", nState, L"user_id", static_cast<int>(nUserID));
-    m_pUsersTable->EndAtomicTransaction(true);
+    const bool bOK = m_pUsersTable->Update("iWi", L"loggedin", nState, L"user_id", static_cast<int>(nUserID));
+    const bool bLocked = !bOK && m_pDb && m_pDb->IsLocked();
+    m_pUsersTable->EndAtomicTransaction(bOK);
+    if (bLocked)
+        vkLogVisibleWarning(L"%s", LockedMessage(nState ? L"Recording the log-on" : L"Recording the log-off").c_str());
 }
 

@@ -167,6 +167,18 @@ public:
     // This user's check-outs: their entries are loaded and kept as checked
     // out.
     bool LoadCheckouts();
+    // The session column of the check-outs table, added when missing; the
+    // table object goes without it when it cannot be added.
+    bool OpenCheckoutSessions();
+    // The condition (without WHERE) of this session's own check-out rows:
+    // its user's, and its session's where rows record one.
+    std::wstring OwnCheckoutsWhere() const;
+    // The session of the check-out row just read; 0 when unknown.
+    int CheckoutRowSession(tcDbTable* pTable) const;
+    bool m_bCheckoutSessions = false;
+    // This user's rows without a session become this session's when no
+    // other program of the user runs (they were an earlier program's).
+    void AdoptUnknownCheckouts();
     // One query for the entry and its related entries; bForce also queries
     // a present entry and applies rows of checked-out entries.
     bool LoadEntriesByQuery(tcNode* pNode, bool& bInvalidated, bool bForce, bool bCheckUpToDate);
@@ -213,10 +225,23 @@ public:
     bool StartSession();
     // The `sessions` table object, made and opened when missing.
     bool OpenSessionsTable();
+    // Who may hold the database file's write lock: the other running
+    // sessions (user, machine, process).
+    std::wstring LockHolderText();
+    // The user's message for a write (sWhat, "Saving" ...) refused for
+    // that lock.
+    std::wstring LockedMessage(const std::wstring& sWhat);
     // The question about an earlier session of this user that never
     // ended: what it held, where its unsaved entries are, and whether its
     // check-outs stay (the default) or go back.
-    void ReportAbnormalEnd(int nSessionID, const wxDateTime& dtStarted, const wxDateTime& dtSeen, bool bOtherAlive);
+    // aSessionIDs are the ended sessions; kept check-outs move to this one.
+    void ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDateTime& dtStarted, const wxDateTime& dtSeen,
+                           bool bOtherAlive);
+    // The unsaved versions of kept check-outs, restored once the entries
+    // are loaded.
+    std::vector<wxString> m_aRecoveryFiles;
+    // Puts them into their entries, which become changed; the count.
+    int RestoreRecoveryFiles();
     // Check-outs of the check-out set whose rows are gone or another's:
     // the entry's unsaved version goes to a recovery file, the entry is
     // read again, and the user is told.
@@ -234,17 +259,20 @@ public:
     // older than the stale limit, or a process of this machine that is
     // gone); dtSeen gets the last heartbeat. False for a user without a
     // running session, whose check-outs are kept on purpose.
-    bool IsHolderSilent(unsigned nUserID, wxDateTime& dtSeen);
-    // The same, answered from the last look at that user when it is at
+    // With nSessionID (a row that records its session) only that session
+    // counts; without, every running session of the user but this one.
+    bool IsHolderSilent(unsigned nUserID, int nSessionID, wxDateTime& dtSeen);
+    // The same, answered from the last look at that holder when it is at
     // most m_nSilenceCacheMs old: status questions come before every edit.
-    bool IsHolderSilentCached(unsigned nUserID, wxDateTime& dtSeen);
+    bool IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& dtSeen);
     struct tsHolderSilence
     {
         long long nAtMs = 0;
         bool bSilent = false;
         wxDateTime dtSeen;
     };
-    std::map<unsigned, tsHolderSilence> m_mapHolderSilence;
+    // By user and session.
+    std::map<std::pair<unsigned, int>, tsHolderSilence> m_mapHolderSilence;
     long long m_nSilenceCacheMs = 5000;
     // The folder where this session keeps its unsaved entries.
     std::wstring SessionRecoveryFolder(int nSessionID) const;

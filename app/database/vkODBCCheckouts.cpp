@@ -56,12 +56,33 @@ void tLogStatusTime(long long nMicro)
     tcLog::WaitWritten(tcLog::LogLineUnwaited(sLine, static_cast<size_t>(p - sLine)));
 }
 
+}
+
+int tcODBC::CheckoutRowSession(tcDbTable* pTable) const
+{
+    return m_bCheckoutSessions && pTable && pTable->GetNumColumns() > 3 ? pTable->GetInt(3) : 0;
+}
+
+std::wstring tcODBC::OwnCheckoutsWhere() const
+{
+    tcUser* pMe = CurrentUser();
+    std::wstring s = tODBCColumn(m_pCheckoutsTable, L"user_id") + L" = '" +
+                     std::to_wstring(pMe ? pMe->m_nID : 0) + L"'";
+    if (m_bCheckoutSessions && m_nSessionID)
+        s += L" AND COALESCE(" + tODBCColumn(m_pCheckoutsTable, L"session_id") + L", 0) = " +
+             std::to_wstring(m_nSessionID);
+    return s;
+}
+
+namespace
+{
 // The holder of the row just read.
-void tTakeRow(tcDbTable* pTable, tcCheckout& status, int nStatus)
+void tTakeRow(tcDbTable* pTable, tcCheckout& status, int nStatus, int nSession)
 {
     status.m_nStatus = nStatus;
     status.m_nUserID = static_cast<unsigned>(pTable->GetInt(1));
     status.m_Time = pTable->GetDateTime(2);
+    status.m_nSessionID = nSession;
 }
 }
 
@@ -126,7 +147,7 @@ void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
         }
         const bool bRow = m_pCheckoutsTable->SelectNext();
         if (bRow)
-            tTakeRow(m_pCheckoutsTable, status, CHECKOUT_CHECKEDOUT);
+            tTakeRow(m_pCheckoutsTable, status, CHECKOUT_CHECKEDOUT, CheckoutRowSession(m_pCheckoutsTable));
         m_pCheckoutsTable->ClearBulkQueryBuffers(true);
         if (!bRow && ConnectionLost())
         {
@@ -145,7 +166,7 @@ void tcODBC::GetCheckoutStatus(tcNode* pNode, tcCheckout& status, bool bQuiet)
     // sees.
     status.m_bHolderSilent = false;
     if (status.m_nStatus == CHECKOUT_CHECKEDOUT && !bQuiet && m_nSessionID)
-        status.m_bHolderSilent = IsHolderSilentCached(status.m_nUserID, status.m_HolderSeen);
+        status.m_bHolderSilent = IsHolderSilentCached(status.m_nUserID, status.m_nSessionID, status.m_HolderSeen);
     fDone();
 }
 
@@ -179,8 +200,7 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
         if (!m_pCheckoutsTable)
             return;
         m_pCheckoutsTable->StartAtomicTransaction();
-        const bool bOK = m_pCheckoutsTable->Delete(sWhere + L" AND " + tODBCColumn(m_pCheckoutsTable, L"user_id") +
-                                                   L" = " + std::to_wstring(nMe));
+        const bool bOK = m_pCheckoutsTable->Delete(sWhere + L" AND " + OwnCheckoutsWhere());
         m_pCheckoutsTable->EndAtomicTransaction(bOK);
         if (!bOK)
             vkLog(L"RequestCheckout: the check-out row of [%d] could not be removed", static_cast<int>(nID));
@@ -193,7 +213,7 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
         const bool bRow = bStarted && m_pCheckoutsTable->SelectNext();
         if (bRow)
         {
-            tTakeRow(m_pCheckoutsTable, status, nStatus);
+            tTakeRow(m_pCheckoutsTable, status, nStatus, CheckoutRowSession(m_pCheckoutsTable));
             if (m_bCheckoutStatusCache)
                 m_bCheckoutStatusesStale = true;
         }
@@ -239,7 +259,10 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
             return false;
         }
         m_pCheckoutsTable->StartAtomicTransaction();
-        if (m_pCheckoutsTable->InsertRow("??n", static_cast<int>(nID), nMe))
+        const bool bInserted = m_pCheckoutsTable->GetNumColumns() > 3
+                                   ? m_pCheckoutsTable->InsertRow("??n?", static_cast<int>(nID), nMe, m_nSessionID)
+                                   : m_pCheckoutsTable->InsertRow("??n", static_cast<int>(nID), nMe);
+        if (bInserted)
         {
             m_pCheckoutsTable->EndAtomicTransaction(true);
             bool bAgain = false;
@@ -300,7 +323,21 @@ bool tcODBC::RequestCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus&
             }
             continue;
         }
+        const bool bLocked = m_pDb->IsLocked();
         m_pCheckoutsTable->EndAtomicTransaction(false);
+        if (bLocked)
+        {
+            // Not refused by a holder: the file was busy for longer than
+            // the busy timeout.
+            status.m_nStatus = CHECKOUT_UNKNOWN;
+            const std::wstring sText = LockedMessage(L"Checking the entry out");
+            if (tPromptNoUserInteraction())
+                vkLogVisibleWarning(L"%s", sText.c_str());
+            else
+                tPromptMessageBox(sText, L"Warning", wxOK | wxICON_WARNING, wxOK);
+            status.m_bReported = true;
+            return false;
+        }
         bool bAgain = false;
         fReadRow(CHECKOUT_CHECKEDOUT, bAgain);
         if (!bAgain)
@@ -320,7 +357,7 @@ bool tcODBC::ReleaseAllCheckouts()
         return false;
     for (const auto& it : m_mapCheckedOut)
         if (!m_pCheckoutsTable->Delete(tODBCColumn(m_pCheckoutsTable, L"node_id") + L" = '" +
-                                       std::to_wstring(it.first) + L"'"))
+                                       std::to_wstring(it.first) + L"' AND " + OwnCheckoutsWhere()))
         {
             m_pCheckoutsTable->EndAtomicTransaction(false);
             return false;

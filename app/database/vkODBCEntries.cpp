@@ -193,9 +193,11 @@ bool tcODBC::LoadCheckouts()
     tcDocument* pDoc = GetDoc();
     tcUser* pMe = pDoc ? pDoc->GetCurrentUser() : nullptr;
     const int nMe = pMe ? static_cast<int>(pMe->m_nID) : 0;
+    (void)nMe;
+    AdoptUnknownCheckouts();
     for (;;)
     {
-        const std::wstring sWhere = tODBCColumn(m_pCheckoutsTable, L"user_id") + L" = '" + std::to_wstring(nMe) + L"'";
+        const std::wstring sWhere = OwnCheckoutsWhere();
         std::vector<unsigned> aIDs;
         std::vector<tcNode*> aLoad;
         bool bOK = m_pCheckoutsTable && m_pCheckoutsTable->StartRead(L"", sWhere);

@@ -327,7 +327,9 @@ bool tcODBC::CIDM(const wxDateTime& dtStamp, tcNode* pNode, bool& bDeleted)
         aRows.push_back({static_cast<unsigned>(m_pEntriesTable->GetInt(0)),
                          static_cast<unsigned>(m_pEntriesTable->GetInt(1)), m_pEntriesTable->GetColumnString(2),
                          m_pEntriesTable->GetInt(3), m_pEntriesTable->GetInt(4) == 1});
-    m_pEntriesTable->ClearBulkQueryBuffers(true);
+    // The rowset buffers stay bound for the next poll: allocating and
+    // zeroing them again cost more than the poll's own rows.
+    m_pEntriesTable->ClearBulkQueryBuffers(false);
     if (ConnectionLost())
         return false;
 
@@ -702,6 +704,7 @@ bool tcODBC::UpdateDocCheckoutStatuses()
         c.m_nStatus = CHECKOUT_CHECKEDOUT;
         c.m_nUserID = static_cast<unsigned>(m_pCheckoutsTable->GetInt(1));
         c.m_Time = m_pCheckoutsTable->GetDateTime(2);
+        c.m_nSessionID = CheckoutRowSession(m_pCheckoutsTable);
         mapNew[static_cast<unsigned>(m_pCheckoutsTable->GetInt(0))] = c;
     }
     m_pCheckoutsTable->ClearBulkQueryBuffers(true);

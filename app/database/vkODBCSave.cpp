@@ -384,6 +384,7 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
     const bool aFlags[] = {pDoc->m_bDTDChanged,     pDoc->m_bSortingChanged, pDoc->m_bRootNodeChanged,
                            pDoc->m_bPluginsChanged, pDoc->m_bStylesChanged,  pDoc->m_bUsersChanged,
                            pDoc->m_bReferencesChanged};
+    m_pDb->TakeLockedSeen();
     for (;;)
     {
         m_bDeferStamps = true;
@@ -405,6 +406,9 @@ int tcODBC::Save(std::vector<tcEntry*>& aChanged)
         pDoc->m_bStylesChanged = aFlags[4];
         pDoc->m_bUsersChanged = aFlags[5];
         pDoc->m_bReferencesChanged = aFlags[6];
+        // The other program that holds the file is named, not guessed at.
+        if (n != 2 && m_pDb && m_pDb->TakeLockedSeen())
+            AddSaveError(LockedMessage(L"Saving"));
         if (n != 2)
             return -1;
     }
@@ -598,10 +602,9 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     const std::vector<tcNode*> aDeleted = pDoc->GetDeleted();
 
     // Other users' check-outs: their entries are not ours to write.
-    const unsigned nMe = pDoc->GetCurrentUser() ? pDoc->GetCurrentUser()->m_nID : 0;
     std::map<unsigned, unsigned> mapOthers;
-    if (!m_pCheckoutsTable->StartRead(L"", tODBCColumn(m_pCheckoutsTable, L"user_id") + L" <> '" +
-                                                std::to_wstring(nMe) + L"'"))
+    // Another program of the same user counts as another holder.
+    if (!m_pCheckoutsTable->StartRead(L"", L"NOT (" + OwnCheckoutsWhere() + L")"))
     {
         if (fLost() == 2)
             return 2;
@@ -706,7 +709,7 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         if (!fOthers(nID, sName))
             break;
         if (!m_pCheckoutsTable->Delete(tIDWhere(m_pCheckoutsTable, L"node_id", nID) + L" AND " +
-                                       tIDWhere(m_pCheckoutsTable, L"user_id", nMe)))
+                                       OwnCheckoutsWhere()))
         {
             fFail(L"Checkout table delete failed on node: %s", sName);
             break;
@@ -740,7 +743,7 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         if (!m_mapCheckedOut.count(nID) && nDTD == 0)
             vkLog(L"ODBC: The entry %s is saved without being checked out", sName.c_str());
         if (!m_pCheckoutsTable->Delete(tIDWhere(m_pCheckoutsTable, L"node_id", nID) + L" AND " +
-                                       tIDWhere(m_pCheckoutsTable, L"user_id", nMe)))
+                                       OwnCheckoutsWhere()))
         {
             fFail(L"Checkout delete failed on entry: %s", sName);
             break;
@@ -792,7 +795,7 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
         if (!bOK || nRestart)
             break;
         if (!m_pCheckoutsTable->Delete(tIDWhere(m_pCheckoutsTable, L"node_id", c.first) + L" AND " +
-                                       tIDWhere(m_pCheckoutsTable, L"user_id", nMe)))
+                                       OwnCheckoutsWhere()))
         {
             bOK = false;
             break;
@@ -811,13 +814,14 @@ int tcODBC::SaveAttempt(std::vector<tcEntry*>& aChanged)
     for (tcDbTable* p : {m_pEntriesTable, m_pTreeTable, m_pCheckoutsTable, m_pInfoTable})
         if (!p->EndAtomicTransaction(true))
         {
+            const bool bLocked = m_pDb->IsLocked();
             const int n = fLost();
             if (n == 2)
                 return 2;
             fRollbackAll();
             // Whether or not the connection came back, nothing may count
             // as saved that the database did not commit.
-            if (n == 0)
+            if (n == 0 && !bLocked)
                 vkLogVisibleWarning(L"%s", L"Unexpected error during save please report this to an administrator.");
             return -1;
         }

@@ -18,11 +18,13 @@
 #include "model/vkNode.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkUser.h"
+#include "services/vkEntryHelpers.h"
 #include "settings/vkConfig.h"
 
 #include <wx/app.h>
 #include <wx/dir.h>
 #include <wx/fileconf.h>
+#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
@@ -158,6 +160,29 @@ bool tReadRunningSessions(tcDbConnection* pDb, tcDbTable* pTable, unsigned nUser
     });
 }
 
+// The running sessions of every user.
+bool tReadAllRunningSessions(tcDbConnection* pDb, tcDbTable* pTable, std::vector<tsSessionRow>& aRows)
+{
+    auto c = [&](const wchar_t* s) { return tODBCColumn(pTable, s); };
+    const std::wstring sSQL = L"SELECT " + c(L"session_id") + L", " + c(L"user_id") + L", " + c(L"started") + L", " +
+                              c(L"heartbeat") + L", " + c(L"host") + L", " + c(L"pid") + L" FROM " +
+                              pTable->GetTableName() + L" WHERE " + c(L"state") + L" = ?";
+    return tSessionQuery(pDb, sSQL, {tSessionInt(SESSION_RUNNING)}, [&]() {
+        tsSessionRow r;
+        int32_t n = 0;
+        if (pDb->GetDataInt(1, n))
+            r.nID = n;
+        if (pDb->GetDataInt(2, n))
+            r.nUserID = static_cast<unsigned>(n);
+        r.dtStarted = tSessionTime(pDb, 3);
+        r.dtBeat = tSessionTime(pDb, 4);
+        pDb->GetDataText(5, r.sHost);
+        if (pDb->GetDataInt(6, n))
+            r.nPid = n;
+        aRows.push_back(r);
+    });
+}
+
 bool tSessionSilent(const tsSessionRow& r, const wxDateTime& dtNow, int nStaleSeconds)
 {
     if (tSessionProcessGone(r))
@@ -173,23 +198,84 @@ std::wstring tSessionTimeText(const wxDateTime& dt)
 }
 }
 
-bool tcODBC::IsHolderSilent(unsigned nUserID, wxDateTime& dtSeen)
+bool tcODBC::IsHolderSilent(unsigned nUserID, int nSessionID, wxDateTime& dtSeen)
 {
     dtSeen = wxDateTime();
     if (!m_pSessionsTable || !m_pDb)
         return false;
+    if (nSessionID && nSessionID == m_nSessionID)
+        return false;
     const wxDateTime dtNow = m_pSessionsTable->GetNow();
     std::vector<tsSessionRow> aRows;
-    if (!tReadRunningSessions(m_pDb, m_pSessionsTable, nUserID, aRows) || aRows.empty())
+    if (!tReadRunningSessions(m_pDb, m_pSessionsTable, nUserID, aRows))
         return false;
+    if (nSessionID)
+    {
+        // The holding program alone: another program of the same user that
+        // runs does not keep a dead one's check-outs.
+        for (const tsSessionRow& r : aRows)
+            if (r.nID == nSessionID)
+            {
+                dtSeen = r.dtBeat;
+                return tSessionSilent(r, dtNow, m_nStaleSeconds);
+            }
+        // Ended, or found dead by its user's next start.
+        return true;
+    }
+    // An unknown session of the user: every running one but this program.
+    bool bAny = false;
     for (const tsSessionRow& r : aRows)
     {
-        if (r.nID == m_nSessionID || !tSessionSilent(r, dtNow, m_nStaleSeconds))
+        if (r.nID == m_nSessionID)
+            continue;
+        bAny = true;
+        if (!tSessionSilent(r, dtNow, m_nStaleSeconds))
             return false;
         if (r.dtBeat.IsValid() && (!dtSeen.IsValid() || r.dtBeat.IsLaterThan(dtSeen)))
             dtSeen = r.dtBeat;
     }
+    // This user's own row of an earlier program has no other holder; another
+    // user's without any session is kept on purpose.
+    if (!bAny)
+        return nUserID == (CurrentUser() ? CurrentUser()->m_nID : 0) && m_nSessionID != 0;
     return true;
+}
+
+std::wstring tcODBC::LockHolderText()
+{
+    std::vector<tsSessionRow> aRows;
+    if (m_pSessionsTable && m_pDb)
+    {
+        // Asked after the refused write: nothing of it may stay open.
+        if (tDbTableOpenTransactions(m_pDb).empty())
+            m_pDb->RollbackTrans();
+        tReadAllRunningSessions(m_pDb, m_pSessionsTable, aRows);
+    }
+    const wxDateTime dtNow = m_pSessionsTable ? m_pSessionsTable->GetNow() : wxDateTime();
+    tcUserManager* pUsers = GetDoc() ? GetDoc()->GetUserManager() : nullptr;
+    std::wstring sText;
+    int n = 0;
+    for (const tsSessionRow& r : aRows)
+    {
+        if (r.nID == m_nSessionID || tSessionSilent(r, dtNow, m_nStaleSeconds))
+            continue;
+        tcUser* pUser = pUsers ? pUsers->FindUserByID(r.nUserID) : nullptr;
+        const std::wstring sUser = pUser ? pUser->m_sName : L"user " + std::to_wstring(r.nUserID);
+        sText += (n++ ? L"; " : L"") + sUser + L" on " + (r.sHost.empty() ? std::wstring(L"an unknown machine") : r.sHost) +
+                 L", process " + std::to_wstring(r.nPid);
+    }
+    if (n == 0)
+        return L"a program that is not one of this document's running sessions";
+    return (n == 1 ? L"" : L"one of ") + sText;
+}
+
+std::wstring tcODBC::LockedMessage(const std::wstring& sWhat)
+{
+    const std::wstring sHolder = LockHolderText();
+    vkLog(L"The database file is locked by %s", sHolder.c_str());
+    return sWhat + L" failed: the database file is locked by another program (" + sHolder +
+           L"), which is writing to it. Please try again shortly; if this persists, ask its user to save or close "
+           L"it.";
 }
 
 bool tcODBC::OpenSessionsTable()
@@ -224,17 +310,18 @@ bool tcODBC::OpenSessionsTable()
     return true;
 }
 
-bool tcODBC::IsHolderSilentCached(unsigned nUserID, wxDateTime& dtSeen)
+bool tcODBC::IsHolderSilentCached(unsigned nUserID, int nSessionID, wxDateTime& dtSeen)
 {
     const long long nNow = wxGetLocalTimeMillis().GetValue();
-    auto it = m_mapHolderSilence.find(nUserID);
+    const auto key = std::make_pair(nUserID, nSessionID);
+    auto it = m_mapHolderSilence.find(key);
     if (it != m_mapHolderSilence.end() && nNow - it->second.nAtMs >= 0 && nNow - it->second.nAtMs <= m_nSilenceCacheMs)
     {
         dtSeen = it->second.dtSeen;
         return it->second.bSilent;
     }
-    tsHolderSilence& h = m_mapHolderSilence[nUserID];
-    h.bSilent = IsHolderSilent(nUserID, h.dtSeen);
+    tsHolderSilence& h = m_mapHolderSilence[key];
+    h.bSilent = IsHolderSilent(nUserID, nSessionID, h.dtSeen);
     h.nAtMs = nNow;
     dtSeen = h.dtSeen;
     return h.bSilent;
@@ -264,8 +351,6 @@ bool tcODBC::StartSession()
             aDead.push_back(r);
         else
             bOtherAlive = true;
-    if (!aDead.empty())
-        ReportAbnormalEnd(aDead.front().nID, aDead.front().dtStarted, aDead.back().dtBeat, bOtherAlive);
     for (const tsSessionRow& r : aDead)
     {
         m_pSessionsTable->StartAtomicTransaction();
@@ -297,6 +382,14 @@ bool tcODBC::StartSession()
         vkLog(L"Sessions: this session could not be recorded");
         return false;
     }
+    // Told once this session has its number, to which kept check-outs move.
+    if (!aDead.empty())
+    {
+        std::vector<int> aDeadIDs;
+        for (const tsSessionRow& r : aDead)
+            aDeadIDs.push_back(r.nID);
+        ReportAbnormalEnd(aDeadIDs, aDead.front().dtStarted, aDead.back().dtBeat, bOtherAlive);
+    }
     vkLog(L"Sessions: session %d of user [%d] started; heartbeat every %d s, silent after %d s", m_nSessionID,
           static_cast<int>(nMe), m_nHeartbeatSeconds, m_nStaleSeconds);
     delete m_pHeartbeatWatch;
@@ -310,19 +403,39 @@ bool tcODBC::StartSession()
     return true;
 }
 
-void tcODBC::ReportAbnormalEnd(int nSessionID, const wxDateTime& dtStarted, const wxDateTime& dtSeen, bool bOtherAlive)
+void tcODBC::ReportAbnormalEnd(const std::vector<int>& aSessionIDs, const wxDateTime& dtStarted,
+                               const wxDateTime& dtSeen, bool bOtherAlive)
 {
     tcDebugInfo di("ReportAbnormalEnd");
     tcUser* pMe = CurrentUser();
-    if (!pMe || !m_pCheckoutsTable)
+    if (!pMe || !m_pCheckoutsTable || aSessionIDs.empty())
         return;
     const int nMe = static_cast<int>(pMe->m_nID);
     auto c = [&](tcDbTable* p, const wchar_t* s) { return tODBCColumn(p, s); };
+    // The rows of the ended sessions; where rows record no session, this
+    // user's rows that no running program of the user may hold.
+    std::wstring sHeldWhere = c(m_pCheckoutsTable, L"user_id") + L" = ?";
+    std::vector<tsDbParam> aHeldParams = {tSessionInt(nMe)};
+    if (m_bCheckoutSessions)
+    {
+        sHeldWhere += L" AND COALESCE(" + c(m_pCheckoutsTable, L"session_id") + L", 0) IN (";
+        for (size_t i = 0; i < aSessionIDs.size(); ++i)
+        {
+            sHeldWhere += i ? L", ?" : L"?";
+            aHeldParams.push_back(tSessionInt(aSessionIDs[i]));
+        }
+        if (!bOtherAlive)
+        {
+            sHeldWhere += L", ?";
+            aHeldParams.push_back(tSessionInt(0));
+        }
+        sHeldWhere += L")";
+    }
     // What it held, with the headwords the entries table gives them.
     std::vector<int> aHeld;
     tSessionQuery(m_pDb, L"SELECT " + c(m_pCheckoutsTable, L"node_id") + L" FROM " + m_pCheckoutsTable->GetTableName() +
-                             L" WHERE " + c(m_pCheckoutsTable, L"user_id") + L" = ?",
-                  {tSessionInt(nMe)}, [&]() {
+                             L" WHERE " + sHeldWhere,
+                  aHeldParams, [&]() {
                       int32_t n = 0;
                       if (m_pDb->GetDataInt(1, n))
                           aHeld.push_back(n);
@@ -342,10 +455,19 @@ void tcODBC::ReportAbnormalEnd(int nSessionID, const wxDateTime& dtStarted, cons
     if (aHeld.size() > 20)
         sHeld += L" and " + std::to_wstring(aHeld.size() - 20) + L" more";
     // The unsaved versions its heartbeats kept.
-    const std::wstring sFolder = SessionRecoveryFolder(nSessionID);
     wxArrayString aFiles;
-    if (wxDirExists(sFolder))
-        wxDir::GetAllFiles(sFolder, &aFiles, L"*.xml", wxDIR_FILES);
+    std::wstring sFolders;
+    for (int nID : aSessionIDs)
+    {
+        const std::wstring sFolder = SessionRecoveryFolder(nID);
+        wxArrayString aOne;
+        if (wxDirExists(sFolder) && wxDir::GetAllFiles(sFolder, &aOne, L"*.xml", wxDIR_FILES) > 0)
+        {
+            sFolders += (sFolders.empty() ? L"" : L"\n") + sFolder;
+            for (const wxString& f : aOne)
+                aFiles.push_back(f);
+        }
+    }
 
     std::wstring sText = L"Your previous session on this document (started " + tSessionTimeText(dtStarted) +
                          L", last heard from " + tSessionTimeText(dtSeen) + L") did not end normally.\n\n";
@@ -357,32 +479,140 @@ void tcODBC::ReportAbnormalEnd(int nSessionID, const wxDateTime& dtStarted, cons
     if (!aFiles.empty())
         sText += L"\n\nIts unsaved changes to " + std::to_wstring(aFiles.size()) +
                  (aFiles.size() == 1 ? L" entry were" : L" entries were") +
-                 L" kept as document XML, one file per entry, in:\n" + sFolder;
-    vkLog(L"Sessions: session %d of user [%d] ended abnormally; %d check-outs, %d unsaved entries kept", nSessionID,
-          nMe, static_cast<int>(aHeld.size()), static_cast<int>(aFiles.size()));
-    // Another running session of this user may hold the same rows: they
-    // are then not this session's to give back.
-    if (aHeld.empty() || bOtherAlive)
+                 L" kept as document XML, one file per entry, in:\n" + sFolders;
+    vkLog(L"Sessions: session %d of user [%d] ended abnormally; %d check-outs, %d unsaved entries kept",
+          aSessionIDs.front(), nMe, static_cast<int>(aHeld.size()), static_cast<int>(aFiles.size()));
+    if (aHeld.empty())
     {
         tPromptMessageBox(sText, L"Warning", wxOK | wxICON_WARNING, wxOK);
         return;
     }
     sText += L"\n\nKeep these entries checked out to you? Choose No to give them back to the other users.";
-    if (tPromptMessageBox(sText, L"Warning", wxYES_NO | wxICON_WARNING, wxYES) != wxNO)
-        return;
+    if (!aFiles.empty())
+        sText += L" Kept entries get their unsaved changes back from the files; the files stay either way.";
+    const bool bKeep = tPromptMessageBox(sText, L"Warning", wxYES_NO | wxICON_WARNING, wxYES) != wxNO;
     m_pCheckoutsTable->StartAtomicTransaction();
-    const bool bOK =
-        m_pDb->ExecSql(L"DELETE FROM " + m_pCheckoutsTable->GetTableName() + L" WHERE " +
-                           c(m_pCheckoutsTable, L"user_id") + L" = ?",
-                       {tSessionInt(nMe)});
-    if (m_pCheckoutsTable->EndAtomicTransaction(bOK) && bOK)
+    bool bOK;
+    if (bKeep)
     {
-        vkLog(L"Sessions: the %d check-outs of the ended session were given back", static_cast<int>(aHeld.size()));
-        for (int n : aHeld)
-            m_aCheckoutStatuses.erase(static_cast<unsigned>(n));
+        // Kept: the rows are this session's now, and load as its own.
+        if (!m_bCheckoutSessions)
+        {
+            m_pCheckoutsTable->EndAtomicTransaction(false);
+            m_aRecoveryFiles.assign(aFiles.begin(), aFiles.end());
+            return;
+        }
+        std::vector<tsDbParam> aParams = {tSessionInt(m_nSessionID)};
+        aParams.insert(aParams.end(), aHeldParams.begin(), aHeldParams.end());
+        bOK = m_pDb->ExecSql(L"UPDATE " + m_pCheckoutsTable->GetTableName() + L" SET " +
+                                 c(m_pCheckoutsTable, L"session_id") + L" = ? WHERE " + sHeldWhere,
+                             aParams);
     }
     else
-        vkLogVisibleWarning(L"%s", L"The check-outs of your previous session could not be given back.");
+        bOK = m_pDb->ExecSql(L"DELETE FROM " + m_pCheckoutsTable->GetTableName() + L" WHERE " + sHeldWhere,
+                             aHeldParams);
+    if (m_pCheckoutsTable->EndAtomicTransaction(bOK) && bOK)
+    {
+        if (bKeep)
+        {
+            vkLog(L"Sessions: the %d check-outs of the ended session are kept", static_cast<int>(aHeld.size()));
+            m_aRecoveryFiles.assign(aFiles.begin(), aFiles.end());
+        }
+        else
+        {
+            vkLog(L"Sessions: the %d check-outs of the ended session were given back", static_cast<int>(aHeld.size()));
+            for (int n : aHeld)
+                m_aCheckoutStatuses.erase(static_cast<unsigned>(n));
+        }
+    }
+    else
+        vkLogVisibleWarning(L"%s", bKeep ? L"The check-outs of your previous session could not be kept."
+                                         : L"The check-outs of your previous session could not be given back.");
+}
+
+int tcODBC::RestoreRecoveryFiles()
+{
+    std::vector<wxString> aFiles;
+    aFiles.swap(m_aRecoveryFiles);
+    tcDocument* pDoc = GetDoc();
+    if (!pDoc || aFiles.empty())
+        return 0;
+    tcDebugInfo di("RestoreRecoveryFiles");
+    tcODBCPollLock lock(pDoc);
+    int nRestored = 0;
+    for (const wxString& sFile : aFiles)
+    {
+        unsigned long nID = 0;
+        const wxString sName = wxFileName(sFile).GetName();
+        if (!sName.StartsWith(L"entry_") || !sName.Mid(6).ToULong(&nID))
+            continue;
+        auto it = m_mapCheckedOut.find(static_cast<unsigned>(nID));
+        tcEntry* pEntry = it == m_mapCheckedOut.end() ? nullptr : it->second;
+        tcNode* pParent = pEntry ? pEntry->GetParent() : nullptr;
+        if (!pParent || !pParent->GetElement())
+        {
+            vkLog(L"Sessions: the unsaved version in %s has no checked-out entry to go to", sFile.wc_str());
+            continue;
+        }
+        wxFile in;
+        wxString sText;
+        if (!in.Open(sFile) || !in.ReadAll(&sText, wxConvUTF8))
+        {
+            vkLogVisibleWarning(L"The unsaved version of an entry could not be read from %s", sFile.wc_str());
+            continue;
+        }
+        // The file is what tODBCWriteEntryXML wrote: a mark, a declaration
+        // and the entry element.
+        const size_t nStart = sText.find(L"<", sText.StartsWith(L"\uFEFF") ? 1 : 0);
+        if (nStart != wxString::npos && sText.compare(nStart, 5, L"<?xml") == 0)
+        {
+            const size_t nEnd = sText.find(L"?>", nStart);
+            sText = nEnd == wxString::npos ? wxString() : sText.Mid(nEnd + 2);
+        }
+        sText.Trim(false).Trim(true);
+        // Parsed beside the document first: a file that does not parse
+        // into one entry leaves the stored version as it is.
+        tcNode* pScratch = pDoc->AllocateElement(pParent->GetElement(), false, true);
+        tcEntry* pParsed = nullptr;
+        if (pScratch && pScratch->ParseXML(sText, pDoc, 0, nullptr))
+            for (tcNode* c : pScratch->GetChildren())
+                if (c && c->IsKindOfClass(NODE_ENTRY))
+                {
+                    pParsed = static_cast<tcEntry*>(c);
+                    break;
+                }
+        if (!pParsed)
+        {
+            vkLogVisibleWarning(L"The unsaved version of an entry in %s could not be read back; the file stays",
+                                sFile.wc_str());
+            if (pScratch)
+                pDoc->DeleteTreeFromMem(pScratch);
+            continue;
+        }
+        ClearN(pEntry);
+        tCopyAttributes(pParsed, pEntry, nullptr);
+        while (pParsed->GetNumChildren() > 0)
+        {
+            tcNode* c = pParsed->GetChild(0);
+            pParsed->RemoveChildByIndex(0);
+            pEntry->AddChildLast(c);
+        }
+        pDoc->DeleteTreeFromMem(pScratch);
+        if (pEntry->GetParent())
+            tLemmaSignHasChanged(pEntry);
+        // This user's change, to be saved as any other: sent by nobody in
+        // particular.
+        pEntry->SetChanged(true, false);
+        pDoc->SetDirty();
+        Evt_EntryChanged.Trigger(nullptr, pEntry);
+        ++nRestored;
+        vkLog(L"Sessions: the unsaved version of [%s] [%d] was restored from %s",
+              pEntry->GetLemmaSign() ? pEntry->GetLemmaSign() : L"", static_cast<int>(nID), sFile.wc_str());
+    }
+    if (nRestored)
+        vkLogVisibleWarning(L"The unsaved changes of your previous session to %d %s were restored; save to keep them.",
+                            nRestored, nRestored == 1 ? L"entry" : L"entries");
+    return nRestored;
 }
 
 bool tcODBC::SessionHeartbeat(bool bForce)
@@ -434,9 +664,11 @@ void tcODBC::FindLostCheckouts()
         return;
     auto c = [&](const wchar_t* s) { return tODBCColumn(m_pCheckoutsTable, s); };
     std::set<unsigned> aMine;
+    // This program's rows: another program of the same user may have taken
+    // one over.
     if (!tSessionQuery(m_pDb, L"SELECT " + c(L"node_id") + L" FROM " + m_pCheckoutsTable->GetTableName() + L" WHERE " +
-                                  c(L"user_id") + L" = ?",
-                       {tSessionInt(static_cast<int>(pMe->m_nID))}, [&]() {
+                                  OwnCheckoutsWhere(),
+                       {}, [&]() {
                            int32_t n = 0;
                            if (m_pDb->GetDataInt(1, n))
                                aMine.insert(static_cast<unsigned>(n));
@@ -513,6 +745,21 @@ void tcODBC::EndSession()
     m_nSessionID = 0;
 }
 
+void tcODBC::AdoptUnknownCheckouts()
+{
+    tcUser* pMe = CurrentUser();
+    if (!m_bCheckoutSessions || !m_nSessionID || !pMe || !m_pCheckoutsTable || !m_pDb ||
+        UserHasOtherLiveSession(pMe->m_nID))
+        return;
+    auto c = [&](const wchar_t* s) { return tODBCColumn(m_pCheckoutsTable, s); };
+    m_pCheckoutsTable->StartAtomicTransaction();
+    const bool bOK = m_pDb->ExecSql(L"UPDATE " + m_pCheckoutsTable->GetTableName() + L" SET " + c(L"session_id") +
+                                        L" = ? WHERE " + c(L"user_id") + L" = ? AND COALESCE(" + c(L"session_id") +
+                                        L", 0) = 0",
+                                    {tSessionInt(m_nSessionID), tSessionInt(static_cast<int>(pMe->m_nID))});
+    m_pCheckoutsTable->EndAtomicTransaction(bOK);
+}
+
 bool tcODBC::UserHasOtherLiveSession(unsigned nUserID)
 {
     if (!m_pSessionsTable || !m_pDb)
@@ -542,10 +789,11 @@ bool tcODBC::TakeOverCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus
         return true;
     }
     const unsigned nHolder = status.m_nUserID;
-    m_mapHolderSilence.erase(nHolder);
+    const int nHolderSession = status.m_nSessionID;
+    m_mapHolderSilence.erase(std::make_pair(nHolder, nHolderSession));
     // Asked again: the holder may have come back while the user read the
     // question.
-    if (!IsHolderSilent(nHolder, status.m_HolderSeen))
+    if (!IsHolderSilent(nHolder, nHolderSession, status.m_HolderSeen))
     {
         status.m_bHolderSilent = false;
         status.m_nStatus = CHECKOUT_CHECKEDOUT;
@@ -553,9 +801,17 @@ bool tcODBC::TakeOverCheckout(tcNode* pNode, tcCheckout& status, teChangedStatus
     }
     auto c = [&](const wchar_t* s) { return tODBCColumn(m_pCheckoutsTable, s); };
     m_pCheckoutsTable->StartAtomicTransaction();
-    const bool bOK = m_pDb->ExecSql(L"DELETE FROM " + m_pCheckoutsTable->GetTableName() + L" WHERE " + c(L"node_id") +
-                                        L" = ? AND " + c(L"user_id") + L" = ?",
-                                    {tSessionInt(static_cast<int>(nID)), tSessionInt(static_cast<int>(nHolder))});
+    std::wstring sSQL = L"DELETE FROM " + m_pCheckoutsTable->GetTableName() + L" WHERE " + c(L"node_id") +
+                        L" = ? AND " + c(L"user_id") + L" = ?";
+    std::vector<tsDbParam> aParams = {tSessionInt(static_cast<int>(nID)), tSessionInt(static_cast<int>(nHolder))};
+    // Only the silent program's row: another program of that user may have
+    // checked the entry out since.
+    if (m_bCheckoutSessions)
+    {
+        sSQL += L" AND COALESCE(" + c(L"session_id") + L", 0) = ?";
+        aParams.push_back(tSessionInt(nHolderSession));
+    }
+    const bool bOK = m_pDb->ExecSql(sSQL, aParams);
     if (!m_pCheckoutsTable->EndAtomicTransaction(bOK) || !bOK)
     {
         status.m_nStatus = CHECKOUT_UNKNOWN;

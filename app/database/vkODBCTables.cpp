@@ -140,7 +140,11 @@ const std::initializer_list<tsColumn> g_aUsersB = {
     {L"user_id", I, KEY},      {L"name", T, PLAIN},        {L"pass", T, PLAIN},
     {L"fullname", T, PLAIN},   {L"description", T, PLAIN}, {L"loggedin", I, PLAIN},
     {L"permissions", T, PLAIN}, {L"fieldpermissions", T, PLAIN}, {L"deleted", I, PLAIN}};
-const std::initializer_list<tsColumn> g_aCheckouts = {{L"node_id", I, KEY}, {L"user_id", I, PLAIN}, {L"modified", D, PLAIN}};
+// The session column came later: a table without it gets it when opened.
+const std::initializer_list<tsColumn> g_aCheckouts = {
+    {L"node_id", I, KEY}, {L"user_id", I, PLAIN}, {L"modified", D, PLAIN}, {L"session_id", I, PLAIN}};
+const std::initializer_list<tsColumn> g_aCheckoutsNoSession = {
+    {L"node_id", I, KEY}, {L"user_id", I, PLAIN}, {L"modified", D, PLAIN}};
 const std::initializer_list<tsColumn> g_aInfo5 = {{L"document_modified", D, PLAIN},
                                                   {L"styles_modified", D, PLAIN},
                                                   {L"users_modified", D, PLAIN},
@@ -349,9 +353,52 @@ bool tcODBC::OpenTables(bool bCreate)
             vkLog(L"Failed to open %s table", o.sName);
             return false;
         }
+    if (!OpenCheckoutSessions())
+        return false;
     const long long nMicro = sw.TimeInMicro().GetValue();
     vkLog(L"<~%s:%d,%d>", L"OPENTABLES", static_cast<int>(nMicro / 1000), static_cast<int>(nMicro));
     return true;
+}
+
+bool tcODBC::OpenCheckoutSessions()
+{
+    m_bCheckoutSessions = false;
+    const std::wstring sTable = m_pCheckoutsTable->GetTableName();
+    const std::wstring sColumn = tODBCColumn(m_pCheckoutsTable, L"session_id");
+    auto fHasColumn = [&]() {
+        const bool bOK = m_pDb->ExecSql(L"SELECT " + sColumn + L" FROM " + sTable + L" WHERE 1 = 0");
+        // A failed statement leaves some servers' transaction unusable.
+        if (bOK)
+            m_pDb->CommitTrans();
+        else
+            m_pDb->RollbackTrans();
+        return bOK;
+    };
+    if (fHasColumn())
+    {
+        m_bCheckoutSessions = true;
+        return true;
+    }
+    if (m_pDb->IsConnectionLost())
+        return false;
+    // Old rows keep a NULL session: held by an unknown session of their user.
+    if (m_pDb->ExecSql(L"ALTER TABLE " + sTable + L" ADD " + sColumn + L" INTEGER"))
+        m_pDb->CommitTrans();
+    else
+        m_pDb->RollbackTrans();
+    // Another program may have added it at the same moment.
+    if (fHasColumn())
+    {
+        vkLog(L"The check-outs table now records the session of each check-out");
+        m_bCheckoutSessions = true;
+        return true;
+    }
+    if (m_pDb->IsConnectionLost())
+        return false;
+    vkLog(L"The check-outs table has no session column and none can be added; check-outs are told apart by user only");
+    delete m_pCheckoutsTable;
+    m_pCheckoutsTable = tDefine(m_pDb, m_sTablePrefix, L"checkouts", g_aCheckoutsNoSession, {50, 15, 50});
+    return m_pCheckoutsTable->Open(false);
 }
 
 bool tcODBC::LoadSchema()

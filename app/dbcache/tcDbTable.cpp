@@ -12,7 +12,10 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
+
+#include <wx/thread.h>
 
 namespace
 {
@@ -21,6 +24,12 @@ namespace
 std::map<tcDbConnection*, std::vector<std::wstring>>& tOpenTransactions()
 {
     static std::map<tcDbConnection*, std::vector<std::wstring>> s_map;
+    return s_map;
+}
+// The tables of each connection whose read is under way (main thread).
+std::map<tcDbConnection*, std::set<const tcDbTable*>>& tReadingTables()
+{
+    static std::map<tcDbConnection*, std::set<const tcDbTable*>> s_map;
     return s_map;
 }
 std::map<tcDbConnection*, bool>& tRollbackPending()
@@ -119,6 +128,7 @@ void tDbTableForgetTransactions()
 {
     tOpenTransactions().clear();
     tRollbackPending().clear();
+    tReadingTables().clear();
 }
 
 std::vector<std::wstring> tDbTableOpenTransactions(tcDbConnection* pDb)
@@ -305,6 +315,12 @@ size_t tcDbTable::TextCapacity(int nColumn) const
 tcDbTable::~tcDbTable()
 {
     tcDebugContext context(L"~tcDbTable");
+    if (m_bReading && wxIsMainThread())
+    {
+        auto it = tReadingTables().find(m_pDb);
+        if (it != tReadingTables().end())
+            it->second.erase(this);
+    }
     m_pReadTable.reset();
     m_pWriteTable.reset();
     for (void* p : m_vecColumnData)
@@ -462,6 +478,8 @@ bool tcDbTable::StartRead(const std::wstring& sOrderBy, const std::wstring& sWhe
         if (m_pReadTable->Query(sWhere, sOrderBy))
         {
             m_bReading = true;
+            if (wxIsMainThread())
+                tReadingTables()[m_pDb].insert(this);
             return true;
         }
     }
@@ -482,6 +500,8 @@ bool tcDbTable::StartSQLRead(const std::wstring& sStatement)
         if (m_pReadTable->QueryBySqlStmt(sStatement))
         {
             m_bReading = true;
+            if (wxIsMainThread())
+                tReadingTables()[m_pDb].insert(this);
             return true;
         }
     }
@@ -494,7 +514,19 @@ bool tcDbTable::SelectNext() { return m_pReadTable->SelectNext(); }
 bool tcDbTable::ClearBulkQueryBuffers(bool bClear)
 {
     m_pReadTable->ClearBulkQueryBuffers(bClear);
+    const bool bWasReading = m_bReading;
     m_bReading = false;
+    if (!bWasReading || !wxIsMainThread())
+        return true;
+    auto it = tReadingTables().find(m_pDb);
+    if (it == tReadingTables().end())
+        return true;
+    it->second.erase(this);
+    // On the embedded file a read's transaction holds a lock that keeps
+    // every other program from committing: the read ends with its last
+    // row unless a transaction of the connection or another read is open.
+    if (it->second.empty() && m_pDb && tIsSQLite(m_pDb) && tOpenTransactions()[m_pDb].empty())
+        m_pDb->CommitTrans();
     return true;
 }
 
@@ -895,6 +927,15 @@ bool tcDbTable::EndAtomicTransaction(bool bCommit)
         {
             if (m_pDb->IsConnectionLost())
                 tDbLog(L"Connection fail while committing changes [%s]", m_sTableName);
+            else if (m_pDb->IsLocked())
+            {
+                tDbLog(L"The database file is locked by another program; the changes were not committed [%s]",
+                       m_sTableName);
+                // A commit refused for the lock leaves the transaction and
+                // its claim on the file open, which would hold the other
+                // program up in turn.
+                m_pDb->RollbackTrans();
+            }
             else
             {
                 tDbLog(L"Unknown error committing changes [%s]", m_sTableName);

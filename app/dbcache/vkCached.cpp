@@ -1104,10 +1104,12 @@ bool tcCached::LoadCheckouts()
     tcDocument* pDoc = GetDoc();
     tcUser* pMe = pDoc ? pDoc->GetCurrentUser() : nullptr;
     const int nMe = pMe ? static_cast<int>(pMe->m_nID) : 0;
+    (void)nMe;
+    AdoptUnknownCheckouts();
     for (;;)
     {
         std::set<unsigned> aIDs;
-        const std::wstring sWhere = tODBCColumn(m_pCheckoutsTable, L"user_id") + L" = '" + std::to_wstring(nMe) + L"'";
+        const std::wstring sWhere = OwnCheckoutsWhere();
         if (!m_pCheckoutsTable || !m_pCheckoutsTable->StartRead(L"", sWhere))
             return false;
         while (m_pCheckoutsTable->SelectNext())

@@ -34,7 +34,11 @@ std::wstring HeldByOtherText(tcDocument* pDoc, const tcCheckout& status)
     std::wstring sText = sCheckedOutToOther;
     tcUserManager* pUsers = pDoc ? pDoc->GetUserManager() : nullptr;
     if (tcUser* pHolder = pUsers ? pUsers->FindUserByID(status.m_nUserID) : nullptr)
-        sText += L" (" + pHolder->m_sName + L")";
+    {
+        // The same user in another program of theirs.
+        const bool bSelf = pDoc->GetCurrentUser() && pDoc->GetCurrentUser()->m_nID == pHolder->m_nID;
+        sText += L" (" + pHolder->m_sName + (bSelf ? L", in another program" : L"") + L")";
+    }
     return sText;
 }
 
@@ -171,14 +175,14 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* pNode, teChangedStatus& eChan
         m_pEvtEntryWillChange->Trigger(pContext, pEntry);
         return true;
     }
-    if (bSilent)
+    if (bSilent || status.m_bReported)
         return false;
     if (eChanged == CHANGEDSTATUS_DELETED)
     {
         ShowError(sNoLongerExists);
         return false;
     }
-    ShowError(HeldByOtherText(m_pDoc, status));
+    ShowError(status.m_nStatus == CHECKOUT_UNKNOWN ? std::wstring(sFailedStatus) : HeldByOtherText(m_pDoc, status));
     return false;
 }
 

@@ -42,6 +42,9 @@ struct tcCheckout
     int m_nStatus = CHECKOUT_UNKNOWN;
     // The user who holds the entry, 0 when none.
     unsigned m_nUserID = 0;
+    // The holder's program (session) where the store records it; 0 when
+    // not known. Two programs of one user are told apart by it.
+    int m_nSessionID = 0;
     // When it was checked out; invalid when not known.
     wxDateTime m_Time;
     // The holder's program has not been heard from for longer than the
@@ -49,6 +52,8 @@ struct tcCheckout
     // may be taken over. m_HolderSeen is when it was last heard from.
     bool m_bHolderSilent = false;
     wxDateTime m_HolderSeen;
+    // The store already told the user why the request failed.
+    bool m_bReported = false;
 };
 
 // Status values of a source by name ("numloaded", "numcheckouts", ...).

@@ -975,10 +975,11 @@ TEST(SaveRefusals, OtherUsersCheckOutsAndAnOldSchemaAreRefusedOwnCheckOutsReleas
         return m;
     };
     ASSERT_TRUE(s.m_pCheckoutsTable->StartAtomicTransaction());
-    ASSERT_TRUE(s.m_pCheckoutsTable->InsertRow("???", static_cast<int>(pApfel->GetID()), 1,
-                                               tDateTimeToSQLTimestamp(wxDateTime::Now())));
-    ASSERT_TRUE(s.m_pCheckoutsTable->InsertRow("???", static_cast<int>(pBank->GetID()), 2,
-                                               tDateTimeToSQLTimestamp(wxDateTime::Now())));
+    // Rows record the program (session) that holds them.
+    ASSERT_TRUE(s.m_pCheckoutsTable->InsertRow("????", static_cast<int>(pApfel->GetID()), 1,
+                                               tDateTimeToSQLTimestamp(wxDateTime::Now()), s.m_nSessionID));
+    ASSERT_TRUE(s.m_pCheckoutsTable->InsertRow("????", static_cast<int>(pBank->GetID()), 2,
+                                               tDateTimeToSQLTimestamp(wxDateTime::Now()), 0));
     ASSERT_TRUE(s.m_pCheckoutsTable->EndAtomicTransaction(true));
     s.m_mapCheckedOut[pApfel->GetID()] = pApfel;
     s.m_mapLoadedEntries.erase(pApfel->GetID());

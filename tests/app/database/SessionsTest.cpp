@@ -322,3 +322,217 @@ TEST(Sessions, AnAbnormalEndIsReportedAtTheNextStartAndTheLogOnFollowsTheSession
     EXPECT_EQ(tLoggedIn(t, L"ann"), 0);
     EXPECT_EQ(tLoggedIn(t, L"bob"), 1);
 }
+
+namespace
+{
+int tCheckoutSession(tsTwoInstances& t, unsigned nEntry)
+{
+    t.Quiet();
+    int n = -1;
+    if (t.b.m_pDb->ExecSql(L"SELECT session_id FROM " + t.sPrefix + L"checkouts WHERE node_id = ?",
+                           {tsDbValue(static_cast<int>(nEntry)).m}) &&
+        t.b.m_pDb->GetNext())
+    {
+        int32_t v = 0;
+        n = t.b.m_pDb->GetDataInt(1, v) ? v : 0;
+    }
+    t.b.m_pDb->CommitTrans();
+    return n;
+}
+}
+
+// Two programs of Ann's: the second does not take the first's check-out for
+// its own, is refused it while the first beats, may take it over once the
+// first went silent although the second itself runs, and the first then
+// finds the loss.
+TEST(Sessions, TwoProgramsOfOneUserAreToldApartByTheirSessions)
+{
+    std::string sHome = MakeTempDir("sessions-same-user");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tsOdbcType odbc;
+    tcEntry* pBankA = t.Find(t.docA.doc, L"bank");
+    ASSERT_TRUE(pBankA);
+    const unsigned nBank = pBankA->GetID();
+    {
+        tcNoUserInteraction noUser;
+        tcCheckout s;
+        teChangedStatus e = CHANGEDSTATUS_NONE;
+        ASSERT_TRUE(t.a.RequestCheckout(pBankA, s, e));
+        t.Quiet();
+    }
+    EXPECT_EQ(tCheckoutSession(t, nBank), t.a.m_nSessionID);
+
+    tcTestDocument docC;
+    tcClockedODBC c;
+    {
+        tcPollPromptRecorder prompts(wxNO);
+        ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        c.m_pDb->CommitTrans();
+    }
+    c.SetDatasourceType(odbc.type);
+    c.m_nSilenceCacheMs = -1;
+    EXPECT_EQ(c.GetNumCheckouts(), 0) << "the first program's check-out is not the second's";
+    tcEntry* pBankC = t.Find(docC.doc, L"bank");
+    ASSERT_TRUE(pBankC);
+    tcCheckout held;
+    c.GetCheckoutStatus(pBankC, held, false);
+    c.m_pDb->CommitTrans();
+    EXPECT_EQ(held.m_nStatus, CHECKOUT_CHECKEDOUT);
+    EXPECT_EQ(held.m_nSessionID, t.a.m_nSessionID);
+    EXPECT_FALSE(held.m_bHolderSilent);
+    tcCheckoutControllerIO controller(&docC.doc, &c);
+    {
+        tcPollPromptRecorder prompts(wxYES);
+        EXPECT_FALSE(controller.RequestModify(pBankC, false, nullptr, nullptr));
+        c.m_pDb->CommitTrans();
+        EXPECT_EQ(prompts.Count(L"Sorry, that entry is checked out to another user. (ann, in another program)"), 1);
+    }
+
+    // The first program goes silent; the second, which runs, may take over.
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET heartbeat = ? WHERE session_id = ?",
+                      {wxDateTime(1, wxDateTime::Jan, 2001, 10, 0, 0), t.a.m_nSessionID}));
+    {
+        tcPollPromptRecorder prompts(wxYES);
+        controller.RequestModify(pBankC, false, nullptr, nullptr);
+        c.m_pDb->CommitTrans();
+        EXPECT_EQ(prompts.Count(L"checked out to ann, whose program has not been heard from"), 1);
+        EXPECT_TRUE(controller.RequestModify(pBankC, false, nullptr, nullptr));
+        c.m_pDb->CommitTrans();
+    }
+    EXPECT_EQ(c.GetNumCheckouts(), 1);
+    EXPECT_EQ(tCheckoutSession(t, nBank), c.m_nSessionID);
+
+    // The first is heard from again and finds the entry gone to the second.
+    {
+        tcNoUserInteraction noUser;
+        EXPECT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+    }
+    EXPECT_EQ(t.a.m_aLostCheckouts, std::vector<unsigned>{nBank});
+    EXPECT_EQ(t.a.GetNumCheckouts(), 0);
+    EXPECT_EQ(tCheckoutSession(t, nBank), c.m_nSessionID) << "nothing of the first program's took it back";
+    c.DetachDoc();
+}
+
+// A check-out row from before rows recorded their session is held by an
+// unknown session of its user: a later program of that user takes it as
+// its own when no other of the user's programs runs.
+TEST(Sessions, ARowWithoutASessionIsTheUsersNextProgramsWhenNoOtherRuns)
+{
+    std::string sHome = MakeTempDir("sessions-old-row");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pApple = t.Find(t.docB.doc, L"apple");
+    ASSERT_TRUE(pApple);
+    const unsigned nApple = pApple->GetID();
+    const int nAnn = static_cast<int>(t.docA.doc.GetCurrentUser()->m_nID);
+    ASSERT_TRUE(t.Sql(L"INSERT INTO $checkouts (node_id, user_id, modified) VALUES (?, ?, ?)",
+                      {static_cast<int>(nApple), nAnn, wxDateTime::Now()}));
+    // Ann's running program holds it, as far as anybody can tell.
+    {
+        tcTestDocument docC;
+        tcClockedODBC c;
+        tcPollPromptRecorder prompts(wxNO);
+        ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        c.m_pDb->CommitTrans();
+        EXPECT_EQ(c.GetNumCheckouts(), 0);
+        c.DetachDoc();
+    }
+    EXPECT_EQ(tCheckoutSession(t, nApple), 0);
+    // Once it has ended, the next program of Ann's takes the row.
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET state = 0 WHERE session_id = ?", {t.a.m_nSessionID}));
+    tcTestDocument docD;
+    tcClockedODBC d;
+    {
+        tcPollPromptRecorder prompts(wxNO);
+        ASSERT_TRUE(qsave::OpenAll(d, docD.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        d.m_pDb->CommitTrans();
+    }
+    EXPECT_EQ(d.GetNumCheckouts(), 1);
+    EXPECT_EQ(tCheckoutSession(t, nApple), d.m_nSessionID);
+    d.DetachDoc();
+}
+
+// Ann's program dies with an unsaved change kept by its heartbeat. Her next
+// program keeps the check-outs, and the change is back in the entry, which
+// counts as changed and saves.
+TEST(Sessions, AKeptSessionsUnsavedChangesAreRestoredIntoTheDocument)
+{
+    std::string sHome = MakeTempDir("sessions-restore");
+    tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
+    tsTwoInstances t;
+    std::string sWhy;
+    {
+        tcNoUserInteraction noUser;
+        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
+    }
+    tcEntry* pBank = t.Find(t.docA.doc, L"bank");
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_TRUE(pBank && pApple);
+    const unsigned nBank = pBank->GetID();
+    {
+        tcNoUserInteraction noUser;
+        for (tcEntry* p : {pBank, pApple})
+        {
+            tcCheckout s;
+            teChangedStatus e = CHANGEDSTATUS_NONE;
+            ASSERT_TRUE(t.a.RequestCheckout(p, s, e));
+            t.Quiet();
+        }
+        pBank->SetLemmaSign(L"bank unsaved");
+        pBank->SetAttributeSByID(qsave::A_NOTE, L"kept note");
+        pBank->SetChanged(true, false);
+        ASSERT_TRUE(t.a.SessionHeartbeat(true));
+        t.Quiet();
+    }
+    const int nDead = t.a.m_nSessionID;
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}));
+
+    tcTestDocument docD;
+    tcClockedODBC d;
+    {
+        tcPollPromptRecorder prompts(wxYES);
+        ASSERT_TRUE(qsave::OpenAll(d, docD.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        d.m_pDb->CommitTrans();
+        EXPECT_EQ(prompts.Count(L"Kept entries get their unsaved changes back"), 1);
+    }
+    EXPECT_EQ(d.GetNumCheckouts(), 2);
+    EXPECT_EQ(tCheckoutSession(t, nBank), d.m_nSessionID);
+    tcEntry* pRestored = t.Find(docD.doc, L"bank unsaved");
+    ASSERT_TRUE(pRestored) << "the unsaved headword is back";
+    EXPECT_EQ(pRestored->GetID(), nBank);
+    EXPECT_TRUE(pRestored->HasChanged());
+    const wchar_t* sNote = pRestored->GetAttributeSByID(qsave::A_NOTE);
+    EXPECT_EQ(std::wstring(sNote ? sNote : L""), L"kept note");
+    EXPECT_EQ(t.Find(docD.doc, L"bank"), nullptr);
+    tcEntry* pAppleD = t.Find(docD.doc, L"apple");
+    ASSERT_TRUE(pAppleD);
+    EXPECT_FALSE(pAppleD->HasChanged()) << "an entry without unsaved changes stays as stored";
+
+    std::vector<tcEntry*> aChanged;
+    {
+        tcNoUserInteraction noUser;
+        EXPECT_EQ(d.Save(aChanged), 0);
+        d.m_pDb->CommitTrans();
+    }
+    t.Quiet();
+    ASSERT_TRUE(t.b.m_pDb->ExecSql(L"SELECT name FROM " + t.sPrefix + L"entries WHERE node_id = ?",
+                                   {tsDbValue(static_cast<int>(nBank)).m}));
+    ASSERT_TRUE(t.b.m_pDb->GetNext());
+    std::wstring sName;
+    t.b.m_pDb->GetDataText(1, sName);
+    t.b.m_pDb->CommitTrans();
+    EXPECT_EQ(sName, L"bank unsaved");
+    d.DetachDoc();
+}

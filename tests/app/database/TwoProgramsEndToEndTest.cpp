@@ -377,3 +377,280 @@ TEST(TwoPrograms, AKilledHoldersCheckOutIsTakenOverAndItsNextStartIsTold)
     EXPECT_EQ(nRunning, 1) << "Bob's alone";
     b.DetachDoc();
 }
+
+namespace
+{
+// A running program that the test drives: its script runs the files
+// cmd1.lua, cmd2.lua ... the test writes into its home, and turns the event
+// loop (idle time included) between them.
+std::string tDrivenScript(const std::string& sHome)
+{
+    return tScriptHead() + "dir = '" + sHome + "'\n" + R"LUA(
+function rows(s)
+  local w = tFrameWindow():GetLanguageWindow(doc:GetSection(s))
+  local t = {}
+  for i = 0, w:GetNumLemmaListEntries() - 1 do t[#t + 1] = w:GetEntryVal(i) end
+  return '|' .. table.concat(t, '|') .. '|'
+end
+-- Turns the event loop until the section's list satisfies f, at most n s.
+function waitrows(s, f, n)
+  for i = 1, n * 5 do
+    if f(rows(s)) then break end
+    tFakeIdleProcessMessageLoop(200)
+  end
+  return rows(s)
+end
+function exists(f)
+  local h = io.open(f)
+  if h then h:close() end
+  return h ~= nil
+end
+function touch(f)
+  local h = io.open(f, 'w')
+  h:close()
+end
+tLuaLog('DRIVEN READY')
+local n = 1
+while not finished do
+  local f = dir .. '/cmd' .. n .. '.lua'
+  if exists(f) then
+    dofile(f)
+    tLuaLog('DRIVEN DONE ' .. n)
+    n = n + 1
+  else
+    tFakeIdleProcessMessageLoop(200)
+  end
+end
+)LUA";
+}
+}
+
+// Two real programs on one SQLite file: the check-out of one refuses the
+// other's edit and names its holder, neither stalls the other, what one
+// saves (a change, a deletion) reaches the other's entry list through its
+// idle poll, saves at the same moment both land, and a write that waits
+// for the file past the busy timeout names the program that holds it.
+TEST(TwoPrograms, TwoProgramsShareOneSQLiteFile)
+{
+    tsDbConnectInfo info;
+    std::wstring sSource;
+    std::string sWhy;
+    ASSERT_TRUE(qpoll::NewTwoInstanceTarget(qtest::BACKEND_SQLITE, sSource, info, &sWhy)) << sWhy;
+    {
+        qtest::tcNoUserInteraction noUser;
+        qsave::tcSaveTermbase tb;
+        tcODBC s;
+        s.SetDoc(&tb.doc);
+        ASSERT_EQ(s.SaveAs(sSource.c_str(), nullptr), 1);
+    }
+    const std::string sConn = qtest::Narrow(info.sConnectionString);
+    const size_t nFile = sConn.find("Database=") + 9;
+    const std::string sFile = sConn.substr(nFile, sConn.find(';', nFile) - nFile);
+    const std::string sPrefix = qtest::Narrow(sSource.substr(sSource.find(L'|') + 1));
+    auto fQuery = [&](const std::string& sSQL) {
+        std::string sOut;
+        qtest::RunProgram({"/usr/bin/sqlite3", "-readonly", "-cmd", ".timeout 10000", sFile, sSQL}, "", &sOut);
+        while (!sOut.empty() && sOut.back() == '\n')
+            sOut.pop_back();
+        return sOut;
+    };
+    const std::string sDocA = "ann:" + qtest::Narrow(qtest::DbFixturePassword()) + "?odbc|" + qtest::Narrow(sSource);
+    const std::string sDocB = "bob:pw2?odbc|" + qtest::Narrow(sSource);
+    const std::string sHomeA = qtest::MakeTempDir("sqlite-a");
+    const std::string sHomeB = qtest::MakeTempDir("sqlite-b");
+    auto fSpawn = [&](const std::string& sHome, const std::string& sScript, bool bAutoExit, const std::string& sDoc) {
+        qtest::tcEnvGuard home("HOME", sHome.c_str());
+        qtest::tcEnvGuard state("XDG_STATE_HOME", (sHome + "/state").c_str());
+        qtest::tcEnvGuard config("XDG_CONFIG_HOME", (sHome + "/config").c_str());
+        qtest::tcEnvGuard data("XDG_DATA_HOME", (sHome + "/data").c_str());
+        std::vector<std::string> aArgs = {std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction",
+                                          "--runluascript", sScript};
+        if (bAutoExit)
+            aArgs.push_back("--autoexit");
+        aArgs.push_back(sDoc);
+        return qtest::SpawnProgram(aArgs, "", nullptr);
+    };
+    // A program of Ann's that runs one script and ends; its time in ms.
+    auto fRunA = [&](const std::string& sName, const std::string& sBody) {
+        const std::string sScript = sHomeA + "/" + sName + ".lua";
+        qtest::WriteFile(sScript, tScriptHead() + sBody);
+        const auto t0 = std::chrono::steady_clock::now();
+        const pid_t nPid = fSpawn(sHomeA, sScript, true, sDocA);
+        int nStatus = 0;
+        if (nPid > 0)
+            waitpid(nPid, &nStatus, 0);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    };
+
+    // Bob's program runs throughout.
+    qtest::WriteFile(sHomeB + "/b.lua", tDrivenScript(sHomeB));
+    const pid_t nPidB = fSpawn(sHomeB, sHomeB + "/b.lua", false, sDocB);
+    ASSERT_GT(nPidB, 0);
+    struct tsReap
+    {
+        pid_t nPid;
+        ~tsReap()
+        {
+            if (kill(nPid, SIGKILL) == 0)
+                waitpid(nPid, nullptr, 0);
+        }
+    } reap{nPidB};
+    ASSERT_TRUE(tWaitForLog(sHomeB, "DRIVEN READY", 90)) << tProgramLog(sHomeB);
+    int nCommand = 0;
+    // Gives Bob's program its next command.
+    auto fPostB = [&](const std::string& sBody) {
+        ++nCommand;
+        const std::string sName = sHomeB + "/cmd" + std::to_string(nCommand) + ".lua";
+        qtest::WriteFile(sName + ".tmp", sBody);
+        std::rename((sName + ".tmp").c_str(), sName.c_str());
+    };
+    // The same, waiting until it is done.
+    auto fRunB = [&](const std::string& sBody, int nSeconds) {
+        fPostB(sBody);
+        return tWaitForLog(sHomeB, "DRIVEN DONE " + std::to_string(nCommand), nSeconds);
+    };
+    ASSERT_TRUE(fRunB("tLuaLog('B CHECKOUT bank ' .. tostring(modify(find('bank'))))\n", 60)) << tProgramLog(sHomeB);
+    ASSERT_NE(tProgramLog(sHomeB).find("B CHECKOUT bank true"), std::string::npos) << tProgramLog(sHomeB);
+
+    // Ann's program is refused the bank, and opens and saves beside Bob's
+    // without waiting for it.
+    const long long nMs1 = fRunA("a1", "tLuaLog('A CHECKOUT bank ' .. tostring(modify(find('bank'))))\n"
+                                       "local e = find('apple')\n"
+                                       "tLuaLog('A CHECKOUT apple ' .. tostring(modify(e)))\n"
+                                       "e:SetLemmaSign('apple2')\n"
+                                       "e:SetChanged(true, false)\n"
+                                       "tLuaLog('A SAVED ' .. tostring(tFrameWindow():Save()))\n");
+    std::string sLogA = tProgramLog(sHomeA);
+    EXPECT_NE(sLogA.find("A CHECKOUT bank false"), std::string::npos) << sLogA;
+    EXPECT_NE(sLogA.find("A CHECKOUT apple true"), std::string::npos) << sLogA;
+    EXPECT_NE(sLogA.find("A SAVED true"), std::string::npos) << sLogA;
+    EXPECT_LT(nMs1, qtest::ScaledMs(30000)) << "Ann's program waited for Bob's";
+    EXPECT_EQ(sLogA.find("Unknown error committing"), std::string::npos) << sLogA;
+    EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'apple2'"), "1");
+
+    // The refusal, as a user sees it, names Bob.
+    {
+        qtest::tcTestDocument docA;
+        qpoll::tcClockedODBC a;
+        {
+            qtest::tcNoUserInteraction noUser;
+            ASSERT_TRUE(qsave::OpenAll(a, docA.doc, sSource, L"ann", qtest::DbFixturePassword(), &sWhy))
+                << sWhy;
+        }
+        _tGUID type;
+        if (!g_pIORegistry->GetIOTypeFromTag(L"odbc", type))
+            tRegisterIOTypes();
+        ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"odbc", type));
+        a.SetDatasourceType(type);
+        tcEntry* pBank = qpoll::tsTwoInstances::Find(docA.doc, L"bank");
+        ASSERT_TRUE(pBank);
+        tcCheckoutControllerIO controller(&docA.doc, &a);
+        {
+            qpoll::tcPollPromptRecorder prompts(wxYES);
+            EXPECT_FALSE(controller.RequestModify(pBank, false, nullptr, nullptr));
+            EXPECT_EQ(prompts.Count(L"Sorry, that entry is checked out to another user. (bob)"), 1);
+            EXPECT_EQ(prompts.Count(L"Would you like to check this entry out now?"), 0);
+        }
+        if (tDbTableOpenTransactions(a.m_pDb).empty())
+            a.m_pDb->CommitTrans();
+
+        // While this program of Ann's holds the file's write lock, Bob's save
+        // waits the busy timeout and names it.
+        ASSERT_TRUE(a.m_pDb->ExecSql(L"UPDATE " + sSource.substr(sSource.find(L'|') + 1) +
+                                     L"info SET document_modified = document_modified"));
+        char sHost[256] = {};
+        gethostname(sHost, sizeof sHost - 1);
+        const std::string sHeld = std::string("ann on ") + sHost;
+        ASSERT_TRUE(fRunB("local e = find('bank')\n"
+                          "e:SetLemmaSign('bank locked')\n"
+                          "e:SetChanged(true, false)\n"
+                          "tLuaLog('B LOCKED SAVE ' .. tostring(tFrameWindow():Save()))\n",
+                          90))
+            << tProgramLog(sHomeB);
+        a.m_pDb->RollbackTrans();
+        const std::string sLogB = tProgramLog(sHomeB);
+        EXPECT_NE(sLogB.find("B LOCKED SAVE false"), std::string::npos) << sLogB;
+        EXPECT_NE(sLogB.find("the database file is locked by another program (" + sHeld + ", process " +
+                             std::to_string(getpid()) + ")"),
+                  std::string::npos)
+            << sLogB;
+        EXPECT_EQ(sLogB.find("Unknown error committing"), std::string::npos) << sLogB;
+        a.DetachDoc();
+    }
+    EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "entries WHERE name = 'bank locked'"), "0");
+
+    // Bob's list shows Ann's new headword without anybody touching it.
+    ASSERT_TRUE(fRunB("tLuaLog('B LIST ' .. waitrows(0, function(r) return r:find('|apple2|', 1, true) end, 60))\n", 90))
+        << tProgramLog(sHomeB);
+    {
+        const std::string sLogB = tProgramLog(sHomeB);
+        const size_t n = sLogB.find("B LIST ");
+        ASSERT_NE(n, std::string::npos);
+        const std::string sRows = sLogB.substr(n, sLogB.find('\n', n) - n);
+        EXPECT_NE(sRows.find("|apple2|"), std::string::npos) << sRows;
+        EXPECT_EQ(sRows.find("|apple|"), std::string::npos) << sRows;
+    }
+
+    // Ann deletes the German entry; Bob's German list drops it.
+    fRunA("a2", "local e = find('Apfel')\n"
+                "tLuaLog('A CHECKOUT Apfel ' .. tostring(modify(e)))\n"
+                "local w = tFrameWindow():GetLanguageWindow(doc:GetSection(1))\n"
+                "tLuaLog('A DELETED ' .. tostring(w:EntryDelete(e, true)))\n"
+                "tLuaLog('A SAVED ' .. tostring(tFrameWindow():Save()))\n");
+    sLogA = tProgramLog(sHomeA);
+    EXPECT_NE(sLogA.find("A DELETED true"), std::string::npos) << sLogA;
+    EXPECT_NE(sLogA.find("A SAVED true"), std::string::npos) << sLogA;
+    ASSERT_TRUE(fRunB("tLuaLog('B GERMAN ' .. waitrows(1, function(r) return not r:find('|Apfel|', 1, true) end, 60))\n",
+                      90))
+        << tProgramLog(sHomeB);
+    {
+        const std::string sLogB = tProgramLog(sHomeB);
+        const size_t n = sLogB.find("B GERMAN ");
+        ASSERT_NE(n, std::string::npos);
+        EXPECT_EQ(sLogB.substr(n, sLogB.find('\n', n) - n).find("|Apfel|"), std::string::npos) << sLogB;
+        EXPECT_EQ(sLogB.find("entry to select no longer present"), std::string::npos) << sLogB;
+    }
+
+    // Both save at the same moment: Bob his bank, Ann her apple.
+    ASSERT_TRUE(fRunB("local e = find('bank locked')\n"
+                      "tLuaLog('B CHECKOUT bank again ' .. tostring(modify(e)))\n"
+                      "e:SetLemmaSign('bank of bob')\n"
+                      "e:SetChanged(true, false)\n"
+                      "touch(dir .. '/b-ready')\n",
+                      60))
+        << tProgramLog(sHomeB);
+    const std::string sGo = sHomeA + "/go";
+    qtest::WriteFile(sHomeA + "/a3.lua", tScriptHead() + "local e = find('apple2')\n"
+                                                         "tLuaLog('A CHECKOUT apple2 ' .. tostring(modify(e)))\n"
+                                                         "e:SetLemmaSign('apple of ann')\n"
+                                                         "e:SetChanged(true, false)\n"
+                                                         "local h = io.open('" + sHomeA + "/a-ready', 'w') h:close()\n"
+                                                         "while not io.open('" + sGo + "') do tFakeIdleProcessMessageLoop(20) end\n"
+                                                         "tLuaLog('A SAVED3 ' .. tostring(tFrameWindow():Save()))\n");
+    const pid_t nPidA = fSpawn(sHomeA, sHomeA + "/a3.lua", true, sDocA);
+    ASSERT_GT(nPidA, 0);
+    fPostB("while not exists('" + sGo + "') do tFakeIdleProcessMessageLoop(20) end\n"
+           "tLuaLog('B SAVED3 ' .. tostring(tFrameWindow():Save()))\n");
+    const auto tReady = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::ScaledMs(90000));
+    while (!std::ifstream(sHomeA + "/a-ready") && std::chrono::steady_clock::now() < tReady)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    qtest::WriteFile(sGo, "");
+    int nStatusA = 0;
+    waitpid(nPidA, &nStatusA, 0);
+    EXPECT_TRUE(tWaitForLog(sHomeB, "DRIVEN DONE " + std::to_string(nCommand), 60)) << tProgramLog(sHomeB);
+    sLogA = tProgramLog(sHomeA);
+    const std::string sLogB = tProgramLog(sHomeB);
+    EXPECT_NE(sLogA.find("A SAVED3 true"), std::string::npos) << sLogA;
+    EXPECT_NE(sLogB.find("B SAVED3 true"), std::string::npos) << sLogB;
+    EXPECT_EQ(fQuery("SELECT name FROM " + sPrefix + "entries WHERE deleted = 0 AND name IN ('apple of ann', "
+                     "'bank of bob') ORDER BY name"),
+              "apple of ann\nbank of bob");
+    EXPECT_EQ(fQuery("SELECT count(*) FROM " + sPrefix + "checkouts"), "0") << "both saves gave their entries back";
+
+    fPostB("finished = true\n");
+    kill(nPidB, SIGTERM);
+    int nStatusB = 0;
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(nPidB, &nStatusB, WNOHANG) == 0 && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
