@@ -137,14 +137,24 @@ std::wstring tcODBC::SessionRecoveryFolder(int nSessionID) const
 namespace
 {
 // The running sessions of a user.
-bool tReadRunningSessions(tcDbConnection* pDb, tcDbTable* pTable, unsigned nUserID, std::vector<tsSessionRow>& aRows)
+namespace
+{
+// The running sessions, of one user when pUserID is given.
+bool tReadSessions(tcDbConnection* pDb, tcDbTable* pTable, const unsigned* pUserID, std::vector<tsSessionRow>& aRows)
 {
     auto c = [&](const wchar_t* s) { return tODBCColumn(pTable, s); };
-    const std::wstring sSQL = L"SELECT " + c(L"session_id") + L", " + c(L"user_id") + L", " + c(L"started") + L", " +
-                              c(L"heartbeat") + L", " + c(L"host") + L", " + c(L"pid") + L" FROM " +
-                              pTable->GetTableName() + L" WHERE " + c(L"user_id") + L" = ? AND " + c(L"state") +
-                              L" = ?";
-    return tSessionQuery(pDb, sSQL, {tSessionInt(static_cast<int>(nUserID)), tSessionInt(SESSION_RUNNING)}, [&]() {
+    std::wstring sSQL = L"SELECT " + c(L"session_id") + L", " + c(L"user_id") + L", " + c(L"started") + L", " +
+                        c(L"heartbeat") + L", " + c(L"host") + L", " + c(L"pid") + L" FROM " +
+                        pTable->GetTableName() + L" WHERE ";
+    std::vector<tsDbParam> aParams;
+    if (pUserID)
+    {
+        sSQL += c(L"user_id") + L" = ? AND ";
+        aParams.push_back(tSessionInt(static_cast<int>(*pUserID)));
+    }
+    sSQL += c(L"state") + L" = ?";
+    aParams.push_back(tSessionInt(SESSION_RUNNING));
+    return tSessionQuery(pDb, sSQL, aParams, [&]() {
         tsSessionRow r;
         int32_t n = 0;
         if (pDb->GetDataInt(1, n))
@@ -159,28 +169,17 @@ bool tReadRunningSessions(tcDbConnection* pDb, tcDbTable* pTable, unsigned nUser
         aRows.push_back(r);
     });
 }
+}
+
+bool tReadRunningSessions(tcDbConnection* pDb, tcDbTable* pTable, unsigned nUserID, std::vector<tsSessionRow>& aRows)
+{
+    return tReadSessions(pDb, pTable, &nUserID, aRows);
+}
 
 // The running sessions of every user.
 bool tReadAllRunningSessions(tcDbConnection* pDb, tcDbTable* pTable, std::vector<tsSessionRow>& aRows)
 {
-    auto c = [&](const wchar_t* s) { return tODBCColumn(pTable, s); };
-    const std::wstring sSQL = L"SELECT " + c(L"session_id") + L", " + c(L"user_id") + L", " + c(L"started") + L", " +
-                              c(L"heartbeat") + L", " + c(L"host") + L", " + c(L"pid") + L" FROM " +
-                              pTable->GetTableName() + L" WHERE " + c(L"state") + L" = ?";
-    return tSessionQuery(pDb, sSQL, {tSessionInt(SESSION_RUNNING)}, [&]() {
-        tsSessionRow r;
-        int32_t n = 0;
-        if (pDb->GetDataInt(1, n))
-            r.nID = n;
-        if (pDb->GetDataInt(2, n))
-            r.nUserID = static_cast<unsigned>(n);
-        r.dtStarted = tSessionTime(pDb, 3);
-        r.dtBeat = tSessionTime(pDb, 4);
-        pDb->GetDataText(5, r.sHost);
-        if (pDb->GetDataInt(6, n))
-            r.nPid = n;
-        aRows.push_back(r);
-    });
+    return tReadSessions(pDb, pTable, nullptr, aRows);
 }
 
 bool tSessionSilent(const tsSessionRow& r, const wxDateTime& dtNow, int nStaleSeconds)
