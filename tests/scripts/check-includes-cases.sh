@@ -17,8 +17,8 @@ tree() {
   printf '%s\n' "# known includes" "$@" >"$work/t/scripts/check-includes.known"
   echo '#include "foundation/vkLog.h"' >"$work/t/core/model/vkNode.cpp"
   echo '#include "settings/vkOptions.h"' >"$work/t/app/services/vkFace.h"
-  echo '#include "services/vkFace.h"' >"$work/t/app/shell/Frame.cpp"
-  echo '#include "shell/Frame.h"' >"$work/t/app/section/Section.cpp"
+  echo '#include "services/vkFace.h"' >"$work/t/app/section/Section.cpp"
+  echo '#include "section/Section.h"' >"$work/t/app/shell/Frame.cpp"
 }
 
 # expect <status> <text the output must hold> <case>
@@ -59,6 +59,16 @@ tree
 echo '#include "shell/Frame.h"' >"$work/t/app/services/vkHooks.cpp"
 expect 1 "includes shell/Frame.h (shell is reached only through its face from services)" \
   "the shell's headers from below it fail"
+
+tree
+echo '#include "shell/Frame.h"' >"$work/t/app/section/SectionFrame.cpp"
+expect 1 "includes shell/Frame.h (shell is reached only through its face from section)" \
+  "the section windows sit below the shell"
+
+tree
+echo '#include "section/Section.h"' >"$work/t/app/services/vkHooks.cpp"
+expect 1 "includes section/Section.h (section is reached only through its face from services)" \
+  "the section's headers from below it fail"
 
 tree
 echo '#include "model/vkNode.h"' >"$work/t/core/foundation/vkLog.cpp"
