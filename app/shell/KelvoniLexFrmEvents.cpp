@@ -321,6 +321,8 @@ void CFrameWindow::FrmTimerTick()
     // The server's recent lines are taken so that they do not pile up; no
     // view shows them yet.
     tServerLogTakeRecentLines();
+    // Checked on the ticks that run anyway: the power state only matters
+    // to timers that run.
     if (m_PowerCheckWatch.GetTime() > 20000)
     {
         m_PowerCheckWatch.Reset();
