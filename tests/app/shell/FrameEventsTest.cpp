@@ -371,6 +371,8 @@ TEST_F(FrameFixture, FrameTimerWakesOnlyForWhatIsDue)
 // document loaded meanwhile wakes it for its backup.
 TEST_F(FrameFixture, FrameTimerStopsWhileMinimisedAndStartsAgainOnRestore)
 {
+    // The test display has no window manager to minimise the frame: the
+    // toolkit's event comes as the manager's change of state would send it.
     auto iconize = [this](bool bIconize) {
         wxIconizeEvent event(m_pFrame->GetId(), bIconize);
         event.SetEventObject(m_pFrame);
