@@ -19,7 +19,9 @@
 #include <ctime>
 #include <algorithm>
 #include <functional>
+#include <cstring>
 #include <cwchar>
+#include <stdexcept>
 
 const wchar_t* const gsInternalIdAttrName = L"id";
 
@@ -57,14 +59,14 @@ tcNode::~tcNode()
 {
     tModelObjectDeleted(this);
     tNoteNodeDeleted();
-    for (tcNode* pChild : m_apChildren)
+    for (tcNode* pChild : GetChildren())
     {
         if (!pChild)
             continue;
         pChild->m_pParent = nullptr;
         delete pChild;
     }
-    m_apChildren.clear();
+    ClearChildList(true);
     if (m_pParent)
         m_pParent->RemoveChild(this);
     // The slots free themselves by their own types.
@@ -80,6 +82,92 @@ void tcNode::operator delete(void* p)
 {
     tNodeStoreFree(p);
 }
+
+// --- The list of children ------------------------------------------------
+
+void tcNode::GrowChildList(size_t uNeeded, bool bExact)
+{
+    const size_t uCount = GetNumChildren();
+    const size_t uRoom = HasChildBlock() ? ChildBlock()->uRoom : uCount;
+    if (HasChildBlock() && uRoom >= uNeeded)
+        return;
+    // Half as much again, so that appending one by one copies each child a
+    // bounded number of times; a list seldom grows beyond a few children.
+    size_t uNew = bExact ? uNeeded : std::max<size_t>({uNeeded, uRoom + uRoom / 2, 2});
+    if (uNew > UINT32_MAX)
+    {
+        if (uNeeded > UINT32_MAX)
+            throw std::length_error("tcNode: too many children");
+        uNew = UINT32_MAX;
+    }
+    tsChildBlock* pNew =
+        static_cast<tsChildBlock*>(tNodeStoreAlloc(sizeof(tsChildBlock) + uNew * sizeof(tcNode*)));
+    pNew->uCount = static_cast<uint32_t>(uCount);
+    pNew->uRoom = static_cast<uint32_t>(uNew);
+    if (uCount)
+        std::memcpy(pNew->Places(), ChildData(), uCount * sizeof(tcNode*));
+    if (HasChildBlock())
+        tNodeStoreFree(ChildBlock());
+    m_pChildren = reinterpret_cast<tcNode*>(reinterpret_cast<uintptr_t>(pNew) | 1);
+}
+
+void tcNode::InsertPlaces(size_t uPos, tcNode* const* apChildren, size_t n)
+{
+    if (n == 0)
+        return;
+    const size_t uCount = GetNumChildren();
+    if (uCount == 0 && n == 1 && !HasChildBlock() && apChildren[0])
+    {
+        m_pChildren = apChildren[0];
+        return;
+    }
+    GrowChildList(uCount + n, false);
+    tsChildBlock* pBlock = ChildBlock();
+    tcNode** ap = pBlock->Places();
+    std::memmove(ap + uPos + n, ap + uPos, (uCount - uPos) * sizeof(tcNode*));
+    std::memcpy(ap + uPos, apChildren, n * sizeof(tcNode*));
+    pBlock->uCount = static_cast<uint32_t>(uCount + n);
+}
+
+void tcNode::ErasePlace(size_t uPos)
+{
+    if (!HasChildBlock())
+    {
+        m_pChildren = nullptr;
+        return;
+    }
+    tsChildBlock* pBlock = ChildBlock();
+    tcNode** ap = pBlock->Places();
+    std::memmove(ap + uPos, ap + uPos + 1, (pBlock->uCount - uPos - 1) * sizeof(tcNode*));
+    --pBlock->uCount;
+}
+
+void tcNode::ResizeChildList(size_t n)
+{
+    const size_t uCount = GetNumChildren();
+    if (n <= uCount)
+        return;
+    // An empty place needs a block: a single pointer of null means no child.
+    GrowChildList(n, false);
+    tsChildBlock* pBlock = ChildBlock();
+    std::fill(pBlock->Places() + uCount, pBlock->Places() + n, nullptr);
+    pBlock->uCount = static_cast<uint32_t>(n);
+}
+
+void tcNode::ClearChildList(bool bFree)
+{
+    if (!HasChildBlock())
+        m_pChildren = nullptr;
+    else if (bFree)
+    {
+        tNodeStoreFree(ChildBlock());
+        m_pChildren = nullptr;
+    }
+    else
+        ChildBlock()->uCount = 0;
+}
+
+// --- Value slots ----------------------------------------------------------
 
 void tcNode::RebuildValues(unsigned int uCount, int nInsertAt, int nEraseAt)
 {
@@ -140,19 +228,20 @@ void tcNode::PreDeleteFromDoc()
 
 tcNode* tcNode::GetChild(int nIndex) const
 {
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_apChildren.size())
+    if (nIndex < 0 || static_cast<unsigned int>(nIndex) >= GetNumChildren())
     {
         vkLogError(L"tcNode::GetChild(%d): position out of range (%d children)", nIndex,
-                   static_cast<int>(m_apChildren.size()));
+                   static_cast<int>(GetNumChildren()));
         return nullptr;
     }
-    return m_apChildren[nIndex];
+    return ChildData()[nIndex];
 }
 
 void tcNode::ReserveSpaceForChildren(int nCount)
 {
-    if (nCount > 0)
-        m_apChildren.reserve(static_cast<size_t>(nCount));
+    // One child needs no room of its own.
+    if (nCount > 1)
+        GrowChildList(static_cast<size_t>(nCount), true);
 }
 
 tcAttribute* tcNode::GetAttributeDescriptor(int nIndex) const
@@ -222,16 +311,22 @@ void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcA
 
 void tcNode::DeleteAllChildren()
 {
-    std::vector<tcNode*> apChildren;
-    apChildren.swap(m_apChildren);
+    // The list is taken out first, so that handlers see no children.
+    tcNode* const pOnly = HasChildBlock() ? nullptr : m_pChildren;
+    tsChildBlock* const pBlock = HasChildBlock() ? ChildBlock() : nullptr;
+    m_pChildren = nullptr;
     ChildListChanged();
-    for (tcNode* pChild : apChildren)
+    tcNode* const* ap = pBlock ? pBlock->Places() : &pOnly;
+    const size_t n = pBlock ? pBlock->uCount : (pOnly ? 1 : 0);
+    for (size_t i = 0; i < n; ++i)
     {
+        tcNode* pChild = ap[i];
         if (!pChild)
             continue;
         pChild->m_pParent = nullptr;
         delete pChild;
     }
+    tNodeStoreFree(pBlock);
 }
 
 // --- Children -------------------------------------------------------------
@@ -258,14 +353,9 @@ bool tcNode::CanAttach(const tcNode* pChild, const char* sOperation) const
 
 void tcNode::InsertAt(size_t uPos, tcNode* pChild)
 {
-    if (uPos > m_apChildren.size())
-        uPos = m_apChildren.size();
-    // The first child gets room for three: the heap's smallest piece holds
-    // three pointers as well as one, and most nodes have one to three
-    // children, so they grow without a copy.
-    if (m_apChildren.capacity() == 0)
-        m_apChildren.reserve(3);
-    m_apChildren.insert(m_apChildren.begin() + static_cast<std::ptrdiff_t>(uPos), pChild);
+    if (uPos > GetNumChildren())
+        uPos = GetNumChildren();
+    InsertPlaces(uPos, &pChild, 1);
     pChild->m_pParent = this;
     ChildListChanged();
 }
@@ -280,7 +370,7 @@ void tcNode::AddChildLast(tcNode* pChild)
 {
     if (!CanAttach(pChild, "AddChildLast"))
         return;
-    InsertAt(m_apChildren.size(), pChild);
+    InsertAt(GetNumChildren(), pChild);
     Evt_NodeInserted.Trigger(this, pChild);
 }
 
@@ -288,8 +378,8 @@ void tcNode::InsertChild(int nIndex, tcNode* pChild)
 {
     if (!CanAttach(pChild, "InsertChild"))
         return;
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_apChildren.size())
-        InsertAt(m_apChildren.size(), pChild);
+    if (nIndex < 0 || static_cast<unsigned int>(nIndex) >= GetNumChildren())
+        InsertAt(GetNumChildren(), pChild);
     else
         InsertAt(static_cast<size_t>(nIndex), pChild);
     Evt_NodeInserted.Trigger(this, pChild);
@@ -316,10 +406,10 @@ void tcNode::InsertChildren(int nIndex, const std::vector<tcNode*>& aChildren)
             aTaken.push_back(pChild);
     }
     const std::vector<tcNode*>& aIn = bRefused ? aTaken : aChildren;
-    const size_t uPos = nIndex < 0 || static_cast<size_t>(nIndex) > m_apChildren.size()
-                            ? m_apChildren.size()
+    const size_t uPos = nIndex < 0 || static_cast<unsigned int>(nIndex) > GetNumChildren()
+                            ? GetNumChildren()
                             : static_cast<size_t>(nIndex);
-    m_apChildren.insert(m_apChildren.begin() + static_cast<std::ptrdiff_t>(uPos), aIn.begin(), aIn.end());
+    InsertPlaces(uPos, aIn.data(), aIn.size());
     ChildListChanged();
     for (tcNode* pChild : aIn)
         Evt_NodeInserted.Trigger(this, pChild);
@@ -396,7 +486,7 @@ public:
         m_nRelations = static_cast<int>(m);
     }
 
-    int Find(const std::vector<tcNode*>& apChildren, const tcElement* pNew)
+    int Find(const tcNodeChildren& apChildren, const tcElement* pNew)
     {
         const tsTypeRange* pNewType = FindType(pNew);
         if (!pNewType || m_nRelations == 0)
@@ -492,7 +582,7 @@ private:
 
 // The place of a new child, in this thread's room (nothing here calls out,
 // so no look-up can start while another one runs).
-int tFindOrderedPlace(const tcElement* pParent, const std::vector<tcNode*>& apChildren, const tcElement* pNew)
+int tFindOrderedPlace(const tcElement* pParent, const tcNodeChildren& apChildren, const tcElement* pNew)
 {
     thread_local tcOrderedPlace::tsRoom s_room;
     return tcOrderedPlace(pParent, s_room).Find(apChildren, pNew);
@@ -502,11 +592,11 @@ int tFindOrderedPlace(const tcElement* pParent, const std::vector<tcNode*>& apCh
 int tcNode::AddChildOrderedUnchecked(tcNode* pChild)
 {
     auto appendLast = [&](bool bRenumber) {
-        InsertAt(m_apChildren.size(), pChild);
+        InsertAt(GetNumChildren(), pChild);
         Evt_NodeInserted.Trigger(this, pChild);
         if (bRenumber)
             Renumber(pChild);
-        return static_cast<int>(m_apChildren.size()) - 1;
+        return static_cast<int>(GetNumChildren()) - 1;
     };
     if (m_pElement && m_pElement->AllowsPCDATA())
         return appendLast(false);
@@ -514,11 +604,11 @@ int tcNode::AddChildOrderedUnchecked(tcNode* pChild)
     if (!pType || !m_pElement || m_pElement->GetChildIndexByID(pType->GetID()) < 0)
         return appendLast(true);
 
-    int p = tFindOrderedPlace(m_pElement, m_apChildren, pType);
+    int p = tFindOrderedPlace(m_pElement, GetChildren(), pType);
     if (p < 0)
         return appendLast(true);
-    while (static_cast<size_t>(p) < m_apChildren.size() && m_apChildren[p] &&
-           m_apChildren[p]->m_pElement == pType)
+    const tcNodeChildren aChildren = GetChildren();
+    while (static_cast<size_t>(p) < aChildren.size() && aChildren[p] && aChildren[p]->m_pElement == pType)
         ++p;
     InsertAt(static_cast<size_t>(p), pChild);
     Renumber(pChild);
@@ -537,10 +627,10 @@ int tcNode::MoveNode(tcNode* pNode)
 
 bool tcNode::MoveChild(int nFrom, int nTo)
 {
-    const int n = static_cast<int>(m_apChildren.size());
+    const int n = static_cast<int>(GetNumChildren());
     if (nTo < 0 || nFrom < 0 || nFrom >= n || nFrom == nTo || nTo >= n)
         return false;
-    tcNode* pChild = m_apChildren[nFrom];
+    tcNode* pChild = ChildData()[nFrom];
     if (!pChild)
     {
         vkLogError(L"tcNode::MoveChild(%d, %d): empty place", nFrom, nTo);
@@ -567,7 +657,7 @@ void tcNode::RemoveChild(tcNode* pChild)
     // A handler may have changed the list; look again.
     const int nNow = FindIndex(pChild);
     if (nNow >= 0)
-        m_apChildren.erase(m_apChildren.begin() + nNow);
+        ErasePlace(static_cast<size_t>(nNow));
     pChild->m_pParent = nullptr;
     ChildListChanged();
     Evt_NodePostRemove.Trigger(this, pChild);
@@ -581,9 +671,9 @@ void tcNode::RemoveNode()
 
 void tcNode::RemoveChildByIndex(unsigned int uIndex)
 {
-    if (uIndex >= m_apChildren.size() || !m_apChildren[uIndex])
+    if (uIndex >= GetNumChildren() || !ChildData()[uIndex])
         return;
-    RemoveChild(m_apChildren[uIndex]);
+    RemoveChild(ChildData()[uIndex]);
 }
 
 void tcNode::ReplaceChild(tcNode* pOld, tcNode* pNew)
@@ -598,9 +688,9 @@ void tcNode::ReplaceChild(tcNode* pOld, tcNode* pNew)
     const int nNow = FindIndex(pOld);
     pOld->m_pParent = nullptr;
     if (nNow >= 0)
-        m_apChildren[nNow] = pNew;
+        ChildPlaces()[nNow] = pNew;
     else
-        m_apChildren.push_back(pNew);
+        InsertPlaces(GetNumChildren(), &pNew, 1);
     pNew->m_pParent = this;
     ChildListChanged();
     Evt_NodePostRemove.Trigger(this, pOld);
@@ -620,26 +710,30 @@ void tcNode::SetChildAt(int nIndex, tcNode* pChild)
         return;
     }
     const size_t uPos = static_cast<size_t>(nIndex);
-    if (uPos < m_apChildren.size() && m_apChildren[uPos] == pChild)
+    if (uPos < GetNumChildren() && ChildData()[uPos] == pChild)
         return;
     if (!CanAttach(pChild, "SetChildAt"))
         return;
-    if (m_apChildren.size() <= uPos)
-        m_apChildren.resize(uPos + 1, nullptr);
-    m_apChildren[uPos] = pChild;
+    if (uPos == 0 && GetNumChildren() == 0)
+        InsertPlaces(0, &pChild, 1);
+    else
+    {
+        ResizeChildList(uPos + 1);
+        ChildPlaces()[uPos] = pChild;
+    }
     pChild->m_pParent = this;
     ChildListChanged();
 }
 
 void tcNode::SwopChildren(int n1, int n2)
 {
-    const int n = static_cast<int>(m_apChildren.size());
+    const int n = static_cast<int>(GetNumChildren());
     if (n1 < 0 || n2 < 0 || n1 >= n || n2 >= n)
     {
         vkLogError(L"tcNode::SwopChildren(%d, %d): position out of range (%d children)", n1, n2, n);
         return;
     }
-    std::swap(m_apChildren[n1], m_apChildren[n2]);
+    std::swap(ChildPlaces()[n1], ChildPlaces()[n2]);
     ChildListChanged();
 }
 
@@ -749,11 +843,11 @@ void tcNode::ReorderChildren()
     } release{bNested};
 
     apOld.clear();
-    for (tcNode* pChild : m_apChildren)
+    for (tcNode* pChild : GetChildren())
         if (pChild) // the children keep their parent meanwhile
             apOld.push_back(pChild);
     // Cleared, not freed: the new order goes into the same room.
-    m_apChildren.clear();
+    ClearChildList(false);
     ChildListChanged();
 
     // When nobody can watch the list grow, the final order is built at once
@@ -765,9 +859,14 @@ void tcNode::ReorderChildren()
         size_t nSorted = 0;
         bool bDone = true;
         if (bText || !m_pElement)
-            m_apChildren.assign(apOld.begin(), apOld.end()); // every child is appended
+            InsertPlaces(0, apOld.data(), apOld.size()); // every child is appended
         else
-            bDone = tOrderedAtOnce(m_pElement, apOld, m_apChildren, nSorted);
+        {
+            thread_local std::vector<tcNode*> s_apNew;
+            bDone = tOrderedAtOnce(m_pElement, apOld, s_apNew, nSorted);
+            if (bDone)
+                InsertPlaces(0, s_apNew.data(), s_apNew.size());
+        }
         if (bDone)
         {
             ChildListChanged();
@@ -789,7 +888,8 @@ void tcNode::ReorderChildren()
         }
     }
 
-    m_apChildren.reserve(apOld.size());
+    if (apOld.size() > 1)
+        GrowChildList(apOld.size(), false);
     for (tcNode* pChild : apOld)
         AddChildOrderedUnchecked(pChild);
 }
@@ -838,7 +938,7 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
     size_t nFound = 0;
     bool bOtherOfType = false;
     if (bPlain)
-        for (const tcNode* c : m_apChildren)
+        for (const tcNode* c : GetChildren())
         {
             if (c && c->m_pParent == pMark)
                 ++nFound;
@@ -852,9 +952,16 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
         return tOneByOne();
     }
 
-    m_apChildren.erase(std::remove_if(m_apChildren.begin(), m_apChildren.end(),
-                                      [pMark](const tcNode* c) { return c && c->m_pParent == pMark; }),
-                       m_apChildren.end());
+    {
+        tcNode** ap = ChildPlaces();
+        const size_t n = GetNumChildren();
+        const size_t uKept = static_cast<size_t>(
+            std::remove_if(ap, ap + n, [pMark](const tcNode* c) { return c && c->m_pParent == pMark; }) - ap);
+        if (!HasChildBlock())
+            m_pChildren = uKept ? m_pChildren : nullptr;
+        else
+            ChildBlock()->uCount = static_cast<uint32_t>(uKept);
+    }
     ChildListChanged();
     for (tcNode* p : aNodes)
     {
@@ -869,7 +976,7 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
         for (size_t k = 0; k < aNodes.size(); ++k)
         {
             const int n = (*pSlots)[k];
-            InsertAt(n < 0 ? m_apChildren.size() : static_cast<size_t>(n), aNodes[k]);
+            InsertAt(n < 0 ? GetNumChildren() : static_cast<size_t>(n), aNodes[k]);
             Evt_NodeInserted.Trigger(this, aNodes[k]);
         }
         return;
@@ -882,13 +989,13 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
     if (m_pElement && m_pElement->AllowsPCDATA())
         bRenumber = false;
     else if (pType && m_pElement && m_pElement->GetChildIndexByID(pType->GetID()) >= 0)
-        nPlace = tFindOrderedPlace(m_pElement, m_apChildren, pType);
+        nPlace = tFindOrderedPlace(m_pElement, GetChildren(), pType);
     for (size_t k = 0; k < aNodes.size(); ++k)
     {
         tcNode* p = aNodes[k];
         if (nPlace < 0)
         {
-            InsertAt(m_apChildren.size(), p);
+            InsertAt(GetNumChildren(), p);
             Evt_NodeInserted.Trigger(this, p);
             if (bRenumber)
                 Renumber(p);
@@ -907,7 +1014,7 @@ int tcNode::MoveNodeUp()
     const int nIndex = FindOurIndex();
     if (nIndex <= 0)
         return -1;
-    std::swap(m_pParent->m_apChildren[nIndex], m_pParent->m_apChildren[nIndex - 1]);
+    std::swap(m_pParent->ChildPlaces()[nIndex], m_pParent->ChildPlaces()[nIndex - 1]);
     m_pParent->ChildListChanged();
     Renumber(this);
     return nIndex - 1;
@@ -918,9 +1025,9 @@ int tcNode::MoveNodeDown()
     if (!m_pParent)
         return -1;
     const int nIndex = FindOurIndex();
-    if (nIndex < 0 || static_cast<size_t>(nIndex) + 1 >= m_pParent->m_apChildren.size())
+    if (nIndex < 0 || static_cast<size_t>(nIndex) + 1 >= m_pParent->GetNumChildren())
         return -1;
-    std::swap(m_pParent->m_apChildren[nIndex], m_pParent->m_apChildren[nIndex + 1]);
+    std::swap(m_pParent->ChildPlaces()[nIndex], m_pParent->ChildPlaces()[nIndex + 1]);
     m_pParent->ChildListChanged();
     Renumber(this);
     return nIndex + 1;
@@ -948,8 +1055,9 @@ int tcNode::FindIndex(const tcNode* pChild) const
 {
     if (!pChild)
         return -1;
-    auto it = std::find(m_apChildren.begin(), m_apChildren.end(), pChild);
-    return it == m_apChildren.end() ? -1 : static_cast<int>(it - m_apChildren.begin());
+    const tcNodeChildren a = GetChildren();
+    auto it = std::find(a.begin(), a.end(), pChild);
+    return it == a.end() ? -1 : static_cast<int>(it - a.begin());
 }
 
 namespace
@@ -976,7 +1084,7 @@ int tcNode::FindOurIndex() const
     const tcNode* pParent = m_pParent;
     if (!pParent)
         return -1;
-    const std::vector<tcNode*>& a = pParent->m_apChildren;
+    const tcNodeChildren a = pParent->GetChildren();
     const size_t n = a.size();
     if (n <= kShortList)
         return pParent->FindIndex(this);
@@ -1011,7 +1119,7 @@ int tcNode::FindOurIndexOfSameType() const
     int nCount = 0;
     for (int i = nIndex - 1; i >= 0; --i)
     {
-        const tcNode* p = m_pParent->m_apChildren[i];
+        const tcNode* p = m_pParent->ChildData()[i];
         if (!p || p->m_pElement != m_pElement)
             break;
         ++nCount;
@@ -1022,15 +1130,15 @@ int tcNode::FindOurIndexOfSameType() const
 tcNode* tcNode::GetPrevious() const
 {
     const int nIndex = FindOurIndex();
-    return nIndex > 0 ? m_pParent->m_apChildren[nIndex - 1] : nullptr;
+    return nIndex > 0 ? m_pParent->ChildData()[nIndex - 1] : nullptr;
 }
 
 tcNode* tcNode::GetNext() const
 {
     const int nIndex = FindOurIndex();
-    if (nIndex < 0 || static_cast<size_t>(nIndex) + 1 >= m_pParent->m_apChildren.size())
+    if (nIndex < 0 || static_cast<size_t>(nIndex) + 1 >= m_pParent->GetNumChildren())
         return nullptr;
-    return m_pParent->m_apChildren[nIndex + 1];
+    return m_pParent->ChildData()[nIndex + 1];
 }
 
 namespace
@@ -1070,9 +1178,9 @@ int FindChildElementInChildNodes(int nLimit, const tcElement* pElement, const st
 
 int tcNode::FindChildElementInChildNodes(int nLimit) const
 {
-    return tConformance(nLimit, m_pElement, m_apChildren.size(), [&](size_t i) -> const tcElement* {
-        return m_apChildren[i] ? m_apChildren[i]->m_pElement : nullptr;
-    });
+    const tcNodeChildren a = GetChildren();
+    return tConformance(nLimit, m_pElement, a.size(),
+                        [&](size_t i) -> const tcElement* { return a[i] ? a[i]->m_pElement : nullptr; });
 }
 
 int tFindNodeIndexOfSameClassType(const tcNode* pNode)

@@ -194,7 +194,7 @@ bool tcNode::HasDescendantsOfElementType(unsigned int uID) const
         return false;
     if (m_pElement->GetID() == uID)
         return true;
-    for (const tcNode* p : m_apChildren)
+    for (const tcNode* p : GetChildren())
         if (p && p->HasDescendantsOfElementType(uID))
             return true;
     return false;
@@ -253,7 +253,7 @@ tcNode* tcNode::GetNthDescendantOfSpecialType(const std::vector<tcAttributeDesc>
 
 tcNode* tcNode::GetNthDescendant(int n)
 {
-    if (m_apChildren.empty())
+    if (GetNumChildren() == 0)
         return nullptr;
     if (n < 0)
         n = 0;
