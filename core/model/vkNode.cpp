@@ -107,7 +107,7 @@ void tcNode::GrowChildList(size_t uNeeded, bool bExact)
     if (uCount)
         std::memcpy(pNew->Places(), ChildData(), uCount * sizeof(tcNode*));
     if (HasChildBlock())
-        tNodeStoreFree(ChildBlock());
+        tNodeStoreRecycle(ChildBlock(), sizeof(tsChildBlock) + uRoom * sizeof(tcNode*));
     m_pChildren = reinterpret_cast<tcNode*>(reinterpret_cast<uintptr_t>(pNew) | 1);
 }
 
