@@ -70,7 +70,8 @@ tcNode::~tcNode()
     if (m_pParent)
         m_pParent->RemoveChild(this);
     // The slots free themselves by their own types.
-    RebuildValues(0, -1, -1);
+    if (!HoldsText())
+        ReplaceValueBlock(nullptr, 0, -1, -1);
 }
 
 void* tcNode::operator new(size_t nBytes)
@@ -172,27 +173,38 @@ void tcNode::ClearChildList(bool bFree)
 void tcNode::RebuildValues(unsigned int uCount, int nInsertAt, int nEraseAt)
 {
     // A text or CDATA node's text, not slots: such nodes take no values.
-    if (m_uNumValues == 0 && m_pValues)
+    if (HoldsText())
         return;
-    tcAttrValue* pNew = nullptr;
+    ReplaceValueBlock(GetElement(), uCount, nInsertAt, nEraseAt);
+}
+
+void tcNode::ReplaceValueBlock(tcElement* pElement, unsigned int uCount, int nInsertAt, int nEraseAt)
+{
+    tsValueBlock* pOld = ValueBlock();
+    tcAttrValue* pOldSlots = pOld ? pOld->Slots() : nullptr;
+    static_assert(alignof(tcElement) >= 4, "element types must leave two bits for marks");
+    tsValueBlock* pNew = nullptr;
     if (uCount > 0)
     {
-        pNew = static_cast<tcAttrValue*>(tNodeStoreAlloc(sizeof(tcAttrValue) * uCount));
+        pNew = static_cast<tsValueBlock*>(tNodeStoreAlloc(sizeof(tsValueBlock) + sizeof(tcAttrValue) * uCount));
+        pNew->pElement = pElement;
+        tcAttrValue* pSlots = pNew->Slots();
         unsigned int uOld = 0;
         for (unsigned int u = 0; u < uCount; ++u)
         {
             if (static_cast<int>(uOld) == nEraseAt)
                 ++uOld;
             if (static_cast<int>(u) == nInsertAt || uOld >= m_uNumValues)
-                new (&pNew[u]) tcAttrValue;
+                new (&pSlots[u]) tcAttrValue;
             else
-                new (&pNew[u]) tcAttrValue(std::move(m_pValues[uOld++]));
+                new (&pSlots[u]) tcAttrValue(std::move(pOldSlots[uOld++]));
         }
     }
     for (unsigned int u = 0; u < m_uNumValues; ++u)
-        m_pValues[u].~tcAttrValue();
-    tNodeStoreFree(m_pValues);
-    m_pValues = pNew;
+        pOldSlots[u].~tcAttrValue();
+    tNodeStoreFree(pOld);
+    m_uValueWord = pNew ? reinterpret_cast<uintptr_t>(pNew)
+                        : pElement ? reinterpret_cast<uintptr_t>(pElement) | nBareElementBit : 0;
     m_uNumValues = uCount;
 }
 
@@ -218,7 +230,7 @@ std::string tcNode::GetName8() const
 
 const wchar_t* tcNode::GetElementName() const
 {
-    return m_pElement ? m_pElement->GetName() : L"(NO_TYPE)";
+    return GetElement() ? GetElement()->GetName() : L"(NO_TYPE)";
 }
 
 void tcNode::PreDeleteFromDoc()
@@ -246,24 +258,24 @@ void tcNode::ReserveSpaceForChildren(int nCount)
 
 tcAttribute* tcNode::GetAttributeDescriptor(int nIndex) const
 {
-    if (!m_pElement || nIndex < 0)
+    if (!GetElement() || nIndex < 0)
         return nullptr;
-    return m_pElement->GetAttribute(nIndex);
+    return GetElement()->GetAttribute(nIndex);
 }
 
 tcDTD* tcNode::GetDTD() const
 {
     for (const tcNode* p = this; p; p = p->m_pParent)
-        if (p->m_pElement)
-            return p->m_pElement->GetDTD();
+        if (p->GetElement())
+            return p->GetElement()->GetDTD();
     return nullptr;
 }
 
 bool tcNode::IsSpecialType(const std::vector<tcAttributeDesc>& aDesc) const
 {
-    if (!m_pElement)
+    if (!GetElement())
         return false;
-    const unsigned int uID = m_pElement->GetID();
+    const unsigned int uID = GetElement()->GetID();
     for (const tcAttributeDesc& d : aDesc)
         if (d.idElement == uID)
             return true;
@@ -284,13 +296,13 @@ void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcA
         vkLogError(L"tcNode::SetElement: a text or CDATA node takes no element type");
         return;
     }
-    m_pElement = pElement;
-    if (m_pValues || m_uNumValues)
-        RebuildValues(0, -1, -1);
     const unsigned int uCount = pElement ? pElement->GetNumAttributes() : 0;
+    // Values held before are freed, not moved over.
+    if (m_uNumValues)
+        ReplaceValueBlock(nullptr, 0, -1, -1);
+    ReplaceValueBlock(pElement, uCount, -1, -1);
     if (uCount == 0)
         return;
-    RebuildValues(uCount, -1, -1);
     for (unsigned int u = 0; u < uCount; ++u)
     {
         const tcAttribute* pDef = pElement->GetAttribute(static_cast<int>(u));
@@ -301,7 +313,7 @@ void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcA
         if (bText && nLen != static_cast<size_t>(-1) && nLen > 0)
         {
             const unsigned int n = static_cast<unsigned int>(std::min<size_t>(nLen, 0x7FFFFFFE));
-            std::wmemcpy(m_pValues[u].MakeTextBuffer(eType, n), sText, n);
+            std::wmemcpy(Values()[u].MakeTextBuffer(eType, n), sText, n);
             continue;
         }
         CreateDefaultAttrValue(static_cast<int>(u), eType, 0, bText ? (nLen == 0 ? L"" : sText) : nullptr,
@@ -598,17 +610,17 @@ int tcNode::AddChildOrderedUnchecked(tcNode* pChild)
             Renumber(pChild);
         return static_cast<int>(GetNumChildren()) - 1;
     };
-    if (m_pElement && m_pElement->AllowsPCDATA())
+    if (GetElement() && GetElement()->AllowsPCDATA())
         return appendLast(false);
-    const tcElement* pType = pChild->m_pElement;
-    if (!pType || !m_pElement || m_pElement->GetChildIndexByID(pType->GetID()) < 0)
+    const tcElement* pType = pChild->GetElement();
+    if (!pType || !GetElement() || GetElement()->GetChildIndexByID(pType->GetID()) < 0)
         return appendLast(true);
 
-    int p = tFindOrderedPlace(m_pElement, GetChildren(), pType);
+    int p = tFindOrderedPlace(GetElement(), GetChildren(), pType);
     if (p < 0)
         return appendLast(true);
     const tcNodeChildren aChildren = GetChildren();
-    while (static_cast<size_t>(p) < aChildren.size() && aChildren[p] && aChildren[p]->m_pElement == pType)
+    while (static_cast<size_t>(p) < aChildren.size() && aChildren[p] && aChildren[p]->GetElement() == pType)
         ++p;
     InsertAt(static_cast<size_t>(p), pChild);
     Renumber(pChild);
@@ -855,15 +867,15 @@ void tcNode::ReorderChildren()
     // order and interleaving that one-by-one insertion has.
     if (tInsertionsUnseen(Evt_NodeInserted) && tTriggersUnseen(Evt_AttributeModified))
     {
-        const bool bText = m_pElement && m_pElement->AllowsPCDATA();
+        const bool bText = GetElement() && GetElement()->AllowsPCDATA();
         size_t nSorted = 0;
         bool bDone = true;
-        if (bText || !m_pElement)
+        if (bText || !GetElement())
             InsertPlaces(0, apOld.data(), apOld.size()); // every child is appended
         else
         {
             thread_local std::vector<tcNode*> s_apNew;
-            bDone = tOrderedAtOnce(m_pElement, apOld, s_apNew, nSorted);
+            bDone = tOrderedAtOnce(GetElement(), apOld, s_apNew, nSorted);
             if (bDone)
                 InsertPlaces(0, s_apNew.data(), s_apNew.size());
         }
@@ -922,12 +934,12 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
     // long way. The nodes are marked through their parent meanwhile.
     static char s_cMark;
     tcNode* const pMark = reinterpret_cast<tcNode*>(&s_cMark); // compared, never followed
-    const tcElement* pType = aNodes.front()->m_pElement;
+    const tcElement* pType = aNodes.front()->GetElement();
     bool bPlain = true;
     size_t nMarked = 0;
     for (tcNode* p : aNodes)
     {
-        if (!p || p->m_pParent != this || (!pSlots && p->m_pElement != pType))
+        if (!p || p->m_pParent != this || (!pSlots && p->GetElement() != pType))
         {
             bPlain = false;
             break;
@@ -942,7 +954,7 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
         {
             if (c && c->m_pParent == pMark)
                 ++nFound;
-            else if (c && c->m_pElement == pType)
+            else if (c && c->GetElement() == pType)
                 bOtherOfType = true;
         }
     if (!bPlain || nFound != aNodes.size() || (!pSlots && bOtherOfType))
@@ -986,10 +998,10 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
     // taking nodes out of a conforming list leaves it conforming.
     int nPlace = -1;
     bool bRenumber = true;
-    if (m_pElement && m_pElement->AllowsPCDATA())
+    if (GetElement() && GetElement()->AllowsPCDATA())
         bRenumber = false;
-    else if (pType && m_pElement && m_pElement->GetChildIndexByID(pType->GetID()) >= 0)
-        nPlace = tFindOrderedPlace(m_pElement, GetChildren(), pType);
+    else if (pType && GetElement() && GetElement()->GetChildIndexByID(pType->GetID()) >= 0)
+        nPlace = tFindOrderedPlace(GetElement(), GetChildren(), pType);
     for (size_t k = 0; k < aNodes.size(); ++k)
     {
         tcNode* p = aNodes[k];
@@ -1036,7 +1048,7 @@ int tcNode::MoveNodeDown()
 int tcNode::MoveUpRel()
 {
     const tcNode* pPrev = GetPrevious();
-    if (!pPrev || pPrev->m_pElement != m_pElement)
+    if (!pPrev || pPrev->GetElement() != GetElement())
         return -1;
     return MoveNodeUp();
 }
@@ -1044,7 +1056,7 @@ int tcNode::MoveUpRel()
 int tcNode::MoveDownRel()
 {
     const tcNode* pNext = GetNext();
-    if (!pNext || pNext->m_pElement != m_pElement)
+    if (!pNext || pNext->GetElement() != GetElement())
         return -1;
     return MoveNodeDown();
 }
@@ -1120,7 +1132,7 @@ int tcNode::FindOurIndexOfSameType() const
     for (int i = nIndex - 1; i >= 0; --i)
     {
         const tcNode* p = m_pParent->ChildData()[i];
-        if (!p || p->m_pElement != m_pElement)
+        if (!p || p->GetElement() != GetElement())
             break;
         ++nCount;
     }
@@ -1179,8 +1191,8 @@ int FindChildElementInChildNodes(int nLimit, const tcElement* pElement, const st
 int tcNode::FindChildElementInChildNodes(int nLimit) const
 {
     const tcNodeChildren a = GetChildren();
-    return tConformance(nLimit, m_pElement, a.size(),
-                        [&](size_t i) -> const tcElement* { return a[i] ? a[i]->m_pElement : nullptr; });
+    return tConformance(nLimit, GetElement(), a.size(),
+                        [&](size_t i) -> const tcElement* { return a[i] ? a[i]->GetElement() : nullptr; });
 }
 
 int tFindNodeIndexOfSameClassType(const tcNode* pNode)

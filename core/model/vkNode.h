@@ -185,9 +185,19 @@ public:
     tcNode* GetChild(int nIndex) const;
     tcNodeChildren GetChildren() const { return tcNodeChildren(this); }
     void ReserveSpaceForChildren(int nCount);
-    tcElement* GetElement() const { return m_pElement; }
-    bool IsElementNode() const { return m_pElement != nullptr; }
-    unsigned int GetElementTypeID() const { return m_pElement ? m_pElement->GetID() : 0; }
+    tcElement* GetElement() const
+    {
+        if (m_uValueWord & nBareElementBit)
+            return reinterpret_cast<tcElement*>(m_uValueWord & ~nBareElementBit);
+        const tsValueBlock* pBlock = ValueBlock();
+        return pBlock ? pBlock->pElement : nullptr;
+    }
+    bool IsElementNode() const { return GetElement() != nullptr; }
+    unsigned int GetElementTypeID() const
+    {
+        const tcElement* pElement = GetElement();
+        return pElement ? pElement->GetID() : 0;
+    }
     bool IsClass(int nClass) const { return GetClassType() == nClass; }
     // The number of value slots.
     unsigned int GetNumAttributes() const { return m_uNumValues; }
@@ -417,10 +427,14 @@ protected:
     // the operation's name unless that is null.
     tcAttrValue* WritableSlot(const tcAttribute* pAttr, teType eFamily, const char* sOperation);
     // Text and CDATA nodes have no element type and so no value slots; they
-    // keep their text (a stored text, or null) where the slots would be,
-    // which makes each of them, half the nodes of a document, a word smaller.
-    wchar_t* GetNodeText() const { return m_pNodeText; }
-    void SetNodeText(wchar_t* pText) { m_pNodeText = pText; }
+    // keep their text (a stored text, or null) where the value block would
+    // be, which makes each of them, half the nodes of a document, two words
+    // smaller.
+    wchar_t* GetNodeText() const
+    {
+        return HoldsText() ? reinterpret_cast<wchar_t*>(m_uValueWord & ~uintptr_t(1)) : nullptr;
+    }
+    void SetNodeText(wchar_t* pText) { m_uValueWord = pText ? reinterpret_cast<uintptr_t>(pText) | 1 : 0; }
     // Renumbering through the hook.
     void Renumber(tcNode* pNode);
     // Called after every change of the list of children (insertions,
@@ -431,6 +445,33 @@ protected:
 
 private:
     friend class tcNodeChildren;
+
+    // The element type and the value slots of an element node, in one piece
+    // of node storage:
+    //   offset 0   8  the element type
+    //   offset 8      m_uNumValues slots of 8 bytes
+    struct tsValueBlock
+    {
+        tcElement* pElement;
+        tcAttrValue* Slots() { return reinterpret_cast<tcAttrValue*>(this + 1); }
+    };
+    // An element type without definitions needs no block: the word holds
+    // the element type itself, marked by this bit.
+    static constexpr uintptr_t nBareElementBit = 2;
+    bool HoldsText() const { return (m_uValueWord & 1) != 0; }
+    tsValueBlock* ValueBlock() const
+    {
+        return (m_uValueWord & (1 | nBareElementBit)) ? nullptr : reinterpret_cast<tsValueBlock*>(m_uValueWord);
+    }
+    tcAttrValue* Values() const
+    {
+        tsValueBlock* pBlock = ValueBlock();
+        return pBlock ? pBlock->Slots() : nullptr;
+    }
+    // Replaces the value block by one for pElement with uCount slots (none
+    // at all for no element and no slots), moving the old slots over as
+    // RebuildValues does.
+    void ReplaceValueBlock(tcElement* pElement, unsigned int uCount, int nInsertAt, int nEraseAt);
 
     // A list of more than one child, in node storage:
     //   offset 0   4  number of children
@@ -483,14 +524,11 @@ private:
     // child block with the low bit set.
     tcNode* m_pChildren = nullptr;
     tcNode* m_pParent = nullptr;
-    // uNumValues slots in block storage, or null; for text and CDATA nodes,
-    // which never have slots, their text instead.
-    union
-    {
-        tcAttrValue* m_pValues = nullptr;
-        wchar_t* m_pNodeText;
-    };
-    tcElement* m_pElement = nullptr;
+    // The value block; the element type with nBareElementBit set when it has
+    // no slots; null without element type. For text and CDATA nodes, which
+    // never have one, their text with the low bit set instead (null without
+    // text).
+    uintptr_t m_uValueWord = 0;
 };
 
 inline size_t tcNodeChildren::size() const

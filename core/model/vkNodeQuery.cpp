@@ -190,9 +190,9 @@ tcNode* tcNode::FindNodeOfClassType(int nClass) const
 bool tcNode::HasDescendantsOfElementType(unsigned int uID) const
 {
     // A node without type answers at once, without looking further down.
-    if (!m_pElement)
+    if (!GetElement())
         return false;
-    if (m_pElement->GetID() == uID)
+    if (GetElement()->GetID() == uID)
         return true;
     for (const tcNode* p : GetChildren())
         if (p && p->HasDescendantsOfElementType(uID))
