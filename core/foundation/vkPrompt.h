@@ -23,6 +23,8 @@ bool tPromptNoUserInteraction();
 // bits ("WARNING:", "ERROR:", "QUESTION:", "INFO:", nothing for none) and
 // the text.
 int tPromptMessageBox(const std::wstring& sText, const std::wstring& sTitle, long nStyle, int nDefault);
+// The toolkit's title of a message box that names none.
+inline constexpr wchar_t kPromptDefaultCaption[] = L"Message";
 
 // A scripted answerer replaces the dialog (tests); an empty one removes it.
 // It is asked on the main thread only, like the dialog.
