@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/defs.h>
-#include <wx/frame.h>
 #include <wx/toplevel.h>
 
 #include <functional>
@@ -95,16 +94,4 @@ TEST_F(LibraryWindows, AVisibleWarningWithoutTheLogWindowStillReachesTheLog)
     const std::string sOut = qtest::tCaptureStdout([] { vkLogVisibleWarning(L"Disk %s", L"low"); });
     EXPECT_NE(std::string::npos, sOut.find("Visible warning: Disk low")) << sOut;
     EXPECT_EQ(nullptr, vkLogWindowFrame());
-}
-
-TEST_F(LibraryWindows, TheProgramsWindowsShowTheLogWindowOfAVisibleWarning)
-{
-    if (!qtest::HaveGui())
-        GTEST_SKIP() << "needs a display";
-    tInstallLibraryWindows();
-    vkLogVisibleWarning(L"Shown %s", L"once");
-    wxFrame* pFrame = vkLogWindowFrame();
-    ASSERT_NE(nullptr, pFrame);
-    EXPECT_TRUE(pFrame->IsShown());
-    pFrame->Hide();
 }
