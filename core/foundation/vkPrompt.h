@@ -1,5 +1,7 @@
 // The one way the library asks or tells the user something. On the main
-// thread with a user it shows the toolkit's dialog; off the main thread it
+// thread with a user it shows the toolkit's dialog (through the program's
+// windows, foundation/vkLibraryWindows.h; without them it answers the
+// default as a console tool does); off the main thread it
 // shows nothing and answers the default; in no-user-interaction mode it logs
 // "MSG:" with the kind and answers the default. Tests install an answerer.
 #pragma once
@@ -32,7 +34,8 @@ using tfPromptAnswerer = std::function<int(const std::wstring& sText, const std:
 void tPromptSetAnswerer(tfPromptAnswerer fAnswerer);
 
 // Gates: whether a dialog may open now. Both need the main thread, a user
-// (not no-user-interaction mode) and a running GUI.
+// (not no-user-interaction mode) and a running GUI; a progress dialog also
+// the program's windows.
 bool tPromptMayShowProgress();
 bool tPromptMayShowModal();
 
@@ -62,7 +65,8 @@ using tfPromptFileAnswerer = std::function<bool(const tsPromptFileRequest& reque
 void tPromptSetFileAnswerer(tfPromptFileAnswerer fAnswerer);
 
 // Whether a chooser may be asked at all: a user, the main thread, and an
-// answerer or a running GUI. Callers answer their default otherwise.
+// answerer or a running GUI with the program's windows. Callers answer
+// their default otherwise.
 bool tPromptMayAskFile();
 
 // Asks the answerer, else shows the toolkit's chooser modally (no parent,
