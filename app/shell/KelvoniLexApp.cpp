@@ -30,6 +30,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkUtils.h"
+#include "gui/vkLibWindows.h"
 #include "languages/vkLanguageDatabase.h"
 #include "foundation/vkLocalisation.h"
 #include "languages/vkUnicode.h"
@@ -276,6 +277,8 @@ bool KelvoniLexApp::OnInit()
     wxStopWatch swTotal;
     wxStopWatch sw;
     tcDebugContext ctx(L"App_OnInit");
+    // The library shows its dialogs, progress and log windows through these.
+    tInstallLibraryWindows();
 
     // 2
     SetVendorName(g_sVendorName);

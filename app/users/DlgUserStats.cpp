@@ -7,7 +7,7 @@
 #include "foundation/vkProgressDialog.h"
 #include "foundation/vkPrompt.h"
 #include "foundation/vkReplacingFile.h"
-#include "foundation/vkUIControlMap.h"
+#include "gui/vkUIControlMap.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkAttribute.h"
 #include "model/vkDictionary.h"
