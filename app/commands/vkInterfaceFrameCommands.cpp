@@ -10,7 +10,6 @@
 #include "server/vkDocumentServer.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkToolPlugins.h"
-#include "shell/KelvoniLexFrm.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -167,7 +166,8 @@ void CController::OpenCharacterTool(const std::wstring& sText)
         vkLog(L"OpenCharacterTool");
         return;
     }
-    tOpenCharacterTool(m_pFrame, sText);
+    // The controller's frame is the registered one.
+    tOpenCharacterTool(tFrameFace(), sText);
 }
 
 bool tLaunch_wqCorpusLinked()

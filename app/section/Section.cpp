@@ -39,7 +39,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkMenuItems.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkIconCache.h"
+#include "services/vkIconCache.h"
 #include "statistics/vkStatsView.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkSortedEntry.h"

@@ -35,7 +35,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkServiceHooks.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/app.h>
 #include <wx/listctrl.h>

@@ -95,6 +95,12 @@ public:
 
     // Timers: runs each only while it has work (after edits were queued).
     virtual void UpdateTimers() = 0;
+    // Restarts the timers with the current power mode's intervals.
+    virtual void ApplyPowerMode() = 0;
+
+    // A new modeless help window over the frame showing the page (a file
+    // path or web address); it goes when the user closes it.
+    virtual wxWindow* OpenPageWindow(const std::wstring& sAddress, int nWidth, int nHeight) = 0;
 
 protected:
     ~tiFrameFace() = default;
@@ -122,6 +128,10 @@ void tPostUICommand(int nID);
 void tClampWindowPosition(wxWindow* pWindow);
 // The frame's OpenLocalisationEditor, or bNew without a frame.
 int tOpenLocalisationEditor(int bNew);
+// The low-power flag from which the frame sets its timer intervals.
+extern bool g_bLowPowerMode;
+// Flips the flag and lets the frame, when there is one, re-apply it.
+void tToggleLowPowerMode();
 // Keeps the interface alive during long work for about nMs milliseconds,
 // in 10 ms rounds; nothing without a frame or for 0.
 void tFakeIdleProcessMessageLoop(int nMs);

@@ -6,15 +6,15 @@
 #include "users/DlgUsers.h"
 
 #include "shell/vkAppEvents.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 #include "statistics/vkStatsCommands.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "shell/vkWordCountTool.h"
 #include "shell/vkHelpCommands.h"
 #include "commands/DlgDocumentProperties.h"
 #include "importers/XpressiveGeneric.h"
 #include "shell/vkFrameMenuCommands.h"
-#include "shell/vkTabs.h"
+#include "services/vkTabs.h"
 #include "menus/StartPage.h"
 #include "menus/vkSectionNavigation.h"
 #include "commands/vkDocController.h"
@@ -76,7 +76,7 @@
 #include "search/vkDupFinder.h"
 #include "search/vkTextCommands.h"
 #include "shell/KelvoniLexApp.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "tools/vkErrCheck.h"
 
 #include <wx/app.h>

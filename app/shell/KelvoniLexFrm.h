@@ -162,6 +162,8 @@ public:
     void CloseOpenDialogs() override;
     // Forgets the compare dialog, which is closing by itself.
     void ClearCompareDialog() override;
+    // A new help window, centred, that loads the page after it is shown.
+    wxWindow* OpenPageWindow(const std::wstring& sAddress, int nWidth, int nHeight) override;
 
     // Status bar and power mode.
     void InitStatusBar();
@@ -169,7 +171,7 @@ public:
     void SetStatusTextSafe(const wchar_t* sText, int nField);
     void UpdateStatusBar2();
     // Restarts the three timers with the current power mode's intervals.
-    void ApplyPowerMode();
+    void ApplyPowerMode() override;
     // Runs each timer only while it has work: the edit-event timer while
     // edits wait, the user-idle timer while the IO has idle work, the frame
     // timer at its interval for a while after user activity and once a

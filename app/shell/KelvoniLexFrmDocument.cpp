@@ -5,10 +5,10 @@
 #include "shell/KelvoniLexFrm.h"
 
 #include "exporters/OnlinePublishingUpload.h"
-#include "shell/vkDlgLogon.h"
+#include "users/vkDlgLogon.h"
 #include "shell/vkDocumentOpen.h"
-#include "shell/vkFrameCommands.h"
-#include "shell/vkWindowList.h"
+#include "services/vkFrameCommands.h"
+#include "services/vkWindowList.h"
 
 #include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
@@ -60,7 +60,7 @@
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
 #include "section/Section.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "users/DlgKelvoniTerm.h"
 
 #include <wx/fileconf.h>

@@ -1,8 +1,8 @@
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkAssertReports.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkAssertReports.h"
+#include "services/vkFrameCommands.h"
 #include "shell/vkHelpCommands.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include "commands/vkCommandSeams.h"
 #include "compare/vkDlgCompare.h"
@@ -181,4 +181,12 @@ void CFrameWindow::DoFileCompare(bool bOutputText)
     auto* pDialog = new CDlgCompare(sPath.c_str(), this, pDoc, size, bOutputText);
     m_pCompareDialog = pDialog;
     pDialog->Show();
+}
+
+wxWindow* CFrameWindow::OpenPageWindow(const std::wstring& sAddress, int nWidth, int nHeight)
+{
+    auto* pWindow = new CDlgHelp(this, sAddress.c_str(), -1, -1, nWidth, nHeight);
+    pWindow->Show();
+    pWindow->LoadPage(sAddress.c_str());
+    return pWindow;
 }

@@ -4,7 +4,7 @@
 // through the export options dialog.
 #include "shell/KelvoniLexFrm.h"
 
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include "commands/vkCommandSwitches.h"
 #include "exporters/DlgExportOptions.h"

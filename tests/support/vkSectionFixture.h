@@ -19,7 +19,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -8,7 +8,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "services/vkServiceHooks.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include "../../support/vkEnglishCatalogue.h"
 #include "../../support/vkPressButton.h"

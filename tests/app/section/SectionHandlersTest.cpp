@@ -19,7 +19,7 @@
 #include "model/vkOrder.h"
 #include "net/vkOpenAIController.h"
 #include "settings/vkConfig.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 #include "services/vkServiceHooks.h"
 
 #include <wx/listctrl.h>

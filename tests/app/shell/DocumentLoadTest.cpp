@@ -29,12 +29,12 @@
 #include "options/vkMarkupShortcuts.h"
 #include "settings/vkOptions.h"
 #include "commands/vkStartupSettings.h"
-#include "shell/vkTabs.h"
+#include "services/vkTabs.h"
 #include "shell/vkScriptTrustQuestion.h"
 #include "scripting/vkScriptTrust.h"
 #include "scripting/vkInterfaces.h"
 #include "foundation/vkUtils.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 
 #include <functional>

@@ -18,7 +18,7 @@
 #include "services/vkServiceHooks.h"
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkAppEvents.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -10,7 +10,7 @@
 #include "shell/vkDlgAbout.h"
 #include "settings/vkOptions.h"
 #include "settings/vkSettingKey.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "shell/vkHelpCommands.h"
 #include "filters/vkWordParser.h"
 #include "model/vkNodeHelpers.h"

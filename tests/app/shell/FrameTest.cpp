@@ -10,7 +10,7 @@
 #include "scripting/vkInterfaces.h"
 #include "model/vkEvent.h"
 #include "model/vkUser.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/menu.h>
 #include <wx/statusbr.h>

@@ -11,7 +11,7 @@
 #include "model/vkUser.h"
 #include "services/vkMRU.h"
 #include "services/vkServiceHooks.h"
-#include "shell/vkDlgLogon.h"
+#include "users/vkDlgLogon.h"
 #include "shell/vkDocumentOpen.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"

@@ -29,9 +29,9 @@
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
 #include "services/vkPopup.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 #include "shell/vkFrameMenuCommands.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "shell/vkWordCountTool.h"
 
 #include <wx/app.h>

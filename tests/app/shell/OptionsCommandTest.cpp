@@ -12,7 +12,7 @@
 #include "settings/vkOptions.h"
 #include "options/vkOptionsKeyboard.h"
 #include "options/vkFieldEditControl.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/dialog.h>
 #include <wx/filefn.h>
