@@ -483,8 +483,8 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
         }
         if (pEntry && p1 && p1 == static_cast<void*>(tControllerOpenAI()))
         {
-            if (tGetOptions()->GetBool(L"/OpenAI", L"AutoSaveChanges", false) && tServiceHooks().fnSaveDocument)
-                tServiceHooks().fnSaveDocument();
+            if (tGetOptions()->GetBool(L"/OpenAI", L"AutoSaveChanges", false) && tFrameFace())
+                tFrameFace()->Save();
             if (bHere)
                 SetSelectedEntry(pEntry->GetID(), false);
             RefreshControls(true, false, false, true);

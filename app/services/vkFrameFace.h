@@ -8,6 +8,7 @@
 #include <string>
 
 class CMRU;
+struct _tGUID;
 class CSection;
 class CTabs;
 class CWQWindow;
@@ -39,6 +40,16 @@ public:
     // Writes the document back to its data source; false when refused,
     // cancelled or failed.
     virtual bool Save() = 0;
+    // The automatic backup of the current document; true when it was made.
+    // A caller that already holds the document's write lock (which is not
+    // re-entrant) says so, and the backup does not take it again.
+    virtual bool CreateAutoBackup(bool bWriteLockHeld = false) = 0;
+    // Runs the export of the IO type with that tag; false when it did not.
+    virtual bool DoExportByIOTag(const std::wstring& sTag) = 0;
+    // Merges the data source through the IO type into the current document,
+    // with or without a recent-documents entry: above 0 merged, 0
+    // cancelled, below 0 failed.
+    virtual int MergeDatasource(const std::wstring& sName, const _tGUID& type, bool bNoMRU) = 0;
     // Sets the frame up for the document, or clears it for null.
     virtual void OnDocumentChanged(tcDocument* pDoc) = 0;
     // Closes the frame; false when the close was refused.

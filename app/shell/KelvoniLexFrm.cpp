@@ -451,23 +451,6 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     m_UserIdleTimer.SetOwner(this, ID_TIMER_USER_IDLE);
     m_TimerQ.SetOwner(this, ID_TIMER_EDIT_EVENTS);
     ApplyPowerMode();
-    // Save/backup/export wiring: the program's services reach these through the hooks.
-    // A replacement installed before the frame (as tests do) stays.
-    if (!tServiceHooks().fnSaveDocument)
-        tServiceHooks().fnSaveDocument = [this] { return Save(); };
-    if (!tServiceHooks().fnAutoBackup)
-    {
-        tServiceHooks().fnAutoBackup = [this] { return CreateAutoBackup(); };
-        tServiceHooks().fnAutoBackupLockHeld = [this] { return CreateAutoBackup(true); };
-        m_bOwnBackupHook = true;
-    }
-    if (!tServiceHooks().fnDoExportByIOTag)
-        tServiceHooks().fnDoExportByIOTag = [this](const std::wstring& sTag) { return DoExportByIOTag(sTag); };
-    // Watch folders merge what arrives without a recent-documents entry.
-    if (!tServiceHooks().fnMergeDatasource)
-        tServiceHooks().fnMergeDatasource = [this](const std::wstring& sSource, const _tGUID& type) {
-            return MergeDatasource(sSource, type, true);
-        };
     // The shared helpers reach the section windows through the frame.
     tsServiceHooks& hooks = tServiceHooks();
     hooks.fnGetSectionWindowForNode = [this](tcNode* pNode) -> wxWindow* { return GetSectionWindow(pNode); };
@@ -512,15 +495,6 @@ CFrameWindow::~CFrameWindow()
     m_pFrameInterface = nullptr;
     s_pFrameWindow = nullptr;
     tSetFrameFace(nullptr);
-    // Save/backup/export wiring.
-    tServiceHooks().fnSaveDocument = nullptr;
-    if (m_bOwnBackupHook)
-    {
-        tServiceHooks().fnAutoBackup = nullptr;
-        tServiceHooks().fnAutoBackupLockHeld = nullptr;
-    }
-    tServiceHooks().fnDoExportByIOTag = nullptr;
-    tServiceHooks().fnMergeDatasource = nullptr;
     tServiceHooks().fnGetSectionWindowForNode = nullptr;
     tServiceHooks().fnShowAddedNode = nullptr;
     tServiceHooks().fnSectionLemmaSignHasChanged = nullptr;

@@ -544,18 +544,15 @@ public:
     // Reports a failed save or the IO's save errors (DOC_SAVING_ERROR).
     void ShowSaveErrors(int nResult, tcIO* pIO);
     // 1 merged, 0 cancelled or refused, negative the IO's failure.
-    int MergeDatasource(const std::wstring& sName, const _tGUID& type, bool bNoMRU);
+    int MergeDatasource(const std::wstring& sName, const _tGUID& type, bool bNoMRU) override;
     // Export through the options dialog (none for per-entry exporters).
     void DoExport(const _tGUID& type);
     // DoExport for the first IO type of that display name (or tag); false
     // when none matches.
     bool DoExportByIOName(const std::wstring& sName);
-    bool DoExportByIOTag(const std::wstring& sTag);
+    bool DoExportByIOTag(const std::wstring& sTag) override;
     // The backup itself, as AutoBackup describes it; true when it was made.
-    bool CreateAutoBackup(bool bWriteLockHeld = false);
-    // The frame installed the backup hook itself; otherwise a replacement
-    // backup stands in the hook and AutoBackup runs that instead.
-    bool m_bOwnBackupHook = false;
+    bool CreateAutoBackup(bool bWriteLockHeld = false) override;
     // ==== end of saving block ===============================================
 
     // ==== Edit, View, Dictionary, Format and Tools commands

@@ -56,7 +56,6 @@
 #include "services/vkMRU.h"
 #include "services/vkMenuItems.h"
 #include "services/vkMessageBox.h"
-#include "services/vkServiceHooks.h"
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
 #include "section/Section.h"
@@ -965,7 +964,7 @@ bool CFrameWindow::TakeCareOfDirtyDocument()
         if (nAnswer == wxYES)
         {
             // Closing after "Yes" without a save would lose the changes.
-            if (tServiceHooks().fnSaveDocument ? !tServiceHooks().fnSaveDocument() : !Save())
+            if (!Save())
             {
                 vkLog(L"TakeCareOfDirtyDocument: the document was not saved; not closing");
                 return false;
