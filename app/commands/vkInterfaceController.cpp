@@ -111,13 +111,15 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
     if (sMethod == "ShowHelp")
     {
         if (!tMissing("ShowHelp", aArgs.size(), 1))
-            tCommandSeam("ShowHelp", tCommandSeams().fnShowHelp, aArgs[0]);
+            if (tiFrameFace* pFrame = tFrameFaceFor("ShowHelp"))
+                pFrame->ShowHelp(aArgs[0]);
         return true;
     }
     if (sMethod == "ShowTextCommandsMenu")
     {
         if (!tMissing("ShowTextCommandsMenu", aArgs.size(), 1))
-            tCommandSeam("ShowTextCommandsMenu", tCommandSeams().fnShowTextCommandsMenu, aArgs[0]);
+            if (tiFrameFace* pFrame = tFrameFaceFor("ShowTextCommandsMenu"))
+                pFrame->ShowTextCommandsMenu(aArgs[0]);
         return true;
     }
     if (sMethod == "ToggleEditPreviewBothAtOnce")

@@ -32,6 +32,13 @@ wxWindow* tFrameParent()
     return s_pFrameFace ? s_pFrameFace->GetFrame() : nullptr;
 }
 
+tiFrameFace* tFrameFaceFor(const char* sCall)
+{
+    if (!s_pFrameFace)
+        vkLog(L"%S: no receiver yet, nothing done", sCall);
+    return s_pFrameFace;
+}
+
 bool tNoUserInteraction()
 {
     return g_nNoUserInteraction > 0 || g_App.GetNoUserInteraction();

@@ -109,6 +109,11 @@ public:
     // Restarts the timers with the current power mode's intervals.
     virtual void ApplyPowerMode() = 0;
 
+    // Replaces the frame's help window by one showing the page (a file path
+    // or address).
+    virtual void ShowHelp(const std::wstring& sPage) = 0;
+    // Pops the text-commands menu up for the term over the frame.
+    virtual void ShowTextCommandsMenu(const std::wstring& sTerm) = 0;
     // A new modeless help window over the frame showing the page (a file
     // path or web address); it goes when the user closes it.
     virtual wxWindow* OpenPageWindow(const std::wstring& sAddress, int nWidth, int nHeight) = 0;
@@ -123,6 +128,9 @@ tiFrameFace* tFrameFace();
 void tSetFrameFace(tiFrameFace* pFace);
 // The frame as a dialog's parent; null without a frame.
 wxWindow* tFrameParent();
+// The frame for a call made of it; without a frame null, after logging
+// "<call>: no receiver yet, nothing done".
+tiFrameFace* tFrameFaceFor(const char* sCall);
 
 // Raised around work that must not ask the user; above 0 means no dialogs.
 extern int32_t g_nNoUserInteraction;

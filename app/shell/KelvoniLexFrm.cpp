@@ -370,7 +370,6 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tInstallSectionEditorSeam();
     tInstallStylesDialogSeam();
     tInstallDocumentPropertiesDialog();
-    tInstallHelpCommandSeams();
     // The section windows' and entry trees' commands are reached before the
     // first one opens.
     tInstallSectionFrameHooks();
@@ -1686,19 +1685,19 @@ void CFrameWindow::OnWindowExpandedView(wxCommandEvent&)
 void CFrameWindow::OnHelpUserGuide(wxCommandEvent&)
 {
     NoteHandler("OnHelpUserGuide");
-    tCommandSeam("tOnUserGuide", tCommandSeams().fnHelpCommand, std::string("tOnUserGuide"));
+    tOnUserGuide();
 }
 
 void CFrameWindow::OnHelpFAQ(wxCommandEvent&)
 {
     NoteHandler("OnHelpFAQ");
-    tCommandSeam("tOnFAQ", tCommandSeams().fnHelpCommand, std::string("tOnFAQ"));
+    tOnFAQ();
 }
 
 void CFrameWindow::OnHelpVideos(wxCommandEvent&)
 {
     NoteHandler("OnHelpVideos");
-    tCommandSeam("tOnHelpVideos", tCommandSeams().fnHelpCommand, std::string("tOnHelpVideos"));
+    tOnHelpVideos();
 }
 
 void CFrameWindow::OnHelpWeb(wxCommandEvent&)
@@ -1713,7 +1712,7 @@ void CFrameWindow::OnHelpWeb(wxCommandEvent&)
 void CFrameWindow::OnHelpSupport(wxCommandEvent&)
 {
     NoteHandler("OnHelpSupport");
-    tCommandSeam("tOnSupport", tCommandSeams().fnHelpCommand, std::string("tOnSupport"));
+    tOnSupport();
 }
 
 void CFrameWindow::OnHelpCheckForUpdates(wxCommandEvent&)

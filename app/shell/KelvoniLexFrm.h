@@ -583,7 +583,8 @@ public:
     void ShowStatistics(bool bFull);
     // Replaces the help window by a new one showing the page (a file path
     // or address), placed by the frame's size, each side at least 200.
-    void ShowHelp(const std::wstring& sPage);
+    void ShowHelp(const std::wstring& sPage) override;
+    void ShowTextCommandsMenu(const std::wstring& sTerm) override;
     // File/Compare: checks the lock, the slow-compare case and the load of
     // every entry, lets the user choose the other file and opens the
     // compare dialog in place of an open one.

@@ -4,7 +4,7 @@
 #include "shell/vkHelpCommands.h"
 #include "services/vkWindowList.h"
 
-#include "commands/vkCommandSeams.h"
+#include "search/vkTextCommands.h"
 #include "compare/vkDlgCompare.h"
 #include "database/vkODBC.h"
 #include "shell/vkDlgAbout.h"
@@ -86,28 +86,9 @@ void tOnSupport()
     tOpenSitePage(L"support/");
 }
 
-void tInstallHelpCommandSeams()
+void CFrameWindow::ShowTextCommandsMenu(const std::wstring& sTerm)
 {
-    tCommandSeams().fnHelpCommand = [](const std::string& sCommand) {
-        if (sCommand == "tOnUserGuide")
-            tOnUserGuide();
-        else if (sCommand == "tOnFAQ")
-            tOnFAQ();
-        else if (sCommand == "tOnHelpVideos")
-            tOnHelpVideos();
-        else if (sCommand == "tOnSupport")
-            tOnSupport();
-        else
-            return false;
-        return true;
-    };
-    tCommandSeams().fnShowHelp = [](const std::wstring& sPage) {
-        CFrameWindow* pFrame = tFrameWindow();
-        if (!pFrame)
-            return false;
-        pFrame->ShowHelp(sPage);
-        return true;
-    };
+    DoGeneralTextCommandMenuHelper(this, sTerm, std::wstring());
 }
 
 void CFrameWindow::DoWordCountToolTagged() { tRunTaggedWordCount(); }

@@ -27,6 +27,8 @@ public:
     std::function<bool(bool bWriteLockHeld)> fnCreateAutoBackup;
     std::function<bool(const std::wstring& sTag)> fnDoExportByIOTag;
     std::function<int(const std::wstring& sName, const _tGUID& type, bool bNoMRU)> fnMergeDatasource;
+    std::function<void(const std::wstring& sPage)> fnShowHelp;
+    std::function<void(const std::wstring& sTerm)> fnShowTextCommandsMenu;
 
     // A hidden toolkit frame, made on first use, as dialogs' parent and the
     // target of posted commands.
@@ -84,6 +86,16 @@ public:
     void CloseOpenDialogs() override {}
     void UpdateTimers() override {}
     void ApplyPowerMode() override {}
+    void ShowHelp(const std::wstring& sPage) override
+    {
+        if (fnShowHelp)
+            fnShowHelp(sPage);
+    }
+    void ShowTextCommandsMenu(const std::wstring& sTerm) override
+    {
+        if (fnShowTextCommandsMenu)
+            fnShowTextCommandsMenu(sTerm);
+    }
     wxWindow* OpenPageWindow(const std::wstring&, int, int) override { return nullptr; }
 
 private:

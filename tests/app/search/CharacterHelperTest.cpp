@@ -274,7 +274,6 @@ TEST_F(CharacterDialog, TypingInEachBoxRebuildsThePage)
 TEST_F(CharacterDialog, TheFrameRoutesTheToolAndTheTextCommandsHere)
 {
     ASSERT_TRUE(tCommandSeams().fnOpenCharacterTool);
-    ASSERT_TRUE(tCommandSeams().fnShowTextCommandsMenu);
     EXPECT_TRUE(tEditMenuCalls().fnGenerateTextCommands);
     EXPECT_TRUE(tEditMenuCalls().fnGetNodeTermCandidates);
     EXPECT_TRUE(tEditMenuCalls().fnCreateTextCommandSubmenu);

@@ -115,7 +115,7 @@ TEST_F(FrameHelp, HelpWindowIsPlacedByTheFrameWithA200PixelFloorAndReplaced)
         {
             EXPECT_EQ(expected, k.expected);
         }
-        tCommandSeam("ShowHelp", tCommandSeams().fnShowHelp, std::wstring(L"about:blank"));
+        tFrameFace()->ShowHelp(L"about:blank");
         qtest::PumpEvents(30);
         auto* pHelp = dynamic_cast<CDlgHelp*>(pFrame->m_pHelpWindow);
         ASSERT_NE(pHelp, nullptr);
@@ -140,13 +140,15 @@ TEST_F(FrameHelp, HelpLinksOpenOneArgumentEachThroughTheOpener)
     const std::wstring sOldHost = tGetFaultReportHost();
     // No maker host: the site pages open nothing, the guide still opens.
     tSetFaultReportHost(L"");
-    for (const char* s : {"tOnFAQ", "tOnHelpVideos", "tOnSupport"})
-        EXPECT_TRUE(tCommandSeam(s, tCommandSeams().fnHelpCommand, std::string(s)));
-    EXPECT_TRUE(tCommandSeam("tOnUserGuide", tCommandSeams().fnHelpCommand, std::string("tOnUserGuide")));
+    const auto fSitePages = [] {
+        tOnFAQ();
+        tOnHelpVideos();
+        tOnSupport();
+    };
+    fSitePages();
+    tOnUserGuide();
     tSetFaultReportHost(L"help.example.org");
-    for (const char* s : {"tOnFAQ", "tOnHelpVideos", "tOnSupport"})
-        tCommandSeam(s, tCommandSeams().fnHelpCommand, std::string(s));
-    EXPECT_FALSE(tCommandSeam("x", tCommandSeams().fnHelpCommand, std::string("tOnNothing")));
+    fSitePages();
     tSetFaultReportHost(sOldHost);
 
     // The openers run side by side, so their lines come in any order.
