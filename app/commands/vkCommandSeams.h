@@ -51,12 +51,8 @@ struct tsCommandSeams
     std::function<bool(tcDocument* pDoc)> fnOpenDupFinder;
     std::function<bool(tcDocument* pDoc)> fnCloseDupFinder;
 
-    // The controller opens the character tool for the text.
-    std::function<bool(const std::wstring& sText)> fnOpenCharacterTool;
     // The controller pops up the menu of interface switches.
     std::function<bool()> fnPopupHamburgerMenu;
-    // The frame's multi-document search window opens and runs "load".
-    std::function<bool()> fnOpenMultiDocSearch;
     // The document error check of every section window.
     std::function<bool()> fnErrorCheck;
     // The document properties dialog runs modally over the dictionary node;

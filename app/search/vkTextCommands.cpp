@@ -3,7 +3,6 @@
 #include "search/DlgCharacterHelper.h"
 #include "search/vkAIQueryCommands.h"
 
-#include "commands/vkCommandSeams.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkCase.h"
 #include "foundation/vkDebug.h"
@@ -656,11 +655,6 @@ void DoGeneralTextCommandMenuHelper(wxWindow* pWindow, const std::wstring& sTerm
 
 void tInstallTextCommandSeams()
 {
-    tsCommandSeams& seams = tCommandSeams();
-    if (!seams.fnOpenCharacterTool)
-        seams.fnOpenCharacterTool = [](const std::wstring& sText) {
-            return tOpenCharacterTool(tFrameFace(), sText);
-        };
     tsEditMenuCalls& calls = tEditMenuCalls();
     if (!calls.fnGenerateTextCommands)
     {

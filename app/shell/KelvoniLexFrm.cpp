@@ -72,6 +72,7 @@
 #include "services/vkUsageLog.h"
 #include "services/vkVersionCheck.h"
 #include "search/DlgSearchAndReplace.h"
+#include "search/DlgCharacterHelper.h"
 #include "search/DlgMultiDocumentManager.h"
 #include "search/vkDupFinder.h"
 #include "search/vkTextCommands.h"
@@ -361,7 +362,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     // The text-command menus and the character tool open over this frame.
     tInstallTextCommandSeams();
     // The multi-document window and the duplicate finder open over it too.
-    tInstallMultiDocSeams();
+    tInstallMultiDocInterface();
     tInstallDupFinderSeams();
     tInstallTermbaseSetupSeams();
     tInstallUserDialogSeams();
@@ -858,7 +859,7 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
     {
     case ID_FILE_MULTIDOC:
         m_nLastMenuCommand = nID;
-        tCommandSeam("OpenMultiDocSearch", tCommandSeams().fnOpenMultiDocSearch);
+        tOpenMultiDocSearch();
         break;
     case ID_EDIT_NEXT_FILTER_MATCH:
         m_nLastMenuCommand = nID;
@@ -1591,7 +1592,7 @@ void CFrameWindow::OnToolsCharacterInformation(wxCommandEvent&)
 {
     NoteHandler("OnToolsCharacterInformation");
     if (tController())
-        tCommandSeam("OpenCharacterTool", tCommandSeams().fnOpenCharacterTool, std::wstring());
+        tOpenCharacterTool(this, std::wstring());
 }
 
 void CFrameWindow::OnToolsWordCount(wxCommandEvent&)
