@@ -348,9 +348,8 @@ void CDocController::OpenStylesDialog(tcElement* pElement)
     if (!pElement)
         pElement = m_pDoc->GetDTD() ? m_pDoc->GetDTD()->GetElementByID(4) : nullptr;
     int nFrameWidth = 0, nFrameHeight = 0;
-    // The controller's frame is the registered one.
-    if (m_pFrame && tFrameParent())
-        tFrameParent()->GetSize(&nFrameWidth, &nFrameHeight);
+    if (m_pFrame)
+        tFaceOf(m_pFrame)->GetFrame()->GetSize(&nFrameWidth, &nFrameHeight);
     int nWidth = 0, nHeight = 0;
     tStylesDialogSize(nFrameWidth, nFrameHeight, nWidth, nHeight);
     tCommandSeam("OpenStylesDialog", tCommandSeams().fnOpenStylesDialog, m_pDoc, pElement, nWidth, nHeight);

@@ -166,8 +166,7 @@ void CController::OpenCharacterTool(const std::wstring& sText)
         vkLog(L"OpenCharacterTool");
         return;
     }
-    // The controller's frame is the registered one.
-    tOpenCharacterTool(tFrameFace(), sText);
+    tOpenCharacterTool(tFaceOf(m_pFrame), sText);
 }
 
 bool tLaunch_wqCorpusLinked()

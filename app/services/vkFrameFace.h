@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+class CFrameWindow;
 class CMRU;
 struct _tGUID;
 class CSection;
@@ -126,6 +127,9 @@ protected:
 tiFrameFace* tFrameFace();
 // The frame registers itself (and null when it goes).
 void tSetFrameFace(tiFrameFace* pFace);
+// The face of a frame held by its own type, which only the shell declares
+// (the shell defines this); null for null.
+tiFrameFace* tFaceOf(CFrameWindow* pFrame);
 // The frame as a dialog's parent; null without a frame.
 wxWindow* tFrameParent();
 // The frame for a call made of it; without a frame null, after logging

@@ -250,6 +250,11 @@ CFrameWindow* tFrameWindow()
     return s_pFrameWindow;
 }
 
+tiFrameFace* tFaceOf(CFrameWindow* pFrame)
+{
+    return pFrame;
+}
+
 wxSize tLocalisationEditorSize(const wxSize& frameSize)
 {
     int w = frameSize.x < 200 ? 200 : frameSize.x;
