@@ -33,7 +33,7 @@
 #include "services/vkPopup.h"
 #include "server/vkServedDocument.h"
 #include "services/vkTextInput.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/busyinfo.h>
 #include <wx/datetime.h>

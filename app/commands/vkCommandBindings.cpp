@@ -4,7 +4,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkPaths.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/event.h>
 

@@ -41,10 +41,6 @@ struct tsCommandSeams
     // ("/AttrWindow" or "/TreeView").
     std::function<bool(const std::wstring& sPath)> fnApplySettingsChange;
 
-    // The main frame's help window shows the page.
-    std::function<bool(const std::wstring& sPage)> fnShowHelp;
-    // The text-commands menu pops up for the term over the main frame.
-    std::function<bool(const std::wstring& sTerm)> fnShowTextCommandsMenu;
     // The dialog that adds languages to the termbase runs modally.
     std::function<bool(tcDocument* pDoc)> fnAddTermbaseLanguages;
     // The DTD editor runs modally in its styles mode with the element
@@ -55,17 +51,10 @@ struct tsCommandSeams
     std::function<bool(tcDocument* pDoc)> fnOpenDupFinder;
     std::function<bool(tcDocument* pDoc)> fnCloseDupFinder;
 
-    // The controller opens the character tool for the text.
-    std::function<bool(const std::wstring& sText)> fnOpenCharacterTool;
     // The controller pops up the menu of interface switches.
     std::function<bool()> fnPopupHamburgerMenu;
-    // The frame's multi-document search window opens and runs "load".
-    std::function<bool()> fnOpenMultiDocSearch;
     // The document error check of every section window.
     std::function<bool()> fnErrorCheck;
-    // A help command of the frame by name ("tOnUserGuide", "tOnFAQ",
-    // "tOnHelpVideos", "tOnSupport").
-    std::function<bool(const std::string& sCommand)> fnHelpCommand;
     // The document properties dialog runs modally over the dictionary node;
     // true on OK, with the choice filled.
     std::function<bool(tcDocument* pDoc, wxWindow* pParent, tsDocumentPropertiesChoice& choice)>

@@ -20,7 +20,7 @@
 #include "settings/vkAppProperties.h"
 #include "settings/vkOptions.h"
 #include "net/vkOpenAIController.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include "foundation/vkEncoding.h"
 #include "foundation/vkHelpers.h"

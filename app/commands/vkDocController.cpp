@@ -27,10 +27,11 @@
 #include "services/vkSectionFace.h"
 #include "services/vkServiceHooks.h"
 #include "services/vkTextInput.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/fileconf.h>
+#include <wx/window.h>
 
 #include <memory>
 
@@ -348,7 +349,7 @@ void CDocController::OpenStylesDialog(tcElement* pElement)
         pElement = m_pDoc->GetDTD() ? m_pDoc->GetDTD()->GetElementByID(4) : nullptr;
     int nFrameWidth = 0, nFrameHeight = 0;
     if (m_pFrame)
-        m_pFrame->GetSize(&nFrameWidth, &nFrameHeight);
+        tFaceOf(m_pFrame)->GetFrame()->GetSize(&nFrameWidth, &nFrameHeight);
     int nWidth = 0, nHeight = 0;
     tStylesDialogSize(nFrameWidth, nFrameHeight, nWidth, nHeight);
     tCommandSeam("OpenStylesDialog", tCommandSeams().fnOpenStylesDialog, m_pDoc, pElement, nWidth, nHeight);

@@ -7,7 +7,7 @@
 #include "model/vkDocument.h"
 #include "model/vkUser.h"
 #include "model/vkEvent.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 tcDocument* CDocumentManager::CreateEmptyDocument(const std::wstring& sType, tcReadersWriterWriteLock** pLockOut)
 {

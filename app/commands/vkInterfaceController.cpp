@@ -26,7 +26,7 @@
 #include "section/vkSectionHandlers.h"
 #include "services/vkFrameFace.h"
 #include "services/vkMessageBox.h"
-#include "shell/vkRegistrations.h"
+#include "services/vkDatabaseIOTypes.h"
 
 #include <wx/fileconf.h>
 
@@ -57,15 +57,7 @@ bool tIsCurrentIODatabase(tcDocument* pDoc)
     tcIO* pIO = tApp()->GetCurrentIO();
     if (!pDoc || !pIO)
         return false;
-    const _tGUID type = pIO->GetDatasourceType();
-    for (size_t i = 0; i < g_nIORegistrations; ++i)
-    {
-        const tsIORegistration& row = g_aIORegistrations[i];
-        const std::wstring sTag = row.sTag ? row.sTag : L"";
-        if (row.pGUID && (sTag == L"odbc" || sTag == L"cached") && tGUIDsEqual(*row.pGUID, type))
-            return true;
-    }
-    return false;
+    return tIsDatabaseIOType(pIO->GetDatasourceType());
 }
 
 // Writes a preview or application switch to the settings file at once.
@@ -119,13 +111,15 @@ bool tcInterfaceController::ICallMethod(const std::string& sMethod, const std::v
     if (sMethod == "ShowHelp")
     {
         if (!tMissing("ShowHelp", aArgs.size(), 1))
-            tCommandSeam("ShowHelp", tCommandSeams().fnShowHelp, aArgs[0]);
+            if (tiFrameFace* pFrame = tFrameFaceFor("ShowHelp"))
+                pFrame->ShowHelp(aArgs[0]);
         return true;
     }
     if (sMethod == "ShowTextCommandsMenu")
     {
         if (!tMissing("ShowTextCommandsMenu", aArgs.size(), 1))
-            tCommandSeam("ShowTextCommandsMenu", tCommandSeams().fnShowTextCommandsMenu, aArgs[0]);
+            if (tiFrameFace* pFrame = tFrameFaceFor("ShowTextCommandsMenu"))
+                pFrame->ShowTextCommandsMenu(aArgs[0]);
         return true;
     }
     if (sMethod == "ToggleEditPreviewBothAtOnce")

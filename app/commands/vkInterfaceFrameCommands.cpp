@@ -10,7 +10,6 @@
 #include "server/vkDocumentServer.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkToolPlugins.h"
-#include "shell/KelvoniLexFrm.h"
 
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
@@ -167,7 +166,7 @@ void CController::OpenCharacterTool(const std::wstring& sText)
         vkLog(L"OpenCharacterTool");
         return;
     }
-    tOpenCharacterTool(m_pFrame, sText);
+    tOpenCharacterTool(tFaceOf(m_pFrame), sText);
 }
 
 bool tLaunch_wqCorpusLinked()

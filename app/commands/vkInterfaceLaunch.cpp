@@ -2,7 +2,6 @@
 
 #include "commands/vkInterfaceFrameCommands.h"
 #include "menus/vkSectionNavigation.h"
-#include "shell/vkDlgAbout.h"
 #include "services/vkToolPlugins.h"
 #include "services/vkFrameFace.h"
 
@@ -61,7 +60,7 @@ void tOpenBrowser(const std::string& sURL)
     if (tcModule* pOld = pManager->FindByName(sName))
         pManager->Cleanup(pOld);
     const std::wstring sAddress = tFromUTF8(sURL);
-    auto* pWindow = new CDlgHelp(pFrame->GetFrame(), sAddress.c_str(), -1, -1, 800, 600);
+    wxWindow* pWindow = pFrame->OpenPageWindow(sAddress, 800, 600);
     auto* pModule = new tcModule_wxWindow(sName, pWindow);
     // A window the user closes is gone: its module must not delete it again.
     pWindow->Bind(wxEVT_DESTROY, [pWindow, sName](wxWindowDestroyEvent& event) {
@@ -74,7 +73,5 @@ void tOpenBrowser(const std::string& sURL)
                 if (p->m_pWindow == pWindow)
                     p->m_pWindow = nullptr;
     });
-    pWindow->Show();
-    pWindow->LoadPage(sAddress.c_str());
     pManager->AddModule(pModule);
 }

@@ -23,9 +23,8 @@
 #include "services/vkMenuItems.h"
 #include "services/vkUsageLog.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkAppEvents.h"
-#include "shell/vkAssertReports.h"
-#include "shell/vkWindowList.h"
+#include "services/vkAssertReports.h"
+#include "services/vkWindowList.h"
 #include "tree/LemmaTree.h"
 
 #include <wx/menu.h>

@@ -18,7 +18,7 @@
 #include "section/vkFilterTagged.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/string.h>
 

@@ -13,7 +13,7 @@
 #include "services/vkAIKeys.h"
 #include "services/vkSectionKeys.h"
 #include "settings/vkProgramKeys.h"
-#include "shell/vkShellKeys.h"
+#include "settings/vkShellKeys.h"
 #include "tools/vkToolsKeys.h"
 #include "tree/vkTreeKeys.h"
 

@@ -15,7 +15,7 @@
 #include "section/Section.h"
 #include "services/vkUsageLog.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/defs.h>

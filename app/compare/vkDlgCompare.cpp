@@ -32,7 +32,7 @@
 #include "scripting/vkLuaExecute.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkPropertiesPanel.h"
-#include "shell/vkDlgLogon.h"
+#include "users/vkDlgLogon.h"
 #include "users/vkPrivileges.h"
 #include "users/vkUserPasswordKey.h"
 

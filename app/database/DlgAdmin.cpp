@@ -34,7 +34,7 @@
 #include "preview/vkSectionPreview.h"
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "tree/Edit.h"
 
 #include <wx/button.h>

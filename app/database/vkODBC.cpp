@@ -19,7 +19,7 @@
 #include "model/vkUser.h"
 #include "settings/vkConfig.h"
 #include "services/vkUsageLog.h"
-#include "shell/vkRegistrations.h"
+#include "services/vkDatabaseIOTypes.h"
 
 #include <wx/defs.h>
 #include <wx/fileconf.h>
@@ -48,17 +48,7 @@ bool tIsCurrentIODatabase(tcDocument* pDoc)
     tcIO* pIO = tApp()->GetCurrentIO();
     if (!pIO)
         return false;
-    const _tGUID type = pIO->GetDatasourceType();
-    // The program's table of IO types names both database kinds, whether
-    // or not they are registered yet.
-    for (size_t i = 0; i < g_nIORegistrations; ++i)
-    {
-        const tsIORegistration& row = g_aIORegistrations[i];
-        if (row.pGUID && (std::wstring(row.sTag) == L"odbc" || std::wstring(row.sTag) == L"cached") &&
-            tGUIDsEqual(*row.pGUID, type))
-            return true;
-    }
-    return false;
+    return tIsDatabaseIOType(pIO->GetDatasourceType());
 }
 
 std::wstring tFormatDuration(int nSeconds)

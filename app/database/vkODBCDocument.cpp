@@ -20,7 +20,7 @@
 #include "model/vkNode.h"
 #include "services/vkEntryHelpers.h"
 #include "services/vkFatalIOStop.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include <wx/app.h>
 #include <wx/defs.h>

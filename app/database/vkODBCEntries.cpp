@@ -24,7 +24,7 @@
 #include "model/vkUser.h"
 #include "services/vkEntryHelpers.h"
 #include "services/vkRelatedEntries.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -61,8 +61,8 @@ void tStopAfterCacheFailure(const char* sWhat, const char* sFile, int nLine, con
 {
     vkLog(L"%S failed [%S] [%d], saving automatic backup and terminating.", sWhat, sFile, nLine);
     tPromptMessageBox(sMessage, L"Error", wxOK | wxICON_ERROR, wxOK);
-    if (tServiceHooks().fnAutoBackup)
-        tServiceHooks().fnAutoBackup();
+    if (tiFrameFace* pFrame = tFrameFace())
+        pFrame->CreateAutoBackup();
     vkSaveErrorLog(nullptr, L"ODBC", nullptr);
     if (wxTheApp)
         wxTheApp->ExitMainLoop();

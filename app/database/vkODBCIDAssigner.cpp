@@ -7,7 +7,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "model/vkDocument.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include <wx/stopwatch.h>
 

@@ -20,8 +20,8 @@
 #include "settings/vkSecretSettings.h"
 #include "services/vkFrameFace.h"
 #include "foundation/vkAssert.h"
-#include "shell/vkAssertReports.h"
-#include "shell/vkDlgLogon.h"
+#include "services/vkAssertReports.h"
+#include "users/vkDlgLogon.h"
 #include "services/vkLoggableSource.h"
 #include "users/vkUserPasswordKey.h"
 

@@ -33,7 +33,7 @@
 #include "services/vkEntryHelpers.h"
 #include "services/vkFatalIOStop.h"
 #include "services/vkRelatedEntries.h"
-#include "shell/vkDlgLogon.h"
+#include "users/vkDlgLogon.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>

@@ -12,7 +12,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "services/vkFatalIOStop.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "services/vkLoggableSource.h"
 
 #include <wx/app.h>

@@ -19,7 +19,7 @@
 #include "model/vkReference.h"
 #include "model/vkTextNode.h"
 #include "model/vkUser.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/app.h>
 
@@ -38,8 +38,8 @@ void tODBCCacheMarkFailed(int nLine)
                       L"so that the corrupted cache file can be removed.\nPlease contact support for further "
                       L"assistance.",
                       L"Error", wxOK | wxICON_ERROR, wxOK);
-    if (tServiceHooks().fnAutoBackup)
-        tServiceHooks().fnAutoBackup();
+    if (tiFrameFace* pFrame = tFrameFace())
+        pFrame->CreateAutoBackup();
     vkSaveErrorLog(nullptr, L"ODBC", nullptr);
     if (wxTheApp)
         wxTheApp->ExitMainLoop();

@@ -4,7 +4,7 @@
 #include "foundation/vkAssert.h"
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include <algorithm>
 #include <chrono>

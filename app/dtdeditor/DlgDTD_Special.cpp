@@ -14,7 +14,7 @@
 #include "model/vkSpecialType.h"
 #include "services/vkMenuItems.h"
 #include "services/vkUsageLog.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/checklst.h>
 #include <wx/choice.h>

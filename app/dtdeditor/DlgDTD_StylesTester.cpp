@@ -10,7 +10,7 @@
 #include "gui/vkStressTestControls.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/app.h>

@@ -85,7 +85,7 @@ using std::string;
 #include "services/vkRelatedEntries.h"
 #include "services/vkStyleFallbacks.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include <wx/bitmap.h>
 #include <wx/menu.h>
 #include "services/vkPopup.h"

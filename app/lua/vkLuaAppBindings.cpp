@@ -25,7 +25,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkPopup.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/bitmap.h>
 #include <wx/menu.h>

@@ -1,7 +1,7 @@
 #include "menus/StartPage.h"
 
 #include "services/vkFrameFace.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include "foundation/vkFileDialogs.h"
 #include "foundation/vkFile.h"
@@ -22,7 +22,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "scripting/vkInterfaces.h"
 #include "services/vkMRU.h"
-#include "shell/vkToolbar.h"
+#include "services/vkToolbar.h"
 #include "services/vkLoggableSource.h"
 
 #include <wx/dir.h>

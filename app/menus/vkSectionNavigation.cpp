@@ -6,8 +6,8 @@
 #include "services/vkUsageLog.h"
 #include "foundation/vkAppContext.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkTabs.h"
-#include "shell/vkWindowList.h"
+#include "services/vkTabs.h"
+#include "services/vkWindowList.h"
 
 namespace
 {

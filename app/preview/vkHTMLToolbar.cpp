@@ -9,7 +9,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "services/vkImages.h"
 #include "services/vkMenuItems.h"
-#include "shell/vkIconCache.h"
+#include "services/vkIconCache.h"
 
 #include <wx/accel.h>
 #include <wx/dcmemory.h>

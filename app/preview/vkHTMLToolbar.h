@@ -4,7 +4,7 @@
 #pragma once
 
 #include "preview/vkHTMLPageSignal.h"
-#include "shell/vkToolbar.h"
+#include "services/vkToolbar.h"
 
 class CHtmlProvider;
 class wxCommandEvent;

@@ -43,7 +43,7 @@
 #include "services/vkCommandDesc.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkStyleFallbacks.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include <wx/display.h>
 #include <wx/filename.h>

@@ -3,7 +3,6 @@
 #include "search/vkMultiDocManager.h"
 #include "search/vkPanelMultiDocSearch.h"
 
-#include "commands/vkCommandSeams.h"
 #include "services/vkCommandDescMenus.h"
 #include "services/vkElementCreation.h"
 #include "services/vkFrameFace.h"
@@ -285,21 +284,18 @@ CDlgMultiDocumentManager* OpenMultiDocumentManager(wxWindow* pParent)
     return s_pWindow;
 }
 
-void tInstallMultiDocSeams()
+void tInstallMultiDocInterface() { RegisterMultiDocInterface(); }
+
+bool tOpenMultiDocSearch()
 {
-    RegisterMultiDocInterface();
-    tsCommandSeams& seams = tCommandSeams();
-    if (!seams.fnOpenMultiDocSearch)
-        seams.fnOpenMultiDocSearch = [] {
-            wxWindow* pFrame = tFrameParent();
-            if (!pFrame)
-            {
-                vkLog(L"OpenMultiDocSearch: no frame");
-                return false;
-            }
-            OpenMultiDocumentManager(pFrame)->DoCommand("load", {});
-            return true;
-        };
+    wxWindow* pFrame = tFrameParent();
+    if (!pFrame)
+    {
+        vkLog(L"OpenMultiDocSearch: no frame");
+        return false;
+    }
+    OpenMultiDocumentManager(pFrame)->DoCommand("load", {});
+    return true;
 }
 
 // ---- auto-add ----

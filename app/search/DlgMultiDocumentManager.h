@@ -59,5 +59,7 @@ tcEntry* tAddAllLines(tcDocument* pDoc, const tsMatchInfo& record);
 CDlgMultiDocumentManager* OpenMultiDocumentManager(wxWindow* pParent);
 // The window when it exists, else null.
 CDlgMultiDocumentManager* tMultiDocumentManagerWindow();
-// Fills the frame's "load" seam and registers the "multidoc" interface.
-void tInstallMultiDocSeams();
+// Registers the "multidoc" interface.
+void tInstallMultiDocInterface();
+// The frame's window opens and runs "load"; false without a frame.
+bool tOpenMultiDocSearch();

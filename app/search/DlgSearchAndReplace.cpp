@@ -48,8 +48,8 @@
 #include "services/vkSearchMatches.h"
 #include "services/vkUsageLog.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkWindowPosition.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowPosition.h"
+#include "services/vkWindowList.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/bmpbndl.h>

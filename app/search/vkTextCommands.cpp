@@ -3,7 +3,6 @@
 #include "search/DlgCharacterHelper.h"
 #include "search/vkAIQueryCommands.h"
 
-#include "commands/vkCommandSeams.h"
 #include "foundation/vkAssert.h"
 #include "foundation/vkCase.h"
 #include "foundation/vkDebug.h"
@@ -656,22 +655,6 @@ void DoGeneralTextCommandMenuHelper(wxWindow* pWindow, const std::wstring& sTerm
 
 void tInstallTextCommandSeams()
 {
-    tsCommandSeams& seams = tCommandSeams();
-    if (!seams.fnShowTextCommandsMenu)
-        seams.fnShowTextCommandsMenu = [](const std::wstring& sTerm) {
-            wxWindow* pFrame = tFrameParent();
-            if (!pFrame)
-            {
-                vkLog(L"ShowTextCommandsMenu: no frame");
-                return false;
-            }
-            DoGeneralTextCommandMenuHelper(pFrame, sTerm, std::wstring());
-            return true;
-        };
-    if (!seams.fnOpenCharacterTool)
-        seams.fnOpenCharacterTool = [](const std::wstring& sText) {
-            return tOpenCharacterTool(tFrameFace(), sText);
-        };
     tsEditMenuCalls& calls = tEditMenuCalls();
     if (!calls.fnGenerateTextCommands)
     {

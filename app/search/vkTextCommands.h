@@ -79,6 +79,6 @@ std::vector<tsCommandDesc> tTextCommandPopupRecords(const std::wstring& sTerm, c
 // empty term shows nothing, and so does a run without a user.
 void DoGeneralTextCommandMenuHelper(wxWindow* pWindow, const std::wstring& sTerm, const std::wstring& sLanguage);
 
-// Fills the command layer's and the entry tree's calls into the text
-// commands and the character tool; a second call changes nothing.
+// Fills the entry tree's calls into the text commands; a second call
+// changes nothing.
 void tInstallTextCommandSeams();

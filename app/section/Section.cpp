@@ -38,8 +38,8 @@
 #include "preview/vkPreviewAreaController.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMenuItems.h"
-#include "shell/KelvoniLexFrm.h"
-#include "shell/vkIconCache.h"
+#include "services/vkFrameFace.h"
+#include "services/vkIconCache.h"
 #include "statistics/vkStatsView.h"
 #include "export/vkFormattedExporterRegistry.h"
 #include "export/vkSortedEntry.h"
@@ -230,7 +230,7 @@ wxEND_EVENT_TABLE()
 // Construction ------------------------------------------------------------------------
 
 CSection::CSection(CFrameWindow* pFrame, wxWindowID nID, tcDocument* pDoc, tcNode* pSection)
-    : CWQWindow(pFrame, nID, wxDefaultPosition, wxDefaultSize, 0, wxString(wxPanelNameStr)),
+    : CWQWindow(pFrame ? tFaceOf(pFrame)->GetFrame() : nullptr, nID, wxDefaultPosition, wxDefaultSize, 0, wxString(wxPanelNameStr)),
       m_SearchTimer()
 {
     tcLogIndentHelper trace("CSection");

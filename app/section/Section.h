@@ -13,7 +13,7 @@
 #include "section/vkFormatSettings.h"
 #include "services/vkCommandDescMenus.h"
 #include "services/vkSectionFace.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/timer.h>
 

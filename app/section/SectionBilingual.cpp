@@ -21,7 +21,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkStyleFallbacks.h"
 #include "services/vkUsageLog.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/listctrl.h>
 #include <wx/utils.h>

@@ -34,7 +34,7 @@
 #include "scripting/vkLuaExecute.h"
 #include "services/vkMessageBox.h"
 #include "services/vkUsageLog.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "tree/LemmaTree.h"
 
 #include <wx/clipbrd.h>

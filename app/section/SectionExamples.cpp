@@ -23,7 +23,7 @@
 #include "services/vkElementCreation.h"
 #include "services/vkMessageBox.h"
 #include "services/vkServiceHooks.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>

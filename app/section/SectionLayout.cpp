@@ -11,7 +11,7 @@
 #include "foundation/vkLocalisation.h"
 #include "settings/vkShortcuts.h"
 #include "services/vkMenuItems.h"
-#include "shell/KelvoniLexFrm.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/button.h>
 #include <wx/font.h>
@@ -181,10 +181,11 @@ tsSectionLayoutInput CSection::GetLayoutInput()
     tsSectionLayoutInput in;
     GetClientSize(&in.nClientWidth, &in.nClientHeight);
     tiFrameFace* pFrame = tFrameFace();
-    in.nFrameWidth =
-        pFrame ? pFrame->GetFrame()->GetSize().GetWidth() : (m_pFrame ? m_pFrame->GetSize().GetWidth() : 0);
+    // Without a registered frame, the one the window was made in.
+    tiFrameFace* pOwn = pFrame ? pFrame : tFaceOf(m_pFrame);
+    in.nFrameWidth = pOwn ? pOwn->GetFrame()->GetSize().GetWidth() : 0;
     in.nNumWindows = tGetNumWQWindows();
-    in.bTabbedView = pFrame ? pFrame->IsTabbedMode() : (m_pFrame && m_pFrame->m_bTabbedMode);
+    in.bTabbedView = pOwn && pOwn->IsTabbedMode();
     in.bHaveTree = m_pTree != nullptr;
     in.bHaveTreeToolPanel = m_pTreeToolPanel && m_pTreeTitle;
     in.nTitleHeight = m_pTreeTitle ? m_pTreeTitle->GetBestSize().GetHeight() : 0;

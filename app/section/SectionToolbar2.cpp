@@ -11,7 +11,7 @@
 #include "settings/vkOptions.h"
 #include "services/vkImages.h"
 #include "services/vkMenuItems.h"
-#include "shell/vkToolbar.h"
+#include "services/vkToolbar.h"
 
 #include <wx/sizer.h>
 #include <wx/toolbar.h>

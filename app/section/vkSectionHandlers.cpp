@@ -35,7 +35,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkServiceHooks.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/app.h>
 #include <wx/listctrl.h>
@@ -483,8 +483,8 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
         }
         if (pEntry && p1 && p1 == static_cast<void*>(tControllerOpenAI()))
         {
-            if (tGetOptions()->GetBool(L"/OpenAI", L"AutoSaveChanges", false) && tServiceHooks().fnSaveDocument)
-                tServiceHooks().fnSaveDocument();
+            if (tGetOptions()->GetBool(L"/OpenAI", L"AutoSaveChanges", false) && tFrameFace())
+                tFrameFace()->Save();
             if (bHere)
                 SetSelectedEntry(pEntry->GetID(), false);
             RefreshControls(true, false, false, true);

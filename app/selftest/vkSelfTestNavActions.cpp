@@ -22,7 +22,7 @@
 #include "section/Section.h"
 #include "services/vkTestData.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkToolbar.h"
+#include "shell/vkMainToolbar.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
 #include "tree/vkStressTestStack.h"

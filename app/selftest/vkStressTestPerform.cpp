@@ -27,7 +27,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkTestData.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
 

@@ -17,7 +17,7 @@
 #include "settings/vkOptions.h"
 #include "services/vkUsageLog.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "tree/vkStressTestStack.h"
 
 #include <wx/datetime.h>

@@ -28,8 +28,8 @@
 #include "services/vkTextInput.h"
 #include "services/vkToolPlugins.h"
 #include "services/vkWorkGetURL.h"
-#include "shell/vkAssertReports.h"
-#include "shell/vkDlgLogon.h"
+#include "services/vkAssertReports.h"
+#include "users/vkDlgLogon.h"
 
 #include <wx/mstream.h>
 

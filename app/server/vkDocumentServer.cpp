@@ -1,5 +1,5 @@
 #include "server/vkDocumentServer.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFrameFace.h"
 
 #include "server/vkServedDocument.h"
 #include "server/vkServerLog.h"
@@ -187,8 +187,8 @@ void tServerQueueSave()
         return;
     tQueueMainThreadCall([] {
         g_bSaveQueued = false;
-        if (tServiceHooks().fnSaveDocument)
-            tServiceHooks().fnSaveDocument();
+        if (tiFrameFace* pFrame = tFrameFace())
+            pFrame->Save();
         else
             vkLog(L"Server edit: no main frame, the document is not saved");
     });

@@ -19,7 +19,7 @@
 #include "model/vkValueHelpers.h"
 #include "preview/vkEntry2HTML.h"
 #include "services/vkLoadGuards.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include <algorithm>
 #include <ostream>

@@ -27,6 +27,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
+#include "services/vkFrameFace.h"
 #include "services/vkServiceHooks.h"
 #include "users/vkPrivileges.h"
 
@@ -175,8 +176,8 @@ bool tDoCommand(const std::wstring& sCommand)
 {
     if (sCommand != L"export_entry.treexml")
         return false;
-    const tsServiceHooks& hooks = tServiceHooks();
-    return hooks.fnDoExportByIOTag ? hooks.fnDoExportByIOTag(L"xml_tree_entry") : false;
+    tiFrameFace* pFrame = tFrameFace();
+    return pFrame ? pFrame->DoExportByIOTag(L"xml_tree_entry") : false;
 }
 
 // Duplicate IDs --------------------------------------------------------------

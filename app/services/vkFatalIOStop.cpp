@@ -4,16 +4,15 @@
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
 #include "model/vkDocument.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/app.h>
 
 void tWriteAutomaticBackup(tcDocument* pDoc)
 {
     const bool bHeld = pDoc && pDoc->LockedForWriting();
-    const auto& fn = bHeld ? tServiceHooks().fnAutoBackupLockHeld : tServiceHooks().fnAutoBackup;
-    if (fn)
-        fn();
+    if (tiFrameFace* pFrame = tFrameFace())
+        pFrame->CreateAutoBackup(bHeld);
     else
         vkLog(L"No frame: the automatic backup is not written");
 }

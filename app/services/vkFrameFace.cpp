@@ -1,6 +1,7 @@
 #include "services/vkFrameFace.h"
 
 #include "foundation/vkDebug.h"
+#include "foundation/vkLog.h"
 #include "foundation/vkAppContext.h"
 
 #include <wx/app.h>
@@ -14,6 +15,7 @@ tiFrameFace* s_pFrameFace = nullptr;
 
 int32_t g_nNoUserInteraction = 0;
 bool g_bLoadAllInProgress = false;
+bool g_bLowPowerMode = false;
 
 tiFrameFace* tFrameFace()
 {
@@ -28,6 +30,13 @@ void tSetFrameFace(tiFrameFace* pFace)
 wxWindow* tFrameParent()
 {
     return s_pFrameFace ? s_pFrameFace->GetFrame() : nullptr;
+}
+
+tiFrameFace* tFrameFaceFor(const char* sCall)
+{
+    if (!s_pFrameFace)
+        vkLog(L"%S: no receiver yet, nothing done", sCall);
+    return s_pFrameFace;
 }
 
 bool tNoUserInteraction()
@@ -54,6 +63,15 @@ void tClampWindowPosition(wxWindow* pWindow)
     wxPoint clamped(pos.x < 1 ? 1 : pos.x, pos.y < 1 ? 1 : pos.y);
     if (clamped != pos)
         pWindow->Move(clamped);
+}
+
+void tToggleLowPowerMode()
+{
+    tcDebugInfo scope("tToggleLowPowerMode");
+    vkLog(L"tToggleLowPowerMode");
+    g_bLowPowerMode = !g_bLowPowerMode;
+    if (tiFrameFace* pFace = tFrameFace())
+        pFace->ApplyPowerMode();
 }
 
 int tOpenLocalisationEditor(int bNew)

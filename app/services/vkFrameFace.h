@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 
+class CFrameWindow;
 class CMRU;
+struct _tGUID;
 class CSection;
 class CTabs;
 class CWQWindow;
@@ -39,6 +41,16 @@ public:
     // Writes the document back to its data source; false when refused,
     // cancelled or failed.
     virtual bool Save() = 0;
+    // The automatic backup of the current document; true when it was made.
+    // A caller that already holds the document's write lock (which is not
+    // re-entrant) says so, and the backup does not take it again.
+    virtual bool CreateAutoBackup(bool bWriteLockHeld = false) = 0;
+    // Runs the export of the IO type with that tag; false when it did not.
+    virtual bool DoExportByIOTag(const std::wstring& sTag) = 0;
+    // Merges the data source through the IO type into the current document,
+    // with or without a recent-documents entry: above 0 merged, 0
+    // cancelled, below 0 failed.
+    virtual int MergeDatasource(const std::wstring& sName, const _tGUID& type, bool bNoMRU) = 0;
     // Sets the frame up for the document, or clears it for null.
     virtual void OnDocumentChanged(tcDocument* pDoc) = 0;
     // Closes the frame; false when the close was refused.
@@ -95,6 +107,17 @@ public:
 
     // Timers: runs each only while it has work (after edits were queued).
     virtual void UpdateTimers() = 0;
+    // Restarts the timers with the current power mode's intervals.
+    virtual void ApplyPowerMode() = 0;
+
+    // Replaces the frame's help window by one showing the page (a file path
+    // or address).
+    virtual void ShowHelp(const std::wstring& sPage) = 0;
+    // Pops the text-commands menu up for the term over the frame.
+    virtual void ShowTextCommandsMenu(const std::wstring& sTerm) = 0;
+    // A new modeless help window over the frame showing the page (a file
+    // path or web address); it goes when the user closes it.
+    virtual wxWindow* OpenPageWindow(const std::wstring& sAddress, int nWidth, int nHeight) = 0;
 
 protected:
     ~tiFrameFace() = default;
@@ -104,8 +127,14 @@ protected:
 tiFrameFace* tFrameFace();
 // The frame registers itself (and null when it goes).
 void tSetFrameFace(tiFrameFace* pFace);
+// The face of a frame held by its own type, which only the shell declares
+// (the shell defines this); null for null.
+tiFrameFace* tFaceOf(CFrameWindow* pFrame);
 // The frame as a dialog's parent; null without a frame.
 wxWindow* tFrameParent();
+// The frame for a call made of it; without a frame null, after logging
+// "<call>: no receiver yet, nothing done".
+tiFrameFace* tFrameFaceFor(const char* sCall);
 
 // Raised around work that must not ask the user; above 0 means no dialogs.
 extern int32_t g_nNoUserInteraction;
@@ -122,6 +151,10 @@ void tPostUICommand(int nID);
 void tClampWindowPosition(wxWindow* pWindow);
 // The frame's OpenLocalisationEditor, or bNew without a frame.
 int tOpenLocalisationEditor(int bNew);
+// The low-power flag from which the frame sets its timer intervals.
+extern bool g_bLowPowerMode;
+// Flips the flag and lets the frame, when there is one, re-apply it.
+void tToggleLowPowerMode();
 // Keeps the interface alive during long work for about nMs milliseconds,
 // in 10 ms rounds; nothing without a frame or for 0.
 void tFakeIdleProcessMessageLoop(int nMs);

@@ -10,7 +10,6 @@
 #include <vector>
 
 class CHtmlProvider;
-struct _tGUID;
 class tcEntry;
 class tcLanguage;
 class tcNode;
@@ -49,30 +48,15 @@ struct tsServiceHooks
     // entry to its new place in its list; false when no window shows it.
     std::function<bool(tcLanguage* pSection, tcEntry* pEntry, std::vector<tcEntry*>& aChanged, bool bKeepPosition)>
         fnSectionLemmaSignHasChanged;
-    // Asks the main frame to run the export of the IO type with that tag;
-    // false when there is no main frame.
-    std::function<bool(const std::wstring& sIOTag)> fnDoExportByIOTag;
     // The HTML view of the selected section window; null without a frame,
     // a selected section window or an HTML view.
     std::function<CHtmlProvider*()> fnGetSelectedSectionHtmlView;
-    // The automatic backup of the current document; true when it was made.
-    std::function<bool()> fnAutoBackup;
-    // The same for a caller that already holds the document's write lock
-    // (which is not re-entrant): the backup does not take it again.
-    std::function<bool()> fnAutoBackupLockHeld;
-    // Saves the current document; true when it was saved.
-    std::function<bool()> fnSaveDocument;
     // The selected section window adds the examples of the corpus program's
     // interchange XML; nothing without one.
     std::function<void(const std::wstring& sXML)> fnAddExampleFromXML;
     // The selected section window creates the entry or entries of the text
     // as its new-entry command does; nothing without one.
     std::function<void(const std::wstring& sText)> fnLinkedModeNewEntry;
-
-    // Merges the data source through the IO type into the current document
-    // (no recent-documents entry): above 0 merged, 0 cancelled, below 0
-    // failed.
-    std::function<int(const std::wstring& sSource, const _tGUID& type)> fnMergeDatasource;
 
     // The main frame's calls into the selected section window (the one
     // g_App.nSelectedSection names), filled by the first section window.

@@ -11,7 +11,7 @@
 #include "model/vkDocument.h"
 #include "settings/vkConfig.h"
 #include "services/vkLoadGuards.h"
-#include "services/vkServiceHooks.h"
+#include "services/vkFrameFace.h"
 
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
@@ -321,8 +321,8 @@ void WatchFolderManager_Update(tcDocument* pDoc, int nElapsedMs)
         int nResult = -1;
         if (!bHaveImporter)
             vkLogN(L"(no XMLImporter)");
-        else if (tServiceHooks().fnMergeDatasource)
-            nResult = tServiceHooks().fnMergeDatasource(sFile, type);
+        else if (tiFrameFace* pFrame = tFrameFace())
+            nResult = pFrame->MergeDatasource(sFile, type, true);
         if (nResult > 0)
         {
             vkLog(L"SUCCESS(%d,%s)", static_cast<int>(nOnSuccess), sFailedRaw.c_str());
@@ -341,8 +341,8 @@ void WatchFolderManager_Update(tcDocument* pDoc, int nElapsedMs)
                 tWatchMoveNoReplace(sFile, sFailed);
         }
     }
-    if (bImported && tWatchFlag(pDoc, L"AutoSave") && tServiceHooks().fnSaveDocument)
-        tServiceHooks().fnSaveDocument();
+    if (bImported && tWatchFlag(pDoc, L"AutoSave") && tFrameFace())
+        tFrameFace()->Save();
     g_App.SetNoUserInteraction(bAppNoUser);
     tPromptSetNoUserInteraction(bPromptNoUser);
 }

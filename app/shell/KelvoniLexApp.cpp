@@ -8,7 +8,7 @@
 #include "shell/vkScriptTrustQuestion.h"
 #include "shell/vkAppEvents.h"
 #include "importers/ImportRules.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include "shell/vkCommandLine.h"
 #include "shell/vkRegistrations.h"
@@ -88,11 +88,6 @@
 #include <string>
 #include <system_error>
 #include <vector>
-
-const wchar_t* const g_sEditionName = L"wqTerm";
-const wchar_t* const g_sVendorName = L"Kelvora";
-const wchar_t* const g_sVersionText = L"15.1.0.4810";
-const int g_nMajorVersion = 15;
 
 namespace
 {

@@ -2,6 +2,8 @@
 // in one fixed order and stops them again in the reverse one.
 #pragma once
 
+#include "services/vkEdition.h"
+
 #include <wx/app.h>
 #include <wx/string.h>
 
@@ -13,11 +15,6 @@ class wxFrame;
 class wxLog;
 class wxSingleInstanceChecker;
 
-// Edition, vendor and version of this build.
-extern const wchar_t* const g_sEditionName;
-extern const wchar_t* const g_sVendorName;
-extern const wchar_t* const g_sVersionText;
-extern const int g_nMajorVersion;
 
 // Loads "English.lang" of sProgramFolder (ending with a separator) as the
 // base texts, then the chosen catalogue as translations unless it is named

@@ -6,15 +6,15 @@
 #include "users/DlgUsers.h"
 
 #include "shell/vkAppEvents.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 #include "statistics/vkStatsCommands.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "shell/vkWordCountTool.h"
 #include "shell/vkHelpCommands.h"
 #include "commands/DlgDocumentProperties.h"
 #include "importers/ImportRules.h"
 #include "shell/vkFrameMenuCommands.h"
-#include "shell/vkTabs.h"
+#include "services/vkTabs.h"
 #include "menus/StartPage.h"
 #include "menus/vkSectionNavigation.h"
 #include "commands/vkDocController.h"
@@ -72,11 +72,12 @@
 #include "services/vkUsageLog.h"
 #include "services/vkVersionCheck.h"
 #include "search/DlgSearchAndReplace.h"
+#include "search/DlgCharacterHelper.h"
 #include "search/DlgMultiDocumentManager.h"
 #include "search/vkDupFinder.h"
 #include "search/vkTextCommands.h"
 #include "shell/KelvoniLexApp.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "tools/vkErrCheck.h"
 
 #include <wx/app.h>
@@ -250,6 +251,11 @@ CFrameWindow* tFrameWindow()
     return s_pFrameWindow;
 }
 
+tiFrameFace* tFaceOf(CFrameWindow* pFrame)
+{
+    return pFrame;
+}
+
 wxSize tLocalisationEditorSize(const wxSize& frameSize)
 {
     int w = frameSize.x < 200 ? 200 : frameSize.x;
@@ -362,7 +368,7 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     // The text-command menus and the character tool open over this frame.
     tInstallTextCommandSeams();
     // The multi-document window and the duplicate finder open over it too.
-    tInstallMultiDocSeams();
+    tInstallMultiDocInterface();
     tInstallDupFinderSeams();
     tInstallTermbaseSetupSeams();
     tInstallUserDialogSeams();
@@ -371,7 +377,6 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     tInstallSectionEditorSeam();
     tInstallStylesDialogSeam();
     tInstallDocumentPropertiesDialog();
-    tInstallHelpCommandSeams();
     // The section windows' and entry trees' commands are reached before the
     // first one opens.
     tInstallSectionFrameHooks();
@@ -452,23 +457,6 @@ CFrameWindow::CFrameWindow(const wxString& sTitle, const wxPoint& pos, const wxS
     m_UserIdleTimer.SetOwner(this, ID_TIMER_USER_IDLE);
     m_TimerQ.SetOwner(this, ID_TIMER_EDIT_EVENTS);
     ApplyPowerMode();
-    // Save/backup/export wiring: the program's services reach these through the hooks.
-    // A replacement installed before the frame (as tests do) stays.
-    if (!tServiceHooks().fnSaveDocument)
-        tServiceHooks().fnSaveDocument = [this] { return Save(); };
-    if (!tServiceHooks().fnAutoBackup)
-    {
-        tServiceHooks().fnAutoBackup = [this] { return CreateAutoBackup(); };
-        tServiceHooks().fnAutoBackupLockHeld = [this] { return CreateAutoBackup(true); };
-        m_bOwnBackupHook = true;
-    }
-    if (!tServiceHooks().fnDoExportByIOTag)
-        tServiceHooks().fnDoExportByIOTag = [this](const std::wstring& sTag) { return DoExportByIOTag(sTag); };
-    // Watch folders merge what arrives without a recent-documents entry.
-    if (!tServiceHooks().fnMergeDatasource)
-        tServiceHooks().fnMergeDatasource = [this](const std::wstring& sSource, const _tGUID& type) {
-            return MergeDatasource(sSource, type, true);
-        };
     // The shared helpers reach the section windows through the frame.
     tsServiceHooks& hooks = tServiceHooks();
     hooks.fnGetSectionWindowForNode = [this](tcNode* pNode) -> wxWindow* { return GetSectionWindow(pNode); };
@@ -513,15 +501,6 @@ CFrameWindow::~CFrameWindow()
     m_pFrameInterface = nullptr;
     s_pFrameWindow = nullptr;
     tSetFrameFace(nullptr);
-    // Save/backup/export wiring.
-    tServiceHooks().fnSaveDocument = nullptr;
-    if (m_bOwnBackupHook)
-    {
-        tServiceHooks().fnAutoBackup = nullptr;
-        tServiceHooks().fnAutoBackupLockHeld = nullptr;
-    }
-    tServiceHooks().fnDoExportByIOTag = nullptr;
-    tServiceHooks().fnMergeDatasource = nullptr;
     tServiceHooks().fnGetSectionWindowForNode = nullptr;
     tServiceHooks().fnShowAddedNode = nullptr;
     tServiceHooks().fnSectionLemmaSignHasChanged = nullptr;
@@ -886,7 +865,7 @@ void CFrameWindow::OnMenuCommand(wxCommandEvent& event)
     {
     case ID_FILE_MULTIDOC:
         m_nLastMenuCommand = nID;
-        tCommandSeam("OpenMultiDocSearch", tCommandSeams().fnOpenMultiDocSearch);
+        tOpenMultiDocSearch();
         break;
     case ID_EDIT_NEXT_FILTER_MATCH:
         m_nLastMenuCommand = nID;
@@ -1619,7 +1598,7 @@ void CFrameWindow::OnToolsCharacterInformation(wxCommandEvent&)
 {
     NoteHandler("OnToolsCharacterInformation");
     if (tController())
-        tCommandSeam("OpenCharacterTool", tCommandSeams().fnOpenCharacterTool, std::wstring());
+        tOpenCharacterTool(this, std::wstring());
 }
 
 void CFrameWindow::OnToolsWordCount(wxCommandEvent&)
@@ -1713,19 +1692,19 @@ void CFrameWindow::OnWindowExpandedView(wxCommandEvent&)
 void CFrameWindow::OnHelpUserGuide(wxCommandEvent&)
 {
     NoteHandler("OnHelpUserGuide");
-    tCommandSeam("tOnUserGuide", tCommandSeams().fnHelpCommand, std::string("tOnUserGuide"));
+    tOnUserGuide();
 }
 
 void CFrameWindow::OnHelpFAQ(wxCommandEvent&)
 {
     NoteHandler("OnHelpFAQ");
-    tCommandSeam("tOnFAQ", tCommandSeams().fnHelpCommand, std::string("tOnFAQ"));
+    tOnFAQ();
 }
 
 void CFrameWindow::OnHelpVideos(wxCommandEvent&)
 {
     NoteHandler("OnHelpVideos");
-    tCommandSeam("tOnHelpVideos", tCommandSeams().fnHelpCommand, std::string("tOnHelpVideos"));
+    tOnHelpVideos();
 }
 
 void CFrameWindow::OnHelpWeb(wxCommandEvent&)
@@ -1740,7 +1719,7 @@ void CFrameWindow::OnHelpWeb(wxCommandEvent&)
 void CFrameWindow::OnHelpSupport(wxCommandEvent&)
 {
     NoteHandler("OnHelpSupport");
-    tCommandSeam("tOnSupport", tCommandSeams().fnHelpCommand, std::string("tOnSupport"));
+    tOnSupport();
 }
 
 void CFrameWindow::OnHelpCheckForUpdates(wxCommandEvent&)

@@ -162,6 +162,8 @@ public:
     void CloseOpenDialogs() override;
     // Forgets the compare dialog, which is closing by itself.
     void ClearCompareDialog() override;
+    // A new help window, centred, that loads the page after it is shown.
+    wxWindow* OpenPageWindow(const std::wstring& sAddress, int nWidth, int nHeight) override;
 
     // Status bar and power mode.
     void InitStatusBar();
@@ -169,7 +171,7 @@ public:
     void SetStatusTextSafe(const wchar_t* sText, int nField);
     void UpdateStatusBar2();
     // Restarts the three timers with the current power mode's intervals.
-    void ApplyPowerMode();
+    void ApplyPowerMode() override;
     // Runs each timer only while it has work: the edit-event timer while
     // edits wait, the user-idle timer while the IO has idle work, the frame
     // timer as FrameTimerDelay says.
@@ -551,18 +553,15 @@ public:
     // Reports a failed save or the IO's save errors (DOC_SAVING_ERROR).
     void ShowSaveErrors(int nResult, tcIO* pIO);
     // 1 merged, 0 cancelled or refused, negative the IO's failure.
-    int MergeDatasource(const std::wstring& sName, const _tGUID& type, bool bNoMRU);
+    int MergeDatasource(const std::wstring& sName, const _tGUID& type, bool bNoMRU) override;
     // Export through the options dialog (none for per-entry exporters).
     void DoExport(const _tGUID& type);
     // DoExport for the first IO type of that display name (or tag); false
     // when none matches.
     bool DoExportByIOName(const std::wstring& sName);
-    bool DoExportByIOTag(const std::wstring& sTag);
+    bool DoExportByIOTag(const std::wstring& sTag) override;
     // The backup itself, as AutoBackup describes it; true when it was made.
-    bool CreateAutoBackup(bool bWriteLockHeld = false);
-    // The frame installed the backup hook itself; otherwise a replacement
-    // backup stands in the hook and AutoBackup runs that instead.
-    bool m_bOwnBackupHook = false;
+    bool CreateAutoBackup(bool bWriteLockHeld = false) override;
     // ==== end of saving block ===============================================
 
     // ==== Edit, View, Dictionary, Format and Tools commands
@@ -593,7 +592,8 @@ public:
     void ShowStatistics(bool bFull);
     // Replaces the help window by a new one showing the page (a file path
     // or address), placed by the frame's size, each side at least 200.
-    void ShowHelp(const std::wstring& sPage);
+    void ShowHelp(const std::wstring& sPage) override;
+    void ShowTextCommandsMenu(const std::wstring& sTerm) override;
     // File/Compare: checks the lock, the slow-compare case and the load of
     // every entry, lets the user choose the other file and opens the
     // compare dialog in place of an open one.

@@ -32,8 +32,8 @@
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
-#include "shell/vkFrameCommands.h"
-#include "shell/vkWindowList.h"
+#include "services/vkFrameCommands.h"
+#include "services/vkWindowList.h"
 
 #include <wx/fileconf.h>
 #include <wx/menu.h>

@@ -5,10 +5,10 @@
 #include "shell/KelvoniLexFrm.h"
 
 #include "exporters/OnlinePublishingUpload.h"
-#include "shell/vkDlgLogon.h"
+#include "users/vkDlgLogon.h"
 #include "shell/vkDocumentOpen.h"
-#include "shell/vkFrameCommands.h"
-#include "shell/vkWindowList.h"
+#include "services/vkFrameCommands.h"
+#include "services/vkWindowList.h"
 
 #include "commands/vkCommandSeams.h"
 #include "commands/vkController.h"
@@ -57,11 +57,10 @@
 #include "services/vkMRU.h"
 #include "services/vkMenuItems.h"
 #include "services/vkMessageBox.h"
-#include "services/vkServiceHooks.h"
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
 #include "section/Section.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "users/DlgKelvoniTerm.h"
 
 #include <wx/fileconf.h>
@@ -970,7 +969,7 @@ bool CFrameWindow::TakeCareOfDirtyDocument()
         if (nAnswer == wxYES)
         {
             // Closing after "Yes" without a save would lose the changes.
-            if (tServiceHooks().fnSaveDocument ? !tServiceHooks().fnSaveDocument() : !Save())
+            if (!Save())
             {
                 vkLog(L"TakeCareOfDirtyDocument: the document was not saved; not closing");
                 return false;

@@ -10,7 +10,7 @@
 #include "database/vkODBCReconnect.h"
 
 #include "shell/vkAppEvents.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkFile.h"

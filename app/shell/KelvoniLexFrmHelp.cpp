@@ -1,10 +1,10 @@
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkAssertReports.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkAssertReports.h"
+#include "services/vkFrameCommands.h"
 #include "shell/vkHelpCommands.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
-#include "commands/vkCommandSeams.h"
+#include "search/vkTextCommands.h"
 #include "compare/vkDlgCompare.h"
 #include "database/vkODBC.h"
 #include "shell/vkDlgAbout.h"
@@ -86,28 +86,9 @@ void tOnSupport()
     tOpenSitePage(L"support/");
 }
 
-void tInstallHelpCommandSeams()
+void CFrameWindow::ShowTextCommandsMenu(const std::wstring& sTerm)
 {
-    tCommandSeams().fnHelpCommand = [](const std::string& sCommand) {
-        if (sCommand == "tOnUserGuide")
-            tOnUserGuide();
-        else if (sCommand == "tOnFAQ")
-            tOnFAQ();
-        else if (sCommand == "tOnHelpVideos")
-            tOnHelpVideos();
-        else if (sCommand == "tOnSupport")
-            tOnSupport();
-        else
-            return false;
-        return true;
-    };
-    tCommandSeams().fnShowHelp = [](const std::wstring& sPage) {
-        CFrameWindow* pFrame = tFrameWindow();
-        if (!pFrame)
-            return false;
-        pFrame->ShowHelp(sPage);
-        return true;
-    };
+    DoGeneralTextCommandMenuHelper(this, sTerm, std::wstring());
 }
 
 void CFrameWindow::DoWordCountToolTagged() { tRunTaggedWordCount(); }
@@ -181,4 +162,12 @@ void CFrameWindow::DoFileCompare(bool bOutputText)
     auto* pDialog = new CDlgCompare(sPath.c_str(), this, pDoc, size, bOutputText);
     m_pCompareDialog = pDialog;
     pDialog->Show();
+}
+
+wxWindow* CFrameWindow::OpenPageWindow(const std::wstring& sAddress, int nWidth, int nHeight)
+{
+    auto* pWindow = new CDlgHelp(this, sAddress.c_str(), -1, -1, nWidth, nHeight);
+    pWindow->Show();
+    pWindow->LoadPage(sAddress.c_str());
+    return pWindow;
 }

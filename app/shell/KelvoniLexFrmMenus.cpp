@@ -3,8 +3,8 @@
 #include "shell/KelvoniLexFrm.h"
 
 #include "menus/vkMenuFormat.h"
-#include "shell/vkFrameCommands.h"
-#include "shell/vkWindowList.h"
+#include "services/vkFrameCommands.h"
+#include "services/vkWindowList.h"
 
 #include "commands/vkCommandBindings.h"
 #include "commands/vkController.h"

@@ -9,7 +9,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkNodeHelpers.h"
 #include "services/vkSectionFace.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 #include "tree/DlgReverse.h"
 #include "tree/Reverse.h"
 #include "tree/vkEditHelpers.h"

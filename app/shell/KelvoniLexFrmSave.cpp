@@ -4,7 +4,7 @@
 // through the export options dialog.
 #include "shell/KelvoniLexFrm.h"
 
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include "commands/vkCommandSwitches.h"
 #include "exporters/DlgExportOptions.h"
@@ -43,7 +43,6 @@
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkMessageBox.h"
-#include "services/vkServiceHooks.h"
 #include "users/vkPrivileges.h"
 // Pending XML-editor edits.
 #include "panels/WQXMLEditEvents.h"
@@ -352,15 +351,6 @@ bool CFrameWindow::Save()
 
 void CFrameWindow::AutoBackup()
 {
-    if (!m_bOwnBackupHook && tServiceHooks().fnAutoBackup)
-    {
-        if (tServiceHooks().fnAutoBackup())
-        {
-            m_sTransientStatus = tLocText("BACKUP_CREATED_SUCCESSFULLY");
-            m_nTransientStatusMs = 60000;
-        }
-        return;
-    }
     CreateAutoBackup();
 }
 

@@ -3,9 +3,9 @@
 #include "shell/KelvoniLexFrm.h"
 #include "services/vkUsageLog.h"
 
-#include "shell/vkFrameCommands.h"
-#include "shell/vkTabs.h"
-#include "shell/vkWindowList.h"
+#include "services/vkFrameCommands.h"
+#include "services/vkTabs.h"
+#include "services/vkWindowList.h"
 
 #include "section/Section.h"
 #include "section/vkOpeningWork.h"

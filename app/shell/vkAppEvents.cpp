@@ -13,13 +13,11 @@
 #include "services/vkSectionFace.h"
 #include "shell/KelvoniLexApp.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include <wx/evtloop.h>
 
 #include <ctime>
-
-bool g_bLowPowerMode = false;
 
 namespace
 {
@@ -43,15 +41,6 @@ void tStampActivity()
 wxBEGIN_EVENT_TABLE(KelvoniLexApp, wxApp)
     EVT_IDLE(KelvoniLexApp::OnIdle)
 wxEND_EVENT_TABLE()
-
-void tToggleLowPowerMode()
-{
-    tcDebugInfo scope("tToggleLowPowerMode");
-    vkLog(L"tToggleLowPowerMode");
-    g_bLowPowerMode = !g_bLowPowerMode;
-    if (CFrameWindow* pFrame = tFrameWindow())
-        pFrame->ApplyPowerMode();
-}
 
 int tAppFilterEvent(wxEvent& event)
 {

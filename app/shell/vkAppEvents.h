@@ -6,15 +6,13 @@
 // tests and benchmarks reach them without one.
 #pragma once
 
+// The low-power flag and its switch live with the frame face.
+#include "services/vkFrameFace.h"
+
 #include <string>
 
 class wxEvent;
 class wxString;
-
-// The low-power flag from which the frame sets its timer intervals.
-extern bool g_bLowPowerMode;
-// Flips the flag and lets the frame, when there is one, re-apply it.
-void tToggleLowPowerMode();
 
 // The event filter: -1 lets the event go on, 1 means a Lua keyboard binding
 // took the key press. Records the last user activity for focus changes, key

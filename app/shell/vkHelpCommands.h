@@ -15,7 +15,3 @@ void tOnSupport();
 std::wstring tUserGuideFile();
 // The address a site page opens, or empty without a maker host.
 std::wstring tHelpPageAddress(const wchar_t* sPage);
-
-// Fills the command seams of the help commands and of the help window,
-// which the frame shows.
-void tInstallHelpCommandSeams();

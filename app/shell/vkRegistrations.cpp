@@ -29,6 +29,7 @@
 #include "options/vkSortMethods.h"
 #include "preview/vkSectionPreview.h"
 #include "server/vkClientSelect.h"
+#include "services/vkDatabaseIOTypes.h"
 
 #include <string>
 
@@ -36,8 +37,6 @@ namespace
 {
 // Fixed per build; nothing stores them.
 #define QUARN_APP_GUID(last) {{0x5B, 0x3E, 0x71, 0x0C, 0x2D, 0x94, 0x4A, 0x61, 0x8E, 0x07, 0xC4, 0x19, 0xA2, 0x6F, 0x30, last}}
-const _tGUID g_ODBCGUID = QUARN_APP_GUID(0x02);
-const _tGUID g_CachedGUID = QUARN_APP_GUID(0x03);
 const _tGUID g_ExportCSVGUID = QUARN_APP_GUID(0x04);
 const _tGUID g_HTMLGUID = QUARN_APP_GUID(0x0D);
 const _tGUID g_RTFGUID = QUARN_APP_GUID(0x0E);

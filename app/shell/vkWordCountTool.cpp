@@ -1,7 +1,7 @@
 #include "shell/vkWordCountTool.h"
 
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include "filters/vkWordParser.h"
 #include "foundation/vkDebug.h"
@@ -22,7 +22,7 @@
 #include "services/vkSectionFace.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkPopup.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include <wx/utils.h>
 

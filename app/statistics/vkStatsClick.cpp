@@ -27,7 +27,7 @@
 #include "io/vkFanouts.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkPopup.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include <wx/display.h>
 #include <wx/gdicmn.h>

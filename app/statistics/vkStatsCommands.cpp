@@ -20,7 +20,7 @@
 #include "services/vkLoadGuards.h"
 #include "services/vkPopup.h"
 #include "services/vkUsageLog.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include <wx/stopwatch.h>
 #include <wx/utils.h>

@@ -10,7 +10,7 @@
 #include "foundation/vkLog.h"
 #include "model/vkDTD.h"
 #include "model/vkDocument.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <vector>
 

@@ -36,7 +36,7 @@
 #include "section/Section.h"
 #include "services/vkLoadGuards.h"
 #include "services/vkUsageLog.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/notebook.h>

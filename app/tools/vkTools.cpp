@@ -28,7 +28,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkToolPlugins.h"
 #include "services/vkUsageLog.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/clipbrd.h>

@@ -15,7 +15,7 @@
 #include "settings/vkAppProperties.h"
 #include "settings/vkOptions.h"
 #include "section/Section.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/datetime.h>
 #include <wx/string.h>

@@ -22,7 +22,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkTextInput.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/app.h>

@@ -29,7 +29,7 @@
 #include "services/vkMessageBox.h"
 #include "services/vkNodeReplace.h"
 #include "services/vkFrameFace.h"
-#include "shell/vkDlgLogon.h"
+#include "users/vkDlgLogon.h"
 #include "tree/LemmaTree.h"
 #include "tree/RefEdit.h"
 #include "tree/vkEditHelpers.h"

@@ -2,7 +2,7 @@
 // own the stack; until they run, it stays empty.
 #pragma once
 
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include <vector>
 

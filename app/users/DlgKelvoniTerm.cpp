@@ -32,8 +32,8 @@
 #include "options/vkWidgetDialog.h"
 #include "services/vkElementCreation.h"
 #include "services/vkMessageBox.h"
-#include "shell/vkAssertReports.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkAssertReports.h"
+#include "services/vkFrameCommands.h"
 #include "users/vkPrivileges.h"
 
 #include <wx/app.h>

@@ -16,7 +16,7 @@
 #include "model/vkLanguage.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "services/vkElementCreation.h"
 
 #include <wx/app.h>

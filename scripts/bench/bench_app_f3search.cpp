@@ -27,7 +27,7 @@
 #include "panels/vkNodeListActions.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/app.h>
 

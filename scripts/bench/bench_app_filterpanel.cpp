@@ -19,7 +19,7 @@
 #include "panels/vkSpecialFilters.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/app.h>
 #include <wx/checklst.h>

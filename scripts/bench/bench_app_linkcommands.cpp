@@ -14,7 +14,7 @@
 #include "model/vkLanguage.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>

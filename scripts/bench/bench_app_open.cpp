@@ -20,7 +20,7 @@
 #include "model/vkElement.h"
 #include "model/vkAttribute.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/app.h>
 #include <wx/init.h>

@@ -19,7 +19,7 @@
 #include "section/Section.h"
 #include "section/vkQuickSearch.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/app.h>
 #include <wx/init.h>

@@ -12,7 +12,7 @@
 #include "model/vkEvent.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/app.h>
 #include <wx/init.h>

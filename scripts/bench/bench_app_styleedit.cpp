@@ -17,7 +17,7 @@
 #include "options/vkFieldEditControl.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>

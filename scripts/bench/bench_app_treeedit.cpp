@@ -14,7 +14,7 @@
 #include "model/vkRefCache.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "tree/Edit.h"
 #include "tree/LemmaTree.h"
 

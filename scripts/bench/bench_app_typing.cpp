@@ -29,7 +29,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>

@@ -7,7 +7,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/app.h>
 

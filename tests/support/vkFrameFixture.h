@@ -12,6 +12,7 @@
 #include "foundation/vkLocalisation.h"
 #include "settings/vkConfig.h"
 #include "shell/KelvoniLexFrm.h"
+#include "vkTestFrame.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -54,13 +55,13 @@ protected:
             vkLogDone();
     }
     // Writes the settings file first when sContent is given.
-    CFrameWindow* OpenFrame(const std::string& sContent = std::string())
+    tcTestFrame* OpenFrame(const std::string& sContent = std::string())
     {
         const std::string sFile = m_sDir + "/wqTerm.conf";
         if (!sContent.empty())
             qtest::WriteFile(sFile, sContent);
         tCreateSettingsFile(wxString::FromUTF8(sFile));
-        m_pFrame = new CFrameWindow("wqTerm", wxPoint(10, 10), wxSize(780, 585));
+        m_pFrame = new tcTestFrame("wqTerm", wxPoint(10, 10), wxSize(780, 585));
         m_pFrame->Show();
         qtest::PumpEvents(20);
         return m_pFrame;
@@ -88,7 +89,7 @@ protected:
     std::string m_sDir;
     std::string m_sLog;
     bool m_bLogOpen = false;
-    CFrameWindow* m_pFrame = nullptr;
+    tcTestFrame* m_pFrame = nullptr;
 };
 
 // A frame test whose program sees only the IO types the test registers in

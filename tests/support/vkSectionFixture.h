@@ -19,7 +19,8 @@
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "vkTestFrame.h"
+#include "services/vkWindowList.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -76,14 +77,14 @@ protected:
             vkLogDone();
     }
     // Writes the settings file first when sContent is given.
-    CFrameWindow* OpenFrame(const std::string& sContent = std::string(), const wxSize& size = wxSize(1000, 700))
+    tcTestFrame* OpenFrame(const std::string& sContent = std::string(), const wxSize& size = wxSize(1000, 700))
     {
         const std::string sFile = m_sDir + "/wqTerm.conf";
         if (!sContent.empty())
             qtest::WriteFile(sFile, sContent);
         tCreateSettingsFile(wxString::FromUTF8(sFile));
         ResetSectionSettings();
-        m_pFrame = new CFrameWindow("wqTerm", wxPoint(0, 0), size);
+        m_pFrame = new tcTestFrame("wqTerm", wxPoint(0, 0), size);
         m_pFrame->Show();
         qtest::PumpEvents(20);
         return m_pFrame;
@@ -206,6 +207,6 @@ protected:
     std::string m_sDir;
     std::string m_sLog;
     bool m_bLogOpen = false;
-    CFrameWindow* m_pFrame = nullptr;
+    tcTestFrame* m_pFrame = nullptr;
     std::vector<CSection*> m_apSections;
 };

@@ -3,7 +3,7 @@
 #include "foundation/vkHelpers.h"
 #include "foundation/vkPaths.h"
 #include "model/vkNode.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <gtest/gtest.h>
 #include <wx/event.h>

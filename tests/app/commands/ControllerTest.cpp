@@ -9,7 +9,7 @@
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
 #include "model/vkStyle.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 #include "scripting/vkInterfaces.h"
 
 #include <gtest/gtest.h>

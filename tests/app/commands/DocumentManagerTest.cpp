@@ -5,7 +5,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "model/vkEvent.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <gtest/gtest.h>
 

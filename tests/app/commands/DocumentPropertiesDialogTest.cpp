@@ -10,7 +10,7 @@
 #include "commands/vkController.h"
 #include "options/vkFieldEditControl.h"
 #include "services/vkPropertiesPanel.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 #include "shell/vkRegistrations.h"
 #include "vkScreenshot.h"
 

@@ -1,7 +1,7 @@
 #include "../../support/vkFrameFixture.h"
 
 #include "commands/vkCommandBindings.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/event.h>
 

@@ -19,7 +19,7 @@
 #include "services/vkCommandDescMenus.h"
 #include "preview/vkPreviewAreaController.h"
 #include "shell/vkAppEvents.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "section/vkSectionHandlers.h"
 
 #include <wx/menu.h>

@@ -146,6 +146,7 @@ TEST(InterfaceController, AttributeFlagsOnlyOnLiveDefinitionsWithRights)
 #include "settings/vkConfig.h"
 #include "shell/vkRegistrations.h"
 #include "../../support/vkTestSupport.h"
+#include "../../support/vkFrameFaceDouble.h"
 
 #include <wx/fileconf.h>
 
@@ -383,13 +384,15 @@ TEST(InterfaceController, WindowCommandsWithoutWindowsAreLoggedNotClaimed)
     CController c;
     tcInterface* p = tcInterfaceRegistry::FindNamedInterface("controller");
     std::vector<std::wstring> aHelp, aTerms;
-    tCommandSeams().fnShowHelp = [&](const std::wstring& s) {
-        aHelp.push_back(s);
-        return true;
-    };
-    EXPECT_TRUE(p->ICallMethod("ShowHelp", {L"index.html"}));
+    {
+        tcFrameFaceDouble frame;
+        frame.fnShowHelp = [&](const std::wstring& s) { aHelp.push_back(s); };
+        frame.fnShowTextCommandsMenu = [&](const std::wstring& s) { aTerms.push_back(s); };
+        EXPECT_TRUE(p->ICallMethod("ShowHelp", {L"index.html"}));
+        EXPECT_TRUE(p->ICallMethod("ShowTextCommandsMenu", {L"house"}));
+    }
     EXPECT_EQ(aHelp, std::vector<std::wstring>{L"index.html"});
-    tCommandSeams() = tsCommandSeams();
+    EXPECT_EQ(aTerms, std::vector<std::wstring>{L"house"});
     std::string sOut = tCaptureStdout([&] {
         EXPECT_TRUE(p->ICallMethod("ShowHelp", {L"index.html"}));
         EXPECT_TRUE(p->ICallMethod("ShowTextCommandsMenu", {L"house"}));

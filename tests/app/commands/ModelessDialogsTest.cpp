@@ -2,7 +2,7 @@
 // beside the other frame-command tests of the controller's interfaces).
 #include "../../support/vkFrameFixture.h"
 
-#include "shell/vkWindowPosition.h"
+#include "services/vkWindowPosition.h"
 #include "vkExportFixture.h"
 #include "vkScreenshot.h"
 

@@ -9,7 +9,7 @@
 #include "io/vkKelvoniFile.h"
 #include "foundation/vkAppContext.h"
 #include "section/Section.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 using namespace qcmptest;
 

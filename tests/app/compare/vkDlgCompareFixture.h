@@ -16,7 +16,7 @@
 #include "model/vkAttrList.h"
 #include "model/vkUser.h"
 #include "settings/vkConfig.h"
-#include "shell/vkDlgLogon.h"
+#include "users/vkDlgLogon.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"
 #include "vkTestSupport.h"

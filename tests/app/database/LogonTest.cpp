@@ -13,8 +13,8 @@
 #include "model/vkUser.h"
 #include "settings/vkConfig.h"
 #include "selftest/vkStressTestSystem.h"
-#include "shell/vkAssertReports.h"
-#include "shell/vkDlgLogon.h"
+#include "services/vkAssertReports.h"
+#include "users/vkDlgLogon.h"
 
 #include "../../support/vkCaptureStdout.h"
 #include "../../support/vkDbDocumentFixture.h"

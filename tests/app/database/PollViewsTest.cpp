@@ -8,7 +8,7 @@
 #include "foundation/vkPrompt.h"
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include "../../support/vkFrameFixture.h"
 #include "vkTwoInstances.h"

@@ -8,7 +8,7 @@
 #include "foundation/vkAppContext.h"
 #include "model/vkDocument.h"
 #include "services/vkServiceHooks.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include "../../support/vkEnglishCatalogue.h"
 #include "../../support/vkPressButton.h"
@@ -16,6 +16,7 @@
 #include "../../support/vkTestSupport.h"
 #include "../../support/vkDbDocumentFixture.h"
 #include "../../support/vkDbBackends.h"
+#include "../../support/vkFrameFaceDouble.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -173,13 +174,9 @@ TEST(Reconnect, CancelWritesTheBackupUnderTheHeldLockSavesAnErrorLogAndAsksToExi
     tcDocument* pOldDoc = tApp()->GetCurrentDoc();
     tApp()->AppSetDoc(&doc);
     int nPlain = 0, nUnderLock = 0;
-    auto oldHooks = tServiceHooks();
-    tServiceHooks().fnAutoBackup = [&] {
-        ++nPlain;
-        return true;
-    };
-    tServiceHooks().fnAutoBackupLockHeld = [&] {
-        ++nUnderLock;
+    tcFrameFaceDouble frame;
+    frame.fnCreateAutoBackup = [&](bool bWriteLockHeld) {
+        ++(bWriteLockHeld ? nUnderLock : nPlain);
         return true;
     };
     tODBCResetExitRequest();
@@ -229,7 +226,6 @@ TEST(Reconnect, CancelWritesTheBackupUnderTheHeldLockSavesAnErrorLogAndAsksToExi
     EXPECT_EQ(s.m_pDb, nullptr) << "no table objects and no connection are left";
     EXPECT_EQ(s.m_pTreeTable, nullptr);
     tODBCResetExitRequest();
-    tServiceHooks() = oldHooks;
     tApp()->AppSetDoc(pOldDoc);
     doc.DeleteDoc();
 }
@@ -259,13 +255,9 @@ TEST(Reconnect, AClickOnCancelEndsTheWaitWithTheBackupAndTheExitRequest)
     tcDocument* pOldDoc = tApp()->GetCurrentDoc();
     tApp()->AppSetDoc(&doc);
     int nPlain = 0, nUnderLock = 0;
-    auto oldHooks = tServiceHooks();
-    tServiceHooks().fnAutoBackup = [&] {
-        ++nPlain;
-        return true;
-    };
-    tServiceHooks().fnAutoBackupLockHeld = [&] {
-        ++nUnderLock;
+    tcFrameFaceDouble frame;
+    frame.fnCreateAutoBackup = [&](bool bWriteLockHeld) {
+        ++(bWriteLockHeld ? nUnderLock : nPlain);
         return true;
     };
     tODBCResetExitRequest();
@@ -309,7 +301,6 @@ TEST(Reconnect, AClickOnCancelEndsTheWaitWithTheBackupAndTheExitRequest)
     EXPECT_TRUE(tODBCExitRequested());
     EXPECT_FALSE(tODBCReconnectRunning());
     tODBCResetExitRequest();
-    tServiceHooks() = oldHooks;
     tApp()->AppSetDoc(pOldDoc);
     doc.DeleteDoc();
 }

@@ -12,7 +12,7 @@
 #include "io/vkExportOptions.h"
 #include "model/vkIDAssigner.h"
 #include "model/vkBlock.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "users/DlgUsers.h"
 #include "users/vkPrivileges.h"
 

@@ -14,6 +14,7 @@
 #include "../../support/vkCaptureStdout.h"
 #include "../../support/vkTestSupport.h"
 #include "../../support/vkSaveFixture.h"
+#include "../../support/vkFrameFaceDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -404,8 +405,8 @@ TEST_F(CachedFailures, AFailedWriteSavesABackupEndsTheProgramAndDiscardsTheFile)
 {
     ASSERT_TRUE(Export(BACKEND_SQLITE)) << sWhy;
     int nBackups = 0;
-    auto fOld = tServiceHooks().fnAutoBackup;
-    tServiceHooks().fnAutoBackup = [&] {
+    tcFrameFaceDouble frame;
+    frame.fnCreateAutoBackup = [&](bool) {
         ++nBackups;
         return true;
     };
@@ -427,7 +428,6 @@ TEST_F(CachedFailures, AFailedWriteSavesABackupEndsTheProgramAndDiscardsTheFile)
         EXPECT_NE(sLog.find("Writebinarystream failed [CachedIO]"), std::string::npos) << sLog;
         EXPECT_NE(sLog.find("MSG:"), std::string::npos) << "the error message box";
     }
-    tServiceHooks().fnAutoBackup = fOld;
     EXPECT_FALSE(tExists(sFile)) << "a discarded file is deleted when the source goes";
 }
 

@@ -5,7 +5,7 @@
 
 #include "../../support/vkCaptureStdout.h"
 #include "../../support/vkDbBackends.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 
 #include <gtest/gtest.h>
 

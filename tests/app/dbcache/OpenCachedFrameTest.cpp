@@ -11,8 +11,8 @@
 #include "settings/vkOptions.h"
 #include "section/Section.h"
 #include "services/vkTextInput.h"
-#include "shell/vkDlgLogon.h"
-#include "shell/vkWindowList.h"
+#include "users/vkDlgLogon.h"
+#include "services/vkWindowList.h"
 
 #include <gtest/gtest.h>
 #include <wx/listctrl.h>

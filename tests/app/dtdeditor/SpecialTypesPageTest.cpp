@@ -8,7 +8,7 @@
 #include "model/vkBlock.h"
 #include "model/vkDocInfo.h"
 #include "model/vkSpecialType.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/checklst.h>
 #include <wx/choice.h>

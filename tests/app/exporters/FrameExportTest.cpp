@@ -20,7 +20,7 @@
 #include "preview/vkSectionPreview.h"
 #include "section/Section.h"
 #include "shell/vkRegistrations.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include "vkPressButton.h"
 #include "vkScreenshot.h"

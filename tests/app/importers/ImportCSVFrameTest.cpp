@@ -111,7 +111,8 @@ TEST_F(tcFrameTest, TheRegexImporterIsAToolOnlyWithExperimentalFeatures)
     tDeleteSettingsFile();
     tCreateSettingsFile(wxString::FromUTF8(m_sDir + "/experimental.conf"));
     tGetOptions()->SetProperty(tTYPE_BOOL, L"/App", L"Experimental", L"1");
-    m_pFrame = pFrame = new CFrameWindow("wqTerm", wxPoint(10, 10), wxSize(780, 585));
+    m_pFrame = new tcTestFrame("wqTerm", wxPoint(10, 10), wxSize(780, 585));
+    pFrame = m_pFrame;
     pFrame->Show();
     qtest::PumpEvents(20);
     EXPECT_TRUE(Has(MenuLabels(pFrame->GetMenuBar()), L"[Experimental] Xpressive importer"));

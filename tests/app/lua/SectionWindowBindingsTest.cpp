@@ -16,7 +16,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "vkExportFixture.h"
 #include "vkLuaRun.h"
 #include "vkScreenshot.h"

@@ -13,7 +13,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "model/vkPlugins.h"
 #include "scripting/vkInterfaces.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "menus/vkSectionNavigation.h"
 
 #include <wx/menu.h>

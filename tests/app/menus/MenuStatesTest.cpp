@@ -9,7 +9,7 @@
 #include "io/vkIORegistry.h"
 #include "foundation/vkAppContext.h"
 #include "model/vkUser.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/menu.h>
 

@@ -3,8 +3,8 @@
 
 #include "commands/vkInterfaceLambda.h"
 #include "foundation/vkAppContext.h"
-#include "shell/vkTabs.h"
-#include "shell/vkWindowList.h"
+#include "services/vkTabs.h"
+#include "services/vkWindowList.h"
 #include "menus/vkSectionNavigation.h"
 
 #include <wx/textctrl.h>

@@ -6,7 +6,7 @@
 #include "settings/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
 #include "menus/StartPage.h"
-#include "shell/vkToolbar.h"
+#include "shell/vkMainToolbar.h"
 #include "vkScreenshot.h"
 
 #include <wx/filename.h>

@@ -10,7 +10,7 @@
 #include "io/vkKelvoniFile.h"
 #include "model/vkLanguage.h"
 #include "section/Section.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/notebook.h>
 

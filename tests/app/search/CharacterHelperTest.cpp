@@ -273,12 +273,10 @@ TEST_F(CharacterDialog, TypingInEachBoxRebuildsThePage)
 
 TEST_F(CharacterDialog, TheFrameRoutesTheToolAndTheTextCommandsHere)
 {
-    ASSERT_TRUE(tCommandSeams().fnOpenCharacterTool);
-    ASSERT_TRUE(tCommandSeams().fnShowTextCommandsMenu);
     EXPECT_TRUE(tEditMenuCalls().fnGenerateTextCommands);
     EXPECT_TRUE(tEditMenuCalls().fnGetNodeTermCandidates);
     EXPECT_TRUE(tEditMenuCalls().fnCreateTextCommandSubmenu);
-    EXPECT_TRUE(tCommandSeams().fnOpenCharacterTool(L"\u00e9"));
+    EXPECT_TRUE(tOpenCharacterTool(tFrameFace(), L"\u00e9"));
     ASSERT_NE(Dialog(), nullptr);
     EXPECT_EQ(Dialog()->m_pText->GetValue().ToStdWstring(), L"\u00e9");
     EXPECT_NE(Dialog()->m_sPage.find("LATIN SMALL LETTER E WITH ACUTE"), std::string::npos);

@@ -298,8 +298,7 @@ TEST_F(tcMultiDocWindowTest, TheCloseBoxHidesTheWindowAndTheFrameCommandShowsItA
         ++nAsked;
         return false;
     });
-    ASSERT_TRUE(tCommandSeams().fnOpenMultiDocSearch);
-    EXPECT_TRUE(tCommandSeams().fnOpenMultiDocSearch());
+    EXPECT_TRUE(tOpenMultiDocSearch());
     EXPECT_EQ(tMultiDocumentManagerWindow(), m_pWindow);
     EXPECT_TRUE(m_pWindow->IsShown());
     EXPECT_EQ(m_pPanel->m_sLastSearch, L"kept");

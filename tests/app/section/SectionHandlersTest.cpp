@@ -19,7 +19,7 @@
 #include "model/vkOrder.h"
 #include "net/vkOpenAIController.h"
 #include "settings/vkConfig.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 #include "services/vkServiceHooks.h"
 
 #include <wx/listctrl.h>
@@ -443,7 +443,7 @@ TEST_F(tcSectionTest, AnEntryFromTheAIControllerIsSavedAndSelectedInItsSection)
     };
     // The document is saved through the program's save, the frame's.
     int nSaves = 0;
-    tServiceHooks().fnSaveDocument = [&nSaves] { return ++nSaves > 0; };
+    m_pFrame->fnSave = [&nSaves] { return ++nSaves > 0; };
     Evt_LemmaInserted.Trigger(tControllerOpenAI(), pNew);
     EXPECT_EQ(nSaves, 0);
     // Its one new row is the selected one.
@@ -475,7 +475,7 @@ TEST_F(tcSectionTest, AnEntryFromTheAIControllerIsSavedAndSelectedInItsSection)
     EXPECT_EQ(rows(p1, pNew), 1u);
     EXPECT_EQ(p1->m_pEntryList->GetItemCount(), nRows1 + 1);
     tGetOptions()->SetBool(L"/OpenAI", L"AutoSaveChanges", false);
-    tServiceHooks().fnSaveDocument = nullptr;
+    m_pFrame->fnSave = nullptr;
 }
 
 TEST_F(tcSectionTest, ChangesFromTheWindowsOwnEditorsOnlyUpdateItsList)

@@ -13,7 +13,7 @@
 #include "panels/WQXMLEditor.h"
 #include "search/DlgSearchAndReplace.h"
 #include "selftest/vkSelfTestActions.h"
-#include "shell/vkToolbar.h"
+#include "shell/vkMainToolbar.h"
 #include "tree/LemmaTree.h"
 
 #include <wx/choice.h>

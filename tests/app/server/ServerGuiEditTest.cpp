@@ -508,7 +508,7 @@ TEST_F(ServedSectionEdits, SixtyFourClientsReadAndWriteWhileTheGuiEditsAndTheSav
 
     // The GUI saves after the writes, as the program does.
     std::atomic<int> nSaves{0};
-    tServiceHooks().fnSaveDocument = [&] {
+    m_pFrame->fnSave = [&] {
         ++nSaves;
         return Save();
     };
@@ -623,7 +623,7 @@ TEST_F(ServedSectionEdits, SixtyFourClientsReadAndWriteWhileTheGuiEditsAndTheSav
     qtest::PumpEvents(50);
     tAppIdle();
     EXPECT_GT(nSaves.load(), 0);
-    tServiceHooks().fnSaveDocument = nullptr;
+    m_pFrame->fnSave = nullptr;
     ASSERT_TRUE(Save());
 
     EXPECT_TRUE(aBad.empty()) << aBad.size() << " bad replies, first: " << aBad[0];

@@ -5,6 +5,7 @@
 
 #include "model/vkMainThreadQueue.h"
 #include "../../support/vkTestSupport.h"
+#include "../../support/vkFrameFaceDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,8 @@ TEST_F(ServerLoad, SixtyFourClientsMixingCallsKeepTheDocumentWhole)
     EnableUsers();
     static std::atomic<int> s_nSaves;
     s_nSaves = 0;
-    tServiceHooks().fnSaveDocument = [] {
+    tcFrameFaceDouble frame;
+    frame.fnSave = [] {
         ++s_nSaves;
         return true;
     };
@@ -145,7 +147,6 @@ TEST_F(ServerLoad, SixtyFourClientsMixingCallsKeepTheDocumentWhole)
     for (int i = 0; i < tb->pEnglish->GetNumEntries(); ++i)
         EXPECT_EQ(tb->pEnglish->GetEntry(i), tb->pEnglish->FindEntryByID(tb->pEnglish->GetEntry(i)->GetID()));
     EXPECT_EQ(nullptr, tb->pDoc->GetActingUser());
-    tServiceHooks().fnSaveDocument = nullptr;
 }
 
 TEST_F(ServerLoad, ClosingTheDocumentUnderLoadGivesFailureForms)

@@ -9,6 +9,7 @@
 #include "services/vkServiceHooks.h"
 #include "server/vkServerMethods.h"
 #include "net/vkServerPoco.h"
+#include "vkFrameFaceDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -194,10 +195,10 @@ TEST_F(ServerMethods, GuestGatesOfListsAndSearchByID)
 TEST_F(ServerMethods, EditMethodsFollowSessionPrivilegeAndFields)
 {
     int nSaves = 0;
-    tServiceHooks().fnSaveDocument = [] { return true; };
     static int* s_pSaves;
     s_pSaves = &nSaves;
-    tServiceHooks().fnSaveDocument = [] { return ++*s_pSaves > 0; };
+    tcFrameFaceDouble frame;
+    frame.fnSave = [] { return ++*s_pSaves > 0; };
     tcEntry* pCat = tb->AddEntry(tb->pEnglish, L"cat", {L"cat", L""});
     EnableUsers();
     Start();
@@ -251,7 +252,6 @@ TEST_F(ServerMethods, EditMethodsFollowSessionPrivilegeAndFields)
     const std::string sJSON =
         Body(RPC("GetEntryStructuredJSON", "{" + sSession + ",\"id\":\"" + std::to_string(pCat->GetID()) + "\"}"));
     EXPECT_TRUE(Has(sJSON, "moggy")) << sJSON;
-    tServiceHooks().fnSaveDocument = nullptr;
 }
 
 TEST_F(ServerMethods, SearchSplitsExactAndInexactMatches)

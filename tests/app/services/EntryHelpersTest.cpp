@@ -21,6 +21,7 @@
 #include "vkCaptureStdout.h"
 #include "vkFakeIO.h"
 #include "vkTestSchema.h"
+#include "vkFrameFaceDouble.h"
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -237,14 +238,16 @@ TEST_F(EntryHelpers, ConstraintNamesAndTheOneCommand)
 
     EXPECT_FALSE(tDoCommand(L"export_entry.treexml"));
     std::vector<std::wstring> asTags;
-    tServiceHooks().fnDoExportByIOTag = [&](const std::wstring& s) {
-        asTags.push_back(s);
-        return true;
-    };
-    EXPECT_TRUE(tDoCommand(L"export_entry.treexml"));
-    EXPECT_FALSE(tDoCommand(L"export_entry.treexml "));
-    EXPECT_FALSE(tDoCommand(L"export_entry"));
-    tServiceHooks().fnDoExportByIOTag = nullptr;
+    {
+        tcFrameFaceDouble frame;
+        frame.fnDoExportByIOTag = [&](const std::wstring& s) {
+            asTags.push_back(s);
+            return true;
+        };
+        EXPECT_TRUE(tDoCommand(L"export_entry.treexml"));
+        EXPECT_FALSE(tDoCommand(L"export_entry.treexml "));
+        EXPECT_FALSE(tDoCommand(L"export_entry"));
+    }
     EXPECT_EQ(std::vector<std::wstring>{L"xml_tree_entry"}, asTags);
 }
 

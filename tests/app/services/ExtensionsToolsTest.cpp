@@ -12,7 +12,7 @@
 #include "settings/vkAppProperties.h"
 #include "services/vkExtensionsTools.h"
 #include "services/vkMessageBox.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "services/vkPopup.h"
 #include "preview/vkHtmlProvider.h"
 

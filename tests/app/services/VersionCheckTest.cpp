@@ -11,7 +11,7 @@
 #include "preview/vkHtmlProvider.h"
 #include "services/vkPopup.h"
 #include "services/vkVersionCheck.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"
 

@@ -12,7 +12,7 @@
 #include "settings/vkOptions.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkLogsFolder.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "vkLoopbackPeer.h"
 #include "vkTestSupport.h"
 

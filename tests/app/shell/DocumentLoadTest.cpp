@@ -30,14 +30,14 @@
 #include "options/vkMarkupShortcuts.h"
 #include "settings/vkOptions.h"
 #include "commands/vkStartupSettings.h"
-#include "shell/vkTabs.h"
+#include "services/vkTabs.h"
 #include "shell/vkScriptTrustQuestion.h"
 #include "scripting/vkScriptTrust.h"
 #include "scripting/vkInterfaces.h"
 #include "scripting/vkLuaExecute.h"
 #include "lua/vkLuaAPI.h"
 #include "foundation/vkUtils.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 
 #include <functional>

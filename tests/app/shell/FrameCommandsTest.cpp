@@ -7,7 +7,7 @@
 #include "model/vkEvent.h"
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 #include "services/vkPopup.h"
 
 #include <wx/app.h>

@@ -7,7 +7,7 @@
 #include "foundation/vkAppContext.h"
 #include "settings/vkOptions.h"
 #include "commands/vkStartupSettings.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "services/vkServiceHooks.h"
 #include "shell/KelvoniLexFrm.h"
 #include "shell/vkAppEvents.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -61,6 +61,13 @@ public:
     }
     // The test display has no window manager to maximise windows.
     bool IsMaximized() const override { return m_bMaximized; }
+    // The backup itself is another unit's; here it always succeeds.
+    bool CreateAutoBackup(bool) override
+    {
+        m_sTransientStatus = tLocText("BACKUP_CREATED_SUCCESSFULLY");
+        m_nTransientStatusMs = 60000;
+        return true;
+    }
     unsigned m_nTitleWrites = 0;
     bool m_bTitleOffThread = false;
     bool m_bMaximized = false;
@@ -95,8 +102,6 @@ protected:
         g_nNowMs = 1000000;
         tcStopWatch::SetClock(&tTestClock);
         g_Options = COptions();
-        // The backup itself is another unit's; here it always succeeds.
-        tServiceHooks().fnAutoBackup = [] { return true; };
         m_pFrame = new tcCountingFrame;
         StopTimers();
     }
@@ -106,7 +111,6 @@ protected:
             return;
         tPromptSetAnswerer({});
         tPromptSetNoUserInteraction(false);
-        tServiceHooks().fnAutoBackup = nullptr;
         tServiceHooks().fnHasSelectedSectionWindow = nullptr;
         tServiceHooks().fnSelectedSectionWordCount = nullptr;
         tServiceHooks().fnSelectedSectionEscapeKey = nullptr;

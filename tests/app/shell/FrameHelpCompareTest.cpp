@@ -10,7 +10,7 @@
 #include "shell/vkDlgAbout.h"
 #include "settings/vkOptions.h"
 #include "settings/vkSettingKey.h"
-#include "shell/vkAssertReports.h"
+#include "services/vkAssertReports.h"
 #include "shell/vkHelpCommands.h"
 #include "filters/vkWordParser.h"
 #include "model/vkNodeHelpers.h"
@@ -115,7 +115,7 @@ TEST_F(FrameHelp, HelpWindowIsPlacedByTheFrameWithA200PixelFloorAndReplaced)
         {
             EXPECT_EQ(expected, k.expected);
         }
-        tCommandSeam("ShowHelp", tCommandSeams().fnShowHelp, std::wstring(L"about:blank"));
+        tFrameFace()->ShowHelp(L"about:blank");
         qtest::PumpEvents(30);
         auto* pHelp = dynamic_cast<CDlgHelp*>(pFrame->m_pHelpWindow);
         ASSERT_NE(pHelp, nullptr);
@@ -140,13 +140,15 @@ TEST_F(FrameHelp, HelpLinksOpenOneArgumentEachThroughTheOpener)
     const std::wstring sOldHost = tGetFaultReportHost();
     // No maker host: the site pages open nothing, the guide still opens.
     tSetFaultReportHost(L"");
-    for (const char* s : {"tOnFAQ", "tOnHelpVideos", "tOnSupport"})
-        EXPECT_TRUE(tCommandSeam(s, tCommandSeams().fnHelpCommand, std::string(s)));
-    EXPECT_TRUE(tCommandSeam("tOnUserGuide", tCommandSeams().fnHelpCommand, std::string("tOnUserGuide")));
+    const auto fSitePages = [] {
+        tOnFAQ();
+        tOnHelpVideos();
+        tOnSupport();
+    };
+    fSitePages();
+    tOnUserGuide();
     tSetFaultReportHost(L"help.example.org");
-    for (const char* s : {"tOnFAQ", "tOnHelpVideos", "tOnSupport"})
-        tCommandSeam(s, tCommandSeams().fnHelpCommand, std::string(s));
-    EXPECT_FALSE(tCommandSeam("x", tCommandSeams().fnHelpCommand, std::string("tOnNothing")));
+    fSitePages();
     tSetFaultReportHost(sOldHost);
 
     // The openers run side by side, so their lines come in any order.

@@ -10,7 +10,7 @@
 #include "scripting/vkInterfaces.h"
 #include "model/vkEvent.h"
 #include "model/vkUser.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -247,7 +247,7 @@ TEST_F(tcFrameTest, TheStartPageViewFollowsTheShownWindow)
     for (const tsCase& c : aCases)
     {
         SCOPED_TRACE(c.sName);
-        m_pFrame = new CFrameWindow("wqTerm", wxPoint(10, 10), wxSize(780, 585));
+        m_pFrame = new tcTestFrame("wqTerm", wxPoint(10, 10), wxSize(780, 585));
         auto* pPage = dynamic_cast<CStartPage*>(m_pFrame->m_pStartPage);
         ASSERT_NE(pPage, nullptr);
         EXPECT_EQ(pPage->m_pHTML, nullptr) << "no view inside the constructor";

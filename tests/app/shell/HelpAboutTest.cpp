@@ -5,7 +5,7 @@
 
 #include "shell/vkDlgAbout.h"
 #include "preview/vkHtmlProvider.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>

@@ -6,7 +6,7 @@
 #include "foundation/vkPaths.h"
 #include "services/vkImages.h"
 #include "shell/KelvoniLexFrm.h"
-#include "shell/vkIconCache.h"
+#include "services/vkIconCache.h"
 
 #include <wx/bitmap.h>
 #include <wx/image.h>

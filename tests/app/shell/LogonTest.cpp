@@ -11,7 +11,7 @@
 #include "model/vkUser.h"
 #include "services/vkMRU.h"
 #include "services/vkServiceHooks.h"
-#include "shell/vkDlgLogon.h"
+#include "users/vkDlgLogon.h"
 #include "shell/vkDocumentOpen.h"
 #include "model/vkStyle.h"
 #include "model/vkStyleSetHelpers.h"
@@ -182,7 +182,7 @@ TEST_F(Logon, MissingFontsAreListedWithTheirStyles)
 
 TEST_F(Logon, DirtyDocumentQuestionTable)
 {
-    CFrameWindow* pFrame = OpenFrame();
+    tcTestFrame* pFrame = OpenFrame();
     struct tsCase
     {
         bool bDirty;
@@ -203,7 +203,7 @@ TEST_F(Logon, DirtyDocumentQuestionTable)
             ++nAsked;
             return c.nAnswer;
         });
-        tServiceHooks().fnSaveDocument = [&] {
+        pFrame->fnSave = [&] {
             ++nSaved;
             return c.bSaves;
         };
@@ -220,7 +220,7 @@ TEST_F(Logon, DirtyDocumentQuestionTable)
         g_App.AppSetDoc(nullptr);
         doc.DeleteDoc();
     }
-    tServiceHooks().fnSaveDocument = nullptr;
+    pFrame->fnSave = nullptr;
     // While all entries load nothing is asked and the answer is no.
     g_bLoadAllInProgress = true;
     EXPECT_FALSE(pFrame->TakeCareOfDirtyDocument());

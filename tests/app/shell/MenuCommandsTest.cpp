@@ -29,9 +29,11 @@
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
 #include "services/vkPopup.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 #include "shell/vkFrameMenuCommands.h"
-#include "shell/vkWindowList.h"
+#include "shell/vkHelpCommands.h"
+#include "services/vkAssertReports.h"
+#include "services/vkWindowList.h"
 #include "shell/vkWordCountTool.h"
 
 #include <wx/app.h>
@@ -294,10 +296,6 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
         asCalls.push_back("errorcheck");
         return true;
     };
-    seams.fnHelpCommand = [&](const std::string& s) {
-        asCalls.push_back(s);
-        return true;
-    };
     seams.fnUserManagementDialog = [&](tcDocument*, wxWindow*, int w, int h) {
         asCalls.push_back("users " + std::to_string(w) + "x" + std::to_string(h));
         return true;
@@ -311,13 +309,16 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
     Run(26091);
     EXPECT_NE(Selected()->m_sPreviewHTML.find("<a name=\"elem\"></a>"), std::string::npos);
     EXPECT_EQ(Selected()->m_sPreviewHTML.find("<a name=\"pare\"></a>"), std::string::npos);
+    const std::wstring sOldHost = tGetFaultReportHost();
+    tSetFaultReportHost(L"");
     for (int nID : {26093, 26336, 26337, 26338, 26340, 26088, 26082, 26083})
         Run(nID);
-    const std::vector<std::string> asExpected = {"errorcheck",    "tOnUserGuide",
-                                                 "tOnFAQ",        "tOnHelpVideos", "tOnSupport", "users 900x750"};
+    tSetFaultReportHost(sOldHost);
+    const std::vector<std::string> asExpected = {"errorcheck", "users 900x750"};
     EXPECT_EQ(asCalls, asExpected);
     // Each address opens in a process of its own, so they may arrive in
-    // either order.
+    // any order. The help commands open the user guide; without a maker
+    // host the site pages open nothing.
     const auto fOpened = [&] {
         std::vector<std::string> as;
         std::istringstream in(qtest::ReadFile(sOpened));
@@ -327,7 +328,7 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
         return as;
     };
     std::vector<std::string> asSearches = {tToUTF8(tMakeWebSearchURL(L"pear", 0)),
-                                           tToUTF8(tMakeWebSearchURL(L"pear", 1))};
+                                           tToUTF8(tMakeWebSearchURL(L"pear", 1)), tToUTF8(tUserGuideFile())};
     std::sort(asSearches.begin(), asSearches.end());
     EXPECT_TRUE(qtest::PumpUntil([&] { return fOpened() == asSearches; })) << qtest::ReadFile(sOpened);
     tSetController(nullptr);
@@ -346,8 +347,8 @@ TEST_F(CmdFrame, CommandsForLaterReceiversReachTheirSeamOnlyWithWhatTheyNeed)
     asCalls.clear();
     // An empty seam says so in the log.
     tCommandSeams() = tsCommandSeams();
-    Run(26336);
-    EXPECT_NE(Log().find("tOnUserGuide: no receiver yet"), std::string::npos);
+    Run(26093);
+    EXPECT_NE(Log().find("ErrorCheck: no receiver yet"), std::string::npos);
 }
 
 TEST(FrameDialogSizes, FollowTheFrameAboveTheirThresholds)

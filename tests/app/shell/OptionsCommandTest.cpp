@@ -12,7 +12,7 @@
 #include "settings/vkOptions.h"
 #include "options/vkOptionsKeyboard.h"
 #include "options/vkFieldEditControl.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/dialog.h>
 #include <wx/filefn.h>
@@ -140,7 +140,7 @@ TEST_F(OptionsCommand, TheRealProgramStartsWithTheShortcutAndKeepsItInKeyboard)
     wxMkdir(wxString::FromUTF8(sConfig));
     const std::string sFile = sConfig + "/wqTerm.conf";
     tCreateSettingsFile(wxString::FromUTF8(sFile));
-    m_pFrame = new CFrameWindow("wqTerm", wxPoint(10, 10), wxSize(780, 585));
+    m_pFrame = new tcTestFrame("wqTerm", wxPoint(10, 10), wxSize(780, 585));
     m_pFrame->Show();
     qtest::PumpEvents(20);
     ASSERT_TRUE(RunOptions(26114, wxID_OK));

@@ -20,7 +20,7 @@
 #include "settings/vkOptions.h"
 #include "section/Section.h"
 #include "services/vkTextInput.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/button.h>
 #include <wx/textctrl.h>

@@ -24,7 +24,7 @@
 #include "settings/vkOptions.h"
 #include "services/vkLoadGuards.h"
 #include "section/Section.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <wx/dir.h>
 #include <wx/filename.h>

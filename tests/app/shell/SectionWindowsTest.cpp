@@ -14,9 +14,9 @@
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
 #include "section/vkEntryRows.h"
-#include "shell/vkTabs.h"
-#include "shell/vkNativeWidget.h"
-#include "shell/vkWindowList.h"
+#include "services/vkTabs.h"
+#include "services/vkNativeWidget.h"
+#include "services/vkWindowList.h"
 #include "vkScreenshot.h"
 
 #include <wx/dcclient.h>

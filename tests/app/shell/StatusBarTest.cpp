@@ -10,7 +10,7 @@
 #include "commands/vkStartupSettings.h"
 #include "services/vkLogsFolder.h"
 #include "shell/vkAppEvents.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include <wx/statusbr.h>
 

@@ -14,8 +14,8 @@
 #include "settings/vkOptions.h"
 #include "services/vkAppEvents.h"
 #include "services/vkImages.h"
-#include "shell/vkFrameCommands.h"
-#include "shell/vkToolbar.h"
+#include "services/vkFrameCommands.h"
+#include "shell/vkMainToolbar.h"
 
 #include <wx/choice.h>
 #include <wx/dir.h>

@@ -3,7 +3,7 @@
 #include "vkTestSupport.h"
 
 #include "foundation/vkLog.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>

@@ -5,7 +5,7 @@
 
 #include "commands/vkController.h"
 #include "model/vkEvent.h"
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 #include "services/vkPopup.h"
 #include "statistics/vkStatsClick.h"
 #include "statistics/vkStatsController.h"

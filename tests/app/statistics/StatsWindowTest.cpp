@@ -3,7 +3,7 @@
 // frame's tab strip after its labels shrink.
 #include "../../support/vkTenRowFixture.h"
 
-#include "shell/vkTabs.h"
+#include "services/vkTabs.h"
 #include "foundation/vkAppContext.h"
 #include "statistics/vkStatsCommands.h"
 #include "statistics/vkStatsPages.h"

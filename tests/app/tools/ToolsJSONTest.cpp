@@ -15,7 +15,7 @@
 #include "model/vkLanguage.h"
 #include "model/vkUser.h"
 #include "section/Section.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include <memory>
 

@@ -17,7 +17,7 @@
 #include "model/vkSchemaEdit.h"
 #include "model/vkUser.h"
 #include "section/Section.h"
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 #include "model/vkNodeHelpers.h"
 
 #include <wx/listctrl.h>

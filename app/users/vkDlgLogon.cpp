@@ -1,6 +1,4 @@
-#include "shell/vkDlgLogon.h"
-
-#include "shell/KelvoniLexFrm.h"
+#include "users/vkDlgLogon.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
@@ -17,6 +15,7 @@
 #include "model/vkUser.h"
 #include "settings/vkConfig.h"
 #include "settings/vkOptions.h"
+#include "services/vkFrameFace.h"
 #include "services/vkLoadGuards.h"
 #include "users/vkUserPasswordKey.h"
 

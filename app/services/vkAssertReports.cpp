@@ -1,6 +1,4 @@
-#include "shell/vkAssertReports.h"
-
-#include "shell/KelvoniLexApp.h"
+#include "services/vkAssertReports.h"
 
 #include "foundation/vkBuildInfo.h"
 #include "foundation/vkDebug.h"
@@ -18,6 +16,7 @@
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
 #include "settings/vkProgramKeys.h"
+#include "services/vkEdition.h"
 #include "services/vkHTTPAccess.h"
 #include "services/vkLogsFolder.h"
 

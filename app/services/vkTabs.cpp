@@ -1,4 +1,4 @@
-#include "shell/vkTabs.h"
+#include "services/vkTabs.h"
 
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"

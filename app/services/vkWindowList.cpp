@@ -1,8 +1,8 @@
-#include "shell/vkWindowList.h"
+#include "services/vkWindowList.h"
 
 #include "foundation/vkLog.h"
 #include "model/vkDeletionHook.h"
-#include "shell/vkNativeWidget.h"
+#include "services/vkNativeWidget.h"
 
 #include <algorithm>
 

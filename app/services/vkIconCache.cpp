@@ -1,4 +1,4 @@
-#include "shell/vkIconCache.h"
+#include "services/vkIconCache.h"
 
 #include "services/vkImages.h"
 

@@ -1,4 +1,4 @@
-#include "shell/vkNativeWidget.h"
+#include "services/vkNativeWidget.h"
 
 #include <wx/window.h>
 

@@ -1,7 +1,5 @@
-// The program's toolbars: the base every toolbar derives from (style, icon
-// size and folder, the dispatch handler, refresh on core events) and the
-// main frame's toolbar with its buttons and the index-by chooser. GUI thread
-// only.
+// The base every toolbar of the program derives from: style, icon size and
+// folder, the dispatch handler, refresh on core events. GUI thread only.
 #pragma once
 
 #include <wx/toolbar.h>
@@ -12,12 +10,7 @@
 class tcAttribute;
 class tcEvent;
 class tcEvtHandlerTest;
-class wxChoice;
 
-// Raised (toolbar, attribute or null) when the user picks an index-by entry.
-extern tcEvent Evt_IndexBy;
-// The language picked for a TMX document; empty until one is picked.
-extern std::wstring g_sIndexByLanguage;
 // Whether the last toolbar set up chose large icons; the preview toolbar's
 // default.
 extern bool g_bLargeToolbarIcons;
@@ -72,27 +65,4 @@ protected:
     // The toolkit's toolbar wants a bitmap; an image that cannot be read
     // gives an empty one of the icon size.
     wxBitmap ToolBitmap(int nIcon) const;
-};
-
-// CWQMainToolbar is the main frame's toolbar.
-class CWQMainToolbar : public CWQToolbar
-{
-public:
-    explicit CWQMainToolbar(wxWindow* pParent);
-    ~CWQMainToolbar() override;
-
-    void InitToolbar(unsigned nWidth, unsigned nHeight, const std::wstring& sKey) override;
-    void UpdateState(int nToolID) override;
-    void UpdateEnabledStates() override;
-    void OnEvent(tcEvent* pEvent, void* p1, void* p2) override;
-    // The user picked an entry of the chooser.
-    virtual void OnIndexBy();
-
-    // Null unless the document is a TMX document or a termbase.
-    wxChoice* m_pIndexBy = nullptr;
-    // Image numbers of the 30 button icons, in button order.
-    int m_anIcons[30] = {};
-
-private:
-    void OnChoice(wxCommandEvent& event);
 };

@@ -1,4 +1,4 @@
-#include "shell/vkFrameCommands.h"
+#include "services/vkFrameCommands.h"
 
 #include "model/vkEvent.h"
 
