@@ -2,18 +2,24 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "foundation/vkThreads.h"
 #include "foundation/vkUtils.h"
 #include "services/vkLogsFolder.h"
 
 #include <wx/filename.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -24,14 +30,38 @@ const size_t FORMAT_BUFFER = 32768;
 // Lines a failing request keeps at most; more are counted.
 const size_t MAX_REQUEST_LINES = 200;
 
+// The file's buffer: a busy server writes it out some sixty lines at a time.
+const size_t FILE_BUFFER = 64 * 1024;
+// How long the line of a request that went well may wait for the file.
+const auto FLUSH_DELAY = std::chrono::milliseconds(100);
+
+// Lines reach the file through its buffer. A line that tells of a failure,
+// and every line outside a request, is flushed at once, with its copy in
+// the program log; the lines of requests that went well are flushed by the
+// flusher thread within FLUSH_DELAY, and their copies in the program log
+// reach its file with the next write there or with that flush. So a request
+// costs no system call of the logs' own and waits for no other request's
+// write.
 struct tsServerLogState
 {
-    tcMutex mutex;
+    std::mutex mutex;
     FILE* pFile = nullptr;
+    // The file's size with what its buffer holds.
+    uint64_t nFileBytes = 0;
     bool bVisible = false;
     uint64_t nMaxBytes = 0;
     std::deque<std::wstring> aRecent;
-    wchar_t aBuffer[FORMAT_BUFFER];
+    // "%Y%m%d %H:%M:%S|" of tStamp.
+    time_t tStamp = -1;
+    std::string sStamp;
+    // Bytes in the file's buffer or copies in the program log's queue that
+    // the flusher has not yet seen to.
+    bool bPending = false;
+    // Where the latest copy ends in the program log's queue.
+    uint64_t nLogTicket = 0;
+    std::condition_variable wake;
+    std::thread flusher;
+    bool bStopFlusher = false;
 };
 
 // The request the thread serves: what its line will say and the lines its
@@ -55,14 +85,20 @@ tsServerLogState& State()
     return *pState;
 }
 
-std::string Stamp()
+// Under the mutex.
+const std::string& Stamp(tsServerLogState& st)
 {
     const time_t t = time(nullptr);
-    struct tm local;
-    localtime_r(&t, &local);
-    char s[32];
-    strftime(s, sizeof s, "%Y%m%d %H:%M:%S", &local);
-    return s;
+    if (t != st.tStamp || st.sStamp.empty())
+    {
+        struct tm local;
+        localtime_r(&t, &local);
+        char s[32];
+        strftime(s, sizeof s, "%Y%m%d %H:%M:%S|", &local);
+        st.sStamp = s;
+        st.tStamp = t;
+    }
+    return st.sStamp;
 }
 
 // "%s" is a wide text and "%S" an 8-bit one in the callers' formats; the C
@@ -101,34 +137,22 @@ std::wstring tServerLogPath()
     return tGetLogsSubfolder(L"") + L"/" + sName;
 }
 
-void tServerLogStart()
-{
-    tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
-    if (st.pFile)
-        return;
-    st.pFile = fopen(tToUTF8(tServerLogPath()).c_str(), "ab");
-    if (st.pFile)
-    {
-        fprintf(st.pFile, "%s|Logging started\n", Stamp().c_str());
-        fflush(st.pFile);
-    }
-}
-
-void tServerLogStop()
-{
-    tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
-    if (!st.pFile)
-        return;
-    fprintf(st.pFile, "%s|Logging stopped\n", Stamp().c_str());
-    fclose(st.pFile);
-    st.pFile = nullptr;
-}
-
 namespace
 {
 std::string RotatedName(const std::string& sPath, int n) { return sPath + "." + std::to_string(n); }
+
+// Opens the file for appending, with its size; under the mutex.
+void OpenFile(tsServerLogState& st, const std::string& sPath)
+{
+    st.pFile = fopen(sPath.c_str(), "ab");
+    st.nFileBytes = 0;
+    if (!st.pFile)
+        return;
+    setvbuf(st.pFile, nullptr, _IOFBF, FILE_BUFFER);
+    struct stat info;
+    if (fstat(fileno(st.pFile), &info) == 0)
+        st.nFileBytes = static_cast<uint64_t>(info.st_size);
+}
 
 // The file has grown past its size: the older files move up by one, the
 // oldest goes, and a new file begins. Under the mutex.
@@ -141,18 +165,24 @@ void Rotate(tsServerLogState& st)
     for (int n = kServerLogKeptFiles - 1; n >= 1; --n)
         std::rename(RotatedName(sPath, n).c_str(), RotatedName(sPath, n + 1).c_str());
     std::rename(sPath.c_str(), RotatedName(sPath, 1).c_str());
-    st.pFile = fopen(sPath.c_str(), "ab");
+    OpenFile(st, sPath);
 }
 
-// Writes one finished line everywhere it goes; under the mutex.
-void WriteLine(tsServerLogState& st, const std::wstring& sLine)
+// Puts one finished line into the file's buffer and the recent lines, and
+// returns its copy for the program log; under the mutex.
+std::string WriteLine(tsServerLogState& st, const std::wstring& sLine)
 {
+    std::string sCopy = "SERVERLOG:" + tToUTF8(sLine);
     if (st.pFile)
     {
-        fprintf(st.pFile, "%s|%s\n", Stamp().c_str(), tToUTF8(sLine).c_str());
-        fflush(st.pFile);
-        const long nSize = ftell(st.pFile);
-        if (st.nMaxBytes > 0 && nSize > 0 && static_cast<uint64_t>(nSize) >= st.nMaxBytes)
+        const std::string& sStamp = Stamp(st);
+        const char* pText = sCopy.data() + 10;
+        const size_t nText = sCopy.size() - 10;
+        fwrite(sStamp.data(), 1, sStamp.size(), st.pFile);
+        fwrite(pText, 1, nText, st.pFile);
+        fputc('\n', st.pFile);
+        st.nFileBytes += sStamp.size() + nText + 1;
+        if (st.nMaxBytes > 0 && st.nFileBytes >= st.nMaxBytes)
             Rotate(st);
     }
     if (st.bVisible)
@@ -161,9 +191,109 @@ void WriteLine(tsServerLogState& st, const std::wstring& sLine)
         while (st.aRecent.size() > MAX_RECENT_LINES)
             st.aRecent.pop_front();
     }
-    vkLog(L"SERVERLOG:%s", sLine.c_str());
+    return sCopy;
 }
 
+// The lines just written (their copies in aCopies, in order) go to the
+// program log; with bNow both logs have them in their files on return, else
+// the flusher sees to that. Called with the mutex held in lock; returns
+// without it.
+void Deliver(tsServerLogState& st, std::unique_lock<std::mutex>& lock, const std::vector<std::string>& aCopies,
+             bool bNow)
+{
+    if (bNow && st.pFile)
+        fflush(st.pFile);
+    bNow = bNow || !st.flusher.joinable();
+    lock.unlock();
+    // Outside the mutex: requests that end meanwhile do not wait for this.
+    uint64_t nTicket = 0;
+    for (const std::string& s : aCopies)
+        nTicket = std::max(nTicket, tcLog::LogLineUnwaited(s.data(), s.size()));
+    if (!bNow)
+    {
+        lock.lock();
+        // The flusher may have gone meanwhile.
+        bNow = !st.flusher.joinable();
+        const bool bWake = !bNow && !st.bPending;
+        if (!bNow)
+        {
+            st.nLogTicket = std::max(st.nLogTicket, nTicket);
+            st.bPending = true;
+        }
+        lock.unlock();
+        if (bWake)
+            st.wake.notify_one();
+    }
+    if (bNow)
+        tcLog::WaitWritten(nTicket);
+}
+
+void Flusher(tsServerLogState& st)
+{
+    std::unique_lock<std::mutex> lock(st.mutex);
+    for (;;)
+    {
+        st.wake.wait(lock, [&] { return st.bPending || st.bStopFlusher; });
+        if (st.bStopFlusher)
+            return;
+        // A burst of requests is flushed once.
+        st.wake.wait_for(lock, FLUSH_DELAY, [&] { return st.bStopFlusher; });
+        if (st.pFile)
+            fflush(st.pFile);
+        st.bPending = false;
+        const uint64_t nTicket = st.nLogTicket;
+        lock.unlock();
+        tcLog::WaitWritten(nTicket);
+        lock.lock();
+    }
+}
+}
+
+void tServerLogStart()
+{
+    tsServerLogState& st = State();
+    std::unique_lock<std::mutex> lock(st.mutex);
+    if (st.pFile)
+        return;
+    OpenFile(st, tToUTF8(tServerLogPath()));
+    if (!st.pFile)
+        return;
+    const std::string s = Stamp(st) + "Logging started\n";
+    fwrite(s.data(), 1, s.size(), st.pFile);
+    st.nFileBytes += s.size();
+    fflush(st.pFile);
+    if (!st.flusher.joinable())
+    {
+        st.bStopFlusher = false;
+        st.flusher = std::thread([&st] { Flusher(st); });
+    }
+}
+
+void tServerLogStop()
+{
+    tsServerLogState& st = State();
+    std::unique_lock<std::mutex> lock(st.mutex);
+    if (st.pFile)
+    {
+        const std::string s = Stamp(st) + "Logging stopped\n";
+        fwrite(s.data(), 1, s.size(), st.pFile);
+        fclose(st.pFile);
+        st.pFile = nullptr;
+    }
+    if (!st.flusher.joinable())
+        return;
+    st.bStopFlusher = true;
+    std::thread flusher = std::move(st.flusher);
+    const uint64_t nTicket = st.nLogTicket;
+    st.bPending = false;
+    lock.unlock();
+    st.wake.notify_one();
+    flusher.join();
+    tcLog::WaitWritten(nTicket);
+}
+
+namespace
+{
 // Text from the request that goes into a line: printable, and short.
 std::wstring Printable(const std::wstring& s, size_t nMax)
 {
@@ -184,7 +314,7 @@ std::wstring Printable(const std::wstring& s, size_t nMax)
 void tServerLogSetMaxBytes(uint64_t nBytes)
 {
     tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
+    std::lock_guard<std::mutex> lock(st.mutex);
     st.nMaxBytes = nBytes;
 }
 
@@ -192,18 +322,20 @@ void tServerLog(const wchar_t* sFormat, ...)
 {
     if (!sFormat)
         return;
-    tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
+    // The thread's own buffer: formatting needs no lock.
+    thread_local std::unique_ptr<wchar_t[]> t_aBuffer;
+    if (!t_aBuffer)
+        t_aBuffer.reset(new wchar_t[FORMAT_BUFFER]);
     const std::wstring sFmt = RewriteFormat(sFormat);
     va_list args;
     va_start(args, sFormat);
     // The process runs in a UTF-8 character locale (set once at start-up),
     // so wide formatting takes every character.
-    const int n = vswprintf(st.aBuffer, FORMAT_BUFFER, sFmt.c_str(), args);
+    const int n = vswprintf(t_aBuffer.get(), FORMAT_BUFFER, sFmt.c_str(), args);
     va_end(args);
     if (n < 0)
-        st.aBuffer[FORMAT_BUFFER - 1] = 0;
-    std::wstring sLine(st.aBuffer);
+        t_aBuffer[FORMAT_BUFFER - 1] = 0;
+    std::wstring sLine(t_aBuffer.get());
     if (t_Request.bActive)
     {
         if (t_Request.aLines.size() < MAX_REQUEST_LINES)
@@ -212,7 +344,10 @@ void tServerLog(const wchar_t* sFormat, ...)
             ++t_Request.nDropped;
         return;
     }
-    WriteLine(st, sLine);
+    tsServerLogState& st = State();
+    std::unique_lock<std::mutex> lock(st.mutex);
+    const std::vector<std::string> aCopies{WriteLine(st, sLine)};
+    Deliver(st, lock, aCopies, true);
 }
 
 void tcServerLogRequest::Begin()
@@ -297,37 +432,41 @@ void tcServerLogRequest::End(const std::string& sVerb, const std::string& sTarge
         sLine += L" user=" + Printable(request.sUser, 64);
     if (bFailed)
         sLine += L" FAILED";
+    std::vector<std::string> aCopies;
     tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
-    WriteLine(st, sLine);
-    if (!bFailed)
-        return;
-    for (const std::wstring& s : request.aLines)
-        WriteLine(st, L"  " + s);
-    if (request.nDropped)
-        WriteLine(st, L"  (" + std::to_wstring(request.nDropped) + L" more lines)");
-    if (!request.sReply.empty())
-        WriteLine(st, L"  RETURN:" + request.sReply);
+    std::unique_lock<std::mutex> lock(st.mutex);
+    aCopies.push_back(WriteLine(st, sLine));
+    if (bFailed)
+    {
+        for (const std::wstring& s : request.aLines)
+            aCopies.push_back(WriteLine(st, L"  " + s));
+        if (request.nDropped)
+            aCopies.push_back(WriteLine(st, L"  (" + std::to_wstring(request.nDropped) + L" more lines)"));
+        if (!request.sReply.empty())
+            aCopies.push_back(WriteLine(st, L"  RETURN:" + request.sReply));
+    }
+    // A failure is in both files before the next request.
+    Deliver(st, lock, aCopies, bFailed);
 }
 
 void tServerLogSetVisible(bool bVisible)
 {
     tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
+    std::lock_guard<std::mutex> lock(st.mutex);
     st.bVisible = bVisible;
 }
 
 bool tServerLogIsVisible()
 {
     tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
+    std::lock_guard<std::mutex> lock(st.mutex);
     return st.bVisible;
 }
 
 std::deque<std::wstring> tServerLogTakeRecentLines()
 {
     tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
+    std::lock_guard<std::mutex> lock(st.mutex);
     std::deque<std::wstring> out;
     out.swap(st.aRecent);
     return out;
