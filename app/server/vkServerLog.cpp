@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -51,14 +52,12 @@ struct tsServerLogState
     bool bVisible = false;
     uint64_t nMaxBytes = 0;
     std::deque<std::wstring> aRecent;
-    // "%Y%m%d %H:%M:%S|" of tStamp.
-    time_t tStamp = -1;
-    std::string sStamp;
     // Bytes in the file's buffer or copies in the program log's queue that
-    // the flusher has not yet seen to.
-    bool bPending = false;
+    // the flusher has not yet seen to; set without the mutex, which is
+    // taken only to wake the flusher.
+    std::atomic<bool> bPending{false};
     // Where the latest copy ends in the program log's queue.
-    uint64_t nLogTicket = 0;
+    std::atomic<uint64_t> nLogTicket{0};
     std::condition_variable wake;
     std::thread flusher;
     bool bStopFlusher = false;
@@ -85,21 +84,40 @@ tsServerLogState& State()
     return *pState;
 }
 
-// Under the mutex.
-const std::string& Stamp(tsServerLogState& st)
+// "%Y%m%d %H:%M:%S|" now, kept by each thread while the second lasts.
+const std::string& Stamp()
 {
+    thread_local time_t t_tStamp = -1;
+    thread_local std::string t_sStamp;
     const time_t t = time(nullptr);
-    if (t != st.tStamp || st.sStamp.empty())
+    if (t != t_tStamp)
     {
         struct tm local;
         localtime_r(&t, &local);
         char s[32];
         strftime(s, sizeof s, "%Y%m%d %H:%M:%S|", &local);
-        st.sStamp = s;
-        st.tStamp = t;
+        t_sStamp = s;
+        t_tStamp = t;
     }
-    return st.sStamp;
+    return t_sStamp;
 }
+
+// tsLine is one line as both logs take it, made before the mutex is taken.
+struct tsLine
+{
+    explicit tsLine(std::wstring s) : sWide(std::move(s))
+    {
+        sCopy = "SERVERLOG:" + tToUTF8(sWide);
+        sFile.reserve(Stamp().size() + sCopy.size() - 9);
+        sFile = Stamp();
+        sFile.append(sCopy, 10, std::string::npos);
+        sFile += '\n';
+    }
+    std::wstring sWide;
+    // For the program log, and for the file with its time.
+    std::string sCopy;
+    std::string sFile;
+};
 
 // "%s" is a wide text and "%S" an 8-bit one in the callers' formats; the C
 // library reads "%ls" and "%s".
@@ -168,63 +186,61 @@ void Rotate(tsServerLogState& st)
     OpenFile(st, sPath);
 }
 
-// Puts one finished line into the file's buffer and the recent lines, and
-// returns its copy for the program log; under the mutex.
-std::string WriteLine(tsServerLogState& st, const std::wstring& sLine)
+// Puts the lines into the file's buffer and the recent lines; under the
+// mutex.
+void WriteLines(tsServerLogState& st, std::vector<tsLine>& aLines)
 {
-    std::string sCopy = "SERVERLOG:" + tToUTF8(sLine);
-    if (st.pFile)
+    for (tsLine& line : aLines)
     {
-        const std::string& sStamp = Stamp(st);
-        const char* pText = sCopy.data() + 10;
-        const size_t nText = sCopy.size() - 10;
-        fwrite(sStamp.data(), 1, sStamp.size(), st.pFile);
-        fwrite(pText, 1, nText, st.pFile);
-        fputc('\n', st.pFile);
-        st.nFileBytes += sStamp.size() + nText + 1;
-        if (st.nMaxBytes > 0 && st.nFileBytes >= st.nMaxBytes)
-            Rotate(st);
+        if (st.pFile)
+        {
+            fwrite(line.sFile.data(), 1, line.sFile.size(), st.pFile);
+            st.nFileBytes += line.sFile.size();
+            if (st.nMaxBytes > 0 && st.nFileBytes >= st.nMaxBytes)
+                Rotate(st);
+        }
+        if (st.bVisible)
+        {
+            st.aRecent.push_back(std::move(line.sWide));
+            while (st.aRecent.size() > MAX_RECENT_LINES)
+                st.aRecent.pop_front();
+        }
     }
-    if (st.bVisible)
-    {
-        st.aRecent.push_back(sLine);
-        while (st.aRecent.size() > MAX_RECENT_LINES)
-            st.aRecent.pop_front();
-    }
-    return sCopy;
 }
 
-// The lines just written (their copies in aCopies, in order) go to the
-// program log; with bNow both logs have them in their files on return, else
-// the flusher sees to that. Called with the mutex held in lock; returns
-// without it.
-void Deliver(tsServerLogState& st, std::unique_lock<std::mutex>& lock, const std::vector<std::string>& aCopies,
-             bool bNow)
+// Writes the lines to both logs. With bNow both files have them on return;
+// else the flusher sees to that within FLUSH_DELAY.
+void WriteAndDeliver(std::vector<tsLine>& aLines, bool bNow)
 {
+    tsServerLogState& st = State();
+    std::unique_lock<std::mutex> lock(st.mutex);
+    WriteLines(st, aLines);
     if (bNow && st.pFile)
         fflush(st.pFile);
     bNow = bNow || !st.flusher.joinable();
     lock.unlock();
     // Outside the mutex: requests that end meanwhile do not wait for this.
     uint64_t nTicket = 0;
-    for (const std::string& s : aCopies)
-        nTicket = std::max(nTicket, tcLog::LogLineUnwaited(s.data(), s.size()));
-    if (!bNow)
-    {
-        lock.lock();
-        // The flusher may have gone meanwhile.
-        bNow = !st.flusher.joinable();
-        const bool bWake = !bNow && !st.bPending;
-        if (!bNow)
-        {
-            st.nLogTicket = std::max(st.nLogTicket, nTicket);
-            st.bPending = true;
-        }
-        lock.unlock();
-        if (bWake)
-            st.wake.notify_one();
-    }
+    for (const tsLine& line : aLines)
+        nTicket = std::max(nTicket, tcLog::LogLineUnwaited(line.sCopy.data(), line.sCopy.size()));
     if (bNow)
+    {
+        tcLog::WaitWritten(nTicket);
+        return;
+    }
+    uint64_t nSeen = st.nLogTicket.load();
+    while (nSeen < nTicket && !st.nLogTicket.compare_exchange_weak(nSeen, nTicket))
+    {
+    }
+    // Only the first line since the last flush wakes the flusher.
+    if (st.bPending.exchange(true))
+        return;
+    lock.lock();
+    const bool bGone = !st.flusher.joinable();
+    lock.unlock();
+    st.wake.notify_one();
+    // A stop came meanwhile and may have missed the copies.
+    if (bGone)
         tcLog::WaitWritten(nTicket);
 }
 
@@ -233,15 +249,15 @@ void Flusher(tsServerLogState& st)
     std::unique_lock<std::mutex> lock(st.mutex);
     for (;;)
     {
-        st.wake.wait(lock, [&] { return st.bPending || st.bStopFlusher; });
+        st.wake.wait(lock, [&] { return st.bPending.load() || st.bStopFlusher; });
         if (st.bStopFlusher)
             return;
         // A burst of requests is flushed once.
         st.wake.wait_for(lock, FLUSH_DELAY, [&] { return st.bStopFlusher; });
         if (st.pFile)
             fflush(st.pFile);
-        st.bPending = false;
-        const uint64_t nTicket = st.nLogTicket;
+        st.bPending.store(false);
+        const uint64_t nTicket = st.nLogTicket.load();
         lock.unlock();
         tcLog::WaitWritten(nTicket);
         lock.lock();
@@ -258,7 +274,7 @@ void tServerLogStart()
     OpenFile(st, tToUTF8(tServerLogPath()));
     if (!st.pFile)
         return;
-    const std::string s = Stamp(st) + "Logging started\n";
+    const std::string s = Stamp() + "Logging started\n";
     fwrite(s.data(), 1, s.size(), st.pFile);
     st.nFileBytes += s.size();
     fflush(st.pFile);
@@ -275,7 +291,7 @@ void tServerLogStop()
     std::unique_lock<std::mutex> lock(st.mutex);
     if (st.pFile)
     {
-        const std::string s = Stamp(st) + "Logging stopped\n";
+        const std::string s = Stamp() + "Logging stopped\n";
         fwrite(s.data(), 1, s.size(), st.pFile);
         fclose(st.pFile);
         st.pFile = nullptr;
@@ -284,12 +300,11 @@ void tServerLogStop()
         return;
     st.bStopFlusher = true;
     std::thread flusher = std::move(st.flusher);
-    const uint64_t nTicket = st.nLogTicket;
-    st.bPending = false;
     lock.unlock();
     st.wake.notify_one();
     flusher.join();
-    tcLog::WaitWritten(nTicket);
+    st.bPending.store(false);
+    tcLog::WaitWritten(st.nLogTicket.load());
 }
 
 namespace
@@ -344,10 +359,9 @@ void tServerLog(const wchar_t* sFormat, ...)
             ++t_Request.nDropped;
         return;
     }
-    tsServerLogState& st = State();
-    std::unique_lock<std::mutex> lock(st.mutex);
-    const std::vector<std::string> aCopies{WriteLine(st, sLine)};
-    Deliver(st, lock, aCopies, true);
+    std::vector<tsLine> aLines;
+    aLines.emplace_back(std::move(sLine));
+    WriteAndDeliver(aLines, true);
 }
 
 void tcServerLogRequest::Begin()
@@ -432,21 +446,19 @@ void tcServerLogRequest::End(const std::string& sVerb, const std::string& sTarge
         sLine += L" user=" + Printable(request.sUser, 64);
     if (bFailed)
         sLine += L" FAILED";
-    std::vector<std::string> aCopies;
-    tsServerLogState& st = State();
-    std::unique_lock<std::mutex> lock(st.mutex);
-    aCopies.push_back(WriteLine(st, sLine));
+    std::vector<tsLine> aLines;
+    aLines.emplace_back(std::move(sLine));
     if (bFailed)
     {
         for (const std::wstring& s : request.aLines)
-            aCopies.push_back(WriteLine(st, L"  " + s));
+            aLines.emplace_back(L"  " + s);
         if (request.nDropped)
-            aCopies.push_back(WriteLine(st, L"  (" + std::to_wstring(request.nDropped) + L" more lines)"));
+            aLines.emplace_back(L"  (" + std::to_wstring(request.nDropped) + L" more lines)");
         if (!request.sReply.empty())
-            aCopies.push_back(WriteLine(st, L"  RETURN:" + request.sReply));
+            aLines.emplace_back(L"  RETURN:" + request.sReply);
     }
     // A failure is in both files before the next request.
-    Deliver(st, lock, aCopies, bFailed);
+    WriteAndDeliver(aLines, bFailed);
 }
 
 void tServerLogSetVisible(bool bVisible)
