@@ -711,6 +711,21 @@ std::wstring tcVantorServer::SearchByID(const std::wstring& sSessionID, unsigned
     tcDocument* pDoc = call.Doc();
     if (!pDoc)
         return std::wstring();
+    // The rendering depends on the document alone: while nothing changed
+    // it, an entry asked for again is answered from the kept one.
+    tsEntryListStamp stamp;
+    stamp.pDoc = pDoc;
+    stamp.nHandle = pDoc->GetHandle();
+    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    {
+        std::lock_guard<std::mutex> guard(m_EntryHTMLMutex);
+        if (m_EntryHTMLStamp == stamp)
+        {
+            auto it = m_mapEntryHTML.find(nEntryID);
+            if (it != m_mapEntryHTML.end())
+                return it->second;
+        }
+    }
     tcEntry* pEntry = FindEntryInSections(pDoc, nEntryID);
     if (!pEntry || !tRequestLoadSafe(pEntry))
         return std::wstring();
@@ -722,7 +737,17 @@ std::wstring tcVantorServer::SearchByID(const std::wstring& sSessionID, unsigned
     std::unordered_set<tcNodeCondition*> mask;
     std::string sHTML;
     Entry2HTML(sHTML, pEntry, format, nullptr, 0, 0, false, &mask, nullptr);
-    return tFromUTF8(sHTML);
+    std::wstring sResult = tFromUTF8(sHTML);
+    std::lock_guard<std::mutex> guard(m_EntryHTMLMutex);
+    if (!(m_EntryHTMLStamp == stamp) || m_nEntryHTMLChars + sResult.size() > kKeptEntryHTMLChars)
+    {
+        m_mapEntryHTML.clear();
+        m_nEntryHTMLChars = 0;
+        m_EntryHTMLStamp = stamp;
+    }
+    if (m_mapEntryHTML.emplace(nEntryID, sResult).second)
+        m_nEntryHTMLChars += sResult.size();
+    return sResult;
 }
 
 namespace
