@@ -112,9 +112,10 @@ bool tcServer::TryHandleRequest(const std::string& sPath, tcServerResponse* pRes
     return false;
 }
 
-tcServerManager::tcServerManager() { tcLog::Log("tcServerManager"); }
+// Each its own line: Log alone writes no line end.
+tcServerManager::tcServerManager() { tcLog::LogStr(std::string("tcServerManager"), true); }
 
-tcServerManager::~tcServerManager() { tcLog::Log("~tcServerManager"); }
+tcServerManager::~tcServerManager() { tcLog::LogStr(std::string("~tcServerManager"), true); }
 
 void tcServerManager::AddServer(tcServer* pServer)
 {
@@ -132,7 +133,7 @@ void tcServerManager::RemoveServer(tcServer* pServer)
 
 void tcServerManager::StopAll()
 {
-    tcLog::Log("StopAll");
+    tcLog::LogStr(std::string("StopAll"), true);
     for (tcServer* pServer : m_apServers)
         pServer->Stop();
 }
