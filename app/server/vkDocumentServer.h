@@ -203,6 +203,14 @@ private:
     // builds the list once.
     std::mutex m_aEntryListBuild[2];
     tsKeptEntryList m_aKeptEntryList[2];
+    // The entries "SearchByID" rendered, by entry ID, kept as the entry list
+    // is (nSections and the term fields of the stamp are not used); at most
+    // kKeptEntryHTMLChars characters, then begun afresh.
+    static constexpr size_t kKeptEntryHTMLChars = 16u << 20;
+    std::mutex m_EntryHTMLMutex;
+    tsEntryListStamp m_EntryHTMLStamp;
+    std::unordered_map<unsigned, std::wstring> m_mapEntryHTML;
+    size_t m_nEntryHTMLChars = 0;
 };
 
 // The process's check-out table of one document (node ID to holder's user

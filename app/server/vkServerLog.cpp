@@ -2,18 +2,25 @@
 
 #include "foundation/vkLog.h"
 #include "foundation/vkPaths.h"
-#include "foundation/vkThreads.h"
 #include "foundation/vkUtils.h"
 #include "services/vkLogsFolder.h"
 
 #include <wx/filename.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -24,14 +31,36 @@ const size_t FORMAT_BUFFER = 32768;
 // Lines a failing request keeps at most; more are counted.
 const size_t MAX_REQUEST_LINES = 200;
 
+// The file's buffer: a busy server writes it out some sixty lines at a time.
+const size_t FILE_BUFFER = 64 * 1024;
+// How long the line of a request that went well may wait for the file.
+const auto FLUSH_DELAY = std::chrono::milliseconds(100);
+
+// Lines reach the file through its buffer. A line that tells of a failure,
+// and every line outside a request, is flushed at once, with its copy in
+// the program log; the lines of requests that went well are flushed by the
+// flusher thread within FLUSH_DELAY, and their copies in the program log
+// reach its file with the next write there or with that flush. So a request
+// costs no system call of the logs' own and waits for no other request's
+// write.
 struct tsServerLogState
 {
-    tcMutex mutex;
+    std::mutex mutex;
     FILE* pFile = nullptr;
+    // The file's size with what its buffer holds.
+    uint64_t nFileBytes = 0;
     bool bVisible = false;
     uint64_t nMaxBytes = 0;
     std::deque<std::wstring> aRecent;
-    wchar_t aBuffer[FORMAT_BUFFER];
+    // Bytes in the file's buffer or copies in the program log's queue that
+    // the flusher has not yet seen to; set without the mutex, which is
+    // taken only to wake the flusher.
+    std::atomic<bool> bPending{false};
+    // Where the latest copy ends in the program log's queue.
+    std::atomic<uint64_t> nLogTicket{0};
+    std::condition_variable wake;
+    std::thread flusher;
+    bool bStopFlusher = false;
 };
 
 // The request the thread serves: what its line will say and the lines its
@@ -55,15 +84,40 @@ tsServerLogState& State()
     return *pState;
 }
 
-std::string Stamp()
+// "%Y%m%d %H:%M:%S|" now, kept by each thread while the second lasts.
+const std::string& Stamp()
 {
+    thread_local time_t t_tStamp = -1;
+    thread_local std::string t_sStamp;
     const time_t t = time(nullptr);
-    struct tm local;
-    localtime_r(&t, &local);
-    char s[32];
-    strftime(s, sizeof s, "%Y%m%d %H:%M:%S", &local);
-    return s;
+    if (t != t_tStamp)
+    {
+        struct tm local;
+        localtime_r(&t, &local);
+        char s[32];
+        strftime(s, sizeof s, "%Y%m%d %H:%M:%S|", &local);
+        t_sStamp = s;
+        t_tStamp = t;
+    }
+    return t_sStamp;
 }
+
+// tsLine is one line as both logs take it, made before the mutex is taken.
+struct tsLine
+{
+    explicit tsLine(std::wstring s) : sWide(std::move(s))
+    {
+        sCopy = "SERVERLOG:" + tToUTF8(sWide);
+        sFile.reserve(Stamp().size() + sCopy.size() - 9);
+        sFile = Stamp();
+        sFile.append(sCopy, 10, std::string::npos);
+        sFile += '\n';
+    }
+    std::wstring sWide;
+    // For the program log, and for the file with its time.
+    std::string sCopy;
+    std::string sFile;
+};
 
 // "%s" is a wide text and "%S" an 8-bit one in the callers' formats; the C
 // library reads "%ls" and "%s".
@@ -101,34 +155,22 @@ std::wstring tServerLogPath()
     return tGetLogsSubfolder(L"") + L"/" + sName;
 }
 
-void tServerLogStart()
-{
-    tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
-    if (st.pFile)
-        return;
-    st.pFile = fopen(tToUTF8(tServerLogPath()).c_str(), "ab");
-    if (st.pFile)
-    {
-        fprintf(st.pFile, "%s|Logging started\n", Stamp().c_str());
-        fflush(st.pFile);
-    }
-}
-
-void tServerLogStop()
-{
-    tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
-    if (!st.pFile)
-        return;
-    fprintf(st.pFile, "%s|Logging stopped\n", Stamp().c_str());
-    fclose(st.pFile);
-    st.pFile = nullptr;
-}
-
 namespace
 {
 std::string RotatedName(const std::string& sPath, int n) { return sPath + "." + std::to_string(n); }
+
+// Opens the file for appending, with its size; under the mutex.
+void OpenFile(tsServerLogState& st, const std::string& sPath)
+{
+    st.pFile = fopen(sPath.c_str(), "ab");
+    st.nFileBytes = 0;
+    if (!st.pFile)
+        return;
+    setvbuf(st.pFile, nullptr, _IOFBF, FILE_BUFFER);
+    struct stat info;
+    if (fstat(fileno(st.pFile), &info) == 0)
+        st.nFileBytes = static_cast<uint64_t>(info.st_size);
+}
 
 // The file has grown past its size: the older files move up by one, the
 // oldest goes, and a new file begins. Under the mutex.
@@ -141,29 +183,132 @@ void Rotate(tsServerLogState& st)
     for (int n = kServerLogKeptFiles - 1; n >= 1; --n)
         std::rename(RotatedName(sPath, n).c_str(), RotatedName(sPath, n + 1).c_str());
     std::rename(sPath.c_str(), RotatedName(sPath, 1).c_str());
-    st.pFile = fopen(sPath.c_str(), "ab");
+    OpenFile(st, sPath);
 }
 
-// Writes one finished line everywhere it goes; under the mutex.
-void WriteLine(tsServerLogState& st, const std::wstring& sLine)
+// Puts the lines into the file's buffer and the recent lines; under the
+// mutex.
+void WriteLines(tsServerLogState& st, std::vector<tsLine>& aLines)
 {
+    for (tsLine& line : aLines)
+    {
+        if (st.pFile)
+        {
+            fwrite(line.sFile.data(), 1, line.sFile.size(), st.pFile);
+            st.nFileBytes += line.sFile.size();
+            if (st.nMaxBytes > 0 && st.nFileBytes >= st.nMaxBytes)
+                Rotate(st);
+        }
+        if (st.bVisible)
+        {
+            st.aRecent.push_back(std::move(line.sWide));
+            while (st.aRecent.size() > MAX_RECENT_LINES)
+                st.aRecent.pop_front();
+        }
+    }
+}
+
+// Writes the lines to both logs. With bNow both files have them on return;
+// else the flusher sees to that within FLUSH_DELAY.
+void WriteAndDeliver(std::vector<tsLine>& aLines, bool bNow)
+{
+    tsServerLogState& st = State();
+    std::unique_lock<std::mutex> lock(st.mutex);
+    WriteLines(st, aLines);
+    if (bNow && st.pFile)
+        fflush(st.pFile);
+    bNow = bNow || !st.flusher.joinable();
+    lock.unlock();
+    // Outside the mutex: requests that end meanwhile do not wait for this.
+    uint64_t nTicket = 0;
+    for (const tsLine& line : aLines)
+        nTicket = std::max(nTicket, tcLog::LogLineUnwaited(line.sCopy.data(), line.sCopy.size()));
+    if (bNow)
+    {
+        tcLog::WaitWritten(nTicket);
+        return;
+    }
+    uint64_t nSeen = st.nLogTicket.load();
+    while (nSeen < nTicket && !st.nLogTicket.compare_exchange_weak(nSeen, nTicket))
+    {
+    }
+    // Only the first line since the last flush wakes the flusher.
+    if (st.bPending.exchange(true))
+        return;
+    lock.lock();
+    const bool bGone = !st.flusher.joinable();
+    lock.unlock();
+    st.wake.notify_one();
+    // A stop came meanwhile and may have missed the copies.
+    if (bGone)
+        tcLog::WaitWritten(nTicket);
+}
+
+void Flusher(tsServerLogState& st)
+{
+    std::unique_lock<std::mutex> lock(st.mutex);
+    for (;;)
+    {
+        st.wake.wait(lock, [&] { return st.bPending.load() || st.bStopFlusher; });
+        if (st.bStopFlusher)
+            return;
+        // A burst of requests is flushed once.
+        st.wake.wait_for(lock, FLUSH_DELAY, [&] { return st.bStopFlusher; });
+        if (st.pFile)
+            fflush(st.pFile);
+        st.bPending.store(false);
+        const uint64_t nTicket = st.nLogTicket.load();
+        lock.unlock();
+        tcLog::WaitWritten(nTicket);
+        lock.lock();
+    }
+}
+}
+
+void tServerLogStart()
+{
+    tsServerLogState& st = State();
+    std::unique_lock<std::mutex> lock(st.mutex);
+    if (st.pFile)
+        return;
+    OpenFile(st, tToUTF8(tServerLogPath()));
+    if (!st.pFile)
+        return;
+    const std::string s = Stamp() + "Logging started\n";
+    fwrite(s.data(), 1, s.size(), st.pFile);
+    st.nFileBytes += s.size();
+    fflush(st.pFile);
+    if (!st.flusher.joinable())
+    {
+        st.bStopFlusher = false;
+        st.flusher = std::thread([&st] { Flusher(st); });
+    }
+}
+
+void tServerLogStop()
+{
+    tsServerLogState& st = State();
+    std::unique_lock<std::mutex> lock(st.mutex);
     if (st.pFile)
     {
-        fprintf(st.pFile, "%s|%s\n", Stamp().c_str(), tToUTF8(sLine).c_str());
-        fflush(st.pFile);
-        const long nSize = ftell(st.pFile);
-        if (st.nMaxBytes > 0 && nSize > 0 && static_cast<uint64_t>(nSize) >= st.nMaxBytes)
-            Rotate(st);
+        const std::string s = Stamp() + "Logging stopped\n";
+        fwrite(s.data(), 1, s.size(), st.pFile);
+        fclose(st.pFile);
+        st.pFile = nullptr;
     }
-    if (st.bVisible)
-    {
-        st.aRecent.push_back(sLine);
-        while (st.aRecent.size() > MAX_RECENT_LINES)
-            st.aRecent.pop_front();
-    }
-    vkLog(L"SERVERLOG:%s", sLine.c_str());
+    if (!st.flusher.joinable())
+        return;
+    st.bStopFlusher = true;
+    std::thread flusher = std::move(st.flusher);
+    lock.unlock();
+    st.wake.notify_one();
+    flusher.join();
+    st.bPending.store(false);
+    tcLog::WaitWritten(st.nLogTicket.load());
 }
 
+namespace
+{
 // Text from the request that goes into a line: printable, and short.
 std::wstring Printable(const std::wstring& s, size_t nMax)
 {
@@ -184,7 +329,7 @@ std::wstring Printable(const std::wstring& s, size_t nMax)
 void tServerLogSetMaxBytes(uint64_t nBytes)
 {
     tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
+    std::lock_guard<std::mutex> lock(st.mutex);
     st.nMaxBytes = nBytes;
 }
 
@@ -192,18 +337,20 @@ void tServerLog(const wchar_t* sFormat, ...)
 {
     if (!sFormat)
         return;
-    tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
+    // The thread's own buffer: formatting needs no lock.
+    thread_local std::unique_ptr<wchar_t[]> t_aBuffer;
+    if (!t_aBuffer)
+        t_aBuffer.reset(new wchar_t[FORMAT_BUFFER]);
     const std::wstring sFmt = RewriteFormat(sFormat);
     va_list args;
     va_start(args, sFormat);
     // The process runs in a UTF-8 character locale (set once at start-up),
     // so wide formatting takes every character.
-    const int n = vswprintf(st.aBuffer, FORMAT_BUFFER, sFmt.c_str(), args);
+    const int n = vswprintf(t_aBuffer.get(), FORMAT_BUFFER, sFmt.c_str(), args);
     va_end(args);
     if (n < 0)
-        st.aBuffer[FORMAT_BUFFER - 1] = 0;
-    std::wstring sLine(st.aBuffer);
+        t_aBuffer[FORMAT_BUFFER - 1] = 0;
+    std::wstring sLine(t_aBuffer.get());
     if (t_Request.bActive)
     {
         if (t_Request.aLines.size() < MAX_REQUEST_LINES)
@@ -212,7 +359,9 @@ void tServerLog(const wchar_t* sFormat, ...)
             ++t_Request.nDropped;
         return;
     }
-    WriteLine(st, sLine);
+    std::vector<tsLine> aLines;
+    aLines.emplace_back(std::move(sLine));
+    WriteAndDeliver(aLines, true);
 }
 
 void tcServerLogRequest::Begin()
@@ -297,37 +446,39 @@ void tcServerLogRequest::End(const std::string& sVerb, const std::string& sTarge
         sLine += L" user=" + Printable(request.sUser, 64);
     if (bFailed)
         sLine += L" FAILED";
-    tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
-    WriteLine(st, sLine);
-    if (!bFailed)
-        return;
-    for (const std::wstring& s : request.aLines)
-        WriteLine(st, L"  " + s);
-    if (request.nDropped)
-        WriteLine(st, L"  (" + std::to_wstring(request.nDropped) + L" more lines)");
-    if (!request.sReply.empty())
-        WriteLine(st, L"  RETURN:" + request.sReply);
+    std::vector<tsLine> aLines;
+    aLines.emplace_back(std::move(sLine));
+    if (bFailed)
+    {
+        for (const std::wstring& s : request.aLines)
+            aLines.emplace_back(L"  " + s);
+        if (request.nDropped)
+            aLines.emplace_back(L"  (" + std::to_wstring(request.nDropped) + L" more lines)");
+        if (!request.sReply.empty())
+            aLines.emplace_back(L"  RETURN:" + request.sReply);
+    }
+    // A failure is in both files before the next request.
+    WriteAndDeliver(aLines, bFailed);
 }
 
 void tServerLogSetVisible(bool bVisible)
 {
     tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
+    std::lock_guard<std::mutex> lock(st.mutex);
     st.bVisible = bVisible;
 }
 
 bool tServerLogIsVisible()
 {
     tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
+    std::lock_guard<std::mutex> lock(st.mutex);
     return st.bVisible;
 }
 
 std::deque<std::wstring> tServerLogTakeRecentLines()
 {
     tsServerLogState& st = State();
-    tcMutexLocker lock(&st.mutex);
+    std::lock_guard<std::mutex> lock(st.mutex);
     std::deque<std::wstring> out;
     out.swap(st.aRecent);
     return out;

@@ -4,6 +4,9 @@
 // logging on the newest lines kept in memory for the frame's timer. A
 // request writes one line when it ends; the lines its handlers wrote on the
 // way follow it only when it failed. The file is rotated at a set size.
+// The line of a request that went well reaches both files within a tenth
+// of a second; any other line, a failed request's above all, is in them
+// when the call returns, and a stop writes out everything.
 #pragma once
 
 #include <cstdint>

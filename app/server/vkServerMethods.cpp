@@ -133,46 +133,80 @@ private:
 
 namespace
 {
-// tcSessionCall is the opening that the server's session methods share:
-// the served document held for the call (see tcServedDocument), its
-// readers-writer lock, shared or exclusive, and the caller's session checked
-// against it. The lock goes before the document's hold.
+// tcSessionCall is the opening that every server method shares: the served
+// document held for the call (see tcServedDocument), its readers-writer
+// lock, shared or exclusive, and the caller's session checked against it
+// as far as the method asks. The lock goes before the document's hold.
 class tcSessionCall
 {
 public:
     enum teLock
     {
         SHARED,
-        EXCLUSIVE
+        EXCLUSIVE,
+        // The document held but not locked: what the method reads cannot
+        // tear.
+        UNLOCKED
     };
-    tcSessionCall(tcVantorServer& server, const std::wstring& sSessionID, teLock eLock)
+    // What the caller must show for Doc(): a valid session; one only while
+    // the document's user management is on; nothing.
+    enum teCheck
     {
-        tcDocument* pDoc = m_Served.Get();
+        SESSION,
+        SESSION_IF_USERS,
+        NO_SESSION
+    };
+    // bGuest: a guest permission stands in for the session.
+    tcSessionCall(tcVantorServer& server, const std::wstring& sSessionID, teLock eLock, teCheck eCheck = SESSION,
+                  bool bGuest = false)
+    {
+        tcDocument* pDoc = m_Served.emplace().Get();
         if (!pDoc)
             return;
+        m_bServed = true;
         if (eLock == EXCLUSIVE)
             m_Write.emplace(pDoc->GetReadersWriter());
-        else
+        else if (eLock == SHARED)
             m_Read.emplace(pDoc->GetReadersWriter());
-        if (server.CheckAuthSessionValid(sSessionID, pDoc, &m_Session))
-            m_pDoc = pDoc;
+        Check(server, sSessionID, pDoc, eCheck, bGuest);
+    }
+    // The check alone, for a served document whose lock the caller holds.
+    tcSessionCall(tcVantorServer& server, const std::wstring& sSessionID, tcDocument* pLocked, teCheck eCheck,
+                  bool bGuest)
+    {
+        if (!pLocked)
+            return;
+        m_bServed = true;
+        Check(server, sSessionID, pLocked, eCheck, bGuest);
     }
     tcSessionCall(const tcSessionCall&) = delete;
     tcSessionCall& operator=(const tcSessionCall&) = delete;
     // Whether a document is served at all.
-    bool Served() const { return m_Served.Get() != nullptr; }
-    // The served document, locked; null when none is served or the session
-    // is not valid for it.
+    bool Served() const { return m_bServed; }
+    // The served document, locked as asked; null when none is served or
+    // the caller did not show what the method asks.
     tcDocument* Doc() const { return m_pDoc; }
-    // The caller's session when it is valid.
+    // The caller's session when it was checked and is valid.
     const tsAuthSession& Session() const { return m_Session; }
 
 private:
-    tcServedDocument m_Served;
+    void Check(tcVantorServer& server, const std::wstring& sSessionID, tcDocument* pDoc, teCheck eCheck, bool bGuest)
+    {
+        bool bShown = true;
+        if (eCheck == SESSION)
+            bShown = bGuest || server.CheckAuthSessionValid(sSessionID, pDoc, &m_Session);
+        else if (eCheck == SESSION_IF_USERS)
+            bShown = !UserManagementActive(pDoc) || bGuest || server.CheckAuthSessionValid(sSessionID, pDoc, &m_Session);
+        if (bShown)
+            m_pDoc = pDoc;
+    }
+
+    std::optional<tcServedDocument> m_Served;
     std::optional<tcReadersWriterReadLock> m_Read;
     std::optional<tcReadersWriterWriteLock> m_Write;
     tsAuthSession m_Session;
     tcDocument* m_pDoc = nullptr;
+    bool m_bServed = false;
 };
 }
 
@@ -243,20 +277,14 @@ std::vector<tsEntryListItem> tcVantorServer::EntryList(const std::wstring& sSess
     std::vector<tsEntryListItem> aList;
     if (pComplete)
         *pComplete = true;
-    std::unique_ptr<tcServedDocument> pServed;
-    std::unique_ptr<tcReadersWriterReadLock> pLock;
-    tcDocument* pDoc = pLockedDoc;
-    if (!bLocked)
-    {
-        pServed.reset(new tcServedDocument);
-        pDoc = pServed->Get();
-        if (!pDoc)
-            return aList;
-        pLock.reset(new tcReadersWriterReadLock(pDoc->GetReadersWriter()));
-    }
+    std::optional<tcSessionCall> call;
+    if (bLocked)
+        call.emplace(*this, sSessionID, pLockedDoc, tcSessionCall::SESSION_IF_USERS, m_bGuestAllowEntryList);
+    else
+        call.emplace(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION_IF_USERS,
+                     m_bGuestAllowEntryList);
+    tcDocument* pDoc = call->Doc();
     if (!pDoc)
-        return aList;
-    if (UserManagementActive(pDoc) && !m_bGuestAllowEntryList && !CheckAuthSessionValid(sSessionID, pDoc))
         return aList;
     if (nSection < 0 || nSection >= pDoc->GetNumSections())
         return aList;
@@ -327,13 +355,12 @@ std::vector<std::vector<tsEntryListItem>> tcVantorServer::EntryLists(const std::
     std::vector<std::vector<tsEntryListItem>> aLists;
     if (pComplete)
         *pComplete = true;
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
+    // One shared lock for every section: a second one taken by this thread
+    // could wait behind a writer for ever. Each section checks the session.
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::NO_SESSION);
+    tcDocument* pDoc = call.Doc();
     if (!pDoc)
         return aLists;
-    // One shared lock for every section: a second one taken by this thread
-    // could wait behind a writer for ever.
-    tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
     for (int i = 0; i < pDoc->GetNumSections(); ++i)
     {
         bool bComplete = true;
@@ -355,13 +382,11 @@ std::shared_ptr<const tcVantorServer::tsReplyText> tcVantorServer::CachedEntryLi
 {
     if (nForm < 0 || nForm > 1)
         return nullptr;
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
-    if (!pDoc)
-        return nullptr;
-    tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
     // The session is checked on every call: only the list is kept.
-    if (UserManagementActive(pDoc) && !m_bGuestAllowEntryList && !CheckAuthSessionValid(sSessionID, pDoc))
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION_IF_USERS,
+                       m_bGuestAllowEntryList);
+    tcDocument* pDoc = call.Doc();
+    if (!pDoc)
         return nullptr;
     tsEntryListStamp stamp;
     stamp.pDoc = pDoc;
@@ -448,15 +473,15 @@ tcEntry* tcVantorServer::NewEntry(const std::wstring& sSessionID, const std::wst
     vkLog(L"NewEntry:%d characters", static_cast<int>(sHeadword.size()));
     std::wstring sLemma = sHeadword;
     tStrTrim(sLemma);
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
-    if (!pDoc || pDoc->GetNumSections() == 0 || (sLemma.empty() && aFields.empty()))
+    if (sLemma.empty() && aFields.empty())
         return nullptr;
     tcEntry* pEntry = nullptr;
     {
-        tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
-        tsAuthSession session;
-        if (!CheckAuthSessionValid(sSessionID, pDoc, &session) ||
+        // The save is queued once the lock is given back.
+        tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+        tcDocument* pDoc = call.Doc();
+        const tsAuthSession& session = call.Session();
+        if (!pDoc || pDoc->GetNumSections() == 0 ||
             !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_CREATE_ENTRIES, pDoc))
             return nullptr;
         tcDTD* pDTD = pDoc->GetDTD();
@@ -508,16 +533,14 @@ tcEntry* tcVantorServer::EditEntry(const std::wstring& sSessionID, unsigned nEnt
     tcDebugInfo trace("EditEntry");
     vkLog(L"EditEntry");
     vkLog(L"EditEntry:%d", static_cast<int>(nEntryID));
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
-    if (!pDoc || aEdits.empty())
+    if (aEdits.empty())
         return nullptr;
     tcEntry* pEntry = nullptr;
     {
-        tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
-        tsAuthSession session;
-        if (!CheckAuthSessionValid(sSessionID, pDoc, &session) ||
-            !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc))
+        tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+        tcDocument* pDoc = call.Doc();
+        const tsAuthSession& session = call.Session();
+        if (!pDoc || !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc))
             return nullptr;
         pEntry = FindEntryInSections(pDoc, nEntryID);
         if (!pEntry)
@@ -567,16 +590,14 @@ tcEntry* tcVantorServer::AddTerms(const std::wstring& sSessionID, unsigned nEntr
 {
     tcDebugInfo trace("AddTerms");
     vkLog(L"AddTerms");
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
-    if (!pDoc || aFields.empty())
+    if (aFields.empty())
         return nullptr;
     tcEntry* pEntry = nullptr;
     {
-        tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
-        tsAuthSession session;
-        if (!CheckAuthSessionValid(sSessionID, pDoc, &session) ||
-            !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc))
+        tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+        tcDocument* pDoc = call.Doc();
+        const tsAuthSession& session = call.Session();
+        if (!pDoc || !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_EDIT_ENTRIES, pDoc))
             return nullptr;
         pEntry = FindEntryInSections(pDoc, nEntryID);
         if (!pEntry)
@@ -625,8 +646,9 @@ std::map<std::wstring, std::wstring> tcVantorServer::ServerStatus()
 {
     tcDebugInfo trace("ServerStatus");
     std::map<std::wstring, std::wstring> out;
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
+    // Open to all, and answered while an edit holds the document.
+    tcSessionCall call(*this, L"", tcSessionCall::UNLOCKED, tcSessionCall::NO_SESSION);
+    tcDocument* pDoc = call.Doc();
     if (!pDoc)
     {
         out[L"databases"] = L"0";
@@ -679,19 +701,31 @@ std::wstring tcVantorServer::GetEntryStructuredJSON(const std::wstring& sSession
 std::wstring tcVantorServer::SearchByID(const std::wstring& sSessionID, unsigned nEntryID)
 {
     tcDebugInfo trace("SearchByID");
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
-    if (!pDoc)
-        return std::wstring();
-    tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
     bool bGuest = false;
     {
         tcMutexLocker guard(m_pMutex.get());
         auto it = m_mapGuestPermissions.find(L"SearchByID");
         bGuest = it != m_mapGuestPermissions.end() && it->second == L"true";
     }
-    if (!bGuest && !CheckAuthSessionValid(sSessionID, pDoc))
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION, bGuest);
+    tcDocument* pDoc = call.Doc();
+    if (!pDoc)
         return std::wstring();
+    // The rendering depends on the document alone: while nothing changed
+    // it, an entry asked for again is answered from the kept one.
+    tsEntryListStamp stamp;
+    stamp.pDoc = pDoc;
+    stamp.nHandle = pDoc->GetHandle();
+    stamp.nWrites = pDoc->GetReadersWriter()->m_pMutex->WriteCount();
+    {
+        std::lock_guard<std::mutex> guard(m_EntryHTMLMutex);
+        if (m_EntryHTMLStamp == stamp)
+        {
+            auto it = m_mapEntryHTML.find(nEntryID);
+            if (it != m_mapEntryHTML.end())
+                return it->second;
+        }
+    }
     tcEntry* pEntry = FindEntryInSections(pDoc, nEntryID);
     if (!pEntry || !tRequestLoadSafe(pEntry))
         return std::wstring();
@@ -703,7 +737,17 @@ std::wstring tcVantorServer::SearchByID(const std::wstring& sSessionID, unsigned
     std::unordered_set<tcNodeCondition*> mask;
     std::string sHTML;
     Entry2HTML(sHTML, pEntry, format, nullptr, 0, 0, false, &mask, nullptr);
-    return tFromUTF8(sHTML);
+    std::wstring sResult = tFromUTF8(sHTML);
+    std::lock_guard<std::mutex> guard(m_EntryHTMLMutex);
+    if (!(m_EntryHTMLStamp == stamp) || m_nEntryHTMLChars + sResult.size() > kKeptEntryHTMLChars)
+    {
+        m_mapEntryHTML.clear();
+        m_nEntryHTMLChars = 0;
+        m_EntryHTMLStamp = stamp;
+    }
+    if (m_mapEntryHTML.emplace(nEntryID, sResult).second)
+        m_nEntryHTMLChars += sResult.size();
+    return sResult;
 }
 
 namespace
@@ -729,12 +773,9 @@ bool FlagOr(const std::map<std::wstring, bool>& map, const std::wstring& sName, 
 bool tcVantorServer::Search(const std::wstring& sSessionID, const tsSearchRequest& request, tsSearchResults& results)
 {
     tcDebugInfo trace("Search");
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED, tcSessionCall::SESSION_IF_USERS);
+    tcDocument* pDoc = call.Doc();
     if (!pDoc)
-        return false;
-    tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
-    if (UserManagementActive(pDoc) && !CheckAuthSessionValid(sSessionID, pDoc))
         return false;
     std::wstring sQuery = request.m_sQuery;
     tStrTrim(sQuery);
@@ -989,11 +1030,10 @@ tsAuthSession tcVantorServer::Auth(const std::wstring& sUser, const std::wstring
     // Neither the name nor the password as given is logged.
     vkLog(L"USERNAME:(%d characters)", static_cast<int>(sUser.size()));
     tsAuthSession session;
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
+    tcSessionCall call(*this, L"", tcSessionCall::SHARED, tcSessionCall::NO_SESSION);
+    tcDocument* pDoc = call.Doc();
     if (!pDoc)
         return session;
-    tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
     tcUserManager* pUsers = pDoc->GetUserManager();
     if (!pUsers)
         return session;
@@ -1318,14 +1358,13 @@ bool tcVantorServer::RequestCheckout(const std::wstring& sSessionID, unsigned nI
 {
     tcDebugInfo trace("RequestCheckout");
     status = tcCheckout();
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
-    if (!pDoc)
+    tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+    if (!call.Served())
         return false;
-    tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
     tServerLog(L"RequestCheckout(%d)", static_cast<int>(nID));
-    tsAuthSession session;
-    if (!CheckAuthSessionValid(sSessionID, pDoc, &session) || !session.m_pUser)
+    tcDocument* pDoc = call.Doc();
+    const tsAuthSession& session = call.Session();
+    if (!pDoc || !session.m_pUser)
     {
         tServerLog(L"RequestCheckout Error: No user");
         return false;
@@ -1357,17 +1396,16 @@ bool tcVantorServer::GetCheckoutStatus(const std::wstring& sSessionID, unsigned 
 {
     tcDebugInfo trace("GetCheckoutStatus");
     status = tcCheckout();
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
     tServerLog(L"GetCheckoutStatus");
-    if (!pDoc)
+    tcSessionCall call(*this, sSessionID, tcSessionCall::SHARED);
+    if (!call.Served())
     {
         tServerLog(L"No document error");
         return false;
     }
-    tcReadersWriterReadLock lock(pDoc->GetReadersWriter());
-    tsAuthSession session;
-    if (!CheckAuthSessionValid(sSessionID, pDoc, &session) || !session.m_pUser)
+    tcDocument* pDoc = call.Doc();
+    const tsAuthSession& session = call.Session();
+    if (!pDoc || !session.m_pUser)
         return false;
     std::lock_guard<std::mutex> guard(CheckoutMutex());
     std::map<unsigned, unsigned>& table = CheckoutTables()[pDoc->GetHandle()];
@@ -1633,15 +1671,14 @@ void tcVantorServer::SaveDeleted(const std::wstring& sSessionID, unsigned nID)
 {
     tcDebugInfo trace("SaveDeleted");
     tServerLog(L"SaveDeleted(%d)", static_cast<int>(nID));
-    tcServedDocument served;
-    tcDocument* pDoc = served.Get();
-    if (!nID || !pDoc)
+    if (!nID)
         return;
     {
-        tcReadersWriterWriteLock lock(pDoc->GetReadersWriter());
-        tsAuthSession session;
-        if (!CheckAuthSessionValid(sSessionID, pDoc, &session) || !session.m_pUser ||
-            !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_DELETE_ENTRIES, pDoc))
+        // The save is queued once the lock is given back.
+        tcSessionCall call(*this, sSessionID, tcSessionCall::EXCLUSIVE);
+        tcDocument* pDoc = call.Doc();
+        const tsAuthSession& session = call.Session();
+        if (!pDoc || !session.m_pUser || !tGivenUserHasPrivilege(session.m_pUser, PRIVILEGE_DELETE_ENTRIES, pDoc))
             return;
         tcNode* pNode = pDoc->GetDictionary() ? pDoc->GetDictionary()->FindDescendantByID(nID) : nullptr;
         if (!IsEntry(pNode))

@@ -6,11 +6,7 @@
 
 #include <boost/regex.hpp>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <ostream>
 
 // Paths are 8-bit text, so the pattern is a narrow expression.
@@ -51,33 +47,6 @@ bool tPatternFound(const tcServer::tsCompiledPattern& pattern, const std::string
         return false; // too complex for the engine: no match
     }
 }
-}
-
-tcSharedBody::tcSharedBody(std::string sBytes) : m_sBytes(std::move(sBytes))
-{
-    m_nFile = memfd_create("reply", MFD_CLOEXEC);
-    if (m_nFile < 0)
-        return;
-    size_t nDone = 0;
-    while (nDone < m_sBytes.size())
-    {
-        const ssize_t n = ::write(m_nFile, m_sBytes.data() + nDone, m_sBytes.size() - nDone);
-        if (n <= 0)
-        {
-            if (n < 0 && errno == EINTR)
-                continue;
-            ::close(m_nFile);
-            m_nFile = -1;
-            return;
-        }
-        nDone += static_cast<size_t>(n);
-    }
-}
-
-tcSharedBody::~tcSharedBody()
-{
-    if (m_nFile >= 0)
-        ::close(m_nFile);
 }
 
 void tcServerResponse::SendShared(const tcSharedBody& body)
@@ -143,9 +112,10 @@ bool tcServer::TryHandleRequest(const std::string& sPath, tcServerResponse* pRes
     return false;
 }
 
-tcServerManager::tcServerManager() { tcLog::Log("tcServerManager"); }
+// Each its own line: Log alone writes no line end.
+tcServerManager::tcServerManager() { tcLog::LogStr(std::string("tcServerManager"), true); }
 
-tcServerManager::~tcServerManager() { tcLog::Log("~tcServerManager"); }
+tcServerManager::~tcServerManager() { tcLog::LogStr(std::string("~tcServerManager"), true); }
 
 void tcServerManager::AddServer(tcServer* pServer)
 {
@@ -163,7 +133,7 @@ void tcServerManager::RemoveServer(tcServer* pServer)
 
 void tcServerManager::StopAll()
 {
-    tcLog::Log("StopAll");
+    tcLog::LogStr(std::string("StopAll"), true);
     for (tcServer* pServer : m_apServers)
         pServer->Stop();
 }

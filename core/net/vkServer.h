@@ -9,27 +9,22 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // tcSharedBody is reply bytes that many requests send unchanged (a kept
-// reply). Besides the bytes it holds one copy in a memory file, from which
-// a listener can send them without copying them into every connection.
+// reply): one copy that every connection sends from.
 class tcSharedBody
 {
 public:
-    explicit tcSharedBody(std::string sBytes);
-    ~tcSharedBody();
+    explicit tcSharedBody(std::string sBytes) : m_sBytes(std::move(sBytes)) {}
     tcSharedBody(const tcSharedBody&) = delete;
     tcSharedBody& operator=(const tcSharedBody&) = delete;
 
     const std::string& Bytes() const { return m_sBytes; }
-    // The memory file holding exactly the bytes; -1 when the system gave
-    // none.
-    int FileDescriptor() const { return m_nFile; }
 
 private:
     std::string m_sBytes;
-    int m_nFile = -1;
 };
 
 // tcServerResponse is the reply of one request as a handler sees it. The

@@ -11,7 +11,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 #include <csignal>
@@ -112,41 +111,6 @@ bool tSendAll(int fd, const char* p, size_t n, unsigned nTimeoutMs, int nFlags =
             continue;
         if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && tWaitWritable(fd, nTimeoutMs))
             continue;
-        return false;
-    }
-    return true;
-}
-
-// Sends n bytes of file nFile from its start the same way, without copying
-// them through this process; the bytes that went out in nSent. False when
-// the socket failed or stalled, or, with nothing sent, when the system
-// cannot send from that file (the caller then sends the bytes itself).
-bool tSendFileAll(int fd, int nFile, size_t n, unsigned nTimeoutMs, size_t& nSent)
-{
-    off_t nOffset = 0;
-    nSent = 0;
-    while (nSent < n)
-    {
-        const ssize_t k = ::sendfile(fd, nFile, &nOffset, n - nSent);
-        if (k > 0)
-        {
-            nSent += static_cast<size_t>(k);
-            continue;
-        }
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && tWaitWritable(fd, nTimeoutMs))
-            continue;
-        if (k < 0 && errno == EPIPE)
-        {
-            // The request threads block SIGPIPE (this call has no
-            // MSG_NOSIGNAL); the one pending now is taken back.
-            sigset_t pipe;
-            sigemptyset(&pipe);
-            sigaddset(&pipe, SIGPIPE);
-            const timespec now{0, 0};
-            sigtimedwait(&pipe, nullptr, &now);
-        }
         return false;
     }
     return true;
@@ -549,13 +513,15 @@ void tcPocoServerResponseSink::SendShared(const tcSharedBody& body)
         m_nContentLength = static_cast<int64_t>(sBytes.size());
         Send();
     }
-    if (m_eBody != BODY_LENGTH || body.FileDescriptor() < 0 || sBytes.empty() || pptr() != pbase() ||
+    if (m_eBody != BODY_LENGTH || sBytes.empty() || pptr() != pbase() ||
         m_nRemaining != static_cast<int64_t>(sBytes.size()) || m_bFailed || m_bFinished)
     {
         m_Stream.write(sBytes.data(), static_cast<std::streamsize>(sBytes.size()));
         return;
     }
-    // The header leaves with the first bytes of the body.
+    // The header leaves with the first bytes of the body. Sent from the
+    // bytes themselves: the system's file-to-socket path costs more per
+    // page than the one copy into the connection.
     if (!m_sOut.empty())
     {
         const bool bOk = Transmit(m_sOut.data(), m_sOut.size(), MSG_MORE);
@@ -563,19 +529,10 @@ void tcPocoServerResponseSink::SendShared(const tcSharedBody& body)
         if (!bOk)
             return;
     }
-    size_t nSent = 0;
-    if (!tSendFileAll(m_fd, body.FileDescriptor(), sBytes.size(), m_nWriteTimeoutMs, nSent))
-    {
-        if (nSent == 0 && (errno == EINVAL || errno == ENOSYS))
-        {
-            Transmit(sBytes.data(), sBytes.size());
-            nSent = m_bFailed ? 0 : sBytes.size();
-        }
-        else
-            m_bFailed = true;
-    }
-    m_nRemaining -= static_cast<int64_t>(nSent);
-    m_nBodyBytes += nSent;
+    if (!Transmit(sBytes.data(), sBytes.size()))
+        return;
+    m_nRemaining = 0;
+    m_nBodyBytes += sBytes.size();
 }
 
 bool tcPocoServerResponseSink::Finish()
@@ -996,8 +953,8 @@ void tcHTTPConnection::Serve()
 
 void tcRequestPool::Run(tsWorker& self)
 {
-    // A reply sent from a file to a client that left raises SIGPIPE, which
-    // would end the process.
+    // A handler's own write to a pipe or socket whose reader left raises
+    // SIGPIPE, which would end the process.
     sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);

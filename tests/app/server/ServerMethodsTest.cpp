@@ -1,5 +1,6 @@
 #include "vkServerFixture.h"
 
+#include "foundation/vkReadersWriter.h"
 #include "model/vkMainThreadQueue.h"
 #include "model/vkNodeHelpers.h"
 #include "model/vkOrder.h"
@@ -480,4 +481,43 @@ TEST_F(ServerMethods, NoPasswordParameterOrWholeSessionIDReachesTheLogs)
               std::string("hw-unique-text"), std::string("api-unique-text"), sID, std::string("%22password%22")})
             EXPECT_EQ(std::string::npos, pText->find(sSecret)) << sSecret;
     EXPECT_NE(std::string::npos, sOut.find("SERVERLOG:REQUEST GET /jsonrpc/Auth/ method=Auth status=200"));
+}
+
+TEST_F(ServerMethods, SearchByIDShowsTheEntryAsItIsAfterEveryChange)
+{
+    tcEntry* pCat = tb->AddEntry(tb->pEnglish, L"cat", {L"tabby"});
+    tcEntry* pDog = tb->AddEntry(tb->pEnglish, L"dog", {L"beagle"});
+    tGetOptions()->SetProperty(tTYPE_BOOL, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
+    Start();
+    auto Page = [&](tcEntry* p) { return Body(RPC("searchbyid", "{\"id\":\"" + std::to_string(p->GetID()) + "\"}")); };
+    // Each change as a served document's edit makes it: under the write lock.
+    auto SetTerm = [&](tcEntry* p, const wchar_t* s) {
+        tcReadersWriterWriteLock lock(tb->pDoc->GetReadersWriter());
+        p->GetChild(0)->SetAttributeSByID(A_TERM, s);
+    };
+    ASSERT_TRUE(Has(Page(pCat), "tabby"));
+    ASSERT_TRUE(Has(Page(pDog), "beagle"));
+    const struct
+    {
+        tcEntry* pEntry;
+        const wchar_t* sTerm;
+        const char* sShown;
+        const char* sGone;
+    } aCases[] = {
+        {pCat, L"calico", "calico", "tabby"},
+        {pCat, L"siamese", "siamese", "calico"},
+        {pDog, L"collie", "collie", "beagle"},
+    };
+    for (const auto& c : aCases)
+    {
+        // Asked twice first: the second answer may come from what is kept.
+        Page(c.pEntry);
+        SetTerm(c.pEntry, c.sTerm);
+        const std::string s = Page(c.pEntry);
+        EXPECT_TRUE(Has(s, c.sShown)) << s;
+        EXPECT_FALSE(Has(s, c.sGone)) << s;
+    }
+    // The other entry keeps its own page.
+    EXPECT_TRUE(Has(Page(pCat), "siamese"));
+    EXPECT_FALSE(Has(Page(pCat), "collie"));
 }

@@ -2,11 +2,16 @@
 #include "server/vkServerTransport.h"
 
 #include "foundation/vkUtils.h"
+#include "../../support/vkCaptureStdout.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 TEST(ServerTransport, URLDecodingFollowsFormRules)
 {
@@ -148,4 +153,103 @@ TEST(ServerLog, KeepsTheNewest1000LinesAndWritesUTF8)
     EXPECT_NE(std::string::npos, sFile.find("|wide \xC3\xA9t\xC3\xA9 narrow abc\n"));
     EXPECT_NE(std::string::npos, sFile.find("|Logging stopped\n"));
     EXPECT_NE(std::string::npos, tServerLogPath().find(L"wqTermServer.log") + 1);
+}
+
+namespace
+{
+std::string ServerLogText()
+{
+    std::ifstream in(tToUTF8(tServerLogPath()), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A mark of this run: other test processes may write the same file.
+std::string RunMark()
+{
+    return "m" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void ServeOne(const std::wstring& sMethod, int nStatus, const wchar_t* sDetail = nullptr)
+{
+    tcServerLogRequest::Begin();
+    tcServerLogRequest::SetMethod(sMethod);
+    if (sDetail)
+        tServerLog(L"%s", sDetail);
+    tcServerLogRequest::End("GET", "/jsonrpc/" + tToUTF8(sMethod) + "/%7B%7D", nStatus, 12, 34);
+}
+}
+
+TEST(ServerLog, AFailureAndALineOutsideARequestAreInTheFileWhenTheCallReturns)
+{
+    tServerLogStart();
+    const std::string sMark = RunMark();
+    const std::wstring sMethod = tFromUTF8(sMark);
+    ServeOne(sMethod, 500, L"the detail of the failure");
+    tServerLog(L"outside %S", sMark.c_str());
+    // Read while the log is still open: nothing waits for a stop.
+    const std::string sFile = ServerLogText();
+    tServerLogStop();
+    const size_t nLine = sFile.find("|REQUEST GET /jsonrpc/" + sMark + "/ method=" + sMark + " status=500");
+    ASSERT_NE(std::string::npos, nLine) << sFile;
+    EXPECT_NE(std::string::npos, sFile.find(" FAILED\n", nLine));
+    EXPECT_NE(std::string::npos, sFile.find("|  the detail of the failure\n", nLine));
+    EXPECT_NE(std::string::npos, sFile.find("|outside " + sMark + "\n"));
+}
+
+TEST(ServerLog, TheLineOfARequestThatWentWellReachesTheFileSoonWithoutAStop)
+{
+    tServerLogStart();
+    const std::string sMark = RunMark();
+    ServeOne(tFromUTF8(sMark), 200, L"kept back");
+    bool bFound = false;
+    for (int i = 0; i < 200 && !bFound; ++i)
+    {
+        bFound = ServerLogText().find("method=" + sMark + " status=200 bytes=12 time=34us\n") != std::string::npos;
+        if (!bFound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string sFile = ServerLogText();
+    tServerLogStop();
+    EXPECT_TRUE(bFound) << sFile;
+    // The lines of a request that went well are not written.
+    EXPECT_EQ(std::string::npos, sFile.find("kept back"));
+}
+
+TEST(ServerLog, EveryRequestOfManyThreadsHasOneWholeLineInBothLogs)
+{
+    const int nThreads = 8;
+    const int nEach = 500;
+    const std::string sMark = RunMark();
+    tServerLogStart();
+    const std::string sOut = qtest::tCaptureStdout([&] {
+        std::vector<std::thread> aThreads;
+        for (int t = 0; t < nThreads; ++t)
+            aThreads.emplace_back([&, t] {
+                for (int n = 0; n < nEach; ++n)
+                    ServeOne(tFromUTF8(sMark + "t" + std::to_string(t) + "n" + std::to_string(n)), 200);
+            });
+        for (std::thread& t : aThreads)
+            t.join();
+        tServerLogStop();
+    });
+    const std::regex line("^\\d{8} \\d\\d:\\d\\d:\\d\\d\\|REQUEST GET /jsonrpc/(" + sMark +
+                          "t\\d+n\\d+)/ method=\\1 status=200 bytes=12 time=34us$");
+    const std::regex copy("^SERVERLOG:REQUEST GET /jsonrpc/(" + sMark + "t\\d+n\\d+)/ method=\\1 status=200 .*$");
+    for (const auto& [sText, pPattern] : {std::make_pair(ServerLogText(), &line), std::make_pair(sOut, &copy)})
+    {
+        std::vector<std::string> aSeen;
+        std::istringstream in(sText);
+        for (std::string s; std::getline(in, s);)
+            if (s.find(sMark) != std::string::npos)
+            {
+                std::smatch m;
+                ASSERT_TRUE(std::regex_match(s, m, *pPattern)) << s;
+                aSeen.push_back(m[1]);
+            }
+        std::sort(aSeen.begin(), aSeen.end());
+        EXPECT_EQ(size_t(nThreads * nEach), aSeen.size());
+        EXPECT_EQ(aSeen.end(), std::adjacent_find(aSeen.begin(), aSeen.end()));
+    }
 }

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace
 {
 void tRecurse(int nDepth, std::wstring& sAtBottom)
@@ -114,4 +120,57 @@ TEST(Trace, ScopesOfAllThreadsShareOneList)
     }).join();
     EXPECT_EQ(sSeen, L"OnWorker,Worker");
     EXPECT_EQ(tDebugContextString(), L"Worker");
+}
+
+TEST(Trace, ANameOpenedOnOneThreadIsClosedByALeaveOnAnother)
+{
+    tDebugContextEnter("Handed");
+    tDebugContextEnter(L"HandedContext");
+    std::thread([] {
+        tDebugContextLeave("Handed");
+        tDebugContextLeave(L"HandedContext");
+    }).join();
+    EXPECT_EQ(tDebugContextString(), L"");
+}
+
+TEST(Trace, NamesLeftOpenByAThreadThatEndedStayListed)
+{
+    std::thread([] { tDebugContextEnter("LeftOpen"); }).join();
+    // A new thread may take over the ended one's record; the name stays.
+    std::thread([] { tcDebugInfo f("Later"); }).join();
+    EXPECT_EQ(tDebugContextString(), L"LeftOpen");
+    tDebugContextLeave("LeftOpen");
+    EXPECT_EQ(tDebugContextString(), L"");
+}
+
+TEST(Trace, ScopesOnManyThreadsAtOnceKeepEveryOpenName)
+{
+    const int nThreads = 8;
+    std::atomic<int> nReady{0};
+    std::atomic<bool> bStop{false};
+    std::vector<std::thread> aThreads;
+    for (int t = 0; t < nThreads; ++t)
+        aThreads.emplace_back([&, t] {
+            const std::string sOwn = "Thread" + std::to_string(t);
+            tcDebugInfo own(sOwn.c_str());
+            ++nReady;
+            while (!bStop)
+            {
+                tcDebugInfo a("Inner");
+                tcDebugContext b(L"InnerContext");
+                tcDebugInfo c(sOwn.c_str());
+            }
+        });
+    while (nReady < nThreads)
+        std::this_thread::yield();
+    for (int n = 0; n < 200; ++n)
+    {
+        const std::wstring s = L"," + tDebugContextString() + L",";
+        for (int t = 0; t < nThreads; ++t)
+            ASSERT_NE(std::wstring::npos, s.find(L",Thread" + std::to_wstring(t) + L",")) << s;
+    }
+    bStop = true;
+    for (std::thread& t : aThreads)
+        t.join();
+    EXPECT_EQ(tDebugContextString(), L"");
 }

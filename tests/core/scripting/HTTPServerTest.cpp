@@ -645,7 +645,7 @@ TEST_F(HTTPServerTest, AClientThatStopsReadingReleasesTheRequestThread)
     EXPECT_EQ(r.sBody, "/next");
 }
 
-// A kept reply sent from its memory file: the same bytes and framing as
+// A kept reply sent from its one copy: the same bytes and framing as
 // through the stream, for GET and HEAD, and the connection goes on; a client
 // that leaves in the middle ends only its own reply.
 TEST_F(HTTPServerTest, ASharedBodyGoesOutWholeAndTheConnectionGoesOn)
@@ -654,7 +654,6 @@ TEST_F(HTTPServerTest, ASharedBodyGoesOutWholeAndTheConnectionGoesOn)
     for (size_t i = 0; i < sBytes.size(); ++i)
         sBytes[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
     const tcSharedBody body(sBytes);
-    ASSERT_GE(body.FileDescriptor(), 0);
     m_Server.fHandle = [&](const std::string& sPath, tcServerResponse* p) {
         if (sPath != "/shared")
             return tAnswer(p, sPath);

@@ -235,11 +235,11 @@ TEST(ServerCore, ManagerTable)
     {
         std::unique_ptr<tcServerManager> pManager;
         sLog = tCaptureStdout([&] { pManager = std::make_unique<tcServerManager>(); });
-        EXPECT_NE(sLog.find("tcServerManager"), std::string::npos);
+        EXPECT_NE(sLog.find("tcServerManager\n"), std::string::npos) << sLog;
 
         // StopAll on an empty manager logs and does nothing else.
         sLog = tCaptureStdout([&] { pManager->StopAll(); });
-        EXPECT_NE(sLog.find("StopAll"), std::string::npos);
+        EXPECT_NE(sLog.find("StopAll\n"), std::string::npos) << sLog;
 
         pManager->AddServer(&a);
         pManager->AddServer(nullptr);
@@ -260,7 +260,7 @@ TEST(ServerCore, ManagerTable)
         EXPECT_FALSE(a.IsStopped());
         EXPECT_TRUE(c.IsStopped());
         sLog = tCaptureStdout([&] { pManager.reset(); });
-        EXPECT_NE(sLog.find("~tcServerManager"), std::string::npos);
+        EXPECT_NE(sLog.find("~tcServerManager\n"), std::string::npos) << sLog;
     }
     // The servers outlive the manager.
     c.Resume();
