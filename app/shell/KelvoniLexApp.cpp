@@ -7,7 +7,7 @@
 #include "shell/vkDocumentOpen.h"
 #include "shell/vkScriptTrustQuestion.h"
 #include "shell/vkAppEvents.h"
-#include "importers/XpressiveGeneric.h"
+#include "importers/ImportRules.h"
 #include "shell/vkAssertReports.h"
 
 #include "shell/vkCommandLine.h"

@@ -12,7 +12,7 @@
 #include "shell/vkWordCountTool.h"
 #include "shell/vkHelpCommands.h"
 #include "commands/DlgDocumentProperties.h"
-#include "importers/XpressiveGeneric.h"
+#include "importers/ImportRules.h"
 #include "shell/vkFrameMenuCommands.h"
 #include "shell/vkTabs.h"
 #include "menus/StartPage.h"
