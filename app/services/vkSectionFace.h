@@ -12,15 +12,15 @@ class CHtmlProvider;
 class CLemmaTree;
 class CSearch;
 class CSection;
+class tcAttribute;
 class tcDocument;
 class tcEntry;
 class tcEvtHandlerTest;
 class tcFilter;
 class tcLanguage;
 class tcNode;
-class tcStatsView;
-class tcAttribute;
 class tcSortedEntry;
+class tcStatsView;
 struct tsCommandDesc;
 struct tsFilterCondition;
 struct tsFormatSettings;
@@ -203,8 +203,9 @@ protected:
 
 // The face of a section window; null for null.
 tiSectionFace* tSectionFace(CSection* pWindow);
-// The section window behind the face, for the frame's calls that name the
-// window; null for null.
+// The section window behind the face; null for null. The face is not at the
+// window's address: whatever names a window by its address (an event's
+// sender, a filter's owner, the frame's calls, scripts) is given this.
 CSection* tSectionWindowOf(tiSectionFace* pFace);
 // Whether the section window behind the face still exists (see
 // tSectionWindowAlive); safe on any thread and on a face of a window that
